@@ -1,0 +1,28 @@
+# Compiler flags shared by every target of the project.
+add_library(tamsol_options INTERFACE)
+target_compile_options(tamsol_options INTERFACE
+  -Wall -Wextra
+  # Simulation results must be identical in every preset.
+  -ffp-contract=off -fno-fast-math)
+target_include_directories(tamsol_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(TAMSOL_WERROR)
+  target_compile_options(tamsol_options INTERFACE -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports these inside the standard library headers when sanitizers run at -O1.
+    target_compile_options(tamsol_options INTERFACE
+      -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow -Wno-error=array-bounds)
+  endif()
+endif()
+
+if(TAMSOL_SANITIZE)
+  target_compile_options(tamsol_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(tamsol_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(TAMSOL_FUZZ)
+  # Coverage instrumentation for everything the fuzz targets reach.
+  target_compile_options(tamsol_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(tamsol_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,39 @@
+// tamsol-data: the content builder and data inspection commands.
+#include "tools/DemoData.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: tamsol-data COMMAND ...\n"
+                 "  demo OUTDIR    write the demo data tree into OUTDIR\n");
+    return 2;
+}
+
+int RunDemo(int argc, char** argv)
+{
+    if (argc != 3)
+        return Usage();
+    std::string error;
+    if (!WriteDemoData(TAMSOL_DATA_SRC_DIR, argv[2], error))
+    {
+        std::fprintf(stderr, "tamsol-data demo: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    if (std::strcmp(argv[1], "demo") == 0)
+        return RunDemo(argc, argv);
+    return Usage();
+}
