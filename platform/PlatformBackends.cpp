@@ -1,7 +1,9 @@
 #include "platform/PlatformBackends.h"
 
 #include "platform/null/ManualHostClock.h"
+#include "platform/null/MemoryHostFileSystem.h"
 #include "platform/posix/PosixHostClock.h"
+#include "platform/posix/PosixHostFileSystem.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@ PlatformChoice PlatformChoice::All(EPlatformBackend backend)
 {
     PlatformChoice choice;
     choice.m_clock = backend;
+    choice.m_fileSystem = backend;
     return choice;
 }
 
@@ -31,6 +34,11 @@ PlatformBackends::PlatformBackends(const PlatformChoice& choice) : m_choice(choi
         m_clock = std::make_unique<ManualHostClock>();
     else
         m_clock = std::make_unique<PosixHostClock>();
+
+    if (choice.m_fileSystem == EPlatformBackend_Null)
+        m_fileSystem = std::make_unique<MemoryHostFileSystem>();
+    else
+        m_fileSystem = std::make_unique<PosixHostFileSystem>();
 }
 
 PlatformBackends::~PlatformBackends() = default;

@@ -3,6 +3,7 @@
 #include <memory>
 
 class HostClock;
+class HostFileSystem;
 
 /// Which implementation serves a platform interface.
 enum EPlatformBackend
@@ -15,6 +16,7 @@ enum EPlatformBackend
 struct PlatformChoice
 {
     EPlatformBackend m_clock = EPlatformBackend_Real;
+    EPlatformBackend m_fileSystem = EPlatformBackend_Real;   ///< real: POSIX files; null: files in memory
 
     /// Every interface on the same backend.
     static PlatformChoice All(EPlatformBackend backend);
@@ -33,10 +35,12 @@ public:
 
     const PlatformChoice& GetChoice() const { return m_choice; }
     HostClock& GetClock() { return *m_clock; }
+    HostFileSystem& GetFileSystem() { return *m_fileSystem; }
 
 private:
     PlatformChoice m_choice;
     std::unique_ptr<HostClock> m_clock;
+    std::unique_ptr<HostFileSystem> m_fileSystem;
 };
 
 /// The one set of backends of this process, reached like a service. Null until InstallPlatform.

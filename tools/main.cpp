@@ -1,5 +1,5 @@
 // tamsol-data: the content builder and data inspection commands.
-#include "tools/DemoData.h"
+#include "tools/content/DemoData.h"
 
 #include <cstdio>
 #include <cstring>

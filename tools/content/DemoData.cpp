@@ -1,4 +1,4 @@
-#include "tools/DemoData.h"
+#include "tools/content/DemoData.h"
 
 #include <array>
 #include <system_error>

@@ -1,0 +1,11 @@
+#pragma once
+
+/// Object pool numbers, shared by every subsystem (0-47; 46 and 47 are not used by the game).
+/// Each subsystem adds the numbers of its own pools here.
+enum EObjectPool : int
+{
+    EObjectPool_FileDevices = 0,      ///< reserved by the Application, 35 elements
+    EObjectPool_StringTables = 1,     ///< reserved by the StringTableManager, 10
+    EObjectPool_InputContexts = 6,    ///< reserved by the GameRoot, 10
+    EObjectPool_InputDescribers = 27, ///< reserved by the GameRoot, 50
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+/// Object type numbers run from 0 to 335.
+inline constexpr int kObjectTypeCount = 336;
+
+/// Object type numbers, shared by every subsystem: CreateObjectOfType(number) makes one.
+/// Each subsystem adds the numbers of its own types here.
+enum EObjectType : int
+{
+    EObjectType_Win32FileDevice = 0,
+    EObjectType_ChunkLoader = 1,
+    EObjectType_FontBank = 5,
+    EObjectType_StringTable = 6,
+    EObjectType_Ticker = 7,
+    EObjectType_EventNameEntry = 9,
+    EObjectType_InputContext = 18,
+    EObjectType_AssetTextStream = 60,
+    EObjectType_CameraMoveInputDescriber = 88,
+    /// One past the last type: stands for "no type" in the tables that map a kind read from a data
+    /// file to a type number. No creator is ever registered under it.
+    EObjectType_None = kObjectTypeCount,
+};

@@ -1,0 +1,3 @@
+#include "core/ServiceTable.h"
+
+constinit void* ServiceTable[kServiceCount] = {};
