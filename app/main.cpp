@@ -1,14 +1,12 @@
-// The program's entry: chooses the platform backends and runs the game.
+// The program's entry: chooses the platform backends and runs the game on them.
+#include "app/GameMain.h"
 #include "platform/PlatformBackends.h"
 
-int main(int /*argc*/, char** /*argv*/)
+int main()
 {
     PlatformBackends platform(PlatformChoice::FromEnvironment());
     InstallPlatform(&platform);
-
-    // The application object and its frame loop take their place here; until then the
-    // program starts and ends at once.
-
+    const int result = GameMain();
     InstallPlatform(nullptr);
-    return 0;
+    return result;
 }

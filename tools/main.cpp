@@ -1,4 +1,7 @@
 // tamsol-data: the content builder and data inspection commands.
+#include "tools/ChunkCommand.h"
+#include "tools/Lzrw3aCommand.h"
+#include "tools/SaveCommand.h"
 #include "tools/content/DemoData.h"
 
 #include <cstdio>
@@ -11,7 +14,9 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
-                 "  demo OUTDIR    write the demo data tree into OUTDIR\n");
+                 "  demo OUTDIR            write the demo data tree into OUTDIR\n"
+                 "%s%s%s",
+                 kLzrw3aUsage, kChunkUsage, kSaveUsage);
     return 2;
 }
 
@@ -35,5 +40,20 @@ int main(int argc, char** argv)
         return Usage();
     if (std::strcmp(argv[1], "demo") == 0)
         return RunDemo(argc, argv);
+    if (std::strcmp(argv[1], "lzrw3a") == 0)
+    {
+        const int result = RunLzrw3aCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "chunk") == 0)
+    {
+        const int result = RunChunkCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "save") == 0)
+    {
+        const int result = RunSaveCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
     return Usage();
 }

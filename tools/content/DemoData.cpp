@@ -1,5 +1,7 @@
 #include "tools/content/DemoData.h"
 
+#include "tools/content/DemoPhysicsData.h"
+
 #include <array>
 #include <system_error>
 
@@ -9,6 +11,12 @@ namespace
 {
 // The territories a GAME.INI may name; each has its folder under TERRITORY.
 constexpr std::array<const char*, 4> kTerritories = {"AMERICAS", "EUROPE", "ASIA", "JAPAN"};
+
+// Files copied as they stand from the sources into the same place in the tree.
+constexpr std::array<const char*, 2> kCopiedFiles = {
+    "GAME.INI",                          // names the territory
+    "TERRITORY/EUROPE/GAMECONFIG.TXT",   // the languages, display aspects and font scale of EUROPE
+};
 
 bool CopySource(const fs::path& sourceDir, const char* name, const fs::path& outDir, std::string& error)
 {
@@ -32,8 +40,6 @@ bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::strin
         error = "cannot create " + outDir.string() + ": " + code.message();
         return false;
     }
-    if (!CopySource(sourceDir, "GAME.INI", outDir, error))
-        return false;
     for (const char* territory : kTerritories)
     {
         fs::create_directories(outDir / "TERRITORY" / territory, code);
@@ -43,5 +49,10 @@ bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::strin
             return false;
         }
     }
-    return true;
+    for (const char* file : kCopiedFiles)
+    {
+        if (!CopySource(sourceDir, file, outDir, error))
+            return false;
+    }
+    return DemoPhysicsData::WriteArchive(outDir, error);
 }

@@ -3,37 +3,11 @@
 #include "core/maths/Quaternion.h"
 #include "core/maths/ScalarFunctions.h"
 
+#include "tests/support/BitHash.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
-
-namespace
-{
-/// FNV-1a over the bit patterns of the floats fed to it.
-class BitHash
-{
-public:
-    void Add(float value)
-    {
-        const uint32_t bits = std::bit_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8)
-        {
-            m_hash ^= (bits >> shift) & 0xFFu;
-            m_hash *= 0x100000001B3ull;
-        }
-    }
-    void Add(const Vector4& v)
-    {
-        for (int i = 0; i < 4; ++i)
-            Add(v[i]);
-    }
-    uint64_t Get() const { return m_hash; }
-
-private:
-    uint64_t m_hash = 0xCBF29CE484222325ull;
-};
-} // namespace
 
 // Replays and simulation hashes need the same bits from every build (debug, sanitised,
 // optimised). A sweep of the fast functions is hashed and compared with the value every

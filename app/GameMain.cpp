@@ -1,0 +1,92 @@
+#include "app/GameMain.h"
+
+#include "app/CommandLine.h"
+#include "app/ParentalControl.h"
+#include "app/SingleInstanceGuard.h"
+#include "core/Application.h"
+#include "core/ApplicationGlobals.h"
+#include "core/FrameLoop.h"
+#include "core/MainWindowProc.h"
+#include "core/PlatformService.h"
+#include "core/ServiceIds.h"
+#include "core/ServiceRegistry.h"
+#include "core/WindowService.h"
+#include "platform/HostProcess.h"
+#include "platform/PlatformBackends.h"
+#include "platform/WindowSystem.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+/// The platform, window and application services, the application's start-up and, when it
+/// succeeds, the frame loop; everything made here is gone again on return except the window.
+void RunServices(WindowSystem& windows, WindowHandle window)
+{
+    if (PlatformService* platform = StoreCreatedService<PlatformService>(EService_PlatformService))
+    {
+        platform->Init();
+    }
+    if (WindowService* windowService = StoreCreatedService<WindowService>(EService_WindowService))
+    {
+        windowService->Init(window, nullptr);
+    }
+    Application* application = StoreCreatedService<Application>(EService_Application);
+    if (application != nullptr && application->StartUp())
+    {
+        windows.ShowMainWindow(window);
+        MainLoopRunning = true;
+        RunMainLoop(*application);
+        MainLoopRunning = false;
+    }
+    // The window goes while the renderer still exists, so that it can let go of the window.
+    windows.DestroyMainWindow(window);
+    MainWindowHandle = nullptr;
+    DestroyService<WindowService>(EService_WindowService);
+    DestroyService<Application>(EService_Application);
+    DestroyService<PlatformService>(EService_PlatformService);
+}
+} // namespace
+
+int GameMain()
+{
+    PlatformBackends* platform = GetPlatform();
+    if (platform == nullptr)
+    {
+        return 0;
+    }
+    HostProcess& process = platform->GetProcess();
+    WindowSystem& windows = platform->GetWindowSystem();
+
+    SingleInstanceGuard instance(process, kSingleInstanceName);
+    // The parental check comes first: a refused user hears so even while another copy runs.
+    if (!PassesParentalCheck(process, windows))
+    {
+        return 0;
+    }
+    if (instance.IsAlreadyRunning())
+    {
+        return 0;
+    }
+
+    std::vector<std::u16string> arguments;
+    process.GetArguments(arguments);
+    ProgramArguments = NarrowArguments(arguments);
+
+    MainWindowProc windowProc;
+    if (!windows.RegisterWindowClass(kMainWindowClassName, kMainIconId, &windowProc))
+    {
+        return 0;
+    }
+    WindowedMode = false;
+    const WindowHandle window =
+        windows.CreateMainWindow(kMainWindowClassName, kMainWindowTitle, kMainWindowWidth, kMainWindowHeight);
+    if (window != nullptr)
+    {
+        MainWindowHandle = window;
+        RunServices(windows, window);
+    }
+    windows.UnregisterWindowClass(kMainWindowClassName);
+    return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+struct InputActionState;
+
+/// A service that keeps action states up to date (an action domain), from which an input context
+/// takes source bindings.
+class InputActionSource
+{
+public:
+    virtual ~InputActionSource() = default;
+
+    /// The state the service keeps for the action, or null when it has none.
+    virtual const InputActionState* GetActionState(int action) = 0;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+/// Characters of "GAME.INI" that name the territory: its first line holds "[AMERICAS]",
+/// "[EUROPE]", "[ASIA]" or "[JAPAN]".
+inline constexpr size_t kGameIniReadLength = 15;
+
+/// The territory the start of "GAME.INI" names, compared without regard to ASCII case in the
+/// order AMERICAS, EUROPE, ASIA, JAPAN; AMERICAS when it names none. Reads at most
+/// kGameIniReadLength characters of the text.
+int TerritoryFromGameIni(const char* text, size_t length);

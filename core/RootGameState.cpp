@@ -1,0 +1,28 @@
+#include "core/RootGameState.h"
+
+#include "core/JobQueue.h"
+#include "core/ServiceIds.h"
+#include "core/ServiceRegistry.h"
+#include "core/StaticRegistration.h"
+
+void RootGameState::Update()
+{
+    JobQueue* const jobs = GetService<JobQueue>(EService_JobQueue);
+    if (jobs != nullptr)
+    {
+        jobs->Run();
+    }
+    const auto isIdle = [jobs] { return jobs == nullptr || jobs->IsIdle(); };
+    // A state entered by a switch may queue jobs: switching stops as soon as one is pending.
+    while (isIdle() && ApplyPendingSwitch())
+    {
+    }
+    if (isIdle())
+    {
+        CompositeGameState::Update();
+    }
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<RootGameState, GameState>, kRootGameStateService);
+}};

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/GraphicsDrawContext.h"
+#include "platform/GraphicsTypes.h"
+#include "platform/gl/GlDeviceLink.h"
+#include "platform/gl/GlRenderStateShadow.h"
+#include "platform/gl/GlSamplerCache.h"
+#include "platform/gl/GlShaderSources.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class GlIndexBuffer;
+class GlSurface;
+class GlTexture;
+class GlVertexBuffer;
+class GlVertexDeclaration;
+
+/// The states, bindings and draws of the OpenGL device. Nothing reaches OpenGL when a state is
+/// set: the shadow copy records it, and each draw sends the groups changed since the last one,
+/// binds the targets, the textures with their sampler objects and the vertex input, and
+/// refreshes the D3dFixedState block (alpha test, clip plane 0, pixel centres).
+class GlDrawContext final : public GraphicsDrawContext
+{
+public:
+    static constexpr uint32_t kStreamCount = 4;
+
+    GlDrawContext(std::shared_ptr<GlDeviceLink> link, bool clipControl);
+    ~GlDrawContext() override;
+    GlDrawContext(const GlDrawContext&) = delete;
+    GlDrawContext& operator=(const GlDrawContext&) = delete;
+
+    /// Makes the OpenGL objects of the context (framebuffer, vertex array, fixed-state block).
+    void Initialise(bool autoDepthStencil);
+    /// Drops every binding and deletes the OpenGL objects; the context must still be current.
+    void Shutdown();
+
+    DeviceResult SetRenderState(ERenderState state, uint32_t value) override;
+    DeviceResult SetSamplerState(uint32_t sampler, ESamplerState state, uint32_t value) override;
+    DeviceResult SetTextureStageState(uint32_t stage, ETextureStageState state, uint32_t value) override;
+    DeviceResult SetTexture(uint32_t stage, DeviceTexture* texture) override;
+    DeviceResult SetStreamSource(uint32_t stream, DeviceVertexBuffer* buffer, uint32_t offset,
+                                 uint32_t stride) override;
+    DeviceResult GetStreamSource(uint32_t stream, DeviceVertexBuffer*& buffer, uint32_t& offset,
+                                 uint32_t& stride) override;
+    DeviceResult SetIndices(DeviceIndexBuffer* buffer) override;
+    DeviceResult GetIndices(DeviceIndexBuffer*& buffer) override;
+    DeviceResult SetVertexDeclaration(DeviceVertexDeclaration* declaration) override;
+    DeviceResult DrawPrimitive(EPrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+    DeviceResult DrawIndexedPrimitive(EPrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                      uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) override;
+
+    // ---- For the device ----
+
+    /// Direct3D's default states, and no textures, streams, indices or declaration bound.
+    void ResetStatesAndBindings(bool autoDepthStencil);
+    /// Render target 0 and the depth-stencil surface (either may be null); the context holds a
+    /// reference to each.
+    void SetTargets(GlSurface* renderTarget, GlSurface* depthStencil);
+    GlSurface* GetRenderTargetSurface() const { return m_renderTarget; }
+    GlSurface* GetDepthStencilSurface() const { return m_depthStencil; }
+    void SetViewport(const Viewport& viewport);
+    const Viewport& GetViewport() const { return m_viewport; }
+    void SetClipPlane(const ClipPlane& plane);
+    /// Clears the viewport of the current targets: EClearFlags bits, an ARGB colour. InvalidCall,
+    /// with nothing cleared, for depth or stencil flags without a depth buffer, a depth outside
+    /// 0-1, or targets that cannot be drawn to.
+    DeviceResult Clear(uint32_t flags, uint32_t colour, float depth, uint32_t stencil);
+    /// The program draws run; 0 makes every draw an InvalidCall.
+    void SetProgram(uint32_t program) { m_program = program; }
+    uint32_t GetProgram() const { return m_program; }
+    /// Forgets what is bound in OpenGL, after work that bound other objects (present, copies).
+    void InvalidateBindings();
+
+private:
+    struct Stream
+    {
+        GlVertexBuffer* m_buffer = nullptr;
+        uint32_t m_offset = 0;
+        uint32_t m_stride = 0;
+    };
+
+    /// Everything a draw needs; false when something is missing (no program, no declaration,
+    /// targets that cannot be drawn to).
+    bool PrepareDraw();
+    bool BindFramebuffer();
+    void ApplyStateGroups(uint32_t groups);
+    void ApplyFixedState();
+    void BindTexturesAndSamplers();
+    void BindVertexInput();
+
+    std::shared_ptr<GlDeviceLink> m_link;
+    bool m_clipControl = true;
+    GlRenderStateShadow m_shadow;
+    GlSamplerCache m_samplers;
+
+    std::array<GlTexture*, GlRenderStateShadow::kSamplerCount> m_textures{};
+    std::array<Stream, kStreamCount> m_streams{};
+    GlIndexBuffer* m_indices = nullptr;
+    GlVertexDeclaration* m_declaration = nullptr;
+    GlSurface* m_renderTarget = nullptr;
+    GlSurface* m_depthStencil = nullptr;
+    Viewport m_viewport;
+    ClipPlane m_clipPlane{};        ///< user clip plane 0 as last set
+    GlFixedState m_fixedState;
+    uint32_t m_program = 0;
+
+    uint32_t m_framebuffer = 0;
+    uint32_t m_vertexArray = 0;
+    uint32_t m_fixedStateBuffer = 0;
+
+    bool m_framebufferDirty = true;     ///< attachments changed since they were made
+    bool m_framebufferBound = false;
+    bool m_viewportDirty = true;
+    bool m_fixedStateDirty = true;
+    bool m_vertexInputDirty = true;
+    bool m_indicesDirty = true;
+    uint32_t m_dirtyTextures = (1u << GlRenderStateShadow::kSamplerCount) - 1;
+    std::array<uint32_t, GlRenderStateShadow::kSamplerCount> m_boundTargets{};   ///< GL target per unit
+    uint32_t m_enabledAttributes = 0;   ///< bit per attribute location
+    uint32_t m_boundProgram = 0;
+    bool m_framebufferComplete = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/GraphicsResourceFactory.h"
+#include "platform/gl/GlDeviceLink.h"
+
+#include <memory>
+
+/// Makes the OpenGL device's resources. Effects are not made yet: CreateEffect answers Fail
+/// with the reason until the effect payload is read here.
+class GlResourceFactory final : public GraphicsResourceFactory
+{
+public:
+    GlResourceFactory(std::shared_ptr<GlDeviceLink> link, uint32_t maxTextureSize)
+        : m_link(std::move(link)), m_maxTextureSize(maxTextureSize)
+    {
+    }
+
+    DeviceResult CreateVertexBuffer(uint32_t bytes, uint32_t usage, EPool pool, DeviceVertexBuffer*& buffer) override;
+    DeviceResult CreateIndexBuffer(uint32_t bytes, uint32_t usage, EFormat format, EPool pool,
+                                   DeviceIndexBuffer*& buffer) override;
+    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, EFormat format,
+                               EPool pool, DeviceTexture*& texture) override;
+    DeviceResult CreateCubeTextureFromDds(const void* data, uint32_t bytes, uint32_t mipLevels,
+                                          DeviceTexture*& texture) override;
+    DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, EFormat format,
+                                           DeviceSurface*& surface) override;
+    DeviceResult CreateVertexDeclaration(std::span<const VertexElement> elements,
+                                         DeviceVertexDeclaration*& declaration) override;
+    DeviceResult CreateOcclusionQuery(DeviceQuery*& query) override;
+    DeviceResult CreateEffect(const void* code, uint32_t bytes, std::string& errors, DeviceEffect*& effect) override;
+
+private:
+    std::shared_ptr<GlDeviceLink> m_link;
+    uint32_t m_maxTextureSize = 0;
+};

@@ -1,0 +1,87 @@
+#include "app/GameMain.h"
+#include "core/ApplicationGlobals.h"
+#include "core/EventDispatcher.h"
+#include "core/GameState.h"
+#include "core/PerfTimer.h"
+#include "core/RootGameState.h"
+#include "core/ServiceIds.h"
+#include "core/ServiceRegistry.h"
+#include "platform/PlatformBackends.h"
+#include "platform/WindowSystem.h"
+#include "tests/app/GameMainFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+/// What the game window looked like once the game had started.
+struct WindowSeen
+{
+    bool m_seen = false;
+    std::string m_title;
+    int m_width = 0;
+    int m_height = 0;
+    int m_frames = 0;   ///< game ticks run before the end
+};
+
+WindowSeen s_window;
+
+/// Stands in for the root of the game flow: looks at the window through the window system when
+/// the game starts, and asks to quit after a few game ticks.
+class WindowInspectingRoot final : public GameState
+{
+public:
+    static constexpr int kTicksBeforeQuit = 3;
+
+    void Enter() override
+    {
+        WindowSystem& windows = GetPlatform()->GetWindowSystem();
+        s_window.m_seen = MainWindowHandle != nullptr;
+        s_window.m_title = windows.GetWindowTitle(MainWindowHandle);
+        windows.GetClientSize(MainWindowHandle, s_window.m_width, s_window.m_height);
+    }
+    void Update() override
+    {
+        if (++s_window.m_frames == kTicksBeforeQuit)
+        {
+            GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+        }
+    }
+    void Exit() override {}
+};
+
+/// The null platform except for the SDL window system, its graphics and the real clock.
+PlatformChoice SdlWindowChoice()
+{
+    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
+    choice.m_clock = EPlatformBackend_Real;
+    choice.m_windowSystem = EPlatformBackend_Real;
+    choice.m_graphics = EPlatformBackend_Real;
+    return choice;
+}
+} // namespace
+
+TEST(MainWindowThroughSdl, TheGameWindowIsTitledAndSizedAsTheGameAsks)
+{
+    PlatformBackends platform(SdlWindowChoice());
+    PlatformBackends* previous = InstallPlatform(&platform);
+    PerfTimer::QueryFrequency();
+    ServiceRegistryScope registry;
+    // A bound on the run (frames spin freely: nothing draws yet), should the game never tick here.
+    FrameLimitVariable frames("1000000");
+    RegisterService(&CreateOnHeap<WindowInspectingRoot, GameState>, kRootGameStateService);
+    s_window = WindowSeen{};
+
+    EXPECT_EQ(GameMain(), 0);
+
+    InstallPlatform(previous);
+    PerfTimer::QueryFrequency();
+    ASSERT_TRUE(s_window.m_seen);
+    EXPECT_EQ(s_window.m_title, "Tamsol: Pelorand");
+    EXPECT_EQ(s_window.m_width, 640);
+    EXPECT_EQ(s_window.m_height, 480);
+    EXPECT_EQ(s_window.m_frames, WindowInspectingRoot::kTicksBeforeQuit)
+        << "the window came to the front, the game ticked and \"quit\" ended the run";
+}

@@ -1,0 +1,111 @@
+#include "tools/SaveCommand.h"
+
+#include "core/FourCC.h"
+#include "core/SaveHeader.h"
+#include "core/SaveStorageText.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+const char* const kSaveUsage = "  save FILE              print a save file's header fields, one \"key: value\" per line\n";
+
+namespace
+{
+constexpr uint8_t kFirstPrintable = 0x20;
+constexpr uint8_t kDelete = 0x7F;
+
+int Refuse(const std::string& file, const std::string& what)
+{
+    std::fprintf(stderr, "tamsol-data save: %s: %s\n", file.c_str(), what.c_str());
+    return 1;
+}
+
+/// UTF-8 text kept on one line: control characters as \xNN, and '\' doubled so that an escape
+/// cannot be mistaken for text.
+std::string OneLine(std::u16string_view text)
+{
+    const std::string utf8 = SaveTextToUtf8(text);
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8)
+    {
+        const uint8_t byte = uint8_t(c);
+        if (c == '\\')
+        {
+            out += "\\\\";
+        }
+        else if (byte < kFirstPrintable || byte == kDelete)
+        {
+            char escape[5];
+            std::snprintf(escape, sizeof(escape), "\\x%02X", byte);
+            out += escape;
+        }
+        else
+        {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string MagicText(uint32_t magic)
+{
+    char characters[4];
+    FourCCCharacters(magic, characters);
+    return std::string(characters, sizeof(characters));
+}
+}  // namespace
+
+int RunSaveCommand(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    const std::string file = argv[2];
+
+    // Only regular files: a pipe or a device could block or never end.
+    std::error_code code;
+    const fs::file_status status = fs::status(file, code);
+    if (code)
+        return Refuse(file, code.message());
+    if (fs::is_directory(status))
+        return Refuse(file, "is a folder");
+    if (!fs::is_regular_file(status))
+        return Refuse(file, "not a regular file");
+    const uintmax_t fileSize = fs::file_size(file, code);
+    if (code)
+        return Refuse(file, code.message());
+
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        return Refuse(file, "cannot be opened");
+    SaveHeaderBytes bytes{};
+    stream.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (stream.bad())
+        return Refuse(file, "cannot be read");
+    const size_t got = size_t(stream.gcount());
+
+    SaveHeader header;
+    ESaveHeaderResult result = ReadSaveHeader(bytes.data(), got, header);
+    SavePayloadSpan payload;
+    if (result == ESaveHeaderResult_Ok)
+        result = LocateSavePayload(header, fileSize, payload);
+    if (result != ESaveHeaderResult_Ok)
+        return Refuse(file, DescribeSaveHeaderResult(result));
+
+    std::printf("magic: %s\n", MagicText(header.m_magic).c_str());
+    std::printf("version: %u\n", header.m_version);
+    std::printf("header size: %u\n", header.m_headerSize);
+    std::printf("extra block size: %u\n", header.m_extraBlockSize);
+    std::printf("payload size: %llu\n", static_cast<unsigned long long>(payload.m_size));
+    std::printf("title: %s\n", OneLine(SaveHeaderText(header.m_title)).c_str());
+    std::printf("name: %s\n", OneLine(SaveHeaderText(header.m_name)).c_str());
+    std::printf("description: %s\n", OneLine(SaveHeaderText(header.m_description)).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

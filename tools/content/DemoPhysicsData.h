@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+/// The demo city's physics data: one chunk archive holding its collision shapes (a "GEPM" entry:
+/// blob slot, blob offset, blob) and its static collision region (a "JNR!" entry).
+namespace DemoPhysicsData
+{
+/// Game path of the demo city's archive, below the data folder.
+inline constexpr const char* kArchivePath = "Cities\\Demo\\Demo.chunk";
+/// The world's blob slot the demo's shape sets are registered under; the region's items name it.
+inline constexpr uint32_t kBlobSlot = 1;
+/// Entry versions written (the newest each reader takes).
+inline constexpr uint8_t kPhysicsDataVersion = 4;
+inline constexpr uint8_t kCollisionRegionVersion = 6;
+/// Bytes of the physics data entry before the blob: the slot index and the blob offset.
+inline constexpr uint32_t kPhysicsDataHeaderBytes = 8;
+/// Entry names in the archive.
+inline constexpr const char* kPhysicsDataName = "Demo.physics";
+inline constexpr const char* kCollisionRegionName = "Demo.collision";
+
+/// Shape sets of the demo blob, by entry index.
+enum EShapeSet : uint16_t
+{
+    EShapeSet_Ground = 0,    ///< a flat box under the whole square
+    EShapeSet_LampPost,      ///< an upright cylinder
+    EShapeSet_Bollard,       ///< a sphere
+    EShapeSet_Kiosk,         ///< an enclosing box over a smaller box and a cylinder roof post
+    EShapeSet_Count,
+};
+
+/// One static instance of the demo square: the shape set it collides with and where it stands.
+/// The region's items name instances by their index in Placements().
+struct Placement
+{
+    EShapeSet m_shapeSet;
+    float m_x;
+    float m_y;
+    float m_z;
+};
+
+/// The demo square's static instances, in instance order.
+std::span<const Placement> Placements();
+
+/// The 16-bit id by which a static item names a shape set of the demo blob.
+uint16_t ItemShapeSetId(EShapeSet shapeSet);
+
+/// The physics data entry's bytes: slot index, blob offset, blob.
+std::vector<uint8_t> BuildPhysicsDataEntry();
+/// The collision region's bytes; empty when the region cannot be written.
+std::vector<uint8_t> BuildCollisionRegion();
+
+/// The packed archive's bytes; false with a one-line reason.
+bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
+/// Writes the archive at kArchivePath below outDir (folders made as needed); false with a reason.
+bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
+}
