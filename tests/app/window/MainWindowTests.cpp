@@ -82,6 +82,11 @@ TEST(MainWindowThroughSdl, TheGameWindowIsTitledAndSizedAsTheGameAsks)
     EXPECT_EQ(s_window.m_title, "Tamsol: Pelorand");
     EXPECT_EQ(s_window.m_width, 640);
     EXPECT_EQ(s_window.m_height, 480);
-    EXPECT_EQ(s_window.m_frames, WindowInspectingRoot::kTicksBeforeQuit)
-        << "the window came to the front, the game ticked and \"quit\" ended the run";
+    // "quit" ends the loop at the end of the frame that posted it; a slow frame (a busy machine)
+    // may still hold more game ticks after the one that posted, up to the 0.1 s a frame counts.
+    constexpr int kMostTicksInOneFrame = 12;   // 0.1 s at 120 Hz
+    EXPECT_GE(s_window.m_frames, WindowInspectingRoot::kTicksBeforeQuit)
+        << "the window came to the front and the game ticked";
+    EXPECT_LE(s_window.m_frames, WindowInspectingRoot::kTicksBeforeQuit + kMostTicksInOneFrame)
+        << "\"quit\" ended the run";
 }
