@@ -33,3 +33,54 @@ struct ContactReport
     /// 1 when the normal component is negative but above minus the resting speed threshold.
     int32_t m_resting;
 };
+
+struct PhysicsBody;
+
+/// One contact between body A and body B, as the shape tests and the contact step fill it. While a test
+/// runs the points are in world coordinates; once a body-pair routine has finished they are relative to
+/// each body's reference position (the ground's B point stays in world coordinates).
+struct ContactRecord
+{
+    Vector4 m_pointA;
+    /// The same as m_pointA for tests whose contact is a single point.
+    Vector4 m_pointB;
+    /// Unit, w 0, pointing from B towards A.
+    Vector4 m_normal;
+    /// Positive means overlap.
+    float m_depth;
+    /// 1 when the record holds a contact.
+    int32_t m_valid;
+    float m_restitutionA;
+    float m_restitutionB;
+    int32_t m_surfaceA;
+    int32_t m_surfaceB;
+    float m_frictionA;
+    float m_frictionB;
+    float m_tangentialFactorA;
+    float m_tangentialFactorB;
+    /// Index of the shape within its set; kGroundShapeIndex for the ground.
+    int32_t m_shapeIndexA;
+    int32_t m_shapeIndexB;
+
+    static constexpr int32_t kGroundShapeIndex = -1;
+
+    /// Exchanges the roles of A and B: points, restitutions, frictions and tangential factors change
+    /// places and the normal turns round. Surfaces and shape indices are written afterwards by callers.
+    void ExchangeRoles();
+};
+
+/// What the contact response receives for one contact.
+struct ContactPair
+{
+    /// Its m_pointA is A's lever.
+    ContactRecord* m_record;
+    PhysicsBody* m_bodyA;
+    /// Copies that go into the ContactReport, where the decision hook may change them.
+    int32_t m_surfaceA;
+    int32_t m_shapeIndexA;
+    /// The record's m_pointB: B's lever.
+    Vector4* m_pointB;
+    PhysicsBody* m_bodyB;
+    int32_t m_surfaceB;
+    int32_t m_shapeIndexB;
+};

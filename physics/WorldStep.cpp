@@ -1,8 +1,10 @@
 #include "physics/PhysicsWorld.h"
 
 #include "physics/ArticulationSystem.h"
+#include "physics/Blast.h"
 #include "physics/BodyPool.h"
 #include "physics/Broadphase.h"
+#include "physics/CollisionPass.h"
 #include "physics/Integrator.h"
 #include "physics/MultibodySolver.h"
 #include "physics/SleepRule.h"
@@ -68,7 +70,16 @@ void IntegrateAndSolve(PhysicsWorld& world, float h)
     }
 
     BodyPool& pool = *world.m_bodyPool;
-    // The blast's radial impulses come with the contact response; the blast lasts one sub-step.
+    // A pending blast pushes every active body once; the blast lasts one sub-step.
+    if (pool.m_pendingBlast.m_radius > 0.0f)
+    {
+        const PendingBlast blast = pool.m_pendingBlast;
+        for (int32_t index = 0; index < pool.GetActiveCount(); ++index)
+        {
+            PhysicsBody& body = *pool.GetActive(index);
+            ApplyBlast(body.m_motion, body, blast.m_centre, blast.m_radius, blast.m_strength);
+        }
+    }
     pool.m_pendingBlast.m_radius = kNoBlast;
     pool.m_pendingBlast.m_strength = kNoBlast;
 
@@ -92,11 +103,16 @@ void PhysicsWorld::Step(float dt)
     const float h = dt / static_cast<float>(subSteps);
     for (int32_t subStep = 0; subStep < subSteps; ++subStep)
     {
-        // Collision work of the sub-step goes here, before integration: the broadphase refresh, the
-        // pass over its pairs, then the ground pass (only when both the ground hook and the surface
-        // material hook are set). Until contact generation exists, bodies move without contacts.
+        // Collision work of the sub-step comes before integration: the broadphase refresh, the pass
+        // over its pairs, then the ground pass (only when both the ground hook and the surface
+        // material hook are set).
         if (m_broadphase != nullptr)
+        {
             m_broadphase->Refresh();
+            CollidePairs(*this, *m_broadphase);
+        }
+        if (m_groundCallback != nullptr && m_surfaceMaterialCallback != nullptr)
+            CollideGround(*this);
         IntegrateAndSolve(*this, h);
         m_totalTime += h;
     }

@@ -1,4 +1,5 @@
 #include "app/GameMain.h"
+#include "core/Application.h"
 #include "core/ApplicationGlobals.h"
 #include "core/EventDispatcher.h"
 #include "core/GameState.h"
@@ -37,6 +38,9 @@ public:
 
     void Enter() override
     {
+        // Whether Xvfb hands the window the focus, and when, is not what this test is about: the
+        // game ticks either way.
+        GetService<Application>(EService_Application)->DisablePauseInBackground();
         WindowSystem& windows = GetPlatform()->GetWindowSystem();
         s_window.m_seen = MainWindowHandle != nullptr;
         s_window.m_title = windows.GetWindowTitle(MainWindowHandle);
@@ -86,7 +90,7 @@ TEST(MainWindowThroughSdl, TheGameWindowIsTitledAndSizedAsTheGameAsks)
     // may still hold more game ticks after the one that posted, up to the 0.1 s a frame counts.
     constexpr int kMostTicksInOneFrame = 12;   // 0.1 s at 120 Hz
     EXPECT_GE(s_window.m_frames, WindowInspectingRoot::kTicksBeforeQuit)
-        << "the window came to the front and the game ticked";
+        << "the game ticked";
     EXPECT_LE(s_window.m_frames, WindowInspectingRoot::kTicksBeforeQuit + kMostTicksInOneFrame)
         << "\"quit\" ended the run";
 }

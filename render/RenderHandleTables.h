@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+
+/// One material of a material list (28 bytes): the texture it draws and its four state bytes.
+struct RenderMaterial
+{
+    uint32_t m_texture = 0;      ///< texture handle of the texture pool or registry key
+    uint8_t m_renderBin = 0;     ///< the fifth byte
+    uint8_t m_blendMode = 0;
+    uint8_t m_renderFlags = 0;
+    uint8_t m_stateByte7 = 0;
+    uint8_t m_shading[20] = {};  ///< colours and shader selection of the full material record
+};
+static_assert(sizeof(RenderMaterial) == 28, "a material record is 28 bytes");
+
+/// A list of materials; entry i answers material i modulo the count.
+struct RenderMaterialList
+{
+    RenderMaterial* m_materials = nullptr;
+    uint32_t m_count = 0;
+
+    /// Null for an empty list (no entry to wrap onto).
+    RenderMaterial* GetEntry(uint32_t index) const
+    {
+        if (m_materials == nullptr || m_count == 0)
+            return nullptr;
+        return &m_materials[index % m_count];
+    }
+};
+
+/// What the renderer reads of one submodel: its bounding box corners and the user byte.
+struct RenderSubmodel
+{
+    float m_boxCorners[8][4] = {};   ///< eight points (x, y, z, w)
+    uint8_t m_userByte = 0;
+};
+
+/// A render container as the handle tables see it: its id, whether it may be drawn from, its
+/// submodels and material lists. Model and buffer containers implement it.
+class RenderContainer
+{
+public:
+    virtual ~RenderContainer() = default;
+
+    uint16_t GetId() const { return m_id; }
+    void SetId(uint16_t id) { m_id = id; }
+    bool IsReady() const { return m_ready; }
+    void SetReady(bool ready) { m_ready = ready; }
+
+    virtual uint32_t GetSubmodelCount() const { return 0; }
+    virtual RenderSubmodel* GetSubmodel(uint32_t /*index*/) { return nullptr; }
+    /// Null unless the container's textures are attached and the index is below its list count.
+    virtual RenderMaterialList* GetMaterialList(uint32_t /*index*/) { return nullptr; }
+
+private:
+    uint16_t m_id = 0;
+    bool m_ready = true;
+};
+
+/// Finds a texture registered under a key (texture category of the resource registry).
+class RenderTextureLookup
+{
+public:
+    virtual ~RenderTextureLookup() = default;
+    /// The texture's handle; false when no texture is registered under the key.
+    virtual bool FindTexture(uint64_t key, uint32_t& texture) = 0;
+};
+
+/// Render handles: the high 16 bits name a container, the low 16 bits an index inside it.
+namespace RenderHandle
+{
+inline constexpr uint32_t kEnvironmentContainer = 0x0800;
+inline constexpr uint32_t kDynamicVertexContainer = 0x0801;
+inline constexpr uint32_t kDynamicIndexContainer = 0x0802;
+inline constexpr uint32_t kSpecialListF00D = 0xF00D;
+inline constexpr uint32_t kSpecialListFFFC = 0xFFFC;
+inline constexpr uint32_t kScreenCapture = 0xFFFE;
+inline constexpr uint32_t kBinOnly = 0xFFFF;
+/// The key of the default white material list.
+inline constexpr uint32_t kDefaultListKey = 0xFFFF0000u;
+/// The render bin of the screen capture's material.
+inline constexpr uint8_t kScreenCaptureBin = 72;
+/// The bin, blend mode and flag word of a material made for a bare texture key.
+inline constexpr uint8_t kTextureKeyBin = 27;
+inline constexpr uint8_t kTextureKeyBlendMode = 0;
+inline constexpr uint8_t kTextureKeyFlags = 0x10;
+
+constexpr uint32_t High(uint32_t handle) { return handle >> 16; }
+constexpr uint32_t Low(uint32_t handle) { return handle & 0xFFFFu; }
+}
