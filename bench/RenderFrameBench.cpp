@@ -1,0 +1,91 @@
+// One empty renderer frame on the null graphics backend, and the per-frame parameter stores, both
+// through the renderer service as the game reaches them.
+
+#include "core/PerfTimer.h"
+#include "platform/PlatformBackends.h"
+#include "platform/null/NullWindowSystem.h"
+#include "render/RenderParameters.h"
+#include "render/Renderer.h"
+#include "render/RendererServiceFacade.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+
+/// Null backends, a game window and the renderer service with its device, for one benchmark.
+class NullRendererSetUp
+{
+public:
+    NullRendererSetUp()
+        : m_backends(PlatformChoice::All(EPlatformBackend_Null)), m_previous(InstallPlatform(&m_backends))
+    {
+        PerfTimer::QueryFrequency();
+        Windows().RegisterWindowClass("RenderFrameBench", 0, nullptr);
+        m_window = Windows().CreateMainWindow("RenderFrameBench", "Renderer", kWindowWidth, kWindowHeight);
+        SetRendererWindow(m_window);
+        m_facade = new RendererServiceFacade();
+        m_deviceMade = m_facade->CreateDevice();
+    }
+    ~NullRendererSetUp()
+    {
+        delete m_facade;
+        SetRendererWindow(nullptr);
+        Windows().DestroyMainWindow(m_window);
+        Windows().UnregisterWindowClass("RenderFrameBench");
+        InstallPlatform(m_previous);
+        PerfTimer::QueryFrequency();
+    }
+    NullRendererSetUp(const NullRendererSetUp&) = delete;
+    NullRendererSetUp& operator=(const NullRendererSetUp&) = delete;
+
+    NullWindowSystem& Windows() { return static_cast<NullWindowSystem&>(m_backends.GetWindowSystem()); }
+    RendererServiceFacade& Facade() { return *m_facade; }
+    bool DeviceMade() const { return m_deviceMade; }
+
+private:
+    PlatformBackends m_backends;
+    PlatformBackends* m_previous;
+    WindowHandle m_window = nullptr;
+    RendererServiceFacade* m_facade = nullptr;
+    bool m_deviceMade = false;
+};
+
+void BM_EmptyRendererFrame(benchmark::State& state)
+{
+    NullRendererSetUp setUp;
+    if (!setUp.DeviceMade())
+    {
+        state.SkipWithError("the null backend refused the device");
+        return;
+    }
+    for (auto _ : state)
+    {
+        setUp.Facade().RenderFrame();
+    }
+}
+BENCHMARK(BM_EmptyRendererFrame);
+
+void BM_TimeOfDayParameterStores(benchmark::State& state)
+{
+    NullRendererSetUp setUp;
+    const float vector[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+    const uint8_t flag = 1;
+    for (auto _ : state)
+    {
+        // The time of day's sequence for one view: floats, flags and vectors, with the ignored 0s.
+        for (const int32_t id : {2, 3, 0, 4, 5, 0, 6, 0, 7, 8, 9, 10, 11, 12, 17, 13, 18, 14})
+        {
+            const ERenderParameterKind kind = GetRenderParameterKind(id);
+            setUp.Facade().SetRenderParameter(id, kind == ERenderParameterKind_Byte ? static_cast<const void*>(&flag)
+                                                                                     : static_cast<const void*>(vector));
+        }
+        benchmark::DoNotOptimize(GetRenderParameterBlock());
+    }
+}
+BENCHMARK(BM_TimeOfDayParameterStores);
+
+} // namespace
