@@ -2,6 +2,7 @@
 // regions of 500 items each (a 3 x 3 block of the city), with and without walking the candidates the
 // collision pass would test, and the same bodies without static regions.
 
+#include "physics/PhysicsWorldService.h"
 #include "physics/Broadphase.h"
 #include "physics/BroadphaseWorldApi.h"
 #include "physics/PhysicsBody.h"
@@ -28,11 +29,11 @@
 namespace
 {
 // The game's capacities.
-constexpr int32_t kBodies = 80;
-constexpr int32_t kStaticRegions = 9;
-constexpr int32_t kArticulations = 20;
-constexpr int32_t kLinksPerArticulation = 10;
-constexpr int32_t kChildrenPerLink = 8;
+constexpr int32_t kBodies = PhysicsWorldService::kBodyCapacity;
+constexpr int32_t kStaticRegions = PhysicsWorldService::kStaticRegionCapacity;
+constexpr int32_t kArticulations = PhysicsWorldService::kArticulationCapacity;
+constexpr int32_t kLinksPerArticulation = PhysicsWorldService::kLinksPerArticulation;
+constexpr int32_t kChildrenPerLink = PhysicsWorldService::kChildrenPerLink;
 
 constexpr float kFixedStep = 1.0f / 120.0f;
 constexpr int32_t kItemsPerRegion = 500;

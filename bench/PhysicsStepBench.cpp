@@ -1,6 +1,7 @@
 // The world step at the game's full body capacity: free bodies spinning at every integrator's speeds,
 // free articulated chains and doors hinged to the world, stepped for ten simulated seconds.
 
+#include "physics/PhysicsWorldService.h"
 #include "physics/ArticulationApi.h"
 #include "physics/JointFrame.h"
 #include "physics/PhysicsBody.h"
@@ -16,11 +17,11 @@
 namespace
 {
 // The game's capacities.
-constexpr int32_t kBodies = 80;
-constexpr int32_t kStaticRegions = 9;
-constexpr int32_t kArticulations = 20;
-constexpr int32_t kLinksPerArticulation = 10;
-constexpr int32_t kChildrenPerLink = 8;
+constexpr int32_t kBodies = PhysicsWorldService::kBodyCapacity;
+constexpr int32_t kStaticRegions = PhysicsWorldService::kStaticRegionCapacity;
+constexpr int32_t kArticulations = PhysicsWorldService::kArticulationCapacity;
+constexpr int32_t kLinksPerArticulation = PhysicsWorldService::kLinksPerArticulation;
+constexpr int32_t kChildrenPerLink = PhysicsWorldService::kChildrenPerLink;
 
 constexpr float kFixedStep = 1.0f / 120.0f;
 constexpr int kStepsPerRun = 1200;
