@@ -64,11 +64,11 @@ void ApplyBlast(MotionState& motion, PhysicsBody& body, const Vector4& centre, f
         if (along < 0.0f)
             axis = axis.Scale3(-1.0f);
         const Vector4 angular = direction.Cross(axis).Scale3(std::fabs(along) * strength * motion.m_mass);
-        ApplyImpulse(body, &linear, &angular);
+        body.ApplyImpulse(&linear, &angular);
     }
     else
     {
-        ApplyImpulse(body, &linear, nullptr);
+        body.ApplyImpulse(&linear, nullptr);
     }
     if (PhysicsWorld* const world = PhysicsWorld::GetCurrent())
         NotifyBlast(*world, body, centre, linear);

@@ -87,15 +87,15 @@ void PlaceQueryCylinder(PhysicsWorld& world, const Vector4& position, float heig
     probe.m_aabbMax.w = 0.0f;
 }
 
-int32_t TestCylinder(PhysicsWorld& world, const Vector4& position, float height, float radius, QueryContact& out,
-                     bool keepSearching, uint32_t flags, ScratchStack* cache1, ScratchStack* cache2)
+int32_t PhysicsWorld::TestCylinder(const Vector4& position, float height, float radius, QueryContact& out,
+                                   bool keepSearching, uint32_t flags, ScratchStack* cache1, ScratchStack* cache2)
 {
-    PlaceQueryCylinder(world, position, height, radius);
-    PhysicsBody& probe = world.m_probe;
+    PlaceQueryCylinder(*this, position, height, radius);
+    PhysicsBody& probe = m_probe;
     bool found = false;
-    if (world.m_broadphase != nullptr)
+    if (m_broadphase != nullptr)
     {
-        Broadphase& broadphase = *world.m_broadphase;
+        Broadphase& broadphase = *m_broadphase;
         broadphase.BeginQuery(&probe, flags, probe.m_aabbMin, probe.m_aabbMax, cache1, cache2, false);
         float bestDepth = 0.0f;
         for (PairItem* item = broadphase.FirstCandidate(cache1, cache2); item != nullptr;
@@ -107,7 +107,7 @@ int32_t TestCylinder(PhysicsWorld& world, const Vector4& position, float height,
                 continue;
             const ContactRecord& record = FindDeepestContact(probe, *candidate);
             if (record.m_valid == 0 || (found && !(record.m_depth > bestDepth)) ||
-                record.m_surfaceB == world.m_passThroughSurface)
+                record.m_surfaceB == m_passThroughSurface)
                 continue;
             bestDepth = record.m_depth;
             out = MakeContact(position, record, candidate, entry);
@@ -121,22 +121,22 @@ int32_t TestCylinder(PhysicsWorld& world, const Vector4& position, float height,
     }
     if (found)
         return 1;
-    return FindProbeGroundContact(world, position, out) ? 1 : 0;
+    return FindProbeGroundContact(*this, position, out) ? 1 : 0;
 }
 
-void TestCylinderCached(PhysicsWorld& world, const CylinderQuery& query, CylinderQueryResult& out,
-                        ScratchStack* cache1, ScratchStack* cache2)
+void PhysicsWorld::TestCylinderCached(const CylinderQuery& query, CylinderQueryResult& out, ScratchStack* cache1,
+                                      ScratchStack* cache2)
 {
-    PlaceQueryCylinder(world, query.m_position, query.m_height, query.m_radius);
-    PhysicsBody& probe = world.m_probe;
+    PlaceQueryCylinder(*this, query.m_position, query.m_height, query.m_radius);
+    PhysicsBody& probe = m_probe;
     out.m_status = ECylinderQueryStatus_NoContact;
     out.m_contacts = query.m_contacts;
     out.m_count = 0;
     if (query.m_contacts == nullptr || query.m_maximum <= 0)
         return;
-    if (world.m_broadphase != nullptr)
+    if (m_broadphase != nullptr)
     {
-        Broadphase& broadphase = *world.m_broadphase;
+        Broadphase& broadphase = *m_broadphase;
         broadphase.BeginQuery(&probe, EBroadphaseQueryFlag_All, probe.m_aabbMin, probe.m_aabbMax, cache1, cache2,
                               false);
         for (PairItem* item = broadphase.FirstCandidate(cache1, cache2); item != nullptr;
@@ -146,7 +146,7 @@ void TestCylinderCached(PhysicsWorld& world, const CylinderQuery& query, Cylinde
             PhysicsBody* const candidate = GetCandidate(broadphase, *item, entry);
             if (candidate == nullptr || !IsCylinderCandidate(probe, *candidate))
                 continue;
-            if (!AppendTouches(world, query.m_position, *candidate, entry, query.m_contacts, out.m_count,
+            if (!AppendTouches(*this, query.m_position, *candidate, entry, query.m_contacts, out.m_count,
                                query.m_maximum))
             {
                 broadphase.EndIteration();
@@ -155,17 +155,17 @@ void TestCylinderCached(PhysicsWorld& world, const CylinderQuery& query, Cylinde
         }
     }
     if (out.m_count < query.m_maximum &&
-        FindProbeGroundContact(world, query.m_position, query.m_contacts[out.m_count]))
+        FindProbeGroundContact(*this, query.m_position, query.m_contacts[out.m_count]))
         ++out.m_count;
     if (out.m_count > 0)
         out.m_status = ECylinderQueryStatus_Contact;
 }
 
-void ProbeCylinderAndRay(PhysicsWorld& world, const CylinderRayProbe& probeRecord, CylinderRayProbeResult& out,
-                         ScratchStack* cache1, ScratchStack* cache2)
+void PhysicsWorld::ProbeCylinderAndRay(const CylinderRayProbe& probeRecord, CylinderRayProbeResult& out,
+                                       ScratchStack* cache1, ScratchStack* cache2)
 {
-    PlaceQueryCylinder(world, probeRecord.m_position, probeRecord.m_height, probeRecord.m_radius);
-    PhysicsBody& probe = world.m_probe;
+    PlaceQueryCylinder(*this, probeRecord.m_position, probeRecord.m_height, probeRecord.m_radius);
+    PhysicsBody& probe = m_probe;
     const RayDescriptor& ray = probeRecord.m_ray;
     out.m_cylinderStatus = 0;
     out.m_count = 0;
@@ -176,9 +176,9 @@ void ProbeCylinderAndRay(PhysicsWorld& world, const CylinderRayProbe& probeRecor
     Vector4 rayMin;
     Vector4 rayMax;
     GetSegmentBox(ray, rayMin, rayMax);
-    if (world.m_broadphase != nullptr)
+    if (m_broadphase != nullptr)
     {
-        Broadphase& broadphase = *world.m_broadphase;
+        Broadphase& broadphase = *m_broadphase;
         const Vector4 queryMin(std::fmin(probe.m_aabbMin.x, rayMin.x), std::fmin(probe.m_aabbMin.y, rayMin.y),
                                std::fmin(probe.m_aabbMin.z, rayMin.z), 0.0f);
         const Vector4 queryMax(std::fmax(probe.m_aabbMax.x, rayMax.x), std::fmax(probe.m_aabbMax.y, rayMax.y),
@@ -197,24 +197,24 @@ void ProbeCylinderAndRay(PhysicsWorld& world, const CylinderRayProbe& probeRecor
                 if (maximum == 1)
                 {
                     const ContactRecord& record = FindDeepestContact(probe, *candidate);
-                    if (record.m_valid != 0 && record.m_surfaceB != world.m_passThroughSurface)
+                    if (record.m_valid != 0 && record.m_surfaceB != m_passThroughSurface)
                         probeRecord.m_contacts[out.m_count++] =
                             MakeContact(probeRecord.m_position, record, candidate, entry);
                 }
                 else
                 {
-                    AppendTouches(world, probeRecord.m_position, *candidate, entry, probeRecord.m_contacts,
+                    AppendTouches(*this, probeRecord.m_position, *candidate, entry, probeRecord.m_contacts,
                                   out.m_count, maximum);
                 }
             }
             if (candidate != ray.m_ignoreBody && (candidate->m_flags & ray.m_flagMask) != 0 &&
                 BoxesOverlap(candidate->m_aabbMin, candidate->m_aabbMax, rayMin, rayMax))
-                CastRayAgainstBody(world, ray, 0.0f, *candidate, entry, out.m_ray);
+                CastRayAgainstBody(*this, ray, 0.0f, *candidate, entry, out.m_ray);
         }
     }
-    CastRayAgainstGround(world, ray, out.m_ray, kProbeGroundSteps, 0.0f, kProbeGroundRefinements);
+    CastRayAgainstGround(*this, ray, out.m_ray, kProbeGroundSteps, 0.0f, kProbeGroundRefinements);
     if (out.m_count < maximum &&
-        FindProbeGroundContact(world, probeRecord.m_position, probeRecord.m_contacts[out.m_count]))
+        FindProbeGroundContact(*this, probeRecord.m_position, probeRecord.m_contacts[out.m_count]))
         ++out.m_count;
     out.m_cylinderStatus = out.m_count > 0 ? 1 : 0;
 }

@@ -72,18 +72,3 @@ struct CylinderRayProbeResult
 
 /// Places the world's query cylinder (radius, height centred on `position`) and its probe body.
 void PlaceQueryCylinder(PhysicsWorld& world, const Vector4& position, float height, float radius);
-
-/// Whether an upright cylinder at `position` touches a body, a static item or the ground: 1 with the
-/// deepest touch (the first one found, without `keepSearching`) in `out`, else 0. The pass-through
-/// surface is never touched.
-int32_t TestCylinder(PhysicsWorld& world, const Vector4& position, float height, float radius, QueryContact& out,
-                     bool keepSearching, uint32_t flags, ScratchStack* cache1, ScratchStack* cache2);
-
-/// Every touch of an upright cylinder, up to the query's maximum, the ground's last.
-void TestCylinderCached(PhysicsWorld& world, const CylinderQuery& query, CylinderQueryResult& out,
-                        ScratchStack* cache1, ScratchStack* cache2);
-
-/// The character probe: cylinder touches (the deepest per candidate when the maximum is 1, else
-/// every touch) and the ray's nearest hit from one candidate pass, then the ground for both.
-void ProbeCylinderAndRay(PhysicsWorld& world, const CylinderRayProbe& probe, CylinderRayProbeResult& out,
-                         ScratchStack* cache1, ScratchStack* cache2);

@@ -30,22 +30,22 @@ bool IsNotSimulated(int32_t state)
            state == EMotionState_Immovable;
 }
 
-void ApplyImpulse(PhysicsBody& body, const Vector4* linearImpulse, const Vector4* angularImpulse)
+void PhysicsBody::ApplyImpulse(const Vector4* linearImpulse, const Vector4* angularImpulse)
 {
     const Vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
-    if (body.IsDynamic() && body.m_link != nullptr && body.m_link->m_articulation != nullptr)
+    if (IsDynamic() && m_link != nullptr && m_link->m_articulation != nullptr)
     {
-        Articulation& articulation = *body.m_link->m_articulation;
+        Articulation& articulation = *m_link->m_articulation;
         for (int32_t index = 0; index < articulation.m_linkCount; ++index)
             articulation.GetLink(index)->Wake();
-        const SpatialVector impulse{ToBodyAxes(body, linearImpulse != nullptr ? *linearImpulse : zero),
-                                    ToBodyAxes(body, angularImpulse != nullptr ? *angularImpulse : zero)};
+        const SpatialVector impulse{ToBodyAxes(*this, linearImpulse != nullptr ? *linearImpulse : zero),
+                                    ToBodyAxes(*this, angularImpulse != nullptr ? *angularImpulse : zero)};
         RebuildImpulseInertias(articulation);
-        PropagateImpulse(body, impulse);
-        RefreshPairs(body);
+        PropagateImpulse(*this, impulse);
+        RefreshPairs(*this);
         return;
     }
-    MotionState& motion = body.m_motion;
+    MotionState& motion = m_motion;
     if (linearImpulse != nullptr && motion.m_mass > 0.0f)
         motion.m_linearVelocity = motion.m_linearVelocity.Add3(linearImpulse->Divide3(motion.m_mass));
     if (angularImpulse != nullptr)
@@ -53,28 +53,28 @@ void ApplyImpulse(PhysicsBody& body, const Vector4* linearImpulse, const Vector4
         motion.m_angularMomentum = motion.m_angularMomentum.Add3(*angularImpulse);
         motion.RecomputeAngularVelocity();
     }
-    body.Wake();
-    RefreshPairs(body);
+    Wake();
+    RefreshPairs(*this);
 }
 
-int32_t ApplyImpulseAtPoint(PhysicsBody& body, const Vector4& impulse, const Vector4& offset)
+int32_t PhysicsBody::ApplyImpulseAtPoint(const Vector4& impulse, const Vector4& offset)
 {
-    const int32_t state = body.m_motion.m_state;
+    const int32_t state = m_motion.m_state;
     if (state == EMotionState_Frozen || state == EMotionState_Kinematic || state == EMotionState_Immovable)
         return state;
     const Vector4 angular = offset.Cross(impulse);
-    ApplyImpulse(body, &impulse, &angular);
-    return body.m_motion.m_state;
+    ApplyImpulse(&impulse, &angular);
+    return m_motion.m_state;
 }
 
-void SetForce(PhysicsBody& body, const Vector4& force)
+void PhysicsBody::SetForce(const Vector4& force)
 {
-    body.m_motion.m_force = force;
-    body.Wake();
+    m_motion.m_force = force;
+    Wake();
 }
 
-void SetTorque(PhysicsBody& body, const Vector4& torque)
+void PhysicsBody::SetTorque(const Vector4& torque)
 {
-    body.m_motion.m_torque = torque;
-    body.Wake();
+    m_motion.m_torque = torque;
+    Wake();
 }

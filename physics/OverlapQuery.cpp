@@ -1,4 +1,5 @@
-#include "physics/OverlapQuery.h"
+#include "physics/CylinderQuery.h"
+#include "physics/PhysicsWorld.h"
 
 #include "physics/Broadphase.h"
 #include "physics/CollisionDispatch.h"
@@ -26,8 +27,8 @@ bool BoxesOverlap(const Vector4& minA, const Vector4& maxA, const Vector4& minB,
 }
 } // namespace
 
-int32_t TestShapeOverlap(PhysicsWorld& world, const Matrix44& worldMatrix, PhysicsBody* const* exclude,
-                         int32_t excludeCount, const CollisionShape& shape, QueryContact* contacts, int32_t maximum)
+int32_t PhysicsWorld::TestShapeOverlap(const Matrix44& worldMatrix, PhysicsBody* const* exclude, int32_t excludeCount,
+                                       const CollisionShape& shape, QueryContact* contacts, int32_t maximum)
 {
     if (contacts == nullptr || maximum <= 0)
         return 0;
@@ -35,7 +36,7 @@ int32_t TestShapeOverlap(PhysicsWorld& world, const Matrix44& worldMatrix, Physi
     ShapeSet probeSet{};
     if (!probeSet.Initialise(1, &probeShape, shape.m_dimensions.Length3(), 0))
         return 0;
-    PhysicsBody probe = world.m_probe;
+    PhysicsBody probe = m_probe;
     probe.m_shapeSet = &probeSet;
     probe.m_transform = worldMatrix;
     probe.m_aabbMin = Vector4(kBoundsStart, kBoundsStart, kBoundsStart, 0.0f);
@@ -44,9 +45,9 @@ int32_t TestShapeOverlap(PhysicsWorld& world, const Matrix44& worldMatrix, Physi
     const Vector4& position = worldMatrix.m_rows[3];
 
     int32_t count = 0;
-    if (world.m_broadphase != nullptr)
+    if (m_broadphase != nullptr)
     {
-        Broadphase& broadphase = *world.m_broadphase;
+        Broadphase& broadphase = *m_broadphase;
         broadphase.BeginQuery(&probe, EBroadphaseQueryFlag_All, probe.m_aabbMin, probe.m_aabbMax, nullptr, nullptr,
                               false);
         for (PairItem* item = broadphase.FirstCandidate(nullptr, nullptr); item != nullptr;
@@ -61,7 +62,7 @@ int32_t TestShapeOverlap(PhysicsWorld& world, const Matrix44& worldMatrix, Physi
                 !BoxesOverlap(probe.m_aabbMin, probe.m_aabbMax, candidate->m_aabbMin, candidate->m_aabbMax))
                 continue;
             const ContactRecord& record = FindDeepestContact(probe, *candidate);
-            if (record.m_valid == 0 || record.m_surfaceB == world.m_passThroughSurface)
+            if (record.m_valid == 0 || record.m_surfaceB == m_passThroughSurface)
                 continue;
             contacts[count++] = QueryContact{position.Add3(record.m_pointA), record.m_normal,
                                              entry != nullptr ? nullptr : candidate, entry};
@@ -72,22 +73,22 @@ int32_t TestShapeOverlap(PhysicsWorld& world, const Matrix44& worldMatrix, Physi
             }
         }
     }
-    if (world.m_groundCallback != nullptr)
+    if (m_groundCallback != nullptr)
     {
         ContactRecord record{};
-        if (FindGroundContact(probe, world.m_groundCallback, record) == kContactStepContact)
+        if (FindGroundContact(probe, m_groundCallback, record) == kContactStepContact)
             contacts[count++] = QueryContact{position.Add3(record.m_pointA), record.m_normal, nullptr, nullptr};
     }
     return count;
 }
 
-int32_t TestBoxOverlap(PhysicsWorld& world, const Matrix44& worldMatrix, PhysicsBody* const* exclude,
-                       int32_t excludeCount, const Vector4& halfExtents, QueryContact* contacts, int32_t maximum)
+int32_t PhysicsWorld::TestBoxOverlap(const Matrix44& worldMatrix, PhysicsBody* const* exclude, int32_t excludeCount,
+                                     const Vector4& halfExtents, QueryContact* contacts, int32_t maximum)
 {
     CollisionShape box{};
     box.m_kind = ECollisionShapeKind_Box;
     box.m_dimensions = Vector4(halfExtents.x, halfExtents.y, halfExtents.z, 0.0f);
     box.m_localMatrix = Matrix44::Identity();
     box.m_surface = 0;
-    return TestShapeOverlap(world, worldMatrix, exclude, excludeCount, box, contacts, maximum);
+    return TestShapeOverlap(worldMatrix, exclude, excludeCount, box, contacts, maximum);
 }

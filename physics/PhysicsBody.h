@@ -144,6 +144,20 @@ struct PhysicsBody
     void MakeImmovable();
     void SetKinematic();
 
+    // Impulses and forces (Impulse.cpp). They act on the current world's broadphase.
+    /// Adds a linear impulse (velocity += impulse / mass) and an angular impulse (to the angular
+    /// momentum), either may be null, waking the body; an articulation link passes both to its
+    /// articulation as one spatial impulse in its own axes. The body's broadphase pairs are refreshed.
+    void ApplyImpulse(const Vector4* linearImpulse, const Vector4* angularImpulse);
+    /// ApplyImpulse with the angular impulse offset x impulse; `offset` is the point of application
+    /// relative to the body's position, in world axes. Frozen, kinematic and immovable bodies are left
+    /// alone. Answers the body's motion state.
+    int32_t ApplyImpulseAtPoint(const Vector4& impulse, const Vector4& offset);
+    /// Stores the force accumulator (the integrator consumes it) and wakes the body.
+    void SetForce(const Vector4& force);
+    /// Stores the torque accumulator and wakes the body.
+    void SetTorque(const Vector4& torque);
+
     // Engine internals shared with the step, the collision code and the articulations.
     /// True when the body is an articulation link with a joint (its velocities are in its own axes and
     /// its pose is driven by the articulation).

@@ -16,7 +16,15 @@
 struct ArticulationSystem;
 struct BodyPool;
 struct Broadphase;
+struct CylinderQuery;
+struct CylinderQueryResult;
+struct CylinderRayProbe;
+struct CylinderRayProbeResult;
 struct PhysicsArena;
+struct QuadtreeRayResult;
+struct QueryContact;
+struct RayDescriptor;
+struct ScratchStack;
 
 /// The physics world: one record at the start of the world's memory block (after the arena header),
 /// with every table it uses carved from the same block. One world exists at a time, the current
@@ -123,6 +131,48 @@ struct PhysicsWorld
 
     /// A radial impulse for every active body in the next sub-step.
     void SetPendingBlast(const Vector4& centre, float radius, float strength);
+
+    // Queries (physics/RayQuery.h, CylinderQuery.h for the records). Main thread only, one at a time:
+    // they share the probe, its cylinder and the broadphase iterator.
+
+    /// Where a segment first hits a body, a static item or the ground. With `cache1` the candidates come
+    /// through the broadphase query and the caller's candidate caches; without, every static region's
+    /// quadtree and every registered body near the segment are walked. Then the ground test runs
+    /// (marching in `groundSteps` parts, refining at most `groundRefinements` times). Returns the ground
+    /// test's answer; the hit is in `result` (a RayCastResult).
+    int32_t RayCast(const RayDescriptor& ray, QuadtreeRayResult& result, int32_t groundSteps, float radius,
+                    ScratchStack* cache1, ScratchStack* cache2, int32_t groundRefinements);
+
+    /// Several segments in one candidate pass (wheel probes). With `body`, the candidates are its own
+    /// broadphase cache while that is current; without, the uncached walk serves every segment. The
+    /// ground test then runs for each segment with radius 0.
+    void RayCastMany(const RayDescriptor* rays, QuadtreeRayResult* results, int32_t count, int32_t groundSteps,
+                     PhysicsBody* body, float radius, int32_t groundRefinements);
+
+    /// Whether an upright cylinder at `position` touches a body, a static item or the ground: 1 with the
+    /// deepest touch (the first one found, without `keepSearching`) in `out`, else 0. The pass-through
+    /// surface is never touched.
+    int32_t TestCylinder(const Vector4& position, float height, float radius, QueryContact& out, bool keepSearching,
+                         uint32_t flags, ScratchStack* cache1, ScratchStack* cache2);
+
+    /// Every touch of an upright cylinder, up to the query's maximum, the ground's last.
+    void TestCylinderCached(const CylinderQuery& query, CylinderQueryResult& out, ScratchStack* cache1,
+                            ScratchStack* cache2);
+
+    /// The character probe: cylinder touches (the deepest per candidate when the maximum is 1, else
+    /// every touch) and the ray's nearest hit from one candidate pass, then the ground for both.
+    void ProbeCylinderAndRay(const CylinderRayProbe& probe, CylinderRayProbeResult& out, ScratchStack* cache1,
+                             ScratchStack* cache2);
+
+    /// What a shape placed by `worldMatrix` overlaps: the deepest touch with each body or static item
+    /// (those in `exclude` left out), then the ground's touch last, up to `maximum`. Answers the number
+    /// of contacts written.
+    int32_t TestShapeOverlap(const Matrix44& worldMatrix, PhysicsBody* const* exclude, int32_t excludeCount,
+                             const CollisionShape& shape, QueryContact* contacts, int32_t maximum);
+
+    /// TestShapeOverlap with a box of the given half extents (identity local matrix, surface 0).
+    int32_t TestBoxOverlap(const Matrix44& worldMatrix, PhysicsBody* const* exclude, int32_t excludeCount,
+                           const Vector4& halfExtents, QueryContact* contacts, int32_t maximum);
 
     // Static-item matrices (through the current world's cache).
 

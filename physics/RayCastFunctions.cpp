@@ -27,7 +27,7 @@ float RayCastDistance(const Vector4& origin, const Vector4& direction, float len
         return 0.0f;
     const RayDescriptor ray = MakeDescriptor(origin, direction, length, ignoreBody, collisionMask);
     RayCastResult result{};
-    RayCast(*world, ray, result, groundSteps, radius, nullptr, nullptr, kGroundRefinements);
+    world->RayCast(ray, result, groundSteps, radius, nullptr, nullptr, kGroundRefinements);
     if (stopAtPassThrough == 1 && result.m_passThroughDistance >= 0.0f &&
         result.m_distance > result.m_passThroughDistance)
         return result.m_passThroughDistance;
@@ -43,6 +43,6 @@ PhysicsBody* ProbeUpwardRay(const Vector4& point, PhysicsBody* ignoreBody, uint1
     const RayDescriptor ray =
         MakeDescriptor(point, Vector4(0.0f, 1.0f, 0.0f, 0.0f), kProbeLength, ignoreBody, collisionMask);
     RayCastResult result{};
-    RayCast(*world, ray, result, groundSteps, radius, nullptr, nullptr, kGroundRefinements);
+    world->RayCast(ray, result, groundSteps, radius, nullptr, nullptr, kGroundRefinements);
     return result.m_distance == 0.0f ? result.m_body : nullptr;
 }

@@ -302,38 +302,38 @@ int32_t CastRayAgainstGround(const PhysicsWorld& world, const RayDescriptor& ray
     return EGroundRayAnswer_Hit;
 }
 
-int32_t RayCast(PhysicsWorld& world, const RayDescriptor& ray, RayCastResult& result, int32_t groundSteps, float radius,
-                ScratchStack* cache1, ScratchStack* cache2, int32_t groundRefinements)
+int32_t PhysicsWorld::RayCast(const RayDescriptor& ray, RayCastResult& result, int32_t groundSteps, float radius,
+                              ScratchStack* cache1, ScratchStack* cache2, int32_t groundRefinements)
 {
     ResetRayCastResult(result, ray.m_length);
     Vector4 boxMin;
     Vector4 boxMax;
     GetSegmentBox(ray, boxMin, boxMax);
-    if (cache1 != nullptr && world.m_broadphase != nullptr)
+    if (cache1 != nullptr && m_broadphase != nullptr)
     {
-        Broadphase& broadphase = *world.m_broadphase;
+        Broadphase& broadphase = *m_broadphase;
         WidenBox(boxMin, boxMax, radius);
-        world.m_probe.m_aabbMin = boxMin;
-        world.m_probe.m_aabbMax = boxMax;
-        broadphase.BeginQuery(&world.m_probe, EBroadphaseQueryFlag_All, boxMin, boxMax, cache1, cache2, false);
+        m_probe.m_aabbMin = boxMin;
+        m_probe.m_aabbMax = boxMax;
+        broadphase.BeginQuery(&m_probe, EBroadphaseQueryFlag_All, boxMin, boxMax, cache1, cache2, false);
         for (PairItem* item = broadphase.FirstCandidate(cache1, cache2); item != nullptr;
              item = broadphase.NextCandidate(cache1, cache2))
         {
             const void* entry = nullptr;
             PhysicsBody* const candidate = GetCandidate(broadphase, *item, entry);
             if (candidate != nullptr && IsRayCandidate(ray, *candidate, boxMin, boxMax))
-                CastRayAgainstBody(world, ray, radius, *candidate, entry, result);
+                CastRayAgainstBody(*this, ray, radius, *candidate, entry, result);
         }
     }
     else
     {
-        WalkUncached(world, ray, radius, result);
+        WalkUncached(*this, ray, radius, result);
     }
-    return CastRayAgainstGround(world, ray, result, groundSteps, radius, groundRefinements);
+    return CastRayAgainstGround(*this, ray, result, groundSteps, radius, groundRefinements);
 }
 
-void RayCastMany(PhysicsWorld& world, const RayDescriptor* rays, RayCastResult* results, int32_t count,
-                 int32_t groundSteps, PhysicsBody* body, float radius, int32_t groundRefinements)
+void PhysicsWorld::RayCastMany(const RayDescriptor* rays, RayCastResult* results, int32_t count, int32_t groundSteps,
+                               PhysicsBody* body, float radius, int32_t groundRefinements)
 {
     if (count <= 0)
         return;
@@ -351,9 +351,9 @@ void RayCastMany(PhysicsWorld& world, const RayDescriptor* rays, RayCastResult* 
         unionMax = index == 0 ? boxMax : Vector4(std::max(unionMax.x, boxMax.x), std::max(unionMax.y, boxMax.y),
                                                  std::max(unionMax.z, boxMax.z), 0.0f);
     }
-    if (body != nullptr && world.m_broadphase != nullptr)
+    if (body != nullptr && m_broadphase != nullptr)
     {
-        Broadphase& broadphase = *world.m_broadphase;
+        Broadphase& broadphase = *m_broadphase;
         ScratchStack* cache = nullptr;
         if (body->m_broadphaseEntry != nullptr && body->m_broadphaseEntry->m_cache != nullptr &&
             body->m_broadphaseEntry->m_cache->IsCurrent())
@@ -373,15 +373,15 @@ void RayCastMany(PhysicsWorld& world, const RayDescriptor* rays, RayCastResult* 
                 GetSegmentBox(rays[index], boxMin, boxMax);
                 WidenBox(boxMin, boxMax, radius);
                 if (IsRayCandidate(rays[index], *candidate, boxMin, boxMax))
-                    CastRayAgainstBody(world, rays[index], radius, *candidate, entry, results[index]);
+                    CastRayAgainstBody(*this, rays[index], radius, *candidate, entry, results[index]);
             }
         }
     }
     else
     {
         for (int32_t index = 0; index < count; ++index)
-            WalkUncached(world, rays[index], radius, results[index]);
+            WalkUncached(*this, rays[index], radius, results[index]);
     }
     for (int32_t index = 0; index < count; ++index)
-        CastRayAgainstGround(world, rays[index], results[index], groundSteps, 0.0f, groundRefinements);
+        CastRayAgainstGround(*this, rays[index], results[index], groundSteps, 0.0f, groundRefinements);
 }

@@ -43,20 +43,6 @@ enum EGroundRayAnswer : int32_t
 /// Puts a result in its no-hit state for a ray of `length`.
 void ResetRayCastResult(RayCastResult& result, float length);
 
-/// Where a segment first hits a body, a static item or the ground. With `cache1` the candidates come
-/// through the broadphase query and the caller's candidate caches; without, every static region's
-/// quadtree and every registered body near the segment are walked. Then the ground test runs
-/// (marching in `groundSteps` parts, refining at most `groundRefinements` times). Returns the ground
-/// test's answer; the hit is in `result`.
-int32_t RayCast(PhysicsWorld& world, const RayDescriptor& ray, RayCastResult& result, int32_t groundSteps, float radius,
-                ScratchStack* cache1, ScratchStack* cache2, int32_t groundRefinements);
-
-/// Several segments in one candidate pass (wheel probes). With `body`, the candidates are its own
-/// broadphase cache while that is current; without, the uncached walk serves every segment. The
-/// ground test then runs for each segment with radius 0.
-void RayCastMany(PhysicsWorld& world, const RayDescriptor* rays, RayCastResult* results, int32_t count,
-                 int32_t groundSteps, PhysicsBody* body, float radius, int32_t groundRefinements);
-
 /// The ground part of a ray cast alone: nothing without the world's ground hook.
 int32_t CastRayAgainstGround(const PhysicsWorld& world, const RayDescriptor& ray, RayCastResult& result,
                              int32_t steps, float radius, int32_t refinements);

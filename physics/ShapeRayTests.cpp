@@ -1,35 +1,14 @@
 #include "physics/ShapeRayTests.h"
 
+#include "physics/SegmentCasts.h"
+
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace
 {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-/// Direction components smaller than this are parallel to a slab.
-constexpr float kParallelLimit = 1e-12f;
-
-/// Crosses the line with the slab |p_axis| <= half; false when a parallel line lies outside.
-bool CrossSlab(float origin, float direction, float half, float& entry, float& exit, bool& entered)
-{
-    entered = false;
-    if (std::fabs(direction) < kParallelLimit)
-        return std::fabs(origin) <= half;
-    float near = (-half - origin) / direction;
-    float far = (half - origin) / direction;
-    if (near > far)
-        std::swap(near, far);
-    if (near > entry)
-    {
-        entry = near;
-        entered = true;
-    }
-    if (far < exit)
-        exit = far;
-    return entry <= exit;
-}
 
 float Component(const Vector4& v, int axis)
 {
@@ -78,86 +57,6 @@ Vector4 InsideNormal(const CollisionShape& shape, const Vector4& extents, const 
     }
 }
 
-bool CrossBox(const Vector4& half, const Vector4& o, const Vector4& d, float& entry, float& exit, Vector4& normal)
-{
-    entry = -kInfinity;
-    exit = kInfinity;
-    int entryAxis = -1;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        bool entered = false;
-        if (!CrossSlab(Component(o, axis), Component(d, axis), Component(half, axis), entry, exit, entered))
-            return false;
-        if (entered)
-            entryAxis = axis;
-    }
-    if (entryAxis >= 0)
-        normal = Axis(entryAxis, -Component(d, entryAxis));
-    return true;
-}
-
-bool CrossSphere(float radius, const Vector4& o, const Vector4& d, float& entry, float& exit, Vector4& normal)
-{
-    const float b = o.Dot3(d);
-    const float c = o.Dot3(o) - radius * radius;
-    const float disc = b * b - c;
-    if (disc < 0.0f)
-        return false;
-    const float root = std::sqrt(disc);
-    entry = -b - root;
-    exit = -b + root;
-    const Vector4 p = o.Add3(d.Scale3(entry));
-    normal = p.Divide3(radius);
-    return true;
-}
-
-bool CrossCylinder(float radius, float halfHeight, const Vector4& o, const Vector4& d, float& entry, float& exit,
-                   Vector4& normal)
-{
-    entry = -kInfinity;
-    exit = kInfinity;
-    bool fromCap = false;
-    if (!CrossSlab(o.y, d.y, halfHeight, entry, exit, fromCap))
-        return false;
-    const float a = d.x * d.x + d.z * d.z;
-    const float b = o.x * d.x + o.z * d.z;
-    const float c = o.x * o.x + o.z * o.z - radius * radius;
-    bool fromSide = false;
-    if (a < kParallelLimit)
-    {
-        if (c > 0.0f)
-            return false;
-    }
-    else
-    {
-        const float disc = b * b - a * c;
-        if (disc < 0.0f)
-            return false;
-        const float root = std::sqrt(disc);
-        const float near = (-b - root) / a;
-        const float far = (-b + root) / a;
-        if (near > entry)
-        {
-            entry = near;
-            fromSide = true;
-        }
-        if (far < exit)
-            exit = far;
-        if (entry > exit)
-            return false;
-    }
-    if (fromSide)
-    {
-        const Vector4 p = o.Add3(d.Scale3(entry));
-        normal = {p.x / radius, 0.0f, p.z / radius, 0.0f};
-    }
-    else
-    {
-        normal = Axis(1, -d.y);
-    }
-    return true;
-}
-
 } // namespace
 
 bool CrossShapeWithLine(const CollisionShape& shape, const Matrix44& bodyTransform, const Vector4& origin,
@@ -169,25 +68,13 @@ bool CrossShapeWithLine(const CollisionShape& shape, const Matrix44& bodyTransfo
     const Vector4 o = worldToShape.TransformPoint(origin);
     const Vector4 d = worldToShape.TransformDirection(direction);
     const Vector4& dims = shape.m_dimensions;
-    Vector4 extents(dims.x + radius, dims.y + radius, dims.z + radius, 0.0f);
-    Vector4 normal(0.0f, 1.0f, 0.0f, 0.0f);
-    bool crossed = false;
-    switch (shape.GetKind())
-    {
-    case ECollisionShapeKind_Box:
-        crossed = CrossBox(extents, o, d, out.m_entry, out.m_exit, normal);
-        break;
-    case ECollisionShapeKind_Cylinder:
-        crossed = CrossCylinder(extents.x, extents.y, o, d, out.m_entry, out.m_exit, normal);
-        break;
-    case ECollisionShapeKind_Sphere:
-        crossed = CrossSphere(extents.x, o, d, out.m_entry, out.m_exit, normal);
-        break;
-    default:
+    const Vector4 extents(dims.x + radius, dims.y + radius, dims.z + radius, 0.0f);
+    SegmentCast cast{};
+    if (CastSegmentShape(shape.GetKind(), dims, o, d, radius, cast) != kSegmentCastHit)
         return false;
-    }
-    if (!crossed)
-        return false;
+    out.m_entry = cast.m_entry;
+    out.m_exit = cast.m_exit;
+    Vector4 normal = cast.m_normal;
     if (out.m_entry < 0.0f && out.m_exit >= 0.0f)
         normal = InsideNormal(shape, extents, o);
     out.m_normal = shapeToWorld.TransformDirection(normal);

@@ -1,6 +1,6 @@
 #include "physics/Blast.h"
 
-#include "physics/Impulse.h"
+#include "physics/PhysicsBody.h"
 
 #include "tests/physics/RayQueryTestScene.h"
 
@@ -104,13 +104,13 @@ TEST(Impulse, AtAPointTurnsTheBodyAndRefusesFixedStates)
 {
     ScopedPhysicsWorld world({}, kNoGravity);
     PhysicsBody* const body = AddAt(*world.Get(), {0.0f, 0.0f, 0.0f, 0.0f});
-    EXPECT_EQ(ApplyImpulseAtPoint(*body, {0.0f, 0.0f, 3.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}), EMotionState_Awake);
+    EXPECT_EQ(body->ApplyImpulseAtPoint({0.0f, 0.0f, 3.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}), EMotionState_Awake);
     EXPECT_FLOAT_EQ(body->GetLinearVelocity().z, 1.0f);
     EXPECT_FLOAT_EQ(body->GetAngularMomentum().y, -3.0f);
     EXPECT_FLOAT_EQ(body->GetAngularVelocity().y, -3.0f);
 
     body->Freeze();
-    EXPECT_EQ(ApplyImpulseAtPoint(*body, {0.0f, 0.0f, 3.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}), EMotionState_Frozen);
+    EXPECT_EQ(body->ApplyImpulseAtPoint({0.0f, 0.0f, 3.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}), EMotionState_Frozen);
     EXPECT_FLOAT_EQ(body->m_motion.m_linearVelocity.z, 0.0f); // frozen bodies hold still, and stay so
 }
 
@@ -120,16 +120,16 @@ TEST(Impulse, AnAsleepBodyIsWokenByAnImpulseOrAForce)
     PhysicsBody* const body = AddAt(*world.Get(), {0.0f, 0.0f, 0.0f, 0.0f});
     body->PutToSleep();
     const Vector4 push(3.0f, 0.0f, 0.0f, 0.0f);
-    ApplyImpulse(*body, &push, nullptr);
+    body->ApplyImpulse(&push, nullptr);
     EXPECT_EQ(body->GetMotionState(), EMotionState_Awake);
     EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, 1.0f);
 
     body->PutToSleep();
-    SetForce(*body, push);
+    body->SetForce(push);
     EXPECT_EQ(body->GetMotionState(), EMotionState_Awake);
     EXPECT_FLOAT_EQ(body->m_motion.m_force.x, 3.0f);
     body->PutToSleep();
-    SetTorque(*body, push);
+    body->SetTorque(push);
     EXPECT_EQ(body->GetMotionState(), EMotionState_Awake);
     EXPECT_FLOAT_EQ(body->m_motion.m_torque.x, 3.0f);
 }

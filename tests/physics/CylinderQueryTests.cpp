@@ -1,7 +1,8 @@
 #include "physics/Broadphase.h"
 #include "physics/BroadphaseWorldApi.h"
 #include "physics/CylinderQuery.h"
-#include "physics/OverlapQuery.h"
+#include "physics/CylinderQuery.h"
+#include "physics/PhysicsWorld.h"
 
 #include "tests/physics/RayQueryTestScene.h"
 
@@ -42,7 +43,7 @@ protected:
 TEST_F(CylinderScene, KeepSearchingFindsTheDeepestTouch)
 {
     QueryContact contact{};
-    EXPECT_EQ(TestCylinder(*m_world.Get(), m_probe, kHeight, kRadius, contact, true, EBroadphaseQueryFlag_All,
+    EXPECT_EQ(m_world->TestCylinder(m_probe, kHeight, kRadius, contact, true, EBroadphaseQueryFlag_All,
                            nullptr, nullptr),
               1);
     EXPECT_EQ(contact.m_body, m_left);
@@ -53,7 +54,7 @@ TEST_F(CylinderScene, KeepSearchingFindsTheDeepestTouch)
 TEST_F(CylinderScene, WithoutKeepSearchingTheFirstTouchAnswers)
 {
     QueryContact first{};
-    EXPECT_EQ(TestCylinder(*m_world.Get(), m_probe, kHeight, kRadius, first, false, EBroadphaseQueryFlag_All, nullptr,
+    EXPECT_EQ(m_world->TestCylinder(m_probe, kHeight, kRadius, first, false, EBroadphaseQueryFlag_All, nullptr,
                            nullptr),
               1);
     EXPECT_EQ(first.m_body, m_right) << "the shallow touch offered first, not the deepest";
@@ -63,19 +64,19 @@ TEST_F(CylinderScene, PassThroughBodiesAndMissesGiveTheGroundOrNothing)
 {
     QueryContact contact{};
     // Above the boxes and the ground: nothing.
-    EXPECT_EQ(TestCylinder(*m_world.Get(), {0.0f, 6.0f, 0.0f, 0.0f}, kHeight, kRadius, contact, true,
+    EXPECT_EQ(m_world->TestCylinder({0.0f, 6.0f, 0.0f, 0.0f}, kHeight, kRadius, contact, true,
                            EBroadphaseQueryFlag_All, nullptr, nullptr),
               0);
     // Reaching 0.1 below the ground: the ground answers, with no body.
     RayTestGround::Install(*m_world.Get(), 0.0f);
-    EXPECT_EQ(TestCylinder(*m_world.Get(), {3.0f, 0.9f, 0.0f, 0.0f}, kHeight, kRadius, contact, true,
+    EXPECT_EQ(m_world->TestCylinder({3.0f, 0.9f, 0.0f, 0.0f}, kHeight, kRadius, contact, true,
                            EBroadphaseQueryFlag_All, nullptr, nullptr),
               1);
     EXPECT_EQ(contact.m_body, nullptr);
     EXPECT_NEAR(contact.m_normal.y, 1.0f, 1e-6f);
     // A pass-through box is never touched.
     m_boxShapes.m_shapes[0].SetSurface(kPassThrough);
-    EXPECT_EQ(TestCylinder(*m_world.Get(), m_probe, kHeight, kRadius, contact, true, EBroadphaseQueryFlag_All, nullptr,
+    EXPECT_EQ(m_world->TestCylinder(m_probe, kHeight, kRadius, contact, true, EBroadphaseQueryFlag_All, nullptr,
                            nullptr),
               0);
 }
@@ -86,7 +87,7 @@ TEST_F(CylinderScene, CachedFormListsEveryTouchThenTheGround)
     QueryContact contacts[8]{};
     CylinderQueryResult result{};
     // Tall enough to reach the ground as well: both boxes and the ground.
-    TestCylinderCached(*m_world.Get(), CylinderQuery{{0.0f, 1.9f, 0.0f, 0.0f}, 4.0f, kRadius, contacts, 8}, result,
+    m_world->TestCylinderCached(CylinderQuery{{0.0f, 1.9f, 0.0f, 0.0f}, 4.0f, kRadius, contacts, 8}, result,
                        nullptr, nullptr);
     EXPECT_EQ(result.m_status, ECylinderQueryStatus_Contact);
     ASSERT_EQ(result.m_count, 3);
@@ -95,7 +96,7 @@ TEST_F(CylinderScene, CachedFormListsEveryTouchThenTheGround)
                 (contacts[0].m_body == m_right && contacts[1].m_body == m_left));
 
     // The maximum ends the query.
-    TestCylinderCached(*m_world.Get(), CylinderQuery{{0.0f, 1.9f, 0.0f, 0.0f}, 4.0f, kRadius, contacts, 1}, result,
+    m_world->TestCylinderCached(CylinderQuery{{0.0f, 1.9f, 0.0f, 0.0f}, 4.0f, kRadius, contacts, 1}, result,
                        nullptr, nullptr);
     EXPECT_EQ(result.m_count, 1);
     EXPECT_NE(contacts[0].m_body, nullptr);
@@ -108,7 +109,7 @@ TEST_F(CylinderScene, ProbeAnswersTheCylinderAndTheRayTogether)
     CylinderRayProbe probe{m_probe, kHeight, kRadius, m_left, contacts, 4,
                            RayDescriptor{nullptr, {0.7f, 5.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 0.0f}, 10.0f, 0x7FFF}};
     CylinderRayProbeResult result{};
-    ProbeCylinderAndRay(*m_world.Get(), probe, result, nullptr, nullptr);
+    m_world->ProbeCylinderAndRay(probe, result, nullptr, nullptr);
     EXPECT_EQ(result.m_cylinderStatus, 1);
     ASSERT_EQ(result.m_count, 1); // the left box is ignored; the ground is out of reach
     EXPECT_EQ(contacts[0].m_body, m_right);
@@ -125,14 +126,14 @@ TEST_F(CylinderScene, ShapeOverlapHonoursTheMaximumAndTheExclusions)
     const Vector4 half(0.5f, 1.1f, 0.5f, 0.0f); // reaches 0.1 below the ground and into both boxes
     QueryContact contacts[4]{};
 
-    EXPECT_EQ(TestBoxOverlap(*m_world.Get(), placement, nullptr, 0, half, contacts, 1), 1);
+    EXPECT_EQ(m_world->TestBoxOverlap(placement, nullptr, 0, half, contacts, 1), 1);
     EXPECT_NE(contacts[0].m_body, nullptr) << "one body contact and no ground contact";
 
-    EXPECT_EQ(TestBoxOverlap(*m_world.Get(), placement, nullptr, 0, half, contacts, 4), 3);
+    EXPECT_EQ(m_world->TestBoxOverlap(placement, nullptr, 0, half, contacts, 4), 3);
     EXPECT_EQ(contacts[2].m_body, nullptr);
     EXPECT_NEAR(contacts[2].m_point.y, -0.1f, 1e-5f);
 
     PhysicsBody* const excluded[2] = {m_left, m_right};
-    EXPECT_EQ(TestBoxOverlap(*m_world.Get(), placement, excluded, 2, half, contacts, 4), 1);
+    EXPECT_EQ(m_world->TestBoxOverlap(placement, excluded, 2, half, contacts, 4), 1);
     EXPECT_EQ(contacts[0].m_body, nullptr);
 }

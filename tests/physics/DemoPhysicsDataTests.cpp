@@ -136,6 +136,7 @@ TEST_F(DemoArchiveTest, TheBlobResolvesWithTheDemoShapeSets)
         {EShapeSet_LampPost, {ECollisionShapeKind_Cylinder}},
         {EShapeSet_Bollard, {ECollisionShapeKind_Sphere}},
         {EShapeSet_Kiosk, {ECollisionShapeKind_Box, ECollisionShapeKind_Box, ECollisionShapeKind_Cylinder}},
+        {EShapeSet_Crate, {ECollisionShapeKind_Box}},
     };
     for (const Expected& set : expected)
     {

@@ -1,4 +1,4 @@
-#include "physics/Impulse.h"
+#include "physics/PhysicsBody.h"
 
 #include "tests/physics/ArticulationTestScene.h"
 
@@ -15,7 +15,7 @@ TEST(ImpulseOnLinks, AFreeRootAloneMovesAsARigidBody)
     Articulation* articulation = nullptr;
     ASSERT_EQ(CreateArticulation(*world.Get(), body, articulation), 2);
     const Vector4 push(4.0f, 0.0f, -2.0f, 0.0f);
-    ApplyImpulse(*body, &push, nullptr);
+    body->ApplyImpulse(&push, nullptr);
     const Vector4 v = WorldLinearVelocity(*body);
     EXPECT_NEAR(v.x, 2.0f, 1e-4f);
     EXPECT_NEAR(v.z, -1.0f, 1e-4f);
@@ -32,7 +32,7 @@ TEST(ImpulseOnLinks, AnImpulseOnAChildMovesTheWholeFreeArticulation)
     MakeJointFree(child);
     root->PutToSleep();
     const Vector4 push(0.0f, 3.0f, 0.0f, 0.0f);
-    ApplyImpulse(*child, &push, nullptr);
+    child->ApplyImpulse(&push, nullptr);
     // The whole articulation is woken and carries exactly the impulse's momentum.
     EXPECT_EQ(root->GetMotionState(), EMotionState_Awake);
     EXPECT_EQ(child->GetMotionState(), EMotionState_Awake);

@@ -33,7 +33,7 @@ public:
     {
         const RayDescriptor ray{nullptr, {0.0f, 0.0f, z, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, 20.0f, 0x7FFF};
         RayCastResult result{};
-        RayCast(World(), ray, result, 0, 0.0f, cached ? &m_cache1 : nullptr, cached ? &m_cache2 : nullptr, 0);
+        World().RayCast(ray, result, 0, 0.0f, cached ? &m_cache1 : nullptr, cached ? &m_cache2 : nullptr, 0);
         return result;
     }
 

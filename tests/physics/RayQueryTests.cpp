@@ -46,7 +46,7 @@ TEST_F(RayCastScene, PassThroughInFrontIsReportedApart)
 {
     ASSERT_NE(AddPanel(3.0f), nullptr);
     RayCastResult result{};
-    RayCast(*m_world.Get(), AlongX(20.0f), result, 0, 0.0f, nullptr, nullptr, 0);
+    m_world->RayCast(AlongX(20.0f), result, 0, 0.0f, nullptr, nullptr, 0);
     EXPECT_EQ(result.m_status, EQuadtreeRayStatus_Hit);
     EXPECT_FLOAT_EQ(result.m_distance, 5.0f);
     EXPECT_FLOAT_EQ(result.m_passThroughDistance, 3.0f);
@@ -60,7 +60,7 @@ TEST_F(RayCastScene, PassThroughBehindTheHitIsForgotten)
 {
     ASSERT_NE(AddPanel(6.0f), nullptr);
     RayCastResult result{};
-    RayCast(*m_world.Get(), AlongX(20.0f), result, 0, 0.0f, nullptr, nullptr, 0);
+    m_world->RayCast(AlongX(20.0f), result, 0, 0.0f, nullptr, nullptr, 0);
     EXPECT_FLOAT_EQ(result.m_distance, 5.0f);
     EXPECT_FLOAT_EQ(result.m_passThroughDistance, -1.0f);
 }
@@ -70,16 +70,16 @@ TEST_F(RayCastScene, IgnoredBodyMaskAndLengthLeaveNoHit)
     RayCastResult result{};
     RayDescriptor ray = AlongX(20.0f);
     ray.m_ignoreBody = m_wall;
-    RayCast(*m_world.Get(), ray, result, 0, 0.0f, nullptr, nullptr, 0);
+    m_world->RayCast(ray, result, 0, 0.0f, nullptr, nullptr, 0);
     EXPECT_EQ(result.m_status, EQuadtreeRayStatus_NoHit);
     EXPECT_FLOAT_EQ(result.m_distance, 20.0f);
     EXPECT_EQ(result.m_surface, -1);
     EXPECT_EQ(result.m_body, nullptr);
 
-    RayCast(*m_world.Get(), AlongX(20.0f, 0x10000), result, 0, 0.0f, nullptr, nullptr, 0);
+    m_world->RayCast(AlongX(20.0f, 0x10000), result, 0, 0.0f, nullptr, nullptr, 0);
     EXPECT_EQ(result.m_status, EQuadtreeRayStatus_NoHit);
 
-    RayCast(*m_world.Get(), AlongX(4.0f), result, 0, 0.0f, nullptr, nullptr, 0);
+    m_world->RayCast(AlongX(4.0f), result, 0, 0.0f, nullptr, nullptr, 0);
     EXPECT_EQ(result.m_status, EQuadtreeRayStatus_NoHit);
     EXPECT_FLOAT_EQ(result.m_distance, 4.0f);
 }
@@ -89,7 +89,7 @@ TEST_F(RayCastScene, ManyRaysShareOnePass)
     RayDescriptor rays[2] = {AlongX(20.0f), AlongX(20.0f)};
     rays[1].m_origin.y = 5.0f; // above the wall
     RayCastResult results[2]{};
-    RayCastMany(*m_world.Get(), rays, results, 2, 0, nullptr, 0.0f, 0);
+    m_world->RayCastMany(rays, results, 2, 0, nullptr, 0.0f, 0);
     EXPECT_FLOAT_EQ(results[0].m_distance, 5.0f);
     EXPECT_EQ(results[0].m_body, m_wall);
     EXPECT_EQ(results[1].m_status, EQuadtreeRayStatus_NoHit);
@@ -123,7 +123,7 @@ TEST_P(GroundRay, EndsWhereTheGroundIs)
     RayTestGround::Install(*world.Get(), c.m_slope);
     RayCastResult result{};
     const RayDescriptor ray{nullptr, c.m_origin, c.m_direction, c.m_length, c.m_mask};
-    const int32_t answer = RayCast(*world.Get(), ray, result, c.m_steps, c.m_radius, nullptr, nullptr, 8);
+    const int32_t answer = world->RayCast(ray, result, c.m_steps, c.m_radius, nullptr, nullptr, 8);
     EXPECT_EQ(result.m_status, c.m_status);
     EXPECT_EQ(answer, c.m_status == EQuadtreeRayStatus_Hit ? EGroundRayAnswer_Hit : EGroundRayAnswer_NoHit);
     EXPECT_NEAR(result.m_distance, c.m_distance, c.m_tolerance);
@@ -166,10 +166,10 @@ TEST_F(RayCastScene, GroundBehindABodyDoesNotReplaceIt)
     // Down at 30 degrees from 4 m: the wall face at x 5 comes before the ground (at about x 6.9),
     // marched plainly or refined.
     const RayDescriptor ray{nullptr, {0.0f, 4.0f, 0.0f, 0.0f}, {0.8660254f, -0.5f, 0.0f, 0.0f}, 20.0f, kAllBodies};
-    EXPECT_EQ(RayCast(*m_world.Get(), ray, result, 8, 0.0f, nullptr, nullptr, 0), EGroundRayAnswer_NoHit);
+    EXPECT_EQ(m_world->RayCast(ray, result, 8, 0.0f, nullptr, nullptr, 0), EGroundRayAnswer_NoHit);
     EXPECT_EQ(result.m_body, m_wall);
     EXPECT_NEAR(result.m_distance, 5.0f / 0.8660254f, 1e-4f);
     const RayDescriptor refined{nullptr, ray.m_origin, ray.m_direction, 20.0f, 1 | kRayRefineGround};
-    EXPECT_EQ(RayCast(*m_world.Get(), refined, result, 8, 0.0f, nullptr, nullptr, 8), EGroundRayAnswer_NoHit);
+    EXPECT_EQ(m_world->RayCast(refined, result, 8, 0.0f, nullptr, nullptr, 8), EGroundRayAnswer_NoHit);
     EXPECT_EQ(result.m_body, m_wall);
 }

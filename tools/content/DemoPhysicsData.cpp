@@ -26,6 +26,9 @@ constexpr uint32_t kCollisionRegionTag = ChunkKind::kCollisionRegion;
 constexpr uint8_t kSurfacePaving = 1;
 constexpr uint8_t kSurfaceMetal = 2;
 constexpr uint8_t kSurfaceWood = 3;
+/// Loose crates take the standard surface: the wood's tangential factor above 1 lets a stack of
+/// them settle deeper into each other before it falls asleep.
+constexpr uint8_t kSurfaceCrate = 0;
 
 // The square: one region cell of kCellSize metres, centred on kSquareCentre on both axes.
 constexpr float kCellSize = 64.0f;   // metres
@@ -84,6 +87,9 @@ PhysicsBlobShapeSet MakeShapeSet(EShapeSet shapeSet)
         return OneShape(PhysicsBlobShape::Cylinder(kLampPostRadius, kLampPostHalfHeight, centre, kSurfaceMetal));
     case EShapeSet_Bollard:
         return OneShape(PhysicsBlobShape::Sphere(kBollardRadius, centre, kSurfaceMetal));
+    case EShapeSet_Crate:
+        return OneShape(PhysicsBlobShape::Box({kCrateHalfExtent, kCrateHalfExtent, kCrateHalfExtent, 0.0f}, centre,
+                                              kSurfaceCrate));
     case EShapeSet_Kiosk:
     default:
     {
@@ -112,6 +118,8 @@ float FootprintReach(EShapeSet shapeSet)
         return kLampPostRadius;
     case EShapeSet_Bollard:
         return kBollardRadius;
+    case EShapeSet_Crate:
+        return kCrateHalfExtent;
     case EShapeSet_Kiosk:
     default:
         return kKioskHalfWidth;

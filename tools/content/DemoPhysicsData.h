@@ -30,6 +30,7 @@ enum EShapeSet : uint16_t
     EShapeSet_LampPost,      ///< an upright cylinder
     EShapeSet_Bollard,       ///< a sphere
     EShapeSet_Kiosk,         ///< an enclosing box over a smaller box and a cylinder roof post
+    EShapeSet_Crate,         ///< a one-metre box for loose bodies (no placement names it)
     EShapeSet_Count,
 };
 
@@ -45,6 +46,9 @@ struct Placement
 
 /// The demo square's static instances, in instance order.
 std::span<const Placement> Placements();
+
+/// Half extent of the crate's box on every axis, metres.
+inline constexpr float kCrateHalfExtent = 0.5f;
 
 /// The 16-bit id by which a static item names a shape set of the demo blob.
 uint16_t ItemShapeSetId(EShapeSet shapeSet);
