@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ParentalControl.h"
+#include "app/Screenshot.h"
 #include "app/SingleInstanceGuard.h"
 #include "core/Application.h"
 #include "core/ApplicationGlobals.h"
@@ -14,6 +15,7 @@
 #include "platform/HostProcess.h"
 #include "platform/PlatformBackends.h"
 #include "platform/WindowSystem.h"
+#include "render/Renderer.h"
 
 #include <string>
 #include <vector>
@@ -40,9 +42,12 @@ void RunServices(WindowSystem& windows, WindowHandle window)
         RunMainLoop(*application);
         MainLoopRunning = false;
     }
+    // The device still holds the last frame here: it goes with the renderer, after the window.
+    WriteRequestedScreenshot();
     // The window goes while the renderer still exists, so that it can let go of the window.
     windows.DestroyMainWindow(window);
     MainWindowHandle = nullptr;
+    SetRendererWindow(nullptr);
     DestroyService<WindowService>(EService_WindowService);
     DestroyService<Application>(EService_Application);
     DestroyService<PlatformService>(EService_PlatformService);
@@ -84,6 +89,7 @@ int GameMain()
         windows.CreateMainWindow(kMainWindowClassName, kMainWindowTitle, kMainWindowWidth, kMainWindowHeight);
     if (window != nullptr)
     {
+        SetRendererWindow(window);
         MainWindowHandle = window;
         RunServices(windows, window);
     }

@@ -13,5 +13,7 @@ inline constexpr const char* kSingleInstanceName = "Global\\Tamsol";
 /// The whole run of the game on the installed platform backends: the one-copy lock, the parental
 /// check, the game window, the platform, window and application services, the frame loop, and
 /// shut-down in the reverse order. A second copy, a parental refusal and every start-up failure
-/// end quietly (the refusal with its message). Always answers 0, the program's exit code.
+/// end quietly (the refusal with its message). With TAMSOL_SCREENSHOT set, the last presented
+/// frame is written to that PNG file before the window goes. Always answers 0, the program's exit
+/// code.
 int GameMain();

@@ -1,5 +1,5 @@
-// One empty renderer frame on the null graphics backend, and the per-frame parameter stores, both
-// through the renderer service as the game reaches them.
+// One empty renderer frame on the null graphics backend (no view, one, every slot filled), and the
+// per-frame parameter stores, both through the renderer service as the game reaches them.
 
 #include "core/PerfTimer.h"
 #include "platform/PlatformBackends.h"
@@ -9,6 +9,8 @@
 #include "render/RendererServiceFacade.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace
 {
@@ -54,6 +56,8 @@ private:
     bool m_deviceMade = false;
 };
 
+/// One frame with the given number of back-buffer views, none of which draws anything: the walk
+/// over the view slots, the scene and clear of the one target, and the present.
 void BM_EmptyRendererFrame(benchmark::State& state)
 {
     NullRendererSetUp setUp;
@@ -62,12 +66,21 @@ void BM_EmptyRendererFrame(benchmark::State& state)
         state.SkipWithError("the null backend refused the device");
         return;
     }
+    std::vector<RenderView*> views(size_t(state.range(0)), nullptr);
+    for (RenderView*& view : views)
+    {
+        setUp.Facade().CreateBackBufferView(view, nullptr);
+    }
     for (auto _ : state)
     {
         setUp.Facade().RenderFrame();
     }
+    for (RenderView*& view : views)
+    {
+        setUp.Facade().DestroyView(view);
+    }
 }
-BENCHMARK(BM_EmptyRendererFrame);
+BENCHMARK(BM_EmptyRendererFrame)->Arg(0)->Arg(1)->Arg(int64_t(Renderer::kViewSlotCount));
 
 void BM_TimeOfDayParameterStores(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 #include "core/EventDispatcher.h"
 #include "core/GameRoot.h"
 #include "core/PerfTimer.h"
+#include "core/RendererService.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
 #include "core/Ticker.h"
@@ -22,8 +23,9 @@ void PostEvent(const char* text)
 }
 } // namespace
 
-uint64_t FrameLoop(Application& application, uint64_t frameLimit)
+uint64_t FrameLoop(Application& application, uint64_t frameLimit, const RendererService* renderer)
 {
+    const uint32_t firstFrame = renderer != nullptr ? renderer->GetFrameCounter() : 0;
     int64_t lastTick = PerfTimer::GetCounter();
     bool quit = false;
     bool inBackground = false;
@@ -58,7 +60,8 @@ uint64_t FrameLoop(Application& application, uint64_t frameLimit)
         }
         wasPaused = paused;
         ++passes;
-        if (frameLimit != 0 && passes >= frameLimit)
+        const uint64_t done = renderer != nullptr ? uint32_t(renderer->GetFrameCounter() - firstFrame) : passes;
+        if (frameLimit != 0 && done >= frameLimit)
         {
             quit = true;
         }
@@ -74,7 +77,7 @@ void RunMainLoop(Application& application)
     {
         game->Start();
     }
-    FrameLoop(application, frameLimit);
+    FrameLoop(application, frameLimit, GetService<RendererService>(EService_RendererService));
     if (game != nullptr)
     {
         game->Stop();

@@ -18,4 +18,6 @@ public:
     /// The game window's client area is now width by height pixels; answers the device
     /// layer's result.
     virtual int32_t Resize(int width, int height) = 0;
+    /// Frames rendered so far (wraps).
+    virtual uint32_t GetFrameCounter() const = 0;
 };

@@ -8,8 +8,7 @@
 #include <string_view>
 
 // Compiled effects: shader programs with named parameters, techniques chosen by shader level,
-// and passes. Only the interface exists so far; effect creation and the backends' effects are
-// built with the effects subsystem.
+// and passes. The backends make them from the effect payload of EffectPayload.h.
 
 /// The class of an effect parameter, in the numbers the effect registry compares.
 enum EParameterClass : uint32_t
@@ -82,12 +81,14 @@ public:
     /// Copies the parameter's value (typed by its description) into `data`.
     virtual DeviceResult GetValue(EffectHandle parameter, void* data, uint32_t bytes) const = 0;
     /// Sets a bool, float, vector or matrix value or an array of them. A matrix is given row-major
-    /// as the renderer holds it.
+    /// as the renderer holds it. Fewer bytes than the value's set its first elements; more are
+    /// cut to the declared size.
     virtual DeviceResult SetValue(EffectHandle parameter, const void* data, uint32_t bytes) = 0;
     virtual DeviceResult SetTexture(EffectHandle parameter, DeviceTexture* texture) = 0;
 
     virtual EffectHandle GetTechniqueByName(std::string_view name) const = 0;
-    /// The first valid technique after `previous` (or from the first, with the zero handle).
+    /// The first valid technique after `previous` (or from the first, with the zero handle);
+    /// NotFound with the zero handle when there is none.
     virtual DeviceResult FindNextValidTechnique(EffectHandle previous, EffectHandle& next) const = 0;
     virtual DeviceResult ValidateTechnique(EffectHandle technique) const = 0;
     virtual DeviceResult SetTechnique(EffectHandle technique) = 0;

@@ -1,18 +1,28 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-/// One material of a material list (28 bytes): the texture it draws and its four state bytes.
+/// One material of a material list: bytes 0-27 lie as in the classified model material record (the
+/// mask and flag bytes first, the state bytes at 4-7, the record's words from byte 8 on, so that
+/// code reading the record by byte offset finds what it expects), and the texture it draws after them.
 struct RenderMaterial
 {
-    uint32_t m_texture = 0;      ///< texture handle of the texture pool or registry key
+    uint8_t m_mask0 = 0;         ///< the record's first byte (the environment map binder reads bit 0)
+    uint8_t m_mask1 = 0;
+    uint8_t m_byte2 = 0;
+    uint8_t m_byte3 = 0;         ///< the material flag byte
     uint8_t m_renderBin = 0;     ///< the fifth byte
     uint8_t m_blendMode = 0;
     uint8_t m_renderFlags = 0;
     uint8_t m_stateByte7 = 0;
-    uint8_t m_shading[20] = {};  ///< colours and shader selection of the full material record
+    uint8_t m_shading[20] = {};  ///< bytes 8-27 of the record: colours, shader selection, sort value, flag word
+    uint32_t m_texture = 0;      ///< texture handle of the texture pool or registry key
 };
-static_assert(sizeof(RenderMaterial) == 28, "a material record is 28 bytes");
+static_assert(sizeof(RenderMaterial) == 32, "a material is the 28-byte record and its texture");
+static_assert(offsetof(RenderMaterial, m_renderBin) == 4 && offsetof(RenderMaterial, m_shading) == 8 &&
+                  offsetof(RenderMaterial, m_texture) == 28,
+              "the record's bytes keep their offsets");
 
 /// A list of materials; entry i answers material i modulo the count.
 struct RenderMaterialList

@@ -6,6 +6,7 @@
 #include "core/RendererService.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
+#include "core/StaticRegistration.h"
 #include "core/Ticker.h"
 #include "render/RendererServiceFacade.h"
 
@@ -131,4 +132,7 @@ void RegisterRenderManagerServices()
     RegisterService(&CreateOnHeap<RenderManagerService, RenderManager>, EService_RenderManager);
     RegisterService(&CreateOnHeap<RendererServiceFacade, RendererService>, EService_RendererService);
     RegisterObjectType(&CreateOnHeap<RendererServiceFacade, RendererService>, RenderManagerService::kFurtherRendererType);
+    RegisterService(&CreateOnHeap<NullService>, NullService::kServiceNumber);
 }
+
+static const StaticRegistration s_registration{&RegisterRenderManagerServices};

@@ -11,7 +11,7 @@ class RendererService;
 /// The render manager the game runs with: owns up to two renderers (the first is service 4) and
 /// draws a frame on each whenever its entry of the main Ticker fires, then re-rates that entry from
 /// the time the frame took, so the game draws as often as the machine allows within the limits.
-class RenderManagerService final : public RenderManager, private TickEntry
+class RenderManagerService : public RenderManager, private TickEntry
 {
 public:
     static constexpr float kStartRate = 10.0f;       ///< Hz, until the first frame is measured
@@ -57,7 +57,19 @@ private:
     float m_currentRate = 0.0f;
 };
 
-/// Registers the render manager as service 3, the renderer facade as service 4 and further
-/// renderers as object type 2. The program's start-up file calls it from its static registration
-/// once the renderer is linked into the program.
+/// Service 5: a service whose three operations take four words each and do nothing.
+class NullService
+{
+public:
+    static constexpr int kServiceNumber = 5;
+
+    virtual ~NullService() = default;
+    virtual void First(uint32_t, uint32_t, uint32_t, uint32_t) {}
+    virtual void Second(uint32_t, uint32_t, uint32_t, uint32_t) {}
+    virtual void Third(uint32_t, uint32_t, uint32_t, uint32_t) {}
+};
+
+/// Registers the render manager as service 3, the renderer facade as service 4, further renderers
+/// as object type 2 and the NullService as service 5. Runs from this file's static registration, so
+/// every program that links the renderer starts up with it.
 void RegisterRenderManagerServices();

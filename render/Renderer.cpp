@@ -3,7 +3,9 @@
 #include "core/ApplicationGlobals.h"
 #include "platform/PlatformBackends.h"
 #include "render/FrameArena.h"
+#include "render/HandlePools.h"
 #include "render/RenderDevice.h"
+#include "render/RenderQueue.h"
 #include "render/RendererFrame.h"
 #include "render/RendererState.h"
 
@@ -153,6 +155,9 @@ bool Renderer::CreateDevice()
     }
     m_viewportSized = true;
 
+    AttachGpuResourcesToDevice(m_device);
+    if (m_queue == nullptr)
+        m_queue = &RenderQueue::Instance();
     if (!m_state.Initialise())
         return false;
     m_backBuffer = TextureObject{};
@@ -185,6 +190,9 @@ void Renderer::Detach()
         m_queue->ResetPacketIds();
     BeginFreshFrame();
     m_window = nullptr;
+    // The device is drawn through a context that belongs to the window: it cannot outlive the
+    // window, so it goes now, while the window still exists, and not with the renderer.
+    Shutdown();
 }
 
 int32_t Renderer::Resize(int width, int height)

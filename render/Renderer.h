@@ -61,7 +61,7 @@ public:
     bool CreateDevice();
     /// Releases the back buffer object, the state and the device; answers the device's result.
     int32_t Shutdown();
-    /// The window was destroyed: fresh frame, no window.
+    /// The window is being destroyed: fresh frame, no window, and the device released with it.
     void Detach();
     /// Ignored (0) full screen once sized; else stores the size and answers 1.
     int32_t Resize(int width, int height);

@@ -4,6 +4,7 @@
 #include "core/ServiceTable.h"
 #include "render/RenderParameters.h"
 #include "render/Renderer.h"
+#include "render/RendererState.h"
 
 RendererServiceFacade::RendererServiceFacade() : m_renderer(new Renderer()) {}
 
@@ -30,6 +31,11 @@ void RendererServiceFacade::Detach()
 int32_t RendererServiceFacade::Resize(int width, int height)
 {
     return m_renderer->Resize(width, height);
+}
+
+uint32_t RendererServiceFacade::GetFrameCounter() const
+{
+    return GetRendererState().GetFrameCounter();
 }
 
 int32_t RendererServiceFacade::Shutdown()
@@ -136,6 +142,21 @@ ScreenCapture* RendererServiceFacade::GetScreenCapture(ScreenCapture*& out, Scre
 uint32_t RendererServiceFacade::GetNullTextureHandle(uint32_t& out) const
 {
     return m_renderer->GetNullTextureHandle(out);
+}
+
+void RendererServiceFacade::CopyModelData(uint32_t handle, float (&corners)[8][4]) const
+{
+    m_renderer->CopyModelData(handle, corners);
+}
+
+uint8_t RendererServiceFacade::GetModelWord(uint32_t handle) const
+{
+    return m_renderer->GetModelWord(handle);
+}
+
+void RendererServiceFacade::SetModelWord(uint32_t handle, uint8_t word)
+{
+    m_renderer->SetModelWord(handle, word);
 }
 
 void RendererServiceFacade::SetShaderTime(float seconds)

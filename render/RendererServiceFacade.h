@@ -18,7 +18,7 @@ struct TextureObject;
 /// forwards each operation to it unchanged; its second face lists and edits the renderer's named
 /// settings. Callers that need more than the framework's operations reach it through
 /// GetRendererServiceFacade.
-class RendererServiceFacade final : public RendererService, public RendererTweakables
+class RendererServiceFacade : public RendererService, public RendererTweakables
 {
 public:
     /// Makes the Renderer on the process's device layer and renderer state.
@@ -33,6 +33,7 @@ public:
     void RenderFrame() override;
     void Detach() override;
     int32_t Resize(int width, int height) override;
+    uint32_t GetFrameCounter() const override;
 
     // ---- Device and modes -------------------------------------------------------------------
     int32_t Shutdown();
@@ -62,6 +63,11 @@ public:
     RenderView* SetMainViewHook(RenderView*& out, RenderViewDrawHook* hook);
     ScreenCapture* GetScreenCapture(ScreenCapture*& out, ScreenCaptureListener* listener);
     uint32_t GetNullTextureHandle(uint32_t& out) const;
+
+    // ---- Models ------------------------------------------------------------------------------
+    void CopyModelData(uint32_t handle, float (&corners)[8][4]) const;
+    uint8_t GetModelWord(uint32_t handle) const;
+    void SetModelWord(uint32_t handle, uint8_t word);
 
     // ---- Per-frame values --------------------------------------------------------------------
     void SetShaderTime(float seconds);

@@ -1,6 +1,14 @@
 #include "render/RendererState.h"
 
+#include "render/HandlePools.h"
+#include "render/RenderDevice.h"
+#include "render/RenderParameters.h"
+#include "render/RenderQueue.h"
+#include "render/RenderStateCache.h"
+#include "render/RenderTweakables.h"
 #include "render/RenderView.h"
+#include "render/ResourceRegistry.h"
+#include "render/VertexDeclarations.h"
 
 namespace
 {
@@ -8,7 +16,8 @@ namespace
 constexpr uint32_t kNoTexture = 0;
 }
 
-RendererState::RendererState() : m_containers(new RenderContainer*[kMaxContainers]())
+RendererState::RendererState()
+    : m_containers(new RenderContainer*[kMaxContainers]()), m_sharedTextures(ResourceRegistry::Get())
 {
     m_defaultList.m_materials = &m_defaultMaterial;
     m_defaultList.m_count = 1;
@@ -20,16 +29,36 @@ RendererState::~RendererState() = default;
 
 bool RendererState::Initialise()
 {
+    if (!GpuHandlePools::Instance().Reserve())
+        return false;
+    GraphicsDevice* const device = GetRenderDevice().GetDevice();
+    if (device != nullptr)
+        RenderQueue::Instance().Create();
+    if (!m_sharedTextures.Initialise())
+        return false;
+    GetRenderParameterBlock().Reset();
     m_shaderTime = 0.0f;
     m_defaultMaterial = RenderMaterial{};
     m_defaultMaterial.m_texture = kNoTexture;
     SetSpecialList(RenderHandle::kDefaultListKey, &m_defaultList);
+    RenderStateCache& cache = RenderStateCache::Instance();
+    if (device != nullptr)
+    {
+        cache.Initialise(*device);
+        cache.ResetAll();
+    }
+    RendererTweakableTable::Instance().FillDefaults();
+    if (device != nullptr)
+        RegisterVertexDeclarations(cache);
     return true;
 }
 
 bool RendererState::Shutdown()
 {
+    RenderStateCache::Instance().ReleaseAll();
     RemoveSpecialList(RenderHandle::kDefaultListKey);
+    m_sharedTextures.Release();
+    RenderQueue::Instance().Destroy();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/RenderHandleTables.h"
+#include "render/SharedTextureTable.h"
 
 #include <cstdint>
 #include <map>
@@ -25,11 +26,16 @@ public:
     RendererState(const RendererState&) = delete;
     RendererState& operator=(const RendererState&) = delete;
 
-    /// Sets the shader time to 0 and makes the default material list (white, key 0xFFFF0000).
-    /// Always true here; the device-bound parts join the shared textures and the state cache.
+    /// Renderer start, once the device exists: sizes the GPU handle pools, creates the render
+    /// queue (with the effects), the shared textures, the parameter defaults and shader time, the
+    /// default material list (white, key 0xFFFF0000), the state cache's blocks and defaults, the
+    /// tweakables and the vertex declarations. The device-bound steps are skipped without a device.
+    /// False when the handle pools, the shared textures or the state cache could not be made.
     bool Initialise();
-    /// Removes and frees the default list; always reports done.
+    /// Releases the state cache's objects, the default list, the shared textures and the render
+    /// queue; always reports done.
     bool Shutdown();
+    SharedTextureTable& GetSharedTextures() { return m_sharedTextures; }
 
     // ---- Views ------------------------------------------------------------------------------
     /// Gives the submitter the lowest free view id; nothing when all 256 are taken.
@@ -78,6 +84,7 @@ private:
     uint32_t m_frameCounter = 0;
     float m_shaderTime = 0.0f;
     bool m_drawUntextured = false;
+    SharedTextureTable m_sharedTextures;
 };
 
 /// The process's renderer state.

@@ -1,5 +1,7 @@
 #include "render/VertexBuffer.h"
 
+#include "render/VertexDeclarations.h"
+
 #include "platform/DeviceVertexBuffer.h"
 #include "platform/GraphicsFormats.h"
 #include "platform/GraphicsResourceFactory.h"
@@ -9,9 +11,7 @@
 
 namespace
 {
-constexpr uint32_t kStaticVertexBytes = 60;
 constexpr uint32_t kSkinnedVertexBytes = 64;
-constexpr uint32_t kParticleVertexBytes = 80;
 constexpr uint32_t kSkinnedPackedWord = 15;         ///< dword of a skinned vertex holding the packed weights
 constexpr uint32_t kMorphScaleOffset = 56;          ///< byte of the morph vertex's float scaled to 0-1
 constexpr float kMorphScale = 0.003921569f;         ///< 1/255
@@ -30,13 +30,11 @@ uint32_t PackedWeightsToColour(uint32_t packed)
 }
 }
 
-uint32_t GpuVertexBuffer::GetModelStride(uint32_t formatId)
+uint32_t GpuVertexBuffer::GetModelStride(uint32_t formatId, uint32_t sourceStride)
 {
-    if (formatId == EVertexFormatId_Skinned)
-        return kSkinnedVertexBytes;
-    if (formatId == EVertexFormatId_Particle)
-        return kParticleVertexBytes;
-    return kStaticVertexBytes;
+    // A format without a declaration of ours keeps the stride the block names.
+    const uint32_t stride = GetVertexFormatStride(formatId);
+    return stride != 0 ? stride : sourceStride;
 }
 
 GpuVertexBuffer::GpuVertexBuffer(const VertexBufferDesc& desc)
@@ -47,7 +45,7 @@ GpuVertexBuffer::GpuVertexBuffer(const VertexBufferDesc& desc)
     {
         // Model vertices are converted into the format's own layout.
         const uint32_t count = desc.m_sourceStride != 0 ? desc.m_size / desc.m_sourceStride : 0;
-        m_stride = GetModelStride(desc.m_formatId);
+        m_stride = GetModelStride(desc.m_formatId, desc.m_sourceStride);
         m_size = count * m_stride;
         return;
     }

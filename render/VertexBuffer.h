@@ -47,9 +47,9 @@ struct VertexBufferDesc
 class GpuVertexBuffer
 {
 public:
-    /// Bytes of a converted model vertex: 64 for skinned vertices, 80 for particle vertices, 60
-    /// for every other format.
-    static uint32_t GetModelStride(uint32_t formatId);
+    /// Bytes of a converted model vertex: the stride of the format's declaration (24 screen,
+    /// 60 static and morphing, 64 skinned, 80 particle), else the block's own stride.
+    static uint32_t GetModelStride(uint32_t formatId, uint32_t sourceStride);
 
     explicit GpuVertexBuffer(const VertexBufferDesc& desc);
     ~GpuVertexBuffer();

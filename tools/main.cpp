@@ -1,7 +1,9 @@
 // tamsol-data: the content builder and data inspection commands.
 #include "tools/ChunkCommand.h"
+#include "tools/FontCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/SaveCommand.h"
+#include "tools/StringsCommand.h"
 #include "tools/content/DemoData.h"
 
 #include <cstdio>
@@ -15,8 +17,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s",
-                 kLzrw3aUsage, kChunkUsage, kSaveUsage);
+                 "%s%s%s%s%s",
+                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kStringsUsage, kFontUsage);
     return 2;
 }
 
@@ -53,6 +55,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "save") == 0)
     {
         const int result = RunSaveCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "strings") == 0 || std::strcmp(argv[1], "font") == 0)
+    {
+        const int result = argv[1][0] == 's' ? RunStringsCommand(argc, argv) : RunFontCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     return Usage();

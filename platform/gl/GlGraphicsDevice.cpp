@@ -45,7 +45,7 @@ GlGraphicsDevice::GlGraphicsDevice(std::unique_ptr<GlContext> context, const GlC
                                    const GlBackendOptions& options, const DeviceCaps& deviceCaps)
     : m_context(std::move(context)), m_link(std::make_shared<GlDeviceLink>()), m_caps(caps),
       m_deviceCaps(deviceCaps), m_clipControl(caps.m_clipControl && options.m_useClipControl),
-      m_draw(m_link, m_clipControl), m_factory(m_link, caps.m_maxTextureSize)
+      m_draw(m_link, m_clipControl), m_factory(m_link, caps.m_maxTextureSize, m_draw)
 {
     m_link->m_nativeS3tc = caps.m_s3tc && options.m_useS3tc;
 }

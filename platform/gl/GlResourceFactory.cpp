@@ -1,5 +1,6 @@
 #include "platform/gl/GlResourceFactory.h"
 
+#include "platform/gl/GlEffect.h"
 #include "platform/gl/GlIndexBuffer.h"
 #include "platform/gl/GlQuery.h"
 #include "platform/gl/GlSurface.h"
@@ -122,10 +123,14 @@ DeviceResult GlResourceFactory::CreateOcclusionQuery(DeviceQuery*& query)
     return kDeviceOk;
 }
 
-DeviceResult GlResourceFactory::CreateEffect(const void* /*code*/, uint32_t /*bytes*/, std::string& errors,
+DeviceResult GlResourceFactory::CreateEffect(const void* code, uint32_t bytes, std::string& errors,
                                              DeviceEffect*& effect)
 {
     effect = nullptr;
-    errors = "the OpenGL device does not make effects yet";
-    return kDeviceFail;
+    errors.clear();
+    EffectPayload payload;
+    if (EffectPayload::Read(code, bytes, payload, &errors) != EEffectPayloadResult_Ok)
+        return kDeviceFail;
+    effect = new GlEffect(m_link, m_draw, std::move(payload));
+    return kDeviceOk;
 }

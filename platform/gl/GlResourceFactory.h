@@ -5,13 +5,15 @@
 
 #include <memory>
 
-/// Makes the OpenGL device's resources. Effects are not made yet: CreateEffect answers Fail
-/// with the reason until the effect payload is read here.
+class GlDrawContext;
+
+/// Makes the OpenGL device's resources. Effects are read from their QFX payload here and
+/// compiled later, when a technique is first validated (see GlEffect).
 class GlResourceFactory final : public GraphicsResourceFactory
 {
 public:
-    GlResourceFactory(std::shared_ptr<GlDeviceLink> link, uint32_t maxTextureSize)
-        : m_link(std::move(link)), m_maxTextureSize(maxTextureSize)
+    GlResourceFactory(std::shared_ptr<GlDeviceLink> link, uint32_t maxTextureSize, GlDrawContext& draw)
+        : m_link(std::move(link)), m_maxTextureSize(maxTextureSize), m_draw(draw)
     {
     }
 
@@ -32,4 +34,5 @@ public:
 private:
     std::shared_ptr<GlDeviceLink> m_link;
     uint32_t m_maxTextureSize = 0;
+    GlDrawContext& m_draw;   ///< where effects' passes set their program and textures
 };

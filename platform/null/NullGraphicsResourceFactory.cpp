@@ -1,6 +1,7 @@
 #include "platform/null/NullGraphicsResourceFactory.h"
 
 #include "platform/gl/DdsCubeLayout.h"
+#include "platform/null/NullDeviceEffect.h"
 #include "platform/null/NullDeviceIndexBuffer.h"
 #include "platform/null/NullDeviceQuery.h"
 #include "platform/null/NullDeviceSurface.h"
@@ -170,11 +171,23 @@ DeviceResult NullGraphicsResourceFactory::CreateOcclusionQuery(DeviceQuery*& que
     return result;
 }
 
-DeviceResult NullGraphicsResourceFactory::CreateEffect(const void* /*code*/, uint32_t bytes, std::string& errors,
+DeviceResult NullGraphicsResourceFactory::CreateEffect(const void* code, uint32_t bytes, std::string& errors,
                                                        DeviceEffect*& effect)
 {
     effect = nullptr;
-    errors = "the null device makes no effects";
-    m_shared->GetLog().Record(EGraphicsCall_CreateEffect, 0, {double(bytes)}, kDeviceNotAvailable);
-    return kDeviceNotAvailable;
+    errors.clear();
+    EffectPayload payload;
+    DeviceResult result = kDeviceOk;
+    if (EffectPayload::Read(code, bytes, payload, &errors) != EEffectPayloadResult_Ok)
+        result = kDeviceFail;
+    if (const std::optional<DeviceResult> failure = ScriptedFailure(EGraphicsCall_CreateEffect))
+    {
+        result = *failure;
+        errors = "scripted failure";
+    }
+    if (result == kDeviceOk)
+        effect = new NullDeviceEffect(m_shared, std::move(payload));
+    m_shared->GetLog().Record(EGraphicsCall_CreateEffect, GetNullObjectId(static_cast<NullDeviceEffect*>(effect)),
+                              {double(bytes)}, result);
+    return result;
 }

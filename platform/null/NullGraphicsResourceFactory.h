@@ -27,7 +27,8 @@ public:
     DeviceResult CreateVertexDeclaration(std::span<const VertexElement> elements,
                                          DeviceVertexDeclaration*& declaration) override;
     DeviceResult CreateOcclusionQuery(DeviceQuery*& query) override;
-    /// Effects are not made by the null device yet: NotAvailable.
+    /// An effect from a QFX payload (EffectPayload.h), checked as the OpenGL device checks it but
+    /// compiled never; Fail with the reader's reason for a payload it refuses.
     DeviceResult CreateEffect(const void* code, uint32_t bytes, std::string& errors, DeviceEffect*& effect) override;
 
 private:

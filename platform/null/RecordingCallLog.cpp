@@ -44,6 +44,14 @@ constexpr const char* kCallNames[EGraphicsCall_Count] = {
     "Issue",
     "GetData",
     "Destroy",
+    "SetEffectValue",
+    "SetEffectTexture",
+    "SetTechnique",
+    "BeginEffect",
+    "BeginPass",
+    "CommitChanges",
+    "EndPass",
+    "EndEffect",
 };
 
 std::string FormatNumber(double value)
@@ -92,6 +100,12 @@ std::string RecordedCall::ToText() const
 }
 
 void RecordingCallLog::Record(EGraphicsCall call, uint32_t object, std::initializer_list<double> arguments,
+                              DeviceResult result)
+{
+    Record(call, object, std::span<const double>(arguments.begin(), arguments.size()), result);
+}
+
+void RecordingCallLog::Record(EGraphicsCall call, uint32_t object, std::span<const double> arguments,
                               DeviceResult result)
 {
     RecordedCall recorded;

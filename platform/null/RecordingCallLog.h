@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ enum EGraphicsCall : uint8_t
     EGraphicsCall_Issue,
     EGraphicsCall_GetData,
     EGraphicsCall_Destroy,   ///< an object's last reference went
+    // effects (the effect's id first; parameters and techniques as handle values)
+    EGraphicsCall_SetEffectValue,
+    EGraphicsCall_SetEffectTexture,
+    EGraphicsCall_SetTechnique,
+    EGraphicsCall_BeginEffect,
+    EGraphicsCall_BeginPass,
+    EGraphicsCall_CommitChanges,
+    EGraphicsCall_EndPass,
+    EGraphicsCall_EndEffect,
 
     EGraphicsCall_Count
 };
@@ -84,6 +94,9 @@ class RecordingCallLog
 {
 public:
     void Record(EGraphicsCall call, uint32_t object, std::initializer_list<double> arguments,
+                DeviceResult result = kDeviceOk);
+    /// The same with arguments counted at run time (at most RecordedCall::kMaxArguments are kept).
+    void Record(EGraphicsCall call, uint32_t object, std::span<const double> arguments,
                 DeviceResult result = kDeviceOk);
 
     const std::vector<RecordedCall>& GetCalls() const { return m_calls; }

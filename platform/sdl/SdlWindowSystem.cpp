@@ -120,8 +120,10 @@ void SdlWindowSystem::ShowMainWindow(WindowHandle window)
         return;
     }
     SDL_ShowWindow(ToSdl(window));
-    // A window shown at start-up is the one the user works with.
+    // A window shown at start-up is the one the user works with. Raising asks a window manager
+    // for the focus; without one (a bare X server) the focus is set directly.
     SDL_RaiseWindow(ToSdl(window));
+    SDL_SetWindowInputFocus(ToSdl(window));
 }
 
 void SdlWindowSystem::DestroyMainWindow(WindowHandle window)

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the start-up's tests run in: the null platform, the service creators restored at the end,
-// and TAMSOL_FRAMES cleared for the test and put back after.
+// and TAMSOL_FRAMES and TAMSOL_SCREENSHOT cleared for the test and put back after.
 #include "tests/core/NullPlatformScope.h"
 #include "tests/core/ServiceRegistryScope.h"
 
@@ -10,33 +10,43 @@
 #include <cstdlib>
 #include <string>
 
-/// Sets or clears TAMSOL_FRAMES for the life of the scope.
-class FrameLimitVariable
+/// Sets or clears an environment variable for the life of the scope.
+class EnvironmentVariable
 {
 public:
-    explicit FrameLimitVariable(const char* value)
+    EnvironmentVariable(const char* name, const char* value) : m_name(name)
     {
-        const char* old = std::getenv(kName);
+        const char* old = std::getenv(name);
         m_had = old != nullptr;
         m_saved = old != nullptr ? old : "";
-        Set(value);
+        Set(name, value);
     }
-    ~FrameLimitVariable() { Set(m_had ? m_saved.c_str() : nullptr); }
-    FrameLimitVariable(const FrameLimitVariable&) = delete;
-    FrameLimitVariable& operator=(const FrameLimitVariable&) = delete;
+    ~EnvironmentVariable() { Set(m_name, m_had ? m_saved.c_str() : nullptr); }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
 
-    static void Set(const char* value)
+    static void Set(const char* name, const char* value)
     {
         if (value != nullptr)
-            setenv(kName, value, 1);
+            setenv(name, value, 1);
         else
-            unsetenv(kName);
+            unsetenv(name);
     }
 
 private:
-    static constexpr const char* kName = "TAMSOL_FRAMES";
+    const char* m_name;
     bool m_had = false;
     std::string m_saved;
+};
+
+/// Sets or clears TAMSOL_FRAMES for the life of the scope.
+class FrameLimitVariable : public EnvironmentVariable
+{
+public:
+    static constexpr const char* kName = "TAMSOL_FRAMES";
+
+    explicit FrameLimitVariable(const char* value) : EnvironmentVariable(kName, value) {}
+    static void Set(const char* value) { EnvironmentVariable::Set(kName, value); }
 };
 
 class GameMainFixture : public ::testing::Test
@@ -48,4 +58,5 @@ protected:
     NullPlatformScope m_platform;
     ServiceRegistryScope m_registry;
     FrameLimitVariable m_frames{nullptr};
+    EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
 };

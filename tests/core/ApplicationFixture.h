@@ -8,7 +8,8 @@
 #include "core/EventDispatcher.h"
 #include "core/EventListener.h"
 #include "core/MainWindowProc.h"
-#include "core/RenderManagerStandIn.h"
+#include "core/RenderManager.h"
+#include "core/RendererService.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
 #include "core/TickEntry.h"
@@ -22,26 +23,70 @@
 #include <string>
 #include <vector>
 
-/// A renderer that remembers the sizes and detaches it is told of.
-class RecordingRenderer final : public StandInRendererService
+/// A renderer that remembers the frames, sizes and detaches it is told of; its device is always made.
+class RecordingRenderer final : public RendererService
 {
 public:
+    bool CreateDevice() override { return true; }
+    void RenderFrame() override { ++m_frameCount; }
     void Detach() override { ++m_detachCount; }
+    uint32_t GetFrameCounter() const override { return uint32_t(m_frameCount); }
     int32_t Resize(int width, int height) override
     {
         m_sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
         return 0;
     }
+    int m_frameCount = 0;
     int m_detachCount = 0;
     std::vector<std::string> m_sizes;
 };
 
-/// A render manager whose Start adds no entry to the Ticker.
-class QuietRenderManager final : public StandInRenderManager
+/// A render manager that holds one renderer in service 4 and whose Start adds no entry to the
+/// Ticker. The core cannot make the real one: that lives with the renderer.
+class QuietRenderManager final : public RenderManager
 {
 public:
+    ~QuietRenderManager() override { RemoveRenderer(m_renderer); }
+
     void Start() override {}
+    RendererService* AddRenderer() override
+    {
+        m_renderer = StoreCreatedService<RendererService>(EService_RendererService);
+        if (m_renderer != nullptr && !m_renderer->CreateDevice())
+        {
+            RemoveRenderer(m_renderer);
+        }
+        return m_renderer;
+    }
+    void RemoveRenderer(RendererService* renderer) override
+    {
+        if (renderer == nullptr || renderer != m_renderer)
+        {
+            return;
+        }
+        m_renderer = nullptr;
+        DestroyService<RendererService>(EService_RendererService);
+    }
+    void SetMinimumRate(float /*rate*/) override {}
+    void SetMaximumRate(float /*rate*/) override {}
+    void RenderAll() override
+    {
+        if (m_renderer != nullptr)
+        {
+            m_renderer->RenderFrame();
+        }
+    }
+
+private:
+    RendererService* m_renderer = nullptr;
 };
+
+/// Puts the render manager and renderer doubles in the service registry.
+inline void RegisterRendererDoubles()
+{
+    RegisterService(&CreateOnHeap<QuietRenderManager, RenderManager>, EService_RenderManager);
+    RegisterService(&CreateOnHeap<RecordingRenderer, RendererService>, EService_RendererService);
+}
 
 /// Remembers every event as "name" or "name argument".
 class EventRecorder final : public EventListener
@@ -78,8 +123,7 @@ class ApplicationFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterService(&CreateOnHeap<QuietRenderManager, RenderManager>, EService_RenderManager);
-        RegisterService(&CreateOnHeap<RecordingRenderer, RendererService>, EService_RendererService);
+        RegisterRendererDoubles();
         ASSERT_TRUE(Windows().RegisterWindowClass("GorbinMainWnd", 101, &m_windowProc));
         m_window = Windows().CreateMainWindow("GorbinMainWnd", "Tamsol: Pelorand", 640, 480);
         ASSERT_NE(m_window, nullptr);

@@ -2,11 +2,11 @@
 #include "core/MainWindowProc.h"
 #include "core/ObjectPool.h"
 #include "core/ObjectPoolIds.h"
-#include "core/RenderManagerStandIn.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
 #include "core/ServiceTable.h"
 #include "core/WindowService.h"
+#include "tests/core/ApplicationFixture.h"
 #include "tests/core/NullPlatformScope.h"
 #include "tests/core/ServiceRegistryScope.h"
 
@@ -17,10 +17,14 @@
 namespace
 {
 /// A renderer whose device can never be made.
-class DevicelessRenderer final : public StandInRendererService
+class DevicelessRenderer final : public RendererService
 {
 public:
     bool CreateDevice() override { return false; }
+    void RenderFrame() override {}
+    void Detach() override {}
+    int32_t Resize(int /*width*/, int /*height*/) override { return 0; }
+    uint32_t GetFrameCounter() const override { return 0; }
 };
 
 /// The framework services the application makes at start-up (the render manager's renderer
@@ -36,6 +40,7 @@ class ApplicationStartUpTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        RegisterRendererDoubles();
         ASSERT_TRUE(m_platform.Windows().RegisterWindowClass("GorbinMainWnd", 101, &m_windowProc));
         m_window = m_platform.Windows().CreateMainWindow("GorbinMainWnd", "Tamsol: Pelorand", 640, 480);
         WindowService* windows = StoreCreatedService<WindowService>(EService_WindowService);
@@ -77,6 +82,19 @@ TEST_F(ApplicationStartUpTest, WithoutARendererStartUpFailsButEveryServiceIsStil
         EXPECT_EQ(ServiceTable[service], nullptr) << service;
     }
     EXPECT_EQ(ObjectPool::Table().Descriptor(EObjectPool_FileDevices).m_block, nullptr);
+}
+
+TEST_F(ApplicationStartUpTest, WithoutARenderManagerStartUpFails)
+{
+    RegisterService([]() -> void* { return nullptr; }, EService_RenderManager);
+    Application* application = StoreCreatedService<Application>(EService_Application);
+    ASSERT_NE(application, nullptr);
+
+    EXPECT_FALSE(application->StartUp());
+
+    EXPECT_EQ(ServiceTable[EService_RenderManager], nullptr);
+    EXPECT_EQ(ServiceTable[EService_RendererService], nullptr);
+    EXPECT_NE(ServiceTable[EService_PointerState], nullptr) << "the services after the renderer are still made";
 }
 
 TEST_F(ApplicationStartUpTest, StartUpWaitsForTheDeviceThenMakesTheRenderer)

@@ -162,6 +162,33 @@ TEST_F(FrameLoopTest, AFramePumpsEveryWaitingMessageButNoMore)
     EXPECT_EQ(Windows().GetQueuedCount(), 1u);
 }
 
+namespace
+{
+/// A renderer whose frame counter, starting just below the wrap, moves on one frame for every
+/// third time it is read (the loop reads it once before the first pass and once a pass).
+class EveryThirdReadRenderer final : public RendererService
+{
+public:
+    bool CreateDevice() override { return true; }
+    void RenderFrame() override {}
+    void Detach() override {}
+    int32_t Resize(int, int) override { return 0; }
+    uint32_t GetFrameCounter() const override { return 0xFFFFFFFEu + m_reads++ / 3; }
+
+private:
+    mutable uint32_t m_reads = 0;
+};
+} // namespace
+
+TEST_F(FrameLoopTest, GivenARendererTheLimitCountsItsFramesAcrossTheCounterWrap)
+{
+    EveryThirdReadRenderer renderer;
+
+    const uint64_t passes = FrameLoop(*m_application, 4, &renderer);
+
+    EXPECT_EQ(passes, 12u);
+}
+
 /// A TAMSOL_FRAMES value and the frame limit it names.
 struct FrameLimitCase
 {

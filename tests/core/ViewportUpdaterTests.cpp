@@ -30,6 +30,7 @@ public:
     }
     void Detach() override {}
     int32_t Resize(int, int) override { return 0; }
+    uint32_t GetFrameCounter() const override { return 0; }
 
     RenderView* CreateScreenView(ViewDrawHook* hook) override
     {

@@ -7,6 +7,7 @@
 #include "core/ServiceRegistry.h"
 #include "core/Ticker.h"
 #include "tests/core/ManualClockScope.h"
+#include "tests/core/ServiceRegistryScope.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ public:
     void RenderFrame() override { RendererLog::s_frames.push_back(this); }
     void Detach() override {}
     int32_t Resize(int /*width*/, int /*height*/) override { return 0; }
+    uint32_t GetFrameCounter() const override { return 0; }
 };
 
 class RenderManagerServiceTest : public ::testing::Test
@@ -60,6 +62,7 @@ protected:
     {
         delete m_manager;
         m_manager = nullptr;
+        ObjectTypeRegistry::Instance() = m_savedTypes;
         ServiceTable[EService_Ticker] = m_previousTicker;
         ServiceTable[EService_RendererService] = m_previousRenderer;
     }
@@ -83,6 +86,8 @@ protected:
 
     ManualClockScope m_clock{kFrequency};
     Ticker m_ticker;
+    ServiceRegistryScope m_services;
+    ObjectTypeRegistry::Table m_savedTypes = ObjectTypeRegistry::Instance();
     RenderManagerService* m_manager = nullptr;
     void* m_previousTicker = nullptr;
     void* m_previousRenderer = nullptr;

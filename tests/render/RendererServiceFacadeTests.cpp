@@ -1,5 +1,6 @@
 #include "render/RendererServiceFacade.h"
 
+#include "core/ObjectTypeRegistry.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
 #include "render/RenderManagerService.h"
@@ -89,16 +90,23 @@ TEST_F(RendererServiceFacadeTest, FixedAnswersAndServiceLookUp)
     ServiceTable[EService_RendererService] = previous;
 }
 
-TEST(RenderManagerServices, RegistrationMakesTheManagerAndTheFacade)
+TEST(RenderManagerServices, LinkingTheRendererRegistersTheManagerTheFacadeAndTheNullService)
 {
     ManualClockScope platform;
-    RegisterRenderManagerServices();
     RenderManager* const manager = CreateService<RenderManager>(EService_RenderManager);
     ASSERT_NE(manager, nullptr);
     EXPECT_NE(dynamic_cast<RenderManagerService*>(manager), nullptr);
     RendererService* const renderer = CreateService<RendererService>(EService_RendererService);
     ASSERT_NE(renderer, nullptr);
     EXPECT_NE(dynamic_cast<RendererServiceFacade*>(renderer), nullptr);
+    RendererService* const further = CreateObjectOfType<RendererService>(RenderManagerService::kFurtherRendererType);
+    ASSERT_NE(further, nullptr);
+    EXPECT_NE(dynamic_cast<RendererServiceFacade*>(further), nullptr);
+    NullService* const nothing = CreateService<NullService>(NullService::kServiceNumber);
+    ASSERT_NE(nothing, nullptr);
+    nothing->First(1, 2, 3, 4);
+    DeleteObject(nothing);
+    DeleteObject(further);
     DeleteObject(renderer);
     DeleteObject(manager);
 }

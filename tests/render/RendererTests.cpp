@@ -117,6 +117,20 @@ TEST_F(RendererTest, ResizeIsIgnoredFullScreenAndStoredWindowed)
     EXPECT_EQ(m_renderer.GetViewport().m_height, 400u);
 }
 
+TEST_F(RendererTest, DetachLetsGoOfTheWindowAndTheDeviceMadeOnIt)
+{
+    ASSERT_TRUE(m_renderer.CreateDevice());
+    ASSERT_NE(Graphics().GetDevice(), nullptr);
+
+    m_renderer.Detach();
+
+    EXPECT_EQ(m_renderer.GetWindowHandle(), nullptr);
+    EXPECT_EQ(m_device.GetDevice(), nullptr);
+    EXPECT_EQ(Graphics().GetDevice(), nullptr) << "the device went with the window";
+    m_renderer.RenderFrame();
+    EXPECT_EQ(Log().Count(EGraphicsCall_Present), 0u) << "nothing is drawn without a device";
+}
+
 // ---- Render modes -------------------------------------------------------------------------------
 
 /// A capture whose texture the device still uses.
@@ -233,7 +247,8 @@ TEST_F(RendererTest, AFullResourceTableRefusesAndAFreedEntryIsReused)
     EXPECT_EQ(m_renderer.GetResourceEntry(10), freedAt);
     m_renderer.ReleaseRenderResource(made[10]);
     EXPECT_EQ(m_renderer.GetResourceEntry(10), nullptr);
-    ASSERT_NE(m_renderer.CreateRenderResource(extra, 1, 7), nullptr);
+    // Kind 2 keeps its parameter word as it is given.
+    ASSERT_NE(m_renderer.CreateRenderResource(extra, SpoolableRenderResource::kTypeDynamicIndices, 7), nullptr);
     EXPECT_EQ(m_renderer.GetResourceEntry(10), extra);
     EXPECT_EQ(extra->GetParameter(), 7u);
     for (SpoolableRenderResource*& resource : made)

@@ -84,7 +84,7 @@ TEST_F(VertexBufferTest, StaticAndParticleVerticesAreCopiedAsTheyAre)
         uint32_t m_formatId;
         uint32_t m_stride;
     };
-    for (const Case c : {Case{4, 60}, Case{8, 80}, Case{0, 60}})
+    for (const Case c : {Case{4, 60}, Case{5, 24}, Case{8, 80}, Case{0, 60}, Case{0, 24}})
     {
         std::vector<uint8_t> block(16 + 3 * c.m_stride);
         std::iota(block.begin(), block.end(), uint8_t(c.m_formatId));

@@ -1,6 +1,9 @@
 #include "tools/content/DemoData.h"
 
+#include "tools/content/DemoEffectData.h"
+#include "tools/content/DemoModelData.h"
 #include "tools/content/DemoPhysicsData.h"
+#include "tools/content/DemoTextData.h"
 
 #include <array>
 #include <system_error>
@@ -54,5 +57,7 @@ bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::strin
         if (!CopySource(sourceDir, file, outDir, error))
             return false;
     }
-    return DemoPhysicsData::WriteArchive(outDir, error);
+    return DemoPhysicsData::WriteArchive(outDir, error) && DemoEffectData::WriteArchive(sourceDir, outDir, error) &&
+           DemoModelData::WriteArchive(outDir, error) &&
+           DemoTextData::Write(outDir, error);
 }

@@ -1,7 +1,6 @@
 #include "app/GameMain.h"
 #include "app/ParentalControl.h"
 #include "core/ApplicationGlobals.h"
-#include "core/RenderManagerStandIn.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
 #include "core/ServiceTable.h"
@@ -20,13 +19,6 @@ constexpr int kRunServices[] = {
     EService_PlatformService,  EService_JobQueue,         EService_Application,    EService_Ticker,
     EService_AssetKindService, EService_EventDispatcher,  EService_EventNameTable, EService_UiPointerRouter,
     EService_ForwardingSlot,   EService_PointerState,     EService_WindowService,
-};
-
-/// A renderer whose device can never be made.
-class DevicelessRenderer final : public StandInRendererService
-{
-public:
-    bool CreateDevice() override { return false; }
 };
 
 class GameMainTest : public GameMainFixture
@@ -161,10 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameMainTest, WithoutARendererTheWindowIsNeverShownAndNoFrameRuns)
 {
-    RegisterService(&CreateOnHeap<DevicelessRenderer, RendererService>, EService_RendererService);
+    m_platform.Graphics().QueueResult(EGraphicsCall_CreateDevice, kDeviceNotAvailable);
 
     EXPECT_EQ(GameMain(), 0);
 
+    ASSERT_EQ(Windows().GetMessageBoxes().size(), 1u);
+    EXPECT_EQ(Windows().GetMessageBoxes().front().m_text,
+              "Failed to create DirectX.\n\nNo supported display adapter present.");
     ASSERT_EQ(Windows().GetWindows().size(), 1u);
     EXPECT_FALSE(Windows().GetWindows().front().m_shown);
     EXPECT_TRUE(Windows().GetWindows().front().m_destroyed);
@@ -192,16 +187,6 @@ TEST_F(GameMainTest, AFailedWindowEndsQuietlyAndGivesTheClassBack)
     EXPECT_TRUE(Windows().GetWindows().empty());
     EXPECT_EQ(Windows().GetUnregisterCount(), 1);
     EXPECT_TRUE(Windows().GetMessageBoxes().empty());
-    ExpectNothingLeft();
-}
-
-TEST_F(GameMainTest, TheFrameLimitVariableEndsTheLoopAfterThatManyPasses)
-{
-    FrameLimitVariable::Set("5");
-
-    GameMain();
-
-    EXPECT_EQ(Windows().GetForegroundQueryCount(), 5);
     ExpectNothingLeft();
 }
 

@@ -10,13 +10,14 @@
 #include "core/ObjectPoolIds.h"
 #include "core/PlatformService.h"
 #include "core/PointerState.h"
-#include "core/RenderManagerStandIn.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
 #include "core/ServiceTable.h"
 #include "core/Ticker.h"
 #include "core/UiPointerRouter.h"
 #include "core/WindowService.h"
+#include "render/RenderManagerService.h"
+#include "render/RendererServiceFacade.h"
 #include "tests/app/GameMainFixture.h"
 
 #include <gtest/gtest.h>
@@ -112,9 +113,9 @@ protected:
                         EService_EventDispatcher);
         RegisterService(&CreateRecorded<FileSystem, FileSystem, EService_FileSystem>, EService_FileSystem);
         RegisterService(&CreateRecorded<JobQueue, JobQueue, EService_JobQueue>, EService_JobQueue);
-        RegisterService(&CreateRecorded<StandInRenderManager, RenderManager, EService_RenderManager>,
+        RegisterService(&CreateRecorded<RenderManagerService, RenderManager, EService_RenderManager>,
                         EService_RenderManager);
-        RegisterService(&CreateRecorded<StandInRendererService, RendererService, EService_RendererService>,
+        RegisterService(&CreateRecorded<RendererServiceFacade, RendererService, EService_RendererService>,
                         EService_RendererService);
         RegisterService(&CreateRecorded<UiPointerRouter, UiPointerRouter, EService_UiPointerRouter>,
                         EService_UiPointerRouter);
@@ -128,7 +129,9 @@ protected:
 
 TEST_F(ServiceOrderTest, ServicesAreMadeInTheFixedOrderAndDestroyedInReverse)
 {
-    FrameLimitVariable::Set("2");
+    // Two passes, then the quit message ends the game.
+    Windows().QueueBreak();
+    Windows().QueueMessage(EScriptedMessage_Quit);
 
     GameMain();
     WatchChanges();

@@ -7,9 +7,11 @@
 #include "core/RootGameState.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
+#include "platform/GraphicsSystem.h"
 #include "platform/PlatformBackends.h"
 #include "platform/WindowSystem.h"
 #include "tests/app/GameMainFixture.h"
+#include "tests/platform/gl/GlDriverPin.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ struct WindowSeen
     int m_width = 0;
     int m_height = 0;
     int m_frames = 0;   ///< game ticks run before the end
+    DisplayMode m_display;   ///< the desktop's mode
 };
 
 WindowSeen s_window;
@@ -41,10 +44,12 @@ public:
         // Whether Xvfb hands the window the focus, and when, is not what this test is about: the
         // game ticks either way.
         GetService<Application>(EService_Application)->DisablePauseInBackground();
+        KeepGlDriverLoaded();
         WindowSystem& windows = GetPlatform()->GetWindowSystem();
         s_window.m_seen = MainWindowHandle != nullptr;
         s_window.m_title = windows.GetWindowTitle(MainWindowHandle);
         windows.GetClientSize(MainWindowHandle, s_window.m_width, s_window.m_height);
+        GetPlatform()->GetGraphics().GetAdapterDisplayMode(0, s_window.m_display);
     }
     void Update() override
     {
@@ -67,13 +72,13 @@ PlatformChoice SdlWindowChoice()
 }
 } // namespace
 
-TEST(MainWindowThroughSdl, TheGameWindowIsTitledAndSizedAsTheGameAsks)
+TEST(MainWindowThroughSdl, TheGameWindowIsTitledAndCoversTheDisplay)
 {
     PlatformBackends platform(SdlWindowChoice());
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;
-    // A bound on the run (frames spin freely: nothing draws yet), should the game never tick here.
+    // A bound on the run (frames spin freely), should the game never tick here.
     FrameLimitVariable frames("1000000");
     RegisterService(&CreateOnHeap<WindowInspectingRoot, GameState>, kRootGameStateService);
     s_window = WindowSeen{};
@@ -84,8 +89,11 @@ TEST(MainWindowThroughSdl, TheGameWindowIsTitledAndSizedAsTheGameAsks)
     PerfTimer::QueryFrequency();
     ASSERT_TRUE(s_window.m_seen);
     EXPECT_EQ(s_window.m_title, "Tamsol: Pelorand");
-    EXPECT_EQ(s_window.m_width, 640);
-    EXPECT_EQ(s_window.m_height, 480);
+    // Made 640 by 480, the window covers the whole display once the renderer has made its
+    // full-screen device.
+    EXPECT_EQ(s_window.m_width, int(s_window.m_display.m_width));
+    EXPECT_EQ(s_window.m_height, int(s_window.m_display.m_height));
+    EXPECT_GT(s_window.m_width, 0);
     // "quit" ends the loop at the end of the frame that posted it; a slow frame (a busy machine)
     // may still hold more game ticks after the one that posted, up to the 0.1 s a frame counts.
     constexpr int kMostTicksInOneFrame = 12;   // 0.1 s at 120 Hz

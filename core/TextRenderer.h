@@ -1,0 +1,141 @@
+#pragma once
+
+#include "core/ChunkArchive.h"
+#include "core/Job.h"
+#include "core/TextFormat.h"
+#include "core/TextRendererStyle.h"
+
+#include <cstdint>
+#include <span>
+
+class ChunkLoader;
+class ChunkResource;
+class FontBank;
+class TextQuadTarget;
+
+/// Draws 2-D text on a virtual screen of 640 by 480 with up to four font banks, held by
+/// reference count per path (compared without case). Slot 0's bank and loader live as long as the
+/// renderer; the others from their load until their unload finishes. One load or unload is
+/// pending at a time; PollFontLoad (or the JobQueue) advances it. Service 10; main thread only.
+class TextRenderer
+{
+public:
+    static constexpr int kSlotCount = 4;
+    static constexpr int kNoSlot = -1;
+    static constexpr uint32_t kPathChars = 256;
+    static constexpr uint32_t kSlot0BufferBytes = 524288;
+    /// A slot's load argument (and so the id of its texture pages) is its number plus this.
+    static constexpr uint32_t kArgumentBase = 40;
+
+    TextRenderer();
+    /// Finishes a pending operation, deletes the banks and loaders, closes the archives.
+    virtual ~TextRenderer();
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    /// False when already started; otherwise starts and, given a path, acquires that bank and
+    /// waits for its load (false when it cannot be acquired).
+    virtual bool AcquireFontBankAndWait(const char* path);
+    /// Releases the bank acquired at start-up and detaches slot 0, waiting for both; not started.
+    virtual bool Shutdown();
+    /// Unloads every held bank and loads it again from its path, keeping the reference counts.
+    virtual void ReloadFontBanks();
+    virtual void SetScreenSize(float width, float height);
+    virtual void GetScreenSize(float& width, float& height) const;
+    virtual void SetFontScale(float scale);
+    virtual float GetFontScale() const;
+    /// The slot holding the path (one more reference) or the first free slot, loading it; the slot
+    /// becomes current. kNoSlot when all four are held or the file does not open. A pending
+    /// operation is finished first.
+    virtual int AcquireFontBank(const char* path);
+    /// Drops a reference; at zero the bank's unload starts.
+    virtual void ReleaseFontBank(int slot);
+    /// Advances the pending load or unload; true when nothing is pending.
+    virtual bool PollFontLoad();
+    /// The slot's path, or the empty string for a slot without a reference.
+    virtual const char* FontBankPath(int slot) const;
+
+    // Drawing answers the text's extent in normalised units; nothing is drawn (and the extent is
+    // empty) for a style whose font slot holds no bank.
+    virtual TextExtent DrawWideText(TextQuadTarget* view, const TextStyle& style, const char16_t* format,
+                                    std::span<const TextFormatArg> args = {});
+    virtual TextExtent DrawText(TextQuadTarget* view, const TextStyle& style, const char* format,
+                                std::span<const TextFormatArg> args = {});
+    /// The style's string table's entry for the id is the format.
+    virtual TextExtent DrawStringIdText(TextQuadTarget* view, const TextStyle& style, uint32_t stringId,
+                                        std::span<const TextFormatArg> args = {});
+    /// The second pair of draw entry points; they draw as DrawWideText and DrawText.
+    virtual TextExtent DrawWideTextAlt(TextQuadTarget* view, const TextStyle& style, const char16_t* format,
+                                       std::span<const TextFormatArg> args = {});
+    virtual TextExtent DrawTextAlt(TextQuadTarget* view, const TextStyle& style, const char* format,
+                                   std::span<const TextFormatArg> args = {});
+    virtual TextExtent MeasureWideText(bool wrap, const TextStyle& style, const char16_t* format,
+                                       std::span<const TextFormatArg> args = {});
+    virtual TextExtent MeasureText(bool wrap, const TextStyle& style, const char* format,
+                                   std::span<const TextFormatArg> args = {});
+    virtual TextExtent MeasureStringIdText(bool wrap, const TextStyle& style, uint32_t stringId,
+                                           std::span<const TextFormatArg> args = {});
+    /// The bank's metrics in pixels; 0 without a bank.
+    virtual int GetCellWidth(const TextStyle& style);
+    virtual int GetLineHeight(const TextStyle& style);
+
+    /// Where '#' action references find the texts of bound inputs (the input action map).
+    void SetActionTextSource(ActionButtonTextSource* source);
+    /// The resource that takes each bank's texture pages from the same inner archive (the
+    /// renderer's); null maps the font metrics alone.
+    void SetPageResource(ChunkResource* resource) { m_pageResource = resource; }
+
+    FontBank* Bank(int slot) const;
+    int ReferenceCount(int slot) const;
+    int CurrentSlot() const { return m_current; }
+
+private:
+    enum EPending
+    {
+        EPending_None = 0,
+        EPending_Loading = 1,
+        EPending_Unloading = 2,
+    };
+
+    /// The job the JobQueue polls while an operation is pending.
+    class PendingJob final : public Job
+    {
+    public:
+        explicit PendingJob(TextRenderer& owner) : m_owner(owner) {}
+        bool Poll() override;
+
+    private:
+        TextRenderer& m_owner;
+    };
+
+    struct Slot
+    {
+        FontBank* m_bank = nullptr;
+        ChunkArchive m_archive;
+        ChunkLoader* m_loader = nullptr;
+        char m_path[kPathChars] = {};
+        int m_references = 0;
+    };
+
+    bool LoadFontBank(int slot, const char* path);
+    void StartUnload(int slot);
+    /// Deletes a slot's bank and loader (slots 1-3) and closes its archive.
+    void DropSlot(int slot);
+    void WaitForPending();
+    void QueueJob();
+    FontBank* SetUpStyle(const TextStyle& style);
+
+    Slot m_slots[kSlotCount];
+    int m_current = 0;
+    int m_startSlot = kNoSlot;
+    float m_screenWidth;
+    float m_screenHeight;
+    float m_fontScale = 1.0f;
+    EPending m_pending = EPending_None;
+    int m_pendingSlot = 0;
+    bool m_started = false;
+    bool m_jobQueued = false;
+    PendingJob m_job{*this};
+    ActionButtonTextSource* m_actions = nullptr;
+    ChunkResource* m_pageResource = nullptr;
+};

@@ -1,0 +1,98 @@
+#include "platform/gl/GlEffect.h"
+
+#include "platform/GraphicsSamplerStates.h"
+#include "platform/gl/GlDrawContext.h"
+
+GlEffect::GlEffect(std::shared_ptr<GlDeviceLink> link, GlDrawContext& draw, EffectPayload payload)
+    : EffectPayloadEffect(std::move(payload)), m_link(std::move(link)), m_draw(draw),
+      m_techniques(GetPayload().GetTechniques().size())
+{
+}
+
+GlEffect::~GlEffect()
+{
+    if (!m_link->m_alive)
+        return;
+    for (Technique& technique : m_techniques)
+    {
+        if (technique.m_program.GetName() != 0 && m_draw.GetProgram() == technique.m_program.GetName())
+            m_draw.SetProgram(m_previousProgram);
+        technique.m_program.Delete();
+    }
+}
+
+bool GlEffect::IsTechniqueValid(uint32_t index) const
+{
+    Technique& technique = m_techniques[index];
+    if (technique.m_state != ELinkState_NotTried)
+        return technique.m_state == ELinkState_Linked;
+    const EffectPayloadTechnique& source = GetPayload().GetTechniques()[index];
+    const uint16_t features = source.m_requiredFeatures;
+    if ((features & ~EEffectFeature_Known) != 0)
+        technique.m_log = "the technique needs features this device does not know";
+    else if ((features & EEffectFeature_S3tc) != 0 && !m_link->m_nativeS3tc)
+        technique.m_log = "the technique needs compressed textures";
+    else if (!m_link->m_alive)
+        technique.m_log = "the device is gone";
+    // Validation failures other than the device being gone are final.
+    if (!technique.m_log.empty())
+    {
+        technique.m_state = m_link->m_alive ? ELinkState_Failed : ELinkState_NotTried;
+        return false;
+    }
+    const bool linked = technique.m_program.Link(GetPayload(), source.m_passes[0], technique.m_log);
+    technique.m_state = linked ? ELinkState_Linked : ELinkState_Failed;
+    return linked;
+}
+
+DeviceResult GlEffect::OnBeginPass(const ParameterMask& changed)
+{
+    if (!m_link->m_alive)
+        return kDeviceInvalidCall;
+    const GlEffectProgram& program = m_techniques[GetCurrentTechnique()].m_program;
+    program.Upload(*this, changed);
+    m_previousProgram = m_draw.GetProgram();
+    m_draw.SetProgram(program.GetName());
+    // Other draws may have used the units since: set every texture of the effect again.
+    BindTextures(changed, true);
+    return kDeviceOk;
+}
+
+void GlEffect::OnCommit(const ParameterMask& changed)
+{
+    if (!m_link->m_alive)
+        return;
+    m_techniques[GetCurrentTechnique()].m_program.Upload(*this, changed);
+    BindTextures(changed, false);
+}
+
+void GlEffect::OnEndPass()
+{
+    if (m_link->m_alive)
+        m_draw.SetProgram(m_previousProgram);
+}
+
+void GlEffect::BindTextures(const ParameterMask& changed, bool all)
+{
+    const std::vector<EffectPayloadParameter>& parameters = GetPayload().GetParameters();
+    for (uint32_t i = 0; i < parameters.size(); ++i)
+    {
+        const EffectPayloadParameter& parameter = parameters[i];
+        if (!parameter.IsObject() || parameter.m_textureUnit == EffectPayloadFormat::kNoTextureUnit)
+            continue;
+        if (!all && !changed.test(i))
+            continue;
+        const uint32_t unit = parameter.m_textureUnit;
+        m_draw.SetTexture(unit, GetTextureOf(i));
+        if (all && parameter.m_hasSamplerOverride && unit >= EffectPayloadFormat::kFirstEffectSamplerUnit)
+        {
+            const EffectSamplerOverride& sampler = parameter.m_samplerOverride;
+            m_draw.SetSamplerState(unit, ESamplerState_MinFilter, sampler.m_minFilter);
+            m_draw.SetSamplerState(unit, ESamplerState_MagFilter, sampler.m_magFilter);
+            m_draw.SetSamplerState(unit, ESamplerState_MipFilter, sampler.m_mipFilter);
+            m_draw.SetSamplerState(unit, ESamplerState_AddressU, sampler.m_addressU);
+            m_draw.SetSamplerState(unit, ESamplerState_AddressV, sampler.m_addressV);
+            m_draw.SetSamplerState(unit, ESamplerState_AddressW, sampler.m_addressW);
+        }
+    }
+}

@@ -1,0 +1,6 @@
+#include "render/MaterialComponents.h"
+
+const MaterialComponent* FindMaterialComponent(uint32_t nameId)
+{
+    return kMaterialComponents.FindByNameId(nameId);
+}

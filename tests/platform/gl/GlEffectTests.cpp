@@ -1,0 +1,290 @@
+#include "GlPictureFixture.h"
+
+#include "platform/EffectPayloadWriter.h"
+#include "platform/gl/GlEffect.h"
+
+#include <array>
+
+namespace
+{
+constexpr uint32_t kBlack = Argb(0xFF, 0, 0, 0);
+constexpr uint32_t kEdge = 16;
+constexpr float kGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+
+constexpr const char* kPassThroughVertex = R"(
+layout(location = QFX_POSITION0) in vec4 a_Position;
+layout(location = QFX_TEXCOORD0) in vec4 a_TexCoord;
+out vec4 v_TexCoord;
+void main()
+{
+    v_TexCoord = a_TexCoord;
+    gl_Position = QfxFinishVertex(a_Position);
+}
+)";
+
+constexpr const char* kUniformColourFragment = R"(
+uniform vec4 g_colour;
+void main()
+{
+    QfxFinishFragment(g_colour);
+}
+)";
+
+/// Row-vector convention: the position times the matrix, as the renderer's matrices are meant.
+constexpr const char* kWorldVertex = R"(
+layout(location = QFX_POSITION0) in vec4 a_Position;
+uniform mat4 g_ObjectToWorld;
+void main()
+{
+    gl_Position = QfxFinishVertex(a_Position * g_ObjectToWorld);
+}
+)";
+
+constexpr const char* kBoneVertex = R"(
+layout(location = QFX_POSITION0) in vec4 a_Position;
+uniform mat4 g_mWorldMatrixArray[2];
+void main()
+{
+    gl_Position = QfxFinishVertex(a_Position * g_mWorldMatrixArray[1]);
+}
+)";
+
+constexpr const char* kTextureFragment = R"(
+uniform sampler2D g_samDiffuse;
+in vec4 v_TexCoord;
+void main()
+{
+    QfxFinishFragment(texture(g_samDiffuse, v_TexCoord.xy));
+}
+)";
+
+/// A row-major translation by (x, y) in clip space (the fourth row carries it).
+std::array<float, 16> Translation(float x, float y)
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+}
+
+/// A 16 x 16 target cleared black, and effects made by the device's factory.
+class GlEffectTest : public GlPictureTest
+{
+protected:
+    void SetUp() override
+    {
+        MakeDevice(kNativePath);
+        m_target = MakeTarget(kEdge, kEdge);
+        ClearBlack();
+    }
+    void ClearBlack()
+    {
+        ASSERT_EQ(Device().Clear(EClearFlags_Target | EClearFlags_ZBuffer, kBlack, 1.0f, 0), kDeviceOk);
+    }
+
+    DeviceEffect* MakeEffect(const EffectPayloadWriter& writer)
+    {
+        const std::vector<uint8_t> bytes = writer.Write();
+        std::string errors;
+        DeviceEffect* effect = nullptr;
+        EXPECT_EQ(Factory().CreateEffect(bytes.data(), uint32_t(bytes.size()), errors, effect), kDeviceOk) << errors;
+        return Hold(effect);
+    }
+    /// Chooses the first valid technique and begins its pass.
+    void BeginEffect(DeviceEffect& effect)
+    {
+        EffectHandle technique;
+        ASSERT_EQ(effect.FindNextValidTechnique(EffectHandle{}, technique), kDeviceOk)
+            << static_cast<GlEffect&>(effect).GetTechniqueLog(0);
+        ASSERT_EQ(effect.SetTechnique(technique), kDeviceOk);
+        uint32_t passes = 0;
+        ASSERT_EQ(effect.Begin(EEffectBegin_DoNotSaveState, passes), kDeviceOk);
+        ASSERT_EQ(passes, 1u);
+        ASSERT_EQ(effect.BeginPass(0), kDeviceOk);
+    }
+    void EndEffect(DeviceEffect& effect)
+    {
+        ASSERT_EQ(effect.EndPass(), kDeviceOk);
+        ASSERT_EQ(effect.End(), kDeviceOk);
+    }
+    void FillTarget() { FillRect(0, 0, float(kEdge), float(kEdge), kBlack); }
+
+    DeviceSurface* m_target = nullptr;
+};
+} // namespace
+
+TEST_F(GlEffectTest, FloatVectorUniformColoursAFullTargetQuad)
+{
+    EffectPayloadWriter writer;
+    writer.AddVector("g_colour", kGreen);
+    writer.AddTechnique("t_2x", kPassThroughVertex, kUniformColourFragment);
+    DeviceEffect* effect = MakeEffect(writer);
+    ASSERT_NE(effect, nullptr);
+    const EffectHandle colour = effect->GetParameterByName("g_colour");
+
+    // The default value reaches the first pass.
+    BeginEffect(*effect);
+    FillTarget();
+    EndEffect(*effect);
+    PresentedFrame image = Read(m_target);
+    EXPECT_PIXEL(image, 0, 0, RgbaOf(Argb(0xFF, 0, 0xFF, 0)), 0);
+    EXPECT_PIXEL(image, kEdge - 1, kEdge - 1, RgbaOf(Argb(0xFF, 0, 0xFF, 0)), 0);
+
+    // Inside a pass a value reaches the draw at CommitChanges, not before.
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    const float mixed[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    BeginEffect(*effect);
+    ASSERT_EQ(effect->SetValue(colour, blue, sizeof blue), kDeviceOk);
+    FillRect(0, 0, 8, float(kEdge), kBlack);
+    ASSERT_EQ(effect->CommitChanges(), kDeviceOk);
+    FillRect(8, 0, float(kEdge), float(kEdge), kBlack);
+    EndEffect(*effect);
+    image = Read(m_target);
+    EXPECT_PIXEL(image, 2, 5, RgbaOf(Argb(0xFF, 0, 0xFF, 0)), 0);
+    EXPECT_PIXEL(image, 12, 5, RgbaOf(Argb(0xFF, 0, 0, 0xFF)), 0);
+
+    // A value set between passes goes up when the next pass begins.
+    ASSERT_EQ(effect->SetValue(colour, mixed, sizeof mixed), kDeviceOk);
+    BeginEffect(*effect);
+    FillTarget();
+    EndEffect(*effect);
+    image = Read(m_target);
+    EXPECT_PIXEL(image, 7, 7, RgbaOf(Argb(0xFF, 64, 128, 191)), 1);
+}
+
+TEST_F(GlEffectTest, MatricesMoveGeometryAsRowVectorsTimesTheRowMajorMatrix)
+{
+    EffectPayloadWriter writer;
+    writer.AddMatrix("g_ObjectToWorld", Translation(0.0f, 0.0f));
+    writer.AddTechnique("t_2x", kWorldVertex, "void main() { QfxFinishFragment(vec4(1.0)); }");
+    DeviceEffect* effect = MakeEffect(writer);
+    ASSERT_NE(effect, nullptr);
+    // Half the clip-space width right is a quarter of the target: pixels 0-3 land on 4-7.
+    const std::array<float, 16> moved = Translation(0.5f, 0.0f);
+    ASSERT_EQ(effect->SetValue(effect->GetParameterByName("g_ObjectToWorld"), moved.data(), sizeof moved), kDeviceOk);
+    BeginEffect(*effect);
+    FillRect(0, 0, 4, float(kEdge), kBlack);
+    EndEffect(*effect);
+    const PresentedFrame image = Read(m_target);
+    const Rgba white = RgbaOf(Argb(0xFF, 0xFF, 0xFF, 0xFF));
+    EXPECT_PIXEL(image, 1, 8, RgbaOf(kBlack), 0);
+    EXPECT_PIXEL(image, 4, 8, white, 0);
+    EXPECT_PIXEL(image, 7, 8, white, 0);
+    EXPECT_PIXEL(image, 8, 8, RgbaOf(kBlack), 0);
+}
+
+TEST_F(GlEffectTest, BonePaletteIsCutToTheDeclaredMatrices)
+{
+    EffectPayloadWriter writer;
+    writer.AddMatrixArray("g_mWorldMatrixArray", 2);
+    writer.AddTechnique("t_2x", kBoneVertex, "void main() { QfxFinishFragment(vec4(1.0)); }");
+    DeviceEffect* effect = MakeEffect(writer);
+    ASSERT_NE(effect, nullptr);
+    // The binder hands a full palette of 256; bone 1 moves down by a quarter of the target.
+    std::vector<float> palette;
+    for (uint32_t bone = 0; bone < 256; ++bone)
+    {
+        const std::array<float, 16> matrix = Translation(0.0f, bone == 1 ? -0.5f : 1.0f);
+        palette.insert(palette.end(), matrix.begin(), matrix.end());
+    }
+    ASSERT_EQ(effect->SetValue(effect->GetParameterByName("g_mWorldMatrixArray"), palette.data(),
+                               uint32_t(palette.size() * sizeof(float))),
+              kDeviceOk);
+    BeginEffect(*effect);
+    FillRect(0, 0, float(kEdge), 4, kBlack);
+    EndEffect(*effect);
+    const PresentedFrame image = Read(m_target);
+    EXPECT_PIXEL(image, 8, 1, RgbaOf(kBlack), 0);
+    EXPECT_PIXEL(image, 8, 5, RgbaOf(Argb(0xFF, 0xFF, 0xFF, 0xFF)), 0);
+    EXPECT_PIXEL(image, 8, 9, RgbaOf(kBlack), 0);
+}
+
+TEST_F(GlEffectTest, SamplerParameterSamplesItsTextureOnItsUnit)
+{
+    const std::vector<uint32_t> texels = {Argb(0xFF, 0xFF, 0, 0), Argb(0xFF, 0, 0xFF, 0), Argb(0xFF, 0, 0, 0xFF),
+                                          Argb(0xFF, 0xFF, 0xFF, 0)};
+    DeviceTexture* texture = MakeArgbTexture(2, 2, texels);
+    ASSERT_NE(texture, nullptr);
+    // Unit 5 is the effect's own: its sampler (linear, clamped; the device's default is point
+    // and wrap) comes with the payload.
+    EffectParameterSpec sampler;
+    sampler.m_name = "g_samDiffuse";
+    sampler.m_class = EParameterClass_Object;
+    sampler.m_type = EParameterType_Sampler2D;
+    sampler.m_rows = 0;
+    sampler.m_columns = 0;
+    sampler.m_textureUnit = 5;
+    sampler.m_hasSamplerOverride = true;
+    sampler.m_samplerOverride = EffectSamplerOverride{ETextureFilter_Linear, ETextureFilter_Linear, ETextureFilter_None,
+                                                      ETextureAddress_Clamp, ETextureAddress_Clamp, ETextureAddress_Clamp};
+    EffectPayloadWriter writer;
+    writer.AddParameter(sampler);
+    writer.AddTechnique("t_2x", kPassThroughVertex, kTextureFragment);
+    DeviceEffect* effect = MakeEffect(writer);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->SetTexture(effect->GetParameterByName("g_samDiffuse"), texture), kDeviceOk);
+    BeginEffect(*effect);
+    FillTarget();
+    EndEffect(*effect);
+    const PresentedFrame image = Read(m_target);
+    // Quadrant centres and corners show each texel alone (clamped: nothing wraps in from the
+    // far edge); between two texels linear filtering mixes them (pixel 7 of 16 samples 0.4375
+    // of the way from texel 0 to texel 1).
+    for (uint32_t quadrant = 0; quadrant < 4; ++quadrant)
+    {
+        const uint32_t x0 = (quadrant % 2) * (kEdge / 2);
+        const uint32_t y0 = (quadrant / 2) * (kEdge / 2);
+        EXPECT_PIXEL(image, x0 + (quadrant % 2 == 0 ? 2 : 5), y0 + (quadrant / 2 == 0 ? 2 : 5), RgbaOf(texels[quadrant]), 0);
+        EXPECT_PIXEL(image, x0 + (quadrant % 2) * 7, y0 + (quadrant / 2) * 7, RgbaOf(texels[quadrant]), 0);
+    }
+    EXPECT_PIXEL(image, 7, 0, RgbaOf(Argb(0xFF, 143, 112, 0)), 2);
+}
+
+TEST_F(GlEffectTest, AlphaTestOfThePrologueKillsPixels)
+{
+    const float faint[4] = {1.0f, 1.0f, 1.0f, 0.25f};   // alpha 64 of 255
+    EffectPayloadWriter writer;
+    writer.AddVector("g_colour", faint);
+    writer.AddTechnique("t_2x", kPassThroughVertex, kUniformColourFragment);
+    DeviceEffect* effect = MakeEffect(writer);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(Draw().SetRenderState(ERenderState_AlphaTestEnable, 1), kDeviceOk);
+    ASSERT_EQ(Draw().SetRenderState(ERenderState_AlphaFunc, ECompareFunc_Greater), kDeviceOk);
+    for (const uint32_t reference : {128u, 32u})
+    {
+        SCOPED_TRACE(reference);
+        ClearBlack();
+        ASSERT_EQ(Draw().SetRenderState(ERenderState_AlphaRef, reference), kDeviceOk);
+        BeginEffect(*effect);
+        FillTarget();
+        EndEffect(*effect);
+        const Rgba expected = reference < 64 ? RgbaOf(Argb(64, 0xFF, 0xFF, 0xFF)) : RgbaOf(kBlack);
+        EXPECT_PIXEL(Read(m_target), 8, 8, expected, 1);
+    }
+}
+
+TEST_F(GlEffectTest, TechniquesThatDoNotBuildOrMatchTheirParametersAreInvalid)
+{
+    EffectPayloadWriter writer;
+    writer.AddFloat("g_colour", 1.0f);   // the texts declare a vec4
+    writer.AddTechnique("t_30", kPassThroughVertex, "void main() { this is not GLSL }");
+    writer.AddTechnique("t_2x", kPassThroughVertex, kUniformColourFragment);
+    writer.AddTechnique("t_14", kPassThroughVertex, "uniform vec4 g_other;\nvoid main() { QfxFinishFragment(g_other); }");
+    writer.AddTechnique("t_11", kPassThroughVertex, "void main() { QfxFinishFragment(vec4(1.0)); }");
+    DeviceEffect* effect = MakeEffect(writer);
+    ASSERT_NE(effect, nullptr);
+    const GlEffect& gl = static_cast<const GlEffect&>(*effect);
+    EXPECT_EQ(gl.GetTechniqueLog(0), "") << "nothing is compiled before validation";
+
+    EffectHandle next;
+    ASSERT_EQ(effect->FindNextValidTechnique(EffectHandle{}, next), kDeviceOk);
+    EXPECT_EQ(next, effect->GetTechniqueByName("t_11"));
+    EXPECT_NE(gl.GetTechniqueLog(0).find("fragment shader"), std::string::npos) << gl.GetTechniqueLog(0);
+    EXPECT_NE(gl.GetTechniqueLog(1).find("g_colour"), std::string::npos) << gl.GetTechniqueLog(1);
+    EXPECT_NE(gl.GetTechniqueLog(2).find("g_other"), std::string::npos) << gl.GetTechniqueLog(2);
+    EXPECT_EQ(effect->ValidateTechnique(effect->GetTechniqueByName("t_2x")), kDeviceFail);
+
+    // A pass of an invalid technique does not begin.
+    ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName("t_30")), kDeviceOk);
+    uint32_t passes = 0;
+    ASSERT_EQ(effect->Begin(0, passes), kDeviceOk);
+    EXPECT_EQ(effect->BeginPass(0), kDeviceFail);
+    EXPECT_EQ(effect->End(), kDeviceOk);
+}

@@ -1,0 +1,66 @@
+# Checks "tamsol-data strings" without a shell: the demo's string tables list one line per entry,
+# and damaged tables are refused with exit code 1 and one line naming the file.
+# cmake -DTOOL=tamsol-data -DWORK=folder -P StringsCommandCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(failures 0)
+macro(fail text)
+  message("FAIL: ${text}")
+  math(EXPR failures "${failures} + 1")
+endmacro()
+
+function(run)
+  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  set(run_code "${code}" PARENT_SCOPE)
+  set(run_out "${out}" PARENT_SCOPE)
+  set(run_err "${err}" PARENT_SCOPE)
+endfunction()
+
+# Bytes FIRST to LAST (inclusive) of a file, into another file.
+function(piece source first last destination)
+  file(DOWNLOAD "file://${source}" "${destination}" RANGE_START ${first} RANGE_END ${last} STATUS status)
+  list(GET status 0 code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "cannot cut ${source}: ${status}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+run(demo "${WORK}/demo")
+if(NOT run_code EQUAL 0)
+  message(FATAL_ERROR "the demo tree cannot be written: ${run_err}")
+endif()
+set(table "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/TEXT/GENERIC.TXT")
+
+run(strings "${table}")
+if(NOT run_code EQUAL 0 OR NOT run_err STREQUAL "")
+  fail("the demo table is refused: ${run_code} ${run_err}")
+endif()
+set(expected "00000\tTamsol: Pelorand\n00001\tSpeed %d km/h\n00002\tPress #Frontend_Accept to drive $^A\n")
+if(NOT run_out STREQUAL expected)
+  fail("the demo table lists as [${run_out}]")
+endif()
+
+# Damaged copies: half a character, no byte-order mark, a text cut before its end, not a table.
+file(SIZE "${table}" size)
+math(EXPR odd "${size} - 2")
+math(EXPR last "${size} - 1")
+piece("${table}" 0 ${odd} "${WORK}/odd.txt")
+piece("${table}" 2 ${last} "${WORK}/no-mark.txt")
+piece("${table}" 0 49 "${WORK}/cut.txt")
+file(WRITE "${WORK}/plain.txt" "<ID>00000</ID><TEXT>narrow</TEXT>")
+file(WRITE "${WORK}/empty.txt" "")
+foreach(name odd no-mark cut plain empty missing)
+  run(strings "${WORK}/${name}.txt")
+  string(REGEX MATCHALL "\n" lines "${run_err}")
+  list(LENGTH lines count)
+  if(NOT run_code EQUAL 1 OR NOT count EQUAL 1 OR NOT run_err MATCHES "${name}.txt: " OR NOT run_out STREQUAL "")
+    fail("${name}: exit ${run_code}, [${run_err}]")
+  endif()
+endforeach()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} checks failed")
+endif()
+message("strings command: all checks passed")

@@ -1,0 +1,222 @@
+#include "tools/content/DemoModelData.h"
+
+#include "core/ChunkArchiveWriter.h"
+#include "core/ChunkKinds.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace DemoModelData
+{
+namespace
+{
+constexpr uint32_t kStaticStride = 60;              ///< bytes of a format-4 vertex
+constexpr uint32_t kOwnList = 0xFFFD0000u;          ///< material handle: this container, list 0
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kFacesOfBox = 6;
+constexpr uint32_t kVerticesOfFace = 4;
+constexpr uint32_t kTextureSide = 8;                 ///< texels
+// 5:6:5 and ARGB colours of the demo textures.
+constexpr uint16_t kCrateColour = 0xA3E8;            ///< wood brown
+constexpr uint16_t kPaintColour = 0xC124;            ///< car red
+constexpr uint32_t kPavingColour = 0xFF808078u;
+constexpr uint32_t kTyreColour = 0xFF202020u;
+
+// Car dimensions, metres.
+constexpr float kBodyHalfLength = 2.0f;
+constexpr float kBodyHalfWidth = 0.9f;
+constexpr float kBodyHalfHeight = 0.5f;
+constexpr float kBodyHeight = 0.9f;                  ///< centre of the body above the ground
+constexpr float kWheelRadius = 0.35f;
+constexpr float kWheelHalfWidth = 0.12f;
+constexpr float kWheelBase = 1.3f;                   ///< from the centre to each axle
+constexpr float kTrack = 0.8f;                       ///< from the centre to each wheel's middle
+constexpr float kTileHalfSize = 4.0f;
+
+struct Vertex
+{
+    float m_position[3];
+    float m_normal[3];
+    float m_uv[2];
+    float m_tangent[3];
+    float m_binormal[3];
+    uint32_t m_colour;
+};
+static_assert(sizeof(Vertex) == kStaticStride);
+
+/// Adds a box of six faces, each a strip of four vertices and its own group; answers the first group.
+uint32_t AddBox(ModelBlockSpec& spec, const float centre[3], const float half[3], uint32_t handle)
+{
+    static constexpr float kNormals[kFacesOfBox][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<uint8_t>& vertices = spec.m_vertexBuffers[0].m_vertices;
+    const uint32_t firstGroup = uint32_t(spec.m_groups.size());
+    for (uint32_t face = 0; face < kFacesOfBox; ++face)
+    {
+        const float* normal = kNormals[face];
+        const uint32_t axis = face / 2;
+        const uint32_t u = (axis + 1) % 3;
+        const uint32_t v = (axis + 2) % 3;
+        const uint32_t base = uint32_t(vertices.size() / kStaticStride);
+        for (uint32_t corner = 0; corner < kVerticesOfFace; ++corner)
+        {
+            Vertex vertex = {};
+            const float su = (corner & 1) != 0 ? 1.0f : -1.0f;
+            const float sv = (corner & 2) != 0 ? 1.0f : -1.0f;
+            for (uint32_t i = 0; i < 3; ++i)
+                vertex.m_position[i] = centre[i];
+            vertex.m_position[axis] += normal[axis] * half[axis];
+            vertex.m_position[u] += su * half[u];
+            vertex.m_position[v] += sv * half[v];
+            std::memcpy(vertex.m_normal, normal, sizeof(vertex.m_normal));
+            vertex.m_uv[0] = (su + 1.0f) * 0.5f;
+            vertex.m_uv[1] = (sv + 1.0f) * 0.5f;
+            vertex.m_tangent[u] = 1.0f;
+            vertex.m_binormal[v] = 1.0f;
+            vertex.m_colour = kWhite;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&vertex);
+            vertices.insert(vertices.end(), bytes, bytes + sizeof(vertex));
+        }
+        ModelGroupSpec group;
+        group.m_indexStart = uint32_t(spec.m_indices.size());
+        group.m_indexCount = kVerticesOfFace;
+        group.m_materialHandle = handle;
+        for (uint32_t corner = 0; corner < kVerticesOfFace; ++corner)
+            spec.m_indices.push_back(uint16_t(base + corner));
+        spec.m_groups.push_back(group);
+    }
+    return firstGroup;
+}
+
+ModelSubmodelSpec BoxSubmodel(uint32_t firstGroup, const float centre[3], const float half[3])
+{
+    ModelSubmodelSpec submodel;
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        submodel.m_boxMin[i] = centre[i] - half[i];
+        submodel.m_boxMax[i] = centre[i] + half[i];
+    }
+    submodel.m_drawLists[0].push_back({firstGroup, kFacesOfBox, 0});
+    submodel.m_listMasks[0] = 0x3;   // low and high detail
+    return submodel;
+}
+
+ModelBlockSpec StartSpec()
+{
+    ModelBlockSpec spec;
+    spec.m_vertexBuffers.resize(1);
+    spec.m_vertexBuffers[0].m_stride = kStaticStride;
+    spec.m_textureSet = true;
+    return spec;
+}
+
+ModelMaterialSpec TexturedMaterial(uint32_t texture)
+{
+    ModelMaterialSpec material;
+    material.m_textures.push_back(texture);
+    return material;
+}
+}
+
+ModelBlockSpec BoxSpec()
+{
+    ModelBlockSpec spec = StartSpec();
+    const float centre[3] = {0.0f, 0.5f, 0.0f};
+    const float half[3] = {0.5f, 0.5f, 0.5f};
+    spec.m_submodels.push_back(BoxSubmodel(AddBox(spec, centre, half, kOwnList), centre, half));
+    spec.m_textures.push_back(ModelBlockWriter::MakeDxt1Texture(kTextureSide, kTextureSide, kCrateColour));
+    spec.m_materials.push_back(TexturedMaterial(0));
+    spec.m_lists.push_back({0, 1, 0x10, 0.0f});
+    return spec;
+}
+
+ModelBlockSpec GroundTileSpec()
+{
+    ModelBlockSpec spec = StartSpec();
+    const float centre[3] = {0.0f, -0.05f, 0.0f};
+    const float half[3] = {kTileHalfSize, 0.05f, kTileHalfSize};
+    const uint32_t first = AddBox(spec, centre, half, kOwnList);
+    // Only the upper face is drawn.
+    ModelSubmodelSpec submodel = BoxSubmodel(first, centre, half);
+    submodel.m_drawLists[0] = {{first + 2, 1, 0}};
+    spec.m_submodels.push_back(submodel);
+    spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, kPavingColour));
+    spec.m_materials.push_back(TexturedMaterial(0));
+    spec.m_lists.push_back({0, 1, 0x10, 0.0f});
+    return spec;
+}
+
+ModelBlockSpec CarSpec()
+{
+    ModelBlockSpec spec = StartSpec();
+    const float bodyCentre[3] = {0.0f, kBodyHeight, 0.0f};
+    const float bodyHalf[3] = {kBodyHalfWidth, kBodyHalfHeight, kBodyHalfLength};
+    spec.m_submodels.push_back(BoxSubmodel(AddBox(spec, bodyCentre, bodyHalf, kOwnList), bodyCentre, bodyHalf));
+    const float wheelHalf[3] = {kWheelHalfWidth, kWheelRadius, kWheelRadius};
+    for (const auto& [x, z] : {std::pair{-kTrack, kWheelBase}, std::pair{kTrack, kWheelBase}, std::pair{-kTrack, -kWheelBase},
+                               std::pair{kTrack, -kWheelBase}})
+    {
+        const float centre[3] = {x, kWheelRadius, z};
+        spec.m_submodels.push_back(BoxSubmodel(AddBox(spec, centre, wheelHalf, kOwnList | 1u), centre, wheelHalf));
+    }
+    spec.m_textures.push_back(ModelBlockWriter::MakeDxt1Texture(kTextureSide, kTextureSide, kPaintColour));
+    spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, kTyreColour));
+    spec.m_materials.push_back(TexturedMaterial(0));
+    spec.m_materials.push_back(TexturedMaterial(1));
+    spec.m_lists.push_back({0, 1, 0x10, 0.0f});
+    spec.m_lists.push_back({1, 1, 0x10, 0.0f});
+    return spec;
+}
+
+bool BuildArchive(std::vector<uint8_t>& out, std::string& error)
+{
+    ChunkArchiveWriter writer(EChunkLayout_Streamed);
+    for (const auto& [name, spec] : {std::pair{kBoxName, BoxSpec()}, std::pair{kGroundTileName, GroundTileSpec()},
+                                     std::pair{kCarName, CarSpec()}})
+    {
+        std::vector<uint8_t> block;
+        if (!ModelBlockWriter::Write(spec, block, error))
+        {
+            error = std::string(name) + ": " + error;
+            return false;
+        }
+        if (!writer.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block.data(),
+                             uint32_t(block.size()), name))
+        {
+            error = std::string("cannot add ") + name;
+            return false;
+        }
+    }
+    return writer.Write(out, error);
+}
+
+bool WriteArchive(const fs::path& outDir, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!BuildArchive(bytes, error))
+        return false;
+    std::string relative = kArchivePath;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const fs::path path = outDir / relative;
+    std::error_code code;
+    fs::create_directories(path.parent_path(), code);
+    if (code)
+    {
+        error = "cannot create " + path.parent_path().string() + ": " + code.message();
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    if (!file)
+    {
+        error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tools/content/ModelBlockWriter.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+/// The demo's models, written as "MDXN" entries of one chunk archive under the demo city: a
+/// textured box, a ground tile and a car-shaped model whose four wheels are submodels. Each is
+/// stored without a container id (its owner gives one) and names its own material lists.
+namespace DemoModelData
+{
+/// Game path of the archive, below the data folder.
+inline constexpr const char* kArchivePath = "Cities\\Demo\\DemoModels.chunk";
+inline constexpr const char* kBoxName = "DemoBox";
+inline constexpr const char* kGroundTileName = "DemoGroundTile";
+inline constexpr const char* kCarName = "DemoCar";
+/// Submodels of the car: the body, then the wheels front left, front right, rear left, rear right.
+inline constexpr uint32_t kCarSubmodels = 5;
+
+ModelBlockSpec BoxSpec();
+ModelBlockSpec GroundTileSpec();
+ModelBlockSpec CarSpec();
+
+/// The archive's bytes; false with a one-line reason.
+bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
+/// Writes the archive at kArchivePath below outDir (folders made as needed); false with a reason.
+bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
+}
