@@ -15,6 +15,8 @@
 #include "tools/content/PhysicsBlobWriter.h"
 #include "tools/content/StaticRegionWriter.h"
 
+#include "bench/BenchInstanceBlock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -44,33 +46,6 @@ constexpr int32_t kRegionsPerSide = 3;
 constexpr float kArena = 180.0f;
 constexpr float kMaxSpeed = 25.0f;
 constexpr float kBodyHalfExtent = 1.0f;
-
-/// The static world's instances as the bench places them: all ranged, none a prop.
-class BenchInstanceBlock : public StaticInstanceBlock
-{
-public:
-    uint32_t Add(float x, float z)
-    {
-        m_positions.push_back({x, 0.0f, z, 1.0f});
-        return static_cast<uint32_t>(m_positions.size() - 1);
-    }
-    void Seal() { m_entries.assign(m_positions.size() * kEntryBytes, 0); }
-
-    uint32_t GetInstanceCount() const override { return static_cast<uint32_t>(m_positions.size()); }
-    bool IsIndexInRanges(uint32_t) const override { return true; }
-    bool IsPropIndex(uint32_t) const override { return false; }
-    const void* GetEntry(uint32_t index) const override { return m_entries.data() + index * kEntryBytes; }
-    void GetMatrix(uint32_t index, Matrix44& out) const override
-    {
-        out = Matrix44::Identity();
-        out.m_rows[3] = m_positions[index];
-    }
-
-private:
-    static constexpr size_t kEntryBytes = 16;
-    std::vector<Vector4> m_positions;
-    std::vector<uint8_t> m_entries;
-};
 
 /// The game's world with a blob of two shape sets (a box for the bodies, a sphere for the items),
 /// the regions, and 80 awake bodies with random velocities in x and z.
@@ -156,7 +131,7 @@ private:
                 {
                     const float x = cornerX + within(random);
                     const float z = cornerZ + within(random);
-                    writer.AddItem({1, static_cast<uint16_t>(m_instances.Add(x, z)), x, z, reach(random)});
+                    writer.AddItem({1, static_cast<uint16_t>(m_instances.Add(x, 0.0f, z)), x, z, reach(random)});
                 }
                 writers.push_back(writer);
             }

@@ -1,31 +1,7 @@
 # Checks "tamsol-data chunk" without a shell: archives built in every layout list and extract back
 # to their sources, and damaged archives are refused with exit code 1 and one line naming the file.
 # cmake -DTOOL=tamsol-data -DSOURCE=some-text-file -DWORK=folder -P ChunkCommandCheck.cmake
-cmake_minimum_required(VERSION 3.25)
-
-set(failures 0)
-macro(fail text)
-  message("FAIL: ${text}")
-  math(EXPR failures "${failures} + 1")
-endmacro()
-
-# Runs the tool; sets run_code, run_out and run_err.
-function(run)
-  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  TIMEOUT 60)
-  set(run_code "${code}" PARENT_SCOPE)
-  set(run_out "${out}" PARENT_SCOPE)
-  set(run_err "${err}" PARENT_SCOPE)
-endfunction()
-
-# Bytes FIRST to LAST (inclusive) of a file, into another file.
-function(piece source first last destination)
-  file(DOWNLOAD "file://${source}" "${destination}" RANGE_START ${first} RANGE_END ${last} STATUS status)
-  list(GET status 0 code)
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "cannot cut ${source}: ${status}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
 
 # Bytes from FIRST to the end of a file.
 function(tail source first destination)

@@ -1,36 +1,9 @@
 # Checks "tamsol-data strings" without a shell: the demo's string tables list one line per entry,
 # and damaged tables are refused with exit code 1 and one line naming the file.
 # cmake -DTOOL=tamsol-data -DWORK=folder -P StringsCommandCheck.cmake
-cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
 
-set(failures 0)
-macro(fail text)
-  message("FAIL: ${text}")
-  math(EXPR failures "${failures} + 1")
-endmacro()
-
-function(run)
-  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
-  set(run_code "${code}" PARENT_SCOPE)
-  set(run_out "${out}" PARENT_SCOPE)
-  set(run_err "${err}" PARENT_SCOPE)
-endfunction()
-
-# Bytes FIRST to LAST (inclusive) of a file, into another file.
-function(piece source first last destination)
-  file(DOWNLOAD "file://${source}" "${destination}" RANGE_START ${first} RANGE_END ${last} STATUS status)
-  list(GET status 0 code)
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "cannot cut ${source}: ${status}")
-  endif()
-endfunction()
-
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
-run(demo "${WORK}/demo")
-if(NOT run_code EQUAL 0)
-  message(FATAL_ERROR "the demo tree cannot be written: ${run_err}")
-endif()
+write_demo("${WORK}")
 set(table "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/TEXT/GENERIC.TXT")
 
 run(strings "${table}")
@@ -51,16 +24,6 @@ piece("${table}" 2 ${last} "${WORK}/no-mark.txt")
 piece("${table}" 0 49 "${WORK}/cut.txt")
 file(WRITE "${WORK}/plain.txt" "<ID>00000</ID><TEXT>narrow</TEXT>")
 file(WRITE "${WORK}/empty.txt" "")
-foreach(name odd no-mark cut plain empty missing)
-  run(strings "${WORK}/${name}.txt")
-  string(REGEX MATCHALL "\n" lines "${run_err}")
-  list(LENGTH lines count)
-  if(NOT run_code EQUAL 1 OR NOT count EQUAL 1 OR NOT run_err MATCHES "${name}.txt: " OR NOT run_out STREQUAL "")
-    fail("${name}: exit ${run_code}, [${run_err}]")
-  endif()
-endforeach()
+expect_refused(strings "${WORK}" txt odd no-mark cut plain empty missing)
 
-if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} checks failed")
-endif()
-message("strings command: all checks passed")
+finish("strings command")

@@ -1,5 +1,6 @@
 #include "tools/content/DemoModelData.h"
 
+#include "tools/content/DemoFiles.h"
 #include "core/ChunkArchiveWriter.h"
 #include "core/ChunkKinds.h"
 
@@ -199,24 +200,6 @@ bool WriteArchive(const fs::path& outDir, std::string& error)
     std::vector<uint8_t> bytes;
     if (!BuildArchive(bytes, error))
         return false;
-    std::string relative = kArchivePath;
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    const fs::path path = outDir / relative;
-    std::error_code code;
-    fs::create_directories(path.parent_path(), code);
-    if (code)
-    {
-        error = "cannot create " + path.parent_path().string() + ": " + code.message();
-        return false;
-    }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    if (!file)
-    {
-        error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
+    return DemoFiles::WriteAtGamePath(outDir, kArchivePath, bytes, error);
 }
 }

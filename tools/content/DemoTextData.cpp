@@ -1,5 +1,6 @@
 #include "tools/content/DemoTextData.h"
 
+#include "tools/content/DemoFiles.h"
 #include "tools/content/FontBankWriter.h"
 #include "tools/content/StringTableWriter.h"
 
@@ -50,25 +51,6 @@ fs::path LocalePath(const fs::path& outDir, const char* language, const char* ga
     return outDir / "TERRITORY" / kTerritory / "LOCALE" / language / relative;
 }
 
-bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error)
-{
-    std::error_code code;
-    fs::create_directories(path.parent_path(), code);
-    if (code)
-    {
-        error = "cannot create " + path.parent_path().string() + ": " + code.message();
-        return false;
-    }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    if (!file)
-    {
-        error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
-}
 }  // namespace
 
 namespace DemoTextData
@@ -87,8 +69,8 @@ bool Write(const fs::path& outDir, std::string& error)
             entries.push_back({id, language.m_texts[id]});
         std::vector<uint8_t> table;
         if (!StringTableWriter::Write(entries, table, error) ||
-            !WriteFile(LocalePath(outDir, language.m_folder, kStringTablePath), table, error) ||
-            !WriteFile(LocalePath(outDir, language.m_folder, kFontBankPath), fontFile, error))
+            !DemoFiles::WriteBytes(LocalePath(outDir, language.m_folder, kStringTablePath), table, error) ||
+            !DemoFiles::WriteBytes(LocalePath(outDir, language.m_folder, kFontBankPath), fontFile, error))
             return false;
     }
     return true;
