@@ -1,6 +1,7 @@
 #include "app/GameMain.h"
 
 #include "app/CommandLine.h"
+#include "app/DemoRootState.h"
 #include "app/ParentalControl.h"
 #include "app/Screenshot.h"
 #include "app/SingleInstanceGuard.h"
@@ -91,6 +92,7 @@ int GameMain()
     {
         SetRendererWindow(window);
         MainWindowHandle = window;
+        InstallDemoRootState();
         RunServices(windows, window);
     }
     windows.UnregisterWindowClass(kMainWindowClassName);

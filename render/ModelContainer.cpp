@@ -2,6 +2,7 @@
 
 #include "render/HandlePools.h"
 #include "render/RendererState.h"
+#include "render/SelectEffectKey.h"
 
 #include "platform/GraphicsDrawTypes.h"
 
@@ -12,6 +13,16 @@
 namespace
 {
 constexpr uint32_t kLowWord = 0xFFFFu;
+/// Container ids of vehicle models: their materials take the vehicle effects.
+constexpr int32_t kFirstVehicleId = 0x2000;
+constexpr int32_t kLastVehicleId = 0x63FF;
+
+/// The model kind the effect choice sees for a container id.
+uint32_t EffectModelKindOf(int32_t containerId)
+{
+    return containerId >= kFirstVehicleId && containerId <= kLastVehicleId ? EEffectModelKind_Vehicle
+                                                                          : EEffectModelKind_World;
+}
 
 bool IsNoneHandle(uint32_t handle)
 {
@@ -42,6 +53,8 @@ void ModelContainer::DeleteTextureSet(uint32_t a)
 {
     if (a != 1)
         return;
+    // The sets hold references to the textures: they go first.
+    m_parameterSets.Remove();
     m_textures.reset();
     m_builtSubmodels = 0;
 }
@@ -225,11 +238,23 @@ bool ModelContainer::CreateBuffers(int32_t textureBudget)
     CreateTextureSet(1);
     if (!m_textures->CreateTextures(m_data, textureBudget))
         return false;
-    if (!m_textures->IsAttached())
-        m_textures->Attach(m_data);
+    if (m_textures->IsAttached())
+        return true;
+    m_textures->Attach(m_data);
     m_firstTextureKey = m_textures->GetFirstKey();
     m_endTextureKey = m_textures->GetEndKey();
+    CreateParameterSets();
     return true;
+}
+
+void ModelContainer::CreateParameterSets()
+{
+    // The sets live under keys made of the container id: a block still waiting for its id gets
+    // them when RequestId gives it one.
+    if (m_registry == nullptr || m_containerId == kNoId || m_textures == nullptr || !m_textures->IsAttached())
+        return;
+    m_parameterSets.Create(*m_registry, m_data, *m_textures, uint32_t(m_containerId),
+                           EffectModelKindOf(m_containerId), m_firstTextureKey, m_endTextureKey);
 }
 
 void ModelContainer::ResolveMaterials()
@@ -352,6 +377,7 @@ void ModelContainer::ReleaseBuffers()
 
 bool ModelContainer::Unload(bool keepData)
 {
+    m_parameterSets.Remove();
     if (m_textures != nullptr && !m_textures->Release())
         return false;
     ReleaseBuffers();
@@ -401,6 +427,7 @@ bool ModelContainer::RequestId(int32_t id, int32_t secondId)
     TakeId(id);
     m_state.RegisterContainerNotReady(*this);
     ResolveMaterials();
+    CreateParameterSets();
     m_hasPending = false;
     m_pendingId = kNoId;
     m_secondPendingId = kNoId;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/HandlePool.h"
+#include "render/MaterialParameterSetList.h"
 #include "render/ModelData.h"
 #include "render/ModelTextures.h"
 #include "render/PrimitiveGroup.h"
@@ -62,6 +63,7 @@ public:
     PoolHandle GetVertexBuffer(uint32_t slot) const;
     PoolHandle GetIndexBuffer() const { return m_indexBuffer; }
     ModelTextures* GetTextures() const { return m_textures.get(); }
+    const MaterialParameterSetList& GetParameterSets() const { return m_parameterSets; }
     /// The id the block stands under (its stored word until an id is taken or written back).
     int32_t GetBlockId() const { return m_blockId; }
 
@@ -69,6 +71,8 @@ private:
     bool AttachBlock(const void* block, uint32_t size, bool keepData, uint32_t kind);
     void FixShadowLists();
     bool CreateBuffers(int32_t textureBudget);
+    /// Makes the material parameter sets of the attached texture set once the container has an id.
+    void CreateParameterSets();
     void ResolveMaterials();
     void BuildDrawData(int32_t submodelBudget);
     void BuildGroup(uint32_t group, uint16_t slot);
@@ -79,6 +83,7 @@ private:
     ModelData m_data;
     std::vector<uint8_t> m_privateCopy;       ///< the block, when its owner does not keep it
     std::unique_ptr<ModelTextures> m_textures;
+    MaterialParameterSetList m_parameterSets;  ///< one set a material list while the textures are attached
     std::vector<ModelSubmodel> m_submodels;
     std::vector<PrimitiveGroup> m_groups;
     uint32_t m_stage = EStage_Attach;

@@ -75,6 +75,11 @@ void ModelTextures::Attach(const ModelData& data)
                                        ? kNoHandle
                                        : GetDescriptorTexture(data.GetReferencedDescriptor(textures.m_firstReference));
         render.m_texture = uint32_t(texture);
+        // The binders and the effect key read the mask and flag bytes as adjusted, not as stored.
+        render.m_mask0 = m_materials[m].m_mask0;
+        render.m_mask1 = m_materials[m].m_mask1;
+        render.m_byte2 = m_materials[m].m_byte2;
+        render.m_byte3 = m_materials[m].m_byte3;
         render.m_renderBin = m_materials[m].m_renderBin;
         render.m_blendMode = m_materials[m].m_blendMode;
         render.m_renderFlags = m_materials[m].m_renderFlags;

@@ -2,6 +2,7 @@
 
 #include "render/DrawRequest.h"
 #include "render/DrawRequestBatch.h"
+#include "render/DrawSubmitModel.h"
 #include "render/RenderContainerBuffer.h"
 #include "render/RenderHandleTables.h"
 #include "render/Renderer.h"
@@ -369,4 +370,64 @@ uint32_t RenderView::CullModelBatch(DrawRequest* requests, uint32_t count, size_
         batch.Keep(request);
     }
     return batch.Finish();
+}
+
+bool RenderView::ResolveModel(uint32_t handle, DrawSubmitModel& out) const
+{
+    return m_state != nullptr && ResolveDrawSubmitModel(*m_state, handle, out);
+}
+
+void RenderView::DrawModel(const DrawRequest& request)
+{
+    DrawSubmitModel model;
+    if (AcceptModelRequest(request) && ResolveModel(request.m_handle, model))
+        m_submission.DrawModel(request, nullptr, &model);
+}
+
+void RenderView::DrawModelLit(const DrawRequest& request, const DrawLightInstance& light)
+{
+    DrawSubmitModel model;
+    if (AcceptModelRequest(request) && ResolveModel(request.m_handle, model))
+        m_submission.DrawModel(request, &light, &model);
+}
+
+void RenderView::DrawExtendedModel(const DrawRequestExtended& request)
+{
+    DrawSubmitModel model;
+    if (AcceptExtendedRequest(request) && ResolveModel(request.m_handle, model))
+        m_submission.DrawSkinned(request, nullptr, &model);
+}
+
+void RenderView::DrawExtendedModelLit(const DrawRequestExtended& request, const DrawLightInstance& light)
+{
+    DrawSubmitModel model;
+    if (AcceptExtendedRequest(request) && ResolveModel(request.m_handle, model))
+        m_submission.DrawSkinned(request, &light, &model);
+}
+
+void RenderView::BatchSink::HandOn(const DrawRequest* const* requests, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        DrawSubmitModel model;
+        if (m_view.ResolveModel(requests[i]->m_handle, model))
+            m_view.m_submission.DrawModel(*requests[i], nullptr, &model);
+    }
+}
+
+uint32_t RenderView::DrawBatch(DrawRequest* requests, uint32_t count, size_t strideBytes, bool keepUnculled)
+{
+    BatchSink sink(*this);
+    DrawRequestBatch batch(sink);
+    return CullModelBatch(requests, count, strideBytes, keepUnculled, batch);
+}
+
+uint32_t RenderView::DrawModelArray(DrawRequest* requests, uint32_t count)
+{
+    return DrawBatch(requests, count, kBatchStride, false);
+}
+
+uint32_t RenderView::DrawModelArrayUnculled(DrawRequest* requests, uint32_t count)
+{
+    return DrawBatch(requests, count, kUnculledBatchStride, true);
 }

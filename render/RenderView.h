@@ -2,6 +2,8 @@
 
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
+#include "render/DrawRequestBatch.h"
+#include "render/DrawSubmission.h"
 #include "render/ViewFog.h"
 #include "render/ViewLighting.h"
 #include "render/ViewParameters.h"
@@ -14,8 +16,10 @@ class DrawRequestBatch;
 class RendererState;
 class RenderView;
 class VisibilityCuller;
+struct DrawLightInstance;
 struct DrawRequest;
 struct DrawRequestExtended;
+struct DrawSubmitModel;
 struct RenderSubmodel;
 
 /// The full-target rectangle the renderer hands to every view, pixels, with its depth range.
@@ -111,6 +115,10 @@ public:
     virtual void Release();
     /// Draws the view's frame through its hook (nothing without one).
     virtual void Render(const RenderViewport& viewport, bool firstView);
+    /// Bracket Render inside the renderer's frame: the begin makes the view's shared parameter sets
+    /// for the frame, the end fills them from the view's camera, lights and fog.
+    void BeginFrame() { m_submission.BeginFrame(); }
+    void EndFrame() { m_submission.EndFrame(); }
 
     /// The render target's size in pixels.
     void SetSize(uint32_t width, uint32_t height) { m_parameters.SetTargetSize(float(width), float(height)); }
@@ -122,6 +130,7 @@ public:
     /// The view id, or DrawSubmitter::kNoViewId while unregistered.
     uint32_t GetId() const { return m_submitter.GetViewId(); }
     DrawSubmitter& GetSubmitter() { return m_submitter; }
+    DrawSubmission& GetSubmission() { return m_submission; }
     ViewParameters& GetParameters() { return m_parameters; }
     const ViewParameters& GetParameters() const { return m_parameters; }
 
@@ -196,6 +205,22 @@ public:
     uint32_t CullModelBatch(DrawRequest* requests, uint32_t count, size_t strideBytes, bool keepUnculled,
                             DrawRequestBatch& batch) const;
 
+    /// A model request: culled as AcceptModelRequest, then drawn with the view's lights
+    /// (DrawModelLit: also with the object's own light instance).
+    void DrawModel(const DrawRequest& request);
+    void DrawModelLit(const DrawRequest& request, const DrawLightInstance& light);
+    /// `count` requests lying kBatchStride (DrawModelArrayUnculled: kUnculledBatchStride) bytes
+    /// apart, culled as CullModelBatch; answers how many were drawn.
+    uint32_t DrawModelArray(DrawRequest* requests, uint32_t count);
+    uint32_t DrawModelArrayUnculled(DrawRequest* requests, uint32_t count);
+    /// A skinned model's request, culled as AcceptExtendedRequest (DrawExtendedModelLit: with its
+    /// own light instance).
+    void DrawExtendedModel(const DrawRequestExtended& request);
+    void DrawExtendedModelLit(const DrawRequestExtended& request, const DrawLightInstance& light);
+    /// Distances between the requests of the two batch draws, bytes.
+    static constexpr size_t kBatchStride = 176;
+    static constexpr size_t kUnculledBatchStride = 112;
+
     /// Views alive and type-0 views alive in the process.
     static uint32_t GetLiveViewCount();
     static uint32_t GetMainViewCount();
@@ -204,6 +229,20 @@ public:
     static BufferContainer* GetSharedIndexContainer();
 
 private:
+    /// Hands the survivors of a batch draw to the submission's model draw.
+    class BatchSink final : public DrawRequestBatchSink
+    {
+    public:
+        explicit BatchSink(RenderView& view) : m_view(view) {}
+        void HandOn(const DrawRequest* const* requests, uint32_t count) override;
+
+    private:
+        RenderView& m_view;
+    };
+
+    /// The submission's view of the model a handle names; false when it names none.
+    bool ResolveModel(uint32_t handle, DrawSubmitModel& out) const;
+    uint32_t DrawBatch(DrawRequest* requests, uint32_t count, size_t strideBytes, bool keepUnculled);
     /// The corners of the box after the world matrix.
     static void TransformCorners(const RenderSubmodel& submodel, const Matrix44& world, Vector4 (&out)[8]);
     bool PassesOccluders(const Vector4 (&corners)[8], uint32_t mask, bool testClipVolumes) const;
@@ -221,4 +260,5 @@ private:
     VisibilityCuller* m_occluders = nullptr;
     DrawSubmitter m_submitter;
     ViewParameters m_parameters;
+    DrawSubmission m_submission{m_submitter, m_parameters};
 };

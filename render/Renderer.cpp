@@ -8,15 +8,19 @@
 #include "render/RenderQueue.h"
 #include "render/RendererFrame.h"
 #include "render/RendererState.h"
+#include "render/ViewParametersBinderSource.h"
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 
 namespace
 {
 WindowHandle s_rendererWindow = nullptr;
 bool s_occluders = true;
+/// The binders' window on the views of the started renderer: installed at the start, removed at shutdown.
+std::unique_ptr<ViewParametersBinderSource> s_binderSource;
 
 constexpr std::string_view kCreationFailure = "Failed to create DirectX.\n\n";
 constexpr std::string_view kUnknownError = "Unknown error occurred.";
@@ -160,6 +164,9 @@ bool Renderer::CreateDevice()
         m_queue = &RenderQueue::Instance();
     if (!m_state.Initialise())
         return false;
+    auto source = std::make_unique<ViewParametersBinderSource>(m_state);
+    BinderViewSource::Install(source.get());
+    s_binderSource = std::move(source);
     m_backBuffer = TextureObject{};
     return true;
 }
@@ -167,6 +174,11 @@ bool Renderer::CreateDevice()
 int32_t Renderer::Shutdown()
 {
     m_backBuffer = TextureObject{};
+    if (s_binderSource != nullptr && &BinderViewSource::Get() == s_binderSource.get())
+    {
+        BinderViewSource::Install(nullptr);
+        s_binderSource.reset();
+    }
     while (!m_state.Shutdown())
     {
     }

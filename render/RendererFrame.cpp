@@ -5,6 +5,7 @@
 #include "render/RenderStateCache.h"
 #include "render/Renderer.h"
 #include "render/RendererState.h"
+#include "render/ViewParameters.h"
 
 namespace
 {
@@ -20,6 +21,9 @@ void Renderer::RenderFrame()
     if (m_queue != nullptr)
         m_queue->ResetPacketIds();
     BeginFreshFrame();
+    for (uint32_t id = 0; id < RendererState::kMaxViews; ++id)
+        if (ViewParameters* record = m_state.GetViewRecord(id))
+            record->BeginFrame();
 
     // 3-4: notifications.
     if (m_renderMode == ERenderMode_ScreenCapture)
@@ -34,9 +38,9 @@ void Renderer::RenderFrame()
     {
         if (view == nullptr)
             continue;
-        view->GetSubmitter().BeginFrame();
+        view->BeginFrame();
         view->Render(m_viewport, first);
-        view->GetSubmitter().EndFrame();
+        view->EndFrame();
         first = false;
     }
 

@@ -161,7 +161,8 @@ RenderMaterialList* RendererState::GetMaterialList(uint32_t handle, bool allowTe
         m_textureMaterial.m_renderFlags = RenderHandle::kTextureKeyFlags;
         return &m_textureList;
     }
-    if (container == nullptr)
+    // A container still loading (or detached and waiting to unload) lends no materials.
+    if (container == nullptr || !container->IsReady())
         return nullptr;
     return container->GetMaterialList(RenderHandle::Low(handle));
 }

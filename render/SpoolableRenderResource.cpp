@@ -2,6 +2,7 @@
 
 #include "core/ChunkArchive.h"
 #include "core/ChunkKinds.h"
+#include "render/BuilderContainer.h"
 #include "render/ModelContainer.h"
 #include "render/ModelFormat.h"
 #include "render/RenderContainerBuffer.h"
@@ -98,6 +99,8 @@ void SpoolableRenderResource::Initialise(uint32_t type, uintptr_t parameter)
     m_kind = type;
     if (type == kTypeDynamicVertices)
         MakeDynamicContainer(parameter);
+    if (type == kTypeDynamicIndices)
+        MakeBuilderContainer();
     if (m_container != nullptr)
         m_container->CreateTextureSet(kTextureSetItself);
 }
@@ -126,6 +129,54 @@ void SpoolableRenderResource::MakeDynamicContainer(uintptr_t parameter)
     m_container = std::move(container);
 }
 
+void SpoolableRenderResource::MakeBuilderContainer()
+{
+    // The first id of the builders' range that no container holds yet.
+    int32_t id = kFirstBuilderId;
+    while (id <= kLastBuilderId && m_rendererState.GetContainer(uint32_t(id) << 16) != nullptr)
+        ++id;
+    if (id > kLastBuilderId)
+        return;
+    auto container = std::make_unique<BuilderContainer>(m_rendererState);
+    container->RequestId(id, id);
+    // Load takes the requested id, registers the container and makes it ready; its buffers wait
+    // until the primitives are known (CreateBuffers).
+    container->Load(nullptr, 0, m_keepData, m_kind, RenderContainerBase::kNoBudget, RenderContainerBase::kNoBudget);
+    m_containerId = container->GetContainerId();
+    m_container = std::move(container);
+}
+
+BuilderContainer* SpoolableRenderResource::GetBuilder() const
+{
+    return m_kind == kTypeDynamicIndices ? static_cast<BuilderContainer*>(m_container.get()) : nullptr;
+}
+
+uint32_t SpoolableRenderResource::AddPrimitive(const ParticleElementDesc& primitive)
+{
+    BuilderContainer* const builder = GetBuilder();
+    return builder != nullptr ? builder->AddPrimitive(primitive) : BuilderContainer::kNoPrimitive;
+}
+
+bool SpoolableRenderResource::CreateBuffers()
+{
+    BuilderContainer* const builder = GetBuilder();
+    return builder != nullptr && builder->CreateBuffers();
+}
+
+uint32_t SpoolableRenderResource::UploadPrimitives(uint32_t handle, const ParticleRecordList<SpriteParticleRecord>& list,
+                                                   uint32_t firstElement)
+{
+    BuilderContainer* const builder = GetBuilder();
+    return builder != nullptr ? builder->Upload(handle, list, firstElement) : 0;
+}
+
+uint32_t SpoolableRenderResource::UploadPrimitives(uint32_t handle, const ParticleRecordList<LineParticleRecord>& list,
+                                                   uint32_t firstElement)
+{
+    BuilderContainer* const builder = GetBuilder();
+    return builder != nullptr ? builder->Upload(handle, list, firstElement) : 0;
+}
+
 void SpoolableRenderResource::Release()
 {
     if (m_kind == kTypeStatic)
@@ -138,6 +189,9 @@ void SpoolableRenderResource::Release()
             while (!m_container->Unload(m_keepData))
             {
             }
+            if (BuilderContainer* const builder = GetBuilder())
+                builder->DeleteBuilder();
+            m_containerId = -1;
         }
         m_container->DeleteTextureSet(kTextureSetItself);
     }

@@ -2,15 +2,18 @@
 
 #include "core/ChunkResource.h"
 #include "render/DeferredResourceReleaseInterfaces.h"
+#include "render/ParticleRecords.h"
 
 #include <cstdint>
 #include <memory>
 
+class BuilderContainer;
 class RenderContainerBase;
 class RendererState;
 class ResourceRegistry;
 class SpoolableRenderResource;
 struct BufferWriteRecord;
+struct ParticleElementDesc;
 
 /// Hears of every frame a dynamic render resource lives through.
 class RenderResourceListener
@@ -82,7 +85,9 @@ public:
 
     // ---- The resource -----------------------------------------------------------------------
     /// Kind 0 accepts chunks; kind 1 makes its buffer container from the DynamicBufferParameters
-    /// that `parameter` points to (none for 0) and registers it under their id.
+    /// that `parameter` points to (none for 0) and registers it under their id; kind 2 makes its
+    /// builder container under the first id from kFirstBuilderId to kLastBuilderId that no
+    /// container holds (none when all are taken).
     virtual void Initialise(uint32_t type, uintptr_t parameter);
     /// Gives up the container's texture set (and the buffers of kinds 1 and 2); the kind becomes 5.
     virtual void Release();
@@ -95,6 +100,17 @@ public:
     /// Kind 1 hands a record of elements to its container and answers true; kind 2 answers true,
     /// kind 0 false.
     bool Upload(const BufferWriteRecord& record);
+    /// Kind 2: gives the primitive a range of the builder and answers its handle; 0 for other
+    /// kinds or a primitive the builder refuses.
+    uint32_t AddPrimitive(const ParticleElementDesc& primitive);
+    /// Kind 2: makes the builder's buffers once its primitives are added; false for other kinds.
+    bool CreateBuffers();
+    /// Kind 2: writes the records into the range of `handle` from the list's element
+    /// `firstElement` on; answers the vertices uploaded (0 for other kinds).
+    uint32_t UploadPrimitives(uint32_t handle, const ParticleRecordList<SpriteParticleRecord>& list,
+                              uint32_t firstElement = 0);
+    uint32_t UploadPrimitives(uint32_t handle, const ParticleRecordList<LineParticleRecord>& list,
+                              uint32_t firstElement = 0);
 
     uint32_t GetType() const { return m_kind; }
     uintptr_t GetParameter() const { return m_parameter; }
@@ -109,6 +125,8 @@ private:
     bool UpdateCreation();
     bool UpdateUnload();
     void MakeDynamicContainer(uintptr_t parameter);
+    void MakeBuilderContainer();
+    BuilderContainer* GetBuilder() const;
 
     RendererState& m_rendererState;
     ResourceRegistry& m_registry;

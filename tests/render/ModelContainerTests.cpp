@@ -5,6 +5,7 @@
 #include "render/ModelContainer.h"
 #include "render/RendererState.h"
 #include "render/ResourceRegistry.h"
+#include "render/SelectEffectKey.h"
 
 #include "platform/DeviceTexture.h"
 #include "tools/content/DemoModelData.h"
@@ -273,17 +274,23 @@ TEST_F(ModelContainerTest, ReleasingTwentyThreeTexturesTakesThreeCalls)
     ModelContainer container(m_state, &registry);
     ASSERT_EQ(LoadAll(container, block, 5, 5), 5u);   // five textures a call
     EXPECT_EQ(container.GetTextures()->GetCreatedCount(), 23u);
-    EXPECT_EQ(container.GetEndTextureKey() - container.GetFirstTextureKey(), 23u);
+    EXPECT_EQ(container.GetTextures()->GetEndKey() - container.GetTextures()->GetFirstKey(), 23u);
+    EXPECT_EQ(container.GetFirstTextureKey(), container.GetTextures()->GetFirstKey());
     EXPECT_NE(registry.Find(uint32_t(container.GetFirstTextureKey()), uint32_t(container.GetFirstTextureKey() >> 32),
                             EResourceCategory_TextureReference),
               nullptr);
-    EXPECT_EQ(registry.GetNodeCount(), 23u);
+    // The one material list's parameter set and the texture references its passes made come on top.
+    ASSERT_EQ(container.GetParameterSets().GetCount(), 1u);
+    const uint64_t setKeys = container.GetEndTextureKey() - container.GetTextures()->GetEndKey();
+    EXPECT_GT(setKeys, 0u);
+    EXPECT_EQ(registry.GetNodeCount(), 23u + setKeys + 1u);
 
     EXPECT_FALSE(container.Unload(true));
     EXPECT_EQ(container.GetTextures()->GetCreatedCount(), 13u);
     EXPECT_FALSE(container.Unload(true));
     EXPECT_TRUE(container.Unload(true));
     EXPECT_EQ(registry.GetNodeCount(), 0u);
+    EXPECT_EQ(container.GetParameterSets().GetCount(), 0u);
     for (PoolHandle handle = 0; handle < 23; ++handle)
         EXPECT_EQ(Pools().GetTexture(handle), nullptr);
 }
@@ -387,4 +394,160 @@ TEST_F(ModelContainerTest, AnUnkeptBlockIsCopiedAndItsBufferMayGo)
     EXPECT_TRUE(container.IsReady());
     EXPECT_EQ(container.GetTextures()->GetCreatedCount(), 1u);
 }
+}
+
+namespace
+{
+/// A stored material's mask and flag bytes and what the drawn material must carry after the
+/// adjustment that follows classification.
+struct MaterialBytesCase
+{
+    const char* m_name;
+    uint8_t m_stored[4];
+    uint32_t m_typeWord;
+    uint8_t m_drawn[4];
+    uint8_t m_bin;
+};
+
+const MaterialBytesCase kMaterialBytesCases[] = {
+    // An environment-mapped material keeps its mask bytes; byte 2 is only copied to byte 7.
+    {"EnvironmentMasks", {0x03, 0x01, 0x09, 0x02}, 0, {0x03, 0x01, 0x09, 0x02}, 0},
+    // Flag byte bit 0: byte 2 becomes 2.
+    {"FlagBitZero", {0x00, 0x00, 0x07, 0x01}, 0, {0x00, 0x00, 0x02, 0x01}, 0},
+    // Alpha in bin 13 becomes the alpha cut-out of bin 18 with fixed bytes.
+    {"AlphaCutout", {0x02, 0x02, 0x05, 0x00}, 39, {0x81, 0x00, 0x00, 0x01}, 18},
+    // A decal's byte 2 becomes 4.
+    {"Decal", {0x00, 0x00, 0x00, 0x08}, 20, {0x00, 0x00, 0x04, 0x08}, 20},
+};
+
+class MaterialBytesTest : public ModelContainerTest, public ::testing::WithParamInterface<MaterialBytesCase>
+{
+};
+} // namespace
+
+TEST_P(MaterialBytesTest, TheDrawnMaterialCarriesTheAdjustedMaskAndFlagBytes)
+{
+    const MaterialBytesCase& test = GetParam();
+    ModelBlockSpec spec = OneStripModel();
+    ModelMaterialSpec& material = spec.m_materials[0];
+    material.m_mask0 = test.m_stored[0];
+    material.m_mask1 = test.m_stored[1];
+    material.m_byte2 = test.m_stored[2];
+    material.m_byte3 = test.m_stored[3];
+    material.m_typeWord = test.m_typeWord;
+    const std::vector<uint8_t> block = Write(spec);
+    ModelContainer container(m_state, nullptr);
+    ASSERT_EQ(LoadAll(container, block, -1, -1), 1u);
+    RenderMaterialList* list = m_state.GetMaterialList(0x01200000u, false);
+    ASSERT_NE(list, nullptr);
+    const RenderMaterial* drawn = list->GetEntry(0);
+    ASSERT_NE(drawn, nullptr);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(drawn);
+    for (uint32_t b = 0; b < 4; ++b)
+        EXPECT_EQ(bytes[b], test.m_drawn[b]) << "byte " << b;
+    EXPECT_EQ(drawn->m_renderBin, test.m_bin);
+    EXPECT_EQ(drawn->m_stateByte7, test.m_stored[2]);
+    // The effect choice reads the same bytes as the classified material it was built for.
+    const ModelMaterial* classified = container.GetTextures()->GetMaterial(0);
+    ASSERT_NE(classified, nullptr);
+    EXPECT_EQ(drawn->m_mask0, classified->m_mask0);
+    EXPECT_EQ(drawn->m_byte3, classified->m_byte3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adjustment, MaterialBytesTest, ::testing::ValuesIn(kMaterialBytesCases),
+                         [](const ::testing::TestParamInfo<MaterialBytesCase>& info) { return info.param.m_name; });
+
+TEST_F(ModelContainerTest, EveryMaterialListGetsItsParameterSetUntilUnload)
+{
+    ModelBlockSpec spec = OneStripModel(0x120);
+    spec.m_materials.push_back(spec.m_materials[0]);
+    spec.m_lists.push_back({1, 1, ModelFormat::kListFlagNotCube, 0.0f});
+    const std::vector<uint8_t> block = Write(spec);
+    ResourceRegistry registry;
+    ModelContainer container(m_state, &registry);
+    ASSERT_EQ(LoadAll(container, block, -1, -1), 1u);
+    ASSERT_EQ(container.GetParameterSets().GetCount(), 2u);
+    for (uint32_t list = 0; list < 2; ++list)
+    {
+        const RegistryEntry* found = registry.Find(0x01200000u | list, 0, EResourceCategory_ParameterSet);
+        ASSERT_NE(found, nullptr) << "list " << list;
+        EXPECT_EQ(found, container.GetParameterSets().Get(list));
+        EXPECT_EQ(container.GetParameterSets().Get(list)->m_variantCount, 1u);
+    }
+    EXPECT_LT(container.GetFirstTextureKey(), container.GetEndTextureKey());
+
+    ASSERT_EQ(UnloadAll(container), 1u);
+    EXPECT_EQ(registry.Find(0x01200000u, 0, EResourceCategory_ParameterSet), nullptr);
+    EXPECT_EQ(registry.GetNodeCount(), 0u);
+}
+
+TEST_F(ModelContainerTest, ParameterSetsStandUnderTheIdTheContainerTakes)
+{
+    const std::vector<uint8_t> block = Write(OneStripModel(0, 0x00000000u));
+    ResourceRegistry registry;
+    {
+        // The spooler's id, given before the data arrive.
+        ModelContainer container(m_state, &registry);
+        container.RequestId(300, -1);
+        ASSERT_EQ(LoadAll(container, block, -1, -1), 1u);
+        EXPECT_EQ(registry.Find(uint32_t(300) << 16, 0, EResourceCategory_ParameterSet),
+                  container.GetParameterSets().Get(0));
+    }
+    EXPECT_EQ(registry.GetNodeCount(), 0u);
+    // A loaded block that gave up its id makes its sets again under the next one.
+    ModelContainer container(m_state, &registry);
+    ASSERT_EQ(LoadAll(container, block, -1, -1), 1u);
+    container.ClearPendingId();
+    EXPECT_FALSE(container.RequestId(301, -1));
+    ASSERT_EQ(container.GetParameterSets().GetCount(), 1u);
+    EXPECT_EQ(registry.Find(uint32_t(301) << 16, 0, EResourceCategory_ParameterSet),
+              container.GetParameterSets().Get(0));
+    EXPECT_EQ(registry.Find(0, 0, EResourceCategory_ParameterSet), nullptr);
+}
+
+TEST_F(ModelContainerTest, MaterialListsResolveOnlyFromReadyContainers)
+{
+    // The car has five submodels: one a call keeps it loading after its textures are attached.
+    const std::vector<uint8_t> block = Write(DemoModelData::CarSpec());
+    ModelContainer container(m_state, nullptr);
+    ASSERT_FALSE(container.Load(block.data(), uint32_t(block.size()), true, 0, -1, 1));
+    const uint32_t handle = uint32_t(container.GetContainerId()) << 16;
+    ASSERT_NE(container.GetMaterialList(0), nullptr);
+    EXPECT_EQ(m_state.GetContainer(handle), &container);
+    EXPECT_EQ(m_state.GetMaterialList(handle, false), nullptr);
+
+    ASSERT_NE(LoadAll(container, block, -1, 1), 0u);
+    EXPECT_EQ(m_state.GetMaterialList(handle, false), container.GetMaterialList(0));
+    // Detached and waiting to unload: no longer lent out.
+    m_state.ClearContainerReady(container);
+    EXPECT_EQ(m_state.GetMaterialList(handle, false), nullptr);
+    EXPECT_EQ(m_state.GetMaterial(handle, 0, false), nullptr);
+}
+
+TEST_F(ModelContainerTest, VehicleIdsGiveTheirParameterSetsVehicleEffects)
+{
+    struct Case
+    {
+        uint32_t m_id;
+        uint32_t m_kind;
+    };
+    for (const Case& test : {Case{0x120, EEffectModelKind_World}, Case{0x1FFF, EEffectModelKind_World},
+                             Case{0x2000, EEffectModelKind_Vehicle}, Case{0x63FF, EEffectModelKind_Vehicle},
+                             Case{0x6400, EEffectModelKind_World}})
+    {
+        ModelBlockSpec spec = OneStripModel(test.m_id);
+        spec.m_materials[0].m_byte3 = kMaterialFlagNormalMap;   // vehicles draw it without the normal map
+        const std::vector<uint8_t> block = Write(spec);
+        ResourceRegistry registry;
+        ModelContainer container(m_state, &registry);
+        ASSERT_EQ(LoadAll(container, block, -1, -1), 1u);
+        const MaterialParameterSet* set = container.GetParameterSets().Get(0);
+        ASSERT_NE(set, nullptr);
+        const MaterialEffectBytes bytes = MaterialEffectBytes::From(*container.GetTextures()->GetMaterial(0));
+        const EffectKey expected = SelectEffectKey(bytes, test.m_kind, 0);
+        const EffectKey other =
+            SelectEffectKey(bytes, test.m_kind == EEffectModelKind_World ? EEffectModelKind_Vehicle : EEffectModelKind_World, 0);
+        ASSERT_FALSE(expected == other) << "the case must tell the kinds apart";
+        EXPECT_TRUE(set->GetPassBlock(0, 0)->m_effectKey == expected) << std::hex << test.m_id;
+    }
 }

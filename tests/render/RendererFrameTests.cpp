@@ -1,5 +1,7 @@
 #include "tests/render/RendererTestFixture.h"
 
+#include "render/BinderViewSource.h"
+
 #include <algorithm>
 #include <map>
 
@@ -83,6 +85,43 @@ TEST_F(RendererFrameTest, ASharedTargetIsClearedOnceAndItsSceneStaysOpen)
     EXPECT_EQ(Log().Count(EGraphicsCall_Clear), 2u) << "the back buffer and key 5, once each";
     for (RenderView*& view : views)
         m_renderer.DestroyView(view);
+}
+
+TEST_F(RendererFrameTest, EveryFrameEmptiesTheShadowFocusOfEachRegisteredView)
+{
+    ASSERT_TRUE(m_renderer.CreateDevice());
+    RenderView* views[2] = {};
+    for (RenderView*& view : views)
+        m_renderer.CreateBackBufferView(view, nullptr);
+    Matrix44 focus = Matrix44::Identity();
+    focus.m_rows[3] = {5.0f, 0.0f, 5.0f, 1.0f};
+    for (RenderView* view : views)
+        view->AddShadowFocus(focus);
+    ASSERT_EQ(views[1]->GetParameters().GetShadowFocus().m_count, 1u);
+
+    m_renderer.RenderFrame();
+
+    for (RenderView* view : views)
+        EXPECT_EQ(view->GetParameters().GetShadowFocus().m_count, 0u) << "view " << view->GetId();
+    for (RenderView*& view : views)
+        m_renderer.DestroyView(view);
+}
+
+TEST_F(RendererFrameTest, TheStartedRendererShowsTheBindersItsViewsUntilItShutsDown)
+{
+    ASSERT_TRUE(m_renderer.CreateDevice());
+    RenderView* view = nullptr;
+    m_renderer.CreateBackBufferView(view, nullptr);
+    Matrix44 camera = Matrix44::Identity();
+    camera.m_rows[3] = {1.0f, 2.0f, 3.0f, 1.0f};
+    view->SetCamera(camera);
+    const Matrix44 expected = view->GetParameters().GetCamera().m_worldToScreen;
+
+    EXPECT_EQ(BinderViewSource::Get().GetCameraToWorld(view->GetId()).m_rows[3].z, 3.0f);
+    EXPECT_EQ(BinderViewSource::Get().GetWorldToScreen(view->GetId()).m_rows[3].z, expected.m_rows[3].z);
+    m_renderer.DestroyView(view);
+    m_renderer.Shutdown();
+    EXPECT_EQ(BinderViewSource::Get().GetCameraToWorld(0).m_rows[3].z, 0.0f) << "the default source again";
 }
 
 TEST(RendererStateFrameCounter, UnloadDelayCountsFramesAcrossTheWrap)

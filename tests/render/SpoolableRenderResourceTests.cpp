@@ -3,10 +3,10 @@
 #include "core/ChunkArchive.h"
 #include "core/ChunkArchiveWriter.h"
 #include "core/ChunkKinds.h"
+#include "render/BuilderContainer.h"
 #include "render/DrawList.h"
 #include "render/EffectDefinitions.h"
 #include "render/IndexBuffer.h"
-#include "render/MaterialParameterSetList.h"
 #include "render/MaterialParameters.h"
 #include "render/ModelContainer.h"
 #include "render/RenderContainerBuffer.h"
@@ -80,7 +80,6 @@ protected:
         UberExecutor::ForgetBoundEffect();
         for (const std::unique_ptr<Effect>& effect : m_effects)
             ResourceRegistry::Get().Remove(effect->GetKeyLow(), effect->GetKeyHigh());
-        m_sets.Remove();
         RenderModeSwitches::ImmediateCreation() = false;
         RenderModeSwitches::ImmediateUnload() = false;
         if (m_resource.IsCreated())
@@ -138,7 +137,6 @@ protected:
     ChunkArchive m_archive;
     std::vector<uint8_t> m_image;
     std::vector<uint8_t> m_block;
-    MaterialParameterSetList m_sets;
     std::vector<std::unique_ptr<Effect>> m_effects;
 };
 } // namespace
@@ -161,15 +159,13 @@ TEST_F(SpoolableRenderResourceTest, AContentModelStreamsInResolvesByHandleAndIts
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->m_materialList, m_state.GetMaterialList(handle, false));
 
-    // The list's parameter set, drawn through the per-entry effect path with an effect of its key.
-    uint64_t first = Container().GetFirstTextureKey();
-    uint64_t end = Container().GetEndTextureKey();
-    m_sets.Create(ResourceRegistry::Get(), Container().GetData(), *Container().GetTextures(), kModelId,
-                  EEffectModelKind_World, first, end);
-    const MaterialParameterSet* const set = m_sets.Get(0);
+    // The list's parameter set, made as the textures attached, drawn through the per-entry effect
+    // path with an effect of its key.
+    const MaterialParameterSet* const set = Container().GetParameterSets().Get(0);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(ResourceRegistry::Get().Find(kModelId << 16, 0, EResourceCategory_ParameterSet), set);
-    EXPECT_EQ(end, set->m_textureReferences.back()->GetKey() + 1);
+    ASSERT_FALSE(set->m_textureReferences.empty());
+    EXPECT_EQ(Container().GetEndTextureKey(), set->m_textureReferences.back()->GetKey() + 1);
     RenderPacket* const packet = AllocParameterPacket();
     ASSERT_NE(packet, nullptr);
     packet->m_effectType = EEffectType_Uber;
@@ -209,7 +205,7 @@ TEST_F(SpoolableRenderResourceTest, AContentModelStreamsInResolvesByHandleAndIts
     EXPECT_EQ(draws[0].Word(0), uint32_t(EPrimitiveType_TriangleStrip));
     EXPECT_EQ(draws[0].Word(draws[0].m_argumentCount - 1), 4u) << "six strip indices draw four triangles";
 
-    m_sets.Remove();
+    ASSERT_TRUE(UnloadNow());
     EXPECT_EQ(ResourceRegistry::Get().Find(kModelId << 16, 0, EResourceCategory_Any), nullptr);
 }
 
@@ -390,4 +386,57 @@ TEST_F(SpoolableRenderResourceTest, ADynamicVertexResourceRegistersItsBufferCont
     EXPECT_EQ(m_state.GetContainer(0x0900u << 16), nullptr);
     dynamic.NotifyFrame();
     EXPECT_EQ(listener.m_calls, 1);
+}
+
+TEST_F(SpoolableRenderResourceTest, APrimitiveBuilderTakesTheFirstFreeBuilderIdAndForwardsItsPrimitives)
+{
+    const uint32_t first = uint32_t(SpoolableRenderResource::kFirstBuilderId) << 16;
+    RenderContainer holder;
+    holder.SetId(uint16_t(SpoolableRenderResource::kFirstBuilderId));
+    m_state.RegisterContainer(holder);
+    SpoolableRenderResource builder(m_state, ResourceRegistry::Get());
+    builder.Initialise(SpoolableRenderResource::kTypeDynamicIndices, 0);
+    ASSERT_EQ(builder.GetContainerId(), SpoolableRenderResource::kFirstBuilderId + 1);
+    const uint32_t handle = first + 0x10000u;
+    EXPECT_EQ(m_state.GetContainer(handle), builder.GetContainer());
+    EXPECT_TRUE(builder.GetContainer()->IsReady());
+    EXPECT_TRUE(builder.Update());
+
+    EXPECT_EQ(builder.AddPrimitive({5, 2, EParticleKind_Sprite}), handle);
+    EXPECT_EQ(m_resource.AddPrimitive({5, 2, EParticleKind_Sprite}), 0u) << "a model resource builds nothing";
+    EXPECT_FALSE(m_resource.CreateBuffers());
+    ASSERT_TRUE(builder.CreateBuffers());
+    SpriteParticleRecord sprites[2] = {};
+    sprites[0].m_endTime = sprites[1].m_endTime = 1.0f;
+    EXPECT_EQ(builder.UploadPrimitives(handle, {2, sprites}), 8u);
+    LineParticleRecord lines[1] = {};
+    EXPECT_EQ(builder.UploadPrimitives(handle, {1, lines}), 0u);
+    EXPECT_EQ(m_resource.UploadPrimitives(handle, {2, sprites}), 0u);
+    EXPECT_TRUE(builder.Upload({0, nullptr, handle}));
+
+    builder.Release();
+    EXPECT_EQ(m_state.GetContainer(handle), nullptr);
+    EXPECT_EQ(builder.GetContainerId(), -1);
+    EXPECT_EQ(builder.AddPrimitive({5, 2, EParticleKind_Sprite}), 0u);
+    m_state.UnregisterContainer(holder);
+}
+
+TEST_F(SpoolableRenderResourceTest, APrimitiveBuilderWithEveryBuilderIdTakenMakesNoContainer)
+{
+    const int32_t count = SpoolableRenderResource::kLastBuilderId - SpoolableRenderResource::kFirstBuilderId + 1;
+    std::vector<RenderContainer> holders(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        holders[size_t(i)].SetId(uint16_t(SpoolableRenderResource::kFirstBuilderId + i));
+        m_state.RegisterContainer(holders[size_t(i)]);
+    }
+    SpoolableRenderResource builder(m_state, ResourceRegistry::Get());
+    builder.Initialise(SpoolableRenderResource::kTypeDynamicIndices, 0);
+    EXPECT_EQ(builder.GetContainer(), nullptr);
+    EXPECT_EQ(builder.GetContainerId(), -1);
+    EXPECT_EQ(builder.AddPrimitive({5, 2, EParticleKind_Sprite}), 0u);
+    EXPECT_FALSE(builder.CreateBuffers());
+    builder.Release();
+    for (RenderContainer& holder : holders)
+        m_state.UnregisterContainer(holder);
 }

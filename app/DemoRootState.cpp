@@ -1,0 +1,43 @@
+#include "app/DemoRootState.h"
+
+#include "core/DeleteObject.h"
+#include "core/ObjectCreators.h"
+#include "core/ServiceRegistry.h"
+#include "render/RendererServiceFacade.h"
+
+#include <typeinfo>
+
+void DemoRootState::Enter()
+{
+    RootGameState::Enter();
+    if (m_physics.GetWorld() == nullptr)
+        m_physics.Initialise(kTickSeconds);
+    PhysicsWorld* const world = m_physics.GetWorld();
+    m_sceneReady = world != nullptr && m_scene.Initialise(*world);
+    if (RendererServiceFacade* const renderer = GetRendererServiceFacade())
+        m_sceneView.Start(*renderer, m_scene);
+}
+
+void DemoRootState::Update()
+{
+    RootGameState::Update();
+    if (m_sceneReady)
+        m_scene.Step(kTickSeconds);
+}
+
+void DemoRootState::Exit()
+{
+    m_sceneView.Stop();
+    m_scene.Shutdown();
+    m_sceneReady = false;
+    RootGameState::Exit();
+}
+
+void InstallDemoRootState()
+{
+    GameState* const current = CreateService<GameState>(kRootGameStateService);
+    const bool plain = current != nullptr && typeid(*current) == typeid(RootGameState);
+    DeleteObject(current);
+    if (plain)
+        RegisterService(&CreateOnHeap<DemoRootState, GameState>, kRootGameStateService);
+}

@@ -1,0 +1,129 @@
+#include "app/DemoScene.h"
+#include "app/DemoSceneView.h"
+
+#include "physics/PhysicsWorldService.h"
+#include "platform/null/NullGraphicsSystem.h"
+#include "platform/null/NullWindowSystem.h"
+#include "render/Renderer.h"
+#include "render/RendererServiceFacade.h"
+#include "tests/core/FileSystemTestScope.h"
+#include "tools/content/DemoModelData.h"
+#include "tools/content/DemoPhysicsData.h"
+#include "tools/content/EffectArchivePacker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+static_assert(std::string_view(DemoSceneView::kModelArchivePath) == DemoModelData::kArchivePath);
+static_assert(std::string_view(DemoSceneView::kBoxName) == DemoModelData::kBoxName);
+static_assert(std::string_view(DemoSceneView::kGroundTileName) == DemoModelData::kGroundTileName);
+static_assert(std::string_view(DemoSceneView::kCarName) == DemoModelData::kCarName);
+static_assert(DemoSceneView::kCarSubmodels == DemoModelData::kCarSubmodels);
+
+namespace
+{
+/// The demo tree's physics data, models and effects on the null backends, a null window for the
+/// renderer, and the game's physics world with the demo scene in it.
+class DemoSceneViewTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_files.IsReady());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(DemoPhysicsData::BuildArchive(bytes, error)) << error;
+        m_files.Put("Cities/Demo/Demo.chunk", bytes);
+        ASSERT_TRUE(DemoModelData::BuildArchive(bytes, error)) << error;
+        m_files.Put("Cities/Demo/DemoModels.chunk", bytes);
+        EffectArchivePacker packer;
+        ASSERT_TRUE(packer.Pack(std::filesystem::path(TAMSOL_DATA_SRC_DIR) / EffectArchivePacker::kSourceFolder,
+                                bytes, error))
+            << error;
+        m_files.Put("GPUPrograms/AllShaders.chunk", bytes);
+
+        auto& windows = static_cast<NullWindowSystem&>(GetPlatform()->GetWindowSystem());
+        windows.RegisterWindowClass("DemoSceneView", 0, nullptr);
+        SetRendererWindow(windows.CreateMainWindow("DemoSceneView", "Demo", 800, 600));
+        m_physics.Initialise(1.0f / 120.0f);
+        ASSERT_NE(m_physics.GetWorld(), nullptr);
+        ASSERT_TRUE(m_scene.Initialise(*m_physics.GetWorld()));
+    }
+    void TearDown() override { SetRendererWindow(nullptr); }
+
+    static RecordingCallLog& Log() { return static_cast<NullGraphicsSystem&>(GetPlatform()->GetGraphics()).GetLog(); }
+
+    FileSystemTestScope m_files{EPlatformBackend_Null};
+    PhysicsWorldService m_physics;
+    DemoScene m_scene;
+};
+} // namespace
+
+TEST_F(DemoSceneViewTest, AFrameDrawsTheFloorTheCratesAndTheCarFromTheirOwnBuffers)
+{
+    RendererServiceFacade renderer;
+    ASSERT_TRUE(renderer.CreateDevice());
+    DemoSceneView view;
+    ASSERT_TRUE(view.Start(renderer, m_scene));
+    ASSERT_NE(view.GetView(), nullptr);
+    Log().Clear();
+
+    renderer.RenderFrame();
+
+    std::set<uint32_t> streams;
+    for (const RecordedCall& call : Log().Filter(EGraphicsCall_SetStreamSource))
+        streams.insert(call.Word(1));
+    EXPECT_EQ(streams.size(), 3u) << "the box, the tile and the car each from its own vertex buffer";
+    EXPECT_GT(Log().Count(EGraphicsCall_DrawIndexedPrimitive), size_t(DemoSceneView::kFloorTiles));
+
+    view.Stop();
+    EXPECT_EQ(view.GetView(), nullptr);
+}
+
+TEST(DemoSceneViewMaths, TheUnitBoxFillsTheCrateItStandsFor)
+{
+    Matrix44 crate = Matrix44::Identity();
+    const float c = std::cos(0.3f);
+    const float s = std::sin(0.3f);
+    crate.m_rows[0] = {c, s, 0.0f, 0.0f};
+    crate.m_rows[1] = {-s, c, 0.0f, 0.0f};
+    crate.m_rows[3] = {24.0f, 0.5f, 32.0f, 1.0f};
+    const Vector4 half{0.5f, 0.25f, 0.75f, 0.0f};
+    const Matrix44 world = DemoSceneView::CrateMatrix(crate, half);
+
+    struct Case
+    {
+        Vector4 m_model;   ///< a point of the unit box standing on its base
+        Vector4 m_crate;   ///< where it must land, in the crate's own frame
+    };
+    const Case cases[] = {
+        {{0.0f, 0.5f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},        // centre
+        {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, -0.25f, 0.0f, 1.0f}},      // middle of the base
+        {{0.5f, 1.0f, -0.5f, 1.0f}, {0.5f, 0.25f, -0.75f, 1.0f}},    // a top corner
+    };
+    for (const Case& test : cases)
+    {
+        const Vector4 got = world.TransformPoint(test.m_model);
+        const Vector4 expected = crate.TransformPoint(test.m_crate);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(got[axis], expected[axis], 1e-5f) << "axis " << axis;
+    }
+}
+
+TEST(DemoSceneViewMaths, TheCameraLooksAtTheCrateStack)
+{
+    const Matrix44 camera = DemoSceneView::CameraFrame();
+    // The view looks along the negated third row; the stack lies ahead of the eye.
+    Vector4 toStack{DemoScene::kStackX - camera.m_rows[3].x, 1.0f - camera.m_rows[3].y,
+                    DemoScene::kStackZ - camera.m_rows[3].z, 0.0f};
+    toStack.SetNormalised3();
+    const float ahead = -(toStack.x * camera.m_rows[2].x + toStack.y * camera.m_rows[2].y +
+                          toStack.z * camera.m_rows[2].z);
+    EXPECT_GT(ahead, 0.95f);
+}
