@@ -162,6 +162,7 @@ void DemoSceneView::Draw(RenderView& view, const RenderViewport& viewport, bool)
 {
     if (viewport.m_height != 0)
         view.SetAspect(float(viewport.m_width) / float(viewport.m_height));
+    view.SetFieldOfView(kFieldOfView);
     view.SetCamera(CameraFrame());
     view.SetLightingLock(0);
     view.SetAmbientColour(kAmbientColour);

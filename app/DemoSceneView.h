@@ -37,6 +37,8 @@ public:
     static constexpr float kCarX = 29.0f;
     static constexpr float kCarZ = 35.0f;
     static constexpr float kCarYaw = 0.6f;
+    /// The camera's horizontal field of view, radians; the view's aspect follows its viewport.
+    static constexpr float kFieldOfView = 1.308f;
 
     DemoSceneView();
     ~DemoSceneView() override;

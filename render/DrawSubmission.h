@@ -155,6 +155,8 @@ public:
     MaterialParameterSet* MakeTextureMaterial(ParameterSetList& list, uint32_t frame, const RenderMaterial* texture,
                                               EffectKey key, uint64_t textureKey);
 
+    /// Replaces the objects submission reads and writes (a view's submission starts with the process's).
+    void SetServices(const DrawSubmissionServices& services) { m_services = services; }
     ParameterSet* GetSharedSet(ESharedSet set) const { return m_shared[set]; }
     uint32_t GetPacketsCreated() const { return m_packetsCreated; }
     uint32_t GetEffectSwitches() const { return m_effectSwitches; }

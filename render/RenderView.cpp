@@ -3,6 +3,9 @@
 #include "render/DrawRequest.h"
 #include "render/DrawRequestBatch.h"
 #include "render/DrawSubmitModel.h"
+#include "render/FrameArena.h"
+#include "render/ModelMaterial.h"
+#include "render/PacketComponent.h"
 #include "render/RenderContainerBuffer.h"
 #include "render/RenderHandleTables.h"
 #include "render/Renderer.h"
@@ -430,4 +433,104 @@ uint32_t RenderView::DrawModelArray(DrawRequest* requests, uint32_t count)
 uint32_t RenderView::DrawModelArrayUnculled(DrawRequest* requests, uint32_t count)
 {
     return DrawBatch(requests, count, kUnculledBatchStride, true);
+}
+
+void RenderView::DrawModelWithBlock(const DrawRequest& request, const DrawLightInstance* colourBlock,
+                                    const TransformBlock* transform)
+{
+    DrawSubmitModel model;
+    if (AcceptModelRequest(request) && ResolveModel(request.m_handle, model))
+        m_submission.DrawInstance(request, transform, colourBlock, &model);
+}
+
+void RenderView::DrawSet(const RenderInstanceSet& set, bool coloured)
+{
+    if (set.m_records == nullptr)
+        return;
+    const TransformBlock* transform = nullptr;
+    int32_t transformIndex = RenderInstanceRecord::kNoMatrix;
+    for (uint32_t i = 0; i < set.m_recordCount; ++i)
+    {
+        const RenderInstanceRecord& record = set.m_records[i];
+        // Records of one matrix follow each other; they share the block built for the first of them.
+        if (i == 0 || record.m_matrixIndex != transformIndex)
+        {
+            transformIndex = record.m_matrixIndex;
+            transform = nullptr;
+            if (transformIndex >= 0 && set.m_matrices != nullptr && uint32_t(transformIndex) < set.m_matrixCount)
+            {
+                auto* const block = static_cast<TransformBlock*>(
+                    FrameArena::Instance().Allocate(sizeof(TransformBlock), alignof(TransformBlock)));
+                if (block != nullptr)
+                {
+                    DrawRequest placed = record.m_request;
+                    placed.m_world = set.m_matrices[transformIndex];
+                    DrawSubmitModel model;
+                    const bool resolved = ResolveModel(record.m_request.m_handle, model);
+                    m_submission.FillInstanceTransform(*block, placed, resolved ? &model : nullptr,
+                                                       record.m_request.m_flags);
+                    transform = block;
+                }
+            }
+        }
+        const DrawLightInstance* colour = set.m_colourBlock;
+        if (coloured)
+            colour = set.m_colourBlocks != nullptr && record.m_colourIndex < set.m_colourBlockCount
+                         ? &set.m_colourBlocks[record.m_colourIndex]
+                         : nullptr;
+        DrawModelWithBlock(record.m_request, colour, transform);
+    }
+}
+
+void RenderView::DrawInstanceSetColoured(const RenderInstanceSet& set)
+{
+    DrawSet(set, true);
+}
+
+void RenderView::DrawInstanceSet(const RenderInstanceSet& set)
+{
+    DrawSet(set, false);
+}
+
+uint32_t RenderView::BinOnlyHandle(uint32_t handle)
+{
+    if (RenderHandle::High(handle) != RenderHandle::kBinOnly)
+        return handle;
+    const uint32_t materialType = handle & 0xFFu;
+    return (RenderHandle::kBinOnly << 16) | RenderBinForMaterial(materialType, false);
+}
+
+void RenderView::DrawPolygon(const PolygonDrawRequest& request)
+{
+    PolygonDrawRequest binned = request;
+    binned.m_textureHandle = BinOnlyHandle(request.m_textureHandle);
+    m_submission.SubmitByHandle(binned, m_dynamicIndexHandle);
+}
+
+void RenderView::DrawDynamicPrimitive(const SpriteDrawRequest& request)
+{
+    SpriteDrawRequest binned = request;
+    binned.m_materialKey = BinOnlyHandle(request.m_materialKey);
+    m_submission.DrawSprite(binned, m_dynamicVertexHandle);
+}
+
+void RenderView::DrawSprites(const SpriteDrawRequest& request, uint32_t container)
+{
+    // The geometry source finds the container and drops the sprites when the handle names none.
+    SpriteDrawRequest binned = request;
+    binned.m_materialKey = BinOnlyHandle(request.m_materialKey);
+    m_submission.DrawSprite(binned, container);
+}
+
+void RenderView::DrawDynamic(const DrawRequest& request)
+{
+    // The flags word of a dynamic request is its vertex count.
+    if (request.m_flags != 0)
+        m_submission.DrawDynamic(request, nullptr);
+}
+
+void RenderView::DrawDynamicUnlit(const DrawRequest& request)
+{
+    if (request.m_flags != 0)
+        m_submission.DrawDynamic(request, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
+#include "render/DrawRequest.h"
 #include "render/DrawRequestBatch.h"
 #include "render/DrawSubmission.h"
 #include "render/ViewFog.h"
@@ -19,7 +20,10 @@ class VisibilityCuller;
 struct DrawLightInstance;
 struct DrawRequest;
 struct DrawRequestExtended;
+struct PolygonDrawRequest;
+struct SpriteDrawRequest;
 struct DrawSubmitModel;
+struct TransformBlock;
 struct RenderSubmodel;
 
 /// The full-target rectangle the renderer hands to every view, pixels, with its depth range.
@@ -31,6 +35,32 @@ struct RenderViewport
     uint32_t m_height = 0;
     float m_minZ = 0.0f;
     float m_maxZ = 1.0f;
+};
+
+/// One model of an instance set (144 bytes): its request, the index of its colour block in the
+/// set's block table and the index of its matrix in the set's matrix table (kNoMatrix: none).
+struct RenderInstanceRecord
+{
+    static constexpr int32_t kNoMatrix = -1;
+
+    DrawRequest m_request{};
+    uint32_t m_colourIndex = 0;
+    int32_t m_matrixIndex = kNoMatrix;
+    uint32_t m_padding[2] = {};
+};
+static_assert(sizeof(RenderInstanceRecord) == 144, "an instance record is 144 bytes");
+
+/// Many placements of models drawn through the instanced model draw. Consecutive records of one
+/// matrix index share the transform block built from that matrix.
+struct RenderInstanceSet
+{
+    const RenderInstanceRecord* m_records = nullptr;
+    uint32_t m_recordCount = 0;
+    const DrawLightInstance* m_colourBlocks = nullptr;   ///< indexed by the records (coloured sets)
+    uint32_t m_colourBlockCount = 0;
+    const DrawLightInstance* m_colourBlock = nullptr;    ///< the whole set's block (plain sets); may be null
+    const Matrix44* m_matrices = nullptr;
+    uint32_t m_matrixCount = 0;
 };
 
 /// What a view draws each frame: called from the view's Render with the renderer's viewport and
@@ -217,6 +247,30 @@ public:
     /// own light instance).
     void DrawExtendedModel(const DrawRequestExtended& request);
     void DrawExtendedModelLit(const DrawRequestExtended& request, const DrawLightInstance& light);
+    /// A model request culled as AcceptModelRequest and drawn through the instanced model draw with
+    /// the colour block and shared transform block given (either may be null).
+    void DrawModelWithBlock(const DrawRequest& request, const DrawLightInstance* colourBlock = nullptr,
+                            const TransformBlock* transform = nullptr);
+    /// Every record of the set through DrawModelWithBlock: the coloured form takes each record's
+    /// colour block from the set's table, the plain form the set's one block.
+    void DrawInstanceSetColoured(const RenderInstanceSet& set);
+    void DrawInstanceSet(const RenderInstanceSet& set);
+
+    /// A screen polygon through the shared dynamic index container. A texture handle in the
+    /// bin-only range names a material type and is turned into the bin of that type.
+    void DrawPolygon(const PolygonDrawRequest& request);
+    /// Sprites through the shared dynamic vertex container, their material handled as DrawPolygon's.
+    void DrawDynamicPrimitive(const SpriteDrawRequest& request);
+    /// Sprites whose vertices the buffer container `container` takes in; nothing when it names none.
+    void DrawSprites(const SpriteDrawRequest& request, uint32_t container);
+    /// Geometry of a dynamic buffer; the request's flags word holds its vertex count (0: nothing).
+    /// Dynamic geometry is lit full bright, so both forms draw alike.
+    void DrawDynamic(const DrawRequest& request);
+    void DrawDynamicUnlit(const DrawRequest& request);
+    /// A handle in the bin-only range (high word 0xFFFF) has a material type in its low byte: the
+    /// bin-only handle of that type's render bin. Other handles come back as they are.
+    static uint32_t BinOnlyHandle(uint32_t handle);
+
     /// Distances between the requests of the two batch draws, bytes.
     static constexpr size_t kBatchStride = 176;
     static constexpr size_t kUnculledBatchStride = 112;
@@ -242,6 +296,7 @@ private:
 
     /// The submission's view of the model a handle names; false when it names none.
     bool ResolveModel(uint32_t handle, DrawSubmitModel& out) const;
+    void DrawSet(const RenderInstanceSet& set, bool coloured);
     uint32_t DrawBatch(DrawRequest* requests, uint32_t count, size_t strideBytes, bool keepUnculled);
     /// The corners of the box after the world matrix.
     static void TransformCorners(const RenderSubmodel& submodel, const Matrix44& world, Vector4 (&out)[8]);

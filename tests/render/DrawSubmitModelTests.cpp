@@ -14,7 +14,7 @@
 #include "render/ResourceRegistry.h"
 #include "render/ViewParameters.h"
 
-#include "tools/content/ModelBlockWriter.h"
+#include "TwoListModelBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -26,36 +26,6 @@ namespace
 {
 constexpr uint32_t kContainerId = 0x120;
 constexpr uint32_t kModelHandle = kContainerId << 16;
-constexpr uint32_t kOwnList0 = 0xFFFD0000u;
-constexpr uint32_t kStride = 60;
-
-/// One submodel with a strip group in draw list 0 (flags 0x03) and another in draw list 2 (0x20).
-std::vector<uint8_t> TwoListModel()
-{
-    ModelBlockSpec spec;
-    spec.m_containerId = kContainerId;
-    spec.m_vertexBuffers.resize(1);
-    spec.m_vertexBuffers[0].m_vertices.assign(size_t(kStride) * 6, 0x3F);
-    spec.m_indices = {1, 2, 3, 4, 5};
-    spec.m_groups.push_back({0, 5, kOwnList0});
-    spec.m_groups.push_back({0, 3, kOwnList0});
-    ModelSubmodelSpec submodel;
-    submodel.m_drawLists[0].push_back({0, 1, 0});
-    submodel.m_listMasks[0] = 3;
-    submodel.m_drawLists[2].push_back({1, 1, 0});
-    submodel.m_listMasks[2] = 0x20;
-    spec.m_submodels.push_back(submodel);
-    spec.m_textureSet = true;
-    spec.m_textures.push_back(ModelBlockWriter::MakeDxt1Texture(8, 8, 0x07E0));
-    ModelMaterialSpec material;
-    material.m_textures = {0};
-    spec.m_materials.push_back(material);
-    spec.m_lists.push_back({0, 1, ModelFormat::kListFlagNotCube, 0.0f});
-    std::vector<uint8_t> block;
-    std::string error;
-    EXPECT_TRUE(ModelBlockWriter::Write(spec, block, error)) << error;
-    return block;
-}
 
 class DrawSubmitModelTest : public GpuDeviceTest
 {
@@ -65,7 +35,7 @@ protected:
 
 TEST_F(DrawSubmitModelTest, ALoadedModelIsDrawnFromItsGroupsGeometry)
 {
-    const std::vector<uint8_t> block = TwoListModel();
+    const std::vector<uint8_t> block = TwoListModel(kContainerId);
     ModelContainer container(m_state, nullptr);
     container.CreateTextureSet(1);
     bool loaded = false;
