@@ -1,5 +1,6 @@
 #include "app/DemoScene.h"
 
+#include "app/DemoEntryReader.h"
 #include "core/ChunkKinds.h"
 #include "physics/BroadphaseWorldApi.h"
 #include "physics/CollisionShape.h"
@@ -15,8 +16,6 @@ namespace
 {
 /// Bytes of the physics data entry before its blob: the blob slot, then the blob's offset.
 constexpr uint32_t kPhysicsDataHeaderBytes = 8;
-/// Polls of a streamed read before the load gives up.
-constexpr int kMaxReadPolls = 1000000;
 /// Answer of the world's registration functions on success.
 constexpr int32_t kWorldSuccess = 2;
 
@@ -98,21 +97,8 @@ bool DemoScene::LoadPhysicsData()
             break;
         }
     }
-    const uint32_t capacity = m_archive.EntryBufferSize(entry);
-    if (entry == m_archive.EntryCount() || capacity == 0)
+    if (!ReadDemoEntry(m_archive, entry, m_physicsData))
         return false;
-    m_physicsData.assign((capacity + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0u);
-    auto* buffer = reinterpret_cast<uint8_t*>(m_physicsData.data());
-    if (m_archive.LoadEntry(entry, buffer, capacity, true) != buffer)
-        return false;
-    EChunkRead state = EChunkRead_Busy;
-    for (int polls = 0; polls < kMaxReadPolls && state == EChunkRead_Busy; ++polls)
-        state = m_archive.PollRead(buffer);
-    if (state != EChunkRead_Done)
-    {
-        m_archive.AbandonRead(buffer);
-        return false;
-    }
     uint8_t* const data = const_cast<uint8_t*>(m_archive.EntryData(entry));
     const uint32_t size = m_archive.EntrySize(entry);
     if (data == nullptr || size < kPhysicsDataHeaderBytes)

@@ -1,5 +1,6 @@
 #include "app/DemoSceneView.h"
 
+#include "app/DemoEntryReader.h"
 #include "app/DemoScene.h"
 #include "render/DrawRequest.h"
 #include "render/ModelContainer.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-/// Polls of a streamed read before the load gives up.
-constexpr int kMaxReadPolls = 1000000;
 /// Calls a model load may take (it is not budgeted, so one is enough when the data are sound).
 constexpr int kMaxLoadCalls = 8;
 
@@ -57,21 +56,9 @@ bool DemoSceneView::LoadModels()
     static constexpr int32_t kIds[kModelCount] = {kBoxContainerId, kGroundTileContainerId, kCarContainerId};
     for (uint32_t entry = 0; entry < m_archive.EntryCount(); ++entry)
     {
-        const uint32_t capacity = m_archive.EntryBufferSize(entry);
-        if (capacity == 0)
+        std::vector<uint64_t> bytes;
+        if (!ReadDemoEntry(m_archive, entry, bytes))
             return false;
-        std::vector<uint64_t> bytes((capacity + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0u);
-        auto* const buffer = reinterpret_cast<uint8_t*>(bytes.data());
-        if (m_archive.LoadEntry(entry, buffer, capacity, true) != buffer)
-            return false;
-        EChunkRead state = EChunkRead_Busy;
-        for (int polls = 0; polls < kMaxReadPolls && state == EChunkRead_Busy; ++polls)
-            state = m_archive.PollRead(buffer);
-        if (state != EChunkRead_Done)
-        {
-            m_archive.AbandonRead(buffer);
-            return false;
-        }
         const uint8_t* const data = m_archive.EntryData(entry);
         uint32_t model = 0;
         while (model < kModelCount && m_archive.EntryName(entry) != std::string_view(kNames[model]))
