@@ -120,7 +120,7 @@ struct ModelBlockLayout
 class ModelBlockWriter
 {
 public:
-    /// The block's bytes; false with a one-line reason when the spec cannot be written (a draw
+    /// The block's bytes; false with a one-line reason when the description cannot be written (a draw
     /// entry or group out of range, more than ten buffers, or 24-byte groups that would read as
     /// the 56-byte layout).
     static bool Write(const ModelBlockSpec& spec, std::vector<uint8_t>& out, std::string& error,
