@@ -70,7 +70,10 @@ void SetOccluderSwitch(bool on)
 
 Renderer::Renderer() : Renderer(GetRenderDevice(), GetRendererState()) {}
 
-Renderer::Renderer(RenderDevice& device, RendererState& state) : m_device(device), m_state(state) {}
+Renderer::Renderer(RenderDevice& device, RendererState& state) : m_device(device), m_state(state)
+{
+    m_capture.SetTextureTable(&m_state.GetSharedTextures());
+}
 
 Renderer::~Renderer()
 {
@@ -179,6 +182,7 @@ int32_t Renderer::Shutdown()
         BinderViewSource::Install(nullptr);
         s_binderSource.reset();
     }
+    m_capture.ReleaseTexture();
     while (!m_state.Shutdown())
     {
     }

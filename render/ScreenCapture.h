@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+class DeviceSurface;
 class ScreenCapture;
+class SharedTextureTable;
 
 /// The listener that draws into the capture texture each frame while render mode 1 holds (a movie
 /// player's frame upload).
@@ -24,8 +26,8 @@ struct ScreenCaptureDescriptor
 };
 
 /// The off-screen picture behind render mode 1, drawn through the reserved handle 0xFFFE0000.
-/// The texture itself (1024 x 512 X8R8G8B8, one level, a shared texture slot) is made on the
-/// first GetTexture once the shared texture table exists; until then GetTexture answers null.
+/// The texture itself (1024 x 512 X8R8G8B8, one level, the shared texture table's capture slot)
+/// is made on the first GetTexture once the table exists; until then GetTexture answers null.
 class ScreenCapture
 {
 public:
@@ -35,12 +37,21 @@ public:
     static constexpr uint32_t kTextureHeight = 512;    ///< texels
     static constexpr uint32_t kUnsetUserWord = 0xFFFFFFFFu;
 
-    virtual ~ScreenCapture() = default;
+    ScreenCapture() = default;
+    virtual ~ScreenCapture();
+    ScreenCapture(const ScreenCapture&) = delete;
+    ScreenCapture& operator=(const ScreenCapture&) = delete;
 
+    /// The table whose capture slot holds the texture (the renderer's state's).
+    void SetTextureTable(SharedTextureTable* table) { m_table = table; }
     void SetListener(ScreenCaptureListener* listener) { m_listener = listener; }
     ScreenCaptureListener* GetListener() const { return m_listener; }
-    /// Keeps the first caller's descriptor; answers the texture surface (none yet, see above).
-    void* GetTexture(const ScreenCaptureDescriptor& descriptor);
+    /// Keeps the first caller's descriptor; answers the texture's top-level surface, making the
+    /// texture on first use; null while it cannot be made.
+    DeviceSurface* GetTexture(const ScreenCaptureDescriptor& descriptor);
+    /// Gives the surface and the texture back (the renderer's shutdown); the next GetTexture
+    /// makes them again.
+    void ReleaseTexture();
     /// kHandle once the texture exists, else 0.
     uint32_t GetHandle() const { return m_textureExists ? kHandle : 0; }
     /// Calls the listener with the capture, when one is set.
@@ -57,4 +68,6 @@ private:
     ScreenCaptureDescriptor m_descriptor;
     bool m_descriptorTaken = false;
     bool m_textureExists = false;
+    SharedTextureTable* m_table = nullptr;
+    DeviceSurface* m_surface = nullptr;   ///< one reference, held while the texture exists
 };

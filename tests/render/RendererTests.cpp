@@ -1,6 +1,7 @@
 #include "tests/render/RendererTestFixture.h"
 
 #include "core/ApplicationGlobals.h"
+#include "platform/DeviceSurface.h"
 
 // ---- Device creation ----------------------------------------------------------------------------
 
@@ -198,6 +199,35 @@ TEST_F(RendererTest, ModeOneNotifiesTheCaptureListenerEveryFrame)
     m_renderer.RenderFrame();
     m_renderer.RenderFrame();
     EXPECT_EQ(listener.m_calls, 2);
+}
+
+TEST_F(RendererTest, TheCaptureTextureIsMadeOnFirstUseDrawsThroughItsHandleAndGoesAtShutdown)
+{
+    // The GPU handle pools make their device objects on the process's device: so does this renderer.
+    Renderer renderer;
+    ScreenCapture* capture = nullptr;
+    renderer.GetScreenCapture(capture, nullptr);
+    ASSERT_NE(capture, nullptr);
+    const ScreenCaptureDescriptor descriptor{640, 480, 32, 22, 640 * 480 * 4};
+    EXPECT_EQ(capture->GetTexture(descriptor), nullptr) << "no device, no shared textures yet";
+    EXPECT_EQ(capture->GetHandle(), 0u);
+
+    ASSERT_TRUE(renderer.CreateDevice());
+    DeviceSurface* const surface = capture->GetTexture(ScreenCaptureDescriptor{});
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(capture->GetTexture(ScreenCaptureDescriptor{}), surface) << "one texture, made once";
+    const SurfaceDesc desc = surface->GetDesc();
+    EXPECT_EQ(desc.m_width, ScreenCapture::kTextureWidth);
+    EXPECT_EQ(desc.m_height, ScreenCapture::kTextureHeight);
+    EXPECT_EQ(desc.m_format, EFormat_X8R8G8B8);
+    EXPECT_EQ(capture->GetHandle(), ScreenCapture::kHandle);
+    EXPECT_EQ(capture->GetDescriptor().m_width, 640u) << "the first caller's descriptor is kept";
+    const SharedTextureTable& table = GetRendererState().GetSharedTextures();
+    EXPECT_NE(table.GetSlotTexture(ESharedTexture_ScreenCapture), kNoHandle);
+
+    renderer.Shutdown();
+    EXPECT_EQ(capture->GetHandle(), 0u);
+    EXPECT_EQ(table.GetSlotTexture(ESharedTexture_ScreenCapture), kNoHandle);
 }
 
 // ---- Resources ----------------------------------------------------------------------------------
