@@ -16,6 +16,7 @@
 #include "tools/content/StaticRegionWriter.h"
 
 #include "bench/BenchInstanceBlock.h"
+#include "bench/BenchWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,14 +31,8 @@
 
 namespace
 {
-// The game's capacities.
-constexpr int32_t kBodies = PhysicsWorldService::kBodyCapacity;
-constexpr int32_t kStaticRegions = PhysicsWorldService::kStaticRegionCapacity;
-constexpr int32_t kArticulations = PhysicsWorldService::kArticulationCapacity;
-constexpr int32_t kLinksPerArticulation = PhysicsWorldService::kLinksPerArticulation;
-constexpr int32_t kChildrenPerLink = PhysicsWorldService::kChildrenPerLink;
-
-constexpr float kFixedStep = 1.0f / 120.0f;
+constexpr int32_t kBodies = BenchWorld::kBodies;
+constexpr float kFixedStep = BenchWorld::kFixedStep;
 constexpr int32_t kItemsPerRegion = 500;
 /// Regions are cells of a 3 x 3 grid of this size (metres) centred on the origin.
 constexpr float kRegionSize = 128.0f;
@@ -53,24 +48,12 @@ class BenchScene
 {
 public:
     explicit BenchScene(bool withRegions)
-        : m_size(PhysicsWorld::GetMemorySize(kBodies, kStaticRegions, kArticulations, kLinksPerArticulation,
-                                             kChildrenPerLink)),
-          m_block(new (std::align_val_t{16}) uint8_t[m_size])
     {
-        PhysicsWorld::Create(m_block, m_size, kBodies, kStaticRegions, Vector4(0.0f, -10.0f, 0.0f, 0.0f), kFixedStep,
-                             m_world, kArticulations, kLinksPerArticulation, kChildrenPerLink);
-        if (m_world == nullptr)
-            std::abort();
         BuildBlob();
         std::mt19937 random(2024);
         if (withRegions)
             BuildRegions(random);
         BuildBodies(random);
-    }
-    ~BenchScene()
-    {
-        PhysicsWorld::Shutdown(m_world);
-        ::operator delete[](m_block, std::align_val_t{16});
     }
     BenchScene(const BenchScene&) = delete;
     BenchScene& operator=(const BenchScene&) = delete;
@@ -165,9 +148,8 @@ private:
         Phase().Refresh();
     }
 
-    size_t m_size;
-    uint8_t* m_block;
-    PhysicsWorld* m_world = nullptr;
+    BenchWorld m_benchWorld;
+    PhysicsWorld* m_world = m_benchWorld.Get();
     std::vector<uint32_t> m_blobWords;
     PhysicsDataBlob* m_blob = nullptr;
     BenchInstanceBlock m_instances;

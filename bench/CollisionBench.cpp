@@ -21,6 +21,7 @@
 #include "tools/content/StaticRegionWriter.h"
 
 #include "bench/BenchInstanceBlock.h"
+#include "bench/BenchWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,14 +38,8 @@
 
 namespace
 {
-// The game's capacities.
-constexpr int32_t kBodies = PhysicsWorldService::kBodyCapacity;
-constexpr int32_t kStaticRegions = PhysicsWorldService::kStaticRegionCapacity;
-constexpr int32_t kArticulations = PhysicsWorldService::kArticulationCapacity;
-constexpr int32_t kLinksPerArticulation = PhysicsWorldService::kLinksPerArticulation;
-constexpr int32_t kChildrenPerLink = PhysicsWorldService::kChildrenPerLink;
-
-constexpr float kFixedStep = 1.0f / 120.0f;
+constexpr int32_t kBodies = BenchWorld::kBodies;
+constexpr float kFixedStep = BenchWorld::kFixedStep;
 /// The time one world step may take at 120 steps per second, seconds.
 constexpr double kStepBudgetSeconds = 1.0 / 120.0;
 /// Steps timed per run (one simulated second).
@@ -83,22 +78,10 @@ class CollisionScene
 {
 public:
     CollisionScene()
-        : m_size(PhysicsWorld::GetMemorySize(kBodies, kStaticRegions, kArticulations, kLinksPerArticulation,
-                                             kChildrenPerLink)),
-          m_block(new (std::align_val_t{16}) uint8_t[m_size])
     {
-        PhysicsWorld::Create(m_block, m_size, kBodies, kStaticRegions, Vector4(0.0f, -10.0f, 0.0f, 0.0f), kFixedStep,
-                             m_world, kArticulations, kLinksPerArticulation, kChildrenPerLink);
-        if (m_world == nullptr)
-            std::abort();
         m_world->SetGroundCallback(&FlatGround);
         m_world->SetSurfaceMaterialCallback(&SurfaceMaterialCallback);
         BuildBlob();
-    }
-    ~CollisionScene()
-    {
-        PhysicsWorld::Shutdown(m_world);
-        ::operator delete[](m_block, std::align_val_t{16});
     }
     CollisionScene(const CollisionScene&) = delete;
     CollisionScene& operator=(const CollisionScene&) = delete;
@@ -171,9 +154,8 @@ private:
             std::abort();
     }
 
-    size_t m_size;
-    uint8_t* m_block;
-    PhysicsWorld* m_world = nullptr;
+    BenchWorld m_benchWorld;
+    PhysicsWorld* m_world = m_benchWorld.Get();
     std::vector<uint32_t> m_blobWords;
     PhysicsDataBlob* m_blob = nullptr;
     BenchInstanceBlock m_instances;

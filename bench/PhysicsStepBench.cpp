@@ -7,6 +7,8 @@
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsWorld.h"
 
+#include "bench/BenchWorld.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -16,14 +18,8 @@
 
 namespace
 {
-// The game's capacities.
-constexpr int32_t kBodies = PhysicsWorldService::kBodyCapacity;
-constexpr int32_t kStaticRegions = PhysicsWorldService::kStaticRegionCapacity;
-constexpr int32_t kArticulations = PhysicsWorldService::kArticulationCapacity;
-constexpr int32_t kLinksPerArticulation = PhysicsWorldService::kLinksPerArticulation;
-constexpr int32_t kChildrenPerLink = PhysicsWorldService::kChildrenPerLink;
-
-constexpr float kFixedStep = 1.0f / 120.0f;
+constexpr int32_t kBodies = BenchWorld::kBodies;
+constexpr float kFixedStep = BenchWorld::kFixedStep;
 constexpr int kStepsPerRun = 1200;
 constexpr int kChains = 6;
 constexpr int kLinksPerChain = 6;
@@ -32,34 +28,6 @@ constexpr int kDoors = 4;
 const Vector4 kAxisX(1.0f, 0.0f, 0.0f, 0.0f);
 const Vector4 kAxisY(0.0f, 1.0f, 0.0f, 0.0f);
 const Vector4 kAxisZ(0.0f, 0.0f, 1.0f, 0.0f);
-
-/// The world's block, 16-aligned, and the world made in it.
-class BenchWorld
-{
-public:
-    BenchWorld()
-        : m_size(PhysicsWorld::GetMemorySize(kBodies, kStaticRegions, kArticulations, kLinksPerArticulation,
-                                             kChildrenPerLink)),
-          m_block(new (std::align_val_t{16}) uint8_t[m_size])
-    {
-        PhysicsWorld::Create(m_block, m_size, kBodies, kStaticRegions, Vector4(0.0f, -10.0f, 0.0f, 0.0f), kFixedStep,
-                             m_world, kArticulations, kLinksPerArticulation, kChildrenPerLink);
-    }
-    ~BenchWorld()
-    {
-        PhysicsWorld::Shutdown(m_world);
-        ::operator delete[](m_block, std::align_val_t{16});
-    }
-    BenchWorld(const BenchWorld&) = delete;
-    BenchWorld& operator=(const BenchWorld&) = delete;
-
-    PhysicsWorld* Get() const { return m_world; }
-
-private:
-    size_t m_size;
-    uint8_t* m_block;
-    PhysicsWorld* m_world = nullptr;
-};
 
 PhysicsBody* AddBody(PhysicsWorld& world, const Vector4& position)
 {
