@@ -1,18 +1,10 @@
 #pragma once
 
-#include "render/RenderSortKey.h"
+#include "render/RenderCommand.h"
 
 #include <cstdint>
 
 class RenderQueue;
-
-/// The header every render command record starts with: its type and the key that places it in the
-/// draw order.
-struct RenderCommand
-{
-    uint32_t m_type;
-    RenderSortKey m_key;
-};
 
 /// The frame's render commands (operations on the device at exact points of the draw order),
 /// collected during the frame and turned into draw-list entries once before the sort. Owned by the
