@@ -2,7 +2,7 @@
 
 #include "render/RenderPacket.h"
 #include "render/RenderPass.h"
-#include "render/RenderQueueCommandList.h"
+#include "render/RenderCommandList.h"
 
 #include <cmath>
 

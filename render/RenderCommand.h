@@ -136,12 +136,10 @@ struct CopyCommand : RenderCommand
     float m_unreadRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };
 
-/// The first key of a view's bin: view index in the top four bits, the bin below it, the rest 0.
-/// Producers add 1 for every command they make so their commands keep their order.
-inline constexpr RenderSortKey SortKey(uint32_t viewIndex, uint32_t bin)
-{
-    return kSortKeyViewGroup.Place(viewIndex) | kSortKeyBin.Place(bin);
-}
+// A producer's first key is SortKey(view index, bin) of render/RenderSortKey.h: the view index in
+// the top four bits, the bin below it, every lower bit 0. Producers add 1 for every command they
+// make so that their commands keep their order.
+static_assert(SortKey(1, 50) == (kSortKeyViewGroup.Place(1) | kSortKeyBin.Place(50)));
 
 /// Each takes the record from the frame arena and fills the header and the defaults; null when
 /// the arena has no room.

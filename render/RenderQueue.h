@@ -3,7 +3,7 @@
 #include "render/DrawList.h"
 #include "render/RendererFrame.h"
 #include "render/RenderPass.h"
-#include "render/RenderQueueCommandList.h"
+#include "render/RenderCommandList.h"
 #include "render/RenderSortKey.h"
 
 #include <cstdint>

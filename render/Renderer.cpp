@@ -2,6 +2,7 @@
 
 #include "core/ApplicationGlobals.h"
 #include "platform/PlatformBackends.h"
+#include "render/DynamicRing.h"
 #include "render/FrameArena.h"
 #include "render/HandlePools.h"
 #include "render/RenderDevice.h"
@@ -163,6 +164,10 @@ bool Renderer::CreateDevice()
     m_viewportSized = true;
 
     AttachGpuResourcesToDevice(m_device);
+    // The rings heard nothing of the device being made (they were not listening yet): memory-drawn
+    // packets need them from the first frame.
+    if (GraphicsDevice* const device = m_device.GetDevice())
+        DynamicBufferRings::Instance().CreateRings(*device);
     if (m_queue == nullptr)
         m_queue = &RenderQueue::Instance();
     if (!m_state.Initialise())

@@ -3,7 +3,7 @@
 #include "render/DrawListEntry.h"
 #include "render/GeometryRecord.h"
 #include "render/RenderPacket.h"
-#include "render/RenderQueueCommandList.h"
+#include "render/RenderCommandList.h"
 
 #include <cstdint>
 #include <deque>

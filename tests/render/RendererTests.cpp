@@ -2,6 +2,7 @@
 
 #include "core/ApplicationGlobals.h"
 #include "platform/DeviceSurface.h"
+#include "render/DynamicRing.h"
 
 // ---- Device creation ----------------------------------------------------------------------------
 
@@ -82,6 +83,15 @@ TEST_F(RendererTest, WindowedCreationSizesTheViewportToTheClientArea)
     EXPECT_EQ(viewport.m_width, uint32_t(kWindowWidth));
     EXPECT_EQ(viewport.m_height, uint32_t(kWindowHeight));
     EXPECT_EQ(viewport.m_maxZ, 1.0f);
+}
+
+TEST_F(RendererTest, TheDynamicRingsExistAsSoonAsTheDeviceIsMade)
+{
+    // Memory-drawn packets (sprites, particles, screen passes) go through the rings: without them
+    // nothing of the kind is drawn until the first reset.
+    ASSERT_TRUE(m_renderer.CreateDevice());
+    EXPECT_NE(DynamicBufferRings::Instance().GetVertexRing(), nullptr);
+    EXPECT_NE(DynamicBufferRings::Instance().GetIndexRing(), nullptr);
 }
 
 TEST_F(RendererTest, FullScreenTakesThe1024x768ModeWhenListed)
