@@ -2,12 +2,15 @@
 
 #include "render/EffectExecutor.h"
 #include "render/EffectInstance.h"
+#include "render/PostProcessViewCommands.h"
 #include "render/RenderPacket.h"
 #include "render/RenderQueueKey.h"
 #include "render/RenderSettings.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderView.h"
+#include "render/RendererState.h"
 #include "render/ResourceRegistry.h"
+#include "render/ViewRenderParameters.h"
 
 #include "core/DevReport.h"
 
@@ -179,9 +182,14 @@ void RenderQueue::EndViews()
         SetCurrentPass(ERenderPassId_ViewsEnded);
 }
 
-void RenderQueue::BuildViewCommands(DrawSubmitter& /*submitter*/)
+void RenderQueue::BuildViewCommands(DrawSubmitter& submitter)
 {
-    // The post-process command groups of a view come with the post-processing.
+    const RendererState& state = GetRendererState();
+    const ViewParameters* const record = state.GetViewRecord(submitter.GetViewId());
+    if (record == nullptr)
+        return;
+    AppendViewPostProcess(ChooseViewPostProcess(submitter, *record), ViewportFractionsOf(*record),
+                          state.GetShaderTime(), m_commandList);
 }
 
 void RenderQueue::CheckFoldedView(uint32_t viewIndex)

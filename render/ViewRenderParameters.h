@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
+#include "render/PostProcessSettings.h"
 
 #include <cstdint>
 
@@ -11,36 +12,6 @@ class ViewParameters;
 
 /// A renderer tweakable as a fraction of its maximum; 0 when the maximum is 0.
 float TweakableRatio(const RendererTweakables& tweakables, int32_t index);
-
-/// What the glow chain of a view is made with, from the renderer's tweakables.
-struct GlowSettings
-{
-    float m_initialCopyRadius = 0.0f;
-    float m_glowMultiply = 0.0f;
-    uint8_t m_thresholdRed = 0;
-    uint8_t m_thresholdGreen = 0;
-    uint8_t m_thresholdBlue = 0;
-    uint8_t m_filterPassCount = 0;
-    uint8_t m_perPassBlend = 0;
-    uint8_t m_filterInitialRadius = 0;
-    uint8_t m_filterRadiusIncrement = 0;
-    uint8_t m_finalBlend = 0;
-    uint8_t m_zero = 0;
-};
-
-/// What the light glare of a view is made with: its colour, the light's direction (A) and the
-/// camera's (B), size, aspect, threshold, scale and a fixed intensity (0 = computed).
-struct GlareDescription
-{
-    Vector4 m_colour{0.0f, 0.0f, 0.0f, 0.0f};
-    Vector4 m_directionA{0.0f, 0.0f, 0.0f, 0.0f};
-    Vector4 m_directionB{0.0f, 0.0f, 0.0f, 0.0f};
-    float m_size = 0.0f;
-    float m_aspect = 0.0f;
-    float m_threshold = 0.0f;
-    float m_scale = 0.0f;
-    float m_fixedIntensity = 0.0f;
-};
 
 /// The post-process command groups one view gets this frame, in the order they are appended, and
 /// their inputs. A view without the post-processing flag gets none (m_any false).
