@@ -9,6 +9,8 @@ enum EObjectType : int
 {
     EObjectType_Win32FileDevice = 0,
     EObjectType_ChunkLoader = 1,
+    EObjectType_DynamicVertexBuffer = 3,
+    EObjectType_OccluderSet = 4,
     EObjectType_FontBank = 5,
     EObjectType_StringTable = 6,
     EObjectType_Ticker = 7,

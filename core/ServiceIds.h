@@ -8,6 +8,7 @@ enum EService : int
     EService_FileSystem = 2,
     EService_RenderManager = 3,
     EService_RendererService = 4,
+    EService_OcclusionCuller = 7,
     EService_PlatformService = 8,
     EService_JobQueue = 9,
     EService_TextRenderer = 10,
@@ -26,4 +27,5 @@ enum EService : int
     EService_GameClock = 38,
     EService_ViewportUpdater = 128,
     EService_CountdownTimer = 194,
+    EService_DynamicBufferTable = 6,
 };

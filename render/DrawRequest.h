@@ -127,3 +127,39 @@ struct ParticleDrawRequest
     float m_alpha = 1.0f;
     uint32_t m_frame = 0;
 };
+
+/// The request of a lit dynamic draw (164 bytes): a draw request's fields up to the damage values,
+/// then the light block of the drawn geometry in place of the further bytes.
+struct DrawRequestLit
+{
+    Matrix44 m_world;                    ///< row 3 is the position
+    Vector4 m_tint{1.0f, 1.0f, 1.0f, 0.0f};
+    uint32_t m_frame = 0;
+    uint32_t m_handle = DrawRequest::kNoHandle;
+    uint32_t m_occluderMask = 1;
+    float m_instanceDepth = 0.0f;
+    uint32_t m_flags;                    ///< the vertex count of the dynamic geometry; 0 draws nothing
+    float m_alpha;
+    float m_damage[2];
+    DrawLightInstance m_light;
+
+    /// The request without its light block, for the draws that take a plain request.
+    DrawRequest GetRequest() const
+    {
+        DrawRequest request;
+        request.m_world = m_world;
+        request.m_tint = m_tint;
+        request.m_frame = m_frame;
+        request.m_handle = m_handle;
+        request.m_occluderMask = m_occluderMask;
+        request.m_instanceDepth = m_instanceDepth;
+        request.m_flags = m_flags;
+        request.m_alpha = m_alpha;
+        request.m_damage[0] = m_damage[0];
+        request.m_damage[1] = m_damage[1];
+        for (uint8_t& byte : request.m_extra)
+            byte = 0;
+        return request;
+    }
+};
+static_assert(sizeof(DrawRequestLit) == 164, "a lit dynamic request is 164 bytes");

@@ -534,3 +534,9 @@ void RenderView::DrawDynamicUnlit(const DrawRequest& request)
     if (request.m_flags != 0)
         m_submission.DrawDynamic(request, nullptr);
 }
+
+void RenderView::DrawDynamic(const DrawRequestLit& request)
+{
+    if (request.m_flags != 0)
+        m_submission.DrawDynamic(request.GetRequest(), &request.m_light);
+}

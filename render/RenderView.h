@@ -267,6 +267,8 @@ public:
     /// Dynamic geometry is lit full bright, so both forms draw alike.
     void DrawDynamic(const DrawRequest& request);
     void DrawDynamicUnlit(const DrawRequest& request);
+    /// A lit dynamic request: its light block goes to the submission with it.
+    void DrawDynamic(const DrawRequestLit& request);
     /// A handle in the bin-only range (high word 0xFFFF) has a material type in its low byte: the
     /// bin-only handle of that type's render bin. Other handles come back as they are.
     static uint32_t BinOnlyHandle(uint32_t handle);
