@@ -68,7 +68,10 @@ bool ChunkLoader::Init(ChunkResource* const* first, ChunkResource* const* last, 
         m_allocator = allocator;
     }
 
-    // Count the distinct tags first: a list the map cannot hold is refused whole.
+    // Each resource is asked for its chunk interface once (a resource may hand out a fresh one per
+    // request); the mappings are gathered first, so a list the map cannot hold is refused whole. A
+    // later resource with the same tag replaces the earlier one.
+    Mapping mappings[kMaxResources];
     uint32_t tags[kMaxResources];
     uint32_t tagCount = 0;
     for (ChunkResource* const* resource = first; resource != last; ++resource)
@@ -77,18 +80,17 @@ bool ChunkLoader::Init(ChunkResource* const* first, ChunkResource* const* last, 
         if (chunk == nullptr)
             continue;
         const uint32_t tag = chunk->GetTag();
-        if (std::find(tags, tags + tagCount, tag) != tags + tagCount)
-            continue;
-        if (tagCount == kMaxResources)
-            return false;
-        tags[tagCount++] = tag;
+        const uint32_t index = uint32_t(std::find(tags, tags + tagCount, tag) - tags);
+        if (index == tagCount)
+        {
+            if (tagCount == kMaxResources)
+                return false;
+            tags[tagCount++] = tag;
+        }
+        mappings[index] = Mapping{*resource, chunk};
     }
-    for (ChunkResource* const* resource = first; resource != last; ++resource)
-    {
-        ChunkInterface* const chunk = *resource != nullptr ? (*resource)->GetChunkInterface() : nullptr;
-        if (chunk != nullptr)
-            m_resourceByTag.Set(chunk->GetTag(), Mapping{*resource, chunk});
-    }
+    for (uint32_t i = 0; i < tagCount; ++i)
+        m_resourceByTag.Set(tags[i], mappings[i]);
     return bufferSize == 0 || EnsureBuffer(bufferSize);
 }
 

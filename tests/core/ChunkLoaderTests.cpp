@@ -449,6 +449,35 @@ TEST_F(ChunkLoaderTest, AtMostSixteenTagsAreMapped)
     EXPECT_EQ(loader.MappedCount(), ChunkLoader::kMaxResources);
 }
 
+namespace
+{
+/// A resource that hands out a fresh chunk interface for every request, as a culler with set slots
+/// does: each request takes one of its slots.
+class HandingOutResource final : public ChunkResource
+{
+public:
+    HandingOutResource() : ChunkResource(kTagA) {}
+    ChunkInterface* GetChunkInterface() override
+    {
+        ++m_requests;
+        return this;
+    }
+    void AttachChunk(const ChunkArchive&, uint32_t) override {}
+    void DetachChunk() override {}
+
+    int m_requests = 0;
+};
+} // namespace
+
+TEST_F(ChunkLoaderTest, EachResourceIsAskedForItsChunkInterfaceOnce)
+{
+    HandingOutResource handing;
+    ChunkLoader loader;
+    ASSERT_TRUE(InitWith(loader, {&m_b, &handing}));
+    EXPECT_EQ(handing.m_requests, 1);
+    EXPECT_EQ(loader.MappedCount(), 2u);
+}
+
 TEST_F(ChunkLoaderTest, AnInnerArchiveWithMoreEntriesThanCanBeAttachedIsRefusedWhole)
 {
     std::vector<EntrySpec> many;

@@ -2,6 +2,7 @@
 
 #include "tools/content/DemoEffectData.h"
 #include "tools/content/DemoModelData.h"
+#include "tools/content/DemoOccluderData.h"
 #include "tools/content/DemoPhysicsData.h"
 #include "tools/content/DemoTextData.h"
 
@@ -59,5 +60,6 @@ bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::strin
     }
     return DemoPhysicsData::WriteArchive(outDir, error) && DemoEffectData::WriteArchive(sourceDir, outDir, error) &&
            DemoModelData::WriteArchive(outDir, error) &&
+           DemoOccluderData::WriteArchive(outDir, error) &&
            DemoTextData::Write(outDir, error);
 }

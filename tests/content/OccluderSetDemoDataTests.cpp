@@ -1,0 +1,63 @@
+// The demo city's occluder archive as the content builder writes it: a package whose "OCGD" entry
+// the game reads, with its one occluder inside the wall the demo draws.
+#include "core/ChunkArchive.h"
+#include "core/ChunkKinds.h"
+#include "render/OccluderData.h"
+#include "tools/content/DemoOccluderData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+TEST(OccluderSetDemoData, ThePackageHoldsOneSoundSetWhoseOccluderLiesInsideTheWall)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(DemoOccluderData::BuildArchive(bytes, error)) << error;
+    // The outer archive is streamed; its first entry, read whole, is the package image.
+    ASSERT_EQ(ChunkArchive::ChunkHeaderVersion(bytes.data(), bytes.size()), 3);
+    std::vector<uint64_t> outerImage((bytes.size() + 7) / 8);
+    std::memcpy(outerImage.data(), bytes.data(), bytes.size());
+    ChunkArchive outer;
+    ASSERT_TRUE(outer.AttachImage(outerImage.data(), bytes.size()));
+    ASSERT_EQ(outer.EntryCount(), 1u);
+    EXPECT_EQ(outer.EntryName(0), DemoOccluderData::kPackageName);
+    std::vector<uint64_t> packageImage((outer.EntrySize(0) + 7) / 8);
+    std::memcpy(packageImage.data(), outer.EntryData(0), outer.EntrySize(0));
+    ChunkArchive package;
+    ASSERT_TRUE(package.AttachImage(packageImage.data(), outer.EntrySize(0)));
+    ASSERT_EQ(package.EntryCount(), 1u);
+    EXPECT_EQ(package.EntryTag(0), ChunkKind::kOccluders);
+
+    OccluderEntry entry;
+    ASSERT_EQ(OccluderData::Read(package.EntryData(0), package.EntrySize(0), package.EntryVersion(0), entry),
+              EOccluderData_Ok);
+    ASSERT_NE(entry.m_bounds, nullptr);
+    float bounds[4];
+    std::memcpy(bounds, entry.m_bounds, sizeof(bounds));
+    EXPECT_EQ(bounds[0], DemoOccluderData::kAreaCentreX);
+    EXPECT_EQ(bounds[2], DemoOccluderData::kAreaCentreZ);
+    ASSERT_EQ(entry.m_count, 1u);
+
+    // Every corner, in the wall's own frame (turned back by its yaw about its base's middle), lies
+    // inside the wall: the occluder hides nothing the wall does not.
+    Vector4 corners[4];
+    OccluderData::OutlineCorners(entry.m_occluders[0], corners);
+    const float c = std::cos(DemoOccluderData::kWallYaw);
+    const float s = std::sin(DemoOccluderData::kWallYaw);
+    for (const Vector4& corner : corners)
+    {
+        const float dx = corner.x - DemoOccluderData::kWallX;
+        const float dz = corner.z - DemoOccluderData::kWallZ;
+        const float along = dx * c - dz * s;    // the wall's local x axis is (c, 0, −s)
+        const float across = dx * s + dz * c;   // its local z axis is (s, 0, c)
+        EXPECT_LE(std::fabs(along), DemoOccluderData::kWallHalfWidth - DemoOccluderData::kOccluderInset + 1e-4f);
+        EXPECT_LE(std::fabs(across), DemoOccluderData::kWallHalfThickness);
+        EXPECT_GE(corner.y, 0.0f);
+        EXPECT_LE(corner.y, DemoOccluderData::kWallHeight - DemoOccluderData::kOccluderInset + 1e-4f);
+        EXPECT_EQ(corner.w, 1.0f);
+    }
+}
