@@ -33,8 +33,7 @@ TextRenderer::TextRenderer()
     if (slot.m_bank != nullptr && slot.m_loader != nullptr)
     {
         slot.m_bank->SetFontScale(m_fontScale);
-        ChunkResource* const resources[] = {slot.m_bank};
-        slot.m_loader->Init(resources, resources + 1, kSlot0BufferBytes, nullptr);
+        MapLoader(0);
     }
 }
 
@@ -61,6 +60,31 @@ TextRenderer::~TextRenderer()
         held.m_bank = nullptr;
         held.m_archive.Close();
     }
+}
+
+void TextRenderer::SetPageResource(int slot, ChunkResource* resource)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    m_slots[slot].m_pages = resource;
+    // A loader without a bank maps the new resource at once, so it never keeps one that is gone
+    // (its destruction still speaks to every resource it maps).
+    const bool busy = m_pending != EPending_None && m_pendingSlot == slot;
+    if (m_slots[slot].m_loader != nullptr && m_slots[slot].m_references == 0 && !busy)
+        MapLoader(slot);
+}
+
+bool TextRenderer::MapLoader(int index)
+{
+    Slot& slot = m_slots[index];
+    ChunkResource* const resources[] = {slot.m_pages, slot.m_bank};
+    const uint32_t bufferBytes = index == 0 ? kSlot0BufferBytes : 0;
+    return slot.m_loader->Init(resources, resources + 2, bufferBytes, nullptr);
+}
+
+ChunkResource* TextRenderer::PageResource(int slot) const
+{
+    return slot >= 0 && slot < kSlotCount ? m_slots[slot].m_pages : nullptr;
 }
 
 FontBank* TextRenderer::Bank(int slot) const
@@ -106,22 +130,12 @@ bool TextRenderer::LoadFontBank(int index, const char* path)
     {
         slot.m_bank = new (std::nothrow) FontBank();
         slot.m_loader = new (std::nothrow) ChunkLoader();
-        bool ready = slot.m_bank != nullptr && slot.m_loader != nullptr;
-        if (ready)
-        {
-            ChunkResource* const resources[] = {m_pageResource, slot.m_bank};
-            ChunkResource* const* first = m_pageResource != nullptr ? resources : resources + 1;
-            ready = slot.m_loader->Init(first, resources + 2, 0, nullptr);
-        }
-        if (!ready)
-        {
-            DropSlot(index);
-            return false;
-        }
     }
-    if (slot.m_bank == nullptr || slot.m_loader == nullptr)
+    // Slot 0's loader is made with the renderer; it is mapped again here as the slot's page
+    // resource may have been given since. The loader skips a null resource.
+    if (slot.m_bank == nullptr || slot.m_loader == nullptr || !MapLoader(index))
     {
-        slot.m_archive.Close();
+        DropSlot(index);
         return false;
     }
     slot.m_bank->SetScreenSize(m_screenWidth, m_screenHeight);
@@ -397,6 +411,37 @@ int TextRenderer::GetLineHeight(const TextStyle& style)
 {
     FontBank* const bank = SetUpStyle(style);
     return bank != nullptr ? bank->GetLineHeight() : 0;
+}
+
+bool TextRenderer::ProjectStyle(const TextViewTarget* view, const TextStyle& style, TextStyle& out) const
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    if (view == nullptr || !view->ProjectToScreen(style.m_x, style.m_y, style.m_wrapWidth, x, y))
+        return false;
+    out = style;
+    if (style.m_justify == TextStyle::EJustify_Right)
+        x -= kProjectedBoxWidth;
+    else if (style.m_justify == TextStyle::EJustify_Centre)
+        x -= kProjectedBoxWidth * 0.5f;
+    out.m_x = x;
+    out.m_y = y;
+    out.m_wrapWidth = kProjectedBoxWidth;
+    return true;
+}
+
+TextExtent TextRenderer::DrawWideTextAt(TextViewTarget* view, const TextStyle& style, const char16_t* format,
+                                        std::span<const TextFormatArg> args)
+{
+    TextStyle placed;
+    return ProjectStyle(view, style, placed) ? DrawWideText(view, placed, format, args) : TextExtent();
+}
+
+TextExtent TextRenderer::DrawTextAt(TextViewTarget* view, const TextStyle& style, const char* format,
+                                    std::span<const TextFormatArg> args)
+{
+    TextStyle placed;
+    return ProjectStyle(view, style, placed) ? DrawText(view, placed, format, args) : TextExtent();
 }
 
 static const StaticRegistration s_registration{[] {

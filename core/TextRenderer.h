@@ -3,6 +3,7 @@
 #include "core/ChunkArchive.h"
 #include "core/Job.h"
 #include "core/TextFormat.h"
+#include "core/TextRendererQuads.h"
 #include "core/TextRendererStyle.h"
 
 #include <cstdint>
@@ -11,7 +12,15 @@
 class ChunkLoader;
 class ChunkResource;
 class FontBank;
-class TextQuadTarget;
+
+/// A quad target that can also place a world point on its screen: a render view with its camera.
+class TextViewTarget : public TextQuadTarget
+{
+public:
+    /// The point (w = 1) as normalised screen x and y; false when it has no place on the screen
+    /// (in or behind the camera's plane).
+    virtual bool ProjectToScreen(float x, float y, float z, float& screenX, float& screenY) const = 0;
+};
 
 /// Draws 2-D text on a virtual screen of 640 by 480 with up to four font banks, held by
 /// reference count per path (compared without case). Slot 0's bank and loader live as long as the
@@ -26,6 +35,8 @@ public:
     static constexpr uint32_t kSlot0BufferBytes = 524288;
     /// A slot's load argument (and so the id of its texture pages) is its number plus this.
     static constexpr uint32_t kArgumentBase = 40;
+    /// The box a text placed at a world point is laid out in: one screen wide (normalised).
+    static constexpr float kProjectedBoxWidth = 1.0f;
 
     TextRenderer();
     /// Finishes a pending operation, deletes the banks and loaders, closes the archives.
@@ -78,12 +89,23 @@ public:
     /// The bank's metrics in pixels; 0 without a bank.
     virtual int GetCellWidth(const TextStyle& style);
     virtual int GetLineHeight(const TextStyle& style);
+    /// As DrawWideText and DrawText, with the style's x, y and wrap width taken as a world point:
+    /// the text stands at the point's place on the view's screen in a box one screen wide (its right
+    /// end at the point when right-justified, its middle when centred). Nothing is drawn for a point
+    /// that has no place on the screen.
+    virtual TextExtent DrawWideTextAt(TextViewTarget* view, const TextStyle& style, const char16_t* format,
+                                      std::span<const TextFormatArg> args = {});
+    virtual TextExtent DrawTextAt(TextViewTarget* view, const TextStyle& style, const char* format,
+                                  std::span<const TextFormatArg> args = {});
 
     /// Where '#' action references find the texts of bound inputs (the input action map).
     void SetActionTextSource(ActionButtonTextSource* source);
-    /// The resource that takes each bank's texture pages from the same inner archive (the
-    /// renderer's); null maps the font metrics alone.
-    void SetPageResource(ChunkResource* resource) { m_pageResource = resource; }
+    /// The resource that takes the slot's texture pages ("MDXN") from the same inner archive as its
+    /// metrics: the renderer's. Each slot needs its own, as two banks may be loaded at once; null
+    /// maps the font metrics alone. Give it while the slot holds no bank; a loaded bank's pages stay
+    /// with the resource that took them until it is unloaded.
+    void SetPageResource(int slot, ChunkResource* resource);
+    ChunkResource* PageResource(int slot) const;
 
     FontBank* Bank(int slot) const;
     int ReferenceCount(int slot) const;
@@ -115,15 +137,20 @@ private:
         ChunkLoader* m_loader = nullptr;
         char m_path[kPathChars] = {};
         int m_references = 0;
+        ChunkResource* m_pages = nullptr;   ///< takes the "MDXN" entry; null: metrics alone
     };
 
     bool LoadFontBank(int slot, const char* path);
+    /// Maps the slot's loader to its page resource and bank (slot 0 with its buffer).
+    bool MapLoader(int slot);
     void StartUnload(int slot);
     /// Deletes a slot's bank and loader (slots 1-3) and closes its archive.
     void DropSlot(int slot);
     void WaitForPending();
     void QueueJob();
     FontBank* SetUpStyle(const TextStyle& style);
+    /// The style moved to the projected place of its world point; false when it has none.
+    bool ProjectStyle(const TextViewTarget* view, const TextStyle& style, TextStyle& out) const;
 
     Slot m_slots[kSlotCount];
     int m_current = 0;
@@ -137,5 +164,4 @@ private:
     bool m_jobQueued = false;
     PendingJob m_job{*this};
     ActionButtonTextSource* m_actions = nullptr;
-    ChunkResource* m_pageResource = nullptr;
 };

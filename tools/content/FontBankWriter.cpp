@@ -20,6 +20,8 @@ constexpr uint32_t kGlyphPadding = 1;                 ///< texels between glyphs
 constexpr uint32_t kMaxByte = 255;
 constexpr uint32_t kOuterEntryTag = fourCC("CHNK");   ///< the inner archive, as the outer archive's entry
 constexpr uint8_t kPageMaterialListFlags = 0x10;
+/// Material type of the pages: screen sprites, drawn over the scene, blended by the glyphs' alpha.
+constexpr uint32_t kPageMaterialType = 8;
 constexpr uint32_t kOpaqueWhite = 0x00FFFFFFu;        ///< ARGB without alpha: the page's alpha is the glyph
 
 uint8_t ClampByte(long value)
@@ -279,6 +281,7 @@ bool WritePages(const FontBankSource& source, std::vector<uint8_t>& out, std::st
         texture.m_height = kPageSide;
         spec.m_textures.push_back(std::move(texture));
         ModelMaterialSpec material;
+        material.m_typeWord = kPageMaterialType;
         material.m_textures.push_back(page);
         spec.m_materials.push_back(material);
         spec.m_lists.push_back({page, 1, kPageMaterialListFlags, 0.0f});

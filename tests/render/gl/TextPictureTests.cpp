@@ -1,0 +1,246 @@
+// A line of text drawn with the content builder's font bank through the whole renderer on the
+// OpenGL device: the pages load as textures through the renderer's resource and the glyphs land
+// inside the box the text renderer measures for the line, and nowhere else.
+#include "core/EventDispatcher.h"
+#include "core/FileSystem.h"
+#include "core/FontBank.h"
+#include "core/ObjectPool.h"
+#include "core/ObjectPoolIds.h"
+#include "core/ServiceIds.h"
+#include "core/ServiceTable.h"
+#include "core/TextRenderer.h"
+#include "platform/GraphicsDevice.h"
+#include "platform/PlatformBackends.h"
+#include "platform/null/MemoryHostFileSystem.h"
+#include "render/RenderDevice.h"
+#include "render/RenderModes.h"
+#include "render/RenderView.h"
+#include "render/Renderer.h"
+#include "render/RendererState.h"
+#include "render/SpoolableRenderResource.h"
+#include "render/ViewTextTarget.h"
+#include "tests/core/FileSystemTestScope.h"
+#include "tests/platform/gl/GlDriverPin.h"
+#include "tools/content/EffectArchivePacker.h"
+#include "tools/content/FontBankWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+/// The window matches the text renderer's virtual screen: one virtual pixel is one pixel.
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 480;
+constexpr uint32_t kFontPixelHeight = 20;
+constexpr const char* kFontPath = "FONTS\\FONT.BNK";
+constexpr const char* kLine = "Tamsol: Pelorand 1234";
+/// Where the line starts, normalised.
+constexpr float kLineX = 0.2f;
+constexpr float kLineY = 0.4f;
+/// A glyph pixel: red and green well above the clear colour (the text is yellow).
+constexpr uint8_t kGlyphLevel = 96;
+/// Pixels the box is widened by on every side: the half-pixel shift of screen sprites and the
+/// filtering of glyph edges.
+constexpr int kBoxMargin = 2;
+/// A line of 21 characters covers far more than this many pixels of its box.
+constexpr int kMinimumGlyphPixels = 300;
+/// Glyph shapes light well under this share of the rectangle round the lit pixels; quads drawn
+/// without the pages' alpha fill most of it.
+constexpr float kMaximumCoverage = 0.5f;
+
+/// Draws the line in yellow through a ViewTextTarget every frame.
+class TextHook final : public RenderViewDrawHook
+{
+public:
+    explicit TextHook(TextRenderer& text) : m_text(text) {}
+
+    void Draw(RenderView& view, const RenderViewport& viewport, bool) override
+    {
+        view.SetAspect(float(viewport.m_width) / float(viewport.m_height));
+        view.SetCamera(Matrix44::Identity());
+        ViewTextTarget target(view);
+        m_drawn = m_text.DrawText(&target, Style(), kLine);
+    }
+
+    static TextStyle Style()
+    {
+        TextStyle style;
+        style.m_red = 1.0f;
+        style.m_green = 1.0f;
+        style.m_blue = 0.0f;
+        style.m_x = kLineX;
+        style.m_y = kLineY;
+        return style;
+    }
+
+    TextExtent m_drawn;
+
+private:
+    TextRenderer& m_text;
+};
+
+/// The null platform except for the SDL window system, its OpenGL graphics and the real clock, with
+/// the packed effects and a font bank in a game folder in memory and the file system over it.
+class TextPictureTest : public testing::Test
+{
+protected:
+    static PlatformChoice Choice()
+    {
+        PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
+        choice.m_clock = EPlatformBackend_Real;
+        choice.m_windowSystem = EPlatformBackend_Real;
+        choice.m_graphics = EPlatformBackend_Real;
+        return choice;
+    }
+
+    void SetUp() override
+    {
+        EffectArchivePacker packer;
+        std::vector<uint8_t> effects;
+        std::string error;
+        ASSERT_TRUE(packer.Pack(std::filesystem::path(TAMSOL_DATA_SRC_DIR) / EffectArchivePacker::kSourceFolder,
+                                effects, error))
+            << error;
+        std::vector<char16_t> characters;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            characters.push_back(c);
+        FontBankSource font;
+        std::vector<uint8_t> fontFile;
+        ASSERT_TRUE(FontBankWriter::Render(FontBankWriter::kDemoFontPath, kFontPixelHeight, characters, font, error))
+            << error;
+        ASSERT_TRUE(FontBankWriter::WriteFile(font, fontFile, error)) << error;
+
+        auto& memory = static_cast<MemoryHostFileSystem&>(m_platform.GetFileSystem());
+        memory.AddFolder("/game");
+        memory.AddFile("/game/GPUPrograms/AllShaders.chunk", effects);
+        memory.AddFile("/game/FONTS/FONT.BNK", fontFile);
+        m_previousFiles = ServiceTable[EService_FileSystem];
+        m_previousEvents = ServiceTable[EService_EventDispatcher];
+        ServiceTable[EService_FileSystem] = &m_files;
+        ServiceTable[EService_EventDispatcher] = &m_events;
+        ASSERT_TRUE(m_files.Init("/game/"));
+        ASSERT_NE(ObjectPool::Reserve(EObjectPool_FileDevices, FileSystemTestScope::kReservedDevices), nullptr);
+
+        ASSERT_TRUE(m_platform.GetWindowSystem().RegisterWindowClass("TextPicture", 0, nullptr))
+            << "no video: run under Xvfb";
+        m_window = m_platform.GetWindowSystem().CreateMainWindow("TextPicture", "text", kWindowWidth, kWindowHeight);
+        ASSERT_NE(m_window, nullptr);
+        SetRendererWindow(m_window);
+    }
+    void TearDown() override
+    {
+        SetRendererWindow(nullptr);
+        if (m_window != nullptr)
+            m_platform.GetWindowSystem().DestroyMainWindow(m_window);
+        m_platform.GetWindowSystem().UnregisterWindowClass("TextPicture");
+        for (int slot = 0; slot < kFileSlotCount; ++slot)
+            FileSlotClose(slot);
+        ObjectPool::Release(EObjectPool_FileDevices);
+        ServiceTable[EService_FileSystem] = m_previousFiles;
+        ServiceTable[EService_EventDispatcher] = m_previousEvents;
+        InstallFileSystemLocale(m_previousLocale);
+        InstallPlatform(m_previousPlatform);
+    }
+
+    PlatformBackends m_platform{Choice()};
+    PlatformBackends* m_previousPlatform = InstallPlatform(&m_platform);
+    FakeFileSystemLocale m_locale;
+    const FileSystemLocale* m_previousLocale = InstallFileSystemLocale(&m_locale);
+    FileSystem m_files;
+    EventDispatcher m_events;
+    void* m_previousFiles = nullptr;
+    void* m_previousEvents = nullptr;
+    WindowHandle m_window = nullptr;
+};
+
+bool IsGlyphPixel(const PresentedFrame& frame, uint32_t x, uint32_t y)
+{
+    const size_t at = (size_t(y) * frame.m_width + x) * 4;
+    return frame.m_rgba[at] >= kGlyphLevel && frame.m_rgba[at + 1] >= kGlyphLevel &&
+           frame.m_rgba[at + 2] < kGlyphLevel;
+}
+} // namespace
+
+TEST_F(TextPictureTest, GlyphsOfTheLineFillItsMeasuredBoxAndNothingOutside)
+{
+    Renderer renderer;
+    ASSERT_TRUE(renderer.CreateDevice());
+    KeepGlDriverLoaded();
+    SpoolableRenderResource* pages = nullptr;
+    ASSERT_NE(renderer.CreateDefaultRenderResource(pages), nullptr);
+    {
+        TextRenderer text;
+        text.SetPageResource(0, pages);
+        ASSERT_TRUE(text.AcquireFontBankAndWait(kFontPath));
+        ASSERT_TRUE(text.Bank(0)->IsLoaded());
+        // The pages are a model container under the slot's load argument: page 0 has a material.
+        const uint32_t page0 = text.Bank(0)->Argument() * FontBank::kPageIdStride;
+        EXPECT_NE(GetRendererState().GetMaterial(page0, 0, false), nullptr);
+
+        TextHook hook(text);
+        RenderView* view = nullptr;
+        ASSERT_NE(renderer.CreateBackBufferView(view, &hook), nullptr);
+        renderer.RenderFrame();
+        renderer.RenderFrame();
+        PresentedFrame frame;
+        ASSERT_TRUE(GetRenderDevice().GetDevice()->ReadPresentedFrame(frame));
+        ASSERT_EQ(frame.m_width, uint32_t(kWindowWidth));
+        ASSERT_EQ(frame.m_height, uint32_t(kWindowHeight));
+
+        const TextExtent measured = text.MeasureText(true, TextHook::Style(), kLine);
+        EXPECT_FLOAT_EQ(hook.m_drawn.m_width, measured.m_width);
+        ASSERT_GT(measured.m_width, 0.0f);
+        const int left = int(std::floor(kLineX * kWindowWidth)) - kBoxMargin;
+        const int right = int(std::ceil((kLineX + measured.m_width) * kWindowWidth)) + kBoxMargin;
+        const int top = int(std::floor(kLineY * kWindowHeight)) - kBoxMargin;
+        const int bottom = int(std::ceil((kLineY + measured.m_height) * kWindowHeight)) + kBoxMargin;
+        const int quarter = (right - left) / 4;
+        int inside = 0;
+        int outside = 0;
+        int firstQuarter = 0;
+        int lastQuarter = 0;
+        int litLeft = kWindowWidth;
+        int litRight = -1;
+        int litTop = kWindowHeight;
+        int litBottom = -1;
+        for (int y = 0; y < kWindowHeight; ++y)
+            for (int x = 0; x < kWindowWidth; ++x)
+            {
+                if (!IsGlyphPixel(frame, uint32_t(x), uint32_t(y)))
+                    continue;
+                if (x < left || x >= right || y < top || y >= bottom)
+                {
+                    ++outside;
+                    continue;
+                }
+                ++inside;
+                litLeft = std::min(litLeft, x);
+                litRight = std::max(litRight, x);
+                litTop = std::min(litTop, y);
+                litBottom = std::max(litBottom, y);
+                firstQuarter += x < left + quarter ? 1 : 0;
+                lastQuarter += x >= right - quarter ? 1 : 0;
+            }
+        EXPECT_GT(inside, kMinimumGlyphPixels);
+        EXPECT_EQ(outside, 0);
+        // The whole line shows, from its first glyph to its last.
+        EXPECT_GT(firstQuarter, 0);
+        EXPECT_GT(lastQuarter, 0);
+        // Shapes, not filled rectangles: the pages' alpha reaches the screen.
+        const int litArea = (litRight - litLeft + 1) * (litBottom - litTop + 1);
+        EXPECT_LT(float(inside), kMaximumCoverage * float(litArea));
+
+        renderer.DestroyView(view);
+        // The pages unload at once, not frames later: nothing renders while the text renderer waits.
+        ASSERT_TRUE(renderer.SetRenderMode(ERenderMode_ImmediateUnload));
+        EXPECT_TRUE(text.Shutdown());
+    }
+    renderer.ReleaseRenderResource(pages);
+    EXPECT_TRUE(renderer.SetRenderMode(ERenderMode_Normal));
+}
