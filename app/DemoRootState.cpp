@@ -2,7 +2,9 @@
 
 #include "core/DeleteObject.h"
 #include "core/ObjectCreators.h"
+#include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
+#include "render/DynamicBufferTable.h"
 #include "render/RendererServiceFacade.h"
 
 #include <typeinfo>
@@ -14,6 +16,9 @@ void DemoRootState::Enter()
         m_physics.Initialise(kTickSeconds);
     PhysicsWorld* const world = m_physics.GetWorld();
     m_sceneReady = world != nullptr && m_scene.Initialise(*world);
+    // The world's dynamic buffer table (service 6) lives as long as the demo world.
+    if (ServiceTable[EService_DynamicBufferTable] == nullptr)
+        StoreCreatedService<DynamicBufferTable>(EService_DynamicBufferTable);
     if (RendererServiceFacade* const renderer = GetRendererServiceFacade())
         m_sceneView.Start(*renderer, m_scene);
 }
@@ -29,6 +34,7 @@ void DemoRootState::Exit()
 {
     m_sceneView.Stop();
     m_scene.Shutdown();
+    DestroyService<DynamicBufferTable>(EService_DynamicBufferTable);
     m_sceneReady = false;
     RootGameState::Exit();
 }

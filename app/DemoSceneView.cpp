@@ -1,6 +1,7 @@
 #include "app/DemoSceneView.h"
 
 #include "app/DemoEntryReader.h"
+#include "app/DemoGlow.h"
 #include "app/DemoScene.h"
 #include "render/DrawRequest.h"
 #include "render/ModelContainer.h"
@@ -92,12 +93,19 @@ bool DemoSceneView::Start(RendererServiceFacade& renderer, const DemoScene& scen
         return false;
     }
     m_renderer = &renderer;
+    DemoGlow::Start(*m_view);
     renderer.SetRenderParameter(ERenderParameter_ShinyRoadTint, &kRoadShine);
+    m_text.Start(renderer);   // the scene shows without its line when the text cannot be loaded
+    m_occluders.Start();      // and unoccluded when the occluders cannot
+    m_decals.Start(scene);    // and unmarked without the dynamic buffer table
     return true;
 }
 
 void DemoSceneView::Stop()
 {
+    m_text.Stop();
+    m_occluders.Stop();
+    m_decals.Stop();
     if (m_renderer != nullptr && m_view != nullptr)
         m_renderer->DestroyView(m_view);
     m_view = nullptr;
@@ -160,6 +168,7 @@ void DemoSceneView::Draw(RenderView& view, const RenderViewport& viewport, bool)
     fog.m_farValue = kFogFarValue;
     fog.m_colour = kFogColour;
     view.SetFog(fog);
+    m_occluders.BeginView(view);
 
     Matrix44 tile = Matrix44::Identity();
     for (int32_t x = 0; x < kFloorTiles; ++x)
@@ -180,4 +189,10 @@ void DemoSceneView::Draw(RenderView& view, const RenderViewport& viewport, bool)
     car.m_rows[3] = {kCarX, 0.0f, kCarZ, 1.0f};
     for (uint32_t submodel = 0; submodel < kCarSubmodels; ++submodel)
         DrawModel(view, car, kCarContainerId, submodel);
+    m_decals.Draw(view);
+    DrawModel(view, DemoOccluders::WallMatrix(), kBoxContainerId, 0);
+    DrawModel(view, DemoOccluders::HiddenBoxMatrix(), kBoxContainerId, 0);   // never submitted: the wall hides it
+    m_occluders.EndView(view);
+    DemoGlow::Draw(view);
+    m_text.Draw(view);
 }

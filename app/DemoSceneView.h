@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/DemoDecals.h"
+#include "app/DemoOccluders.h"
+#include "app/DemoText.h"
 #include "core/ChunkArchive.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
@@ -59,6 +62,8 @@ public:
     void Draw(RenderView& view, const RenderViewport& viewport, bool firstView) override;
 
     RenderView* GetView() const { return m_view; }
+    const DemoText& GetText() const { return m_text; }
+    const DemoOccluders& GetOccluders() const { return m_occluders; }
 
 private:
     struct LoadedModel
@@ -78,4 +83,7 @@ private:
     RenderView* m_view = nullptr;
     ChunkArchive m_archive;
     LoadedModel m_models[kModelCount];
+    DemoText m_text;   ///< the localised line drawn over the scene
+    DemoOccluders m_occluders;   ///< the city's occluders, and the wall one of them stands in
+    DemoDecals m_decals;   ///< marks on the paving and blob shadows under the crates
 };

@@ -18,6 +18,7 @@ namespace
 {
 constexpr uint32_t kStaticStride = 60;              ///< bytes of a format-4 vertex
 constexpr uint32_t kOwnList = 0xFFFD0000u;          ///< material handle: this container, list 0
+constexpr uint32_t kOpaqueMaterialType = 4;          ///< drawn in the opaque bin 10
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kFacesOfBox = 6;
 constexpr uint32_t kVerticesOfFace = 4;
@@ -118,6 +119,8 @@ ModelBlockSpec StartSpec()
 ModelMaterialSpec TexturedMaterial(uint32_t texture)
 {
     ModelMaterialSpec material;
+    // Opaque world surfaces: drawn with depth writes and fog (type 0 would be the sky's bin).
+    material.m_typeWord = kOpaqueMaterialType;
     material.m_textures.push_back(texture);
     return material;
 }

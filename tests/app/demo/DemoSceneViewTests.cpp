@@ -79,7 +79,8 @@ TEST_F(DemoSceneViewTest, AFrameDrawsTheFloorTheCratesAndTheCarFromTheirOwnBuffe
     std::set<uint32_t> streams;
     for (const RecordedCall& call : Log().Filter(EGraphicsCall_SetStreamSource))
         streams.insert(call.Word(1));
-    EXPECT_EQ(streams.size(), 3u) << "the box, the tile and the car each from its own vertex buffer";
+    // The dynamic geometry (decals, blob shadows, the text line) adds buffers of its own.
+    EXPECT_GE(streams.size(), 3u) << "the box, the tile and the car each from its own vertex buffer";
     EXPECT_GT(Log().Count(EGraphicsCall_DrawIndexedPrimitive), size_t(DemoSceneView::kFloorTiles));
 
     view.Stop();
