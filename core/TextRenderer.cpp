@@ -5,6 +5,7 @@
 #include "core/JobQueue.h"
 #include "core/ObjectCreators.h"
 #include "core/PlatformService.h"
+#include "core/RendererService.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceRegistry.h"
 #include "core/ServiceTable.h"
@@ -275,7 +276,12 @@ bool TextRenderer::Shutdown()
 
 void TextRenderer::ReloadFontBanks()
 {
+    // The pages are unloaded and made again at once: nothing would draw the frames a normal unload
+    // waits for while this waits for each bank.
+    RendererService* const renderer = GetService<RendererService>(EService_RendererService);
     WaitForPending();
+    if (renderer != nullptr)
+        renderer->SetRenderMode(ERenderMode_ImmediateUnload);
     int references[kSlotCount] = {};
     char paths[kSlotCount][kPathChars] = {};
     for (int index = 0; index < kSlotCount; ++index)
@@ -289,6 +295,8 @@ void TextRenderer::ReloadFontBanks()
             WaitForPending();
         }
     }
+    if (renderer != nullptr)
+        renderer->SetRenderMode(ERenderMode_ImmediateCreate);
     for (int index = 0; index < kSlotCount; ++index)
     {
         if (references[index] > 0 && LoadFontBank(index, paths[index]))
@@ -297,6 +305,8 @@ void TextRenderer::ReloadFontBanks()
             m_slots[index].m_references = references[index];
         }
     }
+    if (renderer != nullptr)
+        renderer->SetRenderMode(ERenderMode_Normal);
 }
 
 void TextRenderer::SetScreenSize(float width, float height)

@@ -2,6 +2,7 @@
 #include "core/FontBank.h"
 #include "core/FontBankData.h"
 #include "core/JobQueue.h"
+#include "core/RendererService.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceTable.h"
 #include "core/TextRenderer.h"
@@ -192,8 +193,33 @@ TEST_F(TextRendererSlots, MissingAndDamagedBanks)
     EXPECT_EQ(extent.m_width, 0.0f);
 }
 
+namespace
+{
+/// Keeps the render modes it is switched to.
+class ModeRecordingRenderer final : public RendererService
+{
+public:
+    bool CreateDevice() override { return true; }
+    void RenderFrame() override {}
+    void Detach() override {}
+    int32_t Resize(int /*width*/, int /*height*/) override { return 0; }
+    uint32_t GetFrameCounter() const override { return 0; }
+    bool SetRenderMode(uint32_t mode) override
+    {
+        m_modes.push_back(mode);
+        return true;
+    }
+
+    std::vector<uint32_t> m_modes;
+};
+} // namespace
+
 TEST_F(TextRendererSlots, StartUpShutdownAndReload)
 {
+    ModeRecordingRenderer modes;
+    void* const previousRenderer = ServiceTable[EService_RendererService];
+    ServiceTable[EService_RendererService] = static_cast<RendererService*>(&modes);
+
     EXPECT_TRUE(m_renderer->AcquireFontBankAndWait("LANG:FONTS\\FONT.BNK"));
     EXPECT_FALSE(m_renderer->AcquireFontBankAndWait("LANG:FONTS\\FONT.BNK"));
     EXPECT_TRUE(m_renderer->Bank(0)->IsLoaded());
@@ -201,6 +227,10 @@ TEST_F(TextRendererSlots, StartUpShutdownAndReload)
     EXPECT_EQ(m_renderer->AcquireFontBank("LANG:FONTS\\AFONT.BNK"), 1);
     Wait();
     m_renderer->ReloadFontBanks();
+    // Unloaded at once, made again at once, then back to normal.
+    EXPECT_EQ(modes.m_modes, (std::vector<uint32_t>{ERenderMode_ImmediateUnload, ERenderMode_ImmediateCreate,
+                                                    ERenderMode_Normal}));
+    ServiceTable[EService_RendererService] = previousRenderer;
     EXPECT_TRUE(m_renderer->Bank(0)->IsLoaded());
     EXPECT_TRUE(m_renderer->Bank(1)->IsLoaded());
     EXPECT_EQ(m_renderer->ReferenceCount(1), 2);

@@ -174,6 +174,7 @@ public:
     void Detach() override {}
     int32_t Resize(int, int) override { return 0; }
     uint32_t GetFrameCounter() const override { return 0xFFFFFFFEu + m_reads++ / 3; }
+    bool SetRenderMode(uint32_t /*mode*/) override { return true; }
 
 private:
     mutable uint32_t m_reads = 0;

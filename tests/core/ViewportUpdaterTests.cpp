@@ -31,6 +31,7 @@ public:
     void Detach() override {}
     int32_t Resize(int, int) override { return 0; }
     uint32_t GetFrameCounter() const override { return 0; }
+    bool SetRenderMode(uint32_t /*mode*/) override { return true; }
 
     RenderView* CreateScreenView(ViewDrawHook* hook) override
     {

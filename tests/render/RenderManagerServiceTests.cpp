@@ -39,6 +39,7 @@ public:
     void Detach() override {}
     int32_t Resize(int /*width*/, int /*height*/) override { return 0; }
     uint32_t GetFrameCounter() const override { return 0; }
+    bool SetRenderMode(uint32_t /*mode*/) override { return true; }
 };
 
 class RenderManagerServiceTest : public ::testing::Test
