@@ -2,6 +2,7 @@
 
 #include "core/ChunkArchive.h"
 #include "core/ChunkKinds.h"
+#include "core/DevReport.h"
 #include "core/ObjectCreators.h"
 #include "core/ObjectTypeRegistry.h"
 #include "core/StaticRegistration.h"
@@ -16,7 +17,12 @@ void OccluderSet::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)
     m_lastResult = OccluderData::Read(archive.EntryData(entryIndex), archive.EntrySize(entryIndex),
                                       archive.EntryVersion(entryIndex), entry);
     if (m_lastResult != EOccluderData_Ok)
+    {
+        TAMSOL_DEV_REPORT("occluder entry %u (%u bytes, version %u) left empty: %s", entryIndex,
+                          archive.EntrySize(entryIndex), unsigned(archive.EntryVersion(entryIndex)),
+                          OccluderData::DescribeResult(m_lastResult));
         return;
+    }
     m_bounds = entry.m_bounds;
     m_count = entry.m_count;
     m_occluders = entry.m_occluders;

@@ -2,6 +2,7 @@
 #include "core/ChunkArchive.h"
 #include "core/ChunkArchiveWriter.h"
 #include "core/ChunkKinds.h"
+#include "core/DevReport.h"
 #include "core/FourCC.h"
 #include "render/OccluderData.h"
 #include "render/OccluderSet.h"
@@ -277,8 +278,20 @@ TEST_F(OccluderSetAttachTests, TakesTheEntryInPlaceWithBoundsFromVersionsFourAnd
     }
 }
 
+namespace
+{
+std::vector<std::string> s_reports;
+
+void KeepReport(const char* message, const char*, const char*, int)
+{
+    s_reports.emplace_back(message);
+}
+} // namespace
+
 TEST_F(OccluderSetAttachTests, OtherTagsVersionsAndDamagedEntriesChangeNothing)
 {
+    s_reports.clear();
+    const DevReportHook previousHook = SetDevReportHook(&KeepReport);
     const std::vector<uint8_t> bytes = Entry(TwoQuads());
     std::vector<uint8_t> damaged = bytes;
     PutWord(damaged, OccluderData::kCountOffset, 0x04000000u);
@@ -295,6 +308,11 @@ TEST_F(OccluderSetAttachTests, OtherTagsVersionsAndDamagedEntriesChangeNothing)
         EXPECT_FALSE(m_set.GetBounds(bounds));
     }
     EXPECT_EQ(m_set.GetLastResult(), EOccluderData_CountTooLarge);
+    SetDevReportHook(previousHook);
+    // The unknown version and the damaged entry are reported; another tag is not this set's business.
+    ASSERT_EQ(s_reports.size(), 2u);
+    EXPECT_NE(s_reports[0].find("unknown entry version"), std::string::npos) << s_reports[0];
+    EXPECT_NE(s_reports[1].find("occluder count runs past the entry"), std::string::npos) << s_reports[1];
     // A set holding a sound entry keeps it when a damaged one is offered.
     m_set.AttachChunk(m_archive, 3);
     m_set.AttachChunk(m_archive, 2);
