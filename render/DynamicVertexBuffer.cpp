@@ -46,10 +46,6 @@ void UploadDynamicVertices(SpoolableRenderResource* resource, uint32_t count, co
 {
     if (resource == nullptr)
         return;
-    // The container appends what it is given: emptying the sub-buffer first makes the upload its
-    // whole content.
-    if (auto* const container = dynamic_cast<BufferContainer*>(resource->GetContainer()))
-        container->Reset(handle);
     BufferWriteRecord record;
     record.m_count = count;
     record.m_source = source;

@@ -209,8 +209,15 @@ bool SpoolableRenderResource::Upload(const BufferWriteRecord& record)
 {
     if (m_kind == kTypeStatic)
         return false;
-    if (m_kind == kTypeDynamicVertices && record.m_count != 0 && m_container != nullptr)
-        static_cast<BufferContainer&>(*m_container).Write(record);
+    if (m_kind == kTypeDynamicVertices && m_container != nullptr)
+    {
+        // Every upload is the sub-buffer's whole content: its users rebuild it in one go, and the
+        // container would otherwise append each upload to the last until it ran full.
+        auto& container = static_cast<BufferContainer&>(*m_container);
+        container.Reset(record.m_handle);
+        if (record.m_count != 0)
+            container.Write(record);
+    }
     return true;
 }
 
