@@ -289,20 +289,9 @@ void RenderCommandList::TranslatePass(RenderQueue& queue, PassCommand& command)
     ApplyHalfPixelStep(command.m_objectMatrix);
     ScaleToPixels(command.m_source, command.m_textureMatrix);
     RenderMaterial* const binding = MakeBinding(command.m_source, command.m_renderBin, command.m_renderFlags);
-    RenderPacket* const packet = AllocPacket(kPassComponents, nullptr, 0);
-    if (binding == nullptr || packet == nullptr)
+    if (binding == nullptr)
         return;
-    packet->m_kind = kPassPacketKind;
-    packet->m_viewIndex = command.m_viewIndex;
-    packet->m_effectType = command.m_effectType;
-    packet->m_sortHashSource = 0;
-    packet->m_depth = 0.0f;
-    PostProcessBlock* const block = packet->Get<EPacketComponent_PostProcess>();
-    block->m_command = &command;
-    block->m_textures[0] = binding;
-    SubstanceBlock* const substance = packet->Get<EPacketComponent_Substance>();
-    substance->m_material = binding;
-    queue.AddEntry(packet, quad, command.m_key, nullptr);
+    QueuePassPacket(queue, quad, command, command.m_viewIndex, command.m_effectType, &binding, 1);
 }
 
 void RenderCommandList::TranslateFourTap(RenderQueue& queue, FourTapPass& command)
@@ -319,18 +308,25 @@ void RenderCommandList::TranslateFourTap(RenderQueue& queue, FourTapPass& comman
         if (bindings[tap] == nullptr)
             return;
     }
+    QueuePassPacket(queue, quad, command, command.m_viewIndex, command.m_effectType, bindings, FourTapPass::kTaps);
+}
+
+void RenderCommandList::QueuePassPacket(RenderQueue& queue, GeometryRecord* quad, RenderCommand& command,
+                                        uint32_t viewIndex, uint32_t effectType, RenderMaterial* const* bindings,
+                                        uint32_t bindingCount)
+{
     RenderPacket* const packet = AllocPacket(kPassComponents, nullptr, 0);
     if (packet == nullptr)
         return;
     packet->m_kind = kPassPacketKind;
-    packet->m_viewIndex = command.m_viewIndex;
-    packet->m_effectType = command.m_effectType;
+    packet->m_viewIndex = viewIndex;
+    packet->m_effectType = effectType;
     packet->m_sortHashSource = 0;
     packet->m_depth = 0.0f;
     PostProcessBlock* const block = packet->Get<EPacketComponent_PostProcess>();
     block->m_command = &command;
-    for (uint32_t tap = 0; tap < FourTapPass::kTaps; ++tap)
-        block->m_textures[tap] = bindings[tap];
+    for (uint32_t i = 0; i < bindingCount && i < PostProcessBlock::kMaxTextures; ++i)
+        block->m_textures[i] = bindings[i];
     packet->Get<EPacketComponent_Substance>()->m_material = bindings[0];
     queue.AddEntry(packet, quad, command.m_key, nullptr);
 }

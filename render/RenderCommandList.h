@@ -90,6 +90,10 @@ private:
     void ScaleToPixels(uint32_t sourceId, Matrix44& textureMatrix) const;
     void TranslatePass(RenderQueue& queue, PassCommand& command);
     void TranslateFourTap(RenderQueue& queue, FourTapPass& command);
+    /// Queues a pass's packet over the quad under the command's key: the bindings are its sources'
+    /// textures, the first also its sprite material.
+    void QueuePassPacket(RenderQueue& queue, GeometryRecord* quad, RenderCommand& command, uint32_t viewIndex,
+                         uint32_t effectType, RenderMaterial* const* bindings, uint32_t bindingCount);
 
     RenderCommand* m_commands[kCapacity] = {};
     uint32_t m_count = 0;
