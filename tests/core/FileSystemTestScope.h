@@ -56,11 +56,13 @@ public:
     /// Devices the application reserves in pool 0: the slot table's 32 and a few more.
     static constexpr int kReservedDevices = 35;
 
-    explicit FileSystemTestScope(EPlatformBackend backend)
-        : m_backends(PlatformChoice::All(backend)), m_previousPlatform(InstallPlatform(&m_backends)),
+    explicit FileSystemTestScope(EPlatformBackend backend) : FileSystemTestScope(PlatformChoice::All(backend)) {}
+    /// Over a mixed platform: the game folder is in memory when the file system backend is the null one.
+    explicit FileSystemTestScope(const PlatformChoice& choice)
+        : m_backends(choice), m_previousPlatform(InstallPlatform(&m_backends)),
           m_previousLocale(InstallFileSystemLocale(&m_locale))
     {
-        if (backend == EPlatformBackend_Null)
+        if (choice.m_fileSystem == EPlatformBackend_Null)
         {
             m_hostRoot = "/game";
             m_memory = static_cast<MemoryHostFileSystem*>(&m_backends.GetFileSystem());

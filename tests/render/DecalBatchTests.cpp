@@ -9,6 +9,7 @@
 #include "render/DynamicBufferTable.h"
 #include "render/DynamicVertexBuffer.h"
 #include "render/RenderView.h"
+#include "tests/render/RecordingGeometrySource.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,6 @@ constexpr uint32_t kTexture = 0xFFFF0000u;
 constexpr float kTolerance = 1e-6f;
 const Vector4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 
-/// Remembers the handle of every dynamic draw that reaches the view's submission.
-class RecordingGeometry final : public DrawGeometrySource
-{
-public:
-    bool GetParticleGeometry(uint32_t, GeometryRecord&, uint32_t&, bool&) override { return false; }
-    bool GetDynamicGeometry(uint32_t handle, GeometryRecord&, uint32_t&) override
-    {
-        m_handles.push_back(handle);
-        return false;
-    }
-    bool TakeScreenVertices(uint32_t, const ScreenVertex*, uint32_t, GeometryRecord&) override { return false; }
-
-    std::vector<uint32_t> m_handles;
-};
-
 /// The buffer table as service 6 (no renderer) and a recorded view.
 class DecalBatchTest : public testing::Test
 {
@@ -49,9 +35,7 @@ protected:
         ServiceTable[EService_RendererService] = nullptr;
         ServiceTable[EService_DynamicBufferTable] = nullptr;
         m_table = StoreCreatedService<DynamicBufferTable>(EService_DynamicBufferTable);
-        DrawSubmissionServices services;
-        services.m_geometry = &m_geometry;
-        m_view.GetSubmission().SetServices(services);
+        m_geometry.RecordFor(m_view);
     }
     ~DecalBatchTest() override
     {

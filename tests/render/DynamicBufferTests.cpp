@@ -15,6 +15,7 @@
 #include "render/Renderer.h"
 #include "render/RendererServiceFacade.h"
 #include "render/RendererState.h"
+#include "tests/render/RecordingGeometrySource.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +28,6 @@ constexpr uint32_t kSubBuffers = 3;
 constexpr uint32_t kVertices = 8;
 constexpr uint32_t kTexture = 0xFFFF0000u;
 constexpr uint32_t kFirstHandle = 1024u << 16;
-
-/// Remembers the handle of every dynamic draw that reaches the view's submission.
-class RecordingGeometry final : public DrawGeometrySource
-{
-public:
-    bool GetParticleGeometry(uint32_t, GeometryRecord&, uint32_t&, bool&) override { return false; }
-    bool GetDynamicGeometry(uint32_t handle, GeometryRecord&, uint32_t&) override
-    {
-        m_handles.push_back(handle);
-        return false;
-    }
-    bool TakeScreenVertices(uint32_t, const ScreenVertex*, uint32_t, GeometryRecord&) override { return false; }
-
-    std::vector<uint32_t> m_handles;
-};
 
 /// The renderer service (a facade on the null device), a job queue as service 9, the buffer table
 /// as service 6 and a view whose dynamic draws are recorded.
@@ -57,9 +43,7 @@ protected:
         ServiceTable[EService_JobQueue] = &m_queue;
         ServiceTable[EService_DynamicBufferTable] = nullptr;
         m_table = StoreCreatedService<DynamicBufferTable>(EService_DynamicBufferTable);
-        DrawSubmissionServices services;
-        services.m_geometry = &m_geometry;
-        m_view.GetSubmission().SetServices(services);
+        m_geometry.RecordFor(m_view);
     }
     ~DynamicBufferTest() override
     {

@@ -10,6 +10,7 @@
 #include "render/RendererState.h"
 #include "render/ResourceRegistry.h"
 #include "render/SpoolableRenderResource.h"
+#include "tests/render/RecordingGeometrySource.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +34,6 @@ void AddNumbered(QuadBatch& batch, uint32_t quad)
     batch.AddQuad(CornerOf(quad, 0), CornerOf(quad, 1), CornerOf(quad, 2), CornerOf(quad, 3));
 }
 
-/// Remembers the handle of every dynamic draw that reaches the view's submission.
-class RecordingGeometry final : public DrawGeometrySource
-{
-public:
-    bool GetParticleGeometry(uint32_t, GeometryRecord&, uint32_t&, bool&) override { return false; }
-    bool GetDynamicGeometry(uint32_t handle, GeometryRecord&, uint32_t&) override
-    {
-        m_handles.push_back(handle);
-        return false;
-    }
-    bool TakeScreenVertices(uint32_t, const ScreenVertex*, uint32_t, GeometryRecord&) override { return false; }
-
-    std::vector<uint32_t> m_handles;
-};
 } // namespace
 
 TEST(QuadBatch, ARingOfTenAfterTwentyFiveQuadsHoldsTheLastTen)
@@ -108,9 +95,7 @@ protected:
         m_parameters = parameters;
         m_resource.Initialise(SpoolableRenderResource::kTypeDynamicVertices,
                               reinterpret_cast<uintptr_t>(&m_parameters));
-        DrawSubmissionServices services;
-        services.m_geometry = &m_geometry;
-        m_view.GetSubmission().SetServices(services);
+        m_geometry.RecordFor(m_view);
     }
     ~QuadBatchDeviceTest() override { m_resource.Release(); }
 

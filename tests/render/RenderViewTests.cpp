@@ -6,6 +6,7 @@
 #include "render/RendererState.h"
 #include "render/RenderView.h"
 #include "render/VisibilityCuller.h"
+#include "tests/render/CubeViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,6 @@
 
 namespace
 {
-/// A unit cube (corners at ±1) as a submodel's bounding box.
-RenderSubmodel UnitCube()
-{
-    RenderSubmodel submodel;
-    for (int i = 0; i < 8; ++i)
-    {
-        submodel.m_boxCorners[i][0] = (i & 1) != 0 ? 1.0f : -1.0f;
-        submodel.m_boxCorners[i][1] = (i & 2) != 0 ? 1.0f : -1.0f;
-        submodel.m_boxCorners[i][2] = (i & 4) != 0 ? 1.0f : -1.0f;
-        submodel.m_boxCorners[i][3] = 1.0f;
-    }
-    return submodel;
-}
-
 Matrix44 PlacedAt(float x, float y, float z)
 {
     Matrix44 world = Matrix44::Identity();
@@ -267,38 +254,22 @@ TEST_F(RenderViewSharedGeometryTests, FirstLiveViewMakesTheSharedContainersAndTh
 
 namespace
 {
-/// A container whose one submodel is a unit cube.
-class CubeContainer : public RenderContainer
+class RenderViewModelTests : public CubeViewTest
 {
-public:
-    explicit CubeContainer(uint16_t id) { SetId(id); }
-    uint32_t GetSubmodelCount() const override { return 1; }
-    RenderSubmodel* GetSubmodel(uint32_t index) override { return index == 0 ? &m_cube : nullptr; }
-
-    RenderSubmodel m_cube = UnitCube();
+protected:
+    RenderViewModelTests() : CubeViewTest(0x0123) {}
 };
 } // namespace
 
-TEST(RenderViewModelTests, ModelVisibilityResolvesTheHandle)
+TEST_F(RenderViewModelTests, ModelVisibilityResolvesTheHandle)
 {
-    RendererState state;
-    CubeContainer container(0x0123);
-    state.RegisterContainer(container);
-    RenderView view(RenderView::kTypeScreen);
-    view.Initialise(state);
-    view.SetCamera(Matrix44::Identity());
-    VisibilityCuller culler;
-    view.SetOccluderSet(&culler);
-    culler.EnableFrustum(true);
-    EXPECT_TRUE(view.IsModelVisible(PlacedAt(0.0f, 0.0f, -30.0f), 0x01230000u, 1));
-    EXPECT_FALSE(view.IsModelVisible(PlacedAt(0.0f, 0.0f, 300.0f), 0x01230000u, 1));
+    EXPECT_TRUE(m_view.IsModelVisible(PlacedAt(0.0f, 0.0f, -30.0f), 0x01230000u, 1));
+    EXPECT_FALSE(m_view.IsModelVisible(PlacedAt(0.0f, 0.0f, 300.0f), 0x01230000u, 1));
     // A handle that names no submodel is never visible, culler or not.
-    EXPECT_FALSE(view.IsModelVisible(PlacedAt(0.0f, 0.0f, -30.0f), 0x01240000u, 1));
-    view.SetOccluderSet(nullptr);
-    EXPECT_FALSE(view.IsModelVisible(PlacedAt(0.0f, 0.0f, -30.0f), 0x01240000u, 1));
-    EXPECT_TRUE(view.IsModelVisible(PlacedAt(0.0f, 0.0f, 300.0f), 0x01230000u, 1));
-    view.Release();
-    state.UnregisterContainer(container);
+    EXPECT_FALSE(m_view.IsModelVisible(PlacedAt(0.0f, 0.0f, -30.0f), 0x01240000u, 1));
+    m_view.SetOccluderSet(nullptr);
+    EXPECT_FALSE(m_view.IsModelVisible(PlacedAt(0.0f, 0.0f, -30.0f), 0x01240000u, 1));
+    EXPECT_TRUE(m_view.IsModelVisible(PlacedAt(0.0f, 0.0f, 300.0f), 0x01230000u, 1));
 }
 
 namespace
@@ -328,22 +299,10 @@ static_assert(sizeof(BatchElement) == 176);
 
 constexpr uint32_t kCubeHandle = 0x01230000u;
 
-class RenderViewRequestTests : public testing::Test
+class RenderViewRequestTests : public CubeViewTest
 {
 protected:
-    void SetUp() override
-    {
-        m_state.RegisterContainer(m_container);
-        m_view.Initialise(m_state);
-        m_view.SetCamera(Matrix44::Identity());
-        m_view.SetOccluderSet(&m_culler);
-        m_culler.EnableFrustum(true);
-    }
-    void TearDown() override
-    {
-        m_view.Release();
-        m_state.UnregisterContainer(m_container);
-    }
+    RenderViewRequestTests() : CubeViewTest(uint16_t(kCubeHandle >> 16)) {}
 
     static DrawRequest Request(float z, uint32_t flags, uint32_t handle = kCubeHandle)
     {
@@ -354,11 +313,6 @@ protected:
         request.m_flags = flags;
         return request;
     }
-
-    RendererState m_state;
-    CubeContainer m_container{0x0123};
-    RenderView m_view{RenderView::kTypeScreen};
-    VisibilityCuller m_culler;
 };
 } // namespace
 

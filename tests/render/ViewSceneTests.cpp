@@ -16,8 +16,8 @@
 #include "render/ViewFog.h"
 #include "render/ViewLighting.h"
 #include "tests/core/FileSystemTestScope.h"
+#include "tests/render/PackedEffectFiles.h"
 #include "tools/content/DemoModelData.h"
-#include "tools/content/EffectArchivePacker.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +70,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_files.IsReady());
-        EffectArchivePacker packer;
-        std::vector<uint8_t> effects;
         std::string error;
-        ASSERT_TRUE(packer.Pack(std::filesystem::path(TAMSOL_DATA_SRC_DIR) / EffectArchivePacker::kSourceFolder,
-                                effects, error))
-            << error;
-        m_files.Put("GPUPrograms/AllShaders.chunk", effects);
+        ASSERT_TRUE(PutPackedEffects(m_files, error)) << error;
         ASSERT_TRUE(DemoModelData::BuildArchive(m_modelBytes, error)) << error;
         ASSERT_TRUE(m_models.AttachImage(m_modelBytes.data(), m_modelBytes.size()));
 

@@ -7,6 +7,7 @@
 #include "render/Renderer.h"
 #include "render/RendererState.h"
 #include "render/VisibilityCuller.h"
+#include "tests/render/CubeViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,6 @@ constexpr uint32_t kCubeHandle = 0x02310000u;
 constexpr uint32_t kDrawNothing = 0;
 constexpr uint32_t kDraw = 0x1;
 
-/// One submodel whose box is a unit cube (corners at ±1).
-class UnitCubeContainer final : public RenderContainer
-{
-public:
-    UnitCubeContainer()
-    {
-        SetId(uint16_t(kCubeHandle >> 16));
-        for (int i = 0; i < 8; ++i)
-        {
-            m_cube.m_boxCorners[i][0] = (i & 1) != 0 ? 1.0f : -1.0f;
-            m_cube.m_boxCorners[i][1] = (i & 2) != 0 ? 1.0f : -1.0f;
-            m_cube.m_boxCorners[i][2] = (i & 4) != 0 ? 1.0f : -1.0f;
-            m_cube.m_boxCorners[i][3] = 1.0f;
-        }
-    }
-    uint32_t GetSubmodelCount() const override { return 1; }
-    RenderSubmodel* GetSubmodel(uint32_t index) override { return index == 0 ? &m_cube : nullptr; }
-
-private:
-    RenderSubmodel m_cube;
-};
-
 class CountingSink final : public DrawRequestBatchSink
 {
 public:
@@ -49,25 +28,21 @@ public:
 
 /// The default view at the origin looking down −z, its culler's frustum on and one occluder,
 /// 6 across, 10 ahead.
-class VisibilityCullerViewTests : public testing::Test
+class VisibilityCullerViewTests : public CubeViewTest
 {
 protected:
+    VisibilityCullerViewTests() : CubeViewTest(uint16_t(kCubeHandle >> 16)) {}
+
     void SetUp() override
     {
-        m_state.RegisterContainer(m_container);
-        m_view.Initialise(m_state);
-        m_view.SetCamera(Matrix44::Identity());
-        m_view.SetOccluderSet(&m_culler);
-        m_culler.EnableFrustum(true);
+        CubeViewTest::SetUp();
         m_culler.AddOccluder({-3.0f, -3.0f, -10.0f, 1.0f}, {3.0f, -3.0f, -10.0f, 1.0f}, {3.0f, 3.0f, -10.0f, 1.0f},
                              {-3.0f, 3.0f, -10.0f, 1.0f});
     }
     void TearDown() override
     {
         SetOccluderSwitch(true);
-        m_view.SetOccluderSet(nullptr);
-        m_view.Release();
-        m_state.UnregisterContainer(m_container);
+        CubeViewTest::TearDown();
     }
 
     static DrawRequest Request(float x, float z, uint32_t flags)
@@ -86,11 +61,6 @@ protected:
         DrawRequestBatch batch(sink);
         return m_view.CullModelBatch(&request, 1, sizeof(DrawRequest), false, batch) == 1;
     }
-
-    RendererState m_state;
-    UnitCubeContainer m_container;
-    RenderView m_view{RenderView::kTypeScreen};
-    VisibilityCuller m_culler;
 };
 
 struct CullCase

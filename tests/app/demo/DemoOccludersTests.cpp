@@ -1,26 +1,14 @@
 // The running demo with the city's occluders: the demo view's frame feeds the wall's occluder to
 // its culler, which then hides the box behind the wall.
 #include "app/DemoOccluders.h"
-#include "app/DemoScene.h"
 #include "app/DemoSceneView.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceTable.h"
-#include "physics/PhysicsWorldService.h"
-#include "platform/null/NullWindowSystem.h"
 #include "render/OcclusionCuller.h"
-#include "render/Renderer.h"
 #include "render/RendererServiceFacade.h"
-#include "tests/core/FileSystemTestScope.h"
-#include "tools/content/DemoModelData.h"
-#include "tools/content/DemoOccluderData.h"
-#include "tools/content/DemoPhysicsData.h"
-#include "tools/content/EffectArchivePacker.h"
+#include "tests/app/demo/DemoViewFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
 
 namespace
 {
@@ -35,39 +23,14 @@ void BoxCorners(const Matrix44& world, Vector4 (&out)[8])
     }
 }
 
-class DemoOccludersTest : public testing::TestWithParam<bool>
+class DemoOccludersTest : public DemoViewFixture, public testing::WithParamInterface<bool>
 {
 protected:
+    // Both window shapes the demo meets: the frustum's own size sets how large an occluder must look.
     void SetUp() override
     {
-        ASSERT_TRUE(m_files.IsReady());
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(DemoPhysicsData::BuildArchive(bytes, error)) << error;
-        m_files.Put("Cities/Demo/Demo.chunk", bytes);
-        ASSERT_TRUE(DemoModelData::BuildArchive(bytes, error)) << error;
-        m_files.Put("Cities/Demo/DemoModels.chunk", bytes);
-        ASSERT_TRUE(DemoOccluderData::BuildArchive(bytes, error)) << error;
-        m_files.Put("Cities/Demo/DemoOccluders.chunk", bytes);
-        EffectArchivePacker packer;
-        ASSERT_TRUE(packer.Pack(std::filesystem::path(TAMSOL_DATA_SRC_DIR) / EffectArchivePacker::kSourceFolder,
-                                bytes, error))
-            << error;
-        m_files.Put("GPUPrograms/AllShaders.chunk", bytes);
-        auto& windows = static_cast<NullWindowSystem&>(GetPlatform()->GetWindowSystem());
-        windows.RegisterWindowClass("DemoOccluders", 0, nullptr);
-        // Both window shapes the demo meets: the frustum's own size sets how large an occluder must look.
-        SetRendererWindow(GetParam() ? windows.CreateMainWindow("DemoOccluders", "Demo", 800, 600)
-                                     : windows.CreateMainWindow("DemoOccluders", "Demo", 1280, 720));
-        m_physics.Initialise(1.0f / 120.0f);
-        ASSERT_NE(m_physics.GetWorld(), nullptr);
-        ASSERT_TRUE(m_scene.Initialise(*m_physics.GetWorld()));
+        StartDemo("DemoOccluders", GetParam() ? 800 : 1280, GetParam() ? 600 : 720, true);
     }
-    void TearDown() override { SetRendererWindow(nullptr); }
-
-    FileSystemTestScope m_files{EPlatformBackend_Null};
-    PhysicsWorldService m_physics;
-    DemoScene m_scene;
 };
 } // namespace
 

@@ -1,20 +1,14 @@
 #include "app/DemoScene.h"
 #include "app/DemoSceneView.h"
 
-#include "physics/PhysicsWorldService.h"
 #include "platform/null/NullGraphicsSystem.h"
-#include "platform/null/NullWindowSystem.h"
-#include "render/Renderer.h"
 #include "render/RendererServiceFacade.h"
-#include "tests/core/FileSystemTestScope.h"
+#include "tests/app/demo/DemoViewFixture.h"
 #include "tools/content/DemoModelData.h"
-#include "tools/content/DemoPhysicsData.h"
-#include "tools/content/EffectArchivePacker.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,40 +22,13 @@ static_assert(DemoSceneView::kCarSubmodels == DemoModelData::kCarSubmodels);
 
 namespace
 {
-/// The demo tree's physics data, models and effects on the null backends, a null window for the
-/// renderer, and the game's physics world with the demo scene in it.
-class DemoSceneViewTest : public testing::Test
+/// The demo tree without the city's occluders in an 800 x 600 window.
+class DemoSceneViewTest : public DemoViewFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_files.IsReady());
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(DemoPhysicsData::BuildArchive(bytes, error)) << error;
-        m_files.Put("Cities/Demo/Demo.chunk", bytes);
-        ASSERT_TRUE(DemoModelData::BuildArchive(bytes, error)) << error;
-        m_files.Put("Cities/Demo/DemoModels.chunk", bytes);
-        EffectArchivePacker packer;
-        ASSERT_TRUE(packer.Pack(std::filesystem::path(TAMSOL_DATA_SRC_DIR) / EffectArchivePacker::kSourceFolder,
-                                bytes, error))
-            << error;
-        m_files.Put("GPUPrograms/AllShaders.chunk", bytes);
-
-        auto& windows = static_cast<NullWindowSystem&>(GetPlatform()->GetWindowSystem());
-        windows.RegisterWindowClass("DemoSceneView", 0, nullptr);
-        SetRendererWindow(windows.CreateMainWindow("DemoSceneView", "Demo", 800, 600));
-        m_physics.Initialise(1.0f / 120.0f);
-        ASSERT_NE(m_physics.GetWorld(), nullptr);
-        ASSERT_TRUE(m_scene.Initialise(*m_physics.GetWorld()));
-    }
-    void TearDown() override { SetRendererWindow(nullptr); }
+    void SetUp() override { StartDemo("DemoSceneView", 800, 600, false); }
 
     static RecordingCallLog& Log() { return static_cast<NullGraphicsSystem&>(GetPlatform()->GetGraphics()).GetLog(); }
-
-    FileSystemTestScope m_files{EPlatformBackend_Null};
-    PhysicsWorldService m_physics;
-    DemoScene m_scene;
 };
 } // namespace
 

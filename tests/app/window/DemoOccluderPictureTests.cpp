@@ -3,36 +3,23 @@
 // submitted, since the wall hides it anyway.
 #include "app/DemoOccluders.h"
 #include "app/DemoSceneView.h"
-#include "core/ChunkArchive.h"
-#include "core/EventDispatcher.h"
-#include "core/FileSystem.h"
-#include "core/ObjectPool.h"
-#include "core/ObjectPoolIds.h"
 #include "core/ServiceIds.h"
 #include "core/ServiceTable.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/PlatformBackends.h"
-#include "platform/null/MemoryHostFileSystem.h"
 #include "render/DrawRequest.h"
 #include "render/ModelContainer.h"
 #include "render/OcclusionCuller.h"
-#include "render/RenderDevice.h"
-#include "render/RenderParameters.h"
 #include "render/RenderView.h"
 #include "render/Renderer.h"
 #include "render/RendererState.h"
 #include "render/ResourceRegistry.h"
 #include "render/ViewLighting.h"
-#include "tests/core/FileSystemTestScope.h"
-#include "tests/platform/gl/GlDriverPin.h"
-#include "tools/content/DemoModelData.h"
+#include "tests/render/gl/RendererPictureFixture.h"
 #include "tools/content/DemoOccluderData.h"
-#include "tools/content/EffectArchivePacker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,64 +95,21 @@ struct Shot
     bool m_hiddenAccepted = false;
 };
 
-/// The null platform except for the SDL window system, its OpenGL graphics and the real clock,
-/// with the demo's effects, models and occluders in a game folder in memory.
-class DemoOccluderPictureTest : public testing::Test
+/// The renderer's picture set-up with the demo city's occluders in the game folder.
+class DemoOccluderPictureTest : public RendererPictureTest
 {
 protected:
-    static PlatformChoice Choice()
-    {
-        PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
-        choice.m_clock = EPlatformBackend_Real;
-        choice.m_windowSystem = EPlatformBackend_Real;
-        choice.m_graphics = EPlatformBackend_Real;
-        return choice;
-    }
+    DemoOccluderPictureTest() : RendererPictureTest("DemoOccluderPicture", kWindowWidth, kWindowHeight) {}
 
     void SetUp() override
     {
-        std::vector<uint8_t> effects;
+        RendererPictureTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::vector<uint8_t> occluders;
         std::string error;
-        EffectArchivePacker packer;
-        ASSERT_TRUE(packer.Pack(std::filesystem::path(TAMSOL_DATA_SRC_DIR) / EffectArchivePacker::kSourceFolder,
-                                effects, error))
-            << error;
         ASSERT_TRUE(DemoOccluderData::BuildArchive(occluders, error)) << error;
-        auto& memory = static_cast<MemoryHostFileSystem&>(m_platform.GetFileSystem());
-        for (const char* folder : {"/game", "/game/GPUPrograms", "/game/Cities", "/game/Cities/Demo"})
-            memory.AddFolder(folder);
-        memory.AddFile("/game/GPUPrograms/AllShaders.chunk", effects);
-        memory.AddFile("/game/Cities/Demo/DemoOccluders.chunk", occluders);
-        m_previousFiles = ServiceTable[EService_FileSystem];
-        m_previousEvents = ServiceTable[EService_EventDispatcher];
-        ServiceTable[EService_FileSystem] = &m_files;
-        ServiceTable[EService_EventDispatcher] = &m_events;
-        ASSERT_TRUE(m_files.Init("/game/"));
-        ASSERT_NE(ObjectPool::Reserve(EObjectPool_FileDevices, FileSystemTestScope::kReservedDevices), nullptr);
-        ASSERT_TRUE(DemoModelData::BuildArchive(m_modelBytes, error)) << error;
-        ASSERT_TRUE(m_models.AttachImage(m_modelBytes.data(), m_modelBytes.size()));
-
-        ASSERT_TRUE(m_platform.GetWindowSystem().RegisterWindowClass("DemoOccluderPicture", 0, nullptr))
-            << "no video: run under Xvfb";
-        m_window = m_platform.GetWindowSystem().CreateMainWindow("DemoOccluderPicture", "occluders", kWindowWidth,
-                                                                  kWindowHeight);
-        ASSERT_NE(m_window, nullptr);
-        SetRendererWindow(m_window);
-    }
-    void TearDown() override
-    {
-        SetRendererWindow(nullptr);
-        if (m_window != nullptr)
-            m_platform.GetWindowSystem().DestroyMainWindow(m_window);
-        m_platform.GetWindowSystem().UnregisterWindowClass("DemoOccluderPicture");
-        for (int slot = 0; slot < kFileSlotCount; ++slot)
-            FileSlotClose(slot);
-        ObjectPool::Release(EObjectPool_FileDevices);
-        ServiceTable[EService_FileSystem] = m_previousFiles;
-        ServiceTable[EService_EventDispatcher] = m_previousEvents;
-        InstallFileSystemLocale(m_previousLocale);
-        InstallPlatform(m_previousPlatform);
+        m_files.Put("Cities/Demo/DemoOccluders.chunk", occluders);
     }
 
     /// Renders two frames (the second with every state settled) and keeps the second.
@@ -176,55 +120,33 @@ protected:
         ASSERT_NE(hook.m_view, nullptr);
         shot.m_packets = hook.m_view->GetSubmission().GetPacketsCreated();
         shot.m_hiddenAccepted = hook.m_hiddenAccepted;
-        ASSERT_NE(GetRenderDevice().GetDevice(), nullptr);
-        ASSERT_TRUE(GetRenderDevice().GetDevice()->ReadPresentedFrame(shot.m_frame));
+        ASSERT_TRUE(ReadPresentedFrame(shot.m_frame));
         ASSERT_EQ(shot.m_frame.m_rgba.size(), size_t(shot.m_frame.m_width) * shot.m_frame.m_height * 4u);
     }
-
-    PlatformBackends m_platform{Choice()};
-    PlatformBackends* m_previousPlatform = InstallPlatform(&m_platform);
-    FakeFileSystemLocale m_locale;
-    const FileSystemLocale* m_previousLocale = InstallFileSystemLocale(&m_locale);
-    FileSystem m_files;
-    EventDispatcher m_events;
-    void* m_previousFiles = nullptr;
-    void* m_previousEvents = nullptr;
-    std::vector<uint8_t> m_modelBytes;
-    ChunkArchive m_models;
-    WindowHandle m_window = nullptr;
 };
 
 /// The brightness of the pixel where a world point lands (sum of the components), or -1 off the picture.
 int BrightnessAt(const PresentedFrame& frame, const RenderView& view, const Vector4& point)
 {
-    const Vector4 screen = view.Project(point);
-    const int x = int(screen.x * float(frame.m_width));
-    const int y = int(screen.y * float(frame.m_height));
-    if (x < 0 || y < 0 || x >= int(frame.m_width) || y >= int(frame.m_height))
-        return -1;
-    const size_t at = (size_t(y) * frame.m_width + size_t(x)) * 4;
-    return frame.m_rgba[at] + frame.m_rgba[at + 1] + frame.m_rgba[at + 2];
+    uint32_t x = 0;
+    uint32_t y = 0;
+    return ProjectToPixel(frame, view, point, x, y) ? PixelBrightness(frame, x, y) : -1;
 }
 } // namespace
 
 TEST_F(DemoOccluderPictureTest, TheBoxBehindTheWallIsNotSubmittedAndThePictureStaysTheSame)
 {
     Renderer renderer;
-    ASSERT_TRUE(renderer.CreateDevice());
-    KeepGlDriverLoaded();
+    ASSERT_TRUE(CreateDevice(renderer));
     ModelContainer box(GetRendererState(), &ResourceRegistry::Get());
-    box.RequestId(DemoSceneView::kBoxContainerId, -1);
-    ASSERT_EQ(m_models.EntryName(0), DemoModelData::kBoxName);
-    ASSERT_TRUE(box.Load(m_models.EntryData(0), m_models.EntrySize(0), true, 0, -1, -1));
+    ASSERT_NO_FATAL_FAILURE(LoadDemoBox(box, DemoSceneView::kBoxContainerId));
     DemoOccluders occluders;
     ASSERT_TRUE(occluders.Start()) << "the demo's occluder set loads through its chunk loader";
     ASSERT_EQ(ServiceTable[EService_OcclusionCuller], occluders.GetCuller());
     OccluderHook hook(occluders);
     RenderView* view = nullptr;
     ASSERT_NE(renderer.CreateBackBufferView(view, &hook), nullptr);
-    const Vector4 shine = GetRenderParameterBlock().GetVector(ERenderParameter_ShinyRoadTint);
-    const Vector4 noShine{0.0f, 0.0f, 0.0f, 0.0f};
-    GetRenderParameterBlock().SetRenderParameter(ERenderParameter_ShinyRoadTint, &noShine);
+    const MatteRoadScope matte;
 
     Shot occluded;
     Take(renderer, hook, occluded);
@@ -260,7 +182,6 @@ TEST_F(DemoOccluderPictureTest, TheBoxBehindTheWallIsNotSubmittedAndThePictureSt
     EXPECT_GE(besideBrightness, 0) << "on the picture";
     EXPECT_LT(besideBrightness, kLitMinimum);
 
-    GetRenderParameterBlock().SetRenderParameter(ERenderParameter_ShinyRoadTint, &shine);
     renderer.DestroyView(view);
     occluders.Stop();
     EXPECT_EQ(ServiceTable[EService_OcclusionCuller], nullptr);

@@ -12,6 +12,7 @@
 #include "platform/WindowSystem.h"
 #include "tests/app/GameMainFixture.h"
 #include "tests/platform/gl/GlDriverPin.h"
+#include "tests/platform/gl/GlWindowChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -61,20 +62,11 @@ public:
     void Exit() override {}
 };
 
-/// The null platform except for the SDL window system, its graphics and the real clock.
-PlatformChoice SdlWindowChoice()
-{
-    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
-    choice.m_clock = EPlatformBackend_Real;
-    choice.m_windowSystem = EPlatformBackend_Real;
-    choice.m_graphics = EPlatformBackend_Real;
-    return choice;
-}
 } // namespace
 
 TEST(MainWindowThroughSdl, TheGameWindowIsTitledAndCoversTheDisplay)
 {
-    PlatformBackends platform(SdlWindowChoice());
+    PlatformBackends platform(GlWindowChoice());
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;

@@ -7,6 +7,7 @@
 #include "tests/app/RendererRunFixture.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/platform/gl/GlDriverPin.h"
+#include "tests/platform/gl/GlWindowChoice.h"
 #include "tests/platform/gl/PngTestReader.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,13 @@
 
 namespace
 {
-/// The null platform except for the SDL window system, its OpenGL graphics and the real clock.
-PlatformChoice GlChoice()
-{
-    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
-    choice.m_clock = EPlatformBackend_Real;
-    choice.m_windowSystem = EPlatformBackend_Real;
-    choice.m_graphics = EPlatformBackend_Real;
-    return choice;
-}
-
 /// Largest difference per channel accepted from the software rasteriser, of 255.
 constexpr int kChannelTolerance = 2;
 } // namespace
 
 TEST(RendererThroughGl, TheScreenshotShowsTheRenderersClearColour)
 {
-    PlatformBackends platform(GlChoice());
+    PlatformBackends platform(GlWindowChoice());
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;

@@ -1,34 +1,22 @@
 // A line of text drawn with the content builder's font bank through the whole renderer on the
 // OpenGL device: the pages load as textures through the renderer's resource and the glyphs land
 // inside the box the text renderer measures for the line, and nowhere else.
-#include "core/EventDispatcher.h"
-#include "core/FileSystem.h"
 #include "core/FontBank.h"
-#include "core/ObjectPool.h"
-#include "core/ObjectPoolIds.h"
-#include "core/ServiceIds.h"
-#include "core/ServiceTable.h"
 #include "core/TextRenderer.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/PlatformBackends.h"
-#include "platform/null/MemoryHostFileSystem.h"
-#include "render/RenderDevice.h"
 #include "render/RenderModes.h"
 #include "render/RenderView.h"
 #include "render/Renderer.h"
 #include "render/RendererState.h"
 #include "render/SpoolableRenderResource.h"
 #include "render/ViewTextTarget.h"
-#include "tests/core/FileSystemTestScope.h"
-#include "tests/platform/gl/GlDriverPin.h"
-#include "tools/content/EffectArchivePacker.h"
+#include "tests/render/gl/RendererPictureFixture.h"
 #include "tools/content/FontBankWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,93 +73,41 @@ private:
     TextRenderer& m_text;
 };
 
-/// The null platform except for the SDL window system, its OpenGL graphics and the real clock, with
-/// the packed effects and a font bank in a game folder in memory and the file system over it.
-class TextPictureTest : public testing::Test
+/// The renderer's picture set-up with a font bank from the content builder in the game folder.
+class TextPictureTest : public RendererPictureTest
 {
 protected:
-    static PlatformChoice Choice()
-    {
-        PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
-        choice.m_clock = EPlatformBackend_Real;
-        choice.m_windowSystem = EPlatformBackend_Real;
-        choice.m_graphics = EPlatformBackend_Real;
-        return choice;
-    }
+    TextPictureTest() : RendererPictureTest("TextPicture", kWindowWidth, kWindowHeight) {}
 
     void SetUp() override
     {
-        EffectArchivePacker packer;
-        std::vector<uint8_t> effects;
-        std::string error;
-        ASSERT_TRUE(packer.Pack(std::filesystem::path(TAMSOL_DATA_SRC_DIR) / EffectArchivePacker::kSourceFolder,
-                                effects, error))
-            << error;
+        RendererPictureTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::vector<char16_t> characters;
         for (char16_t c = 0x20; c < 0x7F; ++c)
             characters.push_back(c);
         FontBankSource font;
         std::vector<uint8_t> fontFile;
+        std::string error;
         ASSERT_TRUE(FontBankWriter::Render(FontBankWriter::kDemoFontPath, kFontPixelHeight, characters, font, error))
             << error;
         ASSERT_TRUE(FontBankWriter::WriteFile(font, fontFile, error)) << error;
-
-        auto& memory = static_cast<MemoryHostFileSystem&>(m_platform.GetFileSystem());
-        memory.AddFolder("/game");
-        memory.AddFile("/game/GPUPrograms/AllShaders.chunk", effects);
-        memory.AddFile("/game/FONTS/FONT.BNK", fontFile);
-        m_previousFiles = ServiceTable[EService_FileSystem];
-        m_previousEvents = ServiceTable[EService_EventDispatcher];
-        ServiceTable[EService_FileSystem] = &m_files;
-        ServiceTable[EService_EventDispatcher] = &m_events;
-        ASSERT_TRUE(m_files.Init("/game/"));
-        ASSERT_NE(ObjectPool::Reserve(EObjectPool_FileDevices, FileSystemTestScope::kReservedDevices), nullptr);
-
-        ASSERT_TRUE(m_platform.GetWindowSystem().RegisterWindowClass("TextPicture", 0, nullptr))
-            << "no video: run under Xvfb";
-        m_window = m_platform.GetWindowSystem().CreateMainWindow("TextPicture", "text", kWindowWidth, kWindowHeight);
-        ASSERT_NE(m_window, nullptr);
-        SetRendererWindow(m_window);
+        m_files.Put("FONTS/FONT.BNK", fontFile);
     }
-    void TearDown() override
-    {
-        SetRendererWindow(nullptr);
-        if (m_window != nullptr)
-            m_platform.GetWindowSystem().DestroyMainWindow(m_window);
-        m_platform.GetWindowSystem().UnregisterWindowClass("TextPicture");
-        for (int slot = 0; slot < kFileSlotCount; ++slot)
-            FileSlotClose(slot);
-        ObjectPool::Release(EObjectPool_FileDevices);
-        ServiceTable[EService_FileSystem] = m_previousFiles;
-        ServiceTable[EService_EventDispatcher] = m_previousEvents;
-        InstallFileSystemLocale(m_previousLocale);
-        InstallPlatform(m_previousPlatform);
-    }
-
-    PlatformBackends m_platform{Choice()};
-    PlatformBackends* m_previousPlatform = InstallPlatform(&m_platform);
-    FakeFileSystemLocale m_locale;
-    const FileSystemLocale* m_previousLocale = InstallFileSystemLocale(&m_locale);
-    FileSystem m_files;
-    EventDispatcher m_events;
-    void* m_previousFiles = nullptr;
-    void* m_previousEvents = nullptr;
-    WindowHandle m_window = nullptr;
 };
 
 bool IsGlyphPixel(const PresentedFrame& frame, uint32_t x, uint32_t y)
 {
-    const size_t at = (size_t(y) * frame.m_width + x) * 4;
-    return frame.m_rgba[at] >= kGlyphLevel && frame.m_rgba[at + 1] >= kGlyphLevel &&
-           frame.m_rgba[at + 2] < kGlyphLevel;
+    const std::array<int, 3> rgb = PixelRgb(frame, x, y);
+    return rgb[0] >= kGlyphLevel && rgb[1] >= kGlyphLevel && rgb[2] < kGlyphLevel;
 }
 } // namespace
 
 TEST_F(TextPictureTest, GlyphsOfTheLineFillItsMeasuredBoxAndNothingOutside)
 {
     Renderer renderer;
-    ASSERT_TRUE(renderer.CreateDevice());
-    KeepGlDriverLoaded();
+    ASSERT_TRUE(CreateDevice(renderer));
     SpoolableRenderResource* pages = nullptr;
     ASSERT_NE(renderer.CreateDefaultRenderResource(pages), nullptr);
     {
@@ -189,7 +125,7 @@ TEST_F(TextPictureTest, GlyphsOfTheLineFillItsMeasuredBoxAndNothingOutside)
         renderer.RenderFrame();
         renderer.RenderFrame();
         PresentedFrame frame;
-        ASSERT_TRUE(GetRenderDevice().GetDevice()->ReadPresentedFrame(frame));
+        ASSERT_TRUE(ReadPresentedFrame(frame));
         ASSERT_EQ(frame.m_width, uint32_t(kWindowWidth));
         ASSERT_EQ(frame.m_height, uint32_t(kWindowHeight));
 

@@ -1,36 +1,18 @@
 // The demo box drawn through the whole renderer on the OpenGL device: a view with a fixed camera,
 // a sun straight overhead and blue fog, read back from the presented frame.
-#include "core/ChunkArchive.h"
-#include "core/EventDispatcher.h"
-#include "core/FileSystem.h"
-#include "core/ObjectPool.h"
-#include "core/ObjectPoolIds.h"
-#include "core/ServiceIds.h"
-#include "core/ServiceTable.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/PlatformBackends.h"
-#include "platform/null/MemoryHostFileSystem.h"
 #include "render/DrawRequest.h"
 #include "render/ModelContainer.h"
-#include "render/RenderDevice.h"
-#include "render/RenderParameters.h"
 #include "render/RenderView.h"
 #include "render/Renderer.h"
 #include "render/RendererState.h"
 #include "render/ResourceRegistry.h"
 #include "render/ViewFog.h"
 #include "render/ViewLighting.h"
-#include "tests/core/FileSystemTestScope.h"
-#include "tests/platform/gl/GlDriverPin.h"
-#include "tools/content/DemoModelData.h"
-#include "tools/content/EffectArchivePacker.h"
+#include "tests/render/gl/RendererPictureFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 namespace
 {
@@ -90,85 +72,21 @@ private:
     }
 };
 
-/// The null platform except for the SDL window system, its OpenGL graphics and the real clock, with
-/// the packed effect archive in a game folder in memory and the file system over it.
-class ViewScenePictureTest : public testing::Test
+class ViewScenePictureTest : public RendererPictureTest
 {
 protected:
-    static PlatformChoice Choice()
-    {
-        PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
-        choice.m_clock = EPlatformBackend_Real;
-        choice.m_windowSystem = EPlatformBackend_Real;
-        choice.m_graphics = EPlatformBackend_Real;
-        return choice;
-    }
-
-    void SetUp() override
-    {
-        EffectArchivePacker packer;
-        std::vector<uint8_t> effects;
-        std::string error;
-        ASSERT_TRUE(packer.Pack(std::filesystem::path(TAMSOL_DATA_SRC_DIR) / EffectArchivePacker::kSourceFolder,
-                                effects, error))
-            << error;
-        auto& memory = static_cast<MemoryHostFileSystem&>(m_platform.GetFileSystem());
-        memory.AddFolder("/game");
-        memory.AddFile("/game/GPUPrograms/AllShaders.chunk", effects);
-        m_previousFiles = ServiceTable[EService_FileSystem];
-        m_previousEvents = ServiceTable[EService_EventDispatcher];
-        ServiceTable[EService_FileSystem] = &m_files;
-        ServiceTable[EService_EventDispatcher] = &m_events;
-        ASSERT_TRUE(m_files.Init("/game/"));
-        ASSERT_NE(ObjectPool::Reserve(EObjectPool_FileDevices, FileSystemTestScope::kReservedDevices), nullptr);
-        ASSERT_TRUE(DemoModelData::BuildArchive(m_modelBytes, error)) << error;
-        ASSERT_TRUE(m_models.AttachImage(m_modelBytes.data(), m_modelBytes.size()));
-
-        ASSERT_TRUE(m_platform.GetWindowSystem().RegisterWindowClass("ViewScenePicture", 0, nullptr))
-            << "no video: run under Xvfb";
-        m_window = m_platform.GetWindowSystem().CreateMainWindow("ViewScenePicture", "picture", kWindowEdge,
-                                                                  kWindowEdge);
-        ASSERT_NE(m_window, nullptr);
-        SetRendererWindow(m_window);
-    }
-    void TearDown() override
-    {
-        SetRendererWindow(nullptr);
-        if (m_window != nullptr)
-            m_platform.GetWindowSystem().DestroyMainWindow(m_window);
-        m_platform.GetWindowSystem().UnregisterWindowClass("ViewScenePicture");
-        for (int slot = 0; slot < kFileSlotCount; ++slot)
-            FileSlotClose(slot);
-        ObjectPool::Release(EObjectPool_FileDevices);
-        ServiceTable[EService_FileSystem] = m_previousFiles;
-        ServiceTable[EService_EventDispatcher] = m_previousEvents;
-        InstallFileSystemLocale(m_previousLocale);
-        InstallPlatform(m_previousPlatform);
-    }
-
-    PlatformBackends m_platform{Choice()};
-    PlatformBackends* m_previousPlatform = InstallPlatform(&m_platform);
-    FakeFileSystemLocale m_locale;
-    const FileSystemLocale* m_previousLocale = InstallFileSystemLocale(&m_locale);
-    FileSystem m_files;
-    EventDispatcher m_events;
-    void* m_previousFiles = nullptr;
-    void* m_previousEvents = nullptr;
-    std::vector<uint8_t> m_modelBytes;
-    ChunkArchive m_models;
-    WindowHandle m_window = nullptr;
+    ViewScenePictureTest() : RendererPictureTest("ViewScenePicture", kWindowEdge, kWindowEdge) {}
 };
 
 /// The colour of the presented pixel where a world point lands, as 0-1 components.
 Rgb PixelAt(const PresentedFrame& frame, const RenderView& view, const Vector4& point)
 {
-    const Vector4 screen = view.Project(point);
-    const uint32_t x = uint32_t(screen.x * float(frame.m_width));
-    const uint32_t y = uint32_t(screen.y * float(frame.m_height));
-    if (x >= frame.m_width || y >= frame.m_height)
+    uint32_t x = 0;
+    uint32_t y = 0;
+    if (!ProjectToPixel(frame, view, point, x, y))
         return {-1.0f, -1.0f, -1.0f};
-    const size_t at = (size_t(y) * frame.m_width + x) * 4;
-    return {frame.m_rgba[at] / 255.0f, frame.m_rgba[at + 1] / 255.0f, frame.m_rgba[at + 2] / 255.0f};
+    const std::array<int, 3> rgb = PixelRgb(frame, x, y);
+    return {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
 }
 
 float Sum(const Rgb& c)
@@ -181,25 +99,18 @@ TEST_F(ViewScenePictureTest, TheBoxShowsItsTextureLitFromAboveAndItsFarCopyFades
 {
     PictureHook hook;
     Renderer renderer;
-    ASSERT_TRUE(renderer.CreateDevice());
-    KeepGlDriverLoaded();
+    ASSERT_TRUE(CreateDevice(renderer));
     ModelContainer box(GetRendererState(), &ResourceRegistry::Get());
-    box.RequestId(kBoxContainerId, -1);
-    ASSERT_TRUE(box.Load(m_models.EntryData(0), m_models.EntrySize(0), true, 0, -1, -1));
-    ASSERT_EQ(m_models.EntryName(0), DemoModelData::kBoxName);
+    ASSERT_NO_FATAL_FAILURE(LoadDemoBox(box, kBoxContainerId));
     RenderView* view = nullptr;
     ASSERT_NE(renderer.CreateBackBufferView(view, &hook), nullptr);
 
-    // Matte: no road shine (the renderer's default tints every highlight red from the second frame on).
-    const Vector4 shine = GetRenderParameterBlock().GetVector(ERenderParameter_ShinyRoadTint);
-    const Vector4 noShine{0.0f, 0.0f, 0.0f, 0.0f};
-    GetRenderParameterBlock().SetRenderParameter(ERenderParameter_ShinyRoadTint, &noShine);
+    const MatteRoadScope matte;
     renderer.RenderFrame();
     renderer.RenderFrame();
 
     PresentedFrame frame;
-    ASSERT_NE(GetRenderDevice().GetDevice(), nullptr);
-    ASSERT_TRUE(GetRenderDevice().GetDevice()->ReadPresentedFrame(frame));
+    ASSERT_TRUE(ReadPresentedFrame(frame));
     ASSERT_NE(hook.m_view, nullptr);
     const Rgb top = PixelAt(frame, *view, {0.0f, 1.0f, 0.0f, 1.0f});
     const Rgb front = PixelAt(frame, *view, {0.0f, 0.5f, 0.5f, 1.0f});
@@ -218,7 +129,6 @@ TEST_F(ViewScenePictureTest, TheBoxShowsItsTextureLitFromAboveAndItsFarCopyFades
         << farFront[1] << "," << farFront[2];
     EXPECT_LT(farFront[0], front[0]);
 
-    GetRenderParameterBlock().SetRenderParameter(ERenderParameter_ShinyRoadTint, &shine);
     renderer.DestroyView(view);
     EXPECT_TRUE(box.Unload(false));
 }
