@@ -2,6 +2,7 @@
 // (packed entries expanded in place), each entry also loaded by a chunk loader that dispatches its
 // inner archive. Every byte handed out must lie inside the input, an image or a buffer; a refused
 // archive or entry is fine, a crash, a hang or an out-of-bounds access is not.
+#include "fuzz/FuzzCheck.h"
 #include "core/ChunkArchive.h"
 #include "core/ChunkLoader.h"
 #include "core/ChunkResource.h"
@@ -30,12 +31,6 @@ constexpr int kMaxPolls = 100000;
 constexpr int kFileDevices = 35;
 
 volatile uint32_t g_sink = 0;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 /// Reads every byte of the entry's data and name, so that the sanitiser sees any that lies outside.
 void Touch(const ChunkArchive& archive, uint32_t index)

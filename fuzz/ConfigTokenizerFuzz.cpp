@@ -1,5 +1,6 @@
 // Fuzz target: one configuration file read with every tokenizer primitive in turn. The cursor
 // must stay inside the loaded text and the reader must always move on.
+#include "fuzz/FuzzCheck.h"
 #include "core/ConfigTokenizer.h"
 #include "tests/core/MemoryConfigFiles.h"
 
@@ -12,11 +13,6 @@ namespace
 /// More primitives than any input of the corpus needs; a reader that stalls is caught earlier.
 constexpr int kMaxSteps = 1 << 20;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,37 +1,14 @@
 // Fuzz target: the DDS header reader and the texture loader behind it, on the null graphics
 // device, with maximum texture sizes that make the loader drop levels.
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/NullFuzzDevice.h"
 #include "platform/DeviceTexture.h"
 #include "platform/GraphicsDevice.h"
-#include "platform/null/NullGraphicsSystem.h"
 #include "render/DdsData.h"
 #include "render/DdsLoader.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace
-{
-GraphicsDevice* TestDevice()
-{
-    static NullGraphicsSystem s_system;
-    static GraphicsDevice* s_device = [] {
-        PresentParameters parameters;
-        parameters.m_backBufferFormat = EFormat_A8R8G8B8;
-        parameters.m_windowed = true;
-        GraphicsDevice* device = nullptr;
-        s_system.CreateDevice(0, nullptr, ECreateFlags_HardwareVertexProcessing, parameters, device);
-        return device;
-    }();
-    s_system.GetLog().Clear();
-    return s_device;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -61,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)sum;
     }
 
-    GraphicsDevice* const device = TestDevice();
+    GraphicsDevice* const device = NullFuzzDevice();
     if (device == nullptr)
         return 0;
     for (uint32_t maximum : {16u, 2048u})

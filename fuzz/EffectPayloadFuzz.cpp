@@ -1,8 +1,9 @@
 // Fuzz target: the effect payload reader, and the null device's effect built on what it reads
 // (every query walked, every value written and read back).
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/NullFuzzDevice.h"
 #include "platform/EffectPayload.h"
 #include "platform/GraphicsDevice.h"
-#include "platform/null/NullGraphicsSystem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,27 +13,6 @@
 
 namespace
 {
-GraphicsDevice* TestDevice()
-{
-    static NullGraphicsSystem s_system;
-    static GraphicsDevice* s_device = [] {
-        PresentParameters parameters;
-        parameters.m_backBufferFormat = EFormat_A8R8G8B8;
-        parameters.m_windowed = true;
-        GraphicsDevice* device = nullptr;
-        s_system.CreateDevice(0, nullptr, ECreateFlags_HardwareVertexProcessing, parameters, device);
-        return device;
-    }();
-    s_system.GetLog().Clear();
-    return s_device;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 /// Touches every byte of a view the reader handed out (ASan reports one outside the payload's copy).
 uint32_t Touch(std::string_view text)
 {
@@ -77,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)sum;
     }
 
-    GraphicsDevice* const device = TestDevice();
+    GraphicsDevice* const device = NullFuzzDevice();
     if (device == nullptr)
         return 0;
     DeviceEffect* effect = nullptr;

@@ -2,6 +2,7 @@
 // "FBNK" entry alone. A bank that checks out must answer every glyph by binary search, kern every
 // letter pair, and lay out and draw any text with quads inside its pages; a refused bank draws
 // nothing. No read may leave the input.
+#include "fuzz/FuzzCheck.h"
 #include "core/ChunkArchive.h"
 #include "core/ChunkArchiveWriter.h"
 #include "core/ChunkKinds.h"
@@ -16,12 +17,6 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 /// Checks each quad it is handed.
 class CheckingTarget final : public TextQuadTarget
 {

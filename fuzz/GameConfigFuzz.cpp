@@ -1,6 +1,7 @@
 // Fuzz target: the scan of a territory's game configuration, and the platform service taking
 // its result. The scan must stay inside the bytes it is given, and every setting it yields must
 // be one the game can use.
+#include "fuzz/FuzzCheck.h"
 #include "core/GameConfigScan.h"
 #include "core/PlatformService.h"
 
@@ -10,11 +11,6 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,6 +1,7 @@
 // Fuzz target: one packed block, expanded apart and in place. Both must refuse a damaged block
 // without touching memory outside the destination and the block, and agree when they succeed.
 // The input's bytes are also packed and expanded back.
+#include "fuzz/FuzzCheck.h"
 #include "core/Lzrw3aCodec.h"
 #include "core/Lzrw3aPacker.h"
 
@@ -17,12 +18,6 @@ namespace
 constexpr uint64_t kMaxCapacityBytes = 16u << 20;
 /// Destination for a block whose header is refused anyway.
 constexpr uint64_t kSmallCapacityBytes = 64;
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool SameBytes(const uint8_t* left, const uint8_t* right, size_t count)
 {

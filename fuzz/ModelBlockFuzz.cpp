@@ -1,5 +1,6 @@
 // Fuzz target: the model data block reader, then the model container's whole staged load and
 // unload over what it accepts (GPU objects pooled without a device).
+#include "fuzz/FuzzCheck.h"
 #include "render/HandlePools.h"
 #include "render/ModelContainer.h"
 #include "render/ModelData.h"
@@ -10,12 +11,6 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 /// Touches every byte the reader vouched for, so the sanitizers see any read outside the block.
 uint32_t Walk(const ModelData& data, const uint8_t* begin, size_t size)
 {

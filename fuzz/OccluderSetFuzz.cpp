@@ -1,5 +1,6 @@
 // Fuzz target: the "OCGD" entry reader, then the occluder set and the occlusion culler over what
 // it accepts. The first input byte is the entry version, the rest the entry's bytes.
+#include "fuzz/FuzzCheck.h"
 #include "core/ChunkArchive.h"
 #include "core/ChunkArchiveWriter.h"
 #include "core/ChunkKinds.h"
@@ -15,15 +16,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace
-{
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,7 @@
 // Fuzz target: one save file, read by the header reader and then by the save storage over a
 // memory file system (describe by name, list, read the payload). Every answer must agree with
 // what the bytes hold, and nothing may read outside them.
+#include "fuzz/FuzzCheck.h"
 #include "core/SaveHeader.h"
 #include "core/SaveStorage.h"
 #include "core/SaveStorageText.h"
@@ -16,12 +17,6 @@ namespace
 {
 constexpr const char* kDocuments = "/fuzz/Documents";
 constexpr const char* kSaveFile = "/fuzz/Documents/My Games/Tamsol Pelorand/Fuzz.QVRSave";
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void CheckText(std::u16string_view text)
 {

@@ -1,6 +1,7 @@
 // Fuzz target: one localised string table, parsed in place from memory. Every entry must lie inside
 // the text and end before its end, the size must stay within five-digit ids, and unloading must give
 // the text back so that parsing it again finds the same table.
+#include "fuzz/FuzzCheck.h"
 #include "core/StringTable.h"
 
 #include <cstdint>
@@ -12,11 +13,6 @@ namespace
 {
 constexpr uint32_t kMaxCount = 100000;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
