@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
+#include "physics/BroadphaseWorldApi.h"
+#include "physics/PhysicsDataBlob.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/PhysicsWorldService.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <vector>
 
 /// The physics benchmarks' world: the game's capacities, gravity and fixed step, made in a
 /// 16-aligned block of its own; ends the program when it cannot be made.
@@ -41,7 +45,24 @@ public:
 
     PhysicsWorld* Get() const { return m_world; }
 
+    /// Registers a written physics blob in slot 0 (its words are kept here); ends the program when
+    /// it does not resolve or register.
+    PhysicsDataBlob* RegisterBlob(const std::vector<uint8_t>& bytes)
+    {
+        m_blobWords.assign((bytes.size() + 3) / 4, 0u);
+        std::memcpy(m_blobWords.data(), bytes.data(), bytes.size());
+        PhysicsDataBlob* blob = nullptr;
+        if (!PhysicsDataBlob::Resolve(m_blobWords.data(), bytes.size(), blob) ||
+            RegisterDataBlob(*m_world, blob, 0) != kRegistered)
+            std::abort();
+        return blob;
+    }
+
 private:
+    /// What RegisterDataBlob answers when the blob is stored.
+    static constexpr int32_t kRegistered = 2;
+
+    std::vector<uint32_t> m_blobWords;
     size_t m_size;
     uint8_t* m_block;
     PhysicsWorld* m_world = nullptr;

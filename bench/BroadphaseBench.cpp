@@ -89,11 +89,7 @@ private:
         writer.AddShapeSet(box);
         writer.AddShapeSet(sphere);
         const std::vector<uint8_t> bytes = writer.Write();
-        m_blobWords.assign((bytes.size() + 3) / 4, 0u);
-        std::memcpy(m_blobWords.data(), bytes.data(), bytes.size());
-        if (!PhysicsDataBlob::Resolve(m_blobWords.data(), bytes.size(), m_blob) ||
-            RegisterDataBlob(*m_world, m_blob, 0) != 2)
-            std::abort();
+        m_blob = m_benchWorld.RegisterBlob(bytes);
     }
 
     void BuildRegions(std::mt19937& random)
@@ -150,7 +146,6 @@ private:
 
     BenchWorld m_benchWorld;
     PhysicsWorld* m_world = m_benchWorld.Get();
-    std::vector<uint32_t> m_blobWords;
     PhysicsDataBlob* m_blob = nullptr;
     BenchInstanceBlock m_instances;
     std::vector<uint32_t> m_inactive;
