@@ -3,7 +3,7 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/GraphicsTypes.h"
 #include "platform/gl/PngWriter.h"
-#include "render/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 
 #include <cstdio>
 #include <cstdlib>

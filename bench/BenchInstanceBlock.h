@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/maths/Matrix44.h"
-#include "physics/StaticRegionInstances.h"
+#include "physics/collision/StaticRegionInstances.h"
 
 #include <cstddef>
 #include <cstdint>

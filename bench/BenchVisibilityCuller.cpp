@@ -1,7 +1,7 @@
 // One view's culling: the culler reset with the near rectangle of a 75° view, 20 occluders
 // (walls around the camera) fed in, then 1,000 model boxes tested against frustum and occluders.
 
-#include "render/VisibilityCuller.h"
+#include "render/services/VisibilityCuller.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
-#include "physics/BroadphaseWorldApi.h"
-#include "physics/PhysicsDataBlob.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/PhysicsWorldService.h"
+#include "physics/collision/BroadphaseWorldApi.h"
+#include "physics/collision/PhysicsDataBlob.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/PhysicsWorldService.h"
 
 #include <cstddef>
 #include <cstdint>

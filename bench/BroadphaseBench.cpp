@@ -2,15 +2,15 @@
 // regions of 500 items each (a 3 x 3 block of the city), with and without walking the candidates the
 // collision pass would test, and the same bodies without static regions.
 
-#include "physics/PhysicsWorldService.h"
-#include "physics/Broadphase.h"
-#include "physics/BroadphaseWorldApi.h"
-#include "physics/PhysicsBody.h"
-#include "physics/PhysicsDataBlob.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/StaticRegionInstances.h"
+#include "physics/world/PhysicsWorldService.h"
+#include "physics/collision/Broadphase.h"
+#include "physics/collision/BroadphaseWorldApi.h"
+#include "physics/world/PhysicsBody.h"
+#include "physics/collision/PhysicsDataBlob.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/collision/StaticRegionInstances.h"
 
-#include "core/OffsetPointer.h"
+#include "core/memory/OffsetPointer.h"
 
 #include "tools/content/PhysicsBlobWriter.h"
 #include "tools/content/StaticRegionWriter.h"

@@ -2,20 +2,20 @@
 // flat ground among static items; the narrow-phase tests per shape pair; rays cast through a static
 // region. The world step is also given as a percentage of the 8.33 ms budget of one 120 Hz step.
 
-#include "physics/BodyPool.h"
-#include "physics/Broadphase.h"
-#include "physics/BroadphaseWorldApi.h"
-#include "physics/CollisionDispatch.h"
-#include "physics/CollisionShape.h"
-#include "physics/PhysicsBody.h"
-#include "physics/PhysicsDataBlob.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/PhysicsWorldHooks.h"
-#include "physics/PhysicsWorldService.h"
-#include "physics/RayQuery.h"
-#include "physics/StaticRegionInstances.h"
+#include "physics/world/BodyPool.h"
+#include "physics/collision/Broadphase.h"
+#include "physics/collision/BroadphaseWorldApi.h"
+#include "physics/collision/CollisionDispatch.h"
+#include "physics/collision/CollisionShape.h"
+#include "physics/world/PhysicsBody.h"
+#include "physics/collision/PhysicsDataBlob.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/PhysicsWorldHooks.h"
+#include "physics/world/PhysicsWorldService.h"
+#include "physics/queries/RayQuery.h"
+#include "physics/collision/StaticRegionInstances.h"
 
-#include "core/OffsetPointer.h"
+#include "core/memory/OffsetPointer.h"
 
 #include "tools/content/PhysicsBlobWriter.h"
 #include "tools/content/StaticRegionWriter.h"

@@ -1,18 +1,18 @@
 // One view's frame of model draws: 5,000 requests turned into packets, parameter sets and queue
 // entries, then the queue sorted. Submission does no device work, so no graphics device is made.
 
-#include "render/DrawSubmission.h"
-#include "render/DrawSubmitModel.h"
-#include "render/FrameArena.h"
-#include "render/MaterialParameterSet.h"
-#include "render/RenderPacket.h"
-#include "render/RenderParameters.h"
-#include "render/RenderQueue.h"
-#include "render/RenderTweakables.h"
-#include "render/RenderView.h"
-#include "render/RendererState.h"
-#include "render/ResourceRegistry.h"
-#include "render/ViewParameters.h"
+#include "render/queue/DrawSubmission.h"
+#include "render/queue/DrawSubmitModel.h"
+#include "render/device/FrameArena.h"
+#include "render/effects/MaterialParameterSet.h"
+#include "render/effects/RenderPacket.h"
+#include "render/core/RenderParameters.h"
+#include "render/queue/RenderQueue.h"
+#include "render/core/RenderTweakables.h"
+#include "render/core/RenderView.h"
+#include "render/core/RendererState.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/core/ViewParameters.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The streamed-resource heap: the same-size reuse that the deferred free makes free of walks,
 // and a spooler-like churn of 2048-aligned blocks of mixed sizes whose cost grows with the chain.
 
-#include "core/HeapBig.h"
+#include "core/memory/HeapBig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // LZRW3-A expansion throughput, apart and in place, against memcpy of the same output bytes
 // measured in the same run (the "vs_memcpy" counter is expansion speed / memcpy speed).
 
-#include "core/Lzrw3aCodec.h"
-#include "core/Lzrw3aPacker.h"
+#include "core/files/Lzrw3aCodec.h"
+#include "core/files/Lzrw3aPacker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // The world step at the game's full body capacity: free bodies spinning at every integrator's speeds,
 // free articulated chains and doors hinged to the world, stepped for ten simulated seconds.
 
-#include "physics/PhysicsWorldService.h"
-#include "physics/ArticulationApi.h"
-#include "physics/JointFrame.h"
-#include "physics/PhysicsBody.h"
-#include "physics/PhysicsWorld.h"
+#include "physics/world/PhysicsWorldService.h"
+#include "physics/dynamics/ArticulationApi.h"
+#include "physics/dynamics/JointFrame.h"
+#include "physics/world/PhysicsBody.h"
+#include "physics/world/PhysicsWorld.h"
 
 #include "bench/BenchWorld.h"
 

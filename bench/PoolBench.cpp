@@ -1,10 +1,10 @@
 // Object pool and small-block allocator against the general heap, measured in the same run.
 
-#include "core/DeleteObject.h"
-#include "core/ObjectCreators.h"
-#include "core/ObjectPool.h"
-#include "core/SmallBlockAllocator.h"
-#include "core/StaticRegistration.h"
+#include "core/registry/DeleteObject.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ObjectPool.h"
+#include "core/registry/SmallBlockAllocator.h"
+#include "core/registry/StaticRegistration.h"
 
 #include <benchmark/benchmark.h>
 

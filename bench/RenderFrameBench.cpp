@@ -1,12 +1,12 @@
 // One empty renderer frame on the null graphics backend (no view, one, every slot filled), and the
 // per-frame parameter stores, both through the renderer service as the game reaches them.
 
-#include "core/PerfTimer.h"
+#include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/NullWindowSystem.h"
-#include "render/RenderParameters.h"
-#include "render/Renderer.h"
-#include "render/RendererServiceFacade.h"
+#include "render/core/RenderParameters.h"
+#include "render/core/Renderer.h"
+#include "render/services/RendererServiceFacade.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // same draw order, on the same entries in the same run. The keys change from one repeat to the next
 // (a set of frames is made up front and the repeats cycle through them).
 
-#include "render/DrawListEntry.h"
-#include "render/DrawListOrder.h"
-#include "render/DrawListSorter.h"
-#include "render/GeometryRecord.h"
-#include "render/RenderPacket.h"
+#include "render/queue/DrawListEntry.h"
+#include "render/queue/DrawListOrder.h"
+#include "render/queue/DrawListSorter.h"
+#include "render/effects/GeometryRecord.h"
+#include "render/effects/RenderPacket.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,15 +1,15 @@
 // Fuzz target: reading a static region (description, loose quadtree, items) and, once it is
 // accepted, every walk the engine makes over it: box gathering, candidate-cache fills with reuse,
 // and the ray walks.
-#include "physics/CollisionQuadtreeGather.h"
-#include "physics/CollisionQuadtreeRay.h"
-#include "physics/PhysicsBody.h"
-#include "physics/PhysicsDataBlob.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/ScratchStack.h"
-#include "physics/ScratchStackBlockPool.h"
-#include "physics/StaticRegion.h"
-#include "physics/StaticRegionSet.h"
+#include "physics/collision/CollisionQuadtreeGather.h"
+#include "physics/collision/CollisionQuadtreeRay.h"
+#include "physics/world/PhysicsBody.h"
+#include "physics/collision/PhysicsDataBlob.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/collision/ScratchStack.h"
+#include "physics/collision/ScratchStackBlockPool.h"
+#include "physics/collision/StaticRegion.h"
+#include "physics/collision/StaticRegionSet.h"
 
 #include <cmath>
 #include <cstddef>

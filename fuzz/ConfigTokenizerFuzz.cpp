@@ -1,8 +1,8 @@
 // Fuzz target: one configuration file read with every tokenizer primitive in turn. The cursor
 // must stay inside the loaded text and the reader must always move on.
 #include "fuzz/FuzzCheck.h"
-#include "core/ConfigTokenizer.h"
-#include "tests/core/MemoryConfigFiles.h"
+#include "core/files/ConfigTokenizer.h"
+#include "core/files/MemoryConfigFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

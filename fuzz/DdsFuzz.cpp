@@ -4,8 +4,8 @@
 #include "fuzz/NullFuzzDevice.h"
 #include "platform/DeviceTexture.h"
 #include "platform/GraphicsDevice.h"
-#include "render/DdsData.h"
-#include "render/DdsLoader.h"
+#include "render/device/DdsData.h"
+#include "render/device/DdsLoader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,11 +3,11 @@
 // letter pair, and lay out and draw any text with quads inside its pages; a refused bank draws
 // nothing. No read may leave the input.
 #include "fuzz/FuzzCheck.h"
-#include "core/ChunkArchive.h"
-#include "core/ChunkArchiveWriter.h"
-#include "core/ChunkKinds.h"
-#include "core/FontBank.h"
-#include "core/FontBankData.h"
+#include "core/files/ChunkArchive.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/ChunkKinds.h"
+#include "core/text/FontBank.h"
+#include "core/text/FontBankData.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // its result. The scan must stay inside the bytes it is given, and every setting it yields must
 // be one the game can use.
 #include "fuzz/FuzzCheck.h"
-#include "core/GameConfigScan.h"
-#include "core/PlatformService.h"
+#include "core/platform/GameConfigScan.h"
+#include "core/platform/PlatformService.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // without touching memory outside the destination and the block, and agree when they succeed.
 // The input's bytes are also packed and expanded back.
 #include "fuzz/FuzzCheck.h"
-#include "core/Lzrw3aCodec.h"
-#include "core/Lzrw3aPacker.h"
+#include "core/files/Lzrw3aCodec.h"
+#include "core/files/Lzrw3aPacker.h"
 
 #include <algorithm>
 #include <cstdint>

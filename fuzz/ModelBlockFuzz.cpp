@@ -1,10 +1,10 @@
 // Fuzz target: the model data block reader, then the model container's whole staged load and
 // unload over what it accepts (GPU objects pooled without a device).
 #include "fuzz/FuzzCheck.h"
-#include "render/HandlePools.h"
-#include "render/ModelContainer.h"
-#include "render/ModelData.h"
-#include "render/RendererState.h"
+#include "render/device/HandlePools.h"
+#include "render/resources/ModelContainer.h"
+#include "render/resources/ModelData.h"
+#include "render/core/RendererState.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // Fuzz target: the "OCGD" entry reader, then the occluder set and the occlusion culler over what
 // it accepts. The first input byte is the entry version, the rest the entry's bytes.
 #include "fuzz/FuzzCheck.h"
-#include "core/ChunkArchive.h"
-#include "core/ChunkArchiveWriter.h"
-#include "core/ChunkKinds.h"
+#include "core/files/ChunkArchive.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/ChunkKinds.h"
 #include "core/maths/Matrix44.h"
-#include "render/OccluderData.h"
-#include "render/OccluderSet.h"
-#include "render/OcclusionCuller.h"
-#include "render/RenderView.h"
+#include "render/services/OccluderData.h"
+#include "render/services/OccluderSet.h"
+#include "render/services/OcclusionCuller.h"
+#include "render/core/RenderView.h"
 
 #include <cmath>
 #include <cstddef>

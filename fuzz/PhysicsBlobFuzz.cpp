@@ -1,6 +1,6 @@
 // Fuzz target: the physics data blob resolver and every read the engine makes of a resolved blob.
-#include "physics/PhysicsBody.h"
-#include "physics/PhysicsDataBlob.h"
+#include "physics/world/PhysicsBody.h"
+#include "physics/collision/PhysicsDataBlob.h"
 
 #include <cstddef>
 #include <cstdint>

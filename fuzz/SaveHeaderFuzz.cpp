@@ -2,9 +2,9 @@
 // memory file system (describe by name, list, read the payload). Every answer must agree with
 // what the bytes hold, and nothing may read outside them.
 #include "fuzz/FuzzCheck.h"
-#include "core/SaveHeader.h"
-#include "core/SaveStorage.h"
-#include "core/SaveStorageText.h"
+#include "core/files/SaveHeader.h"
+#include "core/files/SaveStorage.h"
+#include "core/files/SaveStorageText.h"
 #include "platform/null/MemoryHostFileSystem.h"
 
 #include <cstdint>

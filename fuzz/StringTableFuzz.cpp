@@ -2,7 +2,7 @@
 // the text and end before its end, the size must stay within five-digit ids, and unloading must give
 // the text back so that parsing it again finds the same table.
 #include "fuzz/FuzzCheck.h"
-#include "core/StringTable.h"
+#include "core/text/StringTable.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,15 +2,15 @@
 
 #include "tools/CommandFiles.h"
 
-#include "core/ChunkArchive.h"
-#include "core/ChunkArchiveFormat.h"
-#include "core/ChunkArchiveWriter.h"
-#include "core/EventDispatcher.h"
-#include "core/FileSystem.h"
-#include "core/ObjectPool.h"
-#include "core/ObjectPoolIds.h"
-#include "core/ServiceIds.h"
-#include "core/ServiceTable.h"
+#include "core/files/ChunkArchive.h"
+#include "core/files/ChunkArchiveFormat.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/time/EventDispatcher.h"
+#include "core/files/FileSystem.h"
+#include "core/registry/ObjectPool.h"
+#include "core/registry/ObjectPoolIds.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
 #include "platform/PlatformBackends.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "tools/FontCommand.h"
 
-#include "core/ChunkArchive.h"
-#include "core/ChunkArchiveError.h"
-#include "core/ChunkArchiveFormat.h"
-#include "core/ChunkKinds.h"
-#include "core/FontBankData.h"
+#include "core/files/ChunkArchive.h"
+#include "core/files/ChunkArchiveError.h"
+#include "core/files/ChunkArchiveFormat.h"
+#include "core/files/ChunkKinds.h"
+#include "core/text/FontBankData.h"
 #include "tools/CommandFiles.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "tools/CommandFiles.h"
 
-#include "core/Lzrw3aCodec.h"
-#include "core/Lzrw3aPacker.h"
+#include "core/files/Lzrw3aCodec.h"
+#include "core/files/Lzrw3aPacker.h"
 
 #include <cstdint>
 #include <cstdio>

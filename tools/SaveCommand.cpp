@@ -1,8 +1,8 @@
 #include "tools/SaveCommand.h"
 
-#include "core/FourCC.h"
-#include "core/SaveHeader.h"
-#include "core/SaveStorageText.h"
+#include "core/files/FourCC.h"
+#include "core/files/SaveHeader.h"
+#include "core/files/SaveStorageText.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "tools/StringsCommand.h"
 
-#include "core/SaveStorageText.h"
-#include "core/StringTable.h"
+#include "core/files/SaveStorageText.h"
+#include "core/text/StringTable.h"
 #include "tools/CommandFiles.h"
 
 #include <cstdint>

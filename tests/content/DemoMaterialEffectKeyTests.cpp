@@ -1,13 +1,13 @@
 #include "PackedEffectArchive.h"
 
-#include "core/ChunkArchive.h"
-#include "render/EffectDefinitions.h"
-#include "render/MaterialComponents.h"
-#include "render/MaterialParameters.h"
-#include "render/ModelData.h"
-#include "render/ModelMaterial.h"
-#include "render/ResourceRegistry.h"
-#include "render/SelectEffectKey.h"
+#include "core/files/ChunkArchive.h"
+#include "render/effects/EffectDefinitions.h"
+#include "render/effects/MaterialComponents.h"
+#include "render/effects/MaterialParameters.h"
+#include "render/resources/ModelData.h"
+#include "render/resources/ModelMaterial.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/effects/SelectEffectKey.h"
 #include "tools/content/DemoModelData.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The demo city's occluder archive as the content builder writes it: a package whose "OCGD" entry
 // the game reads, with its one occluder inside the wall the demo draws.
-#include "core/ChunkArchive.h"
-#include "core/ChunkKinds.h"
-#include "render/OccluderData.h"
+#include "core/files/ChunkArchive.h"
+#include "core/files/ChunkKinds.h"
+#include "render/services/OccluderData.h"
 #include "tools/content/DemoOccluderData.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ChunkArchive.h"
-#include "render/EffectArchive.h"
+#include "core/files/ChunkArchive.h"
+#include "render/effects/EffectArchive.h"
 #include "tools/content/EffectArchivePacker.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "physics/PhysicsBody.h"
-#include "physics/ShapeSet.h"
+#include "physics/world/PhysicsBody.h"
+#include "physics/collision/ShapeSet.h"
 
 #include "core/maths/Quaternion.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "platform/HostFileSystem.h"
 #include "platform/PlatformBackends.h"

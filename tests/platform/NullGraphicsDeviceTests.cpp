@@ -1,4 +1,4 @@
-#include "NullGraphicsFixture.h"
+#include "tests/support/NullGraphicsFixture.h"
 
 #include "platform/null/NullDeviceTexture.h"
 

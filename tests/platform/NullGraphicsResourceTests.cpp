@@ -1,4 +1,4 @@
-#include "NullGraphicsFixture.h"
+#include "tests/support/NullGraphicsFixture.h"
 
 #include "gl/DdsTestFiles.h"
 #include "platform/null/NullDeviceIndexBuffer.h"

@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "platform/AsyncReadFile.h"
 #include "platform/posix/PosixHostFileSystem.h"

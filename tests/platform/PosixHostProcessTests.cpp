@@ -1,5 +1,5 @@
 #include "platform/posix/PosixHostProcess.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FileSystemFixture.h"
+#include "tests/platform/FileSystemFixture.h"
 
 #include "platform/SafeFileWriter.h"
 

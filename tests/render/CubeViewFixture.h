@@ -2,10 +2,10 @@
 
 // A screen view over a renderer state that holds one container of a unit cube: the view's camera
 // at the origin looking down −z, a visibility culler fed from it with its frustum on.
-#include "render/RenderHandleTables.h"
-#include "render/RenderView.h"
-#include "render/RendererState.h"
-#include "render/VisibilityCuller.h"
+#include "render/core/RenderHandleTables.h"
+#include "render/core/RenderView.h"
+#include "render/core/RendererState.h"
+#include "render/services/VisibilityCuller.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/DrawSubmission.h"
-#include "render/RenderView.h"
+#include "render/queue/DrawSubmission.h"
+#include "render/core/RenderView.h"
 
 #include <cstdint>
 #include <vector>

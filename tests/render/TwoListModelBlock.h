@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/ModelFormat.h"
+#include "render/resources/ModelFormat.h"
 #include "tools/content/ModelBlockWriter.h"
 
 #include <gtest/gtest.h>

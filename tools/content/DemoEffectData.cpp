@@ -1,7 +1,7 @@
 #include "tools/content/DemoEffectData.h"
 
 #include "tools/content/DemoFiles.h"
-#include "render/ResourceRegistry.h"
+#include "render/effects/ResourceRegistry.h"
 #include "tools/content/EffectArchivePacker.h"
 
 #include <algorithm>

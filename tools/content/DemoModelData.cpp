@@ -1,8 +1,8 @@
 #include "tools/content/DemoModelData.h"
 
 #include "tools/content/DemoFiles.h"
-#include "core/ChunkArchiveWriter.h"
-#include "core/ChunkKinds.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/ChunkKinds.h"
 
 #include <algorithm>
 #include <array>

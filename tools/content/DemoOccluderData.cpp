@@ -1,7 +1,7 @@
 #include "tools/content/DemoOccluderData.h"
 
-#include "core/ChunkArchiveWriter.h"
-#include "core/FourCC.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/FourCC.h"
 #include "tools/content/DemoFiles.h"
 
 #include <cmath>

@@ -4,10 +4,10 @@
 #include "tools/content/PhysicsBlobWriter.h"
 #include "tools/content/StaticRegionWriter.h"
 
-#include "core/ChunkArchiveWriter.h"
-#include "core/ChunkKinds.h"
-#include "core/FourCC.h"
-#include "physics/PhysicsDataBlob.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/ChunkKinds.h"
+#include "core/files/FourCC.h"
+#include "physics/collision/PhysicsDataBlob.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "tools/content/EffectArchivePacker.h"
 
-#include "core/ChunkArchiveWriter.h"
+#include "core/files/ChunkArchiveWriter.h"
 #include "platform/EffectPayload.h"
-#include "render/EffectArchive.h"
-#include "render/MaterialComponents.h"
+#include "render/effects/EffectArchive.h"
+#include "render/effects/MaterialComponents.h"
 #include "tools/content/EffectSourcePayload.h"
 #include "tools/content/EffectSourceReader.h"
 

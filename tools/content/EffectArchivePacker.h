@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/EffectDefinitions.h"
-#include "render/EffectKey.h"
+#include "render/effects/EffectDefinitions.h"
+#include "render/effects/EffectKey.h"
 
 #include <cstdint>
 #include <filesystem>

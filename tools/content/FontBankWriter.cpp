@@ -1,10 +1,10 @@
 #include "tools/content/FontBankWriter.h"
 
-#include "core/ChunkArchiveWriter.h"
-#include "core/ChunkKinds.h"
-#include "core/FourCC.h"
-#include "render/DdsDataWriter.h"
-#include "render/ModelFormat.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/ChunkKinds.h"
+#include "core/files/FourCC.h"
+#include "render/device/DdsDataWriter.h"
+#include "render/resources/ModelFormat.h"
 #include "tools/content/ModelBlockWriter.h"
 
 #include <ft2build.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FontBankData.h"
+#include "core/text/FontBankData.h"
 
 #include <array>
 #include <cstdint>

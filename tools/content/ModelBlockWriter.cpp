@@ -1,6 +1,6 @@
 #include "tools/content/ModelBlockWriter.h"
 
-#include "render/DdsDataWriter.h"
+#include "render/device/DdsDataWriter.h"
 
 #include "platform/GraphicsFormats.h"
 

@@ -1,8 +1,8 @@
 #include "tools/content/OccluderSetWriter.h"
 
-#include "core/ChunkArchiveWriter.h"
-#include "core/ChunkKinds.h"
-#include "render/OccluderData.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/ChunkKinds.h"
+#include "render/services/OccluderData.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "tools/content/PhysicsBlobWriter.h"
 
-#include "physics/PhysicsDataBlob.h"
-#include "physics/ShapeSet.h"
+#include "physics/collision/PhysicsDataBlob.h"
+#include "physics/collision/ShapeSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/CollisionShape.h"
+#include "physics/collision/CollisionShape.h"
 
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"

@@ -1,7 +1,7 @@
 #include "tools/content/StaticRegionWriter.h"
 
-#include "physics/CollisionQuadtree.h"
-#include "physics/CollisionQuadtreeFormat.h"
+#include "physics/collision/CollisionQuadtree.h"
+#include "physics/collision/CollisionQuadtreeFormat.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "physics/StaticRegionSet.h"
+#include "physics/collision/StaticRegionSet.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,11 +1,11 @@
 // The running demo with the city's occluders: the demo view's frame feeds the wall's occluder to
 // its culler, which then hides the box behind the wall.
-#include "app/DemoOccluders.h"
-#include "app/DemoSceneView.h"
-#include "core/ServiceIds.h"
-#include "core/ServiceTable.h"
-#include "render/OcclusionCuller.h"
-#include "render/RendererServiceFacade.h"
+#include "app/demo/DemoOccluders.h"
+#include "app/demo/DemoSceneView.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "render/services/OcclusionCuller.h"
+#include "render/services/RendererServiceFacade.h"
 #include "tests/app/demo/DemoViewFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "app/DemoScene.h"
+#include "app/demo/DemoScene.h"
 
-#include "physics/BodyPool.h"
-#include "physics/PhysicsBody.h"
-#include "physics/PhysicsWorld.h"
-#include "physics/PhysicsWorldService.h"
+#include "physics/world/BodyPool.h"
+#include "physics/world/PhysicsBody.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/PhysicsWorldService.h"
 
-#include "tests/core/FileSystemTestScope.h"
+#include "tests/support/FileSystemTestScope.h"
 
 #include "tools/content/DemoPhysicsData.h"
 

@@ -1,8 +1,8 @@
-#include "app/DemoScene.h"
-#include "app/DemoSceneView.h"
+#include "app/demo/DemoScene.h"
+#include "app/demo/DemoSceneView.h"
 
 #include "platform/null/NullGraphicsSystem.h"
-#include "render/RendererServiceFacade.h"
+#include "render/services/RendererServiceFacade.h"
 #include "tests/app/demo/DemoViewFixture.h"
 #include "tools/content/DemoModelData.h"
 

@@ -3,12 +3,12 @@
 // The demo tree on the null backends for the tests of the demo's view: the physics archive, the
 // models, the packed effects and (when asked) the city's occluders at their game paths, a null
 // window for the renderer, and the game's physics world with the demo scene in it.
-#include "app/DemoScene.h"
-#include "physics/PhysicsWorldService.h"
+#include "app/demo/DemoScene.h"
+#include "physics/world/PhysicsWorldService.h"
 #include "platform/null/NullWindowSystem.h"
-#include "render/Renderer.h"
-#include "tests/core/FileSystemTestScope.h"
-#include "tests/render/PackedEffectFiles.h"
+#include "render/core/Renderer.h"
+#include "tests/support/FileSystemTestScope.h"
+#include "tests/support/PackedEffectFiles.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoOccluderData.h"
 #include "tools/content/DemoPhysicsData.h"

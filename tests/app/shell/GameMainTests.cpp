@@ -1,10 +1,10 @@
 #include "app/GameMain.h"
 #include "app/ParentalControl.h"
-#include "core/ApplicationGlobals.h"
-#include "core/ServiceIds.h"
-#include "core/ServiceRegistry.h"
-#include "core/ServiceTable.h"
-#include "tests/app/GameMainFixture.h"
+#include "core/app/ApplicationGlobals.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "tests/support/app/GameMainFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "platform/null/RecordingCallLog.h"
-#include "tests/app/GameMainFixture.h"
-#include "tests/app/RendererRunFixture.h"
-#include "tests/platform/TempFolder.h"
-#include "tests/platform/gl/PngTestReader.h"
+#include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/RendererRunFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/gl/PngTestReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
 // The demo city's occluder on the OpenGL device: the box the demo stands behind its wall is not
 // submitted while the occluder is fed to the view, and the picture is the same as when it is
 // submitted, since the wall hides it anyway.
-#include "app/DemoOccluders.h"
-#include "app/DemoSceneView.h"
-#include "core/ServiceIds.h"
-#include "core/ServiceTable.h"
-#include "render/DrawRequest.h"
-#include "render/ModelContainer.h"
-#include "render/OcclusionCuller.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
-#include "render/RendererState.h"
-#include "render/ResourceRegistry.h"
-#include "render/ViewLighting.h"
-#include "tests/render/gl/RendererPictureFixture.h"
+#include "app/demo/DemoOccluders.h"
+#include "app/demo/DemoSceneView.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "render/services/DrawRequest.h"
+#include "render/resources/ModelContainer.h"
+#include "render/services/OcclusionCuller.h"
+#include "render/core/RenderView.h"
+#include "render/core/Renderer.h"
+#include "render/core/RendererState.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/core/ViewLighting.h"
+#include "tests/support/gl/RendererPictureFixture.h"
 #include "tools/content/DemoOccluderData.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The game run through SDL and OpenGL with the real renderer, asked for a screenshot when it ends.
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
-#include "core/PerfTimer.h"
+#include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
-#include "tests/app/GameMainFixture.h"
-#include "tests/app/RendererRunFixture.h"
-#include "tests/platform/TempFolder.h"
-#include "tests/platform/gl/GlDriverPin.h"
-#include "tests/platform/gl/GlWindowChoice.h"
-#include "tests/platform/gl/PngTestReader.h"
+#include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/RendererRunFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/gl/GlDriverPin.h"
+#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/gl/PngTestReader.h"
 
 #include <gtest/gtest.h>
 

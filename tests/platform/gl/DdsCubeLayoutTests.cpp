@@ -1,4 +1,4 @@
-#include "DdsTestFiles.h"
+#include "tests/platform/gl/DdsTestFiles.h"
 
 #include "platform/gl/DdsCubeLayout.h"
 

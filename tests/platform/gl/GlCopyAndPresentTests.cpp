@@ -1,7 +1,7 @@
-#include "GlPictureFixture.h"
-#include "PngTestReader.h"
+#include "tests/support/gl/GlPictureFixture.h"
+#include "tests/support/gl/PngTestReader.h"
 #include "platform/gl/PngWriter.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <cmath>
 

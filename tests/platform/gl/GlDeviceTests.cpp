@@ -1,4 +1,4 @@
-#include "GlPictureFixture.h"
+#include "tests/support/gl/GlPictureFixture.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "DdsTestFiles.h"
-#include "GlPictureFixture.h"
+#include "tests/platform/gl/DdsTestFiles.h"
+#include "tests/support/gl/GlPictureFixture.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "PngTestReader.h"
+#include "tests/support/gl/PngTestReader.h"
 #include "platform/gl/PngWriter.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

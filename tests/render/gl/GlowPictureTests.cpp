@@ -1,10 +1,10 @@
 // The glow chain drawn through the whole renderer on the OpenGL device: a small white square on a
 // dark back buffer, read back from the presented frame without and with the glow.
-#include "render/PostProcessCommands.h"
-#include "render/PostProcessProducers.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
-#include "tests/render/gl/RendererPictureFixture.h"
+#include "render/passes/PostProcessCommands.h"
+#include "render/passes/PostProcessProducers.h"
+#include "render/core/RenderView.h"
+#include "render/core/Renderer.h"
+#include "tests/support/gl/RendererPictureFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "tests/platform/gl/GlPictureFixture.h"
+#include "tests/support/gl/GlPictureFixture.h"
 
-#include "core/ChunkArchive.h"
+#include "core/files/ChunkArchive.h"
 #include "platform/gl/GlEffect.h"
-#include "render/Effect.h"
-#include "render/EffectArchive.h"
-#include "render/NameId.h"
+#include "render/effects/Effect.h"
+#include "render/effects/EffectArchive.h"
+#include "render/effects/NameId.h"
 #include "tools/content/EffectArchivePacker.h"
 
 #include <gtest/gtest.h>

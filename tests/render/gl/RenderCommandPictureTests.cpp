@@ -2,13 +2,13 @@
 // draw hook makes the commands, the render queue translates, sorts and executes them with the
 // packed post-process effects, and the list's targets are read back afterwards.
 #include "platform/gl/GlGraphicsDevice.h"
-#include "render/PostProcessCommands.h"
-#include "render/RenderCommand.h"
-#include "render/RenderDevice.h"
-#include "render/RenderQueue.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
-#include "tests/render/gl/RendererPictureFixture.h"
+#include "render/passes/PostProcessCommands.h"
+#include "render/queue/RenderCommand.h"
+#include "render/device/RenderDevice.h"
+#include "render/queue/RenderQueue.h"
+#include "render/core/RenderView.h"
+#include "render/core/Renderer.h"
+#include "tests/support/gl/RendererPictureFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // A line of text drawn with the content builder's font bank through the whole renderer on the
 // OpenGL device: the pages load as textures through the renderer's resource and the glyphs land
 // inside the box the text renderer measures for the line, and nowhere else.
-#include "core/FontBank.h"
-#include "core/TextRenderer.h"
-#include "render/RenderModes.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
-#include "render/RendererState.h"
-#include "render/SpoolableRenderResource.h"
-#include "render/ViewTextTarget.h"
-#include "tests/render/gl/RendererPictureFixture.h"
+#include "core/text/FontBank.h"
+#include "core/text/TextRenderer.h"
+#include "render/core/RenderModes.h"
+#include "render/core/RenderView.h"
+#include "render/core/Renderer.h"
+#include "render/core/RendererState.h"
+#include "render/resources/SpoolableRenderResource.h"
+#include "render/services/ViewTextTarget.h"
+#include "tests/support/gl/RendererPictureFixture.h"
 #include "tools/content/FontBankWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The demo box drawn through the whole renderer on the OpenGL device: a view with a fixed camera,
 // a sun straight overhead and blue fog, read back from the presented frame.
-#include "render/DrawRequest.h"
-#include "render/ModelContainer.h"
-#include "render/RenderView.h"
-#include "render/Renderer.h"
-#include "render/RendererState.h"
-#include "render/ResourceRegistry.h"
-#include "render/ViewFog.h"
-#include "render/ViewLighting.h"
-#include "tests/render/gl/RendererPictureFixture.h"
+#include "render/services/DrawRequest.h"
+#include "render/resources/ModelContainer.h"
+#include "render/core/RenderView.h"
+#include "render/core/Renderer.h"
+#include "render/core/RendererState.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/core/ViewFog.h"
+#include "render/core/ViewLighting.h"
+#include "tests/support/gl/RendererPictureFixture.h"
 
 #include <gtest/gtest.h>
 

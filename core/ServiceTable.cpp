@@ -1,3 +1,0 @@
-#include "core/ServiceTable.h"
-
-constinit void* ServiceTable[kServiceCount] = {};

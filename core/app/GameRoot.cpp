@@ -1,0 +1,80 @@
+#include "core/app/GameRoot.h"
+
+#include "core/app/GameState.h"
+#include "core/registry/ObjectPool.h"
+#include "core/registry/ObjectPoolIds.h"
+#include "core/app/RootGameState.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "core/time/Ticker.h"
+
+namespace
+{
+constexpr int kVideoPlayerPool = 4;
+constexpr int kSubtitleStreamPool = 5;
+constexpr int kExtrasMoviePlayerPool = 26;
+} // namespace
+
+const GameRoot::PoolReservation GameRoot::kPoolReservations[kPoolReservationCount] = {
+    {EObjectPool_InputDescribers, 50}, {EObjectPool_InputContexts, 10}, {kVideoPlayerPool, 1},
+    {kExtrasMoviePlayerPool, 1},       {kSubtitleStreamPool, 2},
+};
+
+GameRoot::GameRoot()
+{
+    for (int i = 0; i < kPoolReservationCount; ++i)
+    {
+        m_reserved[i] = ObjectPool::Reserve(kPoolReservations[i].m_pool, kPoolReservations[i].m_count) != nullptr;
+    }
+}
+
+GameRoot::~GameRoot()
+{
+    for (int i = kPoolReservationCount - 1; i >= 0; --i)
+    {
+        if (m_reserved[i])
+        {
+            ObjectPool::Release(kPoolReservations[i].m_pool);
+        }
+    }
+}
+
+void GameRoot::Start()
+{
+    m_rootState = StoreCreatedService<GameState>(kRootGameStateService);
+    if (m_rootState != nullptr)
+    {
+        m_rootState->Enter();
+    }
+    if (Ticker* ticker = GetService<Ticker>(EService_Ticker))
+    {
+        ticker->AddEntry(*this, kTickRate);
+    }
+}
+
+void GameRoot::Stop()
+{
+    if (m_rootState != nullptr)
+    {
+        m_rootState->Exit();
+    }
+    if (Ticker* ticker = GetService<Ticker>(EService_Ticker))
+    {
+        ticker->RemoveEntry(*this);
+    }
+    m_rootState = nullptr;
+    DestroyService<GameState>(kRootGameStateService);
+}
+
+void GameRoot::Fire()
+{
+    if (m_rootState != nullptr)
+    {
+        m_rootState->Update();
+    }
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<GameRoot>, EService_GameRoot);
+}};

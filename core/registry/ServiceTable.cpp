@@ -1,0 +1,3 @@
+#include "core/registry/ServiceTable.h"
+
+constinit void* ServiceTable[kServiceCount] = {};

@@ -1,6 +1,0 @@
-#include "render/MaterialComponents.h"
-
-const MaterialComponent* FindMaterialComponent(uint32_t nameId)
-{
-    return kMaterialComponents.FindByNameId(nameId);
-}

@@ -1,4 +1,0 @@
-#pragma once
-
-// The renderer's render resources are the spoolable render resources.
-#include "render/SpoolableRenderResource.h"

@@ -1,0 +1,219 @@
+#include "render/core/RendererState.h"
+
+#include "render/device/HandlePools.h"
+#include "render/device/RenderDevice.h"
+#include "render/core/RenderParameters.h"
+#include "render/queue/RenderQueue.h"
+#include "render/device/RenderStateCache.h"
+#include "render/core/RenderTweakables.h"
+#include "render/core/RenderView.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/device/VertexDeclarations.h"
+
+namespace
+{
+/// The default material's texture: 4 x 4 white A8R8G8B8 texels, made with the device-bound tables.
+constexpr uint32_t kNoTexture = 0;
+}
+
+RendererState::RendererState()
+    : m_containers(new RenderContainer*[kMaxContainers]()), m_sharedTextures(ResourceRegistry::Get())
+{
+    m_defaultList.m_materials = &m_defaultMaterial;
+    m_defaultList.m_count = 1;
+    m_textureList.m_materials = &m_textureMaterial;
+    m_textureList.m_count = 1;
+}
+
+RendererState::~RendererState() = default;
+
+bool RendererState::Initialise()
+{
+    if (!GpuHandlePools::Instance().Reserve())
+        return false;
+    GraphicsDevice* const device = GetRenderDevice().GetDevice();
+    if (device != nullptr)
+        RenderQueue::Instance().Create();
+    if (!m_sharedTextures.Initialise())
+        return false;
+    GetRenderParameterBlock().Reset();
+    m_shaderTime = 0.0f;
+    m_defaultMaterial = RenderMaterial{};
+    m_defaultMaterial.m_texture = kNoTexture;
+    SetSpecialList(RenderHandle::kDefaultListKey, &m_defaultList);
+    RenderStateCache& cache = RenderStateCache::Instance();
+    if (device != nullptr)
+    {
+        cache.Initialise(*device);
+        cache.ResetAll();
+    }
+    RendererTweakableTable::Instance().FillDefaults();
+    if (device != nullptr)
+        RegisterVertexDeclarations(cache);
+    return true;
+}
+
+bool RendererState::Shutdown()
+{
+    RenderStateCache::Instance().ReleaseAll();
+    RemoveSpecialList(RenderHandle::kDefaultListKey);
+    m_sharedTextures.Release();
+    RenderQueue::Instance().Destroy();
+    return true;
+}
+
+void RendererState::RegisterView(DrawSubmitter& submitter, ViewParameters& record, uint32_t type)
+{
+    for (uint32_t id = 0; id < kMaxViews; ++id)
+    {
+        if (m_submitters[id] != nullptr)
+            continue;
+        submitter.SetViewId(id);
+        submitter.SetViewType(type);
+        submitter.Reset();
+        m_submitters[id] = &submitter;
+        m_viewRecords[id] = &record;
+        return;
+    }
+}
+
+void RendererState::UnregisterView(DrawSubmitter& submitter)
+{
+    submitter.SetDrew(false);
+    const uint32_t id = submitter.GetViewId();
+    if (id >= kMaxViews || m_submitters[id] != &submitter)
+        return;
+    m_submitters[id] = nullptr;
+    m_viewRecords[id] = nullptr;
+    submitter.SetViewId(DrawSubmitter::kNoViewId);
+}
+
+DrawSubmitter* RendererState::GetSubmitter(uint32_t id) const
+{
+    return id < kMaxViews ? m_submitters[id] : nullptr;
+}
+
+ViewParameters* RendererState::GetViewRecord(uint32_t id) const
+{
+    return id < kMaxViews ? m_viewRecords[id] : nullptr;
+}
+
+void RendererState::RegisterContainer(RenderContainer& container)
+{
+    m_containers[container.GetId()] = &container;
+}
+
+void RendererState::RegisterContainerNotReady(RenderContainer& container)
+{
+    container.SetReady(false);
+    m_containers[container.GetId()] = &container;
+}
+
+void RendererState::UnregisterContainer(RenderContainer& container)
+{
+    if (m_containers[container.GetId()] == &container)
+        m_containers[container.GetId()] = nullptr;
+}
+
+void RendererState::ClearContainerReady(RenderContainer& container)
+{
+    if (RenderContainer* registered = m_containers[container.GetId()])
+        registered->SetReady(false);
+}
+
+RenderContainer* RendererState::GetContainer(uint32_t handle) const
+{
+    return m_containers[RenderHandle::High(handle)];
+}
+
+RenderSubmodel* RendererState::GetSubmodel(uint32_t handle) const
+{
+    RenderContainer* container = GetContainer(handle);
+    if (container == nullptr || !container->IsReady())
+        return nullptr;
+    const uint32_t index = RenderHandle::Low(handle);
+    return index < container->GetSubmodelCount() ? container->GetSubmodel(index) : nullptr;
+}
+
+RenderMaterialList* RendererState::GetMaterialList(uint32_t handle, bool allowTexture)
+{
+    const uint32_t high = RenderHandle::High(handle);
+    if (high == RenderHandle::kBinOnly || high == RenderHandle::kScreenCapture)
+    {
+        auto found = m_specialLists.find(RenderHandle::kDefaultListKey);
+        return found != m_specialLists.end() ? found->second : nullptr;
+    }
+    if (high == RenderHandle::kSpecialListFFFC || high == RenderHandle::kSpecialListF00D)
+    {
+        auto found = m_specialLists.find(handle);
+        return found != m_specialLists.end() ? found->second : nullptr;
+    }
+    RenderContainer* container = m_containers[high];
+    if (allowTexture && (container == nullptr || !container->IsReady()))
+    {
+        uint32_t texture = 0;
+        if (m_textureLookup == nullptr || !m_textureLookup->FindTexture(uint64_t(handle), texture))
+            return nullptr;
+        m_textureMaterial = RenderMaterial{};
+        m_textureMaterial.m_texture = texture;
+        m_textureMaterial.m_renderBin = RenderHandle::kTextureKeyBin;
+        m_textureMaterial.m_blendMode = RenderHandle::kTextureKeyBlendMode;
+        m_textureMaterial.m_renderFlags = RenderHandle::kTextureKeyFlags;
+        return &m_textureList;
+    }
+    // A container still loading (or detached and waiting to unload) lends no materials.
+    if (container == nullptr || !container->IsReady())
+        return nullptr;
+    return container->GetMaterialList(RenderHandle::Low(handle));
+}
+
+RenderMaterial* RendererState::GetMaterial(uint32_t handle, uint32_t index, bool allowTexture)
+{
+    if (m_drawUntextured)
+    {
+        m_drawUntextured = false;
+        const RenderMaterial* wanted = GetMaterial(handle, index, allowTexture);
+        m_drawUntextured = true;
+        if (wanted != nullptr)
+            handle = RenderHandle::kDefaultListKey + wanted->m_renderBin;
+    }
+    RenderMaterialList* list = GetMaterialList(handle, allowTexture);
+    if (list == nullptr)
+        return nullptr;
+    const uint32_t high = RenderHandle::High(handle);
+    if (high != RenderHandle::kScreenCapture && high != RenderHandle::kBinOnly)
+        return list->GetEntry(index);
+    RenderMaterial* first = list->GetEntry(0);
+    if (first == nullptr)
+        return nullptr;
+    m_reservedCopy = *first;
+    if (high == RenderHandle::kScreenCapture)
+    {
+        m_reservedCopy.m_renderBin = RenderHandle::kScreenCaptureBin;
+        m_reservedCopy.m_blendMode = 0;
+    }
+    else
+    {
+        m_reservedCopy.m_renderBin = uint8_t(handle & 0xFFu);
+        m_reservedCopy.m_blendMode = uint8_t((handle >> 8) & 0xFFu);
+    }
+    m_reservedCopy.m_renderFlags = 0;
+    m_reservedCopy.m_stateByte7 = 0;
+    return &m_reservedCopy;
+}
+
+void RendererState::SetSpecialList(uint32_t key, RenderMaterialList* list)
+{
+    m_specialLists.emplace(key, list);
+}
+
+void RendererState::RemoveSpecialList(uint32_t key)
+{
+    m_specialLists.erase(key);
+}
+
+RendererState& GetRendererState()
+{
+    static RendererState state;
+    return state;
+}

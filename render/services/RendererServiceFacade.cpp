@@ -1,0 +1,205 @@
+#include "render/services/RendererServiceFacade.h"
+
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "render/core/RenderParameters.h"
+#include "render/core/Renderer.h"
+#include "render/core/RendererState.h"
+
+RendererServiceFacade::RendererServiceFacade() : m_renderer(new Renderer()) {}
+
+RendererServiceFacade::~RendererServiceFacade()
+{
+    delete m_renderer;
+}
+
+bool RendererServiceFacade::CreateDevice()
+{
+    return m_renderer->CreateDevice();
+}
+
+void RendererServiceFacade::RenderFrame()
+{
+    m_renderer->RenderFrame();
+}
+
+void RendererServiceFacade::Detach()
+{
+    m_renderer->Detach();
+}
+
+int32_t RendererServiceFacade::Resize(int width, int height)
+{
+    return m_renderer->Resize(width, height);
+}
+
+uint32_t RendererServiceFacade::GetFrameCounter() const
+{
+    return GetRendererState().GetFrameCounter();
+}
+
+int32_t RendererServiceFacade::Shutdown()
+{
+    return m_renderer->Shutdown();
+}
+
+bool RendererServiceFacade::SetRenderMode(uint32_t mode)
+{
+    return m_renderer->SetRenderMode(mode);
+}
+
+uint32_t RendererServiceFacade::GetRenderMode() const
+{
+    return m_renderer->GetRenderMode();
+}
+
+void RendererServiceFacade::SetDisplayMode(uint32_t width, uint32_t height, uint32_t modeIndex)
+{
+    m_renderer->SetDisplayMode(width, height, modeIndex);
+}
+
+bool RendererServiceFacade::SetAntialiasing(const uint8_t* on)
+{
+    return m_renderer->SetAntialiasing(on);
+}
+
+bool RendererServiceFacade::SetVerticalSync(const uint8_t* on)
+{
+    return m_renderer->SetVerticalSync(on);
+}
+
+bool RendererServiceFacade::SetTextureFilterLevel(const uint32_t* level)
+{
+    return m_renderer->SetTextureFilterLevel(level);
+}
+
+bool RendererServiceFacade::SetGamma(float gamma)
+{
+    return m_renderer->SetGamma(gamma);
+}
+
+WindowHandle RendererServiceFacade::GetWindowHandle() const
+{
+    return m_renderer->GetWindowHandle();
+}
+
+SpoolableRenderResource* RendererServiceFacade::CreateDefaultRenderResource(SpoolableRenderResource*& out)
+{
+    return m_renderer->CreateDefaultRenderResource(out);
+}
+
+SpoolableRenderResource* RendererServiceFacade::CreateRenderResource(SpoolableRenderResource*& out, uint32_t type,
+                                                                     uintptr_t parameter)
+{
+    return m_renderer->CreateRenderResource(out, type, parameter);
+}
+
+void RendererServiceFacade::ReleaseRenderResourceRef(SpoolableRenderResource*& resource)
+{
+    m_renderer->ReleaseRenderResourceRef(resource);
+}
+
+void RendererServiceFacade::ReleaseRenderResource(SpoolableRenderResource*& resource)
+{
+    m_renderer->ReleaseRenderResource(resource);
+}
+
+RenderView* RendererServiceFacade::CreateView(RenderView*& out, RenderViewDrawHook* hook, TextureObject* const* target)
+{
+    return m_renderer->CreateView(out, hook, target);
+}
+
+RenderView* RendererServiceFacade::CreateBackBufferView(RenderView*& out, RenderViewDrawHook* hook)
+{
+    return m_renderer->CreateBackBufferView(out, hook);
+}
+
+RenderView* RendererServiceFacade::CreateScreenView(RenderView*& out, RenderViewDrawHook* hook)
+{
+    return m_renderer->CreateScreenView(out, hook);
+}
+
+void RendererServiceFacade::DestroyView(RenderView*& view)
+{
+    m_renderer->DestroyView(view);
+}
+
+void RendererServiceFacade::DestroyViewAlias(RenderView*& view)
+{
+    m_renderer->DestroyViewAlias(view);
+}
+
+RenderView* RendererServiceFacade::SetMainViewHook(RenderView*& out, RenderViewDrawHook* hook)
+{
+    return m_renderer->SetMainViewHook(out, hook);
+}
+
+ScreenCapture* RendererServiceFacade::GetScreenCapture(ScreenCapture*& out, ScreenCaptureListener* listener)
+{
+    return m_renderer->GetScreenCapture(out, listener);
+}
+
+uint32_t RendererServiceFacade::GetNullTextureHandle(uint32_t& out) const
+{
+    return m_renderer->GetNullTextureHandle(out);
+}
+
+void RendererServiceFacade::CopyModelData(uint32_t handle, float (&corners)[8][4]) const
+{
+    m_renderer->CopyModelData(handle, corners);
+}
+
+uint8_t RendererServiceFacade::GetModelWord(uint32_t handle) const
+{
+    return m_renderer->GetModelWord(handle);
+}
+
+void RendererServiceFacade::SetModelWord(uint32_t handle, uint8_t word)
+{
+    m_renderer->SetModelWord(handle, word);
+}
+
+void RendererServiceFacade::SetShaderTime(float seconds)
+{
+    m_renderer->SetShaderTime(seconds);
+}
+
+void RendererServiceFacade::SetRenderParameter(int32_t id, const void* value)
+{
+    GetRenderParameterBlock().SetRenderParameter(id, value);
+}
+
+int32_t RendererServiceFacade::GetCount() const
+{
+    return RendererTweakableTable::Instance().GetCount();
+}
+
+const RendererTweakableRecord* RendererServiceFacade::GetRecord(int32_t index) const
+{
+    return RendererTweakableTable::Instance().GetRecord(index);
+}
+
+int32_t RendererServiceFacade::GetMinimum(int32_t index) const
+{
+    return RendererTweakableTable::Instance().GetMinimum(index);
+}
+
+int32_t RendererServiceFacade::GetMaximum(int32_t index) const
+{
+    return RendererTweakableTable::Instance().GetMaximum(index);
+}
+
+int32_t RendererServiceFacade::GetValue(int32_t index) const
+{
+    return RendererTweakableTable::Instance().GetValue(index);
+}
+
+void RendererServiceFacade::SetValue(int32_t index, int32_t value)
+{
+    RendererTweakableTable::Instance().SetValue(index, value);
+}
+
+RendererServiceFacade* GetRendererServiceFacade()
+{
+    return dynamic_cast<RendererServiceFacade*>(GetService<RendererService>(EService_RendererService));
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/app/RendererService.h"
+#include "platform/WindowSystem.h"
+#include "render/core/RenderTweakables.h"
+
+#include <cstdint>
+
+class Renderer;
+class RenderView;
+class RenderViewDrawHook;
+class ScreenCapture;
+class ScreenCaptureListener;
+class SpoolableRenderResource;
+struct TextureObject;
+
+/// Service 4: the one object through which the game reaches the renderer. It owns the Renderer and
+/// forwards each operation to it unchanged; its second face lists and edits the renderer's named
+/// settings. Callers that need more than the framework's operations reach it through
+/// GetRendererServiceFacade.
+class RendererServiceFacade : public RendererService, public RendererTweakables
+{
+public:
+    /// Makes the Renderer on the process's device layer and renderer state.
+    RendererServiceFacade();
+    /// Deletes the Renderer.
+    ~RendererServiceFacade() override;
+    RendererServiceFacade(const RendererServiceFacade&) = delete;
+    RendererServiceFacade& operator=(const RendererServiceFacade&) = delete;
+
+    // ---- The framework's operations -----------------------------------------------------------
+    bool CreateDevice() override;
+    void RenderFrame() override;
+    void Detach() override;
+    int32_t Resize(int width, int height) override;
+    uint32_t GetFrameCounter() const override;
+
+    // ---- Device and modes -------------------------------------------------------------------
+    int32_t Shutdown();
+    bool SetRenderMode(uint32_t mode) override;
+    uint32_t GetRenderMode() const;
+    void SetDisplayMode(uint32_t width, uint32_t height, uint32_t modeIndex);
+    bool SetAntialiasing(const uint8_t* on);
+    bool SetVerticalSync(const uint8_t* on);
+    bool SetTextureFilterLevel(const uint32_t* level);
+    bool SetGamma(float gamma);
+    WindowHandle GetWindowHandle() const;
+    bool QueryFalse() const { return false; }
+    bool QueryTrue() const { return true; }
+
+    // ---- Resources ---------------------------------------------------------------------------
+    SpoolableRenderResource* CreateDefaultRenderResource(SpoolableRenderResource*& out);
+    SpoolableRenderResource* CreateRenderResource(SpoolableRenderResource*& out, uint32_t type, uintptr_t parameter);
+    void ReleaseRenderResourceRef(SpoolableRenderResource*& resource);
+    void ReleaseRenderResource(SpoolableRenderResource*& resource);
+
+    // ---- Views and capture -------------------------------------------------------------------
+    RenderView* CreateView(RenderView*& out, RenderViewDrawHook* hook, TextureObject* const* target);
+    RenderView* CreateBackBufferView(RenderView*& out, RenderViewDrawHook* hook);
+    RenderView* CreateScreenView(RenderView*& out, RenderViewDrawHook* hook);
+    void DestroyView(RenderView*& view);
+    void DestroyViewAlias(RenderView*& view);
+    RenderView* SetMainViewHook(RenderView*& out, RenderViewDrawHook* hook);
+    ScreenCapture* GetScreenCapture(ScreenCapture*& out, ScreenCaptureListener* listener);
+    uint32_t GetNullTextureHandle(uint32_t& out) const;
+
+    // ---- Models ------------------------------------------------------------------------------
+    void CopyModelData(uint32_t handle, float (&corners)[8][4]) const;
+    uint8_t GetModelWord(uint32_t handle) const;
+    void SetModelWord(uint32_t handle, uint8_t word);
+
+    // ---- Per-frame values --------------------------------------------------------------------
+    void SetShaderTime(float seconds);
+    /// Stores a typed render parameter; unknown numbers (0 among them) are ignored.
+    void SetRenderParameter(int32_t id, const void* value);
+
+    // ---- Named settings ----------------------------------------------------------------------
+    int32_t GetCount() const override;
+    const RendererTweakableRecord* GetRecord(int32_t index) const override;
+    int32_t GetMinimum(int32_t index) const override;
+    int32_t GetMaximum(int32_t index) const override;
+    int32_t GetValue(int32_t index) const override;
+    void SetValue(int32_t index, int32_t value) override;
+
+    Renderer& GetRenderer() { return *m_renderer; }
+
+private:
+    Renderer* m_renderer;
+};
+
+/// Service 4 as the facade, or null when the slot is empty or holds another renderer.
+RendererServiceFacade* GetRendererServiceFacade();

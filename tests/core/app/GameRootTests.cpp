@@ -1,0 +1,225 @@
+#include "core/app/GameRoot.h"
+#include "core/app/GameState.h"
+#include "core/time/Job.h"
+#include "core/time/JobQueue.h"
+#include "core/registry/ObjectPool.h"
+#include "core/time/PerfTimer.h"
+#include "core/app/RootGameState.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/Ticker.h"
+#include "tests/support/ManualClockScope.h"
+#include "tests/support/ServiceRegistryScope.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kChildA = 190;
+constexpr int kChildB = 191;
+
+std::vector<std::string> s_log;
+
+/// A state that logs its calls as "<call> <name>".
+class LoggingState : public GameState
+{
+public:
+    explicit LoggingState(std::string name) : m_name(std::move(name)) {}
+
+    void Update() override { s_log.push_back("update " + m_name); }
+    void Enter() override { s_log.push_back("enter " + m_name); }
+    void Exit() override { s_log.push_back("exit " + m_name); }
+
+private:
+    std::string m_name;
+};
+
+class RootStandIn final : public LoggingState
+{
+public:
+    RootStandIn() : LoggingState("root") {}
+};
+
+template <int Number>
+void* CreateChild()
+{
+    return static_cast<GameState*>(new LoggingState(Number == kChildA ? "A" : "B"));
+}
+
+/// A job that is unfinished until it is released.
+class HeldJob final : public Job
+{
+public:
+    bool Poll() override { return m_released; }
+    bool m_released = false;
+};
+
+/// A child that queues a held job when it is entered.
+class QueuingState final : public LoggingState
+{
+public:
+    QueuingState() : LoggingState("Q") {}
+    void Enter() override
+    {
+        LoggingState::Enter();
+        s_job.m_released = false;
+        GetService<JobQueue>(EService_JobQueue)->AddJob(&s_job);
+    }
+    static inline HeldJob s_job;
+};
+
+/// Pools the game root reserves, with their element counts, in its order.
+struct PoolCount
+{
+    int m_pool;
+    uint32_t m_count;
+};
+constexpr PoolCount kGameRootPools[] = {{27, 50}, {6, 10}, {4, 1}, {26, 1}, {5, 2}};
+
+class GameRootTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_log.clear();
+        ServiceTable[EService_Ticker] = &m_ticker;
+        ServiceTable[EService_JobQueue] = &m_jobs;
+    }
+    void TearDown() override
+    {
+        ServiceTable[EService_Ticker] = nullptr;
+        ServiceTable[EService_JobQueue] = nullptr;
+    }
+
+    /// Ticks the main ticker by the given seconds of counter time.
+    void Run(float seconds) { m_ticker.Tick(PerfTimer::SecondsToTicks(seconds)); }
+
+    ManualClockScope m_clock;   // 10 MHz
+    ServiceRegistryScope m_registry;
+    Ticker m_ticker;
+    JobQueue m_jobs;
+};
+} // namespace
+
+TEST_F(GameRootTest, ReservesTheGameFlowPoolsForItsLifetime)
+{
+    {
+        GameRoot root;
+        for (const PoolCount& pool : kGameRootPools)
+        {
+            EXPECT_EQ(ObjectPool::Table().Descriptor(pool.m_pool).m_capacity, pool.m_count) << pool.m_pool;
+        }
+    }
+    for (const PoolCount& pool : kGameRootPools)
+    {
+        EXPECT_EQ(ObjectPool::Table().Descriptor(pool.m_pool).m_block, nullptr) << pool.m_pool;
+    }
+}
+
+TEST_F(GameRootTest, LeavesAPoolItDidNotReserveToItsOwner)
+{
+    ASSERT_NE(ObjectPool::Reserve(26, 3), nullptr);
+    {
+        GameRoot root;
+    }
+    EXPECT_EQ(ObjectPool::Table().Descriptor(26).m_capacity, 3u) << "still the other owner's";
+    ObjectPool::Release(26);
+}
+
+TEST_F(GameRootTest, StartEntersTheRootStateAndTicksItAt120Hz)
+{
+    RegisterService(&CreateOnHeap<RootStandIn, GameState>, kRootGameStateService);
+    GameRoot root;
+
+    root.Start();
+    ASSERT_NE(ServiceTable[kRootGameStateService], nullptr);
+    Run(0.1f);
+
+    ASSERT_EQ(s_log.size(), 13u);
+    EXPECT_EQ(s_log.front(), "enter root");
+    EXPECT_EQ(s_log.back(), "update root") << "12 game ticks in 0.1 s";
+    root.Stop();
+}
+
+TEST_F(GameRootTest, StopExitsTheRootStateDestroysItAndStopsTheTicks)
+{
+    RegisterService(&CreateOnHeap<RootStandIn, GameState>, kRootGameStateService);
+    GameRoot root;
+    root.Start();
+    s_log.clear();
+
+    root.Stop();
+    Run(0.1f);
+
+    EXPECT_EQ(s_log, (std::vector<std::string>{"exit root"}));
+    EXPECT_EQ(ServiceTable[kRootGameStateService], nullptr);
+    EXPECT_TRUE(m_ticker.IsEmpty());
+}
+
+class RootGameStateTest : public GameRootTest
+{
+protected:
+    void SetUp() override
+    {
+        GameRootTest::SetUp();
+        RegisterService(&CreateChild<kChildA>, kChildA);
+        RegisterService(&CreateChild<kChildB>, kChildB);
+        m_root.AddChild(kChildA);
+        m_root.AddChild(kChildB);
+        m_root.Enter();
+        s_log.clear();
+    }
+    void TearDown() override
+    {
+        m_root.Exit();
+        m_root.RemoveChild(kChildB);
+        m_root.RemoveChild(kChildA);
+        GameRootTest::TearDown();
+    }
+
+    RootGameState m_root;
+};
+
+TEST_F(RootGameStateTest, UpdateAppliesARequestedSwitchBeforeUpdatingTheChild)
+{
+    m_root.SwitchTo(kChildB);
+
+    m_root.Update();
+
+    EXPECT_EQ(s_log, (std::vector<std::string>{"exit A", "enter B", "update B"}));
+}
+
+TEST_F(RootGameStateTest, PendingJobsHoldBackTheSwitchAndTheChildUpdate)
+{
+    HeldJob job;
+    ASSERT_TRUE(m_jobs.AddJob(&job));
+    m_root.SwitchTo(kChildB);
+
+    m_root.Update();
+    EXPECT_TRUE(s_log.empty()) << "the job is polled but nothing switches or updates";
+    EXPECT_EQ(m_root.GetCurrentStateId(), kChildA);
+
+    job.m_released = true;
+    m_root.Update();
+    EXPECT_EQ(s_log, (std::vector<std::string>{"exit A", "enter B", "update B"}))
+        << "the job finishes in this tick's run, so the switch follows at once";
+}
+
+TEST_F(RootGameStateTest, AJobQueuedByTheEnteredChildStopsFurtherWork)
+{
+    constexpr int kQueuing = 192;
+    RegisterService(&CreateOnHeap<QueuingState, GameState>, kQueuing);
+    m_root.AddChild(kQueuing);
+    m_root.SwitchTo(kQueuing);
+
+    m_root.Update();
+
+    EXPECT_EQ(s_log, (std::vector<std::string>{"exit A", "enter Q"})) << "no update while the job runs";
+    QueuingState::s_job.m_released = true;
+    m_jobs.Run();
+    m_root.RemoveChild(kQueuing);
+}

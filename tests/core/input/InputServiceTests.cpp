@@ -1,0 +1,348 @@
+#include "core/input/InputEnvelopePlayer.h"
+#include "core/input/InputPad.h"
+#include "core/input/RumblePreset.h"
+#include "tests/core/input/InputServiceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr uint8_t kKeyA = 0x1E;
+constexpr uint8_t kKeyB = 0x30;
+constexpr uint8_t kCapsLock = 0x3A;
+constexpr uint8_t kNumLock = 0x45;
+constexpr uint32_t kPadA = kInputClassPad + EPadInput_A;
+constexpr uint32_t kPadDisconnected = kInputClassPad + EPadInput_Disconnected;
+constexpr uint32_t kJoystickHat0 = kInputClassJoystick + 32;
+
+// ---- Shaping --------------------------------------------------------------------------------------
+
+struct ShapeCase
+{
+    int raw;
+    float expected;
+};
+
+TEST(InputPadShapingTest, SticksHaveADeadZoneAStretchAndASaturation)
+{
+    const ShapeCase cases[] = {
+        {0, 0.0f},        {9836, 0.0f},       // 0.3: inside the dead zone
+        {20492, 0.5f},    {-20492, -0.5f},    // 0.625: half way, both directions
+        {29508, 1.0f},    {32767, 1.0f},      // beyond 0.9: full
+        {-32768, -1.0f},
+    };
+    for (const ShapeCase& c : cases)
+        EXPECT_NEAR(InputPad::ShapeStick(int16_t(c.raw)), c.expected, 1e-3f) << c.raw;
+}
+
+TEST(InputPadShapingTest, TriggersHaveADeadZoneAndReachOne)
+{
+    const ShapeCase cases[] = {{0, 0.0f}, {89, 0.0f}, {90, 0.0045f}, {255, 1.0f}};
+    for (const ShapeCase& c : cases)
+        EXPECT_NEAR(InputPad::ShapeTrigger(uint8_t(c.raw)), c.expected, 1e-3f) << c.raw;
+}
+
+// ---- Envelopes ------------------------------------------------------------------------------------
+
+std::vector<float> Play(const float* preset, int polls)
+{
+    InputEnvelopePlayer player;
+    player.Start(0, preset);
+    std::vector<float> levels;
+    for (int poll = 0; poll < polls; ++poll)
+    {
+        player.Advance();
+        levels.push_back(player.Level());
+    }
+    return levels;
+}
+
+TEST(InputEnvelopePlayerTest, LoopMarkersRepeatTheBodyAndEndsSilence)
+{
+    const float looped[] = {0.5f, -2.0f, 0.2f, 0.4f, -1.0f};
+    EXPECT_EQ(Play(looped, 6), (std::vector<float>{0.5f, 0.2f, 0.4f, 0.2f, 0.4f, 0.2f}));
+    const float ended[] = {0.3f, 2.0f, 0.0f, 0.9f};
+    EXPECT_EQ(Play(ended, 4), (std::vector<float>{0.3f, 1.0f, 0.0f, 0.0f}));
+    // A loop whose body holds no level, and a jump with no loop mark, end the channel.
+    const float empty[] = {-2.0f, -1.0f};
+    EXPECT_EQ(Play(empty, 2), (std::vector<float>{0.0f, 0.0f}));
+    const float unmarked[] = {0.6f, -1.0f};
+    EXPECT_EQ(Play(unmarked, 3), (std::vector<float>{0.6f, 0.0f, 0.0f}));
+}
+
+TEST(InputEnvelopePlayerTest, TheMotorSumsBothChannelsUpToOne)
+{
+    const float strong[] = {0.7f, 0.7f, 0.0f};
+    const float weak[] = {0.2f, 0.0f};
+    InputEnvelopePlayer player;
+    player.Start(0, strong);
+    player.Start(1, weak);
+    player.Advance();
+    EXPECT_FLOAT_EQ(player.Level(), 0.9f);
+    player.Start(1, strong);
+    player.Advance();
+    EXPECT_FLOAT_EQ(player.Level(), 1.0f);
+    player.Advance();
+    player.Advance();
+    EXPECT_FALSE(player.IsPlaying());
+}
+
+// ---- The service ----------------------------------------------------------------------------------
+
+using InputServiceTest = InputServiceFixture;
+
+TEST_F(InputServiceTest, OnlyPlayerZeroHasInputsAndTheFixedCodesHold)
+{
+    Start();
+    Press(kKeyA);
+    EXPECT_TRUE(m_input.IsDown(0, kKeyA));
+    EXPECT_FALSE(m_input.IsDown(1, kKeyA));
+    EXPECT_FALSE(m_input.IsDown(1, kInputCodeAlwaysDown));
+    EXPECT_TRUE(m_input.IsDown(0, kInputCodeAlwaysDown));
+    EXPECT_FLOAT_EQ(m_input.GetValue(0, kInputCodeAlwaysDown), 1.0f);
+    EXPECT_FALSE(m_input.IsDown(0, kInputCodeNeverDown));
+    EXPECT_FLOAT_EQ(m_input.GetValue(0, kInputCodeNeverDown), 0.0f);
+    EXPECT_FLOAT_EQ(m_input.GetValue(1, kKeyA), 0.0f);
+}
+
+TEST_F(InputServiceTest, HardwareIsReadOnlyAfterMoreThanSevenMilliseconds)
+{
+    Start();
+    Press(kKeyA);
+    Keys().QueueKey(kKeyA, false);
+    Keys().QueueMouse(MouseEvent{5, 0, 0, 0, true});
+    Poll(0.007);   // exactly 7 ms: not read; current is copied to previous
+    EXPECT_TRUE(m_input.IsDown(0, kKeyA));
+    EXPECT_EQ(m_input.WasDown(0, kKeyA), m_input.IsDown(0, kKeyA));
+    EXPECT_FALSE(m_input.IsDown(0, kInputClassMouse + 0));
+    EXPECT_EQ(m_input.Mouse().m_dx, 0);
+    Poll(0.001);   // 8 ms since the last read
+    EXPECT_FALSE(m_input.IsDown(0, kKeyA));
+    EXPECT_TRUE(m_input.WasDown(0, kKeyA));
+    EXPECT_TRUE(m_input.IsDown(0, kInputClassMouse + 0));
+    EXPECT_FLOAT_EQ(m_input.GetAxis(0, EInputAxis_MouseX), 5.0f);
+}
+
+TEST_F(InputServiceTest, CapsLockTogglesOnEachPressNotWhileHeld)
+{
+    Start();
+    EXPECT_FALSE(m_input.CapsLockToggle());
+    Press(kCapsLock);
+    EXPECT_TRUE(m_input.CapsLockToggle());
+    Poll();
+    EXPECT_TRUE(m_input.CapsLockToggle());
+    Release(kCapsLock);
+    Press(kCapsLock);
+    EXPECT_FALSE(m_input.CapsLockToggle());
+}
+
+TEST_F(InputServiceTest, SetCapsLockPulsesTheCapsLockKeyOnlyWhenTheStateDiffers)
+{
+    Keys().SetCapsLockState(true);
+    Start();   // switches the host's Caps Lock off first
+    EXPECT_FALSE(Keys().GetCapsLock());
+    m_input.SetCapsLock(false);
+    m_input.SetCapsLock(true);
+    EXPECT_TRUE(Keys().GetCapsLock());
+    EXPECT_FALSE(Keys().GetNumLockState());
+    EXPECT_EQ(Keys().PulsedKeys(), (std::vector<uint8_t>{kCapsLock, kCapsLock}));
+    EXPECT_NE(Keys().PulsedKeys().front(), kNumLock);
+}
+
+TEST_F(InputServiceTest, KeyboardAndMouseAloneCannotBeVibrationDevices)
+{
+    Start();
+    EXPECT_FALSE(m_input.SelectVibrationDevice(1));
+    EXPECT_EQ(m_input.SelectedSlot(), 0);
+    EXPECT_FALSE(m_input.SelectVibrationDevice(2));
+    EXPECT_TRUE(m_input.SelectVibrationDevice(0));
+    EXPECT_EQ(m_input.NextDeviceIndex(0), 0);
+    EXPECT_EQ(m_input.JoystickOf(2), nullptr);
+}
+
+TEST_F(InputServiceTest, PadInputsAnswerOnlyWhileThePadIsSelected)
+{
+    Controllers().SetPadConnected(true);
+    PadState state;
+    state.m_buttons = 0x1000;        // A
+    state.m_thumbLeftX = 20492;      // half right
+    Controllers().QueuePadState(state);
+    Start();
+    EXPECT_EQ(m_input.SlotKind(1), InputService::ESlotKind_Pad);
+    Poll();
+    EXPECT_FALSE(m_input.IsDown(0, kPadA));
+    ASSERT_TRUE(m_input.SelectVibrationDevice(1));
+    EXPECT_TRUE(m_input.IsDown(0, kPadA));
+    EXPECT_NEAR(m_input.GetAxis(0, EInputAxis_PadLeftX), 0.5f, 1e-3f);
+    EXPECT_EQ(m_input.NextDeviceIndex(0), 1);
+    EXPECT_EQ(m_input.PreviousDeviceIndex(0), 1);
+}
+
+TEST_F(InputServiceTest, CaptureTakesKeysFirstThenMouseThenPad)
+{
+    Controllers().SetPadConnected(true);
+    PadState state;
+    state.m_buttons = 0x1000;
+    Controllers().QueuePadState(PadState{});   // at start: nothing held
+    Controllers().QueuePadState(state);
+    Start();
+    ASSERT_TRUE(m_input.SelectVibrationDevice(1));
+    uint32_t code = 0;
+    Poll();
+    ASSERT_TRUE(m_input.CaptureAnyButton(0, code));
+    EXPECT_EQ(code, kPadA);
+    Keys().QueueKey(kKeyB, true);
+    Keys().QueueMouse(MouseEvent{0, 0, 0, 1, true});
+    Poll();
+    ASSERT_TRUE(m_input.CaptureAnyButton(0, code));
+    EXPECT_EQ(code, kKeyB);
+    Poll();
+    EXPECT_FALSE(m_input.CaptureAnyButton(0, code));   // held, not newly pressed
+    EXPECT_EQ(code, kInputCodeNeverDown);
+    EXPECT_FALSE(m_input.CaptureAnyButton(1, code));
+}
+
+TEST_F(InputServiceTest, UnpluggingThePadIsNeverCapturedAsAPress)
+{
+    Controllers().SetPadConnected(true);
+    Controllers().QueuePadState(PadState{});
+    Start();
+    ASSERT_TRUE(m_input.SelectVibrationDevice(1));
+    Poll();
+    Controllers().SetPadConnected(false);
+    Poll();
+    EXPECT_TRUE(m_input.IsDown(0, kPadDisconnected));
+    EXPECT_FALSE(m_input.WasDown(0, kPadDisconnected));
+    uint32_t code = 0;
+    EXPECT_FALSE(m_input.CaptureAnyButton(0, code));
+    EXPECT_EQ(code, kInputCodeNeverDown);
+    // While away the pad is only asked what it is; it comes back at the next poll after that.
+    Controllers().SetPadConnected(true);
+    Poll();
+    Poll();
+    EXPECT_FALSE(m_input.IsDown(0, kPadDisconnected));
+}
+
+TEST_F(InputServiceTest, PadRumbleFollowsTheEnvelopeTimesTheScale)
+{
+    Controllers().SetPadConnected(true);
+    Start();
+    ASSERT_TRUE(m_input.SelectVibrationDevice(1));
+    Poll();
+    static const float kPulse[] = {0.5f, 0.0f};
+    m_input.SetVibration(0, 0.5f);
+    m_input.PlayVibrationEffect(0, 2, RumblePreset{kPulse});   // right motor, channel 0
+    Poll();
+    Poll();
+    const std::vector<PadVibration>& sent = Controllers().PadVibrations();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2].m_leftMotor, 0);
+    EXPECT_EQ(sent[sent.size() - 2].m_rightMotor, uint16_t(0.25f * 65535.0f));
+    EXPECT_EQ(sent.back().m_rightMotor, 0);
+}
+
+class InputJoystickTest : public InputServiceFixture
+{
+protected:
+    ScriptedJoystick& AddStick(int forceAxes = 0)
+    {
+        JoystickInfo pad;
+        pad.m_isPad = true;
+        Controllers().AddJoystick(pad);
+        JoystickInfo stick;
+        stick.m_name = u"Stick";
+        return Controllers().AddJoystick(stick, forceAxes);
+    }
+};
+
+TEST_F(InputJoystickTest, TheFirstJoystickThatIsNoPadIsSetUp)
+{
+    ScriptedJoystick& stick = AddStick();
+    Start();
+    EXPECT_TRUE(stick.m_opened);
+    EXPECT_EQ(stick.m_axisMinimum, -1000);
+    EXPECT_EQ(stick.m_axisMaximum, 1000);
+    EXPECT_EQ(stick.m_deadZone, 2500);
+    ASSERT_NE(m_input.JoystickOf(2), nullptr);
+    EXPECT_EQ(std::u16string(m_input.JoystickOf(2)->GetName()), u"Stick");
+}
+
+TEST_F(InputJoystickTest, HatsCountOnlyTheFourExactDirections)
+{
+    ScriptedJoystick& stick = AddStick();
+    Start();
+    ASSERT_TRUE(m_input.SelectVibrationDevice(2));
+    const struct
+    {
+        int32_t pov;
+        int down;   // input offset of the direction, or -1 for none
+    } cases[] = {{4500, -1}, {0, 0}, {18000, 1}, {27000, 2}, {9000, 3}, {-1, -1}, {13500, -1}};
+    for (const auto& c : cases)
+    {
+        JoystickState2 state;
+        state.m_pov[0] = c.pov;
+        stick.m_states.push_back(state);
+        Poll();
+        for (int direction = 0; direction < 4; ++direction)
+            EXPECT_EQ(m_input.IsDown(0, kJoystickHat0 + uint32_t(direction)), direction == c.down) << c.pov;
+    }
+}
+
+TEST_F(InputJoystickTest, AxesAreScaledAndYAndSlidersPointUp)
+{
+    ScriptedJoystick& stick = AddStick();
+    Start();
+    JoystickState2 state;
+    state.m_axes[0] = 500;
+    state.m_axes[1] = 250;
+    state.m_axes[6] = -1000;
+    stick.m_states.push_back(state);
+    Poll();
+    EXPECT_FLOAT_EQ(m_input.GetAxis(0, EInputAxis_JoystickX), 0.0f);   // not selected
+    ASSERT_TRUE(m_input.SelectVibrationDevice(2));
+    EXPECT_FLOAT_EQ(m_input.GetAxis(0, EInputAxis_JoystickX), 0.5f);
+    EXPECT_FLOAT_EQ(m_input.GetAxis(0, EInputAxis_JoystickY), -0.25f);
+    EXPECT_FLOAT_EQ(m_input.GetAxis(0, EInputAxis_JoystickSlider1), 1.0f);
+    uint32_t axis = 0;
+    bool positive = false;
+    ASSERT_TRUE(m_input.CaptureAnyAxis(0, axis, positive));
+    EXPECT_EQ(axis, uint32_t(EInputAxis_JoystickX));
+    EXPECT_TRUE(positive);
+    Poll();   // still pushed, no longer newly
+    EXPECT_FALSE(m_input.CaptureAnyAxis(0, axis, positive));
+}
+
+TEST_F(InputJoystickTest, AFailedReadAcquiresAgainTwiceOnAReadFault)
+{
+    ScriptedJoystick& stick = AddStick();
+    Start();
+    const int acquired = stick.m_acquireCount;
+    stick.m_pollResults = {EJoystickPoll_Lost, EJoystickPoll_ReadFault};
+    Poll();
+    EXPECT_EQ(stick.m_acquireCount, acquired + 1);
+    Poll();
+    EXPECT_EQ(stick.m_acquireCount, acquired + 3);
+}
+
+TEST_F(InputJoystickTest, TheConstantForceFollowsTheEnvelopeAndEndsAtZeroOnce)
+{
+    ScriptedJoystick& stick = AddStick(2);
+    Start();
+    ASSERT_TRUE(stick.m_forceStarted);
+    ASSERT_TRUE(m_input.SelectVibrationDevice(2));
+    static const float kLeft[] = {0.6f, 0.0f};
+    static const float kRight[] = {0.8f, 0.0f};
+    m_input.PlayVibrationEffect(0, 0, RumblePreset{kLeft});
+    m_input.PlayVibrationEffect(0, 2, RumblePreset{kRight});
+    Poll();
+    Poll();
+    Poll();
+    EXPECT_EQ(stick.m_forces, (std::vector<int32_t>{10000, 0}));   // √(6000² + 8000²), clamped
+    m_input.Stop();
+    EXPECT_TRUE(stick.m_forceStopped);
+    EXPECT_FALSE(stick.m_opened);
+}
+}  // namespace

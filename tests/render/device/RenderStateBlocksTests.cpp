@@ -1,0 +1,183 @@
+#include "render/device/RenderStateBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <set>
+#include <vector>
+
+namespace
+{
+TEST(RenderStateBlocksTest, EveryRenderBinHasItsBlock)
+{
+    // bins -> block, as the bin table gives them
+    const std::vector<std::pair<std::vector<uint32_t>, uint32_t>> table = {
+        {{0, 9}, 4},          {{1, 13, 18}, 39},       {{2}, 21},         {{3}, 20},       {{4}, 41},
+        {{5}, 40},            {{6}, 52},               {{7}, 48},         {{8}, 42},       {{11}, 7},
+        {{12}, 5},            {{14, 23, 24}, 19},      {{15}, 13},        {{16}, 15},      {{19}, 2},
+        {{20, 22, 27, 39}, 16}, {{21}, 17},            {{25}, 8},         {{26, 29}, 12},  {{28}, 10},
+        {{30, 37}, 11},       {{31}, 26},              {{32, 33}, 47},    {{34}, 22},      {{38, 41}, 24},
+        {{42}, 34},           {{43, 44}, 18},          {{53}, 77},        {{54}, 76},      {{56}, 31},
+        {{57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71}, 30},
+        {{72}, 29},
+        {{73, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 92}, 28},
+        {{74}, 32},           {{75}, 33},              {{91}, 35},
+        {{10, 17, 35, 36, 40, 45, 46, 47, 48, 49, 50, 51, 52, 55, 93, 200, 0xFFFFFFFF}, 1},
+    };
+    std::set<uint32_t> covered;
+    for (const auto& [bins, block] : table)
+    {
+        for (uint32_t bin : bins)
+        {
+            EXPECT_EQ(GetRenderBinBlock(bin), block) << "bin " << bin;
+            covered.insert(bin);
+        }
+    }
+    for (uint32_t bin = 0; bin <= 92; ++bin)
+        EXPECT_TRUE(covered.count(bin)) << "bin " << bin << " missing from the table";
+}
+
+struct FlagCase
+{
+    uint32_t m_blendMode;
+    uint32_t m_flags;
+    uint32_t m_binBlock;
+    std::vector<uint32_t> m_expected;
+};
+
+class FlagBlocksTest : public testing::TestWithParam<FlagCase>
+{
+};
+
+TEST_P(FlagBlocksTest, AreChosenInTheirOrder)
+{
+    const FlagCase& c = GetParam();
+    uint32_t blocks[kMaxFlagBlocks];
+    const uint32_t count = CollectFlagBlocks(c.m_blendMode, c.m_flags, c.m_binBlock, blocks);
+    EXPECT_EQ(std::vector<uint32_t>(blocks, blocks + count), c.m_expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Materials, FlagBlocksTest,
+    testing::Values(FlagCase{0, 0, 1, {}},
+                    FlagCase{2, 0x08, 1, {56}},               // additive wins over the opaque blend mode
+                    FlagCase{2, 0, 1, {57}},
+                    FlagCase{5, 0, 1, {57}},
+                    FlagCase{0, 0x04, 1, {57}},
+                    FlagCase{5, 0x80 | 0x04, 1, {58}},        // reverse-subtract also counts as a blend
+                    FlagCase{2, 0, 11, {}},                   // bins whose block blends by itself
+                    FlagCase{5, 0x04, 12, {}},
+                    FlagCase{1, 0, 1, {55}},
+                    FlagCase{4, 0x08, 1, {55, 56}},
+                    FlagCase{0, 0x10, 1, {55}},
+                    FlagCase{3, 0x1FF | 0x4000 | 0x2000 | 0x1000 | 0x100000, 1,
+                             {55, 56, 58, 59, 60, 61, 62, 63, 66, 74, 75}},
+                    FlagCase{2, 0x40 | 0x20 | 0x01, 1, {57, 59, 60, 61}},
+                    FlagCase{0, 0xFFFFFF00, 1, {62, 66, 74, 75}}));
+
+struct PassCase
+{
+    uint32_t m_passMode;
+    uint32_t m_renderBin;
+    int32_t m_expected;
+};
+
+class PassModeBlockTest : public testing::TestWithParam<PassCase>
+{
+};
+
+TEST_P(PassModeBlockTest, SelectsItsBlock)
+{
+    const PassCase& c = GetParam();
+    EXPECT_EQ(GetPassModeBlock(c.m_passMode, c.m_renderBin), c.m_expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, PassModeBlockTest,
+    testing::Values(PassCase{3, 1, 22}, PassCase{4, 30, 22}, PassCase{5, 1, 23}, PassCase{7, 1, 36},
+                    PassCase{8, 19, 37}, PassCase{9, 1, 49}, PassCase{10, 1, 9}, PassCase{11, 1, 25},
+                    PassCase{12, 1, 27}, PassCase{17, 1, 6},
+                    PassCase{3, 4, -1}, PassCase{17, 6, -1}, PassCase{9, 7, -1},    // alpha-only bins keep their states
+                    PassCase{2, 1, 50}, PassCase{2, 6, 50}, PassCase{2, 19, 51},
+                    PassCase{2, 4, -1}, PassCase{2, 5, -1}, PassCase{2, 21, -1}, PassCase{2, 53, -1},
+                    PassCase{16, 4, 53}, PassCase{16, 1, 53},
+                    PassCase{0, 1, -1}, PassCase{1, 1, -1}, PassCase{6, 1, -1}, PassCase{13, 1, -1}));
+
+std::vector<std::pair<uint32_t, uint32_t>> Pairs(std::span<const RenderStatePair> pairs)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const RenderStatePair& pair : pairs)
+        out.emplace_back(pair.m_state, pair.m_value);
+    return out;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Pairs(std::span<const SamplerStatePair> pairs)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const SamplerStatePair& pair : pairs)
+        out.emplace_back(pair.m_state, pair.m_value);
+    return out;
+}
+
+TEST(RenderStateBlocksTest, BlocksHoldTheirStatesInOrder)
+{
+    using P = std::vector<std::pair<uint32_t, uint32_t>>;
+    // D3D numbers: ZFUNC 23, ALPHABLENDENABLE 27, ALPHATESTENABLE 15, ALPHAFUNC 25, ALPHAREF 24, FOGENABLE 28,
+    // STENCIL* 52-59, COLORWRITEENABLE 168, CULLMODE 22, ZWRITEENABLE 14, BLENDOP 171, SRCBLEND 19, DESTBLEND 20.
+    EXPECT_EQ(Pairs(GetStateBlockData(17).m_renderStates),
+              (P{{23, 4}, {28, 1}, {27, 1}, {15, 1}, {25, 5}, {24, 2}, {52, 1}, {56, 3}, {55, 1}, {54, 1}, {53, 1},
+                 {57, 1}, {58, 0xFFFFFFFF}, {59, 0xFFFFFFFF}}));
+    EXPECT_EQ(Pairs(GetStateBlockData(22).m_renderStates),
+              (P{{28, 0}, {52, 1}, {27, 0}, {15, 0}, {25, 8}, {14, 0}, {52, 1}, {23, 5}, {56, 8}, {54, 1}, {53, 1},
+                 {57, 1}, {58, 0xFFFFFFFF}, {59, 0xFFFFFFFF}, {168, 0}, {55, 8}, {22, 2}}));
+    EXPECT_EQ(Pairs(GetStateBlockData(23).m_renderStates).back(), (std::pair<uint32_t, uint32_t>{22, 3}));
+    EXPECT_EQ(Pairs(GetStateBlockData(56).m_renderStates), (P{{171, 1}, {19, 5}, {20, 2}}));
+    EXPECT_EQ(Pairs(GetStateBlockData(57).m_renderStates), (P{{27, 0}, {15, 0}}));
+    EXPECT_EQ(Pairs(GetStateBlockData(58).m_renderStates), (P{{171, 3}, {19, 5}, {20, 2}}));
+    EXPECT_EQ(Pairs(GetStateBlockData(77).m_renderStates),
+              (P{{15, 0}, {27, 1}, {168, 15}, {19, 9}, {20, 1}, {28, 0}, {7, 0}}));
+    // Sampler states: ADDRESSU 1, ADDRESSV 2, ADDRESSW 3 (CLAMP 3); MAGFILTER 5, MINFILTER 6, MIPFILTER 7 (LINEAR 2).
+    EXPECT_EQ(Pairs(GetStateBlockData(5).m_samplerStates), (P{{6, 2}, {5, 2}, {7, 2}}));
+    EXPECT_EQ(Pairs(GetStateBlockData(29).m_samplerStates), (P{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(Pairs(GetStateBlockData(48).m_samplerStates), (P{{5, 2}}));
+    EXPECT_TRUE(GetStateBlockData(59).m_renderStates.empty());
+    EXPECT_EQ(Pairs(GetStateBlockData(60).m_samplerStates), (P{{2, 3}, {3, 3}}));
+}
+
+TEST(RenderStateBlocksTest, ExactlyTheBlocksOfTheSetHoldStates)
+{
+    const std::set<uint32_t> defined = {1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22,
+                                        23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 39, 40, 41, 42, 47,
+                                        48, 49, 50, 51, 52, 53, 55, 56, 57, 58, 59, 60, 61, 62, 63, 66, 74, 75, 76, 77};
+    for (uint32_t block = 0; block < kStateBlockCount + 2; ++block)
+    {
+        const StateBlockData& data = GetStateBlockData(block);
+        const bool holds = !data.m_renderStates.empty() || !data.m_samplerStates.empty();
+        EXPECT_EQ(holds, defined.count(block) == 1) << "block " << block;
+    }
+}
+
+TEST(RenderStateBlocksTest, TheDefaultsAreTheFixedPipelinesStartingPoint)
+{
+    const std::span<const RenderStatePair> render = GetDefaultRenderStates();
+    ASSERT_EQ(render.size(), 42u);
+    EXPECT_EQ(render.front().m_state, ERenderState_ClipPlaneEnable);
+    EXPECT_EQ(render.front().m_value, 1u);
+    EXPECT_EQ(render.back().m_state, ERenderState_BlendOp);
+    const auto valueOf = [&](ERenderState state) {
+        for (const RenderStatePair& pair : render)
+        {
+            if (pair.m_state == state)
+                return pair.m_value;
+        }
+        return 0xDEADBEEFu;
+    };
+    EXPECT_EQ(valueOf(ERenderState_FogColour), 0xFF80FF80u);
+    EXPECT_EQ(valueOf(ERenderState_FogEnd), std::bit_cast<uint32_t>(1.0f));
+    EXPECT_EQ(valueOf(ERenderState_CullMode), uint32_t(ECullMode_CW));
+    EXPECT_EQ(valueOf(ERenderState_DiffuseMaterialSource), 1u);
+    EXPECT_EQ(valueOf(ERenderState_SpecularMaterialSource), 2u);
+    EXPECT_EQ(GetDefaultTextureStageStates().size(), 6u);
+    EXPECT_EQ(GetDefaultSamplerStates().size(), 7u);
+}
+}
