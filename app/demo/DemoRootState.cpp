@@ -1,5 +1,6 @@
 #include "app/demo/DemoRootState.h"
 
+#include "core/app/ViewportUpdater.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
@@ -12,6 +13,9 @@
 void DemoRootState::Enter()
 {
     RootGameState::Enter();
+    // The screen view the 2-D layers draw on lives while the root is entered.
+    if (ServiceTable[EService_ViewportUpdater] == nullptr)
+        m_ownsViewportUpdater = StoreCreatedService<ViewportUpdater>(EService_ViewportUpdater) != nullptr;
     if (m_physics.GetWorld() == nullptr)
         m_physics.Initialise(kTickSeconds);
     PhysicsWorld* const world = m_physics.GetWorld();
@@ -36,6 +40,9 @@ void DemoRootState::Exit()
     m_scene.Shutdown();
     DestroyService<DynamicBufferTable>(EService_DynamicBufferTable);
     m_sceneReady = false;
+    if (m_ownsViewportUpdater)
+        DestroyService<ViewportUpdater>(EService_ViewportUpdater);
+    m_ownsViewportUpdater = false;
     RootGameState::Exit();
 }
 

@@ -6,8 +6,8 @@
 #include "physics/world/PhysicsWorldService.h"
 
 /// The root of the game flow while the demo is all there is to the game: the ordinary root, which
-/// also keeps the demo scene's physics world, steps it every game tick and shows it through a
-/// DemoSceneView. Temporary: the world subsystems will replace it.
+/// also keeps the viewport updater (service 128) and the demo scene's physics world, steps it
+/// every game tick and shows it through a DemoSceneView. Temporary: the world subsystems will replace it.
 class DemoRootState final : public RootGameState
 {
 public:
@@ -26,6 +26,7 @@ private:
     DemoScene m_scene;
     DemoSceneView m_sceneView;
     bool m_sceneReady = false;
+    bool m_ownsViewportUpdater = false;
 };
 
 /// Makes the game flow start at the DemoRootState, unless the root was already replaced by

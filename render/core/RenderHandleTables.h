@@ -27,8 +27,12 @@ static_assert(offsetof(RenderMaterial, m_renderBin) == 4 && offsetof(RenderMater
 /// A list of materials; entry i answers material i modulo the count.
 struct RenderMaterialList
 {
+    /// Flag bit of a list whose materials are the frames of an animation played at its own rate.
+    static constexpr uint32_t kFlagAnimated = 0x1;
+
     RenderMaterial* m_materials = nullptr;
     uint32_t m_count = 0;
+    uint32_t m_flags = 0;   ///< the model data's list flags
 
     /// Null for an empty list (no entry to wrap onto).
     RenderMaterial* GetEntry(uint32_t index) const

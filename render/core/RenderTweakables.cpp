@@ -1,5 +1,7 @@
 #include "render/core/RenderTweakables.h"
 
+#include "render/core/RendererState.h"
+
 #include <cstring>
 
 namespace
@@ -116,6 +118,7 @@ void RendererTweakableTable::FillDefaults()
         record.m_maximum = row.m_maximum;
         record.m_value = row.m_value;
     }
+    GetRendererState().SetDrawUntextured(m_records[ERendererTweakable_DrawUntextured].m_value != 0);
 }
 
 const RendererTweakableRecord* RendererTweakableTable::GetRecord(int32_t index) const
@@ -144,4 +147,7 @@ void RendererTweakableTable::SetValue(int32_t index, int32_t value)
     {
         m_records[index].m_value = value;
     }
+    // The handle tables answer the white default material in the draw's own bin while it is set.
+    if (index == ERendererTweakable_DrawUntextured)
+        GetRendererState().SetDrawUntextured(value != 0);
 }

@@ -148,7 +148,13 @@ public:
     /// Bracket Render inside the renderer's frame: the begin makes the view's shared parameter sets
     /// for the frame, the end fills them from the view's camera, lights and fog.
     void BeginFrame() { m_submission.BeginFrame(); }
-    void EndFrame() { m_submission.EndFrame(); }
+    /// Fills the frame's shared sets and lets the record reach the ones that carry the sun.
+    void EndFrame()
+    {
+        m_submission.EndFrame();
+        m_parameters.SetLightingSets(m_submission.GetSharedSet(DrawSubmission::ESharedSet_Lit),
+                                     m_submission.GetSharedSet(DrawSubmission::ESharedSet_FullBright));
+    }
 
     /// The render target's size in pixels.
     void SetSize(uint32_t width, uint32_t height) { m_parameters.SetTargetSize(float(width), float(height)); }

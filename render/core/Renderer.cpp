@@ -10,6 +10,10 @@
 #include "render/core/RendererFrame.h"
 #include "render/core/RendererState.h"
 #include "render/effects/binders/ViewParametersBinderSource.h"
+#include "render/core/RenderTargetPair.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/resources/SharedTextureTable.h"
+#include "render/resources/TextureReference.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +35,51 @@ constexpr std::string_view kNoFiltering = "Your display adapter does not support
 constexpr std::string_view kNoShaders = "Your display adapter does not support pixel shader v1.1 or higher.";
 constexpr std::string_view kErrorCaption = "ERROR";
 constexpr std::string_view kToggleOccluders = "ToggleOccluders";
+
+/// The render-target pairs of the resource registry.
+class RegistryTargetResolver final : public RenderTargetResolver
+{
+public:
+    bool Resolve(uint64_t key, PoolHandle& colour, PoolHandle& depth) override
+    {
+        const auto* const pair = static_cast<const RenderTargetPair*>(
+            ResourceRegistry::Get().Find(uint32_t(key), uint32_t(key >> 32), EResourceCategory_RenderTargetPair));
+        if (pair == nullptr)
+            return false;
+        colour = pair->m_colour;
+        depth = pair->m_depth;
+        return true;
+    }
+};
+
+/// The colour format a texture object's format byte names; the 32-bit A8R8G8B8 for anything that
+/// is not a colour format.
+EFormat TextureObjectFormat(uint8_t format)
+{
+    if (format >= EFormat_R8G8B8 && format <= EFormat_A2R10G10B10)
+        return EFormat(format);
+    return EFormat_A8R8G8B8;
+}
+
+/// Removes and frees a texture object's registry entries and textures.
+void ReleaseTextureObject(TextureObject& object)
+{
+    ResourceRegistry& registry = ResourceRegistry::Get();
+    for (TextureReference** reference : {&object.m_colourReference, &object.m_depthReference})
+    {
+        if (*reference == nullptr)
+            continue;
+        registry.Remove((*reference)->GetKeyLow(), (*reference)->GetKeyHigh());
+        delete *reference;
+        *reference = nullptr;
+    }
+    if (object.m_pair != nullptr)
+    {
+        registry.Remove(object.m_pair->GetKeyLow(), object.m_pair->GetKeyHigh());
+        SharedTextureTable::DestroyTargetPair(object.m_pair);
+        object.m_pair = nullptr;
+    }
+}
 
 /// Case-blind comparison of two texts, as strcmp answers it: 0 when equal.
 int CompareNoCase(std::string_view a, std::string_view b)
@@ -71,9 +120,16 @@ void SetOccluderSwitch(bool on)
 
 Renderer::Renderer() : Renderer(GetRenderDevice(), GetRendererState()) {}
 
-Renderer::Renderer(RenderDevice& device, RendererState& state) : m_device(device), m_state(state)
+Renderer::Renderer(RenderDevice& device, RendererState& state)
+    : m_device(device), m_state(state), m_registryTargets(std::make_unique<RegistryTargetResolver>()),
+      m_targetResolver(m_registryTargets.get())
 {
     m_capture.SetTextureTable(&m_state.GetSharedTextures());
+}
+
+void Renderer::SetTargetResolver(RenderTargetResolver* resolver)
+{
+    m_targetResolver = resolver != nullptr ? resolver : m_registryTargets.get();
 }
 
 Renderer::~Renderer()
@@ -175,7 +231,10 @@ bool Renderer::CreateDevice()
     auto source = std::make_unique<ViewParametersBinderSource>(m_state);
     BinderViewSource::Install(source.get());
     s_binderSource = std::move(source);
+    // Views that draw to the screen name the pair of the back buffer and the device's depth surface.
     m_backBuffer = TextureObject{};
+    if (const RenderTargetPair* screen = m_state.GetSharedTextures().GetScreenTargetPair())
+        m_backBuffer.m_targetKey = screen->GetKey();
     return true;
 }
 
@@ -448,6 +507,74 @@ void Renderer::SetModelWord(uint32_t handle, uint8_t word)
 {
     if (RenderSubmodel* submodel = m_state.GetSubmodel(handle))
         submodel->m_userByte = word;
+}
+
+TextureObject* Renderer::CreateTextureObject(TextureObject*& out, const TextureObjectDescriptor& descriptor)
+{
+    out = nullptr;
+    ResourceRegistry& registry = ResourceRegistry::Get();
+    RenderTargetPairDesc pairDesc;
+    pairDesc.m_key = registry.NextUniqueKey();
+    pairDesc.m_width = descriptor.m_width;
+    pairDesc.m_height = descriptor.m_height;
+    pairDesc.m_format = TextureObjectFormat(descriptor.m_format);
+    auto object = std::make_unique<TextureObject>();
+    object->m_pair = SharedTextureTable::CreateTargetPair(pairDesc);
+    if (object->m_pair == nullptr)
+        return nullptr;
+    if (!registry.Insert(EResourceCategory_RenderTargetPair, object->m_pair))
+    {
+        SharedTextureTable::DestroyTargetPair(object->m_pair);
+        return nullptr;
+    }
+    object->m_targetKey = pairDesc.m_key;
+    object->m_colourKey = descriptor.m_colourKey;
+    object->m_depthKey = descriptor.m_depthKey;
+    GpuHandlePools& pools = GpuHandlePools::Instance();
+    object->m_colourReference = new TextureReference(object->m_colourKey, pools.GetTexture(object->m_pair->m_colour));
+    if (!registry.Insert(EResourceCategory_TextureReference, object->m_colourReference))
+    {
+        delete object->m_colourReference;
+        object->m_colourReference = nullptr;
+        ReleaseTextureObject(*object);
+        return nullptr;
+    }
+    object->m_depthReference = new TextureReference(object->m_depthKey, pools.GetTexture(object->m_pair->m_depth));
+    if (!registry.Insert(EResourceCategory_TextureReference, object->m_depthReference))
+    {
+        delete object->m_depthReference;
+        object->m_depthReference = nullptr;
+        ReleaseTextureObject(*object);
+        return nullptr;
+    }
+    out = object.release();
+    return out;
+}
+
+void Renderer::DestroyTextureObject(TextureObject*& object)
+{
+    TextureObject* const taken = object;
+    object = nullptr;
+    if (taken == nullptr)
+        return;
+    ReleaseTextureObject(*taken);
+    delete taken;
+}
+
+void Renderer::CollectViewStatistics(std::vector<ViewStatistics>& list) const
+{
+    for (RenderView* view : m_views)
+    {
+        if (view == nullptr)
+            continue;
+        ViewStatistics record;
+        record.m_originX = view->GetViewportX();
+        record.m_originY = view->GetViewportY();
+        record.m_width = view->GetViewportWidth();
+        record.m_height = view->GetViewportHeight();
+        record.m_view = view;
+        list.push_back(record);
+    }
 }
 
 ScreenCapture* Renderer::GetScreenCapture(ScreenCapture*& out, ScreenCaptureListener* listener)

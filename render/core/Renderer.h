@@ -8,7 +8,9 @@
 #include "render/core/ScreenCapture.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 class RenderDevice;
 class RenderFrameQueue;
@@ -107,6 +109,16 @@ public:
 
     // ---- Capture, texture objects, console ----------------------------------------------------
     ScreenCapture* GetScreenCapture(ScreenCapture*& out, ScreenCaptureListener* listener);
+    /// A colour target of the descriptor's size and format with its depth-stencil surface: the two
+    /// textures are registered under the descriptor's keys, the pair under a fresh key that views
+    /// drawing into the object name. Null (and `out` null) when the device objects or the registry
+    /// entries cannot be made.
+    TextureObject* CreateTextureObject(TextureObject*& out, const TextureObjectDescriptor& descriptor);
+    /// Removes the object's registry entries, releases its textures, deletes it and clears the
+    /// variable; null is ignored.
+    void DestroyTextureObject(TextureObject*& object);
+    /// Appends a record for every view, in slot order.
+    void CollectViewStatistics(std::vector<ViewStatistics>& list) const;
     uint32_t GetNullTextureHandle(uint32_t& out) const { return out = 0; }
     TextureObject& GetBackBuffer() { return m_backBuffer; }
     /// "ToggleOccluders" in any case flips the occluder switch and answers 0; other text answers
@@ -117,7 +129,8 @@ public:
 
     // ---- Wiring (the queue and the registry join here) ------------------------------------------
     void SetFrameQueue(RenderFrameQueue* queue) { m_queue = queue; }
-    void SetTargetResolver(RenderTargetResolver* resolver) { m_targetResolver = resolver; }
+    /// Replaces where the frame finds the targets of the views' keys; null restores the registry.
+    void SetTargetResolver(RenderTargetResolver* resolver);
     const RenderViewport& GetViewport() const { return m_viewport; }
     uint32_t GetDisplayModeIndex() const { return m_displayMode; }
     uint32_t GetTextureFilterLevel() const { return m_textureFilterLevel; }
@@ -132,6 +145,8 @@ private:
     RenderDevice& m_device;
     RendererState& m_state;
     RenderFrameQueue* m_queue = nullptr;
+    /// The registry's render-target pairs; the one the frame uses unless replaced.
+    std::unique_ptr<RenderTargetResolver> m_registryTargets;
     RenderTargetResolver* m_targetResolver = nullptr;
     WindowHandle m_window = nullptr;
     RenderView* m_views[kViewSlotCount] = {};

@@ -9,11 +9,35 @@
 #include "render/core/RenderView.h"
 #include "render/effects/ResourceRegistry.h"
 #include "render/device/VertexDeclarations.h"
+#include "render/device/FrameArena.h"
+#include "render/device/Texture.h"
+#include "render/resources/TextureReference.h"
+
+#include <new>
 
 namespace
 {
-/// The default material's texture: 4 x 4 white A8R8G8B8 texels, made with the device-bound tables.
-constexpr uint32_t kNoTexture = 0;
+/// The default material's texture: 4 x 4 A8R8G8B8 texels, every byte 0xFF.
+constexpr uint32_t kWhiteTextureSize = 4;
+constexpr uint8_t kWhiteByte = 0xFF;
+
+/// Bare texture keys as the resource registry knows them: the texture category, high word 0.
+class RegistryTextureLookup final : public RenderTextureLookup
+{
+public:
+    bool FindTexture(uint64_t key, uint32_t& texture) override
+    {
+        const auto* const reference = static_cast<const TextureReference*>(
+            ResourceRegistry::Get().Find(uint32_t(key), 0, EResourceCategory_TextureReference));
+        if (reference == nullptr)
+            return false;
+        const PoolHandle handle = GpuHandlePools::Instance().GetTexturePool().FindHandle(reference->m_texture);
+        if (handle == kNoHandle)
+            return false;
+        texture = uint32_t(handle);
+        return true;
+    }
+};
 }
 
 RendererState::RendererState()
@@ -23,6 +47,13 @@ RendererState::RendererState()
     m_defaultList.m_count = 1;
     m_textureList.m_materials = &m_textureMaterial;
     m_textureList.m_count = 1;
+    m_registryTextures = std::make_unique<RegistryTextureLookup>();
+    m_textureLookup = m_registryTextures.get();
+}
+
+void RendererState::SetTextureLookup(RenderTextureLookup* lookup)
+{
+    m_textureLookup = lookup != nullptr ? lookup : m_registryTextures.get();
 }
 
 RendererState::~RendererState() = default;
@@ -39,7 +70,17 @@ bool RendererState::Initialise()
     GetRenderParameterBlock().Reset();
     m_shaderTime = 0.0f;
     m_defaultMaterial = RenderMaterial{};
-    m_defaultMaterial.m_texture = kNoTexture;
+    // The handle pools were emptied above: any earlier white texture went with them.
+    TextureDesc white;
+    white.m_kind = ETextureKind_Image;
+    white.m_width = kWhiteTextureSize;
+    white.m_height = kWhiteTextureSize;
+    white.m_format = EFormat_A8R8G8B8;
+    white.m_levelCount = 1;
+    m_whiteTexture = GpuHandlePools::Instance().CreateTextureHandle(white);
+    if (GpuTexture* const texture = GpuHandlePools::Instance().GetTexture(m_whiteTexture))
+        texture->Fill(kWhiteByte);
+    m_defaultMaterial.m_texture = uint32_t(m_whiteTexture);
     SetSpecialList(RenderHandle::kDefaultListKey, &m_defaultList);
     RenderStateCache& cache = RenderStateCache::Instance();
     if (device != nullptr)
@@ -57,6 +98,12 @@ bool RendererState::Shutdown()
 {
     RenderStateCache::Instance().ReleaseAll();
     RemoveSpecialList(RenderHandle::kDefaultListKey);
+    if (m_whiteTexture != kNoHandle)
+    {
+        GpuHandlePools::Instance().DestroyTexture(m_whiteTexture);
+        m_whiteTexture = kNoHandle;
+    }
+    m_defaultMaterial.m_texture = 0;
     m_sharedTextures.Release();
     RenderQueue::Instance().Destroy();
     return true;
@@ -183,23 +230,27 @@ RenderMaterial* RendererState::GetMaterial(uint32_t handle, uint32_t index, bool
     const uint32_t high = RenderHandle::High(handle);
     if (high != RenderHandle::kScreenCapture && high != RenderHandle::kBinOnly)
         return list->GetEntry(index);
-    RenderMaterial* first = list->GetEntry(0);
+    const RenderMaterial* const first = list->GetEntry(0);
     if (first == nullptr)
         return nullptr;
-    m_reservedCopy = *first;
+    // Draws keep the material until the views execute: every look-up gets a copy of its own.
+    void* const memory = FrameArena::Instance().Allocate(sizeof(RenderMaterial), alignof(RenderMaterial));
+    if (memory == nullptr)
+        return nullptr;
+    auto* const copy = new (memory) RenderMaterial(*first);
     if (high == RenderHandle::kScreenCapture)
     {
-        m_reservedCopy.m_renderBin = RenderHandle::kScreenCaptureBin;
-        m_reservedCopy.m_blendMode = 0;
+        copy->m_renderBin = RenderHandle::kScreenCaptureBin;
+        copy->m_blendMode = 0;
     }
     else
     {
-        m_reservedCopy.m_renderBin = uint8_t(handle & 0xFFu);
-        m_reservedCopy.m_blendMode = uint8_t((handle >> 8) & 0xFFu);
+        copy->m_renderBin = uint8_t(handle & 0xFFu);
+        copy->m_blendMode = uint8_t((handle >> 8) & 0xFFu);
     }
-    m_reservedCopy.m_renderFlags = 0;
-    m_reservedCopy.m_stateByte7 = 0;
-    return &m_reservedCopy;
+    copy->m_renderFlags = 0;
+    copy->m_stateByte7 = 0;
+    return copy;
 }
 
 void RendererState::SetSpecialList(uint32_t key, RenderMaterialList* list)

@@ -36,6 +36,9 @@ public:
     /// queue; always reports done.
     bool Shutdown();
     SharedTextureTable& GetSharedTextures() { return m_sharedTextures; }
+    /// The default material's texture: 4 x 4 A8R8G8B8 texels, all 0xFFFFFFFF; kNoHandle before
+    /// Initialise.
+    PoolHandle GetWhiteTexture() const { return m_whiteTexture; }
 
     // ---- Views ------------------------------------------------------------------------------
     /// Gives the submitter the lowest free view id; nothing when all 256 are taken.
@@ -52,12 +55,14 @@ public:
     RenderContainer* GetContainer(uint32_t handle) const;
     RenderSubmodel* GetSubmodel(uint32_t handle) const;
     RenderMaterialList* GetMaterialList(uint32_t handle, bool allowTexture);
-    /// The material a handle draws with; copies for the reserved handles live until the next
-    /// GetMaterial of a reserved handle (frame memory in the full frame).
+    /// The material a handle draws with. The reserved handles answer a copy of their own in frame
+    /// memory, valid until the frame memory is reset; null when the frame memory is exhausted.
     RenderMaterial* GetMaterial(uint32_t handle, uint32_t index, bool allowTexture);
     void SetSpecialList(uint32_t key, RenderMaterialList* list);
     void RemoveSpecialList(uint32_t key);
-    void SetTextureLookup(RenderTextureLookup* lookup) { m_textureLookup = lookup; }
+    /// Where bare texture keys are looked up: the resource registry's textures unless replaced;
+    /// null restores the registry.
+    void SetTextureLookup(RenderTextureLookup* lookup);
     /// "Draw untextured": every draw takes the default white material in its own bin.
     void SetDrawUntextured(bool on) { m_drawUntextured = on; }
 
@@ -79,7 +84,8 @@ private:
     RenderMaterialList m_defaultList;
     RenderMaterial m_textureMaterial;            ///< the shared one-material list of bare texture keys
     RenderMaterialList m_textureList;
-    RenderMaterial m_reservedCopy;               ///< the copied material of handles 0xFFFE and 0xFFFF
+    PoolHandle m_whiteTexture = kNoHandle;       ///< the default material's 4 x 4 white texture
+    std::unique_ptr<RenderTextureLookup> m_registryTextures;
     RenderTextureLookup* m_textureLookup = nullptr;
     uint32_t m_frameCounter = 0;
     float m_shaderTime = 0.0f;

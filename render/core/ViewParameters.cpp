@@ -3,6 +3,8 @@
 #include "platform/GraphicsRenderStates.h"
 #include "platform/GraphicsTypes.h"
 #include "render/effects/EffectDefinitions.h"
+#include "render/effects/NameId.h"
+#include "render/effects/ParameterSet.h"
 #include "render/device/HandlePools.h"
 #include "render/core/RenderParameters.h"
 #include "render/device/RenderSettings.h"
@@ -245,6 +247,68 @@ void ViewParameters::SetDirectionalLight(const ViewLight& light)
     m_lighting.m_directionalColour = m_directionalLight.m_colour;
 }
 
+void ViewParameters::SetLightingSets(ParameterSet* lit, ParameterSet* fullBright)
+{
+    m_litSet = lit;
+    m_fullBrightSet = fullBright;
+}
+
+namespace
+{
+/// The lighting sets' entries the sun and the specular colour reach.
+const uint32_t kSunEntries[3] = {NameId("s_LightDirectionalColour"), NameId("g_SpecColourAndPower"),
+                                 NameId("g_envSpecColourAndLerpFactor")};
+} // namespace
+
+void ViewParameters::LowerSun()
+{
+    if (m_loweredSun.m_lowered)
+        return;
+    LoweredSun& saved = m_loweredSun;
+    saved.m_light = m_directionalLight;
+    saved.m_specular = m_lighting.m_specularColourAndPower;
+    ParameterSet* const sets[2] = {m_litSet, m_fullBrightSet};
+    for (int s = 0; s < 2; ++s)
+        for (int e = 0; e < 3; ++e)
+        {
+            const ParameterValue* const value = sets[s] != nullptr ? sets[s]->Find(kSunEntries[e]) : nullptr;
+            saved.m_setHas[s][e] = value != nullptr && value->m_type == EParameterValueType_Vector;
+            if (saved.m_setHas[s][e])
+                saved.m_setValues[s][e] = {value->m_data.m_floats[0], value->m_data.m_floats[1],
+                                           value->m_data.m_floats[2], value->m_data.m_floats[3]};
+        }
+    saved.m_lowered = true;
+
+    const Vector4 darkness{0.0f, 0.0f, 0.0f, 0.0f};
+    const Vector4 noSpecular{0.0f, 0.0f, 0.0f, 1.0f};
+    SetDirectionalLight(ViewLight{saved.m_light.m_direction, darkness});
+    m_lighting.m_specularColourAndPower = noSpecular;
+    for (int s = 0; s < 2; ++s)
+    {
+        if (saved.m_setHas[s][0])
+            sets[s]->AddVector(kSunEntries[0], darkness);
+        for (int e = 1; e < 3; ++e)
+            if (saved.m_setHas[s][e])
+                sets[s]->AddVector(kSunEntries[e], noSpecular);
+    }
+}
+
+void ViewParameters::RaiseSun()
+{
+    if (!m_loweredSun.m_lowered)
+        return;
+    LoweredSun& saved = m_loweredSun;
+    SetDirectionalLight(saved.m_light);
+    m_lighting.m_specularColourAndPower = saved.m_specular;
+    m_lighting.m_specularColourAndPower.w = 1.0f;
+    ParameterSet* const sets[2] = {m_litSet, m_fullBrightSet};
+    for (int s = 0; s < 2; ++s)
+        for (int e = 0; e < 3; ++e)
+            if (saved.m_setHas[s][e])
+                sets[s]->AddVector(kSunEntries[e], saved.m_setValues[s][e]);
+    saved.m_lowered = false;
+}
+
 void ViewParameters::UpdateProjector(const RenderParameterBlock& parameters, RendererState* state)
 {
     const uint32_t count = m_shadowFocus.m_count;
@@ -293,6 +357,9 @@ void ViewParameters::UpdateProjector()
 
 void ViewParameters::BeginFrame()
 {
+    m_loweredSun.m_lowered = false;
+    // Last frame's sets lie in frame memory that is about to be reused.
+    SetLightingSets(nullptr, nullptr);
     m_shadowFocus.Reset();
     UpdateProjector();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class ParameterSet;
 class RenderParameterBlock;
 class RendererState;
 class RendererTweakables;
@@ -87,6 +88,14 @@ public:
     ShadowBlock& GetShadow() { return m_shadow; }
     const ShadowBlock& GetShadow() const { return m_shadow; }
     EnvmapBlock& GetEnvmap() { return m_envmap; }
+    /// The frame's shared sets that carry this view's sun and specular colour to its draws (frame
+    /// memory, filled by the view's draw submission at the end of its frame; null for none).
+    void SetLightingSets(ParameterSet* lit, ParameterSet* fullBright);
+    /// Takes the sun down for the re-draw of the shadowed surfaces: the directional light keeps its
+    /// direction with colour zero and the specular colour becomes (0, 0, 0, 1), in the record and
+    /// in the lighting sets the draws bind. RaiseSun puts back what was there.
+    void LowerSun();
+    void RaiseSun();
     /// The frame's lighting from the tweakables and typed parameters: road shine, night emissive,
     /// fade colour and range, environment material. Answers whether the shadow passes run (not at
     /// night). `state` may be null (the environment material then stays).
@@ -175,4 +184,16 @@ private:
     bool m_postProcessing = false;
     uint32_t m_lightingLock = 0;   ///< the view's copy
     uint64_t m_targetKey = 0;
+    ParameterSet* m_litSet = nullptr;
+    ParameterSet* m_fullBrightSet = nullptr;
+    /// What LowerSun took away: the light, the specular colour and the lighting sets' values.
+    struct LoweredSun
+    {
+        ViewLight m_light;
+        Vector4 m_specular;
+        Vector4 m_setValues[2][3];
+        bool m_setHas[2][3] = {};
+        bool m_lowered = false;
+    };
+    LoweredSun m_loweredSun;
 };

@@ -100,6 +100,17 @@ public:
         }
     }
 
+    /// The handle that holds the object; kNoHandle when no used item holds it.
+    PoolHandle FindHandle(const T* object) const
+    {
+        if (object == nullptr)
+            return kNoHandle;
+        for (PoolHandle handle = 0; handle < m_usedCount; ++handle)
+            if (m_items[handle].m_object == object)
+                return handle;
+        return kNoHandle;
+    }
+
     int32_t GetCapacity() const { return m_capacity; }
     /// Items ever handed out, free ones included.
     int32_t GetUsedCount() const { return m_usedCount; }

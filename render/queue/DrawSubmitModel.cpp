@@ -12,6 +12,10 @@ bool MakeDrawSubmitModel(ModelContainer& container, uint32_t submodel, DrawSubmi
     DrawSubmitModel model;
     model.m_box = record;
     model.m_type = record->m_type;
+    model.m_lightingKind = record->m_lightingKind;
+    const float* const scale = record->m_vertexScale;
+    if (scale[0] != 0.0f || scale[1] != 0.0f || scale[2] != 0.0f)
+        model.m_vertexScale = {scale[0], scale[1], scale[2], scale[3]};
     for (uint32_t list = 0; list < ModelFormat::kDrawListCount; ++list)
     {
         DrawSubmitList& target = model.m_lists[list];

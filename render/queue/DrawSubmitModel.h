@@ -53,9 +53,9 @@ struct DrawSubmitModel
     }
 };
 
-/// The submission view of a loaded model's submodel. The model data give no lighting kind or
-/// vertex scale yet, so those keep the plain values (kind 0, scale 1). False, `out` untouched,
-/// for a submodel the container does not hold.
+/// The submission view of a loaded model's submodel, with the lighting kind and vertex scale its
+/// record carries (a record without a scale draws unscaled). False, `out` untouched, for a
+/// submodel the container does not hold.
 bool MakeDrawSubmitModel(ModelContainer& container, uint32_t submodel, DrawSubmitModel& out);
 
 /// The submission view of the model submodel a render handle names: false when the handle names

@@ -1,6 +1,7 @@
 #include "render/queue/RenderQueue.h"
 
 #include "render/effects/EffectExecutor.h"
+#include "render/effects/UberExecutor.h"
 #include "render/effects/EffectInstance.h"
 #include "render/passes/PostProcessViewCommands.h"
 #include "render/effects/RenderPacket.h"
@@ -152,12 +153,16 @@ void RenderQueue::ExecuteView(uint32_t viewIndex, ViewParameters& parameters)
         Execute(shadow);
         SetCurrentPass(ERenderPassId_AfterShadow);
         Execute(afterShadow);
-        // The opaque range again where the shadows fall, without the sun. The view's lighting
-        // (directional light and road shine) is taken down and restored around it once the view
-        // record carries them; the viewport is applied again either way.
+        // The opaque range again where the shadows fall, without the sun: the view's directional
+        // light and specular colour (the road shine) are taken down around it. The draws bind
+        // the changed sets afresh.
+        parameters.LowerSun();
+        UberExecutor::ForgetBoundEffect();
         parameters.ApplyViewportAndFog();
         SetCurrentPass(ERenderPassId_ReducedLight);
         Execute(opaque);
+        parameters.RaiseSun();
+        UberExecutor::ForgetBoundEffect();
         parameters.ApplyViewportAndFog();
     }
     if (!trees.IsEmpty())

@@ -17,9 +17,12 @@ constexpr uint32_t kLowWord = 0xFFFFu;
 constexpr int32_t kFirstVehicleId = 0x2000;
 constexpr int32_t kLastVehicleId = 0x63FF;
 
-/// The model kind the effect choice sees for a container id.
-uint32_t EffectModelKindOf(int32_t containerId)
+/// The model kind the effect choice sees: a model whose first submodel is skinned says it is a
+/// character; otherwise the container id tells vehicles from the world.
+uint32_t EffectModelKindOf(int32_t containerId, const ModelData& data)
 {
+    if (data.GetSubmodelCount() != 0 && data.GetSubmodel(0).m_type == ModelFormat::kSubmodelTypeSkinned)
+        return EEffectModelKind_Character;
     return containerId >= kFirstVehicleId && containerId <= kLastVehicleId ? EEffectModelKind_Vehicle
                                                                           : EEffectModelKind_World;
 }
@@ -148,6 +151,8 @@ bool ModelContainer::AttachBlock(const void* block, uint32_t size, bool keepData
         submodel.m_userByte = record.m_userByte;
         submodel.m_type = record.m_type;
         submodel.m_vertexBufferSlot = record.m_vertexBufferSlot;
+        submodel.m_lightingKind = record.m_lightingKind;
+        std::memcpy(submodel.m_vertexScale, record.m_vertexScale, sizeof(submodel.m_vertexScale));
         for (uint32_t list = 0; list < ModelFormat::kDrawListCount; ++list)
             submodel.m_listMasks[list] = record.m_drawLists[list].GetMask();
     }
@@ -254,7 +259,7 @@ void ModelContainer::CreateParameterSets()
     if (m_registry == nullptr || m_containerId == kNoId || m_textures == nullptr || !m_textures->IsAttached())
         return;
     m_parameterSets.Create(*m_registry, m_data, *m_textures, uint32_t(m_containerId),
-                           EffectModelKindOf(m_containerId), m_firstTextureKey, m_endTextureKey);
+                           EffectModelKindOf(m_containerId, m_data), m_firstTextureKey, m_endTextureKey);
 }
 
 void ModelContainer::ResolveMaterials()

@@ -103,7 +103,12 @@ static_assert(sizeof(ModelDrawListRecord) == 24);
 /// A submodel (332 bytes).
 struct ModelSubmodelRecord
 {
-    uint8_t m_unread0[0x18];
+    /// The scale the submodel's packed vertices are drawn with (x, y, z and a spare word); all of
+    /// x, y and z 0 in data that does not carry one, which draws unscaled.
+    float m_vertexScale[4];
+    /// How the submodel takes the view's emissive light (draw submission's lighting kinds; 0 none).
+    uint32_t m_lightingKind;
+    uint8_t m_unread14[4];
     uint16_t m_vertexBufferSlot;
     uint8_t m_type;
     uint8_t m_unread1B[5];
@@ -113,6 +118,7 @@ struct ModelSubmodelRecord
     ModelDrawListRecord m_drawLists[ModelFormat::kDrawListCount];
 };
 static_assert(sizeof(ModelSubmodelRecord) == 332);
+static_assert(offsetof(ModelSubmodelRecord, m_vertexBufferSlot) == 0x18);
 static_assert(offsetof(ModelSubmodelRecord, m_boxCorners) == 0x24);
 static_assert(offsetof(ModelSubmodelRecord, m_drawLists) == 0xA4);
 

@@ -92,6 +92,7 @@ void ModelTextures::Attach(const ModelData& data)
         const ModelMaterialListInfo& list = data.GetMaterialList(l);
         m_lists[l].m_materials = m_renderMaterials.data() + list.m_firstMaterial;
         m_lists[l].m_count = list.m_materialCount;
+        m_lists[l].m_flags = list.m_flags;
     }
     m_attached = true;
 }

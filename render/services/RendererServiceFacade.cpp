@@ -6,11 +6,28 @@
 #include "render/core/Renderer.h"
 #include "render/core/RendererState.h"
 
+/// Hands a screen view to the framework's draw hook each frame.
+class RendererServiceFacade::ScreenViewHook final : public RenderViewDrawHook
+{
+public:
+    explicit ScreenViewHook(ViewDrawHook* hook) : m_hook(hook) {}
+    void Draw(RenderView& view, const RenderViewport& /*viewport*/, bool /*firstView*/) override
+    {
+        if (m_hook != nullptr)
+            m_hook->Draw(&view);
+    }
+
+private:
+    ViewDrawHook* m_hook;
+};
+
 RendererServiceFacade::RendererServiceFacade() : m_renderer(new Renderer()) {}
 
 RendererServiceFacade::~RendererServiceFacade()
 {
+    // The views go with the renderer, before the hooks they call.
     delete m_renderer;
+    m_screenHooks.clear();
 }
 
 bool RendererServiceFacade::CreateDevice()
@@ -121,12 +138,42 @@ RenderView* RendererServiceFacade::CreateScreenView(RenderView*& out, RenderView
 
 void RendererServiceFacade::DestroyView(RenderView*& view)
 {
+    RenderView* const taken = view;
     m_renderer->DestroyView(view);
+    m_screenHooks.erase(taken);
+}
+
+RenderView* RendererServiceFacade::CreateScreenView(ViewDrawHook* hook)
+{
+    auto drawHook = std::make_unique<ScreenViewHook>(hook);
+    RenderView* view = nullptr;
+    if (m_renderer->CreateScreenView(view, drawHook.get()) == nullptr)
+        return nullptr;
+    m_screenHooks[view] = std::move(drawHook);
+    return view;
+}
+
+void RendererServiceFacade::DestroyView(RenderView** view)
+{
+    if (view != nullptr && *view != nullptr)
+        DestroyView(*view);
+}
+
+void RendererServiceFacade::SetViewportOrigin(RenderView* view, float x, float y)
+{
+    if (view != nullptr)
+        view->SetViewportOrigin(x, y);
+}
+
+void RendererServiceFacade::SetViewportSize(RenderView* view, float width, float height)
+{
+    if (view != nullptr)
+        view->SetViewportSize(width, height);
 }
 
 void RendererServiceFacade::DestroyViewAlias(RenderView*& view)
 {
-    m_renderer->DestroyViewAlias(view);
+    DestroyView(view);
 }
 
 RenderView* RendererServiceFacade::SetMainViewHook(RenderView*& out, RenderViewDrawHook* hook)
@@ -137,6 +184,17 @@ RenderView* RendererServiceFacade::SetMainViewHook(RenderView*& out, RenderViewD
 ScreenCapture* RendererServiceFacade::GetScreenCapture(ScreenCapture*& out, ScreenCaptureListener* listener)
 {
     return m_renderer->GetScreenCapture(out, listener);
+}
+
+TextureObject* RendererServiceFacade::CreateTextureObject(TextureObject*& out,
+                                                          const TextureObjectDescriptor& descriptor)
+{
+    return m_renderer->CreateTextureObject(out, descriptor);
+}
+
+void RendererServiceFacade::DestroyTextureObject(TextureObject*& object)
+{
+    m_renderer->DestroyTextureObject(object);
 }
 
 uint32_t RendererServiceFacade::GetNullTextureHandle(uint32_t& out) const

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/app/RendererService.h"
+#include "core/app/ViewportUpdaterRenderer.h"
 #include "platform/WindowSystem.h"
 #include "render/core/RenderTweakables.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
 class Renderer;
 class RenderView;
@@ -13,12 +16,13 @@ class ScreenCapture;
 class ScreenCaptureListener;
 class SpoolableRenderResource;
 struct TextureObject;
+struct TextureObjectDescriptor;
 
 /// Service 4: the one object through which the game reaches the renderer. It owns the Renderer and
 /// forwards each operation to it unchanged; its second face lists and edits the renderer's named
-/// settings. Callers that need more than the framework's operations reach it through
-/// GetRendererServiceFacade.
-class RendererServiceFacade : public RendererService, public RendererTweakables
+/// settings, its third makes and places the framework's screen views. Callers that need more than
+/// the framework's operations reach it through GetRendererServiceFacade.
+class RendererServiceFacade : public RendererService, public RendererTweakables, public ScreenViewRenderer
 {
 public:
     /// Makes the Renderer on the process's device layer and renderer state.
@@ -62,7 +66,17 @@ public:
     void DestroyViewAlias(RenderView*& view);
     RenderView* SetMainViewHook(RenderView*& out, RenderViewDrawHook* hook);
     ScreenCapture* GetScreenCapture(ScreenCapture*& out, ScreenCaptureListener* listener);
+    TextureObject* CreateTextureObject(TextureObject*& out, const TextureObjectDescriptor& descriptor);
+    void DestroyTextureObject(TextureObject*& object);
     uint32_t GetNullTextureHandle(uint32_t& out) const;
+
+    // ---- The framework's screen views ------------------------------------------------------------
+    /// A screen view whose draw hook hands the view to `hook` each frame.
+    RenderView* CreateScreenView(ViewDrawHook* hook) override;
+    /// Destroys a view made by either CreateScreenView and clears the variable.
+    void DestroyView(RenderView** view) override;
+    void SetViewportOrigin(RenderView* view, float x, float y) override;
+    void SetViewportSize(RenderView* view, float width, float height) override;
 
     // ---- Models ------------------------------------------------------------------------------
     void CopyModelData(uint32_t handle, float (&corners)[8][4]) const;
@@ -85,7 +99,11 @@ public:
     Renderer& GetRenderer() { return *m_renderer; }
 
 private:
+    class ScreenViewHook;
+
     Renderer* m_renderer;
+    /// The draw hooks of the framework's screen views, by view.
+    std::map<RenderView*, std::unique_ptr<ScreenViewHook>> m_screenHooks;
 };
 
 /// Service 4 as the facade, or null when the slot is empty or holds another renderer.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-/// A model block of one submodel with a strip group in draw list 0 (flags 0x03) and another in draw
-/// list 2 (0x20), both drawing with the container's own material list 0.
-inline std::vector<uint8_t> TwoListModel(uint32_t containerId)
+/// A model of one submodel with a strip group in draw list 0 (flags 0x03) and another in draw list 2
+/// (0x20), both drawing with the container's own material list 0.
+inline ModelBlockSpec TwoListModelSpec(uint32_t containerId)
 {
     constexpr uint32_t kOwnList0 = 0xFFFD0000u;
     constexpr uint32_t kStride = 60;   ///< bytes a vertex
@@ -34,8 +34,20 @@ inline std::vector<uint8_t> TwoListModel(uint32_t containerId)
     material.m_textures = {0};
     spec.m_materials.push_back(material);
     spec.m_lists.push_back({0, 1, ModelFormat::kListFlagNotCube, 0.0f});
+    return spec;
+}
+
+/// The block of TwoListModelSpec.
+inline std::vector<uint8_t> WriteModelBlock(const ModelBlockSpec& spec)
+{
     std::vector<uint8_t> block;
     std::string error;
     EXPECT_TRUE(ModelBlockWriter::Write(spec, block, error)) << error;
     return block;
+}
+
+/// The block of TwoListModelSpec(containerId).
+inline std::vector<uint8_t> TwoListModel(uint32_t containerId)
+{
+    return WriteModelBlock(TwoListModelSpec(containerId));
 }

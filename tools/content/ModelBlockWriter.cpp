@@ -177,6 +177,8 @@ bool ModelBlockWriter::Write(const ModelBlockSpec& spec, std::vector<uint8_t>& o
         auto* record = RecordAt<ModelSubmodelRecord>(out, where.m_submodelOffset + s * sizeof(ModelSubmodelRecord));
         record->m_vertexBufferSlot = submodel.m_vertexBufferSlot;
         record->m_type = submodel.m_type;
+        std::copy(std::begin(submodel.m_vertexScale), std::end(submodel.m_vertexScale), record->m_vertexScale);
+        record->m_lightingKind = submodel.m_lightingKind;
         record->m_userByte = submodel.m_userByte;
         FillCorners(submodel, *record);
         for (uint32_t list = 0; list < ModelFormat::kDrawListCount; ++list)

@@ -29,6 +29,9 @@ struct ModelSubmodelSpec
     uint16_t m_vertexBufferSlot = 0;
     uint8_t m_type = 0;
     uint8_t m_userByte = 0;
+    /// The vertex scale and lighting kind the submodel is drawn with; 0 0 0 draws unscaled.
+    float m_vertexScale[4] = {};
+    uint32_t m_lightingKind = 0;
     float m_boxMin[3] = {};
     float m_boxMax[3] = {};
     std::array<std::vector<ModelDrawEntrySpec>, ModelFormat::kDrawListCount> m_drawLists;

@@ -2,6 +2,10 @@
 #include "render/device/RenderDevice.h"
 #include "render/core/RenderView.h"
 #include "render/core/RendererState.h"
+#include "render/device/HandlePools.h"
+#include "render/device/Texture.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/resources/TextureReference.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,54 @@ TEST_F(RenderHandleTablesTest, ReservedHandlesCopyTheDefaultMaterialWithTheirBin
     EXPECT_EQ(binOnly->m_stateByte7, 0u);
     // The default list itself is left as it was.
     EXPECT_EQ(m_state.GetMaterialList(0xFFFF0000u, false)->GetEntry(0)->m_renderBin, 0u);
+}
+
+TEST_F(RenderHandleTablesTest, EveryReservedHandleLookUpKeepsItsOwnCopyForTheFrame)
+{
+    // Draws hold on to their material until the views execute, so a later look-up in the same
+    // frame must not change an earlier one.
+    const RenderMaterial* shadow = m_state.GetMaterial(0xFFFF0322u, 0, false);
+    const RenderMaterial* capture = m_state.GetMaterial(0xFFFE0000u, 0, false);
+    const RenderMaterial* overlay = m_state.GetMaterial(0xFFFF0138u, 0, true);
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_NE(capture, nullptr);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(shadow->m_renderBin, 0x22u);
+    EXPECT_EQ(shadow->m_blendMode, 3u);
+    EXPECT_EQ(capture->m_renderBin, 72u);
+    EXPECT_EQ(capture->m_blendMode, 0u);
+    EXPECT_EQ(overlay->m_renderBin, 0x38u);
+    EXPECT_EQ(overlay->m_blendMode, 1u);
+}
+
+TEST_F(RenderHandleTablesTest, TheDefaultMaterialDrawsAFourByFourWhiteTexture)
+{
+    const RenderMaterial* binOnly = m_state.GetMaterial(0xFFFF0010u, 0, false);
+    ASSERT_NE(binOnly, nullptr);
+    EXPECT_EQ(PoolHandle(binOnly->m_texture), m_state.GetWhiteTexture());
+    const GpuTexture* texture = GpuHandlePools::Instance().GetTexture(PoolHandle(binOnly->m_texture));
+    ASSERT_NE(texture, nullptr) << "the default material must name a texture, not the empty placeholder";
+    EXPECT_EQ(texture->GetDesc().m_kind, ETextureKind_Image);
+    EXPECT_EQ(texture->GetDesc().m_width, 4u);
+    EXPECT_EQ(texture->GetDesc().m_height, 4u);
+    EXPECT_EQ(texture->GetDesc().m_format, EFormat_A8R8G8B8);
+}
+
+TEST_F(RenderHandleTablesTest, BareTextureKeysAreFoundAmongTheRegistrysTextures)
+{
+    m_state.SetTextureLookup(nullptr);   // the state's own look-up: the resource registry
+    const PoolHandle texture = m_state.GetSharedTextures().GetSlotTexture(ESharedTexture_Black);
+    ASSERT_NE(texture, kNoHandle);
+    TextureReference reference(0x0005000Au, GpuHandlePools::Instance().GetTexture(texture));
+    EXPECT_EQ(m_state.GetMaterialList(0x0005000Au, true), nullptr) << "nothing registered yet";
+    ASSERT_TRUE(ResourceRegistry::Get().Insert(EResourceCategory_TextureReference, &reference));
+
+    const RenderMaterialList* list = m_state.GetMaterialList(0x0005000Au, true);
+    ResourceRegistry::Get().Remove(reference.GetKeyLow(), reference.GetKeyHigh());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(PoolHandle(list->m_materials[0].m_texture), texture);
+    EXPECT_EQ(list->m_materials[0].m_renderBin, 27u);
+    EXPECT_EQ(m_state.GetMaterialList(0x0005000Bu, true), nullptr);
 }
 
 TEST_F(RenderHandleTablesTest, ATextureKeyWithoutContainerGivesOneMaterialInBin27)

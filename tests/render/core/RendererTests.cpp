@@ -381,3 +381,30 @@ TEST_F(RendererTest, ToggleOccludersInAnyCaseFlipsTheSwitch)
     EXPECT_EQ(m_renderer.OnCommand("ToggleOccluders", 0), 0);
     EXPECT_TRUE(GetOccluderSwitch());
 }
+
+TEST_F(RendererTest, ViewStatisticsListEveryViewInSlotOrder)
+{
+    ASSERT_TRUE(m_renderer.CreateDevice());
+    RenderView* first = nullptr;
+    RenderView* second = nullptr;
+    RenderView* third = nullptr;
+    m_renderer.CreateBackBufferView(first, nullptr);
+    m_renderer.CreateScreenView(second, nullptr);
+    m_renderer.CreateScreenView(third, nullptr);
+    m_renderer.DestroyView(first);
+    third->SetViewportOrigin(0.25f, 0.125f);
+    third->SetViewportSize(0.5f, 0.75f);
+
+    std::vector<ViewStatistics> list(1);   // the list is appended to
+    m_renderer.CollectViewStatistics(list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].m_view, second);
+    EXPECT_EQ(list[1].m_width, second->GetViewportWidth());
+    EXPECT_EQ(list[2].m_view, third);
+    EXPECT_EQ(list[2].m_originX, 0.25f);
+    EXPECT_EQ(list[2].m_originY, 0.125f);
+    EXPECT_EQ(list[2].m_width, 0.5f);
+    EXPECT_EQ(list[2].m_height, 0.75f);
+    m_renderer.DestroyView(second);
+    m_renderer.DestroyView(third);
+}

@@ -108,4 +108,42 @@ TEST_F(DrawSubmitModelTest, ALoadedModelIsDrawnFromItsGroupsGeometry)
     {
     }
 }
+
+TEST_F(DrawSubmitModelTest, TheLightingKindAndVertexScaleComeFromTheSubmodelRecord)
+{
+    ModelBlockSpec spec = TwoListModelSpec(kContainerId);
+    spec.m_submodels[0].m_lightingKind = DrawSubmitModel::kLightingNightEmissive;
+    spec.m_submodels[0].m_vertexScale[0] = 2.0f;
+    spec.m_submodels[0].m_vertexScale[1] = 3.0f;
+    spec.m_submodels[0].m_vertexScale[2] = 4.0f;
+    const std::vector<uint8_t> block = WriteModelBlock(spec);
+    ModelContainer container(m_state, nullptr);
+    container.CreateTextureSet(1);
+    bool loaded = false;
+    for (uint32_t call = 0; call < 50 && !loaded; ++call)
+        loaded = container.Load(block.data(), uint32_t(block.size()), true, 0, -1, -1);
+    ASSERT_TRUE(loaded);
+    DrawSubmitModel model;
+    ASSERT_TRUE(ResolveDrawSubmitModel(m_state, kModelHandle, model));
+    EXPECT_EQ(model.m_lightingKind, DrawSubmitModel::kLightingNightEmissive);
+    EXPECT_EQ(model.m_vertexScale.x, 2.0f);
+    EXPECT_EQ(model.m_vertexScale.y, 3.0f);
+    EXPECT_EQ(model.m_vertexScale.z, 4.0f);
+    while (!container.Unload(false))
+    {
+    }
+
+    // Data that carry no scale draw unscaled.
+    const std::vector<uint8_t> plain = TwoListModel(kContainerId);
+    ModelContainer plainContainer(m_state, nullptr);
+    plainContainer.CreateTextureSet(1);
+    loaded = false;
+    for (uint32_t call = 0; call < 50 && !loaded; ++call)
+        loaded = plainContainer.Load(plain.data(), uint32_t(plain.size()), true, 0, -1, -1);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(ResolveDrawSubmitModel(m_state, kModelHandle, model));
+    EXPECT_EQ(model.m_lightingKind, 0u);
+    EXPECT_EQ(model.m_vertexScale.x, 1.0f);
+    EXPECT_EQ(model.m_vertexScale.z, 1.0f);
+}
 } // namespace

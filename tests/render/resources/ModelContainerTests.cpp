@@ -551,3 +551,24 @@ TEST_F(ModelContainerTest, VehicleIdsGiveTheirParameterSetsVehicleEffects)
         EXPECT_TRUE(set->GetPassBlock(0, 0)->m_effectKey == expected) << std::hex << test.m_id;
     }
 }
+
+TEST_F(ModelContainerTest, AModelWhoseFirstSubmodelIsSkinnedTakesCharacterEffects)
+{
+    // A character's skin in bin 16 moves to bin 17 and takes the boned effects, whatever its id.
+    for (uint32_t id : {0x120u, 0x2000u})
+    {
+        ModelBlockSpec spec = OneStripModel(id);
+        spec.m_submodels[0].m_type = ModelFormat::kSubmodelTypeSkinned;
+        const std::vector<uint8_t> block = Write(spec);
+        ResourceRegistry registry;
+        ModelContainer container(m_state, &registry);
+        ASSERT_EQ(LoadAll(container, block, -1, -1), 1u);
+        const MaterialParameterSet* set = container.GetParameterSets().Get(0);
+        ASSERT_NE(set, nullptr);
+        const MaterialEffectBytes bytes = MaterialEffectBytes::From(*container.GetTextures()->GetMaterial(0));
+        const EffectKey character = SelectEffectKey(bytes, EEffectModelKind_Character, 0);
+        ASSERT_FALSE(character == SelectEffectKey(bytes, EEffectModelKind_World, 0));
+        ASSERT_FALSE(character == SelectEffectKey(bytes, EEffectModelKind_Vehicle, 0));
+        EXPECT_TRUE(set->GetPassBlock(0, 0)->m_effectKey == character) << std::hex << id;
+    }
+}

@@ -9,10 +9,21 @@
 #include "core/time/Ticker.h"
 #include "platform/null/NullGraphicsDevice.h"
 #include "render/core/Renderer.h"
+#include "render/core/RendererState.h"
+#include "platform/null/NullGraphicsObject.h"
+#include "render/core/RenderTargetPair.h"
+#include "render/core/RendererTextureObject.h"
+#include "render/device/HandlePools.h"
+#include "render/device/Texture.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/resources/TextureReference.h"
+#include "render/core/RenderView.h"
 #include "tests/support/ManualClockScope.h"
 #include "tests/support/NullPlatformScope.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -186,3 +197,151 @@ TEST_F(RenderManagerWithRendererTest, RefusedDeviceLeavesNoRenderer)
     EXPECT_EQ(m_manager.GetRendererCount(), 0u);
     EXPECT_EQ(m_platform.Windows().GetMessageBoxes().size(), 1u);
 }
+
+namespace
+{
+/// A container with one material list of one material in bin 14.
+class OneListContainer final : public RenderContainer
+{
+public:
+    explicit OneListContainer(uint16_t id)
+    {
+        SetId(id);
+        m_material.m_renderBin = 14;
+        m_material.m_texture = 77;
+    }
+    RenderMaterialList* GetMaterialList(uint32_t index) override { return index == 0 ? &m_list : nullptr; }
+
+private:
+    RenderMaterial m_material;
+    RenderMaterialList m_list{&m_material, 1};
+};
+} // namespace
+
+TEST_F(RenderManagerWithRendererTest, TheDrawUntexturedSettingGivesDrawsTheWhiteMaterialInTheirOwnBin)
+{
+    RendererService* const renderer = m_manager.AddRenderer();
+    ASSERT_NE(renderer, nullptr);
+    RendererTweakables& settings = *GetRendererServiceFacade();
+    RendererState& state = GetRendererState();
+    OneListContainer container(0x0123);
+    state.RegisterContainer(container);
+
+    settings.SetValue(ERendererTweakable_DrawUntextured, 1);
+    const RenderMaterial* untextured = state.GetMaterial(0x01230000u, 0, false);
+    settings.SetValue(ERendererTweakable_DrawUntextured, 0);
+    const RenderMaterial* textured = state.GetMaterial(0x01230000u, 0, false);
+    state.UnregisterContainer(container);
+
+    ASSERT_NE(untextured, nullptr);
+    EXPECT_EQ(untextured->m_renderBin, 14u);
+    EXPECT_EQ(PoolHandle(untextured->m_texture), state.GetWhiteTexture());
+    ASSERT_NE(textured, nullptr);
+    EXPECT_EQ(textured->m_texture, 77u);
+}
+
+TEST_F(RenderManagerWithRendererTest, TheFrameworksScreenViewsAreMadePlacedAndDrawnByTheFacade)
+{
+    RendererService* const renderer = m_manager.AddRenderer();
+    ASSERT_NE(renderer, nullptr);
+    ScreenViewRenderer* const screens = ScreenViewRenderer::Get();
+    ASSERT_EQ(screens, static_cast<ScreenViewRenderer*>(GetRendererServiceFacade()));
+
+    struct Hook final : ViewDrawHook
+    {
+        void Draw(RenderView* view) override { m_views.push_back(view); }
+        std::vector<RenderView*> m_views;
+    } hook;
+    RenderView* view = screens->CreateScreenView(&hook);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetType(), RenderView::kTypeScreen);
+    screens->SetViewportOrigin(view, 0.0f, 0.125f);
+    screens->SetViewportSize(view, 1.0f, 0.75f);
+    EXPECT_EQ(view->GetViewportY(), 0.125f);
+    EXPECT_EQ(view->GetViewportHeight(), 0.75f);
+
+    GetRendererServiceFacade()->RenderFrame();
+    EXPECT_EQ(hook.m_views, std::vector<RenderView*>{view});
+
+    const uint32_t id = view->GetId();
+    screens->DestroyView(&view);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(GetRendererServiceFacade()->GetRenderer().GetView(id), nullptr);
+    GetRendererServiceFacade()->RenderFrame();
+    EXPECT_EQ(hook.m_views.size(), 1u);
+}
+
+
+namespace
+{
+/// The surface ids the frame made current, in order.
+std::vector<uint32_t> TargetsSet(const RecordingCallLog& log)
+{
+    std::vector<uint32_t> targets;
+    for (const RecordedCall& call : log.GetCalls())
+        if (call.m_call == EGraphicsCall_SetRenderTarget)
+            targets.push_back(call.Word(0));
+    return targets;
+}
+
+uint32_t SurfaceId(PoolHandle texture)
+{
+    const GpuTexture* const object = GpuHandlePools::Instance().GetTexture(texture);
+    DeviceSurface* const surface = object != nullptr ? object->GetSurface() : nullptr;
+    if (surface == nullptr)
+        return 0;
+    const uint32_t id = GetNullObjectId(surface);
+    surface->Release();
+    return id;
+}
+} // namespace
+
+TEST_F(RenderManagerWithRendererTest, ATextureObjectRegistersItsTexturesAndPairAndAViewDrawsIntoIt)
+{
+    ASSERT_NE(m_manager.AddRenderer(), nullptr);
+    RendererServiceFacade& facade = *GetRendererServiceFacade();
+    const TextureObjectDescriptor descriptor{128, 64, 0, uint8_t(EFormat_X8R8G8B8), 0x7100, 0x7101};
+    TextureObject* object = nullptr;
+    ASSERT_NE(facade.CreateTextureObject(object, descriptor), nullptr);
+    ASSERT_NE(object, nullptr);
+    ResourceRegistry& registry = ResourceRegistry::Get();
+    const auto* pair = static_cast<const RenderTargetPair*>(registry.Find(
+        uint32_t(object->m_targetKey), uint32_t(object->m_targetKey >> 32), EResourceCategory_RenderTargetPair));
+    ASSERT_NE(pair, nullptr);
+    const auto* colour =
+        static_cast<const TextureReference*>(registry.Find(0x7100, 0, EResourceCategory_TextureReference));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->m_texture, GpuHandlePools::Instance().GetTexture(pair->m_colour));
+    EXPECT_EQ(colour->m_texture->GetWidth(), 128u);
+    EXPECT_EQ(colour->m_texture->GetHeight(), 64u);
+    EXPECT_NE(registry.Find(0x7101, 0, EResourceCategory_TextureReference), nullptr);
+
+    // The back buffer is a pair too: the views that draw to the screen name it.
+    const uint64_t screenKey = facade.GetRenderer().GetBackBuffer().m_targetKey;
+    EXPECT_NE(registry.Find(uint32_t(screenKey), uint32_t(screenKey >> 32), EResourceCategory_RenderTargetPair),
+              nullptr);
+
+    RenderView* screen = nullptr;
+    RenderView* offScreen = nullptr;
+    facade.CreateBackBufferView(screen, nullptr);
+    facade.CreateView(offScreen, nullptr, &object);
+    ASSERT_NE(offScreen, nullptr);
+    EXPECT_EQ(offScreen->GetParameters().GetRenderTargetKey(), object->m_targetKey);
+    m_platform.Graphics().GetLog().Clear();
+    facade.RenderFrame();
+    // View 1 (the texture) executes first, then view 0 on the back buffer.
+    const std::vector<uint32_t> targets = TargetsSet(m_platform.Graphics().GetLog());
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0], SurfaceId(pair->m_colour));
+    EXPECT_NE(targets[1], targets[0]);
+    EXPECT_NE(targets[1], 0u);
+
+    facade.DestroyView(offScreen);
+    facade.DestroyView(screen);
+    facade.DestroyTextureObject(object);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(registry.Find(0x7100, 0, EResourceCategory_TextureReference), nullptr);
+    EXPECT_EQ(registry.Find(0x7101, 0, EResourceCategory_TextureReference), nullptr);
+    EXPECT_EQ(registry.Find(uint32_t(descriptor.m_colourKey), 0, EResourceCategory_Any), nullptr);
+}
+

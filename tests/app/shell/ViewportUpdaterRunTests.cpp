@@ -1,0 +1,111 @@
+// The game run on the null graphics backend with the real renderer: the root of the game flow keeps
+// the viewport updater, whose screen view the renderer makes and draws every frame.
+#include "app/GameMain.h"
+#include "core/app/Application.h"
+#include "core/app/ViewportUpdater.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "render/core/RenderView.h"
+#include "render/core/Renderer.h"
+#include "render/services/RendererServiceFacade.h"
+#include "tests/support/app/GameMainFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/// A bound on the run should the view never be drawn: frame-loop passes.
+constexpr const char* kPassLimit = "1000";
+
+/// What the updater of the last run saw.
+struct ViewportRunSeen
+{
+    bool m_made = false;
+    RenderView* m_view = nullptr;
+    bool m_viewIsTheRenderers = false;
+    bool m_screenType = false;
+    float m_top = -1.0f;
+    float m_height = -1.0f;
+    int m_draws = 0;
+    bool m_drewItsOwnView = true;
+    bool m_destroyed = false;
+};
+ViewportRunSeen s_seen;
+
+/// Counts the frames in which the updater hands it the view, and ends the game after a few.
+class CountingHook final : public ViewDrawHook
+{
+public:
+    static constexpr int kDrawsBeforeQuit = 3;
+
+    void Draw(RenderView* view) override
+    {
+        ++s_seen.m_draws;
+        s_seen.m_drewItsOwnView = s_seen.m_drewItsOwnView && view == s_seen.m_view;
+        if (s_seen.m_draws == kDrawsBeforeQuit)
+            GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+    }
+};
+
+/// The game's own viewport updater with one hook added: everything else is the real service.
+class ObservedViewportUpdater final : public ViewportUpdater
+{
+public:
+    ObservedViewportUpdater()
+    {
+        // The window stays behind others (see SetUp): the game must go on there.
+        GetService<Application>(EService_Application)->DisablePauseInBackground();
+        s_seen.m_made = true;
+        s_seen.m_view = GetView();
+        if (RendererServiceFacade* renderer = GetRendererServiceFacade(); renderer != nullptr && GetView() != nullptr)
+        {
+            s_seen.m_viewIsTheRenderers = renderer->GetRenderer().GetView(GetView()->GetId()) == GetView();
+            s_seen.m_screenType = GetView()->GetType() == RenderView::kTypeScreen;
+            s_seen.m_top = GetView()->GetViewportY();
+            s_seen.m_height = GetView()->GetViewportHeight();
+        }
+        AddHook(&m_hook);
+    }
+    ~ObservedViewportUpdater() override
+    {
+        RemoveHook(&m_hook);
+        s_seen.m_destroyed = true;
+    }
+
+private:
+    CountingHook m_hook;
+};
+
+class ViewportUpdaterRunTest : public GameMainFixture
+{
+protected:
+    void SetUp() override
+    {
+        s_seen = ViewportRunSeen{};
+        RegisterService(&CreateOnHeap<ObservedViewportUpdater, ViewportUpdater>, EService_ViewportUpdater);
+        FrameLimitVariable::Set(kPassLimit);
+        // Behind other windows each frame sleeps 5 ms, which moves the manual clock.
+        Windows().QueueFocus(false);
+    }
+};
+} // namespace
+
+TEST_F(ViewportUpdaterRunTest, TheGameRootsUpdaterMakesItsScreenViewThroughTheRendererAndItsHooksDraw)
+{
+    EXPECT_EQ(GameMain(), 0);
+
+    ASSERT_TRUE(s_seen.m_made) << "the root of the game flow makes the viewport updater";
+    ASSERT_NE(s_seen.m_view, nullptr) << "the renderer service makes the updater's screen view";
+    EXPECT_TRUE(s_seen.m_viewIsTheRenderers);
+    EXPECT_TRUE(s_seen.m_screenType);
+    // The platform's display aspect is 4:3 unless set: the letterbox band.
+    EXPECT_EQ(s_seen.m_top, ViewportUpdater::kLetterboxTop);
+    EXPECT_EQ(s_seen.m_height, ViewportUpdater::kLetterboxHeight);
+    EXPECT_GE(s_seen.m_draws, CountingHook::kDrawsBeforeQuit) << "the renderer draws the view through the hooks";
+    EXPECT_TRUE(s_seen.m_drewItsOwnView);
+    EXPECT_TRUE(s_seen.m_destroyed) << "leaving the root takes the updater away";
+    EXPECT_EQ(ServiceTable[EService_ViewportUpdater], nullptr);
+}
