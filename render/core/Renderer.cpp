@@ -530,20 +530,18 @@ TextureObject* Renderer::CreateTextureObject(TextureObject*& out, const TextureO
     object->m_targetKey = pairDesc.m_key;
     object->m_colourKey = descriptor.m_colourKey;
     object->m_depthKey = descriptor.m_depthKey;
-    GpuHandlePools& pools = GpuHandlePools::Instance();
-    object->m_colourReference = new TextureReference(object->m_colourKey, pools.GetTexture(object->m_pair->m_colour));
-    if (!registry.Insert(EResourceCategory_TextureReference, object->m_colourReference))
+    // Each texture is published under the caller's key, widened with a zero high word.
+    const auto publish = [&registry](TextureReference*& reference, uint64_t key, PoolHandle texture) {
+        reference = new TextureReference(key, GpuHandlePools::Instance().GetTexture(texture));
+        if (registry.Insert(EResourceCategory_TextureReference, reference))
+            return true;
+        delete reference;
+        reference = nullptr;
+        return false;
+    };
+    if (!publish(object->m_colourReference, object->m_colourKey, object->m_pair->m_colour) ||
+        !publish(object->m_depthReference, object->m_depthKey, object->m_pair->m_depth))
     {
-        delete object->m_colourReference;
-        object->m_colourReference = nullptr;
-        ReleaseTextureObject(*object);
-        return nullptr;
-    }
-    object->m_depthReference = new TextureReference(object->m_depthKey, pools.GetTexture(object->m_pair->m_depth));
-    if (!registry.Insert(EResourceCategory_TextureReference, object->m_depthReference))
-    {
-        delete object->m_depthReference;
-        object->m_depthReference = nullptr;
         ReleaseTextureObject(*object);
         return nullptr;
     }

@@ -30,6 +30,16 @@ constexpr uint32_t kModelHandle = kContainerId << 16;
 class DrawSubmitModelTest : public GpuDeviceTest
 {
 protected:
+    /// Loads the block with its textures, all at once; false when it never becomes ready.
+    static bool LoadModel(ModelContainer& container, const std::vector<uint8_t>& block)
+    {
+        container.CreateTextureSet(1);
+        bool loaded = false;
+        for (uint32_t call = 0; call < 50 && !loaded; ++call)
+            loaded = container.Load(block.data(), uint32_t(block.size()), true, 0, -1, -1);
+        return loaded;
+    }
+
     RendererState m_state;
 };
 
@@ -37,11 +47,7 @@ TEST_F(DrawSubmitModelTest, ALoadedModelIsDrawnFromItsGroupsGeometry)
 {
     const std::vector<uint8_t> block = TwoListModel(kContainerId);
     ModelContainer container(m_state, nullptr);
-    container.CreateTextureSet(1);
-    bool loaded = false;
-    for (uint32_t call = 0; call < 50 && !loaded; ++call)
-        loaded = container.Load(block.data(), uint32_t(block.size()), true, 0, -1, -1);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LoadModel(container, block));
 
     DrawSubmitModel model;
     EXPECT_FALSE(ResolveDrawSubmitModel(m_state, kModelHandle + 1, model));
@@ -118,11 +124,7 @@ TEST_F(DrawSubmitModelTest, TheLightingKindAndVertexScaleComeFromTheSubmodelReco
     spec.m_submodels[0].m_vertexScale[2] = 4.0f;
     const std::vector<uint8_t> block = WriteModelBlock(spec);
     ModelContainer container(m_state, nullptr);
-    container.CreateTextureSet(1);
-    bool loaded = false;
-    for (uint32_t call = 0; call < 50 && !loaded; ++call)
-        loaded = container.Load(block.data(), uint32_t(block.size()), true, 0, -1, -1);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LoadModel(container, block));
     DrawSubmitModel model;
     ASSERT_TRUE(ResolveDrawSubmitModel(m_state, kModelHandle, model));
     EXPECT_EQ(model.m_lightingKind, DrawSubmitModel::kLightingNightEmissive);
@@ -136,11 +138,7 @@ TEST_F(DrawSubmitModelTest, TheLightingKindAndVertexScaleComeFromTheSubmodelReco
     // Data that carry no scale draw unscaled.
     const std::vector<uint8_t> plain = TwoListModel(kContainerId);
     ModelContainer plainContainer(m_state, nullptr);
-    plainContainer.CreateTextureSet(1);
-    loaded = false;
-    for (uint32_t call = 0; call < 50 && !loaded; ++call)
-        loaded = plainContainer.Load(plain.data(), uint32_t(plain.size()), true, 0, -1, -1);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LoadModel(plainContainer, plain));
     ASSERT_TRUE(ResolveDrawSubmitModel(m_state, kModelHandle, model));
     EXPECT_EQ(model.m_lightingKind, 0u);
     EXPECT_EQ(model.m_vertexScale.x, 1.0f);
