@@ -51,8 +51,12 @@ TEST_F(RendererFrameTest, ViewsRenderLowestFirstAndExecuteHighestFirst)
 
     m_renderer.RenderFrame();
 
+    // The back buffer's views name the screen's render-target pair.
+    const uint64_t screenKey = m_renderer.GetBackBuffer().m_targetKey;
+    EXPECT_NE(screenKey, 0u);
+    const std::string screen = "target " + std::to_string(screenKey);
     const std::vector<std::string> expected = {"reset ids", "clear",     "draw 0 first", "draw 2",    "commands",
-                                               "reset buffers", "sort", "target 0", "execute 2", "execute 0", "end views"};
+                                               "reset buffers", "sort", screen, "execute 2", "execute 0", "end views"};
     EXPECT_EQ(m_log, expected);
     EXPECT_EQ(m_hook.m_lastViewport.m_width, uint32_t(kWindowWidth));
     EXPECT_EQ(Log().Count(EGraphicsCall_Present), 1u);
@@ -67,7 +71,7 @@ TEST_F(RendererFrameTest, ASharedTargetIsClearedOnceAndItsSceneStaysOpen)
     TextureObject texture{5, 0, 0};
     TextureObject* target = &texture;
     RenderView* views[4] = {};
-    m_renderer.CreateBackBufferView(views[0], nullptr);   // id 0: back buffer (key 0)
+    m_renderer.CreateBackBufferView(views[0], nullptr);   // id 0: back buffer (the screen's key)
     m_renderer.CreateView(views[1], nullptr, &target);    // id 1: key 5
     m_renderer.CreateView(views[2], nullptr, &target);    // id 2: key 5
     m_renderer.CreateBackBufferView(views[3], nullptr);   // id 3: back buffer again
@@ -77,8 +81,9 @@ TEST_F(RendererFrameTest, ASharedTargetIsClearedOnceAndItsSceneStaysOpen)
     m_renderer.RenderFrame();
 
     std::vector<std::string> execution(std::find(m_log.begin(), m_log.end(), "sort") + 1, m_log.end());
-    const std::vector<std::string> expected = {"target 0", "execute 3", "target 5",  "execute 2",
-                                               "execute 1", "target 0", "execute 0", "end views"};
+    const std::string screen = "target " + std::to_string(m_renderer.GetBackBuffer().m_targetKey);
+    const std::vector<std::string> expected = {screen, "execute 3", "target 5",  "execute 2",
+                                               "execute 1", screen, "execute 0", "end views"};
     EXPECT_EQ(execution, expected);
     EXPECT_EQ(Log().Count(EGraphicsCall_BeginScene), 3u);
     EXPECT_EQ(Log().Count(EGraphicsCall_EndScene), 3u);

@@ -559,6 +559,9 @@ TEST_F(ModelContainerTest, AModelWhoseFirstSubmodelIsSkinnedTakesCharacterEffect
     {
         ModelBlockSpec spec = OneStripModel(id);
         spec.m_submodels[0].m_type = ModelFormat::kSubmodelTypeSkinned;
+        // Skinned vertices carry blend indices and weights: 64 bytes each.
+        spec.m_vertexBuffers[0].m_vertices.assign(64 * 6, 0x3F);
+        spec.m_vertexBuffers[0].m_stride = 64;
         const std::vector<uint8_t> block = Write(spec);
         ResourceRegistry registry;
         ModelContainer container(m_state, &registry);
