@@ -3,6 +3,7 @@
 #include "render/core/RenderView.h"
 #include "render/core/RendererState.h"
 #include "render/device/HandlePools.h"
+#include "render/resources/SpriteMaterial.h"
 #include "render/device/Texture.h"
 #include "render/effects/ResourceRegistry.h"
 #include "render/resources/TextureReference.h"
@@ -138,6 +139,22 @@ TEST_F(RenderHandleTablesTest, BareTextureKeysAreFoundAmongTheRegistrysTextures)
     EXPECT_EQ(PoolHandle(list->m_materials[0].m_texture), texture);
     EXPECT_EQ(list->m_materials[0].m_renderBin, 27u);
     EXPECT_EQ(m_state.GetMaterialList(0x0005000Bu, true), nullptr);
+}
+
+TEST_F(RenderHandleTablesTest, SpriteMaterialsFollowTheFrameUnlessTheirListIsAnimated)
+{
+    // A container list of two: frame 5 draws entry 1.
+    EXPECT_EQ(GetSpriteMaterial(m_state, SpriteMaterialSource{nullptr, 0x00070000u}, 5), &m_materials[1]);
+    // An animated list plays at its own rate: entry 0 whatever the frame.
+    m_container.m_lists[0].m_flags = RenderMaterialList::kFlagAnimated;
+    EXPECT_EQ(GetSpriteMaterial(m_state, SpriteMaterialSource{nullptr, 0x00070000u}, 5), &m_materials[0]);
+    // A handle that names no list draws nothing.
+    EXPECT_EQ(GetSpriteMaterial(m_state, SpriteMaterialSource{nullptr, 0x00090000u}, 0), nullptr);
+    // A sprite with a list of its own whose handle gives no material draws the white default.
+    const RenderMaterialList own{m_materials, 2};
+    const RenderMaterial* white = GetSpriteMaterial(m_state, SpriteMaterialSource{&own, 0x00090000u}, 1);
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(PoolHandle(white->m_texture), m_state.GetWhiteTexture());
 }
 
 TEST_F(RenderHandleTablesTest, ATextureKeyWithoutContainerGivesOneMaterialInBin27)
