@@ -6,6 +6,18 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 
+JobQueue::~JobQueue()
+{
+    while (!m_jobs.IsEmpty())
+    {
+        auto* const node = m_jobs.Head();
+        const JobRecord record = node->m_value;
+        m_jobs.Erase(node);
+        if (record.m_owned)
+            DeleteObject(record.m_job);
+    }
+}
+
 bool JobQueue::AddCallJob(JobCallTarget* target, uint32_t argument)
 {
     return Queue({nullptr, target, argument, false});

@@ -14,8 +14,9 @@ public:
     static constexpr uint32_t kMaxPendingJobs = 100;
 
     JobQueue() = default;
-    /// Drops pending jobs without polling or deleting them.
-    virtual ~JobQueue() = default;
+    /// Drops pending jobs without polling them; the owned ones (AddOwnedJob) are deleted, since
+    /// nobody else holds them.
+    virtual ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 

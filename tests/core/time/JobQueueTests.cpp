@@ -200,17 +200,26 @@ TEST_F(JobQueueTest, The101stJobIsRefusedAndStaysTheCallers)
     EXPECT_EQ(TakeLog(), (Log{"refused"}));
 }
 
-TEST(JobQueue, DestroyingTheQueueDropsPendingJobsUntouched)
+TEST(JobQueue, DestroyingTheQueueDeletesPendingOwnedJobsUnpolledAndLeavesTheRestAlone)
 {
     Log log;
-    int destroyed = 0;
-    auto owned = std::make_unique<ScriptedJob>("owned", 1, log, &destroyed);
+    int ownedDestroyed = 0;
+    int borrowedDestroyed = 0;
+    ScriptedJob borrowed("borrowed", 1, log, &borrowedDestroyed);
+    ScriptedTarget target("T", log);
     {
         JobQueue queue;
-        ASSERT_TRUE(queue.AddOwnedJob(owned.get()));
+        ASSERT_TRUE(queue.AddJob(&borrowed));
+        ASSERT_TRUE(queue.AddOwnedJob(new ScriptedJob("owned", 1, log, &ownedDestroyed)));
+        ASSERT_TRUE(queue.AddCallJob(&target, 3));
+        ASSERT_TRUE(queue.AddOwnedJob(new ScriptedJob("owned2", 1, log, &ownedDestroyed)));
     }
-    EXPECT_EQ(destroyed, 0);
-    EXPECT_EQ(owned->m_polls, 0);
+    // The queue owned two jobs: both are deleted, once each; the borrowed job and the call
+    // target stay the caller's. Nothing is polled on the way out.
+    EXPECT_EQ(ownedDestroyed, 2);
+    EXPECT_EQ(borrowedDestroyed, 0);
+    EXPECT_EQ(borrowed.m_polls, 0);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST(JobQueue, IsMadeAsService9)
