@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-using namespace EffectTest;
+using namespace EffectTestPayloads;
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace EffectTest
+namespace EffectTestPayloads
 {
 /// A feature bit no device knows: a technique needing it never validates.
 inline constexpr uint16_t kUnknownFeature = 0x8000;
@@ -33,4 +33,4 @@ inline std::vector<uint8_t> TechniquePayload(std::initializer_list<TechniqueSpec
     AddTechniques(writer, techniques);
     return writer.Write();
 }
-} // namespace EffectTest
+} // namespace EffectTestPayloads

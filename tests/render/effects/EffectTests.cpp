@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using namespace EffectTest;
+using namespace EffectTestPayloads;
 
 namespace
 {

@@ -86,7 +86,7 @@ TEST(ResourceRegistryEffectWalk, LossResetAndLevelReachEveryEffectAndNothingElse
     s_events.clear();
     EffectOnlyFactory factory;
     ResourceRegistry registry;
-    const std::vector<uint8_t> payload = EffectTest::TechniquePayload({{"t_2x"}, {"t_11"}});
+    const std::vector<uint8_t> payload = EffectTestPayloads::TechniquePayload({{"t_2x"}, {"t_11"}});
     std::vector<std::unique_ptr<Effect>> effects;
     for (const EffectKey key : {EffectKey(0, 1), EffectKey(0x334, 8)})
     {

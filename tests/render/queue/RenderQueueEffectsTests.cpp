@@ -42,7 +42,7 @@ protected:
     /// An archive holding a plain effect of each type.
     void PutArchive(std::initializer_list<EEffectType> types)
     {
-        const std::vector<uint8_t> payload = EffectTest::TechniquePayload({{"t_2x"}});
+        const std::vector<uint8_t> payload = EffectTestPayloads::TechniquePayload({{"t_2x"}});
         ChunkArchiveWriter writer(EChunkLayout_Streamed);
         for (EEffectType type : types)
         {
