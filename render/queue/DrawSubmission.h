@@ -8,6 +8,7 @@
 #include "core/maths/Vector4.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class DrawSubmitter;
 class ParameterSet;
@@ -163,19 +164,43 @@ public:
     void CountEffectSwitch() { ++m_effectSwitches; }
 
 private:
+    // Frame and packet set-up (DrawSubmission.cpp).
+    /// The lighting and fog of a shared set: the view's, or the full-bright level.
+    void AddLighting(ParameterSet& set, bool fullBright) const;
     RenderPacket* NewPacket(uint32_t pass);
+    /// The preamble every draw shares: a packet for `pass` at `frame` and `depth` that references
+    /// the shared sets in the order given; null when the frame has no packet memory left.
+    RenderPacket* BeginPacket(uint32_t pass, uint32_t frame, float depth, std::initializer_list<ESharedSet> shared);
     void AddShared(RenderPacket& packet, ESharedSet set);
     /// "g_ObjectToWorld" and "g_ObjectToScreen" of a world matrix.
     void SetObjectMatrices(ParameterSet& set, const Matrix44& world) const;
+    /// The material parameter set the registry holds under `key`, or null.
+    MaterialParameterSet* FindMaterial(uint32_t key) const;
+    /// Queues a frame copy of `geometry` drawn with `material` and notes that the view drew;
+    /// nothing when there is no material or the frame arena is exhausted.
+    void SubmitGeometryCopy(RenderPacket& packet, const GeometryRecord& geometry, MaterialParameterSet* material);
+
+    // Model draws (DrawSubmissionModels.cpp).
+    /// Drops the instance set remembered for reuse: it belongs to an earlier view or frame.
+    static void ForgetLastInstance();
+    /// The request's flags, low detail turned into high detail where the settings ask for it.
+    uint32_t ModelDrawFlags(const DrawRequest& request) const;
     void AddVertexLighting(RenderPacket& packet, ParameterSet& set, const DrawSubmitModel& model);
-    static void AddLightInstance(const DrawLightInstance& light, ParameterSet& set);
-    void AddLighting(ParameterSet& set, bool fullBright) const;
+    /// The light instance's values, when there is a light that lights.
+    static void AddLightInstance(RenderPacket& packet, ParameterSet& set, const DrawLightInstance* light);
     void ExpandModel(RenderPacket& packet, uint32_t flags, const DrawSubmitModel& model);
     /// Queues the template for one group, or a copy with the bin's lighting and scroll.
     void QueueGroup(RenderPacket& packet, const PrimitiveGroup& group);
     void AddTreeLighting(RenderPacket& packet, ParameterSetList& sets, const ParameterSetList& from, bool walls);
+
+    // Particle, dynamic and screen draws (DrawSubmissionParticlesSprites.cpp).
     /// Rekeys the pass records of a material for the simple effects.
     static void RekeyRecord(MaterialPassBlock& record, EffectKey key);
+    /// MakeTextureMaterial with the texture the renderer state holds under `textureKey`.
+    MaterialParameterSet* MakeMaterialForTexture(ParameterSetList& list, uint32_t frame, uint32_t textureKey,
+                                                 EffectKey key);
+
+    // Settings (DrawSubmission.cpp).
     float AmbientBias() const;
     float FullBrightLevel() const;
     bool IsNightTime() const;
