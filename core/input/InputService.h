@@ -14,6 +14,9 @@ struct RumblePreset;
 
 /// The keyboard: key bytes of this poll and the one before (bit 7 down), and the game's own
 /// Caps Lock toggle.
+/// The bit of a key or mouse-button byte that says it is down.
+inline constexpr uint8_t kInputKeyDownBit = 0x80;
+
 struct InputKeyboardRecord
 {
     bool m_started = false;
