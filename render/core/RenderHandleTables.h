@@ -9,13 +9,13 @@
 struct RenderMaterial
 {
     uint8_t m_mask0 = 0;         ///< the record's first byte (the environment map binder reads bit 0)
-    uint8_t m_mask1 = 0;
-    uint8_t m_byte2 = 0;
-    uint8_t m_byte3 = 0;         ///< the material flag byte
+    uint8_t m_mask1 = 0;         ///< the second mask byte (see ModelMaterialRecord)
+    uint8_t m_byte2 = 0;         ///< meaning not known; copied as the model stores it
+    uint8_t m_flagByte = 0;      ///< the material flag byte
     uint8_t m_renderBin = 0;     ///< the fifth byte
     uint8_t m_blendMode = 0;
     uint8_t m_renderFlags = 0;
-    uint8_t m_stateByte7 = 0;
+    uint8_t m_stateByte7 = 0;    ///< the model material's byte 7 (byte 2 before the adjustment; meaning not known)
     uint8_t m_shading[20] = {};  ///< bytes 8-27 of the record: colours, shader selection, sort value, flag word
     uint32_t m_texture = 0;      ///< texture handle of the texture pool or registry key
 };

@@ -6,12 +6,10 @@
 #include "render/core/Renderer.h"
 #include "render/core/RendererState.h"
 #include "render/core/ViewParameters.h"
+#include "render/queue/RenderPass.h"
 
 namespace
 {
-/// The pass mode that closes the queued work, and the one the cache treats as no change.
-constexpr uint32_t kPassModeClosing = 2;
-constexpr uint32_t kPassModeUnchanged = 0;
 constexpr uint32_t kClearColour = 0;
 }
 
@@ -45,7 +43,7 @@ void Renderer::RenderFrame()
     }
 
     // 6: close the queued work.
-    RenderStateCache::Instance().SetPassMode(kPassModeClosing);
+    RenderStateCache::Instance().SetPassMode(ERenderPassId_Main);   // closes the queued work
     for (uint32_t id = RendererState::kMaxViews; id-- > 0;)
     {
         DrawSubmitter* submitter = m_state.GetSubmitter(id);
@@ -110,6 +108,6 @@ void Renderer::ExecuteViews()
         m_device.EndScene();
     if (m_queue != nullptr)
         m_queue->EndViews();
-    RenderStateCache::Instance().SetPassMode(kPassModeUnchanged);
+    RenderStateCache::Instance().SetPassMode(ERenderPassId_Unchanged);
     m_state.AdvanceFrameCounter();
 }

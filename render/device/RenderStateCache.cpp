@@ -2,6 +2,7 @@
 
 #include "render/device/HandlePools.h"
 #include "render/device/RenderSettings.h"
+#include "render/queue/RenderPass.h"
 
 #include "platform/DeviceVertexDeclaration.h"
 #include "platform/GraphicsDevice.h"
@@ -17,13 +18,10 @@ constexpr uint32_t kProjectorSampler = 3;
 
 /// Neutral material of ResetToDefaults.
 constexpr uint32_t kNeutralRenderBin = 10;
-constexpr uint32_t kNeutralPassMode = 2;
+constexpr uint32_t kNeutralPassMode = ERenderPassId_Main;
 
-/// Pass modes 7 and 8 are one pass whose form follows the bin.
-constexpr uint32_t kPassModeStencilBlend = 7;
-constexpr uint32_t kPassModeDestAlphaBlend = 8;
-constexpr uint32_t kBinTakesDestAlphaBlend = 19;
-
+/// The two reduced-light pass modes are one pass whose form follows the bin: the stencil-blend form
+/// for these bins, the destination-alpha form for kRenderBinStencilMarked.
 bool BinTakesStencilBlend(uint32_t bin)
 {
     return (bin >= 10 && bin <= 12) || (bin >= 15 && bin <= 17) || bin == 20 || bin == 21 || (bin >= 26 && bin <= 30);
@@ -204,10 +202,11 @@ void RenderStateCache::Commit(bool force)
         }
         if (changed)
         {
-            if (m_current.m_passMode == kPassModeDestAlphaBlend && BinTakesStencilBlend(m_current.m_renderBin))
-                m_current.m_passMode = kPassModeStencilBlend;
-            else if (m_current.m_passMode == kPassModeStencilBlend && m_current.m_renderBin == kBinTakesDestAlphaBlend)
-                m_current.m_passMode = kPassModeDestAlphaBlend;
+            if (m_current.m_passMode == ERenderPassId_ReducedLight && BinTakesStencilBlend(m_current.m_renderBin))
+                m_current.m_passMode = ERenderPassId_ReducedLightStencil;
+            else if (m_current.m_passMode == ERenderPassId_ReducedLightStencil &&
+                     m_current.m_renderBin == kRenderBinStencilMarked)
+                m_current.m_passMode = ERenderPassId_ReducedLight;
         }
         ApplyMaterialState(changed);
     }

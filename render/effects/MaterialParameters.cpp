@@ -105,9 +105,9 @@ void FillPassParameters(FillContext& context, MaterialPassBlock& block, const Mo
         context.m_lastKey = key;
         if (t == 0)
             OfferEnvironmentTexture(context.m_listKey, key);
-        if (const uint32_t name = TextureName(material.m_byte3, t); name != 0)
+        if (const uint32_t name = TextureName(material.m_flagByte, t); name != 0)
             SetTextureParameter(block, name, key);
-        if ((material.m_byte3 & kFlagBitNormalMap) != 0)
+        if ((material.m_flagByte & kFlagBitNormalMap) != 0)
             SetTextureParameter(block, kNormalMapId, key);
     }
     if (MaterialComponentMask(material) == 0)

@@ -145,5 +145,5 @@ void PostProcessEffectInstance::SetStates(uint32_t renderBin, uint32_t renderFla
 {
     RenderStateCache& cache = RenderStateCache::Instance();
     cache.SetRenderBin(renderBin);
-    cache.SetBlendModeAndFlags(kBlendMode, renderFlags | kBlendFlag);
+    cache.SetBlendModeAndFlags(kBlendMode, renderFlags | kAddedRenderFlag);
 }

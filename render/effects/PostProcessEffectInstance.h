@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/device/RenderFlags.h"
+#include "render/device/RenderStateBlocks.h"
 #include "render/effects/EffectInstance.h"
 
 #include "platform/DeviceEffect.h"
@@ -18,9 +20,10 @@ class PostProcessEffectInstance final : public EffectInstance
 public:
     /// Texture stages unbound before a post-process effect begins.
     static constexpr uint32_t kClearedStages = 8;
-    /// The blend mode every post-process pass draws with, and the render flag bit it adds.
-    static constexpr uint32_t kBlendMode = 4;
-    static constexpr uint32_t kBlendFlag = 0x10;
+    /// The blend mode every post-process pass draws with (two-sided, with render flags), and the
+    /// render flag it adds (RenderFlag::kTwoSided).
+    static constexpr uint32_t kBlendMode = EBlendMode_TwoSidedFlagged;
+    static constexpr uint32_t kAddedRenderFlag = RenderFlag::kTwoSided;
     static constexpr uint32_t kTaps = 4;
 
     /// Unbinds the textures of stages 0-7, then begins.

@@ -29,7 +29,7 @@ MaterialEffectBytes MaterialEffectBytes::From(const ModelMaterial& material)
     MaterialEffectBytes bytes;
     bytes.m_mask0 = material.m_mask0;
     bytes.m_mask1 = material.m_mask1;
-    bytes.m_flags = material.m_byte3;
+    bytes.m_flags = material.m_flagByte;
     bytes.m_renderBin = int8_t(material.m_renderBin);
     return bytes;
 }

@@ -26,9 +26,6 @@ namespace
 {
 /// The longest matrix array bound (the bone matrices).
 constexpr uint32_t kMaxBoundMatrices = 256;
-/// The passes that re-draw the opaque range under reduced lighting.
-constexpr uint32_t kReducedLightPassA = 7;
-constexpr uint32_t kReducedLightPassB = 8;
 /// The pass record used instead of pass 0 during the reduced-lighting passes.
 constexpr uint32_t kReducedLightRecord = 1;
 
@@ -44,11 +41,6 @@ struct UberState
 };
 
 UberState g_state;
-
-bool IsReducedLightPass(uint32_t pass)
-{
-    return pass == kReducedLightPassA || pass == kReducedLightPassB;
-}
 
 Effect* FindEffect(EffectKey key)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/device/RenderFlags.h"
 #include "render/services/DrawRequest.h"
 #include "render/effects/EffectKey.h"
 #include "render/effects/GeometryRecord.h"
@@ -97,13 +98,9 @@ public:
     static constexpr float kInstanceShadowOffset = 0.2f;
     /// Material pass of the stencil shadow volumes.
     static constexpr uint32_t kShadowPass = 4;
-    /// Render bins with their own lighting: full-bright bins, trees and tree walls.
-    static constexpr uint32_t kBinFullBrightA = 38;
-    static constexpr uint32_t kBinFullBrightB = 41;
-    static constexpr uint32_t kBinTrees = 12;
-    static constexpr uint32_t kBinTreeWalls = 11;
-    /// Bit OR-ed into the third state word of the records particle, dynamic and sprite draws rekey.
-    static constexpr uint32_t kRekeyedFlag = 0x10;
+    /// Render flag OR-ed into the third state word of the records particle, dynamic and sprite draws
+    /// rekey: they draw two-sided.
+    static constexpr uint32_t kRekeyedFlag = RenderFlag::kTwoSided;
     /// Instanced draws reuse the per-object set while values differ by less than this.
     static constexpr float kReuseTolerance = 1.1920929e-7f;
     /// Particle clocks wrap here, seconds.

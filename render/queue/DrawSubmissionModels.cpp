@@ -10,6 +10,7 @@
 #include "render/effects/ParameterSet.h"
 #include "render/effects/RenderPacket.h"
 #include "render/core/RenderParameters.h"
+#include "render/queue/RenderPass.h"
 #include "render/queue/RenderQueue.h"
 #include "render/core/RenderTweakables.h"
 #include "render/core/RenderView.h"
@@ -334,8 +335,9 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
     GeometryRecord* const geometry = const_cast<GeometryRecord*>(&group.m_geometry);
     const uint32_t bin = first->m_renderBin;
     const float scroll = ScrollPhase(*material, packet.m_frame);
-    const bool fullBright = bin == kBinFullBrightA || bin == kBinFullBrightB;
-    const bool tree = bin == kBinTrees || bin == kBinTreeWalls;
+    // Bins with their own lighting: full-bright bins, trees and tree walls.
+    const bool fullBright = IsFullBrightBin(bin);
+    const bool tree = bin == kRenderBinTrees || bin == kRenderBinTreeWalls;
     if (!fullBright && !tree && scroll == 0.0f)
     {
         m_services.m_queue->Submit(&packet, geometry, material);
@@ -377,7 +379,7 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
             sets.AddSet(set);
     }
     if (tree)
-        AddTreeLighting(*copy, sets, from, bin == kBinTreeWalls);
+        AddTreeLighting(*copy, sets, from, bin == kRenderBinTreeWalls);
     m_services.m_queue->Submit(copy, geometry, material);
 }
 

@@ -5,11 +5,13 @@
 
 #include "render/queue/DrawSubmissionParameters.h"
 #include "render/device/FrameArena.h"
+#include "render/device/RenderFlags.h"
 #include "render/effects/EffectDefinitions.h"
 #include "render/effects/MaterialComponents.h"
 #include "render/effects/MaterialParameterSet.h"
 #include "render/effects/ParameterSet.h"
 #include "render/effects/RenderPacket.h"
+#include "render/queue/RenderPass.h"
 #include "render/queue/RenderQueue.h"
 #include "render/queue/RenderQueueKey.h"
 #include "render/core/RenderView.h"
@@ -32,12 +34,12 @@ constexpr float kDynamicFogEnd = 100.0f;
 constexpr float kFullColourByte = 255.0f;
 /// Corners a polygon needs for one triangle.
 constexpr uint32_t kPolygonMinPoints = 3;
-/// States of a material made for no texture: bin, second word and flag word.
+/// States of a material made for no texture: bin and render flags (depth test always passes, two-sided,
+/// no depth writes).
 constexpr uint32_t kUntexturedBin = 57;
-constexpr uint32_t kUntexturedFlags = 0x4011;
-/// Flag OR-ed into a texture material's third word unless it draws in kOpaqueTextureBin.
-constexpr uint32_t kTextureMaterialFlag = 0x4000;
-constexpr uint32_t kOpaqueTextureBin = 33;
+constexpr uint32_t kUntexturedFlags = RenderFlag::kZAlways | RenderFlag::kTwoSided | RenderFlag::kZWriteOff01;
+/// A texture material's depth test always passes unless it draws in kRenderBinAfterOpaque.
+constexpr uint32_t kTextureMaterialFlag = RenderFlag::kZAlways;
 /// Alignment of the frame-arena memory of a made material, bytes.
 constexpr uint32_t kMadeMaterialAlignment = 16;
 /// Where byte 26 of a material record (the material word of its flag word) lies in its shading bytes.
@@ -185,7 +187,7 @@ void DrawSubmission::DrawSprite(const SpriteDrawRequest& request, uint32_t targe
     GeometryRecord geometry{};
     if (!m_services.m_geometry->TakeScreenVertices(target, vertices, count, geometry))
         return;
-    RenderPacket* const packet = BeginPacket(0, request.m_frame, kBin42KeepDepth, {});
+    RenderPacket* const packet = BeginPacket(0, request.m_frame, kSpriteBinKeepDepth, {});
     if (packet == nullptr)
         return;
     const EffectKey spriteKey = PlainEffectKey(EEffectType_Sprite);
@@ -285,7 +287,7 @@ MaterialParameterSet* DrawSubmission::MakeTextureMaterial(ParameterSetList& list
         record.m_blendMode = texture->m_blendMode;
         const uint32_t materialWord = texture->m_shading[kMaterialWordByte];
         record.m_renderFlags = uint32_t(texture->m_renderFlags) | (materialWord << 8) | kRekeyedFlag;
-        if (record.m_renderBin != kOpaqueTextureBin)
+        if (record.m_renderBin != kRenderBinAfterOpaque)
             record.m_renderFlags |= kTextureMaterialFlag;
     }
     else

@@ -55,8 +55,9 @@ constexpr TargetInfo kTargets[ERenderCommandTarget_Count] = {
 
 /// The rectangle of ids above 15.
 constexpr RenderCommandList::Rect kUnknownTargetRect{0.0f, 0.0f, 1.0f, 1.0f};
-constexpr uint32_t kQuadA = 0;
-constexpr uint32_t kQuadB = 1;
+/// The two screen quads: one for sources the size of the back buffer, one for the other targets.
+constexpr uint32_t kBackBufferQuad = 0;
+constexpr uint32_t kTargetQuad = 1;
 constexpr uint32_t kScreenFormat = EVertexFormatId_Screen;
 /// Post-process packets are drawn from the quads' memory, like sprites.
 constexpr uint32_t kPassPacketKind = ERenderPacketKind_Sprite;
@@ -214,7 +215,7 @@ const GeometryRecord* RenderCommandList::GetQuad(uint32_t sourceId) const
 {
     if (sourceId >= kTargetCount)
         return nullptr;
-    return &m_quads[IsBackBufferId(sourceId) ? kQuadA : kQuadB];
+    return &m_quads[IsBackBufferId(sourceId) ? kBackBufferQuad : kTargetQuad];
 }
 
 GeometryRecord* RenderCommandList::QuadFor(uint32_t sourceId)

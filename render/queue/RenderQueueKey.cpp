@@ -48,9 +48,9 @@ RenderSortKey KeyForPacket(const RenderPacket& packet, const GeometryRecord* geo
         }
         if (bin >= kRenderBinLastFirst)
             effectOrder = LastBinsEffectOrder(viewGroup);
-        if (bin == kRenderBinSprites42 && packet.m_effectType != EEffectType_Sprite &&
-            packet.m_depth != kBin42KeepDepth)
-            bin = kRenderBinDepthSorted39;
+        if (bin == kRenderBinSprites && packet.m_effectType != EEffectType_Sprite &&
+            packet.m_depth != kSpriteBinKeepDepth)
+            bin = kRenderBinSpritesSorted;
         if (bin == kRenderBinUnordered)
         {
             effectOrder = 0;
@@ -76,8 +76,8 @@ RenderSortKey KeyForPacket(const RenderPacket& packet, const GeometryRecord* geo
             else
             {
                 effectOrder = MaterialSortValue(*sprite);
-                if (bin == kRenderBinSprites42 && packet.m_effectType != EEffectType_Sprite)
-                    bin = kRenderBinDepthSorted39;
+                if (bin == kRenderBinSprites && packet.m_effectType != EEffectType_Sprite)
+                    bin = kRenderBinSpritesSorted;
             }
         }
     }

@@ -8,12 +8,13 @@ struct GeometryRecord;
 struct MaterialParameterSet;
 struct RenderPacket;
 
-/// Draws whose material names bin 42 go to the depth-sorted bin 39 unless they are sprites or,
-/// for material entries, placed at kBin42KeepDepth.
-inline constexpr uint32_t kRenderBinSprites42 = 42;
-inline constexpr uint32_t kRenderBinDepthSorted39 = 39;
-/// The depth that keeps a material entry in bin 42.
-inline constexpr float kBin42KeepDepth = -999.9f;
+/// Draws whose material names the sprite bin go to kRenderBinSpritesSorted unless they are sprites
+/// or, for material entries, placed at kSpriteBinKeepDepth.
+inline constexpr uint32_t kRenderBinSprites = 42;
+/// The depth-sorted bin the sprite bin's other draws go to.
+inline constexpr uint32_t kRenderBinSpritesSorted = 39;
+/// The depth that keeps a material entry in the sprite bin.
+inline constexpr float kSpriteBinKeepDepth = -999.9f;
 /// Material entries of this bin carry no effect, buffer or draw-once order.
 inline constexpr uint32_t kRenderBinUnordered = 23;
 

@@ -207,10 +207,13 @@ static_assert(sizeof(ModelMaterialListRecord) == 16);
 /// A material (28 bytes).
 struct ModelMaterialRecord
 {
+    // The format gives bytes 0-2 by position only. What is known: bits 0-1 of both mask bytes make
+    // the material alpha-tested and environment-mapped, bit 1 of mask byte 0 bounds the map by alpha;
+    // byte 2's meaning is not known (classification rewrites it, nothing reads it).
     uint8_t m_mask0;
     uint8_t m_mask1;
     uint8_t m_byte2;
-    uint8_t m_byte3;
+    uint8_t m_flagByte;              ///< normal map, damage and colour bits
     uint32_t m_typeWord;             ///< low byte the material type, the rest flag bits
     OffsetPointer<OffsetPointer<ModelTextureDescriptor>> m_references;   ///< its first texture reference; 0: untextured
     uint32_t m_referenceCount;       ///< consecutive texture references from there

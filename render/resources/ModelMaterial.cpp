@@ -1,6 +1,8 @@
 #include "render/resources/ModelMaterial.h"
 
 #include "render/resources/ModelFormat.h"
+#include "render/device/RenderFlags.h"
+#include "render/device/RenderStateBlocks.h"
 
 namespace
 {
@@ -12,16 +14,16 @@ constexpr uint8_t kBinOfType[MaterialBins::kTableTypes] = {
     12, 83, 84, 85, 86, 87, 88, 89, 90, 24, 25, 41, 74, 75, 11, 27,   // 48-63
 };
 
-// Type-word flag bits.
+// Type-word flag bits, named after the render flag or blend mode they give.
 constexpr uint32_t kCutoutFlag = 0x4000;
 constexpr uint32_t kCutoutFlagAlternate = 0x2000;
 constexpr uint32_t kClampUFlag = 0x100;
 constexpr uint32_t kClampVFlag = 0x200;
-constexpr uint32_t kBlendFlag = 0x400;
-constexpr uint32_t kNoCullFlag = 0x8000;
-constexpr uint32_t kNoDepthWriteFlag = 0x10000;
-constexpr uint32_t kAdditiveFlag = 0x20000;
-constexpr uint32_t kDepthBiasFlag = 0x40000;
+constexpr uint32_t kTwoSidedFlag = 0x400;
+constexpr uint32_t kZWriteOff02Flag = 0x8000;
+constexpr uint32_t kAdditiveFlag = 0x10000;
+constexpr uint32_t kReverseSubtractFlag = 0x20000;
+constexpr uint32_t kZWriteOff01Flag = 0x40000;
 
 constexpr uint8_t kAlphaCutoutMask0 = 0x81;
 constexpr uint8_t kDecalByte2 = 4;
@@ -63,26 +65,26 @@ MaterialClassification ClassifyMaterial(uint8_t mask0, uint8_t mask1, uint32_t t
     if (clampMapping)
     {
         if ((typeWord & kClampUFlag) != 0)
-            flags |= MaterialBins::kFlagClampU;
+            flags |= RenderFlag::kClampU;
         if ((typeWord & kClampVFlag) != 0)
-            flags |= MaterialBins::kFlagClampV;
+            flags |= RenderFlag::kClampVW;
     }
-    if ((typeWord & kNoCullFlag) != 0)
-        flags |= MaterialBins::kFlagNoCull;
-    if ((typeWord & kNoDepthWriteFlag) != 0)
-        flags |= MaterialBins::kFlagNoDepthWrite;
+    if ((typeWord & kZWriteOff02Flag) != 0)
+        flags |= RenderFlag::kZWriteOff02;
     if ((typeWord & kAdditiveFlag) != 0)
-        flags |= MaterialBins::kFlagAdditive;
-    if ((typeWord & kDepthBiasFlag) != 0)
-        flags |= MaterialBins::kFlagDepthBias;
-    uint8_t mode = (typeWord & kBlendFlag) != 0 ? 1 : 0;
+        flags |= RenderFlag::kAdditive;
+    if ((typeWord & kReverseSubtractFlag) != 0)
+        flags |= RenderFlag::kReverseSubtract;
+    if ((typeWord & kZWriteOff01Flag) != 0)
+        flags |= RenderFlag::kZWriteOff01;
+    uint8_t mode = (typeWord & kTwoSidedFlag) != 0 ? EBlendMode_TwoSided : EBlendMode_Plain;
     if (flags != 0)
-        mode = mode == 0 ? 3 : 4;
-    if (result.m_renderBin == MaterialBins::kBinRule21 && (flags & MaterialBins::kFlagAdditive) != 0 &&
-        (flags & MaterialBins::kFlagNoCull) != 0)
+        mode = mode == EBlendMode_Plain ? EBlendMode_Flagged : EBlendMode_TwoSidedFlagged;
+    if (result.m_renderBin == MaterialBins::kBinRule21 && (flags & RenderFlag::kReverseSubtract) != 0 &&
+        (flags & RenderFlag::kZWriteOff02) != 0)
     {
         result.m_renderBin = MaterialBins::kBinRule21Target;
-        mode = 0;
+        mode = EBlendMode_Plain;
         flags = 0;
     }
     result.m_blendMode = mode;
@@ -96,7 +98,7 @@ ModelMaterial MakeModelMaterial(const ModelMaterialRecord& record)
     material.m_mask0 = record.m_mask0;
     material.m_mask1 = record.m_mask1;
     material.m_byte2 = record.m_byte2;
-    material.m_byte3 = record.m_byte3;
+    material.m_flagByte = record.m_flagByte;
     material.m_typeWord = record.m_typeWord;
     material.m_sortValue = record.m_sortValue;
     material.m_flagWordHigh = record.m_flagWordHigh;
@@ -107,7 +109,7 @@ ModelMaterial MakeModelMaterial(const ModelMaterialRecord& record)
     material.m_renderFlags = classified.m_renderFlags;
 
     material.m_byte7 = material.m_byte2;
-    if ((material.m_byte3 & 0x1u) != 0)
+    if ((material.m_flagByte & 0x1u) != 0)
     {
         material.m_byte2 = kOpaqueByte2;
     }
@@ -119,27 +121,28 @@ ModelMaterial MakeModelMaterial(const ModelMaterialRecord& record)
             material.m_mask0 = kAlphaCutoutMask0;
             material.m_mask1 = 0;
             material.m_byte2 = 0;
-            material.m_byte3 = 1;
+            material.m_flagByte = 1;
         }
-        else if (material.m_blendMode == 0)
+        else if (material.m_blendMode == EBlendMode_Plain)
         {
-            material.m_blendMode = 2;
+            material.m_blendMode = EBlendMode_Opaque;
         }
-        else if (material.m_blendMode == 1)
+        else if (material.m_blendMode == EBlendMode_TwoSided)
         {
-            material.m_blendMode = 5;
-            material.m_renderFlags |= MaterialBins::kFlagAlphaBlendAdded;
+            material.m_blendMode = EBlendMode_OpaqueTwoSided;
+            material.m_renderFlags |= RenderFlag::kTwoSided;
         }
-        else if (material.m_blendMode == 3)
+        else if (material.m_blendMode == EBlendMode_Flagged)
         {
-            material.m_blendMode = 5;
+            material.m_blendMode = EBlendMode_OpaqueTwoSided;
         }
     }
     if (material.m_renderBin == MaterialBins::kBinDecal)
     {
-        if (material.m_blendMode == 2)
-            material.m_blendMode = material.m_renderFlags == MaterialBins::kFlagAlphaBlendAdded ? 1 : 0;
-        material.m_renderFlags &= uint8_t(~MaterialBins::kFlagNoFog);
+        if (material.m_blendMode == EBlendMode_Opaque)
+            material.m_blendMode =
+                material.m_renderFlags == RenderFlag::kTwoSided ? EBlendMode_TwoSided : EBlendMode_Plain;
+        material.m_renderFlags &= uint8_t(~RenderFlag::kBlendOff);
         material.m_byte2 = kDecalByte2;
     }
     return material;

@@ -16,15 +16,15 @@ struct MaterialClassification
 /// classification and the adjustment after it made of the stored type word.
 struct ModelMaterial
 {
-    uint8_t m_mask0 = 0;
+    uint8_t m_mask0 = 0;           ///< record bytes 0-2: see ModelMaterialRecord (byte 2's meaning is not known)
     uint8_t m_mask1 = 0;
     uint8_t m_byte2 = 0;
-    uint8_t m_byte3 = 0;
+    uint8_t m_flagByte = 0;
     uint32_t m_typeWord = 0;       ///< as stored: the type in the low byte, flag bits above
     uint8_t m_renderBin = 0;
     uint8_t m_blendMode = 0;
     uint8_t m_renderFlags = 0;
-    uint8_t m_byte7 = 0;           ///< takes byte 2 as it was before the adjustment
+    uint8_t m_byte7 = 0;           ///< byte 2 as stored, before the adjustment (meaning not known)
     uint16_t m_sortValue = 0;      ///< effect order of sprite materials
     uint16_t m_flagWordHigh = 0;   ///< bits 8-23 of the render flag word
 };
@@ -41,15 +41,6 @@ inline constexpr uint8_t kBinRule21Target = 7;
 inline constexpr uint8_t kBinAlphaCutout = 13;
 inline constexpr uint8_t kBinAlphaCutoutTarget = 18;
 inline constexpr uint8_t kBinDecal = 20;
-// Render flag bytes.
-inline constexpr uint8_t kFlagDepthBias = 0x01;
-inline constexpr uint8_t kFlagNoCull = 0x02;
-inline constexpr uint8_t kFlagNoFog = 0x04;
-inline constexpr uint8_t kFlagNoDepthWrite = 0x08;
-inline constexpr uint8_t kFlagAlphaBlendAdded = 0x10;
-inline constexpr uint8_t kFlagClampV = 0x20;
-inline constexpr uint8_t kFlagClampU = 0x40;
-inline constexpr uint8_t kFlagAdditive = 0x80;
 }
 
 /// The render bin of a material type given its flag word and alpha flag.

@@ -79,7 +79,7 @@ void ModelTextures::Attach(const ModelData& data)
         render.m_mask0 = m_materials[m].m_mask0;
         render.m_mask1 = m_materials[m].m_mask1;
         render.m_byte2 = m_materials[m].m_byte2;
-        render.m_byte3 = m_materials[m].m_byte3;
+        render.m_flagByte = m_materials[m].m_flagByte;
         render.m_renderBin = m_materials[m].m_renderBin;
         render.m_blendMode = m_materials[m].m_blendMode;
         render.m_renderFlags = m_materials[m].m_renderFlags;

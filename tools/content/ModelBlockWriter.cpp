@@ -263,7 +263,7 @@ bool ModelBlockWriter::Write(const ModelBlockSpec& spec, std::vector<uint8_t>& o
             record->m_mask0 = material.m_mask0;
             record->m_mask1 = material.m_mask1;
             record->m_byte2 = material.m_byte2;
-            record->m_byte3 = material.m_byte3;
+            record->m_flagByte = material.m_flagByte;
             record->m_typeWord = material.m_typeWord;
             record->m_references.m_offset = material.m_textures.empty() ? 0 : where.m_referenceOffset - set + reference * 4;
             record->m_referenceCount = uint32_t(material.m_textures.size());

@@ -66,7 +66,7 @@ struct ModelMaterialSpec
     uint8_t m_mask0 = 0;
     uint8_t m_mask1 = 0;
     uint8_t m_byte2 = 0;
-    uint8_t m_byte3 = 0;
+    uint8_t m_flagByte = 0;
     uint32_t m_typeWord = 0;
     std::vector<uint32_t> m_textures;
     uint16_t m_sortValue = 0;

@@ -180,4 +180,114 @@ TEST(RenderStateBlocksTest, TheDefaultsAreTheFixedPipelinesStartingPoint)
     EXPECT_EQ(GetDefaultTextureStageStates().size(), 6u);
     EXPECT_EQ(GetDefaultSamplerStates().size(), 7u);
 }
+
+// A digest of every block's states, in request order, as the tables held them when they were
+// written state by state; a change to the way the tables are built must leave every block alike.
+uint64_t Digest(uint64_t hash, uint32_t value)
+{
+    for (uint32_t byte = 0; byte < 4; ++byte)
+    {
+        hash ^= (value >> (8 * byte)) & 0xFFu;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+uint64_t BlockDigest(const StateBlockData& data)
+{
+    uint64_t hash = 14695981039346656037ull;
+    hash = Digest(hash, uint32_t(data.m_renderStates.size()));
+    for (const RenderStatePair& pair : data.m_renderStates)
+        hash = Digest(Digest(hash, uint32_t(pair.m_state)), pair.m_value);
+    hash = Digest(hash, uint32_t(data.m_samplerStates.size()));
+    for (const SamplerStatePair& pair : data.m_samplerStates)
+        hash = Digest(Digest(hash, uint32_t(pair.m_state)), pair.m_value);
+    return hash;
+}
+
+TEST(RenderStateBlocksTest, EveryBlockHoldsTheStatesItHeldBefore)
+{
+    constexpr uint64_t kRecorded[kStateBlockCount] = {
+    0xa8c7f832281a39c5ull, // 0
+    0x0c577391ecada31eull, // 1
+    0xb6f4f2f1b2f590e7ull, // 2
+    0xa8c7f832281a39c5ull, // 3
+    0x3bb9ff8f85ac15b2ull, // 4
+    0x92756100e7057b01ull, // 5
+    0x329f371d5e008e94ull, // 6
+    0x741891879c1799ceull, // 7
+    0xfe33fa698788f627ull, // 8
+    0x3d71e7128aa8cb4dull, // 9
+    0x47b0e1067987f951ull, // 10
+    0xcb5e2fa9fefe1c4bull, // 11
+    0x4250be300de638f2ull, // 12
+    0x539d24c081c0d3afull, // 13
+    0xa8c7f832281a39c5ull, // 14
+    0x1d17af1a07ef4d3bull, // 15
+    0x1db41716ccb7e5ffull, // 16
+    0xb8758b2800f8a94dull, // 17
+    0xb35ca5e570ca0aefull, // 18
+    0xcb7a3787753adb72ull, // 19
+    0xcb7a3787753adb72ull, // 20
+    0xc0c3c1fbabea079cull, // 21
+    0x9a14e3efc58e9540ull, // 22
+    0xc225c72b842924ceull, // 23
+    0x4cdd00a6b96582cfull, // 24
+    0xc6e3df81a4cb3671ull, // 25
+    0xceffdc4abe9e8edaull, // 26
+    0x043179dee896fc4full, // 27
+    0x84c432487b4b5549ull, // 28
+    0xa7584b910321e9b8ull, // 29
+    0x20e5145f7c0522dfull, // 30
+    0x2269208f3f1686feull, // 31
+    0x0ab603e459f5f7bfull, // 32
+    0x6ae2ee96cc4a2f72ull, // 33
+    0x2d97e49b475a2045ull, // 34
+    0x626852786606b9f8ull, // 35
+    0xcc4c0c5574fa1137ull, // 36
+    0x6a809349e3baa6ceull, // 37
+    0xa8c7f832281a39c5ull, // 38
+    0xdc8f831631b1540cull, // 39
+    0xd6ea390c588f2306ull, // 40
+    0x60d13e75635a5ca7ull, // 41
+    0x869a4ce12a9c1afeull, // 42
+    0xa8c7f832281a39c5ull, // 43
+    0xa8c7f832281a39c5ull, // 44
+    0xa8c7f832281a39c5ull, // 45
+    0xa8c7f832281a39c5ull, // 46
+    0xa1842d2380ace54eull, // 47
+    0x3f23c7926fe88be7ull, // 48
+    0x43412203b88866eaull, // 49
+    0x1238e030bd4335bfull, // 50
+    0x29ebfcdba263c4feull, // 51
+    0xdcc30fab65eca09dull, // 52
+    0x5f08f514b78f9328ull, // 53
+    0xa8c7f832281a39c5ull, // 54
+    0xc1ce03bf5020aff3ull, // 55
+    0xfdbcccc6baf2838cull, // 56
+    0x77d5def38f6dc893ull, // 57
+    0x3e444bd9c0a59d8eull, // 58
+    0x51d20f2a67563266ull, // 59
+    0x1e72f4aad0958f46ull, // 60
+    0xf8b71fb36ebfa04aull, // 61
+    0x8fecf89ef779ef8bull, // 62
+    0xf8b71fb36ebfa04aull, // 63
+    0xa8c7f832281a39c5ull, // 64
+    0xa8c7f832281a39c5ull, // 65
+    0x0023b7e6ddafd7c0ull, // 66
+    0xa8c7f832281a39c5ull, // 67
+    0xa8c7f832281a39c5ull, // 68
+    0xa8c7f832281a39c5ull, // 69
+    0xa8c7f832281a39c5ull, // 70
+    0xa8c7f832281a39c5ull, // 71
+    0xa8c7f832281a39c5ull, // 72
+    0xa8c7f832281a39c5ull, // 73
+    0x27b6e9b3b60dc735ull, // 74
+    0x27b6e9b3b60dc735ull, // 75
+    0x1e06b5ca6d8ff611ull, // 76
+    0x3f09b5aecc0ec0e4ull, // 77
+    };
+    for (uint32_t block = 0; block < kStateBlockCount; ++block)
+        EXPECT_EQ(BlockDigest(GetStateBlockData(block)), kRecorded[block]) << "block " << block;
+}
 }

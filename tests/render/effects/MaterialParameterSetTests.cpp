@@ -30,7 +30,7 @@ ModelMaterial Material(uint8_t bin, uint8_t flags = 0, bool environment = false)
 {
     ModelMaterial material;
     material.m_renderBin = bin;
-    material.m_byte3 = flags;
+    material.m_flagByte = flags;
     // Both mask bytes with a low bit set ask for the environment component.
     material.m_mask0 = environment ? 1 : 0;
     material.m_mask1 = environment ? 1 : 0;

@@ -94,7 +94,7 @@ TEST(SelectEffectKey, VariantListUsesItsFirstMaterialAndEmptyListHasNoEffect)
     variants[1].m_renderBin = 10;
     EXPECT_TRUE(SelectEffectKey(variants, 0, 0).IsNull());
     variants[0].m_renderBin = 10;
-    variants[0].m_byte3 = 2;
+    variants[0].m_flagByte = 2;
     EXPECT_EQ(SelectEffectKey(variants, 0, 0), EffectKey(kStaticRequired | kNormalMap, kUber));
     EXPECT_EQ(MaterialComponentMask(variants[0]), kNormalMap);
     EXPECT_TRUE(SelectEffectKey(std::span<const ModelMaterial>(), 0, 0).IsNull());

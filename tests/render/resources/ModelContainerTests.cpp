@@ -433,7 +433,7 @@ TEST_P(MaterialBytesTest, TheDrawnMaterialCarriesTheAdjustedMaskAndFlagBytes)
     material.m_mask0 = test.m_stored[0];
     material.m_mask1 = test.m_stored[1];
     material.m_byte2 = test.m_stored[2];
-    material.m_byte3 = test.m_stored[3];
+    material.m_flagByte = test.m_stored[3];
     material.m_typeWord = test.m_typeWord;
     const std::vector<uint8_t> block = Write(spec);
     ModelContainer container(m_state, nullptr);
@@ -451,7 +451,7 @@ TEST_P(MaterialBytesTest, TheDrawnMaterialCarriesTheAdjustedMaskAndFlagBytes)
     const ModelMaterial* classified = container.GetTextures()->GetMaterial(0);
     ASSERT_NE(classified, nullptr);
     EXPECT_EQ(drawn->m_mask0, classified->m_mask0);
-    EXPECT_EQ(drawn->m_byte3, classified->m_byte3);
+    EXPECT_EQ(drawn->m_flagByte, classified->m_flagByte);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adjustment, MaterialBytesTest, ::testing::ValuesIn(kMaterialBytesCases),
@@ -536,7 +536,7 @@ TEST_F(ModelContainerTest, VehicleIdsGiveTheirParameterSetsVehicleEffects)
                              Case{0x6400, EEffectModelKind_World}})
     {
         ModelBlockSpec spec = OneStripModel(test.m_id);
-        spec.m_materials[0].m_byte3 = kMaterialFlagNormalMap;   // vehicles draw it without the normal map
+        spec.m_materials[0].m_flagByte = kMaterialFlagNormalMap;   // vehicles draw it without the normal map
         const std::vector<uint8_t> block = Write(spec);
         ResourceRegistry registry;
         ModelContainer container(m_state, &registry);

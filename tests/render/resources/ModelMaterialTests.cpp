@@ -1,5 +1,6 @@
 #include "render/resources/ModelFormat.h"
 #include "render/resources/ModelMaterial.h"
+#include "render/device/RenderFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ ModelMaterialRecord Record(uint8_t mask0, uint8_t mask1, uint8_t byte2, uint8_t 
     record.m_mask0 = mask0;
     record.m_mask1 = mask1;
     record.m_byte2 = byte2;
-    record.m_byte3 = byte3;
+    record.m_flagByte = byte3;
     record.m_typeWord = typeWord;
     return record;
 }
@@ -82,7 +83,7 @@ TEST(ModelMaterialTest, TheAdjustmentAfterClassification)
     EXPECT_EQ(cutout.m_mask0, 0x81);
     EXPECT_EQ(cutout.m_mask1, 0);
     EXPECT_EQ(cutout.m_byte2, 0);
-    EXPECT_EQ(cutout.m_byte3, 1);
+    EXPECT_EQ(cutout.m_flagByte, 1);
     EXPECT_EQ(cutout.m_blendMode, 1);
     EXPECT_EQ(cutout.m_byte7, 5);
 
@@ -90,7 +91,7 @@ TEST(ModelMaterialTest, TheAdjustmentAfterClassification)
     EXPECT_EQ(MakeModelMaterial(Record(1, 1, 0, 0, 1)).m_blendMode, 2);
     const ModelMaterial blended = MakeModelMaterial(Record(1, 1, 0, 0, 0x400 | 1));
     EXPECT_EQ(blended.m_blendMode, 5);
-    EXPECT_EQ(blended.m_renderFlags, MaterialBins::kFlagAlphaBlendAdded);
+    EXPECT_EQ(blended.m_renderFlags, RenderFlag::kTwoSided);
     EXPECT_EQ(MakeModelMaterial(Record(1, 1, 0, 0, 0x10000 | 1)).m_blendMode, 5);
     // Without alpha the modes stay.
     EXPECT_EQ(MakeModelMaterial(Record(0, 0, 0, 0, 0x400 | 1)).m_blendMode, 1);
@@ -105,11 +106,11 @@ TEST(ModelMaterialTest, Bin20IsADecal)
     EXPECT_EQ(blended.m_byte2, 4);
     // Alpha, no blending: mode 2 becomes 0 unless the flags are exactly 0x10.
     EXPECT_EQ(MakeModelMaterial(Record(1, 1, 0, 0, 20)).m_blendMode, 0);
-    // Without alpha the fog flag... is not among the flags a material can carry, but a no-cull one stays.
-    const ModelMaterial noCull = MakeModelMaterial(Record(0, 0, 0, 0, 0x8000 | 20));
-    EXPECT_EQ(noCull.m_renderFlags, MaterialBins::kFlagNoCull);
-    EXPECT_EQ(noCull.m_blendMode, 3);
-    EXPECT_EQ(noCull.m_byte2, 4);
+    // Without alpha the blend-off flag is not among the flags a material can carry, but a Z-write one stays.
+    const ModelMaterial zWriteOff = MakeModelMaterial(Record(0, 0, 0, 0, 0x8000 | 20));
+    EXPECT_EQ(zWriteOff.m_renderFlags, RenderFlag::kZWriteOff02);
+    EXPECT_EQ(zWriteOff.m_blendMode, 3);
+    EXPECT_EQ(zWriteOff.m_byte2, 4);
 }
 
 TEST(ModelMaterialTest, ScannedBins)
