@@ -2,7 +2,7 @@
 
 #include "platform/GraphicsDevice.h"
 #include "platform/GraphicsTypes.h"
-#include "platform/gl/PngWriter.h"
+#include "platform/png/PngWriter.h"
 #include "render/device/RenderDevice.h"
 
 #include <cstdio>

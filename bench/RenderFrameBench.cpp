@@ -3,6 +3,7 @@
 
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/NullWindowSystem.h"
 #include "render/core/RenderParameters.h"
 #include "render/core/Renderer.h"
@@ -23,7 +24,7 @@ class NullRendererSetUp
 {
 public:
     NullRendererSetUp()
-        : m_backends(PlatformChoice::All(EPlatformBackend_Null)), m_previous(InstallPlatform(&m_backends))
+        : m_backends(MakeNullParts()), m_previous(InstallPlatform(&m_backends))
     {
         PerfTimer::QueryFrequency();
         Windows().RegisterWindowClass("RenderFrameBench", 0, nullptr);

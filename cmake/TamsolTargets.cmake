@@ -1,12 +1,17 @@
 # Helpers that keep every folder's CMakeLists small.
 
-# One static library per source folder; its sources are the .cpp files below it,
-# except the folders named in EXCLUDE (backends that become libraries of their own).
+# One static library per source folder; its sources are the .cpp files below it (below FOLDER,
+# a subfolder of the current one, when given), except the folders named in EXCLUDE (backends
+# that are libraries of their own). DEPENDS are the libraries it calls, linked PUBLIC.
 function(tamsol_library name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "FOLDER" "EXCLUDE;DEPENDS" ${ARGN})
+  set(root ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_FOLDER)
+    set(root ${root}/${ARG_FOLDER})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/*.cpp)
   foreach(folder IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+    list(FILTER sources EXCLUDE REGEX "^${root}/${folder}/")
   endforeach()
   if(NOT sources)
     return()   # a folder whose first code has not landed yet
@@ -123,4 +128,14 @@ function(tamsol_fuzz_target name)
   tamsol_top_libraries(depends ${ARG_DEPENDS})
   target_link_libraries(${name} PRIVATE tamsol_options ${depends})
   tamsol_link_whole(${name})
+endfunction()
+
+# A test of the shared libraries a program needs at run time (its ELF NEEDED entries): it fails
+# when one whose name contains a word of FORBID is there, or one for a word of REQUIRE is not.
+# Keeps host libraries (SDL, OpenGL ...) out of programs that must not call them.
+function(tamsol_check_needed program)
+  cmake_parse_arguments(ARG "" "" "FORBID;REQUIRE" ${ARGN})
+  add_test(NAME ${program}.needed_libraries
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DFORBID=${ARG_FORBID}"
+            "-DREQUIRE=${ARG_REQUIRE}" -P ${PROJECT_SOURCE_DIR}/cmake/NeededLibrariesCheck.cmake)
 endfunction()

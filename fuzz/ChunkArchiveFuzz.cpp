@@ -14,6 +14,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/MemoryHostFileSystem.h"
 
 #include <cstddef>
@@ -69,7 +70,7 @@ private:
 /// The memory file system, the FileSystem service and the slots' devices, made once.
 struct Host
 {
-    Host() : m_backends(PlatformChoice::All(EPlatformBackend_Null))
+    Host() : m_backends(MakeNullParts())
     {
         InstallPlatform(&m_backends);
         m_memory = static_cast<MemoryHostFileSystem*>(&m_backends.GetFileSystem());

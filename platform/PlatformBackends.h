@@ -10,49 +10,22 @@ class HostProcess;
 class KeyboardMouseDevice;
 class WindowSystem;
 
-/// Which implementation serves a platform interface.
+/// Which kind of implementation serves a platform interface.
 enum EPlatformBackend
 {
     EPlatformBackend_Real,   ///< the host's own services (POSIX, SDL, OpenGL ...)
     EPlatformBackend_Null,   ///< headless stand-ins for tests: manual clock, recording devices
 };
 
-/// The backend chosen for each platform interface. Made once at start.
-struct PlatformChoice
+/// One backend object for each platform interface the rest of the game calls. The backend
+/// libraries make them (null/, posix/, sdl/, gl/); choice/ picks them from a PlatformChoice.
+struct PlatformParts
 {
-    EPlatformBackend m_clock = EPlatformBackend_Real;
-    EPlatformBackend m_fileSystem = EPlatformBackend_Real;   ///< real: POSIX files; null: files in memory
-    EPlatformBackend m_process = EPlatformBackend_Real;      ///< real: POSIX process; null: scripted answers
-    EPlatformBackend m_windowSystem = EPlatformBackend_Real; ///< real: SDL windows; null: scripted messages
-    EPlatformBackend m_graphics = EPlatformBackend_Real;     ///< real: OpenGL; null: the recording device
-    EPlatformBackend m_input = EPlatformBackend_Real;        ///< real: SDL input; null: scripted devices
+    PlatformParts();
+    ~PlatformParts();
+    PlatformParts(PlatformParts&&) noexcept;
+    PlatformParts& operator=(PlatformParts&&) noexcept;
 
-    /// Every interface on the same backend.
-    static PlatformChoice All(EPlatformBackend backend);
-    /// "TAMSOL_PLATFORM=null" in the environment selects the null backends, anything else the real ones.
-    static PlatformChoice FromEnvironment();
-};
-
-/// The platform interfaces the rest of the game calls, created from a PlatformChoice.
-class PlatformBackends
-{
-public:
-    explicit PlatformBackends(const PlatformChoice& choice);
-    ~PlatformBackends();
-    PlatformBackends(const PlatformBackends&) = delete;
-    PlatformBackends& operator=(const PlatformBackends&) = delete;
-
-    const PlatformChoice& GetChoice() const { return m_choice; }
-    HostClock& GetClock() { return *m_clock; }
-    HostFileSystem& GetFileSystem() { return *m_fileSystem; }
-    HostProcess& GetProcess() { return *m_process; }
-    WindowSystem& GetWindowSystem() { return *m_windowSystem; }
-    GraphicsSystem& GetGraphics() { return *m_graphics; }
-    KeyboardMouseDevice& GetKeyboardMouse() { return *m_keyboardMouse; }
-    ControllerSystem& GetControllers() { return *m_controllers; }
-
-private:
-    PlatformChoice m_choice;
     std::unique_ptr<HostClock> m_clock;
     std::unique_ptr<HostFileSystem> m_fileSystem;
     std::unique_ptr<HostProcess> m_process;
@@ -60,6 +33,28 @@ private:
     std::unique_ptr<GraphicsSystem> m_graphics;
     std::unique_ptr<KeyboardMouseDevice> m_keyboardMouse;
     std::unique_ptr<ControllerSystem> m_controllers;
+};
+
+/// The platform interfaces the rest of the game calls, owned for the life of the process (or
+/// of a test). Made once at start from parts with every interface filled in.
+class PlatformBackends
+{
+public:
+    explicit PlatformBackends(PlatformParts parts);
+    ~PlatformBackends();
+    PlatformBackends(const PlatformBackends&) = delete;
+    PlatformBackends& operator=(const PlatformBackends&) = delete;
+
+    HostClock& GetClock() { return *m_parts.m_clock; }
+    HostFileSystem& GetFileSystem() { return *m_parts.m_fileSystem; }
+    HostProcess& GetProcess() { return *m_parts.m_process; }
+    WindowSystem& GetWindowSystem() { return *m_parts.m_windowSystem; }
+    GraphicsSystem& GetGraphics() { return *m_parts.m_graphics; }
+    KeyboardMouseDevice& GetKeyboardMouse() { return *m_parts.m_keyboardMouse; }
+    ControllerSystem& GetControllers() { return *m_parts.m_controllers; }
+
+private:
+    PlatformParts m_parts;
 };
 
 /// The one set of backends of this process, reached like a service. Null until InstallPlatform.

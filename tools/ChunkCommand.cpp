@@ -12,6 +12,9 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
+#include "platform/posix/PosixHostClock.h"
+#include "platform/posix/PosixHostFileSystem.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -58,7 +61,7 @@ int BadUsage(const char* action, const std::string& what)
 class HostFileScope
 {
 public:
-    HostFileScope() : m_backends(Choice())
+    HostFileScope() : m_backends(Parts())
     {
         m_previousPlatform = InstallPlatform(&m_backends);
         m_previousFileSystem = ServiceTable[EService_FileSystem];
@@ -80,12 +83,13 @@ public:
     bool IsReady() const { return m_ready; }
 
 private:
-    static PlatformChoice Choice()
+    /// Headless but for the host's clock and files.
+    static PlatformParts Parts()
     {
-        PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
-        choice.m_clock = EPlatformBackend_Real;
-        choice.m_fileSystem = EPlatformBackend_Real;
-        return choice;
+        PlatformParts parts = MakeNullParts();
+        parts.m_clock = std::make_unique<PosixHostClock>();
+        parts.m_fileSystem = std::make_unique<PosixHostFileSystem>();
+        return parts;
     }
 
     PlatformBackends m_backends;

@@ -1,5 +1,6 @@
 #include "platform/gl/GlGraphicsSystem.h"
 
+#include "platform/BackendMakers.h"
 #include "platform/gl/GlContext.h"
 #include "platform/gl/GlGraphicsDevice.h"
 
@@ -352,4 +353,9 @@ DeviceResult GlGraphicsSystem::CreateDevice(uint32_t adapter, WindowHandle focus
         GlGraphicsDevice::Create(std::move(context), caps, m_options, MakeDeviceCaps(caps, adapter), parameters, made);
     device = made;
     return result;
+}
+
+std::unique_ptr<GraphicsSystem> MakeGlGraphicsSystem()
+{
+    return std::make_unique<GlGraphicsSystem>();
 }

@@ -1,7 +1,7 @@
 #include "platform/gl/GlTexture.h"
 
-#include "platform/gl/DdsCubeLayout.h"
 #include "platform/gl/GlSurface.h"
+#include "platform/image/DdsCubeLayout.h"
 
 #include <epoxy/gl.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/GraphicsFormats.h"
-#include "platform/gl/DxtDecoder.h"
+#include "platform/image/DxtDecoder.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "platform/null/NullGraphicsResourceFactory.h"
 
-#include "platform/gl/DdsCubeLayout.h"
+#include "platform/image/DdsCubeLayout.h"
 #include "platform/null/NullDeviceEffect.h"
 #include "platform/null/NullDeviceIndexBuffer.h"
 #include "platform/null/NullDeviceQuery.h"

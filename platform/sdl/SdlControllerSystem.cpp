@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlControllerSystem.h"
 
+#include "platform/BackendMakers.h"
 #include "platform/sdl/SdlKeyboardMouseDevice.h"
 
 #include <SDL.h>
@@ -389,4 +390,9 @@ std::unique_ptr<JoystickDevice> SdlControllerSystem::OpenJoystick(int index, boo
     if (m_hapticStarted && SDL_JoystickIsHaptic(joystick) == 1)
         haptic = SDL_HapticOpenFromJoystick(joystick);
     return std::make_unique<SdlJoystickDevice>(joystick, haptic);
+}
+
+std::unique_ptr<ControllerSystem> MakeSdlControllerSystem()
+{
+    return std::make_unique<SdlControllerSystem>();
 }

@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlKeyboardMouseDevice.h"
 
+#include "platform/BackendMakers.h"
 #include "platform/sdl/SdlScanCodes.h"
 
 #include <SDL.h>
@@ -283,4 +284,9 @@ void SdlKeyboardMouseDevice::OnSdlEvent(const SDL_Event& event)
     default:
         return;
     }
+}
+
+std::unique_ptr<KeyboardMouseDevice> MakeSdlKeyboardMouseDevice()
+{
+    return std::make_unique<SdlKeyboardMouseDevice>();
 }

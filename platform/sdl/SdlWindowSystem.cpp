@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlWindowSystem.h"
 
+#include "platform/BackendMakers.h"
 #include "platform/sdl/SdlKeyboardMouseDevice.h"
 
 #include <SDL.h>
@@ -301,4 +302,9 @@ void SdlWindowSystem::PollBattery()
         }
     }
     m_batteryLowReported = low;
+}
+
+std::unique_ptr<WindowSystem> MakeSdlWindowSystem()
+{
+    return std::make_unique<SdlWindowSystem>();
 }

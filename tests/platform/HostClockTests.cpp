@@ -1,4 +1,5 @@
 #include "platform/PlatformBackends.h"
+#include "platform/choice/PlatformChoice.h"
 #include "platform/null/ManualHostClock.h"
 #include "platform/posix/PosixHostClock.h"
 
@@ -102,9 +103,9 @@ TEST(ManualHostClock, LocalTimeIsTheOneSet)
 
 TEST(PlatformBackends, NullChoiceGivesTheManualClock)
 {
-    PlatformBackends nullPlatform(PlatformChoice::All(EPlatformBackend_Null));
+    PlatformBackends nullPlatform(MakeChosenParts(PlatformChoice::All(EPlatformBackend_Null)));
     EXPECT_NE(dynamic_cast<ManualHostClock*>(&nullPlatform.GetClock()), nullptr);
-    PlatformBackends realPlatform(PlatformChoice::All(EPlatformBackend_Real));
+    PlatformBackends realPlatform(MakeChosenParts(PlatformChoice::All(EPlatformBackend_Real)));
     EXPECT_NE(dynamic_cast<PosixHostClock*>(&realPlatform.GetClock()), nullptr);
 
     EXPECT_EQ(GetPlatform(), nullptr);

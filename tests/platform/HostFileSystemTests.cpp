@@ -1,5 +1,6 @@
 #include "tests/platform/FileSystemFixture.h"
 
+#include "platform/choice/PlatformChoice.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/posix/PosixHostFileSystem.h"
 
@@ -236,13 +237,13 @@ INSTANTIATE_TEST_SUITE_P(Backends, HostFileSystemTest,
 
 TEST(PlatformBackends, FileSystemIsPosixOrMemoryAsChosen)
 {
-    PlatformBackends nullPlatform(PlatformChoice::All(EPlatformBackend_Null));
+    PlatformBackends nullPlatform(MakeChosenParts(PlatformChoice::All(EPlatformBackend_Null)));
     EXPECT_NE(dynamic_cast<MemoryHostFileSystem*>(&nullPlatform.GetFileSystem()), nullptr);
-    PlatformBackends realPlatform(PlatformChoice::All(EPlatformBackend_Real));
+    PlatformBackends realPlatform(MakeChosenParts(PlatformChoice::All(EPlatformBackend_Real)));
     EXPECT_NE(dynamic_cast<PosixHostFileSystem*>(&realPlatform.GetFileSystem()), nullptr);
 
     PlatformChoice mixed = PlatformChoice::All(EPlatformBackend_Real);
     mixed.m_fileSystem = EPlatformBackend_Null;
-    PlatformBackends mixedPlatform(mixed);
+    PlatformBackends mixedPlatform(MakeChosenParts(mixed));
     EXPECT_NE(dynamic_cast<MemoryHostFileSystem*>(&mixedPlatform.GetFileSystem()), nullptr);
 }

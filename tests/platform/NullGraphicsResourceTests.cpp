@@ -1,6 +1,6 @@
 #include "tests/support/NullGraphicsFixture.h"
 
-#include "gl/DdsTestFiles.h"
+#include "tests/support/DdsTestFiles.h"
 #include "platform/null/NullDeviceIndexBuffer.h"
 #include "platform/null/NullDeviceTexture.h"
 #include "platform/null/NullDeviceVertexBuffer.h"

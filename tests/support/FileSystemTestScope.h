@@ -14,12 +14,14 @@
 #include "core/registry/ServiceTable.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/MemoryHostFileSystem.h"
+#include "tests/support/HeadlessParts.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// Territory and language folder names as the platform service would answer them.
@@ -56,16 +58,17 @@ public:
     /// Devices the application reserves in pool 0: the slot table's 32 and a few more.
     static constexpr int kReservedDevices = 35;
 
-    explicit FileSystemTestScope(EPlatformBackend backend) : FileSystemTestScope(PlatformChoice::All(backend)) {}
-    /// Over a mixed platform: the game folder is in memory when the file system backend is the null one.
-    explicit FileSystemTestScope(const PlatformChoice& choice)
-        : m_backends(choice), m_previousPlatform(InstallPlatform(&m_backends)),
+    /// Without window, graphics or input; the game folder in memory (null host) or on disk (real host).
+    explicit FileSystemTestScope(EPlatformBackend host) : FileSystemTestScope(HeadlessParts(host)) {}
+    /// Over the given backends: the game folder is in memory when the file system is the memory one.
+    explicit FileSystemTestScope(PlatformParts parts)
+        : m_backends(std::move(parts)), m_previousPlatform(InstallPlatform(&m_backends)),
           m_previousLocale(InstallFileSystemLocale(&m_locale))
     {
-        if (choice.m_fileSystem == EPlatformBackend_Null)
+        m_memory = dynamic_cast<MemoryHostFileSystem*>(&m_backends.GetFileSystem());
+        if (m_memory != nullptr)
         {
             m_hostRoot = "/game";
-            m_memory = static_cast<MemoryHostFileSystem*>(&m_backends.GetFileSystem());
             m_memory->AddFolder(m_hostRoot);
         }
         else

@@ -2,6 +2,7 @@
 
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/ManualHostClock.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class ManualClockScope
 {
 public:
     explicit ManualClockScope(int64_t frequency = ManualHostClock::kDefaultFrequency)
-        : m_backends(PlatformChoice::All(EPlatformBackend_Null)), m_previous(InstallPlatform(&m_backends))
+        : m_backends(MakeNullParts()), m_previous(InstallPlatform(&m_backends))
     {
         Clock().SetFrequency(frequency);
         PerfTimer::QueryFrequency();

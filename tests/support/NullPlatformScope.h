@@ -2,6 +2,7 @@
 
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/ManualHostClock.h"
 #include "platform/null/NullGraphicsSystem.h"
 #include "platform/null/NullHostProcess.h"
@@ -13,7 +14,7 @@ class NullPlatformScope
 {
 public:
     NullPlatformScope()
-        : m_backends(PlatformChoice::All(EPlatformBackend_Null)), m_previous(InstallPlatform(&m_backends))
+        : m_backends(MakeNullParts()), m_previous(InstallPlatform(&m_backends))
     {
         PerfTimer::QueryFrequency();
     }

@@ -6,7 +6,7 @@
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/RendererRunFixture.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/gl/PngTestReader.h"
+#include "tests/support/PngTestReader.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,12 @@
 #include "core/app/RootGameState.h"
 #include "core/registry/ServiceRegistry.h"
 #include "platform/PlatformBackends.h"
+#include "platform/choice/PlatformChoice.h"
 #include "render/core/ViewProjection.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/PngTestReader.h"
+#include "tests/support/PngTestReader.h"
 #include "tools/content/DemoData.h"
 #include "tools/content/DemoPhysicsData.h"
 
@@ -77,7 +78,7 @@ void RunDemo(const char* frames, DemoPicture& picture)
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(choice);
+    PlatformBackends platform(MakeChosenParts(choice));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;

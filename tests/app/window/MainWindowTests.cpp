@@ -66,7 +66,7 @@ public:
 
 TEST(MainWindowThroughSdl, TheGameWindowIsTitledAndCoversTheDisplay)
 {
-    PlatformBackends platform(GlWindowChoice());
+    PlatformBackends platform(MakeChosenParts(GlWindowChoice()));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;

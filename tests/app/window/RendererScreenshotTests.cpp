@@ -8,7 +8,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/gl/GlWindowChoice.h"
-#include "tests/support/gl/PngTestReader.h"
+#include "tests/support/PngTestReader.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ constexpr int kChannelTolerance = 2;
 
 TEST(RendererThroughGl, TheScreenshotShowsTheRenderersClearColour)
 {
-    PlatformBackends platform(GlWindowChoice());
+    PlatformBackends platform(MakeChosenParts(GlWindowChoice()));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;

@@ -3,6 +3,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "platform/PlatformBackends.h"
+#include "tests/support/HeadlessParts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ class AssetTextStreamTest : public testing::Test
 {
 protected:
     AssetTextStreamTest()
-        : m_backends(PlatformChoice::All(EPlatformBackend_Real)), m_previousPlatform(InstallPlatform(&m_backends)),
+        : m_backends(HeadlessParts(EPlatformBackend_Real)), m_previousPlatform(InstallPlatform(&m_backends)),
           m_previousService(ServiceTable[EService_AssetKindService]),
           m_folder(std::filesystem::temp_directory_path() / ("asset-text-" + std::to_string(getpid())))
     {

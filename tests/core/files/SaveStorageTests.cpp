@@ -5,6 +5,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/posix/PosixHostFileSystem.h"
 #include "tests/support/TempFolder.h"
@@ -638,7 +639,7 @@ TEST(SaveStorage, CallersThatPollSeeEveryOperationFinished)
 
 TEST(SaveStorage, IsService34AndFindsTheDocumentsFolderThroughThePlatform)
 {
-    PlatformBackends backends(PlatformChoice::All(EPlatformBackend_Null));
+    PlatformBackends backends(MakeNullParts());
     PlatformBackends* const previous = InstallPlatform(&backends);
     auto& files = static_cast<MemoryHostFileSystem&>(backends.GetFileSystem());
     files.SetDocumentsFolder("/home/player/Documents");

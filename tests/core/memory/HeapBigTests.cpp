@@ -1,6 +1,7 @@
 #include "core/app/DevReport.h"
 #include "core/memory/HeapBig.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/MemoryHostFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ protected:
     static constexpr size_t kRegionBytes = 64 * 1024;
 
     HeapBigTest()
-        : m_backends(PlatformChoice::All(EPlatformBackend_Null)), m_previousPlatform(InstallPlatform(&m_backends)),
+        : m_backends(MakeNullParts()), m_previousPlatform(InstallPlatform(&m_backends)),
           m_previousHook(SetDevReportHook(CollectReport)), m_storage(kRegionBytes + 2 * kRegionAlignment)
     {
         s_reports.clear();

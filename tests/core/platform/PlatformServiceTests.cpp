@@ -5,6 +5,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "platform/ControllerSystem.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/ManualHostClock.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/null/NullControllerSystem.h"
@@ -28,7 +29,7 @@ class PlatformServiceTest : public testing::Test
 {
 protected:
     PlatformServiceTest()
-        : m_backends(PlatformChoice::All(EPlatformBackend_Null)), m_previousPlatform(InstallPlatform(&m_backends)),
+        : m_backends(MakeNullParts()), m_previousPlatform(InstallPlatform(&m_backends)),
           m_previousControllers(InstallControllerSystem(nullptr)),
           m_previousLocale(InstallFileSystemLocale(nullptr))
     {

@@ -1,6 +1,6 @@
 #include "tests/support/gl/GlPictureFixture.h"
-#include "tests/support/gl/PngTestReader.h"
-#include "platform/gl/PngWriter.h"
+#include "tests/support/PngTestReader.h"
+#include "platform/png/PngWriter.h"
 #include "tests/support/TempFolder.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tests/platform/gl/DdsTestFiles.h"
+#include "tests/support/DdsTestFiles.h"
 #include "tests/support/gl/GlPictureFixture.h"
 
 #include <cmath>

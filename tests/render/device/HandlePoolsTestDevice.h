@@ -2,6 +2,7 @@
 
 #include "platform/DeviceRef.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/NullGraphicsDevice.h"
 #include "platform/null/NullGraphicsSystem.h"
 #include "render/device/DynamicRing.h"
@@ -29,7 +30,7 @@ protected:
     }
 
     GpuDeviceTest()
-        : m_backends(PlatformChoice::All(EPlatformBackend_Null)), m_previous(InstallPlatform(&m_backends))
+        : m_backends(MakeNullParts()), m_previous(InstallPlatform(&m_backends))
     {
         RenderSettings::RestoreLoadValues();
         AttachGpuResourcesToDevice(GetRenderDevice());

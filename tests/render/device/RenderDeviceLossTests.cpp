@@ -4,6 +4,7 @@
 #include "core/maths/Vector2.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/ManualHostClock.h"
 #include "platform/null/NullDeviceVertexBuffer.h"
 #include "platform/null/NullGraphicsDevice.h"
@@ -28,7 +29,7 @@ class RenderDeviceLossTest : public testing::Test
 {
 protected:
     RenderDeviceLossTest()
-        : m_backends(PlatformChoice::All(EPlatformBackend_Null)), m_previous(InstallPlatform(&m_backends))
+        : m_backends(MakeNullParts()), m_previous(InstallPlatform(&m_backends))
     {
         AttachGpuResourcesToDevice(m_device);
         EXPECT_EQ(m_device.Initialise(nullptr), kDeviceOk);

@@ -2,6 +2,7 @@
 
 #include "core/app/ApplicationGlobals.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullParts.h"
 #include "platform/null/ManualHostClock.h"
 #include "platform/null/NullGraphicsDevice.h"
 #include "platform/null/NullGraphicsSystem.h"
@@ -39,7 +40,7 @@ class RenderDeviceTest : public testing::Test
 {
 protected:
     RenderDeviceTest()
-        : m_backends(PlatformChoice::All(EPlatformBackend_Null)), m_previous(InstallPlatform(&m_backends))
+        : m_backends(MakeNullParts()), m_previous(InstallPlatform(&m_backends))
     {
         PublishVisibleFraction(0.0f);
         m_device.SetStateCache(&m_clients[ERenderDeviceClient_StateCache]);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PlatformBackends.h"
+#include "platform/choice/PlatformChoice.h"
 
 /// The null platform except for the SDL window system, its OpenGL graphics and the real clock.
 inline PlatformChoice GlWindowChoice()

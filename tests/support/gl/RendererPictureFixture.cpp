@@ -17,7 +17,7 @@
 #include <string>
 
 RendererPictureTest::RendererPictureTest(const char* windowClass, int width, int height)
-    : m_files(GlWindowChoice()), m_windowClass(windowClass), m_width(width), m_height(height)
+    : m_files(MakeChosenParts(GlWindowChoice())), m_windowClass(windowClass), m_width(width), m_height(height)
 {
 }
 

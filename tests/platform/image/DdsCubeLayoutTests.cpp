@@ -1,6 +1,6 @@
-#include "tests/platform/gl/DdsTestFiles.h"
+#include "tests/support/DdsTestFiles.h"
 
-#include "platform/gl/DdsCubeLayout.h"
+#include "platform/image/DdsCubeLayout.h"
 
 #include <gtest/gtest.h>
 

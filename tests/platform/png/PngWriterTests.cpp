@@ -1,5 +1,5 @@
-#include "tests/support/gl/PngTestReader.h"
-#include "platform/gl/PngWriter.h"
+#include "tests/support/PngTestReader.h"
+#include "platform/png/PngWriter.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/gl/DdsCubeLayout.h"
+#include "platform/image/DdsCubeLayout.h"
 
-#include "platform/gl/DxtDecoder.h"
+#include "platform/image/DxtDecoder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/gl/DxtDecoder.h"
+#include "platform/image/DxtDecoder.h"
 
 #include <algorithm>
 #include <array>

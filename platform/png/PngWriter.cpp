@@ -1,4 +1,4 @@
-#include "platform/gl/PngWriter.h"
+#include "platform/png/PngWriter.h"
 
 #include <png.h>
 
