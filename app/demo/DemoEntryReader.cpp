@@ -1,6 +1,7 @@
 #include "app/demo/DemoEntryReader.h"
 
 #include "core/files/ChunkArchive.h"
+#include "core/files/DataFileReport.h"
 
 namespace
 {
@@ -22,6 +23,10 @@ bool ReadDemoEntry(ChunkArchive& archive, uint32_t entry, std::vector<uint64_t>&
         state = archive.PollRead(buffer);
     if (state != EChunkRead_Done)
     {
+        // A failed read is reported by the archive; one that never ends is given up here.
+        if (state == EChunkRead_Busy)
+            ReportDataEntry(archive.GamePath().c_str(), std::string(), entry, archive.EntryTag(entry),
+                            "read given up: it did not end");
         archive.AbandonRead(buffer);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "app/demo/DemoEntryReader.h"
 #include "core/files/ChunkKinds.h"
+#include "core/files/DataFileReport.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/collision/CollisionShape.h"
 #include "physics/world/PhysicsBody.h"
@@ -97,21 +98,31 @@ bool DemoScene::LoadPhysicsData()
             break;
         }
     }
+    if (entry == m_archive.EntryCount())
+    {
+        ReportDataFile(kArchivePath, std::string(), "holds no physics data entry");
+        return false;
+    }
     if (!ReadDemoEntry(m_archive, entry, m_physicsData))
         return false;
+    const auto refuse = [&](const char* reason) {
+        ReportDataEntry(kArchivePath, std::string(), entry, m_archive.EntryTag(entry), reason);
+        return false;
+    };
     uint8_t* const data = const_cast<uint8_t*>(m_archive.EntryData(entry));
     const uint32_t size = m_archive.EntrySize(entry);
     if (data == nullptr || size < kPhysicsDataHeaderBytes)
-        return false;
+        return refuse("shorter than its header");
     const uint32_t slot = ReadU32(data);
     const uint32_t offset = ReadU32(data + sizeof(uint32_t));
     PhysicsDataBlob* blob = nullptr;
     if (offset < kPhysicsDataHeaderBytes || offset > size || !PhysicsDataBlob::Resolve(data + offset, size - offset, blob))
-        return false;
+        return refuse("its physics blob does not resolve");
     ShapeSet* crate = blob->GetShapeSet(kCrateShapeSet);
-    if (crate == nullptr || crate->GetCount() != 1 || crate->GetShape(0)->GetKind() != ECollisionShapeKind_Box ||
-        RegisterDataBlob(*m_world, blob, slot) != kWorldSuccess)
-        return false;
+    if (crate == nullptr || crate->GetCount() != 1 || crate->GetShape(0)->GetKind() != ECollisionShapeKind_Box)
+        return refuse("its blob has no one-box crate shape set");
+    if (RegisterDataBlob(*m_world, blob, slot) != kWorldSuccess)
+        return refuse("its blob slot cannot be taken");
     m_blob = blob;
     m_blobSlot = slot;
     m_crateShapes = crate;

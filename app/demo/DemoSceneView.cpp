@@ -3,6 +3,7 @@
 #include "app/demo/DemoEntryReader.h"
 #include "app/demo/DemoGlow.h"
 #include "app/demo/DemoScene.h"
+#include "core/files/DataFileReport.h"
 #include "render/services/DrawRequest.h"
 #include "render/resources/ModelContainer.h"
 #include "render/core/RenderParameters.h"
@@ -74,11 +75,21 @@ bool DemoSceneView::LoadModels()
         for (int call = 0; call < kMaxLoadCalls && !loaded; ++call)
             loaded = out.m_container->Load(data, m_archive.EntrySize(entry), true, 0, -1, -1);
         if (!loaded)
+        {
+            ReportDataEntry(kModelArchivePath, std::string(), entry, m_archive.EntryTag(entry),
+                            "the model cannot be made from it");
             return false;
+        }
     }
-    for (const LoadedModel& model : m_models)
-        if (model.m_container == nullptr)
+    for (uint32_t model = 0; model < kModelCount; ++model)
+    {
+        if (m_models[model].m_container == nullptr)
+        {
+            ReportDataFile(kModelArchivePath, std::string(),
+                           (std::string("holds no model named \"") + kNames[model] + "\"").c_str());
             return false;
+        }
+    }
     return true;
 }
 
@@ -196,3 +207,4 @@ void DemoSceneView::Draw(RenderView& view, const RenderViewport& viewport, bool)
     DemoGlow::Draw(view);
     m_text.Draw(view);
 }
+

@@ -1,5 +1,6 @@
 #include "core/files/ChunkArchive.h"
 
+#include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
 #include "core/files/FileSystem.h"
 #include "core/files/Lzrw3aCodec.h"
@@ -51,7 +52,31 @@ bool ChunkArchive::Fail(EChunkArchiveError error, int64_t entry)
 uint8_t* ChunkArchive::FailLoad(EChunkArchiveError error, int64_t entry)
 {
     Fail(error, entry);
+    // What the file holds or delivers is reported; a caller's own mistake (a bad index, a short
+    // buffer) is not a fault of the data.
+    if (error == EChunkArchiveError_ReadFailed || error == EChunkArchiveError_PackedBlockDamaged ||
+        error == EChunkArchiveError_PackedBlockShort)
+        ReportFailure(error, entry);
     return nullptr;
+}
+
+void ChunkArchive::ReportFailure(EChunkArchiveError error, int64_t entry) const
+{
+    if (m_gamePath.empty())
+        return;   // an image: its owner knows where it came from and reports it
+    const char* const path = m_gamePath.c_str();
+    if (error == EChunkArchiveError_CannotOpen)
+    {
+        ReportUnopenedDataFile(path);
+        return;
+    }
+    const char* const reason = ChunkArchiveErrorText(error);
+    if (entry >= 0 && uint64_t(entry) < m_entries.size())
+        ReportDataEntry(path, std::string(), uint32_t(entry), m_entries[size_t(entry)].m_tag, reason);
+    else if (entry >= 0)
+        ReportDataFile(path, std::string(), ("entry " + std::to_string(entry) + ": " + reason).c_str());
+    else
+        ReportDataFile(path, std::string(), reason);
 }
 
 // ---- Opening ------------------------------------------------------------------------------------
@@ -67,10 +92,15 @@ bool ChunkArchive::OpenStreamed(const char* path)
     Close();
     m_lastError = EChunkArchiveError_None;
     m_lastErrorEntry = -1;
+    m_gamePath = path != nullptr ? path : "";
 
     m_fileSlot = FileSlotOpen(path, EFileSlotMode_Read);
     if (m_fileSlot < 0)
-        return Fail(EChunkArchiveError_CannotOpen);
+    {
+        Fail(EChunkArchiveError_CannotOpen);
+        ReportFailure(EChunkArchiveError_CannotOpen, -1);
+        return false;
+    }
     const int32_t size = FileSlotSize(m_fileSlot);
     bool ok = false;
     if (size < int32_t(kMinStreamedFileBytes))
@@ -118,6 +148,7 @@ bool ChunkArchive::OpenStreamed(const char* path)
     }
     if (!ok)
     {
+        ReportFailure(m_lastError, m_lastErrorEntry);
         FileSlotClose(m_fileSlot);
         m_fileSlot = -1;
         m_entries.clear();
@@ -244,6 +275,7 @@ void ChunkArchive::Close()
     m_packed = false;
     m_open = false;
     m_dataBytes = 0;
+    m_gamePath.clear();
 }
 
 // ---- Entries ------------------------------------------------------------------------------------
@@ -431,6 +463,8 @@ bool ChunkArchive::ExpandPacked(uint32_t index, uint8_t* buffer, uint32_t buffer
 void ChunkArchive::FinishRead(PendingRead& read, bool failed)
 {
     read.m_state = failed ? EReadState_Failed : EReadState_Done;
+    if (failed)
+        ReportFailure(EChunkArchiveError_ReadFailed, read.m_entryIndex);
     if (!failed && read.m_keep)
         m_data[read.m_entryIndex] = static_cast<const uint8_t*>(read.m_key);
 }

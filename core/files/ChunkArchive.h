@@ -6,6 +6,7 @@
 #include "core/memory/OffsetPointer.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     /// so that the buffer may be freed.
     void AbandonRead(const void* buffer);
 
+    /// The game path a streamed archive was opened from; empty for an image.
+    const std::string& GamePath() const { return m_gamePath; }
+
     EChunkArchiveError LastError() const { return m_lastError; }
     /// The entry LastError concerns, or -1.
     int64_t LastErrorEntry() const { return m_lastErrorEntry; }
@@ -119,6 +123,8 @@ private:
     };
 
     bool Fail(EChunkArchiveError error, int64_t entry = -1);
+    /// Tells the data report that the file, or one of its entries, could not be read or was refused.
+    void ReportFailure(EChunkArchiveError error, int64_t entry) const;
     uint8_t* FailLoad(EChunkArchiveError error, int64_t entry);
     /// Takes the header and table at `bytes` (`available` readable bytes); the data they describe
     /// has `dataBytes` bytes. False (LastError set) when they are damaged.
@@ -134,6 +140,7 @@ private:
     void ForgetDataIn(const void* buffer);
     bool ExpandPacked(uint32_t index, uint8_t* buffer, uint32_t bufferSize, uint32_t span);
 
+    std::string m_gamePath;                    ///< of a streamed archive
     std::vector<ChunkEntryRecord> m_entries;
     std::vector<const uint8_t*> m_data;        ///< one per entry, null while not loaded
     int m_fileSlot = -1;                       ///< -1 for an archive in memory

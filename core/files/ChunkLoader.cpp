@@ -2,6 +2,7 @@
 
 #include "core/memory/BufferAllocator.h"
 #include "core/files/ChunkArchive.h"
+#include "core/files/DataFileReport.h"
 #include "core/files/ChunkResource.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeRegistry.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 ChunkLoader::~ChunkLoader()
 {
@@ -159,12 +161,26 @@ void ChunkLoader::NotifyBeforeDetach()
         mapping.m_resource->OnBeforeDetach(mapping.m_chunk);
 }
 
+namespace
+{
+/// Reports the loaded entry (the one DataEntryScope names) as refused.
+void ReportRefusedEntry(const std::string& reason)
+{
+    const DataEntryScope* const entry = DataEntryScope::Current();
+    if (entry != nullptr && entry->m_gamePath[0] != '\0')
+        ReportDataEntry(entry->m_gamePath, entry->m_hostPath, entry->m_index, entry->m_tag, reason.c_str());
+}
+} // namespace
+
 bool ChunkLoader::Dispatch()
 {
     // The loaded entry is itself an archive image: its data bytes, inside the buffer.
     ChunkArchive inner;
     if (!inner.AttachImage(m_buffer, std::min(m_entrySize, m_bufferSize)))
+    {
+        ReportRefusedEntry(std::string("not a loadable package: ") + ChunkArchiveErrorText(inner.LastError()));
         return false;
+    }
 
     // Refuse an image with more mapped entries than can be attached, before attaching any.
     uint32_t mapped = 0;
@@ -174,7 +190,11 @@ bool ChunkLoader::Dispatch()
             ++mapped;
     }
     if (mapped > kMaxAttached - m_attached.Count())
+    {
+        ReportRefusedEntry("holds " + std::to_string(mapped) + " entries to attach, more than the loader's " +
+                           std::to_string(kMaxAttached));
         return false;
+    }
 
     for (uint32_t i = 0; i < inner.EntryCount(); ++i)
     {
@@ -198,6 +218,10 @@ bool ChunkLoader::Poll()
         const EChunkRead read = m_archive->PollRead(m_buffer);
         if (read == EChunkRead_Busy)
             return false;
+        // The kinds' readers name this entry when they refuse what it holds; the archive has
+        // reported a read that failed already.
+        const DataEntryScope entry(m_archive->GamePath().c_str(), std::string(), m_entryIndex,
+                                   m_archive->EntryTag(m_entryIndex));
         m_archive = nullptr;
         // A read that failed leaves the buffer holding whatever it held before: nothing of it is
         // handed on.

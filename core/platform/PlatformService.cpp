@@ -1,5 +1,6 @@
 #include "core/platform/PlatformService.h"
 
+#include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
 #include "core/platform/GameConfigScan.h"
 #include "core/registry/ObjectCreators.h"
@@ -38,24 +39,44 @@ void SplitExecutablePath(const std::string& path, std::string& folder, std::stri
     name = path.substr(separator + 1);
 }
 
-/// The territory "GAME.INI" in the folder names; AMERICAS when it is missing.
+/// The territory "GAME.INI" in the folder names; AMERICAS when it is missing or names none.
 int ReadTerritory(HostFileSystem& files, const std::string& rootFolder)
 {
-    const std::unique_ptr<HostFile> file = files.OpenFile(rootFolder + PlatformService::kGameIniName, EOpenMode_Read);
+    const std::string path = rootFolder + PlatformService::kGameIniName;
+    std::string hostPath;
+    if (!files.ToHostPath(path, hostPath))
+        hostPath = path;
+    const std::unique_ptr<HostFile> file = files.OpenFile(path, EOpenMode_Read);
     if (file == nullptr)
+    {
+        ReportDataFile(PlatformService::kGameIniName, hostPath,
+                       files.FileExists(path) ? "cannot be opened; territory AMERICAS taken"
+                                              : "missing; territory AMERICAS taken");
         return ETerritory_Americas;
+    }
     char start[kGameIniReadLength];
     uint32_t read = 0;
-    file->Read(start, sizeof(start), read);
-    return TerritoryFromGameIni(start, read);
+    const bool readOk = file->Read(start, sizeof(start), read);
+    const int territory = FindTerritoryInGameIni(start, readOk ? read : 0);
+    if (territory != kNoTerritoryNamed)
+        return territory;
+    ReportDataFile(PlatformService::kGameIniName, hostPath,
+                   !readOk      ? "a read failed; territory AMERICAS taken"
+                   : read == 0 ? "empty; territory AMERICAS taken"
+                               : "names no territory ([AMERICAS], [EUROPE], [ASIA] or [JAPAN]) at its start; "
+                                 "AMERICAS taken");
+    return ETerritory_Americas;
 }
 
-/// The whole of a file read through the slots; false when it cannot be opened or read.
+/// The whole of a file read through the slots; false (reported) when it cannot be opened or read.
 bool ReadThroughSlots(const char* path, std::vector<uint8_t>& bytes)
 {
     const int slot = FileSlotOpen(path, EFileSlotMode_Read);
     if (slot == kNoFileSlot)
+    {
+        ReportUnopenedDataFile(path);
         return false;
+    }
     // The size is whole blocks: the bytes past the file's end read as zero, which ends the text.
     const int32_t size = FileSlotSize(slot);
     bool read = size >= 0;
@@ -66,6 +87,8 @@ bool ReadThroughSlots(const char* path, std::vector<uint8_t>& bytes)
         read = FileSlotRead(slot, bytes.data(), length, length) && FileSlotWait(slot);
     }
     FileSlotClose(slot);
+    if (!read)
+        ReportDataFile(path, std::string(), "a read failed");
     return read;
 }
 }  // namespace
@@ -129,6 +152,10 @@ void PlatformService::LoadGameConfig()
         return;
     }
     const GameConfigScan scan = ScanGameConfig(bytes.data(), bytes.size());
+    // Without a text language the game falls back on English, whatever the file meant.
+    if (scan.m_firstLanguage == GameConfigScan::kNoLanguage)
+        ReportDataFile(kGameConfigPath, std::string(),
+                       bytes.empty() ? "empty; English taken" : "offers no language (LANGUAGE=...); English taken");
     ApplyGameConfig(&scan);
 }
 

@@ -11,10 +11,10 @@ namespace
 constexpr std::string_view kTerritoryTags[ETerritory_Count] = {"[AMERICAS]", "[EUROPE]", "[ASIA]", "[JAPAN]"};
 }  // namespace
 
-int TerritoryFromGameIni(const char* text, size_t length)
+int FindTerritoryInGameIni(const char* text, size_t length)
 {
     if (text == nullptr)
-        return ETerritory_Americas;
+        return kNoTerritoryNamed;
     const std::string_view start(text, std::min(length, kGameIniReadLength));
     for (int territory = 0; territory < ETerritory_Count; ++territory)
     {
@@ -22,5 +22,11 @@ int TerritoryFromGameIni(const char* text, size_t length)
         if (start.size() >= tag.size() && EqualsIgnoringCase(start.substr(0, tag.size()), tag))
             return territory;
     }
-    return ETerritory_Americas;
+    return kNoTerritoryNamed;
+}
+
+int TerritoryFromGameIni(const char* text, size_t length)
+{
+    const int territory = FindTerritoryInGameIni(text, length);
+    return territory != kNoTerritoryNamed ? territory : ETerritory_Americas;
 }

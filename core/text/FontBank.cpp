@@ -1,6 +1,7 @@
 #include "core/text/FontBank.h"
 
 #include "core/files/ChunkArchive.h"
+#include "core/files/DataFileReport.h"
 #include "core/files/ChunkKinds.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"
@@ -21,6 +22,8 @@ void FontBank::AttachChunkWithArgument(uint32_t argument, const ChunkArchive& ar
 {
     m_argument = argument;
     m_loadError = m_data.Parse(archive.EntryData(entryIndex), archive.EntrySize(entryIndex));
+    if (m_loadError != EFontBankError_None)
+        ReportLoadedEntry(entryIndex, archive.EntryTag(entryIndex), FontBankErrorText(m_loadError));
 }
 
 void FontBank::DetachChunk()

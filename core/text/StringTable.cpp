@@ -1,5 +1,6 @@
 #include "core/text/StringTable.h"
 
+#include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
 #include "core/time/JobQueue.h"
 #include "core/registry/ObjectCreators.h"
@@ -60,10 +61,16 @@ StringTable::~StringTable()
 bool StringTable::LoadFile(const char* path)
 {
     Unload();
+    m_path = path != nullptr ? path : "";
     const int slot = FileSlotOpen(path, EFileSlotMode_Read);
     if (slot == kNoFileSlot)
+    {
+        ReportUnopenedDataFile(path);
         return false;
+    }
     const int32_t size = FileSlotSize(slot);
+    if (size <= 0)
+        ReportFile("empty");
     // Two zero bytes past the padded size end the text even when the file fills its last block.
     const uint32_t bytes = size > 0 ? uint32_t(size) + sizeof(char16_t) : 0;
     m_text = bytes != 0 ? new (std::nothrow) char16_t[bytes / sizeof(char16_t)]() : nullptr;
@@ -88,6 +95,12 @@ bool StringTable::LoadFile(const char* path)
     return true;
 }
 
+void StringTable::ReportFile(const char* reason) const
+{
+    if (!m_path.empty())
+        ReportDataFile(m_path.c_str(), std::string(), reason);
+}
+
 bool StringTable::Poll()
 {
     if (m_fileSlot < 0)
@@ -104,9 +117,12 @@ bool StringTable::Poll()
     if (!failed && m_chars > 0 && m_text[0] == kByteOrderMark)
     {
         Parse();
+        if (m_fault != EStringTableFault_None)
+            ReportFile(StringTableFaultText(m_fault));
         return true;
     }
     m_fault = EStringTableFault_NoByteOrderMark;
+    ReportFile(failed ? "a read failed" : StringTableFaultText(m_fault));
     delete[] m_text;
     m_text = nullptr;
     m_chars = 0;

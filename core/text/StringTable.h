@@ -3,6 +3,7 @@
 #include "core/time/Job.h"
 
 #include <cstdint>
+#include <string>
 
 /// What a string table's text held that the parser had to pass over or stop at. Entries before
 /// the fault are kept; the fault only says the text was not as written by the content builder.
@@ -77,6 +78,10 @@ private:
     uint32_t Find(const char16_t* pattern, uint32_t from) const;
     void NoteFault(EStringTableFault fault);
 
+    /// Reports the file being loaded as refused, for the data report.
+    void ReportFile(const char* reason) const;
+
+    std::string m_path;                  ///< the game path of the file load, for reports
     int m_fileSlot = -1;                 ///< -1 when no read is pending
     char16_t* m_text = nullptr;
     uint32_t m_chars = 0;                ///< UTF-16 units of m_text, the byte-order mark included

@@ -1,7 +1,8 @@
 #include "render/effects/EffectArchive.h"
 
-#include "core/app/DevReport.h"
+#include "core/files/DataFileReport.h"
 
+#include <string>
 #include <thread>
 
 namespace
@@ -83,14 +84,27 @@ bool EffectArchiveReader::Next(EffectArchiveEntry& entry)
         if (m_archive.EntryTag(index) != EffectArchiveFormat::kTag)
             continue;
         const EEffectEntryResult result = ReadEntry(index, entry);
+        entry.m_entryIndex = index;
         if (result == EEffectEntryResult_Ok)
             return true;
         ++m_refused;
         m_lastRefusal = result;
-        TAMSOL_DEV_REPORT("effect archive entry %u (%u bytes) skipped: %s", index, m_archive.EntrySize(index),
-                          DescribeRefusal(result));
+        // A read that failed has been reported by the archive itself.
+        if (result != EEffectEntryResult_ReadFailed)
+        {
+            const std::string reason = "effect skipped (" + std::to_string(m_archive.EntrySize(index)) +
+                                       " bytes): " + DescribeRefusal(result);
+            ReportDataEntry(m_archive.GamePath().c_str(), std::string(), index, m_archive.EntryTag(index),
+                            reason.c_str());
+        }
     }
     return false;
+}
+
+void EffectArchiveReader::ReportUnusable(const EffectArchiveEntry& entry) const
+{
+    ReportDataEntry(m_archive.GamePath().c_str(), std::string(), entry.m_entryIndex,
+                    m_archive.EntryTag(entry.m_entryIndex), "the graphics device cannot make an effect of its code");
 }
 
 EEffectEntryResult EffectArchiveReader::ReadEntry(uint32_t index, EffectArchiveEntry& entry)

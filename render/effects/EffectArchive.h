@@ -5,6 +5,7 @@
 #include "render/effects/EffectKey.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /// Why an effect archive entry was not taken (Ok when it was).
@@ -24,6 +25,7 @@ struct EffectArchiveEntry
     EffectKey m_key;
     const uint8_t* m_code = nullptr;
     uint32_t m_codeBytes = 0;
+    uint32_t m_entryIndex = 0;   ///< in the archive
 };
 
 /// The layout of a "GPUS" entry, by its entry version (little-endian words):
@@ -56,6 +58,11 @@ public:
     /// The next effect entry, or false when none is left.
     bool Next(EffectArchiveEntry& entry);
     void Close();
+
+    /// The archive's game path while it is open.
+    const std::string& GamePath() const { return m_archive.GamePath(); }
+    /// Reports an entry read by Next whose effect could not be made from its code.
+    void ReportUnusable(const EffectArchiveEntry& entry) const;
 
     /// Entries skipped because they were damaged or too large.
     uint32_t GetRefusedCount() const { return m_refused; }

@@ -161,7 +161,10 @@ uint32_t ResourceRegistry::LoadEffectArchive(GraphicsResourceFactory& factory, c
         while (reader.Next(entry))
         {
             auto* const effect = new Effect(entry.m_key);
-            if (!effect->CreateFromCompiled(factory, entry.m_code, entry.m_codeBytes) || !RegisterLoadedEffect(effect))
+            const bool made = effect->CreateFromCompiled(factory, entry.m_code, entry.m_codeBytes);
+            if (!made)
+                reader.ReportUnusable(entry);
+            if (!made || !RegisterLoadedEffect(effect))
             {
                 effect->Release();
                 delete effect;

@@ -2,12 +2,13 @@
 
 #include "core/files/ChunkArchive.h"
 #include "core/files/ChunkKinds.h"
-#include "core/app/DevReport.h"
+#include "core/files/DataFileReport.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/StaticRegistration.h"
 
 #include <cstring>
+#include <string>
 
 void OccluderSet::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)
 {
@@ -18,9 +19,10 @@ void OccluderSet::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)
                                       archive.EntryVersion(entryIndex), entry);
     if (m_lastResult != EOccluderData_Ok)
     {
-        TAMSOL_DEV_REPORT("occluder entry %u (%u bytes, version %u) left empty: %s", entryIndex,
-                          archive.EntrySize(entryIndex), unsigned(archive.EntryVersion(entryIndex)),
-                          OccluderData::DescribeResult(m_lastResult));
+        const std::string reason = "occluders left out (" + std::to_string(archive.EntrySize(entryIndex)) +
+                                   " bytes, version " + std::to_string(archive.EntryVersion(entryIndex)) +
+                                   "): " + OccluderData::DescribeResult(m_lastResult);
+        ReportLoadedEntry(entryIndex, archive.EntryTag(entryIndex), reason.c_str());
         return;
     }
     m_bounds = entry.m_bounds;

@@ -1,12 +1,19 @@
 #include "tools/content/DemoData.h"
 
+#include "render/effects/ResourceRegistry.h"
 #include "tools/content/DemoEffectData.h"
+#include "tools/content/DemoFiles.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoOccluderData.h"
 #include "tools/content/DemoPhysicsData.h"
 #include "tools/content/DemoTextData.h"
 
+#include <algorithm>
 #include <array>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -16,23 +23,98 @@ namespace
 // The territories a GAME.INI may name; each has its folder under TERRITORY.
 constexpr std::array<const char*, 4> kTerritories = {"AMERICAS", "EUROPE", "ASIA", "JAPAN"};
 
-// Files copied as they stand from the sources into the same place in the tree.
-constexpr std::array<const char*, 2> kCopiedFiles = {
-    "GAME.INI",                          // names the territory
-    "TERRITORY/EUROPE/GAMECONFIG.TXT",   // the languages, display aspects and font scale of EUROPE
+/// What one file is made from: the sources folder in, the file's bytes out; false with a reason.
+using DemoFileBuilder = std::function<bool(const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error)>;
+
+/// One file of the tree and how it is made.
+struct DemoFileSource
+{
+    DemoFile m_file;
+    DemoFileBuilder m_build;
 };
 
-bool CopySource(const fs::path& sourceDir, const char* name, const fs::path& outDir, std::string& error)
+std::string TreePathOf(const std::string& gamePath)
 {
-    std::error_code code;
-    fs::copy_file(sourceDir / name, outDir / name, fs::copy_options::overwrite_existing, code);
-    if (code)
-    {
-        error = std::string("cannot copy ") + (sourceDir / name).string() + ": " + code.message();
-        return false;
-    }
-    return true;
+    std::string tree = gamePath;
+    std::replace(tree.begin(), tree.end(), '\\', '/');
+    return tree;
 }
+
+/// A file copied as it stands from the same place in the sources.
+DemoFileBuilder CopiedSource(const std::string& treePath)
+{
+    return [treePath](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+        std::ifstream file(sourceDir / treePath, std::ios::binary);
+        if (!file)
+        {
+            error = "cannot read " + (sourceDir / treePath).string();
+            return false;
+        }
+        out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return true;
+    };
+}
+
+/// A file whose bytes need no sources.
+DemoFileBuilder Built(bool (*build)(std::vector<uint8_t>&, std::string&))
+{
+    return [build](const fs::path&, std::vector<uint8_t>& out, std::string& error) { return build(out, error); };
+}
+
+DemoFileSource Archive(const char* gamePath, DemoFileBuilder build)
+{
+    return {{gamePath, TreePathOf(gamePath), EDemoFileForm_Binary, true}, std::move(build)};
+}
+
+/// Every file of the tree, in the order it is written.
+std::vector<DemoFileSource> Sources()
+{
+    std::vector<DemoFileSource> sources = {
+        // Names the territory.
+        {{"GAME.INI", "GAME.INI", EDemoFileForm_Text, true}, CopiedSource("GAME.INI")},
+        // The languages, display aspects and font scale of EUROPE.
+        {{"TERR:GAMECONFIG.TXT", "TERRITORY/EUROPE/GAMECONFIG.TXT", EDemoFileForm_Text, true},
+         CopiedSource("TERRITORY/EUROPE/GAMECONFIG.TXT")},
+        Archive(DemoPhysicsData::kArchivePath, Built(&DemoPhysicsData::BuildArchive)),
+        Archive(ResourceRegistry::kEffectArchivePath,
+                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                    return DemoEffectData::BuildArchive(sourceDir, out, error);
+                }),
+        Archive(DemoModelData::kArchivePath, Built(&DemoModelData::BuildArchive)),
+        Archive(DemoOccluderData::kArchivePath, Built(&DemoOccluderData::BuildArchive)),
+    };
+    // The font bank is rendered once and written for every language.
+    auto font = std::make_shared<std::vector<uint8_t>>();
+    for (size_t language = 0; language < DemoTextData::kLanguageFolders.size(); ++language)
+    {
+        const char* const folder = DemoTextData::kLanguageFolders[language];
+        const bool chosen = language == 0;
+        sources.push_back({{std::string("LANG:") + DemoTextData::kStringTablePath,
+                            DemoTextData::LocaleTreePath(folder, DemoTextData::kStringTablePath), EDemoFileForm_Text,
+                            chosen},
+                           [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                               return DemoTextData::BuildStringTable(language, out, error);
+                           }});
+        sources.push_back({{std::string("LANG:") + DemoTextData::kFontBankPath,
+                            DemoTextData::LocaleTreePath(folder, DemoTextData::kFontBankPath), EDemoFileForm_Binary,
+                            chosen},
+                           [font](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                               if (font->empty() && !DemoTextData::BuildFontBank(*font, error))
+                                   return false;
+                               out = *font;
+                               return true;
+                           }});
+    }
+    return sources;
+}
+} // namespace
+
+std::vector<DemoFile> DemoDataFiles()
+{
+    std::vector<DemoFile> files;
+    for (const DemoFileSource& source : Sources())
+        files.push_back(source.m_file);
+    return files;
 }
 
 bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::string& error)
@@ -53,13 +135,13 @@ bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::strin
             return false;
         }
     }
-    for (const char* file : kCopiedFiles)
+    for (const DemoFileSource& source : Sources())
     {
-        if (!CopySource(sourceDir, file, outDir, error))
+        std::vector<uint8_t> bytes;
+        if (!source.m_build(sourceDir, bytes, error))
+            return false;
+        if (!DemoFiles::WriteBytes(outDir / source.m_file.m_treePath, bytes, error))
             return false;
     }
-    return DemoPhysicsData::WriteArchive(outDir, error) && DemoEffectData::WriteArchive(sourceDir, outDir, error) &&
-           DemoModelData::WriteArchive(outDir, error) &&
-           DemoOccluderData::WriteArchive(outDir, error) &&
-           DemoTextData::Write(outDir, error);
+    return true;
 }

@@ -12,11 +12,16 @@ namespace fs = std::filesystem;
 
 namespace DemoEffectData
 {
-bool WriteArchive(const fs::path& sourceDir, const fs::path& outDir, std::string& error)
+bool BuildArchive(const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error)
 {
     EffectArchivePacker packer;
+    return packer.Pack(sourceDir / EffectArchivePacker::kSourceFolder, out, error);
+}
+
+bool WriteArchive(const fs::path& sourceDir, const fs::path& outDir, std::string& error)
+{
     std::vector<uint8_t> bytes;
-    if (!packer.Pack(sourceDir / EffectArchivePacker::kSourceFolder, bytes, error))
+    if (!BuildArchive(sourceDir, bytes, error))
         return false;
     return DemoFiles::WriteAtGamePath(outDir, ResourceRegistry::kEffectArchivePath, bytes, error);
 }

@@ -14,19 +14,16 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr const char* kTerritory = "EUROPE";
-
-/// One language's folder and its texts, by id.
+/// One language's texts, by id, in the order of DemoTextData::kLanguageFolders.
 struct DemoLanguage
 {
-    const char* m_folder;
     std::array<const char16_t*, 3> m_texts;
 };
 
-const std::array<DemoLanguage, 3> kLanguages = {{
-    {"ENGLISH", {u"Tamsol: Pelorand", u"Speed %d km/h", u"Press #Frontend_Accept to drive $^A"}},
-    {"FRENCH", {u"Tamsol : Pelorand", u"Vitesse %d km/h", u"Appuyez sur #Frontend_Accept pour conduire $^A"}},
-    {"GERMAN", {u"Tamsol: Pelorand", u"Tempo %d km/h", u"Dr\u00FCcke #Frontend_Accept zum Fahren $^A"}},
+const std::array<DemoLanguage, DemoTextData::kLanguageFolders.size()> kLanguages = {{
+    {{u"Tamsol: Pelorand", u"Speed %d km/h", u"Press #Frontend_Accept to drive $^A"}},
+    {{u"Tamsol : Pelorand", u"Vitesse %d km/h", u"Appuyez sur #Frontend_Accept pour conduire $^A"}},
+    {{u"Tamsol: Pelorand", u"Tempo %d km/h", u"Dr\u00FCcke #Frontend_Accept zum Fahren $^A"}},
 }};
 
 // The characters the font bank holds: printable ASCII, Latin-1 and the button icons.
@@ -44,33 +41,50 @@ std::vector<char16_t> FontCharacters()
     return characters;
 }
 
-fs::path LocalePath(const fs::path& outDir, const char* language, const char* gamePath)
-{
-    std::string relative = gamePath;
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    return outDir / "TERRITORY" / kTerritory / "LOCALE" / language / relative;
-}
 
 }  // namespace
 
 namespace DemoTextData
 {
-bool Write(const fs::path& outDir, std::string& error)
+std::string LocaleTreePath(const char* language, const char* gamePath)
+{
+    std::string relative = gamePath;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return std::string("TERRITORY/") + kTerritory + "/LOCALE/" + language + "/" + relative;
+}
+
+bool BuildStringTable(size_t language, std::vector<uint8_t>& out, std::string& error)
+{
+    if (language >= kLanguages.size())
+    {
+        error = "no demo language " + std::to_string(language);
+        return false;
+    }
+    std::vector<StringTableEntry> entries;
+    for (uint32_t id = 0; id < kLanguages[language].m_texts.size(); ++id)
+        entries.push_back({id, kLanguages[language].m_texts[id]});
+    return StringTableWriter::Write(entries, out, error);
+}
+
+bool BuildFontBank(std::vector<uint8_t>& out, std::string& error)
 {
     FontBankSource font;
+    return FontBankWriter::Render(FontBankWriter::kDemoFontPath, kFontPixelHeight, FontCharacters(), font, error) &&
+           FontBankWriter::WriteFile(font, out, error);
+}
+
+bool Write(const fs::path& outDir, std::string& error)
+{
     std::vector<uint8_t> fontFile;
-    if (!FontBankWriter::Render(FontBankWriter::kDemoFontPath, kFontPixelHeight, FontCharacters(), font, error) ||
-        !FontBankWriter::WriteFile(font, fontFile, error))
+    if (!BuildFontBank(fontFile, error))
         return false;
-    for (const DemoLanguage& language : kLanguages)
+    for (size_t language = 0; language < kLanguages.size(); ++language)
     {
-        std::vector<StringTableEntry> entries;
-        for (uint32_t id = 0; id < language.m_texts.size(); ++id)
-            entries.push_back({id, language.m_texts[id]});
         std::vector<uint8_t> table;
-        if (!StringTableWriter::Write(entries, table, error) ||
-            !DemoFiles::WriteBytes(LocalePath(outDir, language.m_folder, kStringTablePath), table, error) ||
-            !DemoFiles::WriteBytes(LocalePath(outDir, language.m_folder, kFontBankPath), fontFile, error))
+        const char* const folder = kLanguageFolders[language];
+        if (!BuildStringTable(language, table, error) ||
+            !DemoFiles::WriteBytes(outDir / LocaleTreePath(folder, kStringTablePath), table, error) ||
+            !DemoFiles::WriteBytes(outDir / LocaleTreePath(folder, kFontBankPath), fontFile, error))
             return false;
     }
     return true;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 /// The demo's localised texts: a string table "LANG:TEXT\GENERIC.TXT" and the font bank
 /// "LANG:FONTS\FONT.BNK" (rendered from DejaVu Sans) for each text language EUROPE offers.
@@ -16,6 +18,18 @@ inline constexpr uint32_t kTitleId = 0;
 inline constexpr uint32_t kSpeedId = 1;
 inline constexpr uint32_t kStartId = 2;
 
+/// The territory whose locale folders hold the texts.
+inline constexpr const char* kTerritory = "EUROPE";
+/// The language folders that hold a table and a font bank. A game started on the tree reads the
+/// first: it is the first "LANGUAGE=" of the territory's "GAMECONFIG.TXT".
+inline constexpr std::array<const char*, 3> kLanguageFolders = {"ENGLISH", "FRENCH", "GERMAN"};
+
+/// Where a "LANG:" file of a language lies below the tree's root ('/' between folders).
+std::string LocaleTreePath(const char* language, const char* gamePath);
+/// The string table of kLanguageFolders[language]; false with a one-line reason.
+bool BuildStringTable(size_t language, std::vector<uint8_t>& out, std::string& error);
+/// The font bank (the same for every language); false with a one-line reason.
+bool BuildFontBank(std::vector<uint8_t>& out, std::string& error);
 /// Writes the tables and font banks below outDir; false with a one-line reason.
 bool Write(const std::filesystem::path& outDir, std::string& error);
 }

@@ -1,0 +1,220 @@
+// The game run over the demo tree the content builder writes, with one of the files it reads
+// missing, emptied or cut in half: the game still ends after its frames, and its standard error
+// names the file, as the game names it and where it looked for it. Over the tree as written it
+// names none. The files come from the builder's own table, so a file it starts writing is covered.
+#include "app/GameMain.h"
+#include "core/files/DataFileReport.h"
+#include "core/time/PerfTimer.h"
+#include "platform/PlatformBackends.h"
+#include "platform/null/MemoryHostFileSystem.h"
+#include "platform/null/NullGraphicsSystem.h"
+#include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/app/GameMainFixture.h"
+#include "tools/content/DemoData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+/// Frames each run renders: the data is read as the game starts, a few frames show it in use.
+constexpr const char* kFrames = "3";
+constexpr size_t kFrameCount = 3;
+/// The program's folder in the memory file system: the tree lies beside the program.
+constexpr const char* kProgramFolder = "/game/";
+constexpr const char* kProgramPath = "/game/tamsol-pelorand";
+/// How every line of the data report starts.
+constexpr const char* kReportStart = "Data ";
+
+enum EDamage
+{
+    EDamage_None,
+    EDamage_Missing,
+    EDamage_Emptied,
+    EDamage_CutInHalf,
+};
+
+struct DamageCase
+{
+    DemoFile m_file;
+    EDamage m_damage = EDamage_None;
+};
+
+const char* DamageName(EDamage damage)
+{
+    switch (damage)
+    {
+    case EDamage_Missing:
+        return "Missing";
+    case EDamage_Emptied:
+        return "Emptied";
+    case EDamage_CutInHalf:
+        return "CutInHalf";
+    default:
+        return "Intact";
+    }
+}
+
+void PrintTo(const DamageCase& value, std::ostream* out)
+{
+    *out << value.m_file.m_treePath << " " << DamageName(value.m_damage);
+}
+
+/// Each file the game reads on a normal run: missing and emptied, and a binary one cut in half.
+std::vector<DamageCase> Cases()
+{
+    std::vector<DamageCase> cases;
+    for (const DemoFile& file : DemoDataFiles())
+    {
+        if (!file.m_readOnNormalRun)
+            continue;
+        cases.push_back({file, EDamage_Missing});
+        cases.push_back({file, EDamage_Emptied});
+        if (file.m_form == EDemoFileForm_Binary)
+            cases.push_back({file, EDamage_CutInHalf});
+    }
+    return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<DamageCase>& info)
+{
+    std::string name;
+    for (char c : info.param.m_file.m_treePath)
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    return name + "_" + DamageName(info.param.m_damage);
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<uint8_t> ReadHostFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+/// The game on the null backends but the real clock (so that its frames come by themselves), its
+/// data the builder's tree in memory beside the program.
+class DamagedDataRun : public ::testing::Test
+{
+protected:
+    static PlatformChoice Choice()
+    {
+        PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
+        choice.m_clock = EPlatformBackend_Real;
+        return choice;
+    }
+
+    void SetUp() override
+    {
+        m_previous = InstallPlatform(&m_backends);
+        PerfTimer::QueryFrequency();
+        ASSERT_TRUE(m_tree.IsMade());
+        std::string error;
+        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, m_tree.Path(), error)) << error;
+        Files().SetExecutablePath(kProgramPath);
+        ForgetDataReports();
+    }
+
+    void TearDown() override
+    {
+        InstallPlatform(m_previous);
+        PerfTimer::QueryFrequency();
+        ForgetDataReports();
+    }
+
+    MemoryHostFileSystem& Files() { return static_cast<MemoryHostFileSystem&>(m_backends.GetFileSystem()); }
+    NullGraphicsSystem& Graphics() { return static_cast<NullGraphicsSystem&>(m_backends.GetGraphics()); }
+
+    /// Puts every file of the builder's table into memory, the damaged one as the case says.
+    void LoadTree(const DemoFile* damaged, EDamage damage)
+    {
+        for (const DemoFile& file : DemoDataFiles())
+        {
+            std::vector<uint8_t> bytes = ReadHostFile(std::filesystem::path(m_tree.Path()) / file.m_treePath);
+            ASSERT_FALSE(bytes.empty()) << "the builder wrote no " << file.m_treePath;
+            if (damaged != nullptr && file.m_treePath == damaged->m_treePath)
+            {
+                if (damage == EDamage_Missing)
+                    continue;
+                bytes.resize(damage == EDamage_Emptied ? 0 : bytes.size() / 2);
+            }
+            ASSERT_TRUE(Files().AddFile(kProgramFolder + file.m_treePath, std::move(bytes)));
+        }
+    }
+
+    /// Runs the game for its frames; answers what it wrote to the standard error stream.
+    std::string Run()
+    {
+        FrameLimitVariable frames(kFrames);
+        ::testing::internal::CaptureStderr();
+        const int result = GameMain();
+        const std::string output = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Graphics().GetLog().Count(EGraphicsCall_Present), kFrameCount)
+            << "the game did not run its frames to the end";
+        return output;
+    }
+
+    PlatformBackends m_backends{Choice()};
+    PlatformBackends* m_previous = nullptr;
+    ServiceRegistryScope m_registry;
+    EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
+    TempFolder m_tree;
+};
+
+class DamagedDataFileRun : public DamagedDataRun, public ::testing::WithParamInterface<DamageCase>
+{
+};
+} // namespace
+
+TEST_F(DamagedDataRun, OverTheTreeAsWrittenNoDataFileIsReported)
+{
+    LoadTree(nullptr, EDamage_None);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string output = Run();
+
+    for (const std::string& line : Lines(output))
+        EXPECT_NE(line.rfind(kReportStart, 0), 0u) << line;
+}
+
+TEST_P(DamagedDataFileRun, TheGameEndsAfterItsFramesAndNamesTheFile)
+{
+    const DemoFile& file = GetParam().m_file;
+    LoadTree(&file, GetParam().m_damage);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string output = Run();
+
+    // The game's name for the file, then the host file it resolved to.
+    const std::string expected = Lower("Data file \"" + file.m_gamePath + "\" (" + kProgramFolder + file.m_treePath + ")");
+    bool named = false;
+    for (const std::string& line : Lines(output))
+        named = named || Lower(line).rfind(expected, 0) == 0;
+    EXPECT_TRUE(named) << "no line starts with " << expected << "; the game wrote:\n" << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(BuilderFiles, DamagedDataFileRun, ::testing::ValuesIn(Cases()), CaseName);
