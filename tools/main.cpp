@@ -4,6 +4,7 @@
 #include "tools/Lzrw3aCommand.h"
 #include "tools/SaveCommand.h"
 #include "tools/StringsCommand.h"
+#include "core/files/DataFileReport.h"
 #include "tools/content/DemoData.h"
 
 #include <cstdio>
@@ -34,6 +35,12 @@ int RunDemo(int argc, char** argv)
     }
     return 0;
 }
+
+/// The inspection commands say in their own words what is wrong with the file they were given;
+/// the game's data report would say it a second time.
+void KeepDataReportsQuiet(const char*)
+{
+}
 }
 
 int main(int argc, char** argv)
@@ -42,6 +49,7 @@ int main(int argc, char** argv)
         return Usage();
     if (std::strcmp(argv[1], "demo") == 0)
         return RunDemo(argc, argv);
+    SetDataReportHook(&KeepDataReportsQuiet);
     if (std::strcmp(argv[1], "lzrw3a") == 0)
     {
         const int result = RunLzrw3aCommand(argc, argv);
