@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,20 @@ TEST_F(RendererRunTest, AScreenshotThatCannotBeWrittenIsReportedOnOneLine)
     EXPECT_EQ(GameMain(), 0);
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(errors.find("tamsol: screenshot \"" + path + "\" not written: "), 0u) << errors;
-    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    // With no data beside the program the data report names the files it lacks as well; the
+    // screenshot's failure is one line of its own, and nothing else is said.
+    std::vector<std::string> screenshotLines;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("tamsol: screenshot", 0) == 0)
+            screenshotLines.push_back(line);
+        else
+            EXPECT_EQ(line.rfind("Data file ", 0), 0u) << line;
+    }
+    ASSERT_EQ(screenshotLines.size(), 1u) << errors;
+    EXPECT_EQ(screenshotLines[0].rfind("tamsol: screenshot \"" + path + "\" not written: ", 0), 0u) << errors;
+    EXPECT_EQ(errors.back(), '\n') << errors;
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
