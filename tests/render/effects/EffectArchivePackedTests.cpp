@@ -1,4 +1,4 @@
-#include "core/app/DevReport.h"
+#include "core/files/DataFileReport.h"
 #include "platform/EffectPayloadEffect.h"
 #include "render/effects/Effect.h"
 #include "render/effects/EffectDefinitions.h"
@@ -17,7 +17,7 @@
 namespace
 {
 int s_reports = 0;
-void CountReport(const char*, const char*, const char*, int)
+void CountReport(const char*)
 {
     ++s_reports;
 }
@@ -38,19 +38,21 @@ protected:
         ASSERT_TRUE(m_packer.Pack(sources, archive, error)) << error;
         m_files.Put("GPUPrograms/AllShaders.chunk", archive);
         s_reports = 0;
-        m_previousHook = SetDevReportHook(&CountReport);
+        ForgetDataReports();
+        m_previousHook = SetDataReportHook(&CountReport);
     }
     void TearDown() override
     {
         m_registry.reset();
-        SetDevReportHook(m_previousHook);
+        SetDataReportHook(m_previousHook);
+        ForgetDataReports();
         ClearEffectDefinitionMasks();
     }
 
     FileSystemTestScope m_files{EPlatformBackend_Null};
     EffectArchivePacker m_packer;
     std::unique_ptr<ResourceRegistry> m_registry = std::make_unique<ResourceRegistry>();
-    DevReportHook m_previousHook = nullptr;
+    DataReportHook m_previousHook = nullptr;
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "render/effects/EffectArchive.h"
 
 #include "core/files/ChunkArchiveWriter.h"
-#include "core/app/DevReport.h"
+#include "core/files/DataFileReport.h"
 #include "core/files/FourCC.h"
 #include "platform/EffectPayloadEffect.h"
 #include "render/effects/Effect.h"
@@ -53,7 +53,7 @@ Entry Version0(uint32_t mask, const std::vector<uint8_t>& payload)
 
 /// Collects development reports.
 std::vector<std::string> s_reports;
-void CollectReport(const char* message, const char*, const char*, int)
+void CollectReport(const char* message)
 {
     s_reports.emplace_back(message);
 }
@@ -66,14 +66,16 @@ protected:
         NullGraphicsFixture::SetUp();
         ASSERT_TRUE(m_files.IsReady());
         s_reports.clear();
-        m_previousHook = SetDevReportHook(&CollectReport);
+        ForgetDataReports();
+        m_previousHook = SetDataReportHook(&CollectReport);
         ClearEffectDefinitionMasks();
         m_deviceObjects = m_system.GetLiveObjectCount();   // the device's own surfaces
     }
     void TearDown() override
     {
         m_registry.reset();   // effects go before the device
-        SetDevReportHook(m_previousHook);
+        SetDataReportHook(m_previousHook);
+        ForgetDataReports();
         ClearEffectDefinitionMasks();
         EXPECT_EQ(EffectObjects(), 0u) << "effects left behind";
     }
@@ -101,7 +103,7 @@ protected:
     FileSystemTestScope m_files{EPlatformBackend_Null};
     size_t m_deviceObjects = 0;
     std::unique_ptr<ResourceRegistry> m_registry = std::make_unique<ResourceRegistry>();
-    DevReportHook m_previousHook = nullptr;
+    DataReportHook m_previousHook = nullptr;
 };
 } // namespace
 
@@ -230,9 +232,14 @@ TEST_F(EffectArchiveTest, OversizedDamagedAndForeignEntriesAreSkippedAndTheRestL
     EXPECT_EQ(m_registry->FindEffect({0, 5}), nullptr);   // code the device refuses
     EXPECT_NE(m_registry->FindEffect({0, 7}), nullptr);
     EXPECT_EQ(m_registry->GetLoadedEffects(), (std::vector<EffectKey>{{0, 1}, {0, 7}}));
-    ASSERT_EQ(s_reports.size(), 2u);   // the oversized and the short entry
+    // The oversized and the short entry, and the one whose code the device refuses, each by its index.
+    ASSERT_EQ(s_reports.size(), 3u);
+    EXPECT_NE(s_reports[0].find("entry 1 \"GPUS\": effect skipped"), std::string::npos) << s_reports[0];
     EXPECT_NE(s_reports[0].find("limit"), std::string::npos) << s_reports[0];
+    EXPECT_NE(s_reports[1].find("entry 3 \"GPUS\": effect skipped"), std::string::npos) << s_reports[1];
     EXPECT_NE(s_reports[1].find("shorter"), std::string::npos) << s_reports[1];
+    EXPECT_NE(s_reports[2].find("entry 4 \"GPUS\": the graphics device cannot make"), std::string::npos)
+        << s_reports[2];
     EXPECT_EQ(EffectObjects(), 2u);
 }
 

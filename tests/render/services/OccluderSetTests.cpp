@@ -2,7 +2,7 @@
 #include "core/files/ChunkArchive.h"
 #include "core/files/ChunkArchiveWriter.h"
 #include "core/files/ChunkKinds.h"
-#include "core/app/DevReport.h"
+#include "core/files/DataFileReport.h"
 #include "core/files/FourCC.h"
 #include "render/services/OccluderData.h"
 #include "render/services/OccluderSet.h"
@@ -282,7 +282,7 @@ namespace
 {
 std::vector<std::string> s_reports;
 
-void KeepReport(const char* message, const char*, const char*, int)
+void KeepReport(const char* message)
 {
     s_reports.emplace_back(message);
 }
@@ -291,7 +291,8 @@ void KeepReport(const char* message, const char*, const char*, int)
 TEST_F(OccluderSetAttachTests, OtherTagsVersionsAndDamagedEntriesChangeNothing)
 {
     s_reports.clear();
-    const DevReportHook previousHook = SetDevReportHook(&KeepReport);
+    ForgetDataReports();
+    const DataReportHook previousHook = SetDataReportHook(&KeepReport);
     const std::vector<uint8_t> bytes = Entry(TwoQuads());
     std::vector<uint8_t> damaged = bytes;
     PutWord(damaged, OccluderData::kCountOffset, 0x04000000u);
@@ -308,7 +309,8 @@ TEST_F(OccluderSetAttachTests, OtherTagsVersionsAndDamagedEntriesChangeNothing)
         EXPECT_FALSE(m_set.GetBounds(bounds));
     }
     EXPECT_EQ(m_set.GetLastResult(), EOccluderData_CountTooLarge);
-    SetDevReportHook(previousHook);
+    SetDataReportHook(previousHook);
+    ForgetDataReports();
     // The unknown version and the damaged entry are reported; another tag is not this set's business.
     ASSERT_EQ(s_reports.size(), 2u);
     EXPECT_NE(s_reports[0].find("unknown entry version"), std::string::npos) << s_reports[0];
