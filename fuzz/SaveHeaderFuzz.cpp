@@ -33,17 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SaveHeader header;
     const ESaveHeaderResult read = ReadSaveHeader(data, size, header);
     Check((read == ESaveHeaderResult_Short) == (size < SaveHeader::kSize));
+    // The one check that the listing, the description, the read and the data tool share.
     SavePayloadSpan payload;
-    bool reachable = false;
+    SaveHeader checked;
+    const ESaveHeaderResult verdict = CheckSaveFile(data, size, size, checked, payload);
+    const bool reachable = verdict == ESaveHeaderResult_Ok;
+    Check(!reachable || read == ESaveHeaderResult_Ok);
+    if (read != ESaveHeaderResult_Ok)
+        Check(verdict == read);
     if (read == ESaveHeaderResult_Ok)
     {
         Check(std::memcmp(data, "RGMH", 4) == 0);
         CheckText(SaveHeaderText(header.m_title));
         CheckText(SaveHeaderText(header.m_name));
         CheckText(SaveHeaderText(header.m_description));
-        reachable = LocateSavePayload(header, size, payload) == ESaveHeaderResult_Ok;
+        SavePayloadSpan located;
+        if (LocateSavePayload(header, size, located) == ESaveHeaderResult_Ok)
+            Check(located.m_offset + located.m_size == size);
         if (reachable)
-            Check(payload.m_offset + payload.m_size == size);
+            Check(located.m_offset == payload.m_offset && payload.m_size <= UINT32_MAX &&
+                  checked.m_headerSize >= SaveHeader::kSize);
 
         // Whatever the texts hold, writing them again reads back the same.
         const SaveHeaderBytes rebuilt = BuildSaveHeader(SaveHeaderText(header.m_name),
@@ -73,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     int32_t search = storage.FindFirstSave(info);
-    Check((search != SaveStorage::kNoSearch) == (read == ESaveHeaderResult_Ok));
+    Check((search != SaveStorage::kNoSearch) == reachable);
     if (search != SaveStorage::kNoSearch)
     {
         Check(SaveFieldText(info.m_saveName, SaveInfo::kSaveNameUnits) == u"Fuzz");

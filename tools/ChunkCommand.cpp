@@ -5,16 +5,6 @@
 #include "core/files/ChunkArchive.h"
 #include "core/files/ChunkArchiveFormat.h"
 #include "core/files/ChunkArchiveWriter.h"
-#include "core/time/EventDispatcher.h"
-#include "core/files/FileSystem.h"
-#include "core/registry/ObjectPool.h"
-#include "core/registry/ObjectPoolIds.h"
-#include "core/registry/ServiceIds.h"
-#include "core/registry/ServiceTable.h"
-#include "platform/PlatformBackends.h"
-#include "platform/null/NullParts.h"
-#include "platform/posix/PosixHostClock.h"
-#include "platform/posix/PosixHostFileSystem.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,8 +30,6 @@ namespace
 {
 /// Largest file read whole: archive sizes and offsets are 32-bit.
 constexpr uint64_t kMaxFileBytes = UINT32_MAX;
-/// File devices the slot table takes from object pool 0, as the application reserves them.
-constexpr int kFileDevices = 35;
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kLastPrintable = 0x7E;
 
@@ -56,50 +44,6 @@ int BadUsage(const char* action, const std::string& what)
     std::fprintf(stderr, "tamsol-data chunk %s: %s\n", action, what.c_str());
     return 2;
 }
-
-/// The platform, file system and file slots that streamed reading needs, over the host's files.
-class HostFileScope
-{
-public:
-    HostFileScope() : m_backends(Parts())
-    {
-        m_previousPlatform = InstallPlatform(&m_backends);
-        m_previousFileSystem = ServiceTable[EService_FileSystem];
-        m_previousEvents = ServiceTable[EService_EventDispatcher];
-        ServiceTable[EService_FileSystem] = &m_fileSystem;
-        ServiceTable[EService_EventDispatcher] = &m_events;
-        m_ready = m_fileSystem.Init("/") && ObjectPool::Reserve(EObjectPool_FileDevices, kFileDevices) != nullptr;
-    }
-    ~HostFileScope()
-    {
-        ObjectPool::Release(EObjectPool_FileDevices);
-        ServiceTable[EService_FileSystem] = m_previousFileSystem;
-        ServiceTable[EService_EventDispatcher] = m_previousEvents;
-        InstallPlatform(m_previousPlatform);
-    }
-    HostFileScope(const HostFileScope&) = delete;
-    HostFileScope& operator=(const HostFileScope&) = delete;
-
-    bool IsReady() const { return m_ready; }
-
-private:
-    /// Headless but for the host's clock and files.
-    static PlatformParts Parts()
-    {
-        PlatformParts parts = MakeNullParts();
-        parts.m_clock = std::make_unique<PosixHostClock>();
-        parts.m_fileSystem = std::make_unique<PosixHostFileSystem>();
-        return parts;
-    }
-
-    PlatformBackends m_backends;
-    PlatformBackends* m_previousPlatform = nullptr;
-    FileSystem m_fileSystem;
-    EventDispatcher m_events;
-    void* m_previousFileSystem = nullptr;
-    void* m_previousEvents = nullptr;
-    bool m_ready = false;
-};
 
 /// An archive opened the way its kind is read: unpacked whole as an image, packed streamed.
 struct OpenedArchive
@@ -135,15 +79,13 @@ bool OpenArchive(const std::string& path, OpenedArchive& opened, std::string& er
     if (version >= 0 && (uint32_t(version) & ChunkFormat::kPackedFlag) != 0)
     {
         opened.m_files = std::make_unique<HostFileScope>();
-        std::error_code code;
-        const std::string absolute = fs::absolute(path, code).string();
-        if (!opened.m_files->IsReady() || code)
+        std::string gamePath;
+        if (!opened.m_files->IsReady() || !HostFileScope::GamePath(path, gamePath))
         {
             error = "the file system cannot be set up";
             return false;
         }
-        // "LIVE:" paths reach the host's files as they are.
-        if (!opened.m_archive.OpenStreamed(("LIVE:" + absolute).c_str()))
+        if (!opened.m_archive.OpenStreamed(gamePath.c_str()))
         {
             error = ArchiveError(opened.m_archive);
             return false;

@@ -120,9 +120,28 @@ tail("${packed}" 40 "${cut}/packed-40")
 bytes("${cut}/misplaced" 64 64 64 64)
 join("${WORK}/bad-offset.chk" "${cut}/packed-0-35" "${cut}/misplaced" "${cut}/packed-40")   # entry 1 off its block
 
+# Blocks over the table or over each other, and a copy-form block of another length than its entry.
+piece("${image}" 60 63 "${cut}/zero-offset")                                           # entry 2's data size, 0
+piece("${image}" 0 19 "${cut}/image-0-19")
+tail("${image}" 24 "${cut}/image-24")
+join("${WORK}/over-header.chk" "${cut}/image-0-19" "${cut}/zero-offset" "${cut}/image-24")      # entry 0 at 0
+piece("${image}" 20 23 "${cut}/image-offset-0")
+tail("${image}" 40 "${cut}/image-40")
+piece("${image}" 0 35 "${cut}/image-0-35")
+join("${WORK}/overlap.chk" "${cut}/image-0-35" "${cut}/image-offset-0" "${cut}/image-40")       # entry 1 on entry 0
+file(READ "${packed}" copy_offset_hex OFFSET 36 LIMIT 4 HEX)                                   # entry 1: the copy form
+string(REGEX REPLACE "^(..)(..)(..)(..)$" "0x\\4\\3\\2\\1" copy_offset_hex "${copy_offset_hex}")
+math(EXPR copy_length_at "${copy_offset_hex} + 8")
+math(EXPR copy_length_end "${copy_length_at} + 4")
+math(EXPR copy_length_before "${copy_length_at} - 1")
+piece("${packed}" 0 ${copy_length_before} "${cut}/packed-before-length")
+piece("${image}" 60 63 "${cut}/zero-length")
+tail("${packed}" ${copy_length_end} "${cut}/packed-after-length")
+join("${WORK}/copy-length.chk" "${cut}/packed-before-length" "${cut}/zero-length" "${cut}/packed-after-length")
+
 set(damaged "${WORK}/text" "${WORK}/empty" "${WORK}" "${WORK}/missing.chk" "${WORK}/image-cut.chk"
             "${WORK}/packed-cut.chk" "${WORK}/bad-version.chk" "${WORK}/bad-count.chk" "${WORK}/bad-shift.chk"
-            "${WORK}/bad-stream.chk" "${WORK}/bad-offset.chk")
+            "${WORK}/bad-stream.chk" "${WORK}/bad-offset.chk" "${WORK}/over-header.chk" "${WORK}/overlap.chk")
 foreach(file IN LISTS damaged)
   foreach(action list extract)
     if(action STREQUAL "list")
@@ -137,6 +156,19 @@ foreach(file IN LISTS damaged)
       fail("${action} ${file}: exit ${run_code}, stderr '${run_err}', stdout '${run_out}'")
     endif()
   endforeach()
+endforeach()
+
+# The damaged copy block is entry 1: the listing, which reads every entry, and its extraction refuse it.
+foreach(action list extract)
+  if(action STREQUAL "list")
+    run(chunk list "${WORK}/copy-length.chk")
+  else()
+    run(chunk extract "${WORK}/copy-length.chk" 1 "${WORK}/damaged.out")
+  endif()
+  if(NOT run_code EQUAL 1 OR NOT run_err MATCHES "copy-length.chk: entry 1: packed entry in copy form" OR
+     NOT run_out STREQUAL "")
+    fail("${action} copy-length.chk: exit ${run_code}, stderr '${run_err}', stdout '${run_out}'")
+  endif()
 endforeach()
 
 # ---- Usage ---------------------------------------------------------------------------------------

@@ -1,9 +1,65 @@
 #include "tools/CommandFiles.h"
 
+#include "core/files/SaveStorageText.h"
+#include "core/registry/ObjectPool.h"
+#include "core/registry/ObjectPoolIds.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "platform/null/NullParts.h"
+#include "platform/posix/PosixHostClock.h"
+#include "platform/posix/PosixHostFileSystem.h"
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 namespace fs = std::filesystem;
+
+namespace
+{
+/// File devices the slot table takes from object pool 0, as the application reserves them.
+constexpr int kFileDevices = 35;
+constexpr uint8_t kFirstPrintable = 0x20;
+constexpr uint8_t kDelete = 0x7F;
+
+/// Headless but for the host's clock and files.
+PlatformParts HostFileParts()
+{
+    PlatformParts parts = MakeNullParts();
+    parts.m_clock = std::make_unique<PosixHostClock>();
+    parts.m_fileSystem = std::make_unique<PosixHostFileSystem>();
+    return parts;
+}
+} // namespace
+
+HostFileScope::HostFileScope() : m_backends(HostFileParts())
+{
+    m_previousPlatform = InstallPlatform(&m_backends);
+    m_previousFileSystem = ServiceTable[EService_FileSystem];
+    m_previousEvents = ServiceTable[EService_EventDispatcher];
+    ServiceTable[EService_FileSystem] = &m_fileSystem;
+    ServiceTable[EService_EventDispatcher] = &m_events;
+    m_ready = m_fileSystem.Init("/") && ObjectPool::Reserve(EObjectPool_FileDevices, kFileDevices) != nullptr;
+}
+
+HostFileScope::~HostFileScope()
+{
+    ObjectPool::Release(EObjectPool_FileDevices);
+    ServiceTable[EService_FileSystem] = m_previousFileSystem;
+    ServiceTable[EService_EventDispatcher] = m_previousEvents;
+    InstallPlatform(m_previousPlatform);
+}
+
+bool HostFileScope::GamePath(const std::string& hostPath, std::string& gamePath)
+{
+    std::error_code code;
+    const std::string absolute = fs::absolute(hostPath, code).string();
+    if (code)
+        return false;
+    // "LIVE:" paths reach the host's files as they are.
+    gamePath = "LIVE:" + absolute;
+    return true;
+}
 
 bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error)
 {
@@ -41,4 +97,30 @@ bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t size)
         file.write(reinterpret_cast<const char*>(bytes), std::streamsize(size));
     file.close();
     return !file.fail();
+}
+
+std::string OneLineText(std::u16string_view text)
+{
+    const std::string utf8 = SaveTextToUtf8(text);
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8)
+    {
+        const uint8_t byte = uint8_t(c);
+        if (c == '\\')
+        {
+            out += "\\\\";
+        }
+        else if (byte < kFirstPrintable || byte == kDelete)
+        {
+            char escape[5];
+            std::snprintf(escape, sizeof(escape), "\\x%02X", byte);
+            out += escape;
+        }
+        else
+        {
+            out.push_back(c);
+        }
+    }
+    return out;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/files/FileSystem.h"
+#include "core/time/EventDispatcher.h"
+#include "platform/PlatformBackends.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Reads a regular file whole; false with a short reason when it is missing, not a regular file,
@@ -11,3 +16,31 @@ bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8
 
 /// Writes the bytes as the whole file; false when the file cannot be written.
 bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t size);
+
+/// The platform, file system and file slots that the game's own readers need, over the host's
+/// files: a host path is reached as the game path "LIVE:" + its absolute form (GamePath).
+class HostFileScope
+{
+public:
+    HostFileScope();
+    ~HostFileScope();
+    HostFileScope(const HostFileScope&) = delete;
+    HostFileScope& operator=(const HostFileScope&) = delete;
+
+    bool IsReady() const { return m_ready; }
+    /// The game path of a host path; false when its absolute form cannot be had.
+    static bool GamePath(const std::string& hostPath, std::string& gamePath);
+
+private:
+    PlatformBackends m_backends;
+    PlatformBackends* m_previousPlatform = nullptr;
+    FileSystem m_fileSystem;
+    EventDispatcher m_events;
+    void* m_previousFileSystem = nullptr;
+    void* m_previousEvents = nullptr;
+    bool m_ready = false;
+};
+
+/// UTF-8 text kept on one line: control characters as \xNN, and '\' doubled so that an escape
+/// cannot be mistaken for text.
+std::string OneLineText(std::u16string_view text);

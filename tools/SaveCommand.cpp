@@ -1,5 +1,7 @@
 #include "tools/SaveCommand.h"
 
+#include "tools/CommandFiles.h"
+
 #include "core/files/FourCC.h"
 #include "core/files/SaveHeader.h"
 #include "core/files/SaveStorageText.h"
@@ -18,41 +20,10 @@ const char* const kSaveUsage = "  save FILE              print a save file's hea
 
 namespace
 {
-constexpr uint8_t kFirstPrintable = 0x20;
-constexpr uint8_t kDelete = 0x7F;
-
 int Refuse(const std::string& file, const std::string& what)
 {
     std::fprintf(stderr, "tamsol-data save: %s: %s\n", file.c_str(), what.c_str());
     return 1;
-}
-
-/// UTF-8 text kept on one line: control characters as \xNN, and '\' doubled so that an escape
-/// cannot be mistaken for text.
-std::string OneLine(std::u16string_view text)
-{
-    const std::string utf8 = SaveTextToUtf8(text);
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8)
-    {
-        const uint8_t byte = uint8_t(c);
-        if (c == '\\')
-        {
-            out += "\\\\";
-        }
-        else if (byte < kFirstPrintable || byte == kDelete)
-        {
-            char escape[5];
-            std::snprintf(escape, sizeof(escape), "\\x%02X", byte);
-            out += escape;
-        }
-        else
-        {
-            out.push_back(c);
-        }
-    }
-    return out;
 }
 
 std::string MagicText(uint32_t magic)
@@ -91,11 +62,10 @@ int RunSaveCommand(int argc, char** argv)
         return Refuse(file, "cannot be read");
     const size_t got = size_t(stream.gcount());
 
+    // The game's own check: a file it would not list or load is refused here too.
     SaveHeader header;
-    ESaveHeaderResult result = ReadSaveHeader(bytes.data(), got, header);
     SavePayloadSpan payload;
-    if (result == ESaveHeaderResult_Ok)
-        result = LocateSavePayload(header, fileSize, payload);
+    const ESaveHeaderResult result = CheckSaveFile(bytes.data(), got, fileSize, header, payload);
     if (result != ESaveHeaderResult_Ok)
         return Refuse(file, DescribeSaveHeaderResult(result));
 
@@ -104,8 +74,8 @@ int RunSaveCommand(int argc, char** argv)
     std::printf("header size: %u\n", header.m_headerSize);
     std::printf("extra block size: %u\n", header.m_extraBlockSize);
     std::printf("payload size: %llu\n", static_cast<unsigned long long>(payload.m_size));
-    std::printf("title: %s\n", OneLine(SaveHeaderText(header.m_title)).c_str());
-    std::printf("name: %s\n", OneLine(SaveHeaderText(header.m_name)).c_str());
-    std::printf("description: %s\n", OneLine(SaveHeaderText(header.m_description)).c_str());
+    std::printf("title: %s\n", OneLineText(SaveHeaderText(header.m_title)).c_str());
+    std::printf("name: %s\n", OneLineText(SaveHeaderText(header.m_name)).c_str());
+    std::printf("description: %s\n", OneLineText(SaveHeaderText(header.m_description)).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

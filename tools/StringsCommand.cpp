@@ -1,23 +1,23 @@
 #include "tools/StringsCommand.h"
 
-#include "core/files/SaveStorageText.h"
 #include "core/text/StringTable.h"
 #include "tools/CommandFiles.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <system_error>
 
 const char* const kStringsUsage =
-    "  strings FILE           print a localised string table, one \"id<TAB>text\" line per entry\n";
+    "  strings FILE           print what the game holds of a localised string table, one \"id<TAB>text\"\n"
+    "                         line per entry (control characters as \\xNN)\n";
+
+namespace fs = std::filesystem;
 
 namespace
 {
-/// Larger tables than this are not string tables.
-constexpr uint64_t kMaxTableBytes = 64ull << 20;
-constexpr char16_t kTextClose[] = u"</TEXT";
-
 int Refuse(const std::string& file, const std::string& what)
 {
     std::fprintf(stderr, "tamsol-data strings: %s: %s\n", file.c_str(), what.c_str());
@@ -30,32 +30,41 @@ int RunStringsCommand(int argc, char** argv)
     if (argc != 3)
         return 2;
     const std::string file = argv[2];
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadWholeFile(file, kMaxTableBytes, bytes, error))
-        return Refuse(file, error);
-    if (bytes.size() % sizeof(char16_t) != 0)
-        return Refuse(file, StringTableFaultText(EStringTableFault_OddByteLength));
+    // Only regular files: a pipe or a device could block or never end.
+    std::error_code code;
+    const fs::file_status status = fs::status(file, code);
+    if (code)
+        return Refuse(file, code.message());
+    if (!fs::is_regular_file(status))
+        return Refuse(file, fs::is_directory(status) ? "is a folder" : "not a regular file");
 
-    // The reader works in place: one copy for it, one as the file has it.
-    std::u16string original(bytes.size() / sizeof(char16_t), u'\0');
-    for (size_t unit = 0; unit < original.size(); ++unit)
-        original[unit] = char16_t(bytes[2 * unit] | (bytes[2 * unit + 1] << 8));
-    std::u16string text = original;
+    // The table is read as the game reads it, through the file system: the command holds and
+    // refuses exactly what the game does.
+    HostFileScope files;
+    std::string gamePath;
+    if (!files.IsReady() || !HostFileScope::GamePath(file, gamePath))
+        return Refuse(file, "the file system cannot be set up");
     StringTable table;
-    if (!table.LoadFromMemory(text.data(), uint32_t(bytes.size())))
-        return Refuse(file, StringTableFaultText(table.Fault()));
-    if (table.Fault() != EStringTableFault_None)
-        return Refuse(file, StringTableFaultText(table.Fault()));
+    if (!table.LoadFile(gamePath.c_str()))
+    {
+        // An empty file gives the reader nothing to hold, not even the byte-order mark.
+        const bool empty = fs::file_size(file, code) == 0 && !code;
+        return Refuse(file, empty ? StringTableFaultText(EStringTableFault_NoByteOrderMark) : "cannot be read");
+    }
+    if (table.Fault() == EStringTableFault_NoByteOrderMark)
+        return Refuse(file, StringTableFaultText(EStringTableFault_NoByteOrderMark));
 
+    // Each entry as the game's GetString answers it: icon escapes converted, up to its first zero.
+    std::string lines;
     for (uint32_t id = 0; id < table.Count(); ++id)
     {
         if (!table.HasEntry(id))
             continue;
-        const size_t start = size_t(table.GetString(id) - text.data());
-        const size_t end = original.find(kTextClose, start);
-        const std::string utf8 = SaveTextToUtf8(std::u16string_view(original).substr(start, end - start));
-        std::printf("%05u\t%s\n", id, utf8.c_str());
+        char number[16];
+        std::snprintf(number, sizeof(number), "%05u\t", id);
+        lines += number + OneLineText(std::u16string_view(table.GetString(id))) + "\n";
     }
+    table.Unload();
+    std::fputs(lines.c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : Refuse(file, "cannot write the listing");
 }

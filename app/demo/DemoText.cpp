@@ -5,7 +5,6 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/text/StringTableManager.h"
-#include "render/core/RenderModes.h"
 #include "render/services/RendererServiceFacade.h"
 #include "render/resources/SpoolableRenderResource.h"
 #include "render/services/ViewTextTarget.h"
@@ -62,17 +61,12 @@ void DemoText::Stop()
 {
     if (m_renderer == nullptr)
         return;
-    // Page textures otherwise wait frames before they unload, and no frame is drawn while the
-    // text renderer waits for them.
-    const uint32_t mode = m_renderer->GetRenderMode();
-    m_renderer->SetRenderMode(ERenderMode_ImmediateUnload);
     if (m_text != nullptr)
     {
         if (m_slot != TextRenderer::kNoSlot)
             m_text->ReleaseFontBank(m_slot);
-        while (!m_text->PollFontLoad())
-        {
-        }
+        // The page resources go below: their unload has to be over, and no frame comes meanwhile.
+        m_text->WaitForFontLoad();
         if (m_startedText)
             m_text->Shutdown();
         for (int slot = 0; slot < TextRenderer::kSlotCount; ++slot)
@@ -81,10 +75,6 @@ void DemoText::Stop()
     }
     for (SpoolableRenderResource*& pages : m_pages)
         m_renderer->ReleaseRenderResource(pages);
-    // Normal mode clears the unload switch; the modes that set no switch are then put back.
-    m_renderer->SetRenderMode(ERenderMode_Normal);
-    if (mode != ERenderMode_Normal && mode != ERenderMode_ImmediateUnload)
-        m_renderer->SetRenderMode(mode);
     if (m_strings != nullptr && m_table >= 0)
         m_strings->UnloadTable(m_table);
     if (m_madeText)

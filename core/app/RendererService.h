@@ -34,4 +34,6 @@ public:
     virtual uint32_t GetFrameCounter() const = 0;
     /// Switches the render mode (ERenderMode); false when the renderer refuses it.
     virtual bool SetRenderMode(uint32_t mode) = 0;
+    /// The render mode last switched to (ERenderMode).
+    virtual uint32_t GetRenderMode() const = 0;
 };

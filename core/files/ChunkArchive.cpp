@@ -224,6 +224,7 @@ bool ChunkArchive::TakeTable(const uint8_t* bytes, uint64_t available, uint64_t 
 bool ChunkArchive::CheckEntries(uint64_t dataBytes, bool streamed)
 {
     const uint32_t count = EntryCount();
+    const uint64_t tableEnd = kHeaderBytes + uint64_t(count) * kEntryBytes;
     for (uint32_t i = 0; i < count; ++i)
     {
         const ChunkEntryRecord& entry = m_entries[i];
@@ -234,6 +235,10 @@ bool ChunkArchive::CheckEntries(uint64_t dataBytes, bool streamed)
             return Fail(EChunkArchiveError_EntryMisaligned, i);
         if (entry.m_offset > dataBytes)
             return Fail(EChunkArchiveError_EntryBeyondFile, i);
+        // Every block lies after the table; one inside it would be read (and fixed up in place) as
+        // the archive's own header and entries.
+        if (entry.m_offset < tableEnd)
+            return Fail(EChunkArchiveError_EntryOverlaysTable, i);
         if (m_packed)
         {
             const uint64_t next = i + 1 < count ? m_entries[i + 1].m_offset : dataBytes;
@@ -256,6 +261,36 @@ bool ChunkArchive::CheckEntries(uint64_t dataBytes, bool streamed)
             if (stored > dataBytes - entry.m_offset)
                 return Fail(EChunkArchiveError_EntryBeyondFile, i);
         }
+    }
+    // A packed entry's bytes end where the next begins, so only unpacked blocks can overlap.
+    return m_packed || CheckBlocksApart();
+}
+
+bool ChunkArchive::CheckBlocksApart()
+{
+    // Blocks by offset (entries of one offset in table order); empty blocks hold nothing to share.
+    std::vector<uint32_t> order;
+    try
+    {
+        order.reserve(m_entries.size());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Fail(EChunkArchiveError_OutOfMemory);
+    }
+    for (uint32_t i = 0; i < m_entries.size(); ++i)
+    {
+        if (EntryStoredSize(i) != 0)
+            order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [this](uint32_t a, uint32_t b) { return m_entries[a].m_offset < m_entries[b].m_offset; });
+    uint64_t end = 0;
+    for (const uint32_t index : order)
+    {
+        if (m_entries[index].m_offset < end)
+            return Fail(EChunkArchiveError_EntriesOverlap, index);
+        end = std::max(end, uint64_t(m_entries[index].m_offset) + EntryStoredSize(index));
     }
     return true;
 }
@@ -446,7 +481,10 @@ bool ChunkArchive::ExpandPacked(uint32_t index, uint8_t* buffer, uint32_t buffer
 {
     const uint32_t stored = EntryStoredSize(index);
     uint8_t* const bytes = buffer + (bufferSize - span);
-    if (IsPackedBlock(bytes, span, stored))
+    const EPackedBytes form = ClassifyPackedBytes(bytes, span, stored);
+    if (form == EPackedBytes_CopyLengthMismatch)
+        return Fail(EChunkArchiveError_CopyLengthMismatch, index);
+    if (form == EPackedBytes_Block)
     {
         uint32_t length = 0;
         if (!Codec().ExpandInPlace(bytes, span, buffer, stored, length) || length != stored)

@@ -130,6 +130,8 @@ private:
     /// has `dataBytes` bytes. False (LastError set) when they are damaged.
     bool TakeTable(const uint8_t* bytes, uint64_t available, uint64_t dataBytes, bool streamed);
     bool CheckEntries(uint64_t dataBytes, bool streamed);
+    /// False (LastError set) when two unpacked blocks share bytes.
+    bool CheckBlocksApart();
     /// Bytes of a packed entry: from its offset to the next entry's, or to the padded end.
     uint64_t PackedSpan(uint32_t index) const;
     /// Reads `length` bytes at the slot's position into `destination` and waits; false on failure.

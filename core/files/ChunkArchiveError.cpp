@@ -17,6 +17,9 @@ const char* ChunkArchiveErrorText(EChunkArchiveError error)
     case EChunkArchiveError_EntryBeyondFile: return "entry runs past the end of the file";
     case EChunkArchiveError_EntryMisaligned: return "entry offset is not on its alignment";
     case EChunkArchiveError_EntriesOutOfOrder: return "packed entry starts before the previous one";
+    case EChunkArchiveError_EntryOverlaysTable: return "entry block overlays the header or the entry table";
+    case EChunkArchiveError_EntriesOverlap: return "entry block overlaps another entry's block";
+    case EChunkArchiveError_CopyLengthMismatch: return "packed entry in copy form disagrees with its stored size";
     case EChunkArchiveError_PackedSpanTooLong: return "packed entry is longer than its buffer";
     case EChunkArchiveError_PackedBlockDamaged: return "packed entry does not expand";
     case EChunkArchiveError_PackedBlockShort: return "packed entry is shorter than its stored size";

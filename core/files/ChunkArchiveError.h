@@ -17,6 +17,9 @@ enum EChunkArchiveError
     EChunkArchiveError_EntryBeyondFile,     ///< an entry's block runs past the end of the data
     EChunkArchiveError_EntryMisaligned,     ///< an entry's offset is not on its alignment or block
     EChunkArchiveError_EntriesOutOfOrder,   ///< a packed entry starts before the one listed before it
+    EChunkArchiveError_EntryOverlaysTable,  ///< an entry's block starts inside the header or the entry table
+    EChunkArchiveError_EntriesOverlap,      ///< two entries' blocks share bytes (in place they would alias)
+    EChunkArchiveError_CopyLengthMismatch,  ///< a packed entry in copy form holds another length than its stored size
     EChunkArchiveError_PackedSpanTooLong,   ///< a packed entry's bytes do not fit its buffer
     EChunkArchiveError_PackedBlockDamaged,  ///< a packed entry's LZRW3-A block does not expand
     EChunkArchiveError_PackedBlockShort,    ///< a packed entry's bytes are fewer than its stored block

@@ -15,13 +15,21 @@ int64_t HeaderVersion(const uint8_t* header, uint64_t size)
     return int64_t(version);
 }
 
-bool IsPackedBlock(const uint8_t* bytes, uint64_t span, uint64_t storedSize)
+EPackedBytes ClassifyPackedBytes(const uint8_t* bytes, uint64_t span, uint64_t storedSize)
 {
-    if (bytes == nullptr || span < Lzrw3a::kHeaderBytes || ReadU32(bytes + kPackedLengthOffset) != storedSize)
-        return false;
-    // A stored block whose word at byte 4 happens to equal its size is not taken for a packed one
-    // unless the rest of the header is sound as well.
+    if (bytes == nullptr || span < Lzrw3a::kHeaderBytes)
+        return EPackedBytes_Stored;
+    const uint32_t uncompressed = ReadU32(bytes + kPackedLengthOffset);
     LzrwBlockHeader header;
-    return Lzrw3a::ReadBlockHeader(bytes, span, header) == ELzrwError_None;
+    const ELzrwError error = Lzrw3a::ReadBlockHeader(bytes, span, header);
+    if (uncompressed == storedSize && error == ELzrwError_None)
+        return EPackedBytes_Block;
+    // A stored block whose word at byte 4 happens to equal its size is not taken for a packed one
+    // unless the rest of the header is sound as well; but a copy-form header (form byte and zero
+    // reserved bytes) is only ever written by the packer, so its lengths must agree with the entry.
+    const bool copyHeader = bytes[0] == ELzrwForm_Copy && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0;
+    if (copyHeader && (uncompressed == storedSize || error == ELzrwError_None))
+        return EPackedBytes_CopyLengthMismatch;
+    return EPackedBytes_Stored;
 }
 }

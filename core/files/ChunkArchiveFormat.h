@@ -96,10 +96,20 @@ constexpr uint64_t BufferSize(uint64_t storedSize, uint32_t blockSize = kStreamB
 /// never mistaken for the failure.
 int64_t HeaderVersion(const uint8_t* header, uint64_t size);
 
-/// Whether the `span` bytes of a packed entry whose stored size is `storedSize` are an LZRW3-A
-/// block: the word at byte 4 is the stored size and the block header is sound. Otherwise they
-/// are the stored block itself. The writer never writes a stored block that this takes for one.
-bool IsPackedBlock(const uint8_t* bytes, uint64_t span, uint64_t storedSize);
+/// What the bytes of a packed entry are.
+enum EPackedBytes
+{
+    EPackedBytes_Block,                ///< an LZRW3-A block that expands to the stored block
+    EPackedBytes_Stored,               ///< the stored block itself
+    EPackedBytes_CopyLengthMismatch,   ///< a copy-form block whose own length is not the stored size
+};
+
+/// What the `span` bytes of a packed entry whose stored size is `storedSize` are: an LZRW3-A block
+/// when the word at byte 4 is the stored size and the block header is sound. Bytes that open with
+/// a copy-form header are damaged when that header claims the stored size but does not hold it
+/// (its block length says otherwise), or holds a sound copy block of another length. Anything else
+/// is the stored block itself. The writer never writes a stored block that this takes for another.
+EPackedBytes ClassifyPackedBytes(const uint8_t* bytes, uint64_t span, uint64_t storedSize);
 
 static_assert(StoredSize(10, 5, 4) == 32 && BufferSize(32) == 2048);
 }

@@ -84,7 +84,7 @@ bool ChunkArchiveWriter::PackEntry(uint32_t index, const std::vector<uint8_t>& s
     // The stored block, as the reader sees it: followed by zeros up to its buffer size.
     std::vector<uint8_t> padded(stored);
     padded.resize(size_t(bufferSize), 0);
-    const bool storedReadable = !IsPackedBlock(padded.data(), padded.size(), storedSize);
+    const bool storedReadable = ClassifyPackedBytes(padded.data(), padded.size(), storedSize) == EPackedBytes_Stored;
 
     EChunkPackForm form = entry.m_form;
     if (form == EChunkPackForm_Auto)
@@ -130,7 +130,7 @@ bool ChunkArchiveWriter::PackEntry(uint32_t index, const std::vector<uint8_t>& s
     case EChunkPackForm_Stored:
         if (!storedReadable)
         {
-            error = EntryReason(index, "its stored block would read as a packed block");
+            error = EntryReason(index, "its stored block would read as a packed or damaged block");
             return false;
         }
         bytes = stored;

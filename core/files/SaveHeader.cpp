@@ -72,6 +72,32 @@ ESaveHeaderResult LocateSavePayload(const SaveHeader& header, uint64_t fileSize,
     return ESaveHeaderResult_Ok;
 }
 
+ESaveHeaderResult CheckSaveFile(const uint8_t* bytes, size_t length, uint64_t fileSize, SaveHeader& header,
+                                SavePayloadSpan& payload)
+{
+    SaveHeader read;
+    ESaveHeaderResult result = ReadSaveHeader(bytes, length, read);
+    if (result != ESaveHeaderResult_Ok)
+        return result;
+    // The payload is counted from the header size: a smaller one puts it inside the header.
+    if (read.m_headerSize < SaveHeader::kSize)
+        return ESaveHeaderResult_HeaderSizeTooSmall;
+    for (const SaveHeader::Text* text : {&read.m_title, &read.m_name, &read.m_description, &read.m_fourthText})
+    {
+        if (std::find(text->begin(), text->end(), u'\0') == text->end())
+            return ESaveHeaderResult_TextUnterminated;
+    }
+    SavePayloadSpan span;
+    result = LocateSavePayload(read, fileSize, span);
+    if (result != ESaveHeaderResult_Ok)
+        return result;
+    if (span.m_size > UINT32_MAX)
+        return ESaveHeaderResult_PayloadTooLarge;
+    header = read;
+    payload = span;
+    return ESaveHeaderResult_Ok;
+}
+
 std::u16string_view SaveHeaderText(const SaveHeader::Text& field)
 {
     return SaveFieldText(field.data(), SaveHeader::kTextMaxLength);
@@ -102,6 +128,9 @@ const char* DescribeSaveHeaderResult(ESaveHeaderResult result)
     case ESaveHeaderResult_WrongMagic: return "not a save: the magic is not \"RGMH\"";
     case ESaveHeaderResult_WrongVersion: return "unknown save header version";
     case ESaveHeaderResult_PayloadOutside: return "the header and its blocks run past the end of the file";
+    case ESaveHeaderResult_HeaderSizeTooSmall: return "the header size field is smaller than the 8232-byte header";
+    case ESaveHeaderResult_PayloadTooLarge: return "the payload is larger than 4 GiB";
+    case ESaveHeaderResult_TextUnterminated: return "a header text fills its field without a terminator";
     }
     return "unknown result";
 }

@@ -74,6 +74,9 @@ enum ESaveHeaderResult
     ESaveHeaderResult_WrongMagic,
     ESaveHeaderResult_WrongVersion,
     ESaveHeaderResult_PayloadOutside,   ///< the blocks before the payload run past the end of the file
+    ESaveHeaderResult_HeaderSizeTooSmall, ///< the header size field is below the 8232 bytes it stands for
+    ESaveHeaderResult_PayloadTooLarge,  ///< the payload has more bytes than a size of 32 bits holds
+    ESaveHeaderResult_TextUnterminated, ///< a header text fills its field without a terminator
 };
 
 /// Where the payload of a save lies in its file.
@@ -90,6 +93,14 @@ ESaveHeaderResult ReadSaveHeader(const uint8_t* bytes, size_t length, SaveHeader
 /// Where the payload starts (after the header, the reserved block and the extra block, each of
 /// the sizes the header gives) in a file of `fileSize` bytes; PayloadOutside when that is past its end.
 ESaveHeaderResult LocateSavePayload(const SaveHeader& header, uint64_t fileSize, SavePayloadSpan& out);
+
+/// The one check of a save file that the game's listing, GetSaveInfo and ReadSave and the data
+/// tool share: the header from the file's first `length` bytes (ReadSaveHeader), a header size
+/// field of at least the header's 8232 bytes, every text terminated inside its field, and a
+/// payload (LocateSavePayload in a file of `fileSize` bytes) whose size fits 32 bits. `header` and
+/// `payload` are filled only for Ok.
+ESaveHeaderResult CheckSaveFile(const uint8_t* bytes, size_t length, uint64_t fileSize, SaveHeader& header,
+                                SavePayloadSpan& payload);
 
 /// A header text up to its terminator. A field with no terminator gives its first 1023 units,
 /// what a writer could have stored there.

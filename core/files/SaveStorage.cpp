@@ -149,8 +149,7 @@ bool SaveStorage::ReadSave(std::u16string_view name, void* buffer, uint32_t leng
     {
         SaveHeader header;
         SavePayloadSpan payload;
-        if (ReadSaveHeader(bytes.data(), got, header) != ESaveHeaderResult_Ok ||
-            LocateSavePayload(header, file->GetSize(), payload) != ESaveHeaderResult_Ok ||
+        if (CheckSaveFile(bytes.data(), got, file->GetSize(), header, payload) != ESaveHeaderResult_Ok ||
             !file->SetPosition(payload.m_offset))
         {
             m_error = ESaveError_NotASave;

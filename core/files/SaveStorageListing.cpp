@@ -23,22 +23,23 @@ SaveFileTime ToSaveFileTime(const FileTimeRecord& record)
     return time;
 }
 
-/// Opens a file and reads its header; false when it cannot be opened or is not a save. The
-/// file's size and times come back too (times left zero when the host cannot tell them).
-bool ReadHeaderOf(HostFileSystem& files, const std::string& path, SaveHeader& header, uint64_t& fileSize,
+/// Opens a file and reads its header; false when it cannot be opened or is not a save that could
+/// be loaded (CheckSaveFile). Its payload and times come back too (times left zero when the host
+/// cannot tell them).
+bool ReadHeaderOf(HostFileSystem& files, const std::string& path, SaveHeader& header, SavePayloadSpan& payload,
                   HostFileTimes& times)
 {
     std::unique_ptr<HostFile> file = files.OpenFile(path, EOpenMode_Read);
     if (file == nullptr)
         return false;
-    fileSize = file->GetSize();
+    const uint64_t fileSize = file->GetSize();
     if (!file->GetTimes(times))
         times = HostFileTimes();
     SaveHeaderBytes bytes{};
     uint32_t got = 0;
     const bool read = file->Read(bytes.data(), SaveHeader::kSize, got);
     file->Close();
-    return read && ReadSaveHeader(bytes.data(), got, header) == ESaveHeaderResult_Ok;
+    return read && CheckSaveFile(bytes.data(), got, fileSize, header, payload) == ESaveHeaderResult_Ok;
 }
 
 void FillTexts(SaveInfo& out, std::u16string_view fileName, std::u16string_view saveName, const SaveHeader& header)
@@ -57,13 +58,9 @@ int32_t SaveStorage::GetSaveInfo(SaveInfo& out)
     if (!BuildSavePath(name, path))
         return kNoSearch;
     SaveHeader header;
-    uint64_t fileSize = 0;
     HostFileTimes times;
     SavePayloadSpan payload;
-    // A header whose blocks run past the end of the file has no payload to report: it is not a
-    // save that could be loaded.
-    if (!ReadHeaderOf(*m_files, path, header, fileSize, times) ||
-        LocateSavePayload(header, fileSize, payload) != ESaveHeaderResult_Ok || payload.m_size > UINT32_MAX)
+    if (!ReadHeaderOf(*m_files, path, header, payload, times))
         return kNoSearch;
 
     FillTexts(out, name, name, header);
@@ -132,9 +129,9 @@ bool SaveStorage::DescribeListedEntry(const HostFindData& entry, SaveInfo& out)
     if (!BuildSavePath(saveName, path))
         return false;
     SaveHeader header;
-    uint64_t fileSize = 0;
+    SavePayloadSpan payload;
     HostFileTimes ignored;
-    if (!ReadHeaderOf(*m_files, path, header, fileSize, ignored))
+    if (!ReadHeaderOf(*m_files, path, header, payload, ignored))
         return false;
 
     FillTexts(out, fileName, saveName, header);

@@ -153,16 +153,16 @@ void StringTable::Unload()
 {
     if (m_fileSlot >= 0)
     {
-        auto* const queue = GetService<JobQueue>(EService_JobQueue);
-        // The queue still holds this table: let it run the job to its end so it lets go of it.
-        while (m_queued && queue != nullptr)
-            queue->Run();
-        if (m_fileSlot >= 0)
-        {
-            FileSlotWait(m_fileSlot);
-            Poll();
-        }
+        // The table finishes its own read rather than running the queue until its job comes up:
+        // the queue stops at the first unfinished job, and the jobs ahead of this one may wait for
+        // frames that are not drawn while this waits.
+        FileSlotWait(m_fileSlot);
+        Poll();
     }
+    // Whoever polled the job last, the queue must not keep it once the table lets go.
+    if (auto* const queue = GetService<JobQueue>(EService_JobQueue))
+        queue->Withdraw(this);
+    m_queued = false;
     if (m_entries != nullptr && !m_ownsText)
     {
         for (uint32_t id = 0; id < m_count; ++id)

@@ -13,7 +13,53 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <strings.h>
+
+namespace
+{
+/// While it lives, the renderer unloads resources at once (render mode 3), then goes back to the
+/// mode it was in. For the waits that hold the main thread: a font bank's pages otherwise wait for
+/// frames before they unload, and no frame is drawn while the text renderer waits for them.
+class ImmediateUnloadScope
+{
+public:
+    ImmediateUnloadScope() : m_renderer(GetService<RendererService>(EService_RendererService))
+    {
+        if (m_renderer == nullptr)
+            return;
+        m_mode = m_renderer->GetRenderMode();
+        m_switched = m_mode != ERenderMode_ImmediateUnload && m_renderer->SetRenderMode(ERenderMode_ImmediateUnload);
+    }
+    ~ImmediateUnloadScope()
+    {
+        if (!m_switched)
+            return;
+        // Normal clears the unload switch; a mode that sets a switch of its own is then put back.
+        m_renderer->SetRenderMode(ERenderMode_Normal);
+        if (m_mode != ERenderMode_Normal)
+            m_renderer->SetRenderMode(m_mode);
+    }
+    ImmediateUnloadScope(const ImmediateUnloadScope&) = delete;
+    ImmediateUnloadScope& operator=(const ImmediateUnloadScope&) = delete;
+
+private:
+    RendererService* m_renderer;
+    uint32_t m_mode = ERenderMode_Normal;
+    bool m_switched = false;
+};
+
+/// Polls the loader until its detached resources are ready, with the renderer unloading at once.
+void WaitForDetach(ChunkLoader& loader)
+{
+    if (loader.Poll())
+        return;
+    ImmediateUnloadScope immediate;
+    while (!loader.Poll())
+    {
+    }
+}
+} // namespace
 
 bool TextRenderer::PendingJob::Poll()
 {
@@ -41,19 +87,18 @@ TextRenderer::TextRenderer()
 TextRenderer::~TextRenderer()
 {
     WaitForPending();
-    // The queue may still hold the job (it answers done at once now).
+    // The queue may still hold the job; it must not wait for the jobs ahead of it to let go.
     auto* const queue = GetService<JobQueue>(EService_JobQueue);
-    while (m_jobQueued && queue != nullptr)
-        queue->Run();
+    if (m_jobQueued && queue != nullptr)
+        queue->Withdraw(&m_job);
+    m_jobQueued = false;
     for (int slot = 0; slot < kSlotCount; ++slot)
     {
         Slot& held = m_slots[slot];
         if (held.m_loader != nullptr && held.m_loader->AttachedCount() != 0)
         {
             held.m_loader->DetachAll();
-            while (!held.m_loader->Poll())
-            {
-            }
+            WaitForDetach(*held.m_loader);
         }
         delete held.m_loader;
         delete held.m_bank;
@@ -117,6 +162,13 @@ void TextRenderer::QueueJob()
 
 void TextRenderer::WaitForPending()
 {
+    if (PollFontLoad())
+        return;
+    // A load advances with each poll; an unload waits for frames unless the renderer lets its pages
+    // go at once, and none is drawn while this waits.
+    std::optional<ImmediateUnloadScope> immediate;
+    if (m_pending == EPending_Unloading)
+        immediate.emplace();
     while (!PollFontLoad())
     {
     }
@@ -263,11 +315,15 @@ bool TextRenderer::Shutdown()
     if (first.m_loader != nullptr && first.m_loader->AttachedCount() != 0)
     {
         first.m_loader->DetachAll();
-        auto* const queue = GetService<JobQueue>(EService_JobQueue);
-        while (!first.m_loader->Poll())
+        if (!first.m_loader->Poll())
         {
-            if (queue != nullptr)
-                queue->Run();
+            auto* const queue = GetService<JobQueue>(EService_JobQueue);
+            ImmediateUnloadScope immediate;
+            while (!first.m_loader->Poll())
+            {
+                if (queue != nullptr)
+                    queue->Run();
+            }
         }
     }
     m_started = false;

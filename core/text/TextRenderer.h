@@ -25,7 +25,10 @@ public:
 /// Draws 2-D text on a virtual screen of 640 by 480 with up to four font banks, held by
 /// reference count per path (compared without case). Slot 0's bank and loader live as long as the
 /// renderer; the others from their load until their unload finishes. One load or unload is
-/// pending at a time; PollFontLoad (or the JobQueue) advances it. Service 10; main thread only.
+/// pending at a time; PollFontLoad (or the JobQueue) advances it. The operations that wait for an
+/// unload on the main thread (shut-down, acquiring while an unload is pending, destruction) have the
+/// renderer unload the pages at once for the wait, since no frame is drawn meanwhile, and then put
+/// its render mode back. Service 10; main thread only.
 class TextRenderer
 {
 public:
@@ -63,6 +66,9 @@ public:
     virtual void ReleaseFontBank(int slot);
     /// Advances the pending load or unload; true when nothing is pending.
     virtual bool PollFontLoad();
+    /// Finishes the pending load or unload before it returns, for callers that hold the main
+    /// thread: an unload's pages go at once (the renderer's mode is put back afterwards).
+    void WaitForFontLoad() { WaitForPending(); }
     /// The slot's path, or the empty string for a slot without a reference.
     virtual const char* FontBankPath(int slot) const;
 

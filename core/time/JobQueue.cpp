@@ -61,6 +61,26 @@ void JobQueue::Run()
     }
 }
 
+bool JobQueue::Withdraw(const Job* job)
+{
+    if (job == nullptr)
+        return false;
+    bool held = false;
+    for (auto* node = m_jobs.Head(); node != m_jobs.End();)
+    {
+        if (node->m_value.m_job == job)
+        {
+            node = m_jobs.Erase(node);
+            held = true;
+        }
+        else
+        {
+            node = node->m_next;
+        }
+    }
+    return held;
+}
+
 bool JobQueue::IsIdle() const
 {
     return m_jobs.IsEmpty();

@@ -29,6 +29,10 @@ public:
     /// Queues a job that the queue deletes (DeleteObject) once it has finished. False when
     /// 100 jobs are pending or the job is null: the job then stays the caller's to delete.
     virtual bool AddOwnedJob(Job* job);
+    /// Takes every pending record of the job out of the queue without polling it (an owned one is
+    /// not deleted: it is the caller's again). For a job that has finished its work by other
+    /// means and is about to go; answers whether the queue held it.
+    virtual bool Withdraw(const Job* job);
     /// Polls the oldest pending job, and the next after each that has finished, until one
     /// answers that it has not: that one stays first for the next Run.
     virtual void Run();

@@ -42,7 +42,7 @@ public:
     // ---- Device and modes -------------------------------------------------------------------
     int32_t Shutdown();
     bool SetRenderMode(uint32_t mode) override;
-    uint32_t GetRenderMode() const;
+    uint32_t GetRenderMode() const override;
     void SetDisplayMode(uint32_t width, uint32_t height, uint32_t modeIndex);
     bool SetAntialiasing(const uint8_t* on);
     bool SetVerticalSync(const uint8_t* on);

@@ -32,6 +32,7 @@ public:
     void Detach() override { ++m_detachCount; }
     uint32_t GetFrameCounter() const override { return uint32_t(m_frameCount); }
     bool SetRenderMode(uint32_t /*mode*/) override { return true; }
+    uint32_t GetRenderMode() const override { return ERenderMode_Normal; }
     int32_t Resize(int width, int height) override
     {
         m_sizes.push_back(std::to_string(width) + "x" + std::to_string(height));

@@ -26,6 +26,7 @@ public:
     int32_t Resize(int /*width*/, int /*height*/) override { return 0; }
     uint32_t GetFrameCounter() const override { return 0; }
     bool SetRenderMode(uint32_t /*mode*/) override { return true; }
+    uint32_t GetRenderMode() const override { return ERenderMode_Normal; }
 };
 
 /// The framework services the application makes at start-up (the render manager's renderer

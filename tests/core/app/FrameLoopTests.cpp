@@ -175,6 +175,7 @@ public:
     int32_t Resize(int, int) override { return 0; }
     uint32_t GetFrameCounter() const override { return 0xFFFFFFFEu + m_reads++ / 3; }
     bool SetRenderMode(uint32_t /*mode*/) override { return true; }
+    uint32_t GetRenderMode() const override { return ERenderMode_Normal; }
 
 private:
     mutable uint32_t m_reads = 0;

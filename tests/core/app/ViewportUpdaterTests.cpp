@@ -32,6 +32,7 @@ public:
     int32_t Resize(int, int) override { return 0; }
     uint32_t GetFrameCounter() const override { return 0; }
     bool SetRenderMode(uint32_t /*mode*/) override { return true; }
+    uint32_t GetRenderMode() const override { return ERenderMode_Normal; }
 
     RenderView* CreateScreenView(ViewDrawHook* hook) override
     {

@@ -127,6 +127,27 @@ const DamageCase kCases[] = {
     {"StreamedDataPastTheFile", EChunkLayout_Streamed,
      [](auto& b) { Set(b, EntryField(2, kSizeField), Get(b, EntryField(2, kSizeField)) + 8192); }, EWhere_Open,
      EChunkArchiveError_EntryBeyondFile, 2},
+    // Blocks over the table or over each other: in place, their fix-ups would write through both.
+    {"OffsetInsideTheTable", EChunkLayout_Image, [](auto& b) { Set(b, EntryField(0, kOffsetField), 48); },
+     EWhere_Attach, EChunkArchiveError_EntryOverlaysTable, 0},
+    {"OffsetOnTheHeader", EChunkLayout_Image, [](auto& b) { Set(b, EntryField(1, kOffsetField), 0); }, EWhere_Attach,
+     EChunkArchiveError_EntryOverlaysTable, 1},
+    {"StreamedOffsetOnTheHeader", EChunkLayout_Streamed, [](auto& b) { Set(b, EntryField(0, kOffsetField), 0); },
+     EWhere_Open, EChunkArchiveError_EntryOverlaysTable, 0},
+    {"PackedOffsetOnTheHeader", EChunkLayout_Packed, [](auto& b) { Set(b, EntryField(0, kOffsetField), 0); },
+     EWhere_Open, EChunkArchiveError_EntryOverlaysTable, 0},
+    {"TwoBlocksAtOneOffset", EChunkLayout_Image,
+     [](auto& b) { Set(b, EntryField(2, kOffsetField), Get(b, EntryField(1, kOffsetField))); }, EWhere_Attach,
+     EChunkArchiveError_EntriesOverlap, 2},
+    {"BlockStartsInsideAnEarlierOne", EChunkLayout_Image,
+     [](auto& b) { Set(b, EntryField(2, kOffsetField), Get(b, EntryField(2, kOffsetField)) - 16); }, EWhere_Attach,
+     EChunkArchiveError_EntriesOverlap, 2},
+    {"BlockListedFirstLiesInsideALaterOne", EChunkLayout_Image,
+     [](auto& b) { Set(b, EntryField(0, kOffsetField), Get(b, EntryField(1, kOffsetField)) + 64); }, EWhere_Attach,
+     EChunkArchiveError_EntriesOverlap, 0},
+    {"StreamedTwoBlocksAtOneOffset", EChunkLayout_Streamed,
+     [](auto& b) { Set(b, EntryField(2, kOffsetField), Get(b, EntryField(1, kOffsetField))); }, EWhere_Open,
+     EChunkArchiveError_EntriesOverlap, 2},
     // Packed entries.
     {"PackedOffsetOffItsBlock", EChunkLayout_Packed,
      [](auto& b) { Set(b, EntryField(1, kOffsetField), Get(b, EntryField(1, kOffsetField)) + 16); }, EWhere_Open,
@@ -150,6 +171,17 @@ const DamageCase kCases[] = {
     {"PackedBlockLengthPastItsBytes", EChunkLayout_Packed,
      [](auto& b) { Set(b, Get(b, EntryField(0, kOffsetField)) + 8, 0x00100000u); }, EWhere_Load,
      EChunkArchiveError_PackedBlockShort, 0},
+    // The copy block claims the entry's stored size but its block length holds 16 bytes less.
+    {"PackedCopyBlockLengthDisagrees", EChunkLayout_Packed,
+     [](auto& b)
+     {
+         const uint32_t at = Get(b, EntryField(1, kOffsetField)) + 8;
+         Set(b, at, Get(b, at) - 16);
+     },
+     EWhere_Load, EChunkArchiveError_CopyLengthMismatch, 1},
+    // A sound copy block of 3000 data bytes under an entry that now claims 2900.
+    {"PackedCopyBlockOfAnotherLength", EChunkLayout_Packed, [](auto& b) { Set(b, EntryField(1, kSizeField), 2900); },
+     EWhere_Load, EChunkArchiveError_CopyLengthMismatch, 1},
     // The stored entry now claims 4000 data bytes: a 4096-byte buffer, but only 2048 bytes in the file.
     {"PackedStoredBlockShorterThanItsEntry", EChunkLayout_Packed,
      [](auto& b) { Set(b, EntryField(2, kSizeField), 4000); }, EWhere_Load, EChunkArchiveError_PackedBlockShort, 2},

@@ -333,11 +333,49 @@ Bytes ExtraBlockPastTheEnd()
     bytes.resize(9000, 1);
     return bytes;
 }
-Bytes UnterminatedDescription()
+Bytes Unterminated(size_t fieldOffset)
 {
     Bytes bytes = GoodSave();
-    for (size_t i = 0; i < 1024; ++i)
-        bytes[4136 + 2 * i] = 'x';
+    for (size_t i = 0; i < SaveHeader::kTextUnits; ++i)
+        bytes[fieldOffset + 2 * i] = 'x';
+    return bytes;
+}
+Bytes UnterminatedTitle()
+{
+    return Unterminated(SaveHeader::kTitleOffset);
+}
+Bytes UnterminatedName()
+{
+    return Unterminated(SaveHeader::kNameOffset);
+}
+Bytes UnterminatedDescription()
+{
+    return Unterminated(SaveHeader::kDescriptionOffset);
+}
+Bytes UnterminatedFourthText()
+{
+    return Unterminated(SaveHeader::kFourthTextOffset);
+}
+Bytes WithHeaderSize(uint32_t size)
+{
+    Bytes bytes = GoodSave();
+    for (size_t i = 0; i < 4; ++i)
+        bytes[SaveHeader::kHeaderSizeOffset + i] = uint8_t(size >> (8 * i));
+    return bytes;
+}
+Bytes HeaderSizeZero()
+{
+    return WithHeaderSize(0);
+}
+Bytes HeaderSizeOneShort()
+{
+    return WithHeaderSize(SaveHeader::kSize - 1);
+}
+/// A larger header size is read as the format says: the payload starts that much later.
+Bytes HeaderSizeFourMore()
+{
+    Bytes bytes = WithHeaderSize(SaveHeader::kSize + 4);
+    bytes.insert(bytes.begin() + SaveHeader::kSize, 4, 0);
     return bytes;
 }
 
@@ -349,10 +387,15 @@ TEST_P(SaveStorageTest, OnlySavesAreListedDescribedAndRead)
         {"OneByteShort", &OneByteShort, false, false, ESaveError_NotASave},
         {"WrongMagic", &WrongMagic, false, false, ESaveError_NotASave},
         {"WrongVersion", &WrongVersion, false, false, ESaveError_NotASave},
-        // Listed (the listing reads only the header) but never described or read: its payload
-        // size would wrap.
-        {"Overrun", &ExtraBlockPastTheEnd, true, false, ESaveError_NotASave},
-        {"Unterminated", &UnterminatedDescription, true, true, ESaveError_None},
+        // Every way in decides with the same check: a save that cannot be loaded is not offered.
+        {"Overrun", &ExtraBlockPastTheEnd, false, false, ESaveError_NotASave},
+        {"UnterminatedTitle", &UnterminatedTitle, false, false, ESaveError_NotASave},
+        {"UnterminatedName", &UnterminatedName, false, false, ESaveError_NotASave},
+        {"UnterminatedDescription", &UnterminatedDescription, false, false, ESaveError_NotASave},
+        {"UnterminatedFourthText", &UnterminatedFourthText, false, false, ESaveError_NotASave},
+        {"HeaderSizeZero", &HeaderSizeZero, false, false, ESaveError_NotASave},
+        {"HeaderSizeOneShort", &HeaderSizeOneShort, false, false, ESaveError_NotASave},
+        {"HeaderSizeFourMore", &HeaderSizeFourMore, true, true, ESaveError_None},
         {"Folder", nullptr, false, false, ESaveError_Failed},
     };
     for (const FolderEntryCase& entry : cases)
@@ -391,8 +434,7 @@ TEST_P(SaveStorageTest, OnlySavesAreListedDescribedAndRead)
             EXPECT_EQ(loaded, Pattern(10, 8));
         }
     }
-    EXPECT_EQ(saves.size(), 3u);
-    EXPECT_EQ(Text(saves.at(u"Unterminated").m_description, SaveInfo::kDescriptionUnits), std::u16string(259, u'x'));
+    EXPECT_EQ(saves.size(), 2u);
 }
 
 TEST_P(SaveStorageTest, ListingAFolderWithoutSavesAnswersNoSearch)

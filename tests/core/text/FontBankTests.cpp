@@ -209,6 +209,7 @@ public:
         m_modes.push_back(mode);
         return true;
     }
+    uint32_t GetRenderMode() const override { return m_modes.empty() ? ERenderMode_Normal : m_modes.back(); }
 
     std::vector<uint32_t> m_modes;
 };

@@ -5,10 +5,12 @@
 #include "core/text/StringTableManager.h"
 #include "core/text/TextRef.h"
 #include "tests/support/FileSystemTestScope.h"
+#include "tests/support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,54 @@ TEST_F(StringTableManagerTest, UnloadingWhileTheReadIsPendingWaitsForIt)
     m_manager->UnloadTable(index);
     EXPECT_TRUE(m_queue.IsIdle());
     EXPECT_EQ(FileSlotTable::Instance().OpenCount(), 0);
+}
+
+/// A job that never finishes: a font bank's unload waiting for frames nobody draws meanwhile.
+class NeverFinishedJob final : public Job
+{
+public:
+    bool Poll() override
+    {
+        ++m_polls;
+        return false;
+    }
+    int m_polls = 0;
+};
+
+TEST_F(StringTableManagerTest, UnloadingBehindAnUnfinishedJobReturnsAndLeavesTheQueue)
+{
+    NeverFinishedJob ahead;
+    ASSERT_TRUE(m_queue.AddJob(&ahead));
+    PutTable("GENERIC.TXT", Utf16Bytes(kBom + Entry(u"00000", u"x")));
+    const int index = m_manager->LoadTable("LANG:TEXT\\GENERIC.TXT");
+    ASSERT_EQ(index, 0);
+    ASSERT_EQ(m_queue.PendingCount(), 2u);
+    {
+        HangGuard guard("unloading a string table behind an unfinished job");
+        m_manager->UnloadTable(index);
+    }
+    EXPECT_EQ(m_manager->StringCount(index), 0u);
+    EXPECT_EQ(FileSlotTable::Instance().OpenCount(), 0);
+    // The table is gone: the queue must not reach it later.
+    EXPECT_EQ(m_queue.PendingCount(), 1u);
+    m_queue.Withdraw(&ahead);
+    EXPECT_TRUE(m_queue.IsIdle());
+}
+
+TEST_F(StringTableManagerTest, ATableWhoseJobWasPolledByHandIsStillTakenOutOfTheQueue)
+{
+    NeverFinishedJob ahead;
+    ASSERT_TRUE(m_queue.AddJob(&ahead));
+    PutTable("GENERIC.TXT", Utf16Bytes(kBom + Entry(u"00004", u"y")));
+    auto table = std::make_unique<StringTable>();
+    ASSERT_TRUE(table->LoadFile("LANG:TEXT\\GENERIC.TXT"));
+    while (!table->Poll())
+    {
+    }
+    EXPECT_EQ(table->Count(), 5u);
+    table.reset();
+    EXPECT_EQ(m_queue.PendingCount(), 1u);
+    m_queue.Withdraw(&ahead);
 }
 
 TEST_F(StringTableManagerTest, DamagedFilesLeaveEmptyTablesOrNone)

@@ -162,6 +162,34 @@ TEST_F(JobQueueTest, RunFromInsideAPollFinishesEachJobOnce)
     EXPECT_TRUE(m_queue.IsIdle());
 }
 
+TEST_F(JobQueueTest, AWithdrawnJobLeavesTheQueueUnpolledAndTheOthersKeepTheirOrder)
+{
+    int destroyed = 0;
+    ScriptedJob waiting("waiting", 1000, m_log);
+    ScriptedJob gone("gone", 1, m_log);
+    auto* owned = new ScriptedJob("owned", 1, m_log, &destroyed);
+    ScriptedJob last("last", 1, m_log);
+    ASSERT_TRUE(m_queue.AddJob(&waiting));
+    ASSERT_TRUE(m_queue.AddJob(&gone));
+    ASSERT_TRUE(m_queue.AddOwnedJob(owned));
+    ASSERT_TRUE(m_queue.AddJob(&gone));   // queued twice: both records go
+    ASSERT_TRUE(m_queue.AddJob(&last));
+
+    EXPECT_TRUE(m_queue.Withdraw(&gone));
+    EXPECT_TRUE(m_queue.Withdraw(owned));
+    EXPECT_FALSE(m_queue.Withdraw(&gone));
+    EXPECT_FALSE(m_queue.Withdraw(nullptr));
+    EXPECT_EQ(m_queue.PendingCount(), 2u);
+    EXPECT_EQ(destroyed, 0) << "a withdrawn owned job is the caller's again";
+    delete owned;
+
+    waiting.m_pollsNeeded = 1;
+    m_queue.Run();
+    EXPECT_EQ(TakeLog(), (Log{"waiting", "last"}));
+    EXPECT_EQ(gone.m_polls, 0);
+    EXPECT_TRUE(m_queue.IsIdle());
+}
+
 TEST_F(JobQueueTest, NullJobsAreRefused)
 {
     EXPECT_FALSE(m_queue.AddJob(nullptr));

@@ -40,6 +40,7 @@ public:
     int32_t Resize(int /*width*/, int /*height*/) override { return 0; }
     uint32_t GetFrameCounter() const override { return 0; }
     bool SetRenderMode(uint32_t /*mode*/) override { return true; }
+    uint32_t GetRenderMode() const override { return ERenderMode_Normal; }
 };
 
 class RenderManagerServiceTest : public ::testing::Test
