@@ -8,6 +8,8 @@
 #include "platform/PlatformBackends.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/null/NullGraphicsSystem.h"
+#include "platform/null/NullParts.h"
+#include "platform/posix/PosixHostClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
@@ -120,11 +122,11 @@ std::vector<uint8_t> ReadHostFile(const std::filesystem::path& path)
 class DamagedDataRun : public ::testing::Test
 {
 protected:
-    static PlatformChoice Choice()
+    static PlatformParts Parts()
     {
-        PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
-        choice.m_clock = EPlatformBackend_Real;
-        return choice;
+        PlatformParts parts = MakeNullParts();
+        parts.m_clock = std::make_unique<PosixHostClock>();
+        return parts;
     }
 
     void SetUp() override
@@ -178,7 +180,7 @@ protected:
         return output;
     }
 
-    PlatformBackends m_backends{Choice()};
+    PlatformBackends m_backends{Parts()};
     PlatformBackends* m_previous = nullptr;
     ServiceRegistryScope m_registry;
     EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};

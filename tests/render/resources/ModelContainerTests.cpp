@@ -4,6 +4,7 @@
 #include "core/files/ChunkKinds.h"
 #include "render/resources/ModelContainer.h"
 #include "render/core/RendererState.h"
+#include "render/effects/EffectDefinitions.h"
 #include "render/effects/ResourceRegistry.h"
 #include "render/effects/SelectEffectKey.h"
 
@@ -555,6 +556,12 @@ TEST_F(ModelContainerTest, VehicleIdsGiveTheirParameterSetsVehicleEffects)
 TEST_F(ModelContainerTest, AModelWhoseFirstSubmodelIsSkinnedTakesCharacterEffects)
 {
     // A character's skin in bin 16 moves to bin 17 and takes the boned effects, whatever its id.
+    // The effect kinds differ only once their definitions' masks are known.
+    StoreEffectDefinitionMasks();
+    struct ClearMasks
+    {
+        ~ClearMasks() { ClearEffectDefinitionMasks(); }
+    } clearMasks;
     for (uint32_t id : {0x120u, 0x2000u})
     {
         ModelBlockSpec spec = OneStripModel(id);
