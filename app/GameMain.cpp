@@ -1,7 +1,6 @@
 #include "app/GameMain.h"
 
 #include "app/CommandLine.h"
-#include "app/demo/DemoRootState.h"
 #include "app/ParentalControl.h"
 #include "app/Screenshot.h"
 #include "app/SingleInstanceGuard.h"
@@ -92,7 +91,6 @@ int GameMain()
     {
         SetRendererWindow(window);
         MainWindowHandle = window;
-        InstallDemoRootState();
         RunServices(windows, window);
     }
     windows.UnregisterWindowClass(kMainWindowClassName);

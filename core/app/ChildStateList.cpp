@@ -137,6 +137,16 @@ bool ChildStateList::ProcessSwitch()
     return true;
 }
 
+bool ChildStateList::HasChild(int serviceNumber) const
+{
+    return FindEntry(serviceNumber) != nullptr;
+}
+
+const ChildStateList::Node* ChildStateList::FindEntry(int serviceNumber) const
+{
+    return const_cast<ChildStateList*>(this)->FindEntry(serviceNumber);
+}
+
 ChildStateList::Node* ChildStateList::FindEntry(int serviceNumber)
 {
     Node* const node = FindListNode(m_entries, Entry{serviceNumber});

@@ -43,6 +43,8 @@ public:
 
     /// The current child's service number; -1 before any child is entered.
     int GetCurrentStateId() const;
+    /// True when the service number is one of the children.
+    bool HasChild(int serviceNumber) const;
 
     /// Makes the requested child current and enters it.
     void Enter();
@@ -70,6 +72,7 @@ private:
 
     /// The entry of a child, or null.
     Node* FindEntry(int serviceNumber);
+    const Node* FindEntry(int serviceNumber) const;
 
     EntryList m_entries;
     GameState* m_currentState = nullptr;   ///< null after Exit

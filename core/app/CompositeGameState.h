@@ -26,6 +26,12 @@ public:
     virtual GameState* AddChild(int serviceNumber) { return m_children.AddChild(serviceNumber, this); }
     virtual void RemoveChild(int serviceNumber) { m_children.RemoveChild(serviceNumber); }
 
+    /// True when the service number is one of the children.
+    bool HasChild(int serviceNumber) const { return m_children.HasChild(serviceNumber); }
+
 private:
     ChildStateList m_children;
 };
+
+/// The composite state held in a service slot; null when the slot is empty or holds a leaf.
+CompositeGameState* GetCompositeState(int serviceNumber);

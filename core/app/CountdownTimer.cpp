@@ -2,7 +2,6 @@
 
 #include "core/app/CompositeGameState.h"
 #include "core/registry/ObjectCreators.h"
-#include "core/app/RootGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -25,10 +24,8 @@ uint32_t Now()
 
 bool IsVideoPlaying()
 {
-    const GameState* root = GetService<GameState>(kRootGameStateService);
-    if (root == nullptr)
-        return false;
-    return static_cast<const CompositeGameState*>(root)->GetCurrentStateId() == CountdownTimer::kFmvPlaybackStateService;
+    const CompositeGameState* const root = GetCompositeState(EService_RootGameState);
+    return root != nullptr && root->GetCurrentStateId() == CountdownTimer::kFmvPlaybackStateService;
 }
 }  // namespace
 

@@ -3,11 +3,14 @@
 #include "core/app/GameState.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectPoolIds.h"
-#include "core/app/RootGameState.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/SessionTickerOwner.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/Ticker.h"
+
+#include <iterator>
 
 namespace
 {
@@ -42,7 +45,7 @@ GameRoot::~GameRoot()
 
 void GameRoot::Start()
 {
-    m_rootState = StoreCreatedService<GameState>(kRootGameStateService);
+    m_rootState = StoreCreatedService<GameState>(EService_RootGameState);
     if (m_rootState != nullptr)
     {
         m_rootState->Enter();
@@ -64,7 +67,7 @@ void GameRoot::Stop()
         ticker->RemoveEntry(*this);
     }
     m_rootState = nullptr;
-    DestroyService<GameState>(kRootGameStateService);
+    DestroyService<GameState>(EService_RootGameState);
 }
 
 void GameRoot::Fire()
@@ -72,6 +75,42 @@ void GameRoot::Fire()
     if (m_rootState != nullptr)
     {
         m_rootState->Update();
+    }
+}
+
+void GameRoot::Advance(int64_t step)
+{
+    // The composites on the way to play, each with the child that must be current below it.
+    struct PathStep
+    {
+        int m_composite;
+        int m_current;
+    };
+    static constexpr PathStep kPlayPath[] = {
+        {EService_RootGameState, EService_GameFlowProxyState},
+        {EService_GameFlowState, EService_InGameRootState},
+        {EService_InGameRootState, EService_PlayState},
+        {EService_PlayState, EService_SessionController},
+    };
+    CompositeGameState* composites[std::size(kPlayPath)] = {};
+    for (size_t i = 0; i < std::size(kPlayPath); ++i)
+    {
+        composites[i] = GetCompositeState(kPlayPath[i].m_composite);
+        if (composites[i] == nullptr || composites[i]->GetCurrentStateId() != kPlayPath[i].m_current)
+        {
+            return;
+        }
+    }
+    for (CompositeGameState* composite : composites)
+    {
+        if (composite->ApplyPendingSwitch())
+        {
+            return;
+        }
+    }
+    if (auto* session = dynamic_cast<SessionTickerOwner*>(GetService<GameState>(EService_SessionController)))
+    {
+        session->AdvanceSessionTicker(step);
     }
 }
 

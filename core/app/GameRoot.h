@@ -24,6 +24,10 @@ public:
 
     /// One game tick: the root game state's update.
     void Fire() override;
+    /// Every advance of the main Ticker while the session runs (the path of current states is
+    /// root, game flow, in-game root, play, session controller): carries out the highest switch
+    /// pending along that path or, when none is, advances the session's own ticker by `step`.
+    void Advance(int64_t step) override;
 
 private:
     /// One pool the game root reserves: its number and element count.

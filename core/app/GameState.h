@@ -16,12 +16,12 @@ public:
     /// Called by the parent's child list when the state is added to it.
     virtual void SetParent(CompositeGameState* parent) { m_parent = parent; }
     virtual CompositeGameState* GetParent() const { return m_parent; }
-    /// One game tick while the state is current.
-    virtual void Update() = 0;
+    /// One game tick while the state is current; a leaf without work of its own does nothing.
+    virtual void Update() {}
     /// The state becomes current.
-    virtual void Enter() = 0;
+    virtual void Enter() {}
     /// The state stops being current.
-    virtual void Exit() = 0;
+    virtual void Exit() {}
     /// Carries out a switch pending at or below this state; true when one happened. A state
     /// without children has nothing to switch.
     virtual bool ApplyPendingSwitch() { return false; }

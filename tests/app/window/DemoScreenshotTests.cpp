@@ -1,12 +1,12 @@
 // The game as a player starts it — the demo data beside the program, SDL, OpenGL, the real files
 // and clock — asked for a screenshot after some frames: the picture is the lit, fogged demo scene.
-#include "app/demo/DemoRootState.h"
+#include "app/demo/DemoSessionController.h"
 #include "app/demo/DemoScene.h"
 #include "app/demo/DemoSceneView.h"
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "core/time/PerfTimer.h"
-#include "core/app/RootGameState.h"
+#include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
@@ -29,11 +29,12 @@
 
 namespace
 {
-/// The demo's root, made once the device exists; pins the GL driver for the leak check first.
-void* CreatePinnedDemoRoot()
+/// The state that runs the demo in play, made once the device exists; pins the GL driver for the
+/// leak check first.
+void* CreatePinnedDemoSession()
 {
     KeepGlDriverLoaded();
-    return static_cast<GameState*>(new DemoRootState());
+    return static_cast<GameState*>(new DemoSessionController());
 }
 
 /// The program's folder: the game reads its data beside its executable.
@@ -82,7 +83,7 @@ void RunDemo(const char* frames, DemoPicture& picture)
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;
-    RegisterService(&CreatePinnedDemoRoot, kRootGameStateService);
+    RegisterService(&CreatePinnedDemoSession, EService_SessionController);
     TempFolder folder;
     ASSERT_TRUE(folder.IsMade());
     const std::string path = folder.Path() + "/demo.png";

@@ -4,7 +4,6 @@
 #include "core/time/EventDispatcher.h"
 #include "core/app/GameState.h"
 #include "core/time/PerfTimer.h"
-#include "core/app/RootGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "platform/GraphicsSystem.h"
@@ -72,7 +71,7 @@ TEST(MainWindowThroughSdl, TheGameWindowIsTitledAndCoversTheDisplay)
     ServiceRegistryScope registry;
     // A bound on the run (frames spin freely), should the game never tick here.
     FrameLimitVariable frames("1000000");
-    RegisterService(&CreateOnHeap<WindowInspectingRoot, GameState>, kRootGameStateService);
+    RegisterService(&CreateOnHeap<WindowInspectingRoot, GameState>, EService_RootGameState);
     s_window = WindowSeen{};
 
     EXPECT_EQ(GameMain(), 0);

@@ -1,6 +1,6 @@
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
-#include "core/app/RootGameState.h"
+#include "core/app/CompositeGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -34,13 +34,13 @@ class CountdownTimerTest : public testing::Test
 {
 protected:
     CountdownTimerTest()
-        : m_previousScale(InstallTimeScaleSource(&m_scale)), m_previousRoot(ServiceTable[kRootGameStateService])
+        : m_previousScale(InstallTimeScaleSource(&m_scale)), m_previousRoot(ServiceTable[EService_RootGameState])
     {
-        ServiceTable[kRootGameStateService] = static_cast<GameState*>(&m_root);
+        ServiceTable[EService_RootGameState] = static_cast<GameState*>(&m_root);
     }
     ~CountdownTimerTest() override
     {
-        ServiceTable[kRootGameStateService] = m_previousRoot;
+        ServiceTable[EService_RootGameState] = m_previousRoot;
         InstallTimeScaleSource(m_previousScale);
     }
 
@@ -147,7 +147,7 @@ TEST_F(CountdownTimerTest, FastForwardKeepsItRunningUnlessAVideoPlays)
 
     // Without a root state or a time scale source the kind decides.
     m_scale.m_scale = 100.0f;
-    ServiceTable[kRootGameStateService] = nullptr;
+    ServiceTable[EService_RootGameState] = nullptr;
     EXPECT_TRUE(m_timer.IsRunning());
     InstallTimeScaleSource(nullptr);
     EXPECT_FALSE(m_timer.IsRunning());

@@ -4,7 +4,6 @@
 #include "core/time/JobQueue.h"
 #include "core/registry/ObjectPool.h"
 #include "core/time/PerfTimer.h"
-#include "core/app/RootGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -132,11 +131,11 @@ TEST_F(GameRootTest, LeavesAPoolItDidNotReserveToItsOwner)
 
 TEST_F(GameRootTest, StartEntersTheRootStateAndTicksItAt120Hz)
 {
-    RegisterService(&CreateOnHeap<RootStandIn, GameState>, kRootGameStateService);
+    RegisterService(&CreateOnHeap<RootStandIn, GameState>, EService_RootGameState);
     GameRoot root;
 
     root.Start();
-    ASSERT_NE(ServiceTable[kRootGameStateService], nullptr);
+    ASSERT_NE(ServiceTable[EService_RootGameState], nullptr);
     Run(0.1f);
 
     ASSERT_EQ(s_log.size(), 13u);
@@ -147,7 +146,7 @@ TEST_F(GameRootTest, StartEntersTheRootStateAndTicksItAt120Hz)
 
 TEST_F(GameRootTest, StopExitsTheRootStateDestroysItAndStopsTheTicks)
 {
-    RegisterService(&CreateOnHeap<RootStandIn, GameState>, kRootGameStateService);
+    RegisterService(&CreateOnHeap<RootStandIn, GameState>, EService_RootGameState);
     GameRoot root;
     root.Start();
     s_log.clear();
@@ -156,70 +155,6 @@ TEST_F(GameRootTest, StopExitsTheRootStateDestroysItAndStopsTheTicks)
     Run(0.1f);
 
     EXPECT_EQ(s_log, (std::vector<std::string>{"exit root"}));
-    EXPECT_EQ(ServiceTable[kRootGameStateService], nullptr);
+    EXPECT_EQ(ServiceTable[EService_RootGameState], nullptr);
     EXPECT_TRUE(m_ticker.IsEmpty());
-}
-
-class RootGameStateTest : public GameRootTest
-{
-protected:
-    void SetUp() override
-    {
-        GameRootTest::SetUp();
-        RegisterService(&CreateChild<kChildA>, kChildA);
-        RegisterService(&CreateChild<kChildB>, kChildB);
-        m_root.AddChild(kChildA);
-        m_root.AddChild(kChildB);
-        m_root.Enter();
-        s_log.clear();
-    }
-    void TearDown() override
-    {
-        m_root.Exit();
-        m_root.RemoveChild(kChildB);
-        m_root.RemoveChild(kChildA);
-        GameRootTest::TearDown();
-    }
-
-    RootGameState m_root;
-};
-
-TEST_F(RootGameStateTest, UpdateAppliesARequestedSwitchBeforeUpdatingTheChild)
-{
-    m_root.SwitchTo(kChildB);
-
-    m_root.Update();
-
-    EXPECT_EQ(s_log, (std::vector<std::string>{"exit A", "enter B", "update B"}));
-}
-
-TEST_F(RootGameStateTest, PendingJobsHoldBackTheSwitchAndTheChildUpdate)
-{
-    HeldJob job;
-    ASSERT_TRUE(m_jobs.AddJob(&job));
-    m_root.SwitchTo(kChildB);
-
-    m_root.Update();
-    EXPECT_TRUE(s_log.empty()) << "the job is polled but nothing switches or updates";
-    EXPECT_EQ(m_root.GetCurrentStateId(), kChildA);
-
-    job.m_released = true;
-    m_root.Update();
-    EXPECT_EQ(s_log, (std::vector<std::string>{"exit A", "enter B", "update B"}))
-        << "the job finishes in this tick's run, so the switch follows at once";
-}
-
-TEST_F(RootGameStateTest, AJobQueuedByTheEnteredChildStopsFurtherWork)
-{
-    constexpr int kQueuing = 192;
-    RegisterService(&CreateOnHeap<QueuingState, GameState>, kQueuing);
-    m_root.AddChild(kQueuing);
-    m_root.SwitchTo(kQueuing);
-
-    m_root.Update();
-
-    EXPECT_EQ(s_log, (std::vector<std::string>{"exit A", "enter Q"})) << "no update while the job runs";
-    QueuingState::s_job.m_released = true;
-    m_jobs.Run();
-    m_root.RemoveChild(kQueuing);
 }

@@ -7,7 +7,6 @@
 #include "core/app/Application.h"
 #include "core/time/EventDispatcher.h"
 #include "core/app/GameState.h"
-#include "core/app/RootGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "platform/GraphicsDevice.h"
@@ -124,5 +123,5 @@ private:
 inline void RegisterTwoViewRoot()
 {
     TwoViewRoot::Reset();
-    RegisterService(&CreateOnHeap<TwoViewRoot, GameState>, kRootGameStateService);
+    RegisterService(&CreateOnHeap<TwoViewRoot, GameState>, EService_RootGameState);
 }

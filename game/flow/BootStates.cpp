@@ -1,0 +1,40 @@
+#include "game/flow/BootStates.h"
+
+#include "core/app/DevReport.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "game/flow/FlowTargets.h"
+#include "game/standins/FrontEndServices.h"
+#include "game/standins/InGameServices.h"
+#include "game/standins/LevelList.h"
+
+void StartupLoadState::Enter()
+{
+    if (ServiceTable[EService_LoadingScreenState] == nullptr)
+        StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
+}
+
+void FontReloadState::Update()
+{
+    int level = GetLevelSwitchTarget();
+    if (level == kProfileLevel)
+    {
+        const PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile);
+        level = profile != nullptr ? profile->GetLevelIndex() : 0;
+    }
+    if (!LevelList::SelectLevel(level))
+        TAMSOL_DEV_REPORT("level %d is not in the level list; level %d starts\n", level, LevelList::GetCurrentIndex());
+    if (CompositeGameState* flow = GetParent())
+        flow->SwitchTo(EService_InGameRootState);
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<LogoScreenState, GameState>, EService_LogoScreenState);
+    RegisterService(&CreateOnHeap<LegalScreenState, GameState>, EService_LegalScreenState);
+    RegisterService(&CreateOnHeap<StartupLoadState, GameState>, EService_StartupLoadState);
+    RegisterService(&CreateOnHeap<MainFrontendState, GameState>, EService_MainFrontendState);
+    RegisterService(&CreateOnHeap<DevMenuState, GameState>, EService_DevMenuState);
+    RegisterService(&CreateOnHeap<FontReloadState, GameState>, EService_FontReloadState);
+    RegisterService(&CreateOnHeap<FmvPlaybackState, GameState>, EService_FmvPlaybackState);
+}};

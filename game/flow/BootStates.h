@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/app/CompositeGameState.h"
+
+// The boot and front-end states of the game flow, at their least behaviour: each exists under its
+// service number; the videos, the start-up loading, the menus and the developer menu come with the
+// boot sequence, the front end and the video playback.
+
+/// Drives the boot one step per tick. Service 134.
+class LogoScreenState final : public GameState
+{
+};
+
+/// Launches the legal and logo videos. Service 135.
+class LegalScreenState final : public GameState
+{
+};
+
+/// Loads fonts, texts, the loading screen, menus and sounds. Service 136. At its least it makes
+/// the loading screen (160), which the root game state destroys.
+class StartupLoadState final : public GameState
+{
+public:
+    void Enter() override;
+};
+
+/// The title and profile menus. Service 137.
+class MainFrontendState final : public GameState
+{
+};
+
+/// The developer menu. Service 138; it has no children yet.
+class DevMenuState final : public CompositeGameState
+{
+};
+
+/// Prepares a level's fonts before the in-game root starts it. Service 154. At its least it
+/// selects the level to start (the level-switch target, or the profile's level) and switches the
+/// game flow to the in-game root.
+class FontReloadState final : public GameState
+{
+public:
+    void Update() override;
+};
+
+/// Plays a full-motion video while the game flow waits. Service 156, the root's second child.
+class FmvPlaybackState final : public GameState
+{
+};

@@ -1,0 +1,161 @@
+#include "game/flow/RootGameState.h"
+
+#include "core/app/CountdownTimer.h"
+#include "core/app/GameShutdownFlag.h"
+#include "core/app/RendererService.h"
+#include "core/app/ViewportUpdater.h"
+#include "core/files/SaveStorage.h"
+#include "core/input/InputService.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "core/text/StringTableManager.h"
+#include "core/text/TextRenderer.h"
+#include "core/time/JobQueue.h"
+#include "game/standins/FrontEndServices.h"
+#include "game/standins/InGameServices.h"
+#include "game/standins/LevelList.h"
+#include "game/standins/MissionProgressTree.h"
+#include "game/standins/VehicleNameTable.h"
+
+namespace
+{
+void SetRenderMode(uint32_t mode)
+{
+    if (RendererService* renderer = GetService<RendererService>(EService_RendererService))
+        (void)renderer->SetRenderMode(mode);
+}
+} // namespace
+
+void RootGameState::PollPerTickServices()
+{
+    if (InputService* input = GetService<InputService>(EService_InputService))
+        input->Update();
+    if (AutosaveTrigger* autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger))
+        autosave->UpdateNotice();
+    if (CountdownTimer* countdown = GetService<CountdownTimer>(EService_CountdownTimer))
+        countdown->Update();
+    if (FrontendActionFlags* actions = GetService<FrontendActionFlags>(EService_FrontendActionFlags))
+        actions->Update();
+    if (KeyMappingScreen* keyMapping = GetService<KeyMappingScreen>(EService_KeyMappingScreen))
+        keyMapping->Update();
+    if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
+        jobs->Run();
+}
+
+void RootGameState::Update()
+{
+    PollPerTickServices();
+    const JobQueue* const jobs = GetService<JobQueue>(EService_JobQueue);
+    // A state entered by a switch may queue jobs: switching stops as soon as one is outstanding.
+    for (;;)
+    {
+        m_jobsIdle = jobs == nullptr || jobs->IsIdle();
+        if (!m_jobsIdle || !ApplyPendingSwitch())
+            break;
+    }
+    if (m_jobsIdle)
+        CompositeGameState::Update();
+}
+
+void RootGameState::CreateFrontEndServices()
+{
+    StoreCreatedService<TextRenderer>(EService_TextRenderer);
+    StoreCreatedService<StringTableManager>(EService_StringTableManager);
+    if (InputService* input = StoreCreatedService<InputService>(EService_InputService))
+        (void)input->Start();
+    if (SaveStorage* storage = StoreCreatedService<SaveStorage>(EService_SaveStorage))
+        (void)storage->Initialise(1);
+    StoreCreatedService<ProfileAutosaveState>(EService_ProfileAutosaveState);
+    StoreCreatedService<AutosaveTrigger>(EService_AutosaveTrigger);
+    StoreCreatedService<ViewportUpdater>(EService_ViewportUpdater);
+    StoreCreatedService<SoundBank>(EService_SoundBank);
+    StoreCreatedService<MusicControl>(EService_MusicControl);
+    if (InputActionMap* actionMap = StoreCreatedService<InputActionMap>(EService_InputActionMap))
+        actionMap->LoadUiDefinitions();
+    if (KeyMappingScreen* keyMapping = StoreCreatedService<KeyMappingScreen>(EService_KeyMappingScreen))
+        keyMapping->Initialise();
+    if (PlayerProfile* profile = StoreCreatedService<PlayerProfile>(EService_PlayerProfile))
+        profile->Initialise();
+    CreateMissionProgressTree();
+    if (FrontendActionFlags* actions = StoreCreatedService<FrontendActionFlags>(EService_FrontendActionFlags))
+        actions->Reset();
+    if (LevelList* levels = StoreCreatedService<LevelList>(EService_LevelList))
+        levels->Initialise(*this);
+    // Made with no countdown running: kind 0, deadline 0.
+    StoreCreatedService<CountdownTimer>(EService_CountdownTimer);
+    StoreCreatedService<MenuManager>(EService_MenuManager);
+    if (GuiQueryChannel* query = StoreCreatedService<GuiQueryChannel>(EService_GuiQueryChannel))
+        query->Initialise();
+}
+
+void RootGameState::Enter()
+{
+    VehicleNameTable::Allocate();
+    LevelList::Load();
+    AddChild(EService_GameFlowProxyState);
+    AddChild(EService_FmvPlaybackState);
+    SetRenderMode(ERenderMode_ImmediateCreate);
+    CreateFrontEndServices();
+    if (LevelList::GetForcedStartLevel() != LevelList::kNoLevel)
+    {
+        // A level started at once skips the boot, whose start-up load would otherwise make the
+        // fonts, texts, loading screen, menus and sounds: that load is done here, at once.
+        if (GameState* startupLoad = StoreCreatedService<GameState>(EService_StartupLoadState))
+            startupLoad->Enter();
+        DestroyService<GameState>(EService_StartupLoadState);
+    }
+    StoreCreatedService<GameState>(EService_GameFlowState);
+    m_jobsIdle = true;
+    SetGameShuttingDown(false);
+    CompositeGameState::Enter();
+}
+
+void RootGameState::DestroyFrontEndServices()
+{
+    DestroyService<GameState>(EService_GameFlowState);
+    DestroyService<GuiQueryChannel>(EService_GuiQueryChannel);
+    DestroyService<MenuManager>(EService_MenuManager);
+    DestroyService<CountdownTimer>(EService_CountdownTimer);
+    DestroyService<LevelList>(EService_LevelList);
+    DestroyService<FrontendActionFlags>(EService_FrontendActionFlags);
+    DestroyMissionProgressTree();
+    if (PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile))
+        profile->StopListening();
+    DestroyService<PlayerProfile>(EService_PlayerProfile);
+    if (KeyMappingScreen* keyMapping = GetService<KeyMappingScreen>(EService_KeyMappingScreen))
+        keyMapping->StopListening();
+    DestroyService<KeyMappingScreen>(EService_KeyMappingScreen);
+    DestroyService<InputActionMap>(EService_InputActionMap);
+    DestroyService<MusicControl>(EService_MusicControl);
+    if (SoundBank* banks = GetService<SoundBank>(EService_SoundBank))
+        banks->Reset();
+    DestroyService<SoundBank>(EService_SoundBank);
+    DestroyService<LoadingScreenState>(EService_LoadingScreenState);
+    DestroyService<ViewportUpdater>(EService_ViewportUpdater);
+    DestroyService<AutosaveTrigger>(EService_AutosaveTrigger);
+    DestroyService<ProfileAutosaveState>(EService_ProfileAutosaveState);
+    if (SaveStorage* storage = GetService<SaveStorage>(EService_SaveStorage))
+        storage->Shutdown();
+    DestroyService<SaveStorage>(EService_SaveStorage);
+    DestroyService<InputService>(EService_InputService);
+    if (TextRenderer* text = GetService<TextRenderer>(EService_TextRenderer))
+        (void)text->Shutdown();
+    DestroyService<StringTableManager>(EService_StringTableManager);
+    DestroyService<TextRenderer>(EService_TextRenderer);
+}
+
+void RootGameState::Exit()
+{
+    CompositeGameState::Exit();
+    SetGameShuttingDown(true);
+    SetRenderMode(ERenderMode_ImmediateUnload);
+    DestroyFrontEndServices();
+    RemoveChild(EService_FmvPlaybackState);
+    RemoveChild(EService_GameFlowProxyState);
+    VehicleNameTable::Free();
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<RootGameState, GameState>, EService_RootGameState);
+}};

@@ -1,0 +1,175 @@
+#include "game/ingame/InGameRootState.h"
+
+#include "core/app/DevReport.h"
+#include "core/app/GameShutdownFlag.h"
+#include "core/app/RendererService.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "core/time/BoundedWait.h"
+#include "core/time/EventDispatcher.h"
+#include "core/time/JobQueue.h"
+#include "game/flow/FlowTargets.h"
+#include "game/flow/GameFlowStates.h"
+#include "game/flow/NextStateReceivers.h"
+#include "game/ingame/LeaveLevelState.h"
+#include "game/standins/GameSession.h"
+#include "game/standins/InGameServices.h"
+#include "game/standins/LevelList.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace
+{
+constexpr const char* kLevelSwitchPrefix = "levelswitch_";
+
+void SetRenderMode(uint32_t mode)
+{
+    if (RendererService* renderer = GetService<RendererService>(EService_RendererService))
+        (void)renderer->SetRenderMode(mode);
+}
+
+/// The level number after the prefix: its leading decimal digits (none: 0). False for a negative
+/// number, or for one too long to be any level's.
+bool ParseLevelNumber(const char* text, int& level)
+{
+    constexpr int kLimit = 1000000;
+    level = 0;
+    if (*text == '-')
+        return false;
+    for (; *text >= '0' && *text <= '9'; ++text)
+    {
+        level = level * 10 + (*text - '0');
+        if (level >= kLimit)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void InGameRootState::Enter()
+{
+    AddChild(EService_LevelLoadState);
+    AddChild(EService_LevelStartState);
+    AddChild(EService_PlayState);
+    AddChild(EService_LeaveLevelState);
+    if (Rumble* rumble = StoreCreatedService<Rumble>(EService_Rumble))
+        rumble->Init();
+    if (CameraEffectManager* effects = StoreCreatedService<CameraEffectManager>(EService_CameraEffectManager))
+        effects->Start();
+    StoreCreatedService<SubtitlePlayer>(EService_SubtitlePlayer);
+    StoreCreatedService<FmvLauncher>(EService_FmvLauncher);
+    if (GameSession* session = StoreCreatedService<GameSession>(EService_GameSession))
+        session->Start(*this);
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        m_subscribed = events->Subscribe(this);
+    CompositeGameState::Enter();
+}
+
+bool InGameRootState::LeaveLevelAtOnce()
+{
+    auto* const leave = dynamic_cast<LeaveLevelState*>(GetService<GameState>(EService_LeaveLevelState));
+    if (leave == nullptr)
+        return true;
+    // A leave already under way (the game quits in the leave state) is not begun again: the level
+    // is no longer idle, it is being released.
+    if (!leave->HasBegunLeaving())
+    {
+        if (!WaitBounded([leave] { return leave->IsLevelIdle(); }, "the level to settle before leaving it",
+                         kQuitWaitSeconds))
+            return false;
+        leave->BeginLeave();
+    }
+    return WaitBounded([leave] { return leave->IsReadyToRelease(); }, "the level's release", kQuitWaitSeconds);
+}
+
+void InGameRootState::Exit()
+{
+    CompositeGameState::Exit();
+    if (m_subscribed)
+    {
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Unsubscribe(this);
+        m_subscribed = false;
+    }
+    bool released = true;
+    if (IsGameShuttingDown())
+        released = LeaveLevelAtOnce();
+    // A session whose release never came is kept: a read in flight may still write into it.
+    if (released)
+        DestroyService<GameSession>(EService_GameSession);
+    DestroyService<FmvLauncher>(EService_FmvLauncher);
+    DestroyService<SubtitlePlayer>(EService_SubtitlePlayer);
+    DestroyService<CameraEffectManager>(EService_CameraEffectManager);
+    DestroyService<Rumble>(EService_Rumble);
+    RemoveChild(EService_LeaveLevelState);
+    RemoveChild(EService_PlayState);
+    RemoveChild(EService_LevelStartState);
+    RemoveChild(EService_LevelLoadState);
+    SetRenderMode(ERenderMode_ImmediateUnload);
+    if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
+    {
+        WaitBounded(
+            [jobs] {
+                jobs->Run();
+                return jobs->IsIdle();
+            },
+            "the job queue as the level ends", kQuitWaitSeconds);
+    }
+    SetRenderMode(ERenderMode_Normal);
+}
+
+void InGameRootState::StopSoundsAndSubtitles()
+{
+    if (SoundManager* sounds = GetService<SoundManager>(EService_SoundManager))
+        sounds->StopAll();
+    if (SubtitlePlayer* subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer))
+        subtitles->Stop();
+}
+
+void InGameRootState::Leave(int nextState)
+{
+    SendNextState(nextState);
+    SwitchTo(EService_LeaveLevelState);
+}
+
+void InGameRootState::OnEvent(const char* name, const char* /*argument*/)
+{
+    if (name == nullptr)
+        return;
+    if (std::strcmp(name, "restart") == 0)
+    {
+        StopSoundsAndSubtitles();
+    }
+    else if (std::strcmp(name, "reload") == 0)
+    {
+        SetLevelSwitchTarget(kProfileLevel);
+        Leave(EService_FontReloadState);
+        StopSoundsAndSubtitles();
+    }
+    else if (strncasecmp(name, kLevelSwitchPrefix, kLevelSwitchPrefixLength) == 0)
+    {
+        const char* const digits = name + kLevelSwitchPrefixLength;
+        int level = 0;
+        if (!ParseLevelNumber(digits, level) || level >= LevelList::GetLevelCount())
+        {
+            TAMSOL_DEV_REPORT("\"%s\" names no level of the level list; ignored\n", name);
+            return;
+        }
+        SetLevelSwitchTarget(level);
+        Leave(EService_FontReloadState);
+        StopSoundsAndSubtitles();
+    }
+    else if (std::strcmp(name, "frontend") == 0)
+    {
+        SendNextState(EService_LogoScreenState);
+        SetReturningToFrontEnd(true);
+        SwitchTo(EService_LeaveLevelState);
+        StopSoundsAndSubtitles();
+    }
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<InGameRootState, GameState>, EService_InGameRootState);
+}};

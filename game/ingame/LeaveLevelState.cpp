@@ -1,0 +1,96 @@
+#include "game/ingame/LeaveLevelState.h"
+
+#include "core/app/CompositeGameState.h"
+#include "core/app/RendererService.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "core/text/TextRenderer.h"
+#include "core/time/BoundedWait.h"
+#include "game/flow/GameFlowStates.h"
+#include "game/standins/SpoolableResourceManager.h"
+#include "game/standins/WorldServices.h"
+
+#include <strings.h>
+
+namespace
+{
+constexpr const char* kStandardFontBank = "LANG:FONTS\\FONT.BNK";
+
+void SetRenderMode(uint32_t mode)
+{
+    if (RendererService* renderer = GetService<RendererService>(EService_RendererService))
+        (void)renderer->SetRenderMode(mode);
+}
+
+/// A spooler time slice; then whether the level's files are done and the spooler reports `wanted`.
+bool LevelSettledAt(ESpoolStatus wanted)
+{
+    SpoolableResourceManager* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+    if (spooler != nullptr)
+        spooler->Update(false);
+    LevelLoader* const loader = GetService<LevelLoader>(EService_LevelLoader);
+    const bool filesDone = loader == nullptr || loader->Poll();
+    return filesDone && (spooler == nullptr || spooler->GetSpoolStatus() == wanted);
+}
+} // namespace
+
+void LeaveLevelState::Enter()
+{
+    SetRenderMode(ERenderMode_ImmediateUnload);
+    BeginLeave();
+    RestoreStandardFontBank();
+}
+
+void LeaveLevelState::RestoreStandardFontBank()
+{
+    TextRenderer* const text = GetService<TextRenderer>(EService_TextRenderer);
+    if (text == nullptr)
+        return;
+    const int current = text->CurrentSlot();
+    const char* const path = text->FontBankPath(current);
+    // Only a level's own bank is swapped; with no bank held there is nothing to go back from.
+    if (path == nullptr || path[0] == '\0' || strcasecmp(path, kStandardFontBank) == 0)
+        return;
+    text->ReleaseFontBank(current);
+    WaitBounded([text] { return text->PollFontLoad(); }, "the level's font bank to unload", kQuitWaitSeconds);
+    if (text->AcquireFontBank(kStandardFontBank) != TextRenderer::kNoSlot)
+        WaitBounded([text] { return text->PollFontLoad(); }, "the standard font bank to load", kQuitWaitSeconds);
+}
+
+void LeaveLevelState::BeginLeave()
+{
+    m_leaving = true;
+    DestroyService<StreamingFocus>(EService_StreamingFocus);
+    if (LevelLoader* loader = GetService<LevelLoader>(EService_LevelLoader))
+        loader->EndLevel();
+    if (SpoolableResourceManager* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
+        spooler->BeginShutdown();
+}
+
+bool LeaveLevelState::IsLevelIdle()
+{
+    return LevelSettledAt(ESpoolStatus_Idle);
+}
+
+bool LeaveLevelState::IsReadyToRelease()
+{
+    return LevelSettledAt(ESpoolStatus_OKToRelease);
+}
+
+void LeaveLevelState::Update()
+{
+    if (!IsReadyToRelease())
+        return;
+    SetRenderMode(ERenderMode_Normal);
+    CompositeGameState* const flow = GetCompositeState(EService_GameFlowState);
+    if (flow == nullptr)
+        return;
+    // A game flow without the state sent (a level forced at start has no front end) goes through
+    // the font reload back into a level.
+    flow->SwitchTo(flow->HasChild(m_nextState) ? m_nextState : int(EService_FontReloadState));
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<LeaveLevelState, GameState>, EService_LeaveLevelState);
+}};

@@ -1,0 +1,149 @@
+#include "game/ingame/LevelStates.h"
+
+#include "core/app/Application.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/GameClock.h"
+#include "core/app/RendererService.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "game/standins/FrontEndServices.h"
+#include "game/standins/InGameServices.h"
+#include "game/standins/LevelList.h"
+#include "game/standins/MissionProgressTree.h"
+#include "game/standins/SpoolableResourceManager.h"
+#include "game/standins/WorldServices.h"
+
+namespace
+{
+void SetRenderMode(uint32_t mode)
+{
+    if (RendererService* renderer = GetService<RendererService>(EService_RendererService))
+        (void)renderer->SetRenderMode(mode);
+}
+
+SpoolableResourceManager* Spooler()
+{
+    return GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+}
+
+/// The level loader's files are done (no loader: nothing to wait for).
+bool LevelFilesDone()
+{
+    LevelLoader* const loader = GetService<LevelLoader>(EService_LevelLoader);
+    return loader == nullptr || loader->Poll();
+}
+
+/// A spooler time slice, then its status (Idle without a spooler).
+ESpoolStatus SpoolSlice()
+{
+    SpoolableResourceManager* const spooler = Spooler();
+    if (spooler == nullptr)
+        return ESpoolStatus_Idle;
+    spooler->Update(false);
+    return spooler->GetSpoolStatus();
+}
+} // namespace
+
+void LevelLoadState::Enter()
+{
+    m_startPending = true;
+    SetRenderMode(ERenderMode_ImmediateCreate);
+    // Loading goes on while the window is not in front.
+    if (Application* application = GetService<Application>(EService_Application))
+        application->DisablePauseInBackground();
+    if (LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState))
+        loading->Show(false);
+}
+
+void LevelLoadState::Update()
+{
+    if (m_startPending)
+    {
+        if (LevelLoader* loader = GetService<LevelLoader>(EService_LevelLoader))
+            loader->StartLevel();
+        m_startPending = false;
+    }
+    if (LevelFilesDone() && SpoolSlice() == ESpoolStatus_Idle && GetParent() != nullptr)
+        GetParent()->RequestNext();
+}
+
+void LevelLoadState::Exit()
+{
+    if (Application* application = GetService<Application>(EService_Application))
+        application->EnablePauseInBackground();
+    SetRenderMode(ERenderMode_Normal);
+}
+
+void LevelStartState::Enter()
+{
+    if (MissionProgressTree* tree = MissionProgressTree::Get())
+        tree->MarkLevelMissions();
+    if (m_firstEntry != kEnteredMarker)
+    {
+        if (SoundBank* banks = GetService<SoundBank>(EService_SoundBank))
+            banks->Update();
+        m_firstEntry = kEnteredMarker;
+        m_started = true;
+        if (StreamingFocus* focus = GetService<StreamingFocus>(EService_StreamingFocus))
+            focus->AddViewer(kViewerExtent, kViewerExtent, kViewerExtent, kViewerExtent);
+    }
+    if (GameClock* clock = GameClock::Get())
+        clock->m_worldTickCount = 0;
+
+    SpoolableResourceManager* const spooler = Spooler();
+    VehicleSystem* vehicles = GetService<VehicleSystem>(EService_VehicleSystem);
+    if (vehicles == nullptr)
+        vehicles = StoreCreatedService<VehicleSystem>(EService_VehicleSystem);
+    if (vehicles != nullptr)
+    {
+        vehicles->Reset();
+        if (spooler != nullptr)
+            spooler->SetKindOwner(EResourceKind_Vehicle, vehicles);
+    }
+    CharacterModelRoster* const roster = GetService<CharacterModelRoster>(EService_CharacterModelRoster);
+    if (roster != nullptr)
+        roster->MarkPackageModels();
+    if (spooler != nullptr)
+        spooler->SetPackageFile(EResourceKind_Mission, LevelList::GetMissionPackageName());
+
+    const bool now = LevelList::GetEra() == LevelList::kEraNow;
+    const int override = LevelList::GetPlayerModelOverride();
+    m_playerModel = override != 0 ? uint16_t(override) : (now ? kPlayerModelNow : kPlayerModelThen);
+    m_secondCharacter = now ? kSecondCharacterNow : kSecondCharacterThen;
+    m_vehicle = now ? kVehicleNow : kVehicleThen;
+    if (roster != nullptr)
+    {
+        roster->SetEra(LevelList::GetEra());
+        roster->SetPlayerCharacterType(m_playerModel);
+    }
+    if (spooler != nullptr)
+    {
+        constexpr int kPinned = 1;
+        spooler->RequestEntity(EResourceKind_Character, m_playerModel, kPinned);
+        spooler->RequestEntity(EResourceKind_Character, m_secondCharacter, kPinned);
+        spooler->RequestEntity(EResourceKind_Vehicle, m_vehicle, kPinned);
+    }
+}
+
+void LevelStartState::Update()
+{
+    const ESpoolStatus status = SpoolSlice();
+    const SpoolableResourceManager* const spooler = Spooler();
+    const bool modelsLoaded = spooler == nullptr || (spooler->IsLoaded(EResourceKind_Character, m_playerModel) &&
+                                                     spooler->IsLoaded(EResourceKind_Character, m_secondCharacter) &&
+                                                     spooler->IsLoaded(EResourceKind_Vehicle, m_vehicle));
+    if (modelsLoaded && LevelFilesDone() && status == ESpoolStatus_Idle && GetParent() != nullptr)
+        GetParent()->RequestNext();
+}
+
+void LevelStartState::Exit()
+{
+    if (SoundManager* sounds = GetService<SoundManager>(EService_SoundManager))
+        sounds->FlushBankRequests();
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<LevelLoadState, GameState>, EService_LevelLoadState);
+    RegisterService(&CreateOnHeap<LevelStartState, GameState>, EService_LevelStartState);
+}};

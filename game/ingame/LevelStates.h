@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/app/GameState.h"
+
+#include <cstdint>
+
+/// Loads the level (service 144): shows the loading screen, starts the level loader and, once its
+/// files are done and the spooler is idle, asks for the next state.
+class LevelLoadState final : public GameState
+{
+public:
+    void Enter() override;
+    void Update() override;
+    void Exit() override;
+
+private:
+    bool m_startPending = false;
+};
+
+/// Prepares the player's character and vehicle (service 145): makes the vehicle system, sets the
+/// era and the player's model, requests the player model, the era's second character model and its
+/// vehicle, and asks for the next state once they are loaded and the level has settled.
+class LevelStartState final : public GameState
+{
+public:
+    /// The first-entry marker after the first Enter.
+    static constexpr int kEnteredMarker = 89;
+    /// The models of each era: the player (without override), a second character and a vehicle.
+    static constexpr uint16_t kPlayerModelNow = 4;
+    static constexpr uint16_t kPlayerModelThen = 29;
+    static constexpr uint16_t kSecondCharacterNow = 88;
+    static constexpr uint16_t kSecondCharacterThen = 56;
+    static constexpr uint16_t kVehicleNow = 11;
+    static constexpr uint16_t kVehicleThen = 45;
+    /// The extents of the main viewer the first entry attaches.
+    static constexpr float kViewerExtent = 100000.0f;
+
+    void Enter() override;
+    void Update() override;
+    void Exit() override;
+
+private:
+    int m_firstEntry = -1;
+    bool m_started = false;
+    uint16_t m_playerModel = 0;
+    uint16_t m_secondCharacter = 0;
+    uint16_t m_vehicle = 0;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/time/EventListener.h"
+
+// The front-end services the root game state makes and keeps for the whole game, at their least
+// behaviour: each exists under its service number and answers the calls the game flow makes of it,
+// doing nothing else yet. Their full behaviour comes with the save screens, sound banks, music,
+// input action map, key mapping, player profile, menus and query channel.
+
+/// Remembers the save in use and writes it again. Service 188.
+class ProfileAutosaveState
+{
+public:
+    virtual ~ProfileAutosaveState() = default;
+};
+
+/// Starts profile autosaves and counts down the saving notice. Service 193.
+class AutosaveTrigger
+{
+public:
+    virtual ~AutosaveTrigger() = default;
+    /// One game tick of the saving notice's countdown.
+    virtual void UpdateNotice() {}
+};
+
+/// The game's sound banks. Service 28.
+class SoundBank
+{
+public:
+    virtual ~SoundBank() = default;
+    virtual void Update() {}
+    /// Unloads every bank.
+    virtual void Reset() {}
+};
+
+/// The music's volume and ducking control. Service 30.
+class MusicControl
+{
+public:
+    virtual ~MusicControl() = default;
+};
+
+/// The input bindings of the three action domains. Service 164.
+class InputActionMap
+{
+public:
+    virtual ~InputActionMap() = default;
+    /// Reads the descriptions of the actions the menus show.
+    virtual void LoadUiDefinitions() {}
+};
+
+/// The key-mapping page of the options. Service 163.
+class KeyMappingScreen
+{
+public:
+    virtual ~KeyMappingScreen() = default;
+    virtual void Initialise() {}
+    /// One game tick.
+    virtual void Update() {}
+    /// Stops hearing events before the screen goes.
+    virtual void StopListening() {}
+};
+
+/// The one player profile: at its least, level index 0 and no rewards. Service 162.
+class PlayerProfile
+{
+public:
+    virtual ~PlayerProfile() = default;
+    virtual void Initialise() {}
+    virtual void StopListening() {}
+    /// The level the profile starts in.
+    virtual int GetLevelIndex() const { return 0; }
+};
+
+/// The states of the front end's actions. Service 119.
+class FrontendActionFlags
+{
+public:
+    virtual ~FrontendActionFlags() = default;
+    /// Every action state refilled, every action enabled.
+    virtual void Reset() {}
+    /// Re-reads the actions, once per game tick.
+    virtual void Update() {}
+};
+
+/// The menus of the game. Service 80.
+class MenuManager
+{
+public:
+    virtual ~MenuManager() = default;
+};
+
+/// The channel through which menus ask the game for values. Service 82.
+class GuiQueryChannel
+{
+public:
+    virtual ~GuiQueryChannel() = default;
+    virtual void Initialise() {}
+};

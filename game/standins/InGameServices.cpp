@@ -1,0 +1,13 @@
+#include "game/standins/InGameServices.h"
+
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<Rumble>, EService_Rumble);
+    RegisterService(&CreateOnHeap<CameraEffectManager>, EService_CameraEffectManager);
+    RegisterService(&CreateOnHeap<SubtitlePlayer>, EService_SubtitlePlayer);
+    RegisterService(&CreateOnHeap<FmvLauncher>, EService_FmvLauncher);
+    RegisterService(&CreateOnHeap<LoadingScreenState>, EService_LoadingScreenState);
+}};

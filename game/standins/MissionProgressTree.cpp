@@ -1,0 +1,28 @@
+#include "game/standins/MissionProgressTree.h"
+
+#include <memory>
+
+namespace
+{
+std::unique_ptr<MissionProgressTree>& TreeHolder()
+{
+    static std::unique_ptr<MissionProgressTree> s_tree;
+    return s_tree;
+}
+} // namespace
+
+MissionProgressTree* MissionProgressTree::Get()
+{
+    return TreeHolder().get();
+}
+
+void CreateMissionProgressTree()
+{
+    if (TreeHolder() == nullptr)
+        TreeHolder() = std::make_unique<MissionProgressTree>();
+}
+
+void DestroyMissionProgressTree()
+{
+    TreeHolder().reset();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+/// The tree of missions and their statuses, at its least behaviour: it exists between its creation
+/// and destruction by the root game state and marks nothing. One process-wide object.
+class MissionProgressTree
+{
+public:
+    virtual ~MissionProgressTree() = default;
+
+    /// The tree, or null outside its creation and destruction.
+    static MissionProgressTree* Get();
+    /// Marks the missions of the level being started.
+    virtual void MarkLevelMissions() {}
+};
+
+/// Makes the tree (a second call keeps the first one).
+void CreateMissionProgressTree();
+/// Deletes it; nothing happens when there is none.
+void DestroyMissionProgressTree();

@@ -1,0 +1,12 @@
+#include "game/standins/WorldServices.h"
+
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<LevelLoader>, EService_LevelLoader);
+    RegisterService(&CreateOnHeap<StreamingFocus>, EService_StreamingFocus);
+    RegisterService(&CreateOnHeap<CharacterModelRoster>, EService_CharacterModelRoster);
+    RegisterService(&CreateOnHeap<VehicleSystem>, EService_VehicleSystem);
+}};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "game/standins/SpoolKindOwner.h"
+
+// The world services the level states make and call, at their least behaviour. Their full
+// behaviour comes with the level loader, the streaming focus, the character roster and the
+// vehicle system.
+
+/// Loads and unloads a level's files. At its least the files are done at once. Service 50.
+class LevelLoader
+{
+public:
+    virtual ~LevelLoader() = default;
+    /// Queues the current level's files.
+    virtual void StartLevel() { m_started = true; }
+    /// True when the level's files are done.
+    virtual bool Poll() { return true; }
+    /// Starts unloading the level's files.
+    virtual void EndLevel() { m_started = false; }
+    bool IsStarted() const { return m_started; }
+
+private:
+    bool m_started = false;
+};
+
+/// The focus of streaming, which follows the player. Service 185.
+class StreamingFocus
+{
+public:
+    virtual ~StreamingFocus() = default;
+    /// Attaches the main viewer with its four extents.
+    virtual void AddViewer(float extent0, float extent1, float extent2, float extent3)
+    {
+        m_extents[0] = extent0;
+        m_extents[1] = extent1;
+        m_extents[2] = extent2;
+        m_extents[3] = extent3;
+        m_hasViewer = true;
+    }
+    bool HasViewer() const { return m_hasViewer; }
+    float GetExtent(int i) const { return m_extents[i]; }
+
+private:
+    float m_extents[4] = {};
+    bool m_hasViewer = false;
+};
+
+/// The character models of the level and the player's. Service 115.
+class CharacterModelRoster
+{
+public:
+    virtual ~CharacterModelRoster() = default;
+    /// Marks which models the character spool package holds.
+    virtual void MarkPackageModels() {}
+    virtual void SetEra(int era) { m_era = era; }
+    virtual void SetPlayerCharacterType(int model) { m_playerModel = model; }
+    int GetEra() const { return m_era; }
+    int GetPlayerCharacterType() const { return m_playerModel; }
+
+private:
+    int m_era = 0;
+    int m_playerModel = 0;
+};
+
+/// Every live vehicle of the world; the owner of the Vehicle kind. Service 198.
+class VehicleSystem : public SpoolKindOwner
+{
+public:
+    virtual void Reset() {}
+};
