@@ -3,8 +3,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
-#include "core/time/BoundedWait.h"
-#include "core/time/JobQueue.h"
+#include "game/flow/FlowServices.h"
 #include "game/standins/LevelList.h"
 
 #include <iterator>
@@ -51,15 +50,7 @@ GameFlowState::~GameFlowState()
     CompositeGameState::Exit();
     for (int i = m_childCount - 1; i >= 0; --i)
         RemoveChild(m_children[i]);
-    if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
-    {
-        WaitBounded(
-            [jobs] {
-                jobs->Run();
-                return jobs->IsIdle();
-            },
-            "the job queue as the game flow ends", kQuitWaitSeconds);
-    }
+    RunJobsUntilIdle("the job queue as the game flow ends");
 }
 
 static const StaticRegistration s_registration{[] {

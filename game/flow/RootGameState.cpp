@@ -3,6 +3,7 @@
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameShutdownFlag.h"
 #include "core/app/RendererService.h"
+#include "game/flow/FlowServices.h"
 #include "core/app/ViewportUpdater.h"
 #include "core/files/SaveStorage.h"
 #include "core/input/InputService.h"
@@ -17,15 +18,6 @@
 #include "game/standins/LevelList.h"
 #include "game/standins/MissionProgressTree.h"
 #include "game/standins/VehicleNameTable.h"
-
-namespace
-{
-void SetRenderMode(uint32_t mode)
-{
-    if (RendererService* renderer = GetService<RendererService>(EService_RendererService))
-        (void)renderer->SetRenderMode(mode);
-}
-} // namespace
 
 void RootGameState::PollPerTickServices()
 {
@@ -95,7 +87,7 @@ void RootGameState::Enter()
     LevelList::Load();
     AddChild(EService_GameFlowProxyState);
     AddChild(EService_FmvPlaybackState);
-    SetRenderMode(ERenderMode_ImmediateCreate);
+    RequestRenderMode(ERenderMode_ImmediateCreate);
     CreateFrontEndServices();
     if (LevelList::GetForcedStartLevel() != LevelList::kNoLevel)
     {
@@ -149,7 +141,7 @@ void RootGameState::Exit()
 {
     CompositeGameState::Exit();
     SetGameShuttingDown(true);
-    SetRenderMode(ERenderMode_ImmediateUnload);
+    RequestRenderMode(ERenderMode_ImmediateUnload);
     DestroyFrontEndServices();
     RemoveChild(EService_FmvPlaybackState);
     RemoveChild(EService_GameFlowProxyState);

@@ -3,12 +3,12 @@
 #include "core/app/DevReport.h"
 #include "core/app/GameShutdownFlag.h"
 #include "core/app/RendererService.h"
+#include "game/flow/FlowServices.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/BoundedWait.h"
 #include "core/time/EventDispatcher.h"
-#include "core/time/JobQueue.h"
 #include "game/flow/FlowTargets.h"
 #include "game/flow/GameFlowStates.h"
 #include "game/flow/NextStateReceivers.h"
@@ -23,12 +23,6 @@
 namespace
 {
 constexpr const char* kLevelSwitchPrefix = "levelswitch_";
-
-void SetRenderMode(uint32_t mode)
-{
-    if (RendererService* renderer = GetService<RendererService>(EService_RendererService))
-        (void)renderer->SetRenderMode(mode);
-}
 
 /// The level number after the prefix: its leading decimal digits (none: 0). False for a negative
 /// number, or for one too long to be any level's.
@@ -107,17 +101,9 @@ void InGameRootState::Exit()
     RemoveChild(EService_PlayState);
     RemoveChild(EService_LevelStartState);
     RemoveChild(EService_LevelLoadState);
-    SetRenderMode(ERenderMode_ImmediateUnload);
-    if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
-    {
-        WaitBounded(
-            [jobs] {
-                jobs->Run();
-                return jobs->IsIdle();
-            },
-            "the job queue as the level ends", kQuitWaitSeconds);
-    }
-    SetRenderMode(ERenderMode_Normal);
+    RequestRenderMode(ERenderMode_ImmediateUnload);
+    RunJobsUntilIdle("the job queue as the level ends");
+    RequestRenderMode(ERenderMode_Normal);
 }
 
 void InGameRootState::StopSoundsAndSubtitles()

@@ -2,13 +2,14 @@
 
 #include "core/app/CompositeGameState.h"
 #include "core/app/RendererService.h"
+#include "game/flow/FlowServices.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/text/TextRenderer.h"
 #include "core/time/BoundedWait.h"
 #include "game/flow/GameFlowStates.h"
-#include "game/standins/SpoolableResourceManager.h"
+#include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
 
 #include <strings.h>
@@ -17,27 +18,17 @@ namespace
 {
 constexpr const char* kStandardFontBank = "LANG:FONTS\\FONT.BNK";
 
-void SetRenderMode(uint32_t mode)
-{
-    if (RendererService* renderer = GetService<RendererService>(EService_RendererService))
-        (void)renderer->SetRenderMode(mode);
-}
-
 /// A spooler time slice; then whether the level's files are done and the spooler reports `wanted`.
 bool LevelSettledAt(ESpoolStatus wanted)
 {
-    SpoolableResourceManager* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
-    if (spooler != nullptr)
-        spooler->Update(false);
-    LevelLoader* const loader = GetService<LevelLoader>(EService_LevelLoader);
-    const bool filesDone = loader == nullptr || loader->Poll();
-    return filesDone && (spooler == nullptr || spooler->GetSpoolStatus() == wanted);
+    const ESpoolStatus status = SpoolSlice();
+    return LevelFilesDone() && status == wanted;
 }
 } // namespace
 
 void LeaveLevelState::Enter()
 {
-    SetRenderMode(ERenderMode_ImmediateUnload);
+    RequestRenderMode(ERenderMode_ImmediateUnload);
     BeginLeave();
     RestoreStandardFontBank();
 }
@@ -64,7 +55,7 @@ void LeaveLevelState::BeginLeave()
     DestroyService<StreamingFocus>(EService_StreamingFocus);
     if (LevelLoader* loader = GetService<LevelLoader>(EService_LevelLoader))
         loader->EndLevel();
-    if (SpoolableResourceManager* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
+    if (SpoolableResourceManager* spooler = GetSpooler())
         spooler->BeginShutdown();
 }
 
@@ -82,7 +73,7 @@ void LeaveLevelState::Update()
 {
     if (!IsReadyToRelease())
         return;
-    SetRenderMode(ERenderMode_Normal);
+    RequestRenderMode(ERenderMode_Normal);
     CompositeGameState* const flow = GetCompositeState(EService_GameFlowState);
     if (flow == nullptr)
         return;

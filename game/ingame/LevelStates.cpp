@@ -4,6 +4,7 @@
 #include "core/app/CompositeGameState.h"
 #include "core/app/GameClock.h"
 #include "core/app/RendererService.h"
+#include "game/flow/FlowServices.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
@@ -11,44 +12,13 @@
 #include "game/standins/InGameServices.h"
 #include "game/standins/LevelList.h"
 #include "game/standins/MissionProgressTree.h"
-#include "game/standins/SpoolableResourceManager.h"
+#include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
-
-namespace
-{
-void SetRenderMode(uint32_t mode)
-{
-    if (RendererService* renderer = GetService<RendererService>(EService_RendererService))
-        (void)renderer->SetRenderMode(mode);
-}
-
-SpoolableResourceManager* Spooler()
-{
-    return GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
-}
-
-/// The level loader's files are done (no loader: nothing to wait for).
-bool LevelFilesDone()
-{
-    LevelLoader* const loader = GetService<LevelLoader>(EService_LevelLoader);
-    return loader == nullptr || loader->Poll();
-}
-
-/// A spooler time slice, then its status (Idle without a spooler).
-ESpoolStatus SpoolSlice()
-{
-    SpoolableResourceManager* const spooler = Spooler();
-    if (spooler == nullptr)
-        return ESpoolStatus_Idle;
-    spooler->Update(false);
-    return spooler->GetSpoolStatus();
-}
-} // namespace
 
 void LevelLoadState::Enter()
 {
     m_startPending = true;
-    SetRenderMode(ERenderMode_ImmediateCreate);
+    RequestRenderMode(ERenderMode_ImmediateCreate);
     // Loading goes on while the window is not in front.
     if (Application* application = GetService<Application>(EService_Application))
         application->DisablePauseInBackground();
@@ -72,7 +42,7 @@ void LevelLoadState::Exit()
 {
     if (Application* application = GetService<Application>(EService_Application))
         application->EnablePauseInBackground();
-    SetRenderMode(ERenderMode_Normal);
+    RequestRenderMode(ERenderMode_Normal);
 }
 
 void LevelStartState::Enter()
@@ -91,7 +61,7 @@ void LevelStartState::Enter()
     if (GameClock* clock = GameClock::Get())
         clock->m_worldTickCount = 0;
 
-    SpoolableResourceManager* const spooler = Spooler();
+    SpoolableResourceManager* const spooler = GetSpooler();
     VehicleSystem* vehicles = GetService<VehicleSystem>(EService_VehicleSystem);
     if (vehicles == nullptr)
         vehicles = StoreCreatedService<VehicleSystem>(EService_VehicleSystem);
@@ -129,7 +99,7 @@ void LevelStartState::Enter()
 void LevelStartState::Update()
 {
     const ESpoolStatus status = SpoolSlice();
-    const SpoolableResourceManager* const spooler = Spooler();
+    const SpoolableResourceManager* const spooler = GetSpooler();
     const bool modelsLoaded = spooler == nullptr || (spooler->IsLoaded(EResourceKind_Character, m_playerModel) &&
                                                      spooler->IsLoaded(EResourceKind_Character, m_secondCharacter) &&
                                                      spooler->IsLoaded(EResourceKind_Vehicle, m_vehicle));

@@ -4,7 +4,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/SpoolableResourceManager.h"
+#include "game/ingame/LevelServices.h"
 
 #include <iterator>
 
@@ -18,11 +18,7 @@ constexpr int kPlayChildren[] = {
 /// A spooler time slice; true when the required data is present (no spooler: nothing missing).
 bool RequiredDataPresent()
 {
-    SpoolableResourceManager* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
-    if (spooler == nullptr)
-        return true;
-    spooler->Update(false);
-    return spooler->GetSpoolStatus() != ESpoolStatus_RequiredDataNotPresent;
+    return SpoolSlice() != ESpoolStatus_RequiredDataNotPresent;
 }
 
 void ShowOverlays(bool visible)

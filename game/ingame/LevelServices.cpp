@@ -1,0 +1,25 @@
+#include "game/ingame/LevelServices.h"
+
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "game/standins/WorldServices.h"
+
+SpoolableResourceManager* GetSpooler()
+{
+    return GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+}
+
+ESpoolStatus SpoolSlice()
+{
+    SpoolableResourceManager* const spooler = GetSpooler();
+    if (spooler == nullptr)
+        return ESpoolStatus_Idle;
+    spooler->Update(false);
+    return spooler->GetSpoolStatus();
+}
+
+bool LevelFilesDone()
+{
+    LevelLoader* const loader = GetService<LevelLoader>(EService_LevelLoader);
+    return loader == nullptr || loader->Poll();
+}

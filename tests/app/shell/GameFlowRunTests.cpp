@@ -1,0 +1,169 @@
+// The game run as a player starts it, on the null backends with the real clock: it passes through
+// the game flow's states into play, switches levels on a posted event, and leaves the level before
+// it ends.
+#include "app/GameMain.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "core/time/PerfTimer.h"
+#include "game/standins/LevelList.h"
+#include "game/standins/SpoolableResourceManager.h"
+#include "game/standins/WorldServices.h"
+#include "platform/PlatformBackends.h"
+#include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/app/GameMainFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+/// What the run saw.
+struct RunSeen
+{
+    std::vector<int> m_trace;          ///< states as they became current, root first
+    std::vector<int> m_lastPath;
+    bool m_posted = false;
+    bool m_secondPlay = false;
+    int m_eraInSecondPlay = -1;
+    bool m_vehicle45Requested = false;
+    int m_levelStarts = 0;
+    int m_levelEnds = 0;
+    ESpoolStatus m_releasedStatus = ESpoolStatus_Uninitialised;
+};
+RunSeen s_seen;
+
+int CurrentOf(int composite)
+{
+    const CompositeGameState* state = GetCompositeState(composite);
+    return state != nullptr ? state->GetCurrentStateId() : -1;
+}
+
+/// The countdown, ticked once per game tick by the root: it also watches the path of current
+/// states (root, game flow, in-game root, play) and, in play the first time, posts "levelswitch_1".
+class WatchingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        const std::vector<int> path = {
+            ServiceTable[EService_RootGameState] != nullptr ? int(EService_RootGameState) : -1,
+            CurrentOf(EService_RootGameState),
+            ServiceTable[EService_GameFlowState] != nullptr ? int(EService_GameFlowState) : -1,
+            CurrentOf(EService_GameFlowState),
+            CurrentOf(EService_InGameRootState),
+            CurrentOf(EService_PlayState),
+        };
+        std::vector<int> previous = s_seen.m_lastPath;
+        previous.resize(path.size(), -1);
+        for (size_t depth = 0; depth < path.size(); ++depth)
+        {
+            if (path[depth] != previous[depth])
+            {
+                for (size_t deeper = depth; deeper < path.size(); ++deeper)
+                    if (path[deeper] != -1)
+                        s_seen.m_trace.push_back(path[deeper]);
+                break;
+            }
+        }
+        s_seen.m_lastPath = path;
+        if (path.back() != EService_SessionController)
+            return;
+        if (!s_seen.m_posted)
+        {
+            s_seen.m_posted = true;
+            GetService<EventDispatcher>(EService_EventDispatcher)->Post("levelswitch_1");
+        }
+        else if (!s_seen.m_secondPlay)
+        {
+            s_seen.m_secondPlay = true;
+            s_seen.m_eraInSecondPlay = LevelList::GetEra();
+            const auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+            for (const SpoolableResourceManager::Request& request : spooler->GetRequests())
+                s_seen.m_vehicle45Requested |= request.m_kind == EResourceKind_Vehicle && request.m_id == 45;
+        }
+    }
+};
+
+/// The level loader stand-in, counting the level's starts and ends.
+class CountingLevelLoader final : public LevelLoader
+{
+public:
+    void StartLevel() override
+    {
+        ++s_seen.m_levelStarts;
+        LevelLoader::StartLevel();
+    }
+    void EndLevel() override
+    {
+        ++s_seen.m_levelEnds;
+        LevelLoader::EndLevel();
+    }
+};
+
+/// The spooler stand-in, remembering its status when the session destroys it.
+class WatchedSpooler final : public SpoolableResourceManager
+{
+public:
+    ~WatchedSpooler() override { s_seen.m_releasedStatus = GetSpoolStatus(); }
+};
+
+/// The service slots of the game flow and the services it makes.
+constexpr int kFlowServices[] = {
+    1,   10,  11,  28,  30,  33,  34,  38,  50,  77,  79,  80,  82,  113, 115, 119, 128, 131, 132, 133, 134, 135,
+    136, 137, 138, 141, 142, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 156, 157, 158, 160, 161, 162,
+    163, 164, 185, 188, 193, 194, 198,
+};
+
+/// The null backends with the real clock, so that game ticks happen as frames pass.
+PlatformChoice NullWithRealClock()
+{
+    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
+    choice.m_clock = EPlatformBackend_Real;
+    return choice;
+}
+} // namespace
+
+TEST(GameFlowRun, TheGamePassesTheFlowIntoPlaySwitchesLevelAndLeavesTheLevelBeforeItEnds)
+{
+    s_seen = RunSeen{};
+    LevelList::Clear();
+    PlatformBackends platform(NullWithRealClock());
+    PlatformBackends* const previous = InstallPlatform(&platform);
+    PerfTimer::QueryFrequency();
+    {
+        ServiceRegistryScope registry;
+        RegisterService(&CreateOnHeap<WatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+        RegisterService(&CreateOnHeap<CountingLevelLoader, LevelLoader>, EService_LevelLoader);
+        RegisterService(&CreateOnHeap<WatchedSpooler, SpoolableResourceManager>, EService_SpoolableResourceManager);
+        // Well over the 20-odd game ticks the flow needs: the renderer draws at most 1000 frames a
+        // second, the game ticks at 120.
+        FrameLimitVariable frames("500");
+        EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
+
+        EXPECT_EQ(GameMain(), 0);
+    }
+    InstallPlatform(previous);
+    PerfTimer::QueryFrequency();
+
+    const std::vector<int> expected = {132, 133, 157, 142, 144, 145, 146, 147, 148,
+                                       153, 154, 142, 144, 145, 146, 147, 148};
+    EXPECT_EQ(s_seen.m_trace, expected);
+    EXPECT_EQ(s_seen.m_eraInSecondPlay, LevelList::kEraThen) << "level 1 is of the earlier era";
+    EXPECT_TRUE(s_seen.m_vehicle45Requested);
+    ASSERT_FALSE(s_seen.m_lastPath.empty());
+    EXPECT_EQ(s_seen.m_lastPath.back(), EService_SessionController) << "the frame limit ended the run in play";
+    EXPECT_EQ(s_seen.m_levelStarts, 2);
+    EXPECT_EQ(s_seen.m_levelEnds, 2) << "the level played last was left too, as the game ended";
+    EXPECT_EQ(s_seen.m_releasedStatus, ESpoolStatus_OKToRelease);
+    for (int service : kFlowServices)
+        EXPECT_EQ(ServiceTable[service], nullptr) << service;
+    LevelList::Clear();
+}
