@@ -8,13 +8,17 @@
 #include "platform/null/NullHostProcess.h"
 #include "platform/null/NullWindowSystem.h"
 
+#include <utility>
+
 /// Installs the headless backends of every platform interface for the life of the scope (the
 /// manual clock at 10 MHz, seen by PerfTimer), and hands out the typed null backends.
 class NullPlatformScope
 {
 public:
-    NullPlatformScope()
-        : m_backends(MakeNullParts()), m_previous(InstallPlatform(&m_backends))
+    NullPlatformScope() : NullPlatformScope(MakeNullParts()) {}
+    /// Installs the given parts instead; Clock() is then only for a manual clock among them.
+    explicit NullPlatformScope(PlatformParts parts)
+        : m_backends(std::move(parts)), m_previous(InstallPlatform(&m_backends))
     {
         PerfTimer::QueryFrequency();
     }

@@ -13,6 +13,7 @@
 #include "game/standins/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
 #include "platform/PlatformBackends.h"
+#include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/GameMainFixture.h"
 
@@ -121,21 +122,13 @@ constexpr int kFlowServices[] = {
     136, 137, 138, 141, 142, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 156, 157, 158, 160, 161, 162,
     163, 164, 185, 188, 193, 194, 198,
 };
-
-/// The null backends with the real clock, so that game ticks happen as frames pass.
-PlatformChoice NullWithRealClock()
-{
-    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Null);
-    choice.m_clock = EPlatformBackend_Real;
-    return choice;
-}
 } // namespace
 
 TEST(GameFlowRun, TheGamePassesTheFlowIntoPlaySwitchesLevelAndLeavesTheLevelBeforeItEnds)
 {
     s_seen = RunSeen{};
     LevelList::Clear();
-    PlatformBackends platform(NullWithRealClock());
+    PlatformBackends platform(NullPartsWithRealClock());
     PlatformBackends* const previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     {

@@ -1,7 +1,6 @@
 // The game run on the null graphics backend with the real renderer: the root of the game flow keeps
 // the viewport updater, whose screen view the renderer makes and draws every frame.
 #include "app/GameMain.h"
-#include "core/app/Application.h"
 #include "core/app/ViewportUpdater.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
@@ -11,13 +10,14 @@
 #include "render/core/RenderView.h"
 #include "render/core/Renderer.h"
 #include "render/services/RendererServiceFacade.h"
+#include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/app/GameMainFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/// A bound on the run should the view never be drawn: frame-loop passes.
+/// A bound on the run should the hooks never end it: renderer frames.
 constexpr const char* kPassLimit = "1000";
 
 /// What the updater of the last run saw.
@@ -56,8 +56,6 @@ class ObservedViewportUpdater final : public ViewportUpdater
 public:
     ObservedViewportUpdater()
     {
-        // The window stays behind others (see SetUp): the game must go on there.
-        GetService<Application>(EService_Application)->DisablePauseInBackground();
         s_seen.m_made = true;
         s_seen.m_view = GetView();
         if (RendererServiceFacade* renderer = GetRendererServiceFacade(); renderer != nullptr && GetView() != nullptr)
@@ -79,16 +77,18 @@ private:
     CountingHook m_hook;
 };
 
+/// The window stays in front and time passes on the host's clock: the game plays through its
+/// level load, which pauses the game behind other windows again when it ends.
 class ViewportUpdaterRunTest : public GameMainFixture
 {
 protected:
+    ViewportUpdaterRunTest() : GameMainFixture(NullPartsWithRealClock()) {}
+
     void SetUp() override
     {
         s_seen = ViewportRunSeen{};
         RegisterService(&CreateOnHeap<ObservedViewportUpdater, ViewportUpdater>, EService_ViewportUpdater);
         FrameLimitVariable::Set(kPassLimit);
-        // Behind other windows each frame sleeps 5 ms, which moves the manual clock.
-        Windows().QueueFocus(false);
     }
 };
 } // namespace

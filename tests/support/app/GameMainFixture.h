@@ -52,6 +52,9 @@ public:
 class GameMainFixture : public ::testing::Test
 {
 protected:
+    GameMainFixture() = default;
+    explicit GameMainFixture(PlatformParts parts) : m_platform(std::move(parts)) {}
+
     NullWindowSystem& Windows() { return m_platform.Windows(); }
     NullHostProcess& Process() { return m_platform.Process(); }
 
