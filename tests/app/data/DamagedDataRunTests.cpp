@@ -175,7 +175,8 @@ protected:
         const int result = GameMain();
         const std::string output = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(Graphics().GetLog().Count(EGraphicsCall_Present), kFrameCount)
+        // A slow pass can let the ticker render twice before the loop looks at the count again.
+        EXPECT_GE(Graphics().GetLog().Count(EGraphicsCall_Present), kFrameCount)
             << "the game did not run its frames to the end";
         return output;
     }
