@@ -26,4 +26,7 @@ public:
     /// The surface of a level of a 2-D texture, with a reference (shared with the texture) for
     /// the caller. Render-target textures are drawn into through it.
     virtual DeviceResult GetSurfaceLevel(uint32_t level, DeviceSurface*& surface) = 0;
+    /// True while a level is locked: its contents are being written or read by the caller and
+    /// do not reach draws until the unlock.
+    virtual bool IsBusy() const = 0;
 };

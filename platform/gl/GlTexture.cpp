@@ -286,6 +286,14 @@ DeviceResult GlTexture::UnlockRect(uint32_t level)
     return kDeviceOk;
 }
 
+bool GlTexture::IsBusy() const
+{
+    for (const Level& level : m_levels)
+        if (level.m_locked)
+            return true;
+    return false;
+}
+
 DeviceResult GlTexture::GetSurfaceLevel(uint32_t level, DeviceSurface*& surface)
 {
     surface = nullptr;

@@ -33,6 +33,7 @@ public:
     DeviceResult LockRect(uint32_t level, LockedRect& locked, uint32_t flags) override;
     DeviceResult UnlockRect(uint32_t level) override;
     DeviceResult GetSurfaceLevel(uint32_t level, DeviceSurface*& surface) override;
+    bool IsBusy() const override;
 
     uint32_t GetName() const { return m_name; }
     /// GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP.

@@ -104,6 +104,14 @@ uint32_t NullDeviceTexture::GetLevelPitch(uint32_t level) const
     return entry != nullptr ? entry->m_pitch : 0;
 }
 
+bool NullDeviceTexture::IsBusy() const
+{
+    for (const Level& level : m_levels)
+        if (level.m_locked)
+            return true;
+    return false;
+}
+
 bool NullDeviceTexture::IsLevelLocked(uint32_t level) const
 {
     const Level* entry = FindLevel(level, 0);

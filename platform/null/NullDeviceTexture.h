@@ -22,6 +22,7 @@ public:
     DeviceResult LockRect(uint32_t level, LockedRect& locked, uint32_t flags) override;
     DeviceResult UnlockRect(uint32_t level) override;
     DeviceResult GetSurfaceLevel(uint32_t level, DeviceSurface*& surface) override;
+    bool IsBusy() const override;
 
     uint32_t GetCallerReferenceCount() const override { return GetReferenceCount() - GetBindingCount(); }
     bool MustBeReleasedBeforeReset() const override { return m_pool == EPool_Default; }

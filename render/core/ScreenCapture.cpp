@@ -49,6 +49,16 @@ void ScreenCapture::ReleaseTexture()
     m_textureExists = false;
 }
 
+bool ScreenCapture::IsBusy() const
+{
+    if (!m_textureExists || m_table == nullptr)
+        return false;
+    const GpuTexture* const texture =
+        GpuHandlePools::Instance().GetTexture(m_table->GetSlotTexture(ESharedTexture_ScreenCapture));
+    const DeviceTexture* const deviceTexture = texture != nullptr ? texture->GetTexture() : nullptr;
+    return deviceTexture != nullptr && deviceTexture->IsBusy();
+}
+
 void ScreenCapture::Notify()
 {
     if (m_listener != nullptr)

@@ -58,8 +58,8 @@ public:
     void Notify();
     void SetUserWord(uint32_t word) { m_userWord = word; }
     uint32_t GetUserWord() const { return m_userWord; }
-    /// True while the capture texture is in use by the device.
-    virtual bool IsBusy() const { return false; }
+    /// True while the capture texture exists and the device reports it busy (a level locked).
+    bool IsBusy() const;
     const ScreenCaptureDescriptor& GetDescriptor() const { return m_descriptor; }
 
 private:

@@ -149,6 +149,23 @@ TEST_F(NullGraphicsTextures, LevelsLockWithTheFormatsPitchAndKeepTheirBytes)
     }
 }
 
+TEST_F(NullGraphicsTextures, ATextureIsBusyWhileAnyOfItsLevelsIsLocked)
+{
+    DeviceRef<DeviceTexture> texture;
+    ASSERT_EQ(Factory().CreateTexture(8, 8, 0, 0, EFormat_A8R8G8B8, EPool_Managed, texture.Out()), kDeviceOk);
+    EXPECT_FALSE(texture->IsBusy());
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(2, locked, 0), kDeviceOk);
+    EXPECT_TRUE(texture->IsBusy());
+    ASSERT_EQ(texture->LockRect(0, locked, 0), kDeviceOk);
+    ASSERT_EQ(texture->UnlockRect(2), kDeviceOk);
+    EXPECT_TRUE(texture->IsBusy()) << "level 0 is still locked";
+    ASSERT_EQ(texture->UnlockRect(0), kDeviceOk);
+    EXPECT_FALSE(texture->IsBusy());
+    EXPECT_EQ(texture->UnlockRect(0), kDeviceInvalidCall);
+    EXPECT_FALSE(texture->IsBusy()) << "a refused unlock changes nothing";
+}
+
 TEST_F(NullGraphicsTextures, TexturesTheDeviceCannotMakeAreRefused)
 {
     struct Case

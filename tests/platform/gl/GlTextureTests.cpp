@@ -251,6 +251,29 @@ TEST_F(GlPictureTest, CubeMapsFromDdsFaceTheDirectionsTheyAreLookedUpIn)
     EXPECT_EQ(refused, nullptr);
 }
 
+TEST_F(GlPictureTest, ATextureIsBusyWhileALevelIsLockedAndItsWritesShowAfterTheUnlock)
+{
+    MakeDevice(kNativePath);
+    DeviceTexture* texture = nullptr;
+    ASSERT_EQ(Factory().CreateTexture(1, 1, 1, EUsage_None, EFormat_A8R8G8B8, EPool_Managed, texture), kDeviceOk);
+    Hold(texture);
+    EXPECT_FALSE(texture->IsBusy());
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, 0), kDeviceOk);
+    EXPECT_TRUE(texture->IsBusy());
+    const uint32_t green = Argb(0xFF, 0, 0xFF, 0);
+    std::memcpy(locked.m_bits, &green, sizeof(green));
+    ASSERT_EQ(texture->UnlockRect(0), kDeviceOk);
+    EXPECT_FALSE(texture->IsBusy());
+
+    DeviceSurface* target = MakeTarget(1, 1);
+    ASSERT_EQ(Device().Clear(EClearFlags_Target | EClearFlags_ZBuffer, Argb(0xFF, 0xFF, 0, 0xFF), 1.0f, 0), kDeviceOk);
+    ASSERT_EQ(Device().UseTestProgram(EGlTestProgram_Texture2D), kDeviceOk);
+    ASSERT_EQ(Draw().SetTexture(0, texture), kDeviceOk);
+    FillRect(0, 0, 1, 1, Argb(0xFF, 0xFF, 0xFF, 0xFF));
+    EXPECT_PIXEL(Read(target), 0, 0, RgbaOf(green), 1);
+}
+
 TEST_F(GlPictureTest, SamplerStatesChooseAddressingFilteringAndLevels)
 {
     MakeDevice(kNativePath);

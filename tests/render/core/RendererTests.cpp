@@ -3,6 +3,9 @@
 #include "core/app/ApplicationGlobals.h"
 #include "platform/DeviceSurface.h"
 #include "render/device/DynamicRing.h"
+#include "render/device/HandlePools.h"
+#include "render/device/Texture.h"
+#include "platform/DeviceTexture.h"
 
 // ---- Device creation ----------------------------------------------------------------------------
 
@@ -238,6 +241,39 @@ TEST_F(RendererTest, TheCaptureTextureIsMadeOnFirstUseDrawsThroughItsHandleAndGo
     renderer.Shutdown();
     EXPECT_EQ(capture->GetHandle(), 0u);
     EXPECT_EQ(table.GetSlotTexture(ESharedTexture_ScreenCapture), kNoHandle);
+}
+
+TEST_F(RendererTest, CaptureModeIsKeptWhileTheCaptureTextureIsLocked)
+{
+    // The capture texture lives in the process's shared texture table: so does this renderer's.
+    Renderer renderer;
+    ASSERT_TRUE(renderer.CreateDevice());
+    ScreenCapture* capture = nullptr;
+    renderer.GetScreenCapture(capture, nullptr);
+    ASSERT_NE(capture, nullptr);
+    EXPECT_FALSE(capture->IsBusy()) << "no texture yet";
+    ASSERT_NE(capture->GetTexture(ScreenCaptureDescriptor{}), nullptr);
+    const GpuTexture* const texture = GpuHandlePools::Instance().GetTexture(
+        GetRendererState().GetSharedTextures().GetSlotTexture(ESharedTexture_ScreenCapture));
+    ASSERT_NE(texture, nullptr);
+    DeviceTexture* const device = texture->GetTexture();
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(capture->IsBusy());
+
+    ASSERT_TRUE(renderer.SetRenderMode(ERenderMode_ScreenCapture));
+    LockedRect locked;
+    ASSERT_EQ(device->LockRect(0, locked, 0), kDeviceOk);
+    EXPECT_TRUE(capture->IsBusy());
+    EXPECT_FALSE(renderer.SetRenderMode(ERenderMode_Normal));
+    EXPECT_EQ(renderer.GetRenderMode(), uint32_t(ERenderMode_ScreenCapture));
+    EXPECT_TRUE(renderer.SetRenderMode(ERenderMode_ImmediateCreate)) << "only the way back to normal waits";
+    ASSERT_TRUE(renderer.SetRenderMode(ERenderMode_ScreenCapture));
+
+    ASSERT_EQ(device->UnlockRect(0), kDeviceOk);
+    EXPECT_FALSE(capture->IsBusy());
+    EXPECT_TRUE(renderer.SetRenderMode(ERenderMode_Normal));
+    EXPECT_EQ(renderer.GetRenderMode(), uint32_t(ERenderMode_Normal));
+    renderer.Shutdown();
 }
 
 // ---- Resources ----------------------------------------------------------------------------------
