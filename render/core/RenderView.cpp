@@ -522,6 +522,11 @@ void RenderView::DrawSprites(const SpriteDrawRequest& request, uint32_t containe
     m_submission.DrawSprite(binned, container);
 }
 
+void RenderView::DrawParticles(const ParticleDrawRequest& request)
+{
+    m_submission.DrawParticles(request);
+}
+
 void RenderView::DrawDynamic(const DrawRequest& request)
 {
     // The flags word of a dynamic request is its vertex count.

@@ -20,6 +20,7 @@ class VisibilityCuller;
 struct DrawLightInstance;
 struct DrawRequest;
 struct DrawRequestExtended;
+struct ParticleDrawRequest;
 struct PolygonDrawRequest;
 struct SpriteDrawRequest;
 struct DrawSubmitModel;
@@ -275,6 +276,8 @@ public:
     void DrawDynamicUnlit(const DrawRequest& request);
     /// A lit dynamic request: its light block goes to the submission with it.
     void DrawDynamic(const DrawRequestLit& request);
+    /// Every element of a particle system's range, drawn once this frame.
+    void DrawParticles(const ParticleDrawRequest& request);
     /// A handle in the bin-only range (high word 0xFFFF) has a material type in its low byte: the
     /// bin-only handle of that type's render bin. Other handles come back as they are.
     static uint32_t BinOnlyHandle(uint32_t handle);

@@ -11,6 +11,7 @@
 #include "render/effects/ParameterSet.h"
 #include "render/effects/RenderPacket.h"
 #include "render/core/RenderParameters.h"
+#include "render/resources/BuilderContainer.h"
 #include "render/resources/RenderContainerBuffer.h"
 #include "render/queue/RenderQueue.h"
 #include "render/core/RenderTweakables.h"
@@ -28,11 +29,26 @@ namespace
 /// Percentages of the "Full bright brightness" setting.
 constexpr float kPercent = 0.01f;
 
-/// The process's geometry: dynamic buffers are the buffer containers of the renderer state.
+/// Every element of a particle range: the range is drawn whole.
+constexpr uint32_t kWholeRange = 0xFFFFFFFFu;
+
+/// The process's geometry: particle systems are the builder containers of the renderer state,
+/// dynamic buffers its buffer containers.
 class StateGeometrySource final : public DrawGeometrySource
 {
 public:
-    bool GetParticleGeometry(uint32_t, GeometryRecord&, uint32_t&, bool&) override { return false; }
+    bool GetParticleGeometry(uint32_t handle, GeometryRecord& out, uint32_t& materialKey, bool& lines) override
+    {
+        RenderContainer* const container = GetRendererState().GetContainer(handle);
+        auto* const builder = dynamic_cast<BuilderContainer*>(container);
+        if (builder == nullptr || !builder->IsReady() || builder->GetWriter() == nullptr ||
+            !builder->GetPrimitiveDrawRange(handle, kWholeRange, out))
+            return false;
+        // The range's tag is the material its registrant drew it with.
+        materialKey = builder->GetWriter()->GetTag(handle);
+        lines = builder->GetTopology() == EBufferTopology_LineList;
+        return true;
+    }
     bool GetDynamicGeometry(uint32_t handle, GeometryRecord& out, uint32_t& materialKey) override
     {
         auto* const buffer = dynamic_cast<BufferContainer*>(GetRendererState().GetContainer(handle));

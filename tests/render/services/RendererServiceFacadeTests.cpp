@@ -18,11 +18,21 @@
 #include "render/effects/ResourceRegistry.h"
 #include "render/resources/TextureReference.h"
 #include "render/core/RenderView.h"
+#include "render/effects/EffectDefinitions.h"
+#include "render/effects/MaterialParameterSet.h"
+#include "render/passes/ParticleRecords.h"
+#include "render/queue/DrawListEntry.h"
+#include "render/queue/RenderQueue.h"
+#include "render/queue/RenderSortKey.h"
+#include "render/resources/BuilderContainer.h"
+#include "render/resources/SpoolableRenderResource.h"
+#include "render/services/DrawRequest.h"
 #include "tests/support/ManualClockScope.h"
 #include "tests/support/NullPlatformScope.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -345,3 +355,128 @@ TEST_F(RenderManagerWithRendererTest, ATextureObjectRegistersItsTexturesAndPairA
     EXPECT_EQ(registry.Find(uint32_t(descriptor.m_colourKey), 0, EResourceCategory_Any), nullptr);
 }
 
+
+namespace
+{
+/// A material of one variant whose six records draw in one bin, published under its key while it lives.
+struct PublishedMaterial
+{
+    PublishedMaterial(uint32_t key, uint32_t bin) : m_set(key, 0)
+    {
+        for (MaterialPassBlock& block : m_blocks)
+        {
+            block.m_renderBin = bin;
+            block.m_effectKey = EffectKey(0, EEffectType_Uber);
+        }
+        m_set.m_variantCount = 1;
+        m_set.m_passBlocks = m_blocks;
+        EXPECT_TRUE(ResourceRegistry::Get().Insert(EResourceCategory_ParameterSet, &m_set));
+    }
+    ~PublishedMaterial() { ResourceRegistry::Get().Remove(m_set.GetKeyLow(), m_set.GetKeyHigh()); }
+
+    MaterialPassBlock m_blocks[MaterialParameterSet::kPassCount];
+    MaterialParameterSet m_set;
+};
+
+/// What the queue executed of a frame: every entry with the pass it ran in.
+class ExecutedEntries final : public DrawRangeExecutor
+{
+public:
+    struct Executed
+    {
+        uint32_t m_pass;
+        uint32_t m_bin;
+        uint32_t m_primitives;
+        const MaterialParameterSet* m_material;
+    };
+    void ExecuteRange(DrawListEntry* first, DrawListEntry* last) override
+    {
+        for (DrawListEntry* entry = first; entry != last; ++entry)
+            if (!entry->IsMarker())
+                m_entries.push_back({RenderQueue::Instance().GetCurrentPass(), GetSortKeyBin(entry->m_key),
+                                     entry->GetGeometry()->m_primitiveCount, entry->m_material});
+    }
+    std::vector<Executed> m_entries;
+};
+
+/// Draws one particle system's range with the material registered with it.
+class ParticleHook final : public RenderViewDrawHook
+{
+public:
+    void Draw(RenderView& view, const RenderViewport&, bool) override
+    {
+        ParticleDrawRequest request;
+        request.m_handle = m_handle;
+        request.m_time = 2.0f;
+        view.DrawParticles(request);
+    }
+    uint32_t m_handle = 0;
+};
+
+struct ParticleSystemCase
+{
+    const char* m_name;
+    EParticleKind m_kind;
+    uint32_t m_primitives;   ///< of two particles
+    EEffectType m_effect;
+};
+
+class RenderedParticleTest : public RenderManagerWithRendererTest, public testing::WithParamInterface<ParticleSystemCase>
+{
+};
+
+std::string ParticleCaseName(const testing::TestParamInfo<ParticleSystemCase>& info)
+{
+    return info.param.m_name;
+}
+} // namespace
+
+TEST_P(RenderedParticleTest, AParticleSystemsRangeInItsBuilderContainerIsDrawnWithItsRegisteredMaterial)
+{
+    static constexpr uint32_t kMaterialKey = 0x00C0FFEEu;
+    static constexpr uint32_t kBin = 44;
+    const ParticleSystemCase& c = GetParam();
+    ASSERT_NE(m_manager.AddRenderer(), nullptr);
+    RendererServiceFacade& facade = *GetRendererServiceFacade();
+    PublishedMaterial material(kMaterialKey, kBin);
+    SpoolableRenderResource* particles = nullptr;
+    ASSERT_NE(facade.CreateRenderResource(particles, SpoolableRenderResource::kTypeDynamicIndices, 0), nullptr);
+    const uint32_t handle = particles->AddPrimitive(ParticleElementDesc{kMaterialKey, 2, uint32_t(c.m_kind)});
+    ASSERT_NE(handle, BuilderContainer::kNoPrimitive);
+    ASSERT_TRUE(particles->CreateBuffers());
+    if (c.m_kind == EParticleKind_Sprite)
+    {
+        SpriteParticleRecord records[2] = {};
+        records[0].m_endTime = records[1].m_endTime = 4.0f;
+        EXPECT_EQ(particles->UploadPrimitives(handle, ParticleRecordList<SpriteParticleRecord>{2, records}), 8u);
+    }
+    else
+    {
+        LineParticleRecord records[2] = {};
+        EXPECT_EQ(particles->UploadPrimitives(handle, ParticleRecordList<LineParticleRecord>{2, records}), 4u);
+    }
+
+    ParticleHook hook;
+    hook.m_handle = handle;
+    RenderView* view = nullptr;
+    facade.CreateBackBufferView(view, &hook);
+    ASSERT_NE(view, nullptr);
+    ExecutedEntries executed;
+    RenderQueue::Instance().SetRangeExecutor(&executed);
+    facade.RenderFrame();
+    RenderQueue::Instance().SetRangeExecutor(nullptr);
+
+    ASSERT_EQ(executed.m_entries.size(), 1u);
+    EXPECT_EQ(executed.m_entries[0].m_bin, kBin);
+    EXPECT_EQ(executed.m_entries[0].m_primitives, c.m_primitives);
+    EXPECT_EQ(executed.m_entries[0].m_material, &material.m_set);
+    EXPECT_EQ(material.m_set.GetPassBlock(0, 0)->m_effectKey, PlainEffectKey(c.m_effect));
+
+    facade.DestroyView(view);
+    facade.ReleaseRenderResource(particles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RenderedParticleTest,
+                         testing::Values(ParticleSystemCase{"Sprites", EParticleKind_Sprite, 4, EEffectType_Particle},
+                                         ParticleSystemCase{"Lines", EParticleKind_Line, 2, EEffectType_LineParticle}),
+                         ParticleCaseName);
