@@ -14,6 +14,9 @@ enum EParameterValueType : uint32_t
     EParameterValueType_VectorArray = 6,
     EParameterValueType_MatrixArray = 7,   ///< count elements
     EParameterValueType_Texture = 8,       ///< the data holds a 64-bit texture reference key
+    /// Stored values only: the data holds a texture pool handle, for a texture that a material
+    /// names and no registry key does (the white default texture).
+    EParameterValueType_TextureHandle = 9,
 };
 
 /// One parameter value as the renderer keeps it: 16 bytes of data, a count and a type. The six
@@ -26,6 +29,7 @@ struct ParameterValue
         uint32_t m_words[4];
         const float* m_matrices;   ///< Matrix and MatrixArray: storage owned by the table's owner
         uint64_t m_textureKey;     ///< Texture
+        uint32_t m_textureHandle;  ///< TextureHandle
     };
 
     Data m_data = {{0.0f, 0.0f, 0.0f, 0.0f}};

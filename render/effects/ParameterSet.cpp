@@ -69,6 +69,14 @@ bool ParameterSet::AddTexture(uint32_t nameId, uint64_t textureKey)
     return m_table.Store(nameId, entry) != nullptr;
 }
 
+bool ParameterSet::AddTextureHandle(uint32_t nameId, uint32_t textureHandle)
+{
+    ParameterValue entry;
+    entry.m_type = EParameterValueType_TextureHandle;
+    entry.m_data.m_textureHandle = textureHandle;
+    return m_table.Store(nameId, entry) != nullptr;
+}
+
 ParameterSet* ParameterSetList::NewSet()
 {
     if (m_count >= kMaxSets)

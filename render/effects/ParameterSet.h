@@ -28,6 +28,8 @@ public:
     /// source gives one zero matrix.
     bool AddMatrices(uint32_t nameId, const Matrix44* matrices, uint32_t count);
     bool AddTexture(uint32_t nameId, uint64_t textureKey);
+    /// A texture of the texture pool, by its handle.
+    bool AddTextureHandle(uint32_t nameId, uint32_t textureHandle);
     /// The value stored under the name, or null.
     const ParameterValue* Find(uint32_t nameId) const
     {

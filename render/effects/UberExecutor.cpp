@@ -9,6 +9,7 @@
 #include "render/effects/ParameterSet.h"
 #include "render/effects/RenderPacket.h"
 #include "render/queue/RenderQueue.h"
+#include "render/device/HandlePools.h"
 #include "render/device/RenderSettings.h"
 #include "render/device/RenderStateCache.h"
 #include "render/core/RendererState.h"
@@ -64,6 +65,12 @@ DeviceTexture* FindTexture(uint64_t key)
     return texture != nullptr ? texture->GetTexture() : nullptr;
 }
 
+DeviceTexture* FindPooledTexture(uint32_t handle)
+{
+    const GpuTexture* const texture = GpuHandlePools::Instance().GetTexture(PoolHandle(handle));
+    return texture != nullptr ? texture->GetTexture() : nullptr;
+}
+
 /// Sets one stored value on the effect parameter of its name, by the parameter's type. Values
 /// that hold pointers or keys are only read when the stored value is of that kind.
 void BindValue(Effect& effect, uint32_t nameId, const ParameterValue& value)
@@ -104,9 +111,12 @@ void BindValue(Effect& effect, uint32_t nameId, const ParameterValue& value)
         }
         break;
     case EParameterValueType_Texture:
-        if (value.m_type == EParameterValueType_Texture)
+        if (value.m_type == EParameterValueType_Texture || value.m_type == EParameterValueType_TextureHandle)
         {
-            if (DeviceTexture* const texture = FindTexture(value.m_data.m_textureKey); texture != nullptr)
+            DeviceTexture* const texture = value.m_type == EParameterValueType_Texture
+                                               ? FindTexture(value.m_data.m_textureKey)
+                                               : FindPooledTexture(value.m_data.m_textureHandle);
+            if (texture != nullptr)
                 device->SetTexture(parameter.m_handle, texture);
         }
         break;

@@ -196,6 +196,12 @@ private:
     /// MakeTextureMaterial with the texture the renderer state holds under `textureKey`.
     MaterialParameterSet* MakeMaterialForTexture(ParameterSetList& list, uint32_t frame, uint32_t textureKey,
                                                  EffectKey key);
+    /// The material of sprites whose key names no material: the sprite material of the key at the
+    /// request's frame, drawing the texture that material names (the screen capture's own texture
+    /// for the capture's handle); null when the arena is exhausted.
+    MaterialParameterSet* MakeSpriteMaterial(ParameterSetList& list, const SpriteDrawRequest& request, EffectKey key);
+    /// The one-variant material of MakeTextureMaterial without its texture set.
+    static MaterialParameterSet* MakeOneVariantMaterial(const RenderMaterial* texture, EffectKey key);
 
     // Settings (DrawSubmission.cpp).
     float AmbientBias() const;

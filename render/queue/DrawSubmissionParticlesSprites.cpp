@@ -18,6 +18,8 @@
 #include "render/core/RendererState.h"
 #include "render/core/ViewFog.h"
 #include "render/core/ViewParameters.h"
+#include "render/resources/SharedTextureTable.h"
+#include "render/resources/SpriteMaterial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,8 +201,7 @@ void DrawSubmission::DrawSprite(const SpriteDrawRequest& request, uint32_t targe
     }
     else
     {
-        material = MakeMaterialForTexture(*packet->Get<EPacketComponent_ParameterBlock>(), request.m_frame,
-                                          request.m_materialKey, spriteKey);
+        material = MakeSpriteMaterial(*packet->Get<EPacketComponent_ParameterBlock>(), request, spriteKey);
     }
     SubmitGeometryCopy(*packet, geometry, material);
 }
@@ -263,9 +264,42 @@ MaterialParameterSet* DrawSubmission::MakeMaterialForTexture(ParameterSetList& l
     return MakeTextureMaterial(list, frame, texture, key, textureKey);
 }
 
-MaterialParameterSet* DrawSubmission::MakeTextureMaterial(ParameterSetList& list, uint32_t frame,
+MaterialParameterSet* DrawSubmission::MakeSpriteMaterial(ParameterSetList& list, const SpriteDrawRequest& request,
+                                                         EffectKey key)
+{
+    RendererState* const state = m_services.m_state;
+    const RenderMaterial* const sprite =
+        state != nullptr ? GetSpriteMaterial(*state, SpriteMaterialSource{nullptr, request.m_materialKey}, request.m_frame)
+                         : nullptr;
+    MaterialParameterSet* const material = MakeOneVariantMaterial(sprite, key);
+    if (material == nullptr || sprite == nullptr)
+        return material;
+    uint32_t texture = sprite->m_texture;
+    if (RenderHandle::High(request.m_materialKey) == RenderHandle::kScreenCapture)
+    {
+        const PoolHandle capture = state->GetSharedTextures().GetSlotTexture(ESharedTexture_ScreenCapture);
+        if (capture != kNoHandle)
+            texture = uint32_t(capture);
+    }
+    if (ParameterSet* set = list.NewSet())
+        set->AddTextureHandle(Names::kDiffuseSampler, texture);
+    return material;
+}
+
+MaterialParameterSet* DrawSubmission::MakeTextureMaterial(ParameterSetList& list, uint32_t /*frame*/,
                                                           const RenderMaterial* texture, EffectKey key,
                                                           uint64_t textureKey)
+{
+    // One variant: every frame reads record 0.
+    MaterialParameterSet* const material = MakeOneVariantMaterial(texture, key);
+    if (material == nullptr)
+        return nullptr;
+    if (ParameterSet* set = list.NewSet())
+        set->AddTexture(Names::kDiffuseSampler, textureKey);
+    return material;
+}
+
+MaterialParameterSet* DrawSubmission::MakeOneVariantMaterial(const RenderMaterial* texture, EffectKey key)
 {
     FrameArena& arena = FrameArena::Instance();
     void* const setMemory = arena.Allocate(sizeof(MaterialParameterSet), kMadeMaterialAlignment);
@@ -280,7 +314,6 @@ MaterialParameterSet* DrawSubmission::MakeTextureMaterial(ParameterSetList& list
     material->m_variantCount = 1;
     material->m_passBlocks = blocks;
     MaterialPassBlock& record = blocks[0];
-    (void)frame;   // one variant: every frame reads record 0
     if (texture != nullptr)
     {
         record.m_renderBin = texture->m_renderBin;
@@ -298,7 +331,5 @@ MaterialParameterSet* DrawSubmission::MakeTextureMaterial(ParameterSetList& list
     }
     record.m_sortBin = record.m_renderBin;
     record.m_effectKey = key;
-    if (ParameterSet* set = list.NewSet())
-        set->AddTexture(Names::kDiffuseSampler, textureKey);
     return material;
 }

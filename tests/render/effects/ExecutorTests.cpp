@@ -11,6 +11,8 @@
 #include "render/effects/ResourceRegistry.h"
 #include "render/effects/SpriteEffectInstance.h"
 #include "render/effects/UberExecutor.h"
+#include "render/device/Texture.h"
+#include "platform/null/NullGraphicsObject.h"
 
 #include <string>
 #include <vector>
@@ -309,6 +311,28 @@ TEST_F(ExecutorTest, BindUberEffectBindsTheRecordAndTheSetsByNameOnlyWhenTheyCha
     EXPECT_TRUE(TexturesSet(variant, "g_samDiffuse").empty()) << "an unknown texture key binds nothing";
     EXPECT_EQ(Log().Count(EGraphicsCall_SetEffectValue), 2u);
     EXPECT_EQ(UberExecutor::GetCounters().m_effectChanges, 1u);
+}
+
+TEST_F(ExecutorTest, ASamplerNamedByATexturePoolHandleBindsThatTexture)
+{
+    Effect& variant = RegisterVariant(kVariantMask);
+    TestMaterial material({EffectKey(kVariantMask, EEffectType_Uber)});
+    TextureDesc desc;
+    desc.m_kind = ETextureKind_Image;
+    desc.m_width = 4;
+    desc.m_height = 4;
+    desc.m_format = EFormat_A8R8G8B8;
+    desc.m_levelCount = 1;
+    const PoolHandle texture = Pools().CreateTextureHandle(desc);
+    ASSERT_NE(texture, kNoHandle);
+    RenderPacket* const packet = AllocParameterPacket();
+    packet->Get<EPacketComponent_ParameterBlock>()->NewSet()->AddTextureHandle(NameId("g_samDiffuse"),
+                                                                                uint32_t(texture));
+    std::vector<DrawListEntry> entries = {UberEntry(1, material.m_set, 0, false, packet)};
+    Execute(entries);
+    EXPECT_EQ(TexturesSet(variant, "g_samDiffuse"),
+              std::vector<uint32_t>{GetNullObjectId(Pools().GetTexture(texture)->GetTexture())});
+    Pools().DestroyTexture(texture);
 }
 
 TEST_F(ExecutorTest, DrawKindsPickTheirDrawCall)

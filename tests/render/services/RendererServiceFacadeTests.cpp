@@ -20,6 +20,11 @@
 #include "render/core/RenderView.h"
 #include "render/effects/EffectDefinitions.h"
 #include "render/effects/MaterialParameterSet.h"
+#include "render/effects/NameId.h"
+#include "render/effects/ParameterSet.h"
+#include "render/effects/RenderPacket.h"
+#include "render/core/ScreenCapture.h"
+#include "render/resources/SharedTextureTable.h"
 #include "render/passes/ParticleRecords.h"
 #include "render/queue/DrawListEntry.h"
 #include "render/queue/RenderQueue.h"
@@ -480,3 +485,172 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RenderedParticleTest,
                          testing::Values(ParticleSystemCase{"Sprites", EParticleKind_Sprite, 4, EEffectType_Particle},
                                          ParticleSystemCase{"Lines", EParticleKind_Line, 2, EEffectType_LineParticle}),
                          ParticleCaseName);
+
+namespace
+{
+/// A container with one list of two materials in bins 40 and 41, each with a texture of its own.
+class TwoMaterialContainer final : public RenderContainer
+{
+public:
+    static constexpr uint16_t kId = 0x0124;
+    explicit TwoMaterialContainer(bool animated)
+    {
+        SetId(kId);
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            m_materials[i].m_renderBin = uint8_t(40 + i);
+            m_textures[i] = MakeTexture();
+            m_materials[i].m_texture = uint32_t(m_textures[i]);
+        }
+        m_list.m_flags = animated ? RenderMaterialList::kFlagAnimated : 0;
+        GetRendererState().RegisterContainer(*this);
+    }
+    ~TwoMaterialContainer() override
+    {
+        GetRendererState().UnregisterContainer(*this);
+        for (PoolHandle texture : m_textures)
+            GpuHandlePools::Instance().DestroyTexture(texture);
+    }
+    RenderMaterialList* GetMaterialList(uint32_t index) override { return index == 0 ? &m_list : nullptr; }
+
+    PoolHandle m_textures[2] = {kNoHandle, kNoHandle};
+
+private:
+    static PoolHandle MakeTexture()
+    {
+        TextureDesc desc;
+        desc.m_kind = ETextureKind_Image;
+        desc.m_width = 2;
+        desc.m_height = 2;
+        desc.m_format = EFormat_A8R8G8B8;
+        desc.m_levelCount = 1;
+        return GpuHandlePools::Instance().CreateTextureHandle(desc);
+    }
+
+    RenderMaterial m_materials[2];
+    RenderMaterialList m_list{m_materials, 2};
+};
+
+/// Draws one sprite through the view's shared dynamic vertices with a material key and frame.
+class SpriteHook final : public RenderViewDrawHook
+{
+public:
+    void Draw(RenderView& view, const RenderViewport&, bool) override
+    {
+        SpriteDrawRequest request;
+        request.m_materialKey = m_key;
+        request.m_frame = m_frame;
+        request.m_corners = m_corners;
+        request.m_spriteCount = 1;
+        view.DrawDynamicPrimitive(request);
+    }
+    uint32_t m_key = 0;
+    uint32_t m_frame = 0;
+    SpriteCorner m_corners[SpriteDrawRequest::kCornersPerSprite] = {};
+};
+
+/// The texture a queued draw's parameter sets give its diffuse sampler, as the bin and the
+/// texture pool handle; the value's type tells how it names the texture.
+struct SampledTexture
+{
+    uint32_t m_bin = 0;
+    const ParameterValue* m_value = nullptr;
+};
+
+class SampledTextures final : public DrawRangeExecutor
+{
+public:
+    void ExecuteRange(DrawListEntry* first, DrawListEntry* last) override
+    {
+        for (DrawListEntry* entry = first; entry != last; ++entry)
+        {
+            const RenderPacket* const packet = entry->GetPacket();
+            if (packet == nullptr)
+                continue;
+            SampledTexture sampled{GetSortKeyBin(entry->m_key), nullptr};
+            if (const ParameterSetList* sets = packet->Get<EPacketComponent_ParameterBlock>())
+                for (uint32_t i = 0; i < sets->GetCount(); ++i)
+                    if (const ParameterValue* value = sets->GetSet(i)->Find(NameId("g_samDiffuse")))
+                        sampled.m_value = value;
+            m_sampled.push_back(sampled);
+        }
+    }
+    std::vector<SampledTexture> m_sampled;
+};
+
+enum ESpriteTexture
+{
+    ESpriteTexture_First,
+    ESpriteTexture_Second,
+    ESpriteTexture_White,
+    ESpriteTexture_Capture,
+};
+
+struct SpriteMaterialCase
+{
+    const char* m_name;
+    uint32_t m_key;
+    uint32_t m_frame;
+    bool m_animated;
+    uint32_t m_bin;
+    ESpriteTexture m_texture;
+};
+
+class SpriteMaterialTest : public RenderManagerWithRendererTest, public testing::WithParamInterface<SpriteMaterialCase>
+{
+};
+
+std::string SpriteCaseName(const testing::TestParamInfo<SpriteMaterialCase>& info)
+{
+    return info.param.m_name;
+}
+} // namespace
+
+TEST_P(SpriteMaterialTest, SpritesWithoutAMaterialOfTheirOwnDrawTheTextureOfTheirSpriteMaterial)
+{
+    const SpriteMaterialCase& c = GetParam();
+    ASSERT_NE(m_manager.AddRenderer(), nullptr);
+    RendererServiceFacade& facade = *GetRendererServiceFacade();
+    TwoMaterialContainer container(c.m_animated);
+    ScreenCapture* capture = nullptr;
+    facade.GetScreenCapture(capture, nullptr);
+    ASSERT_NE(capture, nullptr);
+    ASSERT_NE(capture->GetTexture(ScreenCaptureDescriptor{}), nullptr);
+    const SharedTextureTable& shared = GetRendererState().GetSharedTextures();
+
+    SpriteHook hook;
+    hook.m_key = c.m_key;
+    hook.m_frame = c.m_frame;
+    RenderView* view = nullptr;
+    facade.CreateBackBufferView(view, &hook);
+    ASSERT_NE(view, nullptr);
+    SampledTextures sampled;
+    RenderQueue::Instance().SetRangeExecutor(&sampled);
+    facade.RenderFrame();
+    RenderQueue::Instance().SetRangeExecutor(nullptr);
+    facade.DestroyView(view);
+
+    const PoolHandle expected[] = {container.m_textures[0], container.m_textures[1], GetRendererState().GetWhiteTexture(),
+                                   shared.GetSlotTexture(ESharedTexture_ScreenCapture)};
+    ASSERT_NE(expected[c.m_texture], kNoHandle);
+    ASSERT_EQ(sampled.m_sampled.size(), 1u);
+    EXPECT_EQ(sampled.m_sampled[0].m_bin, c.m_bin);
+    const ParameterValue* value = sampled.m_sampled[0].m_value;
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(value->m_type, EParameterValueType_TextureHandle);
+    EXPECT_EQ(PoolHandle(value->m_data.m_textureHandle), expected[c.m_texture]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SpriteMaterialTest,
+    testing::Values(
+        SpriteMaterialCase{"FrameOfAList", TwoMaterialContainer::kId << 16, 1, false, 41, ESpriteTexture_Second},
+        SpriteMaterialCase{"FrameWrapsRoundTheList", TwoMaterialContainer::kId << 16, 2, false, 40,
+                           ESpriteTexture_First},
+        SpriteMaterialCase{"AnimatedListsPlayTheirFirstEntry", TwoMaterialContainer::kId << 16, 1, true, 40,
+                           ESpriteTexture_First},
+        // Material type 47 draws in bin 56, with the white default.
+        SpriteMaterialCase{"BinOnlyHandle", RenderHandle::kDefaultListKey | 47u, 0, false, 56, ESpriteTexture_White},
+        SpriteMaterialCase{"ScreenCapture", ScreenCapture::kHandle, 0, false, RenderHandle::kScreenCaptureBin,
+                           ESpriteTexture_Capture}),
+    SpriteCaseName);
