@@ -247,6 +247,9 @@ void DrawSubmission::SubmitByHandle(const PolygonDrawRequest& request, uint32_t 
     packet->m_effectType = EEffectType_Sprite;
     packet->m_viewIndex = m_submitter.GetViewId();
     packet->m_sortHashSource = 0;
+    // The sprite runs bind the packet's alpha as the draw's opacity: the corners' colours carry
+    // the polygon's own.
+    packet->m_alpha = 1.0f;
     SubstanceBlock& substance = *packet->Get<EPacketComponent_Substance>();
     substance.m_material = material;
     substance.m_handle = request.m_textureHandle;

@@ -636,6 +636,7 @@ TEST_F(DrawSubmissionTest, PolygonsBecomeSwappedTrianglesOfScreenVerticesForTheS
     EXPECT_EQ(packet.m_effectType, uint32_t(EEffectType_Sprite));
     EXPECT_EQ(packet.m_componentMask, PacketComponentBit(EPacketComponent_Substance));
     EXPECT_EQ(packet.Get<EPacketComponent_Substance>()->m_handle, RenderHandle::kDefaultListKey);
+    EXPECT_EQ(packet.m_alpha, 1.0f) << "the sprite runs draw the packet's alpha as the opacity";
     EXPECT_EQ(entries[0].m_material, nullptr);
     m_state.Shutdown();
 }
