@@ -40,16 +40,7 @@ constexpr float kWheelBase = 1.3f;                   ///< from the centre to eac
 constexpr float kTrack = 0.8f;                       ///< from the centre to each wheel's middle
 constexpr float kTileHalfSize = 4.0f;
 
-struct Vertex
-{
-    float m_position[3];
-    float m_normal[3];
-    float m_uv[2];
-    float m_tangent[3];
-    float m_binormal[3];
-    uint32_t m_colour;
-};
-static_assert(sizeof(Vertex) == kStaticStride);
+static_assert(sizeof(ModelStaticVertex) == kStaticStride);
 
 /// Adds a box of six faces, each a strip of four vertices and its own group; answers the first group.
 uint32_t AddBox(ModelBlockSpec& spec, const float centre[3], const float half[3], uint32_t handle)
@@ -66,7 +57,7 @@ uint32_t AddBox(ModelBlockSpec& spec, const float centre[3], const float half[3]
         const uint32_t base = uint32_t(vertices.size() / kStaticStride);
         for (uint32_t corner = 0; corner < kVerticesOfFace; ++corner)
         {
-            Vertex vertex = {};
+            ModelStaticVertex vertex = {};
             const float su = (corner & 1) != 0 ? 1.0f : -1.0f;
             const float sv = (corner & 2) != 0 ? 1.0f : -1.0f;
             for (uint32_t i = 0; i < 3; ++i)

@@ -7,6 +7,18 @@
 #include <string>
 #include <vector>
 
+/// A stored vertex of a static model (60 bytes, the loader's vertex format 4).
+struct ModelStaticVertex
+{
+    float m_position[3];
+    float m_normal[3];
+    float m_uv[2];
+    float m_tangent[3];
+    float m_binormal[3];
+    uint32_t m_colour;
+};
+static_assert(sizeof(ModelStaticVertex) == 60, "a static vertex is 60 bytes");
+
 /// A vertex buffer of a model: its stored vertices and their stride.
 struct ModelVertexBufferSpec
 {

@@ -124,14 +124,6 @@ protected:
         ASSERT_EQ(shot.m_frame.m_rgba.size(), size_t(shot.m_frame.m_width) * shot.m_frame.m_height * 4u);
     }
 };
-
-/// The brightness of the pixel where a world point lands (sum of the components), or -1 off the picture.
-int BrightnessAt(const PresentedFrame& frame, const RenderView& view, const Vector4& point)
-{
-    uint32_t x = 0;
-    uint32_t y = 0;
-    return ProjectToPixel(frame, view, point, x, y) ? PixelBrightness(frame, x, y) : -1;
-}
 } // namespace
 
 TEST_F(DemoOccluderPictureTest, TheBoxBehindTheWallIsNotSubmittedAndThePictureStaysTheSame)

@@ -16,6 +16,18 @@
 #include <string>
 #include <vector>
 
+/// A managed A8R8G8B8 image texture of one level and the given size, as the pools make it.
+inline TextureDesc ImageTextureDesc(uint32_t width, uint32_t height)
+{
+    TextureDesc desc;
+    desc.m_kind = ETextureKind_Image;
+    desc.m_width = width;
+    desc.m_height = height;
+    desc.m_format = EFormat_A8R8G8B8;
+    desc.m_levelCount = 1;
+    return desc;
+}
+
 /// The process's render device made windowed on the null graphics backend, with the GPU handle
 /// pools reserved and every GPU object of the renderer (state cache, pools, rings) on its loss and
 /// reset lists. Everything is released again, and the backend must then hold no objects.

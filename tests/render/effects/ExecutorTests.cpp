@@ -317,13 +317,7 @@ TEST_F(ExecutorTest, ASamplerNamedByATexturePoolHandleBindsThatTexture)
 {
     Effect& variant = RegisterVariant(kVariantMask);
     TestMaterial material({EffectKey(kVariantMask, EEffectType_Uber)});
-    TextureDesc desc;
-    desc.m_kind = ETextureKind_Image;
-    desc.m_width = 4;
-    desc.m_height = 4;
-    desc.m_format = EFormat_A8R8G8B8;
-    desc.m_levelCount = 1;
-    const PoolHandle texture = Pools().CreateTextureHandle(desc);
+    const PoolHandle texture = Pools().CreateTextureHandle(ImageTextureDesc(4, 4));
     ASSERT_NE(texture, kNoHandle);
     RenderPacket* const packet = AllocParameterPacket();
     packet->Get<EPacketComponent_ParameterBlock>()->NewSet()->AddTextureHandle(NameId("g_samDiffuse"),

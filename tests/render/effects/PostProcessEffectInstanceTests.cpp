@@ -35,15 +35,7 @@ protected:
                                {"g_Texture3", ETestParameter_Texture}});
         EXPECT_EQ(m_instance.Attach(m_effect.get(), false), kDeviceOk);
         for (PoolHandle& texture : m_textures)
-        {
-            TextureDesc desc;
-            desc.m_kind = ETextureKind_Image;
-            desc.m_width = 4;
-            desc.m_height = 4;
-            desc.m_format = EFormat_A8R8G8B8;
-            desc.m_levelCount = 1;
-            texture = Pools().CreateTextureHandle(desc);
-        }
+            texture = Pools().CreateTextureHandle(ImageTextureDesc(4, 4));
         // A known material state the passes' states all differ from.
         RenderStateCache& cache = RenderStateCache::Instance();
         cache.SetRenderBin(1);

@@ -28,19 +28,6 @@ constexpr int kWindowEdge = 128;
 constexpr uint32_t kShadowList = 5;
 constexpr uint32_t kShadowListMask = 0x20;
 
-/// A static vertex (vertex format 4) of the shadow mesh: position and normal are what the shadow
-/// effect reads.
-struct MeshVertex
-{
-    float m_position[3];
-    float m_normal[3];
-    float m_uv[2];
-    float m_tangent[3];
-    float m_binormal[3];
-    uint32_t m_colour;
-};
-static_assert(sizeof(MeshVertex) == 60);
-
 using Point = std::array<float, 3>;
 
 /// One side of the box: its outward normal and its corners counter-clockwise seen from outside.
@@ -75,10 +62,11 @@ std::array<Side, 6> BoxSides(float h)
 void AddQuad(ModelBlockSpec& spec, const std::array<Point, 4>& corners, const std::array<Point, 4>& normals)
 {
     std::vector<uint8_t>& bytes = spec.m_vertexBuffers[0].m_vertices;
-    const uint32_t base = uint32_t(bytes.size() / sizeof(MeshVertex));
+    const uint32_t base = uint32_t(bytes.size() / sizeof(ModelStaticVertex));
     for (int c = 0; c < 4; ++c)
     {
-        MeshVertex vertex{};
+        // The shadow effect reads the position and the normal.
+        ModelStaticVertex vertex{};
         std::memcpy(vertex.m_position, corners[c].data(), sizeof(vertex.m_position));
         std::memcpy(vertex.m_normal, normals[c].data(), sizeof(vertex.m_normal));
         vertex.m_colour = 0xFFFFFFFFu;
@@ -167,13 +155,6 @@ protected:
         ASSERT_TRUE(container.Load(block.data(), uint32_t(block.size()), true, 0, -1, -1));
     }
 };
-
-int BrightnessAt(const PresentedFrame& frame, const RenderView& view, const Vector4& point)
-{
-    uint32_t x = 0;
-    uint32_t y = 0;
-    return ProjectToPixel(frame, view, point, x, y) ? PixelBrightness(frame, x, y) : -1;
-}
 } // namespace
 
 TEST_F(ShadowPictureTest, TheBoxsShadowOnTheGroundIsDarkerThanTheLitGroundBesideIt)

@@ -32,6 +32,7 @@
 #include "render/resources/BuilderContainer.h"
 #include "render/resources/SpoolableRenderResource.h"
 #include "render/services/DrawRequest.h"
+#include "tests/render/device/HandlePoolsTestDevice.h"
 #include "tests/support/ManualClockScope.h"
 #include "tests/support/NullPlatformScope.h"
 
@@ -383,7 +384,8 @@ struct PublishedMaterial
     MaterialParameterSet m_set;
 };
 
-/// What the queue executed of a frame: every entry with the pass it ran in.
+/// What the queue executed of a frame: every entry with the pass it ran in and the texture its
+/// parameter sets give the diffuse sampler (null when they give none).
 class ExecutedEntries final : public DrawRangeExecutor
 {
 public:
@@ -393,13 +395,23 @@ public:
         uint32_t m_bin;
         uint32_t m_primitives;
         const MaterialParameterSet* m_material;
+        const ParameterValue* m_diffuse;
     };
     void ExecuteRange(DrawListEntry* first, DrawListEntry* last) override
     {
         for (DrawListEntry* entry = first; entry != last; ++entry)
-            if (!entry->IsMarker())
-                m_entries.push_back({RenderQueue::Instance().GetCurrentPass(), GetSortKeyBin(entry->m_key),
-                                     entry->GetGeometry()->m_primitiveCount, entry->m_material});
+        {
+            const RenderPacket* const packet = entry->GetPacket();
+            if (packet == nullptr)
+                continue;
+            const ParameterValue* diffuse = nullptr;
+            if (const ParameterSetList* sets = packet->Get<EPacketComponent_ParameterBlock>())
+                for (uint32_t i = 0; i < sets->GetCount(); ++i)
+                    if (const ParameterValue* value = sets->GetSet(i)->Find(NameId("g_samDiffuse")))
+                        diffuse = value;
+            m_entries.push_back({RenderQueue::Instance().GetCurrentPass(), GetSortKeyBin(entry->m_key),
+                                 entry->GetGeometry()->m_primitiveCount, entry->m_material, diffuse});
+        }
     }
     std::vector<Executed> m_entries;
 };
@@ -516,16 +528,7 @@ public:
     PoolHandle m_textures[2] = {kNoHandle, kNoHandle};
 
 private:
-    static PoolHandle MakeTexture()
-    {
-        TextureDesc desc;
-        desc.m_kind = ETextureKind_Image;
-        desc.m_width = 2;
-        desc.m_height = 2;
-        desc.m_format = EFormat_A8R8G8B8;
-        desc.m_levelCount = 1;
-        return GpuHandlePools::Instance().CreateTextureHandle(desc);
-    }
+    static PoolHandle MakeTexture() { return GpuHandlePools::Instance().CreateTextureHandle(ImageTextureDesc(2, 2)); }
 
     RenderMaterial m_materials[2];
     RenderMaterialList m_list{m_materials, 2};
@@ -547,35 +550,6 @@ public:
     uint32_t m_key = 0;
     uint32_t m_frame = 0;
     SpriteCorner m_corners[SpriteDrawRequest::kCornersPerSprite] = {};
-};
-
-/// The texture a queued draw's parameter sets give its diffuse sampler, as the bin and the
-/// texture pool handle; the value's type tells how it names the texture.
-struct SampledTexture
-{
-    uint32_t m_bin = 0;
-    const ParameterValue* m_value = nullptr;
-};
-
-class SampledTextures final : public DrawRangeExecutor
-{
-public:
-    void ExecuteRange(DrawListEntry* first, DrawListEntry* last) override
-    {
-        for (DrawListEntry* entry = first; entry != last; ++entry)
-        {
-            const RenderPacket* const packet = entry->GetPacket();
-            if (packet == nullptr)
-                continue;
-            SampledTexture sampled{GetSortKeyBin(entry->m_key), nullptr};
-            if (const ParameterSetList* sets = packet->Get<EPacketComponent_ParameterBlock>())
-                for (uint32_t i = 0; i < sets->GetCount(); ++i)
-                    if (const ParameterValue* value = sets->GetSet(i)->Find(NameId("g_samDiffuse")))
-                        sampled.m_value = value;
-            m_sampled.push_back(sampled);
-        }
-    }
-    std::vector<SampledTexture> m_sampled;
 };
 
 enum ESpriteTexture
@@ -624,8 +598,8 @@ TEST_P(SpriteMaterialTest, SpritesWithoutAMaterialOfTheirOwnDrawTheTextureOfThei
     RenderView* view = nullptr;
     facade.CreateBackBufferView(view, &hook);
     ASSERT_NE(view, nullptr);
-    SampledTextures sampled;
-    RenderQueue::Instance().SetRangeExecutor(&sampled);
+    ExecutedEntries executed;
+    RenderQueue::Instance().SetRangeExecutor(&executed);
     facade.RenderFrame();
     RenderQueue::Instance().SetRangeExecutor(nullptr);
     facade.DestroyView(view);
@@ -633,9 +607,9 @@ TEST_P(SpriteMaterialTest, SpritesWithoutAMaterialOfTheirOwnDrawTheTextureOfThei
     const PoolHandle expected[] = {container.m_textures[0], container.m_textures[1], GetRendererState().GetWhiteTexture(),
                                    shared.GetSlotTexture(ESharedTexture_ScreenCapture)};
     ASSERT_NE(expected[c.m_texture], kNoHandle);
-    ASSERT_EQ(sampled.m_sampled.size(), 1u);
-    EXPECT_EQ(sampled.m_sampled[0].m_bin, c.m_bin);
-    const ParameterValue* value = sampled.m_sampled[0].m_value;
+    ASSERT_EQ(executed.m_entries.size(), 1u);
+    EXPECT_EQ(executed.m_entries[0].m_bin, c.m_bin);
+    const ParameterValue* value = executed.m_entries[0].m_diffuse;
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->m_type, EParameterValueType_TextureHandle);
     EXPECT_EQ(PoolHandle(value->m_data.m_textureHandle), expected[c.m_texture]);

@@ -107,6 +107,13 @@ bool ProjectToPixel(const PresentedFrame& frame, const RenderView& view, const V
     return true;
 }
 
+int BrightnessAt(const PresentedFrame& frame, const RenderView& view, const Vector4& point)
+{
+    uint32_t x = 0;
+    uint32_t y = 0;
+    return ProjectToPixel(frame, view, point, x, y) ? PixelBrightness(frame, x, y) : -1;
+}
+
 void RendererPictureTest::LoadDemoBox(ModelContainer& box, int32_t containerId)
 {
     std::string error;

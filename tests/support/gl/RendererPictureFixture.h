@@ -95,3 +95,5 @@ int PixelBrightness(const PresentedFrame& frame, uint32_t x, uint32_t y);
 /// The pixel of the picture where a world point lands through the view; false off the picture.
 bool ProjectToPixel(const PresentedFrame& frame, const RenderView& view, const Vector4& point, uint32_t& x,
                     uint32_t& y);
+/// The brightness of the pixel where a world point lands (sum of the components), or -1 off the picture.
+int BrightnessAt(const PresentedFrame& frame, const RenderView& view, const Vector4& point);
