@@ -384,14 +384,13 @@ struct PublishedMaterial
     MaterialParameterSet m_set;
 };
 
-/// What the queue executed of a frame: every entry with the pass it ran in and the texture its
-/// parameter sets give the diffuse sampler (null when they give none).
+/// What the queue executed of a frame: every entry's bin, primitives and material, and the texture
+/// its parameter sets give the diffuse sampler (null when they give none).
 class ExecutedEntries final : public DrawRangeExecutor
 {
 public:
     struct Executed
     {
-        uint32_t m_pass;
         uint32_t m_bin;
         uint32_t m_primitives;
         const MaterialParameterSet* m_material;
@@ -409,12 +408,29 @@ public:
                 for (uint32_t i = 0; i < sets->GetCount(); ++i)
                     if (const ParameterValue* value = sets->GetSet(i)->Find(NameId("g_samDiffuse")))
                         diffuse = value;
-            m_entries.push_back({RenderQueue::Instance().GetCurrentPass(), GetSortKeyBin(entry->m_key),
-                                 entry->GetGeometry()->m_primitiveCount, entry->m_material, diffuse});
+            m_entries.push_back(
+                {GetSortKeyBin(entry->m_key), entry->GetGeometry()->m_primitiveCount, entry->m_material, diffuse});
         }
     }
     std::vector<Executed> m_entries;
 };
+
+/// Renders one frame of the facade's renderer, recording what the queue executes.
+std::vector<ExecutedEntries::Executed> RenderRecordedFrame(RendererServiceFacade& facade)
+{
+    ExecutedEntries executed;
+    RenderQueue::Instance().SetRangeExecutor(&executed);
+    facade.RenderFrame();
+    RenderQueue::Instance().SetRangeExecutor(nullptr);
+    return executed.m_entries;
+}
+
+/// A parameterised case's name: its own.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.m_name;
+}
 
 /// Draws one particle system's range with the material registered with it.
 class ParticleHook final : public RenderViewDrawHook
@@ -442,10 +458,6 @@ class RenderedParticleTest : public RenderManagerWithRendererTest, public testin
 {
 };
 
-std::string ParticleCaseName(const testing::TestParamInfo<ParticleSystemCase>& info)
-{
-    return info.param.m_name;
-}
 } // namespace
 
 TEST_P(RenderedParticleTest, AParticleSystemsRangeInItsBuilderContainerIsDrawnWithItsRegisteredMaterial)
@@ -478,15 +490,12 @@ TEST_P(RenderedParticleTest, AParticleSystemsRangeInItsBuilderContainerIsDrawnWi
     RenderView* view = nullptr;
     facade.CreateBackBufferView(view, &hook);
     ASSERT_NE(view, nullptr);
-    ExecutedEntries executed;
-    RenderQueue::Instance().SetRangeExecutor(&executed);
-    facade.RenderFrame();
-    RenderQueue::Instance().SetRangeExecutor(nullptr);
+    const std::vector<ExecutedEntries::Executed> executed = RenderRecordedFrame(facade);
 
-    ASSERT_EQ(executed.m_entries.size(), 1u);
-    EXPECT_EQ(executed.m_entries[0].m_bin, kBin);
-    EXPECT_EQ(executed.m_entries[0].m_primitives, c.m_primitives);
-    EXPECT_EQ(executed.m_entries[0].m_material, &material.m_set);
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].m_bin, kBin);
+    EXPECT_EQ(executed[0].m_primitives, c.m_primitives);
+    EXPECT_EQ(executed[0].m_material, &material.m_set);
     EXPECT_EQ(material.m_set.GetPassBlock(0, 0)->m_effectKey, PlainEffectKey(c.m_effect));
 
     facade.DestroyView(view);
@@ -496,7 +505,7 @@ TEST_P(RenderedParticleTest, AParticleSystemsRangeInItsBuilderContainerIsDrawnWi
 INSTANTIATE_TEST_SUITE_P(Kinds, RenderedParticleTest,
                          testing::Values(ParticleSystemCase{"Sprites", EParticleKind_Sprite, 4, EEffectType_Particle},
                                          ParticleSystemCase{"Lines", EParticleKind_Line, 2, EEffectType_LineParticle}),
-                         ParticleCaseName);
+                         CaseName<ParticleSystemCase>);
 
 namespace
 {
@@ -574,10 +583,6 @@ class SpriteMaterialTest : public RenderManagerWithRendererTest, public testing:
 {
 };
 
-std::string SpriteCaseName(const testing::TestParamInfo<SpriteMaterialCase>& info)
-{
-    return info.param.m_name;
-}
 } // namespace
 
 TEST_P(SpriteMaterialTest, SpritesWithoutAMaterialOfTheirOwnDrawTheTextureOfTheirSpriteMaterial)
@@ -598,18 +603,15 @@ TEST_P(SpriteMaterialTest, SpritesWithoutAMaterialOfTheirOwnDrawTheTextureOfThei
     RenderView* view = nullptr;
     facade.CreateBackBufferView(view, &hook);
     ASSERT_NE(view, nullptr);
-    ExecutedEntries executed;
-    RenderQueue::Instance().SetRangeExecutor(&executed);
-    facade.RenderFrame();
-    RenderQueue::Instance().SetRangeExecutor(nullptr);
+    const std::vector<ExecutedEntries::Executed> executed = RenderRecordedFrame(facade);
     facade.DestroyView(view);
 
     const PoolHandle expected[] = {container.m_textures[0], container.m_textures[1], GetRendererState().GetWhiteTexture(),
                                    shared.GetSlotTexture(ESharedTexture_ScreenCapture)};
     ASSERT_NE(expected[c.m_texture], kNoHandle);
-    ASSERT_EQ(executed.m_entries.size(), 1u);
-    EXPECT_EQ(executed.m_entries[0].m_bin, c.m_bin);
-    const ParameterValue* value = executed.m_entries[0].m_diffuse;
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].m_bin, c.m_bin);
+    const ParameterValue* value = executed[0].m_diffuse;
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->m_type, EParameterValueType_TextureHandle);
     EXPECT_EQ(PoolHandle(value->m_data.m_textureHandle), expected[c.m_texture]);
@@ -627,4 +629,4 @@ INSTANTIATE_TEST_SUITE_P(
         SpriteMaterialCase{"BinOnlyHandle", RenderHandle::kDefaultListKey | 47u, 0, false, 56, ESpriteTexture_White},
         SpriteMaterialCase{"ScreenCapture", ScreenCapture::kHandle, 0, false, RenderHandle::kScreenCaptureBin,
                            ESpriteTexture_Capture}),
-    SpriteCaseName);
+    CaseName<SpriteMaterialCase>);
