@@ -95,10 +95,23 @@ bool DemoSceneView::LoadModels()
 
 bool DemoSceneView::Start(RendererServiceFacade& renderer, const DemoScene& scene)
 {
+    return Prepare(renderer, scene, nullptr);
+}
+
+bool DemoSceneView::Attach(RendererServiceFacade& renderer, const DemoScene& scene, RenderView& view)
+{
+    return Prepare(renderer, scene, &view);
+}
+
+bool DemoSceneView::Prepare(RendererServiceFacade& renderer, const DemoScene& scene, RenderView* view)
+{
     Stop();
     m_scene = &scene;
     const bool loaded = m_archive.OpenStreamed(kModelArchivePath) && LoadModels();
-    if (!loaded || renderer.CreateBackBufferView(m_view, this) == nullptr)
+    m_ownsView = view == nullptr;
+    if (view != nullptr)
+        m_view = view;
+    if (!loaded || (m_ownsView && renderer.CreateBackBufferView(m_view, this) == nullptr))
     {
         Stop();
         return false;
@@ -117,9 +130,10 @@ void DemoSceneView::Stop()
     m_text.Stop();
     m_occluders.Stop();
     m_decals.Stop();
-    if (m_renderer != nullptr && m_view != nullptr)
+    if (m_renderer != nullptr && m_view != nullptr && m_ownsView)
         m_renderer->DestroyView(m_view);
     m_view = nullptr;
+    m_ownsView = false;
     m_renderer = nullptr;
     for (LoadedModel& model : m_models)
     {
@@ -170,6 +184,11 @@ void DemoSceneView::Draw(RenderView& view, const RenderViewport& viewport, bool)
         view.SetAspect(float(viewport.m_width) / float(viewport.m_height));
     view.SetFieldOfView(kFieldOfView);
     view.SetCamera(CameraFrame());
+    DrawScene(view);
+}
+
+void DemoSceneView::DrawScene(RenderView& view)
+{
     view.SetLightingLock(0);
     view.SetAmbientColour(kAmbientColour);
     view.SetDirectionalLight(ViewLight{kSunDirection, kSunColour}, nullptr);

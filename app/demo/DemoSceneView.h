@@ -51,7 +51,10 @@ public:
     /// Loads the models and makes the view; false when the renderer has no device or the models
     /// cannot be read (nothing is left made then).
     bool Start(RendererServiceFacade& renderer, const DemoScene& scene);
-    /// Takes the view and the models away again; safe to call twice.
+    /// Loads the models and draws into `view`, which another owner made and keeps (the game's main
+    /// view); false as Start.
+    bool Attach(RendererServiceFacade& renderer, const DemoScene& scene, RenderView& view);
+    /// Takes the view (when it made it) and the models away again; safe to call twice.
     void Stop();
 
     /// The camera-to-world frame the view keeps: above and behind the crates, looking at them.
@@ -59,7 +62,10 @@ public:
     /// The world matrix that puts the unit demo box (standing on its base) in a crate's place.
     static Matrix44 CrateMatrix(const Matrix44& crate, const Vector4& halfExtents);
 
+    /// Places the fixed camera, then draws the scene.
     void Draw(RenderView& view, const RenderViewport& viewport, bool firstView) override;
+    /// Draws the scene into a view whose camera is placed: light, fog, the models, marks, glow, text.
+    void DrawScene(RenderView& view);
 
     RenderView* GetView() const { return m_view; }
     const DemoText& GetText() const { return m_text; }
@@ -76,11 +82,14 @@ private:
 
     /// Reads the archive's entries and loads the three models; false when one is missing or refused.
     bool LoadModels();
+    /// Start and Attach: loads the models and prepares the view; with `view` null it makes one.
+    bool Prepare(RendererServiceFacade& renderer, const DemoScene& scene, RenderView* view);
     static void DrawModel(RenderView& view, const Matrix44& world, int32_t containerId, uint32_t submodel);
 
     RendererServiceFacade* m_renderer = nullptr;
     const DemoScene* m_scene = nullptr;
     RenderView* m_view = nullptr;
+    bool m_ownsView = false;
     ChunkArchive m_archive;
     LoadedModel m_models[kModelCount];
     DemoText m_text;   ///< the localised line drawn over the scene

@@ -4,34 +4,42 @@
 #include "app/demo/DemoSceneView.h"
 #include "core/app/GameState.h"
 #include "core/app/SessionTickerOwner.h"
-#include "physics/world/PhysicsWorldService.h"
 
-/// The state that runs play (service 148, the session controller) while the demo scene is all
-/// there is to play: entering it hides the loading screen and starts the demo scene's physics
-/// world and view; every game tick in play steps the scene; leaving play stops it. Temporary: the
-/// session controller with the world step and the game world replaces it.
+#include <cstdint>
+
+class PhysicsWorldService;
+
+/// The state that runs play (service 148, the session controller) at its least behaviour: entering
+/// it hides the loading screen, makes the physics world (service 35, which holds the demo scene
+/// until the level loader makes the level's world) and creates and starts the game world; every
+/// game tick in play is one world step, which runs the game world's update while the spooler has
+/// the required data; leaving play ends the game world and takes the demo world away. The demo
+/// scene's view is drawn over the world until the world's own drawing replaces it.
 class DemoSessionController final : public GameState, public SessionTickerOwner
 {
 public:
-    /// The game tick, seconds: the world is stepped once per tick.
+    /// The world step, seconds.
     static constexpr float kTickSeconds = 1.0f / 120.0f;
 
     void Enter() override;
     void Update() override;
     void Exit() override;
 
-    /// The demo has no world step of its own yet: its scene steps with the game tick.
+    /// The demo has no ticker of world steps of its own yet: a world step runs with each game tick.
     void AdvanceSessionTicker(int64_t step) override;
 
     const DemoScene& GetScene() const { return m_scene; }
     const DemoSceneView& GetSceneView() const { return m_sceneView; }
     /// Performance-counter ticks the main Ticker advanced play by.
     int64_t GetAdvancedTicks() const { return m_advancedTicks; }
+    /// World steps in which the game world updated.
+    int32_t GetWorldSteps() const { return m_worldSteps; }
 
 private:
-    PhysicsWorldService m_physics;
     DemoScene m_scene;
     DemoSceneView m_sceneView;
     bool m_sceneReady = false;
+    bool m_madePhysics = false;
     int64_t m_advancedTicks = 0;
+    int32_t m_worldSteps = 0;
 };

@@ -1,5 +1,6 @@
 #include "core/app/ViewportUpdater.h"
 
+#include "core/app/ViewportFractions.h"
 #include "core/time/EventDispatcher.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/platform/PlatformService.h"
@@ -53,10 +54,27 @@ void ViewportUpdater::PlaceView()
     ScreenViewRenderer* renderer = ScreenViewRenderer::Get();
     if (renderer == nullptr || m_view == nullptr)
         return;
+    renderer->SetViewportOrigin(m_view, 0.0f, GetViewportTopFraction());
+    renderer->SetViewportSize(m_view, 1.0f, GetViewportHeightFraction());
+}
+
+namespace
+{
+bool IsFullHeight()
+{
     const PlatformService* platform = PlatformService::Get();
-    const bool wide = platform != nullptr && platform->GetDisplayAspect() == EDisplayAspect_SixteenByNine;
-    renderer->SetViewportOrigin(m_view, 0.0f, wide ? 0.0f : kLetterboxTop);
-    renderer->SetViewportSize(m_view, 1.0f, wide ? 1.0f : kLetterboxHeight);
+    return platform != nullptr && platform->GetDisplayAspect() == EDisplayAspect_SixteenByNine;
+}
+} // namespace
+
+float GetViewportTopFraction()
+{
+    return IsFullHeight() ? 0.0f : ViewportUpdater::kLetterboxTop;
+}
+
+float GetViewportHeightFraction()
+{
+    return IsFullHeight() ? 1.0f : ViewportUpdater::kLetterboxHeight;
 }
 
 void ViewportUpdater::Draw(RenderView* view)

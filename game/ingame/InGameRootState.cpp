@@ -13,9 +13,9 @@
 #include "game/flow/GameFlowStates.h"
 #include "game/flow/NextStateReceivers.h"
 #include "game/ingame/LeaveLevelState.h"
-#include "game/standins/GameSession.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/LevelList.h"
+#include "world/GameSession.h"
 
 #include <cstring>
 #include <strings.h>
@@ -55,7 +55,10 @@ void InGameRootState::Enter()
     StoreCreatedService<SubtitlePlayer>(EService_SubtitlePlayer);
     StoreCreatedService<FmvLauncher>(EService_FmvLauncher);
     if (GameSession* session = StoreCreatedService<GameSession>(EService_GameSession))
-        session->Start(*this);
+    {
+        GameSession* started = nullptr;
+        session->Start(started);
+    }
     if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
         m_subscribed = events->Subscribe(this);
     CompositeGameState::Enter();

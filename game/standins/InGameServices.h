@@ -17,6 +17,10 @@ class CameraEffectManager
 public:
     virtual ~CameraEffectManager() = default;
     virtual void Start() {}
+    /// Starts a fade to `colour` (r, g, b, a) over `seconds`.
+    virtual void AddFadeEffect(const float* /*colour4*/, float /*seconds*/) {}
+    /// Told whether the world is shown in the main view.
+    virtual void SetVisualsShown(bool /*shown*/) {}
 };
 
 /// The subtitles of films and speech. Service 131.
@@ -69,6 +73,8 @@ public:
     virtual void StopAll() = 0;
     /// Finishes the sound-bank requests made while the level started.
     virtual void FlushBankRequests() = 0;
+    /// One world step of the game's sounds.
+    virtual void Update(int /*flag*/) {}
 };
 
 /// The HUD items of the level, as the game flow calls them.
@@ -92,4 +98,8 @@ public:
     virtual void ChangeHudScreenVisibility(bool visible) = 0;
     /// The HUD item set, or null while the level has none.
     virtual HudItemSet* GetHudItemSet() = 0;
+    /// A stretch of play starts (reset, then start) and ends (stop).
+    virtual void Reset() {}
+    virtual void Start() {}
+    virtual void Stop() {}
 };

@@ -11,6 +11,12 @@ public:
     static MissionProgressTree* Get();
     /// Marks the missions of the level being started.
     virtual void MarkLevelMissions() {}
+    /// Builds the tree from the player profile.
+    virtual void Build() {}
+    /// One world step of the tree.
+    virtual void Update() {}
+    /// Clears the tree and lets its pool go at the end of play.
+    virtual void Clear() {}
 };
 
 /// Makes the tree (a second call keeps the first one).

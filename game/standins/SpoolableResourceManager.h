@@ -57,6 +57,15 @@ public:
     virtual void SetPackageFile(int kind, const char* name);
     /// Starts the shut-down: the status becomes ShuttingDown.
     virtual void BeginShutdown();
+    /// Shuts the package of one kind down at the end of play.
+    virtual void ShutdownPackage(int /*kind*/) {}
+    /// The ambient ids of a kind with their flag bytes; the count (none at the least behaviour).
+    virtual int32_t GetAmbientIds(int /*kind*/, const uint16_t*& ids, const uint8_t*& flags) const
+    {
+        ids = nullptr;
+        flags = nullptr;
+        return 0;
+    }
 
     SpoolKindOwner* GetKindOwner(int kind) const;
     const char* GetPackageFile(int kind) const;

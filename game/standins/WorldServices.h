@@ -2,6 +2,10 @@
 
 #include "game/standins/SpoolKindOwner.h"
 
+#include <cstdint>
+
+class RenderView;
+
 // The world services the level states make and call, at their least behaviour. Their full
 // behaviour comes with the level loader, the streaming focus, the character roster and the
 // vehicle system.
@@ -38,18 +42,27 @@ public:
         m_hasViewer = true;
     }
     bool HasViewer() const { return m_hasViewer; }
+    /// The per-step move of the main viewer to what it follows.
+    virtual void Update() {}
+    /// Makes the main viewer follow the player object (null: nothing).
+    virtual void FollowPlayer(const void* player) { m_followed = player; }
+    const void* GetFollowed() const { return m_followed; }
     float GetExtent(int i) const { return m_extents[i]; }
 
 private:
     float m_extents[4] = {};
     bool m_hasViewer = false;
+    const void* m_followed = nullptr;
 };
 
-/// The character models of the level and the player's. Service 115.
-class CharacterModelRoster
+/// The character models of the level and the player's; the owner of the Character kind.
+/// Service 115.
+class CharacterModelRoster : public SpoolKindOwner
 {
 public:
-    virtual ~CharacterModelRoster() = default;
+    ~CharacterModelRoster() override = default;
+    /// One world step of the roster.
+    virtual void Update() {}
     /// Marks which models the character spool package holds.
     virtual void MarkPackageModels() {}
     virtual void SetEra(int era) { m_era = era; }
@@ -67,4 +80,11 @@ class VehicleSystem : public SpoolKindOwner
 {
 public:
     virtual void Reset() {}
+    /// True when the model is kept for a vehicle that must not come from ambient traffic.
+    virtual bool IsModelReserved(uint32_t /*modelId*/) const { return false; }
+    /// Before physics: each vehicle applies its controls.
+    virtual void Step() {}
+    /// After physics: each vehicle reads its body back.
+    virtual void RefreshAll() {}
+    virtual void Draw(RenderView&) {}
 };

@@ -37,6 +37,8 @@ bool RendererServiceFacade::CreateDevice()
 
 void RendererServiceFacade::RenderFrame()
 {
+    for (const auto& [id, source] : m_boundParameters)
+        SetRenderParameter(id, source);
     m_renderer->RenderFrame();
 }
 
@@ -225,6 +227,22 @@ void RendererServiceFacade::SetShaderTime(float seconds)
 void RendererServiceFacade::SetRenderParameter(int32_t id, const void* value)
 {
     GetRenderParameterBlock().SetRenderParameter(id, value);
+}
+
+void RendererServiceFacade::BindParameter(int32_t id, const void* source)
+{
+    if (GetRenderParameterKind(id) == ERenderParameterKind_None)
+        return;
+    if (source == nullptr)
+        m_boundParameters.erase(id);
+    else
+        m_boundParameters[id] = source;
+}
+
+const void* RendererServiceFacade::GetBoundParameter(int32_t id) const
+{
+    const auto found = m_boundParameters.find(id);
+    return found != m_boundParameters.end() ? found->second : nullptr;
 }
 
 int32_t RendererServiceFacade::GetCount() const

@@ -87,6 +87,12 @@ public:
     void SetShaderTime(float seconds);
     /// Stores a typed render parameter; unknown numbers (0 among them) are ignored.
     void SetRenderParameter(int32_t id, const void* value);
+    /// Binds a render parameter to a value the caller keeps (read as the parameter's kind: one
+    /// float, or four for a colour): the parameter takes the value again at the start of every
+    /// frame. Null unbinds; unknown numbers are ignored. The value must outlive the binding.
+    void BindParameter(int32_t id, const void* source);
+    /// The value bound to a parameter, or null.
+    const void* GetBoundParameter(int32_t id) const;
 
     // ---- Named settings ----------------------------------------------------------------------
     int32_t GetCount() const override;
@@ -104,6 +110,8 @@ private:
     Renderer* m_renderer;
     /// The draw hooks of the framework's screen views, by view.
     std::map<RenderView*, std::unique_ptr<ScreenViewHook>> m_screenHooks;
+    /// The bound render parameters, by parameter number.
+    std::map<int32_t, const void*> m_boundParameters;
 };
 
 /// Service 4 as the facade, or null when the slot is empty or holds another renderer.

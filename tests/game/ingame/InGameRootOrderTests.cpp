@@ -1,5 +1,5 @@
 #include "game/ingame/InGameRootState.h"
-#include "game/standins/GameSession.h"
+#include "world/GameSession.h"
 #include "game/standins/InGameServices.h"
 #include "tests/game/GameFlowFixture.h"
 

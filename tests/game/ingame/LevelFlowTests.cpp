@@ -3,7 +3,7 @@
 #include "game/ingame/InGameRootState.h"
 #include "game/ingame/LeaveLevelState.h"
 #include "game/ingame/LevelStates.h"
-#include "game/standins/GameSession.h"
+#include "world/GameSession.h"
 #include "game/standins/InGameServices.h"
 #include "tests/game/GameFlowFixture.h"
 

@@ -1,0 +1,103 @@
+#include "world/GameSession.h"
+
+#include "core/app/GameClock.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "game/standins/MissionProgressTree.h"
+#include "game/standins/SpoolableResourceManager.h"
+#include "game/standins/WorldServices.h"
+#include "render/services/DynamicBufferTable.h"
+#include "world/ServiceTeardown.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/seams/SimulationSeams.h"
+#include "world/seams/VehicleAudioSeams.h"
+
+namespace
+{
+/// The mood file the time of day starts with until the level list names each level's.
+constexpr const char* kNoMoodFile = "";
+
+/// Makes the service at the number unless the slot already holds one (which is kept: making a
+/// second would lose the first).
+template <typename T>
+T* CreateSessionService(int serviceNumber)
+{
+    if (ServiceTable[serviceNumber] != nullptr)
+        return GetService<T>(serviceNumber);
+    return StoreCreatedService<T>(serviceNumber);
+}
+
+void BindKind(SpoolableResourceManager* spooler, int kind, SpoolKindOwner* owner)
+{
+    if (spooler != nullptr)
+        spooler->SetKindOwner(kind, owner);
+}
+} // namespace
+
+void GameSession::Start(GameSession*& self)
+{
+    self = this;
+    if (AnimationSystem* animation = CreateSessionService<AnimationSystem>(EWorldService_AnimationSystem))
+        animation->Initialise();
+    auto* const roster = CreateSessionService<CharacterModelRoster>(EService_CharacterModelRoster);
+    auto* const audioOwner = CreateSessionService<AudioSpoolOwner>(EWorldService_AudioSpoolOwner);
+    auto* const textOwner = CreateSessionService<LocalisationSpoolOwner>(EWorldService_LocalisationSpoolOwner);
+    auto* const missions = CreateSessionService<MissionSystem>(EWorldService_MissionSystem);
+    if (ActiveEntitySet* entities = CreateSessionService<ActiveEntitySet>(EWorldService_ActiveEntitySet))
+        entities->Initialise();
+    CreateSessionService<DynamicBufferTable>(EService_DynamicBufferTable);
+    if (GameClock* clock = CreateSessionService<GameClock>(EService_GameClock))
+    {
+        clock->m_interpolationFraction = 0.0f;
+        clock->m_worldTickCount = 0;
+    }
+    auto* const spooler = CreateSessionService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+
+    // The owners are bound before the streaming focus and the level loader exist, so the first
+    // requests already find them.
+    BindKind(spooler, EResourceKind_Animation,
+             GetService<AnimationClipSetManager>(EWorldService_AnimationClipSetManager));
+    BindKind(spooler, EResourceKind_Character, roster);
+    BindKind(spooler, EResourceKind_Mission, missions != nullptr ? missions->GetSpoolKindOwner() : nullptr);
+    BindKind(spooler, EResourceKind_Audio, audioOwner);
+    BindKind(spooler, EResourceKind_Localisation, textOwner);
+
+    CreateSessionService<StreamingFocus>(EService_StreamingFocus);
+    CreateSessionService<LevelLoader>(EService_LevelLoader);
+    if (TimeOfDay* time = CreateSessionService<TimeOfDay>(EWorldService_TimeOfDay))
+        time->Start(kNoMoodFile);
+    if (MissionProgressTree* tree = MissionProgressTree::Get())
+        tree->Build();
+}
+
+GameSession::~GameSession()
+{
+    TearDownService<TimeOfDay>(EWorldService_TimeOfDay);
+
+    auto* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+    BindKind(spooler, EResourceKind_Vehicle, nullptr);
+    TearDownService<VehicleSystem>(EService_VehicleSystem);
+    TearDownService<LevelLoader>(EService_LevelLoader);
+    for (const int kind : {EResourceKind_Audio, EResourceKind_Localisation, EResourceKind_Character,
+                           EResourceKind_Animation, EResourceKind_Mission})
+        BindKind(spooler, kind, nullptr);
+
+    TearDownService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+    DestroyServiceRaw(EService_GameClock);
+    TearDownService<DynamicBufferTable>(EService_DynamicBufferTable);
+    DestroyServiceDirect<ActiveEntitySet>(EWorldService_ActiveEntitySet);
+    TearDownService<MissionSystem>(EWorldService_MissionSystem);
+    DestroyServiceRaw(EWorldService_LocalisationSpoolOwner);
+    DestroyServiceRaw(EWorldService_AudioSpoolOwner);
+    DestroyServiceDirect<CharacterModelRoster>(EService_CharacterModelRoster);
+    DestroyServiceDirect<AnimationSystem>(EWorldService_AnimationSystem);
+    // The level leave destroys the streaming focus; a session that ends without leaving the level
+    // (the game quits from play) does not leave it behind.
+    TearDownService<StreamingFocus>(EService_StreamingFocus);
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<GameSession>, EService_GameSession);
+}};

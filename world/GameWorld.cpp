@@ -1,0 +1,436 @@
+#include "world/GameWorld.h"
+
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "game/standins/InGameServices.h"
+#include "game/standins/MissionProgressTree.h"
+#include "game/standins/SpoolableResourceManager.h"
+#include "game/standins/WorldServices.h"
+#include "world/GameFlowFlags.h"
+#include "world/GameRandom.h"
+#include "world/InGameState.h"
+#include "world/InGameView.h"
+#include "world/MissionTextDisplay.h"
+#include "world/ServiceTeardown.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/seams/SimulationSeams.h"
+#include "world/seams/VehicleAudioSeams.h"
+
+#include <algorithm>
+
+namespace
+{
+/// The HUD word and the suspended byte the game view starts with.
+constexpr uint32_t kViewHudWord = 0;
+constexpr bool kViewStartsSuspended = false;
+/// Traffic spawns once per 1 / (value x this) seconds.
+constexpr float kSpawnIntervalFactor = 0.5f;
+/// The sound update's flag in play.
+constexpr int kSoundUpdateInPlay = 1;
+
+void UpdateCharacters()
+{
+    if (auto* characters = GetService<CharacterManager>(EWorldService_CharacterManager))
+        characters->Update();
+}
+
+void UpdateViewerTracker()
+{
+    if (auto* streamer = GetService<CityStreamer>(EWorldService_CityStreamer))
+        streamer->UpdateViewerTracker();
+}
+
+void FollowPlayer(const HumanPlayer* player)
+{
+    if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
+        focus->FollowPlayer(player);
+}
+} // namespace
+
+GameWorld* GameWorld::Get()
+{
+    return GetService<GameWorld>(EWorldService_GameWorld);
+}
+
+GameWorld::~GameWorld()
+{
+    if (m_started)
+        EndSession();
+}
+
+void GameWorld::Start()
+{
+    m_started = true;
+    m_stepPhase = 0;
+    m_playerInstance = nullptr;
+    m_player = nullptr;
+    m_policeTold = false;
+
+    CreateCamera();
+    m_hasMissionVehicleProvider = StoreCreatedService(EWorldService_MissionVehicleProvider) != nullptr;
+    m_missionSystem = GetService<MissionSystem>(EWorldService_MissionSystem);
+    if (auto* effects = StoreCreatedService<VisualEffectsManager>(EWorldService_VisualEffectsManager))
+        effects->Initialise();
+    if (auto* state = StoreCreatedService<InGameState>(EWorldService_InGameState))
+        state->Enter();
+    m_areaRadii[0] = kAreaRadius;
+    m_areaRadii[1] = kAreaOuterRadius;
+
+    StoreCreatedService(EWorldService_GameRandom);   // seeded as it is made
+    if (auto* blips = StoreCreatedService<BlipManager>(EWorldService_BlipManager))
+        blips->Initialise();
+    if (auto* timer = StoreCreatedService<MissionTimer>(EWorldService_MissionTimer))
+        timer->Reset();
+    StoreCreatedService(EWorldService_ImpactListenerList);
+    if (auto* texts = StoreCreatedService<MissionTextDisplay>(EWorldService_MissionTextDisplay))
+        texts->Register();
+    if (auto* collectables = StoreCreatedService<CollectablesManager>(EWorldService_CollectablesManager))
+        collectables->Initialise();
+
+    if (auto* vehicleAi = GetService<VehicleAiManager>(EWorldService_VehicleAiManager))
+        vehicleAi->Reset();
+    if (auto* overlays = GetService<OverlayManager>(EService_OverlayManager))
+    {
+        overlays->Reset();
+        overlays->Start();
+    }
+    UpdateViewerTracker();
+    UpdateCharacters();
+    AdvanceStepPhase();
+
+    if (auto* view = StoreCreatedService<InGameView>(EWorldService_InGameView))
+        view->Initialise(kViewHudWord, kViewStartsSuspended);
+    StoreCreatedService(EWorldService_AiBehaviourManager);
+
+    if (m_missionSystem != nullptr)
+        m_missionSystem->ActivateAll();
+    MissionEntityTracker::Get().Update();
+    UpdateViewerTracker();
+
+    TrafficModelList all;
+    TrafficModelList plain;
+    BuildTrafficModelWeights(all, plain);
+    if (auto* state = GetService<InGameState>(EWorldService_InGameState))
+        state->SpawnInitialTraffic(all, plain);
+    if (auto* time = GetService<TimeOfDay>(EWorldService_TimeOfDay))
+        time->ApplyStartTime();
+    m_startHealthPending = true;
+}
+
+void GameWorld::UpdateFastForward()
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    if (!flags.m_waitInProgress)
+    {
+        if (flags.m_fastForward)
+        {
+            static constexpr float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            if (auto* effects = GetService<CameraEffectManager>(EService_CameraEffectManager))
+                effects->AddFadeEffect(kBlack, kFastForwardFadeSeconds);
+            GameSpeed::Get().m_timeScale = GameSpeed::kNormal;
+        }
+        flags.m_fastForward = false;
+    }
+    if (flags.m_fastForward)
+        GameSpeed::Get().m_timeScale = GameSpeed::kFastForward;
+}
+
+void GameWorld::UpdatePlayer()
+{
+    if (m_player == nullptr)
+        return;
+    Character* const character = m_player->GetCharacter();
+    if (m_startHealthPending && character != nullptr)
+    {
+        character->SetHealth(m_player->GetStartingHealth());
+        m_startHealthPending = false;
+    }
+    m_player->Update();
+    // The update may have changed the player's character.
+    Character* const current = m_player->GetCharacter();
+    if (current == nullptr || m_policeTold)
+        return;
+    const bool dead = current->IsDead();
+    if (!dead && !current->GetRideFlag())
+        return;
+    m_policeTold = true;
+    if (auto* police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
+    {
+        if (dead)
+            police->OnPlayerDead();
+        else
+            police->OnPlayerOutOfPlay();
+    }
+}
+
+void GameWorld::Update()
+{
+    UpdateFastForward();
+    if (auto* loader = GetService<LevelLoader>(EService_LevelLoader))
+        loader->Poll();
+    if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
+        focus->Update();
+    if (auto* view = GetService<InGameView>(EWorldService_InGameView))
+        view->Update();
+    if (auto* time = GetService<TimeOfDay>(EWorldService_TimeOfDay))
+        time->Update();
+    if (auto* effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager))
+        effects->Update();
+    if (auto* collectables = GetService<CollectablesManager>(EWorldService_CollectablesManager))
+        collectables->Update();
+    ResetMissionAiBudget();
+    if (m_missionSystem != nullptr)
+        m_missionSystem->Update();
+    UpdatePlayer();
+
+    TrafficModelList all;
+    TrafficModelList plain;
+    BuildTrafficModelWeights(all, plain);
+    if (auto* state = GetService<InGameState>(EWorldService_InGameState))
+        state->Update(all, plain);
+    if (Camera* camera = GetCurrentCamera())
+        camera->Update();
+    MissionEntityTracker::Get().Update();
+    AdvanceStepPhase();
+    if (MissionProgressTree* tree = MissionProgressTree::Get())
+        tree->Update();
+    ClearMouseMotion();
+}
+
+void GameWorld::EndSession()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    m_playerInstance = nullptr;
+    if (m_missionSystem != nullptr)
+        m_missionSystem->DeactivateAll();
+    MissionEntityTracker::Get().ReleaseAll();
+
+    DestroyServiceDirect<AiBehaviourManager>(EWorldService_AiBehaviourManager);
+    TearDownService<InGameView>(EWorldService_InGameView);
+    TearDownService<CollectablesManager>(EWorldService_CollectablesManager);
+    TearDownService<MissionTextDisplay>(EWorldService_MissionTextDisplay);
+    DestroyServiceDirect<ImpactListenerList>(EWorldService_ImpactListenerList);
+    DestroyServiceRaw(EWorldService_MissionTimer);
+    DestroyServiceDirect<BlipManager>(EWorldService_BlipManager);
+    DestroyServiceDirect<GameRandom>(EWorldService_GameRandom);
+
+    if (auto* provider = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))
+        provider->Clear();
+    TearDownService<InGameState>(EWorldService_InGameState);
+    TearDownService<VisualEffectsManager>(EWorldService_VisualEffectsManager);
+
+    if (m_hasMissionVehicleProvider)
+        TearDownService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+    m_hasMissionVehicleProvider = false;
+    DestroyCamera();
+    if (auto* overlays = GetService<OverlayManager>(EService_OverlayManager))
+        overlays->Stop();
+
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    flags.m_playFlagA = false;
+    flags.m_playFlagB = false;
+    if (MissionProgressTree* tree = MissionProgressTree::Get())
+        tree->Clear();
+
+    if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
+    {
+        for (const int kind : {EResourceKind_Character, EResourceKind_Audio, EResourceKind_Vehicle,
+                               EResourceKind_Animation, EResourceKind_Localisation, EResourceKind_Mission})
+            spooler->ShutdownPackage(kind);
+    }
+}
+
+bool GameWorld::GetPlayerPosition(Vector4& out) const
+{
+    if (m_player == nullptr)
+        return false;
+    out = m_player->GetPosition();
+    return true;
+}
+
+Character* GameWorld::GetPlayerCharacter() const
+{
+    return m_player != nullptr ? m_player->GetCharacter() : nullptr;
+}
+
+void GameWorld::SetPlayer(HumanPlayer* player)
+{
+    m_player = player;
+    FollowPlayer(player);
+}
+
+void GameWorld::ClearPlayer()
+{
+    m_player = nullptr;
+    m_playerInstance = nullptr;
+}
+
+void GameWorld::PlacePlayer(const Matrix44& matrix)
+{
+    if (m_player == nullptr)
+        return;
+    m_player->SetMatrix(matrix);
+    FollowPlayer(m_player);
+}
+
+void GameWorld::GetAreaRadii(float (&out)[2]) const
+{
+    out[0] = m_areaRadii[0];
+    out[1] = m_areaRadii[1];
+}
+
+void GameWorld::SetPopulationDensity(int32_t channel, float density)
+{
+    if (channel < 0 || channel >= kChannelCount)
+        return;
+    m_channels[channel].m_density = density;
+    ApplyChannel(channel);
+}
+
+void GameWorld::SetPopulationMultiplier(int32_t channel, float multiplier)
+{
+    if (channel < 0 || channel >= kChannelCount)
+        return;
+    m_channels[channel].m_multiplier = multiplier;
+    ApplyChannel(channel);
+}
+
+float GameWorld::GetPopulationDensity(int32_t channel) const
+{
+    return channel >= 0 && channel < kChannelCount ? m_channels[channel].m_density : 0.0f;
+}
+
+float GameWorld::GetPopulationMultiplier(int32_t channel) const
+{
+    return channel >= 0 && channel < kChannelCount ? m_channels[channel].m_multiplier : 0.0f;
+}
+
+void GameWorld::ApplyChannel(int32_t channel)
+{
+    constexpr int32_t kPedestrianChannel = 2;
+    const float value = m_channels[channel].m_density * m_channels[channel].m_multiplier;
+    if (channel == kPedestrianChannel)
+    {
+        if (auto* pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager))
+            pedestrians->SetDensity(value);
+        return;
+    }
+    auto* const traffic = GetService<TrafficPopulation>(EWorldService_TrafficPopulation);
+    if (traffic == nullptr)
+        return;
+    if (value == 0.0f)
+    {
+        traffic->SetChannelEnabled(channel, false);
+        return;
+    }
+    traffic->SetSpawnInterval(channel, 1.0f / (value * kSpawnIntervalFactor));
+    traffic->SetChannelEnabled(channel, true);
+}
+
+void GameWorld::WithholdTrafficModel(uint32_t modelId)
+{
+    const uint32_t* const begin = m_withheld;
+    const uint32_t* const end = begin + m_withheldCount;
+    if (m_withheldCount >= kMaxWithheldModels || std::find(begin, end, modelId) != end)
+        return;
+    m_withheld[m_withheldCount++] = modelId;
+}
+
+void GameWorld::ReleaseTrafficModel(uint32_t modelId)
+{
+    uint32_t* const end = m_withheld + m_withheldCount;
+    uint32_t* const found = std::find(m_withheld, end, modelId);
+    if (found == end)
+        return;
+    std::copy(found + 1, end, found);
+    --m_withheldCount;
+}
+
+float GameWorld::FindModelWeight(uint32_t modelId, uint32_t recordFlags, bool hasRecord, const uint16_t* ambientIds,
+                                 const uint8_t* ambientFlags, int32_t ambientCount, bool& use) const
+{
+    use = true;
+    for (int32_t i = 0; i < ambientCount; ++i)
+    {
+        if (ambientIds[i] == modelId)
+            return ambientFlags[i] > kLowestAmbientWeight ? float(ambientFlags[i]) : 0.0f;
+    }
+    for (int32_t i = 0; i < m_weightMemory.m_count; ++i)
+    {
+        if (m_weightMemory.m_entries[i].m_modelId == modelId)
+            return m_weightMemory.m_entries[i].m_weight;
+    }
+    if (!hasRecord || (recordFlags & VehicleModelTable::kFlagAmbient) == 0)
+    {
+        use = false;
+        return 0.0f;
+    }
+    return (recordFlags & VehicleModelTable::kFlagRare) != 0 ? 0.0f : kDefaultModelWeight;
+}
+
+void GameWorld::BuildTrafficModelWeights(TrafficModelList& all, TrafficModelList& plain)
+{
+    all.Clear();
+    plain.Clear();
+    const uint16_t* ambientIds = nullptr;
+    const uint8_t* ambientFlags = nullptr;
+    int32_t ambientCount = 0;
+    if (const auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
+        ambientCount = spooler->GetAmbientIds(EResourceKind_Vehicle, ambientIds, ambientFlags);
+    if (ambientIds == nullptr || ambientFlags == nullptr)
+        ambientCount = 0;
+
+    const auto* const cache = GetService<VehicleDefinitionCache>(EWorldService_VehicleDefinitionCache);
+    if (cache == nullptr)
+    {
+        m_weightMemory = all;
+        return;
+    }
+    uint32_t models[VehicleDefinitionCache::kMaxModels];
+    const int32_t count = std::clamp(cache->GetLoadedModels(models), 0, VehicleDefinitionCache::kMaxModels);
+    const auto* const vehicles = GetService<VehicleSystem>(EService_VehicleSystem);
+    const auto* const table = GetService<VehicleModelTable>(EWorldService_VehicleModelTable);
+    const uint32_t* const withheldBegin = m_withheld;
+    const uint32_t* const withheldEnd = withheldBegin + m_withheldCount;
+
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const uint32_t id = models[i];
+        if ((vehicles != nullptr && vehicles->IsModelReserved(id)) ||
+            std::find(withheldBegin, withheldEnd, id) != withheldEnd || (id & kVariantBits) != 0)
+            continue;
+        uint32_t flags = 0;
+        const bool hasRecord = table != nullptr && table->FindFlags(id, flags);
+        const bool isPlain = hasRecord && (flags & VehicleModelTable::kFlagSpecial) == 0;
+        bool use = false;
+        const float weight = FindModelWeight(id, flags, hasRecord, ambientIds, ambientFlags, ambientCount, use);
+        if (!use)
+            continue;
+        const TrafficModelList::Entry entry{id, cache->GetDefinition(id), weight};
+        all.m_entries[all.m_count++] = entry;
+        all.m_total += weight;
+        if (isPlain)
+        {
+            plain.m_entries[plain.m_count++] = entry;
+            plain.m_total += weight;
+        }
+    }
+    m_weightMemory = all;
+    // A list whose total is 0 keeps its weights of 0: it has nothing to draw from.
+    for (TrafficModelList* list : {&all, &plain})
+    {
+        if (list->m_total <= 0.0f)
+            continue;
+        const float scale = 1.0f / list->m_total;
+        for (int32_t i = 0; i < list->m_count; ++i)
+            list->m_entries[i].m_weight *= scale;
+    }
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<GameWorld>, EWorldService_GameWorld);
+}};

@@ -1,0 +1,307 @@
+#include "world/InGameState.h"
+
+#include "core/app/GameClock.h"
+#include "core/registry/ObjectPool.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "core/time/PerfTimer.h"
+#include "game/standins/InGameServices.h"
+#include "game/standins/WorldServices.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/PhysicsWorldService.h"
+#include "world/GameFlowFlags.h"
+#include "world/GameWorld.h"
+#include "world/InGameContactDecision.h"
+#include "world/ServiceTeardown.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <cstdlib>
+
+namespace
+{
+uint32_t s_worldStepCounter = 0;
+
+uint32_t DrawCRuntimeSeed()
+{
+    return static_cast<uint32_t>(std::rand());
+}
+
+InGameState::SeedSource s_seedSource = &DrawCRuntimeSeed;
+
+/// The pools of vehicle AI and police with their element counts, in the order they are reserved.
+struct PoolReservation
+{
+    int m_pool;
+    int m_count;
+};
+constexpr PoolReservation kPoolReservations[] = {
+    {EWorldPool_VehicleAi, 5},        {EWorldPool_AiPursuitTargetRef, 20}, {EWorldPool_AiTargetRef, 20},
+    {EWorldPool_AiControlRecord, 20}, {EWorldPool_VehicleAiGroup, 6},      {EWorldPool_VehicleAiManager, 1},
+    {EWorldPool_PoliceResponse, 1},   {EWorldPool_PoliceDataRecordA, 10},  {EWorldPool_PoliceDataRecordB, 5},
+    {EWorldPool_PoliceWaypoint, 10},  {EWorldPool_PoliceUnit, 1},
+};
+/// The order they are released in.
+constexpr int kPoolReleaseOrder[] = {
+    EWorldPool_PoliceUnit,         EWorldPool_PoliceWaypoint, EWorldPool_PoliceDataRecordB,
+    EWorldPool_PoliceDataRecordA,  EWorldPool_PoliceResponse, EWorldPool_VehicleAiManager,
+    EWorldPool_VehicleAi,          EWorldPool_AiPursuitTargetRef, EWorldPool_AiTargetRef,
+    EWorldPool_AiControlRecord,    EWorldPool_VehicleAiGroup,
+};
+
+/// The service at the number, made and stored, or null.
+template <typename T>
+T* Make(int serviceNumber)
+{
+    return StoreCreatedService<T>(serviceNumber);
+}
+
+template <typename T>
+T* Service(int serviceNumber)
+{
+    return GetService<T>(serviceNumber);
+}
+
+Vector4 MainViewerPosition()
+{
+    if (const auto* streamer = Service<CityStreamer>(EWorldService_CityStreamer))
+        return streamer->GetMainViewerPosition();
+    return Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+} // namespace
+
+uint32_t InGameState::GetWorldStepCounter()
+{
+    return s_worldStepCounter;
+}
+
+void InGameState::SetTrafficSeedSource(SeedSource source)
+{
+    s_seedSource = source != nullptr ? source : &DrawCRuntimeSeed;
+}
+
+InGameState::InGameState() : m_startTime(PerfTimer::GetCounter())
+{
+}
+
+void InGameState::Enter()
+{
+    m_entered = true;
+    if (auto* physics = Service<PhysicsWorldService>(kPhysicsWorldServiceNumber))
+    {
+        if (PhysicsWorld* world = physics->GetWorld())
+            world->SetContactDecisionCallback(&InGameContactDecision);
+    }
+    m_roadNetwork = ::GetRoadNetwork();
+    m_trafficPopulation = nullptr;
+    m_vehicleProvider = nullptr;
+
+    FootCharacterAi::Shared().Initialise(m_startTime);
+    if (m_roadNetwork != nullptr)
+        m_roadNetwork->OnEnter();
+
+    if (auto* tracker = Service<StreamViewerTracker>(EWorldService_StreamViewerTracker))
+        tracker->Reset();
+    m_vehicleProvider = Make<AllVehiclesProvider>(EWorldService_AllVehiclesProvider);
+
+    Make<HazardRegistry>(EWorldService_HazardRegistry);
+    if (auto* props = Make<WorldProps>(EWorldService_WorldProps))
+        props->Enter();
+    if (auto* lights = Make<LightGatherer>(EWorldService_LightGatherer))
+        lights->Reset();
+    if (auto* instances = Make<WorldInstanceLists>(EWorldService_WorldInstanceLists))
+        instances->Enter();
+    if (auto* animators = Make<PropAnimators>(EWorldService_PropAnimators))
+        animators->Enter();
+    if (auto* portals = Make<PortalVisibility>(EWorldService_PortalVisibility))
+        portals->Initialise();
+    if (auto* ground = Make<GroundBsp>(EWorldService_GroundBsp))
+        ground->Enter();
+    Make<WeaponFire>(EWorldService_WeaponFire);
+    if (auto* actions = Make<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+        actions->Reset();
+    if (auto* water = Make<WaterSurface>(EWorldService_WaterSurface))
+        water->Enter();
+    if (auto* weapons = Make<WeaponDefinitions>(EWorldService_WeaponDefinitions))
+        weapons->Initialise();
+    Make<ProximityList>(EWorldService_ProximityList);
+    if (auto* characters = Make<CharacterManager>(EWorldService_CharacterManager))
+        characters->Initialise();
+    if (auto* pedestrians = Make<PedestrianManager>(EWorldService_PedestrianManager))
+        pedestrians->Initialise();
+    Make<RoadNetworkQuery>(EWorldService_RoadNetworkQuery);
+
+    for (const PoolReservation& reservation : kPoolReservations)
+        ObjectPool::Reserve(reservation.m_pool, reservation.m_count);
+
+    Make<VehicleAiManager>(EWorldService_VehicleAiManager);
+    Make<PoliceResponse>(EWorldService_PoliceResponse);
+    if (auto* lamps = Make<TrafficLightLamps>(EWorldService_TrafficLightLamps))
+        lamps->CreateBuffer();
+    if (auto* sprites = Make<LampAndTreeSprites>(EWorldService_LampAndTreeSprites))
+        sprites->CreateBuffers();
+    Make<WorldParticleEmitters>(EWorldService_WorldParticleEmitters);
+
+    if (auto* litter = Service<Litter>(EWorldService_Litter))
+        litter->ResetAt(MainViewerPosition());
+    if (m_roadNetwork != nullptr)
+        m_trafficPopulation = CreateTrafficPopulation(s_seedSource(), m_roadNetwork, kTrafficCategoryLimits,
+                                                      kTrafficRadii);
+}
+
+void InGameState::Update(const TrafficModelList& all, const TrafficModelList& plain)
+{
+    ++s_worldStepCounter;
+    MenuRequestFlags::Get() = MenuRequestFlags{};
+    if (GameClock* clock = GameClock::Get())
+        ++clock->m_worldTickCount;
+
+    auto* const roster = GetService<CharacterModelRoster>(EService_CharacterModelRoster);
+    if (roster != nullptr)
+        roster->Update();
+    if (auto* pedestrians = Service<PedestrianManager>(EWorldService_PedestrianManager))
+        pedestrians->Update();
+    if (auto* weapons = Service<WeaponDefinitions>(EWorldService_WeaponDefinitions))
+        weapons->Update();
+    if (auto* actions = Service<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+        actions->UpdateInGameActions();
+    if (auto* streamer = Service<CityStreamer>(EWorldService_CityStreamer))
+        streamer->UpdateViewerTracker();
+
+    if (auto* props = Service<WorldProps>(EWorldService_WorldProps))
+        props->Update();
+    if (auto* instances = Service<WorldInstanceLists>(EWorldService_WorldInstanceLists))
+        instances->Update();
+    if (auto* animators = Service<PropAnimators>(EWorldService_PropAnimators))
+        animators->Update();
+    if (auto* portals = Service<PortalVisibility>(EWorldService_PortalVisibility))
+        portals->Update();
+    if (auto* lights = Service<LightGatherer>(EWorldService_LightGatherer))
+        lights->Update();
+
+    // Vehicles apply their controls, the sounds, police and vehicle AI run, physics steps, and the
+    // vehicles read their bodies back: in exactly this order.
+    auto* const vehicles = GetService<VehicleSystem>(EService_VehicleSystem);
+    if (vehicles != nullptr)
+        vehicles->Step();
+    if (auto* sounds = GetService<SoundManager>(EService_SoundManager))
+        sounds->Update(1);
+    if (auto* police = Service<PoliceResponse>(EWorldService_PoliceResponse))
+        police->Update(m_roadNetwork);
+    if (auto* vehicleAi = Service<VehicleAiManager>(EWorldService_VehicleAiManager))
+        vehicleAi->Update();
+    if (auto* physics = Service<PhysicsWorldService>(kPhysicsWorldServiceNumber))
+        physics->Step(0.0f);
+    if (vehicles != nullptr)
+        vehicles->RefreshAll();
+    if (auto* characters = Service<CharacterManager>(EWorldService_CharacterManager))
+        characters->Update();
+
+    if (auto* water = Service<WaterSurface>(EWorldService_WaterSurface))
+        water->Update();
+    if (auto* emitters = Service<WorldParticleEmitters>(EWorldService_WorldParticleEmitters))
+        emitters->Update();
+    if (auto* particles = Service<ParticleEffectLibrary>(EWorldService_ParticleEffectLibrary))
+        particles->Update();
+
+    if (m_trafficPopulation != nullptr)
+        m_trafficPopulation->Update(all, plain, m_roadNetwork);
+    if (auto* queries = Service<RoadNetworkQuery>(EWorldService_RoadNetworkQuery))
+        queries->Reset();
+    if (auto* lamps = Service<TrafficLightLamps>(EWorldService_TrafficLightLamps))
+        lamps->Update();
+    if (m_roadNetwork != nullptr)
+        m_roadNetwork->OnUpdate();
+
+    const GameWorld* const world = GameWorld::Get();
+    constexpr int kRosterEraOne = 1;
+    FootCharacterAi::Shared().Update(world != nullptr ? world->GetStepPhase() : 0u,
+                                     roster != nullptr && roster->GetEra() == kRosterEraOne);
+    if (auto* litter = Service<Litter>(EWorldService_Litter))
+        litter->Update(MainViewerPosition());
+}
+
+void InGameState::Draw(const Matrix44& camera, RenderView& view)
+{
+    if (auto* portals = Service<PortalVisibility>(EWorldService_PortalVisibility))
+        portals->Draw(camera, view);
+    if (auto* props = Service<WorldProps>(EWorldService_WorldProps))
+        props->Draw(camera, view);
+    if (auto* vehicles = GetService<VehicleSystem>(EService_VehicleSystem))
+        vehicles->Draw(view);
+    if (auto* characters = Service<CharacterManager>(EWorldService_CharacterManager))
+        characters->Draw(view);
+    if (auto* instances = Service<WorldInstanceLists>(EWorldService_WorldInstanceLists))
+        instances->Draw(camera, view);
+    if (auto* water = Service<WaterSurface>(EWorldService_WaterSurface))
+        water->Draw(camera, view);
+    if (auto* particles = Service<ParticleEffectLibrary>(EWorldService_ParticleEffectLibrary))
+        particles->Draw(camera, view);
+    if (auto* lamps = Service<TrafficLightLamps>(EWorldService_TrafficLightLamps))
+        lamps->Draw(view);
+    if (m_trafficPopulation != nullptr)
+        m_trafficPopulation->Draw(view);
+    if (m_roadNetwork != nullptr)
+        m_roadNetwork->Draw(view);
+    if (auto* pedestrians = Service<PedestrianManager>(EWorldService_PedestrianManager))
+        pedestrians->Draw(view);
+    if (auto* police = Service<PoliceResponse>(EWorldService_PoliceResponse))
+    {
+        if (PoliceUnit* unit = police->GetArmedUnit())
+            unit->EmitLight(view);
+    }
+    if (auto* litter = Service<Litter>(EWorldService_Litter))
+        litter->Draw(view, camera);
+}
+
+void InGameState::SpawnInitialTraffic(const TrafficModelList& all, const TrafficModelList& plain)
+{
+    if (m_trafficPopulation != nullptr)
+        m_trafficPopulation->SpawnAgents(all, plain);
+}
+
+InGameState::~InGameState()
+{
+    if (!m_entered)
+        return;
+    DestroyTrafficPopulation();
+    m_trafficPopulation = nullptr;
+
+    SetPoliceShuttingDown(true);
+    TearDownService<PoliceResponse>(EWorldService_PoliceResponse);
+    SetPoliceShuttingDown(false);
+    TearDownService<VehicleAiManager>(EWorldService_VehicleAiManager);
+    for (const int pool : kPoolReleaseOrder)
+        ObjectPool::Release(pool);
+
+    TearDownService<PedestrianManager>(EWorldService_PedestrianManager);
+    DestroyServiceRaw(EWorldService_RoadNetworkQuery);
+    TearDownService<CharacterManager>(EWorldService_CharacterManager);
+    DestroyServiceDirect<ProximityList>(EWorldService_ProximityList);
+    TearDownService<WeaponDefinitions>(EWorldService_WeaponDefinitions);
+    TearDownService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters);
+    TearDownService<TrafficLightLamps>(EWorldService_TrafficLightLamps);
+    TearDownService<WeaponFire>(EWorldService_WeaponFire);
+    DestroyServiceRaw(EWorldService_GroundBsp);
+    TearDownService<PortalVisibility>(EWorldService_PortalVisibility);
+    TearDownService<PropAnimators>(EWorldService_PropAnimators);
+    TearDownService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+    TearDownService<LightGatherer>(EWorldService_LightGatherer);
+    TearDownService<WorldProps>(EWorldService_WorldProps);
+    TearDownService<SimulationActionFlags>(EWorldService_SimulationActionFlags);
+    TearDownService<WaterSurface>(EWorldService_WaterSurface);
+    DestroyServiceDirect<LampAndTreeSprites>(EWorldService_LampAndTreeSprites);
+    DestroyServiceDirect<HazardRegistry>(EWorldService_HazardRegistry);
+
+    if (m_vehicleProvider != nullptr)
+        TearDownService<AllVehiclesProvider>(EWorldService_AllVehiclesProvider);
+    m_vehicleProvider = nullptr;
+    ::FreeRoadNetwork();
+    m_roadNetwork = nullptr;
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<InGameState>, EWorldService_InGameState);
+}};

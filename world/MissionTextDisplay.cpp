@@ -1,0 +1,202 @@
+#include "world/MissionTextDisplay.h"
+
+#include "core/app/GameClock.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "core/text/TextRenderer.h"
+#include "core/time/EventDispatcher.h"
+#include "render/services/ViewTextTarget.h"
+#include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
+#include "world/seams/ViewSeams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr float kStepSeconds = 1.0f / 120.0f;
+/// The timed fade-out's factors on the remaining seconds, for the text and the panel.
+constexpr float kTextFadeOutFactor = 2.0f;
+constexpr float kPanelFadeOutFactor = 0.8f;
+
+bool IsPlayerDead()
+{
+    const GameWorld* const world = GameWorld::Get();
+    const Character* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+    return character != nullptr && character->IsDead();
+}
+
+/// Draws one flat quad of the panel colour (the renderer's null texture) on the view.
+void DrawPanel(RenderView& view, float x, float y, float width, float height, float alpha)
+{
+    const HudPanelColour& colour = HudPanelColour::Get();
+    TextQuadBatch batch;
+    TextQuad& quad = batch.m_vertices[0];
+    quad.m_red = colour.m_rgba[0];
+    quad.m_green = colour.m_rgba[1];
+    quad.m_blue = colour.m_rgba[2];
+    quad.m_alpha = alpha;
+    quad.m_x = x;
+    quad.m_y = y;
+    quad.m_width = width;
+    quad.m_height = height;
+    batch.m_count = 1;
+    batch.m_quads = batch.m_vertices;
+    ViewTextTarget target(view);
+    target.DrawTextQuads(batch);
+}
+} // namespace
+
+float MissionTextDisplay::Now()
+{
+    const GameClock* const clock = GameClock::Get();
+    return clock != nullptr ? float(clock->m_worldTickCount) * kStepSeconds : 0.0f;
+}
+
+MissionTextDisplay::~MissionTextDisplay()
+{
+    if (m_subscribed)
+    {
+        if (auto* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Unsubscribe(this);
+    }
+    if (m_registered)
+    {
+        if (auto* updater = GetService<ViewportUpdater>(EService_ViewportUpdater))
+            updater->RemoveHook(this);
+    }
+    Clear();
+}
+
+void MissionTextDisplay::Register()
+{
+    if (auto* events = GetService<EventDispatcher>(EService_EventDispatcher); events != nullptr && !m_subscribed)
+        m_subscribed = events->Subscribe(this);
+    m_fade = 0.0f;
+    if (auto* updater = GetService<ViewportUpdater>(EService_ViewportUpdater))
+    {
+        updater->AddHook(this);
+        m_registered = true;
+    }
+}
+
+void MissionTextDisplay::Add(const TextRef& text, float duration, bool timed)
+{
+    if (m_count == kCapacity)
+    {
+        std::copy(m_entries + 1, m_entries + m_count, m_entries);
+        --m_count;
+    }
+    MissionTextEntry& entry = m_entries[m_count++];
+    entry.m_active = true;
+    entry.m_duration = duration;
+    entry.m_startTime = Now();
+    entry.m_text = text;
+    entry.m_timed = timed;
+}
+
+void MissionTextDisplay::Remove(const TextRef& text)
+{
+    MissionTextEntry* const end = std::remove_if(m_entries, m_entries + m_count,
+                                                 [&text](const MissionTextEntry& entry) { return entry.m_text == text; });
+    m_count = int32_t(end - m_entries);
+}
+
+void MissionTextDisplay::OnEvent(const char* name, const char*)
+{
+    if (name == nullptr)
+        return;
+    for (const char* emptying : {"complete", "fail", "restart", "missionend"})
+    {
+        if (std::strcmp(name, emptying) == 0)
+        {
+            Clear();
+            return;
+        }
+    }
+}
+
+bool MissionTextDisplay::PrepareFrame(MissionTextFrame& frame)
+{
+    if (m_count == 0)
+        return false;
+    m_fade = IsPlayerDead() ? std::max(0.0f, m_fade - kFadeStep) : 1.0f;
+    const MissionTextEntry& entry = m_entries[0];
+    frame = MissionTextFrame{};
+    frame.m_textAlpha = m_fade * MissionTextAlphaFactor();
+    frame.m_panelAlpha = frame.m_textAlpha * HudPanelColour::Get().m_rgba[3];
+    if (entry.m_timed)
+    {
+        const float remaining = std::max(0.0f, entry.m_duration - (Now() - entry.m_startTime));
+        if (remaining < kFadeOutSeconds)
+        {
+            frame.m_textAlpha *= std::fabs(kTextFadeOutFactor * remaining);
+            frame.m_panelAlpha = frame.m_textAlpha > 0.0f ? m_fade * std::fabs(kPanelFadeOutFactor * remaining) : 0.0f;
+        }
+    }
+
+    const auto* const tables = GetService<TextTableChunkManager>(kTextTableChunkManagerService);
+    const int32_t table = tables != nullptr ? tables->FindTable(entry.m_text.GetTableKey()) : TextTableChunkManager::kNoTable;
+    if (table != TextTableChunkManager::kNoTable && entry.m_text.GetTextId() >= 0)
+    {
+        frame.m_format = "%t";
+        frame.m_table = table;
+        frame.m_stringId = entry.m_text.GetTextId();
+    }
+    else
+    {
+        frame.m_format = "%s";
+        if (const char* plain = entry.m_text.GetPlainString())
+            frame.m_argument = plain;
+        else if (entry.m_text.GetPlainText() != nullptr)
+            frame.m_argument = entry.m_text.GetPlainText();
+        else
+            frame.m_argument = kNoStringText;
+    }
+    return true;
+}
+
+void MissionTextDisplay::Draw(RenderView* view)
+{
+    MissionTextFrame frame;
+    if (!PrepareFrame(frame) || view == nullptr)
+        return;
+    auto* const text = GetService<TextRenderer>(EService_TextRenderer);
+    if (text == nullptr)
+        return;
+    TextStyle style;
+    style.m_fontSlot = text->CurrentSlot();
+    style.m_x = kTextX;
+    style.m_y = kTextY;
+    style.m_scaleX = kTextScale;
+    style.m_scaleY = kTextScale;
+    style.m_justify = TextStyle::EJustify_Centre;
+    style.m_alpha = frame.m_textAlpha;
+    const TextFormatArg argument = frame.m_argument != nullptr ? TextFormatArg(frame.m_argument) : TextFormatArg(0);
+    TextExtent extent;
+    if (frame.m_table >= 0)
+    {
+        style.m_stringTable = frame.m_table;
+        extent = text->MeasureStringIdText(false, style, uint32_t(frame.m_stringId));
+    }
+    else
+    {
+        extent = text->MeasureText(false, style, frame.m_format, {&argument, 1});
+    }
+    // The text is centred on its x: so is its panel.
+    DrawPanel(*view, kTextX - 0.5f * extent.m_width, kTextY - kPanelRaise, extent.m_width, extent.m_height + kPanelExtraHeight,
+              frame.m_panelAlpha);
+    ViewTextTarget target(*view);
+    if (frame.m_table >= 0)
+        text->DrawStringIdText(&target, style, uint32_t(frame.m_stringId));
+    else
+        text->DrawText(&target, style, frame.m_format, {&argument, 1});
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<MissionTextDisplay>, EWorldService_MissionTextDisplay);
+}};

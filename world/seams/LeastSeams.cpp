@@ -1,0 +1,199 @@
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/seams/SimulationSeams.h"
+#include "world/seams/VehicleAudioSeams.h"
+
+namespace
+{
+FootCharacterAi s_leastFootAi;
+FootCharacterAi* s_footAi = &s_leastFootAi;
+RoadNetwork* s_roadNetwork = nullptr;
+bool s_policeShuttingDown = false;
+MissionEntityTracker s_leastTracker;
+MissionEntityTracker* s_tracker = &s_leastTracker;
+constexpr int32_t kMissionAiUsesPerStep = 64;
+int32_t s_missionAiBudget = kMissionAiUsesPerStep;
+Camera* s_camera = nullptr;
+CameraFactory s_cameraFactory = nullptr;
+VehicleContactFilterFn s_contactFilter = nullptr;
+ImpactSoundFn s_impactPlayer = nullptr;
+} // namespace
+
+AnimationSystem::~AnimationSystem()
+{
+    AnimationSystem::Shutdown();
+}
+
+void AnimationSystem::Initialise()
+{
+    if (ServiceTable[EWorldService_AnimationClipSetManager] == nullptr)
+        StoreCreatedService(EWorldService_AnimationClipSetManager);
+}
+
+void AnimationSystem::Shutdown()
+{
+    DestroyService<AnimationClipSetManager>(EWorldService_AnimationClipSetManager);
+}
+
+FootCharacterAi& FootCharacterAi::Shared()
+{
+    return *s_footAi;
+}
+
+void FootCharacterAi::SetShared(FootCharacterAi* record)
+{
+    s_footAi = record != nullptr ? record : &s_leastFootAi;
+}
+
+RoadNetwork* GetRoadNetwork()
+{
+    return s_roadNetwork;
+}
+
+void SetLoadedRoadNetwork(RoadNetwork* network)
+{
+    s_roadNetwork = network;
+}
+
+void FreeRoadNetwork()
+{
+    s_roadNetwork = nullptr;
+}
+
+TrafficPopulation* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,
+                                           const float* radii4)
+{
+    auto* const traffic = StoreCreatedService<TrafficPopulation>(EWorldService_TrafficPopulation);
+    if (traffic != nullptr)
+        traffic->Setup(seed, network, limits9, radii4);
+    return traffic;
+}
+
+void DestroyTrafficPopulation()
+{
+    DestroyService<TrafficPopulation>(EWorldService_TrafficPopulation);
+}
+
+bool IsPoliceShuttingDown()
+{
+    return s_policeShuttingDown;
+}
+
+void SetPoliceShuttingDown(bool value)
+{
+    s_policeShuttingDown = value;
+}
+
+MissionEntityTracker& MissionEntityTracker::Get()
+{
+    return *s_tracker;
+}
+
+void MissionEntityTracker::Set(MissionEntityTracker* tracker)
+{
+    s_tracker = tracker != nullptr ? tracker : &s_leastTracker;
+}
+
+void ResetMissionAiBudget()
+{
+    s_missionAiBudget = kMissionAiUsesPerStep;
+}
+
+int32_t GetMissionAiBudget()
+{
+    return s_missionAiBudget;
+}
+
+Camera* CreateCamera()
+{
+    DestroyCamera();
+    s_camera = s_cameraFactory != nullptr ? s_cameraFactory() : new Camera();
+    return s_camera;
+}
+
+void DestroyCamera()
+{
+    delete s_camera;
+    s_camera = nullptr;
+}
+
+Camera* GetCurrentCamera()
+{
+    return s_camera;
+}
+
+void SetCameraFactory(CameraFactory factory)
+{
+    s_cameraFactory = factory;
+}
+
+void ClearMouseMotion()
+{
+    // The input layer keeps no mouse accumulator of its own yet: nothing to clear.
+}
+
+void SetVehicleContactFilter(VehicleContactFilterFn filter)
+{
+    s_contactFilter = filter;
+}
+
+int32_t VehicleContactFilter(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactReport* contact)
+{
+    constexpr int32_t kRespond = 10;
+    return s_contactFilter != nullptr ? s_contactFilter(bodyA, bodyB, contact) : kRespond;
+}
+
+void SetImpactSoundPlayer(ImpactSoundFn player)
+{
+    s_impactPlayer = player;
+}
+
+void PlayImpactSound(const ImpactRecord& impact)
+{
+    if (s_impactPlayer != nullptr)
+        s_impactPlayer(impact);
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<AnimationClipSetManager>, EWorldService_AnimationClipSetManager);
+    RegisterService(&CreateOnHeap<AnimationSystem>, EWorldService_AnimationSystem);
+    RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);
+    RegisterService(&CreateOnHeap<RoadNetworkQuery>, EWorldService_RoadNetworkQuery);
+    RegisterService(&CreateOnHeap<TrafficPopulation>, EWorldService_TrafficPopulation);
+    RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
+    RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
+    RegisterService(&CreateOnHeap<ActiveEntitySet>, EWorldService_ActiveEntitySet);
+    RegisterService(&CreateOnHeap<WaterSurface>, EWorldService_WaterSurface);
+    RegisterService(&CreateOnHeap<AudioSpoolOwner>, EWorldService_AudioSpoolOwner);
+    RegisterService(&CreateOnHeap<LocalisationSpoolOwner>, EWorldService_LocalisationSpoolOwner);
+    RegisterService(&CreateOnHeap<PortalVisibility>, EWorldService_PortalVisibility);
+    RegisterService(&CreateOnHeap<WorldProps>, EWorldService_WorldProps);
+    RegisterService(&CreateOnHeap<WorldInstanceLists>, EWorldService_WorldInstanceLists);
+    RegisterService(&CreateOnHeap<PropAnimators>, EWorldService_PropAnimators);
+    RegisterService(&CreateOnHeap<GroundBsp>, EWorldService_GroundBsp);
+    RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
+    RegisterService(&CreateOnHeap<StreamViewerTracker>, EWorldService_StreamViewerTracker);
+    RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
+    RegisterService(&CreateOnHeap<WeaponFire>, EWorldService_WeaponFire);
+    RegisterService(&CreateOnHeap<VisualEffectsManager>, EWorldService_VisualEffectsManager);
+    RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
+    RegisterService(&CreateOnHeap<HazardRegistry>, EWorldService_HazardRegistry);
+    RegisterService(&CreateOnHeap<CharacterManager>, EWorldService_CharacterManager);
+    RegisterService(&CreateOnHeap<ProximityList>, EWorldService_ProximityList);
+    RegisterService(&CreateOnHeap<SimulationActionFlags>, EWorldService_SimulationActionFlags);
+    RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);
+    RegisterService(&CreateOnHeap<TrafficLightLamps>, EWorldService_TrafficLightLamps);
+    RegisterService(&CreateOnHeap<WorldParticleEmitters>, EWorldService_WorldParticleEmitters);
+    RegisterService(&CreateOnHeap<AiBehaviourManager>, EWorldService_AiBehaviourManager);
+    RegisterService(&CreateOnHeap<MissionSystem>, EWorldService_MissionSystem);
+    RegisterService(&CreateOnHeap<MissionVehicleProvider>, EWorldService_MissionVehicleProvider);
+    RegisterService(&CreateOnHeap<TimeOfDay>, EWorldService_TimeOfDay);
+    RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);
+    RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
+    RegisterService(&CreateOnHeap<ImpactListenerList>, EWorldService_ImpactListenerList);
+    RegisterService(&CreateOnHeap<CollectablesManager>, EWorldService_CollectablesManager);
+    RegisterService(&CreateOnHeap<VehicleDefinitionCache>, EWorldService_VehicleDefinitionCache);
+    RegisterService(&CreateOnHeap<VehicleModelTable>, EWorldService_VehicleModelTable);
+}};

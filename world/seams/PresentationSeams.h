@@ -1,0 +1,285 @@
+#pragma once
+
+#include "core/maths/Matrix44.h"
+#include "core/maths/Vector4.h"
+#include "game/standins/SpoolKindOwner.h"
+
+#include <cstdint>
+
+class RenderView;
+
+// The effects, static world, mission and camera services the world frame reaches by number, with
+// their least behaviour (each does nothing) until their own code lands.
+
+/// Service 109.
+class VisualEffectsManager
+{
+public:
+    virtual ~VisualEffectsManager() = default;
+    virtual void Initialise() {}
+    virtual void Update() {}
+};
+
+/// Service 178: started with the level's mood file.
+class TimeOfDay
+{
+public:
+    virtual ~TimeOfDay() = default;
+    virtual void Start(const char* /*moodFile*/) {}
+    virtual void ApplyStartTime() {}
+    virtual void Update() {}
+};
+
+/// Service 93.
+class LightGatherer
+{
+public:
+    virtual ~LightGatherer() = default;
+    virtual void Reset() {}
+    virtual void Update() {}
+};
+
+/// Service 66.
+class WaterSurface
+{
+public:
+    virtual ~WaterSurface() = default;
+    virtual void Enter() {}
+    virtual void Update() {}
+    virtual void Draw(const Matrix44&, RenderView&) {}
+};
+
+/// Service 123, made by the level loader.
+class ParticleEffectLibrary
+{
+public:
+    virtual ~ParticleEffectLibrary() = default;
+    virtual void Update() {}
+    virtual void Draw(const Matrix44&, RenderView&) {}
+};
+
+/// Service 124.
+class WorldParticleEmitters
+{
+public:
+    virtual ~WorldParticleEmitters() = default;
+    virtual void Update() {}
+};
+
+/// Service 122.
+class TrafficLightLamps
+{
+public:
+    virtual ~TrafficLightLamps() = default;
+    virtual void CreateBuffer() {}
+    virtual void Update() {}
+    virtual void Draw(RenderView&) {}
+};
+
+/// Service 121.
+class LampAndTreeSprites
+{
+public:
+    virtual ~LampAndTreeSprites() = default;
+    virtual void CreateBuffers() {}
+};
+
+/// Service 88: the static city and its interiors, drawn by visibility.
+class PortalVisibility
+{
+public:
+    /// A loaded block of static instances: 16-byte entries.
+    struct InstanceBlock
+    {
+        const uint8_t* m_entries;
+        uint16_t m_count;
+    };
+    static constexpr uint32_t kInstanceEntrySize = 16;
+
+    virtual ~PortalVisibility() = default;
+    virtual void Initialise() {}
+    virtual void Update() {}
+    virtual void Draw(const Matrix44& /*camera*/, RenderView&) {}
+    /// The loaded static instance blocks, in list order.
+    virtual int32_t GetInstanceBlockCount() const { return 0; }
+    virtual const InstanceBlock* GetInstanceBlock(int32_t) const { return nullptr; }
+};
+
+/// Service 89.
+class WorldProps
+{
+public:
+    static constexpr int32_t kDynamicPropCount = 50;
+
+    virtual ~WorldProps() = default;
+    virtual void Enter() {}
+    virtual void Update() {}
+    virtual void Draw(const Matrix44&, RenderView&) {}
+    /// The props' part of the contact decision: 9 when a prop gives way, else 10.
+    virtual int32_t ContactTest(struct PhysicsBody*, struct PhysicsBody*, struct ContactReport*) { return 10; }
+    /// Dynamic prop slot `index` (0-49), or null.
+    virtual const void* GetPropSlot(int32_t) const { return nullptr; }
+};
+
+/// Service 90.
+class WorldInstanceLists
+{
+public:
+    virtual ~WorldInstanceLists() = default;
+    virtual void Enter() {}
+    virtual void Update() {}
+    virtual void Draw(const Matrix44&, RenderView&) {}
+    /// The fixed object array: its first byte and its size in bytes.
+    virtual const void* GetObjectArray() const { return nullptr; }
+    virtual uint32_t GetObjectArraySize() const { return 0; }
+};
+
+/// Service 91.
+class PropAnimators
+{
+public:
+    virtual ~PropAnimators() = default;
+    virtual void Enter() {}
+    virtual void Update() {}
+};
+
+/// Service 92.
+class GroundBsp
+{
+public:
+    virtual ~GroundBsp() = default;
+    virtual void Enter() {}
+};
+
+/// Service 110, made by the level loader.
+class Litter
+{
+public:
+    virtual ~Litter() = default;
+    virtual void ResetAt(const Vector4&) {}
+    virtual void Update(const Vector4&) {}
+    virtual void Draw(RenderView&, const Matrix44&) {}
+};
+
+/// Service 76.
+class CityStreamer
+{
+public:
+    virtual ~CityStreamer() = default;
+    virtual void UpdateViewerTracker() {}
+    /// Where the main stream viewer stands.
+    virtual Vector4 GetMainViewerPosition() const { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+};
+
+/// Service 94.
+class StreamViewerTracker
+{
+public:
+    virtual ~StreamViewerTracker() = default;
+    virtual void Reset() {}
+};
+
+/// Service 49.
+class ActiveEntitySet
+{
+public:
+    virtual ~ActiveEntitySet() = default;
+    virtual void Initialise() {}
+};
+
+/// Service 172; its mission kind owner is its second role.
+class MissionSystem
+{
+public:
+    virtual ~MissionSystem() = default;
+    virtual SpoolKindOwner* GetSpoolKindOwner() { return &m_owner; }
+    virtual void ActivateAll() {}
+    virtual void DeactivateAll() {}
+    virtual void Update() {}
+
+private:
+    SpoolKindOwner m_owner;
+};
+
+/// The mission entities followed by the streaming areas.
+class MissionEntityTracker
+{
+public:
+    virtual ~MissionEntityTracker() = default;
+    virtual void Update() {}
+    virtual void ReleaseAll() {}
+
+    /// The tracker (never null).
+    static MissionEntityTracker& Get();
+    /// Puts `tracker` in place (null: the least one again).
+    static void Set(MissionEntityTracker* tracker);
+};
+
+/// The uses of mission AI behaviours left in this step (at most 64).
+void ResetMissionAiBudget();
+int32_t GetMissionAiBudget();
+
+/// Service 181.
+class BlipManager
+{
+public:
+    virtual ~BlipManager() = default;
+    virtual void Initialise() {}
+};
+
+/// Service 180: a plain record of the mission timer.
+struct MissionTimer
+{
+    int32_t m_ticks;
+    int32_t m_running;
+    void Reset()
+    {
+        m_ticks = 0;
+        m_running = 0;
+    }
+};
+
+/// Service 183.
+class ImpactListenerList
+{
+public:
+    virtual ~ImpactListenerList() = default;
+};
+
+/// Service 186.
+class CollectablesManager
+{
+public:
+    virtual ~CollectablesManager() = default;
+    virtual void Initialise() {}
+    virtual void Update() {}
+};
+
+/// The game camera, made for a stretch of play.
+class Camera
+{
+public:
+    /// The least camera's horizontal field of view, radians.
+    static constexpr float kDefaultFieldOfView = 1.2f;
+
+    virtual ~Camera() = default;
+    virtual void Update() {}
+    /// Camera-to-world: rows 0-2 the axes, row 3 the eye.
+    virtual Matrix44 GetMatrix() const { return Matrix44::Identity(); }
+    virtual float GetFieldOfView() const { return kDefaultFieldOfView; }
+};
+
+/// Makes the camera (the current one) through the camera factory.
+Camera* CreateCamera();
+void DestroyCamera();
+Camera* GetCurrentCamera();
+using CameraFactory = Camera* (*)();
+/// Null: the least camera.
+void SetCameraFactory(CameraFactory factory);
+
+/// The mouse movement the input layer adds up between world steps, both axes.
+void ClearMouseMotion();
+
+/// Draws the game view into `view` (the main view's draw hook calls it when the world shows):
+/// places the current camera and lets the in-game state draw.
+void DrawGameView(RenderView& view, const struct RenderViewport& viewport);

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "core/maths/Matrix44.h"
+#include "core/maths/Vector4.h"
+
+#include "world/TrafficModelList.h"
+
+#include <cstdint>
+
+class RenderView;
+
+// The services the in-game state creates and steps, as the world frame reaches them by number.
+// Each class here is also the service's least behaviour until its own code lands: it does nothing,
+// and the in-game state runs with it in the table. Their full behaviour belongs to the characters,
+// population, pursuit, effects, static world and weapons code.
+
+/// Service 27. Its set-up makes the animation services, among them the clip set manager (25).
+class AnimationSystem
+{
+public:
+    /// Shuts the animation services down.
+    virtual ~AnimationSystem();
+    virtual void Initialise();
+    virtual void Shutdown();
+};
+
+/// The characters of the level, stepped at 30 Hz and drawn. Service 114.
+class CharacterManager
+{
+public:
+    virtual ~CharacterManager() = default;
+    virtual void Initialise() {}
+    virtual void Update() {}
+    virtual void Draw(RenderView&) {}
+};
+
+/// The character that a player or an AI controls.
+class Character
+{
+public:
+    virtual ~Character() = default;
+    /// Health, clamped to [0, 1.5].
+    virtual void SetHealth(float) {}
+    /// Dead: its health is exactly 0.
+    virtual bool IsDead() const { return false; }
+    /// Raised by the ride controllers while the character is out of play in a vehicle.
+    virtual bool GetRideFlag() const { return false; }
+};
+
+/// The human player object: its controller, its character and its place.
+class HumanPlayer
+{
+public:
+    virtual ~HumanPlayer() = default;
+    virtual Character* GetCharacter() { return nullptr; }
+    virtual float GetStartingHealth() const { return 1.0f; }
+    virtual void Update() {}
+    virtual void SetMatrix(const Matrix44&) {}
+    virtual Vector4 GetPosition() const { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+};
+
+/// The shared on-foot AI record of the pedestrians.
+class FootCharacterAi
+{
+public:
+    virtual ~FootCharacterAi() = default;
+    virtual void Initialise(int64_t /*startTime*/) {}
+    virtual void Update(uint32_t /*stepPhase*/, bool /*eraThen*/) {}
+
+    /// The shared record (never null).
+    static FootCharacterAi& Shared();
+    /// Puts `record` in the shared record's place (null: the least one again).
+    static void SetShared(FootCharacterAi* record);
+};
+
+/// The road network of the level, as the in-game state holds it.
+class RoadNetwork
+{
+public:
+    virtual ~RoadNetwork() = default;
+    virtual void OnEnter() {}
+    virtual void OnUpdate() {}
+    virtual void Draw(RenderView&) {}
+};
+
+/// The loaded road network, or null (none is loaded until the road network export is read).
+RoadNetwork* GetRoadNetwork();
+/// Makes `network` the loaded one (owned by its loader).
+void SetLoadedRoadNetwork(RoadNetwork* network);
+/// Lets go of the loaded network.
+void FreeRoadNetwork();
+
+/// The ambient traffic. Service 42, made by CreateTrafficPopulation.
+class TrafficPopulation
+{
+public:
+    virtual ~TrafficPopulation() = default;
+    /// Set-up: the seed, the network, the nine category limits and the four radii.
+    virtual void Setup(uint32_t /*seed*/, RoadNetwork*, const int32_t* /*limits9*/, const float* /*radii4*/) {}
+    virtual void SpawnAgents(const TrafficModelList&, const TrafficModelList&) {}
+    virtual void Update(const TrafficModelList&, const TrafficModelList&, RoadNetwork*) {}
+    virtual void Draw(RenderView&) {}
+    /// Channel 0 or 1 of the spawning.
+    virtual void SetChannelEnabled(int /*channel*/, bool) {}
+    virtual void SetSpawnInterval(int /*channel*/, float /*seconds*/) {}
+};
+
+/// Makes service 42 and sets it up; null when it cannot be made.
+TrafficPopulation* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,
+                                           const float* radii4);
+void DestroyTrafficPopulation();
+
+/// Service 39.
+class PedestrianManager
+{
+public:
+    virtual ~PedestrianManager() = default;
+    virtual void Initialise() {}
+    virtual void Update() {}
+    /// Clamped to [0, 1].
+    virtual void SetDensity(float) {}
+    virtual void Draw(RenderView&) {}
+};
+
+/// Service 41: the road network's per-step query cache.
+class RoadNetworkQuery
+{
+public:
+    virtual ~RoadNetworkQuery() = default;
+    virtual void Reset() {}
+};
+
+/// Service 112.
+class HazardRegistry
+{
+public:
+    virtual ~HazardRegistry() = default;
+};
+
+/// Service 43.
+class VehicleAiManager
+{
+public:
+    virtual ~VehicleAiManager() = default;
+    virtual void Reset() {}
+    virtual void Update() {}
+};
+
+/// One police unit of the response.
+class PoliceUnit
+{
+public:
+    virtual ~PoliceUnit() = default;
+    virtual void EmitLight(RenderView&) {}
+};
+
+/// Service 44.
+class PoliceResponse
+{
+public:
+    virtual ~PoliceResponse() = default;
+    virtual void Update(RoadNetwork*) {}
+    virtual void OnPlayerDead() {}
+    virtual void OnPlayerOutOfPlay() {}
+    virtual PoliceUnit* GetArmedUnit() { return nullptr; }
+};
+
+/// Raised while the police response is being destroyed, so police code skips its callbacks.
+bool IsPoliceShuttingDown();
+void SetPoliceShuttingDown(bool value);
+
+/// Service 170.
+class AiBehaviourManager
+{
+public:
+    virtual ~AiBehaviourManager() = default;
+};
+
+/// The vehicles missions own, paired with their actors. Service 173.
+class MissionVehicleProvider
+{
+public:
+    virtual ~MissionVehicleProvider() = default;
+    virtual void Clear() {}
+};
+
+/// Every source of vehicles that characters may take. Service 111.
+class AllVehiclesProvider
+{
+public:
+    virtual ~AllVehiclesProvider() = default;
+};
+
+/// Service 108.
+class WeaponFire
+{
+public:
+    virtual ~WeaponFire() = default;
+};
+
+/// Service 107.
+class WeaponDefinitions
+{
+public:
+    virtual ~WeaponDefinitions() = default;
+    virtual void Initialise() {}
+    virtual void Update() {}
+};
+
+/// Service 117: the in-game input actions of one step.
+class SimulationActionFlags
+{
+public:
+    virtual ~SimulationActionFlags() = default;
+    virtual void Reset() {}
+    virtual void UpdateInGameActions() {}
+};
+
+/// Service 116.
+class ProximityList
+{
+public:
+    virtual ~ProximityList() = default;
+};

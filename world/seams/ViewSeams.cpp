@@ -1,0 +1,42 @@
+#include "world/seams/ViewSeams.h"
+
+#include "core/registry/ServiceTable.h"
+#include "render/core/RenderView.h"
+#include "world/InGameState.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
+
+LevelZoomSettings& LevelZoomSettings::Get()
+{
+    static LevelZoomSettings settings;
+    return settings;
+}
+
+void UpdateHudFrame(uint32_t)
+{
+    // The HUD has no per-step work until its items come.
+}
+
+HudPanelColour& HudPanelColour::Get()
+{
+    static HudPanelColour colour;
+    return colour;
+}
+
+float& MissionTextAlphaFactor()
+{
+    static float factor = 1.0f;
+    return factor;
+}
+
+void DrawGameView(RenderView& view, const RenderViewport& viewport)
+{
+    const Camera* const camera = GetCurrentCamera();
+    const Matrix44 frame = camera != nullptr ? camera->GetMatrix() : Matrix44::Identity();
+    if (viewport.m_height != 0)
+        view.SetAspect(float(viewport.m_width) / float(viewport.m_height));
+    view.SetFieldOfView(camera != nullptr ? camera->GetFieldOfView() : Camera::kDefaultFieldOfView);
+    view.SetCamera(frame);
+    if (auto* state = GetService<InGameState>(EWorldService_InGameState))
+        state->Draw(frame, view);
+}

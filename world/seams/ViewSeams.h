@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/maths/Matrix44.h"
+
+#include <cstdint>
+
+class RenderView;
+struct RenderViewport;
+
+// What the in-game view and the mission text reach of the text tables, the level's settings, the
+// HUD and the camera, with the least behaviour each has until its own code lands.
+
+/// The string tables of the text table slots (service 166).
+class TextTableSlots
+{
+public:
+    static constexpr int32_t kNoTable = -1;
+    virtual ~TextTableSlots() = default;
+    /// The StringTableManager handle of the table open in the slot, or kNoTable.
+    virtual int32_t GetTable(int32_t slot) const = 0;
+};
+
+/// The localised tables streamed as LOCT chunks (service 74).
+class TextTableChunkManager
+{
+public:
+    static constexpr int32_t kNoTable = -1;
+    virtual ~TextTableChunkManager() = default;
+    /// The StringTableManager handle of the table whose key equals the 16-bit key, or kNoTable.
+    virtual int32_t FindTable(int32_t key) const = 0;
+};
+
+inline constexpr int kTextTableSlotsService = 166;
+inline constexpr int kTextTableChunkManagerService = 74;
+
+/// The level's zoom settings, bound to renderer parameters by the in-game view. Owned by the level
+/// data; all 0 until the level list reads them.
+struct LevelZoomSettings
+{
+    float m_speedAmount = 0.0f;
+    float m_colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_amountOverride = 0.0f;
+    float m_radius = 0.0f;
+    float m_shape = 0.0f;
+    float m_speedThreshold = 0.0f;
+
+    static LevelZoomSettings& Get();
+};
+
+/// The HUD's per-step update, with the word the game world handed to the in-game view.
+void UpdateHudFrame(uint32_t word);
+
+/// The HUD's panel colour (r, g, b, a), drawn behind the mission text.
+struct HudPanelColour
+{
+    float m_rgba[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+    static HudPanelColour& Get();
+};
+
+/// The text alpha factor that missions control over the mission text: 1 unless a mission sets it.
+float& MissionTextAlphaFactor();
