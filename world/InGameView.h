@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/RendererService.h"
 #include "core/time/EventListener.h"
 #include "render/core/RenderView.h"
 
@@ -14,8 +15,8 @@ class InGameView : public RenderViewDrawHook, public EventListener
 {
 public:
     /// Render modes: the one the view starts with, and the one after its first frames.
-    static constexpr uint32_t kStartRenderMode = 4;
-    static constexpr uint32_t kPlayRenderMode = 0;
+    static constexpr uint32_t kStartRenderMode = ERenderMode_GameViewStart;
+    static constexpr uint32_t kPlayRenderMode = ERenderMode_Normal;
     /// Frames drawn before the render mode goes back to normal.
     static constexpr uint32_t kFramesBeforePlayMode = 4;
     /// The waiting text: its id in text table slot 0.

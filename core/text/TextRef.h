@@ -50,10 +50,11 @@ struct TextRef
     }
     bool IsLocalised() const { return m_stringId >= 0 && m_tableKey >= 0; }
 
-    /// Two references to an entry are equal by their ids; others by their pointers.
+    /// A reference to an entry equals another with the same id; the other forms are equal when
+    /// their strings are the same (plain texts with different strings are different texts).
     bool operator==(const TextRef& other) const
     {
-        return m_stringId != kNone ? m_stringId == other.m_stringId : m_text == other.m_text;
+        return m_stringId >= 0 ? m_stringId == other.m_stringId : m_text == other.m_text;
     }
 
     bool NamesEntry() const { return m_stringId != kNone && m_stringId != kPlain && m_tableKey != kNone; }
