@@ -12,6 +12,7 @@
 #include "platform/posix/PosixHostClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/app/DemoTreeRunFixture.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/DemoData.h"
 
@@ -32,9 +33,6 @@ namespace
 /// Frames each run renders: the data is read as the game starts, a few frames show it in use.
 constexpr const char* kFrames = "3";
 constexpr size_t kFrameCount = 3;
-/// The program's folder in the memory file system: the tree lies beside the program.
-constexpr const char* kProgramFolder = "/game/";
-constexpr const char* kProgramPath = "/game/tamsol-pelorand";
 /// How every line of the data report starts.
 constexpr const char* kReportStart = "Data ";
 
@@ -111,51 +109,28 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-std::vector<uint8_t> ReadHostFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-/// The game on the null backends but the real clock (so that its frames come by themselves), its
-/// data the builder's tree in memory beside the program.
-class DamagedDataRun : public ::testing::Test
+/// The game run over the tree, the data report forgotten before and after.
+class DamagedDataRun : public DemoTreeRunFixture
 {
 protected:
-    static PlatformParts Parts()
-    {
-        PlatformParts parts = MakeNullParts();
-        parts.m_clock = std::make_unique<PosixHostClock>();
-        return parts;
-    }
-
     void SetUp() override
     {
-        m_previous = InstallPlatform(&m_backends);
-        PerfTimer::QueryFrequency();
-        ASSERT_TRUE(m_tree.IsMade());
-        std::string error;
-        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, m_tree.Path(), error)) << error;
-        Files().SetExecutablePath(kProgramPath);
+        DemoTreeRunFixture::SetUp();
         ForgetDataReports();
     }
 
     void TearDown() override
     {
-        InstallPlatform(m_previous);
-        PerfTimer::QueryFrequency();
+        DemoTreeRunFixture::TearDown();
         ForgetDataReports();
     }
-
-    MemoryHostFileSystem& Files() { return static_cast<MemoryHostFileSystem&>(m_backends.GetFileSystem()); }
-    NullGraphicsSystem& Graphics() { return static_cast<NullGraphicsSystem&>(m_backends.GetGraphics()); }
 
     /// Puts every file of the builder's table into memory, the damaged one as the case says.
     void LoadTree(const DemoFile* damaged, EDamage damage)
     {
         for (const DemoFile& file : DemoDataFiles())
         {
-            std::vector<uint8_t> bytes = ReadHostFile(std::filesystem::path(m_tree.Path()) / file.m_treePath);
+            std::vector<uint8_t> bytes = ReadTreeFile(file);
             ASSERT_FALSE(bytes.empty()) << "the builder wrote no " << file.m_treePath;
             if (damaged != nullptr && file.m_treePath == damaged->m_treePath)
             {
@@ -163,7 +138,7 @@ protected:
                     continue;
                 bytes.resize(damage == EDamage_Emptied ? 0 : bytes.size() / 2);
             }
-            ASSERT_TRUE(Files().AddFile(kProgramFolder + file.m_treePath, std::move(bytes)));
+            ASSERT_TRUE(AddTreeFile(file, std::move(bytes)));
         }
     }
 
@@ -180,12 +155,6 @@ protected:
             << "the game did not run its frames to the end";
         return output;
     }
-
-    PlatformBackends m_backends{Parts()};
-    PlatformBackends* m_previous = nullptr;
-    ServiceRegistryScope m_registry;
-    EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
-    TempFolder m_tree;
 };
 
 class DamagedDataFileRun : public DamagedDataRun, public ::testing::WithParamInterface<DamageCase>

@@ -1,0 +1,75 @@
+#pragma once
+
+// The game on the null backends but the real clock (so that its frames come by themselves), its
+// data the content builder's demo tree, put in memory beside the program.
+#include "core/time/PerfTimer.h"
+#include "platform/PlatformBackends.h"
+#include "platform/null/MemoryHostFileSystem.h"
+#include "platform/null/NullGraphicsSystem.h"
+#include "platform/null/NullParts.h"
+#include "platform/posix/PosixHostClock.h"
+#include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/app/GameMainFixture.h"
+#include "tools/content/DemoData.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+class DemoTreeRunFixture : public ::testing::Test
+{
+protected:
+    /// The program's folder in the memory file system: the tree lies beside the program.
+    static constexpr const char* kProgramFolder = "/game/";
+    static constexpr const char* kProgramPath = "/game/tamsol-pelorand";
+
+    static PlatformParts Parts()
+    {
+        PlatformParts parts = MakeNullParts();
+        parts.m_clock = std::make_unique<PosixHostClock>();
+        return parts;
+    }
+
+    void SetUp() override
+    {
+        m_previous = InstallPlatform(&m_backends);
+        PerfTimer::QueryFrequency();
+        ASSERT_TRUE(m_tree.IsMade());
+        std::string error;
+        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, m_tree.Path(), error)) << error;
+        Files().SetExecutablePath(kProgramPath);
+    }
+
+    void TearDown() override
+    {
+        InstallPlatform(m_previous);
+        PerfTimer::QueryFrequency();
+    }
+
+    MemoryHostFileSystem& Files() { return static_cast<MemoryHostFileSystem&>(m_backends.GetFileSystem()); }
+    NullGraphicsSystem& Graphics() { return static_cast<NullGraphicsSystem&>(m_backends.GetGraphics()); }
+
+    /// The bytes the builder wrote for a file of its table.
+    std::vector<uint8_t> ReadTreeFile(const DemoFile& file) const
+    {
+        std::ifstream in(std::filesystem::path(m_tree.Path()) / file.m_treePath, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    /// Puts a file of the tree into memory beside the program.
+    bool AddTreeFile(const DemoFile& file, std::vector<uint8_t> bytes)
+    {
+        return Files().AddFile(kProgramFolder + file.m_treePath, std::move(bytes));
+    }
+
+    PlatformBackends m_backends{Parts()};
+    PlatformBackends* m_previous = nullptr;
+    ServiceRegistryScope m_registry;
+    EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
+    TempFolder m_tree;
+};
