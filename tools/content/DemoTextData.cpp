@@ -17,13 +17,14 @@ namespace
 /// One language's texts, by id, in the order of DemoTextData::kLanguageFolders.
 struct DemoLanguage
 {
-    std::array<const char16_t*, 3> m_texts;
+    std::array<const char16_t*, 4> m_texts;
 };
 
 const std::array<DemoLanguage, DemoTextData::kLanguageFolders.size()> kLanguages = {{
-    {{u"Tamsol: Pelorand", u"Speed %d km/h", u"Press #Frontend_Accept to drive $^A"}},
-    {{u"Tamsol : Pelorand", u"Vitesse %d km/h", u"Appuyez sur #Frontend_Accept pour conduire $^A"}},
-    {{u"Tamsol: Pelorand", u"Tempo %d km/h", u"Dr\u00FCcke #Frontend_Accept zum Fahren $^A"}},
+    {{u"Tamsol: Pelorand", u"Speed %d km/h", u"Press #Frontend_Accept to drive $^A", u"Please wait..."}},
+    {{u"Tamsol : Pelorand", u"Vitesse %d km/h", u"Appuyez sur #Frontend_Accept pour conduire $^A",
+      u"Veuillez patienter..."}},
+    {{u"Tamsol: Pelorand", u"Tempo %d km/h", u"Dr\u00FCcke #Frontend_Accept zum Fahren $^A", u"Bitte warten..."}},
 }};
 
 // The characters the font bank holds: printable ASCII, Latin-1 and the button icons.

@@ -17,6 +17,8 @@ inline constexpr uint32_t kFontPixelHeight = 20;
 inline constexpr uint32_t kTitleId = 0;
 inline constexpr uint32_t kSpeedId = 1;
 inline constexpr uint32_t kStartId = 2;
+/// The line shown while the world catches up after a skipped wait.
+inline constexpr uint32_t kWaitingId = 3;
 
 /// The territory whose locale folders hold the texts.
 inline constexpr const char* kTerritory = "EUROPE";
