@@ -20,9 +20,10 @@
 
 namespace
 {
-/// Where the waiting text stands: the middle of the screen, normalised units.
-constexpr float kWaitingTextX = 0.5f;
+/// Where the waiting text stands: centred across the whole width, half way down (normalised).
+constexpr float kWaitingTextX = 0.0f;
 constexpr float kWaitingTextY = 0.5f;
+constexpr float kWholeWidth = 1.0f;
 
 /// The zoom settings' value for each bound parameter, in the binding order.
 const void* ZoomSource(int index)
@@ -131,6 +132,7 @@ void InGameView::DrawWaitingText(RenderView& view)
     style.m_stringTable = table;
     style.m_x = kWaitingTextX;
     style.m_y = kWaitingTextY;
+    style.m_wrapWidth = kWholeWidth;
     style.m_justify = TextStyle::EJustify_Centre;
     ViewTextTarget target(view);
     text->DrawStringIdText(&target, style, kWaitingTextId);

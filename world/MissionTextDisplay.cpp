@@ -174,6 +174,7 @@ void MissionTextDisplay::Draw(RenderView* view)
     style.m_y = kTextY;
     style.m_scaleX = kTextScale;
     style.m_scaleY = kTextScale;
+    style.m_wrapWidth = kBoxWidth;
     style.m_justify = TextStyle::EJustify_Centre;
     style.m_alpha = frame.m_textAlpha;
     const TextFormatArg argument = frame.m_argument != nullptr ? TextFormatArg(frame.m_argument) : TextFormatArg(0);
@@ -181,15 +182,13 @@ void MissionTextDisplay::Draw(RenderView* view)
     if (frame.m_table >= 0)
     {
         style.m_stringTable = frame.m_table;
-        extent = text->MeasureStringIdText(false, style, uint32_t(frame.m_stringId));
+        extent = text->MeasureStringIdText(true, style, uint32_t(frame.m_stringId));
     }
     else
     {
-        extent = text->MeasureText(false, style, frame.m_format, {&argument, 1});
+        extent = text->MeasureText(true, style, frame.m_format, {&argument, 1});
     }
-    // The text is centred on its x: so is its panel.
-    DrawPanel(*view, kTextX - 0.5f * extent.m_width, kTextY - kPanelRaise, extent.m_width, extent.m_height + kPanelExtraHeight,
-              frame.m_panelAlpha);
+    DrawPanel(*view, kTextX, kTextY - kPanelRaise, kBoxWidth, extent.m_height + kPanelExtraHeight, frame.m_panelAlpha);
     ViewTextTarget target(*view);
     if (frame.m_table >= 0)
         text->DrawStringIdText(&target, style, uint32_t(frame.m_stringId));

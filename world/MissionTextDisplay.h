@@ -44,6 +44,9 @@ public:
     static constexpr float kTextX = 0.1f;
     static constexpr float kTextY = 0.34f;
     static constexpr float kTextScale = 0.8f;
+    /// The text is centred in a box from its x as wide as the screen less a margin of x each side;
+    /// the panel fills that box.
+    static constexpr float kBoxWidth = 1.0f - 2.0f * kTextX;
     /// The panel: taller than the text, and raised above it (normalised units).
     static constexpr float kPanelExtraHeight = 0.05f;
     static constexpr float kPanelRaise = 1.0f / 60.0f;
