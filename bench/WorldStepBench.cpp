@@ -1,0 +1,120 @@
+// One world step of the game world over the least services of its neighbours, with sixteen loaded
+// vehicle models weighed for traffic every step, as a share of the step's budget at 120 steps a
+// second; and the in-game contact decision per contact.
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "physics/world/ContactReport.h"
+#include "physics/world/PhysicsBody.h"
+#include "world/GameSession.h"
+#include "world/GameWorld.h"
+#include "world/InGameContactDecision.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/seams/VehicleAudioSeams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace
+{
+/// The time of one world step at 120 steps a second.
+constexpr double kStepBudgetSeconds = 1.0 / 120.0;
+constexpr int32_t kModels = 16;
+
+/// Sixteen loaded models, each with a model record that lets traffic use it; every other one plain.
+class SixteenModels final : public VehicleDefinitionCache
+{
+public:
+    int32_t GetLoadedModels(uint32_t* outIds) const override
+    {
+        for (int32_t i = 0; i < kModels; ++i)
+            outIds[i] = uint32_t(100 + i);
+        return kModels;
+    }
+};
+
+class SixteenRecords final : public VehicleModelTable
+{
+public:
+    bool FindFlags(uint32_t modelId, uint32_t& outFlags) const override
+    {
+        outFlags = kFlagAmbient | (modelId % 2 == 0 ? 0u : kFlagSpecial);
+        return true;
+    }
+};
+
+void BM_WorldStepWithLeastServices(benchmark::State& state)
+{
+    SixteenModels models;
+    SixteenRecords records;
+    auto* session = StoreCreatedService<GameSession>(EService_GameSession);
+    GameSession* self = nullptr;
+    session->Start(self);
+    ServiceTable[EWorldService_VehicleDefinitionCache] = &models;
+    ServiceTable[EWorldService_VehicleModelTable] = &records;
+    auto* world = StoreCreatedService<GameWorld>(EWorldService_GameWorld);
+    world->Start();
+    for (auto _ : state)
+        world->Update();
+    world->EndSession();
+    DestroyService<GameWorld>(EWorldService_GameWorld);
+    ServiceTable[EWorldService_VehicleDefinitionCache] = nullptr;
+    ServiceTable[EWorldService_VehicleModelTable] = nullptr;
+    DestroyService<GameSession>(EService_GameSession);
+    // Elapsed time over (steps x budget): the share of the budget one step takes.
+    state.counters["share_of_step_budget"] = benchmark::Counter(
+        double(state.iterations()) * kStepBudgetSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WorldStepWithLeastServices);
+
+void BM_BuildTrafficModelWeightsOfSixteen(benchmark::State& state)
+{
+    SixteenModels models;
+    SixteenRecords records;
+    ServiceTable[EWorldService_VehicleDefinitionCache] = &models;
+    ServiceTable[EWorldService_VehicleModelTable] = &records;
+    GameWorld world;
+    TrafficModelList all;
+    TrafficModelList plain;
+    for (auto _ : state)
+    {
+        world.BuildTrafficModelWeights(all, plain);
+        benchmark::DoNotOptimize(all.m_total);
+    }
+    ServiceTable[EWorldService_VehicleDefinitionCache] = nullptr;
+    ServiceTable[EWorldService_VehicleModelTable] = nullptr;
+}
+BENCHMARK(BM_BuildTrafficModelWeightsOfSixteen);
+
+/// The contact decision for a contact the props resolve as usual, and for one where a prop gives
+/// way and an impact is heard.
+void BM_ContactDecision(benchmark::State& state)
+{
+    const bool propGivesWay = state.range(0) != 0;
+    struct Props final : WorldProps
+    {
+        int32_t ContactTest(PhysicsBody*, PhysicsBody*, ContactReport*) override { return m_answer; }
+        int32_t m_answer = 10;
+    } props;
+    props.m_answer = propGivesWay ? 9 : 10;
+    ServiceTable[EWorldService_WorldProps] = &props;
+    int heard = 0;
+    static int* s_heard = nullptr;
+    s_heard = &heard;
+    SetImpactSoundPlayer([](const ImpactRecord&) { ++*s_heard; });
+    PhysicsBody body{};
+    body.m_transform = Matrix44::Identity();
+    ContactReport contact{};
+    contact.m_toWorld[0] = {1.0f, 0.0f, 0.0f, 0.0f};
+    contact.m_toWorld[1] = {0.0f, 1.0f, 0.0f, 0.0f};
+    contact.m_toWorld[2] = {0.0f, 0.0f, 1.0f, 0.0f};
+    contact.m_relativeVelocity = {1.0f, 2.0f, 3.0f, 0.0f};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InGameContactDecision(&body, nullptr, &contact));
+    SetImpactSoundPlayer(nullptr);
+    ServiceTable[EWorldService_WorldProps] = nullptr;
+    state.counters["impacts"] = double(heard);
+}
+BENCHMARK(BM_ContactDecision)->Arg(0)->Arg(1);
+} // namespace
