@@ -30,25 +30,6 @@ bool IsPlayerDead()
     return character != nullptr && character->IsDead();
 }
 
-/// Draws one flat quad of the panel colour (the renderer's null texture) on the view.
-void DrawPanel(RenderView& view, float x, float y, float width, float height, float alpha)
-{
-    const HudPanelColour& colour = HudPanelColour::Get();
-    TextQuadBatch batch;
-    TextQuad& quad = batch.m_vertices[0];
-    quad.m_red = colour.m_rgba[0];
-    quad.m_green = colour.m_rgba[1];
-    quad.m_blue = colour.m_rgba[2];
-    quad.m_alpha = alpha;
-    quad.m_x = x;
-    quad.m_y = y;
-    quad.m_width = width;
-    quad.m_height = height;
-    batch.m_count = 1;
-    batch.m_quads = batch.m_vertices;
-    ViewTextTarget target(view);
-    target.DrawTextQuads(batch);
-}
 } // namespace
 
 float MissionTextDisplay::Now()
@@ -160,6 +141,24 @@ bool MissionTextDisplay::PrepareFrame(MissionTextFrame& frame)
     return true;
 }
 
+void DrawFlatQuad(RenderView& view, float x, float y, float width, float height, const float* rgba)
+{
+    TextQuadBatch batch;
+    TextQuad& quad = batch.m_vertices[0];
+    quad.m_red = rgba[0];
+    quad.m_green = rgba[1];
+    quad.m_blue = rgba[2];
+    quad.m_alpha = rgba[3];
+    quad.m_x = x;
+    quad.m_y = y;
+    quad.m_width = width;
+    quad.m_height = height;
+    batch.m_count = 1;
+    batch.m_quads = batch.m_vertices;
+    ViewTextTarget target(view);
+    target.DrawTextQuads(batch);
+}
+
 void MissionTextDisplay::Draw(RenderView* view)
 {
     MissionTextFrame frame;
@@ -188,7 +187,9 @@ void MissionTextDisplay::Draw(RenderView* view)
     {
         extent = text->MeasureText(true, style, frame.m_format, {&argument, 1});
     }
-    DrawPanel(*view, kTextX, kTextY - kPanelRaise, kBoxWidth, extent.m_height + kPanelExtraHeight, frame.m_panelAlpha);
+    const float* const panel = HudPanelColour::Get().m_rgba;
+    const float colour[4] = {panel[0], panel[1], panel[2], frame.m_panelAlpha};
+    DrawFlatQuad(*view, kTextX, kTextY - kPanelRaise, kBoxWidth, extent.m_height + kPanelExtraHeight, colour);
     ViewTextTarget target(*view);
     if (frame.m_table >= 0)
         text->DrawStringIdText(&target, style, uint32_t(frame.m_stringId));

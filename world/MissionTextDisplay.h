@@ -8,6 +8,11 @@
 
 class RenderView;
 
+/// Draws a screen quad (normalised units) of a colour (r, g, b, a) on the view, in the sprite pass
+/// of the text; inside a draw hook. It is drawn with texture word 0 until the overlays' white
+/// texture is loaded for it.
+void DrawFlatQuad(RenderView& view, float x, float y, float width, float height, const float* rgba);
+
 /// One queued mission text.
 struct MissionTextEntry
 {

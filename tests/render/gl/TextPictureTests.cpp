@@ -84,15 +84,9 @@ protected:
         RendererPictureTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::vector<char16_t> characters;
-        for (char16_t c = 0x20; c < 0x7F; ++c)
-            characters.push_back(c);
-        FontBankSource font;
         std::vector<uint8_t> fontFile;
         std::string error;
-        ASSERT_TRUE(FontBankWriter::Render(FontBankWriter::kDemoFontPath, kFontPixelHeight, characters, font, error))
-            << error;
-        ASSERT_TRUE(FontBankWriter::WriteFile(font, fontFile, error)) << error;
+        ASSERT_TRUE(WriteAsciiFontBank(kFontPixelHeight, fontFile, error)) << error;
         m_files.Put("FONTS/FONT.BNK", fontFile);
     }
 };

@@ -1,5 +1,7 @@
 #include "tests/support/gl/RendererPictureFixture.h"
 
+#include "tools/content/FontBankWriter.h"
+
 #include "platform/gl/GlGraphicsDevice.h"
 #include "render/device/DynamicRing.h"
 #include "render/device/HandlePools.h"
@@ -112,6 +114,16 @@ int BrightnessAt(const PresentedFrame& frame, const RenderView& view, const Vect
     uint32_t x = 0;
     uint32_t y = 0;
     return ProjectToPixel(frame, view, point, x, y) ? PixelBrightness(frame, x, y) : -1;
+}
+
+bool RendererPictureTest::WriteAsciiFontBank(uint32_t pixelHeight, std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<char16_t> characters;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        characters.push_back(c);
+    FontBankSource font;
+    return FontBankWriter::Render(FontBankWriter::kDemoFontPath, pixelHeight, characters, font, error) &&
+           FontBankWriter::WriteFile(font, out, error);
 }
 
 void RendererPictureTest::LoadDemoBox(ModelContainer& box, int32_t containerId)

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /// The renderer's platform, game folder, services and window for a picture test of one window size.
@@ -40,6 +41,10 @@ protected:
     static bool ReadPresentedFrame(PresentedFrame& frame);
     /// The pixels of a target of the render queue's command list; empty when it cannot be read.
     static PresentedFrame ReadTarget(uint32_t id);
+
+    /// A font bank file of the printable ASCII characters, rendered by the content builder from its
+    /// demo font at the given pixel height; false with a one-line reason.
+    static bool WriteAsciiFontBank(uint32_t pixelHeight, std::vector<uint8_t>& out, std::string& error);
 
     /// Loads the demo box from the content builder's model archive into a container of the given id.
     void LoadDemoBox(ModelContainer& box, int32_t containerId);

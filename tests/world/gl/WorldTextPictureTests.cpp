@@ -13,7 +13,6 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "tools/content/DemoTextData.h"
-#include "tools/content/FontBankWriter.h"
 #include "world/GameFlowFlags.h"
 #include "world/InGameState.h"
 #include "world/InGameView.h"
@@ -39,41 +38,23 @@ namespace
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 constexpr const char* kFontPath = "FONTS\\FONT.BNK";
+constexpr uint32_t kFontPixelHeight = 20;
 constexpr const char* kTablePath = "TEXT\\GENERIC.TXT";
 /// A lit glyph pixel of white text: every channel well up.
 constexpr int kGlyphLevel = 120;
 /// The scene: one flat green quad over the middle of the screen, drawn by the static city.
-constexpr float kSceneGreen[3] = {0.1f, 0.9f, 0.2f};
+constexpr float kSceneGreen[4] = {0.1f, 0.9f, 0.2f, 1.0f};
 /// The panel behind the mission text: opaque blue.
 constexpr float kPanelBlue[4] = {0.1f, 0.2f, 0.9f, 1.0f};
 constexpr int kBoxMargin = 3;
 /// A colour shows where its channel stands this far above the other two.
 constexpr int kDominance = 20;
 
-/// Draws one flat quad of a colour with the renderer's null texture.
-void DrawFlatQuad(RenderView& view, float x, float y, float width, float height, const float* rgb, float alpha)
-{
-    TextQuadBatch batch;
-    TextQuad& quad = batch.m_vertices[0];
-    quad.m_red = rgb[0];
-    quad.m_green = rgb[1];
-    quad.m_blue = rgb[2];
-    quad.m_alpha = alpha;
-    quad.m_x = x;
-    quad.m_y = y;
-    quad.m_width = width;
-    quad.m_height = height;
-    batch.m_count = 1;
-    batch.m_quads = batch.m_vertices;
-    ViewTextTarget target(view);
-    target.DrawTextQuads(batch);
-}
-
 /// The static city of the picture: a green quad.
 class GreenCity final : public PortalVisibility
 {
 public:
-    void Draw(const Matrix44&, RenderView& view) override { DrawFlatQuad(view, 0.1f, 0.1f, 0.8f, 0.8f, kSceneGreen, 1.0f); }
+    void Draw(const Matrix44&, RenderView& view) override { DrawFlatQuad(view, 0.1f, 0.1f, 0.8f, 0.8f, kSceneGreen); }
 };
 
 /// Text table slot 0 holds the demo table.
@@ -114,14 +95,9 @@ protected:
         RendererPictureTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::vector<char16_t> characters;
-        for (char16_t c = 0x20; c < 0x7F; ++c)
-            characters.push_back(c);
-        FontBankSource font;
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(FontBankWriter::Render(FontBankWriter::kDemoFontPath, 20, characters, font, error)) << error;
-        ASSERT_TRUE(FontBankWriter::WriteFile(font, bytes, error)) << error;
+        ASSERT_TRUE(WriteAsciiFontBank(kFontPixelHeight, bytes, error)) << error;
         m_files.Put("FONTS/FONT.BNK", bytes);
         ASSERT_TRUE(DemoTextData::BuildStringTable(0, bytes, error)) << error;
         m_files.Put("TEXT/GENERIC.TXT", bytes);
