@@ -7,7 +7,10 @@
 #include "game/standins/MissionProgressTree.h"
 #include "game/standins/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
-#include "world/GameFlowFlags.h"
+#include "control/camera/CameraEffectManager.h"
+#include "control/camera/ScreenFade.h"
+#include "core/app/GameFlowFlags.h"
+#include "core/app/GameSpeed.h"
 #include "world/GameRandom.h"
 #include "world/InGameState.h"
 #include "world/InGameView.h"
@@ -126,15 +129,15 @@ void GameWorld::UpdateFastForward()
     {
         if (flags.m_fastForward)
         {
-            static constexpr float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
             if (auto* effects = GetService<CameraEffectManager>(EService_CameraEffectManager))
-                effects->AddFadeEffect(kBlack, kFastForwardFadeSeconds);
-            GameSpeed::Get().m_timeScale = GameSpeed::kNormal;
+                (void)effects->AddEffect(ScreenFade(0.0f, 0.0f, 0.0f, kFastForwardFadeSeconds, false), false,
+                                         ECameraEffectKind_RealTime);
+            (void)GameSpeed::Get().SetTimeScale(GameSpeed::kNormal);
         }
         flags.m_fastForward = false;
     }
     if (flags.m_fastForward)
-        GameSpeed::Get().m_timeScale = GameSpeed::kFastForward;
+        (void)GameSpeed::Get().SetTimeScale(GameSpeed::kFastForward);
 }
 
 void GameWorld::UpdatePlayer()

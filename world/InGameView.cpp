@@ -1,5 +1,6 @@
 #include "world/InGameView.h"
 
+#include "control/camera/CameraEffectManager.h"
 #include "core/app/ViewportFractions.h"
 #include "core/app/ViewportUpdater.h"
 #include "core/registry/ServiceIds.h"
@@ -10,7 +11,7 @@
 #include "game/standins/InGameServices.h"
 #include "render/services/RendererServiceFacade.h"
 #include "render/services/ViewTextTarget.h"
-#include "world/GameFlowFlags.h"
+#include "core/app/GameFlowFlags.h"
 #include "world/MissionTextDisplay.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -95,7 +96,7 @@ void InGameView::SetVisualsShown(bool shown)
     if (m_view != nullptr)
         m_view->SetDrawHook(shown ? this : nullptr);
     if (auto* effects = GetService<CameraEffectManager>(EService_CameraEffectManager))
-        effects->SetVisualsShown(shown);
+        effects->SetDrawEnabled(shown);
     auto* const updater = GetService<ViewportUpdater>(EService_ViewportUpdater);
     auto* const texts = GetService<MissionTextDisplay>(EWorldService_MissionTextDisplay);
     if (updater == nullptr || texts == nullptr)

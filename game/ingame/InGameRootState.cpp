@@ -1,5 +1,6 @@
 #include "game/ingame/InGameRootState.h"
 
+#include "control/camera/CameraEffectManager.h"
 #include "core/app/DevReport.h"
 #include "core/app/GameShutdownFlag.h"
 #include "core/app/RendererService.h"

@@ -6,7 +6,6 @@
 
 static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<Rumble>, EService_Rumble);
-    RegisterService(&CreateOnHeap<CameraEffectManager>, EService_CameraEffectManager);
     RegisterService(&CreateOnHeap<SubtitlePlayer>, EService_SubtitlePlayer);
     RegisterService(&CreateOnHeap<FmvLauncher>, EService_FmvLauncher);
     RegisterService(&CreateOnHeap<LoadingScreenState>, EService_LoadingScreenState);

@@ -11,18 +11,6 @@ public:
     virtual void Init() {}
 };
 
-/// The camera effects (fades and the like) played in their slots. Service 161.
-class CameraEffectManager
-{
-public:
-    virtual ~CameraEffectManager() = default;
-    virtual void Start() {}
-    /// Starts a fade to `colour` (r, g, b, a) over `seconds`.
-    virtual void AddFadeEffect(const float* /*colour4*/, float /*seconds*/) {}
-    /// Told whether the world is shown in the main view.
-    virtual void SetVisualsShown(bool /*shown*/) {}
-};
-
 /// The subtitles of films and speech. Service 131.
 class SubtitlePlayer
 {

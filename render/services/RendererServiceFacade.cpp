@@ -5,6 +5,7 @@
 #include "render/core/RenderParameters.h"
 #include "render/core/Renderer.h"
 #include "render/core/RendererState.h"
+#include "render/services/ViewScreenRectangle.h"
 
 /// Hands a screen view to the framework's draw hook each frame.
 class RendererServiceFacade::ScreenViewHook final : public RenderViewDrawHook
@@ -171,6 +172,12 @@ void RendererServiceFacade::SetViewportSize(RenderView* view, float width, float
 {
     if (view != nullptr)
         view->SetViewportSize(width, height);
+}
+
+void RendererServiceFacade::DrawScreenRectangle(RenderView* view, const ScreenRectangle& rectangle)
+{
+    if (view != nullptr)
+        ViewScreenRectangle::Draw(*view, rectangle);
 }
 
 void RendererServiceFacade::DestroyViewAlias(RenderView*& view)

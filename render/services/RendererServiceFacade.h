@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/RendererService.h"
+#include "core/app/ScreenRectangleRenderer.h"
 #include "core/app/ViewportUpdaterRenderer.h"
 #include "platform/WindowSystem.h"
 #include "render/core/RenderTweakables.h"
@@ -20,9 +21,13 @@ struct TextureObjectDescriptor;
 
 /// Service 4: the one object through which the game reaches the renderer. It owns the Renderer and
 /// forwards each operation to it unchanged; its second face lists and edits the renderer's named
-/// settings, its third makes and places the framework's screen views. Callers that need more than
-/// the framework's operations reach it through GetRendererServiceFacade.
-class RendererServiceFacade : public RendererService, public RendererTweakables, public ScreenViewRenderer
+/// settings, its third makes and places the framework's screen views, its fourth draws plain
+/// rectangles into them. Callers that need more than the framework's operations reach it through
+/// GetRendererServiceFacade.
+class RendererServiceFacade : public RendererService,
+                              public RendererTweakables,
+                              public ScreenViewRenderer,
+                              public ScreenRectangleRenderer
 {
 public:
     /// Makes the Renderer on the process's device layer and renderer state.
@@ -77,6 +82,7 @@ public:
     void DestroyView(RenderView** view) override;
     void SetViewportOrigin(RenderView* view, float x, float y) override;
     void SetViewportSize(RenderView* view, float width, float height) override;
+    void DrawScreenRectangle(RenderView* view, const ScreenRectangle& rectangle) override;
 
     // ---- Models ------------------------------------------------------------------------------
     void CopyModelData(uint32_t handle, float (&corners)[8][4]) const;

@@ -2,9 +2,13 @@
 // the population channels and the weighted model lists of ambient traffic.
 #include "tests/world/WorldFrameFixture.h"
 #include "world/GameWorld.h"
+#include "control/camera/CameraEffectManager.h"
+#include "control/camera/ScreenFade.h"
 
 #include <cmath>
 #include <numeric>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -45,15 +49,6 @@ public:
     bool m_asked = false;
 };
 
-class FadeLoggingEffects : public CameraEffectManager
-{
-public:
-    void AddFadeEffect(const float* colour, float seconds) override
-    {
-        LogCall("fade " + std::to_string(colour[3]) + " " + std::to_string(seconds));
-    }
-};
-
 /// A game world started over least services, with a few recording ones.
 class GameWorldTest : public WorldFrameFixture
 {
@@ -72,7 +67,20 @@ protected:
     }
 
     GameWorld m_world;
-    FadeLoggingEffects m_effects;
+    /// The fades the world started, as "fade <duration> <remaining>".
+    std::vector<std::string> Fades() const
+    {
+        std::vector<std::string> fades;
+        for (uint32_t i = 0; i < m_effects.GetActiveCount(); ++i)
+        {
+            if (const auto* fade = dynamic_cast<const ScreenFade*>(m_effects.GetActiveEffect(i)))
+                fades.push_back("fade " + std::to_string(fade->GetDuration()) + " " +
+                                std::to_string(fade->GetRemaining()));
+        }
+        return fades;
+    }
+
+    CameraEffectManager m_effects;
 };
 } // namespace
 
@@ -95,17 +103,20 @@ TEST_F(GameWorldTest, TheFadeAndNormalSpeedComeOnTheFirstStepAfterTheWaitEnds)
     flags.m_fastForward = true;
     m_world.Update();
     m_world.Update();
-    EXPECT_EQ(GameSpeed::Get().m_timeScale, GameSpeed::kFastForward) << "the wait still runs";
-    EXPECT_TRUE(Only("fade").empty()) << "no fade while the wait runs";
+    EXPECT_EQ(GameSpeed::Get().GetTimeScale(), GameSpeed::kFastForward) << "the wait still runs";
+    EXPECT_TRUE(Fades().empty()) << "no fade while the wait runs";
 
     flags.m_waitInProgress = false;
     m_world.Update();
-    EXPECT_EQ(Only("fade"), (Log{"fade 1.000000 0.700000"}));
-    EXPECT_EQ(GameSpeed::Get().m_timeScale, GameSpeed::kNormal);
+    // Black and fully covering at first: it clears on the manager's own real-time tick.
+    EXPECT_EQ(Fades(), (std::vector<std::string>{"fade 0.700000 1.000000"}));
+    EXPECT_EQ(GameSpeed::Get().GetTimeScale(), GameSpeed::kNormal);
     EXPECT_FALSE(flags.m_fastForward);
 
     m_world.Update();
-    EXPECT_EQ(Only("fade").size(), 1u) << "one fade only";
+    EXPECT_EQ(Fades().size(), 1u) << "one fade only";
+    m_effects.Fire();
+    EXPECT_EQ(Fades(), (std::vector<std::string>{"fade 0.700000 0.988095"})) << "a real-time fade: 1 - 1/84";
 }
 
 TEST_F(GameWorldTest, ThePoliceAreToldOnceWhileTheCharacterStaysDead)

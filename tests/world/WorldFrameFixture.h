@@ -7,7 +7,8 @@
 #include "game/standins/WorldServices.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "tests/support/ServiceRegistryScope.h"
-#include "world/GameFlowFlags.h"
+#include "core/app/GameFlowFlags.h"
+#include "core/app/GameSpeed.h"
 #include "world/ServiceTeardown.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -398,7 +399,7 @@ protected:
         SetCameraFactory([]() -> Camera* { return new RecordingCamera(); });
         MissionEntityTracker::Set(&m_tracker);
         GameFlowFlags::Get() = GameFlowFlags{};
-        GameSpeed::Get() = GameSpeed{};
+        GameSpeed::Get().Reset();
     }
 
     ~WorldFrameFixture() override
@@ -408,7 +409,7 @@ protected:
         MissionEntityTracker::Set(nullptr);
         SetLoadedRoadNetwork(nullptr);
         GameFlowFlags::Get() = GameFlowFlags{};
-        GameSpeed::Get() = GameSpeed{};
+        GameSpeed::Get().Reset();
     }
 
     /// Every service of the world frame as a recording fake; the ones made elsewhere (the physics

@@ -1,3 +1,4 @@
+#include "control/camera/CameraEffectManager.h"
 #include "game/ingame/InGameRootState.h"
 #include "world/GameSession.h"
 #include "game/standins/InGameServices.h"

@@ -262,6 +262,8 @@ TEST_F(RenderManagerWithRendererTest, TheFrameworksScreenViewsAreMadePlacedAndDr
     ASSERT_NE(renderer, nullptr);
     ScreenViewRenderer* const screens = ScreenViewRenderer::Get();
     ASSERT_EQ(screens, static_cast<ScreenViewRenderer*>(GetRendererServiceFacade()));
+    EXPECT_EQ(ScreenRectangleRenderer::Get(), static_cast<ScreenRectangleRenderer*>(GetRendererServiceFacade()))
+        << "the facade draws the camera effects' rectangles too";
 
     struct Hook final : ViewDrawHook
     {

@@ -12,6 +12,7 @@
 #include "render/core/RenderView.h"
 #include "render/core/RendererState.h"
 #include "render/effects/ResourceRegistry.h"
+#include "render/services/ViewScreenRectangle.h"
 #include "render/services/ViewTextTarget.h"
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/FontBankTestBank.h"
@@ -133,6 +134,30 @@ TEST_F(ViewTextTargetTest, EachQuadBecomesFourCornersOfTheSharedDynamicContainer
     batch->m_count = 0;
     m_target.DrawTextQuads(*batch);
     EXPECT_EQ(m_recorder.m_handles.size(), 1u);
+}
+
+TEST_F(ViewTextTargetTest, AScreenRectangleIsOneUntexturedSpriteInItsColourOverItsExtent)
+{
+    ScreenRectangle rectangle;
+    rectangle.m_width = 1.0f;
+    rectangle.m_height = 1.0f;
+    rectangle.m_colour[0] = 1.0f;
+    rectangle.m_colour[3] = 0.5f;
+    ViewScreenRectangle::Draw(m_view, rectangle);
+
+    ASSERT_EQ(m_recorder.m_handles, std::vector<uint32_t>{RenderView::kDynamicVertexHandle});
+    ASSERT_EQ(m_recorder.m_vertices.size(), 4u);
+    const float halfX = 1.0f / kTargetWidth;
+    const float halfY = 1.0f / kTargetHeight;
+    // Top left, top right, bottom left, bottom right: the whole view.
+    const float expected[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const ScreenVertex& vertex = m_recorder.m_vertices[i];
+        EXPECT_NEAR(vertex.m_position[0], expected[i][0] - halfX, 1e-6f) << i;
+        EXPECT_NEAR(vertex.m_position[1], expected[i][1] + halfY, 1e-6f) << i;
+        EXPECT_EQ(vertex.m_colour, 0x7FFF0000u) << i;   // alpha 0.5, red 1 as 8-bit ARGB
+    }
 }
 
 TEST_F(ViewTextTargetTest, WorldPointsInFrontHaveAPlaceOnTheScreenAndPointsBehindNone)

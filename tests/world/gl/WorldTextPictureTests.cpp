@@ -13,7 +13,7 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "tools/content/DemoTextData.h"
-#include "world/GameFlowFlags.h"
+#include "core/app/GameFlowFlags.h"
 #include "world/InGameState.h"
 #include "world/InGameView.h"
 #include "world/MissionTextDisplay.h"

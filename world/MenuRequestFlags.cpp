@@ -1,0 +1,7 @@
+#include "world/MenuRequestFlags.h"
+
+MenuRequestFlags& MenuRequestFlags::Get()
+{
+    static MenuRequestFlags flags;
+    return flags;
+}
