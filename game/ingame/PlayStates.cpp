@@ -107,8 +107,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<PlayState, GameState>, EService_PlayState);
     RegisterService(&CreateOnHeap<PlayStartState, GameState>, EService_PlayStartState);
     RegisterService(&CreateOnHeap<StreamingWaitState, GameState>, EService_StreamingWaitState);
-    RegisterService(&CreateOnHeap<RespawnState, GameState>, EService_RespawnState);
-    RegisterService(&CreateOnHeap<TeleportState, GameState>, EService_TeleportState);
     RegisterService(&CreateOnHeap<GarageState, GameState>, EService_GarageState);
     RegisterService(&CreateOnHeap<MissionFailedState, GameState>, EService_MissionFailedState);
 }};

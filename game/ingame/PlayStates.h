@@ -37,18 +37,8 @@ private:
     int m_ticks = 0;
 };
 
-// The other children of play at their least behaviour; they come with respawn and teleport, the
-// garage and the save screens.
-
-/// Service 150.
-class RespawnState final : public GameState
-{
-};
-
-/// Service 151.
-class TeleportState final : public GameState
-{
-};
+// The other children of play at their least behaviour; they come with the garage and the save
+// screens.
 
 /// Service 152.
 class GarageState final : public GameState

@@ -17,6 +17,10 @@ public:
     virtual void Update() {}
     /// Clears the tree and lets its pool go at the end of play.
     virtual void Clear() {}
+    /// Puts back the mission statuses saved when the respawn point was stored.
+    virtual void RestoreSavedStatuses() {}
+    /// True while the player plays a mission.
+    virtual bool IsInsideMission() const { return false; }
 };
 
 /// Makes the tree (a second call keeps the first one).
