@@ -2,8 +2,11 @@
 // the game flow's states into play, switches levels on a posted event, and leaves the level before
 // it ends.
 #include "app/GameMain.h"
+#include "control/camera/CameraEffectManager.h"
+#include "control/camera/ScreenFade.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
+#include "core/app/ViewportUpdater.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -37,6 +40,9 @@ struct RunSeen
     int m_levelStarts = 0;
     int m_levelEnds = 0;
     ESpoolStatus m_releasedStatus = ESpoolStatus_Uninitialised;
+    bool m_effectsRunInPlay = false;    ///< the camera effects tick on the main Ticker and draw through the view
+    const CameraEffectManager* m_fadeOwner = nullptr;   ///< where a one-tick fade was added in play
+    bool m_fadeCleared = false;                         ///< and its manager's own tick cleared it
 };
 RunSeen s_seen;
 
@@ -54,6 +60,9 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
+        const auto* const current = GetService<CameraEffectManager>(EService_CameraEffectManager);
+        if (s_seen.m_fadeOwner != nullptr && current == s_seen.m_fadeOwner && current->GetActiveCount() == 0)
+            s_seen.m_fadeCleared = true;
         const std::vector<int> path = {
             ServiceTable[EService_RootGameState] != nullptr ? int(EService_RootGameState) : -1,
             CurrentOf(EService_RootGameState),
@@ -79,6 +88,15 @@ public:
             return;
         if (!s_seen.m_posted)
         {
+            // A fade of one tick on the camera effects' own entry is gone a game tick later.
+            auto* const effects = GetService<CameraEffectManager>(EService_CameraEffectManager);
+            const auto* const viewports = GetService<ViewportUpdater>(EService_ViewportUpdater);
+            s_seen.m_effectsRunInPlay = effects != nullptr && effects->IsInTicker() && viewports != nullptr &&
+                                        viewports->HookCount() >= 1;
+            if (effects != nullptr &&
+                effects->AddEffect(ScreenFade(0.0f, 0.0f, 0.0f, 1.0f / 120.0f, false), true,
+                                   ECameraEffectKind_RealTime) != nullptr)
+                s_seen.m_fadeOwner = effects;
             s_seen.m_posted = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("levelswitch_1");
         }
@@ -151,6 +169,9 @@ TEST(GameFlowRun, TheGamePassesTheFlowIntoPlaySwitchesLevelAndLeavesTheLevelBefo
     EXPECT_EQ(s_seen.m_trace, expected);
     EXPECT_EQ(s_seen.m_eraInSecondPlay, LevelList::kEraThen) << "level 1 is of the earlier era";
     EXPECT_TRUE(s_seen.m_vehicle45Requested);
+    EXPECT_TRUE(s_seen.m_effectsRunInPlay);
+    EXPECT_NE(s_seen.m_fadeOwner, nullptr);
+    EXPECT_TRUE(s_seen.m_fadeCleared) << "the fade ran on the camera effects' own entry of the main Ticker";
     ASSERT_FALSE(s_seen.m_lastPath.empty());
     EXPECT_EQ(s_seen.m_lastPath.back(), EService_SessionController) << "the frame limit ended the run in play";
     EXPECT_EQ(s_seen.m_levelStarts, 2);
