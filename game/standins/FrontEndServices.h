@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/input/InputActionSource.h"
+#include "core/input/InputBinding.h"
 #include "core/time/EventListener.h"
 
 // The front-end services the root game state makes and keeps for the whole game, at their least
@@ -72,15 +74,20 @@ public:
     virtual int GetLevelIndex() const { return 0; }
 };
 
-/// The states of the front end's actions. Service 119.
-class FrontendActionFlags
+/// The states of the front end's actions (an action domain). Service 119. Until the action map's
+/// bindings reach it every action stays inactive.
+class FrontendActionFlags : public InputActionSource
 {
 public:
-    virtual ~FrontendActionFlags() = default;
     /// Every action state refilled, every action enabled.
     virtual void Reset() {}
     /// Re-reads the actions, once per game tick.
     virtual void Update() {}
+    /// The one state every action answers: never pressed.
+    const InputActionState* GetActionState(int /*action*/) override { return &m_inactive; }
+
+private:
+    InputActionState m_inactive;
 };
 
 /// The menus of the game. Service 80.
