@@ -16,22 +16,23 @@ bool GameSpeed::IsUsableFactor(float factor)
     return std::isfinite(factor) && factor >= 0.0f;
 }
 
-bool GameSpeed::SetPauseFactor(float factor)
+bool GameSpeed::SetFactor(float& factor, float value)
 {
-    if (!IsUsableFactor(factor))
+    if (!IsUsableFactor(value))
         return false;
-    m_pauseFactor = factor;
+    factor = value;
     ApplyRate();
     return true;
 }
 
+bool GameSpeed::SetPauseFactor(float factor)
+{
+    return SetFactor(m_pauseFactor, factor);
+}
+
 bool GameSpeed::SetTimeScale(float scale)
 {
-    if (!IsUsableFactor(scale))
-        return false;
-    m_timeScale = scale;
-    ApplyRate();
-    return true;
+    return SetFactor(m_timeScale, scale);
 }
 
 void GameSpeed::Reset()

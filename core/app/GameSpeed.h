@@ -20,9 +20,9 @@ public:
     static GameSpeed& Get();
 
     /// Sets factor A; a negative or non-finite factor is refused (false, the rate stays).
-    bool SetPauseFactor(float factor);
+    [[nodiscard]] bool SetPauseFactor(float factor);
     /// Sets factor B; refused as SetPauseFactor.
-    bool SetTimeScale(float scale);
+    [[nodiscard]] bool SetTimeScale(float scale);
     float GetTimeScale() const override { return m_timeScale; }
     float GetPauseFactor() const { return m_pauseFactor; }
     /// 120 × A × B, in Hz.
@@ -42,6 +42,8 @@ public:
 private:
     GameSpeed() = default;
     static bool IsUsableFactor(float factor);
+    /// Stores a usable value into the factor and re-rates the entry.
+    bool SetFactor(float& factor, float value);
     void ApplyRate();
 
     float m_pauseFactor = kNormal;
