@@ -2,6 +2,9 @@
 add_library(tamsol_options INTERFACE)
 target_compile_options(tamsol_options INTERFACE
   -Wall -Wextra
+  # A name that hides another, a base class deleted through a pointer without a virtual
+  # destructor and an override that hides the base's other overloads are faults, not style.
+  -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
   # Simulation results must be identical in every preset.
   -ffp-contract=off -fno-fast-math)
 target_include_directories(tamsol_options INTERFACE ${PROJECT_SOURCE_DIR})

@@ -77,10 +77,12 @@ function(tamsol_top_libraries out)
 endfunction()
 
 # One GoogleTest program per test folder; every case is listed by ctest.
-# A subfolder with a CMakeLists.txt of its own is a program of its own and is left out.
+# A subfolder with a CMakeLists.txt of its own is a program of its own and is left out, and so is
+# a *CompileCheck.cpp source: only the compile checks compile it (cmake/TamsolCompileChecks.cmake).
 function(tamsol_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "CompileCheck\\.cpp$")
   file(GLOB_RECURSE own_programs LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(program IN LISTS own_programs)
     get_filename_component(folder ${program} DIRECTORY)
@@ -99,7 +101,9 @@ function(tamsol_test_folder name)
     list(APPEND properties LABELS ${ARG_LABELS})
   endif()
   list(APPEND properties ${ARG_PROPERTIES})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  # Every parameterised table names its cases; without NO_PRETTY_VALUES ctest would append the
+  # printed parameter to those names, raw bytes for a case record.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES ${properties})
 endfunction()
 
 # A Google Benchmark program; built in every preset, its figures are taken from release.

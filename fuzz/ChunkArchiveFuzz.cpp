@@ -75,8 +75,8 @@ struct Host
         InstallPlatform(&m_backends);
         m_memory = static_cast<MemoryHostFileSystem*>(&m_backends.GetFileSystem());
         m_memory->AddFolder("/fuzz");
-        ServiceTable[EService_FileSystem] = &m_fileSystem;
-        ServiceTable[EService_EventDispatcher] = &m_events;
+        SetService<FileSystem>(EService_FileSystem, &m_fileSystem);
+        SetService<EventDispatcher>(EService_EventDispatcher, &m_events);
         Check(m_fileSystem.Init("/fuzz/") && ObjectPool::Reserve(EObjectPool_FileDevices, kFileDevices) != nullptr);
     }
 

@@ -35,14 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char* const before = cursor;
         // Capacities from 0 up to the token buffer's size, so that cuts happen everywhere.
         const uint32_t capacity = uint32_t(step % (sizeof(token) + 1));
+        // A read may fail on any input; what is checked is where it leaves the cursor, so the
+        // results themselves are dropped.
         switch (step % 7)
         {
-        case 0: tokenizer.ReadWord(cursor, token, capacity); break;
-        case 1: tokenizer.ReadQuotedString(cursor, token, capacity); break;
-        case 2: tokenizer.ReadFloat(cursor, values[0]); break;
-        case 3: tokenizer.ReadInt(cursor, integer); break;
+        case 0: static_cast<void>(tokenizer.ReadWord(cursor, token, capacity)); break;
+        case 1: static_cast<void>(tokenizer.ReadQuotedString(cursor, token, capacity)); break;
+        case 2: static_cast<void>(tokenizer.ReadFloat(cursor, values[0])); break;
+        case 3: static_cast<void>(tokenizer.ReadInt(cursor, integer)); break;
         case 4: tokenizer.ReadFloat4(cursor, values); break;
-        case 5: tokenizer.ReadWord(cursor, token, sizeof(token)); break;
+        case 5: static_cast<void>(tokenizer.ReadWord(cursor, token, sizeof(token))); break;
         default: tokenizer.SkipLine(cursor); break;
         }
         Check(cursor >= text && cursor <= end);

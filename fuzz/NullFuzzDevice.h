@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/null/NullGraphicsSystem.h"
 
@@ -13,7 +14,8 @@ inline GraphicsDevice* NullFuzzDevice()
         parameters.m_backBufferFormat = EFormat_A8R8G8B8;
         parameters.m_windowed = true;
         GraphicsDevice* device = nullptr;
-        s_system.CreateDevice(0, nullptr, ECreateFlags_HardwareVertexProcessing, parameters, device);
+        Check(!DeviceFailed(
+            s_system.CreateDevice(0, nullptr, ECreateFlags_HardwareVertexProcessing, parameters, device)));
         return device;
     }();
     s_system.GetLog().Clear();

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     StringTable again;
-    again.LoadFromMemory(text.data(), uint32_t(size));
+    Check(again.LoadFromMemory(text.data(), uint32_t(size)) == (size >= 2 && text[0] == 0xFEFF));
     Check(again.Count() == count);
     return 0;
 }

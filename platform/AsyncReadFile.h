@@ -44,7 +44,7 @@ public:
     /// Opens an existing file (a game path, see HostFileSystem) for reading. A file already
     /// open is closed first. False when the path is refused, is missing, is a folder, or the
     /// file is 4 GiB or more (its size would not fit the 32-bit size the game uses).
-    virtual bool Open(std::string_view path) = 0;
+    [[nodiscard]] virtual bool Open(std::string_view path) = 0;
     /// Closes the file; a read still in flight is cancelled or waited for first, so its
     /// destination is never written afterwards.
     virtual void Close() = 0;

@@ -97,7 +97,7 @@ enum EEffectFeature : uint16_t
 };
 
 /// Why a payload was refused (Ok when it was read).
-enum EEffectPayloadResult
+enum [[nodiscard]] EEffectPayloadResult
 {
     EEffectPayloadResult_Ok,
     EEffectPayloadResult_Truncated,            ///< shorter than its header

@@ -58,5 +58,5 @@ public:
 
     /// A copy of the picture the last Present showed (before gamma); false when there was none
     /// or the backend cannot read it back. For the screenshot test hook.
-    virtual bool ReadPresentedFrame(PresentedFrame& frame) = 0;
+    [[nodiscard]] virtual bool ReadPresentedFrame(PresentedFrame& frame) = 0;
 };

@@ -41,6 +41,6 @@ public:
     virtual DeviceResult GetDeviceCaps(uint32_t adapter, DeviceCaps& caps) = 0;
     /// Makes a hardware device; `behaviour` is ECreateFlags bits. On success `device` holds one
     /// reference for the caller.
-    virtual DeviceResult CreateDevice(uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
+    [[nodiscard]] virtual DeviceResult CreateDevice(uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
                                       const PresentParameters& parameters, GraphicsDevice*& device) = 0;
 };

@@ -27,9 +27,9 @@ public:
 
     /// Reads up to length bytes; fewer only at the end of the file. False on a host error
     /// (or on a file opened for writing); `transferred` always tells what was read.
-    virtual bool Read(void* destination, uint32_t length, uint32_t& transferred) = 0;
+    [[nodiscard]] virtual bool Read(void* destination, uint32_t length, uint32_t& transferred) = 0;
     /// Writes length bytes; false when fewer could be written (a full disk) or on an error.
-    virtual bool Write(const void* source, uint32_t length, uint32_t& transferred) = 0;
+    [[nodiscard]] virtual bool Write(const void* source, uint32_t length, uint32_t& transferred) = 0;
     /// Moves the file position to an offset from the start; past the end is allowed.
     virtual bool SetPosition(uint64_t offset) = 0;
     virtual uint64_t GetPosition() const = 0;

@@ -19,7 +19,7 @@ enum EOpenMode
     EOpenMode_WriteOpenAlways,        ///< the file, made when missing, kept as it is otherwise
 };
 
-enum ECreateDirectoryResult
+enum [[nodiscard]] ECreateDirectoryResult
 {
     ECreateDirectoryResult_Created,        ///< the last folder of the path was made
     ECreateDirectoryResult_AlreadyExists,  ///< it was already there

@@ -25,10 +25,10 @@ public:
 
     /// Starts writing the new content of the file at `path` (a game path); false when the
     /// temporary file cannot be made. A write already begun is abandoned first.
-    bool Begin(std::string_view path);
+    [[nodiscard]] bool Begin(std::string_view path);
     /// Appends bytes; false when not all of them were written. Once a write has failed the
     /// whole write is lost: later writes answer false and Commit refuses.
-    bool Write(const void* data, uint32_t length);
+    [[nodiscard]] bool Write(const void* data, uint32_t length);
     /// Flushes the new content and puts it in place of the old file. False when anything
     /// failed; the old file is then untouched and the temporary file removed.
     bool Commit();

@@ -35,18 +35,18 @@ PlatformParts HostFileParts()
 HostFileScope::HostFileScope() : m_backends(HostFileParts())
 {
     m_previousPlatform = InstallPlatform(&m_backends);
-    m_previousFileSystem = ServiceTable[EService_FileSystem];
-    m_previousEvents = ServiceTable[EService_EventDispatcher];
-    ServiceTable[EService_FileSystem] = &m_fileSystem;
-    ServiceTable[EService_EventDispatcher] = &m_events;
+    m_previousFileSystem = GetService<FileSystem>(EService_FileSystem);
+    m_previousEvents = GetService<EventDispatcher>(EService_EventDispatcher);
+    SetService<FileSystem>(EService_FileSystem, &m_fileSystem);
+    SetService<EventDispatcher>(EService_EventDispatcher, &m_events);
     m_ready = m_fileSystem.Init("/") && ObjectPool::Reserve(EObjectPool_FileDevices, kFileDevices) != nullptr;
 }
 
 HostFileScope::~HostFileScope()
 {
     ObjectPool::Release(EObjectPool_FileDevices);
-    ServiceTable[EService_FileSystem] = m_previousFileSystem;
-    ServiceTable[EService_EventDispatcher] = m_previousEvents;
+    SetService<FileSystem>(EService_FileSystem, m_previousFileSystem);
+    SetService<EventDispatcher>(EService_EventDispatcher, m_previousEvents);
     InstallPlatform(m_previousPlatform);
 }
 

@@ -12,10 +12,10 @@
 
 /// Reads a regular file whole; false with a short reason when it is missing, not a regular file,
 /// larger than maxBytes or unreadable.
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error);
+[[nodiscard]] bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error);
 
 /// Writes the bytes as the whole file; false when the file cannot be written.
-bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t size);
+[[nodiscard]] bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t size);
 
 /// The platform, file system and file slots that the game's own readers need, over the host's
 /// files: a host path is reached as the game path "LIVE:" + its absolute form (GamePath).
@@ -29,15 +29,15 @@ public:
 
     bool IsReady() const { return m_ready; }
     /// The game path of a host path; false when its absolute form cannot be had.
-    static bool GamePath(const std::string& hostPath, std::string& gamePath);
+    [[nodiscard]] static bool GamePath(const std::string& hostPath, std::string& gamePath);
 
 private:
     PlatformBackends m_backends;
     PlatformBackends* m_previousPlatform = nullptr;
     FileSystem m_fileSystem;
     EventDispatcher m_events;
-    void* m_previousFileSystem = nullptr;
-    void* m_previousEvents = nullptr;
+    FileSystem* m_previousFileSystem = nullptr;
+    EventDispatcher* m_previousEvents = nullptr;
     bool m_ready = false;
 };
 

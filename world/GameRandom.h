@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+#include "world/WorldServiceIds.h"
 #include "core/maths/RandomGenerator.h"
 
 /// The game's shared random generator (service 177), seeded once when it is made; nothing reseeds
@@ -14,3 +16,5 @@ public:
     /// The generator, or null outside play.
     static GameRandom* Get();
 };
+
+TAMSOL_SERVICE_TYPE(EWorldService_GameRandom, GameRandom);

@@ -22,11 +22,11 @@ constexpr const char* kNoMoodFile = "";
 /// Makes the service at the number unless the slot already holds one (which is kept: making a
 /// second would lose the first).
 template <typename T>
-T* CreateSessionService(int serviceNumber)
+T* CreateSessionService(ServiceKey<T> key)
 {
-    if (ServiceTable[serviceNumber] != nullptr)
-        return GetService<T>(serviceNumber);
-    return StoreCreatedService<T>(serviceNumber);
+    if (T* const existing = GetService<T>(key))
+        return existing;
+    return StoreCreatedService<T>(key);
 }
 
 void BindKind(SpoolableResourceManager* spooler, int kind, SpoolKindOwner* owner)

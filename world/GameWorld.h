@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+#include "world/WorldServiceIds.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "world/TrafficModelList.h"
@@ -113,3 +115,5 @@ private:
     bool m_startHealthPending = false;
     bool m_started = false;
 };
+
+TAMSOL_SERVICE_TYPE(EWorldService_GameWorld, GameWorld);

@@ -54,15 +54,15 @@ constexpr int kPoolReleaseOrder[] = {
 
 /// The service at the number, made and stored, or null.
 template <typename T>
-T* Make(int serviceNumber)
+T* Make(ServiceKey<T> key)
 {
-    return StoreCreatedService<T>(serviceNumber);
+    return StoreCreatedService<T>(key);
 }
 
 template <typename T>
-T* Service(int serviceNumber)
+T* Service(ServiceKey<T> key)
 {
-    return GetService<T>(serviceNumber);
+    return GetService<T>(key);
 }
 
 Vector4 MainViewerPosition()

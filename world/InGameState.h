@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+#include "world/WorldServiceIds.h"
 #include "core/maths/Matrix44.h"
 
 #include <cstdint>
@@ -57,3 +59,5 @@ private:
     AllVehiclesProvider* m_vehicleProvider = nullptr;
     bool m_entered = false;
 };
+
+TAMSOL_SERVICE_TYPE(EWorldService_InGameState, InGameState);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+#include "world/WorldServiceIds.h"
 #include "core/app/RendererService.h"
 #include "core/time/EventListener.h"
 #include "render/core/RenderView.h"
@@ -63,3 +65,5 @@ private:
     uint32_t m_waitingFrames = 0;
     uint32_t m_gameViewFrames = 0;
 };
+
+TAMSOL_SERVICE_TYPE(EWorldService_InGameView, InGameView);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+#include "world/WorldServiceIds.h"
 #include "core/app/ViewportUpdater.h"
 #include "core/text/TextRef.h"
 #include "core/time/EventListener.h"
@@ -92,3 +94,5 @@ private:
     bool m_subscribed = false;
     bool m_registered = false;
 };
+
+TAMSOL_SERVICE_TYPE(EWorldService_MissionTextDisplay, MissionTextDisplay);

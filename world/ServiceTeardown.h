@@ -19,10 +19,10 @@ void NotifyServiceTeardown(int serviceNumber, EServiceTeardown form);
 
 /// Deletes the service at the number through its interface T and empties the slot.
 template <typename T>
-void TearDownService(int serviceNumber)
+void TearDownService(ServiceKey<T> key)
 {
-    NotifyServiceTeardown(serviceNumber, EServiceTeardown_Delete);
-    DestroyService<T>(serviceNumber);
+    NotifyServiceTeardown(key.Number(), EServiceTeardown_Delete);
+    DestroyService<T>(key);
 }
 
 /// Gives the memory of the service at the number back (its pool, or the heap) without running a

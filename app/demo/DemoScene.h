@@ -44,7 +44,7 @@ public:
     /// Loads the demo archive's physics data through the game's file system, registers its shapes in
     /// `world`, installs the flat ground and drops the crates. False, with nothing left in the world,
     /// when the data cannot be read or the world has no room.
-    bool Initialise(PhysicsWorld& world);
+    [[nodiscard]] bool Initialise(PhysicsWorld& world);
     /// Takes the crates and the shapes out of the world again; safe to call twice.
     void Shutdown();
 
@@ -60,7 +60,7 @@ public:
     bool AreCratesAsleep() const;
 
 private:
-    bool LoadPhysicsData();
+    [[nodiscard]] bool LoadPhysicsData();
     /// Where a crate of the stack is dropped: `level` 0 is the lowest.
     Vector4 GetDropPosition(int32_t level) const;
 

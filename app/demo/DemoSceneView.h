@@ -81,7 +81,7 @@ private:
     static constexpr uint32_t kModelCount = 3;   ///< the box, the ground tile and the car
 
     /// Reads the archive's entries and loads the three models; false when one is missing or refused.
-    bool LoadModels();
+    [[nodiscard]] bool LoadModels();
     /// Start and Attach: loads the models and prepares the view; with `view` null it makes one.
     bool Prepare(RendererServiceFacade& renderer, const DemoScene& scene, RenderView* view);
     static void DrawModel(RenderView& view, const Matrix44& world, int32_t containerId, uint32_t submodel);

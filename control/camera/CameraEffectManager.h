@@ -4,6 +4,8 @@
 #include "control/camera/ScreenQuad.h"
 #include "core/app/ViewportUpdaterRenderer.h"
 #include "core/maths/FixedVector.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTypes.h"
 #include "core/time/TickEntry.h"
 
 #include <cstddef>
@@ -84,6 +86,8 @@ private:
     bool m_hooked = false;
     bool m_drawEnabled = true;
 };
+
+TAMSOL_SERVICE_TYPE(EService_CameraEffectManager, CameraEffectManager);
 
 template <typename Effect>
 Effect* CameraEffectManager::AddEffect(const Effect& record, bool keepExisting, ECameraEffectKind kind)

@@ -36,7 +36,7 @@ public:
 protected:
     /// The framework services in their fixed order, each stored in the ServiceTable; the steps
     /// after a failed one still run. True when the renderer exists.
-    bool CreateServices();
+    [[nodiscard]] bool CreateServices();
 
     bool m_pauseInBackground = false;
     AssetKindQuery* m_assetKindService = nullptr;

@@ -42,7 +42,7 @@ void AssetKindService::SetPath(std::string_view path)
 
 AssetKindService* AssetKindService::Get()
 {
-    return static_cast<AssetKindService*>(GetService<AssetKindQuery>(EService_AssetKindService));
+    return dynamic_cast<AssetKindService*>(GetService<AssetKindQuery>(EService_AssetKindService));
 }
 
 static const StaticRegistration s_registration{[] {

@@ -36,7 +36,7 @@ public:
     virtual void SetPath(std::string_view path);
 
     /// The service in its table slot as this class (the slot holds the query interface); null
-    /// while it does not exist.
+    /// while it does not exist or while another query stands in the slot.
     static AssetKindService* Get();
 
 private:

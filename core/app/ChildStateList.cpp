@@ -9,7 +9,7 @@ GameState* ChildStateList::AddChild(int serviceNumber, CompositeGameState* owner
     {
         return nullptr;
     }
-    GameState* const child = StoreCreatedService<GameState>(serviceNumber);
+    GameState* const child = StoreCreatedServiceInSlot<GameState>(serviceNumber);
     if (child == nullptr)
     {
         return nullptr;
@@ -31,7 +31,7 @@ void ChildStateList::RemoveChild(int serviceNumber)
     {
         return;
     }
-    if (m_current == node && m_currentState == GetService<GameState>(serviceNumber))
+    if (m_current == node && m_currentState == GetServiceInSlot<GameState>(serviceNumber))
     {
         m_currentState = nullptr;
     }
@@ -44,7 +44,7 @@ void ChildStateList::RemoveChild(int serviceNumber)
         }
     }
     m_entries.Erase(node);
-    DestroyService<GameState>(serviceNumber);
+    DestroyServiceInSlot<GameState>(serviceNumber);
 }
 
 void ChildStateList::RequestChild(int serviceNumber)
@@ -96,7 +96,7 @@ int ChildStateList::GetCurrentStateId() const
 void ChildStateList::Enter()
 {
     m_current = m_requested;
-    m_currentState = m_current != nullptr ? GetService<GameState>(m_current->m_value.m_serviceNumber) : nullptr;
+    m_currentState = m_current != nullptr ? GetServiceInSlot<GameState>(m_current->m_value.m_serviceNumber) : nullptr;
     if (m_currentState != nullptr)
     {
         m_currentState->Enter();

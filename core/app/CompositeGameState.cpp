@@ -4,5 +4,5 @@
 
 CompositeGameState* GetCompositeState(int serviceNumber)
 {
-    return dynamic_cast<CompositeGameState*>(GetService<GameState>(serviceNumber));
+    return dynamic_cast<CompositeGameState*>(GetServiceInSlot<GameState>(serviceNumber));
 }

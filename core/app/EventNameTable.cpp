@@ -61,7 +61,7 @@ void EventNameTable::RemoveEntry(int32_t id)
 bool EventNameTable::PostById(int32_t id)
 {
     const EventNameEntry* entry = FindEntry(id);
-    auto* events = static_cast<EventDispatcher*>(ServiceTable[EService_EventDispatcher]);
+    auto* events = GetService<EventDispatcher>(EService_EventDispatcher);
     if (entry == nullptr || events == nullptr)
         return false;
     events->Post(entry->m_eventText.c_str());

@@ -22,7 +22,7 @@ public:
     virtual ~RendererService() = default;
 
     /// Creates the graphics device for the game window; false on failure.
-    virtual bool CreateDevice() = 0;
+    [[nodiscard]] virtual bool CreateDevice() = 0;
     /// Renders one frame.
     virtual void RenderFrame() = 0;
     /// The game window is being destroyed.

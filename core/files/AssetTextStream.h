@@ -13,7 +13,7 @@ public:
 
     /// Opens the current asset as a text stream when the asset-kind service names a ".x" asset;
     /// true when the stream is neither failed nor bad.
-    virtual bool Open();
+    [[nodiscard]] virtual bool Open();
     virtual std::istream& Stream() { return m_stream; }
 
 private:

@@ -44,7 +44,7 @@ public:
 
     /// Opens a game path to read its entries one at a time; only version 3, packed or not, whose
     /// table is sound. False (archive closed, LastError set) otherwise.
-    bool OpenStreamed(const char* path);
+    [[nodiscard]] bool OpenStreamed(const char* path);
     /// Uses the whole unpacked version-3 archive image of `size` bytes at `image` in place: every
     /// entry's data points into it. The caller keeps the image alive and unchanged. False (archive
     /// closed, LastError set) for any other image, or one whose entries reach past `size`.
@@ -135,7 +135,7 @@ private:
     /// Bytes of a packed entry: from its offset to the next entry's, or to the padded end.
     uint64_t PackedSpan(uint32_t index) const;
     /// Reads `length` bytes at the slot's position into `destination` and waits; false on failure.
-    bool ReadNow(uint8_t* destination, uint32_t length);
+    [[nodiscard]] bool ReadNow(uint8_t* destination, uint32_t length);
     void AdvanceReads();
     void FinishRead(PendingRead& read, bool failed);
     PendingRead* FindRead(const void* key);

@@ -46,7 +46,7 @@ public:
     /// bytes below the buffer size); else the stored block, unless its bytes would read as a packed
     /// block; else the compressed form if it fits at all. False with a one-line reason (naming the
     /// entry) when a form asked for does not fit, no form fits, or the archive passes 4 GiB.
-    bool Write(std::vector<uint8_t>& out, std::string& error);
+    [[nodiscard]] bool Write(std::vector<uint8_t>& out, std::string& error);
 
     EChunkLayout Layout() const { return m_layout; }
     uint32_t EntryCount() const { return uint32_t(m_entries.size()); }

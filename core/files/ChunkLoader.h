@@ -53,14 +53,14 @@ public:
     /// skipped). A non-zero buffer size allocates the buffer now (from the allocator when given).
     /// False, with nothing mapped, when the resources carry more than kMaxResources tags or the
     /// loader is still busy; false too when the buffer cannot be had.
-    virtual bool Init(ChunkResource* const* first, ChunkResource* const* last, uint32_t bufferSize,
+    [[nodiscard]] virtual bool Init(ChunkResource* const* first, ChunkResource* const* last, uint32_t bufferSize,
                       BufferAllocator* allocator);
     /// As LoadEntry; the resources are then attached with AttachChunkWithArgument.
-    virtual bool LoadEntryWithArgument(uint32_t argument, ChunkArchive* archive, uint32_t entryIndex);
+    [[nodiscard]] virtual bool LoadEntryWithArgument(uint32_t argument, ChunkArchive* archive, uint32_t entryIndex);
     /// Starts reading the entry into the buffer (made now, or made again when it is too small for
     /// the entry). False, with nothing started, when the loader is busy, the buffer cannot be had,
     /// or the archive refuses the read.
-    virtual bool LoadEntry(ChunkArchive* archive, uint32_t entryIndex);
+    [[nodiscard]] virtual bool LoadEntry(ChunkArchive* archive, uint32_t entryIndex);
     /// Detaches every attached resource, the last first; their readiness is then awaited.
     virtual void DetachAll();
     /// OnEntryNotified on each attached resource, with the loaded entry's index.

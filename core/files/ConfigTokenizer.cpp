@@ -210,8 +210,10 @@ bool ConfigTokenizer::ReadFloat(const char*& cursor, float& out) const
 
 bool ConfigTokenizer::ReadFloat4(const char*& cursor, float out[4]) const
 {
+    // A component that is not a number keeps its value and the reads go on: the caller's
+    // defaults stand in for what the line leaves out.
     for (int i = 0; i < 4; ++i)
-        ReadFloat(cursor, out[i]);
+        static_cast<void>(ReadFloat(cursor, out[i]));
     return true;
 }
 

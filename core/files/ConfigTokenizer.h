@@ -53,19 +53,19 @@ public:
 
     /// The byte at the cursor whatever its class, then word and number bytes: at most
     /// capacity - 1 of them; the rest of a longer word stays for the next read. False at the end.
-    bool ReadWord(const char*& cursor, char* out, uint32_t capacity) const;
+    [[nodiscard]] bool ReadWord(const char*& cursor, char* out, uint32_t capacity) const;
     /// A text between double quotes (no escapes; may span lines), cut to capacity - 1 bytes with
     /// the cursor left inside the string. False when the cursor is not at a quote or the text ends
     /// before the closing quote (the cursor then stays at the opening quote).
-    bool ReadQuotedString(const char*& cursor, char* out, uint32_t capacity) const;
+    [[nodiscard]] bool ReadQuotedString(const char*& cursor, char* out, uint32_t capacity) const;
     /// A run of number and point bytes plus the byte that ends it, a comma dropped. False (cursor
     /// kept) when there is no such run.
-    bool ReadFloat(const char*& cursor, float& out) const;
+    [[nodiscard]] bool ReadFloat(const char*& cursor, float& out) const;
     /// Four ReadFloat calls; a component whose read fails keeps its value. Always true.
     bool ReadFloat4(const char*& cursor, float out[4]) const;
     /// A run of number bytes plus the byte that ends it (never dropped). False (cursor kept) when
     /// the cursor is not at a number byte.
-    bool ReadInt(const char*& cursor, int& out) const;
+    [[nodiscard]] bool ReadInt(const char*& cursor, int& out) const;
 
 private:
     /// Collects a run of the given classes and the byte after it (unless it is the end) into

@@ -15,7 +15,7 @@ public:
     /// The slot's size in bytes: the file's size rounded up to 2048.
     virtual uint32_t Size(int slot) = 0;
     /// Starts reading length bytes from the slot's position; false when refused.
-    virtual bool Read(int slot, void* destination, uint32_t length) = 0;
+    [[nodiscard]] virtual bool Read(int slot, void* destination, uint32_t length) = 0;
     /// True while the slot's read is in progress; each call advances pending reads.
     virtual bool IsBusy(int slot) = 0;
     /// True when the slot's last read was refused or given up.

@@ -34,7 +34,7 @@ public:
 
     /// Takes the root folder (with its trailing separator), empties the queue. False when the
     /// root is missing or does not fit.
-    virtual bool Init(const char* root);
+    [[nodiscard]] virtual bool Init(const char* root);
     virtual void Shutdown();
     /// kBlockSize.
     virtual uint32_t BlockSize() const;

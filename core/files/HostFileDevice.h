@@ -48,7 +48,7 @@ public:
     /// Opens the file the game path names (see FileSystem::ResolvePath). When that fails and
     /// the path holds a colon, what follows the first colon is tried under the root folder. An
     /// open device is closed first. The mode is not used: devices only read.
-    virtual bool Open(const char* path, int mode);
+    [[nodiscard]] virtual bool Open(const char* path, int mode);
     /// Waits for the device's read, then closes the file; false when it was not open.
     virtual bool Close();
     /// Starts reading `length` bytes, from the block holding the position, into `destination`,
@@ -56,7 +56,7 @@ public:
     /// (nothing read, destination untouched, device idle, HasFailed true) when not open, when a
     /// read is already under way, when the capacity is short of the rounded-up length, or when
     /// the read would pass the rounded-up size. A read of 0 bytes succeeds at once.
-    virtual bool Read(void* destination, uint32_t length, uint32_t capacity);
+    [[nodiscard]] virtual bool Read(void* destination, uint32_t length, uint32_t capacity);
     /// Moves the position (see ESeekOrigin), clamped to [0, Size()]; answers it, or -1 when not
     /// open or the origin is unknown.
     virtual int32_t Seek(int32_t offset, uint32_t origin);

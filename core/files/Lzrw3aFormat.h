@@ -23,7 +23,7 @@ enum ELzrwForm : uint8_t
 };
 
 /// Why a block was refused; every failure of the codec answers one of these.
-enum ELzrwError
+enum [[nodiscard]] ELzrwError
 {
     ELzrwError_None = 0,
     ELzrwError_ShortBlock,          ///< fewer than 12 bytes: no header

@@ -43,7 +43,7 @@ public:
         return uint32_t((size + kBlockBytes - 1) / kBlockBytes * kBlockBytes);
     }
 
-    bool Read(int slot, void* destination, uint32_t length) override
+    [[nodiscard]] bool Read(int slot, void* destination, uint32_t length) override
     {
         if (m_refuseReads || length > Size(slot))
             return false;

@@ -67,7 +67,7 @@ inline constexpr std::array<uint8_t, SaveHeader::kProductIdBytes> kSaveProductId
     0x43, 0xD0, 0x02, 0x8B, 0xD2, 0x87, 0x61, 0x46, 0xB9, 0x58, 0x51, 0x58, 0x2E, 0x29, 0x81, 0xF0};
 
 /// What reading a save's header found.
-enum ESaveHeaderResult
+enum [[nodiscard]] ESaveHeaderResult
 {
     ESaveHeaderResult_Ok,
     ESaveHeaderResult_Short,            ///< fewer than 8232 bytes

@@ -61,7 +61,7 @@ public:
     /// description and forgets the extra block. False when there is no Documents folder, the save
     /// folder's path does not fit 260 units or the folder cannot be made; every file operation
     /// then fails.
-    virtual bool Initialise(int unused);
+    [[nodiscard]] virtual bool Initialise(int unused);
     virtual void Shutdown();
     /// Nothing to do: the save screens call it when they open.
     virtual void Update();
@@ -108,10 +108,10 @@ public:
     /// Reads exactly `length` payload bytes of the named save into the buffer. The error is
     /// NotASave for a file that is not a save or whose payload cannot be reached, Failed when
     /// it cannot be opened or holds fewer payload bytes.
-    virtual bool ReadSave(std::u16string_view name, void* buffer, uint32_t length);
+    [[nodiscard]] virtual bool ReadSave(std::u16string_view name, void* buffer, uint32_t length);
     /// Writes the named save: header (with this name and the description), extra block, payload.
     /// The previous save of that name stays whole until the new one is complete on disk.
-    virtual bool WriteSave(std::u16string_view name, const void* payload, uint32_t length);
+    [[nodiscard]] virtual bool WriteSave(std::u16string_view name, const void* payload, uint32_t length);
     /// Not offered here: sets the error to Failed and answers false.
     virtual bool RefuseWithTwoValues(int first, int second);
     virtual bool DeleteSave(std::u16string_view name);
@@ -127,7 +127,7 @@ public:
 private:
     /// The host path of a save's file from its name without extension; false when the storage
     /// has no folder, the name holds a separator or the path does not fit kPathUnits.
-    bool BuildSavePath(std::u16string_view name, std::string& out) const;
+    [[nodiscard]] bool BuildSavePath(std::u16string_view name, std::string& out) const;
     /// Fills `out` from one entry of the folder listing; false when the entry is to be skipped.
     bool DescribeListedEntry(const HostFindData& entry, SaveInfo& out);
 

@@ -117,7 +117,7 @@ void InputContext::AddSourceBinding(int action)
 {
     if (!IsServiceNumber(m_sourceService) || m_sources.IsFull())
         return;
-    InputActionSource* source = GetService<InputActionSource>(m_sourceService);
+    InputActionSource* source = GetServiceInSlot<InputActionSource>(m_sourceService);
     const InputActionState* state = source != nullptr ? source->GetActionState(action) : nullptr;
     if (state == nullptr)
         return;

@@ -19,7 +19,7 @@ public:
 
     /// Sets the device up: axis range, dead zone, display name and, when it has force feedback,
     /// the constant force. False (device released) when the device refuses its set-up.
-    bool Open(std::unique_ptr<JoystickDevice> device, const JoystickInfo& info);
+    [[nodiscard]] bool Open(std::unique_ptr<JoystickDevice> device, const JoystickInfo& info);
     /// Stops the force and releases the device.
     void Close();
     bool IsOpen() const { return m_device != nullptr; }

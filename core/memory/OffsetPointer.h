@@ -97,7 +97,7 @@ public:
     bool ReadU32(uint64_t offset, uint32_t& out) const { return ReadLittle(offset, 4, out); }
 
 private:
-    bool ReadLittle(uint64_t offset, uint32_t bytes, uint32_t& out) const
+    [[nodiscard]] bool ReadLittle(uint64_t offset, uint32_t bytes, uint32_t& out) const
     {
         if (m_data == nullptr || offset > m_size || bytes > m_size - offset)
             return false;

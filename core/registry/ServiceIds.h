@@ -1,6 +1,7 @@
 #pragma once
 
-/// Service numbers, shared by every subsystem: a service is reached as ServiceTable[number].
+/// Service numbers, shared by every subsystem: a service is reached as GetService<Type>(number)
+/// (ServiceTable.h), the type its slot holds being declared in ServiceTypes.h.
 /// Each subsystem adds the numbers of its own services here.
 enum EService : int
 {

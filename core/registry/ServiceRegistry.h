@@ -24,27 +24,39 @@ bool RegisterService(ObjectCreator creator, int serviceNumber);
 /// it. Null when the creator fails or the number has no creator.
 void* CreateService(int serviceNumber);
 
-/// CreateService as the interface type T the number's creator answers.
+/// CreateService as the interface type T the number's slot holds; another type does not compile.
 template <typename T>
-T* CreateService(int serviceNumber)
+T* CreateService(ServiceKey<T> key)
 {
-    return static_cast<T*>(CreateService(serviceNumber));
+    return static_cast<T*>(CreateService(key.Number()));
 }
 
 /// CreateService, storing the result (null included) in the ServiceTable slot; null for a number
 /// outside 0-200, which leaves the table untouched.
 void* StoreCreatedService(int serviceNumber);
 
+/// StoreCreatedService as the interface type T the number's slot holds; another type does not
+/// compile.
 template <typename T>
-T* StoreCreatedService(int serviceNumber)
+T* StoreCreatedService(ServiceKey<T> key)
+{
+    return static_cast<T*>(StoreCreatedService(key.Number()));
+}
+
+/// StoreCreatedService for a number chosen at run time (a child state a parent lists), read as T
+/// without a check: the caller vouches that the number's creator answers a T.
+template <typename T>
+T* StoreCreatedServiceInSlot(int serviceNumber)
 {
     return static_cast<T*>(StoreCreatedService(serviceNumber));
 }
 
-/// Deletes the service held in the slot (DeleteObject, through its interface type T, which must be
-/// the type the creator answers) and then clears the slot; an empty slot is only cleared.
+/// Deletes the service held in the slot (DeleteObject, through its interface type T, which the
+/// caller vouches is the type the creator answers) and then clears the slot; an empty slot is only
+/// cleared, a number outside 0-200 is ignored. For a number chosen at run time; DestroyService
+/// checks the type of a constant one.
 template <typename T>
-void DestroyService(int serviceNumber)
+void DestroyServiceInSlot(int serviceNumber)
 {
     if (!IsServiceNumber(serviceNumber))
     {
@@ -52,6 +64,14 @@ void DestroyService(int serviceNumber)
     }
     DeleteObject(static_cast<T*>(ServiceTable[serviceNumber]));
     ServiceTable[serviceNumber] = nullptr;
+}
+
+/// DestroyServiceInSlot through the interface type T the number's slot holds; another type does
+/// not compile.
+template <typename T>
+void DestroyService(ServiceKey<T> key)
+{
+    DestroyServiceInSlot<T>(key.Number());
 }
 
 /// DestroyService for a plain record without destructor (made by CreatePlainRecord or in a pool):

@@ -24,7 +24,7 @@ struct FontGlyph
 };
 
 /// Why an "FBNK" entry was refused.
-enum EFontBankError
+enum [[nodiscard]] EFontBankError
 {
     EFontBankError_None = 0,
     EFontBankError_Short,           ///< fewer bytes than the header, glyph table and kerning need

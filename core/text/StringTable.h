@@ -49,11 +49,11 @@ public:
     /// Starts reading a game path; the table fills in when the read is over (while the JobQueue
     /// runs, or at once when no queue takes the job). False when the file cannot be opened or its
     /// buffer cannot be had.
-    virtual bool LoadFile(const char* path);
+    [[nodiscard]] virtual bool LoadFile(const char* path);
     /// Parses `byteLength` bytes of UTF-16 text in place (the caller keeps them alive and gets
     /// them back as they were on Unload, icon escapes converted). False when the text does not
     /// start with the byte-order mark or is not aligned for UTF-16. A table without entries is valid.
-    virtual bool LoadFromMemory(char16_t* text, uint32_t byteLength);
+    [[nodiscard]] virtual bool LoadFromMemory(char16_t* text, uint32_t byteLength);
     /// Waits out a pending read, puts back the '<' ending each entry of a text the table does not
     /// own, frees what it owns; the table is then empty.
     virtual void Unload();

@@ -146,7 +146,7 @@ private:
         ChunkResource* m_pages = nullptr;   ///< takes the "MDXN" entry; null: metrics alone
     };
 
-    bool LoadFontBank(int slot, const char* path);
+    [[nodiscard]] bool LoadFontBank(int slot, const char* path);
     /// Maps the slot's loader to its page resource and bank (slot 0 with its buffer).
     bool MapLoader(int slot);
     void StartUnload(int slot);

@@ -11,7 +11,7 @@
 
 void StartupLoadState::Enter()
 {
-    if (ServiceTable[EService_LoadingScreenState] == nullptr)
+    if (GetService<LoadingScreenState>(EService_LoadingScreenState) == nullptr)
         StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/input/InputActionSource.h"
 #include "core/input/InputBinding.h"
+#include "core/registry/ServiceTypes.h"
 #include "core/time/EventListener.h"
 
 // The front-end services the root game state makes and keeps for the whole game, at their least
@@ -104,3 +105,14 @@ public:
     virtual ~GuiQueryChannel() = default;
     virtual void Initialise() {}
 };
+
+TAMSOL_SERVICE_TYPE(EService_ProfileAutosaveState, ProfileAutosaveState);
+TAMSOL_SERVICE_TYPE(EService_AutosaveTrigger, AutosaveTrigger);
+TAMSOL_SERVICE_TYPE(EService_SoundBank, SoundBank);
+TAMSOL_SERVICE_TYPE(EService_MusicControl, MusicControl);
+TAMSOL_SERVICE_TYPE(EService_InputActionMap, InputActionMap);
+TAMSOL_SERVICE_TYPE(EService_KeyMappingScreen, KeyMappingScreen);
+TAMSOL_SERVICE_TYPE(EService_PlayerProfile, PlayerProfile);
+TAMSOL_SERVICE_TYPE(EService_FrontendActionFlags, FrontendActionFlags);
+TAMSOL_SERVICE_TYPE(EService_MenuManager, MenuManager);
+TAMSOL_SERVICE_TYPE(EService_GuiQueryChannel, GuiQueryChannel);

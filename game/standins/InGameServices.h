@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+
 // The services the in-game root makes for the life of a level and the services of play the level
 // states call, at their least behaviour.
 
@@ -91,3 +93,10 @@ public:
     virtual void Start() {}
     virtual void Stop() {}
 };
+
+TAMSOL_SERVICE_TYPE(EService_Rumble, Rumble);
+TAMSOL_SERVICE_TYPE(EService_SubtitlePlayer, SubtitlePlayer);
+TAMSOL_SERVICE_TYPE(EService_FmvLauncher, FmvLauncher);
+TAMSOL_SERVICE_TYPE(EService_LoadingScreenState, LoadingScreenState);
+TAMSOL_SERVICE_TYPE(EService_SoundManager, SoundManager);
+TAMSOL_SERVICE_TYPE(EService_OverlayManager, OverlayManager);

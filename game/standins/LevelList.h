@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+
 #include <cstdint>
 
 class RootGameState;
@@ -60,3 +62,5 @@ public:
     /// The current level's mission package file.
     static const char* GetMissionPackageName();
 };
+
+TAMSOL_SERVICE_TYPE(EService_LevelList, LevelList);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -81,3 +83,5 @@ private:
     SpoolKindOwner* m_owners[EResourceKind_Count] = {};
     char m_packages[EResourceKind_Count][kMaxPackageName + 1] = {};
 };
+
+TAMSOL_SERVICE_TYPE(EService_SpoolableResourceManager, SpoolableResourceManager);

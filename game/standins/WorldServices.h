@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
 #include "game/standins/SpoolKindOwner.h"
 
 #include <cstdint>
@@ -88,3 +89,8 @@ public:
     virtual void RefreshAll() {}
     virtual void Draw(RenderView&) {}
 };
+
+TAMSOL_SERVICE_TYPE(EService_LevelLoader, LevelLoader);
+TAMSOL_SERVICE_TYPE(EService_StreamingFocus, StreamingFocus);
+TAMSOL_SERVICE_TYPE(EService_CharacterModelRoster, CharacterModelRoster);
+TAMSOL_SERVICE_TYPE(EService_VehicleSystem, VehicleSystem);

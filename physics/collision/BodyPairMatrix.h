@@ -69,7 +69,7 @@ struct PairMatrix
 
     /// Takes the words from the arena and resets; false (nothing taken) when they do not fit or the
     /// capacity is beyond kMaxBodies.
-    bool Initialise(PhysicsArena& arena, const BodyEntry* bodies, const PhysicsWorld* world, int32_t capacity);
+    [[nodiscard]] bool Initialise(PhysicsArena& arena, const BodyEntry* bodies, const PhysicsWorld* world, int32_t capacity);
 
     /// Every word 0, nodes 1 onwards free in index order, no active pair.
     void Reset();

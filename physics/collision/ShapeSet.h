@@ -25,7 +25,7 @@ struct ShapeSet
     /// Makes the entry describe `count` consecutive shapes at `shapes`; false (entry unchanged) when
     /// the shapes lie too far from the entry for a 32-bit offset. Used by code that builds shape
     /// data itself, such as the world's query cylinder.
-    bool Initialise(uint32_t count, CollisionShape* shapes, float boundRadius, uint32_t flags);
+    [[nodiscard]] bool Initialise(uint32_t count, CollisionShape* shapes, float boundRadius, uint32_t flags);
 
     uint32_t GetCount() const { return m_count; }
     float GetBoundRadius() const { return m_boundRadius; }

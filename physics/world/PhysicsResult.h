@@ -3,7 +3,7 @@
 #include <cstdint>
 
 /// Status answers of the physics engine's operations.
-enum EPhysicsResult : int32_t
+enum [[nodiscard]] EPhysicsResult : int32_t
 {
     EPhysicsResult_Failure = 1,
     EPhysicsResult_Success = 2,

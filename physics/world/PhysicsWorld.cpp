@@ -37,7 +37,8 @@ void InitialiseQueryObjects(PhysicsWorld& world)
     cylinder.m_dimensions = {PhysicsWorld::kProbeCylinderRadius, PhysicsWorld::kProbeCylinderHalfHeight, 0.0f, 0.0f};
     cylinder.m_localMatrix = Matrix44::Identity();
     cylinder.m_kind = ECollisionShapeKind_Cylinder;
-    world.m_cylinderShapeSet.Initialise(1, &cylinder, PhysicsWorld::kProbeCylinderBoundRadius, 0);
+    // The cylinder and its entry are members of the same world, always within a 32-bit offset.
+    static_cast<void>(world.m_cylinderShapeSet.Initialise(1, &cylinder, PhysicsWorld::kProbeCylinderBoundRadius, 0));
 
     PhysicsBody& probe = world.m_probe;
     std::memset(static_cast<void*>(&probe), 0, sizeof(probe));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+
 #include <cstdint>
 
 struct PhysicsWorld;
@@ -51,3 +53,5 @@ private:
     uint8_t* m_memory = nullptr;
     float m_fixedStep = 0.0f;
 };
+
+TAMSOL_SERVICE_TYPE(kPhysicsWorldServiceNumber, PhysicsWorldService);

@@ -27,7 +27,7 @@ public:
     bool Blit(const GlAttachment& source, const DeviceRect& sourceRect, const GlAttachment& destination,
               const DeviceRect& destinationRect);
     /// Reads a whole colour image as R, G, B, A bytes, top row first.
-    bool Read(const GlAttachment& source, PresentedFrame& image);
+    [[nodiscard]] bool Read(const GlAttachment& source, PresentedFrame& image);
 
 private:
     /// A single-sample colour renderbuffer of at least the size, for resolving.

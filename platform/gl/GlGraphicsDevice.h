@@ -25,7 +25,7 @@ class GlGraphicsDevice final : public GraphicsDevice
 {
 public:
     /// Makes a device on a current context; on failure `device` is null and the context gone.
-    static DeviceResult Create(std::unique_ptr<GlContext> context, const GlCapabilities& caps,
+    [[nodiscard]] static DeviceResult Create(std::unique_ptr<GlContext> context, const GlCapabilities& caps,
                                const GlBackendOptions& options, const DeviceCaps& deviceCaps,
                                const PresentParameters& parameters, GlGraphicsDevice*& device);
 
@@ -50,7 +50,7 @@ public:
     DeviceResult StretchRect(DeviceSurface* source, const DeviceRect* sourceRect, DeviceSurface* destination,
                              const DeviceRect* destinationRect) override;
     DeviceResult SetClipPlane(uint32_t index, const ClipPlane& plane) override;
-    bool ReadPresentedFrame(PresentedFrame& frame) override;
+    [[nodiscard]] bool ReadPresentedFrame(PresentedFrame& frame) override;
 
     // ---- The fixed debug/test program and read-backs, for tools and the picture tests ----
 
@@ -59,7 +59,7 @@ public:
     DeviceResult UseTestProgram(EGlTestProgram program);
     /// Reads a colour surface (a target, a texture level, the back buffer) as R, G, B, A bytes,
     /// top row first.
-    DeviceResult ReadSurface(DeviceSurface* surface, PresentedFrame& image);
+    [[nodiscard]] DeviceResult ReadSurface(DeviceSurface* surface, PresentedFrame& image);
     /// Whether Present reads the window's pixels back (after the gamma pass, before the swap)
     /// for ReadPresentedWindow.
     void SetKeepPresentedWindow(bool keep) { m_keepWindow = keep; }
@@ -76,7 +76,7 @@ private:
     ~GlGraphicsDevice() override;
 
     /// One-time OpenGL set-up; false with the reason in `error`.
-    bool Initialise(std::string& error);
+    [[nodiscard]] bool Initialise(std::string& error);
     /// Makes the back buffer, the device's depth buffer, the window state and the swap interval
     /// from the parameters. InvalidCall for parameters the device cannot honour (nothing changes).
     DeviceResult ApplyPresentParameters(const PresentParameters& parameters);

@@ -21,7 +21,7 @@ public:
 
     /// Makes the present program, the ramp (identity) and the vertex array; false with the
     /// reason in `error`.
-    bool Initialise(std::string& error);
+    [[nodiscard]] bool Initialise(std::string& error);
     /// Deletes the OpenGL objects; the context must still be current.
     void Shutdown();
     /// Gives the kept frame the back buffer's size; it holds no frame until the next Present.
@@ -33,7 +33,7 @@ public:
     bool Present(GlBlitter& blitter, const GlAttachment& backBuffer, int windowWidth, int windowHeight,
                  PresentedFrame* window);
     /// The frame the last Present showed, before the gamma ramp.
-    bool ReadPresentedFrame(GlBlitter& blitter, PresentedFrame& frame);
+    [[nodiscard]] bool ReadPresentedFrame(GlBlitter& blitter, PresentedFrame& frame);
 
 private:
     GlAttachment PresentedImage() const;

@@ -17,19 +17,19 @@ public:
     {
     }
 
-    DeviceResult CreateVertexBuffer(uint32_t bytes, uint32_t usage, EPool pool, DeviceVertexBuffer*& buffer) override;
-    DeviceResult CreateIndexBuffer(uint32_t bytes, uint32_t usage, EFormat format, EPool pool,
+    [[nodiscard]] DeviceResult CreateVertexBuffer(uint32_t bytes, uint32_t usage, EPool pool, DeviceVertexBuffer*& buffer) override;
+    [[nodiscard]] DeviceResult CreateIndexBuffer(uint32_t bytes, uint32_t usage, EFormat format, EPool pool,
                                    DeviceIndexBuffer*& buffer) override;
-    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, EFormat format,
+    [[nodiscard]] DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, EFormat format,
                                EPool pool, DeviceTexture*& texture) override;
-    DeviceResult CreateCubeTextureFromDds(const void* data, uint32_t bytes, uint32_t mipLevels,
+    [[nodiscard]] DeviceResult CreateCubeTextureFromDds(const void* data, uint32_t bytes, uint32_t mipLevels,
                                           DeviceTexture*& texture) override;
-    DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, EFormat format,
+    [[nodiscard]] DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, EFormat format,
                                            DeviceSurface*& surface) override;
-    DeviceResult CreateVertexDeclaration(std::span<const VertexElement> elements,
+    [[nodiscard]] DeviceResult CreateVertexDeclaration(std::span<const VertexElement> elements,
                                          DeviceVertexDeclaration*& declaration) override;
-    DeviceResult CreateOcclusionQuery(DeviceQuery*& query) override;
-    DeviceResult CreateEffect(const void* code, uint32_t bytes, std::string& errors, DeviceEffect*& effect) override;
+    [[nodiscard]] DeviceResult CreateOcclusionQuery(DeviceQuery*& query) override;
+    [[nodiscard]] DeviceResult CreateEffect(const void* code, uint32_t bytes, std::string& errors, DeviceEffect*& effect) override;
 
 private:
     std::shared_ptr<GlDeviceLink> m_link;

@@ -193,7 +193,10 @@ void GlTexture::UploadLevel(uint32_t target, uint32_t level, const uint8_t* byte
     else if (m_glFormat.m_decodeDxt)
     {
         std::vector<uint8_t> rgba(size_t(width) * height * 4);
-        DecodeDxtLevel(m_glFormat.m_dxtKind, bytes, size, uint32_t(width), uint32_t(height), rgba.data());
+        // Both callers size the bytes from this level's own layout, so the blocks cover it; were
+        // they short, the level would be uploaded as the cleared texels rather than left undefined.
+        static_cast<void>(
+            DecodeDxtLevel(m_glFormat.m_dxtKind, bytes, size, uint32_t(width), uint32_t(height), rgba.data()));
         glTexSubImage2D(target, GLint(level), 0, 0, width, height, m_glFormat.m_uploadFormat,
                         m_glFormat.m_uploadType, rgba.data());
         if (m_kind == EResourceType_Texture)

@@ -24,7 +24,7 @@ public:
                                  GlTexture*& texture);
     /// A cube texture from a DDS image (faces +X, -X, +Y, -Y, +Z, -Z, rows as stored);
     /// InvalidCall for an image that is no well-formed cube of a supported format.
-    static DeviceResult CreateCubeFromDds(std::shared_ptr<GlDeviceLink> link, const uint8_t* bytes, size_t size,
+    [[nodiscard]] static DeviceResult CreateCubeFromDds(std::shared_ptr<GlDeviceLink> link, const uint8_t* bytes, size_t size,
                                           uint32_t mipLevels, GlTexture*& texture);
 
     EResourceType GetKind() const override { return m_kind; }

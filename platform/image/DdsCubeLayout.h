@@ -6,7 +6,7 @@
 #include <cstdint>
 
 /// Why a DDS file was refused as a cube map.
-enum EDdsCubeResult
+enum [[nodiscard]] EDdsCubeResult
 {
     EDdsCubeResult_Ok,
     EDdsCubeResult_TooShort,            ///< fewer bytes than the header

@@ -22,5 +22,5 @@ size_t DxtRowPitch(EDxtBlockKind kind, uint32_t width);
 /// Decodes a level of S3TC blocks into texels of four bytes in R, G, B, A order, rows top
 /// first, width * 4 bytes a row, for drivers that cannot sample compressed textures. False
 /// when `blockBytes` is smaller than the level needs; nothing is written then.
-bool DecodeDxtLevel(EDxtBlockKind kind, const uint8_t* blocks, size_t blockBytes, uint32_t width, uint32_t height,
-                    uint8_t* rgba);
+[[nodiscard]] bool DecodeDxtLevel(EDxtBlockKind kind, const uint8_t* blocks, size_t blockBytes, uint32_t width,
+                                  uint32_t height, uint8_t* rgba);

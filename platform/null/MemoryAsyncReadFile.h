@@ -15,7 +15,7 @@ class MemoryAsyncReadFile final : public AsyncReadFile
 public:
     explicit MemoryAsyncReadFile(MemoryHostFileSystem& fileSystem);
 
-    bool Open(std::string_view path) override;
+    [[nodiscard]] bool Open(std::string_view path) override;
     void Close() override;
     bool IsOpen() const override { return m_node != nullptr; }
     uint32_t GetSize() const override { return m_size; }

@@ -13,8 +13,8 @@ class MemoryHostFile final : public HostFile
 public:
     MemoryHostFile(MemoryHostFileSystem& fileSystem, std::shared_ptr<MemoryFileNode> node, bool writable);
 
-    bool Read(void* destination, uint32_t length, uint32_t& transferred) override;
-    bool Write(const void* source, uint32_t length, uint32_t& transferred) override;
+    [[nodiscard]] bool Read(void* destination, uint32_t length, uint32_t& transferred) override;
+    [[nodiscard]] bool Write(const void* source, uint32_t length, uint32_t& transferred) override;
     bool SetPosition(uint64_t offset) override;
     uint64_t GetPosition() const override { return m_position; }
     uint64_t GetSize() const override;

@@ -41,7 +41,7 @@ public:
     DeviceResult StretchRect(DeviceSurface* source, const DeviceRect* sourceRect, DeviceSurface* destination,
                              const DeviceRect* destinationRect) override;
     DeviceResult SetClipPlane(uint32_t index, const ClipPlane& plane) override;
-    bool ReadPresentedFrame(PresentedFrame& frame) override;
+    [[nodiscard]] bool ReadPresentedFrame(PresentedFrame& frame) override;
 
     /// With strict reset on, Reset answers InvalidCall while a caller still holds a default-pool
     /// resource, a query or one of the device's own surfaces (DeviceObject, rule 5).

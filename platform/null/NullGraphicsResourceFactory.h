@@ -15,21 +15,21 @@ class NullGraphicsResourceFactory final : public GraphicsResourceFactory
 public:
     NullGraphicsResourceFactory(std::shared_ptr<NullGraphicsShared> shared, const DeviceCaps& caps);
 
-    DeviceResult CreateVertexBuffer(uint32_t bytes, uint32_t usage, EPool pool, DeviceVertexBuffer*& buffer) override;
-    DeviceResult CreateIndexBuffer(uint32_t bytes, uint32_t usage, EFormat format, EPool pool,
+    [[nodiscard]] DeviceResult CreateVertexBuffer(uint32_t bytes, uint32_t usage, EPool pool, DeviceVertexBuffer*& buffer) override;
+    [[nodiscard]] DeviceResult CreateIndexBuffer(uint32_t bytes, uint32_t usage, EFormat format, EPool pool,
                                    DeviceIndexBuffer*& buffer) override;
-    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, EFormat format,
+    [[nodiscard]] DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, EFormat format,
                                EPool pool, DeviceTexture*& texture) override;
-    DeviceResult CreateCubeTextureFromDds(const void* data, uint32_t bytes, uint32_t mipLevels,
+    [[nodiscard]] DeviceResult CreateCubeTextureFromDds(const void* data, uint32_t bytes, uint32_t mipLevels,
                                           DeviceTexture*& texture) override;
-    DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, EFormat format,
+    [[nodiscard]] DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, EFormat format,
                                            DeviceSurface*& surface) override;
-    DeviceResult CreateVertexDeclaration(std::span<const VertexElement> elements,
+    [[nodiscard]] DeviceResult CreateVertexDeclaration(std::span<const VertexElement> elements,
                                          DeviceVertexDeclaration*& declaration) override;
-    DeviceResult CreateOcclusionQuery(DeviceQuery*& query) override;
+    [[nodiscard]] DeviceResult CreateOcclusionQuery(DeviceQuery*& query) override;
     /// An effect from a QFX payload (EffectPayload.h), checked as the OpenGL device checks it but
     /// compiled never; Fail with the reader's reason for a payload it refuses.
-    DeviceResult CreateEffect(const void* code, uint32_t bytes, std::string& errors, DeviceEffect*& effect) override;
+    [[nodiscard]] DeviceResult CreateEffect(const void* code, uint32_t bytes, std::string& errors, DeviceEffect*& effect) override;
 
 private:
     /// The scripted failure of the call, if one was queued (a scripted Ok lets the call run).

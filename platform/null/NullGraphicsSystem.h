@@ -56,7 +56,7 @@ public:
     DeviceResult CheckDeviceMultiSampleType(uint32_t adapter, EFormat surfaceFormat, bool windowed,
                                             EMultisampleType type, uint32_t* qualityLevels) override;
     DeviceResult GetDeviceCaps(uint32_t adapter, DeviceCaps& caps) override;
-    DeviceResult CreateDevice(uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
+    [[nodiscard]] DeviceResult CreateDevice(uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
                               const PresentParameters& parameters, GraphicsDevice*& device) override;
 
 private:

@@ -23,9 +23,9 @@ public:
     /// Writes `width` x `height` pixels with `rowPitch` bytes between rows. False, with a reason
     /// in `error` when given, if the image is empty, the pitch too small or the file cannot be
     /// written.
-    static bool WriteFile(const std::string& path, uint32_t width, uint32_t height, const uint8_t* rgba,
+    [[nodiscard]] static bool WriteFile(const std::string& path, uint32_t width, uint32_t height, const uint8_t* rgba,
                           size_t rowPitch, EChannels channels, std::string* error = nullptr);
     /// Writes a frame read back from a device (GraphicsDevice::ReadPresentedFrame) as an RGB
     /// image: the screenshot.
-    static bool WriteFrame(const std::string& path, const PresentedFrame& frame, std::string* error = nullptr);
+    [[nodiscard]] static bool WriteFrame(const std::string& path, const PresentedFrame& frame, std::string* error = nullptr);
 };

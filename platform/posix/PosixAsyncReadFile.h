@@ -15,7 +15,7 @@ public:
     PosixAsyncReadFile(const PosixAsyncReadFile&) = delete;
     PosixAsyncReadFile& operator=(const PosixAsyncReadFile&) = delete;
 
-    bool Open(std::string_view path) override;
+    [[nodiscard]] bool Open(std::string_view path) override;
     void Close() override;
     bool IsOpen() const override { return m_descriptor >= 0; }
     uint32_t GetSize() const override { return m_size; }

@@ -12,8 +12,8 @@ public:
     PosixHostFile(const PosixHostFile&) = delete;
     PosixHostFile& operator=(const PosixHostFile&) = delete;
 
-    bool Read(void* destination, uint32_t length, uint32_t& transferred) override;
-    bool Write(const void* source, uint32_t length, uint32_t& transferred) override;
+    [[nodiscard]] bool Read(void* destination, uint32_t length, uint32_t& transferred) override;
+    [[nodiscard]] bool Write(const void* source, uint32_t length, uint32_t& transferred) override;
     bool SetPosition(uint64_t offset) override;
     uint64_t GetPosition() const override;
     uint64_t GetSize() const override;
@@ -24,7 +24,7 @@ public:
 
     /// The times of `path` relative to the folder descriptor (AT_FDCWD for the current one),
     /// or of `folder` itself when path is empty. Birth time when the host keeps one.
-    static bool ReadTimes(int folder, const char* path, HostFileTimes& out);
+    [[nodiscard]] static bool ReadTimes(int folder, const char* path, HostFileTimes& out);
 
 private:
     int m_descriptor;

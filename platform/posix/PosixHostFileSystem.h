@@ -52,7 +52,7 @@ private:
         std::unordered_map<std::string, std::string> m_byFoldedName;   ///< lower-case name → stored name
     };
 
-    static bool ReadListing(const std::string& hostFolder, FolderListing& out);
+    [[nodiscard]] static bool ReadListing(const std::string& hostFolder, FolderListing& out);
     void ForgetListing(const std::string& hostFolder);
     ECreateDirectoryResult CreateHostDirectoryTree(const std::string& hostPath);
     /// Makes the drive folder when a write goes to a drive path.

@@ -222,8 +222,10 @@ bool Renderer::CreateDevice()
     AttachGpuResourcesToDevice(m_device);
     // The rings heard nothing of the device being made (they were not listening yet): memory-drawn
     // packets need them from the first frame.
+    // Rings that could not be made refuse every write (memory-drawn packets are then skipped) and are
+    // made again at the next device reset.
     if (GraphicsDevice* const device = m_device.GetDevice())
-        DynamicBufferRings::Instance().CreateRings(*device);
+        static_cast<void>(DynamicBufferRings::Instance().CreateRings(*device));
     if (m_queue == nullptr)
         m_queue = &RenderQueue::Instance();
     if (!m_state.Initialise())

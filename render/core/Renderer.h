@@ -60,7 +60,7 @@ public:
     // ---- Device -----------------------------------------------------------------------------
     /// Makes the device for the registered window; every failure shows its message box and
     /// answers false.
-    bool CreateDevice();
+    [[nodiscard]] bool CreateDevice();
     /// Releases the back buffer object, the state and the device; answers the device's result.
     int32_t Shutdown();
     /// The window is being destroyed: fresh frame, no window, and the device released with it.

@@ -31,7 +31,7 @@ public:
     /// default material list (white, key 0xFFFF0000), the state cache's blocks and defaults, the
     /// tweakables and the vertex declarations. The device-bound steps are skipped without a device.
     /// False when the handle pools, the shared textures or the state cache could not be made.
-    bool Initialise();
+    [[nodiscard]] bool Initialise();
     /// Releases the state cache's objects, the default list, the shared textures and the render
     /// queue; always reports done.
     bool Shutdown();

@@ -18,7 +18,7 @@ public:
 
     /// Reads every adapter of the graphics system. Answers the first enumeration error, which
     /// ends the list at that adapter (the adapters before it stay usable).
-    DeviceResult Build(GraphicsSystem& graphics);
+    [[nodiscard]] DeviceResult Build(GraphicsSystem& graphics);
     void Clear();
     bool IsBuilt() const { return m_built; }
     /// The graphics system the list was built from; null before Build.
@@ -51,7 +51,7 @@ private:
         std::vector<EFormat> m_formats;     ///< at most kMaxFormatsPerAdapter display formats that have modes
     };
 
-    DeviceResult BuildAdapter(AdapterRecord& record);
+    [[nodiscard]] DeviceResult BuildAdapter(AdapterRecord& record);
     const AdapterRecord* FindRecord(uint32_t adapter) const;
 
     GraphicsSystem* m_graphics = nullptr;

@@ -63,7 +63,7 @@ inline constexpr uint32_t kBlockSide = 4;               ///< texels
 }
 
 /// Why an image was refused.
-enum EDdsResult
+enum [[nodiscard]] EDdsResult
 {
     EDdsResult_Ok,
     EDdsResult_TooShort,          ///< fewer bytes than magic and header

@@ -25,7 +25,7 @@ public:
 
     /// Collects the adapter's modes of size minWidth x minHeight to maxWidth x maxHeight (bounds
     /// included), in enumeration order, keeping the first kMaxEntries. Fail when none is found.
-    DeviceResult Build(uint32_t adapter, uint32_t minWidth, uint32_t minHeight, uint32_t maxWidth,
+    [[nodiscard]] DeviceResult Build(uint32_t adapter, uint32_t minWidth, uint32_t minHeight, uint32_t maxWidth,
                        uint32_t maxHeight);
     void Clear();
     bool IsBuilt() const { return m_built; }

@@ -47,8 +47,9 @@ void DynamicBufferRings::ReleaseRings()
 
 void DynamicBufferRings::OnDeviceReset()
 {
+    // Rings that could not be made refuse every write until the next reset.
     if (GraphicsDevice* const device = GetRenderDevice().GetDevice())
-        CreateRings(*device);
+        static_cast<void>(CreateRings(*device));
 }
 
 template <typename Buffer>

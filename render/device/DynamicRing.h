@@ -31,7 +31,7 @@ public:
     DynamicBufferRings& operator=(const DynamicBufferRings&) = delete;
 
     /// Makes both rings on the device (releasing any old ones); false when either cannot be made.
-    bool CreateRings(GraphicsDevice& device);
+    [[nodiscard]] bool CreateRings(GraphicsDevice& device);
     void ReleaseRings();
 
     /// Copies the vertices into the vertex ring; answers the ring (null when nothing was written:

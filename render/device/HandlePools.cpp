@@ -49,8 +49,10 @@ PoolHandle GpuHandlePools::CreateTextureHandle(const TextureDesc& desc)
     GpuTexture* const texture = new (std::nothrow) GpuTexture(desc);
     if (texture == nullptr)
         return kNoHandle;
+    // The handle stands for the texture even when the device could not make its device object now:
+    // the texture then holds none, as it does while the device is lost.
     if (GraphicsDevice* const device = GetRenderDevice().GetDevice())
-        texture->Create(*device, RenderSettings::GetMaxTextureSize());
+        static_cast<void>(texture->Create(*device, RenderSettings::GetMaxTextureSize()));
     const PoolHandle handle = m_textures.Add(texture, 0);
     if (handle == kNoHandle)
         delete texture;
@@ -62,8 +64,10 @@ PoolHandle GpuHandlePools::CreateVertexBufferHandle(const VertexBufferDesc& desc
     GpuVertexBuffer* const buffer = new (std::nothrow) GpuVertexBuffer(desc);
     if (buffer == nullptr)
         return kNoHandle;
+    // As for textures: the handle stands for the buffer; one without its device buffer refuses
+    // every lock and draws nothing.
     if (GraphicsDevice* const device = GetRenderDevice().GetDevice())
-        buffer->CreateDeviceBuffer(device->GetResourceFactory());
+        static_cast<void>(buffer->CreateDeviceBuffer(device->GetResourceFactory()));
     const PoolHandle handle = m_vertexBuffers.Add(buffer, 0);
     if (handle == kNoHandle)
         delete buffer;
@@ -76,7 +80,7 @@ PoolHandle GpuHandlePools::CreateIndexBufferHandle(const IndexBufferDesc& desc)
     if (buffer == nullptr)
         return kNoHandle;
     if (GraphicsDevice* const device = GetRenderDevice().GetDevice())
-        buffer->CreateDeviceBuffer(device->GetResourceFactory());
+        static_cast<void>(buffer->CreateDeviceBuffer(device->GetResourceFactory()));
     const PoolHandle handle = m_indexBuffers.Add(buffer, 0);
     if (handle == kNoHandle)
         delete buffer;

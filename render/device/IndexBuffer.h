@@ -36,7 +36,7 @@ public:
 
     /// Makes the managed device buffer and copies the initial data in (nothing for dynamic
     /// buffers). False when the device buffer could not be made.
-    bool CreateDeviceBuffer(GraphicsResourceFactory& factory);
+    [[nodiscard]] bool CreateDeviceBuffer(GraphicsResourceFactory& factory);
     void ReleaseDeviceBuffer();
 
     /// Copies `length` bytes to `offset`: into the shadow copy of a dynamic buffer, else into

@@ -110,7 +110,8 @@ DeviceResult RenderDevice::Initialise(WindowHandle window)
         return result;
     // The renderer builds the list again with the bounds it offers; only it can tell the player
     // that no mode fits.
-    m_displayModeList.Build(0, kInitialMinWidth, kInitialMinHeight, kInitialMaxWidth, kInitialMaxHeight);
+    static_cast<void>(
+        m_displayModeList.Build(0, kInitialMinWidth, kInitialMinHeight, kInitialMaxWidth, kInitialMaxHeight));
     return kDeviceOk;
 }
 

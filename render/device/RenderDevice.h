@@ -68,11 +68,11 @@ public:
     /// without one; kept while a device made by it lives), reads its adapters and builds the display mode list of adapter 0 for
     /// 640x480 to 1600x1200 (the renderer builds it again with its own bounds, so an empty list
     /// is no failure here). Answers the adapter enumeration's result.
-    DeviceResult Initialise(WindowHandle window);
+    [[nodiscard]] DeviceResult Initialise(WindowHandle window);
     /// Makes the device on the adapter in the display mode list's mode `modeIndex` (its size only
     /// matters full screen); see the .cpp for the steps. A device that already exists is
     /// released first.
-    DeviceResult CreateDevice(uint32_t adapter, int32_t modeIndex, bool windowed);
+    [[nodiscard]] DeviceResult CreateDevice(uint32_t adapter, int32_t modeIndex, bool windowed);
     /// Presents the frame, or carries a lost device towards its reset. Once per frame after the scene.
     void Present();
     /// Releases the queries, the dynamic rings and the device, and forgets the graphics system.

@@ -95,7 +95,7 @@ public:
 
     void SetViewport(const Viewport& viewport);
     /// Makes the vertex declaration of a slot (1 to kDeclarationSlots - 1) from its elements.
-    bool CreateVertexDeclaration(uint32_t index, std::span<const VertexElement> elements);
+    [[nodiscard]] bool CreateVertexDeclaration(uint32_t index, std::span<const VertexElement> elements);
     /// Releases the declarations and the device.
     void ReleaseAll();
 

@@ -146,6 +146,7 @@ void GpuTexture::OnDeviceLost()
 
 void GpuTexture::OnDeviceReset(GraphicsDevice& device, uint32_t maxTextureSize)
 {
+    // A texture that cannot be made again holds no device object until the next reset.
     if (IsDeviceBound())
-        Create(device, maxTextureSize);
+        static_cast<void>(Create(device, maxTextureSize));
 }

@@ -52,7 +52,7 @@ public:
 
     /// Makes the device objects of the kind. False when they could not be made (the object then
     /// stays without them, a placeholder in effect); placeholders always succeed.
-    bool Create(GraphicsDevice& device, uint32_t maxTextureSize);
+    [[nodiscard]] bool Create(GraphicsDevice& device, uint32_t maxTextureSize);
     /// Gives up the texture and the surface.
     void Release();
 
@@ -78,8 +78,8 @@ private:
     {
         return m_desc.m_kind >= ETextureKind_RenderTarget && m_desc.m_kind <= ETextureKind_Reserved6;
     }
-    bool CreateImage(GraphicsDevice& device, uint32_t maxTextureSize);
-    bool CreateBlank(GraphicsDevice& device);
+    [[nodiscard]] bool CreateImage(GraphicsDevice& device, uint32_t maxTextureSize);
+    [[nodiscard]] bool CreateBlank(GraphicsDevice& device);
 
     TextureDesc m_desc;
     DeviceSurface* m_surface = nullptr;

@@ -194,6 +194,7 @@ void GpuVertexBuffer::OnDeviceLost()
 
 void GpuVertexBuffer::OnDeviceReset(GraphicsResourceFactory& factory)
 {
+    // A dynamic buffer that cannot be made again refuses every lock until the next reset.
     if (m_desc.m_usage == EVertexBufferUsage_Dynamic)
-        CreateDeviceBuffer(factory);
+        static_cast<void>(CreateDeviceBuffer(factory));
 }

@@ -60,7 +60,7 @@ public:
     /// converting the model vertices, dynamic ones from the shadow copy. False when the device
     /// buffer could not be made or the model data does not hold the vertices; the object then has
     /// no device buffer but keeps its shadow copy.
-    bool CreateDeviceBuffer(GraphicsResourceFactory& factory);
+    [[nodiscard]] bool CreateDeviceBuffer(GraphicsResourceFactory& factory);
     /// Gives up the device buffer.
     void ReleaseDeviceBuffer();
 

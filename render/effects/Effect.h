@@ -43,7 +43,7 @@ public:
 
     /// Makes the device effect from its compiled code, sets its first valid technique and reads
     /// its parameters into the table. False when the code is refused (the effect stays empty).
-    bool CreateFromCompiled(GraphicsResourceFactory& factory, const void* code, uint32_t size);
+    [[nodiscard]] bool CreateFromCompiled(GraphicsResourceFactory& factory, const void* code, uint32_t size);
 
     /// Chooses the technique for a shader level: level 1 tries "t_14" first, level 2 "t_2x",
     /// any other level "t_30", each going down to "t_11"; the first that exists and validates is

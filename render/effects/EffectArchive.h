@@ -9,7 +9,7 @@
 #include <vector>
 
 /// Why an effect archive entry was not taken (Ok when it was).
-enum EEffectEntryResult
+enum [[nodiscard]] EEffectEntryResult
 {
     EEffectEntryResult_Ok,
     EEffectEntryResult_NotEffect,    ///< another tag: skipped without comment
@@ -54,7 +54,7 @@ class EffectArchiveReader
 {
 public:
     /// Opens the archive at the game path; false when it cannot be opened.
-    bool Open(const char* path);
+    [[nodiscard]] bool Open(const char* path);
     /// The next effect entry, or false when none is left.
     bool Next(EffectArchiveEntry& entry);
     void Close();

@@ -33,7 +33,7 @@ public:
 
     /// Makes an effect of its own from compiled data (on the render device's factory), records it
     /// in the effect-wrapper pool and binds its parameters: 0 or the failing result.
-    virtual DeviceResult Create(const void* data, uint32_t size);
+    [[nodiscard]] virtual DeviceResult Create(const void* data, uint32_t size);
     /// Drives an effect that belongs to someone else (recorded in the effect-wrapper pool when
     /// asked), and binds its parameters: 0 or the failing result.
     virtual DeviceResult Attach(Effect* effect, bool registerInPool);

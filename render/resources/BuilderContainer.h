@@ -31,7 +31,7 @@ public:
     uint32_t AddPrimitive(const ParticleElementDesc& primitive);
     /// Sizes the container for every vertex the ranges hold and makes its buffers (indexed unless
     /// the topology is the line list). False without ranges or when the buffers cannot be made.
-    bool CreateBuffers();
+    [[nodiscard]] bool CreateBuffers();
     /// Writes `list` into the range of `handle` from the list's starting element `firstElement`
     /// on, through frame memory; answers the vertices uploaded. Nothing is written for a range the
     /// writer does not know, before CreateBuffers, or past the range's elements.

@@ -19,5 +19,5 @@ uint8_t RadialFalloffAlpha(uint32_t row, uint32_t column, float strength);
 
 /// Writes the mask into level 0 of a kFalloffSize-square A8R8G8B8 texture: alpha from
 /// RadialFalloffAlpha, colour 0. False when the texture has no lockable level 0 of that size.
-bool WriteRadialFalloff(GpuTexture& texture, float strength);
+[[nodiscard]] bool WriteRadialFalloff(GpuTexture& texture, float strength);
 }

@@ -41,7 +41,7 @@ public:
 
     void CreateTextureSet(uint32_t a) override;
     void DeleteTextureSet(uint32_t a) override;
-    bool Load(const void* block, uint32_t size, bool keepData, uint32_t kind, int32_t textureBudget,
+    [[nodiscard]] bool Load(const void* block, uint32_t size, bool keepData, uint32_t kind, int32_t textureBudget,
               int32_t submodelBudget) override;
     bool Unload(bool keepData) override;
     bool RequestId(int32_t id, int32_t secondId) override;
@@ -70,7 +70,7 @@ public:
 private:
     bool AttachBlock(const void* block, uint32_t size, bool keepData, uint32_t kind);
     void FixShadowLists();
-    bool CreateBuffers(int32_t textureBudget);
+    [[nodiscard]] bool CreateBuffers(int32_t textureBudget);
     /// Makes the material parameter sets of the attached texture set once the container has an id.
     void CreateParameterSets();
     void ResolveMaterials();

@@ -8,7 +8,7 @@
 #include <vector>
 
 /// Why a model data block was refused.
-enum EModelDataResult
+enum [[nodiscard]] EModelDataResult
 {
     EModelDataResult_Ok,
     EModelDataResult_TooShort,              ///< no room for the header

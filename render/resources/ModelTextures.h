@@ -29,7 +29,7 @@ public:
 
     /// Makes the next textures in descriptor order, at most `budget` (negative: all); a cube map
     /// is one texture made from its first descriptor. True once every descriptor has its texture.
-    bool CreateTextures(const ModelData& data, int32_t budget);
+    [[nodiscard]] bool CreateTextures(const ModelData& data, int32_t budget);
     /// Classifies the materials and builds the material lists, each material naming the texture of
     /// its first reference.
     void Attach(const ModelData& data);

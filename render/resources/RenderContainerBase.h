@@ -25,7 +25,7 @@ public:
     /// Slot 1: with a = 1 deletes the texture set.
     virtual void DeleteTextureSet(uint32_t a) = 0;
     /// Slot 2: loads from the block, a step a call; true once the container is ready.
-    virtual bool Load(const void* block, uint32_t size, bool keepData, uint32_t kind, int32_t textureBudget,
+    [[nodiscard]] virtual bool Load(const void* block, uint32_t size, bool keepData, uint32_t kind, int32_t textureBudget,
                       int32_t submodelBudget) = 0;
     /// Slot 3: gives back what Load made, a step a call; true once nothing is left.
     virtual bool Unload(bool keepData) = 0;

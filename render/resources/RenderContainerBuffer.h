@@ -57,7 +57,7 @@ public:
     void CreateTextureSet(uint32_t a) override;
     void DeleteTextureSet(uint32_t a) override;
     /// Registers the container and makes its buffers once it has been sized; true.
-    bool Load(const void* block, uint32_t size, bool keepData, uint32_t kind, int32_t textureBudget,
+    [[nodiscard]] bool Load(const void* block, uint32_t size, bool keepData, uint32_t kind, int32_t textureBudget,
               int32_t submodelBudget) override;
     bool Unload(bool keepData) override;
     bool RequestId(int32_t id, int32_t secondId) override;
@@ -66,7 +66,7 @@ public:
     /// Sizes the container and makes its vertex buffer of count x stride bytes in the format and,
     /// for a quad list with indices, the index buffer of the quad pattern. False for a size that
     /// does not fit 32 bits, a quad list whose indices would pass 16 bits, or no buffer.
-    bool Create(const BufferContainerDesc& desc, uint32_t stride, uint32_t vertexFormat, bool withIndices);
+    [[nodiscard]] bool Create(const BufferContainerDesc& desc, uint32_t stride, uint32_t vertexFormat, bool withIndices);
     /// Appends the elements to the handle's submodel (at `position` when not kAtWritePosition),
     /// converting 48-byte dynamic vertices when the format is 4; elements past the submodel's
     /// range are not written. Answers how many were.

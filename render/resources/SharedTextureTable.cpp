@@ -72,7 +72,11 @@ bool SharedTextureTable::Initialise()
                     MakeDesc(ETextureKind_Image, GeneratedTextures::kFalloffSize, GeneratedTextures::kFalloffSize,
                              EFormat_A8R8G8B8)) && ok;
     if (GpuTexture* falloff = GpuHandlePools::Instance().GetTexture(m_slots[ESharedTexture_RadialFalloff].m_texture))
-        GeneratedTextures::WriteRadialFalloff(*falloff, GeneratedTextures::kFalloffStrength);
+    {
+        // A texture without its device object (no device yet) has no level to take the mask; like
+        // a texture whose device object cannot be made, that does not fail the table.
+        static_cast<void>(GeneratedTextures::WriteRadialFalloff(*falloff, GeneratedTextures::kFalloffStrength));
+    }
     m_slots[ESharedTexture_ScreenCapture].m_key = m_registry.NextUniqueKey();
     return ok;
 }

@@ -62,7 +62,7 @@ public:
     /// released first) and takes slot 8's key. A texture whose device object cannot be made keeps
     /// its handle and key. False when a slot could get no handle (the pool is full) or its
     /// reference could not be registered; the slots made stay.
-    bool Initialise();
+    [[nodiscard]] bool Initialise();
     /// Unregisters and destroys the texture of every slot that holds one, and the screen pair.
     void Release();
 
@@ -107,7 +107,7 @@ private:
     };
 
     /// Pools a texture made from `desc` into the slot and publishes it under a fresh key.
-    bool CreateSlot(uint32_t slot, const TextureDesc& desc);
+    [[nodiscard]] bool CreateSlot(uint32_t slot, const TextureDesc& desc);
     /// Publishes the slot's texture under the slot's key.
     bool PublishSlot(uint32_t slot);
     void ReleaseSlot(uint32_t slot);

@@ -104,7 +104,7 @@ public:
     /// kinds or a primitive the builder refuses.
     uint32_t AddPrimitive(const ParticleElementDesc& primitive);
     /// Kind 2: makes the builder's buffers once its primitives are added; false for other kinds.
-    bool CreateBuffers();
+    [[nodiscard]] bool CreateBuffers();
     /// Kind 2: writes the records into the range of `handle` from the list's element
     /// `firstElement` on; answers the vertices uploaded (0 for other kinds).
     uint32_t UploadPrimitives(uint32_t handle, const ParticleRecordList<SpriteParticleRecord>& list,

@@ -66,7 +66,7 @@ public:
     /// Five segments of decalCount / 5 decals (held to 255) in a dynamic buffer of the buffer
     /// table (service 6) drawing quads with the texture. False, with nothing made, when the table
     /// gives no buffer or the storage cannot be had.
-    bool Initialise(uint32_t decalCount, float maxSize, uint32_t textureHandle);
+    [[nodiscard]] bool Initialise(uint32_t decalCount, float maxSize, uint32_t textureHandle);
     /// Adds a decal to the current segment, moving to the next segment (and dropping its old
     /// decals) when the current one is full or fading; rebuilds the segment.
     void Add(const Vector4& position, const Vector4& normal, float size);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+
 #include <cstdint>
 
 class DynamicVertexBuffer;
@@ -35,6 +37,8 @@ public:
 private:
     DynamicVertexBuffer* m_buffers[kSlotCount] = {};
 };
+
+TAMSOL_SERVICE_TYPE(EService_DynamicBufferTable, DynamicBufferTable);
 
 /// Service 6, or null while no session holds one.
 DynamicBufferTable* GetDynamicBufferTable();

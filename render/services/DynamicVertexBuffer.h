@@ -42,7 +42,7 @@ public:
     /// Stores the id and sizes and makes the render resource (kind 1) through the renderer
     /// service; false only when the count array cannot be had. Without a renderer the buffer
     /// holds no resource: commits then upload nothing.
-    virtual bool Create(int32_t id, uint32_t primitiveType, uint32_t subBufferCount, uint32_t verticesPerSubBuffer,
+    [[nodiscard]] virtual bool Create(int32_t id, uint32_t primitiveType, uint32_t subBufferCount, uint32_t verticesPerSubBuffer,
                         uint32_t textureHandle);
     /// The process-wide staging area of kStagingVertexCount vertices.
     virtual DynamicVertex* GetStagingArea();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/ChunkResource.h"
+#include "core/registry/ServiceTypes.h"
 #include "render/services/OccluderData.h"
 #include "render/services/VisibilityCuller.h"
 
@@ -64,3 +65,5 @@ private:
     SetSlot m_slots[kSetSlots];
     VisibilityCuller m_culler;
 };
+
+TAMSOL_SERVICE_TYPE(EService_OcclusionCuller, OcclusionCuller);

@@ -28,7 +28,7 @@ public:
     /// capacity × 4 vertices, allocating it when none is given. Empties the ring and sets every
     /// vertex colour to opaque white. False when the memory cannot be had (the batch then holds
     /// no quads).
-    bool Initialise(uint32_t capacity, uint32_t drawHandle, uint32_t textureHandle, SpoolableRenderResource* resource,
+    [[nodiscard]] bool Initialise(uint32_t capacity, uint32_t drawHandle, uint32_t textureHandle, SpoolableRenderResource* resource,
                     DynamicVertex* vertices);
     /// Frees the vertex memory when owned; the batch holds no quads after it.
     void Release();

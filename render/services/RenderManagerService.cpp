@@ -83,7 +83,7 @@ void RenderManagerService::DestroyRenderer(RendererService* renderer)
     if (renderer == m_primaryRenderer)
     {
         m_primaryRenderer = nullptr;
-        if (ServiceTable[EService_RendererService] == renderer)
+        if (GetService<RendererService>(EService_RendererService) == renderer)
         {
             DestroyService<RendererService>(EService_RendererService);
             return;

@@ -2,6 +2,7 @@
 
 #include "core/maths/FixedList.h"
 #include "core/app/RenderManager.h"
+#include "core/registry/ServiceTypes.h"
 #include "core/time/TickEntry.h"
 
 #include <cstdint>
@@ -68,6 +69,8 @@ public:
     virtual void Second(uint32_t, uint32_t, uint32_t, uint32_t) {}
     virtual void Third(uint32_t, uint32_t, uint32_t, uint32_t) {}
 };
+
+TAMSOL_SERVICE_TYPE(NullService::kServiceNumber, NullService);
 
 /// Registers the render manager as service 3, the renderer facade as service 4, further renderers
 /// as object type 2 and the NullService as service 5. Runs from this file's static registration, so

@@ -38,7 +38,7 @@ public:
     RendererServiceFacade& operator=(const RendererServiceFacade&) = delete;
 
     // ---- The framework's operations -----------------------------------------------------------
-    bool CreateDevice() override;
+    [[nodiscard]] bool CreateDevice() override;
     void RenderFrame() override;
     void Detach() override;
     int32_t Resize(int width, int height) override;

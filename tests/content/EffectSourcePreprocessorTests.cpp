@@ -65,7 +65,7 @@ const KeptCase kKeptCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EffectSourcePreprocessorKeeps, testing::ValuesIn(kKeptCases),
-                         [](const testing::TestParamInfo<KeptCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<KeptCase>& entry) { return entry.param.m_name; });
 
 struct RefusedCase
 {
@@ -112,5 +112,5 @@ const RefusedCase kRefusedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EffectSourcePreprocessorRefuses, testing::ValuesIn(kRefusedCases),
-                         [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<RefusedCase>& entry) { return entry.param.m_name; });
 }

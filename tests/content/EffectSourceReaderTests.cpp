@@ -190,7 +190,7 @@ const DamagedCase kDamagedCases[] = {
 #undef TECHNIQUE
 
 INSTANTIATE_TEST_SUITE_P(Cases, EffectSourceReaderRefuses, testing::ValuesIn(kDamagedCases),
-                         [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<DamagedCase>& entry) { return entry.param.m_name; });
 
 TEST(EffectSourceReader, RefusesMoreParametersThanAnEffectHolds)
 {

@@ -145,8 +145,8 @@ protected:
         m_previousHook = SetDevReportHook([](const char* message, const char*, const char*, int) {
             Reports().push_back(message);
         });
-        ServiceTable[EService_JobQueue] = &m_jobs;
-        ServiceTable[EService_EventDispatcher] = &m_events;
+        SetService<JobQueue>(EService_JobQueue, &m_jobs);
+        SetService<EventDispatcher>(EService_EventDispatcher, &m_events);
         LevelList::Clear();
         SetLevelSwitchTarget(kProfileLevel);
         SetReturningToFrontEnd(false);
@@ -160,8 +160,8 @@ protected:
     }
     ~GameFlowFixture() override
     {
-        ServiceTable[EService_JobQueue] = nullptr;
-        ServiceTable[EService_EventDispatcher] = nullptr;
+        SetService<JobQueue>(EService_JobQueue, nullptr);
+        SetService<EventDispatcher>(EService_EventDispatcher, nullptr);
         SetDevReportHook(m_previousHook);
         FakeSpooler::s_clock = nullptr;
         LevelList::Clear();

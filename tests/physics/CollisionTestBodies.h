@@ -5,6 +5,8 @@
 
 #include "core/maths/Quaternion.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 /// A shape set with room for a few shapes, kept next to its entry as loaded data would be.
@@ -28,7 +30,7 @@ struct TestShapeSet
         shape.m_surface = surface;
         shape.m_localMatrix = Matrix44::Identity();
         shape.m_localMatrix.m_rows[3] = {offset.x, offset.y, offset.z, 1.0f};
-        m_set.Initialise(m_set.m_count + 1, m_shapes, 10.0f, 0);
+        EXPECT_TRUE(m_set.Initialise(m_set.m_count + 1, m_shapes, 10.0f, 0));
         return shape;
     }
 };

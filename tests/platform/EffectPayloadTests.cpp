@@ -160,7 +160,7 @@ TEST_P(EffectPayloadRoundTrip, ReadsBackEveryFieldTheWriterWrote)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndDeflated, EffectPayloadRoundTrip, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Deflated" : "Plain"; });
+                         [](const testing::TestParamInfo<bool>& entry) { return entry.param ? "Deflated" : "Plain"; });
 
 TEST(EffectPayloadTest, DeflatingShrinksLongSources)
 {
@@ -298,4 +298,4 @@ const DamageCase kDamageCases[] = {
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Cases, EffectPayloadDamage, testing::ValuesIn(kDamageCases),
-                         [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.m_name); });
+                         [](const testing::TestParamInfo<DamageCase>& entry) { return std::string(entry.param.m_name); });

@@ -1,5 +1,6 @@
 #include "platform/posix/PosixHostProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"EN_gb", EUserLanguage_English}, LocaleCase{"ja_JP.eucJP", EUserLanguage_Japanese},
                       LocaleCase{"C", EUserLanguage_English}, LocaleCase{"POSIX", EUserLanguage_English},
                       LocaleCase{"", EUserLanguage_English}, LocaleCase{"ru_RU.UTF-8", EUserLanguage_English},
-                      LocaleCase{"fra_FR", EUserLanguage_English}));
+                      LocaleCase{"fra_FR", EUserLanguage_English}),
+    [](const testing::TestParamInfo<LocaleCase>& entry) {
+        return TestNames::Join("Locale", entry.param.m_locale, "Language", entry.param.m_language);
+    });
 
 namespace
 {
@@ -172,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"Truncated", "a\xE2\x80", u"a\uFFFD\uFFFD"},
                       Utf8Case{"BeyondTheLastCodePoint", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       Utf8Case{"LoneContinuation", "\x80x", u"\uFFFDx"}),
-    [](const ::testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<Utf8Case>& entry) { return std::string(entry.param.m_name); });
 
 TEST(PosixHostProcessTest, TheArgumentsStartWithTheProgramAndAreAllowedToPlay)
 {

@@ -75,10 +75,10 @@ public:
         {
             m_hostRoot = m_temp.Path();
         }
-        m_previousFileSystem = ServiceTable[EService_FileSystem];
-        m_previousEvents = ServiceTable[EService_EventDispatcher];
-        ServiceTable[EService_FileSystem] = &m_fileSystem;
-        ServiceTable[EService_EventDispatcher] = &m_events;
+        m_previousFileSystem = GetService<FileSystem>(EService_FileSystem);
+        m_previousEvents = GetService<EventDispatcher>(EService_EventDispatcher);
+        SetService<FileSystem>(EService_FileSystem, &m_fileSystem);
+        SetService<EventDispatcher>(EService_EventDispatcher, &m_events);
         m_events.Subscribe(&m_errors);
         m_ready = m_temp.IsMade() && m_fileSystem.Init((m_hostRoot + "/").c_str()) &&
                   ObjectPool::Reserve(EObjectPool_FileDevices, kReservedDevices) != nullptr;
@@ -90,8 +90,8 @@ public:
         for (int slot = 0; slot < kFileSlotCount; ++slot)
             FileSlotClose(slot);
         ObjectPool::Release(EObjectPool_FileDevices);
-        ServiceTable[EService_FileSystem] = m_previousFileSystem;
-        ServiceTable[EService_EventDispatcher] = m_previousEvents;
+        SetService<FileSystem>(EService_FileSystem, m_previousFileSystem);
+        SetService<EventDispatcher>(EService_EventDispatcher, m_previousEvents);
         InstallFileSystemLocale(m_previousLocale);
         InstallPlatform(m_previousPlatform);
     }
@@ -139,8 +139,8 @@ private:
     FileSystem m_fileSystem;
     EventDispatcher m_events;
     FileErrorCounter m_errors;
-    void* m_previousFileSystem = nullptr;
-    void* m_previousEvents = nullptr;
+    FileSystem* m_previousFileSystem = nullptr;
+    EventDispatcher* m_previousEvents = nullptr;
     bool m_ready = false;
 };
 

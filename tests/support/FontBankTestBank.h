@@ -8,6 +8,8 @@
 #include "core/text/FontBankData.h"
 #include "core/files/FourCC.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,7 +82,7 @@ inline std::vector<uint8_t> InnerImage(const std::vector<uint8_t>& fbnk)
     std::string error;
     writer.AddEntry(ChunkKind::kFontBank, 1, fbnk.data(), uint32_t(fbnk.size()), "FONT");
     writer.AddEntry(ChunkKind::kModelDataN, 1, pages, sizeof(pages), "PAGES");
-    writer.Write(out, error);
+    EXPECT_TRUE(writer.Write(out, error)) << error;
     return out;
 }
 
@@ -92,7 +94,7 @@ inline std::vector<uint8_t> FontFile(const std::vector<uint8_t>& fbnk)
     std::vector<uint8_t> out;
     std::string error;
     writer.AddEntry(fourCC("CHNK"), 0, inner.data(), uint32_t(inner.size()), "FONT.BNK");
-    writer.Write(out, error);
+    EXPECT_TRUE(writer.Write(out, error)) << error;
     return out;
 }
 

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ContactDecisionTest,
                          testing::Values(DecisionCase{"FilterIgnoresNoPropsNoSound", 9, 9, 9, 0, 0},
                                          DecisionCase{"PropsRespondSilently", 10, 10, 10, 1, 0},
                                          DecisionCase{"PropsGiveWayOneImpact", 10, 9, 9, 1, 1}),
-                         [](const testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.m_name); });
+                         [](const testing::TestParamInfo<DecisionCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(ContactDecisionTest, TheImpactOfAPropGivingWayCarriesThePointTheSpeedAndTheIntensity)
 {
@@ -212,4 +212,4 @@ INSTANTIATE_TEST_SUITE_P(
         OwnerCase{"OwnerOne", reinterpret_cast<const void*>(uintptr_t(1)), EWorldObjectKind_Reserved, nullptr, 0},
         OwnerCase{"OwnerTwo", reinterpret_cast<const void*>(uintptr_t(2)), EWorldObjectKind_Reserved, nullptr, 0},
         OwnerCase{"OwnerThree", reinterpret_cast<const void*>(uintptr_t(3)), EWorldObjectKind_None, nullptr, 0}),
-    [](const testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<OwnerCase>& entry) { return std::string(entry.param.m_name); });

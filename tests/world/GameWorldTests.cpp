@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChannelCase{"PedestriansTakeTheProduct", 2, 0.5f, 0.5f, {"PedestrianManager::SetDensity 0.250000"}},
                     ChannelCase{"ChannelThreeDoesNothing", 3, 0.5f, 0.5f, {}},
                     ChannelCase{"NegativeChannelDoesNothing", -1, 0.5f, 0.5f, {}}),
-    [](const testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<ChannelCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(GameWorldWithheld, TheListKeepsTwentyDistinctModelsAndReleasesByValue)
 {

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{60, 61}, {{60, kAmbient | kRare}, {61, kAmbient | kRare}}, {}, {}, {}},
                    {{60, 0.0f}, {61, 0.0f}}, 0.0f, {{60, 0.0f}, {61, 0.0f}}, 0.0f},
         WeightCase{"NoLoadedModelsGiveEmptyLists", {{}, {}, {}, {}, {}}, {}, 0.0f, {}, 0.0f}),
-    [](const testing::TestParamInfo<WeightCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<WeightCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(TrafficModelWeightsTest, AModelThatLeavesTheAmbientSetKeepsItsLastWeight)
 {

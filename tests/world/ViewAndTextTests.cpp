@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(DisplayModes, ViewportFractionTest,
                          testing::Values(FractionCase{"FourByThree", 0, 0.125f, 0.75f},
                                          FractionCase{"Letterbox", 1, 0.125f, 0.75f},
                                          FractionCase{"SixteenByNine", 2, 0.0f, 1.0f}),
-                         [](const testing::TestParamInfo<FractionCase>& info) { return std::string(info.param.m_name); });
+                         [](const testing::TestParamInfo<FractionCase>& entry) { return std::string(entry.param.m_name); });
 
 // ---- The in-game view ------------------------------------------------------------------------
 
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EqualityCase{"PlainAgainstPointerOfTheSameString", Plain(kStringA), PointerOnly(kStringA), true},
                     EqualityCase{"NoneAndNone", TextRef{}, TextRef{}, true},
                     EqualityCase{"NoneAgainstPointer", TextRef{}, PointerOnly(kStringA), false}),
-    [](const testing::TestParamInfo<EqualityCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<EqualityCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(TextRefForms, EachFormAnswersItsPartsAndSettingAnIdClearsTheRest)
 {

@@ -27,4 +27,4 @@ std::vector<DemoFile> DemoDataFiles();
 
 /// Writes the demo data tree into outDir, reading its sources from sourceDir.
 /// Answers false with a one-line reason in error on failure.
-bool WriteDemoData(const std::filesystem::path& sourceDir, const std::filesystem::path& outDir, std::string& error);
+[[nodiscard]] bool WriteDemoData(const std::filesystem::path& sourceDir, const std::filesystem::path& outDir, std::string& error);

@@ -13,5 +13,5 @@ namespace DemoEffectData
 bool BuildArchive(const std::filesystem::path& sourceDir, std::vector<uint8_t>& out, std::string& error);
 /// Packs the sources below sourceDir (EffectArchivePacker::kSourceFolder) into the effect
 /// archive at its game path below outDir (folders made as needed); false with a one-line reason.
-bool WriteArchive(const std::filesystem::path& sourceDir, const std::filesystem::path& outDir, std::string& error);
+[[nodiscard]] bool WriteArchive(const std::filesystem::path& sourceDir, const std::filesystem::path& outDir, std::string& error);
 }

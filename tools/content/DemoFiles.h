@@ -12,8 +12,8 @@ namespace DemoFiles
 /// The host path of a game path under outDir.
 std::filesystem::path HostPath(const std::filesystem::path& outDir, const std::string& gamePath);
 /// Writes the bytes to the path, making its folders; false with a message naming what failed.
-bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
+[[nodiscard]] bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
 /// Writes the bytes at a game path under outDir.
-bool WriteAtGamePath(const std::filesystem::path& outDir, const std::string& gamePath,
+[[nodiscard]] bool WriteAtGamePath(const std::filesystem::path& outDir, const std::string& gamePath,
                      const std::vector<uint8_t>& bytes, std::string& error);
 }

@@ -25,7 +25,7 @@ ModelBlockSpec GroundTileSpec();
 ModelBlockSpec CarSpec();
 
 /// The archive's bytes; false with a one-line reason.
-bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
 /// Writes the archive at kArchivePath below outDir (folders made as needed); false with a reason.
-bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
+[[nodiscard]] bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
 }

@@ -36,7 +36,7 @@ inline constexpr float kOccluderInset = 0.1f;
 std::array<Vector4, 4> WallOccluder();
 OccluderSetSpec SetSpec();
 /// The archive's bytes; false with a one-line reason.
-bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
 /// Writes the archive at kArchivePath below outDir (folders made as needed); false with a reason.
-bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
+[[nodiscard]] bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
 }

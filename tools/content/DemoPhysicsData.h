@@ -59,7 +59,7 @@ std::vector<uint8_t> BuildPhysicsDataEntry();
 std::vector<uint8_t> BuildCollisionRegion();
 
 /// The packed archive's bytes; false with a one-line reason.
-bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
 /// Writes the archive at kArchivePath below outDir (folders made as needed); false with a reason.
-bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
+[[nodiscard]] bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
 }

@@ -33,5 +33,5 @@ bool BuildStringTable(size_t language, std::vector<uint8_t>& out, std::string& e
 /// The font bank (the same for every language); false with a one-line reason.
 bool BuildFontBank(std::vector<uint8_t>& out, std::string& error);
 /// Writes the tables and font banks below outDir; false with a one-line reason.
-bool Write(const std::filesystem::path& outDir, std::string& error);
+[[nodiscard]] bool Write(const std::filesystem::path& outDir, std::string& error);
 }

@@ -48,9 +48,9 @@ inline constexpr uint32_t kMaxArrayElements = EffectPayloadFormat::kMaxElements;
 
 /// Reads the preprocessed lines; false with "line N: reason" in `error` when they do not form a
 /// source with at least one technique.
-bool Read(const std::vector<EffectSourceLine>& lines, EffectSource& source, std::string& error);
+[[nodiscard]] bool Read(const std::vector<EffectSourceLine>& lines, EffectSource& source, std::string& error);
 
 /// Preprocesses `text` with the defines, then reads it.
-bool ReadVariant(std::string_view text, const std::vector<std::string>& defines, EffectSource& source,
+[[nodiscard]] bool ReadVariant(std::string_view text, const std::vector<std::string>& defines, EffectSource& source,
                  std::string& error);
 }

@@ -46,7 +46,7 @@ bool Render(const std::string& fontPath, uint32_t pixelHeight, std::vector<char1
 /// The "FBNK" entry's bytes.
 std::vector<uint8_t> WriteFbnk(const FontBankSource& source);
 /// The "MDXN" model of the pages; false with a reason.
-bool WritePages(const FontBankSource& source, std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool WritePages(const FontBankSource& source, std::vector<uint8_t>& out, std::string& error);
 /// The whole file; false with a reason.
-bool WriteFile(const FontBankSource& source, std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool WriteFile(const FontBankSource& source, std::vector<uint8_t>& out, std::string& error);
 }

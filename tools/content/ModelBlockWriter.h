@@ -138,7 +138,7 @@ public:
     /// The block's bytes; false with a one-line reason when the description cannot be written (a draw
     /// entry or group out of range, more than ten buffers, or 24-byte groups that would read as
     /// the 56-byte layout).
-    static bool Write(const ModelBlockSpec& spec, std::vector<uint8_t>& out, std::string& error,
+    [[nodiscard]] static bool Write(const ModelBlockSpec& spec, std::vector<uint8_t>& out, std::string& error,
                       ModelBlockLayout* layout = nullptr);
 
     /// A DXT1 image of one level, every block the one 5:6:5 colour.

@@ -22,8 +22,8 @@ namespace OccluderSetWriter
 {
 /// The entry's bytes; false with a one-line reason for an outline the game would refuse (a
 /// coordinate not finite, or no area).
-bool Write(const OccluderSetSpec& spec, std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool Write(const OccluderSetSpec& spec, std::vector<uint8_t>& out, std::string& error);
 /// An image archive holding the entry alone (entry version 5, named `name`): what a chunk loader
 /// takes in from one entry of a package archive. False with a reason.
-bool WritePackage(const OccluderSetSpec& spec, const std::string& name, std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool WritePackage(const OccluderSetSpec& spec, const std::string& name, std::vector<uint8_t>& out, std::string& error);
 }

@@ -21,5 +21,5 @@ inline constexpr uint32_t kMaxId = 99999;
 
 /// The table's bytes; false with a one-line reason for an id past kMaxId or a text holding
 /// "</TEXT" (which would end it early).
-bool Write(const std::vector<StringTableEntry>& entries, std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool Write(const std::vector<StringTableEntry>& entries, std::vector<uint8_t>& out, std::string& error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+#include "world/WorldServiceIds.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "game/standins/SpoolKindOwner.h"
@@ -283,3 +285,25 @@ void ClearMouseMotion();
 /// Draws the game view into `view` (the main view's draw hook calls it when the world shows):
 /// places the current camera and lets the in-game state draw.
 void DrawGameView(RenderView& view, const struct RenderViewport& viewport);
+
+TAMSOL_SERVICE_TYPE(EWorldService_ActiveEntitySet, ActiveEntitySet);
+TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManager);
+TAMSOL_SERVICE_TYPE(EWorldService_CityStreamer, CityStreamer);
+TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManager);
+TAMSOL_SERVICE_TYPE(EWorldService_GroundBsp, GroundBsp);
+TAMSOL_SERVICE_TYPE(EWorldService_LampAndTreeSprites, LampAndTreeSprites);
+TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);
+TAMSOL_SERVICE_TYPE(EWorldService_Litter, Litter);
+TAMSOL_SERVICE_TYPE(EWorldService_MissionSystem, MissionSystem);
+TAMSOL_SERVICE_TYPE(EWorldService_MissionTimer, MissionTimer);
+TAMSOL_SERVICE_TYPE(EWorldService_ParticleEffectLibrary, ParticleEffectLibrary);
+TAMSOL_SERVICE_TYPE(EWorldService_PortalVisibility, PortalVisibility);
+TAMSOL_SERVICE_TYPE(EWorldService_PropAnimators, PropAnimators);
+TAMSOL_SERVICE_TYPE(EWorldService_StreamViewerTracker, StreamViewerTracker);
+TAMSOL_SERVICE_TYPE(EWorldService_TimeOfDay, TimeOfDay);
+TAMSOL_SERVICE_TYPE(EWorldService_TrafficLightLamps, TrafficLightLamps);
+TAMSOL_SERVICE_TYPE(EWorldService_VisualEffectsManager, VisualEffectsManager);
+TAMSOL_SERVICE_TYPE(EWorldService_WaterSurface, WaterSurface);
+TAMSOL_SERVICE_TYPE(EWorldService_WorldInstanceLists, WorldInstanceLists);
+TAMSOL_SERVICE_TYPE(EWorldService_WorldParticleEmitters, WorldParticleEmitters);
+TAMSOL_SERVICE_TYPE(EWorldService_WorldProps, WorldProps);

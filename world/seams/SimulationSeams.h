@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+#include "world/WorldServiceIds.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 
@@ -222,3 +224,18 @@ class ProximityList
 public:
     virtual ~ProximityList() = default;
 };
+
+TAMSOL_SERVICE_TYPE(EWorldService_AllVehiclesProvider, AllVehiclesProvider);
+TAMSOL_SERVICE_TYPE(EWorldService_AnimationSystem, AnimationSystem);
+TAMSOL_SERVICE_TYPE(EWorldService_CharacterManager, CharacterManager);
+TAMSOL_SERVICE_TYPE(EWorldService_HazardRegistry, HazardRegistry);
+TAMSOL_SERVICE_TYPE(EWorldService_MissionVehicleProvider, MissionVehicleProvider);
+TAMSOL_SERVICE_TYPE(EWorldService_PedestrianManager, PedestrianManager);
+TAMSOL_SERVICE_TYPE(EWorldService_PoliceResponse, PoliceResponse);
+TAMSOL_SERVICE_TYPE(EWorldService_ProximityList, ProximityList);
+TAMSOL_SERVICE_TYPE(EWorldService_RoadNetworkQuery, RoadNetworkQuery);
+TAMSOL_SERVICE_TYPE(EWorldService_SimulationActionFlags, SimulationActionFlags);
+TAMSOL_SERVICE_TYPE(EWorldService_TrafficPopulation, TrafficPopulation);
+TAMSOL_SERVICE_TYPE(EWorldService_VehicleAiManager, VehicleAiManager);
+TAMSOL_SERVICE_TYPE(EWorldService_WeaponDefinitions, WeaponDefinitions);
+TAMSOL_SERVICE_TYPE(EWorldService_WeaponFire, WeaponFire);

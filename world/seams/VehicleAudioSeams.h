@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+#include "world/WorldServiceIds.h"
 #include "core/maths/Vector4.h"
 #include "game/standins/SpoolKindOwner.h"
 
@@ -74,3 +76,9 @@ class LocalisationSpoolOwner : public SpoolKindOwner
 class AnimationClipSetManager : public SpoolKindOwner
 {
 };
+
+TAMSOL_SERVICE_TYPE(EWorldService_AnimationClipSetManager, AnimationClipSetManager);
+TAMSOL_SERVICE_TYPE(EWorldService_AudioSpoolOwner, AudioSpoolOwner);
+TAMSOL_SERVICE_TYPE(EWorldService_LocalisationSpoolOwner, LocalisationSpoolOwner);
+TAMSOL_SERVICE_TYPE(EWorldService_VehicleDefinitionCache, VehicleDefinitionCache);
+TAMSOL_SERVICE_TYPE(EWorldService_VehicleModelTable, VehicleModelTable);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
 #include "core/maths/Matrix44.h"
 
 #include <cstdint>
@@ -59,3 +60,6 @@ struct HudPanelColour
 
 /// The text alpha factor that missions control over the mission text: 1 unless a mission sets it.
 float& MissionTextAlphaFactor();
+
+TAMSOL_SERVICE_TYPE(kTextTableChunkManagerService, TextTableChunkManager);
+TAMSOL_SERVICE_TYPE(kTextTableSlotsService, TextTableSlots);

@@ -42,7 +42,7 @@ TEST_P(DemoOccludersTest, TheDemoFrameFeedsTheWallsOccluderWhichHidesTheBoxBehin
     ASSERT_TRUE(view.Start(renderer, m_scene));
     const OcclusionCuller* culler = view.GetOccluders().GetCuller();
     ASSERT_NE(culler, nullptr) << "the occluders load with the scene";
-    EXPECT_EQ(ServiceTable[EService_OcclusionCuller], culler);
+    EXPECT_EQ(GetService<OcclusionCuller>(EService_OcclusionCuller), culler);
 
     renderer.RenderFrame();
 
@@ -67,8 +67,8 @@ TEST_P(DemoOccludersTest, TheDemoFrameFeedsTheWallsOccluderWhichHidesTheBoxBehin
     EXPECT_FALSE(volumes.IsBoxOccluded(stack));
 
     view.Stop();
-    EXPECT_EQ(ServiceTable[EService_OcclusionCuller], nullptr);
+    EXPECT_EQ(GetService<OcclusionCuller>(EService_OcclusionCuller), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowShapes, DemoOccludersTest, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "FourThree" : "SixteenNine"; });
+                         [](const testing::TestParamInfo<bool>& entry) { return entry.param ? "FourThree" : "SixteenNine"; });

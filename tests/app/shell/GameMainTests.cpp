@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"English", 9, "You do not have the required permissions to play this game.", "PARENTAL CONTROL"},
         RefusalCase{"Unlisted", 0x19, "You do not have the required permissions to play this game.",
                     "PARENTAL CONTROL"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<RefusalCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(GameMainTest, WithoutARendererTheWindowIsNeverShownAndNoFrameRuns)
 {

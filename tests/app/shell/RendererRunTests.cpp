@@ -165,7 +165,7 @@ TEST_P(UnwrittenScreenshotTest, SaysWhyThereIsNoPicture)
 INSTANTIATE_TEST_SUITE_P(Runs, UnwrittenScreenshotTest,
                          ::testing::Values(UnwrittenCase{"NoFrameYet", false, "no frame was presented"},
                                            UnwrittenCase{"NoDevice", true, "there is no graphics device"}),
-                         [](const ::testing::TestParamInfo<UnwrittenCase>& info) { return std::string(info.param.m_name); });
+                         [](const ::testing::TestParamInfo<UnwrittenCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(RendererRunTest, TheFrameLimitVariableEndsTheGameAfterThatManyRenderedFrames)
 {

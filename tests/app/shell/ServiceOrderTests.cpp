@@ -45,8 +45,8 @@ struct Watched
 };
 
 Watched s_watched[] = {
-    {"14", [] { return ServiceTable[EService_Ticker] != nullptr; }, false},
-    {"17", [] { return ServiceTable[EService_EventNameTable] != nullptr; }, false},
+    {"14", [] { return GetService<Ticker>(EService_Ticker) != nullptr; }, false},
+    {"17", [] { return GetService<EventNameTable>(EService_EventNameTable) != nullptr; }, false},
     {"pool0", [] { return ObjectPool::Table().Descriptor(EObjectPool_FileDevices).m_block != nullptr; }, false},
 };
 

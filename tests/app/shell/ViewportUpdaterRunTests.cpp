@@ -107,5 +107,5 @@ TEST_F(ViewportUpdaterRunTest, TheGameRootsUpdaterMakesItsScreenViewThroughTheRe
     EXPECT_GE(s_seen.m_draws, CountingHook::kDrawsBeforeQuit) << "the renderer draws the view through the hooks";
     EXPECT_TRUE(s_seen.m_drewItsOwnView);
     EXPECT_TRUE(s_seen.m_destroyed) << "leaving the root takes the updater away";
-    EXPECT_EQ(ServiceTable[EService_ViewportUpdater], nullptr);
+    EXPECT_EQ(GetService<ViewportUpdater>(EService_ViewportUpdater), nullptr);
 }

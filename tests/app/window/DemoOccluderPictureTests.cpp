@@ -134,7 +134,7 @@ TEST_F(DemoOccluderPictureTest, TheBoxBehindTheWallIsNotSubmittedAndThePictureSt
     ASSERT_NO_FATAL_FAILURE(LoadDemoBox(box, DemoSceneView::kBoxContainerId));
     DemoOccluders occluders;
     ASSERT_TRUE(occluders.Start()) << "the demo's occluder set loads through its chunk loader";
-    ASSERT_EQ(ServiceTable[EService_OcclusionCuller], occluders.GetCuller());
+    ASSERT_EQ(GetService<OcclusionCuller>(EService_OcclusionCuller), occluders.GetCuller());
     OccluderHook hook(occluders);
     RenderView* view = nullptr;
     ASSERT_NE(renderer.CreateBackBufferView(view, &hook), nullptr);
@@ -176,6 +176,6 @@ TEST_F(DemoOccluderPictureTest, TheBoxBehindTheWallIsNotSubmittedAndThePictureSt
 
     renderer.DestroyView(view);
     occluders.Stop();
-    EXPECT_EQ(ServiceTable[EService_OcclusionCuller], nullptr);
+    EXPECT_EQ(GetService<OcclusionCuller>(EService_OcclusionCuller), nullptr);
     EXPECT_TRUE(box.Unload(false));
 }

@@ -70,7 +70,7 @@ TEST_F(ApplicationStartUpTest, WithoutARendererStartUpFailsButEveryServiceIsStil
 
     EXPECT_FALSE(application->StartUp());
 
-    EXPECT_EQ(ServiceTable[EService_RendererService], nullptr);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), nullptr);
     for (int service : kFrameworkServices)
     {
         EXPECT_NE(ServiceTable[service], nullptr) << service;
@@ -94,9 +94,9 @@ TEST_F(ApplicationStartUpTest, WithoutARenderManagerStartUpFails)
 
     EXPECT_FALSE(application->StartUp());
 
-    EXPECT_EQ(ServiceTable[EService_RenderManager], nullptr);
-    EXPECT_EQ(ServiceTable[EService_RendererService], nullptr);
-    EXPECT_NE(ServiceTable[EService_PointerState], nullptr) << "the services after the renderer are still made";
+    EXPECT_EQ(GetService<RenderManager>(EService_RenderManager), nullptr);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), nullptr);
+    EXPECT_NE(GetService<PointerState>(EService_PointerState), nullptr) << "the services after the renderer are still made";
 }
 
 TEST_F(ApplicationStartUpTest, StartUpWaitsForTheDeviceThenMakesTheRenderer)
@@ -108,7 +108,7 @@ TEST_F(ApplicationStartUpTest, StartUpWaitsForTheDeviceThenMakesTheRenderer)
     EXPECT_TRUE(application->StartUp());
 
     EXPECT_EQ(m_platform.Graphics().GetProbeCount(), 2);
-    EXPECT_NE(ServiceTable[EService_RendererService], nullptr);
+    EXPECT_NE(GetService<RendererService>(EService_RendererService), nullptr);
     EXPECT_NE(application->GetTicker(), nullptr);
 }
 
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceWaitCase{"NotAvailable", {kDeviceNotAvailable}, false, 1, 0},
                       DeviceWaitCase{"NotAvailableLater", {kDeviceFail, kDeviceNotAvailable}, false, 2, 50},
                       DeviceWaitCase{"PositiveIsSuccess", {1}, true, 1, 0}),
-    [](const ::testing::TestParamInfo<DeviceWaitCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<DeviceWaitCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(ApplicationStartUpTest, TheDeviceWaitPumpsWaitingMessagesFirstAndEndsOnQuit)
 {

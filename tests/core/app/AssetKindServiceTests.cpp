@@ -2,6 +2,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,10 @@ TEST_P(AssetKindOfPathTest, ComesFromTheExtensionWithoutRegardToCase)
     EXPECT_EQ(AssetKindOfPath(GetParam().m_path), GetParam().m_kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(AssetPaths, AssetKindOfPathTest, testing::ValuesIn(kKindCases));
+INSTANTIATE_TEST_SUITE_P(AssetPaths, AssetKindOfPathTest, testing::ValuesIn(kKindCases),
+                         [](const testing::TestParamInfo<KindCase>& entry) {
+                             return TestNames::Join("Path", entry.param.m_path, "Kind", entry.param.m_kind);
+                         });
 
 TEST(AssetKindServiceTest, KeepsThePathAndItsKindForTheTextStream)
 {
@@ -58,7 +62,7 @@ TEST(AssetKindServiceTest, KeepsThePathAndItsKindForTheTextStream)
 
 TEST(AssetKindServiceTest, ItsSlotHoldsTheQueryInterface)
 {
-    void* const previous = ServiceTable[EService_AssetKindService];
+    AssetKindQuery* const previous = GetService<AssetKindQuery>(EService_AssetKindService);
     AssetKindQuery* query = StoreCreatedService<AssetKindQuery>(EService_AssetKindService);
     ASSERT_NE(query, nullptr);
     AssetKindService* service = AssetKindService::Get();
@@ -67,6 +71,6 @@ TEST(AssetKindServiceTest, ItsSlotHoldsTheQueryInterface)
     EXPECT_EQ(query->GetKind(), EAssetKind_Qwm);
     DestroyService<AssetKindQuery>(EService_AssetKindService);
     EXPECT_EQ(AssetKindService::Get(), nullptr);
-    ServiceTable[EService_AssetKindService] = previous;
+    SetService<AssetKindQuery>(EService_AssetKindService, previous);
 }
 }  // namespace

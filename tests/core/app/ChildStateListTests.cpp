@@ -91,7 +91,7 @@ protected:
     {
         for (int number : {kNestedX, kNestedY, kNested, kStateA, kStateB, kStateC})
         {
-            DestroyService<GameState>(number);
+            DestroyServiceInSlot<GameState>(number);
         }
     }
 
@@ -120,7 +120,7 @@ TEST_F(ChildStateListTest, AddedChildLivesInTheServiceTableWithTheOwnerAsParent)
     GameState* child = m_owner.AddChild(kStateA);
 
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(ServiceTable[kStateA], child);
+    EXPECT_EQ(GetServiceInSlot<GameState>(kStateA), child);
     EXPECT_EQ(child->GetParent(), &m_owner);
     EXPECT_EQ(m_owner.GetCurrentStateId(), -1) << "nothing is current before Enter";
 }

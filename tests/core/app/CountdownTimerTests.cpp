@@ -34,13 +34,13 @@ class CountdownTimerTest : public testing::Test
 {
 protected:
     CountdownTimerTest()
-        : m_previousScale(InstallTimeScaleSource(&m_scale)), m_previousRoot(ServiceTable[EService_RootGameState])
+        : m_previousScale(InstallTimeScaleSource(&m_scale)), m_previousRoot(GetService<GameState>(EService_RootGameState))
     {
-        ServiceTable[EService_RootGameState] = static_cast<GameState*>(&m_root);
+        SetService<GameState>(EService_RootGameState, &m_root);
     }
     ~CountdownTimerTest() override
     {
-        ServiceTable[EService_RootGameState] = m_previousRoot;
+        SetService<GameState>(EService_RootGameState, m_previousRoot);
         InstallTimeScaleSource(m_previousScale);
     }
 
@@ -51,7 +51,7 @@ protected:
     FixedTimeScale m_scale;
     const TimeScaleSource* m_previousScale;
     FakeRootState m_root;
-    void* m_previousRoot;
+    GameState* m_previousRoot;
     CountdownTimer m_timer;
 };
 
@@ -97,7 +97,7 @@ TEST_P(CountdownTimedTest, RunsUntilItsDeadline)
 }
 
 INSTANTIATE_TEST_SUITE_P(CountdownKinds, CountdownTimedTest, testing::ValuesIn(kTimedCases),
-                         [](const testing::TestParamInfo<TimedCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<TimedCase>& entry) { return entry.param.m_name; });
 
 TEST_F(CountdownTimerTest, OtherKindsRunUntilStartedWithKindZero)
 {
@@ -147,7 +147,7 @@ TEST_F(CountdownTimerTest, FastForwardKeepsItRunningUnlessAVideoPlays)
 
     // Without a root state or a time scale source the kind decides.
     m_scale.m_scale = 100.0f;
-    ServiceTable[EService_RootGameState] = nullptr;
+    SetService<GameState>(EService_RootGameState, nullptr);
     EXPECT_TRUE(m_timer.IsRunning());
     InstallTimeScaleSource(nullptr);
     EXPECT_FALSE(m_timer.IsRunning());
@@ -160,6 +160,6 @@ TEST_F(CountdownTimerTest, IsMadeByItsServiceNumber)
     EXPECT_EQ(timer->GetKind(), 0);
     EXPECT_FALSE(timer->IsRunning());
     DestroyService<CountdownTimer>(EService_CountdownTimer);
-    EXPECT_EQ(ServiceTable[EService_CountdownTimer], nullptr);
+    EXPECT_EQ(GetService<CountdownTimer>(EService_CountdownTimer), nullptr);
 }
 }  // namespace

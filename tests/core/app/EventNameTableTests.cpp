@@ -40,8 +40,8 @@ class EventNameTableTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previous = ServiceTable[EService_EventDispatcher];
-        ServiceTable[EService_EventDispatcher] = &m_events;
+        m_previous = GetService<EventDispatcher>(EService_EventDispatcher);
+        SetService<EventDispatcher>(EService_EventDispatcher, &m_events);
         m_events.Subscribe(&m_listener);
         m_table.Init();
     }
@@ -49,10 +49,10 @@ protected:
     {
         m_table.RemoveEntry(40);
         m_table.RemoveEntry(41);
-        ServiceTable[EService_EventDispatcher] = m_previous;
+        SetService<EventDispatcher>(EService_EventDispatcher, m_previous);
     }
 
-    void* m_previous = nullptr;
+    EventDispatcher* m_previous = nullptr;
     EventDispatcher m_events;
     RecordingListener m_listener;
     EventNameTable m_table;

@@ -2,6 +2,7 @@
 #include "core/app/FrameLoop.h"
 #include "core/time/PerfTimer.h"
 #include "tests/core/app/ApplicationFixture.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameTimeCase{"JustAbove", kMaxFrameTicks + 1, kMaxFrameTicks},
                       FrameTimeCase{"Stall", 30 * kTicksPerSecond, kMaxFrameTicks},
                       FrameTimeCase{"Backwards", -kTicksPerSecond, kMaxFrameTicks}),
-    [](const ::testing::TestParamInfo<FrameTimeCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<FrameTimeCase>& entry) { return std::string(entry.param.m_name); });
 
 /// An event posted before the loop, and whether it ends the loop in the first frame.
 struct QuitEventCase
@@ -111,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(QuitEvents, QuitEventTest,
                                            QuitEventCase{"WithArgument", "quit now", true},
                                            QuitEventCase{"Quitting", "quitting", false},
                                            QuitEventCase{"Other", "framework_pause", false}),
-                         [](const ::testing::TestParamInfo<QuitEventCase>& info) {
-                             return std::string(info.param.m_name);
+                         [](const ::testing::TestParamInfo<QuitEventCase>& entry) {
+                             return std::string(entry.param.m_name);
                          });
 
 TEST_F(FrameLoopTest, ClosingTheWindowEndsTheLoopAtTheNextFrameAndKeepsTheWindow)
@@ -209,9 +210,11 @@ TEST_P(FrameLimitTest, ParsesOnlyPlainPositiveNumbers)
 
 INSTANTIATE_TEST_SUITE_P(Values, FrameLimitTest,
                          ::testing::Values(FrameLimitCase{nullptr, 0}, FrameLimitCase{"", 0},
-                                           FrameLimitCase{"600", 600}, FrameLimitCase{"1", 1},
-                                           FrameLimitCase{"0", 0}, FrameLimitCase{"-5", 0},
-                                           FrameLimitCase{"+5", 0}, FrameLimitCase{" 5", 0},
+                                           FrameLimitCase{"600", 600}, FrameLimitCase{"1", 1}, FrameLimitCase{"0", 0},
+                                           FrameLimitCase{"-5", 0}, FrameLimitCase{"+5", 0}, FrameLimitCase{" 5", 0},
                                            FrameLimitCase{"5x", 0}, FrameLimitCase{"1e3", 0},
                                            FrameLimitCase{"18446744073709551615", UINT64_MAX},
-                                           FrameLimitCase{"18446744073709551616", 0}));
+                                           FrameLimitCase{"18446744073709551616", 0}),
+                         [](const testing::TestParamInfo<FrameLimitCase>& entry) {
+                             return TestNames::Join("Text", entry.param.m_text, "Limit", entry.param.m_limit);
+                         });

@@ -85,13 +85,13 @@ protected:
     void SetUp() override
     {
         s_log.clear();
-        ServiceTable[EService_Ticker] = &m_ticker;
-        ServiceTable[EService_JobQueue] = &m_jobs;
+        SetService<Ticker>(EService_Ticker, &m_ticker);
+        SetService<JobQueue>(EService_JobQueue, &m_jobs);
     }
     void TearDown() override
     {
-        ServiceTable[EService_Ticker] = nullptr;
-        ServiceTable[EService_JobQueue] = nullptr;
+        SetService<Ticker>(EService_Ticker, nullptr);
+        SetService<JobQueue>(EService_JobQueue, nullptr);
     }
 
     /// Ticks the main ticker by the given seconds of counter time.
@@ -135,7 +135,7 @@ TEST_F(GameRootTest, StartEntersTheRootStateAndTicksItAt120Hz)
     GameRoot root;
 
     root.Start();
-    ASSERT_NE(ServiceTable[EService_RootGameState], nullptr);
+    ASSERT_NE(GetService<GameState>(EService_RootGameState), nullptr);
     Run(0.1f);
 
     ASSERT_EQ(s_log.size(), 13u);
@@ -155,6 +155,6 @@ TEST_F(GameRootTest, StopExitsTheRootStateDestroysItAndStopsTheTicks)
     Run(0.1f);
 
     EXPECT_EQ(s_log, (std::vector<std::string>{"exit root"}));
-    EXPECT_EQ(ServiceTable[EService_RootGameState], nullptr);
+    EXPECT_EQ(GetService<GameState>(EService_RootGameState), nullptr);
     EXPECT_TRUE(m_ticker.IsEmpty());
 }

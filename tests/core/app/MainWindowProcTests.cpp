@@ -1,6 +1,7 @@
 #include "core/app/ApplicationGlobals.h"
 #include "core/app/PointerState.h"
 #include "tests/core/app/ApplicationFixture.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +91,8 @@ TEST_P(CursorTest, TheCursorHidesOverTheClientAreaUnlessThePointerStateShowsIt)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CursorTest,
                          ::testing::Values(CursorCase{true, false, true}, CursorCase{true, true, false},
-                                           CursorCase{false, false, false}, CursorCase{false, true, false}));
+                                           CursorCase{false, false, false}, CursorCase{false, true, false}),
+                         [](const testing::TestParamInfo<CursorCase>& entry) {
+                             return TestNames::Join("InClientArea", entry.param.m_inClientArea, "CursorVisible",
+                                                    entry.param.m_cursorVisible, "Hidden", entry.param.m_hidden);
+                         });

@@ -49,7 +49,7 @@ TEST(WindowServiceTest, HandsOutTheWindowItWasGiven)
 
 TEST(GameClockTest, IsAZeroedPlainRecordInItsSlot)
 {
-    void* const previous = ServiceTable[EService_GameClock];
+    GameClock* const previous = GetService<GameClock>(EService_GameClock);
     GameClock* clock = StoreCreatedService<GameClock>(EService_GameClock);
     ASSERT_NE(clock, nullptr);
     EXPECT_EQ(GameClock::Get(), clock);
@@ -60,7 +60,7 @@ TEST(GameClockTest, IsAZeroedPlainRecordInItsSlot)
     EXPECT_EQ(GameClock::Get()->m_worldTickCount, 120);
     DestroyPlainService(EService_GameClock);
     EXPECT_EQ(GameClock::Get(), nullptr);
-    ServiceTable[EService_GameClock] = previous;
+    SetService<GameClock>(EService_GameClock, previous);
 }
 
 TEST(SmallFrameworkServicesTest, AreMadeByTheirServiceNumbers)

@@ -206,15 +206,15 @@ TEST_F(UiPointerRouterTest, FullListsRefuseMore)
 class PointerStateTest : public testing::Test
 {
 protected:
-    PointerStateTest() : m_previous(ServiceTable[EService_UiPointerRouter])
+    PointerStateTest() : m_previous(GetService<UiPointerRouter>(EService_UiPointerRouter))
     {
-        ServiceTable[EService_UiPointerRouter] = &m_router;
+        SetService<UiPointerRouter>(EService_UiPointerRouter, &m_router);
         m_router.Init();
     }
-    ~PointerStateTest() override { ServiceTable[EService_UiPointerRouter] = m_previous; }
+    ~PointerStateTest() override { SetService<UiPointerRouter>(EService_UiPointerRouter, m_previous); }
 
     UiPointerRouter m_router;
-    void* m_previous;
+    UiPointerRouter* m_previous;
 };
 
 TEST_F(PointerStateTest, ListensToTheRouterWhileItLivesAndKeepsTheShowFlag)
@@ -234,12 +234,12 @@ TEST_F(PointerStateTest, ListensToTheRouterWhileItLivesAndKeepsTheShowFlag)
 
 TEST(PointerStateWithoutRouterTest, StandsAloneWhenNoRouterExists)
 {
-    void* const previous = ServiceTable[EService_UiPointerRouter];
-    ServiceTable[EService_UiPointerRouter] = nullptr;
+    UiPointerRouter* const previous = GetService<UiPointerRouter>(EService_UiPointerRouter);
+    SetService<UiPointerRouter>(EService_UiPointerRouter, nullptr);
     {
         PointerState state;
         EXPECT_FALSE(state.IsCursorVisible());
     }
-    ServiceTable[EService_UiPointerRouter] = previous;
+    SetService<UiPointerRouter>(EService_UiPointerRouter, previous);
 }
 }  // namespace

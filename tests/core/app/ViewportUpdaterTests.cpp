@@ -92,19 +92,19 @@ class ViewportUpdaterTest : public testing::Test
 {
 protected:
     ViewportUpdaterTest()
-        : m_previousLocale(GetFileSystemLocale()), m_previousRenderer(ServiceTable[EService_RendererService]),
-          m_previousEvents(ServiceTable[EService_EventDispatcher]),
-          m_previousPlatform(ServiceTable[EService_PlatformService])
+        : m_previousLocale(GetFileSystemLocale()), m_previousRenderer(GetService<RendererService>(EService_RendererService)),
+          m_previousEvents(GetService<EventDispatcher>(EService_EventDispatcher)),
+          m_previousPlatform(GetService<PlatformService>(EService_PlatformService))
     {
-        ServiceTable[EService_RendererService] = static_cast<RendererService*>(&m_renderer);
-        ServiceTable[EService_EventDispatcher] = &m_events;
-        ServiceTable[EService_PlatformService] = &m_platform;
+        SetService<RendererService>(EService_RendererService, &m_renderer);
+        SetService<EventDispatcher>(EService_EventDispatcher, &m_events);
+        SetService<PlatformService>(EService_PlatformService, &m_platform);
     }
     ~ViewportUpdaterTest() override
     {
-        ServiceTable[EService_RendererService] = m_previousRenderer;
-        ServiceTable[EService_EventDispatcher] = m_previousEvents;
-        ServiceTable[EService_PlatformService] = m_previousPlatform;
+        SetService<RendererService>(EService_RendererService, m_previousRenderer);
+        SetService<EventDispatcher>(EService_EventDispatcher, m_previousEvents);
+        SetService<PlatformService>(EService_PlatformService, m_previousPlatform);
         InstallFileSystemLocale(m_previousLocale);
     }
 
@@ -120,9 +120,9 @@ protected:
     }
 
     const FileSystemLocale* m_previousLocale;
-    void* m_previousRenderer;
-    void* m_previousEvents;
-    void* m_previousPlatform;
+    RendererService* m_previousRenderer;
+    EventDispatcher* m_previousEvents;
+    PlatformService* m_previousPlatform;
     RecordingRenderer m_renderer;
     EventDispatcher m_events;
     PlatformService m_platform;
@@ -208,13 +208,13 @@ TEST_F(ViewportUpdaterTest, IsMadeByItsServiceNumber)
 
 TEST(ViewportUpdaterWithoutRendererTest, HasNoViewAndDrawsNothing)
 {
-    void* const previous = ServiceTable[EService_RendererService];
-    ServiceTable[EService_RendererService] = nullptr;
+    RendererService* const previous = GetService<RendererService>(EService_RendererService);
+    SetService<RendererService>(EService_RendererService, nullptr);
     {
         ViewportUpdater updater;
         EXPECT_EQ(updater.GetView(), nullptr);
         updater.OnEvent("update_viewports", "");
     }
-    ServiceTable[EService_RendererService] = previous;
+    SetService<RendererService>(EService_RendererService, previous);
 }
 }  // namespace

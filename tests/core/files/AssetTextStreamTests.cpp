@@ -30,10 +30,10 @@ class AssetTextStreamTest : public testing::Test
 protected:
     AssetTextStreamTest()
         : m_backends(HeadlessParts(EPlatformBackend_Real)), m_previousPlatform(InstallPlatform(&m_backends)),
-          m_previousService(ServiceTable[EService_AssetKindService]),
+          m_previousService(GetService<AssetKindQuery>(EService_AssetKindService)),
           m_folder(std::filesystem::temp_directory_path() / ("asset-text-" + std::to_string(getpid())))
     {
-        ServiceTable[EService_AssetKindService] = static_cast<AssetKindQuery*>(&m_kinds);
+        SetService<AssetKindQuery>(EService_AssetKindService, &m_kinds);
         std::filesystem::create_directories(m_folder);
         std::ofstream(m_folder / "crate.x") << "xof 0303txt 0032\nMesh {}\n";
     }
@@ -41,13 +41,13 @@ protected:
     ~AssetTextStreamTest() override
     {
         std::filesystem::remove_all(m_folder);
-        ServiceTable[EService_AssetKindService] = m_previousService;
+        SetService<AssetKindQuery>(EService_AssetKindService, m_previousService);
         InstallPlatform(m_previousPlatform);
     }
 
     PlatformBackends m_backends;
     PlatformBackends* m_previousPlatform;
-    void* m_previousService;
+    AssetKindQuery* m_previousService;
     std::filesystem::path m_folder;
     FakeAssetKinds m_kinds;
 };
@@ -73,6 +73,6 @@ TEST_F(AssetTextStreamTest, RefusesOtherKindsMissingFilesAndAMissingService)
     m_kinds.m_kind = AssetTextStream::kTextAssetKind;
     m_kinds.m_path = (m_folder / "missing.x").string();
     EXPECT_FALSE(stream.Open());
-    ServiceTable[EService_AssetKindService] = nullptr;
+    SetService<AssetKindQuery>(EService_AssetKindService, nullptr);
     EXPECT_FALSE(stream.Open());
 }

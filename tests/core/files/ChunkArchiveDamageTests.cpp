@@ -236,5 +236,5 @@ TEST_P(ChunkArchiveDamage, IsRefusedWithItsReasonAndNothingOutsideIsTouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, ChunkArchiveDamage, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.m_name); });
+                         [](const auto& entry) { return std::string(entry.param.m_name); });
 

@@ -128,7 +128,7 @@ TEST_P(ChunkArchiveImageRoundTrip, ReadsBackEveryEntryByteExactAtItsAlignment)
 }
 
 INSTANTIATE_TEST_SUITE_P(AlignmentShifts, ChunkArchiveImageRoundTrip, ::testing::Values(0, 2, 4, 11),
-                         [](const auto& info) { return "Shift" + std::to_string(info.param); });
+                         [](const auto& entry) { return "Shift" + std::to_string(entry.param); });
 
 TEST(ChunkArchiveImage, AnswersNothingForAnIndexOutOfRange)
 {

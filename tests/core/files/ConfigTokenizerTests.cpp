@@ -181,7 +181,7 @@ TEST_P(ConfigTokenizerInputs, ReadAsTheirTokens)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConfigTokenizerInputs, testing::ValuesIn(TokenCases()),
-                         [](const testing::TestParamInfo<TokenCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<TokenCase>& entry) { return entry.param.m_name; });
 
 TEST(ConfigTokenizerClasses, EveryByteHasItsClass)
 {

@@ -252,7 +252,7 @@ TEST_P(FileSlotTest, ClosingASlotWaitsForItsRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FileSlotTest, ::testing::Values(EPlatformBackend_Real, EPlatformBackend_Null),
-                         [](const auto& info) { return info.param == EPlatformBackend_Real ? "Posix" : "Memory"; });
+                         [](const auto& entry) { return entry.param == EPlatformBackend_Real ? "Posix" : "Memory"; });
 
 // ---- Scripted reads on the memory backend ---------------------------------------------------
 

@@ -174,5 +174,5 @@ TEST_P(FileSystemOpenTest, PathsFindTheirFileOrFallBackToTheRoot)
 
 INSTANTIATE_TEST_SUITE_P(Backends, FileSystemOpenTest,
                          ::testing::Values(EPlatformBackend_Real, EPlatformBackend_Null),
-                         [](const auto& info) { return info.param == EPlatformBackend_Real ? "Posix" : "Memory"; });
+                         [](const auto& entry) { return entry.param == EPlatformBackend_Real ? "Posix" : "Memory"; });
 } // namespace

@@ -155,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(KindsAndSizes, Lzrw3aRoundTrip,
                                                           EDataKind_Repetitive),
                                           testing::Values(0u, 1u, 2u, 3u, 4u, 17u, 18u, 19u, 64u, 100u, 4096u,
                                                           64767u, 64768u, 64769u, 150000u, 300001u)),
-                         [](const testing::TestParamInfo<Lzrw3aRoundTrip::ParamType>& info) {
-                             return std::string(DataKindName(std::get<0>(info.param))) + "_" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const testing::TestParamInfo<Lzrw3aRoundTrip::ParamType>& entry) {
+                             return std::string(DataKindName(std::get<0>(entry.param))) + "_" +
+                                    std::to_string(std::get<1>(entry.param));
                          });
 
 // ---------------------------------------------------------------------------------------------
@@ -459,7 +459,7 @@ TEST_P(Lzrw3aDamaged, IsRefusedWithItsReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, Lzrw3aDamaged, testing::ValuesIn(DamagedCases()),
-                         [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<DamagedCase>& entry) { return entry.param.m_name; });
 
 TEST(Lzrw3aDamaged, ATruncatedRealBlockIsRefused)
 {

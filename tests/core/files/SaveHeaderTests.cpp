@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Fields other than magic and version are taken as they stand.
                       DamagedHeaderCase{"OtherHeaderSize", 8248, 8, 100, ESaveHeaderResult_Ok},
                       DamagedHeaderCase{"ReservedSet", 8248, 16, 0xFFFFFFFF, ESaveHeaderResult_Ok}),
-    [](const ::testing::TestParamInfo<DamagedHeaderCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<DamagedHeaderCase>& entry) { return std::string(entry.param.m_name); });
 
 struct PayloadCase
 {
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   ESaveHeaderResult_PayloadOutside, 0, 0},
                       PayloadCase{"ReservedBlockCounted", 8232, 16, 0, 8300, ESaveHeaderResult_Ok, 8248, 52},
                       PayloadCase{"HeaderSizeAsStored", 8000, 0, 0, 8300, ESaveHeaderResult_Ok, 8000, 300}),
-    [](const ::testing::TestParamInfo<PayloadCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<PayloadCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(SaveStorageText, ConvertsBetweenUtf16AndUtf8ReplacingWhatCannotBeConverted)
 {

@@ -9,6 +9,7 @@
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/posix/PosixHostFileSystem.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -538,7 +539,8 @@ TEST_F(SaveStoragePosixTest, AWriterKilledPartWayLeavesThePreviousSaveWhole)
         const rlimit headerOnly{SaveHeader::kSize, SaveHeader::kSize};
         setrlimit(RLIMIT_CORE, &noCore);
         setrlimit(RLIMIT_FSIZE, &headerOnly);
-        storage->WriteSave(u"Slot", newPayload.data(), uint32_t(newPayload.size()));
+        // The limit cuts the write short; the parent looks at what it left behind.
+        static_cast<void>(storage->WriteSave(u"Slot", newPayload.data(), uint32_t(newPayload.size())));
         _exit(0);   // not reached when the limit works
     }
     int status = 0;
@@ -621,7 +623,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 235 + "\\My Games\\Tamsol Pelorand" is 260 units: no room for the terminator.
                       InitialiseFailureCase{"FolderPathTooLong", "/" + std::string(234, 'd'), nullptr},
                       InitialiseFailureCase{"FileInTheWay", "/home/player/Documents", "/home/player/Documents/My Games"}),
-    [](const ::testing::TestParamInfo<InitialiseFailureCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<InitialiseFailureCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(SaveStorage, APathThatDoesNotFitIsRefusedRatherThanCut)
 {
@@ -665,7 +667,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveSpaceTest,
                          ::testing::Values(SpaceCase{0, 9216}, SpaceCase{980, 9216}, SpaceCase{981, 10240},
                                            SpaceCase{2004, 10240}, SpaceCase{2005, 11264},
                                            // Near 4 GiB the figure keeps growing instead of wrapping.
-                                           SpaceCase{UINT32_MAX, 4294976512ull}));
+                                           SpaceCase{UINT32_MAX, 4294976512ull}),
+                         [](const testing::TestParamInfo<SpaceCase>& entry) {
+                             return TestNames::Join("PayloadSize", entry.param.m_payloadSize, "Space",
+                                                    entry.param.m_space);
+                         });
 
 TEST(SaveStorage, CallersThatPollSeeEveryOperationFinished)
 {

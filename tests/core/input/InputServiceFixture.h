@@ -16,11 +16,11 @@ class InputServiceFixture : public testing::Test
 {
 protected:
     InputServiceFixture()
-        : m_savedPlatformService(ServiceTable[EService_PlatformService]),
-          m_savedInput(ServiceTable[EService_InputService])
+        : m_savedPlatformService(GetService<PlatformService>(EService_PlatformService)),
+          m_savedInput(GetService<InputService>(EService_InputService))
     {
-        ServiceTable[EService_PlatformService] = &m_platformService;
-        ServiceTable[EService_InputService] = &m_input;
+        SetService<PlatformService>(EService_PlatformService, &m_platformService);
+        SetService<InputService>(EService_InputService, &m_input);
         Controllers().SetPadLibraryLoaded(true);
         m_platformService.LoadXInput();
     }
@@ -28,8 +28,8 @@ protected:
     ~InputServiceFixture() override
     {
         m_input.Stop();
-        ServiceTable[EService_InputService] = m_savedInput;
-        ServiceTable[EService_PlatformService] = m_savedPlatformService;
+        SetService<InputService>(EService_InputService, m_savedInput);
+        SetService<PlatformService>(EService_PlatformService, m_savedPlatformService);
     }
 
     ScriptedKeyboardMouseDevice& Keys()
@@ -61,6 +61,6 @@ protected:
     InputService m_input;
 
 private:
-    void* m_savedPlatformService;
-    void* m_savedInput;
+    PlatformService* m_savedPlatformService;
+    InputService* m_savedInput;
 };

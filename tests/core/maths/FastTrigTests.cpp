@@ -1,4 +1,5 @@
 #include "core/maths/FastTrig.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(FastTrig, ApproxAtan2Cases,
                                          AngleCase{-3.0f, -0.00002f, -kHalfPi}, AngleCase{1.0f, 1.0f, 0.78125f},
                                          AngleCase{-1.0f, 1.0f, -0.78125f}, AngleCase{1.0f, -1.0f, kPi - 0.78125f},
                                          AngleCase{-1.0f, -1.0f, -kPi + 0.78125f},
-                                         AngleCase{0.5f, -1.0f, kPi - 0.5f / 1.07f}));
+                                         AngleCase{0.5f, -1.0f, kPi - 0.5f / 1.07f}),
+                         [](const testing::TestParamInfo<AngleCase>& entry) {
+                             return TestNames::Join("A", entry.param.m_a, "B", entry.param.m_b, "Expected",
+                                                    entry.param.m_expected);
+                         });
 
 TEST(FastTrig, ApproxAtan2FollowsTheLibraryAroundTheCircle)
 {
@@ -130,4 +135,8 @@ INSTANTIATE_TEST_SUITE_P(FastTrig, AngleDifferenceCases,
                                          std::make_tuple(0.0f, -1.0f, 3.0f, 3.0f - kPi),
                                          std::make_tuple(0.0f, -1.0f, -3.0f, -3.0f - kPi + kTwoPi),
                                          std::make_tuple(-1.0f, -1.0f, 3.0f, 3.0f - (-kPi + 0.78125f) - kTwoPi),
-                                         std::make_tuple(1.0f, 0.0f, -kHalfPi, -kPi)));
+                                         std::make_tuple(1.0f, 0.0f, -kHalfPi, -kPi)),
+                         [](const testing::TestParamInfo<std::tuple<float, float, float, float>>& entry) {
+                             return TestNames::Join(std::get<0>(entry.param), std::get<1>(entry.param),
+                                                    std::get<2>(entry.param), std::get<3>(entry.param));
+                         });

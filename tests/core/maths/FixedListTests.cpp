@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, FixedListOrderTest,
                                            PushCase{"PopFrontTakesTheHead", "bbbp", {2, 3}},
                                            PushCase{"PopOnEmptyDoesNothing", "pbp", {}},
                                            PushCase{"ReuseAfterPops", "bbbbbbppb", {3, 4, 5, 6, 7}}),
-                         [](const auto& info) { return info.param.m_name; });
+                         [](const auto& entry) { return entry.param.m_name; });
 
 TEST_F(FixedListTest, EraseAnswersTheFollowingNodeAndRemoveValueTakesEveryMatch)
 {
@@ -224,6 +224,6 @@ INSTANTIATE_TEST_SUITE_P(Keys, SortedFixedListTest,
                                            RangeCase{"MissingBetween", 4, "", 'd'},
                                            RangeCase{"MissingBelowAll", 0, "", 'a'},
                                            RangeCase{"MissingAboveAll", 9, "", 0}),
-                         [](const auto& info) { return info.param.m_name; });
+                         [](const auto& entry) { return entry.param.m_name; });
 
 } // namespace

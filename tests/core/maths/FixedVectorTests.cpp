@@ -1,6 +1,7 @@
 #include "core/maths/FixedPairMap.h"
 #include "core/maths/FixedVector.h"
 #include "core/maths/SortedFixedArray.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,11 @@ TEST_P(SortedFixedArrayBoundTest, BoundsFindTheRangeOfEqualElements)
 
 INSTANTIATE_TEST_SUITE_P(Values, SortedFixedArrayBoundTest,
                          ::testing::Values(BoundCase{3, 0, 2}, BoundCase{5, 2, 3}, BoundCase{6, 3, 3},
-                                           BoundCase{1, 0, 0}, BoundCase{9, 4, 5}, BoundCase{10, 5, 5}));
+                                           BoundCase{1, 0, 0}, BoundCase{9, 4, 5}, BoundCase{10, 5, 5}),
+                         [](const testing::TestParamInfo<BoundCase>& entry) {
+                             return TestNames::Join("Value", entry.param.m_value, "Lower", entry.param.m_lower, "Upper",
+                                                    entry.param.m_upper);
+                         });
 
 TEST_F(SortedFixedArrayTest, EraseClearsTheFreedSlotAndAFullArrayRefusesAnInsert)
 {

@@ -1,6 +1,7 @@
 #include "core/maths/Matrix33.h"
 #include "core/maths/Matrix44.h"
 #include "tests/core/maths/MathsTestSupport.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,10 @@ TEST_P(OrthonormaliseAxesCases, KeepsRowIsDirectionAndRebuildsTheOthers)
 
 INSTANTIATE_TEST_SUITE_P(Matrix44, OrthonormaliseAxesCases,
                          testing::Values(std::make_tuple(0, 1), std::make_tuple(0, 2), std::make_tuple(1, 0),
-                                         std::make_tuple(1, 2), std::make_tuple(2, 0), std::make_tuple(2, 1)));
+                                         std::make_tuple(1, 2), std::make_tuple(2, 0), std::make_tuple(2, 1)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& entry) {
+                             return TestNames::Join(std::get<0>(entry.param), std::get<1>(entry.param));
+                         });
 
 TEST(Matrix44, OrthonormaliseAxesIgnoresAnInvalidPair)
 {

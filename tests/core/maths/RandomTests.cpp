@@ -1,5 +1,6 @@
 #include "core/maths/QuickRandom.h"
 #include "core/maths/RandomGenerator.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{1, {0xfc49eb07, 0xd62b08c7, 0xd4302389, 0x715d72c9, 0x6d24b689, 0xacb3f38a}},
                     // Seeds are made odd: 0 runs exactly as 1.
                     SequenceCase{0, {0xfc49eb07, 0xd62b08c7, 0xd4302389, 0x715d72c9, 0x6d24b689, 0xacb3f38a}},
-                    SequenceCase{0xFFFFFFFF, {0xb3563889, 0x835d55bd, 0x58fcd1df, 0x1624709b, 0xbb2f25ef, 0x3ae580de}}));
+                    SequenceCase{0xFFFFFFFF, {0xb3563889, 0x835d55bd, 0x58fcd1df, 0x1624709b, 0xbb2f25ef, 0x3ae580de}}),
+    [](const testing::TestParamInfo<SequenceCase>& entry) { return TestNames::Join("Seed", entry.param.m_seed); });
 
 TEST(RandomGenerator, GeneratorsSeededAlikeRunAlikeAndReseedingRestarts)
 {

@@ -1,5 +1,6 @@
 #include "core/maths/TrafficFunctions.h"
 #include "core/maths/VehicleClassFunctions.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,16 @@ TEST_P(StepTowardsTargetCases, RisesByTheRemainingStretchAndFallsByTheCoveredOne
 
 INSTANTIATE_TEST_SUITE_P(TrafficFunctions, StepTowardsTargetCases,
                          testing::Values(std::make_tuple(10.0f, 12.0f, 4.0f, 0.0f, 11.0f),
-                                         std::make_tuple(10.0f, 12.0f, 40.0f, 0.0f, 12.0f),   // capped at the target
-                                         std::make_tuple(10.0f, 12.0f, 8.0f, 4.0f, 11.0f),    // 0.25 × what is left
+                                         std::make_tuple(10.0f, 12.0f, 40.0f, 0.0f, 12.0f), // capped at the target
+                                         std::make_tuple(10.0f, 12.0f, 8.0f, 4.0f, 11.0f),  // 0.25 × what is left
                                          std::make_tuple(10.0f, 8.0f, 0.0f, 20.0f, 9.0f),
-                                         std::make_tuple(10.0f, 8.0f, 0.0f, 60.0f, 10.0f),    // never above current
-                                         std::make_tuple(10.0f, 10.0f, 5.0f, 2.0f, 10.0f)));  // equal falls, capped
+                                         std::make_tuple(10.0f, 8.0f, 0.0f, 60.0f, 10.0f), // never above current
+                                         std::make_tuple(10.0f, 10.0f, 5.0f, 2.0f, 10.0f)),
+                         [](const testing::TestParamInfo<std::tuple<float, float, float, float, float>>& entry) {
+                             return TestNames::Join(std::get<0>(entry.param), std::get<1>(entry.param),
+                                                    std::get<2>(entry.param), std::get<3>(entry.param),
+                                                    std::get<4>(entry.param));
+                         }); // equal falls, capped
 
 class ScaleAndClampSpeedCases : public testing::TestWithParam<std::tuple<float, float>>
 {
@@ -46,7 +52,10 @@ TEST_P(ScaleAndClampSpeedCases, TakesFourFifthsWithinThreeToTwentySeven)
 INSTANTIATE_TEST_SUITE_P(TrafficFunctions, ScaleAndClampSpeedCases,
                          testing::Values(std::make_tuple(2.0f, 3.0f), std::make_tuple(20.0f, 16.0f),
                                          std::make_tuple(40.0f, 27.0f), std::make_tuple(3.75f, 3.0f),
-                                         std::make_tuple(33.75f, 27.0f), std::make_tuple(-5.0f, 3.0f)));
+                                         std::make_tuple(33.75f, 27.0f), std::make_tuple(-5.0f, 3.0f)),
+                         [](const testing::TestParamInfo<std::tuple<float, float>>& entry) {
+                             return TestNames::Join(std::get<0>(entry.param), std::get<1>(entry.param));
+                         });
 
 TEST(TrafficFunctions, CoinFlipReadsTheTopBitOfOneDraw)
 {

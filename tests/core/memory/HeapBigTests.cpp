@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Regions, HeapBigInitialise,
                                          InitialiseCase{"ThirtyTwoBytesEightPastKeepSixteen", 8, 32, -2, 0},
                                          InitialiseCase{"SixteenBytes", 0, 16, -2, 0},
                                          InitialiseCase{"ThirtyTwoBytesHoldAnEmptyBlock", 0, 32, 0, 0}),
-                         [](const testing::TestParamInfo<InitialiseCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<InitialiseCase>& entry) { return entry.param.m_name; });
 
 TEST_F(HeapBigTest, NullRegionIsRefused)
 {
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         // First block 0-1983; the aligned header would sit at 2032, 48 bytes after the rest's header.
         GapCase{"SmallGapJoinsTheUsedBlockBefore", 1968, {{0, true, 1968 + 48}, {2032, true, 112}}},
         GapCase{"LargeGapStaysAFreeBlock", 1904, {{0, true, 1904}, {1920, false, 96}, {2032, true, 112}}}),
-    [](const testing::TestParamInfo<GapCase>& info) { return info.param.m_name; });
+    [](const testing::TestParamInfo<GapCase>& entry) { return entry.param.m_name; });
 
 TEST_F(HeapBigTest, AlignedAllocationFromTheFirstBlockWithAHeaderSizedGapKeepsTheChain)
 {

@@ -87,7 +87,7 @@ TEST_P(GameConfigLanguageScan, MarksTheLanguagesTheEntriesName)
 }
 
 INSTANTIATE_TEST_SUITE_P(GameConfigTexts, GameConfigLanguageScan, testing::ValuesIn(kLanguageCases),
-                         [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<LanguageCase>& entry) { return entry.param.m_name; });
 
 TEST(GameConfigScanTest, DisplayAspectsAreMarkedByTheirOwnNames)
 {
@@ -136,7 +136,7 @@ TEST_P(GameConfigFontScale, TakesTheFirstEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(GameConfigTexts, GameConfigFontScale, testing::ValuesIn(kFontScaleCases),
-                         [](const testing::TestParamInfo<FontScaleCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<FontScaleCase>& entry) { return entry.param.m_name; });
 
 TEST(GameConfigScanTest, ReadsAWholeTerritoryFile)
 {

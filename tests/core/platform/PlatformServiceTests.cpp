@@ -178,7 +178,7 @@ TEST_P(PlatformCommandLineTest, TakesTheSavePathAndTheMediaCentreFlag)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, PlatformCommandLineTest, testing::ValuesIn(kCommandLineCases),
-                         [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<CommandLineCase>& entry) { return entry.param.m_name; });
 
 TEST_F(PlatformServiceTest, TheProgramPathIsNotAnOption)
 {
@@ -252,7 +252,7 @@ TEST_P(GameIniTest, NamesTheTerritory)
 }
 
 INSTANTIATE_TEST_SUITE_P(GameIniFiles, GameIniTest, testing::ValuesIn(kGameIniCases),
-                         [](const testing::TestParamInfo<GameIniCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<GameIniCase>& entry) { return entry.param.m_name; });
 
 // ---- Game configuration ---------------------------------------------------------------------
 

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Objects, DeleteObjectCaseTest,
                                            DeleteCase{"HeapObjectThroughInterface", Placement::Heap, true},
                                            DeleteCase{"PooledObject", Placement::Pool, false},
                                            DeleteCase{"PooledObjectThroughInterface", Placement::Pool, true}),
-                         [](const auto& info) { return info.param.m_name; });
+                         [](const auto& entry) { return entry.param.m_name; });
 
 TEST_F(DeleteObjectTest, NullDoesNothing)
 {

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         ElementSizeCase{"SixBytesAlign2RoundsToEight", {{3, 6, 2}, {3, 3, 1}}, 8, 4},
         ElementSizeCase{"UndeclaredPool", {}, 4, 4},
         ElementSizeCase{"OtherPoolsDoNotCount", {{2, 128, 64}, {3, 24, 8}, {4, 96, 32}}, 24, 8}),
-    [](const auto& info) { return info.param.m_name; });
+    [](const auto& entry) { return entry.param.m_name; });
 
 TEST(ObjectSizeRequestList, TheSameTripleFromTwoFilesKeepsOneRecord)
 {
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ReserveRefusalTest,
                          ::testing::Values(ReserveCase{"NegativePool", -1, 4}, ReserveCase{"PoolPastTheLast", 48, 4},
                                            ReserveCase{"NegativeCount", 3, -1},
                                            ReserveCase{"MoreThanLinksCanAddress", 3, 0x40000000}),
-                         [](const auto& info) { return info.param.m_name; });
+                         [](const auto& entry) { return entry.param.m_name; });
 
 TEST_F(ObjectPoolTableTest, ReservingAReservedPoolIsRefusedAndKeepsItsElements)
 {

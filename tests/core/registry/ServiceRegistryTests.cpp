@@ -49,6 +49,15 @@ struct PlainRecord
     float m_fraction;
 };
 
+} // namespace
+
+// The test's own services are read as their types like the game's.
+TAMSOL_SERVICE_TYPE(kTestServiceNumber, TestServiceInterface);
+TAMSOL_SERVICE_TYPE(kPlainServiceNumber, PlainRecord);
+
+namespace
+{
+
 void* CreateNothing()
 {
     return nullptr;
@@ -91,7 +100,7 @@ TEST_F(ServiceRegistryTest, StoringASecondInstanceReplacesTheFirstWithoutDestroy
     TestServiceInterface* const first = StoreCreatedService<TestServiceInterface>(kTestServiceNumber);
     TestServiceInterface* const second = StoreCreatedService<TestServiceInterface>(kTestServiceNumber);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(GetService<TestServiceInterface>(kTestServiceNumber), second);
+    EXPECT_EQ(GetServiceInSlot<TestServiceInterface>(kTestServiceNumber), second);
     EXPECT_EQ(s_destroyed, 0);
     DeleteObject(first);
     EXPECT_EQ(s_destroyed, 1);
@@ -131,7 +140,7 @@ TEST_F(ServiceRegistryTest, NumbersOutsideTheTableAreRefusedWithoutTouchingIt)
     EXPECT_FALSE(RegisterService(&CreateOnHeap<TestService, TestServiceInterface>, -1));
     EXPECT_EQ(CreateService(kServiceCount), nullptr);
     EXPECT_EQ(StoreCreatedService(-1), nullptr);
-    DestroyService<TestServiceInterface>(kServiceCount);
+    DestroyServiceInSlot<TestServiceInterface>(kServiceCount);
     DestroyPlainService(-1);
     EXPECT_EQ(s_constructed, 0);
 }
@@ -203,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryTableCase{"NullCreatorRefused", {{&CreateA, 7, true}, {nullptr, 7, false}}, 7, &s_objectA},
         FactoryTableCase{"OnePastTheEnd", {{&CreateA, 201, false}}, 201, nullptr},
         FactoryTableCase{"Negative", {{&CreateA, -1, false}}, -1, nullptr}),
-    [](const auto& info) { return info.param.m_name; });
+    [](const auto& entry) { return entry.param.m_name; });
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "core/registry/SmallBlockAllocator.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,10 @@ TEST_P(SmallBlockRequestTest, TakesTheSmallestSizeClassThatFits)
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallBlockRequestTest,
                          ::testing::Values(RequestCase{0, 16}, RequestCase{1, 16}, RequestCase{16, 16},
                                            RequestCase{17, 32}, RequestCase{32, 32}, RequestCase{33, 64},
-                                           RequestCase{64, 64}, RequestCase{65, 0}, RequestCase{4096, 0}));
+                                           RequestCase{64, 64}, RequestCase{65, 0}, RequestCase{4096, 0}),
+                         [](const testing::TestParamInfo<RequestCase>& entry) {
+                             return TestNames::Join("Size", entry.param.m_size, "BlockSize", entry.param.m_blockSize);
+                         });
 
 TEST_F(SmallBlockAllocatorTest, ASmallRequestFallsBackToLargerBlocksUntilAllAreGone)
 {

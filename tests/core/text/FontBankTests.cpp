@@ -95,7 +95,7 @@ const DamageCase kDamageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FontBankDamage, testing::ValuesIn(kDamageCases),
-                         [](const testing::TestParamInfo<DamageCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<DamageCase>& entry) { return entry.param.m_name; });
 
 /// The text renderer over a memory file system holding font bank files below the FRENCH locale.
 class TextRendererSlots : public testing::Test
@@ -104,8 +104,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_files.IsReady());
-        m_previousQueue = ServiceTable[EService_JobQueue];
-        ServiceTable[EService_JobQueue] = &m_queue;
+        m_previousQueue = GetService<JobQueue>(EService_JobQueue);
+        SetService<JobQueue>(EService_JobQueue, &m_queue);
         const std::vector<uint8_t> file = FontFile(AsciiBank().Bytes());
         for (const char* name : {"FONT.BNK", "AFONT.BNK", "BFONT.BNK", "CFONT.BNK", "DFONT.BNK"})
             m_files.Put(std::string("TERRITORY/EUROPE/LOCALE/FRENCH/FONTS/") + name, file);
@@ -117,7 +117,7 @@ protected:
     void TearDown() override
     {
         m_renderer.reset();
-        ServiceTable[EService_JobQueue] = m_previousQueue;
+        SetService<JobQueue>(EService_JobQueue, m_previousQueue);
     }
     void Wait()
     {
@@ -129,7 +129,7 @@ protected:
 
     FileSystemTestScope m_files{EPlatformBackend_Null};
     JobQueue m_queue;
-    void* m_previousQueue = nullptr;
+    JobQueue* m_previousQueue = nullptr;
     std::unique_ptr<TextRenderer> m_renderer;
 };
 
@@ -218,8 +218,8 @@ public:
 TEST_F(TextRendererSlots, StartUpShutdownAndReload)
 {
     ModeRecordingRenderer modes;
-    void* const previousRenderer = ServiceTable[EService_RendererService];
-    ServiceTable[EService_RendererService] = static_cast<RendererService*>(&modes);
+    RendererService* const previousRenderer = GetService<RendererService>(EService_RendererService);
+    SetService<RendererService>(EService_RendererService, &modes);
 
     EXPECT_TRUE(m_renderer->AcquireFontBankAndWait("LANG:FONTS\\FONT.BNK"));
     EXPECT_FALSE(m_renderer->AcquireFontBankAndWait("LANG:FONTS\\FONT.BNK"));
@@ -231,7 +231,7 @@ TEST_F(TextRendererSlots, StartUpShutdownAndReload)
     // Unloaded at once, made again at once, then back to normal.
     EXPECT_EQ(modes.m_modes, (std::vector<uint32_t>{ERenderMode_ImmediateUnload, ERenderMode_ImmediateCreate,
                                                     ERenderMode_Normal}));
-    ServiceTable[EService_RendererService] = previousRenderer;
+    SetService<RendererService>(EService_RendererService, previousRenderer);
     EXPECT_TRUE(m_renderer->Bank(0)->IsLoaded());
     EXPECT_TRUE(m_renderer->Bank(1)->IsLoaded());
     EXPECT_EQ(m_renderer->ReferenceCount(1), 2);

@@ -89,7 +89,7 @@ const ParseCase kParseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringTableParse, testing::ValuesIn(kParseCases),
-                         [](const testing::TestParamInfo<ParseCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<ParseCase>& entry) { return entry.param.m_name; });
 
 TEST(StringTableMemory, UnloadGivesTheTextBackWithIconsConverted)
 {
@@ -147,14 +147,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_files.IsReady());
-        m_previousQueue = ServiceTable[EService_JobQueue];
-        ServiceTable[EService_JobQueue] = &m_queue;
+        m_previousQueue = GetService<JobQueue>(EService_JobQueue);
+        SetService<JobQueue>(EService_JobQueue, &m_queue);
         m_manager = std::make_unique<StringTableManager>();
     }
     void TearDown() override
     {
         m_manager.reset();
-        ServiceTable[EService_JobQueue] = m_previousQueue;
+        SetService<JobQueue>(EService_JobQueue, m_previousQueue);
     }
     void PutTable(const std::string& name, const std::vector<uint8_t>& bytes)
     {
@@ -168,7 +168,7 @@ protected:
 
     FileSystemTestScope m_files{EPlatformBackend_Null};
     JobQueue m_queue;
-    void* m_previousQueue = nullptr;
+    JobQueue* m_previousQueue = nullptr;
     std::u16string m_texts[StringTableManager::kMaxTables + 1];   ///< outlive the tables loaded from them
     std::unique_ptr<StringTableManager> m_manager;
 };

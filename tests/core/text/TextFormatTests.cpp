@@ -89,7 +89,7 @@ const FormatCase kFormatCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextFormatCases, testing::ValuesIn(kFormatCases),
-                         [](const testing::TestParamInfo<FormatCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<FormatCase>& entry) { return entry.param.m_name; });
 
 TEST(TextFormat, NarrowFormatsAndTheBufferLimit)
 {

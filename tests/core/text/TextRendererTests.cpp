@@ -299,8 +299,8 @@ TEST_F(TextDrawing, StringIdTextUsesTheTranslationAsASafeFormat)
 {
     std::u16string table = u"\uFEFF<ID>00004</ID><TEXT>Lap %d of %d %s</TEXT>";
     StringTableManager strings;   // after its text, which must outlive it
-    void* const previous = ServiceTable[EService_StringTableManager];
-    ServiceTable[EService_StringTableManager] = &strings;
+    StringTableManager* const previous = GetService<StringTableManager>(EService_StringTableManager);
+    SetService<StringTableManager>(EService_StringTableManager, &strings);
     ASSERT_EQ(strings.LoadTableFromMemory(table.data(), uint32_t(table.size() * 2)), 0);
     m_bank.SetStringTable(0);
     const TextFormatArg args[] = {2};
@@ -309,6 +309,6 @@ TEST_F(TextDrawing, StringIdTextUsesTheTranslationAsASafeFormat)
     EXPECT_EQ(m_target.AllQuads().size(), m_bank.Layout().GlyphCount());
     m_bank.MeasureStringIdText(true, 99, {});
     EXPECT_EQ(m_bank.Layout().GlyphCount(), 0u);
-    ServiceTable[EService_StringTableManager] = previous;
+    SetService<StringTableManager>(EService_StringTableManager, previous);
 }
 }  // namespace

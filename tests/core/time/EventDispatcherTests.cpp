@@ -2,6 +2,7 @@
 #include "core/time/EventDispatcher.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,10 @@ TEST_P(EventTextSplit, ListenersGetTheLowerCasedNameAndTheArgument)
     EXPECT_EQ(log[0], std::string("L:") + c.name + "/" + c.argument);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, EventTextSplit, testing::ValuesIn(kSplits));
+INSTANTIATE_TEST_SUITE_P(Texts, EventTextSplit, testing::ValuesIn(kSplits),
+                         [](const testing::TestParamInfo<SplitCase>& entry) {
+                             return TestNames::Join(entry.param.text);
+                         });
 
 TEST(EventDispatcher, TextsLongerThanTheBufferAreCutAt255Characters)
 {

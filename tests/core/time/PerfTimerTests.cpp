@@ -1,5 +1,6 @@
 #include "core/time/PerfTimer.h"
 #include "tests/support/ManualClockScope.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,10 @@ TEST_P(PerfTimerConversion, TicksBecomeSecondsThroughAFloat)
     EXPECT_NEAR(PerfTimer::TicksToSeconds(c.ticks), c.seconds, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frequencies, PerfTimerConversion, testing::ValuesIn(kConversions));
+INSTANTIATE_TEST_SUITE_P(Frequencies, PerfTimerConversion, testing::ValuesIn(kConversions),
+                         [](const testing::TestParamInfo<ConversionCase>& entry) {
+                             return TestNames::Join("Frequency", entry.param.frequency, "Seconds", entry.param.seconds);
+                         });
 
 TEST(PerfTimer, FrequencyIsCachedUntilQueriedAgain)
 {

@@ -5,6 +5,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/Ticker.h"
 #include "tests/support/ManualClockScope.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,11 @@ TEST_P(TickerFiring, FiresOncePerWholePeriodInTheElapsedTime)
     EXPECT_TRUE(entry.FiredOnEveryPeriod());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, TickerFiring, testing::ValuesIn(kFirings));
+INSTANTIATE_TEST_SUITE_P(Rates, TickerFiring, testing::ValuesIn(kFirings),
+                         [](const testing::TestParamInfo<FiringCase>& entry) {
+                             return TestNames::Join("Frequency", entry.param.frequency, "Rate", entry.param.rate,
+                                                    "Seconds", entry.param.seconds);
+                         });
 
 TEST_F(TickerTest, TimeSpreadOverManyTicksFiresAsInOne)
 {
@@ -191,7 +196,7 @@ TEST_P(TickerOrder, FiresInOrderOfExpiry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, TickerOrder, testing::ValuesIn(kOrders),
-                         [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<OrderCase>& entry) { return std::string(entry.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Pausing, re-rating and the phase.
@@ -393,7 +398,7 @@ TEST_P(TickerChangedInAdvance, WalkGoesOnAndNothingTakenOutFires)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TickerChangedInAdvance, testing::ValuesIn(kAdvanceChanges),
-                         [](const testing::TestParamInfo<AdvanceChangeCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<AdvanceChangeCase>& entry) { return std::string(entry.param.name); });
 
 TEST_F(TickerTest, EntryAddedInFireRunsFromThatMoment)
 {

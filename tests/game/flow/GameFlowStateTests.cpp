@@ -128,7 +128,7 @@ protected:
         RegisterLoggedState<EService_FmvPlaybackState>();
         RegisterLoggedState<kFirst>();
         RegisterLoggedState<kSecond>();
-        ServiceTable[EService_GameFlowState] = static_cast<GameState*>(&m_flow);
+        SetService<GameState>(EService_GameFlowState, &m_flow);
         m_flow.AddChild(kFirst);
         m_flow.AddChild(kSecond);
         m_flow.Enter();
@@ -145,7 +145,7 @@ protected:
         m_flow.Exit();
         m_flow.RemoveChild(kSecond);
         m_flow.RemoveChild(kFirst);
-        ServiceTable[EService_GameFlowState] = nullptr;
+        SetService<GameState>(EService_GameFlowState, nullptr);
     }
 
     CompositeGameState m_flow;

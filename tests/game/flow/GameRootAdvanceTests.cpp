@@ -19,8 +19,8 @@ protected:
         RegisterService(&CreateOnHeap<CompositeGameState, GameState>, EService_InGameRootState);
         RegisterService(&CreateOnHeap<CompositeGameState, GameState>, EService_PlayState);
         RegisterLoggedState<EService_StreamingWaitState>();
-        ServiceTable[EService_RootGameState] = static_cast<GameState*>(&m_root);
-        ServiceTable[EService_GameFlowState] = static_cast<GameState*>(&m_flow);
+        SetService<GameState>(EService_RootGameState, &m_root);
+        SetService<GameState>(EService_GameFlowState, &m_flow);
         m_root.AddChild(EService_GameFlowProxyState);
         m_flow.AddChild(EService_InGameRootState);
         GetCompositeState(EService_InGameRootState)->AddChild(EService_PlayState);
@@ -39,8 +39,8 @@ protected:
         m_flow.RemoveChild(EService_InGameRootState);
         m_root.Exit();
         m_root.RemoveChild(EService_GameFlowProxyState);
-        ServiceTable[EService_RootGameState] = nullptr;
-        ServiceTable[EService_GameFlowState] = nullptr;
+        SetService<GameState>(EService_RootGameState, nullptr);
+        SetService<GameState>(EService_GameFlowState, nullptr);
     }
 
     static CompositeGameState* Play() { return GetCompositeState(EService_PlayState); }

@@ -144,7 +144,7 @@ TEST_P(RootOrderTest, EnterAndExitMakeAndDestroyTheFrontEndInTheirOrders)
     EXPECT_FALSE(IsGameShuttingDown()) << "entering the root clears the shut-down flag";
     EXPECT_TRUE(VehicleNameTable::IsAllocated());
     EXPECT_TRUE(root.AreJobsIdle());
-    EXPECT_EQ(ServiceTable[EService_StartupLoadState], nullptr) << "the start-up load is made and destroyed";
+    EXPECT_EQ(GetService<GameState>(EService_StartupLoadState), nullptr) << "the start-up load is made and destroyed";
 
     FlowLog().clear();
     root.Exit();
@@ -156,8 +156,8 @@ TEST_P(RootOrderTest, EnterAndExitMakeAndDestroyTheFrontEndInTheirOrders)
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, RootOrderTest, ::testing::ValuesIn(kRootOrderCases),
-                         [](const ::testing::TestParamInfo<RootOrderCase>& info) {
-                             return std::string(info.param.m_name);
+                         [](const ::testing::TestParamInfo<RootOrderCase>& entry) {
+                             return std::string(entry.param.m_name);
                          });
 
 namespace
@@ -174,10 +174,10 @@ protected:
     {
         RegisterLoggedState<kChildA>();
         RegisterLoggedState<kChildB>();
-        ServiceTable[EService_AutosaveTrigger] = &m_autosave;
-        ServiceTable[EService_CountdownTimer] = &m_countdown;
-        ServiceTable[EService_FrontendActionFlags] = &m_actions;
-        ServiceTable[EService_KeyMappingScreen] = &m_keyMapping;
+        SetService<AutosaveTrigger>(EService_AutosaveTrigger, &m_autosave);
+        SetService<CountdownTimer>(EService_CountdownTimer, &m_countdown);
+        SetService<FrontendActionFlags>(EService_FrontendActionFlags, &m_actions);
+        SetService<KeyMappingScreen>(EService_KeyMappingScreen, &m_keyMapping);
         m_root.AddChild(kChildA);
         m_root.AddChild(kChildB);
         m_root.CompositeGameState::Enter();

@@ -100,8 +100,8 @@ TEST_P(SwitchProtocolTest, RequestsOnlyRecordTheWishAndOneApplyCarriesItOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayChildren, SwitchProtocolTest, ::testing::ValuesIn(kSwitchCases),
-                         [](const ::testing::TestParamInfo<SwitchCase>& info) {
-                             return std::string(info.param.m_name);
+                         [](const ::testing::TestParamInfo<SwitchCase>& entry) {
+                             return std::string(entry.param.m_name);
                          });
 
 TEST_F(SwitchProtocolTest, PlayAddsItsChildrenInOrderEntersThePlayStartAndRemovesThemInReverse)

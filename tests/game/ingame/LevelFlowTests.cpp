@@ -31,12 +31,12 @@ public:
 class LevelFlowTest : public GameFlowFixture
 {
 protected:
-    LevelFlowTest() { ServiceTable[EService_SoundManager] = static_cast<SoundManager*>(&m_sounds); }
+    LevelFlowTest() { SetService<SoundManager>(EService_SoundManager, &m_sounds); }
     ~LevelFlowTest() override
     {
-        if (ServiceTable[EService_RootGameState] != nullptr)
+        if (GetService<GameState>(EService_RootGameState) != nullptr)
             StopGame();
-        ServiceTable[EService_SoundManager] = nullptr;
+        SetService<SoundManager>(EService_SoundManager, nullptr);
     }
 
     /// Enters the root with `levels` levels in the list, level `forced` started at once.
@@ -175,8 +175,8 @@ TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Eras, LevelStartRequestTest, ::testing::ValuesIn(kRequestCases),
-                         [](const ::testing::TestParamInfo<RequestCase>& info) {
-                             return std::string(info.param.m_name);
+                         [](const ::testing::TestParamInfo<RequestCase>& entry) {
+                             return std::string(entry.param.m_name);
                          });
 
 TEST_F(LevelFlowTest, TheLevelStatesWaitWhileTheSpoolerHasLoadsPending)
@@ -249,8 +249,8 @@ TEST_P(FlowEventTest, TheInGameRootAnswersTheFlowEvent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, FlowEventTest, ::testing::ValuesIn(kFlowEventCases),
-                         [](const ::testing::TestParamInfo<FlowEventCase>& info) {
-                             return std::string(info.param.m_name);
+                         [](const ::testing::TestParamInfo<FlowEventCase>& entry) {
+                             return std::string(entry.param.m_name);
                          });
 
 TEST_F(LevelFlowTest, APostedEventIsLowerCasedSoAPostedReloadActs)
@@ -339,8 +339,8 @@ TEST_F(LevelFlowTest, AQuitWhoseReleaseNeverComesGivesUpOnceAndFreesNothingUnder
     ASSERT_EQ(Reports().size(), 1u) << Reports().back();
     EXPECT_NE(Reports().front().find("gave up waiting for the level's release"), std::string::npos)
         << Reports().front();
-    EXPECT_NE(ServiceTable[EService_GameSession], nullptr) << "the session a read may write into stays";
-    EXPECT_NE(ServiceTable[EService_SpoolableResourceManager], nullptr);
+    EXPECT_NE(GetService<GameSession>(EService_GameSession), nullptr) << "the session a read may write into stays";
+    EXPECT_NE(GetService<SpoolableResourceManager>(EService_SpoolableResourceManager), nullptr);
     FakeSpooler::s_holdShutdown = false;
     DestroyService<GameSession>(EService_GameSession);
 }
@@ -360,5 +360,5 @@ TEST_F(LevelFlowTest, AQuitDuringTheLeaveDoesNotWaitForAnIdleLevel)
 
     EXPECT_TRUE(Reports().empty()) << "the leave under way finishes; it is not begun again";
     EXPECT_EQ(FlowLog(), Log{}) << "no second shut-down or end of level";
-    EXPECT_EQ(ServiceTable[EService_GameSession], nullptr);
+    EXPECT_EQ(GetService<GameSession>(EService_GameSession), nullptr);
 }

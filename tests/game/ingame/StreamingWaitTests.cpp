@@ -49,15 +49,15 @@ protected:
     StreamingWaitTest()
     {
         StoreCreatedService(EService_SpoolableResourceManager);
-        ServiceTable[EService_LoadingScreenState] = &m_loading;
-        ServiceTable[EService_OverlayManager] = static_cast<OverlayManager*>(&m_overlays);
+        SetService<LoadingScreenState>(EService_LoadingScreenState, &m_loading);
+        SetService<OverlayManager>(EService_OverlayManager, &m_overlays);
         m_wait.SetParent(&m_play);
     }
     ~StreamingWaitTest() override
     {
         DestroyService<SpoolableResourceManager>(EService_SpoolableResourceManager);
-        ServiceTable[EService_LoadingScreenState] = nullptr;
-        ServiceTable[EService_OverlayManager] = nullptr;
+        SetService<LoadingScreenState>(EService_LoadingScreenState, nullptr);
+        SetService<OverlayManager>(EService_OverlayManager, nullptr);
     }
 
     LoadingScreenState m_loading;
@@ -85,8 +85,8 @@ TEST_P(StreamingWaitTest, TheHudIsSuppressedOnlyOutsideTheLoadingScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StreamingWaitTest, ::testing::ValuesIn(kStreamingWaitCases),
-                         [](const ::testing::TestParamInfo<StreamingWaitCase>& info) {
-                             return std::string(info.param.m_name);
+                         [](const ::testing::TestParamInfo<StreamingWaitCase>& entry) {
+                             return std::string(entry.param.m_name);
                          });
 
 TEST_F(StreamingWaitTest, OnceTheRequiredDataIsThereTheWaitGoesBackToTheStateBeforeIt)

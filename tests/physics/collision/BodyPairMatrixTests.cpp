@@ -3,6 +3,7 @@
 #include "physics/world/MotionState.h"
 
 #include "tests/physics/collision/BroadphaseTestScene.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -50,20 +51,23 @@ TEST_P(PairActivity, FollowsTheMotionStatesOfBothBodies)
     EXPECT_EQ(PairMatrix::IsActiveStatePair(b, a), active);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StateCodes, PairActivity,
-    testing::Values(StatePairCase{EMotionState_Awake, EMotionState_Awake, true},
-                    StatePairCase{EMotionState_Awake, EMotionState_Asleep, true},
-                    StatePairCase{EMotionState_Awake, EMotionState_Static, true},
-                    StatePairCase{EMotionState_Kinematic, EMotionState_Frozen, true},
-                    StatePairCase{EMotionState_Kinematic, EMotionState_Immovable, true},
-                    StatePairCase{EMotionState_Asleep, EMotionState_Immovable, true},
-                    StatePairCase{EMotionState_Asleep, EMotionState_Asleep, false},
-                    StatePairCase{EMotionState_Asleep, EMotionState_Frozen, false},
-                    StatePairCase{EMotionState_Asleep, EMotionState_Static, false},
-                    StatePairCase{EMotionState_Frozen, EMotionState_Immovable, false},
-                    StatePairCase{EMotionState_Immovable, EMotionState_Immovable, false},
-                    StatePairCase{EMotionState_Static, EMotionState_Immovable, false}));
+INSTANTIATE_TEST_SUITE_P(StateCodes, PairActivity,
+                         testing::Values(StatePairCase{EMotionState_Awake, EMotionState_Awake, true},
+                                         StatePairCase{EMotionState_Awake, EMotionState_Asleep, true},
+                                         StatePairCase{EMotionState_Awake, EMotionState_Static, true},
+                                         StatePairCase{EMotionState_Kinematic, EMotionState_Frozen, true},
+                                         StatePairCase{EMotionState_Kinematic, EMotionState_Immovable, true},
+                                         StatePairCase{EMotionState_Asleep, EMotionState_Immovable, true},
+                                         StatePairCase{EMotionState_Asleep, EMotionState_Asleep, false},
+                                         StatePairCase{EMotionState_Asleep, EMotionState_Frozen, false},
+                                         StatePairCase{EMotionState_Asleep, EMotionState_Static, false},
+                                         StatePairCase{EMotionState_Frozen, EMotionState_Immovable, false},
+                                         StatePairCase{EMotionState_Immovable, EMotionState_Immovable, false},
+                                         StatePairCase{EMotionState_Static, EMotionState_Immovable, false}),
+                         [](const testing::TestParamInfo<StatePairCase>& entry) {
+                             return TestNames::Join("States", std::get<0>(entry.param), "And",
+                                                    std::get<1>(entry.param));
+                         });
 
 /// Bodies far apart (their endpoints never matter here); overlap bits are set by hand.
 class PairMatrixTest : public testing::Test

@@ -32,7 +32,7 @@ public:
         m_box.m_dimensions = {halfExtent, halfExtent, halfExtent, 0.0f};
         m_box.m_localMatrix = Matrix44::Identity();
         m_box.m_kind = ECollisionShapeKind_Box;
-        m_boxSet.Initialise(1, &m_box, halfExtent * 2.0f, 0);
+        EXPECT_TRUE(m_boxSet.Initialise(1, &m_box, halfExtent * 2.0f, 0));
     }
 
     PhysicsWorld& World() const { return *m_world.Get(); }

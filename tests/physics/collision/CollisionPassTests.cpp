@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{"BodyPair", 20.0f, 12.0f, EPairItemKind_BodyPair, 0},
                       SkipCase{"GapShorterThanOneSubStep", 1.0f, 0.4f, EPairItemKind_StaticItem, 0},
                       SkipCase{"HugeGapStaysCountable", 1.0f, 1.0e7f, EPairItemKind_StaticItem, 65535}),
-    [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<SkipCase>& entry) { return std::string(entry.param.m_name); });
 
 namespace
 {

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Put<uint16_t>(b, items + 2 * sizeof(QuadtreeItem) + offsetof(QuadtreeItem, m_instance), 3);
                    },
                    EQuadtreeCheck_InstanceOutside}),
-    [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.m_name; });
+    [](const ::testing::TestParamInfo<DamageCase>& entry) { return entry.param.m_name; });
 
 // The loose margin: the depth-3 node's cell is 0-2 on both axes and its loose cell -1-3.
 struct MarginCase
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarginCase{"TouchingTheLooseEdge", 3.0f, 0.5f, 3.5f, 1.5f, true},
                       MarginCase{"JustBeyondTheMargin", 3.1f, 0.5f, 3.5f, 1.5f, false},
                       MarginCase{"BelowTheMargin", 0.5f, -2.0f, 1.5f, -1.1f, false}),
-    [](const ::testing::TestParamInfo<MarginCase>& info) { return info.param.m_name; });
+    [](const ::testing::TestParamInfo<MarginCase>& entry) { return entry.param.m_name; });
 
 TEST(StaticRegionWriter, ItemsGoToTheDeepestLooseCellThatHoldsThem)
 {
@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"MaskRangedOnly", true, 2, 2, 1, false, true, false},
                       FilterCase{"MaskUnrangedOnly", true, 2, 2, 2, false, false, true},
                       FilterCase{"MaskNone", false, 2, 2, 4, false, false, false}),
-    [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.m_name; });
+    [](const ::testing::TestParamInfo<FilterCase>& entry) { return entry.param.m_name; });
 
 TEST_F(ChainRegion, GatheringStopsAtTheListsCapacity)
 {

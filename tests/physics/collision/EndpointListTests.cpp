@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, SweepListJump,
                                          JumpCase{"InsideTheOther", 2.2f, 2.8f, true},
                                          JumpCase{"FarToTheLeft", -9.0f, -8.0f, false},
                                          JumpCase{"ShrunkInPlace", 0.2f, 0.4f, false}),
-                         [](const testing::TestParamInfo<JumpCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<JumpCase>& entry) { return entry.param.m_name; });
 
 TEST_F(SweepListTest, AWaitingIntervalMovesOnlyAmongTheWaiting)
 {

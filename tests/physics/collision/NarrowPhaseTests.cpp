@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxSphereCase{"Vertex", {1.2f, 2.2f, 3.2f, 0.0f}, 0.5f - std::sqrt(0.12f),
                       {-0.57735f, -0.57735f, -0.57735f, 0.0f}},
         BoxSphereCase{"VertexOutOfReach", {1.4f, 2.4f, 3.4f, 0.0f}, 0.0f, {}}),
-    [](const ::testing::TestParamInfo<BoxSphereCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<BoxSphereCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(NarrowPhaseTests, SpheresTouchingExactlyAreApartAndOverlappingOnesPointFromBToA)
 {
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         CylinderSphereCase{"JustBeyondTheRim", {1.0f + 0.3f * kDiagonal, 2.0f + 0.3f * kDiagonal, 0.0f, 0.0f},
                            0.2f, {-kDiagonal, -kDiagonal, 0.0f, 0.0f}},
         CylinderSphereCase{"BeyondTheRimOutOfReach", {1.4f, 2.4f, 0.0f, 0.0f}, 0.0f, {}}),
-    [](const ::testing::TestParamInfo<CylinderSphereCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<CylinderSphereCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(NarrowPhaseTests, BoxOnUprightCylinderCapGivesCapContact)
 {

@@ -189,8 +189,8 @@ TEST_P(DamagedPhysicsDataBlob, IsRefusedWithANullBlob)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedPhysicsDataBlob, ::testing::ValuesIn(kDamagedBlobs),
-                         [](const ::testing::TestParamInfo<DamagedBlobCase>& info) {
-                             return std::string(info.param.m_name);
+                         [](const ::testing::TestParamInfo<DamagedBlobCase>& entry) {
+                             return std::string(entry.param.m_name);
                          });
 
 TEST(PhysicsDataBlob, NullAndMisalignedDataAreRefused)
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MainAxisCase{"LongCylinder", ECollisionShapeKind_Cylinder, {1.0f, 2.0f, 0.0f, 0.0f}, true, 0},
                       MainAxisCase{"FlatCylinder", ECollisionShapeKind_Cylinder, {2.0f, 1.0f, 0.0f, 0.0f}, false, 0},
                       MainAxisCase{"Sphere", ECollisionShapeKind_Sphere, {5.0f, 0.0f, 0.0f, 0.0f}, false, 0}),
-    [](const ::testing::TestParamInfo<MainAxisCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<MainAxisCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(ShapeSet, AnEmptySetHasNoShapeAndNoMainAxis)
 {

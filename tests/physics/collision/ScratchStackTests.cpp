@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{"BoxAcrossACellBorder", {-10.0f, -10.0f, 2.0f}, 2.0f, 0.0f, 1.9f, -1.0f, 3.0f},
                       RectCase{"HalvedCell", {-10.0f, -10.0f, 2.0f}, 1.0f, 0.1f, 0.9f, -0.5f, 1.5f},
                       RectCase{"OffsetOrigin", {3.0f, 3.0f, 4.0f}, 4.0f, 9.5f, 10.5f, 9.0f, 13.0f}),
-    [](const ::testing::TestParamInfo<RectCase>& info) { return info.param.m_name; });
+    [](const ::testing::TestParamInfo<RectCase>& entry) { return entry.param.m_name; });
 
 TEST(ScratchRectLimits, BoxesFarOutsideTheGridGiveFiniteLimits)
 {

@@ -3,6 +3,7 @@
 #include "physics/world/PhysicsBody.h"
 
 #include "tests/physics/queries/RayQueryTestScene.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,10 @@ TEST_P(BlastFalloff, FullWithinHalfTheRadiusThenLinearToNothing)
 
 INSTANTIATE_TEST_SUITE_P(Distances, BlastFalloff,
                          testing::Values(FalloffCase{3.0f, kStrength}, FalloffCase{7.5f, 0.5f * kStrength},
-                                         FalloffCase{10.5f, 0.0f}));
+                                         FalloffCase{10.5f, 0.0f}),
+                         [](const testing::TestParamInfo<FalloffCase>& entry) {
+                             return TestNames::Join("Distance", entry.param.m_distance, "Speed", entry.param.m_speed);
+                         });
 
 TEST(Blast, FrozenKinematicAndImmovableBodiesIgnoreIt)
 {

@@ -3,6 +3,7 @@
 #include "physics/world/PhysicsResult.h"
 
 #include "tests/physics/queries/RayQueryTestScene.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,11 @@ TEST_P(SphereBounce, RestitutionThenLiftCost)
 
 INSTANTIATE_TEST_SUITE_P(Depths, SphereBounce,
                          testing::Values(BounceCase{0.0f, 1.25f}, BounceCase{0.004f, std::sqrt(1.5625f - 0.08f)},
-                                         BounceCase{0.05f, std::sqrt(1.5625f - 0.2f)}));
+                                         BounceCase{0.05f, std::sqrt(1.5625f - 0.2f)}),
+                         [](const testing::TestParamInfo<BounceCase>& entry) {
+                             return TestNames::Join("Depth", entry.param.m_depth, "UpwardSpeed",
+                                                    entry.param.m_upwardSpeed);
+                         });
 
 class SlidingLanding : public ContactScene, public testing::WithParamInterface<float>
 {
@@ -108,7 +113,8 @@ TEST_P(SlidingLanding, FrictionNeverAddsBounceOrEnergy)
     EXPECT_LT(energyAfter, energyBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(SlideSpeeds, SlidingLanding, testing::Values(0.5f, 1.5f, 2.6f, 2.7f, 2.8f, 3.5f, 6.0f, 20.0f));
+INSTANTIATE_TEST_SUITE_P(SlideSpeeds, SlidingLanding, testing::Values(0.5f, 1.5f, 2.6f, 2.7f, 2.8f, 3.5f, 6.0f, 20.0f),
+                         [](const testing::TestParamInfo<float>& entry) { return TestNames::Join(entry.param); });
 
 TEST_F(ContactScene, SeparatingContactIsLeftAlone)
 {
@@ -258,8 +264,11 @@ TEST_P(RestingWake, OnlyHeavyPartnersAreWokenByARestingContact)
 }
 
 INSTANTIATE_TEST_SUITE_P(Masses, RestingWake,
-                         testing::Values(HeavyCase{10.0f, EMotionState_Asleep},
-                                         HeavyCase{2000.0f, EMotionState_Awake}));
+                         testing::Values(HeavyCase{10.0f, EMotionState_Asleep}, HeavyCase{2000.0f, EMotionState_Awake}),
+                         [](const testing::TestParamInfo<HeavyCase>& entry) {
+                             return TestNames::Join("PartnerMass", entry.param.m_partnerMass, "PartnerState",
+                                                    entry.param.m_partnerState);
+                         });
 
 TEST_F(ContactScene, BoxSupportedAtItsCornersFallsAsleep)
 {

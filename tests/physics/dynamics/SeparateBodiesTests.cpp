@@ -1,6 +1,7 @@
 #include "physics/dynamics/ContactResponse.h"
 
 #include "tests/physics/queries/RayQueryTestScene.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,11 @@ TEST_P(PushSplit, ClampedPushIsSharedByTheMovableBodies)
 
 INSTANTIATE_TEST_SUITE_P(Groups, PushSplit,
                          testing::Values(SplitCase{0, 0, 0.005f, 0.005f}, SplitCase{1, 0, 0.0f, 0.01f},
-                                         SplitCase{0, 1, 0.01f, 0.0f}, SplitCase{1, 1, 0.0f, 0.01f}));
+                                         SplitCase{0, 1, 0.01f, 0.0f}, SplitCase{1, 1, 0.0f, 0.01f}),
+                         [](const testing::TestParamInfo<SplitCase>& entry) {
+                             return TestNames::Join("GroupA", entry.param.m_groupA, "GroupB", entry.param.m_groupB,
+                                                    "MoveA", entry.param.m_moveA, "MoveB", entry.param.m_moveB);
+                         });
 
 TEST(SeparateBodies, NothingMovesBetweenTwoUnmovableBodies)
 {

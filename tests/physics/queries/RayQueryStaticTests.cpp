@@ -70,5 +70,5 @@ TEST_P(StaticRay, HitsStaticItemsThroughEitherPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StaticRay, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Cached" : "Uncached"; });
+                         [](const testing::TestParamInfo<bool>& entry) { return entry.param ? "Cached" : "Uncached"; });
 } // namespace

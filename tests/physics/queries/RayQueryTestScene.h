@@ -7,6 +7,8 @@
 
 #include "tests/physics/world/PhysicsWorldFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -33,7 +35,7 @@ struct RayTestShapes
         return shape;
     }
 
-    void Build(uint32_t count, float boundRadius) { m_set.Initialise(count, m_shapes, boundRadius, 0); }
+    void Build(uint32_t count, float boundRadius) { EXPECT_TRUE(m_set.Initialise(count, m_shapes, boundRadius, 0)); }
 
     /// A single box of the given half extents.
     void MakeBox(const Vector4& halfExtents, uint8_t surface)

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       0.0f, 1 | kRayRefineGround, EQuadtreeRayStatus_Hit, 2.0f, 2.5f / 256.0f},
         GroundRayCase{"MarchNeverBelow", 0.0f, {0.0f, 20.0f, 0.0f, 0.0f}, {kDiagonal, -kDiagonal, 0.0f, 0.0f}, 10.0f,
                       4, 0.0f, 1, EQuadtreeRayStatus_NoHit, 10.0f}),
-    [](const testing::TestParamInfo<GroundRayCase>& info) { return info.param.m_name; });
+    [](const testing::TestParamInfo<GroundRayCase>& entry) { return entry.param.m_name; });
 
 TEST_F(RayCastScene, GroundBehindABodyDoesNotReplaceIt)
 {

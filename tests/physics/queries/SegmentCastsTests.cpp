@@ -103,4 +103,4 @@ INSTANTIATE_TEST_SUITE_P(
                     0.0f, kSegmentCastMiss, 0.0f, 0.0f, kNoNormal},
         SegmentCase{"OtherKindMisses", kNoShapeKind, kBoxHalf, {-5.0f, 0.5f, 0.0f, 0.0f}, kAlongX, 0.0f,
                     kSegmentCastMiss, 0.0f, 0.0f, kNoNormal}),
-    [](const testing::TestParamInfo<SegmentCase>& info) { return info.param.m_name; });
+    [](const testing::TestParamInfo<SegmentCase>& entry) { return entry.param.m_name; });

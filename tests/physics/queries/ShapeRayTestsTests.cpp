@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {10.5f, 6.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 0.0f}, 0.5f, 3.5f, {0.0f, 1.0f, 0.0f, 0.0f}},
         SingleShapeCase{"CylinderInsideNearSide", ECollisionShapeKind_Cylinder, {1.0f, 2.0f, 0.0f, 0.0f},
                         {10.0f, 0.0f, 0.9f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, {0.0f, 0.0f, 1.0f, 0.0f}}),
-    [](const testing::TestParamInfo<SingleShapeCase>& info) { return info.param.m_name; });
+    [](const testing::TestParamInfo<SingleShapeCase>& entry) { return entry.param.m_name; });
 
 TEST(CastRayAgainstShapeSet, AnswersTheBestWhenNothingNearerIsHit)
 {

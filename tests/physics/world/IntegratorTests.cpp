@@ -1,6 +1,7 @@
 #include "physics/world/Integrator.h"
 
 #include "tests/physics/world/IntegratorTestState.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(Speeds, IntegratorChoice,
                                          IntegratorChoiceCase{30.0f, ERotationIntegrator_Midpoint},
                                          IntegratorChoiceCase{152.0f, ERotationIntegrator_Midpoint},
                                          IntegratorChoiceCase{154.0f, ERotationIntegrator_CashKarp},
-                                         IntegratorChoiceCase{200.0f, ERotationIntegrator_CashKarp}));
+                                         IntegratorChoiceCase{200.0f, ERotationIntegrator_CashKarp}),
+                         [](const testing::TestParamInfo<IntegratorChoiceCase>& entry) {
+                             return TestNames::Join("AngularSpeed", entry.param.m_angularSpeed, "Expected",
+                                                    entry.param.m_expected);
+                         });
 
 TEST(Integrator, FreeFallFollowsTheExactParabola)
 {

@@ -1,5 +1,6 @@
 #include "physics/world/PhysicsArena.h"
 #include "physics/world/PhysicsResult.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,10 @@ TEST_P(PhysicsArenaAllocationTest, AnswersTheCursorAndRoundsItUpTo16)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PhysicsArenaAllocationTest,
                          ::testing::Values(AllocationCase{0, 0}, AllocationCase{1, 16}, AllocationCase{15, 16},
-                                           AllocationCase{16, 16}, AllocationCase{17, 32}, AllocationCase{100, 112}));
+                                           AllocationCase{16, 16}, AllocationCase{17, 32}, AllocationCase{100, 112}),
+                         [](const testing::TestParamInfo<AllocationCase>& entry) {
+                             return TestNames::Join("Size", entry.param.m_size, "CursorMove", entry.param.m_cursorMove);
+                         });
 
 TEST_F(PhysicsArenaTest, APieceEndingExactlyAtTheEndFitsAndOneByteMoreDoesNot)
 {

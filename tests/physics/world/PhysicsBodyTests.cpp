@@ -3,6 +3,7 @@
 #include "physics/dynamics/ArticulationApi.h"
 #include "physics/world/BodyPool.h"
 #include "physics/collision/Broadphase.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ struct ThreeBoxShapes
         m_shapes[0] = MakeShape(ECollisionShapeKind_Box, {2.0f, 1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
         m_shapes[1] = MakeShape(ECollisionShapeKind_Box, {0.5f, 0.5f, 0.5f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f});
         m_shapes[2] = MakeShape(ECollisionShapeKind_Box, {0.5f, 0.25f, 0.5f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f});
-        m_set.Initialise(3, m_shapes, 2.5f, flags);
+        EXPECT_TRUE(m_set.Initialise(3, m_shapes, 2.5f, flags));
     }
 };
 
@@ -132,7 +133,11 @@ TEST_P(PhysicsBodyFlagTest, TheShapeSetsFlagsClearBodyFlagBits)
 
 INSTANTIATE_TEST_SUITE_P(Flags, PhysicsBodyFlagTest,
                          ::testing::Values(ShapeSetFlagCase{0, 0x1EF}, ShapeSetFlagCase{1, 0x16F},
-                                           ShapeSetFlagCase{2, 0x1ED}, ShapeSetFlagCase{3, 0x16D}));
+                                           ShapeSetFlagCase{2, 0x1ED}, ShapeSetFlagCase{3, 0x16D}),
+                         [](const testing::TestParamInfo<ShapeSetFlagCase>& entry) {
+                             return TestNames::Join("SetFlags", entry.param.m_setFlags, "BodyFlags",
+                                                    entry.param.m_bodyFlags);
+                         });
 
 TEST_F(PhysicsBodyTest, IdsHashThePositionAndOrderTheActiveList)
 {
@@ -375,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StateChangeCase{"SetKinematic", &PhysicsBody::SetKinematic, EMotionState_Kinematic, false,
                                       false, false},
                       StateChangeCase{"Unfreeze", &PhysicsBody::Unfreeze, EMotionState_Awake, false, false, false}),
-    [](const ::testing::TestParamInfo<StateChangeCase>& info) { return std::string(info.param.m_name); });
+    [](const ::testing::TestParamInfo<StateChangeCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(PhysicsBodyTest, UnfreezeAndWakeBringBodiesBack)
 {

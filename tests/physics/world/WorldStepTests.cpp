@@ -4,6 +4,7 @@
 #include "physics/world/PhysicsWorld.h"
 
 #include "tests/physics/world/PhysicsWorldFixture.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,11 @@ TEST_P(WorldSubSteps, CutTheDurationIntoNearlyFixedSteps)
 INSTANTIATE_TEST_SUITE_P(Durations, WorldSubSteps,
                          testing::Values(SubStepCase{kStep, 1, kStep}, SubStepCase{0.005f, 1, 0.005f},
                                          SubStepCase{0.004f, 0, 0.0f}, SubStepCase{1.0f / 30.0f, 4, 1.0f / 30.0f},
-                                         SubStepCase{0.0f, 0, 0.0f}, SubStepCase{-1.0f, 0, 0.0f}));
+                                         SubStepCase{0.0f, 0, 0.0f}, SubStepCase{-1.0f, 0, 0.0f}),
+                         [](const testing::TestParamInfo<SubStepCase>& entry) {
+                             return TestNames::Join("Dt", entry.param.m_dt, "SubSteps", entry.param.m_subSteps,
+                                                    "TimeAdvanced", entry.param.m_timeAdvanced);
+                         });
 
 TEST(WorldStep, RefusesStepsItCannotCount)
 {

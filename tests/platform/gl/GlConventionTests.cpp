@@ -101,4 +101,4 @@ TEST_P(GlConventionTest, DepthRunsFromZeroToOneAndRowsFromTheTop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GlConventionTest, testing::Values(kNativePath, kClipFallbackPath),
-                         [](const testing::TestParamInfo<GlPath>& info) { return std::string(info.param.m_name); });
+                         [](const testing::TestParamInfo<GlPath>& entry) { return std::string(entry.param.m_name); });

@@ -70,7 +70,7 @@ TEST_P(DdsCubeLayoutWellFormed, FindsEveryFaceAndLevelWhereTheWriterPutIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DdsCubeLayoutWellFormed, testing::ValuesIn(kWellFormed),
-                         [](const testing::TestParamInfo<WellFormedCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<WellFormedCase>& entry) { return entry.param.m_name; });
 
 namespace
 {
@@ -126,7 +126,7 @@ TEST_P(DdsCubeLayoutDamaged, IsRefusedWithItsReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DdsCubeLayoutDamaged, testing::ValuesIn(kDamaged),
-                         [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<DamagedCase>& entry) { return entry.param.m_name; });
 
 TEST(DdsCubeLayout, RefusesNoBytes)
 {

@@ -62,7 +62,7 @@ class RenderHandleTablesTest : public testing::Test
 protected:
     RenderHandleTablesTest()
     {
-        m_state.Initialise();
+        EXPECT_TRUE(m_state.Initialise());
         m_state.SetTextureLookup(&m_textures);
         m_container.m_lists.push_back(RenderMaterialList{m_materials, 2});
         m_state.RegisterContainer(m_container);

@@ -1,4 +1,5 @@
 #include "render/core/RenderParameters.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,5 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{22, ERenderParameterKind_Vector4}, KindCase{23, ERenderParameterKind_Float},
                       KindCase{24, ERenderParameterKind_Float}, KindCase{25, ERenderParameterKind_Float},
                       KindCase{26, ERenderParameterKind_Vector4}, KindCase{27, ERenderParameterKind_Integer},
-                      KindCase{28, ERenderParameterKind_None}, KindCase{-5, ERenderParameterKind_None}));
+                      KindCase{28, ERenderParameterKind_None}, KindCase{-5, ERenderParameterKind_None}),
+    [](const testing::TestParamInfo<KindCase>& entry) { return TestNames::Join("Id", entry.param.id); });

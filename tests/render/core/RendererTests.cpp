@@ -6,6 +6,7 @@
 #include "render/device/HandlePools.h"
 #include "render/device/Texture.h"
 #include "platform/DeviceTexture.h"
+#include "tests/support/TestNames.h"
 
 // ---- Device creation ----------------------------------------------------------------------------
 
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "Failed to create DirectX.\n\nYour display adapter does not support pixel shader v1.1 or "
                             "higher.",
                             true}),
-    [](const testing::TestParamInfo<CreationFailureCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<CreationFailureCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(RendererTest, WindowedCreationSizesTheViewportToTheClientArea)
 {
@@ -185,7 +186,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest,
                                          ModeCase{6, 2, true, 2, true, false}, ModeCase{6, 3, true, 3, false, true},
                                          ModeCase{2, 4, true, 2, true, false}, ModeCase{3, 5, true, 3, false, true},
                                          ModeCase{2, 1, true, 1, true, false}, ModeCase{3, 0, true, 0, false, false},
-                                         ModeCase{0, 9, true, 9, false, false}));
+                                         ModeCase{0, 9, true, 9, false, false}),
+                         [](const testing::TestParamInfo<ModeCase>& entry) {
+                             return TestNames::Join("From", entry.param.m_from, "To", entry.param.m_to, "Answer",
+                                                    entry.param.m_answer, "ModeAfter", entry.param.m_modeAfter,
+                                                    "CreationAfter", entry.param.m_creationAfter, "UnloadAfter",
+                                                    entry.param.m_unloadAfter);
+                         });
 
 TEST_F(RendererTest, ConstructedInMode6)
 {

@@ -46,8 +46,8 @@ TEST_P(ShadowExtrusionTests, LengthFollowsTheModelTypeAndStaysWithinItsLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShadowExtrusionTests, testing::ValuesIn(kExtrusionCases),
-                         [](const testing::TestParamInfo<ExtrusionCase>& info) {
-                             std::string name = info.param.m_name;
+                         [](const testing::TestParamInfo<ExtrusionCase>& entry) {
+                             std::string name = entry.param.m_name;
                              for (char& c : name)
                                  if (c == ' ')
                                      c = '_';

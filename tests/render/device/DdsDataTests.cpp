@@ -3,6 +3,7 @@
 
 #include "core/files/FourCC.h"
 #include "platform/GraphicsFormats.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DdsMipSkipTest,
                                          SkipCase{2048, 1024, 12, 1024, 1}, SkipCase{3000, 3000, 12, 1024, 1},
                                          SkipCase{1024, 1024, 1, 256, 0},   // one level: nothing to drop
                                          SkipCase{1024, 1024, 11, 2048, 0}, // fits
-                                         SkipCase{2048, 2048, 12, 2048, 0},
-                                         SkipCase{2048, 2048, 2, 256, 1})); // never every level there is
+                                         SkipCase{2048, 2048, 12, 2048, 0}, SkipCase{2048, 2048, 2, 256, 1}),
+                         [](const testing::TestParamInfo<SkipCase>& entry) {
+                             return TestNames::Join("Width", entry.param.m_width, "Height", entry.param.m_height,
+                                                    "Levels", entry.param.m_levels, "Maximum", entry.param.m_maximum,
+                                                    "ExpectedSkip", entry.param.m_expectedSkip);
+                         }); // never every level there is
 
 // ---------------------------------------------------------------------------------------------
 // Well-formed images as the writer makes them.
@@ -130,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Dxt3OneLevelLinearSize", {8, 8, 1, EFormat_Dxt3, false, true}, 128 + 16 * 4},
         ShapeCase{"ArgbCubeTwoLevels", {4, 4, 2, 0, true, false}, 128 + 6 * (64 + 16)},
         ShapeCase{"Dxt1CubeOneLevel", {8, 8, 1, EFormat_Dxt1, true, true}, 128 + 6 * 32}),
-    [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<ShapeCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(DdsDataTest, ImagesWithoutAFourCCBecome32BitArgb)
 {
@@ -246,5 +251,5 @@ INSTANTIATE_TEST_SUITE_P(
                        PutWord(b, DdsLayout::kMipCountOffset, 32);
                    },
                    EDdsResult_DataTooShort}),
-    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<DamageCase>& entry) { return std::string(entry.param.m_name); });
 }

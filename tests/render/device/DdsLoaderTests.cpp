@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"Argb256Square9LevelsMax64", {256, 256, 9, 0, false, false}, 64, 64, 64, 7, 2},
         SkipCase{"ArgbFitsKeepsAll", {64, 32, 7, 0, false, false}, 2048, 64, 32, 7, 0},
         SkipCase{"OneLevelIsNeverShrunk", {1024, 1024, 1, EFormat_Dxt3, false, true}, 256, 1024, 1024, 1, 0}),
-    [](const testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<SkipCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(DdsLoaderTest, ACubeMapGoesToTheCubeLoaderWithExactlyItsBytes)
 {

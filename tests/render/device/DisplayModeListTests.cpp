@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptanceCase{"TooShort", {800, 479, 60, EFormat_X8R8G8B8}, true, false, false},
                     AcceptanceCase{"TooTall", {800, 1201, 60, EFormat_X8R8G8B8}, true, false, false},
                     AcceptanceCase{"NotARenderTarget", {800, 600, 60, EFormat_X8R8G8B8}, true, true, false}),
-    [](const testing::TestParamInfo<AcceptanceCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<AcceptanceCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(DisplayModeListTest, AsksWhetherThirtyTwoBitTargetsWorkOverTheModesFormat)
 {

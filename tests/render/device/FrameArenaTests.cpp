@@ -1,4 +1,5 @@
 #include "render/device/FrameArena.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,16 @@ TEST_P(FrameArenaPlacementTest, PadsToTheAlignmentWithAWholeStepWhenAlreadyAlign
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, FrameArenaPlacementTest,
-                         testing::Values(PlacementCase{0, 16, 16, 16, 32},     // aligned offset still steps
-                                         PlacementCase{0, 8, 0, 0, 8},        // alignment 0 and 1 do not pad
-                                         PlacementCase{0, 8, 1, 0, 8},
-                                         PlacementCase{5, 4, 4, 8, 12},
-                                         PlacementCase{20, 10, 16, 32, 42},
-                                         PlacementCase{3, 1, 3, 6, 7}));      // any alignment, not only powers of two
+                         testing::Values(PlacementCase{0, 16, 16, 16, 32}, // aligned offset still steps
+                                         PlacementCase{0, 8, 0, 0, 8},     // alignment 0 and 1 do not pad
+                                         PlacementCase{0, 8, 1, 0, 8}, PlacementCase{5, 4, 4, 8, 12},
+                                         PlacementCase{20, 10, 16, 32, 42}, PlacementCase{3, 1, 3, 6, 7}),
+                         [](const testing::TestParamInfo<PlacementCase>& entry) {
+                             return TestNames::Join("StartOffset", entry.param.m_startOffset, "Size",
+                                                    entry.param.m_size, "Alignment", entry.param.m_alignment,
+                                                    "ExpectedAt", entry.param.m_expectedAt, "ExpectedEnd",
+                                                    entry.param.m_expectedEnd);
+                         }); // any alignment, not only powers of two
 
 TEST(FrameArenaTest, AnAllocationThatDoesNotFitAnswersNullAndTakesNothing)
 {

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FilterCase{"NoneFilterable",
                                {EFormat_Dxt1, EFormat_Dxt2, EFormat_Dxt3, EFormat_Dxt4, EFormat_Dxt5},
                                false}),
-    [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<FilterCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(RenderDeviceTest, FilterCheckOfAModeOutsideTheListFails)
 {
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ShaderCase{"Model2", VertexShaderVersion(2, 0), PixelShaderVersion(2, 0), true, 2},
                     ShaderCase{"Model3", VertexShaderVersion(3, 0), PixelShaderVersion(3, 0), true, 2},
                     ShaderCase{"NoShaders", 0, 0, false, 0}),
-    [](const testing::TestParamInfo<ShaderCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<ShaderCase>& entry) { return std::string(entry.param.m_name); });
 
 // ---- Multisampling ------------------------------------------------------------------------------
 
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
         MultisampleCase{"OnlyNonMaskable", {{EMultisampleType_None, 1}, {EMultisampleType_NonMaskable, 8}}, false,
                         EMultisampleType_NonMaskable, 7},
         MultisampleCase{"None", {{EMultisampleType_None, 1}}, false, EMultisampleType_None, 0}),
-    [](const testing::TestParamInfo<MultisampleCase>& info) { return std::string(info.param.m_name); });
+    [](const testing::TestParamInfo<MultisampleCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(RenderDeviceTest, AntialiasingOffGoesBackToNoMultisampling)
 {

@@ -1,4 +1,5 @@
 #include "render/device/RenderStateBlocks.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -59,21 +60,18 @@ TEST_P(FlagBlocksTest, AreChosenInTheirOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Materials, FlagBlocksTest,
-    testing::Values(FlagCase{0, 0, 1, {}},
-                    FlagCase{2, 0x08, 1, {56}},               // additive wins over the opaque blend mode
-                    FlagCase{2, 0, 1, {57}},
-                    FlagCase{5, 0, 1, {57}},
-                    FlagCase{0, 0x04, 1, {57}},
-                    FlagCase{5, 0x80 | 0x04, 1, {58}},        // reverse-subtract also counts as a blend
-                    FlagCase{2, 0, 11, {}},                   // bins whose block blends by itself
-                    FlagCase{5, 0x04, 12, {}},
-                    FlagCase{1, 0, 1, {55}},
-                    FlagCase{4, 0x08, 1, {55, 56}},
-                    FlagCase{0, 0x10, 1, {55}},
-                    FlagCase{3, 0x1FF | 0x4000 | 0x2000 | 0x1000 | 0x100000, 1,
-                             {55, 56, 58, 59, 60, 61, 62, 63, 66, 74, 75}},
-                    FlagCase{2, 0x40 | 0x20 | 0x01, 1, {57, 59, 60, 61}},
-                    FlagCase{0, 0xFFFFFF00, 1, {62, 66, 74, 75}}));
+    testing::Values(
+        FlagCase{0, 0, 1, {}}, FlagCase{2, 0x08, 1, {56}}, // additive wins over the opaque blend mode
+        FlagCase{2, 0, 1, {57}}, FlagCase{5, 0, 1, {57}}, FlagCase{0, 0x04, 1, {57}},
+        FlagCase{5, 0x80 | 0x04, 1, {58}}, // reverse-subtract also counts as a blend
+        FlagCase{2, 0, 11, {}},            // bins whose block blends by itself
+        FlagCase{5, 0x04, 12, {}}, FlagCase{1, 0, 1, {55}}, FlagCase{4, 0x08, 1, {55, 56}}, FlagCase{0, 0x10, 1, {55}},
+        FlagCase{3, 0x1FF | 0x4000 | 0x2000 | 0x1000 | 0x100000, 1, {55, 56, 58, 59, 60, 61, 62, 63, 66, 74, 75}},
+        FlagCase{2, 0x40 | 0x20 | 0x01, 1, {57, 59, 60, 61}}, FlagCase{0, 0xFFFFFF00, 1, {62, 66, 74, 75}}),
+    [](const testing::TestParamInfo<FlagCase>& entry) {
+        return TestNames::Join("BlendMode", entry.param.m_blendMode, "Flags", entry.param.m_flags, "BinBlock",
+                               entry.param.m_binBlock);
+    });
 
 struct PassCase
 {
@@ -96,12 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
     Passes, PassModeBlockTest,
     testing::Values(PassCase{3, 1, 22}, PassCase{4, 30, 22}, PassCase{5, 1, 23}, PassCase{7, 1, 36},
                     PassCase{8, 19, 37}, PassCase{9, 1, 49}, PassCase{10, 1, 9}, PassCase{11, 1, 25},
-                    PassCase{12, 1, 27}, PassCase{17, 1, 6},
-                    PassCase{3, 4, -1}, PassCase{17, 6, -1}, PassCase{9, 7, -1},    // alpha-only bins keep their states
-                    PassCase{2, 1, 50}, PassCase{2, 6, 50}, PassCase{2, 19, 51},
-                    PassCase{2, 4, -1}, PassCase{2, 5, -1}, PassCase{2, 21, -1}, PassCase{2, 53, -1},
-                    PassCase{16, 4, 53}, PassCase{16, 1, 53},
-                    PassCase{0, 1, -1}, PassCase{1, 1, -1}, PassCase{6, 1, -1}, PassCase{13, 1, -1}));
+                    PassCase{12, 1, 27}, PassCase{17, 1, 6}, PassCase{3, 4, -1}, PassCase{17, 6, -1},
+                    PassCase{9, 7, -1}, // alpha-only bins keep their states
+                    PassCase{2, 1, 50}, PassCase{2, 6, 50}, PassCase{2, 19, 51}, PassCase{2, 4, -1}, PassCase{2, 5, -1},
+                    PassCase{2, 21, -1}, PassCase{2, 53, -1}, PassCase{16, 4, 53}, PassCase{16, 1, 53},
+                    PassCase{0, 1, -1}, PassCase{1, 1, -1}, PassCase{6, 1, -1}, PassCase{13, 1, -1}),
+    [](const testing::TestParamInfo<PassCase>& entry) {
+        return TestNames::Join("PassMode", entry.param.m_passMode, "RenderBin", entry.param.m_renderBin, "Expected",
+                               entry.param.m_expected);
+    });
 
 std::vector<std::pair<uint32_t, uint32_t>> Pairs(std::span<const RenderStatePair> pairs)
 {

@@ -3,6 +3,7 @@
 #include "platform/null/NullGraphicsDrawContext.h"
 #include "render/device/RenderStateCache.h"
 #include "render/device/VertexDeclarations.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,11 @@ TEST_P(RenderStateCachePassTest, PassModesSevenAndEightFollowTheBin)
 INSTANTIATE_TEST_SUITE_P(Bins, RenderStateCachePassTest,
                          testing::Values(PassRemapCase{11, 8, 7}, PassRemapCase{16, 8, 7}, PassRemapCase{30, 8, 7},
                                          PassRemapCase{20, 8, 7}, PassRemapCase{19, 7, 8}, PassRemapCase{19, 8, 8},
-                                         PassRemapCase{11, 7, 7}, PassRemapCase{25, 8, 8}, PassRemapCase{13, 8, 8}));
+                                         PassRemapCase{11, 7, 7}, PassRemapCase{25, 8, 8}, PassRemapCase{13, 8, 8}),
+                         [](const testing::TestParamInfo<PassRemapCase>& entry) {
+                             return TestNames::Join("RenderBin", entry.param.m_renderBin, "PassMode",
+                                                    entry.param.m_passMode, "ExpectedMode", entry.param.m_expectedMode);
+                         });
 
 TEST_F(RenderStateCacheTest, PassModeTwoWithBin53SelectsNoStencilBlock)
 {

@@ -1,5 +1,6 @@
 #include "render/effects/MaterialPassFilter.h"
 #include "render/core/RenderHandleTables.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,11 @@ INSTANTIATE_TEST_SUITE_P(Bins, MaterialPassFilterTest,
                                          FilterCase{2, 14, false}, FilterCase{2, 12, true}, FilterCase{2, 0, false},
                                          FilterCase{2, 1, false}, FilterCase{4, 7, false}, FilterCase{2, 8, false},
                                          FilterCase{17, 2, true}, FilterCase{2, 100, true}, FilterCase{2, 101, false},
-                                         FilterCase{8, 101, false}, FilterCase{2, 200, false}));
+                                         FilterCase{8, 101, false}, FilterCase{2, 200, false}),
+                         [](const testing::TestParamInfo<FilterCase>& entry) {
+                             return TestNames::Join("Pass", entry.param.m_pass, "Bin", entry.param.m_bin, "Draws",
+                                                    entry.param.m_draws);
+                         });
 
 TEST(MaterialPassFilterNullTest, NoMaterialAlwaysDraws)
 {

@@ -1,4 +1,5 @@
 #include "render/effects/NameId.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,10 @@ TEST_P(NameIdCheckValues, HashMatchesTheStoredValue)
 // Not the standard CRC-32: "123456789" would be 0xCBF43926 with the register starting at all ones.
 INSTANTIATE_TEST_SUITE_P(CheckValues, NameIdCheckValues,
                          testing::Values(NameIdCase{"abc", 0x359A672Fu}, NameIdCase{"123456789", 0xD202D277u},
-                                         NameIdCase{"", 0xFFFFFFFFu},
-                                         NameIdCase{"g_ObjectToWorld", 0xD226E696u}));
+                                         NameIdCase{"", 0xFFFFFFFFu}, NameIdCase{"g_ObjectToWorld", 0xD226E696u}),
+                         [](const testing::TestParamInfo<NameIdCase>& entry) {
+                             return TestNames::Join("Name", entry.param.m_name);
+                         });
 
 TEST(NameId, TableFormAgreesWithByteByByteFormOnEveryByteValue)
 {

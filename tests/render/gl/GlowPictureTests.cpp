@@ -144,4 +144,4 @@ TEST_P(GlowPictureCases, TheGlowBrightensThePixelsAroundABrightSquareAndLeavesTh
 INSTANTIATE_TEST_SUITE_P(Settings, GlowPictureCases,
                          testing::Values(GlowCase{"StartingTweakables", Settings(1.0f, 230, 20), 1, 3 * 4},
                                          GlowCase{"Strong", Settings(2.0f, 128, 100), 3, 3 * 40}),
-                         [](const testing::TestParamInfo<GlowCase>& info) { return std::string(info.param.m_name); });
+                         [](const testing::TestParamInfo<GlowCase>& entry) { return std::string(entry.param.m_name); });

@@ -323,7 +323,7 @@ TEST_P(PackedEffectPicture, FourTapPassSumsItsTapsEachThroughItsOwnMatrix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PackedEffectPicture, testing::Values(kNativePath, kClipFallbackPath),
-                         [](const testing::TestParamInfo<GlPath>& info) { return info.param.m_name; });
+                         [](const testing::TestParamInfo<GlPath>& entry) { return entry.param.m_name; });
 
 /// Every variant of the archive compiles and links on the device: the preprocessing of each
 /// component combination leaves valid GLSL.

@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Intensities, PostProcessGlareTests,
                                          GlareCase{"ComputedTooFaint", 0.0f, 0.15f, false, 0.0f},
                                          GlareCase{"ComputedNegative", 0.0f, -2.0f, false, 0.0f},
                                          GlareCase{"ComputedNaN", 0.0f, NAN, false, 0.0f}),
-                         [](const testing::TestParamInfo<GlareCase>& info) { return std::string(info.param.m_name); });
+                         [](const testing::TestParamInfo<GlareCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(PostProcessProducersTests, GlareStreaksTowardsTheCentreAndCompositesTheFalloffMask)
 {

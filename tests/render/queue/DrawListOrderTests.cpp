@@ -1,6 +1,7 @@
 #include "render/queue/DrawListOrder.h"
 #include "render/queue/DrawListSorter.h"
 #include "tests/render/queue/DrawListTestEntries.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"a depth that is not a number goes after numbers", 38, kLargeKey, -kInfinity, 9, kSmallKey, kNan, 1},
         PairCase{"two depths that are not numbers go by key", 38, kSmallKey, kNan, 9, kLargeKey, kNan, 1},
         PairCase{"minus and plus zero are one depth", 38, kSmallKey, -0.0f, 9, kLargeKey, 0.0f, 1}),
-    [](const testing::TestParamInfo<PairCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<PairCase>& entry) { return "Case" + std::to_string(entry.index); });
 
 TEST(DrawEntryLessTest, GroupAndBinComeBeforeDepth)
 {
@@ -179,7 +180,10 @@ TEST_P(DrawListSorterTest, GivesExactlyTheOrderOfAStableComparisonSort)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DrawListSorterTest,
                          testing::Values(SorterCase{DrawListSorter::kRadixThreshold, 3}, SorterCase{1000, 4},
-                                         SorterCase{52428, 5}));
+                                         SorterCase{52428, 5}),
+                         [](const testing::TestParamInfo<SorterCase>& entry) {
+                             return TestNames::Join("Count", entry.param.m_count, "Seed", entry.param.m_seed);
+                         });
 
 TEST(DrawListSorterTest, RefusesMoreThanItsCapacity)
 {

@@ -342,8 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
         // full-bright lighting (7), scale/uv/fog (4), object matrices and scale (3)
         KindCase{"dynamic", EDrawKind_Dynamic, 30.0f, 30, false, EEffectType_Uber,
                  {"camera", "own:7", "own:4", "own:3"}}),
-    [](const testing::TestParamInfo<KindCase>& info) {
-        std::string name = info.param.m_name;
+    [](const testing::TestParamInfo<KindCase>& entry) {
+        std::string name = entry.param.m_name;
         for (char& ch : name)
             if (ch == ' ')
                 ch = '_';

@@ -128,11 +128,11 @@ TEST_F(RenderCommandListTest, InitialiseBuildsTheTwoScreenQuadsAndTheListTargets
         const int32_t first = quad->m_baseVertex;
         const uint32_t type = quad->m_primitiveType;
         const uint32_t triangles = quad->m_primitiveCount;
-        const PoolHandle buffer = quad->m_vertexBuffer;
+        const PoolHandle vertexBuffer = quad->m_vertexBuffer;
         EXPECT_EQ(first, (id >= 1 && id <= 3) ? 0 : 6) << id;
         EXPECT_EQ(type, uint32_t(EPrimitiveType_TriangleList));
         EXPECT_EQ(triangles, 2u);
-        EXPECT_EQ(buffer, List().GetQuadBuffer());
+        EXPECT_EQ(vertexBuffer, List().GetQuadBuffer());
     }
 
     const uint32_t edges[16] = {0, 0, 0, 0, 0, 0, 0, 0, 256, 128, 128, 64, 32, 16, 256, 512};

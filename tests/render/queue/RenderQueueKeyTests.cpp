@@ -120,5 +120,5 @@ INSTANTIATE_TEST_SUITE_P(
                 SortKey(kGroup, 42, 7, kBufferOrder, 0, true)},
         KeyCase{"sprite material in the last bins orders views in reverse", EKeySource_SpriteMaterial, 70, 7, 2,
                 5.0f, SortKey(kGroup, 70, kLastBinsOrder, kBufferOrder, 0, true)}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<KeyCase>& entry) { return "Case" + std::to_string(entry.index); });
 }

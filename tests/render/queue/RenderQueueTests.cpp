@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"shadows switched off", true, false, kAllRanges, {"2:0,12", "2:33", "17:12", "2:40", "2:60"}, 1},
         PassCase{"no opaque work, no shadow passes", true, true, {34, 36, 56}, {"2:56"}, 1},
         PassCase{"the last range keeps the pass it finds", true, true, {12, 70}, {"2:12", "17:12", "17:70"}, 1}),
-    [](const testing::TestParamInfo<PassCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<PassCase>& entry) { return "Case" + std::to_string(entry.index); });
 
 TEST_F(RenderQueueTest, AnEmptyListExecutesNothing)
 {

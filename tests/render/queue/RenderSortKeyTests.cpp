@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"bin", kSortKeyBin, 0x7F, 0x0FE0000000000000ull},
                     FieldCase{"effect order", kSortKeyEffectOrder, 0x7FFF, 0x001FFFC000000000ull},
                     FieldCase{"buffer order", kSortKeyBufferOrder, 0x7F, 0x0000001FC0000000ull}),
-    [](const testing::TestParamInfo<FieldCase>& info) {
-        std::string name = info.param.m_name;
+    [](const testing::TestParamInfo<FieldCase>& entry) {
+        std::string name = entry.param.m_name;
         for (char& c : name)
             if (c == ' ')
                 c = '_';

@@ -49,7 +49,7 @@ protected:
     BuilderContainerTest()
     {
         m_builder.RequestId(kBuilderId, kBuilderId);
-        m_builder.Load(nullptr, 0, true, 2, -1, -1);
+        EXPECT_TRUE(m_builder.Load(nullptr, 0, true, 2, -1, -1)) << "the builder's buffers are made";
         m_builder.CreateTextureSet(1);
     }
 

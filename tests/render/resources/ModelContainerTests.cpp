@@ -456,7 +456,7 @@ TEST_P(MaterialBytesTest, TheDrawnMaterialCarriesTheAdjustedMaskAndFlagBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Adjustment, MaterialBytesTest, ::testing::ValuesIn(kMaterialBytesCases),
-                         [](const ::testing::TestParamInfo<MaterialBytesCase>& info) { return info.param.m_name; });
+                         [](const ::testing::TestParamInfo<MaterialBytesCase>& entry) { return entry.param.m_name; });
 
 TEST_F(ModelContainerTest, EveryMaterialListGetsItsParameterSetUntilUnload)
 {

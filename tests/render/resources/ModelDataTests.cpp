@@ -311,5 +311,5 @@ const DamageCase kDamageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ModelDataDamageTest, testing::ValuesIn(kDamageCases),
-                         [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.m_name); });
+                         [](const testing::TestParamInfo<DamageCase>& entry) { return std::string(entry.param.m_name); });
 }

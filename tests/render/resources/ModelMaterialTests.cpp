@@ -56,7 +56,7 @@ const ClassifyCase kClassifyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Materials, ClassifyMaterialTest, testing::ValuesIn(kClassifyCases),
-                         [](const testing::TestParamInfo<ClassifyCase>& info) { return std::string(info.param.m_name); });
+                         [](const testing::TestParamInfo<ClassifyCase>& entry) { return std::string(entry.param.m_name); });
 
 ModelMaterialRecord Record(uint8_t mask0, uint8_t mask1, uint8_t byte2, uint8_t byte3, uint32_t typeWord)
 {

@@ -2,6 +2,7 @@
 
 #include "render/resources/RenderContainerBuffer.h"
 #include "render/core/RendererState.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,12 @@ TEST_P(BufferTopologyTest, GivesTypeAndPrimitiveCount)
 INSTANTIATE_TEST_SUITE_P(Topologies, BufferTopologyTest,
                          testing::Values(TopologyCase{0, 7, 5, 5}, TopologyCase{0, 1, 5, 0}, TopologyCase{1, 7, 3, 6},
                                          TopologyCase{1, 0, 3, 0}, TopologyCase{3, 7, 4, 2}, TopologyCase{4, 20, 4, 10},
-                                         TopologyCase{5, 7, 2, 3}, TopologyCase{2, 9, 4, 0}, TopologyCase{77, 9, 4, 0}));
+                                         TopologyCase{5, 7, 2, 3}, TopologyCase{2, 9, 4, 0}, TopologyCase{77, 9, 4, 0}),
+                         [](const testing::TestParamInfo<TopologyCase>& entry) {
+                             return TestNames::Join("Topology", entry.param.m_topology, "Elements",
+                                                    entry.param.m_elements, "Type", entry.param.m_type, "Primitives",
+                                                    entry.param.m_primitives);
+                         });
 
 TEST(BufferContainerPattern, FiveQuadsMakeThirtyIndices)
 {

@@ -29,11 +29,11 @@ class DecalBatchTest : public testing::Test
 {
 protected:
     DecalBatchTest()
-        : m_previousRenderer(ServiceTable[EService_RendererService]),
-          m_previousTable(ServiceTable[EService_DynamicBufferTable])
+        : m_previousRenderer(GetService<RendererService>(EService_RendererService)),
+          m_previousTable(GetService<DynamicBufferTable>(EService_DynamicBufferTable))
     {
-        ServiceTable[EService_RendererService] = nullptr;
-        ServiceTable[EService_DynamicBufferTable] = nullptr;
+        SetService<RendererService>(EService_RendererService, nullptr);
+        SetService<DynamicBufferTable>(EService_DynamicBufferTable, nullptr);
         m_table = StoreCreatedService<DynamicBufferTable>(EService_DynamicBufferTable);
         m_geometry.RecordFor(m_view);
     }
@@ -41,8 +41,8 @@ protected:
     {
         m_batch.Release();
         DestroyService<DynamicBufferTable>(EService_DynamicBufferTable);
-        ServiceTable[EService_DynamicBufferTable] = m_previousTable;
-        ServiceTable[EService_RendererService] = m_previousRenderer;
+        SetService<DynamicBufferTable>(EService_DynamicBufferTable, m_previousTable);
+        SetService<RendererService>(EService_RendererService, m_previousRenderer);
     }
 
     void AddAt(float x, const Vector4& normal = kUp, float size = 1.0f)
@@ -64,8 +64,8 @@ protected:
     uint32_t Handle(uint32_t segment) const { return m_batch.GetBuffer()->GetDrawHandle(segment); }
     const DynamicVertex* Staging() const { return m_batch.GetBuffer()->GetStagingArea(); }
 
-    void* m_previousRenderer;
-    void* m_previousTable;
+    RendererService* m_previousRenderer;
+    DynamicBufferTable* m_previousTable;
     DynamicBufferTable* m_table = nullptr;
     RecordingGeometry m_geometry;
     RenderView m_view{RenderView::kTypeMain};
@@ -239,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Not mostly along y: seeded by y, so A = y × N and B = N × A.
         FrameCase{"along x", {1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}},
         FrameCase{"along z", {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}}),
-    [](const testing::TestParamInfo<FrameCase>& info) {
-        std::string name = info.param.m_name;
+    [](const testing::TestParamInfo<FrameCase>& entry) {
+        std::string name = entry.param.m_name;
         for (char& ch : name)
             if (ch == ' ')
                 ch = '_';

@@ -24,11 +24,11 @@ class DynamicBufferTableTest : public testing::Test
 {
 protected:
     DynamicBufferTableTest()
-        : m_previousRenderer(ServiceTable[EService_RendererService]),
-          m_previousTable(ServiceTable[EService_DynamicBufferTable])
+        : m_previousRenderer(GetService<RendererService>(EService_RendererService)),
+          m_previousTable(GetService<DynamicBufferTable>(EService_DynamicBufferTable))
     {
-        ServiceTable[EService_RendererService] = nullptr;
-        ServiceTable[EService_DynamicBufferTable] = nullptr;
+        SetService<RendererService>(EService_RendererService, nullptr);
+        SetService<DynamicBufferTable>(EService_DynamicBufferTable, nullptr);
         m_table = StoreCreatedService<DynamicBufferTable>(EService_DynamicBufferTable);
     }
     ~DynamicBufferTableTest() override
@@ -37,8 +37,8 @@ protected:
             if (m_table != nullptr)
                 m_table->Release(buffer);
         DestroyService<DynamicBufferTable>(EService_DynamicBufferTable);
-        ServiceTable[EService_DynamicBufferTable] = m_previousTable;
-        ServiceTable[EService_RendererService] = m_previousRenderer;
+        SetService<DynamicBufferTable>(EService_DynamicBufferTable, m_previousTable);
+        SetService<RendererService>(EService_RendererService, m_previousRenderer);
     }
 
     DynamicVertexBuffer* Make()
@@ -49,8 +49,8 @@ protected:
         return buffer;
     }
 
-    void* m_previousRenderer;
-    void* m_previousTable;
+    RendererService* m_previousRenderer;
+    DynamicBufferTable* m_previousTable;
     DynamicBufferTable* m_table = nullptr;
     std::vector<DynamicVertexBuffer*> m_made;
 };

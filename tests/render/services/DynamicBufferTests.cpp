@@ -35,13 +35,13 @@ class DynamicBufferTest : public GpuDeviceTest
 {
 protected:
     DynamicBufferTest()
-        : m_previousRenderer(ServiceTable[EService_RendererService]),
-          m_previousQueue(ServiceTable[EService_JobQueue]),
-          m_previousTable(ServiceTable[EService_DynamicBufferTable])
+        : m_previousRenderer(GetService<RendererService>(EService_RendererService)),
+          m_previousQueue(GetService<JobQueue>(EService_JobQueue)),
+          m_previousTable(GetService<DynamicBufferTable>(EService_DynamicBufferTable))
     {
-        ServiceTable[EService_RendererService] = static_cast<RendererService*>(&m_facade);
-        ServiceTable[EService_JobQueue] = &m_queue;
-        ServiceTable[EService_DynamicBufferTable] = nullptr;
+        SetService<RendererService>(EService_RendererService, &m_facade);
+        SetService<JobQueue>(EService_JobQueue, &m_queue);
+        SetService<DynamicBufferTable>(EService_DynamicBufferTable, nullptr);
         m_table = StoreCreatedService<DynamicBufferTable>(EService_DynamicBufferTable);
         m_geometry.RecordFor(m_view);
     }
@@ -53,9 +53,9 @@ protected:
             m_queue.Run();
         EXPECT_TRUE(m_queue.IsIdle());
         DestroyService<DynamicBufferTable>(EService_DynamicBufferTable);
-        ServiceTable[EService_DynamicBufferTable] = m_previousTable;
-        ServiceTable[EService_JobQueue] = m_previousQueue;
-        ServiceTable[EService_RendererService] = m_previousRenderer;
+        SetService<DynamicBufferTable>(EService_DynamicBufferTable, m_previousTable);
+        SetService<JobQueue>(EService_JobQueue, m_previousQueue);
+        SetService<RendererService>(EService_RendererService, m_previousRenderer);
     }
 
     DynamicVertexBuffer* Make()
@@ -87,9 +87,9 @@ protected:
     JobQueue m_queue;
     RecordingGeometry m_geometry;
     RenderView m_view{RenderView::kTypeMain};
-    void* m_previousRenderer;
-    void* m_previousQueue;
-    void* m_previousTable;
+    RendererService* m_previousRenderer;
+    JobQueue* m_previousQueue;
+    DynamicBufferTable* m_previousTable;
     DynamicBufferTable* m_table = nullptr;
     DynamicVertexBuffer* m_buffer = nullptr;
 };
@@ -250,7 +250,7 @@ TEST_F(DynamicBufferTest, ReleaseUnhooksAtOnceAndTheQueueReleasesTheResourceLate
 
 TEST_F(DynamicBufferTest, WithoutAJobQueueTheResourceIsReleasedAtOnce)
 {
-    ServiceTable[EService_JobQueue] = nullptr;
+    SetService<JobQueue>(EService_JobQueue, nullptr);
     m_buffer = Make();
     ASSERT_NE(m_buffer, nullptr);
     SpoolableRenderResource* const resource = m_buffer->GetResource();

@@ -184,7 +184,7 @@ TEST_P(OccluderDataDamagedTests, IsRefusedWithItsReasonAndNothingTaken)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OccluderDataDamagedTests, testing::ValuesIn(kDamagedCases),
-                         [](const testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.m_name); });
+                         [](const testing::TestParamInfo<DamagedCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(OccluderDataTests, EmptySetsAndMisplacedDataAreHandled)
 {

@@ -8,6 +8,7 @@
 #include "core/time/Ticker.h"
 #include "tests/support/ManualClockScope.h"
 #include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,10 @@ protected:
         RendererLog::s_made = 0;
         RegisterService(&CreateOnHeap<LoggingRenderer, RendererService>, EService_RendererService);
         RegisterObjectType(&CreateOnHeap<LoggingRenderer, RendererService>, RenderManagerService::kFurtherRendererType);
-        m_previousTicker = ServiceTable[EService_Ticker];
-        m_previousRenderer = ServiceTable[EService_RendererService];
-        ServiceTable[EService_Ticker] = &m_ticker;
-        ServiceTable[EService_RendererService] = nullptr;
+        m_previousTicker = GetService<Ticker>(EService_Ticker);
+        m_previousRenderer = GetService<RendererService>(EService_RendererService);
+        SetService<Ticker>(EService_Ticker, &m_ticker);
+        SetService<RendererService>(EService_RendererService, nullptr);
     }
 
     void TearDown() override
@@ -65,8 +66,8 @@ protected:
         delete m_manager;
         m_manager = nullptr;
         ObjectTypeRegistry::Instance() = m_savedTypes;
-        ServiceTable[EService_Ticker] = m_previousTicker;
-        ServiceTable[EService_RendererService] = m_previousRenderer;
+        SetService<Ticker>(EService_Ticker, m_previousTicker);
+        SetService<RendererService>(EService_RendererService, m_previousRenderer);
     }
 
     RenderManagerService& StartedManager()
@@ -91,8 +92,8 @@ protected:
     ServiceRegistryScope m_services;
     ObjectTypeRegistry::Table m_savedTypes = ObjectTypeRegistry::Instance();
     RenderManagerService* m_manager = nullptr;
-    void* m_previousTicker = nullptr;
-    void* m_previousRenderer = nullptr;
+    Ticker* m_previousTicker = nullptr;
+    RendererService* m_previousRenderer = nullptr;
 };
 
 struct RateCase
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"20 ms", 0.02f, 10.0f, 1000.0f, 51.0f},
                       RateCase{"minimum above maximum wins on a fast frame", 0.001f, 2000.0f, 1000.0f, 2000.0f},
                       RateCase{"minimum above maximum wins on a slow frame", 0.5f, 2000.0f, 1000.0f, 2000.0f},
-                      RateCase{"not a number goes to the maximum", std::nanf(""), 10.0f, 1000.0f, 1000.0f}));
+                      RateCase{"not a number goes to the maximum", std::nanf(""), 10.0f, 1000.0f, 1000.0f}),
+    [](const testing::TestParamInfo<RateCase>& entry) { return TestNames::Join(entry.param.label); });
 
 TEST_F(RenderManagerServiceTest, StartJoinsTheTickerAtTheStartingRateWithTheDefaultLimits)
 {
@@ -173,13 +175,13 @@ TEST_F(RenderManagerServiceTest, FirstRendererIsServiceFourAndFurtherOnesRenderF
     RenderManagerService& manager = StartedManager();
     RendererService* const first = manager.AddRenderer();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(ServiceTable[EService_RendererService], first);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), first);
     EXPECT_EQ(manager.GetPrimaryRenderer(), first);
 
     RendererService* const second = manager.AddRenderer();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
-    EXPECT_EQ(ServiceTable[EService_RendererService], first);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), first);
 
     manager.RenderAll();
     EXPECT_EQ(RendererLog::s_frames, (std::vector<const RendererService*>{second, first}));
@@ -191,7 +193,7 @@ TEST_F(RenderManagerServiceTest, FirstRendererIsServiceFourAndFurtherOnesRenderF
     EXPECT_EQ(RendererLog::s_deleted.size(), 1u);
 
     manager.RemoveRenderer(first);
-    EXPECT_EQ(ServiceTable[EService_RendererService], nullptr);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), nullptr);
     EXPECT_EQ(manager.GetPrimaryRenderer(), nullptr);
     manager.RemoveRenderer(second);
     EXPECT_EQ(manager.GetRendererCount(), 0u);
@@ -203,7 +205,7 @@ TEST_F(RenderManagerServiceTest, RendererWithoutDeviceIsDestroyedAndTheSlotEmpti
     RendererLog::s_deviceFails = true;
     RenderManagerService& manager = StartedManager();
     EXPECT_EQ(manager.AddRenderer(), nullptr);
-    EXPECT_EQ(ServiceTable[EService_RendererService], nullptr);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), nullptr);
     EXPECT_EQ(manager.GetPrimaryRenderer(), nullptr);
     EXPECT_EQ(manager.GetRendererCount(), 0u);
     EXPECT_EQ(RendererLog::s_deleted.size(), 1u);
@@ -212,7 +214,7 @@ TEST_F(RenderManagerServiceTest, RendererWithoutDeviceIsDestroyedAndTheSlotEmpti
     RendererLog::s_deviceFails = false;
     RendererService* const renderer = manager.AddRenderer();
     ASSERT_NE(renderer, nullptr);
-    EXPECT_EQ(ServiceTable[EService_RendererService], renderer);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), renderer);
 }
 
 TEST_F(RenderManagerServiceTest, RemovingAnUnknownRendererChangesNothing)
@@ -235,6 +237,6 @@ TEST_F(RenderManagerServiceTest, DestructionDeletesHeldRenderersAndLeavesNoDangl
     delete m_manager;
     m_manager = nullptr;
     EXPECT_EQ(RendererLog::s_deleted.size(), 2u);
-    EXPECT_EQ(ServiceTable[EService_RendererService], nullptr);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), nullptr);
     EXPECT_TRUE(m_ticker.IsEmpty());
 }

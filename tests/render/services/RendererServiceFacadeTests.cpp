@@ -109,12 +109,12 @@ TEST_F(RendererServiceFacadeTest, FixedAnswersAndServiceLookUp)
     EXPECT_EQ(m_facade.GetNullTextureHandle(handle), 0u);
     EXPECT_EQ(handle, 0u);
 
-    void* const previous = ServiceTable[EService_RendererService];
-    ServiceTable[EService_RendererService] = static_cast<RendererService*>(&m_facade);
+    RendererService* const previous = GetService<RendererService>(EService_RendererService);
+    SetService<RendererService>(EService_RendererService, &m_facade);
     EXPECT_EQ(GetRendererServiceFacade(), &m_facade);
-    ServiceTable[EService_RendererService] = nullptr;
+    SetService<RendererService>(EService_RendererService, nullptr);
     EXPECT_EQ(GetRendererServiceFacade(), nullptr);
-    ServiceTable[EService_RendererService] = previous;
+    SetService<RendererService>(EService_RendererService, previous);
 }
 
 TEST(RenderManagerServices, LinkingTheRendererRegistersTheManagerTheFacadeAndTheNullService)
@@ -153,10 +153,10 @@ protected:
         m_window = m_platform.Windows().CreateMainWindow("RenderManagerTest", "Renderer", 800, 600);
         ASSERT_NE(m_window, nullptr);
         SetRendererWindow(m_window);
-        m_previousTicker = ServiceTable[EService_Ticker];
-        m_previousRenderer = ServiceTable[EService_RendererService];
-        ServiceTable[EService_Ticker] = &m_ticker;
-        ServiceTable[EService_RendererService] = nullptr;
+        m_previousTicker = GetService<Ticker>(EService_Ticker);
+        m_previousRenderer = GetService<RendererService>(EService_RendererService);
+        SetService<Ticker>(EService_Ticker, &m_ticker);
+        SetService<RendererService>(EService_RendererService, nullptr);
         RegisterRenderManagerServices();
         m_manager.Start();
     }
@@ -170,16 +170,16 @@ protected:
         SetRendererWindow(nullptr);
         m_platform.Windows().DestroyMainWindow(m_window);
         m_platform.Windows().UnregisterWindowClass("RenderManagerTest");
-        ServiceTable[EService_Ticker] = m_previousTicker;
-        ServiceTable[EService_RendererService] = m_previousRenderer;
+        SetService<Ticker>(EService_Ticker, m_previousTicker);
+        SetService<RendererService>(EService_RendererService, m_previousRenderer);
     }
 
     NullPlatformScope m_platform;
     Ticker m_ticker;
     RenderManagerService m_manager;
     WindowHandle m_window = nullptr;
-    void* m_previousTicker = nullptr;
-    void* m_previousRenderer = nullptr;
+    Ticker* m_previousTicker = nullptr;
+    RendererService* m_previousRenderer = nullptr;
 };
 
 } // namespace
@@ -202,14 +202,14 @@ TEST_F(RenderManagerWithRendererTest, FirstRendererGetsItsDeviceAndPresentsOnEac
     EXPECT_NEAR(m_manager.GetCurrentRate(), 501.0f, 1.0f);
 
     m_manager.RemoveRenderer(renderer);
-    EXPECT_EQ(ServiceTable[EService_RendererService], nullptr);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), nullptr);
 }
 
 TEST_F(RenderManagerWithRendererTest, RefusedDeviceLeavesNoRenderer)
 {
     m_platform.Graphics().QueueResult(EGraphicsCall_CreateDevice, kDeviceNotAvailable);
     EXPECT_EQ(m_manager.AddRenderer(), nullptr);
-    EXPECT_EQ(ServiceTable[EService_RendererService], nullptr);
+    EXPECT_EQ(GetService<RendererService>(EService_RendererService), nullptr);
     EXPECT_EQ(m_manager.GetRendererCount(), 0u);
     EXPECT_EQ(m_platform.Windows().GetMessageBoxes().size(), 1u);
 }

@@ -58,10 +58,10 @@ protected:
         windows.RegisterWindowClass("TextRendererUnload", 0, nullptr);
         SetRendererWindow(windows.CreateMainWindow("TextRendererUnload", "Text", 640, 480));
         ASSERT_TRUE(m_renderer.CreateDevice());
-        m_previousRenderer = ServiceTable[EService_RendererService];
-        m_previousQueue = ServiceTable[EService_JobQueue];
-        ServiceTable[EService_RendererService] = static_cast<RendererService*>(&m_renderer);
-        ServiceTable[EService_JobQueue] = &m_queue;
+        m_previousRenderer = GetService<RendererService>(EService_RendererService);
+        m_previousQueue = GetService<JobQueue>(EService_JobQueue);
+        SetService<RendererService>(EService_RendererService, &m_renderer);
+        SetService<JobQueue>(EService_JobQueue, &m_queue);
         for (int slot = 0; slot < 2; ++slot)
             ASSERT_NE(m_renderer.CreateDefaultRenderResource(m_pages[slot]), nullptr);
         // The mode the game runs in once it has started.
@@ -69,8 +69,8 @@ protected:
     }
     void TearDown() override
     {
-        ServiceTable[EService_RendererService] = m_previousRenderer;
-        ServiceTable[EService_JobQueue] = m_previousQueue;
+        SetService<RendererService>(EService_RendererService, m_previousRenderer);
+        SetService<JobQueue>(EService_JobQueue, m_previousQueue);
         for (SpoolableRenderResource*& pages : m_pages)
             if (pages != nullptr)
                 m_renderer.ReleaseRenderResource(pages);
@@ -88,8 +88,8 @@ protected:
     RendererServiceFacade m_renderer;
     JobQueue m_queue;
     SpoolableRenderResource* m_pages[2] = {};
-    void* m_previousRenderer = nullptr;
-    void* m_previousQueue = nullptr;
+    RendererService* m_previousRenderer = nullptr;
+    JobQueue* m_previousQueue = nullptr;
 };
 } // namespace
 

@@ -233,8 +233,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_files.IsReady());
-        m_previousQueue = ServiceTable[EService_JobQueue];
-        ServiceTable[EService_JobQueue] = &m_queue;
+        m_previousQueue = GetService<JobQueue>(EService_JobQueue);
+        SetService<JobQueue>(EService_JobQueue, &m_queue);
         const std::vector<uint8_t> file = FontTest::FontFile(FontTest::AsciiBank().Bytes());
         for (const char* name : {"AFONT.BNK", "BFONT.BNK"})
             m_files.Put(std::string("TERRITORY/EUROPE/LOCALE/FRENCH/FONTS/") + name, file);
@@ -243,7 +243,7 @@ protected:
     void TearDown() override
     {
         m_text.reset();
-        ServiceTable[EService_JobQueue] = m_previousQueue;
+        SetService<JobQueue>(EService_JobQueue, m_previousQueue);
     }
     void Wait()
     {
@@ -255,7 +255,7 @@ protected:
 
     FileSystemTestScope m_files{EPlatformBackend_Null};
     JobQueue m_queue;
-    void* m_previousQueue = nullptr;
+    JobQueue* m_previousQueue = nullptr;
     std::unique_ptr<TextRenderer> m_text;
 };
 } // namespace
