@@ -124,3 +124,18 @@ std::string OneLineText(std::u16string_view text)
     }
     return out;
 }
+
+bool IsReadableRegularFile(const std::string& path, std::string& why)
+{
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (code)
+        why = code.message();
+    else if (std::filesystem::is_directory(status))
+        why = "is a folder";
+    else if (!std::filesystem::is_regular_file(status))
+        why = "not a regular file";
+    else
+        return true;
+    return false;
+}

@@ -14,6 +14,10 @@
 /// larger than maxBytes or unreadable.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error);
 
+/// Whether the path names a regular file the commands may read (a pipe or a device could block or
+/// never end); false with a short reason ("is a folder", "not a regular file" or the system's).
+bool IsReadableRegularFile(const std::string& path, std::string& why);
+
 /// Writes the bytes as the whole file; false when the file cannot be written.
 [[nodiscard]] bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t size);
 

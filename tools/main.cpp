@@ -1,6 +1,7 @@
 // tamsol-data: the content builder and data inspection commands.
 #include "tools/ChunkCommand.h"
 #include "tools/FontCommand.h"
+#include "tools/LevelsCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/SaveCommand.h"
 #include "tools/StringsCommand.h"
@@ -18,8 +19,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s",
-                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kStringsUsage, kFontUsage);
+                 "%s%s%s%s%s%s",
+                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kStringsUsage, kFontUsage, kLevelsUsage);
     return 2;
 }
 
@@ -68,6 +69,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "strings") == 0 || std::strcmp(argv[1], "font") == 0)
     {
         const int result = argv[1][0] == 's' ? RunStringsCommand(argc, argv) : RunFontCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "levels") == 0)
+    {
+        const int result = RunLevelsCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     return Usage();

@@ -7,6 +7,8 @@
 #include "game/standins/MissionProgressTree.h"
 #include "game/standins/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
+#include "world/levels/LevelList.h"
+#include "world/levels/LevelLoader.h"
 #include "render/services/DynamicBufferTable.h"
 #include "world/ServiceTeardown.h"
 #include "world/WorldServiceIds.h"
@@ -16,7 +18,7 @@
 
 namespace
 {
-/// The mood file the time of day starts with until the level list names each level's.
+/// The mood file the time of day starts with when there is no level list.
 constexpr const char* kNoMoodFile = "";
 
 /// Makes the service at the number unless the slot already holds one (which is kept: making a
@@ -65,9 +67,13 @@ void GameSession::Start(GameSession*& self)
     BindKind(spooler, EResourceKind_Localisation, textOwner);
 
     CreateSessionService<StreamingFocus>(EService_StreamingFocus);
-    CreateSessionService<LevelLoader>(EService_LevelLoader);
+    if (LevelLoader* loader = CreateSessionService<LevelLoader>(EService_LevelLoader))
+        loader->LoadGameData();
     if (TimeOfDay* time = CreateSessionService<TimeOfDay>(EWorldService_TimeOfDay))
-        time->Start(kNoMoodFile);
+    {
+        const LevelList* levels = GetService<LevelList>(EService_LevelList);
+        time->Start(levels != nullptr ? levels->GetMoodFileName() : kNoMoodFile);
+    }
     if (MissionProgressTree* tree = MissionProgressTree::Get())
         tree->Build();
 }

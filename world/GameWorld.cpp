@@ -7,6 +7,7 @@
 #include "game/standins/MissionProgressTree.h"
 #include "game/standins/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
+#include "world/levels/LevelLoader.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
 #include "core/app/GameFlowFlags.h"
@@ -172,7 +173,7 @@ void GameWorld::Update()
 {
     UpdateFastForward();
     if (auto* loader = GetService<LevelLoader>(EService_LevelLoader))
-        loader->Poll();
+        (void)loader->IsLevelLoaded();   // advances the level's loading; the answer is the level states'
     if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
         focus->Update();
     if (auto* view = GetService<InGameView>(EWorldService_InGameView))

@@ -52,6 +52,8 @@ public:
     void Step(float seconds);
 
     int32_t GetCrateCount() const { return static_cast<int32_t>(m_crates.size()); }
+    /// The physics world the crates live in; null before Initialise.
+    PhysicsWorld* GetWorld() const { return m_world; }
     /// The world transform (rows 0-2 its axes, row 3 its centre) of crate `index` (below GetCrateCount()).
     const Matrix44& GetCrateTransform(int32_t index) const;
     /// Half extents of every crate's box (zero before Initialise).

@@ -16,7 +16,8 @@ void DemoSessionController::Enter()
 {
     if (LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState))
         loading->Hide();
-    // The demo's world is the level's physics world until the level loader makes that.
+    // The demo's bodies go into the level's physics world, which the level loader made; without a
+    // level the controller makes that world itself and takes it away again on leaving.
     auto* physics = GetService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
     if (physics == nullptr)
     {

@@ -7,7 +7,7 @@
 #include "game/flow/FlowTargets.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/LevelList.h"
+#include "world/levels/LevelList.h"
 
 void StartupLoadState::Enter()
 {
@@ -23,7 +23,7 @@ void FontReloadState::Update()
         const PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile);
         level = profile != nullptr ? profile->GetLevelIndex() : 0;
     }
-    if (!LevelList::SelectLevel(level))
+    if (!LevelData::Get().SelectLevel(level))
         TAMSOL_DEV_REPORT("level %d is not in the level list; level %d starts\n", level, LevelList::GetCurrentIndex());
     if (CompositeGameState* flow = GetParent())
         flow->SwitchTo(EService_InGameRootState);

@@ -4,7 +4,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/flow/FlowServices.h"
-#include "game/standins/LevelList.h"
+#include "world/levels/LevelList.h"
 
 #include <iterator>
 
@@ -31,7 +31,7 @@ GameFlowState::GameFlowState()
     {
         // The font reload follows the in-game root so that leaving a level (to reload it, to
         // switch levels or for the front end) comes back through it to the in-game root.
-        LevelList::SelectLevel(forced);
+        LevelData::Get().SelectLevel(forced);
         m_children[m_childCount++] = EService_InGameRootState;
         m_children[m_childCount++] = EService_FontReloadState;
     }

@@ -15,9 +15,9 @@
 #include "core/time/JobQueue.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/LevelList.h"
+#include "world/levels/LevelList.h"
 #include "game/standins/MissionProgressTree.h"
-#include "game/standins/VehicleNameTable.h"
+#include "world/levels/VehicleNameTable.h"
 
 void RootGameState::PollPerTickServices()
 {
@@ -145,6 +145,8 @@ void RootGameState::Exit()
     DestroyFrontEndServices();
     RemoveChild(EService_FmvPlaybackState);
     RemoveChild(EService_GameFlowProxyState);
+    // The list is read again by the next root to enter, as the vehicle names are.
+    LevelList::Clear();
     VehicleNameTable::Free();
 }
 

@@ -15,8 +15,8 @@
 #include "game/flow/NextStateReceivers.h"
 #include "game/ingame/LeaveLevelState.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/LevelList.h"
 #include "world/GameSession.h"
+#include "world/levels/LevelList.h"
 
 #include <cstring>
 #include <strings.h>

@@ -11,6 +11,7 @@
 #include "game/flow/GameFlowStates.h"
 #include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
+#include "world/levels/LevelLoader.h"
 
 #include <strings.h>
 
@@ -54,7 +55,7 @@ void LeaveLevelState::BeginLeave()
     m_leaving = true;
     DestroyService<StreamingFocus>(EService_StreamingFocus);
     if (LevelLoader* loader = GetService<LevelLoader>(EService_LevelLoader))
-        loader->EndLevel();
+        loader->UnloadLevel();
     if (SpoolableResourceManager* spooler = GetSpooler())
         spooler->BeginShutdown();
 }

@@ -3,6 +3,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/standins/WorldServices.h"
+#include "world/levels/LevelLoader.h"
 
 SpoolableResourceManager* GetSpooler()
 {
@@ -21,5 +22,5 @@ ESpoolStatus SpoolSlice()
 bool LevelFilesDone()
 {
     LevelLoader* const loader = GetService<LevelLoader>(EService_LevelLoader);
-    return loader == nullptr || loader->Poll();
+    return loader == nullptr || loader->IsLevelLoaded();
 }

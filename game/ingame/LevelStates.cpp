@@ -10,10 +10,11 @@
 #include "core/registry/StaticRegistration.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/LevelList.h"
+#include "world/levels/LevelList.h"
 #include "game/standins/MissionProgressTree.h"
 #include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
+#include "world/levels/LevelLoader.h"
 
 void LevelLoadState::Enter()
 {
@@ -75,16 +76,16 @@ void LevelStartState::Enter()
     if (roster != nullptr)
         roster->MarkPackageModels();
     if (spooler != nullptr)
-        spooler->SetPackageFile(EResourceKind_Mission, LevelList::GetMissionPackageName());
+        spooler->SetPackageFile(EResourceKind_Mission, LevelData::Get().GetLifeSpoolFile());
 
-    const bool now = LevelList::GetEra() == LevelList::kEraNow;
+    const bool now = LevelData::Get().GetLevelEra() == LevelList::kEraNow;
     const int override = LevelList::GetPlayerModelOverride();
     m_playerModel = override != 0 ? uint16_t(override) : (now ? kPlayerModelNow : kPlayerModelThen);
     m_secondCharacter = now ? kSecondCharacterNow : kSecondCharacterThen;
     m_vehicle = now ? kVehicleNow : kVehicleThen;
     if (roster != nullptr)
     {
-        roster->SetEra(LevelList::GetEra());
+        roster->SetEra(LevelData::Get().GetLevelEra());
         roster->SetPlayerCharacterType(m_playerModel);
     }
     if (spooler != nullptr)

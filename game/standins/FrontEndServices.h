@@ -4,6 +4,7 @@
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceTypes.h"
 #include "core/time/EventListener.h"
+#include "world/levels/LevelServiceSeams.h"
 
 // The front-end services the root game state makes and keeps for the whole game, at their least
 // behaviour: each exists under its service number and answers the calls the game flow makes of it,
@@ -24,16 +25,6 @@ public:
     virtual ~AutosaveTrigger() = default;
     /// One game tick of the saving notice's countdown.
     virtual void UpdateNotice() {}
-};
-
-/// The game's sound banks. Service 28.
-class SoundBank
-{
-public:
-    virtual ~SoundBank() = default;
-    virtual void Update() {}
-    /// Unloads every bank.
-    virtual void Reset() {}
 };
 
 /// The music's volume and ducking control. Service 30.
@@ -91,13 +82,6 @@ private:
     InputActionState m_inactive;
 };
 
-/// The menus of the game. Service 80.
-class MenuManager
-{
-public:
-    virtual ~MenuManager() = default;
-};
-
 /// The channel through which menus ask the game for values. Service 82.
 class GuiQueryChannel
 {
@@ -108,11 +92,9 @@ public:
 
 TAMSOL_SERVICE_TYPE(EService_ProfileAutosaveState, ProfileAutosaveState);
 TAMSOL_SERVICE_TYPE(EService_AutosaveTrigger, AutosaveTrigger);
-TAMSOL_SERVICE_TYPE(EService_SoundBank, SoundBank);
 TAMSOL_SERVICE_TYPE(EService_MusicControl, MusicControl);
 TAMSOL_SERVICE_TYPE(EService_InputActionMap, InputActionMap);
 TAMSOL_SERVICE_TYPE(EService_KeyMappingScreen, KeyMappingScreen);
 TAMSOL_SERVICE_TYPE(EService_PlayerProfile, PlayerProfile);
 TAMSOL_SERVICE_TYPE(EService_FrontendActionFlags, FrontendActionFlags);
-TAMSOL_SERVICE_TYPE(EService_MenuManager, MenuManager);
 TAMSOL_SERVICE_TYPE(EService_GuiQueryChannel, GuiQueryChannel);

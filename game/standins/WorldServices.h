@@ -8,25 +8,7 @@
 class RenderView;
 
 // The world services the level states make and call, at their least behaviour. Their full
-// behaviour comes with the level loader, the streaming focus, the character roster and the
-// vehicle system.
-
-/// Loads and unloads a level's files. At its least the files are done at once. Service 50.
-class LevelLoader
-{
-public:
-    virtual ~LevelLoader() = default;
-    /// Queues the current level's files.
-    virtual void StartLevel() { m_started = true; }
-    /// True when the level's files are done.
-    virtual bool Poll() { return true; }
-    /// Starts unloading the level's files.
-    virtual void EndLevel() { m_started = false; }
-    bool IsStarted() const { return m_started; }
-
-private:
-    bool m_started = false;
-};
+// behaviour comes with the streaming focus, the character roster and the vehicle system.
 
 /// The focus of streaming, which follows the player. Service 185.
 class StreamingFocus
@@ -90,7 +72,6 @@ public:
     virtual void Draw(RenderView&) {}
 };
 
-TAMSOL_SERVICE_TYPE(EService_LevelLoader, LevelLoader);
 TAMSOL_SERVICE_TYPE(EService_StreamingFocus, StreamingFocus);
 TAMSOL_SERVICE_TYPE(EService_CharacterModelRoster, CharacterModelRoster);
 TAMSOL_SERVICE_TYPE(EService_VehicleSystem, VehicleSystem);

@@ -13,9 +13,11 @@
 #include "core/time/EventDispatcher.h"
 #include "core/time/JobQueue.h"
 #include "game/flow/FlowTargets.h"
-#include "game/standins/LevelList.h"
+#include "tests/support/world/TestLevelList.h"
+#include "world/levels/LevelList.h"
 #include "game/standins/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
+#include "world/levels/LevelLoader.h"
 #include "tests/support/ManualClockScope.h"
 #include "tests/support/ServiceRegistryScope.h"
 
@@ -112,20 +114,13 @@ public:
     static inline ESpoolStatus s_finalStatus = ESpoolStatus_Uninitialised;
 };
 
-/// The level loader, logging its start and end.
+/// The level loader, logging its start and end; the level's files are done at once.
 class FakeLevelLoader : public LevelLoader
 {
 public:
-    void StartLevel() override
-    {
-        LogFlow("start level");
-        LevelLoader::StartLevel();
-    }
-    void EndLevel() override
-    {
-        LogFlow("end level");
-        LevelLoader::EndLevel();
-    }
+    void StartLevel() override { LogFlow("start level"); }
+    bool IsLevelLoaded() override { return true; }
+    void UnloadLevel() override { LogFlow("end level"); }
 };
 
 /// Collects development reports.
@@ -147,7 +142,7 @@ protected:
         });
         SetService<JobQueue>(EService_JobQueue, &m_jobs);
         SetService<EventDispatcher>(EService_EventDispatcher, &m_events);
-        LevelList::Clear();
+        LevelData::Get().Reset();
         SetLevelSwitchTarget(kProfileLevel);
         SetReturningToFrontEnd(false);
         SetGameShuttingDown(false);
@@ -164,7 +159,7 @@ protected:
         SetService<EventDispatcher>(EService_EventDispatcher, nullptr);
         SetDevReportHook(m_previousHook);
         FakeSpooler::s_clock = nullptr;
-        LevelList::Clear();
+        LevelData::Get().Reset();
         SetLevelSwitchTarget(kProfileLevel);
         SetGameShuttingDown(false);
     }

@@ -5,6 +5,7 @@
 #include "game/standins/InGameServices.h"
 #include "game/standins/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
+#include "world/levels/LevelLoader.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "core/app/GameFlowFlags.h"
@@ -97,7 +98,7 @@ public:
 class RecordingLevelLoader : public LevelLoader
 {
 public:
-    bool Poll() override
+    bool IsLevelLoaded() override
     {
         LogCall("LevelLoader::Poll");
         return true;

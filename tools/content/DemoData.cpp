@@ -3,6 +3,7 @@
 #include "render/effects/ResourceRegistry.h"
 #include "tools/content/DemoEffectData.h"
 #include "tools/content/DemoFiles.h"
+#include "tools/content/DemoLevelData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoOccluderData.h"
 #include "tools/content/DemoPhysicsData.h"
@@ -61,9 +62,16 @@ DemoFileBuilder Built(bool (*build)(std::vector<uint8_t>&, std::string&))
     return [build](const fs::path&, std::vector<uint8_t>& out, std::string& error) { return build(out, error); };
 }
 
-DemoFileSource Archive(const char* gamePath, DemoFileBuilder build)
+DemoFileSource Archive(const char* gamePath, DemoFileBuilder build, bool readOnNormalRun = true)
 {
-    return {{gamePath, TreePathOf(gamePath), EDemoFileForm_Binary, true}, std::move(build)};
+    return {{gamePath, TreePathOf(gamePath), EDemoFileForm_Binary, readOnNormalRun}, std::move(build)};
+}
+
+/// The whole-file archives of a level, read once the level starts loading: later than the few
+/// frames of a run that only starts the game.
+DemoFileSource LevelArchive(const char* gamePath, bool (*build)(std::vector<uint8_t>&, std::string&))
+{
+    return Archive(gamePath, Built(build), false);
 }
 
 /// Every file of the tree, in the order it is written.
@@ -82,6 +90,17 @@ std::vector<DemoFileSource> Sources()
                 }),
         Archive(DemoModelData::kArchivePath, Built(&DemoModelData::BuildArchive)),
         Archive(DemoOccluderData::kArchivePath, Built(&DemoOccluderData::BuildArchive)),
+        // The level list and the vehicle list, read as the game starts.
+        {{DemoLevelData::kVehicleListPath, TreePathOf(DemoLevelData::kVehicleListPath), EDemoFileForm_Text, true},
+         Built(&DemoLevelData::BuildVehicleList)},
+        {{DemoLevelData::kLevelListPath, TreePathOf(DemoLevelData::kLevelListPath), EDemoFileForm_Text, true},
+         Built(&DemoLevelData::BuildLevelList)},
+        // The whole files a level start loads, and the white overlay.
+        LevelArchive(DemoLevelData::kTrappedSkyPath, &DemoLevelData::BuildTrappedSkyArchive),
+        LevelArchive(DemoLevelData::kParticleEffectsPath, &DemoLevelData::BuildParticleEffectArchive),
+        LevelArchive(DemoLevelData::kEffectModelsPath, &DemoLevelData::BuildEffectModelsArchive),
+        LevelArchive(DemoLevelData::kMapPath, &DemoLevelData::BuildMapArchive),
+        LevelArchive(DemoLevelData::kWhiteOverlayPath, &DemoLevelData::BuildWhiteOverlayArchive),
     };
     // The font bank is rendered once and written for every language.
     auto font = std::make_shared<std::vector<uint8_t>>();

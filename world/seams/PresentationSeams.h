@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class ChunkResource;
 class RenderView;
 
 // The effects, static world, mission and camera services the world frame reaches by number, with
@@ -56,6 +57,9 @@ class ParticleEffectLibrary
 {
 public:
     virtual ~ParticleEffectLibrary() = default;
+    virtual void CreateParticlePool() {}
+    /// The receiver of the particle effect archive's chunks, or null.
+    virtual ChunkResource* GetChunkReceiver() { return nullptr; }
     virtual void Update() {}
     virtual void Draw(const Matrix44&, RenderView&) {}
 };
@@ -158,6 +162,10 @@ class Litter
 {
 public:
     virtual ~Litter() = default;
+    /// The litter file of an era (0 "Then", else "Now").
+    virtual const char* FilePath(int era) const { return era == 0 ? "litter\\Then\\litter.qxl" : "litter\\Now\\litter.qxl"; }
+    /// The receiver of the litter file's chunks, or null.
+    virtual ChunkResource* GetChunkReceiver() { return nullptr; }
     virtual void ResetAt(const Vector4&) {}
     virtual void Update(const Vector4&) {}
     virtual void Draw(RenderView&, const Matrix44&) {}

@@ -4,6 +4,8 @@
 #include "app/GameMain.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
+#include "app/demo/DemoSessionController.h"
+#include "physics/world/PhysicsWorldService.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/ViewportUpdater.h"
@@ -12,12 +14,14 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "core/time/PerfTimer.h"
-#include "game/standins/LevelList.h"
+#include "world/levels/LevelList.h"
 #include "game/standins/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
+#include "world/levels/LevelLoader.h"
 #include "platform/PlatformBackends.h"
 #include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/GameMainFixture.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +42,11 @@ struct RunSeen
     int m_eraInSecondPlay = -1;
     bool m_vehicle45Requested = false;
     int m_levelStarts = 0;
+    int m_firstLevel = -1;             ///< the level and era current when play first began
+    int m_firstEra = -1;
+    bool m_loadedBeforePlay = false;
+    bool m_demoInLevelWorld = false;   ///< the demo's crates live in the level's physics world
+    std::vector<uint32_t> m_requestStates;   ///< the level loader's requests when play first began
     int m_levelEnds = 0;
     ESpoolStatus m_releasedStatus = ESpoolStatus_Uninitialised;
     bool m_effectsRunInPlay = false;    ///< the camera effects tick on the main Ticker and draw through the view
@@ -97,13 +106,25 @@ public:
                 effects->AddEffect(ScreenFade(0.0f, 0.0f, 0.0f, 1.0f / 120.0f, false), true,
                                    ECameraEffectKind_RealTime) != nullptr)
                 s_seen.m_fadeOwner = effects;
+            s_seen.m_firstLevel = LevelData::Get().GetCurrentIndex();
+            s_seen.m_firstEra = LevelData::Get().GetLevelEra();
+            if (LevelLoader* loader = GetService<LevelLoader>(EService_LevelLoader))
+            {
+                s_seen.m_loadedBeforePlay = loader->IsLevelLoaded();
+                for (uint32_t i = 0; i < loader->GetRequestCount(); ++i)
+                    s_seen.m_requestStates.push_back(loader->GetRequest(i).m_state);
+            }
+            const auto* demo = dynamic_cast<const DemoSessionController*>(GetService<GameState>(EService_SessionController));
+            const auto* physics = GetService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
+            s_seen.m_demoInLevelWorld = demo != nullptr && physics != nullptr && demo->GetScene().GetCrateCount() > 0 &&
+                                        demo->GetScene().GetWorld() == const_cast<PhysicsWorldService*>(physics)->GetWorld();
             s_seen.m_posted = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("levelswitch_1");
         }
         else if (!s_seen.m_secondPlay)
         {
             s_seen.m_secondPlay = true;
-            s_seen.m_eraInSecondPlay = LevelList::GetEra();
+            s_seen.m_eraInSecondPlay = LevelData::Get().GetLevelEra();
             const auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
             for (const SpoolableResourceManager::Request& request : spooler->GetRequests())
                 s_seen.m_vehicle45Requested |= request.m_kind == EResourceKind_Vehicle && request.m_id == 45;
@@ -111,7 +132,7 @@ public:
     }
 };
 
-/// The level loader stand-in, counting the level's starts and ends.
+/// The level loader, counting the level's starts and ends.
 class CountingLevelLoader final : public LevelLoader
 {
 public:
@@ -120,10 +141,10 @@ public:
         ++s_seen.m_levelStarts;
         LevelLoader::StartLevel();
     }
-    void EndLevel() override
+    void UnloadLevel() override
     {
         ++s_seen.m_levelEnds;
-        LevelLoader::EndLevel();
+        LevelLoader::UnloadLevel();
     }
 };
 
@@ -142,11 +163,15 @@ constexpr int kFlowServices[] = {
 };
 } // namespace
 
-TEST(GameFlowRun, TheGamePassesTheFlowIntoPlaySwitchesLevelAndLeavesTheLevelBeforeItEnds)
+TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelAndLeavesItBeforeItEnds)
 {
     s_seen = RunSeen{};
-    LevelList::Clear();
+    LevelData::Get().Reset();
     PlatformBackends platform(NullPartsWithRealClock());
+    std::string error;
+    ASSERT_TRUE(PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR,
+                                    error))
+        << error;
     PlatformBackends* const previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     {
@@ -167,6 +192,17 @@ TEST(GameFlowRun, TheGamePassesTheFlowIntoPlaySwitchesLevelAndLeavesTheLevelBefo
     const std::vector<int> expected = {132, 133, 157, 142, 144, 145, 146, 147, 148,
                                        153, 154, 142, 144, 145, 146, 147, 148};
     EXPECT_EQ(s_seen.m_trace, expected);
+    EXPECT_EQ(s_seen.m_firstLevel, 0) << "the builder's list starts level 0 at once";
+    EXPECT_EQ(s_seen.m_firstEra, LevelList::kEraNow);
+    EXPECT_TRUE(s_seen.m_loadedBeforePlay);
+    EXPECT_TRUE(s_seen.m_demoInLevelWorld);
+    // The trapped sky, the level's sky (none), the era's litter (none yet), the two particle effect
+    // entries, the effects' models, the map, the HUD pictures (none).
+    const std::vector<uint32_t> states = {LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Failed,
+                                          LevelLoader::ERequestState_Failed, LevelLoader::ERequestState_Loaded,
+                                          LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Loaded,
+                                          LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Failed};
+    EXPECT_EQ(s_seen.m_requestStates, states);
     EXPECT_EQ(s_seen.m_eraInSecondPlay, LevelList::kEraThen) << "level 1 is of the earlier era";
     EXPECT_TRUE(s_seen.m_vehicle45Requested);
     EXPECT_TRUE(s_seen.m_effectsRunInPlay);
@@ -179,5 +215,5 @@ TEST(GameFlowRun, TheGamePassesTheFlowIntoPlaySwitchesLevelAndLeavesTheLevelBefo
     EXPECT_EQ(s_seen.m_releasedStatus, ESpoolStatus_OKToRelease);
     for (int service : kFlowServices)
         EXPECT_EQ(ServiceTable[service], nullptr) << service;
-    LevelList::Clear();
+    LevelData::Get().Reset();
 }

@@ -46,14 +46,14 @@ protected:
     GameFlowStateTest()
     {
         RegisterLoggedFlowChildren();
-        LevelList::Load();
+        LoadTestLevels(2, 0);
     }
 };
 } // namespace
 
 TEST_F(GameFlowStateTest, AForcedStartEntersTheInGameRootAtOnceAndMakesNoBootState)
 {
-    LevelList::GetRecord().m_forcedStart = 1;
+    LoadTestLevels(2, 1);
 
     StoreCreatedService<GameState>(EService_GameFlowState);
 
@@ -68,7 +68,7 @@ TEST_F(GameFlowStateTest, AForcedStartEntersTheInGameRootAtOnceAndMakesNoBootSta
 
 TEST_F(GameFlowStateTest, WithoutAForcedStartTheBootStatesAreAddedAndTheFirstEntered)
 {
-    LevelList::GetRecord().m_forcedStart = LevelList::kNoLevel;
+    LoadTestLevels(2, LevelList::kNoLevel);
 
     StoreCreatedService<GameState>(EService_GameFlowState);
 
@@ -97,7 +97,7 @@ TEST_F(GameFlowStateTest, AJobThatNeverFinishesDoesNotHangTheEndOfTheGameFlow)
 
 TEST_F(GameFlowStateTest, TheProxyForwardsTheTickAndTheSwitchesToTheGameFlow)
 {
-    LevelList::GetRecord().m_forcedStart = LevelList::kNoLevel;
+    LoadTestLevels(2, LevelList::kNoLevel);
     StoreCreatedService<GameState>(EService_GameFlowState);
     StoreCreatedService<GameState>(EService_GameFlowProxyState);
     GameState* const proxy = GetService<GameState>(EService_GameFlowProxyState);

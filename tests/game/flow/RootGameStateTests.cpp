@@ -9,7 +9,7 @@
 #include "game/flow/RootGameState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/VehicleNameTable.h"
+#include "world/levels/VehicleNameTable.h"
 #include "tests/game/GameFlowFixture.h"
 
 #include <gtest/gtest.h>
@@ -132,9 +132,7 @@ class RootOrderTest : public GameFlowFixture, public ::testing::WithParamInterfa
 TEST_P(RootOrderTest, EnterAndExitMakeAndDestroyTheFrontEndInTheirOrders)
 {
     RegisterLoggedFrontEnd();
-    LevelList::Load();
-    if (!GetParam().m_forcedStart)
-        LevelList::GetRecord().m_forcedStart = LevelList::kNoLevel;
+    LoadTestLevels(2, GetParam().m_forcedStart ? 0 : LevelList::kNoLevel);
     SetGameShuttingDown(true);
     RootGameState root;
 

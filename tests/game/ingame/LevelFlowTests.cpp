@@ -42,12 +42,10 @@ protected:
     /// Enters the root with `levels` levels in the list, level `forced` started at once.
     void StartGame(int forced = 0, int levels = 2)
     {
-        LevelList::Load();
-        LevelList::Record& record = LevelList::GetRecord();
-        for (int i = 2; i < levels; ++i)
-            record.m_levels[i] = LevelList::Level{"Extra", LevelList::kEraThen, "MISSIONS\\EXTRA"};
-        record.m_count = levels;
-        record.m_forcedStart = forced;
+        // The list is read afresh; a player model chosen before stays chosen.
+        const int32_t playerModel = LevelList::GetPlayerModelOverride();
+        LoadTestLevels(levels, forced);
+        LevelList::SetPlayerModelOverride(playerModel);
         StoreCreatedService<GameState>(EService_RootGameState)->Enter();
     }
     void StopGame()
@@ -151,7 +149,6 @@ class LevelStartRequestTest : public LevelFlowTest, public ::testing::WithParamI
 
 TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
 {
-    LevelList::Load();
     LevelList::SetPlayerModelOverride(GetParam().m_override);
     StartGame(GetParam().m_level);
     TickIntoPlay();
@@ -171,7 +168,7 @@ TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
     EXPECT_EQ(roster->GetEra(), GetParam().m_era);
     EXPECT_EQ(roster->GetPlayerCharacterType(), GetParam().m_player);
     EXPECT_EQ(Spooler()->GetKindOwner(EResourceKind_Vehicle), GetService<VehicleSystem>(EService_VehicleSystem));
-    EXPECT_STREQ(Spooler()->GetPackageFile(EResourceKind_Mission), LevelList::GetMissionPackageName());
+    EXPECT_STREQ(Spooler()->GetPackageFile(EResourceKind_Mission), LevelData::Get().GetLifeSpoolFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(Eras, LevelStartRequestTest, ::testing::ValuesIn(kRequestCases),
@@ -285,7 +282,7 @@ TEST_F(LevelFlowTest, ALevelSwitchLeavesThroughTheLeaveStateAndStartsTheOtherLev
     EXPECT_EQ(flow, (std::vector<int>{142, 154, 142}));
     EXPECT_EQ(CurrentOf(EService_PlayState), EService_SessionController);
     EXPECT_EQ(LevelList::GetCurrentIndex(), 1);
-    EXPECT_EQ(LevelList::GetEra(), LevelList::kEraThen);
+    EXPECT_EQ(LevelData::Get().GetLevelEra(), LevelList::kEraThen);
     const Log expected = {"exit 148", "end level", "spooler shut-down", "start level", "flush bank requests",
                           "enter 148"};
     EXPECT_EQ(FlowLog(), expected);

@@ -1,0 +1,38 @@
+#pragma once
+
+// The content builder's demo tree beside the program in the memory file system, for game runs on
+// the null backends over the demo data.
+#include "platform/null/MemoryHostFileSystem.h"
+#include "tests/support/TempFolder.h"
+#include "tools/content/DemoData.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+/// The program's folder and path in the memory file system: the tree lies beside the program.
+inline constexpr const char* kDemoProgramFolder = "/game/";
+inline constexpr const char* kDemoProgramPath = "/game/tamsol-pelorand";
+
+/// Writes the demo tree from `sourceDir` and puts every file of it beside the program in `files`;
+/// false with a reason.
+inline bool PutDemoTreeInMemory(MemoryHostFileSystem& files, const std::string& sourceDir, std::string& error)
+{
+    TempFolder tree;
+    if (!tree.IsMade() || !WriteDemoData(sourceDir, tree.Path(), error))
+        return false;
+    files.SetExecutablePath(kDemoProgramPath);
+    for (const DemoFile& file : DemoDataFiles())
+    {
+        std::ifstream stream(std::filesystem::path(tree.Path()) / file.m_treePath, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        if (!files.AddFile(kDemoProgramFolder + file.m_treePath, std::move(bytes)))
+        {
+            error = "cannot hold " + file.m_treePath;
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,155 @@
+#include "tools/content/DemoLevelData.h"
+
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/ChunkKinds.h"
+#include "core/files/FourCC.h"
+#include "render/resources/ModelFormat.h"
+#include "tools/content/DemoModelData.h"
+#include "tools/content/ModelBlockWriter.h"
+
+#include <cstdio>
+
+namespace DemoLevelData
+{
+namespace
+{
+/// Tag of a whole-file archive's entries; a chunk loader reads an entry as an archive whatever its tag.
+constexpr uint32_t kPackageTag = fourCC("PACK");
+constexpr uint8_t kPackageVersion = 1;
+
+std::string Quoted(const char* text)
+{
+    return std::string("\"") + text + "\"";
+}
+
+std::string Numbers(const float (&values)[4])
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "%g, %g, %g, %g", values[0], values[1], values[2], values[3]);
+    return text;
+}
+
+std::string LevelBlock(const char* era, const char* missionPackage, bool forcedStart)
+{
+    std::string text = std::string("LEVEL ") + Quoted(kLevelId) + ", " + Quoted(kLayoutPath) + "\n";
+    text += std::string("    Era ") + Quoted(era) + "\n";
+    if (forcedStart)
+        text += "    ENABLE ForceStart\n";
+    text += "    StartPosition " + Numbers(kStartPosition) + "\n";
+    text += std::string("    SpooledVehicles ") + Quoted(kSpooledVehiclesPath) + "\n";
+    text += std::string("    CharacterModels ") + Quoted(kCharacterModelsPath) + "\n";
+    text += std::string("    Animations ") + Quoted(kAnimationsPath) + "\n";
+    text += std::string("    MissionTextPackage ") + Quoted(kMissionTextPackagePath) + "\n";
+    text += std::string("    LifeSpoolFile ") + Quoted(missionPackage) + "\n";
+    text += std::string("    Map ") + Quoted(kMapPath) + "\n";
+    text += "END\n\n";
+    return text;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+/// An archive of `count` entries, each the same inner archive.
+bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const char* name, std::vector<uint8_t>& out,
+                      std::string& error)
+{
+    ChunkArchiveWriter writer(EChunkLayout_Streamed);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!writer.AddEntry(kPackageTag, kPackageVersion, inner.data(), uint32_t(inner.size()), name))
+        {
+            error = std::string("cannot add ") + name;
+            return false;
+        }
+    }
+    return writer.Write(out, error);
+}
+
+bool EmptyInnerArchive(std::vector<uint8_t>& out, std::string& error)
+{
+    ChunkArchiveWriter writer(EChunkLayout_Image);
+    return writer.Write(out, error);
+}
+} // namespace
+
+std::string LevelListText()
+{
+    std::string text = "# The demo city, in its two eras.\n\n";
+    text += LevelBlock("Now", kMissionPackageNowPath, true);
+    text += LevelBlock("Then", kMissionPackageThenPath, false);
+    text += "STARTPOINTS\n";
+    for (const StartPoint& point : kStartPoints)
+        text += "    " + Quoted(point.m_name) + " " + Numbers(point.m_position) + "\n";
+    text += "ENDSTARTPOINTS\n\n";
+    text += "GLOBALSETTINGS\n";
+    text += "    ZoomColour 1.0, 0.95, 0.9\n";
+    text += "    ZoomRadius 0.25\n";
+    text += "    ZoomSpeedThreshold 0.6\n";
+    text += "ENDGLOBALSETTINGS\n";
+    return text;
+}
+
+std::string VehicleListText()
+{
+    std::string text = "# The vehicles the development menu offers.\n";
+    for (const char* name : kVehicleNames)
+        text += Quoted(name) + "\n";
+    text += "ENDVEHICLES\n";
+    return text;
+}
+
+bool BuildLevelList(std::vector<uint8_t>& out, std::string&)
+{
+    out = Bytes(LevelListText());
+    return true;
+}
+
+bool BuildVehicleList(std::vector<uint8_t>& out, std::string&)
+{
+    out = Bytes(VehicleListText());
+    return true;
+}
+
+bool BuildMapArchive(std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<uint8_t> block;
+    if (!ModelBlockWriter::Write(DemoModelData::GroundTileSpec(), block, error))
+        return false;
+    ChunkArchiveWriter inner(EChunkLayout_Image);
+    if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block.data(),
+                        uint32_t(block.size()), DemoModelData::kGroundTileName))
+    {
+        error = "cannot add the map's ground tile";
+        return false;
+    }
+    std::vector<uint8_t> image;
+    return inner.Write(image, error) && WholeFileArchive(image, 1, "Map", out, error);
+}
+
+bool BuildTrappedSkyArchive(std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<uint8_t> image;
+    return EmptyInnerArchive(image, error) && WholeFileArchive(image, 1, "Sky", out, error);
+}
+
+bool BuildWhiteOverlayArchive(std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<uint8_t> image;
+    return EmptyInnerArchive(image, error) && WholeFileArchive(image, 1, "White", out, error);
+}
+
+bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<uint8_t> image;
+    return EmptyInnerArchive(image, error) && WholeFileArchive(image, 1, "EffectModels", out, error);
+}
+
+bool BuildParticleEffectArchive(std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<uint8_t> image;
+    return EmptyInnerArchive(image, error) &&
+           WholeFileArchive(image, kParticleEffectEntries, "ParticleEffects", out, error);
+}
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The demo's level list, vehicle list and the whole-file archives a level start reads: the one
+/// table of their file names, shared by the level list and the writers of the files it names.
+namespace DemoLevelData
+{
+inline constexpr const char* kLevelListPath = "Cities\\Levels.txt";
+inline constexpr const char* kVehicleListPath = "Vehicles\\Vehicles.txt";
+inline constexpr const char* kLevelId = "DEMO";
+inline constexpr const char* kLayoutPath = "Cities\\Demo\\city.lay";
+inline constexpr const char* kSpooledVehiclesPath = "Cities\\Demo\\Vehicles.sp";
+inline constexpr const char* kCharacterModelsPath = "Cities\\Demo\\Characters.sp";
+inline constexpr const char* kAnimationsPath = "Cities\\Demo\\Animations.sp";
+inline constexpr const char* kMissionTextPackagePath = "Cities\\Demo\\MissionText.sp";
+/// The mission packages, one per era.
+inline constexpr const char* kMissionPackageNowPath = "Cities\\Demo\\Now\\Missions.sp";
+inline constexpr const char* kMissionPackageThenPath = "Cities\\Demo\\Then\\Missions.sp";
+/// The level's map: the renderer's model data of the city as a whole.
+inline constexpr const char* kMapPath = "Cities\\Demo\\Map.chunk";
+inline constexpr const char* kTrappedSkyPath = "skies\\sky_trapped.qws";
+inline constexpr const char* kParticleEffectsPath = "sfx\\particleeffects.ppx";
+/// The effects' models every level loads.
+inline constexpr const char* kEffectModelsPath = "sfx\\sfx.pmu";
+inline constexpr const char* kWhiteOverlayPath = "OVERLAYS\\WHITE.GFX";
+/// Entries of the particle effect archive, each loaded on its own.
+inline constexpr uint32_t kParticleEffectEntries = 2;
+
+/// One place the level list names, with its position.
+struct StartPoint
+{
+    const char* m_name;
+    float m_position[4];
+};
+/// Where play starts in either era, and the development start points.
+inline constexpr float kStartPosition[4] = {0.0f, 0.5f, -700.0f, 1.0f};
+inline constexpr StartPoint kStartPoints[] = {
+    {"Ring road north", {0.0f, 0.5f, 700.0f, 1.0f}},
+    {"Ring road east", {700.0f, 0.5f, 0.0f, 1.0f}},
+    {"City centre", {0.0f, 0.5f, 0.0f, 1.0f}},
+};
+/// The names the vehicle list offers, in list order.
+inline constexpr const char* kVehicleNames[] = {"Demo Car", "Demo Parked Car"};
+
+/// The level list's text.
+std::string LevelListText();
+/// The vehicle list's text.
+std::string VehicleListText();
+bool BuildLevelList(std::vector<uint8_t>& out, std::string& error);
+bool BuildVehicleList(std::vector<uint8_t>& out, std::string& error);
+/// The map: one entry whose inner archive holds the ground tile's model data.
+bool BuildMapArchive(std::vector<uint8_t>& out, std::string& error);
+/// The trapped sky and the white overlay: one entry each, an inner archive of nothing the game
+/// reads yet.
+bool BuildTrappedSkyArchive(std::vector<uint8_t>& out, std::string& error);
+bool BuildWhiteOverlayArchive(std::vector<uint8_t>& out, std::string& error);
+/// The effects' models: one entry, an inner archive of nothing the game reads yet.
+bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error);
+/// The particle effects: kParticleEffectEntries entries.
+bool BuildParticleEffectArchive(std::vector<uint8_t>& out, std::string& error);
+}

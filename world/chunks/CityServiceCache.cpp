@@ -1,0 +1,179 @@
+#include "world/chunks/CityServiceCache.h"
+
+#include "core/files/ChunkLoader.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "render/services/OcclusionCuller.h"
+#include "world/chunks/ChunkManager.h"
+#include "world/chunks/LookupTables.h"
+#include "world/chunks/SceneChunkManager.h"
+
+#include <algorithm>
+
+namespace
+{
+/// The receivers this subsystem makes, in the order Fetch makes them. The receivers of other
+/// subsystems (the AI export, the vehicle registries and sound banks, the mission system and the
+/// animation sets) join the lists as those subsystems register them.
+constexpr int kMadeInOrder[] = {
+    EService_SceneChunkManager, EService_ActiveEntityFacadeA, EService_GepmChunkManager,
+    EService_JnrChunkManager,   EService_GebiChunkManager,    EService_PropChunkManager,
+    EService_AnodChunkManager,  EService_SceneChunkFacadeA,   EService_IdLookupTable,
+    EService_NamedRecordTable,  EService_GroundDataManager,   EService_GebrChunkManager,
+    EService_OcclusionCuller,   EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
+    EService_SceneChunkFacadeB,
+};
+
+/// The order Release destroys them in; the scene chunk manager, a plain object, last.
+constexpr int kReleasedInOrder[] = {
+    EService_SceneChunkFacadeB,  EService_GroundDataManager, EService_GebrChunkManager,
+    EService_OcclusionCuller,    EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
+    EService_ActiveEntityFacadeA, EService_GepmChunkManager,  EService_JnrChunkManager,
+    EService_GebiChunkManager,   EService_PropChunkManager,   EService_AnodChunkManager,
+    EService_SceneChunkFacadeA,  EService_IdLookupTable,      EService_NamedRecordTable,
+    EService_SceneChunkManager,
+};
+
+/// The city sets by loader type (the renderer is service 4).
+const std::vector<int> kCitySets[CityServiceCache::kCityLoaderTypes] = {
+    {EService_RendererService, EService_ActiveEntityFacadeA, EService_GepmChunkManager, EService_JnrChunkManager,
+     EService_GebiChunkManager, EService_PropChunkManager, EService_AnodChunkManager, EService_SceneChunkFacadeA,
+     EService_IdLookupTable, EService_NamedRecordTable},
+    {EService_JnrChunkManager, EService_GebiChunkManager, EService_GroundDataManager, EService_GebrChunkManager,
+     EService_OcclusionCuller, EService_ActiveEntityFacadeB, EService_SceneChunkFacadeA, EService_PrjtChunkManager},
+    {},
+    {EService_RendererService, EService_ActiveEntityFacadeB, EService_ActiveEntityFacadeA, EService_JnrChunkManager,
+     EService_GepmChunkManager, EService_GebiChunkManager, EService_PropChunkManager, EService_AnodChunkManager,
+     EService_SceneChunkFacadeB},
+};
+
+void DestroyReceiver(int number)
+{
+    switch (number)
+    {
+    case EService_SceneChunkManager:
+        DestroyServiceInSlot<SceneChunkManager>(number);
+        break;
+    case EService_OcclusionCuller:
+        DestroyServiceInSlot<OcclusionCuller>(number);
+        break;
+    case EService_IdLookupTable:
+    case EService_NamedRecordTable:
+        DestroyServiceInSlot<ChunkResource>(number);
+        break;
+    default:
+        DestroyServiceInSlot<ChunkManager>(number);
+        break;
+    }
+}
+} // namespace
+
+CityServiceCache::~CityServiceCache() = default;
+
+ChunkResource* CityServiceCache::Receiver(int number) const
+{
+    if (number == EService_RendererService)
+        return const_cast<RendererChunkReceiver*>(&m_renderer);
+    if (ServiceTable[number] == nullptr)
+        return nullptr;
+    switch (number)
+    {
+    case EService_OcclusionCuller:
+        return GetServiceInSlot<OcclusionCuller>(number);
+    case EService_SceneChunkManager:
+        return nullptr;   // not a receiver: its facades are
+    case EService_IdLookupTable:
+    case EService_NamedRecordTable:
+        return GetServiceInSlot<ChunkResource>(number);
+    default:
+        return GetServiceInSlot<ChunkManager>(number);
+    }
+}
+
+void CityServiceCache::Fetch()
+{
+    for (int number : kMadeInOrder)
+    {
+        if (ServiceTable[number] == nullptr && StoreCreatedService(number) != nullptr)
+            m_made.push_back(number);
+    }
+    for (int type = 0; type < kCityLoaderTypes; ++type)
+    {
+        m_cityLists[type].clear();
+        for (int number : kCitySets[type])
+            m_cityLists[type].push_back(Receiver(number));
+    }
+}
+
+const std::vector<ChunkResource*>& CityServiceCache::CityList(int type) const
+{
+    static const std::vector<ChunkResource*> s_none;
+    return type >= 0 && type < kCityLoaderTypes ? m_cityLists[type] : s_none;
+}
+
+ChunkLoader* CityServiceCache::MakeLoader(ChunkLoader*& out, const std::vector<ChunkResource*>* receivers,
+                                          uint32_t bufferSize)
+{
+    out = CreateObjectOfType<ChunkLoader>(EObjectType_ChunkLoader);
+    if (out != nullptr && receivers != nullptr && !receivers->empty())
+        out->Init(receivers->data(), receivers->data() + receivers->size(), bufferSize, nullptr);
+    return out;
+}
+
+ChunkLoader* CityServiceCache::CreateChunkLoader(ChunkLoader*& out, int kind, ChunkResource* extra, uint32_t bufferSize)
+{
+    std::vector<ChunkResource*> receivers;
+    switch (kind)
+    {
+    case kVehicleKind:
+        // The vehicle model table, the definitions, their sound banks and handling values wait for
+        // the vehicle data; the renderer takes the models.
+        receivers = {&m_renderer};
+        break;
+    case kCharacterKind:
+        receivers = {&m_renderer};
+        break;
+    case kMissionKind:
+    case kAnimationKind:
+    case kAudioKind:
+    case kLocalisationKind:
+        break;
+    default:
+        return MakeLoader(out, nullptr, bufferSize);
+    }
+    receivers.push_back(extra);
+    return MakeLoader(out, &receivers, bufferSize);
+}
+
+ChunkLoader* CityServiceCache::CreateCityChunkLoader(ChunkLoader*& out, int type, uint32_t bufferSize)
+{
+    if (type < 0 || type >= kCityLoaderTypes || m_cityLists[type].empty())
+        return MakeLoader(out, nullptr, bufferSize);
+    return MakeLoader(out, &m_cityLists[type], bufferSize);
+}
+
+void CityServiceCache::DestroyLoader(ChunkLoader* loader)
+{
+    DeleteObject(loader);
+}
+
+void CityServiceCache::Release()
+{
+    for (std::vector<ChunkResource*>& list : m_cityLists)
+        list.clear();
+    for (int number : kReleasedInOrder)
+    {
+        const auto made = std::find(m_made.begin(), m_made.end(), number);
+        if (made == m_made.end())
+            continue;
+        m_made.erase(made);
+        DestroyReceiver(number);
+    }
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<CityServiceCache>, EService_CityServiceCache);
+}};
