@@ -124,8 +124,8 @@ void InGameView::OnEvent(const char* name, const char* argument)
 void InGameView::DrawWaitingText(RenderView& view)
 {
     auto* const text = GetService<TextRenderer>(EService_TextRenderer);
-    const auto* const slots = GetService<TextTableSlots>(kTextTableSlotsService);
-    const int32_t table = slots != nullptr ? slots->GetTable(kWaitingTextSlot) : TextTableSlots::kNoTable;
+    const auto* const slots = GetService<TextTableSlots>(EService_TextTableSlots);
+    const int32_t table = slots != nullptr ? slots->GetTableHandle(kWaitingTextSlot) : TextTableSlots::kNoTable;
     if (text == nullptr || table == TextTableSlots::kNoTable)
         return;
     TextStyle style;

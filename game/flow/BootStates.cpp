@@ -8,9 +8,23 @@
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "world/levels/LevelList.h"
+#include "world/resident/TextTableSlots.h"
+#include "game/flow/FlowServices.h"
+
+namespace
+{
+constexpr int kGenericTextSlot = 0;
+constexpr const char* kGenericTextTable = "LANG:TEXT\\GENERIC.TXT";
+} // namespace
 
 void StartupLoadState::Enter()
 {
+    // The texts of the front end and of play: slot 0 holds the game's generic table (its text 3 is
+    // the waiting line). The vehicle-name and controls tables of slots 2 and 3 come with the menus.
+    // A table that cannot be opened is named by the data report; its slot answers the fallback text.
+    if (TextTableSlots* slots = StoreCreatedService<TextTableSlots>(EService_TextTableSlots))
+        (void)slots->Open(kGenericTextSlot, kGenericTextTable);
+    (void)RunJobsUntilIdle("the start-up texts");
     if (GetService<LoadingScreenState>(EService_LoadingScreenState) == nullptr)
         StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
 }

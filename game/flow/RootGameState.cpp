@@ -12,6 +12,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/text/StringTableManager.h"
 #include "core/text/TextRenderer.h"
+#include "world/resident/TextTableSlots.h"
 #include "core/time/JobQueue.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
@@ -130,6 +131,7 @@ void RootGameState::DestroyFrontEndServices()
     if (SaveStorage* storage = GetService<SaveStorage>(EService_SaveStorage))
         storage->Shutdown();
     DestroyService<SaveStorage>(EService_SaveStorage);
+    DestroyService<TextTableSlots>(EService_TextTableSlots);
     DestroyService<InputService>(EService_InputService);
     if (TextRenderer* text = GetService<TextRenderer>(EService_TextRenderer))
         (void)text->Shutdown();

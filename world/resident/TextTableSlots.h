@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTypes.h"
+
 #include <cstdint>
 
 /// Service 166: up to four named string tables kept open for the front end, the pause menu, the
@@ -43,3 +46,5 @@ private:
     int m_language = 0;
     Slot m_slots[kSlotCount];
 };
+
+TAMSOL_SERVICE_TYPE(EService_TextTableSlots, TextTableSlots);

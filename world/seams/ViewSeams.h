@@ -2,6 +2,7 @@
 
 #include "core/registry/ServiceTypes.h"
 #include "core/maths/Matrix44.h"
+#include "world/resident/TextTableSlots.h"
 
 #include <cstdint>
 
@@ -10,16 +11,6 @@ struct RenderViewport;
 
 // What the in-game view and the mission text reach of the text tables, the level's settings, the
 // HUD and the camera, with the least behaviour each has until its own code lands.
-
-/// The string tables of the text table slots (service 166).
-class TextTableSlots
-{
-public:
-    static constexpr int32_t kNoTable = -1;
-    virtual ~TextTableSlots() = default;
-    /// The StringTableManager handle of the table open in the slot, or kNoTable.
-    virtual int32_t GetTable(int32_t slot) const = 0;
-};
 
 /// The localised tables streamed as LOCT chunks (service 74).
 class TextTableChunkManager
@@ -31,7 +22,6 @@ public:
     virtual int32_t FindTable(int32_t key) const = 0;
 };
 
-inline constexpr int kTextTableSlotsService = 166;
 inline constexpr int kTextTableChunkManagerService = 74;
 
 /// The level's zoom settings, bound to renderer parameters by the in-game view. Owned by the level
@@ -62,4 +52,3 @@ struct HudPanelColour
 float& MissionTextAlphaFactor();
 
 TAMSOL_SERVICE_TYPE(kTextTableChunkManagerService, TextTableChunkManager);
-TAMSOL_SERVICE_TYPE(kTextTableSlotsService, TextTableSlots);

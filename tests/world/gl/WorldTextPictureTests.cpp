@@ -61,7 +61,7 @@ public:
 class DemoTableSlots final : public TextTableSlots
 {
 public:
-    int32_t GetTable(int32_t slot) const override { return slot == 0 ? s_table : kNoTable; }
+    int GetTableHandle(int slot) const override { return slot == 0 ? s_table : kNoTable; }
     static inline int32_t s_table = kNoTable;
 };
 
@@ -114,7 +114,7 @@ protected:
         ServiceTable[EService_StringTableManager] = &m_strings;
         DemoTableSlots::s_table = m_strings.LoadTable(kTablePath);
         ASSERT_GE(DemoTableSlots::s_table, 0);
-        ServiceTable[kTextTableSlotsService] = &m_slots;
+        ServiceTable[EService_TextTableSlots] = &m_slots;
         ServiceTable[EWorldService_PortalVisibility] = static_cast<PortalVisibility*>(&m_city);
         ServiceTable[EWorldService_InGameState] = &m_state;
     }
@@ -124,7 +124,7 @@ protected:
         GameFlowFlags::Get() = GameFlowFlags{};
         m_strings.UnloadTable(DemoTableSlots::s_table);
         for (const int id : {int(EService_RendererService), int(EService_EventDispatcher), int(EService_PlatformService),
-                             int(EService_TextRenderer), int(EService_StringTableManager), kTextTableSlotsService,
+                             int(EService_TextRenderer), int(EService_StringTableManager), int(EService_TextTableSlots),
                              int(EWorldService_PortalVisibility), int(EWorldService_InGameState)})
             ServiceTable[id] = nullptr;
         m_renderer.SetRenderMode(ERenderMode_ImmediateUnload);
