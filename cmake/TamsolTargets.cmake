@@ -76,11 +76,16 @@ function(tamsol_top_libraries out)
   set(${out} ${top} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest program per test folder; every case is listed by ctest.
+# One GoogleTest program per test folder. A program is one ctest test, or SHARDS tests that
+# each run their share of its cases (GoogleTest's own sharding), so that a machine with few
+# cores does not spend its time starting a sanitized process for every case.
 # A subfolder with a CMakeLists.txt of its own is a program of its own and is left out, and so is
 # a *CompileCheck.cpp source: only the compile checks compile it (cmake/TamsolCompileChecks.cmake).
+# The test code itself is built without optimisation and with a precompiled GoogleTest header:
+# the libraries it tests keep the preset's optimisation, and the test sources compile in a
+# fraction of the time.
 function(tamsol_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPENDS;LABELS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "CompileCheck\\.cpp$")
   file(GLOB_RECURSE own_programs LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -95,15 +100,34 @@ function(tamsol_test_folder name)
   tamsol_top_libraries(depends ${ARG_DEPENDS})
   target_link_libraries(${name} PRIVATE tamsol_options ${depends} GTest::gtest GTest::gtest_main)
   tamsol_link_whole(${name})
-  # A test that hangs fails after five minutes instead of holding up the whole run.
-  set(properties TIMEOUT 300)
+  if(NOT TAMSOL_FUZZ)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+  target_precompile_headers(${name} PRIVATE
+    <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map>
+    <memory> <string> <vector>)
+
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  # A hung shard fails after its time instead of holding up the whole run.
+  set(properties TIMEOUT 1200)
   if(ARG_LABELS)
     list(APPEND properties LABELS ${ARG_LABELS})
   endif()
   list(APPEND properties ${ARG_PROPERTIES})
-  # Every parameterised table names its cases; without NO_PRETTY_VALUES ctest would append the
-  # printed parameter to those names, raw bytes for a case record.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES ${properties})
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    if(ARG_SHARDS EQUAL 1)
+      set(test_name ${name})
+    else()
+      set(test_name ${name}.${shard})
+    endif()
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_brief=1
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test_name} PROPERTIES ${properties}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # A Google Benchmark program; built in every preset, its figures are taken from release.
