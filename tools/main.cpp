@@ -2,6 +2,7 @@
 #include "tools/ChunkCommand.h"
 #include "tools/FontCommand.h"
 #include "tools/LevelsCommand.h"
+#include "tools/SpoolCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/SaveCommand.h"
 #include "tools/StringsCommand.h"
@@ -19,8 +20,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s",
-                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kStringsUsage, kFontUsage, kLevelsUsage);
+                 "%s%s%s%s%s%s%s",
+                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kStringsUsage, kFontUsage, kLevelsUsage, kSpoolUsage);
     return 2;
 }
 
@@ -74,6 +75,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "levels") == 0)
     {
         const int result = RunLevelsCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "spool") == 0)
+    {
+        const int result = RunSpoolCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     return Usage();

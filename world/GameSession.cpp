@@ -5,7 +5,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/standins/MissionProgressTree.h"
-#include "game/standins/SpoolableResourceManager.h"
+#include "world/Spooling/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
 #include "world/levels/LevelList.h"
 #include "world/levels/LevelLoader.h"
@@ -56,6 +56,8 @@ void GameSession::Start(GameSession*& self)
         clock->m_worldTickCount = 0;
     }
     auto* const spooler = CreateSessionService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+    if (spooler != nullptr)
+        spooler->Initialise();
 
     // The owners are bound before the streaming focus and the level loader exist, so the first
     // requests already find them.

@@ -5,7 +5,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
-#include "game/standins/SpoolableResourceManager.h"
+#include "world/Spooling/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
 #include "world/levels/LevelLoader.h"
 #include "control/camera/CameraEffectManager.h"
@@ -244,7 +244,7 @@ void GameWorld::EndSession()
     {
         for (const int kind : {EResourceKind_Character, EResourceKind_Audio, EResourceKind_Vehicle,
                                EResourceKind_Animation, EResourceKind_Localisation, EResourceKind_Mission})
-            spooler->ShutdownPackage(kind);
+            spooler->FlushKind(kind);
     }
 }
 

@@ -50,7 +50,11 @@ DemoOccluders::~DemoOccluders()
 bool DemoOccluders::Start()
 {
     Stop();
-    m_culler = StoreCreatedService<OcclusionCuller>(EService_OcclusionCuller);
+    // The level's services may have made the culler already: the demo then uses theirs.
+    m_culler = GetService<OcclusionCuller>(EService_OcclusionCuller);
+    m_ownsCuller = m_culler == nullptr;
+    if (m_ownsCuller)
+        m_culler = StoreCreatedService<OcclusionCuller>(EService_OcclusionCuller);
     m_loader = CreateObjectOfType<ChunkLoader>(EObjectType_ChunkLoader);
     ChunkResource* resources[] = {m_culler};
     const bool loaded = m_culler != nullptr && m_loader != nullptr && m_archive.OpenStreamed(kArchivePath) &&
@@ -76,9 +80,10 @@ void DemoOccluders::Stop()
         m_loader = nullptr;
     }
     m_archive.Close();
-    if (m_culler != nullptr)
+    if (m_culler != nullptr && m_ownsCuller)
         DestroyService<OcclusionCuller>(EService_OcclusionCuller);
     m_culler = nullptr;
+    m_ownsCuller = false;
 }
 
 void DemoOccluders::BeginView(RenderView& view)

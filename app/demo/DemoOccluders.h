@@ -53,6 +53,7 @@ public:
 
 private:
     OcclusionCuller* m_culler = nullptr;
+    bool m_ownsCuller = false;   ///< made here, not by the level's services
     ChunkLoader* m_loader = nullptr;
     ChunkArchive m_archive;
 };

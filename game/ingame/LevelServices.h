@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/standins/SpoolableResourceManager.h"
+#include "world/Spooling/SpoolableResourceManager.h"
 
 /// The spooler (service 77), or null.
 SpoolableResourceManager* GetSpooler();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/registry/ServiceTypes.h"
-#include "game/standins/SpoolKindOwner.h"
+#include "world/Spooling/SpoolKindOwner.h"
 
 #include <cstdint>
 

@@ -15,7 +15,7 @@
 #include "game/flow/FlowTargets.h"
 #include "tests/support/world/TestLevelList.h"
 #include "world/levels/LevelList.h"
-#include "game/standins/SpoolableResourceManager.h"
+#include "tests/support/world/LeastSpooler.h"
 #include "game/standins/WorldServices.h"
 #include "world/levels/LevelLoader.h"
 #include "tests/support/ManualClockScope.h"
@@ -87,7 +87,7 @@ public:
 };
 
 /// The spooler with its status in the test's hands; Update logs nothing but may move the clock.
-class FakeSpooler : public SpoolableResourceManager
+class FakeSpooler : public LeastSpooler
 {
 public:
     void Update(bool blocking) override
@@ -96,12 +96,12 @@ public:
         if (s_clock != nullptr)
             s_clock->AdvanceSeconds(s_secondsPerSlice);
         if (!s_holdShutdown)
-            SpoolableResourceManager::Update(blocking);
+            LeastSpooler::Update(blocking);
     }
     void BeginShutdown() override
     {
         LogFlow("spooler shut-down");
-        SpoolableResourceManager::BeginShutdown();
+        LeastSpooler::BeginShutdown();
     }
     void SetStatus(ESpoolStatus status) { m_status = status; }
     ~FakeSpooler() override { s_finalStatus = m_status; }

@@ -3,7 +3,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/SpoolableResourceManager.h"
+#include "tests/support/world/LeastSpooler.h"
 #include "game/standins/WorldServices.h"
 #include "world/levels/LevelLoader.h"
 #include "physics/world/PhysicsWorldService.h"
@@ -75,7 +75,7 @@ public:
     WORLD_LOG0(Initialise, "ActiveEntitySet::Initialise")
 };
 
-class RecordingSpooler : public SpoolableResourceManager
+class RecordingSpooler : public LeastSpooler
 {
 public:
     void SetKindOwner(int kind, SpoolKindOwner* owner) override
@@ -83,7 +83,7 @@ public:
         LogCall("SetKindOwner " + std::to_string(kind) + (owner != nullptr ? " owner" : " none"));
         SpoolableResourceManager::SetKindOwner(kind, owner);
     }
-    void ShutdownPackage(int kind) override { LogCall("ShutdownPackage " + std::to_string(kind)); }
+    void FlushKind(int kind) override { LogCall("FlushKind " + std::to_string(kind)); }
     void SetStatus(ESpoolStatus status) { m_status = status; }
 };
 

@@ -165,8 +165,8 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
                    "destroy 111 delete",
                    // The rest of the end of play.
                    "destroy 109 delete", "destroy 173 delete", "DestroyCamera", "OverlayManager::Stop",
-                   "ShutdownPackage 2", "ShutdownPackage 4", "ShutdownPackage 0", "ShutdownPackage 3",
-                   "ShutdownPackage 5", "ShutdownPackage 1"}));
+                   "FlushKind 2", "FlushKind 4", "FlushKind 0", "FlushKind 3",
+                   "FlushKind 5", "FlushKind 1"}));
     EXPECT_EQ(GetRoadNetwork(), nullptr) << "the road network is let go";
     EndAll();
     InGameState::SetTrafficSeedSource(nullptr);

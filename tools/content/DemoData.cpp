@@ -4,6 +4,7 @@
 #include "tools/content/DemoEffectData.h"
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoOccluderData.h"
 #include "tools/content/DemoPhysicsData.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -101,6 +103,13 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kEffectModelsPath, &DemoLevelData::BuildEffectModelsArchive),
         LevelArchive(DemoLevelData::kMapPath, &DemoLevelData::BuildMapArchive),
         LevelArchive(DemoLevelData::kWhiteOverlayPath, &DemoLevelData::BuildWhiteOverlayArchive),
+        // The spool packages, opened as the level's session starts.
+        LevelArchive(DemoLevelData::kCharacterModelsPath, &DemoSpoolData::BuildCharacterPackage),
+        LevelArchive(DemoLevelData::kSpooledVehiclesPath, &DemoSpoolData::BuildVehiclePackage),
+        LevelArchive(DemoLevelData::kAnimationsPath, &DemoSpoolData::BuildAnimationPackage),
+        LevelArchive(DemoLevelData::kMissionTextPackagePath, &DemoSpoolData::BuildTextPackage),
+        LevelArchive(DemoLevelData::kMissionPackageNowPath, &DemoSpoolData::BuildMissionPackage),
+        LevelArchive(DemoLevelData::kMissionPackageThenPath, &DemoSpoolData::BuildMissionPackage),
     };
     // The font bank is rendered once and written for every language.
     auto font = std::make_shared<std::vector<uint8_t>>();
@@ -114,6 +123,13 @@ std::vector<DemoFileSource> Sources()
                            [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
                                return DemoTextData::BuildStringTable(language, out, error);
                            }});
+        // The audio package lies with the audio language's files: the same for every language.
+        sources.push_back({{DemoLevelData::kAudioPackagePath,
+                            DemoTextData::LocaleTreePath(folder, std::string(DemoLevelData::kAudioPackagePath)
+                                                                     .substr(std::strlen("AUDIO:"))
+                                                                     .c_str()),
+                            EDemoFileForm_Binary, false},
+                           Built(&DemoSpoolData::BuildAudioPackage)});
         sources.push_back({{std::string("LANG:") + DemoTextData::kFontBankPath,
                             DemoTextData::LocaleTreePath(folder, DemoTextData::kFontBankPath), EDemoFileForm_Binary,
                             chosen},

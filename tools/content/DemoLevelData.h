@@ -19,6 +19,8 @@ inline constexpr const char* kMissionTextPackagePath = "Cities\\Demo\\MissionTex
 /// The mission packages, one per era.
 inline constexpr const char* kMissionPackageNowPath = "Cities\\Demo\\Now\\Missions.sp";
 inline constexpr const char* kMissionPackageThenPath = "Cities\\Demo\\Then\\Missions.sp";
+/// The audio kind's spool package, a fixed name.
+inline constexpr const char* kAudioPackagePath = "AUDIO:SOUNDS\\SOUND.SP";
 /// The level's map: the renderer's model data of the city as a whole.
 inline constexpr const char* kMapPath = "Cities\\Demo\\Map.chunk";
 inline constexpr const char* kTrappedSkyPath = "skies\\sky_trapped.qws";

@@ -10,6 +10,7 @@
 #include "world/chunks/ChunkManager.h"
 #include "world/chunks/LookupTables.h"
 #include "world/chunks/SceneChunkManager.h"
+#include "world/Spooling/SpoolableResourceManager.h"
 
 #include <algorithm>
 
@@ -137,6 +138,10 @@ ChunkLoader* CityServiceCache::CreateChunkLoader(ChunkLoader*& out, int kind, Ch
         receivers = {&m_renderer};
         break;
     case kMissionKind:
+        // The spooler takes the mission package's load-estimate table.
+        if (ServiceTable[EService_SpoolableResourceManager] != nullptr)
+            receivers = {GetService<SpoolableResourceManager>(EService_SpoolableResourceManager)};
+        break;
     case kAnimationKind:
     case kAudioKind:
     case kLocalisationKind:

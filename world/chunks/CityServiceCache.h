@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTypes.h"
 #include "world/chunks/RendererChunkReceiver.h"
 
 #include <cstdint>
@@ -49,3 +51,5 @@ private:
     std::vector<int> m_made;   ///< services Fetch made, in the order it made them
     RendererChunkReceiver m_renderer;
 };
+
+TAMSOL_SERVICE_TYPE(EService_CityServiceCache, CityServiceCache);

@@ -166,8 +166,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
     RegisterService(&CreateOnHeap<ActiveEntitySet>, EWorldService_ActiveEntitySet);
     RegisterService(&CreateOnHeap<WaterSurface>, EWorldService_WaterSurface);
-    RegisterService(&CreateOnHeap<AudioSpoolOwner>, EWorldService_AudioSpoolOwner);
-    RegisterService(&CreateOnHeap<LocalisationSpoolOwner>, EWorldService_LocalisationSpoolOwner);
     RegisterService(&CreateOnHeap<PortalVisibility>, EWorldService_PortalVisibility);
     RegisterService(&CreateOnHeap<WorldProps>, EWorldService_WorldProps);
     RegisterService(&CreateOnHeap<WorldInstanceLists>, EWorldService_WorldInstanceLists);

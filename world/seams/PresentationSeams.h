@@ -4,7 +4,8 @@
 #include "world/WorldServiceIds.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
-#include "game/standins/SpoolKindOwner.h"
+#include "world/Spooling/CityStreamer.h"
+#include "world/Spooling/SpoolKindOwner.h"
 
 #include <cstdint>
 
@@ -171,16 +172,6 @@ public:
     virtual void Draw(RenderView&, const Matrix44&) {}
 };
 
-/// Service 76.
-class CityStreamer
-{
-public:
-    virtual ~CityStreamer() = default;
-    virtual void UpdateViewerTracker() {}
-    /// Where the main stream viewer stands.
-    virtual Vector4 GetMainViewerPosition() const { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
-};
-
 /// Service 94.
 class StreamViewerTracker
 {
@@ -296,7 +287,6 @@ void DrawGameView(RenderView& view, const struct RenderViewport& viewport);
 
 TAMSOL_SERVICE_TYPE(EWorldService_ActiveEntitySet, ActiveEntitySet);
 TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManager);
-TAMSOL_SERVICE_TYPE(EWorldService_CityStreamer, CityStreamer);
 TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManager);
 TAMSOL_SERVICE_TYPE(EWorldService_GroundBsp, GroundBsp);
 TAMSOL_SERVICE_TYPE(EWorldService_LampAndTreeSprites, LampAndTreeSprites);

@@ -3,7 +3,8 @@
 #include "core/registry/ServiceTypes.h"
 #include "world/WorldServiceIds.h"
 #include "core/maths/Vector4.h"
-#include "game/standins/SpoolKindOwner.h"
+#include "world/Spooling/SpoolKindOwner.h"
+#include "world/Spooling/SpoolKindOwners.h"
 
 #include <cstdint>
 
@@ -62,23 +63,11 @@ using ImpactSoundFn = void (*)(const ImpactRecord& impact);
 void SetImpactSoundPlayer(ImpactSoundFn player);
 void PlayImpactSound(const ImpactRecord& impact);
 
-/// The owner of the Audio kind: one streamed bank at a time. Service 72.
-class AudioSpoolOwner : public SpoolKindOwner
-{
-};
-
-/// The owner of the Localisation kind. Service 73.
-class LocalisationSpoolOwner : public SpoolKindOwner
-{
-};
-
 /// The owner of the Animation kind. Service 25, made by the animation system.
 class AnimationClipSetManager : public SpoolKindOwner
 {
 };
 
 TAMSOL_SERVICE_TYPE(EWorldService_AnimationClipSetManager, AnimationClipSetManager);
-TAMSOL_SERVICE_TYPE(EWorldService_AudioSpoolOwner, AudioSpoolOwner);
-TAMSOL_SERVICE_TYPE(EWorldService_LocalisationSpoolOwner, LocalisationSpoolOwner);
 TAMSOL_SERVICE_TYPE(EWorldService_VehicleDefinitionCache, VehicleDefinitionCache);
 TAMSOL_SERVICE_TYPE(EWorldService_VehicleModelTable, VehicleModelTable);

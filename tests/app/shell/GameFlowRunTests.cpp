@@ -15,7 +15,7 @@
 #include "core/time/EventDispatcher.h"
 #include "core/time/PerfTimer.h"
 #include "world/levels/LevelList.h"
-#include "game/standins/SpoolableResourceManager.h"
+#include "world/Spooling/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
 #include "world/levels/LevelLoader.h"
 #include "platform/PlatformBackends.h"
@@ -40,7 +40,9 @@ struct RunSeen
     bool m_posted = false;
     bool m_secondPlay = false;
     int m_eraInSecondPlay = -1;
-    bool m_vehicle45Requested = false;
+    bool m_nowAssetsLoaded = false;    ///< characters 4 and 88 and vehicle 11 when play first began
+    bool m_thenAssetsLoaded = false;   ///< characters 29 and 56 and vehicle 45 in the second play
+    ESpoolStatus m_statusInPlay = ESpoolStatus_Uninitialised;
     int m_levelStarts = 0;
     int m_firstLevel = -1;             ///< the level and era current when play first began
     int m_firstEra = -1;
@@ -106,6 +108,11 @@ public:
                 effects->AddEffect(ScreenFade(0.0f, 0.0f, 0.0f, 1.0f / 120.0f, false), true,
                                    ECameraEffectKind_RealTime) != nullptr)
                 s_seen.m_fadeOwner = effects;
+            const auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+            s_seen.m_nowAssetsLoaded = spooler != nullptr && spooler->IsLoaded(EResourceKind_Character, 4) &&
+                                       spooler->IsLoaded(EResourceKind_Character, 88) &&
+                                       spooler->IsLoaded(EResourceKind_Vehicle, 11);
+            s_seen.m_statusInPlay = spooler != nullptr ? spooler->GetSpoolStatus() : ESpoolStatus_Uninitialised;
             s_seen.m_firstLevel = LevelData::Get().GetCurrentIndex();
             s_seen.m_firstEra = LevelData::Get().GetLevelEra();
             if (LevelLoader* loader = GetService<LevelLoader>(EService_LevelLoader))
@@ -126,8 +133,9 @@ public:
             s_seen.m_secondPlay = true;
             s_seen.m_eraInSecondPlay = LevelData::Get().GetLevelEra();
             const auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
-            for (const SpoolableResourceManager::Request& request : spooler->GetRequests())
-                s_seen.m_vehicle45Requested |= request.m_kind == EResourceKind_Vehicle && request.m_id == 45;
+            s_seen.m_thenAssetsLoaded = spooler != nullptr && spooler->IsLoaded(EResourceKind_Character, 29) &&
+                                        spooler->IsLoaded(EResourceKind_Character, 56) &&
+                                        spooler->IsLoaded(EResourceKind_Vehicle, 45);
         }
     }
 };
@@ -148,7 +156,7 @@ public:
     }
 };
 
-/// The spooler stand-in, remembering its status when the session destroys it.
+/// The spooler, remembering its status when the session destroys it.
 class WatchedSpooler final : public SpoolableResourceManager
 {
 public:
@@ -204,7 +212,9 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
                                           LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Failed};
     EXPECT_EQ(s_seen.m_requestStates, states);
     EXPECT_EQ(s_seen.m_eraInSecondPlay, LevelList::kEraThen) << "level 1 is of the earlier era";
-    EXPECT_TRUE(s_seen.m_vehicle45Requested);
+    EXPECT_TRUE(s_seen.m_nowAssetsLoaded) << "the level start's characters and car stream in from the packages";
+    EXPECT_EQ(s_seen.m_statusInPlay, ESpoolStatus_Idle);
+    EXPECT_TRUE(s_seen.m_thenAssetsLoaded) << "the earlier era's characters and car";
     EXPECT_TRUE(s_seen.m_effectsRunInPlay);
     EXPECT_NE(s_seen.m_fadeOwner, nullptr);
     EXPECT_TRUE(s_seen.m_fadeCleared) << "the fade ran on the camera effects' own entry of the main Ticker";

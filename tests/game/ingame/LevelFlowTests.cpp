@@ -153,7 +153,7 @@ TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
     StartGame(GetParam().m_level);
     TickIntoPlay();
 
-    const std::vector<SpoolableResourceManager::Request>& requests = Spooler()->GetRequests();
+    const std::vector<LeastSpooler::Request>& requests = TheFakeSpooler()->GetRequests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].m_kind, EResourceKind_Character);
     EXPECT_EQ(requests[0].m_id, GetParam().m_player);
@@ -161,14 +161,14 @@ TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
     EXPECT_EQ(requests[1].m_id, GetParam().m_secondCharacter);
     EXPECT_EQ(requests[2].m_kind, EResourceKind_Vehicle);
     EXPECT_EQ(requests[2].m_id, GetParam().m_vehicle);
-    for (const SpoolableResourceManager::Request& request : requests)
+    for (const LeastSpooler::Request& request : requests)
         EXPECT_EQ(request.m_mode, 1);
     const CharacterModelRoster* roster = GetService<CharacterModelRoster>(EService_CharacterModelRoster);
     ASSERT_NE(roster, nullptr);
     EXPECT_EQ(roster->GetEra(), GetParam().m_era);
     EXPECT_EQ(roster->GetPlayerCharacterType(), GetParam().m_player);
     EXPECT_EQ(Spooler()->GetKindOwner(EResourceKind_Vehicle), GetService<VehicleSystem>(EService_VehicleSystem));
-    EXPECT_STREQ(Spooler()->GetPackageFile(EResourceKind_Mission), LevelData::Get().GetLifeSpoolFile());
+    EXPECT_STREQ(TheFakeSpooler()->GetPackageFile(EResourceKind_Mission), LevelData::Get().GetLifeSpoolFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(Eras, LevelStartRequestTest, ::testing::ValuesIn(kRequestCases),

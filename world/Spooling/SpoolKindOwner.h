@@ -1,13 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "world/Spooling/SpoolTypes.h"
 
-/// How an asset is asked for: pinned assets stay until released; replaceable ones may be displaced.
-enum ERequestMode : int
-{
-    ERequestMode_Pinned = 1,
-    ERequestMode_Replaceable = 2,
-};
+#include <cstdint>
 
 /// The owner of one resource kind towards the spooler: it decides where a newly streamed asset of
 /// the kind lives and hears when assets come and go. Its least behaviour offers no memory to take

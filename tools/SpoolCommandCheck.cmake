@@ -1,0 +1,27 @@
+# Checks "tamsol-data spool" without a shell: the demo's vehicle package lists its groups and both
+# era's cars, and damaged packages are refused with exit code 1 and one line naming the file.
+# cmake -DTOOL=tamsol-data -DWORK=folder -P SpoolCommandCheck.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
+
+write_demo("${WORK}")
+set(package "${WORK}/demo/Cities/Demo/Vehicles.sp")
+
+run(spool "${package}")
+if(NOT run_code EQUAL 0)
+  fail("the demo's vehicle package is refused: ${run_code} ${run_err}")
+endif()
+if(NOT run_out MATCHES "^ids: 2\ngroup 0: buffer [1-9][0-9]* bytes, 2 loaders\ngroup 1: buffer 0 bytes, 0 loaders\n")
+  fail("the demo's vehicle package lists: [${run_out}]")
+endif()
+if(NOT run_out MATCHES "\n0x000b entry 1 group 0 tag SPAS buffer [1-9][0-9]*\n0x002d entry 2 group 0 tag SPAS buffer [1-9][0-9]*\n$")
+  fail("the demo's cars are not listed: [${run_out}]")
+endif()
+
+# Damaged: cut inside the index, only the archive header, a level list, an empty file.
+piece("${package}" 0 2100 "${WORK}/cut.sp")
+piece("${package}" 0 15 "${WORK}/header.sp")
+configure_file("${WORK}/demo/Cities/Levels.txt" "${WORK}/text.sp" COPYONLY)
+file(WRITE "${WORK}/empty.sp" "")
+expect_refused(spool "${WORK}" sp cut header text empty missing)
+
+finish("spool command")

@@ -1,0 +1,201 @@
+#include "tools/content/DemoSpoolData.h"
+
+#include "core/files/ChunkArchive.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/ChunkKinds.h"
+#include "core/files/FourCC.h"
+#include "render/resources/ModelFormat.h"
+#include "tools/content/DemoModelData.h"
+#include "tools/content/DemoTextData.h"
+#include "tools/content/ModelBlockWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace DemoSpoolData
+{
+namespace
+{
+constexpr uint32_t kIndexTag = fourCC("SSIC");
+constexpr uint32_t kListTag = fourCC("SSLP");
+constexpr uint32_t kEstimateTag = fourCC("MRRD");
+constexpr uint32_t kAssetTag = fourCC("SPAS");
+constexpr uint32_t kTextTag = fourCC("LOCT");
+constexpr uint8_t kVersion = 1;
+constexpr uint32_t kHeaderBytes = 28;
+constexpr uint32_t kRecordBytes = 6;
+
+template <typename T>
+void Put(std::vector<uint8_t>& bytes, uint32_t offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+/// The index with the groups' buffer sizes.
+std::vector<uint8_t> IndexBytes(const PackageSpec& spec, const uint32_t (&bufferSizes)[2])
+{
+    std::vector<uint8_t> bytes(kHeaderBytes + kRecordBytes * spec.m_assets.size(), 0);
+    Put<uint16_t>(bytes, 2, uint16_t(spec.m_assets.size()));
+    Put<uint32_t>(bytes, 8, bufferSizes[0]);
+    Put<uint32_t>(bytes, 12, bufferSizes[1]);
+    bytes[24] = spec.m_loaderCount[0];
+    bytes[25] = spec.m_loaderCount[1];
+    for (size_t i = 0; i < spec.m_assets.size(); ++i)
+    {
+        const uint32_t at = kHeaderBytes + kRecordBytes * uint32_t(i);
+        Put<uint16_t>(bytes, at, spec.m_assets[i].m_id);
+        Put<uint16_t>(bytes, at + 2, uint16_t(i + 1));   // the assets follow the index entry
+        bytes[at + 4] = spec.m_assets[i].m_group;
+    }
+    return bytes;
+}
+
+bool Layout(const PackageSpec& spec, const uint32_t (&bufferSizes)[2], std::vector<uint8_t>& out, std::string& error)
+{
+    ChunkArchiveWriter index(EChunkLayout_Image);
+    const std::vector<uint8_t> list = IndexBytes(spec, bufferSizes);
+    if (!index.AddEntry(kListTag, kVersion, list.data(), uint32_t(list.size()), "Index"))
+    {
+        error = "cannot add the index";
+        return false;
+    }
+    if (!spec.m_estimates.empty() &&
+        !index.AddEntry(kEstimateTag, kVersion, spec.m_estimates.data(), uint32_t(spec.m_estimates.size()), "Estimates"))
+    {
+        error = "cannot add the load estimates";
+        return false;
+    }
+    std::vector<uint8_t> indexImage;
+    if (!index.Write(indexImage, error))
+        return false;
+    ChunkArchiveWriter package(EChunkLayout_Streamed);
+    if (!package.AddEntry(kIndexTag, kVersion, indexImage.data(), uint32_t(indexImage.size()), "SSIC"))
+    {
+        error = "cannot add the index entry";
+        return false;
+    }
+    for (const Asset& asset : spec.m_assets)
+    {
+        const std::string name = "Asset " + std::to_string(asset.m_id);
+        if (!package.AddEntry(kAssetTag, kVersion, asset.m_image.data(), uint32_t(asset.m_image.size()), name))
+        {
+            error = "cannot add " + name;
+            return false;
+        }
+    }
+    return package.Write(out, error);
+}
+
+bool EmptyImage(std::vector<uint8_t>& out, std::string& error)
+{
+    ChunkArchiveWriter writer(EChunkLayout_Image);
+    return writer.Write(out, error);
+}
+
+bool ImageOf(uint32_t tag, uint8_t version, const std::vector<uint8_t>& data, const char* name,
+             std::vector<uint8_t>& out, std::string& error)
+{
+    ChunkArchiveWriter writer(EChunkLayout_Image);
+    if (!writer.AddEntry(tag, version, data.data(), uint32_t(data.size()), name))
+    {
+        error = std::string("cannot add ") + name;
+        return false;
+    }
+    return writer.Write(out, error);
+}
+} // namespace
+
+bool BuildPackage(const PackageSpec& spec, std::vector<uint8_t>& out, std::string& error)
+{
+    // Laid out once to learn the buffers the assets need, then again with them: the index is the
+    // same size both times, so the entries stay where they were.
+    const uint32_t none[2] = {0, 0};
+    std::vector<uint8_t> first;
+    if (!Layout(spec, none, first, error))
+        return false;
+    ChunkArchive archive;
+    if (!archive.AttachImage(first.data(), first.size()))
+    {
+        error = "the package's first layout does not read back";
+        return false;
+    }
+    uint32_t sizes[2] = {0, 0};
+    for (size_t i = 0; i < spec.m_assets.size(); ++i)
+    {
+        const uint8_t group = spec.m_assets[i].m_group;
+        if (group > 1)
+        {
+            error = "an asset's loader group is neither 0 nor 1";
+            return false;
+        }
+        sizes[group] = std::max(sizes[group], archive.EntryBufferSize(uint32_t(i + 1)));
+    }
+    archive.Close();
+    return Layout(spec, sizes, out, error);
+}
+
+bool BuildCharacterPackage(std::vector<uint8_t>& out, std::string& error)
+{
+    // The character models come with the characters; until then each asset is an empty archive.
+    PackageSpec spec;
+    std::vector<uint8_t> empty;
+    if (!EmptyImage(empty, error))
+        return false;
+    for (const uint16_t id : {kCharacterIdsNow[0], kCharacterIdsNow[1], kCharacterIdsThen[0], kCharacterIdsThen[1]})
+        spec.m_assets.push_back(Asset{id, 0, empty});
+    spec.m_loaderCount[0] = 4;
+    return BuildPackage(spec, out, error);
+}
+
+bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<uint8_t> block;
+    if (!ModelBlockWriter::Write(DemoModelData::CarSpec(), block, error))
+        return false;
+    std::vector<uint8_t> image;
+    if (!ImageOf(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block, DemoModelData::kCarName,
+                 image, error))
+        return false;
+    PackageSpec spec;
+    spec.m_assets.push_back(Asset{kVehicleIdNow, 0, image});
+    spec.m_assets.push_back(Asset{kVehicleIdThen, 0, image});
+    spec.m_loaderCount[0] = 2;
+    return BuildPackage(spec, out, error);
+}
+
+bool BuildAnimationPackage(std::vector<uint8_t>& out, std::string& error)
+{
+    return BuildPackage(PackageSpec{}, out, error);
+}
+
+bool BuildAudioPackage(std::vector<uint8_t>& out, std::string& error)
+{
+    return BuildPackage(PackageSpec{}, out, error);
+}
+
+bool BuildTextPackage(std::vector<uint8_t>& out, std::string& error)
+{
+    // One table: its 16-bit key, then the string table.
+    std::vector<uint8_t> table;
+    if (!DemoTextData::BuildStringTable(0, table, error))
+        return false;
+    std::vector<uint8_t> data(sizeof kTextTableId, 0);
+    std::memcpy(data.data(), &kTextTableId, sizeof kTextTableId);
+    data.insert(data.end(), table.begin(), table.end());
+    std::vector<uint8_t> image;
+    if (!ImageOf(kTextTag, kVersion, data, "MissionText", image, error))
+        return false;
+    PackageSpec spec;
+    spec.m_assets.push_back(Asset{kTextTableId, 0, image});
+    spec.m_loaderCount[0] = 1;
+    return BuildPackage(spec, out, error);
+}
+
+bool BuildMissionPackage(std::vector<uint8_t>& out, std::string& error)
+{
+    // No missions yet; the load-estimate table has one entry: a vehicle and two characters.
+    PackageSpec spec;
+    spec.m_estimates = {1, 0, 0, 0, 1, 2, 0, 0};
+    return BuildPackage(spec, out, error);
+}
+} // namespace DemoSpoolData

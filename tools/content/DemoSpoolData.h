@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The demo's spool packages: one chunk archive per resource kind whose first entry, "SSIC", holds
+/// the index ("SSLP", and for missions the load-estimate table "MRRD") and whose other entries hold
+/// one asset each, on 2048-byte blocks. Each loader group's buffer is the largest buffer its assets
+/// need.
+namespace DemoSpoolData
+{
+/// The ids a level start asks for, by era.
+inline constexpr uint16_t kCharacterIdsNow[] = {4, 88};
+inline constexpr uint16_t kCharacterIdsThen[] = {29, 56};
+inline constexpr uint16_t kVehicleIdNow = 11;
+inline constexpr uint16_t kVehicleIdThen = 45;
+/// The id of the mission text table.
+inline constexpr uint16_t kTextTableId = 1;
+
+/// One asset: its id, loader group and the inner archive its entry holds.
+struct Asset
+{
+    uint16_t m_id = 0;
+    uint8_t m_group = 0;
+    std::vector<uint8_t> m_image;
+};
+
+/// What a package is made of.
+struct PackageSpec
+{
+    std::vector<Asset> m_assets;
+    uint8_t m_loaderCount[2] = {};
+    /// The load-estimate table, carried beside the index (empty: none).
+    std::vector<uint8_t> m_estimates;
+};
+
+/// A package's bytes; false with a one-line reason.
+[[nodiscard]] bool BuildPackage(const PackageSpec& spec, std::vector<uint8_t>& out, std::string& error);
+
+[[nodiscard]] bool BuildCharacterPackage(std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool BuildAnimationPackage(std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool BuildAudioPackage(std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool BuildTextPackage(std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool BuildMissionPackage(std::vector<uint8_t>& out, std::string& error);
+} // namespace DemoSpoolData
