@@ -23,6 +23,7 @@ struct GameFlowFlags
     bool m_teleportFinished = false;        ///< read by mission nodes
     bool m_playFlagA = false;               ///< two play flags cleared at the end of play
     bool m_playFlagB = false;
+    bool m_mapCloseRequested = false;       ///< the pause map asks to be closed
     /// A garage teleport asked for by the pause menu: a garage index 0-3, else kNoTeleportRequest.
     int32_t m_teleportRequest = kNoTeleportRequest;
 

@@ -6,6 +6,8 @@
 #include "core/time/EventListener.h"
 #include "world/levels/LevelServiceSeams.h"
 
+#include <cstdint>
+
 // The front-end services the root game state makes and keeps for the whole game, at their least
 // behaviour: each exists under its service number and answers the calls the game flow makes of it,
 // doing nothing else yet. Their full behaviour comes with the save screens, sound banks, music,
@@ -16,6 +18,12 @@ class ProfileAutosaveState
 {
 public:
     virtual ~ProfileAutosaveState() = default;
+    /// Writes the profile's save at once (the save in use, or none yet).
+    virtual void SaveNow() { ++m_saves; }
+    int GetSaveCount() const { return m_saves; }
+
+private:
+    int m_saves = 0;
 };
 
 /// Starts profile autosaves and counts down the saving notice. Service 193.
@@ -25,6 +33,14 @@ public:
     virtual ~AutosaveTrigger() = default;
     /// One game tick of the saving notice's countdown.
     virtual void UpdateNotice() {}
+    /// Starts an autosave with its saving notice.
+    virtual void StartWithNotice() { ++m_starts; }
+    /// Whether the saving notice is up.
+    virtual bool IsNoticeShown() const { return false; }
+    int GetStartCount() const { return m_starts; }
+
+private:
+    int m_starts = 0;
 };
 
 /// The music's volume and ducking control. Service 30.
@@ -55,15 +71,54 @@ public:
     virtual void StopListening() {}
 };
 
-/// The one player profile: at its least, level index 0 and no rewards. Service 162.
+/// The one player profile: at its least the level index, the money, the distance driven and the
+/// reward flags, held in memory only. Service 162.
 class PlayerProfile
 {
 public:
+    static constexpr int kRewardCount = 18;
+    static constexpr int32_t kMaxMoney = 999999;
+
     virtual ~PlayerProfile() = default;
     virtual void Initialise() {}
     virtual void StopListening() {}
     /// The level the profile starts in.
-    virtual int GetLevelIndex() const { return 0; }
+    virtual int GetLevelIndex() const { return m_levelIndex; }
+    virtual void SetLevelIndex(int index) { m_levelIndex = index; }
+    virtual int32_t GetMoney() const { return m_money; }
+    /// Stores the money, kept between 0 and kMaxMoney.
+    virtual void SetMoney(int32_t money) { m_money = money < 0 ? 0 : (money > kMaxMoney ? kMaxMoney : money); }
+    /// Metres driven.
+    virtual float GetDistanceDriven() const { return m_distance; }
+    virtual void SetDistanceDriven(float metres) { m_distance = metres; }
+    /// Whether the reward has been earned.
+    virtual bool IsRewardEnabled(int reward) const { return Has(m_earned, reward); }
+    /// Whether the reward is earned and switched on.
+    virtual bool IsRewardUnlocked(int reward) const { return Has(m_switchedOn, reward); }
+    virtual void EarnReward(int reward) { Set(m_earned, reward); }
+    virtual void SwitchRewardOn(int reward) { Set(m_switchedOn, reward); }
+    /// Writes the options and reward flags (the settings block) to the user configuration file.
+    virtual void WriteSettings() { ++m_settingsWrites; }
+    /// Resets the progress for a new game.
+    virtual void ResetForNewGame() {}
+    /// Puts the garage block back from its backup copy.
+    virtual void RestoreGarageBackup() {}
+    int GetSettingsWriteCount() const { return m_settingsWrites; }
+
+private:
+    static bool Has(uint32_t bits, int reward) { return reward >= 0 && reward < kRewardCount && (bits >> reward & 1u) != 0; }
+    static void Set(uint32_t& bits, int reward)
+    {
+        if (reward >= 0 && reward < kRewardCount)
+            bits |= 1u << reward;
+    }
+
+    int m_levelIndex = 0;
+    int32_t m_money = 0;
+    float m_distance = 0.0f;
+    uint32_t m_earned = 0;
+    uint32_t m_switchedOn = 0;
+    int m_settingsWrites = 0;
 };
 
 /// The states of the front end's actions (an action domain). Service 119. Until the action map's

@@ -32,6 +32,8 @@ class FmvLauncher
 {
 public:
     virtual ~FmvLauncher() = default;
+    /// Starts the film; at its least nothing plays.
+    virtual void Play(const char* name) { (void)name; }
 };
 
 /// The loading picture with its spinner. Service 160, made by the start-up load and destroyed by

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/input/InputActionSource.h"
+#include "core/input/InputBinding.h"
 #include "core/registry/ServiceTypes.h"
 #include "world/WorldServiceIds.h"
 #include "core/maths/Matrix44.h"
@@ -210,12 +212,16 @@ public:
 };
 
 /// Service 117: the in-game input actions of one step.
-class SimulationActionFlags
+class SimulationActionFlags : public InputActionSource
 {
 public:
-    virtual ~SimulationActionFlags() = default;
     virtual void Reset() {}
     virtual void UpdateInGameActions() {}
+    /// Until the action map's bindings reach the domain every action stays inactive.
+    const InputActionState* GetActionState(int /*action*/) override { return &m_inactive; }
+
+private:
+    InputActionState m_inactive;
 };
 
 /// Service 116.

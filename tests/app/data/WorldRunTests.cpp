@@ -1,7 +1,7 @@
 // The game run over the demo tree on the null backends: in play the game world steps the in-game
 // state once per world step, and the in-game view draws the main view every frame.
 #include "app/GameMain.h"
-#include "app/demo/DemoSessionController.h"
+#include "game/session/SessionController.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -44,7 +44,7 @@ public:
         s_seen.m_drawnFrames = GetGameViewFrames() + GetWaitingFrames();
         if (const GameClock* clock = GameClock::Get())
             s_seen.m_clockSteps = clock->m_worldTickCount;
-        if (const auto* controller = dynamic_cast<const DemoSessionController*>(
+        if (const auto* controller = dynamic_cast<const SessionController*>(
                 GetService<GameState>(EService_SessionController)))
             s_seen.m_worldSteps = controller->GetWorldSteps();
     }

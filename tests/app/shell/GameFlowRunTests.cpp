@@ -4,7 +4,7 @@
 #include "app/GameMain.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
-#include "app/demo/DemoSessionController.h"
+#include "app/demo/DemoSessionScene.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
@@ -121,10 +121,10 @@ public:
                 for (uint32_t i = 0; i < loader->GetRequestCount(); ++i)
                     s_seen.m_requestStates.push_back(loader->GetRequest(i).m_state);
             }
-            const auto* demo = dynamic_cast<const DemoSessionController*>(GetService<GameState>(EService_SessionController));
+            const DemoScene& demo = DemoSessionScene::Get().GetScene();
             const auto* physics = GetService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
-            s_seen.m_demoInLevelWorld = demo != nullptr && physics != nullptr && demo->GetScene().GetCrateCount() > 0 &&
-                                        demo->GetScene().GetWorld() == const_cast<PhysicsWorldService*>(physics)->GetWorld();
+            s_seen.m_demoInLevelWorld = physics != nullptr && demo.GetCrateCount() > 0 &&
+                                        demo.GetWorld() == const_cast<PhysicsWorldService*>(physics)->GetWorld();
             s_seen.m_posted = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("levelswitch_1");
         }

@@ -1,6 +1,5 @@
 // The game as a player starts it — the demo data beside the program, SDL, OpenGL, the real files
 // and clock — asked for a screenshot after some frames: the picture is the lit, fogged demo scene.
-#include "app/demo/DemoSessionController.h"
 #include "app/demo/DemoScene.h"
 #include "app/demo/DemoSceneView.h"
 #include "app/GameMain.h"
@@ -8,6 +7,7 @@
 #include "core/time/PerfTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
+#include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
 #include "render/core/ViewProjection.h"
@@ -34,7 +34,7 @@ namespace
 void* CreatePinnedDemoSession()
 {
     KeepGlDriverLoaded();
-    return static_cast<GameState*>(new DemoSessionController());
+    return static_cast<GameState*>(new SessionController());
 }
 
 /// The program's folder: the game reads its data beside its executable.

@@ -1,0 +1,148 @@
+#include "game/session/PauseMenuHandler.h"
+
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "game/session/PlayServices.h"
+#include "game/standins/FrontEndServices.h"
+#include "game/standins/InGameServices.h"
+#include "world/MissionTextDisplay.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <cstring>
+
+namespace
+{
+void Post(const char* text)
+{
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        events->Post(text);
+}
+
+/// The screen a page opens on.
+const char* OpeningScreen(int32_t page, bool noController, bool mainPagePending)
+{
+    if (page == PauseMenuHandler::EPage_Map)
+        return "Map";
+    if (noController)
+        return "NoContr";
+    if (mainPagePending)
+        return "ASaving";
+    return page == PauseMenuHandler::EPage_TestRun ? "TRMAIN" : "MAIN";
+}
+} // namespace
+
+PauseMenuHandler::~PauseMenuHandler()
+{
+    Listen(false);
+}
+
+MenuManager* PauseMenuHandler::Menus()
+{
+    return GetService<MenuManager>(EService_MenuManager);
+}
+
+void PauseMenuHandler::Listen(bool listen)
+{
+    if (listen == m_listening)
+        return;
+    EventDispatcher* const events = GetService<EventDispatcher>(EService_EventDispatcher);
+    if (events == nullptr)
+        return;
+    if (listen)
+        m_listening = events->Subscribe(this);
+    else
+    {
+        events->Unsubscribe(this);
+        m_listening = false;
+    }
+}
+
+void PauseMenuHandler::Open(int32_t page, bool noController)
+{
+    if (m_open && m_page == page)
+        return;
+    Close();
+    m_waitCounter = 0;
+    m_open = true;
+    m_page = page;
+    if (MenuManager* menus = Menus(); menus != nullptr && !menus->IsOpen(kMenuId))
+    {
+        menus->OpenMenu(kMenuId);
+        (void)menus->SwitchToScreen(OpeningScreen(page, noController, m_mainPagePending), kMenuId, 0);
+        m_noController = noController && page != EPage_Map;
+    }
+    if (page == EPage_Main || page == EPage_TestRun)
+        ShowOverlaysAndHud(false);
+    if (page == EPage_Main)
+    {
+        if (MissionTextDisplay* texts = GetService<MissionTextDisplay>(EWorldService_MissionTextDisplay))
+            texts->Clear();
+    }
+    if (SubtitlePlayer* subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer))
+        subtitles->Stop();
+    Listen(true);
+    Post("ingamemenu_enter");
+}
+
+void PauseMenuHandler::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    Post("ingamemenu_leave");
+    if (MenuManager* menus = Menus())
+        menus->CloseMenu(kMenuId);
+    if (m_page == EPage_Main || m_page == EPage_TestRun)
+        ShowOverlaysAndHud(true);
+    if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+        simulation->Reset();
+    if (FrontendActionFlags* frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags))
+        frontend->Reset();
+    Listen(false);
+    m_page = EPage_Closed;
+    m_noController = false;
+}
+
+void PauseMenuHandler::SwitchToMap()
+{
+    if (m_open && m_page == EPage_Main)
+        Open(EPage_Map, false);
+}
+
+void PauseMenuHandler::SwitchToMain()
+{
+    if (m_open && m_page == EPage_Map)
+        Open(EPage_Main, false);
+}
+
+void PauseMenuHandler::Reset()
+{
+    Close();
+    m_mainPagePending = false;
+    m_waitCounter = 0;
+}
+
+void PauseMenuHandler::Update()
+{
+    if (!m_open)
+        return;
+    if (MenuManager* menus = Menus())
+        menus->Update(kMenuId);
+    if (m_waitCounter > 0 && --m_waitCounter == 0)
+        Post("pm_finished_wait");
+}
+
+const char* PauseMenuHandler::GetScreenName() const
+{
+    const MenuManager* const menus = Menus();
+    return m_open && menus != nullptr ? menus->GetScreenName(kMenuId) : "";
+}
+
+void PauseMenuHandler::OnEvent(const char* name, const char* /*argument*/)
+{
+    // Names arrive lower-cased.
+    if (std::strcmp(name, "exitmenu") == 0)
+        Close();
+}

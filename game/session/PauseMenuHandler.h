@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/time/EventListener.h"
+
+#include <cstdint>
+
+class MenuManager;
+
+/// The game side of the in-game pause menu (menu 0 of the MenuManager, service 80), embedded in the
+/// session controller, which opens and closes it and updates it every game tick while it is open.
+/// At its least it opens and closes its pages, knows whether it is open and on which screen, and
+/// closes on "exitmenu"; the statistics, tuning, code entry, replays and map page come later.
+class PauseMenuHandler final : public EventListener
+{
+public:
+    enum EPage : int32_t
+    {
+        EPage_Closed = 0,
+        EPage_Main = 1,
+        EPage_TestRun = 4,
+        EPage_Map = 5,
+    };
+    /// The pause menu's number among the menus.
+    static constexpr int kMenuId = 0;
+
+    PauseMenuHandler() = default;
+    ~PauseMenuHandler() override;
+    PauseMenuHandler(const PauseMenuHandler&) = delete;
+    PauseMenuHandler& operator=(const PauseMenuHandler&) = delete;
+
+    /// Opens the page (nothing when that page is already open): any other page closes first; the
+    /// menu opens on "NoContr" (no controller), "MAIN", "TRMAIN", "ASaving" (main page pending) or
+    /// "Map"; the handler starts listening and posts "ingamemenu_enter".
+    void Open(int32_t page, bool noController);
+    /// Closes the open page: the menu closes, "ingamemenu_leave" is posted, the action domains are
+    /// reset and the handler stops listening. Nothing when closed.
+    void Close();
+    bool IsOpen() const { return m_open; }
+    /// From the main page to the map page, and back.
+    void SwitchToMap();
+    void SwitchToMain();
+    /// Back to its state at construction, closed.
+    void Reset();
+    /// Every game tick while open: the open menu's update and the confirmation wait.
+    void Update();
+
+    /// The menu's current screen, compared ignoring case by its callers; empty when none.
+    const char* GetScreenName() const;
+    int32_t GetPage() const { return m_page; }
+    bool IsMainPagePending() const { return m_mainPagePending; }
+    void SetMainPagePending(bool pending) { m_mainPagePending = pending; }
+
+    void OnEvent(const char* name, const char* argument) override;
+
+private:
+    static MenuManager* Menus();
+    void Listen(bool listen);
+
+    bool m_mainPagePending = false;
+    int32_t m_page = EPage_Closed;
+    int32_t m_waitCounter = 0;
+    bool m_open = false;
+    bool m_noController = false;
+    bool m_listening = false;
+};

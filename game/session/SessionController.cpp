@@ -1,0 +1,615 @@
+#include "game/session/SessionController.h"
+
+#include "control/camera/CameraEffectManager.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/app/GameClock.h"
+#include "core/app/GameFlowFlags.h"
+#include "core/app/GameSpeed.h"
+#include "core/app/RespawnPoint.h"
+#include "core/input/InputService.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "core/time/EventDispatcher.h"
+#include "game/flow/FlowTargets.h"
+#include "game/flow/RootGameState.h"
+#include "game/ingame/LevelServices.h"
+#include "game/ingame/LevelStates.h"
+#include "game/session/DeathPenalty.h"
+#include "game/session/PlayServices.h"
+#include "game/session/SessionMilestones.h"
+#include "game/session/SessionScene.h"
+#include "game/session/TeleportRequest.h"
+#include "game/standins/FrontEndServices.h"
+#include "game/standins/InGameServices.h"
+#include "game/standins/MissionProgressTree.h"
+#include "physics/world/PhysicsWorldService.h"
+#include "world/GameWorld.h"
+#include "world/InGameView.h"
+#include "world/MissionTextDisplay.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/levels/LevelList.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace
+{
+SessionScene* s_scene = nullptr;
+
+PlayerProfile* Profile()
+{
+    return GetService<PlayerProfile>(EService_PlayerProfile);
+}
+
+CountdownTimer* Countdown()
+{
+    return GetService<CountdownTimer>(EService_CountdownTimer);
+}
+
+MenuManager* Menus()
+{
+    return GetService<MenuManager>(EService_MenuManager);
+}
+
+void Post(const char* text)
+{
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        events->Post(text);
+}
+
+bool LoadingScreenShown()
+{
+    const LoadingScreenState* const loading = GetLoadingScreen();
+    return loading != nullptr && loading->IsShown();
+}
+
+bool AutosaveNoticeShown()
+{
+    const AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger);
+    return autosave != nullptr && autosave->IsNoticeShown();
+}
+
+void ClearCameraEffects()
+{
+    if (CameraEffectManager* effects = GetCameraEffects())
+        effects->ClearEffects();
+}
+
+void SetTimeScaleNormal()
+{
+    (void)GameSpeed::Get().SetTimeScale(GameSpeed::kNormal);
+}
+
+bool PlayerCharacterDead()
+{
+    const GameWorld* const world = GameWorld::Get();
+    const Character* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+    return character != nullptr && character->IsDead();
+}
+
+bool Is(const char* name, const char* expected)
+{
+    return std::strcmp(name, expected) == 0;
+}
+
+/// The era's resources that the level start asked for and play lets go.
+void ReleaseEraResources()
+{
+    SpoolableResourceManager* const spooler = GetSpooler();
+    if (spooler == nullptr)
+        return;
+    const bool now = LevelData::Get().GetLevelEra() == LevelList::kEraNow;
+    const int override = LevelList::GetPlayerModelOverride();
+    const uint16_t player = override != 0 ? uint16_t(override)
+                                          : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
+    spooler->ReleaseEntity(EResourceKind_Vehicle, now ? LevelStartState::kVehicleNow : LevelStartState::kVehicleThen);
+    spooler->ReleaseEntity(EResourceKind_Character,
+                           now ? LevelStartState::kSecondCharacterNow : LevelStartState::kSecondCharacterThen);
+    spooler->ReleaseEntity(EResourceKind_Character, player);
+}
+} // namespace
+
+void InstallSessionScene(SessionScene* scene)
+{
+    s_scene = scene;
+}
+
+SessionScene* GetSessionScene()
+{
+    return s_scene;
+}
+
+SessionController::SessionController()
+{
+    // The world's bodies go into the level's physics world, which the level loader made; without a
+    // level the controller makes that world itself and takes it away again at its end.
+    auto* physics = GetService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
+    if (physics == nullptr)
+    {
+        physics = StoreCreatedService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
+        m_madePhysics = physics != nullptr;
+    }
+    if (physics != nullptr && physics->GetWorld() == nullptr)
+        physics->Initialise(kTickSeconds);
+    if (s_scene != nullptr)
+    {
+        s_scene->Prepare();
+        m_sceneBegun = true;
+    }
+    if (GameWorld* world = StoreCreatedService<GameWorld>(EWorldService_GameWorld))
+        world->Start();
+    if (s_scene != nullptr)
+        s_scene->Attach();
+    InstallRelocationSeams(&m_relocationPlayer, nullptr);
+    ShowOverlaysAndHud(true);
+    GameFlowFlags::Get().m_worldFrozen = false;
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        m_subscribed = events->Subscribe(this);
+    InputActionSource* const frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags);
+    InputActionSource* const simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags);
+    m_altPause = InputActionHandle(kActionAltPause, frontend);
+    m_launchMap = InputActionHandle(kActionLaunchMap, frontend);
+    m_cutSceneSkip = InputActionHandle(kActionCutSceneSkip, frontend);
+    m_actionButton = InputActionHandle(kActionButton, simulation);
+}
+
+SessionController::~SessionController()
+{
+    ClearCameraEffects();
+    GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
+    if (m_subscribed)
+    {
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Unsubscribe(this);
+    }
+    m_pauseMenu.Close();
+    ShowOverlaysAndHud(false);
+    ReleaseEraResources();
+    if (m_sceneBegun && s_scene != nullptr)
+        s_scene->End();
+    if (GameWorld* world = GameWorld::Get())
+        world->EndSession();
+    DestroyService<GameWorld>(EWorldService_GameWorld);
+    InstallRelocationSeams(nullptr, nullptr);
+    if (m_madePhysics)
+        DestroyService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
+}
+
+void SessionController::Enter()
+{
+    if (LoadingScreenState* loading = GetLoadingScreen())
+        loading->Hide();
+    m_waitRequested = false;
+    GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
+}
+
+void SessionController::Exit()
+{
+    GameSpeed::Get().Reset();
+    GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
+}
+
+void SessionController::AdvanceSessionTicker(int64_t step)
+{
+    m_ticker.Tick(step);
+}
+
+void SessionController::StepWorld()
+{
+    if (m_waitRequested)
+        return;
+    if (SpoolableResourceManager* spooler = GetSpooler())
+    {
+        spooler->Update(true);
+        if (spooler->GetSpoolStatus() == ESpoolStatus_RequiredDataNotPresent)
+        {
+            m_waitRequested = true;
+            SwitchParentTo(EService_StreamingWaitState);
+            return;
+        }
+    }
+    if (!GameFlowFlags::Get().m_worldFrozen)
+    {
+        if (GameWorld* world = GameWorld::Get())
+        {
+            world->Update();
+            ++m_worldSteps;
+        }
+        if (CameraEffectManager* effects = GetCameraEffects())
+            effects->RemoveFinishedEffects();
+        // A frozen world keeps the phase drawing last interpolated at.
+        if (GameClock* clock = GameClock::Get())
+            clock->m_interpolationFraction = 0.0f;
+    }
+}
+
+void SessionController::StoreTickPhase()
+{
+    if (GameFlowFlags::Get().m_worldFrozen)
+        return;
+    if (GameClock* clock = GameClock::Get())
+        clock->m_interpolationFraction = m_worldStep.Phase();
+}
+
+void SessionController::SwitchParentTo(int service)
+{
+    if (CompositeGameState* parent = GetParent())
+        parent->SwitchTo(service);
+}
+
+void SessionController::Update()
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    if (flags.m_missionProgressRefreshRequested)
+    {
+        if (MissionProgressTree* tree = MissionProgressTree::Get())
+            tree->Build();
+        flags.m_missionProgressRefreshRequested = false;
+    }
+    if (flags.m_garageReturnRequested)
+    {
+        SwitchParentTo(EService_GarageState);
+        flags.m_garageReturnRequested = false;
+    }
+    UpdateMilestones();
+    UpdateEraSwitch();
+    if (CompositeGameState* parent = GetParent())
+        (void)ServeTeleportRequest(*parent);
+    UpdateMoneyReward();
+    if (m_actionButton.IsActive())
+    {
+        if (CountdownTimer* countdown = Countdown())
+            countdown->Start(kActionButtonCountdown, 0);
+    }
+    UpdateCutsceneSkip();
+    const SpoolableResourceManager* const spooler = GetSpooler();
+    if (spooler == nullptr || spooler->GetSpoolStatus() != ESpoolStatus_RequiredDataNotPresent)
+    {
+        if (m_pauseControl && !IsPauseInputBlocked())
+        {
+            UpdatePauseInput();
+            UpdateMapInput();
+            if (flags.m_mapCloseRequested && m_mapOpen)
+            {
+                m_mapOpen = false;
+                m_pauseMenu.Close();
+                if (MenuManager* menus = Menus())
+                    menus->ClearFlags(kMapMenuFlag);
+            }
+        }
+        m_pauseMenuOpen = m_pauseMenu.IsOpen();
+        if (m_pauseMenuOpen)
+            m_pauseMenu.Update();
+        else if (flags.m_worldFrozen)
+            flags.m_worldFrozen = false;
+    }
+    if (m_pauseMenu.IsMainPagePending() && !AutosaveNoticeShown())
+    {
+        if (MenuManager* menus = Menus())
+            (void)menus->SwitchToScreen("Main", PauseMenuHandler::kMenuId, 0);
+        m_pauseMenu.SetMainPagePending(false);
+    }
+}
+
+void SessionController::UpdateMilestones()
+{
+    PlayerProfile* const profile = Profile();
+    if (profile != nullptr)
+    {
+        const DistanceMilestone* const milestone =
+            FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
+        if (milestone != nullptr && !profile->IsRewardEnabled(milestone->m_reward))
+        {
+            profile->EarnReward(milestone->m_reward);
+            if (ProfileAutosaveState* autosave = GetService<ProfileAutosaveState>(EService_ProfileAutosaveState))
+                autosave->SaveNow();
+            // The reward flags live with the options, not in the save: they are written too, or
+            // the reward would not survive a restart.
+            profile->WriteSettings();
+            m_message.SetTextId(milestone->m_textId);
+            if (MissionTextDisplay* texts = GetService<MissionTextDisplay>(EWorldService_MissionTextDisplay))
+                texts->Add(m_message, kMessageShownSeconds, true);
+            m_messageTimer = kMessageSeconds;
+        }
+    }
+    if (m_messageTimer > 0.0f)
+    {
+        m_messageTimer -= kTickSeconds;
+        if (m_messageTimer <= 0.0f)
+        {
+            if (MissionTextDisplay* texts = GetService<MissionTextDisplay>(EWorldService_MissionTextDisplay))
+                texts->Remove(m_message);
+        }
+    }
+}
+
+void SessionController::UpdateEraSwitch()
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    if (!flags.m_eraSwitchRequested || LoadingScreenShown())
+        return;
+    if (PlayerProfile* profile = Profile())
+        profile->SetLevelIndex(SwitchedEraLevelIndex(profile->GetLevelIndex()));
+    if (AutosaveTrigger* autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger))
+        autosave->StartWithNotice();
+    flags.m_eraSwitchRequested = false;
+}
+
+void SessionController::UpdateMoneyReward()
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    PlayerProfile* const profile = Profile();
+    if (profile == nullptr)
+        return;
+    if (!flags.m_moneyRewardHold)
+    {
+        if (!profile->IsRewardUnlocked(kMoneyReward) && profile->GetMoney() >= PlayerProfile::kMaxMoney)
+        {
+            profile->EarnReward(kMoneyReward);
+            profile->SwitchRewardOn(kMoneyReward);
+        }
+    }
+    else if (profile->GetMoney() < PlayerProfile::kMaxMoney)
+        flags.m_moneyRewardHold = false;
+}
+
+void SessionController::UpdateCutsceneSkip()
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    if (!flags.m_waitInProgress || flags.m_fastForward || !m_cutSceneSkip.IsActive() || m_cutSceneSkip.IsBlocked())
+        return;
+    ResetFrontendActions();
+    CountdownTimer* const countdown = Countdown();
+    if (countdown != nullptr && countdown->IsRunning())
+        return;
+    if (countdown != nullptr)
+        countdown->Start(kSkipCountdown, 0);
+    flags.m_fastForward = true;
+}
+
+bool SessionController::IsPauseInputBlocked() const
+{
+    const GameFlowFlags& flags = GameFlowFlags::Get();
+    const CountdownTimer* const countdown = Countdown();
+    return PlayerCharacterDead() || flags.m_missionFailedShown || flags.m_waitInProgress || flags.m_fastForward ||
+           flags.m_teleportRunning || LoadingScreenShown() || (countdown != nullptr && countdown->IsRunning());
+}
+
+bool SessionController::EscapeWentDown() const
+{
+    const InputService* const input = GetService<InputService>(EService_InputService);
+    return input != nullptr && input->IsDown(0, kEscapeKey) && !input->WasDown(0, kEscapeKey);
+}
+
+void SessionController::UpdatePauseInput()
+{
+    const bool pressed = EscapeWentDown() || (m_altPause.IsActive() && !m_altPause.IsBlocked());
+    if (!pressed || GameSpeed::Get().GetPauseFactor() < GameSpeed::kNormal)
+        return;
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    if (m_mapOpen)
+    {
+        m_pauseMenu.SwitchToMain();
+        m_mapOpen = false;
+        if (MenuManager* menus = Menus())
+            menus->ClearFlags(kMapMenuFlag);
+        flags.m_worldFrozen = true;
+    }
+    else if (!m_pauseMenu.IsOpen())
+    {
+        if (AutosaveNoticeShown())
+            m_pauseMenu.SetMainPagePending(true);
+        ClearCameraEffects();
+        m_pauseMenu.Open(PauseMenuHandler::EPage_Main, false);
+        flags.m_worldFrozen = true;
+    }
+    else if (strcasecmp(m_pauseMenu.GetScreenName(), "main") == 0)
+    {
+        if (m_missionFailedPending)
+        {
+            ShowMissionFailedPage();
+            m_missionFailedPending = false;
+        }
+        else
+            m_pauseMenu.Close();
+    }
+    ResetFrontendActions();
+}
+
+void SessionController::UpdateMapInput()
+{
+    if (!m_launchMap.IsActive() || m_launchMap.IsBlocked())
+        return;
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    MenuManager* const menus = Menus();
+    if (m_mapOpen)
+    {
+        m_mapOpen = false;
+        m_pauseMenu.Close();
+        if (menus != nullptr)
+            menus->ClearFlags(kMapMenuFlag);
+        return;
+    }
+    flags.m_mapCloseRequested = false;
+    m_mapOpen = true;
+    if (flags.m_worldFrozen)
+        m_pauseMenu.SwitchToMap();
+    else
+    {
+        ClearCameraEffects();
+        m_pauseMenu.Open(PauseMenuHandler::EPage_Map, false);
+    }
+    if (menus != nullptr)
+        menus->SetFlags(kMapMenuFlag);
+    flags.m_worldFrozen = true;
+}
+
+void SessionController::ResetFrontendActions()
+{
+    if (FrontendActionFlags* actions = GetService<FrontendActionFlags>(EService_FrontendActionFlags))
+        actions->Reset();
+}
+
+void SessionController::ShowMissionFailedPage()
+{
+    if (m_pauseMenu.IsOpen() && !m_missionFailedPending)
+    {
+        m_missionFailedPending = true;
+        return;
+    }
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    flags.m_missionFailedShown = true;
+    m_pauseMenu.Reset();
+    m_pauseMenu.Open(PauseMenuHandler::EPage_Main, false);
+    ShowOverlaysAndHud(false);
+    if (HudItemSet* hud = GetHudItems())
+        hud->Suppress();
+    if (MenuManager* menus = Menus())
+        (void)menus->SwitchToScreen("MisFailed", PauseMenuHandler::kMenuId, 0);
+    Post("ingamemenu_enter");
+    SetTimeScaleNormal();
+    flags.m_worldFrozen = true;
+    ApplyDeathPenalty();
+}
+
+void SessionController::ApplyDeathPenalty()
+{
+    PlayerProfile* const profile = Profile();
+    if (profile == nullptr)
+        return;
+    const MissionProgressTree* const tree = MissionProgressTree::Get();
+    const bool insideMission = tree != nullptr && tree->IsInsideMission();
+    profile->SetMoney(DeathPenalty::Apply(profile->GetMoney(), LevelData::Get().GetLevelEra(), insideMission,
+                                          PlayerCharacterDead(), profile->IsRewardUnlocked(kMoneyReward)));
+}
+
+void SessionController::OnEvent(const char* name, const char* argument)
+{
+    if (!HandleMenuEvent(name, argument))
+        (void)HandleFlowEvent(name);
+}
+
+bool SessionController::HandleMenuEvent(const char* name, const char* argument)
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    if (Is(name, "ingamemenu_enter"))
+        (void)GameSpeed::Get().SetPauseFactor(GameSpeed::kNormal);
+    else if (Is(name, "ingamemenu_leave"))
+    {
+        if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+            simulation->Reset();
+    }
+    else if (Is(name, "play"))
+    {
+        if (m_missionFailedPending)
+        {
+            ShowMissionFailedPage();
+            m_missionFailedPending = false;
+        }
+        else
+            m_pauseMenu.Close();
+    }
+    else if (Is(name, "suspendviewports"))
+    {
+        if (!flags.m_worldFrozen)
+        {
+            if (InGameView* view = GetService<InGameView>(EWorldService_InGameView))
+                view->SetVisualsShown(!Is(argument, "true"));
+        }
+    }
+    else if (Is(name, "pm_credits"))
+    {
+        if (FmvLauncher* films = GetService<FmvLauncher>(EService_FmvLauncher))
+            films->Play("FMV\\CREDITS.XMV");
+    }
+    else if (Is(name, "pm_new_game"))
+    {
+        m_pauseMenu.Close();
+        if (LevelList* levels = GetService<LevelList>(EService_LevelList))
+        {
+            if (auto* root = dynamic_cast<RootGameState*>(GetService<GameState>(EService_RootGameState)))
+                levels->Initialise(*root);
+        }
+        if (PlayerProfile* profile = Profile())
+        {
+            profile->ResetForNewGame();
+            profile->SetLevelIndex(1);
+        }
+        SetLevelSwitchTarget(-1);
+        Post("reload");
+    }
+    else
+        return false;
+    return true;
+}
+
+bool SessionController::HandleFlowEvent(const char* name)
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    if (Is(name, "playerdead"))
+    {
+        if (!flags.m_missionFailedShown)
+            ShowMissionFailedPage();
+    }
+    else if (Is(name, "restart"))
+    {
+        m_missionFailedPending = false;
+        m_pauseMenu.Close();
+        if (PlayerProfile* profile = Profile())
+            profile->RestoreGarageBackup();
+        if (RespawnPoint::Get().m_available)
+            SwitchParentTo(EService_RespawnState);
+        else
+            Post("reload");
+        Post("ingamemenu_leave");
+    }
+    else if (Is(name, "pm_respawn"))
+    {
+        ClearCameraEffects();
+        ShowOverlaysAndHud(true);
+        Post("restart");
+        flags.m_worldFrozen = false;
+    }
+    else if (Is(name, "reload") || Is(name, "frontend"))
+        m_pauseMenu.Close();
+    else if (Is(name, "vedit_enter"))
+    {
+        m_pauseMenu.Close();
+        // Until the garages exist the player is never away from one: straight into the garage.
+        flags.m_garageReturnRequested = false;
+        SwitchParentTo(EService_GarageState);
+    }
+    else if (Is(name, "launch_vedit_teleport_scr"))
+    {
+        flags.m_worldFrozen = true;
+        m_pauseMenu.Open(PauseMenuHandler::EPage_Main, false);
+        if (MenuManager* menus = Menus())
+            (void)menus->SwitchToScreen("Tport", PauseMenuHandler::kMenuId, 0);
+    }
+    else if (Is(name, "mu_saveprofile") || Is(name, "mu_newgame"))
+    {
+        flags.m_profileScreenNewGame = Is(name, "mu_newgame");
+        SwitchParentTo(EService_MissionFailedState);
+    }
+    else if (Is(name, "disablepausecontrol"))
+        m_pauseControl = false;
+    else if (Is(name, "enablepausecontrol"))
+        m_pauseControl = true;
+    else if (Is(name, "low_battery_ok"))
+    {
+        m_pauseMenu.Close();
+        Post("ingamemenu_leave");
+        flags.m_worldFrozen = false;
+    }
+    else
+        return false;
+    return true;
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<SessionController, GameState>, EService_SessionController);
+}};

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/app/GameState.h"
+#include "core/app/SessionTickerOwner.h"
+#include "core/input/InputActionHandle.h"
+#include "core/text/TextRef.h"
+#include "core/time/EventListener.h"
+#include "core/time/TickEntry.h"
+#include "core/time/Ticker.h"
+#include "game/session/PauseMenuHandler.h"
+#include "game/session/WorldRelocationPlayer.h"
+
+#include <cstdint>
+
+/// The state current while the player plays (service 148, a child of play). It owns the running
+/// game world (service 171, made and started with the controller, ended with it) and a ticker of
+/// its own with one entry, the world step, at 120 × the game speed's factors; the game root
+/// advances that ticker while the controller is current. Once per game tick it runs the session's
+/// checks (milestones, the money reward, the era switch, teleport requests, the cutscene skip,
+/// pause and map input) and the pause menu, and its listener reacts to the events of play.
+class SessionController final : public GameState, public SessionTickerOwner, private EventListener
+{
+public:
+    static constexpr float kWorldStepRate = 120.0f;
+    static constexpr float kTickSeconds = 1.0f / kWorldStepRate;
+    /// The Escape key's input code.
+    static constexpr uint32_t kEscapeKey = 1;
+    static constexpr int32_t kMoneyReward = 6;
+    /// A milestone's message stays this long, its timer a second more.
+    static constexpr float kMessageShownSeconds = 7.0f;
+    static constexpr float kMessageSeconds = 8.0f;
+    /// The menu flag of the map page.
+    static constexpr uint32_t kMapMenuFlag = 2;
+    /// Countdown kinds: a skip, and the action button.
+    static constexpr int kSkipCountdown = 1;
+    static constexpr int kActionButtonCountdown = 4;
+
+    // The action ids the controller reads.
+    static constexpr int kActionLaunchMap = 15;
+    static constexpr int kActionAltPause = 16;
+    static constexpr int kActionCutSceneSkip = 45;
+    static constexpr int kActionButton = 50;
+
+    /// Makes (when the level has none) the physics world and makes and starts the game world, the
+    /// program's scene, the overlays; listens to the events of play.
+    SessionController();
+    /// Clears the camera effects, stops listening, hides the overlays, releases the era's models
+    /// and vehicle, ends the scene and the game world.
+    ~SessionController() override;
+    SessionController(const SessionController&) = delete;
+    SessionController& operator=(const SessionController&) = delete;
+
+    /// Adds the world step to the session ticker at the game speed's rate.
+    void Enter() override;
+    /// The session's checks of one game tick.
+    void Update() override;
+    /// Both game speed factors back to 1; the world step leaves the session ticker.
+    void Exit() override;
+
+    void AdvanceSessionTicker(int64_t step) override;
+
+    /// One world step: the spooler's blocking slice; missing required data sends play to the
+    /// streaming wait; otherwise, unless the world is frozen, the game world, the camera effects
+    /// and the subtitles step. The interpolation fraction becomes 0.
+    void StepWorld();
+    /// Every advance of the session ticker: unless the world is frozen, the interpolation fraction
+    /// becomes the world step's phase.
+    void StoreTickPhase();
+
+    const TickEntry& GetWorldStepEntry() const { return m_worldStep; }
+    /// World steps in which the game world updated.
+    int32_t GetWorldSteps() const { return m_worldSteps; }
+    PauseMenuHandler& GetPauseMenu() { return m_pauseMenu; }
+    bool IsMapOpen() const { return m_mapOpen; }
+    bool IsPauseControlEnabled() const { return m_pauseControl; }
+    bool IsMissionFailedPending() const { return m_missionFailedPending; }
+    float GetMessageTimer() const { return m_messageTimer; }
+
+private:
+    /// The world-step entry of the session ticker.
+    class WorldStepEntry final : public TickEntry
+    {
+    public:
+        explicit WorldStepEntry(SessionController& owner) : m_owner(owner) {}
+        void Fire() override { m_owner.StepWorld(); }
+        void Advance(int64_t /*step*/) override { m_owner.StoreTickPhase(); }
+
+    private:
+        SessionController& m_owner;
+    };
+
+    void OnEvent(const char* name, const char* argument) override;
+    /// The event table; false when the name is not one of play's.
+    bool HandleMenuEvent(const char* name, const char* argument);
+    bool HandleFlowEvent(const char* name);
+
+    void UpdateMilestones();
+    void UpdateEraSwitch();
+    void UpdateMoneyReward();
+    void UpdateCutsceneSkip();
+    /// Whether anything blocks pause and map input this tick.
+    bool IsPauseInputBlocked() const;
+    void UpdatePauseInput();
+    void UpdateMapInput();
+    bool EscapeWentDown() const;
+    /// On "playerdead" or on "Play" while the page waits: the mission-failed page (deferred while
+    /// the pause menu is open and it has not been deferred yet), and the death penalty.
+    void ShowMissionFailedPage();
+    void ApplyDeathPenalty();
+    void ResetFrontendActions();
+    void SwitchParentTo(int service);
+
+    float m_messageTimer = 0.0f;
+    TextRef m_message;
+    bool m_pauseControl = true;
+    bool m_missionFailedPending = false;
+    bool m_pauseMenuOpen = false;
+    PauseMenuHandler m_pauseMenu;
+    WorldStepEntry m_worldStep{*this};
+    Ticker m_ticker;
+    // Bound to their action domains once the game world has made them.
+    InputActionHandle m_altPause{kActionAltPause, nullptr};
+    InputActionHandle m_launchMap{kActionLaunchMap, nullptr};
+    InputActionHandle m_cutSceneSkip{kActionCutSceneSkip, nullptr};
+    InputActionHandle m_actionButton{kActionButton, nullptr};
+    bool m_mapOpen = false;
+
+    WorldRelocationPlayer m_relocationPlayer;
+    int32_t m_worldSteps = 0;
+    /// A switch to the streaming wait is asked for: no world updates until the controller is
+    /// entered again.
+    bool m_waitRequested = false;
+    bool m_madePhysics = false;
+    bool m_subscribed = false;
+    bool m_sceneBegun = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "game/session/RelocationSeams.h"
+
+/// The player as the game world holds it, for the respawn and teleport states: its position, and
+/// its placement through the game world (which the streaming focus follows) and through the
+/// player object. The character's and the vehicle's own operations come with them.
+class WorldRelocationPlayer final : public RelocationPlayer
+{
+public:
+    Vector4 GetPosition() const override;
+    void ReviveAt(float health, const Vector4& position, float heading) override;
+    void PlaceInWorld(const Matrix44& placement) override;
+    bool PlaceByMatrix(const Matrix44& placement) override;
+};
