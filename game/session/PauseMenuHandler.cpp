@@ -14,12 +14,6 @@
 
 namespace
 {
-void Post(const char* text)
-{
-    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-        events->Post(text);
-}
-
 /// The screen a page opens on.
 const char* OpeningScreen(int32_t page, bool noController, bool mainPagePending)
 {
@@ -40,7 +34,7 @@ PauseMenuHandler::~PauseMenuHandler()
 
 MenuManager* PauseMenuHandler::Menus()
 {
-    return GetService<MenuManager>(EService_MenuManager);
+    return GetMenus();
 }
 
 void PauseMenuHandler::Listen(bool listen)
@@ -83,7 +77,7 @@ void PauseMenuHandler::Open(int32_t page, bool noController)
     if (SubtitlePlayer* subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer))
         subtitles->Stop();
     Listen(true);
-    Post("ingamemenu_enter");
+    PostEvent("ingamemenu_enter");
 }
 
 void PauseMenuHandler::Close()
@@ -91,7 +85,7 @@ void PauseMenuHandler::Close()
     if (!m_open)
         return;
     m_open = false;
-    Post("ingamemenu_leave");
+    PostEvent("ingamemenu_leave");
     if (MenuManager* menus = Menus())
         menus->CloseMenu(kMenuId);
     if (m_page == EPage_Main || m_page == EPage_TestRun)
@@ -131,7 +125,7 @@ void PauseMenuHandler::Update()
     if (MenuManager* menus = Menus())
         menus->Update(kMenuId);
     if (m_waitCounter > 0 && --m_waitCounter == 0)
-        Post("pm_finished_wait");
+        PostEvent("pm_finished_wait");
 }
 
 const char* PauseMenuHandler::GetScreenName() const

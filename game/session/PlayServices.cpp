@@ -4,7 +4,11 @@
 #include "control/camera/ScreenFade.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
+#include "world/GameWorld.h"
+#include "world/seams/SimulationSeams.h"
 
 CameraEffectManager* GetCameraEffects()
 {
@@ -40,4 +44,39 @@ void StartBlackFade(float seconds)
 {
     if (CameraEffectManager* effects = GetCameraEffects())
         effects->AddEffect(ScreenFade(0.0f, 0.0f, 0.0f, seconds, false), false, ECameraEffectKind_RealTime);
+}
+
+PlayerProfile* GetProfile()
+{
+    return GetService<PlayerProfile>(EService_PlayerProfile);
+}
+
+MenuManager* GetMenus()
+{
+    return GetService<MenuManager>(EService_MenuManager);
+}
+
+bool IsLoadingScreenShown()
+{
+    const LoadingScreenState* const loading = GetLoadingScreen();
+    return loading != nullptr && loading->IsShown();
+}
+
+void PostEvent(const char* text)
+{
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        events->Post(text);
+}
+
+void ClearCameraEffects()
+{
+    if (CameraEffectManager* effects = GetCameraEffects())
+        effects->ClearEffects();
+}
+
+bool IsPlayerCharacterDead()
+{
+    const GameWorld* const world = GameWorld::Get();
+    const Character* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+    return character != nullptr && character->IsDead();
 }

@@ -40,60 +40,15 @@ namespace
 {
 SessionScene* s_scene = nullptr;
 
-PlayerProfile* Profile()
-{
-    return GetService<PlayerProfile>(EService_PlayerProfile);
-}
-
 CountdownTimer* Countdown()
 {
     return GetService<CountdownTimer>(EService_CountdownTimer);
-}
-
-MenuManager* Menus()
-{
-    return GetService<MenuManager>(EService_MenuManager);
-}
-
-void Post(const char* text)
-{
-    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-        events->Post(text);
-}
-
-bool LoadingScreenShown()
-{
-    const LoadingScreenState* const loading = GetLoadingScreen();
-    return loading != nullptr && loading->IsShown();
 }
 
 bool AutosaveNoticeShown()
 {
     const AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger);
     return autosave != nullptr && autosave->IsNoticeShown();
-}
-
-void ClearCameraEffects()
-{
-    if (CameraEffectManager* effects = GetCameraEffects())
-        effects->ClearEffects();
-}
-
-void SetTimeScaleNormal()
-{
-    (void)GameSpeed::Get().SetTimeScale(GameSpeed::kNormal);
-}
-
-bool PlayerCharacterDead()
-{
-    const GameWorld* const world = GameWorld::Get();
-    const Character* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
-    return character != nullptr && character->IsDead();
-}
-
-bool Is(const char* name, const char* expected)
-{
-    return std::strcmp(name, expected) == 0;
 }
 
 /// The era's resources that the level start asked for and play lets go.
@@ -277,7 +232,7 @@ void SessionController::Update()
             {
                 m_mapOpen = false;
                 m_pauseMenu.Close();
-                if (MenuManager* menus = Menus())
+                if (MenuManager* menus = GetMenus())
                     menus->ClearFlags(kMapMenuFlag);
             }
         }
@@ -289,7 +244,7 @@ void SessionController::Update()
     }
     if (m_pauseMenu.IsMainPagePending() && !AutosaveNoticeShown())
     {
-        if (MenuManager* menus = Menus())
+        if (MenuManager* menus = GetMenus())
             (void)menus->SwitchToScreen("Main", PauseMenuHandler::kMenuId, 0);
         m_pauseMenu.SetMainPagePending(false);
     }
@@ -297,7 +252,7 @@ void SessionController::Update()
 
 void SessionController::UpdateMilestones()
 {
-    PlayerProfile* const profile = Profile();
+    PlayerProfile* const profile = GetProfile();
     if (profile != nullptr)
     {
         const DistanceMilestone* const milestone =
@@ -330,9 +285,9 @@ void SessionController::UpdateMilestones()
 void SessionController::UpdateEraSwitch()
 {
     GameFlowFlags& flags = GameFlowFlags::Get();
-    if (!flags.m_eraSwitchRequested || LoadingScreenShown())
+    if (!flags.m_eraSwitchRequested || IsLoadingScreenShown())
         return;
-    if (PlayerProfile* profile = Profile())
+    if (PlayerProfile* profile = GetProfile())
         profile->SetLevelIndex(SwitchedEraLevelIndex(profile->GetLevelIndex()));
     if (AutosaveTrigger* autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger))
         autosave->StartWithNotice();
@@ -342,7 +297,7 @@ void SessionController::UpdateEraSwitch()
 void SessionController::UpdateMoneyReward()
 {
     GameFlowFlags& flags = GameFlowFlags::Get();
-    PlayerProfile* const profile = Profile();
+    PlayerProfile* const profile = GetProfile();
     if (profile == nullptr)
         return;
     if (!flags.m_moneyRewardHold)
@@ -375,8 +330,8 @@ bool SessionController::IsPauseInputBlocked() const
 {
     const GameFlowFlags& flags = GameFlowFlags::Get();
     const CountdownTimer* const countdown = Countdown();
-    return PlayerCharacterDead() || flags.m_missionFailedShown || flags.m_waitInProgress || flags.m_fastForward ||
-           flags.m_teleportRunning || LoadingScreenShown() || (countdown != nullptr && countdown->IsRunning());
+    return IsPlayerCharacterDead() || flags.m_missionFailedShown || flags.m_waitInProgress || flags.m_fastForward ||
+           flags.m_teleportRunning || IsLoadingScreenShown() || (countdown != nullptr && countdown->IsRunning());
 }
 
 bool SessionController::EscapeWentDown() const
@@ -395,7 +350,7 @@ void SessionController::UpdatePauseInput()
     {
         m_pauseMenu.SwitchToMain();
         m_mapOpen = false;
-        if (MenuManager* menus = Menus())
+        if (MenuManager* menus = GetMenus())
             menus->ClearFlags(kMapMenuFlag);
         flags.m_worldFrozen = true;
     }
@@ -425,7 +380,7 @@ void SessionController::UpdateMapInput()
     if (!m_launchMap.IsActive() || m_launchMap.IsBlocked())
         return;
     GameFlowFlags& flags = GameFlowFlags::Get();
-    MenuManager* const menus = Menus();
+    MenuManager* const menus = GetMenus();
     if (m_mapOpen)
     {
         m_mapOpen = false;
@@ -452,162 +407,6 @@ void SessionController::ResetFrontendActions()
 {
     if (FrontendActionFlags* actions = GetService<FrontendActionFlags>(EService_FrontendActionFlags))
         actions->Reset();
-}
-
-void SessionController::ShowMissionFailedPage()
-{
-    if (m_pauseMenu.IsOpen() && !m_missionFailedPending)
-    {
-        m_missionFailedPending = true;
-        return;
-    }
-    GameFlowFlags& flags = GameFlowFlags::Get();
-    flags.m_missionFailedShown = true;
-    m_pauseMenu.Reset();
-    m_pauseMenu.Open(PauseMenuHandler::EPage_Main, false);
-    ShowOverlaysAndHud(false);
-    if (HudItemSet* hud = GetHudItems())
-        hud->Suppress();
-    if (MenuManager* menus = Menus())
-        (void)menus->SwitchToScreen("MisFailed", PauseMenuHandler::kMenuId, 0);
-    Post("ingamemenu_enter");
-    SetTimeScaleNormal();
-    flags.m_worldFrozen = true;
-    ApplyDeathPenalty();
-}
-
-void SessionController::ApplyDeathPenalty()
-{
-    PlayerProfile* const profile = Profile();
-    if (profile == nullptr)
-        return;
-    const MissionProgressTree* const tree = MissionProgressTree::Get();
-    const bool insideMission = tree != nullptr && tree->IsInsideMission();
-    profile->SetMoney(DeathPenalty::Apply(profile->GetMoney(), LevelData::Get().GetLevelEra(), insideMission,
-                                          PlayerCharacterDead(), profile->IsRewardUnlocked(kMoneyReward)));
-}
-
-void SessionController::OnEvent(const char* name, const char* argument)
-{
-    if (!HandleMenuEvent(name, argument))
-        (void)HandleFlowEvent(name);
-}
-
-bool SessionController::HandleMenuEvent(const char* name, const char* argument)
-{
-    GameFlowFlags& flags = GameFlowFlags::Get();
-    if (Is(name, "ingamemenu_enter"))
-        (void)GameSpeed::Get().SetPauseFactor(GameSpeed::kNormal);
-    else if (Is(name, "ingamemenu_leave"))
-    {
-        if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
-            simulation->Reset();
-    }
-    else if (Is(name, "play"))
-    {
-        if (m_missionFailedPending)
-        {
-            ShowMissionFailedPage();
-            m_missionFailedPending = false;
-        }
-        else
-            m_pauseMenu.Close();
-    }
-    else if (Is(name, "suspendviewports"))
-    {
-        if (!flags.m_worldFrozen)
-        {
-            if (InGameView* view = GetService<InGameView>(EWorldService_InGameView))
-                view->SetVisualsShown(!Is(argument, "true"));
-        }
-    }
-    else if (Is(name, "pm_credits"))
-    {
-        if (FmvLauncher* films = GetService<FmvLauncher>(EService_FmvLauncher))
-            films->Play("FMV\\CREDITS.XMV");
-    }
-    else if (Is(name, "pm_new_game"))
-    {
-        m_pauseMenu.Close();
-        if (LevelList* levels = GetService<LevelList>(EService_LevelList))
-        {
-            if (auto* root = dynamic_cast<RootGameState*>(GetService<GameState>(EService_RootGameState)))
-                levels->Initialise(*root);
-        }
-        if (PlayerProfile* profile = Profile())
-        {
-            profile->ResetForNewGame();
-            profile->SetLevelIndex(1);
-        }
-        SetLevelSwitchTarget(-1);
-        Post("reload");
-    }
-    else
-        return false;
-    return true;
-}
-
-bool SessionController::HandleFlowEvent(const char* name)
-{
-    GameFlowFlags& flags = GameFlowFlags::Get();
-    if (Is(name, "playerdead"))
-    {
-        if (!flags.m_missionFailedShown)
-            ShowMissionFailedPage();
-    }
-    else if (Is(name, "restart"))
-    {
-        m_missionFailedPending = false;
-        m_pauseMenu.Close();
-        if (PlayerProfile* profile = Profile())
-            profile->RestoreGarageBackup();
-        if (RespawnPoint::Get().m_available)
-            SwitchParentTo(EService_RespawnState);
-        else
-            Post("reload");
-        Post("ingamemenu_leave");
-    }
-    else if (Is(name, "pm_respawn"))
-    {
-        ClearCameraEffects();
-        ShowOverlaysAndHud(true);
-        Post("restart");
-        flags.m_worldFrozen = false;
-    }
-    else if (Is(name, "reload") || Is(name, "frontend"))
-        m_pauseMenu.Close();
-    else if (Is(name, "vedit_enter"))
-    {
-        m_pauseMenu.Close();
-        // Until the garages exist the player is never away from one: straight into the garage.
-        flags.m_garageReturnRequested = false;
-        SwitchParentTo(EService_GarageState);
-    }
-    else if (Is(name, "launch_vedit_teleport_scr"))
-    {
-        flags.m_worldFrozen = true;
-        m_pauseMenu.Open(PauseMenuHandler::EPage_Main, false);
-        if (MenuManager* menus = Menus())
-            (void)menus->SwitchToScreen("Tport", PauseMenuHandler::kMenuId, 0);
-    }
-    else if (Is(name, "mu_saveprofile") || Is(name, "mu_newgame"))
-    {
-        flags.m_profileScreenNewGame = Is(name, "mu_newgame");
-        SwitchParentTo(EService_MissionFailedState);
-    }
-    else if (Is(name, "disablepausecontrol"))
-        m_pauseControl = false;
-    else if (Is(name, "enablepausecontrol"))
-        m_pauseControl = true;
-    else if (Is(name, "low_battery_ok"))
-    {
-        m_pauseMenu.Close();
-        Post("ingamemenu_leave");
-        flags.m_worldFrozen = false;
-    }
-    else
-        return false;
-    return true;
 }
 
 static const StaticRegistration s_registration{[] {

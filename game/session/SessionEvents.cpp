@@ -1,0 +1,189 @@
+#include "game/session/SessionController.h"
+
+#include "control/camera/CameraEffectManager.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/GameFlowFlags.h"
+#include "core/app/GameSpeed.h"
+#include "core/app/RespawnPoint.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "game/flow/FlowTargets.h"
+#include "game/flow/RootGameState.h"
+#include "game/session/DeathPenalty.h"
+#include "game/session/PlayServices.h"
+#include "game/standins/FrontEndServices.h"
+#include "game/standins/InGameServices.h"
+#include "game/standins/MissionProgressTree.h"
+#include "world/InGameView.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/levels/LevelList.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <cstring>
+
+// The events of play and the mission-failed page.
+
+namespace
+{
+bool Is(const char* name, const char* expected)
+{
+    return std::strcmp(name, expected) == 0;
+}
+} // namespace
+
+void SessionController::ShowMissionFailedPage()
+{
+    if (m_pauseMenu.IsOpen() && !m_missionFailedPending)
+    {
+        m_missionFailedPending = true;
+        return;
+    }
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    flags.m_missionFailedShown = true;
+    m_pauseMenu.Reset();
+    m_pauseMenu.Open(PauseMenuHandler::EPage_Main, false);
+    ShowOverlaysAndHud(false);
+    if (HudItemSet* hud = GetHudItems())
+        hud->Suppress();
+    if (MenuManager* menus = GetMenus())
+        (void)menus->SwitchToScreen("MisFailed", PauseMenuHandler::kMenuId, 0);
+    PostEvent("ingamemenu_enter");
+    (void)GameSpeed::Get().SetTimeScale(GameSpeed::kNormal);
+    flags.m_worldFrozen = true;
+    ApplyDeathPenalty();
+}
+
+void SessionController::ApplyDeathPenalty()
+{
+    PlayerProfile* const profile = GetProfile();
+    if (profile == nullptr)
+        return;
+    const MissionProgressTree* const tree = MissionProgressTree::Get();
+    const bool insideMission = tree != nullptr && tree->IsInsideMission();
+    profile->SetMoney(DeathPenalty::Apply(profile->GetMoney(), LevelData::Get().GetLevelEra(), insideMission,
+                                          IsPlayerCharacterDead(), profile->IsRewardUnlocked(kMoneyReward)));
+}
+
+void SessionController::OnEvent(const char* name, const char* argument)
+{
+    if (!HandleMenuEvent(name, argument))
+        (void)HandleFlowEvent(name);
+}
+
+bool SessionController::HandleMenuEvent(const char* name, const char* argument)
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    if (Is(name, "ingamemenu_enter"))
+        (void)GameSpeed::Get().SetPauseFactor(GameSpeed::kNormal);
+    else if (Is(name, "ingamemenu_leave"))
+    {
+        if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+            simulation->Reset();
+    }
+    else if (Is(name, "play"))
+    {
+        if (m_missionFailedPending)
+        {
+            ShowMissionFailedPage();
+            m_missionFailedPending = false;
+        }
+        else
+            m_pauseMenu.Close();
+    }
+    else if (Is(name, "suspendviewports"))
+    {
+        if (!flags.m_worldFrozen)
+        {
+            if (InGameView* view = GetService<InGameView>(EWorldService_InGameView))
+                view->SetVisualsShown(!Is(argument, "true"));
+        }
+    }
+    else if (Is(name, "pm_credits"))
+    {
+        if (FmvLauncher* films = GetService<FmvLauncher>(EService_FmvLauncher))
+            films->Play("FMV\\CREDITS.XMV");
+    }
+    else if (Is(name, "pm_new_game"))
+    {
+        m_pauseMenu.Close();
+        if (LevelList* levels = GetService<LevelList>(EService_LevelList))
+        {
+            if (auto* root = dynamic_cast<RootGameState*>(GetService<GameState>(EService_RootGameState)))
+                levels->Initialise(*root);
+        }
+        if (PlayerProfile* profile = GetProfile())
+        {
+            profile->ResetForNewGame();
+            profile->SetLevelIndex(1);
+        }
+        SetLevelSwitchTarget(-1);
+        PostEvent("reload");
+    }
+    else
+        return false;
+    return true;
+}
+
+bool SessionController::HandleFlowEvent(const char* name)
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    if (Is(name, "playerdead"))
+    {
+        if (!flags.m_missionFailedShown)
+            ShowMissionFailedPage();
+    }
+    else if (Is(name, "restart"))
+    {
+        m_missionFailedPending = false;
+        m_pauseMenu.Close();
+        if (PlayerProfile* profile = GetProfile())
+            profile->RestoreGarageBackup();
+        if (RespawnPoint::Get().m_available)
+            SwitchParentTo(EService_RespawnState);
+        else
+            PostEvent("reload");
+        PostEvent("ingamemenu_leave");
+    }
+    else if (Is(name, "pm_respawn"))
+    {
+        ClearCameraEffects();
+        ShowOverlaysAndHud(true);
+        PostEvent("restart");
+        flags.m_worldFrozen = false;
+    }
+    else if (Is(name, "reload") || Is(name, "frontend"))
+        m_pauseMenu.Close();
+    else if (Is(name, "vedit_enter"))
+    {
+        m_pauseMenu.Close();
+        // Until the garages exist the player is never away from one: straight into the garage.
+        flags.m_garageReturnRequested = false;
+        SwitchParentTo(EService_GarageState);
+    }
+    else if (Is(name, "launch_vedit_teleport_scr"))
+    {
+        flags.m_worldFrozen = true;
+        m_pauseMenu.Open(PauseMenuHandler::EPage_Main, false);
+        if (MenuManager* menus = GetMenus())
+            (void)menus->SwitchToScreen("Tport", PauseMenuHandler::kMenuId, 0);
+    }
+    else if (Is(name, "mu_saveprofile") || Is(name, "mu_newgame"))
+    {
+        flags.m_profileScreenNewGame = Is(name, "mu_newgame");
+        SwitchParentTo(EService_MissionFailedState);
+    }
+    else if (Is(name, "disablepausecontrol"))
+        m_pauseControl = false;
+    else if (Is(name, "enablepausecontrol"))
+        m_pauseControl = true;
+    else if (Is(name, "low_battery_ok"))
+    {
+        m_pauseMenu.Close();
+        PostEvent("ingamemenu_leave");
+        flags.m_worldFrozen = false;
+    }
+    else
+        return false;
+    return true;
+}

@@ -1,0 +1,200 @@
+// The game run over the demo data on the null backends with a clock that moves one game tick per
+// frame: in play the world steps 120 times a second of game time; Escape freezes the world and a
+// second Escape lets it run on; "restart" without a respawn point reloads the level and play goes
+// on in the new session.
+#include "app/GameMain.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/app/GameClock.h"
+#include "core/app/GameFlowFlags.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "core/time/PerfTimer.h"
+#include "game/session/SessionController.h"
+#include "platform/null/MemoryHostFileSystem.h"
+#include "platform/null/ScriptedKeyboardMouseDevice.h"
+#include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/GameMainFixture.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+constexpr double kSecondsPerFrame = 1.0 / 120.0;
+constexpr int kHalfSecond = 60;   ///< game ticks
+constexpr uint8_t kEscape = 1;
+
+/// What the run saw.
+struct SessionRunSeen
+{
+    int m_phase = 0;
+    int m_ticks = 0;                     ///< game ticks in the current phase
+    int32_t m_mark = 0;                  ///< world steps when the phase's measure began
+    int32_t m_stepsInHalfSecond = -1;
+    bool m_pausedByEscape = false;       ///< menu open and world frozen after the first Escape
+    int32_t m_stepsWhileFrozen = -1;
+    float m_fractionAtFreeze = -1.0f;
+    float m_fractionWhileFrozen = -2.0f;
+    float m_phaseAtFreeze = -1.0f;
+    float m_phaseAtResume = -2.0f;
+    bool m_resumedBySecondEscape = false;
+    int32_t m_stepsInHalfSecondAfterResume = -1;
+    const SessionController* m_firstSession = nullptr;
+    bool m_playAfterRestart = false;
+    int32_t m_stepsAfterRestart = -1;
+    bool m_quitPosted = false;
+};
+SessionRunSeen s_run;
+
+SessionController* Session()
+{
+    const CompositeGameState* const play = GetCompositeState(EService_PlayState);
+    if (play == nullptr || play->GetCurrentStateId() != EService_SessionController)
+        return nullptr;
+    return dynamic_cast<SessionController*>(GetService<GameState>(EService_SessionController));
+}
+
+void Key(bool down)
+{
+    static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueKey(kEscape, down);
+}
+
+void Post(const char* text)
+{
+    GetService<EventDispatcher>(EService_EventDispatcher)->Post(text);
+}
+
+float Fraction()
+{
+    return GameClock::Get() != nullptr ? GameClock::Get()->m_interpolationFraction : -1.0f;
+}
+
+/// The countdown, updated once per game tick by the root: it plays the script.
+class ScriptingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        SessionController* const session = Session();
+        ++s_run.m_ticks;
+        switch (s_run.m_phase)
+        {
+        case 0:   // into play
+            if (session != nullptr && session->GetWorldSteps() > 0)
+                Next(session);
+            break;
+        case 1:   // half a second of play, then Escape
+            if (s_run.m_ticks == kHalfSecond)
+            {
+                s_run.m_stepsInHalfSecond = session->GetWorldSteps() - s_run.m_mark;
+                Key(true);
+                Next(session);
+            }
+            break;
+        case 2:   // paused: the world stands for half a second, then Escape again
+            if (s_run.m_ticks == 1)
+                Key(false);
+            if (s_run.m_ticks == 2)
+            {
+                s_run.m_pausedByEscape = session->GetPauseMenu().IsOpen() && GameFlowFlags::Get().m_worldFrozen;
+                s_run.m_mark = session->GetWorldSteps();
+                s_run.m_fractionAtFreeze = Fraction();
+                s_run.m_phaseAtFreeze = session->GetWorldStepEntry().Phase();
+            }
+            if (s_run.m_ticks == 2 + kHalfSecond)
+            {
+                s_run.m_stepsWhileFrozen = session->GetWorldSteps() - s_run.m_mark;
+                s_run.m_fractionWhileFrozen = Fraction();
+                Key(true);
+                Next(session);
+            }
+            break;
+        case 3:   // running again: half a second of play, then "restart"
+            if (s_run.m_ticks == 1)
+                Key(false);
+            if (s_run.m_ticks == 2)
+            {
+                s_run.m_resumedBySecondEscape = !session->GetPauseMenu().IsOpen() && !GameFlowFlags::Get().m_worldFrozen;
+                s_run.m_phaseAtResume = session->GetWorldStepEntry().Phase();
+                s_run.m_mark = session->GetWorldSteps();
+            }
+            if (s_run.m_ticks == 2 + kHalfSecond)
+            {
+                s_run.m_stepsInHalfSecondAfterResume = session->GetWorldSteps() - s_run.m_mark;
+                s_run.m_firstSession = session;
+                Post("restart");
+                Next(session);
+            }
+            break;
+        case 4:   // the level reloads; play goes on in a new session
+            if (session != nullptr && session != s_run.m_firstSession && session->GetWorldSteps() >= 10)
+            {
+                s_run.m_playAfterRestart = true;
+                s_run.m_stepsAfterRestart = session->GetWorldSteps();
+                Next(session);
+            }
+            break;
+        default:
+            if (!s_run.m_quitPosted)
+            {
+                s_run.m_quitPosted = true;
+                Post("quit");
+            }
+            break;
+        }
+    }
+
+private:
+    static void Next(const SessionController* session)
+    {
+        ++s_run.m_phase;
+        s_run.m_ticks = 0;
+        s_run.m_mark = session != nullptr ? session->GetWorldSteps() : 0;
+    }
+};
+} // namespace
+
+TEST(SessionRun, PlayStepsTheWorldAt120HzEscapeFreezesAndResumesItAndRestartReloadsTheLevel)
+{
+    s_run = SessionRunSeen{};
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    PlatformBackends platform(FrameClockedParts(kSecondsPerFrame));
+    std::string error;
+    ASSERT_TRUE(PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR,
+                                    error))
+        << error;
+    PlatformBackends* const previous = InstallPlatform(&platform);
+    PerfTimer::QueryFrequency();
+    {
+        ServiceRegistryScope registry;
+        RegisterService(&CreateOnHeap<ScriptingCountdown, CountdownTimer>, EService_CountdownTimer);
+        // A bound well above the script's few hundred game ticks (one a frame).
+        FrameLimitVariable frames("900");
+        EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
+
+        EXPECT_EQ(GameMain(), 0);
+    }
+    InstallPlatform(previous);
+    PerfTimer::QueryFrequency();
+
+    EXPECT_TRUE(s_run.m_quitPosted) << "the script ran to its end (phase " << s_run.m_phase << ")";
+    EXPECT_NEAR(s_run.m_stepsInHalfSecond, 60, 1) << "120 world steps a second of game time";
+    EXPECT_TRUE(s_run.m_pausedByEscape);
+    EXPECT_EQ(s_run.m_stepsWhileFrozen, 0) << "a frozen world does not step";
+    EXPECT_EQ(s_run.m_fractionWhileFrozen, s_run.m_fractionAtFreeze) << "drawing keeps its phase";
+    EXPECT_TRUE(s_run.m_resumedBySecondEscape);
+    EXPECT_NEAR(s_run.m_phaseAtResume, s_run.m_phaseAtFreeze, 1.0e-3f) << "the world step goes on in phase";
+    EXPECT_NEAR(s_run.m_stepsInHalfSecondAfterResume, 60, 1);
+    EXPECT_TRUE(s_run.m_playAfterRestart) << "play goes on after the level reloaded";
+    GameFlowFlags::Get() = GameFlowFlags{};
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The headless backends with a manual clock that moves by a fixed step once per frame: the frame
+// loop asks the window system once per frame whether the window is in front, and that question
+// moves the clock on. Game time then passes exactly, frame by frame, however fast the host runs.
+#include "platform/PlatformBackends.h"
+#include "platform/null/ManualHostClock.h"
+#include "platform/null/NullParts.h"
+#include "platform/null/NullWindowSystem.h"
+
+#include <memory>
+
+class FrameClockedWindows final : public WindowSystem
+{
+public:
+    FrameClockedWindows(std::unique_ptr<WindowSystem> windows, ManualHostClock& clock, double secondsPerFrame)
+        : m_windows(std::move(windows)), m_clock(clock), m_secondsPerFrame(secondsPerFrame)
+    {
+    }
+
+    bool RegisterWindowClass(std::string_view className, int iconId, WindowMessageHandler* handler) override
+    {
+        return m_windows->RegisterWindowClass(className, iconId, handler);
+    }
+    void UnregisterWindowClass(std::string_view className) override { m_windows->UnregisterWindowClass(className); }
+    WindowHandle CreateMainWindow(std::string_view className, std::string_view title, int width, int height) override
+    {
+        return m_windows->CreateMainWindow(className, title, width, height);
+    }
+    void ShowMainWindow(WindowHandle window) override { m_windows->ShowMainWindow(window); }
+    void DestroyMainWindow(WindowHandle window) override { m_windows->DestroyMainWindow(window); }
+    EPumpResult PumpMessage() override { return m_windows->PumpMessage(); }
+    bool IsForeground(WindowHandle window) override
+    {
+        m_clock.AdvanceSeconds(m_secondsPerFrame);
+        return m_windows->IsForeground(window);
+    }
+    bool GetClientSize(WindowHandle window, int& width, int& height) override
+    {
+        return m_windows->GetClientSize(window, width, height);
+    }
+    std::string GetWindowTitle(WindowHandle window) override { return m_windows->GetWindowTitle(window); }
+    void ShowMessageBox(WindowHandle owner, std::string_view text, std::string_view caption,
+                        EMessageBoxIcon icon) override
+    {
+        m_windows->ShowMessageBox(owner, text, caption, icon);
+    }
+
+private:
+    std::unique_ptr<WindowSystem> m_windows;
+    ManualHostClock& m_clock;
+    double m_secondsPerFrame;
+};
+
+/// Null parts whose manual clock moves `secondsPerFrame` every frame.
+inline PlatformParts FrameClockedParts(double secondsPerFrame)
+{
+    PlatformParts parts = MakeNullParts();
+    auto clock = std::make_unique<ManualHostClock>();
+    ManualHostClock& clockRef = *clock;
+    parts.m_clock = std::move(clock);
+    parts.m_windowSystem =
+        std::make_unique<FrameClockedWindows>(std::move(parts.m_windowSystem), clockRef, secondsPerFrame);
+    return parts;
+}
