@@ -21,7 +21,7 @@
 #include "platform/PlatformBackends.h"
 #include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/ServiceRegistryScope.h"
-#include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/GameMainFixture.h"
 
 #include <gtest/gtest.h>
@@ -175,27 +175,13 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
 {
     s_seen = RunSeen{};
     LevelData::Get().Reset();
-    PlatformBackends platform(NullPartsWithRealClock());
-    std::string error;
-    ASSERT_TRUE(PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR,
-                                    error))
-        << error;
-    PlatformBackends* const previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    {
-        ServiceRegistryScope registry;
+    // Well over the 20-odd game ticks the flow needs: the renderer draws at most 1000 frames a
+    // second, the game ticks at 120.
+    RunGameOverDemoTree(NullPartsWithRealClock(), "500", [] {
         RegisterService(&CreateOnHeap<WatchingCountdown, CountdownTimer>, EService_CountdownTimer);
         RegisterService(&CreateOnHeap<CountingLevelLoader, LevelLoader>, EService_LevelLoader);
         RegisterService(&CreateOnHeap<WatchedSpooler, SpoolableResourceManager>, EService_SpoolableResourceManager);
-        // Well over the 20-odd game ticks the flow needs: the renderer draws at most 1000 frames a
-        // second, the game ticks at 120.
-        FrameLimitVariable frames("500");
-        EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
-
-        EXPECT_EQ(GameMain(), 0);
-    }
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
+    });
 
     const std::vector<int> expected = {132, 133, 157, 142, 144, 145, 146, 147, 148,
                                        153, 154, 142, 144, 145, 146, 147, 148};

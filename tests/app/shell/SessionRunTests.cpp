@@ -2,7 +2,6 @@
 // frame: in play the world steps 120 times a second of game time; Escape freezes the world and a
 // second Escape lets it run on; "restart" without a respawn point reloads the level and play goes
 // on in the new session.
-#include "app/GameMain.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameClock.h"
@@ -11,14 +10,10 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "core/time/PerfTimer.h"
 #include "game/session/SessionController.h"
-#include "platform/null/MemoryHostFileSystem.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
-#include "tests/support/ServiceRegistryScope.h"
-#include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/GameMainFixture.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -168,24 +163,10 @@ TEST(SessionRun, PlayStepsTheWorldAt120HzEscapeFreezesAndResumesItAndRestartRelo
     s_run = SessionRunSeen{};
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
-    PlatformBackends platform(FrameClockedParts(kSecondsPerFrame));
-    std::string error;
-    ASSERT_TRUE(PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR,
-                                    error))
-        << error;
-    PlatformBackends* const previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    {
-        ServiceRegistryScope registry;
+    // A bound well above the script's few hundred game ticks (one a frame).
+    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "900", [] {
         RegisterService(&CreateOnHeap<ScriptingCountdown, CountdownTimer>, EService_CountdownTimer);
-        // A bound well above the script's few hundred game ticks (one a frame).
-        FrameLimitVariable frames("900");
-        EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
-
-        EXPECT_EQ(GameMain(), 0);
-    }
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
+    });
 
     EXPECT_TRUE(s_run.m_quitPosted) << "the script ran to its end (phase " << s_run.m_phase << ")";
     EXPECT_NEAR(s_run.m_stepsInHalfSecond, 60, 1) << "120 world steps a second of game time";

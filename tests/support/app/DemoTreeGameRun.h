@@ -1,0 +1,40 @@
+#pragma once
+
+// The game run as a player starts it (GameMain) on the given backends, the demo tree beside the
+// program in memory, with the test's services registered in a registry scope of the run's own.
+#include "app/GameMain.h"
+#include "core/time/PerfTimer.h"
+#include "platform/PlatformBackends.h"
+#include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/GameMainFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+/// Runs the game for at most `frameLimit` frames (a TAMSOL_FRAMES value) after `registerServices`
+/// has registered the test's creators; fails the test when the tree cannot be put in memory or the
+/// game does not end with 0.
+inline void RunGameOverDemoTree(PlatformParts parts, const char* frameLimit,
+                                const std::function<void()>& registerServices)
+{
+    PlatformBackends platform(std::move(parts));
+    std::string error;
+    ASSERT_TRUE(PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR,
+                                    error))
+        << error;
+    PlatformBackends* const previous = InstallPlatform(&platform);
+    PerfTimer::QueryFrequency();
+    {
+        ServiceRegistryScope registry;
+        registerServices();
+        FrameLimitVariable frames(frameLimit);
+        EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
+
+        EXPECT_EQ(GameMain(), 0);
+    }
+    InstallPlatform(previous);
+    PerfTimer::QueryFrequency();
+}
