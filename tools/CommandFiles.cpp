@@ -139,3 +139,40 @@ bool IsReadableRegularFile(const std::string& path, std::string& why)
         return true;
     return false;
 }
+
+std::string JsonText(const char* text)
+{
+    std::string out = "\"";
+    for (const char* c = text; *c != 0; ++c)
+    {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte == '\\')
+        {
+            out += '\\';
+            out += char(byte);
+        }
+        else if (byte < 0x20 || byte >= 0x80)
+        {
+            // Texts of the game's files are bytes, not UTF-8: each byte outside printable ASCII is
+            // escaped alone.
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
+            out += escaped;
+        }
+        else
+            out += char(byte);
+    }
+    return out + "\"";
+}
+
+std::string JsonFloat(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.9g", double(value));
+    const std::string number = text;
+    // JSON has no words for these; the reader cannot produce them from numbers it converts, but
+    // a huge exponent can overflow to infinity.
+    if (number.find_first_of("ni") != std::string::npos)
+        return "null";
+    return number;
+}

@@ -48,3 +48,9 @@ private:
 /// UTF-8 text kept on one line: control characters as \xNN, and '\' doubled so that an escape
 /// cannot be mistaken for text.
 std::string OneLineText(std::u16string_view text);
+
+/// A text of a game file as a JSON string: '"' and '\' escaped, each byte outside printable ASCII
+/// as \u00XX.
+std::string JsonText(const char* text);
+/// A float as JSON: its shortest exact decimal, or null for an infinity or a NaN.
+std::string JsonFloat(float value);

@@ -2,6 +2,7 @@
 #include "tools/ChunkCommand.h"
 #include "tools/FontCommand.h"
 #include "tools/LevelsCommand.h"
+#include "tools/MenuCommand.h"
 #include "tools/SpoolCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/SaveCommand.h"
@@ -20,8 +21,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s",
-                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kStringsUsage, kFontUsage, kLevelsUsage, kSpoolUsage);
+                 "%s%s%s%s%s%s%s%s",
+                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kStringsUsage, kFontUsage, kLevelsUsage, kSpoolUsage,
+                 kMenuUsage);
     return 2;
 }
 
@@ -70,6 +72,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "strings") == 0 || std::strcmp(argv[1], "font") == 0)
     {
         const int result = argv[1][0] == 's' ? RunStringsCommand(argc, argv) : RunFontCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "menu") == 0)
+    {
+        const int result = RunMenuCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "levels") == 0)

@@ -17,6 +17,9 @@ enum EObjectType : int
     EObjectType_EventNameEntry = 9,
     EObjectType_InputContext = 18,
     EObjectType_AssetTextStream = 60,
+    EObjectType_MenuPageController = 61,
+    EObjectType_MenuPage = 62,
+    EObjectType_MenuNullObject = 63,
     EObjectType_CameraMoveInputDescriber = 88,
     /// One past the last type: stands for "no type" in the tables that map a kind read from a data
     /// file to a type number. No creator is ever registered under it.

@@ -8,6 +8,7 @@
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "world/levels/LevelList.h"
+#include "ui/MenuSoundLoader.h"
 #include "world/resident/TextTableSlots.h"
 #include "game/flow/FlowServices.h"
 
@@ -15,6 +16,11 @@ namespace
 {
 constexpr int kGenericTextSlot = 0;
 constexpr const char* kGenericTextTable = "LANG:TEXT\\GENERIC.TXT";
+constexpr const char* kFrontEndMenu = "GUI\\FRONTEND";
+constexpr const char* kOptionsMenu = "GUI\\Options";
+constexpr const char* kMenuSoundFile = "SOUNDS\\MENU.DAT";
+constexpr int kFrontEndMenuId = 0;
+constexpr int kOptionsMenuId = 3;
 } // namespace
 
 void StartupLoadState::Enter()
@@ -25,6 +31,16 @@ void StartupLoadState::Enter()
     if (TextTableSlots* slots = StoreCreatedService<TextTableSlots>(EService_TextTableSlots))
         (void)slots->Open(kGenericTextSlot, kGenericTextTable);
     (void)RunJobsUntilIdle("the start-up texts");
+    // The menus: the front end (unless a level is forced) and the options, then the menu sounds.
+    if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
+    {
+        if (LevelList::GetForcedStartLevel() == LevelList::kNoLevel)
+            (void)menus->LoadMenu(kFrontEndMenu, kFrontEndMenuId, false);
+        (void)menus->LoadMenu(kOptionsMenu, kOptionsMenuId, false);
+    }
+    if (MenuSoundLoader* sounds = GetService<MenuSoundLoader>(EService_MenuSoundLoader))
+        (void)sounds->LoadFile(kMenuSoundFile);
+    (void)RunJobsUntilIdle("the start-up menus");
     if (GetService<LoadingScreenState>(EService_LoadingScreenState) == nullptr)
         StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
 }

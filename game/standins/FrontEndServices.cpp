@@ -13,6 +13,4 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<KeyMappingScreen>, EService_KeyMappingScreen);
     RegisterService(&CreateOnHeap<PlayerProfile>, EService_PlayerProfile);
     RegisterService(&CreateOnHeap<FrontendActionFlags>, EService_FrontendActionFlags);
-    RegisterService(&CreateOnHeap<MenuManager>, EService_MenuManager);
-    RegisterService(&CreateOnHeap<GuiQueryChannel>, EService_GuiQueryChannel);
 }};

@@ -4,6 +4,7 @@
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceTypes.h"
 #include "core/time/EventListener.h"
+#include "ui/GuiQueryChannel.h"
 #include "world/levels/LevelServiceSeams.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 // The front-end services the root game state makes and keeps for the whole game, at their least
 // behaviour: each exists under its service number and answers the calls the game flow makes of it,
 // doing nothing else yet. Their full behaviour comes with the save screens, sound banks, music,
-// input action map, key mapping, player profile, menus and query channel.
+// input action map, key mapping and player profile.
 
 /// Remembers the save in use and writes it again. Service 188.
 class ProfileAutosaveState
@@ -137,14 +138,6 @@ private:
     InputActionState m_inactive;
 };
 
-/// The channel through which menus ask the game for values. Service 82.
-class GuiQueryChannel
-{
-public:
-    virtual ~GuiQueryChannel() = default;
-    virtual void Initialise() {}
-};
-
 TAMSOL_SERVICE_TYPE(EService_ProfileAutosaveState, ProfileAutosaveState);
 TAMSOL_SERVICE_TYPE(EService_AutosaveTrigger, AutosaveTrigger);
 TAMSOL_SERVICE_TYPE(EService_MusicControl, MusicControl);
@@ -152,4 +145,3 @@ TAMSOL_SERVICE_TYPE(EService_InputActionMap, InputActionMap);
 TAMSOL_SERVICE_TYPE(EService_KeyMappingScreen, KeyMappingScreen);
 TAMSOL_SERVICE_TYPE(EService_PlayerProfile, PlayerProfile);
 TAMSOL_SERVICE_TYPE(EService_FrontendActionFlags, FrontendActionFlags);
-TAMSOL_SERVICE_TYPE(EService_GuiQueryChannel, GuiQueryChannel);

@@ -5,12 +5,14 @@
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoLevelData.h"
 #include "tools/content/DemoSpoolData.h"
+#include "tools/content/DemoMenuData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoOccluderData.h"
 #include "tools/content/DemoPhysicsData.h"
 #include "tools/content/DemoTextData.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -111,6 +113,36 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kMissionPackageNowPath, &DemoSpoolData::BuildMissionPackage),
         LevelArchive(DemoLevelData::kMissionPackageThenPath, &DemoSpoolData::BuildMissionPackage),
     };
+    // The menus: their layout files, and the menu sound file. The start-up load reads the options
+    // and the sounds; the front end is read only when no level is forced, the pause menu once a
+    // level starts loading.
+    sources.push_back(Archive(DemoMenuData::kSoundFilePath, [](const fs::path& sourceDir, std::vector<uint8_t>& out,
+                                                              std::string& error) {
+        return DemoMenuData::BuildSoundFile(sourceDir, out, error);
+    }));
+    for (const char* menu : DemoMenuData::kMenus)
+    {
+        const bool readAtStart = std::string(menu) == DemoMenuData::kStartupMenu;
+        // The game upper-cases the paths it resolves; the tree's names are written so.
+        std::string upper = menu;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        const std::string file = std::string("TERR:") + menu + ".MEC";
+        const std::string tree = std::string("TERRITORY/") + DemoTextData::kTerritory + "/" + TreePathOf(upper) + ".MEC";
+        sources.push_back({{file, tree, EDemoFileForm_Binary, readAtStart},
+                           [menu](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                               return DemoMenuData::BuildMenuFile(sourceDir, menu, out, error);
+                           }});
+        for (size_t language = 0; language < DemoTextData::kLanguageFolders.size(); ++language)
+        {
+            const std::string table = std::string(menu) + ".TXT";
+            sources.push_back({{"LANG:" + table,
+                                DemoTextData::LocaleTreePath(DemoTextData::kLanguageFolders[language], (upper + ".TXT").c_str()),
+                                EDemoFileForm_Text, readAtStart && language == 0},
+                               [menu, language](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                                   return DemoMenuData::BuildMenuStrings(sourceDir, menu, language, out, error);
+                               }});
+        }
+    }
     // The font bank is rendered once and written for every language.
     auto font = std::make_shared<std::vector<uint8_t>>();
     for (size_t language = 0; language < DemoTextData::kLanguageFolders.size(); ++language)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace
@@ -259,26 +260,26 @@ std::vector<uint8_t> WriteFbnk(const FontBankSource& source)
     return out;
 }
 
-bool WritePages(const FontBankSource& source, std::vector<uint8_t>& out, std::string& error)
+bool WritePageModel(uint32_t pageCount, uint32_t side, const std::function<uint32_t(uint32_t, uint64_t)>& texelArgb,
+                    std::vector<uint8_t>& out, std::string& error)
 {
     ModelBlockSpec spec;
     spec.m_textureSet = true;
-    for (uint32_t page = 0; page < source.m_pages.size(); ++page)
+    for (uint32_t page = 0; page < pageCount; ++page)
     {
-        const std::vector<uint8_t>& alpha = source.m_pages[page];
         DdsImageShape shape;
-        shape.m_width = kPageSide;
-        shape.m_height = kPageSide;
+        shape.m_width = side;
+        shape.m_height = side;
         ModelTextureSpec texture;
-        texture.m_image = DdsDataWriter::Write(shape, [&alpha](uint32_t, uint32_t, uint8_t* bytes, uint64_t count) {
-            for (uint64_t texel = 0; texel * 4 + 4 <= count && texel < alpha.size(); ++texel)
+        texture.m_image = DdsDataWriter::Write(shape, [&](uint32_t, uint32_t, uint8_t* bytes, uint64_t count) {
+            for (uint64_t texel = 0; texel * 4 + 4 <= count; ++texel)
             {
-                const uint32_t argb = kOpaqueWhite | (uint32_t(alpha[texel]) << 24);
+                const uint32_t argb = texelArgb(page, texel);
                 std::memcpy(bytes + texel * 4, &argb, sizeof(argb));
             }
         });
-        texture.m_width = kPageSide;
-        texture.m_height = kPageSide;
+        texture.m_width = side;
+        texture.m_height = side;
         spec.m_textures.push_back(std::move(texture));
         ModelMaterialSpec material;
         material.m_typeWord = kPageMaterialType;
@@ -289,31 +290,59 @@ bool WritePages(const FontBankSource& source, std::vector<uint8_t>& out, std::st
     return ModelBlockWriter::Write(spec, out, error);
 }
 
+bool WritePages(const FontBankSource& source, std::vector<uint8_t>& out, std::string& error)
+{
+    return WritePageModel(uint32_t(source.m_pages.size()), kPageSide,
+                          [&source](uint32_t page, uint64_t texel) {
+                              const std::vector<uint8_t>& alpha = source.m_pages[page];
+                              const uint8_t a = texel < alpha.size() ? alpha[texel] : 0;
+                              return kOpaqueWhite | (uint32_t(a) << 24);
+                          },
+                          out, error);
+}
+
+bool WriteStreamedFile(const std::vector<std::pair<uint32_t, const std::vector<uint8_t>*>>& entries,
+                       const std::vector<std::string>& names, const std::string& fileName, std::vector<uint8_t>& out,
+                       std::string& error)
+{
+    ChunkArchiveWriter inner(EChunkLayout_Image);
+    std::vector<uint8_t> innerBytes;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const uint32_t tag = entries[i].first;
+        const uint8_t version = tag == ChunkKind::kModelDataN ? uint8_t(ModelFormat::kModelDataNVersion)
+                                                              : (tag == ChunkKind::kFontBank ? kFbnkVersion : 1);
+        const std::vector<uint8_t>& bytes = *entries[i].second;
+        if (!inner.AddEntry(tag, version, bytes.data(), uint32_t(bytes.size()), names[i].c_str()))
+        {
+            error = "cannot lay out the inner archive of " + fileName;
+            return false;
+        }
+    }
+    if (!inner.Write(innerBytes, error))
+    {
+        if (error.empty())
+            error = "cannot lay out the inner archive of " + fileName;
+        return false;
+    }
+    ChunkArchiveWriter outer(EChunkLayout_Streamed);
+    if (!outer.AddEntry(kOuterEntryTag, 0, innerBytes.data(), uint32_t(innerBytes.size()), fileName.c_str()) ||
+        !outer.Write(out, error))
+    {
+        if (error.empty())
+            error = "cannot lay out " + fileName;
+        return false;
+    }
+    return true;
+}
+
 bool WriteFile(const FontBankSource& source, std::vector<uint8_t>& out, std::string& error)
 {
     const std::vector<uint8_t> fbnk = WriteFbnk(source);
     std::vector<uint8_t> pages;
     if (!WritePages(source, pages, error))
         return false;
-    ChunkArchiveWriter inner(EChunkLayout_Image);
-    std::vector<uint8_t> innerBytes;
-    if (!inner.AddEntry(ChunkKind::kFontBank, kFbnkVersion, fbnk.data(), uint32_t(fbnk.size()), "FONT") ||
-        !inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), pages.data(),
-                        uint32_t(pages.size()), "FONTPAGES") ||
-        !inner.Write(innerBytes, error))
-    {
-        if (error.empty())
-            error = "cannot lay out the font bank's inner archive";
-        return false;
-    }
-    ChunkArchiveWriter outer(EChunkLayout_Streamed);
-    if (!outer.AddEntry(kOuterEntryTag, 0, innerBytes.data(), uint32_t(innerBytes.size()), "FONT.BNK") ||
-        !outer.Write(out, error))
-    {
-        if (error.empty())
-            error = "cannot lay out the font bank file";
-        return false;
-    }
-    return true;
+    return WriteStreamedFile({{ChunkKind::kFontBank, &fbnk}, {ChunkKind::kModelDataN, &pages}}, {"FONT", "FONTPAGES"},
+                             "FONT.BNK", out, error);
 }
 }  // namespace FontBankWriter

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,16 @@ bool Render(const std::string& fontPath, uint32_t pixelHeight, std::vector<char1
 std::vector<uint8_t> WriteFbnk(const FontBankSource& source);
 /// The "MDXN" model of the pages; false with a reason.
 [[nodiscard]] bool WritePages(const FontBankSource& source, std::vector<uint8_t>& out, std::string& error);
+/// A model of `pageCount` square pages of `side` texels, whose material list p draws page p; each
+/// texel's colour (0xAARRGGBB) from texelArgb(page, texel). False with a reason.
+[[nodiscard]] bool WritePageModel(uint32_t pageCount, uint32_t side,
+                                  const std::function<uint32_t(uint32_t, uint64_t)>& texelArgb,
+                                  std::vector<uint8_t>& out, std::string& error);
+/// A streamed archive whose one entry (named fileName) is an archive of the tagged entries, named
+/// in order; false with a reason.
+[[nodiscard]] bool WriteStreamedFile(const std::vector<std::pair<uint32_t, const std::vector<uint8_t>*>>& entries,
+                                     const std::vector<std::string>& names, const std::string& fileName,
+                                     std::vector<uint8_t>& out, std::string& error);
 /// The whole file; false with a reason.
 [[nodiscard]] bool WriteFile(const FontBankSource& source, std::vector<uint8_t>& out, std::string& error);
 }

@@ -8,73 +8,12 @@
 
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
+#include "ui/MenuManager.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cstdint>
 
 class ChunkResource;
-
-/// The menus of the game. Service 80. Until the menus exist, every menu counts as ready, and a
-/// menu only remembers whether it is open and the screen it was last switched to.
-class MenuManager
-{
-public:
-    static constexpr int kNoMenu = -1;
-    static constexpr int kOpenMenuId = -2;   ///< an id argument that means the open menu
-    static constexpr int kMenuCount = 4;
-    static constexpr uint32_t kScreenNameBytes = 32;
-    static constexpr uint32_t kInitialFlags = 7;
-
-    virtual ~MenuManager() = default;
-    virtual void OpenMenu(int id) { m_openMenu = id; }
-    /// Closes the menu when it is the open one.
-    virtual void CloseMenu(int id)
-    {
-        if (id == m_openMenu)
-            m_openMenu = kNoMenu;
-    }
-    virtual bool IsOpen(int id) const { return id == m_openMenu; }
-    virtual bool IsAnyOpen() const { return m_openMenu != kNoMenu; }
-    virtual int GetOpenMenuId() const { return m_openMenu; }
-    /// Switches the menu (kOpenMenuId: the open one) to the named screen; a delay above 0 waits
-    /// that many updates and answers false.
-    virtual bool SwitchToScreen(const char* name, int id, uint32_t delay)
-    {
-        (void)delay;
-        const int menu = id == kOpenMenuId ? m_openMenu : id;
-        if (menu < 0 || menu >= kMenuCount || name == nullptr)
-            return false;
-        uint32_t i = 0;
-        for (; i + 1 < kScreenNameBytes && name[i] != '\0'; ++i)
-            m_screens[menu][i] = name[i];
-        m_screens[menu][i] = '\0';
-        return true;
-    }
-    /// The menu's current screen; empty when it has none.
-    virtual const char* GetScreenName(int id) const
-    {
-        const int menu = id == kOpenMenuId ? m_openMenu : id;
-        return menu >= 0 && menu < kMenuCount ? m_screens[menu] : "";
-    }
-    /// Goes back one screen.
-    virtual void Back(int id, bool immediate) { (void)id, (void)immediate; }
-    /// One update of the menu's page.
-    virtual void Update(int id) { (void)id; }
-    virtual bool TestFlags(uint32_t bits) const { return (m_flags & bits) != 0; }
-    virtual void SetFlags(uint32_t bits) { m_flags |= bits; }
-    virtual void ClearFlags(uint32_t bits) { m_flags &= ~bits; }
-    /// Starts loading the level's pause menu, by its file name.
-    virtual void LoadPauseMenu(const char* name) { (void)name; }
-    /// Unloads the level's menu (0: the pause menu).
-    virtual void UnloadLevelMenu(int which) { (void)which; }
-    /// Whether every menu asked for is loaded.
-    virtual bool AreMenusReady() { return true; }
-
-private:
-    int m_openMenu = kNoMenu;
-    uint32_t m_flags = kInitialFlags;
-    char m_screens[kMenuCount][kScreenNameBytes] = {};
-};
 
 /// The game's sound banks. Service 28.
 class SoundBank
@@ -167,6 +106,5 @@ public:
 
 TAMSOL_SERVICE_TYPE(EService_SoundManager, SoundManager);
 TAMSOL_SERVICE_TYPE(EService_OverlayManager, OverlayManager);
-TAMSOL_SERVICE_TYPE(EService_MenuManager, MenuManager);
 TAMSOL_SERVICE_TYPE(EService_SoundBank, SoundBank);
 TAMSOL_SERVICE_TYPE(EService_SoundSystem, SoundSystem);

@@ -18,6 +18,7 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
 #include "world/levels/LevelLoader.h"
+#include "ui/MenuManager.h"
 #include "platform/PlatformBackends.h"
 #include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/ServiceRegistryScope.h"
@@ -54,7 +55,20 @@ struct RunSeen
     bool m_effectsRunInPlay = false;    ///< the camera effects tick on the main Ticker and draw through the view
     const CameraEffectManager* m_fadeOwner = nullptr;   ///< where a one-tick fade was added in play
     bool m_fadeCleared = false;                         ///< and its manager's own tick cleared it
+    /// In each play: the options (3) and the level's pause menu (0) loaded, and the pause menu's
+    /// screens and first screen's name.
+    std::vector<std::string> m_menusInPlay;
 };
+
+std::string MenusInPlay()
+{
+    const auto* const menus = GetService<MenuManager>(EService_MenuManager);
+    if (menus == nullptr || !menus->IsLoaded(3) || !menus->IsLoaded(0))
+        return "not loaded";
+    const MenuPageController* const pause = menus->GetController(0);
+    return std::to_string(pause->ScreenCount()) + " " + pause->GetScreenName() + " group " +
+           std::to_string(menus->TextureGroup(0));
+}
 RunSeen s_seen;
 
 int CurrentOf(int composite)
@@ -125,12 +139,14 @@ public:
             const auto* physics = GetService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
             s_seen.m_demoInLevelWorld = physics != nullptr && demo.GetCrateCount() > 0 &&
                                         demo.GetWorld() == const_cast<PhysicsWorldService*>(physics)->GetWorld();
+            s_seen.m_menusInPlay.push_back(MenusInPlay());
             s_seen.m_posted = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("levelswitch_1");
         }
         else if (!s_seen.m_secondPlay)
         {
             s_seen.m_secondPlay = true;
+            s_seen.m_menusInPlay.push_back(MenusInPlay());
             s_seen.m_eraInSecondPlay = LevelData::Get().GetLevelEra();
             const auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
             s_seen.m_thenAssetsLoaded = spooler != nullptr && spooler->IsLoaded(EResourceKind_Character, 29) &&
@@ -165,7 +181,7 @@ public:
 
 /// The service slots of the game flow and the services it makes.
 constexpr int kFlowServices[] = {
-    1,   10,  11,  28,  30,  33,  34,  38,  50,  77,  79,  80,  82,  113, 115, 119, 128, 131, 132, 133, 134, 135,
+    1,   10,  11,  28,  30,  33,  34,  38,  50,  77,  79,  80,  81,  82,  83,  113, 115, 119, 128, 131, 132, 133, 134, 135,
     136, 137, 138, 141, 142, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 156, 157, 158, 160, 161, 162,
     163, 164, 185, 188, 193, 194, 198,
 };
@@ -209,6 +225,10 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_EQ(s_seen.m_levelStarts, 2);
     EXPECT_EQ(s_seen.m_levelEnds, 2) << "the level played last was left too, as the game ended";
     EXPECT_EQ(s_seen.m_releasedStatus, ESpoolStatus_OKToRelease);
+    // The options menu from the start-up load and the pause menu from each level's load; the pause
+    // menu is loaded again for the second level, in the group its first load left free.
+    const std::vector<std::string> menus = {"2 MAIN group 37", "2 MAIN group 37"};
+    EXPECT_EQ(s_seen.m_menusInPlay, menus);
     for (int service : kFlowServices)
         EXPECT_EQ(ServiceTable[service], nullptr) << service;
     LevelData::Get().Reset();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/MenuWidget.h"
+
+/// The ten menu actions as a menu update reads them.
+class MenuInputs
+{
+public:
+    virtual ~MenuInputs() = default;
+    /// The action is held (and not blocked by its domain).
+    virtual bool IsActive(int action) const = 0;
+    /// Its analogue value, 0 to 1.
+    virtual float Value(int action) const = 0;
+    /// A held action is blocked after an update, so that a press counts once.
+    virtual bool IsBlocked(int action) const = 0;
+    virtual void SetBlocked(int action, bool blocked) = 0;
+};
+
+/// The repeat rule of held navigation inputs, with counters shared by every menu.
+class MenuInputRepeat
+{
+public:
+    static constexpr int kFirstDelay = 30;
+    static constexpr int kFastDelay = 5;
+    static constexpr int kSlowDelay = 10;
+    static constexpr float kFastValue = 0.7f;
+
+    /// Whether the action fires this update: a new press at once; while held with repeats on,
+    /// each time its counter runs out.
+    static bool Fires(MenuInputs& inputs, int action, bool repeats);
+    /// Clears every counter.
+    static void Reset();
+};
