@@ -1,5 +1,6 @@
 #include "MenuTestSupport.h"
 #include "ui/MenuManager.h"
+#include "ui/MenuPage.h"
 #include "ui/MenuZoneLoan.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,26 @@ TEST(MenuManager, FlagsStartAtSevenAndChangeByBits)
     EXPECT_TRUE(manager.m_menus.TestFlags(8));
     manager.m_menus.Reset();
     EXPECT_FALSE(manager.m_menus.TestFlags(8));
+}
+
+TEST(MenuManager, OpenMenuUpdatesThroughItsPageAndAPressCountsOnce)
+{
+    Manager manager;
+    manager.Load(0, "GUI\\PAUSE");
+    MenuLayoutSource source;
+    source.m_screens = {ButtonColumn("Title", 1), ButtonColumn("MAIN", 3)};
+    manager.GiveLayout(0, source);
+    HeldInputs inputs;
+    manager.m_menus.Page().SetInputs(&inputs);
+    manager.m_menus.OpenMenu(0);
+    EXPECT_TRUE(manager.m_menus.SwitchToScreen("MAIN", 0, 0));
+    inputs.Hold(EMenuAction_Down);
+    for (int i = 0; i < 10; ++i)
+        manager.m_menus.Update(0);
+    EXPECT_EQ(manager.m_menus.GetFocus(0), 1) << "held for fewer than 30 updates: one move";
+    manager.m_menus.CloseMenu(0);
+    EXPECT_EQ(manager.m_menus.Page().Controller(), nullptr);
+    manager.m_menus.Update(0);
+    EXPECT_EQ(manager.m_menus.GetFocus(0), 1) << "a closed menu does not update";
+    manager.m_menus.Page().SetInputs(nullptr);
 }
