@@ -25,6 +25,13 @@ bool MenuInputRepeat::Fires(MenuInputs& inputs, int action, bool repeats)
     return true;
 }
 
+void MenuInputRepeat::MarkPressSeen(int action)
+{
+    const int index = action - kFirstMenuAction;
+    if (index >= 0 && index < kMenuActionCount)
+        s_counters[index] = kFirstDelay;
+}
+
 void MenuInputRepeat::Reset()
 {
     for (int& counter : s_counters)

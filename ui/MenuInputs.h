@@ -28,6 +28,8 @@ public:
     /// Whether the action fires this update: a new press at once; while held with repeats on,
     /// each time its counter runs out.
     static bool Fires(MenuInputs& inputs, int action, bool repeats);
+    /// The action's press counts as seen: its repeat delay starts now.
+    static void MarkPressSeen(int action);
     /// Clears every counter.
     static void Reset();
 };

@@ -17,14 +17,27 @@ void MenuPage::SetController(MenuPageController* controller)
     m_controller = controller;
     if (m_controller != nullptr)
         m_controller->Enter();
+    // The press that brought the menu up (the pause key is also the menu's cancel) is held
+    // still: it counts for the menu as a press already seen, its repeat delay running from now.
+    for (int action = kFirstMenuAction; action < kFirstMenuAction + kMenuActionCount; ++action)
+    {
+        if (m_inputs->IsActive(action))
+            MenuInputRepeat::MarkPressSeen(action);
+    }
+    BlockHeldActions();
+}
+
+void MenuPage::BlockHeldActions()
+{
+    for (int action = kFirstMenuAction; action < kFirstMenuAction + kMenuActionCount; ++action)
+        m_inputs->SetBlocked(action, m_inputs->IsActive(action));
 }
 
 void MenuPage::Update()
 {
     if (m_controller != nullptr)
         m_controller->Update(*m_inputs);
-    for (int action = kFirstMenuAction; action < kFirstMenuAction + kMenuActionCount; ++action)
-        m_inputs->SetBlocked(action, m_inputs->IsActive(action));
+    BlockHeldActions();
 }
 
 static const StaticRegistration s_registration{[] {

@@ -29,6 +29,9 @@ public:
     MenuInputs& Inputs() const { return *m_inputs; }
 
 private:
+    /// Marks every held input seen.
+    void BlockHeldActions();
+
     MenuPageController* m_controller = nullptr;
     MenuKeyboardInputs m_keyboard;
     MenuInputs* m_inputs = &m_keyboard;

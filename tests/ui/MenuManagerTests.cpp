@@ -194,3 +194,26 @@ TEST(MenuManager, OpenMenuUpdatesThroughItsPageAndAPressCountsOnce)
     EXPECT_EQ(manager.m_menus.GetFocus(0), 1) << "a closed menu does not update";
     manager.m_menus.Page().SetInputs(nullptr);
 }
+
+TEST(MenuManager, AKeyHeldWhenTheMenuOpensCountsOnlyOnceLetGoAndPressedAgain)
+{
+    Manager manager;
+    manager.Load(0, "GUI\\PAUSE");
+    MenuLayoutSource source;
+    source.m_screens = {ButtonColumn("MAIN", 3)};
+    manager.GiveLayout(0, source);
+    HeldInputs inputs;
+    manager.m_menus.Page().SetInputs(&inputs);
+    inputs.Hold(EMenuAction_Down);    // the key that opened the menu is still down
+    manager.m_menus.OpenMenu(0);
+    for (int i = 0; i < 3; ++i)
+        manager.m_menus.Update(0);
+    EXPECT_EQ(manager.m_menus.GetFocus(0), 0) << "the opening press is not the menu's";
+    inputs.ReleaseAll();
+    manager.m_menus.Update(0);
+    inputs.Hold(EMenuAction_Down);
+    manager.m_menus.Update(0);
+    EXPECT_EQ(manager.m_menus.GetFocus(0), 1) << "a new press moves the focus";
+    manager.m_menus.CloseMenu(0);
+    manager.m_menus.Page().SetInputs(nullptr);
+}

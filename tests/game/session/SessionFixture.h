@@ -22,6 +22,42 @@
 #include <string>
 #include <vector>
 
+/// Menus that need no layout files: a menu opens on any id and remembers the screen it was last
+/// switched to, which is all the session asks of them.
+class RememberingMenus final : public MenuManager
+{
+public:
+    void OpenMenu(int id) override { m_open = id; }
+    void CloseMenu(int id) override
+    {
+        if (id == m_open)
+            m_open = kNoMenu;
+    }
+    bool IsOpen(int id) const override { return id == m_open; }
+    bool IsAnyOpen() const override { return m_open != kNoMenu; }
+    int GetOpenMenuId() const override { return m_open; }
+    bool SwitchToScreen(const char* name, int id, uint32_t delay) override
+    {
+        (void)delay;
+        const int menu = id == kOpenMenu ? m_open : id;
+        if (menu < 0 || menu >= kMenus || name == nullptr)
+            return false;
+        m_screens[menu] = name;
+        return true;
+    }
+    const char* GetScreenName(int id) const override
+    {
+        const int menu = id == kOpenMenu ? m_open : id;
+        return menu >= 0 && menu < kMenus ? m_screens[menu].c_str() : "";
+    }
+    void Update(int id) override { (void)id; }
+
+private:
+    static constexpr int kMenus = 4;
+    int m_open = kNoMenu;
+    std::string m_screens[kMenus];
+};
+
 /// The front end's actions with the pause and map actions pressed by the test.
 class PressableFrontendActions final : public FrontendActionFlags
 {
@@ -161,7 +197,7 @@ protected:
 
     GameClock m_gameClock{};
     PlayerProfile m_profile;
-    MenuManager m_menus;
+    RememberingMenus m_menus;
     CameraEffectManager m_effects;
     LoadingScreenState m_loading;
     CountdownTimer m_countdown;
