@@ -1,5 +1,6 @@
 #include "platform/PlatformBackends.h"
 
+#include "platform/AudioSystem.h"
 #include "platform/ControllerSystem.h"
 #include "platform/GraphicsSystem.h"
 #include "platform/HostClock.h"

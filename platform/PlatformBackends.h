@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class AudioSystem;
 class ControllerSystem;
 class GraphicsSystem;
 class HostClock;
@@ -33,6 +34,7 @@ struct PlatformParts
     std::unique_ptr<GraphicsSystem> m_graphics;
     std::unique_ptr<KeyboardMouseDevice> m_keyboardMouse;
     std::unique_ptr<ControllerSystem> m_controllers;
+    std::unique_ptr<AudioSystem> m_audio;
 };
 
 /// The platform interfaces the rest of the game calls, owned for the life of the process (or
@@ -52,6 +54,9 @@ public:
     GraphicsSystem& GetGraphics() { return *m_parts.m_graphics; }
     KeyboardMouseDevice& GetKeyboardMouse() { return *m_parts.m_keyboardMouse; }
     ControllerSystem& GetControllers() { return *m_parts.m_controllers; }
+    AudioSystem& GetAudio() { return *m_parts.m_audio; }
+    /// Parts made before the audio interface existed may leave it empty: the game then plays device-less.
+    bool HasAudio() const { return m_parts.m_audio != nullptr; }
 
 private:
     PlatformParts m_parts;

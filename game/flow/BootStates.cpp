@@ -11,11 +11,13 @@
 #include "ui/MenuSoundLoader.h"
 #include "world/resident/TextTableSlots.h"
 #include "game/flow/FlowServices.h"
+#include "sound/SoundBank.h"
 
 namespace
 {
 constexpr int kGenericTextSlot = 0;
 constexpr const char* kGenericTextTable = "LANG:TEXT\\GENERIC.TXT";
+constexpr const char* kSoundBankFile = "AUDIO:SOUNDS\\SOUND.GSD";
 constexpr const char* kFrontEndMenu = "GUI\\FRONTEND";
 constexpr const char* kOptionsMenu = "GUI\\Options";
 constexpr const char* kMenuSoundFile = "SOUNDS\\MENU.DAT";
@@ -30,7 +32,13 @@ void StartupLoadState::Enter()
     // A table that cannot be opened is named by the data report; its slot answers the fallback text.
     if (TextTableSlots* slots = StoreCreatedService<TextTableSlots>(EService_TextTableSlots))
         (void)slots->Open(kGenericTextSlot, kGenericTextTable);
+    // The sound device and the bank file's index; a missing file leaves every bank unloadable.
+    SoundBank* const banks = GetService<SoundBank>(EService_SoundBank);
+    if (banks != nullptr)
+        (void)banks->Initialise(kSoundBankFile);
     (void)RunJobsUntilIdle("the start-up texts");
+    if (banks != nullptr)
+        banks->Update();
     // The menus: the front end (unless a level is forced) and the options, then the menu sounds.
     if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
     {

@@ -7,7 +7,6 @@
 static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<ProfileAutosaveState>, EService_ProfileAutosaveState);
     RegisterService(&CreateOnHeap<AutosaveTrigger>, EService_AutosaveTrigger);
-    RegisterService(&CreateOnHeap<SoundBank>, EService_SoundBank);
     RegisterService(&CreateOnHeap<MusicControl>, EService_MusicControl);
     RegisterService(&CreateOnHeap<InputActionMap>, EService_InputActionMap);
     RegisterService(&CreateOnHeap<KeyMappingScreen>, EService_KeyMappingScreen);

@@ -1,5 +1,6 @@
 #include "platform/choice/PlatformChoice.h"
 
+#include "platform/AudioSystem.h"
 #include "platform/BackendMakers.h"
 #include "platform/ControllerSystem.h"
 #include "platform/GraphicsSystem.h"
@@ -22,6 +23,7 @@ PlatformChoice PlatformChoice::All(EPlatformBackend backend)
     choice.m_windowSystem = backend;
     choice.m_graphics = backend;
     choice.m_input = backend;
+    choice.m_audio = backend;
     return choice;
 }
 
@@ -51,5 +53,7 @@ PlatformParts MakeChosenParts(const PlatformChoice& choice)
         parts.m_keyboardMouse = MakeSdlKeyboardMouseDevice();
         parts.m_controllers = MakeSdlControllerSystem();
     }
+    if (choice.m_audio == EPlatformBackend_Real)
+        parts.m_audio = MakeAlAudioSystem();
     return parts;
 }

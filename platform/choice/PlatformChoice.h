@@ -11,6 +11,7 @@ struct PlatformChoice
     EPlatformBackend m_windowSystem = EPlatformBackend_Real; ///< real: SDL windows; null: scripted messages
     EPlatformBackend m_graphics = EPlatformBackend_Real;     ///< real: OpenGL; null: the recording device
     EPlatformBackend m_input = EPlatformBackend_Real;        ///< real: SDL input; null: scripted devices
+    EPlatformBackend m_audio = EPlatformBackend_Real;        ///< real: OpenAL; null: no output device
 
     /// Every interface on the same backend.
     static PlatformChoice All(EPlatformBackend backend);

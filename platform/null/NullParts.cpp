@@ -5,6 +5,7 @@
 #include "platform/null/NullControllerSystem.h"
 #include "platform/null/NullGraphicsSystem.h"
 #include "platform/null/NullHostProcess.h"
+#include "platform/null/RecordingAudioDevice.h"
 #include "platform/null/NullWindowSystem.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 
@@ -18,5 +19,6 @@ PlatformParts MakeNullParts()
     parts.m_graphics = std::make_unique<NullGraphicsSystem>();
     parts.m_keyboardMouse = std::make_unique<ScriptedKeyboardMouseDevice>();
     parts.m_controllers = std::make_unique<NullControllerSystem>();
+    parts.m_audio = std::make_unique<NullAudioSystem>();
     return parts;
 }

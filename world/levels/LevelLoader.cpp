@@ -322,4 +322,9 @@ void LevelLoader::UnloadLevel()
 
 static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<LevelLoader>, EService_LevelLoader);
+    // The sound manager takes the banks of the level's era and reads its vehicle sound file.
+    SoundManager::SetLevelSoundSource([] {
+        const LevelData& level = LevelData::Get();
+        return SoundManager::LevelSoundInfo{level.GetLevelEra(), level.GetLevelSoundName()};
+    });
 }};

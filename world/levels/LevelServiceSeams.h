@@ -8,63 +8,15 @@
 
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
+#include "sound/SoundBank.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundSystem.h"
 #include "ui/MenuManager.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cstdint>
 
 class ChunkResource;
-
-/// The game's sound banks. Service 28.
-class SoundBank
-{
-public:
-    virtual ~SoundBank() = default;
-    virtual void Update() {}
-    /// Unloads every bank.
-    virtual void Reset() {}
-    /// Counts a user of the bank that holds the sound, loading it when it is the first; Release
-    /// takes the count back.
-    virtual void AddBankRef(int soundId) { (void)soundId; }
-    virtual void ReleaseBankRef(int soundId) { (void)soundId; }
-};
-
-/// The voices of the sound device. Service 29. Until the device exists no voice can be had.
-class SoundSystem
-{
-public:
-    static constexpr int kNoVoice = -1;
-    virtual ~SoundSystem() = default;
-    /// Starts a looping voice of the sound in the voice group at the volume and pitch; its handle,
-    /// or kNoVoice.
-    virtual int StartLoop(int soundId, int group, float volume, float pitch)
-    {
-        (void)soundId, (void)group, (void)volume, (void)pitch;
-        return kNoVoice;
-    }
-    virtual bool IsPlaying(int voice) const
-    {
-        (void)voice;
-        return false;
-    }
-    virtual void Stop(int voice) { (void)voice; }
-};
-
-/// The in-game audio hub. Service 95, made by the level loader with the game's data.
-class SoundManager
-{
-public:
-    virtual ~SoundManager() = default;
-    /// Reads the game's sound data file.
-    virtual void Initialise(const char* path) { (void)path; }
-    virtual void Shutdown() {}
-    /// Stops every sound playing.
-    virtual void StopAll() = 0;
-    /// Finishes the sound-bank requests made while the level started.
-    virtual void FlushBankRequests() = 0;
-    /// One world step of the game's sounds.
-    virtual void Update(int /*flag*/) {}
-};
 
 /// The HUD items of the level, as the game flow calls them.
 class HudItemSet
@@ -104,7 +56,4 @@ public:
     virtual ChunkResource* GetChunkReceiver() { return nullptr; }
 };
 
-TAMSOL_SERVICE_TYPE(EService_SoundManager, SoundManager);
 TAMSOL_SERVICE_TYPE(EService_OverlayManager, OverlayManager);
-TAMSOL_SERVICE_TYPE(EService_SoundBank, SoundBank);
-TAMSOL_SERVICE_TYPE(EService_SoundSystem, SoundSystem);

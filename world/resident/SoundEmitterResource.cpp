@@ -6,7 +6,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/JobQueue.h"
-#include "world/levels/LevelServiceSeams.h"
+#include "sound/SoundBank.h"
 
 #include <cstring>
 #include <new>
@@ -112,23 +112,21 @@ bool SoundEmitterResource::ParseHeader(const uint8_t* data, size_t size, Header&
     return true;
 }
 
-bool SoundEmitterResource::StartLoop(int& handle, int soundId, int group)
+bool SoundEmitterResource::StartLoop(SoundHandle& handle, int soundId, int group)
 {
-    SoundSystem* const sounds = GetService<SoundSystem>(EService_SoundSystem);
-    if (handle != SoundSystem::kNoVoice || soundId < 0 || sounds == nullptr)
-        return handle != SoundSystem::kNoVoice;
-    handle = sounds->StartLoop(soundId, group, kLoopVolume, kLoopPitch);
-    return handle != SoundSystem::kNoVoice;
+    // The emitter's sounds are the first sound of the bank its id names; the group byte belongs
+    // to the sound layer's own data and does not choose the voice.
+    (void)group;
+    if (!handle.IsPlaying() && soundId >= 0)
+        handle.Play(soundId, 0, kLoopPitch, kLoopVolume);
+    return handle.IsPlaying();
 }
 
 void SoundEmitterResource::Update()
 {
     if (!HasData() || m_soundIds[0] == kNoSound || m_soundIds[1] == kNoSound)
         return;
-    SoundSystem* const sounds = GetService<SoundSystem>(EService_SoundSystem);
-    if (sounds == nullptr)
-        return;
-    if (sounds->IsPlaying(m_voices[0]) && sounds->IsPlaying(m_voices[1]))
+    if (m_voices[0].IsPlaying() && m_voices[1].IsPlaying())
         return;
     StopVoices();
     for (int n = 0; n < 2; ++n)
@@ -137,13 +135,8 @@ void SoundEmitterResource::Update()
 
 void SoundEmitterResource::StopVoices()
 {
-    SoundSystem* const sounds = GetService<SoundSystem>(EService_SoundSystem);
-    for (int& voice : m_voices)
-    {
-        if (voice != SoundSystem::kNoVoice && sounds != nullptr)
-            sounds->Stop(voice);
-        voice = SoundSystem::kNoVoice;
-    }
+    for (SoundHandle& voice : m_voices)
+        voice.Stop();
 }
 
 void SoundEmitterResource::FreeData()

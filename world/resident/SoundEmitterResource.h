@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/time/Job.h"
+#include "sound/SoundHandle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,12 +38,13 @@ public:
     bool Poll() override;
     /// Per frame: with data and two sounds, restarts both loops unless both are playing.
     virtual void Update();
-    /// Starts a loop on the handle unless it holds a voice; false when no voice was had.
-    static bool StartLoop(int& handle, int soundId, int group);
+    /// Starts a loop of the sound id's bank on the handle unless it holds a voice; false when no
+    /// voice was had.
+    static bool StartLoop(SoundHandle& handle, int soundId, int group);
 
     bool HasData() const { return m_data != nullptr && !m_reading; }
     int GetSoundId(int n) const { return m_soundIds[n]; }
-    int GetVoice(int n) const { return m_voices[n]; }
+    SoundHandle& GetHandle(int n) { return m_voices[n]; }
 
 private:
     void StopVoices();
@@ -54,6 +56,6 @@ private:
     uint32_t m_size = 0;   ///< bytes of m_data
     int m_soundIds[2] = {kNoSound, kNoSound};
     int m_groups[2] = {0, 0};
-    int m_voices[2] = {-1, -1};
+    SoundHandle m_voices[2];
     bool m_referenced = false;
 };

@@ -154,6 +154,8 @@ void PlayImpactSound(const ImpactRecord& impact)
 {
     if (s_impactPlayer != nullptr)
         s_impactPlayer(impact);
+    else if (ImpactSounds* impacts = GetService<ImpactSounds>(EService_ImpactSounds))
+        impacts->Play(impact);
 }
 
 static const StaticRegistration s_registration{[] {

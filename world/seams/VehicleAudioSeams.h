@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/registry/ServiceTypes.h"
-#include "world/WorldServiceIds.h"
 #include "core/maths/Vector4.h"
+#include "sound/ImpactSounds.h"
 #include "world/Spooling/SpoolKindOwner.h"
 #include "world/Spooling/SpoolKindOwners.h"
 
@@ -47,19 +46,9 @@ using VehicleContactFilterFn = int32_t (*)(PhysicsBody* bodyA, PhysicsBody* body
 void SetVehicleContactFilter(VehicleContactFilterFn filter);
 int32_t VehicleContactFilter(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactReport* contact);
 
-/// One impact to be heard.
-struct ImpactRecord
-{
-    int32_t m_surfaceA;
-    int32_t m_surfaceB;
-    Vector4 m_point;
-    Vector4 m_velocity;
-    float m_intensity;
-};
-
 /// Chooses and plays an impact sound.
 using ImpactSoundFn = void (*)(const ImpactRecord& impact);
-/// Null: impacts are not heard (the least behaviour).
+/// Null: the level's impact sounds (service 99) hear them.
 void SetImpactSoundPlayer(ImpactSoundFn player);
 void PlayImpactSound(const ImpactRecord& impact);
 

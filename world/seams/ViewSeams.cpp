@@ -2,6 +2,7 @@
 
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"
+#include "sound/SoundManager.h"
 #include "world/InGameState.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -37,6 +38,9 @@ void DrawGameView(RenderView& view, const RenderViewport& viewport)
         view.SetAspect(float(viewport.m_width) / float(viewport.m_height));
     view.SetFieldOfView(camera != nullptr ? camera->GetFieldOfView() : Camera::kDefaultFieldOfView);
     view.SetCamera(frame);
+    // The camera is the listener, until the cameras give it themselves.
+    if (SoundManager* sounds = GetService<SoundManager>(EService_SoundManager))
+        sounds->SetListener(frame, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
     if (auto* state = GetService<InGameState>(EWorldService_InGameState))
         state->Draw(frame, view);
 }

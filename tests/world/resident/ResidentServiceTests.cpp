@@ -4,6 +4,7 @@
 #include "core/text/StringTableManager.h"
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/sound/BankImages.h"
 #include "tests/support/world/ChunkBytes.h"
 #include "tests/support/world/DataReportCapture.h"
 #include "tests/support/world/LevelArchives.h"
@@ -20,35 +21,20 @@
 
 namespace
 {
+/// The real bank service with its references counted; its sound system plays device-less.
 class CountingBanks final : public SoundBank
 {
 public:
-    void AddBankRef(int id) override { m_added.push_back(id); }
+    bool AddBankRef(int id) override
+    {
+        m_added.push_back(id);
+        return true;
+    }
     void ReleaseBankRef(int id) override { m_released.push_back(id); }
     void Update() override { ++m_updates; }
     std::vector<int> m_added;
     std::vector<int> m_released;
     int m_updates = 0;
-};
-
-class CountingVoices final : public SoundSystem
-{
-public:
-    int StartLoop(int soundId, int, float, float) override
-    {
-        m_started.push_back(soundId);
-        m_playing[m_next] = true;
-        return m_next++;
-    }
-    bool IsPlaying(int voice) const override
-    {
-        const auto found = m_playing.find(voice);
-        return found != m_playing.end() && found->second;
-    }
-    void Stop(int voice) override { m_playing[voice] = false; }
-    std::vector<int> m_started;
-    std::map<int, bool> m_playing;
-    int m_next = 0;
 };
 
 class ResidentServiceTest : public ::testing::Test
@@ -58,13 +44,24 @@ protected:
     {
         ServiceTable[EService_JobQueue] = &m_jobs;
         ServiceTable[EService_SoundBank] = static_cast<SoundBank*>(&m_banks);
-        ServiceTable[EService_SoundSystem] = static_cast<SoundSystem*>(&m_voices);
+        // Banks 5, 6 and 7 hold one looping sound each.
+        for (int slot : {5, 6, 7})
+            EXPECT_TRUE(Voices().RegisterBank(slot, m_image.data(), uint32_t(m_image.size())));
     }
     ~ResidentServiceTest() override
     {
         ServiceTable[EService_JobQueue] = nullptr;
         ServiceTable[EService_SoundBank] = nullptr;
-        ServiceTable[EService_SoundSystem] = nullptr;
+    }
+    static SoundSystem& Voices() { return *GetService<SoundSystem>(EService_SoundSystem); }
+    /// The banks of the voices playing, in voice order.
+    static std::vector<int> PlayingBanks()
+    {
+        std::vector<int> banks;
+        for (int n = 0; n < SoundSystem::kVoiceCount; ++n)
+            if (!Voices().GetVoice(n).IsFree())
+                banks.push_back(Voices().GetVoice(n).GetBank());
+        return banks;
     }
     void RunJobs()
     {
@@ -83,7 +80,7 @@ protected:
     DataReportCapture m_reports;
     JobQueue m_jobs;
     CountingBanks m_banks;
-    CountingVoices m_voices;
+    std::vector<uint8_t> m_image = MakeBankImage({TestSound{.m_loop = 0}});
 };
 } // namespace
 
@@ -95,7 +92,7 @@ TEST_F(ResidentServiceTest, AMissingEmitterFileLeavesItIdle)
     EXPECT_TRUE(m_jobs.IsIdle());
     EXPECT_FALSE(emitter.HasData());
     emitter.Update();
-    EXPECT_TRUE(m_voices.m_started.empty());
+    EXPECT_TRUE(PlayingBanks().empty());
     EXPECT_TRUE(m_banks.m_added.empty());
 }
 
@@ -110,16 +107,18 @@ TEST_F(ResidentServiceTest, TheEmitterReferencesAndLoopsItsTwoSoundsAndRestartsT
         ASSERT_TRUE(emitter.HasData());
         EXPECT_EQ(m_banks.m_added, (std::vector<int>{5, 6}));
         emitter.Update();
-        EXPECT_EQ(m_voices.m_started, (std::vector<int>{5, 6}));
+        EXPECT_EQ(PlayingBanks(), (std::vector<int>{5, 6}));
+        Voice* const first = emitter.GetHandle(0).GetVoice();
         emitter.Update();
-        EXPECT_EQ(m_voices.m_started.size(), 2u) << "both playing: nothing restarts";
-        m_voices.Stop(emitter.GetVoice(1));
+        EXPECT_EQ(emitter.GetHandle(0).GetVoice(), first) << "both playing: nothing restarts";
+        emitter.GetHandle(1).GetVoice()->Stop();
+        EXPECT_FALSE(emitter.GetHandle(1).IsPlaying());
         emitter.Update();
-        EXPECT_EQ(m_voices.m_started, (std::vector<int>{5, 6, 5, 6}));
+        EXPECT_EQ(PlayingBanks(), (std::vector<int>{5, 6})) << "both restarted";
+        EXPECT_TRUE(emitter.GetHandle(0).IsPlaying() && emitter.GetHandle(1).IsPlaying());
     }
     EXPECT_EQ(m_banks.m_released, (std::vector<int>{5, 6}));
-    for (const auto& [voice, playing] : m_voices.m_playing)
-        EXPECT_FALSE(playing) << voice;
+    EXPECT_TRUE(PlayingBanks().empty());
 }
 
 TEST_F(ResidentServiceTest, ASoundIdOfMinusOneIsNeitherReferencedNorPlayed)
@@ -133,7 +132,7 @@ TEST_F(ResidentServiceTest, ASoundIdOfMinusOneIsNeitherReferencedNorPlayed)
         ASSERT_TRUE(emitter.HasData());
         EXPECT_EQ(m_banks.m_added, (std::vector<int>{7}));
         emitter.Update();
-        EXPECT_TRUE(m_voices.m_started.empty()) << "loops start only with both sounds";
+        EXPECT_TRUE(PlayingBanks().empty()) << "loops start only with both sounds";
     }
     EXPECT_EQ(m_banks.m_released, (std::vector<int>{7}));
 }
@@ -152,7 +151,7 @@ TEST_F(ResidentServiceTest, DataThatIsNoEmitterFileIsFreed)
         emitter.Update();
     }
     EXPECT_TRUE(m_banks.m_added.empty());
-    EXPECT_TRUE(m_voices.m_started.empty());
+    EXPECT_TRUE(PlayingBanks().empty());
 }
 
 namespace

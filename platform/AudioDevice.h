@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/AudioTypes.h"
+
+#include <cstdint>
+#include <memory>
+
+class ListenerReverb;
+class SoundBuffer;
+
+/// An open audio output device with its 3-D listener. Positions are in the game's left-handed
+/// space (x right, y up, z forward); the backend converts them to its own.
+class AudioDevice
+{
+public:
+    virtual ~AudioDevice() = default;
+
+    virtual AudioDeviceCaps GetCaps() = 0;
+    /// The speaker layout: 4 for stereo.
+    virtual uint8_t GetSpeakerConfig() = 0;
+    /// A master buffer holding a copy of the 16-bit PCM data, or null. A 2-D buffer of mono data
+    /// with a pan plays on that side only.
+    virtual std::unique_ptr<SoundBuffer> CreateSampleBuffer(const SampleFormat& format, ESoundBufferKind kind,
+                                                            ESoundPan pan, const void* data, uint32_t bytes) = 0;
+    /// A channel that plays the master's data, or null.
+    virtual std::unique_ptr<SoundBuffer> DuplicateBuffer(SoundBuffer& master) = 0;
+    virtual void SetListenerPosition(float x, float y, float z) = 0;
+    virtual void SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                                        float topZ) = 0;
+    virtual void SetListenerVelocity(float x, float y, float z) = 0;
+    virtual void SetListenerFactors(float distance, float doppler, float rolloff) = 0;
+    /// Applies every deferred 3-D setting at once.
+    virtual void CommitDeferredSettings() = 0;
+    /// The listener's reverb, or null when the device has none.
+    virtual std::unique_ptr<ListenerReverb> CreateListenerReverb() = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/AudioSystem.h"
+
+#include <memory>
+
+/// The host's audio outputs through OpenAL Soft.
+class AlAudioSystem final : public AudioSystem
+{
+public:
+    int EnumerateDevices(AudioDeviceInfo* out, int capacity) override;
+    bool ProbeDevice(const char* id, AudioDeviceCaps& out) override;
+    std::unique_ptr<AudioDevice> CreateDevice(const char* id, uint32_t rate, int channels) override;
+};
+
+/// An OpenAL device that renders into memory on request instead of to an output (loopback), for
+/// tests that listen to what the game plays: stereo float frames at the given rate.
+class AlLoopbackOutput
+{
+public:
+    /// Null when OpenAL offers no loopback device.
+    static std::unique_ptr<AlLoopbackOutput> Open(uint32_t rate);
+    ~AlLoopbackOutput();
+    AlLoopbackOutput(const AlLoopbackOutput&) = delete;
+    AlLoopbackOutput& operator=(const AlLoopbackOutput&) = delete;
+
+    AudioDevice& Device() { return *m_device; }
+    /// Mixes the next `frames` frames into `out` (2 floats per frame: left, right).
+    void Render(float* out, int frames);
+
+private:
+    AlLoopbackOutput() = default;
+
+    void* m_alcDevice = nullptr;
+    std::unique_ptr<AudioDevice> m_device;
+};

@@ -1,0 +1,234 @@
+#include "platform/null/RecordingAudioDevice.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace
+{
+constexpr const char* kCallNames[EAudioCall_Count] = {
+    "CreateDevice", "CreateSampleBuffer", "DuplicateBuffer", "ReleaseBuffer", "Play", "Stop", "SetVolume",
+    "SetPan", "SetFrequency", "Set3DMode", "Set3DPosition", "Set3DVelocity", "Set3DDistances",
+    "AcquireResources", "ListenerPosition", "ListenerOrientation", "ListenerVelocity", "ListenerFactors",
+    "Commit", "CreateReverb", "SetReverb", "ReleaseDevice"};
+
+constexpr size_t kArgumentCounts[EAudioCall_Count] = {2, 5, 1, 0, 1, 0, 1, 1, 1, 1, 3, 3, 2, 0, 3, 6, 3, 3, 0, 0, 4, 0};
+
+class RecordingSoundBuffer final : public SoundBuffer
+{
+public:
+    RecordingSoundBuffer(std::shared_ptr<AudioCallLog> log, uint32_t id) : m_log(std::move(log)), m_id(id)
+    {
+        ++m_log->m_liveBuffers;
+    }
+    ~RecordingSoundBuffer() override
+    {
+        m_log->Record(EAudioCall_ReleaseBuffer, m_id);
+        --m_log->m_liveBuffers;
+    }
+    uint32_t GetId() const { return m_id; }
+
+    void Play(bool looping) override { m_log->Record(EAudioCall_Play, m_id, {looping ? 1.0 : 0.0}); }
+    void Stop() override { m_log->Record(EAudioCall_Stop, m_id); }
+    uint32_t GetStatus() override { return m_log->m_channelStatus; }
+    bool Restore() override { return true; }
+    void SetVolume(int millibels) override { m_log->Record(EAudioCall_SetVolume, m_id, {double(millibels)}); }
+    void SetPan(int pan) override { m_log->Record(EAudioCall_SetPan, m_id, {double(pan)}); }
+    void SetFrequency(uint32_t hertz) override { m_log->Record(EAudioCall_SetFrequency, m_id, {double(hertz)}); }
+    void Set3DMode(ESound3DMode mode) override { m_log->Record(EAudioCall_Set3DMode, m_id, {double(mode)}); }
+    void Set3DPosition(float x, float y, float z) override { m_log->Record(EAudioCall_Set3DPosition, m_id, {x, y, z}); }
+    void Set3DVelocity(float x, float y, float z) override { m_log->Record(EAudioCall_Set3DVelocity, m_id, {x, y, z}); }
+    void Set3DDistances(float minimum, float maximum) override
+    {
+        m_log->Record(EAudioCall_Set3DDistances, m_id, {minimum, maximum});
+    }
+    bool AcquireResources() override
+    {
+        m_log->Record(EAudioCall_AcquireResources, m_id);
+        return true;
+    }
+
+private:
+    std::shared_ptr<AudioCallLog> m_log;
+    uint32_t m_id;
+};
+
+class RecordingReverb final : public ListenerReverb
+{
+public:
+    explicit RecordingReverb(std::shared_ptr<AudioCallLog> log) : m_log(std::move(log)) {}
+    Support QuerySupport(int property) override { return {property == kAllParameters, property == kAllParameters}; }
+    void SetListenerProperties(const EaxListenerProperties& properties) override
+    {
+        m_log->Record(EAudioCall_SetReverb, 0,
+                      {double(properties.m_environment), double(properties.m_room), double(properties.m_reverb),
+                       double(properties.m_decayTime)});
+    }
+
+private:
+    std::shared_ptr<AudioCallLog> m_log;
+};
+
+constexpr char kRecordingId[] = "recording";
+} // namespace
+
+std::string AudioCall::ToText() const
+{
+    std::string text = m_call < EAudioCall_Count ? kCallNames[m_call] : "?";
+    text += '(';
+    bool first = true;
+    if (m_object != 0)
+    {
+        text += '#' + std::to_string(m_object);
+        first = false;
+    }
+    const size_t count = m_call < EAudioCall_Count ? kArgumentCounts[m_call] : 0;
+    for (size_t n = 0; n < count; ++n)
+    {
+        if (!first)
+            text += ',';
+        first = false;
+        char number[32];
+        std::snprintf(number, sizeof(number), "%g", m_arguments[n]);
+        text += number;
+    }
+    return text + ')';
+}
+
+void AudioCallLog::Record(EAudioCall call, uint32_t object, std::initializer_list<double> arguments)
+{
+    ++m_callCount;
+    if (m_countOnly)
+        return;
+    AudioCall entry;
+    entry.m_call = call;
+    entry.m_object = object;
+    size_t n = 0;
+    for (const double value : arguments)
+        if (n < entry.m_arguments.size())
+            entry.m_arguments[n++] = value;
+    m_calls.push_back(entry);
+}
+
+size_t AudioCallLog::Count(EAudioCall call) const
+{
+    size_t count = 0;
+    for (const AudioCall& entry : m_calls)
+        count += entry.m_call == call ? 1 : 0;
+    return count;
+}
+
+std::vector<AudioCall> AudioCallLog::Filter(EAudioCall call) const
+{
+    std::vector<AudioCall> out;
+    for (const AudioCall& entry : m_calls)
+        if (entry.m_call == call)
+            out.push_back(entry);
+    return out;
+}
+
+RecordingAudioDevice::RecordingAudioDevice(std::shared_ptr<AudioCallLog> log, bool withReverb)
+    : m_log(std::move(log)), m_withReverb(withReverb)
+{
+}
+
+RecordingAudioDevice::~RecordingAudioDevice()
+{
+    m_log->Record(EAudioCall_ReleaseDevice, 0);
+}
+
+AudioDeviceCaps RecordingAudioDevice::GetCaps()
+{
+    return RecordingDeviceCaps();
+}
+
+AudioDeviceCaps RecordingDeviceCaps()
+{
+    AudioDeviceCaps caps;
+    caps.m_flags = EAudioCaps_Required | EAudioCaps_ContinuousRate;
+    caps.m_minSecondaryRate = 100;
+    caps.m_maxSecondaryRate = 200000;
+    caps.m_hardware3DBuffers = 128;
+    return caps;
+}
+
+std::unique_ptr<SoundBuffer> RecordingAudioDevice::CreateSampleBuffer(const SampleFormat& format,
+                                                                      ESoundBufferKind kind, ESoundPan pan,
+                                                                      const void* data, uint32_t bytes)
+{
+    if (data == nullptr || bytes == 0 || format.m_rate == 0)
+        return nullptr;
+    const uint32_t id = m_nextId++;
+    m_log->Record(EAudioCall_CreateSampleBuffer, id,
+                  {double(format.m_channels), double(format.m_rate), double(kind), double(pan), double(bytes)});
+    return std::make_unique<RecordingSoundBuffer>(m_log, id);
+}
+
+std::unique_ptr<SoundBuffer> RecordingAudioDevice::DuplicateBuffer(SoundBuffer& master)
+{
+    const uint32_t id = m_nextId++;
+    m_log->Record(EAudioCall_DuplicateBuffer, id, {double(static_cast<RecordingSoundBuffer&>(master).GetId())});
+    return std::make_unique<RecordingSoundBuffer>(m_log, id);
+}
+
+void RecordingAudioDevice::SetListenerPosition(float x, float y, float z)
+{
+    m_log->Record(EAudioCall_ListenerPosition, 0, {x, y, z});
+}
+
+void RecordingAudioDevice::SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                                                  float topZ)
+{
+    m_log->Record(EAudioCall_ListenerOrientation, 0, {frontX, frontY, frontZ, topX, topY, topZ});
+}
+
+void RecordingAudioDevice::SetListenerVelocity(float x, float y, float z)
+{
+    m_log->Record(EAudioCall_ListenerVelocity, 0, {x, y, z});
+}
+
+void RecordingAudioDevice::SetListenerFactors(float distance, float doppler, float rolloff)
+{
+    m_log->Record(EAudioCall_ListenerFactors, 0, {distance, doppler, rolloff});
+}
+
+void RecordingAudioDevice::CommitDeferredSettings()
+{
+    m_log->Record(EAudioCall_Commit, 0);
+}
+
+std::unique_ptr<ListenerReverb> RecordingAudioDevice::CreateListenerReverb()
+{
+    if (!m_withReverb)
+        return nullptr;
+    m_log->Record(EAudioCall_CreateReverb, 0);
+    return std::make_unique<RecordingReverb>(m_log);
+}
+
+int NullAudioSystem::EnumerateDevices(AudioDeviceInfo* out, int capacity)
+{
+    if (m_log == nullptr || out == nullptr || capacity < 1)
+        return 0;
+    out[0] = AudioDeviceInfo{};
+    const std::string_view name = "Recording device";
+    for (size_t n = 0; n < name.size(); ++n)
+        out[0].m_name[n] = char16_t(name[n]);
+    std::memcpy(out[0].m_id, kRecordingId, sizeof(kRecordingId));
+    return 1;
+}
+
+bool NullAudioSystem::ProbeDevice(const char* id, AudioDeviceCaps& out)
+{
+    if (m_log == nullptr || id == nullptr || std::strcmp(id, kRecordingId) != 0)
+        return false;
+    out = RecordingDeviceCaps();
+    return true;
+}
+
+std::unique_ptr<AudioDevice> NullAudioSystem::CreateDevice(const char* id, uint32_t rate, int channels)
+{
+    if (m_log == nullptr || m_failCreation || id == nullptr || std::strcmp(id, kRecordingId) != 0)
+        return nullptr;
+    m_log->Record(EAudioCall_CreateDevice, 0, {double(rate), double(channels)});
+    return std::make_unique<RecordingAudioDevice>(m_log);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// The game audio services the sound manager makes for a level, at their least: each takes its
+// block of the game data and is updated, stopped and cleared when the manager says, and none
+// plays anything yet. Their sounds come with their own code: the character sounds, the vehicle
+// sounds, the music, the environment and the speech.
+
+#include "core/maths/Vector4.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTypes.h"
+#include "sound/GameSoundData.h"
+
+/// What every one of them keeps: the game data it was given.
+class GameAudioService
+{
+public:
+    void Attach(const GameSoundData& data) { m_data = data; }
+    void Clear() { m_data = GameSoundData{}; }
+    bool HasData() const { return m_data.IsPresent(); }
+    void UpdateAt(const Vector4& listener, int counter) { (void)listener, (void)counter; }
+    void StopAll() {}
+
+protected:
+    GameSoundData m_data;
+};
+
+/// The music channel (service 105).
+class MusicChannel final : public GameAudioService
+{
+public:
+    void Update() {}
+};
+
+/// The vehicle sound parameters (service 106), read from the level's vehicle sound file.
+class VehicleSoundParams final : public GameAudioService
+{
+public:
+    /// Remembers the file's name; reading it comes with the vehicle sounds.
+    void Load(const char* name) { m_loadedName = name; }
+    const char* GetLoadedName() const { return m_loadedName; }
+
+private:
+    const char* m_loadedName = nullptr;
+};
+
+/// The vehicles' sound sets (service 96).
+class VehicleSoundSets final : public GameAudioService
+{
+};
+
+/// The characters' sounds (service 97).
+class CharacterSoundBank final : public GameAudioService
+{
+public:
+    void Shutdown() { Clear(); }
+};
+
+/// The AI's one-shot sounds (service 98).
+class AiOneShotSounds final : public GameAudioService
+{
+};
+
+/// Sounds placed in the world (service 100).
+class PositionalSounds final : public GameAudioService
+{
+};
+
+/// The tyre and rolling tables by surface (service 101).
+class SurfaceSoundTables final : public GameAudioService
+{
+};
+
+/// The music selection (service 102).
+class MusicPlaylist final : public GameAudioService
+{
+public:
+    void ClearSelection() {}
+};
+
+/// The listener's surroundings and reverb (service 103).
+class SoundEnvironment final : public GameAudioService
+{
+public:
+    void Update() {}
+    void SwitchOff() {}
+};
+
+/// The speech queue (service 104).
+class SpeechQueue final : public GameAudioService
+{
+public:
+    void Detach() { Clear(); }
+};
+
+/// The effect sounds the manager owns directly.
+class EffectSounds final : public GameAudioService
+{
+};
+
+TAMSOL_SERVICE_TYPE(EService_MusicChannel, MusicChannel);
+TAMSOL_SERVICE_TYPE(EService_VehicleSoundParams, VehicleSoundParams);
+TAMSOL_SERVICE_TYPE(EService_VehicleSoundSets, VehicleSoundSets);
+TAMSOL_SERVICE_TYPE(EService_CharacterSoundBank, CharacterSoundBank);
+TAMSOL_SERVICE_TYPE(EService_AiOneShotSounds, AiOneShotSounds);
+TAMSOL_SERVICE_TYPE(EService_PositionalSounds, PositionalSounds);
+TAMSOL_SERVICE_TYPE(EService_SurfaceSoundTables, SurfaceSoundTables);
+TAMSOL_SERVICE_TYPE(EService_MusicPlaylist, MusicPlaylist);
+TAMSOL_SERVICE_TYPE(EService_SoundEnvironment, SoundEnvironment);
+TAMSOL_SERVICE_TYPE(EService_SpeechQueue, SpeechQueue);
