@@ -6,6 +6,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/JobQueue.h"
+#include "sound/BankImage.h"
 #include "sound/SoundSystem.h"
 
 #include <cstring>
@@ -13,7 +14,6 @@
 
 namespace
 {
-constexpr uint32_t kBankFileMagic = 0x31334B42;   // "BK31"
 constexpr uint32_t kBlockBytes = 2048;
 constexpr uint8_t kMaxRefCount = 255;
 
@@ -92,11 +92,10 @@ bool SoundBank::LoadIndex()
         return false;
     std::unique_ptr<uint8_t[]> header(new (std::nothrow) uint8_t[kHeaderBytes]);
     const int32_t fileSize = FileSlotSize(fileSlot);
-    bool ok = header != nullptr && fileSize >= 8 && FileSlotRead(fileSlot, header.get(), kHeaderBytes, kHeaderBytes) &&
-              FileSlotWait(fileSlot) && ReadWord(header.get()) == kBankFileMagic;
-    const uint32_t count = ok ? ReadWord(header.get() + 4) : 0;
-    if (count > kMaxFileBanks)   // the offsets must fit the header
-        ok = false;
+    uint32_t count = 0;
+    const bool ok = header != nullptr && fileSize >= 8 &&
+                    FileSlotRead(fileSlot, header.get(), kHeaderBytes, kHeaderBytes) && FileSlotWait(fileSlot) &&
+                    BankImage::ReadFileCount(header.get(), count);
     if (!ok)
     {
         FileSlotClose(fileSlot);
@@ -272,19 +271,21 @@ bool SoundBank::RunLoad(FileBank& bank)
     {
     case 1:
     {
-        const uint32_t start = ReadWord(m_header.get() + 8 + 4 * uint32_t(slot));
-        const uint32_t end = ReadWord(m_header.get() + 12 + 4 * uint32_t(slot));
-        // A span must be non-empty, increasing and inside the file.
-        if (bank.m_requestCount == 0 || end <= start || end > m_fileSize || end - start < 16)
+        uint32_t start = 0;
+        uint32_t end = 0;
+        if (bank.m_requestCount == 0 || !BankImage::ReadFileSpan(m_header.get(), uint32_t(slot), m_fileSize, start, end))
         {
             FinishLoad(bank);
             return true;
         }
+        // Reads start at the block holding the offset: the image follows the lead-in.
         bank.m_offset = start;
         bank.m_size = end - start;
-        const uint32_t capacity = (bank.m_size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+        bank.m_lead = start % kBlockBytes;
+        const uint32_t capacity = (bank.m_lead + bank.m_size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
         bank.m_ownedImage.reset(new (std::nothrow) uint8_t[capacity]);
-        if (bank.m_ownedImage == nullptr || FileSlotSeek(m_fileSlot, int32_t(start)) != int32_t(start))
+        const int32_t blockStart = int32_t(start - bank.m_lead);
+        if (bank.m_ownedImage == nullptr || FileSlotSeek(m_fileSlot, blockStart) != blockStart)
         {
             FinishLoad(bank);
             return true;
@@ -296,8 +297,9 @@ bool SoundBank::RunLoad(FileBank& bank)
     {
         if (FileSlotIsBusy(m_fileSlot))
             return false;
-        const uint32_t capacity = (bank.m_size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
-        if (!FileSlotRead(m_fileSlot, bank.m_ownedImage.get(), bank.m_size, capacity))
+        const uint32_t length = bank.m_lead + bank.m_size;
+        const uint32_t capacity = (length + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+        if (!FileSlotRead(m_fileSlot, bank.m_ownedImage.get(), length, capacity))
         {
             FinishLoad(bank);
             return true;
@@ -316,7 +318,7 @@ bool SoundBank::RunLoad(FileBank& bank)
         bank.m_step = 4;
         [[fallthrough]];
     case 4:
-        bank.m_image = bank.m_ownedImage.get();
+        bank.m_image = bank.m_ownedImage.get() + bank.m_lead;
         bank.m_loaded = bank.m_requestCount > 0 && m_system != nullptr &&
                         m_system->RegisterBank(slot, bank.m_image, bank.m_size);
         FinishLoad(bank);

@@ -17,8 +17,6 @@ class SoundBank
 public:
     static constexpr int kSlotCount = 352;
     static constexpr uint32_t kHeaderBytes = 2048;
-    /// The header holds the magic, the count and n + 1 offsets.
-    static constexpr uint32_t kMaxFileBanks = (kHeaderBytes - 8) / 4 - 1;
 
     enum ESlotState : uint8_t
     {
@@ -74,6 +72,7 @@ private:
         int m_requestCount = 0;
         uint32_t m_offset = 0;
         uint32_t m_size = 0;
+        uint32_t m_lead = 0;   ///< bytes before the image in the blocks read
         std::unique_ptr<uint8_t[]> m_ownedImage;
         const uint8_t* m_image = nullptr;
     };

@@ -10,6 +10,7 @@
 #include "platform/ListenerReverb.h"
 #include "platform/PlatformBackends.h"
 #include "platform/TextEncoding.h"
+#include "sound/BankImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,27 +20,11 @@
 namespace
 {
 constexpr uint32_t kGroupBits = EVoiceFlags_GroupEffects | EVoiceFlags_GroupSpeech | EVoiceFlags_GroupAmbient;
-constexpr uint8_t kSampleStereo = 0x80;
-constexpr uint8_t kSampleLeft = 0x02;
-constexpr uint8_t kSampleRight = 0x04;
-constexpr uint8_t kSample2DOnly = kSampleStereo | kSampleLeft | kSampleRight;
-constexpr uint8_t kSampleIgnoresPause = 0x10;
 constexpr int kPanLeft = -10000;
 constexpr int kPanRight = 10000;
 constexpr int kMaxSlot = SoundSystem::kBankSlots - 1;
 constexpr int kMaxSound = BankRecord::kMaxSounds - 1;
 constexpr float kDuckedLevel = 0.5f;
-
-/// The sound-bank image layout: a 16-byte header, then 16 bytes per sound.
-constexpr uint32_t kImageHeaderBytes = 16;
-constexpr uint32_t kSoundHeaderBytes = 16;
-
-uint32_t ReadWord(const uint8_t* bytes)
-{
-    uint32_t value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}
 
 AudioSystem* GetAudioSystem()
 {
@@ -256,58 +241,43 @@ void SoundSystem::ReleaseDevice()
 
 bool SoundSystem::RegisterBank(int slot, const uint8_t* image, uint32_t size)
 {
-    if (slot < 0 || slot > kMaxSlot || m_banks == nullptr || image == nullptr || size < kImageHeaderBytes)
-        return false;
-    const uint32_t count = ReadWord(image + 4);
-    const uint32_t dataStart = ReadWord(image + 8);
-    if (count > uint32_t(BankRecord::kMaxSounds) || kImageHeaderBytes + count * kSoundHeaderBytes > size ||
-        dataStart > size)
+    BankImageSound sounds[BankImage::kMaxSounds];
+    int count = 0;
+    if (slot < 0 || slot > kMaxSlot || m_banks == nullptr || !BankImage::Parse(image, size, sounds, count))
         return false;
     UnregisterBank(slot);
     BankRecord& bank = m_banks[slot];
-    bool ok = true;
-    for (uint32_t n = 0; n < count && ok; ++n)
+    bank.m_count = count;
+    for (int n = 0; n < count; ++n)
     {
-        const uint8_t* header = image + kImageHeaderBytes + n * kSoundHeaderBytes;
-        const uint32_t offset = ReadWord(header);
-        const uint32_t bytes = ReadWord(header + 4);
-        uint16_t rate;
-        std::memcpy(&rate, header + 8, sizeof(rate));
-        const uint8_t flags = header[10];
-        int32_t loop;
-        std::memcpy(&loop, header + 12, sizeof(loop));
-        const int channels = (flags & kSampleStereo) != 0 ? 2 : 1;
-        if (rate == 0 || uint64_t(dataStart) + offset + bytes > size || bytes < uint32_t(2 * channels))
-        {
-            ok = false;
-            break;
-        }
+        const BankImageSound& sound = sounds[n];
         SampleEntry& sample = bank.m_samples[n];
-        sample.m_data = image + dataStart + offset;
-        sample.m_bytes = bytes;
-        sample.m_rate = rate;
-        sample.m_frames = bytes / uint32_t(2 * channels);
-        sample.m_flags = flags;
-        sample.m_priority = header[11];
-        sample.m_looping = loop >= 0;
+        sample.m_data = image + sound.m_offset;
+        sample.m_bytes = sound.m_bytes;
+        sample.m_rate = sound.m_rate;
+        sample.m_frames = sound.Frames();
+        sample.m_flags = sound.m_flags;
+        sample.m_priority = sound.m_priority;
+        sample.m_looping = sound.Loops();
         sample.m_useCount = 0;
-        if (m_device != nullptr)
+        if (m_device == nullptr)
+            continue;
+        const bool twoD = (sound.m_flags & ESampleFlags_TwoDOnly) != 0;
+        const ESoundPan pan = (sound.m_flags & ESampleFlags_Stereo) != 0  ? ESoundPan_None
+                              : (sound.m_flags & ESampleFlags_Left) != 0  ? ESoundPan_Left
+                              : (sound.m_flags & ESampleFlags_Right) != 0 ? ESoundPan_Right
+                                                                         : ESoundPan_None;
+        sample.m_master = m_device->CreateSampleBuffer(SampleFormat{sound.Channels(), sound.m_rate},
+                                                       twoD ? ESoundBufferKind_2D : ESoundBufferKind_3D, pan,
+                                                       sample.m_data, sound.m_bytes);
+        if (sample.m_master == nullptr)
         {
-            const bool twoD = (flags & kSample2DOnly) != 0;
-            const ESoundPan pan = (flags & kSampleStereo) != 0  ? ESoundPan_None
-                                  : (flags & kSampleLeft) != 0  ? ESoundPan_Left
-                                  : (flags & kSampleRight) != 0 ? ESoundPan_Right
-                                                                : ESoundPan_None;
-            sample.m_master = m_device->CreateSampleBuffer(SampleFormat{channels, rate},
-                                                           twoD ? ESoundBufferKind_2D : ESoundBufferKind_3D, pan,
-                                                           sample.m_data, bytes);
-            ok = sample.m_master != nullptr;
+            // The masters made so far go with the registration.
+            UnregisterBank(slot);
+            return false;
         }
     }
-    bank.m_count = int(count);
-    if (!ok)
-        UnregisterBank(slot);
-    return ok;
+    return true;
 }
 
 void SoundSystem::UnregisterBank(int slot)
@@ -419,14 +389,14 @@ bool SoundSystem::Bind(Voice& voice, int slot, int sound, EVoiceKind kind)
     voice.m_pan = 0;
     if (sample.m_looping)
         voice.m_flags |= EVoiceFlags_Looping;
-    if ((sample.m_flags & kSample2DOnly) != 0)
+    if ((sample.m_flags & ESampleFlags_TwoDOnly) != 0)
     {
-        voice.m_pan = (sample.m_flags & kSampleLeft) != 0 ? kPanLeft : (sample.m_flags & kSampleRight) != 0 ? kPanRight : 0;
+        voice.m_pan = (sample.m_flags & ESampleFlags_Left) != 0 ? kPanLeft : (sample.m_flags & ESampleFlags_Right) != 0 ? kPanRight : 0;
         voice.m_flags |= EVoiceFlags_PanChanged;
     }
     else
         voice.m_flags |= kind == EVoiceKind_3D ? EVoiceFlags_Unpanned3D : EVoiceFlags_HeadRelative;
-    if ((sample.m_flags & kSampleIgnoresPause) != 0)
+    if ((sample.m_flags & ESampleFlags_IgnoresPause) != 0)
         voice.m_flags |= EVoiceFlags_IgnoresPause;
     ++sample.m_useCount;
     return true;
@@ -583,7 +553,10 @@ void SoundSystem::SendFrequency(Voice& voice, SoundChannel& channel)
 
 void SoundSystem::UpdateVoice(Voice& voice, bool listenerUpdated)
 {
-    if (voice.m_frameworkPaused || voice.IsFree() || (voice.m_flags & EVoiceFlags_Paused) != 0 ||
+    // A paused voice waits for its resume request, which the update carries out.
+    const bool pausedAndWaiting = (voice.m_flags & (EVoiceFlags_Paused | EVoiceFlags_ResumeRequested)) ==
+                                  uint32_t(EVoiceFlags_Paused);
+    if (voice.m_frameworkPaused || voice.IsFree() || pausedAndWaiting ||
         (voice.m_flags & (EVoiceFlags_PlayRequested | EVoiceFlags_Started)) == 0)
         return;
     float level = voice.m_volume;
@@ -744,6 +717,8 @@ void SoundSystem::UpdateVoice(Voice& voice, bool listenerUpdated)
     {
         if ((voice.m_flags & EVoiceFlags_PauseRequested) != 0)
             voice.m_flags |= EVoiceFlags_Paused;
+        if ((voice.m_flags & EVoiceFlags_ResumeRequested) != 0)
+            voice.m_flags &= ~EVoiceFlags_Paused;
         voice.m_flags &= ~(EVoiceFlags_PauseRequested | EVoiceFlags_ResumeRequested);
     }
 }
@@ -784,10 +759,12 @@ void SoundSystem::Fire()
         speech = speech || (m_voices[n].m_flags & EVoiceFlags_GroupSpeech) != 0;
     }
     m_duckTarget = speech ? kDuckedLevel : 1.0f;
+    // Within a rounding error of the target counts as there: twenty rises of 0.025 make 0.5.
+    constexpr float kArrived = 0.0001f;
     if (m_duckCurrent < m_duckTarget)
-        m_duckCurrent = std::min(m_duckTarget, m_duckCurrent + m_duckRise);
+        m_duckCurrent = m_duckTarget - m_duckCurrent - m_duckRise < kArrived ? m_duckTarget : m_duckCurrent + m_duckRise;
     else if (m_duckCurrent > m_duckTarget)
-        m_duckCurrent = std::max(m_duckTarget, m_duckCurrent - m_duckFall);
+        m_duckCurrent = m_duckCurrent - m_duckFall - m_duckTarget < kArrived ? m_duckTarget : m_duckCurrent - m_duckFall;
     if (m_device != nullptr)
         m_device->CommitDeferredSettings();
 }

@@ -6,6 +6,7 @@
 #include "tools/SpoolCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/SaveCommand.h"
+#include "tools/SoundsCommand.h"
 #include "tools/StringsCommand.h"
 #include "core/files/DataFileReport.h"
 #include "tools/content/DemoData.h"
@@ -21,9 +22,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kStringsUsage, kFontUsage, kLevelsUsage, kSpoolUsage,
-                 kMenuUsage);
+                 kMenuUsage, kSoundsUsage);
     return 2;
 }
 
@@ -87,6 +88,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "spool") == 0)
     {
         const int result = RunSpoolCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "sounds") == 0)
+    {
+        const int result = RunSoundsCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     return Usage();

@@ -72,12 +72,15 @@ TEST_F(SoundSystemTest, WithEveryVoiceBusyOnlyAHigherPriorityTakesTheLowestEarli
     std::vector<Voice*> voices;
     for (int n = 0; n < 149; ++n)
     {
-        voices.push_back(m_system->AllocateVoice(0, n == 6 ? 2 : 0));
+        voices.push_back(m_system->AllocateVoice(0, 0));
         ASSERT_NE(voices.back(), nullptr) << n;
     }
     EXPECT_EQ(m_system->AllocateVoice(0, 0), nullptr) << "equal priority steals nothing";
-    EXPECT_EQ(m_system->AllocateVoice(0, 1), voices[6]) << "the lowest priority goes first";
-    EXPECT_EQ(m_system->AllocateVoice(0, 1), voices[0]) << "then the earliest of the equals";
+    EXPECT_EQ(m_system->AllocateVoice(0, 1), voices[0]) << "the earliest of the lowest";
+    EXPECT_EQ(m_system->AllocateVoice(0, 1), voices[1]);
+    voices[5]->Stop();
+    EXPECT_EQ(m_system->AllocateVoice(0, 2), voices[5]) << "a free voice first";
+    EXPECT_EQ(m_system->AllocateVoice(0, 1), voices[5]) << "priority 4 goes before the earlier 5s";
     EXPECT_EQ(m_system->AllocateVoice(0, 3), nullptr) << "beyond the bank's count";
     EXPECT_EQ(m_system->AllocateVoice(0, -1), nullptr);
     EXPECT_EQ(m_system->AllocateVoice(-1, 0), nullptr);
@@ -150,6 +153,8 @@ TEST_F(SoundSystemTest, BeyondOneHundredMetresOwnersHearOutOfRangeAndBackAndOneS
     Tick();
     EXPECT_TRUE(oneShot->IsFree()) << "out of range and not looping: stopped";
     EXPECT_EQ(oneShotHeard.m_reasons, (std::vector<int>{0}));
+    loop->Stop();
+    EXPECT_EQ(heard.m_reasons.back(), 0);
 }
 
 TEST_F(SoundSystemTest, SpeechDucksEffectsToAHalfInTwoRunsAndTheyRecoverInTwenty)

@@ -9,6 +9,7 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoOccluderData.h"
 #include "tools/content/DemoPhysicsData.h"
+#include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
 
 #include <algorithm>
@@ -99,6 +100,9 @@ std::vector<DemoFileSource> Sources()
          Built(&DemoLevelData::BuildVehicleList)},
         {{DemoLevelData::kLevelListPath, TreePathOf(DemoLevelData::kLevelListPath), EDemoFileForm_Text, true},
          Built(&DemoLevelData::BuildLevelList)},
+        // The sound banks, read by the start-up load.
+        {{DemoSoundData::kBankFilePath, DemoSoundData::kBankFileTreePath, EDemoFileForm_Binary, true},
+         Built(&DemoSoundData::BuildBankFile)},
         // The whole files a level start loads, and the white overlay.
         LevelArchive(DemoLevelData::kTrappedSkyPath, &DemoLevelData::BuildTrappedSkyArchive),
         LevelArchive(DemoLevelData::kParticleEffectsPath, &DemoLevelData::BuildParticleEffectArchive),
@@ -112,6 +116,7 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kMissionTextPackagePath, &DemoSpoolData::BuildTextPackage),
         LevelArchive(DemoLevelData::kMissionPackageNowPath, &DemoSpoolData::BuildMissionPackage),
         LevelArchive(DemoLevelData::kMissionPackageThenPath, &DemoSpoolData::BuildMissionPackage),
+        LevelArchive(DemoSoundData::kGameDataPath, &DemoSoundData::BuildGameData),
     };
     // The menus: their layout files, and the menu sound file. The start-up load reads the options
     // and the sounds; the front end is read only when no level is forced, the pause menu once a

@@ -1,0 +1,145 @@
+// The game run with its sounds: the start-up opens the bank file, a level start takes the resident
+// bank and its era's bank, a level switch swaps the era's bank, and at the end every sound service
+// is gone and every device buffer made was released.
+#include "app/GameMain.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "core/time/PerfTimer.h"
+#include "platform/AudioSystem.h"
+#include "platform/BackendMakers.h"
+#include "platform/PlatformBackends.h"
+#include "platform/null/RecordingAudioDevice.h"
+#include "sound/SoundBank.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundSystem.h"
+#include "tests/support/NullPartsWithRealClock.h"
+#include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/GameMainFixture.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+/// What the run heard: the banks registered in each play, and whether the manager had run.
+struct SoundSeen
+{
+    std::vector<int> m_firstPlayBanks;
+    std::vector<int> m_secondPlayBanks;
+    bool m_managerInitialised = false;
+    bool m_posted = false;
+    bool m_secondPlay = false;
+};
+SoundSeen s_heard;
+
+std::vector<int> RegisteredBanks()
+{
+    std::vector<int> banks;
+    const SoundSystem* const system = GetService<SoundSystem>(EService_SoundSystem);
+    for (int slot = 0; system != nullptr && slot < SoundSystem::kBankSlots; ++slot)
+        if (system->GetBankSoundCount(slot) > 0)
+            banks.push_back(slot);
+    return banks;
+}
+
+bool InPlay()
+{
+    const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
+    return root != nullptr && root->GetCurrentStateId() == EService_PlayState;
+}
+
+/// Watches each game tick; in play the first time it notes the banks and posts "levelswitch_1".
+class ListeningCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        const SoundManager* const manager = GetService<SoundManager>(EService_SoundManager);
+        if (!InPlay() || manager == nullptr || !manager->IsInitialised())
+            return;
+        s_heard.m_managerInitialised = true;
+        if (!s_heard.m_posted)
+        {
+            s_heard.m_firstPlayBanks = RegisteredBanks();
+            s_heard.m_posted = true;
+            GetService<EventDispatcher>(EService_EventDispatcher)->Post("levelswitch_1");
+        }
+        else if (LevelData::Get().GetCurrentIndex() == 1)
+        {
+            s_heard.m_secondPlay = true;
+            s_heard.m_secondPlayBanks = RegisteredBanks();
+        }
+    }
+};
+
+constexpr int kSoundServices[] = {28, 29, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106};
+
+/// Runs the game on the null platform with the given audio system.
+void RunGame(std::unique_ptr<AudioSystem> audio)
+{
+    s_heard = SoundSeen{};
+    LevelData::Get().Reset();
+    PlatformParts parts = NullPartsWithRealClock();
+    parts.m_audio = std::move(audio);
+    PlatformBackends platform(std::move(parts));
+    std::string error;
+    ASSERT_TRUE(PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR,
+                                    error))
+        << error;
+    PlatformBackends* const previous = InstallPlatform(&platform);
+    PerfTimer::QueryFrequency();
+    {
+        ServiceRegistryScope registry;
+        RegisterService(&CreateOnHeap<ListeningCountdown, CountdownTimer>, EService_CountdownTimer);
+        FrameLimitVariable frames("500");
+        EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
+        EXPECT_EQ(GameMain(), 0);
+    }
+    InstallPlatform(previous);
+    PerfTimer::QueryFrequency();
+    LevelData::Get().Reset();
+}
+
+void ExpectBanksOfBothLevelsAndNothingLeft()
+{
+    EXPECT_TRUE(s_heard.m_managerInitialised);
+    EXPECT_EQ(s_heard.m_firstPlayBanks, (std::vector<int>{1, 3})) << "resident and the present era";
+    EXPECT_TRUE(s_heard.m_secondPlay);
+    EXPECT_EQ(s_heard.m_secondPlayBanks, (std::vector<int>{1, 2})) << "level 1 is of the earlier era";
+    for (int service : kSoundServices)
+        EXPECT_EQ(ServiceTable[service], nullptr) << service;
+}
+} // namespace
+
+TEST(SoundRun, LevelStartsTakeTheirErasBanksOnTheRecordingDeviceAndTheEndReleasesEveryBuffer)
+{
+    auto log = std::make_shared<AudioCallLog>();
+    RunGame(std::make_unique<NullAudioSystem>(log));
+    ExpectBanksOfBothLevelsAndNothingLeft();
+    EXPECT_EQ(log->Count(EAudioCall_CreateDevice), 1u);
+    EXPECT_GT(log->Count(EAudioCall_CreateSampleBuffer), 0u);
+    EXPECT_EQ(log->m_liveBuffers, 0) << "every buffer made was released";
+    EXPECT_EQ(log->Count(EAudioCall_ReleaseDevice), 1u);
+}
+
+TEST(SoundRun, WithoutAnOutputDeviceTheSameBanksComeAndGo)
+{
+    RunGame(std::make_unique<NullAudioSystem>());
+    ExpectBanksOfBothLevelsAndNothingLeft();
+}
+
+TEST(SoundRun, OpenAlsNullOutputHearsTheSameBanks)
+{
+    EnvironmentVariable drivers("ALSOFT_DRIVERS", "null");
+    RunGame(MakeAlAudioSystem());
+    ExpectBanksOfBothLevelsAndNothingLeft();
+}

@@ -1,0 +1,212 @@
+#include "tools/SoundsCommand.h"
+
+#include "sound/BankImage.h"
+#include "sound/GameSoundData.h"
+#include "tools/CommandFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+const char* const kSoundsUsage =
+    "  sounds FILE            print a sound bank file's banks and sounds, or the game's sound rules\n"
+    "  sounds FILE --wav BANK SOUND OUT\n"
+    "                         write one sound of a bank file as a WAV file\n";
+
+namespace
+{
+constexpr uint64_t kMaxFileBytes = 256u << 20;
+constexpr int kGameDataBankListCapacity = 4096;
+
+int Refuse(const std::string& file, const std::string& what)
+{
+    std::fprintf(stderr, "tamsol-data sounds: %s: %s\n", file.c_str(), what.c_str());
+    return 1;
+}
+
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t value = 0;
+    if (at + 4 <= bytes.size())
+        std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+/// Bank i of the file with its sounds; false with the reason.
+bool ReadBank(const std::vector<uint8_t>& file, uint32_t bank, BankImageSound (&sounds)[BankImage::kMaxSounds],
+              int& count, uint32_t& start, std::string& why)
+{
+    uint32_t end = 0;
+    if (!BankImage::ReadFileSpan(file.data(), bank, uint32_t(file.size()), start, end))
+    {
+        why = "bank " + std::to_string(bank) + " is empty, reversed or past the end";
+        return false;
+    }
+    if (!BankImage::Parse(file.data() + start, end - start, sounds, count))
+    {
+        why = "bank " + std::to_string(bank) + " holds a damaged sound table";
+        return false;
+    }
+    return true;
+}
+
+int PrintBankFile(const std::string& name, const std::vector<uint8_t>& file)
+{
+    uint32_t count = 0;
+    if (file.size() < BankImage::kFileHeaderBytes || !BankImage::ReadFileCount(file.data(), count))
+        return Refuse(name, "not a sound bank file or too many banks for its header");
+    std::string text = "BK31 banks " + std::to_string(count) + "\n";
+    for (uint32_t bank = 0; bank < count; ++bank)
+    {
+        BankImageSound sounds[BankImage::kMaxSounds];
+        int sound = 0;
+        uint32_t start = 0;
+        std::string why;
+        if (!ReadBank(file, bank, sounds, sound, start, why))
+            return Refuse(name, why);
+        text += "bank " + std::to_string(bank) + " sounds " + std::to_string(sound) + "\n";
+        for (int n = 0; n < sound; ++n)
+        {
+            char line[160];
+            std::snprintf(line, sizeof(line), "  sound %d rate %u frames %u channels %d flags 0x%02x priority %u loop %d\n",
+                          n, unsigned(sounds[n].m_rate), sounds[n].Frames(), sounds[n].Channels(),
+                          unsigned(sounds[n].m_flags), unsigned(sounds[n].m_priority), int(sounds[n].m_loop));
+            text += line;
+        }
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int PrintGameData(const std::string& name, const std::vector<uint8_t>& file)
+{
+    const GameSoundData data(file.data(), uint32_t(file.size()));
+    if (!data.IsPresent())
+        return Refuse(name, "shorter than the sound rules' header");
+    std::string text = "GS33\n";
+    text += "impact rules " + std::to_string(data.Word(GameSoundData::EField_ImpactCount)) + "\n";
+    text += "sliding rules " + std::to_string(data.Word(GameSoundData::EField_SlidingCount)) + "\n";
+    const struct
+    {
+        const char* m_name;
+        GameSoundData::EField m_count;
+        GameSoundData::EField m_offset;
+    } lists[] = {{"resident", GameSoundData::EField_ResidentCount, GameSoundData::EField_ResidentBanks},
+                 {"past", GameSoundData::EField_PastCount, GameSoundData::EField_PastBanks},
+                 {"present", GameSoundData::EField_PresentCount, GameSoundData::EField_PresentBanks}};
+    std::vector<uint16_t> slots(kGameDataBankListCapacity);
+    for (const auto& list : lists)
+    {
+        uint32_t count = 0;
+        if (!data.ReadBankList(list.m_count, list.m_offset, slots.data(), uint32_t(slots.size()), count))
+            return Refuse(name, std::string("the ") + list.m_name + " bank list lies past the end");
+        text += std::string(list.m_name) + " banks";
+        for (uint32_t n = 0; n < count; ++n)
+            text += " " + std::to_string(slots[n]);
+        text += "\n";
+    }
+    if (data.Word(GameSoundData::EField_ImpactCount) != data.GetImpactRuleCount())
+        return Refuse(name, "the impact rules lie past the end");
+    for (uint32_t n = 0; n < data.GetImpactRuleCount(); ++n)
+    {
+        GameSoundData::ImpactRule rule;
+        (void)data.GetImpactRule(n, rule);
+        char line[160];
+        std::snprintf(line, sizeof(line), "impact %u bank %u sound %d volume %u pitch %g speeds %d-%d\n", n,
+                      unsigned(rule.m_bank), int(rule.m_sound), unsigned(rule.m_volume), double(rule.m_pitch),
+                      int(rule.m_lowestSpeed), int(rule.m_highestSpeed));
+        text += line;
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+void PutWord(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int n = 0; n < 4; ++n)
+        out.push_back(uint8_t(value >> (8 * n)));
+}
+
+void PutHalf(std::vector<uint8_t>& out, uint16_t value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+bool ParseIndex(const char* text, uint32_t& out)
+{
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || text[0] == '-' || value > 100000)
+        return false;
+    out = uint32_t(value);
+    return true;
+}
+
+int WriteWav(int argc, char** argv)
+{
+    uint32_t bank = 0;
+    uint32_t sound = 0;
+    if (argc != 7 || !ParseIndex(argv[4], bank) || !ParseIndex(argv[5], sound))
+        return 2;
+    const std::string name = argv[2];
+    const std::string out = argv[6];
+    std::vector<uint8_t> file;
+    std::string why;
+    if (!ReadWholeFile(name, kMaxFileBytes, file, why))
+        return Refuse(name, why);
+    uint32_t count = 0;
+    if (file.size() < BankImage::kFileHeaderBytes || !BankImage::ReadFileCount(file.data(), count))
+        return Refuse(name, "not a sound bank file or too many banks for its header");
+    if (bank >= count)
+        return Refuse(name, "has no bank " + std::to_string(bank));
+    BankImageSound sounds[BankImage::kMaxSounds];
+    int soundCount = 0;
+    uint32_t start = 0;
+    if (!ReadBank(file, bank, sounds, soundCount, start, why))
+        return Refuse(name, why);
+    if (sound >= uint32_t(soundCount))
+        return Refuse(name, "bank " + std::to_string(bank) + " has no sound " + std::to_string(sound));
+    const BankImageSound& chosen = sounds[sound];
+    const uint32_t channels = uint32_t(chosen.Channels());
+    const uint32_t bytes = chosen.Frames() * 2 * channels;
+    std::vector<uint8_t> wav;
+    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+    PutWord(wav, 36 + bytes);
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutWord(wav, 16);
+    PutHalf(wav, 1);   // PCM
+    PutHalf(wav, uint16_t(channels));
+    PutWord(wav, chosen.m_rate);
+    PutWord(wav, chosen.m_rate * 2 * channels);
+    PutHalf(wav, uint16_t(2 * channels));
+    PutHalf(wav, 16);
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    PutWord(wav, bytes);
+    const uint8_t* samples = file.data() + start + chosen.m_offset;
+    wav.insert(wav.end(), samples, samples + bytes);
+    if (!WriteWholeFile(out, wav.data(), wav.size()))
+        return Refuse(out, "cannot be written");
+    return 0;
+}
+} // namespace
+
+int RunSoundsCommand(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[3], "--wav") == 0)
+        return WriteWav(argc, argv);
+    if (argc != 3)
+        return 2;
+    const std::string name = argv[2];
+    std::vector<uint8_t> file;
+    std::string why;
+    if (!ReadWholeFile(name, kMaxFileBytes, file, why))
+        return Refuse(name, why);
+    if (Word(file, 0) == BankImage::kFileMagic)
+        return PrintBankFile(name, file);
+    if (Word(file, 0) == GameSoundData::kMagic)
+        return PrintGameData(name, file);
+    return Refuse(name, "neither a sound bank file (BK31) nor the game's sound rules (GS33)");
+}
