@@ -1,5 +1,6 @@
 #include "sound/SoundBank.h"
 
+#include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceRegistry.h"
@@ -10,6 +11,7 @@
 #include "sound/SoundSystem.h"
 
 #include <cstring>
+#include <string>
 #include <new>
 
 namespace
@@ -89,7 +91,10 @@ bool SoundBank::LoadIndex()
     ReleaseIndex();
     const int fileSlot = FileSlotOpen(m_path, EFileSlotMode_Read);
     if (fileSlot == kNoFileSlot)
+    {
+        ReportUnopenedDataFile(m_path);
         return false;
+    }
     std::unique_ptr<uint8_t[]> header(new (std::nothrow) uint8_t[kHeaderBytes]);
     const int32_t fileSize = FileSlotSize(fileSlot);
     uint32_t count = 0;
@@ -98,8 +103,20 @@ bool SoundBank::LoadIndex()
                     BankImage::ReadFileCount(header.get(), count);
     if (!ok)
     {
+        ReportDataFile(m_path, "", "not a sound bank file, or more banks than its header holds");
         FileSlotClose(fileSlot);
         return false;
+    }
+    // A bank whose span is damaged fails when it is asked for; the file is named once now.
+    for (uint32_t bank = 0; bank < count; ++bank)
+    {
+        uint32_t start = 0;
+        uint32_t end = 0;
+        if (!BankImage::ReadFileSpan(header.get(), bank, uint32_t(fileSize), start, end))
+        {
+            ReportDataFile(m_path, "", ("bank " + std::to_string(bank) + " is empty, reversed or past the end").c_str());
+            break;
+        }
     }
     m_header = std::move(header);
     m_fileSlot = fileSlot;

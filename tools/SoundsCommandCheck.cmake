@@ -5,7 +5,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
 
 write_demo("${WORK}")
-set(banks "${WORK}/demo/SOUNDS/SOUND.GSD")
+set(banks "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/SOUNDS/SOUND.GSD")
 set(rules "${WORK}/demo/SOUNDS/GAMEDATA.DAT")
 
 run(sounds "${banks}")
@@ -23,8 +23,8 @@ endif()
 
 run(sounds "${banks}" --wav 0 3 "${WORK}/chord.wav")
 file(SIZE "${WORK}/chord.wav" wav_size)
-file(READ "${WORK}/chord.wav" wav_head LIMIT 4)
-if(NOT run_code EQUAL 0 OR NOT wav_size EQUAL 44144 OR NOT wav_head STREQUAL "RIFF")
+file(READ "${WORK}/chord.wav" wav_head LIMIT 4 HEX)
+if(NOT run_code EQUAL 0 OR NOT wav_size EQUAL 44144 OR NOT wav_head STREQUAL "52494646")
   fail("the chord as a WAV file: ${run_code} ${wav_size} ${run_err}")
 endif()
 run(sounds "${banks}" --wav 0 6 "${WORK}/none.wav")

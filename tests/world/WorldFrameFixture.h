@@ -456,6 +456,8 @@ protected:
         RegisterRecording<AllVehiclesProvider, AllVehiclesProvider, 111>();
         RegisterRecording<AiBehaviourManager, AiBehaviourManager, 170>();
         RegisterRecording<ImpactListenerList, ImpactListenerList, 183>();
+        // The recording sound manager is placed by hand: the level loader makes none of its own.
+        RegisterService([]() -> void* { return nullptr; }, EService_SoundManager);
     }
 
     /// The services the level loader and the level start make, in their slots.

@@ -100,9 +100,6 @@ std::vector<DemoFileSource> Sources()
          Built(&DemoLevelData::BuildVehicleList)},
         {{DemoLevelData::kLevelListPath, TreePathOf(DemoLevelData::kLevelListPath), EDemoFileForm_Text, true},
          Built(&DemoLevelData::BuildLevelList)},
-        // The sound banks, read by the start-up load.
-        {{DemoSoundData::kBankFilePath, DemoSoundData::kBankFileTreePath, EDemoFileForm_Binary, true},
-         Built(&DemoSoundData::BuildBankFile)},
         // The whole files a level start loads, and the white overlay.
         LevelArchive(DemoLevelData::kTrappedSkyPath, &DemoLevelData::BuildTrappedSkyArchive),
         LevelArchive(DemoLevelData::kParticleEffectsPath, &DemoLevelData::BuildParticleEffectArchive),
@@ -176,6 +173,11 @@ std::vector<DemoFileSource> Sources()
                                out = *font;
                                return true;
                            }});
+        // The sound banks, the same in every audio language; read by the start-up load.
+        sources.push_back({{DemoSoundData::kBankFilePath,
+                            DemoTextData::LocaleTreePath(folder, DemoSoundData::kBankFileGamePath), EDemoFileForm_Binary,
+                            chosen},
+                           Built(&DemoSoundData::BuildBankFile)});
     }
     return sources;
 }

@@ -10,9 +10,8 @@
 namespace DemoSoundData
 {
 inline constexpr const char* kBankFilePath = "AUDIO:SOUNDS\\SOUND.GSD";
-/// The bank file is the same in every audio language: it sits at the tree's root, where the
-/// audio folders fall back to.
-inline constexpr const char* kBankFileTreePath = "SOUNDS/SOUND.GSD";
+/// The bank file below each audio language's folder.
+inline constexpr const char* kBankFileGamePath = "SOUNDS\\SOUND.GSD";
 inline constexpr const char* kGameDataPath = "SOUNDS\\GAMEDATA.DAT";
 
 /// The banks: 0 the front end, 1 resident in play, 2 the past era's, 3 the present era's.
