@@ -93,27 +93,17 @@ void BM_FireOpenAlNullOutput(benchmark::State& state)
 }
 BENCHMARK(BM_FireOpenAlNullOutput)->Unit(benchmark::kMicrosecond);
 
-/// With 149 busy voices of priority 5, a priority-6 request steals one; each is freed again.
+/// With 149 busy voices of priority 5, a request of the same priority scans the whole table and
+/// is refused: the longest search.
 void BM_AllocateWith149Busy(benchmark::State& state)
 {
     auto log = std::make_shared<AudioCallLog>();
     log->m_countOnly = true;
     SoundBench bench(std::make_unique<NullAudioSystem>(log));
-    std::vector<uint8_t> image = MakeBankImage({TestSound{.m_priority = 5}, TestSound{.m_priority = 6}});
-    bench.m_system->RegisterBank(1, image.data(), uint32_t(image.size()));
     for (int n = 1; n < SoundSystem::kVoiceCount; ++n)
-        bench.m_system->AllocateVoice(1, 0);
+        bench.m_system->AllocateVoice(0, 1);
     for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(bench.m_system->AllocateVoice(1, 0));   // refused: nothing cheaper
-        Voice* stolen = bench.m_system->AllocateVoice(1, 1);
-        benchmark::DoNotOptimize(stolen);
-        if (stolen != nullptr)
-        {
-            stolen->Stop();
-            bench.m_system->AllocateVoice(1, 0);
-        }
-    }
+        benchmark::DoNotOptimize(bench.m_system->AllocateVoice(0, 1));
     state.counters["fraction_of_8.33ms"] =
         benchmark::Counter(double(state.iterations()) * 0.00833, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
