@@ -31,6 +31,8 @@ public:
     static constexpr float kMessageSeconds = 8.0f;
     /// The menu flag of the map page.
     static constexpr uint32_t kMapMenuFlag = 2;
+    /// The sound group the mission-failed page puts back to full volume.
+    static constexpr int kFailurePageSoundGroup = 3;
     /// Countdown kinds: a skip, and the action button.
     static constexpr int kSkipCountdown = 1;
     static constexpr int kActionButtonCountdown = 4;

@@ -14,6 +14,8 @@
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundSystem.h"
 #include "world/InGameView.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
@@ -48,6 +50,8 @@ void SessionController::ShowMissionFailedPage()
         hud->Suppress();
     if (MenuManager* menus = GetMenus())
         (void)menus->SwitchToScreen("MisFailed", PauseMenuHandler::kMenuId, 0);
+    if (SoundSystem* sounds = GetService<SoundSystem>(EService_SoundSystem))
+        sounds->SetGroupVolume(kFailurePageSoundGroup, 1.0f);
     PostEvent("ingamemenu_enter");
     (void)GameSpeed::Get().SetTimeScale(GameSpeed::kNormal);
     flags.m_worldFrozen = true;
@@ -75,9 +79,18 @@ bool SessionController::HandleMenuEvent(const char* name, const char* argument)
 {
     GameFlowFlags& flags = GameFlowFlags::Get();
     if (Is(name, "ingamemenu_enter"))
+    {
+        // The menu's sounds play at their own pitch over the paused play sounds.
         (void)GameSpeed::Get().SetPauseFactor(GameSpeed::kNormal);
+        if (SoundSystem* sounds = GetService<SoundSystem>(EService_SoundSystem))
+            sounds->SetFrequencyScale(1.0f);
+        if (SoundManager* play = GetService<SoundManager>(EService_SoundManager))
+            play->Pause();
+    }
     else if (Is(name, "ingamemenu_leave"))
     {
+        if (SoundManager* play = GetService<SoundManager>(EService_SoundManager))
+            play->Resume();
         if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
             simulation->Reset();
     }

@@ -32,6 +32,8 @@ public:
     MenuManager& Menus() { return m_menus; }
     PlayerProfile& Profile() { return m_profile; }
     CameraEffectManager& Effects() { return m_effects; }
+    SoundManager& PlaySounds() { return m_playSounds; }
+    SoundSystem& Sounds() { return m_soundSystem; }
     const std::vector<int>& Switches() const { return m_parent.m_switches; }
     bool Heard(const char* name) const { return m_recorder.Heard(name); }
     const std::string& Film() const { return m_films.m_played; }
@@ -62,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"MenuLeaveResetsTheSimulationActions", "ingamemenu_leave",
                   [](SessionEventTest&) { CountingSimulationActions::s_resets = 0; },
                   [](SessionEventTest&) { EXPECT_EQ(CountingSimulationActions::s_resets, 1); }},
+        EventCase{"MenuEnterPausesThePlaySounds", "ingamemenu_enter", kNothing,
+                  [](SessionEventTest& test) { EXPECT_TRUE(test.PlaySounds().IsPaused()); }},
+        EventCase{"MenuLeaveResumesThePlaySounds", "ingamemenu_leave",
+                  [](SessionEventTest& test) { test.PlaySounds().Pause(); },
+                  [](SessionEventTest& test) { EXPECT_FALSE(test.PlaySounds().IsPaused()); }},
         EventCase{"PlayClosesTheMenu", "Play", kOpenMenu, kMenuClosed},
         EventCase{"SuspendViewportsHidesTheWorld", "suspendviewports true", kNothing,
                   [](SessionEventTest& test) {
@@ -83,12 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(GetLevelSwitchTarget(), -1);
                       EXPECT_TRUE(test.Heard("reload"));
                   }},
-        EventCase{"PlayerDeadShowsTheFailurePage", "playerdead", kNothing,
+        EventCase{"PlayerDeadShowsTheFailurePage", "playerdead",
+                  [](SessionEventTest& test) {
+                      test.Sounds().SetGroupVolume(SessionController::kFailurePageSoundGroup, 0.25f);
+                  },
                   [](SessionEventTest& test) {
                       EXPECT_TRUE(GameFlowFlags::Get().m_missionFailedShown);
                       EXPECT_STREQ(test.Menus().GetScreenName(PauseMenuHandler::kMenuId), "MisFailed");
                       EXPECT_TRUE(GameFlowFlags::Get().m_worldFrozen);
                       EXPECT_TRUE(test.Heard("ingamemenu_enter"));
+                      EXPECT_EQ(test.Sounds().GetGroupVolume(SessionController::kFailurePageSoundGroup), 1.0f);
+                      EXPECT_TRUE(test.PlaySounds().IsPaused());
                   }},
         EventCase{"PlayerDeadIsIgnoredOnceTheFailureIsShown", "playerdead",
                   [](SessionEventTest&) { GameFlowFlags::Get().m_missionFailedShown = true; },

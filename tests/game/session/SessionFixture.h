@@ -14,6 +14,8 @@
 #include "game/session/SessionController.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundSystem.h"
 #include "tests/game/GameFlowFixture.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
@@ -148,6 +150,8 @@ protected:
         SetService<FrontendActionFlags>(EService_FrontendActionFlags, &m_actions);
         SetService<FmvLauncher>(EService_FmvLauncher, &m_films);
         SetService<GameClock>(EService_GameClock, &m_gameClock);
+        SetService<SoundSystem>(EService_SoundSystem, &m_soundSystem);
+        SetService<SoundManager>(EService_SoundManager, &m_playSounds);
         (void)StoreCreatedService<SpoolableResourceManager>(EService_SpoolableResourceManager);
         m_session = std::make_unique<SessionController>();
         m_session->SetParent(&m_parent);
@@ -172,6 +176,8 @@ protected:
         SetService<FrontendActionFlags>(EService_FrontendActionFlags, nullptr);
         SetService<FmvLauncher>(EService_FmvLauncher, nullptr);
         SetService<GameClock>(EService_GameClock, nullptr);
+        SetService<SoundSystem>(EService_SoundSystem, nullptr);
+        SetService<SoundManager>(EService_SoundManager, nullptr);
         GameFlowFlags::Get() = GameFlowFlags{};
         RespawnPoint::Get() = RespawnPoint{};
         GameSpeed::Get().Reset();
@@ -196,6 +202,8 @@ protected:
     bool Frozen() const { return GameFlowFlags::Get().m_worldFrozen; }
 
     GameClock m_gameClock{};
+    SoundSystem m_soundSystem;       ///< device-less
+    SoundManager m_playSounds;
     PlayerProfile m_profile;
     RememberingMenus m_menus;
     CameraEffectManager m_effects;
