@@ -8,6 +8,7 @@
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "world/levels/LevelList.h"
+#include "game/flow/MenuSounds.h"
 #include "ui/MenuSoundLoader.h"
 #include "world/resident/TextTableSlots.h"
 #include "game/flow/FlowServices.h"
@@ -47,7 +48,10 @@ void StartupLoadState::Enter()
         (void)menus->LoadMenu(kOptionsMenu, kOptionsMenuId, false);
     }
     if (MenuSoundLoader* sounds = GetService<MenuSoundLoader>(EService_MenuSoundLoader))
+    {
+        sounds->SetOutput(&MenuSounds::Get());
         (void)sounds->LoadFile(kMenuSoundFile);
+    }
     (void)RunJobsUntilIdle("the start-up menus");
     if (GetService<LoadingScreenState>(EService_LoadingScreenState) == nullptr)
         StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
