@@ -10,6 +10,7 @@
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/Spooling/TextTableChunkManager.h"
 #include "world/seams/ViewSeams.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ bool MissionTextDisplay::PrepareFrame(MissionTextFrame& frame)
         }
     }
 
-    const auto* const tables = GetService<TextTableChunkManager>(kTextTableChunkManagerService);
+    const auto* const tables = GetService<TextTableChunkManager>(EWorldService_TextTableChunkManager);
     const int32_t table = tables != nullptr ? tables->FindTable(entry.m_text.GetTableKey()) : TextTableChunkManager::kNoTable;
     if (table != TextTableChunkManager::kNoTable && entry.m_text.GetTextId() >= 0)
     {

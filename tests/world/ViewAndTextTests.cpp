@@ -14,6 +14,7 @@
 #include "world/GameWorld.h"
 #include "world/InGameView.h"
 #include "world/MissionTextDisplay.h"
+#include "world/Spooling/TextTableChunkManager.h"
 #include "world/seams/ViewSeams.h"
 
 #include <cstring>
@@ -273,7 +274,7 @@ protected:
         ServiceTable[EService_EventDispatcher] = nullptr;
         ServiceTable[EService_GameClock] = nullptr;
         ServiceTable[EWorldService_GameWorld] = nullptr;
-        ServiceTable[kTextTableChunkManagerService] = nullptr;
+        ServiceTable[EWorldService_TextTableChunkManager] = nullptr;
     }
 
     void AdvanceSeconds(float seconds) { m_clock.m_worldTickCount += int32_t(seconds * 120.0f + 0.5f); }
@@ -350,7 +351,7 @@ TEST_F(MissionTextTest, TheTextFallsBackFromTheTableToThePlainStringThePointerAn
     EXPECT_STREQ(frame.m_argument, kNoStringText);
 
     KeyedTables tables;
-    ServiceTable[kTextTableChunkManagerService] = &tables;
+    ServiceTable[EWorldService_TextTableChunkManager] = &tables;
     frame = Frame();
     EXPECT_STREQ(frame.m_format, "%t");
     EXPECT_EQ(frame.m_table, 5);

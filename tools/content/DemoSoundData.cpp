@@ -192,5 +192,19 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
 
 bool DemoSoundData::BuildVehicleBank(std::vector<uint8_t>& out, std::string& error)
 {
-    return BuildBankImage(kVehicleBankSlot, out, error);
+    // The entry: "VS11", no vehicle sound block, the bank record at 16. The record is the bank's
+    // image with its slot in the first word and its sample data length in the fourth.
+    constexpr uint32_t kRecordOffset = 16;
+    std::vector<uint8_t> record;
+    if (!BuildBankImage(kVehicleBankSlot, record, error))
+        return false;
+    uint32_t dataStart = 0;
+    std::memcpy(&dataStart, record.data() + 8, 4);
+    PutWord(record, 0, uint32_t(kVehicleBankSlot));
+    PutWord(record, 12, uint32_t(record.size()) - dataStart);
+    out.assign(kRecordOffset, 0);
+    std::memcpy(out.data(), "VS11", 4);
+    PutWord(out, 8, kRecordOffset);
+    out.insert(out.end(), record.begin(), record.end());
+    return true;
 }

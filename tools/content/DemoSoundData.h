@@ -29,6 +29,6 @@ inline constexpr int kEngineLoopSound = 1;
 bool BuildBankImage(int bank, std::vector<uint8_t>& out, std::string& error);
 bool BuildBankFile(std::vector<uint8_t>& out, std::string& error);
 bool BuildGameData(std::vector<uint8_t>& out, std::string& error);
-/// The bank image a spool package carries for vehicle 11 (streamed into slot 20).
+/// The "SSBK" entry a spool package carries for vehicle 11: its bank record is bank 20's image.
 bool BuildVehicleBank(std::vector<uint8_t>& out, std::string& error);
 } // namespace DemoSoundData

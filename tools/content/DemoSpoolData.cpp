@@ -6,11 +6,13 @@
 #include "core/files/FourCC.h"
 #include "render/resources/ModelFormat.h"
 #include "tools/content/DemoModelData.h"
+#include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
 #include "tools/content/ModelBlockWriter.h"
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace DemoSpoolData
 {
@@ -21,6 +23,7 @@ constexpr uint32_t kListTag = fourCC("SSLP");
 constexpr uint32_t kEstimateTag = fourCC("MRRD");
 constexpr uint32_t kAssetTag = fourCC("SPAS");
 constexpr uint32_t kTextTag = fourCC("LOCT");
+constexpr uint32_t kVehicleBankTag = fourCC("SSBK");
 constexpr uint8_t kVersion = 1;
 constexpr uint32_t kHeaderBytes = 28;
 constexpr uint32_t kRecordBytes = 6;
@@ -92,16 +95,34 @@ bool EmptyImage(std::vector<uint8_t>& out, std::string& error)
     return writer.Write(out, error);
 }
 
+/// One entry of an inner archive.
+struct InnerEntry
+{
+    uint32_t m_tag;
+    uint8_t m_version;
+    const std::vector<uint8_t>* m_data;
+    const char* m_name;
+};
+
+bool ImageOf(std::initializer_list<InnerEntry> entries, std::vector<uint8_t>& out, std::string& error)
+{
+    ChunkArchiveWriter writer(EChunkLayout_Image);
+    for (const InnerEntry& entry : entries)
+    {
+        if (!writer.AddEntry(entry.m_tag, entry.m_version, entry.m_data->data(), uint32_t(entry.m_data->size()),
+                             entry.m_name))
+        {
+            error = std::string("cannot add ") + entry.m_name;
+            return false;
+        }
+    }
+    return writer.Write(out, error);
+}
+
 bool ImageOf(uint32_t tag, uint8_t version, const std::vector<uint8_t>& data, const char* name,
              std::vector<uint8_t>& out, std::string& error)
 {
-    ChunkArchiveWriter writer(EChunkLayout_Image);
-    if (!writer.AddEntry(tag, version, data.data(), uint32_t(data.size()), name))
-    {
-        error = std::string("cannot add ") + name;
-        return false;
-    }
-    return writer.Write(out, error);
+    return ImageOf({InnerEntry{tag, version, &data, name}}, out, error);
 }
 } // namespace
 
@@ -152,13 +173,20 @@ bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error)
     std::vector<uint8_t> block;
     if (!ModelBlockWriter::Write(DemoModelData::CarSpec(), block, error))
         return false;
-    std::vector<uint8_t> image;
-    if (!ImageOf(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block, DemoModelData::kCarName,
-                 image, error))
+    std::vector<uint8_t> bank;
+    if (!DemoSoundData::BuildVehicleBank(bank, error))
+        return false;
+    // Vehicle 11 carries its sound bank; 45 the model alone.
+    const InnerEntry model{ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), &block,
+                           DemoModelData::kCarName};
+    std::vector<uint8_t> now;
+    std::vector<uint8_t> then;
+    if (!ImageOf({model, InnerEntry{kVehicleBankTag, 0, &bank, "VehicleBank"}}, now, error) ||
+        !ImageOf({model}, then, error))
         return false;
     PackageSpec spec;
-    spec.m_assets.push_back(Asset{kVehicleIdNow, 0, image});
-    spec.m_assets.push_back(Asset{kVehicleIdThen, 0, image});
+    spec.m_assets.push_back(Asset{kVehicleIdNow, 0, now});
+    spec.m_assets.push_back(Asset{kVehicleIdThen, 0, then});
     spec.m_loaderCount[0] = 2;
     return BuildPackage(spec, out, error);
 }

@@ -10,7 +10,9 @@
 #include "world/chunks/ChunkManager.h"
 #include "world/chunks/LookupTables.h"
 #include "world/chunks/SceneChunkManager.h"
+#include "world/Spooling/SoundBankChunk.h"
 #include "world/Spooling/SpoolableResourceManager.h"
+#include "world/Spooling/TextTableChunkManager.h"
 
 #include <algorithm>
 
@@ -25,11 +27,12 @@ constexpr int kMadeInOrder[] = {
     EService_AnodChunkManager,  EService_SceneChunkFacadeA,   EService_IdLookupTable,
     EService_NamedRecordTable,  EService_GroundDataManager,   EService_GebrChunkManager,
     EService_OcclusionCuller,   EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
-    EService_SceneChunkFacadeB,
+    EService_SceneChunkFacadeB, EWorldService_SoundBankChunkManager, EWorldService_TextTableChunkManager,
 };
 
 /// The order Release destroys them in; the scene chunk manager, a plain object, last.
 constexpr int kReleasedInOrder[] = {
+    EWorldService_TextTableChunkManager, EWorldService_SoundBankChunkManager,
     EService_SceneChunkFacadeB,  EService_GroundDataManager, EService_GebrChunkManager,
     EService_OcclusionCuller,    EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
     EService_ActiveEntityFacadeA, EService_GepmChunkManager,  EService_JnrChunkManager,
@@ -61,6 +64,12 @@ void DestroyReceiver(int number)
     case EService_OcclusionCuller:
         DestroyServiceInSlot<OcclusionCuller>(number);
         break;
+    case EWorldService_SoundBankChunkManager:
+        DestroyService<SoundBankChunkManager>(EWorldService_SoundBankChunkManager);
+        break;
+    case EWorldService_TextTableChunkManager:
+        DestroyService<TextTableChunkManager>(EWorldService_TextTableChunkManager);
+        break;
     case EService_IdLookupTable:
     case EService_NamedRecordTable:
         DestroyServiceInSlot<ChunkResource>(number);
@@ -84,6 +93,10 @@ ChunkResource* CityServiceCache::Receiver(int number) const
     {
     case EService_OcclusionCuller:
         return GetServiceInSlot<OcclusionCuller>(number);
+    case EWorldService_SoundBankChunkManager:
+        return GetService<SoundBankChunkManager>(EWorldService_SoundBankChunkManager);
+    case EWorldService_TextTableChunkManager:
+        return GetService<TextTableChunkManager>(EWorldService_TextTableChunkManager);
     case EService_SceneChunkManager:
         return nullptr;   // not a receiver: its facades are
     case EService_IdLookupTable:
@@ -130,9 +143,9 @@ ChunkLoader* CityServiceCache::CreateChunkLoader(ChunkLoader*& out, int kind, Ch
     switch (kind)
     {
     case kVehicleKind:
-        // The vehicle model table, the definitions, their sound banks and handling values wait for
-        // the vehicle data; the renderer takes the models.
-        receivers = {&m_renderer};
+        // The vehicle model table, the definitions and handling values wait for the vehicle data;
+        // the renderer takes the models, the sound bank handlers the vehicles' banks.
+        receivers = {&m_renderer, Receiver(EWorldService_SoundBankChunkManager)};
         break;
     case kCharacterKind:
         receivers = {&m_renderer};
@@ -142,9 +155,13 @@ ChunkLoader* CityServiceCache::CreateChunkLoader(ChunkLoader*& out, int kind, Ch
         if (ServiceTable[EService_SpoolableResourceManager] != nullptr)
             receivers = {GetService<SpoolableResourceManager>(EService_SpoolableResourceManager)};
         break;
-    case kAnimationKind:
     case kAudioKind:
+        receivers = {Receiver(EWorldService_SoundBankStreamer)};
+        break;
     case kLocalisationKind:
+        receivers = {Receiver(EWorldService_TextTableChunkManager)};
+        break;
+    case kAnimationKind:
         break;
     default:
         return MakeLoader(out, nullptr, bufferSize);

@@ -9,20 +9,7 @@
 class RenderView;
 struct RenderViewport;
 
-// What the in-game view and the mission text reach of the text tables, the level's settings, the
-// HUD and the camera, with the least behaviour each has until its own code lands.
-
-/// The localised tables streamed as LOCT chunks (service 74).
-class TextTableChunkManager
-{
-public:
-    static constexpr int32_t kNoTable = -1;
-    virtual ~TextTableChunkManager() = default;
-    /// The StringTableManager handle of the table whose key equals the 16-bit key, or kNoTable.
-    virtual int32_t FindTable(int32_t key) const = 0;
-};
-
-inline constexpr int kTextTableChunkManagerService = 74;
+// What the in-game view and the mission text reach of the level's settings, the HUD and the camera, with the least behaviour each has until its own code lands.
 
 /// The level's zoom settings, bound to renderer parameters by the in-game view. Owned by the level
 /// data; all 0 until the level list reads them.
@@ -50,5 +37,3 @@ struct HudPanelColour
 
 /// The text alpha factor that missions control over the mission text: 1 unless a mission sets it.
 float& MissionTextAlphaFactor();
-
-TAMSOL_SERVICE_TYPE(kTextTableChunkManagerService, TextTableChunkManager);

@@ -1,6 +1,7 @@
 // The game run with its sounds: the start-up opens the bank file and the menus hold their bank, a
-// level start takes the resident bank and its era's bank, a level switch swaps the era's bank, and
-// at the end every sound service is gone and every device buffer made was released.
+// level start takes the resident bank, its era's bank and the bank its streamed vehicle carries, a
+// level switch swaps the era's bank, and at the end every sound service is gone and every device
+// buffer made was released.
 #include "app/GameMain.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
@@ -112,7 +113,8 @@ void RunGame(std::unique_ptr<AudioSystem> audio)
 void ExpectBanksOfBothLevelsAndNothingLeft()
 {
     EXPECT_TRUE(s_heard.m_managerInitialised);
-    EXPECT_EQ(s_heard.m_firstPlayBanks, (std::vector<int>{0, 1, 3})) << "the menus', resident and the present era";
+    EXPECT_EQ(s_heard.m_firstPlayBanks, (std::vector<int>{0, 1, 3, 20}))
+        << "the menus', resident, the present era, and vehicle 11's bank 20 through the SSBK";
     EXPECT_TRUE(s_heard.m_secondPlay);
     EXPECT_EQ(s_heard.m_secondPlayBanks, (std::vector<int>{0, 1, 2})) << "level 1 is of the earlier era";
     for (int service : kSoundServices)
