@@ -4,6 +4,8 @@
 #include "core/app/GameShutdownFlag.h"
 #include "core/app/RendererService.h"
 #include "game/flow/FlowServices.h"
+#include "game/menus/MenuScreenLayer.h"
+#include "ui/MenuManager.h"
 #include "core/app/ViewportUpdater.h"
 #include "core/files/SaveStorage.h"
 #include "core/input/InputService.h"
@@ -35,6 +37,10 @@ void RootGameState::PollPerTickServices()
     if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
         jobs->Run();
 }
+
+RootGameState::RootGameState() = default;
+
+RootGameState::~RootGameState() = default;
 
 void RootGameState::Update()
 {
@@ -77,7 +83,8 @@ void RootGameState::CreateFrontEndServices()
         levels->Initialise(*this);
     // Made with no countdown running: kind 0, deadline 0.
     StoreCreatedService<CountdownTimer>(EService_CountdownTimer);
-    StoreCreatedService<MenuManager>(EService_MenuManager);
+    if (MenuManager* menus = StoreCreatedService<MenuManager>(EService_MenuManager))
+        m_menuLayer = std::make_unique<MenuScreenLayer>(*menus);
     if (GuiQueryChannel* query = StoreCreatedService<GuiQueryChannel>(EService_GuiQueryChannel))
         query->Initialise();
 }
@@ -108,6 +115,7 @@ void RootGameState::DestroyFrontEndServices()
 {
     DestroyService<GameState>(EService_GameFlowState);
     DestroyService<GuiQueryChannel>(EService_GuiQueryChannel);
+    m_menuLayer.reset();
     DestroyService<MenuManager>(EService_MenuManager);
     DestroyService<CountdownTimer>(EService_CountdownTimer);
     DestroyService<LevelList>(EService_LevelList);

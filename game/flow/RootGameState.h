@@ -2,6 +2,10 @@
 
 #include "core/app/CompositeGameState.h"
 
+#include <memory>
+
+class MenuScreenLayer;
+
 /// The root of the tree of game states (service 132, made and entered by the GameRoot). Its
 /// children are the game flow's proxy (133) and the video playback state (156). Entering it makes
 /// the front-end services that live as long as the root, in their fixed order, and the game flow
@@ -12,7 +16,8 @@
 class RootGameState : public CompositeGameState
 {
 public:
-    RootGameState() = default;
+    RootGameState();
+    ~RootGameState() override;
 
     void Update() override;
     void Enter() override;
@@ -31,4 +36,6 @@ private:
     void DestroyFrontEndServices();
 
     bool m_jobsIdle = true;
+    /// The open menu on the screen, while the menu manager lives.
+    std::unique_ptr<MenuScreenLayer> m_menuLayer;
 };

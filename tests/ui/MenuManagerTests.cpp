@@ -1,4 +1,4 @@
-#include "MenuTestSupport.h"
+#include "tests/support/MenuTestSupport.h"
 #include "ui/MenuManager.h"
 #include "ui/MenuPage.h"
 #include "ui/MenuZoneLoan.h"

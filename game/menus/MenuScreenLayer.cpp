@@ -1,0 +1,35 @@
+#include "game/menus/MenuScreenLayer.h"
+
+#include "core/app/ViewportUpdater.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/text/StringTableManager.h"
+#include "core/text/TextRenderer.h"
+#include "game/menus/MenuViewTarget.h"
+#include "ui/MenuManager.h"
+#include "world/chunks/RendererChunkReceiver.h"
+
+MenuScreenLayer::MenuScreenLayer(MenuManager& menus) : m_menus(menus), m_pictures(std::make_unique<RendererChunkReceiver>())
+{
+    m_menus.SetPictureReceiver(m_pictures.get());
+    if (auto* updater = GetService<ViewportUpdater>(EService_ViewportUpdater))
+        updater->AddHook(this);
+}
+
+MenuScreenLayer::~MenuScreenLayer()
+{
+    if (auto* updater = GetService<ViewportUpdater>(EService_ViewportUpdater))
+        updater->RemoveHook(this);
+    m_menus.SetPictureReceiver(nullptr);
+}
+
+void MenuScreenLayer::Draw(RenderView* view)
+{
+    if (view == nullptr || !m_menus.IsAnyOpen())
+        return;
+    MenuViewTarget target(*view, GetService<TextRenderer>(EService_TextRenderer),
+                          GetService<StringTableManager>(EService_StringTableManager));
+    m_menus.Draw(target);
+    ++m_drawnFrames;
+}
