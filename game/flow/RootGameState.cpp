@@ -115,8 +115,8 @@ void RootGameState::DestroyFrontEndServices()
 {
     DestroyService<GameState>(EService_GameFlowState);
     DestroyService<GuiQueryChannel>(EService_GuiQueryChannel);
-    m_menuLayer.reset();
     DestroyService<MenuManager>(EService_MenuManager);
+    m_menuLayer.reset();
     DestroyService<CountdownTimer>(EService_CountdownTimer);
     DestroyService<LevelList>(EService_LevelList);
     DestroyService<FrontendActionFlags>(EService_FrontendActionFlags);

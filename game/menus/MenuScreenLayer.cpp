@@ -10,9 +10,9 @@
 #include "ui/MenuManager.h"
 #include "world/chunks/RendererChunkReceiver.h"
 
-MenuScreenLayer::MenuScreenLayer(MenuManager& menus) : m_menus(menus), m_pictures(std::make_unique<RendererChunkReceiver>())
+MenuScreenLayer::MenuScreenLayer(MenuManager& menus) : m_pictures(std::make_unique<RendererChunkReceiver>())
 {
-    m_menus.SetPictureReceiver(m_pictures.get());
+    menus.SetPictureReceiver(m_pictures.get());
     if (auto* updater = GetService<ViewportUpdater>(EService_ViewportUpdater))
         updater->AddHook(this);
 }
@@ -21,15 +21,17 @@ MenuScreenLayer::~MenuScreenLayer()
 {
     if (auto* updater = GetService<ViewportUpdater>(EService_ViewportUpdater))
         updater->RemoveHook(this);
-    m_menus.SetPictureReceiver(nullptr);
+    if (auto* menus = GetService<MenuManager>(EService_MenuManager))
+        menus->SetPictureReceiver(nullptr);
 }
 
 void MenuScreenLayer::Draw(RenderView* view)
 {
-    if (view == nullptr || !m_menus.IsAnyOpen())
+    auto* const menus = GetService<MenuManager>(EService_MenuManager);
+    if (view == nullptr || menus == nullptr || !menus->IsAnyOpen())
         return;
     MenuViewTarget target(*view, GetService<TextRenderer>(EService_TextRenderer),
                           GetService<StringTableManager>(EService_StringTableManager));
-    m_menus.Draw(target);
+    menus->Draw(target);
     ++m_drawnFrames;
 }

@@ -52,14 +52,19 @@ private:
     double m_secondsPerFrame;
 };
 
-/// Null parts whose manual clock moves `secondsPerFrame` every frame.
-inline PlatformParts FrameClockedParts(double secondsPerFrame)
+/// The parts with a manual clock in place of theirs that moves `secondsPerFrame` every frame.
+inline PlatformParts FrameClockedParts(PlatformParts parts, double secondsPerFrame)
 {
-    PlatformParts parts = MakeNullParts();
     auto clock = std::make_unique<ManualHostClock>();
     ManualHostClock& clockRef = *clock;
     parts.m_clock = std::move(clock);
     parts.m_windowSystem =
         std::make_unique<FrameClockedWindows>(std::move(parts.m_windowSystem), clockRef, secondsPerFrame);
     return parts;
+}
+
+/// Null parts whose manual clock moves `secondsPerFrame` every frame.
+inline PlatformParts FrameClockedParts(double secondsPerFrame)
+{
+    return FrameClockedParts(MakeNullParts(), secondsPerFrame);
 }

@@ -1,0 +1,176 @@
+// The game run over the demo tree on SDL and OpenGL, the other backends null, with a clock that
+// moves one game tick a frame: a scripted Escape in play opens the pause menu, and the picture
+// the device presents shows its panel over the frozen world with the first button highlighted.
+#include "app/GameMain.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/app/GameFlowFlags.h"
+#include "core/app/ViewportFractions.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "game/session/SessionController.h"
+#include "platform/choice/PlatformChoice.h"
+#include "platform/null/ScriptedKeyboardMouseDevice.h"
+#include "render/device/RenderDevice.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/gl/GlDriverPin.h"
+#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/gl/RendererPictureFixture.h"
+#include "ui/MenuManager.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+constexpr double kSecondsPerFrame = 1.0 / 120.0;
+constexpr uint8_t kEscape = 1;
+/// Game ticks of play before the Escape, and of the open menu before the picture is read: the
+/// renderer draws a frame only every few ticks of this clock, so several frames with the menu pass.
+constexpr int kPlayTicks = 10;
+constexpr int kMenuTicks = 60;
+
+/// The pause menu's colours (data-src/GUI/PAUSETHEN.menu): its panel, and its buttons' focused row.
+constexpr std::array<int, 3> kPanel = {0x1E, 0x3A, 0x78};
+constexpr std::array<int, 3> kHighlight = {0xF0, 0xC0, 0x20};
+constexpr std::array<int, 3> kButton = {0x40, 0x50, 0x60};
+constexpr int kTolerance = 12;
+
+struct PauseMenuSeen
+{
+    int m_phase = 0;
+    int m_ticks = 0;
+    bool m_open = false;
+    bool m_frozen = false;
+    std::string m_screen;
+    PresentedFrame m_frame;
+    bool m_read = false;
+    float m_top = 0.0f;
+    float m_height = 1.0f;
+    bool m_quitPosted = false;
+};
+PauseMenuSeen s_seen;
+
+SessionController* Session()
+{
+    const CompositeGameState* const play = GetCompositeState(EService_PlayState);
+    if (play == nullptr || play->GetCurrentStateId() != EService_SessionController)
+        return nullptr;
+    return dynamic_cast<SessionController*>(GetService<GameState>(EService_SessionController));
+}
+
+void Key(bool down)
+{
+    static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueKey(kEscape, down);
+}
+
+/// The countdown, updated once per game tick by the root: it plays the script.
+class ScriptingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        SessionController* const session = Session();
+        ++s_seen.m_ticks;
+        switch (s_seen.m_phase)
+        {
+        case 0:
+            if (session != nullptr && session->GetWorldSteps() > 0)
+                Next();
+            break;
+        case 1:
+            if (s_seen.m_ticks == kPlayTicks)
+            {
+                Key(true);
+                Next();
+            }
+            break;
+        case 2:
+            if (s_seen.m_ticks == 1)
+                Key(false);
+            if (s_seen.m_ticks == kMenuTicks)
+            {
+                const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
+                s_seen.m_open = session != nullptr && session->GetPauseMenu().IsOpen();
+                s_seen.m_frozen = GameFlowFlags::Get().m_worldFrozen;
+                s_seen.m_screen = menus != nullptr ? menus->GetScreenName(MenuManager::kOpenMenu) : "";
+                GraphicsDevice* const device = GetRenderDevice().GetDevice();
+                s_seen.m_read = device != nullptr && device->ReadPresentedFrame(s_seen.m_frame);
+                s_seen.m_top = GetViewportTopFraction();
+                s_seen.m_height = GetViewportHeightFraction();
+                Next();
+            }
+            break;
+        default:
+            if (!s_seen.m_quitPosted)
+            {
+                s_seen.m_quitPosted = true;
+                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+            }
+            break;
+        }
+    }
+
+private:
+    static void Next()
+    {
+        ++s_seen.m_phase;
+        s_seen.m_ticks = 0;
+    }
+};
+
+void* CreatePinnedCountdown()
+{
+    KeepGlDriverLoaded();
+    return static_cast<CountdownTimer*>(new ScriptingCountdown());
+}
+
+/// Within the tolerance of the colour at (x, y) of the menu's screen (fractions of the 2-D view,
+/// which stands in the window's letterbox band).
+testing::AssertionResult MenuPixelNear(float x, float y, const std::array<int, 3>& colour)
+{
+    const PresentedFrame& frame = s_seen.m_frame;
+    const uint32_t px = uint32_t(x * float(frame.m_width));
+    const uint32_t py = uint32_t((s_seen.m_top + y * s_seen.m_height) * float(frame.m_height));
+    const std::array<int, 3> rgb = PixelRgb(frame, px, py);
+    for (size_t c = 0; c < 3; ++c)
+    {
+        if (std::abs(rgb[c] - colour[c]) > kTolerance)
+            return testing::AssertionFailure() << "pixel (" << px << ", " << py << ") of " << frame.m_width << " x "
+                                               << frame.m_height << " is " << rgb[0] << "," << rgb[1] << "," << rgb[2]
+                                               << ", not " << colour[0] << "," << colour[1] << "," << colour[2];
+    }
+    return testing::AssertionSuccess();
+}
+} // namespace
+
+TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlighted)
+{
+    s_seen = PauseMenuSeen{};
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "600", [] {
+        RegisterService(&CreatePinnedCountdown, EService_CountdownTimer);
+    });
+    GameFlowFlags::Get() = GameFlowFlags{};
+
+    ASSERT_TRUE(s_seen.m_quitPosted) << "the script ran to its end (phase " << s_seen.m_phase << ")";
+    EXPECT_TRUE(s_seen.m_open);
+    EXPECT_TRUE(s_seen.m_frozen);
+    EXPECT_EQ(s_seen.m_screen, "MAIN");
+    ASSERT_TRUE(s_seen.m_read) << "no picture presented";
+    // The panel, beside the buttons and below them.
+    EXPECT_TRUE(MenuPixelNear(0.27f, 0.5f, kPanel));
+    EXPECT_TRUE(MenuPixelNear(0.5f, 0.8f, kPanel));
+    // The first button is focused, the second is not (sampled right of their short labels).
+    EXPECT_TRUE(MenuPixelNear(0.68f, 0.40f, kHighlight)) << "button 1";
+    EXPECT_TRUE(MenuPixelNear(0.68f, 0.50f, kButton)) << "button 2";
+}
