@@ -11,9 +11,9 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/SessionController.h"
-#include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -51,15 +51,12 @@ SessionRunSeen s_run;
 
 SessionController* Session()
 {
-    const CompositeGameState* const play = GetCompositeState(EService_PlayState);
-    if (play == nullptr || play->GetCurrentStateId() != EService_SessionController)
-        return nullptr;
-    return dynamic_cast<SessionController*>(GetService<GameState>(EService_SessionController));
+    return PlaySession();
 }
 
 void Key(bool down)
 {
-    static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueKey(kEscape, down);
+    QueueScriptedKey(kEscape, down);
 }
 
 void Post(const char* text)

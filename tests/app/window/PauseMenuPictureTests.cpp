@@ -2,7 +2,6 @@
 // moves one game tick a frame: a scripted Escape in play opens the pause menu, and the picture
 // the device presents shows its panel over the frozen world with the first button highlighted.
 #include "app/GameMain.h"
-#include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/app/ViewportFractions.h"
@@ -12,10 +11,10 @@
 #include "core/time/EventDispatcher.h"
 #include "game/session/SessionController.h"
 #include "platform/choice/PlatformChoice.h"
-#include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "render/device/RenderDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/gl/GlWindowChoice.h"
 #include "tests/support/gl/RendererPictureFixture.h"
@@ -25,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 
 namespace
@@ -60,15 +58,12 @@ PauseMenuSeen s_seen;
 
 SessionController* Session()
 {
-    const CompositeGameState* const play = GetCompositeState(EService_PlayState);
-    if (play == nullptr || play->GetCurrentStateId() != EService_SessionController)
-        return nullptr;
-    return dynamic_cast<SessionController*>(GetService<GameState>(EService_SessionController));
+    return PlaySession();
 }
 
 void Key(bool down)
 {
-    static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueKey(kEscape, down);
+    QueueScriptedKey(kEscape, down);
 }
 
 /// The countdown, updated once per game tick by the root: it plays the script.
@@ -140,15 +135,7 @@ testing::AssertionResult MenuPixelNear(float x, float y, const std::array<int, 3
     const PresentedFrame& frame = s_seen.m_frame;
     const uint32_t px = uint32_t(x * float(frame.m_width));
     const uint32_t py = uint32_t((s_seen.m_top + y * s_seen.m_height) * float(frame.m_height));
-    const std::array<int, 3> rgb = PixelRgb(frame, px, py);
-    for (size_t c = 0; c < 3; ++c)
-    {
-        if (std::abs(rgb[c] - colour[c]) > kTolerance)
-            return testing::AssertionFailure() << "pixel (" << px << ", " << py << ") of " << frame.m_width << " x "
-                                               << frame.m_height << " is " << rgb[0] << "," << rgb[1] << "," << rgb[2]
-                                               << ", not " << colour[0] << "," << colour[1] << "," << colour[2];
-    }
-    return testing::AssertionSuccess();
+    return PixelNear(frame, px, py, colour, kTolerance);
 }
 } // namespace
 

@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -151,21 +150,11 @@ protected:
         m_files.Put("TERRITORY/EUROPE/LOCALE/FRENCH/GUI/TEST.TXT", strings);
     }
 
-    /// Within `tolerance` of the colour in every channel.
+    /// Within `tolerance` of the colour at (x, y), fractions of the window.
     static testing::AssertionResult Near(const PresentedFrame& frame, float x, float y, const std::array<int, 3>& colour,
                                          int tolerance = kTolerance)
     {
-        const uint32_t px = uint32_t(x * kWidth);
-        const uint32_t py = uint32_t(y * kHeight);
-        const std::array<int, 3> rgb = PixelRgb(frame, px, py);
-        for (size_t c = 0; c < 3; ++c)
-        {
-            if (std::abs(rgb[c] - colour[c]) > tolerance)
-                return testing::AssertionFailure() << "pixel (" << px << ", " << py << ") is " << rgb[0] << "," << rgb[1]
-                                                   << "," << rgb[2] << ", not " << colour[0] << "," << colour[1] << ","
-                                                   << colour[2];
-        }
-        return testing::AssertionSuccess();
+        return PixelNear(frame, uint32_t(x * kWidth), uint32_t(y * kHeight), colour, tolerance);
     }
 };
 } // namespace

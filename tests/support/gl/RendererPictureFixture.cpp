@@ -16,6 +16,7 @@
 #include "tests/support/PackedEffectFiles.h"
 #include "tools/content/DemoModelData.h"
 
+#include <cstdlib>
 #include <string>
 
 RendererPictureTest::RendererPictureTest(const char* windowClass, int width, int height)
@@ -88,6 +89,20 @@ std::array<int, 3> PixelRgb(const PresentedFrame& frame, uint32_t x, uint32_t y)
 {
     const size_t at = (size_t(y) * frame.m_width + x) * 4;
     return {frame.m_rgba[at], frame.m_rgba[at + 1], frame.m_rgba[at + 2]};
+}
+
+testing::AssertionResult PixelNear(const PresentedFrame& frame, uint32_t x, uint32_t y, const std::array<int, 3>& colour,
+                                   int tolerance)
+{
+    const std::array<int, 3> rgb = PixelRgb(frame, x, y);
+    for (size_t c = 0; c < 3; ++c)
+    {
+        if (std::abs(rgb[c] - colour[c]) > tolerance)
+            return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") of " << frame.m_width << " x "
+                                               << frame.m_height << " is " << rgb[0] << "," << rgb[1] << "," << rgb[2]
+                                               << ", not " << colour[0] << "," << colour[1] << "," << colour[2];
+    }
+    return testing::AssertionSuccess();
 }
 
 int PixelBrightness(const PresentedFrame& frame, uint32_t x, uint32_t y)

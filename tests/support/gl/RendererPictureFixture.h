@@ -95,6 +95,10 @@ private:
 
 /// Red, green and blue of a pixel of a read-back picture, 0-255 each.
 std::array<int, 3> PixelRgb(const PresentedFrame& frame, uint32_t x, uint32_t y);
+/// Whether each component of the pixel is within `tolerance` of the colour's; the failure names the
+/// pixel and both colours.
+testing::AssertionResult PixelNear(const PresentedFrame& frame, uint32_t x, uint32_t y, const std::array<int, 3>& colour,
+                                   int tolerance);
 /// Red + green + blue of a pixel, 0-765.
 int PixelBrightness(const PresentedFrame& frame, uint32_t x, uint32_t y);
 /// The pixel of the picture where a world point lands through the view; false off the picture.

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the scripts of the game-run tests reach in play: the running session and the scripted
+// keyboard of the null input backend.
+#include "core/app/CompositeGameState.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "game/session/SessionController.h"
+#include "platform/PlatformBackends.h"
+#include "platform/null/ScriptedKeyboardMouseDevice.h"
+
+#include <cstdint>
+
+/// The session controller while it is the play state's current state; null otherwise.
+inline SessionController* PlaySession()
+{
+    const CompositeGameState* const play = GetCompositeState(EService_PlayState);
+    if (play == nullptr || play->GetCurrentStateId() != EService_SessionController)
+        return nullptr;
+    return dynamic_cast<SessionController*>(GetService<GameState>(EService_SessionController));
+}
+
+/// Queues a key change on the scripted keyboard (the null input backend's).
+inline void QueueScriptedKey(uint8_t key, bool down)
+{
+    static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueKey(key, down);
+}
