@@ -1,6 +1,6 @@
 // The demo's menus as written in data-src: on every screen the focus starts on a button and every
 // move from a button lands on a button, so the keys always have something to act on.
-#include "MenuTestSupport.h"
+#include "tests/support/MenuTestSupport.h"
 #include "tools/content/MenuSourceReader.h"
 
 #include <gtest/gtest.h>
