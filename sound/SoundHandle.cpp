@@ -46,15 +46,7 @@ void SoundHandle::Start3D(Voice* voice, float pitch, float volume)
 
 void SoundHandle::PlayAt(int slot, int sound, float pitch, float volume, const Vector4& position)
 {
-    SoundSystem* const system = GetSoundSystem();
-    if (m_voice != nullptr || system == nullptr)
-        return;
-    Voice* const voice = system->AllocateVoice3D(slot, sound);
-    if (voice == nullptr)
-        return;
-    m_position = position;
-    m_velocity = {0.0f, 0.0f, 0.0f, 0.0f};
-    Start3D(voice, pitch, volume);
+    PlayAtWithVelocity(slot, sound, pitch, volume, position, Vector4{0.0f, 0.0f, 0.0f, 0.0f});
 }
 
 void SoundHandle::PlayAtWithVelocity(int slot, int sound, float pitch, float volume, const Vector4& position,
