@@ -3,16 +3,23 @@
 #include "core/app/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/StaticRegistration.h"
+#include "core/time/EventDispatcher.h"
+#include "core/time/JobQueue.h"
+#include "game/flow/FlowServices.h"
 #include "game/flow/FlowTargets.h"
+#include "game/flow/MenuSounds.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
-#include "world/levels/LevelList.h"
-#include "game/flow/MenuSounds.h"
-#include "ui/MenuSoundLoader.h"
-#include "world/resident/TextTableSlots.h"
-#include "game/flow/FlowServices.h"
 #include "sound/SoundBank.h"
+#include "ui/MenuBackgroundMovie.h"
+#include "ui/MenuSoundLoader.h"
+#include "world/levels/LevelList.h"
+#include "world/resident/TextTableSlots.h"
+
+#include <cstring>
 
 namespace
 {
@@ -55,6 +62,47 @@ void StartupLoadState::Enter()
     (void)RunJobsUntilIdle("the start-up menus");
     if (GetService<LoadingScreenState>(EService_LoadingScreenState) == nullptr)
         StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
+}
+
+void MainFrontendState::Enter()
+{
+    if (MenuBackgroundMovie* movie = StoreCreatedService<MenuBackgroundMovie>(EService_MenuBackgroundMovie))
+        movie->Initialise();
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        m_listening = events->Subscribe(this);
+}
+
+void MainFrontendState::Exit()
+{
+    if (m_listening)
+    {
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Unsubscribe(this);
+        m_listening = false;
+    }
+    // The movie winds down over the next frames; the job lets the service go once it is idle.
+    JobQueue* const jobs = GetService<JobQueue>(EService_JobQueue);
+    Job* const stop = CreateObjectOfType<Job>(EObjectType_MenuNullObject);
+    if (jobs != nullptr && stop != nullptr && jobs->AddOwnedJob(stop))
+        return;
+    delete stop;
+    DestroyService<MenuBackgroundMovie>(EService_MenuBackgroundMovie);
+}
+
+void MainFrontendState::Update()
+{
+    if (MenuBackgroundMovie* movie = GetService<MenuBackgroundMovie>(EService_MenuBackgroundMovie))
+        movie->Step();
+}
+
+void MainFrontendState::OnEvent(const char* name, const char* argument)
+{
+    (void)argument;
+    static constexpr char kMoviePrefix[] = "movie=";
+    if (std::strncmp(name, kMoviePrefix, sizeof(kMoviePrefix) - 1) != 0)
+        return;
+    if (MenuBackgroundMovie* movie = GetService<MenuBackgroundMovie>(EService_MenuBackgroundMovie))
+        (void)movie->SetMovie(name + sizeof(kMoviePrefix) - 1);
 }
 
 void FontReloadState::Update()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/CompositeGameState.h"
+#include "core/time/EventListener.h"
 
 // The boot and front-end states of the game flow, at their least behaviour: each exists under its
 // service number; the videos, the start-up loading, the menus and the developer menu come with the
@@ -24,9 +25,19 @@ public:
     void Enter() override;
 };
 
-/// The title and profile menus. Service 137.
-class MainFrontendState final : public GameState
+/// The title and profile menus. Service 137. At its least it plays the background movie behind
+/// them: made and started on Enter, stepped first in each update, a "Movie=NAME" event choosing the
+/// film, and stopped by a job on Exit that lets the service go once the movie is idle.
+class MainFrontendState final : public GameState, public EventListener
 {
+public:
+    void Enter() override;
+    void Exit() override;
+    void Update() override;
+    void OnEvent(const char* name, const char* argument) override;
+
+private:
+    bool m_listening = false;
 };
 
 /// The developer menu. Service 138; it has no children yet.
