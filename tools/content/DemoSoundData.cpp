@@ -2,6 +2,7 @@
 
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "tools/content/StringTableWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -49,6 +50,8 @@ constexpr DemoSound kSounds[] = {
     {3, EWave_Tone,   294.0, 1.00, 0,                                      20,  0},
     // The vehicle's streamed bank.
     {20, EWave_Chord, 110.0, 0.50, 0,                                      70,  0},
+    // The streamed speech bank: one spoken line stands in as a rising tone.
+    {21, EWave_Tone,  196.0, 1.20, 0,                                      90, -1},
 };
 // clang-format on
 
@@ -190,21 +193,100 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
     return true;
 }
 
+namespace
+{
+/// A bank image as a streamed record: the slot in its first word, the sample data length in its fourth.
+bool BuildBankRecord(int slot, std::vector<uint8_t>& record, std::string& error)
+{
+    if (!DemoSoundData::BuildBankImage(slot, record, error))
+        return false;
+    uint32_t dataStart = 0;
+    std::memcpy(&dataStart, record.data() + 8, 4);
+    PutWord(record, 0, uint32_t(slot));
+    PutWord(record, 12, uint32_t(record.size()) - dataStart);
+    return true;
+}
+
+void PutFloat(std::vector<uint8_t>& bytes, size_t at, float value)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, &value, 4);
+    PutWord(bytes, at, word);
+}
+
+/// A subtitle block of one track holding one line: the string id shown from `start` to `end`
+/// seconds, centred, white, in every text language even with subtitles switched off.
+std::vector<uint8_t> SubtitleBlock(uint32_t stringId, float start, float end)
+{
+    constexpr uint32_t kMagic = 0xB308CF10u;
+    constexpr uint32_t kTrackOffset = 8 + 4 * 12;
+    constexpr uint32_t kAllLanguages = 0x3FFFu;
+    constexpr uint32_t kCentred = 2u << 14;
+    constexpr uint32_t kAlwaysShown = 1u << 21;
+    std::vector<uint8_t> block(kTrackOffset + 8 + 24, 0);
+    PutWord(block, 0, kMagic);
+    PutWord(block, 4, 1);
+    PutWord(block, 8, kTrackOffset);
+    PutWord(block, kTrackOffset, 1);
+    const uint32_t entry = kTrackOffset + 8;
+    PutFloat(block, entry, start);
+    PutFloat(block, entry + 4, end);
+    PutWord(block, entry + 8, kAllLanguages | kCentred | kAlwaysShown | (stringId << 22));
+    PutWord(block, entry + 12, 0xFFFFFFFFu);
+    PutFloat(block, entry + 16, 1.0f);
+    PutFloat(block, entry + 20, 1.0f);
+    return block;
+}
+} // namespace
+
+
 bool DemoSoundData::BuildVehicleBank(std::vector<uint8_t>& out, std::string& error)
 {
     // The entry: "VS11", no vehicle sound block, the bank record at 16. The record is the bank's
     // image with its slot in the first word and its sample data length in the fourth.
     constexpr uint32_t kRecordOffset = 16;
     std::vector<uint8_t> record;
-    if (!BuildBankImage(kVehicleBankSlot, record, error))
+    if (!BuildBankRecord(kVehicleBankSlot, record, error))
         return false;
-    uint32_t dataStart = 0;
-    std::memcpy(&dataStart, record.data() + 8, 4);
-    PutWord(record, 0, uint32_t(kVehicleBankSlot));
-    PutWord(record, 12, uint32_t(record.size()) - dataStart);
     out.assign(kRecordOffset, 0);
     std::memcpy(out.data(), "VS11", 4);
     PutWord(out, 8, kRecordOffset);
     out.insert(out.end(), record.begin(), record.end());
+    return true;
+}
+
+bool DemoSoundData::BuildSpeechBank(std::vector<uint8_t>& out, std::string& error)
+{
+    // The entry: "SS12", a word, the bank record at 32, a word, the sample table after the record.
+    constexpr uint32_t kRecordOffset = 32;
+    constexpr uint32_t kTableBytes = 4096;
+    constexpr uint32_t kSubtitleOffset = 256;   // past the entries of samples 0-15
+    std::vector<uint8_t> record;
+    if (!BuildBankRecord(kSpeechBankSlot, record, error))
+        return false;
+    std::vector<uint8_t> text;
+    if (!StringTableWriter::Write({{kSpeechLineId, u"Control: the car is yours. Drive safely."}}, text, error))
+        return false;
+    const std::vector<uint8_t> subtitles = SubtitleBlock(kSpeechLineId, 0.0f, 1.2f);
+    const auto textOffset = uint32_t(kSubtitleOffset + subtitles.size());
+    if (textOffset + text.size() > kTableBytes)
+    {
+        error = "the speech bank's subtitles do not fit its sample table";
+        return false;
+    }
+    std::vector<uint8_t> table(kTableBytes, 0);
+    PutWord(table, uint32_t(kSpeechSample) * 16 + 4, kSubtitleOffset);
+    PutWord(table, uint32_t(kSpeechSample) * 16 + 12, textOffset);
+    std::memcpy(table.data() + kSubtitleOffset, subtitles.data(), subtitles.size());
+    std::memcpy(table.data() + textOffset, text.data(), text.size());
+
+    const auto tableOffset = uint32_t((kRecordOffset + record.size() + 3) & ~size_t(3));
+    out.assign(kRecordOffset, 0);
+    std::memcpy(out.data(), "SS12", 4);
+    PutWord(out, 8, kRecordOffset);
+    PutWord(out, 16, tableOffset);
+    out.insert(out.end(), record.begin(), record.end());
+    out.resize(tableOffset, 0);
+    out.insert(out.end(), table.begin(), table.end());
     return true;
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 // The demo's sounds: one table of generated tones and noise, written as the bank file
-// "AUDIO:SOUNDS\SOUND.GSD" (banks 0 to 3), the game's sound rules "SOUNDS\GAMEDATA.DAT", and the
-// streamed bank of vehicle 11's asset.
+// "AUDIO:SOUNDS\SOUND.GSD" (banks 0 to 3), the game's sound rules "SOUNDS\GAMEDATA.DAT", the
+// streamed bank of vehicle 11's asset, and the streamed speech bank of the audio package.
 namespace DemoSoundData
 {
 inline constexpr const char* kBankFilePath = "AUDIO:SOUNDS\\SOUND.GSD";
@@ -21,6 +21,11 @@ inline constexpr int kPastEraBank = 2;
 inline constexpr int kPresentEraBank = 3;
 /// The bank slot of the streamed vehicle bank.
 inline constexpr int kVehicleBankSlot = 20;
+/// The bank slot of the streamed speech bank (also its id in the audio package).
+inline constexpr int kSpeechBankSlot = 21;
+/// The speech bank's sample with subtitles, and the string id of its line.
+inline constexpr int kSpeechSample = 0;
+inline constexpr uint32_t kSpeechLineId = 0;
 /// Bank 1's sounds.
 inline constexpr int kImpactSound = 0;
 inline constexpr int kEngineLoopSound = 1;
@@ -31,4 +36,7 @@ bool BuildBankFile(std::vector<uint8_t>& out, std::string& error);
 bool BuildGameData(std::vector<uint8_t>& out, std::string& error);
 /// The "SSBK" entry a spool package carries for vehicle 11: its bank record is bank 20's image.
 bool BuildVehicleBank(std::vector<uint8_t>& out, std::string& error);
+/// The "SS12" speech entry of the audio package: bank 21's record, then its 4096-byte sample table
+/// in which sample 0 names a subtitle block (one track, one line) and the line's string table.
+bool BuildSpeechBank(std::vector<uint8_t>& out, std::string& error);
 } // namespace DemoSoundData

@@ -24,6 +24,7 @@ constexpr uint32_t kEstimateTag = fourCC("MRRD");
 constexpr uint32_t kAssetTag = fourCC("SPAS");
 constexpr uint32_t kTextTag = fourCC("LOCT");
 constexpr uint32_t kVehicleBankTag = fourCC("SSBK");
+constexpr uint32_t kSpeechTag = fourCC("SGSB");
 constexpr uint8_t kVersion = 1;
 constexpr uint32_t kHeaderBytes = 28;
 constexpr uint32_t kRecordBytes = 6;
@@ -198,7 +199,15 @@ bool BuildAnimationPackage(std::vector<uint8_t>& out, std::string& error)
 
 bool BuildAudioPackage(std::vector<uint8_t>& out, std::string& error)
 {
-    return BuildPackage(PackageSpec{}, out, error);
+    // One streamed speech bank, asked for by its bank id.
+    std::vector<uint8_t> speech;
+    std::vector<uint8_t> image;
+    if (!DemoSoundData::BuildSpeechBank(speech, error) || !ImageOf(kSpeechTag, kVersion, speech, "Speech", image, error))
+        return false;
+    PackageSpec spec;
+    spec.m_assets.push_back(Asset{kSpeechBankId, 0, image});
+    spec.m_loaderCount[0] = 1;
+    return BuildPackage(spec, out, error);
 }
 
 bool BuildTextPackage(std::vector<uint8_t>& out, std::string& error)

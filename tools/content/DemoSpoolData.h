@@ -15,6 +15,8 @@ inline constexpr uint16_t kCharacterIdsNow[] = {4, 88};
 inline constexpr uint16_t kCharacterIdsThen[] = {29, 56};
 inline constexpr uint16_t kVehicleIdNow = 11;
 inline constexpr uint16_t kVehicleIdThen = 45;
+/// The audio package's speech bank: its id is its bank slot.
+inline constexpr uint16_t kSpeechBankId = 21;
 /// The id of the mission text table.
 inline constexpr uint16_t kTextTableId = 1;
 
