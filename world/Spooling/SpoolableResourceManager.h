@@ -95,7 +95,7 @@ public:
     bool IsPackageReady(int kind) const;
     virtual bool IsLoaded(int kind, uint16_t id) const;
     /// The kind's package has a load of the id in flight.
-    bool IsLoading(int kind, uint16_t id) const;
+    virtual bool IsLoading(int kind, uint16_t id) const;
     bool HasActiveRequest(int kind, uint16_t id) const;
     bool GetRequestPosition(int kind, uint16_t id, float& x, float& z) const;
     uint32_t GetRequestCount(int kind, uint16_t id) const override;

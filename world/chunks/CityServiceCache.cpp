@@ -11,6 +11,7 @@
 #include "world/chunks/LookupTables.h"
 #include "world/chunks/SceneChunkManager.h"
 #include "world/Spooling/SoundBankChunk.h"
+#include "world/Spooling/SoundBankStreamer.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/Spooling/TextTableChunkManager.h"
 
@@ -27,12 +28,13 @@ constexpr int kMadeInOrder[] = {
     EService_AnodChunkManager,  EService_SceneChunkFacadeA,   EService_IdLookupTable,
     EService_NamedRecordTable,  EService_GroundDataManager,   EService_GebrChunkManager,
     EService_OcclusionCuller,   EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
-    EService_SceneChunkFacadeB, EWorldService_SoundBankChunkManager, EWorldService_TextTableChunkManager,
+    EService_SceneChunkFacadeB, EWorldService_SoundBankChunkManager, EWorldService_SoundBankStreamer,
+    EWorldService_TextTableChunkManager,
 };
 
 /// The order Release destroys them in; the scene chunk manager, a plain object, last.
 constexpr int kReleasedInOrder[] = {
-    EWorldService_TextTableChunkManager, EWorldService_SoundBankChunkManager,
+    EWorldService_SoundBankStreamer, EWorldService_TextTableChunkManager, EWorldService_SoundBankChunkManager,
     EService_SceneChunkFacadeB,  EService_GroundDataManager, EService_GebrChunkManager,
     EService_OcclusionCuller,    EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
     EService_ActiveEntityFacadeA, EService_GepmChunkManager,  EService_JnrChunkManager,
@@ -70,6 +72,9 @@ void DestroyReceiver(int number)
     case EWorldService_TextTableChunkManager:
         DestroyService<TextTableChunkManager>(EWorldService_TextTableChunkManager);
         break;
+    case EWorldService_SoundBankStreamer:
+        DestroyService<SoundBankStreamer>(EWorldService_SoundBankStreamer);
+        break;
     case EService_IdLookupTable:
     case EService_NamedRecordTable:
         DestroyServiceInSlot<ChunkResource>(number);
@@ -97,6 +102,8 @@ ChunkResource* CityServiceCache::Receiver(int number) const
         return GetService<SoundBankChunkManager>(EWorldService_SoundBankChunkManager);
     case EWorldService_TextTableChunkManager:
         return GetService<TextTableChunkManager>(EWorldService_TextTableChunkManager);
+    case EWorldService_SoundBankStreamer:
+        return GetService<SoundBankStreamer>(EWorldService_SoundBankStreamer);
     case EService_SceneChunkManager:
         return nullptr;   // not a receiver: its facades are
     case EService_IdLookupTable:

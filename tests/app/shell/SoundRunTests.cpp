@@ -1,7 +1,8 @@
 // The game run with its sounds: the start-up opens the bank file and the menus hold their bank, a
 // level start takes the resident bank, its era's bank and the bank its streamed vehicle carries, a
-// level switch swaps the era's bank, and at the end every sound service is gone and every device
-// buffer made was released.
+// level switch swaps the era's bank, a speech bank asked for in play streams in from the audio
+// package with its subtitles, and at the end every sound service is gone and every device buffer
+// made was released.
 #include "app/GameMain.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
@@ -9,7 +10,9 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "core/text/StringTableManager.h"
 #include "core/time/PerfTimer.h"
+#include "game/standins/InGameServices.h"
 #include "platform/AudioSystem.h"
 #include "platform/BackendMakers.h"
 #include "platform/PlatformBackends.h"
@@ -21,6 +24,8 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tools/content/DemoSoundData.h"
+#include "world/Spooling/SoundBankStreamer.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -82,10 +87,52 @@ public:
     }
 };
 
+/// What the speech run saw of the audio package's speech bank asked for in play.
+struct SpeechSeen
+{
+    bool m_accepted = false;
+    bool m_arrived = false;
+    std::vector<int> m_banks;
+    bool m_subtitles = false;
+    std::u16string m_line;
+};
+SpeechSeen s_speech;
+
+/// In play, asks the speech bank streamer for the audio package's bank until it accepts, waits for
+/// the bank to arrive and plays its sample's subtitles.
+class SpeechCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        if (!InPlay() || ServiceTable[EWorldService_SoundBankStreamer] == nullptr || s_speech.m_arrived)
+            return;
+        auto* const streamer = GetService<SoundBankStreamer>(EWorldService_SoundBankStreamer);
+        constexpr int kBank = DemoSoundData::kSpeechBankSlot;
+        if (!s_speech.m_accepted)
+        {
+            s_speech.m_accepted = streamer->RequestBank(kBank);
+            return;
+        }
+        const SoundBankStreamer::SampleSetSlot& slot = streamer->Slot(SoundBankStreamer::kStreamedSlot);
+        if (slot.m_bank != kBank || !slot.m_ready)
+            return;
+        s_speech.m_arrived = true;
+        s_speech.m_banks = RegisteredBanks();
+        s_speech.m_subtitles = streamer->PlayBankSample(kBank, DemoSoundData::kSpeechSample);
+        const SubtitlePlayer* const subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer);
+        const StringTableManager* const texts = GetService<StringTableManager>(EService_StringTableManager);
+        if (subtitles != nullptr && texts != nullptr && subtitles->IsLoaded())
+            s_speech.m_line = texts->GetString(subtitles->GetTextTable(), DemoSoundData::kSpeechLineId);
+    }
+};
+
 constexpr int kSoundServices[] = {28, 29, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106};
 
-/// Runs the game on the null platform with the given audio system.
-void RunGame(std::unique_ptr<AudioSystem> audio)
+/// Runs the game on the null platform with the given audio system and a countdown that watches it.
+template <typename Countdown = ListeningCountdown>
+void RunGame(std::unique_ptr<AudioSystem> audio, const char* frames = "500")
 {
     s_heard = SoundSeen{};
     LevelData::Get().Reset();
@@ -100,8 +147,8 @@ void RunGame(std::unique_ptr<AudioSystem> audio)
     PerfTimer::QueryFrequency();
     {
         ServiceRegistryScope registry;
-        RegisterService(&CreateOnHeap<ListeningCountdown, CountdownTimer>, EService_CountdownTimer);
-        FrameLimitVariable frames("500");
+        RegisterService(&CreateOnHeap<Countdown, CountdownTimer>, EService_CountdownTimer);
+        FrameLimitVariable frameLimit(frames);
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
         EXPECT_EQ(GameMain(), 0);
     }
@@ -144,4 +191,20 @@ TEST(SoundRun, OpenAlsNullOutputHearsTheSameBanks)
     EnvironmentVariable drivers("ALSOFT_DRIVERS", "null");
     RunGame(MakeAlAudioSystem());
     ExpectBanksOfBothLevelsAndNothingLeft();
+}
+
+TEST(SoundRun, ASpeechBankAskedForInPlayStreamsInFromTheAudioPackageWithItsSubtitles)
+{
+    s_speech = SpeechSeen{};
+    auto log = std::make_shared<AudioCallLog>();
+    RunGame<SpeechCountdown>(std::make_unique<NullAudioSystem>(log), "120");
+    EXPECT_TRUE(s_speech.m_accepted);
+    ASSERT_TRUE(s_speech.m_arrived) << "the bank came through the spooler into the streamed slot";
+    EXPECT_EQ(s_speech.m_banks, (std::vector<int>{0, 1, 3, 20, DemoSoundData::kSpeechBankSlot}));
+    EXPECT_TRUE(s_speech.m_subtitles);
+    EXPECT_EQ(s_speech.m_line, u"Control: the car is yours. Drive safely.");
+    EXPECT_EQ(ServiceTable[EWorldService_SoundBankStreamer], nullptr);
+    for (int service : kSoundServices)
+        EXPECT_EQ(ServiceTable[service], nullptr) << service;
+    EXPECT_EQ(log->m_liveBuffers, 0) << "every buffer made was released";
 }
