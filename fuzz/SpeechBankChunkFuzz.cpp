@@ -10,6 +10,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/text/StringTableManager.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzStringTables.h"
 #include "game/standins/InGameServices.h"
 #include "world/Spooling/SoundBankStreamer.h"
 
@@ -37,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (2u << 20))
         return 0;
     SetDataReportHook(&Quiet);
-    static StringTableManager* const strings = [] {
-        auto* made = new StringTableManager();
-        SetService<StringTableManager>(EService_StringTableManager, made);
-        return made;
-    }();
+    StringTableManager* const strings = FuzzStringTables();
     // The entry in memory of its own size, so that a read past it is caught.
     const std::vector<uint8_t> bytes(data, data + size);
 

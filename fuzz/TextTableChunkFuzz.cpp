@@ -8,6 +8,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/text/StringTableManager.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzStringTables.h"
 #include "world/Spooling/TextTableChunkManager.h"
 
 #include <cstring>
@@ -27,11 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     SetDataReportHook(&Quiet);
-    static StringTableManager* const strings = [] {
-        auto* made = new StringTableManager();
-        SetService<StringTableManager>(EService_StringTableManager, made);
-        return made;
-    }();
+    StringTableManager* const strings = FuzzStringTables();
     auto image = std::make_unique<std::vector<uint8_t>>();
     {
         ChunkArchiveWriter writer(EChunkLayout_Image);

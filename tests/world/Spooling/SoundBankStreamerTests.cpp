@@ -16,6 +16,7 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/world/ChunkBytes.h"
 #include "tests/support/world/DataReportCapture.h"
+#include "tests/world/Spooling/SpoolSoundSupport.h"
 #include "tests/world/Spooling/SpoolTestSupport.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoSpoolData.h"
@@ -34,13 +35,6 @@ namespace
 constexpr uint32_t kSpeechTag = fourCC("SGSB");
 constexpr int kSpeechBank = DemoSoundData::kSpeechBankSlot;
 constexpr SpoolPosition kSpeechPosition{120.0f, -40.0f};
-
-class SpeechGermanAudio final : public PlatformService
-{
-public:
-    int AudioLanguage() const override { return 0; }
-    const char* AudioLanguageName() const override { return "GERMAN"; }
-};
 
 uint32_t SpeechWord(const std::vector<uint8_t>& bytes, size_t at)
 {
@@ -102,23 +96,6 @@ public:
     int m_loading = -1;
 };
 
-/// Attached entries kept alive for the test.
-class SpeechEntries
-{
-public:
-    const ChunkArchive& Add(const std::vector<uint8_t>& bytes)
-    {
-        m_images.push_back(std::make_unique<ChunkImage>());
-        m_images.back()->Add(kSpeechTag, 0, bytes);
-        EXPECT_TRUE(m_images.back()->Attach());
-        return m_images.back()->Archive();
-    }
-    void Clear() { m_images.clear(); }
-
-private:
-    std::vector<std::unique_ptr<ChunkImage>> m_images;
-};
-
 /// The streamer over the real sound bank (with the recording device), the string tables, the
 /// subtitle player and a logging spooler.
 class SpeechStreamerTest : public ::testing::Test
@@ -126,12 +103,6 @@ class SpeechStreamerTest : public ::testing::Test
 protected:
     SpeechStreamerTest()
     {
-        SetService<JobQueue>(EService_JobQueue, &m_jobs);
-        SetService<PlatformService>(EService_PlatformService, &m_language);
-        m_files.Put("TERRITORY/AMERICAS/LOCALE/GERMAN/SOUNDS/SOUND.GSD", MakeBankFile({MakeBankImage({TestSound{}})}));
-        m_banks = std::make_unique<SoundBank>();
-        EXPECT_TRUE(m_banks->Initialise("AUDIO:SOUNDS\\SOUND.GSD"));
-        SetService<SoundBank>(EService_SoundBank, m_banks.get());
         SetService<StringTableManager>(EService_StringTableManager, &m_strings);
         SetService<SubtitlePlayer>(EService_SubtitlePlayer, &m_subtitles);
         SetService<SpoolableResourceManager>(EService_SpoolableResourceManager, &m_spooler);
@@ -143,20 +114,16 @@ protected:
         SetService<SpoolableResourceManager>(EService_SpoolableResourceManager, nullptr);
         SetService<SubtitlePlayer>(EService_SubtitlePlayer, nullptr);
         SetService<StringTableManager>(EService_StringTableManager, nullptr);
-        SetService<SoundBank>(EService_SoundBank, nullptr);
-        m_banks.reset();
-        SetService<PlatformService>(EService_PlatformService, nullptr);
-        SetService<JobQueue>(EService_JobQueue, nullptr);
     }
 
-    void Attach(const std::vector<uint8_t>& bytes) { m_streamer->AttachChunk(m_entries.Add(bytes), 0); }
+    void Attach(const std::vector<uint8_t>& bytes) { m_streamer->AttachChunk(m_entries.Add(kSpeechTag, bytes), 0); }
     /// Attaches and waits for the streamer's ready test, as a loader does.
     void Load(const std::vector<uint8_t>& bytes)
     {
         Attach(bytes);
         EXPECT_TRUE(m_streamer->IsReady());
     }
-    int Sounds(int bank) const { return GetService<SoundSystem>(EService_SoundSystem)->GetBankSoundCount(bank); }
+    static int Sounds(int bank) { return SpoolSoundScope::Sounds(bank); }
     int HolderOf(int bank) const
     {
         for (int slot = 0; slot < SoundBankStreamer::kSlotCount; ++slot)
@@ -175,13 +142,12 @@ protected:
 
     ServiceRegistryScope m_registry;
     FileSystemTestScope m_files{PartsWithAudio(std::make_shared<AudioCallLog>())};
-    SpeechGermanAudio m_language;
-    JobQueue m_jobs;
-    std::unique_ptr<SoundBank> m_banks;
+    SpoolSoundScope m_sound{m_files};
+    SoundBank& m_banks = m_sound.Banks();
     StringTableManager m_strings;
     SubtitlePlayer m_subtitles;
     SpeechLoggingSpooler m_spooler;
-    SpeechEntries m_entries;
+    SpoolKeptEntries m_entries;
     std::unique_ptr<SoundBankStreamer> m_streamer;
 };
 } // namespace
@@ -313,11 +279,11 @@ TEST_F(SpeechStreamerTest, TheBuildersSpeechBankFillsTheStreamedSlotFromItsOwnMe
     m_entries.Clear();   // the loader's buffer goes; the slot plays from its own copy
     const SoundBankStreamer::SampleSetSlot& slot = m_streamer->Slot(SoundBankStreamer::kStreamedSlot);
     EXPECT_EQ(slot.m_bank, kSpeechBank);
-    EXPECT_EQ(m_banks->GetRefCount(kSpeechBank), 1);
+    EXPECT_EQ(m_banks.GetRefCount(kSpeechBank), 1);
     EXPECT_EQ(Sounds(kSpeechBank), 1);
     EXPECT_TRUE(m_streamer->IsReady());
     EXPECT_TRUE(slot.m_ready);
-    EXPECT_TRUE(m_banks->IsBankLoaded(kSpeechBank));
+    EXPECT_TRUE(m_banks.IsBankLoaded(kSpeechBank));
     EXPECT_TRUE(slot.m_inUse);
     EXPECT_FALSE(m_streamer->IsPending());
     EXPECT_EQ(m_spooler.m_log.size(), 1u) << "a request without a position stays with the spooler as replaceable";
@@ -325,7 +291,7 @@ TEST_F(SpeechStreamerTest, TheBuildersSpeechBankFillsTheStreamedSlotFromItsOwnMe
     m_streamer->DetachChunk();
     EXPECT_EQ(Sounds(kSpeechBank), 1) << "detaching keeps the slots";
     m_streamer.reset();
-    EXPECT_EQ(m_banks->GetRefCount(kSpeechBank), 0);
+    EXPECT_EQ(m_banks.GetRefCount(kSpeechBank), 0);
     EXPECT_EQ(Sounds(kSpeechBank), 0);
 }
 
@@ -340,7 +306,7 @@ TEST_F(SpeechStreamerTest, AFourthResidentBankIsNotTakenWhileTheThreeSlotsAreInU
 
     Load(SpeechEntry(fourCC("MS12"), 43));
     EXPECT_EQ(HolderOf(43), -1);
-    EXPECT_EQ(m_banks->GetRefCount(43), 0);
+    EXPECT_EQ(m_banks.GetRefCount(43), 0);
     EXPECT_EQ(DataReportCapture::Lines().size(), 1u);
     EXPECT_TRUE(DataReportCapture::Holds("all three resident slots are in use"));
     EXPECT_EQ(HolderOf(SoundBankStreamer::kNone), SoundBankStreamer::kStreamedSlot) << "nor the streamed slot";
@@ -348,7 +314,7 @@ TEST_F(SpeechStreamerTest, AFourthResidentBankIsNotTakenWhileTheThreeSlotsAreInU
     m_streamer->ReleaseBank(41);
     Load(SpeechEntry(fourCC("MS12"), 43));
     EXPECT_EQ(HolderOf(43), 1) << "the freed slot";
-    EXPECT_EQ(m_banks->GetRefCount(41), 0) << "its bank was unloaded";
+    EXPECT_EQ(m_banks.GetRefCount(41), 0) << "its bank was unloaded";
     EXPECT_EQ(Sounds(43), 1);
 }
 
@@ -362,7 +328,7 @@ TEST_F(SpeechStreamerTest, ANewStreamedBankTakesTheStreamedSlotAndStopsItsSubtit
     Load(SpeechEntry(fourCC("SS12"), 30));
     EXPECT_EQ(HolderOf(30), SoundBankStreamer::kStreamedSlot);
     EXPECT_EQ(HolderOf(kSpeechBank), -1);
-    EXPECT_EQ(m_banks->GetRefCount(kSpeechBank), 0);
+    EXPECT_EQ(m_banks.GetRefCount(kSpeechBank), 0);
     EXPECT_GT(m_subtitles.GetStopCount(), stops);
     EXPECT_FALSE(m_subtitles.IsLoaded());
     EXPECT_EQ(m_streamer->PlayingBank(), SoundBankStreamer::kNone);
@@ -491,7 +457,7 @@ TEST_P(DamagedSpeechBankTest, TakesNoSlotAndEndsThePendingRequest)
     Attach(GetParam().m_bytes);
     EXPECT_EQ(m_streamer->AttachedSlot(), SoundBankStreamer::kNone);
     EXPECT_EQ(HolderOf(kSpeechBank), -1);
-    EXPECT_EQ(m_banks->GetRefCount(kSpeechBank), 0);
+    EXPECT_EQ(m_banks.GetRefCount(kSpeechBank), 0);
     EXPECT_TRUE(m_streamer->Slot(SoundBankStreamer::kStreamedSlot).m_ready);
     EXPECT_FALSE(m_streamer->IsPending());
     EXPECT_EQ(m_spooler.m_log.back(), Released(kSpeechBank, &kSpeechPosition, ERequestMode_Pinned))
@@ -513,16 +479,10 @@ class SpeechSpoolerTest : public ::testing::Test
 protected:
     SpeechSpoolerTest()
     {
-        SetService<JobQueue>(EService_JobQueue, &m_jobs);
-        SetService<PlatformService>(EService_PlatformService, &m_language);
-        m_files.Put("TERRITORY/AMERICAS/LOCALE/GERMAN/SOUNDS/SOUND.GSD", MakeBankFile({MakeBankImage({TestSound{}})}));
         std::vector<uint8_t> package;
         std::string error;
         EXPECT_TRUE(DemoSpoolData::BuildAudioPackage(package, error)) << error;
-        m_files.Put("TERRITORY/AMERICAS/LOCALE/GERMAN/SOUNDS/SOUND.SP", package);
-        m_banks = std::make_unique<SoundBank>();
-        EXPECT_TRUE(m_banks->Initialise("AUDIO:SOUNDS\\SOUND.GSD"));
-        SetService<SoundBank>(EService_SoundBank, m_banks.get());
+        m_files.Put(std::string(SpoolSoundScope::kAudioFolder) + "SOUNDS/SOUND.SP", package);
         SetService<StringTableManager>(EService_StringTableManager, &m_strings);
         SetService<SubtitlePlayer>(EService_SubtitlePlayer, &m_subtitles);
         m_spooler = std::make_unique<SpoolableResourceManager>();
@@ -536,10 +496,6 @@ protected:
         SetService<SpoolableResourceManager>(EService_SpoolableResourceManager, nullptr);
         SetService<SubtitlePlayer>(EService_SubtitlePlayer, nullptr);
         SetService<StringTableManager>(EService_StringTableManager, nullptr);
-        SetService<SoundBank>(EService_SoundBank, nullptr);
-        m_banks.reset();
-        SetService<PlatformService>(EService_PlatformService, nullptr);
-        SetService<JobQueue>(EService_JobQueue, nullptr);
     }
 
     bool RunUntil(const std::function<bool()>& test, int limit = 400)
@@ -554,14 +510,13 @@ protected:
                    ? GetService<SoundBankStreamer>(EWorldService_SoundBankStreamer)
                    : nullptr;
     }
-    int Sounds(int bank) const { return GetService<SoundSystem>(EService_SoundSystem)->GetBankSoundCount(bank); }
+    static int Sounds(int bank) { return SpoolSoundScope::Sounds(bank); }
 
     ServiceRegistryScope m_registry;
     FileSystemTestScope m_files{PartsWithAudio(std::make_shared<AudioCallLog>())};
     DevReportCapture m_reports;
-    SpeechGermanAudio m_language;
-    JobQueue m_jobs;
-    std::unique_ptr<SoundBank> m_banks;
+    SpoolSoundScope m_sound{m_files};
+    SoundBank& m_banks = m_sound.Banks();
     StringTableManager m_strings;
     SubtitlePlayer m_subtitles;
     AudioSpoolOwner m_owner;
@@ -582,7 +537,7 @@ TEST_F(SpeechSpoolerTest, APositionalRequestStreamsTheSpeechBankIntoTheStreamedS
     const SoundBankStreamer::SampleSetSlot& slot = streamer->Slot(SoundBankStreamer::kStreamedSlot);
     EXPECT_EQ(slot.m_bank, kSpeechBank);
     EXPECT_TRUE(slot.m_ready && slot.m_inUse);
-    EXPECT_TRUE(m_banks->IsBankLoaded(kSpeechBank));
+    EXPECT_TRUE(m_banks.IsBankLoaded(kSpeechBank));
     EXPECT_EQ(Sounds(kSpeechBank), 1);
 
     // The pinned request was given back once the bank was in: the package lets the asset go and the
@@ -605,7 +560,7 @@ TEST_F(SpeechSpoolerTest, APositionalRequestStreamsTheSpeechBankIntoTheStreamedS
     m_spooler.reset();
     EXPECT_EQ(ServiceTable[EWorldService_SoundBankStreamer], nullptr);
     EXPECT_FALSE(m_subtitles.IsLoaded());
-    EXPECT_EQ(m_banks->GetRefCount(kSpeechBank), 0);
+    EXPECT_EQ(m_banks.GetRefCount(kSpeechBank), 0);
     EXPECT_EQ(Sounds(kSpeechBank), 0);
 }
 
@@ -619,5 +574,5 @@ TEST_F(SpeechSpoolerTest, ARequestWithoutAPositionLeavesTheBankWithTheAudioOwner
     EXPECT_TRUE(m_spooler->IsLoaded(EResourceKind_Audio, DemoSpoolData::kSpeechBankId));
     EXPECT_EQ(m_owner.HeldId(), kSpeechBank);
     EXPECT_EQ(m_owner.AcquireSlot(30, ERequestMode_Pinned, false), kSpeechBank) << "offered to the next request";
-    EXPECT_TRUE(m_banks->IsBankLoaded(kSpeechBank));
+    EXPECT_TRUE(m_banks.IsBankLoaded(kSpeechBank));
 }

@@ -13,6 +13,7 @@
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/world/ChunkBytes.h"
+#include "tests/world/Spooling/SpoolSoundSupport.h"
 #include "tests/world/Spooling/SpoolTestSupport.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
@@ -31,13 +32,6 @@ namespace
 constexpr uint32_t kSsbk = fourCC("SSBK");
 constexpr uint32_t kLoct = fourCC("LOCT");
 
-class GermanAudio final : public PlatformService
-{
-public:
-    int AudioLanguage() const override { return 0; }
-    const char* AudioLanguageName() const override { return "GERMAN"; }
-};
-
 /// An "SSBK" entry: the header, then at 16 a bank record for the slot with one sound.
 std::vector<uint8_t> VehicleBank(uint32_t slot)
 {
@@ -50,43 +44,10 @@ std::vector<uint8_t> VehicleBank(uint32_t slot)
     return bytes.m_bytes;
 }
 
-/// Attached entries kept alive for the test.
-class Entries
-{
-public:
-    const ChunkArchive& Add(uint32_t tag, const std::vector<uint8_t>& bytes)
-    {
-        m_images.push_back(std::make_unique<ChunkImage>());
-        m_images.back()->Add(tag, 0, bytes);
-        EXPECT_TRUE(m_images.back()->Attach());
-        return m_images.back()->Archive();
-    }
-    void Clear() { m_images.clear(); }
-
-private:
-    std::vector<std::unique_ptr<ChunkImage>> m_images;
-};
-
 class SoundBankChunkTest : public ::testing::Test
 {
 protected:
-    SoundBankChunkTest()
-    {
-        SetService<JobQueue>(EService_JobQueue, &m_jobs);
-        SetService<PlatformService>(EService_PlatformService, &m_language);
-        m_files.Put("TERRITORY/AMERICAS/LOCALE/GERMAN/SOUNDS/SOUND.GSD", MakeBankFile({MakeBankImage({TestSound{}})}));
-        m_banks = std::make_unique<SoundBank>();
-        EXPECT_TRUE(m_banks->Initialise("AUDIO:SOUNDS\\SOUND.GSD"));
-        SetService<SoundBank>(EService_SoundBank, m_banks.get());
-    }
-    ~SoundBankChunkTest() override
-    {
-        m_manager.reset();
-        SetService<SoundBank>(EService_SoundBank, nullptr);
-        m_banks.reset();
-        SetService<PlatformService>(EService_PlatformService, nullptr);
-        SetService<JobQueue>(EService_JobQueue, nullptr);
-    }
+    ~SoundBankChunkTest() override { m_manager.reset(); }
 
     SoundBankChunk* Attach(const std::vector<uint8_t>& bytes)
     {
@@ -95,14 +56,13 @@ protected:
             handler->AttachChunk(m_entries.Add(kSsbk, bytes), 0);
         return handler;
     }
-    int Sounds(int slot) const { return GetService<SoundSystem>(EService_SoundSystem)->GetBankSoundCount(slot); }
+    static int Sounds(int slot) { return SpoolSoundScope::Sounds(slot); }
 
     ServiceRegistryScope m_registry;
     FileSystemTestScope m_files{PartsWithAudio(std::make_shared<AudioCallLog>())};
-    GermanAudio m_language;
-    JobQueue m_jobs;
-    std::unique_ptr<SoundBank> m_banks;
-    Entries m_entries;
+    SpoolSoundScope m_sound{m_files};
+    SoundBank& m_banks = m_sound.Banks();
+    SpoolKeptEntries m_entries;
     std::unique_ptr<SoundBankChunkManager> m_manager = std::make_unique<SoundBankChunkManager>();
 };
 } // namespace
@@ -118,10 +78,10 @@ TEST_F(SoundBankChunkTest, TheDemoVehiclesEntryRegistersBank20UntilDetached)
     EXPECT_EQ(handler->BankSlot(), DemoSoundData::kVehicleBankSlot);
     m_entries.Clear();   // the bank plays from the handler's own memory, not the entry's
     EXPECT_TRUE(handler->IsReady());
-    EXPECT_TRUE(m_banks->IsBankLoaded(20));
+    EXPECT_TRUE(m_banks.IsBankLoaded(20));
     EXPECT_EQ(Sounds(20), 1);
     handler->DetachChunk();
-    EXPECT_EQ(m_banks->GetRefCount(20), 0);
+    EXPECT_EQ(m_banks.GetRefCount(20), 0);
     EXPECT_EQ(Sounds(20), 0);
 }
 
@@ -135,7 +95,7 @@ TEST_F(SoundBankChunkTest, TwoHandlersOfOneBankShareOneUploadAndLeaveNoneDetache
         ASSERT_TRUE(older->HoldsBank() && newer->HoldsBank());
         EXPECT_TRUE(older->IsShared()) << "the newer one took over the memory the bank plays from";
         EXPECT_FALSE(newer->IsShared());
-        EXPECT_EQ(m_banks->GetRefCount(30), 2);
+        EXPECT_EQ(m_banks.GetRefCount(30), 2);
         EXPECT_EQ(Sounds(30), 1) << "one registration";
 
         SoundBankChunk* const first = newerFirst ? newer : older;
@@ -146,7 +106,7 @@ TEST_F(SoundBankChunkTest, TwoHandlersOfOneBankShareOneUploadAndLeaveNoneDetache
         EXPECT_TRUE(second->IsReady());
         EXPECT_EQ(Sounds(30), 1);
         second->DetachChunk();
-        EXPECT_EQ(m_banks->GetRefCount(30), 0);
+        EXPECT_EQ(m_banks.GetRefCount(30), 0);
         EXPECT_EQ(Sounds(30), 0);
 
         // The handlers go with their loaders.
@@ -184,7 +144,7 @@ TEST_P(DamagedVehicleBankTest, AttachesWithNoDataAndUploadsNothing)
     EXPECT_FALSE(handler->HasData());
     EXPECT_FALSE(handler->HoldsBank());
     EXPECT_TRUE(handler->IsReady());
-    EXPECT_EQ(m_banks->GetRefCount(30), 0);
+    EXPECT_EQ(m_banks.GetRefCount(30), 0);
 }
 
 namespace
@@ -247,7 +207,7 @@ protected:
     ServiceRegistryScope m_registry;
     StringTableManager m_strings;
     TextTableChunkManager m_tables;
-    Entries m_entries;
+    SpoolKeptEntries m_entries;
 };
 } // namespace
 
