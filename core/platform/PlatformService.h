@@ -109,6 +109,14 @@ public:
     virtual int GetSecondStoredValue() const;
     virtual float FontScale() const;
 
+    // The settings' platform values under the names the profile uses for them.
+    int GetSoundOutputMode() const { return GetSoundSetting(); }
+    bool SetSoundOutputMode(int value) { return SetSoundSetting(value); }
+    bool GetVibration() const { return GetStoredToggle(); }
+    void SetVibration(bool on) { SetStoredToggle(on); }
+    int GetDisplayByte0() const { return GetDisplayOption0(); }
+    int GetDisplayByte1() const { return GetDisplayOption1(); }
+
     // The pad library. While it is not loaded every pad answers 1167 (not connected) and the
     // input layer reads pads through the joystick path.
     virtual bool IsXInputLoaded() const;

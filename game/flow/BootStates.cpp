@@ -11,6 +11,7 @@
 #include "game/flow/FlowServices.h"
 #include "game/flow/FlowTargets.h"
 #include "game/flow/MenuSounds.h"
+#include "game/profile/PlayerProfile.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "sound/SoundBank.h"

@@ -16,6 +16,9 @@
 #include "core/text/TextRenderer.h"
 #include "world/resident/TextTableSlots.h"
 #include "core/time/JobQueue.h"
+#include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileAutosaveState.h"
+#include "game/profile/ProfileForcedStart.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "world/levels/LevelList.h"
@@ -104,6 +107,7 @@ void RootGameState::Enter()
         if (GameState* startupLoad = StoreCreatedService<GameState>(EService_StartupLoadState))
             startupLoad->Enter();
         DestroyService<GameState>(EService_StartupLoadState);
+        PrepareForcedStartProfile(LevelList::GetForcedStartLevel());
     }
     StoreCreatedService<GameState>(EService_GameFlowState);
     m_jobsIdle = true;

@@ -21,6 +21,8 @@
 #include "game/session/SessionMilestones.h"
 #include "game/session/SessionScene.h"
 #include "game/session/TeleportRequest.h"
+#include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
@@ -259,12 +261,11 @@ void SessionController::UpdateMilestones()
             FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
         if (milestone != nullptr && !profile->IsRewardEnabled(milestone->m_reward))
         {
+            // The reward flags live with the options, not in the save: earning one writes the
+            // user configuration at once.
             profile->EarnReward(milestone->m_reward);
             if (ProfileAutosaveState* autosave = GetService<ProfileAutosaveState>(EService_ProfileAutosaveState))
                 autosave->SaveNow();
-            // The reward flags live with the options, not in the save: they are written too, or
-            // the reward would not survive a restart.
-            profile->WriteSettings();
             m_message.SetTextId(milestone->m_textId);
             if (MissionTextDisplay* texts = GetService<MissionTextDisplay>(EWorldService_MissionTextDisplay))
                 texts->Add(m_message, kMessageShownSeconds, true);

@@ -11,6 +11,7 @@
 #include "game/flow/RootGameState.h"
 #include "game/session/DeathPenalty.h"
 #include "game/session/PlayServices.h"
+#include "game/profile/PlayerProfile.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
@@ -127,7 +128,7 @@ bool SessionController::HandleMenuEvent(const char* name, const char* argument)
         }
         if (PlayerProfile* profile = GetProfile())
         {
-            profile->ResetForNewGame();
+            profile->ResetProgress();
             profile->SetLevelIndex(1);
         }
         SetLevelSwitchTarget(-1);
@@ -151,7 +152,7 @@ bool SessionController::HandleFlowEvent(const char* name)
         m_missionFailedPending = false;
         m_pauseMenu.Close();
         if (PlayerProfile* profile = GetProfile())
-            profile->RestoreGarageBackup();
+            profile->RevertGarage();
         if (RespawnPoint::Get().m_available)
             SwitchParentTo(EService_RespawnState);
         else

@@ -7,25 +7,13 @@
 #include "ui/GuiQueryChannel.h"
 #include "world/levels/LevelServiceSeams.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The front-end services the root game state makes and keeps for the whole game, at their least
 // behaviour: each exists under its service number and answers the calls the game flow makes of it,
 // doing nothing else yet. Their full behaviour comes with the save screens, sound banks, music,
-// input action map, key mapping and player profile.
-
-/// Remembers the save in use and writes it again. Service 188.
-class ProfileAutosaveState
-{
-public:
-    virtual ~ProfileAutosaveState() = default;
-    /// Writes the profile's save at once (the save in use, or none yet).
-    virtual void SaveNow() { ++m_saves; }
-    int GetSaveCount() const { return m_saves; }
-
-private:
-    int m_saves = 0;
-};
+// input action map and key mapping.
 
 /// Starts profile autosaves and counts down the saving notice. Service 193.
 class AutosaveTrigger
@@ -51,13 +39,29 @@ public:
     virtual ~MusicControl() = default;
 };
 
-/// The input bindings of the three action domains. Service 164.
+/// The input bindings of the three action domains. Service 164. Until the action map's own code
+/// lands its binding table is kept as given: files are only opened, nothing is parsed, and a
+/// stored table is taken without checks.
 class InputActionMap
 {
 public:
+    static constexpr size_t kBindingTableSize = 1284;
+    static constexpr int kDomainCount = 3;
+
     virtual ~InputActionMap() = default;
     /// Reads the descriptions of the actions the menus show.
     virtual void LoadUiDefinitions() {}
+    /// Unbinds every action of a domain (0 Frontend, 1 Simulation, 2 Visuals) before its file is read.
+    virtual void ResetDomain(int /*domain*/) {}
+    /// Reads a domain's bindings from a binding file; false when the file cannot be opened.
+    virtual bool ParseBindingFile(int domain, const char* path);
+    /// The 1284-byte binding table of the three domains.
+    virtual const uint8_t* GetBindingTable() const { return m_table; }
+    /// Takes a stored binding table (the user configuration's).
+    virtual void SetBindingTable(const uint8_t* table);
+
+private:
+    uint8_t m_table[kBindingTableSize] = {};
 };
 
 /// The key-mapping page of the options. Service 163.
@@ -70,56 +74,6 @@ public:
     virtual void Update() {}
     /// Stops hearing events before the screen goes.
     virtual void StopListening() {}
-};
-
-/// The one player profile: at its least the level index, the money, the distance driven and the
-/// reward flags, held in memory only. Service 162.
-class PlayerProfile
-{
-public:
-    static constexpr int kRewardCount = 18;
-    static constexpr int32_t kMaxMoney = 999999;
-
-    virtual ~PlayerProfile() = default;
-    virtual void Initialise() {}
-    virtual void StopListening() {}
-    /// The level the profile starts in.
-    virtual int GetLevelIndex() const { return m_levelIndex; }
-    virtual void SetLevelIndex(int index) { m_levelIndex = index; }
-    virtual int32_t GetMoney() const { return m_money; }
-    /// Stores the money, kept between 0 and kMaxMoney.
-    virtual void SetMoney(int32_t money) { m_money = money < 0 ? 0 : (money > kMaxMoney ? kMaxMoney : money); }
-    /// Metres driven.
-    virtual float GetDistanceDriven() const { return m_distance; }
-    virtual void SetDistanceDriven(float metres) { m_distance = metres; }
-    /// Whether the reward has been earned.
-    virtual bool IsRewardEnabled(int reward) const { return Has(m_earned, reward); }
-    /// Whether the reward is earned and switched on.
-    virtual bool IsRewardUnlocked(int reward) const { return Has(m_switchedOn, reward); }
-    virtual void EarnReward(int reward) { Set(m_earned, reward); }
-    virtual void SwitchRewardOn(int reward) { Set(m_switchedOn, reward); }
-    /// Writes the options and reward flags (the settings block) to the user configuration file.
-    virtual void WriteSettings() { ++m_settingsWrites; }
-    /// Resets the progress for a new game.
-    virtual void ResetForNewGame() {}
-    /// Puts the garage block back from its backup copy.
-    virtual void RestoreGarageBackup() {}
-    int GetSettingsWriteCount() const { return m_settingsWrites; }
-
-private:
-    static bool Has(uint32_t bits, int reward) { return reward >= 0 && reward < kRewardCount && (bits >> reward & 1u) != 0; }
-    static void Set(uint32_t& bits, int reward)
-    {
-        if (reward >= 0 && reward < kRewardCount)
-            bits |= 1u << reward;
-    }
-
-    int m_levelIndex = 0;
-    int32_t m_money = 0;
-    float m_distance = 0.0f;
-    uint32_t m_earned = 0;
-    uint32_t m_switchedOn = 0;
-    int m_settingsWrites = 0;
 };
 
 /// The states of the front end's actions (an action domain). Service 119. Until the action map's
@@ -138,10 +92,8 @@ private:
     InputActionState m_inactive;
 };
 
-TAMSOL_SERVICE_TYPE(EService_ProfileAutosaveState, ProfileAutosaveState);
 TAMSOL_SERVICE_TYPE(EService_AutosaveTrigger, AutosaveTrigger);
 TAMSOL_SERVICE_TYPE(EService_MusicControl, MusicControl);
 TAMSOL_SERVICE_TYPE(EService_InputActionMap, InputActionMap);
 TAMSOL_SERVICE_TYPE(EService_KeyMappingScreen, KeyMappingScreen);
-TAMSOL_SERVICE_TYPE(EService_PlayerProfile, PlayerProfile);
 TAMSOL_SERVICE_TYPE(EService_FrontendActionFlags, FrontendActionFlags);

@@ -7,6 +7,8 @@
 #include "core/text/TextRenderer.h"
 #include "core/time/Job.h"
 #include "game/flow/RootGameState.h"
+#include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "world/levels/VehicleNameTable.h"

@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Indexes, SessionEraTest,
 
 TEST_F(SessionChecksTest, TheEraSwitchWaitsWhileTheLoadingScreenIsShown)
 {
+    m_profile.SetLevelIndex(0);
     GameFlowFlags::Get().m_eraSwitchRequested = true;
     m_loading.Show(false);
     Ticks(1);

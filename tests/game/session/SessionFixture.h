@@ -12,6 +12,8 @@
 #include "core/app/RespawnPoint.h"
 #include "core/input/InputBinding.h"
 #include "game/session/SessionController.h"
+#include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "sound/SoundManager.h"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class HostFileSystem;
+class PlayerProfile;
+
+/// The user configuration file "Config.QVRUser" in "My Games\Tamsol Pelorand" under the
+/// Documents folder: the profile's settings block byte for byte, with its checksum and version.
+///
+/// A file that is there but refused (short, another version, a wrong checksum) or unreadable is
+/// moved aside to "Config.QVRUser.refused" before a new one is written, so the earned rewards it
+/// held are never lost without a copy; when it cannot be moved aside nothing is written. A
+/// replacing write goes through a temporary file, so a failure leaves the previous file whole.
+class UserConfig
+{
+public:
+    static constexpr const char* kFolderName = "My Games\\Tamsol Pelorand";
+    static constexpr const char* kFileName = "Config.QVRUser";
+    static constexpr const char* kRefusedSuffix = ".refused";
+    /// UTF-16 units a path may take, terminator included.
+    static constexpr int kPathUnits = 260;
+
+    /// Over the platform's file system, or `files` when given (it must outlive the object).
+    explicit UserConfig(PlayerProfile& profile, HostFileSystem* files = nullptr);
+
+    /// Writes the profile's live settings block, its checksum put in its first word. False when
+    /// the path cannot be built or not every byte reached the file.
+    bool Write();
+    /// Reads the file into the live settings block; true only for a valid file. A valid file's
+    /// fields outside their ranges take their defaults. A missing or refused file leaves the live
+    /// block as it was and is written anew from it (a refused one moved aside first).
+    bool Read();
+    /// The file's path below the Documents folder, making the folder when missing; false (nothing
+    /// touched) when there is no Documents folder, the path is too long or the folder cannot be made.
+    bool BuildPath(std::string& out);
+
+    static uint32_t ComputeChecksum(const uint8_t* block, uint32_t length);
+
+private:
+    HostFileSystem* Files() const;
+    /// Moves a present file aside; false when it cannot be moved.
+    bool MoveAside(const std::string& path, const char* reason);
+
+    PlayerProfile& m_profile;
+    HostFileSystem* m_files;   ///< not owned; null: the platform's
+};
