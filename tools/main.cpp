@@ -3,6 +3,7 @@
 #include "tools/FontCommand.h"
 #include "tools/LevelsCommand.h"
 #include "tools/MenuCommand.h"
+#include "tools/ProfileCommand.h"
 #include "tools/SpoolCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/SaveCommand.h"
@@ -22,8 +23,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s",
-                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kStringsUsage, kFontUsage, kLevelsUsage, kSpoolUsage,
+                 "%s%s%s%s%s%s%s%s%s%s",
+                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage, kSpoolUsage,
                  kMenuUsage, kSoundsUsage);
     return 2;
 }
@@ -68,6 +69,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "save") == 0)
     {
         const int result = RunSaveCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "profile") == 0 || std::strcmp(argv[1], "userconfig") == 0)
+    {
+        const int result = argv[1][0] == 'p' ? RunProfileCommand(argc, argv) : RunUserConfigCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "strings") == 0 || std::strcmp(argv[1], "font") == 0)

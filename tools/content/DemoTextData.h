@@ -15,10 +15,14 @@ inline constexpr const char* kFontBankPath = "FONTS\\FONT.BNK";
 inline constexpr uint32_t kFontPixelHeight = 20;
 /// Ids of the demo's entries.
 inline constexpr uint32_t kTitleId = 0;
-inline constexpr uint32_t kSpeedId = 1;
+/// Follows "N/50 " in the message of a collected pickup.
+inline constexpr uint32_t kPickupId = 1;
 inline constexpr uint32_t kStartId = 2;
 /// The line shown while the world catches up after a skipped wait.
 inline constexpr uint32_t kWaitingId = 3;
+inline constexpr uint32_t kSpeedId = 4;
+/// Added to the pickup message at the 10th, 20th, 30th, 40th and 50th pickup of an era.
+inline constexpr std::array<uint32_t, 5> kPickupMilestoneIds = {10, 11, 12, 13, 14};
 
 /// The territory whose locale folders hold the texts.
 inline constexpr const char* kTerritory = "EUROPE";

@@ -1,0 +1,56 @@
+#include "tools/content/ProfileFileWriter.h"
+
+#include "core/files/SaveHeader.h"
+#include "game/codec/ProfileBlocks.h"
+#include "game/codec/ProfileChecksums.h"
+#include "game/codec/ProfileLayout.h"
+
+namespace ProfileFileWriter
+{
+std::vector<uint8_t> FreshSavePayload()
+{
+    std::vector<uint8_t> payload(SavePayloadLayout::kSize);
+    FillFreshProgressBlock(payload.data());
+    FillFreshGarageBlock(payload.data() + SavePayloadLayout::kGarage, &ZeroVehicleSetupRecord);
+    SealSavePayload(payload);
+    return payload;
+}
+
+void SealSavePayload(std::vector<uint8_t>& payload)
+{
+    if (payload.size() >= 4)
+        StoreU32(payload.data(), ProgressLayout::kChecksum, ComputeSavePayloadChecksum(payload.data(), payload.size()));
+}
+
+std::vector<uint8_t> SaveFile(std::u16string_view name, const std::vector<uint8_t>& payload)
+{
+    const SaveHeaderBytes header = BuildSaveHeader(name, u"", 0);
+    std::vector<uint8_t> file(header.begin(), header.end());
+    file.insert(file.end(), payload.begin(), payload.end());
+    return file;
+}
+
+bool SavePayloadOf(const std::vector<uint8_t>& file, size_t& offset)
+{
+    SaveHeader header;
+    SavePayloadSpan span;
+    if (CheckSaveFile(file.data(), file.size(), file.size(), header, span) != ESaveHeaderResult_Ok)
+        return false;
+    offset = size_t(span.m_offset);
+    return true;
+}
+
+std::vector<uint8_t> DefaultUserConfig(const UserConfigDefaults& defaults)
+{
+    std::vector<uint8_t> config(SettingsLayout::kSize);
+    FillDefaultSettings(config.data(), defaults);
+    SealUserConfig(config);
+    return config;
+}
+
+void SealUserConfig(std::vector<uint8_t>& config)
+{
+    if (config.size() >= SettingsLayout::kSize)
+        StoreU32(config.data(), SettingsLayout::kChecksum, ComputeUserConfigChecksum(config.data(), SettingsLayout::kSize));
+}
+}  // namespace ProfileFileWriter
