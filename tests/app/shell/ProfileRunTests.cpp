@@ -1,0 +1,142 @@
+// The game run three times over the demo data on the null backends with "-save:Run", the Documents
+// folder kept in memory between the runs: the first run writes the named save and the user
+// configuration, the second loads the save (edited by the builder's writers) and earns the reward
+// of its distance into the configuration, the third finds both files damaged, reports each in one
+// line, leaves the save as it is and keeps the damaged configuration aside.
+#include "app/GameMain.h"
+#include "core/files/DataFileReport.h"
+#include "core/time/PerfTimer.h"
+#include "game/codec/ProfileLayout.h"
+#include "game/codec/UserConfigBlock.h"
+#include "platform/PlatformBackends.h"
+#include "platform/null/MemoryHostFileSystem.h"
+#include "platform/null/NullHostProcess.h"
+#include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/GameMainFixture.h"
+#include "tools/content/ProfileFileWriter.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string kProfileRunFolder = "/home/player/Documents/My Games/Tamsol Pelorand";
+const std::string kProfileRunSave = kProfileRunFolder + "/Run.QVRSave";
+const std::string kProfileRunConfig = kProfileRunFolder + "/Config.QVRUser";
+const std::string kProfileRunRefused = kProfileRunConfig + ".refused";
+
+std::vector<std::string> s_profileRunReports;
+
+void CollectProfileRunReport(const char* line)
+{
+    s_profileRunReports.emplace_back(line);
+}
+
+/// The Documents files that live on between runs, by host path.
+using ProfileRunDocuments = std::map<std::string, std::vector<uint8_t>>;
+
+/// One run of the game with "-save:Run" over the demo tree and `documents`; afterwards
+/// `documents` holds the save folder's files as the run left them.
+void RunProfileGame(ProfileRunDocuments& documents)
+{
+    PlatformParts parts = FrameClockedParts(1.0 / 120.0);
+    static_cast<NullHostProcess&>(*parts.m_process).SetArguments({u"tamsol", u"-save:Run"});
+    auto& files = static_cast<MemoryHostFileSystem&>(*parts.m_fileSystem);
+    PlatformBackends platform(std::move(parts));
+    std::string error;
+    ASSERT_TRUE(PutDemoTreeInMemory(files, TAMSOL_DATA_SRC_DIR, error)) << error;
+    for (const auto& [path, bytes] : documents)
+        ASSERT_TRUE(files.AddFile(path, bytes)) << path;
+
+    LevelData::Get().Reset();
+    ForgetDataReports();
+    s_profileRunReports.clear();
+    const DataReportHook previousHook = SetDataReportHook(&CollectProfileRunReport);
+    PlatformBackends* const previous = InstallPlatform(&platform);
+    PerfTimer::QueryFrequency();
+    {
+        ServiceRegistryScope registry;
+        FrameLimitVariable frames("40");
+        EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
+        EXPECT_EQ(GameMain(), 0);
+    }
+    InstallPlatform(previous);
+    PerfTimer::QueryFrequency();
+    SetDataReportHook(previousHook);
+    LevelData::Get().Reset();
+
+    documents.clear();
+    for (const std::string& path : {kProfileRunSave, kProfileRunConfig, kProfileRunRefused})
+    {
+        std::vector<uint8_t> bytes;
+        if (files.GetFileBytes(path, bytes))
+            documents[path] = bytes;
+    }
+}
+
+int CountReportsNaming(const std::string& file)
+{
+    int count = 0;
+    for (const std::string& line : s_profileRunReports)
+        count += line.find(file) != std::string::npos ? 1 : 0;
+    return count;
+}
+}  // namespace
+
+TEST(ProfileRun, TheNamedSaveAndTheConfigurationSurviveRunsAndDamagedOnesAreRefused)
+{
+    ProfileRunDocuments documents;
+    RunProfileGame(documents);
+    ASSERT_EQ(documents.count(kProfileRunSave), 1u) << "run 1 saves the fresh profile under its name";
+    ASSERT_EQ(documents.count(kProfileRunConfig), 1u) << "run 1 writes the configuration";
+    size_t payloadOffset = 0;
+    ASSERT_TRUE(ProfileFileWriter::SavePayloadOf(documents[kProfileRunSave], payloadOffset));
+    ASSERT_EQ(documents[kProfileRunSave].size() - payloadOffset, SavePayloadLayout::kSize);
+
+    // The player's files, edited with the builder's writers.
+    std::vector<uint8_t> payload(documents[kProfileRunSave].begin() + long(payloadOffset), documents[kProfileRunSave].end());
+    StoreF32(payload.data(), ProgressLayout::kDistance, 1080000.0f);
+    ProfileFileWriter::SealSavePayload(payload);
+    const std::vector<uint8_t> editedSave = ProfileFileWriter::SaveFile(u"Run", payload);
+    std::vector<uint8_t> config = documents[kProfileRunConfig];
+    ASSERT_EQ(config.size(), SettingsLayout::kSize);
+    EXPECT_EQ(config[SettingsLayout::kRewardFlags], 0) << "nothing earned yet";
+    config[SettingsLayout::kRewardFlags + 3] = 3;
+    StoreF32(config.data(), SettingsLayout::kSensitivity, 1.2f);
+    ProfileFileWriter::SealUserConfig(config);
+    documents[kProfileRunSave] = editedSave;
+    documents[kProfileRunConfig] = config;
+
+    RunProfileGame(documents);
+    ASSERT_EQ(documents.count(kProfileRunConfig), 1u);
+    const std::vector<uint8_t>& after = documents[kProfileRunConfig];
+    ASSERT_EQ(CheckUserConfigBytes(after.data(), after.size()), EUserConfigCheck_Ok);
+    EXPECT_EQ(after[SettingsLayout::kRewardFlags] & 1, 1) << "reward 0 earned from the save's 671 miles";
+    EXPECT_EQ(after[SettingsLayout::kRewardFlags + 3], 3) << "reward 3 earned and on, from the configuration";
+    EXPECT_EQ(LoadF32(after.data(), SettingsLayout::kSensitivity), 1.2f);
+    EXPECT_EQ(documents[kProfileRunSave], editedSave) << "loading leaves the save as it is";
+    EXPECT_EQ(documents.count(kProfileRunRefused), 0u);
+    EXPECT_EQ(CountReportsNaming("Run.QVRSave"), 0);
+    EXPECT_EQ(CountReportsNaming("Config.QVRUser"), 0);
+
+    std::vector<uint8_t> damagedSave = documents[kProfileRunSave];
+    damagedSave[payloadOffset + 3000] ^= 0x20;
+    std::vector<uint8_t> damagedConfig = documents[kProfileRunConfig];
+    damagedConfig[100] ^= 0x20;
+    documents[kProfileRunSave] = damagedSave;
+    documents[kProfileRunConfig] = damagedConfig;
+
+    RunProfileGame(documents);
+    EXPECT_EQ(CountReportsNaming("Run.QVRSave"), 1);
+    EXPECT_EQ(CountReportsNaming("Config.QVRUser"), 1);
+    EXPECT_EQ(documents[kProfileRunSave], damagedSave) << "a refused save is never written over";
+    EXPECT_EQ(documents[kProfileRunRefused], damagedConfig) << "the damaged configuration is kept aside";
+    const std::vector<uint8_t>& rewritten = documents[kProfileRunConfig];
+    EXPECT_EQ(CheckUserConfigBytes(rewritten.data(), rewritten.size()), EUserConfigCheck_Ok);
+}
