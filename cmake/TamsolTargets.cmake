@@ -125,8 +125,10 @@ function(tamsol_test_folder name)
     endif()
     add_test(NAME ${test_name} COMMAND ${name} --gtest_brief=1
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # A game started on the host's files writes its user configuration and saves under the
+    # Documents folder: tests keep them in the build tree, away from the user's own.
     set_tests_properties(${test_name} PROPERTIES ${properties}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard};XDG_DOCUMENTS_DIR=${CMAKE_BINARY_DIR}/test-documents")
   endforeach()
 endfunction()
 
