@@ -1,5 +1,7 @@
 #include "game/codec/ProfileBlocks.h"
 
+#include "game/codec/StoredVehicleSetup.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -33,11 +35,6 @@ uint32_t StoredProgressEntries(const uint8_t* block)
 }
 }  // namespace
 
-void ZeroVehicleSetupRecord(uint8_t* setupRecord)
-{
-    std::memset(setupRecord, 0, GarageLayout::kSetupSize);
-}
-
 void ResetProgressFields(uint8_t* block)
 {
     using namespace ProgressLayout;
@@ -54,12 +51,12 @@ void FillFreshProgressBlock(uint8_t* block)
     ResetProgressFields(block);
 }
 
-void EmptyGarageSlot(uint8_t* slot, VehicleSetupResetter resetSetup)
+void EmptyGarageSlot(uint8_t* slot)
 {
     StoreU32(slot, GarageLayout::kSlotKind, GarageLayout::kEmptySlotKind);
     StoreU32(slot, GarageLayout::kModelWord, GarageLayout::kEmptyModelWord);
     StoreF32(slot, GarageLayout::kFelony, 0.0f);
-    (resetSetup != nullptr ? resetSetup : &ZeroVehicleSetupRecord)(slot + GarageLayout::kSetup);
+    ResetStoredVehicleSetup(slot + GarageLayout::kSetup);
 }
 
 void FillFreshSnapshot(uint8_t* slot)
@@ -72,13 +69,13 @@ void FillFreshSnapshot(uint8_t* slot)
         StoreI16(snapshot, 2 + 2 * i, kSnapshotHeaderValues[i]);
 }
 
-void FillFreshGarageBlock(uint8_t* block, VehicleSetupResetter resetSetup)
+void FillFreshGarageBlock(uint8_t* block)
 {
     StoreU32(block, GarageLayout::kReserved, 0);
     for (int slot = 0; slot < GarageLayout::kSlotCount; ++slot)
     {
         uint8_t* const bytes = block + GarageLayout::SlotOffset(slot);
-        EmptyGarageSlot(bytes, resetSetup);
+        EmptyGarageSlot(bytes);
         FillFreshSnapshot(bytes);
     }
 }

@@ -5,26 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
-/// Resets a stored vehicle's 124-byte set-up record to the values of an empty garage slot.
-using VehicleSetupResetter = void (*)(uint8_t* setupRecord);
-
-/// The set-up record of an empty slot until the vehicle set-up code provides its reset values:
-/// every byte 0.
-void ZeroVehicleSetupRecord(uint8_t* setupRecord);
-
 /// Block A with the values of a fresh profile from offset 8 to its end (gaps zero); the checksum
 /// and version words are left as they are.
 void ResetProgressFields(uint8_t* block);
 /// A whole fresh block A: checksum 0, the version, then ResetProgressFields.
 void FillFreshProgressBlock(uint8_t* block);
-/// Makes a garage slot empty: kind 2, model word 201, felony 0, set-up reset. The snapshot is
-/// left as it is.
-void EmptyGarageSlot(uint8_t* slot, VehicleSetupResetter resetSetup);
+/// Makes a garage slot empty: kind 2, model word 201, felony 0, set-up reset
+/// (ResetStoredVehicleSetup). The snapshot is left as it is.
+void EmptyGarageSlot(uint8_t* slot);
 /// The snapshot header of a fresh slot: the bytes 4 and 12, then -1, -1, -1, 0 as 16-bit values;
 /// the rest of the snapshot zero.
 void FillFreshSnapshot(uint8_t* slot);
 /// A whole fresh block B: reserved word 0, 128 empty slots with fresh snapshots.
-void FillFreshGarageBlock(uint8_t* block, VehicleSetupResetter resetSetup);
+void FillFreshGarageBlock(uint8_t* block);
 
 /// The mission table: the position of a mission's record and grade, -1 when the id is not in it
 /// (the first match counts).

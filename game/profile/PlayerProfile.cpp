@@ -7,7 +7,6 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "game/codec/ProfileBlocks.h"
-#include "game/profile/VehicleSetupSeam.h"
 #include "game/standins/FrontEndServices.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
@@ -78,7 +77,7 @@ bool DisplayModeList::Offers(const uint8_t* modeRecord) const
 PlayerProfile::PlayerProfile(HostFileSystem* files) : m_userConfig(*this, files)
 {
     FillFreshProgressBlock(m_progress.data());
-    FillFreshGarageBlock(m_garage.data(), &ResetStoredVehicleSetup);
+    FillFreshGarageBlock(m_garage.data());
     FillDefaultSettings(m_defaultSettings.data(), UserConfigDefaults{});
     m_settings = m_defaultSettings;
     CommitProgressAndSettings();
@@ -117,7 +116,7 @@ void PlayerProfile::Initialise()
     (void)LoadBindingFiles(0);
     FillDefaultSettings(m_defaultSettings.data(), CaptureDefaults());
     FillFreshProgressBlock(m_progress.data());
-    FillFreshGarageBlock(m_garage.data(), &ResetStoredVehicleSetup);
+    FillFreshGarageBlock(m_garage.data());
     m_settings = m_defaultSettings;
     CommitProgressAndSettings();
     CommitGarage();
@@ -155,7 +154,7 @@ void PlayerProfile::ResetProgress()
 {
     ResetProgressFields(m_progress.data());
     for (int slot = 0; slot < GarageLayout::kSlotCount; ++slot)
-        EmptyGarageSlot(m_garage.data() + GarageLayout::SlotOffset(slot), &ResetStoredVehicleSetup);
+        EmptyGarageSlot(m_garage.data() + GarageLayout::SlotOffset(slot));
 }
 
 void PlayerProfile::ClearRewards()

@@ -11,7 +11,7 @@ std::vector<uint8_t> FreshSavePayload()
 {
     std::vector<uint8_t> payload(SavePayloadLayout::kSize);
     FillFreshProgressBlock(payload.data());
-    FillFreshGarageBlock(payload.data() + SavePayloadLayout::kGarage, &ZeroVehicleSetupRecord);
+    FillFreshGarageBlock(payload.data() + SavePayloadLayout::kGarage);
     SealSavePayload(payload);
     return payload;
 }

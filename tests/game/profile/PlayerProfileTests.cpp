@@ -6,6 +6,7 @@
 #include "game/standins/FrontEndServices.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "tests/support/world/TestLevelList.h"
+#include "vehicles/VehicleSetup.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +77,15 @@ TEST_F(ProfileBlocksTest, EveryFreshGarageSlotIsEmptyWithTheSnapshotHeader)
 {
     const uint8_t* const b = Garage();
     EXPECT_EQ(LoadU32(b, 0), 0u);
+    VehicleSetup reset;
+    reset.SetTuningFactor(0, 5.0f);
+    reset.Reset();
+    uint8_t resetRecord[124] = {};
+    std::memcpy(resetRecord, &reset, sizeof(reset));
     for (int k = 0; k < 128; ++k)
     {
         const uint8_t* const slot = b + 4 + 264 * k;
+        ASSERT_EQ(std::memcmp(slot + 12, resetRecord, sizeof(resetRecord)), 0) << "slot " << k << ": set-up reset";
         ASSERT_EQ(LoadU32(slot, 0), 2u) << "slot " << k;
         ASSERT_EQ(LoadU32(slot, 4), 201u) << "slot " << k;
         ASSERT_EQ(LoadF32(slot, 8), 0.0f) << "slot " << k;

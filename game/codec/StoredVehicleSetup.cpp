@@ -1,0 +1,18 @@
+#include "game/codec/StoredVehicleSetup.h"
+
+#include "game/codec/ProfileLayout.h"
+#include "vehicles/VehicleSetup.h"
+
+#include <cstring>
+#include <type_traits>
+
+static_assert(std::is_trivially_copyable_v<VehicleSetup>, "a garage slot stores the set-up's bytes");
+static_assert(sizeof(VehicleSetup) <= GarageLayout::kSetupSize, "the set-up must fit its slot record");
+
+void ResetStoredVehicleSetup(uint8_t* setupRecord)
+{
+    VehicleSetup setup;
+    setup.Reset();
+    std::memset(setupRecord, 0, GarageLayout::kSetupSize);
+    std::memcpy(setupRecord, &setup, sizeof(setup));
+}
