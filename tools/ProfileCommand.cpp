@@ -28,6 +28,13 @@ int Refuse(const char* command, const std::string& file, const std::string& what
     return 1;
 }
 
+/// Reads the command's file whole: 0, or the exit code after the line that refuses it.
+int ReadCommandFile(const char* command, const std::string& file, std::vector<uint8_t>& bytes)
+{
+    std::string error;
+    return ReadWholeFile(file, kLargestFile, bytes, error) ? 0 : Refuse(command, file, error);
+}
+
 std::string FieldValueText(const uint8_t* block, const UserConfigField& field)
 {
     if (field.m_kind == UserConfigField::EKind_Text8)
@@ -65,9 +72,8 @@ int RunProfileCommand(int argc, char** argv)
         return 2;
     const std::string file = argv[2];
     std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadWholeFile(file, kLargestFile, bytes, error))
-        return Refuse("profile", file, error);
+    if (const int refused = ReadCommandFile("profile", file, bytes))
+        return refused;
     SaveHeader header;
     SavePayloadSpan span;
     const ESaveHeaderResult result = CheckSaveFile(bytes.data(), bytes.size(), bytes.size(), header, span);
@@ -116,9 +122,8 @@ int RunUserConfigCommand(int argc, char** argv)
         return 2;
     const std::string file = argv[2];
     std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadWholeFile(file, kLargestFile, bytes, error))
-        return Refuse("userconfig", file, error);
+    if (const int refused = ReadCommandFile("userconfig", file, bytes))
+        return refused;
     const EUserConfigCheck check = CheckUserConfigBytes(bytes.data(), bytes.size());
     if (check != EUserConfigCheck_Ok)
         return Refuse("userconfig", file, DescribeUserConfigCheck(check));
