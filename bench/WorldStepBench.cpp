@@ -10,10 +10,13 @@
 #include "world/InGameContactDecision.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
+#include "vehicles/VehicleDefinitionCache.h"
+#include "vehicles/VehicleModelTable.h"
 #include "world/seams/VehicleAudioSeams.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -26,22 +29,30 @@ constexpr int32_t kModels = 16;
 class SixteenModels final : public VehicleDefinitionCache
 {
 public:
-    int32_t GetLoadedModels(uint32_t* outIds) const override
+    int32_t GetHeldModels(uint32_t* outIds, int32_t max) const override
     {
-        for (int32_t i = 0; i < kModels; ++i)
+        const int32_t count = std::min(kModels, max);
+        for (int32_t i = 0; i < count; ++i)
             outIds[i] = uint32_t(100 + i);
-        return kModels;
+        return count;
     }
 };
 
 class SixteenRecords final : public VehicleModelTable
 {
 public:
-    bool FindFlags(uint32_t modelId, uint32_t& outFlags) const override
+    SixteenRecords()
     {
-        outFlags = kFlagAmbient | (modelId % 2 == 0 ? 0u : kFlagSpecial);
-        return true;
+        for (uint32_t i = 0; i < uint32_t(kModels); ++i)
+            m_records[i].m_flags = uint16_t(kFlagAmbient | ((100 + i) % 2 == 0 ? 0u : kFlagSpecial));
     }
+    const VehicleModelRecord* FindModel(uint32_t modelId) const override
+    {
+        return modelId >= 100 && modelId < 100 + uint32_t(kModels) ? &m_records[modelId - 100] : nullptr;
+    }
+
+private:
+    VehicleModelRecord m_records[kModels] = {};
 };
 
 void BM_WorldStepWithLeastServices(benchmark::State& state)
@@ -51,16 +62,16 @@ void BM_WorldStepWithLeastServices(benchmark::State& state)
     auto* session = StoreCreatedService<GameSession>(EService_GameSession);
     GameSession* self = nullptr;
     session->Start(self);
-    ServiceTable[EWorldService_VehicleDefinitionCache] = &models;
-    ServiceTable[EWorldService_VehicleModelTable] = &records;
+    ServiceTable[EVehicleService_DefinitionCache] = &models;
+    ServiceTable[EVehicleService_ModelTable] = &records;
     auto* world = StoreCreatedService<GameWorld>(EWorldService_GameWorld);
     world->Start();
     for (auto _ : state)
         world->Update();
     world->EndSession();
     DestroyService<GameWorld>(EWorldService_GameWorld);
-    ServiceTable[EWorldService_VehicleDefinitionCache] = nullptr;
-    ServiceTable[EWorldService_VehicleModelTable] = nullptr;
+    ServiceTable[EVehicleService_DefinitionCache] = nullptr;
+    ServiceTable[EVehicleService_ModelTable] = nullptr;
     DestroyService<GameSession>(EService_GameSession);
     // Elapsed time over (steps x budget): the share of the budget one step takes.
     state.counters["share_of_step_budget"] = benchmark::Counter(
@@ -72,8 +83,8 @@ void BM_BuildTrafficModelWeightsOfSixteen(benchmark::State& state)
 {
     SixteenModels models;
     SixteenRecords records;
-    ServiceTable[EWorldService_VehicleDefinitionCache] = &models;
-    ServiceTable[EWorldService_VehicleModelTable] = &records;
+    ServiceTable[EVehicleService_DefinitionCache] = &models;
+    ServiceTable[EVehicleService_ModelTable] = &records;
     GameWorld world;
     TrafficModelList all;
     TrafficModelList plain;
@@ -82,8 +93,8 @@ void BM_BuildTrafficModelWeightsOfSixteen(benchmark::State& state)
         world.BuildTrafficModelWeights(all, plain);
         benchmark::DoNotOptimize(all.m_total);
     }
-    ServiceTable[EWorldService_VehicleDefinitionCache] = nullptr;
-    ServiceTable[EWorldService_VehicleModelTable] = nullptr;
+    ServiceTable[EVehicleService_DefinitionCache] = nullptr;
+    ServiceTable[EVehicleService_ModelTable] = nullptr;
 }
 BENCHMARK(BM_BuildTrafficModelWeightsOfSixteen);
 

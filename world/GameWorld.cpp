@@ -20,6 +20,8 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "vehicles/VehicleDefinitionCache.h"
+#include "vehicles/VehicleModelTable.h"
 #include "world/seams/VehicleAudioSeams.h"
 
 #include <algorithm>
@@ -388,16 +390,17 @@ void GameWorld::BuildTrafficModelWeights(TrafficModelList& all, TrafficModelList
     if (ambientIds == nullptr || ambientFlags == nullptr)
         ambientCount = 0;
 
-    const auto* const cache = GetService<VehicleDefinitionCache>(EWorldService_VehicleDefinitionCache);
+    const auto* const cache = GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
     if (cache == nullptr)
     {
         m_weightMemory = all;
         return;
     }
-    uint32_t models[VehicleDefinitionCache::kMaxModels];
-    const int32_t count = std::clamp(cache->GetLoadedModels(models), 0, VehicleDefinitionCache::kMaxModels);
+    uint32_t models[TrafficModelList::kCapacity];
+    const int32_t count = std::clamp(cache->GetHeldModels(models, TrafficModelList::kCapacity), 0,
+                                     int32_t(TrafficModelList::kCapacity));
     const auto* const vehicles = GetService<VehicleSystem>(EService_VehicleSystem);
-    const auto* const table = GetService<VehicleModelTable>(EWorldService_VehicleModelTable);
+    const auto* const table = GetService<VehicleModelTable>(EVehicleService_ModelTable);
     const uint32_t* const withheldBegin = m_withheld;
     const uint32_t* const withheldEnd = withheldBegin + m_withheldCount;
 
@@ -407,8 +410,9 @@ void GameWorld::BuildTrafficModelWeights(TrafficModelList& all, TrafficModelList
         if ((vehicles != nullptr && vehicles->IsModelReserved(id)) ||
             std::find(withheldBegin, withheldEnd, id) != withheldEnd || (id & kVariantBits) != 0)
             continue;
-        uint32_t flags = 0;
-        const bool hasRecord = table != nullptr && table->FindFlags(id, flags);
+        const VehicleModelRecord* const record = table != nullptr ? table->FindModel(id) : nullptr;
+        const bool hasRecord = record != nullptr;
+        const uint32_t flags = hasRecord ? record->m_flags : 0u;
         const bool isPlain = hasRecord && (flags & VehicleModelTable::kFlagSpecial) == 0;
         bool use = false;
         const float weight = FindModelWeight(id, flags, hasRecord, ambientIds, ambientFlags, ambientCount, use);

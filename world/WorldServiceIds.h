@@ -50,8 +50,6 @@ enum EWorldService : int
     EWorldService_ImpactListenerList = 183,
     EWorldService_MissionTextDisplay = 184,
     EWorldService_CollectablesManager = 186,
-    EWorldService_VehicleDefinitionCache = 195,
-    EWorldService_VehicleModelTable = 197,
     EWorldService_AnimationClipSetManager = 25,
     EWorldService_AnimationSystem = 27,
 };

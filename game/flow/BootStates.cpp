@@ -17,6 +17,7 @@
 #include "sound/SoundBank.h"
 #include "ui/MenuBackgroundMovie.h"
 #include "ui/MenuSoundLoader.h"
+#include "vehicles/VehicleTuning.h"
 #include "world/levels/LevelList.h"
 #include "world/resident/TextTableSlots.h"
 
@@ -60,6 +61,8 @@ void StartupLoadState::Enter()
         sounds->SetOutput(&MenuSounds::Get());
         (void)sounds->LoadFile(kMenuSoundFile);
     }
+    // The garage's upgrade factors, read once for the whole game.
+    ReadVehicleUpgradeModifiers();
     (void)RunJobsUntilIdle("the start-up menus");
     if (GetService<LoadingScreenState>(EService_LoadingScreenState) == nullptr)
         StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);

@@ -1,5 +1,7 @@
 // The weighted lists of vehicle models ambient traffic draws from.
 #include "tests/world/WorldFrameFixture.h"
+#include "vehicles/VehicleDefinitionCache.h"
+#include "vehicles/VehicleModelTable.h"
 #include "world/GameWorld.h"
 
 #include <map>
@@ -23,9 +25,9 @@ ModelWorld s_models;
 class FakeCache : public VehicleDefinitionCache
 {
 public:
-    int32_t GetLoadedModels(uint32_t* outIds) const override
+    int32_t GetHeldModels(uint32_t* outIds, int32_t max) const override
     {
-        const int32_t count = int32_t(std::min<size_t>(s_models.m_loaded.size(), kMaxModels));
+        const int32_t count = int32_t(std::min<size_t>(s_models.m_loaded.size(), size_t(max)));
         std::copy_n(s_models.m_loaded.begin(), count, outIds);
         return count;
     }
@@ -34,14 +36,19 @@ public:
 class FakeModelTable : public VehicleModelTable
 {
 public:
-    bool FindFlags(uint32_t modelId, uint32_t& outFlags) const override
+    const VehicleModelRecord* FindModel(uint32_t modelId) const override
     {
         const auto found = s_models.m_recordFlags.find(modelId);
         if (found == s_models.m_recordFlags.end())
-            return false;
-        outFlags = found->second;
-        return true;
+            return nullptr;
+        VehicleModelRecord& record = m_records[modelId];
+        record = VehicleModelRecord{};
+        record.m_flags = uint16_t(found->second);
+        return &record;
     }
+
+private:
+    mutable std::map<uint32_t, VehicleModelRecord> m_records;
 };
 
 class FakeAmbientSpooler : public SpoolableResourceManager
@@ -99,14 +106,14 @@ class TrafficModelWeightsTest : public WorldFrameFixture
 protected:
     TrafficModelWeightsTest()
     {
-        ServiceTable[EWorldService_VehicleDefinitionCache] = &m_cache;
-        ServiceTable[EWorldService_VehicleModelTable] = &m_table;
+        ServiceTable[EVehicleService_DefinitionCache] = &m_cache;
+        ServiceTable[EVehicleService_ModelTable] = &m_table;
         ServiceTable[EService_SpoolableResourceManager] = &m_spooler;
         ServiceTable[EService_VehicleSystem] = &m_vehicles;
     }
     ~TrafficModelWeightsTest() override
     {
-        for (const int id : {int(EWorldService_VehicleDefinitionCache), int(EWorldService_VehicleModelTable),
+        for (const int id : {int(EVehicleService_DefinitionCache), int(EVehicleService_ModelTable),
                              int(EService_SpoolableResourceManager), int(EService_VehicleSystem)})
             ServiceTable[id] = nullptr;
     }

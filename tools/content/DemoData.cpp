@@ -5,6 +5,7 @@
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoLevelData.h"
 #include "tools/content/DemoSpoolData.h"
+#include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoMenuData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoOccluderData.h"
@@ -79,6 +80,8 @@ DemoFileSource LevelArchive(const char* gamePath, bool (*build)(std::vector<uint
     return Archive(gamePath, Built(build), false);
 }
 
+const std::string kHandlingFilePath = DemoVehicleData::HandlingFilePath(DemoVehicleData::kFileHandlingCar);
+
 /// Every file of the tree, in the order it is written.
 std::vector<DemoFileSource> Sources()
 {
@@ -114,6 +117,11 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kMissionPackageNowPath, &DemoSpoolData::BuildMissionPackage),
         LevelArchive(DemoLevelData::kMissionPackageThenPath, &DemoSpoolData::BuildMissionPackage),
         LevelArchive(DemoSoundData::kGameDataPath, &DemoSoundData::BuildGameData),
+        // The upgrade factors, read at start-up, and the handling file of the car that has one,
+        // read when its model streams in.
+        {{DemoVehicleData::kUpgradeFilePath, TreePathOf(DemoVehicleData::kUpgradeFilePath), EDemoFileForm_Text, true},
+         Built(&DemoVehicleData::BuildUpgradeFile)},
+        Archive(kHandlingFilePath.c_str(), Built(&DemoVehicleData::BuildHandlingFile), false),
     };
     // The menus: their layout files, and the menu sound file. The start-up load reads the options
     // and the sounds; the front end is read only when no level is forced, the pause menu once a

@@ -8,6 +8,7 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
+#include "tools/content/DemoVehicleData.h"
 #include "tools/content/ModelBlockWriter.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ constexpr uint32_t kAssetTag = fourCC("SPAS");
 constexpr uint32_t kTextTag = fourCC("LOCT");
 constexpr uint32_t kVehicleBankTag = fourCC("SSBK");
 constexpr uint32_t kSpeechTag = fourCC("SGSB");
+constexpr uint32_t kVehicleModelTag = fourCC("UPVH");
+constexpr uint32_t kModelTableTag = fourCC("VSCT");
+constexpr uint32_t kHandlingBlobTag = fourCC("VO3K");
 constexpr uint8_t kVersion = 1;
 constexpr uint32_t kHeaderBytes = 28;
 constexpr uint32_t kRecordBytes = 6;
@@ -68,6 +72,14 @@ bool Layout(const PackageSpec& spec, const uint32_t (&bufferSizes)[2], std::vect
     {
         error = "cannot add the load estimates";
         return false;
+    }
+    for (const auto& [tag, data] : spec.m_indexEntries)
+    {
+        if (!index.AddEntry(tag, kVersion, data.data(), uint32_t(data.size()), "IndexData"))
+        {
+            error = "cannot add an entry beside the index";
+            return false;
+        }
     }
     std::vector<uint8_t> indexImage;
     if (!index.Write(indexImage, error))
@@ -177,18 +189,27 @@ bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error)
     std::vector<uint8_t> bank;
     if (!DemoSoundData::BuildVehicleBank(bank, error))
         return false;
-    // Vehicle 11 carries its sound bank; 45 the model alone.
+    // Each vehicle is its render model and its vehicle model; vehicle 11 also carries its sound bank.
     const InnerEntry model{ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), &block,
                            DemoModelData::kCarName};
-    std::vector<uint8_t> now;
-    std::vector<uint8_t> then;
-    if (!ImageOf({model, InnerEntry{kVehicleBankTag, 0, &bank, "VehicleBank"}}, now, error) ||
-        !ImageOf({model}, then, error))
-        return false;
     PackageSpec spec;
-    spec.m_assets.push_back(Asset{kVehicleIdNow, 0, now});
-    spec.m_assets.push_back(Asset{kVehicleIdThen, 0, then});
-    spec.m_loaderCount[0] = 2;
+    for (const uint16_t id : DemoVehicleData::kPackagedVehicles)
+    {
+        const std::vector<uint8_t> vehicle = WriteVehicleModel(DemoVehicleData::CarModel(id));
+        const InnerEntry vehicleModel{kVehicleModelTag, kVersion, &vehicle, DemoVehicleData::FindRow(id)->m_name};
+        std::vector<uint8_t> image;
+        const bool built = id == kVehicleIdNow
+                               ? ImageOf({model, vehicleModel, InnerEntry{kVehicleBankTag, 0, &bank, "VehicleBank"}},
+                                         image, error)
+                               : ImageOf({model, vehicleModel}, image, error);
+        if (!built)
+            return false;
+        spec.m_assets.push_back(Asset{id, 0, image});
+    }
+    // The model table and the handling blobs lie beside the index, loaded while the package is open.
+    spec.m_indexEntries.emplace_back(kModelTableTag, DemoVehicleData::BuildModelTable());
+    spec.m_indexEntries.emplace_back(kHandlingBlobTag, DemoVehicleData::BuildHandlingBlob(DemoVehicleData::kBlobHandlingCar));
+    spec.m_loaderCount[0] = 3;
     return BuildPackage(spec, out, error);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// The demo's spool packages: one chunk archive per resource kind whose first entry, "SSIC", holds
@@ -35,6 +36,8 @@ struct PackageSpec
     uint8_t m_loaderCount[2] = {};
     /// The load-estimate table, carried beside the index (empty: none).
     std::vector<uint8_t> m_estimates;
+    /// Further entries carried beside the index: their tags and data.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> m_indexEntries;
 };
 
 /// A package's bytes; false with a one-line reason.

@@ -7,6 +7,9 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "render/services/OcclusionCuller.h"
+#include "vehicles/VehicleConfigRegistry.h"
+#include "vehicles/VehicleDefinitionCache.h"
+#include "vehicles/VehicleModelTable.h"
 #include "world/chunks/ChunkManager.h"
 #include "world/chunks/LookupTables.h"
 #include "world/chunks/SceneChunkManager.h"
@@ -29,11 +32,13 @@ constexpr int kMadeInOrder[] = {
     EService_NamedRecordTable,  EService_GroundDataManager,   EService_GebrChunkManager,
     EService_OcclusionCuller,   EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
     EService_SceneChunkFacadeB, EWorldService_SoundBankChunkManager, EWorldService_SoundBankStreamer,
-    EWorldService_TextTableChunkManager,
+    EWorldService_TextTableChunkManager, EVehicleService_DefinitionCache, EVehicleService_ConfigRegistry,
+    EVehicleService_ModelTable,
 };
 
 /// The order Release destroys them in; the scene chunk manager, a plain object, last.
 constexpr int kReleasedInOrder[] = {
+    EVehicleService_ModelTable, EVehicleService_ConfigRegistry, EVehicleService_DefinitionCache,
     EWorldService_SoundBankStreamer, EWorldService_TextTableChunkManager, EWorldService_SoundBankChunkManager,
     EService_SceneChunkFacadeB,  EService_GroundDataManager, EService_GebrChunkManager,
     EService_OcclusionCuller,    EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
@@ -75,6 +80,15 @@ void DestroyReceiver(int number)
     case EWorldService_SoundBankStreamer:
         DestroyService<SoundBankStreamer>(EWorldService_SoundBankStreamer);
         break;
+    case EVehicleService_DefinitionCache:
+        DestroyService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
+        break;
+    case EVehicleService_ConfigRegistry:
+        DestroyService<VehicleConfigRegistry>(EVehicleService_ConfigRegistry);
+        break;
+    case EVehicleService_ModelTable:
+        DestroyService<VehicleModelTable>(EVehicleService_ModelTable);
+        break;
     case EService_IdLookupTable:
     case EService_NamedRecordTable:
         DestroyServiceInSlot<ChunkResource>(number);
@@ -104,6 +118,12 @@ ChunkResource* CityServiceCache::Receiver(int number) const
         return GetService<TextTableChunkManager>(EWorldService_TextTableChunkManager);
     case EWorldService_SoundBankStreamer:
         return GetService<SoundBankStreamer>(EWorldService_SoundBankStreamer);
+    case EVehicleService_DefinitionCache:
+        return GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
+    case EVehicleService_ConfigRegistry:
+        return GetService<VehicleConfigRegistry>(EVehicleService_ConfigRegistry);
+    case EVehicleService_ModelTable:
+        return GetService<VehicleModelTable>(EVehicleService_ModelTable);
     case EService_SceneChunkManager:
         return nullptr;   // not a receiver: its facades are
     case EService_IdLookupTable:
@@ -150,9 +170,11 @@ ChunkLoader* CityServiceCache::CreateChunkLoader(ChunkLoader*& out, int kind, Ch
     switch (kind)
     {
     case kVehicleKind:
-        // The vehicle model table, the definitions and handling values wait for the vehicle data;
-        // the renderer takes the models, the sound bank handlers the vehicles' banks.
-        receivers = {&m_renderer, Receiver(EWorldService_SoundBankChunkManager)};
+        // The renderer takes the models, the sound bank handlers the vehicles' banks, the vehicle
+        // registries the vehicle models, handling blobs and the model table.
+        receivers = {&m_renderer, Receiver(EWorldService_SoundBankChunkManager),
+                     Receiver(EVehicleService_DefinitionCache), Receiver(EVehicleService_ConfigRegistry),
+                     Receiver(EVehicleService_ModelTable)};
         break;
     case kCharacterKind:
         receivers = {&m_renderer};

@@ -194,6 +194,4 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
     RegisterService(&CreateOnHeap<ImpactListenerList>, EWorldService_ImpactListenerList);
     RegisterService(&CreateOnHeap<CollectablesManager>, EWorldService_CollectablesManager);
-    RegisterService(&CreateOnHeap<VehicleDefinitionCache>, EWorldService_VehicleDefinitionCache);
-    RegisterService(&CreateOnHeap<VehicleModelTable>, EWorldService_VehicleModelTable);
 }};

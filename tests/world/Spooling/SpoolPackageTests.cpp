@@ -90,7 +90,7 @@ TEST_F(SpoolPackagePosixTest, ABuilderMadePackageRunsThroughEveryStateBackToClos
             EXPECT_TRUE(m_package.IsListed(DemoSpoolData::kVehicleIdNow));
             EXPECT_TRUE(m_package.IsListed(DemoSpoolData::kVehicleIdThen));
             EXPECT_EQ(m_package.GetEntryIndex(DemoSpoolData::kVehicleIdThen), 2u);
-            EXPECT_EQ(m_package.GetFreeLoaderCount(0), 2u);
+            EXPECT_EQ(m_package.GetFreeLoaderCount(0), 3u);   // the two players' cars and the parked car
             m_package.BeginClose();
             closing = true;
             continue;

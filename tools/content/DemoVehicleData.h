@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tools/content/VehicleModelWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The demo's vehicles: one table of ids, names, classes and flags from which the model table
+/// ("VSCT"), the models ("UPVH"), the handling images ("VO3K" blobs and ".VO3" files) and the
+/// upgrade file are written.
+namespace DemoVehicleData
+{
+/// One row of the vehicle table.
+struct VehicleRow
+{
+    uint16_t m_id;
+    const char* m_name;
+    uint8_t m_class;
+    uint16_t m_flags;
+};
+
+/// The player's car in each era, the car parked at the kerb, and the vehicles that come later.
+inline constexpr uint16_t kPlayerCarNow = 11;
+inline constexpr uint16_t kPlayerCarThen = 45;
+inline constexpr uint16_t kParkedCar = 12;
+inline constexpr VehicleRow kVehicles[] = {
+    {kPlayerCarNow, "DemoNow", 1, 0x02}, {kPlayerCarThen, "DemoThen", 1, 0x02},
+    {kParkedCar, "DemoParked", 1, 0x02}, {20, "DemoBike", 3, 0x02},
+    {21, "DemoTruck", 5, 0x10},          {22, "DemoTrailer", 6, 0x10},
+    {23, "DemoTank", 13, 0x50},
+};
+/// The vehicles whose models the vehicle package holds.
+inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar};
+/// The car whose handling comes as a blob of the level data, and the one whose handling is a file.
+inline constexpr uint16_t kBlobHandlingCar = kPlayerCarNow;
+inline constexpr uint16_t kFileHandlingCar = kPlayerCarThen;
+inline constexpr const char* kUpgradeFilePath = "Vehicles\\vvars.txt";
+
+/// The row of an id, or null.
+const VehicleRow* FindRow(uint16_t id);
+/// A model table: an 8-byte header (the count at offset 6) and a 22-byte record per index up to
+/// the highest id of the rows (the demo's rows when none are given).
+std::vector<uint8_t> BuildModelTable(const VehicleRow* rows, size_t count);
+std::vector<uint8_t> BuildModelTable();
+/// A handling image of (index, 32-bit value) entries with the end tag.
+std::vector<uint8_t> BuildHandlingImage(const std::vector<std::pair<uint32_t, uint32_t>>& entries);
+/// The demo car's handling changes, by car.
+std::vector<std::pair<uint32_t, uint32_t>> CarHandling(uint16_t id);
+/// A handling blob: the model id, then the image.
+std::vector<uint8_t> BuildHandlingBlob(uint16_t id);
+/// The demo car model (chassis box, body node 38, wheels 28, 27, 30, 29, head and tail lamps).
+VehicleModelSpec CarModel(uint16_t id);
+/// The handling file path of a model and its bytes.
+std::string HandlingFilePath(uint16_t id);
+[[nodiscard]] bool BuildHandlingFile(std::vector<uint8_t>& out, std::string& error);
+/// "Vehicles\vvars.txt".
+[[nodiscard]] bool BuildUpgradeFile(std::vector<uint8_t>& out, std::string& error);
+} // namespace DemoVehicleData
