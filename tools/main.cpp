@@ -9,6 +9,7 @@
 #include "tools/SaveCommand.h"
 #include "tools/SoundsCommand.h"
 #include "tools/StringsCommand.h"
+#include "tools/VehicleCommand.h"
 #include "core/files/DataFileReport.h"
 #include "tools/content/DemoData.h"
 
@@ -23,9 +24,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s",
-                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage, kSpoolUsage,
-                 kMenuUsage, kSoundsUsage);
+                 "%s%s%s%s%s%s%s%s%s%s%s%s",
+                 kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
+                 kSpoolUsage, kMenuUsage, kSoundsUsage, kHandlingUsage, kVehicleUsage);
     return 2;
 }
 
@@ -94,6 +95,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "spool") == 0)
     {
         const int result = RunSpoolCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "handling") == 0 || std::strcmp(argv[1], "vehicle") == 0)
+    {
+        const int result = argv[1][0] == 'h' ? RunHandlingCommand(argc, argv) : RunVehicleCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "sounds") == 0)

@@ -1,0 +1,62 @@
+# Checks "tamsol-data handling" and "tamsol-data vehicle" without a shell: the class presets and
+# the demo's handling file, the demo's vehicle package and handling file, and damaged files refused
+# with exit code 1 and one line naming the file.
+# cmake -DTOOL=tamsol-data -DWORK=folder -P VehicleCommandCheck.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
+
+write_demo("${WORK}")
+set(handling "${WORK}/demo/Vehicles/Configs/DemoThen.VO3")
+set(package "${WORK}/demo/Cities/Demo/Vehicles.sp")
+
+run(handling 4)
+string(REGEX MATCHALL "\n" lines "${run_out}")
+list(LENGTH lines count)
+if(NOT run_code EQUAL 0 OR NOT count EQUAL 293)
+  fail("class 4 does not print 293 values: ${run_code} ${count} ${run_err}")
+endif()
+# Class 4's preset: value 0 is 500 (a float), value 29 a byte switch without a float, 160 is 75.
+if(NOT run_out MATCHES "^0\t0x43FA0000\t500\n" OR NOT run_out MATCHES "\n29\t0x00000001\n" OR
+   NOT run_out MATCHES "\n160\t0x42960000\t75\n")
+  fail("class 4 prints: [${run_out}]")
+endif()
+run(handling A)
+if(NOT run_out MATCHES "\n190\t0x[0-9A-F]+\t46.49985[0-9]*\n")
+  fail("reference block A prints: [${run_out}]")
+endif()
+run(handling 1 "${handling}")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^0\t0x44938000\t1180\n")
+  fail("the demo handling file is not applied: ${run_code} [${run_err}]")
+endif()
+
+run(vehicle "${handling}")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^handling image: 3 entries counted\n0\t1180\t0x44938000\n")
+  fail("the demo handling file's entries: ${run_code} [${run_out}] [${run_err}]")
+endif()
+run(vehicle "${package}")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "model 0x000B \\(index 11, variant 0\\) version 6 nodes 9" OR
+   NOT run_out MATCHES "\nwheel 3 mount 1 0 -1.39999998 radius 0.349999994 width 0.25\n" OR
+   NOT run_out MATCHES "\nrest height 0.[0-9]+\n")
+  fail("the demo's vehicle models: ${run_code} [${run_out}] [${run_err}]")
+endif()
+
+# Damaged: too large, a wrong magic, a cut model archive, a level list, an empty file, a missing one.
+file(WRITE "${WORK}/large.VO3" "")
+foreach(i RANGE 512)
+  file(APPEND "${WORK}/large.VO3" "KVO3KVO3")
+endforeach()
+file(WRITE "${WORK}/magic.VO3" "KVO4\\1\\0\\0\\0\\0\\0\\0\\0")
+file(WRITE "${WORK}/empty.VO3" "")
+foreach(name large magic empty missing)
+  run(handling 1 "${WORK}/${name}.VO3")
+  string(REGEX MATCHALL "\n" lines "${run_err}")
+  list(LENGTH lines count)
+  if(NOT run_code EQUAL 1 OR NOT count EQUAL 1 OR NOT run_err MATCHES "${name}.VO3: " OR NOT run_out STREQUAL "")
+    fail("${name}.VO3 is not refused with one line: ${run_code} [${run_out}] [${run_err}]")
+  endif()
+endforeach()
+piece("${package}" 0 2100 "${WORK}/cut.sp")
+configure_file("${WORK}/demo/Cities/Levels.txt" "${WORK}/text.sp" COPYONLY)
+file(WRITE "${WORK}/empty.sp" "")
+expect_refused(vehicle "${WORK}" sp cut text empty missing)
+
+finish("vehicle commands")
