@@ -1,18 +1,13 @@
 // The game run on the demo tree: the vehicle package's model table and handling blob register with
 // the package's index, the player's car streams in with its model and handling as the level starts,
 // and the parked car, requested pinned in play, follows.
-#include "app/GameMain.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "core/time/PerfTimer.h"
-#include "platform/PlatformBackends.h"
 #include "tests/support/NullPartsWithRealClock.h"
-#include "tests/support/ServiceRegistryScope.h"
-#include "tests/support/app/DemoTreeInMemory.h"
-#include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/DemoTreeGameRun.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleDefinitionCache.h"
@@ -112,22 +107,9 @@ TEST(VehicleDataRun, TheLevelStartLoadsTheModelTableAndThePlayersCarAndAPinnedRe
 {
     s_vehicleRun = VehicleRunSeen{};
     LevelData::Get().Reset();
-    PlatformBackends platform(NullPartsWithRealClock());
-    std::string error;
-    ASSERT_TRUE(
-        PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR, error))
-        << error;
-    PlatformBackends* const previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    {
-        ServiceRegistryScope registry;
+    RunGameOverDemoTree(NullPartsWithRealClock(), "200", [] {
         RegisterService(&CreateOnHeap<VehicleWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
-        FrameLimitVariable frames("200");
-        EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
-        EXPECT_EQ(GameMain(), 0);
-    }
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
+    });
     LevelData::Get().Reset();
 
     ASSERT_TRUE(s_vehicleRun.m_inPlay);
