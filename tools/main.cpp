@@ -1,6 +1,7 @@
 // tamsol-data: the content builder and data inspection commands.
 #include "tools/ChunkCommand.h"
 #include "tools/FontCommand.h"
+#include "tools/LayoutCommand.h"
 #include "tools/LevelsCommand.h"
 #include "tools/MenuCommand.h"
 #include "tools/ProfileCommand.h"
@@ -24,9 +25,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
-                 kSpoolUsage, kMenuUsage, kSoundsUsage, kHandlingUsage, kVehicleUsage);
+                 kSpoolUsage, kLayoutUsage, kMenuUsage, kSoundsUsage, kHandlingUsage, kVehicleUsage);
     return 2;
 }
 
@@ -100,6 +101,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "handling") == 0 || std::strcmp(argv[1], "vehicle") == 0)
     {
         const int result = argv[1][0] == 'h' ? RunHandlingCommand(argc, argv) : RunVehicleCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "layout") == 0)
+    {
+        const int result = RunLayoutCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "sounds") == 0)

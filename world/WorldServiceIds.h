@@ -17,6 +17,7 @@ enum EWorldService : int
     EWorldService_LocalisationSpoolOwner = 73,
     EWorldService_TextTableChunkManager = 74,
     EWorldService_CityStreamer = 76,
+    EWorldService_CityLayoutReader = 78,
     EWorldService_InGameState = 85,
     EWorldService_PortalVisibility = 88,
     EWorldService_WorldProps = 89,

@@ -161,6 +161,18 @@ void ChunkLoader::NotifyBeforeDetach()
         mapping.m_resource->OnBeforeDetach(mapping.m_chunk);
 }
 
+void ChunkLoader::Activate()
+{
+    for (const Mapping& mapping : m_attached)
+        mapping.m_resource->OnActivate(mapping.m_chunk);
+}
+
+void ChunkLoader::Deactivate()
+{
+    for (const Mapping& mapping : m_attached)
+        mapping.m_resource->OnDeactivate(mapping.m_chunk);
+}
+
 namespace
 {
 /// Reports the loaded entry (the one DataEntryScope names) as refused.

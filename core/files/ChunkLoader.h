@@ -67,6 +67,10 @@ public:
     virtual void NotifyEntry();
     /// OnBeforeDetach on each attached resource.
     virtual void NotifyBeforeDetach();
+    /// OnActivate on each attached resource: its data is in use from now on.
+    virtual void Activate();
+    /// OnDeactivate on each attached resource: its data is no longer in use.
+    virtual void Deactivate();
     virtual uint8_t* Buffer() const { return m_buffer; }
     /// Advances the loader; true when it has nothing more to do (the state is then idle). False once,
     /// with nothing attached and the loader idle, when the read failed or the entry is not an inner

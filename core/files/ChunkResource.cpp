@@ -20,3 +20,7 @@ void ChunkResource::OnEntryNotified(ChunkInterface*, uint32_t)
 void ChunkResource::OnBeforeDetach(ChunkInterface*)
 {
 }
+
+void ChunkResource::OnActivate(ChunkInterface*) {}
+
+void ChunkResource::OnDeactivate(ChunkInterface*) {}

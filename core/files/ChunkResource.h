@@ -40,6 +40,11 @@ public:
     virtual void OnEntryNotified(ChunkInterface* chunk, uint32_t entryIndex);
     /// The loader is about to detach its resources (ChunkLoader::NotifyBeforeDetach).
     virtual void OnBeforeDetach(ChunkInterface* chunk);
+    /// The loader's owner puts the attached data in use (ChunkLoader::Activate); nothing unless
+    /// overridden.
+    virtual void OnActivate(ChunkInterface* chunk);
+    /// The loader's owner takes the attached data out of use (ChunkLoader::Deactivate).
+    virtual void OnDeactivate(ChunkInterface* chunk);
 
     uint32_t GetTag() const final { return m_tag; }
 

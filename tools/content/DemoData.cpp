@@ -3,6 +3,7 @@
 #include "render/effects/ResourceRegistry.h"
 #include "tools/content/DemoEffectData.h"
 #include "tools/content/DemoFiles.h"
+#include "tools/content/DemoLayoutData.h"
 #include "tools/content/DemoLevelData.h"
 #include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoVehicleData.h"
@@ -109,6 +110,12 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kEffectModelsPath, &DemoLevelData::BuildEffectModelsArchive),
         LevelArchive(DemoLevelData::kMapPath, &DemoLevelData::BuildMapArchive),
         LevelArchive(DemoLevelData::kWhiteOverlayPath, &DemoLevelData::BuildWhiteOverlayArchive),
+        // The city's layout, read as the level's session starts.
+        Archive(DemoLevelData::kLayoutPath,
+                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                    return DemoLayoutData::BuildLayout(sourceDir, out, error);
+                },
+                false),
         // The spool packages, opened as the level's session starts.
         LevelArchive(DemoLevelData::kCharacterModelsPath, &DemoSpoolData::BuildCharacterPackage),
         LevelArchive(DemoLevelData::kSpooledVehiclesPath, &DemoSpoolData::BuildVehiclePackage),
