@@ -51,7 +51,7 @@ void UpdateViewerTracker()
 void FollowPlayer(const HumanPlayer* player)
 {
     if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
-        focus->FollowPlayer(player);
+        focus->Follow(player);
 }
 } // namespace
 

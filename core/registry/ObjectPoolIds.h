@@ -8,4 +8,5 @@ enum EObjectPool : int
     EObjectPool_StringTables = 1,     ///< reserved by the StringTableManager, 10
     EObjectPool_InputContexts = 6,    ///< reserved by the GameRoot, 10
     EObjectPool_InputDescribers = 27, ///< reserved by the GameRoot, 50
+    EObjectPool_StreamingAreas = 42,  ///< the streaming areas of mission entities
 };

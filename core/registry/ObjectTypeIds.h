@@ -16,11 +16,13 @@ enum EObjectType : int
     EObjectType_Ticker = 7,
     EObjectType_EventNameEntry = 9,
     EObjectType_InputContext = 18,
+    EObjectType_StreamViewer = 59,
     EObjectType_AssetTextStream = 60,
     EObjectType_MenuPageController = 61,
     EObjectType_MenuPage = 62,
     EObjectType_MenuNullObject = 63,
     EObjectType_CameraMoveInputDescriber = 88,
+    EObjectType_StreamingAreaObject = 297,
     /// One past the last type: stands for "no type" in the tables that map a kind read from a data
     /// file to a type number. No creator is ever registered under it.
     EObjectType_None = kObjectTypeCount,

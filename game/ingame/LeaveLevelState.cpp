@@ -53,6 +53,8 @@ void LeaveLevelState::RestoreStandardFontBank()
 void LeaveLevelState::BeginLeave()
 {
     m_leaving = true;
+    if (StreamingFocus* focus = GetService<StreamingFocus>(EService_StreamingFocus))
+        focus->Shutdown();
     DestroyService<StreamingFocus>(EService_StreamingFocus);
     if (LevelLoader* loader = GetService<LevelLoader>(EService_LevelLoader))
         loader->UnloadLevel();

@@ -15,6 +15,17 @@
 #include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
 #include "world/levels/LevelLoader.h"
+#include "world/PositionedObject.h"
+
+namespace
+{
+/// Where the level starts, as the streaming focus takes a place to attach its viewer at.
+struct LevelStartPoint : PositionedObject
+{
+    Vector4 GetPosition() const override { return m_position; }
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+};
+} // namespace
 
 void LevelLoadState::Enter()
 {
@@ -57,7 +68,13 @@ void LevelStartState::Enter()
         m_firstEntry = kEnteredMarker;
         m_started = true;
         if (StreamingFocus* focus = GetService<StreamingFocus>(EService_StreamingFocus))
-            focus->AddViewer(kViewerExtent, kViewerExtent, kViewerExtent, kViewerExtent);
+        {
+            // The city streams first around where the level starts.
+            LevelStartPoint start;
+            if (const LevelList* levels = GetService<LevelList>(EService_LevelList))
+                levels->GetStartPosition(start.m_position);
+            focus->AddViewer(&start);
+        }
     }
     if (GameClock* clock = GameClock::Get())
         clock->m_worldTickCount = 0;

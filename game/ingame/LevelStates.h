@@ -32,8 +32,6 @@ public:
     static constexpr uint16_t kSecondCharacterThen = 56;
     static constexpr uint16_t kVehicleNow = 11;
     static constexpr uint16_t kVehicleThen = 45;
-    /// The extents of the main viewer the first entry attaches.
-    static constexpr float kViewerExtent = 100000.0f;
 
     void Enter() override;
     void Update() override;

@@ -5,7 +5,6 @@
 #include "core/registry/StaticRegistration.h"
 
 static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<StreamingFocus>, EService_StreamingFocus);
     RegisterService(&CreateOnHeap<CharacterModelRoster>, EService_CharacterModelRoster);
     RegisterService(&CreateOnHeap<VehicleSystem>, EService_VehicleSystem);
 }};

@@ -2,41 +2,14 @@
 
 #include "core/registry/ServiceTypes.h"
 #include "world/Spooling/SpoolKindOwner.h"
+#include "world/StreamingFocus.h"
 
 #include <cstdint>
 
 class RenderView;
 
 // The world services the level states make and call, at their least behaviour. Their full
-// behaviour comes with the streaming focus, the character roster and the vehicle system.
-
-/// The focus of streaming, which follows the player. Service 185.
-class StreamingFocus
-{
-public:
-    virtual ~StreamingFocus() = default;
-    /// Attaches the main viewer with its four extents.
-    virtual void AddViewer(float extent0, float extent1, float extent2, float extent3)
-    {
-        m_extents[0] = extent0;
-        m_extents[1] = extent1;
-        m_extents[2] = extent2;
-        m_extents[3] = extent3;
-        m_hasViewer = true;
-    }
-    bool HasViewer() const { return m_hasViewer; }
-    /// The per-step move of the main viewer to what it follows.
-    virtual void Update() {}
-    /// Makes the main viewer follow the player object (null: nothing).
-    virtual void FollowPlayer(const void* player) { m_followed = player; }
-    const void* GetFollowed() const { return m_followed; }
-    float GetExtent(int i) const { return m_extents[i]; }
-
-private:
-    float m_extents[4] = {};
-    bool m_hasViewer = false;
-    const void* m_followed = nullptr;
-};
+// behaviour comes with the character roster and the vehicle system.
 
 /// The character models of the level and the player's; the owner of the Character kind.
 /// Service 115.
@@ -72,6 +45,5 @@ public:
     virtual void Draw(RenderView&) {}
 };
 
-TAMSOL_SERVICE_TYPE(EService_StreamingFocus, StreamingFocus);
 TAMSOL_SERVICE_TYPE(EService_CharacterModelRoster, CharacterModelRoster);
 TAMSOL_SERVICE_TYPE(EService_VehicleSystem, VehicleSystem);

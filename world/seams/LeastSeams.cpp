@@ -174,7 +174,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<PropAnimators>, EWorldService_PropAnimators);
     RegisterService(&CreateOnHeap<GroundBsp>, EWorldService_GroundBsp);
     RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
-    RegisterService(&CreateOnHeap<StreamViewerTracker>, EWorldService_StreamViewerTracker);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<WeaponFire>, EWorldService_WeaponFire);
     RegisterService(&CreateOnHeap<VisualEffectsManager>, EWorldService_VisualEffectsManager);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/Spooling/StreamViewerTracker.h"
 #include "core/registry/ServiceTypes.h"
 #include "world/WorldServiceIds.h"
 #include "core/maths/Matrix44.h"
@@ -8,6 +9,8 @@
 #include "world/Spooling/SpoolKindOwner.h"
 
 #include <cstdint>
+
+class MissionEntityStreamingOps;
 
 class ChunkResource;
 class RenderView;
@@ -172,14 +175,6 @@ public:
     virtual void Draw(RenderView&, const Matrix44&) {}
 };
 
-/// Service 94.
-class StreamViewerTracker
-{
-public:
-    virtual ~StreamViewerTracker() = default;
-    virtual void Reset() {}
-};
-
 /// Service 49.
 class ActiveEntitySet
 {
@@ -209,6 +204,10 @@ public:
     virtual ~MissionEntityTracker() = default;
     virtual void Update() {}
     virtual void ReleaseAll() {}
+    /// Keeps an entity whose streaming area could not complete, to try it again later.
+    virtual void AddPendingObject(MissionEntityStreamingOps* /*entity*/) {}
+    /// Removes the entity from every list of the tracker (its streaming area is released).
+    virtual void RemoveObject(MissionEntityStreamingOps* /*entity*/) {}
 
     /// The tracker (never null).
     static MissionEntityTracker& Get();
@@ -297,7 +296,6 @@ TAMSOL_SERVICE_TYPE(EWorldService_MissionTimer, MissionTimer);
 TAMSOL_SERVICE_TYPE(EWorldService_ParticleEffectLibrary, ParticleEffectLibrary);
 TAMSOL_SERVICE_TYPE(EWorldService_PortalVisibility, PortalVisibility);
 TAMSOL_SERVICE_TYPE(EWorldService_PropAnimators, PropAnimators);
-TAMSOL_SERVICE_TYPE(EWorldService_StreamViewerTracker, StreamViewerTracker);
 TAMSOL_SERVICE_TYPE(EWorldService_TimeOfDay, TimeOfDay);
 TAMSOL_SERVICE_TYPE(EWorldService_TrafficLightLamps, TrafficLightLamps);
 TAMSOL_SERVICE_TYPE(EWorldService_VisualEffectsManager, VisualEffectsManager);

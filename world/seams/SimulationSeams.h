@@ -7,6 +7,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 
+#include "world/PositionedObject.h"
 #include "world/TrafficModelList.h"
 
 #include <cstdint>
@@ -52,7 +53,7 @@ public:
 };
 
 /// The human player object: its controller, its character and its place.
-class HumanPlayer
+class HumanPlayer : public PositionedObject
 {
 public:
     virtual ~HumanPlayer() = default;
@@ -60,7 +61,7 @@ public:
     virtual float GetStartingHealth() const { return 1.0f; }
     virtual void Update() {}
     virtual void SetMatrix(const Matrix44&) {}
-    virtual Vector4 GetPosition() const { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+    Vector4 GetPosition() const override { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 
 /// The shared on-foot AI record of the pedestrians.

@@ -5,6 +5,8 @@
 #include "game/ingame/LevelStates.h"
 #include "world/GameSession.h"
 #include "game/standins/InGameServices.h"
+#include "world/levels/LevelList.h"
+#include "world/StreamingFocus.h"
 #include "tests/game/GameFlowFixture.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +120,15 @@ TEST_F(LevelFlowTest, ALevelIsLoadedStartedAndPlayedThroughTheLevelStates)
     const StreamingFocus* focus = GetService<StreamingFocus>(EService_StreamingFocus);
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(focus->HasViewer());
-    EXPECT_EQ(focus->GetExtent(3), LevelStartState::kViewerExtent);
+    const LevelList* levels = GetService<LevelList>(EService_LevelList);
+    ASSERT_NE(levels, nullptr);
+    Vector4 start;
+    levels->GetStartPosition(start);
+    float x = 0.0f;
+    float z = 0.0f;
+    focus->GetViewer().GetPosition(x, z);
+    EXPECT_EQ(x, start.x) << "the main viewer starts where the level starts";
+    EXPECT_EQ(z, start.z);
 }
 
 namespace
