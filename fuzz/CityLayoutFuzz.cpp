@@ -1,11 +1,14 @@
 // Fuzz target: one file read as a city layout, as "tamsol-data layout" and the layout reader read
-// its index: an index is refused whole or kept; a kept one has counts within the city's tables,
-// cells that name its super regions, and every entity's entry is -1 or one of the archive's.
+// its index, then the city streamer's set-up of its records from it: an index is refused whole or
+// kept; a kept one has counts within the city's tables and cells that name its super regions, every
+// entity's entry is -1 or one found, and every record the streamer sets up names a region, super
+// region or interior the layout has.
 #include "core/files/ChunkArchive.h"
 #include "core/files/DataFileReport.h"
 #include "core/files/FourCC.h"
 #include "fuzz/FuzzCheck.h"
 #include "world/Spooling/CityLayoutIndex.h"
+#include "world/Spooling/CityStreamer.h"
 
 namespace
 {
@@ -57,6 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 CheckEntry(index, CityLayoutIndex::EStoreKind_Interiors, entity);
                 CheckEntry(index, CityLayoutIndex::EStoreKind_Interiors, CityLayoutIndex::kInnerInteriorBase + entity);
             }
+            CityStreamer streamer;
+            const uint32_t sizes[4] = {2048, 2048, 2048, 2048};
+            streamer.SetupCityRecords(&index, sizes);
+            for (uint32_t row = 0; row < CityStreamer::kGrid; ++row)
+                for (uint32_t column = 0; column < CityStreamer::kGrid; ++column)
+                {
+                    const int32_t region = streamer.GetRegionRecord(row, column).m_entityIndex;
+                    Check(region == -1 || uint32_t(region) < index.RegionCount());
+                }
+            for (uint32_t record = 0; record < CityStreamer::kSuperRegionRecords; ++record)
+            {
+                const int32_t superRegion = streamer.GetSuperRegionRecord(record).m_entityIndex;
+                Check(superRegion == -1 || uint32_t(superRegion) < index.SuperRegionCount());
+            }
+            for (uint32_t record = 0; record < CityStreamer::kInteriorRecords; ++record)
+                Check(streamer.GetExtInteriorRecord(record).m_entityIndex == -1 || record < index.InteriorCount());
             break;
         }
     }
