@@ -62,6 +62,10 @@ void BM_WorldStepWithLeastServices(benchmark::State& state)
     auto* session = StoreCreatedService<GameSession>(EService_GameSession);
     GameSession* self = nullptr;
     session->Start(self);
+    // The session's spooler made the real registries; they stand aside for the fakes and go back
+    // for the session to destroy.
+    void* const madeCache = ServiceTable[EVehicleService_DefinitionCache];
+    void* const madeTable = ServiceTable[EVehicleService_ModelTable];
     ServiceTable[EVehicleService_DefinitionCache] = &models;
     ServiceTable[EVehicleService_ModelTable] = &records;
     auto* world = StoreCreatedService<GameWorld>(EWorldService_GameWorld);
@@ -70,8 +74,8 @@ void BM_WorldStepWithLeastServices(benchmark::State& state)
         world->Update();
     world->EndSession();
     DestroyService<GameWorld>(EWorldService_GameWorld);
-    ServiceTable[EVehicleService_DefinitionCache] = nullptr;
-    ServiceTable[EVehicleService_ModelTable] = nullptr;
+    ServiceTable[EVehicleService_DefinitionCache] = madeCache;
+    ServiceTable[EVehicleService_ModelTable] = madeTable;
     DestroyService<GameSession>(EService_GameSession);
     // Elapsed time over (steps x budget): the share of the budget one step takes.
     state.counters["share_of_step_budget"] = benchmark::Counter(
