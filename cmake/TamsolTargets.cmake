@@ -76,6 +76,22 @@ function(tamsol_top_libraries out)
   set(${out} ${top} PARENT_SCOPE)
 endfunction()
 
+# The test sources of one folder compile as one unit: they share their fixtures and headers,
+# which then are read and instantiated once instead of once per file. File-local names in test
+# files (anonymous namespaces, statics) must therefore differ between the files of a folder.
+function(tamsol_unity_groups target)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(folder ${source} DIRECTORY)
+    file(RELATIVE_PATH folder ${CMAKE_CURRENT_SOURCE_DIR} ${folder})
+    string(MAKE_C_IDENTIFIER "unit_${folder}" unit)
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${unit})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # Included into the unit, a test file counts as a header, and its fixtures in anonymous
+  # namespaces would be reported as types of a header that other units could not share.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # One GoogleTest program per test folder. A program is one ctest test, or SHARDS tests that
 # each run their share of its cases (GoogleTest's own sharding), so that a machine with few
 # cores does not spend its time starting a sanitized process for every case.
@@ -97,6 +113,7 @@ function(tamsol_test_folder name)
     return()
   endif()
   add_executable(${name} ${sources})
+  tamsol_unity_groups(${name} ${sources})
   tamsol_top_libraries(depends ${ARG_DEPENDS})
   target_link_libraries(${name} PRIVATE tamsol_options ${depends} GTest::gtest GTest::gtest_main)
   tamsol_link_whole(${name})

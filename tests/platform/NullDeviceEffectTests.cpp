@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr float kColour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+constexpr float kEffectColour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr uint16_t kDeclaredBones = 3;
 constexpr uint32_t kMatrixBytes = 64;
@@ -23,7 +23,7 @@ protected:
     {
         EffectPayloadWriter writer;
         writer.AddFloat("g_fAlpha", 0.5f);
-        writer.AddVector("g_colour", kColour);
+        writer.AddVector("g_colour", kEffectColour);
         writer.AddMatrix("g_ObjectToWorld", kIdentity);
         writer.AddMatrixArray("g_mWorldMatrixArray", kDeclaredBones);
         writer.AddBool("g_bEnvAdditive", true);
@@ -89,7 +89,7 @@ TEST_F(NullDeviceEffectTest, DescribesItsParametersWithTheirDefaults)
     EXPECT_EQ(alpha, 0.5f);
     std::array<float, 4> colour{};
     ASSERT_EQ(m_effect->GetValue(Parameter("g_colour"), colour.data(), sizeof colour), kDeviceOk);
-    EXPECT_EQ(colour, std::to_array(kColour));
+    EXPECT_EQ(colour, std::to_array(kEffectColour));
     int32_t additive = 0;
     ASSERT_EQ(m_effect->GetValue(Parameter("g_bEnvAdditive"), &additive, sizeof additive), kDeviceOk);
     EXPECT_EQ(additive, 1);
@@ -176,7 +176,7 @@ TEST_F(NullDeviceEffectTest, RecordsItsCallsForTheExecutorsToBeChecked)
     ASSERT_EQ(m_effect->Begin(EEffectBegin_DoNotSaveState, passes), kDeviceOk);
     EXPECT_EQ(passes, 1u);
     ASSERT_EQ(m_effect->BeginPass(0), kDeviceOk);
-    ASSERT_EQ(m_effect->SetValue(Parameter("g_colour"), kColour, sizeof kColour), kDeviceOk);
+    ASSERT_EQ(m_effect->SetValue(Parameter("g_colour"), kEffectColour, sizeof kEffectColour), kDeviceOk);
     const int32_t no = 0;
     ASSERT_EQ(m_effect->SetValue(Parameter("g_bEnvAdditive"), &no, sizeof no), kDeviceOk);
     ASSERT_EQ(m_effect->SetTexture(Parameter("g_samDiffuse"), texture.Get()), kDeviceOk);

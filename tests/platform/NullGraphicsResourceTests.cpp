@@ -27,7 +27,7 @@ void WriteBytes(DeviceVertexBuffer& buffer, uint32_t offset, const std::vector<u
     ASSERT_EQ(buffer.Unlock(), kDeviceOk);
 }
 
-std::vector<uint8_t> Bytes(const DeviceVertexBuffer& buffer, size_t offset, size_t count)
+std::vector<uint8_t> BufferBytes(const DeviceVertexBuffer& buffer, size_t offset, size_t count)
 {
     const std::span<const uint8_t> all = dynamic_cast<const NullDeviceVertexBuffer&>(buffer).GetBytes();
     return std::vector<uint8_t>(all.begin() + offset, all.begin() + offset + count);
@@ -43,16 +43,16 @@ TEST_F(NullGraphicsBuffers, RingWritesRoundTripWithNoOverwriteAndDiscardGivesUpT
 
     WriteBytes(*ring, 0, {1, 2, 3, 4}, ELockFlags_Discard);
     WriteBytes(*ring, 4, {5, 6, 7, 8}, ELockFlags_NoOverwrite);
-    EXPECT_EQ(Bytes(*ring, 0, 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(Bytes(*ring, 8, 1), (std::vector<uint8_t>{NullDeviceStaging::kDiscardedByte}));
+    EXPECT_EQ(BufferBytes(*ring, 0, 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(BufferBytes(*ring, 8, 1), (std::vector<uint8_t>{NullDeviceStaging::kDiscardedByte}));
 
     // A wrap discards: the new bytes land at 0 and the old ones after them are gone.
     WriteBytes(*ring, 0, {9, 9}, ELockFlags_Discard);
-    EXPECT_EQ(Bytes(*ring, 0, 4), (std::vector<uint8_t>{9, 9, NullDeviceStaging::kDiscardedByte,
+    EXPECT_EQ(BufferBytes(*ring, 0, 4), (std::vector<uint8_t>{9, 9, NullDeviceStaging::kDiscardedByte,
                                                         NullDeviceStaging::kDiscardedByte}));
     // A lock with no flags keeps everything else.
     WriteBytes(*ring, 2, {7}, ELockFlags_None);
-    EXPECT_EQ(Bytes(*ring, 0, 4), (std::vector<uint8_t>{9, 9, 7, NullDeviceStaging::kDiscardedByte}));
+    EXPECT_EQ(BufferBytes(*ring, 0, 4), (std::vector<uint8_t>{9, 9, 7, NullDeviceStaging::kDiscardedByte}));
 
     const uint32_t id = GetNullObjectId(ring.Get());
     const std::string prefix = "Lock(#" + std::to_string(id) + ",";

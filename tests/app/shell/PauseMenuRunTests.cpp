@@ -47,7 +47,7 @@ struct PauseMenuSeen
     bool m_menuLoadedInOtherLevel = false;
     bool m_quitPosted = false;
 };
-PauseMenuSeen s_seen;
+PauseMenuSeen s_pauseSeen;
 std::shared_ptr<AudioCallLog> s_log;
 
 SessionController* Session()
@@ -77,8 +77,8 @@ public:
     {
         CountdownTimer::Update();
         SessionController* const session = Session();
-        ++s_seen.m_ticks;
-        switch (s_seen.m_phase)
+        ++s_pauseSeen.m_ticks;
+        switch (s_pauseSeen.m_phase)
         {
         case 0:   // into play, then Escape
             if (session != nullptr && session->GetWorldSteps() > 10)
@@ -86,34 +86,34 @@ public:
             break;
         case 1:   // the menu is open: Down
             Release(MenuKeyboardInputs::kScanEscape);
-            if (s_seen.m_ticks == kSettle)
+            if (s_pauseSeen.m_ticks == kSettle)
             {
-                s_seen.m_openOnMain = Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
-                s_seen.m_worldFrozen = GameFlowFlags::Get().m_worldFrozen;
-                s_seen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
-                s_seen.m_playsBeforeDown = s_log->Count(EAudioCall_Play);
+                s_pauseSeen.m_openOnMain = Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
+                s_pauseSeen.m_worldFrozen = GameFlowFlags::Get().m_worldFrozen;
+                s_pauseSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
+                s_pauseSeen.m_playsBeforeDown = s_log->Count(EAudioCall_Play);
                 Press(MenuKeyboardInputs::kScanDown);
             }
             break;
         case 2:   // Up again, onto "Resume"
             Release(MenuKeyboardInputs::kScanDown);
-            if (s_seen.m_ticks == kSettle)
+            if (s_pauseSeen.m_ticks == kSettle)
             {
-                s_seen.m_focusAfterDown = Menus().GetFocus(kPauseMenu);
-                s_seen.m_playsAfterDown = s_log->Count(EAudioCall_Play);
+                s_pauseSeen.m_focusAfterDown = Menus().GetFocus(kPauseMenu);
+                s_pauseSeen.m_playsAfterDown = s_log->Count(EAudioCall_Play);
                 Press(MenuKeyboardInputs::kScanUp);
             }
             break;
         case 3:   // Return on "Resume"
             Release(MenuKeyboardInputs::kScanUp);
-            if (s_seen.m_ticks == kSettle)
+            if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeyboardInputs::kScanReturn);
             break;
         case 4:   // closed; Escape again, Down twice and Return on "Other era"
             Release(MenuKeyboardInputs::kScanReturn);
-            if (s_seen.m_ticks == kSettle)
+            if (s_pauseSeen.m_ticks == kSettle)
             {
-                s_seen.m_closedByResume = !Menus().IsAnyOpen() && !GameFlowFlags::Get().m_worldFrozen;
+                s_pauseSeen.m_closedByResume = !Menus().IsAnyOpen() && !GameFlowFlags::Get().m_worldFrozen;
                 Press(MenuKeyboardInputs::kScanEscape);
             }
             break;
@@ -121,27 +121,27 @@ public:
         case 6:
             Release(MenuKeyboardInputs::kScanEscape);
             Release(MenuKeyboardInputs::kScanDown);
-            if (s_seen.m_ticks == kSettle)
+            if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeyboardInputs::kScanDown);
             break;
         case 7:
             Release(MenuKeyboardInputs::kScanDown);
-            if (s_seen.m_ticks == kSettle)
+            if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeyboardInputs::kScanReturn);
             break;
         case 8:   // the other level plays with its pause menu
             Release(MenuKeyboardInputs::kScanReturn);
             if (session != nullptr && LevelData::Get().GetCurrentIndex() == 1 && session->GetWorldSteps() > 10)
             {
-                s_seen.m_otherLevelInPlay = true;
-                s_seen.m_menuLoadedInOtherLevel = Menus().IsLoaded(kPauseMenu);
-                ++s_seen.m_phase;
+                s_pauseSeen.m_otherLevelInPlay = true;
+                s_pauseSeen.m_menuLoadedInOtherLevel = Menus().IsLoaded(kPauseMenu);
+                ++s_pauseSeen.m_phase;
             }
             break;
         default:
-            if (!s_seen.m_quitPosted)
+            if (!s_pauseSeen.m_quitPosted)
             {
-                s_seen.m_quitPosted = true;
+                s_pauseSeen.m_quitPosted = true;
                 GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
             }
             break;
@@ -153,8 +153,8 @@ private:
     {
         Key(key, true);
         m_held[key & 0xFF] = true;
-        ++s_seen.m_phase;
-        s_seen.m_ticks = 0;
+        ++s_pauseSeen.m_phase;
+        s_pauseSeen.m_ticks = 0;
     }
     static void Release(uint32_t key)
     {
@@ -168,7 +168,7 @@ private:
 
 TEST(PauseMenuRun, EscapeOpensTheMainScreenDownMovesWithItsSoundResumeClosesAndOtherEraSwitchesLevel)
 {
-    s_seen = PauseMenuSeen{};
+    s_pauseSeen = PauseMenuSeen{};
     s_log = std::make_shared<AudioCallLog>();
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
@@ -178,15 +178,15 @@ TEST(PauseMenuRun, EscapeOpensTheMainScreenDownMovesWithItsSoundResumeClosesAndO
         RegisterService(&CreateOnHeap<PauseMenuScript, CountdownTimer>, EService_CountdownTimer);
     });
 
-    EXPECT_TRUE(s_seen.m_quitPosted) << "the script ran to its end (phase " << s_seen.m_phase << ")";
-    EXPECT_TRUE(s_seen.m_openOnMain);
-    EXPECT_TRUE(s_seen.m_worldFrozen);
-    EXPECT_EQ(s_seen.m_focusOnOpen, kFirstButton) << "the first button";
-    EXPECT_EQ(s_seen.m_focusAfterDown, kFirstButton + 1) << "the second button";
-    EXPECT_EQ(s_seen.m_playsAfterDown, s_seen.m_playsBeforeDown + 1) << "the move sound, once";
-    EXPECT_TRUE(s_seen.m_closedByResume);
-    EXPECT_TRUE(s_seen.m_otherLevelInPlay);
-    EXPECT_TRUE(s_seen.m_menuLoadedInOtherLevel);
+    EXPECT_TRUE(s_pauseSeen.m_quitPosted) << "the script ran to its end (phase " << s_pauseSeen.m_phase << ")";
+    EXPECT_TRUE(s_pauseSeen.m_openOnMain);
+    EXPECT_TRUE(s_pauseSeen.m_worldFrozen);
+    EXPECT_EQ(s_pauseSeen.m_focusOnOpen, kFirstButton) << "the first button";
+    EXPECT_EQ(s_pauseSeen.m_focusAfterDown, kFirstButton + 1) << "the second button";
+    EXPECT_EQ(s_pauseSeen.m_playsAfterDown, s_pauseSeen.m_playsBeforeDown + 1) << "the move sound, once";
+    EXPECT_TRUE(s_pauseSeen.m_closedByResume);
+    EXPECT_TRUE(s_pauseSeen.m_otherLevelInPlay);
+    EXPECT_TRUE(s_pauseSeen.m_menuLoadedInOtherLevel);
     GameFlowFlags::Get() = GameFlowFlags{};
     LevelData::Get().Reset();
     s_log.reset();

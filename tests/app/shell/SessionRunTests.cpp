@@ -49,7 +49,7 @@ struct SessionRunSeen
 };
 SessionRunSeen s_run;
 
-SessionController* Session()
+SessionController* RunningSession()
 {
     return PlaySession();
 }
@@ -76,7 +76,7 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
-        SessionController* const session = Session();
+        SessionController* const session = RunningSession();
         ++s_run.m_ticks;
         switch (s_run.m_phase)
         {

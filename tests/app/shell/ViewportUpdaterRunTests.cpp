@@ -18,7 +18,7 @@
 namespace
 {
 /// A bound on the run should the hooks never end it: renderer frames.
-constexpr const char* kPassLimit = "1000";
+constexpr const char* kViewportPassLimit = "1000";
 
 /// What the updater of the last run saw.
 struct ViewportRunSeen
@@ -33,7 +33,7 @@ struct ViewportRunSeen
     bool m_drewItsOwnView = true;
     bool m_destroyed = false;
 };
-ViewportRunSeen s_seen;
+ViewportRunSeen s_viewportSeen;
 
 /// Counts the frames in which the updater hands it the view, and ends the game after a few.
 class CountingHook final : public ViewDrawHook
@@ -43,9 +43,9 @@ public:
 
     void Draw(RenderView* view) override
     {
-        ++s_seen.m_draws;
-        s_seen.m_drewItsOwnView = s_seen.m_drewItsOwnView && view == s_seen.m_view;
-        if (s_seen.m_draws == kDrawsBeforeQuit)
+        ++s_viewportSeen.m_draws;
+        s_viewportSeen.m_drewItsOwnView = s_viewportSeen.m_drewItsOwnView && view == s_viewportSeen.m_view;
+        if (s_viewportSeen.m_draws == kDrawsBeforeQuit)
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
 };
@@ -56,21 +56,21 @@ class ObservedViewportUpdater final : public ViewportUpdater
 public:
     ObservedViewportUpdater()
     {
-        s_seen.m_made = true;
-        s_seen.m_view = GetView();
+        s_viewportSeen.m_made = true;
+        s_viewportSeen.m_view = GetView();
         if (RendererServiceFacade* renderer = GetRendererServiceFacade(); renderer != nullptr && GetView() != nullptr)
         {
-            s_seen.m_viewIsTheRenderers = renderer->GetRenderer().GetView(GetView()->GetId()) == GetView();
-            s_seen.m_screenType = GetView()->GetType() == RenderView::kTypeScreen;
-            s_seen.m_top = GetView()->GetViewportY();
-            s_seen.m_height = GetView()->GetViewportHeight();
+            s_viewportSeen.m_viewIsTheRenderers = renderer->GetRenderer().GetView(GetView()->GetId()) == GetView();
+            s_viewportSeen.m_screenType = GetView()->GetType() == RenderView::kTypeScreen;
+            s_viewportSeen.m_top = GetView()->GetViewportY();
+            s_viewportSeen.m_height = GetView()->GetViewportHeight();
         }
         AddHook(&m_hook);
     }
     ~ObservedViewportUpdater() override
     {
         RemoveHook(&m_hook);
-        s_seen.m_destroyed = true;
+        s_viewportSeen.m_destroyed = true;
     }
 
 private:
@@ -86,9 +86,9 @@ protected:
 
     void SetUp() override
     {
-        s_seen = ViewportRunSeen{};
+        s_viewportSeen = ViewportRunSeen{};
         RegisterService(&CreateOnHeap<ObservedViewportUpdater, ViewportUpdater>, EService_ViewportUpdater);
-        FrameLimitVariable::Set(kPassLimit);
+        FrameLimitVariable::Set(kViewportPassLimit);
     }
 };
 } // namespace
@@ -97,15 +97,15 @@ TEST_F(ViewportUpdaterRunTest, TheGameRootsUpdaterMakesItsScreenViewThroughTheRe
 {
     EXPECT_EQ(GameMain(), 0);
 
-    ASSERT_TRUE(s_seen.m_made) << "the root of the game flow makes the viewport updater";
-    ASSERT_NE(s_seen.m_view, nullptr) << "the renderer service makes the updater's screen view";
-    EXPECT_TRUE(s_seen.m_viewIsTheRenderers);
-    EXPECT_TRUE(s_seen.m_screenType);
+    ASSERT_TRUE(s_viewportSeen.m_made) << "the root of the game flow makes the viewport updater";
+    ASSERT_NE(s_viewportSeen.m_view, nullptr) << "the renderer service makes the updater's screen view";
+    EXPECT_TRUE(s_viewportSeen.m_viewIsTheRenderers);
+    EXPECT_TRUE(s_viewportSeen.m_screenType);
     // The platform's display aspect is 4:3 unless set: the letterbox band.
-    EXPECT_EQ(s_seen.m_top, ViewportUpdater::kLetterboxTop);
-    EXPECT_EQ(s_seen.m_height, ViewportUpdater::kLetterboxHeight);
-    EXPECT_GE(s_seen.m_draws, CountingHook::kDrawsBeforeQuit) << "the renderer draws the view through the hooks";
-    EXPECT_TRUE(s_seen.m_drewItsOwnView);
-    EXPECT_TRUE(s_seen.m_destroyed) << "leaving the root takes the updater away";
+    EXPECT_EQ(s_viewportSeen.m_top, ViewportUpdater::kLetterboxTop);
+    EXPECT_EQ(s_viewportSeen.m_height, ViewportUpdater::kLetterboxHeight);
+    EXPECT_GE(s_viewportSeen.m_draws, CountingHook::kDrawsBeforeQuit) << "the renderer draws the view through the hooks";
+    EXPECT_TRUE(s_viewportSeen.m_drewItsOwnView);
+    EXPECT_TRUE(s_viewportSeen.m_destroyed) << "leaving the root takes the updater away";
     EXPECT_EQ(GetService<ViewportUpdater>(EService_ViewportUpdater), nullptr);
 }

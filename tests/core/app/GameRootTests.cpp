@@ -21,32 +21,32 @@ namespace
 constexpr int kChildA = 190;
 constexpr int kChildB = 191;
 
-std::vector<std::string> s_log;
+std::vector<std::string> s_rootLog;
 
 /// A state that logs its calls as "<call> <name>".
-class LoggingState : public GameState
+class RootLoggingState : public GameState
 {
 public:
-    explicit LoggingState(std::string name) : m_name(std::move(name)) {}
+    explicit RootLoggingState(std::string name) : m_name(std::move(name)) {}
 
-    void Update() override { s_log.push_back("update " + m_name); }
-    void Enter() override { s_log.push_back("enter " + m_name); }
-    void Exit() override { s_log.push_back("exit " + m_name); }
+    void Update() override { s_rootLog.push_back("update " + m_name); }
+    void Enter() override { s_rootLog.push_back("enter " + m_name); }
+    void Exit() override { s_rootLog.push_back("exit " + m_name); }
 
 private:
     std::string m_name;
 };
 
-class RootStandIn final : public LoggingState
+class RootStandIn final : public RootLoggingState
 {
 public:
-    RootStandIn() : LoggingState("root") {}
+    RootStandIn() : RootLoggingState("root") {}
 };
 
 template <int Number>
 void* CreateChild()
 {
-    return static_cast<GameState*>(new LoggingState(Number == kChildA ? "A" : "B"));
+    return static_cast<GameState*>(new RootLoggingState(Number == kChildA ? "A" : "B"));
 }
 
 /// A job that is unfinished until it is released.
@@ -58,13 +58,13 @@ public:
 };
 
 /// A child that queues a held job when it is entered.
-class QueuingState final : public LoggingState
+class QueuingState final : public RootLoggingState
 {
 public:
-    QueuingState() : LoggingState("Q") {}
+    QueuingState() : RootLoggingState("Q") {}
     void Enter() override
     {
-        LoggingState::Enter();
+        RootLoggingState::Enter();
         s_job.m_released = false;
         GetService<JobQueue>(EService_JobQueue)->AddJob(&s_job);
     }
@@ -84,7 +84,7 @@ class GameRootTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_log.clear();
+        s_rootLog.clear();
         SetService<Ticker>(EService_Ticker, &m_ticker);
         SetService<JobQueue>(EService_JobQueue, &m_jobs);
     }
@@ -138,9 +138,9 @@ TEST_F(GameRootTest, StartEntersTheRootStateAndTicksItAt120Hz)
     ASSERT_NE(GetService<GameState>(EService_RootGameState), nullptr);
     Run(0.1f);
 
-    ASSERT_EQ(s_log.size(), 13u);
-    EXPECT_EQ(s_log.front(), "enter root");
-    EXPECT_EQ(s_log.back(), "update root") << "12 game ticks in 0.1 s";
+    ASSERT_EQ(s_rootLog.size(), 13u);
+    EXPECT_EQ(s_rootLog.front(), "enter root");
+    EXPECT_EQ(s_rootLog.back(), "update root") << "12 game ticks in 0.1 s";
     root.Stop();
 }
 
@@ -149,12 +149,12 @@ TEST_F(GameRootTest, StopExitsTheRootStateDestroysItAndStopsTheTicks)
     RegisterService(&CreateOnHeap<RootStandIn, GameState>, EService_RootGameState);
     GameRoot root;
     root.Start();
-    s_log.clear();
+    s_rootLog.clear();
 
     root.Stop();
     Run(0.1f);
 
-    EXPECT_EQ(s_log, (std::vector<std::string>{"exit root"}));
+    EXPECT_EQ(s_rootLog, (std::vector<std::string>{"exit root"}));
     EXPECT_EQ(GetService<GameState>(EService_RootGameState), nullptr);
     EXPECT_TRUE(m_ticker.IsEmpty());
 }

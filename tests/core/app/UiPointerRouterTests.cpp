@@ -43,7 +43,7 @@ private:
     std::vector<Delivery>& m_log;
 };
 
-class RecordingListener final : public UiPointerListener
+class PointerRecordingListener final : public UiPointerListener
 {
 public:
     void OnShowPointer(int argument, bool show) override { m_calls.push_back({argument, show}); }
@@ -61,7 +61,7 @@ protected:
     }
 
     UiPointerRouter m_router;
-    RecordingListener m_listener;
+    PointerRecordingListener m_listener;
     std::vector<Delivery> m_log;
     RecordingHandler m_first{'1', m_log};
     RecordingHandler m_second{'2', m_log};

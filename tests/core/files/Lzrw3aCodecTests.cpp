@@ -73,7 +73,7 @@ std::vector<uint8_t> CompressedBlock(uint32_t uncompressedLength, const std::vec
     return block;
 }
 
-std::vector<uint8_t> Bytes(const std::string& text)
+std::vector<uint8_t> AsciiBytes(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -316,7 +316,7 @@ TEST(Lzrw3aHandBlocks, CopyBeforeAnyLiteralReadsTheStartString)
         const auto block = CompressedBlock(c.m_length, Join({{0x01, 0x00}, CopyItem(c.m_index, c.m_length)}));
         const ExpandResult result = ExpandApart(block, c.m_length);
         ASSERT_TRUE(result.m_ok) << LzrwErrorText(result.m_error);
-        EXPECT_EQ(result.m_bytes, Bytes(c.m_expected)) << c.m_index;
+        EXPECT_EQ(result.m_bytes, AsciiBytes(c.m_expected)) << c.m_index;
     }
 }
 
@@ -338,7 +338,7 @@ TEST(Lzrw3aHandBlocks, ReplacementCyclesThroughTheSixteenSlotsOfASet)
 
     const ExpandResult result = ExpandApart(CompressedBlock(uint32_t(expected.size()), stream), expected.size());
     ASSERT_TRUE(result.m_ok) << LzrwErrorText(result.m_error);
-    EXPECT_EQ(result.m_bytes, Bytes(expected));
+    EXPECT_EQ(result.m_bytes, AsciiBytes(expected));
 }
 
 TEST(Lzrw3aHandBlocks, DeferredLiteralsEnterTheTableOnceThreeBytesAreKnown)
@@ -348,7 +348,7 @@ TEST(Lzrw3aHandBlocks, DeferredLiteralsEnterTheTableOnceThreeBytesAreKnown)
     const auto set = [](const char* three) { return Lzrw3a::HashSet(reinterpret_cast<const uint8_t*>(three)); };
     const std::vector<uint8_t> stream = Join({
         {0x70, 0x00}, // items 0-3 literals, 4-6 copies
-        Bytes("abcd"),
+        AsciiBytes("abcd"),
         CopyItem(set("abc") * 16 + 0, 4), // "abcd"
         CopyItem(set("cda") * 16 + 2, 3), // "cda"
         CopyItem(set("bcd") * 16 + 1, 3), // "bcd"
@@ -356,17 +356,17 @@ TEST(Lzrw3aHandBlocks, DeferredLiteralsEnterTheTableOnceThreeBytesAreKnown)
     const std::string expected = "abcdabcdcdabcd";
     const ExpandResult result = ExpandApart(CompressedBlock(uint32_t(expected.size()), stream), expected.size());
     ASSERT_TRUE(result.m_ok) << LzrwErrorText(result.m_error);
-    EXPECT_EQ(result.m_bytes, Bytes(expected));
+    EXPECT_EQ(result.m_bytes, AsciiBytes(expected));
 }
 
 TEST(Lzrw3aHandBlocks, OverlappingCopyRepeatsTheBytesItWrites)
 {
     // "aba", then a copy of 12 from its start while only those 3 bytes are known: a run.
     const auto set = [](const char* three) { return Lzrw3a::HashSet(reinterpret_cast<const uint8_t*>(three)); };
-    const std::vector<uint8_t> stream = Join({{0x08, 0x00}, Bytes("aba"), CopyItem(set("aba") * 16 + 0, 12)});
+    const std::vector<uint8_t> stream = Join({{0x08, 0x00}, AsciiBytes("aba"), CopyItem(set("aba") * 16 + 0, 12)});
     const ExpandResult result = ExpandApart(CompressedBlock(15, stream), 15);
     ASSERT_TRUE(result.m_ok) << LzrwErrorText(result.m_error);
-    EXPECT_EQ(result.m_bytes, Bytes("abaabaabaabaaba"));
+    EXPECT_EQ(result.m_bytes, AsciiBytes("abaabaabaabaaba"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -422,8 +422,8 @@ std::vector<DamagedCase> DamagedCases()
     reserved[2] = 1;
     cases.push_back({"ReservedByteSet", reserved, 16, ELzrwError_ReservedNotZero});
     cases.push_back({"BlockLengthUnderHeader", Header(0, 0, 11), 16, ELzrwError_BadBlockLength});
-    cases.push_back({"BlockLengthPastBytes", Join({Header(1, 4, 20), Bytes("abcd")}), 16, ELzrwError_BadBlockLength});
-    cases.push_back({"CopyLengthMismatch", Join({Header(1, 5, 16), Bytes("abcd")}), 16,
+    cases.push_back({"BlockLengthPastBytes", Join({Header(1, 4, 20), AsciiBytes("abcd")}), 16, ELzrwError_BadBlockLength});
+    cases.push_back({"CopyLengthMismatch", Join({Header(1, 5, 16), AsciiBytes("abcd")}), 16,
                      ELzrwError_CopyLengthMismatch});
     cases.push_back({"ImpossibleLength", CompressedBlock(1000, {0x00, 0x00, 'a'}), 2000, ELzrwError_ImpossibleLength});
     cases.push_back({"LongerThanDestination", CompressedBlock(3, {0x00, 0x00, 'a', 'b', 'c'}), 2,

@@ -3,6 +3,7 @@
 // Source data and a guarded buffer for the LZRW3-A tests.
 #include "core/files/Lzrw3aCodec.h"
 #include "core/files/Lzrw3aPacker.h"
+#include "tests/support/GuardedBuffer.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,32 +84,6 @@ inline std::vector<uint8_t> MakeData(EDataKind kind, size_t size, uint32_t seed 
     }
     return {};
 }
-
-/// A buffer with guard bytes on both sides, to show that nothing was written outside it.
-class GuardedBuffer
-{
-public:
-    static constexpr size_t kGuardBytes = 64;
-    static constexpr uint8_t kGuardValue = 0xA5;
-
-    explicit GuardedBuffer(size_t size) : m_size(size), m_storage(size + 2 * kGuardBytes, kGuardValue) {}
-
-    uint8_t* Data() { return m_storage.data() + kGuardBytes; }
-    size_t Size() const { return m_size; }
-    bool GuardsIntact() const
-    {
-        for (size_t i = 0; i < kGuardBytes; ++i)
-        {
-            if (m_storage[i] != kGuardValue || m_storage[kGuardBytes + m_size + i] != kGuardValue)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    size_t m_size;
-    std::vector<uint8_t> m_storage;
-};
 
 /// Packs with the raw compressor into an exactly sized vector.
 inline std::vector<uint8_t> PackCompressed(const std::vector<uint8_t>& source)

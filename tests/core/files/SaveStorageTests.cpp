@@ -161,7 +161,7 @@ protected:
     void SetUp() override { Prepare(EPlatformBackend_Real); }
 };
 
-std::string BackendName(const ::testing::TestParamInfo<EPlatformBackend>& info)
+std::string StorageBackendName(const ::testing::TestParamInfo<EPlatformBackend>& info)
 {
     return info.param == EPlatformBackend_Real ? "Posix" : "Memory";
 }
@@ -578,7 +578,7 @@ TEST_F(SaveStoragePosixTest, WithoutADocumentsSettingTheFolderGoesUnderHomeDocum
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SaveStorageTest, ::testing::Values(EPlatformBackend_Real, EPlatformBackend_Null),
-                         BackendName);
+                         StorageBackendName);
 
 struct InitialiseFailureCase
 {

@@ -10,8 +10,8 @@
 
 namespace
 {
-constexpr uint8_t kKeyA = 0x1E;
-constexpr uint8_t kKeyB = 0x30;
+constexpr uint8_t kServiceKeyA = 0x1E;
+constexpr uint8_t kServiceKeyB = 0x30;
 constexpr uint8_t kCapsLock = 0x3A;
 constexpr uint8_t kNumLock = 0x45;
 constexpr uint32_t kPadA = kInputClassPad + EPadInput_A;
@@ -97,31 +97,31 @@ using InputServiceTest = InputServiceFixture;
 TEST_F(InputServiceTest, OnlyPlayerZeroHasInputsAndTheFixedCodesHold)
 {
     Start();
-    Press(kKeyA);
-    EXPECT_TRUE(m_input.IsDown(0, kKeyA));
-    EXPECT_FALSE(m_input.IsDown(1, kKeyA));
+    Press(kServiceKeyA);
+    EXPECT_TRUE(m_input.IsDown(0, kServiceKeyA));
+    EXPECT_FALSE(m_input.IsDown(1, kServiceKeyA));
     EXPECT_FALSE(m_input.IsDown(1, kInputCodeAlwaysDown));
     EXPECT_TRUE(m_input.IsDown(0, kInputCodeAlwaysDown));
     EXPECT_FLOAT_EQ(m_input.GetValue(0, kInputCodeAlwaysDown), 1.0f);
     EXPECT_FALSE(m_input.IsDown(0, kInputCodeNeverDown));
     EXPECT_FLOAT_EQ(m_input.GetValue(0, kInputCodeNeverDown), 0.0f);
-    EXPECT_FLOAT_EQ(m_input.GetValue(1, kKeyA), 0.0f);
+    EXPECT_FLOAT_EQ(m_input.GetValue(1, kServiceKeyA), 0.0f);
 }
 
 TEST_F(InputServiceTest, HardwareIsReadOnlyAfterMoreThanSevenMilliseconds)
 {
     Start();
-    Press(kKeyA);
-    Keys().QueueKey(kKeyA, false);
+    Press(kServiceKeyA);
+    Keys().QueueKey(kServiceKeyA, false);
     Keys().QueueMouse(MouseEvent{5, 0, 0, 0, true});
     Poll(0.007);   // exactly 7 ms: not read; current is copied to previous
-    EXPECT_TRUE(m_input.IsDown(0, kKeyA));
-    EXPECT_EQ(m_input.WasDown(0, kKeyA), m_input.IsDown(0, kKeyA));
+    EXPECT_TRUE(m_input.IsDown(0, kServiceKeyA));
+    EXPECT_EQ(m_input.WasDown(0, kServiceKeyA), m_input.IsDown(0, kServiceKeyA));
     EXPECT_FALSE(m_input.IsDown(0, kInputClassMouse + 0));
     EXPECT_EQ(m_input.Mouse().m_dx, 0);
     Poll(0.001);   // 8 ms since the last read
-    EXPECT_FALSE(m_input.IsDown(0, kKeyA));
-    EXPECT_TRUE(m_input.WasDown(0, kKeyA));
+    EXPECT_FALSE(m_input.IsDown(0, kServiceKeyA));
+    EXPECT_TRUE(m_input.WasDown(0, kServiceKeyA));
     EXPECT_TRUE(m_input.IsDown(0, kInputClassMouse + 0));
     EXPECT_FLOAT_EQ(m_input.GetAxis(0, EInputAxis_MouseX), 5.0f);
 }
@@ -194,11 +194,11 @@ TEST_F(InputServiceTest, CaptureTakesKeysFirstThenMouseThenPad)
     Poll();
     ASSERT_TRUE(m_input.CaptureAnyButton(0, code));
     EXPECT_EQ(code, kPadA);
-    Keys().QueueKey(kKeyB, true);
+    Keys().QueueKey(kServiceKeyB, true);
     Keys().QueueMouse(MouseEvent{0, 0, 0, 1, true});
     Poll();
     ASSERT_TRUE(m_input.CaptureAnyButton(0, code));
-    EXPECT_EQ(code, kKeyB);
+    EXPECT_EQ(code, kServiceKeyB);
     Poll();
     EXPECT_FALSE(m_input.CaptureAnyButton(0, code));   // held, not newly pressed
     EXPECT_EQ(code, kInputCodeNeverDown);

@@ -75,7 +75,7 @@ TEST(ObjectTypeRegistry, ANumberWithoutCreatorMakesNothing)
 
 } // namespace
 
-static const StaticRegistration s_registration{[] {
+static const StaticRegistration s_objectTypeRegistration{[] {
     RegisterObjectType(&CreateOnHeap<Triangle, Shape>, kFirstTestType);
     RegisterObjectType(&CreateOnHeap<Square, Shape>, kLastTestType);
     RegisterObjectType(&CreateOnHeap<Triangle, Shape>, kReplacedTestType);

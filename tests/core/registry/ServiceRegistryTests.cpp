@@ -16,7 +16,7 @@ constexpr int kPlainServiceNumber = 200;
 constexpr int kUnregisteredServiceNumber = 197;
 
 int s_constructed = 0;
-int s_destroyed = 0;
+int s_servicesDestroyed = 0;
 
 /// The interface by which the test service is known.
 class TestServiceInterface
@@ -38,12 +38,12 @@ class TestService : public FirstBase, public TestServiceInterface
 {
 public:
     TestService() { ++s_constructed; }
-    ~TestService() override { ++s_destroyed; }
+    ~TestService() override { ++s_servicesDestroyed; }
     int Answer() const override { return 42; }
 };
 
 /// A bare record without destructor, like a two-field clock.
-struct PlainRecord
+struct PlainServiceRecord
 {
     int m_ticks;
     float m_fraction;
@@ -53,7 +53,7 @@ struct PlainRecord
 
 // The test's own services are read as their types like the game's.
 TAMSOL_SERVICE_TYPE(kTestServiceNumber, TestServiceInterface);
-TAMSOL_SERVICE_TYPE(kPlainServiceNumber, PlainRecord);
+TAMSOL_SERVICE_TYPE(kPlainServiceNumber, PlainServiceRecord);
 
 namespace
 {
@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         s_constructed = 0;
-        s_destroyed = 0;
+        s_servicesDestroyed = 0;
     }
     void TearDown() override
     {
@@ -92,7 +92,7 @@ TEST_F(ServiceRegistryTest, CreatingTwiceYieldsTwoObjectsAndLeavesTheTableAlone)
     EXPECT_EQ(s_constructed, 2);
     DeleteObject(first);
     DeleteObject(second);
-    EXPECT_EQ(s_destroyed, 2);
+    EXPECT_EQ(s_servicesDestroyed, 2);
 }
 
 TEST_F(ServiceRegistryTest, StoringASecondInstanceReplacesTheFirstWithoutDestroyingIt)
@@ -101,9 +101,9 @@ TEST_F(ServiceRegistryTest, StoringASecondInstanceReplacesTheFirstWithoutDestroy
     TestServiceInterface* const second = StoreCreatedService<TestServiceInterface>(kTestServiceNumber);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(GetServiceInSlot<TestServiceInterface>(kTestServiceNumber), second);
-    EXPECT_EQ(s_destroyed, 0);
+    EXPECT_EQ(s_servicesDestroyed, 0);
     DeleteObject(first);
-    EXPECT_EQ(s_destroyed, 1);
+    EXPECT_EQ(s_servicesDestroyed, 1);
 }
 
 TEST_F(ServiceRegistryTest, DestroyingThroughASecondaryInterfaceRunsOneDestructorAndClearsTheSlot)
@@ -111,7 +111,7 @@ TEST_F(ServiceRegistryTest, DestroyingThroughASecondaryInterfaceRunsOneDestructo
     ASSERT_NE(StoreCreatedService(kTestServiceNumber), nullptr);
     DestroyService<TestServiceInterface>(kTestServiceNumber);
     EXPECT_EQ(s_constructed, 1);
-    EXPECT_EQ(s_destroyed, 1);
+    EXPECT_EQ(s_servicesDestroyed, 1);
     EXPECT_EQ(ServiceTable[kTestServiceNumber], nullptr);
 }
 
@@ -121,7 +121,7 @@ TEST_F(ServiceRegistryTest, DestroyingAnEmptySlotOnlyLeavesItEmpty)
     DestroyPlainService(kPlainServiceNumber);
     EXPECT_EQ(ServiceTable[kTestServiceNumber], nullptr);
     EXPECT_EQ(ServiceTable[kPlainServiceNumber], nullptr);
-    EXPECT_EQ(s_destroyed, 0);
+    EXPECT_EQ(s_servicesDestroyed, 0);
 }
 
 TEST_F(ServiceRegistryTest, AFailingCreatorOrAMissingOneGivesNullAndStoresNull)
@@ -147,7 +147,7 @@ TEST_F(ServiceRegistryTest, NumbersOutsideTheTableAreRefusedWithoutTouchingIt)
 
 TEST_F(ServiceRegistryTest, APlainRecordServiceIsZeroFilledAndOnlyItsMemoryIsReturned)
 {
-    auto* const record = StoreCreatedService<PlainRecord>(kPlainServiceNumber);
+    auto* const record = StoreCreatedService<PlainServiceRecord>(kPlainServiceNumber);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->m_ticks, 0);
     EXPECT_EQ(record->m_fraction, 0.0f);
@@ -216,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-static const StaticRegistration s_registration{[] {
+static const StaticRegistration s_serviceRegistration{[] {
     RegisterService(&CreateOnHeap<TestService, TestServiceInterface>, kTestServiceNumber);
     RegisterService(&CreateNothing, kFailingServiceNumber);
-    RegisterService(&CreatePlainRecord<PlainRecord>, kPlainServiceNumber);
+    RegisterService(&CreatePlainRecord<PlainServiceRecord>, kPlainServiceNumber);
 }};

@@ -17,9 +17,9 @@ namespace
 {
 // A normal region of 16 m cells, 8 per side: the grid starts at -80, so the region's root cell
 // (the one holding the centre) spans 0-16 on both axes and its loose cell -8-24.
-constexpr float kCell = 16.0f;
-constexpr int32_t kCellsPerSide = 8;
-constexpr float kCentre = 8.0f;
+constexpr float kQuadtreeCell = 16.0f;
+constexpr int32_t kQuadtreeCellsPerSide = 8;
+constexpr float kQuadtreeCentre = 8.0f;
 
 using ItemKey = std::pair<uint16_t, uint16_t>;
 
@@ -60,7 +60,7 @@ protected:
 
     static StaticRegionWriter MakeWriter()
     {
-        StaticRegionWriter writer = StaticRegionWriter::Normal(kCell, kCellsPerSide, kCentre, kCentre);
+        StaticRegionWriter writer = StaticRegionWriter::Normal(kQuadtreeCell, kQuadtreeCellsPerSide, kQuadtreeCentre, kQuadtreeCentre);
         writer.SetMaxDepth(3);
         writer.AddItem({ETestShapeSet_Solid, 0, 4.0f, 4.0f, 3.0f});
         writer.AddItem({ETestShapeSet_Solid, 1, 2.0f, 2.0f, 1.5f});
@@ -83,7 +83,7 @@ TEST_F(ChainRegion, WriterRegionReadsBackAsTheTreeItDescribes)
     const CollisionQuadtree& tree = region.m_quadtree;
     ASSERT_EQ(tree.m_nodeCount, 4u);
     ASSERT_EQ(tree.m_itemCount, 3u);
-    EXPECT_EQ(tree.m_rootSize, kCell);
+    EXPECT_EQ(tree.m_rootSize, kQuadtreeCell);
     EXPECT_EQ(tree.m_originX, -80.0f);
     // Preorder: node n is at depth n and holds instance n - 1.
     for (int32_t index = 0; index < 4; ++index)
@@ -273,7 +273,7 @@ TEST(StaticRegionWriter, ItemsGoToTheDeepestLooseCellThatHoldsThem)
     StaticRegionTestScene scene;
     for (int32_t i = 0; i < 3; ++i)
         scene.Block().Add({1.0f, 0.0f, 1.0f, true, false});
-    StaticRegionWriter writer = StaticRegionWriter::Normal(kCell, kCellsPerSide, kCentre, kCentre);
+    StaticRegionWriter writer = StaticRegionWriter::Normal(kQuadtreeCell, kQuadtreeCellsPerSide, kQuadtreeCentre, kQuadtreeCentre);
     writer.SetMaxDepth(4);
     writer.AddItem({ETestShapeSet_Solid, 0, 1.0f, 1.0f, 0.1f});   // fits a 1 m cell: depth 4
     writer.AddItem({ETestShapeSet_Solid, 1, 15.9f, 0.5f, 6.0f});  // too wide for any child: the root
@@ -292,7 +292,7 @@ TEST(StaticRegionWriter, ItemsGoToTheDeepestLooseCellThatHoldsThem)
 TEST(StaticRegionWriter, FifteenItemsFillANodeAndTheSixteenthGoesToItsParent)
 {
     StaticRegionTestScene scene;
-    StaticRegionWriter writer = StaticRegionWriter::Normal(kCell, kCellsPerSide, kCentre, kCentre);
+    StaticRegionWriter writer = StaticRegionWriter::Normal(kQuadtreeCell, kQuadtreeCellsPerSide, kQuadtreeCentre, kQuadtreeCentre);
     writer.SetMaxDepth(2);
     for (uint16_t i = 0; i < 16; ++i)
     {
@@ -317,10 +317,10 @@ TEST(StaticRegionWriter, FifteenItemsFillANodeAndTheSixteenthGoesToItsParent)
 
 TEST(StaticRegionWriter, RefusesItemsOutsideTheRootsLooseCell)
 {
-    StaticRegionWriter writer = StaticRegionWriter::Normal(kCell, kCellsPerSide, kCentre, kCentre);
+    StaticRegionWriter writer = StaticRegionWriter::Normal(kQuadtreeCell, kQuadtreeCellsPerSide, kQuadtreeCentre, kQuadtreeCentre);
     writer.AddItem({ETestShapeSet_Solid, 0, 23.0f, 8.0f, 1.5f});  // reaches 24.5, the loose cell ends at 24
     EXPECT_TRUE(writer.Write().empty());
-    StaticRegionWriter crowded = StaticRegionWriter::Normal(kCell, kCellsPerSide, kCentre, kCentre);
+    StaticRegionWriter crowded = StaticRegionWriter::Normal(kQuadtreeCell, kQuadtreeCellsPerSide, kQuadtreeCentre, kQuadtreeCentre);
     for (uint16_t i = 0; i < 16; ++i)
         crowded.AddItem({ETestShapeSet_Solid, i, 8.0f, 8.0f, 10.0f});  // sixteen items that only the root holds
     EXPECT_TRUE(crowded.Write().empty());
@@ -361,7 +361,7 @@ TEST_P(BoxFilters, DecideWhichItemsAreGathered)
     StaticRegionTestScene scene;
     scene.Block().Add({1.0f, 0.0f, 1.0f, true, false});
     scene.Block().Add({1.5f, 0.0f, 1.5f, false, false});
-    StaticRegionWriter writer = StaticRegionWriter::Normal(kCell, kCellsPerSide, kCentre, kCentre);
+    StaticRegionWriter writer = StaticRegionWriter::Normal(kQuadtreeCell, kQuadtreeCellsPerSide, kQuadtreeCentre, kQuadtreeCentre);
     writer.AddItem({ETestShapeSet_Solid, 0, 1.0f, 1.0f, 0.5f});
     writer.AddItem({ETestShapeSet_Solid, 1, 1.5f, 1.5f, 0.5f});
     ASSERT_EQ(scene.Attach(writer), EQuadtreeCheck_Sound);

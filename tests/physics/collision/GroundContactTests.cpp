@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr float kTolerance = 1e-4f;
+constexpr float kGroundTolerance = 1e-4f;
 constexpr float kGroundHeight = 2.0f;
 constexpr int32_t kGroundSurface = 9;
 constexpr uint8_t kShapeSurface = 4;
@@ -31,13 +31,13 @@ void TestMaterials(int32_t surface, float* out)
     out[2] = static_cast<float>(surface);
 }
 
-int g_resolveCalls = 0;
+int g_groundResolveCalls = 0;
 ContactPair g_lastPair{};
 ContactResponseInput g_lastInput{};
 
 int32_t RecordingResolve(ContactPair& pair, const ContactResponseInput& input)
 {
-    ++g_resolveCalls;
+    ++g_groundResolveCalls;
     g_lastPair = pair;
     g_lastInput = input;
     return kContactStepContact;
@@ -48,7 +48,7 @@ class GroundContactTests : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_resolveCalls = 0;
+        g_groundResolveCalls = 0;
         SetContactResolveFunction(RecordingResolve);
     }
     void TearDown() override { SetContactResolveFunction(nullptr); }
@@ -64,11 +64,11 @@ TEST_F(GroundContactTests, UprightCylinderSunkByATenthTouchesAtABottomRimPoint)
     m_set.Add(ECollisionShapeKind_Cylinder, {1.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, kShapeSurface);
     PlaceTestBody(m_body, &m_set.m_set, {3.0f, kGroundHeight - 0.1f + 1.0f, 0.0f, 0.0f});
     ASSERT_EQ(FindGroundContact(m_body, LevelGround, m_record), kContactStepContact);
-    EXPECT_NEAR(m_record.m_depth, 0.1f, kTolerance);
-    EXPECT_NEAR(m_record.m_pointA.y, -1.0f, kTolerance);
-    EXPECT_NEAR(std::hypot(m_record.m_pointA.x, m_record.m_pointA.z), 1.0f, kTolerance);
-    EXPECT_NEAR(m_record.m_pointB.y, kGroundHeight, kTolerance);
-    EXPECT_NEAR(m_record.m_pointB.x, 3.0f + m_record.m_pointA.x, kTolerance);
+    EXPECT_NEAR(m_record.m_depth, 0.1f, kGroundTolerance);
+    EXPECT_NEAR(m_record.m_pointA.y, -1.0f, kGroundTolerance);
+    EXPECT_NEAR(std::hypot(m_record.m_pointA.x, m_record.m_pointA.z), 1.0f, kGroundTolerance);
+    EXPECT_NEAR(m_record.m_pointB.y, kGroundHeight, kGroundTolerance);
+    EXPECT_NEAR(m_record.m_pointB.x, 3.0f + m_record.m_pointA.x, kGroundTolerance);
     EXPECT_FLOAT_EQ(m_record.m_normal.y, 1.0f);
     EXPECT_EQ(m_record.m_valid, 1);
     EXPECT_EQ(m_record.m_surfaceA, kShapeSurface);
@@ -85,7 +85,7 @@ TEST_F(GroundContactTests, BodyWhoseBoxIsAboveTheGroundHasNoContact)
     EXPECT_EQ(m_record.m_valid, 0);
     PlaceTestBody(m_body, &m_set.m_set, {0.0f, kGroundHeight + 0.3f, 0.0f, 0.0f});
     ASSERT_EQ(FindGroundContact(m_body, LevelGround, m_record), kContactStepContact);
-    EXPECT_NEAR(m_record.m_depth, 0.2f, kTolerance);
+    EXPECT_NEAR(m_record.m_depth, 0.2f, kGroundTolerance);
 }
 
 TEST_F(GroundContactTests, SphereSunkByATenthTouchesBelowItsCentre)
@@ -93,9 +93,9 @@ TEST_F(GroundContactTests, SphereSunkByATenthTouchesBelowItsCentre)
     m_set.Add(ECollisionShapeKind_Sphere, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, kShapeSurface);
     PlaceTestBody(m_body, &m_set.m_set, {0.0f, kGroundHeight + 0.9f, 0.0f, 0.0f});
     ASSERT_EQ(FindGroundContact(m_body, LevelGround, m_record), kContactStepContact);
-    EXPECT_NEAR(m_record.m_depth, 0.1f, kTolerance);
-    EXPECT_NEAR(m_record.m_pointA.y, -1.0f, kTolerance);
-    EXPECT_NEAR(m_record.m_pointA.x, 0.0f, kTolerance);
+    EXPECT_NEAR(m_record.m_depth, 0.1f, kGroundTolerance);
+    EXPECT_NEAR(m_record.m_pointA.y, -1.0f, kGroundTolerance);
+    EXPECT_NEAR(m_record.m_pointA.x, 0.0f, kGroundTolerance);
 }
 
 TEST_F(GroundContactTests, SphereBoundedMultiShapeBodyReachesItsDetailShapes)
@@ -105,7 +105,7 @@ TEST_F(GroundContactTests, SphereBoundedMultiShapeBodyReachesItsDetailShapes)
     m_set.Add(ECollisionShapeKind_Box, {0.5f, 0.5f, 0.5f, 0.0f}, {0.0f, -1.0f, 0.0f, 0.0f}, kShapeSurface);
     PlaceTestBody(m_body, &m_set.m_set, {0.0f, kGroundHeight + 1.4f, 0.0f, 0.0f});
     ASSERT_EQ(FindGroundContact(m_body, LevelGround, m_record), kContactStepContact);
-    EXPECT_NEAR(m_record.m_depth, 0.1f, kTolerance);
+    EXPECT_NEAR(m_record.m_depth, 0.1f, kGroundTolerance);
     EXPECT_EQ(m_record.m_shapeIndexA, 1);
     EXPECT_EQ(m_record.m_surfaceA, kShapeSurface);
     // Well above the ground the sphere still keeps the detail shapes from being sampled.
@@ -124,22 +124,22 @@ TEST_F(GroundContactTests, ProcessGroundContactRespondsWithMaterialsOnlyForSimul
     PhysicsBody* const ground = &world->m_staticBody;
 
     EXPECT_EQ(ProcessGroundContact(*world.Get(), &m_body, ground, LevelGround, TestMaterials), kContactHandled);
-    ASSERT_EQ(g_resolveCalls, 1);
+    ASSERT_EQ(g_groundResolveCalls, 1);
     EXPECT_EQ(g_lastPair.m_bodyA, &m_body);
     EXPECT_EQ(g_lastPair.m_bodyB, ground);
     EXPECT_EQ(g_lastPair.m_shapeIndexB, ContactRecord::kGroundShapeIndex);
-    EXPECT_NEAR(g_lastInput.m_friction, 0.4f * 0.9f, kTolerance);
-    EXPECT_NEAR(g_lastInput.m_restitution, 0.25f, kTolerance);
-    EXPECT_NEAR(g_lastInput.m_tangentialFactor, (4.0f + 9.0f) * 0.5f, kTolerance);
-    EXPECT_NEAR(g_lastInput.m_restingSpeed, 1.78885f, kTolerance);
-    EXPECT_NEAR(g_lastInput.m_depth, 0.1f, kTolerance);
+    EXPECT_NEAR(g_lastInput.m_friction, 0.4f * 0.9f, kGroundTolerance);
+    EXPECT_NEAR(g_lastInput.m_restitution, 0.25f, kGroundTolerance);
+    EXPECT_NEAR(g_lastInput.m_tangentialFactor, (4.0f + 9.0f) * 0.5f, kGroundTolerance);
+    EXPECT_NEAR(g_lastInput.m_restingSpeed, 1.78885f, kGroundTolerance);
+    EXPECT_NEAR(g_lastInput.m_depth, 0.1f, kGroundTolerance);
 
     m_body.m_motion.m_state = EMotionState_Asleep;
     EXPECT_EQ(ProcessGroundContact(*world.Get(), &m_body, ground, LevelGround, TestMaterials), kContactStepNoContact);
     m_body.m_motion.m_state = EMotionState_Awake;
     world->SetGroupPair(3, 0, PhysicsWorld::kGroupPairNever);
     EXPECT_EQ(ProcessGroundContact(*world.Get(), &m_body, ground, LevelGround, TestMaterials), kContactStepNoContact);
-    EXPECT_EQ(g_resolveCalls, 1);
+    EXPECT_EQ(g_groundResolveCalls, 1);
 }
 
 TEST_F(GroundContactTests, CylinderLyingAlongXTouchesAlongItsLowestLine)
@@ -148,9 +148,9 @@ TEST_F(GroundContactTests, CylinderLyingAlongXTouchesAlongItsLowestLine)
     const Quaternion lying = Quaternion::FromAxisAngle({0.0f, 0.0f, 1.0f, 0.0f}, 1.5707963f);
     PlaceTestBody(m_body, &m_set.m_set, {0.0f, kGroundHeight + 0.4f, 0.0f, 0.0f}, true, lying);
     ASSERT_EQ(FindGroundContact(m_body, LevelGround, m_record), kContactStepContact);
-    EXPECT_NEAR(m_record.m_depth, 0.1f, kTolerance);
-    EXPECT_NEAR(m_record.m_pointA.y, -0.5f, kTolerance);
-    EXPECT_NEAR(std::fabs(m_record.m_pointA.x), 2.0f, kTolerance);
+    EXPECT_NEAR(m_record.m_depth, 0.1f, kGroundTolerance);
+    EXPECT_NEAR(m_record.m_pointA.y, -0.5f, kGroundTolerance);
+    EXPECT_NEAR(std::fabs(m_record.m_pointA.x), 2.0f, kGroundTolerance);
     PlaceTestBody(m_body, &m_set.m_set, {0.0f, kGroundHeight + 0.6f, 0.0f, 0.0f}, true, lying);
     EXPECT_EQ(FindGroundContact(m_body, LevelGround, m_record), kContactStepNoContact);
 }

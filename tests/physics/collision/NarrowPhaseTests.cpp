@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr float kTolerance = 1e-4f;
+constexpr float kNarrowTolerance = 1e-4f;
 constexpr float kQuarterTurn = 1.5707963f;
 constexpr float kEighthTurn = 0.78539816f;
 
@@ -26,11 +26,11 @@ Matrix44 Place(float x, float y, float z, const Vector4& axis = {0.0f, 1.0f, 0.0
     return Matrix44::FromQuaternionAndPosition(Quaternion::FromAxisAngle(axis, angle), {x, y, z, 0.0f});
 }
 
-void ExpectVector(const Vector4& actual, float x, float y, float z)
+void ExpectNarrowVector(const Vector4& actual, float x, float y, float z)
 {
-    EXPECT_NEAR(actual.x, x, kTolerance);
-    EXPECT_NEAR(actual.y, y, kTolerance);
-    EXPECT_NEAR(actual.z, z, kTolerance);
+    EXPECT_NEAR(actual.x, x, kNarrowTolerance);
+    EXPECT_NEAR(actual.y, y, kNarrowTolerance);
+    EXPECT_NEAR(actual.z, z, kNarrowTolerance);
 }
 
 ContactRecord FreshRecord()
@@ -47,13 +47,13 @@ TEST(NarrowPhaseTests, BoxesFaceToFaceGiveFaceDepthAndNormalFromBToA)
     ContactRecord record = FreshRecord();
     ASSERT_EQ(TestBoxBox(box, box, Place(0, 0, 0), Place(0.9f, 0.1f, 0.0f), record), kShapeTestContact);
     EXPECT_EQ(record.m_valid, 1);
-    EXPECT_NEAR(record.m_depth, 0.1f, kTolerance);
-    ExpectVector(record.m_normal, -1.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(record.m_depth, 0.1f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, -1.0f, 0.0f, 0.0f);
     // The point is a vertex of B on its face towards A.
-    EXPECT_NEAR(record.m_pointA.x, 0.4f, kTolerance);
-    EXPECT_NEAR(std::fabs(record.m_pointA.y - 0.1f), 0.5f, kTolerance);
-    EXPECT_NEAR(std::fabs(record.m_pointA.z), 0.5f, kTolerance);
-    ExpectVector(record.m_pointB, record.m_pointA.x, record.m_pointA.y, record.m_pointA.z);
+    EXPECT_NEAR(record.m_pointA.x, 0.4f, kNarrowTolerance);
+    EXPECT_NEAR(std::fabs(record.m_pointA.y - 0.1f), 0.5f, kNarrowTolerance);
+    EXPECT_NEAR(std::fabs(record.m_pointA.z), 0.5f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_pointB, record.m_pointA.x, record.m_pointA.y, record.m_pointA.z);
 }
 
 TEST(NarrowPhaseTests, BoxesCrossedEdgeToEdgeGiveAnEdgeContact)
@@ -65,11 +65,11 @@ TEST(NarrowPhaseTests, BoxesCrossedEdgeToEdgeGiveAnEdgeContact)
     const Matrix44 b = Place(0, 2.0f * edgeHeight - 0.1f, 0, {1, 0, 0, 0}, kEighthTurn);
     ContactRecord record = FreshRecord();
     ASSERT_EQ(TestBoxBox(box, box, a, b, record), kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, 0.1f, kTolerance);
-    ExpectVector(record.m_normal, 0.0f, -1.0f, 0.0f);
-    ExpectVector(record.m_pointA, 0.0f, edgeHeight, 0.0f);
-    ExpectVector(record.m_pointB, 0.0f, edgeHeight - 0.1f, 0.0f);
-    EXPECT_NEAR(record.m_pointA.Subtract(record.m_pointB).Length3(), record.m_depth, kTolerance);
+    EXPECT_NEAR(record.m_depth, 0.1f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, 0.0f, -1.0f, 0.0f);
+    ExpectNarrowVector(record.m_pointA, 0.0f, edgeHeight, 0.0f);
+    ExpectNarrowVector(record.m_pointB, 0.0f, edgeHeight - 0.1f, 0.0f);
+    EXPECT_NEAR(record.m_pointA.Subtract(record.m_pointB).Length3(), record.m_depth, kNarrowTolerance);
 }
 
 TEST(NarrowPhaseTests, AlignedBoxesNeverUseAnEdgeAxis)
@@ -78,9 +78,9 @@ TEST(NarrowPhaseTests, AlignedBoxesNeverUseAnEdgeAxis)
     const CollisionShape box = MakeShape(ECollisionShapeKind_Box, 0.5f, 0.5f, 0.5f);
     ContactRecord record = FreshRecord();
     ASSERT_EQ(TestBoxBox(box, box, Place(0, 0, 0), Place(0.0f, 0.95f, 0.9f), record), kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, 0.05f, kTolerance);
-    ExpectVector(record.m_normal, 0.0f, -1.0f, 0.0f);
-    ExpectVector(record.m_pointB, record.m_pointA.x, record.m_pointA.y, record.m_pointA.z);
+    EXPECT_NEAR(record.m_depth, 0.05f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, 0.0f, -1.0f, 0.0f);
+    ExpectNarrowVector(record.m_pointB, record.m_pointA.x, record.m_pointA.y, record.m_pointA.z);
 }
 
 TEST(NarrowPhaseTests, SeparatedBoxesGiveNoContact)
@@ -125,11 +125,11 @@ TEST_P(NarrowPhaseBoxSphereTests, RegionGivesDepthNormalAndPoint)
         return;
     }
     ASSERT_EQ(answer, kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, param.m_depth, kTolerance);
-    ExpectVector(record.m_normal, param.m_normal.x, param.m_normal.y, param.m_normal.z);
+    EXPECT_NEAR(record.m_depth, param.m_depth, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, param.m_normal.x, param.m_normal.y, param.m_normal.z);
     const Vector4 point = param.m_centre.Add3(param.m_normal.Scale3(0.5f));
-    ExpectVector(record.m_pointA, point.x, point.y, point.z);
-    ExpectVector(record.m_pointB, point.x, point.y, point.z);
+    ExpectNarrowVector(record.m_pointA, point.x, point.y, point.z);
+    ExpectNarrowVector(record.m_pointB, point.x, point.y, point.z);
 }
 
 const float kDiagonal = 1.0f / std::sqrt(2.0f);
@@ -156,10 +156,10 @@ TEST(NarrowPhaseTests, SpheresTouchingExactlyAreApartAndOverlappingOnesPointFrom
     EXPECT_EQ(TestSphereSphere(sphere, sphere, Place(0, 0, 0), Place(2.0f, 0, 0), record), kShapeTestNoContact);
     EXPECT_EQ(record.m_valid, 0);
     ASSERT_EQ(TestSphereSphere(sphere, sphere, Place(0, 1.5f, 0), Place(0, 0, 0), record), kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, 0.5f, kTolerance);
-    ExpectVector(record.m_normal, 0.0f, 1.0f, 0.0f);
-    ExpectVector(record.m_pointA, 0.0f, 0.5f, 0.0f);
-    ExpectVector(record.m_pointB, 0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(record.m_depth, 0.5f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, 0.0f, 1.0f, 0.0f);
+    ExpectNarrowVector(record.m_pointA, 0.0f, 0.5f, 0.0f);
+    ExpectNarrowVector(record.m_pointB, 0.0f, 1.0f, 0.0f);
 }
 
 TEST(NarrowPhaseTests, CoincidentSphereCentresGiveAFiniteUpwardNormal)
@@ -167,8 +167,8 @@ TEST(NarrowPhaseTests, CoincidentSphereCentresGiveAFiniteUpwardNormal)
     const CollisionShape sphere = MakeShape(ECollisionShapeKind_Sphere, 1.0f);
     ContactRecord record = FreshRecord();
     ASSERT_EQ(TestSphereSphere(sphere, sphere, Place(3, 3, 3), Place(3, 3, 3), record), kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, 2.0f, kTolerance);
-    ExpectVector(record.m_normal, 0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(record.m_depth, 2.0f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, 0.0f, 1.0f, 0.0f);
     EXPECT_TRUE(std::isfinite(record.m_pointA.x) && std::isfinite(record.m_pointB.y));
 }
 
@@ -199,10 +199,10 @@ TEST_P(NarrowPhaseCylinderSphereTests, RegionGivesDepthAndNormal)
         return;
     }
     ASSERT_EQ(answer, kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, param.m_depth, kTolerance);
-    ExpectVector(record.m_normal, param.m_normal.x, param.m_normal.y, param.m_normal.z);
+    EXPECT_NEAR(record.m_depth, param.m_depth, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, param.m_normal.x, param.m_normal.y, param.m_normal.z);
     const Vector4 point = param.m_centre.Add3(param.m_normal.Scale3(0.5f));
-    ExpectVector(record.m_pointA, point.x, point.y, point.z);
+    ExpectNarrowVector(record.m_pointA, point.x, point.y, point.z);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,10 +223,10 @@ TEST(NarrowPhaseTests, BoxOnUprightCylinderCapGivesCapContact)
     const CollisionShape cylinder = MakeShape(ECollisionShapeKind_Cylinder, 1.0f, 1.0f);
     ContactRecord record = FreshRecord();
     ASSERT_EQ(TestBoxCylinder(box, cylinder, Place(0.2f, 1.4f, 0.0f), Place(0, 0, 0), record), kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, 0.1f, kTolerance);
-    ExpectVector(record.m_normal, 0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(record.m_depth, 0.1f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, 0.0f, 1.0f, 0.0f);
     // The face axis of the box comes first and the cap axis does not beat it: the cylinder's top.
-    ExpectVector(record.m_pointA, 0.0f, 1.0f, 0.0f);
+    ExpectNarrowVector(record.m_pointA, 0.0f, 1.0f, 0.0f);
     EXPECT_EQ(TestBoxCylinder(box, cylinder, Place(0.2f, 1.6f, 0.0f), Place(0, 0, 0), record), kShapeTestNoContact);
     EXPECT_EQ(record.m_valid, 0);
 }
@@ -239,8 +239,8 @@ TEST(NarrowPhaseTests, BoxAgainstCylinderSideGivesDepthInTheCylinderFrame)
     const Matrix44 lying = Place(0, 0, 0, {0, 0, 1, 0}, kQuarterTurn);
     ContactRecord record = FreshRecord();
     ASSERT_EQ(TestBoxCylinder(box, cylinder, Place(0.0f, 0.0f, 1.4f), lying, record), kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, 0.1f, kTolerance);
-    ExpectVector(record.m_normal, 0.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(record.m_depth, 0.1f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, 0.0f, 0.0f, 1.0f);
     EXPECT_EQ(TestBoxCylinder(box, cylinder, Place(0.0f, 0.0f, 1.6f), lying, record), kShapeTestNoContact);
 }
 
@@ -251,19 +251,19 @@ TEST(NarrowPhaseTests, CylindersGiveDepthPointingFromBToA)
     // Stacked upright cylinders overlapping by 0.1: a cap contact.
     ASSERT_EQ(TestCylinderCylinder(cylinder, cylinder, Place(0.3f, 1.9f, 0.0f), Place(0, 0, 0), record),
               kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, 0.1f, kTolerance);
-    ExpectVector(record.m_normal, 0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(record.m_depth, 0.1f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, 0.0f, 1.0f, 0.0f);
     // Side by side, parallel, overlapping by 0.1.
     ASSERT_EQ(TestCylinderCylinder(cylinder, cylinder, Place(1.9f, 0.0f, 0.0f), Place(0, 0, 0), record),
               kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, 0.1f, kTolerance);
-    ExpectVector(record.m_normal, 1.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(record.m_depth, 0.1f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, 1.0f, 0.0f, 0.0f);
     // Crossed: A lies along x above an upright B... apart, then an overlap of 0.1 in y.
     const CollisionShape lyingShape = MakeShape(ECollisionShapeKind_Cylinder, 0.5f, 2.0f);
     const Matrix44 lying = Place(0, 1.4f, 0, {0, 0, 1, 0}, kQuarterTurn);
     ASSERT_EQ(TestCylinderCylinder(lyingShape, cylinder, lying, Place(0, 0, 0), record), kShapeTestContact);
-    EXPECT_NEAR(record.m_depth, 0.1f, kTolerance);
-    ExpectVector(record.m_normal, 0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(record.m_depth, 0.1f, kNarrowTolerance);
+    ExpectNarrowVector(record.m_normal, 0.0f, 1.0f, 0.0f);
     EXPECT_EQ(TestCylinderCylinder(cylinder, cylinder, Place(2.1f, 0.0f, 0.0f), Place(0, 0, 0), record),
               kShapeTestNoContact);
     EXPECT_EQ(record.m_valid, 0);
@@ -278,9 +278,9 @@ TEST(NarrowPhaseTests, ClosestPointsOfSegmentsRefusesParallelAndOutOfRangeSegmen
     record.m_edgeB0 = {0, 1, -1, 0};
     record.m_edgeB1 = {0, 1, 1, 0};
     ASSERT_EQ(ClosestPointsOfSegments(record), 1);
-    ExpectVector(record.m_pointA, 0, 0, 0);
-    ExpectVector(record.m_pointB, 0, 1, 0);
-    EXPECT_NEAR(record.m_leastPenetration, 1.0f, kTolerance);
+    ExpectNarrowVector(record.m_pointA, 0, 0, 0);
+    ExpectNarrowVector(record.m_pointB, 0, 1, 0);
+    EXPECT_NEAR(record.m_leastPenetration, 1.0f, kNarrowTolerance);
 
     SeparationRecord parallel = record;
     parallel.m_edgeB0 = {-1, 1, 0, 0};

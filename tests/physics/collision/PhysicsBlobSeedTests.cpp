@@ -22,16 +22,16 @@ Matrix44 At(float x, float y, float z)
     return m;
 }
 
-struct Seed
+struct BlobSeed
 {
     std::string m_name;
     std::vector<uint8_t> m_bytes;
     bool m_sound;
 };
 
-std::vector<Seed> MakeSeeds()
+std::vector<BlobSeed> MakeBlobSeeds()
 {
-    std::vector<Seed> seeds;
+    std::vector<BlobSeed> seeds;
     seeds.push_back({"empty.blob", PhysicsBlobWriter().Write(), true});
 
     PhysicsBlobWriter vehicle;
@@ -77,7 +77,7 @@ std::vector<Seed> MakeSeeds()
 TEST(PhysicsBlobSeeds, WriterBlobsResolveAndDamagedSeedsAreRefused)
 {
     const char* const folder = std::getenv("TAMSOL_WRITE_PHYSICS_BLOB_SEEDS");
-    for (const Seed& seed : MakeSeeds())
+    for (const BlobSeed& seed : MakeBlobSeeds())
     {
         // Word-aligned copy, as the chunk loader hands blobs over.
         std::vector<uint32_t> words((seed.m_bytes.size() + 3) / 4 + 1);

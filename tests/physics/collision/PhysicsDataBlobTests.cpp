@@ -11,7 +11,7 @@
 
 namespace
 {
-Matrix44 At(float x, float y, float z)
+Matrix44 DataBlobAt(float x, float y, float z)
 {
     Matrix44 m = Matrix44::Identity();
     m.m_rows[3] = {x, y, z, 1.0f};
@@ -45,14 +45,14 @@ std::vector<uint8_t> WriteSampleBlob()
 {
     PhysicsBlobWriter writer;
     PhysicsBlobShapeSet body;
-    body.m_shapes.push_back(PhysicsBlobShape::Box({2.0f, 1.0f, 1.0f, 0.0f}, At(0.0f, 0.0f, 0.0f), 5));
-    body.m_shapes.push_back(PhysicsBlobShape::Box({1.0f, 0.5f, 1.0f, 0.0f}, At(-1.0f, 0.0f, 0.0f), 6));
-    body.m_shapes.push_back(PhysicsBlobShape::Box({1.0f, 0.8f, 1.0f, 0.0f}, At(1.0f, 0.0f, 0.0f), 7));
+    body.m_shapes.push_back(PhysicsBlobShape::Box({2.0f, 1.0f, 1.0f, 0.0f}, DataBlobAt(0.0f, 0.0f, 0.0f), 5));
+    body.m_shapes.push_back(PhysicsBlobShape::Box({1.0f, 0.5f, 1.0f, 0.0f}, DataBlobAt(-1.0f, 0.0f, 0.0f), 6));
+    body.m_shapes.push_back(PhysicsBlobShape::Box({1.0f, 0.8f, 1.0f, 0.0f}, DataBlobAt(1.0f, 0.0f, 0.0f), 7));
     PhysicsBlobShapeSet wheel;
-    wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(0.4f, 0.1f, At(0.0f, 0.0f, 0.0f), 33));
+    wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(0.4f, 0.1f, DataBlobAt(0.0f, 0.0f, 0.0f), 33));
     PhysicsBlobShapeSet ball;
     ball.m_flags = 3;
-    ball.m_shapes.push_back(PhysicsBlobShape::Sphere(0.5f, At(0.0f, 1.0f, 0.0f), 71));
+    ball.m_shapes.push_back(PhysicsBlobShape::Sphere(0.5f, DataBlobAt(0.0f, 1.0f, 0.0f), 71));
     ball.m_shapes.back().m_disabled = true;
     EXPECT_EQ(writer.AddShapeSet(body), 0);
     EXPECT_EQ(writer.AddShapeSet(wheel), 1);

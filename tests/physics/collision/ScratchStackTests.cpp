@@ -21,9 +21,9 @@
 
 namespace
 {
-constexpr float kCell = 16.0f;
-constexpr int32_t kCellsPerSide = 8;
-constexpr float kCentre = 8.0f;
+constexpr float kScratchCell = 16.0f;
+constexpr int32_t kScratchCellsPerSide = 8;
+constexpr float kScratchCentre = 8.0f;
 
 int32_t CountRing(const ScratchBlockPool& pool, int32_t head)
 {
@@ -333,7 +333,7 @@ protected:
 
     CurrentPool m_pool;
     StaticRegionTestScene m_scene;
-    StaticRegionWriter m_writer = StaticRegionWriter::Normal(kCell, kCellsPerSide, kCentre, kCentre);
+    StaticRegionWriter m_writer = StaticRegionWriter::Normal(kScratchCell, kScratchCellsPerSide, kScratchCentre, kScratchCentre);
     std::unique_ptr<ScratchStack> m_cache;
 };
 
@@ -378,7 +378,7 @@ TEST_F(ScratchStackFill, AMovingBoxAlwaysHoldsEveryItemItsBoxGathers)
             ASSERT_TRUE(unique.count(instance) == 1) << "move " << move << " misses instance " << instance;
         // Nothing far away: every cached item's node reaches to within a root cell of the box.
         for (const uint16_t instance : unique)
-            ASSERT_TRUE(Gathered(x - half - kCell, z - half - kCell, x + half + kCell, z + half + kCell).count(instance));
+            ASSERT_TRUE(Gathered(x - half - kScratchCell, z - half - kScratchCell, x + half + kScratchCell, z + half + kScratchCell).count(instance));
     }
 }
 

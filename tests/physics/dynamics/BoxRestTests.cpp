@@ -14,9 +14,9 @@
 namespace
 {
 constexpr float kHalf = 0.5f;
-constexpr float kMass = 1.0f;
+constexpr float kBoxMass = 1.0f;
 /// Solid unit cube: m (2 h)² / 6.
-constexpr float kInertia = kMass * (2.0f * kHalf) * (2.0f * kHalf) / 6.0f;
+constexpr float kInertia = kBoxMass * (2.0f * kHalf) * (2.0f * kHalf) / 6.0f;
 constexpr float kFrame = 1.0f / 60.0f;
 /// Ten seconds of frames: every box must be asleep by then.
 constexpr int32_t kMaxFrames = 600;
@@ -67,7 +67,7 @@ protected:
         ASSERT_EQ(m_world->AddBody(&m_shapes.m_set, {x, restY + kDropGap * static_cast<float>(level + 1), z, 0.0f},
                                    Quaternion::FromAxisAngle({0.0f, 1.0f, 0.0f, 0.0f}, yaw), body),
                   2);
-        body->SetMass(kMass);
+        body->SetMass(kBoxMass);
         body->SetInertia({kInertia, kInertia, kInertia, 0.0f});
         m_boxes.push_back({body, rest, level});
     }

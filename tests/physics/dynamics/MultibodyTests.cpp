@@ -16,7 +16,7 @@ using namespace ArticulationTestScene;
 namespace
 {
 constexpr float kStep = ScopedPhysicsWorld::kFixedStep;
-const Vector4 kNoGravity(0.0f, 0.0f, 0.0f, 0.0f);
+const Vector4 kMultibodyNoGravity(0.0f, 0.0f, 0.0f, 0.0f);
 
 /// A rod of unit mass hinged to the world about z, its centre 1 m along x from the hinge.
 struct Pendulum
@@ -171,7 +171,7 @@ TEST(Multibody, ASlowJointBouncesOffItsLimit)
     const Case cases[] = {{0.2f, 0.03f, 0.03f * kStep - 0.001f}, {-0.2f, -0.03f, -0.03f * kStep + 0.001f}};
     for (const Case& c : cases)
     {
-        ScopedPhysicsWorld world(PhysicsWorldCapacities{}, kNoGravity);
+        ScopedPhysicsWorld world(PhysicsWorldCapacities{}, kMultibodyNoGravity);
         Pendulum pendulum(*world.Get());
         MakeJointFree(pendulum.m_body);
         SetJointUpperLimit(pendulum.m_body, 0.1f);
@@ -187,7 +187,7 @@ TEST(Multibody, ASlowJointBouncesOffItsLimit)
 
 TEST(Multibody, AFastJointIsStoppedByAnImpulseTheTreeFeels)
 {
-    ScopedPhysicsWorld world(RoomForChains(), kNoGravity);
+    ScopedPhysicsWorld world(RoomForChains(), kMultibodyNoGravity);
     FreeChain chain(*world.Get());
     Articulation& articulation = *chain.m_articulation;
     SetJointUpperLimit(chain.m_arm, 0.1f);
@@ -207,7 +207,7 @@ TEST(Multibody, AFastJointIsStoppedByAnImpulseTheTreeFeels)
 
 TEST(Multibody, AJointImpulseIsInternalToTheTree)
 {
-    ScopedPhysicsWorld world(RoomForChains(), kNoGravity);
+    ScopedPhysicsWorld world(RoomForChains(), kMultibodyNoGravity);
     FreeChain chain(*world.Get());
     Articulation& articulation = *chain.m_articulation;
     articulation.m_jointRates[2] = 0.7f;
@@ -263,7 +263,7 @@ TEST(Multibody, AFreeChainKeepsItsMomentum)
 {
     for (int32_t tipJoint : {EJointType_Hinge, EJointType_Slide})
     {
-        ScopedPhysicsWorld world(RoomForChains(), kNoGravity);
+        ScopedPhysicsWorld world(RoomForChains(), kMultibodyNoGravity);
         FreeChain chain(*world.Get(), tipJoint);
         chain.m_articulation->m_jointRates[1] = 2.0f;
         chain.m_articulation->m_jointRates[2] = -3.0f;
@@ -281,7 +281,7 @@ TEST(Multibody, AFreeChainKeepsItsMomentum)
 
 TEST(Multibody, AnImpulseOnALinkMovesTheWholeTreeByExactlyThatImpulse)
 {
-    ScopedPhysicsWorld world(RoomForChains(), kNoGravity);
+    ScopedPhysicsWorld world(RoomForChains(), kMultibodyNoGravity);
     FreeChain chain(*world.Get());
     chain.m_articulation->m_jointAngles[1] = 0.4f;
     chain.m_articulation->m_jointAngles[2] = -0.3f;
@@ -308,7 +308,7 @@ TEST(Multibody, AnImpulseOnALinkMovesTheWholeTreeByExactlyThatImpulse)
 
 TEST(Multibody, ABlockingLinkKeepsImpulsesFromItsAncestors)
 {
-    ScopedPhysicsWorld world(RoomForChains(), kNoGravity);
+    ScopedPhysicsWorld world(RoomForChains(), kMultibodyNoGravity);
     FreeChain chain(*world.Get());
     SetJointFlag(chain.m_arm);
     RebuildImpulseInertias(*chain.m_articulation);
@@ -354,7 +354,7 @@ TEST(Multibody, AnAsleepFreeRootKeepsItsLinksAsleepAndStill)
 
 TEST(Multibody, AnUnsolvableRootWritesTheGaussianErrorAndKeepsItsVelocity)
 {
-    ScopedPhysicsWorld world(RoomForChains(), kNoGravity);
+    ScopedPhysicsWorld world(RoomForChains(), kMultibodyNoGravity);
     FreeChain chain(*world.Get());
     // A root too light to carry the joint's reaction: its articulated inertia is singular.
     chain.m_root->SetMass(1e-7f);

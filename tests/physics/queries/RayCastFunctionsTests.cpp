@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr uint8_t kPassThrough = 17;
+constexpr uint8_t kRayCastPassThrough = 17;
 constexpr uint16_t kMask = 0xFFFF;
 const Vector4 kAlongX(1.0f, 0.0f, 0.0f, 0.0f);
 
@@ -16,10 +16,10 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_world.GetCreateResult(), 2);
-        m_world->SetPassThroughSurface(kPassThrough);
+        m_world->SetPassThroughSurface(kRayCastPassThrough);
         RayTestGround::Install(*m_world.Get(), 0.0f);
         m_wallShapes.MakeBox({0.5f, 2.0f, 2.0f, 0.0f}, 5);
-        m_panelShapes.MakeBox({0.5f, 2.0f, 2.0f, 0.0f}, kPassThrough);
+        m_panelShapes.MakeBox({0.5f, 2.0f, 2.0f, 0.0f}, kRayCastPassThrough);
         m_wall = AddRayTestBody(*m_world.Get(), m_wallShapes.m_set, {5.5f, 1.0f, 0.0f, 0.0f});
         m_panel = AddRayTestBody(*m_world.Get(), m_panelShapes.m_set, {2.5f, 1.0f, 0.0f, 0.0f});
         ASSERT_NE(m_wall, nullptr);

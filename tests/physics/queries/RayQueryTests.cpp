@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr uint8_t kPassThrough = 17;
+constexpr uint8_t kRayQueryPassThrough = 17;
 constexpr uint8_t kWallSurface = 5;
 constexpr uint32_t kAllBodies = 0x7FFF; // every body bit, without the ground refinement bit
 
@@ -23,9 +23,9 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_world.GetCreateResult(), 2);
-        m_world->SetPassThroughSurface(kPassThrough);
+        m_world->SetPassThroughSurface(kRayQueryPassThrough);
         m_wallShapes.MakeBox({0.5f, 2.0f, 2.0f, 0.0f}, kWallSurface);
-        m_panelShapes.MakeBox({0.5f, 2.0f, 2.0f, 0.0f}, kPassThrough);
+        m_panelShapes.MakeBox({0.5f, 2.0f, 2.0f, 0.0f}, kRayQueryPassThrough);
         m_wall = AddRayTestBody(*m_world.Get(), m_wallShapes.m_set, {5.5f, 0.0f, 0.0f, 0.0f});
         ASSERT_NE(m_wall, nullptr);
     }

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr float kStep = ScopedPhysicsWorld::kFixedStep;
+constexpr float kWorldStep = ScopedPhysicsWorld::kFixedStep;
 
 PhysicsBody* AddBodyAt(PhysicsWorld& world, float x, float y, float z)
 {
@@ -34,7 +34,7 @@ class WorldSubSteps : public testing::TestWithParam<SubStepCase>
 TEST_P(WorldSubSteps, CutTheDurationIntoNearlyFixedSteps)
 {
     const SubStepCase& c = GetParam();
-    EXPECT_EQ(CountSubSteps(c.m_dt, kStep), c.m_subSteps);
+    EXPECT_EQ(CountSubSteps(c.m_dt, kWorldStep), c.m_subSteps);
 
     ScopedPhysicsWorld world;
     PhysicsBody* body = AddBodyAt(*world.Get(), 0.0f, 0.0f, 0.0f);
@@ -45,7 +45,7 @@ TEST_P(WorldSubSteps, CutTheDurationIntoNearlyFixedSteps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Durations, WorldSubSteps,
-                         testing::Values(SubStepCase{kStep, 1, kStep}, SubStepCase{0.005f, 1, 0.005f},
+                         testing::Values(SubStepCase{kWorldStep, 1, kWorldStep}, SubStepCase{0.005f, 1, 0.005f},
                                          SubStepCase{0.004f, 0, 0.0f}, SubStepCase{1.0f / 30.0f, 4, 1.0f / 30.0f},
                                          SubStepCase{0.0f, 0, 0.0f}, SubStepCase{-1.0f, 0, 0.0f}),
                          [](const testing::TestParamInfo<SubStepCase>& entry) {
@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Durations, WorldSubSteps,
 TEST(WorldStep, RefusesStepsItCannotCount)
 {
     EXPECT_EQ(CountSubSteps(1.0f, 0.0f), 0);
-    EXPECT_EQ(CountSubSteps(1e30f, kStep), 0);
-    EXPECT_EQ(CountSubSteps(1.0f, kStep), 120);
+    EXPECT_EQ(CountSubSteps(1e30f, kWorldStep), 0);
+    EXPECT_EQ(CountSubSteps(1.0f, kWorldStep), 120);
 }
 
 TEST(WorldStep, FreeFallFromRestIsMinusFiveTSquared)
@@ -65,7 +65,7 @@ TEST(WorldStep, FreeFallFromRestIsMinusFiveTSquared)
     ScopedPhysicsWorld world;
     PhysicsBody* body = AddBodyAt(*world.Get(), 3.0f, 0.0f, -2.0f);
     for (int step = 0; step < 120; ++step)
-        world->Step(kStep);
+        world->Step(kWorldStep);
     EXPECT_NEAR(body->GetPosition().y, -5.0f, 2e-4f);
     EXPECT_FLOAT_EQ(body->GetPosition().x, 3.0f);
     // The transform follows the motion state.
@@ -86,7 +86,7 @@ TEST(WorldStep, FrozenAndImmovableBodiesKeepTheirTransformAndBox)
     frozen->m_motion.m_position = Vector4(9.0f, 9.0f, 9.0f, 0.0f);
     frozen->m_motion.m_linearVelocity = Vector4(1.0f, 0.0f, 0.0f, 0.0f);
     for (int step = 0; step < 10; ++step)
-        world->Step(kStep);
+        world->Step(kWorldStep);
     EXPECT_EQ(frozen->GetTransform().m_rows[3].y, frozenTransform.m_rows[3].y);
     EXPECT_EQ(frozen->m_aabbMin.x, frozenBoxMin.x);
     EXPECT_EQ(frozen->m_motion.m_position.x, 9.0f);
@@ -102,16 +102,16 @@ TEST(WorldStep, AnAsleepBodyWokenByItsPartnerWaitsOneSubStep)
     resting->PutToSleep();
     resting->m_motion.m_restingRecord.m_partners[0] = &partner->m_motion;
 
-    world->Step(kStep);
+    world->Step(kWorldStep);
     EXPECT_EQ(resting->GetMotionState(), EMotionState_Asleep);
 
     partner->Wake();
-    world->Step(kStep);
+    world->Step(kWorldStep);
     EXPECT_EQ(resting->GetMotionState(), EMotionState_Awake);
     EXPECT_EQ(resting->GetPosition().y, 1.0f); // woken, not yet integrated
     EXPECT_EQ(resting->GetTransform().m_rows[3].y, 1.0f);
 
-    world->Step(kStep);
+    world->Step(kWorldStep);
     EXPECT_LT(resting->GetPosition().y, 1.0f);
 }
 
@@ -119,7 +119,7 @@ TEST(WorldStep, APendingBlastLastsOneSubStep)
 {
     ScopedPhysicsWorld world;
     world->SetPendingBlast(Vector4(0.0f, 0.0f, 0.0f, 0.0f), 10.0f, 5.0f);
-    world->Step(kStep);
+    world->Step(kWorldStep);
     EXPECT_EQ(world->m_bodyPool->m_pendingBlast.m_radius, -1.0f);
     EXPECT_EQ(world->m_bodyPool->m_pendingBlast.m_strength, -1.0f);
 }

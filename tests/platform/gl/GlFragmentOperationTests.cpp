@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr uint32_t kBlack = Argb(0xFF, 0, 0, 0);
+constexpr uint32_t kFragmentBlack = Argb(0xFF, 0, 0, 0);
 
 /// A 16 x 8 target with the device's depth buffer, cleared black, depth 1, stencil 0.
 class GlFragmentTest : public GlPictureTest
@@ -14,7 +14,7 @@ protected:
     {
         MakeDevice(kNativePath);
         m_target = MakeTarget(16, 8);
-        ClearAll(kBlack, 0);
+        ClearAll(kFragmentBlack, 0);
     }
     void ClearAll(uint32_t colour, uint32_t stencil)
     {
@@ -53,7 +53,7 @@ TEST_F(GlFragmentTest, AlphaTestComparesTheEightBitAlphaWithTheReference)
     {
         SCOPED_TRACE(testing::Message() << "function " << c.m_func << " reference " << c.m_reference
                                         << (c.m_enabled ? "" : " (disabled)"));
-        ClearAll(kBlack, 0);
+        ClearAll(kFragmentBlack, 0);
         State(ERenderState_AlphaTestEnable, c.m_enabled ? 1 : 0);
         State(ERenderState_AlphaFunc, c.m_func);
         State(ERenderState_AlphaRef, c.m_reference);
@@ -62,7 +62,7 @@ TEST_F(GlFragmentTest, AlphaTestComparesTheEightBitAlphaWithTheReference)
         const PresentedFrame image = Read(m_target);
         for (uint32_t i = 0; i < alphas.size(); ++i)
         {
-            const Rgba expected = c.m_shown[i] ? RgbaOf(Argb(alphas[i], 0xFF, 0xFF, 0xFF)) : RgbaOf(kBlack);
+            const Rgba expected = c.m_shown[i] ? RgbaOf(Argb(alphas[i], 0xFF, 0xFF, 0xFF)) : RgbaOf(kFragmentBlack);
             EXPECT_PIXEL(image, i * 4 + 1, 3, expected, 0) << " alpha " << alphas[i];
         }
     }
@@ -115,7 +115,7 @@ TEST_F(GlFragmentTest, StencilMasksAndWrappingCounts)
     FillRect(0, 0, 16, 8, white);
     PresentedFrame image = Read(m_target);
     EXPECT_PIXEL(image, 3, 4, RgbaOf(white), 0);
-    EXPECT_PIXEL(image, 12, 4, RgbaOf(kBlack), 0);
+    EXPECT_PIXEL(image, 12, 4, RgbaOf(kFragmentBlack), 0);
 
     // Incr and Decr wrap (255 + 1 = 0, 0 - 1 = 255); the saturating ones stop at the ends.
     struct Case
@@ -132,7 +132,7 @@ TEST_F(GlFragmentTest, StencilMasksAndWrappingCounts)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "op " << c.m_op << " from " << c.m_start);
-        ClearAll(kBlack, c.m_start);
+        ClearAll(kFragmentBlack, c.m_start);
         State(ERenderState_ColourWriteEnable, 0);
         State(ERenderState_StencilFunc, ECompareFunc_Always);
         State(ERenderState_StencilPass, c.m_op);
@@ -148,7 +148,7 @@ TEST_F(GlFragmentTest, StencilMasksAndWrappingCounts)
     }
 
     // The depth test decides between the pass and depth-fail operations.
-    ClearAll(kBlack, 0);
+    ClearAll(kFragmentBlack, 0);
     State(ERenderState_ColourWriteEnable, 0);
     State(ERenderState_StencilFunc, ECompareFunc_Always);
     State(ERenderState_StencilPass, EStencilOp_Keep);
@@ -163,7 +163,7 @@ TEST_F(GlFragmentTest, StencilMasksAndWrappingCounts)
     FillRect(0, 0, 16, 8, white);
     image = Read(m_target);
     EXPECT_PIXEL(image, 3, 4, RgbaOf(white), 0);
-    EXPECT_PIXEL(image, 12, 4, RgbaOf(kBlack), 0);
+    EXPECT_PIXEL(image, 12, 4, RgbaOf(kFragmentBlack), 0);
 }
 
 TEST_F(GlFragmentTest, ClipPlaneZeroKeepsWhatLiesOnItsPositiveSide)
@@ -175,12 +175,12 @@ TEST_F(GlFragmentTest, ClipPlaneZeroKeepsWhatLiesOnItsPositiveSide)
     for (const bool enabled : {true, false})
     {
         SCOPED_TRACE(enabled ? "enabled" : "disabled");
-        ClearAll(kBlack, 0);
+        ClearAll(kFragmentBlack, 0);
         State(ERenderState_ClipPlaneEnable, enabled ? 1 : 0);
         FillRect(0, 0, 8, 8, white, 0.3f);
         FillRect(8, 0, 16, 8, white, 0.7f);
         const PresentedFrame image = Read(m_target);
-        EXPECT_PIXEL(image, 3, 4, RgbaOf(enabled ? kBlack : white), 0);
+        EXPECT_PIXEL(image, 3, 4, RgbaOf(enabled ? kFragmentBlack : white), 0);
         EXPECT_PIXEL(image, 12, 4, RgbaOf(white), 0);
     }
 }

@@ -21,7 +21,7 @@ protected:
     }
 };
 
-std::string PathName(const testing::TestParamInfo<GlPath>& info)
+std::string TexturePathName(const testing::TestParamInfo<GlPath>& info)
 {
     return info.param.m_name;
 }
@@ -148,7 +148,7 @@ TEST_P(GlTextureTest, Dxt1TexelsAreSampledAsTheBlocksDescribe)
     EXPECT_EQ(texture->UnlockRect(0), kDeviceInvalidCall);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, GlTextureTest, testing::Values(kNativePath, kDecodePath), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, GlTextureTest, testing::Values(kNativePath, kDecodePath), TexturePathName);
 
 TEST_F(GlPictureTest, CubeMapsFromDdsFaceTheDirectionsTheyAreLookedUpIn)
 {

@@ -13,7 +13,7 @@
 
 namespace
 {
-void ExpectVector(const Vector4& actual, const Vector4& expected, float tolerance = 1e-5f)
+void ExpectParametersVector(const Vector4& actual, const Vector4& expected, float tolerance = 1e-5f)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -62,15 +62,15 @@ TEST(ViewParametersTests, InitialiseSetsTheDefaults)
     EXPECT_FLOAT_EQ(record.GetAspect(), 1.777f);
     EXPECT_FALSE(record.GetPostProcessing());
     const LightingBlock& lighting = record.GetLighting();
-    ExpectVector(lighting.m_ambientColour, {1.5f, 1.5f, 0.0f, 1.0f});
+    ExpectParametersVector(lighting.m_ambientColour, {1.5f, 1.5f, 0.0f, 1.0f});
     EXPECT_NEAR(lighting.m_ambientDirection.Length3(), 1.0f, 1e-5f);
-    ExpectVector(lighting.m_directionalDirection, {-1.0f, -1.0f, 0.0f, 0.0f});
-    ExpectVector(lighting.m_directionalFadeParams, {-0.025f, 1.25f, 0.99f, 0.78f});
+    ExpectParametersVector(lighting.m_directionalDirection, {-1.0f, -1.0f, 0.0f, 0.0f});
+    ExpectParametersVector(lighting.m_directionalFadeParams, {-0.025f, 1.25f, 0.99f, 0.78f});
     EXPECT_FLOAT_EQ(lighting.m_ambientDirectionIntensity, 0.35f);
     EXPECT_FLOAT_EQ(record.GetFog().m_fogStart, 175.0f);
     EXPECT_FLOAT_EQ(record.GetFog().m_fogEnd, 200.0f);
     EXPECT_FLOAT_EQ(record.GetFog().m_fogClamp, 1200.0f);
-    ExpectVector(record.GetShadow().m_direction, {0.0f, -1.0f, 0.0f, 0.0f});
+    ExpectParametersVector(record.GetShadow().m_direction, {0.0f, -1.0f, 0.0f, 0.0f});
     EXPECT_EQ(record.GetEnvmap().m_material, nullptr);
 }
 
@@ -112,7 +112,7 @@ TEST(ViewParametersTests, EmissivePairsAreNumberedFromOne)
     for (int i = 1; i <= 4; ++i)
     {
         ASSERT_NE(record.EmissivePair(i), nullptr);
-        ExpectVector(*record.EmissivePair(i), expected[i - 1]);
+        ExpectParametersVector(*record.EmissivePair(i), expected[i - 1]);
     }
 }
 
@@ -134,7 +134,7 @@ TEST(ViewParametersTests, SetCameraDerivesTheMatrices)
         EXPECT_NEAR(p.z / p.w, depth, 1e-3f) << distance;
         EXPECT_NEAR(p.x / p.w, 0.0f, 1e-4f);
     }
-    ExpectVector(record.CameraDirection(), camera.m_rows[2]);
+    ExpectParametersVector(record.CameraDirection(), camera.m_rows[2]);
 }
 
 TEST(ViewParametersTests, SetDirectionalLightNormalisesTheDirectionAndOpensTheColour)
@@ -144,21 +144,21 @@ TEST(ViewParametersTests, SetDirectionalLightNormalisesTheDirectionAndOpensTheCo
     light.m_direction = {0.0f, -3.0f, 4.0f, 0.0f};
     light.m_colour = {0.5f, 0.25f, 0.125f, 0.0f};
     record.SetDirectionalLight(light);
-    ExpectVector(record.GetDirectionalLight().m_direction, {0.0f, -0.6f, 0.8f, 0.0f});
-    ExpectVector(record.GetDirectionalLight().m_colour, {0.5f, 0.25f, 0.125f, 1.0f});
-    ExpectVector(record.GetLighting().m_directionalDirection, {0.0f, -0.6f, 0.8f, 0.0f});
-    ExpectVector(record.GetLighting().m_directionalColour, {0.5f, 0.25f, 0.125f, 1.0f});
+    ExpectParametersVector(record.GetDirectionalLight().m_direction, {0.0f, -0.6f, 0.8f, 0.0f});
+    ExpectParametersVector(record.GetDirectionalLight().m_colour, {0.5f, 0.25f, 0.125f, 1.0f});
+    ExpectParametersVector(record.GetLighting().m_directionalDirection, {0.0f, -0.6f, 0.8f, 0.0f});
+    ExpectParametersVector(record.GetLighting().m_directionalColour, {0.5f, 0.25f, 0.125f, 1.0f});
 }
 
 TEST(ViewParametersTests, ShadowFocusAverageKeepsAnOrthonormalFrame)
 {
     ShadowFocusAccumulator focus;
     focus.Reset();
-    ExpectVector(focus.Average().m_rows[3], {0.0f, 0.0f, 0.0f, 1.0f});
+    ExpectParametersVector(focus.Average().m_rows[3], {0.0f, 0.0f, 0.0f, 1.0f});
     focus.Add(FocusAt({10.0f, 0.0f, 0.0f, 1.0f}));
     focus.Add(FocusAt({20.0f, 4.0f, 0.0f, 1.0f}));
     const Matrix44 mean = focus.Average();
-    ExpectVector(mean.m_rows[3], {15.0f, 2.0f, 0.0f, 1.0f});
+    ExpectParametersVector(mean.m_rows[3], {15.0f, 2.0f, 0.0f, 1.0f});
     for (int axis = 0; axis < 3; ++axis)
         EXPECT_NEAR(mean.m_rows[axis].Length3(), 1.0f, 1e-5f) << axis;
     EXPECT_NEAR(mean.m_rows[0].Dot3(mean.m_rows[1]), 0.0f, 1e-5f);
@@ -173,12 +173,12 @@ TEST(ViewParametersTests, ProjectorIsDarkWithoutAFocus)
     parameters.SetRenderParameter(ERenderParameter_ProjectedHeadlightColour, &colour);
     record.GetShadowFocus().Reset();
     record.UpdateProjector(parameters, nullptr);
-    ExpectVector(record.GetTextureProjection().m_lightColour, {0.0f, 0.0f, 0.0f, 0.0f});
+    ExpectParametersVector(record.GetTextureProjection().m_lightColour, {0.0f, 0.0f, 0.0f, 0.0f});
     EXPECT_FLOAT_EQ(record.GetTextureProjection().m_projectorDepth, 0.0f);
 
     record.GetShadowFocus().Add(FocusAt({0.0f, 1.0f, 0.0f, 1.0f}));
     record.UpdateProjector(parameters, nullptr);
-    ExpectVector(record.GetTextureProjection().m_lightColour, colour);
+    ExpectParametersVector(record.GetTextureProjection().m_lightColour, colour);
     EXPECT_FLOAT_EQ(record.GetTextureProjection().m_projectorDepth, 20.0f);
     EXPECT_NEAR(record.GetTextureProjection().m_lightDirection.Length4(), 1.0f, 1e-5f);
 }
@@ -267,16 +267,16 @@ TEST(ViewParametersBinderSourceTests, AnswersFromTheRegisteredViewsRecord)
     record.SetCamera(camera);
 
     const ViewParametersBinderSource source(state);
-    ExpectVector(source.GetCameraToWorld(0).m_rows[3], {1.0f, 2.0f, 3.0f, 1.0f});
-    ExpectVector(source.GetWorldToScreen(0).m_rows[3], record.GetCamera().m_worldToScreen.m_rows[3]);
-    ExpectVector(source.GetCameraToScreen(0).m_rows[2], record.GetCamera().m_cameraToScreen.m_rows[2]);
+    ExpectParametersVector(source.GetCameraToWorld(0).m_rows[3], {1.0f, 2.0f, 3.0f, 1.0f});
+    ExpectParametersVector(source.GetWorldToScreen(0).m_rows[3], record.GetCamera().m_worldToScreen.m_rows[3]);
+    ExpectParametersVector(source.GetCameraToScreen(0).m_rows[2], record.GetCamera().m_cameraToScreen.m_rows[2]);
     Vector4 params;
     Vector4 colour;
     source.GetFogParams(0, params, colour);
-    ExpectVector(colour, record.GetFog().m_colour);
+    ExpectParametersVector(colour, record.GetFog().m_colour);
     // An index no view holds answers like the default source.
-    ExpectVector(source.GetCameraToWorld(7).m_rows[3], {0.0f, 0.0f, 0.0f, 1.0f});
+    ExpectParametersVector(source.GetCameraToWorld(7).m_rows[3], {0.0f, 0.0f, 0.0f, 1.0f});
     source.GetFogParams(7, params, colour);
-    ExpectVector(colour, {0.0f, 0.0f, 0.0f, 0.0f});
+    ExpectParametersVector(colour, {0.0f, 0.0f, 0.0f, 0.0f});
     state.UnregisterView(submitter);
 }

@@ -55,7 +55,7 @@ public:
     RenderMaterialList m_lists[2];
 };
 
-void ExpectVector(const Vector4& actual, const Vector4& expected)
+void ExpectRenderVector(const Vector4& actual, const Vector4& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-5f);
     EXPECT_NEAR(actual.y, expected.y, 1e-5f);
@@ -80,14 +80,14 @@ TEST_F(ViewRenderParametersTests, FogTweakablesReplaceTheStoredRangeWhenNotZero)
     Vector4 params;
     Vector4 colour;
     m_record.GetFogParams(m_tweakables, params, colour);
-    ExpectVector(params, {-0.04f, 8.0f, 0.0f, 0.78f});
-    ExpectVector(colour, {0.6f, 0.6f, 0.6f, 0.6f});
+    ExpectRenderVector(params, {-0.04f, 8.0f, 0.0f, 0.78f});
+    ExpectRenderVector(colour, {0.6f, 0.6f, 0.6f, 0.6f});
 
     m_tweakables.Set(ERendererTweakable_FogStart, 100);
     m_tweakables.Set(ERendererTweakable_FogEnd, 300);
     m_tweakables.Set(ERendererTweakable_FogClamp, 50);
     m_record.GetFogParams(m_tweakables, params, colour);
-    ExpectVector(params, {-0.005f, 1.5f, 0.5f, 0.78f});
+    ExpectRenderVector(params, {-0.005f, 1.5f, 0.5f, 0.78f});
 
     // "FOG Start" equal to "FOG End" must not give infinite parameters.
     m_tweakables.Set(ERendererTweakable_FogEnd, 100);
@@ -100,13 +100,13 @@ TEST_F(ViewRenderParametersTests, RoadShineFollowsTheTweakablesOrTheTint)
     const Vector4 tint{0.3f, 0.2f, 0.1f, 0.9f};
     SetParameter(ERenderParameter_ShinyRoadTint, tint);
     m_record.ApplyGlobalLighting(m_tweakables, m_parameters, nullptr);
-    ExpectVector(m_record.GetLighting().m_specularColourAndPower, {0.3f, 0.2f, 0.1f, 1.0f});
+    ExpectRenderVector(m_record.GetLighting().m_specularColourAndPower, {0.3f, 0.2f, 0.1f, 1.0f});
 
     m_tweakables.Set(ERendererTweakable_RoadShineRed, 10, 255);
     m_tweakables.Set(ERendererTweakable_RoadShineGreen, 51, 255);
     m_tweakables.Set(ERendererTweakable_RoadShineBlue, 255, 255);
     m_record.ApplyGlobalLighting(m_tweakables, m_parameters, nullptr);
-    ExpectVector(m_record.GetLighting().m_specularColourAndPower, {10.0f / 255.0f, 0.2f, 1.0f, 1.0f});
+    ExpectRenderVector(m_record.GetLighting().m_specularColourAndPower, {10.0f / 255.0f, 0.2f, 1.0f, 1.0f});
 }
 
 TEST_F(ViewRenderParametersTests, NightSwitchesFadeShadowsAndEnvironment)
@@ -122,7 +122,7 @@ TEST_F(ViewRenderParametersTests, NightSwitchesFadeShadowsAndEnvironment)
     SetParameter(ERenderParameter_FadeRangeEnd, fadeEnd);
 
     EXPECT_TRUE(m_record.ApplyGlobalLighting(m_tweakables, m_parameters, &state));
-    ExpectVector(m_record.GetLighting().m_directionalFadeParams, {-0.025f, 1.5f, 0.99f, 0.78f});
+    ExpectRenderVector(m_record.GetLighting().m_directionalFadeParams, {-0.025f, 1.5f, 0.99f, 0.78f});
     ASSERT_NE(m_record.GetEnvmap().m_material, nullptr);
     EXPECT_EQ(m_record.GetEnvmap().m_material->m_texture, 0x200u);
     EXPECT_FLOAT_EQ(m_record.EmissivePair(1)->x, nightLighting);
@@ -131,7 +131,7 @@ TEST_F(ViewRenderParametersTests, NightSwitchesFadeShadowsAndEnvironment)
     SetParameter(ERenderParameter_NightTime, night);
     m_tweakables.Set(ERendererTweakable_NightEmissive, 25);
     EXPECT_FALSE(m_record.ApplyGlobalLighting(m_tweakables, m_parameters, &state));
-    ExpectVector(m_record.GetLighting().m_directionalFadeParams, {-1.0f, 1.0f, 0.99f, 0.78f});
+    ExpectRenderVector(m_record.GetLighting().m_directionalFadeParams, {-1.0f, 1.0f, 0.99f, 0.78f});
     EXPECT_EQ(m_record.GetEnvmap().m_material->m_texture, 0x201u);
     EXPECT_EQ(m_record.GetEnvmap().m_bindingMaterial, m_record.GetEnvmap().m_material);
     EXPECT_FLOAT_EQ(m_record.EmissivePair(1)->x, 0.25f);
@@ -144,7 +144,7 @@ TEST_F(ViewRenderParametersTests, FadeColourTakesTheKeptDirectionalLight)
     light.m_colour = {0.2f, 0.4f, 0.6f, 0.0f};
     m_record.SetDirectionalLight(light);
     m_record.ApplyGlobalLighting(m_tweakables, m_parameters, nullptr);
-    ExpectVector(m_record.GetLighting().m_directionalFadeColour, {0.2f, 0.4f, 0.6f, 1.0f});
+    ExpectRenderVector(m_record.GetLighting().m_directionalFadeColour, {0.2f, 0.4f, 0.6f, 1.0f});
 }
 
 TEST_F(ViewRenderParametersTests, AViewWithoutPostProcessingGetsNoGroups)
@@ -233,8 +233,8 @@ TEST_F(ViewRenderParametersTests, GlareTakesTheCameraDirection)
     camera.m_rows[2] = {0.0f, 0.0f, 2.0f, 0.0f};
     m_record.SetCamera(camera);
     const GlareDescription glare = FillGlareDescription(m_parameters, m_record.CameraDirection());
-    ExpectVector(glare.m_directionA, {0.0f, 1.0f, 0.0f, 0.0f});
-    ExpectVector(glare.m_directionB, {0.0f, 0.0f, 1.0f, 0.0f});
+    ExpectRenderVector(glare.m_directionA, {0.0f, 1.0f, 0.0f, 0.0f});
+    ExpectRenderVector(glare.m_directionB, {0.0f, 0.0f, 1.0f, 0.0f});
     EXPECT_FLOAT_EQ(glare.m_size, 3.0f);
 }
 

@@ -44,7 +44,7 @@ class DdsLoaderTest : public GpuDeviceTest
     }
 };
 
-struct SkipCase
+struct LoaderSkipCase
 {
     const char* m_name;
     DdsImageShape m_shape;
@@ -55,13 +55,13 @@ struct SkipCase
     uint32_t m_skipped;
 };
 
-class DdsLoaderSkipTest : public DdsLoaderTest, public testing::WithParamInterface<SkipCase>
+class DdsLoaderSkipTest : public DdsLoaderTest, public testing::WithParamInterface<LoaderSkipCase>
 {
 };
 
 TEST_P(DdsLoaderSkipTest, MakesTheTextureFromTheLevelsThatFit)
 {
-    const SkipCase& c = GetParam();
+    const LoaderSkipCase& c = GetParam();
     const std::vector<uint8_t> image = DdsDataWriter::Write(c.m_shape, FillLevels);
     DeviceRef<DeviceTexture> texture;
     EDdsResult refusal = EDdsResult_TooShort;
@@ -86,13 +86,13 @@ TEST_P(DdsLoaderSkipTest, MakesTheTextureFromTheLevelsThatFit)
 INSTANTIATE_TEST_SUITE_P(
     Images, DdsLoaderSkipTest,
     testing::Values(
-        SkipCase{"Dxt1_2048Square12LevelsMax512", {2048, 2048, 12, EFormat_Dxt1, false, true}, 512, 512, 512, 10, 2},
-        SkipCase{"Dxt5_2048x8Max512", {2048, 8, 12, EFormat_Dxt5, false, true}, 512, 1024, 4, 11, 1},
-        SkipCase{"Dxt1_4096x2Max2048", {4096, 2, 13, EFormat_Dxt1, false, true}, 2048, 4096, 2, 13, 0},
-        SkipCase{"Argb256Square9LevelsMax64", {256, 256, 9, 0, false, false}, 64, 64, 64, 7, 2},
-        SkipCase{"ArgbFitsKeepsAll", {64, 32, 7, 0, false, false}, 2048, 64, 32, 7, 0},
-        SkipCase{"OneLevelIsNeverShrunk", {1024, 1024, 1, EFormat_Dxt3, false, true}, 256, 1024, 1024, 1, 0}),
-    [](const testing::TestParamInfo<SkipCase>& entry) { return std::string(entry.param.m_name); });
+        LoaderSkipCase{"Dxt1_2048Square12LevelsMax512", {2048, 2048, 12, EFormat_Dxt1, false, true}, 512, 512, 512, 10, 2},
+        LoaderSkipCase{"Dxt5_2048x8Max512", {2048, 8, 12, EFormat_Dxt5, false, true}, 512, 1024, 4, 11, 1},
+        LoaderSkipCase{"Dxt1_4096x2Max2048", {4096, 2, 13, EFormat_Dxt1, false, true}, 2048, 4096, 2, 13, 0},
+        LoaderSkipCase{"Argb256Square9LevelsMax64", {256, 256, 9, 0, false, false}, 64, 64, 64, 7, 2},
+        LoaderSkipCase{"ArgbFitsKeepsAll", {64, 32, 7, 0, false, false}, 2048, 64, 32, 7, 0},
+        LoaderSkipCase{"OneLevelIsNeverShrunk", {1024, 1024, 1, EFormat_Dxt3, false, true}, 256, 1024, 1024, 1, 0}),
+    [](const testing::TestParamInfo<LoaderSkipCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(DdsLoaderTest, ACubeMapGoesToTheCubeLoaderWithExactlyItsBytes)
 {

@@ -52,10 +52,10 @@ Entry Version0(uint32_t mask, const std::vector<uint8_t>& payload)
 }
 
 /// Collects development reports.
-std::vector<std::string> s_reports;
+std::vector<std::string> s_archiveReports;
 void CollectReport(const char* message)
 {
-    s_reports.emplace_back(message);
+    s_archiveReports.emplace_back(message);
 }
 
 class EffectArchiveTest : public NullGraphicsFixture
@@ -65,7 +65,7 @@ protected:
     {
         NullGraphicsFixture::SetUp();
         ASSERT_TRUE(m_files.IsReady());
-        s_reports.clear();
+        s_archiveReports.clear();
         ForgetDataReports();
         m_previousHook = SetDataReportHook(&CollectReport);
         ClearEffectDefinitionMasks();
@@ -159,7 +159,7 @@ TEST_F(EffectArchiveTest, EntriesRegisterUnderTheKeyTheirVersionGives)
               (std::vector<EffectKey>{{0x8334, 8}, {0, 2}, {0x374, 8}}));
     // Built definitions: the draw code's keys now carry the required masks.
     EXPECT_EQ(GetEffectDefinitionMasks().m_static, 0x334u);
-    EXPECT_TRUE(s_reports.empty());
+    EXPECT_TRUE(s_archiveReports.empty());
 
     m_registry->UnloadEffects();
     EXPECT_TRUE(m_registry->GetLoadedEffects().empty());
@@ -233,13 +233,13 @@ TEST_F(EffectArchiveTest, OversizedDamagedAndForeignEntriesAreSkippedAndTheRestL
     EXPECT_NE(m_registry->FindEffect({0, 7}), nullptr);
     EXPECT_EQ(m_registry->GetLoadedEffects(), (std::vector<EffectKey>{{0, 1}, {0, 7}}));
     // The oversized and the short entry, and the one whose code the device refuses, each by its index.
-    ASSERT_EQ(s_reports.size(), 3u);
-    EXPECT_NE(s_reports[0].find("entry 1 \"GPUS\": effect skipped"), std::string::npos) << s_reports[0];
-    EXPECT_NE(s_reports[0].find("limit"), std::string::npos) << s_reports[0];
-    EXPECT_NE(s_reports[1].find("entry 3 \"GPUS\": effect skipped"), std::string::npos) << s_reports[1];
-    EXPECT_NE(s_reports[1].find("shorter"), std::string::npos) << s_reports[1];
-    EXPECT_NE(s_reports[2].find("entry 4 \"GPUS\": the graphics device cannot make"), std::string::npos)
-        << s_reports[2];
+    ASSERT_EQ(s_archiveReports.size(), 3u);
+    EXPECT_NE(s_archiveReports[0].find("entry 1 \"GPUS\": effect skipped"), std::string::npos) << s_archiveReports[0];
+    EXPECT_NE(s_archiveReports[0].find("limit"), std::string::npos) << s_archiveReports[0];
+    EXPECT_NE(s_archiveReports[1].find("entry 3 \"GPUS\": effect skipped"), std::string::npos) << s_archiveReports[1];
+    EXPECT_NE(s_archiveReports[1].find("shorter"), std::string::npos) << s_archiveReports[1];
+    EXPECT_NE(s_archiveReports[2].find("entry 4 \"GPUS\": the graphics device cannot make"), std::string::npos)
+        << s_archiveReports[2];
     EXPECT_EQ(EffectObjects(), 2u);
 }
 

@@ -47,7 +47,7 @@ std::vector<uint8_t> ParameterPayload(float alpha = 2.5f)
     return writer.Write();
 }
 
-class EffectTest : public NullGraphicsFixture
+class EffectFileTest : public NullGraphicsFixture
 {
 protected:
     /// An effect made from the payload; fails the test when it is refused.
@@ -75,7 +75,7 @@ protected:
 };
 } // namespace
 
-TEST_F(EffectTest, ParametersAreTabledByNameHashWithTheirKindsAndValues)
+TEST_F(EffectFileTest, ParametersAreTabledByNameHashWithTheirKindsAndValues)
 {
     const auto effect = Make(ParameterPayload());
     EXPECT_EQ(effect->GetReferenceCount(), 1u);
@@ -129,7 +129,7 @@ TEST_F(EffectTest, ParametersAreTabledByNameHashWithTheirKindsAndValues)
     EXPECT_FALSE(effect->FindParameter(NameId("g_fMissing")).m_handle.IsValid());
 }
 
-TEST_F(EffectTest, ContentHashFollowsTheStoredValues)
+TEST_F(EffectFileTest, ContentHashFollowsTheStoredValues)
 {
     const auto first = Make(TechniquePayload({{"t_2x"}}, 0.5f));
     const auto same = Make(TechniquePayload({{"t_2x"}}, 0.5f));
@@ -139,7 +139,7 @@ TEST_F(EffectTest, ContentHashFollowsTheStoredValues)
     EXPECT_EQ(first->GetParameters().Summary().m_nameIdSum, other->GetParameters().Summary().m_nameIdSum);
 }
 
-TEST_F(EffectTest, RefusedCodeLeavesTheEffectEmpty)
+TEST_F(EffectFileTest, RefusedCodeLeavesTheEffectEmpty)
 {
     const std::vector<uint8_t> garbage(64, 0x5A);
     const size_t deviceObjects = m_system.GetLiveObjectCount();
@@ -161,7 +161,7 @@ struct TechniqueCase
     const char* m_expected;
 };
 
-class EffectTechniqueTest : public EffectTest, public testing::WithParamInterface<TechniqueCase>
+class EffectTechniqueTest : public EffectFileTest, public testing::WithParamInterface<TechniqueCase>
 {
 };
 
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TechniqueCase{"Level1WithOnlyT2xFallsBackToIt", {{"t_2x"}}, 1, "t_2x"}),
     TechniqueCaseName);
 
-TEST_F(EffectTest, NoValidTechniqueFailsAndKeepsTheCurrentOne)
+TEST_F(EffectFileTest, NoValidTechniqueFailsAndKeepsTheCurrentOne)
 {
     const auto effect = Make(TechniquePayload({{"t_2x", kUnknownFeature}, {"t_11", kUnknownFeature}}));
     const EffectHandle before = effect->GetTechnique();
@@ -209,7 +209,7 @@ TEST_F(EffectTest, NoValidTechniqueFailsAndKeepsTheCurrentOne)
     EXPECT_EQ(Log().Count(EGraphicsCall_SetTechnique), 0u);
 }
 
-TEST_F(EffectTest, SettersForwardAndBoolIsTrueOnlyForOne)
+TEST_F(EffectFileTest, SettersForwardAndBoolIsTrueOnlyForOne)
 {
     const auto effect = Make(ParameterPayload());
     const EffectHandle flag = effect->FindParameter(NameId("g_bEnvAdditive")).m_handle;
@@ -235,7 +235,7 @@ TEST_F(EffectTest, SettersForwardAndBoolIsTrueOnlyForOne)
     EXPECT_EQ(Log().Count(EGraphicsCall_SetEffectTexture), 1u);
 }
 
-TEST_F(EffectTest, LastReleaseRestoresLoadedValuesThenReleasesTheDeviceEffect)
+TEST_F(EffectFileTest, LastReleaseRestoresLoadedValuesThenReleasesTheDeviceEffect)
 {
     const auto effect = Make(ParameterPayload(2.5f));
     const EffectHandle alpha = effect->FindParameter(NameId("g_fAlpha")).m_handle;

@@ -17,7 +17,7 @@ constexpr uint32_t kBonedRequired = kStaticRequired | 0x2;                 // + 
 constexpr uint32_t kHyperLowRequired = kStaticRequired | 0x10000;          // + HyperLow
 constexpr uint32_t kEnvmap = 0x8;
 constexpr uint32_t kEnvAlpha = 0x800;
-constexpr uint32_t kNormalMap = 0x1000;
+constexpr uint32_t kNormalMapKey = 0x1000;
 constexpr uint32_t kDamagable = 0x2000;
 constexpr uint32_t kColoured = 0x4000;
 constexpr uint32_t kShadowed = 0x8000;
@@ -67,20 +67,20 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EnvmapWithAlphaBound", Material(2, 1, 0, 10), 0, 0, {kStaticRequired | kEnvmap | kEnvAlpha, kUber}},
         KeyCase{"EnvmapWithoutAlphaBound", Material(1, 2, 0, 10), 0, 0, {kStaticRequired | kEnvmap, kUber}},
         KeyCase{"WorldKeepsNormalMapDropsMorphs", Material(0, 0, 2 | 4 | 8, 10), 0, 0,
-                {kStaticRequired | kNormalMap, kUber}},
+                {kStaticRequired | kNormalMapKey, kUber}},
         KeyCase{"PassOneAddsShadowed", Material(0, 0, 0, 10), 0, 1, {kStaticRequired | kShadowed, kUber}},
         KeyCase{"VehicleLosesNormalMapKeepsMorphs", Material(3, 3, 2 | 4 | 8, 10), 5, 0,
                 {kCarRequired | kEnvmap | kEnvAlpha | kDamagable | kColoured, kUber}},
         KeyCase{"Bin16InWorldModelIsVehicle", Material(0, 0, 2, 16), 0, 0, {kCarRequired, kUber}},
         KeyCase{"Bin17InWorldModelIsVehicle", Material(0, 0, 0, 17), 0, 1, {kCarRequired | kShadowed, kUber}},
-        KeyCase{"Bin16OnCharacterStaysBoned", Material(0, 0, 2 | 8, 16), 6, 0, {kBonedRequired | kNormalMap, kUber}},
+        KeyCase{"Bin16OnCharacterStaysBoned", Material(0, 0, 2 | 8, 16), 6, 0, {kBonedRequired | kNormalMapKey, kUber}},
         KeyCase{"CharacterIsBoned", Material(0, 0, 0, 10), 6, 1, {kBonedRequired | kShadowed, kUber}},
         KeyCase{"Bin25IsHyperLowWhateverItsFlags", Material(3, 3, 2 | 4 | 8, 25), 0, 1, {kHyperLowRequired, kUber}},
         KeyCase{"Bin25OnVehicleStaysCar", Material(0, 0, 0, 25), 5, 0, {kCarRequired, kUber}},
         KeyCase{"Bin34IsShadowEffect", Material(3, 3, 2, 34), 5, 0, {0, kShadow}},
         KeyCase{"Bin43HasNoEffect", Material(0, 0, 0, 43), 0, 0, {0, 0}},
         KeyCase{"Bin44HasNoEffectOnVehicles", Material(0, 0, 0, 44), 5, 1, {0, 0}},
-        KeyCase{"Bin19MainPassKeepsOnlyNormalMap", Material(3, 3, 2, 19), 0, 2, {kStaticRequired | kNormalMap, kUber}},
+        KeyCase{"Bin19MainPassKeepsOnlyNormalMap", Material(3, 3, 2, 19), 0, 2, {kStaticRequired | kNormalMapKey, kUber}},
         KeyCase{"Bin19OtherPassKeepsEnvmap", Material(3, 3, 0, 19), 0, 0,
                 {kStaticRequired | kEnvmap | kEnvAlpha, kUber}},
         KeyCase{"NegativeBinIsOrdinary", Material(0, 0, 0, -112), 0, 0, {kStaticRequired, kUber}}),
@@ -95,8 +95,8 @@ TEST(SelectEffectKey, VariantListUsesItsFirstMaterialAndEmptyListHasNoEffect)
     EXPECT_TRUE(SelectEffectKey(variants, 0, 0).IsNull());
     variants[0].m_renderBin = 10;
     variants[0].m_flagByte = 2;
-    EXPECT_EQ(SelectEffectKey(variants, 0, 0), EffectKey(kStaticRequired | kNormalMap, kUber));
-    EXPECT_EQ(MaterialComponentMask(variants[0]), kNormalMap);
+    EXPECT_EQ(SelectEffectKey(variants, 0, 0), EffectKey(kStaticRequired | kNormalMapKey, kUber));
+    EXPECT_EQ(MaterialComponentMask(variants[0]), kNormalMapKey);
     EXPECT_TRUE(SelectEffectKey(std::span<const ModelMaterial>(), 0, 0).IsNull());
     ClearEffectDefinitionMasks();
 }
@@ -104,9 +104,9 @@ TEST(SelectEffectKey, VariantListUsesItsFirstMaterialAndEmptyListHasNoEffect)
 TEST(SelectEffectKey, KeysCarryNoRequiredBitsUntilTheMasksAreStored)
 {
     ClearEffectDefinitionMasks();
-    EXPECT_EQ(StaticEffectKey(kNormalMap), EffectKey(kNormalMap, kUber));
+    EXPECT_EQ(StaticEffectKey(kNormalMapKey), EffectKey(kNormalMapKey, kUber));
     StoreEffectDefinitionMasks();
-    EXPECT_EQ(StaticEffectKey(kNormalMap), EffectKey(kStaticRequired | kNormalMap, kUber));
+    EXPECT_EQ(StaticEffectKey(kNormalMapKey), EffectKey(kStaticRequired | kNormalMapKey, kUber));
     EXPECT_EQ(CarEffectKey(0), EffectKey(kCarRequired, kUber));
     EXPECT_EQ(BonedEffectKey(0), EffectKey(kBonedRequired, kUber));
     EXPECT_EQ(HyperLowEffectKey(0x400), EffectKey(kHyperLowRequired | 0x400, kUber));

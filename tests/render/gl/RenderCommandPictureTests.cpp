@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr int kWindowEdge = 128;
+constexpr int kCommandWindowEdge = 128;
 /// Where the commands run in the view's draw order (a bin the view's last range executes).
 constexpr uint32_t kCommandBin = 60;
 /// The commands the test's frame makes: four target switches, two clears, two passes, two copies.
@@ -64,7 +64,7 @@ void CopyRect(PostProcessCommands& commands, uint32_t destination, float x0, flo
 class RenderCommandPictureTest : public RendererPictureTest
 {
 protected:
-    RenderCommandPictureTest() : RendererPictureTest("RenderCommandPicture", kWindowEdge, kWindowEdge) {}
+    RenderCommandPictureTest() : RendererPictureTest("RenderCommandPicture", kCommandWindowEdge, kCommandWindowEdge) {}
 
     /// Every pixel of the columns [x0, x1) is the colour (within the tolerance); the first miss is reported.
     static void ExpectColumns(const PresentedFrame& image, uint32_t x0, uint32_t x1, const Rgb& colour,

@@ -18,7 +18,7 @@
 namespace
 {
 constexpr int32_t kBoxContainerId = 0x510;
-constexpr int kWindowEdge = 64;
+constexpr int kTargetWindowEdge = 64;
 /// Views into texture objects draw a 256 x 256 target whatever the object's size: the object is that size.
 constexpr uint32_t kTextureEdge = 256;
 constexpr uint32_t kColourKey = 0x7300;
@@ -71,7 +71,7 @@ public:
 class RenderTargetPictureTest : public RendererPictureTest
 {
 protected:
-    RenderTargetPictureTest() : RendererPictureTest("RenderTargetPicture", kWindowEdge, kWindowEdge) {}
+    RenderTargetPictureTest() : RendererPictureTest("RenderTargetPicture", kTargetWindowEdge, kTargetWindowEdge) {}
 };
 } // namespace
 
@@ -102,14 +102,14 @@ TEST_F(RenderTargetPictureTest, AViewDrawsABoxIntoATextureThatAnotherViewShowsOn
     PresentedFrame frame;
     ASSERT_TRUE(ReadPresentedFrame(frame));
     // The box shows the right way up: in the lower half, below the middle of the screen.
-    const std::array<int, 3> wood = PixelRgb(frame, kWindowEdge / 2, kWindowEdge * 3 / 4);
+    const std::array<int, 3> wood = PixelRgb(frame, kTargetWindowEdge / 2, kTargetWindowEdge * 3 / 4);
     // The crate's wood under full ambient light: red above green above blue, well lit.
     EXPECT_GT(wood[0], wood[1] + 10) << wood[0] << "," << wood[1] << "," << wood[2];
     EXPECT_GT(wood[1], wood[2] + 10) << wood[0] << "," << wood[1] << "," << wood[2];
     EXPECT_GT(wood[0], 100);
     // Above and beside the box the texture holds its clear colour, black.
-    EXPECT_LT(PixelBrightness(frame, kWindowEdge / 2, kWindowEdge / 8), 12);
-    EXPECT_LT(PixelBrightness(frame, 2, kWindowEdge * 3 / 4), 12);
+    EXPECT_LT(PixelBrightness(frame, kTargetWindowEdge / 2, kTargetWindowEdge / 8), 12);
+    EXPECT_LT(PixelBrightness(frame, 2, kTargetWindowEdge * 3 / 4), 12);
 
     renderer.DestroyView(offScreen);
     renderer.DestroyView(screen);

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int kWindowEdge = 32;
+constexpr int kRectangleWindowEdge = 32;
 
 /// A white picture, then a black rectangle of the given opacity over its left half.
 class FadeHook final : public RenderViewDrawHook
@@ -43,7 +43,7 @@ private:
 class ScreenRectanglePictureTest : public RendererPictureTest
 {
 protected:
-    ScreenRectanglePictureTest() : RendererPictureTest("ScreenRectanglePicture", kWindowEdge, kWindowEdge) {}
+    ScreenRectanglePictureTest() : RendererPictureTest("ScreenRectanglePicture", kRectangleWindowEdge, kRectangleWindowEdge) {}
 
     /// The brightness of the faded left half and of the untouched right half.
     void DrawFade(float opacity, std::array<int, 3>& faded, std::array<int, 3>& untouched)
@@ -58,8 +58,8 @@ protected:
         renderer.RenderFrame();
         PresentedFrame frame;
         ASSERT_TRUE(ReadPresentedFrame(frame));
-        faded = PixelRgb(frame, kWindowEdge / 4, kWindowEdge / 2);
-        untouched = PixelRgb(frame, 3 * kWindowEdge / 4, kWindowEdge / 2);
+        faded = PixelRgb(frame, kRectangleWindowEdge / 4, kRectangleWindowEdge / 2);
+        untouched = PixelRgb(frame, 3 * kRectangleWindowEdge / 4, kRectangleWindowEdge / 2);
         renderer.DestroyView(view);
     }
 };

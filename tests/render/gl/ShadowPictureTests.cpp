@@ -22,8 +22,8 @@
 namespace
 {
 constexpr int32_t kGroundContainerId = 0x520;
-constexpr int32_t kBoxContainerId = 0x521;
-constexpr int kWindowEdge = 128;
+constexpr int32_t kShadowBoxContainerId = 0x521;
+constexpr int kShadowWindowEdge = 128;
 /// The shadow list of a submodel (its flag mask selects shadow requests).
 constexpr uint32_t kShadowList = 5;
 constexpr uint32_t kShadowListMask = 0x20;
@@ -126,7 +126,7 @@ public:
         view.SetAmbientColour({0.3f, 0.3f, 0.3f, 1.0f});
         view.SetDirectionalLight(ViewLight{{1.0f, -1.0f, 0.0f, 0.0f}, {0.7f, 0.7f, 0.7f, 1.0f}}, nullptr);
         Draw(view, kGroundContainerId, DrawRequestFlags::kLowDetail);
-        Draw(view, kBoxContainerId, DrawRequestFlags::kLowDetail | DrawRequestFlags::kCastShadow);
+        Draw(view, kShadowBoxContainerId, DrawRequestFlags::kLowDetail | DrawRequestFlags::kCastShadow);
         m_view = &view;
     }
     RenderView* m_view = nullptr;
@@ -145,7 +145,7 @@ private:
 class ShadowPictureTest : public RendererPictureTest
 {
 protected:
-    ShadowPictureTest() : RendererPictureTest("ShadowPicture", kWindowEdge, kWindowEdge) {}
+    ShadowPictureTest() : RendererPictureTest("ShadowPicture", kShadowWindowEdge, kShadowWindowEdge) {}
 
     void Load(ModelContainer& container, int32_t id, const ModelBlockSpec& spec, std::vector<uint8_t>& block)
     {
@@ -166,7 +166,7 @@ TEST_F(ShadowPictureTest, TheBoxsShadowOnTheGroundIsDarkerThanTheLitGroundBeside
     std::vector<uint8_t> groundBlock;
     std::vector<uint8_t> boxBlock;
     ASSERT_NO_FATAL_FAILURE(Load(ground, kGroundContainerId, DemoModelData::GroundTileSpec(), groundBlock));
-    ASSERT_NO_FATAL_FAILURE(Load(box, kBoxContainerId, BoxWithShadowVolume(), boxBlock));
+    ASSERT_NO_FATAL_FAILURE(Load(box, kShadowBoxContainerId, BoxWithShadowVolume(), boxBlock));
     ShadowHook hook;
     RenderView* view = nullptr;
     ASSERT_NE(renderer.CreateBackBufferView(view, &hook), nullptr);

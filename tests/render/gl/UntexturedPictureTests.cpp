@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int kWindowEdge = 64;
+constexpr int kUntexturedWindowEdge = 64;
 /// The bin-only handle of material type 8: the screen sprites' bin 42, with the default material.
 constexpr uint32_t kUntexturedHandle = RenderHandle::kDefaultListKey | 8u;
 /// The drawn rectangle, as fractions of the screen.
@@ -78,7 +78,7 @@ struct UntexturedCase
 class UntexturedPictureTest : public RendererPictureTest, public testing::WithParamInterface<UntexturedCase>
 {
 protected:
-    UntexturedPictureTest() : RendererPictureTest("UntexturedPicture", kWindowEdge, kWindowEdge) {}
+    UntexturedPictureTest() : RendererPictureTest("UntexturedPicture", kUntexturedWindowEdge, kUntexturedWindowEdge) {}
 };
 
 std::string CaseName(const testing::TestParamInfo<UntexturedCase>& info)
@@ -100,7 +100,7 @@ TEST_P(UntexturedPictureTest, AnUntexturedScreenDrawSamplesWhite)
 
     PresentedFrame frame;
     ASSERT_TRUE(ReadPresentedFrame(frame));
-    const uint32_t centre = kWindowEdge / 2;
+    const uint32_t centre = kUntexturedWindowEdge / 2;
     const std::array<int, 3> inside = PixelRgb(frame, centre, centre);
     for (int c = 0; c < 3; ++c)
         EXPECT_GE(inside[c], 250) << "channel " << c << " of the rectangle";

@@ -16,8 +16,8 @@
 
 namespace
 {
-constexpr int32_t kBoxContainerId = 0x500;
-constexpr int kWindowEdge = 128;
+constexpr int32_t kSceneBoxContainerId = 0x500;
+constexpr int kSceneWindowEdge = 128;
 /// The crate texture's colour (R5G6B5 0xA3E8) as 0-1 components.
 constexpr float kCrateRed = 20.0f / 31.0f;
 constexpr float kCrateGreen = 31.0f / 63.0f;
@@ -26,7 +26,7 @@ constexpr float kCrateBlue = 8.0f / 31.0f;
 constexpr float kFarDistance = 45.0f;
 constexpr float kFarScale = 6.0f;
 
-using Rgb = std::array<float, 3>;
+using SceneRgb = std::array<float, 3>;
 
 /// Draws the box near the camera and a big copy far behind it, in blue fog under an overhead sun.
 class PictureHook final : public RenderViewDrawHook
@@ -66,7 +66,7 @@ private:
     {
         DrawRequest request;
         request.m_world = world;
-        request.m_handle = uint32_t(kBoxContainerId) << 16;
+        request.m_handle = uint32_t(kSceneBoxContainerId) << 16;
         request.m_flags = DrawRequestFlags::kLowDetail;
         view.DrawModel(request);
     }
@@ -75,11 +75,11 @@ private:
 class ViewScenePictureTest : public RendererPictureTest
 {
 protected:
-    ViewScenePictureTest() : RendererPictureTest("ViewScenePicture", kWindowEdge, kWindowEdge) {}
+    ViewScenePictureTest() : RendererPictureTest("ViewScenePicture", kSceneWindowEdge, kSceneWindowEdge) {}
 };
 
 /// The colour of the presented pixel where a world point lands, as 0-1 components.
-Rgb PixelAt(const PresentedFrame& frame, const RenderView& view, const Vector4& point)
+SceneRgb PixelAt(const PresentedFrame& frame, const RenderView& view, const Vector4& point)
 {
     uint32_t x = 0;
     uint32_t y = 0;
@@ -89,7 +89,7 @@ Rgb PixelAt(const PresentedFrame& frame, const RenderView& view, const Vector4& 
     return {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
 }
 
-float Sum(const Rgb& c)
+float Sum(const SceneRgb& c)
 {
     return c[0] + c[1] + c[2];
 }
@@ -101,7 +101,7 @@ TEST_F(ViewScenePictureTest, TheBoxShowsItsTextureLitFromAboveAndItsFarCopyFades
     Renderer renderer;
     ASSERT_TRUE(CreateDevice(renderer));
     ModelContainer box(GetRendererState(), &ResourceRegistry::Get());
-    ASSERT_NO_FATAL_FAILURE(LoadDemoBox(box, kBoxContainerId));
+    ASSERT_NO_FATAL_FAILURE(LoadDemoBox(box, kSceneBoxContainerId));
     RenderView* view = nullptr;
     ASSERT_NE(renderer.CreateBackBufferView(view, &hook), nullptr);
 
@@ -112,9 +112,9 @@ TEST_F(ViewScenePictureTest, TheBoxShowsItsTextureLitFromAboveAndItsFarCopyFades
     PresentedFrame frame;
     ASSERT_TRUE(ReadPresentedFrame(frame));
     ASSERT_NE(hook.m_view, nullptr);
-    const Rgb top = PixelAt(frame, *view, {0.0f, 1.0f, 0.0f, 1.0f});
-    const Rgb front = PixelAt(frame, *view, {0.0f, 0.5f, 0.5f, 1.0f});
-    const Rgb farFront = PixelAt(frame, *view, PictureHook::Far().TransformPoint({0.0f, 0.5f, 0.5f, 1.0f}));
+    const SceneRgb top = PixelAt(frame, *view, {0.0f, 1.0f, 0.0f, 1.0f});
+    const SceneRgb front = PixelAt(frame, *view, {0.0f, 0.5f, 0.5f, 1.0f});
+    const SceneRgb farFront = PixelAt(frame, *view, PictureHook::Far().TransformPoint({0.0f, 0.5f, 0.5f, 1.0f}));
 
     // The top takes the sun and the ambient light (1.0 with the ambient bias): the texture's own colour.
     EXPECT_NEAR(top[0], kCrateRed, 0.08f);

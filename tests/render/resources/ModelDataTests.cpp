@@ -43,7 +43,7 @@ ModelBlockSpec SmallSpec()
     return spec;
 }
 
-std::vector<uint8_t> Write(const ModelBlockSpec& spec, ModelBlockLayout* layout = nullptr)
+std::vector<uint8_t> WriteModelData(const ModelBlockSpec& spec, ModelBlockLayout* layout = nullptr)
 {
     std::vector<uint8_t> block;
     std::string error;
@@ -66,7 +66,7 @@ uint32_t GetWord(const std::vector<uint8_t>& block, uint32_t at)
 TEST(ModelDataTest, AWrittenBlockReadsBackAsWritten)
 {
     ModelBlockLayout layout;
-    const std::vector<uint8_t> block = Write(SmallSpec(), &layout);
+    const std::vector<uint8_t> block = WriteModelData(SmallSpec(), &layout);
     ModelData data;
     ASSERT_EQ(data.Attach(DataBounds(block.data(), block.size())), EModelDataResult_Ok);
 
@@ -113,7 +113,7 @@ TEST(ModelDataTest, LongGroupsKeepTheirPendingBytes)
     spec.m_indices = {0, 1, 2, 3, 4, 2, 3, 4};
     spec.m_groups = {{0, 5, 0xFFFD0000u, 5, 1}, {5, 3, 0xFFFD0000u, 6, 0}};
     spec.m_submodels[0].m_drawLists[0] = {{0, 2, 0}};
-    const std::vector<uint8_t> block = Write(spec);
+    const std::vector<uint8_t> block = WriteModelData(spec);
     ModelData data;
     ASSERT_EQ(data.Attach(DataBounds(block.data(), block.size())), EModelDataResult_Ok);
     EXPECT_TRUE(data.HasLongGroups());
@@ -138,11 +138,11 @@ TEST(ModelDataTest, TheDemoModelsAttach)
 {
     for (const ModelBlockSpec& spec : {DemoModelData::BoxSpec(), DemoModelData::GroundTileSpec(), DemoModelData::CarSpec()})
     {
-        const std::vector<uint8_t> block = Write(spec);
+        const std::vector<uint8_t> block = WriteModelData(spec);
         ModelData data;
         EXPECT_EQ(data.Attach(DataBounds(block.data(), block.size())), EModelDataResult_Ok);
     }
-    const std::vector<uint8_t> car = Write(DemoModelData::CarSpec());
+    const std::vector<uint8_t> car = WriteModelData(DemoModelData::CarSpec());
     ModelData data;
     ASSERT_EQ(data.Attach(DataBounds(car.data(), car.size())), EModelDataResult_Ok);
     EXPECT_EQ(data.GetSubmodelCount(), DemoModelData::kCarSubmodels);
@@ -151,7 +151,7 @@ TEST(ModelDataTest, TheDemoModelsAttach)
 
 TEST(ModelDataTest, EveryTruncationOfABlockIsRefused)
 {
-    const std::vector<uint8_t> block = Write(SmallSpec());
+    const std::vector<uint8_t> block = WriteModelData(SmallSpec());
     for (size_t size = 0; size < block.size(); ++size)
     {
         // The last image ends the block, so every shorter block loses something it names.
@@ -174,7 +174,7 @@ TEST(ModelDataTest, ASixMaterialListMakesItsFirstTextureACubeMapOnlyWhenTheFaces
     ModelMaterialSpec plain;
     plain.m_textures = {1};
     spec.m_materials.push_back(plain);
-    const std::vector<uint8_t> block = Write(spec);
+    const std::vector<uint8_t> block = WriteModelData(spec);
     ModelData data;
     ASSERT_EQ(data.Attach(DataBounds(block.data(), block.size())), EModelDataResult_Ok);
     EXPECT_EQ(data.GetTextureCount(), 7u);
@@ -185,7 +185,7 @@ TEST(ModelDataTest, ASixMaterialListMakesItsFirstTextureACubeMapOnlyWhenTheFaces
 
     // With flag 0x10 the list is not a cube map.
     spec.m_lists[0].m_flags = ModelFormat::kListFlagNotCube;
-    const std::vector<uint8_t> flagged = Write(spec);
+    const std::vector<uint8_t> flagged = WriteModelData(spec);
     ASSERT_EQ(data.Attach(DataBounds(flagged.data(), flagged.size())), EModelDataResult_Ok);
     EXPECT_FALSE(data.IsCubeStart(0));
 
@@ -193,7 +193,7 @@ TEST(ModelDataTest, ASixMaterialListMakesItsFirstTextureACubeMapOnlyWhenTheFaces
     spec.m_lists[0].m_flags = 0;
     spec.m_textures = {ModelBlockWriter::MakeArgbTexture(4, 4, 7)};
     spec.m_materials.assign(6, face);
-    const std::vector<uint8_t> lone = Write(spec);
+    const std::vector<uint8_t> lone = WriteModelData(spec);
     EXPECT_EQ(data.Attach(DataBounds(lone.data(), lone.size())), EModelDataResult_BadCubeMap);
 }
 
@@ -201,11 +201,11 @@ TEST(ModelDataTest, AGroupDrawnByMoreEntriesThanThereAreListsIsRefused)
 {
     ModelBlockSpec spec = SmallSpec();
     spec.m_submodels[0].m_drawLists[0].assign(7, {0, 1, 0});
-    const std::vector<uint8_t> seven = Write(spec);
+    const std::vector<uint8_t> seven = WriteModelData(spec);
     ModelData data;
     EXPECT_EQ(data.Attach(DataBounds(seven.data(), seven.size())), EModelDataResult_Ok);
     spec.m_submodels[0].m_drawLists[0].assign(8, {0, 1, 0});
-    const std::vector<uint8_t> eight = Write(spec);
+    const std::vector<uint8_t> eight = WriteModelData(spec);
     EXPECT_EQ(data.Attach(DataBounds(eight.data(), eight.size())), EModelDataResult_BadDrawEntry);
 }
 
@@ -224,7 +224,7 @@ class ModelDataDamageTest : public testing::TestWithParam<DamageCase>
 TEST_P(ModelDataDamageTest, IsRefused)
 {
     ModelBlockLayout layout;
-    std::vector<uint8_t> block = Write(SmallSpec(), &layout);
+    std::vector<uint8_t> block = WriteModelData(SmallSpec(), &layout);
     GetParam().m_damage(block, layout);
     ModelData data;
     EXPECT_EQ(data.Attach(DataBounds(block.data(), block.size())), GetParam().m_expected)

@@ -32,7 +32,7 @@ namespace
 {
 constexpr uint32_t kModelId = 0x140;
 constexpr uint32_t kStride = 60;
-constexpr uint32_t kOwnList0 = 0xFFFD0000u;
+constexpr uint32_t kSpoolOwnList0 = 0xFFFD0000u;
 
 /// One submodel drawing one strip group from a format-4 buffer, one material list of one
 /// material with `textures` DXT1 textures (the first drawn); `submodels` submodels in all.
@@ -43,7 +43,7 @@ ModelBlockSpec StripModel(uint32_t containerId, uint32_t textures = 1, uint32_t 
     spec.m_vertexBuffers.resize(1);
     spec.m_vertexBuffers[0].m_vertices.assign(size_t(kStride) * 6, 0x3F);
     spec.m_indices = {0, 1, 2, 3, 4, 5};
-    spec.m_groups.push_back({0, 6, containerId == 0 ? 0u : kOwnList0});
+    spec.m_groups.push_back({0, 6, containerId == 0 ? 0u : kSpoolOwnList0});
     for (uint32_t s = 0; s < submodels; ++s)
     {
         ModelSubmodelSpec submodel;

@@ -17,7 +17,7 @@ namespace
 {
 constexpr uint32_t kSubBuffers = 3;
 constexpr uint32_t kVertices = 8;
-constexpr uint32_t kTexture = 0xFFFF0000u;
+constexpr uint32_t kTableTexture = 0xFFFF0000u;
 
 /// The registry's table as service 6, with service 4 empty; every buffer made is released again.
 class DynamicBufferTableTest : public testing::Test
@@ -43,7 +43,7 @@ protected:
 
     DynamicVertexBuffer* Make()
     {
-        DynamicVertexBuffer* const buffer = m_table->Create(EBufferTopology_QuadList, kSubBuffers, kVertices, kTexture);
+        DynamicVertexBuffer* const buffer = m_table->Create(EBufferTopology_QuadList, kSubBuffers, kVertices, kTableTexture);
         if (buffer != nullptr)
             m_made.push_back(buffer);
         return buffer;
@@ -145,7 +145,7 @@ TEST_F(DynamicBufferTableTest, ABufferThatCannotBeMadeLeavesItsSlotFree)
 {
     ASSERT_NE(m_table, nullptr);
     // No count array of 2^31 sub-buffers can be had.
-    EXPECT_EQ(m_table->Create(EBufferTopology_QuadList, 0x80000000u, kVertices, kTexture), nullptr);
+    EXPECT_EQ(m_table->Create(EBufferTopology_QuadList, 0x80000000u, kVertices, kTableTexture), nullptr);
     EXPECT_EQ(m_table->GetSlot(0), nullptr);
     DynamicVertexBuffer* const buffer = Make();
     ASSERT_NE(buffer, nullptr);

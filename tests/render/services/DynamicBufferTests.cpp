@@ -24,9 +24,9 @@
 
 namespace
 {
-constexpr uint32_t kSubBuffers = 3;
-constexpr uint32_t kVertices = 8;
-constexpr uint32_t kTexture = 0xFFFF0000u;
+constexpr uint32_t kBufferSubBuffers = 3;
+constexpr uint32_t kBufferVertices = 8;
+constexpr uint32_t kBufferTexture = 0xFFFF0000u;
 constexpr uint32_t kFirstHandle = 1024u << 16;
 
 /// The renderer service (a facade on the null device), a job queue as service 9, the buffer table
@@ -60,7 +60,7 @@ protected:
 
     DynamicVertexBuffer* Make()
     {
-        return m_table != nullptr ? m_table->Create(EBufferTopology_QuadList, kSubBuffers, kVertices, kTexture)
+        return m_table != nullptr ? m_table->Create(EBufferTopology_QuadList, kBufferSubBuffers, kBufferVertices, kBufferTexture)
                                   : nullptr;
     }
     BufferContainer* ContainerOf(uint32_t handle) const
@@ -119,10 +119,10 @@ TEST_F(DynamicBufferTest, TheBufferMakesAKindOneResourceFromItsParameterBlock)
     BufferContainer* const container = ContainerOf(kFirstHandle);
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container, resource->GetContainer());
-    EXPECT_EQ(container->GetSubmodelCount(), kSubBuffers);
-    EXPECT_EQ(container->GetElementCount(), kSubBuffers * kVertices);
+    EXPECT_EQ(container->GetSubmodelCount(), kBufferSubBuffers);
+    EXPECT_EQ(container->GetElementCount(), kBufferSubBuffers * kBufferVertices);
     EXPECT_EQ(container->GetTopology(), uint32_t(EBufferTopology_QuadList));
-    EXPECT_EQ(container->GetHandleKey(), kTexture);
+    EXPECT_EQ(container->GetHandleKey(), kBufferTexture);
     EXPECT_GE(DynamicVertexBuffer::kStagingVertexCount, 506u);
 }
 
@@ -132,7 +132,7 @@ TEST_F(DynamicBufferTest, ACommitReplacesTheSubBufferAndIsHeldToItsCapacity)
     ASSERT_NE(m_buffer, nullptr);
     BufferContainer* const container = ContainerOf(kFirstHandle);
     ASSERT_NE(container, nullptr);
-    Stage(*m_buffer, kVertices);
+    Stage(*m_buffer, kBufferVertices);
 
     struct Step
     {
@@ -155,8 +155,8 @@ TEST_F(DynamicBufferTest, ACommitReplacesTheSubBufferAndIsHeldToItsCapacity)
     }
     EXPECT_EQ(container->GetWritePosition(0), 0u) << "other sub-buffers are untouched";
 
-    m_buffer->Commit(kSubBuffers, 4);
-    EXPECT_EQ(m_buffer->GetVertexCount(kSubBuffers), 0u) << "no sub-buffer past the last";
+    m_buffer->Commit(kBufferSubBuffers, 4);
+    EXPECT_EQ(m_buffer->GetVertexCount(kBufferSubBuffers), 0u) << "no sub-buffer past the last";
     EXPECT_EQ(m_buffer->GetVertexCount(1), 8u);
 }
 
@@ -187,7 +187,7 @@ TEST_F(DynamicBufferTest, DrawsHandTheViewTheSubBufferAndEmptyOnesAreIgnored)
         {"committed with no vertices", 2, false, false},
         {"committed with no vertices, lit", 2, true, false},
         {"never committed", 0, false, false},
-        {"past the last sub-buffer", kSubBuffers, true, false},
+        {"past the last sub-buffer", kBufferSubBuffers, true, false},
     };
     for (const DrawCase& c : cases)
     {

@@ -19,7 +19,7 @@
 namespace
 {
 /// A wall-sized quad in front of the origin, in outline order.
-std::array<Vector4, 4> Quad(float x0, float x1, float y0, float y1, float z)
+std::array<Vector4, 4> OutlineQuad(float x0, float x1, float y0, float y1, float z)
 {
     return {Vector4{x0, y0, z, 1.0f}, Vector4{x1, y0, z, 1.0f}, Vector4{x1, y1, z, 1.0f}, Vector4{x0, y1, z, 1.0f}};
 }
@@ -29,7 +29,7 @@ OccluderSetSpec TwoQuads()
     OccluderSetSpec spec;
     spec.m_centreX = 120.5f;
     spec.m_centreZ = -64.25f;
-    spec.m_outlines = {Quad(-3.0f, 2.0f, 0.0f, 4.0f, -10.0f), Quad(5.0f, 9.0f, -1.0f, 6.0f, -20.0f)};
+    spec.m_outlines = {OutlineQuad(-3.0f, 2.0f, 0.0f, 4.0f, -10.0f), OutlineQuad(5.0f, 9.0f, -1.0f, 6.0f, -20.0f)};
     return spec;
 }
 
@@ -209,7 +209,7 @@ TEST(OccluderSetWriterTests, RefusesOutlinesTheGameWouldRefuse)
     EXPECT_FALSE(OccluderSetWriter::Write(spec, bytes, error));
     EXPECT_NE(error.find("not finite"), std::string::npos) << error;
     spec = TwoQuads();
-    spec.m_outlines[0] = Quad(1.0f, 1.0f, 0.0f, 4.0f, -10.0f);
+    spec.m_outlines[0] = OutlineQuad(1.0f, 1.0f, 0.0f, 4.0f, -10.0f);
     EXPECT_FALSE(OccluderSetWriter::Write(spec, bytes, error));
     EXPECT_NE(error.find("area"), std::string::npos) << error;
     EXPECT_TRUE(bytes.empty());

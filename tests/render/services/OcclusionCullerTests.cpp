@@ -26,18 +26,18 @@
 
 namespace
 {
-std::array<Vector4, 4> Quad(float x0, float x1, float y0, float y1, float z)
+std::array<Vector4, 4> CullerQuad(float x0, float x1, float y0, float y1, float z)
 {
     return {Vector4{x0, y0, z, 1.0f}, Vector4{x1, y0, z, 1.0f}, Vector4{x1, y1, z, 1.0f}, Vector4{x0, y1, z, 1.0f}};
 }
 
 /// Two quads ten metres ahead of the origin, left and right of the view axis with a gap between
 /// them, each large enough from the origin to count as an occluder.
-const std::array<Vector4, 4> kLeft = Quad(-9.0f, -1.0f, -8.0f, 8.0f, -10.0f);
-const std::array<Vector4, 4> kRight = Quad(1.0f, 9.0f, -8.0f, 8.0f, -10.0f);
+const std::array<Vector4, 4> kLeft = CullerQuad(-9.0f, -1.0f, -8.0f, 8.0f, -10.0f);
+const std::array<Vector4, 4> kRight = CullerQuad(1.0f, 9.0f, -8.0f, 8.0f, -10.0f);
 
 /// Eight corners of the box from `low` to `high`.
-void Box(const Vector4& low, const Vector4& high, Vector4 (&out)[8])
+void BoxCorners(const Vector4& low, const Vector4& high, Vector4 (&out)[8])
 {
     for (int i = 0; i < 8; ++i)
         out[i] = {(i & 1) != 0 ? high.x : low.x, (i & 2) != 0 ? high.y : low.y, (i & 4) != 0 ? high.z : low.z, 1.0f};
@@ -147,7 +147,7 @@ TEST_F(OcclusionCullerTest, BeginViewGivesTheViewTheFrustumAndEndViewTakesItBack
     EXPECT_TRUE(culler.HasFrustum());
     // A box straddling a side plane of the frustum is in it.
     Vector4 corners[8];
-    Box({-20.0f, -1.0f, -12.0f, 1.0f}, {-8.0f, 1.0f, -10.0f, 1.0f}, corners);
+    BoxCorners({-20.0f, -1.0f, -12.0f, 1.0f}, {-8.0f, 1.0f, -10.0f, 1.0f}, corners);
     EXPECT_TRUE(culler.IsBoxInFrustum(corners));
 
     m_culler.SetMask(0x5u);
@@ -170,11 +170,11 @@ TEST_F(OcclusionCullerTest, AFedOccluderHidesWhatLiesBehindItFromTheView)
     m_culler.BeginView(m_view);
     ASSERT_EQ(m_culler.GetVisibilityCuller().GetVolumeCount(), 2);
     Vector4 behind[8];
-    Box({3.0f, -1.0f, -20.0f, 1.0f}, {5.0f, 1.0f, -18.0f, 1.0f}, behind);
+    BoxCorners({3.0f, -1.0f, -20.0f, 1.0f}, {5.0f, 1.0f, -18.0f, 1.0f}, behind);
     Vector4 before[8];
-    Box({3.0f, -1.0f, -6.0f, 1.0f}, {5.0f, 1.0f, -4.0f, 1.0f}, before);
+    BoxCorners({3.0f, -1.0f, -6.0f, 1.0f}, {5.0f, 1.0f, -4.0f, 1.0f}, before);
     Vector4 beside[8];
-    Box({-5.0f, -1.0f, -20.0f, 1.0f}, {-3.0f, 1.0f, -18.0f, 1.0f}, beside);
+    BoxCorners({-5.0f, -1.0f, -20.0f, 1.0f}, {-3.0f, 1.0f, -18.0f, 1.0f}, beside);
     EXPECT_FALSE(m_view.TestBounds(behind, true, false, 1));
     EXPECT_TRUE(m_view.TestBounds(before, true, false, 1));
     EXPECT_TRUE(m_view.TestBounds(beside, true, false, 1));

@@ -20,7 +20,7 @@ namespace
 {
 constexpr uint32_t kContainerId = 0x0950;
 constexpr uint32_t kDrawHandle = (kContainerId << 16) | 1u;
-constexpr uint32_t kTexture = 0xFFFF0000u;
+constexpr uint32_t kQuadTexture = 0xFFFF0000u;
 
 /// Corner `corner` of quad `quad`: x is the quad, y the corner.
 DynamicVertex CornerOf(uint32_t quad, uint32_t corner)
@@ -39,7 +39,7 @@ void AddNumbered(QuadBatch& batch, uint32_t quad)
 TEST(QuadBatch, ARingOfTenAfterTwentyFiveQuadsHoldsTheLastTen)
 {
     QuadBatch batch;
-    ASSERT_TRUE(batch.Initialise(10, kDrawHandle, kTexture, nullptr, nullptr));
+    ASSERT_TRUE(batch.Initialise(10, kDrawHandle, kQuadTexture, nullptr, nullptr));
     for (uint32_t quad = 0; quad < 25; ++quad)
         AddNumbered(batch, quad);
     EXPECT_EQ(batch.GetUsed(), 10u);
@@ -64,10 +64,10 @@ TEST(QuadBatch, InitialiseEmptiesTheRingAndWhitensTheCallersOrItsOwnMemory)
     std::vector<DynamicVertex> memory(3 * QuadBatch::kVerticesPerQuad,
                                       DynamicVertex{{9, 9, 9}, {9, 9, 9}, 9, 9, {0, 0, 0, 0}});
     QuadBatch lent;
-    ASSERT_TRUE(lent.Initialise(3, kDrawHandle, kTexture, nullptr, memory.data()));
+    ASSERT_TRUE(lent.Initialise(3, kDrawHandle, kQuadTexture, nullptr, memory.data()));
     EXPECT_EQ(lent.GetVertices(), memory.data());
     QuadBatch owned;
-    ASSERT_TRUE(owned.Initialise(3, kDrawHandle, kTexture, nullptr, nullptr));
+    ASSERT_TRUE(owned.Initialise(3, kDrawHandle, kQuadTexture, nullptr, nullptr));
     for (const QuadBatch* batch : {&lent, &owned})
     {
         EXPECT_EQ(batch->GetUsed(), 0u);
@@ -91,7 +91,7 @@ class QuadBatchDeviceTest : public GpuDeviceTest
 protected:
     QuadBatchDeviceTest()
     {
-        const DynamicBufferParameters parameters{kContainerId, 2, 40, kTexture, EBufferTopology_QuadList};
+        const DynamicBufferParameters parameters{kContainerId, 2, 40, kQuadTexture, EBufferTopology_QuadList};
         m_parameters = parameters;
         m_resource.Initialise(SpoolableRenderResource::kTypeDynamicVertices,
                               reinterpret_cast<uintptr_t>(&m_parameters));
@@ -112,7 +112,7 @@ TEST_F(QuadBatchDeviceTest, AnUploadHandsTheResourceEveryQuadHeldUnderTheDrawHan
 {
     ASSERT_NE(Container(), nullptr);
     QuadBatch batch;
-    ASSERT_TRUE(batch.Initialise(4, kDrawHandle, kTexture, &m_resource, nullptr));
+    ASSERT_TRUE(batch.Initialise(4, kDrawHandle, kQuadTexture, &m_resource, nullptr));
     batch.Upload();
     EXPECT_EQ(Container()->GetWritePosition(1), 0u) << "nothing held, nothing uploaded";
     AddNumbered(batch, 0);
@@ -124,7 +124,7 @@ TEST_F(QuadBatchDeviceTest, AnUploadHandsTheResourceEveryQuadHeldUnderTheDrawHan
     EXPECT_EQ(Container()->GetWritePosition(1), 16u) << "each upload replaces the last: a full ring of four";
 
     QuadBatch other;
-    ASSERT_TRUE(other.Initialise(4, kContainerId << 16, kTexture, nullptr, nullptr));
+    ASSERT_TRUE(other.Initialise(4, kContainerId << 16, kQuadTexture, nullptr, nullptr));
     AddNumbered(other, 0);
     other.Upload();
     EXPECT_EQ(Container()->GetWritePosition(0), 0u) << "a batch without a resource uploads nowhere";
@@ -135,7 +135,7 @@ TEST_F(QuadBatchDeviceTest, AnUploadHandsTheResourceEveryQuadHeldUnderTheDrawHan
 TEST_F(QuadBatchDeviceTest, DrawsReachTheViewUnderTheDrawHandleOnlyOnceAQuadIsHeld)
 {
     QuadBatch batch;
-    ASSERT_TRUE(batch.Initialise(4, kDrawHandle, kTexture, &m_resource, nullptr));
+    ASSERT_TRUE(batch.Initialise(4, kDrawHandle, kQuadTexture, &m_resource, nullptr));
     DrawLightInstance light;
     light.m_ambientColour = {1.0f, 1.0f, 1.0f, 1.0f};
     light.m_direction = {0.0f, -1.0f, 0.0f, 0.0f};

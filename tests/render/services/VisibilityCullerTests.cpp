@@ -18,17 +18,17 @@ constexpr float kNear = 0.51f;
 
 /// An axis-aligned quad at depth z (negative, ahead), wound as the view winds its near rectangle:
 /// bottom left, bottom right, top right, top left.
-struct Quad
+struct FrustumQuad
 {
     Vector4 m_a[4];
 };
 
-Quad QuadAt(float z, float left, float right, float bottom, float top)
+FrustumQuad QuadAt(float z, float left, float right, float bottom, float top)
 {
     return {{{left, bottom, z, 1.0f}, {right, bottom, z, 1.0f}, {right, top, z, 1.0f}, {left, top, z, 1.0f}}};
 }
 
-Quad CentredQuad(float z, float half)
+FrustumQuad CentredQuad(float z, float half)
 {
     return QuadAt(z, -half, half, -half, half);
 }
@@ -58,8 +58,8 @@ class VisibilityCullerEmptyTests : public testing::Test
 protected:
     void SetUp() override { m_culler.Reset(kEye); }
 
-    void Add(const Quad& q) { m_culler.AddOccluder(q.m_a[0], q.m_a[1], q.m_a[2], q.m_a[3]); }
-    void AddClip(const Quad& q, uint32_t mask) { m_culler.AddClipVolume(q.m_a[0], q.m_a[1], q.m_a[2], q.m_a[3], mask); }
+    void Add(const FrustumQuad& q) { m_culler.AddOccluder(q.m_a[0], q.m_a[1], q.m_a[2], q.m_a[3]); }
+    void AddClip(const FrustumQuad& q, uint32_t mask) { m_culler.AddClipVolume(q.m_a[0], q.m_a[1], q.m_a[2], q.m_a[3], mask); }
     bool Occluded(float x, float y, float z, float half)
     {
         Box box;
@@ -112,7 +112,7 @@ TEST(CullVolumeTests, PlaneFromPointsNormalisesOnlyLargeOutlines)
 
 TEST(CullVolumeTests, AVolumeFacesAwayFromTheEyeWhicheverWayItsOutlineIsWound)
 {
-    const Quad q = CentredQuad(-10.0f, 2.0f);
+    const FrustumQuad q = CentredQuad(-10.0f, 2.0f);
     CullVolume facing;
     facing.Build(kEye, q.m_a[0], q.m_a[1], q.m_a[2], q.m_a[3]);
     CullVolume away;
@@ -149,7 +149,7 @@ TEST(CullVolumeTests, AVolumeFacesAwayFromTheEyeWhicheverWayItsOutlineIsWound)
 TEST(CullVolumeTests, ExtendingMovesTheEdgeInsideAcrossTheVolume)
 {
     CullVolume volume;
-    const Quad q = CentredQuad(-10.0f, 1.0f);
+    const FrustumQuad q = CentredQuad(-10.0f, 1.0f);
     volume.Build(kEye, q.m_a[0], q.m_a[1], q.m_a[2], q.m_a[3]);
     // At depth 20 the volume spans x from −2 to 2: the edge at x = 0 moves left to its far side.
     Vector4 p{0.0f, -1.0f, -20.0f, 1.0f};
@@ -228,7 +228,7 @@ TEST_F(VisibilityCullerFrustumTests, AnOccluderHidesTheBoxesBehindIt)
 TEST_F(VisibilityCullerFrustumTests, OccludersOutsideTheFrustumTooSmallOrAlreadyHiddenAreDropped)
 {
     // Spanning the same angles as the near rectangle: twenty times the threshold.
-    const Quad same = CentredQuad(-40.0f, 40.0f);
+    const FrustumQuad same = CentredQuad(-40.0f, 40.0f);
     EXPECT_NEAR(OutlineSizeMeasure(kEye, same.m_a[0], same.m_a[1], same.m_a[3]) / m_culler.GetSizeThreshold(), 20.0f,
                 1e-3f);
 
@@ -254,7 +254,7 @@ TEST_F(VisibilityCullerFrustumTests, ASwallowedVolumeIsFreedAndItsRecordReused)
     EXPECT_TRUE(Occluded(0.0f, 0.0f, -30.0f, 2.0f));
 
     // Clear of the second one's shadow: it takes record 1 back and the count stays.
-    const Quad beside = QuadAt(-10.0f, 5.0f, 9.9f, -9.0f, 9.0f);
+    const FrustumQuad beside = QuadAt(-10.0f, 5.0f, 9.9f, -9.0f, 9.0f);
     Add(beside);
     EXPECT_EQ(m_culler.GetVolumeCount(), 3);
     ASSERT_EQ(m_culler.GetVolume(1).m_active, 1);
@@ -316,11 +316,11 @@ TEST_F(VisibilityCullerFrustumTests, UnusableOutlinesAreRefused)
 {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    const Quad good = CentredQuad(-10.0f, 5.0f);
+    const FrustumQuad good = CentredQuad(-10.0f, 5.0f);
     struct Case
     {
         const char* m_name;
-        Quad m_quad;
+        FrustumQuad m_quad;
     };
     Case cases[] = {
         {"a corner not a number", good},
