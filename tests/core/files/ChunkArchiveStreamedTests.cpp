@@ -5,6 +5,7 @@
 #include "core/files/HostFileDevice.h"
 #include "tests/core/files/ChunkArchiveTestData.h"
 #include "tests/support/FileSystemTestScope.h"
+#include "tests/support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@ std::unique_ptr<GuardedBuffer> LoadAndWait(ChunkArchive& archive, uint32_t index
     uint8_t* const loaded = archive.LoadEntry(index, buffer->Data(), uint32_t(buffer->Size()), keep);
     EXPECT_EQ(loaded, buffer->Data()) << ChunkArchiveErrorText(archive.LastError());
     EChunkRead state = EChunkRead_Busy;
-    for (int polls = 0; polls < 100000 && state == EChunkRead_Busy; ++polls)
-        state = archive.PollRead(buffer->Data());
+    PollUntil("a streamed entry read", [&] { return (state = archive.PollRead(buffer->Data())) != EChunkRead_Busy; });
     EXPECT_EQ(state, EChunkRead_Done);
     EXPECT_TRUE(buffer->GuardsIntact());
     return buffer;
@@ -180,14 +180,12 @@ TEST_P(ChunkArchiveStreamedTest, SeveralBuffersCanWaitOnOneArchive)
         EXPECT_EQ(archive.LastError(), EChunkArchiveError_BufferBusy);
     }
 
-    bool busy = true;
-    for (int polls = 0; polls < 100000 && busy; ++polls)
-    {
-        busy = false;
+    PollUntil("three streamed entry reads", [&] {
+        bool busy = false;
         for (auto& buffer : buffers)
             busy |= archive.PollRead(buffer->Data()) == EChunkRead_Busy;
-    }
-    ASSERT_FALSE(busy);
+        return !busy;
+    });
     for (uint32_t i = 0; i < entries.size(); ++i)
         ExpectEntry(archive, i, entries[i]);
     EXPECT_EQ(archive.EntryData(2), buffers[0]->Data());
@@ -266,11 +264,8 @@ TEST_F(ChunkArchiveFailedReadTest, AnUnpackedReadGivenUpIsReportedAndRecordsNoth
     GuardedBuffer buffer(archive.EntryBufferSize(0));
     ASSERT_EQ(archive.LoadEntry(0, buffer.Data(), uint32_t(buffer.Size()), true), buffer.Data());
     EChunkRead state = EChunkRead_Busy;
-    int polls = 0;
-    for (; polls < 100000 && state == EChunkRead_Busy; ++polls)
-        state = archive.PollRead();
+    PollUntil("a failing streamed read", [&] { return (state = archive.PollRead()) != EChunkRead_Busy; });
     EXPECT_EQ(state, EChunkRead_Failed);
-    EXPECT_LT(polls, 100000);
     EXPECT_EQ(archive.EntryData(0), nullptr);
     // The failure is handed over once; the archive then reads again.
     EXPECT_EQ(archive.PollRead(), EChunkRead_Done);

@@ -9,6 +9,7 @@
 #include "core/text/StringTable.h"
 #include "tests/core/files/ChunkArchiveTestData.h"
 #include "tests/support/FileSystemTestScope.h"
+#include "tests/support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,7 @@ protected:
         if (archive.LoadEntry(index, buffer.data(), uint32_t(buffer.size()), false) == nullptr)
             return EChunkRead_Failed;
         EChunkRead state = EChunkRead_Busy;
-        for (int polls = 0; polls < 100000 && state == EChunkRead_Busy; ++polls)
-            state = archive.PollRead(buffer.data());
+        PollUntil("a streamed entry read", [&] { return (state = archive.PollRead(buffer.data())) != EChunkRead_Busy; });
         return state;
     }
 
@@ -62,11 +62,7 @@ protected:
         ChunkResource* resources[] = {resource};
         ASSERT_TRUE(loader.Init(resources, resources + 1, 0, nullptr));
         ASSERT_TRUE(loader.LoadEntryWithArgument(7, &archive, 0));
-        for (int polls = 0; polls < 100000 && !loader.Poll(); ++polls)
-        {
-            if (loader.State() == ChunkLoader::EState_Idle)
-                break;
-        }
+        PollUntil("a chunk loader", [&] { return loader.Poll() || loader.State() == ChunkLoader::EState_Idle; });
         loader.NotifyBeforeDetach();
         loader.DetachAll();
         while (!loader.Poll())

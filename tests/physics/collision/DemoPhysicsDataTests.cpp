@@ -14,6 +14,7 @@
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/physics/collision/StaticRegionTestScene.h"
+#include "tests/support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,7 @@ protected:
             ASSERT_EQ(m_archive.LoadEntry(i, data, uint32_t(buffer.size() * 8), true), data)
                 << ChunkArchiveErrorText(m_archive.LastError());
             EChunkRead state = EChunkRead_Busy;
-            for (int polls = 0; polls < 100000 && state == EChunkRead_Busy; ++polls)
-                state = m_archive.PollRead(data);
+            PollUntil("a streamed entry read", [&] { return (state = m_archive.PollRead(data)) != EChunkRead_Busy; });
             ASSERT_EQ(state, EChunkRead_Done);
         }
         for (const Placement& placement : Placements())

@@ -13,6 +13,7 @@
 #include "tests/support/FileSystemTestScope.h"
 #include "tools/content/DemoOccluderData.h"
 #include "tools/content/OccluderSetWriter.h"
+#include "tests/support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -259,8 +260,7 @@ TEST(OcclusionCullerLoading, TheDemoCitysSetArrivesThroughAChunkLoaderAndGoesWit
     ASSERT_TRUE(loader->Init(resources, resources + 1, 0, nullptr));
     ASSERT_TRUE(loader->LoadEntry(&archive, 0));
     bool done = false;
-    for (int polls = 0; polls < 100000 && !done && !loader->HasLoadFailed(); ++polls)
-        done = loader->Poll();
+    PollUntil("a chunk loader", [&] { return (done = loader->Poll()) || loader->HasLoadFailed(); });
     ASSERT_TRUE(done);
     ASSERT_EQ(loader->AttachedCount(), 1u);
 
