@@ -1,5 +1,6 @@
 #include "tools/CommandFiles.h"
 
+#include "core/files/FourCC.h"
 #include "core/files/SaveStorageText.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectPoolIds.h"
@@ -175,4 +176,14 @@ std::string JsonFloat(float value)
     if (number.find_first_of("ni") != std::string::npos)
         return "null";
     return number;
+}
+
+std::string PrintableTag(uint32_t tag)
+{
+    char characters[4];
+    FourCCCharacters(tag, characters);
+    std::string text;
+    for (const char c : characters)
+        text += c >= 0x20 && c < 0x7F ? c : '?';
+    return text;
 }

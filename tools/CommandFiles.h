@@ -18,6 +18,9 @@
 /// never end); false with a short reason ("is a folder", "not a regular file" or the system's).
 bool IsReadableRegularFile(const std::string& path, std::string& why);
 
+/// A tag's four characters as the file holds them, '?' for each that is not printable.
+std::string PrintableTag(uint32_t tag);
+
 /// Writes the bytes as the whole file; false when the file cannot be written.
 [[nodiscard]] bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t size);
 

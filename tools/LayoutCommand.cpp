@@ -23,16 +23,6 @@ int Refuse(const std::string& file, const std::string& what)
     return 1;
 }
 
-std::string TagText(uint32_t tag)
-{
-    char characters[4];
-    FourCCCharacters(tag, characters);
-    std::string text;
-    for (const char c : characters)
-        text += c >= 0x20 && c < 0x7F ? c : '?';
-    return text;
-}
-
 /// One entity's line: its name, its entry, the entry's tag and buffer, or "none".
 void PrintEntity(const ChunkArchive& archive, const CityLayoutIndex& index, const char* name, int32_t entityIndex,
                  int storeKind)
@@ -46,7 +36,7 @@ void PrintEntity(const ChunkArchive& archive, const CityLayoutIndex& index, cons
         return;
     }
     std::printf("%s %d: entry %d tag %s buffer %u\n", name, int(entityIndex), int(entry),
-                TagText(archive.EntryTag(uint32_t(entry))).c_str(), unsigned(archive.EntryBufferSize(uint32_t(entry))));
+                PrintableTag(archive.EntryTag(uint32_t(entry))).c_str(), unsigned(archive.EntryBufferSize(uint32_t(entry))));
 }
 } // namespace
 
@@ -124,9 +114,9 @@ int RunLayoutCommand(int argc, char** argv)
     {
         if (i == indexEntry)
             continue;
-        std::printf("block %u %s: %zu entries", unsigned(i), TagText(archive.EntryTag(i)).c_str(), inner[i].size());
+        std::printf("block %u %s: %zu entries", unsigned(i), PrintableTag(archive.EntryTag(i)).c_str(), inner[i].size());
         for (const uint32_t tag : inner[i])
-            std::printf(" %s", TagText(tag).c_str());
+            std::printf(" %s", PrintableTag(tag).c_str());
         std::printf("\n");
     }
     return 0;

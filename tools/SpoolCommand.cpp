@@ -22,16 +22,6 @@ int Refuse(const std::string& file, const std::string& what)
     return 1;
 }
 
-std::string TagText(uint32_t tag)
-{
-    char characters[4];
-    FourCCCharacters(tag, characters);
-    std::string text;
-    for (const char c : characters)
-        text += c >= 0x20 && c < 0x7F ? c : '?';
-    return text;
-}
-
 uint32_t FindEntry(const ChunkArchive& archive, uint32_t tag, bool& found)
 {
     for (uint32_t i = 0; i < archive.EntryCount(); ++i)
@@ -94,7 +84,7 @@ int RunSpoolCommand(int argc, char** argv)
                     unsigned(header.m_loaderCount[group]));
     for (const SpoolIndex::Record& record : records)
         std::printf("0x%04x entry %u group %u tag %s buffer %u\n", unsigned(record.m_id), unsigned(record.m_entryIndex),
-                    unsigned(record.m_group), TagText(package.EntryTag(record.m_entryIndex)).c_str(),
+                    unsigned(record.m_group), PrintableTag(package.EntryTag(record.m_entryIndex)).c_str(),
                     unsigned(package.EntryBufferSize(record.m_entryIndex)));
     return 0;
 }
