@@ -4,6 +4,8 @@
 
 #include "world/chunks/EntityRecordVisit.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -104,7 +106,7 @@ void BM_AtrdCircleVisit(benchmark::State& state)
     for (auto _ : state)
     {
         VisitAtrdCircle(scene.Data(), layout, scene.m_queries[q++ % kQueryCount], visitor);
-        benchmark::DoNotOptimize(visitor.m_count);
+        KeepResult(visitor.m_count);
     }
 }
 
@@ -128,7 +130,7 @@ void BM_BruteForceCircleScan(benchmark::State& state)
             if (d2 <= r2)
                 visitor.Visit(records + i * kRecordBytes, d2);
         }
-        benchmark::DoNotOptimize(visitor.m_count);
+        KeepResult(visitor.m_count);
     }
 }
 } // namespace

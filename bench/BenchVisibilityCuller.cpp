@@ -3,6 +3,8 @@
 
 #include "render/services/VisibilityCuller.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -87,7 +89,7 @@ void BM_AddTwentyOccluders(benchmark::State& state)
     for (auto _ : state)
     {
         scene.Build(culler);
-        benchmark::DoNotOptimize(culler.GetVolumeCount());
+        KeepResult(culler.GetVolumeCount());
     }
     state.counters["volumes"] = double(culler.GetVolumeCount());
 }
@@ -104,7 +106,7 @@ void BM_TestThousandBoxes(benchmark::State& state)
         visible = 0;
         for (const CullScene::Box& box : scene.GetBoxes())
             visible += culler.IsBoxInFrustum(box.m_corners) && !culler.IsBoxOccluded(box.m_corners) ? 1 : 0;
-        benchmark::DoNotOptimize(visible);
+        KeepResult(visible);
     }
     state.counters["visible"] = double(visible);
     state.SetItemsProcessed(int64_t(state.iterations()) * kBoxes);

@@ -17,6 +17,7 @@
 
 #include "bench/BenchInstanceBlock.h"
 #include "bench/BenchWorld.h"
+#include "bench/KeepResult.h"
 
 #include <benchmark/benchmark.h>
 
@@ -179,7 +180,7 @@ void RunRefreshAndPass(benchmark::State& state, bool withRegions)
         phase.Refresh();
         for (PairItem* item = phase.FirstPair(); item != nullptr; item = phase.NextPair())
         {
-            benchmark::DoNotOptimize(item);
+            KeepResult(item);
             ++candidates;
         }
     }

@@ -22,6 +22,7 @@
 
 #include "bench/BenchInstanceBlock.h"
 #include "bench/BenchWorld.h"
+#include "bench/KeepResult.h"
 
 #include <benchmark/benchmark.h>
 
@@ -222,7 +223,7 @@ void CollisionStepRestingAndSlidingBoxes(benchmark::State& state)
         state.ResumeTiming();
         for (int step = 0; step < kTimedSteps; ++step)
             scene->World().Step(kFixedStep);
-        benchmark::DoNotOptimize(scene->World().m_totalTime);
+        KeepResult(scene->World().m_totalTime);
         state.PauseTiming();
         awakeAtEnd += CountAwake(scene->World());
         state.ResumeTiming();
@@ -289,7 +290,7 @@ void NarrowPhasePair(benchmark::State& state, ECollisionShapeKind kindA, ECollis
             ContactRecord record{};
             contacts += CollideShapes(a, b, placementsA[static_cast<size_t>(i)], placementsB[static_cast<size_t>(i)],
                                       record);
-            benchmark::DoNotOptimize(record);
+            KeepResult(record);
         }
     }
     state.SetItemsProcessed(state.iterations() * kPlacements);

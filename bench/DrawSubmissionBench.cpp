@@ -14,6 +14,8 @@
 #include "render/effects/ResourceRegistry.h"
 #include "render/core/ViewParameters.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -134,7 +136,7 @@ void BM_SubmitModels(benchmark::State& state)
     for (auto _ : state)
     {
         scene.Submit();
-        benchmark::DoNotOptimize(scene.GetQueue().GetDrawList()->GetCount());
+        KeepResult(scene.GetQueue().GetDrawList()->GetCount());
     }
     state.counters["entries"] = double(scene.GetQueue().GetDrawList()->GetCount());
     state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);
@@ -148,7 +150,7 @@ void BM_SubmitAndSortModels(benchmark::State& state)
     {
         scene.Submit();
         scene.GetQueue().Sort();
-        benchmark::DoNotOptimize(scene.GetQueue().GetDrawList()->begin());
+        KeepResult(scene.GetQueue().GetDrawList()->begin());
     }
     state.counters["entries"] = double(scene.GetQueue().GetDrawList()->GetCount());
     state.SetItemsProcessed(int64_t(state.iterations()) * kRequests);

@@ -4,6 +4,8 @@
 
 #include "core/maths/FastTrig.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,7 +38,7 @@ void BM_Unary(benchmark::State& state, Function function, Reference reference, f
         float sum = 0.0f;
         for (float x : inputs)
             sum += function(x);
-        benchmark::DoNotOptimize(sum);
+        KeepResult(sum);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inputs.size()));
 
@@ -73,7 +75,7 @@ void BM_Atan2(benchmark::State& state, Function function)
         float sum = 0.0f;
         for (const Point& p : points)
             sum += function(p.m_a, p.m_b);
-        benchmark::DoNotOptimize(sum);
+        KeepResult(sum);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 

@@ -3,6 +3,8 @@
 
 #include "core/memory/HeapBig.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,7 +32,7 @@ void BM_HeapBigSameSizeReuse(benchmark::State& state)
     for (auto _ : state)
     {
         void* block = region.m_heap.AllocateAligned(kStreamAlignment, 64 << 10);
-        benchmark::DoNotOptimize(block);
+        KeepResult(block);
         region.m_heap.Free(block);
     }
 }

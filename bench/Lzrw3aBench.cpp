@@ -4,6 +4,8 @@
 #include "core/files/Lzrw3aCodec.h"
 #include "core/files/Lzrw3aPacker.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,7 +72,7 @@ double MemcpySeconds(size_t bytes)
     for (int i = 0; i < kMemcpyRepeats; ++i)
     {
         std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
+        KeepResult(to.data());
         benchmark::ClobberMemory();
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kMemcpyRepeats;
@@ -94,7 +96,7 @@ void BM_Lzrw3aExpandApart(benchmark::State& state)
     {
         const auto start = std::chrono::steady_clock::now();
         uint32_t length = 0;
-        benchmark::DoNotOptimize(codec->Expand(block.data(), block.size(), out.data(), out.size(), length));
+        KeepResult(codec->Expand(block.data(), block.size(), out.data(), out.size(), length));
         benchmark::ClobberMemory();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -119,7 +121,7 @@ void BM_Lzrw3aExpandInPlace(benchmark::State& state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         uint32_t length = 0;
-        benchmark::DoNotOptimize(
+        KeepResult(
             codec->ExpandInPlace(buffer.data() + offset, block.size(), buffer.data(), buffer.size(), length));
         benchmark::ClobberMemory();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -136,7 +138,7 @@ void BM_MemcpyOfTheOutput(benchmark::State& state)
     for (auto _ : state)
     {
         std::memcpy(to.data(), from.data(), to.size());
-        benchmark::DoNotOptimize(to.data());
+        KeepResult(to.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSourceBytes));

@@ -9,6 +9,8 @@
 #include "ui/MenuInputs.h"
 #include "ui/MenuPageController.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -135,7 +137,7 @@ static void BM_MenuUpdateAndDrawOf64QueryingWidgets(benchmark::State& state)
         controller.Update(inputs);
         controller.Draw(target);
     }
-    benchmark::DoNotOptimize(target.m_count);
+    KeepResult(target.m_count);
     state.SetLabel("the 8.33 ms step is " + std::to_string(kStepNanoseconds) + " ns");
     ServiceTable[EService_EventDispatcher] = nullptr;
     ServiceTable[EService_GuiQueryChannel] = nullptr;

@@ -8,6 +8,7 @@
 #include "physics/world/PhysicsWorld.h"
 
 #include "bench/BenchWorld.h"
+#include "bench/KeepResult.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,7 +103,7 @@ void PhysicsStepFullWorld(benchmark::State& state)
         state.ResumeTiming();
         for (int step = 0; step < kStepsPerRun; ++step)
             world->Get()->Step(kFixedStep);
-        benchmark::DoNotOptimize(world->Get()->m_totalTime);
+        KeepResult(world->Get()->m_totalTime);
     }
     state.counters["steps_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kStepsPerRun, benchmark::Counter::kIsRate);

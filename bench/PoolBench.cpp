@@ -6,6 +6,8 @@
 #include "core/registry/SmallBlockAllocator.h"
 #include "core/registry/StaticRegistration.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -67,7 +69,7 @@ void RunBatches(benchmark::State& state, Make make, Release release)
         for (auto& pointer : made)
         {
             pointer = make();
-            benchmark::DoNotOptimize(pointer);
+            KeepResult(pointer);
         }
         for (int i = kBatch - 1; i >= 0; --i)
         {

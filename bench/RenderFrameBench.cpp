@@ -9,6 +9,8 @@
 #include "render/core/Renderer.h"
 #include "render/services/RendererServiceFacade.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -97,7 +99,7 @@ void BM_TimeOfDayParameterStores(benchmark::State& state)
             setUp.Facade().SetRenderParameter(id, kind == ERenderParameterKind_Byte ? static_cast<const void*>(&flag)
                                                                                      : static_cast<const void*>(vector));
         }
-        benchmark::DoNotOptimize(GetRenderParameterBlock());
+        KeepResult(GetRenderParameterBlock());
     }
 }
 BENCHMARK(BM_TimeOfDayParameterStores);

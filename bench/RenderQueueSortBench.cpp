@@ -8,6 +8,8 @@
 #include "render/effects/GeometryRecord.h"
 #include "render/effects/RenderPacket.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,7 +76,7 @@ void RunSort(benchmark::State& state, SortFunction&& sort)
         std::memcpy(work.data(), source.data(), sizeof(DrawListEntry) * kEntries);
         state.ResumeTiming();
         sort(work.data(), kEntries);
-        benchmark::DoNotOptimize(work.data());
+        KeepResult(work.data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kEntries);
 }

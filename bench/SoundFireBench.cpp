@@ -10,6 +10,8 @@
 #include "sound/SoundSystem.h"
 #include "tests/support/sound/BankImages.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -103,7 +105,7 @@ void BM_AllocateWith149Busy(benchmark::State& state)
     for (int n = 1; n < SoundSystem::kVoiceCount; ++n)
         bench.m_system->AllocateVoice(0, 1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench.m_system->AllocateVoice(0, 1));
+        KeepResult(bench.m_system->AllocateVoice(0, 1));
     state.counters["fraction_of_8.33ms"] =
         benchmark::Counter(double(state.iterations()) * 0.00833, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

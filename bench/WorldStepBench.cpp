@@ -14,6 +14,8 @@
 #include "vehicles/VehicleModelTable.h"
 #include "world/seams/VehicleAudioSeams.h"
 
+#include "bench/KeepResult.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -95,7 +97,7 @@ void BM_BuildTrafficModelWeightsOfSixteen(benchmark::State& state)
     for (auto _ : state)
     {
         world.BuildTrafficModelWeights(all, plain);
-        benchmark::DoNotOptimize(all.m_total);
+        KeepResult(all.m_total);
     }
     ServiceTable[EVehicleService_DefinitionCache] = nullptr;
     ServiceTable[EVehicleService_ModelTable] = nullptr;
@@ -126,7 +128,7 @@ void BM_ContactDecision(benchmark::State& state)
     contact.m_toWorld[2] = {0.0f, 0.0f, 1.0f, 0.0f};
     contact.m_relativeVelocity = {1.0f, 2.0f, 3.0f, 0.0f};
     for (auto _ : state)
-        benchmark::DoNotOptimize(InGameContactDecision(&body, nullptr, &contact));
+        KeepResult(InGameContactDecision(&body, nullptr, &contact));
     SetImpactSoundPlayer(nullptr);
     ServiceTable[EWorldService_WorldProps] = nullptr;
     state.counters["impacts"] = double(heard);
