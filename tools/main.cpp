@@ -1,6 +1,7 @@
 // tamsol-data: the content builder and data inspection commands.
 #include "tools/ChunkCommand.h"
 #include "tools/FontCommand.h"
+#include "tools/GroundCommand.h"
 #include "tools/LayoutCommand.h"
 #include "tools/LevelsCommand.h"
 #include "tools/MenuCommand.h"
@@ -25,9 +26,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
-                 kSpoolUsage, kLayoutUsage, kMenuUsage, kSoundsUsage, kHandlingUsage, kVehicleUsage);
+                 kSpoolUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage, kVehicleUsage);
     return 2;
 }
 
@@ -106,6 +107,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "layout") == 0)
     {
         const int result = RunLayoutCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "ground") == 0)
+    {
+        const int result = RunGroundCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "sounds") == 0)

@@ -15,6 +15,7 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
+#include "world/static/ActiveEntitySet.h"
 
 namespace
 {

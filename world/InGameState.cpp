@@ -18,6 +18,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/static/GroundBsp.h"
 
 #include <cstdlib>
 
@@ -63,6 +64,13 @@ template <typename T>
 T* Service(ServiceKey<T> key)
 {
     return GetService<T>(key);
+}
+
+/// The level's physics world, or null.
+PhysicsWorld* CurrentPhysicsWorld()
+{
+    auto* physics = Service<PhysicsWorldService>(kPhysicsWorldServiceNumber);
+    return physics != nullptr ? physics->GetWorld() : nullptr;
 }
 
 Vector4 MainViewerPosition()
@@ -119,7 +127,11 @@ void InGameState::Enter()
     if (auto* portals = Make<PortalVisibility>(EWorldService_PortalVisibility))
         portals->Initialise();
     if (auto* ground = Make<GroundBsp>(EWorldService_GroundBsp))
+    {
         ground->Enter();
+        if (PhysicsWorld* world = CurrentPhysicsWorld())
+            world->SetGroundCallback(&GroundBsp::PhysicsGround);
+    }
     Make<WeaponFire>(EWorldService_WeaponFire);
     if (auto* actions = Make<SimulationActionFlags>(EWorldService_SimulationActionFlags))
         actions->Reset();
@@ -285,6 +297,8 @@ InGameState::~InGameState()
     TearDownService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters);
     TearDownService<TrafficLightLamps>(EWorldService_TrafficLightLamps);
     TearDownService<WeaponFire>(EWorldService_WeaponFire);
+    if (PhysicsWorld* world = CurrentPhysicsWorld(); world != nullptr && world->GetGroundCallback() == &GroundBsp::PhysicsGround)
+        world->SetGroundCallback(nullptr);
     DestroyServiceRaw(EWorldService_GroundBsp);
     TearDownService<PortalVisibility>(EWorldService_PortalVisibility);
     TearDownService<PropAnimators>(EWorldService_PropAnimators);

@@ -15,6 +15,8 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
+#include "world/static/ActiveEntitySet.h"
+#include "world/static/GroundBsp.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,8 @@
 #include "world/InGameState.h"
 #include "world/InGameView.h"
 #include "world/MissionTextDisplay.h"
+#include "physics/world/PhysicsWorld.h"
+#include "world/static/GroundBsp.h"
 
 #include <algorithm>
 
@@ -175,6 +177,22 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
         EXPECT_EQ(ServiceTable[id], nullptr) << "service " << id << " is left behind";
     auto* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
     EXPECT_EQ(spooler, nullptr);
+}
+
+TEST_F(WorldFrameOrderTest, TheInGameStateHandsThePhysicsWorldTheGroundQueryWhileItLasts)
+{
+    RegisterAllRecordingFakes();
+    StartSession();
+    PlaceLevelServices();
+    m_physics.Initialise(1.0f / 120.0f);
+    PhysicsWorld* const physics = m_physics.GetWorld();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->GetGroundCallback(), nullptr);
+    StartWorld();
+    EXPECT_EQ(physics->GetGroundCallback(), &GroundBsp::PhysicsGround);
+    GameWorld::Get()->EndSession();
+    EXPECT_EQ(physics->GetGroundCallback(), nullptr);
+    EndAll();
 }
 
 TEST_F(WorldFrameOrderTest, ThePoolsAreReservedBeforeTheAiAndPoliceExistAndReleasedAfterTheyGo)

@@ -168,8 +168,11 @@ bool WriteFile(const CityLayoutSpec& spec, std::vector<uint8_t>& out, std::strin
         if (!Add(writer, fourCC("GESR"), kBlockVersion, block, "SuperRegion", error))
             return false;
     for (size_t i = 0; i < plan.m_regions.size(); ++i)
-        if (!Add(writer, fourCC("GEIR"), kBlockVersion, block, "Region", error))
+    {
+        const bool own = i < spec.m_regionBlocks.size() && !spec.m_regionBlocks[i].empty();
+        if (!Add(writer, fourCC("GEIR"), kBlockVersion, own ? spec.m_regionBlocks[i] : block, "Region", error))
             return false;
+    }
     for (size_t i = 0; i < plan.m_outer.size(); ++i)
         if (!Add(writer, fourCC("IRCT"), kBlockVersion, block, "ExtInterior", error))
             return false;

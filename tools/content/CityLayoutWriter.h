@@ -29,6 +29,8 @@ struct CityLayoutSpec
     uint8_t m_indexVersion = 1;
     /// Every block's inner archive image; empty: an archive of no entries.
     std::vector<uint8_t> m_block;
+    /// The inner archive image of region n's block, where given and not empty; else m_block.
+    std::vector<std::vector<uint8_t>> m_regionBlocks;
 
     // Overrides for damaged layouts.
     int64_t m_cellTableOffset = -1;

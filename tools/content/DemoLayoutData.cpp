@@ -1,6 +1,9 @@
 #include "tools/content/DemoLayoutData.h"
 
+#include "core/files/ChunkArchiveWriter.h"
+#include "tools/content/DemoGroundData.h"
 #include "world/Spooling/CityLayoutIndex.h"
+#include "world/chunks/LevelChunkKinds.h"
 
 #include <fstream>
 #include <iterator>
@@ -10,6 +13,9 @@ namespace DemoLayoutData
 {
 namespace
 {
+/// The entry version of the ground chunks the game reads.
+constexpr uint8_t kGroundEntryVersion = 1;
+
 bool Fail(std::string& error, size_t line, const std::string& what)
 {
     error = std::string(kTablePath) + " line " + std::to_string(line) + ": " + what;
@@ -83,9 +89,32 @@ bool ReadTable(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std
     return ParseTable(text, spec, error);
 }
 
+bool BuildRegionBlocks(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std::string& error)
+{
+    DemoGroundData::Table ground;
+    if (!DemoGroundData::ReadTable(sourceDir, ground, error))
+        return false;
+    const uint32_t n = CityLayoutIndex::GridSizeFor(spec.m_regionCount);
+    spec.m_regionBlocks.assign(spec.m_regionCount, {});
+    for (uint32_t region = 0; region < spec.m_regionCount; ++region)
+    {
+        const std::vector<uint8_t> grtd = DemoGroundData::WriteRegionGround(ground, region, n);
+        ChunkArchiveWriter block(EChunkLayout_Image);
+        if (!block.AddEntry(LevelChunkKinds::kGrtd, kGroundEntryVersion, grtd.data(), uint32_t(grtd.size()), "Ground") ||
+            !block.Write(spec.m_regionBlocks[region], error))
+        {
+            if (error.empty())
+                error = "cannot write the ground of region " + std::to_string(region);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool BuildLayout(const std::filesystem::path& sourceDir, std::vector<uint8_t>& out, std::string& error)
 {
     CityLayoutSpec spec;
-    return ReadTable(sourceDir, spec, error) && CityLayoutWriter::WriteFile(spec, out, error);
+    return ReadTable(sourceDir, spec, error) && BuildRegionBlocks(sourceDir, spec, error) &&
+           CityLayoutWriter::WriteFile(spec, out, error);
 }
 }

@@ -3,6 +3,7 @@
 #include "world/chunks/LevelChunkKinds.h"
 
 #include "world/chunks/ChunkWords.h"
+#include "world/static/GroundGrid.h"
 
 namespace LevelChunkKinds
 {
@@ -51,7 +52,8 @@ bool CheckGebi(const DataBounds& data)
 
 bool CheckGrtd(const DataBounds& data)
 {
-    return HasHeader(data, 4);
+    GroundGrid grid;
+    return grid.Attach(data) == EGroundAttach_Usable;
 }
 
 bool CheckGebr(const DataBounds& data)

@@ -30,7 +30,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateManager<kGepmRule, 5, 1>, EService_GepmChunkManager);
     RegisterService(&CreateManager<kJnrRule, 14, 1>, EService_JnrChunkManager);
     RegisterService(&CreateManager<kGebiRule, 14, kGebiListeners>, EService_GebiChunkManager);
-    RegisterService(&CreateManager<kGrtdRule, 9, 1>, EService_GroundDataManager);
     RegisterService(&CreateOnHeap<GebrChunkManager, ChunkManager>, EService_GebrChunkManager);
     RegisterService(&CreateManager<kAnodRule, 5, 1>, EService_AnodChunkManager);
     RegisterService(&CreateManager<kPropRule, 6, 1>, EService_PropChunkManager);

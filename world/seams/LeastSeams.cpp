@@ -166,13 +166,11 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<TrafficPopulation>, EWorldService_TrafficPopulation);
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
-    RegisterService(&CreateOnHeap<ActiveEntitySet>, EWorldService_ActiveEntitySet);
     RegisterService(&CreateOnHeap<WaterSurface>, EWorldService_WaterSurface);
     RegisterService(&CreateOnHeap<PortalVisibility>, EWorldService_PortalVisibility);
     RegisterService(&CreateOnHeap<WorldProps>, EWorldService_WorldProps);
     RegisterService(&CreateOnHeap<WorldInstanceLists>, EWorldService_WorldInstanceLists);
     RegisterService(&CreateOnHeap<PropAnimators>, EWorldService_PropAnimators);
-    RegisterService(&CreateOnHeap<GroundBsp>, EWorldService_GroundBsp);
     RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<WeaponFire>, EWorldService_WeaponFire);

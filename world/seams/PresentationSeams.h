@@ -153,14 +153,6 @@ public:
     virtual void Update() {}
 };
 
-/// Service 92.
-class GroundBsp
-{
-public:
-    virtual ~GroundBsp() = default;
-    virtual void Enter() {}
-};
-
 /// Service 110, made by the level loader.
 class Litter
 {
@@ -173,14 +165,6 @@ public:
     virtual void ResetAt(const Vector4&) {}
     virtual void Update(const Vector4&) {}
     virtual void Draw(RenderView&, const Matrix44&) {}
-};
-
-/// Service 49.
-class ActiveEntitySet
-{
-public:
-    virtual ~ActiveEntitySet() = default;
-    virtual void Initialise() {}
 };
 
 /// Service 172; its mission kind owner is its second role.
@@ -284,10 +268,8 @@ void ClearMouseMotion();
 /// places the current camera and lets the in-game state draw.
 void DrawGameView(RenderView& view, const struct RenderViewport& viewport);
 
-TAMSOL_SERVICE_TYPE(EWorldService_ActiveEntitySet, ActiveEntitySet);
 TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManager);
 TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManager);
-TAMSOL_SERVICE_TYPE(EWorldService_GroundBsp, GroundBsp);
 TAMSOL_SERVICE_TYPE(EWorldService_LampAndTreeSprites, LampAndTreeSprites);
 TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);
 TAMSOL_SERVICE_TYPE(EWorldService_Litter, Litter);

@@ -25,6 +25,9 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/GameMainFixture.h"
 
+#include "physics/world/PhysicsWorld.h"
+#include "world/static/GroundBsp.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +52,8 @@ struct RunSeen
     int m_firstEra = -1;
     bool m_loadedBeforePlay = false;
     bool m_demoInLevelWorld = false;   ///< the demo's crates live in the level's physics world
+    bool m_groundHookInPlay = false;   ///< the level's physics world asks the ground service
+    float m_groundUnderStack = 1.0f;   ///< the ground height it answers under the demo's crates
     std::vector<uint32_t> m_requestStates;   ///< the level loader's requests when play first began
     int m_levelEnds = 0;
     ESpoolStatus m_releasedStatus = ESpoolStatus_Uninitialised;
@@ -139,6 +144,12 @@ public:
             const auto* physics = GetService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
             s_seen.m_demoInLevelWorld = physics != nullptr && demo.GetCrateCount() > 0 &&
                                         demo.GetWorld() == const_cast<PhysicsWorldService*>(physics)->GetWorld();
+            PhysicsWorld* const world =
+                physics != nullptr ? const_cast<PhysicsWorldService*>(physics)->GetWorld() : nullptr;
+            s_seen.m_groundHookInPlay = world != nullptr && world->GetGroundCallback() == &GroundBsp::PhysicsGround;
+            if (GroundBsp* ground = GroundBsp::GetMade())
+                s_seen.m_groundUnderStack =
+                    ground->GetHeightBelow(Vector4(DemoScene::kStackX, 10.0f, DemoScene::kStackZ, 1.0f));
             s_seen.m_menusInPlay.push_back(MenusInPlay());
             s_seen.m_posted = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("levelswitch_1");
@@ -206,6 +217,8 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_EQ(s_seen.m_firstEra, LevelList::kEraNow);
     EXPECT_TRUE(s_seen.m_loadedBeforePlay);
     EXPECT_TRUE(s_seen.m_demoInLevelWorld);
+    EXPECT_TRUE(s_seen.m_groundHookInPlay);
+    EXPECT_EQ(s_seen.m_groundUnderStack, 0.0f) << "the streamed city's pavement under the crates";
     // The trapped sky, the level's sky (none), the era's litter (none yet), the two particle effect
     // entries, the effects' models, the map, the HUD pictures (none).
     const std::vector<uint32_t> states = {LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Failed,

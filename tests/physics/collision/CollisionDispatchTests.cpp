@@ -1,7 +1,7 @@
 #include "physics/collision/CollisionDispatch.h"
 
 #include "physics/collision/NarrowPhase.h"
-#include "tests/physics/CollisionTestBodies.h"
+#include "tests/support/physics/CollisionTestBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "physics/collision/Broadphase.h"
 #include "physics/collision/ContactGeneration.h"
 #include "physics/collision/PairItem.h"
-#include "tests/physics/CollisionTestBodies.h"
+#include "tests/support/physics/CollisionTestBodies.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 
 #include <gtest/gtest.h>

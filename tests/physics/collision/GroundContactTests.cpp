@@ -1,7 +1,7 @@
 #include "physics/collision/ContactGeneration.h"
 
 #include "physics/world/PhysicsWorld.h"
-#include "tests/physics/CollisionTestBodies.h"
+#include "tests/support/physics/CollisionTestBodies.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 
 #include <gtest/gtest.h>

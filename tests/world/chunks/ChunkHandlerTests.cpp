@@ -6,6 +6,7 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/world/ChunkBytes.h"
 #include "tests/support/world/DataReportCapture.h"
+#include "tools/content/GroundDataWriter.h"
 #include "world/chunks/GebrChunkManager.h"
 #include "world/chunks/KindCodeMapper.h"
 #include "world/chunks/LevelChunkKinds.h"
@@ -54,7 +55,11 @@ std::vector<uint8_t> ValidData(uint32_t tag)
     else if (tag == kGebi)
         b.U32(0, 4).U32(4, 0);
     else if (tag == kGrtd)
-        b.U32(0, 0);
+    {
+        GroundDataWriter ground(1, 1, 0.0f, 0.0f, 1.0f, 1.0f);
+        ground.SetOnePlane(0, ground.AddLevelSurface(0.0f, 0));
+        return ground.Write();
+    }
     else if (tag == kGebr)
         b.U32(0, 1).U32(4, 2).U32(8, 3).U32(12, 0xAA);
     else if (tag == kAnod)
@@ -251,6 +256,8 @@ const std::vector<DamagedCase>& DamagedCases()
         {"JnrCountD", kJnr, EService_JnrChunkManager, Damaged(kJnr, 16 + 12, 1000)},
         {"GepmBlob", kGepm, EService_GepmChunkManager, Damaged(kGepm, 4, 12)},
         {"GebiOffset", kGebi, EService_GebiChunkManager, Damaged(kGebi, 0, 9)},
+        {"GrtdVersion", kGrtd, EService_GroundDataManager, Damaged(kGrtd, 4, 1002)},
+        {"GrtdTreeTable", kGrtd, EService_GroundDataManager, Damaged(kGrtd, 60, 77)},
         {"GebrShort", kGebr, EService_GebrChunkManager, std::vector<uint8_t>(11, 0)},
         {"AnodCount", kAnod, EService_AnodChunkManager, Damaged(kAnod, 4, 2)},
         {"AnodOffset", kAnod, EService_AnodChunkManager, Damaged(kAnod, 8, 13)},

@@ -1,0 +1,205 @@
+#include "core/files/ChunkArchive.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "physics/world/PhysicsBody.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/PhysicsWorldService.h"
+#include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/physics/CollisionTestBodies.h"
+#include "tools/content/DemoGroundData.h"
+#include "tools/content/DemoLayoutData.h"
+#include "world/chunks/ChunkManager.h"
+#include "world/chunks/LevelChunkKinds.h"
+#include "world/static/GroundBsp.h"
+#include "world/static/GroundDataChunk.h"
+#include "world/static/GroundGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float kDemoGroundTolerance = 1e-4f;
+constexpr float kDemoAskFrom = 50.0f;
+
+/// The demo city's layout as the builder writes it, every region's ground chunk attached to the
+/// ground data manager's handlers, and the ground service made and entered.
+class DemoGroundFixture : public ::testing::Test
+{
+protected:
+    /// The layout is built once for the suite.
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        if (!DemoLayoutData::BuildLayout(TAMSOL_DATA_SRC_DIR, SharedLayout(), error))
+            SharedLayout().clear();
+    }
+    static std::vector<uint8_t>& SharedLayout()
+    {
+        static std::vector<uint8_t> s_layout;
+        return s_layout;
+    }
+
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, m_table, error)) << error;
+        const std::vector<uint8_t>& layout = SharedLayout();
+        ASSERT_FALSE(layout.empty()) << "the builder cannot write the demo layout";
+        m_storage.reset(new uint64_t[layout.size() / 8 + 1]);
+        std::memcpy(m_storage.get(), layout.data(), layout.size());
+        ASSERT_TRUE(m_layout.AttachImage(m_storage.get(), layout.size()));
+        m_manager = StoreCreatedServiceInSlot<ChunkManager>(EService_GroundDataManager);
+        ASSERT_NE(m_manager, nullptr);
+        for (uint32_t i = 0; i < m_layout.EntryCount(); ++i)
+        {
+            auto block = std::make_unique<ChunkArchive>();
+            const DataBounds data = m_layout.EntryBounds(i);
+            if (data.IsEmpty() || !block->AttachImage(data.Data(), data.Size()))
+                continue;
+            for (uint32_t j = 0; j < block->EntryCount(); ++j)
+                if (block->EntryTag(j) == LevelChunkKinds::kGrtd)
+                {
+                    ChunkInterface* const handler = m_manager->GetChunkInterface();
+                    ASSERT_NE(handler, nullptr);
+                    handler->AttachChunk(*block, j);
+                    ++m_groundChunks;
+                }
+            m_blocks.push_back(std::move(block));
+        }
+        m_ground = StoreCreatedService<GroundBsp>(EWorldService_GroundBsp);
+        ASSERT_NE(m_ground, nullptr);
+        m_ground->Enter();
+    }
+
+    void TearDown() override
+    {
+        DestroyService<GroundBsp>(EWorldService_GroundBsp);
+        DestroyServiceInSlot<ChunkManager>(EService_GroundDataManager);
+    }
+
+    ServiceRegistryScope m_registry;
+    DemoGroundData::Table m_table;
+    std::unique_ptr<uint64_t[]> m_storage;
+    ChunkArchive m_layout;
+    std::vector<std::unique_ptr<ChunkArchive>> m_blocks;
+    ChunkManager* m_manager = nullptr;
+    GroundBsp* m_ground = nullptr;
+    uint32_t m_groundChunks = 0;
+};
+
+/// Whether the point lies within a centimetre of a line where the table's surfaces change.
+bool NearDemoGroundEdge(const DemoGroundData::Table& table, float x, float z)
+{
+    const float d = std::fabs(std::max(std::fabs(x), std::fabs(z)) - table.m_ringHalfSide);
+    return std::fabs(d - table.m_roadHalfWidth) < 0.01f ||
+           std::fabs(d - table.m_roadHalfWidth - table.m_kerbWidth) < 0.01f;
+}
+} // namespace
+
+TEST_F(DemoGroundFixture, EveryRegionHasGroundAndItLaysTheTablesSurfacesAcrossTheRing)
+{
+    EXPECT_EQ(m_groundChunks, 9u);
+    int counts[DemoGroundData::ESurface_Count] = {};
+    // Lines across each side of the ring, away from its corners, through tree and split cells.
+    for (const float along : {-300.0f, -37.5f, 0.0f, 123.25f, 370.0f})
+        for (float across = -470.0f; across <= 470.0f; across += 0.125f)
+            for (const bool acrossX : {true, false})
+            {
+                const float x = acrossX ? across : along;
+                const float z = acrossX ? along : across;
+                if (NearDemoGroundEdge(m_table, x, z))
+                    continue;
+                const DemoGroundData::ESurface expected = m_table.SurfaceAt(x, z);
+                const GroundQueryResult& result = m_ground->QueryGround(Vector4(x, kDemoAskFrom, z, 1.0f));
+                ASSERT_EQ(result.m_surfaceType, m_table.m_surfaces[expected].m_type) << x << ", " << z;
+                ASSERT_NEAR(result.m_groundHeight, DemoGroundData::StoredHeight(m_table, expected), kDemoGroundTolerance)
+                    << x << ", " << z;
+                ASSERT_FLOAT_EQ(result.m_normal.y, 1.0f);
+                ++counts[expected];
+            }
+    for (const int count : counts)
+        EXPECT_GT(count, 0);
+    // The kerb stands above the road by about the table's 0.15 m.
+    EXPECT_NEAR(DemoGroundData::StoredHeight(m_table, DemoGroundData::ESurface_Kerb) -
+                    DemoGroundData::StoredHeight(m_table, DemoGroundData::ESurface_Road),
+                0.15f, 0.5f / 29.0f);
+}
+
+TEST_F(DemoGroundFixture, TheWholeCityHasGroundAndNothingBeyondIt)
+{
+    for (float x = -1151.5f; x < 1152.0f; x += 37.0f)
+        for (float z = -1151.5f; z < 1152.0f; z += 41.0f)
+            ASSERT_NE(m_ground->GetHeightBelow(Vector4(x, kDemoAskFrom, z, 1.0f)), GroundBsp::kNoGround) << x << ", " << z;
+    EXPECT_EQ(m_ground->GetHeightBelow(Vector4(1152.5f, kDemoAskFrom, 0.0f, 1.0f)), GroundBsp::kNoGround);
+    EXPECT_EQ(m_ground->GetHeightBelow(Vector4(0.0f, kDemoAskFrom, -1152.5f, 1.0f)), GroundBsp::kNoGround);
+}
+
+TEST_F(DemoGroundFixture, ABoxDroppedOnTheRoadAndThePavementRestsAtGroundHeight)
+{
+    PhysicsWorldService physics;
+    physics.Initialise(1.0f / 120.0f);
+    PhysicsWorld* const world = physics.GetWorld();
+    ASSERT_NE(world, nullptr);
+    world->SetGroundCallback(&GroundBsp::PhysicsGround);
+    constexpr float kHalf = 0.5f;
+    // A group the game's settings let respond to the ground.
+    constexpr int32_t kDroppedGroup = 5;
+    TestShapeSet set;
+    set.Add(ECollisionShapeKind_Box, {kHalf, kHalf, kHalf, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, 1);
+    struct Drop
+    {
+        float m_x;
+        float m_z;
+        DemoGroundData::ESurface m_surface;
+    };
+    const Drop drops[] = {{424.0f, 10.0f, DemoGroundData::ESurface_Road},
+                          {24.0f, 32.0f, DemoGroundData::ESurface_Pavement},
+                          {-100.0f, -424.0f, DemoGroundData::ESurface_Road}};
+    std::vector<PhysicsBody*> bodies;
+    for (const Drop& drop : drops)
+    {
+        ASSERT_EQ(m_table.SurfaceAt(drop.m_x, drop.m_z), drop.m_surface);
+        PhysicsBody* body = nullptr;
+        ASSERT_EQ(world->AddBody(&set.m_set, {drop.m_x, 2.0f, drop.m_z, 0.0f}, Quaternion::Identity(), body), 2);
+        body->SetMass(1.0f);
+        body->SetInertia({1.0f, 1.0f, 1.0f, 0.0f});
+        body->SetCollisionGroup(kDroppedGroup);
+        bodies.push_back(body);
+    }
+    for (int second = 0; second < 3; ++second)
+        world->Step(1.0f);
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const float ground = DemoGroundData::StoredHeight(m_table, drops[i].m_surface);
+        EXPECT_NEAR(bodies[i]->GetPosition().y, ground + kHalf, 0.05f) << "drop " << i;
+    }
+    for (PhysicsBody* body : bodies)
+        world->RemoveBody(body);
+}
+
+TEST_F(DemoGroundFixture, TheRoadsEdgesAreTreeCellsAndItsCornersSplitCells)
+{
+    const auto kindAt = [&](float x, float z) {
+        for (uint32_t i = 0; i < m_manager->HandlerCount(); ++i)
+        {
+            const auto* chunk = dynamic_cast<const GroundDataChunk*>(m_manager->Handler(i));
+            const GroundCellHit hit = chunk != nullptr ? chunk->Grid().FindCell(x, z, false) : GroundCellHit{};
+            if (hit.m_kind >= 0)
+                return std::string(GroundCellKindName(hit.m_kind));
+        }
+        return std::string("Unknown");
+    };
+    EXPECT_EQ(kindAt(0.0f, 0.0f), "One Plane");
+    EXPECT_EQ(kindAt(410.0f, 0.0f), "One Plane");   // pavement
+    EXPECT_EQ(kindAt(420.0f, 0.0f), "Tree");        // kerb | road
+    EXPECT_EQ(kindAt(428.0f, 0.0f), "Tree");        // road | kerb
+    EXPECT_EQ(kindAt(0.0f, -420.0f), "Tree");
+    EXPECT_EQ(kindAt(-420.0f, 420.0f), "Split");    // a corner of the ring
+    EXPECT_EQ(kindAt(2000.0f, 0.0f), "Unknown");
+}

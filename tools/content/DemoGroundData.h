@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+/// The demo city's ground, "Cities/Demo/ground.txt" in the sources: a ring road round the middle
+/// region, parted by kerbs from the pavement that covers the rest, written as one GRTD per region.
+namespace DemoGroundData
+{
+inline constexpr const char* kTablePath = "Cities/Demo/ground.txt";
+inline constexpr float kRegionSize = 768.0f;
+
+enum ESurface : int32_t
+{
+    ESurface_Road = 0,
+    ESurface_Kerb = 1,
+    ESurface_Pavement = 2,
+    ESurface_Count = 3,
+};
+
+struct Table
+{
+    struct Surface
+    {
+        uint8_t m_type = 0;
+        float m_height = 0.0f;
+    };
+    Surface m_surfaces[ESurface_Count];
+    float m_cellSize = 8.0f;
+    float m_ringHalfSide = 0.0f;
+    float m_roadHalfWidth = 0.0f;
+    float m_kerbWidth = 0.0f;
+
+    /// Which surface the table lays at the point.
+    ESurface SurfaceAt(float x, float z) const;
+};
+
+bool ParseTable(const std::string& text, Table& table, std::string& error);
+bool ReadTable(const std::filesystem::path& sourceDir, Table& table, std::string& error);
+
+/// The west (x) and south (z) edges of region `region` of an n x n grid of regions centred on the
+/// origin, numbered x fastest from the north-west.
+void RegionCorner(uint32_t region, uint32_t gridSize, float& west, float& south);
+
+/// The GRTD data of one region.
+std::vector<uint8_t> WriteRegionGround(const Table& table, uint32_t region, uint32_t gridSize);
+/// The height the game reads back for a surface of the table (as the data's scale rounds it).
+float StoredHeight(const Table& table, ESurface surface);
+}
