@@ -1,5 +1,6 @@
 #include "tools/CommandFiles.h"
 
+#include "core/files/ChunkArchive.h"
 #include "core/files/FourCC.h"
 #include "core/files/SaveStorageText.h"
 #include "core/registry/ObjectPool.h"
@@ -186,4 +187,15 @@ std::string PrintableTag(uint32_t tag)
     for (const char c : characters)
         text += c >= 0x20 && c < 0x7F ? c : '?';
     return text;
+}
+
+bool ReadChunkImageFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, ChunkArchive& archive,
+                        std::string& error)
+{
+    if (!ReadWholeFile(path, maxBytes, bytes, error))
+        return false;
+    if (archive.AttachImage(bytes.data(), bytes.size()))
+        return true;
+    error = "not an unpacked chunk archive the game can stream";
+    return false;
 }

@@ -14,6 +14,11 @@
 /// larger than maxBytes or unreadable.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error);
 
+class ChunkArchive;
+/// Reads a file whole into bytes and attaches the archive to them as an unpacked image; false with a
+/// short reason.
+[[nodiscard]] bool ReadChunkImageFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes,
+                                      ChunkArchive& archive, std::string& error);
 /// Whether the path names a regular file the commands may read (a pipe or a device could block or
 /// never end); false with a short reason ("is a folder", "not a regular file" or the system's).
 bool IsReadableRegularFile(const std::string& path, std::string& why);

@@ -49,11 +49,9 @@ int RunGroundCommand(int argc, char** argv)
     const std::string file = argv[2];
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadWholeFile(file, kMaxLayoutBytes, bytes, error))
-        return Refuse(file, error);
     ChunkArchive archive;
-    if (!archive.AttachImage(bytes.data(), bytes.size()))
-        return Refuse(file, "not an unpacked chunk archive");
+    if (!ReadChunkImageFile(file, kMaxLayoutBytes, bytes, archive, error))
+        return Refuse(file, error);
 
     // Every ground chunk of every block, in the file's order.
     std::vector<std::unique_ptr<ChunkArchive>> blocks;

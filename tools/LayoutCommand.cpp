@@ -47,11 +47,9 @@ int RunLayoutCommand(int argc, char** argv)
     const std::string file = argv[2];
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadWholeFile(file, kMaxLayoutBytes, bytes, error))
-        return Refuse(file, error);
     ChunkArchive archive;
-    if (!archive.AttachImage(bytes.data(), bytes.size()))
-        return Refuse(file, "not an unpacked chunk archive the game can stream");
+    if (!ReadChunkImageFile(file, kMaxLayoutBytes, bytes, archive, error))
+        return Refuse(file, error);
     uint32_t indexEntry = 0;
     while (indexEntry < archive.EntryCount() && archive.EntryTag(indexEntry) != fourCC("GEGL"))
         ++indexEntry;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,15 @@ namespace DemoFiles
 std::filesystem::path HostPath(const std::filesystem::path& outDir, const std::string& gamePath);
 /// Writes the bytes to the path, making its folders; false with a message naming what failed.
 [[nodiscard]] bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
+/// Reads a source file's text whole; false with a message naming the file.
+[[nodiscard]] bool ReadSourceText(const std::filesystem::path& path, std::string& text, std::string& error);
+/// Goes through a source table's lines, skipping blank ones and comments ('#'): `line(key, words)`
+/// answers an empty text, or what is wrong, which stops the walk with the error "TABLE line N: what".
+/// `lineCount` gets the number of the last line read.
+[[nodiscard]] bool ParseTableLines(const std::string& text, const char* table, std::string& error, size_t& lineCount,
+                                   const std::function<std::string(const std::string& key, std::istringstream& words)>& line);
+/// The error "TABLE line N: what"; false.
+bool FailTableLine(const char* table, size_t line, const std::string& what, std::string& error);
 /// Writes the bytes at a game path under outDir.
 [[nodiscard]] bool WriteAtGamePath(const std::filesystem::path& outDir, const std::string& gamePath,
                      const std::vector<uint8_t>& bytes, std::string& error);

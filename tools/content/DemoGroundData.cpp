@@ -1,5 +1,7 @@
 #include "tools/content/DemoGroundData.h"
 
+#include "tools/content/DemoFiles.h"
+
 #include "tools/content/GroundDataWriter.h"
 
 #include <algorithm>
@@ -22,12 +24,6 @@ constexpr int kSamples = 17;
 constexpr int kMaxSplitDepth = 4;
 /// The node constant's range: a tree's dividing line is placed to 1 / this of the cell.
 constexpr float kNodeUnit = 10000.0f;
-
-bool Fail(std::string& error, size_t line, const std::string& what)
-{
-    error = std::string(kTablePath) + " line " + std::to_string(line) + ": " + what;
-    return false;
-}
 
 /// A rectangle of ground and the surfaces of its samples.
 struct Area
@@ -167,66 +163,58 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
     table = Table();
     bool seen[ESurface_Count] = {};
     bool ring = false;
-    std::istringstream lines(text);
-    std::string line;
     size_t number = 0;
-    while (std::getline(lines, line))
-    {
-        ++number;
-        std::istringstream words(line);
-        std::string key;
-        if (!(words >> key) || key[0] == '#')
-            continue;
+    const bool read = DemoFiles::ParseTableLines(text, kTablePath, error, number, [&](const std::string& key,
+                                                                                       std::istringstream& words) {
         if (key == "Surface")
         {
             std::string name;
             uint32_t type = 0;
             float height = 0.0f;
             if (!(words >> name >> type >> height) || type > 63 || !(std::fabs(height) < 1000.0f))
-                return Fail(error, number, "a surface needs a name, a type (0-63) and a height");
+                return std::string("a surface needs a name, a type (0-63) and a height");
             const auto* const at = std::find_if(std::begin(kSurfaceNames), std::end(kSurfaceNames),
                                                 [&](const char* known) { return name == known; });
             if (at == std::end(kSurfaceNames))
-                return Fail(error, number, "unknown surface " + name);
+                return "unknown surface " + name;
             const auto index = size_t(at - std::begin(kSurfaceNames));
             table.m_surfaces[index] = Table::Surface{uint8_t(type), height};
             seen[index] = true;
+            return std::string();
         }
-        else if (key == "CellSize")
+        if (key == "CellSize")
         {
-            if (!(words >> table.m_cellSize) || !(table.m_cellSize >= 1.0f) || std::fmod(kRegionSize, table.m_cellSize) != 0.0f)
-                return Fail(error, number, "the cell size must divide the region's 768");
+            if (!(words >> table.m_cellSize) || !(table.m_cellSize >= 1.0f) ||
+                std::fmod(kRegionSize, table.m_cellSize) != 0.0f)
+                return std::string("the cell size must divide the region's 768");
+            return std::string();
         }
-        else if (key == "Ring")
+        if (key == "Ring")
         {
             if (!(words >> table.m_ringHalfSide >> table.m_roadHalfWidth >> table.m_kerbWidth) ||
                 !(table.m_roadHalfWidth > 0.0f) || !(table.m_kerbWidth > 0.0f) ||
                 !(table.m_ringHalfSide > table.m_roadHalfWidth + table.m_kerbWidth))
-                return Fail(error, number, "the ring needs a half side, a road half width and a kerb width");
+                return std::string("the ring needs a half side, a road half width and a kerb width");
             ring = true;
+            return std::string();
         }
-        else
-        {
-            return Fail(error, number, "unknown key " + key);
-        }
-    }
+        return "unknown key " + key;
+    });
+    if (!read)
+        return false;
     for (int s = 0; s < ESurface_Count; ++s)
         if (!seen[s])
-            return Fail(error, number, std::string("no surface ") + kSurfaceNames[s]);
+            return DemoFiles::FailTableLine(kTablePath, number, std::string("no surface ") + kSurfaceNames[s], error);
     if (!ring)
-        return Fail(error, number, "no ring road");
+        return DemoFiles::FailTableLine(kTablePath, number, "no ring road", error);
     return true;
 }
 
 bool ReadTable(const std::filesystem::path& sourceDir, Table& table, std::string& error)
 {
-    std::ifstream file(sourceDir / kTablePath, std::ios::binary);
-    if (!file)
-    {
-        error = "cannot read " + (sourceDir / kTablePath).string();
+    std::string text;
+    if (!DemoFiles::ReadSourceText(sourceDir / kTablePath, text, error))
         return false;
-    }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return ParseTable(text, table, error);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/content/DemoLayoutData.h"
 
+#include "tools/content/DemoFiles.h"
+
 #include "core/files/ChunkArchiveWriter.h"
 #include "tools/content/DemoGroundData.h"
 #include "world/Spooling/CityLayoutIndex.h"
@@ -16,76 +18,62 @@ namespace
 /// The entry version of the ground chunks the game reads.
 constexpr uint8_t kGroundEntryVersion = 1;
 
-bool Fail(std::string& error, size_t line, const std::string& what)
-{
-    error = std::string(kTablePath) + " line " + std::to_string(line) + ": " + what;
-    return false;
-}
 } // namespace
 
 bool ParseTable(const std::string& text, CityLayoutSpec& spec, std::string& error)
 {
     spec = CityLayoutSpec();
-    std::istringstream lines(text);
-    std::string line;
     size_t number = 0;
-    while (std::getline(lines, line))
-    {
-        ++number;
-        std::istringstream words(line);
-        std::string key;
-        if (!(words >> key) || key[0] == '#')
-            continue;
+    const bool read = DemoFiles::ParseTableLines(text, kTablePath, error, number, [&](const std::string& key,
+                                                                                       std::istringstream& words) {
         if (key == "Regions" || key == "SuperRegions" || key == "SuperRegionZones")
         {
             uint32_t value = 0;
             if (!(words >> value))
-                return Fail(error, number, key + " needs a number");
+                return key + " needs a number";
             if (key == "Regions")
                 spec.m_regionCount = value;
             else if (key == "SuperRegions")
                 spec.m_superRegionCount = value;
             else
                 spec.m_superRegionZones = uint8_t(value);
+            return std::string();
         }
-        else if (key == "Cells")
+        if (key == "Cells")
         {
             const uint32_t n = CityLayoutIndex::GridSizeFor(spec.m_regionCount);
             for (uint32_t i = 0; i < n; ++i)
             {
                 uint32_t cell = 0;
                 if (!(words >> cell) || cell >= spec.m_superRegionCount)
-                    return Fail(error, number, "a row needs one known super region per cell");
+                    return std::string("a row needs one known super region per cell");
                 spec.m_cells.push_back(uint8_t(cell));
             }
+            return std::string();
         }
-        else if (key == "Interior")
+        if (key == "Interior")
         {
             CityLayoutSpec::Interior interior;
             if (!(words >> interior.m_x >> interior.m_z >> interior.m_radius >> interior.m_innerValue))
-                return Fail(error, number, "an interior needs x, z, radius and inner value");
+                return std::string("an interior needs x, z, radius and inner value");
             spec.m_interiors.push_back(interior);
+            return std::string();
         }
-        else
-        {
-            return Fail(error, number, "unknown key " + key);
-        }
-    }
+        return "unknown key " + key;
+    });
+    if (!read)
+        return false;
     const uint32_t n = CityLayoutIndex::GridSizeFor(spec.m_regionCount);
     if (spec.m_cells.size() != size_t(n) * n)
-        return Fail(error, number, "the cell rows do not cover the grid");
+        return DemoFiles::FailTableLine(kTablePath, number, "the cell rows do not cover the grid", error);
     return true;
 }
 
 bool ReadTable(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std::string& error)
 {
-    std::ifstream file(sourceDir / kTablePath, std::ios::binary);
-    if (!file)
-    {
-        error = "cannot read " + (sourceDir / kTablePath).string();
+    std::string text;
+    if (!DemoFiles::ReadSourceText(sourceDir / kTablePath, text, error))
         return false;
-    }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return ParseTable(text, spec, error);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/content/DemoMenuData.h"
 
+#include "tools/content/DemoFiles.h"
+
 #include "tools/content/MenuSourceReader.h"
 
 #include <algorithm>
@@ -11,17 +13,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool ReadSourceText(const fs::path& path, std::string& text, std::string& error)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        error = "cannot read " + path.string();
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return true;
-}
+using DemoFiles::ReadSourceText;
 
 /// data-src/GUI/NAME.menu for "GUI\NAME".
 fs::path SourceOf(const fs::path& sourceDir, const char* menu)

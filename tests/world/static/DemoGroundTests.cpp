@@ -203,3 +203,35 @@ TEST_F(DemoGroundFixture, TheRoadsEdgesAreTreeCellsAndItsCornersSplitCells)
     EXPECT_EQ(kindAt(-420.0f, 420.0f), "Split");    // a corner of the ring
     EXPECT_EQ(kindAt(2000.0f, 0.0f), "Unknown");
 }
+
+TEST(DemoGroundTable, BadTablesAreRefusedNamingTheLine)
+{
+    const std::string surfaces = "Surface road 1 -0.15\nSurface kerb 2 0\nSurface pavement 3 0\n";
+    const struct
+    {
+        std::string m_text;
+        const char* m_line;
+    } bad[] = {
+        {surfaces + "Ring 424 6 2\nCellSize 7\n", "line 5:"},
+        {surfaces + "Ring 4 6 2\n", "line 4:"},
+        {"Surface road 1 -0.15\nSurface gravel 2 0\n", "line 2:"},
+        {"Surface road 99 0\n", "line 1:"},
+        {surfaces + "# no ring\n", "line 4:"},
+        {"Surface road 1 0\nRing 424 6 2\n", "line 2:"},
+        {surfaces + "Ring 424 6 2\nTrees 3\n", "line 5:"},
+    };
+    for (const auto& table : bad)
+    {
+        DemoGroundData::Table parsed;
+        std::string error;
+        EXPECT_FALSE(DemoGroundData::ParseTable(table.m_text, parsed, error)) << table.m_text;
+        EXPECT_NE(error.find(std::string("ground.txt ") + table.m_line), std::string::npos) << error;
+    }
+    DemoGroundData::Table parsed;
+    std::string error;
+    EXPECT_TRUE(DemoGroundData::ParseTable(surfaces + "Ring 424 6 2\n", parsed, error)) << error;
+    EXPECT_EQ(parsed.m_cellSize, 8.0f);
+    EXPECT_EQ(parsed.SurfaceAt(424.0f, 0.0f), DemoGroundData::ESurface_Road);
+    EXPECT_EQ(parsed.SurfaceAt(0.0f, -431.0f), DemoGroundData::ESurface_Kerb);
+    EXPECT_EQ(parsed.SurfaceAt(0.0f, 0.0f), DemoGroundData::ESurface_Pavement);
+}
