@@ -244,3 +244,54 @@ TEST(NearestRecordCollectorTests, KeepsTheNearestInOrderOnceFull)
     EXPECT_EQ(empty.Count(), 0u);
     EXPECT_EQ(none[0], nullptr);
 }
+
+namespace
+{
+/// ASRD data of one block: the entries' packed ids (sorted), each with an 8-byte record after the
+/// entry list, and the list's closing entry.
+std::vector<uint8_t> AsrdWith(uint16_t block, const std::vector<uint16_t>& packedIds)
+{
+    ChunkBytes b;
+    const uint32_t entries = 12;
+    const auto count = uint32_t(packedIds.size());
+    const uint32_t records = entries + (count + 1) * LevelChunkKinds::kAsrdEntryBytes;
+    b.U32(0, entries).U16(4, uint16_t(count)).U16(6, block).U32(8, LevelChunkKinds::kEntityCheckWord);
+    for (uint32_t i = 0; i <= count; ++i)
+    {
+        const uint32_t at = entries + i * LevelChunkKinds::kAsrdEntryBytes;
+        b.U32(at, records + i * 8).U16(at + 6, i < count ? packedIds[i] : 0xFFFF);
+        b.U32(records + i * 8, 0xA000 + i);
+    }
+    return b.m_bytes;
+}
+} // namespace
+
+TEST_F(ActiveEntitySetTest, ARecordIsFoundByIdOnlyInTheFirstLoadedBlockOfItsNumber)
+{
+    ChunkManager asrd(LevelChunkKinds::kAsrdRule, 5, 1);
+    ChunkImage first;
+    first.Add(LevelChunkKinds::kAsrd, 2, AsrdWith(2, {2 * 1024 + 5, 2 * 1024 + 9}));
+    ChunkImage second;
+    second.Add(LevelChunkKinds::kAsrd, 2, AsrdWith(2, {2 * 1024 + 7}));
+    ASSERT_TRUE(first.Attach());
+    ASSERT_TRUE(second.Attach());
+    auto* a = static_cast<ChunkHandler*>(asrd.GetChunkInterface());
+    a->AttachChunk(first.Archive(), 0);
+    auto* b = static_cast<ChunkHandler*>(asrd.GetChunkInterface());
+    b->AttachChunk(second.Archive(), 0);
+    ASSERT_TRUE(a->HasData() && b->HasData());
+    m_set->SetStaticSources(&asrd, nullptr);
+    const uint8_t* record = nullptr;
+    const uint8_t* next = nullptr;
+    ASSERT_TRUE(m_set->FindRecordById((2u << 16) | 9, record, next));
+    uint32_t word = 0;
+    std::memcpy(&word, record, 4);
+    EXPECT_EQ(word, 0xA001u);
+    std::memcpy(&word, next, 4);
+    EXPECT_EQ(word, 0xA002u) << "the closing entry's record follows";
+    EXPECT_FALSE(m_set->FindRecordById((2u << 16) | 7, record, next)) << "the first block of number 2 answers";
+    EXPECT_FALSE(m_set->FindRecordById((3u << 16) | 5, record, next)) << "no block 3 is loaded";
+    b->DetachChunk();
+    a->DetachChunk();
+    EXPECT_FALSE(m_set->FindRecordById((2u << 16) | 9, record, next));
+}
