@@ -43,7 +43,7 @@ struct CityLayoutSpec
 
 namespace CityLayoutWriter
 {
-/// The "GEGL" entry's data: the index archive image for the spec, with the entries the full file
+/// The "GEGL" entry's data: the index archive image of the described layout, with the entries the full file
 /// places where WriteFile places them.
 bool WriteIndex(const CityLayoutSpec& spec, std::vector<uint8_t>& out, std::string& error);
 /// The whole layout file: entry 0 "GEGL", 1 "GEGR", then one "GESR" per super region from 1, one
