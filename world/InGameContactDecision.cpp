@@ -6,6 +6,7 @@
 #include "physics/world/PhysicsResult.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/PortalVisibility.h"
 #include "world/seams/VehicleAudioSeams.h"
 
 #include <cmath>
@@ -63,20 +64,14 @@ void MakeWorldObjectRef(const void* owner, WorldObjectRef& out)
     const auto address = reinterpret_cast<uintptr_t>(owner);
     if (const auto* portals = GetService<PortalVisibility>(EWorldService_PortalVisibility))
     {
-        for (int32_t i = 0; i < portals->GetInstanceBlockCount(); ++i)
+        const InstanceBlock* block = nullptr;
+        uint32_t index = 0;
+        if (portals->FindInstanceBlock(owner, block, index))
         {
-            const PortalVisibility::InstanceBlock* const block = portals->GetInstanceBlock(i);
-            if (block == nullptr || block->m_entries == nullptr)
-                continue;
-            const auto first = reinterpret_cast<uintptr_t>(block->m_entries);
-            const uintptr_t size = uintptr_t(block->m_count) * PortalVisibility::kInstanceEntrySize;
-            if (address >= first && address < first + size)
-            {
-                out.m_kind = EWorldObjectKind_StaticInstance;
-                out.m_first = block;
-                out.m_second = uint32_t((address - first) / PortalVisibility::kInstanceEntrySize);
-                return;
-            }
+            out.m_kind = EWorldObjectKind_StaticInstance;
+            out.m_first = block;
+            out.m_second = index;
+            return;
         }
     }
     if (const auto* instances = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists))

@@ -19,6 +19,7 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
+#include "world/static/PortalVisibility.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "world/seams/PresentationSeams.h"
+#include "world/static/PortalVisibility.h"
 
 class DemoSceneView;
 

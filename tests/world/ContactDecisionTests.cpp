@@ -133,17 +133,29 @@ TEST_F(ContactDecisionTest, WithoutBodyATheImpactStandsAtBodyB)
 
 namespace
 {
-/// The static instance blocks and the instance lists' object array of the owner cases.
-uint8_t s_blockA[4 * 16];
-uint8_t s_blockB[3 * 16];
+/// The static instance blocks (their data: a head, then the placements from byte 32) and the
+/// instance lists' object array of the owner cases.
+constexpr uint32_t kContactBlockPlacements = 32;
+alignas(16) uint8_t s_blockA[kContactBlockPlacements + 4 * 16];
+alignas(16) uint8_t s_blockB[kContactBlockPlacements + 3 * 16];
 uint8_t s_objectArray[256];
+
+InstanceBlock MakeContactBlock(uint8_t* data, size_t size, uint16_t count)
+{
+    std::memcpy(data, &kContactBlockPlacements, sizeof(kContactBlockPlacements));
+    std::memcpy(data + 8, &count, sizeof(count));
+    InstanceBlock block;
+    block.Attach(DataBounds(data, size));
+    return block;
+}
 
 class BlockPortals : public PortalVisibility
 {
 public:
     int32_t GetInstanceBlockCount() const override { return 2; }
     const InstanceBlock* GetInstanceBlock(int32_t index) const override { return &m_blocks[index]; }
-    InstanceBlock m_blocks[2] = {{s_blockA, 4}, {s_blockB, 3}};
+    InstanceBlock m_blocks[2] = {MakeContactBlock(s_blockA, sizeof(s_blockA), 4),
+                                 MakeContactBlock(s_blockB, sizeof(s_blockB), 3)};
 };
 
 class ArrayInstances : public WorldInstanceLists
@@ -200,9 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
     Owners, WorldObjectRefTest,
     testing::Values(
         OwnerCase{"Null", nullptr, EWorldObjectKind_None, nullptr, 0},
-        OwnerCase{"FirstEntryOfTheFirstBlock", s_blockA, EWorldObjectKind_StaticInstance, &s_portals.m_blocks[0], 0},
-        OwnerCase{"ThirdEntryOfTheSecondBlock", s_blockB + 2 * 16 + 5, EWorldObjectKind_StaticInstance,
+        OwnerCase{"FirstEntryOfTheFirstBlock", s_blockA + kContactBlockPlacements, EWorldObjectKind_StaticInstance, &s_portals.m_blocks[0], 0},
+        OwnerCase{"ThirdEntryOfTheSecondBlock", s_blockB + kContactBlockPlacements + 2 * 16 + 5, EWorldObjectKind_StaticInstance,
                   &s_portals.m_blocks[1], 2},
+        OwnerCase{"InTheFirstBlocksHead", s_blockA + 8, EWorldObjectKind_None, nullptr, 0},
         OwnerCase{"InsideTheInstanceArray", s_objectArray + 100, EWorldObjectKind_InstanceListObject,
                   s_objectArray + 100, 0},
         OwnerCase{"AtAPropSlotsStart", &s_props.m_slots[3 * AnsweringProps::kSlotSize], EWorldObjectKind_DynamicProp,

@@ -13,6 +13,7 @@
 #include "world/ServiceTeardown.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/PortalVisibility.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
 #include "world/static/ActiveEntitySet.h"

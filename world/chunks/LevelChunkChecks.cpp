@@ -2,7 +2,9 @@
 // data holds must lie inside the data, so that its readers can follow them safely.
 #include "world/chunks/LevelChunkKinds.h"
 
+#include "physics/collision/CollisionQuadtree.h"
 #include "world/chunks/ChunkWords.h"
+#include "world/chunks/JnrChunk.h"
 #include "world/static/GroundGrid.h"
 
 namespace LevelChunkKinds
@@ -16,6 +18,9 @@ bool Fits(const DataBounds& data, uint64_t offset, uint64_t count, uint64_t byte
     return offset <= data.Size() && count <= (data.Size() - offset) / (bytes == 0 ? 1 : bytes);
 }
 
+/// Items name instances by 16-bit index: every one is below this count.
+constexpr uint32_t kAnyInstance = 0x10000;
+
 bool HasHeader(const DataBounds& data, uint64_t bytes)
 {
     return data.Size() >= bytes;
@@ -24,20 +29,14 @@ bool HasHeader(const DataBounds& data, uint64_t bytes)
 
 bool CheckJnr(const DataBounds& data)
 {
-    // {offset A, count A, offset B, count B}; A's record {offset C, word, offset D, count D}.
-    if (!HasHeader(data, 16))
+    // The header names the physics world's region block, which must be sound itself; the
+    // instances its items name are checked when the region joins its instance block.
+    DataBounds region;
+    uint32_t setId = 0;
+    if (!JnrChunk::Read(data, region, setId))
         return false;
-    const uint32_t countA = ChunkWord(data, 4);
-    const uint32_t countB = ChunkWord(data, 12);
-    if (countB != 0 && !Fits(data, ChunkWord(data, 8), countB, 1))
-        return false;
-    if (countA == 0)
-        return true;
-    const uint32_t a = ChunkWord(data, 0);
-    if (!Fits(data, a, 1, 16))
-        return false;
-    const uint32_t countD = ChunkWord(data, a + 12);
-    return ChunkWord(data, a) <= data.Size() && (countD == 0 || Fits(data, ChunkWord(data, a + 8), countD, 1));
+    CollisionQuadtree tree{};
+    return CollisionQuadtree::Read(region, kAnyInstance, tree) == EQuadtreeCheck_Sound;
 }
 
 bool CheckGepm(const DataBounds& data)

@@ -42,6 +42,15 @@ public:
         m_listener = listener;
         m_key = key;
     }
+    /// Unregisters the listener when it is the one registered.
+    void RemoveListener(const ResourceListener* listener)
+    {
+        if (m_listener == listener)
+        {
+            m_listener = nullptr;
+            m_key = 0;
+        }
+    }
     void Notify(const ResourceEvent& event)
     {
         if (m_listener != nullptr)

@@ -14,6 +14,7 @@ class MissionEntityStreamingOps;
 
 class ChunkResource;
 class RenderView;
+class VisibilitySet;
 
 // The effects, static world, mission and camera services the world frame reaches by number, with
 // their least behaviour (each does nothing) until their own code lands.
@@ -94,27 +95,6 @@ public:
     virtual void CreateBuffers() {}
 };
 
-/// Service 88: the static city and its interiors, drawn by visibility.
-class PortalVisibility
-{
-public:
-    /// A loaded block of static instances: 16-byte entries.
-    struct InstanceBlock
-    {
-        const uint8_t* m_entries;
-        uint16_t m_count;
-    };
-    static constexpr uint32_t kInstanceEntrySize = 16;
-
-    virtual ~PortalVisibility() = default;
-    virtual void Initialise() {}
-    virtual void Update() {}
-    virtual void Draw(const Matrix44& /*camera*/, RenderView&) {}
-    /// The loaded static instance blocks, in list order.
-    virtual int32_t GetInstanceBlockCount() const { return 0; }
-    virtual const InstanceBlock* GetInstanceBlock(int32_t) const { return nullptr; }
-};
-
 /// Service 89.
 class WorldProps
 {
@@ -144,6 +124,15 @@ public:
     virtual uint32_t GetObjectArraySize() const { return 0; }
 };
 
+/// A reference to a prop animator: (animator, serial); the null handle is {null, 0}.
+struct AnimatorHandle
+{
+    void* m_animator = nullptr;
+    uint32_t m_serial = 0;
+
+    bool IsNull() const { return m_animator == nullptr; }
+};
+
 /// Service 91.
 class PropAnimators
 {
@@ -151,6 +140,12 @@ public:
     virtual ~PropAnimators() = default;
     virtual void Enter() {}
     virtual void Update() {}
+    /// Makes the placement an animated prop driven by an animator (the null handle when it cannot).
+    virtual AnimatorHandle ActivateAnimatedInstance(VisibilitySet& /*set*/, uint32_t /*placement*/, uint32_t /*flags*/)
+    {
+        return {};
+    }
+    virtual void Start(const AnimatorHandle& /*handle*/) {}
 };
 
 /// Service 110, made by the level loader.
@@ -276,7 +271,6 @@ TAMSOL_SERVICE_TYPE(EWorldService_Litter, Litter);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionSystem, MissionSystem);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionTimer, MissionTimer);
 TAMSOL_SERVICE_TYPE(EWorldService_ParticleEffectLibrary, ParticleEffectLibrary);
-TAMSOL_SERVICE_TYPE(EWorldService_PortalVisibility, PortalVisibility);
 TAMSOL_SERVICE_TYPE(EWorldService_PropAnimators, PropAnimators);
 TAMSOL_SERVICE_TYPE(EWorldService_TimeOfDay, TimeOfDay);
 TAMSOL_SERVICE_TYPE(EWorldService_TrafficLightLamps, TrafficLightLamps);

@@ -7,6 +7,8 @@
 #include "tests/support/world/ChunkBytes.h"
 #include "tests/support/world/DataReportCapture.h"
 #include "tools/content/GroundDataWriter.h"
+#include "tools/content/StaticRegionWriter.h"
+#include "world/chunks/JnrChunk.h"
 #include "world/chunks/GebrChunkManager.h"
 #include "world/chunks/KindCodeMapper.h"
 #include "world/chunks/LevelChunkKinds.h"
@@ -49,7 +51,7 @@ std::vector<uint8_t> ValidData(uint32_t tag)
 {
     ChunkBytes b;
     if (tag == kJnr)
-        b.U32(0, 16).U32(4, 1).U32(8, 32).U32(12, 4).U32(16, 36).U32(20, 0).U32(24, 40).U32(28, 4).U32(36, 0).U32(40, 0);
+        return JnrChunk::Build(StaticRegionWriter::Normal(64.0f, 4, 0.0f, 0.0f).Write(), 7);
     else if (tag == kGepm)
         b.U32(0, 3).U32(4, 8).U32(8, 0);
     else if (tag == kGebi)
@@ -252,8 +254,9 @@ const std::vector<DamagedCase>& DamagedCases()
     static const std::vector<DamagedCase> s_cases = {
         {"JnrShortHeader", kJnr, EService_JnrChunkManager, std::vector<uint8_t>(12, 0)},
         {"JnrOffsetA", kJnr, EService_JnrChunkManager, Damaged(kJnr, 0, 1000)},
+        {"JnrCountA", kJnr, EService_JnrChunkManager, Damaged(kJnr, 4, 2)},
         {"JnrCountB", kJnr, EService_JnrChunkManager, Damaged(kJnr, 12, 1000)},
-        {"JnrCountD", kJnr, EService_JnrChunkManager, Damaged(kJnr, 16 + 12, 1000)},
+        {"JnrRegionTag", kJnr, EService_JnrChunkManager, Damaged(kJnr, JnrChunk::kHeaderBytes, 0)},
         {"GepmBlob", kGepm, EService_GepmChunkManager, Damaged(kGepm, 4, 12)},
         {"GebiOffset", kGebi, EService_GebiChunkManager, Damaged(kGebi, 0, 9)},
         {"GrtdVersion", kGrtd, EService_GroundDataManager, Damaged(kGrtd, 4, 1002)},

@@ -19,6 +19,7 @@
 #include "world/MissionTextDisplay.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/PortalVisibility.h"
 #include "world/seams/ViewSeams.h"
 
 #include <gtest/gtest.h>
