@@ -613,3 +613,51 @@ TEST(PortalVisibilityService, TheInGameStateMakesTheRealServiceWhichHearsTheMana
         DestroyServiceInSlot<ChunkManager>(number);
     DestroyService<SceneChunkManager>(EService_SceneChunkManager);
 }
+
+TEST(PortalVisibilityService, ChunksAttachedBeforeInitialiseAreTakenThenAndItemMatricesDecode)
+{
+    ServiceRegistryScope registry;
+    ScopedPhysicsWorld world(VisibilityWorldCapacities());
+    for (const int number : {EService_GebiChunkManager, EService_JnrChunkManager, EService_AnodChunkManager,
+                             EService_SceneChunkFacadeA, EService_SceneChunkFacadeB})
+        StoreCreatedService(number);
+    StoreCreatedService(EService_SceneChunkManager);
+    std::vector<std::unique_ptr<ChunkImage>> images;
+    const auto attach = [&](int number, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes) {
+        auto* handler = static_cast<ChunkHandler*>(GetServiceInSlot<ChunkManager>(number)->GetChunkInterface());
+        images.push_back(std::make_unique<ChunkImage>());
+        images.back()->Add(tag, version, bytes);
+        EXPECT_TRUE(images.back()->Attach());
+        handler->AttachChunk(images.back()->Archive(), 0);
+    };
+    // Two exterior sets and an interior, loaded before the service exists, their pieces interleaved.
+    attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10,
+           StaticSetBytes::Block(31, VisibilityRow(2, 7.0f, 9.0f), {0, 0, 0, 1, 1}));
+    attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(32, VisibilityRow(3)));
+    attach(EService_SceneChunkFacadeA, LevelChunkKinds::kScnd, 3, VisibilityTree(32, {0, 1, 2}));
+    attach(EService_SceneChunkFacadeA, LevelChunkKinds::kScnd, 3, VisibilityTree(31, {0, 1}));
+    attach(EService_JnrChunkManager, LevelChunkKinds::kJnr, 6, VisibilityRegion(31));
+    attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10,
+           StaticSetBytes::Block(VisibilitySet::kInteriorId, VisibilityRow(1)));
+    attach(EService_SceneChunkFacadeB, LevelChunkKinds::kIrdt, 3, VisibilityRooms(VisibilitySet::kInteriorId, {0}));
+
+    PortalVisibility portals;
+    portals.SetPhysicsWorld(world.Get());
+    portals.Initialise();
+    ASSERT_EQ(portals.GetSetCount(), 3u);
+    EXPECT_EQ(portals.GetSet(0).GetId(), 31u);
+    EXPECT_TRUE(portals.GetSet(0).HasCollision());
+    EXPECT_EQ(portals.GetSet(1).GetId(), 32u);
+    EXPECT_EQ(portals.GetSet(2).GetKind(), EVisibilitySetKind_Interior);
+    EXPECT_EQ(portals.GetCurrentInterior(), &portals.GetSet(2));
+
+    const Matrix44* matrix = PhysicsWorld::GetCachedItemMatrix(&portals.GetSet(0).GetBlock().GetPlacement(1));
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_FLOAT_EQ(matrix->m_rows[3].x, 8.0f) << "the physics world reads items through the placement decoder";
+    EXPECT_FLOAT_EQ(matrix->m_rows[3].z, 9.0f);
+
+    for (const int number : {EService_GebiChunkManager, EService_JnrChunkManager, EService_AnodChunkManager,
+                             EService_SceneChunkFacadeA, EService_SceneChunkFacadeB})
+        DestroyServiceInSlot<ChunkManager>(number);
+    DestroyService<SceneChunkManager>(EService_SceneChunkManager);
+}
