@@ -145,6 +145,9 @@ void PortalVisibility::TakeAttachedChunks()
         for (uint32_t i = 0; i < usedCount; ++i)
             if (used[i] == handler)
                 return true;
+        for (uint32_t i = 0; i < m_setCount; ++i)
+            if (m_sets[i]->HoldsChunk(handler))
+                return true;
         return false;
     };
     const auto find = [&](const ChunkManager* manager, uint32_t id, uint32_t (*idOf)(const ChunkHandler&)) {
@@ -163,7 +166,7 @@ void PortalVisibility::TakeAttachedChunks()
     {
         ChunkHandler* const block = blocks->Handler(b);
         InstanceBlock view;
-        if (block == nullptr || !block->HasData() || view.Attach(block->Data()) != EStaticDataCheck_Sound)
+        if (block == nullptr || !block->HasData() || isUsed(block) || view.Attach(block->Data()) != EStaticDataCheck_Sound)
             continue;
         const uint32_t id = view.GetSetId();
         ChunkHandler* const region = find(regions, id, [](const ChunkHandler& h) {

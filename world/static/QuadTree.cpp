@@ -1,5 +1,7 @@
 #include "world/static/QuadTree.h"
 
+#include "world/chunks/ChunkWords.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,15 +17,6 @@ constexpr uint64_t kOriginXOffset = 24;
 constexpr uint64_t kOriginZOffset = 28;
 constexpr uint64_t kIdLowOffset = 32;
 constexpr uint64_t kIdHighOffset = 36;
-
-float ReadFloat(const DataBounds& data, uint64_t offset)
-{
-    uint32_t bits = 0;
-    data.ReadU32(offset, bits);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 } // namespace
 
 EStaticDataCheck QuadTree::Attach(const DataBounds& data)
@@ -45,9 +38,9 @@ EStaticDataCheck QuadTree::Attach(const DataBounds& data)
     {
         return EStaticDataCheck_Truncated;
     }
-    const float rootSize = ReadFloat(data, kRootSizeOffset);
-    const float originX = ReadFloat(data, kOriginXOffset);
-    const float originZ = ReadFloat(data, kOriginZOffset);
+    const float rootSize = ChunkFloat(data, kRootSizeOffset);
+    const float originX = ChunkFloat(data, kOriginXOffset);
+    const float originZ = ChunkFloat(data, kOriginZOffset);
     if (!(std::isfinite(rootSize) && rootSize > 0.0f && std::isfinite(originX) && std::isfinite(originZ)))
         return EStaticDataCheck_BadGeometry;
     const QuadTreeNode* const nodeArray = data.At<QuadTreeNode>(nodes, nodeCount);

@@ -1,5 +1,7 @@
 #include "world/static/RoomTable.h"
 
+#include "world/chunks/ChunkWords.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -17,21 +19,6 @@ constexpr uint64_t kPortalsOffset = 36;
 constexpr uint64_t kBoxCountOffset = 40;
 constexpr uint64_t kBoxesOffset = 44;
 
-uint32_t Word(const DataBounds& data, uint64_t offset)
-{
-    uint32_t value = 0;
-    data.ReadU32(offset, value);
-    return value;
-}
-
-float Float(const DataBounds& data, uint64_t offset)
-{
-    const uint32_t bits = Word(data, offset);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 /// Whether [first, first + count) lies within a table of `size` entries.
 bool RangeFits(uint32_t first, uint32_t count, uint32_t size)
 {
@@ -44,21 +31,21 @@ EStaticDataCheck RoomTable::Attach(const DataBounds& data)
     Clear();
     if (data.Size() < kHeaderBytes)
         return EStaticDataCheck_Truncated;
-    const uint32_t roomCount = Word(data, kRoomCountOffset);
+    const uint32_t roomCount = ChunkWord(data, kRoomCountOffset);
     if (roomCount > kMaxRooms)
         return EStaticDataCheck_TooManyRooms;
-    const float centreX = Float(data, kCentreXOffset);
-    const float centreZ = Float(data, kCentreZOffset);
-    const float size = Float(data, kSizeOffset);
+    const float centreX = ChunkFloat(data, kCentreXOffset);
+    const float centreZ = ChunkFloat(data, kCentreZOffset);
+    const float size = ChunkFloat(data, kSizeOffset);
     if (!(std::isfinite(centreX) && std::isfinite(centreZ) && std::isfinite(size)))
         return EStaticDataCheck_BadGeometry;
-    const uint32_t instanceCount = Word(data, kInstanceCountOffset);
-    const uint32_t portalCount = Word(data, kPortalCountOffset);
-    const uint32_t boxCount = Word(data, kBoxCountOffset);
-    const RoomRecord* const rooms = data.At<RoomRecord>(Word(data, kRoomsOffset), roomCount);
-    const uint16_t* const instances = data.At<uint16_t>(Word(data, kInstancesOffset), instanceCount);
-    const RoomPortal* const portals = data.At<RoomPortal>(Word(data, kPortalsOffset), portalCount);
-    const uint32_t boxes = Word(data, kBoxesOffset);
+    const uint32_t instanceCount = ChunkWord(data, kInstanceCountOffset);
+    const uint32_t portalCount = ChunkWord(data, kPortalCountOffset);
+    const uint32_t boxCount = ChunkWord(data, kBoxCountOffset);
+    const RoomRecord* const rooms = data.At<RoomRecord>(ChunkWord(data, kRoomsOffset), roomCount);
+    const uint16_t* const instances = data.At<uint16_t>(ChunkWord(data, kInstancesOffset), instanceCount);
+    const RoomPortal* const portals = data.At<RoomPortal>(ChunkWord(data, kPortalsOffset), portalCount);
+    const uint32_t boxes = ChunkWord(data, kBoxesOffset);
     const bool boxesFit = boxes <= data.Size() && boxCount <= (data.Size() - boxes) / kBoxBytes;
     if (rooms == nullptr || roomCount == 0 || instances == nullptr || portals == nullptr || !boxesFit)
         return EStaticDataCheck_TableOutside;
@@ -81,7 +68,7 @@ EStaticDataCheck RoomTable::Attach(const DataBounds& data)
     m_instances = instances;
     m_portals = portals;
     m_boxes = data.Data() + boxes;
-    m_setId = Word(data, 0);
+    m_setId = ChunkWord(data, 0);
     m_centreX = centreX;
     m_centreZ = centreZ;
     m_size = size;

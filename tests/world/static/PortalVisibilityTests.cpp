@@ -572,77 +572,81 @@ TEST_F(VisibilitySphereTest, AVisitorAnsweringFalseStopsEverything)
     EXPECT_EQ(visitor.m_visits.size(), 1u);
 }
 
-TEST(PortalVisibilityService, TheInGameStateMakesTheRealServiceWhichHearsTheManagers)
+namespace
 {
-    ServiceRegistryScope registry;
-    ScopedPhysicsWorld world(VisibilityWorldCapacities());
-    for (const int number : {EService_GebiChunkManager, EService_JnrChunkManager, EService_AnodChunkManager,
-                             EService_SceneChunkFacadeA, EService_SceneChunkFacadeB})
-        StoreCreatedService(number);
-    StoreCreatedService(EService_SceneChunkManager);
+/// The chunk managers as services, with chunks attached through them, and a physics world.
+class VisibilityServiceFixture : public ::testing::Test
+{
+protected:
+    static constexpr int kManagers[] = {EService_GebiChunkManager, EService_JnrChunkManager, EService_AnodChunkManager,
+                                        EService_SceneChunkFacadeA, EService_SceneChunkFacadeB};
+
+    VisibilityServiceFixture() : m_world(VisibilityWorldCapacities())
+    {
+        for (const int number : kManagers)
+            StoreCreatedService(number);
+        StoreCreatedService(EService_SceneChunkManager);
+    }
+    ~VisibilityServiceFixture() override
+    {
+        for (const int number : kManagers)
+            DestroyServiceInSlot<ChunkManager>(number);
+        DestroyService<SceneChunkManager>(EService_SceneChunkManager);
+    }
+    ChunkHandler* Attach(int number, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes)
+    {
+        auto* handler = static_cast<ChunkHandler*>(GetServiceInSlot<ChunkManager>(number)->GetChunkInterface());
+        m_images.push_back(std::make_unique<ChunkImage>());
+        m_images.back()->Add(tag, version, bytes);
+        EXPECT_TRUE(m_images.back()->Attach());
+        handler->AttachChunk(m_images.back()->Archive(), 0);
+        return handler;
+    }
+
+    ServiceRegistryScope m_registry;
+    ScopedPhysicsWorld m_world;
+    std::vector<std::unique_ptr<ChunkImage>> m_images;
+};
+} // namespace
+
+TEST_F(VisibilityServiceFixture, TheInGameStateMakesTheRealServiceWhichHearsTheManagers)
+{
     auto* portals = StoreCreatedService<PortalVisibility>(EWorldService_PortalVisibility);
     ASSERT_NE(portals, nullptr);
     EXPECT_EQ(typeid(*portals), typeid(PortalVisibility)) << "service 88 is the real portal visibility";
-    portals->SetPhysicsWorld(world.Get());
+    portals->SetPhysicsWorld(m_world.Get());
     portals->Initialise();
 
-    std::vector<std::unique_ptr<ChunkImage>> images;
-    const auto attach = [&](int number, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes) {
-        auto* handler = static_cast<ChunkHandler*>(GetServiceInSlot<ChunkManager>(number)->GetChunkInterface());
-        images.push_back(std::make_unique<ChunkImage>());
-        images.back()->Add(tag, version, bytes);
-        EXPECT_TRUE(images.back()->Attach());
-        handler->AttachChunk(images.back()->Archive(), 0);
-        return handler;
-    };
-    attach(EService_JnrChunkManager, LevelChunkKinds::kJnr, 6, VisibilityRegion(21));
-    ChunkHandler* block = attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10,
+    Attach(EService_JnrChunkManager, LevelChunkKinds::kJnr, 6, VisibilityRegion(21));
+    ChunkHandler* block = Attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10,
                                  StaticSetBytes::Block(21, VisibilityRow(2), {0, 0, 0, 1, 1}));
-    attach(EService_SceneChunkFacadeA, LevelChunkKinds::kScnd, 3, VisibilityTree(21, {0, 1}));
+    Attach(EService_SceneChunkFacadeA, LevelChunkKinds::kScnd, 3, VisibilityTree(21, {0, 1}));
     ASSERT_EQ(portals->GetSetCount(), 1u);
     EXPECT_TRUE(portals->GetSet(0).HasCollision());
     block->DetachChunk();
     EXPECT_EQ(portals->GetSetCount(), 0u);
-    EXPECT_FALSE(world->m_broadphase->m_regions[0].IsPresent());
+    EXPECT_FALSE(m_world->m_broadphase->m_regions[0].IsPresent());
 
     DestroyService<PortalVisibility>(EWorldService_PortalVisibility);
     EXPECT_EQ(GetServiceInSlot<ChunkManager>(EService_GebiChunkManager)->ListenerCount(), 0u);
     EXPECT_EQ(GetServiceInSlot<ChunkManager>(EService_JnrChunkManager)->ListenerCount(), 0u);
-    for (const int number : {EService_GebiChunkManager, EService_JnrChunkManager, EService_AnodChunkManager,
-                             EService_SceneChunkFacadeA, EService_SceneChunkFacadeB})
-        DestroyServiceInSlot<ChunkManager>(number);
-    DestroyService<SceneChunkManager>(EService_SceneChunkManager);
 }
 
-TEST(PortalVisibilityService, ChunksAttachedBeforeInitialiseAreTakenThenAndItemMatricesDecode)
+TEST_F(VisibilityServiceFixture, ChunksAttachedBeforeInitialiseAreTakenThenAndItemMatricesDecode)
 {
-    ServiceRegistryScope registry;
-    ScopedPhysicsWorld world(VisibilityWorldCapacities());
-    for (const int number : {EService_GebiChunkManager, EService_JnrChunkManager, EService_AnodChunkManager,
-                             EService_SceneChunkFacadeA, EService_SceneChunkFacadeB})
-        StoreCreatedService(number);
-    StoreCreatedService(EService_SceneChunkManager);
-    std::vector<std::unique_ptr<ChunkImage>> images;
-    const auto attach = [&](int number, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes) {
-        auto* handler = static_cast<ChunkHandler*>(GetServiceInSlot<ChunkManager>(number)->GetChunkInterface());
-        images.push_back(std::make_unique<ChunkImage>());
-        images.back()->Add(tag, version, bytes);
-        EXPECT_TRUE(images.back()->Attach());
-        handler->AttachChunk(images.back()->Archive(), 0);
-    };
     // Two exterior sets and an interior, loaded before the service exists, their pieces interleaved.
-    attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10,
+    Attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10,
            StaticSetBytes::Block(31, VisibilityRow(2, 7.0f, 9.0f), {0, 0, 0, 1, 1}));
-    attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(32, VisibilityRow(3)));
-    attach(EService_SceneChunkFacadeA, LevelChunkKinds::kScnd, 3, VisibilityTree(32, {0, 1, 2}));
-    attach(EService_SceneChunkFacadeA, LevelChunkKinds::kScnd, 3, VisibilityTree(31, {0, 1}));
-    attach(EService_JnrChunkManager, LevelChunkKinds::kJnr, 6, VisibilityRegion(31));
-    attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10,
+    Attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(32, VisibilityRow(3)));
+    Attach(EService_SceneChunkFacadeA, LevelChunkKinds::kScnd, 3, VisibilityTree(32, {0, 1, 2}));
+    Attach(EService_SceneChunkFacadeA, LevelChunkKinds::kScnd, 3, VisibilityTree(31, {0, 1}));
+    Attach(EService_JnrChunkManager, LevelChunkKinds::kJnr, 6, VisibilityRegion(31));
+    Attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10,
            StaticSetBytes::Block(VisibilitySet::kInteriorId, VisibilityRow(1)));
-    attach(EService_SceneChunkFacadeB, LevelChunkKinds::kIrdt, 3, VisibilityRooms(VisibilitySet::kInteriorId, {0}));
+    Attach(EService_SceneChunkFacadeB, LevelChunkKinds::kIrdt, 3, VisibilityRooms(VisibilitySet::kInteriorId, {0}));
 
     PortalVisibility portals;
-    portals.SetPhysicsWorld(world.Get());
+    portals.SetPhysicsWorld(m_world.Get());
     portals.Initialise();
     ASSERT_EQ(portals.GetSetCount(), 3u);
     EXPECT_EQ(portals.GetSet(0).GetId(), 31u);
@@ -655,9 +659,6 @@ TEST(PortalVisibilityService, ChunksAttachedBeforeInitialiseAreTakenThenAndItemM
     ASSERT_NE(matrix, nullptr);
     EXPECT_FLOAT_EQ(matrix->m_rows[3].x, 8.0f) << "the physics world reads items through the placement decoder";
     EXPECT_FLOAT_EQ(matrix->m_rows[3].z, 9.0f);
-
-    for (const int number : {EService_GebiChunkManager, EService_JnrChunkManager, EService_AnodChunkManager,
-                             EService_SceneChunkFacadeA, EService_SceneChunkFacadeB})
-        DestroyServiceInSlot<ChunkManager>(number);
-    DestroyService<SceneChunkManager>(EService_SceneChunkManager);
+    portals.Initialise();
+    EXPECT_EQ(portals.GetSetCount(), 3u) << "a second initialise takes no set twice";
 }
