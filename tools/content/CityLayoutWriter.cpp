@@ -159,22 +159,23 @@ bool WriteFile(const CityLayoutSpec& spec, std::vector<uint8_t>& out, std::strin
         if (!empty.Write(block, error))
             return false;
     }
+    const auto own = [&block](const std::vector<std::vector<uint8_t>>& blocks, size_t i) -> const std::vector<uint8_t>& {
+        return i < blocks.size() && !blocks[i].empty() ? blocks[i] : block;
+    };
     const EntryPlan plan = Plan(spec);
     ChunkArchiveWriter writer(EChunkLayout_Streamed);
     if (!Add(writer, fourCC("GEGL"), spec.m_indexVersion, index, "GEGL", error) ||
-        !Add(writer, fourCC("GEGR"), kBlockVersion, block, "PermRegion", error))
+        !Add(writer, fourCC("GEGR"), kBlockVersion, spec.m_permanentBlock.empty() ? block : spec.m_permanentBlock,
+             "PermRegion", error))
         return false;
     for (uint32_t i = 1; i < spec.m_superRegionCount && i < kSuperRegionListWords; ++i)
         if (!Add(writer, fourCC("GESR"), kBlockVersion, block, "SuperRegion", error))
             return false;
     for (size_t i = 0; i < plan.m_regions.size(); ++i)
-    {
-        const bool own = i < spec.m_regionBlocks.size() && !spec.m_regionBlocks[i].empty();
-        if (!Add(writer, fourCC("GEIR"), kBlockVersion, own ? spec.m_regionBlocks[i] : block, "Region", error))
+        if (!Add(writer, fourCC("GEIR"), kBlockVersion, own(spec.m_regionBlocks, i), "Region", error))
             return false;
-    }
     for (size_t i = 0; i < plan.m_outer.size(); ++i)
-        if (!Add(writer, fourCC("IRCT"), kBlockVersion, block, "ExtInterior", error))
+        if (!Add(writer, fourCC("IRCT"), kBlockVersion, own(spec.m_interiorBlocks, i), "ExtInterior", error))
             return false;
     for (const int32_t entry : plan.m_inner)
         if (entry >= 0 && !Add(writer, fourCC("GESR"), kBlockVersion, block, "IntInterior", error))

@@ -31,6 +31,9 @@ struct CityLayoutSpec
     std::vector<uint8_t> m_block;
     /// The inner archive image of region n's block, where given and not empty; else m_block.
     std::vector<std::vector<uint8_t>> m_regionBlocks;
+    /// The permanent region's block and outer interior n's, where given and not empty; else m_block.
+    std::vector<uint8_t> m_permanentBlock;
+    std::vector<std::vector<uint8_t>> m_interiorBlocks;
 
     // Overrides for damaged layouts.
     int64_t m_cellTableOffset = -1;

@@ -2,10 +2,9 @@
 
 #include "tools/content/DemoFiles.h"
 
-#include "core/files/ChunkArchiveWriter.h"
+#include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGroundData.h"
 #include "world/Spooling/CityLayoutIndex.h"
-#include "world/chunks/LevelChunkKinds.h"
 
 #include <fstream>
 #include <iterator>
@@ -13,12 +12,6 @@
 
 namespace DemoLayoutData
 {
-namespace
-{
-/// The entry version of the ground chunks the game reads.
-constexpr uint8_t kGroundEntryVersion = 1;
-
-} // namespace
 
 bool ParseTable(const std::string& text, CityLayoutSpec& spec, std::string& error)
 {
@@ -80,23 +73,19 @@ bool ReadTable(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std
 bool BuildRegionBlocks(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std::string& error)
 {
     DemoGroundData::Table ground;
-    if (!DemoGroundData::ReadTable(sourceDir, ground, error))
+    DemoCityData::Table city;
+    if (!DemoGroundData::ReadTable(sourceDir, ground, error) || !DemoCityData::ReadTable(sourceDir, city, error))
         return false;
     const uint32_t n = CityLayoutIndex::GridSizeFor(spec.m_regionCount);
     spec.m_regionBlocks.assign(spec.m_regionCount, {});
     for (uint32_t region = 0; region < spec.m_regionCount; ++region)
-    {
-        const std::vector<uint8_t> grtd = DemoGroundData::WriteRegionGround(ground, region, n);
-        ChunkArchiveWriter block(EChunkLayout_Image);
-        if (!block.AddEntry(LevelChunkKinds::kGrtd, kGroundEntryVersion, grtd.data(), uint32_t(grtd.size()), "Ground") ||
-            !block.Write(spec.m_regionBlocks[region], error))
-        {
-            if (error.empty())
-                error = "cannot write the ground of region " + std::to_string(region);
+        if (!DemoCityData::BuildRegionBlock(city, ground, region, n, spec.m_regionBlocks[region], error))
             return false;
-        }
-    }
-    return true;
+    if (!DemoCityData::BuildPermanentBlock(city, spec.m_permanentBlock, error))
+        return false;
+    // The one interior is the underpass.
+    spec.m_interiorBlocks.assign(spec.m_interiors.size(), {});
+    return spec.m_interiors.empty() || DemoCityData::BuildUnderpassBlock(city, spec.m_interiorBlocks[0], error);
 }
 
 bool BuildLayout(const std::filesystem::path& sourceDir, std::vector<uint8_t>& out, std::string& error)

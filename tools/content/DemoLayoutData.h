@@ -16,7 +16,8 @@ inline constexpr const char* kTablePath = "Cities/Demo/layout.txt";
 bool ParseTable(const std::string& text, CityLayoutSpec& spec, std::string& error);
 /// Reads the table from the sources folder.
 bool ReadTable(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std::string& error);
-/// Each region's block of the described layout: its ground, from the ground table in the sources.
+/// The blocks of the described layout: each region's (its ground and static world), the permanent
+/// region's and the underpass's, from the ground and city tables in the sources.
 bool BuildRegionBlocks(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std::string& error);
 bool BuildLayout(const std::filesystem::path& sourceDir, std::vector<uint8_t>& out, std::string& error);
 }

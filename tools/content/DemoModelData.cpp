@@ -145,6 +145,25 @@ ModelBlockSpec GroundTileSpec()
     return spec;
 }
 
+ModelBlockSpec ColouredBoxesSpec(uint32_t containerId, const std::vector<ColouredBox>& boxes)
+{
+    ModelBlockSpec spec = StartSpec();
+    spec.m_containerId = containerId;
+    for (const ColouredBox& box : boxes)
+    {
+        const auto list = uint32_t(spec.m_lists.size());
+        const uint32_t first = AddBox(spec, box.m_centre, box.m_half, kOwnList | list);
+        ModelSubmodelSpec submodel = BoxSubmodel(first, box.m_centre, box.m_half);
+        if (box.m_upperFaceOnly)
+            submodel.m_drawLists[0] = {{first + 2, 1, 0}};
+        spec.m_submodels.push_back(submodel);
+        spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, box.m_argb));
+        spec.m_materials.push_back(TexturedMaterial(list));
+        spec.m_lists.push_back({list, 1, 0x10, 0.0f});
+    }
+    return spec;
+}
+
 ModelBlockSpec CarSpec()
 {
     ModelBlockSpec spec = StartSpec();

@@ -20,7 +20,20 @@ inline constexpr const char* kCarName = "DemoCar";
 /// Submodels of the car: the body, then the wheels front left, front right, rear left, rear right.
 inline constexpr uint32_t kCarSubmodels = 5;
 
+/// One submodel of a block of plain boxes: its centre, half extents and flat colour (ARGB); a
+/// ground tile draws its upper face alone.
+struct ColouredBox
+{
+    float m_centre[3] = {};
+    float m_half[3] = {};
+    uint32_t m_argb = 0;
+    bool m_upperFaceOnly = false;
+};
+
 ModelBlockSpec BoxSpec();
+/// A block whose submodel n is boxes[n], each with its own texture of its colour, stored under the
+/// container id given (0: the owner gives one).
+ModelBlockSpec ColouredBoxesSpec(uint32_t containerId, const std::vector<ColouredBox>& boxes);
 ModelBlockSpec GroundTileSpec();
 ModelBlockSpec CarSpec();
 

@@ -1,0 +1,189 @@
+// The demo city table and what the builder lays from it: ground tiles that cover every region
+// once with the ground table's surfaces, buildings off the ring road, and the table's refusals.
+#include "tools/content/DemoCityData.h"
+#include "tools/content/DemoGroundData.h"
+#include "tools/content/DemoLevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kCityGridSize = 3;
+constexpr uint32_t kCityRegions = kCityGridSize * kCityGridSize;
+
+class DemoCityTableFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, m_city, error)) << error;
+        ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, m_ground, error)) << error;
+    }
+
+    /// The placements whose drawn top covers the point (x, z), as (model, height) pairs.
+    std::vector<const DemoCityData::Placement*> Covering(const std::vector<DemoCityData::Placement>& placements,
+                                                          uint32_t tiles, float x, float z) const
+    {
+        std::vector<const DemoCityData::Placement*> covering;
+        for (uint32_t i = 0; i < tiles; ++i)
+        {
+            const DemoCityData::Placement& p = placements[i];
+            const DemoCityData::Model& model = m_city.m_models[p.m_model];
+            const bool turned = p.m_quarterTurns % 2 == 1;
+            const float hx = turned ? model.m_halfZ : model.m_halfX;
+            const float hz = turned ? model.m_halfX : model.m_halfZ;
+            if (std::fabs(x - p.m_x) < hx && std::fabs(z - p.m_z) < hz)
+                covering.push_back(&p);
+        }
+        return covering;
+    }
+
+    DemoCityData::Table m_city;
+    DemoGroundData::Table m_ground;
+};
+} // namespace
+
+TEST_F(DemoCityTableFixture, EveryPointOfEveryRegionLiesUnderOneTileOfTheGroundsSurfaceAtItsHeight)
+{
+    size_t checked = 0;
+    for (uint32_t region = 0; region < kCityRegions; ++region)
+    {
+        std::vector<DemoCityData::Placement> placements;
+        uint32_t tiles = 0;
+        std::string error;
+        ASSERT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityGridSize, placements, tiles, error))
+            << error;
+        ASSERT_GT(tiles, 0u);
+        EXPECT_LE(placements.size(), 4128u);
+        for (uint32_t i = 0; i < tiles; ++i)
+            ASSERT_EQ(m_city.m_models[placements[i].m_model].m_kind, DemoCityData::EModelKind_Tile);
+        float west = 0.0f;
+        float south = 0.0f;
+        DemoGroundData::RegionCorner(region, kCityGridSize, west, south);
+        // A lattice off every tile edge (tile edges lie on whole metres), denser across the ring.
+        for (float z = south + 0.37f; z < south + DemoGroundData::kRegionSize; z += 12.0f)
+            for (float x = west + 0.61f; x < west + DemoGroundData::kRegionSize; x += 12.0f)
+            {
+                const std::vector<const DemoCityData::Placement*> covering = Covering(placements, tiles, x, z);
+                ASSERT_EQ(covering.size(), 1u) << "region " << region << " at " << x << ", " << z;
+                const DemoGroundData::ESurface surface = m_ground.SurfaceAt(x, z);
+                ASSERT_EQ(m_city.m_models[covering[0]->m_model].m_surface, surface) << x << ", " << z;
+                ASSERT_FLOAT_EQ(covering[0]->m_y, DemoGroundData::StoredHeight(m_ground, surface));
+                ++checked;
+            }
+    }
+    // Across the ring's south side and round its south-east corner, at half a metre.
+    std::vector<DemoCityData::Placement> all;
+    uint32_t tiles = 0;
+    for (const uint32_t region : {7u, 8u})
+    {
+        std::vector<DemoCityData::Placement> placements;
+        uint32_t regionTiles = 0;
+        std::string error;
+        ASSERT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityGridSize, placements, regionTiles,
+                                                   error));
+        all.insert(all.begin() + tiles, placements.begin(), placements.begin() + regionTiles);
+        tiles += regionTiles;
+    }
+    for (float z = -440.25f; z < -408.0f; z += 0.5f)
+        for (const float x : {-300.25f, 0.25f, 383.75f, 384.25f, 417.25f, 423.75f, 431.25f, 440.25f})
+        {
+            const std::vector<const DemoCityData::Placement*> covering = Covering(all, tiles, x, z);
+            ASSERT_EQ(covering.size(), 1u) << x << ", " << z;
+            EXPECT_EQ(m_city.m_models[covering[0]->m_model].m_surface, m_ground.SurfaceAt(x, z)) << x << ", " << z;
+        }
+    EXPECT_GT(checked, 9u * 4000u);
+}
+
+TEST_F(DemoCityTableFixture, BuildingsStandOnPavementEachInOneRegionAndTheStartIsOnTheRoad)
+{
+    uint32_t placed = 0;
+    for (uint32_t region = 0; region < kCityRegions; ++region)
+    {
+        std::vector<DemoCityData::Placement> placements;
+        uint32_t tiles = 0;
+        std::string error;
+        ASSERT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityGridSize, placements, tiles, error));
+        placed += uint32_t(placements.size()) - tiles;
+    }
+    EXPECT_EQ(placed, m_city.m_buildings.size());
+    for (const DemoCityData::Placement& building : m_city.m_buildings)
+    {
+        const DemoCityData::Model& model = m_city.m_models[building.m_model];
+        EXPECT_EQ(model.m_kind, DemoCityData::EModelKind_Box);
+        const float reach = DemoCityData::ReachOf(m_city, building);
+        for (const float dx : {-reach, reach})
+            for (const float dz : {-reach, reach})
+                EXPECT_EQ(m_ground.SurfaceAt(building.m_x + dx, building.m_z + dz), DemoGroundData::ESurface_Pavement)
+                    << model.m_name << " at " << building.m_x << ", " << building.m_z;
+    }
+    const float* start = DemoLevelData::kStartPosition;
+    EXPECT_EQ(m_ground.SurfaceAt(start[0], start[2]), DemoGroundData::ESurface_Road);
+    for (const DemoLevelData::StartPoint& point : DemoLevelData::kStartPoints)
+    {
+        if (std::string(point.m_name).rfind("Ring road", 0) == 0)
+        {
+            EXPECT_EQ(m_ground.SurfaceAt(point.m_position[0], point.m_position[2]), DemoGroundData::ESurface_Road)
+                << point.m_name;
+        }
+    }
+}
+
+namespace
+{
+constexpr const char* kCityTableHead = "ModelTable 8\nEntityBlock 1\nRegionSetIdBase 256\n"
+                                       "Box Tower 12 48 12 FF000000\nPassage 424 0 -8 32 5 6\n";
+
+struct CityTableRefusal
+{
+    const char* m_name;
+    const char* m_text;
+    const char* m_message;
+};
+
+const CityTableRefusal kCityTableRefusals[] = {
+    {"UnknownKey", "Skyscraper 1", "line 6: unknown key Skyscraper"},
+    {"ModelTablePast63", "ModelTable 64", "line 6: a model table is 0 to 63"},
+    {"EntityBlockPast63", "EntityBlock 64", "line 6: an entity block is 0 to 63"},
+    {"UnknownSurface", "Tile Grass grass 1 1 FF00FF00", "line 6: unknown surface grass"},
+    {"ModelNamedTwice", "Box Tower 1 1 1 FF000000", "line 6: model Tower is named twice"},
+    {"ModelWithoutSize", "Box Shed 0 3 2 FF000000", "line 6: a model needs a size"},
+    {"UnknownModelPlaced", "Building Castle 0 0 0", "line 6: unknown model Castle"},
+    {"TurnNotAQuarter", "Building Tower 500 500 45", "line 6: a turn goes a quarter turn at a time"},
+    {"EntityOfAnotherClass", "Entity 901 0 0 0 0 1 1 1", "line 6: type id 901 is not of class 8"},
+    {"ShortEntity", "Entity 801 0 0", "line 6: an entity needs a type id, position, turn and extents"},
+    {"FlatPassage", "Passage 424 0 -8 32 5 0",
+     "line 6: a passage needs x, z, floor height, half length, half width and height"},
+};
+
+class DemoCityTableRefuses : public ::testing::TestWithParam<CityTableRefusal>
+{
+};
+} // namespace
+
+TEST_P(DemoCityTableRefuses, NamingTheLine)
+{
+    DemoCityData::Table table;
+    std::string error;
+    EXPECT_FALSE(DemoCityData::ParseTable(std::string(kCityTableHead) + GetParam().m_text + "\n", table, error));
+    EXPECT_NE(error.find(GetParam().m_message), std::string::npos) << error;
+    EXPECT_NE(error.find(DemoCityData::kTablePath), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoCityTableRefuses, testing::ValuesIn(kCityTableRefusals),
+                         [](const testing::TestParamInfo<CityTableRefusal>& entry) { return entry.param.m_name; });
+
+TEST(DemoCityTable, ATableWithoutItsPassageIsRefused)
+{
+    DemoCityData::Table table;
+    std::string error;
+    EXPECT_FALSE(DemoCityData::ParseTable("ModelTable 8\n", table, error));
+    EXPECT_NE(error.find("the table has no passage"), std::string::npos) << error;
+    EXPECT_TRUE(DemoCityData::ParseTable(kCityTableHead, table, error)) << error;
+    EXPECT_EQ(table.m_models.size(), 1u);
+}

@@ -1,0 +1,668 @@
+#include "tools/content/DemoCityData.h"
+
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/ChunkKinds.h"
+#include "physics/collision/PhysicsDataBlob.h"
+#include "render/resources/ModelFormat.h"
+#include "render/services/OccluderData.h"
+#include "tools/content/DemoFiles.h"
+#include "tools/content/DemoModelData.h"
+#include "tools/content/EntryBytes.h"
+#include "tools/content/ModelBlockWriter.h"
+#include "tools/content/OccluderSetWriter.h"
+#include "tools/content/PhysicsBlobWriter.h"
+#include "tools/content/RoomTableWriter.h"
+#include "tools/content/SceneQuadTreeWriter.h"
+#include "tools/content/StaticInstanceBlockWriter.h"
+#include "tools/content/StaticRegionWriter.h"
+#include "world/chunks/JnrChunk.h"
+#include "world/chunks/LevelChunkKinds.h"
+#include "world/static/PackedEntityRecord.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace DemoCityData
+{
+namespace
+{
+/// Side of the large pavement tiles and of the slots the ring road is laid in, metres.
+constexpr float kLargeTile = 64.0f;
+constexpr float kSlot = 8.0f;
+/// Side of the tiles of the ring's corners, metres.
+constexpr float kCornerTile = 2.0f;
+/// The entity records' class.
+constexpr uint32_t kEntityClass = 8;
+/// How far an occluder's edges lie inside its building's sides and top, metres.
+constexpr float kOccluderInset = 0.1f;
+/// Cell size of the underpass's single-cell collision region, metres.
+constexpr float kUnderpassCellSize = 128.0f;
+/// Surface material of the buildings' collision boxes (paving).
+constexpr uint8_t kBuildingSurface = 1;
+
+const char* const kSurfaceNames[DemoGroundData::ESurface_Count] = {"road", "kerb", "pavement"};
+
+struct BlockEntry
+{
+    uint32_t m_tag;
+    uint8_t m_version;
+    std::vector<uint8_t> m_bytes;
+    const char* m_name;
+};
+
+bool WriteBlock(const std::vector<BlockEntry>& entries, const std::string& what, std::vector<uint8_t>& out,
+                std::string& error)
+{
+    ChunkArchiveWriter block(EChunkLayout_Image);
+    for (const BlockEntry& entry : entries)
+        if (!block.AddEntry(entry.m_tag, entry.m_version, entry.m_bytes.data(), uint32_t(entry.m_bytes.size()),
+                            entry.m_name))
+        {
+            error = "cannot add " + std::string(entry.m_name) + " to " + what;
+            return false;
+        }
+    if (!block.Write(out, error))
+    {
+        error = what + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool ReadPlacement(const Table& table, std::istringstream& words, Placement& placement, bool withHeight,
+                   std::string& problem)
+{
+    std::string name;
+    float degrees = 0.0f;
+    if (!(words >> name >> placement.m_x))
+    {
+        problem = "a placement needs a model and its position";
+        return false;
+    }
+    if (withHeight && !(words >> placement.m_y))
+    {
+        problem = "a placement needs x, y and z";
+        return false;
+    }
+    if (!(words >> placement.m_z >> degrees))
+    {
+        problem = "a placement needs its position and turn";
+        return false;
+    }
+    const int32_t model = table.FindModel(name);
+    if (model < 0)
+    {
+        problem = "unknown model " + name;
+        return false;
+    }
+    const float quarters = degrees / 90.0f;
+    if (quarters != std::floor(quarters))
+    {
+        problem = "a turn goes a quarter turn at a time";
+        return false;
+    }
+    placement.m_model = uint32_t(model);
+    placement.m_quarterTurns = uint32_t(int32_t(quarters) % 4 + 4) % 4;
+    return true;
+}
+
+/// The region's west and south edges and whether the point lies in it.
+struct RegionArea
+{
+    float m_west = 0.0f;
+    float m_south = 0.0f;
+
+    bool Holds(float x, float z) const
+    {
+        return x >= m_west && x < m_west + DemoGroundData::kRegionSize && z >= m_south &&
+               z < m_south + DemoGroundData::kRegionSize;
+    }
+    float CentreX() const { return m_west + 0.5f * DemoGroundData::kRegionSize; }
+    float CentreZ() const { return m_south + 0.5f * DemoGroundData::kRegionSize; }
+};
+
+/// Lays the ground tiles of one region: large pavement tiles where the ring's band does not reach,
+/// small ones beside it, the road and its kerbs slot by slot along each side and small tiles of
+/// the table's surfaces in the ring's corners.
+class TileLayer
+{
+public:
+    TileLayer(const Table& table, const DemoGroundData::Table& ground, const RegionArea& area,
+              std::vector<Placement>& out)
+        : m_table(table), m_ground(ground), m_area(area), m_out(out)
+    {
+        m_inner = ground.m_ringHalfSide - ground.m_roadHalfWidth - ground.m_kerbWidth;
+        m_outer = ground.m_ringHalfSide + ground.m_roadHalfWidth + ground.m_kerbWidth;
+    }
+
+    bool Lay(std::string& error)
+    {
+        const float slots = 2.0f * m_inner / kSlot;
+        const float edge = (m_inner + 0.5f * DemoGroundData::kRegionSize) / kSlot;
+        if (slots != std::floor(slots) || edge != std::floor(edge) ||
+            (m_outer - m_inner) / kCornerTile != std::floor((m_outer - m_inner) / kCornerTile))
+        {
+            error = "the ring road's kerb edges do not lie on the ground tiles' lattice";
+            return false;
+        }
+        const int32_t large = m_table.FindTile(DemoGroundData::ESurface_Pavement, 0.5f * kLargeTile, 0.5f * kLargeTile);
+        const int32_t small = m_table.FindTile(DemoGroundData::ESurface_Pavement, 0.5f * kSlot, 0.5f * kSlot);
+        const int32_t road = m_table.FindTile(DemoGroundData::ESurface_Road, m_ground.m_roadHalfWidth, 0.5f * kSlot);
+        const int32_t kerb = m_table.FindTile(DemoGroundData::ESurface_Kerb, 0.5f * m_ground.m_kerbWidth, 0.5f * kSlot);
+        if (large < 0 || small < 0 || road < 0 || kerb < 0)
+        {
+            error = "the city table lacks a ground tile of the sizes the ring road needs";
+            return false;
+        }
+        const auto cells = uint32_t(DemoGroundData::kRegionSize / kLargeTile);
+        for (uint32_t row = 0; row < cells; ++row)
+            for (uint32_t column = 0; column < cells; ++column)
+            {
+                const float x0 = m_area.m_west + float(column) * kLargeTile;
+                const float z0 = m_area.m_south + float(row) * kLargeTile;
+                if (!InBand(x0, z0, kLargeTile))
+                {
+                    Add(uint32_t(large), x0 + 0.5f * kLargeTile, z0 + 0.5f * kLargeTile, 0);
+                    continue;
+                }
+                for (float z = z0; z < z0 + kLargeTile; z += kSlot)
+                    for (float x = x0; x < x0 + kLargeTile; x += kSlot)
+                        if (!InBand(x, z, kSlot))
+                            Add(uint32_t(small), x + 0.5f * kSlot, z + 0.5f * kSlot, 0);
+            }
+        // The sides: east and west run along z (turn 0), north and south along x (a quarter turn).
+        const float across[] = {m_ground.m_ringHalfSide, m_inner + 0.5f * m_ground.m_kerbWidth,
+                                m_outer - 0.5f * m_ground.m_kerbWidth};
+        const uint32_t models[] = {uint32_t(road), uint32_t(kerb), uint32_t(kerb)};
+        for (float along = -m_inner + 0.5f * kSlot; along < m_inner; along += kSlot)
+            for (size_t piece = 0; piece < 3; ++piece)
+                for (const float sign : {1.0f, -1.0f})
+                {
+                    Add(models[piece], sign * across[piece], along, 0);
+                    Add(models[piece], along, sign * across[piece], 1);
+                }
+        for (const float sx : {1.0f, -1.0f})
+            for (const float sz : {1.0f, -1.0f})
+                for (float a = m_inner + 0.5f * kCornerTile; a < m_outer; a += kCornerTile)
+                    for (float b = m_inner + 0.5f * kCornerTile; b < m_outer; b += kCornerTile)
+                    {
+                        const DemoGroundData::ESurface surface = m_ground.SurfaceAt(sx * a, sz * b);
+                        const int32_t tile = m_table.FindTile(surface, 0.5f * kCornerTile, 0.5f * kCornerTile);
+                        if (tile < 0)
+                        {
+                            error = std::string("the city table lacks a corner tile of ") + kSurfaceNames[surface];
+                            return false;
+                        }
+                        Add(uint32_t(tile), sx * a, sz * b, 0);
+                    }
+        return true;
+    }
+
+private:
+    /// Whether the square [x0, x0 + size] x [z0, z0 + size] overlaps the ring's band.
+    bool InBand(float x0, float z0, float size) const
+    {
+        const auto overlaps = [](float a0, float a1, float b0, float b1) { return a0 < b1 && b0 < a1; };
+        const float x1 = x0 + size;
+        const float z1 = z0 + size;
+        const bool alongZ = overlaps(z0, z1, -m_outer, m_outer) &&
+                            (overlaps(x0, x1, m_inner, m_outer) || overlaps(x0, x1, -m_outer, -m_inner));
+        const bool alongX = overlaps(x0, x1, -m_outer, m_outer) &&
+                            (overlaps(z0, z1, m_inner, m_outer) || overlaps(z0, z1, -m_outer, -m_inner));
+        return alongZ || alongX;
+    }
+
+    void Add(uint32_t model, float x, float z, uint32_t quarterTurns)
+    {
+        if (!m_area.Holds(x, z))
+            return;
+        const float y = DemoGroundData::StoredHeight(m_ground, m_table.m_models[model].m_surface);
+        m_out.push_back({model, x, y, z, quarterTurns});
+    }
+
+    const Table& m_table;
+    const DemoGroundData::Table& m_ground;
+    RegionArea m_area;
+    std::vector<Placement>& m_out;
+    float m_inner = 0.0f;
+    float m_outer = 0.0f;
+};
+
+/// The index of each box model among the box models: its shape set in the city's blob.
+int32_t ShapeSetOf(const Table& table, uint32_t model)
+{
+    int32_t set = 0;
+    for (uint32_t m = 0; m < model; ++m)
+        set += table.m_models[m].m_kind == EModelKind_Box ? 1 : 0;
+    return table.m_models[model].m_kind == EModelKind_Box ? set : -1;
+}
+
+/// Static items of the collision region for the placements that collide (the boxes).
+void AddCollisionItems(const Table& table, const std::vector<Placement>& placements, StaticRegionWriter& writer)
+{
+    for (size_t i = 0; i < placements.size(); ++i)
+    {
+        const int32_t set = ShapeSetOf(table, placements[i].m_model);
+        if (set < 0)
+            continue;
+        const auto id = uint16_t(kBlobSlot * uint32_t(ShapeSetId::kEntriesPerSlot) + uint32_t(set));
+        writer.AddItem({id, uint16_t(i), placements[i].m_x, placements[i].m_z, ReachOf(table, placements[i])});
+    }
+}
+
+bool InstanceEntries(const Table& table, const std::vector<Placement>& placements, uint32_t setId,
+                     uint16_t batched, StaticRegionWriter& region, std::vector<BlockEntry>& entries,
+                     std::string& error)
+{
+    AddCollisionItems(table, placements, region);
+    const std::vector<uint8_t> regionBytes = region.Write();
+    if (regionBytes.empty())
+    {
+        error = "a collision region does not fit its quadtree";
+        return false;
+    }
+    StaticInstanceBlockSpec block;
+    block.m_setId = setId;
+    for (size_t i = 0; i < placements.size(); ++i)
+        block.m_placements.push_back(FieldsOf(table, placements[i], uint32_t(i)));
+    // Only [D, E) is batched: with D at 0 the set needs no collision region to complete.
+    block.m_bounds = {0, 0, 0, 0, batched};
+    std::vector<uint8_t> blockBytes;
+    if (!StaticInstanceBlockWriter::Write(block, blockBytes, error))
+        return false;
+    entries.push_back({LevelChunkKinds::kJnr, kCollisionRegionVersion, JnrChunk::Build(regionBytes, setId), "Collision"});
+    entries.push_back({LevelChunkKinds::kGebi, kInstanceBlockVersion, std::move(blockBytes), "Instances"});
+    return true;
+}
+
+/// The two upright planes through a box's middle, inset at its sides and top.
+void AddOccluders(const Table& table, const Placement& placement, OccluderSetSpec& spec)
+{
+    const Model& model = table.m_models[placement.m_model];
+    const float angle = float(placement.m_quarterTurns) * 0.5f * std::numbers::pi_v<float>;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float top = placement.m_y + model.m_height - kOccluderInset;
+    const auto world = [&](float lx, float y, float lz) {
+        return Vector4(placement.m_x + lx * c - lz * s, y, placement.m_z + lx * s + lz * c, 1.0f);
+    };
+    const float hx = model.m_halfX - kOccluderInset;
+    const float hz = model.m_halfZ - kOccluderInset;
+    spec.m_outlines.push_back({world(-hx, placement.m_y, 0.0f), world(hx, placement.m_y, 0.0f), world(hx, top, 0.0f),
+                               world(-hx, top, 0.0f)});
+    spec.m_outlines.push_back({world(0.0f, placement.m_y, -hz), world(0.0f, placement.m_y, hz), world(0.0f, top, hz),
+                               world(0.0f, top, -hz)});
+}
+
+Vector4 Corner(float x, float y, float z)
+{
+    return Vector4(x, y, z, 1.0f);
+}
+} // namespace
+
+int32_t Table::FindModel(const std::string& name) const
+{
+    for (size_t m = 0; m < m_models.size(); ++m)
+        if (m_models[m].m_name == name)
+            return int32_t(m);
+    return -1;
+}
+
+int32_t Table::FindTile(DemoGroundData::ESurface surface, float halfX, float halfZ) const
+{
+    for (size_t m = 0; m < m_models.size(); ++m)
+    {
+        const Model& model = m_models[m];
+        if (model.m_kind == EModelKind_Tile && model.m_surface == surface && model.m_halfX == halfX &&
+            model.m_halfZ == halfZ)
+            return int32_t(m);
+    }
+    return -1;
+}
+
+bool ParseTable(const std::string& text, Table& table, std::string& error)
+{
+    table = Table();
+    bool passage = false;
+    size_t number = 0;
+    const bool read = DemoFiles::ParseTableLines(text, kTablePath, error, number, [&](const std::string& key,
+                                                                                       std::istringstream& words) {
+        if (key == "ModelTable" || key == "EntityBlock" || key == "RegionSetIdBase")
+        {
+            uint32_t value = 0;
+            if (!(words >> value))
+                return key + " needs a number";
+            if (key == "ModelTable")
+            {
+                if (value > PackedPlacement::kModelTableMask)
+                    return std::string("a model table is 0 to 63");
+                table.m_modelTable = value;
+            }
+            else if (key == "EntityBlock")
+            {
+                if (value > EntityRecordTreeWriter::kMaxBlockId)
+                    return std::string("an entity block is 0 to 63");
+                table.m_entityBlock = uint16_t(value);
+            }
+            else
+                table.m_regionSetIdBase = value;
+            return std::string();
+        }
+        if (key == "Tile" || key == "Box")
+        {
+            Model model;
+            std::string surface;
+            if (key == "Tile")
+            {
+                model.m_kind = EModelKind_Tile;
+                if (!(words >> model.m_name >> surface >> model.m_halfX >> model.m_halfZ >> std::hex >> model.m_colour))
+                    return std::string("a tile needs a name, surface, half sizes and colour");
+                int32_t s = 0;
+                while (s < DemoGroundData::ESurface_Count && surface != kSurfaceNames[s])
+                    ++s;
+                if (s == DemoGroundData::ESurface_Count)
+                    return "unknown surface " + surface;
+                model.m_surface = DemoGroundData::ESurface(s);
+            }
+            else
+            {
+                model.m_kind = EModelKind_Box;
+                if (!(words >> model.m_name >> model.m_halfX >> model.m_height >> model.m_halfZ >> std::hex >>
+                      model.m_colour))
+                    return std::string("a box needs a name, half width, height, half depth and colour");
+            }
+            if (!(model.m_halfX > 0.0f && model.m_halfZ > 0.0f && model.m_height >= 0.0f))
+                return std::string("a model needs a size");
+            if (table.FindModel(model.m_name) >= 0)
+                return "model " + model.m_name + " is named twice";
+            if (table.m_models.size() > PackedPlacement::kModelIndexMask)
+                return std::string("a model table holds 1024 models");
+            table.m_models.push_back(model);
+            return std::string();
+        }
+        if (key == "Building" || key == "PassagePiece")
+        {
+            Placement placement;
+            std::string problem;
+            if (!ReadPlacement(table, words, placement, key == "PassagePiece", problem))
+                return problem;
+            (key == "Building" ? table.m_buildings : table.m_passagePieces).push_back(placement);
+            return std::string();
+        }
+        if (key == "Entity")
+        {
+            Entity entity;
+            if (!(words >> entity.m_typeId >> entity.m_x >> entity.m_y >> entity.m_z >> entity.m_yawDegrees >>
+                  entity.m_extents[0] >> entity.m_extents[1] >> entity.m_extents[2]))
+                return std::string("an entity needs a type id, position, turn and extents");
+            uint32_t first = 0;
+            uint32_t last = 0;
+            PackedEntityRecord::GetTypeIdRange(kEntityClass, first, last);
+            if (entity.m_typeId < first || entity.m_typeId > last)
+                return "type id " + std::to_string(entity.m_typeId) + " is not of class 8";
+            if (table.m_entities.size() > EntityRecordTreeWriter::kMaxNumber)
+                return std::string("a block numbers 1024 entities");
+            table.m_entities.push_back(entity);
+            return std::string();
+        }
+        if (key == "Passage")
+        {
+            Passage& p = table.m_passage;
+            if (!(words >> p.m_x >> p.m_z >> p.m_floorY >> p.m_halfLength >> p.m_halfWidth >> p.m_height) ||
+                !(p.m_halfLength > 0.0f && p.m_halfWidth > 0.0f && p.m_height > 0.0f))
+                return std::string("a passage needs x, z, floor height, half length, half width and height");
+            passage = true;
+            return std::string();
+        }
+        return "unknown key " + key;
+    });
+    if (!read)
+        return false;
+    if (!passage)
+        return DemoFiles::FailTableLine(kTablePath, number, "the table has no passage", error);
+    return true;
+}
+
+bool ReadTable(const std::filesystem::path& sourceDir, Table& table, std::string& error)
+{
+    std::string text;
+    if (!DemoFiles::ReadSourceText(sourceDir / kTablePath, text, error))
+        return false;
+    return ParseTable(text, table, error);
+}
+
+PlacementFields FieldsOf(const Table& table, const Placement& placement, uint32_t index)
+{
+    PlacementFields fields;
+    fields.m_x = placement.m_x;
+    fields.m_y = placement.m_y;
+    fields.m_z = placement.m_z;
+    fields.m_angle = float(placement.m_quarterTurns) * 0.5f * std::numbers::pi_v<float>;
+    fields.m_modelTable = table.m_modelTable;
+    fields.m_modelIndex = placement.m_model;
+    fields.m_chainNext = index;
+    fields.m_packed = true;
+    return fields;
+}
+
+float ReachOf(const Table& table, const Placement& placement)
+{
+    const Model& model = table.m_models[placement.m_model];
+    return std::max(model.m_halfX, model.m_halfZ);
+}
+
+bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
+                      std::vector<Placement>& placements, uint32_t& tiles, std::string& error)
+{
+    RegionArea area;
+    DemoGroundData::RegionCorner(region, gridSize, area.m_west, area.m_south);
+    placements.clear();
+    if (!TileLayer(table, ground, area, placements).Lay(error))
+        return false;
+    tiles = uint32_t(placements.size());
+    for (const Placement& building : table.m_buildings)
+        if (area.Holds(building.m_x, building.m_z))
+            placements.push_back(building);
+    return true;
+}
+
+std::vector<EntityRecordEntry> EntityRecords(const Table& table)
+{
+    std::vector<EntityRecordEntry> records;
+    for (size_t n = 0; n < table.m_entities.size(); ++n)
+    {
+        const Entity& entity = table.m_entities[n];
+        struct
+        {
+            PackedEntityRecord m_header;
+            PackedOrientation m_orientation;
+        } record{};
+        record.m_header.SetEntityClass(kEntityClass);
+        record.m_header.SetTypeId(entity.m_typeId);
+        record.m_header.SetPosition(Vector4(entity.m_x, entity.m_y, entity.m_z, 1.0f), false);
+        const float angle = entity.m_yawDegrees * std::numbers::pi_v<float> / 180.0f;
+        Matrix44 axes = Matrix44::Identity();
+        axes.m_rows[0] = {std::cos(angle) * entity.m_extents[0], 0.0f, std::sin(angle) * entity.m_extents[0], 0.0f};
+        axes.m_rows[1] = {0.0f, entity.m_extents[1], 0.0f, 0.0f};
+        axes.m_rows[2] = {-std::sin(angle) * entity.m_extents[2], 0.0f, std::cos(angle) * entity.m_extents[2], 0.0f};
+        record.m_orientation.SetRotationAndExtents(axes);
+        static_assert(sizeof(record) == 16, "a class-8 record is 16 bytes");
+        EntityRecordEntry entry;
+        entry.m_bytes.resize(sizeof(record));
+        std::memcpy(entry.m_bytes.data(), &record, sizeof(record));
+        entry.m_number = uint16_t(n);
+        records.push_back(std::move(entry));
+    }
+    return records;
+}
+
+bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
+                      std::vector<uint8_t>& out, std::string& error)
+{
+    RegionArea area;
+    DemoGroundData::RegionCorner(region, gridSize, area.m_west, area.m_south);
+    std::vector<Placement> placements;
+    uint32_t tiles = 0;
+    if (!RegionPlacements(table, ground, region, gridSize, placements, tiles, error))
+        return false;
+    const uint32_t setId = table.RegionSetId(region);
+    const std::string what = "region " + std::to_string(region);
+
+    std::vector<BlockEntry> entries;
+    entries.push_back({LevelChunkKinds::kGrtd, kGroundVersion, DemoGroundData::WriteRegionGround(ground, region, gridSize),
+                       "Ground"});
+    StaticRegionWriter collision =
+        StaticRegionWriter::Normal(DemoGroundData::kRegionSize, int32_t(gridSize), area.CentreX(), area.CentreZ());
+    if (!InstanceEntries(table, placements, setId, uint16_t(tiles), collision, entries, error))
+    {
+        error = what + ": " + error;
+        return false;
+    }
+    SceneQuadTreeWriter tree(DemoGroundData::kRegionSize, area.m_west, area.m_south, setId);
+    tree.SetMaxDepth(kQuadTreeDepth);
+    for (size_t i = 0; i < placements.size(); ++i)
+        tree.AddItem({uint32_t(i), placements[i].m_x, placements[i].m_z, ReachOf(table, placements[i])});
+    std::vector<uint8_t> treeBytes;
+    if (!tree.Write(treeBytes, error))
+    {
+        error = what + ": " + error;
+        return false;
+    }
+    entries.push_back({LevelChunkKinds::kScnd, kQuadTreeVersion, std::move(treeBytes), "Scene"});
+
+    std::vector<EntityRecordEntry> records;
+    for (EntityRecordEntry& record : EntityRecords(table))
+    {
+        const Vector4 at = reinterpret_cast<const PackedEntityRecord*>(record.m_bytes.data())->GetPosition();
+        if (area.Holds(at.x, at.z))
+            records.push_back(std::move(record));
+    }
+    if (!records.empty())
+    {
+        std::vector<uint8_t> atrd;
+        const EntityRecordArea rectangle{area.m_west, area.m_south, DemoGroundData::kRegionSize,
+                                         DemoGroundData::kRegionSize};
+        if (!EntityRecordTreeWriter::WriteTree(records, rectangle, atrd, error))
+            return false;
+        entries.push_back({LevelChunkKinds::kAtrd, kEntityRecordVersion, std::move(atrd), "Entities"});
+    }
+
+    OccluderSetSpec occluders;
+    occluders.m_centreX = area.CentreX();
+    occluders.m_centreZ = area.CentreZ();
+    for (size_t i = tiles; i < placements.size(); ++i)
+        AddOccluders(table, placements[i], occluders);
+    if (!occluders.m_outlines.empty())
+    {
+        std::vector<uint8_t> ocgd;
+        if (!OccluderSetWriter::Write(occluders, ocgd, error))
+        {
+            error = what + ": " + error;
+            return false;
+        }
+        entries.push_back({ChunkKind::kOccluders, OccluderData::kVersionLatest, std::move(ocgd), "Occluders"});
+    }
+    return WriteBlock(entries, what, out, error);
+}
+
+bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<DemoModelData::ColouredBox> boxes;
+    PhysicsBlobWriter shapes;
+    for (const Model& model : table.m_models)
+    {
+        DemoModelData::ColouredBox box;
+        box.m_argb = model.m_colour;
+        box.m_half[0] = model.m_halfX;
+        box.m_half[2] = model.m_halfZ;
+        if (model.m_kind == EModelKind_Tile)
+        {
+            box.m_half[1] = 0.05f;
+            box.m_centre[1] = -0.05f;
+            box.m_upperFaceOnly = true;
+        }
+        else
+        {
+            box.m_half[1] = 0.5f * model.m_height;
+            box.m_centre[1] = 0.5f * model.m_height;
+            Matrix44 centre = Matrix44::Identity();
+            centre.m_rows[3] = {0.0f, 0.5f * model.m_height, 0.0f, 1.0f};
+            PhysicsBlobShapeSet set;
+            set.m_shapes.push_back(PhysicsBlobShape::Box({model.m_halfX, 0.5f * model.m_height, model.m_halfZ, 0.0f},
+                                                         centre, kBuildingSurface));
+            shapes.AddShapeSet(set);
+        }
+        boxes.push_back(box);
+    }
+    std::vector<BlockEntry> entries;
+    std::vector<uint8_t> models;
+    if (!ModelBlockWriter::Write(DemoModelData::ColouredBoxesSpec(table.m_modelTable, boxes), models, error))
+    {
+        error = "the city's models: " + error;
+        return false;
+    }
+    entries.push_back({ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), std::move(models), "CityModels"});
+    const std::vector<uint8_t> blob = shapes.Write();
+    EntryBytes physics(8);
+    physics.PutU32(0, kBlobSlot);
+    physics.PutU32(4, 8);
+    physics.Put(8, blob.data(), blob.size());
+    entries.push_back({ChunkKind::kPhysicsData, kPhysicsDataVersion, physics.Take(), "CityShapes"});
+    std::vector<uint8_t> asrd;
+    if (!EntityRecordTreeWriter::WriteIdList(EntityRecords(table), table.m_entityBlock, asrd, error))
+        return false;
+    entries.push_back({LevelChunkKinds::kAsrd, kEntityRecordVersion, std::move(asrd), "EntityIds"});
+    return WriteBlock(entries, "the permanent region", out, error);
+}
+
+bool BuildUnderpassBlock(const Table& table, std::vector<uint8_t>& out, std::string& error)
+{
+    const Passage& p = table.m_passage;
+    std::vector<BlockEntry> entries;
+    StaticRegionWriter collision = StaticRegionWriter::SingleCell(kUnderpassCellSize, p.m_x, p.m_z);
+    if (!InstanceEntries(table, table.m_passagePieces, kInteriorSetId, 0, collision, entries, error))
+    {
+        error = "the underpass: " + error;
+        return false;
+    }
+    // Room 0 is the outside, room 1 the passage; a portal at each end joins them. Each portal's
+    // corners wind so that (corner 1 - corner 0) x (corner 2 - corner 1) points into the room it
+    // leads to. Coordinates are relative to the passage's middle.
+    RoomTableSpec rooms;
+    rooms.m_setId = kInteriorSetId;
+    rooms.m_centreX = p.m_x;
+    rooms.m_centreZ = p.m_z;
+    rooms.m_size = 2.0f * (p.m_halfLength + p.m_halfWidth);
+    rooms.m_rooms.resize(2);
+    const float y0 = p.m_floorY;
+    const float y1 = p.m_floorY + p.m_height;
+    const float l = p.m_halfLength;
+    const float w = p.m_halfWidth;
+    for (const float end : {1.0f, -1.0f})
+    {
+        const float x = end * l;
+        const float zs = end * w;   // winding flips with the end
+        rooms.m_rooms[0].m_portals.push_back(
+            {{Corner(x, y0, -zs), Corner(x, y0, zs), Corner(x, y1, zs), Corner(x, y1, -zs)}, 1});
+        rooms.m_rooms[1].m_portals.push_back(
+            {{Corner(x, y0, zs), Corner(x, y0, -zs), Corner(x, y1, -zs), Corner(x, y1, zs)}, 0});
+    }
+    Matrix44 box = Matrix44::Identity();
+    box.m_rows[0] = {l, 0.0f, 0.0f, 0.0f};
+    box.m_rows[1] = {0.0f, 0.5f * p.m_height, 0.0f, 0.0f};
+    box.m_rows[2] = {0.0f, 0.0f, w, 0.0f};
+    box.m_rows[3] = {0.0f, 0.5f * (y0 + y1), 0.0f, 1.0f};
+    rooms.m_rooms[1].m_boxes.push_back(box);
+    for (size_t i = 0; i < table.m_passagePieces.size(); ++i)
+        rooms.m_rooms[1].m_placements.push_back(uint16_t(i));
+    std::vector<uint8_t> irdt;
+    if (!RoomTableWriter::Write(rooms, irdt, error))
+    {
+        error = "the underpass: " + error;
+        return false;
+    }
+    entries.push_back({LevelChunkKinds::kIrdt, kRoomTableVersion, std::move(irdt), "Rooms"});
+    return WriteBlock(entries, "the underpass", out, error);
+}
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "tools/content/DemoGroundData.h"
+#include "tools/content/EntityRecordTreeWriter.h"
+#include "world/static/PackedPlacement.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+/// The demo city's static world, "Cities/Demo/city.txt" in the sources: the models of its model
+/// table (ground tiles and boxes), the buildings beside the ring road, the entity records and the
+/// underpass; and the blocks of the layout made from it. Each region's block lists its collision
+/// region ("JNR!") before its instance block ("GEBI") and quadtree ("SCND"), then its entity
+/// records ("ATRD") and its buildings' occluders ("OCGD"); the permanent region's block holds the
+/// models ("MDXN"), their collision shapes ("GEPM") and the entity records by id ("ASRD"); the
+/// underpass's block its collision region, instance block and room table ("IRDT").
+namespace DemoCityData
+{
+inline constexpr const char* kTablePath = "Cities/Demo/city.txt";
+/// The set id every interior's static instances share.
+inline constexpr uint32_t kInteriorSetId = 0xFFFDFFFDu;
+/// The world's blob slot the city's collision shapes are registered under.
+inline constexpr uint32_t kBlobSlot = 2;
+/// Entry versions written (the newest each reader takes).
+inline constexpr uint8_t kCollisionRegionVersion = 6;
+inline constexpr uint8_t kPhysicsDataVersion = 4;
+inline constexpr uint8_t kInstanceBlockVersion = 10;
+inline constexpr uint8_t kQuadTreeVersion = 3;
+inline constexpr uint8_t kRoomTableVersion = 3;
+inline constexpr uint8_t kEntityRecordVersion = 3;
+inline constexpr uint8_t kGroundVersion = 1;
+/// The deepest level of a region's quadtree.
+inline constexpr uint32_t kQuadTreeDepth = 8;
+
+enum EModelKind
+{
+    EModelKind_Tile,   ///< a ground tile: its upper face at the placement's height
+    EModelKind_Box,    ///< a box standing on its placement, with a collision box of its size
+};
+
+struct Model
+{
+    std::string m_name;
+    EModelKind m_kind = EModelKind_Tile;
+    DemoGroundData::ESurface m_surface = DemoGroundData::ESurface_Pavement;   ///< tiles
+    float m_halfX = 0.0f;
+    float m_height = 0.0f;   ///< boxes
+    float m_halfZ = 0.0f;
+    uint32_t m_colour = 0;   ///< ARGB
+};
+
+/// One placed model: its index in the table's models, where its base stands and its turn about
+/// the vertical (quarter turns).
+struct Placement
+{
+    uint32_t m_model = 0;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_z = 0.0f;
+    uint32_t m_quarterTurns = 0;
+};
+
+/// An entity record of class 8: type id, position, turn (degrees) and extents (metres).
+struct Entity
+{
+    uint32_t m_typeId = 0;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_z = 0.0f;
+    float m_yawDegrees = 0.0f;
+    float m_extents[3] = {};
+};
+
+/// The underpass's passage: along x, its floor at floorY.
+struct Passage
+{
+    float m_x = 0.0f;
+    float m_z = 0.0f;
+    float m_floorY = 0.0f;
+    float m_halfLength = 0.0f;
+    float m_halfWidth = 0.0f;
+    float m_height = 0.0f;
+};
+
+struct Table
+{
+    uint32_t m_modelTable = 0;
+    uint16_t m_entityBlock = 0;
+    uint32_t m_regionSetIdBase = 0;
+    std::vector<Model> m_models;
+    std::vector<Placement> m_buildings;
+    std::vector<Entity> m_entities;
+    Passage m_passage;
+    std::vector<Placement> m_passagePieces;
+
+    /// The model's index; -1 when none has the name.
+    int32_t FindModel(const std::string& name) const;
+    /// The tile model of the surface and size; -1 when none.
+    int32_t FindTile(DemoGroundData::ESurface surface, float halfX, float halfZ) const;
+    uint32_t RegionSetId(uint32_t region) const { return m_regionSetIdBase + region; }
+    /// The 16-bit packed model id of model n.
+    uint16_t PackedModelId(uint32_t model) const { return uint16_t(m_modelTable << 10 | model); }
+};
+
+bool ParseTable(const std::string& text, Table& table, std::string& error);
+bool ReadTable(const std::filesystem::path& sourceDir, Table& table, std::string& error);
+
+/// The placement fields of a placed model of the table.
+PlacementFields FieldsOf(const Table& table, const Placement& placement, uint32_t index);
+/// Half the larger ground extent of a placed model, metres.
+float ReachOf(const Table& table, const Placement& placement);
+
+/// A region's placements in block order: its ground tiles (laid over the ground table's surfaces),
+/// then the buildings whose base stands in it. `tiles` gets the number of tiles. False with a
+/// reason when the table lacks a tile the ring road needs or its edges miss the tiles' lattice.
+bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
+                      std::vector<Placement>& placements, uint32_t& tiles, std::string& error);
+/// The entity records (class 8) in the table's order, numbered by it.
+std::vector<EntityRecordEntry> EntityRecords(const Table& table);
+
+/// The block images of the layout.
+bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
+                      std::vector<uint8_t>& out, std::string& error);
+bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error);
+bool BuildUnderpassBlock(const Table& table, std::vector<uint8_t>& out, std::string& error);
+}
