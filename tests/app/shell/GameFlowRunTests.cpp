@@ -26,7 +26,11 @@
 #include "tests/support/app/GameMainFixture.h"
 
 #include "physics/world/PhysicsWorld.h"
+#include "tools/content/DemoCityData.h"
+#include "tools/content/DemoLevelData.h"
 #include "world/static/GroundBsp.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/VisibilitySet.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,8 @@ struct RunSeen
     bool m_demoInLevelWorld = false;   ///< the demo's crates live in the level's physics world
     bool m_groundHookInPlay = false;   ///< the level's physics world asks the ground service
     float m_groundUnderStack = 1.0f;   ///< the ground height it answers under the demo's crates
+    float m_groundAtStart = 1.0f;      ///< and under the level's start, on the ring road
+    std::vector<uint32_t> m_setsInPlay;   ///< the ids of the static sets held when play first began
     std::vector<uint32_t> m_requestStates;   ///< the level loader's requests when play first began
     int m_levelEnds = 0;
     ESpoolStatus m_releasedStatus = ESpoolStatus_Uninitialised;
@@ -150,6 +156,13 @@ public:
             if (GroundBsp* ground = GroundBsp::GetMade())
                 s_seen.m_groundUnderStack =
                     ground->GetHeightBelow(Vector4(DemoScene::kStackX, 10.0f, DemoScene::kStackZ, 1.0f));
+            if (GroundBsp* ground = GroundBsp::GetMade())
+                s_seen.m_groundAtStart = ground->GetHeightBelow(Vector4(DemoLevelData::kStartPosition[0], 10.0f,
+                                                                        DemoLevelData::kStartPosition[2], 1.0f));
+            if (const auto* sets = GetService<PortalVisibility>(EWorldService_PortalVisibility))
+                for (uint32_t i = 0; i < sets->GetSetCount(); ++i)
+                    if (sets->GetSet(i).HasCollision())
+                        s_seen.m_setsInPlay.push_back(sets->GetSet(i).GetId());
             s_seen.m_menusInPlay.push_back(MenusInPlay());
             s_seen.m_posted = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("levelswitch_1");
@@ -219,6 +232,13 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_TRUE(s_seen.m_demoInLevelWorld);
     EXPECT_TRUE(s_seen.m_groundHookInPlay);
     EXPECT_EQ(s_seen.m_groundUnderStack, 0.0f) << "the streamed city's pavement under the crates";
+    EXPECT_LT(s_seen.m_groundAtStart, 0.0f) << "the level starts on the ring road, below the kerbs";
+    // The start lies in the south row's middle region (7): its static set is complete before play.
+    DemoCityData::Table city;
+    std::string error;
+    ASSERT_TRUE(DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, city, error)) << error;
+    EXPECT_NE(std::find(s_seen.m_setsInPlay.begin(), s_seen.m_setsInPlay.end(), city.RegionSetId(7)),
+              s_seen.m_setsInPlay.end());
     // The trapped sky, the level's sky (none), the era's litter (none yet), the two particle effect
     // entries, the effects' models, the map, the HUD pictures (none).
     const std::vector<uint32_t> states = {LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Failed,

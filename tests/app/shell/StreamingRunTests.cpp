@@ -14,6 +14,8 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/StreamingFocus.h"
 #include "world/levels/LevelData.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/VisibilitySet.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,12 @@ struct StreamingRunSeen
     bool m_nearRegionsAtPlay = false;
     ESpoolStatus m_statusAtPlay = ESpoolStatus_Uninitialised;
     bool m_surroundingsLoaded = false;   ///< the super region, the underpass and six regions
+    /// Then: the static sets the portal visibility holds, of regions (with quadtrees) and of
+    /// interiors (with room tables), each with its collision in the physics world.
+    int m_regionSets = 0;
+    int m_interiorSets = 0;
+    int m_setsWithoutCollision = 0;
+    bool m_underpassCurrent = false;
     bool m_northEastBefore = true;
     bool m_southWestBefore = false;
     bool m_waitedOnTheWay = false;
@@ -109,6 +117,17 @@ public:
                 LoadedRegions(*streamer) == 6)
             {
                 s_streaming.m_surroundingsLoaded = true;
+                if (const auto* sets = GetService<PortalVisibility>(EWorldService_PortalVisibility))
+                {
+                    for (uint32_t i = 0; i < sets->GetSetCount(); ++i)
+                    {
+                        const VisibilitySet& set = sets->GetSet(i);
+                        s_streaming.m_regionSets += set.HasQuadTree() ? 1 : 0;
+                        s_streaming.m_interiorSets += set.HasRoomTable() ? 1 : 0;
+                        s_streaming.m_setsWithoutCollision += set.HasCollision() ? 0 : 1;
+                    }
+                    s_streaming.m_underpassCurrent = sets->GetCurrentInterior() != nullptr;
+                }
                 // From here on the world steps stream and nothing else, as while the pause menu is
                 // open: the crossing's thousands of steps stay cheap.
                 GameFlowFlags::Get().m_worldFrozen = true;
@@ -198,6 +217,10 @@ TEST(StreamingRun, TheDemoCityStreamsAroundTheViewerAsItCrossesTheCity)
     EXPECT_TRUE(s_streaming.m_permanentAtPlay);
     EXPECT_TRUE(s_streaming.m_nearRegionsAtPlay) << "every region needed now is loaded";
     EXPECT_TRUE(s_streaming.m_surroundingsLoaded) << "the super region, the underpass and six regions";
+    EXPECT_EQ(s_streaming.m_regionSets, 6) << "each loaded region's static instances form a set";
+    EXPECT_EQ(s_streaming.m_interiorSets, 1) << "and the underpass's";
+    EXPECT_TRUE(s_streaming.m_underpassCurrent);
+    EXPECT_EQ(s_streaming.m_setsWithoutCollision, 0);
     EXPECT_TRUE(s_streaming.m_southWestBefore);
     EXPECT_FALSE(s_streaming.m_northEastBefore) << "the farthest region does not fit the zones";
     EXPECT_TRUE(s_streaming.m_northEastAfter);
