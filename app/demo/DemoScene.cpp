@@ -27,13 +27,6 @@ uint32_t ReadU32(const uint8_t* at)
     return value;
 }
 
-/// The square is level at height 0 everywhere.
-void FlatGround(const Vector4&, GroundSample& out)
-{
-    out.m_normal = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
-    out.m_height = 0.0f;
-    out.m_surface = DemoScene::kGroundSurface;
-}
 } // namespace
 
 DemoScene::~DemoScene()
@@ -58,7 +51,6 @@ bool DemoScene::Initialise(PhysicsWorld& world)
         Shutdown();
         return false;
     }
-    world.SetGroundCallback(&FlatGround);
     if (world.GetSurfaceMaterialCallback() == nullptr)
         world.SetSurfaceMaterialCallback(&SurfaceMaterialCallback);
 
@@ -137,8 +129,6 @@ void DemoScene::Shutdown()
             m_world->RemoveBody(crate);
         if (m_blob != nullptr)
             UnregisterDataBlob(*m_world, m_blobSlot);
-        if (m_world->GetGroundCallback() == &FlatGround)
-            m_world->SetGroundCallback(nullptr);
     }
     m_crates.clear();
     m_blob = nullptr;

@@ -12,10 +12,11 @@ struct PhysicsDataBlob;
 struct PhysicsWorld;
 struct ShapeSet;
 
-/// The temporary scene the world subsystems will replace: a stack of crates dropped onto the demo
-/// square's flat ground and stepped by the physics world. The crates' shape comes from the demo
-/// city's physics data; the ground is level at height 0 through the world's ground hook. What a
-/// view needs to draw the crates is here: their transforms and their box size.
+/// The temporary scene the world subsystems will replace: a stack of crates dropped onto the
+/// ground and stepped by the physics world. The crates' shape comes from the demo city's physics
+/// data; the ground is the world's ground hook, which in play is the streamed city's (the stack
+/// stands on the middle region's pavement). What a view needs to draw the crates is here: their
+/// transforms and their box size.
 class DemoScene
 {
 public:
@@ -33,8 +34,6 @@ public:
     static constexpr float kStackZ = 32.0f;
     /// Gap left under each crate when it is dropped, metres.
     static constexpr float kDropGap = 0.1f;
-    /// Surface id of the square's ground (paving).
-    static constexpr int32_t kGroundSurface = 1;
 
     DemoScene() = default;
     ~DemoScene();
@@ -42,7 +41,7 @@ public:
     DemoScene& operator=(const DemoScene&) = delete;
 
     /// Loads the demo archive's physics data through the game's file system, registers its shapes in
-    /// `world`, installs the flat ground and drops the crates. False, with nothing left in the world,
+    /// `world` and drops the crates. False, with nothing left in the world,
     /// when the data cannot be read or the world has no room.
     [[nodiscard]] bool Initialise(PhysicsWorld& world);
     /// Takes the crates and the shapes out of the world again; safe to call twice.

@@ -3,6 +3,7 @@
 #include "physics/world/BodyPool.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
+#include "physics/world/PhysicsWorldHooks.h"
 #include "physics/world/PhysicsWorldService.h"
 
 #include "tests/support/FileSystemTestScope.h"
@@ -28,7 +29,16 @@ constexpr int kFrames = 600;
 constexpr float kRestTolerance = 0.05f;
 constexpr float kStackSettle = 0.1f;
 
-/// The demo archive at its game path on the null backends and the game's physics world.
+/// Level ground at height 0, as the streamed city's pavement is under the stack.
+void DemoSceneLevelGround(const Vector4&, GroundSample& out)
+{
+    out.m_normal = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+    out.m_height = 0.0f;
+    out.m_surface = 3;
+}
+
+/// The demo archive at its game path on the null backends and the game's physics world over level
+/// ground.
 class DemoSceneTest : public testing::Test
 {
 protected:
@@ -41,6 +51,7 @@ protected:
         m_files.Put("Cities/Demo/Demo.chunk", archive);
         m_physics.Initialise(1.0f / 120.0f);
         ASSERT_NE(m_physics.GetWorld(), nullptr);
+        World().SetGroundCallback(&DemoSceneLevelGround);
     }
 
     PhysicsWorld& World() { return *m_physics.GetWorld(); }
@@ -100,7 +111,7 @@ TEST_F(DemoSceneTest, ShutdownTakesTheCratesOutOfTheWorld)
     m_scene.Shutdown();
     EXPECT_EQ(m_scene.GetCrateCount(), 0);
     EXPECT_EQ(World().m_bodyPool->GetActiveCount(), 0);
-    EXPECT_EQ(World().GetGroundCallback(), nullptr);
+    EXPECT_EQ(World().GetGroundCallback(), &DemoSceneLevelGround) << "the scene leaves the world's ground alone";
     // The shapes' slot is free again: a second scene loads into it.
     ASSERT_TRUE(m_scene.Initialise(World()));
     EXPECT_EQ(World().m_bodyPool->GetActiveCount(), DemoScene::kCrateCount);
