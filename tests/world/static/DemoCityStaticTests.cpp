@@ -11,6 +11,8 @@
 #include "physics/world/PhysicsResult.h"
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldService.h"
+#include "render/resources/ModelData.h"
+#include "render/services/OccluderData.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoLayoutData.h"
@@ -145,7 +147,7 @@ uint32_t CityCollisionSetId(const DataBounds& jnr)
 }
 } // namespace
 
-TEST_F(CityStaticFixture, EachRegionsInstancesAndQuadtreeReadBackAsTheTableLaysThem)
+TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheTableLaysThem)
 {
     ASSERT_EQ(m_regions.size(), kCityStaticGrid * kCityStaticGrid);
     for (uint32_t region = 0; region < m_regions.size(); ++region)
@@ -213,6 +215,17 @@ TEST_F(CityStaticFixture, EachRegionsInstancesAndQuadtreeReadBackAsTheTableLaysT
         EXPECT_EQ(tree.GetOriginX(), west);
         EXPECT_EQ(tree.GetOriginZ(), south);
         EXPECT_EQ(tree.GetRootSize(), DemoGroundData::kRegionSize);
+
+        // Two occluders through the middle of each building, inside it.
+        const uint32_t buildings = instances.GetCount() - tiles;
+        ASSERT_EQ(block.m_entries.count(ChunkKind::kOccluders), buildings > 0 ? 1u : 0u) << region;
+        if (buildings == 0)
+            continue;
+        const DataBounds& ocgd = block.m_entries.at(ChunkKind::kOccluders);
+        OccluderEntry occluders;
+        ASSERT_EQ(OccluderData::Read(ocgd.Data(), uint32_t(ocgd.Size()), OccluderData::kVersionLatest, occluders),
+                  EOccluderData_Ok);
+        EXPECT_EQ(occluders.m_count, 2 * buildings) << region;
     }
 }
 
@@ -328,6 +341,11 @@ TEST_F(CityStaticFixture, ThePermanentRegionHoldsTheModelsTheirShapesAndTheEntit
     EXPECT_EQ(block.m_entries.count(ChunkKind::kModelDataN), 1u);
     EXPECT_EQ(block.m_entries.count(ChunkKind::kPhysicsData), 1u);
     EXPECT_EQ(block.m_entries.count(LevelChunkKinds::kAsrd), 1u);
+    // One model block holds the table's models as its submodels, under the table's number.
+    ModelData models;
+    ASSERT_EQ(models.Attach(block.m_entries.at(ChunkKind::kModelDataN)), EModelDataResult_Ok);
+    EXPECT_EQ(models.GetHeader().m_containerId, m_city.m_modelTable);
+    ASSERT_EQ(models.GetSubmodelCount(), m_city.m_models.size());
     PhysicsWorldService physics;
     physics.Initialise(1.0f / 120.0f);
     ASSERT_NE(physics.GetWorld(), nullptr);
