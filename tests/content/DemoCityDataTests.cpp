@@ -25,6 +25,16 @@ protected:
         ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, m_ground, error)) << error;
     }
 
+    /// Region n's placements as the builder lays them, and its tile count.
+    std::vector<DemoCityData::Placement> RegionPlacements(uint32_t region, uint32_t& tiles) const
+    {
+        std::vector<DemoCityData::Placement> placements;
+        std::string error;
+        EXPECT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityGridSize, placements, tiles, error))
+            << error;
+        return placements;
+    }
+
     /// The placements whose drawn top covers the point (x, z), as (model, height) pairs.
     std::vector<const DemoCityData::Placement*> Covering(const std::vector<DemoCityData::Placement>& placements,
                                                           uint32_t tiles, float x, float z) const
@@ -53,11 +63,8 @@ TEST_F(DemoCityTableFixture, EveryPointOfEveryRegionLiesUnderOneTileOfTheGrounds
     size_t checked = 0;
     for (uint32_t region = 0; region < kCityRegions; ++region)
     {
-        std::vector<DemoCityData::Placement> placements;
         uint32_t tiles = 0;
-        std::string error;
-        ASSERT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityGridSize, placements, tiles, error))
-            << error;
+        const std::vector<DemoCityData::Placement> placements = RegionPlacements(region, tiles);
         ASSERT_GT(tiles, 0u);
         EXPECT_LE(placements.size(), 4128u);
         for (uint32_t i = 0; i < tiles; ++i)
@@ -82,11 +89,8 @@ TEST_F(DemoCityTableFixture, EveryPointOfEveryRegionLiesUnderOneTileOfTheGrounds
     uint32_t tiles = 0;
     for (const uint32_t region : {7u, 8u})
     {
-        std::vector<DemoCityData::Placement> placements;
         uint32_t regionTiles = 0;
-        std::string error;
-        ASSERT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityGridSize, placements, regionTiles,
-                                                   error));
+        const std::vector<DemoCityData::Placement> placements = RegionPlacements(region, regionTiles);
         all.insert(all.begin() + tiles, placements.begin(), placements.begin() + regionTiles);
         tiles += regionTiles;
     }
@@ -105,10 +109,8 @@ TEST_F(DemoCityTableFixture, BuildingsStandOnPavementEachInOneRegionAndTheStartI
     uint32_t placed = 0;
     for (uint32_t region = 0; region < kCityRegions; ++region)
     {
-        std::vector<DemoCityData::Placement> placements;
         uint32_t tiles = 0;
-        std::string error;
-        ASSERT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityGridSize, placements, tiles, error));
+        const std::vector<DemoCityData::Placement> placements = RegionPlacements(region, tiles);
         placed += uint32_t(placements.size()) - tiles;
     }
     EXPECT_EQ(placed, m_city.m_buildings.size());

@@ -3,8 +3,8 @@
 // over the permanent region's ASRD.
 #include "core/files/ChunkArchive.h"
 #include "tools/content/DemoCityData.h"
-#include "tools/content/DemoLayoutData.h"
 #include "tests/support/world/ChunkBytes.h"
+#include "tests/support/world/DemoLayoutImage.h"
 #include "world/chunks/ChunkHandler.h"
 #include "world/chunks/ChunkManager.h"
 #include "world/chunks/ChunkWords.h"
@@ -50,32 +50,22 @@ protected:
     void SetUp() override
     {
         std::string error;
-        std::vector<uint8_t> layout;
-        ASSERT_TRUE(DemoLayoutData::BuildLayout(TAMSOL_DATA_SRC_DIR, layout, error)) << error;
+        ASSERT_TRUE(m_layout.Build(TAMSOL_DATA_SRC_DIR, error)) << error;
         ASSERT_TRUE(DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, m_table, error)) << error;
-        m_storage.reset(new uint64_t[layout.size() / 8 + 1]);
-        std::memcpy(m_storage.get(), layout.data(), layout.size());
-        ASSERT_TRUE(m_layout.AttachImage(m_storage.get(), layout.size()));
-        for (uint32_t i = 0; i < m_layout.EntryCount(); ++i)
-        {
-            auto block = std::make_unique<ChunkArchive>();
-            const DataBounds data = m_layout.EntryBounds(i);
-            if (data.IsEmpty() || !block->AttachImage(data.Data(), data.Size()))
-                continue;
-            for (uint32_t j = 0; j < block->EntryCount(); ++j)
+        for (const DemoLayoutImage::Block& block : m_layout.Blocks())
+            for (uint32_t j = 0; j < block.m_archive->EntryCount(); ++j)
             {
-                ChunkManager* const manager = block->EntryTag(j) == LevelChunkKinds::kAtrd   ? &m_atrd
-                                              : block->EntryTag(j) == LevelChunkKinds::kAsrd ? &m_asrd
-                                                                                             : nullptr;
+                const uint32_t tag = block.m_archive->EntryTag(j);
+                ChunkManager* const manager = tag == LevelChunkKinds::kAtrd   ? &m_atrd
+                                              : tag == LevelChunkKinds::kAsrd ? &m_asrd
+                                                                              : nullptr;
                 if (manager == nullptr)
                     continue;
                 ChunkInterface* const handler = manager->GetChunkInterface();
                 ASSERT_NE(handler, nullptr);
-                handler->AttachChunk(*block, j);
-                ASSERT_TRUE(static_cast<ChunkHandler*>(handler)->HasData()) << "block " << i << " entry " << j;
+                handler->AttachChunk(*block.m_archive, j);
+                ASSERT_TRUE(static_cast<ChunkHandler*>(handler)->HasData()) << "entry " << j;
             }
-            m_blocks.push_back(std::move(block));
-        }
         m_set.SetStaticSources(&m_asrd, &m_atrd);
     }
 
@@ -124,9 +114,7 @@ protected:
     }
 
     DemoCityData::Table m_table;
-    std::unique_ptr<uint64_t[]> m_storage;
-    ChunkArchive m_layout;
-    std::vector<std::unique_ptr<ChunkArchive>> m_blocks;
+    DemoLayoutImage m_layout;
     ChunkManager m_atrd{LevelChunkKinds::kAtrdRule, 10, 1};
     ChunkManager m_asrd{LevelChunkKinds::kAsrdRule, 5, 1};
     ActiveEntitySet m_set;

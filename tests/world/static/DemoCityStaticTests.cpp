@@ -15,7 +15,7 @@
 #include "render/services/OccluderData.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGroundData.h"
-#include "tools/content/DemoLayoutData.h"
+#include "tests/support/world/DemoLayoutImage.h"
 #include "world/chunks/ChunkWords.h"
 #include "world/chunks/JnrChunk.h"
 #include "world/chunks/LevelChunkKinds.h"
@@ -54,7 +54,6 @@ private:
 /// One block of the layout with its entries by tag.
 struct CityStaticBlock
 {
-    std::unique_ptr<ChunkArchive> m_archive;
     std::map<uint32_t, DataBounds> m_entries;
     std::vector<uint32_t> m_order;
 };
@@ -64,40 +63,22 @@ struct CityStaticBlock
 class CityStaticFixture : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        if (!DemoLayoutData::BuildLayout(TAMSOL_DATA_SRC_DIR, Layout(), error))
-            Layout().clear();
-    }
-    static std::vector<uint8_t>& Layout()
-    {
-        static std::vector<uint8_t> s_layout;
-        return s_layout;
-    }
-
     void SetUp() override
     {
         std::string error;
         ASSERT_TRUE(DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, m_city, error)) << error;
         ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, m_ground, error)) << error;
-        ASSERT_FALSE(Layout().empty()) << "the builder cannot write the demo layout";
-        m_storage.reset(new uint64_t[Layout().size() / 8 + 1]);
-        std::memcpy(m_storage.get(), Layout().data(), Layout().size());
-        ASSERT_TRUE(m_layout.AttachImage(m_storage.get(), Layout().size()));
-        for (uint32_t i = 0; i < m_layout.EntryCount(); ++i)
+        ASSERT_TRUE(m_layout.Build(TAMSOL_DATA_SRC_DIR, error)) << error;
+        for (const DemoLayoutImage::Block& layoutBlock : m_layout.Blocks())
         {
-            const uint32_t tag = m_layout.EntryTag(i);
+            const uint32_t tag = layoutBlock.m_tag;
             if (tag != fourCC("GEGR") && tag != fourCC("GEIR") && tag != fourCC("IRCT"))
                 continue;
             CityStaticBlock block;
-            block.m_archive = std::make_unique<ChunkArchive>();
-            const DataBounds data = m_layout.EntryBounds(i);
-            ASSERT_TRUE(block.m_archive->AttachImage(data.Data(), data.Size()));
-            for (uint32_t j = 0; j < block.m_archive->EntryCount(); ++j)
+            for (uint32_t j = 0; j < layoutBlock.m_archive->EntryCount(); ++j)
             {
-                block.m_entries[block.m_archive->EntryTag(j)] = block.m_archive->EntryBounds(j);
-                block.m_order.push_back(block.m_archive->EntryTag(j));
+                block.m_entries[layoutBlock.m_archive->EntryTag(j)] = layoutBlock.m_archive->EntryBounds(j);
+                block.m_order.push_back(layoutBlock.m_archive->EntryTag(j));
             }
             (tag == fourCC("GEGR") ? m_permanent : tag == fourCC("GEIR") ? m_regions : m_interiors)
                 .push_back(std::move(block));
@@ -121,8 +102,7 @@ protected:
 
     DemoCityData::Table m_city;
     DemoGroundData::Table m_ground;
-    std::unique_ptr<uint64_t[]> m_storage;
-    ChunkArchive m_layout;
+    DemoLayoutImage m_layout;
     std::vector<CityStaticBlock> m_permanent;
     std::vector<CityStaticBlock> m_regions;
     std::vector<CityStaticBlock> m_interiors;

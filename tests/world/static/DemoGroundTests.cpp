@@ -6,6 +6,7 @@
 #include "physics/world/PhysicsWorldService.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/physics/CollisionTestBodies.h"
+#include "tests/support/world/DemoLayoutImage.h"
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoLayoutData.h"
 #include "world/chunks/ChunkManager.h"
@@ -32,46 +33,22 @@ constexpr float kDemoAskFrom = 50.0f;
 class DemoGroundFixture : public ::testing::Test
 {
 protected:
-    /// The layout is built once for the suite.
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        if (!DemoLayoutData::BuildLayout(TAMSOL_DATA_SRC_DIR, SharedLayout(), error))
-            SharedLayout().clear();
-    }
-    static std::vector<uint8_t>& SharedLayout()
-    {
-        static std::vector<uint8_t> s_layout;
-        return s_layout;
-    }
-
     void SetUp() override
     {
         std::string error;
         ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, m_table, error)) << error;
-        const std::vector<uint8_t>& layout = SharedLayout();
-        ASSERT_FALSE(layout.empty()) << "the builder cannot write the demo layout";
-        m_storage.reset(new uint64_t[layout.size() / 8 + 1]);
-        std::memcpy(m_storage.get(), layout.data(), layout.size());
-        ASSERT_TRUE(m_layout.AttachImage(m_storage.get(), layout.size()));
+        ASSERT_TRUE(m_layout.Build(TAMSOL_DATA_SRC_DIR, error)) << error;
         m_manager = StoreCreatedServiceInSlot<ChunkManager>(EService_GroundDataManager);
         ASSERT_NE(m_manager, nullptr);
-        for (uint32_t i = 0; i < m_layout.EntryCount(); ++i)
-        {
-            auto block = std::make_unique<ChunkArchive>();
-            const DataBounds data = m_layout.EntryBounds(i);
-            if (data.IsEmpty() || !block->AttachImage(data.Data(), data.Size()))
-                continue;
-            for (uint32_t j = 0; j < block->EntryCount(); ++j)
-                if (block->EntryTag(j) == LevelChunkKinds::kGrtd)
+        for (const DemoLayoutImage::Block& block : m_layout.Blocks())
+            for (uint32_t j = 0; j < block.m_archive->EntryCount(); ++j)
+                if (block.m_archive->EntryTag(j) == LevelChunkKinds::kGrtd)
                 {
                     ChunkInterface* const handler = m_manager->GetChunkInterface();
                     ASSERT_NE(handler, nullptr);
-                    handler->AttachChunk(*block, j);
+                    handler->AttachChunk(*block.m_archive, j);
                     ++m_groundChunks;
                 }
-            m_blocks.push_back(std::move(block));
-        }
         m_ground = StoreCreatedService<GroundBsp>(EWorldService_GroundBsp);
         ASSERT_NE(m_ground, nullptr);
         m_ground->Enter();
@@ -85,9 +62,7 @@ protected:
 
     ServiceRegistryScope m_registry;
     DemoGroundData::Table m_table;
-    std::unique_ptr<uint64_t[]> m_storage;
-    ChunkArchive m_layout;
-    std::vector<std::unique_ptr<ChunkArchive>> m_blocks;
+    DemoLayoutImage m_layout;
     ChunkManager* m_manager = nullptr;
     GroundBsp* m_ground = nullptr;
     uint32_t m_groundChunks = 0;
