@@ -1,5 +1,6 @@
 # Checks "tamsol-data layout" without a shell: the demo's city layout lists its 3 x 3 grid, its
-# super region over the northern row, the underpass, every block and the zone sizes; damaged
+# super region over the northern row, the underpass, every block with its static world and the zone
+# sizes; damaged
 # layouts are refused with exit code 1 and one line naming the file.
 # cmake -DTOOL=tamsol-data -DWORK=folder -P LayoutCommandCheck.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
@@ -14,17 +15,27 @@ endif()
 if(NOT run_out MATCHES "^super regions: 2\nregions: 9\ngrid: 3 x 3\ninteriors: 1\nsuper-region zones: 3\n")
   fail("the demo's layout counts: [${run_out}]")
 endif()
-if(NOT run_out MATCHES "\ninterior 0: x 700 z 0 radius 40 inner no\ncells row 0: 1 1 1\ncells row 1: 0 0 0\ncells row 2: 0 0 0\n")
+if(NOT run_out MATCHES "\ninterior 0: x 424 z 0 radius 40 inner no\ncells row 0: 1 1 1\ncells row 1: 0 0 0\ncells row 2: 0 0 0\n")
   fail("the demo's interior and cells: [${run_out}]")
 endif()
-if(NOT run_out MATCHES "\nPermRegion 0: entry 1 tag GEGR buffer 2048\nSuperRegion 1: entry 2 tag GESR buffer 2048\nRegion 0: entry 3 tag GEIR buffer 24576\n")
+if(NOT run_out MATCHES "\nPermRegion 0: entry 1 tag GEGR buffer [0-9]+\nSuperRegion 1: entry 2 tag GESR buffer 2048\nRegion 0: entry 3 tag GEIR buffer [0-9]+\n")
   fail("the demo's first blocks: [${run_out}]")
 endif()
-if(NOT run_out MATCHES "\nRegion 8: entry 11 tag GEIR buffer 24576\nExtInterior 0: entry 12 tag IRCT buffer 2048\nIntInterior 128: no block\nzone sizes: GEGR 2048 GESR 2048 GEIR 24576 IRCT 2048\n")
+if(NOT run_out MATCHES "\nRegion 8: entry 11 tag GEIR buffer [0-9]+\nExtInterior 0: entry 12 tag IRCT buffer 2048\nIntInterior 128: no block\nzone sizes: GEGR [0-9]+ GESR 2048 GEIR [0-9]+ IRCT 2048\n")
   fail("the demo's last blocks and zone sizes: [${run_out}]")
 endif()
-if(NOT run_out MATCHES "\nblock 12 IRCT: 0 entries\n$")
-  fail("the demo's blocks' entries: [${run_out}]")
+# The permanent region holds the models, their shapes and the entity ids; a region its ground, then
+# its collision before its instances and quadtree, then its entity records and occluders where it
+# has any; the underpass its collision, instances and rooms.
+if(NOT run_out MATCHES "\nblock 1 GEGR: 3 entries MDXN GEPM ASRD\n")
+  fail("the demo's permanent block: [${run_out}]")
+endif()
+if(NOT run_out MATCHES "\nblock 3 GEIR: 4 entries GRTD JNR! GEBI SCND\n" OR
+   NOT run_out MATCHES "\nblock 10 GEIR: 6 entries GRTD JNR! GEBI SCND ATRD OCGD\n")
+  fail("the demo's region blocks: [${run_out}]")
+endif()
+if(NOT run_out MATCHES "\nblock 12 IRCT: 3 entries JNR! GEBI IRDT\n$")
+  fail("the demo's underpass block: [${run_out}]")
 endif()
 
 # Damaged: cut inside the index, only the archive header, a level list, an empty file.
