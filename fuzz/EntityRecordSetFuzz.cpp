@@ -105,9 +105,9 @@ void ExerciseTree(ActiveEntitySet& set, const DataBounds& data)
         const uint32_t count = inTable && end >= begin ? (end - begin) / size : 0;
         const uint8_t* const records = data.Data() + begin;
         const bool kdOrder = IsKdOrder(records, size == 0 ? 1 : size, 0, count);
-        std::vector<EntityCircleQuery> queries = {{0.0f, 0.0f, 1.0e5f, entityClass},
-                                                  {std::isfinite(minX) ? minX : 0.0f, std::isfinite(minZ) ? minZ : 0.0f,
-                                                   300.0f, entityClass}};
+        std::vector<EntityCircleQuery> queries = {
+            {0.0f, 0.0f, 1.0e5f, entityClass},
+            {std::isfinite(minX) ? minX : 0.0f, std::isfinite(minZ) ? minZ : 0.0f, 300.0f, entityClass}};
         for (uint32_t i = 0; i < count && i < 8; ++i)
         {
             const Vector4 at = PositionOf(records + uint64_t(i) * size);

@@ -37,7 +37,7 @@ protected:
 
     /// The placements whose drawn top covers the point (x, z), as (model, height) pairs.
     std::vector<const DemoCityData::Placement*> Covering(const std::vector<DemoCityData::Placement>& placements,
-                                                          uint32_t tiles, float x, float z) const
+                                                         uint32_t tiles, float x, float z) const
     {
         std::vector<const DemoCityData::Placement*> covering;
         for (uint32_t i = 0; i < tiles; ++i)

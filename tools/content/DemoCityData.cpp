@@ -41,8 +41,6 @@ constexpr float kUnderpassCellSize = 128.0f;
 /// Surface material of the buildings' collision boxes (paving).
 constexpr uint8_t kBuildingSurface = 1;
 
-const char* const kSurfaceNames[DemoGroundData::ESurface_Count] = {"road", "kerb", "pavement"};
-
 struct BlockEntry
 {
     uint32_t m_tag;
@@ -191,7 +189,8 @@ public:
                         const int32_t tile = m_table.FindTile(surface, 0.5f * kCornerTile, 0.5f * kCornerTile);
                         if (tile < 0)
                         {
-                            error = std::string("the city table lacks a corner tile of ") + kSurfaceNames[surface];
+                            error = std::string("the city table lacks a corner tile of ") +
+                                    DemoGroundData::kSurfaceNames[surface];
                             return false;
                         }
                         Add(uint32_t(tile), sx * a, sz * b, 0);
@@ -251,9 +250,8 @@ void AddCollisionItems(const Table& table, const std::vector<Placement>& placeme
     }
 }
 
-bool InstanceEntries(const Table& table, const std::vector<Placement>& placements, uint32_t setId,
-                     uint16_t batched, StaticRegionWriter& region, std::vector<BlockEntry>& entries,
-                     std::string& error)
+bool InstanceEntries(const Table& table, const std::vector<Placement>& placements, uint32_t setId, uint16_t batched,
+                     StaticRegionWriter& region, std::vector<BlockEntry>& entries, std::string& error)
 {
     AddCollisionItems(table, placements, region);
     const std::vector<uint8_t> regionBytes = region.Write();
@@ -271,7 +269,8 @@ bool InstanceEntries(const Table& table, const std::vector<Placement>& placement
     std::vector<uint8_t> blockBytes;
     if (!StaticInstanceBlockWriter::Write(block, blockBytes, error))
         return false;
-    entries.push_back({LevelChunkKinds::kJnr, kCollisionRegionVersion, JnrChunk::Build(regionBytes, setId), "Collision"});
+    entries.push_back(
+        {LevelChunkKinds::kJnr, kCollisionRegionVersion, JnrChunk::Build(regionBytes, setId), "Collision"});
     entries.push_back({LevelChunkKinds::kGebi, kInstanceBlockVersion, std::move(blockBytes), "Instances"});
     return true;
 }
@@ -289,10 +288,10 @@ void AddOccluders(const Table& table, const Placement& placement, OccluderSetSpe
     };
     const float hx = model.m_halfX - kOccluderInset;
     const float hz = model.m_halfZ - kOccluderInset;
-    spec.m_outlines.push_back({world(-hx, placement.m_y, 0.0f), world(hx, placement.m_y, 0.0f), world(hx, top, 0.0f),
-                               world(-hx, top, 0.0f)});
-    spec.m_outlines.push_back({world(0.0f, placement.m_y, -hz), world(0.0f, placement.m_y, hz), world(0.0f, top, hz),
-                               world(0.0f, top, -hz)});
+    spec.m_outlines.push_back(
+        {world(-hx, placement.m_y, 0.0f), world(hx, placement.m_y, 0.0f), world(hx, top, 0.0f), world(-hx, top, 0.0f)});
+    spec.m_outlines.push_back(
+        {world(0.0f, placement.m_y, -hz), world(0.0f, placement.m_y, hz), world(0.0f, top, hz), world(0.0f, top, -hz)});
 }
 
 Vector4 Corner(float x, float y, float z)
@@ -326,97 +325,98 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
     table = Table();
     bool passage = false;
     size_t number = 0;
-    const bool read = DemoFiles::ParseTableLines(text, kTablePath, error, number, [&](const std::string& key,
-                                                                                       std::istringstream& words) {
-        if (key == "ModelTable" || key == "EntityBlock" || key == "RegionSetIdBase")
-        {
-            uint32_t value = 0;
-            if (!(words >> value))
-                return key + " needs a number";
-            if (key == "ModelTable")
+    const bool read = DemoFiles::ParseTableLines(
+        text, kTablePath, error, number, [&](const std::string& key, std::istringstream& words) {
+            if (key == "ModelTable" || key == "EntityBlock" || key == "RegionSetIdBase")
             {
-                if (value > PackedPlacement::kModelTableMask)
-                    return std::string("a model table is 0 to 63");
-                table.m_modelTable = value;
+                uint32_t value = 0;
+                if (!(words >> value))
+                    return key + " needs a number";
+                if (key == "ModelTable")
+                {
+                    if (value > PackedPlacement::kModelTableMask)
+                        return std::string("a model table is 0 to 63");
+                    table.m_modelTable = value;
+                }
+                else if (key == "EntityBlock")
+                {
+                    if (value > EntityRecordTreeWriter::kMaxBlockId)
+                        return std::string("an entity block is 0 to 63");
+                    table.m_entityBlock = uint16_t(value);
+                }
+                else
+                    table.m_regionSetIdBase = value;
+                return std::string();
             }
-            else if (key == "EntityBlock")
+            if (key == "Tile" || key == "Box")
             {
-                if (value > EntityRecordTreeWriter::kMaxBlockId)
-                    return std::string("an entity block is 0 to 63");
-                table.m_entityBlock = uint16_t(value);
+                Model model;
+                std::string surface;
+                if (key == "Tile")
+                {
+                    model.m_kind = EModelKind_Tile;
+                    if (!(words >> model.m_name >> surface >> model.m_halfX >> model.m_halfZ >> std::hex >>
+                          model.m_colour))
+                        return std::string("a tile needs a name, surface, half sizes and colour");
+                    int32_t s = 0;
+                    while (s < DemoGroundData::ESurface_Count && surface != DemoGroundData::kSurfaceNames[s])
+                        ++s;
+                    if (s == DemoGroundData::ESurface_Count)
+                        return "unknown surface " + surface;
+                    model.m_surface = DemoGroundData::ESurface(s);
+                }
+                else
+                {
+                    model.m_kind = EModelKind_Box;
+                    if (!(words >> model.m_name >> model.m_halfX >> model.m_height >> model.m_halfZ >> std::hex >>
+                          model.m_colour))
+                        return std::string("a box needs a name, half width, height, half depth and colour");
+                }
+                if (!(model.m_halfX > 0.0f && model.m_halfZ > 0.0f && model.m_height >= 0.0f))
+                    return std::string("a model needs a size");
+                if (table.FindModel(model.m_name) >= 0)
+                    return "model " + model.m_name + " is named twice";
+                if (table.m_models.size() > PackedPlacement::kModelIndexMask)
+                    return std::string("a model table holds 1024 models");
+                table.m_models.push_back(model);
+                return std::string();
             }
-            else
-                table.m_regionSetIdBase = value;
-            return std::string();
-        }
-        if (key == "Tile" || key == "Box")
-        {
-            Model model;
-            std::string surface;
-            if (key == "Tile")
+            if (key == "Building" || key == "PassagePiece")
             {
-                model.m_kind = EModelKind_Tile;
-                if (!(words >> model.m_name >> surface >> model.m_halfX >> model.m_halfZ >> std::hex >> model.m_colour))
-                    return std::string("a tile needs a name, surface, half sizes and colour");
-                int32_t s = 0;
-                while (s < DemoGroundData::ESurface_Count && surface != kSurfaceNames[s])
-                    ++s;
-                if (s == DemoGroundData::ESurface_Count)
-                    return "unknown surface " + surface;
-                model.m_surface = DemoGroundData::ESurface(s);
+                Placement placement;
+                std::string problem;
+                if (!ReadPlacement(table, words, placement, key == "PassagePiece", problem))
+                    return problem;
+                (key == "Building" ? table.m_buildings : table.m_passagePieces).push_back(placement);
+                return std::string();
             }
-            else
+            if (key == "Entity")
             {
-                model.m_kind = EModelKind_Box;
-                if (!(words >> model.m_name >> model.m_halfX >> model.m_height >> model.m_halfZ >> std::hex >>
-                      model.m_colour))
-                    return std::string("a box needs a name, half width, height, half depth and colour");
+                Entity entity;
+                if (!(words >> entity.m_typeId >> entity.m_x >> entity.m_y >> entity.m_z >> entity.m_yawDegrees >>
+                      entity.m_extents[0] >> entity.m_extents[1] >> entity.m_extents[2]))
+                    return std::string("an entity needs a type id, position, turn and extents");
+                uint32_t first = 0;
+                uint32_t last = 0;
+                PackedEntityRecord::GetTypeIdRange(kEntityClass, first, last);
+                if (entity.m_typeId < first || entity.m_typeId > last)
+                    return "type id " + std::to_string(entity.m_typeId) + " is not of class 8";
+                if (table.m_entities.size() > EntityRecordTreeWriter::kMaxNumber)
+                    return std::string("a block numbers 1024 entities");
+                table.m_entities.push_back(entity);
+                return std::string();
             }
-            if (!(model.m_halfX > 0.0f && model.m_halfZ > 0.0f && model.m_height >= 0.0f))
-                return std::string("a model needs a size");
-            if (table.FindModel(model.m_name) >= 0)
-                return "model " + model.m_name + " is named twice";
-            if (table.m_models.size() > PackedPlacement::kModelIndexMask)
-                return std::string("a model table holds 1024 models");
-            table.m_models.push_back(model);
-            return std::string();
-        }
-        if (key == "Building" || key == "PassagePiece")
-        {
-            Placement placement;
-            std::string problem;
-            if (!ReadPlacement(table, words, placement, key == "PassagePiece", problem))
-                return problem;
-            (key == "Building" ? table.m_buildings : table.m_passagePieces).push_back(placement);
-            return std::string();
-        }
-        if (key == "Entity")
-        {
-            Entity entity;
-            if (!(words >> entity.m_typeId >> entity.m_x >> entity.m_y >> entity.m_z >> entity.m_yawDegrees >>
-                  entity.m_extents[0] >> entity.m_extents[1] >> entity.m_extents[2]))
-                return std::string("an entity needs a type id, position, turn and extents");
-            uint32_t first = 0;
-            uint32_t last = 0;
-            PackedEntityRecord::GetTypeIdRange(kEntityClass, first, last);
-            if (entity.m_typeId < first || entity.m_typeId > last)
-                return "type id " + std::to_string(entity.m_typeId) + " is not of class 8";
-            if (table.m_entities.size() > EntityRecordTreeWriter::kMaxNumber)
-                return std::string("a block numbers 1024 entities");
-            table.m_entities.push_back(entity);
-            return std::string();
-        }
-        if (key == "Passage")
-        {
-            Passage& p = table.m_passage;
-            if (!(words >> p.m_x >> p.m_z >> p.m_floorY >> p.m_halfLength >> p.m_halfWidth >> p.m_height) ||
-                !(p.m_halfLength > 0.0f && p.m_halfWidth > 0.0f && p.m_height > 0.0f))
-                return std::string("a passage needs x, z, floor height, half length, half width and height");
-            passage = true;
-            return std::string();
-        }
-        return "unknown key " + key;
-    });
+            if (key == "Passage")
+            {
+                Passage& p = table.m_passage;
+                if (!(words >> p.m_x >> p.m_z >> p.m_floorY >> p.m_halfLength >> p.m_halfWidth >> p.m_height) ||
+                    !(p.m_halfLength > 0.0f && p.m_halfWidth > 0.0f && p.m_height > 0.0f))
+                    return std::string("a passage needs x, z, floor height, half length, half width and height");
+                passage = true;
+                return std::string();
+            }
+            return "unknown key " + key;
+        });
     if (!read)
         return false;
     if (!passage)
@@ -510,8 +510,8 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     const std::string what = "region " + std::to_string(region);
 
     std::vector<BlockEntry> entries;
-    entries.push_back({LevelChunkKinds::kGrtd, kGroundVersion, DemoGroundData::WriteRegionGround(ground, region, gridSize),
-                       "Ground"});
+    entries.push_back({LevelChunkKinds::kGrtd, kGroundVersion,
+                       DemoGroundData::WriteRegionGround(ground, region, gridSize), "Ground"});
     StaticRegionWriter collision =
         StaticRegionWriter::Normal(DemoGroundData::kRegionSize, int32_t(gridSize), area.CentreX(), area.CentreZ());
     if (!InstanceEntries(table, placements, setId, uint16_t(tiles), collision, entries, error))
@@ -602,7 +602,8 @@ bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::str
         error = "the city's models: " + error;
         return false;
     }
-    entries.push_back({ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), std::move(models), "CityModels"});
+    entries.push_back(
+        {ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), std::move(models), "CityModels"});
     const std::vector<uint8_t> blob = shapes.Write();
     EntryBytes physics(8);
     physics.PutU32(0, kBlobSlot);
@@ -642,7 +643,7 @@ bool BuildUnderpassBlock(const Table& table, std::vector<uint8_t>& out, std::str
     for (const float end : {1.0f, -1.0f})
     {
         const float x = end * l;
-        const float zs = end * w;   // winding flips with the end
+        const float zs = end * w; // winding flips with the end
         rooms.m_rooms[0].m_portals.push_back(
             {{Corner(x, y0, -zs), Corner(x, y0, zs), Corner(x, y1, zs), Corner(x, y1, -zs)}, 1});
         rooms.m_rooms[1].m_portals.push_back(

@@ -36,19 +36,19 @@ inline constexpr uint32_t kQuadTreeDepth = 8;
 
 enum EModelKind
 {
-    EModelKind_Tile,   ///< a ground tile: its upper face at the placement's height
-    EModelKind_Box,    ///< a box standing on its placement, with a collision box of its size
+    EModelKind_Tile, ///< a ground tile: its upper face at the placement's height
+    EModelKind_Box,  ///< a box standing on its placement, with a collision box of its size
 };
 
 struct Model
 {
     std::string m_name;
     EModelKind m_kind = EModelKind_Tile;
-    DemoGroundData::ESurface m_surface = DemoGroundData::ESurface_Pavement;   ///< tiles
+    DemoGroundData::ESurface m_surface = DemoGroundData::ESurface_Pavement; ///< tiles
     float m_halfX = 0.0f;
-    float m_height = 0.0f;   ///< boxes
+    float m_height = 0.0f; ///< boxes
     float m_halfZ = 0.0f;
-    uint32_t m_colour = 0;   ///< ARGB
+    uint32_t m_colour = 0; ///< ARGB
 };
 
 /// One placed model: its index in the table's models, where its base stands and its turn about

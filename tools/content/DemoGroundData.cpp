@@ -17,7 +17,6 @@ namespace DemoGroundData
 {
 namespace
 {
-constexpr const char* kSurfaceNames[ESurface_Count] = {"road", "kerb", "pavement"};
 /// Samples per side of a cell when telling what lies in it: finer than the narrowest band.
 constexpr int kSamples = 17;
 /// Splits below one grid cell at most, alternately along x and z.

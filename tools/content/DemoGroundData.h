@@ -19,6 +19,8 @@ enum ESurface : int32_t
     ESurface_Pavement = 2,
     ESurface_Count = 3,
 };
+/// The surfaces' names in the source tables.
+inline constexpr const char* kSurfaceNames[ESurface_Count] = {"road", "kerb", "pavement"};
 
 struct Table
 {

@@ -65,8 +65,9 @@ bool Write(const RoomTableSpec& spec, std::vector<uint8_t>& out, std::string& er
     {
         const RoomSpec& room = spec.m_rooms[r];
         const size_t at = roomsAt + r * kRoomBytes;
-        const uint32_t words[6] = {uint32_t(room.m_placements.size()), instance, uint32_t(room.m_portals.size()),
-                                   portal, uint32_t(room.m_boxes.size()), box};
+        const uint32_t words[6] = {uint32_t(room.m_placements.size()), instance,
+                                   uint32_t(room.m_portals.size()),    portal,
+                                   uint32_t(room.m_boxes.size()),      box};
         bytes.Put(at, words, sizeof(words));
         for (const uint16_t placement : room.m_placements)
             bytes.PutU16(instancesAt + size_t(instance++) * 2, placement);

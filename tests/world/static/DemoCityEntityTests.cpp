@@ -169,7 +169,8 @@ TEST_F(CityEntityFixture, TheCircleVisitFindsWhatABruteForceScanOfTheWrittenReco
         std::memcpy(&header, record, sizeof(header));
         const Vector4 at = header.GetPosition();
         for (const float r : {0.0f, 0.5f, 70.0f, 71.0f, 2000.0f})
-            ASSERT_EQ(Visit(at.x, at.z, r, kCityEntityClass), Scan(at.x, at.z, r)) << at.x << ", " << at.z << " r " << r;
+            ASSERT_EQ(Visit(at.x, at.z, r, kCityEntityClass), Scan(at.x, at.z, r))
+                << at.x << ", " << at.z << " r " << r;
         EXPECT_EQ(Visit(at.x, at.z, 0.0f, kCityEntityClass).size(), 1u);
     }
     // Other classes have no records.
@@ -192,10 +193,10 @@ TEST_F(CityEntityFixture, EveryEntityIsFoundByItsIdAndNothingPastThem)
     }
     const uint8_t* record = nullptr;
     const uint8_t* next = nullptr;
-    EXPECT_FALSE(m_set.FindRecordById(
-        EntityRecordTreeWriter::RecordId(m_table.m_entityBlock, uint16_t(records.size())), record, next));
-    EXPECT_FALSE(m_set.FindRecordById(EntityRecordTreeWriter::RecordId(uint16_t(m_table.m_entityBlock + 1), 0),
+    EXPECT_FALSE(m_set.FindRecordById(EntityRecordTreeWriter::RecordId(m_table.m_entityBlock, uint16_t(records.size())),
                                       record, next));
+    EXPECT_FALSE(
+        m_set.FindRecordById(EntityRecordTreeWriter::RecordId(uint16_t(m_table.m_entityBlock + 1), 0), record, next));
 }
 
 namespace

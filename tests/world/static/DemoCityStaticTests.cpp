@@ -80,7 +80,9 @@ protected:
                 block.m_entries[layoutBlock.m_archive->EntryTag(j)] = layoutBlock.m_archive->EntryBounds(j);
                 block.m_order.push_back(layoutBlock.m_archive->EntryTag(j));
             }
-            (tag == fourCC("GEGR") ? m_permanent : tag == fourCC("GEIR") ? m_regions : m_interiors)
+            (tag == fourCC("GEGR")   ? m_permanent
+             : tag == fourCC("GEIR") ? m_regions
+                                     : m_interiors)
                 .push_back(std::move(block));
         }
     }
@@ -148,7 +150,8 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
         std::vector<DemoCityData::Placement> placements;
         uint32_t tiles = 0;
         std::string error;
-        ASSERT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityStaticGrid, placements, tiles, error));
+        ASSERT_TRUE(
+            DemoCityData::RegionPlacements(m_city, m_ground, region, kCityStaticGrid, placements, tiles, error));
         ASSERT_EQ(instances.GetCount(), placements.size());
         // The tiles are always batched; no placement may become a prop.
         EXPECT_EQ(instances.GetBound(InstanceBlock::EBound_D), 0u);
@@ -231,7 +234,8 @@ TEST_F(CityStaticFixture, EachCollisionRegionIsTakenByThePhysicsWorldAndStopsARa
         ASSERT_TRUE(JnrChunk::Read(jnr, description, setId));
         ASSERT_TRUE(LevelChunkKinds::CheckJnr(jnr)) << "the collision region handler keeps it";
         blocks.push_back(std::make_unique<InstanceBlock>());
-        ASSERT_EQ(blocks.back()->Attach(m_regions[region].m_entries.at(LevelChunkKinds::kGebi)), EStaticDataCheck_Sound);
+        ASSERT_EQ(blocks.back()->Attach(m_regions[region].m_entries.at(LevelChunkKinds::kGebi)),
+                  EStaticDataCheck_Sound);
         instances.push_back(std::make_unique<CityStaticInstances>(*blocks.back()));
         ASSERT_EQ(ChunkWord(description, 0), StaticRegionDescription::kTag);
         // The world holds nine regions: the oldest goes when a tenth would come.
@@ -259,8 +263,9 @@ TEST_F(CityStaticFixture, EachCollisionRegionIsTakenByThePhysicsWorldAndStopsARa
         }
     }
     EXPECT_EQ(roofs, m_city.m_buildings.size());
-    EXPECT_EQ(RayCastDistance(Vector4(0.0f, 100.0f, 0.0f, 1.0f), Vector4(0, -1, 0, 0), 99.0f, nullptr, 0x7FFF, 0, 0.0f, 0),
-              99.0f);
+    EXPECT_EQ(
+        RayCastDistance(Vector4(0.0f, 100.0f, 0.0f, 1.0f), Vector4(0, -1, 0, 0), 99.0f, nullptr, 0x7FFF, 0, 0.0f, 0),
+        99.0f);
     for (const void* key : keys)
         EXPECT_EQ(RemoveStaticRegion(*world, key), EPhysicsResult_Success);
     EXPECT_EQ(UnregisterDataBlob(*world, DemoCityData::kBlobSlot), EPhysicsResult_Success);
