@@ -254,7 +254,7 @@ bool GameWorld::GetPlayerPosition(Vector4& out) const
 {
     if (m_player == nullptr)
         return false;
-    out = m_player->GetPosition();
+    m_player->GetPosition(out);
     return true;
 }
 

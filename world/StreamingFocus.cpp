@@ -2,7 +2,7 @@
 
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
-#include "world/PositionedObject.h"
+#include "core/maths/PositionedObject.h"
 
 StreamingFocus::~StreamingFocus()
 {
@@ -11,7 +11,7 @@ StreamingFocus::~StreamingFocus()
 
 void StreamingFocus::AddViewer(const PositionedObject* object)
 {
-    const Vector4 position = object != nullptr ? object->GetPosition() : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 position = object != nullptr ? object->GetPositionValue() : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     m_viewer.Attach(position.x, position.z, 0.0f, 0.0f, kViewerSpeed, true);
 }
 
@@ -20,7 +20,7 @@ void StreamingFocus::Follow(const PositionedObject* object)
     m_followed = object;
     if (object != nullptr)
     {
-        const Vector4 position = object->GetPosition();
+        const Vector4 position = object->GetPositionValue();
         m_viewer.SetPosition(position.x, position.z);
     }
 }
@@ -29,7 +29,7 @@ void StreamingFocus::Update()
 {
     if (m_followed == nullptr)
         return;
-    const Vector4 position = m_followed->GetPosition();
+    const Vector4 position = m_followed->GetPositionValue();
     m_viewer.SetPosition(position.x, position.z);
 }
 

@@ -15,14 +15,14 @@
 #include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
 #include "world/levels/LevelLoader.h"
-#include "world/PositionedObject.h"
+#include "core/maths/PositionedObject.h"
 
 namespace
 {
 /// Where the level starts, as the streaming focus takes a place to attach its viewer at.
 struct LevelStartPoint : PositionedObject
 {
-    Vector4 GetPosition() const override { return m_position; }
+    void GetPosition(Vector4& out) const override { out = m_position; }
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
 };
 } // namespace

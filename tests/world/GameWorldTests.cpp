@@ -44,7 +44,7 @@ public:
         return m_character;
     }
     float GetStartingHealth() const override { return 1.5f; }
-    Vector4 GetPosition() const override { return Vector4{1.0f, 2.0f, 3.0f, 1.0f}; }
+    void GetPosition(Vector4& out) const override { out = Vector4{1.0f, 2.0f, 3.0f, 1.0f}; }
     Character* m_character = nullptr;
     bool m_asked = false;
 };

@@ -7,7 +7,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 
-#include "world/PositionedObject.h"
+#include "core/maths/PositionedObject.h"
 #include "world/TrafficModelList.h"
 
 #include <cstdint>
@@ -61,7 +61,7 @@ public:
     virtual float GetStartingHealth() const { return 1.0f; }
     virtual void Update() {}
     virtual void SetMatrix(const Matrix44&) {}
-    Vector4 GetPosition() const override { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+    void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 
 /// The shared on-foot AI record of the pedestrians.

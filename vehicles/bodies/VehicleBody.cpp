@@ -1,0 +1,3 @@
+#include "vehicles/bodies/VehicleBody.h"
+
+VehicleBody::~VehicleBody() = default;
