@@ -706,11 +706,16 @@ float VehicleDefinition::GetSag(bool recompute) const
         return m_sag;
     if (m_dynamicsType == EVehicleObjectType_MotorbikeDynamics)
         return kMotorbikeSag;
-    const float spring = m_handling.GetFloat(1);
+    return CarSagOfHandling(m_handling);
+}
+
+float VehicleDefinition::CarSagOfHandling(const HandlingBlock& handling)
+{
+    const float spring = handling.GetFloat(1);
     // A car without a spring sags fully rather than by an undefined amount.
     if (spring == 0.0f)
         return 1.0f;
-    const float sag = -m_handling.GetFloat(140) * m_handling.GetFloat(0) * 0.01f / spring;
+    const float sag = -handling.GetFloat(140) * handling.GetFloat(0) * 0.01f / spring;
     return std::isnan(sag) ? 1.0f : std::clamp(sag, 0.0f, 1.0f);
 }
 

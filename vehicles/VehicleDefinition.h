@@ -158,6 +158,9 @@ public:
     Vector4 GetAnchorPoint(int32_t i) const;
     float GetRestHeight(bool spawnForm) const;
     float GetSag(bool recompute) const;
+    /// The sag of a car on a handling block: clamp(-value 140 x value 0 x 0.01 / value 1, 0, 1); a
+    /// block without a spring sags fully.
+    static float CarSagOfHandling(const HandlingBlock& handling);
     float ClampSuspensionTravel(int32_t dynamicsType, const HandlingBlock& handling, float travel, bool raw) const;
     /// The colour of a light node: handling values 191-194 for ids 80-83, white otherwise.
     Vector4 GetLightColour(uint16_t nodeId) const;

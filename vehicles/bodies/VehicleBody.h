@@ -60,7 +60,7 @@ public:
     static constexpr float kMphToMetresPerSecond = 0.44701925f;
     static constexpr int32_t kStateVersion = 7;
 
-    ~VehicleBody() override;
+    ~VehicleBody() override = default;
 
     // --- Controls ----------------------------------------------------------------------
     virtual void ApplyControls(const VehicleControlRecord& record) = 0;

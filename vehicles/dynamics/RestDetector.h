@@ -23,6 +23,7 @@ public:
     bool Update(const Matrix44& transform);
     void ClearTimer() { m_stillTime = 0.0f; }
     float GetStillTime() const { return m_stillTime; }
+    const Vector4& GetReferencePosition() const { return m_position; }
 
 private:
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};

@@ -10,10 +10,8 @@
 class VehicleGroundSource
 {
 public:
+    virtual ~VehicleGroundSource() = default;
     virtual HeightGuard::Heights QueryHeights(const Vector4& position) = 0;
-
-protected:
-    ~VehicleGroundSource() = default;
 };
 
 /// The installed source (null: none); the previous one is answered.

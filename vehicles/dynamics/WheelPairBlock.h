@@ -62,11 +62,9 @@ struct WheelPairBlock
 class WheelBlockSource
 {
 public:
+    virtual ~WheelBlockSource() = default;
     /// A fresh block, or null when none is left.
     virtual WheelPairBlock* TakeDynamicsBlock() = 0;
     /// Gives a block back when it came from here, and clears the reference; others are left alone.
     virtual void ReturnDynamicsBlock(WheelPairBlock*& block) = 0;
-
-protected:
-    ~WheelBlockSource() = default;
 };

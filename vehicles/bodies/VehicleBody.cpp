@@ -1,3 +1,0 @@
-#include "vehicles/bodies/VehicleBody.h"
-
-VehicleBody::~VehicleBody() = default;
