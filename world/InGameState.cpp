@@ -20,6 +20,7 @@
 #include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
 #include "world/static/PortalVisibility.h"
+#include "world/static/GroundBspVehicleGround.h"
 
 #include <cstdlib>
 
@@ -132,6 +133,7 @@ void InGameState::Enter()
         ground->Enter();
         if (PhysicsWorld* world = CurrentPhysicsWorld())
             world->SetGroundCallback(&GroundBsp::PhysicsGround);
+        SetVehicleGroundSource(&GroundBspVehicleGround::Shared());
     }
     Make<WeaponFire>(EWorldService_WeaponFire);
     if (auto* actions = Make<SimulationActionFlags>(EWorldService_SimulationActionFlags))
@@ -300,6 +302,8 @@ InGameState::~InGameState()
     TearDownService<WeaponFire>(EWorldService_WeaponFire);
     if (PhysicsWorld* world = CurrentPhysicsWorld(); world != nullptr && world->GetGroundCallback() == &GroundBsp::PhysicsGround)
         world->SetGroundCallback(nullptr);
+    if (GetVehicleGroundSource() == &GroundBspVehicleGround::Shared())
+        SetVehicleGroundSource(nullptr);
     DestroyServiceRaw(EWorldService_GroundBsp);
     TearDownService<PortalVisibility>(EWorldService_PortalVisibility);
     TearDownService<PropAnimators>(EWorldService_PropAnimators);

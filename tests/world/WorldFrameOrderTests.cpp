@@ -12,6 +12,7 @@
 #include "world/MissionTextDisplay.h"
 #include "physics/world/PhysicsWorld.h"
 #include "world/static/GroundBsp.h"
+#include "world/static/GroundBspVehicleGround.h"
 
 #include <algorithm>
 
@@ -188,10 +189,13 @@ TEST_F(WorldFrameOrderTest, TheInGameStateHandsThePhysicsWorldTheGroundQueryWhil
     PhysicsWorld* const physics = m_physics.GetWorld();
     ASSERT_NE(physics, nullptr);
     EXPECT_EQ(physics->GetGroundCallback(), nullptr);
+    EXPECT_EQ(GetVehicleGroundSource(), nullptr);
     StartWorld();
     EXPECT_EQ(physics->GetGroundCallback(), &GroundBsp::PhysicsGround);
+    EXPECT_EQ(GetVehicleGroundSource(), &GroundBspVehicleGround::Shared()) << "the vehicles ask the same ground";
     GameWorld::Get()->EndSession();
     EXPECT_EQ(physics->GetGroundCallback(), nullptr);
+    EXPECT_EQ(GetVehicleGroundSource(), nullptr);
     EndAll();
 }
 

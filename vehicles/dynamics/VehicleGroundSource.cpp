@@ -15,6 +15,11 @@ VehicleGroundSource* SetVehicleGroundSource(VehicleGroundSource* source)
     return previous;
 }
 
+VehicleGroundSource* GetVehicleGroundSource()
+{
+    return InstalledGroundSource;
+}
+
 HeightGuard::Heights QueryVehicleGround(const Vector4& position)
 {
     if (InstalledGroundSource != nullptr)

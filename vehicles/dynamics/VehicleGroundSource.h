@@ -16,6 +16,7 @@ public:
 
 /// The installed source (null: none); the previous one is answered.
 VehicleGroundSource* SetVehicleGroundSource(VehicleGroundSource* source);
+VehicleGroundSource* GetVehicleGroundSource();
 /// The heights under the point from the installed source, else from the physics world's ground
 /// callback, else none (-500).
 HeightGuard::Heights QueryVehicleGround(const Vector4& position);

@@ -12,6 +12,7 @@
 #include "world/chunks/ChunkManager.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/static/GroundBsp.h"
+#include "world/static/GroundBspVehicleGround.h"
 #include "world/static/GroundDataChunk.h"
 #include "world/static/GroundGrid.h"
 
@@ -113,6 +114,18 @@ TEST_F(DemoGroundFixture, TheWholeCityHasGroundAndNothingBeyondIt)
             ASSERT_NE(m_ground->GetHeightBelow(Vector4(x, kDemoAskFrom, z, 1.0f)), GroundBsp::kNoGround) << x << ", " << z;
     EXPECT_EQ(m_ground->GetHeightBelow(Vector4(1152.5f, kDemoAskFrom, 0.0f, 1.0f)), GroundBsp::kNoGround);
     EXPECT_EQ(m_ground->GetHeightBelow(Vector4(0.0f, kDemoAskFrom, -1152.5f, 1.0f)), GroundBsp::kNoGround);
+}
+
+TEST_F(DemoGroundFixture, VehiclesFindTheSameGroundAsTheGroundQuery)
+{
+    GroundBspVehicleGround vehicleGround;
+    for (const Vector4& point : {Vector4(424.0f, kDemoAskFrom, 10.0f, 1.0f), Vector4(24.0f, kDemoAskFrom, 32.0f, 1.0f),
+                                 Vector4(1152.5f, kDemoAskFrom, 0.0f, 1.0f)})
+    {
+        const HeightGuard::Heights heights = vehicleGround.QueryHeights(point);
+        EXPECT_EQ(heights.m_ground, m_ground->GetHeightBelow(point)) << point.x;
+        EXPECT_EQ(heights.m_second, m_ground->GetResult().m_type17Height) << point.x;
+    }
 }
 
 TEST_F(DemoGroundFixture, ABoxDroppedOnTheRoadAndThePavementRestsAtGroundHeight)
