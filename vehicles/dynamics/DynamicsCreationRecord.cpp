@@ -36,6 +36,26 @@ void WriteBlockHeader(uint8_t* block, uint8_t size, uint8_t flags)
     block[2] = flags;
     block[3] = 0;
 }
+
+/// A full-size block of two vectors: x, y, z of the first at 4, of the second at 20, and the
+/// second's w at 32 when it has one (an orientation); the reserved words stay 0.
+void WriteVectorBlock(uint8_t* block, const Vector4& first, const Vector4& second, bool secondHasW)
+{
+    WriteBlockHeader(block, DynamicsCreationRecord::kBlockSize, 0);
+    const float values[] = {first.x, first.y, first.z, 0.0f, second.x, second.y, second.z};
+    for (int32_t i = 0; i < 7; ++i)
+        WriteBlockFloat(block, 4 + 4 * i, values[i]);
+    if (secondHasW)
+        WriteBlockFloat(block, 32, second.w);
+}
+
+/// x, y, z from a block at the offset, each where the block holds it.
+void ReadBlockTriple(const CreationBlock& block, int32_t offset, Vector4& out)
+{
+    ReadBlockFloat(block, offset, out.x);
+    ReadBlockFloat(block, offset + 4, out.y);
+    ReadBlockFloat(block, offset + 8, out.z);
+}
 } // namespace
 
 DynamicsCreation ReadCreationRecord(std::span<const uint8_t> record, int32_t wheelSlots)
@@ -70,9 +90,7 @@ DynamicsCreation ReadCreationRecord(std::span<const uint8_t> record, int32_t whe
     }
     if (count >= 2)
     {
-        ReadBlockFloat(blocks[1], 4, creation.m_position.x);
-        ReadBlockFloat(blocks[1], 8, creation.m_position.y);
-        ReadBlockFloat(blocks[1], 12, creation.m_position.z);
+        ReadBlockTriple(blocks[1], 4, creation.m_position);
         Quaternion orientation = Quaternion::Identity();
         const bool full = ReadBlockFloat(blocks[1], 20, orientation.x) && ReadBlockFloat(blocks[1], 24, orientation.y) &&
                           ReadBlockFloat(blocks[1], 28, orientation.z) && ReadBlockFloat(blocks[1], 32, orientation.w);
@@ -82,12 +100,8 @@ DynamicsCreation ReadCreationRecord(std::span<const uint8_t> record, int32_t whe
     creation.m_hasMotion = count >= 1 && (blocks[0].m_flags & DynamicsCreationRecord::kMotionFollows) != 0;
     if (creation.m_hasMotion && count >= 3)
     {
-        ReadBlockFloat(blocks[2], 4, creation.m_linearVelocity.x);
-        ReadBlockFloat(blocks[2], 8, creation.m_linearVelocity.y);
-        ReadBlockFloat(blocks[2], 12, creation.m_linearVelocity.z);
-        ReadBlockFloat(blocks[2], 20, creation.m_angularVelocity.x);
-        ReadBlockFloat(blocks[2], 24, creation.m_angularVelocity.y);
-        ReadBlockFloat(blocks[2], 28, creation.m_angularVelocity.z);
+        ReadBlockTriple(blocks[2], 4, creation.m_linearVelocity);
+        ReadBlockTriple(blocks[2], 20, creation.m_angularVelocity);
     }
     return creation;
 }
@@ -103,26 +117,12 @@ void WriteCreationRecord(const DynamicsCreation& creation, int32_t wheelSlots, D
         WriteBlockFloat(block, kHeaderSize + 4 * i, creation.m_wheelCompressions[i]);
 
     block += firstSize;
-    WriteBlockHeader(block, DynamicsCreationRecord::kBlockSize, 0);
-    WriteBlockFloat(block, 4, creation.m_position.x);
-    WriteBlockFloat(block, 8, creation.m_position.y);
-    WriteBlockFloat(block, 12, creation.m_position.z);
-    WriteBlockFloat(block, 20, creation.m_orientation.x);
-    WriteBlockFloat(block, 24, creation.m_orientation.y);
-    WriteBlockFloat(block, 28, creation.m_orientation.z);
-    WriteBlockFloat(block, 32, creation.m_orientation.w);
+    WriteVectorBlock(block, creation.m_position, creation.m_orientation, true);
     int32_t size = firstSize + DynamicsCreationRecord::kBlockSize;
-
     if (creation.m_hasMotion)
     {
         block += DynamicsCreationRecord::kBlockSize;
-        WriteBlockHeader(block, DynamicsCreationRecord::kBlockSize, 0);
-        WriteBlockFloat(block, 4, creation.m_linearVelocity.x);
-        WriteBlockFloat(block, 8, creation.m_linearVelocity.y);
-        WriteBlockFloat(block, 12, creation.m_linearVelocity.z);
-        WriteBlockFloat(block, 20, creation.m_angularVelocity.x);
-        WriteBlockFloat(block, 24, creation.m_angularVelocity.y);
-        WriteBlockFloat(block, 28, creation.m_angularVelocity.z);
+        WriteVectorBlock(block, creation.m_linearVelocity, creation.m_angularVelocity, false);
         size += DynamicsCreationRecord::kBlockSize;
     }
     out.m_size = size;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 /// Flat ground at a height, with an optional second surface.
@@ -40,35 +42,37 @@ void GroundAtMinusTwo(const Vector4&, GroundSample& out)
 }
 } // namespace
 
-TEST_F(CarDynamicsFixture, APlayersCarFarAboveTheGroundTurnsBack)
+struct FarAboveCase
+{
+    const char* m_name;
+    int32_t m_physicsLevel;
+    float m_expectedX;
+};
+
+class CarFarAboveGround : public CarDynamicsFixture, public testing::WithParamInterface<FarAboveCase>
+{
+};
+
+TEST_P(CarFarAboveGround, OnlyThePlayersCarTurnsBack)
 {
     FlatGroundSource ground;
     ground.m_heights.m_ground = 0.0f;
     InstalledGround installed(&ground);
     CarDynamics& car = MakeCar({0.0f, 150.0f, 0.0f, 1.0f});
-    m_body.m_physicsLevel = 1;
+    m_body.m_physicsLevel = GetParam().m_physicsLevel;
     car.GetPhysicsBody()->SetLinearVelocity({5.0f, 0.0f, 2.0f, 0.0f});
     StepCar(1);
     Vector4 velocity;
     car.GetVelocity(velocity);
-    EXPECT_EQ(velocity.x, -5.0f);
-    EXPECT_EQ(velocity.z, -2.0f);
+    EXPECT_EQ(velocity.x, GetParam().m_expectedX);
+    EXPECT_EQ(velocity.z, GetParam().m_expectedX * 0.4f);
     EXPECT_FLOAT_EQ(ground.m_lastQuery.y, 150.0f);
 }
 
-TEST_F(CarDynamicsFixture, ATrafficCarFarAboveTheGroundKeepsGoing)
-{
-    FlatGroundSource ground;
-    ground.m_heights.m_ground = 0.0f;
-    InstalledGround installed(&ground);
-    CarDynamics& car = MakeCar({0.0f, 150.0f, 0.0f, 1.0f});
-    m_body.m_physicsLevel = 4;
-    car.GetPhysicsBody()->SetLinearVelocity({5.0f, 0.0f, 2.0f, 0.0f});
-    StepCar(1);
-    Vector4 velocity;
-    car.GetVelocity(velocity);
-    EXPECT_EQ(velocity.x, 5.0f);
-}
+INSTANTIATE_TEST_SUITE_P(Levels, CarFarAboveGround,
+                         testing::Values(FarAboveCase{"Player", 1, -5.0f}, FarAboveCase{"PlayerScripted", 2, -5.0f},
+                                         FarAboveCase{"Traffic", 4, 5.0f}),
+                         [](const auto& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(CarDynamicsFixture, ARisingCarAt26MetresIsSlowedAsTheBlendGrows)
 {
