@@ -55,6 +55,15 @@ public:
     void SetTuningFactor(int32_t i, float value) { m_tuning[i] = value; }
     int32_t GetKind() const { return m_kind; }
     uint8_t GetChoice() const { return m_choice; }
+    /// Seconds of boost left to a boost-fitted vehicle (the record's float).
+    float GetBoostTime() const { return m_value; }
+    void SetBoostTime(float seconds) { m_value = seconds; }
+    /// The body colour: red, green and blue in bytes 0, 1 and 2 of the first option word.
+    uint32_t GetColourBytes() const { return m_wordsA[0] & 0x00FFFFFFu; }
+    void SetColourBytes(uint8_t red, uint8_t green, uint8_t blue)
+    {
+        m_wordsA[0] = (m_wordsA[0] & 0xFF000000u) | uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16;
+    }
     void SetChoice(uint8_t choice) { m_choice = choice; }
 
 private:

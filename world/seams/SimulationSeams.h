@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/Character.h"
 #include "core/input/InputActionSource.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceTypes.h"
@@ -37,19 +38,6 @@ public:
     virtual void Initialise() {}
     virtual void Update() {}
     virtual void Draw(RenderView&) {}
-};
-
-/// The character that a player or an AI controls.
-class Character
-{
-public:
-    virtual ~Character() = default;
-    /// Health, clamped to [0, 1.5].
-    virtual void SetHealth(float) {}
-    /// Dead: its health is exactly 0.
-    virtual bool IsDead() const { return false; }
-    /// Raised by the ride controllers while the character is out of play in a vehicle.
-    virtual bool GetRideFlag() const { return false; }
 };
 
 /// The human player object: its controller, its character and its place.

@@ -1,0 +1,137 @@
+#include "physics/world/PhysicsBody.h"
+#include "physics/world/PhysicsWorld.h"
+#include "physics/world/PhysicsWorldHooks.h"
+#include "physics/world/PhysicsWorldService.h"
+#include "tests/support/BitHash.h"
+#include "tests/vehicles/VehicleDataTestScope.h"
+#include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
+#include "tools/content/DemoVehicleData.h"
+#include "vehicles/bodies/StandardVehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+constexpr int32_t kGoldenCarCount = 4;
+constexpr int32_t kGoldenSteps = 600;
+constexpr float kGoldenCarMass = 1350.0f;
+/// How far a resting car's origin may lie from the ground, metres.
+constexpr float kGoldenGroundTolerance = 0.05f;
+
+/// Flat ground at height 0.
+void GoldenFlatGround(const Vector4& /*point*/, GroundSample& out)
+{
+    out.m_height = 0.0f;
+    out.m_normal = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+    out.m_surface = 0;
+}
+
+/// Four demo cars standing on flat ground in the game's physics world, side by side and nose to
+/// tail; the first is pushed into its neighbour. Each step runs as the world does: every vehicle's
+/// step, the physics step, every vehicle's read-back.
+class GoldenCarScene
+{
+public:
+    GoldenCarScene()
+    {
+        m_data.SetRows({DemoVehicleData::kVehicles[0], DemoVehicleData::kVehicles[2]});
+        m_definitions[0] = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
+        m_definitions[1] = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kParkedCar));
+        m_physics.Initialise(1.0f / 120.0f);
+        PhysicsWorld& world = *m_physics.GetWorld();
+        world.SetGroundCallback(&GoldenFlatGround);
+
+        const Vector4 places[kGoldenCarCount] = {
+            {0.0f, 0.0f, 0.0f, 1.0f}, {2.6f, 0.0f, 0.4f, 1.0f}, {0.3f, 0.0f, 6.0f, 1.0f}, {-3.0f, 0.0f, -1.0f, 1.0f}};
+        const float headings[kGoldenCarCount] = {0.0f, 0.2f, -0.1f, 1.2f};
+        for (int32_t car = 0; car < kGoldenCarCount; ++car)
+        {
+            VehicleDefinition& definition = *m_definitions[car % 2];
+            Vector4 place = places[car];
+            place.y = definition.GetRestHeight(true);
+            PhysicsBody* body = nullptr;
+            EXPECT_EQ(world.AddBody(definition.GetCollisionShape(), place,
+                                    Quaternion::FromAxisAngle(Vector4(0.0f, 1.0f, 0.0f, 0.0f), headings[car]), body),
+                      2);
+            const Vector4 box = definition.GetBoxSize();
+            body->SetMass(kGoldenCarMass);
+            body->SetInertia(Vector4(kGoldenCarMass * (box.y * box.y + box.z * box.z) / 12.0f,
+                                     kGoldenCarMass * (box.x * box.x + box.z * box.z) / 12.0f,
+                                     kGoldenCarMass * (box.x * box.x + box.y * box.y) / 12.0f, 0.0f));
+            m_dynamics[car].m_body = body;
+            EXPECT_TRUE(m_vehicles[car].InitialiseBare(&m_dynamics[car], &definition));
+            m_vehicles[car].SetPhysicsLevel(0);
+        }
+        m_vehicles[0].ApplyImpulse(Vector4(6.0f * kGoldenCarMass, 0.0f, 0.5f * kGoldenCarMass, 0.0f),
+                                   Vector4(0.0f, 0.2f * kGoldenCarMass, 0.0f, 0.0f));
+    }
+
+    void Step()
+    {
+        for (StandardVehicle& vehicle : m_vehicles)
+            vehicle.Update(0);
+        m_physics.Step(0.0f);
+        for (StandardVehicle& vehicle : m_vehicles)
+            vehicle.RefreshAfterPhysics();
+    }
+
+    /// Every vehicle's matrix and velocities, each checked to be finite.
+    uint64_t Hash() const
+    {
+        BitHash hash;
+        for (const StandardVehicle& vehicle : m_vehicles)
+        {
+            Matrix44 matrix;
+            vehicle.GetMatrix(matrix);
+            for (const Vector4& row : matrix.m_rows)
+                EXPECT_TRUE(std::isfinite(row.Dot4(row))) << "a vehicle left the finite numbers";
+            hash.Add(matrix);
+            hash.Add(vehicle.GetLinearVelocity());
+            hash.Add(vehicle.GetAngularVelocity());
+        }
+        return hash.Get();
+    }
+
+    const StandardVehicle& Vehicle(int32_t car) const { return m_vehicles[car]; }
+
+private:
+    VehicleDataTestScope m_data;
+    PhysicsWorldService m_physics;
+    VehicleDefinition* m_definitions[2] = {};
+    std::array<StandardVehicleTestDynamics, kGoldenCarCount> m_dynamics;
+    std::array<StandardVehicle, kGoldenCarCount> m_vehicles;
+};
+
+uint64_t GoldenCarHashAfterSteps(int32_t steps)
+{
+    GoldenCarScene scene;
+    const Vector4 start = scene.Vehicle(1).GetPositionValue();
+    for (int32_t step = 0; step < steps; ++step)
+        scene.Step();
+    const Vector4 end = scene.Vehicle(1).GetPositionValue();
+    EXPECT_GT(end.Subtract(start).Length3(), 0.1f) << "the pushed car never reached its neighbour";
+    for (int32_t car = 0; car < kGoldenCarCount; ++car)
+    {
+        const Vector4 position = scene.Vehicle(car).GetPositionValue();
+        // The demo car's origin rests at the height of its underside.
+        EXPECT_GT(position.y, -kGoldenGroundTolerance) << "car " << car << " sank through the ground";
+        EXPECT_LT(position.y, kGoldenGroundTolerance) << "car " << car << " left the ground";
+    }
+    return scene.Hash();
+}
+} // namespace
+
+// Four cars on flat ground, one pushed into another, stepped 600 times, must end in the same state,
+// bit for bit, in every build (debug, sanitised, optimised): replays depend on it. A change here
+// means arithmetic was reordered, contracted or changed; update the value only for an intended
+// change of the simulation.
+TEST(StandardVehicleDeterminism, FourCarsGiveTheSameStateInEveryBuild)
+{
+    const uint64_t hash = GoldenCarHashAfterSteps(kGoldenSteps);
+    EXPECT_EQ(hash, GoldenCarHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
+    EXPECT_EQ(hash, 0x95C191119CC5AD12ull) << std::hex << "hash 0x" << hash;
+}

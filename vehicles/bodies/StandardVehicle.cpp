@@ -1,0 +1,1118 @@
+#include "vehicles/bodies/StandardVehicle.h"
+
+#include "core/app/Character.h"
+#include "core/maths/QuickRandom.h"
+#include "core/registry/ObjectTypeRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "physics/world/PhysicsBody.h"
+#include "render/core/RenderView.h"
+#include "render/services/DrawRequest.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehiclePoolSet.h"
+#include "vehicles/VehicleSetup.h"
+#include "vehicles/VehicleSetupRecord.h"
+#include "vehicles/bodies/ControlRecorder.h"
+#include "vehicles/bodies/VehiclePhysicsLevels.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace
+{
+/// The siren's timer runs down by this much per 30 Hz tick.
+constexpr float kSirenTickDown = 0.13333334f;
+/// The switched nodes of the siren lamps.
+constexpr int32_t kSirenLightIds[] = {80, 81, 82, 83};
+/// The draw mode of a vehicle drawn as one model, and the flag of every vehicle request.
+constexpr uint32_t kDrawModeSingleModel = 8;
+constexpr uint32_t kDrawFlagNoLodCull = 0x100;
+/// Bits a part body never takes, and the one the main body never takes.
+constexpr uint32_t kMainBodyFlagsCleared = 0x40;
+/// The state record's header: kind, size, and the offsets of its blocks.
+constexpr uint8_t kStateRecordKind = 4;
+constexpr uint8_t kStateRecordHeaderSize = 12;
+constexpr uint16_t kNoBlock = 0xFFFF;
+/// The body block's first part: kind 7, 28 bytes; its paint and state bits.
+constexpr uint32_t kBodyStateHeader = 0x1C07;
+constexpr int32_t kBodyStateSize = 28;
+constexpr int32_t kPaintShift = 18;
+constexpr uint32_t kNoPaintBit = 1u << 22;
+constexpr uint32_t kWreckedBit = 1u << 23;
+
+float CountDown(float value, float by)
+{
+    return value > by ? value - by : 0.0f;
+}
+
+void PutU16(uint8_t* at, uint16_t value)
+{
+    std::memcpy(at, &value, sizeof(value));
+}
+
+template <typename T>
+void PutValue(uint8_t* at, T value)
+{
+    std::memcpy(at, &value, sizeof(value));
+}
+} // namespace
+
+StandardVehicle::StandardVehicle() = default;
+
+StandardVehicle::~StandardVehicle()
+{
+    if (m_initialised != 0)
+    {
+        if (m_tower != nullptr)
+            m_tower->Unhitch();
+        if (!m_stateRecordOut.empty())
+            WriteSnapshot(m_stateRecordOut, 0, VehicleStateSnapshot::kWithoutDynamics);
+        ReleaseBodyEffect();
+        ReleasePartSet();
+        ReleaseEffectState();
+        ReleaseDeformation();
+        ReleaseDoorSwings();
+        ReleaseOwnCollisionShape();
+    }
+    m_ownerLink.Bind(nullptr);
+    ReleaseBodyEffect();
+}
+
+// --- Set-up --------------------------------------------------------------------------------
+
+void StandardVehicle::InitialiseShared(VehicleDynamics* dynamics, VehicleDefinition* definition)
+{
+    // A vehicle initialised again gives back what it borrowed before forgetting it.
+    if (m_initialised != 0)
+    {
+        ReleasePartSet();
+        ReleaseEffectState();
+        ReleaseDeformation();
+        ReleaseDoorSwings();
+        ReleaseOwnCollisionShape();
+    }
+    m_initialised = 1;
+    m_phase30 = 0.0f;
+    m_parts = nullptr;
+    m_nodePoses = nullptr;
+    m_doorSwings = nullptr;
+    m_shapeSetInUse = nullptr;
+    m_shapeSetCopy = nullptr;
+    m_setup = nullptr;
+    m_stateRecordOut = {};
+    m_physicsMode = 0;
+
+    m_definition = definition;
+    m_dynamics = dynamics;
+    m_vehicleSystem = GetVehicleResourceLender();
+    m_occupantAtWheel = nullptr;
+    m_occupantByte = 0;
+
+    m_frontPartIndex = definition->FindPartIndex(EVehicleNodeKind_BodyPart, kFrontNodeId);
+
+    m_physicsLod = kInitialLod;
+    m_drawLod = kInitialLod;
+    m_jointBody = nullptr;
+    m_aiMode = 0;
+    m_wrecked = 0;
+    m_exploded = 0;
+    m_wreckShell = 0;
+    m_boostOn = 0;
+    m_bulletproofGlass = 0;
+    m_drawFlagSwitch = 0;
+    m_overrideOn = 0;
+    m_badlyDamaged = 0;
+    m_soundRefresh = 0;
+    m_deformPassDone = 0;
+    m_squealMuted = 0;
+    m_appearanceFlag = 0;
+    m_lastClosedNode = kNoNode;
+    m_settleSteps = kSettleSteps;
+    m_lightsOff = 1;
+    m_paintIndex = kNoPaint;
+    m_paintVariant = 0;
+    m_recorder = nullptr;
+    m_drawFlags = 0;
+    m_effectState = nullptr;
+    m_sirenColour = 0;
+    m_sparkCountdown = 0;
+    std::fill(std::begin(m_driveVisual), std::end(m_driveVisual), 0.0f);
+    std::fill(std::begin(m_driveVisualPrev), std::end(m_driveVisualPrev), 0.0f);
+    m_hingeOverTime = 0.0f;
+    m_stunTimer = 0.0f;
+    m_stunTotal = 0.0f;
+    m_lightFlashPhase = 0.0f;
+    m_siren = Siren{};
+    m_linearVelocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    m_angularVelocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    m_damage = 0.0f;
+    m_damageExtra = 0.0f;
+
+    m_self = this;
+    for (WheelRecord& wheel : m_wheels)
+        wheel = WheelRecord{};
+    m_wheelCount = 0;
+    m_wheelLost = 0;
+    m_tint = Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+
+    // Worked in double: in single precision the largest draws would round below the range.
+    m_variation = static_cast<float>(1.0 + kVariationTop - kVariationSpan * double(NextRandomFloat()));
+    std::fill(std::begin(m_limits), std::end(m_limits), 1.0f);
+
+    if (PhysicsBody* body = MainBody())
+    {
+        m_ownerLink.Bind(this);
+        body->SetOwner(&m_ownerLink);
+        body->SetOwnerKind(kOwnerKindVehicle);
+    }
+
+    m_passengerCount = 0;
+    for (Passenger& passenger : m_passengers)
+        passenger = Passenger{};
+    m_jointRefs = 0;
+    m_physicsAllowed = 1;
+    m_handling = &definition->GetHandling();
+
+    for (SwitchedNode& light : m_lights)
+    {
+        light.m_intensity = 1.0f;
+        light.m_frameCounter = 0.0f;
+        light.m_on = 0;
+        light.m_broken = 0;
+        light.m_held = 0;
+    }
+
+    m_crushShape = definition->GetLongShapeEntry();
+    m_crushAxis = definition->GetLongShapeAxis();
+    m_crushLengths[0] = m_handling->GetFloat(kFrontCrushValue);
+    m_crushLengths[1] = m_handling->GetFloat(kRearCrushValue);
+
+    m_controlAux = 0.0f;
+    std::fill(std::begin(m_cornerDamage), std::end(m_cornerDamage), 0.0f);
+    SetPhysicsLevel(m_physicsLod);
+    SetPaint(0);
+
+    const int32_t lightCount = std::min(definition->GetLightCount(), kLightCount);
+    for (int32_t i = 0; i < lightCount; ++i)
+        m_lights[i].m_kind = definition->GetLight(i).m_litByDefault;
+
+    m_tower = nullptr;
+    m_hitchDelay = 0.0f;
+}
+
+bool StandardVehicle::Initialise(VehicleStateSource state, VehicleDynamics* dynamics, VehicleDefinition* definition)
+{
+    if (dynamics == nullptr || definition == nullptr)
+        return false;
+    InitialiseShared(dynamics, definition);
+    // The stored damage and appearance of `state` are applied with the state record's reader.
+    static_cast<void>(state);
+    RefreshAfterPhysics();
+    RefreshAfterPhysics();
+    return true;
+}
+
+bool StandardVehicle::InitialiseBare(VehicleDynamics* dynamics, VehicleDefinition* definition)
+{
+    if (dynamics == nullptr || definition == nullptr)
+        return false;
+    InitialiseShared(dynamics, definition);
+    RefreshAfterPhysics();
+    RefreshAfterPhysics();
+    return true;
+}
+
+void StandardVehicle::SetSetup(VehicleSetup* setup, const HandlingBlock* handling, std::span<uint8_t> stateDestination)
+{
+    m_setup = setup;
+    if (m_definition != nullptr)
+        m_handling = handling != nullptr ? handling : &m_definition->GetHandling();
+    m_stateRecordOut = stateDestination;
+    if (setup != nullptr)
+    {
+        const uint32_t colour = setup->GetColourBytes();
+        m_tint = Vector4{float(colour & 0xFFu) / 255.0f, float((colour >> 8) & 0xFFu) / 255.0f,
+                         float((colour >> 16) & 0xFFu) / 255.0f, 1.0f};
+    }
+}
+
+void StandardVehicle::ApplyState(VehicleStateSource state)
+{
+    m_settleSteps = kSettleSteps;
+    // The stored damage reaches the parts with the state record's reader.
+    static_cast<void>(state);
+}
+
+bool StandardVehicle::Reset()
+{
+    m_damage = 0.0f;
+    m_damageExtra = 0.0f;
+    if (m_jointBody != nullptr && !ReleaseLooseParts(1))
+        return false;
+    ReleasePartSet();
+    ReleaseEffectState();
+    for (WheelRecord& wheel : m_wheels)
+        wheel = WheelRecord{};
+    if (m_nodePoses != nullptr)
+        ReleaseDeformation();
+    for (SwitchedNode& light : m_lights)
+        light.m_broken = 0;
+    ReleaseBodyEffect();
+    m_wrecked = 0;
+    m_exploded = 0;
+    m_wreckShell = 0;
+    m_badlyDamaged = 0;
+    SetPaint(m_paintIndex);
+    UpdateCornerDamage(true);
+    return true;
+}
+
+// --- Steps -----------------------------------------------------------------------------------
+
+void StandardVehicle::Update(int32_t /*unused*/)
+{
+    if (m_physicsMode != EPhysicsState_Held)
+        m_soundRefresh = 1;
+    if (m_settleSteps > 0)
+        --m_settleSteps;
+    m_deformPassDone = 0;
+
+    m_phase30 += 0.25f;
+    while (m_phase30 >= 1.0f)
+        m_phase30 -= 1.0f;
+    m_hitchDelay = CountDown(m_hitchDelay, kStep);
+
+    const bool tick = IsTickStep();
+    if (tick)
+    {
+        if (m_boostOn != 0 && m_setup != nullptr)
+            m_setup->SetBoostTime(CountDown(m_setup->GetBoostTime(), kTickTime));
+        if (m_stunTimer > 0.0f)
+            m_stunTimer = CountDown(m_stunTimer, kTickTime);
+        else
+            m_stunTotal = CountDown(m_stunTotal, kTickTime);
+        // The parts' own 30 Hz rules and the swinging-door watch come with the part code.
+        for (WheelRecord& wheel : m_wheels)
+            wheel.m_hitCooldown = CountDown(wheel.m_hitCooldown, kTickTime);
+        // The fire timers come with the damage effects.
+        if (m_recorder != nullptr && m_recorder->IsRecording())
+            m_recorder->RecordDamage(m_damage);
+        // A wrecked motorbike losing its wheel comes with the wreck code.
+    }
+    // Door swings advance with the door code; until then none is ever queued.
+    UpdateSwitchedNodes(tick);
+    // Smoke, fire and sparks come with the damage effects.
+    if (m_dynamics != nullptr)
+        m_dynamics->Step();
+}
+
+void StandardVehicle::RefreshAfterPhysics()
+{
+    if (m_dynamics == nullptr)
+        return;
+    if (IsTickStep())
+    {
+        std::copy(std::begin(m_driveVisual), std::end(m_driveVisual), std::begin(m_driveVisualPrev));
+        m_driveVisual[0] = -m_dynamics->GetInterpolatedSteerAngle();
+        m_driveVisual[1] += m_dynamics->GetFrontWheelSpin() * kWheelAngleScale;
+        m_driveVisual[2] += m_dynamics->GetDrivenWheelSpin() * kWheelAngleScale;
+        float drops[VehicleDynamics::kWheelSlots] = {};
+        m_dynamics->GetInterpolatedWheelDrops(drops);
+        std::copy(std::begin(drops), std::end(drops), m_driveVisual + 3);
+    }
+    if (const PhysicsBody* body = MainBody())
+    {
+        m_linearVelocity = body->GetLinearVelocity();
+        m_angularVelocity = body->GetAngularVelocity();
+    }
+    // The parts are placed after physics with the part code.
+}
+
+void StandardVehicle::BlendDriveVisual(float f, float (&out)[kDriveValueCount]) const
+{
+    for (int32_t i = 0; i < kDriveValueCount; ++i)
+        out[i] = (1.0f - f) * m_driveVisualPrev[i] + f * m_driveVisual[i];
+}
+
+void StandardVehicle::UpdateSwitchedNodes(bool tick)
+{
+    // Lamps following the driving state and the mood come with the lamp code; the siren's timer
+    // already runs down here so that a held horn toggles the siren again once it has run out.
+    if (tick)
+        m_siren.m_timer = CountDown(m_siren.m_timer, kSirenTickDown);
+}
+
+void StandardVehicle::UpdateCornerDamage(bool /*force*/)
+{
+    // Corner damage and crush come with the deformation code.
+}
+
+void StandardVehicle::ReleaseBodyEffect()
+{
+    // The body effect is started by the damage effects; until then the handle stays empty.
+    m_bodyEffect = 0;
+}
+
+void StandardVehicle::Draw(RenderView& view)
+{
+    // The full drawing (modes by apparent size, lamps, parts, shadows) comes with the drawing code;
+    // until then every vehicle is drawn as one model, the body shell.
+    if (m_definition == nullptr || m_dynamics == nullptr)
+        return;
+    const VehicleModelResource& model = m_definition->GetModel();
+    const VehicleModelNode* const shell =
+        model.GetNode(m_definition->FindNode(EVehicleNodeKind_BodyPart, kFrontNodeId));
+    if (shell == nullptr)
+        return;
+    DrawRequest request;
+    m_dynamics->GetInterpolatedMatrix(request.m_world, 1.0f);
+    request.m_tint = m_tint;
+    request.m_handle = m_definition->GetModelId() << 16 | shell->m_renderModel;
+    request.m_flags = kDrawModeSingleModel | kDrawFlagNoLodCull;
+    request.m_alpha = 1.0f;
+    request.m_damage[0] = 0.0f;
+    request.m_damage[1] = 0.0f;
+    std::memset(request.m_extra, 0, sizeof(request.m_extra));
+    m_drawFlags = static_cast<int32_t>(request.m_flags);
+    view.DrawModel(request);
+}
+
+// --- Controls --------------------------------------------------------------------------------
+
+void StandardVehicle::ApplyControls(const VehicleControlRecord& record)
+{
+    if (m_recorder != nullptr && m_recorder->IsRecording())
+        m_recorder->Record(record);
+    ApplyControlRecord(record);
+}
+
+void StandardVehicle::SetControlOverride(bool on, const VehicleControlRecord* record)
+{
+    m_overrideOn = on ? 1 : 0;
+    if (on && record != nullptr)
+    {
+        m_controlOverride = *record;
+        ApplyControls(*record);
+    }
+}
+
+void StandardVehicle::ApplyControlRecord(const VehicleControlRecord& offered)
+{
+    if (m_wrecked != 0)
+        return;
+    VehicleControlRecord record = m_overrideOn != 0 ? m_controlOverride : offered;
+    if (IsHitched())
+    {
+        record.m_drive = std::max(record.m_drive, 0.0f);
+        record.m_handbrake = 0;
+    }
+    m_controlAux = record.m_horn;
+    ApplyControlLoss(record, m_stunTimer, m_stunTotal);
+
+    // The player's vehicle with the damage rewards keeps driving; the rewards are read with the
+    // player profile, so until then no vehicle has them.
+    const bool driverDead = m_occupantAtWheel != nullptr && m_occupantAtWheel->IsDead() && m_overrideOn == 0;
+    if (m_badlyDamaged != 0 || driverDead)
+    {
+        record = VehicleControlRecord{};
+        m_controlAux = 0.0f;
+    }
+
+    if (m_definition != nullptr && m_definition->GetLightsSwitch() && record.m_horn > 0.0f)
+        ToggleSiren();
+
+    const bool boostAllowed =
+        m_setup != nullptr && m_setup->HasFittedBit(kBoostFittedBit) && m_setup->GetBoostTime() > 0.0f;
+    if (!boostAllowed)
+        record.m_boost = 0;
+    m_boostOn = record.m_boost;
+
+    if (m_dynamics != nullptr)
+        m_dynamics->ApplyControls(record);
+}
+
+void StandardVehicle::ToggleSiren()
+{
+    if (m_siren.m_timer > 0.0f)
+        return;
+    m_siren.m_on = m_siren.m_on != 0 ? 0 : 1;
+    for (int32_t id : kSirenLightIds)
+        SetLightsById(id, m_siren.m_on != 0, false);
+    m_siren.m_timer = kSirenToggleTime;
+}
+
+// --- Physics level, paint, occupants and wheels -------------------------------------------------
+
+PhysicsBody* StandardVehicle::MainBody() const
+{
+    return m_dynamics != nullptr ? m_dynamics->GetPhysicsBody() : nullptr;
+}
+
+const HandlingBlock& StandardVehicle::Handling() const
+{
+    return m_handling != nullptr ? *m_handling : m_definition->GetHandling();
+}
+
+void StandardVehicle::SetPhysicsLevel(int32_t level)
+{
+    if (level == m_physicsLod)
+        return;
+    m_physicsLod = level;
+    const bool playerSettings = m_definition != nullptr && m_definition->GetSwitch(kVehiclePlayerPhysicsSwitch);
+    VehiclePhysicsLevelSettings settings{};
+    if (!FindVehiclePhysicsLevel(level, playerSettings, settings))
+        return;
+    SetCollisionGroup(settings.m_collisionGroup);
+    SetBodyFlags(settings.m_bodyFlags);
+}
+
+void StandardVehicle::SetCollisionGroup(int32_t group)
+{
+    // Part bodies take the group too (4 becoming 5) once the part code gives them bodies.
+    if (PhysicsBody* body = MainBody())
+        body->SetCollisionGroup(group);
+}
+
+int32_t StandardVehicle::GetCollisionGroup() const
+{
+    const PhysicsBody* body = MainBody();
+    return body != nullptr ? body->GetCollisionGroup() : 0;
+}
+
+void StandardVehicle::SetBodyFlags(uint32_t flags)
+{
+    if (PhysicsBody* body = MainBody())
+        body->SetFlags(flags & ~kMainBodyFlagsCleared);
+}
+
+uint32_t StandardVehicle::GetBodyFlags() const
+{
+    const PhysicsBody* body = MainBody();
+    return body != nullptr ? body->GetFlags() : 0u;
+}
+
+void StandardVehicle::SetDynamicsOption(int32_t option)
+{
+    m_dynamicsOption = option;
+}
+
+void StandardVehicle::SetPaint(int32_t paint)
+{
+    const int32_t index = paint & (kPaintCount - 1);
+    if (m_setup == nullptr && m_definition != nullptr)
+    {
+        const uint32_t colour = Handling().GetWord(kFirstPaintValue + index);
+        m_tint = Vector4{float((colour >> 24) & 0xFFu) / 255.0f, float((colour >> 16) & 0xFFu) / 255.0f,
+                         float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f};
+    }
+    m_paintIndex = static_cast<uint8_t>(index);
+    // The model's paint variants are read with the part code; until then a model has none, so the
+    // variant alternates with the paint.
+    m_paintVariant = static_cast<uint8_t>(index & 1);
+}
+
+void StandardVehicle::SetLimit(int32_t index, float value)
+{
+    static constexpr int32_t kSlotOfIndex[kLimitCount] = {0, 1, 3, 2, 4};
+    if (index < 0 || index >= kLimitCount)
+        return;
+    m_limits[kSlotOfIndex[index]] = value < 0.0f ? 0.0f : value;
+}
+
+void StandardVehicle::SetOccupantAtWheel(Character* character, int32_t value)
+{
+    m_occupantAtWheel = character;
+    m_occupantByte = static_cast<uint8_t>(value);
+    if (character != nullptr)
+    {
+        m_lightsOff = 0;
+        UpdateSwitchedNodes(false);
+    }
+}
+
+bool StandardVehicle::IsTyreFlat(int32_t wheel) const
+{
+    return wheel >= 0 && wheel < kWheelCount && m_wheels[wheel].m_tyreFlat != 0;
+}
+
+bool StandardVehicle::IsWheelLost(int32_t wheel) const
+{
+    return wheel >= 0 && wheel < kWheelCount && m_wheels[wheel].m_wheelLost != 0;
+}
+
+Vector4 StandardVehicle::GetWheelCentre(int32_t wheel) const
+{
+    if (m_definition == nullptr || wheel < 0 || wheel >= kWheelCount)
+        return Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    return m_definition->GetWheelCentre(wheel, m_handling);
+}
+
+Vector4 StandardVehicle::GetRimContactPoint(int32_t wheel) const
+{
+    if (m_definition == nullptr || wheel < 0 || wheel >= kWheelCount)
+        return Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    return GetWheelCentre(wheel).Subtract(Vector4{0.0f, m_definition->GetSpecialRadius(), 0.0f, 0.0f});
+}
+
+Vector4 StandardVehicle::GetWheelContactPoint(int32_t wheel) const
+{
+    if (m_definition == nullptr || wheel < 0 || wheel >= kWheelCount)
+        return Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    if (IsTyreFlat(wheel))
+        return GetRimContactPoint(wheel);
+    return m_definition->GetWheelContactPoint(wheel, m_handling);
+}
+
+// --- Passengers -------------------------------------------------------------------------------
+
+bool StandardVehicle::AddPassenger(Character* character, int32_t seat)
+{
+    if (character == nullptr || m_passengerCount >= kPassengerCount)
+        return false;
+    for (int32_t i = 0; i < m_passengerCount; ++i)
+    {
+        if (m_passengers[i].m_character == character)
+            return false;
+    }
+    m_passengers[m_passengerCount++] = Passenger{character, seat};
+    return true;
+}
+
+bool StandardVehicle::RemovePassenger(Character* character)
+{
+    for (int32_t i = 0; i < m_passengerCount; ++i)
+    {
+        if (m_passengers[i].m_character == character)
+        {
+            m_passengers[i] = m_passengers[--m_passengerCount];
+            m_passengers[m_passengerCount] = Passenger{};
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t StandardVehicle::GetPassengers(std::span<Character*> out, int32_t max) const
+{
+    const int32_t count = std::min({m_passengerCount, std::max(max, 0), static_cast<int32_t>(out.size())});
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = m_passengers[i].m_character;
+    return m_passengerCount;
+}
+
+// --- Pool objects -------------------------------------------------------------------------------
+
+bool StandardVehicle::AcquireParts()
+{
+    if (m_parts == nullptr && m_vehicleSystem != nullptr)
+        m_parts = m_vehicleSystem->TakeParts(this);
+    return m_parts != nullptr;
+}
+
+bool StandardVehicle::AcquireNodePoses()
+{
+    if (m_nodePoses == nullptr && m_vehicleSystem != nullptr)
+        m_nodePoses = m_vehicleSystem->TakeNodePoses(this);
+    return m_nodePoses != nullptr;
+}
+
+bool StandardVehicle::AcquireDoorSwings()
+{
+    if (m_doorSwings == nullptr && m_vehicleSystem != nullptr)
+        m_doorSwings = m_vehicleSystem->TakeDoorSwings(this);
+    return m_doorSwings != nullptr;
+}
+
+bool StandardVehicle::AcquireShapeSetCopy()
+{
+    if (m_shapeSetCopy == nullptr && m_vehicleSystem != nullptr)
+        m_shapeSetCopy = m_vehicleSystem->TakeShapeSetCopy(this);
+    return m_shapeSetCopy != nullptr;
+}
+
+bool StandardVehicle::ReleasePartSet()
+{
+    if (m_parts == nullptr)
+        return false;
+    // The parts give up their pieces first once the part code gives them pieces.
+    if (m_vehicleSystem != nullptr)
+        m_vehicleSystem->ReturnParts(m_parts);
+    m_parts = nullptr;
+    return true;
+}
+
+void StandardVehicle::ReleaseEffectState()
+{
+    if (m_effectState == nullptr)
+        return;
+    if (m_vehicleSystem != nullptr)
+        m_vehicleSystem->ReturnMarkStore(m_effectState);
+    m_effectState = nullptr;
+}
+
+bool StandardVehicle::ReleaseDeformation()
+{
+    if (m_nodePoses == nullptr)
+        return false;
+    if (m_vehicleSystem != nullptr)
+        m_vehicleSystem->ReturnNodePoses(m_nodePoses);
+    m_nodePoses = nullptr;
+    return true;
+}
+
+bool StandardVehicle::ReleaseDoorSwings()
+{
+    if (m_doorSwings == nullptr)
+        return false;
+    if (m_vehicleSystem != nullptr)
+        m_vehicleSystem->ReturnDoorSwings(m_doorSwings);
+    m_doorSwings = nullptr;
+    return true;
+}
+
+bool StandardVehicle::ReleaseOwnCollisionShape()
+{
+    if (m_shapeSetCopy == nullptr)
+        return false;
+    // The model's shape set goes back on the main body with the deformation code, which is the
+    // only one to put the copy on it.
+    if (m_vehicleSystem != nullptr)
+        m_vehicleSystem->ReturnShapeSetCopy(m_shapeSetCopy);
+    m_shapeSetCopy = nullptr;
+    return true;
+}
+
+// --- State record ---------------------------------------------------------------------------------
+
+RecordLayout StandardVehicle::GetSnapshotSize(int32_t flags) const
+{
+    RecordLayout layout;
+    layout.m_size = kStateRecordHeaderSize + kBodyStateSize;
+    if ((flags & VehicleStateSnapshot::kWithoutDynamics) == 0 && m_dynamics != nullptr)
+        layout.m_size += m_dynamics->GetSnapshotSize();
+    layout.m_alignment = 4;
+    return layout;
+}
+
+size_t StandardVehicle::WriteSnapshot(std::span<uint8_t> destination, uint32_t /*ignored*/, int32_t flags)
+{
+    const bool withDynamics = (flags & VehicleStateSnapshot::kWithoutDynamics) == 0 && m_dynamics != nullptr;
+    const RecordLayout layout = GetSnapshotSize(flags);
+    if (destination.size() < static_cast<size_t>(layout.m_size))
+        return 0;
+
+    uint8_t* const out = destination.data();
+    std::memset(out, 0, static_cast<size_t>(layout.m_size));
+    out[0] = kStateRecordKind;
+    out[1] = kStateRecordHeaderSize;
+    PutU16(out + 2, kNoBlock);
+    PutU16(out + 4, kNoBlock);
+    size_t at = kStateRecordHeaderSize;
+    if (withDynamics)
+    {
+        DynamicsCreationRecord record;
+        DynamicsSnapshotHeader header;
+        m_dynamics->WriteSnapshot(record, header);
+        const size_t size = static_cast<size_t>(m_dynamics->GetSnapshotSize());
+        std::memcpy(out + at, record.m_bytes, std::min(size, sizeof(record.m_bytes)));
+        PutU16(out + 2, static_cast<uint16_t>(header.m_firstBlockSize + kStateRecordHeaderSize));
+        PutU16(out + 4, static_cast<uint16_t>(at));
+        at += size;
+    }
+    PutU16(out + 6, static_cast<uint16_t>(at));
+
+    // The body block; its damage summary and crack counts come with the damage code.
+    uint32_t word = kBodyStateHeader;
+    if (m_paintIndex == kNoPaint)
+        word |= kNoPaintBit;
+    else
+        word |= uint32_t(m_paintIndex & 15u) << kPaintShift;
+    if (m_wrecked != 0 || m_exploded != 0)
+        word |= kWreckedBit;
+    PutValue(out + at, word);
+    PutValue(out + at + 4, m_tint.x);
+    PutValue(out + at + 8, m_tint.y);
+    PutValue(out + at + 12, m_tint.z);
+    PutValue(out + at + 16, m_limits[0]);
+    PutValue(out + at + 20, m_damage);
+    PutValue(out + at + 24, m_damageExtra);
+    return at + kBodyStateSize;
+}
+
+// --- Physics state and the motion interfaces ---------------------------------------------------------
+
+bool StandardVehicle::SetPhysicsState(int32_t state)
+{
+    PhysicsBody* body = MainBody();
+    if (m_physicsMode == EPhysicsState_Held && state != EPhysicsState_Held && body != nullptr)
+        body->SetOwnerKind(kOwnerKindVehicle);
+    if (m_dynamics == nullptr || state < EPhysicsState_Simulated || state > EPhysicsState_Held)
+    {
+        m_physicsMode = state;
+        return true;
+    }
+    bool accepted = false;
+    switch (state)
+    {
+    case EPhysicsState_Simulated:
+        accepted = m_dynamics->Unfreeze();
+        break;
+    case EPhysicsState_Kinematic:
+        accepted = m_dynamics->MakeKinematic();
+        break;
+    default:
+        accepted = m_dynamics->Freeze();
+        break;
+    }
+    if (!accepted)
+        return false;
+    m_physicsMode = state;
+    if (state == EPhysicsState_Held && body != nullptr)
+    {
+        body->SetOwnerKind(kOwnerKindHeld);
+        body->SetGravity(Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+    }
+    return true;
+}
+
+RecordLayout StandardVehicle::GetLayout() const
+{
+    return m_dynamics != nullptr ? m_dynamics->GetLayout() : RecordLayout{};
+}
+
+void StandardVehicle::Write(DynamicsMotionSnapshot& out) const
+{
+    if (m_dynamics != nullptr)
+        m_dynamics->Write(out);
+}
+
+void StandardVehicle::Read(const DynamicsMotionSnapshot& a, const DynamicsMotionSnapshot* b, float fraction)
+{
+    if (m_dynamics != nullptr)
+        m_dynamics->Read(a, b, fraction);
+}
+
+int32_t StandardVehicle::SetHandlingOverride(int32_t mode)
+{
+    if (m_dynamics == nullptr)
+        return 0;
+    const int32_t state = m_dynamics->GetPhysicsState();
+    if (state == VehicleDynamics::EPhysicsState_Kinematic || state == VehicleDynamics::EPhysicsState_Frozen)
+        return state;
+    m_dynamics->SetHandlingOverride(mode);
+    return mode;
+}
+
+void StandardVehicle::ApplySetup(const VehicleSetupRecord& record)
+{
+    if (m_dynamics == nullptr)
+        return;
+    m_dynamics->ApplySetup(record);
+    const uint32_t switches = record.GetFlags();
+    if ((switches & VehicleSetupRecord::kSwitch100) == 0)
+    {
+        RefreshAfterPhysics();
+        if ((switches & VehicleSetupRecord::kSwitch80) == 0)
+            RefreshAfterPhysics();
+    }
+}
+
+void StandardVehicle::ApplyImpulse(const Vector4& linear, const Vector4& angular)
+{
+    if (PhysicsBody* body = MainBody())
+        body->ApplyImpulse(&linear, &angular);
+}
+
+void StandardVehicle::ApplyImpulseAtPoint(const Vector4& impulse, const Vector4& point)
+{
+    if (PhysicsBody* body = MainBody())
+        body->ApplyImpulseAtPoint(impulse, point.Subtract(body->GetPosition()));
+}
+
+// --- PositionedObject -------------------------------------------------------------------------------
+
+void StandardVehicle::GetPosition(Vector4& out) const
+{
+    if (m_dynamics == nullptr)
+    {
+        out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+        return;
+    }
+    m_dynamics->GetPosition(out);
+}
+
+void StandardVehicle::GetMatrix(Matrix44& out) const
+{
+    if (m_dynamics == nullptr)
+    {
+        out = Matrix44::Identity();
+        return;
+    }
+    m_dynamics->GetMatrix(out);
+}
+
+float StandardVehicle::GetHeading() const
+{
+    return m_dynamics != nullptr ? m_dynamics->GetHeading() : 0.0f;
+}
+
+float StandardVehicle::GetSpeed() const
+{
+    return m_dynamics != nullptr ? m_dynamics->GetForwardSpeed() : 0.0f;
+}
+
+void StandardVehicle::GetVelocity(Vector4& out) const
+{
+    if (m_dynamics == nullptr)
+    {
+        out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+        return;
+    }
+    m_dynamics->GetVelocity(out);
+}
+
+float StandardVehicle::GetTopSpeed() const
+{
+    return m_definition != nullptr ? Handling().GetFloat(kTopSpeedValue) * kMphToMetresPerSecond : 0.0f;
+}
+
+float StandardVehicle::GetAuxValue() const
+{
+    return m_definition != nullptr ? m_definition->GetBoundingRadius() : 0.0f;
+}
+
+float StandardVehicle::GetWidth() const
+{
+    return m_definition != nullptr ? m_definition->GetBoxSize().x : 0.0f;
+}
+
+float StandardVehicle::GetLength() const
+{
+    return m_definition != nullptr ? m_definition->GetBoxSize().z : 0.0f;
+}
+
+float StandardVehicle::GetHeight() const
+{
+    return m_definition != nullptr ? m_definition->GetBoxSize().y : 0.0f;
+}
+
+Vector4 StandardVehicle::GetDimensions() const
+{
+    return Vector4{GetWidth(), GetHeight(), GetLength(), 0.0f};
+}
+
+float StandardVehicle::GetDefinitionHeight() const
+{
+    return m_definition != nullptr ? m_definition->GetDefinitionHeight() : 0.0f;
+}
+
+// --- Operations whose behaviour comes with the damage, part, lamp and hitch code ------------------
+
+void StandardVehicle::HandleMessage(VehicleMessage& message)
+{
+    switch (message.m_kind)
+    {
+    case 27:
+        m_damage = message.GetFloat(1);
+        break;
+    case 37:
+        message.SetWord(1, m_controlAux > 0.0f ? 1u : 0u);
+        break;
+    case 39:
+        m_bulletproofGlass = 1;
+        break;
+    case 40:
+        m_bulletproofGlass = 0;
+        break;
+    case 43:
+        m_physicsAllowed = 0;
+        break;
+    case 44:
+        m_physicsAllowed = 1;
+        break;
+    case 58:
+        m_drawFlagSwitch = 1;
+        break;
+    case 59:
+        m_drawFlagSwitch = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void StandardVehicle::FillStatus(VehicleStatus& /*out*/)
+{
+    // The status record for sounds and the HUD comes with the vehicle sounds.
+}
+
+void StandardVehicle::SetLightsOff(bool off)
+{
+    m_lightsOff = off ? 1 : 0;
+}
+
+float StandardVehicle::GetDamage()
+{
+    return std::clamp(m_damage + m_damageExtra, 0.0f, 1.0f);
+}
+
+float StandardVehicle::GetDamageLevel(bool countDisabled)
+{
+    if (countDisabled && IsDisabled())
+        return 1.0f;
+    return GetDamage();
+}
+
+int32_t StandardVehicle::GetCondition()
+{
+    if (m_wrecked != 0)
+        return 3;
+    if (m_dynamics != nullptr && m_dynamics->IsSunk())
+        return 1;
+    return GetDamage() >= 1.0f ? 2 : 0;
+}
+
+bool StandardVehicle::IsWrecked()
+{
+    return m_wrecked != 0;
+}
+
+bool StandardVehicle::IsDisabled()
+{
+    return IsWrecked() || (m_dynamics != nullptr && m_dynamics->IsSunk());
+}
+
+void* StandardVehicle::GetPart(int32_t /*index*/)
+{
+    return nullptr;
+}
+
+void* StandardVehicle::GetDeformationRecord(int32_t /*index*/)
+{
+    return nullptr;
+}
+
+void StandardVehicle::SetPartDeformation(int32_t /*index*/, const Matrix44& /*matrix*/, uint8_t /*a*/, uint8_t /*b*/)
+{
+}
+
+void StandardVehicle::SetPartState(int32_t /*part*/, int32_t /*state*/, PhysicsBody* /*attachTo*/, bool /*keepBody*/)
+{
+}
+
+void StandardVehicle::GetNodeDeformation(int32_t /*node*/, Matrix44& out)
+{
+    out = Matrix44{};
+}
+
+float StandardVehicle::GetDoorAngle(int32_t /*doorPart*/, int32_t /*doorKey*/, bool& outGone, float* /*outSwingValues*/)
+{
+    outGone = false;
+    return 0.0f;
+}
+
+bool StandardVehicle::IsDoorBlocked(int32_t /*doorKey*/, float /*fraction*/)
+{
+    return false;
+}
+
+int32_t StandardVehicle::QueryOverlaps(float /*scale*/, std::span<PhysicsBody*> /*out*/, int32_t /*max*/)
+{
+    return 0;
+}
+
+bool StandardVehicle::ApplyWeaponHit(const Vector4& /*point*/, const Vector4& /*direction*/, float /*damage*/,
+                                     int32_t /*a*/, int32_t /*b*/, int32_t /*c*/)
+{
+    return false;
+}
+
+void StandardVehicle::Wreck()
+{
+    m_wrecked = 1;
+}
+
+void StandardVehicle::Explode()
+{
+    m_exploded = 1;
+    if (m_wrecked == 0)
+        Wreck();
+}
+
+void StandardVehicle::SetLightsById(int32_t lightId, bool on, bool /*force*/)
+{
+    if (m_definition == nullptr)
+        return;
+    const int32_t count = std::min(m_definition->GetLightCount(), kLightCount);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (m_definition->GetLight(i).m_nodeId == lightId)
+            m_lights[i].m_on = on ? 1 : 0;
+    }
+}
+
+void StandardVehicle::SetDriveScale(float scale)
+{
+    if (m_dynamics != nullptr)
+        m_dynamics->SetDriveScale(scale);
+}
+
+void StandardVehicle::SetGripScale(float scale)
+{
+    if (m_dynamics != nullptr)
+        m_dynamics->SetGripScale(scale);
+}
+
+void StandardVehicle::OnImpact(PhysicsBody* /*other*/, int32_t /*kind*/, ContactReport& /*contact*/, float& /*outValue*/)
+{
+}
+
+void StandardVehicle::SetAiMode(int32_t mode)
+{
+    m_aiMode = mode;
+    if (m_dynamics != nullptr)
+        m_dynamics->OnEvent(mode);
+}
+
+void StandardVehicle::RestartHitchDelay()
+{
+    if (m_hitchDelay > 0.0f)
+        m_hitchDelay = 2.5f;
+}
+
+bool StandardVehicle::CanBeHitched()
+{
+    return !IsDisabled() && !IsHitched() && m_definition != nullptr && m_definition->GetHitchLocator().m_found != 0 &&
+           m_hitchDelay == 0.0f;
+}
+
+void StandardVehicle::OnHitched(VehicleBody* tower)
+{
+    // The coupling itself (joints, link body) comes with the hitching code.
+    m_tower = tower;
+}
+
+void StandardVehicle::OnUnhitched()
+{
+    m_tower = nullptr;
+}
+
+Vector4 StandardVehicle::GetHitchPoint() const
+{
+    return m_definition != nullptr ? m_definition->GetHitchLocator().m_position : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+namespace
+{
+void* ConstructStandardVehicle(void* element)
+{
+    return static_cast<VehicleBody*>(new (element) StandardVehicle());
+}
+} // namespace
+
+static const StaticRegistration s_registration{[] {
+    VehiclePoolSet::RegisterPooledType(EVehicleObjectType_StandardVehicle, VehiclePoolSet::EPool_StandardBodies,
+                                       sizeof(StandardVehicle), &ConstructStandardVehicle);
+    RegisterObjectType(&CreateOnHeap<StandardVehicle, VehicleBody>, EVehicleObjectType_StandardVehicle);
+}};

@@ -1,0 +1,364 @@
+#pragma once
+
+#include "core/maths/Matrix44.h"
+#include "core/maths/Vector4.h"
+#include "physics/world/PhysicsWorldHooks.h"
+#include "vehicles/VehicleResourceLender.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleControlRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+class StandardVehicle;
+
+/// The physics owner a vehicle registers with its main body: contacts find the vehicle through it.
+class VehicleOwnerLink final : public PhysicsBodyOwner
+{
+public:
+    /// Vehicle contacts are not listened to yet.
+    ContactListener* GetContactListener() override { return nullptr; }
+    /// The vehicle, or null while the link is inert.
+    StandardVehicle* GetVehicle() const { return m_vehicle; }
+    void Bind(StandardVehicle* vehicle) { m_vehicle = vehicle; }
+
+private:
+    StandardVehicle* m_vehicle = nullptr;
+};
+
+/// The body of every drivable vehicle: it ties one VehicleDynamics (the motion and the main physics
+/// body) to one VehicleDefinition (model, handling, part and light tables) and keeps the state that
+/// neither holds: controls and their rules, timers on a 30 Hz tick, the values drawing blends, paint,
+/// physics level, occupants, and the objects it borrows from the vehicle system on demand.
+///
+/// The vehicle system builds it in place in its standard-body pool, initialises it, calls Update
+/// before and RefreshAfterPhysics after every physics step of 1/120 s and destroys it back into the
+/// pool. Main thread only.
+class StandardVehicle final : public VehicleBody
+{
+public:
+    static constexpr int32_t kLightCount = 20;
+    static constexpr int32_t kWheelCount = 8;
+    static constexpr int32_t kPassengerCount = 6;
+    static constexpr int32_t kLimitCount = 5;
+    /// The drawing drive values: steering angle, front wheel angle, driven wheel angle, eight drops.
+    static constexpr int32_t kDriveValueCount = 11;
+    static constexpr float kStep = 1.0f / 120.0f;
+    static constexpr float kTickTime = 1.0f / 30.0f;
+    /// m_variation = 1 + kVariationTop − kVariationSpan × r for r in [0, 1).
+    static constexpr double kVariationTop = 0.041667;
+    static constexpr double kVariationSpan = 0.083333;
+    /// Wheel spin per step to drawn wheel angle per 30 Hz tick.
+    static constexpr float kWheelAngleScale = 0.018f * 4.0f;
+    static constexpr float kSirenToggleTime = 1.0f;
+    static constexpr int32_t kFrontNodeId = 38;
+    static constexpr int32_t kNoNode = 999;
+    static constexpr uint8_t kNoPaint = 255;
+    static constexpr int32_t kSettleSteps = 2;
+    static constexpr int32_t kInitialLod = 8;
+    /// The owner kind a vehicle's main body carries (2 while held).
+    static constexpr intptr_t kOwnerKindVehicle = 1;
+    static constexpr intptr_t kOwnerKindHeld = 2;
+    /// The fitted-part bit of a boost-fitted setup record.
+    static constexpr int32_t kBoostFittedBit = 12;
+    /// Handling values: the top speed (miles per hour), the crush lengths and the eight paint colours.
+    static constexpr int32_t kTopSpeedValue = 160;
+    static constexpr int32_t kFrontCrushValue = 38;
+    static constexpr int32_t kRearCrushValue = 39;
+    static constexpr int32_t kFirstPaintValue = 142;
+    static constexpr int32_t kPaintCount = 8;
+
+    struct SwitchedNode
+    {
+        float m_intensity = 1.0f;
+        float m_frameCounter = 0.0f;
+        uint8_t m_on = 0;
+        uint8_t m_broken = 0;
+        uint8_t m_held = 0;
+        uint8_t m_kind = 0;
+    };
+    struct WheelRecord
+    {
+        float m_damage = 0.0f;
+        float m_hitCooldown = 0.0f;
+        uint8_t m_tyreFlat = 0;
+        uint8_t m_wheelLost = 0;
+    };
+    struct Siren
+    {
+        float m_timer = 0.0f;
+        uint8_t m_on = 0;
+    };
+    struct Passenger
+    {
+        Character* m_character = nullptr;
+        int32_t m_seat = 0;
+    };
+
+    StandardVehicle();
+    ~StandardVehicle() override;
+    StandardVehicle(const StandardVehicle&) = delete;
+    StandardVehicle& operator=(const StandardVehicle&) = delete;
+
+    // --- Controls ------------------------------------------------------------------------
+    void ApplyControls(const VehicleControlRecord& record) override;
+    bool IsControlOverrideOn() const override { return m_overrideOn != 0; }
+    void SetControlOverride(bool on, const VehicleControlRecord* record) override;
+    float GetControlAux() const override { return m_controlAux; }
+    void ApplyControlRecord(const VehicleControlRecord& record) override;
+    ControlRecorder* GetControlRecorder() const override { return m_recorder; }
+
+    // --- Set-up --------------------------------------------------------------------------
+    bool Initialise(VehicleStateSource state, VehicleDynamics* dynamics, VehicleDefinition* definition) override;
+    bool InitialiseBare(VehicleDynamics* dynamics, VehicleDefinition* definition) override;
+    void SetControlRecorder(ControlRecorder* recorder) override { m_recorder = recorder; }
+    void SetUserData(void* data) override { m_userData = data; }
+    void* GetUserData() const override { return m_userData; }
+    void SetSetup(VehicleSetup* setup, const HandlingBlock* handling, std::span<uint8_t> stateDestination) override;
+    VehicleSetup* GetSetup() const override { return m_setup; }
+    const HandlingBlock* GetHandling() const override { return m_handling; }
+    void ApplyState(VehicleStateSource state) override;
+    bool Reset() override;
+
+    // --- Steps and drawing ---------------------------------------------------------------
+    void Update(int32_t unused) override;
+    void RefreshAfterPhysics() override;
+    void Draw(RenderView& view) override;
+    int32_t GetDrawFlags() const override { return m_drawFlags; }
+    bool SetPhysicsState(int32_t state) override;
+
+    // --- Messages, occupants, lights and damage --------------------------------------------
+    void HandleMessage(VehicleMessage& message) override;
+    VehicleDefinition* GetDefinition() const override { return m_definition; }
+    VehicleDynamics* GetDynamics() const override { return m_dynamics; }
+    void FillStatus(VehicleStatus& out) override;
+    void SetOccupantAtWheel(Character* character, int32_t value) override;
+    Character* GetOccupantAtWheel() const override { return m_occupantAtWheel; }
+    bool AddPassenger(Character* character, int32_t seat) override;
+    bool RemovePassenger(Character* character) override;
+    int32_t GetPassengers(std::span<Character*> out, int32_t max) const override;
+    void SetLightsOff(bool off) override;
+    float GetDamageLevel(bool countDisabled) override;
+    int32_t GetCondition() override;
+    void SetFullDamage() override { m_damage = 1.0f; }
+    void* GetPart(int32_t index) override;
+    void* GetDeformationRecord(int32_t index) override;
+    bool IsTyreFlat(int32_t wheel) const override;
+    bool IsWheelLost(int32_t wheel) const override;
+    Vector4 GetWheelContactPoint(int32_t wheel) const override;
+    Vector4 GetWheelCentre(int32_t wheel) const override;
+    Vector4 GetRimContactPoint(int32_t wheel) const override;
+    void SetPartDeformation(int32_t index, const Matrix44& matrix, uint8_t a, uint8_t b) override;
+    void SetPartState(int32_t part, int32_t state, PhysicsBody* attachTo, bool keepBody) override;
+    void GetNodeDeformation(int32_t node, Matrix44& out) override;
+    float GetDoorAngle(int32_t doorPart, int32_t doorKey, bool& outGone, float* outSwingValues) override;
+    bool IsDoorBlocked(int32_t doorKey, float fraction) override;
+    int32_t QueryOverlaps(float scale, std::span<PhysicsBody*> out, int32_t max) override;
+    bool IsDisabled() override;
+    bool IsWrecked() override;
+    bool ApplyWeaponHit(const Vector4& point, const Vector4& direction, float damage, int32_t a, int32_t b,
+                        int32_t c) override;
+    void Wreck() override;
+    void Explode() override;
+    void SetLightsById(int32_t lightId, bool on, bool force) override;
+    void SetSquealMuted(bool muted) override { m_squealMuted = muted ? 1 : 0; }
+    void SetDriveScale(float scale) override;
+    void SetGripScale(float scale) override;
+    Vector4 GetDimensions() const override;
+    float GetDefinitionHeight() const override;
+    float GetDamage() override;
+
+    // --- Pooled resources ----------------------------------------------------------------
+    void ReleaseEffectState() override;
+    bool ReleasePartSet() override;
+    bool ReleaseDeformation() override;
+    bool ReleaseDoorSwings() override;
+    bool ReleaseOwnCollisionShape() override;
+    ShapeSet* GetOwnCollisionShape() const override { return nullptr; }
+    ShapeSet* GetCollisionShapeInUse() const override { return m_shapeSetInUse; }
+    PhysicsBody* GetPhysicsBody() const override { return m_jointBody; }
+    void SetOuterBody(VehicleBody* outer) override { m_self = outer; }
+    /// Takes the part set, the node poses, the door swing list or the shape-set copy from the
+    /// vehicle system; true at once when already held, false when none can be had.
+    bool AcquireParts();
+    bool AcquireNodePoses();
+    bool AcquireDoorSwings();
+    bool AcquireShapeSetCopy();
+
+    // --- Coupling ----------------------------------------------------------------------------
+    void ApplyTowedControls(const VehicleControlRecord& /*record*/) override {}
+    void ReservedB(int32_t /*value*/) override {}
+    void RestartHitchDelay() override;
+    bool CanBeHitched() override;
+    bool IsHitched() const override { return m_tower != nullptr; }
+    void OnHitched(VehicleBody* tower) override;
+    void OnUnhitched() override;
+    Vector4 GetHitchPoint() const override;
+    void SetHitchUserValue(int32_t /*value*/) override {}
+    void ClearHitchUserValue() override {}
+
+    // --- PositionedObject --------------------------------------------------------------------
+    void GetPosition(Vector4& out) const override;
+    void GetMatrix(Matrix44& out) const override;
+    float GetHeading() const override;
+    float GetSpeed() const override;
+    void GetVelocity(Vector4& out) const override;
+    float GetTopSpeed() const override;
+    float GetAuxValue() const override;
+    float GetWidth() const override;
+    float GetLength() const override;
+    float GetHeight() const override;
+
+    // --- VehiclePhysicsControl -----------------------------------------------------------------
+    void SetPhysicsLevel(int32_t level) override;
+    int32_t GetPhysicsLevel() const override { return m_physicsLod; }
+    void SetDrawState(int32_t state) override { m_drawLod = state; }
+    int32_t GetDrawState() const override { return m_drawLod; }
+    void SetCollisionGroup(int32_t group) override;
+    int32_t GetCollisionGroup() const override;
+    void SetBodyFlags(uint32_t flags) override;
+    uint32_t GetBodyFlags() const override;
+    void SetDynamicsOption(int32_t option) override;
+
+    // --- The other secondary interfaces -------------------------------------------------------
+    void OnImpact(PhysicsBody* other, int32_t kind, ContactReport& contact, float& outValue) override;
+    void SetPaint(int32_t paint) override;
+    int32_t GetPaint() const override { return m_paintIndex; }
+    void SetLimit(int32_t index, float value) override;
+    void SetAppearanceFlag(int32_t flag) override { m_appearanceFlag = static_cast<uint8_t>(flag); }
+    RecordLayout GetSnapshotSize(int32_t flags) const override;
+    size_t WriteSnapshot(std::span<uint8_t> destination, uint32_t ignored, int32_t flags) override;
+    int32_t GetAiMode() const override { return m_aiMode; }
+    void SetAiMode(int32_t mode) override;
+    RecordLayout GetLayout() const override;
+    void Write(DynamicsMotionSnapshot& out) const override;
+    void Read(const DynamicsMotionSnapshot& a, const DynamicsMotionSnapshot* b, float fraction) override;
+    int32_t SetHandlingOverride(int32_t mode) override;
+    void ApplySetup(const VehicleSetupRecord& record) override;
+    void ApplyImpulse(const Vector4& linear, const Vector4& angular) override;
+    void ApplyImpulseAtPoint(const Vector4& impulse, const Vector4& point) override;
+
+    // --- The vehicle's own ---------------------------------------------------------------------
+    /// The eleven drive values for drawing, each blended linearly from its previous value at `f`.
+    void BlendDriveVisual(float f, float (&out)[kDriveValueCount]) const;
+    bool IsInitialised() const { return m_initialised != 0; }
+    float GetVariation() const { return m_variation; }
+    float GetPhase30() const { return m_phase30; }
+    /// True on the steps whose 30 Hz work ran (every fourth).
+    bool IsTickStep() const { return m_phase30 < 0.25f; }
+    const float* GetDriveVisual() const { return m_driveVisual; }
+    const float* GetDriveVisualPrevious() const { return m_driveVisualPrev; }
+    const Vector4& GetTint() const { return m_tint; }
+    uint8_t GetPaintVariant() const { return m_paintVariant; }
+    float GetLimit(int32_t slot) const { return slot >= 0 && slot < kLimitCount ? m_limits[slot] : 0.0f; }
+    const Siren& GetSiren() const { return m_siren; }
+    const SwitchedNode& GetSwitchedNode(int32_t i) const { return m_lights[i]; }
+    bool IsBoostOn() const { return m_boostOn != 0; }
+    bool AreLightsOff() const { return m_lightsOff != 0; }
+    void SetStun(float timer, float total)
+    {
+        m_stunTimer = timer;
+        m_stunTotal = total;
+    }
+    float GetStunTimer() const { return m_stunTimer; }
+    float GetStunTotal() const { return m_stunTotal; }
+    void SetBadlyDamaged(bool on) { m_badlyDamaged = on ? 1 : 0; }
+    const Vector4& GetLinearVelocity() const { return m_linearVelocity; }
+    const Vector4& GetAngularVelocity() const { return m_angularVelocity; }
+    const VehicleOwnerLink& GetOwnerLink() const { return m_ownerLink; }
+    int32_t GetFrontPartIndex() const { return m_frontPartIndex; }
+
+private:
+    void InitialiseShared(VehicleDynamics* dynamics, VehicleDefinition* definition);
+    /// The main physics body of the dynamics, or null.
+    PhysicsBody* MainBody() const;
+    const HandlingBlock& Handling() const;
+    void ToggleSiren();
+    void UpdateSwitchedNodes(bool tick);
+    void UpdateCornerDamage(bool force);
+    void ReleaseBodyEffect();
+
+    VehicleDefinition* m_definition = nullptr;
+    VehicleDynamics* m_dynamics = nullptr;
+    VehicleResourceLender* m_vehicleSystem = nullptr;
+    VehicleBody* m_self = nullptr;
+    const HandlingBlock* m_handling = nullptr;
+
+    int32_t m_aiMode = 0;
+    Vector4 m_tint{1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t m_drawLod = kInitialLod;
+    float m_cornerDamage[4] = {};
+    VehicleMarkStore* m_effectState = nullptr;
+    float m_driveVisual[kDriveValueCount] = {};
+    float m_driveVisualPrev[kDriveValueCount] = {};
+    VehiclePartSet* m_parts = nullptr;
+    VehicleNodePoseTable* m_nodePoses = nullptr;
+    SwitchedNode m_lights[kLightCount];
+    int32_t m_drawFlags = 0;
+    float m_lightFlashPhase = 0.0f;
+    int32_t m_frontPartIndex = -1;
+    uint8_t m_wrecked = 0;
+    uint8_t m_exploded = 0;
+    uint8_t m_wreckShell = 0;
+    uint8_t m_bulletproofGlass = 0;
+    uint8_t m_boostOn = 0;
+    uint8_t m_drawFlagSwitch = 0;
+    WheelRecord m_wheels[kWheelCount];
+    int32_t m_wheelCount = 0;
+    uint8_t m_wheelLost = 0;
+    int32_t m_bodyEffect = 0;
+    float m_fireLevel = 0.0f;
+    float m_fireTimer = 0.0f;
+    float m_explosionCooldown = 0.0f;
+    float m_phase30 = 0.0f;
+    Character* m_occupantAtWheel = nullptr;
+    uint8_t m_occupantByte = 0;
+    float m_variation = 1.0f;
+    float m_controlAux = 0.0f;
+    float m_limits[kLimitCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float m_hingeOverTime = 0.0f;
+    float m_stunTimer = 0.0f;
+    float m_stunTotal = 0.0f;
+    VehicleOwnerLink m_ownerLink;
+    int32_t m_jointRefs = 0;
+    uint8_t m_physicsAllowed = 1;
+    int32_t m_physicsLod = kInitialLod;
+    PhysicsBody* m_jointBody = nullptr;
+    ShapeSet* m_shapeSetInUse = nullptr;
+    VehicleShapeSetCopy* m_shapeSetCopy = nullptr;
+    VehicleControlRecord m_controlOverride;
+    uint8_t m_overrideOn = 0;
+    uint8_t m_initialised = 0;
+    uint8_t m_badlyDamaged = 0;
+    uint8_t m_soundRefresh = 0;
+    uint8_t m_lightsOff = 1;
+    uint8_t m_paintIndex = kNoPaint;
+    uint8_t m_paintVariant = 0;
+    uint8_t m_deformPassDone = 0;
+    uint8_t m_sirenColour = 0;
+    uint8_t m_sparkCountdown = 0;
+    uint8_t m_squealMuted = 0;
+    uint8_t m_appearanceFlag = 0;
+    uint8_t m_crushShape = 255;
+    uint8_t m_crushAxis = 0;
+    float m_crushLengths[2] = {};
+    int32_t m_lastClosedNode = kNoNode;
+    int32_t m_settleSteps = kSettleSteps;
+    float m_damage = 0.0f;
+    float m_damageExtra = 0.0f;
+    Vector4 m_linearVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_angularVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    ControlRecorder* m_recorder = nullptr;
+    void* m_userData = nullptr;
+    VehicleSetup* m_setup = nullptr;
+    std::span<uint8_t> m_stateRecordOut;
+    Siren m_siren;
+    VehicleDoorSwingList* m_doorSwings = nullptr;
+    Passenger m_passengers[kPassengerCount];
+    int32_t m_passengerCount = 0;
+    VehicleBody* m_tower = nullptr;
+    float m_hitchDelay = 0.0f;
+    int32_t m_physicsMode = 0;
+    int32_t m_dynamicsOption = 0;
+};
