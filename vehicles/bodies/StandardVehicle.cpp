@@ -12,6 +12,7 @@
 #include "vehicles/VehicleSetup.h"
 #include "vehicles/VehicleSetupRecord.h"
 #include "vehicles/bodies/ControlRecorder.h"
+#include "vehicles/bodies/VehicleBodyRules.h"
 #include "vehicles/bodies/VehiclePhysicsLevels.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
@@ -28,8 +29,6 @@ constexpr int32_t kSirenLightIds[] = {80, 81, 82, 83};
 /// The draw mode of a vehicle drawn as one model, and the flag of every vehicle request.
 constexpr uint32_t kDrawModeSingleModel = 8;
 constexpr uint32_t kDrawFlagNoLodCull = 0x100;
-/// Bits a part body never takes, and the one the main body never takes.
-constexpr uint32_t kMainBodyFlagsCleared = 0x40;
 /// The state record's header: kind, size, and the offsets of its blocks.
 constexpr uint8_t kStateRecordKind = 4;
 constexpr uint8_t kStateRecordHeaderSize = 12;
@@ -164,7 +163,7 @@ void StandardVehicle::InitialiseShared(VehicleDynamics* dynamics, VehicleDefinit
     {
         m_ownerLink.Bind(this);
         body->SetOwner(&m_ownerLink);
-        body->SetOwnerKind(kOwnerKindVehicle);
+        body->SetOwnerKind(kVehicleOwnerKindRunning);
     }
 
     m_passengerCount = 0;
@@ -469,9 +468,8 @@ void StandardVehicle::SetPhysicsLevel(int32_t level)
 
 void StandardVehicle::SetCollisionGroup(int32_t group)
 {
-    // Part bodies take the group too (4 becoming 5) once the part code gives them bodies.
-    if (PhysicsBody* body = MainBody())
-        body->SetCollisionGroup(group);
+    // The part bodies join once the part code gives them bodies.
+    SetVehicleCollisionGroup(MainBody(), {}, group);
 }
 
 int32_t StandardVehicle::GetCollisionGroup() const
@@ -482,8 +480,7 @@ int32_t StandardVehicle::GetCollisionGroup() const
 
 void StandardVehicle::SetBodyFlags(uint32_t flags)
 {
-    if (PhysicsBody* body = MainBody())
-        body->SetFlags(flags & ~kMainBodyFlagsCleared);
+    SetVehicleBodyFlags(MainBody(), {}, flags);
 }
 
 uint32_t StandardVehicle::GetBodyFlags() const
@@ -744,35 +741,10 @@ size_t StandardVehicle::WriteSnapshot(std::span<uint8_t> destination, uint32_t /
 
 bool StandardVehicle::SetPhysicsState(int32_t state)
 {
-    PhysicsBody* body = MainBody();
-    if (m_physicsMode == EPhysicsState_Held && state != EPhysicsState_Held && body != nullptr)
-        body->SetOwnerKind(kOwnerKindVehicle);
-    if (m_dynamics == nullptr || state < EPhysicsState_Simulated || state > EPhysicsState_Held)
-    {
-        m_physicsMode = state;
-        return true;
-    }
-    bool accepted = false;
-    switch (state)
-    {
-    case EPhysicsState_Simulated:
-        accepted = m_dynamics->Unfreeze();
-        break;
-    case EPhysicsState_Kinematic:
-        accepted = m_dynamics->MakeKinematic();
-        break;
-    default:
-        accepted = m_dynamics->Freeze();
-        break;
-    }
-    if (!accepted)
+    const bool known = state >= EPhysicsState_Simulated && state <= EPhysicsState_Held;
+    if (known && m_dynamics != nullptr && !ChangeVehiclePhysicsState(*m_dynamics, m_physicsMode, state))
         return false;
     m_physicsMode = state;
-    if (state == EPhysicsState_Held && body != nullptr)
-    {
-        body->SetOwnerKind(kOwnerKindHeld);
-        body->SetGravity(Vector4{0.0f, 0.0f, 0.0f, 0.0f});
-    }
     return true;
 }
 
@@ -795,13 +767,7 @@ void StandardVehicle::Read(const DynamicsMotionSnapshot& a, const DynamicsMotion
 
 int32_t StandardVehicle::SetHandlingOverride(int32_t mode)
 {
-    if (m_dynamics == nullptr)
-        return 0;
-    const int32_t state = m_dynamics->GetPhysicsState();
-    if (state == VehicleDynamics::EPhysicsState_Kinematic || state == VehicleDynamics::EPhysicsState_Frozen)
-        return state;
-    m_dynamics->SetHandlingOverride(mode);
-    return mode;
+    return SelectVehicleHandling(m_dynamics, mode);
 }
 
 void StandardVehicle::ApplySetup(const VehicleSetupRecord& record)
@@ -874,7 +840,7 @@ void StandardVehicle::GetVelocity(Vector4& out) const
 
 float StandardVehicle::GetTopSpeed() const
 {
-    return m_definition != nullptr ? Handling().GetFloat(kTopSpeedValue) * kMphToMetresPerSecond : 0.0f;
+    return VehicleTopSpeed(m_handling);
 }
 
 float StandardVehicle::GetAuxValue() const

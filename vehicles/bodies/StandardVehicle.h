@@ -57,13 +57,9 @@ public:
     static constexpr uint8_t kNoPaint = 255;
     static constexpr int32_t kSettleSteps = 2;
     static constexpr int32_t kInitialLod = 8;
-    /// The owner kind a vehicle's main body carries (2 while held).
-    static constexpr intptr_t kOwnerKindVehicle = 1;
-    static constexpr intptr_t kOwnerKindHeld = 2;
     /// The fitted-part bit of a boost-fitted setup record.
     static constexpr int32_t kBoostFittedBit = 12;
-    /// Handling values: the top speed (miles per hour), the crush lengths and the eight paint colours.
-    static constexpr int32_t kTopSpeedValue = 160;
+    /// Handling values: the crush lengths and the eight paint colours.
     static constexpr int32_t kFrontCrushValue = 38;
     static constexpr int32_t kRearCrushValue = 39;
     static constexpr int32_t kFirstPaintValue = 142;

@@ -4,21 +4,25 @@
 #include "physics/world/PhysicsWorldService.h"
 #include "tests/support/BitHash.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
-#include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/dynamics/CarDynamics.h"
+#include "vehicles/dynamics/WheelPairBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace
 {
 constexpr int32_t kGoldenCarCount = 4;
 constexpr int32_t kGoldenSteps = 600;
+/// The push, as the speed it gives a car of the demo mass.
 constexpr float kGoldenCarMass = 1350.0f;
+constexpr int32_t kGoldenWheelBlocks = 4 * CarDynamics::kMaxPairBlocks;
 /// How far a resting car's origin may lie from the ground, metres.
 constexpr float kGoldenGroundTolerance = 0.05f;
 
@@ -29,6 +33,39 @@ void GoldenFlatGround(const Vector4& /*point*/, GroundSample& out)
     out.m_normal = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
     out.m_surface = 0;
 }
+
+/// The vehicle system's wheel-pair blocks for the scene's cars.
+class GoldenWheelBlocks final : public WheelBlockSource
+{
+public:
+    WheelPairBlock* TakeDynamicsBlock() override
+    {
+        for (int32_t i = 0; i < kGoldenWheelBlocks; ++i)
+        {
+            if (!m_taken[i])
+            {
+                m_taken[i] = true;
+                return &m_blocks[i];
+            }
+        }
+        return nullptr;
+    }
+    void ReturnDynamicsBlock(WheelPairBlock*& block) override
+    {
+        for (int32_t i = 0; i < kGoldenWheelBlocks; ++i)
+        {
+            if (&m_blocks[i] == block)
+            {
+                m_taken[i] = false;
+                block = nullptr;
+            }
+        }
+    }
+
+private:
+    std::array<WheelPairBlock, kGoldenWheelBlocks> m_blocks{};
+    std::array<bool, kGoldenWheelBlocks> m_taken{};
+};
 
 /// Four demo cars standing on flat ground in the game's physics world, side by side and nose to
 /// tail; the first is pushed into its neighbour. Each step runs as the world does: every vehicle's
@@ -53,22 +90,24 @@ public:
             VehicleDefinition& definition = *m_definitions[car % 2];
             Vector4 place = places[car];
             place.y = definition.GetRestHeight(true);
-            PhysicsBody* body = nullptr;
-            EXPECT_EQ(world.AddBody(definition.GetCollisionShape(), place,
-                                    Quaternion::FromAxisAngle(Vector4(0.0f, 1.0f, 0.0f, 0.0f), headings[car]), body),
-                      2);
-            const Vector4 box = definition.GetBoxSize();
-            body->SetMass(kGoldenCarMass);
-            body->SetInertia(Vector4(kGoldenCarMass * (box.y * box.y + box.z * box.z) / 12.0f,
-                                     kGoldenCarMass * (box.x * box.x + box.z * box.z) / 12.0f,
-                                     kGoldenCarMass * (box.x * box.x + box.y * box.y) / 12.0f, 0.0f));
-            m_dynamics[car].m_body = body;
-            EXPECT_TRUE(m_vehicles[car].InitialiseBare(&m_dynamics[car], &definition));
+            m_cars[car] = std::make_unique<CarDynamics>(&m_blocks);
+            EXPECT_TRUE(m_cars[car]->InitialiseAt(
+                place, Quaternion::FromAxisAngle(Vector4(0.0f, 1.0f, 0.0f, 0.0f), headings[car]), &definition));
+            EXPECT_TRUE(m_vehicles[car].InitialiseBare(m_cars[car].get(), &definition));
+            m_cars[car]->AttachBody(&m_vehicles[car]);
             m_vehicles[car].SetPhysicsLevel(0);
         }
         m_vehicles[0].ApplyImpulse(Vector4(6.0f * kGoldenCarMass, 0.0f, 0.5f * kGoldenCarMass, 0.0f),
                                    Vector4(0.0f, 0.2f * kGoldenCarMass, 0.0f, 0.0f));
     }
+
+    ~GoldenCarScene()
+    {
+        for (std::unique_ptr<CarDynamics>& car : m_cars)
+            car->DetachBody();
+    }
+    GoldenCarScene(const GoldenCarScene&) = delete;
+    GoldenCarScene& operator=(const GoldenCarScene&) = delete;
 
     void Step()
     {
@@ -102,7 +141,8 @@ private:
     VehicleDataTestScope m_data;
     PhysicsWorldService m_physics;
     VehicleDefinition* m_definitions[2] = {};
-    std::array<StandardVehicleTestDynamics, kGoldenCarCount> m_dynamics;
+    GoldenWheelBlocks m_blocks;
+    std::array<std::unique_ptr<CarDynamics>, kGoldenCarCount> m_cars;
     std::array<StandardVehicle, kGoldenCarCount> m_vehicles;
 };
 
@@ -133,5 +173,5 @@ TEST(StandardVehicleDeterminism, FourCarsGiveTheSameStateInEveryBuild)
 {
     const uint64_t hash = GoldenCarHashAfterSteps(kGoldenSteps);
     EXPECT_EQ(hash, GoldenCarHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
-    EXPECT_EQ(hash, 0x95C191119CC5AD12ull) << std::hex << "hash 0x" << hash;
+    EXPECT_EQ(hash, 0x46AB079532F915CFull) << std::hex << "hash 0x" << hash;
 }

@@ -10,6 +10,7 @@
 #include "vehicles/VehicleSetup.h"
 #include "vehicles/bodies/ControlRecorder.h"
 #include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/bodies/VehicleBodyRules.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ TEST_F(StandardVehicleFixture, InitialisationGivesTheMainBodyItsOwnerAndThePlaye
     ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
     EXPECT_EQ(Body()->GetOwner(), &vehicle.GetOwnerLink());
     EXPECT_EQ(vehicle.GetOwnerLink().GetVehicle(), &vehicle);
-    EXPECT_EQ(Body()->GetOwnerKind(), StandardVehicle::kOwnerKindVehicle);
+    EXPECT_EQ(Body()->GetOwnerKind(), kVehicleOwnerKindRunning);
     EXPECT_EQ(vehicle.GetPhysicsLevel(), 8);
     EXPECT_EQ(vehicle.GetDrawState(), 8);
     EXPECT_EQ(vehicle.GetPaint(), 0);
@@ -640,7 +641,7 @@ TEST_F(StandardVehicleFixture, TopSpeedComesFromTheHandlingBlockInUse)
     StandardVehicle vehicle;
     ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
     HandlingBlock tuned = m_definition->GetHandling();
-    tuned.SetFloat(StandardVehicle::kTopSpeedValue, 100.0f);
+    tuned.SetFloat(160, 100.0f);
     vehicle.SetSetup(nullptr, &tuned, {});
     EXPECT_FLOAT_EQ(vehicle.GetTopSpeed(), 44.701925f);
 }
@@ -650,9 +651,9 @@ TEST_F(StandardVehicleFixture, HeldThenSimulatedLeavesTheBodyWithOwnerKindOne)
     StandardVehicle vehicle;
     ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
     ASSERT_TRUE(vehicle.SetPhysicsState(VehicleBody::EPhysicsState_Held));
-    EXPECT_EQ(Body()->GetOwnerKind(), StandardVehicle::kOwnerKindHeld);
+    EXPECT_EQ(Body()->GetOwnerKind(), kVehicleOwnerKindHeld);
     ASSERT_TRUE(vehicle.SetPhysicsState(VehicleBody::EPhysicsState_Simulated));
-    EXPECT_EQ(Body()->GetOwnerKind(), StandardVehicle::kOwnerKindVehicle);
+    EXPECT_EQ(Body()->GetOwnerKind(), kVehicleOwnerKindRunning);
     m_dynamics.m_acceptStates = false;
     EXPECT_FALSE(vehicle.SetPhysicsState(VehicleBody::EPhysicsState_Frozen));
 }
