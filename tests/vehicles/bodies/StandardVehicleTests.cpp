@@ -113,6 +113,13 @@ protected:
     }
 
     PhysicsBody* Body() const { return m_dynamics.m_body; }
+    /// The fixture's vehicle, initialised on the demo car (a failure is reported and the test goes on
+    /// with an uninitialised vehicle, whose checks then fail).
+    StandardVehicle& InitialisedVehicle()
+    {
+        EXPECT_TRUE(m_vehicle.InitialiseBare(&m_dynamics, m_definition));
+        return m_vehicle;
+    }
     HandlingBlock& Handling() { return m_definition->GetHandlingForInitialisation(); }
 
     /// One world step as the vehicle system runs it: controls, the step, physics, the read-back.
@@ -128,6 +135,7 @@ protected:
     ScopedPhysicsWorld m_world;
     StandardVehicleTestDynamics m_dynamics;
     VehicleDefinition* m_definition = nullptr;
+    StandardVehicle m_vehicle;
 };
 } // namespace
 
@@ -151,8 +159,7 @@ class StandardVehicleVariationTable : public StandardVehicleFixture,
 TEST_P(StandardVehicleVariationTable, VariationLiesInItsRange)
 {
     SetQuickRandomSeed(StandardVehicleSeedForDraw(GetParam().m_drawBits));
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     const double variation = vehicle.GetVariation();
     EXPECT_GT(variation, 0.958334);
     EXPECT_LE(variation, 1.041667);
@@ -199,8 +206,7 @@ TEST_F(StandardVehicleFixture, SetUpLeavesThePreviousDriveValuesEqualToTheCurren
 TEST_F(StandardVehicleFixture, InitialisationGivesTheMainBodyItsOwnerAndThePlayerLevelsSettingsStayUntilAsked)
 {
     Body()->SetCollisionGroup(7);
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     EXPECT_EQ(Body()->GetOwner(), &vehicle.GetOwnerLink());
     EXPECT_EQ(vehicle.GetOwnerLink().GetVehicle(), &vehicle);
     EXPECT_EQ(Body()->GetOwnerKind(), kVehicleOwnerKindRunning);
@@ -223,8 +229,7 @@ TEST_F(StandardVehicleFixture, InitialisationRefusesAMissingDynamicsOrDefinition
 
 TEST_F(StandardVehicleFixture, ThirtyHertzWorkRunsOnEveryFourthStep)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.SetStun(1.0f, 2.0f);
     m_dynamics.m_frontSpin = 1.0f;
     std::vector<int32_t> stunSteps;
@@ -247,8 +252,7 @@ TEST_F(StandardVehicleFixture, ThirtyHertzWorkRunsOnEveryFourthStep)
 
 TEST_F(StandardVehicleFixture, TheStunTotalRunsDownOnlyOnceTheTimerHasRunOut)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.SetStun(1.0f / 30.0f, 0.1f);
     for (int32_t step = 0; step < 4; ++step)
         RunStep(vehicle);
@@ -277,8 +281,7 @@ class StandardVehicleStunTable : public StandardVehicleFixture, public testing::
 
 TEST_P(StandardVehicleStunTable, AStunnedVehicleScalesForwardDriveOnly)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.SetStun(0.5f, 2.0f);
     VehicleControlRecord record;
     record.m_drive = GetParam().m_drive;
@@ -294,8 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Drive, StandardVehicleStunTable,
 
 TEST_F(StandardVehicleFixture, AnAttachedRecorderKeepsTheRecordsThatDifferNoticeably)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     ControlRecorder recorder;
     vehicle.SetControlRecorder(&recorder);
     EXPECT_EQ(vehicle.GetControlRecorder(), &recorder);
@@ -317,8 +319,7 @@ TEST_F(StandardVehicleFixture, AnAttachedRecorderKeepsTheRecordsThatDifferNotice
 
 TEST_F(StandardVehicleFixture, TheRecorderStoresTheDamageOnTheTick)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     ControlRecorder recorder;
     vehicle.SetControlRecorder(&recorder);
     VehicleMessage message;
@@ -335,8 +336,7 @@ TEST_F(StandardVehicleFixture, TheRecorderStoresTheDamageOnTheTick)
 TEST_F(StandardVehicleFixture, AHeldHornTogglesASirenOnceUntilItsTimerHasRunOut)
 {
     Handling().SetWord(267, 1);
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     VehicleControlRecord horn;
     horn.m_horn = 1.0f;
     std::vector<int32_t> toggles;
@@ -359,8 +359,7 @@ TEST_F(StandardVehicleFixture, AHornWithoutASirenTogglesNothing)
     Handling().SetWord(267, 0);
     Handling().SetWord(201, 0);
     ASSERT_FALSE(m_definition->GetLightsSwitch());
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     VehicleControlRecord horn;
     horn.m_horn = 1.0f;
     for (int32_t step = 0; step < 8; ++step)
@@ -393,8 +392,7 @@ class StandardVehicleBoostTable : public StandardVehicleFixture, public testing:
 
 TEST_P(StandardVehicleBoostTable, BoostReachesTheDynamicsOnlyWithAFittedSetupThatHasTimeLeft)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     VehicleSetup setup;
     if (GetParam().m_setup != EBoostSetup_NotFitted)
         setup.SetFittedParts(1u << StandardVehicle::kBoostFittedBit);
@@ -419,8 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Setups, StandardVehicleBoostTable,
 
 TEST_F(StandardVehicleFixture, BoostTimeRunsDownOnTheTickWhileBoosting)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     VehicleSetup setup;
     setup.SetFittedParts(1u << StandardVehicle::kBoostFittedBit);
     setup.SetBoostTime(0.05f);
@@ -439,8 +436,7 @@ TEST_F(StandardVehicleFixture, BoostTimeRunsDownOnTheTickWhileBoosting)
 
 TEST_F(StandardVehicleFixture, ADeadDriverOrABadlyDamagedVehicleDrivesNothingUnlessOverridden)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     StandardVehicleTestCharacter driver;
     vehicle.SetOccupantAtWheel(&driver, 0);
     VehicleControlRecord record;
@@ -471,8 +467,7 @@ TEST_F(StandardVehicleFixture, ADeadDriverOrABadlyDamagedVehicleDrivesNothingUnl
 
 TEST_F(StandardVehicleFixture, AWreckedVehicleTakesNoControls)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.Wreck();
     vehicle.ApplyControls(VehicleControlRecord{});
     EXPECT_EQ(m_dynamics.m_controlCalls, 0);
@@ -502,8 +497,7 @@ constexpr uint32_t kStandardVehicleOtherFlags = 0x1234;
 // The main body takes the level's group and its flags without 0x40; outside the table both stay.
 TEST_P(StandardVehiclePhysicsLevelTable, SetsTheMainBodysGroupAndFlags)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     Body()->SetCollisionGroup(kStandardVehicleOtherGroup);
     Body()->SetFlags(kStandardVehicleOtherFlags);
     vehicle.SetPhysicsLevel(GetParam().m_level);
@@ -523,8 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StandardVehicleFixture, TheLevelAlreadyHeldChangesNothingAndThePlayerSwitchGivesThePlayerLevelsGroup)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.SetPhysicsLevel(2);
     Body()->SetFlags(kStandardVehicleOtherFlags);
     vehicle.SetPhysicsLevel(2);
@@ -541,8 +534,7 @@ TEST_F(StandardVehicleFixture, PaintTakesTheLowThreeBitsAndItsPackedColour)
 {
     for (int32_t i = 0; i < StandardVehicle::kPaintCount; ++i)
         Handling().SetWord(StandardVehicle::kFirstPaintValue + i, 0x10203040u + uint32_t(i));
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.SetPaint(9);
     EXPECT_EQ(vehicle.GetPaint(), 1);
     EXPECT_EQ(vehicle.GetPaintVariant(), 1);
@@ -580,8 +572,7 @@ class StandardVehicleLimitTable : public StandardVehicleFixture, public testing:
 
 TEST_P(StandardVehicleLimitTable, StoresEachLimitInItsSlot)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.SetLimit(GetParam().m_index, GetParam().m_value);
     for (int32_t slot = 0; slot < StandardVehicle::kLimitCount; ++slot)
         EXPECT_EQ(vehicle.GetLimit(slot), slot == GetParam().m_slot ? GetParam().m_stored : 1.0f) << "slot " << slot;
@@ -596,8 +587,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, StandardVehicleLimitTable,
 
 TEST_F(StandardVehicleFixture, AnOccupantAtTheWheelSwitchesTheAutomaticLightsOn)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     EXPECT_EQ(vehicle.GetOccupantAtWheel(), nullptr);
     vehicle.SetOccupantAtWheel(nullptr, 0);
     EXPECT_TRUE(vehicle.AreLightsOff()) << "no occupant switched the lights on";
@@ -609,8 +599,7 @@ TEST_F(StandardVehicleFixture, AnOccupantAtTheWheelSwitchesTheAutomaticLightsOn)
 
 TEST_F(StandardVehicleFixture, WheelPointsUseTheHandlingBlockInUse)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     HandlingBlock tuned = m_definition->GetHandling();
     tuned.SetFloat(25, tuned.GetFloat(25) + 0.5f);
     vehicle.SetSetup(nullptr, &tuned, {});
@@ -638,8 +627,7 @@ TEST_F(StandardVehicleFixture, WheelPointsUseTheHandlingBlockInUse)
 
 TEST_F(StandardVehicleFixture, TopSpeedComesFromTheHandlingBlockInUse)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     HandlingBlock tuned = m_definition->GetHandling();
     tuned.SetFloat(160, 100.0f);
     vehicle.SetSetup(nullptr, &tuned, {});
@@ -648,8 +636,7 @@ TEST_F(StandardVehicleFixture, TopSpeedComesFromTheHandlingBlockInUse)
 
 TEST_F(StandardVehicleFixture, HeldThenSimulatedLeavesTheBodyWithOwnerKindOne)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     ASSERT_TRUE(vehicle.SetPhysicsState(VehicleBody::EPhysicsState_Held));
     EXPECT_EQ(Body()->GetOwnerKind(), kVehicleOwnerKindHeld);
     ASSERT_TRUE(vehicle.SetPhysicsState(VehicleBody::EPhysicsState_Simulated));
@@ -705,8 +692,7 @@ TEST_F(StandardVehicleFixture, DestructionGivesBackEveryHeldPoolObject)
 
 TEST_F(StandardVehicleFixture, WithoutAVehicleSystemNoPoolObjectCanBeHad)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     EXPECT_FALSE(vehicle.AcquireParts());
     EXPECT_FALSE(vehicle.AcquireNodePoses());
     EXPECT_FALSE(vehicle.ReleasePartSet());
@@ -745,8 +731,7 @@ TEST_F(StandardVehicleFixture, DestructionWritesTheStateRecordOnlyIntoADestinati
 
 TEST_F(StandardVehicleFixture, ResetClearsDamageAndWreckAndKeepsThePaint)
 {
-    StandardVehicle vehicle;
-    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, m_definition));
+    StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.SetPaint(5);
     vehicle.SetFullDamage();
     vehicle.Explode();
