@@ -19,8 +19,8 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
-#include "world/static/PortalVisibility.h"
 #include "world/static/GroundBspVehicleGround.h"
+#include "world/static/PortalVisibility.h"
 
 #include <cstdlib>
 
