@@ -7,6 +7,7 @@
 #include "game/standins/MissionProgressTree.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
+#include "vehicles/VehicleSystemService.h"
 #include "world/levels/LevelList.h"
 #include "world/levels/LevelLoader.h"
 #include "render/services/DynamicBufferTable.h"
@@ -87,7 +88,7 @@ GameSession::~GameSession()
 
     auto* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
     BindKind(spooler, EResourceKind_Vehicle, nullptr);
-    TearDownService<VehicleSystem>(EService_VehicleSystem);
+    TearDownService<VehicleSystemService>(EService_VehicleSystem);
     TearDownService<LevelLoader>(EService_LevelLoader);
     for (const int kind : {EResourceKind_Audio, EResourceKind_Localisation, EResourceKind_Character,
                            EResourceKind_Animation, EResourceKind_Mission})

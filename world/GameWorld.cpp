@@ -7,6 +7,7 @@
 #include "game/standins/MissionProgressTree.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
+#include "vehicles/VehicleSystemService.h"
 #include "world/levels/LevelLoader.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
@@ -399,7 +400,7 @@ void GameWorld::BuildTrafficModelWeights(TrafficModelList& all, TrafficModelList
     uint32_t models[TrafficModelList::kCapacity];
     const int32_t count = std::clamp(cache->GetHeldModels(models, TrafficModelList::kCapacity), 0,
                                      int32_t(TrafficModelList::kCapacity));
-    const auto* const vehicles = GetService<VehicleSystem>(EService_VehicleSystem);
+    const auto* const vehicles = GetService<VehicleSystemService>(EService_VehicleSystem);
     const auto* const table = GetService<VehicleModelTable>(EVehicleService_ModelTable);
     const uint32_t* const withheldBegin = m_withheld;
     const uint32_t* const withheldEnd = withheldBegin + m_withheldCount;

@@ -8,6 +8,7 @@
 #include "core/time/PerfTimer.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/WorldServices.h"
+#include "vehicles/VehicleSystemService.h"
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "core/app/GameFlowFlags.h"
@@ -199,7 +200,7 @@ void InGameState::Update(const TrafficModelList& all, const TrafficModelList& pl
 
     // Vehicles apply their controls, the sounds, police and vehicle AI run, physics steps, and the
     // vehicles read their bodies back: in exactly this order.
-    auto* const vehicles = GetService<VehicleSystem>(EService_VehicleSystem);
+    auto* const vehicles = GetService<VehicleSystemService>(EService_VehicleSystem);
     if (vehicles != nullptr)
         vehicles->Step();
     if (auto* sounds = GetService<SoundManager>(EService_SoundManager))
@@ -245,7 +246,7 @@ void InGameState::Draw(const Matrix44& camera, RenderView& view)
         portals->Draw(camera, view);
     if (auto* props = Service<WorldProps>(EWorldService_WorldProps))
         props->Draw(camera, view);
-    if (auto* vehicles = GetService<VehicleSystem>(EService_VehicleSystem))
+    if (auto* vehicles = GetService<VehicleSystemService>(EService_VehicleSystem))
         vehicles->Draw(view);
     if (auto* characters = Service<CharacterManager>(EWorldService_CharacterManager))
         characters->Draw(view);

@@ -14,6 +14,7 @@
 #include "game/standins/MissionProgressTree.h"
 #include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
+#include "vehicles/VehicleSystemService.h"
 #include "world/levels/LevelLoader.h"
 #include "core/maths/PositionedObject.h"
 
@@ -80,14 +81,14 @@ void LevelStartState::Enter()
         clock->m_worldTickCount = 0;
 
     SpoolableResourceManager* const spooler = GetSpooler();
-    VehicleSystem* vehicles = GetService<VehicleSystem>(EService_VehicleSystem);
+    VehicleSystemService* vehicles = GetService<VehicleSystemService>(EService_VehicleSystem);
     if (vehicles == nullptr)
-        vehicles = StoreCreatedService<VehicleSystem>(EService_VehicleSystem);
+        vehicles = StoreCreatedService<VehicleSystemService>(EService_VehicleSystem);
     if (vehicles != nullptr)
     {
         vehicles->Reset();
         if (spooler != nullptr)
-            spooler->SetKindOwner(EResourceKind_Vehicle, vehicles);
+            spooler->SetKindOwner(EResourceKind_Vehicle, vehicles->GetKindOwner());
     }
     CharacterModelRoster* const roster = GetService<CharacterModelRoster>(EService_CharacterModelRoster);
     if (roster != nullptr)

@@ -116,6 +116,8 @@ SessionController::SessionController()
 
 SessionController::~SessionController()
 {
+    // The cars go before the physics world they stand in.
+    m_demoVehicles.ReleaseAll();
     ClearCameraEffects();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
     if (m_subscribed)
@@ -171,6 +173,7 @@ void SessionController::StepWorld()
     }
     if (!GameFlowFlags::Get().m_worldFrozen)
     {
+        m_demoVehicles.Update();
         if (GameWorld* world = GameWorld::Get())
         {
             world->Update();

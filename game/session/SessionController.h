@@ -7,6 +7,7 @@
 #include "core/time/EventListener.h"
 #include "core/time/TickEntry.h"
 #include "core/time/Ticker.h"
+#include "game/session/DemoVehicleSpawner.h"
 #include "game/session/PauseMenuHandler.h"
 #include "game/session/WorldRelocationPlayer.h"
 
@@ -128,6 +129,8 @@ private:
     bool m_mapOpen = false;
 
     WorldRelocationPlayer m_relocationPlayer;
+    /// The demo's cars, until missions place vehicles.
+    DemoVehicleSpawner m_demoVehicles;
     int32_t m_worldSteps = 0;
     /// A switch to the streaming wait is asked for: no world updates until the controller is
     /// entered again.

@@ -6,5 +6,4 @@
 
 static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<CharacterModelRoster>, EService_CharacterModelRoster);
-    RegisterService(&CreateOnHeap<VehicleSystem>, EService_VehicleSystem);
 }};

@@ -17,6 +17,7 @@
 #include "world/levels/LevelList.h"
 #include "tests/support/world/LeastSpooler.h"
 #include "game/standins/WorldServices.h"
+#include "vehicles/VehicleSystemService.h"
 #include "world/levels/LevelLoader.h"
 #include "tests/support/ManualClockScope.h"
 #include "tests/support/ServiceRegistryScope.h"

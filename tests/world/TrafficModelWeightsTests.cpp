@@ -71,7 +71,7 @@ public:
     mutable std::vector<uint8_t> m_flags;
 };
 
-class FakeReservingVehicles : public VehicleSystem
+class FakeReservingVehicles : public FrameVehicleSystem
 {
 public:
     bool IsModelReserved(uint32_t modelId) const override { return s_models.m_reserved.count(modelId) != 0; }

@@ -5,6 +5,7 @@
 #include "game/standins/InGameServices.h"
 #include "tests/support/world/LeastSpooler.h"
 #include "game/standins/WorldServices.h"
+#include "vehicles/VehicleSystemService.h"
 #include "world/levels/LevelLoader.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "tests/support/ServiceRegistryScope.h"
@@ -174,10 +175,30 @@ public:
     void Draw(RenderView&) override { LogCall("CharacterManager::Draw"); }
 };
 
-class RecordingVehicles : public VehicleSystem
+/// Service 198 as the world frame reaches it, with no vehicles: it owns the Vehicle kind and
+/// reserves no model.
+class FrameVehicleSystem : public VehicleSystemService
 {
 public:
-    WORLD_LOG0(Step, "VehicleSystem::Step")
+    void Reset() override {}
+    SpoolKindOwner* GetKindOwner() override { return &m_kindOwner; }
+    bool IsModelReserved(uint32_t) const override { return false; }
+    float Step() override { return 0.0f; }
+    void RefreshAll() override {}
+    void Draw(RenderView&) override {}
+
+private:
+    SpoolKindOwner m_kindOwner;
+};
+
+class RecordingVehicles : public FrameVehicleSystem
+{
+public:
+    float Step() override
+    {
+        LogCall("VehicleSystem::Step");
+        return 0.0f;
+    }
     WORLD_LOG0(RefreshAll, "VehicleSystem::RefreshAll")
     void Draw(RenderView&) override { LogCall("VehicleSystem::Draw"); }
 };

@@ -274,10 +274,10 @@ TEST_F(WorldFrameOrderTest, AfterTheTeardownNoServiceIsLeftAndNoKindHasAnOwner)
     };
     RegisterService(&CreateOnHeap<CountingSpooler, SpoolableResourceManager>, EService_SpoolableResourceManager);
     StartSession();
-    auto* const vehicles = new VehicleSystem();
+    auto* const vehicles = new FrameVehicleSystem();
     ServiceTable[EService_VehicleSystem] = vehicles;
     GetService<SpoolableResourceManager>(EService_SpoolableResourceManager)
-        ->SetKindOwner(EResourceKind_Vehicle, vehicles);
+        ->SetKindOwner(EResourceKind_Vehicle, vehicles->GetKindOwner());
     StartWorld();
     EndAll();
     EXPECT_EQ(s_ownedKinds, 0);

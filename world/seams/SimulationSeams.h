@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class RenderView;
+class VehicleBody;
 
 // The services the in-game state creates and steps, as the world frame reaches them by number.
 // Each class here is also the service's least behaviour until its own code lands: it does nothing,
@@ -96,6 +97,17 @@ public:
     /// Channel 0 or 1 of the spawning.
     virtual void SetChannelEnabled(int /*channel*/, bool) {}
     virtual void SetSpawnInterval(int /*channel*/, float /*seconds*/) {}
+
+    // What the vehicle system asks of the traffic about models and vehicles.
+    static constexpr uint32_t kNoModel = 201;
+    /// Agents of any of the nine categories that have the model.
+    virtual int32_t CountAgentsWithModel(uint32_t /*model*/) const { return 0; }
+    virtual bool HasNoAgentsWithModel(uint32_t /*model*/) const { return true; }
+    virtual void RemoveAgentsWithModel(uint32_t /*model*/) {}
+    /// The model the traffic wants for its next vehicle, or 201.
+    virtual uint32_t ChooseNextModel() { return kNoModel; }
+    /// Takes the agent that drives the vehicle off the road (the vehicle system retires it).
+    virtual void RemoveAgentOfVehicle(VehicleBody* /*vehicle*/) {}
 };
 
 /// Makes service 42 and sets it up; null when it cannot be made.

@@ -177,7 +177,10 @@ TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
     ASSERT_NE(roster, nullptr);
     EXPECT_EQ(roster->GetEra(), GetParam().m_era);
     EXPECT_EQ(roster->GetPlayerCharacterType(), GetParam().m_player);
-    EXPECT_EQ(Spooler()->GetKindOwner(EResourceKind_Vehicle), GetService<VehicleSystem>(EService_VehicleSystem));
+    const VehicleSystemService* const vehicles = GetService<VehicleSystemService>(EService_VehicleSystem);
+    ASSERT_NE(vehicles, nullptr);
+    EXPECT_EQ(Spooler()->GetKindOwner(EResourceKind_Vehicle),
+              const_cast<VehicleSystemService*>(vehicles)->GetKindOwner());
     EXPECT_STREQ(TheFakeSpooler()->GetPackageFile(EResourceKind_Mission), LevelData::Get().GetLifeSpoolFile());
 }
 

@@ -1,0 +1,151 @@
+// The vehicle system's per-step work with 32 vehicles: the nearby-vehicle query, a part-set
+// take-back scan and one step with the refresh after physics, each set against the 8.33 ms step.
+// The vehicles are the system tests' still bodies, so the figures are the system's own share.
+
+#include "bench/KeepResult.h"
+#include "core/registry/ServiceTable.h"
+#include "physics/world/PhysicsWorld.h"
+#include "tests/vehicles/system/SystemTestVehicles.h"
+#include "tools/content/DemoVehicleData.h"
+#include "tools/content/VehicleModelWriter.h"
+#include "vehicles/VehicleConfigRegistry.h"
+#include "vehicles/VehicleDefinitionCache.h"
+#include "vehicles/VehicleModelTable.h"
+#include "vehicles/system/VehicleSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace
+{
+constexpr double kVehicleStepSeconds = 1.0 / 120.0;
+constexpr uint16_t kBenchModel = 11;
+constexpr int32_t kBenchVehicles = 32;
+
+void ShareOfStep(benchmark::State& state)
+{
+    state.counters["share_of_step_budget"] = benchmark::Counter(
+        double(state.iterations()) * kVehicleStepSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/// A physics world, the demo car's definition and the system with 32 still cars in a ring of
+/// 150 m around the origin.
+class BenchVehicleWorld
+{
+public:
+    BenchVehicleWorld()
+    {
+        const size_t size = PhysicsWorld::GetMemorySize(64, 2, 4, 4, 2);
+        m_block.reset(new (std::align_val_t{16}) uint8_t[size]);
+        PhysicsWorld::Create(m_block.get(), size, 64, 2, Vector4{0.0f, -10.0f, 0.0f, 0.0f}, 1.0f / 120.0f, m_world,
+                             4, 4, 2);
+        const DemoVehicleData::VehicleRow row{kBenchModel, "Bench", 1, 0x02};
+        m_tableBytes = DemoVehicleData::BuildModelTable(&row, 1);
+        m_table.SetTable(m_tableBytes.data(), m_tableBytes.size());
+        ServiceTable[EVehicleService_ModelTable] = &m_table;
+        ServiceTable[EVehicleService_ConfigRegistry] = &m_registry;
+        m_cache = std::make_unique<VehicleDefinitionCache>();
+        ServiceTable[EVehicleService_DefinitionCache] = m_cache.get();
+        m_model = WriteVehicleModel(DemoVehicleData::CarModel(kBenchModel));
+        m_cache->AddModel(m_model.data(), m_model.size());
+        m_system = std::make_unique<VehicleSystem>();
+        ServiceTable[EService_VehicleSystem] = m_system.get();
+        m_system->Reset();
+        for (int32_t i = 0; i < kBenchVehicles; ++i)
+        {
+            const float angle = float(i) * 0.19634954f;
+            uint32_t model = kBenchModel;
+            auto* body = static_cast<SystemTestBody*>(m_system->SpawnVehicle(
+                model, Vector4{150.0f * std::sin(angle), 0.0f, 150.0f * std::cos(angle), 1.0f}, angle, false, false,
+                false));
+            if (body != nullptr)
+                m_bodies.push_back(body);
+        }
+    }
+    ~BenchVehicleWorld()
+    {
+        m_system.reset();
+        ServiceTable[EService_VehicleSystem] = nullptr;
+        m_cache.reset();
+        for (const int id : {int(EVehicleService_ModelTable), int(EVehicleService_ConfigRegistry),
+                             int(EVehicleService_DefinitionCache)})
+            ServiceTable[id] = nullptr;
+        PhysicsWorld::Shutdown(m_world);
+    }
+    BenchVehicleWorld(const BenchVehicleWorld&) = delete;
+    BenchVehicleWorld& operator=(const BenchVehicleWorld&) = delete;
+
+    struct AlignedDelete
+    {
+        void operator()(uint8_t* block) const { ::operator delete[](block, std::align_val_t{16}); }
+    };
+
+    SystemTestTypes m_types;
+    std::unique_ptr<uint8_t[], AlignedDelete> m_block;
+    PhysicsWorld* m_world = nullptr;
+    std::vector<uint8_t> m_tableBytes;
+    VehicleModelTable m_table;
+    VehicleConfigRegistry m_registry;
+    std::unique_ptr<VehicleDefinitionCache> m_cache;
+    std::vector<uint8_t> m_model;
+    std::unique_ptr<VehicleSystem> m_system;
+    std::vector<SystemTestBody*> m_bodies;
+};
+
+void BM_FindVehiclesNearOfThirtyTwo(benchmark::State& state)
+{
+    BenchVehicleWorld world;
+    VehicleBody* found[VehicleSystem::kMaxNear];
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        KeepResult(world.m_system->FindVehiclesNear(Vector4{x, 0.0f, 10.0f, 1.0f}, found, VehicleSystem::kMaxNear, 0.0f));
+        x = x > 100.0f ? 0.0f : x + 1.0f;
+    }
+    state.counters["vehicles"] = double(world.m_bodies.size());
+    ShareOfStep(state);
+}
+BENCHMARK(BM_FindVehiclesNearOfThirtyTwo);
+
+void BM_PartSetTakeBackScanOfThirtyTwo(benchmark::State& state)
+{
+    // Ten vehicles hold the ten sets; every request scans the 32 and takes one back from the
+    // farthest, which gets it again before the next request (the retirement list fills after 32
+    // requests and then takes no more, as in play while the traffic has not removed them yet).
+    BenchVehicleWorld world;
+    for (size_t i = 0; i < 10 && i < world.m_bodies.size(); ++i)
+        world.m_bodies[i]->m_partSet = world.m_system->TakeParts(world.m_bodies[i]);
+    SystemTestBody requester;
+    for (auto _ : state)
+    {
+        VehiclePartSet* set = world.m_system->TakeParts(&requester);
+        KeepResult(set);
+        for (size_t i = 0; i < 10 && set != nullptr; ++i)
+        {
+            if (world.m_bodies[i]->m_partSet == nullptr)
+            {
+                world.m_system->ReturnParts(set);
+                world.m_bodies[i]->m_partSet = world.m_system->TakeParts(world.m_bodies[i]);
+            }
+        }
+    }
+    ShareOfStep(state);
+}
+BENCHMARK(BM_PartSetTakeBackScanOfThirtyTwo);
+
+void BM_StepAndRefreshOfThirtyTwo(benchmark::State& state)
+{
+    BenchVehicleWorld world;
+    for (auto _ : state)
+    {
+        KeepResult(world.m_system->Step());
+        world.m_system->RefreshAll();
+    }
+    ShareOfStep(state);
+}
+BENCHMARK(BM_StepAndRefreshOfThirtyTwo);
+} // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/maths/Vector4.h"
+
+#include <cstdint>
+
+class VehicleBody;
+
+/// Until missions place vehicles, the demo's cars: the player's car of the level's era at the
+/// level's start and a parked car at the kerb beside it, both snapped to the ground. The parked car's
+/// model is asked of the spooler, pinned, as play is made, so that the loading screen before play
+/// waits for it; each car is spawned on the first world step that has its model and is given back
+/// before the physics world goes.
+class DemoVehicleSpawner
+{
+public:
+    /// The parked car's model.
+    static constexpr uint16_t kParkedModel = 12;
+    /// Where the parked car stands from the level's start: across the lane, a little ahead.
+    static constexpr float kParkedOffsetX = 4.0f;
+    static constexpr float kParkedOffsetZ = 8.0f;
+
+    /// Asks for the parked car's model.
+    DemoVehicleSpawner();
+    ~DemoVehicleSpawner() { ReleaseAll(); }
+    DemoVehicleSpawner(const DemoVehicleSpawner&) = delete;
+    DemoVehicleSpawner& operator=(const DemoVehicleSpawner&) = delete;
+
+    /// One world step, before the world updates: spawns each car whose model is held and which is
+    /// not out yet.
+    void Update();
+    /// Gives both cars back to the vehicle system and the parked car's model to the spooler.
+    void ReleaseAll();
+
+    VehicleBody* GetPlayerCar() const { return m_playerCar; }
+    VehicleBody* GetParkedCar() const { return m_parkedCar; }
+    /// The player's car model of the current level's era.
+    static uint16_t PlayerModel();
+    /// The level's start and the parked car's place.
+    static Vector4 StartPosition();
+    static Vector4 ParkedPosition();
+
+private:
+    VehicleBody* Spawn(uint16_t model, const Vector4& position);
+
+    VehicleBody* m_playerCar = nullptr;
+    VehicleBody* m_parkedCar = nullptr;
+    bool m_requestedParked = false;
+};

@@ -1,0 +1,107 @@
+// The game run on the demo tree with a frame-stepped clock: the demo's two cars are spawned on the
+// ground when play begins, the player's at the level's start and the parked one beside it, and,
+// left alone, come to rest upright on the ground and fall asleep.
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "game/session/DemoVehicleSpawner.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
+#include "vehicles/system/VehicleSystem.h"
+#include "world/levels/LevelData.h"
+#include "world/static/GroundBsp.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+constexpr double kDemoCarsSecondsPerFrame = 1.0 / 60.0;
+
+/// One car as the last game tick in play saw it.
+struct DemoCarSeen
+{
+    Vector4 m_position;
+    float m_upY = 0.0f;
+    float m_groundBelow = GroundBsp::kNoGround;
+    float m_restHeight = 0.0f;
+    int32_t m_physicsState = -1;
+};
+
+struct DemoCarsRunSeen
+{
+    int32_t m_ticksInPlay = 0;
+    std::vector<DemoCarSeen> m_cars;
+    Vector4 m_start;
+    Vector4 m_parked;
+};
+
+DemoCarsRunSeen s_demoCars;
+
+/// Notes the vehicles on every game tick in play.
+class DemoCarsWatchingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
+        const VehicleSystem* const vehicles = VehicleSystem::Get();
+        if (root == nullptr || root->GetCurrentStateId() != EService_PlayState || vehicles == nullptr)
+            return;
+        ++s_demoCars.m_ticksInPlay;
+        s_demoCars.m_start = DemoVehicleSpawner::StartPosition();
+        s_demoCars.m_parked = DemoVehicleSpawner::ParkedPosition();
+        s_demoCars.m_cars.clear();
+        for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
+        {
+            const VehicleSystem::VehicleRecord& record = vehicles->GetRecord(i);
+            DemoCarSeen car;
+            Matrix44 matrix;
+            record.m_body->GetMatrix(matrix);
+            car.m_position = matrix.m_rows[3];
+            car.m_upY = matrix.m_rows[1].y;
+            if (GroundBsp* ground = GroundBsp::GetMade())
+                car.m_groundBelow = ground->GetHeightBelow(Vector4{car.m_position.x, car.m_position.y + 2.0f,
+                                                                   car.m_position.z, 1.0f});
+            if (const VehicleDefinition* definition = record.m_body->GetDefinition())
+                car.m_restHeight = definition->GetRestHeight(true);
+            car.m_physicsState = record.m_dynamics->GetPhysicsState();
+            s_demoCars.m_cars.push_back(car);
+        }
+    }
+};
+} // namespace
+
+TEST(DemoVehiclesRun, AfterSixHundredFramesBothDemoCarsRestUprightOnTheGroundAsleep)
+{
+    s_demoCars = DemoCarsRunSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "600", [] {
+        RegisterService(&CreateOnHeap<DemoCarsWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+    });
+    LevelData::Get().Reset();
+
+    ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
+    ASSERT_EQ(s_demoCars.m_cars.size(), 2u) << "the player's car and the parked car";
+    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const DemoCarSeen& car = s_demoCars.m_cars[i];
+        EXPECT_NEAR(car.m_position.x, places[i].x, 0.5f) << i;
+        EXPECT_NEAR(car.m_position.z, places[i].z, 0.5f) << i;
+        EXPECT_GT(car.m_upY, 0.99f) << "upright " << i;
+        ASSERT_NE(car.m_groundBelow, GroundBsp::kNoGround) << i;
+        // Set down at its rest height over the ground; until the wheels carry it, it settles onto
+        // its chassis, never below the ground nor above where it was set down.
+        EXPECT_GT(car.m_position.y, car.m_groundBelow - 0.1f) << "on the ground " << i;
+        EXPECT_LT(car.m_position.y, car.m_groundBelow + car.m_restHeight + 0.1f) << "on the ground " << i;
+        EXPECT_EQ(car.m_physicsState, VehicleDynamics::EPhysicsState_Asleep) << i;
+    }
+}
