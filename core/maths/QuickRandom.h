@@ -16,12 +16,24 @@ inline constexpr uint32_t kOneBits = 0x3F800000;   ///< the bits of 1.0f
 inline uint32_t g_seed = 0;
 } // namespace QuickRandomDetail
 
-/// The next value in [0, 1): the seed's low 23 bits as the mantissa of a float in [1, 2), minus 1.
-inline float NextRandomFloat()
+/// One step of the generator from `seed`.
+inline uint32_t StepQuickRandom(uint32_t seed)
+{
+    return seed * QuickRandomDetail::kMultiplier + QuickRandomDetail::kIncrement;
+}
+
+/// A seed's low 23 bits as the mantissa of a float in [1, 2), minus 1: a value in [0, 1).
+inline float QuickRandomFloatOf(uint32_t seed)
 {
     using namespace QuickRandomDetail;
-    g_seed = g_seed * kMultiplier + kIncrement;
-    return std::bit_cast<float>((g_seed & kMantissaMask) | kOneBits) - 1.0f;
+    return std::bit_cast<float>((seed & kMantissaMask) | kOneBits) - 1.0f;
+}
+
+/// The next value in [0, 1) of the shared seed.
+inline float NextRandomFloat()
+{
+    QuickRandomDetail::g_seed = StepQuickRandom(QuickRandomDetail::g_seed);
+    return QuickRandomFloatOf(QuickRandomDetail::g_seed);
 }
 
 inline uint32_t GetQuickRandomSeed()

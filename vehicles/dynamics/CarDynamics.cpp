@@ -52,6 +52,7 @@ void CarDynamics::Clear()
         m_wheels[i] = nullptr;
         m_drawing[i] = nullptr;
         m_previousWheelMatrices[i] = Matrix44::Identity();
+        m_previousCompressions[i] = 0.0f;
     }
     m_samplesGiven = false;
     m_useHeldContacts = false;
@@ -228,8 +229,7 @@ void CarDynamics::SaveDrawingSnapshot()
     {
         if (m_drawing[slot] == nullptr)
             continue;
-        m_drawing[slot]->m_previousCompression = m_drawing[slot]->m_compression;
-        m_drawing[slot]->m_previousSpin = m_drawing[slot]->m_spin;
+        m_previousCompressions[slot] = m_drawing[slot]->m_compression;
         m_previousWheelMatrices[slot] = m_drawing[slot]->m_matrix;
     }
 }
@@ -390,7 +390,7 @@ void CarDynamics::GetInterpolatedWheelDrops(float (&out)[kWheelSlots]) const
     {
         const WheelDrawRecord* drawing = m_drawing[slot];
         out[slot] = IsWheelPresent(slot)
-                        ? Blend(drawing->m_previousCompression, drawing->m_compression, phase) - m_sagOffset
+                        ? Blend(m_previousCompressions[slot], drawing->m_compression, phase) - m_sagOffset
                         : 0.0f;
     }
 }
@@ -495,8 +495,6 @@ void CarDynamics::ResetWheels()
         wheel.m_surface = -1;
         WheelDrawRecord& drawing = *m_drawing[slot];
         drawing.m_compression = 0.0f;
-        drawing.m_spin = 0.0f;
-        drawing.m_previousSpin = 0.0f;
-        drawing.m_previousCompression = restCompression;
+        m_previousCompressions[slot] = restCompression;
     }
 }

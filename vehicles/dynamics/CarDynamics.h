@@ -118,6 +118,7 @@ private:
     WheelState* m_wheels[kWheelSlots] = {};
     WheelDrawRecord* m_drawing[kWheelSlots] = {};
     Matrix44 m_previousWheelMatrices[kWheelSlots];
+    float m_previousCompressions[kWheelSlots] = {};
     int32_t m_presentWheels = 0;
     int32_t m_referenceWheel = 1;
     bool m_hasReferenceWheel = false;
