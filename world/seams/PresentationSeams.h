@@ -5,6 +5,7 @@
 #include "world/WorldServiceIds.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
+#include "render/services/DrawRequest.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/SpoolKindOwner.h"
 
@@ -28,23 +29,48 @@ public:
     virtual void Update() {}
 };
 
-/// Service 178: started with the level's mood file.
+/// Service 178: started with the level's mood file. Until the moods come it is always day, under
+/// one fixed sun.
 class TimeOfDay
 {
 public:
+    /// Where the fixed sun's shadows fall: down and to the south-west (unit length, w 0).
+    static constexpr Vector4 kFixedShadowVector{-0.57207755f, -0.66742381f, -0.47673129f, 0.0f};
+
     virtual ~TimeOfDay() = default;
     virtual void Start(const char* /*moodFile*/) {}
     virtual void ApplyStartTime() {}
     virtual void Update() {}
+    virtual bool IsNightTime() const { return false; }
+    /// The direction the current sun or moon casts shadows in.
+    virtual Vector4 GetShadowVector() const { return kFixedShadowVector; }
 };
 
-/// Service 93.
+/// Service 93: the light each lit object stands in. Until the street lights and light boxes come
+/// it gathers nothing but one fixed ambient colour.
 class LightGatherer
 {
 public:
+    /// The ambient colour it starts with: a cool, fairly dark sky light.
+    static constexpr Vector4 kFixedAmbientColour{0.35f, 0.37f, 0.42f, 1.0f};
+
     virtual ~LightGatherer() = default;
     virtual void Reset() {}
     virtual void Update() {}
+    /// The mood's ambient colour (the colour lit instances fade towards far away).
+    virtual const Vector4& GetAmbientColour() const { return m_ambientColour; }
+    /// The lighting at a position written into a render instance's light block: the ambient colour
+    /// and the combined local light (none yet), added to the view's own lights.
+    virtual void FillInstanceLighting(const Vector4& /*position*/, DrawLightInstance& light) const
+    {
+        light.m_ambientColour = m_ambientColour;
+        light.m_direction = Vector4{0.0f, -1.0f, 0.0f, 0.0f};
+        light.m_colour = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+        light.m_mode = DrawLightInstance::kModeAdded;
+    }
+
+private:
+    Vector4 m_ambientColour = kFixedAmbientColour;
 };
 
 /// Service 66.
