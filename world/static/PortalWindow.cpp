@@ -72,7 +72,7 @@ bool PortalClipper::FacesTheEye(const Vector4 (&corners)[4]) const
         normal.z += (a.x - b.x) * (a.y + b.y);
     }
     const Vector4 toEye = m_camera.m_rows[3].Subtract(corners[0]);
-    return normal.Dot3(toEye) > 0.0f;
+    return normal.Dot3(toEye) < 0.0f;
 }
 
 bool PortalClipper::Clip(const Vector4 (&corners)[4], const PortalWindow& window, PortalWindow& out) const

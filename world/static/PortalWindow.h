@@ -36,12 +36,12 @@ public:
     explicit PortalClipper(const Matrix44& camera) : m_camera(camera) {}
 
     /// Whether the portal shows through `window`; when it does, `out` is the window seen through
-    /// it. A portal is seen from its front only: its corners run anticlockwise as the camera sees
-    /// them from the room it leads out of. Facing away, lying behind the camera or clipped to
-    /// nothing, it shows nothing.
+    /// it. A portal is seen from the room it leads out of only: its corners wind so that
+    /// (corner 1 - corner 0) x (corner 2 - corner 1) points into the room it leads to, away from
+    /// the camera. Facing away, lying behind the camera or clipped to nothing, it shows nothing.
     bool Clip(const Vector4 (&corners)[4], const PortalWindow& window, PortalWindow& out) const;
 
-    /// Whether the corners, in that order, turn anticlockwise as seen from the eye.
+    /// Whether the portal's winding normal points away from the eye.
     bool FacesTheEye(const Vector4 (&corners)[4]) const;
 
 private:

@@ -16,8 +16,8 @@ Matrix44 WindowTestCamera()
     return camera;
 }
 
-/// A portal in the plane z = `z` spanning [x0, x1] x [y0, y1], its corners anticlockwise as seen
-/// from the origin (or clockwise when `reversed`).
+/// A portal in the plane z = `z` spanning [x0, x1] x [y0, y1], its corners clockwise as seen from
+/// the origin, so that their winding points away from it (or the other way round when `reversed`).
 struct WindowPortal
 {
     Vector4 m_corners[4];
@@ -25,7 +25,7 @@ struct WindowPortal
 
 WindowPortal WindowQuad(float x0, float x1, float y0, float y1, float z, bool reversed = false)
 {
-    WindowPortal portal{{{x0, y0, z, 1.0f}, {x1, y0, z, 1.0f}, {x1, y1, z, 1.0f}, {x0, y1, z, 1.0f}}};
+    WindowPortal portal{{{x0, y0, z, 1.0f}, {x0, y1, z, 1.0f}, {x1, y1, z, 1.0f}, {x1, y0, z, 1.0f}}};
     if (reversed)
         std::swap(portal.m_corners[1], portal.m_corners[3]);
     return portal;
@@ -70,8 +70,8 @@ const std::vector<WindowClipCase>& WindowClipCases()
          WindowRect(-0.05f, 0.05f, -1.0f, 1.0f), true, WindowRect(-0.05f, 0.05f, -0.1f, 0.1f, 10.0f)},
         // A doorway reaching past the camera's side: the near corners are cut at the window's edge.
         {"ReachingPastTheCamera",
-         WindowPortal{{{-1.0f, -1.0f, -2.0f, 1.0f}, {-1.0f, 1.0f, -2.0f, 1.0f}, {-1.0f, 1.0f, 6.0f, 1.0f},
-                       {-1.0f, -1.0f, 6.0f, 1.0f}}},
+         WindowPortal{{{-1.0f, -1.0f, -2.0f, 1.0f}, {-1.0f, -1.0f, 6.0f, 1.0f}, {-1.0f, 1.0f, 6.0f, 1.0f},
+                       {-1.0f, 1.0f, -2.0f, 1.0f}}},
          kWindowWholeView, true, WindowRect(-1.0f, -0.5f, -1.0f, 1.0f, 1.0f)},
     };
     return s_cases;
