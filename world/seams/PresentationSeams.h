@@ -266,11 +266,16 @@ class Camera
 public:
     /// The least camera's horizontal field of view, radians.
     static constexpr float kDefaultFieldOfView = 1.2f;
+    /// The least camera stands this high above the level's start position (metres) and looks west
+    /// along the street the start lies on, this much down (metres of drop per metre ahead).
+    static constexpr float kFixedHeight = 6.0f;
+    static constexpr float kFixedDownSlope = 0.08f;
 
     virtual ~Camera() = default;
     virtual void Update() {}
-    /// Camera-to-world: rows 0-2 the axes, row 3 the eye.
-    virtual Matrix44 GetMatrix() const { return Matrix44::Identity(); }
+    /// Camera-to-world: rows 0-2 the axes, row 3 the eye. The least camera's is fixed above the
+    /// level's start position (the origin without a level list).
+    virtual Matrix44 GetMatrix() const;
     virtual float GetFieldOfView() const { return kDefaultFieldOfView; }
 };
 

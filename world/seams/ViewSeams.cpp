@@ -5,6 +5,7 @@
 #include "sound/SoundManager.h"
 #include "world/InGameState.h"
 #include "world/WorldServiceIds.h"
+#include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
 
 LevelZoomSettings& LevelZoomSettings::Get()
@@ -28,6 +29,18 @@ float& MissionTextAlphaFactor()
 {
     static float factor = 1.0f;
     return factor;
+}
+
+Matrix44 Camera::GetMatrix() const
+{
+    Vector4 start{0.0f, 0.0f, 0.0f, 1.0f};
+    if (const auto* levels = GetService<LevelList>(EService_LevelList))
+        levels->GetStartPosition(start);
+    const Vector4 eye{start.x, start.y + kFixedHeight, start.z, 1.0f};
+    const Vector4 target{eye.x - 1.0f, eye.y - kFixedDownSlope, eye.z, 1.0f};
+    Matrix44 frame;
+    frame.MakeLookAt(eye, target, Vector4{0.0f, 1.0f, 0.0f, 0.0f});
+    return frame;
 }
 
 void DrawGameView(RenderView& view, const RenderViewport& viewport)
