@@ -21,12 +21,16 @@ const LightGatherer& Lights()
     return lights != nullptr ? *lights : s_fixedAmbient;
 }
 
-/// The exterior set's centre on the ground: its origin plus half its root cell.
+/// The exterior set's centre on the ground: the middle of its root cell.
 void GroundCentre(const VisibilitySet& set, float& x, float& z)
 {
-    const QuadTree& tree = set.GetQuadTree();
-    x = tree.GetOriginX() + tree.GetRootSize() * 0.5f;
-    z = tree.GetOriginZ() + tree.GetRootSize() * 0.5f;
+    float minX = 0.0f;
+    float minZ = 0.0f;
+    float maxX = 0.0f;
+    float maxZ = 0.0f;
+    set.GetSquare(minX, minZ, maxX, maxZ);
+    x = (minX + maxX) * 0.5f;
+    z = (minZ + maxZ) * 0.5f;
 }
 
 bool IsExterior(const VisibilitySet& set)
@@ -52,8 +56,8 @@ void PortalDrawPass::FillLevelRanges(float (&ranges)[kLevelCount])
 
 void PortalDrawPass::PickChildOrder(float fx, float fz, uint8_t (&order)[4])
 {
-    // Nearest first: the child on the camera's side of both halves, then the two beside it (the one
-    // across the axis the view runs less along first), then the far one.
+    // Nearest first: the child on the camera's side of both halves, then the two beside it (first the
+    // one still on the camera's side along the axis the view runs more along), then the far one.
     auto set = [&order](uint8_t first, uint8_t second, uint8_t third, uint8_t last) {
         order[0] = first;
         order[1] = second;
@@ -150,13 +154,15 @@ void PortalDrawPass::Draw(StaticDrawOutput& output, const ViewCuller& culler, fl
 
 bool PortalDrawPass::HoldsCameraNearby(const VisibilitySet& set) const
 {
-    const QuadTree& tree = set.GetQuadTree();
+    float minX = 0.0f;
+    float minZ = 0.0f;
+    float maxX = 0.0f;
+    float maxZ = 0.0f;
+    if (!set.GetSquare(minX, minZ, maxX, maxZ))
+        return false;
     const Vector4& eye = m_activeCuller->GetEye();
-    const float minX = tree.GetOriginX() - kInsideMargin;
-    const float minZ = tree.GetOriginZ() - kInsideMargin;
-    const float maxX = tree.GetOriginX() + tree.GetRootSize() + kInsideMargin;
-    const float maxZ = tree.GetOriginZ() + tree.GetRootSize() + kInsideMargin;
-    return eye.x >= minX && eye.x <= maxX && eye.z >= minZ && eye.z <= maxZ;
+    return eye.x >= minX - kInsideMargin && eye.x <= maxX + kInsideMargin && eye.z >= minZ - kInsideMargin &&
+           eye.z <= maxZ + kInsideMargin;
 }
 
 // ---- Exterior sets ------------------------------------------------------------------------------
