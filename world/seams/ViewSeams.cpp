@@ -2,6 +2,7 @@
 
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"
+#include "render/services/OcclusionCuller.h"
 #include "sound/SoundManager.h"
 #include "world/InGameState.h"
 #include "world/WorldServiceIds.h"
@@ -54,6 +55,13 @@ void DrawGameView(RenderView& view, const RenderViewport& viewport)
     // The camera is the listener, until the cameras give it themselves.
     if (SoundManager* sounds = GetService<SoundManager>(EService_SoundManager))
         sounds->SetListener(frame, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    // Occlusion culling is open while the world draws: the view culls against the culler's frustum,
+    // occluders and the portals' clip volumes (a view without a culler draws no batched models).
+    auto* const occlusion = GetService<OcclusionCuller>(EService_OcclusionCuller);
+    if (occlusion != nullptr)
+        occlusion->BeginView(view);
     if (auto* state = GetService<InGameState>(EWorldService_InGameState))
         state->Draw(frame, view);
+    if (occlusion != nullptr)
+        occlusion->EndView(view);
 }
