@@ -16,6 +16,8 @@ namespace DemoModelData
 {
 namespace
 {
+/// The detail levels of the static world's draw flags: fine, middle and coarse.
+constexpr uint32_t kStaticDetailMask = 0x7;
 constexpr uint32_t kStaticStride = 60;              ///< bytes of a format-4 vertex
 constexpr uint32_t kOwnList = 0xFFFD0000u;          ///< material handle: this container, list 0
 constexpr uint32_t kOpaqueMaterialType = 4;          ///< drawn in the opaque bin 10
@@ -156,6 +158,9 @@ ModelBlockSpec ColouredBoxesSpec(uint32_t containerId, const std::vector<Coloure
         ModelSubmodelSpec submodel = BoxSubmodel(first, box.m_centre, box.m_half);
         if (box.m_upperFaceOnly)
             submodel.m_drawLists[0] = {{first + 2, 1, 0}};
+        // Placed in the static world, a box is drawn at any of its three detail levels (fine 4,
+        // middle 2, coarse 1): one list serves them all.
+        submodel.m_listMasks[0] = kStaticDetailMask;
         spec.m_submodels.push_back(submodel);
         spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, box.m_argb));
         spec.m_materials.push_back(TexturedMaterial(list));
