@@ -34,8 +34,12 @@ public:
     bool Load(const std::filesystem::path& sourceDir, PortalVisibility& portals, bool interior, std::string& error)
     {
         CityLayoutSpec spec;
-        if (!DemoLayoutData::ReadTable(sourceDir, spec, error) || !DemoLayoutData::BuildRegionBlocks(sourceDir, spec, error))
-            return false;
+        return DemoLayoutData::ReadTable(sourceDir, spec, error) &&
+               DemoLayoutData::BuildRegionBlocks(sourceDir, spec, error) && Load(spec, portals, interior, error);
+    }
+    /// The same from blocks already built.
+    bool Load(const CityLayoutSpec& spec, PortalVisibility& portals, bool interior, std::string& error)
+    {
         for (const std::vector<uint8_t>& block : spec.m_regionBlocks)
             if (!HandOver(block, portals, error))
                 return false;
