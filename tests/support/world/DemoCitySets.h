@@ -37,7 +37,7 @@ public:
         return DemoLayoutData::ReadTable(sourceDir, spec, error) &&
                DemoLayoutData::BuildRegionBlocks(sourceDir, spec, error) && Load(spec, portals, interior, error);
     }
-    /// The same from blocks already built.
+    /// The same from blocks already built (an empty block is left out).
     bool Load(const CityLayoutSpec& spec, PortalVisibility& portals, bool interior, std::string& error)
     {
         for (const std::vector<uint8_t>& block : spec.m_regionBlocks)
@@ -54,6 +54,8 @@ private:
     /// Attaches each static-world entry of one block and tells the service, in the block's order.
     bool HandOver(const std::vector<uint8_t>& block, PortalVisibility& portals, std::string& error)
     {
+        if (block.empty())
+            return true;   // a block left out
         // 16-byte aligned, as a loader's buffer is.
         m_storage.emplace_back(new uint64_t[block.size() / 8 + 2]);
         std::memcpy(m_storage.back().get(), block.data(), block.size());
