@@ -4,11 +4,12 @@
 // instance block and quadtree, and the underpass's room table), handed to a portal visibility
 // service through chunk managers as the level's loaders hand them over, block by block.
 #include "core/files/ChunkArchive.h"
+#include "core/files/ChunkKinds.h"
 #include "tools/content/DemoLayoutData.h"
-#include "world/chunks/ChunkHandler.h"
-#include "world/chunks/ChunkManager.h"
-#include "world/chunks/LevelChunkKinds.h"
-#include "world/chunks/ResourceListener.h"
+#include "render/core/RendererState.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/resources/ModelContainer.h"
+#include "tests/support/world/StaticSetSender.h"
 #include "world/static/PortalVisibility.h"
 
 #include <cstdint>
@@ -21,14 +22,6 @@
 class DemoCitySets
 {
 public:
-    static constexpr uint32_t kHandlers = 16;
-
-    DemoCitySets()
-        : m_gebi(LevelChunkKinds::kGebiRule, kHandlers, 1), m_jnr(LevelChunkKinds::kJnrRule, kHandlers, 1),
-          m_scnd(LevelChunkKinds::kScndRule, kHandlers, 1), m_irdt(LevelChunkKinds::kIrdtRule, kHandlers, 1)
-    {
-    }
-
     /// Builds the city's blocks from the sources and hands every region's sets (and, with
     /// `interior`, the underpass's) to `portals`; false with the reason when the builder fails.
     bool Load(const std::filesystem::path& sourceDir, PortalVisibility& portals, bool interior, std::string& error)
@@ -67,51 +60,53 @@ private:
             return false;
         }
         for (uint32_t entry = 0; entry < archive.EntryCount(); ++entry)
-        {
-            const uint32_t tag = archive.EntryTag(entry);
-            ChunkManager* manager = nullptr;
-            uint32_t source = 0;
-            int32_t type = 0;
-            if (tag == LevelChunkKinds::kGebi)
-            {
-                manager = &m_gebi;
-                source = PortalVisibility::ESource_InstanceBlock;
-            }
-            else if (tag == LevelChunkKinds::kJnr)
-            {
-                manager = &m_jnr;
-                source = PortalVisibility::ESource_CollisionRegion;
-            }
-            else if (tag == LevelChunkKinds::kScnd)
-            {
-                manager = &m_scnd;
-                source = PortalVisibility::ESource_Scene;
-                type = LevelChunkKinds::kSceneObjectType;
-            }
-            else if (tag == LevelChunkKinds::kIrdt)
-            {
-                manager = &m_irdt;
-                source = PortalVisibility::ESource_Scene;
-                type = LevelChunkKinds::kRoomTableObjectType;
-            }
-            if (manager == nullptr)
-                continue;
-            auto* handler = static_cast<ChunkHandler*>(manager->GetChunkInterface());
-            if (handler == nullptr)
+            if (!m_sender.SendEntry(archive, entry, portals))
             {
                 error = "more static-world entries than the managers keep";
                 return false;
             }
-            handler->AttachChunk(archive, entry);
-            portals.OnResourceEvent(ResourceEvent{ResourceEvent::EEvent_Attached, handler, type}, source);
-        }
         return true;
     }
 
-    ChunkManager m_gebi;
-    ChunkManager m_jnr;
-    ChunkManager m_scnd;
-    ChunkManager m_irdt;
+    StaticSetSender m_sender;
     std::vector<std::unique_ptr<uint64_t[]>> m_storage;
     std::vector<std::unique_ptr<ChunkArchive>> m_archives;
+};
+
+/// The city's models as the permanent region's block carries them, loaded into the renderer.
+class DemoCityModels
+{
+public:
+    explicit DemoCityModels(uint32_t modelTable)
+        : m_models(GetRendererState(), &ResourceRegistry::Get())
+    {
+        m_models.RequestId(int32_t(modelTable), -1);
+    }
+
+    /// Loads the model block of the spec's permanent region; false when there is none or it fails.
+    bool Load(const CityLayoutSpec& spec)
+    {
+        m_storage.reset(new uint64_t[spec.m_permanentBlock.size() / 8 + 2]);
+        std::memcpy(m_storage.get(), spec.m_permanentBlock.data(), spec.m_permanentBlock.size());
+        if (!m_archive.AttachImage(m_storage.get(), spec.m_permanentBlock.size()))
+            return false;
+        for (uint32_t entry = 0; entry < m_archive.EntryCount(); ++entry)
+            if (m_archive.EntryTag(entry) == ChunkKind::kModelDataN)
+                return m_models.Load(m_archive.EntryData(entry), m_archive.EntrySize(entry), true, 0, -1, -1);
+        return false;
+    }
+    /// Gives the models back (textures may take several calls); false when they do not go.
+    bool Unload()
+    {
+        constexpr int kUnloadCalls = 8;
+        for (int call = 0; call < kUnloadCalls; ++call)
+            if (m_models.Unload(false))
+                return true;
+        return false;
+    }
+
+private:
+    ModelContainer m_models;
+    std::unique_ptr<uint64_t[]> m_storage;
+    ChunkArchive m_archive;
 };

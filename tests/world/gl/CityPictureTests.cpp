@@ -4,16 +4,11 @@
 // the road's dark grey below the horizon, the pale pavement beside it, a bluish building where one
 // stands.
 #include "core/app/DevReport.h"
-#include "core/files/ChunkArchive.h"
-#include "core/files/ChunkKinds.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"
 #include "render/core/Renderer.h"
-#include "render/core/RendererState.h"
 #include "render/core/ViewLighting.h"
-#include "render/effects/ResourceRegistry.h"
-#include "render/resources/ModelContainer.h"
 #include "render/services/OcclusionCuller.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "tests/support/world/DemoCitySets.h"
@@ -30,8 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,22 +89,12 @@ TEST_F(CityPictureTest, FromAboveTheStartTheRoadThePavementAndABuildingShowInThe
 
     Renderer renderer;
     ASSERT_TRUE(CreateDevice(renderer));
-    // The city's models, as the permanent region's block carries them.
-    std::unique_ptr<uint64_t[]> permanent(new uint64_t[spec.m_permanentBlock.size() / 8 + 2]);
-    std::memcpy(permanent.get(), spec.m_permanentBlock.data(), spec.m_permanentBlock.size());
-    ChunkArchive archive;
-    ASSERT_TRUE(archive.AttachImage(permanent.get(), spec.m_permanentBlock.size()));
-    ModelContainer models(GetRendererState(), &ResourceRegistry::Get());
-    models.RequestId(int32_t(city.m_modelTable), -1);
-    bool loaded = false;
-    for (uint32_t entry = 0; entry < archive.EntryCount() && !loaded; ++entry)
-        if (archive.EntryTag(entry) == ChunkKind::kModelDataN)
-            loaded = models.Load(archive.EntryData(entry), archive.EntrySize(entry), true, 0, -1, -1);
-    ASSERT_TRUE(loaded);
+    DemoCityModels models(city.m_modelTable);
+    ASSERT_TRUE(models.Load(spec));
 
+    DemoCitySets sets;   // outlives the service, which reads its chunks
     PortalVisibility portals;
     portals.SetPhysicsWorld(nullptr);
-    DemoCitySets sets;
     // Without a physics world each set is kept without its collision, and says so.
     const DevReportHook previousHook = SetDevReportHook([](const char*, const char*, const char*, int) {});
     const bool setsLoaded = sets.Load(spec, portals, false, error);
@@ -173,9 +156,5 @@ TEST_F(CityPictureTest, FromAboveTheStartTheRoadThePavementAndABuildingShowInThe
     EXPECT_GE(colours.size(), kCityMinimumColours);
 
     renderer.DestroyView(view);
-    // Textures may be released over several calls.
-    bool unloaded = false;
-    for (int call = 0; call < 8 && !unloaded; ++call)
-        unloaded = models.Unload(false);
-    EXPECT_TRUE(unloaded);
+    EXPECT_TRUE(models.Unload());
 }

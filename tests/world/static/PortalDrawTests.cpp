@@ -6,8 +6,8 @@
 #include "render/services/OcclusionCuller.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/world/StaticSetBytes.h"
+#include "tests/support/world/StaticSetSender.h"
 #include "world/WorldServiceIds.h"
-#include "world/chunks/ChunkManager.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/static/PortalDrawPass.h"
@@ -22,7 +22,6 @@
 
 namespace
 {
-constexpr uint32_t kDrawHandlers = 16;
 constexpr float kDrawQuarterTurn = 1.5707964f;
 constexpr uint32_t kDrawInteriorId = 0xFFFDFFFDu;
 constexpr uint32_t kDrawWideId = 0xFFFEFFFEu;
@@ -82,22 +81,11 @@ Matrix44 DrawCamera(const Vector4& eye, const Vector4& target)
 class DrawPassFixture : public ::testing::Test
 {
 protected:
-    DrawPassFixture()
-        : m_gebi(LevelChunkKinds::kGebiRule, kDrawHandlers, 1), m_scnd(LevelChunkKinds::kScndRule, kDrawHandlers, 1),
-          m_irdt(LevelChunkKinds::kIrdtRule, kDrawHandlers, 1)
-    {
-        m_portals.SetPhysicsWorld(nullptr);
-    }
+    DrawPassFixture() { m_portals.SetPhysicsWorld(nullptr); }
 
-    void Send(ChunkManager& manager, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes, uint32_t source,
-              int32_t type)
+    void Send(uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes)
     {
-        auto* handler = static_cast<ChunkHandler*>(manager.GetChunkInterface());
-        m_images.push_back(std::make_unique<ChunkImage>());
-        m_images.back()->Add(tag, version, bytes);
-        ASSERT_TRUE(m_images.back()->Attach());
-        handler->AttachChunk(m_images.back()->Archive(), 0);
-        m_portals.OnResourceEvent(ResourceEvent{ResourceEvent::EEvent_Attached, handler, type}, source);
+        ASSERT_TRUE(m_sender.Send(tag, version, bytes, m_portals));
     }
 
     /// An exterior set whose models are of table `table` (index = placement), needing no region.
@@ -107,9 +95,8 @@ protected:
         std::vector<PackedPlacement> placements;
         for (uint32_t i = 0; i < positions.size(); ++i)
             placements.push_back(StaticSetBytes::Place(positions[i][0], positions[i][1], positions[i][2], table, i));
-        Send(m_gebi, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(setId, placements), PortalVisibility::ESource_InstanceBlock, 0);
-        Send(m_scnd, LevelChunkKinds::kScnd, 3, StaticSetBytes::Tree(setId, rootSize, originX, originZ, nodes),
-             PortalVisibility::ESource_Scene, LevelChunkKinds::kSceneObjectType);
+        Send(LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(setId, placements));
+        Send(LevelChunkKinds::kScnd, 3, StaticSetBytes::Tree(setId, rootSize, originX, originZ, nodes));
     }
 
     /// A one-node exterior set over [originX, +size] x [originZ, +size] with one model at its middle.
@@ -129,10 +116,8 @@ protected:
         std::vector<PackedPlacement> placements;
         for (uint32_t i = 0; i < positions.size(); ++i)
             placements.push_back(StaticSetBytes::Place(positions[i][0], positions[i][1], positions[i][2], 9, i));
-        Send(m_gebi, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(kDrawInteriorId, placements, bounds),
-             PortalVisibility::ESource_InstanceBlock, 0);
-        Send(m_irdt, LevelChunkKinds::kIrdt, 3, StaticSetBytes::Rooms(kDrawInteriorId, 0.0f, 0.0f, 40.0f, rooms),
-             PortalVisibility::ESource_Scene, LevelChunkKinds::kRoomTableObjectType);
+        Send(LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(kDrawInteriorId, placements, bounds));
+        Send(LevelChunkKinds::kIrdt, 3, StaticSetBytes::Rooms(kDrawInteriorId, 0.0f, 0.0f, 40.0f, rooms));
     }
 
     /// One draw from `eye` towards `target`, 90 degrees wide on a square view, at night (no shadow
@@ -148,10 +133,7 @@ protected:
         m_pass.Draw(m_output, culler, kDrawQuarterTurn, 1.0f, sets, m_portals.GetSetCount(), m_portals.GetCurrentInterior());
     }
 
-    ChunkManager m_gebi;
-    ChunkManager m_scnd;
-    ChunkManager m_irdt;
-    std::vector<std::unique_ptr<ChunkImage>> m_images;
+    StaticSetSender m_sender;
     PortalVisibility m_portals;
     PortalDrawPass m_pass;
     DrawPassOutput m_output;

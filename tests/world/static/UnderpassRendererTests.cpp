@@ -3,8 +3,6 @@
 // the region round the camera alone (the other regions add none), looking along it out through its
 // portal the other regions add draws of their own.
 #include "core/app/DevReport.h"
-#include "core/files/ChunkArchive.h"
-#include "core/files/ChunkKinds.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "platform/PlatformBackends.h"
@@ -12,9 +10,6 @@
 #include "platform/null/NullWindowSystem.h"
 #include "render/core/RenderView.h"
 #include "render/core/Renderer.h"
-#include "render/core/RendererState.h"
-#include "render/effects/ResourceRegistry.h"
-#include "render/resources/ModelContainer.h"
 #include "render/services/OcclusionCuller.h"
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/PackedEffectFiles.h"
@@ -31,8 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,21 +105,12 @@ protected:
 
         Renderer renderer;
         EXPECT_TRUE(renderer.CreateDevice());
-        std::unique_ptr<uint64_t[]> permanent(new uint64_t[spec.m_permanentBlock.size() / 8 + 2]);
-        std::memcpy(permanent.get(), spec.m_permanentBlock.data(), spec.m_permanentBlock.size());
-        ChunkArchive archive;
-        EXPECT_TRUE(archive.AttachImage(permanent.get(), spec.m_permanentBlock.size()));
-        ModelContainer models(GetRendererState(), &ResourceRegistry::Get());
-        models.RequestId(int32_t(m_city.m_modelTable), -1);
-        bool loaded = false;
-        for (uint32_t entry = 0; entry < archive.EntryCount() && !loaded; ++entry)
-            if (archive.EntryTag(entry) == ChunkKind::kModelDataN)
-                loaded = models.Load(archive.EntryData(entry), archive.EntrySize(entry), true, 0, -1, -1);
-        EXPECT_TRUE(loaded);
+        DemoCityModels models(m_city.m_modelTable);
+        EXPECT_TRUE(models.Load(spec));
 
+        DemoCitySets sets;   // outlives the service, which reads its chunks
         PortalVisibility portals;
         portals.SetPhysicsWorld(nullptr);
-        DemoCitySets sets;
         std::string error;
         const DevReportHook previousHook = SetDevReportHook([](const char*, const char*, const char*, int) {});
         EXPECT_TRUE(sets.Load(spec, portals, true, error)) << error;
@@ -149,10 +133,7 @@ protected:
         for (const int id : {int(EWorldService_PortalVisibility), int(EWorldService_InGameState), int(EService_OcclusionCuller)})
             ServiceTable[id] = nullptr;
         renderer.DestroyView(view);
-        bool unloaded = false;
-        for (int call = 0; call < 8 && !unloaded; ++call)
-            unloaded = models.Unload(false);
-        EXPECT_TRUE(unloaded);
+        EXPECT_TRUE(models.Unload());
         return draws;
     }
 
