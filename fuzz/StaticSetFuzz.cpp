@@ -1,7 +1,8 @@
 // Fuzz target: a static set's three pieces (instance block, collision region entry, quadtree or
 // room table) handed to portal visibility through their chunk handlers in one of the six orders,
 // with a physics world taking the region: damaged pieces are refused, a completed set answers
-// sphere visits and look-ups within its data, and unloading every piece leaves no set and no region.
+// sphere visits and look-ups within its data and is drawn with every walk ending, and unloading
+// every piece leaves no set and no region.
 #include "fuzz/FuzzCheck.h"
 #include "physics/collision/Broadphase.h"
 #include "physics/collision/StaticRegion.h"
@@ -9,6 +10,8 @@
 #include "tests/support/world/StaticSetBytes.h"
 #include "world/chunks/ChunkManager.h"
 #include "world/chunks/LevelChunkKinds.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/static/PortalDrawPass.h"
 #include "world/static/PortalVisibility.h"
 
 #include <algorithm>
@@ -39,6 +42,70 @@ private:
     float m_radiusSquared;
     uint32_t m_visits = 0;
 };
+
+/// Counts what a draw hands to the view.
+class CountingDrawOutput final : public StaticDrawOutput
+{
+public:
+    void DrawLit(const DrawRequest& request, const DrawLightInstance&) override { Keep(request); }
+    void DrawBatch(StaticBatchRecord* records, uint32_t count) override
+    {
+        Check(count <= StaticBatchList::kCapacity);
+        for (uint32_t i = 0; i < count; ++i)
+            Keep(records[i].m_request);
+    }
+    bool IsBoxVisible(const Vector4 (&)[8]) override { return true; }
+
+    uint32_t m_count = 0;
+
+private:
+    void Keep(const DrawRequest& request)
+    {
+        Check(std::isfinite(request.m_world.m_rows[3].x) && std::isfinite(request.m_instanceDepth));
+        ++m_count;
+    }
+};
+
+/// Draws the set from its middle and from above it, looking two ways: every walk ends within the
+/// portal depth, and nothing is drawn more often than the set's nodes or rooms list it.
+void DrawTheSet(const VisibilitySet& set)
+{
+    uint32_t listed = 0;
+    Vector4 middle{0.0f, 2.0f, 0.0f, 1.0f};
+    if (set.HasQuadTree())
+    {
+        for (uint32_t node = 0; node < set.GetQuadTree().GetNodeCount(); ++node)
+            listed += set.GetQuadTree().GetNode(node).GetInstanceCount();
+        float minX = 0.0f;
+        float minZ = 0.0f;
+        float maxX = 0.0f;
+        float maxZ = 0.0f;
+        set.GetSquare(minX, minZ, maxX, maxZ);
+        middle = {0.5f * (minX + maxX), 2.0f, 0.5f * (minZ + maxZ), 1.0f};
+    }
+    else
+    {
+        for (uint32_t room = 0; room < set.GetRoomTable().GetRoomCount(); ++room)
+            listed += set.GetRoomTable().GetRoom(room).m_instanceCount;
+        middle = {set.GetRoomTable().GetCentreX(), 2.0f, set.GetRoomTable().GetCentreZ(), 1.0f};
+    }
+    const VisibilitySet* sets[] = {&set};
+    const VisibilitySet* interior = set.HasRoomTable() ? &set : nullptr;
+    PortalDrawPass pass;
+    for (const float height : {2.0f, 150.0f})
+        for (const float turn : {0.0f, 2.2f})
+        {
+            const Vector4 eye{middle.x, height, middle.z, 1.0f};
+            Matrix44 camera;
+            camera.MakeLookAt(eye, {eye.x + std::sin(turn), 0.0f, eye.z + std::cos(turn), 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
+            ViewCuller culler;
+            culler.Setup(camera, 1.2f, 4.0f / 3.0f, false, TimeOfDay::kFixedShadowVector);
+            CountingDrawOutput output;
+            pass.Draw(output, culler, 1.2f, 4.0f / 3.0f, sets, 1, interior);
+            Check(pass.GetDeepestDepth() <= PortalDrawPass::kMaxPortalDepth);
+            Check(output.m_count <= listed);
+        }
+}
 
 struct Piece
 {
@@ -145,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 CheckingVisitor visitor(radius);
                 portals.VisitInstancesInSphere(centre, radius, visitor);
             }
+            DrawTheSet(set);
             portals.ResetBlock(&block);
             Check(!set.IsActivated(0));
         }
