@@ -11,29 +11,9 @@
 
 #include <cmath>
 
-namespace
-{
-/// The contact point in the world: the body's position plus its contact offset turned into world
-/// axes by the contact's frame.
-Vector4 ContactPoint(const PhysicsBody* body, const ContactReport::Half& half, const ContactReport& contact)
-{
-    Vector4 point = body != nullptr ? body->m_transform.m_rows[3] : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
-    const Vector4& lever = half.m_lever;
-    const float parts[3] = {lever.x, lever.y, lever.z};
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        point.x += parts[axis] * contact.m_toWorld[axis].x;
-        point.y += parts[axis] * contact.m_toWorld[axis].y;
-        point.z += parts[axis] * contact.m_toWorld[axis].z;
-    }
-    point.w = 0.0f;
-    return point;
-}
-} // namespace
-
 int32_t InGameContactDecision(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactReport* contact)
 {
-    if (VehicleContactFilter(bodyA, bodyB, contact) == EContactDecision_Ignore)
+    if (AskVehicleContactFilter(bodyA, bodyB, contact) == EContactDecision_Ignore)
         return EContactDecision_Ignore;
     auto* const props = GetService<WorldProps>(EWorldService_WorldProps);
     const int32_t propsAnswer = props != nullptr ? props->ContactTest(bodyA, bodyB, contact)
@@ -48,7 +28,9 @@ int32_t InGameContactDecision(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactRep
         ImpactRecord impact;
         impact.m_surfaceA = contact->m_a.m_surface;
         impact.m_surfaceB = contact->m_b.m_surface;
-        impact.m_point = ContactPoint(useA ? bodyA : bodyB, useA ? contact->m_a : contact->m_b, *contact);
+        const PhysicsBody* const body = useA ? bodyA : bodyB;
+        const Vector4 position = body != nullptr ? body->m_transform.m_rows[3] : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+        impact.m_point = ContactSidePoint(position, useA ? contact->m_a : contact->m_b, *contact);
         impact.m_velocity = kPropImpactVelocity;
         impact.m_intensity = std::fabs(uvw.z) / std::sqrt(uvw.x * uvw.x + uvw.y * uvw.y + 1.0f);
         PlayImpactSound(impact);

@@ -10,6 +10,8 @@ public:
     virtual void SetHealth(float) {}
     /// Dead: its health is exactly 0.
     virtual bool IsDead() const { return false; }
+    /// The character the player controls.
+    virtual bool IsPlayerCharacter() const { return false; }
     /// Raised by the ride controllers while the character is out of play in a vehicle.
     virtual bool GetRideFlag() const { return false; }
 };

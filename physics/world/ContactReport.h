@@ -32,6 +32,32 @@ struct ContactReport
     int32_t m_separating;
     /// 1 when the normal component is negative but above minus the resting speed threshold.
     int32_t m_resting;
+    /// EContactReportFlag bits; 0 for the contacts of the physics step.
+    uint32_t m_flags;
+};
+
+/// A side's contact point in the world: the body's position plus the side's offset turned into world
+/// axes by the contact's frame (w 0).
+inline Vector4 ContactSidePoint(const Vector4& bodyPosition, const ContactReport::Half& half,
+                                const ContactReport& contact)
+{
+    Vector4 point{bodyPosition.x, bodyPosition.y, bodyPosition.z, 0.0f};
+    const float parts[3] = {half.m_lever.x, half.m_lever.y, half.m_lever.z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        point.x += parts[axis] * contact.m_toWorld[axis].x;
+        point.y += parts[axis] * contact.m_toWorld[axis].y;
+        point.z += parts[axis] * contact.m_toWorld[axis].z;
+    }
+    return point;
+}
+
+/// Bits of ContactReport::m_flags.
+enum EContactReportFlag : uint32_t
+{
+    /// m_a.m_lever holds a world point, not an offset from body A (reports made outside the step,
+    /// such as a wheel standing on another body).
+    EContactReportFlag_LeverAIsWorldPoint = 0x1,
 };
 
 struct PhysicsBody;

@@ -131,6 +131,24 @@ TEST_F(ContactDecisionTest, WithoutBodyATheImpactStandsAtBodyB)
     EXPECT_FLOAT_EQ(s_impacts[0].m_point.x, 6.0f);
 }
 
+TEST_F(ContactDecisionTest, WithoutAnotherFilterTheVehiclesOwnDropsAStaticOnlyBodysContactWithADynamicOne)
+{
+    SetVehicleContactFilter(nullptr);
+    PhysicsBody parked{};
+    PhysicsBody moving{};
+    parked.m_kind = EBodyKind_Dynamic;
+    moving.m_kind = EBodyKind_Dynamic;
+    parked.m_ownerKind = 2;
+    moving.m_ownerKind = 1;
+    ContactReport contact{};
+    EXPECT_EQ(InGameContactDecision(&parked, &moving, &contact), 9);
+    EXPECT_EQ(s_propsCalls, 0) << "the filter's drop ends the decision";
+
+    parked.m_ownerKind = 1;
+    EXPECT_EQ(InGameContactDecision(&parked, &moving, &contact), 10);
+    EXPECT_EQ(s_propsCalls, 1);
+}
+
 namespace
 {
 /// The static instance blocks (their data: a head, then the placements from byte 32) and the

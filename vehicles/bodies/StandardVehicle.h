@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "physics/world/PhysicsWorldHooks.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/VehicleResourceLender.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
@@ -14,13 +15,14 @@
 class StandardVehicle;
 
 /// The physics owner a vehicle registers with its main body: contacts find the vehicle through it.
-class VehicleOwnerLink final : public PhysicsBodyOwner
+class VehicleOwnerLink final : public VehicleEntityOwner
 {
 public:
     /// Vehicle contacts are not listened to yet.
     ContactListener* GetContactListener() override { return nullptr; }
     /// The vehicle, or null while the link is inert.
     StandardVehicle* GetVehicle() const { return m_vehicle; }
+    VehicleBody* GetVehicleBody() const override;
     void Bind(StandardVehicle* vehicle) { m_vehicle = vehicle; }
 
 private:
@@ -234,6 +236,17 @@ public:
     void ApplySetup(const VehicleSetupRecord& record) override;
     void ApplyImpulse(const Vector4& linear, const Vector4& angular) override;
     void ApplyImpulseAtPoint(const Vector4& impulse, const Vector4& point) override;
+
+    // --- Contacts ------------------------------------------------------------------------------
+    /// Whether a contact of the vehicle with `bodyHit` is an impact: the velocity change the impulse
+    /// gives the body hit (the vehicle's own main body while `ownBody` stays set; it is cleared for
+    /// another body) reaches 5.75 m/s, or `force` is set. Writes the speed and direction of the
+    /// impulse over the vehicle's mass and, for an impact, the contact point. False without a body
+    /// hit or when the body hit has no mass.
+    bool MeasureImpact(PhysicsBody* bodyHit, const ContactReport& contact, const Vector4& impulse, bool force,
+                       float& outSpeed, Vector4& outDirection, Vector4& outPoint, bool& ownBody) const;
+    /// The vehicle's matrix and its rigid inverse.
+    void GetBodyMatrices(Matrix44& outBodyToWorld, Matrix44& outWorldToBody) const;
 
     // --- The vehicle's own ---------------------------------------------------------------------
     /// The eleven drive values for drawing, each blended linearly from its previous value at `f`.

@@ -1,5 +1,6 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
+#include "vehicles/bodies/VehicleContactFilter.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
@@ -139,10 +140,10 @@ void SetVehicleContactFilter(VehicleContactFilterFn filter)
     s_contactFilter = filter;
 }
 
-int32_t VehicleContactFilter(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactReport* contact)
+int32_t AskVehicleContactFilter(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactReport* contact)
 {
-    constexpr int32_t kRespond = 10;
-    return s_contactFilter != nullptr ? s_contactFilter(bodyA, bodyB, contact) : kRespond;
+    return s_contactFilter != nullptr ? s_contactFilter(bodyA, bodyB, contact)
+                                      : VehicleContactFilter(bodyA, bodyB, contact);
 }
 
 void SetImpactSoundPlayer(ImpactSoundFn player)

@@ -15,9 +15,9 @@ struct PhysicsBody;
 
 /// The vehicles' part of the contact decision: 9 (ignore) or 10 (respond).
 using VehicleContactFilterFn = int32_t (*)(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactReport* contact);
-/// Null: the least filter, which lets every contact through (10).
+/// Puts another filter in place of the vehicles' own; null restores VehicleContactFilter.
 void SetVehicleContactFilter(VehicleContactFilterFn filter);
-int32_t VehicleContactFilter(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactReport* contact);
+int32_t AskVehicleContactFilter(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactReport* contact);
 
 /// Chooses and plays an impact sound.
 using ImpactSoundFn = void (*)(const ImpactRecord& impact);
