@@ -11,19 +11,30 @@
 
 namespace
 {
-constexpr int kUpRow = 1;
-constexpr float kStep = 1.0f / 120.0f;
-/// Up axis y below this: tilted by more than 80 degrees.
-constexpr float kUpsideDownY = 0.17365f;
-constexpr float kUpsideDownStuckTime = 7.5f;
-constexpr float kReversingTime = 0.1f;
-constexpr uint32_t kTransientWheelFlags = EWheelFlag_Locked | EWheelFlag_OnBody | EWheelFlag_Lost | EWheelFlag_Burst;
+constexpr uint32_t kTransientWheelFlags =
+    EWheelFlag_Locked | EWheelFlag_SubStep | EWheelFlag_OnBody | EWheelFlag_Lost | EWheelFlag_Burst;
+constexpr int32_t kPrimeUpdates = 5;
+constexpr float kPrimeThrottle = 0.5f;
 
 float Blend(float previous, float current, float phase)
 {
     return previous * (1.0f - phase) + current * phase;
 }
+
+CarDynamicsSeams s_seams;
 } // namespace
+
+CarDynamicsSeams SetCarDynamicsSeams(const CarDynamicsSeams& seams)
+{
+    const CarDynamicsSeams previous = s_seams;
+    s_seams = seams;
+    return previous;
+}
+
+const CarDynamicsSeams& GetCarDynamicsSeams()
+{
+    return s_seams;
+}
 
 int32_t CarDynamics::PartnerSlot(int32_t slot)
 {
@@ -31,10 +42,27 @@ int32_t CarDynamics::PartnerSlot(int32_t slot)
     return IsSlot(slot) ? kPartners[slot] : -1;
 }
 
+uint32_t CarDynamics::ProbeMaskOfLevel(int32_t level)
+{
+    switch (level)
+    {
+    case 1:
+        return 0x8001;
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+        return 0x0001;
+    case 5:
+        return 0x0020;
+    default:
+        return 0x0100;
+    }
+}
+
 CarDynamics::CarDynamics(WheelBlockSource* blocks) : m_blockSource(blocks)
 {
-    for (Matrix44& matrix : m_previousWheelMatrices)
-        matrix = Matrix44::Identity();
 }
 
 CarDynamics::~CarDynamics()
@@ -51,33 +79,53 @@ void CarDynamics::Clear()
     {
         m_wheels[i] = nullptr;
         m_drawing[i] = nullptr;
-        m_previousWheelMatrices[i] = Matrix44::Identity();
-        m_previousCompressions[i] = 0.0f;
+        m_previousDrawing[i] = WheelDrawRecord{};
     }
     m_samplesGiven = false;
     m_useHeldContacts = false;
+    m_holdSnapshot = false;
     m_resetRequest = false;
     m_disabled = false;
     m_noTopSpeedLimit = false;
+    m_burnoutActive = false;
     m_engineOn = false;
     m_engineEverStarted = false;
+    m_boost = false;
+    m_brakeSlide = false;
+    m_brakeSlideRequest = false;
+    m_counterSteer = false;
+    m_firstSubStep = true;
+    m_wasReversing = false;
+    m_lockAllowed = false;
     m_physicsState = EPhysicsState_Awake;
+    m_handlingOverride = EHandlingOverride_None;
     m_clock.Reset();
     m_heightGuard.Reset();
-    m_steering = m_previousSteering = 0.0f;
+    m_chassis.Reset();
+    m_topSpeed = TopSpeedDrag{};
+    m_force = m_angular = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    m_steering = m_requestedSteering = m_previousSteering = 0.0f;
     m_rearWheelSpeed = m_frontWheelSpeed = 0.0f;
     m_previousRearWheelSpeed = m_previousFrontWheelSpeed = 0.0f;
-    m_driveDemand = m_brakeInput = 0.0f;
+    m_bodySpeed = 0.0f;
+    m_driveDemand = m_brakeInput = m_shapedThrottle = m_throttleSign = 0.0f;
+    m_burnout = m_burnoutRequest = m_drift = m_tractionCut = 0.0f;
     m_handbrake = 0;
-    m_engineSpeed = m_throttle = 0.0f;
     m_sagOffset = 0.0f;
-    m_reversingTime = m_upsideDownTime = m_stuckSoundTime = 0.0f;
+    m_brakeSlideDelay = kBrakeSlideDelay;
+    m_reversingTime = m_stuckTime = m_drivingNormallyTime = m_upsideDownTime = 0.0f;
+    m_reverseGuardTime = m_boostTime = m_stuckSoundTime = 0.0f;
     m_impact = 0.0f;
     m_subSteps = 0;
     m_presentWheels = 0;
     m_hasReferenceWheel = false;
-    for (float& weight : m_chassisWeights)
-        weight = 0.5f;
+    m_referenceWheel = 1;
+    m_drivenOnGround = 0;
+    m_airborne = 0;
+    m_physicsLevel = 0;
+    m_probeMask = ProbeMaskOfLevel(0);
+    m_takeOffImpulse = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    m_takeOffSubStep = -1;
 }
 
 bool CarDynamics::IsWheelPresent(int32_t slot) const
@@ -152,9 +200,12 @@ bool CarDynamics::Initialise(std::span<const uint8_t> creationRecord, VehicleDef
     m_physicsBody->SetCollisionGroup(kCollisionGroup);
     SetWheelSag(definition->GetSag(true));
     ApplyMassAndInertia(GetHandlingInUse());
+    InitialiseGearbox();
+    m_chassis.Reset();
     PrepareWheels(creation);
 
-    m_previousTransform = m_physicsBody->GetTransform();
+    m_transform = m_physicsBody->GetTransform();
+    m_previousTransform = m_transform;
     SaveDrawingSnapshot();
     m_steeringBlend = 1.0f;
     m_driveScale = 1.0f;
@@ -163,9 +214,15 @@ bool CarDynamics::Initialise(std::span<const uint8_t> creationRecord, VehicleDef
     return true;
 }
 
-void CarDynamics::PrepareWheels(const DynamicsCreation& creation)
+void CarDynamics::InitialiseGearbox()
 {
     const HandlingBlock& handling = GetHandlingInUse();
+    m_gearbox.Initialise(EngineGearboxSpec::FromHandling(handling), 0.0f, CarGearboxScales::Reverse(handling),
+                         CarGearboxScales::Forward(handling));
+}
+
+void CarDynamics::PrepareWheels(const DynamicsCreation& creation)
+{
     for (int32_t slot = 0; slot < kWheelSlots; ++slot)
     {
         WheelState* wheel = m_wheels[slot];
@@ -179,9 +236,6 @@ void CarDynamics::PrepareWheels(const DynamicsCreation& creation)
             wheel->m_compression = creation.m_wheelCompressions[slot];
             m_drawing[slot]->m_compression = wheel->m_compression;
         }
-        const Vector4 centre = m_definition->GetWheelCentre(slot, &handling);
-        m_drawing[slot]->m_matrix = Matrix44::Identity();
-        m_drawing[slot]->m_matrix.m_rows[3] = Vector4{centre.x, centre.y, centre.z, 1.0f};
     }
 
     static constexpr int32_t kReferenceOrder[] = {1, 3, 4, 5};
@@ -227,10 +281,10 @@ void CarDynamics::SaveDrawingSnapshot()
     m_previousFrontWheelSpeed = m_frontWheelSpeed;
     for (int32_t slot = 0; slot < kWheelSlots; ++slot)
     {
-        if (m_drawing[slot] == nullptr)
+        if (m_drawing[slot] == nullptr || m_wheels[slot] == nullptr)
             continue;
-        m_previousCompressions[slot] = m_drawing[slot]->m_compression;
-        m_previousWheelMatrices[slot] = m_drawing[slot]->m_matrix;
+        m_previousDrawing[slot] = *m_drawing[slot];
+        m_drawing[slot]->CopyFrom(*m_wheels[slot]);
     }
 }
 
@@ -238,41 +292,6 @@ void CarDynamics::CurrentCompressions(float (&out)[kWheelSlots]) const
 {
     for (int32_t slot = 0; slot < kWheelSlots; ++slot)
         out[slot] = m_wheels[slot] != nullptr ? m_wheels[slot]->m_compression : 0.0f;
-}
-
-void CarDynamics::Step()
-{
-    if (m_body == nullptr || m_physicsBody == nullptr)
-        return;
-    m_previousTransform = m_physicsBody->GetTransform();
-    m_physicsLevel = m_body->GetPhysicsLevel();
-
-    if (m_clock.Advance())
-    {
-        ++m_subSteps;
-        const float steeringBefore = m_previousSteering;
-        SaveDrawingSnapshot();
-        if (m_steering != steeringBefore)
-            m_steeringBlend = 0.0f;
-        m_resetRequest = false;
-        m_samplesGiven = false;
-    }
-
-    StepRest();
-
-    const float upY = m_physicsBody->GetTransform().m_rows[kUpRow].y;
-    m_upsideDownTime = upY < kUpsideDownY ? m_upsideDownTime + kStep : 0.0f;
-    m_steeringBlend = std::min(m_steeringBlend + 1.0f / 60.0f, 1.0f);
-
-    const bool playerVehicle = m_physicsLevel == 1 || m_physicsLevel == 2;
-    StepHeightGuard(playerVehicle);
-}
-
-bool CarDynamics::ApplyControls(const VehicleControlRecord& /*record*/)
-{
-    // The control model (steering, drive, brakes) arrives with the wheels; until then a record
-    // moves nothing.
-    return true;
 }
 
 void CarDynamics::ClearDriveValues()
@@ -334,26 +353,6 @@ void CarDynamics::ApplySetup(const VehicleSetupRecord& record)
     RefreshFromBody(record.TestFlag(VehicleSetupRecord::kSwitch80));
 }
 
-float CarDynamics::GetTyreSqueal(bool /*side*/) const
-{
-    return 0.0f;
-}
-
-bool CarDynamics::IsBraking() const
-{
-    return m_brakeInput < 0.0f && GetForwardSpeed() >= -0.01f;
-}
-
-bool CarDynamics::IsEngineRunning() const
-{
-    return m_engineSpeed > 0.2f * GetHandlingInUse().GetFloat(40);
-}
-
-bool CarDynamics::IsReversing() const
-{
-    return m_reversingTime >= kReversingTime;
-}
-
 int32_t CarDynamics::GetWheelSurface(int32_t wheel) const
 {
     if (!IsWheelPresent(wheel) || m_wheels[wheel]->m_compression <= 0.0001f)
@@ -388,9 +387,8 @@ void CarDynamics::GetInterpolatedWheelDrops(float (&out)[kWheelSlots]) const
     const float phase = GetPhaseFraction();
     for (int32_t slot = 0; slot < kWheelSlots; ++slot)
     {
-        const WheelDrawRecord* drawing = m_drawing[slot];
         out[slot] = IsWheelPresent(slot)
-                        ? Blend(m_previousCompressions[slot], drawing->m_compression, phase) - m_sagOffset
+                        ? Blend(m_drawing[slot]->m_compression, m_wheels[slot]->m_compression, phase) - m_sagOffset
                         : 0.0f;
     }
 }
@@ -410,7 +408,8 @@ bool CarDynamics::GetWheelMatrix(int32_t wheel, Matrix44& out, float /*fraction*
 {
     if (!IsWheelPresent(wheel) || (m_wheels[wheel]->m_flags & EWheelFlag_Lost) != 0)
         return false;
-    out = interpolate ? Matrix44::Blend(m_previousWheelMatrices[wheel], m_drawing[wheel]->m_matrix, GetPhaseFraction(), 2, 1)
+    out = interpolate ? Matrix44::Blend(m_previousDrawing[wheel].m_matrix, m_drawing[wheel]->m_matrix,
+                                        GetPhaseFraction(), 2, 1)
                       : m_drawing[wheel]->m_matrix;
     return true;
 }
@@ -427,9 +426,9 @@ void CarDynamics::SetWheelGroundSamples(const float (&heights)[kWheelSlots], con
 {
     for (int32_t slot = 0; slot < kWheelSlots; ++slot)
     {
-        m_sampleHeights[slot] = heights[slot];
-        m_sampleNormals[slot] = normals[slot];
-        m_sampleSurfaces[slot] = surfaces[slot];
+        m_samples.m_heights[slot] = heights[slot];
+        m_samples.m_normals[slot] = normals[slot];
+        m_samples.m_surfaces[slot] = surfaces[slot];
     }
     m_samplesGiven = true;
 }
@@ -441,29 +440,11 @@ void CarDynamics::WriteSnapshot(DynamicsCreationRecord& out, DynamicsSnapshotHea
     WriteCreation(out, header, compressions);
 }
 
-void CarDynamics::FillStatus(DynamicsStatus& out) const
-{
-    out = DynamicsStatus{};
-    GetPosition(out.m_position);
-    GetVelocity(out.m_velocity);
-    out.m_engineSpeed = m_engineSpeed;
-    out.m_throttle = m_throttle;
-    out.m_braking = IsBraking() ? 1 : 0;
-    out.m_forwardSpeed = GetForwardSpeed();
-    out.m_squealLeft = GetTyreSqueal(false);
-    out.m_squealRight = GetTyreSqueal(true);
-    GetWheelCompressions(out.m_wheelCompressions);
-    for (int32_t slot = 0; slot < kWheelSlots; ++slot)
-        out.m_wheelSurfaces[slot] = GetWheelSurface(slot);
-    out.m_engineRunning = m_engineOn ? 1 : 0;
-    out.m_reversing = IsReversing() ? 1 : 0;
-    out.m_impact = m_impact;
-    m_impact = 0.0f;
-}
-
 bool CarDynamics::IsStuck() const
 {
-    return m_upsideDownTime > kUpsideDownStuckTime || m_disabled;
+    static constexpr float kStuckAfter = 5.0f;
+    static constexpr float kUpsideDownStuckAfter = 7.5f;
+    return m_stuckTime > kStuckAfter || m_upsideDownTime > kUpsideDownStuckAfter || m_disabled;
 }
 
 void CarDynamics::SetEngineRunning(bool running)
@@ -472,12 +453,20 @@ void CarDynamics::SetEngineRunning(bool running)
     if (!running)
         return;
     m_engineEverStarted = true;
+    m_gearbox.Reset();
     if (m_physicsBody != nullptr)
         m_physicsBody->Wake();
     if (m_physicsState == EPhysicsState_Asleep)
         m_physicsState = EPhysicsState_Awake;
     m_rest.ClearTimer();
     m_stuckSoundTime = 0.0f;
+}
+
+bool CarDynamics::PrimeEngine()
+{
+    for (int32_t i = 0; i < kPrimeUpdates && !IsEngineRunning(); ++i)
+        m_gearbox.Update(m_bodySpeed, kPrimeThrottle, false, false, true);
+    return IsEngineRunning();
 }
 
 void CarDynamics::ResetWheels()
@@ -489,12 +478,11 @@ void CarDynamics::ResetWheels()
         if (m_wheels[slot] == nullptr)
             continue;
         WheelState& wheel = *m_wheels[slot];
-        wheel.m_flags &= ~kTransientWheelFlags;
-        wheel.m_compression = 0.0f;
-        wheel.m_rollingSpeed = 0.0f;
-        wheel.m_surface = -1;
-        WheelDrawRecord& drawing = *m_drawing[slot];
-        drawing.m_compression = 0.0f;
-        m_previousCompressions[slot] = restCompression;
+        const uint32_t kept = wheel.m_flags & ~kTransientWheelFlags;
+        wheel = WheelState{};
+        wheel.m_flags = kept;
+        *m_drawing[slot] = WheelDrawRecord{};
+        m_drawing[slot]->m_compression = restCompression;
+        m_previousDrawing[slot] = *m_drawing[slot];
     }
 }

@@ -23,7 +23,7 @@ constexpr int32_t kGoldenSteps = 600;
 /// The push, as the speed it gives a car of the demo mass.
 constexpr float kGoldenCarMass = 1350.0f;
 constexpr int32_t kGoldenWheelBlocks = 4 * CarDynamics::kMaxPairBlocks;
-/// How far a resting car's origin may lie from the ground, metres.
+/// How far a resting car's origin may lie from its rest height on its wheels, metres.
 constexpr float kGoldenGroundTolerance = 0.05f;
 
 /// Flat ground at height 0.
@@ -136,6 +136,7 @@ public:
     }
 
     const StandardVehicle& Vehicle(int32_t car) const { return m_vehicles[car]; }
+    float RestHeight(int32_t car) const { return m_definitions[car % 2]->GetRestHeight(true); }
 
 private:
     VehicleDataTestScope m_data;
@@ -157,9 +158,10 @@ uint64_t GoldenCarHashAfterSteps(int32_t steps)
     for (int32_t car = 0; car < kGoldenCarCount; ++car)
     {
         const Vector4 position = scene.Vehicle(car).GetPositionValue();
-        // The demo car's origin rests at the height of its underside.
-        EXPECT_GT(position.y, -kGoldenGroundTolerance) << "car " << car << " sank through the ground";
-        EXPECT_LT(position.y, kGoldenGroundTolerance) << "car " << car << " left the ground";
+        // The wheels carry the car at its rest height.
+        const float rest = scene.RestHeight(car);
+        EXPECT_GT(position.y, rest - kGoldenGroundTolerance) << "car " << car << " sank onto its underside";
+        EXPECT_LT(position.y, rest + kGoldenGroundTolerance) << "car " << car << " left the ground";
     }
     return scene.Hash();
 }
@@ -173,5 +175,5 @@ TEST(StandardVehicleDeterminism, FourCarsGiveTheSameStateInEveryBuild)
 {
     const uint64_t hash = GoldenCarHashAfterSteps(kGoldenSteps);
     EXPECT_EQ(hash, GoldenCarHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
-    EXPECT_EQ(hash, 0x46AB079532F915CFull) << std::hex << "hash 0x" << hash;
+    EXPECT_EQ(hash, 0xA990F833EEA79C31ull) << std::hex << "hash 0x" << hash;
 }
