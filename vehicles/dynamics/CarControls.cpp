@@ -71,6 +71,26 @@ float CarControls::LaunchCurve(float rearWheelSpeed, float bodySpeed, float thro
     return std::clamp(throttle * 3.3333333f, -1.0f, 1.0f);
 }
 
+float CarControls::FadeBurnout(float burnout, float frontWheelSpeed, const HandlingBlock& handling,
+                               bool looseSurface)
+{
+    float lo = handling.GetFloat(245) * CarDynamics::kMph;
+    float hi = handling.GetFloat(246) * CarDynamics::kMph;
+    if (looseSurface)
+    {
+        lo *= 0.5f;
+        hi *= 0.5f;
+    }
+    if (!(std::fabs(hi - lo) >= kSignDeadZone))
+        return 0.0f;
+    const float f = std::fabs(frontWheelSpeed);
+    if (f >= hi)
+        return 0.0f;
+    if (f >= lo)
+        return burnout * (1.0f - (f - lo) / (hi - lo));
+    return burnout;
+}
+
 bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
 {
     // 1. Only finite records.
@@ -88,6 +108,8 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
         return true;
     }
 
+    if (m_body != nullptr)
+        m_physicsLevel = m_body->GetPhysicsLevel();
     const HandlingBlock& handling = GetHandlingInUse();
     const bool player = IsPlayerLevel(m_physicsLevel);
     const bool reversing = IsReversing();
@@ -245,8 +267,6 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
     // 21. The burnout fades with speed.
     if (u > 0.0f)
     {
-        float lo = handling.GetFloat(245) * kMph;
-        float hi = handling.GetFloat(246) * kMph;
         bool loose = false;
         for (int32_t slot = 0; slot < kWheelSlots; ++slot)
         {
@@ -254,23 +274,7 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
                 m_wheels[slot]->m_compression > 0.0f && m_wheels[slot]->m_surface == kLooseSurface)
                 loose = true;
         }
-        if (loose)
-        {
-            lo *= 0.5f;
-            hi *= 0.5f;
-        }
-        if (std::fabs(hi - lo) < kSignDeadZone)
-        {
-            u = 0.0f;
-        }
-        else
-        {
-            const float f = std::fabs(m_frontWheelSpeed);
-            if (f >= hi)
-                u = 0.0f;
-            else if (f >= lo)
-                u *= 1.0f - (f - lo) / (hi - lo);
-        }
+        u = CarControls::FadeBurnout(u, m_frontWheelSpeed, handling, loose);
     }
 
     // 22. Store; the no-steer switch keeps the wheels straight.

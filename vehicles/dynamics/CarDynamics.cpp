@@ -114,7 +114,7 @@ void CarDynamics::Clear()
     m_sagOffset = 0.0f;
     m_brakeSlideDelay = kBrakeSlideDelay;
     m_reversingTime = m_stuckTime = m_drivingNormallyTime = m_upsideDownTime = 0.0f;
-    m_reverseGuardTime = m_boostTime = m_stuckSoundTime = 0.0f;
+    m_reverseGuardTime = m_boostTime = m_stuckSoundTime = m_guardForwardSpeed = 0.0f;
     m_impact = 0.0f;
     m_subSteps = 0;
     m_presentWheels = 0;

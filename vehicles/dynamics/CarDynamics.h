@@ -10,6 +10,7 @@
 
 class CarDynamics;
 class Character;
+struct HandlingBlock;
 
 /// The car's controls and assists: how a control record becomes drive, steering and brakes.
 struct CarControls
@@ -20,6 +21,9 @@ struct CarControls
     /// The launch assist's throttle factor for the rear wheel speed, the body speed and the
     /// throttle; `outBurnout` receives the burnout the launch asks for.
     static float LaunchCurve(float rearWheelSpeed, float bodySpeed, float throttle, float& outBurnout);
+    /// A burnout request faded by the front wheel speed between the handling's two fade speeds
+    /// (values 245 and 246, miles per hour; halved on a loose surface).
+    static float FadeBurnout(float burnout, float frontWheelSpeed, const HandlingBlock& handling, bool looseSurface);
 };
 
 /// The drag the top speed puts on a car: r = speed over the top speed (m/s) signed by the throttle
@@ -212,8 +216,9 @@ private:
     void SubStep();
     void ApplyTakeOffImpulse();
     void ShareLateralGrip(float& front, float& rear);
-    /// The per-step timers; `lastForward` is the forward axis as of the last sub-step.
-    void StepTimers(const Vector4& velocity, const Vector4& lastForward, bool subStepFired);
+    /// Handling value 26, the scale of inertia and angular impulses (the preset's when unusable).
+    float InertiaScale(const HandlingBlock& handling) const;
+    void StepTimers(const Vector4& velocity, bool subStepFired);
     void KillOccupants();
     bool AnyLoadBearingRearWheelTouches() const;
     /// The mean rolling speed of wheels 1 and 3 (0 when either is absent).
@@ -289,6 +294,8 @@ private:
     float m_drivingNormallyTime = 0.0f;
     float m_upsideDownTime = 0.0f;
     float m_reverseGuardTime = 0.0f;
+    /// The forward speed at the last sub-step, which the reverse guard compares with.
+    float m_guardForwardSpeed = 0.0f;
     float m_boostTime = 0.0f;
     float m_stuckSoundTime = 0.0f;
     /// Set once after a recorded hit, cleared when the status is read.

@@ -45,6 +45,15 @@ float Power4(float x)
 }
 } // namespace
 
+float CarDynamics::InertiaScale(const HandlingBlock& handling) const
+{
+    // The same rule as the body's inertia: a scale that is not positive and finite is the preset's.
+    const float scale = handling.GetFloat(26);
+    if (scale > 0.0f && std::isfinite(scale))
+        return scale;
+    return VehicleDefinition::GetClassPreset(m_definition->GetVehicleClass()).GetFloat(26);
+}
+
 TopSpeedDrag TopSpeedDrag::Measure(float speed, float topSpeed, float throttleSign, float travelCosine)
 {
     TopSpeedDrag drag;
@@ -107,13 +116,12 @@ void CarDynamics::Step()
     Vector4 velocity;
     m_physicsBody->CopyLinearVelocity(velocity);
 
-    const Vector4 lastForward = m_transform.m_rows[kForwardRow];
     const bool fired = m_clock.Advance();
     if (fired)
         SubStepFires(velocity);
 
     m_physicsBody->CopyLinearVelocity(velocity);
-    StepTimers(velocity, lastForward, fired);
+    StepTimers(velocity, fired);
     m_wasReversing = CarControls::IsReversingNow(*this);
 }
 
@@ -486,9 +494,9 @@ void CarDynamics::SubStep()
     }
 
     // 14. Angular damping on the ground.
-    const float inertiaScale = handling.GetFloat(26);
+    const float inertiaScale = InertiaScale(handling);
     static constexpr int32_t kDampingWheels = 3;
-    if (m_drivenOnGround >= kDampingWheels && inertiaScale != 0.0f && std::isfinite(inertiaScale))
+    if (m_drivenOnGround >= kDampingWheels)
     {
         const float k = handling.GetFloat(14);
         const Vector4 inertia = m_physicsBody->GetInertia();
@@ -544,7 +552,7 @@ void CarDynamics::SubStep()
     m_physicsBody->ApplyImpulse(&m_force, &m_angular);
 }
 
-void CarDynamics::StepTimers(const Vector4& velocity, const Vector4& lastForward, bool subStepFired)
+void CarDynamics::StepTimers(const Vector4& velocity, bool subStepFired)
 {
     // 3. Reversing.
     m_reversingTime = CarControls::IsReversingNow(*this) ? m_reversingTime + kStep : 0.0f;
@@ -558,10 +566,10 @@ void CarDynamics::StepTimers(const Vector4& velocity, const Vector4& lastForward
     // 5. Reverse guard and boost.
     if (player)
     {
+        // The guard starts when braking brings the car from forward travel to a stop.
         m_reverseGuardTime = std::max(m_reverseGuardTime - kStep, 0.0f);
-        const float previousForwardSpeed = lastForward.Dot3(velocity);
         if (m_reverseGuardTime == 0.0f && subStepFired && m_brakeInput < 0.0f &&
-            forwardSpeed < kReversingThreshold && previousForwardSpeed > kReversingThreshold)
+            forwardSpeed < kReversingThreshold && m_guardForwardSpeed > kReversingThreshold)
             m_reverseGuardTime = kReverseGuardTime;
         m_boostTime = std::max(m_boostTime - kStep, 0.0f);
 
@@ -596,6 +604,9 @@ void CarDynamics::StepTimers(const Vector4& velocity, const Vector4& lastForward
         if (m_brakeSlide && (CarControls::IsReversingNow(*this) || !(forwardSpeed > kSlideHoldSpeed)))
             m_brakeSlide = false;
     }
+
+    if (subStepFired)
+        m_guardForwardSpeed = forwardSpeed;
 
     // 8. Rest and sleep.
     StepRest();

@@ -11,6 +11,7 @@
 #include "physics/world/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -256,8 +257,19 @@ void VehicleDynamicsCommon::ApplyMassAndInertia(const HandlingBlock& handling)
 {
     if (m_physicsBody == nullptr)
         return;
-    m_physicsBody->SetMass(HandlingMass(handling));
-    m_physicsBody->SetInertia(HandlingInertia(handling));
+    // The mass divides reaction ratios and impact measures: a block without a usable mass or
+    // inertia takes the class preset's.
+    const HandlingBlock& preset =
+        m_definition != nullptr ? VehicleDefinition::GetClassPreset(m_definition->GetVehicleClass()) : VehicleDefaultHandling();
+    const auto usable = [](float value) { return value > 0.0f && std::isfinite(value); };
+    float mass = HandlingMass(handling);
+    if (!usable(mass))
+        mass = HandlingMass(preset);
+    Vector4 inertia = HandlingInertia(handling);
+    if (!usable(inertia.x) || !usable(inertia.y) || !usable(inertia.z))
+        inertia = HandlingInertia(preset);
+    m_physicsBody->SetMass(mass);
+    m_physicsBody->SetInertia(inertia);
 }
 
 void VehicleDynamicsCommon::WriteMotion(DynamicsMotionSnapshot& out, const float* compressions, int32_t count) const

@@ -1,0 +1,113 @@
+// The car on its own wheels over flat ground in the game's physics world: it pulls away and shifts
+// up, turns, brakes to a stop, falls asleep and wakes when pushed.
+#include "tests/vehicles/dynamics/CarDrivingFixture.h"
+
+#include "core/maths/FastTrig.h"
+
+#include <array>
+
+namespace
+{
+constexpr int32_t kDrivingSecond = 120;
+
+struct DrivingRun
+{
+    std::array<float, 5> m_speeds{};
+    int32_t m_topGear = 0;
+    int32_t m_upShifts = 0;
+};
+} // namespace
+
+class CarDrivingTest : public CarDrivingFixture
+{
+protected:
+    /// Five seconds from rest at full throttle: the speed at the end of each second and the gears.
+    DrivingRun PullAway()
+    {
+        MakeCar();
+        Drive(Controls(0.0f), kDrivingSecond / 2);
+        DrivingRun run;
+        int32_t gear = m_car->GetGearbox().GetGear();
+        for (int32_t second = 0; second < 5; ++second)
+        {
+            for (int32_t step = 0; step < kDrivingSecond; ++step)
+            {
+                Drive(Controls(1.0f), 1);
+                const int32_t now = m_car->GetGearbox().GetGear();
+                run.m_upShifts += now > gear ? 1 : 0;
+                gear = now;
+                run.m_topGear = std::max(run.m_topGear, now);
+            }
+            run.m_speeds[size_t(second)] = Speed();
+        }
+        return run;
+    }
+};
+
+TEST_F(CarDrivingTest, FromRestAtFullThrottleTheCarGathersSpeedAndShiftsUp)
+{
+    MakeCar();
+    Drive(Controls(0.0f), kDrivingSecond / 2);
+    EXPECT_LT(Speed(), 0.05f) << "the car settles on its wheels";
+    for (int32_t slot = 0; slot < 4; ++slot)
+        EXPECT_GT(m_car->GetWheel(slot)->m_compression, 0.0f) << "wheel " << slot << " carries the car";
+    const float restY = Body().GetPosition().y;
+    EXPECT_NEAR(restY, Definition().GetRestHeight(true), 0.1f);
+
+    m_car.reset();
+    const DrivingRun run = PullAway();
+    for (size_t i = 1; i < run.m_speeds.size(); ++i)
+        EXPECT_GT(run.m_speeds[i], run.m_speeds[i - 1]) << "second " << i;
+    EXPECT_GT(run.m_speeds[0], 2.0f);
+    EXPECT_GT(run.m_upShifts, 0);
+    EXPECT_GE(run.m_topGear, 2);
+    Vector4 forward = Body().GetTransform().m_rows[2];
+    EXPECT_GT(forward.z, 0.99f) << "straight ahead";
+    EXPECT_GT(Body().GetTransform().m_rows[1].y, 0.95f) << "upright";
+
+    // The same run again gives the same curve.
+    m_car.reset();
+    const DrivingRun again = PullAway();
+    for (size_t i = 0; i < run.m_speeds.size(); ++i)
+        EXPECT_FLOAT_EQ(again.m_speeds[i], run.m_speeds[i]);
+}
+
+TEST_F(CarDrivingTest, SteeringTurnsTheCarAndTheBrakesStopIt)
+{
+    MakeCar();
+    Drive(Controls(1.0f), 3 * kDrivingSecond);
+    const float headingBefore = m_car->GetHeading();
+    Drive(Controls(0.3f, 1.0f), kDrivingSecond);
+    const float turned = std::fabs(m_car->GetHeading() - headingBefore);
+    EXPECT_GT(turned, 0.3f) << "a second of full lock turns the car";
+    EXPECT_GT(Body().GetTransform().m_rows[1].y, 0.9f) << "upright through the turn";
+
+    int32_t steps = 0;
+    while (Speed() > 0.1f && steps < 8 * kDrivingSecond)
+    {
+        Drive(Controls(-1.0f), 1);
+        ++steps;
+    }
+    EXPECT_LT(Speed(), 0.1f) << "stopped within " << steps << " steps";
+    EXPECT_LT(steps, 6 * kDrivingSecond);
+}
+
+TEST_F(CarDrivingTest, AStillCarFallsAsleepAfterTwoSecondsAndWakesWhenPushed)
+{
+    MakeCar(0);
+    Drive(Controls(0.0f), kDrivingSecond);
+    int32_t steps = 0;
+    while (m_car->GetPhysicsState() != VehicleDynamics::EPhysicsState_Asleep && steps < 4 * kDrivingSecond)
+    {
+        Drive(Controls(0.0f), 1);
+        ++steps;
+    }
+    ASSERT_EQ(m_car->GetPhysicsState(), VehicleDynamics::EPhysicsState_Asleep);
+    EXPECT_GE(m_car->GetRestDetector().GetStillTime(), 2.0f);
+
+    const Vector4 push{0.0f, 0.0f, 3.0f * Body().GetMass(), 0.0f};
+    Body().ApplyImpulse(&push, nullptr);
+    Drive(Controls(0.0f), kDrivingSecond / 4);
+    EXPECT_EQ(m_car->GetPhysicsState(), VehicleDynamics::EPhysicsState_Awake);
+    EXPECT_GT(Body().GetPosition().z, 0.1f) << "the push moved it";
+}
