@@ -9,6 +9,7 @@
 #include "physics/world/PhysicsWorldHooks.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
+#include "tests/vehicles/dynamics/CarDynamicsFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleDefinition.h"
@@ -57,49 +58,6 @@ public:
         return m_definition->GetWheelContactPoint(wheel, m_handling);
     }
     float GetDefinitionHeight() const override { return m_definition->GetDefinitionHeight(); }
-};
-
-/// Hands out up to `limit` wheel-pair blocks and counts what comes back.
-class DrivingWheelBlocks : public WheelBlockSource
-{
-public:
-    explicit DrivingWheelBlocks(int32_t limit) : m_blocks(size_t(limit)), m_taken(size_t(limit), false) {}
-
-    WheelPairBlock* TakeDynamicsBlock() override
-    {
-        for (size_t i = 0; i < m_blocks.size(); ++i)
-        {
-            if (!m_taken[i])
-            {
-                m_taken[i] = true;
-                return &m_blocks[i];
-            }
-        }
-        return nullptr;
-    }
-    void ReturnDynamicsBlock(WheelPairBlock*& block) override
-    {
-        for (size_t i = 0; i < m_blocks.size(); ++i)
-        {
-            if (&m_blocks[i] == block && m_taken[i])
-            {
-                m_taken[i] = false;
-                block = nullptr;
-                return;
-            }
-        }
-    }
-    int32_t CountTaken() const
-    {
-        int32_t count = 0;
-        for (bool taken : m_taken)
-            count += taken ? 1 : 0;
-        return count;
-    }
-
-private:
-    std::vector<WheelPairBlock> m_blocks;
-    std::vector<bool> m_taken;
 };
 
 inline void DrivingFlatGround(const Vector4& /*point*/, GroundSample& out)
@@ -175,7 +133,7 @@ protected:
     VehicleDataTestScope m_data;
     PhysicsWorldService m_physics;
     VehicleDefinition* m_definition = nullptr;
-    DrivingWheelBlocks m_blocks{8};
+    CountedWheelBlocks m_blocks{8};
     DrivingTestBody m_body;
     std::unique_ptr<CarDynamics> m_car;
 };

@@ -2,7 +2,7 @@
 // up, turns, brakes to a stop, falls asleep and wakes when pushed.
 #include "tests/vehicles/dynamics/CarDrivingFixture.h"
 
-#include "core/maths/FastTrig.h"
+#include "vehicles/VehicleModelQueries.h"
 
 #include <array>
 
@@ -110,4 +110,55 @@ TEST_F(CarDrivingTest, AStillCarFallsAsleepAfterTwoSecondsAndWakesWhenPushed)
     Drive(Controls(0.0f), kDrivingSecond / 4);
     EXPECT_EQ(m_car->GetPhysicsState(), VehicleDynamics::EPhysicsState_Awake);
     EXPECT_GT(Body().GetPosition().z, 0.1f) << "the push moved it";
+}
+
+namespace
+{
+/// Counts the pad impulses the driving rumble plays; every random draw lets it through.
+class DrivingRumbleHost final : public VehicleQueryHost
+{
+public:
+    std::vector<float> m_impulses;
+    bool IsModelReserved(uint32_t) const override { return false; }
+    float NextRandom() override { return 0.0f; }
+    void PlayRumbleImpulse(int32_t channel, float strength) override
+    {
+        EXPECT_EQ(channel, 0);
+        m_impulses.push_back(strength);
+    }
+    void FireShell(const Vector4&, const Vector4&) override {}
+    void PlaySoundAt(const Vector4&, int32_t) override {}
+};
+
+/// Gravel (surface 2, bump amplitude 0.25) everywhere.
+void DrivingGravel(const Vector4& /*point*/, GroundSample& out)
+{
+    out.m_height = 0.0f;
+    out.m_normal = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+    out.m_surface = 2;
+}
+} // namespace
+
+TEST_F(CarDrivingTest, ThePlayersCarRumblesOnABumpySurfaceAtSpeedAndNotOnTheRoad)
+{
+    DrivingRumbleHost host;
+    VehicleQueryHost* const previous = SetVehicleQueryHost(&host);
+    MakeCar(1);
+    Drive(Controls(1.0f), 2 * kDrivingSecond);
+    EXPECT_TRUE(host.m_impulses.empty()) << "the smooth road does not rumble";
+
+    m_physics.GetWorld()->SetGroundCallback(&DrivingGravel);
+    Drive(Controls(1.0f), kDrivingSecond);
+    ASSERT_FALSE(host.m_impulses.empty());
+    for (float strength : host.m_impulses)
+    {
+        EXPECT_GT(strength, 0.01f);
+        EXPECT_LE(strength, 0.25f) << "at most the surface's bump amplitude";
+    }
+
+    host.m_impulses.clear();
+    m_body.m_physicsLevel = 0;
+    Drive(Controls(1.0f), kDrivingSecond / 2);
+    EXPECT_TRUE(host.m_impulses.empty()) << "only the player's car rumbles";
+    SetVehicleQueryHost(previous);
 }
