@@ -109,8 +109,14 @@ public:
     GoldenCarScene(const GoldenCarScene&) = delete;
     GoldenCarScene& operator=(const GoldenCarScene&) = delete;
 
-    void Step()
+    /// One world step; with controls, each vehicle is handed its record first.
+    void Step(const std::array<VehicleControlRecord, kGoldenCarCount>* controls = nullptr)
     {
+        if (controls != nullptr)
+        {
+            for (int32_t car = 0; car < kGoldenCarCount; ++car)
+                m_vehicles[car].ApplyControls((*controls)[car]);
+        }
         for (StandardVehicle& vehicle : m_vehicles)
             vehicle.Update(0);
         m_physics.Step(0.0f);
@@ -165,6 +171,42 @@ uint64_t GoldenCarHashAfterSteps(int32_t steps)
     }
     return scene.Hash();
 }
+
+/// The scripted drive: car 0 pulls away steering gently and brakes after two and a half seconds,
+/// car 1 reverses, car 2 drives at half throttle with a burnout request, car 3 holds its handbrake
+/// against full throttle.
+std::array<VehicleControlRecord, kGoldenCarCount> GoldenScriptedControls(int32_t step)
+{
+    std::array<VehicleControlRecord, kGoldenCarCount> controls{};
+    const bool braking = step >= 300;
+    controls[0].m_drive = braking ? -1.0f : 1.0f;
+    controls[0].m_steer = braking ? 0.0f : 0.3f;
+    controls[1].m_drive = -0.6f;
+    controls[2].m_drive = 0.5f;
+    controls[2].m_burnOut = step < 120 ? 0.8f : 0.0f;
+    controls[3].m_drive = 1.0f;
+    controls[3].m_handbrake = 1;
+    return controls;
+}
+
+uint64_t GoldenScriptedHashAfterSteps(int32_t steps)
+{
+    GoldenCarScene scene;
+    const Vector4 start = scene.Vehicle(0).GetPositionValue();
+    for (int32_t step = 0; step < steps; ++step)
+    {
+        const std::array<VehicleControlRecord, kGoldenCarCount> controls = GoldenScriptedControls(step);
+        scene.Step(&controls);
+    }
+    EXPECT_GT(scene.Vehicle(0).GetPositionValue().Subtract(start).Length3(), 5.0f) << "car 0 drove off";
+    for (int32_t car = 0; car < kGoldenCarCount; ++car)
+    {
+        Matrix44 matrix;
+        scene.Vehicle(car).GetMatrix(matrix);
+        EXPECT_GT(matrix.m_rows[1].y, 0.9f) << "car " << car << " stays upright";
+    }
+    return scene.Hash();
+}
 } // namespace
 
 // Four cars on flat ground, one pushed into another, stepped 600 times, must end in the same state,
@@ -176,4 +218,14 @@ TEST(StandardVehicleDeterminism, FourCarsGiveTheSameStateInEveryBuild)
     const uint64_t hash = GoldenCarHashAfterSteps(kGoldenSteps);
     EXPECT_EQ(hash, GoldenCarHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
     EXPECT_EQ(hash, 0xA990F833EEA79C31ull) << std::hex << "hash 0x" << hash;
+}
+
+// The same scene driven by scripted control records through each vehicle's controls: drive, steer,
+// brake, reverse, burnout and handbrake all reach the car's dynamics, and the result is the same bit
+// for bit in every build.
+TEST(StandardVehicleDeterminism, FourCarsUnderScriptedControlsGiveTheSameStateInEveryBuild)
+{
+    const uint64_t hash = GoldenScriptedHashAfterSteps(kGoldenSteps);
+    EXPECT_EQ(hash, GoldenScriptedHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
+    EXPECT_EQ(hash, 0xDD3168E17A1069E7ull) << std::hex << "hash 0x" << hash;
 }
