@@ -111,7 +111,7 @@ void BM_ContactDecision(benchmark::State& state)
     const bool propGivesWay = state.range(0) != 0;
     struct Props final : WorldProps
     {
-        int32_t ContactTest(PhysicsBody*, PhysicsBody*, ContactReport*) override { return m_answer; }
+        int32_t ContactDecision(PhysicsBody*, PhysicsBody*, ContactReport*) override { return m_answer; }
         int32_t m_answer = 10;
     } props;
     props.m_answer = propGivesWay ? 9 : 10;

@@ -16,7 +16,7 @@ int32_t InGameContactDecision(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactRep
     if (AskVehicleContactFilter(bodyA, bodyB, contact) == EContactDecision_Ignore)
         return EContactDecision_Ignore;
     auto* const props = GetService<WorldProps>(EWorldService_WorldProps);
-    const int32_t propsAnswer = props != nullptr ? props->ContactTest(bodyA, bodyB, contact)
+    const int32_t propsAnswer = props != nullptr ? props->ContactDecision(bodyA, bodyB, contact)
                                                  : int32_t(EContactDecision_Respond);
     if (propsAnswer != EContactDecision_Ignore)
         return propsAnswer;

@@ -17,7 +17,7 @@ std::vector<ImpactRecord> s_impacts;
 class AnsweringProps : public WorldProps
 {
 public:
-    int32_t ContactTest(PhysicsBody*, PhysicsBody*, ContactReport*) override
+    int32_t ContactDecision(PhysicsBody*, PhysicsBody*, ContactReport*) override
     {
         ++s_propsCalls;
         return m_answer;

@@ -168,7 +168,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
     RegisterService(&CreateOnHeap<WaterSurface>, EWorldService_WaterSurface);
-    RegisterService(&CreateOnHeap<WorldProps>, EWorldService_WorldProps);
     RegisterService(&CreateOnHeap<WorldInstanceLists>, EWorldService_WorldInstanceLists);
     RegisterService(&CreateOnHeap<PropAnimators>, EWorldService_PropAnimators);
     RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);

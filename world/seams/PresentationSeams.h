@@ -8,6 +8,8 @@
 #include "render/services/DrawRequest.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/SpoolKindOwner.h"
+#include "world/static/PropHit.h"
+#include "world/static/WorldProps.h"
 
 #include <cstdint>
 
@@ -121,22 +123,6 @@ public:
     virtual void CreateBuffers() {}
 };
 
-/// Service 89.
-class WorldProps
-{
-public:
-    static constexpr int32_t kDynamicPropCount = 50;
-
-    virtual ~WorldProps() = default;
-    virtual void Enter() {}
-    virtual void Update() {}
-    virtual void Draw(const Matrix44&, RenderView&) {}
-    /// The props' part of the contact decision: 9 when a prop gives way, else 10.
-    virtual int32_t ContactTest(struct PhysicsBody*, struct PhysicsBody*, struct ContactReport*) { return 10; }
-    /// Dynamic prop slot `index` (0-49), or null.
-    virtual const void* GetPropSlot(int32_t) const { return nullptr; }
-};
-
 /// Service 90.
 class WorldInstanceLists
 {
@@ -148,6 +134,8 @@ public:
     /// The fixed object array: its first byte and its size in bytes.
     virtual const void* GetObjectArray() const { return nullptr; }
     virtual uint32_t GetObjectArraySize() const { return 0; }
+    /// Takes a piece a hit made (the least lists keep none).
+    virtual void AddPiece(const WorldInstancePiece& /*piece*/) {}
 };
 
 /// A reference to a prop animator: (animator, serial); the null handle is {null, 0}.
@@ -309,4 +297,3 @@ TAMSOL_SERVICE_TYPE(EWorldService_VisualEffectsManager, VisualEffectsManager);
 TAMSOL_SERVICE_TYPE(EWorldService_WaterSurface, WaterSurface);
 TAMSOL_SERVICE_TYPE(EWorldService_WorldInstanceLists, WorldInstanceLists);
 TAMSOL_SERVICE_TYPE(EWorldService_WorldParticleEmitters, WorldParticleEmitters);
-TAMSOL_SERVICE_TYPE(EWorldService_WorldProps, WorldProps);

@@ -1,0 +1,361 @@
+// The props service: the pool of 50 with disposable tails, activation around the viewer, moves, and
+// hits on static instances of a loaded set in a real physics world (knocked loose into the instance
+// lists, chains following, listeners told, an activated instance left alone).
+#include "core/registry/ServiceTable.h"
+#include "physics/collision/BroadphaseWorldApi.h"
+#include "physics/collision/PhysicsDataBlob.h"
+#include "physics/world/PhysicsBody.h"
+#include "tests/physics/world/PhysicsWorldFixture.h"
+#include "tests/support/world/StaticSetBytes.h"
+#include "tools/content/PhysicsBlobWriter.h"
+#include "tools/content/PropTableWriter.h"
+#include "tools/content/StaticRegionWriter.h"
+#include "world/chunks/ChunkManager.h"
+#include "world/chunks/JnrChunk.h"
+#include "world/chunks/LevelChunkKinds.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/WorldProps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kPropsTable = 1;
+constexpr uint32_t kPropsBareModel = kPropsTable << 16 | 4;    // no body
+constexpr uint32_t kPropsPostModel = kPropsTable << 16 | 0;    // a body, knocked loose
+constexpr uint32_t kPropsSet = 0x00020003;
+constexpr float kPropsPostHeight = 2.0f;
+
+std::vector<uint8_t> MakePropsTable()
+{
+    PropTableWriter writer(kPropsTable);
+    PropTableModel bare;
+    bare.m_modelId = kPropsBareModel;
+    writer.AddModel(bare);
+    PropTableModel post;
+    post.m_modelId = kPropsPostModel;
+    post.m_shape = 0;
+    writer.AddModel(post);
+    return writer.Write();
+}
+
+class CountingPropOwner : public PropOwner
+{
+public:
+    void OnCreated(Prop*, uint32_t, uint32_t) override { ++m_created; }
+    void OnReleased(Prop*, uint32_t, uint32_t context) override
+    {
+        ++m_released;
+        m_lastContext = context;
+    }
+    int m_created = 0;
+    int m_released = 0;
+    uint32_t m_lastContext = 0;
+};
+
+class RecordingPieceLists : public WorldInstanceLists
+{
+public:
+    void AddPiece(const WorldInstancePiece& piece) override { m_pieces.push_back(piece); }
+    std::vector<WorldInstancePiece> m_pieces;
+};
+
+class RecordingHitListener : public WorldHitListener
+{
+public:
+    void OnWorldHit(const WorldHitEvent& event, uint32_t context) override
+    {
+        m_events.push_back(event);
+        m_context = context;
+    }
+    std::vector<WorldHitEvent> m_events;
+    uint32_t m_context = 0;
+};
+
+class PropsPoolFixture : public ::testing::Test
+{
+protected:
+    PropsPoolFixture() : m_table(MakePropsTable())
+    {
+        m_props.SetPhysicsWorld(nullptr);
+        m_props.AddModelTable(DataBounds(m_table.data(), m_table.size()));
+    }
+
+    PropHandle Spawn(float x, bool disposable, uint32_t context = 0)
+    {
+        PropSpawnParams params;
+        params.Init();
+        params.m_modelId = kPropsBareModel;
+        params.m_matrix.m_rows[3] = {x, 0.0f, 0.0f, 1.0f};
+        params.m_owner = &m_owner;
+        params.m_ownerContext = context;
+        params.m_flags = disposable ? PropSpawnParams::kFlagDisposable : 0;
+        return m_props.CreateProp(params);
+    }
+
+    std::vector<uint8_t> m_table;
+    CountingPropOwner m_owner;
+    WorldProps m_props;
+};
+
+TEST_F(PropsPoolFixture, TheFiftyFirstNonDisposablePropFails)
+{
+    for (int i = 0; i < WorldProps::kDynamicPropCount; ++i)
+        ASSERT_FALSE(Spawn(float(i), false).IsNull()) << i;
+    EXPECT_TRUE(Spawn(60.0f, false).IsNull());
+    EXPECT_TRUE(Spawn(60.0f, true).IsNull());
+    EXPECT_EQ(m_props.GetActiveCount(), WorldProps::kDynamicPropCount);
+    EXPECT_EQ(m_owner.m_released, 0);
+}
+
+TEST_F(PropsPoolFixture, ADisposableTailIsRecycledAndItsOwnerTold)
+{
+    const PropHandle disposable = Spawn(0.0f, true, 77);
+    for (int i = 1; i < WorldProps::kDynamicPropCount; ++i)
+        ASSERT_FALSE(Spawn(float(i), false).IsNull()) << i;
+    const PropHandle late = Spawn(60.0f, false);
+    ASSERT_FALSE(late.IsNull());
+    EXPECT_EQ(m_owner.m_released, 1);
+    EXPECT_EQ(m_owner.m_lastContext, 77u);
+    EXPECT_FALSE(m_props.IsValid(disposable));
+    EXPECT_TRUE(m_props.IsValid(late));
+    // The recycled record carries a new serial: the old handle stays stale.
+    EXPECT_EQ(late.m_prop, disposable.m_prop);
+    m_props.SetPropRange(disposable, 5.0f);
+    EXPECT_EQ(late.m_prop->m_range, -1.0f);
+}
+
+TEST_F(PropsPoolFixture, AnUnknownModelGivesTheNullHandle)
+{
+    PropSpawnParams params;
+    params.Init();
+    EXPECT_TRUE(m_props.CreateProp(params).IsNull());
+    params.m_modelId = kPropsTable << 16 | 9;
+    EXPECT_TRUE(m_props.CreateProp(params).IsNull());
+}
+
+TEST_F(PropsPoolFixture, ActivationKeepsItsStateInsideTheHysteresis)
+{
+    constexpr float kRadius = 10.0f;
+    const Vector4 viewer{0.0f, 0.0f, 0.0f, 1.0f};
+    const PropHandle edge = Spawn(kRadius, false);
+    const PropHandle beyond = Spawn(kRadius * std::sqrt(1.051f), false);
+    m_props.Update(viewer, kRadius * kRadius);
+    EXPECT_NE(edge.m_prop->m_flags & Prop::kFlagActive, 0);
+    EXPECT_EQ(beyond.m_prop->m_flags & Prop::kFlagActive, 0);
+
+    // Inactive at 1.0 x radius stays inactive; within 0.95 it becomes active again.
+    m_props.SetPropState(beyond, [&] {
+        Matrix44 m = Matrix44::Identity();
+        m.m_rows[3] = {kRadius, 0.0f, 0.0f, 1.0f};
+        return m;
+    }(), {}, {});
+    m_props.Update(viewer, kRadius * kRadius);
+    EXPECT_EQ(beyond.m_prop->m_flags & Prop::kFlagActive, 0);
+    Matrix44 inside = Matrix44::Identity();
+    inside.m_rows[3] = {kRadius * std::sqrt(0.949f), 0.0f, 0.0f, 1.0f};
+    m_props.SetPropState(beyond, inside, {}, {});
+    m_props.Update(viewer, kRadius * kRadius);
+    EXPECT_NE(beyond.m_prop->m_flags & Prop::kFlagActive, 0);
+    EXPECT_NE(edge.m_prop->m_flags & Prop::kFlagActive, 0);
+}
+
+TEST_F(PropsPoolFixture, ASecondMoveInOneTickDoesNothing)
+{
+    const PropHandle prop = Spawn(0.0f, false);
+    m_props.Update({0.0f, 0.0f, 0.0f, 1.0f}, 100.0f);
+    Matrix44 first = Matrix44::Identity();
+    first.m_rows[3] = {2.0f, 0.0f, 0.0f, 1.0f};
+    m_props.MoveProp(prop, first);
+    EXPECT_EQ(prop.m_prop->m_matrix.m_rows[3].x, 2.0f);
+    // One tick since creation: 2 m per tick.
+    EXPECT_FLOAT_EQ(prop.m_prop->m_linearVelocity.x, 2.0f);
+    Matrix44 second = first;
+    second.m_rows[3].x = 9.0f;
+    m_props.MoveProp(prop, second);
+    EXPECT_EQ(prop.m_prop->m_matrix.m_rows[3].x, 2.0f);
+    EXPECT_FLOAT_EQ(prop.m_prop->m_linearVelocity.x, 2.0f);
+    m_props.Update({0.0f, 0.0f, 0.0f, 1.0f}, 100.0f);
+    m_props.MoveProp(prop, second);
+    EXPECT_EQ(prop.m_prop->m_matrix.m_rows[3].x, 9.0f);
+    EXPECT_FLOAT_EQ(prop.m_prop->m_linearVelocity.x, 7.0f);
+}
+
+TEST_F(PropsPoolFixture, ReleasingBySourceTellsTheOwners)
+{
+    const PropHandle a = Spawn(0.0f, false);
+    const PropHandle b = Spawn(1.0f, false);
+    a.m_prop->m_source = 5;
+    m_props.ReleasePropsOfSource(5);
+    EXPECT_FALSE(m_props.IsValid(a));
+    EXPECT_TRUE(m_props.IsValid(b));
+    EXPECT_EQ(m_owner.m_released, 1);
+    m_props.ReleaseProp(a, true);
+    EXPECT_EQ(m_owner.m_released, 1);
+}
+
+/// A set of two chained lamp posts in the prop range, with their collision, in a real physics world.
+class PropsInstanceFixture : public ::testing::Test
+{
+protected:
+    PropsInstanceFixture()
+        : m_world(PhysicsWorldCapacities{}, {0.0f, 0.0f, 0.0f, 0.0f}), m_gebi(LevelChunkKinds::kGebiRule, 4, 1),
+          m_jnr(LevelChunkKinds::kJnrRule, 4, 1), m_scnd(LevelChunkKinds::kScndRule, 4, 1), m_table(MakePropsTable())
+    {
+    }
+
+    ~PropsInstanceFixture() override
+    {
+        ServiceTable[EWorldService_PortalVisibility] = nullptr;
+        ServiceTable[EWorldService_WorldInstanceLists] = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(m_world.GetCreateResult(), EPhysicsResult_Success);
+        PhysicsBlobWriter blob;
+        PhysicsBlobShapeSet post;
+        post.m_shapes.push_back(PhysicsBlobShape::Box({0.2f, kPropsPostHeight, 0.2f, 0.0f}, Matrix44::Identity(), 1));
+        blob.AddShapeSet(post);
+        const std::vector<uint8_t> bytes = blob.Write();
+        m_blobStorage.reset(new uint64_t[bytes.size() / 8 + 1]);
+        std::memcpy(m_blobStorage.get(), bytes.data(), bytes.size());
+        PhysicsDataBlob* resolved = nullptr;
+        ASSERT_TRUE(PhysicsDataBlob::Resolve(m_blobStorage.get(), bytes.size(), resolved));
+        ASSERT_EQ(RegisterDataBlob(*m_world.Get(), resolved, kPropsTable), EPhysicsResult_Success);
+
+        StaticRegionWriter region = StaticRegionWriter::Normal(64.0f, 4, 0.0f, 0.0f);
+        for (uint32_t i = 0; i < 3; ++i)
+            region.AddItem({uint16_t(kPropsTable * ShapeSetId::kEntriesPerSlot), uint16_t(i), 4.0f * float(i), 0.0f, 0.3f});
+        const std::vector<uint8_t> regionBytes = region.Write();
+        ASSERT_FALSE(regionBytes.empty());
+
+        ServiceTable[EWorldService_PortalVisibility] = &m_portals;
+        ServiceTable[EWorldService_WorldInstanceLists] = &m_lists;
+        m_portals.SetPhysicsWorld(m_world.Get());
+        m_props.SetPhysicsWorld(m_world.Get());
+        m_props.AddModelTable(DataBounds(m_table.data(), m_table.size()));
+        m_props.SetHitListener(&m_listener, 31);
+
+        Send(m_jnr, LevelChunkKinds::kJnr, 6, JnrChunk::Build(regionBytes, kPropsSet), PortalVisibility::ESource_CollisionRegion, 0);
+        // Placements 0 and 1 are one chain; 2 stands alone; all three may become props.
+        std::vector<PackedPlacement> placements;
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            PlacementFields fields;
+            fields.m_x = 4.0f * float(i);
+            fields.m_y = kPropsPostHeight;
+            fields.m_modelTable = kPropsTable;
+            fields.m_modelIndex = 0;
+            fields.m_chainNext = i == 0 ? 1 : i == 1 ? 0 : 2;
+            placements.push_back(PackedPlacement::Encode(fields));
+        }
+        Send(m_gebi, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(kPropsSet, placements, {0, 0, 3, 3, 3}),
+             PortalVisibility::ESource_InstanceBlock, 0);
+        StaticSetBytes::TreeNode root;
+        root.m_placements = {0, 1, 2};
+        Send(m_scnd, LevelChunkKinds::kScnd, 3, StaticSetBytes::Tree(kPropsSet, 64.0f, -32.0f, -32.0f, {root}),
+             PortalVisibility::ESource_Scene, LevelChunkKinds::kSceneObjectType);
+        ASSERT_EQ(m_portals.GetSetCount(), 1u);
+    }
+
+    void Send(ChunkManager& manager, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes, uint32_t source,
+              int32_t type)
+    {
+        auto* handler = static_cast<ChunkHandler*>(manager.GetChunkInterface());
+        m_images.push_back(std::make_unique<ChunkImage>());
+        m_images.back()->Add(tag, version, bytes);
+        ASSERT_TRUE(m_images.back()->Attach());
+        handler->AttachChunk(m_images.back()->Archive(), 0);
+        ASSERT_TRUE(handler->HasData());
+        m_portals.OnResourceEvent(ResourceEvent{ResourceEvent::EEvent_Attached, handler, type}, source);
+    }
+
+    PropImpact Hit(uint32_t index, float strength)
+    {
+        PropImpact impact;
+        impact.Init();
+        impact.m_strength = strength;
+        impact.m_impulse = {3.0f, 0.0f, 0.0f, 0.0f};
+        const VisibilitySet& set = m_portals.GetSet(0);
+        return m_props.OnHit({PropHitTarget::EKind_StaticInstance, &set.GetBlock(), index}, impact);
+    }
+
+    ScopedPhysicsWorld m_world;
+    ChunkManager m_gebi;
+    ChunkManager m_jnr;
+    ChunkManager m_scnd;
+    std::vector<uint8_t> m_table;
+    std::unique_ptr<uint64_t[]> m_blobStorage;
+    std::vector<std::unique_ptr<ChunkImage>> m_images;
+    PortalVisibility m_portals;
+    RecordingPieceLists m_lists;
+    RecordingHitListener m_listener;
+    WorldProps m_props;
+};
+
+TEST_F(PropsInstanceFixture, AHitKnocksTheChainLooseIntoThePieceList)
+{
+    const PropImpact result = Hit(0, 0.5f);
+    EXPECT_EQ(result.m_result, uint32_t(EPropHitResult_Moved));
+    EXPECT_EQ(result.m_continues, 0);
+    const VisibilitySet& set = m_portals.GetSet(0);
+    EXPECT_TRUE(set.IsActivated(0));
+    EXPECT_TRUE(set.IsActivated(1));
+    EXPECT_FALSE(set.IsActivated(2));
+    ASSERT_EQ(m_lists.m_pieces.size(), 2u);
+    for (const WorldInstancePiece& piece : m_lists.m_pieces)
+    {
+        EXPECT_EQ(piece.m_kind, 0u);
+        ASSERT_NE(piece.m_body, nullptr);
+        EXPECT_EQ(piece.m_body->GetCollisionGroup(), WorldProps::kLooseGroup);
+        EXPECT_EQ(piece.m_source, kPropsSet);
+    }
+    // The struck post is pushed along the impulse; the chained one follows with no push.
+    EXPECT_GT(m_lists.m_pieces[0].m_body->GetLinearVelocity().x, 1.0f);
+    EXPECT_NEAR(m_lists.m_pieces[1].m_body->GetPosition().x, 4.0f, 1e-4f);
+    ASSERT_EQ(m_listener.m_events.size(), 2u);
+    EXPECT_EQ(m_listener.m_events[0].m_kind, 0u);
+    EXPECT_EQ(m_listener.m_events[1].m_target.m_index, 1u);
+    EXPECT_EQ(m_listener.m_context, 31u);
+}
+
+TEST_F(PropsInstanceFixture, AHitOnAnActivatedInstanceDoesNothing)
+{
+    ASSERT_EQ(Hit(2, 0.5f).m_result, uint32_t(EPropHitResult_Moved));
+    ASSERT_EQ(m_lists.m_pieces.size(), 1u);
+    const PropImpact again = Hit(2, 5.0f);
+    EXPECT_EQ(again.m_result, uint32_t(EPropHitResult_Nothing));
+    EXPECT_EQ(again.m_continues, 1);
+    EXPECT_EQ(m_lists.m_pieces.size(), 1u);
+    EXPECT_EQ(m_listener.m_events.size(), 1u);
+}
+
+TEST_F(PropsInstanceFixture, AWeakHitLeavesTheInstanceStanding)
+{
+    const PropImpact weak = Hit(2, 0.29f);
+    EXPECT_EQ(weak.m_result, uint32_t(EPropHitResult_Nothing));
+    EXPECT_EQ(weak.m_continues, 1);
+    EXPECT_FALSE(m_portals.GetSet(0).IsActivated(2));
+    EXPECT_TRUE(m_lists.m_pieces.empty());
+}
+
+TEST_F(PropsInstanceFixture, AnActivatedInstanceBecomesAPropWithABody)
+{
+    VisibilitySet& set = m_portals.GetSet(0);
+    PropSpawnParams params;
+    params.Init();
+    const PropHandle handle = m_props.ActivateInstanceAt(set, 2, params);
+    ASSERT_FALSE(handle.IsNull());
+    EXPECT_TRUE(set.IsActivated(2));
+    ASSERT_NE(handle.m_prop->m_body, nullptr);
+    EXPECT_NEAR(handle.m_prop->m_body->GetPosition().x, 8.0f, 1e-4f);
+    EXPECT_EQ(handle.m_prop->m_source, kPropsSet);
+    EXPECT_EQ(m_props.GetPropSlot(0), handle.m_prop);
+}
+} // namespace
