@@ -14,6 +14,7 @@ class Rumble
 public:
     virtual ~Rumble() = default;
     virtual void Init() {}
+    virtual void PlayImpact(int32_t /*kind*/, float /*impulse*/) {}
 };
 
 /// The subtitles of films and speech. Service 131. At its least it takes the subtitles of speech

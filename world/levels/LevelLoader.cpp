@@ -10,6 +10,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "physics/world/PhysicsWorldService.h"
+#include "world/LevelContactNotification.h"
 #include "world/chunks/KindCodeMapper.h"
 #include "world/levels/LevelData.h"
 #include "world/levels/LevelServiceSeams.h"
@@ -119,6 +120,7 @@ void LevelLoader::StartLevel()
     {
         if (physics->GetWorld() == nullptr)
             physics->Initialise(kPhysicsStep);
+        InstallLevelContactNotification();
     }
     EnsureService<KindCodeMapper>(EService_KindCodeMapper);
     SkyRenderer* const sky = EnsureService<SkyRenderer>(EService_SkyRenderer);

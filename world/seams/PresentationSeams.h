@@ -29,6 +29,17 @@ public:
     virtual ~VisualEffectsManager() = default;
     virtual void Initialise() {}
     virtual void Update() {}
+    /// A sparks effect from the pool, or null when none is free.
+    virtual class SparksEffect* AcquireSparksEffect() { return nullptr; }
+};
+
+/// One pooled sparks effect.
+class SparksEffect
+{
+public:
+    virtual ~SparksEffect() = default;
+    virtual void Start(const Vector4& /*point*/, const Vector4& /*direction*/, const Vector4& /*velocity*/,
+                       float /*amount*/) {}
 };
 
 /// Service 178: started with the level's mood file. Until the moods come it is always day, under
@@ -185,6 +196,8 @@ public:
     virtual void ActivateAll() {}
     virtual void DeactivateAll() {}
     virtual void Update() {}
+    /// The missions' time factor (below 1: slowed time).
+    virtual float GetTimeFactor() const { return 1.0f; }
 
 private:
     SpoolKindOwner m_owner;
@@ -237,6 +250,8 @@ class ImpactListenerList
 {
 public:
     virtual ~ImpactListenerList() = default;
+    virtual void Notify(struct PhysicsBody* /*bodyA*/, struct PhysicsBody* /*bodyB*/, const Vector4& /*impulse*/,
+                        int32_t /*kind*/) {}
 };
 
 /// Service 186.
@@ -265,6 +280,9 @@ public:
     /// level's start position (the origin without a level list).
     virtual Matrix44 GetMatrix() const;
     virtual float GetFieldOfView() const { return kDefaultFieldOfView; }
+    /// Non-zero while a camera override mode is active.
+    virtual int32_t GetOverrideMode() const { return 0; }
+    virtual void StartImpactShake(int32_t /*kind*/, float /*amount*/, float /*duration*/, float /*falloff*/) {}
 };
 
 /// Makes the camera (the current one) through the camera factory.
@@ -284,6 +302,7 @@ void DrawGameView(RenderView& view, const struct RenderViewport& viewport);
 
 TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManager);
 TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManager);
+TAMSOL_SERVICE_TYPE(EWorldService_ImpactListenerList, ImpactListenerList);
 TAMSOL_SERVICE_TYPE(EWorldService_LampAndTreeSprites, LampAndTreeSprites);
 TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);
 TAMSOL_SERVICE_TYPE(EWorldService_Litter, Litter);

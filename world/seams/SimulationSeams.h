@@ -168,6 +168,10 @@ public:
     virtual void OnPlayerDead() {}
     virtual void OnPlayerOutOfPlay() {}
     virtual PoliceUnit* GetArmedUnit() { return nullptr; }
+    /// A contact between two entities, heard once from each side.
+    virtual void ReportEntityContact(void* /*entity*/, void* /*other*/, const Vector4& /*impulse*/) {}
+    /// A contact between an entity and the static world.
+    virtual void ReportStaticContact(void* /*entity*/, const Vector4& /*impulse*/) {}
 };
 
 /// Raised while the police response is being destroyed, so police code skips its callbacks.
