@@ -7,6 +7,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/world/StaticSetBytes.h"
+#include "tests/support/world/StaticSetSender.h"
 #include "tools/content/PhysicsBlobWriter.h"
 #include "tools/content/PropTableWriter.h"
 #include "tools/content/StaticRegionWriter.h"
@@ -204,8 +205,7 @@ class PropsInstanceFixture : public ::testing::Test
 {
 protected:
     PropsInstanceFixture()
-        : m_world(PhysicsWorldCapacities{}, {0.0f, 0.0f, 0.0f, 0.0f}), m_gebi(LevelChunkKinds::kGebiRule, 4, 1),
-          m_jnr(LevelChunkKinds::kJnrRule, 4, 1), m_scnd(LevelChunkKinds::kScndRule, 4, 1), m_table(MakePropsTable())
+        : m_world(PhysicsWorldCapacities{}, {0.0f, 0.0f, 0.0f, 0.0f}), m_table(MakePropsTable())
     {
     }
 
@@ -242,7 +242,7 @@ protected:
         m_props.AddModelTable(DataBounds(m_table.data(), m_table.size()));
         m_props.SetHitListener(&m_listener, 31);
 
-        Send(m_jnr, LevelChunkKinds::kJnr, 6, JnrChunk::Build(regionBytes, kPropsSet), PortalVisibility::ESource_CollisionRegion, 0);
+        ASSERT_TRUE(m_sender.Send(LevelChunkKinds::kJnr, 6, JnrChunk::Build(regionBytes, kPropsSet), m_portals));
         // Placements 0 and 1 are one chain; 2 stands alone; all three may become props.
         std::vector<PackedPlacement> placements;
         for (uint32_t i = 0; i < 3; ++i)
@@ -255,25 +255,13 @@ protected:
             fields.m_chainNext = i == 0 ? 1 : i == 1 ? 0 : 2;
             placements.push_back(PackedPlacement::Encode(fields));
         }
-        Send(m_gebi, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(kPropsSet, placements, {0, 0, 3, 3, 3}),
-             PortalVisibility::ESource_InstanceBlock, 0);
+        ASSERT_TRUE(m_sender.Send(LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(kPropsSet, placements, {0, 0, 3, 3, 3}),
+                                  m_portals));
         StaticSetBytes::TreeNode root;
         root.m_placements = {0, 1, 2};
-        Send(m_scnd, LevelChunkKinds::kScnd, 3, StaticSetBytes::Tree(kPropsSet, 64.0f, -32.0f, -32.0f, {root}),
-             PortalVisibility::ESource_Scene, LevelChunkKinds::kSceneObjectType);
+        ASSERT_TRUE(m_sender.Send(LevelChunkKinds::kScnd, 3, StaticSetBytes::Tree(kPropsSet, 64.0f, -32.0f, -32.0f, {root}),
+                                  m_portals));
         ASSERT_EQ(m_portals.GetSetCount(), 1u);
-    }
-
-    void Send(ChunkManager& manager, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes, uint32_t source,
-              int32_t type)
-    {
-        auto* handler = static_cast<ChunkHandler*>(manager.GetChunkInterface());
-        m_images.push_back(std::make_unique<ChunkImage>());
-        m_images.back()->Add(tag, version, bytes);
-        ASSERT_TRUE(m_images.back()->Attach());
-        handler->AttachChunk(m_images.back()->Archive(), 0);
-        ASSERT_TRUE(handler->HasData());
-        m_portals.OnResourceEvent(ResourceEvent{ResourceEvent::EEvent_Attached, handler, type}, source);
     }
 
     PropImpact Hit(uint32_t index, float strength)
@@ -287,12 +275,9 @@ protected:
     }
 
     ScopedPhysicsWorld m_world;
-    ChunkManager m_gebi;
-    ChunkManager m_jnr;
-    ChunkManager m_scnd;
     std::vector<uint8_t> m_table;
     std::unique_ptr<uint64_t[]> m_blobStorage;
-    std::vector<std::unique_ptr<ChunkImage>> m_images;
+    StaticSetSender m_sender;
     PortalVisibility m_portals;
     RecordingPieceLists m_lists;
     RecordingHitListener m_listener;
