@@ -19,6 +19,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/static/Litter.h"
 #include "world/static/GroundBsp.h"
 #include "world/static/GroundBspVehicleGround.h"
 #include "world/static/PortalVisibility.h"
@@ -237,7 +238,7 @@ void InGameState::Update(const TrafficModelList& all, const TrafficModelList& pl
     FootCharacterAi::Shared().Update(world != nullptr ? world->GetStepPhase() : 0u,
                                      roster != nullptr && roster->GetEra() == kRosterEraOne);
     if (auto* litter = Service<Litter>(EWorldService_Litter))
-        litter->Update(MainViewerPosition());
+        litter->Step(MainViewerPosition());
 }
 
 void InGameState::Draw(const Matrix44& camera, RenderView& view)

@@ -19,6 +19,7 @@
 #include "world/seams/VehicleAudioSeams.h"
 #include "world/static/ActiveEntitySet.h"
 #include "world/static/GroundBsp.h"
+#include "world/static/Litter.h"
 
 #include <gtest/gtest.h>
 
@@ -329,7 +330,7 @@ class RecordingLitter : public Litter
 {
 public:
     void ResetAt(const Vector4&) override { LogCall("Litter::ResetAt"); }
-    void Update(const Vector4&) override { LogCall("Litter::Update"); }
+    void Step(const Vector4&) override { LogCall("Litter::Step"); }
     void Draw(RenderView&, const Matrix44&) override { LogCall("Litter::Draw"); }
 };
 

@@ -138,7 +138,7 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
                             "PhysicsWorldService::Step", "VehicleSystem::RefreshAll", "CharacterManager::Update",
                             "WaterSurface::Update", "WorldParticleEmitters::Update", "ParticleEffectLibrary::Update",
                             "TrafficPopulation::Update", "RoadNetworkQuery::Reset", "TrafficLightLamps::Update",
-                            "RoadNetwork::OnUpdate", "Litter::Update",
+                            "RoadNetwork::OnUpdate", "Litter::Step",
                             // After it.
                             "Camera::Update", "MissionEntityTracker::Update"}));
     EXPECT_EQ(std::count(WorldLog().begin(), WorldLog().end(), "PhysicsWorldService::Step"), 3);

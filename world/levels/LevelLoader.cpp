@@ -14,6 +14,7 @@
 #include "world/chunks/KindCodeMapper.h"
 #include "world/levels/LevelData.h"
 #include "world/levels/LevelServiceSeams.h"
+#include "world/static/Litter.h"
 
 #include <algorithm>
 #include <chrono>

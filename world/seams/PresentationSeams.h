@@ -173,20 +173,6 @@ public:
     virtual void Start(const AnimatorHandle& /*handle*/) {}
 };
 
-/// Service 110, made by the level loader.
-class Litter
-{
-public:
-    virtual ~Litter() = default;
-    /// The litter file of an era (0 "Then", else "Now").
-    virtual const char* FilePath(int era) const { return era == 0 ? "litter\\Then\\litter.qxl" : "litter\\Now\\litter.qxl"; }
-    /// The receiver of the litter file's chunks, or null.
-    virtual ChunkResource* GetChunkReceiver() { return nullptr; }
-    virtual void ResetAt(const Vector4&) {}
-    virtual void Update(const Vector4&) {}
-    virtual void Draw(RenderView&, const Matrix44&) {}
-};
-
 /// Service 172; its mission kind owner is its second role.
 class MissionSystem
 {
@@ -305,7 +291,6 @@ TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManager);
 TAMSOL_SERVICE_TYPE(EWorldService_ImpactListenerList, ImpactListenerList);
 TAMSOL_SERVICE_TYPE(EWorldService_LampAndTreeSprites, LampAndTreeSprites);
 TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);
-TAMSOL_SERVICE_TYPE(EWorldService_Litter, Litter);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionSystem, MissionSystem);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionTimer, MissionTimer);
 TAMSOL_SERVICE_TYPE(EWorldService_ParticleEffectLibrary, ParticleEffectLibrary);

@@ -12,6 +12,7 @@
 #include "world/chunks/KindCodeMapper.h"
 #include "world/levels/LevelLoader.h"
 #include "world/levels/LevelServiceSeams.h"
+#include "world/static/Litter.h"
 
 #include <gtest/gtest.h>
 
