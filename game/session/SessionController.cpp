@@ -117,6 +117,7 @@ SessionController::SessionController()
 SessionController::~SessionController()
 {
     // The cars go before the physics world they stand in.
+    m_litterDisturbers.Disconnect();
     m_demoVehicles.ReleaseAll();
     ClearCameraEffects();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
@@ -174,6 +175,7 @@ void SessionController::StepWorld()
     if (!GameFlowFlags::Get().m_worldFrozen)
     {
         m_demoVehicles.Update();
+        m_litterDisturbers.Connect();
         if (GameWorld* world = GameWorld::Get())
         {
             world->Update();

@@ -8,6 +8,7 @@
 #include "core/time/TickEntry.h"
 #include "core/time/Ticker.h"
 #include "game/session/DemoVehicleSpawner.h"
+#include "game/session/PlayerCarLitterDisturbers.h"
 #include "game/session/PauseMenuHandler.h"
 #include "game/session/WorldRelocationPlayer.h"
 
@@ -131,6 +132,8 @@ private:
     WorldRelocationPlayer m_relocationPlayer;
     /// The demo's cars, until missions place vehicles.
     DemoVehicleSpawner m_demoVehicles;
+    /// The player's car blows the litter about.
+    PlayerCarLitterDisturbers m_litterDisturbers{m_demoVehicles};
     int32_t m_worldSteps = 0;
     /// A switch to the streaming wait is asked for: no world updates until the controller is
     /// entered again.

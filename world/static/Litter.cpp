@@ -10,6 +10,7 @@
 #include "world/GameRandom.h"
 #include "world/static/ActiveEntitySet.h"
 #include "world/static/PackedEntityRecord.h"
+#include "world/static/StaticDrawOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,8 @@ namespace
 constexpr uint32_t kLitterTag = fourCC("LTDT");
 constexpr float kRestSpeed = 0.000005f;
 constexpr float kFallThrough = 1.0f;
+/// Litter lies outside: the zone mask of the outside room.
+constexpr uint32_t kOutsideRoomBit = 1;
 constexpr float kReleaseDistanceSquared = Litter::kPatchRange * Litter::kPatchRange;
 
 // clang-format off
@@ -567,40 +570,22 @@ void Litter::Scatter(LitterPatch& patch)
     }
 }
 
-void Litter::Submit(RenderView& view, const Matrix44& world, uint32_t model)
-{
-    if (m_batchCount == kBatchCapacity)
-        FlushBatch(view);
-    DrawRequest& request = m_batch[m_batchCount++].m_request;
-    request = DrawRequest{};
-    request.m_world = world;
-    request.m_tint = {1.0f, 1.0f, 1.0f, 1.0f};
-    request.m_handle = model;
-    request.m_flags = kDrawFlags;
-    request.m_alpha = 1.0f;
-    request.m_damage[0] = 0.0f;
-    request.m_damage[1] = 0.0f;
-    std::memset(request.m_extra, 0, sizeof(request.m_extra));
-}
-
-void Litter::FlushBatch(RenderView& view)
-{
-    if (m_batchCount != 0)
-        view.DrawModelArray(&m_batch[0].m_request, m_batchCount);
-    m_batchCount = 0;
-}
-
 void Litter::Draw(RenderView& view, const Matrix44& camera)
 {
-    static_assert(sizeof(BatchSlot) == RenderView::kBatchStride);
+    ViewDrawOutput output(view);
+    DrawInto(output, camera);
+}
+
+void Litter::DrawInto(StaticDrawOutput& output, const Matrix44& camera)
+{
     // The near plane faces back toward the camera: what lies beyond it is in front.
     const Vector4 forward = camera.m_rows[2];
     const Vector4 normal{-forward.x, -forward.y, -forward.z, 0.0f};
     const Vector4 nearPoint = camera.m_rows[3].Add3(forward.Scale3(RenderView::kNearRectangleDepth));
     const float limit = normal.Dot3(nearPoint);
-    m_batchCount = 0;
     if (m_kindCount == 0)
         return;
+    m_batch.Begin(output);
     for (const LitterGroup& group : m_groups)
     {
         if (group.IsFree())
@@ -614,7 +599,7 @@ void Litter::Draw(RenderView& view, const Matrix44& camera)
             Matrix44 world = RestingRotation(piece.m_heading);
             world.m_rows[3] = {piece.m_x, group.GroundHeight(piece.m_x, piece.m_z) + KindOf(uint8_t(&kind - m_kinds))[LitterKind::EValue_Height],
                                piece.m_z, 1.0f};
-            Submit(view, world, kind.m_model);
+            m_batch.Add(world, kind.m_model, kOutsideRoomBit, 0.0f, kDrawFlags);
         }
     }
     const GameClock* clock = GameClock::Get();
@@ -628,9 +613,10 @@ void Litter::Draw(RenderView& view, const Matrix44& camera)
         Vector4 position = piece.m_position.Subtract(piece.m_velocity.Scale3(1.0f - fraction));
         position.y += KindOf(uint8_t(&kind - m_kinds))[LitterKind::EValue_Height];
         position.w = 1.0f;
-        Submit(view, Matrix44::FromQuaternionAndPosition(piece.m_orientation, position), kind.m_model);
+        m_batch.Add(Matrix44::FromQuaternionAndPosition(piece.m_orientation, position), kind.m_model, kOutsideRoomBit, 0.0f,
+                    kDrawFlags);
     }
-    FlushBatch(view);
+    m_batch.Flush();
 }
 
 static const StaticRegistration s_litterRegistration{[] { RegisterService(&CreateOnHeap<Litter>, EWorldService_Litter); }};

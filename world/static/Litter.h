@@ -5,13 +5,14 @@
 #include "core/maths/Quaternion.h"
 #include "core/maths/Vector4.h"
 #include "core/registry/ServiceTypes.h"
-#include "render/services/DrawRequest.h"
 #include "world/WorldServiceIds.h"
+#include "world/static/StaticBatchList.h"
 
 #include <cstdint>
 
 class RandomGenerator;
 class RenderView;
+class StaticDrawOutput;
 
 /// How one kind of litter moves and rests (velocities in metres per world step).
 struct LitterKind
@@ -143,7 +144,6 @@ public:
     static constexpr uint32_t kEntityClass = 8;
     static constexpr uint32_t kModelTable = 0x40;
     static constexpr float kGravityPerStep = 9.81f / (120.0f * 120.0f);
-    static constexpr uint32_t kBatchCapacity = 64;
     static constexpr uint32_t kDrawFlags = 260;
 
     Litter();
@@ -168,6 +168,9 @@ public:
     virtual void Step(const Vector4& viewer);
     /// Submits the visible pieces to the view.
     virtual void Draw(RenderView& view, const Matrix44& camera);
+    /// Draws into an output: resting pieces group by group, then the flying ones, in batches of 64
+    /// (the camera matrix's third row is its forward direction, its fourth its position).
+    void DrawInto(StaticDrawOutput& output, const Matrix44& camera);
     /// The population density of litter (a mission's population settings).
     void SetDensity(float density) { m_density = density; }
 
@@ -214,8 +217,6 @@ private:
     void RemoveFlying(uint32_t index);
     uint32_t GatherEntityPatches(const Vector4& pointOfInterest, LitterPatch* out, uint32_t capacity) const;
     void Scatter(LitterPatch& patch);
-    void Submit(RenderView& view, const Matrix44& world, uint32_t model);
-    void FlushBatch(RenderView& view);
 
     LitterKindEntry m_kinds[kMaxKinds];
     uint32_t m_kindCount = 0;
@@ -229,15 +230,7 @@ private:
     float m_resetZ = 0.0f;
     LitterDisturberSource* m_disturbers = nullptr;
     RandomGenerator* m_random = nullptr;
-    /// Batch requests, as far apart as the view's batch draw reads them.
-    struct BatchSlot
-    {
-        DrawRequest m_request;
-        uint8_t m_padding[48];
-    };
-    static_assert(sizeof(BatchSlot) == 176, "a batch slot is as far from the next as the view's batch draw steps");
-    BatchSlot m_batch[kBatchCapacity];
-    uint32_t m_batchCount = 0;
+    StaticBatchList m_batch;
 };
 
 TAMSOL_SERVICE_TYPE(EWorldService_Litter, Litter);

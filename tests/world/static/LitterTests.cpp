@@ -4,7 +4,10 @@
 #include "core/maths/RandomGenerator.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
+#include "render/core/RenderView.h"
 #include "world/static/Litter.h"
+#include "world/static/StaticBatchList.h"
+#include "world/static/StaticDrawOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -379,5 +382,70 @@ TEST_F(LitterFixture, PlacementStopsAtTheTableSizeWhilePiecesAreInTheAir)
         spans += group.m_span;
     }
     EXPECT_EQ(spans, m_litter->GetPieceCount());
+}
+} // namespace
+
+namespace
+{
+/// Keeps what the litter hands to the batch draw.
+class LitterDrawRecorder final : public StaticDrawOutput
+{
+public:
+    void DrawLit(const DrawRequest&, const DrawLightInstance&) override {}
+    void DrawBatch(StaticBatchRecord* records, uint32_t count) override
+    {
+        m_batchSizes.push_back(count);
+        for (uint32_t i = 0; i < count; ++i)
+            m_requests.push_back(records[i].m_request);
+    }
+    bool IsBoxVisible(const Vector4 (&)[8]) override { return true; }
+
+    std::vector<uint32_t> m_batchSizes;
+    std::vector<DrawRequest> m_requests;
+};
+
+/// A camera at (x, 1, z) looking along +x.
+Matrix44 LitterCameraAlongX(float x, float z)
+{
+    Matrix44 camera = Matrix44::Identity();
+    camera.m_rows[0] = {0.0f, 0.0f, -1.0f, 0.0f};
+    camera.m_rows[2] = {1.0f, 0.0f, 0.0f, 0.0f};
+    camera.m_rows[3] = {x, 1.0f, z, 1.0f};
+    return camera;
+}
+
+TEST_F(LitterFixture, DrawSubmitsPiecesBeforeTheNearPlaneInBatchesOfSixtyFour)
+{
+    UseKinds({2, 0, 1});
+    PlaceOne(MakeLitterRectangle(0.0f, 0.5f, 0.0f, 20.0f, 20.0f, 150));
+    ASSERT_EQ(m_litter->GetPieceCount(), 150u);
+    uint32_t ahead = 0;
+    for (uint32_t i = 0; i < 150; ++i)
+        ahead += m_litter->GetPiece(i).m_x > -5.0f + RenderView::kNearRectangleDepth ? 1 : 0;
+    ASSERT_GT(ahead, 64u);
+    ASSERT_LT(ahead, 150u);
+
+    LitterDrawRecorder recorder;
+    m_litter->DrawInto(recorder, LitterCameraAlongX(-5.0f, 0.0f));
+    ASSERT_EQ(recorder.m_requests.size(), ahead);
+    EXPECT_EQ(recorder.m_batchSizes.front(), 64u);
+    for (const uint32_t size : recorder.m_batchSizes)
+        EXPECT_LE(size, 64u);
+    for (const DrawRequest& request : recorder.m_requests)
+    {
+        EXPECT_EQ(request.m_flags, Litter::kDrawFlags);
+        EXPECT_TRUE(request.m_handle == 0x400000u || request.m_handle == 0x400001u);
+        const float lift = request.m_handle == 0x400000u ? 0.11f : 0.1f;
+        EXPECT_FLOAT_EQ(request.m_world.m_rows[3].y, 0.5f + lift);
+        EXPECT_FLOAT_EQ(request.m_world.m_rows[1].y, 1.0f);
+        // The first row is the third turned a quarter about y.
+        EXPECT_FLOAT_EQ(request.m_world.m_rows[0].x, request.m_world.m_rows[2].z);
+        EXPECT_FLOAT_EQ(request.m_world.m_rows[0].z, -request.m_world.m_rows[2].x);
+    }
+
+    m_litter->DetachChunk();
+    LitterDrawRecorder none;
+    m_litter->DrawInto(none, LitterCameraAlongX(-5.0f, 0.0f));
+    EXPECT_TRUE(none.m_requests.empty());
 }
 } // namespace
