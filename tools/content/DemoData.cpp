@@ -5,6 +5,7 @@
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoLayoutData.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoLitterData.h"
 #include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoMenuData.h"
@@ -110,6 +111,8 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kEffectModelsPath, &DemoLevelData::BuildEffectModelsArchive),
         LevelArchive(DemoLevelData::kMapPath, &DemoLevelData::BuildMapArchive),
         LevelArchive(DemoLevelData::kWhiteOverlayPath, &DemoLevelData::BuildWhiteOverlayArchive),
+        LevelArchive(DemoLitterData::kNowPath, &DemoLitterData::BuildNowArchive),
+        LevelArchive(DemoLitterData::kThenPath, &DemoLitterData::BuildThenArchive),
         // The city's layout, read as the level's session starts.
         Archive(DemoLevelData::kLayoutPath,
                 [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {

@@ -51,7 +51,13 @@ std::vector<uint8_t> Bytes(const std::string& text)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-/// An archive of `count` entries, each the same inner archive.
+bool EmptyInnerArchive(std::vector<uint8_t>& out, std::string& error)
+{
+    ChunkArchiveWriter writer(EChunkLayout_Image);
+    return writer.Write(out, error);
+}
+} // namespace
+
 bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const char* name, std::vector<uint8_t>& out,
                       std::string& error)
 {
@@ -66,13 +72,6 @@ bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const c
     }
     return writer.Write(out, error);
 }
-
-bool EmptyInnerArchive(std::vector<uint8_t>& out, std::string& error)
-{
-    ChunkArchiveWriter writer(EChunkLayout_Image);
-    return writer.Write(out, error);
-}
-} // namespace
 
 std::string LevelListText()
 {

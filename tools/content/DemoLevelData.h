@@ -48,6 +48,9 @@ inline constexpr StartPoint kStartPoints[] = {
 /// The names the vehicle list offers, in list order.
 inline constexpr const char* kVehicleNames[] = {"Demo Car", "Demo Parked Car"};
 
+/// A whole-file archive: `count` entries, each the same inner archive, named `name`.
+bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const char* name, std::vector<uint8_t>& out,
+                      std::string& error);
 /// The level list's text.
 std::string LevelListText();
 /// The vehicle list's text.

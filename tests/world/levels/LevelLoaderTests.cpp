@@ -314,6 +314,8 @@ TEST_F(LevelStartTest, TheLevelStartQueuesTheLevelsFilesInOrderAndMakesItsServic
 TEST_F(LevelStartTest, ALevelWithoutSkyOrHudHasThoseRequestsFailAndAnOverlongHudNameIsRefused)
 {
     ASSERT_TRUE(m_files.IsReady());
+    // A litter service that cannot be made.
+    RegisterService([]() -> void* { return nullptr; }, EService_Litter);
     StartLevel("HUD \"" + std::string(LevelRecord::kNameBytes - 1, 'h') + "\"");
     ASSERT_EQ(m_loader->GetRequestCount(), 6u) << "no request for the HUD pictures";
     EXPECT_STREQ(m_loader->GetRequest(1).m_path, "") << "no sky";
