@@ -176,6 +176,7 @@ public:
 
     /// Uses this source (null: none) for the disturbers.
     void SetDisturberSource(LitterDisturberSource* source) { m_disturbers = source; }
+    LitterDisturberSource* GetDisturberSource() const { return m_disturbers; }
     /// Draws from this generator (null: the game's).
     void SetRandom(RandomGenerator* random) { m_random = random; }
 
