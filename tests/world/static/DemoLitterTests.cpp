@@ -17,6 +17,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +74,16 @@ TEST(DemoLitterFiles, EachEraGivesTwoKindsWithModelsInTableForty)
     }
     EXPECT_STREQ(Litter().FilePath(0), DemoLitterData::kThenPath);
     EXPECT_STREQ(Litter().FilePath(1), DemoLitterData::kNowPath);
+}
+
+TEST(DemoLitterFiles, TheFuzzSeedHoldsTheBuildersKindBytes)
+{
+    const std::filesystem::path seed = std::filesystem::path(TAMSOL_DATA_SRC_DIR).parent_path() / "fuzz" / "corpus" /
+                                       "litter_chunk" / "demo-kinds.ltdt";
+    std::ifstream file(seed, std::ios::binary);
+    ASSERT_TRUE(file.is_open()) << seed;
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes, std::vector<uint8_t>(std::begin(DemoLitterData::kKindBytes), std::end(DemoLitterData::kKindBytes)));
 }
 
 /// The demo layout's entity records read by an active entity set in its service slot, and a litter
