@@ -3,8 +3,15 @@
 #include "core/input/InputBinding.h"
 
 InputActionHandle::InputActionHandle(int action, InputActionSource* domain)
-    : m_state(domain != nullptr ? domain->GetActionState(action) : nullptr)
+    : m_domain(domain), m_state(domain != nullptr ? domain->GetActionState(action) : nullptr)
 {
+}
+
+void InputActionHandle::Reset()
+{
+    if (m_domain != nullptr && m_state != nullptr)
+        m_domain->BlockIfHeld(m_state);
+    m_blocked = false;
 }
 
 bool InputActionHandle::IsActive() const

@@ -15,11 +15,20 @@ public:
 
     /// The action is pressed (its value is not 0) and the domain does not block it.
     bool IsActive() const;
+    /// Active, and not blocked by the handle either.
+    bool IsPressed() const { return IsActive() && !m_blocked; }
+    /// Taken each step while the handle is idle: blocked while its action is active, so that a
+    /// press held through a switch of modes counts only after a release.
+    void Latch() { m_blocked = IsActive(); }
+    /// Taken when the owner starts using the handle: the domain blocks the state while it is held,
+    /// and the handle's own block is cleared.
+    void Reset();
     /// The handle's own block, set by its owner.
     bool IsBlocked() const { return m_blocked; }
     void SetBlocked(bool blocked) { m_blocked = blocked; }
 
 private:
+    InputActionSource* m_domain = nullptr;
     const InputActionState* m_state = nullptr;
     bool m_blocked = false;
 };

@@ -56,6 +56,8 @@ enum EService : int
     EService_VehicleSoundParams = 106,
     EService_Rumble = 113,
     EService_CharacterModelRoster = 115,
+    EService_SimulationActionFlags = 117,
+    EService_VisualsActionFlags = 118,
     EService_FrontendActionFlags = 119,
     EService_OverlayManager = 129,
     EService_SubtitlePlayer = 131,

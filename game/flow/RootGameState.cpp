@@ -1,11 +1,9 @@
 #include "game/flow/RootGameState.h"
 
+#include "control/input/UiActionDefinitions.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameShutdownFlag.h"
 #include "core/app/RendererService.h"
-#include "game/flow/FlowServices.h"
-#include "game/menus/MenuScreenLayer.h"
-#include "ui/MenuManager.h"
 #include "core/app/ViewportUpdater.h"
 #include "core/files/SaveStorage.h"
 #include "core/input/InputService.h"
@@ -14,16 +12,19 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/text/StringTableManager.h"
 #include "core/text/TextRenderer.h"
-#include "world/resident/TextTableSlots.h"
 #include "core/time/JobQueue.h"
+#include "game/flow/FlowServices.h"
+#include "game/menus/MenuScreenLayer.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/profile/ProfileForcedStart.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
-#include "world/levels/LevelList.h"
 #include "game/standins/MissionProgressTree.h"
+#include "ui/MenuManager.h"
+#include "world/levels/LevelList.h"
 #include "world/levels/VehicleNameTable.h"
+#include "world/resident/TextTableSlots.h"
 
 void RootGameState::PollPerTickServices()
 {
@@ -73,7 +74,7 @@ void RootGameState::CreateFrontEndServices()
     StoreCreatedService<ViewportUpdater>(EService_ViewportUpdater);
     StoreCreatedService<SoundBank>(EService_SoundBank);
     StoreCreatedService<MusicControl>(EService_MusicControl);
-    if (InputActionMap* actionMap = StoreCreatedService<InputActionMap>(EService_InputActionMap))
+    if (UiActionDefinitions* actionMap = StoreCreatedService<UiActionDefinitions>(EService_InputActionMap))
         actionMap->LoadUiDefinitions();
     if (KeyMappingScreen* keyMapping = StoreCreatedService<KeyMappingScreen>(EService_KeyMappingScreen))
         keyMapping->Initialise();
@@ -131,7 +132,7 @@ void RootGameState::DestroyFrontEndServices()
     if (KeyMappingScreen* keyMapping = GetService<KeyMappingScreen>(EService_KeyMappingScreen))
         keyMapping->StopListening();
     DestroyService<KeyMappingScreen>(EService_KeyMappingScreen);
-    DestroyService<InputActionMap>(EService_InputActionMap);
+    DestroyService<UiActionDefinitions>(EService_InputActionMap);
     DestroyService<MusicControl>(EService_MusicControl);
     if (SoundBank* banks = GetService<SoundBank>(EService_SoundBank))
         banks->Reset();

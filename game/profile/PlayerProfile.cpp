@@ -1,5 +1,6 @@
 #include "game/profile/PlayerProfile.h"
 
+#include "control/input/UiActionDefinitions.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -106,7 +107,7 @@ UserConfigDefaults PlayerProfile::CaptureDefaults() const
         defaults.m_vibration = platform->GetVibration() ? 1 : 0;
     }
     defaults.m_era = CurrentEra();
-    if (const InputActionMap* map = GetActionMap())
+    if (const UiActionDefinitions* map = GetActionMap())
         defaults.m_bindingTable = map->GetBindingTable();
     return defaults;
 }
@@ -512,21 +513,21 @@ const char16_t* PlayerProfile::AddCollectedPickup(int32_t id, int32_t subId)
 
 // ---- Controls and settings -------------------------------------------------------------------------
 
-InputActionMap* PlayerProfile::GetActionMap() const
+UiActionDefinitions* PlayerProfile::GetActionMap() const
 {
-    return GetService<InputActionMap>(EService_InputActionMap);
+    return GetService<UiActionDefinitions>(EService_InputActionMap);
 }
 
 bool PlayerProfile::LoadBindingFiles(int deviceKind)
 {
-    InputActionMap* const map = GetActionMap();
+    UiActionDefinitions* const map = GetActionMap();
     if (map == nullptr)
         return false;
     const char* const* files = deviceKind == kJoystickKind ? kJoystickBindingFiles
                                : deviceKind == kPadKind   ? kPadBindingFiles
                                                           : kPlainBindingFiles;
     bool parsed = true;
-    for (int domain = 0; domain < InputActionMap::kDomainCount; ++domain)
+    for (int domain = 0; domain < UiActionDefinitions::kDomainCount; ++domain)
     {
         map->ResetDomain(domain);
         parsed = map->ParseBindingFile(domain, files[domain]) && parsed;
@@ -536,7 +537,7 @@ bool PlayerProfile::LoadBindingFiles(int deviceKind)
 
 void PlayerProfile::CaptureControllerSettings()
 {
-    if (const InputActionMap* map = GetActionMap())
+    if (const UiActionDefinitions* map = GetActionMap())
         std::memcpy(m_settings.data() + SettingsLayout::kBindingTable, map->GetBindingTable(),
                     SettingsLayout::kBindingTableSize);
 }
@@ -556,7 +557,7 @@ void PlayerProfile::ApplySettings()
         (void)platform->SetTextLanguage(m_settings[SettingsLayout::kTextLanguage]);
         (void)platform->SetAudioLanguage(m_settings[SettingsLayout::kAudioLanguage]);
     }
-    if (InputActionMap* map = GetActionMap())
+    if (UiActionDefinitions* map = GetActionMap())
         map->SetBindingTable(m_settings.data() + SettingsLayout::kBindingTable);
     (void)WriteSettings();
 }

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 class HostFileSystem;
-class InputActionMap;
+class UiActionDefinitions;
 
 /// The display modes the display page offers: the adapter's modes as 84-byte mode records. Until
 /// the display page enumerates the adapter it holds the one default mode.
@@ -160,7 +160,7 @@ public:
 
 protected:
     /// The input action map the controls operations use; the service 164 by default.
-    virtual InputActionMap* GetActionMap() const;
+    virtual UiActionDefinitions* GetActionMap() const;
 
 private:
     /// The flag byte of a reward 0-11; null otherwise.

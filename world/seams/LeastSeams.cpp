@@ -178,7 +178,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<HazardRegistry>, EWorldService_HazardRegistry);
     RegisterService(&CreateOnHeap<CharacterManager>, EWorldService_CharacterManager);
     RegisterService(&CreateOnHeap<ProximityList>, EWorldService_ProximityList);
-    RegisterService(&CreateOnHeap<SimulationActionFlags>, EWorldService_SimulationActionFlags);
     RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);
     RegisterService(&CreateOnHeap<TrafficLightLamps>, EWorldService_TrafficLightLamps);
     RegisterService(&CreateOnHeap<WorldParticleEmitters>, EWorldService_WorldParticleEmitters);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app/Character.h"
-#include "core/input/InputActionSource.h"
+#include "control/input/InputActionDomain.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceTypes.h"
 #include "world/WorldServiceIds.h"
@@ -216,19 +216,6 @@ public:
     virtual void Update() {}
 };
 
-/// Service 117: the in-game input actions of one step.
-class SimulationActionFlags : public InputActionSource
-{
-public:
-    virtual void Reset() {}
-    virtual void UpdateInGameActions() {}
-    /// Until the action map's bindings reach the domain every action stays inactive.
-    const InputActionState* GetActionState(int /*action*/) override { return &m_inactive; }
-
-private:
-    InputActionState m_inactive;
-};
-
 /// Service 116.
 class ProximityList
 {
@@ -245,7 +232,6 @@ TAMSOL_SERVICE_TYPE(EWorldService_PedestrianManager, PedestrianManager);
 TAMSOL_SERVICE_TYPE(EWorldService_PoliceResponse, PoliceResponse);
 TAMSOL_SERVICE_TYPE(EWorldService_ProximityList, ProximityList);
 TAMSOL_SERVICE_TYPE(EWorldService_RoadNetworkQuery, RoadNetworkQuery);
-TAMSOL_SERVICE_TYPE(EWorldService_SimulationActionFlags, SimulationActionFlags);
 TAMSOL_SERVICE_TYPE(EWorldService_TrafficPopulation, TrafficPopulation);
 TAMSOL_SERVICE_TYPE(EWorldService_VehicleAiManager, VehicleAiManager);
 TAMSOL_SERVICE_TYPE(EWorldService_WeaponDefinitions, WeaponDefinitions);

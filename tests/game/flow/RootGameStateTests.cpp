@@ -14,6 +14,7 @@
 #include "world/levels/VehicleNameTable.h"
 #include "tests/game/GameFlowFixture.h"
 
+#include "control/input/UiActionDefinitions.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,7 +77,7 @@ void RegisterLoggedFrontEnd()
     RegisterLogged<ViewportUpdater, EService_ViewportUpdater>();
     RegisterLogged<SoundBank, EService_SoundBank>();
     RegisterLogged<MusicControl, EService_MusicControl>();
-    RegisterLogged<InputActionMap, EService_InputActionMap>();
+    RegisterLogged<UiActionDefinitions, EService_InputActionMap>();
     RegisterLogged<KeyMappingScreen, EService_KeyMappingScreen>();
     RegisterLogged<PlayerProfile, EService_PlayerProfile>();
     RegisterLogged<FrontendActionFlags, EService_FrontendActionFlags>();

@@ -9,6 +9,7 @@
 #include "vehicles/VehicleSetup.h"
 #include "world/levels/LevelData.h"
 
+#include "control/input/UiActionDefinitions.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -426,7 +427,7 @@ TEST_F(ProfileBlocksTest, CountersReadAllBitsAndAtMostTheTableOfProgressEntries)
 // ---- Controls -------------------------------------------------------------------------------------
 
 /// An action map that records the files it is asked to read and fills its table from them.
-class RecordingActionMap final : public InputActionMap
+class RecordingActionMap final : public UiActionDefinitions
 {
 public:
     void ResetDomain(int domain) override { m_calls.push_back("reset " + std::to_string(domain)); }
@@ -453,8 +454,8 @@ struct ControlsCase
 class ResetControlsTest : public ProfileBlocksTest, public ::testing::WithParamInterface<ControlsCase>
 {
 protected:
-    ResetControlsTest() { SetService<InputActionMap>(EService_InputActionMap, &m_map); }
-    ~ResetControlsTest() override { SetService<InputActionMap>(EService_InputActionMap, nullptr); }
+    ResetControlsTest() { SetService<UiActionDefinitions>(EService_InputActionMap, &m_map); }
+    ~ResetControlsTest() override { SetService<UiActionDefinitions>(EService_InputActionMap, nullptr); }
 
     RecordingActionMap m_map;
 };
