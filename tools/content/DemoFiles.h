@@ -17,6 +17,16 @@ std::filesystem::path HostPath(const std::filesystem::path& outDir, const std::s
 [[nodiscard]] bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
 /// Reads a source file's text whole; false with a message naming the file.
 [[nodiscard]] bool ReadSourceText(const std::filesystem::path& path, std::string& text, std::string& error);
+/// Reads the source table at `path` under sourceDir and hands its text to `parse` (text, table, error).
+template <typename Table, typename Parse>
+[[nodiscard]] bool ReadSourceTable(const std::filesystem::path& sourceDir, const char* path, Table& table,
+                                   std::string& error, Parse parse)
+{
+    std::string text;
+    if (!ReadSourceText(sourceDir / path, text, error))
+        return false;
+    return parse(text, table, error);
+}
 /// Goes through a source table's lines, skipping blank ones and comments ('#'): `line(key, words)`
 /// answers an empty text, or what is wrong, which stops the walk with the error "TABLE line N: what".
 /// `lineCount` gets the number of the last line read.

@@ -211,10 +211,7 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
 
 bool ReadTable(const std::filesystem::path& sourceDir, Table& table, std::string& error)
 {
-    std::string text;
-    if (!DemoFiles::ReadSourceText(sourceDir / kTablePath, text, error))
-        return false;
-    return ParseTable(text, table, error);
+    return DemoFiles::ReadSourceTable(sourceDir, kTablePath, table, error, ParseTable);
 }
 
 void RegionCorner(uint32_t region, uint32_t gridSize, float& west, float& south)

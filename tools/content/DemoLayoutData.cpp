@@ -64,10 +64,7 @@ bool ParseTable(const std::string& text, CityLayoutSpec& spec, std::string& erro
 
 bool ReadTable(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std::string& error)
 {
-    std::string text;
-    if (!DemoFiles::ReadSourceText(sourceDir / kTablePath, text, error))
-        return false;
-    return ParseTable(text, spec, error);
+    return DemoFiles::ReadSourceTable(sourceDir, kTablePath, spec, error, ParseTable);
 }
 
 bool BuildRegionBlocks(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std::string& error)
