@@ -49,6 +49,8 @@ class TimeOfDay
 public:
     /// Where the fixed sun's shadows fall: down and to the south-west (unit length, w 0).
     static constexpr Vector4 kFixedShadowVector{-0.57207755f, -0.66742381f, -0.47673129f, 0.0f};
+    /// The fixed sun's colour: a warm, not quite full daylight.
+    static constexpr Vector4 kFixedSunColour{0.75f, 0.72f, 0.65f, 1.0f};
 
     virtual ~TimeOfDay() = default;
     virtual void Start(const char* /*moodFile*/) {}
@@ -57,6 +59,10 @@ public:
     virtual bool IsNightTime() const { return false; }
     /// The direction the current sun or moon casts shadows in.
     virtual Vector4 GetShadowVector() const { return kFixedShadowVector; }
+    /// Before the world is drawn into `view`: the mood's render parameters, then the view's
+    /// lighting. The fixed day's road has no shine; the view stands under the fixed sun and the
+    /// fixed sky light, without fog.
+    virtual void PushRenderParameters(RenderView& view) const;
 };
 
 /// Service 93: the light each lit object stands in. Until the street lights and light boxes come

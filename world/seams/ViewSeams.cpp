@@ -1,7 +1,9 @@
 #include "world/seams/ViewSeams.h"
 
 #include "core/registry/ServiceTable.h"
+#include "render/core/RenderParameters.h"
 #include "render/core/RenderView.h"
+#include "render/core/ViewLighting.h"
 #include "render/services/OcclusionCuller.h"
 #include "sound/SoundManager.h"
 #include "world/InGameState.h"
@@ -44,6 +46,16 @@ Matrix44 Camera::GetMatrix() const
     return frame;
 }
 
+void TimeOfDay::PushRenderParameters(RenderView& view) const
+{
+    const Vector4 noRoadShine{0.0f, 0.0f, 0.0f, 0.0f};
+    GetRenderParameterBlock().SetRenderParameter(ERenderParameter_ShinyRoadTint, &noRoadShine);
+    const Vector4 shadow = GetShadowVector();
+    view.SetLightingLock(0);
+    view.SetAmbientColour(LightGatherer::kFixedAmbientColour);
+    view.SetDirectionalLight(ViewLight{shadow, kFixedSunColour}, &shadow);
+}
+
 void DrawGameView(RenderView& view, const RenderViewport& viewport)
 {
     const Camera* const camera = GetCurrentCamera();
@@ -52,6 +64,10 @@ void DrawGameView(RenderView& view, const RenderViewport& viewport)
         view.SetAspect(float(viewport.m_width) / float(viewport.m_height));
     view.SetFieldOfView(camera != nullptr ? camera->GetFieldOfView() : Camera::kDefaultFieldOfView);
     view.SetCamera(frame);
+    // The time of day lights the view first.
+    static const TimeOfDay s_fixedDay;
+    const auto* time = GetService<TimeOfDay>(EWorldService_TimeOfDay);
+    (time != nullptr ? *time : s_fixedDay).PushRenderParameters(view);
     // The camera is the listener, until the cameras give it themselves.
     if (SoundManager* sounds = GetService<SoundManager>(EService_SoundManager))
         sounds->SetListener(frame, Vector4{0.0f, 0.0f, 0.0f, 1.0f});

@@ -4,7 +4,6 @@
 #include "app/GameMain.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
-#include "app/demo/DemoSessionScene.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
@@ -31,11 +30,13 @@
 #include "world/static/GroundBsp.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/VisibilitySet.h"
+#include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -55,9 +56,10 @@ struct RunSeen
     int m_firstLevel = -1;             ///< the level and era current when play first began
     int m_firstEra = -1;
     bool m_loadedBeforePlay = false;
-    bool m_demoInLevelWorld = false;   ///< the demo's crates live in the level's physics world
+    bool m_realPortalsInPlay = false;   ///< the static world is drawn by the portal visibility itself
+    bool m_leastCameraInPlay = false;   ///< and seen through the least game camera
     bool m_groundHookInPlay = false;   ///< the level's physics world asks the ground service
-    float m_groundUnderStack = 1.0f;   ///< the ground height it answers under the demo's crates
+    float m_groundOnPavement = 1.0f;   ///< the ground height it answers on the pavement south of the start
     float m_groundAtStart = 1.0f;      ///< and under the level's start, on the ring road
     std::vector<uint32_t> m_setsInPlay;   ///< the ids of the static sets held when play first began
     std::vector<uint32_t> m_requestStates;   ///< the level loader's requests when play first began
@@ -146,16 +148,17 @@ public:
                 for (uint32_t i = 0; i < loader->GetRequestCount(); ++i)
                     s_seen.m_requestStates.push_back(loader->GetRequest(i).m_state);
             }
-            const DemoScene& demo = DemoSessionScene::Get().GetScene();
             const auto* physics = GetService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
-            s_seen.m_demoInLevelWorld = physics != nullptr && demo.GetCrateCount() > 0 &&
-                                        demo.GetWorld() == const_cast<PhysicsWorldService*>(physics)->GetWorld();
+            const auto* portals = GetService<PortalVisibility>(EWorldService_PortalVisibility);
+            s_seen.m_realPortalsInPlay = portals != nullptr && typeid(*portals) == typeid(PortalVisibility);
+            const Camera* const camera = GetCurrentCamera();
+            s_seen.m_leastCameraInPlay = camera != nullptr && typeid(*camera) == typeid(Camera);
             PhysicsWorld* const world =
                 physics != nullptr ? const_cast<PhysicsWorldService*>(physics)->GetWorld() : nullptr;
             s_seen.m_groundHookInPlay = world != nullptr && world->GetGroundCallback() == &GroundBsp::PhysicsGround;
             if (GroundBsp* ground = GroundBsp::GetMade())
-                s_seen.m_groundUnderStack =
-                    ground->GetHeightBelow(Vector4(DemoScene::kStackX, 10.0f, DemoScene::kStackZ, 1.0f));
+                s_seen.m_groundOnPavement = ground->GetHeightBelow(Vector4(
+                    DemoLevelData::kStartPosition[0] - 40.0f, 10.0f, DemoLevelData::kStartPosition[2] - 16.0f, 1.0f));
             if (GroundBsp* ground = GroundBsp::GetMade())
                 s_seen.m_groundAtStart = ground->GetHeightBelow(Vector4(DemoLevelData::kStartPosition[0], 10.0f,
                                                                         DemoLevelData::kStartPosition[2], 1.0f));
@@ -229,9 +232,10 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_EQ(s_seen.m_firstLevel, 0) << "the builder's list starts level 0 at once";
     EXPECT_EQ(s_seen.m_firstEra, LevelList::kEraNow);
     EXPECT_TRUE(s_seen.m_loadedBeforePlay);
-    EXPECT_TRUE(s_seen.m_demoInLevelWorld);
+    EXPECT_TRUE(s_seen.m_realPortalsInPlay) << "the streamed city, not a stand-in scene, is drawn";
+    EXPECT_TRUE(s_seen.m_leastCameraInPlay);
     EXPECT_TRUE(s_seen.m_groundHookInPlay);
-    EXPECT_EQ(s_seen.m_groundUnderStack, 0.0f) << "the streamed city's pavement under the crates";
+    EXPECT_EQ(s_seen.m_groundOnPavement, 0.0f) << "the streamed city's pavement beyond the southern kerb";
     EXPECT_LT(s_seen.m_groundAtStart, 0.0f) << "the level starts on the ring road, below the kerbs";
     // The start lies in the south row's middle region (7): its static set is complete before play.
     DemoCityData::Table city;

@@ -1,12 +1,12 @@
 // The game as a player starts it — the demo data beside the program, SDL, OpenGL, the real files
-// and clock — asked for a screenshot after some frames: the picture is the lit, fogged demo scene.
-#include "app/demo/DemoScene.h"
-#include "app/demo/DemoSceneView.h"
+// and clock — asked for a screenshot after some frames: the picture is the builder's streamed city
+// through the least camera above the start position, looking west along the ring road.
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "core/time/PerfTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
@@ -16,7 +16,9 @@
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/PngTestReader.h"
 #include "tools/content/DemoData.h"
-#include "tools/content/DemoPhysicsData.h"
+#include "tools/content/DemoLevelData.h"
+#include "world/levels/LevelList.h"
+#include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -45,22 +47,19 @@ std::filesystem::path ProgramFolder()
 
 /// Distinct colours a clear, a flat fill or a two-tone picture cannot reach.
 constexpr size_t kMinimumColours = 64;
-/// Frames of the short run, and of the long one, by whose end the dropped stack has long settled
-/// (each crate falls a few centimetres; even one game tick a frame is five seconds of game time).
-constexpr const char* kShortRunFrames = "60";
-constexpr const char* kSettledRunFrames = "600";
+/// Frames of the run: the start's region is in place before play begins, so a short run shows it.
+constexpr const char* kRunFrames = "60";
 
-/// Where the middle crate of the settled stack stands: its centre, resting on the lowest crate.
-constexpr float kMiddleCrateHeight = 3.0f * DemoPhysicsData::kCrateHalfExtent;   // metres
-/// A height well clear of the stack's top (six half extents), metres: only what lies behind shows there.
-constexpr float kAboveStackHeight = 5.0f;
-/// Half the side of the square of pixels checked round a projected point; a crate spans tens of
-/// pixels at any usual window size, so a few pixels of settling or rounding stay inside it.
-constexpr int32_t kSampleRadius = 1;   // pixels
-/// Largest share of blue in the crate's brown (red over green over blue). Its wood keeps blue near a
-/// fifth of its brightness however it is lit (a quarter at most in full shade); the sunlit grey paving
-/// carries 0.3 or more, the blue-grey fog more again, and the clear black sky is no colour at all.
-constexpr float kMaximumCrateBlueShare = 0.27f;
+/// The level's start position as the builder writes it, for the camera that stands above it.
+class ScreenshotStartLevels final : public LevelList
+{
+public:
+    void GetStartPosition(Vector4& out) const override
+    {
+        const float* start = DemoLevelData::kStartPosition;
+        out = {start[0], start[1], start[2], 1.0f};
+    }
+};
 
 /// The screenshot of one run of the game, top row first, RGBA.
 struct DemoPicture
@@ -100,13 +99,19 @@ void RunDemo(const char* frames, DemoPicture& picture)
     ASSERT_EQ(picture.m_pixels.size(), size_t(picture.m_width) * picture.m_height * 4u);
 }
 
-/// The pixel (column, row) where the demo's camera shows world point `point` in a picture of the
-/// given size, through the same projection the demo's view builds (its aspect is the picture's).
+/// The pixel (column, row) where the game's least camera, standing above the builder's start,
+/// shows world point `point` in a picture of the given size (the view's aspect is the picture's).
 bool ProjectToPixel(const Vector4& point, uint32_t width, uint32_t height, int32_t& column, int32_t& row)
 {
-    const float fieldOfView = DemoSceneView::kFieldOfView;
+    ScreenshotStartLevels levels;
+    void* const previous = ServiceTable[EService_LevelList];
+    ServiceTable[EService_LevelList] = static_cast<LevelList*>(&levels);
+    const Camera camera;
+    const Matrix44 frame = camera.GetMatrix();
+    ServiceTable[EService_LevelList] = previous;
+    const float fieldOfView = camera.GetFieldOfView();
     const Matrix44 worldToScreen = Matrix44::Multiply(
-        ViewProjection::RigidInverse(DemoSceneView::CameraFrame()),
+        ViewProjection::RigidInverse(frame),
         ViewProjection::ViewProjectionMatrix(fieldOfView, float(width) / float(height),
                                              ViewProjection::NearPlane(fieldOfView)));
     const Vector4 clip = worldToScreen.TransformPoint({point.x, point.y, point.z, 1.0f});
@@ -114,15 +119,7 @@ bool ProjectToPixel(const Vector4& point, uint32_t width, uint32_t height, int32
         return false;   // behind the camera
     column = int32_t(std::floor((clip.x / clip.w + 1.0f) * 0.5f * float(width)));
     row = int32_t(std::floor((1.0f - clip.y / clip.w) * 0.5f * float(height)));
-    return column >= kSampleRadius && row >= kSampleRadius && column + kSampleRadius < int32_t(width) &&
-           row + kSampleRadius < int32_t(height);
-}
-
-/// True when the pixel has the crate's brown: red over green over blue, blue a small share.
-bool IsCrateBrown(const uint8_t* rgba)
-{
-    const float sum = float(rgba[0]) + float(rgba[1]) + float(rgba[2]);
-    return rgba[0] > rgba[1] && rgba[1] > rgba[2] && sum > 0.0f && float(rgba[2]) / sum < kMaximumCrateBlueShare;
+    return column >= 0 && row >= 0 && column < int32_t(width) && row < int32_t(height);
 }
 
 /// The pixel at (column, row), RGBA.
@@ -131,14 +128,11 @@ const uint8_t* PixelAt(const DemoPicture& picture, int32_t column, int32_t row)
     return &picture.m_pixels[(size_t(row) * picture.m_width + size_t(column)) * 4u];
 }
 
-/// How many pixels of the square round (column, row) have the crate's brown.
-int32_t CountCrateBrown(const DemoPicture& picture, int32_t column, int32_t row)
+/// Red + green + blue of the pixel at (column, row).
+int32_t BrightnessAt(const DemoPicture& picture, int32_t column, int32_t row)
 {
-    int32_t brown = 0;
-    for (int32_t y = row - kSampleRadius; y <= row + kSampleRadius; ++y)
-        for (int32_t x = column - kSampleRadius; x <= column + kSampleRadius; ++x)
-            brown += IsCrateBrown(PixelAt(picture, x, y)) ? 1 : 0;
-    return brown;
+    const uint8_t* const rgba = PixelAt(picture, column, row);
+    return int32_t(rgba[0]) + int32_t(rgba[1]) + int32_t(rgba[2]);
 }
 
 /// "(column, row) of W x H is R, G, B", for failure messages.
@@ -151,40 +145,47 @@ std::string DescribePixel(const DemoPicture& picture, int32_t column, int32_t ro
 }
 } // namespace
 
-TEST(DemoThroughGl, TheScreenshotShowsTheLitFoggedDemoScene)
+TEST(DemoThroughGl, TheScreenshotShowsTheStreamedCityFromAboveTheStartLookingAlongTheRoad)
 {
     DemoPicture picture;
-    RunDemo(kShortRunFrames, picture);
+    RunDemo(kRunFrames, picture);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
+    // The level has no sky yet, so above the horizon the clear colour shows; below it the city does.
     std::set<uint32_t> colours;
-    size_t cleared = 0;
+    size_t clearedBelowMiddle = 0;
     const std::vector<uint8_t>& pixels = picture.m_pixels;
+    const size_t middle = size_t(picture.m_height / 2) * picture.m_width * 4u;
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)
     {
         colours.insert(uint32_t(pixels[i]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i + 2]);
-        cleared += pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0 ? 1 : 0;
+        if (i >= middle)
+            clearedBelowMiddle += pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0 ? 1 : 0;
     }
     EXPECT_GE(colours.size(), kMinimumColours);
-    EXPECT_LT(cleared, pixels.size() / 4 / 2) << "most of the picture is the clear colour";
-}
+    EXPECT_LT(clearedBelowMiddle, (pixels.size() - middle) / 4 / 2) << "most of the ground is the clear colour";
 
-TEST(DemoThroughGl, AfterSixHundredFramesTheDroppedStackRestsWhereTheCameraShowsIt)
-{
-    DemoPicture picture;
-    RunDemo(kSettledRunFrames, picture);
-    ASSERT_FALSE(testing::Test::HasFatalFailure());
-    const int32_t samples = (2 * kSampleRadius + 1) * (2 * kSampleRadius + 1);
-
+    const float* start = DemoLevelData::kStartPosition;
     int32_t column = 0;
     int32_t row = 0;
-    ASSERT_TRUE(ProjectToPixel({DemoScene::kStackX, kMiddleCrateHeight, DemoScene::kStackZ, 1.0f}, picture.m_width,
-                               picture.m_height, column, row))
-        << "the stack is out of a " << picture.m_width << " x " << picture.m_height << " picture";
-    EXPECT_EQ(CountCrateBrown(picture, column, row), samples)
-        << "no resting middle crate where the camera shows it: " << DescribePixel(picture, column, row);
 
-    ASSERT_TRUE(ProjectToPixel({DemoScene::kStackX, kAboveStackHeight, DemoScene::kStackZ, 1.0f}, picture.m_width,
-                               picture.m_height, column, row));
-    EXPECT_EQ(CountCrateBrown(picture, column, row), 0)
-        << "crate brown well above the stack: " << DescribePixel(picture, column, row);
+    // The road, 20 m ahead on its centre line: below the horizon, dark grey, no warmer than grey.
+    ASSERT_TRUE(ProjectToPixel({start[0] - 20.0f, -0.15f, start[2], 1.0f}, picture.m_width, picture.m_height, column,
+                               row));
+    EXPECT_GT(row, int32_t(picture.m_height / 2)) << "below the horizon";
+    const uint8_t* const road = PixelAt(picture, column, row);
+    const int32_t roadBrightness = BrightnessAt(picture, column, row);
+    EXPECT_GT(roadBrightness, 30) << "lit: " << DescribePixel(picture, column, row);
+    EXPECT_LT(roadBrightness, 330) << "dark: " << DescribePixel(picture, column, row);
+    EXPECT_GE(int32_t(road[2]) + 4, int32_t(road[0])) << "no warmer than grey: " << DescribePixel(picture, column, row);
+
+    // The pavement beyond the southern kerb: brighter than the road.
+    ASSERT_TRUE(ProjectToPixel({start[0] - 40.0f, 0.0f, start[2] - 16.0f, 1.0f}, picture.m_width, picture.m_height,
+                               column, row));
+    EXPECT_GT(BrightnessAt(picture, column, row), roadBrightness + 60) << DescribePixel(picture, column, row);
+
+    // The block south-west of the start: its east face, blue over red and green.
+    ASSERT_TRUE(ProjectToPixel({-100.0f, 8.0f, -470.0f, 1.0f}, picture.m_width, picture.m_height, column, row));
+    const uint8_t* const block = PixelAt(picture, column, row);
+    EXPECT_GT(int32_t(block[2]), int32_t(block[0]) + 20) << "the block's blue: " << DescribePixel(picture, column, row);
+    EXPECT_GT(block[2], block[1]) << DescribePixel(picture, column, row);
 }

@@ -47,16 +47,13 @@ public:
     }
 };
 
-/// The game view's draw under the fixed sun (what the time of day will give the view): the least
-/// camera placed and the in-game state's draw inside the occlusion culler's frame.
+/// The game view's draw: the view lit by the fixed day, the least camera placed and the in-game
+/// state's draw inside the occlusion culler's frame.
 class CityHook final : public RenderViewDrawHook
 {
 public:
     void Draw(RenderView& view, const RenderViewport& viewport, bool) override
     {
-        view.SetLightingLock(0);
-        view.SetAmbientColour(LightGatherer::kFixedAmbientColour);
-        view.SetDirectionalLight(ViewLight{TimeOfDay::kFixedShadowVector, {0.75f, 0.72f, 0.65f, 1.0f}}, nullptr);
         DrawGameView(view, viewport);
         m_view = &view;
     }
