@@ -8,7 +8,6 @@
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"
 #include "render/core/Renderer.h"
-#include "render/core/ViewLighting.h"
 #include "render/services/OcclusionCuller.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "tests/support/world/DemoCitySets.h"
