@@ -93,13 +93,15 @@ std::vector<DemoFileSource> Sources()
         // The languages, display aspects and font scale of EUROPE.
         {{"TERR:GAMECONFIG.TXT", "TERRITORY/EUROPE/GAMECONFIG.TXT", EDemoFileForm_Text, true},
          CopiedSource("TERRITORY/EUROPE/GAMECONFIG.TXT")},
-        Archive(DemoPhysicsData::kArchivePath, Built(&DemoPhysicsData::BuildArchive)),
+        // The physics blobs, models and occluders of the builder's checks and the inspection tools;
+        // the game itself streams the city's own.
+        Archive(DemoPhysicsData::kArchivePath, Built(&DemoPhysicsData::BuildArchive), false),
         Archive(ResourceRegistry::kEffectArchivePath,
                 [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
                     return DemoEffectData::BuildArchive(sourceDir, out, error);
                 }),
-        Archive(DemoModelData::kArchivePath, Built(&DemoModelData::BuildArchive)),
-        Archive(DemoOccluderData::kArchivePath, Built(&DemoOccluderData::BuildArchive)),
+        Archive(DemoModelData::kArchivePath, Built(&DemoModelData::BuildArchive), false),
+        Archive(DemoOccluderData::kArchivePath, Built(&DemoOccluderData::BuildArchive), false),
         // The level list and the vehicle list, read as the game starts.
         {{DemoLevelData::kVehicleListPath, TreePathOf(DemoLevelData::kVehicleListPath), EDemoFileForm_Text, true},
          Built(&DemoLevelData::BuildVehicleList)},
@@ -182,9 +184,10 @@ std::vector<DemoFileSource> Sources()
                                                                      .c_str()),
                             EDemoFileForm_Binary, false},
                            Built(&DemoSpoolData::BuildAudioPackage)});
+        // Read when the game first draws text: not in the frames of a forced level start.
         sources.push_back({{std::string("LANG:") + DemoTextData::kFontBankPath,
                             DemoTextData::LocaleTreePath(folder, DemoTextData::kFontBankPath), EDemoFileForm_Binary,
-                            chosen},
+                            false},
                            [font](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
                                if (font->empty() && !DemoTextData::BuildFontBank(*font, error))
                                    return false;
