@@ -71,7 +71,7 @@ public:
 
     EngineGearbox() = default;
 
-    /// Copies the spec (its gear count kept within 2-7) and starts at idle in gear 1.
+    /// Copies the gearbox settings (their gear count kept within 2-7) and starts at idle in gear 1.
     void Initialise(const EngineGearboxSpec& spec, float ignored, float reverseScale, float forwardScale);
     void SetForwardScale(float scale) { m_forwardScale = scale; }
     /// Back to idle in gear 1; the smoothed throttle stays. Answers false.

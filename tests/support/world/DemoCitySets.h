@@ -83,7 +83,7 @@ public:
         m_models.RequestId(int32_t(modelTable), -1);
     }
 
-    /// Loads the model block of the spec's permanent region; false when there is none or it fails.
+    /// Loads the model block of the layout's permanent region; false when there is none or it fails.
     bool Load(const CityLayoutSpec& spec)
     {
         m_storage.reset(new uint64_t[spec.m_permanentBlock.size() / 8 + 2]);
