@@ -1,5 +1,6 @@
 #include "control/input/InputActionMap.h"
 
+#include "core/files/DataFileReport.h"
 #include "core/input/InputActions.h"
 #include "core/input/InputCodes.h"
 #include "core/input/InputService.h"
@@ -7,6 +8,7 @@
 #include "core/registry/ServiceTable.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace
@@ -134,7 +136,10 @@ bool InputActionMap::ParseBindingFile(int domain, const char* path)
     FreeBuffer();
     const char* cursor = LoadFile(path);
     if (cursor == nullptr)
+    {
+        ReportUnopenedDataFile(path);
         return false;
+    }
     bool success = false;
     char word[kWordBytes];
     while (ReadWord(cursor, word, sizeof word))
@@ -177,6 +182,8 @@ bool InputActionMap::ParseBindingFile(int domain, const char* path)
         }
     }
     FreeBuffer();
+    if (!success)
+        ReportDataFile(path, std::string(), "no action took a binding: the actions stay unbound");
     return success;
 }
 

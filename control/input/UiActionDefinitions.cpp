@@ -1,10 +1,12 @@
 #include "control/input/UiActionDefinitions.h"
 
 #include "control/input/InputActionMap.h"
+#include "core/files/DataFileReport.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -37,7 +39,12 @@ bool UiActionDefinitions::LoadFrom(const char* path)
     FreeBuffer();
     const char* cursor = path != nullptr ? LoadFile(path) : nullptr;
     if (cursor == nullptr)
+    {
+        if (path != nullptr)
+            ReportUnopenedDataFile(path);
         return false;
+    }
+    bool sectionRead = false;
     char word[kUiWordBytes];
     while (ReadWord(cursor, word, sizeof word))
     {
@@ -47,6 +54,7 @@ bool UiActionDefinitions::LoadFrom(const char* path)
         Section* const section = index >= 0 ? &m_sections[index] : nullptr;
         if (section != nullptr)
             section->m_count = 0;
+        sectionRead = sectionRead || section != nullptr;
         while (ReadWord(cursor, word, sizeof word) && std::strcmp(word, "END") != 0)
         {
             if (std::strcmp(word, "ACTION") != 0)
@@ -68,6 +76,8 @@ bool UiActionDefinitions::LoadFrom(const char* path)
         }
     }
     FreeBuffer();
+    if (!sectionRead)
+        ReportDataFile(path, std::string(), "holds no section of actions: the key-mapping pages list none");
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/StaticRegistration.h"
+#include "core/text/TextRenderer.h"
 #include "core/time/EventDispatcher.h"
 #include "core/time/JobQueue.h"
 #include "game/flow/FlowServices.h"
@@ -19,6 +20,7 @@
 #include "ui/MenuSoundLoader.h"
 #include "vehicles/VehicleTuning.h"
 #include "world/levels/LevelList.h"
+#include "world/resident/ControlsTextSlot.h"
 #include "world/resident/TextTableSlots.h"
 
 #include <cstring>
@@ -27,6 +29,8 @@ namespace
 {
 constexpr int kGenericTextSlot = 0;
 constexpr const char* kGenericTextTable = "LANG:TEXT\\GENERIC.TXT";
+constexpr int kControlsTextSlot = ControlsTextSlot::kSlot;
+constexpr const char* kControlsTextTable = "LANG:TEXT\\CONTROLSANDACTIONS.TXT";
 constexpr const char* kSoundBankFile = "AUDIO:SOUNDS\\SOUND.GSD";
 constexpr const char* kFrontEndMenu = "GUI\\FRONTEND";
 constexpr const char* kOptionsMenu = "GUI\\Options";
@@ -38,10 +42,18 @@ constexpr int kOptionsMenuId = 3;
 void StartupLoadState::Enter()
 {
     // The texts of the front end and of play: slot 0 holds the game's generic table (its text 3 is
-    // the waiting line). The vehicle-name and controls tables of slots 2 and 3 come with the menus.
-    // A table that cannot be opened is named by the data report; its slot answers the fallback text.
+    // the waiting line), slot 3 the names of controls and actions, which the display texts of the
+    // bindings read. The vehicle-name table of slot 2 comes with the menus. A table that cannot be
+    // opened is named by the data report; its slot answers the fallback text.
     if (TextTableSlots* slots = StoreCreatedService<TextTableSlots>(EService_TextTableSlots))
+    {
         (void)slots->Open(kGenericTextSlot, kGenericTextTable);
+        (void)slots->Open(kControlsTextSlot, kControlsTextTable);
+        GetGlobalActionMap().SetTextSource(&ControlsTextSlot::Shared());
+    }
+    // A "#" and an action's name in a text prints the inputs bound to it.
+    if (TextRenderer* text = GetService<TextRenderer>(EService_TextRenderer))
+        text->SetActionTextSource(&GetGlobalActionMap());
     // The sound device and the bank file's index; a missing file leaves every bank unloadable.
     SoundBank* const banks = GetService<SoundBank>(EService_SoundBank);
     if (banks != nullptr)

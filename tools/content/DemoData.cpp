@@ -2,6 +2,7 @@
 
 #include "render/effects/ResourceRegistry.h"
 #include "tools/content/DemoEffectData.h"
+#include "tools/content/DemoInputData.h"
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoLayoutData.h"
 #include "tools/content/DemoLevelData.h"
@@ -135,6 +136,21 @@ std::vector<DemoFileSource> Sources()
          Built(&DemoVehicleData::BuildUpgradeFile)},
         Archive(kHandlingFilePath.c_str(), Built(&DemoVehicleData::BuildHandlingFile), false),
     };
+    // The controls: the keyboard and mouse bindings, read when the profile sets its defaults, the
+    // joystick and pad ones, read when the player picks such a device, and the key-mapping pages'
+    // actions, read when the front end starts.
+    for (size_t kind = 0; kind < DemoInputData::kDeviceKinds; ++kind)
+        for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
+        {
+            const char* const path = DemoInputData::kBindingFilePaths[kind][domain];
+            sources.push_back({{path, TreePathOf(path), EDemoFileForm_Text, kind == 0},
+                               [kind, domain](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                                   return DemoInputData::BuildBindingFile(kind, domain, out, error);
+                               }});
+        }
+    sources.push_back({{DemoInputData::kUiDefinitionsPath, TreePathOf(DemoInputData::kUiDefinitionsPath),
+                        EDemoFileForm_Text, true},
+                       Built(&DemoInputData::BuildUiDefinitions)});
     // The menus: their layout files, and the menu sound file. The start-up load reads the options
     // and the sounds; the front end is read only when no level is forced, the pause menu once a
     // level starts loading.
@@ -176,6 +192,12 @@ std::vector<DemoFileSource> Sources()
                             chosen},
                            [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
                                return DemoTextData::BuildStringTable(language, out, error);
+                           }});
+        sources.push_back({{std::string("LANG:") + DemoInputData::kControlsTablePath,
+                            DemoTextData::LocaleTreePath(folder, DemoInputData::kControlsTablePath), EDemoFileForm_Text,
+                            chosen},
+                           [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                               return DemoInputData::BuildControlsTable(language, out, error);
                            }});
         // The audio package lies with the audio language's files: the same for every language.
         sources.push_back({{DemoLevelData::kAudioPackagePath,

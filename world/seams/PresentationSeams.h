@@ -266,8 +266,14 @@ public:
     static constexpr float kFixedHeight = 6.0f;
     static constexpr float kFixedDownSlope = 0.08f;
 
-    virtual ~Camera() = default;
-    virtual void Update() {}
+    /// Makes the camera's action domain (service 118) and resets it; the destructor destroys it.
+    /// While another camera's domain is in place, resets and uses that one.
+    Camera();
+    virtual ~Camera();
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+    /// Re-reads the camera's action domain.
+    virtual void Update();
     /// Camera-to-world: rows 0-2 the axes, row 3 the eye. The least camera's is fixed above the
     /// level's start position (the origin without a level list).
     virtual Matrix44 GetMatrix() const;
@@ -275,6 +281,10 @@ public:
     /// Non-zero while a camera override mode is active.
     virtual int32_t GetOverrideMode() const { return 0; }
     virtual void StartImpactShake(int32_t /*kind*/, float /*amount*/, float /*duration*/, float /*falloff*/) {}
+
+private:
+    /// Whether this camera made the action domain (and so destroys it).
+    bool m_ownsActions = false;
 };
 
 /// Makes the camera (the current one) through the camera factory.

@@ -1,5 +1,7 @@
 #include "world/seams/ViewSeams.h"
 
+#include "control/input/InputActionDomain.h"
+#include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderParameters.h"
 #include "render/core/RenderView.h"
@@ -32,6 +34,31 @@ float& MissionTextAlphaFactor()
 {
     static float factor = 1.0f;
     return factor;
+}
+
+Camera::Camera()
+{
+    // One camera lives at a time in the game; a second one made beside it shares the first's.
+    VisualsActionFlags* actions = GetService<VisualsActionFlags>(EService_VisualsActionFlags);
+    if (actions == nullptr)
+    {
+        actions = StoreCreatedService<VisualsActionFlags>(EService_VisualsActionFlags);
+        m_ownsActions = actions != nullptr;
+    }
+    if (actions != nullptr)
+        actions->Reset();
+}
+
+Camera::~Camera()
+{
+    if (m_ownsActions)
+        DestroyService<VisualsActionFlags>(EService_VisualsActionFlags);
+}
+
+void Camera::Update()
+{
+    if (VisualsActionFlags* actions = GetService<VisualsActionFlags>(EService_VisualsActionFlags))
+        actions->Update();
 }
 
 Matrix44 Camera::GetMatrix() const

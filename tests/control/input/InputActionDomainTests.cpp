@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -85,3 +86,63 @@ TEST_F(ActionDomainFixture, StoredRecordWithBadCodesReadsUnbound)
     EXPECT_EQ(simulation.GetActionState(EInputAction_Menu_Up), nullptr);
 }
 }  // namespace
+
+namespace
+{
+/// A stored Vehicle_Horn record damaged one way; its key (H) is held when the domain reads it.
+struct DamagedDomainRecordCase
+{
+    const char* m_name;
+    InputBindingRecord m_record;
+};
+
+InputBindingRecord MakeDomainHornRecord(uint8_t kind, uint8_t slotCount, InputBinding first, InputBinding second)
+{
+    InputBindingRecord record;
+    record.m_kind = kind;
+    record.m_slotCount = slotCount;
+    record.m_slots[0] = first;
+    record.m_slots[1] = second;
+    return record;
+}
+
+const DamagedDomainRecordCase kDamagedDomainRecordCases[] = {
+    {"ScanCodeAbove255", MakeDomainHornRecord(0, 2, {0x0123, 1, 0}, {0x8001, 1, 0})},
+    {"PadCode40FF", MakeDomainHornRecord(0, 2, {0x40FF, 1, 0}, {0x8001, 1, 0})},
+    {"JoystickCodePastItsInputs", MakeDomainHornRecord(0, 2, {0x1030, 1, 0}, {0x8001, 1, 0})},
+    {"AxisFifteen", MakeDomainHornRecord(1, 2, {kDomainTestKey, 1, 0}, {15, 0, 1})},
+    {"AxisFarPastTheTable", MakeDomainHornRecord(1, 2, {kDomainTestKey, 1, 0}, {0xFFFF, 0, 1})},
+    {"KindTwo", MakeDomainHornRecord(2, 2, {kDomainTestKey, 1, 0}, {0x8001, 1, 0})},
+    {"ThreeSlots", MakeDomainHornRecord(0, 3, {kDomainTestKey, 1, 0}, {0x8001, 1, 0})},
+    {"FlagTwo", MakeDomainHornRecord(0, 2, {kDomainTestKey, 1, 2}, {0x8001, 1, 0})},
+    {"IsButtonByteSeven", MakeDomainHornRecord(0, 2, {kDomainTestKey, 7, 0}, {0x8001, 1, 0})},
+};
+
+class DamagedDomainRecordTest : public ActionDomainFixture,
+                                public testing::WithParamInterface<DamagedDomainRecordCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(StoredRecords, DamagedDomainRecordTest, testing::ValuesIn(kDamagedDomainRecordCases),
+                         [](const testing::TestParamInfo<DamagedDomainRecordCase>& damagedInfo) {
+                             return std::string(damagedInfo.param.m_name);
+                         });
+
+TEST_P(DamagedDomainRecordTest, ReadsAsUnboundWhileItsKeyIsHeld)
+{
+    Start();
+    Press(kDomainTestKey);
+    SimulationActionFlags simulation;
+    simulation.Reset();
+    simulation.Update();
+    // The record as written reads the held key.
+    ASSERT_TRUE(simulation.GetActionState(EInputAction_Vehicle_Horn)->IsActive());
+
+    GetGlobalBindingTable().m_simulation.m_records[EInputAction_Vehicle_Horn - kInputDomainRanges[1].m_firstId] =
+        GetParam().m_record;
+    simulation.Reset();
+    simulation.Update();
+    EXPECT_FALSE(simulation.GetActionState(EInputAction_Vehicle_Horn)->IsActive());
+    EXPECT_EQ(simulation.GetActionState(EInputAction_Vehicle_Horn)->m_value, 0.0f);
+}
+} // namespace

@@ -1,0 +1,101 @@
+// The game run on the demo tree with keys held on the headless keyboard: the keyboard binding
+// files the builder writes are loaded when the profile sets its defaults, and the three action
+// domains of the running game (the front end's, play's and the camera's) read them, so a held key
+// reads active on the actions it is bound to.
+#include "control/input/InputActionDomain.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/input/InputActions.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "platform/null/ScriptedKeyboardMouseDevice.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double kBindingsRunSecondsPerFrame = 1.0 / 60.0;
+constexpr uint8_t kBindingsRunUpKey = 200;
+constexpr uint8_t kBindingsRunCameraKey = 46;   // C
+/// Ticks in play before the keys go down, and while they are held before the states are read.
+constexpr int kBindingsRunTicksBeforeKeys = 5;
+constexpr int kBindingsRunTicksHeld = 5;
+
+/// What the domains answered in play: before the keys went down and while they were held.
+struct BindingsRunSeen
+{
+    int m_ticksInPlay = 0;
+    bool m_domainsMade = false;
+    bool m_activeBeforeKeys = false;
+    bool m_menuUpHeld = false;
+    bool m_accelerateHeld = false;
+    bool m_cameraChangeHeld = false;
+    bool m_reverseHeld = true;
+};
+
+BindingsRunSeen s_bindingsRun;
+
+bool IsActionActive(int service, int action)
+{
+    InputActionSource* const domain = GetServiceInSlot<InputActionSource>(service);
+    const InputActionState* const state = domain != nullptr ? domain->GetActionState(action) : nullptr;
+    return state != nullptr && state->IsActive();
+}
+
+/// Holds Up and C once play has run a few ticks, and notes the domains' states.
+class BindingsRunCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
+        if (root == nullptr || root->GetCurrentStateId() != EService_PlayState)
+            return;
+        const int tick = ++s_bindingsRun.m_ticksInPlay;
+        s_bindingsRun.m_domainsMade = GetService<FrontendActionFlags>(EService_FrontendActionFlags) != nullptr &&
+                                      GetService<SimulationActionFlags>(EService_SimulationActionFlags) != nullptr &&
+                                      GetService<VisualsActionFlags>(EService_VisualsActionFlags) != nullptr;
+        auto& keys = static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse());
+        if (tick == kBindingsRunTicksBeforeKeys)
+        {
+            s_bindingsRun.m_activeBeforeKeys =
+                IsActionActive(EService_FrontendActionFlags, EInputAction_Menu_Up) ||
+                IsActionActive(EService_SimulationActionFlags, EInputAction_Vehicle_Accelerate) ||
+                IsActionActive(EService_VisualsActionFlags, EInputAction_Camera_Change);
+            keys.QueueKey(kBindingsRunUpKey, true);
+            keys.QueueKey(kBindingsRunCameraKey, true);
+        }
+        else if (tick == kBindingsRunTicksBeforeKeys + kBindingsRunTicksHeld)
+        {
+            s_bindingsRun.m_menuUpHeld = IsActionActive(EService_FrontendActionFlags, EInputAction_Menu_Up);
+            s_bindingsRun.m_accelerateHeld =
+                IsActionActive(EService_SimulationActionFlags, EInputAction_Vehicle_Accelerate);
+            s_bindingsRun.m_cameraChangeHeld = IsActionActive(EService_VisualsActionFlags, EInputAction_Camera_Change);
+            s_bindingsRun.m_reverseHeld = IsActionActive(EService_SimulationActionFlags, EInputAction_Vehicle_Reverse);
+        }
+    }
+};
+} // namespace
+
+TEST(InputBindingsRun, KeysHeldInPlayReadActiveOnTheActionsTheDemoFilesBindThemTo)
+{
+    s_bindingsRun = BindingsRunSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kBindingsRunSecondsPerFrame), "120", [] {
+        RegisterService(&CreateOnHeap<BindingsRunCountdown, CountdownTimer>, EService_CountdownTimer);
+    });
+    LevelData::Get().Reset();
+
+    ASSERT_GE(s_bindingsRun.m_ticksInPlay, kBindingsRunTicksBeforeKeys + kBindingsRunTicksHeld);
+    EXPECT_TRUE(s_bindingsRun.m_domainsMade) << "services 119, 117 and 118 in play";
+    EXPECT_FALSE(s_bindingsRun.m_activeBeforeKeys);
+    EXPECT_TRUE(s_bindingsRun.m_menuUpHeld) << "Up on Menu_Up (front end)";
+    EXPECT_TRUE(s_bindingsRun.m_accelerateHeld) << "Up on Vehicle_Accelerate (play)";
+    EXPECT_TRUE(s_bindingsRun.m_cameraChangeHeld) << "C on Camera_Change (camera)";
+    EXPECT_FALSE(s_bindingsRun.m_reverseHeld) << "Down is not held";
+}
