@@ -21,6 +21,9 @@ enum EObjectType : int
     EObjectType_MenuPageController = 61,
     EObjectType_MenuPage = 62,
     EObjectType_MenuNullObject = 63,
+    EObjectType_WeaponInputDescriberA = 64,
+    EObjectType_WeaponInputDescriberB = 65,
+    EObjectType_CameraLookInputDescriber = 87,
     EObjectType_CameraMoveInputDescriber = 88,
     EObjectType_StreamingAreaObject = 297,
     /// One past the last type: stands for "no type" in the tables that map a kind read from a data
