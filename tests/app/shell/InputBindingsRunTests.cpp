@@ -1,8 +1,10 @@
 // The game run on the demo tree with keys held on the headless keyboard: the keyboard binding
 // files the builder writes are loaded when the profile sets its defaults, and the three action
 // domains of the running game (the front end's, play's and the camera's) read them, so a held key
-// reads active on the actions it is bound to.
+// reads active on the actions it is bound to; the bindings' display texts come from the controls
+// table the start-up load opens in text slot 3.
 #include "control/input/InputActionDomain.h"
+#include "control/input/InputActionMap.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/input/InputActions.h"
@@ -15,6 +17,8 @@
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -35,6 +39,10 @@ struct BindingsRunSeen
     bool m_accelerateHeld = false;
     bool m_cameraChangeHeld = false;
     bool m_reverseHeld = true;
+    std::u16string m_mouseText;
+    bool m_mouseTextFound = false;
+    std::u16string m_unboundText;
+    bool m_unboundTextFound = true;
 };
 
 BindingsRunSeen s_bindingsRun;
@@ -77,6 +85,14 @@ public:
                 IsActionActive(EService_SimulationActionFlags, EInputAction_Vehicle_Accelerate);
             s_bindingsRun.m_cameraChangeHeld = IsActionActive(EService_VisualsActionFlags, EInputAction_Camera_Change);
             s_bindingsRun.m_reverseHeld = IsActionActive(EService_SimulationActionFlags, EInputAction_Vehicle_Reverse);
+            // The display texts of the bindings come from the controls table in text slot 3.
+            InputActionMap& map = GetGlobalActionMap();
+            const InputBindingText mouse = map.GetBindingText(EInputDomain_Simulation, "Character_Shoot", 1);
+            s_bindingsRun.m_mouseText = mouse.m_text != nullptr ? mouse.m_text : u"";
+            s_bindingsRun.m_mouseTextFound = mouse.m_found;
+            const InputBindingText unbound = map.GetBindingText(EInputDomain_Visuals, "Camera_LookForward", 1);
+            s_bindingsRun.m_unboundText = unbound.m_text != nullptr ? unbound.m_text : u"";
+            s_bindingsRun.m_unboundTextFound = unbound.m_found;
         }
     }
 };
@@ -98,4 +114,8 @@ TEST(InputBindingsRun, KeysHeldInPlayReadActiveOnTheActionsTheDemoFilesBindThemT
     EXPECT_TRUE(s_bindingsRun.m_accelerateHeld) << "Up on Vehicle_Accelerate (play)";
     EXPECT_TRUE(s_bindingsRun.m_cameraChangeHeld) << "C on Camera_Change (camera)";
     EXPECT_FALSE(s_bindingsRun.m_reverseHeld) << "Down is not held";
+    EXPECT_TRUE(s_bindingsRun.m_mouseTextFound);
+    EXPECT_TRUE(s_bindingsRun.m_mouseText == u"Mouse 1") << "the mouse button's name from the controls table";
+    EXPECT_FALSE(s_bindingsRun.m_unboundTextFound);
+    EXPECT_TRUE(s_bindingsRun.m_unboundText == u"Not bound") << "entry 0 of the controls table";
 }
