@@ -1,7 +1,9 @@
 // The demo's binding files, key-mapping definitions and controls table, read back by the game's
 // own readers: every action line of every file takes its bindings, the controls the game is
 // driven by sit on the keys and sticks a player expects, and every text the readers look up is in
-// the controls table.
+// the controls table. The seed corpora of the binding fuzz targets are the builder's files: run
+// with TAMSOL_WRITE_INPUT_SEEDS=<folder> to (re)write them there; otherwise the committed corpora
+// are checked against the builder's output.
 #include "control/input/InputActionMap.h"
 #include "control/input/InputNameTables.h"
 #include "control/input/UiActionDefinitions.h"
@@ -13,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,5 +203,66 @@ TEST_F(DemoInputFixture, KeyMappingActionsExistAndEveryTextTheReadersAskForIsInE
         for (const uint32_t id : ids)
             EXPECT_TRUE(table.HasEntry(id) && table.GetString(id)[0] != 0) << "language " << language << " id " << id;
         table.Unload();
+    }
+}
+
+namespace
+{
+/// One seed of a corpus folder of fuzz/corpus.
+struct DemoInputSeed
+{
+    std::string m_corpus;
+    std::string m_name;
+    std::vector<uint8_t> m_bytes;
+};
+
+std::string DemoInputSeedName(const char* gamePath)
+{
+    std::string name = std::filesystem::path(std::string(gamePath).substr(std::strlen("Input\\"))).string();
+    return "demo-" + name;
+}
+} // namespace
+
+TEST_F(DemoInputFixture, SeedCorporaAreTheBuildersFiles)
+{
+    std::vector<DemoInputSeed> seeds;
+    const char* const kindNames[DemoInputData::kDeviceKinds] = {"keyboard", "joystick", "pad"};
+    for (size_t kind = 0; kind < DemoInputData::kDeviceKinds; ++kind)
+    {
+        for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
+        {
+            const std::string text = BuiltText(kind, domain);
+            seeds.push_back({"binding_file", DemoInputSeedName(DemoInputData::kBindingFilePaths[kind][domain]),
+                             std::vector<uint8_t>(text.begin(), text.end())});
+        }
+        // The table the game holds after loading the kind's files, as the profile stores it.
+        ASSERT_TRUE(m_map.LoadForDeviceKind(int(kind)));
+        const auto* const table = reinterpret_cast<const uint8_t*>(&m_table);
+        seeds.push_back({"binding_table", std::string("demo-") + kindNames[kind] + ".table",
+                         std::vector<uint8_t>(table, table + sizeof m_table)});
+    }
+    std::vector<uint8_t> definitions;
+    std::string error;
+    ASSERT_TRUE(DemoInputData::BuildUiDefinitions(definitions, error)) << error;
+    seeds.push_back({"ui_definitions", DemoInputSeedName(DemoInputData::kUiDefinitionsPath), definitions});
+
+    const char* const folder = std::getenv("TAMSOL_WRITE_INPUT_SEEDS");
+    const std::filesystem::path corpus =
+        folder != nullptr ? std::filesystem::path(folder) : std::filesystem::path(TAMSOL_DATA_SRC_DIR) / ".." / "fuzz" / "corpus";
+    for (const DemoInputSeed& seed : seeds)
+    {
+        const std::filesystem::path path = corpus / seed.m_corpus / seed.m_name;
+        if (folder != nullptr)
+        {
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream file(path, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(seed.m_bytes.data()), std::streamsize(seed.m_bytes.size()));
+            ASSERT_TRUE(file.good()) << path;
+            continue;
+        }
+        std::ifstream file(path, std::ios::binary);
+        ASSERT_TRUE(file.good()) << "no seed " << path << "; write the seeds with TAMSOL_WRITE_INPUT_SEEDS";
+        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(committed == seed.m_bytes) << path << " differs from the builder's output";
     }
 }
