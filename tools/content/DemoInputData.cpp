@@ -66,9 +66,11 @@ const DemoBindingLines kKeyboardFrontend = {
 };
 
 // The arrows drive (left and right the digital steer pair; the analogue steer stays the pad's);
-// W, A, S and D walk and turn on foot, the mouse looks.
+// W, A, S and D walk and turn on foot, the mouse looks. The action button shares no key with the
+// menus' select: play's actions are reset when the pause menu closes, and a key held then reads
+// active at once.
 const DemoBindingLines kKeyboardSimulation = {
-    {"ActionButton", "BUTTON", "BUTTON_RETURN"},
+    {"ActionButton", "BUTTON", "BUTTON_E"},
     {"SkipButton", "BUTTON", "BUTTON_BACKSPACE"},
     {"Vehicle_Digital_Steer_Left", "BUTTON", "BUTTON_LEFT"},
     {"Vehicle_Digital_Steer_Right", "BUTTON", "BUTTON_RIGHT"},
@@ -159,7 +161,7 @@ const DemoBindingLines kPadFrontend = {
 // The left stick steers (its negative then its positive half: the whole axis), the right trigger
 // accelerates and the left one reverses.
 const DemoBindingLines kPadSimulation = {
-    {"ActionButton", "BUTTON", "BUTTON_XI_A"},
+    {"ActionButton", "BUTTON", "BUTTON_XI_RIGHT_SHOULDER"},
     {"SkipButton", "BUTTON", "BUTTON_XI_BACK"},
     {"Vehicle_Steer", "AXIS", "-STICK_XI_LEFT_HORZ", "+STICK_XI_LEFT_HORZ"},
     {"Vehicle_Digital_Steer_Left", "BUTTON", "BUTTON_XI_DPAD_LEFT"},
@@ -233,7 +235,7 @@ const DemoBindingLines kJoystickFrontend = {
 // The stick's X axis steers; buttons 8 and 7, the triggers of a common pad layout, accelerate and
 // reverse.
 const DemoBindingLines kJoystickSimulation = {
-    {"ActionButton", "BUTTON", "BUTTON_DI_02"},
+    {"ActionButton", "BUTTON", "BUTTON_DI_06"},
     {"SkipButton", "BUTTON", "BUTTON_DI_09"},
     {"Vehicle_Steer", "AXIS", "-STICK_DI_X", "+STICK_DI_X"},
     {"Vehicle_Digital_Steer_Left", "BUTTON", "BUTTON_DI_POV1_LEFT"},
