@@ -19,8 +19,12 @@ if(TAMSOL_WERROR)
 endif()
 
 if(TAMSOL_SANITIZE)
+  # The game's own code runs under both sanitizers. Test programs' own sources (targets with
+  # TAMSOL_TEST_CODE set) carry AddressSanitizer only: undefined-behaviour checks in GoogleTest's
+  # expanded macros made up nearly half of the test build's time, and checked nothing of the game.
   target_compile_options(tamsol_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    $<IF:$<BOOL:$<TARGET_PROPERTY:TAMSOL_TEST_CODE>>,-fsanitize=address,-fsanitize=address$<COMMA>undefined>
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tamsol_options INTERFACE -fsanitize=address,undefined)
 endif()
 
