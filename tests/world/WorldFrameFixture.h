@@ -15,6 +15,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/static/PortalVisibility.h"
+#include "world/static/PropAnimators.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
 #include "world/static/ActiveEntitySet.h"

@@ -155,30 +155,6 @@ public:
     virtual void AddPiece(const WorldInstancePiece& /*piece*/) {}
 };
 
-/// A reference to a prop animator: (animator, serial); the null handle is {null, 0}.
-struct AnimatorHandle
-{
-    void* m_animator = nullptr;
-    uint32_t m_serial = 0;
-
-    bool IsNull() const { return m_animator == nullptr; }
-};
-
-/// Service 91.
-class PropAnimators
-{
-public:
-    virtual ~PropAnimators() = default;
-    virtual void Enter() {}
-    virtual void Update() {}
-    /// Makes the placement an animated prop driven by an animator (the null handle when it cannot).
-    virtual AnimatorHandle ActivateAnimatedInstance(VisibilitySet& /*set*/, uint32_t /*placement*/, uint32_t /*flags*/)
-    {
-        return {};
-    }
-    virtual void Start(const AnimatorHandle& /*handle*/) {}
-};
-
 /// Service 172; its mission kind owner is its second role.
 class MissionSystem
 {
@@ -300,7 +276,6 @@ TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionSystem, MissionSystem);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionTimer, MissionTimer);
 TAMSOL_SERVICE_TYPE(EWorldService_ParticleEffectLibrary, ParticleEffectLibrary);
-TAMSOL_SERVICE_TYPE(EWorldService_PropAnimators, PropAnimators);
 TAMSOL_SERVICE_TYPE(EWorldService_TimeOfDay, TimeOfDay);
 TAMSOL_SERVICE_TYPE(EWorldService_TrafficLightLamps, TrafficLightLamps);
 TAMSOL_SERVICE_TYPE(EWorldService_VisualEffectsManager, VisualEffectsManager);

@@ -193,6 +193,19 @@ bool WorldProps::IsValid(const PropHandle& handle) const
     return handle.m_prop != nullptr && handle.m_prop->m_inUse && handle.m_prop->m_serial == handle.m_serial;
 }
 
+bool WorldProps::GetPropState(const PropHandle& handle, PropState& out) const
+{
+    if (!IsValid(handle))
+        return false;
+    const Prop& prop = *handle.m_prop;
+    out.m_matrix = GetMatrix(prop);
+    out.m_bodyRelative = prop.m_description.m_toBody;
+    out.m_inverseBodyRelative = prop.m_description.m_fromBody;
+    out.m_modelId = prop.m_description.m_modelId;
+    out.m_ticksSinceMove = prop.m_ticksSinceMove;
+    return true;
+}
+
 PhysicsBody* WorldProps::MakeBody(const PropDescription& model, const Matrix44& bodyMatrix,
                                   const Vector4& linearPerTick, const Vector4& angularPerTick)
 {
