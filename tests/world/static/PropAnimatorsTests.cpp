@@ -111,7 +111,12 @@ protected:
         ServiceTable[EService_AnodChunkManager] = static_cast<ChunkManager*>(&m_anod);
         m_animators = std::make_unique<PropAnimators>();
     }
-    ~AnimatorFixture() override { m_animators.reset(); }
+    ~AnimatorFixture() override
+    {
+        m_animators.reset();
+        ServiceTable[EWorldService_WorldProps] = nullptr;
+        ServiceTable[EService_AnodChunkManager] = nullptr;
+    }
 
     ChunkHandler* Load(ChunkManager& manager, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes)
     {
@@ -272,7 +277,11 @@ protected:
         ServiceTable[EWorldService_PropAnimators] = m_animators.get();
         m_portals = std::make_unique<PortalVisibility>();
     }
-    ~AnimatorSetFixture() override { m_portals.reset(); }
+    ~AnimatorSetFixture() override
+    {
+        m_portals.reset();
+        ServiceTable[EWorldService_PropAnimators] = nullptr;
+    }
 
     void LoadSet(uint32_t setId, uint32_t count)
     {
@@ -334,5 +343,4 @@ TEST_F(AnimatorSetFixture, TheScanActivatesLoopingPlacementsAndThe31stRecyclesTh
     m_animators->Enter();
     EXPECT_EQ(m_animators->GetActiveCount(), 0u);
     EXPECT_EQ(m_props.GetActiveCount(), 0) << "owned props go with their animators";
-    ServiceTable[EWorldService_PropAnimators] = nullptr;
 }
