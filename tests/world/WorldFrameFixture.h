@@ -14,6 +14,7 @@
 #include "world/ServiceTeardown.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/PropAnimators.h"
 #include "world/seams/SimulationSeams.h"

@@ -25,6 +25,7 @@ struct PropHandle
 
     bool IsNull() const { return m_prop == nullptr; }
     static PropHandle Null() { return {}; }
+    bool operator==(const PropHandle&) const = default;
 };
 
 /// What a hit reached, as the physics bodies' owners name it.
