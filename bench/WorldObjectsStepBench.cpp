@@ -2,9 +2,10 @@
 // budget at 120 steps a second: 50 props (30 of them driven by the 30 animators, 20 kinematic and
 // drifting), the seven instance lists full (20 physics pieces, 60 debris, 20 fragments, 20 painted
 // pieces, 5 grenades, 20 flashes and 10 rockets, the bodies in a real physics world), and litter
-// with 400 resting and 30 flying pieces and a disturber scan every 16 steps. Lists whose entries
-// end (flashes, grenades, rockets, debris) are topped up inside the step, so the share includes
-// their adds.
+// with its 400 pieces laid and up to 30 of them flying, blown up by a car at 50 m/s at each
+// disturber scan (every 16 steps). Lists whose entries end (flashes, grenades, rockets, debris) are
+// topped up inside the step, so the share includes their adds; litter blown away for good is laid
+// again outside the timing.
 #include "core/app/GameClock.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/registry/ServiceIds.h"
@@ -28,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -41,8 +43,15 @@ constexpr uint32_t kPieceModel = kTable << 16 | 3;
 constexpr uint32_t kAnimatedProps = 30;
 constexpr uint32_t kDriftingProps = 20;
 constexpr float kViewerRadiusSquared = 300.0f * 300.0f;
+constexpr uint32_t kLitterPatches = 8;
 
-/// The one vehicle that blows the litter about, crossing the patches.
+float PatchX(uint32_t patch)
+{
+    return float(patch) * 15.0f - 52.5f;
+}
+
+/// The one vehicle that blows the litter about: at 50 m/s through the middle of a patch, the next
+/// patch at each of the litter's disturber scans.
 class Blower final : public LitterDisturberSource
 {
 public:
@@ -50,12 +59,12 @@ public:
     {
         if (capacity == 0)
             return 0;
-        out[0].m_position = {m_x, 0.0f, 0.0f, 1.0f};
+        out[0].m_position = {PatchX(m_patch), 0.0f, 0.0f, 1.0f};
         out[0].m_velocity = {50.0f, 0.0f, 0.0f, 0.0f};
-        m_x = m_x > 60.0f ? -60.0f : m_x + 50.0f / 120.0f;
+        m_patch = (m_patch + 1) % kLitterPatches;
         return 1;
     }
-    float m_x = -60.0f;
+    uint32_t m_patch = 0;
 };
 
 /// Every service with its tables full.
@@ -124,16 +133,7 @@ public:
         const uint8_t kinds[] = {2, 0, 1};
         static_cast<void>(m_litter.TakeKinds(kinds, sizeof(kinds)));
         m_litter.SetDisturberSource(&m_blower);
-        LitterPatch patches[8];
-        for (uint32_t i = 0; i < 8; ++i)
-        {
-            patches[i].m_origin = {float(i) * 15.0f - 60.0f, 0.0f, -5.0f, 1.0f};
-            patches[i].m_startSide = {0.0f, 0.0f, 10.0f, 0.0f};
-            patches[i].m_endSide = patches[i].m_startSide;
-            patches[i].m_edge = {10.0f, 0.0f, 0.0f, 0.0f};
-            patches[i].m_count = 50;
-        }
-        m_litter.PlacePatches(patches, 8);
+        RefillLitter();
         TopUp();
     }
 
@@ -146,6 +146,22 @@ public:
                        int(EWorldService_WorldProps), int(EWorldService_WorldInstanceLists),
                        int(EWorldService_PropAnimators)})
             ServiceTable[id] = nullptr;
+    }
+
+    /// 400 resting pieces on eight patches of 50 beside the viewer.
+    void RefillLitter()
+    {
+        m_litter.ResetAt({0.0f, 0.0f, 0.0f, 1.0f});
+        LitterPatch patches[kLitterPatches];
+        for (uint32_t i = 0; i < kLitterPatches; ++i)
+        {
+            patches[i].m_origin = {PatchX(i) - 5.0f, 0.0f, -5.0f, 1.0f};
+            patches[i].m_startSide = {0.0f, 0.0f, 10.0f, 0.0f};
+            patches[i].m_endSide = patches[i].m_startSide;
+            patches[i].m_edge = {10.0f, 0.0f, 0.0f, 0.0f};
+            patches[i].m_count = Litter::kMaxPieces / kLitterPatches;
+        }
+        m_litter.PlacePatches(patches, kLitterPatches);
     }
 
     static PhysicsWorldCapacities Capacities()
@@ -252,20 +268,28 @@ public:
 void BM_WorldObjectsStepWithFullTables(benchmark::State& state)
 {
     Scene scene;
-    // Settle the litter so that pieces fly before timing starts.
-    for (int i = 0; i < 240; ++i)
-        scene.Step();
     uint64_t flying = 0;
+    uint32_t mostFlying = 0;
     for (auto _ : state)
     {
         scene.Step();
-        flying += scene.m_litter.GetFlyingCount();
+        const uint32_t now = scene.m_litter.GetFlyingCount();
+        flying += now;
+        mostFlying = std::max(mostFlying, now);
+        // Pieces blown away are gone for good: the patches are laid again, outside the timing.
+        if (scene.m_litter.GetRestingCount() + now < Litter::kMaxPieces - Litter::kMaxFlying)
+        {
+            state.PauseTiming();
+            scene.RefillLitter();
+            state.ResumeTiming();
+        }
     }
     KeepResult(flying);
     state.counters["props"] = double(scene.m_props->GetActiveCount());
     state.counters["animators"] = double(scene.m_animators->GetActiveCount());
     state.counters["litter_resting"] = double(scene.m_litter.GetRestingCount());
     state.counters["litter_flying_mean"] = double(flying) / double(state.iterations());
+    state.counters["litter_flying_most"] = double(mostFlying);
     uint32_t entries = 0;
     for (uint32_t list = 0; list < WorldInstanceLists::EList_Count; ++list)
         entries += scene.m_lists->GetCount(list);
