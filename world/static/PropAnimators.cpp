@@ -4,11 +4,10 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
-#include "world/Spooling/CityStreamer.h"
-#include "world/Spooling/StreamViewer.h"
 #include "world/chunks/ChunkManager.h"
 #include "world/chunks/LevelChunkLookups.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/MainViewerArea.h"
 #include "world/static/VisibilitySet.h"
 
 #include <cmath>
@@ -315,18 +314,8 @@ uint32_t PropAnimators::GetActiveCount() const
 
 void PropAnimators::Update()
 {
-    float x = 0.0f;
-    float z = 0.0f;
-    float radiusSquared = 0.0f;
-    if (auto* streamer = GetService<CityStreamer>(EWorldService_CityStreamer))
-    {
-        if (const StreamViewer* viewer = streamer->GetMainViewer())
-        {
-            viewer->GetPosition(x, z);
-            radiusSquared = viewer->GetRadius() * viewer->GetRadius();
-        }
-    }
-    Update(x, z, radiusSquared);
+    const MainViewerArea area = MainViewerArea::Get();
+    Update(area.m_x, area.m_z, area.m_radiusSquared);
 }
 
 void PropAnimators::Update(float viewerX, float viewerZ, float radiusSquared)

@@ -7,9 +7,8 @@
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldService.h"
-#include "world/Spooling/CityStreamer.h"
-#include "world/Spooling/StreamViewer.h"
 #include "world/chunks/ChunkManager.h"
+#include "world/static/MainViewerArea.h"
 
 namespace
 {
@@ -366,18 +365,8 @@ void WorldInstanceLists::ClearAll()
 
 void WorldInstanceLists::Update()
 {
-    float x = 0.0f;
-    float z = 0.0f;
-    float radiusSquared = 0.0f;
-    if (auto* streamer = GetService<CityStreamer>(EWorldService_CityStreamer))
-    {
-        if (const StreamViewer* viewer = streamer->GetMainViewer())
-        {
-            viewer->GetPosition(x, z);
-            radiusSquared = viewer->GetRadius() * viewer->GetRadius();
-        }
-    }
-    Update(x, z, radiusSquared);
+    const MainViewerArea area = MainViewerArea::Get();
+    Update(area.m_x, area.m_z, area.m_radiusSquared);
 }
 
 void WorldInstanceLists::UpdatePieces(FixedList<WorldInstance, 20>& list, const WorldInstanceServices& services,

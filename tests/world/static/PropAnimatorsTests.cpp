@@ -5,6 +5,7 @@
 #include "core/registry/ServiceTable.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/world/ChunkBytes.h"
+#include "tests/support/world/ChunkImageLoader.h"
 #include "tests/support/world/StaticSetBytes.h"
 #include "tools/content/PropTableWriter.h"
 #include "world/chunks/ChunkManager.h"
@@ -120,12 +121,7 @@ protected:
 
     ChunkHandler* Load(ChunkManager& manager, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes)
     {
-        auto* handler = static_cast<ChunkHandler*>(manager.GetChunkInterface());
-        m_images.push_back(std::make_unique<ChunkImage>());
-        m_images.back()->Add(tag, version, bytes);
-        EXPECT_TRUE(m_images.back()->Attach());
-        handler->AttachChunk(m_images.back()->Archive(), 0);
-        return handler;
+        return m_loader.Load(manager, tag, version, bytes);
     }
     void LoadAnimations(const std::vector<AnimatorRecordFields>& records)
     {
@@ -141,7 +137,7 @@ protected:
     ServiceRegistryScope m_registry;
     AnimatorTestProps m_props;
     ChunkManager m_anod;
-    std::vector<std::unique_ptr<ChunkImage>> m_images;
+    ChunkImageLoader m_loader;
     std::unique_ptr<PropAnimators> m_animators;
 };
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/world/ChunkBytes.h"
+#include "tests/support/world/ChunkImageLoader.h"
 #include "tests/support/world/StaticSetBytes.h"
 #include "tools/content/PhysicsBlobWriter.h"
 #include "tools/content/PropTableWriter.h"
@@ -113,16 +114,6 @@ protected:
         return body;
     }
 
-    ChunkHandler* LoadInstanceChunk(ChunkManager& manager, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes)
-    {
-        auto* handler = static_cast<ChunkHandler*>(manager.GetChunkInterface());
-        m_images.push_back(std::make_unique<ChunkImage>());
-        m_images.back()->Add(tag, version, bytes);
-        EXPECT_TRUE(m_images.back()->Attach());
-        handler->AttachChunk(m_images.back()->Archive(), 0);
-        return handler;
-    }
-
     bool AddPiece(float x, uint32_t source = 0)
     {
         PieceSpawnRecord record;
@@ -146,7 +137,7 @@ protected:
     InstanceRecordingWeapons m_weapons;
     IdLookupTable m_lookUp;
     ChunkImage m_lookUpImage;
-    std::vector<std::unique_ptr<ChunkImage>> m_images;
+    ChunkImageLoader m_loader;
     WorldInstanceLists m_lists;
 };
 
@@ -459,7 +450,7 @@ TEST_F(InstanceListsFixture, AnUnloadedSetOrModelTableTakesItsEntriesAlong)
     ASSERT_TRUE(m_lists.AddFragment(fragment));
 
     ChunkManager blocks(LevelChunkKinds::kGebiRule, 2, 1);
-    ChunkHandler* const block = LoadInstanceChunk(blocks, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(7, {}));
+    ChunkHandler* const block = m_loader.Load(blocks, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(7, {}));
     ASSERT_TRUE(block->HasData());
     m_lists.OnResourceEvent({ResourceEvent::EEvent_Attached, block, 0}, WorldInstanceLists::ESource_InstanceBlock);
     EXPECT_EQ(m_lists.GetCount(WorldInstanceLists::EList_PhysicsPieces), 2u) << "only unloads count";
@@ -471,7 +462,7 @@ TEST_F(InstanceListsFixture, AnUnloadedSetOrModelTableTakesItsEntriesAlong)
     // Any table naming itself 3 in its first word.
     ChunkManager tables(LevelChunkKinds::kGlutRule, 2, 1);
     ChunkHandler* const table =
-        LoadInstanceChunk(tables, LevelChunkKinds::kGlut, 2, ChunkBytes().U32(0, 3).U16(8, 1).U16(10, 1).U16(12, 2).U16(14, 2).U16(16, 3).U16(18, 3).m_bytes);
+        m_loader.Load(tables, LevelChunkKinds::kGlut, 2, ChunkBytes().U32(0, 3).U16(8, 1).U16(10, 1).U16(12, 2).U16(14, 2).U16(16, 3).U16(18, 3).m_bytes);
     ASSERT_TRUE(table->HasData());
     m_lists.OnResourceEvent({ResourceEvent::EEvent_Detached, table, 0}, WorldInstanceLists::ESource_ModelTable);
     EXPECT_EQ(m_lists.GetCount(WorldInstanceLists::EList_Fragments), 0u);
