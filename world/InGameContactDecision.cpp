@@ -6,6 +6,7 @@
 #include "physics/world/PhysicsResult.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 #include "world/seams/VehicleAudioSeams.h"
 

@@ -18,6 +18,8 @@
 #include "world/ServiceTeardown.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/WorldInstanceLists.h"
+#include "world/static/PropAnimators.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/Litter.h"
 #include "world/static/GroundBsp.h"

@@ -113,7 +113,7 @@ TEST_F(DemoCityTableFixture, BuildingsStandOnPavementEachInOneRegionAndTheStartI
         const std::vector<DemoCityData::Placement> placements = RegionPlacements(region, tiles);
         placed += uint32_t(placements.size()) - tiles;
     }
-    EXPECT_EQ(placed, m_city.m_buildings.size());
+    EXPECT_EQ(placed, m_city.m_buildings.size() + m_city.m_barriers.size());
     for (const DemoCityData::Placement& building : m_city.m_buildings)
     {
         const DemoCityData::Model& model = m_city.m_models[building.m_model];

@@ -5,6 +5,7 @@
 #include "physics/collision/PhysicsDataBlob.h"
 #include "render/resources/ModelFormat.h"
 #include "render/services/OccluderData.h"
+#include "tools/content/DemoBarrierData.h"
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/EntryBytes.h"
@@ -243,7 +244,8 @@ void AddCollisionItems(const Table& table, const std::vector<Placement>& placeme
     for (size_t i = 0; i < placements.size(); ++i)
     {
         const int32_t set = ShapeSetOf(table, placements[i].m_model);
-        if (set < 0)
+        // A barrier's arm moves: it stands in no collision region.
+        if (set < 0 || DemoBarrierData::IsBarrierModel(table, placements[i].m_model))
             continue;
         const auto id = uint16_t(kBlobSlot * uint32_t(ShapeSetId::kEntriesPerSlot) + uint32_t(set));
         writer.AddItem({id, uint16_t(i), placements[i].m_x, placements[i].m_z, ReachOf(table, placements[i])});
@@ -381,13 +383,14 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 table.m_models.push_back(model);
                 return std::string();
             }
-            if (key == "Building" || key == "PassagePiece")
+            if (key == "Building" || key == "PassagePiece" || key == "Barrier")
             {
                 Placement placement;
                 std::string problem;
                 if (!ReadPlacement(table, words, placement, key == "PassagePiece", problem))
                     return problem;
-                (key == "Building" ? table.m_buildings : table.m_passagePieces).push_back(placement);
+                (key == "Building" ? table.m_buildings : key == "Barrier" ? table.m_barriers : table.m_passagePieces)
+                    .push_back(placement);
                 return std::string();
             }
             if (key == "Entity")
@@ -461,6 +464,9 @@ bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, u
     for (const Placement& building : table.m_buildings)
         if (area.Holds(building.m_x, building.m_z))
             placements.push_back(building);
+    for (const Placement& barrier : table.m_barriers)
+        if (area.Holds(barrier.m_x, barrier.m_z))
+            placements.push_back(barrier);
     return true;
 }
 
@@ -549,7 +555,8 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     occluders.m_centreX = area.CentreX();
     occluders.m_centreZ = area.CentreZ();
     for (size_t i = tiles; i < placements.size(); ++i)
-        AddOccluders(table, placements[i], occluders);
+        if (!DemoBarrierData::IsBarrierModel(table, placements[i].m_model))
+            AddOccluders(table, placements[i], occluders);
     if (!occluders.m_outlines.empty())
     {
         std::vector<uint8_t> ocgd;
@@ -611,6 +618,13 @@ bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::str
     if (!EntityRecordTreeWriter::WriteIdList(EntityRecords(table), table.m_entityBlock, asrd, error))
         return false;
     entries.push_back({LevelChunkKinds::kAsrd, kEntityRecordVersion, std::move(asrd), "EntityIds"});
+    if (std::vector<uint8_t> barrierProps = DemoBarrierData::BuildPropTable(table); !barrierProps.empty())
+    {
+        entries.push_back(
+            {LevelChunkKinds::kProp, DemoBarrierData::kPropTableVersion, std::move(barrierProps), "BarrierProps"});
+        entries.push_back({LevelChunkKinds::kAnod, DemoBarrierData::kAnimationTableVersion,
+                           DemoBarrierData::BuildAnimationTable(table), "BarrierAnimations"});
+    }
     return WriteBlock(entries, "the permanent region", out, error);
 }
 

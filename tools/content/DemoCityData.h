@@ -91,6 +91,8 @@ struct Table
     uint32_t m_regionSetIdBase = 0;
     std::vector<Model> m_models;
     std::vector<Placement> m_buildings;
+    /// Barrier arms, placed after the buildings (DemoBarrierData).
+    std::vector<Placement> m_barriers;
     std::vector<Entity> m_entities;
     Passage m_passage;
     std::vector<Placement> m_passagePieces;

@@ -168,8 +168,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
     RegisterService(&CreateOnHeap<WaterSurface>, EWorldService_WaterSurface);
-    RegisterService(&CreateOnHeap<WorldInstanceLists>, EWorldService_WorldInstanceLists);
-    RegisterService(&CreateOnHeap<PropAnimators>, EWorldService_PropAnimators);
     RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<WeaponFire>, EWorldService_WeaponFire);

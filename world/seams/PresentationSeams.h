@@ -65,6 +65,23 @@ public:
     virtual void PushRenderParameters(RenderView& view) const;
 };
 
+/// One short-lived light of the light gatherer's table: its serial counts the times it was handed out.
+struct TransientLight
+{
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_colour{1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t m_serial = 0;
+};
+
+/// A reference to a transient light: (entry, serial); valid while the entry's serial is the handle's.
+struct TransientLightHandle
+{
+    TransientLight* m_entry = nullptr;
+    uint32_t m_serial = 0;
+
+    bool IsValid() const { return m_entry != nullptr && m_entry->m_serial == m_serial; }
+};
+
 /// Service 93: the light each lit object stands in. Until the street lights and light boxes come
 /// it gathers nothing but one fixed ambient colour.
 class LightGatherer
@@ -87,6 +104,19 @@ public:
         light.m_colour = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
         light.m_mode = DrawLightInstance::kModeAdded;
     }
+    /// A light at the position for a short while (the least gatherer has no table: the null handle).
+    virtual TransientLightHandle AddTransientLight(const Vector4& /*position*/, const Vector4& /*colour*/,
+                                                   float /*first*/, float /*second*/, float /*third*/)
+    {
+        return {};
+    }
+    /// Moves a valid handle's light.
+    void MoveTransientLight(const TransientLightHandle& handle, const Vector4& position)
+    {
+        if (handle.IsValid())
+            handle.m_entry->m_position = position;
+    }
+    virtual void ReleaseTransientLight(const TransientLightHandle& /*handle*/) {}
 
 private:
     Vector4 m_ambientColour = kFixedAmbientColour;
@@ -102,11 +132,27 @@ public:
     virtual void Draw(const Matrix44&, RenderView&) {}
 };
 
+/// A reference to a running particle effect; the null handle names none.
+struct ParticleEffectHandle
+{
+    void* m_effect = nullptr;
+    uint32_t m_serial = 0;
+
+    bool IsNull() const { return m_effect == nullptr; }
+};
+
 /// Service 123, made by the level loader.
 class ParticleEffectLibrary
 {
 public:
     virtual ~ParticleEffectLibrary() = default;
+    /// Starts the looping effect of the id at the matrix (the null handle when it cannot).
+    virtual ParticleEffectHandle StartLoopingEffect(uint32_t /*effectId*/, const Matrix44& /*at*/) { return {}; }
+    virtual void MoveEffect(const ParticleEffectHandle& /*handle*/, const Matrix44& /*at*/) {}
+    /// Stops emitting; what was emitted lives on.
+    virtual void StopEffect(const ParticleEffectHandle& /*handle*/) {}
+    /// Ends the effect at once.
+    virtual void KillEffect(const ParticleEffectHandle& /*handle*/) {}
     virtual void CreateParticlePool() {}
     /// The receiver of the particle effect archive's chunks, or null.
     virtual ChunkResource* GetChunkReceiver() { return nullptr; }
@@ -138,45 +184,6 @@ class LampAndTreeSprites
 public:
     virtual ~LampAndTreeSprites() = default;
     virtual void CreateBuffers() {}
-};
-
-/// Service 90.
-class WorldInstanceLists
-{
-public:
-    virtual ~WorldInstanceLists() = default;
-    virtual void Enter() {}
-    virtual void Update() {}
-    virtual void Draw(const Matrix44&, RenderView&) {}
-    /// The fixed object array: its first byte and its size in bytes.
-    virtual const void* GetObjectArray() const { return nullptr; }
-    virtual uint32_t GetObjectArraySize() const { return 0; }
-    /// Takes a piece a hit made (the least lists keep none).
-    virtual void AddPiece(const WorldInstancePiece& /*piece*/) {}
-};
-
-/// A reference to a prop animator: (animator, serial); the null handle is {null, 0}.
-struct AnimatorHandle
-{
-    void* m_animator = nullptr;
-    uint32_t m_serial = 0;
-
-    bool IsNull() const { return m_animator == nullptr; }
-};
-
-/// Service 91.
-class PropAnimators
-{
-public:
-    virtual ~PropAnimators() = default;
-    virtual void Enter() {}
-    virtual void Update() {}
-    /// Makes the placement an animated prop driven by an animator (the null handle when it cannot).
-    virtual AnimatorHandle ActivateAnimatedInstance(VisibilitySet& /*set*/, uint32_t /*placement*/, uint32_t /*flags*/)
-    {
-        return {};
-    }
-    virtual void Start(const AnimatorHandle& /*handle*/) {}
 };
 
 /// Service 172; its mission kind owner is its second role.
@@ -310,10 +317,8 @@ TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionSystem, MissionSystem);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionTimer, MissionTimer);
 TAMSOL_SERVICE_TYPE(EWorldService_ParticleEffectLibrary, ParticleEffectLibrary);
-TAMSOL_SERVICE_TYPE(EWorldService_PropAnimators, PropAnimators);
 TAMSOL_SERVICE_TYPE(EWorldService_TimeOfDay, TimeOfDay);
 TAMSOL_SERVICE_TYPE(EWorldService_TrafficLightLamps, TrafficLightLamps);
 TAMSOL_SERVICE_TYPE(EWorldService_VisualEffectsManager, VisualEffectsManager);
 TAMSOL_SERVICE_TYPE(EWorldService_WaterSurface, WaterSurface);
-TAMSOL_SERVICE_TYPE(EWorldService_WorldInstanceLists, WorldInstanceLists);
 TAMSOL_SERVICE_TYPE(EWorldService_WorldParticleEmitters, WorldParticleEmitters);

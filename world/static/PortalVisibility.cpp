@@ -15,6 +15,7 @@
 #include "world/chunks/LevelChunkLookups.h"
 #include "world/chunks/SceneChunkManager.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/PropAnimators.h"
 
 namespace
 {

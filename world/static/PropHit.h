@@ -133,6 +133,8 @@ struct WorldInstancePiece
     uint32_t m_source = 0xFFFFFFFFu;
     PhysicsOverride m_override;
     Matrix44 m_matrix = Matrix44::Identity();
+    /// The model relative to its body.
+    Matrix44 m_bodyRelative = Matrix44::Identity();
     /// Per second.
     Vector4 m_linearVelocity{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 m_angularVelocity{0.0f, 0.0f, 0.0f, 0.0f};

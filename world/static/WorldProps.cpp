@@ -15,6 +15,7 @@
 #include "world/InGameContactDecision.h"
 #include "world/chunks/ChunkManager.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 
 #include <cmath>
@@ -191,6 +192,19 @@ const void* WorldProps::GetPropSlot(int32_t index) const
 bool WorldProps::IsValid(const PropHandle& handle) const
 {
     return handle.m_prop != nullptr && handle.m_prop->m_inUse && handle.m_prop->m_serial == handle.m_serial;
+}
+
+bool WorldProps::GetPropState(const PropHandle& handle, PropState& out) const
+{
+    if (!IsValid(handle))
+        return false;
+    const Prop& prop = *handle.m_prop;
+    out.m_matrix = GetMatrix(prop);
+    out.m_bodyRelative = prop.m_description.m_toBody;
+    out.m_inverseBodyRelative = prop.m_description.m_fromBody;
+    out.m_modelId = prop.m_description.m_modelId;
+    out.m_ticksSinceMove = prop.m_ticksSinceMove;
+    return true;
 }
 
 PhysicsBody* WorldProps::MakeBody(const PropDescription& model, const Matrix44& bodyMatrix,
@@ -525,8 +539,10 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
     auto* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
     const Vector4 zero{0.0f, 0.0f, 0.0f, 0.0f};
     const auto handOver = [&](uint32_t kind, PhysicsBody* body, uint32_t modelId, const Matrix44& at,
-                              const Vector4& linear, const Vector4& angular) {
+                              const Vector4& linear, const Vector4& angular,
+                              const Matrix44& bodyRelative = Matrix44::Identity()) {
         WorldInstancePiece piece;
+        piece.m_bodyRelative = bodyRelative;
         piece.m_kind = kind;
         piece.m_body = body;
         piece.m_modelId = modelId;
@@ -573,7 +589,7 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
         body->SetCollisionGroup(kLooseGroup);
         body->SetFlags(body->GetFlags() ^ kLooseFlagToggle);
         push(*body);
-        handOver(0, body, model.m_modelId, at, zero, zero);
+        handOver(0, body, model.m_modelId, at, zero, zero, model.m_toBody);
         return;
     }
     case EPropHitAction_Bend:
@@ -596,7 +612,7 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
             {
                 body->SetCollisionGroup(kLooseGroup);
             }
-            handOver(0, body, model.m_modelId, placement, zero, zero);
+            handOver(0, body, model.m_modelId, placement, zero, zero, model.m_toBody);
         }
         if (action == EPropHitAction_Bend)
         {

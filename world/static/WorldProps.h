@@ -25,6 +25,7 @@ struct PropHandle
 
     bool IsNull() const { return m_prop == nullptr; }
     static PropHandle Null() { return {}; }
+    bool operator==(const PropHandle&) const = default;
 };
 
 /// What a hit reached, as the physics bodies' owners name it.
@@ -98,6 +99,18 @@ struct PropSpawnParams
     void Init() { *this = PropSpawnParams{}; }
 };
 
+/// What the animators and other users read of a live prop.
+struct PropState
+{
+    /// The prop's matrix (its body's frame).
+    Matrix44 m_matrix = Matrix44::Identity();
+    /// The model's frame relative to its body, and its inverse (identity when the model has no body).
+    Matrix44 m_bodyRelative = Matrix44::Identity();
+    Matrix44 m_inverseBodyRelative = Matrix44::Identity();
+    uint32_t m_modelId = 0;
+    uint32_t m_ticksSinceMove = 0;
+};
+
 /// One pooled prop.
 struct Prop
 {
@@ -169,6 +182,8 @@ public:
     void SetPropState(const PropHandle& handle, const Matrix44& matrix, const Vector4& linear, const Vector4& angular);
     void SetPropRange(const PropHandle& handle, float range);
     bool IsValid(const PropHandle& handle) const;
+    /// False for a stale handle.
+    bool GetPropState(const PropHandle& handle, PropState& out) const;
     Matrix44 GetMatrix(const Prop& prop) const;
     bool VisitPropsInSphere(const Vector4& centre, float radius, PropVisitor& visitor);
     /// The description of the packed model id from the loaded PROP tables.

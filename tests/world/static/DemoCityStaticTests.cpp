@@ -13,6 +13,7 @@
 #include "physics/world/PhysicsWorldService.h"
 #include "render/resources/ModelData.h"
 #include "render/services/OccluderData.h"
+#include "tools/content/DemoBarrierData.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGroundData.h"
 #include "tests/support/world/DemoLayoutImage.h"
@@ -199,8 +200,10 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
         EXPECT_EQ(tree.GetOriginZ(), south);
         EXPECT_EQ(tree.GetRootSize(), DemoGroundData::kRegionSize);
 
-        // Two occluders through the middle of each building, inside it.
-        const uint32_t buildings = instances.GetCount() - tiles;
+        // Two occluders through the middle of each building, inside it; barrier arms have none.
+        uint32_t buildings = 0;
+        for (size_t p = tiles; p < placements.size(); ++p)
+            buildings += DemoBarrierData::IsBarrierModel(m_city, placements[p].m_model) ? 0 : 1;
         ASSERT_EQ(block.m_entries.count(ChunkKind::kOccluders), buildings > 0 ? 1u : 0u) << region;
         if (buildings == 0)
             continue;

@@ -15,6 +15,7 @@
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/chunks/SceneChunkManager.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/PropAnimators.h"
 #include "world/static/PortalVisibility.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include "world/chunks/JnrChunk.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/WorldProps.h"
 

@@ -1,0 +1,342 @@
+// Prop animators: channels and their loop modes, far animators catching up, activation from a
+// loaded static set with the tail recycled, handles going stale, and a prop released by others.
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/world/ChunkBytes.h"
+#include "tests/support/world/ChunkImageLoader.h"
+#include "tests/support/world/StaticSetBytes.h"
+#include "tools/content/PropTableWriter.h"
+#include "world/chunks/ChunkManager.h"
+#include "world/chunks/LevelChunkKinds.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/PropAnimators.h"
+#include "world/static/WorldProps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kAnimatorTable = 1;
+constexpr uint32_t kAnimatorModel = kAnimatorTable << 16 | 5;
+constexpr uint32_t kAnimatorOtherModel = kAnimatorTable << 16 | 9;
+constexpr uint16_t kAnimatorPackedModel = 1 << 10 | 5;
+
+/// The PROP table of the animated model and one without an animation; neither has a body.
+std::vector<uint8_t> MakeAnimatorPropTable()
+{
+    PropTableWriter writer(kAnimatorTable);
+    for (const uint32_t id : {kAnimatorModel, kAnimatorOtherModel})
+    {
+        PropTableModel model;
+        model.m_modelId = id;
+        writer.AddModel(model);
+    }
+    return writer.Write();
+}
+
+/// The real props service on a table of models without bodies, counting what the animators release.
+class AnimatorTestProps final : public WorldProps
+{
+public:
+    AnimatorTestProps() : m_table(MakeAnimatorPropTable())
+    {
+        SetPhysicsWorld(nullptr);
+        AddModelTable(DataBounds(m_table.data(), m_table.size()));
+    }
+    PropHandle Add(const Vector4& position, uint32_t modelId = kAnimatorModel)
+    {
+        PropSpawnParams params;
+        params.Init();
+        params.m_matrix.m_rows[3] = position;
+        params.m_modelId = modelId;
+        const PropHandle handle = CreateProp(params);
+        EXPECT_FALSE(handle.IsNull());
+        return handle;
+    }
+    /// World steps with the viewer far off: only the tick counts run.
+    void Tick(uint32_t ticks)
+    {
+        for (uint32_t i = 0; i < ticks; ++i)
+            Update({0.0f, 0.0f, 0.0f, 1.0f}, 1.0e12f);
+    }
+    PropState State(const PropHandle& handle) const
+    {
+        PropState state;
+        EXPECT_TRUE(GetPropState(handle, state));
+        return state;
+    }
+
+    std::vector<uint8_t> m_table;
+};
+
+struct AnimatorRecordFields
+{
+    uint16_t m_model = kAnimatorPackedModel;
+    float m_translation[3] = {0.0f, 0.0f, 0.0f};
+    float m_rotation[3] = {0.0f, 0.0f, 0.0f};
+    uint16_t m_translationAmount = 0;
+    uint16_t m_rotationAmount = 0;
+    uint8_t m_modes = 0x22;
+    uint8_t m_curves = 0x11;
+};
+
+/// An ANOD table of the records (sorted by model).
+std::vector<uint8_t> AnimatorTable(const std::vector<AnimatorRecordFields>& records)
+{
+    ChunkBytes b(12);
+    b.U32(4, uint32_t(records.size())).U32(8, 12);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const size_t at = 12 + i * LevelChunkKinds::kAnodRecordBytes;
+        for (size_t k = 0; k < 3; ++k)
+            b.F32(at + 4 * k, records[i].m_translation[k]).F32(at + 12 + 4 * k, records[i].m_rotation[k]);
+        b.U16(at + 24, records[i].m_translationAmount).U16(at + 26, records[i].m_rotationAmount);
+        b.U16(at + 28, records[i].m_model).U8(at + 30, records[i].m_modes).U8(at + 31, records[i].m_curves);
+    }
+    return b.m_bytes;
+}
+
+class AnimatorFixture : public ::testing::Test
+{
+protected:
+    AnimatorFixture() : m_anod(LevelChunkKinds::kAnodRule, 5, 1)
+    {
+        ServiceTable[EWorldService_WorldProps] = static_cast<WorldProps*>(&m_props);
+        ServiceTable[EService_AnodChunkManager] = static_cast<ChunkManager*>(&m_anod);
+        m_animators = std::make_unique<PropAnimators>();
+    }
+    ~AnimatorFixture() override
+    {
+        m_animators.reset();
+        ServiceTable[EWorldService_WorldProps] = nullptr;
+        ServiceTable[EService_AnodChunkManager] = nullptr;
+    }
+
+    ChunkHandler* Load(ChunkManager& manager, uint32_t tag, uint8_t version, const std::vector<uint8_t>& bytes)
+    {
+        return m_loader.Load(manager, tag, version, bytes);
+    }
+    void LoadAnimations(const std::vector<AnimatorRecordFields>& records)
+    {
+        Load(m_anod, LevelChunkKinds::kAnod, 4, AnimatorTable(records));
+    }
+    /// Steps with the viewer at the origin, radius 10.
+    void Step(uint32_t ticks, float viewerX = 0.0f)
+    {
+        m_props.Tick(ticks);
+        m_animators->Update(viewerX, 0.0f, 100.0f);
+    }
+
+    ServiceRegistryScope m_registry;
+    AnimatorTestProps m_props;
+    ChunkManager m_anod;
+    ChunkImageLoader m_loader;
+    std::unique_ptr<PropAnimators> m_animators;
+};
+} // namespace
+
+TEST(MotionChannelTests, PingPongOfTheLargestAmountTakes654SecondsAndIsAtItsFarEndAfter327)
+{
+    MotionChannel channel;
+    channel.Bind({0.0f, 2.0f, 0.0f, 0.0f}, 32767, MotionChannel::EMode_PingPong, MotionChannel::ECurve_Linear);
+    EXPECT_FLOAT_EQ(channel.m_length, 654.0f);
+    EXPECT_NEAR(channel.Advance(327.0f * 120.0f).y, 2.0f, 1e-3f);
+    EXPECT_NEAR(channel.Advance(327.0f * 120.0f).y, 0.0f, 1e-3f) << "back at the start after a whole cycle";
+}
+
+TEST(MotionChannelTests, ModesAndCurvesShapeTheValue)
+{
+    MotionChannel once;
+    once.Bind({1.0f, 0.0f, 0.0f, 0.0f}, 32767, MotionChannel::EMode_Once, MotionChannel::ECurve_Linear);
+    EXPECT_NEAR(once.Advance(163.5f * 120.0f).x, 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(once.Advance(1000.0f * 120.0f).x, 1.0f) << "once holds at its end";
+    MotionChannel loop;
+    loop.Bind({1.0f, 0.0f, 0.0f, 0.0f}, 32767, MotionChannel::EMode_Loop, MotionChannel::ECurve_Eased);
+    EXPECT_NEAR(loop.Advance(81.75f * 120.0f).x, 0.5f - 0.5f * std::cos(0.25f * 3.14159265f), 1e-4f);
+    EXPECT_NEAR(loop.Advance(245.25f * 120.0f).x, 0.0f, 1e-3f) << "a loop starts again";
+    MotionChannel odd;
+    odd.Bind({1.0f, 0.0f, 0.0f, 0.0f}, 100, 7, MotionChannel::ECurve_Linear);
+    EXPECT_EQ(odd.Advance(60.0f).x, 0.0f) << "an unknown mode stays at 0";
+}
+
+TEST_F(AnimatorFixture, AFarAnimatorWaitsAt19TicksAndAdvances20At20)
+{
+    AnimatorRecordFields slide;
+    slide.m_translation[0] = 1.0f;
+    slide.m_translationAmount = 32767;
+    LoadAnimations({slide});
+    const PropHandle prop = m_props.Add({50.0f, 0.0f, 0.0f, 1.0f});
+    const AnimatorHandle handle = m_animators->AttachAnimator(prop);
+    ASSERT_FALSE(handle.IsNull());
+    m_animators->Start(handle);
+
+    Step(19);
+    EXPECT_EQ(m_props.State(prop).m_ticksSinceMove, 19u) << "not moved while far and under 20 ticks";
+    EXPECT_FLOAT_EQ(m_animators->GetDominantChannelValue(handle), 0.0f);
+    Step(1);
+    EXPECT_EQ(m_props.State(prop).m_ticksSinceMove, 0u);
+    EXPECT_NEAR(m_animators->GetDominantChannelValue(handle), (20.0f / 120.0f) / 327.0f, 1e-7f);
+    EXPECT_NEAR(m_props.State(prop).m_matrix.m_rows[3].x, 50.0f + (20.0f / 120.0f) / 327.0f, 1e-4f);
+
+    // Near the viewer it advances every step.
+    Step(1, 50.0f);
+    EXPECT_NEAR(m_animators->GetDominantChannelValue(handle), (21.0f / 120.0f) / 327.0f, 1e-7f);
+}
+
+TEST_F(AnimatorFixture, AChannelOfAmountZeroAddsNothingAndTheOtherDominates)
+{
+    AnimatorRecordFields turn;
+    turn.m_translation[1] = 5.0f;
+    turn.m_rotation[1] = 1.0f;
+    turn.m_rotationAmount = 1000;
+    LoadAnimations({turn});
+    const PropHandle prop = m_props.Add({0.0f, 0.0f, 0.0f, 1.0f});
+    const AnimatorHandle handle = m_animators->AttachAnimator(prop);
+    m_animators->Start(handle);
+    Step(240);
+    const Matrix44 moved = m_props.State(prop).m_matrix;
+    EXPECT_FLOAT_EQ(moved.m_rows[3].y, 0.0f) << "the translation channel has no amount";
+    const float angle = 2.0f / (1000.0f * 327.0f / 32767.0f);
+    EXPECT_NEAR(m_animators->GetDominantChannelValue(handle), 2.0f / (1000.0f * 327.0f / 32767.0f), 1e-5f);
+    EXPECT_NEAR(moved.m_rows[0].x, std::cos(angle), 1e-3f) << "turned about y";
+    EXPECT_NEAR(moved.m_rows[1].y, 1.0f, 1e-5f);
+}
+
+TEST_F(AnimatorFixture, AStoppedAnimatorHoldsAndSpeedScalesBothChannels)
+{
+    AnimatorRecordFields slide;
+    slide.m_translation[2] = 1.0f;
+    slide.m_translationAmount = 32767;
+    LoadAnimations({slide});
+    const PropHandle prop = m_props.Add({0.0f, 0.0f, 0.0f, 1.0f});
+    const AnimatorHandle handle = m_animators->AttachAnimator(prop);
+    Step(120);
+    EXPECT_FLOAT_EQ(m_animators->GetDominantChannelValue(handle), 0.0f) << "bound animators start stopped";
+    m_animators->Start(handle);
+    m_animators->SetSpeed(handle, 3.0f);
+    Step(120);
+    EXPECT_NEAR(m_props.State(prop).m_matrix.m_rows[3].z, 3.0f / 327.0f, 1e-5f);
+    m_animators->Stop(handle);
+    Step(120);
+    EXPECT_NEAR(m_props.State(prop).m_matrix.m_rows[3].z, 3.0f / 327.0f, 1e-5f);
+}
+
+TEST_F(AnimatorFixture, StaleHandlesAreIgnoredAndAReleasedPropLetsItsAnimatorGo)
+{
+    AnimatorRecordFields slide;
+    slide.m_translation[0] = 1.0f;
+    slide.m_translationAmount = 100;
+    LoadAnimations({slide});
+    const PropHandle prop = m_props.Add({0.0f, 0.0f, 0.0f, 1.0f});
+    const AnimatorHandle handle = m_animators->AttachAnimator(prop);
+    ASSERT_TRUE(m_animators->IsAnimatorOf(handle));
+    m_animators->ReleaseAnimator(handle);
+    EXPECT_TRUE(m_props.IsValid(prop)) << "an attached prop stays";
+    EXPECT_FALSE(m_animators->IsAnimatorOf(handle));
+    EXPECT_TRUE(m_animators->GetPropHandle(handle).IsNull());
+    m_animators->Start(handle);
+    m_animators->SetSpeed(handle, 2.0f);
+    m_animators->ReleaseAnimator(handle);
+    EXPECT_EQ(m_animators->GetActiveCount(), 0u);
+    EXPECT_FALSE(m_animators->IsAnimatorOf({reinterpret_cast<char*>(handle.m_animator) + 4, handle.m_serial}))
+        << "off a slot boundary";
+    EXPECT_FALSE(m_animators->IsAnimatorOf({}));
+
+    // The reused slot answers only its new handle.
+    const AnimatorHandle again = m_animators->AttachAnimator(prop);
+    EXPECT_FALSE(m_animators->IsAnimatorOf(handle));
+    EXPECT_TRUE(m_animators->GetPropHandle(again) == prop);
+    EXPECT_TRUE(m_animators->AttachAnimator(m_props.Add({0, 0, 0, 1})).IsNull() == false);
+    EXPECT_EQ(m_animators->GetActiveCount(), 2u);
+
+    // No record for the model: no animator.
+    const PropHandle other = m_props.Add({0, 0, 0, 1}, kAnimatorOtherModel);
+    EXPECT_TRUE(m_animators->AttachAnimator(other).IsNull());
+}
+
+namespace
+{
+/// A static set whose placements all lie in the animation range, loaded through the visibility service.
+class AnimatorSetFixture : public AnimatorFixture
+{
+protected:
+    AnimatorSetFixture()
+        : m_gebi(LevelChunkKinds::kGebiRule, 4, 1), m_scnd(LevelChunkKinds::kScndRule, 4, 1)
+    {
+        ServiceTable[EWorldService_PropAnimators] = m_animators.get();
+        m_portals = std::make_unique<PortalVisibility>();
+    }
+    ~AnimatorSetFixture() override
+    {
+        m_portals.reset();
+        ServiceTable[EWorldService_PropAnimators] = nullptr;
+    }
+
+    void LoadSet(uint32_t setId, uint32_t count)
+    {
+        std::vector<PackedPlacement> placements;
+        std::vector<uint32_t> listed;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            placements.push_back(StaticSetBytes::Place(float(i), 0.0f, 1.0f, 1, 5));
+            listed.push_back(i);
+        }
+        ChunkHandler* block = Load(m_gebi, LevelChunkKinds::kGebi, 10, StaticSetBytes::Block(setId, placements));
+        m_portals->OnResourceEvent(ResourceEvent{ResourceEvent::EEvent_Attached, block, 0},
+                                   PortalVisibility::ESource_InstanceBlock);
+        StaticSetBytes::TreeNode root;
+        root.m_placements = listed;
+        ChunkHandler* tree =
+            Load(m_scnd, LevelChunkKinds::kScnd, 3, StaticSetBytes::Tree(setId, 64.0f, 0.0f, 0.0f, {root}));
+        m_portals->OnResourceEvent(ResourceEvent{ResourceEvent::EEvent_Attached, tree, LevelChunkKinds::kSceneObjectType},
+                                   PortalVisibility::ESource_Scene);
+    }
+
+    ChunkManager m_gebi;
+    ChunkManager m_scnd;
+    std::unique_ptr<PortalVisibility> m_portals;
+};
+} // namespace
+
+TEST_F(AnimatorSetFixture, TheScanActivatesLoopingPlacementsAndThe31stRecyclesTheTailWithItsProp)
+{
+    AnimatorRecordFields swing;
+    swing.m_rotation[1] = 1.0f;
+    swing.m_rotationAmount = 200;
+    LoadAnimations({swing});
+    LoadSet(3, 31);
+    ASSERT_EQ(m_portals->GetSetCount(), 1u);
+    const VisibilitySet& set = m_portals->GetSet(0);
+
+    EXPECT_EQ(m_animators->GetActiveCount(), PropAnimators::kAnimatorCount);
+    EXPECT_EQ(m_props.GetActiveCount(), 30) << "the 31st took the tail's animator and released its prop";
+    for (const Prop* p = m_props.GetActiveHead(); p != nullptr; p = p->m_next)
+        EXPECT_NE(p->m_matrix.m_rows[3].x, 0.0f) << "the first activated was the tail";
+    for (uint32_t i = 0; i < 31; ++i)
+        EXPECT_TRUE(set.IsActivated(i)) << i;
+    const Prop& last = *m_props.GetActiveHead();
+    const PropHandle lastHandle{const_cast<Prop*>(&last), last.m_serial};
+    EXPECT_EQ(last.m_description.m_modelId, kAnimatorModel);
+    EXPECT_EQ(last.m_owner, m_animators.get());
+    EXPECT_EQ(last.m_source, set.GetId());
+    EXPECT_FLOAT_EQ(last.m_matrix.m_rows[3].x, 30.0f);
+
+    // Started by the scan: the props turn.
+    Step(60, 30.0f);
+    EXPECT_LT(m_props.State(lastHandle).m_matrix.m_rows[0].x, 0.9999f);
+    EXPECT_FLOAT_EQ(m_props.State(lastHandle).m_matrix.m_rows[3].x, 30.0f);
+
+    // A prop released by anybody with notice frees its animator.
+    m_props.ReleaseProp(lastHandle, true);
+    EXPECT_EQ(m_animators->GetActiveCount(), PropAnimators::kAnimatorCount - 1);
+    m_animators->Enter();
+    EXPECT_EQ(m_animators->GetActiveCount(), 0u);
+    EXPECT_EQ(m_props.GetActiveCount(), 0) << "owned props go with their animators";
+}
