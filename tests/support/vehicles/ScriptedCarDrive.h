@@ -141,18 +141,18 @@ private:
 };
 } // namespace ScriptedCarDriving
 
-/// Runs the demo game for at most `frameLimit` frames of `secondsPerFrame` (a TAMSOL_FRAMES value;
-/// each frame runs 120 × secondsPerFrame world steps) with `script` driving the player's car;
+/// Runs the demo game on the given backends for at most `frameLimit` frames (a TAMSOL_FRAMES value)
+/// with `script` driving the player's car;
 /// `registerServices` may register the test's own creators (not the mission system's). The run
 /// ends early once the script has finished.
-inline ScriptedCarRun RunScriptedCarDrive(CarDrivingScript& script, const char* frameLimit, double secondsPerFrame,
+inline ScriptedCarRun RunScriptedCarDrive(CarDrivingScript& script, PlatformParts parts, const char* frameLimit,
                                           const std::function<void()>& registerServices = {})
 {
     ScriptedCarDriving::ActiveRun& run = ScriptedCarDriving::Active();
     run = ScriptedCarDriving::ActiveRun{};
     run.m_script = &script;
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(secondsPerFrame), frameLimit, [&registerServices] {
+    RunGameOverDemoTree(std::move(parts), frameLimit, [&registerServices] {
         RegisterService(&CreateOnHeap<ScriptedCarDriving::ScriptedDrivingMissions, MissionSystem>,
                         EWorldService_MissionSystem);
         if (registerServices)
@@ -162,4 +162,11 @@ inline ScriptedCarRun RunScriptedCarDrive(CarDrivingScript& script, const char* 
     const ScriptedCarRun result = run.m_result;
     run = ScriptedCarDriving::ActiveRun{};
     return result;
+}
+
+/// The same on the frame-clocked headless backends.
+inline ScriptedCarRun RunScriptedCarDrive(CarDrivingScript& script, const char* frameLimit, double secondsPerFrame,
+                                          const std::function<void()>& registerServices = {})
+{
+    return RunScriptedCarDrive(script, FrameClockedParts(secondsPerFrame), frameLimit, registerServices);
 }
