@@ -5,15 +5,24 @@
 #include "core/files/ChunkArchive.h"
 #include "core/files/ChunkKinds.h"
 #include "core/registry/ServiceTable.h"
+#include "platform/PlatformBackends.h"
+#include "platform/null/NullGraphicsSystem.h"
+#include "platform/null/NullWindowSystem.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/collision/PhysicsDataBlob.h"
 #include "physics/queries/RayCastFunctions.h"
 #include "physics/world/MotionState.h"
 #include "physics/world/PhysicsBody.h"
+#include "render/core/RenderView.h"
+#include "render/core/Renderer.h"
+#include "tests/support/FileSystemTestScope.h"
+#include "tests/support/PackedEffectFiles.h"
+#include "tests/support/world/DemoCitySets.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/world/DemoLayoutImage.h"
 #include "tests/support/world/StaticSetSender.h"
 #include "tools/content/DemoCityData.h"
+#include "tools/content/DemoLayoutData.h"
 #include "world/chunks/ChunkWords.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/seams/PresentationSeams.h"
@@ -260,4 +269,87 @@ TEST_F(CityPropFixture, ABinShattersIntoABodyThatCollidesAndALidThatFlies)
     // The lid lies on the body and flies off upwards.
     EXPECT_GT(lid.m_matrix.m_rows[3].y, body.m_matrix.m_rows[3].y);
     EXPECT_GT(lid.m_linearVelocity.y, 0.0f);
+}
+
+namespace
+{
+/// Draws the props service's props into the view, seen from the eye towards the target.
+class CityPropDrawHook final : public RenderViewDrawHook
+{
+public:
+    CityPropDrawHook(WorldProps& props, const Vector4& eye, const Vector4& target) : m_props(props)
+    {
+        m_camera.MakeLookAt(eye, target, {0.0f, 1.0f, 0.0f, 0.0f});
+    }
+    void Draw(RenderView& view, const RenderViewport&, bool) override { m_props.Draw(m_camera, view); }
+
+private:
+    WorldProps& m_props;
+    Matrix44 m_camera;
+};
+
+/// The props of the city drawn through the whole renderer on the recording backend.
+class CityPropDrawFixture : public CityPropFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(CityPropFixture::SetUp());
+        ASSERT_TRUE(m_files.IsReady());
+        std::string error;
+        ASSERT_TRUE(PutPackedEffects(m_files, error)) << error;
+        auto& windows = static_cast<NullWindowSystem&>(GetPlatform()->GetWindowSystem());
+        windows.RegisterWindowClass("CityPropDraw", 0, nullptr);
+        SetRendererWindow(windows.CreateMainWindow("CityPropDraw", "Props", 160, 120));
+        ASSERT_TRUE(DemoLayoutData::ReadTable(TAMSOL_DATA_SRC_DIR, m_spec, error)) << error;
+        ASSERT_TRUE(DemoLayoutData::BuildRegionBlocks(TAMSOL_DATA_SRC_DIR, m_spec, error)) << error;
+    }
+    void TearDown() override { SetRendererWindow(nullptr); }
+
+    static RecordingCallLog& DrawLog()
+    {
+        return static_cast<NullGraphicsSystem&>(GetPlatform()->GetGraphics()).GetLog();
+    }
+
+    /// The draw calls of one frame of the props seen from 50 m east of the post ahead of the start
+    /// (beyond the reach of its shadow), looking along (dx, 0, dz).
+    size_t DrawsOfOneFrame(float dx, float dz)
+    {
+        Renderer renderer;
+        EXPECT_TRUE(renderer.CreateDevice());
+        DemoCityModels models(m_city.m_modelTable);
+        EXPECT_TRUE(models.Load(m_spec));
+        const Vector4 eye{kCityPropPostX + 50.0f, 2.0f, kCityPropLine, 1.0f};
+        CityPropDrawHook hook(m_props, eye, {eye.x + dx, eye.y, eye.z + dz, 1.0f});
+        RenderView* view = nullptr;
+        EXPECT_NE(renderer.CreateBackBufferView(view, &hook), nullptr);
+        renderer.RenderFrame();
+        DrawLog().Clear();
+        renderer.RenderFrame();
+        const size_t draws = DrawLog().Count(EGraphicsCall_DrawIndexedPrimitive);
+        renderer.DestroyView(view);
+        EXPECT_TRUE(models.Unload());
+        return draws;
+    }
+
+    FileSystemTestScope m_files{EPlatformBackend_Null};
+    CityLayoutSpec m_spec;
+};
+} // namespace
+
+TEST_F(CityPropDrawFixture, APropIsDrawnWhereTheCameraLooksAndNotBehindIt)
+{
+    // The frame's own draws, before there is a prop.
+    const size_t west = DrawsOfOneFrame(-1.0f, 0.0f);
+    const size_t east = DrawsOfOneFrame(1.0f, 0.0f);
+    const VisibilitySet& set = m_portals.GetSet(0);
+    PropSpawnParams params;
+    params.Init();
+    set.GetBlock().GetPlacement(Find("LampPost", kCityPropPostX)).GetMatrix(params.m_matrix);
+    params.m_modelId = set.GetBlock().GetPlacement(Find("LampPost", kCityPropPostX)).GetModelId();
+    const PropHandle post = m_props.CreateProp(params);
+    ASSERT_FALSE(post.IsNull());
+    EXPECT_GT(post.m_prop->m_radius, 0.5f * ModelOf(params.m_modelId).m_height) << "it reaches up its height";
+    EXPECT_GT(DrawsOfOneFrame(-1.0f, 0.0f), west) << "looking west at it";
+    EXPECT_EQ(DrawsOfOneFrame(1.0f, 0.0f), east) << "looking east, away from it";
 }
