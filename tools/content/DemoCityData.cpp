@@ -12,6 +12,7 @@
 #include "tools/content/ModelBlockWriter.h"
 #include "tools/content/OccluderSetWriter.h"
 #include "tools/content/PhysicsBlobWriter.h"
+#include "tools/content/PropTableWriter.h"
 #include "tools/content/DemoPropData.h"
 #include "tools/content/RoomTableWriter.h"
 #include "tools/content/SceneQuadTreeWriter.h"
@@ -639,18 +640,19 @@ bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::str
     physics.PutU32(4, 8);
     physics.Put(8, blob.data(), blob.size());
     entries.push_back({ChunkKind::kPhysicsData, kPhysicsDataVersion, physics.Take(), "CityShapes"});
-    entries.push_back({LevelChunkKinds::kProp, kPropTableVersion, DemoPropData::BuildPropTable(table, layout), "Props"});
+    // One PROP table for the city's model table (a block's loader takes one entry of a kind): its
+    // props and its barrier arms.
+    PropTableWriter props(table.m_modelTable);
+    DemoPropData::AddPropEntries(table, layout, props);
+    DemoBarrierData::AddPropEntries(table, props);
+    entries.push_back({LevelChunkKinds::kProp, kPropTableVersion, props.Write(), "Props"});
     std::vector<uint8_t> asrd;
     if (!EntityRecordTreeWriter::WriteIdList(EntityRecords(table), table.m_entityBlock, asrd, error))
         return false;
     entries.push_back({LevelChunkKinds::kAsrd, kEntityRecordVersion, std::move(asrd), "EntityIds"});
-    if (std::vector<uint8_t> barrierProps = DemoBarrierData::BuildPropTable(table); !barrierProps.empty())
-    {
-        entries.push_back(
-            {LevelChunkKinds::kProp, DemoBarrierData::kPropTableVersion, std::move(barrierProps), "BarrierProps"});
+    if (!table.m_barriers.empty())
         entries.push_back({LevelChunkKinds::kAnod, DemoBarrierData::kAnimationTableVersion,
                            DemoBarrierData::BuildAnimationTable(table), "BarrierAnimations"});
-    }
     return WriteBlock(entries, "the permanent region", out, error);
 }
 

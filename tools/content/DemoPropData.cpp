@@ -218,9 +218,8 @@ ShapeLayout LayShapes(const DemoCityData::Table& table)
     return layout;
 }
 
-std::vector<uint8_t> BuildPropTable(const DemoCityData::Table& table, const ShapeLayout& shapes)
+void AddPropEntries(const DemoCityData::Table& table, const ShapeLayout& shapes, PropTableWriter& writer)
 {
-    PropTableWriter writer(table.m_modelTable);
     for (size_t m = 0; m < table.m_models.size(); ++m)
     {
         const DemoCityData::Model& model = table.m_models[m];
@@ -266,6 +265,5 @@ std::vector<uint8_t> BuildPropTable(const DemoCityData::Table& table, const Shap
         }
         writer.AddModel(entry);
     }
-    return writer.Write();
 }
 }

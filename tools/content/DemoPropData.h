@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class PropTableWriter;
+
 namespace DemoCityData
 {
 struct Table;
@@ -73,6 +75,6 @@ struct ShapeLayout
 };
 ShapeLayout LayShapes(const DemoCityData::Table& table);
 
-/// The city's PROP table: an entry for each prop model, with its pieces, joint and masses.
-std::vector<uint8_t> BuildPropTable(const DemoCityData::Table& table, const ShapeLayout& shapes);
+/// Adds an entry for each prop model, with its pieces, joint and masses, to the city's PROP table.
+void AddPropEntries(const DemoCityData::Table& table, const ShapeLayout& shapes, PropTableWriter& writer);
 }

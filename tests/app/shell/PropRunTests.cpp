@@ -8,9 +8,11 @@
 #include "sound/SoundVoice.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "physics/world/PhysicsBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/WorldServiceIds.h"
 #include "world/static/PortalVisibility.h"
+#include "world/static/WorldInstanceLists.h"
 #include "world/static/WorldProps.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,7 @@ public:
         m_lowestSpeedAfterHit = std::min(m_lowestSpeedAfterHit, speed);
         NoteActivation();
         NoteSound();
+        NotePieces();
         return record;
     }
 
@@ -90,6 +93,11 @@ public:
     bool m_soundPlayed = false;
     int m_soundBank = -1;
     int m_soundSound = -1;
+    /// The most pieces with a body in list 0 and the most debris in list 1 seen after the hit, and
+    /// how far the first piece with a body moved from where it was first seen.
+    uint32_t m_bodyPieces = 0;
+    uint32_t m_debris = 0;
+    float m_pieceMoved = 0.0f;
 
 private:
     /// The steer towards the target: the turn from the car's heading to it about the vertical, full
@@ -122,7 +130,33 @@ private:
         m_soundSound = impacts->GetHandle().GetVoice()->GetSound();
     }
 
+    void NotePieces()
+    {
+        auto* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+        if (lists == nullptr)
+            return;
+        uint32_t bodies = 0;
+        for (WorldInstance& piece : lists->GetPieces())
+        {
+            if (piece.m_body == nullptr)
+                continue;
+            ++bodies;
+            const Vector4 at = piece.m_body->GetTransform().m_rows[3];
+            if (m_firstPiece == nullptr)
+            {
+                m_firstPiece = piece.m_body;
+                m_firstPieceAt = at;
+            }
+            if (piece.m_body == m_firstPiece)
+                m_pieceMoved = std::max(m_pieceMoved, at.Subtract(m_firstPieceAt).Length3());
+        }
+        m_bodyPieces = std::max(m_bodyPieces, bodies);
+        m_debris = std::max(m_debris, lists->GetCount(WorldInstanceLists::EList_Debris));
+    }
+
     float m_targetX;
+    const PhysicsBody* m_firstPiece = nullptr;
+    Vector4 m_firstPieceAt;
     int m_steps = 0;
     int m_stepsAfterHit = 0;
 };
@@ -156,6 +190,8 @@ TEST(PropRun, TheCarSwervesIntoTheLampPostAheadOfTheStartKnocksItLooseAndIsHeard
     EXPECT_EQ(impact.m_continues, 0) << "knocked loose, past the bend limit";
     EXPECT_GT(impact.m_strength, 0.5f);
     EXPECT_TRUE(script.m_activated) << "the placement's activation bit";
+    EXPECT_EQ(script.m_bodyPieces, 1u) << "the post, loose in list 0";
+    EXPECT_GT(script.m_pieceMoved, 0.5f);
     EXPECT_NEAR(script.m_carAtHit.x, kPropRunPostX, 4.0f);
     EXPECT_NEAR(script.m_carAtHit.z, kPropRunKerbZ, 4.0f);
     EXPECT_LT(script.m_lowestSpeedAfterHit, script.m_speedBeforeHit);
@@ -174,5 +210,7 @@ TEST(PropRun, PastThePostTheCarShattersTheBinBeyondIt)
     const PropImpact& impact = script.m_hits.m_event.m_impact;
     EXPECT_EQ(impact.m_result, uint32_t(EPropHitResult_Shattered));
     EXPECT_TRUE(script.m_activated);
+    EXPECT_EQ(script.m_bodyPieces, 1u) << "the bin's body in list 0";
+    EXPECT_EQ(script.m_debris, 1u) << "its lid in list 1";
     EXPECT_NEAR(script.m_carAtHit.x, kPropRunBinX, 4.0f);
 }

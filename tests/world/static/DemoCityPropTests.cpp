@@ -26,6 +26,7 @@
 #include "world/chunks/ChunkWords.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/PropHit.h"
 #include "world/static/WorldProps.h"
@@ -103,6 +104,8 @@ protected:
             const DataBounds data = archive.EntryBounds(e);
             if (archive.EntryTag(e) == LevelChunkKinds::kProp)
             {
+                // A block's loader takes one entry of a kind: the city's props share one table.
+                ASSERT_FALSE(m_tableTaken) << "a second PROP entry";
                 ASSERT_TRUE(LevelChunkKinds::CheckProp(data));
                 m_props.AddModelTable(data);
                 m_tableTaken = true;
