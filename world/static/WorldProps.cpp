@@ -870,7 +870,8 @@ void WorldProps::HingeBody(PhysicsBody& body, const PropDescription& model, cons
 {
     PhysicsWorld* const world = GetPhysicsWorld();
     Articulation* articulation = nullptr;
-    if (!model.m_hasJoint || world == nullptr || CreateArticulation(*world, &body, articulation) != EPhysicsResult_Success)
+    if (!model.m_hasJoint || world == nullptr ||
+        CreateArticulation(*world, &body, articulation) != EPhysicsResult_Success)
         return;
     // The joint in world axes (the model's at `matrix`) and in the body's (model = toBody x body).
     Vector4 axis = model.m_joint.m_axis;
@@ -883,8 +884,8 @@ void WorldProps::HingeBody(PhysicsBody& body, const PropDescription& model, cons
     pivot.w = 1.0f;
     AddArticulationLinkUnchecked(articulation, TransformPoint(pivot, matrix), TransformDirection(axis, matrix),
                                  TransformDirection(reference, matrix), TransformPoint(pivot, model.m_toBody),
-                                 TransformDirection(axis, model.m_toBody), TransformDirection(reference, model.m_toBody),
-                                 EJointType_Hinge);
+                                 TransformDirection(axis, model.m_toBody),
+                                 TransformDirection(reference, model.m_toBody), EJointType_Hinge);
     SetJointLowerLimit(&body, model.m_joint.m_lowerLimit);
     SetJointUpperLimit(&body, model.m_joint.m_upperLimit);
 }

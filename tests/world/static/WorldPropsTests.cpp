@@ -49,6 +49,22 @@ std::vector<uint8_t> MakePropsTable()
     return writer.Write();
 }
 
+/// Registers a blob of one shape set, a box of the half extents about the body, under the props'
+/// table; `storage` keeps the blob.
+void RegisterPropsBox(PhysicsWorld& world, const Vector4& half, std::unique_ptr<uint64_t[]>& storage)
+{
+    PhysicsBlobWriter blob;
+    PhysicsBlobShapeSet box;
+    box.m_shapes.push_back(PhysicsBlobShape::Box(half, Matrix44::Identity(), 1));
+    blob.AddShapeSet(box);
+    const std::vector<uint8_t> bytes = blob.Write();
+    storage.reset(new uint64_t[bytes.size() / 8 + 1]);
+    std::memcpy(storage.get(), bytes.data(), bytes.size());
+    PhysicsDataBlob* resolved = nullptr;
+    ASSERT_TRUE(PhysicsDataBlob::Resolve(storage.get(), bytes.size(), resolved));
+    ASSERT_EQ(RegisterDataBlob(world, resolved, kPropsTable), EPhysicsResult_Success);
+}
+
 class CountingPropOwner : public PropOwner
 {
 public:
@@ -222,16 +238,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_world.GetCreateResult(), EPhysicsResult_Success);
-        PhysicsBlobWriter blob;
-        PhysicsBlobShapeSet post;
-        post.m_shapes.push_back(PhysicsBlobShape::Box({0.2f, kPropsPostHeight, 0.2f, 0.0f}, Matrix44::Identity(), 1));
-        blob.AddShapeSet(post);
-        const std::vector<uint8_t> bytes = blob.Write();
-        m_blobStorage.reset(new uint64_t[bytes.size() / 8 + 1]);
-        std::memcpy(m_blobStorage.get(), bytes.data(), bytes.size());
-        PhysicsDataBlob* resolved = nullptr;
-        ASSERT_TRUE(PhysicsDataBlob::Resolve(m_blobStorage.get(), bytes.size(), resolved));
-        ASSERT_EQ(RegisterDataBlob(*m_world.Get(), resolved, kPropsTable), EPhysicsResult_Success);
+        ASSERT_NO_FATAL_FAILURE(
+            RegisterPropsBox(*m_world.Get(), {0.2f, kPropsPostHeight, 0.2f, 0.0f}, m_blobStorage));
 
         StaticRegionWriter region = StaticRegionWriter::Normal(64.0f, 4, 0.0f, 0.0f);
         for (uint32_t i = 0; i < 3; ++i)
@@ -379,17 +387,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_world.GetCreateResult(), EPhysicsResult_Success);
-        PhysicsBlobWriter blob;
-        PhysicsBlobShapeSet board;
-        board.m_shapes.push_back(
-            PhysicsBlobShape::Box({kPropsGateHalfWidth, 0.5f, 0.05f, 0.0f}, Matrix44::Identity(), 1));
-        blob.AddShapeSet(board);
-        const std::vector<uint8_t> bytes = blob.Write();
-        m_blobStorage.reset(new uint64_t[bytes.size() / 8 + 1]);
-        std::memcpy(m_blobStorage.get(), bytes.data(), bytes.size());
-        PhysicsDataBlob* resolved = nullptr;
-        ASSERT_TRUE(PhysicsDataBlob::Resolve(m_blobStorage.get(), bytes.size(), resolved));
-        ASSERT_EQ(RegisterDataBlob(*m_world.Get(), resolved, kPropsTable), EPhysicsResult_Success);
+        ASSERT_NO_FATAL_FAILURE(
+            RegisterPropsBox(*m_world.Get(), {kPropsGateHalfWidth, 0.5f, 0.05f, 0.0f}, m_blobStorage));
         ServiceTable[EWorldService_WorldInstanceLists] = &m_lists;
         m_props.SetPhysicsWorld(m_world.Get());
         m_props.AddModelTable(DataBounds(m_table.data(), m_table.size()));
