@@ -9,7 +9,10 @@
 
 namespace
 {
-constexpr float kDemoHeading = 0.0f;
+/// The player's car faces west along the street the start lies on (the ring road's southern side);
+/// the parked car faces north.
+constexpr float kPlayerHeading = -1.5707964f;
+constexpr float kParkedHeading = 0.0f;
 
 bool ModelHeld(uint16_t model)
 {
@@ -52,15 +55,15 @@ void DemoVehicleSpawner::Update()
     if (VehicleSystem::Get() == nullptr)
         return;
     if (m_playerCar == nullptr && ModelHeld(PlayerModel()))
-        m_playerCar = Spawn(PlayerModel(), StartPosition());
+        m_playerCar = Spawn(PlayerModel(), StartPosition(), kPlayerHeading);
     if (m_parkedCar == nullptr && ModelHeld(kParkedModel))
-        m_parkedCar = Spawn(kParkedModel, ParkedPosition());
+        m_parkedCar = Spawn(kParkedModel, ParkedPosition(), kParkedHeading);
 }
 
-VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position)
+VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position, float heading)
 {
     uint32_t used = model;
-    VehicleBody* const body = VehicleSystem::Get()->SpawnVehicle(used, position, kDemoHeading, true, true, false);
+    VehicleBody* const body = VehicleSystem::Get()->SpawnVehicle(used, position, heading, true, true, false);
     if (body != nullptr && used != model)
     {
         // Another loaded model stood in: not the demo's car, so it waits for its own.

@@ -7,7 +7,8 @@
 class VehicleBody;
 
 /// Until missions place vehicles, the demo's cars: the player's car of the level's era at the
-/// level's start and a parked car at the kerb beside it, both snapped to the ground. The parked car's
+/// level's start, facing west along the road, and a parked car at the kerb beside it, both snapped
+/// to the ground. The parked car's
 /// model is asked of the spooler, pinned, as play is made, so that the loading screen before play
 /// waits for it; each car is spawned on the first world step that has its model and is given back
 /// before the physics world goes.
@@ -41,7 +42,7 @@ public:
     static Vector4 ParkedPosition();
 
 private:
-    VehicleBody* Spawn(uint16_t model, const Vector4& position);
+    VehicleBody* Spawn(uint16_t model, const Vector4& position, float heading);
 
     VehicleBody* m_playerCar = nullptr;
     VehicleBody* m_parkedCar = nullptr;

@@ -75,6 +75,8 @@ public:
     /// World steps in which the game world updated.
     int32_t GetWorldSteps() const { return m_worldSteps; }
     PauseMenuHandler& GetPauseMenu() { return m_pauseMenu; }
+    /// The demo's cars (the player's and the parked one).
+    const DemoVehicleSpawner& GetDemoVehicles() const { return m_demoVehicles; }
     bool IsMapOpen() const { return m_mapOpen; }
     bool IsPauseControlEnabled() const { return m_pauseControl; }
     bool IsMissionFailedPending() const { return m_missionFailedPending; }

@@ -25,14 +25,20 @@ protected:
         ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, m_ground, error)) << error;
     }
 
-    /// Region n's placements as the builder lays them, and its tile count.
-    std::vector<DemoCityData::Placement> RegionPlacements(uint32_t region, uint32_t& tiles) const
+    /// Region n's placements as the builder lays them, and its tile and prop counts.
+    std::vector<DemoCityData::Placement> RegionPlacements(uint32_t region, uint32_t& tiles, uint32_t& props) const
     {
         std::vector<DemoCityData::Placement> placements;
         std::string error;
-        EXPECT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityGridSize, placements, tiles, error))
+        EXPECT_TRUE(
+            DemoCityData::RegionPlacements(m_city, m_ground, region, kCityGridSize, placements, tiles, props, error))
             << error;
         return placements;
+    }
+    std::vector<DemoCityData::Placement> RegionPlacements(uint32_t region, uint32_t& tiles) const
+    {
+        uint32_t props = 0;
+        return RegionPlacements(region, tiles, props);
     }
 
     /// The placements whose drawn top covers the point (x, z), as (model, height) pairs.
@@ -110,8 +116,9 @@ TEST_F(DemoCityTableFixture, BuildingsStandOnPavementEachInOneRegionAndTheStartI
     for (uint32_t region = 0; region < kCityRegions; ++region)
     {
         uint32_t tiles = 0;
-        const std::vector<DemoCityData::Placement> placements = RegionPlacements(region, tiles);
-        placed += uint32_t(placements.size()) - tiles;
+        uint32_t props = 0;
+        const std::vector<DemoCityData::Placement> placements = RegionPlacements(region, tiles, props);
+        placed += uint32_t(placements.size()) - tiles - props;
     }
     EXPECT_EQ(placed, m_city.m_buildings.size() + m_city.m_barriers.size());
     for (const DemoCityData::Placement& building : m_city.m_buildings)

@@ -40,11 +40,16 @@ bool IsBarrierModel(const DemoCityData::Table& table, uint32_t model)
 
 std::vector<uint8_t> BuildPropTable(const DemoCityData::Table& table)
 {
-    const std::set<uint32_t> models = BarrierModels(table);
-    if (models.empty())
+    if (BarrierModels(table).empty())
         return {};
     PropTableWriter writer(table.m_modelTable);
-    for (const uint32_t model : models)
+    AddPropEntries(table, writer);
+    return writer.Write();
+}
+
+void AddPropEntries(const DemoCityData::Table& table, PropTableWriter& writer)
+{
+    for (const uint32_t model : BarrierModels(table))
     {
         // Driven by its animator: no body of its own yet, so nothing knocks it about.
         PropTableModel entry;
@@ -52,7 +57,6 @@ std::vector<uint8_t> BuildPropTable(const DemoCityData::Table& table)
         entry.m_physicsFlags = kPhysicsFlags;
         writer.AddModel(entry);
     }
-    return writer.Write();
 }
 
 std::vector<uint8_t> BuildAnimationTable(const DemoCityData::Table& table)

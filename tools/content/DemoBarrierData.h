@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+class PropTableWriter;
+
 namespace DemoCityData
 {
 struct Table;
@@ -27,6 +29,8 @@ inline constexpr uint8_t kPhysicsFlags = 0x21;
 bool IsBarrierModel(const DemoCityData::Table& table, uint32_t model);
 /// The PROP table of the barrier models (empty when there are none).
 std::vector<uint8_t> BuildPropTable(const DemoCityData::Table& table);
+/// Adds the barrier models' entries to the city's PROP table.
+void AddPropEntries(const DemoCityData::Table& table, PropTableWriter& writer);
 /// The "ANOD" table of the barrier models (empty when there are none).
 std::vector<uint8_t> BuildAnimationTable(const DemoCityData::Table& table);
 }

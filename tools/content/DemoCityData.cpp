@@ -12,6 +12,8 @@
 #include "tools/content/ModelBlockWriter.h"
 #include "tools/content/OccluderSetWriter.h"
 #include "tools/content/PhysicsBlobWriter.h"
+#include "tools/content/PropTableWriter.h"
+#include "tools/content/DemoPropData.h"
 #include "tools/content/RoomTableWriter.h"
 #include "tools/content/SceneQuadTreeWriter.h"
 #include "tools/content/StaticInstanceBlockWriter.h"
@@ -229,21 +231,13 @@ private:
     float m_outer = 0.0f;
 };
 
-/// The index of each box model among the box models: its shape set in the city's blob.
-int32_t ShapeSetOf(const Table& table, uint32_t model)
-{
-    int32_t set = 0;
-    for (uint32_t m = 0; m < model; ++m)
-        set += table.m_models[m].m_kind == EModelKind_Box ? 1 : 0;
-    return table.m_models[model].m_kind == EModelKind_Box ? set : -1;
-}
-
-/// Static items of the collision region for the placements that collide (the boxes).
+/// Static items of the collision region for the placements that collide (the boxes and the props).
 void AddCollisionItems(const Table& table, const std::vector<Placement>& placements, StaticRegionWriter& writer)
 {
+    const DemoPropData::ShapeLayout shapes = DemoPropData::LayShapes(table);
     for (size_t i = 0; i < placements.size(); ++i)
     {
-        const int32_t set = ShapeSetOf(table, placements[i].m_model);
+        const int32_t set = shapes.m_static[placements[i].m_model];
         // A barrier's arm moves: it stands in no collision region.
         if (set < 0 || DemoBarrierData::IsBarrierModel(table, placements[i].m_model))
             continue;
@@ -252,8 +246,9 @@ void AddCollisionItems(const Table& table, const std::vector<Placement>& placeme
     }
 }
 
+/// `batched` placements from the first are always batched, the `props` after them may become props.
 bool InstanceEntries(const Table& table, const std::vector<Placement>& placements, uint32_t setId, uint16_t batched,
-                     StaticRegionWriter& region, std::vector<BlockEntry>& entries, std::string& error)
+                     uint16_t props, StaticRegionWriter& region, std::vector<BlockEntry>& entries, std::string& error)
 {
     AddCollisionItems(table, placements, region);
     const std::vector<uint8_t> regionBytes = region.Write();
@@ -266,8 +261,9 @@ bool InstanceEntries(const Table& table, const std::vector<Placement>& placement
     block.m_setId = setId;
     for (size_t i = 0; i < placements.size(); ++i)
         block.m_placements.push_back(FieldsOf(table, placements[i], uint32_t(i)));
-    // Only [D, E) is batched: with D at 0 the set needs no collision region to complete.
-    block.m_bounds = {0, 0, 0, 0, batched};
+    // [0, A) is batched and [B, D) may become props; [D, E) stays empty.
+    const auto propsEnd = uint16_t(batched + props);
+    block.m_bounds = {batched, batched, propsEnd, propsEnd, propsEnd};
     std::vector<uint8_t> blockBytes;
     if (!StaticInstanceBlockWriter::Write(block, blockBytes, error))
         return false;
@@ -383,6 +379,9 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 table.m_models.push_back(model);
                 return std::string();
             }
+            std::string propProblem;
+            if (DemoPropData::ParsePropLine(table, key, words, propProblem))
+                return propProblem;
             if (key == "Building" || key == "PassagePiece" || key == "Barrier")
             {
                 Placement placement;
@@ -453,7 +452,7 @@ float ReachOf(const Table& table, const Placement& placement)
 }
 
 bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
-                      std::vector<Placement>& placements, uint32_t& tiles, std::string& error)
+                      std::vector<Placement>& placements, uint32_t& tiles, uint32_t& props, std::string& error)
 {
     RegionArea area;
     DemoGroundData::RegionCorner(region, gridSize, area.m_west, area.m_south);
@@ -461,6 +460,10 @@ bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, u
     if (!TileLayer(table, ground, area, placements).Lay(error))
         return false;
     tiles = uint32_t(placements.size());
+    for (const Placement& prop : DemoPropData::PropPlacements(table, ground))
+        if (area.Holds(prop.m_x, prop.m_z))
+            placements.push_back(prop);
+    props = uint32_t(placements.size()) - tiles;
     for (const Placement& building : table.m_buildings)
         if (area.Holds(building.m_x, building.m_z))
             placements.push_back(building);
@@ -468,6 +471,13 @@ bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, u
         if (area.Holds(barrier.m_x, barrier.m_z))
             placements.push_back(barrier);
     return true;
+}
+
+bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
+                      std::vector<Placement>& placements, uint32_t& tiles, std::string& error)
+{
+    uint32_t props = 0;
+    return RegionPlacements(table, ground, region, gridSize, placements, tiles, props, error);
 }
 
 std::vector<EntityRecordEntry> EntityRecords(const Table& table)
@@ -507,7 +517,8 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     DemoGroundData::RegionCorner(region, gridSize, area.m_west, area.m_south);
     std::vector<Placement> placements;
     uint32_t tiles = 0;
-    if (!RegionPlacements(table, ground, region, gridSize, placements, tiles, error))
+    uint32_t props = 0;
+    if (!RegionPlacements(table, ground, region, gridSize, placements, tiles, props, error))
         return false;
     const uint32_t setId = table.RegionSetId(region);
     const std::string what = "region " + std::to_string(region);
@@ -517,7 +528,7 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
                        DemoGroundData::WriteRegionGround(ground, region, gridSize), "Ground"});
     StaticRegionWriter collision =
         StaticRegionWriter::Normal(DemoGroundData::kRegionSize, int32_t(gridSize), area.CentreX(), area.CentreZ());
-    if (!InstanceEntries(table, placements, setId, uint16_t(tiles), collision, entries, error))
+    if (!InstanceEntries(table, placements, setId, uint16_t(tiles), uint16_t(props), collision, entries, error))
     {
         error = what + ": " + error;
         return false;
@@ -554,7 +565,7 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     OccluderSetSpec occluders;
     occluders.m_centreX = area.CentreX();
     occluders.m_centreZ = area.CentreZ();
-    for (size_t i = tiles; i < placements.size(); ++i)
+    for (size_t i = tiles + props; i < placements.size(); ++i)
         if (!DemoBarrierData::IsBarrierModel(table, placements[i].m_model))
             AddOccluders(table, placements[i], occluders);
     if (!occluders.m_outlines.empty())
@@ -572,33 +583,48 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
 
 bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error)
 {
-    std::vector<DemoModelData::ColouredBox> boxes;
-    PhysicsBlobWriter shapes;
-    for (const Model& model : table.m_models)
+    if (table.m_modelTable != kBlobSlot)
     {
+        error = "the city's model table must be its shape blob's slot " + std::to_string(kBlobSlot) +
+                ": props find their shapes by it";
+        return false;
+    }
+    std::vector<DemoModelData::ColouredBox> boxes;
+    const DemoPropData::ShapeLayout layout = DemoPropData::LayShapes(table);
+    std::vector<PhysicsBlobShapeSet> sets(layout.m_count);
+    for (size_t m = 0; m < table.m_models.size(); ++m)
+    {
+        const Model& model = table.m_models[m];
         DemoModelData::ColouredBox box;
         box.m_argb = model.m_colour;
         box.m_half[0] = model.m_halfX;
+        box.m_half[1] = 0.5f * model.m_height;
         box.m_half[2] = model.m_halfZ;
+        // Tiles show their upper face at the placement's height; pieces lie about their middle;
+        // boxes and props stand on their placement.
         if (model.m_kind == EModelKind_Tile)
         {
             box.m_half[1] = 0.05f;
             box.m_centre[1] = -0.05f;
             box.m_upperFaceOnly = true;
         }
-        else
-        {
-            box.m_half[1] = 0.5f * model.m_height;
+        else if (model.m_kind != EModelKind_Piece)
             box.m_centre[1] = 0.5f * model.m_height;
+        boxes.push_back(box);
+        const Vector4 half{model.m_halfX, 0.5f * model.m_height, model.m_halfZ, 0.0f};
+        if (layout.m_static[m] >= 0)
+        {
             Matrix44 centre = Matrix44::Identity();
             centre.m_rows[3] = {0.0f, 0.5f * model.m_height, 0.0f, 1.0f};
-            PhysicsBlobShapeSet set;
-            set.m_shapes.push_back(PhysicsBlobShape::Box({model.m_halfX, 0.5f * model.m_height, model.m_halfZ, 0.0f},
-                                                         centre, kBuildingSurface));
-            shapes.AddShapeSet(set);
+            sets[size_t(layout.m_static[m])].m_shapes.push_back(PhysicsBlobShape::Box(half, centre, kBuildingSurface));
         }
-        boxes.push_back(box);
+        if (layout.m_body[m] >= 0)
+            sets[size_t(layout.m_body[m])].m_shapes.push_back(
+                PhysicsBlobShape::Box(half, Matrix44::Identity(), kBuildingSurface));
     }
+    PhysicsBlobWriter shapes;
+    for (const PhysicsBlobShapeSet& set : sets)
+        shapes.AddShapeSet(set);
     std::vector<BlockEntry> entries;
     std::vector<uint8_t> models;
     if (!ModelBlockWriter::Write(DemoModelData::ColouredBoxesSpec(table.m_modelTable, boxes), models, error))
@@ -614,17 +640,19 @@ bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::str
     physics.PutU32(4, 8);
     physics.Put(8, blob.data(), blob.size());
     entries.push_back({ChunkKind::kPhysicsData, kPhysicsDataVersion, physics.Take(), "CityShapes"});
+    // One PROP table for the city's model table (a block's loader takes one entry of a kind): its
+    // props and its barrier arms.
+    PropTableWriter props(table.m_modelTable);
+    DemoPropData::AddPropEntries(table, layout, props);
+    DemoBarrierData::AddPropEntries(table, props);
+    entries.push_back({LevelChunkKinds::kProp, kPropTableVersion, props.Write(), "Props"});
     std::vector<uint8_t> asrd;
     if (!EntityRecordTreeWriter::WriteIdList(EntityRecords(table), table.m_entityBlock, asrd, error))
         return false;
     entries.push_back({LevelChunkKinds::kAsrd, kEntityRecordVersion, std::move(asrd), "EntityIds"});
-    if (std::vector<uint8_t> barrierProps = DemoBarrierData::BuildPropTable(table); !barrierProps.empty())
-    {
-        entries.push_back(
-            {LevelChunkKinds::kProp, DemoBarrierData::kPropTableVersion, std::move(barrierProps), "BarrierProps"});
+    if (!table.m_barriers.empty())
         entries.push_back({LevelChunkKinds::kAnod, DemoBarrierData::kAnimationTableVersion,
                            DemoBarrierData::BuildAnimationTable(table), "BarrierAnimations"});
-    }
     return WriteBlock(entries, "the permanent region", out, error);
 }
 
@@ -633,7 +661,7 @@ bool BuildUnderpassBlock(const Table& table, std::vector<uint8_t>& out, std::str
     const Passage& p = table.m_passage;
     std::vector<BlockEntry> entries;
     StaticRegionWriter collision = StaticRegionWriter::SingleCell(kUnderpassCellSize, p.m_x, p.m_z);
-    if (!InstanceEntries(table, table.m_passagePieces, kInteriorSetId, 0, collision, entries, error))
+    if (!InstanceEntries(table, table.m_passagePieces, kInteriorSetId, 0, 0, collision, entries, error))
     {
         error = "the underpass: " + error;
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/content/DemoGroundData.h"
+#include "tools/content/DemoPropData.h"
 #include "tools/content/EntityRecordTreeWriter.h"
 #include "world/static/PackedPlacement.h"
 
@@ -14,15 +15,17 @@
 /// underpass; and the blocks of the layout made from it. Each region's block lists its collision
 /// region ("JNR!") before its instance block ("GEBI") and quadtree ("SCND"), then its entity
 /// records ("ATRD") and its buildings' occluders ("OCGD"); the permanent region's block holds the
-/// models ("MDXN"), their collision shapes ("GEPM") and the entity records by id ("ASRD"); the
+/// models ("MDXN"), their collision shapes ("GEPM"), the props' descriptions ("PROP") and the
+/// entity records by id ("ASRD"); the
 /// underpass's block its collision region, instance block and room table ("IRDT").
 namespace DemoCityData
 {
 inline constexpr const char* kTablePath = "Cities/Demo/city.txt";
 /// The set id every interior's static instances share.
 inline constexpr uint32_t kInteriorSetId = 0xFFFDFFFDu;
-/// The world's blob slot the city's collision shapes are registered under.
-inline constexpr uint32_t kBlobSlot = 2;
+/// The world's blob slot the city's collision shapes are registered under: the city's model table,
+/// by which props find the shapes of their bodies.
+inline constexpr uint32_t kBlobSlot = 8;
 /// Entry versions written (the newest each reader takes).
 inline constexpr uint8_t kCollisionRegionVersion = 6;
 inline constexpr uint8_t kPhysicsDataVersion = 4;
@@ -31,6 +34,7 @@ inline constexpr uint8_t kQuadTreeVersion = 3;
 inline constexpr uint8_t kRoomTableVersion = 3;
 inline constexpr uint8_t kEntityRecordVersion = 3;
 inline constexpr uint8_t kGroundVersion = 1;
+inline constexpr uint8_t kPropTableVersion = 3;
 /// The deepest level of a region's quadtree.
 inline constexpr uint32_t kQuadTreeDepth = 8;
 
@@ -38,6 +42,8 @@ enum EModelKind
 {
     EModelKind_Tile, ///< a ground tile: its upper face at the placement's height
     EModelKind_Box,  ///< a box standing on its placement, with a collision box of its size
+    EModelKind_Prop, ///< a box standing on its placement that a hit can move (a PROP entry)
+    EModelKind_Piece, ///< a box about its middle: a piece a prop shatters into
 };
 
 struct Model
@@ -49,6 +55,8 @@ struct Model
     float m_height = 0.0f; ///< boxes
     float m_halfZ = 0.0f;
     uint32_t m_colour = 0; ///< ARGB
+    DemoPropData::PropFields m_prop;                   ///< props
+    std::vector<DemoPropData::PropPieceFields> m_pieces; ///< props that shatter
 };
 
 /// One placed model: its index in the table's models, where its base stands and its turn about
@@ -96,6 +104,7 @@ struct Table
     std::vector<Entity> m_entities;
     Passage m_passage;
     std::vector<Placement> m_passagePieces;
+    std::vector<DemoPropData::PropRow> m_propRows;
 
     /// The model's index; -1 when none has the name.
     int32_t FindModel(const std::string& name) const;
@@ -115,8 +124,11 @@ PlacementFields FieldsOf(const Table& table, const Placement& placement, uint32_
 float ReachOf(const Table& table, const Placement& placement);
 
 /// A region's placements in block order: its ground tiles (laid over the ground table's surfaces),
-/// then the buildings whose base stands in it. `tiles` gets the number of tiles. False with a
-/// reason when the table lacks a tile the ring road needs or its edges miss the tiles' lattice.
+/// the props that stand in it, then the buildings whose base stands in it. `tiles` and `props` get
+/// the numbers of tiles and props. False with a reason when the table lacks a tile the ring road
+/// needs or its edges miss the tiles' lattice.
+bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
+                      std::vector<Placement>& placements, uint32_t& tiles, uint32_t& props, std::string& error);
 bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
                       std::vector<Placement>& placements, uint32_t& tiles, std::string& error);
 /// The entity records (class 8) in the table's order, numbered by it.

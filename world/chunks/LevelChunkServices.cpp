@@ -4,6 +4,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "world/chunks/GebrChunkManager.h"
+#include "world/chunks/GepmChunkManager.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/chunks/LookupTables.h"
 #include "world/chunks/SceneChunkManager.h"
@@ -27,7 +28,7 @@ constexpr uint32_t kGebiListeners = 31;
 
 static const StaticRegistration s_registration{[] {
     using namespace LevelChunkKinds;
-    RegisterService(&CreateManager<kGepmRule, 5, 1>, EService_GepmChunkManager);
+    RegisterService(&CreateOnHeap<GepmChunkManager, ChunkManager>, EService_GepmChunkManager);
     RegisterService(&CreateManager<kJnrRule, 14, 1>, EService_JnrChunkManager);
     RegisterService(&CreateManager<kGebiRule, 14, kGebiListeners>, EService_GebiChunkManager);
     RegisterService(&CreateOnHeap<GebrChunkManager, ChunkManager>, EService_GebrChunkManager);

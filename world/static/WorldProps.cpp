@@ -1,5 +1,6 @@
 #include "world/static/WorldProps.h"
 
+#include "core/app/GameClock.h"
 #include "core/maths/Quaternion.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceRegistry.h"
@@ -7,6 +8,9 @@
 #include "core/registry/StaticRegistration.h"
 #include "physics/collision/Broadphase.h"
 #include "physics/collision/PhysicsDataBlob.h"
+#include "physics/collision/ShapeSet.h"
+#include "physics/dynamics/ArticulationApi.h"
+#include "physics/dynamics/JointFrame.h"
 #include "physics/world/ContactReport.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsResult.h"
@@ -14,15 +18,19 @@
 #include "physics/world/PhysicsWorldService.h"
 #include "world/InGameContactDecision.h"
 #include "world/chunks/ChunkManager.h"
+#include "render/core/RenderView.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
+#include "world/static/ViewCuller.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr uint32_t kPropTableKey = 0;
+/// The occluder mask of a prop: it stands outside.
+constexpr uint32_t kOutsideRoomBit = 1;
 /// The squared reach of prop bodies around the main viewer.
 constexpr float kBodyReachSquared = 150.0f * 150.0f;
 constexpr float kActiveHysteresis = 1.05f;
@@ -67,6 +75,23 @@ Vector4 AngularVelocityBetween(const Matrix44& from, const Matrix44& to, float t
     for (int r = 0; r < 3; ++r)
         sum = sum.Add(from.m_rows[r].Cross(to.m_rows[r]));
     return sum.Scale3(0.5f / ticks);
+}
+
+/// The light gatherer (service 93), or the fixed ambient one when there is none.
+const LightGatherer& PropLights()
+{
+    static const LightGatherer s_fixedAmbient;
+    const auto* lights = GetService<LightGatherer>(EWorldService_LightGatherer);
+    return lights != nullptr ? *lights : s_fixedAmbient;
+}
+
+/// A unit vector square to the unit axis.
+Vector4 SquareTo(const Vector4& axis)
+{
+    const Vector4 other = std::fabs(axis.y) < 0.9f ? Vector4{0.0f, 1.0f, 0.0f, 0.0f} : Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 square = axis.Cross(other);
+    square.SetNormalised3();
+    return square;
 }
 
 float Uniform(float lo, float hi)
@@ -207,17 +232,23 @@ bool WorldProps::GetPropState(const PropHandle& handle, PropState& out) const
     return true;
 }
 
+ShapeSet* WorldProps::FindShapeSet(const PropDescription& model) const
+{
+    PhysicsWorld* const world = GetPhysicsWorld();
+    if (!model.HasBody() || world == nullptr || world->m_broadphase == nullptr)
+        return nullptr;
+    PhysicsDataBlob* const blob = world->m_broadphase->m_blobSlots.GetBlob(int32_t(model.m_modelId >> 16));
+    return blob != nullptr ? blob->GetShapeSet(model.m_shape) : nullptr;
+}
+
 PhysicsBody* WorldProps::MakeBody(const PropDescription& model, const Matrix44& bodyMatrix,
                                   const Vector4& linearPerTick, const Vector4& angularPerTick)
 {
     if (!model.HasBody())
         return nullptr;
     PhysicsWorld* const world = GetPhysicsWorld();
-    if (world == nullptr || world->m_broadphase == nullptr)
-        return nullptr;
-    PhysicsDataBlob* const blob = world->m_broadphase->m_blobSlots.GetBlob(int32_t(model.m_modelId >> 16));
-    ShapeSet* const shapes = blob != nullptr ? blob->GetShapeSet(model.m_shape) : nullptr;
-    if (shapes == nullptr)
+    ShapeSet* const shapes = FindShapeSet(model);
+    if (world == nullptr || shapes == nullptr)
         return nullptr;
     PhysicsBody* body = nullptr;
     if (world->AddBody(shapes, bodyMatrix.m_rows[3], Quaternion::FromMatrix(bodyMatrix), body) != EPhysicsResult_Success ||
@@ -298,6 +329,7 @@ PropHandle WorldProps::CreateProp(const PropSpawnParams& params)
     prop->m_source = params.m_source;
     prop->m_body = body;
     prop->m_range = -1.0f;
+    prop->m_radius = BoundingRadius(model);
     prop->m_ticksSinceMove = 1;
     prop->m_description = model;
     prop->m_owner = params.m_owner;
@@ -555,8 +587,7 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
             lists->AddPiece(piece);
     };
     const auto push = [&](PhysicsBody& body) {
-        body.ApplyImpulseAtPoint(impact.m_impulse.Scale3(PropPhysics::kImpactImpulseFactor * body.GetMass()),
-                                 impact.m_contactOffset);
+        body.ApplyImpulseAtPoint(impact.m_impulse.Scale3(PropPhysics::kImpactImpulseFactor), impact.m_contactOffset);
     };
     const auto unchanged = [&]() {
         impact.m_result = EPropHitResult_Nothing;
@@ -614,6 +645,8 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
             }
             handOver(0, body, model.m_modelId, placement, zero, zero, model.m_toBody);
         }
+        if (action == EPropHitAction_Hinge && existing == nullptr)
+            HingeBody(*body, model, matrix);
         if (action == EPropHitAction_Bend)
         {
             const Vector4 pivot = TransformPoint(model.m_joint.m_pivot, matrix);
@@ -822,4 +855,75 @@ int32_t WorldProps::ContactDecision(PhysicsBody* bodyA, PhysicsBody* bodyB, Cont
             dropped = true;
     }
     return dropped ? EContactDecision_Ignore : EContactDecision_Respond;
+}
+
+float WorldProps::BoundingRadius(const PropDescription& model) const
+{
+    // The body's shapes reach this far from the body, which lies this far from the model's origin.
+    const ShapeSet* const shapes = FindShapeSet(model);
+    if (shapes == nullptr)
+        return kDefaultRadius;
+    return shapes->GetBoundRadius() + model.m_toBody.m_rows[3].Length3();
+}
+
+void WorldProps::HingeBody(PhysicsBody& body, const PropDescription& model, const Matrix44& matrix)
+{
+    PhysicsWorld* const world = GetPhysicsWorld();
+    Articulation* articulation = nullptr;
+    if (!model.m_hasJoint || world == nullptr ||
+        CreateArticulation(*world, &body, articulation) != EPhysicsResult_Success)
+        return;
+    // The joint in world axes (the model's at `matrix`) and in the body's (model = toBody x body).
+    Vector4 axis = model.m_joint.m_axis;
+    axis.w = 0.0f;
+    if (axis.Dot3(axis) < 1e-12f)
+        return;
+    axis.SetNormalised3();
+    const Vector4 reference = SquareTo(axis);
+    Vector4 pivot = model.m_joint.m_pivot;
+    pivot.w = 1.0f;
+    AddArticulationLinkUnchecked(articulation, TransformPoint(pivot, matrix), TransformDirection(axis, matrix),
+                                 TransformDirection(reference, matrix), TransformPoint(pivot, model.m_toBody),
+                                 TransformDirection(axis, model.m_toBody),
+                                 TransformDirection(reference, model.m_toBody), EJointType_Hinge);
+    SetJointLowerLimit(&body, model.m_joint.m_lowerLimit);
+    SetJointUpperLimit(&body, model.m_joint.m_upperLimit);
+}
+
+void WorldProps::Draw(const Matrix44& camera, RenderView& view)
+{
+    if (m_activeHead == nullptr)
+        return;
+    ViewCuller culler;
+    culler.SetupFromCamera(camera, view);
+    const GameClock* const clock = GameClock::Get();
+    const float fraction = clock != nullptr ? clock->m_interpolationFraction : 1.0f;
+    const LightGatherer& lights = PropLights();
+    for (const Prop* p = m_activeHead; p != nullptr; p = p->m_next)
+    {
+        const Prop& prop = *p;
+        Matrix44 world;
+        for (int r = 0; r < 4; ++r)
+            world.m_rows[r] = prop.m_previousMatrix.m_rows[r].Add(
+                prop.m_matrix.m_rows[r].Subtract(prop.m_previousMatrix.m_rows[r]).Scale(fraction));
+        if (prop.m_description.HasBody())
+            world = Matrix44::Multiply(prop.m_description.m_toBody, world);
+        // Without a range of its own a prop is seen as far as an object of its size.
+        const float range = prop.m_range >= 0.0f ? prop.m_range : ViewCuller::PickLodRange(2.0f * prop.m_radius);
+        uint32_t flags = 0;
+        float distance = 0.0f;
+        const Vector4 centre = world.m_rows[3].Subtract(culler.GetEye());
+        if (!culler.TestSphere(Vector4{centre.x, centre.y, centre.z, 0.0f}, prop.m_radius, range, flags, distance))
+            continue;
+        DrawRequest request{};
+        request.m_world = world;
+        request.m_handle = prop.m_description.m_modelId;
+        request.m_occluderMask = kOutsideRoomBit;
+        request.m_instanceDepth = distance;
+        request.m_flags = flags;
+        request.m_alpha = 1.0f;
+        DrawLightInstance light;
+        lights.FillInstanceLighting(world.m_rows[3], light);
+        view.DrawModelLit(request, light);
+    }
 }

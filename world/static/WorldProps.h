@@ -16,6 +16,7 @@ struct ContactReport;
 struct PhysicsBody;
 struct PhysicsWorld;
 struct Prop;
+struct ShapeSet;
 
 /// A reference to a prop: valid while the prop's serial equals the handle's.
 struct PropHandle
@@ -155,6 +156,8 @@ public:
     static constexpr int32_t kPieceGroup = 3;
     static constexpr uint32_t kLooseFlagToggle = 0x60;
     static constexpr uint32_t kFrozenFlagToggle = 0x40;
+    /// The reach of a model without a body, metres.
+    static constexpr float kDefaultRadius = 1.0f;
 
     WorldProps();
     ~WorldProps() override;
@@ -166,7 +169,8 @@ public:
     /// Every world step, around the main stream viewer.
     virtual void Update();
     void Update(const Vector4& viewer, float viewerRadiusSquared);
-    virtual void Draw(const Matrix44&, RenderView&) {}
+    /// Every frame: each prop between its last two steps' matrices, culled and lit.
+    virtual void Draw(const Matrix44& camera, RenderView& view);
     /// The props' part of the contact decision: 9 when a prop gave way (drop the contact), else 10.
     virtual int32_t ContactDecision(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactReport* contact);
     /// Prop record `index` (0-49) while it is in use, else null.
@@ -210,6 +214,11 @@ public:
 
 private:
     PhysicsWorld* GetPhysicsWorld() const;
+    ShapeSet* FindShapeSet(const PropDescription& model) const;
+    /// How far the model reaches from its origin.
+    float BoundingRadius(const PropDescription& model) const;
+    /// Makes the body the root of an articulation hinged to the world at the model's joint.
+    void HingeBody(PhysicsBody& body, const PropDescription& model, const Matrix44& matrix);
     void Unlink(Prop* prop);
     void LinkHead(Prop* prop);
     void LinkTail(Prop* prop);

@@ -150,13 +150,16 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
 
         std::vector<DemoCityData::Placement> placements;
         uint32_t tiles = 0;
+        uint32_t props = 0;
         std::string error;
-        ASSERT_TRUE(
-            DemoCityData::RegionPlacements(m_city, m_ground, region, kCityStaticGrid, placements, tiles, error));
+        ASSERT_TRUE(DemoCityData::RegionPlacements(m_city, m_ground, region, kCityStaticGrid, placements, tiles,
+                                                   props, error));
         ASSERT_EQ(instances.GetCount(), placements.size());
-        // The tiles are always batched; no placement may become a prop.
-        EXPECT_EQ(instances.GetBound(InstanceBlock::EBound_D), 0u);
-        EXPECT_EQ(instances.GetBound(InstanceBlock::EBound_E), tiles);
+        // The tiles are always batched; the props after them, and only they, may become props.
+        EXPECT_EQ(instances.GetBound(InstanceBlock::EBound_A), tiles);
+        EXPECT_EQ(instances.GetBound(InstanceBlock::EBound_B), tiles);
+        EXPECT_EQ(instances.GetBound(InstanceBlock::EBound_D), tiles + props);
+        EXPECT_EQ(instances.GetBound(InstanceBlock::EBound_E), tiles + props);
         for (uint32_t i = 0; i < instances.GetCount(); ++i)
         {
             const PackedPlacement& placed = instances.GetPlacement(i);
@@ -168,6 +171,9 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
             ASSERT_TRUE(placed.IsPacked());
             ASSERT_EQ(placed.GetChainNext(), i) << "an instance alone names itself";
             ASSERT_EQ(instances.IsIndexInRanges(i), i < tiles);
+            ASSERT_EQ(instances.IsPropIndex(i), i >= tiles && i < tiles + props);
+            ASSERT_EQ(m_city.m_models[placements[i].m_model].m_kind == DemoCityData::EModelKind_Prop,
+                      instances.IsPropIndex(i));
         }
 
         // Every placement is listed once, in a node whose cell widened by half a cell holds it.
@@ -200,9 +206,9 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
         EXPECT_EQ(tree.GetOriginZ(), south);
         EXPECT_EQ(tree.GetRootSize(), DemoGroundData::kRegionSize);
 
-        // Two occluders through the middle of each building, inside it; barrier arms have none.
+        // Two occluders through the middle of each building, inside it; props and barrier arms have none.
         uint32_t buildings = 0;
-        for (size_t p = tiles; p < placements.size(); ++p)
+        for (size_t p = tiles + props; p < placements.size(); ++p)
             buildings += DemoBarrierData::IsBarrierModel(m_city, placements[p].m_model) ? 0 : 1;
         ASSERT_EQ(block.m_entries.count(ChunkKind::kOccluders), buildings > 0 ? 1u : 0u) << region;
         if (buildings == 0)

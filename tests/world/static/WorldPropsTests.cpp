@@ -4,6 +4,9 @@
 #include "core/registry/ServiceTable.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/collision/PhysicsDataBlob.h"
+#include "physics/dynamics/ArticulationApi.h"
+#include "physics/dynamics/ArticulationLink.h"
+#include "physics/dynamics/JointFrame.h"
 #include "physics/world/PhysicsBody.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/world/StaticSetBytes.h"
@@ -44,6 +47,22 @@ std::vector<uint8_t> MakePropsTable()
     post.m_shape = 0;
     writer.AddModel(post);
     return writer.Write();
+}
+
+/// Registers a blob of one shape set, a box of the half extents about the body, under the props'
+/// table; `storage` keeps the blob.
+void RegisterPropsBox(PhysicsWorld& world, const Vector4& half, std::unique_ptr<uint64_t[]>& storage)
+{
+    PhysicsBlobWriter blob;
+    PhysicsBlobShapeSet box;
+    box.m_shapes.push_back(PhysicsBlobShape::Box(half, Matrix44::Identity(), 1));
+    blob.AddShapeSet(box);
+    const std::vector<uint8_t> bytes = blob.Write();
+    storage.reset(new uint64_t[bytes.size() / 8 + 1]);
+    std::memcpy(storage.get(), bytes.data(), bytes.size());
+    PhysicsDataBlob* resolved = nullptr;
+    ASSERT_TRUE(PhysicsDataBlob::Resolve(storage.get(), bytes.size(), resolved));
+    ASSERT_EQ(RegisterDataBlob(world, resolved, kPropsTable), EPhysicsResult_Success);
 }
 
 class CountingPropOwner : public PropOwner
@@ -219,16 +238,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(m_world.GetCreateResult(), EPhysicsResult_Success);
-        PhysicsBlobWriter blob;
-        PhysicsBlobShapeSet post;
-        post.m_shapes.push_back(PhysicsBlobShape::Box({0.2f, kPropsPostHeight, 0.2f, 0.0f}, Matrix44::Identity(), 1));
-        blob.AddShapeSet(post);
-        const std::vector<uint8_t> bytes = blob.Write();
-        m_blobStorage.reset(new uint64_t[bytes.size() / 8 + 1]);
-        std::memcpy(m_blobStorage.get(), bytes.data(), bytes.size());
-        PhysicsDataBlob* resolved = nullptr;
-        ASSERT_TRUE(PhysicsDataBlob::Resolve(m_blobStorage.get(), bytes.size(), resolved));
-        ASSERT_EQ(RegisterDataBlob(*m_world.Get(), resolved, kPropsTable), EPhysicsResult_Success);
+        ASSERT_NO_FATAL_FAILURE(
+            RegisterPropsBox(*m_world.Get(), {0.2f, kPropsPostHeight, 0.2f, 0.0f}, m_blobStorage));
 
         StaticRegionWriter region = StaticRegionWriter::Normal(64.0f, 4, 0.0f, 0.0f);
         for (uint32_t i = 0; i < 3; ++i)
@@ -345,3 +356,83 @@ TEST_F(PropsInstanceFixture, AnActivatedInstanceBecomesAPropWithABody)
     EXPECT_EQ(m_props.GetPropSlot(0), handle.m_prop);
 }
 } // namespace
+
+namespace
+{
+constexpr uint32_t kPropsGateModel = kPropsTable << 16 | 7;
+/// The gate: a 2 x 1 x 0.1 m board hinged along its west edge (x = -1 in its own axes).
+constexpr float kPropsGateHalfWidth = 1.0f;
+
+std::vector<uint8_t> MakeGateTable()
+{
+    PropTableWriter writer(kPropsTable);
+    PropTableModel gate;
+    gate.m_modelId = kPropsGateModel;
+    gate.m_shape = 0;
+    gate.m_knockMode = EPropKnockMode_Hinge;
+    gate.m_hasJoint = true;
+    gate.m_pivot = {-kPropsGateHalfWidth, 0.0f, 0.0f, 1.0f};
+    gate.m_axis = {0.0f, 1.0f, 0.0f, 0.0f};
+    writer.AddModel(gate);
+    return writer.Write();
+}
+
+/// A hinged gate made a prop in a real physics world.
+class PropsGateFixture : public ::testing::Test
+{
+protected:
+    PropsGateFixture() : m_world(PhysicsWorldCapacities{}, {0.0f, 0.0f, 0.0f, 0.0f}), m_table(MakeGateTable()) {}
+    ~PropsGateFixture() override { ServiceTable[EWorldService_WorldInstanceLists] = nullptr; }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(m_world.GetCreateResult(), EPhysicsResult_Success);
+        ASSERT_NO_FATAL_FAILURE(
+            RegisterPropsBox(*m_world.Get(), {kPropsGateHalfWidth, 0.5f, 0.05f, 0.0f}, m_blobStorage));
+        ServiceTable[EWorldService_WorldInstanceLists] = &m_lists;
+        m_props.SetPhysicsWorld(m_world.Get());
+        m_props.AddModelTable(DataBounds(m_table.data(), m_table.size()));
+    }
+
+    ScopedPhysicsWorld m_world;
+    std::vector<uint8_t> m_table;
+    std::unique_ptr<uint64_t[]> m_blobStorage;
+    RecordingPieceLists m_lists;
+    WorldProps m_props;
+};
+} // namespace
+
+TEST_F(PropsGateFixture, AHitBelowTheLimitSwingsAHingedModelAboutItsJointWhichKeepsItsPlace)
+{
+    PropSpawnParams params;
+    params.Init();
+    params.m_modelId = kPropsGateModel;
+    params.m_matrix.m_rows[3] = {5.0f, 1.0f, 3.0f, 1.0f};
+    const PropHandle gate = m_props.CreateProp(params);
+    ASSERT_FALSE(gate.IsNull());
+    PropImpact impact;
+    impact.Init();
+    impact.m_strength = 0.5f;
+    impact.m_impulse = {0.0f, 0.0f, 4.0f, 0.0f};
+    const PropImpact result = m_props.OnHit({PropHitTarget::EKind_Prop, gate.m_prop, gate.m_serial}, impact);
+    EXPECT_EQ(result.m_result, uint32_t(EPropHitResult_Moved));
+    EXPECT_EQ(result.m_continues, 0);
+    EXPECT_FALSE(m_props.IsValid(gate)) << "the prop gives way to its piece";
+    ASSERT_EQ(m_lists.m_pieces.size(), 1u);
+    PhysicsBody* const board = m_lists.m_pieces[0].m_body;
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(board->m_link, nullptr) << "articulated";
+    EXPECT_EQ(board->m_link->m_jointType, EJointType_Hinge) << "hinged to the world";
+    EXPECT_EQ(GetArticulationRoot(board), nullptr) << "not free";
+
+    // Pushed at its free edge it turns about the hinge; the hinge line stays where it was.
+    board->ApplyImpulseAtPoint({0.0f, 0.0f, 20.0f, 0.0f}, {kPropsGateHalfWidth, 0.0f, 0.0f, 0.0f});
+    for (int step = 0; step < 30; ++step)
+        m_world->Step(ScopedPhysicsWorld::kFixedStep);
+    const Matrix44 moved = board->GetTransform();
+    EXPECT_GT(PropRotationAngle(params.m_matrix, moved), 0.05f);
+    EXPECT_NEAR(moved.m_rows[1].y, 1.0f, 1e-3f) << "about the vertical alone";
+    const Vector4 hinge = moved.m_rows[3].Subtract(moved.m_rows[0].Scale3(kPropsGateHalfWidth));
+    EXPECT_NEAR(hinge.x, 5.0f - kPropsGateHalfWidth, 0.02f);
+    EXPECT_NEAR(hinge.z, 3.0f, 0.02f);
+}

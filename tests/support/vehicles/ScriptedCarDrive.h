@@ -1,0 +1,172 @@
+#pragma once
+
+// The demo game run (null backends, the demo tree in memory, a frame-stepped clock) with the
+// player's car driven by a script. Once the demo spawner has the player's car out, the car is made
+// the player's vehicle (physics level 1), its engine is started and the streaming focus follows it,
+// as the player's vehicle operator will do once there is one; from then on, on every world step
+// before the vehicles step, the script's control record is handed to the car through
+// VehicleBody::ApplyControls.
+//
+// The records come from the mission system's place in the world step (missions are among those
+// that drive vehicles by control records), so the run's mission system is the script's stand-in.
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "game/session/DemoVehicleSpawner.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleControlRecord.h"
+#include "vehicles/bodies/VehiclePhysicsLevels.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
+#include "world/StreamingFocus.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <functional>
+#include <string>
+
+/// What drives the player's car in a scripted run. The script sees the car as the previous world
+/// step left it (after physics and the vehicles' refresh).
+class CarDrivingScript
+{
+public:
+    virtual ~CarDrivingScript() = default;
+    /// The record for the car's `step`-th driven world step (0 the first, right after the engine
+    /// started).
+    virtual VehicleControlRecord Drive(VehicleBody& car, int step) = 0;
+    /// True once the script has nothing more to do: the game is then asked to quit.
+    virtual bool IsFinished() const { return false; }
+};
+
+/// What a scripted run did.
+struct ScriptedCarRun
+{
+    /// World steps in which the car was handed a record.
+    int m_drivenSteps = 0;
+    /// The engine ran (after the ignition call) on some driven step.
+    bool m_engineRan = false;
+    /// The script said it had finished before the frames ran out.
+    bool m_finished = false;
+};
+
+namespace ScriptedCarDriving
+{
+/// The run in progress (one at a time: the game runs on the test's thread).
+struct ActiveRun
+{
+    CarDrivingScript* m_script = nullptr;
+    ScriptedCarRun m_result;
+    VehicleBody* m_car = nullptr;
+    bool m_quitPosted = false;
+};
+
+inline ActiveRun& Active()
+{
+    static ActiveRun s_run;
+    return s_run;
+}
+
+/// The player's car of the running session, or null before it is out.
+inline VehicleBody* FindPlayerCar()
+{
+    const SessionController* const session = PlaySession();
+    return session != nullptr ? session->GetDemoVehicles().GetPlayerCar() : nullptr;
+}
+
+/// The mission system of the scripted run: keeps the real one's spool kind role and drives the
+/// player's car once per world step.
+class ScriptedDrivingMissions final : public MissionSystem
+{
+public:
+    ~ScriptedDrivingMissions() override { StopFollowing(); }
+
+    void Update() override
+    {
+        ActiveRun& run = Active();
+        if (run.m_script == nullptr)
+            return;
+        VehicleBody* const car = FindPlayerCar();
+        if (car == nullptr || car->GetDynamics() == nullptr)
+            return;
+        if (car != run.m_car)
+            TakeTheWheel(*car);
+        if (run.m_script->IsFinished())
+        {
+            run.m_result.m_finished = true;
+            if (!run.m_quitPosted)
+            {
+                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+                    events->Post("quit");
+                run.m_quitPosted = true;
+            }
+            return;
+        }
+        car->ApplyControls(run.m_script->Drive(*car, run.m_result.m_drivenSteps));
+        ++run.m_result.m_drivenSteps;
+        run.m_result.m_engineRan = run.m_result.m_engineRan || car->GetDynamics()->IsEngineRunning();
+    }
+
+    /// The session ends: the car goes, and the streaming focus stops following it.
+    void DeactivateAll() override { StopFollowing(); }
+
+private:
+    static void TakeTheWheel(VehicleBody& car)
+    {
+        ActiveRun& run = Active();
+        run.m_car = &car;
+        car.SetPhysicsLevel(kVehiclePhysicsLevelPlayer);
+        car.GetDynamics()->SetEngineRunning(true);
+        if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
+        {
+            focus->Follow(&car);
+            s_following = true;
+        }
+    }
+
+    static void StopFollowing()
+    {
+        if (!s_following)
+            return;
+        if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
+            focus->Follow(nullptr);
+        s_following = false;
+        Active().m_car = nullptr;
+    }
+
+    static inline bool s_following = false;
+};
+} // namespace ScriptedCarDriving
+
+/// Runs the demo game on the given backends for at most `frameLimit` frames (a TAMSOL_FRAMES value)
+/// with `script` driving the player's car;
+/// `registerServices` may register the test's own creators (not the mission system's). The run
+/// ends early once the script has finished.
+inline ScriptedCarRun RunScriptedCarDrive(CarDrivingScript& script, PlatformParts parts, const char* frameLimit,
+                                          const std::function<void()>& registerServices = {})
+{
+    ScriptedCarDriving::ActiveRun& run = ScriptedCarDriving::Active();
+    run = ScriptedCarDriving::ActiveRun{};
+    run.m_script = &script;
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(std::move(parts), frameLimit, [&registerServices] {
+        RegisterService(&CreateOnHeap<ScriptedCarDriving::ScriptedDrivingMissions, MissionSystem>,
+                        EWorldService_MissionSystem);
+        if (registerServices)
+            registerServices();
+    });
+    LevelData::Get().Reset();
+    const ScriptedCarRun result = run.m_result;
+    run = ScriptedCarDriving::ActiveRun{};
+    return result;
+}
+
+/// The same on the frame-clocked headless backends.
+inline ScriptedCarRun RunScriptedCarDrive(CarDrivingScript& script, const char* frameLimit, double secondsPerFrame,
+                                          const std::function<void()>& registerServices = {})
+{
+    return RunScriptedCarDrive(script, FrameClockedParts(secondsPerFrame), frameLimit, registerServices);
+}
