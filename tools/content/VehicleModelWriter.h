@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "tools/content/PhysicsBlobWriter.h"
+#include "vehicles/VehicleModelResource.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,8 @@ struct VehicleModelSpec
 {
     uint32_t m_version = 6;
     uint32_t m_modelId = 0;
+    /// EVehicleModelFlag bits.
+    uint8_t m_modelFlags = 0;
     std::vector<VehicleModelNodeSpec> m_nodes;
     std::vector<Vector4> m_transforms;
     /// Pivots: position and hinge axis.
@@ -53,6 +56,8 @@ struct VehicleModelSpec
     /// The glass table (version 6 on): each part slot's first pane and each pane's kind byte.
     std::vector<uint32_t> m_firstPanes;
     std::vector<uint8_t> m_paneKinds;
+    /// Whole pane records (EncodeGlassPane); when given they are written in place of m_paneKinds.
+    std::vector<VehicleGlassPane> m_paneRecords;
     /// A pane count written in place of the number of panes (for damaged tables); 0: the real one.
     uint32_t m_paneCountOverride = 0;
 };

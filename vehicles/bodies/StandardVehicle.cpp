@@ -299,7 +299,7 @@ void StandardVehicle::Update(int32_t /*unused*/)
             m_recorder->RecordDamage(m_damage);
         // A wrecked motorbike losing its wheel comes with the wreck code.
     }
-    // Door swings advance with the door code; until then none is ever queued.
+    AdvanceDoorSwings();
     UpdateSwitchedNodes(tick);
     // Smoke, fire and sparks come with the damage effects.
     if (m_dynamics != nullptr)
@@ -325,7 +325,7 @@ void StandardVehicle::RefreshAfterPhysics()
         m_linearVelocity = body->GetLinearVelocity();
         m_angularVelocity = body->GetAngularVelocity();
     }
-    // The parts are placed after physics with the part code.
+    PlacePartsAfterPhysics(MainBody() != nullptr);
 }
 
 void StandardVehicle::BlendDriveVisual(float f, float (&out)[kDriveValueCount]) const
@@ -340,11 +340,6 @@ void StandardVehicle::UpdateSwitchedNodes(bool tick)
     // already runs down here so that a held horn toggles the siren again once it has run out.
     if (tick)
         m_siren.m_timer = CountDown(m_siren.m_timer, kSirenTickDown);
-}
-
-void StandardVehicle::UpdateCornerDamage(bool /*force*/)
-{
-    // Corner damage and crush come with the deformation code.
 }
 
 void StandardVehicle::ReleaseBodyEffect()
@@ -507,6 +502,7 @@ void StandardVehicle::SetPaint(int32_t paint)
     // The model's paint variants are read with the part code; until then a model has none, so the
     // variant alternates with the paint.
     m_paintVariant = static_cast<uint8_t>(index & 1);
+    ApplyPaintVariant();
 }
 
 void StandardVehicle::SetLimit(int32_t index, float value)
@@ -603,7 +599,10 @@ int32_t StandardVehicle::GetPassengers(std::span<Character*> out, int32_t max) c
 bool StandardVehicle::AcquireParts()
 {
     if (m_parts == nullptr && m_vehicleSystem != nullptr)
+    {
         m_parts = m_vehicleSystem->TakeParts(this);
+        ApplyPaintVariant();
+    }
     return m_parts != nullptr;
 }
 
@@ -621,31 +620,16 @@ bool StandardVehicle::AcquireDoorSwings()
     return m_doorSwings != nullptr;
 }
 
-bool StandardVehicle::AcquireShapeSetCopy()
-{
-    if (m_shapeSetCopy == nullptr && m_vehicleSystem != nullptr)
-        m_shapeSetCopy = m_vehicleSystem->TakeShapeSetCopy(this);
-    return m_shapeSetCopy != nullptr;
-}
-
 bool StandardVehicle::ReleasePartSet()
 {
     if (m_parts == nullptr)
         return false;
-    // The parts give up their pieces first once the part code gives them pieces.
+    for (int32_t part = 0; part < VehiclePartSet::kPartCount; ++part)
+        ReleasePartPiece(part);
     if (m_vehicleSystem != nullptr)
         m_vehicleSystem->ReturnParts(m_parts);
     m_parts = nullptr;
     return true;
-}
-
-void StandardVehicle::ReleaseEffectState()
-{
-    if (m_effectState == nullptr)
-        return;
-    if (m_vehicleSystem != nullptr)
-        m_vehicleSystem->ReturnMarkStore(m_effectState);
-    m_effectState = nullptr;
 }
 
 bool StandardVehicle::ReleaseDeformation()
@@ -665,18 +649,6 @@ bool StandardVehicle::ReleaseDoorSwings()
     if (m_vehicleSystem != nullptr)
         m_vehicleSystem->ReturnDoorSwings(m_doorSwings);
     m_doorSwings = nullptr;
-    return true;
-}
-
-bool StandardVehicle::ReleaseOwnCollisionShape()
-{
-    if (m_shapeSetCopy == nullptr)
-        return false;
-    // The model's shape set goes back on the main body with the deformation code, which is the
-    // only one to put the copy on it.
-    if (m_vehicleSystem != nullptr)
-        m_vehicleSystem->ReturnShapeSetCopy(m_shapeSetCopy);
-    m_shapeSetCopy = nullptr;
     return true;
 }
 
@@ -877,6 +849,8 @@ float StandardVehicle::GetDefinitionHeight() const
 
 void StandardVehicle::HandleMessage(VehicleMessage& message)
 {
+    if (HandleDoorMessage(message))
+        return;
     switch (message.m_kind)
     {
     case 27:
@@ -949,38 +923,13 @@ bool StandardVehicle::IsDisabled()
     return IsWrecked() || (m_dynamics != nullptr && m_dynamics->IsSunk());
 }
 
-void* StandardVehicle::GetPart(int32_t /*index*/)
-{
-    return nullptr;
-}
-
 void* StandardVehicle::GetDeformationRecord(int32_t /*index*/)
 {
     return nullptr;
 }
 
-void StandardVehicle::SetPartDeformation(int32_t /*index*/, const Matrix44& /*matrix*/, uint8_t /*a*/, uint8_t /*b*/)
-{
-}
-
 void StandardVehicle::SetPartState(int32_t /*part*/, int32_t /*state*/, PhysicsBody* /*attachTo*/, bool /*keepBody*/)
 {
-}
-
-void StandardVehicle::GetNodeDeformation(int32_t /*node*/, Matrix44& out)
-{
-    out = Matrix44{};
-}
-
-float StandardVehicle::GetDoorAngle(int32_t /*doorPart*/, int32_t /*doorKey*/, bool& outGone, float* /*outSwingValues*/)
-{
-    outGone = false;
-    return 0.0f;
-}
-
-bool StandardVehicle::IsDoorBlocked(int32_t /*doorKey*/, float /*fraction*/)
-{
-    return false;
 }
 
 int32_t StandardVehicle::QueryOverlaps(float /*scale*/, std::span<PhysicsBody*> /*out*/, int32_t /*max*/)
