@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "core/registry/ServiceTypes.h"
 
@@ -40,6 +41,15 @@ public:
         return nullptr;
     }
     virtual void ReturnMarkBatch(QuadBatch*& batch, int32_t /*group*/) { batch = nullptr; }
+    /// Counts one full-detail vehicle drawing of the frame; false past the frame's allowance.
+    virtual bool TakeDrawSlot() { return true; }
+    /// The light at a place for lit instances: count, ambient colour and two light vectors; false
+    /// (nothing written) while the mood gathers none.
+    virtual bool GetVehicleLighting(const Matrix44& /*world*/, int32_t& /*count*/, Vector4& /*ambient*/,
+                                    Vector4& /*lightA*/, Vector4& /*lightB*/) const
+    {
+        return false;
+    }
 
 protected:
     ~VehicleResourceLender() = default;

@@ -97,7 +97,7 @@ std::vector<uint8_t> WriteVehicleModel(const VehicleModelSpec& spec)
         Put<uint16_t>(out, at, node.m_kind);
         Put<uint16_t>(out, at + 2, node.m_id);
         Put<uint32_t>(out, at + 4, masks[i]);
-        Put<uint32_t>(out, at + 8, uint32_t(node.m_flagByte) << 24);
+        Put<uint32_t>(out, at + 8, uint32_t(node.m_flagByte) << 24 | (node.m_flagBits & 0xFFFFFFu));
         Put<uint16_t>(out, at + 12, subtree[i]);
         Put<uint16_t>(out, at + 14, node.m_firstCount);
         Put<uint16_t>(out, at + 16, node.m_secondCount);

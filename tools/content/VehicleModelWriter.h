@@ -25,6 +25,8 @@ struct VehicleModelNodeSpec
     uint16_t m_renderModel = 0;
     uint16_t m_firstCount = 0;
     uint16_t m_secondCount = 0;
+    /// Bits 0-23 of the node's flag word (the flag byte is bits 24-31).
+    uint32_t m_flagBits = 0;
 };
 
 /// A part record: the part's matrix, mass and principal inertia.

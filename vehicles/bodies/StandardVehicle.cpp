@@ -6,7 +6,6 @@
 #include "core/registry/StaticRegistration.h"
 #include "physics/world/PhysicsBody.h"
 #include "render/core/RenderView.h"
-#include "render/services/DrawRequest.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehiclePoolSet.h"
 #include "vehicles/VehicleSetup.h"
@@ -22,13 +21,8 @@
 
 namespace
 {
-/// The siren's timer runs down by this much per 30 Hz tick.
-constexpr float kSirenTickDown = 0.13333334f;
 /// The switched nodes of the siren lamps.
 constexpr int32_t kSirenLightIds[] = {80, 81, 82, 83};
-/// The draw mode of a vehicle drawn as one model, and the flag of every vehicle request.
-constexpr uint32_t kDrawModeSingleModel = 8;
-constexpr uint32_t kDrawFlagNoLodCull = 0x100;
 /// The state record's header: kind, size, and the offsets of its blocks.
 constexpr uint8_t kStateRecordKind = 4;
 constexpr uint8_t kStateRecordHeaderSize = 12;
@@ -300,7 +294,8 @@ void StandardVehicle::Update(int32_t /*unused*/)
         // A wrecked motorbike losing its wheel comes with the wreck code.
     }
     AdvanceDoorSwings();
-    UpdateSwitchedNodes(tick);
+    if (tick)
+        UpdateSwitchedNodes(true);
     // Smoke, fire and sparks come with the damage effects.
     if (m_dynamics != nullptr)
         m_dynamics->Step();
@@ -334,42 +329,10 @@ void StandardVehicle::BlendDriveVisual(float f, float (&out)[kDriveValueCount]) 
         out[i] = (1.0f - f) * m_driveVisualPrev[i] + f * m_driveVisual[i];
 }
 
-void StandardVehicle::UpdateSwitchedNodes(bool tick)
-{
-    // Lamps following the driving state and the mood come with the lamp code; the siren's timer
-    // already runs down here so that a held horn toggles the siren again once it has run out.
-    if (tick)
-        m_siren.m_timer = CountDown(m_siren.m_timer, kSirenTickDown);
-}
-
 void StandardVehicle::ReleaseBodyEffect()
 {
     // The body effect is started by the damage effects; until then the handle stays empty.
     m_bodyEffect = 0;
-}
-
-void StandardVehicle::Draw(RenderView& view)
-{
-    // The full drawing (modes by apparent size, lamps, parts, shadows) comes with the drawing code;
-    // until then every vehicle is drawn as one model, the body shell.
-    if (m_definition == nullptr || m_dynamics == nullptr)
-        return;
-    const VehicleModelResource& model = m_definition->GetModel();
-    const VehicleModelNode* const shell =
-        model.GetNode(m_definition->FindNode(EVehicleNodeKind_BodyPart, kFrontNodeId));
-    if (shell == nullptr)
-        return;
-    DrawRequest request;
-    m_dynamics->GetInterpolatedMatrix(request.m_world, 1.0f);
-    request.m_tint = m_tint;
-    request.m_handle = m_definition->GetModelId() << 16 | shell->m_renderModel;
-    request.m_flags = kDrawModeSingleModel | kDrawFlagNoLodCull;
-    request.m_alpha = 1.0f;
-    request.m_damage[0] = 0.0f;
-    request.m_damage[1] = 0.0f;
-    std::memset(request.m_extra, 0, sizeof(request.m_extra));
-    m_drawFlags = static_cast<int32_t>(request.m_flags);
-    view.DrawModel(request);
 }
 
 // --- Controls --------------------------------------------------------------------------------
@@ -887,11 +850,6 @@ void StandardVehicle::FillStatus(VehicleStatus& /*out*/)
     // The status record for sounds and the HUD comes with the vehicle sounds.
 }
 
-void StandardVehicle::SetLightsOff(bool off)
-{
-    m_lightsOff = off ? 1 : 0;
-}
-
 float StandardVehicle::GetDamage()
 {
     return std::clamp(m_damage + m_damageExtra, 0.0f, 1.0f);
@@ -953,18 +911,6 @@ void StandardVehicle::Explode()
     m_exploded = 1;
     if (m_wrecked == 0)
         Wreck();
-}
-
-void StandardVehicle::SetLightsById(int32_t lightId, bool on, bool /*force*/)
-{
-    if (m_definition == nullptr)
-        return;
-    const int32_t count = std::min(m_definition->GetLightCount(), kLightCount);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        if (m_definition->GetLight(i).m_nodeId == lightId)
-            m_lights[i].m_on = on ? 1 : 0;
-    }
 }
 
 void StandardVehicle::SetDriveScale(float scale)

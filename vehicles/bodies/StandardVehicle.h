@@ -21,6 +21,8 @@ struct DoorSwing;
 struct DoorSwingRequest;
 struct NodePoseTable;
 struct VehicleModelNode;
+class VehicleDrawTarget;
+class ModelDrawBatch;
 
 /// The physics owner a vehicle registers with its main body: contacts find the vehicle through it.
 class VehicleOwnerLink final : public VehicleEntityOwner
@@ -132,6 +134,18 @@ public:
     void RefreshAfterPhysics() override;
     void Draw(RenderView& view) override;
     int32_t GetDrawFlags() const override { return m_drawFlags; }
+    /// The whole frame's drawing into a draw target (Draw's body).
+    void DrawTo(VehicleDrawTarget& view);
+    /// One request per body shell (body nodes 37, 38 and 39) at the world matrix, shadow only.
+    void DrawBodyShells(VehicleDrawTarget& view, const Matrix44& world) const;
+    /// A blob shadow under a car of the definition at the matrix, when on.
+    static void AddBlobShadow(const Matrix44& matrix, bool on, const VehicleDefinition& definition);
+    /// The ground beam of the definition's two front lamps, when on or `flag`.
+    static void AddHeadlightBeam(const Matrix44& matrix, bool on, const VehicleDrawTarget* view,
+                                 const VehicleDefinition& definition, bool flag);
+    /// The frame of the ground under the wheels, false when the wheels present do not give one.
+    static bool GetGroundShadowFrame(const Matrix44& world, Matrix44& out, const VehicleDynamics& dynamics,
+                                     bool isMotorbike, float boxWidth, float fraction, bool interpolate);
     bool SetPhysicsState(int32_t state) override;
 
     // --- Messages, occupants, lights and damage --------------------------------------------
@@ -338,6 +352,24 @@ public:
     const SwitchedNode& GetSwitchedNode(int32_t i) const { return m_lights[i]; }
     bool IsBoostOn() const { return m_boostOn != 0; }
     bool AreLightsOff() const { return m_lightsOff != 0; }
+    /// Whether some switched node is on and not broken.
+    bool AnyLightLit() const;
+    /// Breaks a switched node's glass (the effect starts once).
+    void SetLightBroken(int32_t record, bool broken);
+    /// Set when a lamp's glass broke, for the status.
+    uint8_t GetGlassSound() const { return m_glassSound; }
+    void SetWrecked(bool wrecked, bool wreckShell)
+    {
+        m_wrecked = wrecked ? 1 : 0;
+        m_wreckShell = wreckShell ? 1 : 0;
+    }
+    /// The corner damage the lamps break by: front A, front B, rear A, rear B.
+    void SetCornerDamage(int32_t corner, float damage)
+    {
+        if (corner >= 0 && corner < 4)
+            m_cornerDamage[corner] = damage;
+    }
+    void SetPaintVariant(uint8_t variant) { m_paintVariant = variant; }
     void SetStun(float timer, float total)
     {
         m_stunTimer = timer;
@@ -358,6 +390,14 @@ private:
     const HandlingBlock& Handling() const;
     void ToggleSiren();
     void UpdateSwitchedNodes(bool tick);
+    void StartLightBreakEffect(int32_t nodeId, int32_t record);
+    // Drawing.
+    void DrawGlowsAndShadow(VehicleDrawTarget& view, const Matrix44& world, int32_t mode, float fraction);
+    void DrawSingleModel(VehicleDrawTarget& view, const Matrix44& world, int32_t mode);
+    void DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags, float fraction, VehicleDrawTarget& view,
+                          float apparentSize);
+    void DrawLamps(ModelDrawBatch& batch, const Matrix44& world);
+    void DrawShadowOnly(VehicleDrawTarget& view, const Matrix44& world);
     void ReleaseBodyEffect();
     void AdvanceDoorSwings();
     /// Message kinds 6 and 22; false for any other kind.
@@ -425,6 +465,7 @@ private:
     uint8_t m_badlyDamaged = 0;
     uint8_t m_soundRefresh = 0;
     uint8_t m_lightsOff = 1;
+    uint8_t m_glassSound = 0;
     uint8_t m_paintIndex = kNoPaint;
     uint8_t m_paintVariant = 0;
     uint8_t m_deformPassDone = 0;

@@ -155,9 +155,9 @@ public:
     /// The mood's lit-instance switch on: count 1, the ambient colour and two light vectors at the
     /// matrix's place; otherwise false and nothing written.
     bool GetVehicleLighting(const Matrix44& world, int32_t& count, Vector4& ambient, Vector4& lightA,
-                            Vector4& lightB) const;
+                            Vector4& lightB) const override;
     /// Counts one; true while the frame's count is at most 30.
-    bool TakeDrawSlot();
+    bool TakeDrawSlot() override;
     int32_t GetRetiredCount() const { return m_retiredCount; }
     uint32_t GetStepCount() const { return m_stepCount; }
 
