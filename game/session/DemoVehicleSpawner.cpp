@@ -2,8 +2,12 @@
 
 #include "core/registry/ServiceTable.h"
 #include "game/ingame/LevelStates.h"
+#include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleDefinitionCache.h"
+#include "vehicles/bodies/VehicleDrawRules.h"
 #include "vehicles/system/VehicleSystem.h"
+#include "world/seams/VehicleEffectStandIns.h"
+#include "world/static/GroundBsp.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/levels/LevelList.h"
 
@@ -55,6 +59,33 @@ void DemoVehicleSpawner::Update()
         m_playerCar = Spawn(PlayerModel(), StartPosition());
     if (m_parkedCar == nullptr && ModelHeld(kParkedModel))
         m_parkedCar = Spawn(kParkedModel, ParkedPosition());
+    if (!m_rowPlaced && ModelHeld(kParkedModel))
+        PlaceRow();
+}
+
+void DemoVehicleSpawner::PlaceRow()
+{
+    const auto* const cache = GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
+    const VehicleDefinition* const definition = cache != nullptr ? cache->GetDefinition(kParkedModel) : nullptr;
+    if (definition == nullptr)
+        return;
+    m_rowPlaced = true;
+    StandInVisualEffects::SetQuadModels(
+        VehicleDrawRules::PackVehicleModelId(StandInVisualEffects::kFirstQuadModel, definition->GetModelId()));
+    const Vector4 start = StartPosition();
+    for (const float distance : kRowDistances)
+    {
+        Matrix44 world = Matrix44::Identity();
+        Vector4 place{start.x - distance, start.y, start.z + kRowOffsetZ, 1.0f};
+        if (GroundBsp* ground = GroundBsp::GetMade())
+        {
+            const float height = ground->GetHeightBelow(Vector4{place.x, place.y + 2.0f, place.z, 1.0f});
+            if (height > GroundBsp::kNoGround)
+                place.y = height + definition->GetRestHeight(true);
+        }
+        world.m_rows[3] = place;
+        ModelOnlyCars::Get().Add(definition, world, 0);
+    }
 }
 
 VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position)
@@ -73,6 +104,12 @@ VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position)
 
 void DemoVehicleSpawner::ReleaseAll()
 {
+    if (m_rowPlaced)
+    {
+        ModelOnlyCars::Get().Clear();
+        StandInVisualEffects::SetQuadModels(0);
+        m_rowPlaced = false;
+    }
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
     {
         vehicles->Release(m_playerCar);

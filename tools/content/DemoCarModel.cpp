@@ -1,6 +1,7 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
+#include "world/seams/VehicleEffectStandIns.h"
 
 #include <cstring>
 #include <iterator>
@@ -30,6 +31,9 @@ constexpr uint32_t kHeadlamp = 0xFFFFFFE8u;
 constexpr uint32_t kTailLamp = 0xFFFF3020u;
 constexpr uint32_t kBrakeLamp = 0xFFFF5040u;
 constexpr uint32_t kReversingLamp = 0xFFF8F8F8u;
+constexpr uint32_t kShadowColour = 0xFF141414u;
+constexpr uint32_t kBeamColour = 0xFFFFF4C0u;
+constexpr uint32_t kGlowColour = 0xFFFFFFF4u;
 /// Glass whole, cracked and shattered.
 constexpr uint32_t kGlassVariants[3] = {0xFF3070C0u, 0xFF7898B0u, 0xFFD8E0E8u};
 
@@ -84,6 +88,8 @@ const CarPiece kPieces[] = {
     {8, 20, 0, {-kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false}, // 25 blur discs
     {8, 21, 0, {kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false},  // 26
 };
+static_assert(std::size(kPieces) == StandInVisualEffects::kFirstQuadModel,
+              "the effect quads follow the node models");
 constexpr int32_t kBodyRow = 0;
 constexpr int32_t kLeftDoorRow = 3;
 constexpr int32_t kRightDoorRow = 5;
@@ -233,6 +239,10 @@ ModelBlockSpec CarRenderModel(uint16_t id)
         box.m_argb = piece.m_glass ? kGlassVariants[0] : piece.m_argb != 0 ? piece.m_argb : PaintOf(id);
         boxes.push_back(box);
     }
+    // The stand-in effect quads: a blob shadow, a lamp beam and a glow.
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {1.0f, 0.005f, 1.0f}, kShadowColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.5f}, {0.5f, 0.005f, 0.5f}, kBeamColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, kGlowColour, false});
     ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(id), boxes);
     // Every node is drawn at every vehicle detail mode (1, 2, 4 and 8).
     for (ModelSubmodelSpec& submodel : spec.m_submodels)

@@ -183,7 +183,9 @@ int32_t VehicleLodSelect::Draw(const Matrix44& world, int32_t paintIndex, Vehicl
 
     if (mode == VehicleDrawRules::kModeFull || mode == VehicleDrawRules::kModeReduced)
     {
-        const uint32_t flags = kDrawFlagNoLodCull | (mood.GetVehicleShadow() ? kDrawFlagShadow : 0u);
+        // The mode rides along in the low bits, as on every vehicle request, so that the model's
+        // detail lists answer it.
+        const uint32_t flags = uint32_t(mode) | kDrawFlagNoLodCull | (mood.GetVehicleShadow() ? kDrawFlagShadow : 0u);
         DrawFullModel(world, flags, view, colour, definition, s < farthestSize ? nullptr : litIds);
         if (s < farthestSize)
             return mode;
