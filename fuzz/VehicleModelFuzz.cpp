@@ -7,6 +7,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "core/files/DataFileReport.h"
 #include "core/registry/ServiceTable.h"
+#include "render/core/RenderView.h"
 #include "render/services/QuadBatch.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tools/content/DemoVehicleData.h"
@@ -18,6 +19,8 @@
 #include "vehicles/bodies/NodePoseTable.h"
 #include "vehicles/bodies/ShapeSetCopy.h"
 #include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/bodies/VehicleDrawTarget.h"
+#include "vehicles/bodies/VehicleLodSelect.h"
 #include "vehicles/bodies/VehicleMessage.h"
 #include "vehicles/bodies/VehiclePartRecord.h"
 
@@ -141,6 +144,13 @@ void ExercisePartsOf(VehicleDefinition& definition)
             part->m_sideDamageB = 0.9f;
         vehicle.RebuildAllCracks(Matrix44::Identity());
         Check(vehicle.GetMarkCount() >= 0);
+        // Every lamp broken, then one frame drawn into a view without a renderer.
+        for (int32_t light = 0; light < StandardVehicle::kLightCount; ++light)
+            vehicle.SetLightBroken(light, true);
+        {
+            RenderView view(0);
+            vehicle.Draw(view);
+        }
         vehicle.ReleaseEffectState();
     }
     SetVehicleResourceLender(nullptr);
@@ -190,6 +200,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)definition->GetRestHeight(true);
     (void)definition->GetCrossSize();
     ExercisePartsOf(*definition);
+    // Drawn once as a model-only car at each detail mode with every lamp lit, into a view
+    // without a renderer: every node's model index is packed and submitted, none read outside
+    // its tables.
+    {
+        RenderView view(0);
+        RenderViewDrawTarget target(view);
+        VehicleLodSelect select;
+        select.SetCamera(target);
+        static const uint16_t kEveryLamp[] = {12, 13, 17, 20, 21, 46, 47, 48, 49, 50, 51, 70, 71, 78, 79,
+                                              80, 81, 82, 83, VehicleLodSelect::kEndOfLitIds};
+        for (const float distance : {5.0f, 60.0f, 120.0f, 400.0f})
+        {
+            Matrix44 world = Matrix44::Identity();
+            world.m_rows[3] = {0.0f, 0.0f, -distance, 1.0f};
+            const int32_t mode = select.Draw(world, 3, target, *definition, kEveryLamp, nullptr);
+            Check(mode == 0 || mode == 1 || mode == 2 || mode == 4 || mode == 8);
+        }
+        select.Finish();
+    }
     definition.reset();
     ServiceTable[EVehicleService_ModelTable] = nullptr;
     SetDataReportHook(nullptr);

@@ -4,7 +4,9 @@
 #include "game/ingame/LevelStates.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleDefinitionCache.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
+#include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/seams/VehicleEffectStandIns.h"
 #include "world/static/GroundBsp.h"
@@ -14,6 +16,8 @@
 namespace
 {
 constexpr float kDemoHeading = 0.0f;
+/// The head and tail lamps.
+constexpr int32_t kNightLamps[] = {50, 51, 78, 79};
 
 bool ModelHeld(uint16_t model)
 {
@@ -56,7 +60,15 @@ void DemoVehicleSpawner::Update()
     if (VehicleSystem::Get() == nullptr)
         return;
     if (m_playerCar == nullptr && ModelHeld(PlayerModel()))
+    {
         m_playerCar = Spawn(PlayerModel(), StartPosition());
+        // Nobody sits at the wheel yet to switch the lamps on: at night the demo does.
+        if (m_playerCar != nullptr && VehicleDrawServices::Get().m_mood->IsNightTime())
+        {
+            for (const int32_t lamp : kNightLamps)
+                m_playerCar->SetLightsById(lamp, true, false);
+        }
+    }
     if (m_parkedCar == nullptr && ModelHeld(kParkedModel))
         m_parkedCar = Spawn(kParkedModel, ParkedPosition());
     if (!m_rowPlaced && ModelHeld(kParkedModel))

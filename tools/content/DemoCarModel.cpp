@@ -91,6 +91,8 @@ const CarPiece kPieces[] = {
 static_assert(std::size(kPieces) == StandInVisualEffects::kFirstQuadModel,
               "the effect quads follow the node models");
 constexpr int32_t kBodyRow = 0;
+/// The body's sound number.
+constexpr int16_t kBodySound = 1;
 constexpr int32_t kLeftDoorRow = 3;
 constexpr int32_t kRightDoorRow = 5;
 constexpr int32_t kBonnetRow = 7;
@@ -185,6 +187,7 @@ VehicleModelSpec CarModel(uint16_t id)
         switch (int32_t(row))
         {
         case kBodyRow:
+            node.m_soundNumber = kBodySound;
             node.m_shapeSet = 0;
             node.m_transform = 0;
             node.m_part = 0;
