@@ -4,6 +4,8 @@
 #include "vehicles/VehicleObjectTypes.h"
 #include "vehicles/VehicleResourceLender.h"
 #include "vehicles/bodies/ModelDrawBatch.h"
+#include "vehicles/bodies/VehiclePartRecord.h"
+#include "vehicles/bodies/VehiclePartRules.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/bodies/VehicleDrawTarget.h"
@@ -26,6 +28,8 @@ constexpr uint32_t kFlagLamp = 0x102;
 constexpr uint32_t kFlagWreck = 0x104;
 constexpr uint32_t kFlagShadowShell = 0x120;
 constexpr uint32_t kPaintVariantBit = 1u << 25;
+/// Part flag bit 0: the part is hidden.
+constexpr uint32_t kPartHiddenBit = 0x1;
 constexpr int32_t kAiModeNothing = 5;
 constexpr int32_t kAiModeBeamsOnly = 2;
 constexpr int32_t kAiModeShadowOnly = 4;
@@ -368,17 +372,49 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
     const bool shadow = mood.GetVehicleShadow();
     const VehicleModelResource& model = m_definition->GetModel();
     const uint32_t count = model.GetNodeCount();
+    // Damaged vehicles (part records or node poses held) take their node matrices from the poses,
+    // skip hidden and lost parts with their subtrees, and carry their parts' damage and glass.
+    const bool damaged = m_parts != nullptr || m_nodePoses != nullptr;
     int32_t paintNodes = 0;
+    uint32_t skipUntil = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         const VehicleModelNode& node = *model.GetNode(int32_t(i));
+        if (i < skipUntil)
+            continue;
+        Matrix44 nodeWorld = world;
+        const VehiclePart* part = nullptr;
+        if (damaged && node.m_kind == EVehicleNodeKind_BodyPart)
+        {
+            part = FindPart(PartSlotOfNode(node));
+            if (part != nullptr && ((part->m_flags & kPartHiddenBit) != 0 ||
+                                    (part->m_state >= EPartState_Loose && part->m_piece == nullptr)))
+            {
+                skipUntil = i + std::max<uint32_t>(1u, node.m_subtreeSize);
+                continue;
+            }
+            Matrix44 deformation;
+            GetNodeDeformation(int32_t(i), deformation);
+            if (!deformation.m_rows[3].IsZero() || !deformation.m_rows[0].IsZero())
+                nodeWorld = Matrix44::Multiply(deformation, world);
+        }
         if (node.m_kind == EVehicleNodeKind_BodyPart)
         {
             if ((node.m_flags & kPaintVariantBit) != 0 && paintNodes++ != m_paintVariant)
                 continue;
             const uint32_t flags = drawFlags | (shadow && IsShell(node.m_id) ? kFlagShadow : 0u);
-            PrepareEntry(batch.NewEntry(), world, m_tint, VehicleDrawRules::PackVehicleModelId(node.m_renderModel, modelId),
-                         flags);
+            DrawRequest& entry = PrepareEntry(batch.NewEntry(), nodeWorld, m_tint,
+                                              VehicleDrawRules::PackVehicleModelId(node.m_renderModel, modelId), flags);
+            if (part != nullptr)
+            {
+                entry.m_frame = part->m_glassLevel;
+                if (IsBreakablePart(node.m_kind, node.m_id, node.m_flags))
+                {
+                    entry.m_damage[0] = std::clamp(part->m_sideDamageA, 0.0f, 1.0f);
+                    entry.m_damage[1] = std::clamp(part->m_sideDamageB, 0.0f, 1.0f);
+                }
+                entry.m_extra[ModelDrawBatch::kBurntByte] = m_wrecked;
+            }
         }
         else if (node.m_kind == EVehicleNodeKind_Wheel)
         {
@@ -386,10 +422,18 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
             if (m_wheels[wheel].m_wheelLost != 0)
                 continue;
             const bool front = IsFrontWheel(wheel);
-            const Vector4 centre = m_definition->GetWheelCentre(wheel, nullptr);
-            const float angle = front ? drive[kDriveFrontAngle] : drive[kDriveDrivenAngle];
-            const Matrix44 turn = WheelTurn(centre, angle, front ? drive[kDriveSteer] : 0.0f);
-            DrawRequest& entry = PrepareEntry(batch.NewEntry(), Matrix44::Multiply(turn, world), m_tint,
+            Matrix44 wheelWorld;
+            if (damaged && m_definition->GetPoseIndex(int32_t(i)) >= 0)
+            {
+                ComputeWheelTransform(drive, int32_t(i), wheelWorld, world, Matrix44::Identity());
+            }
+            else
+            {
+                const Vector4 centre = m_definition->GetWheelCentre(wheel, nullptr);
+                const float angle = front ? drive[kDriveFrontAngle] : drive[kDriveDrivenAngle];
+                wheelWorld = Matrix44::Multiply(WheelTurn(centre, angle, front ? drive[kDriveSteer] : 0.0f), world);
+            }
+            DrawRequest& entry = PrepareEntry(batch.NewEntry(), wheelWorld, m_tint,
                                               VehicleDrawRules::PackVehicleModelId(node.m_renderModel, modelId),
                                               drawFlags | (shadow ? kFlagShadow : 0u));
             entry.m_frame = uint32_t(front ? frontBlur : drivenBlur);

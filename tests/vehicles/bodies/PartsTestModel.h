@@ -64,12 +64,50 @@ inline VehicleGlassPane Pane(const Vector4& first, const Vector4& second, uint8_
     return EncodeGlassPane(geometry);
 }
 
-/// The demo car with doors 31 and 32, bonnet 4 and boot 5 (each with a part record, a pose, a
+/// The car the test car is made from: a chassis box on node 0 (body 38 with part 0), the four
+/// wheels 28, 27, 30 and 29 (nodes 1-4, pivots 0-3) and the lamps 46, 47, 50 and 51.
+inline VehicleModelSpec BaseCarModel()
+{
+    VehicleModelSpec spec;
+    spec.m_modelId = DemoVehicleData::kPlayerCarNow;
+    Matrix44 chassis = Matrix44::Identity();
+    chassis.m_rows[3] = {0.0f, 0.45f, 0.0f, 1.0f};
+    PhysicsBlobShapeSet body;
+    body.m_shapes.push_back(PhysicsBlobShape::Box({0.9f, 0.45f, 2.2f, 0.0f}, chassis, 1));
+    PhysicsBlobShapeSet wheel;
+    wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(0.35f, 0.25f, Matrix44::Identity(), 1));
+    spec.m_shapeSets = {body, wheel};
+    spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 1200.0f, {400.0f, 1500.0f, 1300.0f, 0.0f}});
+    spec.m_transforms.push_back({0.0f, 0.0f, 0.0f, 1.0f});
+    spec.m_nodes.push_back(VehicleModelNodeSpec{1, 38, -1, 0, 1, 0, 0, -1, 0, -1, 0});
+    const uint16_t wheelIds[] = {28, 27, 30, 29};
+    const float wheelX[] = {-0.75f, 0.75f, -0.75f, 0.75f};
+    const float wheelZ[] = {1.4f, 1.4f, -1.4f, -1.4f};
+    for (int i = 0; i < 4; ++i)
+    {
+        spec.m_attachPositions.push_back({wheelX[i], 0.0f, wheelZ[i], 1.0f});
+        spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+        spec.m_nodes.push_back(VehicleModelNodeSpec{2, wheelIds[i], 0, 0, 0, 1, -1, i, -1, -1, uint16_t(1 + i)});
+    }
+    const uint16_t lampIds[] = {46, 47, 50, 51};
+    const float lampX[] = {-0.6f, 0.6f, -0.6f, 0.6f};
+    const float lampZ[] = {2.2f, 2.2f, -2.2f, -2.2f};
+    for (int i = 0; i < 4; ++i)
+    {
+        spec.m_transforms.push_back({lampX[i], 0.6f, lampZ[i], 1.0f});
+        spec.m_nodes.push_back(VehicleModelNodeSpec{8, lampIds[i], 0, 0, 0, -1, 1 + i, -1, -1, -1, 0});
+    }
+    spec.m_firstPanes = {0};
+    spec.m_paneKinds = {1, 0, 0};
+    return spec;
+}
+
+/// The base car with doors 31 and 32, bonnet 4 and boot 5 (each with a part record, a pose, a
 /// pivot and a box shape about its origin; flag bit 25 on all four), a pose and a pivot on the
 /// rear right wheel, and the glass table.
 inline VehicleModelSpec CarModel()
 {
-    VehicleModelSpec spec = DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow);
+    VehicleModelSpec spec = BaseCarModel();
     PhysicsBlobShapeSet door;
     door.m_shapes.push_back(PhysicsBlobShape::Box({0.05f, 0.35f, 0.5f, 0.0f}, Matrix44::Identity(), 1));
     PhysicsBlobShapeSet lid;

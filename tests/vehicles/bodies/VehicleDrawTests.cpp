@@ -6,6 +6,7 @@
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleResourceLender.h"
 #include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/bodies/VehicleDrawTarget.h"
@@ -110,15 +111,16 @@ class CarDrawLender final : public VehicleResourceLender
 {
 public:
     int32_t m_slots = 0;
-    VehiclePartSet* TakeParts(VehicleBody*) override { return nullptr; }
-    void ReturnParts(VehiclePartSet*&) override {}
-    VehicleNodePoseTable* TakeNodePoses(VehicleBody*) override { return nullptr; }
-    void ReturnNodePoses(VehicleNodePoseTable*&) override {}
-    VehicleDoorSwingList* TakeDoorSwings(VehicleBody*) override { return nullptr; }
-    void ReturnDoorSwings(VehicleDoorSwingList*&) override {}
-    VehicleShapeSetCopy* TakeShapeSetCopy(VehicleBody*) override { return nullptr; }
-    void ReturnShapeSetCopy(VehicleShapeSetCopy*&) override {}
-    void ReturnMarkStore(VehicleMarkStore*&) override {}
+    VehiclePartSet m_partSet;
+    VehiclePartSet* TakeParts(VehicleBody*) override { return &m_partSet; }
+    void ReturnParts(VehiclePartSet*& parts) override { parts = nullptr; }
+    NodePoseTable* TakeNodePoses(VehicleBody*) override { return nullptr; }
+    void ReturnNodePoses(NodePoseTable*&) override {}
+    DoorSwingList* TakeDoorSwings(VehicleBody*) override { return nullptr; }
+    void ReturnDoorSwings(DoorSwingList*&) override {}
+    ShapeSetCopy* TakeShapeSetCopy(VehicleBody*) override { return nullptr; }
+    void ReturnShapeSetCopy(ShapeSetCopy*&) override {}
+    void ReturnMarkStore(MarkStore*&) override {}
     bool TakeDrawSlot() override { return ++m_slots <= 30; }
 };
 
@@ -536,6 +538,38 @@ TEST_F(CarDrawFixture, SpinningWheelsCarryTheirBlurLevel)
             EXPECT_EQ(request.m_frame, 0u);
         }
     }
+}
+
+TEST_F(CarDrawFixture, DamagedCarDrawsItsGlassLevelAndSkipsHiddenParts)
+{
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    ViewAtSize(0.05f);
+    m_vehicle.DrawTo(m_view);
+    const uint32_t windscreen = Handle(1, 14);
+    ASSERT_EQ(m_view.CountHandle(windscreen), 1);
+    for (const DrawRequest& request : m_view.m_requests)
+    {
+        if (request.m_handle == windscreen)
+        {
+            EXPECT_EQ(request.m_frame, 0u) << "whole";
+        }
+    }
+    // Shattered: the windscreen's request names the third glass variant.
+    m_vehicle.SetPartGlassLevel(5, 2, true);
+    // The left door hidden: it and its window go.
+    m_vehicle.FindPart(1)->m_flags |= 1u;
+    m_view.m_requests.clear();
+    m_vehicle.DrawTo(m_view);
+    for (const DrawRequest& request : m_view.m_requests)
+    {
+        if (request.m_handle == windscreen)
+        {
+            EXPECT_EQ(request.m_frame, 2u) << "shattered";
+        }
+    }
+    EXPECT_EQ(m_view.CountHandle(Handle(1, 31)), 0);
+    EXPECT_EQ(m_view.CountHandle(Handle(1, 90)), 0);
+    EXPECT_EQ(m_view.CountHandle(Handle(1, 32)), 1);
 }
 
 // --- Switched nodes ---------------------------------------------------------------------------------
