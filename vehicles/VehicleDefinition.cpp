@@ -761,3 +761,39 @@ float VehicleDefinition::GetCrossSize() const
     const Vector4& half = shapes->GetShape(0)->m_dimensions;
     return 0.75f * std::min(half.x, half.z);
 }
+
+int32_t VehicleDefinition::GetPoseCount() const
+{
+    const VehicleModelHeader* const header = m_model.GetHeader();
+    if (header == nullptr || !m_model.HasNodes())
+        return 0;
+    return std::min<int32_t>(header->m_nodeDataCount, kMaxPoses);
+}
+
+int32_t VehicleDefinition::GetPoseIndex(int32_t node) const
+{
+    const VehicleModelNode* const record = m_model.GetNode(node);
+    if (record == nullptr || record->m_nodeData < 0 || record->m_nodeData >= GetPoseCount())
+        return -1;
+    return record->m_nodeData;
+}
+
+const VehicleModelAttachPoint* VehicleDefinition::GetPivot(int32_t poseIndex) const
+{
+    if (poseIndex < 0 || poseIndex >= GetPoseCount())
+        return nullptr;
+    const VehicleModelNode* const node = m_model.GetNode(m_nodeDataNode[poseIndex]);
+    return node != nullptr ? m_model.GetAttachPoint(node->m_attachPoint) : nullptr;
+}
+
+bool VehicleDefinition::KeepsDeformation() const
+{
+    const VehicleModelHeader* const header = m_model.GetHeader();
+    return header != nullptr && (header->m_modelFlags & EVehicleModelFlag_KeepsNoDeformation) == 0;
+}
+
+bool VehicleDefinition::UsesLowDamageThresholds() const
+{
+    const VehicleModelHeader* const header = m_model.GetHeader();
+    return header != nullptr && (header->m_modelFlags & EVehicleModelFlag_LowDamageThresholds) != 0;
+}

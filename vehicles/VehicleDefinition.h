@@ -48,6 +48,8 @@ public:
     static constexpr int32_t kFirstAnchor = 16;
     static constexpr int32_t kLastAnchor = 26;
     static constexpr uint8_t kNoLongShape = 255;
+    /// Node poses a vehicle keeps at most (pose indices 0-19).
+    static constexpr int32_t kMaxPoses = 20;
 
     /// One entry of a node list: a node and its following-node count.
     struct NodeListEntry
@@ -147,6 +149,17 @@ public:
     int32_t GetNodeOfAttachPoint(int32_t i) const { return i >= 0 && i < kMaxParts ? m_attachNode[i] : -1; }
     int32_t GetNodeOfNodeData(int32_t i) const { return i >= 0 && i < kMaxParts ? m_nodeDataNode[i] : -1; }
     const NodeList& GetNodeList(ENodeList list) const { return m_nodeLists[list]; }
+    /// The model's pose count (its node data records, at most 20).
+    int32_t GetPoseCount() const;
+    /// A node's pose index: its node data index when that names a record below 20; else -1.
+    int32_t GetPoseIndex(int32_t node) const;
+    /// The pivot of a pose index: the attach point of the node that has the pose; null for an index
+    /// outside 0-19 or a node without an attach point.
+    const VehicleModelAttachPoint* GetPivot(int32_t poseIndex) const;
+    /// Whether corner damage may crush the collision box.
+    bool KeepsDeformation() const;
+    /// Whether the part damage uses the 0.01 thresholds.
+    bool UsesLowDamageThresholds() const;
 
     // --- Geometry --------------------------------------------------------------------
     const Wheel& GetWheel(int32_t i) const { return m_wheels[i]; }

@@ -23,9 +23,20 @@ struct VehicleModelHeader
     uint16_t m_attachPointCount;
     uint16_t m_partCount;
     uint16_t m_nodeDataCount;
-    uint8_t m_unread3[8];
+    /// Model flags (EVehicleModelFlag).
+    uint8_t m_modelFlags;
+    uint8_t m_unread3[7];
 };
 static_assert(sizeof(VehicleModelHeader) == 48);
+
+/// Bits of the header's model flags.
+enum EVehicleModelFlag : uint8_t
+{
+    /// Corner damage never crushes the body's collision box.
+    EVehicleModelFlag_KeepsNoDeformation = 0x01,
+    /// Both damage-mix thresholds of the part damage are 0.01.
+    EVehicleModelFlag_LowDamageThresholds = 0x02,
+};
 
 /// Node kinds with a role in the vehicle code.
 enum EVehicleNodeKind : uint16_t

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "core/maths/Matrix44.h"
+#include "core/maths/Vector4.h"
 #include "core/registry/ServiceTypes.h"
+
+#include <cstdint>
 
 class VehicleBody;
 
 // The objects a vehicle borrows only while it needs them. Their contents belong to the part,
 // pose, door and glass code; here they are only handed out and back.
 struct VehiclePartSet;
-struct VehicleNodePoseTable;
-struct VehicleDoorSwingList;
-struct VehicleShapeSetCopy;
-struct VehicleMarkStore;
+struct NodePoseTable;
+class DoorSwingList;
+class ShapeSetCopy;
+class MarkStore;
+class QuadBatch;
 
 /// The vehicle system's lending pools as a vehicle body reaches them. A take answers null when
 /// the pool has none left and no less important vehicle gives one up; a return frees an object
@@ -20,13 +25,31 @@ class VehicleResourceLender
 public:
     virtual VehiclePartSet* TakeParts(VehicleBody* requester) = 0;
     virtual void ReturnParts(VehiclePartSet*& parts) = 0;
-    virtual VehicleNodePoseTable* TakeNodePoses(VehicleBody* requester) = 0;
-    virtual void ReturnNodePoses(VehicleNodePoseTable*& poses) = 0;
-    virtual VehicleDoorSwingList* TakeDoorSwings(VehicleBody* requester) = 0;
-    virtual void ReturnDoorSwings(VehicleDoorSwingList*& swings) = 0;
-    virtual VehicleShapeSetCopy* TakeShapeSetCopy(VehicleBody* requester) = 0;
-    virtual void ReturnShapeSetCopy(VehicleShapeSetCopy*& copy) = 0;
-    virtual void ReturnMarkStore(VehicleMarkStore*& store) = 0;
+    virtual NodePoseTable* TakeNodePoses(VehicleBody* requester) = 0;
+    virtual void ReturnNodePoses(NodePoseTable*& poses) = 0;
+    virtual DoorSwingList* TakeDoorSwings(VehicleBody* requester) = 0;
+    virtual void ReturnDoorSwings(DoorSwingList*& swings) = 0;
+    virtual ShapeSetCopy* TakeShapeSetCopy(VehicleBody* requester) = 0;
+    virtual void ReturnShapeSetCopy(ShapeSetCopy*& copy) = 0;
+    /// A mark store for the requester near the point (taken back from another vehicle when none is
+    /// free); its contents are the taker's to clear.
+    virtual MarkStore* TakeMarkStore(VehicleBody* /*requester*/, const Vector4& /*point*/) { return nullptr; }
+    virtual void ReturnMarkStore(MarkStore*& store) = 0;
+    /// An empty quad batch of mark group 0 (lamp covers) or 1 (windows).
+    virtual QuadBatch* TakeMarkBatch(VehicleBody* /*requester*/, int32_t /*group*/, const Vector4& /*point*/)
+    {
+        return nullptr;
+    }
+    virtual void ReturnMarkBatch(QuadBatch*& batch, int32_t /*group*/) { batch = nullptr; }
+    /// Counts one full-detail vehicle drawing of the frame; false past the frame's allowance.
+    virtual bool TakeDrawSlot() { return true; }
+    /// The light at a place for lit instances: count, ambient colour and two light vectors; false
+    /// (nothing written) while the mood gathers none.
+    virtual bool GetVehicleLighting(const Matrix44& /*world*/, int32_t& /*count*/, Vector4& /*ambient*/,
+                                    Vector4& /*lightA*/, Vector4& /*lightB*/) const
+    {
+        return false;
+    }
 
 protected:
     ~VehicleResourceLender() = default;

@@ -8,6 +8,8 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
 #include "vehicles/VehicleSystemService.h"
+#include "vehicles/bodies/VehicleDrawServices.h"
+#include "world/seams/VehicleEffectStandIns.h"
 #include "world/levels/LevelLoader.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
@@ -79,7 +81,12 @@ void GameWorld::Start()
     m_hasMissionVehicleProvider = StoreCreatedService(EWorldService_MissionVehicleProvider) != nullptr;
     m_missionSystem = GetService<MissionSystem>(EWorldService_MissionSystem);
     if (auto* effects = StoreCreatedService<VisualEffectsManager>(EWorldService_VisualEffectsManager))
+    {
         effects->Initialise();
+        StandInMood::Get().ReadNightSwitch();
+        VehicleDrawServices::Set({effects, &StandInLightGlows::Get(), &StandInMood::Get(),
+                                  GetService<TimeOfDay>(EWorldService_TimeOfDay)});
+    }
     if (auto* state = StoreCreatedService<InGameState>(EWorldService_InGameState))
         state->Enter();
     m_areaRadii[0] = kAreaRadius;
@@ -228,6 +235,7 @@ void GameWorld::EndSession()
     if (auto* provider = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))
         provider->Clear();
     TearDownService<InGameState>(EWorldService_InGameState);
+    VehicleDrawServices::Reset();
     TearDownService<VisualEffectsManager>(EWorldService_VisualEffectsManager);
 
     if (m_hasMissionVehicleProvider)

@@ -9,6 +9,8 @@
 #include "game/standins/InGameServices.h"
 #include "game/standins/WorldServices.h"
 #include "vehicles/VehicleSystemService.h"
+#include "vehicles/bodies/VehicleDrawServices.h"
+#include "world/seams/VehicleEffectStandIns.h"
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "core/app/GameFlowFlags.h"
@@ -263,6 +265,7 @@ void InGameState::Draw(const Matrix44& camera, RenderView& view)
         lamps->Draw(view);
     if (m_trafficPopulation != nullptr)
         m_trafficPopulation->Draw(view);
+    ModelOnlyCars::Get().Draw(view);
     if (m_roadNetwork != nullptr)
         m_roadNetwork->Draw(view);
     if (auto* pedestrians = Service<PedestrianManager>(EWorldService_PedestrianManager))
@@ -274,6 +277,9 @@ void InGameState::Draw(const Matrix44& camera, RenderView& view)
     }
     if (auto* litter = Service<Litter>(EWorldService_Litter))
         litter->Draw(view, camera);
+    // The shadows, beams and glows the vehicles added this frame.
+    VehicleDrawServices::Get().m_effects->Draw(view);
+    VehicleDrawServices::Get().m_glows->Draw(view);
 }
 
 void InGameState::SpawnInitialTraffic(const TrafficModelList& all, const TrafficModelList& plain)

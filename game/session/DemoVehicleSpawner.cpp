@@ -2,8 +2,14 @@
 
 #include "core/registry/ServiceTable.h"
 #include "game/ingame/LevelStates.h"
+#include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleDefinitionCache.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleDrawRules.h"
+#include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/system/VehicleSystem.h"
+#include "world/seams/VehicleEffectStandIns.h"
+#include "world/static/GroundBsp.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/levels/LevelList.h"
 
@@ -13,6 +19,8 @@ namespace
 /// the parked car faces north.
 constexpr float kPlayerHeading = -1.5707964f;
 constexpr float kParkedHeading = 0.0f;
+/// The head and tail lamps.
+constexpr int32_t kNightLamps[] = {50, 51, 78, 79};
 
 bool ModelHeld(uint16_t model)
 {
@@ -55,9 +63,44 @@ void DemoVehicleSpawner::Update()
     if (VehicleSystem::Get() == nullptr)
         return;
     if (m_playerCar == nullptr && ModelHeld(PlayerModel()))
+    {
         m_playerCar = Spawn(PlayerModel(), StartPosition(), kPlayerHeading);
+        // Nobody sits at the wheel yet to switch the lamps on: at night the demo does.
+        if (m_playerCar != nullptr && VehicleDrawServices::Get().m_mood->IsNightTime())
+        {
+            for (const int32_t lamp : kNightLamps)
+                m_playerCar->SetLightsById(lamp, true, false);
+        }
+    }
     if (m_parkedCar == nullptr && ModelHeld(kParkedModel))
         m_parkedCar = Spawn(kParkedModel, ParkedPosition(), kParkedHeading);
+    if (!m_rowPlaced && ModelHeld(kParkedModel))
+        PlaceRow();
+}
+
+void DemoVehicleSpawner::PlaceRow()
+{
+    const auto* const cache = GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
+    const VehicleDefinition* const definition = cache != nullptr ? cache->GetDefinition(kParkedModel) : nullptr;
+    if (definition == nullptr)
+        return;
+    m_rowPlaced = true;
+    StandInVisualEffects::SetQuadModels(
+        VehicleDrawRules::PackVehicleModelId(StandInVisualEffects::kFirstQuadModel, definition->GetModelId()));
+    const Vector4 start = StartPosition();
+    for (const float distance : kRowDistances)
+    {
+        Matrix44 world = Matrix44::Identity();
+        Vector4 place{start.x - distance, start.y, start.z + kRowOffsetZ, 1.0f};
+        if (GroundBsp* ground = GroundBsp::GetMade())
+        {
+            const float height = ground->GetHeightBelow(Vector4{place.x, place.y + 2.0f, place.z, 1.0f});
+            if (height > GroundBsp::kNoGround)
+                place.y = height + definition->GetRestHeight(true);
+        }
+        world.m_rows[3] = place;
+        ModelOnlyCars::Get().Add(definition, world, 0);
+    }
 }
 
 VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position, float heading)
@@ -76,6 +119,12 @@ VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position, 
 
 void DemoVehicleSpawner::ReleaseAll()
 {
+    if (m_rowPlaced)
+    {
+        ModelOnlyCars::Get().Clear();
+        StandInVisualEffects::SetQuadModels(0);
+        m_rowPlaced = false;
+    }
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
     {
         vehicles->Release(m_playerCar);

@@ -21,6 +21,12 @@ public:
     static constexpr float kParkedOffsetX = 4.0f;
     static constexpr float kParkedOffsetZ = 8.0f;
 
+    /// The row of model-only parked cars: their distances (metres) west of the level's start, one
+    /// for each detail mode with the default thresholds as the fixed camera sees them, and their
+    /// side offset.
+    static constexpr float kRowDistances[4] = {25.0f, 80.0f, 130.0f, 200.0f};
+    static constexpr float kRowOffsetZ = 3.0f;
+
     /// Asks for the parked car's model.
     DemoVehicleSpawner();
     ~DemoVehicleSpawner() { ReleaseAll(); }
@@ -43,8 +49,11 @@ public:
 
 private:
     VehicleBody* Spawn(uint16_t model, const Vector4& position, float heading);
+    /// Lays the parked row out and gives the effect stand-ins the car's quad models.
+    void PlaceRow();
 
     VehicleBody* m_playerCar = nullptr;
     VehicleBody* m_parkedCar = nullptr;
     bool m_requestedParked = false;
+    bool m_rowPlaced = false;
 };

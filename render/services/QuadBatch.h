@@ -32,6 +32,12 @@ public:
                     DynamicVertex* vertices);
     /// Frees the vertex memory when owned; the batch holds no quads after it.
     void Release();
+    /// No quads held and the ring back at its start; the vertex memory stays.
+    void Empty()
+    {
+        m_used = 0;
+        m_next = 0;
+    }
     /// Writes the quad's four corners at the ring position and advances the ring.
     void AddQuad(const DynamicVertex& a, const DynamicVertex& b, const DynamicVertex& c, const DynamicVertex& d);
     void AddQuadAndUpload(const DynamicVertex& a, const DynamicVertex& b, const DynamicVertex& c,

@@ -282,20 +282,30 @@ TEST_F(VehicleModelTest, TheDemoCarHasItsWheelsLampsAndSounds)
     const VehicleDefinition& car = m_scope.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_TRUE(car.IsWheelPresent(i)) << i;
-    EXPECT_EQ(car.GetLightCount(), 4);
-    EXPECT_EQ(car.GetLight(0).m_nodeId, 46);
-    EXPECT_EQ(car.GetLightIndexOf50(), 2);
-    EXPECT_EQ(car.GetLightIndexOf51(), 3);
+    // Head lamps, brake, reversing, tail and rear lamps, then the two wheel-blur discs.
+    EXPECT_EQ(car.GetLightCount(), 12);
+    EXPECT_EQ(car.GetLight(0).m_nodeId, 50);
+    EXPECT_EQ(car.GetLightIndexOf50(), 0);
+    EXPECT_EQ(car.GetLightIndexOf51(), 1);
     EXPECT_TRUE(car.GetLight(3).m_litByDefault);
+    EXPECT_EQ(car.GetLight(10).m_nodeId, 20);
+    EXPECT_FALSE(car.GetLight(10).m_litByDefault);
+    EXPECT_TRUE(car.HasLight78Or79());
     EXPECT_EQ(car.GetSoundId(0), VehicleDefinition::MakeSoundId(11, 1));
     EXPECT_EQ(car.GetPartIndexOfRole(0), -1);
     EXPECT_EQ(car.FindPartIndex(1, 38), 0);
     EXPECT_EQ(car.FindAttachPointIndex(2, 29), 3);
     EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_Wheels).m_count, 4);
-    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 9);
+    // 27 drawn nodes and five camera anchors.
+    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 32);
     EXPECT_EQ(car.GetLongShapeEntry(), 0);
     EXPECT_GT(car.GetRestHeight(false), 0.0f);
-    EXPECT_EQ(car.GetPartRecord(0).m_glazed, 1);
+    // The body holds only lamp covers; the doors and the windscreen hold windows.
+    EXPECT_EQ(car.GetPartRecord(0).m_glazed, 0);
+    EXPECT_EQ(car.GetPartRecord(1).m_glazed, 1);
+    EXPECT_EQ(car.GetPartRecord(2).m_glazed, 1);
+    EXPECT_EQ(car.GetPartRecord(3).m_glazed, 0);
+    EXPECT_EQ(car.GetPartRecord(5).m_glazed, 1);
 }
 
 /// Damages a builder-made resource must be refused for.
@@ -344,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"GlassPastTheEntry", [](std::vector<uint8_t>& b) { PutWordAt(b, 24, 0x00100000u); }},
                     DamageCase{
                         "GlassSlotsPastTheEntry",
-                        [](std::vector<uint8_t>& b) { PutWordAt(b, b.size() - 8 - 4 - 3 * 20 + 4, 0x01000000u); }},
+                        // The slot count of the demo car's table: six slots, five panes.
+                        [](std::vector<uint8_t>& b) { PutWordAt(b, b.size() - 8 - 6 * 4 - 5 * 20 + 4, 0x01000000u); }},
                     DamageCase{"ShorterThanItsHeader", [](std::vector<uint8_t>& b) { b.resize(40); }}),
     [](const testing::TestParamInfo<DamageCase>& entry) { return std::string(entry.param.m_name); });
 

@@ -183,18 +183,18 @@ bool BuildCharacterPackage(std::vector<uint8_t>& out, std::string& error)
 
 bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error)
 {
-    std::vector<uint8_t> block;
-    if (!ModelBlockWriter::Write(DemoModelData::CarSpec(), block, error))
-        return false;
     std::vector<uint8_t> bank;
     if (!DemoSoundData::BuildVehicleBank(bank, error))
         return false;
     // Each vehicle is its render model and its vehicle model; vehicle 11 also carries its sound bank.
-    const InnerEntry model{ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), &block,
-                           DemoModelData::kCarName};
     PackageSpec spec;
     for (const uint16_t id : DemoVehicleData::kPackagedVehicles)
     {
+        std::vector<uint8_t> block;
+        if (!ModelBlockWriter::Write(DemoVehicleData::CarRenderModel(id), block, error))
+            return false;
+        const InnerEntry model{ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), &block,
+                               DemoModelData::kCarName};
         const std::vector<uint8_t> vehicle = WriteVehicleModel(DemoVehicleData::CarModel(id));
         const InnerEntry vehicleModel{kVehicleModelTag, kVersion, &vehicle, DemoVehicleData::FindRow(id)->m_name};
         std::vector<uint8_t> image;

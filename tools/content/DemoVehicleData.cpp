@@ -27,13 +27,6 @@ uint32_t Float(float value)
     return std::bit_cast<uint32_t>(value);
 }
 
-/// Car dimensions (metres, game axes: x across, y up, z along).
-constexpr float kWheelRadius = 0.35f;
-constexpr float kWheelWidth = 0.25f;
-constexpr float kTrackHalf = 0.75f;
-constexpr float kAxleHalf = 1.4f;
-constexpr Vector4 kBodyHalfExtents{0.9f, 0.45f, 2.2f, 0.0f};
-constexpr float kBodyCentreHeight = 0.45f;
 } // namespace
 
 const VehicleRow* FindRow(uint16_t id)
@@ -99,47 +92,6 @@ std::vector<uint8_t> BuildHandlingBlob(uint16_t id)
     const std::vector<uint8_t> image = BuildHandlingImage(CarHandling(id));
     out.insert(out.end(), image.begin(), image.end());
     return out;
-}
-
-VehicleModelSpec CarModel(uint16_t id)
-{
-    VehicleModelSpec spec;
-    spec.m_modelId = id;
-    // Shape sets: 0 the chassis box, 1 the wheel.
-    Matrix44 chassis = Matrix44::Identity();
-    chassis.m_rows[3] = {0.0f, kBodyCentreHeight, 0.0f, 1.0f};
-    PhysicsBlobShapeSet body;
-    body.m_shapes.push_back(PhysicsBlobShape::Box(kBodyHalfExtents, chassis, 1));
-    PhysicsBlobShapeSet wheel;
-    wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(kWheelRadius, kWheelWidth, Matrix44::Identity(), 1));
-    spec.m_shapeSets = {body, wheel};
-    spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 1200.0f, {400.0f, 1500.0f, 1300.0f, 0.0f}});
-    spec.m_transforms.push_back({0.0f, 0.0f, 0.0f, 1.0f});
-
-    // The body, then its wheels (front left, front right, rear left, rear right) and its lamps.
-    spec.m_nodes.push_back(VehicleModelNodeSpec{1, 38, -1, 0, 1, 0, 0, -1, 0, -1, 0});
-    const uint16_t wheelIds[] = {28, 27, 30, 29};
-    const float wheelX[] = {-kTrackHalf, kTrackHalf, -kTrackHalf, kTrackHalf};
-    const float wheelZ[] = {kAxleHalf, kAxleHalf, -kAxleHalf, -kAxleHalf};
-    for (int i = 0; i < 4; ++i)
-    {
-        spec.m_attachPositions.push_back({wheelX[i], 0.0f, wheelZ[i], 1.0f});
-        spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
-        spec.m_nodes.push_back(VehicleModelNodeSpec{2, wheelIds[i], 0, 0, 0, 1, -1, i, -1, -1, uint16_t(1 + i)});
-    }
-    // Head lamps 46 and 47 at the front, tail lamps 50 and 51 at the back.
-    const uint16_t lampIds[] = {46, 47, 50, 51};
-    const float lampX[] = {-0.6f, 0.6f, -0.6f, 0.6f};
-    const float lampZ[] = {2.2f, 2.2f, -2.2f, -2.2f};
-    for (int i = 0; i < 4; ++i)
-    {
-        spec.m_transforms.push_back({lampX[i], 0.6f, lampZ[i], 1.0f});
-        spec.m_nodes.push_back(VehicleModelNodeSpec{8, lampIds[i], 0, 0, 0, -1, 1 + i, -1, -1, -1, 0});
-    }
-    // One window and the two head lamp covers on the body's part.
-    spec.m_firstPanes = {0};
-    spec.m_paneKinds = {1, 0, 0};
-    return spec;
 }
 
 std::string HandlingFilePath(uint16_t id)

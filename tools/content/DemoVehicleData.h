@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/content/ModelBlockWriter.h"
 #include "tools/content/VehicleModelWriter.h"
 
 #include <cstdint>
@@ -49,8 +50,15 @@ std::vector<uint8_t> BuildHandlingImage(const std::vector<std::pair<uint32_t, ui
 std::vector<std::pair<uint32_t, uint32_t>> CarHandling(uint16_t id);
 /// A handling blob: the model id, then the image.
 std::vector<uint8_t> BuildHandlingBlob(uint16_t id);
-/// The demo car model (chassis box, body node 38, wheels 28, 27, 30, 29, head and tail lamps).
+/// The demo car model: body shells 37-39, doors 31 and 32, bonnet 4 and boot 5 with their pivots
+/// and part records, glass (windscreen 14, door windows 90 and 91), wheels 28, 27, 30 and 29, lamps
+/// 12, 13, 46-51, 78 and 79, wheel-blur discs 20 and 21, camera anchors 16, 17, 21, 23 and 24, and a glass
+/// table (headlamp covers, door windows, windscreen).
 VehicleModelSpec CarModel(uint16_t id);
+/// The car's render model: one submodel per drawn node (the node's render model index), its
+/// glass in three variants (whole, cracked, shattered), stored under the container id the game
+/// draws the model's nodes with.
+ModelBlockSpec CarRenderModel(uint16_t id);
 /// The handling file path of a model and its bytes.
 std::string HandlingFilePath(uint16_t id);
 [[nodiscard]] bool BuildHandlingFile(std::vector<uint8_t>& out, std::string& error);

@@ -77,7 +77,8 @@ std::vector<uint8_t> WriteVehicleModel(const VehicleModelSpec& spec)
     const size_t blobAt = nodeDataAt + spec.m_nodeDataCount * kNodeDataBytes;
     const size_t glassAt = blobAt + (blobBytes.size() + 15) / 16 * 16;
     const bool glass = spec.m_version >= 6;
-    const size_t glassBytes = glass ? 8 + spec.m_firstPanes.size() * 4 + spec.m_paneKinds.size() * kPaneBytes : 0;
+    const size_t paneRecords = spec.m_paneRecords.empty() ? spec.m_paneKinds.size() : spec.m_paneRecords.size();
+    const size_t glassBytes = glass ? 8 + spec.m_firstPanes.size() * 4 + paneRecords * kPaneBytes : 0;
     std::vector<uint8_t> out(glassAt + glassBytes, 0);
 
     Put<uint32_t>(out, 12, spec.m_version);
@@ -88,6 +89,7 @@ std::vector<uint8_t> WriteVehicleModel(const VehicleModelSpec& spec)
     Put<uint16_t>(out, 34, uint16_t(spec.m_attachPositions.size()));
     Put<uint16_t>(out, 36, uint16_t(spec.m_parts.size()));
     Put<uint16_t>(out, 38, uint16_t(spec.m_nodeDataCount));
+    out[40] = spec.m_modelFlags;
     for (size_t i = 0; i < nodeCount; ++i)
     {
         const VehicleModelNodeSpec& node = spec.m_nodes[i];
@@ -95,7 +97,7 @@ std::vector<uint8_t> WriteVehicleModel(const VehicleModelSpec& spec)
         Put<uint16_t>(out, at, node.m_kind);
         Put<uint16_t>(out, at + 2, node.m_id);
         Put<uint32_t>(out, at + 4, masks[i]);
-        Put<uint32_t>(out, at + 8, uint32_t(node.m_flagByte) << 24);
+        Put<uint32_t>(out, at + 8, uint32_t(node.m_flagByte) << 24 | (node.m_flagBits & 0xFFFFFFu));
         Put<uint16_t>(out, at + 12, subtree[i]);
         Put<uint16_t>(out, at + 14, node.m_firstCount);
         Put<uint16_t>(out, at + 16, node.m_secondCount);
@@ -129,14 +131,17 @@ std::vector<uint8_t> WriteVehicleModel(const VehicleModelSpec& spec)
     if (glass)
     {
         const uint32_t panes =
-            spec.m_paneCountOverride != 0 ? spec.m_paneCountOverride : uint32_t(spec.m_paneKinds.size());
+            spec.m_paneCountOverride != 0 ? spec.m_paneCountOverride : uint32_t(paneRecords);
         Put<uint32_t>(out, glassAt, panes);
         Put<uint32_t>(out, glassAt + 4, uint32_t(spec.m_firstPanes.size()));
         for (size_t i = 0; i < spec.m_firstPanes.size(); ++i)
             Put<uint32_t>(out, glassAt + 8 + i * 4, spec.m_firstPanes[i]);
         const size_t panesAt = glassAt + 8 + spec.m_firstPanes.size() * 4;
-        for (size_t i = 0; i < spec.m_paneKinds.size(); ++i)
-            out[panesAt + i * kPaneBytes + 11] = spec.m_paneKinds[i];
+        if (!spec.m_paneRecords.empty())
+            std::memcpy(out.data() + panesAt, spec.m_paneRecords.data(), spec.m_paneRecords.size() * kPaneBytes);
+        else
+            for (size_t i = 0; i < spec.m_paneKinds.size(); ++i)
+                out[panesAt + i * kPaneBytes + 11] = spec.m_paneKinds[i];
     }
     return out;
 }

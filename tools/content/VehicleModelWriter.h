@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "tools/content/PhysicsBlobWriter.h"
+#include "vehicles/VehicleModelResource.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,8 @@ struct VehicleModelNodeSpec
     uint16_t m_renderModel = 0;
     uint16_t m_firstCount = 0;
     uint16_t m_secondCount = 0;
+    /// Bits 0-23 of the node's flag word (the flag byte is bits 24-31).
+    uint32_t m_flagBits = 0;
 };
 
 /// A part record: the part's matrix, mass and principal inertia.
@@ -42,6 +45,8 @@ struct VehicleModelSpec
 {
     uint32_t m_version = 6;
     uint32_t m_modelId = 0;
+    /// EVehicleModelFlag bits.
+    uint8_t m_modelFlags = 0;
     std::vector<VehicleModelNodeSpec> m_nodes;
     std::vector<Vector4> m_transforms;
     /// Pivots: position and hinge axis.
@@ -53,6 +58,8 @@ struct VehicleModelSpec
     /// The glass table (version 6 on): each part slot's first pane and each pane's kind byte.
     std::vector<uint32_t> m_firstPanes;
     std::vector<uint8_t> m_paneKinds;
+    /// Whole pane records (EncodeGlassPane); when given they are written in place of m_paneKinds.
+    std::vector<VehicleGlassPane> m_paneRecords;
     /// A pane count written in place of the number of panes (for damaged tables); 0: the real one.
     uint32_t m_paneCountOverride = 0;
 };

@@ -6,7 +6,6 @@
 #include "core/registry/StaticRegistration.h"
 #include "physics/world/PhysicsBody.h"
 #include "render/core/RenderView.h"
-#include "render/services/DrawRequest.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehiclePoolSet.h"
 #include "vehicles/VehicleSetup.h"
@@ -22,13 +21,8 @@
 
 namespace
 {
-/// The siren's timer runs down by this much per 30 Hz tick.
-constexpr float kSirenTickDown = 0.13333334f;
 /// The switched nodes of the siren lamps.
 constexpr int32_t kSirenLightIds[] = {80, 81, 82, 83};
-/// The draw mode of a vehicle drawn as one model, and the flag of every vehicle request.
-constexpr uint32_t kDrawModeSingleModel = 8;
-constexpr uint32_t kDrawFlagNoLodCull = 0x100;
 /// The state record's header: kind, size, and the offsets of its blocks.
 constexpr uint8_t kStateRecordKind = 4;
 constexpr uint8_t kStateRecordHeaderSize = 12;
@@ -299,8 +293,9 @@ void StandardVehicle::Update(int32_t /*unused*/)
             m_recorder->RecordDamage(m_damage);
         // A wrecked motorbike losing its wheel comes with the wreck code.
     }
-    // Door swings advance with the door code; until then none is ever queued.
-    UpdateSwitchedNodes(tick);
+    AdvanceDoorSwings();
+    if (tick)
+        UpdateSwitchedNodes(true);
     // Smoke, fire and sparks come with the damage effects.
     if (m_dynamics != nullptr)
         m_dynamics->Step();
@@ -325,7 +320,7 @@ void StandardVehicle::RefreshAfterPhysics()
         m_linearVelocity = body->GetLinearVelocity();
         m_angularVelocity = body->GetAngularVelocity();
     }
-    // The parts are placed after physics with the part code.
+    PlacePartsAfterPhysics(MainBody() != nullptr);
 }
 
 void StandardVehicle::BlendDriveVisual(float f, float (&out)[kDriveValueCount]) const
@@ -334,47 +329,10 @@ void StandardVehicle::BlendDriveVisual(float f, float (&out)[kDriveValueCount]) 
         out[i] = (1.0f - f) * m_driveVisualPrev[i] + f * m_driveVisual[i];
 }
 
-void StandardVehicle::UpdateSwitchedNodes(bool tick)
-{
-    // Lamps following the driving state and the mood come with the lamp code; the siren's timer
-    // already runs down here so that a held horn toggles the siren again once it has run out.
-    if (tick)
-        m_siren.m_timer = CountDown(m_siren.m_timer, kSirenTickDown);
-}
-
-void StandardVehicle::UpdateCornerDamage(bool /*force*/)
-{
-    // Corner damage and crush come with the deformation code.
-}
-
 void StandardVehicle::ReleaseBodyEffect()
 {
     // The body effect is started by the damage effects; until then the handle stays empty.
     m_bodyEffect = 0;
-}
-
-void StandardVehicle::Draw(RenderView& view)
-{
-    // The full drawing (modes by apparent size, lamps, parts, shadows) comes with the drawing code;
-    // until then every vehicle is drawn as one model, the body shell.
-    if (m_definition == nullptr || m_dynamics == nullptr)
-        return;
-    const VehicleModelResource& model = m_definition->GetModel();
-    const VehicleModelNode* const shell =
-        model.GetNode(m_definition->FindNode(EVehicleNodeKind_BodyPart, kFrontNodeId));
-    if (shell == nullptr)
-        return;
-    DrawRequest request;
-    m_dynamics->GetInterpolatedMatrix(request.m_world, 1.0f);
-    request.m_tint = m_tint;
-    request.m_handle = m_definition->GetModelId() << 16 | shell->m_renderModel;
-    request.m_flags = kDrawModeSingleModel | kDrawFlagNoLodCull;
-    request.m_alpha = 1.0f;
-    request.m_damage[0] = 0.0f;
-    request.m_damage[1] = 0.0f;
-    std::memset(request.m_extra, 0, sizeof(request.m_extra));
-    m_drawFlags = static_cast<int32_t>(request.m_flags);
-    view.DrawModel(request);
 }
 
 // --- Controls --------------------------------------------------------------------------------
@@ -507,6 +465,7 @@ void StandardVehicle::SetPaint(int32_t paint)
     // The model's paint variants are read with the part code; until then a model has none, so the
     // variant alternates with the paint.
     m_paintVariant = static_cast<uint8_t>(index & 1);
+    ApplyPaintVariant();
 }
 
 void StandardVehicle::SetLimit(int32_t index, float value)
@@ -603,7 +562,10 @@ int32_t StandardVehicle::GetPassengers(std::span<Character*> out, int32_t max) c
 bool StandardVehicle::AcquireParts()
 {
     if (m_parts == nullptr && m_vehicleSystem != nullptr)
+    {
         m_parts = m_vehicleSystem->TakeParts(this);
+        ApplyPaintVariant();
+    }
     return m_parts != nullptr;
 }
 
@@ -621,31 +583,16 @@ bool StandardVehicle::AcquireDoorSwings()
     return m_doorSwings != nullptr;
 }
 
-bool StandardVehicle::AcquireShapeSetCopy()
-{
-    if (m_shapeSetCopy == nullptr && m_vehicleSystem != nullptr)
-        m_shapeSetCopy = m_vehicleSystem->TakeShapeSetCopy(this);
-    return m_shapeSetCopy != nullptr;
-}
-
 bool StandardVehicle::ReleasePartSet()
 {
     if (m_parts == nullptr)
         return false;
-    // The parts give up their pieces first once the part code gives them pieces.
+    for (int32_t part = 0; part < VehiclePartSet::kPartCount; ++part)
+        ReleasePartPiece(part);
     if (m_vehicleSystem != nullptr)
         m_vehicleSystem->ReturnParts(m_parts);
     m_parts = nullptr;
     return true;
-}
-
-void StandardVehicle::ReleaseEffectState()
-{
-    if (m_effectState == nullptr)
-        return;
-    if (m_vehicleSystem != nullptr)
-        m_vehicleSystem->ReturnMarkStore(m_effectState);
-    m_effectState = nullptr;
 }
 
 bool StandardVehicle::ReleaseDeformation()
@@ -665,18 +612,6 @@ bool StandardVehicle::ReleaseDoorSwings()
     if (m_vehicleSystem != nullptr)
         m_vehicleSystem->ReturnDoorSwings(m_doorSwings);
     m_doorSwings = nullptr;
-    return true;
-}
-
-bool StandardVehicle::ReleaseOwnCollisionShape()
-{
-    if (m_shapeSetCopy == nullptr)
-        return false;
-    // The model's shape set goes back on the main body with the deformation code, which is the
-    // only one to put the copy on it.
-    if (m_vehicleSystem != nullptr)
-        m_vehicleSystem->ReturnShapeSetCopy(m_shapeSetCopy);
-    m_shapeSetCopy = nullptr;
     return true;
 }
 
@@ -877,6 +812,8 @@ float StandardVehicle::GetDefinitionHeight() const
 
 void StandardVehicle::HandleMessage(VehicleMessage& message)
 {
+    if (HandleDoorMessage(message))
+        return;
     switch (message.m_kind)
     {
     case 27:
@@ -913,11 +850,6 @@ void StandardVehicle::FillStatus(VehicleStatus& /*out*/)
     // The status record for sounds and the HUD comes with the vehicle sounds.
 }
 
-void StandardVehicle::SetLightsOff(bool off)
-{
-    m_lightsOff = off ? 1 : 0;
-}
-
 float StandardVehicle::GetDamage()
 {
     return std::clamp(m_damage + m_damageExtra, 0.0f, 1.0f);
@@ -949,38 +881,13 @@ bool StandardVehicle::IsDisabled()
     return IsWrecked() || (m_dynamics != nullptr && m_dynamics->IsSunk());
 }
 
-void* StandardVehicle::GetPart(int32_t /*index*/)
-{
-    return nullptr;
-}
-
 void* StandardVehicle::GetDeformationRecord(int32_t /*index*/)
 {
     return nullptr;
 }
 
-void StandardVehicle::SetPartDeformation(int32_t /*index*/, const Matrix44& /*matrix*/, uint8_t /*a*/, uint8_t /*b*/)
-{
-}
-
 void StandardVehicle::SetPartState(int32_t /*part*/, int32_t /*state*/, PhysicsBody* /*attachTo*/, bool /*keepBody*/)
 {
-}
-
-void StandardVehicle::GetNodeDeformation(int32_t /*node*/, Matrix44& out)
-{
-    out = Matrix44{};
-}
-
-float StandardVehicle::GetDoorAngle(int32_t /*doorPart*/, int32_t /*doorKey*/, bool& outGone, float* /*outSwingValues*/)
-{
-    outGone = false;
-    return 0.0f;
-}
-
-bool StandardVehicle::IsDoorBlocked(int32_t /*doorKey*/, float /*fraction*/)
-{
-    return false;
 }
 
 int32_t StandardVehicle::QueryOverlaps(float /*scale*/, std::span<PhysicsBody*> /*out*/, int32_t /*max*/)
@@ -1004,18 +911,6 @@ void StandardVehicle::Explode()
     m_exploded = 1;
     if (m_wrecked == 0)
         Wreck();
-}
-
-void StandardVehicle::SetLightsById(int32_t lightId, bool on, bool /*force*/)
-{
-    if (m_definition == nullptr)
-        return;
-    const int32_t count = std::min(m_definition->GetLightCount(), kLightCount);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        if (m_definition->GetLight(i).m_nodeId == lightId)
-            m_lights[i].m_on = on ? 1 : 0;
-    }
 }
 
 void StandardVehicle::SetDriveScale(float scale)

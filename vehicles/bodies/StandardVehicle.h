@@ -7,12 +7,22 @@
 #include "vehicles/VehicleResourceLender.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
+#include "vehicles/bodies/VehiclePartRecord.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 class StandardVehicle;
+class DoorSwingList;
+class MarkStore;
+class ShapeSetCopy;
+struct DoorSwing;
+struct DoorSwingRequest;
+struct NodePoseTable;
+struct VehicleModelNode;
+class VehicleDrawTarget;
+class ModelDrawBatch;
 
 /// The physics owner a vehicle registers with its main body: contacts find the vehicle through it.
 class VehicleOwnerLink final : public VehicleEntityOwner
@@ -124,6 +134,18 @@ public:
     void RefreshAfterPhysics() override;
     void Draw(RenderView& view) override;
     int32_t GetDrawFlags() const override { return m_drawFlags; }
+    /// The whole frame's drawing into a draw target (Draw's body).
+    void DrawTo(VehicleDrawTarget& view);
+    /// One request per body shell (body nodes 37, 38 and 39) at the world matrix, shadow only.
+    void DrawBodyShells(VehicleDrawTarget& view, const Matrix44& world) const;
+    /// A blob shadow under a car of the definition at the matrix, when on.
+    static void AddBlobShadow(const Matrix44& matrix, bool on, const VehicleDefinition& definition);
+    /// The ground beam of the definition's two front lamps, when on or `flag`.
+    static void AddHeadlightBeam(const Matrix44& matrix, bool on, const VehicleDrawTarget* view,
+                                 const VehicleDefinition& definition, bool flag);
+    /// The frame of the ground under the wheels, false when the wheels present do not give one.
+    static bool GetGroundShadowFrame(const Matrix44& world, Matrix44& out, const VehicleDynamics& dynamics,
+                                     bool isMotorbike, float boxWidth, float fraction, bool interpolate);
     bool SetPhysicsState(int32_t state) override;
 
     // --- Messages, occupants, lights and damage --------------------------------------------
@@ -173,7 +195,12 @@ public:
     bool ReleaseDeformation() override;
     bool ReleaseDoorSwings() override;
     bool ReleaseOwnCollisionShape() override;
-    ShapeSet* GetOwnCollisionShape() const override { return nullptr; }
+    ShapeSet* GetOwnCollisionShape() const override;
+    bool GiveUpMarkBatch(const Vector4& point) override;
+    int32_t HoldsMarkBatch() const override;
+    void* HoldsMarkStore() const override { return m_effectState; }
+    int32_t GetMarkCount() const override;
+    int32_t GetPhysicsBodies(std::span<PhysicsBody*> out, int32_t max) const override;
     ShapeSet* GetCollisionShapeInUse() const override { return m_shapeSetInUse; }
     PhysicsBody* GetPhysicsBody() const override { return m_jointBody; }
     void SetOuterBody(VehicleBody* outer) override { m_self = outer; }
@@ -183,6 +210,66 @@ public:
     bool AcquireNodePoses();
     bool AcquireDoorSwings();
     bool AcquireShapeSetCopy();
+    /// Takes a mark store (cleared, sized for the model's panes) when none is held.
+    bool AcquireMarkStore();
+
+    // --- Parts ---------------------------------------------------------------------------------
+    /// The part record of a slot while parts are held, or null.
+    VehiclePart* FindPart(int32_t part) const;
+    /// The part slot of the first body-part node with the id, or -1.
+    int32_t FindPartOfNode(int32_t nodeId) const;
+    /// Gives the part its own physics piece at its node's place, moving with the main body; false
+    /// when the node has no shapes, the part record no usable mass or inertia, or the world no body.
+    bool CreatePartPiece(int32_t part, int32_t node);
+    /// Takes the part's piece out of the physics world.
+    void ReleasePartPiece(int32_t part);
+    /// Among the parts whose node has flag bit 25, the paint variant's one is in use and every other
+    /// one carries the unused flag.
+    void ApplyPaintVariant();
+
+    // --- Doors ---------------------------------------------------------------------------------
+    /// Message kinds 6 (a swing between two opening fractions) and 22 (between two given poses).
+    void RequestDoorSwing(const DoorSwingRequest& request);
+    void RequestDoorSwingBetweenPoses(int32_t key, float delay, float duration, const Matrix44& startPose,
+                                      const Matrix44& endPose);
+    DoorSwingList* GetDoorSwings() const { return m_doorSwings; }
+
+    // --- Poses and the collision shape -----------------------------------------------------------
+    /// After the physics step: node poses follow pieces and swings, the shape set follows the poses,
+    /// and poses and copy go back once everything is at rest.
+    void PlacePartsAfterPhysics(bool hasBody);
+    void UpdatePartPlacement(const Matrix44& vehicleMatrix, bool changed);
+    /// The node world matrices of the posed nodes, relative to the vehicle; once per step.
+    void ComputeNodeWorldMatrices();
+    /// Corner damage from the front and rear parts and the crush of the collision box it gives.
+    void UpdateCornerDamage(bool force);
+    /// A wheel node's drawing matrix from the eleven drive values.
+    void ComputeWheelTransform(const float* driveValues, int32_t wheelNode, Matrix44& out, const Matrix44& world,
+                               const Matrix44& base) const;
+    NodePoseTable* GetNodePoses() const { return m_nodePoses; }
+    ShapeSetCopy* GetShapeSetCopy() const { return m_shapeSetCopy; }
+    const float* GetCornerDamage() const { return m_cornerDamage; }
+    int32_t GetLastClosedNode() const { return m_lastClosedNode; }
+    void SetLastClosedNode(int32_t node) { m_lastClosedNode = node; }
+    /// The vehicle's main physics body (the dynamics'), or null.
+    PhysicsBody* GetMainBody() const { return MainBody(); }
+
+    // --- Glass ---------------------------------------------------------------------------------
+    /// Lays one crack mark on a pane of a part (a glass puff and, for a lamp cover, sparks when
+    /// `withEffect`), transformed by the part's transform.
+    void CrackPane(int32_t pane, int32_t part, bool withEffect, const Matrix44& partTransform);
+    /// Lays the part's marks again when a side damage moved by more than 0.125 since the last time.
+    void RebuildPartCracks(int32_t part, const Matrix44& partTransform);
+    void RebuildAllCracks(const Matrix44& transform);
+    void SetPartGlassLevel(int32_t part, int32_t level, bool force);
+    void UpdatePartGlass(int32_t part);
+    void AdvancePartGlassStage(int32_t part);
+    /// One shard spray per pane of the part (its glass shattered).
+    void StartGlassShards(int32_t part);
+    MarkStore* GetMarkStore() const { return m_effectState; }
+    /// Set when glass cracked or broke since the status was last read.
+    bool HasGlassCrackStatus() const { return m_glassCrackStatus != 0; }
+    bool HasGlassBreakStatus() const { return m_glassBreakStatus != 0; }
 
     // --- Coupling ----------------------------------------------------------------------------
     void ApplyTowedControls(const VehicleControlRecord& /*record*/) override {}
@@ -265,6 +352,24 @@ public:
     const SwitchedNode& GetSwitchedNode(int32_t i) const { return m_lights[i]; }
     bool IsBoostOn() const { return m_boostOn != 0; }
     bool AreLightsOff() const { return m_lightsOff != 0; }
+    /// Whether some switched node is on and not broken.
+    bool AnyLightLit() const;
+    /// Breaks a switched node's glass (the effect starts once).
+    void SetLightBroken(int32_t record, bool broken);
+    /// Set when a lamp's glass broke, for the status.
+    uint8_t GetGlassSound() const { return m_glassSound; }
+    void SetWrecked(bool wrecked, bool wreckShell)
+    {
+        m_wrecked = wrecked ? 1 : 0;
+        m_wreckShell = wreckShell ? 1 : 0;
+    }
+    /// The corner damage the lamps break by: front A, front B, rear A, rear B.
+    void SetCornerDamage(int32_t corner, float damage)
+    {
+        if (corner >= 0 && corner < 4)
+            m_cornerDamage[corner] = damage;
+    }
+    void SetPaintVariant(uint8_t variant) { m_paintVariant = variant; }
     void SetStun(float timer, float total)
     {
         m_stunTimer = timer;
@@ -285,8 +390,26 @@ private:
     const HandlingBlock& Handling() const;
     void ToggleSiren();
     void UpdateSwitchedNodes(bool tick);
-    void UpdateCornerDamage(bool force);
+    void StartLightBreakEffect(int32_t nodeId, int32_t record);
+    // Drawing.
+    void DrawGlowsAndShadow(VehicleDrawTarget& view, const Matrix44& world, int32_t mode, float fraction);
+    void DrawSingleModel(VehicleDrawTarget& view, const Matrix44& world, int32_t mode);
+    void DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags, float fraction, VehicleDrawTarget& view,
+                          float apparentSize);
+    void DrawLamps(ModelDrawBatch& batch, const Matrix44& world);
+    void DrawShadowOnly(VehicleDrawTarget& view, const Matrix44& world);
     void ReleaseBodyEffect();
+    void AdvanceDoorSwings();
+    /// Message kinds 6 and 22; false for any other kind.
+    bool HandleDoorMessage(VehicleMessage& message);
+    void MakeSwingPoses(const Matrix44& vehicleMatrix, bool& changed);
+    bool SettlePoses();
+    void AppendSwingingShapes(bool& appended);
+    const VehicleModelNode* Node(int32_t index) const;
+    /// The node's part slot when parts are held and it names one, else -1.
+    int32_t PartSlotOfNode(const VehicleModelNode& node) const;
+    int32_t FindRunningSwing(int32_t key) const;
+    void LayCrack(int32_t pane, int32_t part, int32_t kind, int32_t slot, const Matrix44& partTransform);
 
     VehicleDefinition* m_definition = nullptr;
     VehicleDynamics* m_dynamics = nullptr;
@@ -298,11 +421,11 @@ private:
     Vector4 m_tint{1.0f, 1.0f, 1.0f, 1.0f};
     int32_t m_drawLod = kInitialLod;
     float m_cornerDamage[4] = {};
-    VehicleMarkStore* m_effectState = nullptr;
+    MarkStore* m_effectState = nullptr;
     float m_driveVisual[kDriveValueCount] = {};
     float m_driveVisualPrev[kDriveValueCount] = {};
     VehiclePartSet* m_parts = nullptr;
-    VehicleNodePoseTable* m_nodePoses = nullptr;
+    NodePoseTable* m_nodePoses = nullptr;
     SwitchedNode m_lights[kLightCount];
     int32_t m_drawFlags = 0;
     float m_lightFlashPhase = 0.0f;
@@ -335,13 +458,14 @@ private:
     int32_t m_physicsLod = kInitialLod;
     PhysicsBody* m_jointBody = nullptr;
     ShapeSet* m_shapeSetInUse = nullptr;
-    VehicleShapeSetCopy* m_shapeSetCopy = nullptr;
+    ShapeSetCopy* m_shapeSetCopy = nullptr;
     VehicleControlRecord m_controlOverride;
     uint8_t m_overrideOn = 0;
     uint8_t m_initialised = 0;
     uint8_t m_badlyDamaged = 0;
     uint8_t m_soundRefresh = 0;
     uint8_t m_lightsOff = 1;
+    uint8_t m_glassSound = 0;
     uint8_t m_paintIndex = kNoPaint;
     uint8_t m_paintVariant = 0;
     uint8_t m_deformPassDone = 0;
@@ -349,6 +473,8 @@ private:
     uint8_t m_sparkCountdown = 0;
     uint8_t m_squealMuted = 0;
     uint8_t m_appearanceFlag = 0;
+    uint8_t m_glassCrackStatus = 0;
+    uint8_t m_glassBreakStatus = 0;
     uint8_t m_crushShape = 255;
     uint8_t m_crushAxis = 0;
     float m_crushLengths[2] = {};
@@ -363,7 +489,7 @@ private:
     VehicleSetup* m_setup = nullptr;
     std::span<uint8_t> m_stateRecordOut;
     Siren m_siren;
-    VehicleDoorSwingList* m_doorSwings = nullptr;
+    DoorSwingList* m_doorSwings = nullptr;
     Passenger m_passengers[kPassengerCount];
     int32_t m_passengerCount = 0;
     VehicleBody* m_tower = nullptr;

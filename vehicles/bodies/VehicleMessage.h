@@ -7,8 +7,8 @@
 /// the kind). Answers are written back into the words, which the sender presets (normally to 0).
 struct VehicleMessage
 {
-    /// The largest payload: a door key and two 4x4 matrices.
-    static constexpr int32_t kMaxWords = 33;
+    /// The largest payload: a door key, a delay, a duration and two 4x4 matrices.
+    static constexpr int32_t kMaxWords = 35;
 
     int32_t m_kind = 0;
     uint32_t m_words[kMaxWords] = {};

@@ -9,7 +9,11 @@
 #include "vehicles/VehicleDefinitionCache.h"
 #include "vehicles/VehicleObjectTypes.h"
 #include "vehicles/VehiclePoolSet.h"
+#include "vehicles/bodies/DoorSwingList.h"
+#include "vehicles/bodies/NodePoseTable.h"
+#include "vehicles/bodies/ShapeSetCopy.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSnapshotSections.h"
 #include "vehicles/system/VehicleSpawnPlacement.h"
@@ -30,9 +34,10 @@ VehicleSystemNeighbours s_quietNeighbours;
 VehicleSystemNeighbours* s_neighbours = &s_quietNeighbours;
 
 /// Element sizes of the lending pools: a part record set, a node pose table, a shape-set copy, a
-/// door swing list and a dynamics extension block (two 128-byte and two 96-byte records).
-constexpr size_t kLendingElementBytes[VehicleSystem::ELendingPool_Count] = {1280, 1280, 512, 256,
-                                                                            sizeof(WheelPairBlock)};
+/// door swing list and a dynamics extension block.
+constexpr size_t kLendingElementBytes[VehicleSystem::ELendingPool_Count] = {
+    sizeof(VehiclePartSet), sizeof(NodePoseTable), sizeof(ShapeSetCopy), sizeof(DoorSwingList),
+    sizeof(WheelPairBlock)};
 constexpr float kOutsideConePenalty = 500.0f;
 constexpr float kConeCosine = 0.5f;
 constexpr float kNearCamera = 10.0f;
@@ -115,6 +120,7 @@ void VehicleSystem::Reset()
     m_drawCount = 0;
     m_random.Seed(kResetSeed);
     InitialiseLendingPools();
+    InitialiseMarks();
 }
 
 void VehicleSystem::InitialiseLendingPools()
@@ -525,7 +531,7 @@ void* VehicleSystem::TakeFromPool(ELendingPool pool)
 VehiclePartSet* VehicleSystem::TakeParts(VehicleBody* requester)
 {
     if (void* const parts = TakeFromPool(ELendingPool_PartSets))
-        return static_cast<VehiclePartSet*>(parts);
+        return new (parts) VehiclePartSet();
     if (requester == nullptr)
         return nullptr;
     Vector4 viewDirection;
@@ -553,7 +559,8 @@ VehiclePartSet* VehicleSystem::TakeParts(VehicleBody* requester)
     if (giver == nullptr || !giver->ReleasePartSet())
         return nullptr;
     Retire(giver);
-    return static_cast<VehiclePartSet*>(TakeFromPool(ELendingPool_PartSets));
+    void* const parts = TakeFromPool(ELendingPool_PartSets);
+    return parts != nullptr ? new (parts) VehiclePartSet() : nullptr;
 }
 
 void* VehicleSystem::TakeBackInOrder(ELendingPool pool, VehicleBody* requester, bool (*giveUp)(VehicleBody&))
@@ -577,41 +584,149 @@ void VehicleSystem::ReturnParts(VehiclePartSet*& parts)
     ReturnToPool(m_lending[ELendingPool_PartSets], parts);
 }
 
-VehicleNodePoseTable* VehicleSystem::TakeNodePoses(VehicleBody* requester)
+NodePoseTable* VehicleSystem::TakeNodePoses(VehicleBody* requester)
 {
-    return static_cast<VehicleNodePoseTable*>(TakeBackInOrder(ELendingPool_NodePoses, requester,
-                           [](VehicleBody& body) { return body.ReleaseDeformation(); }));
+    return MakeInPool<NodePoseTable>(ELendingPool_NodePoses, requester,
+                                     [](VehicleBody& body) { return body.ReleaseDeformation(); });
 }
 
-void VehicleSystem::ReturnNodePoses(VehicleNodePoseTable*& poses)
+void VehicleSystem::ReturnNodePoses(NodePoseTable*& poses)
 {
     ReturnToPool(m_lending[ELendingPool_NodePoses], poses);
 }
 
-VehicleDoorSwingList* VehicleSystem::TakeDoorSwings(VehicleBody* requester)
+DoorSwingList* VehicleSystem::TakeDoorSwings(VehicleBody* requester)
 {
-    return static_cast<VehicleDoorSwingList*>(TakeBackInOrder(ELendingPool_DoorSwings, requester,
-                           [](VehicleBody& body) { return body.ReleaseDoorSwings(); }));
+    return MakeInPool<DoorSwingList>(ELendingPool_DoorSwings, requester,
+                                     [](VehicleBody& body) { return body.ReleaseDoorSwings(); });
 }
 
-void VehicleSystem::ReturnDoorSwings(VehicleDoorSwingList*& swings)
+void VehicleSystem::ReturnDoorSwings(DoorSwingList*& swings)
 {
     ReturnToPool(m_lending[ELendingPool_DoorSwings], swings);
 }
 
-VehicleShapeSetCopy* VehicleSystem::TakeShapeSetCopy(VehicleBody* requester)
+ShapeSetCopy* VehicleSystem::TakeShapeSetCopy(VehicleBody* requester)
 {
-    return static_cast<VehicleShapeSetCopy*>(TakeBackInOrder(ELendingPool_ShapeSetCopies, requester,
-                           [](VehicleBody& body) { return body.ReleaseOwnCollisionShape(); }));
+    return MakeInPool<ShapeSetCopy>(ELendingPool_ShapeSetCopies, requester,
+                                    [](VehicleBody& body) { return body.ReleaseOwnCollisionShape(); });
 }
 
-void VehicleSystem::ReturnShapeSetCopy(VehicleShapeSetCopy*& copy)
+void VehicleSystem::ReturnShapeSetCopy(ShapeSetCopy*& copy)
 {
     ReturnToPool(m_lending[ELendingPool_ShapeSetCopies], copy);
 }
 
-void VehicleSystem::ReturnMarkStore(VehicleMarkStore*& /*store*/)
+void VehicleSystem::InitialiseMarks()
 {
+    if (m_marksReady)
+        return;
+    m_marksReady = true;
+    m_freeMarkStores = 0;
+    for (MarkStore& store : m_markStores)
+        m_freeMarkStoreStack[m_freeMarkStores++] = &store;
+    for (int32_t group = 0; group < kMarkBatchGroups; ++group)
+    {
+        m_freeMarkBatches[group] = 0;
+        for (int32_t i = 0; i < kMarkBatchesPerGroup[group]; ++i)
+        {
+            QuadBatch& batch = m_markBatches[group][i];
+            // A batch whose vertex memory cannot be had is never lent.
+            if (batch.Initialise(kMarkBatchQuads, uint32_t(group), 0, nullptr, nullptr))
+                m_freeMarkBatchStack[group][m_freeMarkBatches[group]++] = &batch;
+        }
+    }
+}
+
+MarkStore* VehicleSystem::TakeMarkStore(VehicleBody* requester, const Vector4& point)
+{
+    InitialiseMarks();
+    if (m_freeMarkStores == 0)
+    {
+        VehicleBody* fewest = nullptr;
+        VehicleBody* farthest = nullptr;
+        int32_t fewestMarks = 0;
+        float farthestDistance = -1.0f;
+        for (int32_t i = 0; i < m_recordCount; ++i)
+        {
+            VehicleBody* const body = m_records[i].m_body;
+            if (body == requester || body->HoldsMarkStore() == nullptr)
+                continue;
+            const int32_t marks = body->GetMarkCount();
+            if (fewest == nullptr || marks < fewestMarks)
+            {
+                fewest = body;
+                fewestMarks = marks;
+            }
+            const Vector4 offset = PositionOf(*body).Subtract(point);
+            const float distance = offset.Dot3(offset);
+            if (distance > farthestDistance)
+            {
+                farthest = body;
+                farthestDistance = distance;
+            }
+        }
+        VehicleBody* const giver = fewest != nullptr && fewestMarks < kFewMarks ? fewest : farthest;
+        if (giver != nullptr)
+            giver->ReleaseEffectState();
+    }
+    return m_freeMarkStores > 0 ? m_freeMarkStoreStack[--m_freeMarkStores] : nullptr;
+}
+
+void VehicleSystem::ReturnMarkStore(MarkStore*& store)
+{
+    if (store == nullptr || store < m_markStores || store >= m_markStores + kMarkStores ||
+        m_freeMarkStores >= kMarkStores)
+        return;
+    m_freeMarkStoreStack[m_freeMarkStores++] = store;
+    store = nullptr;
+}
+
+bool VehicleSystem::IsMarkBatch(const QuadBatch* batch, int32_t group) const
+{
+    return group >= 0 && group < kMarkBatchGroups && batch >= m_markBatches[group] &&
+           batch < m_markBatches[group] + kMarkBatchesPerGroup[group];
+}
+
+QuadBatch* VehicleSystem::TakeMarkBatch(VehicleBody* requester, int32_t group, const Vector4& point)
+{
+    InitialiseMarks();
+    if (group < 0 || group >= kMarkBatchGroups)
+        return nullptr;
+    if (m_freeMarkBatches[group] == 0)
+    {
+        VehicleBody* farthest = nullptr;
+        float farthestDistance = -1.0f;
+        for (int32_t i = 0; i < m_recordCount; ++i)
+        {
+            VehicleBody* const body = m_records[i].m_body;
+            if (body->HoldsMarkBatch() <= 0)
+                continue;
+            const Vector4 offset = PositionOf(*body).Subtract(point);
+            const float distance = offset.Dot3(offset);
+            if (distance > farthestDistance)
+            {
+                farthest = body;
+                farthestDistance = distance;
+            }
+        }
+        if (farthest != nullptr)
+            farthest->GiveUpMarkBatch(point);
+    }
+    static_cast<void>(requester);
+    if (m_freeMarkBatches[group] == 0)
+        return nullptr;
+    QuadBatch* const batch = m_freeMarkBatchStack[group][--m_freeMarkBatches[group]];
+    batch->Empty();
+    return batch;
+}
+
+void VehicleSystem::ReturnMarkBatch(QuadBatch*& batch, int32_t group)
+{
+    if (!IsMarkBatch(batch, group) || m_freeMarkBatches[group] >= kMarkBatchesPerGroup[group])
+        return;
+    m_freeMarkBatchStack[group][m_freeMarkBatches[group]++] = batch;
+    batch = nullptr;
 }
 
 WheelPairBlock* VehicleSystem::TakeDynamicsBlock()

@@ -8,9 +8,12 @@
 #include "vehicles/VehicleResourceLender.h"
 #include "vehicles/dynamics/WheelPairBlock.h"
 #include "vehicles/VehicleSystemService.h"
+#include "render/services/QuadBatch.h"
+#include "vehicles/bodies/MarkStore.h"
 #include "vehicles/system/VehicleModelStreaming.h"
 
 #include <cstddef>
+#include <new>
 #include <cstdint>
 #include <span>
 
@@ -63,6 +66,14 @@ public:
     static constexpr float kCastLift = 1.0f;
     static constexpr float kCastLength = 6.0f;
     static constexpr uint32_t kCastFilter = 32;
+    static constexpr int32_t kMarkStores = 3;
+    /// Mark batches of group 0 (lamp covers) and group 1 (windows), each of kMarkBatchQuads quads.
+    static constexpr int32_t kMarkBatchGroups = 2;
+    static constexpr int32_t kMarkBatchesPerGroup[kMarkBatchGroups] = {16, 4};
+    static constexpr int32_t kMaxMarkBatchesPerGroup = 16;
+    static constexpr uint32_t kMarkBatchQuads = 16;
+    /// A store holding fewer marks than this is given up before a farther one.
+    static constexpr int32_t kFewMarks = 64;
 
     enum ELendingPool : int32_t
     {
@@ -144,9 +155,9 @@ public:
     /// The mood's lit-instance switch on: count 1, the ambient colour and two light vectors at the
     /// matrix's place; otherwise false and nothing written.
     bool GetVehicleLighting(const Matrix44& world, int32_t& count, Vector4& ambient, Vector4& lightA,
-                            Vector4& lightB) const;
+                            Vector4& lightB) const override;
     /// Counts one; true while the frame's count is at most 30.
-    bool TakeDrawSlot();
+    bool TakeDrawSlot() override;
     int32_t GetRetiredCount() const { return m_retiredCount; }
     uint32_t GetStepCount() const { return m_stepCount; }
 
@@ -157,14 +168,25 @@ public:
     VehiclePartSet* TakeParts(VehicleBody* requester) override;
     void ReturnParts(VehiclePartSet*& parts) override;
     /// When none is free, the first less important vehicle in record order that gives one up.
-    VehicleNodePoseTable* TakeNodePoses(VehicleBody* requester) override;
-    void ReturnNodePoses(VehicleNodePoseTable*& poses) override;
-    VehicleDoorSwingList* TakeDoorSwings(VehicleBody* requester) override;
-    void ReturnDoorSwings(VehicleDoorSwingList*& swings) override;
-    VehicleShapeSetCopy* TakeShapeSetCopy(VehicleBody* requester) override;
-    void ReturnShapeSetCopy(VehicleShapeSetCopy*& copy) override;
-    /// The system lends no mark stores yet: nothing returned belongs to it.
-    void ReturnMarkStore(VehicleMarkStore*& store) override;
+    NodePoseTable* TakeNodePoses(VehicleBody* requester) override;
+    void ReturnNodePoses(NodePoseTable*& poses) override;
+    DoorSwingList* TakeDoorSwings(VehicleBody* requester) override;
+    void ReturnDoorSwings(DoorSwingList*& swings) override;
+    ShapeSetCopy* TakeShapeSetCopy(VehicleBody* requester) override;
+    void ReturnShapeSetCopy(ShapeSetCopy*& copy) override;
+    /// A cleared-by-the-taker store; when none is free, the holder with the fewest marks gives its
+    /// store up when it holds fewer than 64, otherwise the holder farthest from the point does.
+    MarkStore* TakeMarkStore(VehicleBody* requester, const Vector4& point) override;
+    void ReturnMarkStore(MarkStore*& store) override;
+    /// An emptied batch of the group; when the group has none, the holder farthest from the point
+    /// gives one up.
+    QuadBatch* TakeMarkBatch(VehicleBody* requester, int32_t group, const Vector4& point) override;
+    void ReturnMarkBatch(QuadBatch*& batch, int32_t group) override;
+    int32_t GetFreeMarkStores() const { return m_freeMarkStores; }
+    int32_t GetFreeMarkBatches(int32_t group) const
+    {
+        return group >= 0 && group < kMarkBatchGroups ? m_freeMarkBatches[group] : 0;
+    }
     /// A fresh wheel-pair block; never taken back from another vehicle; none when all 80 are out.
     WheelPairBlock* TakeDynamicsBlock() override;
     void ReturnDynamicsBlock(WheelPairBlock*& block) override;
@@ -204,12 +226,25 @@ private:
     void DestroyVehicle(VehicleBody* body, VehicleDynamics* dynamics);
     void InitialiseLendingPools();
     void* TakeFromPool(ELendingPool pool);
+    /// Ends the object's life and frees its element; an object of another store keeps its holder.
     template <typename T>
     static void ReturnToPool(VehiclePool& pool, T*& object)
     {
-        if (object != nullptr && pool.Free(object))
+        if (object == nullptr || !pool.Contains(object))
+            return;
+        object->~T();
+        if (pool.Free(object))
             object = nullptr;
     }
+    /// A new object of the type in an element of the pool (taken back as the rule says), or null.
+    template <typename T>
+    T* MakeInPool(ELendingPool pool, VehicleBody* requester, bool (*giveUp)(VehicleBody&))
+    {
+        void* const memory = TakeBackInOrder(pool, requester, giveUp);
+        return memory != nullptr ? new (memory) T() : nullptr;
+    }
+    void InitialiseMarks();
+    bool IsMarkBatch(const QuadBatch* batch, int32_t group) const;
     /// Asks vehicles in record order, from the first that is less important than the requester.
     void* TakeBackInOrder(ELendingPool pool, VehicleBody* requester, bool (*giveUp)(VehicleBody&));
     Vector4 CameraPosition(Vector4* viewDirection) const;
@@ -245,4 +280,11 @@ private:
     int32_t m_retiredCount = 0;
     uint32_t m_stepCount = 0;
     VehicleQueryHost* m_previousQueryHost = nullptr;
+    MarkStore m_markStores[kMarkStores];
+    MarkStore* m_freeMarkStoreStack[kMarkStores] = {};
+    int32_t m_freeMarkStores = 0;
+    QuadBatch m_markBatches[kMarkBatchGroups][kMaxMarkBatchesPerGroup];
+    QuadBatch* m_freeMarkBatchStack[kMarkBatchGroups][kMaxMarkBatchesPerGroup] = {};
+    int32_t m_freeMarkBatches[kMarkBatchGroups] = {};
+    bool m_marksReady = false;
 };

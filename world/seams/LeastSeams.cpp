@@ -5,6 +5,7 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
+#include "world/seams/VehicleEffectStandIns.h"
 
 namespace
 {
@@ -171,7 +172,7 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<WeaponFire>, EWorldService_WeaponFire);
-    RegisterService(&CreateOnHeap<VisualEffectsManager>, EWorldService_VisualEffectsManager);
+    RegisterService(&CreateOnHeap<StandInVisualEffects>, EWorldService_VisualEffectsManager);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<HazardRegistry>, EWorldService_HazardRegistry);
     RegisterService(&CreateOnHeap<CharacterManager>, EWorldService_CharacterManager);

@@ -6,6 +6,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "render/services/DrawRequest.h"
+#include "render/services/VisualEffectSeams.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/SpoolKindOwner.h"
 #include "world/static/PropHit.h"
@@ -21,49 +22,6 @@ class VisibilitySet;
 
 // The effects, static world, mission and camera services the world frame reaches by number, with
 // their least behaviour (each does nothing) until their own code lands.
-
-/// Service 109.
-class VisualEffectsManager
-{
-public:
-    virtual ~VisualEffectsManager() = default;
-    virtual void Initialise() {}
-    virtual void Update() {}
-    /// A sparks effect from the pool, or null when none is free.
-    virtual class SparksEffect* AcquireSparksEffect() { return nullptr; }
-};
-
-/// One pooled sparks effect.
-class SparksEffect
-{
-public:
-    virtual ~SparksEffect() = default;
-    virtual void Start(const Vector4& /*point*/, const Vector4& /*direction*/, const Vector4& /*velocity*/,
-                       float /*amount*/) {}
-};
-
-/// Service 178: started with the level's mood file. Until the moods come it is always day, under
-/// one fixed sun.
-class TimeOfDay
-{
-public:
-    /// Where the fixed sun's shadows fall: down and to the south-west (unit length, w 0).
-    static constexpr Vector4 kFixedShadowVector{-0.57207755f, -0.66742381f, -0.47673129f, 0.0f};
-    /// The fixed sun's colour: a warm, not quite full daylight.
-    static constexpr Vector4 kFixedSunColour{0.75f, 0.72f, 0.65f, 1.0f};
-
-    virtual ~TimeOfDay() = default;
-    virtual void Start(const char* /*moodFile*/) {}
-    virtual void ApplyStartTime() {}
-    virtual void Update() {}
-    virtual bool IsNightTime() const { return false; }
-    /// The direction the current sun or moon casts shadows in.
-    virtual Vector4 GetShadowVector() const { return kFixedShadowVector; }
-    /// Before the world is drawn into `view`: the mood's render parameters, then the view's
-    /// lighting. The fixed day's road has no shine; the view stands under the fixed sun and the
-    /// fixed sky light, without fog.
-    virtual void PushRenderParameters(RenderView& view) const;
-};
 
 /// One short-lived light of the light gatherer's table: its serial counts the times it was handed out.
 struct TransientLight

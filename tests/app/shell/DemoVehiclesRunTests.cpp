@@ -14,6 +14,7 @@
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/VehicleEffectStandIns.h"
 #include "world/static/GroundBsp.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +105,36 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesBothDemoCarsRestUprightOnTheGroundAsl
         EXPECT_LT(car.m_position.y, car.m_groundBelow + car.m_restHeight + 0.1f) << "on the ground " << i;
         EXPECT_EQ(car.m_physicsState, VehicleDynamics::EPhysicsState_Asleep) << i;
     }
+}
+
+namespace
+{
+/// The draw modes of the parked row as the last drawn frame gave them.
+std::vector<int32_t> s_parkedRowModes;
+
+class ParkedRowWatchingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        if (ModelOnlyCars::Get().GetCars().empty())
+            return;
+        s_parkedRowModes.clear();
+        for (const ModelOnlyCars::Car& car : ModelOnlyCars::Get().GetCars())
+            s_parkedRowModes.push_back(car.m_lastMode);
+    }
+};
+} // namespace
+
+TEST(DemoVehiclesRun, TheParkedRowIsDrawnOneCarPerDetailMode)
+{
+    s_parkedRowModes.clear();
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "120", [] {
+        RegisterService(&CreateOnHeap<ParkedRowWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+    });
+    LevelData::Get().Reset();
+    EXPECT_EQ(s_parkedRowModes, (std::vector<int32_t>{2, 4, 8, 1}));
+    EXPECT_TRUE(ModelOnlyCars::Get().GetCars().empty()) << "the row goes with the cars";
 }

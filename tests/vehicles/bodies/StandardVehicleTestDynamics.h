@@ -22,6 +22,9 @@ public:
     bool m_acceptStates = true;
     int32_t m_physicsState = EPhysicsState_Awake;
     int32_t m_lastEvent = -1;
+    /// The wheel matrices and presence flags GetWheelMatrices answers (none present at first).
+    Matrix44 m_wheelMatrices[kWheelSlots];
+    bool m_wheelPresent[kWheelSlots] = {};
 
     void OnEvent(int32_t kind) override { m_lastEvent = kind; }
     RecordLayout GetLayout() const override { return RecordLayout{96, 16}; }
@@ -73,10 +76,13 @@ public:
             value = 0.0f;
     }
     bool GetWheelMatrix(int32_t, Matrix44&, float, bool) const override { return false; }
-    void GetWheelMatrices(Matrix44 (&)[kWheelSlots], bool (&present)[kWheelSlots], float, bool) const override
+    void GetWheelMatrices(Matrix44 (&out)[kWheelSlots], bool (&present)[kWheelSlots], float, bool) const override
     {
-        for (bool& value : present)
-            value = false;
+        for (int32_t i = 0; i < kWheelSlots; ++i)
+        {
+            out[i] = m_wheelMatrices[i];
+            present[i] = m_wheelPresent[i];
+        }
     }
     void SetWheelGroundSamples(const float (&)[kWheelSlots], const Vector4 (&)[kWheelSlots],
                                const int32_t (&)[kWheelSlots]) override

@@ -9,6 +9,9 @@
 #include "vehicles/VehicleResourceLender.h"
 #include "vehicles/VehicleSetup.h"
 #include "vehicles/bodies/ControlRecorder.h"
+#include "vehicles/bodies/DoorSwingList.h"
+#include "vehicles/bodies/NodePoseTable.h"
+#include "vehicles/bodies/ShapeSetCopy.h"
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehicleBodyRules.h"
 
@@ -18,6 +21,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -49,24 +53,29 @@ public:
     int32_t m_returns = 0;
     std::vector<const void*> m_returned;
 
-    VehiclePartSet* TakeParts(VehicleBody*) override { return Take<VehiclePartSet>(0); }
+    VehiclePartSet* TakeParts(VehicleBody*) override { return Take(m_parts); }
     void ReturnParts(VehiclePartSet*& parts) override { Return(parts); }
-    VehicleNodePoseTable* TakeNodePoses(VehicleBody*) override { return Take<VehicleNodePoseTable>(1); }
-    void ReturnNodePoses(VehicleNodePoseTable*& poses) override { Return(poses); }
-    VehicleDoorSwingList* TakeDoorSwings(VehicleBody*) override { return Take<VehicleDoorSwingList>(2); }
-    void ReturnDoorSwings(VehicleDoorSwingList*& swings) override { Return(swings); }
-    VehicleShapeSetCopy* TakeShapeSetCopy(VehicleBody*) override { return Take<VehicleShapeSetCopy>(3); }
-    void ReturnShapeSetCopy(VehicleShapeSetCopy*& copy) override { Return(copy); }
-    void ReturnMarkStore(VehicleMarkStore*& store) override { Return(store); }
+    NodePoseTable* TakeNodePoses(VehicleBody*) override { return Take(m_poses); }
+    void ReturnNodePoses(NodePoseTable*& poses) override { Return(poses); }
+    DoorSwingList* TakeDoorSwings(VehicleBody*) override { return Take(m_swings); }
+    void ReturnDoorSwings(DoorSwingList*& swings) override { Return(swings); }
+    ShapeSetCopy* TakeShapeSetCopy(VehicleBody*) override { return Take(m_copy); }
+    void ReturnShapeSetCopy(ShapeSetCopy*& copy) override { Return(copy); }
+    void ReturnMarkStore(MarkStore*& store) override { Return(store); }
 
-    const void* Slot(int32_t i) const { return &m_slots[i]; }
+    const void* Slot(int32_t i) const
+    {
+        const void* const slots[4] = {&m_parts, &m_poses, &m_swings, &m_copy};
+        return slots[i];
+    }
 
 private:
     template <typename T>
-    T* Take(int32_t slot)
+    T* Take(T& object)
     {
         ++m_takes;
-        return reinterpret_cast<T*>(&m_slots[slot]);
+        object.~T();
+        return new (&object) T();
     }
     template <typename T>
     void Return(T*& object)
@@ -76,7 +85,10 @@ private:
         object = nullptr;
     }
 
-    uint64_t m_slots[4] = {};
+    VehiclePartSet m_parts;
+    NodePoseTable m_poses;
+    DoorSwingList m_swings;
+    ShapeSetCopy m_copy;
 };
 
 /// Installs a lender for the vehicles initialised while it lives.

@@ -100,9 +100,9 @@ public:
     bool m_givesUp = true;
     bool m_holdsArticulation = false;
     VehiclePartSet* m_partSet = nullptr;
-    VehicleNodePoseTable* m_nodePoses = nullptr;
-    VehicleDoorSwingList* m_doorSwings = nullptr;
-    VehicleShapeSetCopy* m_shapeCopy = nullptr;
+    NodePoseTable* m_nodePoses = nullptr;
+    DoorSwingList* m_doorSwings = nullptr;
+    ShapeSetCopy* m_shapeCopy = nullptr;
     void* m_userData = reinterpret_cast<void*>(uintptr_t{1});
     std::vector<uint8_t> m_state;
 

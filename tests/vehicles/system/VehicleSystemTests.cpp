@@ -306,9 +306,9 @@ TEST_F(VehicleSystemFixture, ForeignReturnKeepsTheReference)
     EXPECT_EQ(parts, reinterpret_cast<VehiclePartSet*>(notPooled));
 
     // An object of another pool stays with its holder.
-    VehicleNodePoseTable* poses = m_system->TakeNodePoses(nullptr);
+    NodePoseTable* poses = m_system->TakeNodePoses(nullptr);
     ASSERT_NE(poses, nullptr);
-    VehicleDoorSwingList* posesAsSwings = reinterpret_cast<VehicleDoorSwingList*>(poses);
+    DoorSwingList* posesAsSwings = reinterpret_cast<DoorSwingList*>(poses);
     m_system->ReturnDoorSwings(posesAsSwings);
     EXPECT_NE(posesAsSwings, nullptr);
     m_system->ReturnNodePoses(poses);

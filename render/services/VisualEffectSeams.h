@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/maths/Matrix44.h"
+#include "core/maths/Vector4.h"
+
+#include <cstdint>
+
+class RenderView;
+
+// The visual effects operations the game objects call: pooled effects, blob shadows, lamp quads,
+// light glows, the mood's switches and the time of day. Each answers its least behaviour (nothing
+// drawn, nothing free, day) until the effects code replaces it.
+
+/// One pooled sparks effect.
+class SparksEffect
+{
+public:
+    virtual ~SparksEffect() = default;
+    virtual void Start(const Vector4& /*point*/, const Vector4& /*direction*/, const Vector4& /*velocity*/,
+                       float /*amount*/) {}
+};
+
+/// One pooled effect of bits flying off a vehicle (glass of a broken lamp, a part torn off).
+class DetachedPartEffect
+{
+public:
+    virtual ~DetachedPartEffect() = default;
+    /// Where it starts (w 1), the outward direction it flies in and the spread of its bits.
+    virtual void Place(const Vector4& /*position*/, const Vector4& /*direction*/, const Vector4& /*spread*/) {}
+    virtual void SetIntensity(float /*intensity*/) {}
+    virtual void Start() {}
+};
+
+/// Service 109.
+class VisualEffectsManager
+{
+public:
+    virtual ~VisualEffectsManager() = default;
+    virtual void Initialise() {}
+    virtual void Update() {}
+    /// A sparks effect from the pool, or null when none is free.
+    virtual SparksEffect* AcquireSparksEffect() { return nullptr; }
+    /// A detached-part effect from the pool, or null when none is free.
+    virtual DetachedPartEffect* AcquireDetachedPartEffect() { return nullptr; }
+    /// A dark quad on the ground for this frame: centred on the matrix's position, reaching
+    /// `halfWidth` along its row 0 and `halfLength` along its row 2 to either side.
+    virtual void AddBlobShadow(const Matrix44& /*matrix*/, float /*halfWidth*/, float /*halfLength*/, float /*alpha*/) {}
+    /// A lamp's beam on the ground for this frame: from `start` along the unit `direction`, `width`
+    /// wide and `length` long, at `intensity` (0-1).
+    virtual void AddVehicleLightQuad(const Vector4& /*start*/, const Vector4& /*direction*/, float /*width*/,
+                                     float /*length*/, float /*intensity*/) {}
+    /// Draws what this frame added into the view and forgets it.
+    virtual void Draw(RenderView& /*view*/) {}
+};
+
+/// The glows of lamps for one frame.
+class LightGlowList
+{
+public:
+    virtual ~LightGlowList() = default;
+    /// A round glow at a world position, `size` metres across.
+    virtual void Add(const Vector4& /*position*/, float /*size*/, const Vector4& /*colour*/, float /*intensity*/) {}
+    /// A glow with a shape (a beacon): its shape parameters, and for a double lamp a second colour
+    /// and a second position (both null for a single lamp).
+    virtual void AddOriented(const Vector4& /*position*/, const Vector4& /*colour*/, float /*intensity*/,
+                             const float (&/*shape*/)[4], const Vector4* /*secondColour*/,
+                             const Vector4* /*secondPosition*/) {}
+    /// Draws the frame's glows into the view and forgets them.
+    virtual void Draw(RenderView& /*view*/) {}
+};
+
+/// The mood's switches for vehicles. The least mood is day with blob shadows, beams and flares
+/// allowed (they show only at night) and no shadow volumes, lit instances or lamp blurs.
+class MoodFlags
+{
+public:
+    virtual ~MoodFlags() = default;
+    virtual bool GetVehicleLitInstance() const { return false; }
+    virtual bool GetVehicleHeadlightBeams() const { return true; }
+    virtual bool GetVehicleBlobShadow() const { return true; }
+    virtual bool GetVehicleShadow() const { return false; }
+    virtual bool GetVehicleHeadlightFlares() const { return true; }
+    virtual bool GetVehicleLampBlurs() const { return false; }
+    virtual bool IsNightTime() const { return m_night; }
+    /// How strongly lamps light the night: 1 at night, 0 by day.
+    virtual float GetNightTimeLighting() const { return m_night ? 1.0f : 0.0f; }
+    /// The least mood's one switch.
+    void SetNightTime(bool night) { m_night = night; }
+
+private:
+    bool m_night = false;
+};
+
+/// Service 178: started with the level's mood file. Until the moods come it is always day, under
+/// one fixed sun.
+class TimeOfDay
+{
+public:
+    /// Where the fixed sun's shadows fall: down and to the south-west (unit length, w 0).
+    static constexpr Vector4 kFixedShadowVector{-0.57207755f, -0.66742381f, -0.47673129f, 0.0f};
+    /// The fixed sun's colour: a warm, not quite full daylight.
+    static constexpr Vector4 kFixedSunColour{0.75f, 0.72f, 0.65f, 1.0f};
+    /// The colour of lamp glows: a warm white.
+    static constexpr Vector4 kFixedGlowColour{1.0f, 0.93f, 0.8f, 1.0f};
+
+    virtual ~TimeOfDay() = default;
+    virtual void Start(const char* /*moodFile*/) {}
+    virtual void ApplyStartTime() {}
+    virtual void Update() {}
+    virtual bool IsNightTime() const { return false; }
+    /// The direction the current sun or moon casts shadows in.
+    virtual Vector4 GetShadowVector() const { return kFixedShadowVector; }
+    virtual Vector4 GetGlowColour() const { return kFixedGlowColour; }
+    /// Before the world is drawn into `view`: the mood's render parameters, then the view's
+    /// lighting. The fixed day's road has no shine; the view stands under the fixed sun and the
+    /// fixed sky light, without fog.
+    virtual void PushRenderParameters(RenderView& view) const;
+};

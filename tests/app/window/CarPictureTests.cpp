@@ -1,0 +1,207 @@
+// The game as a player starts it, at night, with a camera that stands in front of the player's car
+// and above it: the car drawn node by node with its headlamps lit, its four wheels sticking out
+// beside the body, its windscreen's glass, and the parked row along the street.
+#include "app/GameMain.h"
+#include "app/Screenshot.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/time/PerfTimer.h"
+#include "game/session/SessionController.h"
+#include "platform/PlatformBackends.h"
+#include "platform/choice/PlatformChoice.h"
+#include "render/core/ViewProjection.h"
+#include "tests/support/PngTestReader.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/app/GameMainFixture.h"
+#include "tests/support/gl/GlDriverPin.h"
+#include "tools/content/DemoData.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/system/VehicleSystem.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/seams/VehicleEffectStandIns.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+/// Where the camera stands from the car (the car faces +z) and the point it looks at.
+constexpr Vector4 kCarCameraOffset{0.0f, 8.0f, 6.0f, 0.0f};
+constexpr Vector4 kCarLookOffset{0.0f, 0.4f, 0.0f, 0.0f};
+constexpr const char* kCarRunFrames = "90";
+
+/// The player's car's matrix as the last drawn frame's camera saw it.
+Matrix44 s_carPictureMatrix = Matrix44::Identity();
+bool s_carPictureSeen = false;
+
+Matrix44 CarPictureCameraFrame(const Matrix44& car)
+{
+    const Vector4& at = car.m_rows[3];
+    Matrix44 frame;
+    frame.MakeLookAt(at.Add3(kCarCameraOffset), at.Add3(kCarLookOffset), Vector4{0.0f, 1.0f, 0.0f, 0.0f});
+    frame.m_rows[3].w = 1.0f;
+    return frame;
+}
+
+/// A camera in front of and above the player's car, following it.
+class CarPictureCamera final : public Camera
+{
+public:
+    Matrix44 GetMatrix() const override
+    {
+        const VehicleSystem* const vehicles = VehicleSystem::Get();
+        if (vehicles != nullptr && vehicles->GetVehicleCount() > 0 && vehicles->GetRecord(0).m_body != nullptr)
+        {
+            vehicles->GetRecord(0).m_body->GetMatrix(s_carPictureMatrix);
+            s_carPictureSeen = true;
+        }
+        return CarPictureCameraFrame(s_carPictureMatrix);
+    }
+};
+
+Camera* CreateCarPictureCamera()
+{
+    return new CarPictureCamera();
+}
+
+void* CreateCarPictureSession()
+{
+    KeepGlDriverLoaded();
+    return static_cast<GameState*>(new SessionController());
+}
+
+struct CarPicture
+{
+    std::vector<uint8_t> m_pixels;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    /// The game's view within the picture (its projection keeps the picture's aspect): the rows of
+    /// the black bars above and below it are not drawn into.
+    uint32_t m_viewTop = 0;
+    uint32_t m_viewHeight = 0;
+
+    /// Finds the view's rows: the ground always fills the view's bottom row, so the black rows at
+    /// the bottom are the lower bar, and the upper bar is as high.
+    void FindView()
+    {
+        uint32_t bar = 0;
+        while (bar < m_height / 2)
+        {
+            const uint32_t row = m_height - 1 - bar;
+            bool black = true;
+            for (uint32_t column = 0; column < m_width && black; column += 8)
+                black = Brightness(int32_t(column), int32_t(row)) == 0;
+            if (!black)
+                break;
+            ++bar;
+        }
+        m_viewTop = bar;
+        m_viewHeight = m_height - 2 * bar;
+    }
+
+    const uint8_t* At(int32_t column, int32_t row) const
+    {
+        return &m_pixels[(size_t(row) * m_width + size_t(column)) * 4u];
+    }
+    int32_t Brightness(int32_t column, int32_t row) const
+    {
+        const uint8_t* const rgba = At(column, row);
+        return int32_t(rgba[0]) + int32_t(rgba[1]) + int32_t(rgba[2]);
+    }
+    std::string Describe(int32_t column, int32_t row) const
+    {
+        const uint8_t* const rgba = At(column, row);
+        return "(" + std::to_string(column) + ", " + std::to_string(row) + ") is " + std::to_string(rgba[0]) + ", " +
+               std::to_string(rgba[1]) + ", " + std::to_string(rgba[2]);
+    }
+};
+
+/// The pixel where the camera shows a point given in the car's frame.
+bool CarPointToPixel(const Vector4& local, const CarPicture& picture, int32_t& column, int32_t& row)
+{
+    const Vector4 point = s_carPictureMatrix.TransformPoint({local.x, local.y, local.z, 1.0f});
+    const float fieldOfView = Camera::kDefaultFieldOfView;
+    const Matrix44 worldToScreen = Matrix44::Multiply(
+        ViewProjection::RigidInverse(CarPictureCameraFrame(s_carPictureMatrix)),
+        ViewProjection::ViewProjectionMatrix(fieldOfView, float(picture.m_width) / float(picture.m_height),
+                                             ViewProjection::NearPlane(fieldOfView)));
+    const Vector4 clip = worldToScreen.TransformPoint({point.x, point.y, point.z, 1.0f});
+    if (clip.w <= 0.0f)
+        return false;
+    column = int32_t(std::floor((clip.x / clip.w + 1.0f) * 0.5f * float(picture.m_width)));
+    row = int32_t(picture.m_viewTop) + int32_t(std::floor((1.0f - clip.y / clip.w) * 0.5f * float(picture.m_viewHeight)));
+    return column >= 0 && row >= 0 && column < int32_t(picture.m_width) && row < int32_t(picture.m_height);
+}
+
+void RunNightDemo(CarPicture& picture)
+{
+    std::string error;
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error))
+        << error;
+    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
+    choice.m_process = EPlatformBackend_Null;
+    choice.m_input = EPlatformBackend_Null;
+    PlatformBackends platform(MakeChosenParts(choice));
+    PlatformBackends* previous = InstallPlatform(&platform);
+    PerfTimer::QueryFrequency();
+    ServiceRegistryScope registry;
+    RegisterService(&CreateCarPictureSession, EService_SessionController);
+    SetCameraFactory(&CreateCarPictureCamera);
+    s_carPictureSeen = false;
+    TempFolder folder;
+    ASSERT_TRUE(folder.IsMade());
+    const std::string path = folder.Path() + "/car.png";
+    EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
+    EnvironmentVariable night(StandInMood::kNightVariable, "1");
+    FrameLimitVariable limit(kCarRunFrames);
+
+    EXPECT_EQ(GameMain(), 0);
+
+    SetCameraFactory(nullptr);
+    InstallPlatform(previous);
+    PerfTimer::QueryFrequency();
+    bool hasAlpha = true;
+    picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);
+    ASSERT_FALSE(picture.m_pixels.empty()) << "no picture at " << path;
+    picture.FindView();
+    ASSERT_GT(picture.m_viewHeight, 0u);
+    ASSERT_TRUE(s_carPictureSeen) << "the player's car was never out";
+}
+} // namespace
+
+TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreen)
+{
+    CarPicture picture;
+    RunNightDemo(picture);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    int32_t column = 0;
+    int32_t row = 0;
+
+    // Each headlamp is brighter than the front of the body just below it.
+    for (const float x : {-0.6f, 0.6f})
+    {
+        ASSERT_TRUE(CarPointToPixel({x, 0.45f, 2.25f, 1.0f}, picture, column, row));
+        const int32_t lamp = picture.Brightness(column, row);
+        const std::string lampSeen = picture.Describe(column, row);
+        ASSERT_TRUE(CarPointToPixel({x, 0.22f, 2.25f, 1.0f}, picture, column, row));
+        EXPECT_GT(lamp, picture.Brightness(column, row) + 120) << lampSeen << " against " << picture.Describe(column, row);
+    }
+    // The four wheels, on their tops where they stick out beside the body: dark.
+    for (const float x : {-1.05f, 1.05f})
+    {
+        for (const float z : {1.4f, -1.4f})
+        {
+            ASSERT_TRUE(CarPointToPixel({x, 0.34f, z, 1.0f}, picture, column, row));
+            EXPECT_LT(picture.Brightness(column, row), 120) << x << ", " << z << ": " << picture.Describe(column, row);
+        }
+    }
+    // The windscreen's glass: blue over red.
+    ASSERT_TRUE(CarPointToPixel({0.0f, 0.97f, 0.66f, 1.0f}, picture, column, row));
+    const uint8_t* const glass = picture.At(column, row);
+    EXPECT_GT(int32_t(glass[2]), int32_t(glass[0]) + 40) << picture.Describe(column, row);
+}

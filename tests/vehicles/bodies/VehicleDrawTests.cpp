@@ -1,0 +1,736 @@
+#include "core/app/Character.h"
+#include "physics/world/PhysicsBody.h"
+#include "tests/physics/world/PhysicsWorldFixture.h"
+#include "tests/vehicles/VehicleDataTestScope.h"
+#include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
+#include "tools/content/DemoVehicleData.h"
+#include "vehicles/VehicleResourceLender.h"
+#include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/bodies/VehiclePartRecord.h"
+#include "vehicles/bodies/VehicleDrawRules.h"
+#include "vehicles/bodies/VehicleDrawServices.h"
+#include "vehicles/bodies/VehicleDrawTarget.h"
+#include "vehicles/bodies/VehicleLodSelect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+template <typename Case>
+std::string CarDrawCaseName(const testing::TestParamInfo<Case>& entry)
+{
+    return entry.param.m_name;
+}
+
+/// A view that keeps every request, sprite and projector it is given.
+class CarDrawRecordingView final : public VehicleDrawTarget
+{
+public:
+    Matrix44 m_camera = Matrix44::Identity();
+    float m_fieldOfView = 1.0f;
+    bool m_boundsVisible = true;
+    std::vector<DrawRequest> m_requests;
+    int32_t m_litRequests = 0;
+    int32_t m_sprites = 0;
+    int32_t m_projectors = 0;
+
+    const Matrix44& GetCameraMatrix() const override { return m_camera; }
+    float GetFieldOfView() const override { return m_fieldOfView; }
+    bool TestBounds(const Vector4 (&)[8]) const override { return m_boundsVisible; }
+    void DrawPlainModel(const DrawRequest& request) override { m_requests.push_back(request); }
+    void DrawLitModel(const DrawRequest& request, const DrawLightInstance&) override
+    {
+        ++m_litRequests;
+        m_requests.push_back(request);
+    }
+    void DrawSprite(const DrawRequest&, float) override { ++m_sprites; }
+    void AddHeadlightProjector(const Matrix44&, float, float) override { ++m_projectors; }
+
+    /// A camera at `eye` looking along +z.
+    void LookAlongZ(const Vector4& eye)
+    {
+        m_camera = Matrix44::Identity();
+        m_camera.m_rows[0] = {-1.0f, 0.0f, 0.0f, 0.0f};
+        m_camera.m_rows[2] = {0.0f, 0.0f, -1.0f, 0.0f};
+        m_camera.m_rows[3] = eye;
+    }
+    int32_t CountHandle(uint32_t handle) const
+    {
+        int32_t count = 0;
+        for (const DrawRequest& request : m_requests)
+            count += request.m_handle == handle ? 1 : 0;
+        return count;
+    }
+};
+
+class CarDrawPartEffect final : public DetachedPartEffect
+{
+};
+
+/// Effects, glows and a mood that record what the drawing adds.
+class CarDrawEffects final : public VisualEffectsManager
+{
+public:
+    int32_t m_blobShadows = 0;
+    int32_t m_lightQuads = 0;
+    int32_t m_partEffects = 0;
+    Matrix44 m_lastShadow;
+    CarDrawPartEffect m_effect;
+
+    DetachedPartEffect* AcquireDetachedPartEffect() override
+    {
+        ++m_partEffects;
+        return &m_effect;
+    }
+    void AddBlobShadow(const Matrix44& matrix, float, float, float) override
+    {
+        ++m_blobShadows;
+        m_lastShadow = matrix;
+    }
+    void AddVehicleLightQuad(const Vector4&, const Vector4&, float, float, float) override { ++m_lightQuads; }
+};
+
+class CarDrawGlows final : public LightGlowList
+{
+public:
+    int32_t m_glows = 0;
+    void Add(const Vector4&, float, const Vector4&, float) override { ++m_glows; }
+};
+
+class CarDrawCharacter final : public Character
+{
+};
+
+/// Counts the frame's full-detail slots as the vehicle system does (30 allowed).
+class CarDrawLender final : public VehicleResourceLender
+{
+public:
+    int32_t m_slots = 0;
+    VehiclePartSet m_partSet;
+    VehiclePartSet* TakeParts(VehicleBody*) override { return &m_partSet; }
+    void ReturnParts(VehiclePartSet*& parts) override { parts = nullptr; }
+    NodePoseTable* TakeNodePoses(VehicleBody*) override { return nullptr; }
+    void ReturnNodePoses(NodePoseTable*&) override {}
+    DoorSwingList* TakeDoorSwings(VehicleBody*) override { return nullptr; }
+    void ReturnDoorSwings(DoorSwingList*&) override {}
+    ShapeSetCopy* TakeShapeSetCopy(VehicleBody*) override { return nullptr; }
+    void ReturnShapeSetCopy(ShapeSetCopy*&) override {}
+    void ReturnMarkStore(MarkStore*&) override {}
+    bool TakeDrawSlot() override { return ++m_slots <= 30; }
+};
+
+void CarDrawFlatGround(const Vector4&, GroundSample& out)
+{
+    out.m_height = 0.0f;
+    out.m_normal = {0.0f, 1.0f, 0.0f, 0.0f};
+    out.m_surface = 0;
+}
+
+/// The demo car on a dynamics object that stands still at (0, 1, 0), a recording view and
+/// recording effects put in place for the drawing, flat ground at height 0.
+class CarDrawFixture : public testing::Test
+{
+protected:
+    CarDrawFixture()
+    {
+        m_data.SetRows({DemoVehicleData::kVehicles[0]});
+        m_definition = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
+        PhysicsBody* body = nullptr;
+        EXPECT_EQ(m_world->AddBody(m_definition->GetCollisionShape(), Vector4(0.0f, 1.0f, 0.0f, 1.0f),
+                                   Quaternion::Identity(), body),
+                  2);
+        m_dynamics.m_body = body;
+        m_world->SetGroundCallback(&CarDrawFlatGround);
+        HandlingBlock& handling = m_definition->GetHandlingForInitialisation();
+        handling.SetFloat(235, 50.0f);
+        handling.SetFloat(236, 100.0f);
+        handling.SetFloat(237, 150.0f);
+        VehicleDrawServices::Set({&m_effects, &m_glows, &m_mood, nullptr});
+        SetVehicleResourceLender(&m_lender);
+        EXPECT_TRUE(m_vehicle.InitialiseBare(&m_dynamics, m_definition));
+    }
+    ~CarDrawFixture() override
+    {
+        SetVehicleResourceLender(nullptr);
+        VehicleDrawServices::Reset();
+    }
+
+    /// The camera at the distance along −z from the car at which its apparent size is `size`.
+    void ViewAtSize(float size)
+    {
+        const float radius = 1.25f * m_definition->GetBoundingRadius();
+        m_view.LookAlongZ({0.0f, 1.0f, -radius / size, 1.0f});
+    }
+    uint32_t Handle(uint16_t kind, uint16_t id) const
+    {
+        const VehicleModelNode* node = m_definition->GetModel().GetNode(m_definition->FindNode(kind, id));
+        return node != nullptr ? VehicleDrawRules::PackVehicleModelId(node->m_renderModel, m_definition->GetModelId())
+                               : 0u;
+    }
+    int32_t Record(uint16_t id) const
+    {
+        for (int32_t i = 0; i < m_definition->GetLightCount(); ++i)
+        {
+            if (m_definition->GetLight(i).m_nodeId == id)
+                return i;
+        }
+        return -1;
+    }
+    /// Night, and a driver at the wheel switching the lamps on.
+    void NightWithDriver()
+    {
+        m_mood.SetNightTime(true);
+        m_vehicle.SetOccupantAtWheel(&m_driver, 0);
+    }
+    void Steps(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            m_vehicle.Update(0);
+            m_vehicle.RefreshAfterPhysics();
+        }
+    }
+
+    VehicleDataTestScope m_data;
+    ScopedPhysicsWorld m_world;
+    StandardVehicleTestDynamics m_dynamics;
+    VehicleDefinition* m_definition = nullptr;
+    CarDrawEffects m_effects;
+    CarDrawGlows m_glows;
+    MoodFlags m_mood;
+    CarDrawLender m_lender;
+    CarDrawCharacter m_driver;
+    CarDrawRecordingView m_view;
+    StandardVehicle m_vehicle;
+};
+
+// --- Numbers ------------------------------------------------------------------------------------
+
+struct PackCase
+{
+    const char* m_name;
+    uint32_t m_index;
+    uint32_t m_model;
+    uint32_t m_expected;
+};
+
+class CarDrawPackTable : public testing::TestWithParam<PackCase>
+{
+};
+
+TEST_P(CarDrawPackTable, PacksContainerOverNodeModel)
+{
+    EXPECT_EQ(VehicleDrawRules::PackVehicleModelId(GetParam().m_index, GetParam().m_model), GetParam().m_expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, CarDrawPackTable,
+                         testing::Values(PackCase{"DemoCarNode3", 3, 11, 0x25550003u},
+                                         PackCase{"ModelZeroNodeZero", 0, 0, 0x20010000u},
+                                         PackCase{"VariantTwoOfModelFive", 7, 0x2005, 0x226F0007u},
+                                         PackCase{"NodeIndexKeepsTenBits", 0x7FF, 11, 0x255503FFu},
+                                         PackCase{"ContainerWrapsAtSixteenBits", 1, 0xFFF, 0xDF850001u},
+                                         PackCase{"VariantAddsOne", 1, 0x1FFF, 0xDF860001u}),
+                         CarDrawCaseName<PackCase>);
+
+TEST(CarDrawColours, BytesOfAPackedWord)
+{
+    EXPECT_FLOAT_EQ(VehicleDrawRules::ColourAlpha(0xC0284080u), float(0xC0) / 255.0f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::GetColourRed(0xC0284080u), float(0x28) / 255.0f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::ColourGreen(0xC0284080u), float(0x40) / 255.0f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::ColourBlue(0xC0284080u), float(0x80) / 255.0f);
+}
+
+struct LevelCase
+{
+    const char* m_name;
+    float m_thresholds[3];
+    float m_size;
+    int32_t m_mode;
+};
+
+class CarDrawLevelTable : public testing::TestWithParam<LevelCase>
+{
+};
+
+TEST_P(CarDrawLevelTable, ModeOfScreenSize)
+{
+    HandlingBlock handling{};
+    for (int32_t i = 0; i < 3; ++i)
+        handling.SetFloat(235 + i, GetParam().m_thresholds[i]);
+    EXPECT_EQ(VehicleDrawRules::kModeOfLevel[VehicleDrawRules::DetailLevel(handling, GetParam().m_size)],
+              GetParam().m_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CarDrawLevelTable,
+    testing::Values(LevelCase{"Default005Full", {50, 100, 150}, 0.05f, 2}, LevelCase{"Default002Reduced", {50, 100, 150}, 0.02f, 4},
+                    LevelCase{"Default0015Far", {50, 100, 150}, 0.015f, 8}, LevelCase{"Default001Farthest", {50, 100, 150}, 0.01f, 1},
+                    LevelCase{"AllOneAtLimitFull", {1, 1, 1}, 1.9098593f, 2}, LevelCase{"AllOneBelowFarthest", {1, 1, 1}, 1.9f, 1},
+                    LevelCase{"ZeroThresholdNeverReached", {0, 100, 150}, 0.05f, 4},
+                    LevelCase{"NegativeThresholdsFarthest", {-1, -1, -1}, 100000.0f, 1}),
+    CarDrawCaseName<LevelCase>);
+
+TEST(CarDrawSpriteFade, EqualBoundsGiveFullAndOthersClampedLinear)
+{
+    EXPECT_FLOAT_EQ(VehicleDrawRules::LampSpriteFade(0.3f, 0.2f, 0.2f), 1.0f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::LampSpriteFade(0.3f, 0.2f, 0.4f), 0.5f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::LampSpriteFade(0.1f, 0.2f, 0.4f), 1.0f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::LampSpriteFade(0.5f, 0.2f, 0.4f), 0.0f);
+}
+
+TEST(CarDrawBeacons, PairsFlashAgainstEachOther)
+{
+    EXPECT_FLOAT_EQ(VehicleDrawRules::BeaconFlashLevel(80, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::BeaconFlashLevel(82, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::BeaconFlashLevel(81, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::BeaconFlashLevel(83, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::BeaconFlashLevel(80, 1.5f), 0.5f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::BeaconFlashLevel(82, 1.5f), 0.5f);
+    EXPECT_FLOAT_EQ(VehicleDrawRules::BeaconFlashLevel(50, 1.5f), 1.0f);
+}
+
+TEST(CarDrawLampFacing, FrontAndRearLampsTurnAwayAtTheirLimits)
+{
+    EXPECT_TRUE(VehicleDrawRules::IsLampFacingAway({0, 0, 0.25f, 0}, 50));
+    EXPECT_FALSE(VehicleDrawRules::IsLampFacingAway({0, 0, 0.3f, 0}, 50));
+    EXPECT_TRUE(VehicleDrawRules::IsLampFacingAway({0, 0, -0.25f, 0}, 78));
+    EXPECT_FALSE(VehicleDrawRules::IsLampFacingAway({0, 0, -0.3f, 0}, 78));
+    EXPECT_FALSE(VehicleDrawRules::IsLampFacingAway({0, 0, 1.0f, 0}, 20));
+}
+
+TEST(CarDrawWheelBlur, CountsTheThresholdsReachedInTurn)
+{
+    HandlingBlock handling{};
+    handling.SetFloat(161, 1.0f);
+    handling.SetFloat(162, 2.0f);
+    handling.SetFloat(163, 3.0f);
+    const float unit = 1.0f / (0.018f * 10.185916f);
+    EXPECT_EQ(VehicleDrawRules::WheelBlurLevel(handling, 0.5f * unit, 0.018f), 0);
+    EXPECT_EQ(VehicleDrawRules::WheelBlurLevel(handling, -1.5f * unit, 0.018f), 1);
+    EXPECT_EQ(VehicleDrawRules::WheelBlurLevel(handling, 3.5f * unit, 0.018f), 3);
+    handling.SetFloat(162, 10.0f);
+    EXPECT_EQ(VehicleDrawRules::WheelBlurLevel(handling, 3.5f * unit, 0.018f), 1);
+}
+
+// --- Ground shadow frame ------------------------------------------------------------------------
+
+TEST_F(CarDrawFixture, GroundFrameOfFourWheelsIsTheirMeanAndAxes)
+{
+    const Vector4 positions[4] = {{-1, 0, 1, 1}, {1, 0, 1, 1}, {-1, 0, -1, 1}, {1, 0.4f, -1, 1}};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        m_dynamics.m_wheelMatrices[i] = Matrix44::Identity();
+        m_dynamics.m_wheelMatrices[i].m_rows[3] = positions[i];
+        m_dynamics.m_wheelPresent[i] = true;
+    }
+    Matrix44 frame;
+    ASSERT_TRUE(StandardVehicle::GetGroundShadowFrame(Matrix44::Identity(), frame, m_dynamics, false, 2.0f, 1.0f, true));
+    EXPECT_NEAR(frame.m_rows[3].y, 0.1f, 1e-6f);
+    // Row 0 from wheel 3 to wheel 1, row 2 from wheel 3 to wheel 2, row 1 their cross product.
+    EXPECT_NEAR(frame.m_rows[0].y, -0.4f / std::sqrt(0.16f + 4.0f), 1e-6f);
+    EXPECT_NEAR(frame.m_rows[2].x, -2.0f / std::sqrt(0.16f + 4.0f), 1e-6f);
+    EXPECT_NEAR(frame.m_rows[1].Dot3(frame.m_rows[0]), 0.0f, 1e-6f);
+}
+
+struct FrameCase
+{
+    const char* m_name;
+    bool m_present[4];
+    bool m_motorbike;
+    bool m_aligned;
+    bool m_expected;
+    float m_expectedX;
+};
+
+class CarDrawFrameTable : public CarDrawFixture, public testing::WithParamInterface<FrameCase>
+{
+};
+
+TEST_P(CarDrawFrameTable, RearWheelsGiveTheFrame)
+{
+    const FrameCase& c = GetParam();
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        m_dynamics.m_wheelMatrices[i] = Matrix44::Identity();
+        m_dynamics.m_wheelPresent[i] = c.m_present[i];
+    }
+    // Wheel 3's axle (row 0) across the car, its row 2 up when aligned; wheel 2 two metres along.
+    m_dynamics.m_wheelMatrices[3].m_rows[0] = {0, 0, 1, 0};
+    m_dynamics.m_wheelMatrices[3].m_rows[1] = {1, 0, 0, 0};
+    m_dynamics.m_wheelMatrices[3].m_rows[2] = c.m_aligned ? Vector4{0, 1, 0, 0} : Vector4{0, 0, 1, 0};
+    m_dynamics.m_wheelMatrices[3].m_rows[3] = {0, 0, 0, 1};
+    m_dynamics.m_wheelMatrices[2].m_rows[3] = {0, 0, 2, 1};
+    Matrix44 frame;
+    const bool found = StandardVehicle::GetGroundShadowFrame(Matrix44::Identity(), frame, m_dynamics, c.m_motorbike, 1.6f,
+                                                             1.0f, true);
+    ASSERT_EQ(found, c.m_expected);
+    if (found)
+    {
+        EXPECT_NEAR(frame.m_rows[3].z, 1.0f, 1e-6f);
+        EXPECT_NEAR(frame.m_rows[3].x, c.m_expectedX, 1e-6f);
+        EXPECT_NEAR(frame.m_rows[1].y, -1.0f, 1e-6f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wheels, CarDrawFrameTable,
+    testing::Values(FrameCase{"FrontLeftWithoutFrontRightFails", {true, false, false, true}, false, true, false, 0.0f},
+                    FrameCase{"RearPairOfCarMovesHalfABox", {false, false, true, true}, false, true, true, 0.8f},
+                    FrameCase{"RearPairOfMotorbikeStaysOnLine", {false, false, true, true}, true, true, true, 0.0f},
+                    FrameCase{"RearPairAcrossTheBodyFails", {false, false, true, true}, false, false, false, 0.0f},
+                    FrameCase{"MissingWheelThreeFails", {false, false, true, false}, false, true, false, 0.0f}),
+    CarDrawCaseName<FrameCase>);
+
+// --- Drawing a standard vehicle ---------------------------------------------------------------
+
+TEST_F(CarDrawFixture, AiModeFiveSubmitsNothing)
+{
+    ViewAtSize(0.05f);
+    m_vehicle.SetAiMode(5);
+    m_vehicle.DrawTo(m_view);
+    EXPECT_TRUE(m_view.m_requests.empty());
+    EXPECT_EQ(m_vehicle.GetDrawFlags(), 0);
+}
+
+struct ModeCase
+{
+    const char* m_name;
+    float m_size;
+    int32_t m_mode;
+};
+
+class CarDrawModeTable : public CarDrawFixture, public testing::WithParamInterface<ModeCase>
+{
+};
+
+TEST_P(CarDrawModeTable, ApparentSizeChoosesTheMode)
+{
+    ViewAtSize(GetParam().m_size);
+    m_vehicle.DrawTo(m_view);
+    EXPECT_EQ(m_vehicle.GetDrawFlags(), GetParam().m_mode);
+    const uint32_t body = Handle(1, 38);
+    ASSERT_EQ(m_view.CountHandle(body), 1);
+    if (GetParam().m_mode == 8 || GetParam().m_mode == 1)
+    {
+        // One model for the whole car.
+        EXPECT_EQ(m_view.m_requests.size(), 1u);
+        EXPECT_EQ(m_view.m_requests[0].m_flags, uint32_t(GetParam().m_mode) | 0x100u);
+    }
+    else
+    {
+        // Node by node: the shells, doors, glass and roof, and the four wheels.
+        EXPECT_EQ(m_view.CountHandle(Handle(1, 37)), 1);
+        EXPECT_EQ(m_view.CountHandle(Handle(2, 28)), 1);
+        EXPECT_EQ(m_view.CountHandle(Handle(2, 29)), 1);
+        EXPECT_EQ(m_view.m_requests.size(), 15u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CarDrawModeTable,
+                         testing::Values(ModeCase{"Size005Full", 0.05f, 2}, ModeCase{"Size002Reduced", 0.02f, 4},
+                                         ModeCase{"Size0015Far", 0.015f, 8}, ModeCase{"Size001Farthest", 0.01f, 1}),
+                         CarDrawCaseName<ModeCase>);
+
+TEST_F(CarDrawFixture, ThirtyFirstFullDetailCarIsReduced)
+{
+    ViewAtSize(0.05f);
+    m_lender.m_slots = 30;
+    m_vehicle.DrawTo(m_view);
+    EXPECT_EQ(m_vehicle.GetDrawFlags(), 4);
+}
+
+TEST_F(CarDrawFixture, CarBesideTheConeDrawsNothing)
+{
+    m_view.LookAlongZ({-30.0f, 1.0f, -1.0f, 1.0f});
+    m_vehicle.DrawTo(m_view);
+    EXPECT_TRUE(m_view.m_requests.empty());
+    EXPECT_EQ(m_vehicle.GetDrawFlags(), 0);
+}
+
+TEST_F(CarDrawFixture, CarFailingTheBoundsTestDrawsNothing)
+{
+    ViewAtSize(0.05f);
+    m_view.m_boundsVisible = false;
+    m_vehicle.DrawTo(m_view);
+    EXPECT_TRUE(m_view.m_requests.empty());
+    EXPECT_EQ(m_vehicle.GetDrawFlags(), 0);
+}
+
+TEST_F(CarDrawFixture, NightLightsHeadlampsBeamFlaresAndTailLamps)
+{
+    NightWithDriver();
+    ViewAtSize(0.05f);
+    m_vehicle.DrawTo(m_view);
+    for (const uint16_t id : {50, 51, 78, 79})
+        EXPECT_EQ(m_view.CountHandle(Handle(8, id)), 1) << id;
+    EXPECT_EQ(m_view.CountHandle(Handle(8, 48)), 0);
+    EXPECT_EQ(m_effects.m_lightQuads, 1);
+    EXPECT_EQ(m_glows.m_glows, 2);
+    EXPECT_EQ(m_effects.m_blobShadows, 0) << "no wheel gives a ground frame";
+}
+
+TEST_F(CarDrawFixture, ByDayNoLampIsLit)
+{
+    m_vehicle.SetOccupantAtWheel(&m_driver, 0);
+    ViewAtSize(0.05f);
+    m_vehicle.DrawTo(m_view);
+    EXPECT_EQ(m_view.m_requests.size(), 15u);
+    EXPECT_EQ(m_effects.m_lightQuads, 0);
+    EXPECT_EQ(m_glows.m_glows, 0);
+}
+
+TEST_F(CarDrawFixture, BrokenHeadlightsDrawNoBeamFlareOrLamp)
+{
+    NightWithDriver();
+    Steps(4);
+    m_vehicle.SetLightBroken(Record(50), true);
+    ViewAtSize(0.05f);
+    m_vehicle.DrawTo(m_view);
+    EXPECT_EQ(m_view.CountHandle(Handle(8, 50)), 0);
+    EXPECT_EQ(m_view.CountHandle(Handle(8, 51)), 1);
+    EXPECT_EQ(m_glows.m_glows, 1);
+    EXPECT_EQ(m_effects.m_lightQuads, 1) << "the other lamp still throws the beam";
+
+    m_vehicle.SetLightBroken(Record(51), true);
+    m_view.m_requests.clear();
+    m_vehicle.DrawTo(m_view);
+    EXPECT_EQ(m_view.CountHandle(Handle(8, 51)), 0);
+    EXPECT_EQ(m_glows.m_glows, 1);
+    EXPECT_EQ(m_effects.m_lightQuads, 1);
+}
+
+TEST_F(CarDrawFixture, ShapelessWreckDrawsItsThreeShellsBurnt)
+{
+    m_vehicle.SetWrecked(true, false);
+    ViewAtSize(0.015f);
+    m_vehicle.DrawTo(m_view);
+    ASSERT_EQ(m_view.m_requests.size(), 3u);
+    for (const DrawRequest& request : m_view.m_requests)
+    {
+        EXPECT_EQ(request.m_flags, 0x104u);
+        EXPECT_EQ(request.m_extra[ModelDrawBatch::kBurntByte], 1);
+    }
+    EXPECT_EQ(m_view.CountHandle(Handle(1, 37)) + m_view.CountHandle(Handle(1, 38)) + m_view.CountHandle(Handle(1, 39)), 3);
+}
+
+TEST_F(CarDrawFixture, SpinningWheelsCarryTheirBlurLevel)
+{
+    HandlingBlock& handling = m_definition->GetHandlingForInitialisation();
+    handling.SetFloat(161, 1.0f);
+    handling.SetFloat(162, 2.0f);
+    handling.SetFloat(163, 3.0f);
+    m_dynamics.m_drivenSpin = 2.5f / (0.018f * 10.185916f);
+    ViewAtSize(0.05f);
+    m_vehicle.DrawTo(m_view);
+    for (const DrawRequest& request : m_view.m_requests)
+    {
+        if (request.m_handle == Handle(2, 30) || request.m_handle == Handle(2, 29))
+        {
+            EXPECT_EQ(request.m_frame, 2u);
+        }
+        if (request.m_handle == Handle(2, 28) || request.m_handle == Handle(2, 27))
+        {
+            EXPECT_EQ(request.m_frame, 0u);
+        }
+    }
+}
+
+TEST_F(CarDrawFixture, DamagedCarDrawsItsGlassLevelAndSkipsHiddenParts)
+{
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    ViewAtSize(0.05f);
+    m_vehicle.DrawTo(m_view);
+    const uint32_t windscreen = Handle(1, 14);
+    ASSERT_EQ(m_view.CountHandle(windscreen), 1);
+    for (const DrawRequest& request : m_view.m_requests)
+    {
+        if (request.m_handle == windscreen)
+        {
+            EXPECT_EQ(request.m_frame, 0u) << "whole";
+        }
+    }
+    // Shattered: the windscreen's request names the third glass variant.
+    m_vehicle.SetPartGlassLevel(5, 2, true);
+    // The left door hidden: it and its window go.
+    m_vehicle.FindPart(1)->m_flags |= 1u;
+    m_view.m_requests.clear();
+    m_vehicle.DrawTo(m_view);
+    for (const DrawRequest& request : m_view.m_requests)
+    {
+        if (request.m_handle == windscreen)
+        {
+            EXPECT_EQ(request.m_frame, 2u) << "shattered";
+        }
+    }
+    EXPECT_EQ(m_view.CountHandle(Handle(1, 31)), 0);
+    EXPECT_EQ(m_view.CountHandle(Handle(1, 90)), 0);
+    EXPECT_EQ(m_view.CountHandle(Handle(1, 32)), 1);
+}
+
+// --- Switched nodes ---------------------------------------------------------------------------------
+
+TEST_F(CarDrawFixture, RearDamageBreaksTheRearLampsOnce)
+{
+    m_definition->GetHandlingForInitialisation().SetFloat(39, 0.9f);
+    NightWithDriver();
+    Steps(4);
+    m_vehicle.SetCornerDamage(2, 0.3f);
+    m_vehicle.SetCornerDamage(3, 0.3f);
+    Steps(4);
+    for (const uint16_t id : {12, 13, 46, 47, 48, 49, 78, 79})
+        EXPECT_EQ(m_vehicle.GetSwitchedNode(Record(id)).m_broken, 1) << id;
+    for (const uint16_t id : {50, 51, 20, 21})
+        EXPECT_EQ(m_vehicle.GetSwitchedNode(Record(id)).m_broken, 0) << id;
+    EXPECT_EQ(m_effects.m_partEffects, 8);
+    EXPECT_EQ(m_vehicle.GetGlassSound(), 1);
+    Steps(8);
+    EXPECT_EQ(m_effects.m_partEffects, 8);
+}
+
+TEST_F(CarDrawFixture, BlurDiscsShowFromTheirSpin)
+{
+    m_vehicle.SetOccupantAtWheel(&m_driver, 0);
+    m_dynamics.m_drivenSpin = 349.0f;
+    Steps(4);
+    EXPECT_EQ(m_vehicle.GetSwitchedNode(Record(20)).m_on, 0);
+    m_dynamics.m_drivenSpin = 349.0659f;
+    Steps(4);
+    EXPECT_EQ(m_vehicle.GetSwitchedNode(Record(20)).m_on, 1);
+    EXPECT_EQ(m_vehicle.GetSwitchedNode(Record(21)).m_on, 1);
+}
+
+TEST_F(CarDrawFixture, ParkedCarKeepsItsLampsAndADriverSwitchesThemOn)
+{
+    m_mood.SetNightTime(true);
+    Steps(4);
+    EXPECT_EQ(m_vehicle.GetSwitchedNode(Record(50)).m_on, 0);
+    m_vehicle.SetOccupantAtWheel(&m_driver, 0);
+    for (const uint16_t id : {50, 51, 78, 79})
+        EXPECT_EQ(m_vehicle.GetSwitchedNode(Record(id)).m_on, 1) << id;
+}
+
+TEST(CarDrawSwitchedNodes, TwentyFirstLampGetsNoRecord)
+{
+    VehicleDataTestScope data;
+    data.SetRows({DemoVehicleData::kVehicles[0]});
+    VehicleModelSpec spec = DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow);
+    int32_t lamps = 0;
+    for (const VehicleModelNodeSpec& node : spec.m_nodes)
+        lamps += node.m_kind == 8 ? 1 : 0;
+    while (lamps < 21)
+    {
+        VehicleModelNodeSpec lamp;
+        lamp.m_kind = 8;
+        lamp.m_id = 20;
+        lamp.m_parent = 0;
+        spec.m_nodes.push_back(lamp);
+        ++lamps;
+    }
+    VehicleDefinition& definition = data.Initialise(spec);
+    EXPECT_EQ(definition.GetLightCount(), 20);
+}
+
+// --- Model-only cars --------------------------------------------------------------------------------
+
+class CarDrawLodFixture : public CarDrawFixture
+{
+protected:
+    Matrix44 At(float z) const
+    {
+        Matrix44 world = Matrix44::Identity();
+        world.m_rows[3] = {0.0f, 0.0f, z, 1.0f};
+        return world;
+    }
+
+    VehicleLodSelect m_select;
+};
+
+TEST_F(CarDrawLodFixture, NothingBeforeTheCamera)
+{
+    EXPECT_EQ(m_select.Draw(At(10.0f), 0, m_view, *m_definition, nullptr, nullptr), 0);
+    m_select.Finish();
+    EXPECT_TRUE(m_view.m_requests.empty());
+}
+
+TEST_F(CarDrawLodFixture, CarTwentyMetresBehindThrowsItsBeamButIsNotDrawn)
+{
+    m_mood.SetNightTime(true);
+    m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
+    m_select.SetCamera(m_view);
+    const uint16_t lit[] = {50, 51, VehicleLodSelect::kEndOfLitIds};
+    EXPECT_EQ(m_select.Draw(At(-20.0f), 0, m_view, *m_definition, lit, nullptr), 0);
+    m_select.Finish();
+    EXPECT_TRUE(m_view.m_requests.empty());
+    EXPECT_EQ(m_effects.m_lightQuads, 1);
+}
+
+TEST_F(CarDrawLodFixture, CarSevenMetresAwayIsDrawnWhateverItsDirection)
+{
+    m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
+    m_select.SetCamera(m_view);
+    EXPECT_NE(m_select.Draw(At(-7.0f), 0, m_view, *m_definition, nullptr, nullptr), 0);
+    m_select.Finish();
+    EXPECT_FALSE(m_view.m_requests.empty());
+}
+
+TEST_F(CarDrawLodFixture, ThirtyThirdFarCarFlushesTheSharedBatch)
+{
+    m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
+    m_select.SetCamera(m_view);
+    const float far = m_definition->GetBoundingRadius() / 0.015f;
+    for (int32_t i = 0; i < 32; ++i)
+        ASSERT_EQ(m_select.Draw(At(far), 0, m_view, *m_definition, nullptr, nullptr), 8);
+    EXPECT_TRUE(m_view.m_requests.empty());
+    m_select.Draw(At(far), 0, m_view, *m_definition, nullptr, nullptr);
+    EXPECT_EQ(m_view.m_requests.size(), 32u);
+    m_select.Finish();
+    EXPECT_EQ(m_view.m_requests.size(), 33u);
+}
+
+TEST_F(CarDrawLodFixture, PaintIndexNineUsesTheSecondColourWord)
+{
+    m_definition->GetHandlingForInitialisation().SetWord(143, 0x80402010u);
+    m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
+    m_select.SetCamera(m_view);
+    const float far = m_definition->GetBoundingRadius() / 0.015f;
+    ASSERT_EQ(m_select.Draw(At(far), 9, m_view, *m_definition, nullptr, nullptr), 8);
+    m_select.Finish();
+    ASSERT_EQ(m_view.m_requests.size(), 1u);
+    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.x, float(0x40) / 255.0f);
+    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.y, float(0x20) / 255.0f);
+    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.z, float(0x10) / 255.0f);
+    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.w, float(0x80) / 255.0f);
+    EXPECT_EQ(m_view.m_requests[0].m_handle, Handle(1, 38));
+}
+
+struct LodModeCase
+{
+    const char* m_name;
+    float m_size;
+    int32_t m_mode;
+};
+
+class CarDrawLodModeTable : public CarDrawLodFixture, public testing::WithParamInterface<LodModeCase>
+{
+};
+
+TEST_P(CarDrawLodModeTable, ScreenSizeChoosesTheMode)
+{
+    m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
+    m_select.SetCamera(m_view);
+    const float distance = m_definition->GetBoundingRadius() / GetParam().m_size;
+    EXPECT_EQ(m_select.Draw(At(distance), 0, m_view, *m_definition, nullptr, nullptr), GetParam().m_mode);
+    m_select.Finish();
+    EXPECT_EQ(m_effects.m_blobShadows, GetParam().m_mode == 1 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CarDrawLodModeTable,
+                         testing::Values(LodModeCase{"Full", 0.05f, 2}, LodModeCase{"Reduced", 0.02f, 4},
+                                         LodModeCase{"Far", 0.015f, 8}, LodModeCase{"Farthest", 0.01f, 1}),
+                         CarDrawCaseName<LodModeCase>);
+} // namespace

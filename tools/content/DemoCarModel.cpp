@@ -1,0 +1,272 @@
+#include "tools/content/DemoModelData.h"
+#include "tools/content/DemoVehicleData.h"
+#include "vehicles/bodies/VehicleDrawRules.h"
+#include "world/seams/VehicleEffectStandIns.h"
+
+#include <cstring>
+#include <iterator>
+
+// The demo cars: the vehicle model (nodes, pivots, parts, glass, anchors) and the render model
+// whose submodels its nodes name. Both are laid out from one table of boxes in the car's frame
+// (metres; x across, y up, z forward; the model origin at the underside of the chassis box).
+
+namespace DemoVehicleData
+{
+namespace
+{
+/// The chassis collision box and the wheels.
+constexpr float kWheelRadius = 0.35f;
+constexpr float kWheelWidth = 0.25f;
+constexpr float kTrackHalf = 0.75f;
+constexpr float kAxleHalf = 1.4f;
+constexpr Vector4 kBodyHalfExtents{0.9f, 0.45f, 2.2f, 0.0f};
+constexpr float kBodyCentreHeight = 0.45f;
+/// The drawn wheel's centre: the mount moved out by the wheel's width.
+constexpr float kWheelCentreX = kTrackHalf + kWheelWidth;
+
+// Colours (ARGB) of the drawn parts.
+constexpr uint32_t kTyre = 0xFF161616u;
+constexpr uint32_t kBlurDisc = 0xFF404040u;
+constexpr uint32_t kHeadlamp = 0xFFFFFFE8u;
+constexpr uint32_t kTailLamp = 0xFFFF3020u;
+constexpr uint32_t kBrakeLamp = 0xFFFF5040u;
+constexpr uint32_t kReversingLamp = 0xFFF8F8F8u;
+constexpr uint32_t kShadowColour = 0xFF141414u;
+constexpr uint32_t kBeamColour = 0xFFFFF4C0u;
+constexpr uint32_t kGlowColour = 0xFFFFFFF4u;
+/// Glass whole, cracked and shattered.
+constexpr uint32_t kGlassVariants[3] = {0xFF3070C0u, 0xFF7898B0u, 0xFFD8E0E8u};
+
+/// The node flag bit of a breakable part.
+constexpr uint32_t kBreakableBit = 0x1;
+constexpr int32_t kGlassVariantCount = 3;
+/// The draw modes a submodel's list answers to.
+constexpr uint32_t kVehicleDetailMask = 0xF;
+
+/// One drawn node: kind, id, parent row, the box drawn for it and its colour.
+struct CarPiece
+{
+    uint16_t m_kind;
+    uint16_t m_id;
+    int32_t m_parent;
+    float m_centre[3];
+    float m_half[3];
+    uint32_t m_argb;
+    bool m_glass;
+};
+
+constexpr float kFrontFace = 2.2f;
+constexpr float kLampDepth = 0.03f;
+
+/// Row order is the node order (pre-order: each parent before its children). Row 0 is the body.
+const CarPiece kPieces[] = {
+    {1, 38, -1, {0.0f, 0.45f, 0.0f}, {0.9f, 0.3f, 1.3f}, 0, false},          // 0 body shell (cabin sill)
+    {1, 37, 0, {0.0f, 0.4f, 1.75f}, {0.9f, 0.25f, 0.45f}, 0, false},         // 1 front shell
+    {1, 39, 0, {0.0f, 0.45f, -1.75f}, {0.9f, 0.3f, 0.45f}, 0, false},        // 2 rear shell
+    {1, 31, 0, {-0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},       // 3 left door
+    {1, 90, 3, {-0.9f, 0.98f, 0.0f}, {0.02f, 0.17f, 0.5f}, 0, true},         // 4 left door window
+    {1, 32, 0, {0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},        // 5 right door
+    {1, 91, 5, {0.9f, 0.98f, 0.0f}, {0.02f, 0.17f, 0.5f}, 0, true},          // 6 right door window
+    {1, 4, 0, {0.0f, 0.67f, 1.75f}, {0.88f, 0.03f, 0.43f}, 0, false},        // 7 bonnet
+    {1, 5, 0, {0.0f, 0.77f, -1.75f}, {0.88f, 0.03f, 0.43f}, 0, false},       // 8 boot
+    {1, 14, 0, {0.0f, 0.97f, 0.62f}, {0.85f, 0.2f, 0.03f}, 0, true},         // 9 windscreen
+    {1, 60, 0, {0.0f, 1.2f, -0.15f}, {0.88f, 0.05f, 0.8f}, 0, false},        // 10 roof
+    {2, 28, 0, {-kWheelCentreX, 0.0f, kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},   // 11
+    {2, 27, 0, {kWheelCentreX, 0.0f, kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},    // 12
+    {2, 30, 0, {-kWheelCentreX, 0.0f, -kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},  // 13
+    {2, 29, 0, {kWheelCentreX, 0.0f, -kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},   // 14
+    {8, 50, 1, {-0.6f, 0.45f, kFrontFace}, {0.2f, 0.09f, kLampDepth}, kHeadlamp, false},     // 15 headlamps
+    {8, 51, 1, {0.6f, 0.45f, kFrontFace}, {0.2f, 0.09f, kLampDepth}, kHeadlamp, false},      // 16
+    {8, 46, 2, {-0.55f, 0.6f, -kFrontFace}, {0.12f, 0.07f, kLampDepth}, kBrakeLamp, false},  // 17 brake
+    {8, 47, 2, {0.55f, 0.6f, -kFrontFace}, {0.12f, 0.07f, kLampDepth}, kBrakeLamp, false},   // 18
+    {8, 48, 2, {-0.3f, 0.6f, -kFrontFace}, {0.08f, 0.06f, kLampDepth}, kReversingLamp, false}, // 19 reversing
+    {8, 49, 2, {0.3f, 0.6f, -kFrontFace}, {0.08f, 0.06f, kLampDepth}, kReversingLamp, false},  // 20
+    {8, 78, 2, {-0.75f, 0.6f, -kFrontFace}, {0.1f, 0.07f, kLampDepth}, kTailLamp, false},   // 21 tail
+    {8, 79, 2, {0.75f, 0.6f, -kFrontFace}, {0.1f, 0.07f, kLampDepth}, kTailLamp, false},    // 22
+    {8, 12, 2, {-0.75f, 0.3f, -kFrontFace}, {0.08f, 0.05f, kLampDepth}, kTailLamp, false},  // 23 rear lamps
+    {8, 13, 2, {0.75f, 0.3f, -kFrontFace}, {0.08f, 0.05f, kLampDepth}, kTailLamp, false},   // 24
+    {8, 20, 0, {-kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false}, // 25 blur discs
+    {8, 21, 0, {kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false},  // 26
+};
+static_assert(std::size(kPieces) == StandInVisualEffects::kFirstQuadModel,
+              "the effect quads follow the node models");
+constexpr int32_t kBodyRow = 0;
+/// The body's sound number.
+constexpr int16_t kBodySound = 1;
+constexpr int32_t kLeftDoorRow = 3;
+constexpr int32_t kRightDoorRow = 5;
+constexpr int32_t kBonnetRow = 7;
+constexpr int32_t kBootRow = 8;
+constexpr int32_t kWindscreenRow = 9;
+constexpr int32_t kFirstWheelRow = 11;
+
+/// Camera anchors: id and place (behind and above, at the bonnet, at the rear, ...).
+struct Anchor
+{
+    uint16_t m_id;
+    Vector4 m_position;
+};
+const Anchor kAnchors[] = {
+    {16, {0.0f, 0.8f, -2.4f, 1.0f}},  // the rear
+    {17, {0.0f, 2.2f, -6.0f, 1.0f}},  // behind and above: the chase camera
+    {21, {0.0f, 1.3f, 0.0f, 1.0f}},   // the roof
+    {23, {0.0f, 1.1f, 1.25f, 1.0f}},  // the bonnet
+    {24, {0.0f, 1.0f, 2.6f, 1.0f}},   // ahead of the front
+};
+
+/// The paint of a car's body parts: the player's car red, the others blue.
+uint32_t PaintOf(uint16_t id)
+{
+    return id == kParkedCar ? 0xFF2850B4u : 0xFFC02828u;
+}
+
+Vector4 CentreOf(const CarPiece& piece)
+{
+    return {piece.m_centre[0], piece.m_centre[1], piece.m_centre[2], 1.0f};
+}
+
+VehicleModelPartSpec PartAt(const CarPiece& piece, float mass, const Vector4& inertia)
+{
+    VehicleModelPartSpec part;
+    part.m_matrix = Matrix44::Identity();
+    part.m_matrix.m_rows[3] = CentreOf(piece);
+    part.m_mass = mass;
+    part.m_inertia = inertia;
+    return part;
+}
+} // namespace
+
+VehicleModelSpec CarModel(uint16_t id)
+{
+    VehicleModelSpec spec;
+    spec.m_modelId = id;
+    // Shape sets: 0 the chassis box, 1 the wheel.
+    Matrix44 chassis = Matrix44::Identity();
+    chassis.m_rows[3] = {0.0f, kBodyCentreHeight, 0.0f, 1.0f};
+    PhysicsBlobShapeSet body;
+    body.m_shapes.push_back(PhysicsBlobShape::Box(kBodyHalfExtents, chassis, 1));
+    PhysicsBlobShapeSet wheel;
+    wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(kWheelRadius, kWheelWidth, Matrix44::Identity(), 1));
+    spec.m_shapeSets = {body, wheel};
+
+    // Parts: 0 the body, 1 and 2 the doors, 3 the bonnet, 4 the boot, 5 the windscreen.
+    spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 1200.0f, {400.0f, 1500.0f, 1300.0f, 0.0f}});
+    spec.m_parts.push_back(PartAt(kPieces[kLeftDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
+    spec.m_parts.push_back(PartAt(kPieces[kRightDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
+    spec.m_parts.push_back(PartAt(kPieces[kBonnetRow], 14.0f, {1.0f, 1.8f, 0.9f, 0.0f}));
+    spec.m_parts.push_back(PartAt(kPieces[kBootRow], 12.0f, {0.9f, 1.6f, 0.8f, 0.0f}));
+    spec.m_parts.push_back(PartAt(kPieces[kWindscreenRow], 8.0f, {0.4f, 0.5f, 0.2f, 0.0f}));
+
+    // Pivots: the four wheel mounts, then the door, bonnet and boot hinges.
+    const float wheelX[] = {-kTrackHalf, kTrackHalf, -kTrackHalf, kTrackHalf};
+    const float wheelZ[] = {kAxleHalf, kAxleHalf, -kAxleHalf, -kAxleHalf};
+    for (int i = 0; i < 4; ++i)
+    {
+        spec.m_attachPositions.push_back({wheelX[i], 0.0f, wheelZ[i], 1.0f});
+        spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+    }
+    spec.m_attachPositions.push_back({-0.92f, 0.55f, 0.75f, 1.0f});
+    spec.m_attachAxes.push_back({0.0f, 1.0f, 0.0f, 0.0f});
+    spec.m_attachPositions.push_back({0.92f, 0.55f, 0.75f, 1.0f});
+    spec.m_attachAxes.push_back({0.0f, 1.0f, 0.0f, 0.0f});
+    spec.m_attachPositions.push_back({0.0f, 0.7f, 1.32f, 1.0f});
+    spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+    spec.m_attachPositions.push_back({0.0f, 0.8f, -1.32f, 1.0f});
+    spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+
+    spec.m_transforms.push_back({0.0f, 0.0f, 0.0f, 1.0f});
+    int32_t wheelIndex = 0;
+    for (size_t row = 0; row < std::size(kPieces); ++row)
+    {
+        const CarPiece& piece = kPieces[row];
+        VehicleModelNodeSpec node;
+        node.m_kind = piece.m_kind;
+        node.m_id = piece.m_id;
+        node.m_parent = piece.m_parent;
+        node.m_renderModel = uint16_t(row);
+        switch (int32_t(row))
+        {
+        case kBodyRow:
+            node.m_soundNumber = kBodySound;
+            node.m_shapeSet = 0;
+            node.m_transform = 0;
+            node.m_part = 0;
+            break;
+        case kLeftDoorRow: node.m_part = 1; node.m_attachPoint = 4; break;
+        case kRightDoorRow: node.m_part = 2; node.m_attachPoint = 5; break;
+        case kBonnetRow: node.m_part = 3; node.m_attachPoint = 6; break;
+        case kBootRow: node.m_part = 4; node.m_attachPoint = 7; break;
+        case kWindscreenRow: node.m_part = 5; break;
+        default: break;
+        }
+        if (piece.m_glass)
+            node.m_flagBits = kBreakableBit;
+        if (piece.m_kind == 2)
+        {
+            node.m_shapeSet = 1;
+            node.m_attachPoint = wheelIndex++;
+        }
+        if (piece.m_kind == 8)
+        {
+            // A lamp's transform is where its light shines from.
+            node.m_transform = int32_t(spec.m_transforms.size());
+            spec.m_transforms.push_back(CentreOf(piece));
+        }
+        spec.m_nodes.push_back(node);
+    }
+    for (const Anchor& anchor : kAnchors)
+    {
+        VehicleModelNodeSpec node;
+        node.m_kind = 3;
+        node.m_id = anchor.m_id;
+        node.m_parent = kBodyRow;
+        node.m_transform = int32_t(spec.m_transforms.size());
+        spec.m_transforms.push_back(anchor.m_position);
+        spec.m_nodes.push_back(node);
+    }
+
+    // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's.
+    spec.m_firstPanes = {0, 2, 3, 4, 4, 4};
+    spec.m_paneKinds = {0, 0, 1, 1, 1};
+    return spec;
+}
+
+ModelBlockSpec CarRenderModel(uint16_t id)
+{
+    std::vector<DemoModelData::ColouredBox> boxes;
+    for (const CarPiece& piece : kPieces)
+    {
+        DemoModelData::ColouredBox box;
+        std::memcpy(box.m_centre, piece.m_centre, sizeof(box.m_centre));
+        std::memcpy(box.m_half, piece.m_half, sizeof(box.m_half));
+        box.m_argb = piece.m_glass ? kGlassVariants[0] : piece.m_argb != 0 ? piece.m_argb : PaintOf(id);
+        boxes.push_back(box);
+    }
+    // The stand-in effect quads: a blob shadow, a lamp beam and a glow.
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {1.0f, 0.005f, 1.0f}, kShadowColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.5f}, {0.5f, 0.005f, 0.5f}, kBeamColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, kGlowColour, false});
+    ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(id), boxes);
+    // Every node is drawn at every vehicle detail mode (1, 2, 4 and 8).
+    for (ModelSubmodelSpec& submodel : spec.m_submodels)
+        submodel.m_listMasks[0] = kVehicleDetailMask;
+    // Each glass piece draws from a list of three materials, one per glass level.
+    constexpr uint32_t kTextureSide = 8;
+    for (size_t row = 0; row < std::size(kPieces); ++row)
+    {
+        if (!kPieces[row].m_glass)
+            continue;
+        const auto first = uint32_t(spec.m_materials.size());
+        for (int32_t level = 0; level < kGlassVariantCount; ++level)
+        {
+            ModelMaterialSpec material = spec.m_materials[row];
+            material.m_textures = {uint32_t(spec.m_textures.size())};
+            spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, kGlassVariants[level]));
+            spec.m_materials.push_back(material);
+        }
+        spec.m_lists[row].m_firstMaterial = first;
+        spec.m_lists[row].m_materialCount = kGlassVariantCount;
+    }
+    return spec;
+}
+} // namespace DemoVehicleData

@@ -1,0 +1,602 @@
+#include "vehicles/bodies/StandardVehicle.h"
+
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleObjectTypes.h"
+#include "vehicles/VehicleResourceLender.h"
+#include "vehicles/bodies/ModelDrawBatch.h"
+#include "vehicles/bodies/VehiclePartRecord.h"
+#include "vehicles/bodies/VehiclePartRules.h"
+#include "vehicles/bodies/VehicleDrawRules.h"
+#include "vehicles/bodies/VehicleDrawServices.h"
+#include "vehicles/bodies/VehicleDrawTarget.h"
+#include "vehicles/bodies/VehicleLodSelect.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// How a standard vehicle puts itself on screen each frame: its detail mode by apparent size, its
+// nodes (body shells, wheels, lamps), its lamp glows, beams and blob shadow.
+
+namespace
+{
+constexpr uint32_t kFlagNoLodCull = 0x100;
+constexpr uint32_t kFlagShadow = 0x20;
+constexpr uint32_t kFlagAlpha = 0x80;
+constexpr uint32_t kFlagLamp = 0x102;
+constexpr uint32_t kFlagWreck = 0x104;
+constexpr uint32_t kFlagShadowShell = 0x120;
+constexpr uint32_t kPaintVariantBit = 1u << 25;
+/// Part flag bit 0: the part is hidden.
+constexpr uint32_t kPartHiddenBit = 0x1;
+constexpr int32_t kAiModeNothing = 5;
+constexpr int32_t kAiModeBeamsOnly = 2;
+constexpr int32_t kAiModeShadowOnly = 4;
+constexpr int32_t kAiModeCapReduced = 6;
+constexpr int32_t kAiModeFull = 1;
+constexpr int32_t kAiModeFarthest = 3;
+constexpr float kRadiusScale = 1.25f;
+constexpr float kNearestSize = 100000.0f;
+constexpr float kConeSlack = 1.4142135f;
+constexpr float kShadowConeShare = 0.75f;
+constexpr float kHalfTurn = 3.14159265f;
+constexpr int32_t kSkipBoxTestValue = 217;
+constexpr int32_t kDoubleBeaconValue = 218;
+constexpr int32_t kFirstBeaconShapeValue = 287;
+constexpr int32_t kFirstBeaconColourValue = 191;
+constexpr float kBeaconSideOffset = 0.2f;
+constexpr float kGlowSize = 1.5f;
+constexpr float kGlowIntensity = 0.5f;
+constexpr float kProjectorTilt = 0.1309f;
+constexpr float kProjectorSpread = 0.8f;
+constexpr float kProjectorReach = 20.0f;
+constexpr float kShadowLift = 0.15f;
+constexpr float kShadowHalfWidth = 0.65625f;
+constexpr float kShadowHalfLength = 0.525f;
+constexpr float kShadowAlpha = 0.5f;
+constexpr float kNoGround = -500.0f;
+constexpr uint16_t kShellIds[] = {37, 38, 39};
+constexpr int32_t kDriveSteer = 0;
+constexpr int32_t kDriveFrontAngle = 1;
+constexpr int32_t kDriveDrivenAngle = 2;
+
+bool IsShell(uint16_t id)
+{
+    return id == 37 || id == 38 || id == 39;
+}
+
+bool IsFrontWheel(int32_t wheel)
+{
+    return wheel == 0 || wheel == 2;
+}
+
+/// The wheel slot of a wheel node id.
+int32_t WheelSlotOf(uint16_t id)
+{
+    switch (id)
+    {
+    case 30: return 1;
+    case 27: return 2;
+    case 29: return 3;
+    case 43: return 4;
+    case 42: return 5;
+    case 137: return 6;
+    case 138: return 7;
+    default: return 0;
+    }
+}
+
+DrawRequest& PrepareEntry(DrawRequest& entry, const Matrix44& world, const Vector4& tint, uint32_t handle, uint32_t flags)
+{
+    entry.m_world = world;
+    entry.m_tint = tint;
+    entry.m_handle = handle;
+    entry.m_flags = flags;
+    return entry;
+}
+
+/// A turn of `angle` about the x axis, then of `steer` about the y axis, about the point `centre`.
+Matrix44 WheelTurn(const Vector4& centre, float angle, float steer)
+{
+    const float ca = std::cos(angle);
+    const float sa = std::sin(angle);
+    const float cs = std::cos(steer);
+    const float ss = std::sin(steer);
+    Matrix44 spin = Matrix44::Identity();
+    spin.m_rows[1] = {0.0f, ca, sa, 0.0f};
+    spin.m_rows[2] = {0.0f, -sa, ca, 0.0f};
+    Matrix44 turn = Matrix44::Identity();
+    turn.m_rows[0] = {cs, 0.0f, -ss, 0.0f};
+    turn.m_rows[2] = {ss, 0.0f, cs, 0.0f};
+    Matrix44 toCentre = Matrix44::Identity();
+    toCentre.m_rows[3] = {-centre.x, -centre.y, -centre.z, 1.0f};
+    Matrix44 back = Matrix44::Identity();
+    back.m_rows[3] = {centre.x, centre.y, centre.z, 1.0f};
+    return Matrix44::Multiply(Matrix44::Multiply(Matrix44::Multiply(toCentre, spin), turn), back);
+}
+} // namespace
+
+void StandardVehicle::Draw(RenderView& view)
+{
+    RenderViewDrawTarget target(view);
+    DrawTo(target);
+}
+
+void StandardVehicle::DrawTo(VehicleDrawTarget& view)
+{
+    // The light trail restarts when the vehicle was not drawn in detail last frame; the trail
+    // itself comes with the wheel effects.
+    m_drawFlags = 0;
+    if (m_definition == nullptr || m_dynamics == nullptr)
+        return;
+    const VehicleDrawServices& services = VehicleDrawServices::Get();
+    const MoodFlags& mood = *services.m_mood;
+    const float fraction = 1.0f;
+    Matrix44 world;
+    m_dynamics->GetInterpolatedMatrix(world, fraction);
+    m_dynamics->UpdateWheelEffects(0, world);
+    if (m_aiMode == kAiModeNothing)
+        return;
+
+    const int32_t leftLamp = m_definition->GetLightIndexOf50();
+    const int32_t rightLamp = m_definition->GetLightIndexOf51();
+    const auto lampLit = [this](int32_t record) {
+        return record >= 0 && record < kLightCount && m_lights[record].m_on != 0 && m_lights[record].m_broken == 0;
+    };
+    if (m_wrecked == 0 && mood.GetVehicleHeadlightBeams())
+    {
+        if (m_drawLod == 1)
+        {
+            Matrix44 tilt = Matrix44::Identity();
+            tilt.m_rows[1] = {0.0f, std::cos(kProjectorTilt), -std::sin(kProjectorTilt), 0.0f};
+            tilt.m_rows[2] = {0.0f, std::sin(kProjectorTilt), std::cos(kProjectorTilt), 0.0f};
+            for (int32_t n = 0; n < 2; ++n)
+            {
+                const int32_t record = n == 0 ? leftLamp : rightLamp;
+                if ((n == 1 && rightLamp == leftLamp) || !lampLit(record))
+                    continue;
+                Matrix44 projector = Matrix44::Multiply(tilt, world);
+                projector.m_rows[3] = world.TransformPoint(m_definition->GetLight(record).m_query.m_position);
+                view.AddHeadlightProjector(projector, kProjectorSpread, kProjectorReach);
+            }
+        }
+        else
+        {
+            AddHeadlightBeam(world, lampLit(leftLamp), &view, *m_definition, lampLit(rightLamp));
+        }
+    }
+    if (m_aiMode == kAiModeBeamsOnly)
+        return;
+    if (m_aiMode == kAiModeShadowOnly)
+    {
+        if (mood.GetVehicleShadow())
+            DrawShadowOnly(view, world);
+        return;
+    }
+
+    // Visibility.
+    const Matrix44& camera = view.GetCameraMatrix();
+    const Vector4 d = world.m_rows[3].Subtract(camera.m_rows[3]);
+    const float d2 = d.Dot3(d);
+    const float fov = view.GetFieldOfView();
+    const float radius = kRadiusScale * m_definition->GetBoundingRadius();
+    const float along = camera.m_rows[2].Dot3(d);
+    const bool shadowWanted = mood.GetVehicleShadow() &&
+                              (16.0f * radius * radius > d2 || along < -std::cos(kShadowConeShare * fov));
+    if (d2 > 4.0f * radius * radius && fov < kHalfTurn)
+    {
+        const float e = -along;
+        const float reach = (e * std::tan(fov * 0.5f) + radius) * kConeSlack;
+        if (d2 - e * e > reach * reach)
+        {
+            if (shadowWanted)
+                DrawShadowOnly(view, world);
+            return;
+        }
+    }
+    const HandlingBlock& handling = Handling();
+    if (!handling.GetSwitch(kSkipBoxTestValue))
+    {
+        const Vector4& box = m_definition->GetBoxSize();
+        const float top = m_definition->GetBoxTop();
+        Vector4 corners[8];
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            const Vector4 local{(i & 1) != 0 ? box.x * 0.5f : -box.x * 0.5f, (i & 2) != 0 ? top : top - box.y,
+                                (i & 4) != 0 ? box.z * 0.5f : -box.z * 0.5f, 1.0f};
+            corners[i] = world.TransformPoint(local);
+        }
+        if (!view.TestBounds(corners))
+        {
+            if (shadowWanted)
+                DrawShadowOnly(view, world);
+            return;
+        }
+    }
+
+    // Draw mode.
+    const float size = fov == 0.0f || d2 == 0.0f ? kNearestSize : radius / (std::sqrt(d2) * fov);
+    int32_t level = VehicleDrawRules::DetailLevel(handling, size);
+    if (m_aiMode == kAiModeCapReduced)
+        level = std::min(level, 1);
+    int32_t mode = VehicleDrawRules::kModeOfLevel[level];
+    if (m_aiMode == kAiModeFull)
+        mode = VehicleDrawRules::kModeFull;
+    if (m_aiMode == kAiModeFarthest)
+        mode = VehicleDrawRules::kModeFarthest;
+    if (mode == VehicleDrawRules::kModeFull)
+    {
+        VehicleResourceLender* const system = GetVehicleResourceLender();
+        if (system != nullptr && !system->TakeDrawSlot())
+            mode = VehicleDrawRules::kModeReduced;
+    }
+    m_drawFlags = mode;
+
+    DrawGlowsAndShadow(view, world, mode, fraction);
+    if (mode == VehicleDrawRules::kModeFar || mode == VehicleDrawRules::kModeFarthest)
+    {
+        DrawSingleModel(view, world, mode);
+        return;
+    }
+    DrawVehicleNodes(world, uint32_t(mode) | kFlagNoLodCull, fraction, view, size);
+}
+
+void StandardVehicle::DrawGlowsAndShadow(VehicleDrawTarget& /*view*/, const Matrix44& world, int32_t mode, float fraction)
+{
+    const VehicleDrawServices& services = VehicleDrawServices::Get();
+    const MoodFlags& mood = *services.m_mood;
+    const HandlingBlock& handling = Handling();
+    const int32_t leftLamp = m_definition->GetLightIndexOf50();
+    const int32_t rightLamp = m_definition->GetLightIndexOf51();
+    if (mood.GetVehicleHeadlightFlares() && m_wrecked == 0)
+    {
+        for (int32_t n = 0; n < 2; ++n)
+        {
+            const int32_t record = n == 0 ? leftLamp : rightLamp;
+            if (n == 1 && rightLamp == leftLamp)
+                break;
+            if (record < 0 || record >= kLightCount || m_lights[record].m_on == 0 || m_lights[record].m_broken != 0)
+                continue;
+            services.m_glows->Add(world.TransformPoint(m_definition->GetLight(record).m_query.m_position), kGlowSize,
+                                  services.m_time->GetGlowColour(), kGlowIntensity);
+        }
+    }
+    if (m_definition->HasLight80To83())
+    {
+        const int32_t count = std::min(m_definition->GetLightCount(), kLightCount);
+        const float shape[4] = {handling.GetFloat(kFirstBeaconShapeValue), handling.GetFloat(kFirstBeaconShapeValue + 1),
+                                handling.GetFloat(kFirstBeaconShapeValue + 2), handling.GetFloat(kFirstBeaconShapeValue + 3)};
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const VehicleDefinition::Light& light = m_definition->GetLight(i);
+            if (!VehicleDrawRules::IsSirenLamp(light.m_nodeId) || light.m_query.m_found == 0 || m_lights[i].m_on == 0 ||
+                m_lights[i].m_broken != 0)
+                continue;
+            const Vector4 position = world.TransformPoint(light.m_query.m_position);
+            const Vector4 colour = VehicleDrawRules::ColourOfWord(handling.GetWord(kFirstBeaconColourValue + light.m_nodeId - 80));
+            const float level = VehicleDrawRules::BeaconFlashLevel(light.m_nodeId, m_lightFlashPhase);
+            if (handling.GetSwitch(kDoubleBeaconValue))
+            {
+                const Vector4 second = VehicleDrawRules::ColourOfWord(handling.GetWord(kFirstBeaconColourValue + 1));
+                const float side = light.m_nodeId == 80 ? -kBeaconSideOffset : kBeaconSideOffset;
+                const Vector4 beside = position.Add3(world.m_rows[0].Scale3(side));
+                const Vector4 secondPosition{beside.x, beside.y, beside.z, 1.0f};
+                services.m_glows->AddOriented(position, colour, level, shape, &second, &secondPosition);
+            }
+            else
+            {
+                services.m_glows->AddOriented(position, colour, level, shape, nullptr, nullptr);
+            }
+        }
+    }
+    if (mode != VehicleDrawRules::kModeFull && mode != VehicleDrawRules::kModeReduced)
+        return;
+    if (!mood.GetVehicleBlobShadow())
+        return;
+    // The ground shadow switch of the vehicle messages stays clear: the shadow lies on the ground
+    // found under the wheels.
+    Matrix44 frame;
+    if (!GetGroundShadowFrame(world, frame, *m_dynamics, m_definition->GetDynamicsType() == EVehicleObjectType_MotorbikeDynamics,
+                              m_definition->GetBoxSize().x, fraction, true))
+        return;
+    const float ground = VehicleDrawServices::QueryGroundHeight(frame.m_rows[3]);
+    if (ground <= kNoGround)
+        return;
+    frame.m_rows[3].y = ground + kShadowLift;
+    services.m_effects->AddBlobShadow(frame, kShadowHalfWidth * m_definition->GetBoxSize().x,
+                                      kShadowHalfLength * m_definition->GetBoxSize().z, kShadowAlpha);
+}
+
+void StandardVehicle::DrawSingleModel(VehicleDrawTarget& view, const Matrix44& world, int32_t mode)
+{
+    const MoodFlags& mood = *VehicleDrawServices::Get().m_mood;
+    const uint32_t modelId = m_definition->GetModelId();
+    const VehicleModelResource& model = m_definition->GetModel();
+    if (m_wrecked != 0 && m_wreckShell == 0)
+    {
+        for (const uint16_t id : kShellIds)
+        {
+            const VehicleModelNode* const node = model.GetNode(m_definition->FindNode(EVehicleNodeKind_BodyPart, id));
+            if (node == nullptr)
+                continue;
+            DrawRequest request;
+            PrepareEntry(request, world, m_tint, VehicleDrawRules::PackVehicleModelId(node->m_renderModel, modelId),
+                         kFlagWreck);
+            request.m_alpha = 1.0f;
+            request.m_damage[0] = request.m_damage[1] = 0.0f;
+            std::memset(request.m_extra, 0, sizeof(request.m_extra));
+            request.m_extra[ModelDrawBatch::kBurntByte] = 1;
+            view.DrawPlainModel(request);
+        }
+    }
+    else if (const VehicleModelNode* const shell = model.GetNode(m_definition->FindNode(EVehicleNodeKind_BodyPart, 38)))
+    {
+        DrawRequest request;
+        PrepareEntry(request, world, m_tint, VehicleDrawRules::PackVehicleModelId(shell->m_renderModel, modelId),
+                     m_wrecked != 0 ? kFlagWreck : uint32_t(mode) | kFlagNoLodCull);
+        request.m_alpha = 1.0f;
+        request.m_damage[0] = request.m_damage[1] = 0.0f;
+        std::memset(request.m_extra, 0, sizeof(request.m_extra));
+        request.m_extra[ModelDrawBatch::kBurntByte] = m_wrecked;
+        const VehicleLightSetup setup =
+            mood.GetVehicleLitInstance() ? GatherVehicleLightSetup(world) : VehicleLightSetup{};
+        if (setup.m_valid != 0)
+            view.DrawLitModel(request, setup.m_light);
+        else
+            view.DrawPlainModel(request);
+    }
+    if (mode != VehicleDrawRules::kModeFar && !m_definition->HasLight80To83())
+        return;
+    ModelDrawBatch batch;
+    batch.Begin(&view, nullptr, false, false);
+    DrawLamps(batch, world);
+    batch.Flush();
+}
+
+void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags, float /*fraction*/, VehicleDrawTarget& view,
+                                       float /*apparentSize*/)
+{
+    const MoodFlags& mood = *VehicleDrawServices::Get().m_mood;
+    const VehicleLightSetup setup = mood.GetVehicleLitInstance() ? GatherVehicleLightSetup(world) : VehicleLightSetup{};
+    ModelDrawBatch batch;
+    batch.Begin(&view, &setup, false, false);
+    float drive[kDriveValueCount];
+    BlendDriveVisual(m_phase30, drive);
+    const HandlingBlock& handling = Handling();
+    const int32_t frontBlur =
+        VehicleDrawRules::WheelBlurLevel(handling, m_dynamics->GetFrontWheelSpin(), VehicleDrawRules::kBlurSpinScale);
+    const int32_t drivenBlur =
+        VehicleDrawRules::WheelBlurLevel(handling, m_dynamics->GetDrivenWheelSpin(), VehicleDrawRules::kBlurSpinScale);
+    const uint32_t modelId = m_definition->GetModelId();
+    const bool shadow = mood.GetVehicleShadow();
+    const VehicleModelResource& model = m_definition->GetModel();
+    const uint32_t count = model.GetNodeCount();
+    // Damaged vehicles (part records or node poses held) take their node matrices from the poses,
+    // skip hidden and lost parts with their subtrees, and carry their parts' damage and glass.
+    const bool damaged = m_parts != nullptr || m_nodePoses != nullptr;
+    int32_t paintNodes = 0;
+    uint32_t skipUntil = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const VehicleModelNode& node = *model.GetNode(int32_t(i));
+        if (i < skipUntil)
+            continue;
+        Matrix44 nodeWorld = world;
+        const VehiclePart* part = nullptr;
+        if (damaged && node.m_kind == EVehicleNodeKind_BodyPart)
+        {
+            part = FindPart(PartSlotOfNode(node));
+            if (part != nullptr && ((part->m_flags & kPartHiddenBit) != 0 ||
+                                    (part->m_state >= EPartState_Loose && part->m_piece == nullptr)))
+            {
+                skipUntil = i + std::max<uint32_t>(1u, node.m_subtreeSize);
+                continue;
+            }
+            Matrix44 deformation;
+            GetNodeDeformation(int32_t(i), deformation);
+            if (!deformation.m_rows[3].IsZero() || !deformation.m_rows[0].IsZero())
+                nodeWorld = Matrix44::Multiply(deformation, world);
+        }
+        if (node.m_kind == EVehicleNodeKind_BodyPart)
+        {
+            if ((node.m_flags & kPaintVariantBit) != 0 && paintNodes++ != m_paintVariant)
+                continue;
+            const uint32_t flags = drawFlags | (shadow && IsShell(node.m_id) ? kFlagShadow : 0u);
+            DrawRequest& entry = PrepareEntry(batch.NewEntry(), nodeWorld, m_tint,
+                                              VehicleDrawRules::PackVehicleModelId(node.m_renderModel, modelId), flags);
+            if (part != nullptr)
+            {
+                entry.m_frame = part->m_glassLevel;
+                if (IsBreakablePart(node.m_kind, node.m_id, node.m_flags))
+                {
+                    entry.m_damage[0] = std::clamp(part->m_sideDamageA, 0.0f, 1.0f);
+                    entry.m_damage[1] = std::clamp(part->m_sideDamageB, 0.0f, 1.0f);
+                }
+                entry.m_extra[ModelDrawBatch::kBurntByte] = m_wrecked;
+            }
+        }
+        else if (node.m_kind == EVehicleNodeKind_Wheel)
+        {
+            const int32_t wheel = WheelSlotOf(node.m_id);
+            if (m_wheels[wheel].m_wheelLost != 0)
+                continue;
+            const bool front = IsFrontWheel(wheel);
+            Matrix44 wheelWorld;
+            if (damaged && m_definition->GetPoseIndex(int32_t(i)) >= 0)
+            {
+                ComputeWheelTransform(drive, int32_t(i), wheelWorld, world, Matrix44::Identity());
+            }
+            else
+            {
+                const Vector4 centre = m_definition->GetWheelCentre(wheel, nullptr);
+                const float angle = front ? drive[kDriveFrontAngle] : drive[kDriveDrivenAngle];
+                wheelWorld = Matrix44::Multiply(WheelTurn(centre, angle, front ? drive[kDriveSteer] : 0.0f), world);
+            }
+            DrawRequest& entry = PrepareEntry(batch.NewEntry(), wheelWorld, m_tint,
+                                              VehicleDrawRules::PackVehicleModelId(node.m_renderModel, modelId),
+                                              drawFlags | (shadow ? kFlagShadow : 0u));
+            entry.m_frame = uint32_t(front ? frontBlur : drivenBlur);
+        }
+    }
+    batch.Flush();
+    DrawLamps(batch, world);
+    batch.Flush();
+}
+
+void StandardVehicle::DrawLamps(ModelDrawBatch& batch, const Matrix44& world)
+{
+    const VehicleModelResource& model = m_definition->GetModel();
+    const uint32_t modelId = m_definition->GetModelId();
+    const int32_t count = std::min(m_definition->GetLightCount(), kLightCount);
+    int32_t paintNodes = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const VehicleDefinition::Light& light = m_definition->GetLight(i);
+        const VehicleModelNode* const node = model.GetNode(light.m_query.m_nodeIndex);
+        if (node == nullptr)
+            continue;
+        if ((node->m_flags & kPaintVariantBit) != 0 && paintNodes++ != m_paintVariant)
+            continue;
+        SwitchedNode& record = m_lights[i];
+        if (record.m_on == 0 || record.m_broken != 0)
+        {
+            record.m_frameCounter = 0.0f;
+            continue;
+        }
+        DrawRequest& entry = PrepareEntry(batch.NewEntry(), world, m_tint,
+                                          VehicleDrawRules::PackVehicleModelId(node->m_renderModel, modelId), kFlagLamp);
+        entry.m_alpha = 1.0f;
+        if (record.m_intensity != 1.0f)
+        {
+            entry.m_alpha = record.m_intensity;
+            entry.m_flags |= kFlagAlpha;
+        }
+        if (VehicleDrawRules::IsSirenLamp(light.m_nodeId))
+        {
+            entry.m_alpha = VehicleDrawRules::BeaconFlashLevel(light.m_nodeId, m_lightFlashPhase);
+            entry.m_flags |= kFlagAlpha;
+        }
+        // Lamp blurs follow the light trail, which comes with the wheel effects.
+    }
+}
+
+void StandardVehicle::DrawShadowOnly(VehicleDrawTarget& view, const Matrix44& world)
+{
+    DrawBodyShells(view, world);
+}
+
+void StandardVehicle::DrawBodyShells(VehicleDrawTarget& view, const Matrix44& world) const
+{
+    if (m_definition == nullptr)
+        return;
+    const VehicleModelResource& model = m_definition->GetModel();
+    const VehicleDefinition::NodeList& list = m_definition->GetNodeList(VehicleDefinition::ENodeList_BodyParts);
+    for (int32_t i = 0; i < list.m_count; ++i)
+    {
+        const VehicleModelNode* const node = model.GetNode(list.m_entries[i].m_node);
+        if (node == nullptr || node->m_kind != EVehicleNodeKind_BodyPart || !IsShell(node->m_id))
+            continue;
+        DrawRequest request;
+        PrepareEntry(request, world, m_tint, VehicleDrawRules::PackVehicleModelId(node->m_renderModel, m_definition->GetModelId()),
+                     kFlagShadowShell);
+        request.m_alpha = 0.0f;
+        request.m_damage[0] = request.m_damage[1] = 0.0f;
+        std::memset(request.m_extra, 0, sizeof(request.m_extra));
+        view.DrawPlainModel(request);
+    }
+}
+
+void StandardVehicle::AddBlobShadow(const Matrix44& matrix, bool on, const VehicleDefinition& definition)
+{
+    if (!on)
+        return;
+    const float h = definition.GetRestHeight(false) - 0.05f;
+    Matrix44 shadow = matrix;
+    shadow.m_rows[3] = matrix.m_rows[3].Subtract(Vector4{matrix.m_rows[1].x * h, matrix.m_rows[1].y * h, matrix.m_rows[1].z * h, 0.0f});
+    const Vector4& box = definition.GetBoxSize();
+    VehicleDrawServices::Get().m_effects->AddBlobShadow(shadow, kShadowHalfWidth * box.x, kShadowHalfLength * box.z,
+                                                        kShadowAlpha);
+}
+
+void StandardVehicle::AddHeadlightBeam(const Matrix44& matrix, bool on, const VehicleDrawTarget* view,
+                                       const VehicleDefinition& definition, bool flag)
+{
+    constexpr float kBeamFade = 0.013333334f;
+    constexpr float kBeamRange = 75.0f;
+    constexpr float kLeastWidth = 0.75f;
+    constexpr float kBeamLength = 20.0f;
+    constexpr float kLift = 0.2f;
+    constexpr float kReach = 11.0f;
+    const VehicleDrawServices& services = VehicleDrawServices::Get();
+    const int32_t left = definition.GetLightIndexOf50();
+    const int32_t right = definition.GetLightIndexOf51();
+    const float distance =
+        view != nullptr ? matrix.m_rows[3].Subtract(view->GetCameraMatrix().m_rows[3]).Length3() : 0.0f;
+    const float k = std::min(1.0f, 2.0f * std::max(0.0f, (kBeamRange - distance) * kBeamFade));
+    const float intensity = services.m_mood->GetNightTimeLighting() * k;
+    if (intensity == 0.0f || left < 0 || right < 0 || (!on && !flag))
+        return;
+    const Vector4 a = definition.GetLight(left).m_query.m_position;
+    const Vector4 b = definition.GetLight(right).m_query.m_position;
+    const Vector4 middle = matrix.TransformPoint(Vector4{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, 1.0f});
+    const float width = std::max(kLeastWidth, std::fabs(a.x - b.x));
+    const float ground = VehicleDrawServices::QueryGroundHeight(middle);
+    if (ground <= kNoGround)
+        return;
+    const Vector4 start{middle.x, ground + kLift, middle.z, 1.0f};
+    const Vector4& forward = matrix.m_rows[2];
+    const Vector4 ahead = start.Add3(forward.Scale3(kReach));
+    const float aheadGround = VehicleDrawServices::QueryGroundHeight(Vector4{ahead.x, middle.y, ahead.z, 1.0f});
+    if (aheadGround <= kNoGround || matrix.m_rows[3].y - aheadGround > (2.0f - forward.y) * 5.0f)
+        return;
+    const Vector4 end{ahead.x, aheadGround + kLift, ahead.z, 1.0f};
+    Vector4 direction = end.Subtract(start);
+    if (direction.IsNearlyZero3())
+        return;
+    direction.SetNormalised3();
+    services.m_effects->AddVehicleLightQuad(start, direction, width, kBeamLength, intensity);
+}
+
+bool StandardVehicle::GetGroundShadowFrame(const Matrix44& world, Matrix44& out, const VehicleDynamics& dynamics,
+                                           bool isMotorbike, float boxWidth, float fraction, bool interpolate)
+{
+    Matrix44 wheels[VehicleDynamics::kWheelSlots];
+    bool present[VehicleDynamics::kWheelSlots] = {};
+    dynamics.GetWheelMatrices(wheels, present, fraction, interpolate);
+    const Vector4& p0 = wheels[0].m_rows[3];
+    const Vector4& p1 = wheels[1].m_rows[3];
+    const Vector4& p2 = wheels[2].m_rows[3];
+    const Vector4& p3 = wheels[3].m_rows[3];
+    if (present[0])
+    {
+        if (!present[2])
+            return false;
+        if (present[1] && present[3])
+        {
+            out = Matrix44::Identity();
+            const Vector4 sum = p0.Add3(p1).Add3(p2).Add3(p3);
+            out.m_rows[3] = {sum.x * 0.25f, sum.y * 0.25f, sum.z * 0.25f, 1.0f};
+            Vector4 across = p1.Subtract(p3);
+            Vector4 along = p2.Subtract(p3);
+            if (across.IsNearlyZero3() || along.IsNearlyZero3())
+                return false;
+            out.m_rows[0] = across.SetNormalised3();
+            out.m_rows[2] = along.SetNormalised3();
+            out.m_rows[1] = out.m_rows[0].Cross(out.m_rows[2]);
+            return true;
+        }
+    }
+    if (!present[2] || !present[3] || std::fabs(world.m_rows[1].Dot3(wheels[3].m_rows[2])) <= 0.5f)
+        return false;
+    out = Matrix44::Identity();
+    out.m_rows[0] = wheels[3].m_rows[1];
+    out.m_rows[1] = wheels[3].m_rows[2].Negate3();
+    out.m_rows[2] = wheels[3].m_rows[0];
+    const float half = 0.5f * p2.Subtract(p3).Length3();
+    Vector4 position = p3.Add3(out.m_rows[2].Scale3(half));
+    if (!isMotorbike)
+        position = position.Add3(out.m_rows[0].Scale3(0.5f * boxWidth));
+    out.m_rows[3] = {position.x, position.y, position.z, 1.0f};
+    return true;
+}

@@ -1,0 +1,39 @@
+#include "vehicles/bodies/VehicleDrawTarget.h"
+
+#include "render/core/RenderView.h"
+
+const Matrix44& RenderViewDrawTarget::GetCameraMatrix() const
+{
+    return m_view.GetCameraMatrix();
+}
+
+float RenderViewDrawTarget::GetFieldOfView() const
+{
+    return m_view.GetFieldOfView();
+}
+
+bool RenderViewDrawTarget::TestBounds(const Vector4 (&corners)[8]) const
+{
+    return m_view.TestBounds(corners, true, false, 1);
+}
+
+void RenderViewDrawTarget::DrawPlainModel(const DrawRequest& request)
+{
+    m_view.DrawModel(request);
+}
+
+void RenderViewDrawTarget::DrawLitModel(const DrawRequest& request, const DrawLightInstance& light)
+{
+    m_view.DrawModelLit(request, light);
+}
+
+void RenderViewDrawTarget::DrawSprite(const DrawRequest& request, float size)
+{
+    // A sprite model scaled to its size, facing the camera.
+    DrawRequest sprite = request;
+    const Matrix44& camera = m_view.GetCameraMatrix();
+    for (int row = 0; row < 3; ++row)
+        sprite.m_world.m_rows[row] = camera.m_rows[row].Scale3(size);
+    sprite.m_world.m_rows[3] = request.m_world.m_rows[3];
+    m_view.DrawModel(sprite);
+}

@@ -1,0 +1,165 @@
+#include "world/seams/VehicleEffectStandIns.h"
+
+#include "render/core/RenderView.h"
+#include "render/services/DrawRequest.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleDrawServices.h"
+#include "vehicles/bodies/VehicleDrawTarget.h"
+#include "vehicles/bodies/VehicleLodSelect.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+uint32_t s_quadModels = 0;
+constexpr uint32_t kShadowModel = 0;
+constexpr uint32_t kBeamModel = 1;
+constexpr uint32_t kGlowModel = 2;
+constexpr uint32_t kQuadFlags = 0x101;
+constexpr float kLift = 0.02f;
+
+/// The lamps lit on the demo's parked cars at night: head and tail lamps.
+constexpr uint16_t kNightLamps[] = {50, 51, 78, 79, VehicleLodSelect::kEndOfLitIds};
+} // namespace
+
+void StandInVisualEffects::SetQuadModels(uint32_t firstHandle)
+{
+    s_quadModels = firstHandle;
+}
+
+uint32_t StandInVisualEffects::GetQuadModels()
+{
+    return s_quadModels;
+}
+
+DetachedPartEffect* StandInVisualEffects::AcquireDetachedPartEffect()
+{
+    ++m_acquired;
+    return &m_effect;
+}
+
+void StandInVisualEffects::AddQuad(const Matrix44& world, uint32_t model)
+{
+    if (s_quadModels == 0 || m_quads.size() >= kMaxQuads)
+        return;
+    m_quads.push_back(Quad{world, s_quadModels + model});
+}
+
+void StandInVisualEffects::AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float /*alpha*/)
+{
+    Matrix44 world = matrix;
+    world.m_rows[0] = matrix.m_rows[0].Scale3(halfWidth);
+    world.m_rows[2] = matrix.m_rows[2].Scale3(halfLength);
+    world.m_rows[3].y += kLift;
+    AddQuad(world, kShadowModel);
+}
+
+void StandInVisualEffects::AddVehicleLightQuad(const Vector4& start, const Vector4& direction, float width,
+                                               float length, float intensity)
+{
+    if (intensity <= 0.0f)
+        return;
+    Matrix44 world = Matrix44::Identity();
+    Vector4 side = Vector4{0.0f, 1.0f, 0.0f, 0.0f}.Cross(direction);
+    if (side.IsNearlyZero3())
+        return;
+    side.SetNormalised3();
+    world.m_rows[0] = side.Scale3(width);
+    world.m_rows[1] = direction.Cross(side);
+    world.m_rows[2] = direction.Scale3(length);
+    world.m_rows[3] = {start.x, start.y + kLift, start.z, 1.0f};
+    AddQuad(world, kBeamModel);
+}
+
+void StandInVisualEffects::AddGlow(const Vector4& position, float size, float intensity)
+{
+    const float scale = size * 0.25f * intensity;
+    if (scale <= 0.0f)
+        return;
+    Matrix44 world = Matrix44::Identity();
+    for (int row = 0; row < 3; ++row)
+        world.m_rows[row] = world.m_rows[row].Scale3(scale);
+    world.m_rows[3] = {position.x, position.y, position.z, 1.0f};
+    AddQuad(world, kGlowModel);
+}
+
+void StandInVisualEffects::Draw(RenderView& view)
+{
+    for (const Quad& quad : m_quads)
+    {
+        DrawRequest request;
+        request.m_world = quad.m_world;
+        request.m_handle = quad.m_model;
+        request.m_flags = kQuadFlags;
+        request.m_alpha = 1.0f;
+        request.m_damage[0] = request.m_damage[1] = 0.0f;
+        std::memset(request.m_extra, 0, sizeof(request.m_extra));
+        view.DrawModel(request);
+    }
+    m_quads.clear();
+}
+
+void StandInLightGlows::Add(const Vector4& position, float size, const Vector4& /*colour*/, float intensity)
+{
+    if (auto* effects = dynamic_cast<StandInVisualEffects*>(VehicleDrawServices::Get().m_effects))
+        effects->AddGlow(position, size, intensity);
+}
+
+void StandInLightGlows::AddOriented(const Vector4& position, const Vector4& colour, float intensity,
+                                    const float (&/*shape*/)[4], const Vector4* /*secondColour*/,
+                                    const Vector4* secondPosition)
+{
+    Add(position, 1.0f, colour, intensity);
+    if (secondPosition != nullptr)
+        Add(*secondPosition, 1.0f, colour, intensity);
+}
+
+StandInLightGlows& StandInLightGlows::Get()
+{
+    static StandInLightGlows s_glows;
+    return s_glows;
+}
+
+StandInMood& StandInMood::Get()
+{
+    static StandInMood s_mood;
+    return s_mood;
+}
+
+void StandInMood::ReadNightSwitch()
+{
+    const char* const value = std::getenv(kNightVariable);
+    SetNightTime(value != nullptr && std::strcmp(value, "1") == 0);
+}
+
+ModelOnlyCars& ModelOnlyCars::Get()
+{
+    static ModelOnlyCars s_cars;
+    return s_cars;
+}
+
+void ModelOnlyCars::Add(const VehicleDefinition* definition, const Matrix44& world, int32_t paint)
+{
+    if (definition == nullptr)
+        return;
+    Car car;
+    car.m_definition = definition;
+    car.m_world = world;
+    car.m_paint = paint;
+    m_cars.push_back(car);
+}
+
+void ModelOnlyCars::Draw(RenderView& view)
+{
+    if (m_cars.empty())
+        return;
+    RenderViewDrawTarget target(view);
+    static VehicleLodSelect s_select;
+    s_select.SetCamera(target);
+    const bool night = VehicleDrawServices::Get().m_mood->IsNightTime();
+    for (Car& car : m_cars)
+        car.m_lastMode = s_select.Draw(car.m_world, car.m_paint, target, *car.m_definition, night ? kNightLamps : nullptr,
+                                       nullptr);
+    s_select.Finish();
+}

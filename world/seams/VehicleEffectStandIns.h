@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/maths/Matrix44.h"
+#include "core/maths/Vector4.h"
+#include "render/services/VisualEffectSeams.h"
+
+#include <cstdint>
+#include <vector>
+
+class RenderView;
+class VehicleDefinition;
+
+// The stand-ins of the effects the vehicles add to until the effects code comes: blob shadows,
+// lamp beams and lamp glows are drawn as flat or small models of the demo car's render model,
+// pooled effects are only counted, and the mood is day unless the demo's night switch is set.
+
+/// The effects manager (service 109) of the demo.
+class StandInVisualEffects : public VisualEffectsManager
+{
+public:
+    /// The render model submodels the quads are drawn with, after the car's node models: a
+    /// blob shadow (a dark square of half size 1), a lamp beam (a pale square of size 1 reaching
+    /// from its start along z) and a glow (a bright cube of size 1).
+    static constexpr uint32_t kFirstQuadModel = 27;
+    static constexpr uint32_t kQuadModelCount = 3;
+    /// Quads kept for a frame at most.
+    static constexpr uint32_t kMaxQuads = 256;
+
+    DetachedPartEffect* AcquireDetachedPartEffect() override;
+    void AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float alpha) override;
+    void AddVehicleLightQuad(const Vector4& start, const Vector4& direction, float width, float length,
+                             float intensity) override;
+    void Draw(RenderView& view) override;
+
+    /// The model handle of the shadow quad; the beam and the glow follow it (0: none, nothing drawn).
+    static void SetQuadModels(uint32_t firstHandle);
+    static uint32_t GetQuadModels();
+    /// Adds a glow quad (the stand-in glow list draws through here).
+    void AddGlow(const Vector4& position, float size, float intensity);
+
+    int32_t GetAcquiredEffects() const { return m_acquired; }
+    /// The quads added since the last Draw.
+    uint32_t GetPendingQuads() const { return uint32_t(m_quads.size()); }
+
+private:
+    struct Quad
+    {
+        Matrix44 m_world;
+        uint32_t m_model;
+    };
+    void AddQuad(const Matrix44& world, uint32_t model);
+
+    std::vector<Quad> m_quads;
+    DetachedPartEffect m_effect;
+    int32_t m_acquired = 0;
+};
+
+/// The glow list of the demo: each glow a glow quad of the effects manager in place.
+class StandInLightGlows final : public LightGlowList
+{
+public:
+    void Add(const Vector4& position, float size, const Vector4& colour, float intensity) override;
+    void AddOriented(const Vector4& position, const Vector4& colour, float intensity, const float (&shape)[4],
+                     const Vector4* secondColour, const Vector4* secondPosition) override;
+    static StandInLightGlows& Get();
+};
+
+/// The mood of the demo: day, or night while the night switch ("TAMSOL_NIGHT" set to 1 when the
+/// game world starts, or SetNightTime) is on.
+class StandInMood final : public MoodFlags
+{
+public:
+    static constexpr const char* kNightVariable = "TAMSOL_NIGHT";
+    static StandInMood& Get();
+    /// Reads the night switch from the environment.
+    void ReadNightSwitch();
+};
+
+/// Model-only cars (the demo's parked row): drawn each frame by the traffic drawing through the
+/// vehicle level-of-detail selection; each keeps the draw mode it got last.
+class ModelOnlyCars
+{
+public:
+    struct Car
+    {
+        const VehicleDefinition* m_definition = nullptr;
+        Matrix44 m_world = Matrix44::Identity();
+        int32_t m_paint = 0;
+        int32_t m_lastMode = 0;
+    };
+
+    static ModelOnlyCars& Get();
+    void Add(const VehicleDefinition* definition, const Matrix44& world, int32_t paint);
+    void Clear() { m_cars.clear(); }
+    void Draw(RenderView& view);
+    const std::vector<Car>& GetCars() const { return m_cars; }
+
+private:
+    std::vector<Car> m_cars;
+};
