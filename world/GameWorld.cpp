@@ -49,7 +49,7 @@ void UpdateViewerTracker()
         streamer->UpdateViewerTracker();
 }
 
-void FollowPlayer(const HumanPlayer* player)
+void FollowPlayer(const PlayerObject* player)
 {
     if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
         focus->Follow(player);
@@ -264,7 +264,7 @@ Character* GameWorld::GetPlayerCharacter() const
     return m_player != nullptr ? m_player->GetCharacter() : nullptr;
 }
 
-void GameWorld::SetPlayer(HumanPlayer* player)
+void GameWorld::SetPlayer(PlayerObject* player)
 {
     m_player = player;
     FollowPlayer(player);

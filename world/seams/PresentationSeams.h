@@ -57,6 +57,10 @@ public:
     virtual void ApplyStartTime() {}
     virtual void Update() {}
     virtual bool IsNightTime() const { return false; }
+    /// How much light the night leaves: vehicle lamps go on below a threshold. The fixed day's is
+    /// full daylight.
+    virtual float GetNightTimeLighting() const { return kDaylightLighting; }
+    static constexpr float kDaylightLighting = 3.0f;
     /// The direction the current sun or moon casts shadows in.
     virtual Vector4 GetShadowVector() const { return kFixedShadowVector; }
     /// Before the world is drawn into `view`: the mood's render parameters, then the view's
@@ -281,6 +285,8 @@ public:
     /// Non-zero while a camera override mode is active.
     virtual int32_t GetOverrideMode() const { return 0; }
     virtual void StartImpactShake(int32_t /*kind*/, float /*amount*/, float /*duration*/, float /*falloff*/) {}
+    /// Starts afresh behind its target (after the player was put back somewhere else).
+    virtual void Reset(int32_t /*mode*/) {}
 
 private:
     /// Whether this camera made the action domain (and so destroys it).
