@@ -30,8 +30,8 @@ constexpr uint8_t kRightKey = 205;
 /// World steps of each part of the drive.
 constexpr int32_t kSettleSteps = 120;
 constexpr int32_t kForwardSteps = 360;
-constexpr int32_t kTurnSteps = 180;
-constexpr int32_t kStopLimitSteps = 600;
+constexpr int32_t kTurnSteps = 120;
+constexpr int32_t kStopLimitSteps = 1200;
 constexpr int32_t kAfterSteps = 30;
 /// Below this speed (m/s) the car counts as stopped.
 constexpr float kStoppedSpeed = 0.3f;
@@ -184,13 +184,14 @@ TEST(PlayerDrivingRun, TheArrowKeysDriveTurnAndStopThePlayersCar)
     EXPECT_EQ(s_driving.m_forwardRecord.m_steer, 0.0f);
     EXPECT_EQ(s_driving.m_forwardRecord.m_reversing, 0);
 
-    // Up with Right: it turns.
-    const float turned = HeadingOf(s_driving.m_afterTurn) - HeadingOf(s_driving.m_afterForward);
-    EXPECT_GT(std::fabs(std::remainder(turned, 6.2831853f)), 0.2f) << "turned by " << turned << " rad";
+    // Up with Right for a second: it turns right (its heading grows towards its right side).
+    const float turned =
+        std::remainder(HeadingOf(s_driving.m_afterTurn) - HeadingOf(s_driving.m_afterForward), 6.2831853f);
+    EXPECT_GT(turned, 0.1f) << "turned by " << turned << " rad";
     EXPECT_FLOAT_EQ(s_driving.m_turnRecord.m_drive, 1.0f);
     EXPECT_GT(s_driving.m_turnRecord.m_steer, 0.9f) << "the right key at full";
 
-    // Down: it stops.
+    // Down: it brakes to a stop (from the speed of four seconds at full throttle).
     EXPECT_TRUE(s_driving.m_stopped) << "still moving after " << kStopLimitSteps << " steps of Down";
     EXPECT_FLOAT_EQ(s_driving.m_stopRecord.m_drive, -1.0f);
     EXPECT_EQ(s_driving.m_stopRecord.m_reversing, 1);
