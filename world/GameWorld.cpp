@@ -51,7 +51,7 @@ void UpdateViewerTracker()
         streamer->UpdateViewerTracker();
 }
 
-void FollowPlayer(const HumanPlayer* player)
+void FollowPlayer(const PlayerObject* player)
 {
     if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
         focus->Follow(player);
@@ -272,7 +272,7 @@ Character* GameWorld::GetPlayerCharacter() const
     return m_player != nullptr ? m_player->GetCharacter() : nullptr;
 }
 
-void GameWorld::SetPlayer(HumanPlayer* player)
+void GameWorld::SetPlayer(PlayerObject* player)
 {
     m_player = player;
     FollowPlayer(player);

@@ -10,7 +10,7 @@
 
 class Character;
 class EntityInstance;
-class HumanPlayer;
+class PlayerObject;
 class MissionSystem;
 
 /// The frame of one stretch of play on a loaded level (service 171). Made and started by the
@@ -49,15 +49,15 @@ public:
 
     // Player access.
     bool HasPlayer() const { return true; }
-    HumanPlayer* GetPlayer(int /*index*/) { return m_player; }
-    const HumanPlayer* GetPlayerConst(int /*index*/) const { return m_player; }
+    PlayerObject* GetPlayer(int /*index*/) { return m_player; }
+    const PlayerObject* GetPlayerConst(int /*index*/) const { return m_player; }
     /// The player's position; false, writing nothing, while there is no player.
     bool GetPlayerPosition(Vector4& out) const;
     Character* GetPlayerCharacter() const;
     void SetPlayerInstance(EntityInstance* instance) { m_playerInstance = instance; }
     EntityInstance* GetPlayerInstance() const { return m_playerInstance; }
     /// Stores the player object; the streaming focus follows it.
-    void SetPlayer(HumanPlayer* player);
+    void SetPlayer(PlayerObject* player);
     /// Clears the player object and the player instance.
     void ClearPlayer();
     /// Places the player object; the streaming focus follows it.
@@ -102,7 +102,7 @@ private:
     };
 
     MissionSystem* m_missionSystem = nullptr;
-    HumanPlayer* m_player = nullptr;
+    PlayerObject* m_player = nullptr;
     bool m_policeTold = false;
     float m_areaRadii[2] = {kAreaRadius, kAreaOuterRadius};
     EntityInstance* m_playerInstance = nullptr;

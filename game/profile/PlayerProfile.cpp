@@ -504,7 +504,7 @@ const char16_t* PlayerProfile::AddCollectedPickup(int32_t id, int32_t subId)
     if (collected == kPickupThresholds[0])
     {
         GameWorld* const world = GetService<GameWorld>(EWorldService_GameWorld);
-        HumanPlayer* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
         if (Character* character = player != nullptr ? player->GetCharacter() : nullptr)
             character->SetHealth(kPickupHealth);
     }

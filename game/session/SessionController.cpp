@@ -118,6 +118,7 @@ SessionController::~SessionController()
 {
     // The cars go before the physics world they stand in.
     m_litterDisturbers.Disconnect();
+    m_demoPlayer.Release();
     m_demoVehicles.ReleaseAll();
     ClearCameraEffects();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
@@ -175,6 +176,7 @@ void SessionController::StepWorld()
     if (!GameFlowFlags::Get().m_worldFrozen)
     {
         m_demoVehicles.Update();
+        m_demoPlayer.Update();
         m_litterDisturbers.Connect();
         if (GameWorld* world = GameWorld::Get())
         {

@@ -7,6 +7,7 @@
 #include "core/time/EventListener.h"
 #include "core/time/TickEntry.h"
 #include "core/time/Ticker.h"
+#include "game/session/DemoPlayer.h"
 #include "game/session/DemoVehicleSpawner.h"
 #include "game/session/PlayerCarLitterDisturbers.h"
 #include "game/session/PauseMenuHandler.h"
@@ -134,6 +135,8 @@ private:
     WorldRelocationPlayer m_relocationPlayer;
     /// The demo's cars, until missions place vehicles.
     DemoVehicleSpawner m_demoVehicles;
+    /// The demo's player at the wheel of the player's car, until missions place the player.
+    DemoPlayerPlacer m_demoPlayer{m_demoVehicles};
     /// The player's car blows the litter about.
     PlayerCarLitterDisturbers m_litterDisturbers{m_demoVehicles};
     int32_t m_worldSteps = 0;

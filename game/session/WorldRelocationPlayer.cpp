@@ -19,7 +19,7 @@ void WorldRelocationPlayer::ReviveAt(float health, const Vector4& position, floa
         return;
     if (Character* character = world->GetPlayerCharacter())
         character->SetHealth(health);
-    if (HumanPlayer* player = world->GetPlayer(0))
+    if (PlayerObject* player = world->GetPlayer(0))
         player->SetMatrix(GarageTeleportTarget(heading, position));
 }
 
@@ -32,7 +32,7 @@ void WorldRelocationPlayer::PlaceInWorld(const Matrix44& placement)
 bool WorldRelocationPlayer::PlaceByMatrix(const Matrix44& placement)
 {
     GameWorld* const world = GameWorld::Get();
-    HumanPlayer* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+    PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
     if (player != nullptr)
         player->SetMatrix(placement);
     return true;

@@ -108,6 +108,10 @@ public:
     virtual void ApplyStartTime() {}
     virtual void Update() {}
     virtual bool IsNightTime() const { return false; }
+    /// How much light the night leaves: vehicle lamps go on below a threshold. The fixed day's is
+    /// full daylight.
+    virtual float GetNightTimeLighting() const { return kDaylightLighting; }
+    static constexpr float kDaylightLighting = 3.0f;
     /// The direction the current sun or moon casts shadows in.
     virtual Vector4 GetShadowVector() const { return kFixedShadowVector; }
     virtual Vector4 GetGlowColour() const { return kFixedGlowColour; }

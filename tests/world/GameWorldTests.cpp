@@ -35,7 +35,7 @@ public:
     bool m_ride = false;
 };
 
-class FakePlayer : public HumanPlayer
+class FakePlayer : public PlayerObject
 {
 public:
     Character* GetCharacter() override

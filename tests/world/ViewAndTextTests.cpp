@@ -245,7 +245,7 @@ public:
     bool m_dead = true;
 };
 
-class PlayerWith : public HumanPlayer
+class PlayerWith : public PlayerObject
 {
 public:
     explicit PlayerWith(Character* character) : m_character(character) {}

@@ -246,6 +246,8 @@ public:
     /// Non-zero while a camera override mode is active.
     virtual int32_t GetOverrideMode() const { return 0; }
     virtual void StartImpactShake(int32_t /*kind*/, float /*amount*/, float /*duration*/, float /*falloff*/) {}
+    /// Starts afresh behind its target (after the player was put back somewhere else).
+    virtual void Reset(int32_t /*mode*/) {}
 
 private:
     /// Whether this camera made the action domain (and so destroys it).

@@ -41,11 +41,13 @@ public:
     virtual void Draw(RenderView&) {}
 };
 
-/// The human player object: its controller, its character and its place.
-class HumanPlayer : public PositionedObject
+/// The player object as the world frame reaches it: its character, its place and its step. The
+/// human player (made above the world frame) is one; the least one has no character and stands at
+/// the origin.
+class PlayerObject : public PositionedObject
 {
 public:
-    virtual ~HumanPlayer() = default;
+    virtual ~PlayerObject() = default;
     virtual Character* GetCharacter() { return nullptr; }
     virtual float GetStartingHealth() const { return 1.0f; }
     virtual void Update() {}
@@ -140,6 +142,9 @@ class HazardRegistry
 {
 public:
     virtual ~HazardRegistry() = default;
+    /// The player object, as a hazard others keep clear of, until removed.
+    virtual void Register(PositionedObject* /*object*/) {}
+    virtual void Remove(PositionedObject* /*object*/) {}
 };
 
 /// Service 43.
@@ -229,11 +234,21 @@ public:
     virtual void Update() {}
 };
 
+/// A registered reference to a possible target: its type (-1 none) and point.
+struct TargetRef
+{
+    int32_t m_type = -1;
+    Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
 /// Service 116.
 class ProximityList
 {
 public:
     virtual ~ProximityList() = default;
+    /// A new reference the list keeps up to date, or null when it has none to give.
+    virtual TargetRef* NewTargetRef() { return nullptr; }
+    virtual void DeleteTargetRef(TargetRef* /*reference*/) {}
 };
 
 TAMSOL_SERVICE_TYPE(EWorldService_AllVehiclesProvider, AllVehiclesProvider);

@@ -220,7 +220,7 @@ public:
     bool IsDead() const override { return true; }
 };
 
-class DeadPlayer final : public HumanPlayer
+class DeadPlayer final : public PlayerObject
 {
 public:
     Character* GetCharacter() override { return &m_character; }

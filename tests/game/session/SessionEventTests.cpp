@@ -185,7 +185,7 @@ public:
     bool m_dead = true;
 };
 
-class DyingPlayer final : public HumanPlayer
+class DyingPlayer final : public PlayerObject
 {
 public:
     Character* GetCharacter() override { return &m_character; }

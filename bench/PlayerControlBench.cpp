@@ -1,0 +1,101 @@
+// The player's controller for one world step while its character drives a car: the controller's
+// step (speed smoothing, safe place, fall check, night lamps) and the vehicle control under it (the
+// input context's refresh, the car scheme's shaped steer, the driving operator). The step budget
+// is 8.33 ms (1/120 s).
+
+#include "control/input/InputActionDomain.h"
+#include "control/player/PlayerController.h"
+#include "control/player/PlayerObjectTypes.h"
+#include "core/app/Character.h"
+#include "core/input/InputActions.h"
+#include "core/input/InputBinding.h"
+#include "core/registry/ObjectPool.h"
+#include "core/registry/ObjectPoolIds.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "tests/support/vehicles/LeastVehicleBody.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleControlRecord.h"
+
+#include "bench/KeepResult.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+/// The in-game actions with states the bench sets.
+class BenchPlayerActions final : public SimulationActionFlags
+{
+public:
+    const InputActionState* GetActionState(int action) override
+    {
+        return action >= 0 && action < kCount ? &m_states[action] : nullptr;
+    }
+    void Set(int action, float value) { m_states[action].m_value = value; }
+
+private:
+    static constexpr int kCount = 121;
+    InputActionState m_states[kCount];
+};
+
+/// A car that keeps the last record it was given and moves at a steady 7.5 m/s.
+class BenchPlayerCar final : public LeastVehicleBody
+{
+public:
+    void ApplyControls(const VehicleControlRecord& record) override { m_last = record; }
+    float GetSpeed() const override { return 7.5f; }
+    VehicleControlRecord m_last;
+};
+
+/// Seated at the wheel of the car.
+class BenchDriver final : public Character
+{
+public:
+    explicit BenchDriver(VehicleBody& car) : m_car(car) {}
+    int32_t GetState() const override { return EState_Seated; }
+    float GetSpeed() const override { return 7.5f; }
+    VehicleBody* GetCurrentVehicle() const override { return &m_car; }
+
+private:
+    VehicleBody& m_car;
+};
+
+void PlayerControlDrivingStep(benchmark::State& state)
+{
+    const bool describers = ObjectPool::Reserve(EObjectPool_InputDescribers, 50) != nullptr;
+    const bool contexts = ObjectPool::Reserve(EObjectPool_InputContexts, 10) != nullptr;
+    const bool controllers =
+        ObjectPool::Reserve(kPlayerVehicleControllerPool, kPlayerVehicleControllerCount) != nullptr;
+    BenchPlayerActions actions;
+    SimulationActionFlags* const previous = SetService<SimulationActionFlags>(EService_SimulationActionFlags, &actions);
+    {
+        VehicleDefinition definition;   // class 1: a car
+        BenchPlayerCar car;
+        car.m_definition = &definition;
+        BenchDriver driver(car);
+        PlayerController controller;
+        controller.Init(&driver);
+        actions.Set(EInputAction_Vehicle_Accelerate, 1.0f);
+        int step = 0;
+        for (auto _ : state)
+        {
+            // Steer keys change every half second, so the shaped steer keeps moving.
+            const bool right = (step++ / 60) % 2 == 0;
+            actions.Set(EInputAction_Vehicle_Digital_Steer_Right, right ? 1.0f : 0.0f);
+            actions.Set(EInputAction_Vehicle_Digital_Steer_Left, right ? 0.0f : 1.0f);
+            controller.Update();
+            KeepResult(car.m_last.m_steer);
+        }
+        state.counters["budget_fraction"] = benchmark::Counter(
+            double(state.iterations()) * 0.00833, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+    SetService<SimulationActionFlags>(EService_SimulationActionFlags, previous);
+    if (controllers)
+        ObjectPool::Release(kPlayerVehicleControllerPool);
+    if (contexts)
+        ObjectPool::Release(EObjectPool_InputContexts);
+    if (describers)
+        ObjectPool::Release(EObjectPool_InputDescribers);
+}
+BENCHMARK(PlayerControlDrivingStep);
+} // namespace

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/maths/Vector4.h"
+
+#include <cstdint>
+
+class Character;
+class VehicleBody;
+class Weapon;
+
+// What the player's controller reaches outside the player: the profile, the world around the
+// player, the vehicle it drives, its weapons and the commands it gives. Each is an interface with
+// the least behaviour the game has until the owning code lands; the running game uses the
+// defaults, tests install their own.
+
+/// The player's profile as the controller reads it. Least: nothing unlocked, look not inverted.
+class PlayerProfileAccess
+{
+public:
+    virtual ~PlayerProfileAccess() = default;
+    virtual bool IsWeaponUnlocked(int32_t /*type*/) const { return false; }
+    virtual int32_t GetWeaponAmmo(int32_t /*type*/) const { return 0; }
+    virtual bool IsRewardUnlocked(int32_t /*reward*/) const { return false; }
+    virtual bool IsRewardOn(int32_t /*reward*/) const { return false; }
+    virtual bool IsLookInverted() const { return false; }
+
+    /// The installed access, or the least one.
+    static PlayerProfileAccess& Get();
+    /// Null: the least one again.
+    static void Install(PlayerProfileAccess* access);
+};
+
+/// The world around the player: ground, places to put it back at, the camera and its fade, the
+/// time of day, the lock-on markers and the player's sounds.
+class PlayerWorldAccess
+{
+public:
+    /// The entity class of the places a fallen player is put back at.
+    static constexpr uint32_t kRecoveryEntityClass = 10;
+
+    virtual ~PlayerWorldAccess() = default;
+    /// The ground height at the position's x and z (the static world's ground query); -500 when
+    /// there is none.
+    virtual float GroundHeightAt(const Vector4& position);
+    /// The position of the nearest entity of the class within the radius of the centre, from the
+    /// active entity set (streamed records and active instances); false when none.
+    virtual bool FindNearestEntity(uint32_t entityClass, const Vector4& centre, float radius, Vector4& out);
+    /// A world-step black fade from full over the seconds, clearing the other camera effects.
+    virtual void StartBlackFade(float seconds);
+    /// The current camera starts afresh behind its target.
+    virtual void ResetCamera();
+    /// The first cue of the character's sound bank, at the character. Least: silent until the
+    /// characters' sound banks come.
+    virtual void PlayRecoveryCue(Character& /*character*/) {}
+    virtual bool IsNightTime();
+    /// How much light the night leaves (the lamps go on below a threshold).
+    virtual float GetNightTimeLighting();
+    /// The lock-on markers fade out. Least: there are none yet.
+    virtual void FadeOutLockOnMarkers() {}
+
+    static PlayerWorldAccess& Get();
+    static void Install(PlayerWorldAccess* access);
+};
+
+/// The operations of the vehicle the player drives that belong to the vehicle's own later code.
+class PlayerVehicleAccess
+{
+public:
+    /// What the player tells a vehicle's occupant interface.
+    static constexpr int32_t kTookTheWheel = 1;
+    static constexpr int32_t kLeftTheWheel = 4;
+
+    virtual ~PlayerVehicleAccess() = default;
+    /// Taking the wheel starts the engine; leaving it changes nothing more.
+    virtual void SetOccupantState(VehicleBody& vehicle, int32_t value);
+    /// The dynamics' flag under which the player's position does not count as safe (airborne,
+    /// rolling). Least: never.
+    virtual bool IsPositionUnsafe(VehicleBody& /*vehicle*/) { return false; }
+    /// The vehicle is put back with its driver after a fall through the ground. Least: the driver
+    /// placing it is all there is.
+    virtual void PutBack(VehicleBody& /*vehicle*/) {}
+    /// One of the lamps 50, 51, 78, 79 on or off.
+    virtual void SetLamp(VehicleBody& vehicle, int32_t lamp, bool on);
+
+    static PlayerVehicleAccess& Get();
+    static void Install(PlayerVehicleAccess* access);
+};
+
+/// The player's weapons. Least: it holds none and every operation leaves it empty.
+class WeaponInventory
+{
+public:
+    virtual ~WeaponInventory() = default;
+    virtual void AddWeapon(int32_t /*type*/, int32_t /*clips*/, bool /*select*/) {}
+    virtual void GiveAmmo(int32_t /*type*/, int32_t /*rounds*/) {}
+    virtual void SelectBestUsable(bool /*allowCurrent*/) {}
+    virtual void ApplySelection() {}
+    virtual Weapon* GetCurrentWeapon() const { return nullptr; }
+    /// The inventory's weapon of the held weapon's type takes its rounds and ammunition.
+    virtual void TakeRoundsFrom(const Weapon& /*held*/) {}
+};
+
+class PlayerController;
+
+/// The on-foot and in-vehicle commands the controller gives its character each step. Least: none,
+/// until the on-foot and in-vehicle handling lands.
+class PlayerCommands
+{
+public:
+    virtual ~PlayerCommands() = default;
+    virtual void RunOnFoot(PlayerController& /*controller*/) {}
+    virtual void RunMovementOnly(PlayerController& /*controller*/) {}
+    virtual void RunInVehicle(PlayerController& /*controller*/) {}
+
+    static PlayerCommands& Get();
+    static void Install(PlayerCommands* commands);
+};
