@@ -4,8 +4,8 @@
 // player's car driven by a script. Once the demo spawner has the player's car out, the car is made
 // the player's vehicle (physics level 1), its engine is started and the streaming focus follows it,
 // as the player's vehicle operator will do once there is one; from then on, on every world step
-// before the vehicles step, the script's control record is handed to the car through
-// VehicleBody::ApplyControls.
+// before the vehicles step, the script's control record is handed to the car as its control
+// override (so the player's own controls, zero with no key held, do not replace it).
 //
 // The records come from the mission system's place in the world step (missions are among those
 // that drive vehicles by control records), so the run's mission system is the script's stand-in.
@@ -105,7 +105,10 @@ public:
             }
             return;
         }
-        car->ApplyControls(run.m_script->Drive(*car, run.m_result.m_drivenSteps));
+        // As a mission does: the record overrides what the player's own controls hand the car
+        // later in the step.
+        const VehicleControlRecord record = run.m_script->Drive(*car, run.m_result.m_drivenSteps);
+        car->SetControlOverride(true, &record);
         ++run.m_result.m_drivenSteps;
         run.m_result.m_engineRan = run.m_result.m_engineRan || car->GetDynamics()->IsEngineRunning();
     }
