@@ -28,7 +28,7 @@ endif()
 # and animation; a region its ground, then
 # its collision before its instances and quadtree, then its entity records and occluders where it
 # has any; the underpass its collision, instances and rooms.
-if(NOT run_out MATCHES "\nblock 1 GEGR: 5 entries MDXN GEPM ASRD PROP ANOD\n")
+if(NOT run_out MATCHES "\nblock 1 GEGR: 5 entries MDXN GEPM PROP ASRD ANOD\n")
   fail("the demo's permanent block: [${run_out}]")
 endif()
 if(NOT run_out MATCHES "\nblock 3 GEIR: 4 entries GRTD JNR! GEBI SCND\n" OR

@@ -14,6 +14,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,10 @@ public:
         CountdownTimer::Update();
         const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
         if (root == nullptr || root->GetCurrentStateId() != EService_PlayState)
+            return;
+        // Keys go down once the player sits in the car: taking the wheel blocks the keys held then.
+        GameWorld* const world = GameWorld::Get();
+        if (world == nullptr || world->GetPlayer(0) == nullptr)
             return;
         const int tick = ++s_bindingsRun.m_ticksInPlay;
         s_bindingsRun.m_domainsMade = GetService<FrontendActionFlags>(EService_FrontendActionFlags) != nullptr &&

@@ -30,7 +30,7 @@
 
 namespace
 {
-/// Where the camera stands from the car (the car faces +z) and the point it looks at.
+/// Where the camera stands from the car and the point it looks at, in the car's frame (it faces +z).
 constexpr Vector4 kCarCameraOffset{0.0f, 8.0f, 6.0f, 0.0f};
 constexpr Vector4 kCarLookOffset{0.0f, 0.4f, 0.0f, 0.0f};
 constexpr const char* kCarRunFrames = "90";
@@ -41,9 +41,11 @@ bool s_carPictureSeen = false;
 
 Matrix44 CarPictureCameraFrame(const Matrix44& car)
 {
-    const Vector4& at = car.m_rows[3];
+    // The offsets are in the car's frame, whichever way the car faces.
+    const Vector4 eye = car.TransformPoint({kCarCameraOffset.x, kCarCameraOffset.y, kCarCameraOffset.z, 1.0f});
+    const Vector4 look = car.TransformPoint({kCarLookOffset.x, kCarLookOffset.y, kCarLookOffset.z, 1.0f});
     Matrix44 frame;
-    frame.MakeLookAt(at.Add3(kCarCameraOffset), at.Add3(kCarLookOffset), Vector4{0.0f, 1.0f, 0.0f, 0.0f});
+    frame.MakeLookAt(eye, look, Vector4{0.0f, 1.0f, 0.0f, 0.0f});
     frame.m_rows[3].w = 1.0f;
     return frame;
 }
