@@ -88,6 +88,7 @@ void InGameView::PlaceView()
 void InGameView::Update()
 {
     UpdateHudFrame(m_hudWord);
+    UpdateAudioListener();
 }
 
 void InGameView::SetVisualsShown(bool shown)

@@ -1,11 +1,13 @@
 #include "control/camera/CameraEffectManager.h"
 
+#include "core/app/GameFlowFlags.h"
 #include "core/app/ViewportUpdater.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "core/time/EventDispatcher.h"
 #include "core/time/Ticker.h"
 
 #include <cstring>
@@ -39,11 +41,22 @@ CameraEffectManager::~CameraEffectManager()
         if (ViewportUpdater* viewports = GetService<ViewportUpdater>(EService_ViewportUpdater))
             viewports->RemoveHook(this);
     }
+    if (m_subscribed)
+    {
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Unsubscribe(this);
+    }
     ClearEffects();
 }
 
 void CameraEffectManager::Start()
 {
+    m_suspensionCount = 0;
+    if (!m_subscribed)
+    {
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            m_subscribed = events->Subscribe(this);
+    }
     if (Ticker* ticker = GetService<Ticker>(EService_Ticker))
         ticker->AddEntry(*this, kTickRate);
     if (ViewportUpdater* viewports = GetService<ViewportUpdater>(EService_ViewportUpdater))
@@ -130,11 +143,23 @@ CameraEffect* CameraEffectManager::GetActiveEffect(uint32_t index) const
     return index < m_active.Count() ? m_active[index].m_effect : nullptr;
 }
 
+void CameraEffectManager::OnEvent(const char* name, const char* /*argument*/)
+{
+    if (name == nullptr)
+        return;
+    if (std::strcmp(name, "igcs_enter") == 0 || std::strcmp(name, "ingamemenu_enter") == 0)
+        ++m_suspensionCount;
+    else if ((std::strcmp(name, "igcs_leave") == 0 || std::strcmp(name, "ingamemenu_leave") == 0) &&
+             m_suspensionCount > 0)
+        --m_suspensionCount;
+}
+
 void CameraEffectManager::Draw(RenderView* view)
 {
-    if (!m_drawEnabled)
+    if (!m_drawEnabled || GameFlowFlags::Get().m_fastForward)
         return;
     m_quad.SetView(view);
+    m_quad.SetNoSceneOpen(m_suspensionCount == 0);
     for (uint32_t i = 0; i < m_active.Count(); ++i)
         m_active[i].m_effect->Draw(m_quad);
 }

@@ -6,6 +6,7 @@
 #include "core/maths/FixedVector.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
+#include "core/time/EventListener.h"
 #include "core/time/TickEntry.h"
 
 #include <cstddef>
@@ -19,7 +20,7 @@
 /// entry of the main Ticker, so they keep running while the world is paused or frozen. Every
 /// active effect draws into the screen view of the ViewportUpdater (service 128). Service 161, made
 /// by the in-game root; main thread only.
-class CameraEffectManager : public TickEntry, private ViewDrawHook
+class CameraEffectManager : public TickEntry, public EventListener, private ViewDrawHook
 {
 public:
     static constexpr uint32_t kSlotCount = 4;
@@ -33,9 +34,13 @@ public:
     CameraEffectManager(const CameraEffectManager&) = delete;
     CameraEffectManager& operator=(const CameraEffectManager&) = delete;
 
-    /// Adds the 120 Hz entry to the main Ticker (service 14) and the draw hook to the
-    /// ViewportUpdater (service 128), each when it exists.
+    /// Subscribes to the event dispatcher, adds the 120 Hz entry to the main Ticker (service 14) and
+    /// the draw hook to the ViewportUpdater (service 128), each when it exists.
     virtual void Start();
+    /// Counts the open scripted scenes ("igcs_enter"/"igcs_leave") and in-game menus
+    /// ("ingamemenu_enter"/"ingamemenu_leave"): the effects draw under the HUD while one is open.
+    void OnEvent(const char* name, const char* argument) override;
+    int32_t GetSuspensionCount() const { return m_suspensionCount; }
 
     /// A free slot taken off the chain, or null when all four are in use.
     void* AllocateSlot();
@@ -84,6 +89,8 @@ private:
     FixedVector<ActiveEffect, kSlotCount> m_active;
     ScreenQuad m_quad;
     bool m_hooked = false;
+    bool m_subscribed = false;
+    int32_t m_suspensionCount = 0;
     bool m_drawEnabled = true;
 };
 

@@ -13,6 +13,7 @@ void ScreenQuad::Draw(float x, float y, float width, float height, const float (
     for (int c = 0; c < 4; ++c)
         m_rectangle.m_colour[c] = colour[c];
     m_rectangle.m_top = top;
+    m_rectangle.m_sortKey = top ? kTopSortKey : m_noScene ? kPlaySortKey : kSuspendedSortKey;
     if (ScreenRectangleRenderer* renderer = ScreenRectangleRenderer::Get())
         renderer->DrawScreenRectangle(m_view, m_rectangle);
 }

@@ -2,6 +2,8 @@
 
 #include "core/app/ScreenRectangleRenderer.h"
 
+#include <cstdint>
+
 class RenderView;
 
 /// The rectangle camera effects draw with: it remembers the view it draws into and the last
@@ -10,6 +12,14 @@ class RenderView;
 class ScreenQuad
 {
 public:
+    /// Sort keys: a top rectangle; one while no scripted scene or menu is open; one while one is.
+    static constexpr uint32_t kTopSortKey = 2883590;
+    static constexpr uint32_t kPlaySortKey = 2883589;
+    static constexpr uint32_t kSuspendedSortKey = 2883588;
+
+    /// Set by the camera effect manager while no scripted scene or in-game menu is open.
+    void SetNoSceneOpen(bool noScene) { m_noScene = noScene; }
+
     void SetView(RenderView* view) { m_view = view; }
     RenderView* GetView() const { return m_view; }
 
@@ -22,4 +32,5 @@ public:
 private:
     RenderView* m_view = nullptr;
     ScreenRectangle m_rectangle;
+    bool m_noScene = true;
 };

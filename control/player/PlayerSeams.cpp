@@ -103,7 +103,7 @@ void PlayerWorldAccess::StartBlackFade(float seconds)
 void PlayerWorldAccess::ResetCamera()
 {
     if (Camera* camera = GetCurrentCamera())
-        camera->Reset(0);
+        camera->Reset(false);
 }
 
 bool PlayerWorldAccess::IsNightTime()

@@ -91,4 +91,17 @@ public:
     /// The one listener that hears the character's events (null: none).
     virtual void SetListener(CharacterListener* /*listener*/) {}
     virtual CharacterListener* GetListener() const { return nullptr; }
+
+    // --- What the camera asks ------------------------------------------------------------------
+    /// Its eye point at a fraction of the step (w 1).
+    virtual Vector4 GetEyePointAt(float /*alpha*/) const { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+    /// Its centre point (w 1).
+    virtual Vector4 GetCentrePoint() const { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+    /// The ride-mode query of the dying full-body modes.
+    virtual bool IsDying() const { return false; }
+    /// Set when a ride controller plays the death-in-seat clip.
+    virtual bool GetRideDeathFlag() const { return false; }
+    /// The two ride-mode queries of aiming from the seat.
+    virtual bool IsAimingFromSeat() const { return false; }
+    virtual bool IsAimingFromSeatAlt() const { return false; }
 };

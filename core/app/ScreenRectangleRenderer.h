@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class RenderView;
 
 /// A plain coloured rectangle over a screen view: position and size as fractions of the view,
@@ -12,6 +14,9 @@ struct ScreenRectangle
     float m_height = 0.0f;
     float m_colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool m_top = false;
+    /// Where the rectangle sorts among the view's drawing: over the HUD (top), under it while a
+    /// scripted scene or an in-game menu is open, or between.
+    uint32_t m_sortKey = 0;
 };
 
 /// The renderer's drawing of plain rectangles into a screen view, for the full-screen fades and

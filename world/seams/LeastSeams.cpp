@@ -19,6 +19,9 @@ constexpr int32_t kMissionAiUsesPerStep = 64;
 int32_t s_missionAiBudget = kMissionAiUsesPerStep;
 Camera* s_camera = nullptr;
 CameraFactory s_cameraFactory = nullptr;
+CameraRelease s_cameraRelease = nullptr;
+/// The release that belongs to the camera made (the factory may change meanwhile).
+CameraRelease s_madeCameraRelease = nullptr;
 VehicleContactFilterFn s_contactFilter = nullptr;
 ImpactSoundFn s_impactPlayer = nullptr;
 } // namespace
@@ -112,13 +115,20 @@ Camera* CreateCamera()
 {
     DestroyCamera();
     s_camera = s_cameraFactory != nullptr ? s_cameraFactory() : new Camera();
+    s_madeCameraRelease = s_cameraFactory != nullptr ? s_cameraRelease : nullptr;
     return s_camera;
 }
 
 void DestroyCamera()
 {
+    if (s_camera == nullptr)
+        return;
     delete s_camera;
     s_camera = nullptr;
+    const CameraRelease release = s_madeCameraRelease;
+    s_madeCameraRelease = nullptr;
+    if (release != nullptr)
+        release();
 }
 
 Camera* GetCurrentCamera()
@@ -126,9 +136,10 @@ Camera* GetCurrentCamera()
     return s_camera;
 }
 
-void SetCameraFactory(CameraFactory factory)
+void SetCameraFactory(CameraFactory factory, CameraRelease release)
 {
     s_cameraFactory = factory;
+    s_cameraRelease = release;
 }
 
 void ClearMouseMotion()

@@ -231,14 +231,19 @@ public:
     static constexpr float kFixedHeight = 6.0f;
     static constexpr float kFixedDownSlope = 0.08f;
 
-    /// Makes the camera's action domain (service 118) and resets it; the destructor destroys it.
-    /// While another camera's domain is in place, resets and uses that one.
-    Camera();
-    virtual ~Camera();
-    Camera(const Camera&) = delete;
-    Camera& operator=(const Camera&) = delete;
-    /// Re-reads the camera's action domain.
-    virtual void Update();
+    virtual ~Camera() = default;
+    /// One world step.
+    virtual void Update() {}
+    /// Once per drawn frame: puts the view where the camera is (aspect, field of view, matrix).
+    virtual void ApplyToView(RenderView& view);
+    /// Settles the camera after the player was moved: no mode, no blend (and no sway with
+    /// `clearSway`).
+    virtual void Reset(bool /*clearSway*/) {}
+    /// Takes the active mode's matrix at once.
+    virtual void RefreshMatrix() {}
+    /// Where the listener stands (the active mode's matrix) and, when the camera follows a target,
+    /// the target's velocity; false when the camera has no mode.
+    virtual bool GetListener(Matrix44& matrix, Vector4& targetVelocity, bool& followsTarget) const;
     /// Camera-to-world: rows 0-2 the axes, row 3 the eye. The least camera's is fixed above the
     /// level's start position (the origin without a level list).
     virtual Matrix44 GetMatrix() const;
@@ -246,12 +251,6 @@ public:
     /// Non-zero while a camera override mode is active.
     virtual int32_t GetOverrideMode() const { return 0; }
     virtual void StartImpactShake(int32_t /*kind*/, float /*amount*/, float /*duration*/, float /*falloff*/) {}
-    /// Starts afresh behind its target (after the player was put back somewhere else).
-    virtual void Reset(int32_t /*mode*/) {}
-
-private:
-    /// Whether this camera made the action domain (and so destroys it).
-    bool m_ownsActions = false;
 };
 
 /// Makes the camera (the current one) through the camera factory.
@@ -259,15 +258,25 @@ Camera* CreateCamera();
 void DestroyCamera();
 Camera* GetCurrentCamera();
 using CameraFactory = Camera* (*)();
-/// Null: the least camera.
-void SetCameraFactory(CameraFactory factory);
+using CameraRelease = void (*)();
+/// Null: the least camera. `release` (when given) runs after the factory's camera is deleted.
+void SetCameraFactory(CameraFactory factory, CameraRelease release = nullptr);
 
 /// The mouse movement the input layer adds up between world steps, both axes.
 void ClearMouseMotion();
 
-/// Draws the game view into `view` (the main view's draw hook calls it when the world shows):
-/// places the current camera and lets the in-game state draw.
+/// Draws the game view into `view` (the main view's draw hook calls it when the world shows): the
+/// current camera applies itself to the view, then the world scene draws inside the occlusion
+/// culler's view.
 void DrawGameView(RenderView& view, const struct RenderViewport& viewport);
+/// The world scene of a game view: the time of day's parameters, then the in-game state's drawing
+/// from the current camera's matrix.
+void DrawWorldScene(RenderView& view);
+/// Once per frame: the sound listener follows the camera. Without a followed target its velocity
+/// comes from the camera's movement since the previous call (none at the first call).
+void UpdateAudioListener();
+/// Forgets the listener position of the previous call (a new stretch of play starts).
+void ResetAudioListener();
 
 TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManager);
 TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManager);

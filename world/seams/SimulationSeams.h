@@ -49,6 +49,8 @@ class PlayerObject : public PositionedObject
 public:
     virtual ~PlayerObject() = default;
     virtual Character* GetCharacter() { return nullptr; }
+    /// The player's controls act (cut scenes and scripted moves take them away).
+    virtual bool IsControlEnabled() const { return true; }
     virtual float GetStartingHealth() const { return 1.0f; }
     virtual void Update() {}
     virtual void SetMatrix(const Matrix44&) {}

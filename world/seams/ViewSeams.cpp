@@ -36,31 +36,6 @@ float& MissionTextAlphaFactor()
     return factor;
 }
 
-Camera::Camera()
-{
-    // One camera lives at a time in the game; a second one made beside it shares the first's.
-    VisualsActionFlags* actions = GetService<VisualsActionFlags>(EService_VisualsActionFlags);
-    if (actions == nullptr)
-    {
-        actions = StoreCreatedService<VisualsActionFlags>(EService_VisualsActionFlags);
-        m_ownsActions = actions != nullptr;
-    }
-    if (actions != nullptr)
-        actions->Reset();
-}
-
-Camera::~Camera()
-{
-    if (m_ownsActions)
-        DestroyService<VisualsActionFlags>(EService_VisualsActionFlags);
-}
-
-void Camera::Update()
-{
-    if (VisualsActionFlags* actions = GetService<VisualsActionFlags>(EService_VisualsActionFlags))
-        actions->Update();
-}
-
 Matrix44 Camera::GetMatrix() const
 {
     Vector4 start{0.0f, 0.0f, 0.0f, 1.0f};
@@ -83,28 +58,85 @@ void TimeOfDay::PushRenderParameters(RenderView& view) const
     view.SetDirectionalLight(ViewLight{shadow, kFixedSunColour}, &shadow);
 }
 
-void DrawGameView(RenderView& view, const RenderViewport& viewport)
+void Camera::ApplyToView(RenderView& view)
+{
+    view.SetFieldOfView(GetFieldOfView());
+    view.SetCamera(GetMatrix());
+}
+
+bool Camera::GetListener(Matrix44& matrix, Vector4& targetVelocity, bool& followsTarget) const
+{
+    matrix = GetMatrix();
+    targetVelocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    followsTarget = false;
+    return true;
+}
+
+namespace
+{
+/// Listener updates per second: the movement of one call times this is its velocity.
+constexpr float kListenerRate = 120.0f;
+Vector4 s_previousListenerPosition{0.0f, 0.0f, 0.0f, 1.0f};
+bool s_hasListenerPosition = false;
+} // namespace
+
+void ResetAudioListener()
+{
+    s_hasListenerPosition = false;
+}
+
+void UpdateAudioListener()
 {
     const Camera* const camera = GetCurrentCamera();
-    const Matrix44 frame = camera != nullptr ? camera->GetMatrix() : Matrix44::Identity();
-    if (viewport.m_height != 0)
-        view.SetAspect(float(viewport.m_width) / float(viewport.m_height));
-    view.SetFieldOfView(camera != nullptr ? camera->GetFieldOfView() : Camera::kDefaultFieldOfView);
-    view.SetCamera(frame);
+    SoundManager* const sounds = GetService<SoundManager>(EService_SoundManager);
+    Matrix44 matrix;
+    Vector4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    bool followsTarget = false;
+    if (camera == nullptr || !camera->GetListener(matrix, velocity, followsTarget))
+        return;
+    const Vector4 position = matrix.m_rows[3];
+    if (!followsTarget)
+    {
+        // The first position seen stands still: the listener does not rush in from the origin.
+        const Vector4 previous = s_hasListenerPosition ? s_previousListenerPosition : position;
+        velocity = position.Subtract(previous).Scale3(kListenerRate);
+    }
+    s_previousListenerPosition = position;
+    s_hasListenerPosition = true;
+    if (sounds != nullptr)
+        sounds->SetListener(matrix, velocity);
+}
+
+void DrawWorldScene(RenderView& view)
+{
     // The time of day lights the view first.
     static const TimeOfDay s_fixedDay;
     const auto* time = GetService<TimeOfDay>(EWorldService_TimeOfDay);
     (time != nullptr ? *time : s_fixedDay).PushRenderParameters(view);
-    // The camera is the listener, until the cameras give it themselves.
-    if (SoundManager* sounds = GetService<SoundManager>(EService_SoundManager))
-        sounds->SetListener(frame, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    const Camera* const camera = GetCurrentCamera();
+    const Matrix44 frame = camera != nullptr ? camera->GetMatrix() : Matrix44::Identity();
+    if (auto* state = GetService<InGameState>(EWorldService_InGameState))
+        state->Draw(frame, view);
+}
+
+void DrawGameView(RenderView& view, const RenderViewport& viewport)
+{
+    if (viewport.m_height != 0)
+        view.SetAspect(float(viewport.m_width) / float(viewport.m_height));
+    Camera* const camera = GetCurrentCamera();
+    if (camera != nullptr)
+        camera->ApplyToView(view);
+    else
+    {
+        view.SetFieldOfView(Camera::kDefaultFieldOfView);
+        view.SetCamera(Matrix44::Identity());
+    }
     // Occlusion culling is open while the world draws: the view culls against the culler's frustum,
     // occluders and the portals' clip volumes (a view without a culler draws no batched models).
     auto* const occlusion = GetService<OcclusionCuller>(EService_OcclusionCuller);
     if (occlusion != nullptr)
         occlusion->BeginView(view);
-    if (auto* state = GetService<InGameState>(EWorldService_InGameState))
-        state->Draw(frame, view);
+    DrawWorldScene(view);
     if (occlusion != nullptr)
         occlusion->EndView(view);
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/maths/Vector4.h"
+
+class Character;
+class TrackingCamera;
+class VehicleBody;
+
+/// The four values a scripted tracking camera is made with.
+struct TrackingCameraValues
+{
+    float m_zoom = 1.0f;
+    float m_effect = 0.0f;
+    float m_gameSpeed = 1.0f;
+    float m_heightOffset = 0.0f;
+};
+
+/// Where a scripted camera watching `target` stands: `distance` along the preferred direction (the
+/// motion's direction when it moves at 2.4 or more). The search for a clear spot comes with the
+/// scripted cameras; until then the camera stands at the distance asked.
+Vector4 PlaceCameraWithCollision(const Vector4& target, const Vector4& preferredDirection, const Vector4& motion,
+                                 float distance, const void* ignore, int mode);
+
+/// A tracking camera (type 83) watching the vehicle from six times its size behind it; null when
+/// no mode could be made. The caller owns it (DeleteObject).
+TrackingCamera* CreateVehicleCamera(VehicleBody& vehicle, const TrackingCameraValues& values);
+/// A character tracking camera (type 84) 8 units from the character.
+TrackingCamera* CreateCharacterCamera(Character& character, const Vector4& position, const Vector4& forward,
+                                      const TrackingCameraValues& values);
+
+/// How far the point lies below the water surface plus 0.7 (0 above it, and where there is no water).
+float WaterClearance(const Vector4& point);

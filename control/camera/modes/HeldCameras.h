@@ -1,0 +1,59 @@
+#pragma once
+
+#include "control/camera/modes/CameraMode.h"
+#include "control/camera/modes/CameraRig.h"
+
+#include <cstdint>
+
+class Character;
+class VehicleBody;
+
+/// A camera that holds the matrix it was attached with: the least form of the on-foot, death,
+/// thrill and mounted-gun cameras, which keep the camera where it was when they took over.
+class HeldCamera : public CameraMode
+{
+public:
+    void GetMatrix(Matrix44& out) const override { out = m_matrix; }
+    void Update() override {}
+    void ApplyToView(CameraViewParameters& view) override;
+
+    void Hold(const Matrix44& matrix) { m_matrix = matrix; }
+
+private:
+    Matrix44 m_matrix = Matrix44::Identity();
+};
+
+/// Type 79.
+class OnFootCamera final : public HeldCamera
+{
+public:
+    void Attach(Character* character, float ignored, bool snap);
+};
+
+/// Type 80.
+class DeathCamera final : public HeldCamera
+{
+public:
+    void Attach(Character* character, float ignored, bool killed);
+};
+
+/// Type 78.
+class ThrillCamera final : public HeldCamera
+{
+public:
+    void Attach(VehicleBody* vehicle, float gameSpeed, float effect);
+    void AttachWithPressure(VehicleBody* vehicle, float pressure);
+    void SetPressure(float pressure) { m_pressure = pressure; }
+    void SetTargets(float gameSpeed, float effect);
+
+private:
+    float m_pressure = 0.0f;
+};
+
+/// Type 86, from the heap.
+class MountedGunCamera final : public HeldCamera
+{
+public:
+    void Start();
+    void SetLook(const Vector4& position, const Vector4& target);
+};

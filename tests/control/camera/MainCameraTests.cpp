@@ -1,0 +1,210 @@
+#include "control/camera/modes/CameraProfile.h"
+#include "control/camera/modes/CameraViewParameters.h"
+#include "control/camera/modes/MainCamera.h"
+#include "core/app/GameSpeed.h"
+#include "tests/control/camera/CameraModeFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace
+{
+/// Records the renderer parameters the camera sends.
+class MainCameraParameterRecorder final : public CameraRenderParameterSink
+{
+public:
+    void SetFloat(int32_t id, float value) override { m_sent.emplace_back(id, Vector4{value, 0.0f, 0.0f, 0.0f}); }
+    void SetVector(int32_t id, const Vector4& value) override { m_sent.emplace_back(id, value); }
+
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> ids;
+        for (const auto& entry : m_sent)
+            ids.push_back(entry.first);
+        return ids;
+    }
+    std::vector<std::pair<int32_t, Vector4>> m_sent;
+};
+
+/// A mode whose matrix has a value that is not a number.
+class MainCameraNanMode final : public CameraMode
+{
+public:
+    void GetMatrix(Matrix44& out) const override
+    {
+        out = Matrix44::Identity();
+        out.m_rows[3].x = std::numeric_limits<float>::quiet_NaN();
+    }
+    void Update() override {}
+    void ApplyToView(CameraViewParameters& view) override { GetMatrix(view.m_viewMatrix); }
+};
+
+CameraFakePlayer* s_mainCameraPlayer = nullptr;
+
+/// A camera following a seated player in a car at the origin heading along +z.
+class MainCameraTest : public testing::Test
+{
+protected:
+    MainCameraTest()
+    {
+        m_vehicle.Place(Vector4{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
+        m_character.m_vehicle = &m_vehicle;
+        m_player.m_character = &m_character;
+        s_mainCameraPlayer = &m_player;
+        MainCamera::SetPlayerSource(+[]() -> HumanPlayer* { return s_mainCameraPlayer; });
+        MainCamera::SetRenderParameterSink(&m_parameters);
+        m_camera = std::make_unique<MainCamera>();
+    }
+    ~MainCameraTest() override
+    {
+        m_camera.reset();
+        MainCamera::SetRenderParameterSink(nullptr);
+        MainCamera::SetPlayerSource(nullptr);
+        s_mainCameraPlayer = nullptr;
+        CameraProfile::Get().SetDefaultCamera(74);
+        GameSpeed::Get().Reset();
+    }
+
+    /// Runs n world steps, drawing a frame after each.
+    void Run(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            m_camera->Update();
+            m_camera->ComputeView();
+        }
+    }
+
+    CameraFakeWorldScope m_scope;
+    CameraFakeVehicle m_vehicle;
+    CameraFakeCharacter m_character;
+    CameraFakePlayer m_player;
+    MainCameraParameterRecorder m_parameters;
+    std::unique_ptr<MainCamera> m_camera;
+};
+} // namespace
+
+TEST_F(MainCameraTest, AModeAnsweringANanMatrixLeavesTheWorldMatrixUnchanged)
+{
+    Run(3);
+    const Matrix44 before = m_camera->GetMatrix();
+    ASSERT_TRUE(CameraMatrixIsFinite(before));
+    MainCameraNanMode nan;
+    m_camera->SetOverrideMode(&nan, 0);
+    const CameraViewResult view = m_camera->ComputeView();
+    m_camera->RefreshMatrix();
+    const Matrix44 after = m_camera->GetMatrix();
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(after.m_rows[row].NearlyEqual(before.m_rows[row])) << "row " << row;
+    EXPECT_TRUE(CameraMatrixIsFinite(view.m_matrix));
+    m_camera->SetOverrideMode(nullptr, 0);
+}
+
+TEST_F(MainCameraTest, LeavingTheCarBlendsToTheNewModeOverSixtySteps)
+{
+    Run(5);
+    EXPECT_EQ(m_camera->GetModeType(), 74);
+    const Matrix44 from = m_camera->GetMatrix();
+    m_character.m_state = Character::EState_OnFoot;
+    m_character.m_vehicle = nullptr;
+    m_camera->Update();
+    EXPECT_EQ(m_camera->GetModeType(), 79);
+    EXPECT_EQ(m_camera->GetBlendLength(), 60u);
+    EXPECT_EQ(m_camera->GetBlendCounter(), 0u);
+    EXPECT_TRUE(m_camera->GetBlendFromMatrix().m_rows[3].NearlyEqual(from.m_rows[3]));
+    for (int step = 1; step <= 20; ++step)
+        m_camera->Update();
+    EXPECT_EQ(m_camera->GetBlendCounter(), 20u);
+    Matrix44 target;
+    m_camera->GetActiveMode()->GetMatrix(target);
+    const Matrix44 expected = Matrix44::Blend(from, target, 20.0f / 60.0f, 1, 2);
+    const CameraViewResult view = m_camera->ComputeView();
+    EXPECT_TRUE(view.m_matrix.m_rows[3].NearlyEqual(expected.m_rows[3]));
+    for (int step = 21; step <= 60; ++step)
+        m_camera->Update();
+    EXPECT_EQ(m_camera->GetBlendLength(), 0u) << "the blend ends after 60 steps";
+}
+
+TEST_F(MainCameraTest, DeathCutsToTheDeathCameraWithoutABlend)
+{
+    Run(5);
+    m_character.m_dead = true;
+    m_camera->Update();
+    EXPECT_EQ(m_camera->GetModeType(), 80);
+    EXPECT_EQ(m_camera->GetBlendLength(), 0u);
+    EXPECT_FLOAT_EQ(m_camera->GetSpeedEffectAmount(), 0.0f);
+}
+
+TEST_F(MainCameraTest, WithAnOverrideSwitchesAreImmediateAndTheSpeedColourIsSentAsZero)
+{
+    Run(2);
+    class StillMode final : public CameraMode
+    {
+    public:
+        void GetMatrix(Matrix44& out) const override { out = Matrix44::Identity(); }
+        void Update() override {}
+        void ApplyToView(CameraViewParameters&) override {}
+    } still;
+    m_camera->SetOverrideMode(&still, 0);
+    m_character.m_state = Character::EState_OnFoot;
+    m_character.m_vehicle = nullptr;
+    m_parameters.m_sent.clear();
+    m_camera->Update();
+    EXPECT_EQ(m_camera->GetBlendLength(), 0u);
+    EXPECT_EQ(m_parameters.Ids(), (std::vector<int32_t>{23, 24, 26, 26, 20, 25}));
+    EXPECT_TRUE(m_parameters.m_sent[3].second.IsZero());
+    EXPECT_FLOAT_EQ(m_parameters.m_sent[5].second.x, 0.0f);
+    m_camera->SetOverrideMode(nullptr, 0);
+}
+
+TEST_F(MainCameraTest, OneStepSendsThresholdScaleColourSizeAndAmountInThatOrder)
+{
+    m_parameters.m_sent.clear();
+    m_camera->Update();
+    EXPECT_EQ(m_parameters.Ids(), (std::vector<int32_t>{23, 24, 26, 20, 25}));
+    EXPECT_FLOAT_EQ(m_parameters.m_sent[0].second.x, 0.000001f);
+    EXPECT_FLOAT_EQ(m_parameters.m_sent[1].second.x, 1.0f);
+}
+
+TEST_F(MainCameraTest, TheSpeedEffectRisesByHalfAStepAndFallsByFiveThousandthsAStep)
+{
+    m_vehicle.m_velocity = Vector4{0.0f, 0.0f, 55.0f, 0.0f};
+    m_camera->Update();
+    EXPECT_FLOAT_EQ(m_camera->GetSpeedEffectAmount(), 0.0f);
+    m_camera->Update();
+    EXPECT_FLOAT_EQ(m_camera->GetSpeedEffectAmount(), 0.5f);
+    m_camera->Update();
+    EXPECT_FLOAT_EQ(m_camera->GetSpeedEffectAmount(), 1.0f);
+    // Slower, still along the view: the target drops to (30 - 6) / 49 and the amount follows slowly.
+    m_vehicle.m_velocity = Vector4{0.0f, 0.0f, 30.0f, 0.0f};
+    m_camera->Update();
+    EXPECT_NEAR(m_camera->GetSpeedEffectTarget(), 24.0f / 49.0f, 1e-6f);
+    m_camera->Update();
+    EXPECT_NEAR(m_camera->GetSpeedEffectAmount(), 0.995f, 1e-6f);
+    m_camera->Update();
+    EXPECT_NEAR(m_camera->GetSpeedEffectAmount(), 0.990f, 1e-6f);
+    const auto& last = m_parameters.m_sent.back();
+    EXPECT_EQ(last.first, 25);
+    EXPECT_NEAR(last.second.x, 0.990f, 1e-6f);
+
+    // Moving across the view, the effect is cut to the share along it at once.
+    m_vehicle.m_velocity = Vector4{30.0f, 0.0f, 0.0f, 0.0f};
+    m_camera->Update();
+    EXPECT_FLOAT_EQ(m_camera->GetSpeedEffectAmount(), 0.0f);
+}
+
+TEST(MainCameraPreferenceTest, AStoredPreferenceOf81GivesTheChaseCameraAtTheNextCreation)
+{
+    CameraFakeWorldScope scope;
+    for (const auto& [stored, expected] : {std::pair{81, 74}, std::pair{77, 77}, std::pair{74, 74}, std::pair{5, 74}})
+    {
+        CameraProfile::Get().SetDefaultCamera(stored);
+        MainCamera camera;
+        EXPECT_EQ(camera.GetVehicleCameraPreference(), expected) << stored;
+    }
+    CameraProfile::Get().SetDefaultCamera(74);
+}
