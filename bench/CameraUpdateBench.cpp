@@ -1,0 +1,143 @@
+// The game camera's work per world step and per drawn frame: Camera::Update with the chase camera
+// behind a car whose view a wall blocks (so the rig probes every step), and Camera::ApplyToView.
+#include "control/camera/modes/CameraProbe.h"
+#include "control/camera/modes/MainCamera.h"
+#include "core/app/Character.h"
+#include "core/registry/ObjectPool.h"
+#include "render/core/RenderView.h"
+#include "tests/support/vehicles/LeastVehicleBody.h"
+#include "vehicles/VehicleDefinition.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+/// A car driving along +z past a wall 3 m behind it, which the camera's probe always meets.
+class BenchCar final : public LeastVehicleBody
+{
+public:
+    BenchCar()
+    {
+        m_definition = &m_ownDefinition;
+        HandlingBlock& handling = m_ownDefinition.GetHandlingForInitialisation();
+        handling.SetFloat(248, 0.0f);
+        handling.SetFloat(249, 2.2f);
+        handling.SetFloat(250, -6.0f);
+        m_matrix = Matrix44::Identity();
+    }
+    void GetPosition(Vector4& out) const override { out = m_matrix.m_rows[3]; }
+    void GetMatrix(Matrix44& out) const override { out = m_matrix; }
+    void GetVelocity(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 30.0f, 0.0f}; }
+
+    Matrix44 m_matrix;
+    VehicleDefinition m_ownDefinition;
+};
+
+class BenchDriver final : public Character
+{
+public:
+    int32_t GetState() const override { return ECharacterState_Seated; }
+    VehicleBody* GetCurrentVehicle() const override { return m_car; }
+    VehicleBody* m_car = nullptr;
+};
+
+class BenchPlayer final : public HumanPlayer
+{
+public:
+    Character* GetCharacter() override { return m_driver; }
+    Character* m_driver = nullptr;
+};
+
+/// A wall across the camera's line 3 m behind the car, and flat ground.
+class BenchWorld final : public CameraProbeWorld
+{
+public:
+    bool CastRay(const Vector4& origin, const Vector4& direction, float length, const void*, uint32_t,
+                 CameraRayHit& out) override
+    {
+        const float wallZ = m_carZ - 3.0f;
+        if (direction.z >= 0.0f)
+            return false;
+        const float distance = (wallZ - origin.z) / direction.z;
+        if (distance < 0.0f || distance > length)
+            return false;
+        out.m_distance = distance;
+        out.m_normal = Vector4{0.0f, 0.0f, 1.0f, 0.0f};
+        out.m_static = true;
+        out.m_owner = nullptr;
+        return true;
+    }
+    CameraGroundSample QueryGround(const Vector4&) override
+    {
+        CameraGroundSample sample;
+        sample.m_found = true;
+        sample.m_normal = Vector4{0.0f, 0.995f, 0.0998f, 0.0f};
+        return sample;
+    }
+    float m_carZ = 0.0f;
+};
+
+BenchPlayer* s_benchPlayer = nullptr;
+
+struct CameraBenchScene
+{
+    CameraBenchScene()
+    {
+        driver.m_car = &car;
+        player.m_driver = &driver;
+        s_benchPlayer = &player;
+        MainCamera::SetPlayerSource(+[]() -> HumanPlayer* { return s_benchPlayer; });
+        CameraProbeWorld::Set(&world);
+        ObjectPool::Reserve(25, 16);
+        camera = new MainCamera();
+    }
+    ~CameraBenchScene()
+    {
+        delete camera;
+        ObjectPool::Release(25);
+        CameraProbeWorld::Set(nullptr);
+        MainCamera::SetPlayerSource(nullptr);
+    }
+    void Drive()
+    {
+        car.m_matrix.m_rows[3].z += 0.25f;
+        world.m_carZ = car.m_matrix.m_rows[3].z;
+    }
+
+    BenchCar car;
+    BenchDriver driver;
+    BenchPlayer player;
+    BenchWorld world;
+    MainCamera* camera = nullptr;
+};
+} // namespace
+
+static void BM_CameraUpdateChaseProbingEveryStep(benchmark::State& state)
+{
+    CameraBenchScene scene;
+    for (int i = 0; i < 8; ++i)
+        scene.camera->Update();
+    for (auto _ : state)
+    {
+        scene.Drive();
+        scene.camera->Update();
+    }
+}
+BENCHMARK(BM_CameraUpdateChaseProbingEveryStep);
+
+static void BM_CameraApplyToView(benchmark::State& state)
+{
+    CameraBenchScene scene;
+    for (int i = 0; i < 8; ++i)
+        scene.camera->Update();
+    RenderView view{RenderView::kTypeMain};
+    for (auto _ : state)
+    {
+        scene.camera->ApplyToView(view);
+        benchmark::DoNotOptimize(view.GetFieldOfView());
+    }
+}
+BENCHMARK(BM_CameraApplyToView);
