@@ -2,6 +2,7 @@
 // the game flow's states into play, switches levels on a posted event, and leaves the level before
 // it ends.
 #include "app/GameMain.h"
+#include "control/camera/modes/MainCamera.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
 #include "physics/world/PhysicsWorldService.h"
@@ -57,7 +58,7 @@ struct RunSeen
     int m_firstEra = -1;
     bool m_loadedBeforePlay = false;
     bool m_realPortalsInPlay = false;   ///< the static world is drawn by the portal visibility itself
-    bool m_leastCameraInPlay = false;   ///< and seen through the least game camera
+    bool m_mainCameraInPlay = false;   ///< and seen through the game's camera
     bool m_groundHookInPlay = false;   ///< the level's physics world asks the ground service
     float m_groundOnPavement = 1.0f;   ///< the ground height it answers on the pavement south of the start
     float m_groundAtStart = 1.0f;      ///< and under the level's start, on the ring road
@@ -152,7 +153,7 @@ public:
             const auto* portals = GetService<PortalVisibility>(EWorldService_PortalVisibility);
             s_seen.m_realPortalsInPlay = portals != nullptr && typeid(*portals) == typeid(PortalVisibility);
             const Camera* const camera = GetCurrentCamera();
-            s_seen.m_leastCameraInPlay = camera != nullptr && typeid(*camera) == typeid(Camera);
+            s_seen.m_mainCameraInPlay = camera != nullptr && typeid(*camera) == typeid(MainCamera);
             PhysicsWorld* const world =
                 physics != nullptr ? const_cast<PhysicsWorldService*>(physics)->GetWorld() : nullptr;
             s_seen.m_groundHookInPlay = world != nullptr && world->GetGroundCallback() == &GroundBsp::PhysicsGround;
@@ -233,7 +234,7 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_EQ(s_seen.m_firstEra, LevelList::kEraNow);
     EXPECT_TRUE(s_seen.m_loadedBeforePlay);
     EXPECT_TRUE(s_seen.m_realPortalsInPlay) << "the streamed city, not a stand-in scene, is drawn";
-    EXPECT_TRUE(s_seen.m_leastCameraInPlay);
+    EXPECT_TRUE(s_seen.m_mainCameraInPlay);
     EXPECT_TRUE(s_seen.m_groundHookInPlay);
     EXPECT_EQ(s_seen.m_groundOnPavement, 0.0f) << "the streamed city's pavement beyond the southern kerb";
     EXPECT_LT(s_seen.m_groundAtStart, 0.0f) << "the level starts on the ring road, below the kerbs";

@@ -1,0 +1,113 @@
+// The game camera in the demo game run: the player's car, driven by scripted control records with
+// a stand-in driver seated in it, is followed by the chase camera.
+#include "control/camera/modes/ChaseCamera.h"
+#include "control/camera/modes/MainCamera.h"
+#include "control/camera/modes/VehicleCameraData.h"
+#include "core/app/Character.h"
+#include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double kChaseRunSecondsPerFrame = 1.0 / 30.0;
+/// Steps the camera has to make its mode after the car comes out.
+constexpr int kChaseRunSettleSteps = 4;
+
+/// The player's character until the player's own code seats it: in the player's car, seated.
+class ChaseRunDriver final : public Character
+{
+public:
+    bool IsPlayerCharacter() const override { return true; }
+    int32_t GetState() const override { return ECharacterState_Seated; }
+    VehicleBody* GetCurrentVehicle() const override { return ScriptedCarDriving::FindPlayerCar(); }
+    Vector4 GetEyePointAt(float) const override
+    {
+        VehicleBody* const car = GetCurrentVehicle();
+        return car != nullptr ? car->GetPositionValue() : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+};
+
+class ChaseRunPlayer final : public HumanPlayer
+{
+public:
+    Character* GetCharacter() override { return &m_driver; }
+    ChaseRunDriver m_driver;
+};
+
+ChaseRunPlayer* s_chaseRunPlayer = nullptr;
+
+/// Full throttle ahead; every step checks where the chase camera stands behind the car.
+class ChaseFollowScript final : public CarDrivingScript
+{
+public:
+    static constexpr int kSteps = 240;
+
+    VehicleControlRecord Drive(VehicleBody& car, int step) override
+    {
+        m_steps = step + 1;
+        Note(car, step);
+        VehicleControlRecord record;
+        record.m_drive = 1.0f;
+        return record;
+    }
+    bool IsFinished() const override { return m_steps > kSteps; }
+
+    void Note(VehicleBody& car, int step)
+    {
+        MainCamera* const camera = GetMainCamera();
+        auto* const chase = camera != nullptr ? dynamic_cast<ChaseCamera*>(camera->GetPlayerMode()) : nullptr;
+        if (step < kChaseRunSettleSteps)
+            return;
+        if (chase == nullptr)
+        {
+            ++m_stepsWithoutChase;
+            return;
+        }
+        ++m_checkedSteps;
+        Matrix44 carMatrix;
+        car.GetMatrix(carMatrix);
+        Matrix44 cameraMatrix;
+        chase->GetMatrix(cameraMatrix);
+        const Vector4 offset = cameraMatrix.m_rows[3].Subtract(carMatrix.m_rows[3]);
+        m_greatestAlong = std::max(m_greatestAlong, offset.Dot3(carMatrix.m_rows[2]));
+        const Vector4 lookPoint{carMatrix.m_rows[3].x, carMatrix.m_rows[3].y + VehicleCameraData::kCameraValue,
+                                carMatrix.m_rows[3].z, 1.0f};
+        const float distance = cameraMatrix.m_rows[3].Subtract(lookPoint).Length3();
+        m_greatestExcess = std::max(m_greatestExcess, distance - chase->GetChaseDistance());
+        if (step == kChaseRunSettleSteps)
+            m_firstChaseDistance = chase->GetChaseDistance();
+        m_lastChaseDistance = chase->GetChaseDistance();
+    }
+
+    int m_steps = 0;
+    int m_checkedSteps = 0;
+    int m_stepsWithoutChase = 0;
+    float m_greatestAlong = -1000.0f;
+    float m_greatestExcess = -1000.0f;
+    float m_firstChaseDistance = 0.0f;
+    float m_lastChaseDistance = 0.0f;
+};
+} // namespace
+
+TEST(ChaseCameraRun, TheChaseCameraStaysBehindTheDrivenCarNoFartherThanItsDistanceWhichWidensWithSpeed)
+{
+    ChaseRunPlayer player;
+    s_chaseRunPlayer = &player;
+    MainCamera::SetPlayerSource(+[]() -> HumanPlayer* { return s_chaseRunPlayer; });
+    ChaseFollowScript script;
+    const ScriptedCarRun run = RunScriptedCarDrive(script, "400", kChaseRunSecondsPerFrame);
+    MainCamera::SetPlayerSource(nullptr);
+    s_chaseRunPlayer = nullptr;
+
+    ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";
+    EXPECT_EQ(script.m_stepsWithoutChase, 0);
+    EXPECT_GT(script.m_checkedSteps, ChaseFollowScript::kSteps - 2 * kChaseRunSettleSteps);
+    EXPECT_LT(script.m_greatestAlong, 0.0f) << "behind the car on every step";
+    EXPECT_LE(script.m_greatestExcess, 0.01f) << "never farther than the chase distance";
+    EXPECT_GT(script.m_lastChaseDistance, script.m_firstChaseDistance) << "the distance widens with speed";
+}
