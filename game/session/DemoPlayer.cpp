@@ -116,3 +116,12 @@ const PositionedObject& DemoPlayerPlacer::GetPlace() const
         return *m_car;
     return s_noPlace;
 }
+
+Vector4 DemoPlayerDriver::GetEyePointAt(float /*alpha*/) const
+{
+    // The driver's eyes above the car's origin.
+    constexpr float kEyeHeight = 1.1f;
+    Vector4 eye = m_car.GetPositionValue();
+    eye.y += kEyeHeight;
+    return eye;
+}

@@ -25,6 +25,8 @@ public:
     void SetMatrix(const Matrix44& matrix) override;
     void PlaceAt(const Vector4& position, float health, int32_t list, int32_t type) override;
     VehicleBody* GetCurrentVehicle() const override { return &m_car; }
+    /// The driver's eyes, above the car's origin.
+    Vector4 GetEyePointAt(float alpha) const override;
     bool GetWeaponsAllowed() const override { return false; }
     void SetListener(CharacterListener* listener) override { m_listener = listener; }
     CharacterListener* GetListener() const override { return m_listener; }

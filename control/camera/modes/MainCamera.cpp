@@ -729,4 +729,9 @@ void ReleaseMainCamera()
 }
 } // namespace
 
-static const StaticRegistration s_registration{[] { SetCameraFactory(&CreateMainCamera, &ReleaseMainCamera); }};
+void UseMainCamera()
+{
+    SetCameraFactory(&CreateMainCamera, &ReleaseMainCamera);
+}
+
+static const StaticRegistration s_registration{[] { UseMainCamera(); }};

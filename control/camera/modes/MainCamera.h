@@ -156,3 +156,6 @@ private:
 
 /// The camera when it is a MainCamera, else null.
 MainCamera* GetMainCamera();
+/// Makes CreateCamera make the game camera (as it does from the start; after a test put another
+/// factory in place).
+void UseMainCamera();

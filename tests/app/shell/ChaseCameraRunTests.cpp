@@ -1,11 +1,9 @@
 // The game camera in the demo game run: the player's car, driven by scripted control records with
-// a stand-in driver seated in it, is followed by the chase camera.
+// the demo's driver seated in it, is followed by the chase camera.
 #include "control/camera/modes/ChaseCamera.h"
 #include "control/camera/modes/MainCamera.h"
 #include "control/camera/modes/VehicleCameraData.h"
-#include "core/app/Character.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
-#include "world/seams/SimulationSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +15,6 @@ namespace
 constexpr double kChaseRunSecondsPerFrame = 1.0 / 30.0;
 /// Steps the camera has to make its mode after the car comes out.
 constexpr int kChaseRunSettleSteps = 4;
-
-/// The player's character until the player's own code seats it: in the player's car, seated.
-class ChaseRunDriver final : public Character
-{
-public:
-    bool IsPlayerCharacter() const override { return true; }
-    int32_t GetState() const override { return ECharacterState_Seated; }
-    VehicleBody* GetCurrentVehicle() const override { return ScriptedCarDriving::FindPlayerCar(); }
-    Vector4 GetEyePointAt(float) const override
-    {
-        VehicleBody* const car = GetCurrentVehicle();
-        return car != nullptr ? car->GetPositionValue() : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-    }
-};
-
-class ChaseRunPlayer final : public HumanPlayer
-{
-public:
-    Character* GetCharacter() override { return &m_driver; }
-    ChaseRunDriver m_driver;
-};
-
-ChaseRunPlayer* s_chaseRunPlayer = nullptr;
 
 /// Full throttle ahead; every step checks where the chase camera stands behind the car.
 class ChaseFollowScript final : public CarDrivingScript
@@ -96,13 +71,8 @@ public:
 
 TEST(ChaseCameraRun, TheChaseCameraStaysBehindTheDrivenCarNoFartherThanItsDistanceWhichWidensWithSpeed)
 {
-    ChaseRunPlayer player;
-    s_chaseRunPlayer = &player;
-    MainCamera::SetPlayerSource(+[]() -> HumanPlayer* { return s_chaseRunPlayer; });
     ChaseFollowScript script;
     const ScriptedCarRun run = RunScriptedCarDrive(script, "400", kChaseRunSecondsPerFrame);
-    MainCamera::SetPlayerSource(nullptr);
-    s_chaseRunPlayer = nullptr;
 
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";
     EXPECT_EQ(script.m_stepsWithoutChase, 0);
@@ -111,3 +81,4 @@ TEST(ChaseCameraRun, TheChaseCameraStaysBehindTheDrivenCarNoFartherThanItsDistan
     EXPECT_LE(script.m_greatestExcess, 0.01f) << "never farther than the chase distance";
     EXPECT_GT(script.m_lastChaseDistance, script.m_firstChaseDistance) << "the distance widens with speed";
 }
+

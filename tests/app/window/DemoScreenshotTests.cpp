@@ -1,8 +1,10 @@
 // The game as a player starts it — the demo data beside the program, SDL, OpenGL, the real files
-// and clock — asked for a screenshot after some frames: the picture is the builder's streamed city
-// through the least camera above the start position, looking west along the ring road.
+// and clock — asked for a screenshot after some frames: the builder's streamed city through the
+// least camera above the start position, looking west along the ring road; and through the game's
+// own camera, the chase camera behind the player's car.
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
+#include "control/camera/modes/MainCamera.h"
 #include "core/time/PerfTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -70,8 +72,9 @@ struct DemoPicture
 };
 
 /// Runs the game as a player starts it, with the demo data beside the program, for `frames` frames
-/// and reads the screenshot it leaves; fails the test when the run or the picture goes wrong.
-void RunDemo(const char* frames, DemoPicture& picture)
+/// and reads the screenshot it leaves; fails the test when the run or the picture goes wrong. With
+/// `fixedCamera` the least camera stands above the start in place of the game's camera.
+void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera)
 {
     std::string error;
     ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, ProgramFolder(), error)) << error;
@@ -89,7 +92,10 @@ void RunDemo(const char* frames, DemoPicture& picture)
     EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
     FrameLimitVariable limit(frames);
 
+    if (fixedCamera)
+        SetCameraFactory(nullptr);
     EXPECT_EQ(GameMain(), 0);
+    UseMainCamera();
 
     InstallPlatform(previous);
     PerfTimer::QueryFrequency();
@@ -148,7 +154,7 @@ std::string DescribePixel(const DemoPicture& picture, int32_t column, int32_t ro
 TEST(DemoThroughGl, TheScreenshotShowsTheStreamedCityFromAboveTheStartLookingAlongTheRoad)
 {
     DemoPicture picture;
-    RunDemo(kRunFrames, picture);
+    RunDemo(kRunFrames, picture, true);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     // The level has no sky yet, so above the horizon the clear colour shows; below it the city does.
     std::set<uint32_t> colours;
@@ -188,4 +194,40 @@ TEST(DemoThroughGl, TheScreenshotShowsTheStreamedCityFromAboveTheStartLookingAlo
     const uint8_t* const block = PixelAt(picture, column, row);
     EXPECT_GT(int32_t(block[2]), int32_t(block[0]) + 20) << "the block's blue: " << DescribePixel(picture, column, row);
     EXPECT_GT(block[2], block[1]) << DescribePixel(picture, column, row);
+}
+
+TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOfThePicture)
+{
+    DemoPicture picture;
+    RunDemo(kRunFrames, picture, false);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    // The player's car is painted red (0xC02828): count its pixels by band of the picture.
+    const int32_t width = int32_t(picture.m_width);
+    const int32_t height = int32_t(picture.m_height);
+    size_t lowerMiddle = 0;
+    size_t lowerMiddleArea = 0;
+    size_t upperThird = 0;
+    int64_t columnSum = 0;
+    size_t paintTotal = 0;
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+        {
+            const uint8_t* const rgba = PixelAt(picture, column, row);
+            const int32_t red = rgba[0];
+            const bool paint = red > 50 && red * 10 > int32_t(rgba[1]) * 18 && red * 10 > int32_t(rgba[2]) * 18;
+            const bool inLowerMiddle = row >= height / 2 && column >= width * 3 / 10 && column < width * 7 / 10;
+            lowerMiddleArea += inLowerMiddle ? 1 : 0;
+            if (!paint)
+                continue;
+            ++paintTotal;
+            columnSum += column;
+            lowerMiddle += inLowerMiddle ? 1 : 0;
+            upperThird += row < height / 3 ? 1 : 0;
+        }
+    ASSERT_GT(paintTotal, 0u) << "no car paint in the picture";
+    EXPECT_GT(lowerMiddle * 20, lowerMiddleArea) << "at least a twentieth of the lower middle is the car's paint";
+    EXPECT_GT(lowerMiddle * 10, paintTotal * 7) << "most of the paint lies in the lower middle";
+    EXPECT_LT(upperThird * 100, paintTotal) << "the camera looks down on the car from above and behind";
+    const double centre = double(columnSum) / double(paintTotal);
+    EXPECT_NEAR(centre, width / 2.0, width * 0.1) << "the car is straight ahead, seen from behind";
 }
