@@ -39,12 +39,12 @@ public:
 class BenchDriver final : public Character
 {
 public:
-    int32_t GetState() const override { return ECharacterState_Seated; }
+    int32_t GetState() const override { return Character::EState_Seated; }
     VehicleBody* GetCurrentVehicle() const override { return m_car; }
     VehicleBody* m_car = nullptr;
 };
 
-class BenchPlayer final : public HumanPlayer
+class BenchPlayer final : public PlayerObject
 {
 public:
     Character* GetCharacter() override { return m_driver; }
@@ -89,7 +89,7 @@ struct CameraBenchScene
         driver.m_car = &car;
         player.m_driver = &driver;
         s_benchPlayer = &player;
-        MainCamera::SetPlayerSource(+[]() -> HumanPlayer* { return s_benchPlayer; });
+        MainCamera::SetPlayerSource(+[]() -> PlayerObject* { return s_benchPlayer; });
         CameraProbeWorld::Set(&world);
         ObjectPool::Reserve(25, 16);
         camera = new MainCamera();

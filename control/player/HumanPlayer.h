@@ -52,7 +52,7 @@ public:
     void PlaceAt(const Vector4& position);
     PlayerActor* GetOwner() const { return m_owner; }
     PlayerController* GetController() const { return m_controller; }
-    bool IsControlEnabled() const { return m_controlEnabled != 0; }
+    bool IsControlEnabled() const override { return m_controlEnabled != 0; }
     /// Takes the owner, registers as a hazard, makes the controller for the owner's character and
     /// becomes the game world's player, with control enabled.
     void CreateController(PlayerActor* owner);

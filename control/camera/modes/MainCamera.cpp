@@ -160,7 +160,7 @@ MainCamera::~MainCamera()
     DestroyService<VisualsActionFlags>(EService_VisualsActionFlags);
 }
 
-HumanPlayer* MainCamera::GetPlayer() const
+PlayerObject* MainCamera::GetPlayer() const
 {
     if (s_playerSource != nullptr)
         return s_playerSource();
@@ -339,7 +339,7 @@ void MainCamera::Update()
     ReadViewActions();
     m_keepThrillToggle = false;
 
-    HumanPlayer* const player = GetPlayer();
+    PlayerObject* const player = GetPlayer();
     Character* const character = player != nullptr ? player->GetCharacter() : nullptr;
     if (character != nullptr)
     {
@@ -425,7 +425,7 @@ void MainCamera::UpdateOnFoot(Character& character)
     m_snap = false;
 }
 
-void MainCamera::UpdateVehicle(HumanPlayer& player, Character& character, int32_t state)
+void MainCamera::UpdateVehicle(PlayerObject& player, Character& character, int32_t state)
 {
     VehicleBody* const vehicle = character.GetCurrentVehicle();
     if (m_thrillPressure != 0.0f && state != Character::EState_MovementOnlyA && player.IsControlEnabled())
@@ -641,7 +641,7 @@ CameraViewResult MainCamera::ComputeView()
     view.m_effectAmount = record.m_effectAmount;
     Matrix44 viewMatrix = m_worldMatrix;
 
-    HumanPlayer* const player = GetPlayer();
+    PlayerObject* const player = GetPlayer();
     Character* const character = player != nullptr ? player->GetCharacter() : nullptr;
     VehicleBody* const vehicle = character != nullptr ? character->GetCurrentVehicle() : nullptr;
     const bool speedEffects = CameraProfile::Get().AreSpeedEffectsOn();

@@ -10,7 +10,7 @@
 
 class Character;
 class DrawModeHolder;
-class HumanPlayer;
+class PlayerObject;
 class PositionedObject;
 class VehicleBody;
 
@@ -86,7 +86,7 @@ public:
     /// Where the parameters go (null: the renderer's parameter block).
     static void SetRenderParameterSink(CameraRenderParameterSink* sink);
     /// Where the camera finds the player (null: the game world's player).
-    using PlayerSource = HumanPlayer* (*)();
+    using PlayerSource = PlayerObject* (*)();
     static void SetPlayerSource(PlayerSource source);
 
 private:
@@ -97,7 +97,7 @@ private:
     void DeletePlayerMode();
     void UpdateDeath(Character& character);
     void UpdateOnFoot(Character& character);
-    void UpdateVehicle(HumanPlayer& player, Character& character, int32_t state);
+    void UpdateVehicle(PlayerObject& player, Character& character, int32_t state);
     void UpdateThrill(Character& character);
     void MakeVehicleMode(Character& character, VehicleBody& vehicle, int32_t state, bool changePressed);
     void UpdateSpeedTarget(VehicleBody& vehicle, bool nitro);
@@ -107,7 +107,7 @@ private:
     void Publish(const Matrix44& matrix);
     /// The active mode's matrix, blended from the switch's start while a blend runs.
     Matrix44 BlendedActiveMatrix() const;
-    HumanPlayer* GetPlayer() const;
+    PlayerObject* GetPlayer() const;
 
     Matrix44 m_freshMatrix = Matrix44::Identity();
     Matrix44 m_worldMatrix = Matrix44::Identity();

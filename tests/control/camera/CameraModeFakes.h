@@ -71,7 +71,7 @@ public:
     Vector4 m_eye{0.0f, 1.5f, 0.0f, 1.0f};
 };
 
-class CameraFakePlayer : public HumanPlayer
+class CameraFakePlayer : public PlayerObject
 {
 public:
     Character* GetCharacter() override { return m_character; }

@@ -55,7 +55,7 @@ protected:
         m_character.m_vehicle = &m_vehicle;
         m_player.m_character = &m_character;
         s_mainCameraPlayer = &m_player;
-        MainCamera::SetPlayerSource(+[]() -> HumanPlayer* { return s_mainCameraPlayer; });
+        MainCamera::SetPlayerSource(+[]() -> PlayerObject* { return s_mainCameraPlayer; });
         MainCamera::SetRenderParameterSink(&m_parameters);
         m_camera = std::make_unique<MainCamera>();
     }
