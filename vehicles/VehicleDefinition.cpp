@@ -38,28 +38,6 @@ bool IsLitByDefault(uint16_t id)
            (id >= 78 && id <= 83);
 }
 
-int32_t WheelIndexOf(uint16_t id)
-{
-    switch (id)
-    {
-    case 30:
-        return 1;
-    case 27:
-        return 2;
-    case 29:
-        return 3;
-    case 43:
-        return 4;
-    case 42:
-        return 5;
-    case 137:
-        return 6;
-    case 138:
-        return 7;
-    default:
-        return 0;
-    }
-}
 
 Vector4 PointOf(const float (&position)[4])
 {
@@ -385,7 +363,7 @@ void VehicleDefinition::WalkNodes()
         case EVehicleNodeKind_Wheel:
             if (attach != nullptr)
             {
-                Wheel& wheel = m_wheels[WheelIndexOf(node.m_id)];
+                Wheel& wheel = m_wheels[VehicleDefinition::WheelIndexOfNode(node.m_id)];
                 wheel.m_present = 1;
                 wheel.m_mount = PointOf(attach->m_position);
                 if (const CollisionShape* shape = FirstShapeOfSet(node.m_shapeSet))
@@ -796,4 +774,27 @@ bool VehicleDefinition::UsesLowDamageThresholds() const
 {
     const VehicleModelHeader* const header = m_model.GetHeader();
     return header != nullptr && (header->m_modelFlags & EVehicleModelFlag_LowDamageThresholds) != 0;
+}
+
+int32_t VehicleDefinition::WheelIndexOfNode(uint16_t id)
+{
+    switch (id)
+    {
+    case 30:
+        return 1;
+    case 27:
+        return 2;
+    case 29:
+        return 3;
+    case 43:
+        return 4;
+    case 42:
+        return 5;
+    case 137:
+        return 6;
+    case 138:
+        return 7;
+    default:
+        return 0;
+    }
 }

@@ -217,6 +217,10 @@ public:
     /// Whether the model is a special one for its sounds, or value 268, or value 201.
     bool GetSpecialModelSwitch() const;
 
+    /// The wheel of a wheel node's id: 30, 27, 29, 43, 42, 137 and 138 are wheels 1-7, every other
+    /// id wheel 0.
+    static int32_t WheelIndexOfNode(uint16_t id);
+
     /// The packed sound id of a model's sound number.
     static uint32_t MakeSoundId(uint32_t modelId, int32_t number);
 

@@ -135,7 +135,7 @@ public:
     virtual Vector4 GetRimContactPoint(int32_t wheel) const = 0;
     virtual void SetPartDeformation(int32_t index, const Matrix44& matrix, uint8_t a, uint8_t b) = 0;
     virtual void SetPartState(int32_t part, int32_t state, PhysicsBody* attachTo, bool keepBody) = 0;
-    /// Zero matrix when no node up the chain has one.
+    /// The node's matrix from its pose or its nearest posed ancestor's; the identity without one.
     virtual void GetNodeDeformation(int32_t node, Matrix44& out) = 0;
     virtual float GetDoorAngle(int32_t doorPart, int32_t doorKey, bool& outGone, float* outSwingValues) = 0;
     virtual bool IsDoorBlocked(int32_t doorKey, float fraction) = 0;

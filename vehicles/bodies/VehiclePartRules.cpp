@@ -1,5 +1,7 @@
 #include "vehicles/bodies/VehiclePartRules.h"
 
+#include "vehicles/VehicleDefinition.h"
+
 #include <initializer_list>
 #include <numbers>
 
@@ -135,25 +137,7 @@ HingeLimits HingeLimitsOfNode(uint16_t id, bool loose)
 
 int32_t WheelIndexOfNode(uint16_t id)
 {
-    switch (id)
-    {
-    case 30:
-        return 1;
-    case 27:
-        return 2;
-    case 29:
-        return 3;
-    case 43:
-        return 4;
-    case 42:
-        return 5;
-    case 137:
-        return 6;
-    case 138:
-        return 7;
-    default:
-        return 0;
-    }
+    return VehicleDefinition::WheelIndexOfNode(id);
 }
 
 int32_t NodeListOfKind(uint16_t kind)
