@@ -531,6 +531,22 @@ void CarDynamics::SubStep()
         m_force.z = -mass * velocity.z;
     }
 
+    // 16b. A brake stops the car but never sends it backwards: near the stop the grip-limited push
+    // of braked and locked wheels is larger than the car's speed, so the horizontal impulse against
+    // a forward travel is held to the one that stops it. Reversing is the drive's work, later.
+    if (m_brakeInput < 0.0f && mass > 0.0f && horizontal > 0.0f && velocity.Dot3(m_transform.m_rows[2]) > 0.0f)
+    {
+        const float speed = std::sqrt(horizontal);
+        const float alongX = velocity.x / speed;
+        const float alongZ = velocity.z / speed;
+        const float excess = m_force.x * alongX + m_force.z * alongZ + mass * speed;
+        if (excess < 0.0f)
+        {
+            m_force.x -= excess * alongX;
+            m_force.z -= excess * alongZ;
+        }
+    }
+
     // 17. The angular impulse.
     m_angular = m_angular.Scale3(inertiaScale);
 

@@ -227,5 +227,5 @@ TEST(StandardVehicleDeterminism, FourCarsUnderScriptedControlsGiveTheSameStateIn
 {
     const uint64_t hash = GoldenScriptedHashAfterSteps(kGoldenSteps);
     EXPECT_EQ(hash, GoldenScriptedHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
-    EXPECT_EQ(hash, 0xDD3168E17A1069E7ull) << std::hex << "hash 0x" << hash;
+    EXPECT_EQ(hash, 0x3CC1D807E15F3E3Dull) << std::hex << "hash 0x" << hash;
 }

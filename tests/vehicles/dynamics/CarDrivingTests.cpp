@@ -162,3 +162,29 @@ TEST_F(CarDrivingTest, ThePlayersCarRumblesOnABumpySurfaceAtSpeedAndNotOnTheRoad
     EXPECT_TRUE(host.m_impulses.empty()) << "only the player's car rumbles";
     SetVehicleQueryHost(previous);
 }
+
+TEST_F(CarDrivingTest, AFullBrakeStopsTheCarWithoutSendingItBackwards)
+{
+    // Braked straight from a few speeds: the brake's last sub-step before the stop would carry a
+    // grip-limited push as large as the car's speed several times over.
+    for (const int32_t throttleSteps : {kDrivingSecond, 2 * kDrivingSecond, 3 * kDrivingSecond})
+    {
+        MakeCar();
+        Drive(Controls(1.0f), throttleSteps);
+        int32_t steps = 0;
+        float slowest = Speed();
+        float backwards = 0.0f;
+        while (Speed() >= 0.1f && steps < 6 * kDrivingSecond)
+        {
+            Drive(Controls(-1.0f), 1);
+            ++steps;
+            Vector4 velocity;
+            m_car->GetVelocity(velocity);
+            backwards = std::min(backwards, velocity.Dot3(Body().GetTransform().m_rows[2]));
+            slowest = std::min(slowest, Speed());
+        }
+        EXPECT_LT(Speed(), 0.1f) << "after " << throttleSteps << " steps of throttle: slowest " << slowest;
+        EXPECT_GT(backwards, -0.05f) << "after " << throttleSteps << " steps of throttle";
+        m_car.reset();
+    }
+}
