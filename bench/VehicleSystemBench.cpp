@@ -1,20 +1,31 @@
 // The vehicle system's per-step work with 32 vehicles: the nearby-vehicle query, a part-set
 // take-back scan and one step with the refresh after physics, each set against the 8.33 ms step.
-// The vehicles are the system tests' still bodies, so the figures are the system's own share.
+// The vehicles of those three are the system tests' still bodies, so the figures are the system's
+// own share. The last one drives 32 real cars on their four wheels over flat ground.
 
 #include "bench/KeepResult.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsWorld.h"
+#include "physics/world/PhysicsWorldHooks.h"
 #include "tests/vehicles/system/SystemTestVehicles.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/VehicleModelWriter.h"
 #include "vehicles/VehicleConfigRegistry.h"
 #include "vehicles/VehicleDefinitionCache.h"
 #include "vehicles/VehicleModelTable.h"
+#include "vehicles/VehicleObjectTypes.h"
+#include "vehicles/VehiclePoolSet.h"
+#include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleControlRecord.h"
+#include "vehicles/dynamics/CarDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -41,8 +52,8 @@ public:
     {
         const size_t size = PhysicsWorld::GetMemorySize(64, 2, 4, 4, 2);
         m_block.reset(new (std::align_val_t{16}) uint8_t[size]);
-        PhysicsWorld::Create(m_block.get(), size, 64, 2, Vector4{0.0f, -10.0f, 0.0f, 0.0f}, 1.0f / 120.0f, m_world,
-                             4, 4, 2);
+        PhysicsWorld::Create(m_block.get(), size, 64, 2, Vector4{0.0f, -10.0f, 0.0f, 0.0f}, 1.0f / 120.0f, m_world, 4,
+                             4, 2);
         const DemoVehicleData::VehicleRow row{kBenchModel, "Bench", 1, 0x02};
         m_tableBytes = DemoVehicleData::BuildModelTable(&row, 1);
         m_table.SetTable(m_tableBytes.data(), m_tableBytes.size());
@@ -59,9 +70,9 @@ public:
         {
             const float angle = float(i) * 0.19634954f;
             uint32_t model = kBenchModel;
-            auto* body = static_cast<SystemTestBody*>(m_system->SpawnVehicle(
-                model, Vector4{150.0f * std::sin(angle), 0.0f, 150.0f * std::cos(angle), 1.0f}, angle, false, false,
-                false));
+            auto* body = static_cast<SystemTestBody*>(
+                m_system->SpawnVehicle(model, Vector4{150.0f * std::sin(angle), 0.0f, 150.0f * std::cos(angle), 1.0f},
+                                       angle, false, false, false));
             if (body != nullptr)
                 m_bodies.push_back(body);
         }
@@ -103,7 +114,8 @@ void BM_FindVehiclesNearOfThirtyTwo(benchmark::State& state)
     float x = 0.0f;
     for (auto _ : state)
     {
-        KeepResult(world.m_system->FindVehiclesNear(Vector4{x, 0.0f, 10.0f, 1.0f}, found, VehicleSystem::kMaxNear, 0.0f));
+        KeepResult(
+            world.m_system->FindVehiclesNear(Vector4{x, 0.0f, 10.0f, 1.0f}, found, VehicleSystem::kMaxNear, 0.0f));
         x = x > 100.0f ? 0.0f : x + 1.0f;
     }
     state.counters["vehicles"] = double(world.m_bodies.size());
@@ -148,4 +160,155 @@ void BM_StepAndRefreshOfThirtyTwo(benchmark::State& state)
     ShareOfStep(state);
 }
 BENCHMARK(BM_StepAndRefreshOfThirtyTwo);
+
+/// Flat ground at height 0, on the road surface.
+void BenchFlatGround(const Vector4& /*point*/, GroundSample& out)
+{
+    out.m_height = 0.0f;
+    out.m_normal = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+    out.m_surface = 0;
+}
+
+/// The game's own vehicle and dynamics objects (the still bodies above take their pool places).
+void* BenchConstructStandardVehicle(void* element)
+{
+    return static_cast<VehicleBody*>(new (element) StandardVehicle());
+}
+void* BenchConstructCarDynamics(void* element)
+{
+    return static_cast<VehicleDynamics*>(new (element) CarDynamics(VehicleSystem::Get()));
+}
+
+/// 32 of the demo's cars as the game makes them (the standard vehicle on car dynamics, each on
+/// its four wheels) in a physics world over flat ground, 20 m apart on a square grid, all
+/// facing north.
+class BenchDrivingWorld
+{
+public:
+    static constexpr int32_t kColumns = 8;
+    static constexpr float kSpacing = 20.0f;
+
+    BenchDrivingWorld()
+    {
+        const size_t size = PhysicsWorld::GetMemorySize(64, 2, 4, 4, 2);
+        m_block.reset(new (std::align_val_t{16}) uint8_t[size]);
+        PhysicsWorld::Create(m_block.get(), size, 64, 2, Vector4{0.0f, -10.0f, 0.0f, 0.0f}, 1.0f / 120.0f, m_world, 4,
+                             4, 2);
+        m_world->SetGroundCallback(&BenchFlatGround);
+        VehiclePoolSet::RegisterPooledType(EVehicleObjectType_StandardVehicle, VehiclePoolSet::EPool_StandardBodies,
+                                           sizeof(StandardVehicle), &BenchConstructStandardVehicle);
+        VehiclePoolSet::RegisterPooledType(EVehicleObjectType_CarDynamics, VehiclePoolSet::EPool_Dynamics,
+                                           sizeof(CarDynamics), &BenchConstructCarDynamics);
+        const DemoVehicleData::VehicleRow row{kBenchModel, "Bench", 1, 0x02};
+        m_tableBytes = DemoVehicleData::BuildModelTable(&row, 1);
+        m_table.SetTable(m_tableBytes.data(), m_tableBytes.size());
+        ServiceTable[EVehicleService_ModelTable] = &m_table;
+        ServiceTable[EVehicleService_ConfigRegistry] = &m_registry;
+        m_cache = std::make_unique<VehicleDefinitionCache>();
+        ServiceTable[EVehicleService_DefinitionCache] = m_cache.get();
+        m_model = WriteVehicleModel(DemoVehicleData::CarModel(kBenchModel));
+        m_cache->AddModel(m_model.data(), m_model.size());
+        m_system = std::make_unique<VehicleSystem>();
+        ServiceTable[EService_VehicleSystem] = m_system.get();
+        m_system->Reset();
+        for (int32_t i = 0; i < kBenchVehicles; ++i)
+        {
+            uint32_t model = kBenchModel;
+            const Vector4 place{kSpacing * float(i % kColumns), 0.0f, kSpacing * float(i / kColumns), 1.0f};
+            if (VehicleBody* body = m_system->SpawnVehicle(model, place, 0.0f, true, false, false))
+                m_cars.push_back(body);
+        }
+    }
+    ~BenchDrivingWorld()
+    {
+        for (VehicleBody*& car : m_cars)
+            m_system->Release(car);
+        m_system.reset();
+        ServiceTable[EService_VehicleSystem] = nullptr;
+        m_cache.reset();
+        for (const int id : {int(EVehicleService_ModelTable), int(EVehicleService_ConfigRegistry),
+                             int(EVehicleService_DefinitionCache)})
+            ServiceTable[id] = nullptr;
+        PhysicsWorld::Shutdown(m_world);
+    }
+    BenchDrivingWorld(const BenchDrivingWorld&) = delete;
+    BenchDrivingWorld& operator=(const BenchDrivingWorld&) = delete;
+
+    /// One world step as the in-game state runs it: the controls, the vehicles' step, the physics
+    /// step and the vehicles' read-back.
+    void Step(const VehicleControlRecord& controls)
+    {
+        for (VehicleBody* car : m_cars)
+            car->ApplyControls(controls);
+        KeepResult(m_system->Step());
+        m_world->Step(0.0f);
+        m_system->RefreshAll();
+    }
+
+    struct AlignedDelete
+    {
+        void operator()(uint8_t* block) const { ::operator delete[](block, std::align_val_t{16}); }
+    };
+
+    std::unique_ptr<uint8_t[], AlignedDelete> m_block;
+    PhysicsWorld* m_world = nullptr;
+    std::vector<uint8_t> m_tableBytes;
+    VehicleModelTable m_table;
+    VehicleConfigRegistry m_registry;
+    std::unique_ptr<VehicleDefinitionCache> m_cache;
+    std::vector<uint8_t> m_model;
+    std::unique_ptr<VehicleSystem> m_system;
+    std::vector<VehicleBody*> m_cars;
+};
+
+void BM_ThirtyTwoCarsDrivingOnFlatGround(benchmark::State& state)
+{
+    // Each iteration: a fresh world, 120 steps of full throttle with a little steering. All 32 cars
+    // were made together, so their 1/25 s sub-steps fall in the same world steps: the worst step
+    // is one in which every car runs its sub-step.
+    constexpr int32_t kSteps = 120;
+    using Clock = std::chrono::steady_clock;
+    // Each step's time summed over the iterations: the worst step is the step of the 120 with the
+    // highest mean, so that a stray pause of the host does not count as the game's work.
+    std::array<double, kSteps> stepSeconds{};
+    int64_t iterations = 0;
+    size_t cars = 0;
+    float speed = 0.0f;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto world = std::make_unique<BenchDrivingWorld>();
+        cars = world->m_cars.size();
+        state.ResumeTiming();
+        VehicleControlRecord controls;
+        controls.m_drive = 1.0f;
+        controls.m_steer = 0.2f;
+        for (int32_t step = 0; step < kSteps; ++step)
+        {
+            const Clock::time_point begin = Clock::now();
+            world->Step(controls);
+            stepSeconds[size_t(step)] += std::chrono::duration<double>(Clock::now() - begin).count();
+        }
+        ++iterations;
+        state.PauseTiming();
+        speed = 0.0f;
+        for (VehicleBody* car : world->m_cars)
+            speed += car->GetDynamics()->GetForwardSpeed() / float(cars);
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["cars"] = double(cars);
+    state.counters["mean_speed_at_end"] = speed;
+    double total = 0.0;
+    double worst = 0.0;
+    for (const double seconds : stepSeconds)
+    {
+        total += seconds;
+        worst = std::max(worst, seconds);
+    }
+    const double runs = double(std::max<int64_t>(iterations, 1));
+    state.counters["mean_step_share_of_budget"] = total / runs / double(kSteps) / kVehicleStepSeconds;
+    state.counters["worst_step_share_of_budget"] = worst / runs / kVehicleStepSeconds;
+}
+BENCHMARK(BM_ThirtyTwoCarsDrivingOnFlatGround)->Unit(benchmark::kMillisecond);
 } // namespace
