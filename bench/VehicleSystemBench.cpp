@@ -43,12 +43,12 @@ void ShareOfStep(benchmark::State& state)
         double(state.iterations()) * kVehicleStepSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/// A physics world, the demo car's definition and the system with 32 still cars in a ring of
-/// 150 m around the origin.
-class BenchVehicleWorld
+/// A physics world, the demo car's definition as model 11 and the vehicle system in its service
+/// slot, reset.
+class BenchVehicleSystem
 {
 public:
-    BenchVehicleWorld()
+    BenchVehicleSystem()
     {
         const size_t size = PhysicsWorld::GetMemorySize(64, 2, 4, 4, 2);
         m_block.reset(new (std::align_val_t{16}) uint8_t[size]);
@@ -66,6 +66,41 @@ public:
         m_system = std::make_unique<VehicleSystem>();
         ServiceTable[EService_VehicleSystem] = m_system.get();
         m_system->Reset();
+    }
+    ~BenchVehicleSystem()
+    {
+        m_system.reset();
+        ServiceTable[EService_VehicleSystem] = nullptr;
+        m_cache.reset();
+        for (const int id : {int(EVehicleService_ModelTable), int(EVehicleService_ConfigRegistry),
+                             int(EVehicleService_DefinitionCache)})
+            ServiceTable[id] = nullptr;
+        PhysicsWorld::Shutdown(m_world);
+    }
+    BenchVehicleSystem(const BenchVehicleSystem&) = delete;
+    BenchVehicleSystem& operator=(const BenchVehicleSystem&) = delete;
+
+    struct AlignedDelete
+    {
+        void operator()(uint8_t* block) const { ::operator delete[](block, std::align_val_t{16}); }
+    };
+
+    std::unique_ptr<uint8_t[], AlignedDelete> m_block;
+    PhysicsWorld* m_world = nullptr;
+    std::vector<uint8_t> m_tableBytes;
+    VehicleModelTable m_table;
+    VehicleConfigRegistry m_registry;
+    std::unique_ptr<VehicleDefinitionCache> m_cache;
+    std::vector<uint8_t> m_model;
+    std::unique_ptr<VehicleSystem> m_system;
+};
+
+/// The system with 32 still cars in a ring of 150 m around the origin.
+class BenchVehicleWorld
+{
+public:
+    BenchVehicleWorld()
+    {
         for (int32_t i = 0; i < kBenchVehicles; ++i)
         {
             const float angle = float(i) * 0.19634954f;
@@ -77,33 +112,10 @@ public:
                 m_bodies.push_back(body);
         }
     }
-    ~BenchVehicleWorld()
-    {
-        m_system.reset();
-        ServiceTable[EService_VehicleSystem] = nullptr;
-        m_cache.reset();
-        for (const int id : {int(EVehicleService_ModelTable), int(EVehicleService_ConfigRegistry),
-                             int(EVehicleService_DefinitionCache)})
-            ServiceTable[id] = nullptr;
-        PhysicsWorld::Shutdown(m_world);
-    }
-    BenchVehicleWorld(const BenchVehicleWorld&) = delete;
-    BenchVehicleWorld& operator=(const BenchVehicleWorld&) = delete;
-
-    struct AlignedDelete
-    {
-        void operator()(uint8_t* block) const { ::operator delete[](block, std::align_val_t{16}); }
-    };
 
     SystemTestTypes m_types;
-    std::unique_ptr<uint8_t[], AlignedDelete> m_block;
-    PhysicsWorld* m_world = nullptr;
-    std::vector<uint8_t> m_tableBytes;
-    VehicleModelTable m_table;
-    VehicleConfigRegistry m_registry;
-    std::unique_ptr<VehicleDefinitionCache> m_cache;
-    std::vector<uint8_t> m_model;
-    std::unique_ptr<VehicleSystem> m_system;
+    BenchVehicleSystem m_base;
+    std::unique_ptr<VehicleSystem>& m_system = m_base.m_system;
     std::vector<SystemTestBody*> m_bodies;
 };
 
@@ -169,7 +181,7 @@ void BenchFlatGround(const Vector4& /*point*/, GroundSample& out)
     out.m_surface = 0;
 }
 
-/// The game's own vehicle and dynamics objects (the still bodies above take their pool places).
+/// The game's own vehicle and dynamics objects.
 void* BenchConstructStandardVehicle(void* element)
 {
     return static_cast<VehicleBody*>(new (element) StandardVehicle());
@@ -178,6 +190,19 @@ void* BenchConstructCarDynamics(void* element)
 {
     return static_cast<VehicleDynamics*>(new (element) CarDynamics(VehicleSystem::Get()));
 }
+
+/// Puts the game's own types back in the pool set's registrations (the still bodies above took
+/// their places), before the pool set is made with their sizes.
+struct BenchRealVehicleTypes
+{
+    BenchRealVehicleTypes()
+    {
+        VehiclePoolSet::RegisterPooledType(EVehicleObjectType_StandardVehicle, VehiclePoolSet::EPool_StandardBodies,
+                                           sizeof(StandardVehicle), &BenchConstructStandardVehicle);
+        VehiclePoolSet::RegisterPooledType(EVehicleObjectType_CarDynamics, VehiclePoolSet::EPool_Dynamics,
+                                           sizeof(CarDynamics), &BenchConstructCarDynamics);
+    }
+};
 
 /// 32 of the demo's cars as the game makes them (the standard vehicle on car dynamics, each on
 /// its four wheels) in a physics world over flat ground, 20 m apart on a square grid, all
@@ -190,46 +215,19 @@ public:
 
     BenchDrivingWorld()
     {
-        const size_t size = PhysicsWorld::GetMemorySize(64, 2, 4, 4, 2);
-        m_block.reset(new (std::align_val_t{16}) uint8_t[size]);
-        PhysicsWorld::Create(m_block.get(), size, 64, 2, Vector4{0.0f, -10.0f, 0.0f, 0.0f}, 1.0f / 120.0f, m_world, 4,
-                             4, 2);
-        m_world->SetGroundCallback(&BenchFlatGround);
-        VehiclePoolSet::RegisterPooledType(EVehicleObjectType_StandardVehicle, VehiclePoolSet::EPool_StandardBodies,
-                                           sizeof(StandardVehicle), &BenchConstructStandardVehicle);
-        VehiclePoolSet::RegisterPooledType(EVehicleObjectType_CarDynamics, VehiclePoolSet::EPool_Dynamics,
-                                           sizeof(CarDynamics), &BenchConstructCarDynamics);
-        const DemoVehicleData::VehicleRow row{kBenchModel, "Bench", 1, 0x02};
-        m_tableBytes = DemoVehicleData::BuildModelTable(&row, 1);
-        m_table.SetTable(m_tableBytes.data(), m_tableBytes.size());
-        ServiceTable[EVehicleService_ModelTable] = &m_table;
-        ServiceTable[EVehicleService_ConfigRegistry] = &m_registry;
-        m_cache = std::make_unique<VehicleDefinitionCache>();
-        ServiceTable[EVehicleService_DefinitionCache] = m_cache.get();
-        m_model = WriteVehicleModel(DemoVehicleData::CarModel(kBenchModel));
-        m_cache->AddModel(m_model.data(), m_model.size());
-        m_system = std::make_unique<VehicleSystem>();
-        ServiceTable[EService_VehicleSystem] = m_system.get();
-        m_system->Reset();
+        m_base.m_world->SetGroundCallback(&BenchFlatGround);
         for (int32_t i = 0; i < kBenchVehicles; ++i)
         {
             uint32_t model = kBenchModel;
             const Vector4 place{kSpacing * float(i % kColumns), 0.0f, kSpacing * float(i / kColumns), 1.0f};
-            if (VehicleBody* body = m_system->SpawnVehicle(model, place, 0.0f, true, false, false))
+            if (VehicleBody* body = m_base.m_system->SpawnVehicle(model, place, 0.0f, true, false, false))
                 m_cars.push_back(body);
         }
     }
     ~BenchDrivingWorld()
     {
         for (VehicleBody*& car : m_cars)
-            m_system->Release(car);
-        m_system.reset();
-        ServiceTable[EService_VehicleSystem] = nullptr;
-        m_cache.reset();
-        for (const int id : {int(EVehicleService_ModelTable), int(EVehicleService_ConfigRegistry),
-                             int(EVehicleService_DefinitionCache)})
-            ServiceTable[id] = nullptr;
-        PhysicsWorld::Shutdown(m_world);
+            m_base.m_system->Release(car);
     }
     BenchDrivingWorld(const BenchDrivingWorld&) = delete;
     BenchDrivingWorld& operator=(const BenchDrivingWorld&) = delete;
@@ -240,24 +238,13 @@ public:
     {
         for (VehicleBody* car : m_cars)
             car->ApplyControls(controls);
-        KeepResult(m_system->Step());
-        m_world->Step(0.0f);
-        m_system->RefreshAll();
+        KeepResult(m_base.m_system->Step());
+        m_base.m_world->Step(0.0f);
+        m_base.m_system->RefreshAll();
     }
 
-    struct AlignedDelete
-    {
-        void operator()(uint8_t* block) const { ::operator delete[](block, std::align_val_t{16}); }
-    };
-
-    std::unique_ptr<uint8_t[], AlignedDelete> m_block;
-    PhysicsWorld* m_world = nullptr;
-    std::vector<uint8_t> m_tableBytes;
-    VehicleModelTable m_table;
-    VehicleConfigRegistry m_registry;
-    std::unique_ptr<VehicleDefinitionCache> m_cache;
-    std::vector<uint8_t> m_model;
-    std::unique_ptr<VehicleSystem> m_system;
+    BenchRealVehicleTypes m_types;
+    BenchVehicleSystem m_base;
     std::vector<VehicleBody*> m_cars;
 };
 
