@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/maths/Matrix44.h"
+#include "core/registry/DeleteObject.h"
+#include "core/registry/ObjectTypeRegistry.h"
 
 #include <cstdint>
 
@@ -45,6 +47,18 @@ public:
     /// Fills the record for the frame being drawn.
     virtual void ApplyToView(CameraViewParameters& view) = 0;
 };
+
+/// A camera mode of the given type number as the class `Mode`, or null (a mode of another class is
+/// given back).
+template <typename Mode>
+Mode* CreateCameraModeAs(int32_t type)
+{
+    CameraMode* const mode = CreateObjectOfType<CameraMode>(type);
+    auto* const typed = dynamic_cast<Mode*>(mode);
+    if (typed == nullptr && mode != nullptr)
+        DeleteObject(mode);
+    return typed;
+}
 
 /// The interpolation fraction of the frame being drawn between the last two world steps (0 without
 /// a game clock).

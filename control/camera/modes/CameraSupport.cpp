@@ -17,15 +17,6 @@ constexpr float kCharacterDistance = 8.0f;
 constexpr int32_t kEveryStep = 1;
 constexpr int32_t kDrawModeNone = 1;
 
-template <typename Mode>
-Mode* MakeTracking(int type)
-{
-    CameraMode* const mode = CreateObjectOfType<CameraMode>(type);
-    auto* const typed = dynamic_cast<Mode*>(mode);
-    if (typed == nullptr && mode != nullptr)
-        DeleteObject(mode);
-    return typed;
-}
 } // namespace
 
 Vector4 PlaceCameraWithCollision(const Vector4& target, const Vector4& preferredDirection, const Vector4& motion,
@@ -47,7 +38,7 @@ TrackingCamera* CreateVehicleCamera(VehicleBody& vehicle, const TrackingCameraVa
     const Vector4 position = PlaceCameraWithCollision(VehicleCameraData::GetPosition(vehicle), matrix.m_rows[2],
                                                       VehicleCameraData::GetVelocity(vehicle), distance,
                                                       VehicleCameraData::GetCollisionOwner(vehicle), 1);
-    auto* const camera = MakeTracking<TrackingCamera>(ECameraModeType_Tracking);
+    auto* const camera = CreateCameraModeAs<TrackingCamera>(ECameraModeType_Tracking);
     if (camera != nullptr)
         camera->Setup(position, &vehicle, values.m_zoom, values.m_effect, values.m_gameSpeed, values.m_heightOffset,
                       VehicleCameraData::GetDrawModeHolder(vehicle), kDrawModeNone, kEveryStep);
@@ -59,7 +50,7 @@ TrackingCamera* CreateCharacterCamera(Character& character, const Vector4& posit
 {
     const Vector4 placed = PlaceCameraWithCollision(position, forward, Vector4{0.0f, 0.0f, 0.0f, 0.0f},
                                                     kCharacterDistance, nullptr, 1);
-    auto* const camera = MakeTracking<CharacterTrackingCamera>(ECameraModeType_CharacterTracking);
+    auto* const camera = CreateCameraModeAs<CharacterTrackingCamera>(ECameraModeType_CharacterTracking);
     if (camera != nullptr)
     {
         camera->SetCharacterTarget(&character);

@@ -106,15 +106,6 @@ bool IsActionEnabled(int action)
     return domain != nullptr && domain->IsEnabled(action);
 }
 
-template <typename Mode>
-Mode* MakeMode(int32_t type)
-{
-    CameraMode* const mode = CreateObjectOfType<CameraMode>(type);
-    auto* const typed = dynamic_cast<Mode*>(mode);
-    if (typed == nullptr && mode != nullptr)
-        DeleteObject(mode);
-    return typed;
-}
 } // namespace
 
 void CameraRenderParameterSink::SetFloat(int32_t id, float value)
@@ -387,7 +378,7 @@ void MainCamera::UpdateDeath(Character& character)
     m_blendCounter = 0;
     m_blendLength = 0;
     DeletePlayerMode();
-    if (auto* death = MakeMode<DeathCamera>(ECameraModeType_Death))
+    if (auto* death = CreateCameraModeAs<DeathCamera>(ECameraModeType_Death))
     {
         death->Attach(&character, 0.0f, character.IsDead());
         m_playerMode = death;
@@ -411,7 +402,7 @@ void MainCamera::UpdateOnFoot(Character& character)
     }
     if (m_playerMode == nullptr)
     {
-        if (auto* onFoot = MakeMode<OnFootCamera>(ECameraModeType_OnFoot))
+        if (auto* onFoot = CreateCameraModeAs<OnFootCamera>(ECameraModeType_OnFoot))
         {
             onFoot->Attach(&character, 0.0f, m_snap);
             m_playerMode = onFoot;
@@ -484,7 +475,7 @@ void MainCamera::MakeVehicleMode(Character& character, VehicleBody& vehicle, int
     }
     if (type == ECameraModeType_Chase || type == ECameraModeType_CloseChase)
     {
-        if (auto* chase = MakeMode<ChaseCamera>(type))
+        if (auto* chase = CreateCameraModeAs<ChaseCamera>(type))
         {
             chase->Attach(&character, 0, 0.0f);
             m_playerMode = chase;
@@ -492,7 +483,7 @@ void MainCamera::MakeVehicleMode(Character& character, VehicleBody& vehicle, int
     }
     else if (type == ECameraModeType_Bonnet)
     {
-        if (auto* bonnet = MakeMode<BonnetCamera>(type))
+        if (auto* bonnet = CreateCameraModeAs<BonnetCamera>(type))
         {
             bonnet->Setup(&vehicle, 0);
             m_playerMode = bonnet;
@@ -501,7 +492,7 @@ void MainCamera::MakeVehicleMode(Character& character, VehicleBody& vehicle, int
     else
     {
         type = ECameraModeType_Attached;
-        if (auto* attached = MakeMode<AttachedCamera>(type))
+        if (auto* attached = CreateCameraModeAs<AttachedCamera>(type))
         {
             attached->AttachWithMatrix(&vehicle, AttachedCamera::AnchorMatrix(vehicle, VehicleCameraData::kAttachedAnchor));
             m_playerMode = attached;
@@ -560,7 +551,7 @@ void MainCamera::UpdateThrill(Character& character)
     bool near = false;
     if (m_playerMode == nullptr)
     {
-        if (auto* thrill = MakeMode<ThrillCamera>(ECameraModeType_Thrill))
+        if (auto* thrill = CreateCameraModeAs<ThrillCamera>(ECameraModeType_Thrill))
         {
             thrill->AttachWithPressure(vehicle, m_thrillPressure);
             m_playerMode = thrill;
