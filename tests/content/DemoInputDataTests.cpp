@@ -11,6 +11,7 @@
 #include "core/files/MemoryConfigFiles.h"
 #include "core/input/InputActions.h"
 #include "core/text/StringTable.h"
+#include "tests/support/input/BindingRecordOf.h"
 #include "tools/content/DemoInputData.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +53,7 @@ protected:
         EXPECT_TRUE(DemoInputData::BuildBindingFile(kind, domain, bytes, error)) << error;
         return std::string(bytes.begin(), bytes.end());
     }
-    const InputBindingRecord& Record(int action) const
-    {
-        for (int domain = 0; domain < EInputDomain_Count; ++domain)
-            if (kInputDomainRanges[domain].HasRecord(action))
-                return m_table.DomainRecords(domain)[action - kInputDomainRanges[domain].m_firstId];
-        ADD_FAILURE() << "no record for " << action;
-        return m_table.DomainRecords(0)[0];
-    }
+    const InputBindingRecord& Record(int action) const { return BindingRecordOf(m_table, action); }
 
     MemoryConfigFiles m_files;
     ConfigFileSlots* m_previous = nullptr;

@@ -2,6 +2,7 @@
 #include "core/files/ConfigTokenizerFiles.h"
 #include "core/files/MemoryConfigFiles.h"
 #include "core/input/InputActions.h"
+#include "tests/support/input/BindingRecordOf.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +47,7 @@ protected:
         m_files.Add(kBindingMapPath, text);
         return m_map.ParseBindingFile(domain, kBindingMapPath);
     }
-    const InputBindingRecord& Record(int action) const
-    {
-        for (int domain = 0; domain < EInputDomain_Count; ++domain)
-            if (kInputDomainRanges[domain].HasRecord(action))
-                return m_table.DomainRecords(domain)[action - kInputDomainRanges[domain].m_firstId];
-        ADD_FAILURE() << "no record for " << action;
-        return m_table.DomainRecords(0)[0];
-    }
+    const InputBindingRecord& Record(int action) const { return BindingRecordOf(m_table, action); }
 
     MemoryConfigFiles m_files;
     ConfigFileSlots* m_previous = nullptr;
