@@ -3,6 +3,8 @@
 #include "control/camera/modes/ChaseCamera.h"
 #include "control/camera/modes/MainCamera.h"
 #include "control/camera/modes/VehicleCameraData.h"
+#include "physics/world/PhysicsBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +69,87 @@ public:
     float m_firstChaseDistance = 0.0f;
     float m_lastChaseDistance = 0.0f;
 };
+
+/// The demo tower south of the level start: its north face (z = −480 + 12) is the wall.
+constexpr float kChaseWallZ = -468.0f;
+constexpr float kChaseWallX = 40.0f;
+/// Car centres nearer the wall than this put the camera's desired place (the chase distance behind
+/// it) beyond the wall.
+constexpr float kChaseNearWall = 5.0f;
+
+/// Puts the car 8 m north of the tower's north face, facing north, then reverses it toward
+/// the wall; every step notes where the camera stands against the wall and the car.
+class ChaseWallScript final : public CarDrivingScript
+{
+public:
+    static constexpr int kSteps = 200;
+
+    VehicleControlRecord Drive(VehicleBody& car, int step) override
+    {
+        m_steps = step + 1;
+        if (step == 0)
+            PlaceFacingNorth(car);
+        else if (step >= kChaseRunSettleSteps)
+            Note(car);
+        VehicleControlRecord record;
+        record.m_drive = step > 10 ? -1.0f : 0.0f;
+        return record;
+    }
+    bool IsFinished() const override { return m_steps > kSteps; }
+
+    static void PlaceFacingNorth(VehicleBody& car)
+    {
+        VehicleDynamics* const dynamics = car.GetDynamics();
+        PhysicsBody* const body = dynamics != nullptr ? dynamics->GetPhysicsBody() : nullptr;
+        if (body == nullptr)
+            return;
+        const Vector4 at = body->GetTransform().m_rows[3];
+        body->SetPositionAndOrientation(Vector4{kChaseWallX, at.y, kChaseWallZ + 8.0f, 1.0f}, Quaternion::Identity());
+        body->SetLinearVelocity(Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+        body->SetAngularVelocity(Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+    }
+
+    void Note(VehicleBody& car)
+    {
+        MainCamera* const camera = GetMainCamera();
+        auto* const chase = camera != nullptr ? dynamic_cast<ChaseCamera*>(camera->GetPlayerMode()) : nullptr;
+        if (chase == nullptr)
+            return;
+        Matrix44 carMatrix;
+        car.GetMatrix(carMatrix);
+        Matrix44 cameraMatrix;
+        chase->GetMatrix(cameraMatrix);
+        ++m_checkedSteps;
+        const float toCar = cameraMatrix.m_rows[3].Subtract(carMatrix.m_rows[3]).Length3();
+        if (carMatrix.m_rows[3].z - kChaseWallZ < kChaseNearWall)
+        {
+            ++m_nearWallSteps;
+            m_leastCameraZ = std::min(m_leastCameraZ, cameraMatrix.m_rows[3].z);
+            m_greatestNearWallDistance = std::max(m_greatestNearWallDistance, toCar);
+        }
+        m_anchorDistance = chase->GetChaseDistance();
+    }
+
+    int m_steps = 0;
+    int m_checkedSteps = 0;
+    int m_nearWallSteps = 0;
+    float m_leastCameraZ = 1000.0f;
+    float m_greatestNearWallDistance = 0.0f;
+    float m_anchorDistance = 0.0f;
+};
 } // namespace
+
+TEST(ChaseCameraRun, ReversingTowardABuildingWallKeepsTheCameraOnTheCarsSideOfTheWall)
+{
+    ChaseWallScript script;
+    const ScriptedCarRun run = RunScriptedCarDrive(script, "300", kChaseRunSecondsPerFrame);
+
+    ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";
+    ASSERT_GT(script.m_checkedSteps, 100);
+    ASSERT_GT(script.m_nearWallSteps, 10) << "the car came near the wall";
+    EXPECT_GE(script.m_leastCameraZ, kChaseWallZ - 1e-3f) << "the camera stays on the car's side of the wall";
+    EXPECT_LT(script.m_greatestNearWallDistance, script.m_anchorDistance) << "near the wall it comes in";
+}
 
 TEST(ChaseCameraRun, TheChaseCameraStaysBehindTheDrivenCarNoFartherThanItsDistanceWhichWidensWithSpeed)
 {

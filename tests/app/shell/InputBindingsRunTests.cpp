@@ -3,6 +3,8 @@
 // domains of the running game (the front end's, play's and the camera's) read them, so a held key
 // reads active on the actions it is bound to; the bindings' display texts come from the controls
 // table the start-up load opens in text slot 3.
+#include "control/camera/modes/CameraProfile.h"
+#include "control/camera/modes/MainCamera.h"
 #include "control/input/InputActionDomain.h"
 #include "control/input/InputActionMap.h"
 #include "core/app/CompositeGameState.h"
@@ -40,6 +42,8 @@ struct BindingsRunSeen
     bool m_accelerateHeld = false;
     bool m_cameraChangeHeld = false;
     bool m_reverseHeld = true;
+    int32_t m_cameraBeforeKeys = -1;
+    int32_t m_cameraWithCHeld = -1;
     std::u16string m_mouseText;
     bool m_mouseTextFound = false;
     std::u16string m_unboundText;
@@ -53,6 +57,13 @@ bool IsActionActive(int service, int action)
     InputActionSource* const domain = GetServiceInSlot<InputActionSource>(service);
     const InputActionState* const state = domain != nullptr ? domain->GetActionState(action) : nullptr;
     return state != nullptr && state->IsActive();
+}
+
+/// The game camera's mode type, or −1 without a camera.
+int32_t BindingsRunCameraMode()
+{
+    const MainCamera* const camera = GetMainCamera();
+    return camera != nullptr ? camera->GetModeType() : -1;
 }
 
 /// Holds Up and C once play has run a few ticks, and notes the domains' states.
@@ -80,6 +91,7 @@ public:
                 IsActionActive(EService_FrontendActionFlags, EInputAction_Menu_Up) ||
                 IsActionActive(EService_SimulationActionFlags, EInputAction_Vehicle_Accelerate) ||
                 IsActionActive(EService_VisualsActionFlags, EInputAction_Camera_Change);
+            s_bindingsRun.m_cameraBeforeKeys = BindingsRunCameraMode();
             keys.QueueKey(kBindingsRunUpKey, true);
             keys.QueueKey(kBindingsRunCameraKey, true);
         }
@@ -90,6 +102,7 @@ public:
                 IsActionActive(EService_SimulationActionFlags, EInputAction_Vehicle_Accelerate);
             s_bindingsRun.m_cameraChangeHeld = IsActionActive(EService_VisualsActionFlags, EInputAction_Camera_Change);
             s_bindingsRun.m_reverseHeld = IsActionActive(EService_SimulationActionFlags, EInputAction_Vehicle_Reverse);
+            s_bindingsRun.m_cameraWithCHeld = BindingsRunCameraMode();
             // The display texts of the bindings come from the controls table in text slot 3.
             InputActionMap& map = GetGlobalActionMap();
             const InputBindingText mouse = map.GetBindingText(EInputDomain_Simulation, "Character_Shoot", 1);
@@ -106,11 +119,13 @@ public:
 TEST(InputBindingsRun, KeysHeldInPlayReadActiveOnTheActionsTheDemoFilesBindThemTo)
 {
     s_bindingsRun = BindingsRunSeen{};
+    const int32_t storedCamera = CameraProfile::Get().GetDefaultCamera();
     LevelData::Get().Reset();
     RunGameOverDemoTree(FrameClockedParts(kBindingsRunSecondsPerFrame), "120", [] {
         RegisterService(&CreateOnHeap<BindingsRunCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
+    CameraProfile::Get().SetDefaultCamera(storedCamera);   // the change is stored; later runs start as before
 
     ASSERT_GE(s_bindingsRun.m_ticksInPlay, kBindingsRunTicksBeforeKeys + kBindingsRunTicksHeld);
     EXPECT_TRUE(s_bindingsRun.m_domainsMade) << "services 119, 117 and 118 in play";
@@ -119,6 +134,8 @@ TEST(InputBindingsRun, KeysHeldInPlayReadActiveOnTheActionsTheDemoFilesBindThemT
     EXPECT_TRUE(s_bindingsRun.m_accelerateHeld) << "Up on Vehicle_Accelerate (play)";
     EXPECT_TRUE(s_bindingsRun.m_cameraChangeHeld) << "C on Camera_Change (camera)";
     EXPECT_FALSE(s_bindingsRun.m_reverseHeld) << "Down is not held";
+    EXPECT_EQ(s_bindingsRun.m_cameraBeforeKeys, 74) << "the chase camera follows the car";
+    EXPECT_EQ(s_bindingsRun.m_cameraWithCHeld, 77) << "C changes to the bonnet camera";
     EXPECT_TRUE(s_bindingsRun.m_mouseTextFound);
     EXPECT_TRUE(s_bindingsRun.m_mouseText == u"Mouse 1") << "the mouse button's name from the controls table";
     EXPECT_FALSE(s_bindingsRun.m_unboundTextFound);

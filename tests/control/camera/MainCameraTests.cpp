@@ -1,12 +1,17 @@
 #include "control/camera/modes/CameraProfile.h"
 #include "control/camera/modes/CameraViewParameters.h"
 #include "control/camera/modes/MainCamera.h"
+#include "control/input/InputActionDomain.h"
+#include "control/input/InputActionMap.h"
 #include "core/app/GameSpeed.h"
+#include "core/input/InputActions.h"
+#include "tests/core/input/InputServiceFixture.h"
 #include "tests/control/camera/CameraModeFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -45,8 +50,9 @@ public:
 
 CameraFakePlayer* s_mainCameraPlayer = nullptr;
 
-/// A camera following a seated player in a car at the origin heading along +z.
-class MainCameraTest : public testing::Test
+/// A camera following a seated player in a car at the origin heading along +z, on the headless
+/// input service (so a test can bind and press the camera's keys).
+class MainCameraTest : public InputServiceFixture
 {
 protected:
     MainCameraTest()
@@ -57,11 +63,13 @@ protected:
         s_mainCameraPlayer = &m_player;
         MainCamera::SetPlayerSource(+[]() -> PlayerObject* { return s_mainCameraPlayer; });
         MainCamera::SetRenderParameterSink(&m_parameters);
+        std::memcpy(&m_savedBindings, &GetGlobalBindingTable(), sizeof m_savedBindings);
         m_camera = std::make_unique<MainCamera>();
     }
     ~MainCameraTest() override
     {
         m_camera.reset();
+        std::memcpy(&GetGlobalBindingTable(), &m_savedBindings, sizeof m_savedBindings);
         MainCamera::SetRenderParameterSink(nullptr);
         MainCamera::SetPlayerSource(nullptr);
         s_mainCameraPlayer = nullptr;
@@ -84,8 +92,11 @@ protected:
     CameraFakeCharacter m_character;
     CameraFakePlayer m_player;
     MainCameraParameterRecorder m_parameters;
+    InputBindingTable m_savedBindings{};
     std::unique_ptr<MainCamera> m_camera;
 };
+
+constexpr uint8_t kMainCameraChangeKey = 46;   // C
 } // namespace
 
 TEST_F(MainCameraTest, AModeAnsweringANanMatrixLeavesTheWorldMatrixUnchanged)
@@ -137,6 +148,30 @@ TEST_F(MainCameraTest, DeathCutsToTheDeathCameraWithoutABlend)
     EXPECT_EQ(m_camera->GetModeType(), 80);
     EXPECT_EQ(m_camera->GetBlendLength(), 0u);
     EXPECT_FLOAT_EQ(m_camera->GetSpeedEffectAmount(), 0.0f);
+}
+
+TEST_F(MainCameraTest, TheChangeControlCutsBetweenTheChaseAndBonnetCamerasAndStoresTheChoice)
+{
+    GetGlobalActionMap().ResetDomain(EInputDomain_Visuals);
+    GetGlobalActionMap().SetButtonBinding(EInputDomain_Visuals, "Camera_Change", kMainCameraChangeKey, 0x8001);
+    Start();
+    m_camera.reset();   // the camera takes its action domain with it
+    m_camera = std::make_unique<MainCamera>();   // its actions read the binding made above
+    Run(5);
+    ASSERT_EQ(m_camera->GetModeType(), 74);
+
+    for (const int32_t expected : {77, 74})
+    {
+        Press(kMainCameraChangeKey);
+        m_camera->Update();
+        EXPECT_EQ(m_camera->GetModeType(), expected);
+        EXPECT_EQ(m_camera->GetBlendLength(), 0u) << "a change cuts, it does not blend";
+        EXPECT_EQ(CameraProfile::Get().GetDefaultCamera(), expected);
+        Run(3);   // held: a press counts once per holding
+        EXPECT_EQ(m_camera->GetModeType(), expected);
+        Release(kMainCameraChangeKey);
+        Run(1);
+    }
 }
 
 TEST_F(MainCameraTest, WithAnOverrideSwitchesAreImmediateAndTheSpeedColourIsSentAsZero)

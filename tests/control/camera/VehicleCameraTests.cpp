@@ -5,6 +5,7 @@
 #include "control/camera/modes/LookAroundInput.h"
 #include "core/maths/MathsConstants.h"
 #include "tests/control/camera/CameraModeFakes.h"
+#include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,39 @@ TEST_F(VehicleCameraTest, TheChaseCameraStaysBehindTheCarAtItsDistanceAndProbesT
         camera.Update();
     EXPECT_FALSE(camera.IsUnderSky());
     EXPECT_FLOAT_EQ(camera.GetHeightTarget(), 0.0f);
+}
+
+TEST_F(VehicleCameraTest, UnderARoofTheDropRaiseDecaysByOneHundredTwentiethOfItselfEachStep)
+{
+    // Driving fast toward a sloping drop 3 m below raises the camera toward its 1 m limit.
+    StandardVehicleTestDynamics dynamics;
+    dynamics.m_compressions[0] = 0.5f;
+    m_vehicle.m_dynamics = &dynamics;
+    m_vehicle.m_velocity = Vector4{0.0f, 0.0f, 20.0f, 0.0f};
+    m_scope.m_world.m_hasGround = true;
+    m_scope.m_world.m_groundHeight = -3.0f;
+    m_scope.m_world.m_groundNormal = Vector4{0.0f, 0.9f, 0.43588989f, 0.0f};
+    ChaseCamera camera;
+    camera.Attach(&m_character, -1, 0.0f);
+    for (int step = 0; step < 60; ++step)
+        camera.Update();
+    ASSERT_FLOAT_EQ(camera.GetHeightTarget(), 1.0f);
+    ASSERT_GT(camera.GetHeight(), 0.3f);
+
+    m_scope.m_world.m_walls.push_back(CameraFakeWorld::Wall{Vector4{0.0f, 4.0f, 0.0f, 1.0f},
+                                                            Vector4{0.0f, -1.0f, 0.0f, 0.0f}, true, nullptr});
+    for (int step = 0; step < 10 && camera.IsUnderSky(); ++step)
+        camera.Update();
+    ASSERT_FALSE(camera.IsUnderSky());
+    const float raised = camera.GetHeight();
+    camera.Update();
+    EXPECT_NEAR(camera.GetHeight(), raised * (119.0f / 120.0f), 1e-6f);
+    for (int step = 1; step < 120; ++step)
+        camera.Update();
+    // Not gone within a second: about 37 % of the raise is left after 120 steps.
+    EXPECT_NEAR(camera.GetHeight() / raised, std::pow(119.0f / 120.0f, 120.0f), 1e-4f);
+    EXPECT_GT(camera.GetHeight(), 0.3f * raised);
+    m_vehicle.m_dynamics = nullptr;
 }
 
 TEST_F(VehicleCameraTest, ASpeedAboveThirteenPointFourWidensTheChaseDistance)

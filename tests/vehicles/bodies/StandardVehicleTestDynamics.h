@@ -16,6 +16,8 @@ public:
     float m_frontSpin = 0.0f;
     float m_drivenSpin = 0.0f;
     float m_drops[kWheelSlots] = {};
+    /// The suspension compressions GetWheelCompressions answers (no wheel touching at first).
+    float m_compressions[kWheelSlots] = {};
     int32_t m_steps = 0;
     int32_t m_controlCalls = 0;
     VehicleControlRecord m_lastControls;
@@ -72,8 +74,8 @@ public:
     float GetSteerAngle() const override { return m_steerAngle; }
     void GetWheelCompressions(float (&out)[kWheelSlots]) const override
     {
-        for (float& value : out)
-            value = 0.0f;
+        for (int32_t i = 0; i < kWheelSlots; ++i)
+            out[i] = m_compressions[i];
     }
     bool GetWheelMatrix(int32_t, Matrix44&, float, bool) const override { return false; }
     void GetWheelMatrices(Matrix44 (&out)[kWheelSlots], bool (&present)[kWheelSlots], float, bool) const override
