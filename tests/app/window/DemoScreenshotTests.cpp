@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -230,4 +231,38 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
     EXPECT_LT(upperThird * 100, paintTotal) << "the camera looks down on the car from above and behind";
     const double centre = double(columnSum) / double(paintTotal);
     EXPECT_NEAR(centre, width / 2.0, width * 0.1) << "the car is straight ahead, seen from behind";
+
+    // The parked row ahead on the road is painted blue (0x2850B4): the nearest car shows whole
+    // beyond the player's car, smaller ones farther on toward the horizon.
+    int32_t carTop = height;
+    for (int32_t row = height / 3; row < height && carTop == height; ++row)
+        for (int32_t column = width * 3 / 10; column < width * 7 / 10; ++column)
+        {
+            const uint8_t* const rgba = PixelAt(picture, column, row);
+            if (rgba[0] > 50 && rgba[0] * 10 > rgba[1] * 18 && rgba[0] * 10 > rgba[2] * 18)
+            {
+                carTop = row;
+                break;
+            }
+        }
+    // Above the player's car (its own glass is bluish too) and in the middle of the picture.
+    size_t parkedTotal = 0;
+    int64_t parkedColumnSum = 0;
+    int32_t parkedTop = height;
+    int32_t parkedBottom = -1;
+    for (int32_t row = 0; row < carTop; ++row)
+        for (int32_t column = width / 5; column < width * 4 / 5; ++column)
+        {
+            const uint8_t* const rgba = PixelAt(picture, column, row);
+            const int32_t blue = rgba[2];
+            if (blue <= 60 || blue * 10 <= rgba[0] * 30 || blue * 10 <= rgba[1] * 19)
+                continue;
+            ++parkedTotal;
+            parkedColumnSum += column;
+            parkedTop = std::min(parkedTop, row);
+            parkedBottom = std::max(parkedBottom, row);
+        }
+    ASSERT_GT(parkedTotal * 1000, size_t(width) * height) << "no parked car paint ahead of the car";
+    EXPECT_NEAR(double(parkedColumnSum) / double(parkedTotal), width / 2.0, width * 0.15) << "on the road ahead";
+    EXPECT_GT(parkedBottom - parkedTop, height * 3 / 100) << "from the nearest car to the farther ones";
 }
