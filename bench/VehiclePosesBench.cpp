@@ -3,6 +3,7 @@
 // matrices are worked out, set against the 8.33 ms step. Every car holds its own pose table, swing
 // list and shape-set copy (the game lends eight of each; the benchmark asks what 32 would cost).
 
+#include "bench/BenchWorld.h"
 #include "bench/KeepResult.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsWorld.h"
@@ -91,10 +92,6 @@ class PoseBenchWorld
 public:
     PoseBenchWorld()
     {
-        const size_t size = PhysicsWorld::GetMemorySize(64, 2, 4, 4, 2);
-        m_block.reset(new (std::align_val_t{16}) uint8_t[size]);
-        PhysicsWorld::Create(m_block.get(), size, 64, 2, Vector4{0.0f, -10.0f, 0.0f, 0.0f}, 1.0f / 120.0f, m_world,
-                             4, 4, 2);
         const DemoVehicleData::VehicleRow row{kPoseBenchModel, "Bench", 1, 0x02};
         m_tableBytes = DemoVehicleData::BuildModelTable(&row, 1);
         m_table.SetTable(m_tableBytes.data(), m_tableBytes.size());
@@ -122,7 +119,6 @@ public:
         SetVehicleResourceLender(nullptr);
         ServiceTable[EVehicleService_ModelTable] = nullptr;
         ServiceTable[EVehicleService_ConfigRegistry] = nullptr;
-        PhysicsWorld::Shutdown(m_world);
     }
     PoseBenchWorld(const PoseBenchWorld&) = delete;
     PoseBenchWorld& operator=(const PoseBenchWorld&) = delete;
@@ -147,13 +143,8 @@ public:
             }
     }
 
-    struct AlignedDelete
-    {
-        void operator()(uint8_t* block) const { ::operator delete[](block, std::align_val_t{16}); }
-    };
-
-    std::unique_ptr<uint8_t[], AlignedDelete> m_block;
-    PhysicsWorld* m_world = nullptr;
+    BenchWorld m_physics;
+    PhysicsWorld* m_world = m_physics.Get();
     std::vector<uint8_t> m_tableBytes;
     VehicleModelTable m_table;
     VehicleConfigRegistry m_registry;

@@ -3,6 +3,7 @@
 // The vehicles of those three are the system tests' still bodies, so the figures are the system's
 // own share. The last one drives 32 real cars on their four wheels over flat ground.
 
+#include "bench/BenchWorld.h"
 #include "bench/KeepResult.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsWorld.h"
@@ -50,10 +51,6 @@ class BenchVehicleSystem
 public:
     BenchVehicleSystem()
     {
-        const size_t size = PhysicsWorld::GetMemorySize(64, 2, 4, 4, 2);
-        m_block.reset(new (std::align_val_t{16}) uint8_t[size]);
-        PhysicsWorld::Create(m_block.get(), size, 64, 2, Vector4{0.0f, -10.0f, 0.0f, 0.0f}, 1.0f / 120.0f, m_world, 4,
-                             4, 2);
         const DemoVehicleData::VehicleRow row{kBenchModel, "Bench", 1, 0x02};
         m_tableBytes = DemoVehicleData::BuildModelTable(&row, 1);
         m_table.SetTable(m_tableBytes.data(), m_tableBytes.size());
@@ -75,18 +72,12 @@ public:
         for (const int id : {int(EVehicleService_ModelTable), int(EVehicleService_ConfigRegistry),
                              int(EVehicleService_DefinitionCache)})
             ServiceTable[id] = nullptr;
-        PhysicsWorld::Shutdown(m_world);
     }
     BenchVehicleSystem(const BenchVehicleSystem&) = delete;
     BenchVehicleSystem& operator=(const BenchVehicleSystem&) = delete;
 
-    struct AlignedDelete
-    {
-        void operator()(uint8_t* block) const { ::operator delete[](block, std::align_val_t{16}); }
-    };
-
-    std::unique_ptr<uint8_t[], AlignedDelete> m_block;
-    PhysicsWorld* m_world = nullptr;
+    BenchWorld m_physics;
+    PhysicsWorld* m_world = m_physics.Get();
     std::vector<uint8_t> m_tableBytes;
     VehicleModelTable m_table;
     VehicleConfigRegistry m_registry;
