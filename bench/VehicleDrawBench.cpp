@@ -29,13 +29,20 @@ constexpr int32_t kDrawBenchModelCars = 200;
 class DrawBenchView final : public VehicleDrawTarget
 {
 public:
+    static constexpr uint64_t kKept = 64;
     Matrix44 m_camera = Matrix44::Identity();
     uint64_t m_requests = 0;
+    DrawRequest m_kept[kKept];
 
     const Matrix44& GetCameraMatrix() const override { return m_camera; }
     float GetFieldOfView() const override { return 1.2f; }
     bool TestBounds(const Vector4 (&)[8]) const override { return true; }
-    void DrawPlainModel(const DrawRequest& request) override { m_requests += request.m_flags != 0 ? 1 : 0; }
+    /// Keeps each request as a draw queue would (a copy into a ring) and counts it.
+    void DrawPlainModel(const DrawRequest& request) override
+    {
+        m_kept[m_requests % kKept] = request;
+        m_requests += request.m_flags != 0 ? 1 : 0;
+    }
     void DrawLitModel(const DrawRequest& request, const DrawLightInstance&) override { DrawPlainModel(request); }
     void DrawSprite(const DrawRequest&, float) override {}
     void AddHeadlightProjector(const Matrix44&, float, float) override {}
@@ -139,13 +146,16 @@ void BM_PlainModelDraws(benchmark::State& state)
     request.m_damage[0] = request.m_damage[1] = 0.0f;
     for (uint8_t& byte : request.m_extra)
         byte = 0;
+    // Through the target's interface, as the vehicles draw, so that the calls stay calls.
+    VehicleDrawTarget* volatile opaqueTarget = &scene.m_view;
     for (auto _ : state)
     {
+        VehicleDrawTarget* const target = opaqueTarget;
         scene.m_view.m_requests = 0;
         for (uint64_t i = 0; i < count; ++i)
         {
             request.m_world.m_rows[3].x = float(i);
-            scene.m_view.DrawPlainModel(request);
+            target->DrawPlainModel(request);
         }
         KeepResult(scene.m_view.m_requests);
     }
