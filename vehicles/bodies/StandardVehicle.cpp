@@ -886,10 +886,6 @@ void* StandardVehicle::GetDeformationRecord(int32_t /*index*/)
     return nullptr;
 }
 
-void StandardVehicle::SetPartState(int32_t /*part*/, int32_t /*state*/, PhysicsBody* /*attachTo*/, bool /*keepBody*/)
-{
-}
-
 int32_t StandardVehicle::QueryOverlaps(float /*scale*/, std::span<PhysicsBody*> /*out*/, int32_t /*max*/)
 {
     return 0;
