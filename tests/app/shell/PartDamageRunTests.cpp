@@ -1,5 +1,6 @@
 // The game run on the demo tree: the player's car, hit hard on its front bumper, loses it as a
-// painted piece in the world's instance lists, which falls to the ground beside the car.
+// painted piece in the world's instance lists, which falls to the ground beside the car; its left
+// door hangs on the car's articulation meanwhile.
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -26,6 +27,7 @@ constexpr double kPartDamageRunSecondsPerFrame = 1.0 / 60.0;
 /// The tick in play on which the bumper is hit, and the front bumper's node id.
 constexpr int32_t kPartDamageRunHitTick = 30;
 constexpr uint16_t kPartDamageRunBumperId = 2;
+constexpr uint16_t kPartDamageRunDoorId = 31;
 
 struct PartDamageRunSeen
 {
@@ -39,6 +41,11 @@ struct PartDamageRunSeen
     Vector4 m_pieceLast{0.0f, 0.0f, 0.0f, 1.0f};
     float m_groundBelowPiece = GroundBsp::kNoGround;
     bool m_pieceFinite = true;
+    /// The left door hung on the car's articulation in the same tick.
+    int32_t m_doorStateAfterHit = -1;
+    int32_t m_hingesAfterHit = 0;
+    int32_t m_doorStateLast = -1;
+    bool m_doorFinite = true;
 };
 
 PartDamageRunSeen s_partDamageRun;
@@ -75,6 +82,11 @@ public:
             car->ApplyPartHit(node, 18.0f, Vector4{0.0f, 0.0f, -1.0f, 0.0f}, 0.5f, car->GetPartTransform(part), at,
                               true);
             seen.m_hit = true;
+            const int32_t door = car->FindPartOfNode(kPartDamageRunDoorId);
+            car->SetPartState(door, EPartState_Swinging, nullptr, false);
+            if (const auto* const record = static_cast<const VehiclePart*>(car->GetPart(door)))
+                seen.m_doorStateAfterHit = record->m_state;
+            seen.m_hingesAfterHit = car->GetHingeCount();
             const auto* const record = static_cast<const VehiclePart*>(car->GetPart(part));
             seen.m_stateAfterHit = record != nullptr ? record->m_state : -1;
             seen.m_damageAfterHit = car->GetDamage();
@@ -83,7 +95,20 @@ public:
                 seen.m_pieceStartY = lists->GetPaintedPieces().Head()->m_value.m_body->GetPosition().y;
             return;
         }
-        if (!seen.m_hit || lists->GetPaintedPieces().Head() == lists->GetPaintedPieces().End())
+        if (!seen.m_hit)
+            return;
+        if (const auto* const door =
+                static_cast<const VehiclePart*>(car->GetPart(car->FindPartOfNode(kPartDamageRunDoorId))))
+        {
+            seen.m_doorStateLast = door->m_state;
+            if (door->m_piece != nullptr)
+            {
+                const Vector4 at = door->m_piece->GetPosition();
+                seen.m_doorFinite =
+                    seen.m_doorFinite && std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z);
+            }
+        }
+        if (lists->GetPaintedPieces().Head() == lists->GetPaintedPieces().End())
             return;
         const PhysicsBody* const piece = lists->GetPaintedPieces().Head()->m_value.m_body;
         seen.m_pieceLast = piece->GetPosition();
@@ -115,4 +140,10 @@ TEST(PartDamageRun, AHardHitTearsTheBumperOffIntoTheWorldsPieces)
     // The bumper fell from where it was torn off and lies on the ground.
     EXPECT_LT(seen.m_pieceLast.y, seen.m_pieceStartY);
     EXPECT_NEAR(seen.m_pieceLast.y, seen.m_groundBelowPiece, 0.3f);
+    // The door hangs on the vehicle system's articulation of the real physics world and keeps a
+    // finite place (it may swing or fall off as it likes).
+    EXPECT_EQ(seen.m_doorStateAfterHit, EPartState_Swinging);
+    EXPECT_EQ(seen.m_hingesAfterHit, 1);
+    EXPECT_GE(seen.m_doorStateLast, EPartState_Swinging);
+    EXPECT_TRUE(seen.m_doorFinite);
 }
