@@ -44,6 +44,7 @@ struct PartDamageRunSeen
     /// The left door hung on the car's articulation in the same tick.
     int32_t m_doorStateAfterHit = -1;
     int32_t m_hingesAfterHit = 0;
+    int32_t m_permitsAfterHit = 0;
     int32_t m_doorStateLast = -1;
     bool m_doorFinite = true;
 };
@@ -87,6 +88,7 @@ public:
             if (const auto* const record = static_cast<const VehiclePart*>(car->GetPart(door)))
                 seen.m_doorStateAfterHit = record->m_state;
             seen.m_hingesAfterHit = car->GetHingeCount();
+            seen.m_permitsAfterHit = vehicles->GetDetachedPieceBudget();
             const auto* const record = static_cast<const VehiclePart*>(car->GetPart(part));
             seen.m_stateAfterHit = record != nullptr ? record->m_state : -1;
             seen.m_damageAfterHit = car->GetDamage();
@@ -144,6 +146,7 @@ TEST(PartDamageRun, AHardHitTearsTheBumperOffIntoTheWorldsPieces)
     // finite place (it may swing or fall off as it likes).
     EXPECT_EQ(seen.m_doorStateAfterHit, EPartState_Swinging);
     EXPECT_EQ(seen.m_hingesAfterHit, 1);
+    EXPECT_EQ(seen.m_permitsAfterHit, VehicleSystem::kDetachedPieces - 1);
     EXPECT_GE(seen.m_doorStateLast, EPartState_Swinging);
     EXPECT_TRUE(seen.m_doorFinite);
 }
