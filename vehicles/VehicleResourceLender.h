@@ -7,6 +7,22 @@
 #include <cstdint>
 
 class VehicleBody;
+struct PhysicsBody;
+
+/// A detached part handed to the world's loose pieces: the model relative to its body, the body,
+/// the packed model id of the part's node, its paint and glass and the two draw values.
+struct DetachedPieceRecord
+{
+    Matrix44 m_bodyRelative = Matrix44::Identity();
+    PhysicsBody* m_body = nullptr;
+    uint32_t m_modelId = 0;
+    Vector4 m_paintColour{1.0f, 1.0f, 1.0f, 1.0f};
+    /// The glass level 0-2, or 3 for a setup with painted-over glass.
+    uint32_t m_colourParameter = 0;
+    /// Whether the part is breakable.
+    uint8_t m_paintFlags = 0;
+    float m_drawParameters[2] = {0.0f, 0.0f};
+};
 
 // The objects a vehicle borrows only while it needs them. Their contents belong to the part,
 // pose, door and glass code; here they are only handed out and back.
@@ -50,6 +66,17 @@ public:
     {
         return false;
     }
+
+    /// An articulation of the physics world rooted at the requester's body for its hanging parts;
+    /// false when none can be had.
+    virtual bool CreatePartArticulation(VehicleBody* /*requester*/, PhysicsBody* /*body*/) { return false; }
+    virtual void ReleasePartArticulation() {}
+    /// One of the permits for hanging pieces shared by all vehicles; false when none is left.
+    virtual bool TakeDetachedPiece() { return false; }
+    virtual void ReturnDetachedPiece() {}
+    /// Hands a detached part's body to the world's loose pieces (the oldest goes when the list is
+    /// full); false when the world took nothing (the body is then still the caller's).
+    virtual bool AddDetachedPiece(const DetachedPieceRecord& /*record*/) { return false; }
 
 protected:
     ~VehicleResourceLender() = default;

@@ -227,6 +227,53 @@ public:
     /// one carries the unused flag.
     void ApplyPaintVariant();
 
+    // --- Part damage and detachment -------------------------------------------------------------
+    /// Holds the vehicle's part articulation (the main body its root) for one more hanging part:
+    /// false beyond nine holders, while the vehicle may not lose parts or its body sleeps, or when
+    /// the vehicle system has no articulation to give.
+    bool AcquirePhysics() override;
+    /// Drops a holder; the last one gives the articulation back.
+    void ReleasePhysics() override;
+    /// Puts every hanging part back (swinging lids and, by handling value 215, the boot come off
+    /// instead unless `keepLids`); true when no holder is left.
+    bool ReleaseLooseParts(int32_t keepLids) override;
+    /// The part state machine: moves the part to `state` (EPartState), with the part's current world
+    /// transform, the knock-on on its subtree when `notify`, an optional body to hang it from, and
+    /// `keepBody` keeping a detaching piece out of the world's loose pieces. Answers the body handed
+    /// to the world when the part came off, else null. Refusals change nothing.
+    PhysicsBody* SetPartState(int32_t part, int32_t state, const Matrix44& partTransform, bool notify,
+                              PhysicsBody* attachTo, bool keepBody);
+    /// One hit on the part of a model node: speed, direction and contact point in vehicle space,
+    /// where across the part it landed (0 side A, 1 side B) and the part's world transform. Without
+    /// `apply` only the damage is measured.
+    void ApplyPartHit(int32_t node, float impactSpeed, const Vector4& direction, float sideRatio,
+                      const Matrix44& partTransform, const Vector4& contactPoint, bool apply);
+    /// Adds a hit's damage to the receiving part (and the vehicle total when `countForVehicle`);
+    /// answers the larger of the hit part's impact sum and the hit strength.
+    float AccumulatePartDamage(int32_t hitPart, int32_t receivingPart, float impactSpeed, float distance,
+                               float hitRadius, float sideRatio, float strengthScale, bool apply,
+                               bool countForVehicle);
+    /// The 30 Hz rule of one part: its hit cooldown, and a swing too far breaks it off.
+    void UpdatePartTimers(int32_t part, float dt);
+    /// Back to intact, its piece removed.
+    void ResetPart(int32_t part);
+    /// Every part reset and its record cleared (glass flag from the definition).
+    void ResetAllParts();
+    /// A swinging part closed and put back (lids come off instead unless `keepLids`).
+    void RestorePart(int32_t part, bool keepLids);
+    /// Sends every hinged or swinging part below the node to state 4.
+    void DetachHangingChildren(int32_t node, const Matrix44& partTransform, bool keepBody);
+    /// The knock-on of a part reaching state 3 or 4: the lamps below it break, and below a detached
+    /// part every part comes off too.
+    void BreakChildren(int32_t part, int32_t node, const Matrix44& partTransform, bool keepBody);
+    /// Whether the vehicle may hang or lose parts now.
+    bool MayLoseParts() const;
+    /// The part's current world transform (its pose on the vehicle, or its piece's placement).
+    Matrix44 GetPartTransform(int32_t part) const;
+    /// Holders of the part articulation (hinged and swinging parts), 0-9.
+    int32_t GetHingeCount() const { return m_jointRefs; }
+    float GetHingeOverTime() const { return m_hingeOverTime; }
+
     // --- Doors ---------------------------------------------------------------------------------
     /// Message kinds 6 (a swing between two opening fractions) and 22 (between two given poses).
     void RequestDoorSwing(const DoorSwingRequest& request);
@@ -409,6 +456,21 @@ private:
     /// The node's part slot when parts are held and it names one, else -1.
     int32_t PartSlotOfNode(const VehicleModelNode& node) const;
     int32_t FindRunningSwing(int32_t key) const;
+    // Part damage.
+    /// Every part's 30 Hz rule and the bonnet watch.
+    void UpdatePartsTick();
+    void LeaveHinge(VehiclePart& record);
+    bool EnterHinge(int32_t part, int32_t nodeIndex, int32_t state, const Matrix44& partTransform,
+                    PhysicsBody* attachTo);
+    /// The detach step of the state machine: the damage, the piece tamed and handed to the world.
+    PhysicsBody* DetachPart(int32_t part, int32_t nodeIndex, bool keepBody);
+    /// The node's parent in the model's pre-order table, or -1.
+    int32_t ParentNode(int32_t node) const;
+    /// One past the last node of the node's subtree (a broken size ends it at the node).
+    int32_t SubtreeEnd(int32_t node) const;
+    /// The profile's damage rewards on the player's vehicle (reward 1 alone when asked).
+    bool DamageRewardsApply(bool rewardOneOnly) const;
+    bool IsReplaying() const;
     void LayCrack(int32_t pane, int32_t part, int32_t kind, int32_t slot, const Matrix44& partTransform);
 
     VehicleDefinition* m_definition = nullptr;

@@ -23,6 +23,7 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
+#include "world/static/WorldInstanceLists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -782,6 +783,23 @@ bool VehicleSystem::TakeDetachedPiece()
 void VehicleSystem::ReturnDetachedPiece()
 {
     ++m_detachedBudget;
+}
+
+bool VehicleSystem::AddDetachedPiece(const DetachedPieceRecord& record)
+{
+    WorldInstanceLists* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+    if (lists == nullptr || record.m_body == nullptr)
+        return false;
+    PieceSpawnRecord spawn;
+    spawn.m_bodyRelative = &record.m_bodyRelative;
+    spawn.m_body = record.m_body;
+    spawn.m_modelId = record.m_modelId;
+    spawn.m_paintColour = record.m_paintColour;
+    spawn.m_colourParameter = record.m_colourParameter;
+    spawn.m_paintFlags = record.m_paintFlags;
+    spawn.m_drawParameters[0] = record.m_drawParameters[0];
+    spawn.m_drawParameters[1] = record.m_drawParameters[1];
+    return lists->AddPaintedPiece(spawn);
 }
 
 // ---- The streaming's and the model queries' host ----

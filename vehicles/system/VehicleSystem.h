@@ -192,11 +192,14 @@ public:
     void ReturnDynamicsBlock(WheelPairBlock*& block) override;
     /// An articulation of the physics world for a vehicle's loose parts: none while creation is
     /// locked; at most two, a third only when a less important vehicle gives its loose parts up.
-    bool CreatePartArticulation(VehicleBody* requester, PhysicsBody* body);
-    void ReleasePartArticulation();
+    bool CreatePartArticulation(VehicleBody* requester, PhysicsBody* body) override;
+    void ReleasePartArticulation() override;
     int32_t GetArticulationCount() const { return m_articulations; }
-    bool TakeDetachedPiece();
-    void ReturnDetachedPiece();
+    bool TakeDetachedPiece() override;
+    void ReturnDetachedPiece() override;
+    int32_t GetDetachedPieceBudget() const { return m_detachedBudget; }
+    /// Into the painted-piece list of the world's instance lists (service 90).
+    bool AddDetachedPiece(const DetachedPieceRecord& record) override;
     VehiclePool& GetLendingPool(ELendingPool pool) { return m_lending[pool]; }
 
     /// Makes an object of a vehicle object type from the pool set (none without one).
