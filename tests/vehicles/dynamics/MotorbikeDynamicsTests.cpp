@@ -595,11 +595,12 @@ TEST_F(MotorbikeFixture, SnapshotSeedsReadBackAsTheBikesThatWroteThem)
     };
     std::vector<MotorbikeRecordSeed> seeds;
     MotorbikeDynamics& bike = MakeBike();
-    Ride(BikeControls(0.0f), 30);
     DynamicsCreationRecord record;
     DynamicsSnapshotHeader header;
     bike.WriteSnapshot(record, header);
     EXPECT_EQ(header.m_firstBlockSize, 12);
+    EXPECT_EQ(record.m_size, 48);
+    Ride(BikeControls(0.0f), 30);
     seeds.push_back({"bike-at-rest.bin", {record.m_bytes, record.m_bytes + record.m_size}});
 
     BikeBody().SetLinearVelocity({3.0f, 0.0f, 11.0f, 0.0f});
