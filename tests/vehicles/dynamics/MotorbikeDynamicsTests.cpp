@@ -547,6 +547,7 @@ TEST_F(MotorbikeFixture, HandlingValuesOfZeroPutNoNaNIntoImpulsesOrPoses)
         handling.SetFloat(index, 0.0f);
     MotorbikeDynamics& bike = MakeBike();
     bike.SetEngineRunning(true);
+    const Vector4 start = BikeBody().GetTransform().m_rows[3];
     const VehicleControlRecord phases[] = {BikeControls(1.0f, 0.5f), BikeControls(-1.0f, -0.5f), BikeControls(0.5f, 1.0f)};
     for (const VehicleControlRecord& controls : phases)
     {
@@ -563,6 +564,10 @@ TEST_F(MotorbikeFixture, HandlingValuesOfZeroPutNoNaNIntoImpulsesOrPoses)
                 ASSERT_TRUE(MotorbikeMatrixFinite(bike.GetRiderNodeMatrix(node))) << i;
         }
     }
+    // The impulses were given, not dropped: the bike was carried and driven.
+    const Vector4 end = BikeBody().GetTransform().m_rows[3];
+    EXPECT_GT(end.Subtract(start).Length3(), 5.0f);
+    EXPECT_GT(end.y, 0.3f);
 }
 
 TEST_F(MotorbikeFixture, TheSwingArmAngleHoldsARatioBeyondOne)
