@@ -59,12 +59,7 @@ constexpr int32_t kBikeForkRow = 1;
 constexpr int32_t kBikeHandlebarRow = 3;
 constexpr int32_t kBikeSwingArmRow = 4;
 
-struct BikeAnchor
-{
-    uint16_t m_id;
-    Vector4 m_position;
-};
-const BikeAnchor kBikeAnchors[] = {
+const VehicleModelAnchor kBikeAnchors[] = {
     {16, {0.0f, 0.5f, -1.0f, 1.0f}}, {17, {0.0f, 1.6f, -4.5f, 1.0f}}, {21, {0.0f, 1.0f, -0.1f, 1.0f}},
     {23, {0.0f, 0.9f, 0.4f, 1.0f}},  {24, {0.0f, 0.6f, 1.2f, 1.0f}},
 };
@@ -138,16 +133,7 @@ VehicleModelSpec BikeModel(uint16_t id)
         }
         spec.m_nodes.push_back(node);
     }
-    for (const BikeAnchor& anchor : kBikeAnchors)
-    {
-        VehicleModelNodeSpec node;
-        node.m_kind = 3;
-        node.m_id = anchor.m_id;
-        node.m_parent = kBikeFrameRow;
-        node.m_transform = int32_t(spec.m_transforms.size());
-        spec.m_transforms.push_back(anchor.m_position);
-        spec.m_nodes.push_back(node);
-    }
+    AppendAnchorNodes(spec, kBikeAnchors, kBikeFrameRow);
     // No glass: one empty slot.
     spec.m_firstPanes = {0};
     return spec;

@@ -101,12 +101,7 @@ constexpr int32_t kWindscreenRow = 9;
 constexpr int32_t kFirstWheelRow = 11;
 
 /// Camera anchors: id and place (behind and above, at the bonnet, at the rear, ...).
-struct Anchor
-{
-    uint16_t m_id;
-    Vector4 m_position;
-};
-const Anchor kAnchors[] = {
+const VehicleModelAnchor kAnchors[] = {
     {16, {0.0f, 0.8f, -2.4f, 1.0f}},  // the rear
     {17, {0.0f, 2.2f, -6.0f, 1.0f}},  // behind and above: the chase camera
     {21, {0.0f, 1.3f, 0.0f, 1.0f}},   // the roof
@@ -214,16 +209,7 @@ VehicleModelSpec CarModel(uint16_t id)
         }
         spec.m_nodes.push_back(node);
     }
-    for (const Anchor& anchor : kAnchors)
-    {
-        VehicleModelNodeSpec node;
-        node.m_kind = 3;
-        node.m_id = anchor.m_id;
-        node.m_parent = kBodyRow;
-        node.m_transform = int32_t(spec.m_transforms.size());
-        spec.m_transforms.push_back(anchor.m_position);
-        spec.m_nodes.push_back(node);
-    }
+    AppendAnchorNodes(spec, kAnchors, kBodyRow);
 
     // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's.
     spec.m_firstPanes = {0, 2, 3, 4, 4, 4};
