@@ -78,6 +78,9 @@ public:
     virtual bool CanAbortVehicleTransition() const { return true; }
     /// A vehicle action: (0, 0, 0) leaves the vehicle.
     virtual void RequestVehicleAction(int32_t /*action*/, int32_t /*a*/, int32_t /*b*/) {}
+    /// Tells the rider of a motorbike what happened to the ride: (4, 0, 0) thrown off, or (4, 1, side)
+    /// thrown by a sideways slip (side: 1 when the slip was toward the bike's right).
+    virtual void OnRideEvent(int32_t /*event*/, int32_t /*a*/, int32_t /*b*/) {}
 
     // --- Weapons -------------------------------------------------------------------------------
     virtual bool IsFiring() const { return false; }

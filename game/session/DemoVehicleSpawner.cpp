@@ -49,12 +49,20 @@ Vector4 DemoVehicleSpawner::ParkedPosition()
     return Vector4{start.x + kParkedOffsetX, start.y, start.z + kParkedOffsetZ, 1.0f};
 }
 
+Vector4 DemoVehicleSpawner::BikePosition()
+{
+    const Vector4 start = StartPosition();
+    return Vector4{start.x + kBikeOffsetX, start.y, start.z + kBikeOffsetZ, 1.0f};
+}
+
 DemoVehicleSpawner::DemoVehicleSpawner()
 {
     if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
     {
         spooler->RequestEntity(EResourceKind_Vehicle, kParkedModel, ERequestMode_Pinned);
         m_requestedParked = true;
+        spooler->RequestEntity(EResourceKind_Vehicle, kBikeModel, ERequestMode_Pinned);
+        m_requestedBike = true;
     }
 }
 
@@ -74,6 +82,8 @@ void DemoVehicleSpawner::Update()
     }
     if (m_parkedCar == nullptr && ModelHeld(kParkedModel))
         m_parkedCar = Spawn(kParkedModel, ParkedPosition(), kParkedHeading);
+    if (m_bike == nullptr && ModelHeld(kBikeModel))
+        m_bike = Spawn(kBikeModel, BikePosition(), kParkedHeading);
     if (!m_rowPlaced && ModelHeld(kParkedModel))
         PlaceRow();
 }
@@ -129,13 +139,21 @@ void DemoVehicleSpawner::ReleaseAll()
     {
         vehicles->Release(m_playerCar);
         vehicles->Release(m_parkedCar);
+        vehicles->Release(m_bike);
     }
     m_playerCar = nullptr;
     m_parkedCar = nullptr;
+    m_bike = nullptr;
     if (m_requestedParked)
     {
         if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
             spooler->ReleaseEntity(EResourceKind_Vehicle, kParkedModel, ERequestMode_Pinned);
         m_requestedParked = false;
+    }
+    if (m_requestedBike)
+    {
+        if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
+            spooler->ReleaseEntity(EResourceKind_Vehicle, kBikeModel, ERequestMode_Pinned);
+        m_requestedBike = false;
     }
 }

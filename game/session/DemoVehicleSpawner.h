@@ -20,6 +20,10 @@ public:
     /// Where the parked car stands from the level's start: across the lane, a little ahead.
     static constexpr float kParkedOffsetX = 4.0f;
     static constexpr float kParkedOffsetZ = 8.0f;
+    /// The motorbike on its stand: across the lane on the other side, beside the parked car.
+    static constexpr uint16_t kBikeModel = 20;
+    static constexpr float kBikeOffsetX = -4.0f;
+    static constexpr float kBikeOffsetZ = 8.0f;
 
     /// The row of model-only parked cars: their distances (metres) west of the level's start, one
     /// for each detail mode with the default thresholds as the fixed camera sees them, and their
@@ -41,11 +45,13 @@ public:
 
     VehicleBody* GetPlayerCar() const { return m_playerCar; }
     VehicleBody* GetParkedCar() const { return m_parkedCar; }
+    VehicleBody* GetBike() const { return m_bike; }
     /// The player's car model of the current level's era.
     static uint16_t PlayerModel();
     /// The level's start and the parked car's place.
     static Vector4 StartPosition();
     static Vector4 ParkedPosition();
+    static Vector4 BikePosition();
 
 private:
     VehicleBody* Spawn(uint16_t model, const Vector4& position, float heading);
@@ -54,6 +60,8 @@ private:
 
     VehicleBody* m_playerCar = nullptr;
     VehicleBody* m_parkedCar = nullptr;
+    VehicleBody* m_bike = nullptr;
     bool m_requestedParked = false;
+    bool m_requestedBike = false;
     bool m_rowPlaced = false;
 };

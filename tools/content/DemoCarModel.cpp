@@ -117,12 +117,7 @@ static_assert(kPieces[kLeftDoorRow].m_id == 31 && kPieces[kRightDoorRow].m_id ==
               kPieces[kFrontBumperRow].m_id == 2 && kPieces[kRearBumperRow].m_id == 15);
 
 /// Camera anchors: id and place (behind and above, at the bonnet, at the rear, ...).
-struct Anchor
-{
-    uint16_t m_id;
-    Vector4 m_position;
-};
-const Anchor kAnchors[] = {
+const VehicleModelAnchor kAnchors[] = {
     {16, {0.0f, 0.8f, -2.4f, 1.0f}},  // the rear
     {17, {0.0f, 2.2f, -6.0f, 1.0f}},  // behind and above: the chase camera
     {21, {0.0f, 1.3f, 0.0f, 1.0f}},   // the roof
@@ -256,16 +251,7 @@ VehicleModelSpec CarModel(uint16_t id)
         }
         spec.m_nodes.push_back(node);
     }
-    for (const Anchor& anchor : kAnchors)
-    {
-        VehicleModelNodeSpec node;
-        node.m_kind = 3;
-        node.m_id = anchor.m_id;
-        node.m_parent = kBodyRow;
-        node.m_transform = int32_t(spec.m_transforms.size());
-        spec.m_transforms.push_back(anchor.m_position);
-        spec.m_nodes.push_back(node);
-    }
+    AppendAnchorNodes(spec, kAnchors, kBodyRow);
 
     spec.m_nodeDataCount = 4;
     // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's; the

@@ -25,14 +25,15 @@ struct VehicleRow
 inline constexpr uint16_t kPlayerCarNow = 11;
 inline constexpr uint16_t kPlayerCarThen = 45;
 inline constexpr uint16_t kParkedCar = 12;
+inline constexpr uint16_t kDemoBike = 20;
 inline constexpr VehicleRow kVehicles[] = {
     {kPlayerCarNow, "DemoNow", 1, 0x02}, {kPlayerCarThen, "DemoThen", 1, 0x02},
-    {kParkedCar, "DemoParked", 1, 0x02}, {20, "DemoBike", 3, 0x02},
+    {kParkedCar, "DemoParked", 1, 0x02}, {kDemoBike, "DemoBike", 3, 0x02},
     {21, "DemoTruck", 5, 0x10},          {22, "DemoTrailer", 6, 0x10},
     {23, "DemoTank", 13, 0x50},
 };
 /// The vehicles whose models the vehicle package holds.
-inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar};
+inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar, kDemoBike};
 /// The car whose handling comes as a blob of the level data, and the one whose handling is a file.
 inline constexpr uint16_t kBlobHandlingCar = kPlayerCarNow;
 inline constexpr uint16_t kFileHandlingCar = kPlayerCarThen;
@@ -59,6 +60,15 @@ VehicleModelSpec CarModel(uint16_t id);
 /// glass in three variants (whole, cracked, shattered), stored under the container id the game
 /// draws the model's nodes with.
 ModelBlockSpec CarRenderModel(uint16_t id);
+/// The demo motorbike (class 3): frame 38, fork 58 with the front wheel 27, handlebar 60, swing arm
+/// 59 with the rear wheel 29 (the three rider nodes posed by the dynamics), head and brake lamps
+/// 50 and 46 and the camera anchors.
+VehicleModelSpec BikeModel(uint16_t id);
+/// The bike's render model: one submodel per drawn node.
+ModelBlockSpec BikeRenderModel(uint16_t id);
+/// The vehicle model and the render model of a packaged vehicle, by its class.
+VehicleModelSpec VehicleModel(uint16_t id);
+ModelBlockSpec VehicleRenderModel(uint16_t id);
 /// The handling file path of a model and its bytes.
 std::string HandlingFilePath(uint16_t id);
 [[nodiscard]] bool BuildHandlingFile(std::vector<uint8_t>& out, std::string& error);

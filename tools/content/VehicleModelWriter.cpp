@@ -36,6 +36,20 @@ Matrix44 VehicleShapeMatrixToFile(const Matrix44& game)
     return file;
 }
 
+void AppendAnchorNodes(VehicleModelSpec& spec, std::span<const VehicleModelAnchor> anchors, int32_t parent)
+{
+    for (const VehicleModelAnchor& anchor : anchors)
+    {
+        VehicleModelNodeSpec node;
+        node.m_kind = 3;
+        node.m_id = anchor.m_id;
+        node.m_parent = parent;
+        node.m_transform = int32_t(spec.m_transforms.size());
+        spec.m_transforms.push_back(anchor.m_position);
+        spec.m_nodes.push_back(node);
+    }
+}
+
 std::vector<uint8_t> WriteVehicleModel(const VehicleModelSpec& spec)
 {
     const size_t nodeCount = spec.m_nodes.size();

@@ -6,6 +6,7 @@
 #include "vehicles/VehicleModelResource.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 /// One node of a vehicle model as the builder describes it; nodes are listed in pre-order (each
@@ -63,6 +64,16 @@ struct VehicleModelSpec
     /// A pane count written in place of the number of panes (for damaged tables); 0: the real one.
     uint32_t m_paneCountOverride = 0;
 };
+
+/// A camera anchor of a model: a kind-3 node with its place.
+struct VehicleModelAnchor
+{
+    uint16_t m_id;
+    Vector4 m_position;
+};
+
+/// Appends a kind-3 node for each anchor under the parent row, each with a transform of its own.
+void AppendAnchorNodes(VehicleModelSpec& spec, std::span<const VehicleModelAnchor> anchors, int32_t parent);
 
 /// Writes the resource's bytes: header, node table, attach points, parts, transforms, node data,
 /// the physics data blob and (version 6 on) the glass table after it.

@@ -36,7 +36,9 @@ bool IsFinite(float value)
     return std::isfinite(value);
 }
 
-bool IsSpecialDrive(const VehicleDefinition* definition, const HandlingBlock& handling)
+} // namespace
+
+bool CarControls::IsSpecialDrive(const VehicleDefinition* definition, const HandlingBlock& handling)
 {
     if (handling.GetSwitch(202))
         return true;
@@ -46,7 +48,6 @@ bool IsSpecialDrive(const VehicleDefinition* definition, const HandlingBlock& ha
     return std::find(std::begin(kSpecialDriveClasses), std::end(kSpecialDriveClasses), vehicleClass) !=
            std::end(kSpecialDriveClasses);
 }
-} // namespace
 
 bool CarControls::IsReversingNow(const CarDynamics& car)
 {
@@ -117,7 +118,7 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
     // 3. Burnout request, or the second throttle of a special drive.
     float u = reversing ? 0.0f : record.m_burnOut;
     float secondThrottle = 0.0f;
-    const bool specialDrive = IsSpecialDrive(m_definition, handling);
+    const bool specialDrive = CarControls::IsSpecialDrive(m_definition, handling);
     if (specialDrive)
     {
         u = 0.0f;

@@ -10,6 +10,7 @@
 
 class CarDynamics;
 class Character;
+class VehicleDefinition;
 struct HandlingBlock;
 
 /// The car's controls and assists: how a control record becomes drive, steering and brakes.
@@ -24,6 +25,8 @@ struct CarControls
     /// A burnout request faded by the front wheel speed between the handling's two fade speeds
     /// (values 245 and 246, miles per hour; halved on a loose surface).
     static float FadeBurnout(float burnout, float frontWheelSpeed, const HandlingBlock& handling, bool looseSurface);
+    /// The vehicle drives on its second throttle: switch 202 of the handling, or a class of special drive.
+    static bool IsSpecialDrive(const VehicleDefinition* definition, const HandlingBlock& handling);
 };
 
 /// The drag the top speed puts on a car: r = speed over the top speed (m/s) signed by the throttle

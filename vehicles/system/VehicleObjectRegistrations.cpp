@@ -3,6 +3,7 @@
 #include "vehicles/VehicleObjectTypes.h"
 #include "vehicles/VehiclePoolSet.h"
 #include "vehicles/dynamics/CarDynamics.h"
+#include "vehicles/dynamics/MotorbikeDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 
 #include <new>
@@ -14,9 +15,16 @@ void* ConstructCarDynamics(void* element)
     // A car takes its wheel-pair blocks from the running vehicle system.
     return static_cast<VehicleDynamics*>(new (element) CarDynamics(VehicleSystem::Get()));
 }
+
+void* ConstructMotorbikeDynamics(void* element)
+{
+    return static_cast<VehicleDynamics*>(new (element) MotorbikeDynamics());
+}
 } // namespace
 
 static const StaticRegistration s_registration{[] {
     VehiclePoolSet::RegisterPooledType(EVehicleObjectType_CarDynamics, VehiclePoolSet::EPool_Dynamics,
                                        sizeof(CarDynamics), &ConstructCarDynamics);
+    VehiclePoolSet::RegisterPooledType(EVehicleObjectType_MotorbikeDynamics, VehiclePoolSet::EPool_Dynamics,
+                                       sizeof(MotorbikeDynamics), &ConstructMotorbikeDynamics);
 }};

@@ -1,6 +1,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "vehicles/bodies/VehicleContactFilter.h"
+#include "vehicles/dynamics/MotorbikeDynamics.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
@@ -24,6 +25,7 @@ CameraRelease s_cameraRelease = nullptr;
 CameraRelease s_madeCameraRelease = nullptr;
 VehicleContactFilterFn s_contactFilter = nullptr;
 ImpactSoundFn s_impactPlayer = nullptr;
+RiderCrashSoundFn s_riderCrashPlayer = nullptr;
 } // namespace
 
 AnimationSystem::~AnimationSystem()
@@ -171,7 +173,22 @@ void PlayImpactSound(const ImpactRecord& impact)
         impacts->Play(impact);
 }
 
+void SetRiderCrashSoundPlayer(RiderCrashSoundFn player)
+{
+    s_riderCrashPlayer = player;
+}
+
+void PlayRiderCrashSound(const Vector4& position)
+{
+    if (s_riderCrashPlayer != nullptr)
+        s_riderCrashPlayer(position);
+}
+
 static const StaticRegistration s_registration{[] {
+    // The motorbikes' crash sound reaches the sounds through the world.
+    MotorbikeDynamicsSeams motorbike = GetMotorbikeDynamicsSeams();
+    motorbike.m_crashSound = &PlayRiderCrashSound;
+    SetMotorbikeDynamicsSeams(motorbike);
     RegisterService(&CreateOnHeap<AnimationClipSetManager>, EWorldService_AnimationClipSetManager);
     RegisterService(&CreateOnHeap<AnimationSystem>, EWorldService_AnimationSystem);
     RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);

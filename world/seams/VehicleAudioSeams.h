@@ -25,6 +25,12 @@ using ImpactSoundFn = void (*)(const ImpactRecord& impact);
 void SetImpactSoundPlayer(ImpactSoundFn player);
 void PlayImpactSound(const ImpactRecord& impact);
 
+/// Plays the motorbike rider's crash sound when he is thrown (a one-shot at his position).
+using RiderCrashSoundFn = void (*)(const Vector4& position);
+/// Null: the sound system's one-shot, which plays nothing until the game's sounds land.
+void SetRiderCrashSoundPlayer(RiderCrashSoundFn player);
+void PlayRiderCrashSound(const Vector4& position);
+
 /// The owner of the Animation kind. Service 25, made by the animation system.
 class AnimationClipSetManager : public SpoolKindOwner
 {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -33,6 +34,8 @@ struct DemoCarSeen
     float m_groundBelow = GroundBsp::kNoGround;
     float m_restHeight = 0.0f;
     int32_t m_physicsState = -1;
+    uint32_t m_model = 0;
+    int32_t m_balance = -1;
 };
 
 struct DemoCarsRunSeen
@@ -41,6 +44,8 @@ struct DemoCarsRunSeen
     std::vector<DemoCarSeen> m_cars;
     Vector4 m_start;
     Vector4 m_parked;
+    Vector4 m_bike;
+    uint32_t m_playerModel = 0;
 };
 
 DemoCarsRunSeen s_demoCars;
@@ -59,6 +64,8 @@ public:
         ++s_demoCars.m_ticksInPlay;
         s_demoCars.m_start = DemoVehicleSpawner::StartPosition();
         s_demoCars.m_parked = DemoVehicleSpawner::ParkedPosition();
+        s_demoCars.m_bike = DemoVehicleSpawner::BikePosition();
+        s_demoCars.m_playerModel = DemoVehicleSpawner::PlayerModel();
         s_demoCars.m_cars.clear();
         for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
         {
@@ -72,15 +79,19 @@ public:
                 car.m_groundBelow = ground->GetHeightBelow(Vector4{car.m_position.x, car.m_position.y + 2.0f,
                                                                    car.m_position.z, 1.0f});
             if (const VehicleDefinition* definition = record.m_body->GetDefinition())
+            {
                 car.m_restHeight = definition->GetRestHeight(true);
+                car.m_model = definition->GetModelId();
+            }
             car.m_physicsState = record.m_dynamics->GetPhysicsState();
+            car.m_balance = record.m_dynamics->GetBalanceState();
             s_demoCars.m_cars.push_back(car);
         }
     }
 };
 } // namespace
 
-TEST(DemoVehiclesRun, AfterSixHundredFramesBothDemoCarsRestUprightOnTheGroundAsleep)
+TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestOnTheGroundAsleep)
 {
     s_demoCars = DemoCarsRunSeen{};
     LevelData::Get().Reset();
@@ -90,14 +101,24 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesBothDemoCarsRestUprightOnTheGroundAsl
     LevelData::Get().Reset();
 
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    ASSERT_EQ(s_demoCars.m_cars.size(), 2u) << "the player's car and the parked car";
-    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked};
-    for (size_t i = 0; i < 2; ++i)
+    ASSERT_EQ(s_demoCars.m_cars.size(), 3u) << "the player's car, the parked car and the bike";
+    const uint32_t models[] = {s_demoCars.m_playerModel, DemoVehicleSpawner::kParkedModel,
+                               DemoVehicleSpawner::kBikeModel};
+    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked, s_demoCars.m_bike};
+    for (size_t i = 0; i < 3; ++i)
     {
-        const DemoCarSeen& car = s_demoCars.m_cars[i];
+        const auto seen = std::find_if(s_demoCars.m_cars.begin(), s_demoCars.m_cars.end(),
+                                       [&models, i](const DemoCarSeen& c) { return c.m_model == models[i]; });
+        ASSERT_NE(seen, s_demoCars.m_cars.end()) << "model " << models[i];
+        const DemoCarSeen& car = *seen;
         EXPECT_NEAR(car.m_position.x, places[i].x, 0.5f) << i;
         EXPECT_NEAR(car.m_position.z, places[i].z, 0.5f) << i;
-        EXPECT_GT(car.m_upY, 0.99f) << "upright " << i;
+        // The cars stand upright; the bike leans on its stand.
+        EXPECT_GT(car.m_upY, i < 2 ? 0.99f : 0.95f) << "upright " << i;
+        if (i == 2)
+        {
+            EXPECT_EQ(car.m_balance, 7) << "the bike stands on its stand";
+        }
         ASSERT_NE(car.m_groundBelow, GroundBsp::kNoGround) << i;
         // Set down at its rest height over the ground; until the wheels carry it, it settles onto
         // its chassis, never below the ground nor above where it was set down.

@@ -40,6 +40,8 @@ public:
     virtual VehicleControlRecord Drive(VehicleBody& car, int step) = 0;
     /// True once the script has nothing more to do: the game is then asked to quit.
     virtual bool IsFinished() const { return false; }
+    /// The demo vehicle the script drives: the player's car, unless it says otherwise.
+    virtual VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) const { return demo.GetPlayerCar(); }
 };
 
 /// What a scripted run did.
@@ -70,11 +72,12 @@ inline ActiveRun& Active()
     return s_run;
 }
 
-/// The player's car of the running session, or null before it is out.
-inline VehicleBody* FindPlayerCar()
+/// The demo vehicle the script drives in the running session (the player's car unless the script
+/// picks another), or null before it is out.
+inline VehicleBody* FindScriptedVehicle(const CarDrivingScript& script)
 {
     const SessionController* const session = PlaySession();
-    return session != nullptr ? session->GetDemoVehicles().GetPlayerCar() : nullptr;
+    return session != nullptr ? script.PickVehicle(session->GetDemoVehicles()) : nullptr;
 }
 
 /// The mission system of the scripted run: keeps the real one's spool kind role and drives the
@@ -89,7 +92,7 @@ public:
         ActiveRun& run = Active();
         if (run.m_script == nullptr)
             return;
-        VehicleBody* const car = FindPlayerCar();
+        VehicleBody* const car = FindScriptedVehicle(*run.m_script);
         if (car == nullptr || car->GetDynamics() == nullptr)
             return;
         if (car != run.m_car)
@@ -145,7 +148,7 @@ private:
 } // namespace ScriptedCarDriving
 
 /// Runs the demo game on the given backends for at most `frameLimit` frames (a TAMSOL_FRAMES value)
-/// with `script` driving the player's car;
+/// with `script` driving the player's car (or the demo vehicle it picks);
 /// `registerServices` may register the test's own creators (not the mission system's). The run
 /// ends early once the script has finished.
 inline ScriptedCarRun RunScriptedCarDrive(CarDrivingScript& script, PlatformParts parts, const char* frameLimit,

@@ -7,10 +7,12 @@
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/dynamics/CarDynamics.h"
+#include "vehicles/dynamics/MotorbikeDynamics.h"
 #include "vehicles/dynamics/WheelPairBlock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -228,4 +230,108 @@ TEST(StandardVehicleDeterminism, FourCarsUnderScriptedControlsGiveTheSameStateIn
     const uint64_t hash = GoldenScriptedHashAfterSteps(kGoldenSteps);
     EXPECT_EQ(hash, GoldenScriptedHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
     EXPECT_EQ(hash, 0x3CC1D807E15F3E3Dull) << std::hex << "hash 0x" << hash;
+}
+
+namespace
+{
+constexpr int32_t kGoldenBikeSteps = 720;
+
+/// The demo motorbike as a standard vehicle on flat ground in the game's physics world, ridden by a
+/// script: away from the stand, round a curve, a rear-lock slide, a stop with the brake and the
+/// throttle back, stepped as the world does.
+class GoldenBikeScene
+{
+public:
+    GoldenBikeScene()
+    {
+        m_data.SetRows({DemoVehicleData::kVehicles[3]});
+        m_definition = &m_data.Initialise(DemoVehicleData::BikeModel(DemoVehicleData::kDemoBike));
+        m_physics.Initialise(1.0f / 120.0f);
+        m_physics.GetWorld()->SetGroundCallback(&GoldenFlatGround);
+        const Vector4 place{1.0f, m_definition->GetRestHeight(true), -2.0f, 1.0f};
+        EXPECT_TRUE(m_bike.InitialiseAt(place, Quaternion::FromAxisAngle(Vector4(0.0f, 1.0f, 0.0f, 0.0f), 0.3f),
+                                        m_definition));
+        EXPECT_TRUE(m_vehicle.InitialiseBare(&m_bike, m_definition));
+        m_bike.AttachBody(&m_vehicle);
+        m_vehicle.SetPhysicsLevel(2);
+        m_bike.SetEngineRunning(true);
+    }
+    ~GoldenBikeScene() { m_bike.DetachBody(); }
+    GoldenBikeScene(const GoldenBikeScene&) = delete;
+    GoldenBikeScene& operator=(const GoldenBikeScene&) = delete;
+
+    static VehicleControlRecord Controls(int32_t step)
+    {
+        VehicleControlRecord record;
+        record.m_drive = step < 480 ? 0.8f : -1.0f;
+        record.m_steer = step >= 180 && step < 360 ? 0.4f : 0.0f;
+        record.m_lean = step >= 120 && step < 180 ? 0.5f : 0.0f;
+        record.m_handbrake = step >= 400 && step < 440 ? 1 : 0;
+        record.m_action = step >= 480 ? 1 : 0;
+        return record;
+    }
+
+    void Step(int32_t step)
+    {
+        m_vehicle.ApplyControls(Controls(step));
+        m_vehicle.Update(0);
+        m_physics.Step(0.0f);
+        m_vehicle.RefreshAfterPhysics();
+    }
+
+    uint64_t Hash() const
+    {
+        BitHash hash;
+        Matrix44 matrix;
+        m_vehicle.GetMatrix(matrix);
+        for (const Vector4& row : matrix.m_rows)
+            EXPECT_TRUE(std::isfinite(row.Dot4(row))) << "the bike left the finite numbers";
+        hash.Add(matrix);
+        hash.Add(m_vehicle.GetLinearVelocity());
+        hash.Add(m_vehicle.GetAngularVelocity());
+        for (const uint16_t node : {MotorbikeDynamics::kForkNode, MotorbikeDynamics::kSwingArmNode,
+                                    MotorbikeDynamics::kHandlebarNode})
+            hash.Add(m_bike.GetRiderNodeMatrix(node));
+        return hash.Get();
+    }
+
+    const MotorbikeDynamics& Bike() const { return m_bike; }
+    const StandardVehicle& Vehicle() const { return m_vehicle; }
+
+private:
+    VehicleDataTestScope m_data;
+    PhysicsWorldService m_physics;
+    VehicleDefinition* m_definition = nullptr;
+    MotorbikeDynamics m_bike;
+    StandardVehicle m_vehicle;
+};
+
+uint64_t GoldenBikeHashAfterSteps(int32_t steps, float& outFurthest)
+{
+    GoldenBikeScene scene;
+    const Vector4 start = scene.Vehicle().GetPositionValue();
+    outFurthest = 0.0f;
+    for (int32_t step = 0; step < steps; ++step)
+    {
+        scene.Step(step);
+        outFurthest = std::max(outFurthest, scene.Vehicle().GetPositionValue().Subtract(start).Length3());
+    }
+    Matrix44 matrix;
+    scene.Vehicle().GetMatrix(matrix);
+    EXPECT_GT(matrix.m_rows[1].y, 0.9f) << "the bike stays upright";
+    EXPECT_EQ(scene.Bike().GetBalanceState(), MotorbikeDynamics::EBalance_Riding);
+    return scene.Hash();
+}
+} // namespace
+
+// The demo bike ridden by a script through its controls (throttle, steer, lean, rear lock, brake and
+// throttle back): the same state bit for bit in every build.
+TEST(StandardVehicleDeterminism, ARiddenBikeGivesTheSameStateInEveryBuild)
+{
+    float furthest = 0.0f;
+    const uint64_t hash = GoldenBikeHashAfterSteps(kGoldenBikeSteps, furthest);
+    EXPECT_GT(furthest, 20.0f) << "the bike rode off";
+    float again = 0.0f;
+    EXPECT_EQ(hash, GoldenBikeHashAfterSteps(kGoldenBikeSteps, again)) << "two runs in one process differ";
+    EXPECT_EQ(hash, 0x6578C28EC07B9585ull) << std::hex << "hash 0x" << hash;
 }

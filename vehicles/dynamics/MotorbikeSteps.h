@@ -1,0 +1,62 @@
+#pragma once
+
+#include "vehicles/dynamics/MotorbikeDynamics.h"
+
+struct HandlingBlock;
+
+/// The two force models a motorbike runs once per 1/25 s sub-step: the riding step (the rider is on
+/// the bike, or a scripted state moves it) and the lying step (the rider is off and the bike falls,
+/// slides and comes to rest). Each gathers a linear impulse J and an angular impulse K and hands both
+/// to the physics body at once.
+struct MotorbikeSteps
+{
+    /// What a sub-step reads of the body at its start, and its two accumulators.
+    struct Frame
+    {
+        const HandlingBlock* m_handling = nullptr;
+        Matrix44 m_transform = Matrix44::Identity();
+        Vector4 m_right{1.0f, 0.0f, 0.0f, 0.0f};
+        Vector4 m_up{0.0f, 1.0f, 0.0f, 0.0f};
+        Vector4 m_forward{0.0f, 0.0f, 1.0f, 0.0f};
+        Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+        Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+        Vector4 m_angularVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+        float m_mass = 1.0f;
+        int32_t m_level = 0;
+        MotorbikeWheelFrame m_wheels[2];
+        Vector4 m_linear{0.0f, 0.0f, 0.0f, 0.0f};
+        Vector4 m_angular{0.0f, 0.0f, 0.0f, 0.0f};
+        float m_yawRate = 0.0f;
+        float m_pitchRate = 0.0f;
+        float m_rollRate = 0.0f;
+    };
+
+    static void Riding(MotorbikeDynamics& bike);
+    static void Lying(MotorbikeDynamics& bike);
+    /// Moves a scripted state on by one sub-step (states 3-6).
+    static void ProgressScripted(MotorbikeDynamics& bike);
+
+    /// The wheel's ground point in the model (front wheel 0, rear 1), for the body's axes.
+    static Vector4 GroundPoint(const MotorbikeDynamics& bike, int32_t wheel, const Matrix44& transform);
+    /// The collision mask of the wheel probes at a physics level.
+    static uint32_t ProbeMask(int32_t level);
+
+    // The parts of the steps, in their order.
+    static Frame Begin(MotorbikeDynamics& bike);
+    static void Probe(MotorbikeDynamics& bike, Frame& frame, int32_t wheel);
+    static void ProbeBoth(MotorbikeDynamics& bike, Frame& frame);
+    static void Gravity(const MotorbikeDynamics& bike, Frame& frame);
+    static void CrashTests(MotorbikeDynamics& bike, const Frame& frame);
+    static void Airborne(MotorbikeDynamics& bike, Frame& frame);
+    static void GroundedWheel(MotorbikeDynamics& bike, Frame& frame, int32_t wheel);
+    static void ReverseHoldDrag(MotorbikeDynamics& bike, Frame& frame);
+    static void LeanControl(MotorbikeDynamics& bike, Frame& frame);
+    static void PitchControls(MotorbikeDynamics& bike, Frame& frame);
+    static void RateLimitsAndDampings(MotorbikeDynamics& bike, Frame& frame);
+    static void EndRiding(MotorbikeDynamics& bike, Frame& frame);
+    /// The chassis contact, then one impulse (dropped when not finite).
+    static void ContactAndApply(MotorbikeDynamics& bike, Frame& frame);
+    static Vector4 ContactVelocity(const Frame& frame, int32_t wheel);
+    /// A riderless bike standing on its nose or tail is tipped over about its heading.
+    static void RightOnEnd(const MotorbikeDynamics& bike, Frame& frame);
+};
