@@ -107,7 +107,7 @@ void BM_LightTrailBuildEight(benchmark::State& state)
     Matrix44 placement = Matrix44::Identity();
     for (int i = 0; i < 9; ++i)
     {
-        placement.m_rows[3].z = 0.02f * float(i);
+        placement.m_rows[3].z = 0.2f * float(i);   // 12 sub-steps a draw: every entry a blend
         trail.Record(placement, Matrix44::Identity());
     }
     LightTrailEntry entries[LightTrailHistory::kCapacity];

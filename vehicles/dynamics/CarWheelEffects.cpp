@@ -74,9 +74,10 @@ float CarWheelEffects::SlideIntensity(const CarEffectInput& input)
 {
     const float r = input.m_bodySpeed < kSlowBody ? 1.0f : std::fabs(input.m_forwardSpeed) / input.m_bodySpeed;
     const float r2 = r * r;
-    // The rear axle's side speed: the mean of the rear contact velocities across the body.
+    // The rear axle's speed over the ground (the mean of the two rear contact velocities), weighted
+    // toward its sideways travel; against it the rolling of the rear wheels in the travel's direction.
     const Vector4 sum = input.m_wheels[1].m_contactVelocity.Add3(input.m_wheels[3].m_contactVelocity);
-    float side = std::fabs(sum.Dot3(input.m_transform.m_rows[kRightRow]) * 0.5f) * (2.0f - r2);
+    float side = sum.Scale3(0.5f).Length3() * (2.0f - r2);
     if (side < kTinySideSpeed)
         side = 0.0f;
     float rolling = 0.0f;

@@ -20,7 +20,7 @@ constexpr uint32_t kSmokeModel = 3;
 /// Draw flag: the request's alpha is used.
 constexpr uint32_t kAlphaFlag = 0x80;
 constexpr float kSkidLift = 0.015f;
-constexpr float kPuffSize = 0.6f;
+constexpr float kPuffSize = 0.35f;
 constexpr float kPuffGrowth = 1.5f;
 constexpr uint32_t kQuadFlags = 0x101;
 constexpr float kLift = 0.02f;

@@ -85,6 +85,34 @@ TEST_F(WheelFxTableTest, SlidingSidewaysOnTarmacBothRearWheelsSmokeAndMark)
     EXPECT_EQ(m_manager.m_smoke.GetLentCount(), 2);
 }
 
+TEST_F(WheelFxTableTest, RollingStraightMakesNoSlideAndABurnoutOnTheSpotDoes)
+{
+    CarEffectInput input = WheelFxSlide();
+    for (CarWheelEffectInput& wheel : input.m_wheels)
+        wheel.m_contactVelocity = Vector4{0.0f, 0.0f, 20.0f, 0.0f};
+    input.m_velocity = Vector4{0.0f, 0.0f, 20.0f, 0.0f};
+    input.m_forwardSpeed = input.m_bodySpeed = input.m_rearWheelSpeed = 20.0f;
+    Tick(input);
+    EXPECT_FLOAT_EQ(m_effects.GetLastIntensity(), 0.0f);
+    EXPECT_EQ(m_effects.GetWheel(1).m_smoke, nullptr);
+    EXPECT_EQ(m_effects.GetWheel(1).m_strip, nullptr);
+
+    input.m_rearWheelLocked = true;
+    Tick(input);
+    EXPECT_FLOAT_EQ(m_effects.GetLastIntensity(), 0.6f) << "locked rear wheels skid: (20 - 5) x 0.04";
+
+    input = WheelFxSlide();
+    for (CarWheelEffectInput& wheel : input.m_wheels)
+        wheel.m_contactVelocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    input.m_velocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    input.m_forwardSpeed = input.m_bodySpeed = 0.0f;
+    input.m_rearWheelSpeed = 25.0f;
+    input.m_rearWheelLocked = false;
+    Tick(input);
+    EXPECT_FLOAT_EQ(m_effects.GetLastIntensity(), 0.8f) << "wheels spinning at 25 m/s on the spot";
+    EXPECT_NE(m_effects.GetWheel(1).m_smoke, nullptr);
+}
+
 TEST_F(WheelFxTableTest, AWheelInWaterDeeperThanTwoTenthsNeitherSmokesNorMarks)
 {
     CarEffectInput input = WheelFxSlide();
