@@ -25,8 +25,9 @@ public:
     /// a smoke puff (a grey upright square of size 1).
     static constexpr uint32_t kFirstQuadModel = 27;
     static constexpr uint32_t kQuadModelCount = 4;
-    /// Quads kept for a frame at most.
-    static constexpr uint32_t kMaxQuads = 256;
+    /// Quads kept for a frame at most: room for every skid strip's quads and smoke puff beside the
+    /// frame's shadows, beams and glows.
+    static constexpr uint32_t kMaxQuads = 640;
 
     DetachedPartEffect* AcquireDetachedPartEffect() override;
     SparksEffect* AcquireSparksEffect() override;

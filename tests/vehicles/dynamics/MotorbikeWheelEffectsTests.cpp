@@ -1,4 +1,5 @@
 #include "tests/vehicles/dynamics/CarDrivingFixture.h"
+#include "tests/vehicles/dynamics/MotorbikeFixture.h"
 #include "tests/vehicles/dynamics/WheelEffectsTestManager.h"
 #include "vehicles/dynamics/MotorbikeWheelEffects.h"
 
@@ -91,4 +92,41 @@ TEST_F(BikeFxTest, ReleaseGivesEverythingBackAndResetStartsTheCounterAgain)
     EXPECT_FALSE(m_effects.HoldsAny());
     EXPECT_EQ(m_manager.Lent(), 0);
     EXPECT_FLOAT_EQ(m_effects.GetSmokeCounter(), 12.0f);
+}
+
+// --- The motorbike itself -------------------------------------------------------------------
+
+namespace
+{
+class BikeFxRideTest : public MotorbikeFixture
+{
+protected:
+    WheelFxManager m_manager;
+};
+} // namespace
+
+TEST_F(BikeFxRideTest, ARunningBikePuffsFromItsExhaustAndGivesItBackOnDetachAndDestruction)
+{
+    ASSERT_EQ(BikeDefinition().GetExhaust(0).m_present, 1) << "the demo bike has an exhaust";
+    MotorbikeDynamics& bike = MakeBike();
+    bike.SetEngineRunning(true);
+    VehicleControlRecord idle;
+    Ride(idle, 12);
+    const ExhaustEffect* exhaust = bike.GetWheelEffects().GetExhausts().m_effects[0];
+    ASSERT_NE(exhaust, nullptr);
+    EXPECT_TRUE(exhaust->m_visible);
+    Vector4 velocity;
+    bike.GetVelocity(velocity);
+    EXPECT_NEAR(exhaust->m_intensity, 1.0f - velocity.Length3() * 2.23704f * 0.06666667f, 0.01f)
+        << "1 - mph / 15 at the speed it settles with";
+    bike.OnEvent(4);
+    EXPECT_FALSE(exhaust->m_visible);
+    bike.DetachBody();
+    EXPECT_EQ(m_manager.Lent(), 0);
+
+    bike.AttachBody(&m_body);
+    Ride(idle, 4);
+    ASSERT_GT(m_manager.Lent(), 0);
+    m_bike.reset();
+    EXPECT_EQ(m_manager.Lent(), 0) << "destroyed";
 }
