@@ -8,10 +8,10 @@
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
-#include "render/core/ViewProjection.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/GamePicture.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "tools/content/DemoData.h"
@@ -76,55 +76,7 @@ void* CreateWheelFxPictureSession()
     return static_cast<GameState*>(new SessionController());
 }
 
-struct WheelFxPicture
-{
-    std::vector<uint8_t> m_pixels;
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
-    uint32_t m_viewTop = 0;
-    uint32_t m_viewHeight = 0;
-
-    const uint8_t* At(int32_t column, int32_t row) const
-    {
-        return &m_pixels[(size_t(row) * m_width + size_t(column)) * 4u];
-    }
-    int32_t Brightness(int32_t column, int32_t row) const
-    {
-        const uint8_t* const rgba = At(column, row);
-        return int32_t(rgba[0]) + int32_t(rgba[1]) + int32_t(rgba[2]);
-    }
-    /// The game's view keeps the picture's aspect between black bars as high as the lower one.
-    void FindView()
-    {
-        uint32_t bar = 0;
-        while (bar < m_height / 2)
-        {
-            bool black = true;
-            for (uint32_t column = 0; column < m_width && black; column += 8)
-                black = Brightness(int32_t(column), int32_t(m_height - 1 - bar)) == 0;
-            if (!black)
-                break;
-            ++bar;
-        }
-        m_viewTop = bar;
-        m_viewHeight = m_height - 2 * bar;
-    }
-    /// The pixel where the last frame's camera shows a world point.
-    bool ToPixel(const Vector4& point, int32_t& column, int32_t& row) const
-    {
-        const float fieldOfView = Camera::kDefaultFieldOfView;
-        const Matrix44 worldToScreen = Matrix44::Multiply(
-            ViewProjection::RigidInverse(s_wheelFxView.m_camera),
-            ViewProjection::ViewProjectionMatrix(fieldOfView, float(m_width) / float(m_height),
-                                                 ViewProjection::NearPlane(fieldOfView)));
-        const Vector4 clip = worldToScreen.TransformPoint({point.x, point.y, point.z, 1.0f});
-        if (clip.w <= 0.0f)
-            return false;
-        column = int32_t(std::floor((clip.x / clip.w + 1.0f) * 0.5f * float(m_width)));
-        row = int32_t(m_viewTop) + int32_t(std::floor((1.0f - clip.y / clip.w) * 0.5f * float(m_viewHeight)));
-        return column >= 0 && row >= 0 && column < int32_t(m_width) && row < int32_t(m_height);
-    }
-};
+using WheelFxPicture = GamePicture;
 
 /// Runs the game through the real renderer with the script at the wheel and reads its last frame.
 void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
@@ -292,9 +244,10 @@ TEST(WheelEffectsThroughGl, AfterAHandbrakeSlideTheRearWheelsPathIsDarkerThanThe
         int32_t sideColumn[2] = {};
         int32_t sideRow[2] = {};
         const float reach = mark.m_halfWidth + 0.3f;
-        if (!picture.ToPixel(mark.m_centre, column, row) ||
-            !picture.ToPixel(mark.m_centre.Add3(mark.m_across.Scale3(reach)), sideColumn[0], sideRow[0]) ||
-            !picture.ToPixel(mark.m_centre.Add3(mark.m_across.Scale3(-reach)), sideColumn[1], sideRow[1]))
+        const Matrix44& camera = s_wheelFxView.m_camera;
+        if (!picture.ToPixel(camera, mark.m_centre, column, row) ||
+            !picture.ToPixel(camera, mark.m_centre.Add3(mark.m_across.Scale3(reach)), sideColumn[0], sideRow[0]) ||
+            !picture.ToPixel(camera, mark.m_centre.Add3(mark.m_across.Scale3(-reach)), sideColumn[1], sideRow[1]))
             continue;
         ++sampled;
         onMarks += picture.Brightness(column, row);
