@@ -538,6 +538,31 @@ void VehicleDefinition::BuildNodeLists()
     }
     m_specialNode = FindNode(EVehicleNodeKind_Light, 72);
     GetNthNodeFrame(EVehicleNodeKind_Locator, 44, m_hitch, 0);
+    FindExhausts();
+}
+
+void VehicleDefinition::FindExhausts()
+{
+    for (int32_t i = 0; i < kExhaustCount; ++i)
+    {
+        Exhaust& exhaust = m_exhausts[i];
+        exhaust = Exhaust{};
+        const int32_t node = FindNode(EVehicleNodeKind_Locator, uint16_t(kFirstExhaustId + i));
+        const VehicleModelNode* const record = m_model.GetNode(node);
+        const VehicleModelTransform* const transform =
+            record != nullptr ? m_model.GetTransform(record->m_transform) : nullptr;
+        if (transform == nullptr)
+            continue;
+        exhaust.m_position = PointOf(transform->m_position);
+        Vector4 direction{transform->m_rest[0], transform->m_rest[1], transform->m_rest[2], 0.0f};
+        if (!std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(direction.z) ||
+            direction.IsNearlyZero3())
+            direction = Vector4{0.0f, 0.0f, 1.0f, 0.0f};
+        direction.SetNormalised3();
+        exhaust.m_direction = direction;
+        exhaust.m_part = FindPartUpTree(node);
+        exhaust.m_present = 1;
+    }
 }
 
 void VehicleDefinition::FindLongShapeEntry()

@@ -85,6 +85,18 @@ public:
         uint16_t m_nodeId = 0;
         uint8_t m_litByDefault = 0;
     };
+    /// An exhaust pipe: where it is, the direction its puffs leave in, the part it belongs to (-1
+    /// none) and whether the model has it.
+    struct Exhaust
+    {
+        Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+        Vector4 m_direction{0.0f, 0.0f, 1.0f, 0.0f};
+        int32_t m_part = -1;
+        uint8_t m_present = 0;
+    };
+    static constexpr int32_t kExhaustCount = 4;
+    /// The exhausts are the locator nodes of these ids and the three after.
+    static constexpr uint16_t kFirstExhaustId = 100;
     struct PartRecord
     {
         Vector4 m_vectors[4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
@@ -199,6 +211,7 @@ public:
     const ModelLocatorQuery& GetHingeFrame(int32_t i) const { return m_hinges[i]; }
     const ModelLocatorQuery& GetSingleHingeFrame() const { return m_singleHinge; }
     const ModelLocatorQuery& GetHitchLocator() const { return m_hitch; }
+    const Exhaust& GetExhaust(int32_t i) const { return m_exhausts[i]; }
     int32_t GetLightCount() const { return m_lightCount; }
     const Light& GetLight(int32_t i) const { return m_lights[i]; }
     int32_t GetLightIndexOf50() const { return m_lightOf50; }
@@ -236,6 +249,7 @@ private:
     void BuildNodeLists();
     void FindLongShapeEntry();
     void FillLocator(ModelLocatorQuery& out, int32_t node) const;
+    void FindExhausts();
     const CollisionShape* FirstShapeOfSet(int32_t set) const;
 
     int32_t m_dynamicsType = EVehicleObjectType_CarDynamics;
@@ -274,6 +288,7 @@ private:
     ModelLocatorQuery m_hinges[kMaxHingeFrames];
     ModelLocatorQuery m_singleHinge;
     ModelLocatorQuery m_hitch;
+    Exhaust m_exhausts[kExhaustCount];
     Light m_lights[kMaxLights];
     int32_t m_lightCount = 0;
     int32_t m_lightOf50 = -1;

@@ -9,6 +9,7 @@
 #include "physics/world/PhysicsWorldHooks.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "sound/ImpactSounds.h"
+#include "vehicles/dynamics/SurfaceGroups.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
@@ -22,7 +23,6 @@ namespace
 ContactEntityQuery s_entityQuery = nullptr;
 ContactPlayerQuery s_playerQuery = nullptr;
 
-constexpr int32_t kNoImpactMaterials[] = {2, 3, 4, 6, 10, 12, 15, 17, 18, 27, 28, 29, 42, 46, 48, 51, 54};
 constexpr int32_t kSparkMaterials[] = {9, 11, 14, 22, 23, 26, 47, 50};
 
 constexpr float kCrashImpulse = 24000.0f;
@@ -105,7 +105,7 @@ void Shake(void* entityA, void* entityB, PhysicsBody* bodyA, PhysicsBody* bodyB,
 
 bool IsNoImpactEffectMaterial(int32_t material)
 {
-    return std::find(std::begin(kNoImpactMaterials), std::end(kNoImpactMaterials), material) != std::end(kNoImpactMaterials);
+    return SurfaceGroups::Has(material, SurfaceGroups::EGroup_NoImpactEffect);
 }
 
 bool IsSparkMaterial(int32_t material)

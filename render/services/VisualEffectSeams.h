@@ -2,6 +2,7 @@
 
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
+#include "render/services/VehicleWheelEffectSeams.h"
 
 #include <cstdint>
 
@@ -18,6 +19,8 @@ public:
     virtual ~SparksEffect() = default;
     virtual void Start(const Vector4& /*point*/, const Vector4& /*direction*/, const Vector4& /*velocity*/,
                        float /*amount*/) {}
+    /// A burst from a point along a unit direction, its sparks spread by `spread`.
+    virtual void Burst(const Vector4& /*point*/, const Vector4& /*direction*/, float /*spread*/) {}
 };
 
 /// One pooled effect of bits flying off a vehicle (glass of a broken lamp, a part torn off).
@@ -35,6 +38,9 @@ public:
 class VisualEffectsManager
 {
 public:
+    /// Its number in the service table, by which code below the world frame finds it.
+    static constexpr int kServiceNumber = 109;
+
     virtual ~VisualEffectsManager() = default;
     virtual void Initialise() {}
     virtual void Update() {}
@@ -42,6 +48,20 @@ public:
     virtual SparksEffect* AcquireSparksEffect() { return nullptr; }
     /// A detached-part effect from the pool, or null when none is free.
     virtual DetachedPartEffect* AcquireDetachedPartEffect() { return nullptr; }
+
+    // Wheel effects: each taken for its owner into the owner's slot (none when the pool is empty)
+    // and given back through the matching release, which clears the slot.
+    virtual void AcquireTyreSmokeEffect(EffectOwner /*owner*/, TyreSmokeEffect** slot) { *slot = nullptr; }
+    virtual void ReleaseTyreSmokeEffect(TyreSmokeEffect** slot) { *slot = nullptr; }
+    virtual void AcquireLooseSurfaceEffect(EffectOwner /*owner*/, LooseSurfaceEffect** slot) { *slot = nullptr; }
+    virtual void ReleaseLooseSurfaceEffect(LooseSurfaceEffect** slot) { *slot = nullptr; }
+    virtual void AcquireWheelSprayEffect(EffectOwner /*owner*/, WheelSprayEffect** slot) { *slot = nullptr; }
+    virtual void ReleaseWheelSprayEffect(WheelSprayEffect** slot) { *slot = nullptr; }
+    virtual void AcquireSkidMarkStrip(EffectOwner /*owner*/, SkidMarkStrip** slot) { *slot = nullptr; }
+    virtual void ReleaseSkidMarkStrip(SkidMarkStrip** slot) { *slot = nullptr; }
+    virtual void AcquireExhaustEffect(EffectOwner /*owner*/, ExhaustEffect** slot) { *slot = nullptr; }
+    virtual void ReleaseExhaustEffect(ExhaustEffect** slot) { *slot = nullptr; }
+
     /// A dark quad on the ground for this frame: centred on the matrix's position, reaching
     /// `halfWidth` along its row 0 and `halfLength` along its row 2 to either side.
     virtual void AddBlobShadow(const Matrix44& /*matrix*/, float /*halfWidth*/, float /*halfLength*/, float /*alpha*/) {}

@@ -1,5 +1,6 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
+#include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
 
 #include <cstring>
@@ -134,6 +135,18 @@ VehicleModelSpec BikeModel(uint16_t id)
         spec.m_nodes.push_back(node);
     }
     AppendAnchorNodes(spec, kBikeAnchors, kBikeFrameRow);
+    // One exhaust on the right under the seat, puffing backwards.
+    {
+        VehicleModelNodeSpec node;
+        node.m_kind = 3;
+        node.m_id = VehicleDefinition::kFirstExhaustId;
+        node.m_parent = kBikeFrameRow;
+        node.m_transform = int32_t(spec.m_transforms.size());
+        spec.m_transforms.push_back({0.2f, 0.35f, -0.75f, 1.0f});
+        spec.m_transformRests.resize(spec.m_transforms.size(), Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+        spec.m_transformRests.back() = {0.0f, 0.0f, 1.0f, 0.0f};
+        spec.m_nodes.push_back(node);
+    }
     // No glass: one empty slot.
     spec.m_firstPanes = {0};
     return spec;

@@ -1,5 +1,6 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
+#include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "world/seams/VehicleEffectStandIns.h"
 
@@ -35,6 +36,7 @@ constexpr uint32_t kReversingLamp = 0xFFF8F8F8u;
 constexpr uint32_t kShadowColour = 0xFF141414u;
 constexpr uint32_t kBeamColour = 0xFFFFF4C0u;
 constexpr uint32_t kGlowColour = 0xFFFFFFF4u;
+constexpr uint32_t kSmokeColour = 0xFFA0A0A0u;
 /// Glass whole, cracked and shattered.
 constexpr uint32_t kGlassVariants[3] = {0xFF3070C0u, 0xFF7898B0u, 0xFFD8E0E8u};
 
@@ -253,6 +255,20 @@ VehicleModelSpec CarModel(uint16_t id)
     }
     AppendAnchorNodes(spec, kAnchors, kBodyRow);
 
+    // Two exhausts under the rear bumper, puffing backwards (their direction points into the pipe).
+    for (uint16_t i = 0; i < 2; ++i)
+    {
+        VehicleModelNodeSpec node;
+        node.m_kind = 3;
+        node.m_id = uint16_t(VehicleDefinition::kFirstExhaustId + i);
+        node.m_parent = kBodyRow;
+        node.m_transform = int32_t(spec.m_transforms.size());
+        spec.m_transforms.push_back({i == 0 ? -0.45f : 0.45f, 0.3f, -2.35f, 1.0f});
+        spec.m_transformRests.resize(spec.m_transforms.size(), Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+        spec.m_transformRests.back() = {0.0f, 0.0f, 1.0f, 0.0f};
+        spec.m_nodes.push_back(node);
+    }
+
     spec.m_nodeDataCount = 4;
     // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's; the
     // bumpers and mirrors have none.
@@ -276,6 +292,7 @@ ModelBlockSpec CarRenderModel(uint16_t id)
     boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {1.0f, 0.005f, 1.0f}, kShadowColour, false});
     boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.5f}, {0.5f, 0.005f, 0.5f}, kBeamColour, false});
     boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, kGlowColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.005f}, kSmokeColour, false});
     ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(id), boxes);
     // Every node is drawn at every vehicle detail mode (1, 2, 4 and 8).
     for (ModelSubmodelSpec& submodel : spec.m_submodels)

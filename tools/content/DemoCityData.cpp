@@ -151,7 +151,10 @@ public:
         const int32_t small = m_table.FindTile(DemoGroundData::ESurface_Pavement, 0.5f * kSlot, 0.5f * kSlot);
         const int32_t road = m_table.FindTile(DemoGroundData::ESurface_Road, m_ground.m_roadHalfWidth, 0.5f * kSlot);
         const int32_t kerb = m_table.FindTile(DemoGroundData::ESurface_Kerb, 0.5f * m_ground.m_kerbWidth, 0.5f * kSlot);
-        if (large < 0 || small < 0 || road < 0 || kerb < 0)
+        const int32_t gravel = m_ground.HasGravel()
+                                   ? m_table.FindTile(DemoGroundData::ESurface_Gravel, 0.5f * kSlot, 0.5f * kSlot)
+                                   : small;
+        if (large < 0 || small < 0 || road < 0 || kerb < 0 || gravel < 0)
         {
             error = "the city table lacks a ground tile of the sizes the ring road needs";
             return false;
@@ -162,7 +165,7 @@ public:
             {
                 const float x0 = m_area.m_west + float(column) * kLargeTile;
                 const float z0 = m_area.m_south + float(row) * kLargeTile;
-                if (!InBand(x0, z0, kLargeTile))
+                if (!InBand(x0, z0, kLargeTile) && !InGravel(x0, z0, kLargeTile))
                 {
                     Add(uint32_t(large), x0 + 0.5f * kLargeTile, z0 + 0.5f * kLargeTile, 0);
                     continue;
@@ -170,7 +173,7 @@ public:
                 for (float z = z0; z < z0 + kLargeTile; z += kSlot)
                     for (float x = x0; x < x0 + kLargeTile; x += kSlot)
                         if (!InBand(x, z, kSlot))
-                            Add(uint32_t(small), x + 0.5f * kSlot, z + 0.5f * kSlot, 0);
+                            Add(uint32_t(InGravel(x, z, kSlot) ? gravel : small), x + 0.5f * kSlot, z + 0.5f * kSlot, 0);
             }
         // The sides: east and west run along z (turn 0), north and south along x (a quarter turn).
         const float across[] = {m_ground.m_ringHalfSide, m_inner + 0.5f * m_ground.m_kerbWidth,
@@ -202,6 +205,14 @@ public:
     }
 
 private:
+    /// Whether the square [x0, x0 + size] x [z0, z0 + size] overlaps the gravel patch (on the slots'
+    /// lattice, so a slot lies in it or beside it).
+    bool InGravel(float x0, float z0, float size) const
+    {
+        const float* const g = m_ground.m_gravel;
+        return m_ground.HasGravel() && x0 < g[2] && g[0] < x0 + size && z0 < g[3] && g[1] < z0 + size;
+    }
+
     /// Whether the square [x0, x0 + size] x [z0, z0 + size] overlaps the ring's band.
     bool InBand(float x0, float z0, float size) const
     {

@@ -72,6 +72,8 @@ public:
             m_lines.push_back(edge);
             m_lines.push_back(-edge);
         }
+        if (table.HasGravel())
+            m_lines.insert(m_lines.end(), std::begin(table.m_gravel), std::end(table.m_gravel));
     }
 
     void Build(uint32_t cell, const Area& area, int depth, bool alongX)
@@ -154,6 +156,8 @@ ESurface Table::SurfaceAt(float x, float z) const
         return ESurface_Road;
     if (fromCentreLine <= m_roadHalfWidth + m_kerbWidth)
         return ESurface_Kerb;
+    if (HasGravel() && x >= m_gravel[0] && x < m_gravel[2] && z >= m_gravel[1] && z < m_gravel[3])
+        return ESurface_Gravel;
     return ESurface_Pavement;
 }
 
@@ -197,12 +201,21 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
             ring = true;
             return std::string();
         }
+        if (key == "Gravel")
+        {
+            float* const edges = table.m_gravel;
+            if (!(words >> edges[0] >> edges[1] >> edges[2] >> edges[3]) || !(edges[0] < edges[2]) ||
+                !(edges[1] < edges[3]) || !(std::fabs(edges[0]) < 1.0e5f && std::fabs(edges[1]) < 1.0e5f &&
+                                            std::fabs(edges[2]) < 1.0e5f && std::fabs(edges[3]) < 1.0e5f))
+                return std::string("the gravel patch needs its west, south, east and north edges");
+            return std::string();
+        }
         return "unknown key " + key;
     });
     if (!read)
         return false;
     for (int s = 0; s < ESurface_Count; ++s)
-        if (!seen[s])
+        if (!seen[s] && (s != ESurface_Gravel || table.HasGravel()))
             return DemoFiles::FailTableLine(kTablePath, number, std::string("no surface ") + kSurfaceNames[s], error);
     if (!ring)
         return DemoFiles::FailTableLine(kTablePath, number, "no ring road", error);

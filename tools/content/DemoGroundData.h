@@ -17,10 +17,12 @@ enum ESurface : int32_t
     ESurface_Road = 0,
     ESurface_Kerb = 1,
     ESurface_Pavement = 2,
-    ESurface_Count = 3,
+    /// A patch by the road (the "Gravel" key); its surface line is needed only with the patch.
+    ESurface_Gravel = 3,
+    ESurface_Count = 4,
 };
 /// The surfaces' names in the source tables.
-inline constexpr const char* kSurfaceNames[ESurface_Count] = {"road", "kerb", "pavement"};
+inline constexpr const char* kSurfaceNames[ESurface_Count] = {"road", "kerb", "pavement", "gravel"};
 
 struct Table
 {
@@ -34,6 +36,10 @@ struct Table
     float m_ringHalfSide = 0.0f;
     float m_roadHalfWidth = 0.0f;
     float m_kerbWidth = 0.0f;
+    /// The gravel patch: west, south, east and north edges (none when west is not below east).
+    float m_gravel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    bool HasGravel() const { return m_gravel[0] < m_gravel[2]; }
 
     /// Which surface the table lays at the point.
     ESurface SurfaceAt(float x, float z) const;

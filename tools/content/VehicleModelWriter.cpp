@@ -141,6 +141,8 @@ std::vector<uint8_t> WriteVehicleModel(const VehicleModelSpec& spec)
     }
     for (size_t i = 0; i < spec.m_transforms.size(); ++i)
         PutVector(out, transformsAt + i * kTransformBytes, spec.m_transforms[i]);
+    for (size_t i = 0; i < spec.m_transformRests.size() && i < spec.m_transforms.size(); ++i)
+        PutVector(out, transformsAt + i * kTransformBytes + kTransformBytes / 2, spec.m_transformRests[i]);
     std::copy(blobBytes.begin(), blobBytes.end(), out.begin() + std::ptrdiff_t(blobAt));
     if (glass)
     {

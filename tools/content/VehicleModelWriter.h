@@ -50,6 +50,8 @@ struct VehicleModelSpec
     uint8_t m_modelFlags = 0;
     std::vector<VehicleModelNodeSpec> m_nodes;
     std::vector<Vector4> m_transforms;
+    /// The second 16 bytes of the first transforms (an exhaust's direction); zero for the others.
+    std::vector<Vector4> m_transformRests;
     /// Pivots: position and hinge axis.
     std::vector<Vector4> m_attachPositions;
     std::vector<Vector4> m_attachAxes;

@@ -21,6 +21,8 @@
 
 namespace
 {
+/// The light trail measures a point this share of the visual size to the side.
+constexpr float kTrailWidthShare = 0.875f;
 /// The switched nodes of the siren lamps.
 constexpr int32_t kSirenLightIds[] = {80, 81, 82, 83};
 /// The state record's header: kind, size, and the offsets of its blocks.
@@ -189,6 +191,8 @@ void StandardVehicle::InitialiseShared(VehicleDynamics* dynamics, VehicleDefinit
     const int32_t lightCount = std::min(definition->GetLightCount(), kLightCount);
     for (int32_t i = 0; i < lightCount; ++i)
         m_lights[i].m_kind = definition->GetLight(i).m_litByDefault;
+    m_lightTrail.Reset();
+    m_lightTrail.SetWidth(kTrailWidthShare * GetAuxValue());
 
     m_tower = nullptr;
     m_hitchDelay = 0.0f;

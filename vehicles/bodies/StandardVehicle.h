@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "physics/world/PhysicsWorldHooks.h"
+#include "vehicles/bodies/LightTrailHistory.h"
 #include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/VehicleResourceLender.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -23,6 +24,7 @@ struct NodePoseTable;
 struct VehicleModelNode;
 class VehicleDrawTarget;
 class ModelDrawBatch;
+struct DrawRequest;
 
 /// The physics owner a vehicle registers with its main body: contacts find the vehicle through it.
 class VehicleOwnerLink final : public VehicleEntityOwner
@@ -134,6 +136,8 @@ public:
     void RefreshAfterPhysics() override;
     void Draw(RenderView& view) override;
     int32_t GetDrawFlags() const override { return m_drawFlags; }
+    /// Where the vehicle was last drawn, for its lamps' streaks at night.
+    const LightTrailHistory& GetLightTrail() const { return m_lightTrail; }
     /// The whole frame's drawing into a draw target (Draw's body).
     void DrawTo(VehicleDrawTarget& view);
     /// One request per body shell (body nodes 37, 38 and 39) at the world matrix, shadow only.
@@ -444,6 +448,8 @@ private:
     void DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags, float fraction, VehicleDrawTarget& view,
                           float apparentSize);
     void DrawLamps(ModelDrawBatch& batch, const Matrix44& world);
+    /// Copies of a lit lamp's request along the light trail, fading.
+    void DrawLampBlur(ModelDrawBatch& batch, const DrawRequest& lamp, float intensity);
     void DrawShadowOnly(VehicleDrawTarget& view, const Matrix44& world);
     void ReleaseBodyEffect();
     void AdvanceDoorSwings();
@@ -490,6 +496,8 @@ private:
     NodePoseTable* m_nodePoses = nullptr;
     SwitchedNode m_lights[kLightCount];
     int32_t m_drawFlags = 0;
+    LightTrailHistory m_lightTrail;
+    LampBlurFrame m_lampBlur;
     float m_lightFlashPhase = 0.0f;
     int32_t m_frontPartIndex = -1;
     uint8_t m_wrecked = 0;

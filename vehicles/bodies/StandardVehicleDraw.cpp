@@ -28,6 +28,10 @@ constexpr uint32_t kFlagLamp = 0x102;
 constexpr uint32_t kFlagWreck = 0x104;
 constexpr uint32_t kFlagShadowShell = 0x120;
 constexpr uint32_t kPaintVariantBit = 1u << 25;
+/// Draw modes 2 and 4: the vehicle was drawn in detail.
+constexpr int32_t kDetailModeBits = 0x6;
+/// The first copy of a lamp blur, as a share of the lamp's intensity.
+constexpr float kBlurAlpha = 0.375f;
 /// Part flag bit 0: the part is hidden.
 constexpr uint32_t kPartHiddenBit = 0x1;
 constexpr int32_t kAiModeNothing = 5;
@@ -125,9 +129,11 @@ void StandardVehicle::Draw(RenderView& view)
 
 void StandardVehicle::DrawTo(VehicleDrawTarget& view)
 {
-    // The light trail restarts when the vehicle was not drawn in detail last frame; the trail
-    // itself comes with the wheel effects.
+    // The light trail restarts when the vehicle was not drawn in detail last frame.
+    if ((m_drawFlags & kDetailModeBits) == 0)
+        m_lightTrail.Reset();
     m_drawFlags = 0;
+    m_lampBlur.m_count = 0;
     if (m_definition == nullptr || m_dynamics == nullptr)
         return;
     const VehicleDrawServices& services = VehicleDrawServices::Get();
@@ -238,6 +244,19 @@ void StandardVehicle::DrawTo(VehicleDrawTarget& view)
     {
         DrawSingleModel(view, world, mode);
         return;
+    }
+    if (mood.GetVehicleLampBlurs())
+    {
+        Matrix44 toCamera;
+        toCamera.AssignAffineInverse(camera);
+        m_lightTrail.Record(world, toCamera);
+        m_lampBlur.m_count = m_lightTrail.Build(m_lampBlur.m_entries, 0);
+        m_lampBlur.m_camera = camera;
+        Vector4 toViewer = camera.m_rows[3].Subtract(world.m_rows[3]);
+        toViewer = Vector4{toViewer.Dot3(world.m_rows[0]), toViewer.Dot3(world.m_rows[1]), toViewer.Dot3(world.m_rows[2]), 0.0f};
+        if (!toViewer.IsNearlyZero3())
+            toViewer.SetNormalised3();
+        m_lampBlur.m_viewDirection = toViewer;
     }
     DrawVehicleNodes(world, uint32_t(mode) | kFlagNoLodCull, fraction, view, size);
 }
@@ -477,7 +496,28 @@ void StandardVehicle::DrawLamps(ModelDrawBatch& batch, const Matrix44& world)
             entry.m_alpha = VehicleDrawRules::BeaconFlashLevel(light.m_nodeId, m_lightFlashPhase);
             entry.m_flags |= kFlagAlpha;
         }
-        // Lamp blurs follow the light trail, which comes with the wheel effects.
+        if (m_lampBlur.m_count > 0 && record.m_kind != 0 &&
+            !VehicleDrawRules::IsLampFacingAway(m_lampBlur.m_viewDirection, light.m_nodeId))
+        {
+            const DrawRequest lamp = entry;
+            DrawLampBlur(batch, lamp, entry.m_alpha);
+            record.m_frameCounter += 1.0f;
+        }
+    }
+}
+
+void StandardVehicle::DrawLampBlur(ModelDrawBatch& batch, const DrawRequest& lamp, float intensity)
+{
+    // The lamp's geometry lies in the vehicle's frame: each copy stands where the vehicle stood.
+    const int32_t count = m_lampBlur.m_count;
+    const float first = kBlurAlpha * intensity;
+    for (int32_t k = 0; k < count; ++k)
+    {
+        DrawRequest& copy = batch.NewEntry();
+        copy = lamp;
+        copy.m_world = Matrix44::Multiply(m_lampBlur.m_entries[k].m_matrix, m_lampBlur.m_camera);
+        copy.m_alpha = first * float(count - k) / float(count);
+        copy.m_flags |= kFlagAlpha;
     }
 }
 

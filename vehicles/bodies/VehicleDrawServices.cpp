@@ -1,6 +1,6 @@
 #include "vehicles/bodies/VehicleDrawServices.h"
 
-#include "physics/world/PhysicsWorld.h"
+#include "vehicles/dynamics/WheelEffects.h"
 
 namespace
 {
@@ -52,11 +52,6 @@ void VehicleDrawServices::Reset()
 
 float VehicleDrawServices::QueryGroundHeight(const Vector4& point)
 {
-    const PhysicsWorld* const world = PhysicsWorld::GetCurrent();
-    const GroundHook hook = world != nullptr ? world->GetGroundCallback() : nullptr;
-    if (hook == nullptr)
-        return kNoGround;
-    GroundSample sample{{0.0f, 1.0f, 0.0f, 0.0f}, kNoGround, 0};
-    hook(point, sample);
-    return sample.m_height;
+    float height = kNoGround;
+    return QueryWheelEffectGround(point, height) ? height : kNoGround;
 }

@@ -67,6 +67,8 @@ CarDynamics::CarDynamics(WheelBlockSource* blocks) : m_blockSource(blocks)
 
 CarDynamics::~CarDynamics()
 {
+    // Effects held at destruction go back as on sleep: the manager must not keep slots in freed memory.
+    m_wheelEffects.ReleaseAll();
     RemovePhysicsBody();
     ReturnWheelBlocks();
     m_body = nullptr;
@@ -74,6 +76,8 @@ CarDynamics::~CarDynamics()
 
 void CarDynamics::Clear()
 {
+    m_wheelEffects.ReleaseAll();
+    m_effectsTime = 0.0f;
     m_body = nullptr;
     for (int32_t i = 0; i < kWheelSlots; ++i)
     {
@@ -301,9 +305,92 @@ void CarDynamics::ClearDriveValues()
     m_steering = 0.0f;
 }
 
-void CarDynamics::OnEvent(int32_t /*kind*/)
+void CarDynamics::OnEvent(int32_t kind)
 {
-    // Kinds 2 and 4 hide the effect objects; a car holds none until its effects are made.
+    if (kind == 2 || kind == 4)
+        m_wheelEffects.Hide();
+}
+
+void CarDynamics::DetachBody()
+{
+    m_wheelEffects.ReleaseAll();
+    VehicleDynamicsCommon::DetachBody();
+}
+
+void CarDynamics::FillEffectInput(CarEffectInput& out) const
+{
+    out = CarEffectInput{};
+    const float phase = GetPhaseFraction();
+    for (int32_t slot = 0; slot < kWheelSlots; ++slot)
+    {
+        if (!IsWheelPresent(slot))
+            continue;
+        const WheelState& wheel = *m_wheels[slot];
+        CarWheelEffectInput& in = out.m_wheels[slot];
+        in.m_present = true;
+        in.m_flags = wheel.m_flags;
+        in.m_compression = wheel.m_compression;
+        in.m_surface = wheel.m_surface;
+        const Vector4& previous = m_drawing[slot]->m_matrix.m_rows[3];
+        const Vector4& current = wheel.m_matrix.m_rows[3];
+        in.m_point = Vector4{Blend(previous.x, current.x, phase), Blend(previous.y, current.y, phase),
+                             Blend(previous.z, current.z, phase), 1.0f};
+        in.m_contactVelocity = wheel.m_contactVelocity;
+        const Vector4& down = wheel.m_matrix.m_rows[2];
+        in.m_normal = Vector4{-down.x, -down.y, -down.z, 0.0f};
+        in.m_lateralSlip = wheel.m_lateralSlip;
+        in.m_depth = slot < ChassisContact::kCorners ? m_chassis.GetDepth(slot) : 0.0f;
+    }
+    if (m_physicsBody != nullptr)
+    {
+        out.m_transform = m_physicsBody->GetTransform();
+        m_physicsBody->CopyLinearVelocity(out.m_velocity);
+        out.m_velocity.w = 0.0f;
+    }
+    out.m_forwardSpeed = out.m_transform.m_rows[2].Dot3(out.m_velocity);
+    out.m_bodySpeed = m_bodySpeed;
+    out.m_rearWheelSpeed = m_rearWheelSpeed;
+    for (const int32_t slot : {1, 3})
+        out.m_rearWheelLocked = out.m_rearWheelLocked || (IsWheelPresent(slot) && (m_wheels[slot]->m_flags & EWheelFlag_Locked) != 0);
+    out.m_brakeSlide = m_brakeSlide;
+    out.m_burnout = m_burnoutActive;
+    out.m_disabled = m_disabled;
+    out.m_engineRunning = IsEngineRunning();
+    out.m_engineEverStarted = m_engineEverStarted;
+    static constexpr int32_t kFarState = 8;
+    out.m_near = m_body == nullptr || static_cast<const VehiclePhysicsControl&>(*m_body).GetDrawState() < kFarState ||
+                 m_physicsLevel < kFarState;
+}
+
+void CarDynamics::StepWheelEffects()
+{
+    if (m_physicsState >= EPhysicsState_Asleep)
+    {
+        m_wheelEffects.ReleaseAll();
+        m_effectsTime = 0.0f;
+        return;
+    }
+    m_effectsTime += kStep;
+    if (m_effectsTime < CarWheelEffects::kTick)
+        return;
+    m_effectsTime -= CarWheelEffects::kTick;
+    if (m_definition == nullptr || m_body == nullptr)
+        return;
+    CarEffectInput input;
+    FillEffectInput(input);
+    m_wheelEffects.Tick(input, *m_definition, *m_body);
+}
+
+void CarDynamics::UpdateWheelEffects(int32_t /*ignored*/, const Matrix44& bodyMatrix)
+{
+    if (m_definition == nullptr)
+        return;
+    static constexpr int32_t kAiModeNothing = 5;
+    CarEffectInput input;
+    FillEffectInput(input);
+    float drops[kWheelSlots];
+    GetInterpolatedWheelDrops(drops);
+    m_wheelEffects.LayStrips(input, *m_definition, bodyMatrix, drops, m_body == nullptr || m_body->GetAiMode() != kAiModeNothing);
 }
 
 void CarDynamics::Write(DynamicsMotionSnapshot& out) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vehicles/dynamics/CarWheelEffects.h"
 #include "vehicles/dynamics/ChassisContact.h"
 #include "vehicles/dynamics/EngineGearbox.h"
 #include "vehicles/dynamics/VehicleDynamicsCommon.h"
@@ -146,7 +147,9 @@ public:
     void SetEngineRunning(bool running) override;
     bool PrimeEngine() override;
     void ResetWheels() override;
-    void UpdateWheelEffects(int32_t, const Matrix44&) override {}
+    void UpdateWheelEffects(int32_t ignored, const Matrix44& bodyMatrix) override;
+    /// Gives the wheel effects back, then forgets the body.
+    void DetachBody() override;
     void RequestReset() override { m_resetRequest = true; }
 
     // Reads for the vehicle body and the tests.
@@ -188,6 +191,9 @@ public:
     int32_t GetAirborneCounter() const { return m_airborne; }
     int32_t GetLoadBearingOnGround() const { return m_drivenOnGround; }
     const ChassisContact& GetChassisContact() const { return m_chassis; }
+    const CarWheelEffects& GetWheelEffects() const { return m_wheelEffects; }
+    /// What the wheel effects read of the car now.
+    void FillEffectInput(CarEffectInput& out) const;
     /// The top-speed factors of the last sub-step.
     const TopSpeedDrag& GetTopSpeedDrag() const { return m_topSpeed; }
     /// The last angular take-off impulse and the sub-step it was given in (-1: none yet).
@@ -222,6 +228,8 @@ private:
     /// Handling value 26, the scale of inertia and angular impulses (the preset's when unusable).
     float InertiaScale(const HandlingBlock& handling) const;
     void StepTimers(const Vector4& velocity, bool subStepFired);
+    /// The wheel effects' 1/60 s tick; asleep, every effect is given back.
+    void StepWheelEffects();
     void KillOccupants();
     bool AnyLoadBearingRearWheelTouches() const;
     /// The mean rolling speed of wheels 1 and 3 (0 when either is absent).
@@ -306,4 +314,6 @@ private:
     int32_t m_subSteps = 0;
     Vector4 m_takeOffImpulse{0.0f, 0.0f, 0.0f, 0.0f};
     int32_t m_takeOffSubStep = -1;
+    CarWheelEffects m_wheelEffects;
+    float m_effectsTime = 0.0f;
 };

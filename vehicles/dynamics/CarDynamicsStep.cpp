@@ -653,6 +653,7 @@ void CarDynamics::StepTimers(const Vector4& velocity, bool subStepFired)
     // 11. Steering blend.
     m_steeringBlend = std::min(m_steeringBlend + 1.0f / 60.0f, 1.0f);
 
-    // 12. Height guard (the wheel effects come with their own objects).
+    // 12. Wheel effects, then the height guard.
+    StepWheelEffects();
     StepHeightGuard(player);
 }

@@ -97,12 +97,15 @@ MotorbikeDynamics::MotorbikeDynamics()
 
 MotorbikeDynamics::~MotorbikeDynamics()
 {
+    // Effects held at destruction go back as on sleep.
+    m_wheelEffects.ReleaseAll();
     RemovePhysicsBody();
     m_body = nullptr;
 }
 
 void MotorbikeDynamics::Clear()
 {
+    m_wheelEffects.Reset();
     m_body = nullptr;
     m_physicsState = EPhysicsState_Awake;
     m_handlingOverride = EHandlingOverride_None;
@@ -239,9 +242,63 @@ void MotorbikeDynamics::ClearDriveValues()
     m_burnoutValue = 0.0f;
 }
 
-void MotorbikeDynamics::OnEvent(int32_t /*kind*/)
+void MotorbikeDynamics::OnEvent(int32_t kind)
 {
-    // Kinds 2 and 4 hide the effect objects; the bike holds none until its effects are made.
+    if (kind == 2 || kind == 4)
+        m_wheelEffects.Hide();
+}
+
+void MotorbikeDynamics::DetachBody()
+{
+    m_wheelEffects.ReleaseAll();
+    VehicleDynamicsCommon::DetachBody();
+}
+
+void MotorbikeDynamics::FillEffectInput(MotorbikeEffectInput& out) const
+{
+    out = MotorbikeEffectInput{};
+    out.m_squeal = GetTyreSqueal(true);
+    out.m_rearBurst = m_body != nullptr && m_body->IsTyreFlat(kRearSlot);
+    const MotorbikeWheel& rear = m_wheels[kRear];
+    out.m_rearSurface = rear.m_surface;
+    out.m_rearCompression = rear.m_compression;
+    out.m_rearPoint = m_rearContact;
+    out.m_rearPoint.w = 1.0f;
+    out.m_rearNormal = m_rearFrame.m_normal;
+    out.m_rearSpin = GetRearWheelSpin();
+    out.m_rearLock = m_rearLock != 0;
+    if (m_physicsBody != nullptr)
+    {
+        out.m_transform = m_physicsBody->GetTransform();
+        m_physicsBody->CopyLinearVelocity(out.m_velocity);
+        out.m_velocity.w = 0.0f;
+    }
+    out.m_rearContactVelocity = out.m_velocity;
+    out.m_bodySpeed = out.m_velocity.Length3();
+    out.m_sunk = m_sunk;
+    out.m_engineRunning = IsEngineRunning();
+    out.m_engineEverStarted = m_engineEverStarted;
+}
+
+void MotorbikeDynamics::StepWheelEffects()
+{
+    if (m_physicsState >= EPhysicsState_Asleep)
+    {
+        m_wheelEffects.ReleaseAll();
+        return;
+    }
+    if (m_definition == nullptr || m_body == nullptr)
+        return;
+    MotorbikeEffectInput input;
+    FillEffectInput(input);
+    m_wheelEffects.Step(input, *m_definition, *m_body);
+}
+
+void MotorbikeDynamics::UpdateWheelEffects(int32_t /*ignored*/, const Matrix44& /*bodyMatrix*/)
+{
+    MotorbikeEffectInput input;
+    FillEffectInput(input);
+    m_wheelEffects.LayStrip(input);
 }
 
 void MotorbikeDynamics::Write(DynamicsMotionSnapshot& out) const
@@ -828,5 +885,6 @@ void MotorbikeDynamics::Step()
     StepDriveDirection();
     m_boostTime = std::max(m_boostTime - kStep, 0.0f);
     StepRumble();
+    StepWheelEffects();
     StepHeightGuard(m_body != nullptr && m_body->GetPhysicsLevel() == 1);
 }

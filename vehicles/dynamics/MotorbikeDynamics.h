@@ -2,6 +2,7 @@
 
 #include "vehicles/dynamics/ChassisContact.h"
 #include "vehicles/dynamics/EngineGearbox.h"
+#include "vehicles/dynamics/MotorbikeWheelEffects.h"
 #include "vehicles/dynamics/VehicleDynamicsCommon.h"
 
 #include "core/maths/Matrix44.h"
@@ -158,7 +159,9 @@ public:
     bool PrimeEngine() override;
     void ResetWheels() override;
     void RefreshFromBody(bool keepPrevious) override;
-    void UpdateWheelEffects(int32_t, const Matrix44&) override {}
+    void UpdateWheelEffects(int32_t ignored, const Matrix44& bodyMatrix) override;
+    /// Gives the rear wheel's effects back, then forgets the body.
+    void DetachBody() override;
     void RequestReset() override {}
 
     // --- Reads for the wheel effects, the ride controller and the tests -------------------------
@@ -166,6 +169,9 @@ public:
     /// The rear wheel's ground frame of the last sub-step (normal, lateral axis, heading) and the
     /// point where it met the ground.
     const MotorbikeWheelFrame& GetRearWheelFrame() const { return m_rearFrame; }
+    const MotorbikeWheelEffects& GetWheelEffects() const { return m_wheelEffects; }
+    /// What the rear wheel's effects read of the bike now.
+    void FillEffectInput(MotorbikeEffectInput& out) const;
     const Vector4& GetRearContactPoint() const { return m_rearContact; }
     /// The rear wheel's contact speed blended at the sub-step phase.
     float GetRearWheelSpin() const { return GetDrivenWheelSpin(); }
@@ -234,6 +240,8 @@ private:
     void PoseNode(int32_t slot, const Matrix44& local);
     void StepDriveDirection();
     void StepRumble();
+    /// The rear wheel's effects every step; asleep, they are given back.
+    void StepWheelEffects();
     /// Throws the rider (state 1): only from states 0 and 5-7 and, except for a lost wheel, never
     /// while a handling override is set; the occupant at the wheel hears (4, a, b).
     void ThrowRider(bool lostWheel, int32_t a, int32_t b);
@@ -304,4 +312,5 @@ private:
     Vector4 m_lastAngular{0.0f, 0.0f, 0.0f, 0.0f};
     float m_lastYawImpulse = 0.0f;
     int32_t m_subSteps = 0;
+    MotorbikeWheelEffects m_wheelEffects;
 };

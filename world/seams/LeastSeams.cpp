@@ -200,6 +200,7 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<WeaponFire>, EWorldService_WeaponFire);
+    static_assert(int(EWorldService_VisualEffectsManager) == VisualEffectsManager::kServiceNumber);
     RegisterService(&CreateOnHeap<StandInVisualEffects>, EWorldService_VisualEffectsManager);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<HazardRegistry>, EWorldService_HazardRegistry);

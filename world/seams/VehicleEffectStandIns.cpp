@@ -16,6 +16,12 @@ uint32_t s_quadModels = 0;
 constexpr uint32_t kShadowModel = 0;
 constexpr uint32_t kBeamModel = 1;
 constexpr uint32_t kGlowModel = 2;
+constexpr uint32_t kSmokeModel = 3;
+/// Draw flag: the request's alpha is used.
+constexpr uint32_t kAlphaFlag = 0x80;
+constexpr float kSkidLift = 0.015f;
+constexpr float kPuffSize = 0.35f;
+constexpr float kPuffGrowth = 1.5f;
 constexpr uint32_t kQuadFlags = 0x101;
 constexpr float kLift = 0.02f;
 
@@ -39,11 +45,108 @@ DetachedPartEffect* StandInVisualEffects::AcquireDetachedPartEffect()
     return &m_effect;
 }
 
-void StandInVisualEffects::AddQuad(const Matrix44& world, uint32_t model)
+void StandInVisualEffects::AddQuad(const Matrix44& world, uint32_t model, float alpha)
 {
     if (s_quadModels == 0 || m_quads.size() >= kMaxQuads)
         return;
-    m_quads.push_back(Quad{world, s_quadModels + model});
+    m_quads.push_back(Quad{world, s_quadModels + model, alpha});
+}
+
+SparksEffect* StandInVisualEffects::AcquireSparksEffect()
+{
+    return m_wheelEffects.TakeSparks();
+}
+
+void StandInVisualEffects::AcquireTyreSmokeEffect(EffectOwner owner, TyreSmokeEffect** slot)
+{
+    m_wheelEffects.m_smoke.Acquire(owner, slot);
+}
+
+void StandInVisualEffects::ReleaseTyreSmokeEffect(TyreSmokeEffect** slot)
+{
+    m_wheelEffects.m_smoke.Release(slot);
+}
+
+void StandInVisualEffects::AcquireLooseSurfaceEffect(EffectOwner owner, LooseSurfaceEffect** slot)
+{
+    m_wheelEffects.m_dust.Acquire(owner, slot);
+}
+
+void StandInVisualEffects::ReleaseLooseSurfaceEffect(LooseSurfaceEffect** slot)
+{
+    m_wheelEffects.m_dust.Release(slot);
+}
+
+void StandInVisualEffects::AcquireWheelSprayEffect(EffectOwner owner, WheelSprayEffect** slot)
+{
+    m_wheelEffects.m_spray.Acquire(owner, slot);
+}
+
+void StandInVisualEffects::ReleaseWheelSprayEffect(WheelSprayEffect** slot)
+{
+    m_wheelEffects.m_spray.Release(slot);
+}
+
+void StandInVisualEffects::AcquireSkidMarkStrip(EffectOwner owner, SkidMarkStrip** slot)
+{
+    m_wheelEffects.m_strips.Acquire(owner, slot);
+}
+
+void StandInVisualEffects::ReleaseSkidMarkStrip(SkidMarkStrip** slot)
+{
+    m_wheelEffects.m_strips.Release(slot);
+}
+
+void StandInVisualEffects::AcquireExhaustEffect(EffectOwner owner, ExhaustEffect** slot)
+{
+    m_wheelEffects.m_exhausts.Acquire(owner, slot);
+}
+
+void StandInVisualEffects::ReleaseExhaustEffect(ExhaustEffect** slot)
+{
+    m_wheelEffects.m_exhausts.Release(slot);
+}
+
+void StandInVisualEffects::Update()
+{
+    m_wheelEffects.Advance(1.0f / 120.0f);
+}
+
+void StandInVisualEffects::AddWheelEffectQuads(const Matrix44& camera)
+{
+    auto& strips = m_wheelEffects.m_strips;
+    for (int32_t i = 0; i < strips.GetCount(); ++i)
+    {
+        if (!strips.IsLent(i))
+            continue;
+        const StandInSkidStrip& strip = strips.GetEffect(i);
+        const float fade = strip.FadeShare();
+        for (int32_t q = 0; q < strip.m_quadCount; ++q)
+        {
+            const StandInSkidStrip::Quad& quad = strip.m_quads[q];
+            Matrix44 world = quad.m_world;
+            world.m_rows[3].y += kSkidLift;
+            AddQuad(world, kShadowModel, quad.m_alpha * fade);
+        }
+    }
+    auto& smoke = m_wheelEffects.m_smoke;
+    for (int32_t i = 0; i < smoke.GetCount(); ++i)
+    {
+        if (!smoke.IsLent(i))
+            continue;
+        for (const StandInTyreSmoke::Puff& puff : smoke.GetEffect(i).m_puffs)
+        {
+            if (puff.m_age >= StandInTyreSmoke::kPuffLife)
+                continue;
+            const float life = puff.m_age / StandInTyreSmoke::kPuffLife;
+            const float size = kPuffSize * (1.0f + kPuffGrowth * life);
+            Matrix44 world = Matrix44::Identity();
+            for (int row = 0; row < 3; ++row)
+                world.m_rows[row] = camera.m_rows[row].Scale3(size);
+            world.m_rows[3] = puff.m_position;
+            AddQuad(world, kSmokeModel, puff.m_alpha * (1.0f - life));
+        }
+    }
 }
 
 void StandInVisualEffects::AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float /*alpha*/)
@@ -86,13 +189,14 @@ void StandInVisualEffects::AddGlow(const Vector4& position, float size, float in
 
 void StandInVisualEffects::Draw(RenderView& view)
 {
+    AddWheelEffectQuads(view.GetCameraMatrix());
     for (const Quad& quad : m_quads)
     {
         DrawRequest request;
         request.m_world = quad.m_world;
         request.m_handle = quad.m_model;
-        request.m_flags = kQuadFlags;
-        request.m_alpha = 1.0f;
+        request.m_flags = quad.m_alpha < 1.0f ? kQuadFlags | kAlphaFlag : kQuadFlags;
+        request.m_alpha = quad.m_alpha;
         request.m_damage[0] = request.m_damage[1] = 0.0f;
         std::memset(request.m_extra, 0, sizeof(request.m_extra));
         view.DrawModel(request);
@@ -131,6 +235,8 @@ void StandInMood::ReadNightSwitch()
 {
     const char* const value = std::getenv(kNightVariable);
     SetNightTime(value != nullptr && std::strcmp(value, "1") == 0);
+    const char* const blurs = std::getenv(kLampBlurVariable);
+    m_lampBlurs = blurs != nullptr && std::strcmp(blurs, "1") == 0;
 }
 
 ModelOnlyCars& ModelOnlyCars::Get()

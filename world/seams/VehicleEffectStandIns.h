@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "render/services/VisualEffectSeams.h"
+#include "world/seams/StandInWheelEffects.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,14 +20,29 @@ class StandInVisualEffects : public VisualEffectsManager
 {
 public:
     /// The render model submodels the quads are drawn with, after the car's node models: a
-    /// blob shadow (a dark square of half size 1), a lamp beam (a pale square of size 1 reaching
-    /// from its start along z) and a glow (a bright cube of size 1).
+    /// blob shadow (a dark square of half size 1, also each quad of a skid mark), a lamp beam (a
+    /// pale square of size 1 reaching from its start along z), a glow (a bright cube of size 1) and
+    /// a smoke puff (a grey upright square of size 1).
     static constexpr uint32_t kFirstQuadModel = 31;
-    static constexpr uint32_t kQuadModelCount = 3;
-    /// Quads kept for a frame at most.
-    static constexpr uint32_t kMaxQuads = 256;
+    static constexpr uint32_t kQuadModelCount = 4;
+    /// Quads kept for a frame at most: room for every skid strip's quads and smoke puff beside the
+    /// frame's shadows, beams and glows.
+    static constexpr uint32_t kMaxQuads = 640;
 
     DetachedPartEffect* AcquireDetachedPartEffect() override;
+    SparksEffect* AcquireSparksEffect() override;
+    void AcquireTyreSmokeEffect(EffectOwner owner, TyreSmokeEffect** slot) override;
+    void ReleaseTyreSmokeEffect(TyreSmokeEffect** slot) override;
+    void AcquireLooseSurfaceEffect(EffectOwner owner, LooseSurfaceEffect** slot) override;
+    void ReleaseLooseSurfaceEffect(LooseSurfaceEffect** slot) override;
+    void AcquireWheelSprayEffect(EffectOwner owner, WheelSprayEffect** slot) override;
+    void ReleaseWheelSprayEffect(WheelSprayEffect** slot) override;
+    void AcquireSkidMarkStrip(EffectOwner owner, SkidMarkStrip** slot) override;
+    void ReleaseSkidMarkStrip(SkidMarkStrip** slot) override;
+    void AcquireExhaustEffect(EffectOwner owner, ExhaustEffect** slot) override;
+    void ReleaseExhaustEffect(ExhaustEffect** slot) override;
+    /// One world step: the smoke ages, the sparks come back.
+    void Update() override;
     void AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float alpha) override;
     void AddVehicleLightQuad(const Vector4& start, const Vector4& direction, float width, float length,
                              float intensity) override;
@@ -39,6 +55,8 @@ public:
     void AddGlow(const Vector4& position, float size, float intensity);
 
     int32_t GetAcquiredEffects() const { return m_acquired; }
+    /// The pooled wheel effects, for tests.
+    const StandInWheelEffectPools& GetWheelEffects() const { return m_wheelEffects; }
     /// The quads added since the last Draw.
     uint32_t GetPendingQuads() const { return uint32_t(m_quads.size()); }
 
@@ -47,10 +65,13 @@ private:
     {
         Matrix44 m_world;
         uint32_t m_model;
+        float m_alpha;
     };
-    void AddQuad(const Matrix44& world, uint32_t model);
+    void AddQuad(const Matrix44& world, uint32_t model, float alpha = 1.0f);
+    void AddWheelEffectQuads(const Matrix44& camera);
 
     std::vector<Quad> m_quads;
+    StandInWheelEffectPools m_wheelEffects;
     DetachedPartEffect m_effect;
     int32_t m_acquired = 0;
 };
@@ -66,14 +87,21 @@ public:
 };
 
 /// The mood of the demo: day, or night while the night switch ("TAMSOL_NIGHT" set to 1 when the
-/// game world starts, or SetNightTime) is on.
+/// game world starts, or SetNightTime) is on; lamp blurs while the lamp-blur switch
+/// ("TAMSOL_LAMP_BLURS" set to 1, or SetLampBlurs) is on.
 class StandInMood final : public MoodFlags
 {
 public:
     static constexpr const char* kNightVariable = "TAMSOL_NIGHT";
+    static constexpr const char* kLampBlurVariable = "TAMSOL_LAMP_BLURS";
     static StandInMood& Get();
-    /// Reads the night switch from the environment.
+    /// Reads the night and lamp-blur switches from the environment.
     void ReadNightSwitch();
+    bool GetVehicleLampBlurs() const override { return m_lampBlurs; }
+    void SetLampBlurs(bool on) { m_lampBlurs = on; }
+
+private:
+    bool m_lampBlurs = false;
 };
 
 /// Model-only cars (the demo's parked row): drawn each frame by the traffic drawing through the

@@ -9,10 +9,10 @@
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
-#include "render/core/ViewProjection.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/GamePicture.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tools/content/DemoData.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -77,67 +77,13 @@ void* CreateCarPictureSession()
     return static_cast<GameState*>(new SessionController());
 }
 
-struct CarPicture
-{
-    std::vector<uint8_t> m_pixels;
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
-    /// The game's view within the picture (its projection keeps the picture's aspect): the rows of
-    /// the black bars above and below it are not drawn into.
-    uint32_t m_viewTop = 0;
-    uint32_t m_viewHeight = 0;
-
-    /// Finds the view's rows: the ground always fills the view's bottom row, so the black rows at
-    /// the bottom are the lower bar, and the upper bar is as high.
-    void FindView()
-    {
-        uint32_t bar = 0;
-        while (bar < m_height / 2)
-        {
-            const uint32_t row = m_height - 1 - bar;
-            bool black = true;
-            for (uint32_t column = 0; column < m_width && black; column += 8)
-                black = Brightness(int32_t(column), int32_t(row)) == 0;
-            if (!black)
-                break;
-            ++bar;
-        }
-        m_viewTop = bar;
-        m_viewHeight = m_height - 2 * bar;
-    }
-
-    const uint8_t* At(int32_t column, int32_t row) const
-    {
-        return &m_pixels[(size_t(row) * m_width + size_t(column)) * 4u];
-    }
-    int32_t Brightness(int32_t column, int32_t row) const
-    {
-        const uint8_t* const rgba = At(column, row);
-        return int32_t(rgba[0]) + int32_t(rgba[1]) + int32_t(rgba[2]);
-    }
-    std::string Describe(int32_t column, int32_t row) const
-    {
-        const uint8_t* const rgba = At(column, row);
-        return "(" + std::to_string(column) + ", " + std::to_string(row) + ") is " + std::to_string(rgba[0]) + ", " +
-               std::to_string(rgba[1]) + ", " + std::to_string(rgba[2]);
-    }
-};
+using CarPicture = GamePicture;
 
 /// The pixel where the camera shows a point given in the car's frame.
 bool CarPointToPixel(const Vector4& local, const CarPicture& picture, int32_t& column, int32_t& row)
 {
     const Vector4 point = s_carPictureMatrix.TransformPoint({local.x, local.y, local.z, 1.0f});
-    const float fieldOfView = Camera::kDefaultFieldOfView;
-    const Matrix44 worldToScreen = Matrix44::Multiply(
-        ViewProjection::RigidInverse(CarPictureCameraFrame(s_carPictureMatrix)),
-        ViewProjection::ViewProjectionMatrix(fieldOfView, float(picture.m_width) / float(picture.m_height),
-                                             ViewProjection::NearPlane(fieldOfView)));
-    const Vector4 clip = worldToScreen.TransformPoint({point.x, point.y, point.z, 1.0f});
-    if (clip.w <= 0.0f)
-        return false;
-    column = int32_t(std::floor((clip.x / clip.w + 1.0f) * 0.5f * float(picture.m_width)));
-    row = int32_t(picture.m_viewTop) + int32_t(std::floor((1.0f - clip.y / clip.w) * 0.5f * float(picture.m_viewHeight)));
-    return column >= 0 && row >= 0 && column < int32_t(picture.m_width) && row < int32_t(picture.m_height);
+    return picture.ToPixel(CarPictureCameraFrame(s_carPictureMatrix), point, column, row);
 }
 
 void RunNightDemo(CarPicture& picture)

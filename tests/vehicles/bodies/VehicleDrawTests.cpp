@@ -475,6 +475,54 @@ TEST_F(CarDrawFixture, NightLightsHeadlampsBeamFlaresAndTailLamps)
     EXPECT_EQ(m_effects.m_blobShadows, 0) << "no wheel gives a ground frame";
 }
 
+TEST_F(CarDrawFixture, AtNightWithLampBlursAMovingCarDrawsFadingTailLampCopiesAlongItsTrail)
+{
+    struct BlurMood final : MoodFlags
+    {
+        bool GetVehicleLampBlurs() const override { return true; }
+    } blurMood;
+    blurMood.SetNightTime(true);
+    VehicleDrawServices::Set({&m_effects, &m_glows, &blurMood, nullptr});
+    m_vehicle.SetOccupantAtWheel(&m_driver, 0);
+    ViewAtSize(0.05f);
+    const Vector4 start = m_dynamics.m_body->GetPosition();
+    const uint32_t tail = Handle(8, 78);
+    // Three draws, the car 0.2 m further forward each time: two steps of trail behind it.
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m_view.m_requests.clear();
+        m_dynamics.m_body->SetPosition(Vector4{start.x, start.y, start.z + 0.2f * float(i), 1.0f});
+        m_vehicle.DrawTo(m_view);
+    }
+    ASSERT_EQ(m_vehicle.GetLightTrail().GetCount(), 3);
+    std::vector<DrawRequest> copies;
+    for (const DrawRequest& request : m_view.m_requests)
+        if (request.m_handle == tail && (request.m_flags & 0x80) != 0)
+            copies.push_back(request);
+    ASSERT_EQ(copies.size(), 8u) << "eight copies along the trail";
+    EXPECT_FLOAT_EQ(copies[0].m_alpha, 0.375f);
+    for (size_t k = 1; k < copies.size(); ++k)
+    {
+        EXPECT_LT(copies[k].m_alpha, copies[k - 1].m_alpha) << "fading in equal steps";
+        EXPECT_LT(copies[k].m_world.m_rows[3].z, copies[k - 1].m_world.m_rows[3].z) << "back along the path";
+    }
+    EXPECT_GT(copies.back().m_world.m_rows[3].z, start.z - 0.01f) << "no further back than the oldest placement";
+
+    // Standing still, the copies lie on the lamp itself.
+    for (int32_t i = 0; i < 9; ++i)
+        m_vehicle.DrawTo(m_view);
+    m_view.m_requests.clear();
+    m_vehicle.DrawTo(m_view);
+    for (const DrawRequest& request : m_view.m_requests)
+    {
+        if (request.m_handle == tail && (request.m_flags & 0x80) != 0)
+        {
+            EXPECT_NEAR(request.m_world.m_rows[3].z, start.z + 0.4f, 1e-4f);
+        }
+    }
+    VehicleDrawServices::Reset();
+}
+
 TEST_F(CarDrawFixture, ByDayNoLampIsLit)
 {
     m_vehicle.SetOccupantAtWheel(&m_driver, 0);

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/maths/Vector4.h"
+
+#include <cstdint>
+
+// The pooled effects a vehicle's wheels and exhausts borrow from the visual effects manager. Each is
+// taken with its holder (an owner link) and the holder's slot; the manager writes the slot: the
+// effect when one is free, none when the pool is empty, and none again when it takes the effect
+// back (on release, or when the manager itself ends). The holder clears an effect's visible flag
+// before each update and sets what it wants shown.
+
+/// Who holds a pooled effect (any address that names the holder).
+using EffectOwner = const void*;
+
+/// Smoke from a tyre.
+class TyreSmokeEffect
+{
+public:
+    virtual ~TyreSmokeEffect() = default;
+    virtual void SetPosition(const Vector4& point) { m_position = point; }
+    /// 0-255.
+    virtual void SetAlpha(float alpha) { m_alpha = alpha; }
+    virtual void EnableEmitter(bool on) { m_visible = on; }
+
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_alpha = 0.0f;
+    bool m_visible = false;
+};
+
+/// Dust or gravel thrown up by a wheel on a loose surface: three emitters.
+class LooseSurfaceEffect
+{
+public:
+    virtual ~LooseSurfaceEffect() = default;
+    /// Where the emitters stand.
+    virtual void SetEmitterVector(const Vector4& point) { m_position = point; }
+    virtual void SetDirectionAndSpeed(const Vector4& direction, float speed)
+    {
+        m_direction = direction;
+        m_speed = speed;
+    }
+    /// The brighter colour variant.
+    virtual void SetBright(bool bright) { m_bright = bright; }
+    virtual void EnableFirstEmitter(bool on) { m_emitters[0] = on; }
+    virtual void EnableSecondEmitter(bool on) { m_emitters[1] = on; }
+    virtual void EnableThirdEmitter(bool on) { m_emitters[2] = on; }
+    bool IsVisible() const { return m_emitters[0] || m_emitters[1] || m_emitters[2]; }
+    void Hide() { m_emitters[0] = m_emitters[1] = m_emitters[2] = false; }
+
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_direction{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_speed = 0.0f;
+    bool m_bright = false;
+    bool m_emitters[3] = {};
+};
+
+/// Water thrown up by a wheel.
+class WheelSprayEffect
+{
+public:
+    virtual ~WheelSprayEffect() = default;
+    virtual void SetPosition(const Vector4& point) { m_position = point; }
+    virtual void SetVelocity(const Vector4& velocity) { m_velocity = velocity; }
+    /// The direction the spray leaves against.
+    virtual void SetOppositeDirection(const Vector4& direction) { m_direction = direction; }
+    virtual void Enable(bool on) { m_visible = on; }
+
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_direction{0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_visible = false;
+};
+
+/// A strip of tyre marks laid on the road point by point.
+class SkidMarkStrip
+{
+public:
+    virtual ~SkidMarkStrip() = default;
+    /// Starts a new run of marks (a strip already marking goes on).
+    virtual void RequestStart()
+    {
+        m_marking = true;
+        m_fading = false;
+    }
+    /// Ends the run; what was laid fades away.
+    virtual void Stop()
+    {
+        if (m_marking)
+            m_fading = true;
+        m_marking = false;
+    }
+    /// Advances the fade by `seconds`.
+    virtual void UpdateFade(float seconds) { m_fadeTime += seconds; }
+    /// The next point of the run, with the ground normal and the wheel's contact velocity.
+    virtual void AddPoint(const Vector4& /*point*/, const Vector4& /*normal*/, const Vector4& /*velocity*/) {}
+    void SetWidth(float width) { m_width = width; }
+    void SetAlpha(float alpha) { m_alpha = alpha; }
+
+    float m_width = 0.2f;
+    /// 0-1.
+    float m_alpha = 0.0f;
+    float m_fadeTime = 0.0f;
+    bool m_marking = false;
+    bool m_fading = false;
+};
+
+/// Puffs from an exhaust pipe.
+class ExhaustEffect
+{
+public:
+    virtual ~ExhaustEffect() = default;
+    virtual void SetIntensity(float intensity) { m_intensity = intensity; }
+    virtual void SetAlpha(float alpha) { m_alpha = alpha; }
+    virtual void SetPosition(const Vector4& point) { m_position = point; }
+    virtual void SetDirection(const Vector4& direction) { m_direction = direction; }
+    virtual void Show(bool on) { m_visible = on; }
+
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_direction{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_intensity = 0.0f;
+    float m_alpha = 0.0f;
+    bool m_visible = false;
+};

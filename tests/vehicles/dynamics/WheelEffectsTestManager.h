@@ -1,0 +1,67 @@
+#pragma once
+
+// A visual effects manager with the real pool counts for the wheel effects' tests, installed in the
+// service table while it lives.
+#include "core/registry/ServiceTable.h"
+#include "render/services/OwnedEffectPool.h"
+#include "render/services/VisualEffectSeams.h"
+
+#include <utility>
+
+template <typename Effect>
+struct WheelFxStored : Effect
+{
+    void Restart() { static_cast<Effect&>(*this) = Effect{}; }
+};
+
+struct WheelFxSparks : SparksEffect
+{
+    void Burst(const Vector4& point, const Vector4& direction, float /*spread*/) override
+    {
+        m_point = point;
+        m_direction = direction;
+        ++m_bursts;
+    }
+    Vector4 m_point{};
+    Vector4 m_direction{};
+    int32_t m_bursts = 0;
+};
+
+/// A manager with the real pool counts that the test installs in the service table.
+class WheelFxManager : public VisualEffectsManager
+{
+public:
+    WheelFxManager() { m_previous = std::exchange(ServiceTable[kServiceNumber], this); }
+    ~WheelFxManager() override { ServiceTable[kServiceNumber] = m_previous; }
+    WheelFxManager(const WheelFxManager&) = delete;
+    WheelFxManager& operator=(const WheelFxManager&) = delete;
+
+    SparksEffect* AcquireSparksEffect() override { return &m_sparks; }
+    void AcquireTyreSmokeEffect(EffectOwner owner, TyreSmokeEffect** slot) override { m_smoke.Acquire(owner, slot); }
+    void ReleaseTyreSmokeEffect(TyreSmokeEffect** slot) override { m_smoke.Release(slot); }
+    void AcquireLooseSurfaceEffect(EffectOwner owner, LooseSurfaceEffect** slot) override { m_dust.Acquire(owner, slot); }
+    void ReleaseLooseSurfaceEffect(LooseSurfaceEffect** slot) override { m_dust.Release(slot); }
+    void AcquireWheelSprayEffect(EffectOwner owner, WheelSprayEffect** slot) override { m_spray.Acquire(owner, slot); }
+    void ReleaseWheelSprayEffect(WheelSprayEffect** slot) override { m_spray.Release(slot); }
+    void AcquireSkidMarkStrip(EffectOwner owner, SkidMarkStrip** slot) override { m_strips.Acquire(owner, slot); }
+    void ReleaseSkidMarkStrip(SkidMarkStrip** slot) override { m_strips.Release(slot); }
+    void AcquireExhaustEffect(EffectOwner owner, ExhaustEffect** slot) override { m_exhausts.Acquire(owner, slot); }
+    void ReleaseExhaustEffect(ExhaustEffect** slot) override { m_exhausts.Release(slot); }
+
+    int32_t Lent() const
+    {
+        return m_smoke.GetLentCount() + m_dust.GetLentCount() + m_spray.GetLentCount() + m_strips.GetLentCount() +
+               m_exhausts.GetLentCount();
+    }
+
+    OwnedEffectPool<TyreSmokeEffect, WheelFxStored<TyreSmokeEffect>, 6> m_smoke;
+    OwnedEffectPool<LooseSurfaceEffect, WheelFxStored<LooseSurfaceEffect>, 6> m_dust;
+    OwnedEffectPool<WheelSprayEffect, WheelFxStored<WheelSprayEffect>, 6> m_spray;
+    OwnedEffectPool<SkidMarkStrip, WheelFxStored<SkidMarkStrip>, 4> m_strips;
+    OwnedEffectPool<ExhaustEffect, WheelFxStored<ExhaustEffect>, 6> m_exhausts;
+    WheelFxSparks m_sparks;
+
+private:
+    void* m_previous = nullptr;
+};
+
