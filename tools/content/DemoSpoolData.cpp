@@ -191,11 +191,11 @@ bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error)
     for (const uint16_t id : DemoVehicleData::kPackagedVehicles)
     {
         std::vector<uint8_t> block;
-        if (!ModelBlockWriter::Write(DemoVehicleData::CarRenderModel(id), block, error))
+        if (!ModelBlockWriter::Write(DemoVehicleData::PackagedRenderModel(id), block, error))
             return false;
         const InnerEntry model{ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), &block,
                                DemoModelData::kCarName};
-        const std::vector<uint8_t> vehicle = WriteVehicleModel(DemoVehicleData::CarModel(id));
+        const std::vector<uint8_t> vehicle = WriteVehicleModel(DemoVehicleData::PackagedVehicleModel(id));
         const InnerEntry vehicleModel{kVehicleModelTag, kVersion, &vehicle, DemoVehicleData::FindRow(id)->m_name};
         std::vector<uint8_t> image;
         const bool built = id == kVehicleIdNow

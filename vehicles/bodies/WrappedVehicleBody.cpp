@@ -11,14 +11,18 @@ WrappedVehicleBody::~WrappedVehicleBody()
     ReleaseWrapped();
 }
 
-VehicleBody* WrappedVehicleBody::TakeWrappedVehicle()
+namespace
 {
-    return static_cast<VehicleBody*>(VehiclePoolSet::CreateObjectOfType(EVehicleObjectType_StandardVehicle));
-}
-
-void WrappedVehicleBody::ReturnWrappedVehicle(VehicleBody* wrapped)
+void ReturnToPool(VehicleBody* wrapped)
 {
     VehiclePoolSet::DeleteObject(wrapped);
+}
+} // namespace
+
+VehicleBody* WrappedVehicleBody::TakeWrappedVehicle(WrappedVehicleReturn& outReturn)
+{
+    outReturn = &ReturnToPool;
+    return static_cast<VehicleBody*>(VehiclePoolSet::CreateObjectOfType(EVehicleObjectType_StandardVehicle));
 }
 
 void WrappedVehicleBody::ReleaseWrapped()
@@ -29,24 +33,29 @@ void WrappedVehicleBody::ReleaseWrapped()
         return;
     VehicleBody* const wrapped = m_wrapped;
     m_wrapped = nullptr;
-    ReturnWrappedVehicle(wrapped);
+    if (m_returnWrapped != nullptr)
+        m_returnWrapped(wrapped);
+    m_returnWrapped = nullptr;
 }
 
 bool WrappedVehicleBody::TakeAndInitialise(VehicleStateSource* state, VehicleDynamics* dynamics,
                                            VehicleDefinition* definition)
 {
     ReleaseWrapped();
-    VehicleBody* const wrapped = TakeWrappedVehicle();
+    WrappedVehicleReturn giveBack = nullptr;
+    VehicleBody* const wrapped = TakeWrappedVehicle(giveBack);
     if (wrapped == nullptr)
         return false;
     const bool initialised = state != nullptr ? wrapped->Initialise(*state, dynamics, definition)
                                               : wrapped->InitialiseBare(dynamics, definition);
     if (!initialised)
     {
-        ReturnWrappedVehicle(wrapped);
+        if (giveBack != nullptr)
+            giveBack(wrapped);
         return false;
     }
     m_wrapped = wrapped;
+    m_returnWrapped = giveBack;
     m_ownerLink.Bind(this);
     if (InstallsOwnerLink() && dynamics != nullptr)
         m_ownerLink.Install(dynamics->GetPhysicsBody());

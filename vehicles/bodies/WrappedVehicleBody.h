@@ -185,10 +185,11 @@ public:
     void ApplyImpulseAtPoint(const Vector4& impulse, const Vector4& point) override;
 
 protected:
-    /// Where the wrapped vehicle comes from and goes back to: the vehicle system's standard-body
-    /// pool. A test may supply another body.
-    virtual VehicleBody* TakeWrappedVehicle();
-    virtual void ReturnWrappedVehicle(VehicleBody* wrapped);
+    /// Gives a wrapped vehicle back to where it came from.
+    using WrappedVehicleReturn = void (*)(VehicleBody* wrapped);
+    /// Where the wrapped vehicle comes from (the vehicle system's standard-body pool) and how it goes
+    /// back (`outReturn`). A test may supply another vehicle.
+    virtual VehicleBody* TakeWrappedVehicle(WrappedVehicleReturn& outReturn);
     /// Whether the owner link becomes the owner of the wrapped vehicle's physics body.
     virtual bool InstallsOwnerLink() const { return false; }
     /// Whether this body becomes the wrapped vehicle's outer body.
@@ -203,5 +204,6 @@ private:
     bool TakeAndInitialise(VehicleStateSource* state, VehicleDynamics* dynamics, VehicleDefinition* definition);
 
     VehicleBody* m_wrapped = nullptr;
+    WrappedVehicleReturn m_returnWrapped = nullptr;
     PhysicsOwnerLink m_ownerLink;
 };
