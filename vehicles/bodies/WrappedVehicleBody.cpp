@@ -2,6 +2,7 @@
 
 #include "vehicles/VehicleObjectTypes.h"
 #include "vehicles/VehiclePoolSet.h"
+#include "vehicles/bodies/VehicleHitchMessages.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
 WrappedVehicleBody::WrappedVehicleBody() = default;
@@ -179,6 +180,12 @@ bool WrappedVehicleBody::MakeKinematic()
 
 void WrappedVehicleBody::HandleMessage(VehicleMessage& message)
 {
+    // No special body can be towed, whatever its wrapped vehicle's model says.
+    if (message.m_kind == EVehicleHitchMessage_CanBeTowed)
+    {
+        message.SetWord(1, 0);
+        return;
+    }
     if (m_wrapped != nullptr)
         m_wrapped->HandleMessage(message);
 }

@@ -54,6 +54,9 @@ public:
     void SetHitchUserValue(int32_t /*value*/) override {}
     void ClearHitchUserValue() override {}
 
+    /// Message 33 (can be towed) answers 0; every other kind is passed on.
+    void HandleMessage(VehicleMessage& message) override;
+
     // --- Passed on ------------------------------------------------------------------------------
     void ApplyControls(const VehicleControlRecord& record) override;
     bool IsControlOverrideOn() const override;
@@ -73,7 +76,6 @@ public:
     bool Freeze() override;
     bool Unfreeze() override;
     bool MakeKinematic() override;
-    void HandleMessage(VehicleMessage& message) override;
     VehicleDefinition* GetDefinition() const override;
     VehicleDynamics* GetDynamics() const override;
     void FillStatus(VehicleStatus& out) override;
