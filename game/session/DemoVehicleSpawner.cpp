@@ -56,6 +56,7 @@ DemoVehicleSpawner::DemoVehicleSpawner()
         spooler->RequestEntity(EResourceKind_Vehicle, kParkedModel, ERequestMode_Pinned);
         m_requestedParked = true;
     }
+    m_truckPair.RequestModels();
 }
 
 void DemoVehicleSpawner::Update()
@@ -76,6 +77,7 @@ void DemoVehicleSpawner::Update()
         m_parkedCar = Spawn(kParkedModel, ParkedPosition(), kParkedHeading);
     if (!m_rowPlaced && ModelHeld(kParkedModel))
         PlaceRow();
+    m_truckPair.Update(StartPosition());
 }
 
 void DemoVehicleSpawner::PlaceRow()
@@ -125,6 +127,7 @@ void DemoVehicleSpawner::ReleaseAll()
         StandInVisualEffects::SetQuadModels(0);
         m_rowPlaced = false;
     }
+    m_truckPair.ReleaseAll();
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
     {
         vehicles->Release(m_playerCar);

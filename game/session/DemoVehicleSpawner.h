@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
+#include "game/session/DemoTruckPair.h"
 
 #include <cstdint>
 
@@ -41,6 +42,7 @@ public:
 
     VehicleBody* GetPlayerCar() const { return m_playerCar; }
     VehicleBody* GetParkedCar() const { return m_parkedCar; }
+    const DemoTruckPair& GetTruckPair() const { return m_truckPair; }
     /// The player's car model of the current level's era.
     static uint16_t PlayerModel();
     /// The level's start and the parked car's place.
@@ -56,4 +58,5 @@ private:
     VehicleBody* m_parkedCar = nullptr;
     bool m_requestedParked = false;
     bool m_rowPlaced = false;
+    DemoTruckPair m_truckPair;
 };

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 namespace
@@ -41,6 +42,8 @@ struct DemoCarsRunSeen
     std::vector<DemoCarSeen> m_cars;
     Vector4 m_start;
     Vector4 m_parked;
+    Vector4 m_truck;
+    Vector4 m_trailer;
 };
 
 DemoCarsRunSeen s_demoCars;
@@ -59,6 +62,8 @@ public:
         ++s_demoCars.m_ticksInPlay;
         s_demoCars.m_start = DemoVehicleSpawner::StartPosition();
         s_demoCars.m_parked = DemoVehicleSpawner::ParkedPosition();
+        s_demoCars.m_truck = DemoTruckPair::TruckPosition(s_demoCars.m_start);
+        s_demoCars.m_trailer = DemoTruckPair::TrailerPosition(s_demoCars.m_start);
         s_demoCars.m_cars.clear();
         for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
         {
@@ -80,7 +85,7 @@ public:
 };
 } // namespace
 
-TEST(DemoVehiclesRun, AfterSixHundredFramesBothDemoCarsRestUprightOnTheGroundAsleep)
+TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGroundAsleep)
 {
     s_demoCars = DemoCarsRunSeen{};
     LevelData::Get().Reset();
@@ -90,9 +95,9 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesBothDemoCarsRestUprightOnTheGroundAsl
     LevelData::Get().Reset();
 
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    ASSERT_EQ(s_demoCars.m_cars.size(), 2u) << "the player's car and the parked car";
-    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked};
-    for (size_t i = 0; i < 2; ++i)
+    ASSERT_EQ(s_demoCars.m_cars.size(), 4u) << "the player's car, the parked car, the truck and its trailer";
+    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked, s_demoCars.m_truck, s_demoCars.m_trailer};
+    for (size_t i = 0; i < std::size(places); ++i)
     {
         const DemoCarSeen& car = s_demoCars.m_cars[i];
         EXPECT_NEAR(car.m_position.x, places[i].x, 0.5f) << i;

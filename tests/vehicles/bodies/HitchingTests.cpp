@@ -41,9 +41,12 @@ protected:
     HitchFixture()
     {
         m_data.SetRows({DemoVehicleData::kVehicles[2], DemoVehicleData::kVehicles[4], DemoVehicleData::kVehicles[5]});
-        m_truck = &m_data.Initialise(DemoVehicleData::TruckModel(DemoVehicleData::kTruck));
-        m_trailer = &m_data.Initialise(DemoVehicleData::TrailerModel(DemoVehicleData::kTrailer));
-        m_car = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kParkedCar));
+        bool sound[3] = {};
+        m_truck = &m_data.Initialise(DemoVehicleData::TruckModel(DemoVehicleData::kTruck), &sound[0]);
+        m_trailer = &m_data.Initialise(DemoVehicleData::TrailerModel(DemoVehicleData::kTrailer), &sound[1]);
+        m_car = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kParkedCar), &sound[2]);
+        for (const bool made : sound)
+            EXPECT_TRUE(made) << "the builder's models make definitions";
     }
 
     StandardVehicleTestDynamics& Place(const Vector4& position, float heading = 0.0f)
