@@ -9,8 +9,9 @@
 
 namespace
 {
-/// Both face north.
-constexpr float kTruckHeading = 0.0f;
+/// Both face south, towards the road, with the trailer on the pavement behind the truck: the
+/// reverse that couples them stays on level ground.
+constexpr float kTruckHeading = 3.14159265f;
 
 const VehicleDefinition* HeldDefinition(uint16_t model)
 {
@@ -46,7 +47,7 @@ Vector4 DemoTruckPair::TrailerPosition(const Vector4& start)
 {
     const Vector4 truck = TruckPosition(start);
     const float behind = -HitchZ(HeldDefinition(kTruckModel)) + HitchZ(HeldDefinition(kTrailerModel)) + kHitchGap;
-    return Vector4{truck.x, truck.y, truck.z - behind, 1.0f};
+    return Vector4{truck.x, truck.y, truck.z + behind, 1.0f};
 }
 
 void DemoTruckPair::RequestModels()

@@ -6,9 +6,9 @@
 
 class VehicleBody;
 
-/// The demo's truck and its trailer: the truck stands beside the parked car facing north, the
-/// trailer straight behind it with its drawbar short of the truck's hitch, so that a short reverse
-/// couples them. Their models are asked of the spooler, pinned, as play is made; each is spawned on
+/// The demo's truck and its trailer: the truck stands beside the parked car facing the road, the
+/// trailer straight behind it on the pavement with its drawbar short of the truck's hitch, so that
+/// a short reverse couples them. Their models are asked of the spooler, pinned, as play is made; each is spawned on
 /// the first world step that has its model and is given back with the other demo vehicles.
 class DemoTruckPair
 {

@@ -242,9 +242,14 @@ VehicleModelSpec TrailerModel(uint16_t id)
 {
     VehicleModelSpec spec;
     spec.m_modelId = id;
-    // Shape sets: 0 the bed and the drawbar, 1 the wheel, 2 the bed alone (coupled).
+    // Shape sets: 0 the bound of the bed and the drawbar, then each of them; 1 the wheel; 2 the bed
+    // alone (coupled).
     const Matrix44 bed = Translation(0.0f, kTrailerHalfExtents.y, 0.0f);
+    const float front = kDrawbarCentreZ + kDrawbarHalfExtents.z;
+    const float back = -kTrailerHalfExtents.z;
+    const Vector4 boundHalf{kTrailerHalfExtents.x, kTrailerHalfExtents.y, 0.5f * (front - back), 0.0f};
     PhysicsBlobShapeSet free;
+    free.m_shapes.push_back(PhysicsBlobShape::Box(boundHalf, Translation(0.0f, kTrailerHalfExtents.y, 0.5f * (front + back)), 1));
     free.m_shapes.push_back(PhysicsBlobShape::Box(kTrailerHalfExtents, bed, 1));
     free.m_shapes.push_back(PhysicsBlobShape::Box(kDrawbarHalfExtents, Translation(0.0f, kHitchHeight, kDrawbarCentreZ), 1));
     PhysicsBlobShapeSet coupled;

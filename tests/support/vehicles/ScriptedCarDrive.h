@@ -40,6 +40,10 @@ public:
     virtual VehicleControlRecord Drive(VehicleBody& car, int step) = 0;
     /// True once the script has nothing more to do: the game is then asked to quit.
     virtual bool IsFinished() const { return false; }
+    /// The vehicle the script drives, or null for the player's car. Records go to a chosen vehicle
+    /// through its own ApplyControls (nobody else hands it records), to the player's car as its
+    /// control override.
+    virtual VehicleBody* ChooseVehicle() { return nullptr; }
 };
 
 /// What a scripted run did.
@@ -89,7 +93,8 @@ public:
         ActiveRun& run = Active();
         if (run.m_script == nullptr)
             return;
-        VehicleBody* const car = FindPlayerCar();
+        VehicleBody* const chosen = run.m_script->ChooseVehicle();
+        VehicleBody* const car = chosen != nullptr ? chosen : FindPlayerCar();
         if (car == nullptr || car->GetDynamics() == nullptr)
             return;
         if (car != run.m_car)
@@ -108,7 +113,10 @@ public:
         // As a mission does: the record overrides what the player's own controls hand the car
         // later in the step.
         const VehicleControlRecord record = run.m_script->Drive(*car, run.m_result.m_drivenSteps);
-        car->SetControlOverride(true, &record);
+        if (chosen != nullptr)
+            car->ApplyControls(record);
+        else
+            car->SetControlOverride(true, &record);
         ++run.m_result.m_drivenSteps;
         run.m_result.m_engineRan = run.m_result.m_engineRan || car->GetDynamics()->IsEngineRunning();
     }
