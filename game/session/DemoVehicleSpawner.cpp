@@ -49,12 +49,20 @@ Vector4 DemoVehicleSpawner::ParkedPosition()
     return Vector4{start.x + kParkedOffsetX, start.y, start.z + kParkedOffsetZ, 1.0f};
 }
 
+Vector4 DemoVehicleSpawner::TankPosition()
+{
+    const Vector4 start = StartPosition();
+    return Vector4{start.x + kTankOffsetX, start.y, start.z + kTankOffsetZ, 1.0f};
+}
+
 DemoVehicleSpawner::DemoVehicleSpawner()
 {
     if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
     {
         spooler->RequestEntity(EResourceKind_Vehicle, kParkedModel, ERequestMode_Pinned);
         m_requestedParked = true;
+        spooler->RequestEntity(EResourceKind_Vehicle, kTankModel, ERequestMode_Pinned);
+        m_requestedTank = true;
     }
     m_truckPair.RequestModels();
 }
@@ -75,9 +83,19 @@ void DemoVehicleSpawner::Update()
     }
     if (m_parkedCar == nullptr && ModelHeld(kParkedModel))
         m_parkedCar = Spawn(kParkedModel, ParkedPosition(), kParkedHeading);
+    if (m_tank == nullptr && ModelHeld(kTankModel))
+        m_tank = SpawnTank();
     if (!m_rowPlaced && ModelHeld(kParkedModel))
         PlaceRow();
     m_truckPair.Update(StartPosition());
+}
+
+VehicleBody* DemoVehicleSpawner::SpawnTank()
+{
+    AllowTankBody = 1;
+    VehicleBody* const tank = Spawn(kTankModel, TankPosition(), kParkedHeading);
+    AllowTankBody = 0;
+    return tank;
 }
 
 void DemoVehicleSpawner::PlaceRow()
@@ -132,13 +150,21 @@ void DemoVehicleSpawner::ReleaseAll()
     {
         vehicles->Release(m_playerCar);
         vehicles->Release(m_parkedCar);
+        vehicles->Release(m_tank);
     }
     m_playerCar = nullptr;
     m_parkedCar = nullptr;
+    m_tank = nullptr;
     if (m_requestedParked)
     {
         if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
             spooler->ReleaseEntity(EResourceKind_Vehicle, kParkedModel, ERequestMode_Pinned);
         m_requestedParked = false;
+    }
+    if (m_requestedTank)
+    {
+        if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
+            spooler->ReleaseEntity(EResourceKind_Vehicle, kTankModel, ERequestMode_Pinned);
+        m_requestedTank = false;
     }
 }

@@ -284,6 +284,8 @@ VehicleModelSpec PackagedVehicleModel(uint16_t id)
         return TruckModel(id);
     if (id == kTrailer)
         return TrailerModel(id);
+    if (id == kTank)
+        return TankModel();
     return CarModel(id);
 }
 
@@ -293,6 +295,8 @@ ModelBlockSpec PackagedRenderModel(uint16_t id)
         return TruckRenderModel(id);
     if (id == kTrailer)
         return TrailerRenderModel(id);
+    if (id == kTank)
+        return TankRenderModel();
     return CarRenderModel(id);
 }
 } // namespace DemoVehicleData

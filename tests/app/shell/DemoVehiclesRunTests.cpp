@@ -1,6 +1,6 @@
-// The game run on the demo tree with a frame-stepped clock: the demo's two cars are spawned on the
-// ground when play begins, the player's at the level's start and the parked one beside it, and,
-// left alone, come to rest upright on the ground and fall asleep.
+// The game run on the demo tree with a frame-stepped clock: the demo's vehicles are spawned on the
+// ground when play begins, the player's car at the level's start, the parked one beside it and the
+// tank further east, and, left alone, come to rest upright on the ground and fall asleep.
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -44,7 +44,15 @@ struct DemoCarsRunSeen
     Vector4 m_parked;
     Vector4 m_truck;
     Vector4 m_trailer;
+    Vector4 m_tank;
 };
+
+float DemoCarsDistanceSquared(const Vector4& a, const Vector4& b)
+{
+    const float x = a.x - b.x;
+    const float z = a.z - b.z;
+    return x * x + z * z;
+}
 
 DemoCarsRunSeen s_demoCars;
 
@@ -64,6 +72,7 @@ public:
         s_demoCars.m_parked = DemoVehicleSpawner::ParkedPosition();
         s_demoCars.m_truck = DemoTruckPair::TruckPosition(s_demoCars.m_start);
         s_demoCars.m_trailer = DemoTruckPair::TrailerPosition(s_demoCars.m_start);
+        s_demoCars.m_tank = DemoVehicleSpawner::TankPosition();
         s_demoCars.m_cars.clear();
         for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
         {
@@ -95,11 +104,17 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
     LevelData::Get().Reset();
 
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    ASSERT_EQ(s_demoCars.m_cars.size(), 4u) << "the player's car, the parked car, the truck and its trailer";
-    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked, s_demoCars.m_truck, s_demoCars.m_trailer};
+    ASSERT_EQ(s_demoCars.m_cars.size(), 5u) << "the player's car, the parked car, the truck, its trailer and the tank";
+    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked, s_demoCars.m_truck, s_demoCars.m_trailer,
+                              s_demoCars.m_tank};
     for (size_t i = 0; i < std::size(places); ++i)
     {
-        const DemoCarSeen& car = s_demoCars.m_cars[i];
+        // The vehicle standing nearest the place (they come out as their models arrive).
+        const DemoCarSeen* nearest = &s_demoCars.m_cars[0];
+        for (const DemoCarSeen& seen : s_demoCars.m_cars)
+            if (DemoCarsDistanceSquared(seen.m_position, places[i]) < DemoCarsDistanceSquared(nearest->m_position, places[i]))
+                nearest = &seen;
+        const DemoCarSeen& car = *nearest;
         EXPECT_NEAR(car.m_position.x, places[i].x, 0.5f) << i;
         EXPECT_NEAR(car.m_position.z, places[i].z, 0.5f) << i;
         EXPECT_GT(car.m_upY, 0.99f) << "upright " << i;
