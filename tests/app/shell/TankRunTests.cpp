@@ -25,19 +25,20 @@ namespace
 {
 constexpr double kTankRunSecondsPerFrame = 1.0 / 60.0;
 constexpr float kTankQuarterTurn = 1.5707964f;
-/// Full turret input turns the target by 0.01963495 a step: 80 steps make a quarter turn.
-constexpr int32_t kTankTurnSteps = 80;
-/// Steps the turret is given to come round after its input, then the step the gun fires on.
-constexpr int32_t kTankSettleSteps = 120;
-constexpr int32_t kTankFireStep = kTankTurnSteps + kTankSettleSteps;
-/// Fire stays pressed for a while after (one press: one shell), then the run ends.
-constexpr int32_t kTankLastStep = kTankFireStep + 60;
+/// Full turret input turns the target by 0.01963495 a step, the turret itself no faster than its
+/// motor: the input is held until the turret has come a quarter turn round (at most this long).
+constexpr int32_t kTankTurnLimit = 600;
+/// Steps after the turn before the gun fires, and steps fire stays pressed (one press: one shell).
+constexpr int32_t kTankSettleSteps = 60;
+constexpr int32_t kTankFireSteps = 60;
 
 struct TankRunSeen
 {
     bool m_tankOut = false;
     bool m_tankBody = false;
     int32_t m_steps = 0;
+    /// The step on which the turret had come a quarter turn round (-1: never).
+    int32_t m_turnSteps = -1;
     float m_target = 0.0f;
     /// The turret's joint angle (message 52) and whether the turret has a joint body to answer it.
     float m_angle = 0.0f;
@@ -67,25 +68,31 @@ public:
             return;
         const auto* const weapons = dynamic_cast<const StandInWeaponFire*>(GetService<WeaponFire>(EWorldService_WeaponFire));
         const int32_t step = s_tankRun.m_steps++;
-        TurretInput input;
-        // A negative turret rate turns the target up.
-        input.m_yawRate = step < kTankTurnSteps ? -1.0f : 0.0f;
-        input.m_fire = step >= kTankFireStep ? 1 : 0;
-        if (step == kTankFireStep && weapons != nullptr)
-            s_tankRun.m_shellsBeforeFire = weapons->GetShellCount();
-        tank->ApplyTurretInput(input);
-        s_tankRun.m_target = tank->GetTurret().GetTurretTarget();
+        // The turret's angle as the tank answers it, or while it has no joint body its target.
         VehicleMessage message;
         message.m_kind = TankVehicle::kTurretStateMessage;
         tank->HandleMessage(message);
-        s_tankRun.m_angle = message.GetFloat(5);
         s_tankRun.m_turretHinged = tank->GetHingedPiece(tank->GetTurretPart()) != nullptr;
+        const float turned = s_tankRun.m_turretHinged ? message.GetFloat(5) : tank->GetTurret().GetTurretTarget();
+        if (m_turnedAt < 0 && (turned >= kTankQuarterTurn || step >= kTankTurnLimit))
+            m_turnedAt = step;
+        const int32_t fireStep = m_turnedAt + kTankSettleSteps;
+        TurretInput input;
+        // A negative turret rate turns the target up.
+        input.m_yawRate = m_turnedAt < 0 ? -1.0f : 0.0f;
+        input.m_fire = m_turnedAt >= 0 && step >= fireStep ? 1 : 0;
+        if (m_turnedAt >= 0 && step == fireStep && weapons != nullptr)
+            s_tankRun.m_shellsBeforeFire = weapons->GetShellCount();
+        tank->ApplyTurretInput(input);
+        s_tankRun.m_turnSteps = m_turnedAt;
+        s_tankRun.m_target = tank->GetTurret().GetTurretTarget();
+        s_tankRun.m_angle = message.GetFloat(5);
         if (weapons != nullptr)
         {
             s_tankRun.m_shells = weapons->GetShellCount();
             s_tankRun.m_shellVelocity = weapons->GetLastShellVelocity();
         }
-        if (step >= kTankLastStep)
+        if (m_turnedAt >= 0 && step >= fireStep + kTankFireSteps)
         {
             if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
                 events->Post("quit");
@@ -95,6 +102,7 @@ public:
 
 private:
     bool m_quitPosted = false;
+    int32_t m_turnedAt = -1;
 };
 } // namespace
 
@@ -102,18 +110,24 @@ TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShell)
 {
     s_tankRun = TankRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), "600", [] {
+    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), "900", [] {
         RegisterService(&CreateOnHeap<TankGunnerMissions, MissionSystem>, EWorldService_MissionSystem);
     });
     LevelData::Get().Reset();
 
     ASSERT_TRUE(s_tankRun.m_tankOut) << "the demo's tank was spawned";
     ASSERT_TRUE(s_tankRun.m_tankBody) << "with its tank body";
-    ASSERT_GT(s_tankRun.m_steps, kTankLastStep) << "the script ran to its end";
-    EXPECT_NEAR(s_tankRun.m_target, kTankQuarterTurn, 0.01f);
+    ASSERT_GE(s_tankRun.m_turnSteps, 80) << "the turret came round, no faster than its input";
+    ASSERT_LT(s_tankRun.m_turnSteps, kTankTurnLimit) << "within the time allowed";
+    ASSERT_GE(s_tankRun.m_steps, s_tankRun.m_turnSteps + kTankSettleSteps + kTankFireSteps) << "the script ran to its end";
     if (s_tankRun.m_turretHinged)
     {
-        EXPECT_NEAR(s_tankRun.m_angle, kTankQuarterTurn, 0.05f) << "the turret came round to its target";
+        // Held where the input left it, a quarter turn round (its motor keeps it there).
+        EXPECT_NEAR(s_tankRun.m_angle, kTankQuarterTurn, 0.06f);
+    }
+    else
+    {
+        EXPECT_NEAR(s_tankRun.m_target, kTankQuarterTurn, 0.03f);
     }
     EXPECT_EQ(s_tankRun.m_shellsBeforeFire, 0);
     EXPECT_EQ(s_tankRun.m_shells, 1) << "one press, one shell";

@@ -6,9 +6,12 @@
 #include "vehicles/VehiclePoolSet.h"
 #include "vehicles/bodies/TankTurret.h"
 #include "vehicles/bodies/TankVehicle.h"
+#include "physics/dynamics/ArticulationApi.h"
+#include "physics/world/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -206,6 +209,112 @@ INSTANTIATE_TEST_SUITE_P(
                     TankLimitCase{"GunBelowFiveDegrees", true, -1.0f, -0.07f, -0.08726647f},
                     TankLimitCase{"GunInside", true, 0.05f, 0.04f, 0.05f}),
     [](const testing::TestParamInfo<TankLimitCase>& entry) { return std::string(entry.param.m_name); });
+
+namespace
+{
+/// A tank hull floating free of gravity with a turret on a hinge about its up axis and a gun on a
+/// hinge across the turret, both with the tank's joint limits.
+class TankJointFixture : public testing::Test
+{
+protected:
+    TankJointFixture()
+    {
+        PhysicsWorld& world = *m_world.Get();
+        m_hull = AddTankJointBody(world, {0.0f, 0.0f, 0.0f, 0.0f}, 9000.0f, {9000.0f, 12000.0f, 6000.0f, 0.0f});
+        m_turret = AddTankJointBody(world, {0.0f, 1.25f, 0.0f, 0.0f}, 400.0f, {60.0f, 110.0f, 70.0f, 0.0f});
+        m_gun = AddTankJointBody(world, {0.0f, 1.3f, 2.2f, 0.0f}, 60.0f, {12.0f, 12.0f, 0.4f, 0.0f});
+        Articulation* articulation = nullptr;
+        EXPECT_EQ(CreateArticulation(world, m_hull, articulation), 2);
+        const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
+        const Vector4 across{-1.0f, 0.0f, 0.0f, 0.0f};
+        const Vector4 ahead{0.0f, 0.0f, 1.0f, 0.0f};
+        EXPECT_EQ(AddArticulationLink(m_turret, {0.0f, 1.0f, 0.0f, 0.0f}, up, ahead, m_hull, {0.0f, -0.25f, 0.0f, 0.0f},
+                                      up, ahead, 1),
+                  2);
+        EXPECT_EQ(AddArticulationLink(m_gun, {0.0f, 0.05f, 0.7f, 0.0f}, across, up, m_turret,
+                                      {0.0f, 0.0f, -1.5f, 0.0f}, across, up, 1),
+                  2);
+        SetJointLowerLimit(m_turret, TankTurret::kTurretLower);
+        SetJointUpperLimit(m_turret, TankTurret::kTurretUpper);
+        SetJointLowerLimit(m_gun, TankTurret::kGunLower);
+        SetJointUpperLimit(m_gun, TankTurret::kGunUpper);
+    }
+
+    static PhysicsBody* AddTankJointBody(PhysicsWorld& world, const Vector4& at, float mass, const Vector4& inertia)
+    {
+        PhysicsBody* body = nullptr;
+        EXPECT_EQ(world.AddBody(nullptr, at, Quaternion::Identity(), body), 2);
+        if (body != nullptr)
+        {
+            body->SetMass(mass);
+            body->SetInertia(inertia);
+        }
+        return body;
+    }
+
+    /// One world step as the tank runs it: the input, the joint drive, the physics step.
+    void Step(TankTurret& turret, const TurretInput& input)
+    {
+        turret.ApplyInput(input, Matrix44::Identity());
+        turret.SetTurretTarget(TankTurret::DriveJoint(m_turret, turret.GetTurretTarget(), TankTurret::TurretJoint()));
+        turret.SetGunTarget(TankTurret::DriveJoint(m_gun, turret.GetGunTarget(), TankTurret::GunJoint()));
+        m_world->Step(ScopedPhysicsWorld::kFixedStep);
+    }
+
+    ScopedPhysicsWorld m_world{PhysicsWorldCapacities{}, Vector4{0.0f, 0.0f, 0.0f, 0.0f}};
+    PhysicsBody* m_hull = nullptr;
+    PhysicsBody* m_turret = nullptr;
+    PhysicsBody* m_gun = nullptr;
+};
+} // namespace
+
+TEST_F(TankJointFixture, HeldTurretInputTurnsAQuarterTurnAtTheMotorsPaceAndTheMotorHoldsIt)
+{
+    TankTurret turret;
+    TurretInput input;
+    input.m_yawRate = -1.0f;
+    int32_t steps = 0;
+    while (GetJointAngle(m_turret) < 1.5707964f && steps < 600)
+    {
+        Step(turret, input);
+        ++steps;
+        // The target runs at most one drive step ahead of the turret.
+        ASSERT_LE(turret.GetTurretTarget(), GetJointAngle(m_turret) + 0.05f + 0.03f) << steps;
+    }
+    ASSERT_LT(steps, 600) << "the turret came round a quarter turn";
+    EXPECT_GE(steps, 80) << "no faster than the input";
+    for (int32_t step = 0; step < 240; ++step)
+        Step(turret, TurretInput{});
+    EXPECT_NEAR(GetJointAngle(m_turret), 1.5707964f, 0.06f) << "held where the input left it";
+    EXPECT_NEAR(GetJointAngle(m_turret), turret.GetTurretTarget(), 0.01f);
+}
+
+TEST_F(TankJointFixture, TheGunStaysBetweenMinusFiveAndPlusTenDegreesUnderFullInput)
+{
+    TankTurret turret;
+    TurretInput lift;
+    lift.m_pitchRate = 1.0f;
+    float highest = 0.0f;
+    for (int32_t step = 0; step < 240; ++step)
+    {
+        Step(turret, lift);
+        highest = std::max(highest, GetJointAngle(m_gun));
+        EXPECT_LE(turret.GetGunTarget(), TankTurret::kGunUpper + 1e-6f);
+    }
+    EXPECT_NEAR(highest, 10.0f * kTankDegree, 1.0f * kTankDegree) << "lifted to the upper limit";
+    EXPECT_LE(highest, 10.0f * kTankDegree + 0.5f * kTankDegree);
+    TurretInput lower;
+    lower.m_pitchRate = -1.0f;
+    float lowest = 0.0f;
+    for (int32_t step = 0; step < 360; ++step)
+    {
+        Step(turret, lower);
+        lowest = std::min(lowest, GetJointAngle(m_gun));
+        EXPECT_GE(turret.GetGunTarget(), TankTurret::kGunLower - 1e-6f);
+    }
+    EXPECT_NEAR(lowest, -5.0f * kTankDegree, 1.0f * kTankDegree) << "lowered to the lower limit";
+    EXPECT_GE(lowest, -5.0f * kTankDegree - 0.5f * kTankDegree);
+}
 
 // --- Shot and recoil ----------------------------------------------------------------------------
 
