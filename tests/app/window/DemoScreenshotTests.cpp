@@ -9,6 +9,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "game/session/DemoTruckPair.h"
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
@@ -261,7 +262,7 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
     EXPECT_NEAR(centre, width / 2.0, width * 0.1) << "the car is straight ahead, seen from behind";
 }
 
-TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartWithTheOliveTankFurthestEast)
+TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartTheTruckBesideTheParkedCarTheTankFurthestEast)
 {
     DemoPicture picture;
     RunDemo(kRunFrames, picture, false, &CreateVehicleRowCamera);
@@ -287,6 +288,14 @@ TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartWithTheOliveTankFurthest
             olive += int32_t(rgba[1]) > int32_t(rgba[0]) + 6 && int32_t(rgba[1]) > int32_t(rgba[2]) + 20 ? 1 : 0;
         }
     EXPECT_GT(olive * 2, area) << "the tank's olive about " << DescribePixel(picture, column, row);
+    // The truck between them, 12 m east: its orange cab.
+    const Vector4 start4{start[0], start[1], start[2], 1.0f};
+    const Vector4 truck = DemoTruckPair::TruckPosition(start4);
+    ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView,
+                                    {truck.x, 1.2f, truck.z, 1.0f}, picture.m_width, picture.m_height, column, row));
+    const uint8_t* const cab = PixelAt(picture, column, row);
+    EXPECT_GT(int32_t(cab[0]), int32_t(cab[2]) + 60) << "the truck's orange: " << DescribePixel(picture, column, row);
+    EXPECT_GT(int32_t(cab[1]), int32_t(cab[2]) + 20) << "the truck's orange: " << DescribePixel(picture, column, row);
     // The parked car beside the start, 4 m east and 8 m north: its blue paint.
     ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView,
                                     {start[0] + 4.0f, 0.8f, start[2] + 8.0f, 1.0f}, picture.m_width,
