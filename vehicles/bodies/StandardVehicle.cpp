@@ -245,6 +245,7 @@ bool StandardVehicle::Reset()
     m_damageExtra = 0.0f;
     if (m_jointBody != nullptr && !ReleaseLooseParts(1))
         return false;
+    ResetAllParts();
     ReleasePartSet();
     ReleaseEffectState();
     for (WheelRecord& wheel : m_wheels)
@@ -287,7 +288,7 @@ void StandardVehicle::Update(int32_t /*unused*/)
             m_stunTimer = CountDown(m_stunTimer, kTickTime);
         else
             m_stunTotal = CountDown(m_stunTotal, kTickTime);
-        // The parts' own 30 Hz rules and the swinging-door watch come with the part code.
+        UpdatePartsTick();
         for (WheelRecord& wheel : m_wheels)
             wheel.m_hitCooldown = CountDown(wheel.m_hitCooldown, kTickTime);
         // The fire timers come with the damage effects.
@@ -428,8 +429,13 @@ void StandardVehicle::SetPhysicsLevel(int32_t level)
 
 void StandardVehicle::SetCollisionGroup(int32_t group)
 {
-    // The part bodies join once the part code gives them bodies.
-    SetVehicleCollisionGroup(MainBody(), {}, group);
+    PhysicsBody* pieces[VehiclePartSet::kPartCount] = {};
+    int32_t count = 0;
+    if (m_parts != nullptr)
+        for (const VehiclePart& part : m_parts->m_parts)
+            if (part.m_piece != nullptr && part.m_state < EPartState_Detached)
+                pieces[count++] = part.m_piece;
+    SetVehicleCollisionGroup(MainBody(), std::span<PhysicsBody* const>(pieces, size_t(count)), group);
 }
 
 int32_t StandardVehicle::GetCollisionGroup() const
@@ -589,8 +595,13 @@ bool StandardVehicle::ReleasePartSet()
 {
     if (m_parts == nullptr)
         return false;
+    // A hanging piece leaves its hinge (and gives its hold back) before it leaves the world.
     for (int32_t part = 0; part < VehiclePartSet::kPartCount; ++part)
+    {
+        if (m_parts->m_parts[part].IsHanging())
+            LeaveHinge(m_parts->m_parts[part]);
         ReleasePartPiece(part);
+    }
     if (m_vehicleSystem != nullptr)
         m_vehicleSystem->ReturnParts(m_parts);
     m_parts = nullptr;

@@ -458,6 +458,21 @@ private:
     /// The node's part slot when parts are held and it names one, else -1.
     int32_t PartSlotOfNode(const VehicleModelNode& node) const;
     int32_t FindRunningSwing(int32_t key) const;
+    // Part damage.
+    /// Every part's 30 Hz rule and the bonnet watch.
+    void UpdatePartsTick();
+    void LeaveHinge(VehiclePart& record);
+    bool EnterHinge(int32_t part, int32_t nodeIndex, int32_t state, const Matrix44& partTransform,
+                    PhysicsBody* attachTo);
+    /// The detach step of the state machine: the damage, the piece tamed and handed to the world.
+    PhysicsBody* DetachPart(int32_t part, int32_t nodeIndex, bool keepBody);
+    /// The node's parent in the model's pre-order table, or -1.
+    int32_t ParentNode(int32_t node) const;
+    /// One past the last node of the node's subtree (a broken size ends it at the node).
+    int32_t SubtreeEnd(int32_t node) const;
+    /// The profile's damage rewards on the player's vehicle (reward 1 alone when asked).
+    bool DamageRewardsApply(bool rewardOneOnly) const;
+    bool IsReplaying() const;
     void LayCrack(int32_t pane, int32_t part, int32_t kind, int32_t slot, const Matrix44& partTransform);
 
     VehicleDefinition* m_definition = nullptr;

@@ -2,6 +2,7 @@
 
 // A lender of real pool objects and a fixture with the parts test car's body in a small physics
 // world, for the part, door, pose and glass tests.
+#include "physics/dynamics/ArticulationApi.h"
 #include "render/services/QuadBatch.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
@@ -75,6 +76,39 @@ public:
         batch = nullptr;
     }
 
+    /// A part articulation of the current world, one at a time.
+    bool CreatePartArticulation(VehicleBody*, PhysicsBody* body) override
+    {
+        Articulation* articulation = nullptr;
+        PhysicsWorld* const world = PhysicsWorld::GetCurrent();
+        if (m_articulations >= 1 || world == nullptr || CreateArticulation(*world, body, articulation) != 2)
+            return false;
+        ++m_articulations;
+        return true;
+    }
+    void ReleasePartArticulation() override { --m_articulations; }
+    /// Ten hanging-piece permits, as the vehicle system keeps for all vehicles.
+    bool TakeDetachedPiece() override
+    {
+        if (m_permits == 0)
+            return false;
+        --m_permits;
+        return true;
+    }
+    void ReturnDetachedPiece() override { ++m_permits; }
+    /// Keeps the records of detached pieces while `m_takePieces`; the bodies stay in the world.
+    bool AddDetachedPiece(const DetachedPieceRecord& record) override
+    {
+        if (!m_takePieces)
+            return false;
+        m_pieces.push_back(record);
+        return true;
+    }
+
+    int32_t m_articulations = 0;
+    int32_t m_permits = 10;
+    bool m_takePieces = true;
+    std::vector<DetachedPieceRecord> m_pieces;
     bool m_partsOut = false;
     bool m_posesOut = false;
     bool m_swingsOut = false;
