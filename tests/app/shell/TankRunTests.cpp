@@ -39,7 +39,6 @@ struct TankRunSeen
     int32_t m_steps = 0;
     /// The step on which the turret had come a quarter turn round (-1: never).
     int32_t m_turnSteps = -1;
-    float m_target = 0.0f;
     /// The turret's joint angle (message 52) and whether the turret has a joint body to answer it.
     float m_angle = 0.0f;
     bool m_turretHinged = false;
@@ -68,7 +67,7 @@ public:
             return;
         const auto* const weapons = dynamic_cast<const StandInWeaponFire*>(GetService<WeaponFire>(EWorldService_WeaponFire));
         const int32_t step = s_tankRun.m_steps++;
-        // The turret's angle as the tank answers it, or while it has no joint body its target.
+        // The turret's angle as the tank answers it (its target while it has no joint body).
         VehicleMessage message;
         message.m_kind = TankVehicle::kTurretStateMessage;
         tank->HandleMessage(message);
@@ -85,7 +84,6 @@ public:
             s_tankRun.m_shellsBeforeFire = weapons->GetShellCount();
         tank->ApplyTurretInput(input);
         s_tankRun.m_turnSteps = m_turnedAt;
-        s_tankRun.m_target = tank->GetTurret().GetTurretTarget();
         s_tankRun.m_angle = message.GetFloat(5);
         if (weapons != nullptr)
         {
@@ -120,15 +118,9 @@ TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShell)
     ASSERT_GE(s_tankRun.m_turnSteps, 80) << "the turret came round, no faster than its input";
     ASSERT_LT(s_tankRun.m_turnSteps, kTankTurnLimit) << "within the time allowed";
     ASSERT_GE(s_tankRun.m_steps, s_tankRun.m_turnSteps + kTankSettleSteps + kTankFireSteps) << "the script ran to its end";
-    if (s_tankRun.m_turretHinged)
-    {
-        // Held where the input left it, a quarter turn round (its motor keeps it there).
-        EXPECT_NEAR(s_tankRun.m_angle, kTankQuarterTurn, 0.06f);
-    }
-    else
-    {
-        EXPECT_NEAR(s_tankRun.m_target, kTankQuarterTurn, 0.03f);
-    }
+    ASSERT_TRUE(s_tankRun.m_turretHinged) << "the turret hangs on its joint";
+    // Held where the input left it, a quarter turn round (its motor keeps it there).
+    EXPECT_NEAR(s_tankRun.m_angle, kTankQuarterTurn, 0.06f);
     EXPECT_EQ(s_tankRun.m_shellsBeforeFire, 0);
     EXPECT_EQ(s_tankRun.m_shells, 1) << "one press, one shell";
     // The shell leaves at 20 m/s along the gun, now across the street.

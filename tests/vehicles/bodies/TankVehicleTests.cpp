@@ -440,6 +440,23 @@ TEST_F(TankVehicleFixture, InitialisationMakesTheTurretAndGunNodesInTheDefinitio
     EXPECT_EQ(second.GetGunPart(), tank.GetGunPart());
 }
 
+TEST_F(TankVehicleFixture, InitialisationHangsTheTurretAndTheGunBelowItOnTheirJoints)
+{
+    TankVehicle tank;
+    ASSERT_TRUE(tank.InitialiseBare(&m_dynamics, m_definition));
+    PhysicsBody* const turret = tank.GetHingedPiece(tank.GetTurretPart());
+    PhysicsBody* const gun = tank.GetHingedPiece(tank.GetGunPart());
+    ASSERT_NE(turret, nullptr);
+    ASSERT_NE(gun, nullptr);
+    EXPECT_NE(tank.GetPhysicsBody(), nullptr) << "the hanging parts hold the vehicle's articulation";
+    EXPECT_EQ(GetArticulationRoot(gun), tank.GetPhysicsBody());
+    VehicleMessage message;
+    message.m_kind = TankVehicle::kTurretStateMessage;
+    message.SetFloat(5, 7.0f);
+    tank.HandleMessage(message);
+    EXPECT_NEAR(message.GetFloat(5), 0.0f, 1e-4f) << "the turret's joint angle, at rest";
+}
+
 TEST_F(TankVehicleFixture, TurretStateMessageAnswersTheViewPointFromTheLocator)
 {
     TankVehicle tank;
@@ -467,9 +484,27 @@ TEST_F(TankVehicleFixture, FiringSendsAShellFromTheMuzzleAndRecoilsTheTank)
     ASSERT_TRUE(tank.InitialiseBare(&m_dynamics, m_definition));
     PhysicsBody* const body = m_dynamics.m_body;
     const Vector4 before = body->GetLinearVelocity();
+    // The momentum of the tank's bodies (hull, and turret and gun while they hang on it).
+    PhysicsBody* bodies[4] = {};
+    const int32_t bodyCount = tank.GetPhysicsBodies(bodies, 4);
+    const auto momentum = [&] {
+        Vector4 sum{0.0f, 0.0f, 0.0f, 0.0f};
+        for (int32_t i = 0; i < bodyCount; ++i)
+        {
+            Vector4 velocity;
+            bodies[i]->CopyLinearVelocity(velocity);
+            sum = sum.Add(velocity.Scale(bodies[i]->GetMass()));
+        }
+        return sum;
+    };
+    const Vector4 momentumBefore = momentum();
     TurretInput fire;
     fire.m_fire = 1;
     tank.ApplyTurretInput(fire);
+    // The recoil: six times the hull's mass back along the shot (straight ahead, +z).
+    const Vector4 recoil = momentum().Subtract(momentumBefore);
+    EXPECT_NEAR(recoil.z / body->GetMass(), -6.0f, 0.05f);
+    EXPECT_NEAR(recoil.x / body->GetMass(), 0.0f, 0.05f);
     ASSERT_EQ(m_host.m_shells, 1);
     EXPECT_EQ(m_host.m_sound, 13);
     // The gun points ahead (+z) from its pivot at (0, 1.3, 0.7): the muzzle 3 m further on, the
