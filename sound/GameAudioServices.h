@@ -46,6 +46,26 @@ private:
 /// The vehicles' sound sets (service 96).
 class VehicleSoundSets final : public GameAudioService
 {
+public:
+    /// The first (coupling) and second (uncoupling) paired cue of the sound set bound to the
+    /// vehicle; nothing plays while no set is bound to it. Sound sets are bound with the vehicle
+    /// sounds; until then the cues asked for are only counted.
+    void PlayFirstPairedCue(const void* vehicle) { AskCue(vehicle, 0); }
+    void PlaySecondPairedCue(const void* vehicle) { AskCue(vehicle, 1); }
+    int GetPairedCueCount(int cue) const { return cue == 0 || cue == 1 ? m_pairedCues[cue] : 0; }
+    const void* GetLastPairedCueVehicle() const { return m_lastPairedCueVehicle; }
+
+private:
+    void AskCue(const void* vehicle, int cue)
+    {
+        if (vehicle == nullptr)
+            return;
+        ++m_pairedCues[cue];
+        m_lastPairedCueVehicle = vehicle;
+    }
+
+    int m_pairedCues[2] = {};
+    const void* m_lastPairedCueVehicle = nullptr;
 };
 
 /// The characters' sounds (service 97).

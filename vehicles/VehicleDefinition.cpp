@@ -74,6 +74,43 @@ uint32_t VehicleDefinition::GetModelId() const
 
 // --- Class table -------------------------------------------------------------------------
 
+void VehicleDefinition::CopyNodeTables()
+{
+    const VehicleModelNode* const nodes = m_model.GetNodes();
+    m_nodeTable.assign(nodes, nodes + m_model.GetNodeCount());
+    const uint32_t attachCount = m_model.GetHeader()->m_attachPointCount;
+    const VehicleModelAttachPoint* const attach = m_model.GetAttachPointTable();
+    if (attach != nullptr)
+        m_attachTable.assign(attach, attach + attachCount);
+    m_model.UseOwnNodeTables(m_nodeTable.data(), m_attachTable.empty() ? nullptr : m_attachTable.data());
+}
+
+void VehicleDefinition::MakeTurretNodes()
+{
+    struct Turned
+    {
+        uint16_t m_from;
+        uint16_t m_to;
+        float m_axis[4];
+    };
+    static constexpr Turned kTurned[] = {
+        {kTurretSourceNodeId, kTurretNodeId, {0.0f, 1.0f, 0.0f, 0.0f}},
+        {kGunSourceNodeId, kGunNodeId, {-1.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    constexpr uint32_t kLowFlagBits = 0x3;
+    for (const Turned& turned : kTurned)
+    {
+        const int32_t index = FindNode(EVehicleNodeKind_BodyPart, turned.m_from);
+        if (index < 0 || size_t(index) >= m_nodeTable.size())
+            continue;
+        VehicleModelNode& node = m_nodeTable[size_t(index)];
+        node.m_id = turned.m_to;
+        node.m_flags &= ~kLowFlagBits;
+        if (node.m_attachPoint >= 0 && size_t(node.m_attachPoint) < m_attachTable.size())
+            std::copy(std::begin(turned.m_axis), std::end(turned.m_axis), m_attachTable[size_t(node.m_attachPoint)].m_axis);
+    }
+}
+
 int32_t VehicleDefinition::BodyTypeOfClass(VehicleClass vehicleClass)
 {
     switch (vehicleClass)
@@ -245,10 +282,13 @@ bool VehicleDefinition::Initialise(const uint8_t* resource, size_t size)
     }
     std::fill(std::begin(m_anchors), std::end(m_anchors), Vector4{0.0f, 0.0f, 0.0f, 1.0f});
     m_hingeCount = 0;
+    m_nodeTable.clear();
+    m_attachTable.clear();
     if (!bound)
         return false;
     if (m_model.HasNodes())
     {
+        CopyNodeTables();
         CopyPhysicsBlob();
         WalkNodes();
         m_partCount = std::min<int32_t>(m_model.GetHeader()->m_partCount, kMaxParts);

@@ -111,6 +111,18 @@ public:
     /// The id of the model's first node; 0 without nodes.
     virtual uint32_t GetRootNodeId() const;
 
+    /// Ids of the tank's turret and gun nodes (kind 1), and of the model nodes that become them.
+    static constexpr uint16_t kTurretNodeId = 143;
+    static constexpr uint16_t kGunNodeId = 144;
+    static constexpr uint16_t kTurretSourceNodeId = 60;
+    static constexpr uint16_t kGunSourceNodeId = 58;
+    /// Makes the tank's turret and gun: node (1, 60) becomes (1, 143) and node (1, 58) becomes
+    /// (1, 144), each with the two low bits of its flag word cleared and, when it has a pivot, the
+    /// pivot's axis turned to (0, 1, 0) for the turret and (-1, 0, 0) for the gun. The change lies in
+    /// the definition's own node tables (the loaded entry is never written), holds for every vehicle
+    /// of the model and stays; a second call finds nothing more to change.
+    void MakeTurretNodes();
+
     /// Reads the model: class from the model table, handling from the class preset changed by the
     /// model's handling blob or file, then (version 5 on) the nodes, wheels, shapes, lights and glass.
     /// The entry's bytes must stay while the definition lives. False when the resource is damaged
@@ -239,6 +251,7 @@ public:
 
 private:
     void ReadHandling();
+    void CopyNodeTables();
     void CopyPhysicsBlob();
     void TurnShapeSet(int32_t set, std::vector<int32_t>& done);
     void WalkNodes();
@@ -265,6 +278,10 @@ private:
     /// The model's physics blob, copied so that its shapes can be turned into the game's axes
     /// while the loaded entry stays as it was read.
     std::vector<uint32_t> m_blobCopy;
+    /// The definition's own node and attach-point tables, copied from the model entry; the model
+    /// view reads these, so that a change the definition makes (the tank's turret) stays its own.
+    std::vector<VehicleModelNode> m_nodeTable;
+    std::vector<VehicleModelAttachPoint> m_attachTable;
     PhysicsDataBlob* m_blob = nullptr;
     ShapeSet* m_collisionShape = nullptr;
     int32_t m_partCount = 0;

@@ -172,3 +172,11 @@ bool ModelKeyRecordIterator::Find(uint16_t kind, uint16_t id)
     }
     return false;
 }
+
+void VehicleModelResource::UseOwnNodeTables(const VehicleModelNode* nodes, const VehicleModelAttachPoint* attachPoints)
+{
+    if (m_nodes != nullptr && nodes != nullptr)
+        m_nodes = nodes;
+    if (m_attachPoints != nullptr && attachPoints != nullptr)
+        m_attachPoints = attachPoints;
+}

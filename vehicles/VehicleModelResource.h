@@ -179,6 +179,11 @@ public:
     /// The index of the node's parent (the nearest earlier node whose subtree holds it), or -1.
     int32_t FindParent(int32_t node) const;
 
+    /// Reads the node and attach-point tables from the given copies (as many records as the bound
+    /// resource holds) in place of the entry's own; nothing for an unbound resource or a null copy.
+    /// The copies must outlive the view.
+    void UseOwnNodeTables(const VehicleModelNode* nodes, const VehicleModelAttachPoint* attachPoints);
+
 private:
     template <typename T>
     static const T* Record(const T* table, uint32_t count, int32_t i)

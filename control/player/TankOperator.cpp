@@ -12,8 +12,6 @@
 #include "core/registry/StaticRegistration.h"
 #include "vehicles/bodies/VehicleBody.h"
 
-uint8_t TurretFollowsCamera = 0;
-
 TankOperator::~TankOperator()
 {
     DeleteObject(m_driving);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/player/VehicleOperator.h"
+#include "vehicles/bodies/TankTurret.h"
 #include "vehicles/bodies/TurretInput.h"
 
 #include <cstdint>
@@ -32,6 +33,3 @@ private:
     TurretInput m_last;
 };
 
-/// While set, the tank's turret and gun follow the camera instead of the turret input; the tank
-/// operator clears it as soon as the turret input is not 0.
-extern uint8_t TurretFollowsCamera;

@@ -55,6 +55,12 @@ Vector4 DemoVehicleSpawner::BikePosition()
     return Vector4{start.x + kBikeOffsetX, start.y, start.z + kBikeOffsetZ, 1.0f};
 }
 
+Vector4 DemoVehicleSpawner::TankPosition()
+{
+    const Vector4 start = StartPosition();
+    return Vector4{start.x + kTankOffsetX, start.y, start.z + kTankOffsetZ, 1.0f};
+}
+
 DemoVehicleSpawner::DemoVehicleSpawner()
 {
     if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
@@ -63,7 +69,10 @@ DemoVehicleSpawner::DemoVehicleSpawner()
         m_requestedParked = true;
         spooler->RequestEntity(EResourceKind_Vehicle, kBikeModel, ERequestMode_Pinned);
         m_requestedBike = true;
+        spooler->RequestEntity(EResourceKind_Vehicle, kTankModel, ERequestMode_Pinned);
+        m_requestedTank = true;
     }
+    m_truckPair.RequestModels();
 }
 
 void DemoVehicleSpawner::Update()
@@ -84,8 +93,19 @@ void DemoVehicleSpawner::Update()
         m_parkedCar = Spawn(kParkedModel, ParkedPosition(), kParkedHeading);
     if (m_bike == nullptr && ModelHeld(kBikeModel))
         m_bike = Spawn(kBikeModel, BikePosition(), kParkedHeading);
+    if (m_tank == nullptr && ModelHeld(kTankModel))
+        m_tank = SpawnTank();
     if (!m_rowPlaced && ModelHeld(kParkedModel))
         PlaceRow();
+    m_truckPair.Update(StartPosition());
+}
+
+VehicleBody* DemoVehicleSpawner::SpawnTank()
+{
+    AllowTankBody = 1;
+    VehicleBody* const tank = Spawn(kTankModel, TankPosition(), kParkedHeading);
+    AllowTankBody = 0;
+    return tank;
 }
 
 void DemoVehicleSpawner::PlaceRow()
@@ -135,6 +155,7 @@ void DemoVehicleSpawner::ReleaseAll()
         StandInVisualEffects::SetQuadModels(0);
         m_rowPlaced = false;
     }
+    m_truckPair.ReleaseAll();
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
     {
         vehicles->Release(m_playerCar);
@@ -144,6 +165,11 @@ void DemoVehicleSpawner::ReleaseAll()
     m_playerCar = nullptr;
     m_parkedCar = nullptr;
     m_bike = nullptr;
+        vehicles->Release(m_tank);
+    }
+    m_playerCar = nullptr;
+    m_parkedCar = nullptr;
+    m_tank = nullptr;
     if (m_requestedParked)
     {
         if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
@@ -155,5 +181,10 @@ void DemoVehicleSpawner::ReleaseAll()
         if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
             spooler->ReleaseEntity(EResourceKind_Vehicle, kBikeModel, ERequestMode_Pinned);
         m_requestedBike = false;
+    if (m_requestedTank)
+    {
+        if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
+            spooler->ReleaseEntity(EResourceKind_Vehicle, kTankModel, ERequestMode_Pinned);
+        m_requestedTank = false;
     }
 }

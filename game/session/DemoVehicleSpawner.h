@@ -1,16 +1,17 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
+#include "game/session/DemoTruckPair.h"
 
 #include <cstdint>
 
 class VehicleBody;
 
-/// Until missions place vehicles, the demo's cars: the player's car of the level's era at the
-/// level's start, facing west along the road, and a parked car at the kerb beside it, both snapped
-/// to the ground. The parked car's
-/// model is asked of the spooler, pinned, as play is made, so that the loading screen before play
-/// waits for it; each car is spawned on the first world step that has its model and is given back
+/// Until missions place vehicles, the demo's vehicles: the player's car of the level's era at the
+/// level's start, facing west along the road, a parked car at the kerb beside it and the tank a
+/// little further east, all snapped to the ground. The parked car's and the tank's models are
+/// asked of the spooler, pinned, as play is made, so that the loading screen before play waits for
+/// them; each vehicle is spawned on the first world step that has its model and is given back
 /// before the physics world goes.
 class DemoVehicleSpawner
 {
@@ -24,6 +25,12 @@ public:
     static constexpr uint16_t kBikeModel = 20;
     static constexpr float kBikeOffsetX = -4.0f;
     static constexpr float kBikeOffsetZ = 8.0f;
+
+    /// The tank: its model and where it stands from the level's start, facing north like the
+    /// parked car.
+    static constexpr uint16_t kTankModel = 23;
+    static constexpr float kTankOffsetX = 24.0f;
+    static constexpr float kTankOffsetZ = 8.0f;
 
     /// The row of model-only parked cars: their distances (metres) west of the level's start, one
     /// for each detail mode with the default thresholds as the fixed camera sees them, and their
@@ -46,15 +53,20 @@ public:
     VehicleBody* GetPlayerCar() const { return m_playerCar; }
     VehicleBody* GetParkedCar() const { return m_parkedCar; }
     VehicleBody* GetBike() const { return m_bike; }
+    const DemoTruckPair& GetTruckPair() const { return m_truckPair; }
+    VehicleBody* GetTank() const { return m_tank; }
     /// The player's car model of the current level's era.
     static uint16_t PlayerModel();
     /// The level's start and the parked car's place.
     static Vector4 StartPosition();
     static Vector4 ParkedPosition();
     static Vector4 BikePosition();
+    static Vector4 TankPosition();
 
 private:
     VehicleBody* Spawn(uint16_t model, const Vector4& position, float heading);
+    /// The tank is made with its tank body: the switch is on only around the spawn.
+    VehicleBody* SpawnTank();
     /// Lays the parked row out and gives the effect stand-ins the car's quad models.
     void PlaceRow();
 
@@ -63,5 +75,8 @@ private:
     VehicleBody* m_bike = nullptr;
     bool m_requestedParked = false;
     bool m_requestedBike = false;
+    VehicleBody* m_tank = nullptr;
+    bool m_requestedTank = false;
     bool m_rowPlaced = false;
+    DemoTruckPair m_truckPair;
 };

@@ -152,18 +152,6 @@ VehicleModelSpec BikeModel(uint16_t id)
     return spec;
 }
 
-VehicleModelSpec VehicleModel(uint16_t id)
-{
-    const VehicleRow* const row = FindRow(id);
-    return row != nullptr && row->m_class == 3 ? BikeModel(id) : CarModel(id);
-}
-
-ModelBlockSpec VehicleRenderModel(uint16_t id)
-{
-    const VehicleRow* const row = FindRow(id);
-    return row != nullptr && row->m_class == 3 ? BikeRenderModel(id) : CarRenderModel(id);
-}
-
 ModelBlockSpec BikeRenderModel(uint16_t id)
 {
     std::vector<DemoModelData::ColouredBox> boxes;

@@ -269,6 +269,18 @@ VehicleModelSpec CarModel(uint16_t id)
         spec.m_nodes.push_back(node);
     }
 
+    // The parked car can be towed by its front.
+    if (id == kParkedCar)
+    {
+        VehicleModelNodeSpec hitch;
+        hitch.m_kind = 3;
+        hitch.m_id = kHitchLocatorId;
+        hitch.m_parent = kBodyRow;
+        hitch.m_transform = int32_t(spec.m_transforms.size());
+        spec.m_transforms.push_back({0.0f, 0.4f, kFrontFace + 0.25f, 1.0f});
+        spec.m_nodes.push_back(hitch);
+    }
+
     spec.m_nodeDataCount = 4;
     // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's; the
     // bumpers and mirrors have none.

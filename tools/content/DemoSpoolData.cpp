@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <initializer_list>
 
 namespace DemoSpoolData
@@ -191,11 +192,11 @@ bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error)
     for (const uint16_t id : DemoVehicleData::kPackagedVehicles)
     {
         std::vector<uint8_t> block;
-        if (!ModelBlockWriter::Write(DemoVehicleData::VehicleRenderModel(id), block, error))
+        if (!ModelBlockWriter::Write(DemoVehicleData::PackagedRenderModel(id), block, error))
             return false;
         const InnerEntry model{ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), &block,
                                DemoModelData::kCarName};
-        const std::vector<uint8_t> vehicle = WriteVehicleModel(DemoVehicleData::VehicleModel(id));
+        const std::vector<uint8_t> vehicle = WriteVehicleModel(DemoVehicleData::PackagedVehicleModel(id));
         const InnerEntry vehicleModel{kVehicleModelTag, kVersion, &vehicle, DemoVehicleData::FindRow(id)->m_name};
         std::vector<uint8_t> image;
         const bool built = id == kVehicleIdNow
@@ -209,7 +210,8 @@ bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error)
     // The model table and the handling blobs lie beside the index, loaded while the package is open.
     spec.m_indexEntries.emplace_back(kModelTableTag, DemoVehicleData::BuildModelTable());
     spec.m_indexEntries.emplace_back(kHandlingBlobTag, DemoVehicleData::BuildHandlingBlob(DemoVehicleData::kBlobHandlingCar));
-    spec.m_loaderCount[0] = 3;
+    // One loader for each vehicle, so that all of them can be resident at once.
+    spec.m_loaderCount[0] = uint8_t(std::size(DemoVehicleData::kPackagedVehicles));
     return BuildPackage(spec, out, error);
 }
 

@@ -26,14 +26,20 @@ inline constexpr uint16_t kPlayerCarNow = 11;
 inline constexpr uint16_t kPlayerCarThen = 45;
 inline constexpr uint16_t kParkedCar = 12;
 inline constexpr uint16_t kDemoBike = 20;
+inline constexpr uint16_t kTruck = 21;
+inline constexpr uint16_t kTrailer = 22;
+inline constexpr uint16_t kTank = 23;
+/// The model node (kind 3) whose place is a vehicle's hitch point.
+inline constexpr uint16_t kHitchLocatorId = 44;
 inline constexpr VehicleRow kVehicles[] = {
     {kPlayerCarNow, "DemoNow", 1, 0x02}, {kPlayerCarThen, "DemoThen", 1, 0x02},
     {kParkedCar, "DemoParked", 1, 0x02}, {kDemoBike, "DemoBike", 3, 0x02},
-    {21, "DemoTruck", 5, 0x10},          {22, "DemoTrailer", 6, 0x10},
-    {23, "DemoTank", 13, 0x50},
+    {kTruck, "DemoTruck", 5, 0x10},      {kTrailer, "DemoTrailer", 6, 0x10},
+    {kTank, "DemoTank", 13, 0x50},
 };
 /// The vehicles whose models the vehicle package holds.
-inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar, kDemoBike};
+inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar, kDemoBike,
+                                                kTruck,        kTrailer,       kTank};
 /// The car whose handling comes as a blob of the level data, and the one whose handling is a file.
 inline constexpr uint16_t kBlobHandlingCar = kPlayerCarNow;
 inline constexpr uint16_t kFileHandlingCar = kPlayerCarThen;
@@ -66,9 +72,22 @@ ModelBlockSpec CarRenderModel(uint16_t id);
 VehicleModelSpec BikeModel(uint16_t id);
 /// The bike's render model: one submodel per drawn node.
 ModelBlockSpec BikeRenderModel(uint16_t id);
-/// The vehicle model and the render model of a packaged vehicle, by its class.
-VehicleModelSpec VehicleModel(uint16_t id);
-ModelBlockSpec VehicleRenderModel(uint16_t id);
+/// The truck (a tractor): chassis 38, cab 37, windscreen 14, wheels 28, 27, 30 and 29, lamps, camera
+/// anchors and its hitch locator (44) behind its rear face.
+VehicleModelSpec TruckModel(uint16_t id);
+/// The trailer: bed 38, drawbar 67 (whose shape set, the bed alone, is the coupled shape), coupler
+/// 45 at the drawbar's tip, latch 86, wheels, lamps, anchors and the hitch locator (44) at the tip.
+VehicleModelSpec TrailerModel(uint16_t id);
+ModelBlockSpec TruckRenderModel(uint16_t id);
+ModelBlockSpec TrailerRenderModel(uint16_t id);
+/// The demo tank (class 13): hull 38 on wheels 28, 27, 30 and 29 drawn as tracks, the turret 60
+/// and the gun 58 below it with their pivots, poses and part records, the locator (3, 8) above
+/// the turret, lamps 50, 51, 78 and 79 and the camera anchors.
+VehicleModelSpec TankModel();
+ModelBlockSpec TankRenderModel();
+/// The vehicle model and render model of a packaged vehicle by its id.
+VehicleModelSpec PackagedVehicleModel(uint16_t id);
+ModelBlockSpec PackagedRenderModel(uint16_t id);
 /// The handling file path of a model and its bytes.
 std::string HandlingFilePath(uint16_t id);
 [[nodiscard]] bool BuildHandlingFile(std::vector<uint8_t>& out, std::string& error);

@@ -12,6 +12,8 @@
 #include "vehicles/VehicleSetupRecord.h"
 #include "vehicles/bodies/ControlRecorder.h"
 #include "vehicles/bodies/VehicleBodyRules.h"
+#include "vehicles/bodies/VehicleHitchCues.h"
+#include "vehicles/bodies/VehicleHitchMessages.h"
 #include "vehicles/bodies/VehiclePhysicsLevels.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
@@ -843,6 +845,12 @@ void StandardVehicle::HandleMessage(VehicleMessage& message)
     case 40:
         m_bulletproofGlass = 0;
         break;
+    case EVehicleHitchMessage_CanBeTowed:
+        message.SetWord(1, m_definition != nullptr && m_definition->GetHitchLocator().m_found != 0 ? 1u : 0u);
+        break;
+    case EVehicleHitchMessage_ClearDelay:
+        m_hitchDelay = 0.0f;
+        break;
     case 43:
         m_physicsAllowed = 0;
         break;
@@ -915,6 +923,8 @@ bool StandardVehicle::ApplyWeaponHit(const Vector4& /*point*/, const Vector4& /*
 void StandardVehicle::Wreck()
 {
     m_wrecked = 1;
+    if (m_tower != nullptr)
+        m_tower->Unhitch();
 }
 
 void StandardVehicle::Explode()
@@ -950,7 +960,7 @@ void StandardVehicle::SetAiMode(int32_t mode)
 void StandardVehicle::RestartHitchDelay()
 {
     if (m_hitchDelay > 0.0f)
-        m_hitchDelay = 2.5f;
+        m_hitchDelay = kRehitchDelay;
 }
 
 bool StandardVehicle::CanBeHitched()
@@ -961,13 +971,19 @@ bool StandardVehicle::CanBeHitched()
 
 void StandardVehicle::OnHitched(VehicleBody* tower)
 {
-    // The coupling itself (joints, link body) comes with the hitching code.
     m_tower = tower;
+    PlayHitchCue(m_self != nullptr ? *m_self : *this);
+    ApplyControlRecord(VehicleControlRecord{});
 }
 
 void StandardVehicle::OnUnhitched()
 {
     m_tower = nullptr;
+    m_hitchDelay = kRehitchDelay;
+    PlayUnhitchCue(m_self != nullptr ? *m_self : *this);
+    VehicleControlRecord parked{};
+    parked.m_handbrake = 1;
+    ApplyControlRecord(parked);
 }
 
 Vector4 StandardVehicle::GetHitchPoint() const

@@ -78,6 +78,8 @@ public:
     static constexpr int32_t kRearCrushValue = 39;
     static constexpr int32_t kFirstPaintValue = 142;
     static constexpr int32_t kPaintCount = 8;
+    /// Seconds an uncoupled vehicle waits before it may be coupled again.
+    static constexpr float kRehitchDelay = 2.5f;
 
     struct SwitchedNode
     {

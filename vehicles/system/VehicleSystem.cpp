@@ -862,7 +862,8 @@ void VehicleSystem::PlayRumbleImpulse(int32_t channel, float strength)
 
 void VehicleSystem::FireShell(const Vector4& position, const Vector4& velocity)
 {
-    s_neighbours->FireShell(position, velocity);
+    if (WeaponFire* const weapons = GetService<WeaponFire>(EWorldService_WeaponFire))
+        weapons->FireShell(position, velocity, 0, 0);
 }
 
 void VehicleSystem::PlaySoundAt(const Vector4& position, int32_t soundId)

@@ -39,7 +39,5 @@ public:
     }
     /// The pad rumbles on the channel.
     virtual void PlayRumbleImpulse(int32_t /*channel*/, float /*strength*/) {}
-    /// A tank shell is fired.
-    virtual void FireShell(const Vector4& /*position*/, const Vector4& /*velocity*/) {}
     virtual void PlaySoundAt(const Vector4& /*position*/, int32_t /*soundId*/) {}
 };

@@ -7,6 +7,7 @@
 #include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
 #include "world/seams/VehicleEffectStandIns.h"
+#include "world/seams/WeaponFireStandIn.h"
 
 namespace
 {
@@ -199,7 +200,7 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<WaterSurface>, EWorldService_WaterSurface);
     RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
-    RegisterService(&CreateOnHeap<WeaponFire>, EWorldService_WeaponFire);
+    RegisterService(&CreateOnHeap<StandInWeaponFire, WeaponFire>, EWorldService_WeaponFire);
     static_assert(int(EWorldService_VisualEffectsManager) == VisualEffectsManager::kServiceNumber);
     RegisterService(&CreateOnHeap<StandInVisualEffects>, EWorldService_VisualEffectsManager);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);

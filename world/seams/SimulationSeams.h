@@ -219,6 +219,8 @@ public:
     /// the effect, `excludedVehicle` is spared (null for none).
     virtual void Explode(const Vector4& /*centre*/, float /*strength*/, float /*radius*/, uint32_t /*unused*/,
                          uint32_t /*setting*/, const void* /*excludedVehicle*/) {}
+    /// Fires a shell (the tank's gun) from the position with the velocity; the two values are 0.
+    virtual void FireShell(const Vector4& /*position*/, const Vector4& /*velocity*/, int32_t /*a*/, int32_t /*b*/) {}
     /// The distance from the start to the nearest character on the segment the filter lets through,
     /// or kNoHit.
     virtual float NearestCharacterOnSegment(const Vector4& /*start*/, const Vector4& /*end*/, uint32_t /*filter*/)

@@ -6,6 +6,7 @@
 #include "control/camera/modes/VehicleCameraData.h"
 #include "core/app/Character.h"
 #include "core/maths/MathsConstants.h"
+#include "vehicles/bodies/TankTurret.h"
 #include "vehicles/bodies/VehicleBody.h"
 
 #include <algorithm>
@@ -93,6 +94,9 @@ void ChaseCamera::Attach(Character* character, int32_t controller, float spinRat
     m_spinRate = spinRate;
     m_spinAngle = WrapPositive(-(float(CameraClockTicks()) * spinRate));
     m_look.Start(m_controls.get());
+    // Following a tank, the camera turns its turret unless an input is bound to turn it.
+    if (VehicleCameraData::GetControlScheme(*m_vehicle) == VehicleCameraData::kTankControlScheme)
+        TurretFollowsCamera = LookAroundEnvironment::Read().m_turretRotateBound ? 0 : 1;
 }
 
 float ChaseCamera::GetChaseDistance() const

@@ -1,6 +1,6 @@
-// The game run on the demo tree with a frame-stepped clock: the demo's two cars are spawned on the
-// ground when play begins, the player's at the level's start and the parked one beside it, and,
-// left alone, come to rest upright on the ground and fall asleep.
+// The game run on the demo tree with a frame-stepped clock: the demo's vehicles are spawned on the
+// ground when play begins, the player's car at the level's start, the parked one beside it and the
+// tank further east, and, left alone, come to rest upright on the ground and fall asleep.
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -19,12 +19,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace
 {
 constexpr double kDemoCarsSecondsPerFrame = 1.0 / 60.0;
+/// The bike's and the tank's places in the list of places below.
+constexpr size_t kDemoBikePlace = 2;
+constexpr size_t kDemoTankPlace = 5;
 
 /// One car as the last game tick in play saw it.
 struct DemoCarSeen
@@ -45,8 +48,17 @@ struct DemoCarsRunSeen
     Vector4 m_start;
     Vector4 m_parked;
     Vector4 m_bike;
-    uint32_t m_playerModel = 0;
+    Vector4 m_truck;
+    Vector4 m_trailer;
+    Vector4 m_tank;
 };
+
+float DemoCarsDistanceSquared(const Vector4& a, const Vector4& b)
+{
+    const float x = a.x - b.x;
+    const float z = a.z - b.z;
+    return x * x + z * z;
+}
 
 DemoCarsRunSeen s_demoCars;
 
@@ -65,7 +77,9 @@ public:
         s_demoCars.m_start = DemoVehicleSpawner::StartPosition();
         s_demoCars.m_parked = DemoVehicleSpawner::ParkedPosition();
         s_demoCars.m_bike = DemoVehicleSpawner::BikePosition();
-        s_demoCars.m_playerModel = DemoVehicleSpawner::PlayerModel();
+        s_demoCars.m_truck = DemoTruckPair::TruckPosition(s_demoCars.m_start);
+        s_demoCars.m_trailer = DemoTruckPair::TrailerPosition(s_demoCars.m_start);
+        s_demoCars.m_tank = DemoVehicleSpawner::TankPosition();
         s_demoCars.m_cars.clear();
         for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
         {
@@ -91,7 +105,7 @@ public:
 };
 } // namespace
 
-TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestOnTheGroundAsleep)
+TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGroundAsleep)
 {
     s_demoCars = DemoCarsRunSeen{};
     LevelData::Get().Reset();
@@ -101,21 +115,23 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestOnTheGroundAsleep)
     LevelData::Get().Reset();
 
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    ASSERT_EQ(s_demoCars.m_cars.size(), 3u) << "the player's car, the parked car and the bike";
-    const uint32_t models[] = {s_demoCars.m_playerModel, DemoVehicleSpawner::kParkedModel,
-                               DemoVehicleSpawner::kBikeModel};
-    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked, s_demoCars.m_bike};
-    for (size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(s_demoCars.m_cars.size(), 6u)
+        << "the player's car, the parked car, the bike, the truck, its trailer and the tank";
+    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked, s_demoCars.m_bike,
+                              s_demoCars.m_truck, s_demoCars.m_trailer, s_demoCars.m_tank};
+    for (size_t i = 0; i < std::size(places); ++i)
     {
-        const auto seen = std::find_if(s_demoCars.m_cars.begin(), s_demoCars.m_cars.end(),
-                                       [&models, i](const DemoCarSeen& c) { return c.m_model == models[i]; });
-        ASSERT_NE(seen, s_demoCars.m_cars.end()) << "model " << models[i];
-        const DemoCarSeen& car = *seen;
+        // The vehicle standing nearest the place (they come out as their models arrive).
+        const DemoCarSeen* nearest = &s_demoCars.m_cars[0];
+        for (const DemoCarSeen& seen : s_demoCars.m_cars)
+            if (DemoCarsDistanceSquared(seen.m_position, places[i]) < DemoCarsDistanceSquared(nearest->m_position, places[i]))
+                nearest = &seen;
+        const DemoCarSeen& car = *nearest;
         EXPECT_NEAR(car.m_position.x, places[i].x, 0.5f) << i;
         EXPECT_NEAR(car.m_position.z, places[i].z, 0.5f) << i;
-        // The cars stand upright; the bike leans on its stand.
-        EXPECT_GT(car.m_upY, i < 2 ? 0.99f : 0.95f) << "upright " << i;
-        if (i == 2)
+        // The four-wheeled vehicles stand upright; the bike leans on its stand.
+        EXPECT_GT(car.m_upY, i == kDemoBikePlace ? 0.95f : 0.99f) << "upright " << i;
+        if (i == kDemoBikePlace)
         {
             EXPECT_EQ(car.m_balance, 7) << "the bike stands on its stand";
         }
@@ -124,7 +140,12 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestOnTheGroundAsleep)
         // its chassis, never below the ground nor above where it was set down.
         EXPECT_GT(car.m_position.y, car.m_groundBelow - 0.1f) << "on the ground " << i;
         EXPECT_LT(car.m_position.y, car.m_groundBelow + car.m_restHeight + 0.1f) << "on the ground " << i;
-        EXPECT_EQ(car.m_physicsState, VehicleDynamics::EPhysicsState_Asleep) << i;
+        // The tank's turret and gun hang on their joints for good, and a vehicle whose parts hang
+        // does not sleep: it stays awake, holding them.
+        if (i != kDemoTankPlace)
+        {
+            EXPECT_EQ(car.m_physicsState, VehicleDynamics::EPhysicsState_Asleep) << i;
+        }
     }
 }
 

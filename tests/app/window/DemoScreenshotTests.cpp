@@ -9,6 +9,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "game/session/DemoTruckPair.h"
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
@@ -75,7 +76,7 @@ struct DemoPicture
 /// Runs the game as a player starts it, with the demo data beside the program, for `frames` frames
 /// and reads the screenshot it leaves; fails the test when the run or the picture goes wrong. With
 /// `fixedCamera` the least camera stands above the start in place of the game's camera.
-void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera)
+void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraFactory camera = nullptr)
 {
     std::string error;
     ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, ProgramFolder(), error)) << error;
@@ -93,7 +94,9 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera)
     EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
     FrameLimitVariable limit(frames);
 
-    if (fixedCamera)
+    if (camera != nullptr)
+        SetCameraFactory(camera);
+    else if (fixedCamera)
         SetCameraFactory(nullptr);
     EXPECT_EQ(GameMain(), 0);
     UseMainCamera();
@@ -106,17 +109,11 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera)
     ASSERT_EQ(picture.m_pixels.size(), size_t(picture.m_width) * picture.m_height * 4u);
 }
 
-/// The pixel (column, row) where the game's least camera, standing above the builder's start,
-/// shows world point `point` in a picture of the given size (the view's aspect is the picture's).
-bool ProjectToPixel(const Vector4& point, uint32_t width, uint32_t height, int32_t& column, int32_t& row)
+/// The pixel (column, row) where a camera with the given frame shows world point `point` in a
+/// picture of the given size (the view's aspect is the picture's).
+bool ProjectThroughFrame(const Matrix44& frame, float fieldOfView, const Vector4& point, uint32_t width,
+                         uint32_t height, int32_t& column, int32_t& row)
 {
-    ScreenshotStartLevels levels;
-    void* const previous = ServiceTable[EService_LevelList];
-    ServiceTable[EService_LevelList] = static_cast<LevelList*>(&levels);
-    const Camera camera;
-    const Matrix44 frame = camera.GetMatrix();
-    ServiceTable[EService_LevelList] = previous;
-    const float fieldOfView = camera.GetFieldOfView();
     const Matrix44 worldToScreen = Matrix44::Multiply(
         ViewProjection::RigidInverse(frame),
         ViewProjection::ViewProjectionMatrix(fieldOfView, float(width) / float(height),
@@ -127,6 +124,39 @@ bool ProjectToPixel(const Vector4& point, uint32_t width, uint32_t height, int32
     column = int32_t(std::floor((clip.x / clip.w + 1.0f) * 0.5f * float(width)));
     row = int32_t(std::floor((1.0f - clip.y / clip.w) * 0.5f * float(height)));
     return column >= 0 && row >= 0 && column < int32_t(width) && row < int32_t(height);
+}
+
+/// The same through the game's least camera, standing above the builder's start.
+bool ProjectToPixel(const Vector4& point, uint32_t width, uint32_t height, int32_t& column, int32_t& row)
+{
+    ScreenshotStartLevels levels;
+    void* const previous = ServiceTable[EService_LevelList];
+    ServiceTable[EService_LevelList] = static_cast<LevelList*>(&levels);
+    const Camera camera;
+    const Matrix44 frame = camera.GetMatrix();
+    ServiceTable[EService_LevelList] = previous;
+    return ProjectThroughFrame(frame, camera.GetFieldOfView(), point, width, height, column, row);
+}
+
+/// A camera that stands south of the start, high up, and looks at the row of vehicles that stand
+/// north of it, from the motorbike 4 m west to the tank 24 m east.
+class VehicleRowCamera final : public Camera
+{
+public:
+    static Matrix44 Frame()
+    {
+        const float* start = DemoLevelData::kStartPosition;
+        Matrix44 frame;
+        frame.MakeLookAt({start[0] + 6.0f, start[1] + 16.0f, start[2] - 22.0f, 1.0f},
+                         {start[0] + 10.0f, start[1], start[2] + 8.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
+        return frame;
+    }
+    Matrix44 GetMatrix() const override { return Frame(); }
+};
+
+Camera* CreateVehicleRowCamera()
+{
+    return new VehicleRowCamera();
 }
 
 /// The pixel at (column, row), RGBA.
@@ -265,4 +295,46 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
     ASSERT_GT(parkedTotal * 1000, size_t(width) * height) << "no parked car paint ahead of the car";
     EXPECT_NEAR(double(parkedColumnSum) / double(parkedTotal), width / 2.0, width * 0.15) << "on the road ahead";
     EXPECT_GT(parkedBottom - parkedTop, height * 3 / 100) << "from the nearest car to the farther ones";
+}
+
+TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartTheTruckBesideTheParkedCarTheTankFurthestEast)
+{
+    DemoPicture picture;
+    RunDemo(kRunFrames, picture, false, &CreateVehicleRowCamera);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const float* start = DemoLevelData::kStartPosition;
+    // The tank's hull, about a metre above the street at start + (24, 0, 8): olive, green over red
+    // and well over blue, over most of a small window about it.
+    int32_t column = 0;
+    int32_t row = 0;
+    const Vector4 hull{start[0] + 24.0f, 1.0f, start[2] + 8.0f, 1.0f};
+    ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView, hull, picture.m_width,
+                                    picture.m_height, column, row));
+    const int32_t reach = int32_t(picture.m_width / 64);
+    int32_t olive = 0;
+    int32_t area = 0;
+    for (int32_t y = row - reach; y <= row + reach; ++y)
+        for (int32_t x = column - reach; x <= column + reach; ++x)
+        {
+            if (x < 0 || y < 0 || x >= int32_t(picture.m_width) || y >= int32_t(picture.m_height))
+                continue;
+            ++area;
+            const uint8_t* const rgba = PixelAt(picture, x, y);
+            olive += int32_t(rgba[1]) > int32_t(rgba[0]) + 6 && int32_t(rgba[1]) > int32_t(rgba[2]) + 20 ? 1 : 0;
+        }
+    EXPECT_GT(olive * 2, area) << "the tank's olive about " << DescribePixel(picture, column, row);
+    // The truck between them, 12 m east: its orange cab.
+    const Vector4 start4{start[0], start[1], start[2], 1.0f};
+    const Vector4 truck = DemoTruckPair::TruckPosition(start4);
+    ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView,
+                                    {truck.x, 1.2f, truck.z, 1.0f}, picture.m_width, picture.m_height, column, row));
+    const uint8_t* const cab = PixelAt(picture, column, row);
+    EXPECT_GT(int32_t(cab[0]), int32_t(cab[2]) + 60) << "the truck's orange: " << DescribePixel(picture, column, row);
+    EXPECT_GT(int32_t(cab[1]), int32_t(cab[2]) + 20) << "the truck's orange: " << DescribePixel(picture, column, row);
+    // The parked car beside the start, 4 m east and 8 m north: its blue paint.
+    ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView,
+                                    {start[0] + 4.0f, 0.8f, start[2] + 8.0f, 1.0f}, picture.m_width,
+                                    picture.m_height, column, row));
+    const uint8_t* const parked = PixelAt(picture, column, row);
+    EXPECT_GT(int32_t(parked[2]), int32_t(parked[0]) + 30) << "the parked car's blue: " << DescribePixel(picture, column, row);
 }

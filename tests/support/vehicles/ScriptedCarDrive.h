@@ -42,6 +42,10 @@ public:
     virtual bool IsFinished() const { return false; }
     /// The demo vehicle the script drives: the player's car, unless it says otherwise.
     virtual VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) const { return demo.GetPlayerCar(); }
+    /// The vehicle the script drives, or null for the player's car. Records go to a chosen vehicle
+    /// through its own ApplyControls (nobody else hands it records), to the player's car as its
+    /// control override.
+    virtual VehicleBody* ChooseVehicle() { return nullptr; }
 };
 
 /// What a scripted run did.
@@ -92,7 +96,8 @@ public:
         ActiveRun& run = Active();
         if (run.m_script == nullptr)
             return;
-        VehicleBody* const car = FindScriptedVehicle(*run.m_script);
+        VehicleBody* const chosen = run.m_script->ChooseVehicle();
+        VehicleBody* const car = chosen != nullptr ? chosen : FindScriptedVehicle(*run.m_script);
         if (car == nullptr || car->GetDynamics() == nullptr)
             return;
         if (car != run.m_car)
@@ -111,7 +116,10 @@ public:
         // As a mission does: the record overrides what the player's own controls hand the car
         // later in the step.
         const VehicleControlRecord record = run.m_script->Drive(*car, run.m_result.m_drivenSteps);
-        car->SetControlOverride(true, &record);
+        if (chosen != nullptr)
+            car->ApplyControls(record);
+        else
+            car->SetControlOverride(true, &record);
         ++run.m_result.m_drivenSteps;
         run.m_result.m_engineRan = run.m_result.m_engineRan || car->GetDynamics()->IsEngineRunning();
     }

@@ -12,7 +12,11 @@
 #include "vehicles/bodies/DoorSwingList.h"
 #include "vehicles/bodies/NodePoseTable.h"
 #include "vehicles/bodies/ShapeSetCopy.h"
+#include "vehicles/bodies/ArticulatedVehicle.h"
 #include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/bodies/TankVehicle.h"
+#include "vehicles/bodies/TowVehicle.h"
+#include "vehicles/bodies/TrailerVehicle.h"
 #include "vehicles/bodies/VehicleBodyRules.h"
 
 #include <gtest/gtest.h>
@@ -754,14 +758,24 @@ TEST_F(StandardVehicleFixture, ResetClearsDamageAndWreckAndKeepsThePaint)
     EXPECT_EQ(vehicle.GetPaint(), 5);
 }
 
-TEST(StandardVehicleFactory, ThePoolSetMakesStandardBodiesButNoMotorbikeOrSpecialBodyYet)
+TEST(StandardVehicleFactory, ThePoolSetMakesStandardCouplingAndTankBodiesButNoMotorbikeYet)
 {
     ASSERT_TRUE(VehiclePoolSet::Create());
     VehicleBody* const vehicle =
         static_cast<VehicleBody*>(VehiclePoolSet::CreateObjectOfType(EVehicleObjectType_StandardVehicle));
-    EXPECT_NE(vehicle, nullptr);
+    EXPECT_NE(dynamic_cast<StandardVehicle*>(vehicle), nullptr);
     VehiclePoolSet::DeleteObject(vehicle);
-    for (const int32_t type : {320, 326, 327, 332, 333})
+    auto* const tractor = static_cast<VehicleBody*>(VehiclePoolSet::CreateObjectOfType(326));
+    auto* const trailer = static_cast<VehicleBody*>(VehiclePoolSet::CreateObjectOfType(327));
+    auto* const tow = static_cast<VehicleBody*>(VehiclePoolSet::CreateObjectOfType(332));
+    auto* const tank = static_cast<VehicleBody*>(VehiclePoolSet::CreateObjectOfType(333));
+    EXPECT_NE(dynamic_cast<ArticulatedVehicle*>(tractor), nullptr);
+    EXPECT_NE(dynamic_cast<TrailerVehicle*>(trailer), nullptr);
+    EXPECT_NE(dynamic_cast<TowVehicle*>(tow), nullptr);
+    EXPECT_NE(dynamic_cast<TankVehicle*>(tank), nullptr);
+    for (VehicleBody* special : {tractor, trailer, tow, tank})
+        VehiclePoolSet::DeleteObject(special);
+    for (const int32_t type : {320})
         EXPECT_EQ(VehiclePoolSet::CreateObjectOfType(type), nullptr) << type;
     VehiclePoolSet::Destroy();
 }

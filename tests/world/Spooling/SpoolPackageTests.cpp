@@ -3,6 +3,7 @@
 #include "core/files/ChunkLoader.h"
 #include "core/files/FourCC.h"
 #include "tests/world/Spooling/SpoolTestSupport.h"
+#include "tools/content/DemoVehicleData.h"
 #include "world/Spooling/SpoolPackage.h"
 #include "world/chunks/CityServiceCache.h"
 
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -90,7 +92,8 @@ TEST_F(SpoolPackagePosixTest, ABuilderMadePackageRunsThroughEveryStateBackToClos
             EXPECT_TRUE(m_package.IsListed(DemoSpoolData::kVehicleIdNow));
             EXPECT_TRUE(m_package.IsListed(DemoSpoolData::kVehicleIdThen));
             EXPECT_EQ(m_package.GetEntryIndex(DemoSpoolData::kVehicleIdThen), 2u);
-            EXPECT_EQ(m_package.GetFreeLoaderCount(0), 3u);   // the two players' cars and the parked car
+            // One loader for each packaged vehicle.
+            EXPECT_EQ(m_package.GetFreeLoaderCount(0), uint32_t(std::size(DemoVehicleData::kPackagedVehicles)));
             m_package.BeginClose();
             closing = true;
             continue;

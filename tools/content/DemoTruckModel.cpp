@@ -1,0 +1,306 @@
+#include "tools/content/DemoModelData.h"
+#include "tools/content/DemoVehicleData.h"
+#include "vehicles/bodies/VehicleDrawRules.h"
+#include "world/seams/VehicleEffectStandIns.h"
+
+#include <cstring>
+#include <iterator>
+
+// The demo truck (a tractor, class 5) and its trailer (class 6): vehicle models and render models
+// laid out from tables of boxes in each vehicle's frame (metres; x across, y up, z forward; the
+// origin at the underside of the chassis box), as the demo cars are.
+//
+// The tractor's hitch locator lies 0.25 m behind its rear face at drawbar height. The trailer's
+// drawbar reaches forward from its bed to a tip 0.2 m ahead of its own hitch locator, so that when
+// the tip touches the tractor's rear face the two hitch points lie 0.05 m apart; coupled, the tip
+// stays 0.05 m clear of the tractor. While coupled the trailer collides with its bed alone (the
+// shape set of part 67), so that the drawbar does not rub the tractor in tight turns.
+
+namespace DemoVehicleData
+{
+namespace
+{
+constexpr float kWheelRadius = 0.35f;
+constexpr float kWheelWidth = 0.25f;
+constexpr float kTrackHalf = 0.8f;
+constexpr float kWheelCentreX = kTrackHalf + kWheelWidth;
+constexpr float kHitchHeight = 0.55f;
+
+// The tractor: its chassis box and axles.
+constexpr Vector4 kTractorHalfExtents{1.0f, 0.55f, 2.6f, 0.0f};
+constexpr float kTractorAxleHalf = 1.8f;
+constexpr float kTractorHitchZ = -2.85f;
+
+// The trailer: its bed box, drawbar and axles.
+constexpr Vector4 kTrailerHalfExtents{1.0f, 0.6f, 3.0f, 0.0f};
+constexpr Vector4 kDrawbarHalfExtents{0.12f, 0.1f, 0.6f, 0.0f};
+constexpr float kDrawbarCentreZ = 3.6f;
+constexpr float kTrailerAxleHalf = 2.2f;
+constexpr float kTrailerHitchZ = 4.0f;
+
+constexpr uint32_t kTyre = 0xFF161616u;
+constexpr uint32_t kHeadlamp = 0xFFFFFFE8u;
+constexpr uint32_t kBrakeLamp = 0xFFFF5040u;
+constexpr uint32_t kTailLamp = 0xFFFF3020u;
+constexpr uint32_t kGlass = 0xFF3070C0u;
+constexpr uint32_t kTractorPaint = 0xFFD08A20u;
+constexpr uint32_t kTrailerPaint = 0xFF9A9A9Au;
+constexpr uint32_t kDrawbar = 0xFF303030u;
+constexpr uint32_t kCoupler = 0xFFE0C020u;
+constexpr uint32_t kLatch = 0xFF20A040u;
+constexpr uint32_t kShadowColour = 0xFF141414u;
+constexpr uint32_t kBeamColour = 0xFFFFF4C0u;
+constexpr uint32_t kGlowColour = 0xFFFFFFF4u;
+constexpr uint32_t kVehicleDetailMask = 0xF;
+constexpr int16_t kBodySound = 1;
+
+/// One drawn node: kind, id, parent row, the box drawn for it and its colour (0: the paint).
+struct TruckPiece
+{
+    uint16_t m_kind;
+    uint16_t m_id;
+    int32_t m_parent;
+    float m_centre[3];
+    float m_half[3];
+    uint32_t m_argb;
+};
+
+/// Pre-order rows; row 0 is the body, which carries the chassis shape set.
+const TruckPiece kTractorPieces[] = {
+    {1, 38, -1, {0.0f, 0.55f, -0.4f}, {1.0f, 0.45f, 2.2f}, 0},                                   // 0 chassis
+    {1, 37, 0, {0.0f, 1.6f, 1.75f}, {1.0f, 0.75f, 0.85f}, 0},                                    // 1 cab
+    {1, 14, 1, {0.0f, 1.95f, 2.61f}, {0.9f, 0.3f, 0.02f}, kGlass},                               // 2 windscreen
+    {2, 28, 0, {-kWheelCentreX, 0.0f, kTractorAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre},  // 3
+    {2, 27, 0, {kWheelCentreX, 0.0f, kTractorAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre},   // 4
+    {2, 30, 0, {-kWheelCentreX, 0.0f, -kTractorAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre}, // 5
+    {2, 29, 0, {kWheelCentreX, 0.0f, -kTractorAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre},  // 6
+    {8, 50, 1, {-0.7f, 1.0f, 2.62f}, {0.18f, 0.09f, 0.03f}, kHeadlamp},                          // 7 headlamps
+    {8, 51, 1, {0.7f, 1.0f, 2.62f}, {0.18f, 0.09f, 0.03f}, kHeadlamp},                           // 8
+    {8, 46, 0, {-0.8f, 0.6f, -2.62f}, {0.12f, 0.07f, 0.03f}, kBrakeLamp},                        // 9 brake lamps
+    {8, 47, 0, {0.8f, 0.6f, -2.62f}, {0.12f, 0.07f, 0.03f}, kBrakeLamp},                         // 10
+};
+
+const TruckPiece kTrailerPieces[] = {
+    {1, 38, -1, {0.0f, 0.6f, 0.0f}, {1.0f, 0.6f, 3.0f}, 0},                                       // 0 bed
+    {1, 67, 0, {0.0f, kHitchHeight, kDrawbarCentreZ}, {0.12f, 0.1f, 0.6f}, kDrawbar},             // 1 drawbar
+    {1, 45, 1, {0.0f, kHitchHeight, kTrailerHitchZ}, {0.16f, 0.13f, 0.16f}, kCoupler},            // 2 coupler
+    {1, 86, 0, {0.0f, 1.3f, 2.6f}, {0.3f, 0.1f, 0.2f}, kLatch},                                   // 3 latch
+    {2, 28, 0, {-kWheelCentreX, 0.0f, kTrailerAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre},  // 4
+    {2, 27, 0, {kWheelCentreX, 0.0f, kTrailerAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre},   // 5
+    {2, 30, 0, {-kWheelCentreX, 0.0f, -kTrailerAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre}, // 6
+    {2, 29, 0, {kWheelCentreX, 0.0f, -kTrailerAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre},  // 7
+    {8, 46, 0, {-0.8f, 0.5f, -3.02f}, {0.12f, 0.07f, 0.03f}, kBrakeLamp},                         // 8 brake lamps
+    {8, 47, 0, {0.8f, 0.5f, -3.02f}, {0.12f, 0.07f, 0.03f}, kBrakeLamp},                          // 9
+    {8, 78, 0, {-0.6f, 0.5f, -3.02f}, {0.1f, 0.07f, 0.03f}, kTailLamp},                           // 10 tail lamps
+    {8, 79, 0, {0.6f, 0.5f, -3.02f}, {0.1f, 0.07f, 0.03f}, kTailLamp},                            // 11
+};
+constexpr int32_t kDrawbarRow = 1;
+constexpr int32_t kCouplerRow = 2;
+constexpr int32_t kLatchRow = 3;
+
+/// Camera anchors: the rear, the chase camera, the roof, the bonnet, ahead of the front.
+struct TruckAnchor
+{
+    uint16_t m_id;
+    Vector4 m_position;
+};
+const TruckAnchor kTractorAnchors[] = {
+    {16, {0.0f, 1.0f, -2.8f, 1.0f}}, {17, {0.0f, 3.2f, -9.0f, 1.0f}}, {21, {0.0f, 2.4f, 1.6f, 1.0f}},
+    {23, {0.0f, 1.6f, 2.7f, 1.0f}},  {24, {0.0f, 1.2f, 3.0f, 1.0f}},
+};
+const TruckAnchor kTrailerAnchors[] = {
+    {16, {0.0f, 1.0f, -3.2f, 1.0f}}, {17, {0.0f, 3.2f, -9.0f, 1.0f}}, {21, {0.0f, 1.4f, 0.0f, 1.0f}},
+    {23, {0.0f, 1.4f, 2.5f, 1.0f}},  {24, {0.0f, 1.0f, 3.2f, 1.0f}},
+};
+
+Vector4 PieceCentre(const TruckPiece& piece)
+{
+    return {piece.m_centre[0], piece.m_centre[1], piece.m_centre[2], 1.0f};
+}
+
+Matrix44 Translation(float x, float y, float z)
+{
+    Matrix44 matrix = Matrix44::Identity();
+    matrix.m_rows[3] = {x, y, z, 1.0f};
+    return matrix;
+}
+
+VehicleModelPartSpec PieceRecord(const TruckPiece& piece, float mass, const Vector4& inertia)
+{
+    VehicleModelPartSpec part;
+    part.m_matrix = Translation(piece.m_centre[0], piece.m_centre[1], piece.m_centre[2]);
+    part.m_mass = mass;
+    part.m_inertia = inertia;
+    return part;
+}
+
+/// The nodes of a piece table: the body (shape set 0, part 0), wheels on the first four pivots
+/// (shape set 1), lamps with their transforms, then the anchors and the hitch locator.
+template <size_t N, size_t A>
+void AddTruckNodes(VehicleModelSpec& spec, const TruckPiece (&pieces)[N], const TruckAnchor (&anchors)[A],
+                   float axleHalf, float hitchZ)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        spec.m_attachPositions.push_back({i % 2 == 0 ? -kTrackHalf : kTrackHalf, 0.0f, i < 2 ? axleHalf : -axleHalf, 1.0f});
+        spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+    }
+    spec.m_transforms.push_back({0.0f, 0.0f, 0.0f, 1.0f});
+    int32_t wheel = 0;
+    for (size_t row = 0; row < N; ++row)
+    {
+        const TruckPiece& piece = pieces[row];
+        VehicleModelNodeSpec node;
+        node.m_kind = piece.m_kind;
+        node.m_id = piece.m_id;
+        node.m_parent = piece.m_parent;
+        node.m_renderModel = uint16_t(row);
+        if (row == 0)
+        {
+            node.m_soundNumber = kBodySound;
+            node.m_shapeSet = 0;
+            node.m_transform = 0;
+            node.m_part = 0;
+        }
+        if (piece.m_kind == 2)
+        {
+            node.m_shapeSet = 1;
+            node.m_attachPoint = wheel++;
+        }
+        if (piece.m_kind == 8)
+        {
+            node.m_transform = int32_t(spec.m_transforms.size());
+            spec.m_transforms.push_back(PieceCentre(piece));
+        }
+        spec.m_nodes.push_back(node);
+    }
+    for (const TruckAnchor& anchor : anchors)
+    {
+        VehicleModelNodeSpec node;
+        node.m_kind = 3;
+        node.m_id = anchor.m_id;
+        node.m_parent = 0;
+        node.m_transform = int32_t(spec.m_transforms.size());
+        spec.m_transforms.push_back(anchor.m_position);
+        spec.m_nodes.push_back(node);
+    }
+    VehicleModelNodeSpec hitch;
+    hitch.m_kind = 3;
+    hitch.m_id = kHitchLocatorId;
+    hitch.m_parent = 0;
+    hitch.m_transform = int32_t(spec.m_transforms.size());
+    spec.m_transforms.push_back({0.0f, kHitchHeight, hitchZ, 1.0f});
+    spec.m_nodes.push_back(hitch);
+}
+
+PhysicsBlobShapeSet WheelShapes()
+{
+    PhysicsBlobShapeSet wheel;
+    wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(kWheelRadius, kWheelWidth, Matrix44::Identity(), 1));
+    return wheel;
+}
+
+template <size_t N>
+ModelBlockSpec TruckRenderSpec(uint16_t id, const TruckPiece (&pieces)[N], uint32_t paint)
+{
+    static_assert(N <= StandInVisualEffects::kFirstQuadModel, "the effect quads follow the node models");
+    std::vector<DemoModelData::ColouredBox> boxes;
+    for (const TruckPiece& piece : pieces)
+    {
+        DemoModelData::ColouredBox box;
+        std::memcpy(box.m_centre, piece.m_centre, sizeof(box.m_centre));
+        std::memcpy(box.m_half, piece.m_half, sizeof(box.m_half));
+        box.m_argb = piece.m_argb != 0 ? piece.m_argb : paint;
+        boxes.push_back(box);
+    }
+    // The stand-in effect quads sit at a fixed submodel; the rows between draw nothing of size.
+    while (boxes.size() < StandInVisualEffects::kFirstQuadModel)
+        boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.001f, 0.001f, 0.001f}, paint, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {1.2f, 0.005f, 1.2f}, kShadowColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.5f}, {0.5f, 0.005f, 0.5f}, kBeamColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, kGlowColour, false});
+    ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(id), boxes);
+    for (ModelSubmodelSpec& submodel : spec.m_submodels)
+        submodel.m_listMasks[0] = kVehicleDetailMask;
+    return spec;
+}
+} // namespace
+
+VehicleModelSpec TruckModel(uint16_t id)
+{
+    VehicleModelSpec spec;
+    spec.m_modelId = id;
+    PhysicsBlobShapeSet chassis;
+    chassis.m_shapes.push_back(PhysicsBlobShape::Box(kTractorHalfExtents, Translation(0.0f, kTractorHalfExtents.y, 0.0f), 1));
+    spec.m_shapeSets = {chassis, WheelShapes()};
+    spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 5000.0f, {3000.0f, 12000.0f, 10000.0f, 0.0f}});
+    AddTruckNodes(spec, kTractorPieces, kTractorAnchors, kTractorAxleHalf, kTractorHitchZ);
+    return spec;
+}
+
+VehicleModelSpec TrailerModel(uint16_t id)
+{
+    VehicleModelSpec spec;
+    spec.m_modelId = id;
+    // Shape sets: 0 the bound of the bed and the drawbar, then each of them; 1 the wheel; 2 the bed
+    // alone (coupled).
+    const Matrix44 bed = Translation(0.0f, kTrailerHalfExtents.y, 0.0f);
+    const float front = kDrawbarCentreZ + kDrawbarHalfExtents.z;
+    const float back = -kTrailerHalfExtents.z;
+    const Vector4 boundHalf{kTrailerHalfExtents.x, kTrailerHalfExtents.y, 0.5f * (front - back), 0.0f};
+    PhysicsBlobShapeSet free;
+    free.m_shapes.push_back(PhysicsBlobShape::Box(boundHalf, Translation(0.0f, kTrailerHalfExtents.y, 0.5f * (front + back)), 1));
+    free.m_shapes.push_back(PhysicsBlobShape::Box(kTrailerHalfExtents, bed, 1));
+    free.m_shapes.push_back(PhysicsBlobShape::Box(kDrawbarHalfExtents, Translation(0.0f, kHitchHeight, kDrawbarCentreZ), 1));
+    PhysicsBlobShapeSet coupled;
+    coupled.m_shapes.push_back(PhysicsBlobShape::Box(kTrailerHalfExtents, bed, 1));
+    spec.m_shapeSets = {free, WheelShapes(), coupled};
+    // Parts: 0 the body, 1 the drawbar (its shapes the coupled shape), 2 the coupler, 3 the latch.
+    spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 2600.0f, {8000.0f, 9000.0f, 2000.0f, 0.0f}});
+    spec.m_parts.push_back(PieceRecord(kTrailerPieces[kDrawbarRow], 40.0f, {2.0f, 2.0f, 0.2f, 0.0f}));
+    spec.m_parts.push_back(PieceRecord(kTrailerPieces[kCouplerRow], 10.0f, {0.1f, 0.1f, 0.1f, 0.0f}));
+    spec.m_parts.push_back(PieceRecord(kTrailerPieces[kLatchRow], 10.0f, {0.1f, 0.1f, 0.1f, 0.0f}));
+    AddTruckNodes(spec, kTrailerPieces, kTrailerAnchors, kTrailerAxleHalf, kTrailerHitchZ);
+    spec.m_nodes[kDrawbarRow].m_part = 1;
+    spec.m_nodes[kDrawbarRow].m_shapeSet = 2;
+    spec.m_nodes[kCouplerRow].m_part = 2;
+    spec.m_nodes[kLatchRow].m_part = 3;
+    return spec;
+}
+
+ModelBlockSpec TruckRenderModel(uint16_t id)
+{
+    return TruckRenderSpec(id, kTractorPieces, kTractorPaint);
+}
+
+ModelBlockSpec TrailerRenderModel(uint16_t id)
+{
+    return TruckRenderSpec(id, kTrailerPieces, kTrailerPaint);
+}
+
+VehicleModelSpec PackagedVehicleModel(uint16_t id)
+{
+    if (id == kTruck)
+        return TruckModel(id);
+    if (id == kTrailer)
+        return TrailerModel(id);
+    if (id == kTank)
+        return TankModel();
+    if (id == kDemoBike)
+        return BikeModel(id);
+    return CarModel(id);
+}
+
+ModelBlockSpec PackagedRenderModel(uint16_t id)
+{
+    if (id == kTruck)
+        return TruckRenderModel(id);
+    if (id == kTrailer)
+        return TrailerRenderModel(id);
+    if (id == kTank)
+        return TankRenderModel();
+    if (id == kDemoBike)
+        return BikeRenderModel(id);
+    return CarRenderModel(id);
+}
+} // namespace DemoVehicleData

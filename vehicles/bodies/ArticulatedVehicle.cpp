@@ -1,0 +1,191 @@
+#include "vehicles/bodies/ArticulatedVehicle.h"
+
+#include "core/registry/ObjectTypeRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "physics/world/PhysicsBody.h"
+#include "vehicles/HandlingBlock.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleModelResource.h"
+#include "vehicles/VehicleObjectTypes.h"
+#include "vehicles/VehiclePoolSet.h"
+#include "vehicles/bodies/ControlRecorder.h"
+#include "vehicles/bodies/VehicleControlRecord.h"
+#include "vehicles/bodies/VehicleHitchMessages.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
+
+#include <new>
+
+namespace
+{
+/// The tractor's handling value that scales its drive while it pulls a trailer.
+constexpr int32_t kPullingDriveValue = 270;
+/// The trailer definition's switch that lets a second drive value pass to it.
+constexpr int32_t kTrailerSecondDriveSwitch = 220;
+constexpr VehicleClass kTrailerClass = 6;
+} // namespace
+
+ArticulatedVehicle::~ArticulatedVehicle()
+{
+    Unhitch();
+    ReleaseWrapped();
+}
+
+void ArticulatedVehicle::OnWrappedInitialised()
+{
+    m_hitchPoint = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    if (const VehicleDefinition* definition = GetDefinition())
+    {
+        ModelLocatorQuery locator;
+        if (definition->GetNthNodeFrame(EVehicleNodeKind_Locator, kHitchNodeId, locator, 0))
+            m_hitchPoint = locator.m_position;
+    }
+}
+
+void ArticulatedVehicle::ApplyControls(const VehicleControlRecord& record)
+{
+    VehicleBody* const wrapped = GetWrapped();
+    if (wrapped == nullptr)
+        return;
+    if (ControlRecorder* recorder = wrapped->GetControlRecorder(); recorder != nullptr && recorder->IsRecording())
+        recorder->Record(record);
+
+    VehicleControlRecord l = record;
+    VehicleBody* const trailer = m_coupling.GetTowed();
+    if (trailer != nullptr)
+        trailer->ReservedB(0);
+
+    bool u = true;
+    if (trailer != nullptr)
+    {
+        const VehicleDefinition* const definition = trailer->GetDefinition();
+        if (definition == nullptr || !definition->GetSwitch(kTrailerSecondDriveSwitch))
+            u = false;
+    }
+    bool releaseRequested = false;
+    if (u)
+    {
+        releaseRequested = l.m_burnOut > 0.0f;
+        l.m_burnOut = 0.0f;
+    }
+
+    VehicleControlRecord m = l;
+    m.m_burnOut = 0.0f;
+    if (trailer != nullptr)
+    {
+        const VehicleDynamics* const trailerDynamics = trailer->GetDynamics();
+        const PhysicsBody* const trailerBody = trailerDynamics != nullptr ? trailerDynamics->GetPhysicsBody() : nullptr;
+        const float presetMass = VehicleDefinition::GetClassPreset(kTrailerClass).GetFloat(0);
+        const HandlingBlock* const handling = wrapped->GetHandling();
+        if (trailerBody != nullptr && presetMass != 0.0f && handling != nullptr)
+            m.m_drive *= trailerBody->GetMass() / presetMass * handling->GetFloat(kPullingDriveValue);
+    }
+    wrapped->ApplyControlRecord(m);
+
+    if (trailer != nullptr)
+    {
+        VehicleControlRecord t{};
+        t.m_handbrake = l.m_handbrake;
+        if (l.m_drive < 0.0f)
+        {
+            Vector4 velocity;
+            wrapped->GetVelocity(velocity);
+            Matrix44 trailerMatrix;
+            trailer->GetMatrix(trailerMatrix);
+            if (velocity.Dot3(trailerMatrix.m_rows[2]) > 0.0f)
+                t.m_drive = l.m_drive;
+        }
+        if (!u)
+            t.m_burnOut = l.m_burnOut;
+        t.m_steer = l.m_steer;
+        trailer->ApplyTowedControls(t);
+    }
+
+    if ((record.m_action != 0 && IsHitched()) || releaseRequested)
+        Unhitch();
+}
+
+void ArticulatedVehicle::RefreshAfterPhysics()
+{
+    WrappedVehicleBody::RefreshAfterPhysics();
+    m_coupling.CouplePending(*this, m_hitchPoint);
+}
+
+void ArticulatedVehicle::HandleMessage(VehicleMessage& message)
+{
+    switch (message.m_kind)
+    {
+    case EVehicleHitchMessage_IsTractor:
+        message.SetWord(1, 1);
+        return;
+    case EVehicleHitchMessage_Release:
+        Unhitch();
+        return;
+    case EVehicleHitchMessage_Partner:
+    case EVehicleHitchMessage_Coupled:
+        SetMessageVehicle(message, m_coupling.GetTowed());
+        return;
+    case EVehicleHitchMessage_CanBeTowed:
+        message.SetWord(1, 0);
+        return;
+    default:
+        WrappedVehicleBody::HandleMessage(message);
+        return;
+    }
+}
+
+void ArticulatedVehicle::Wreck()
+{
+    Unhitch();
+    WrappedVehicleBody::Wreck();
+}
+
+void ArticulatedVehicle::Explode()
+{
+    Unhitch();
+    WrappedVehicleBody::Explode();
+}
+
+bool ArticulatedVehicle::ReleaseLooseParts(int32_t mode)
+{
+    Unhitch();
+    return WrappedVehicleBody::ReleaseLooseParts(mode);
+}
+
+void ArticulatedVehicle::Hitch(VehicleBody* other)
+{
+    m_coupling.Hitch(*this, m_hitchPoint, other);
+}
+
+void ArticulatedVehicle::Unhitch()
+{
+    m_coupling.Unhitch(*this);
+}
+
+void ArticulatedVehicle::OnImpact(PhysicsBody* other, int32_t kind, ContactReport& contact, float& outValue)
+{
+    m_coupling.TestContact(*this, m_hitchPoint, other);
+    WrappedVehicleBody::OnImpact(other, kind, contact, outValue);
+}
+
+int32_t ArticulatedVehicle::SetHandlingOverride(int32_t mode)
+{
+    VehicleBody* const before = m_coupling.GetTowed();
+    const int32_t answer = WrappedVehicleBody::SetHandlingOverride(mode);
+    if (before != nullptr && !IsHitched())
+        Hitch(before);
+    return answer;
+}
+
+namespace
+{
+void* ConstructArticulatedVehicle(void* element)
+{
+    return static_cast<VehicleBody*>(new (element) ArticulatedVehicle());
+}
+} // namespace
+
+static const StaticRegistration s_registration{[] {
+    VehiclePoolSet::RegisterPooledType(EVehicleObjectType_SpecialBody326, VehiclePoolSet::EPool_SpecialBodies,
+                                       sizeof(ArticulatedVehicle), &ConstructArticulatedVehicle);
+    RegisterObjectType(&CreateOnHeap<ArticulatedVehicle, VehicleBody>, EVehicleObjectType_SpecialBody326);
+}};

@@ -1,0 +1,47 @@
+#include "vehicles/bodies/PhysicsOwnerLink.h"
+
+#include "physics/world/PhysicsBody.h"
+#include "vehicles/bodies/VehicleBody.h"
+
+PhysicsOwnerLink::~PhysicsOwnerLink()
+{
+    Uninstall();
+}
+
+VehicleContactHandler* PhysicsOwnerLink::GetContactHandler() const
+{
+    return m_vehicle != nullptr ? &m_vehicle->AsContactHandler() : nullptr;
+}
+
+void PhysicsOwnerLink::Install(PhysicsBody* body)
+{
+    if (body == nullptr || body->GetOwner() == this)
+        return;
+    Uninstall();
+    m_body = body;
+    m_previousOwner = body->GetOwner();
+    body->SetOwner(this);
+}
+
+void PhysicsOwnerLink::Uninstall()
+{
+    if (m_body != nullptr && m_body->GetOwner() == this)
+        m_body->SetOwner(m_previousOwner);
+    m_body = nullptr;
+    m_previousOwner = nullptr;
+}
+
+ContactListener* PhysicsOwnerLink::GetContactListener()
+{
+    return m_vehicle != nullptr ? this : nullptr;
+}
+
+void PhysicsOwnerLink::OnContact(PhysicsBody* /*self*/, PhysicsBody* other, ContactReport& report,
+                                 const Vector4& impulse)
+{
+    VehicleContactHandler* const handler = GetContactHandler();
+    if (handler == nullptr)
+        return;
+    float value = impulse.Length3();
+    handler->OnImpact(other, 0, report, value);
+}
