@@ -1,17 +1,46 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
+#include "physics/dynamics/ArticulationApi.h"
+#include "physics/world/MotionState.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
 
 // Part damage, the part state machine, hinges and detachment.
 
+namespace
+{
+/// At this physics level a vehicle takes no physics holds.
+constexpr int32_t kNoHoldPhysicsLevel = 5;
+} // namespace
+
 bool StandardVehicle::AcquirePhysics()
 {
-    return false;
+    PhysicsBody* const body = MainBody();
+    if (m_jointRefs >= kMaxPhysicsHolders || m_physicsAllowed == 0 || m_tower != nullptr ||
+        m_physicsLod == kNoHoldPhysicsLevel || m_physicsMode != EPhysicsState_Simulated || body == nullptr ||
+        body->GetMotionState() != EMotionState_Awake)
+        return false;
+    if (m_jointRefs == 0)
+    {
+        if (m_vehicleSystem == nullptr || !m_vehicleSystem->CreatePartArticulation(this, body))
+            return false;
+        m_jointBody = body;
+    }
+    ++m_jointRefs;
+    return true;
 }
 
 void StandardVehicle::ReleasePhysics()
 {
+    if (m_jointRefs == 0 || --m_jointRefs > 0)
+        return;
+    if (m_jointBody != nullptr)
+    {
+        RemoveArticulationLink(m_jointBody);
+        if (m_vehicleSystem != nullptr)
+            m_vehicleSystem->ReleasePartArticulation();
+    }
+    m_jointBody = nullptr;
 }
 
 bool StandardVehicle::ReleaseLooseParts(int32_t /*keepLids*/)
