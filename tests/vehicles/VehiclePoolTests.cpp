@@ -55,8 +55,9 @@ TEST(VehiclePoolSetTest, MakesSeventeenDefinitionsAndTakesThemBack)
     EXPECT_NE(made[16], nullptr);
     EXPECT_EQ(made[17], nullptr);
     EXPECT_EQ(made[0]->GetModelId(), 201u);
-    // Types whose objects are not made yet answer none (the standard body has its own test).
-    for (const int32_t type : {320, 321, 326, 327, 329, 330, 331, 332, 333})
+    // Types whose objects are not made yet answer none (the standard and coupling bodies have their
+    // own tests).
+    for (const int32_t type : {320, 321, 329, 330, 331, 333})
         EXPECT_EQ(VehiclePoolSet::CreateObjectOfType(type), nullptr) << type;
     for (VehicleDefinition* definition : made)
         VehiclePoolSet::DeleteObject(definition);

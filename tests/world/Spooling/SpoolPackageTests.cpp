@@ -90,7 +90,8 @@ TEST_F(SpoolPackagePosixTest, ABuilderMadePackageRunsThroughEveryStateBackToClos
             EXPECT_TRUE(m_package.IsListed(DemoSpoolData::kVehicleIdNow));
             EXPECT_TRUE(m_package.IsListed(DemoSpoolData::kVehicleIdThen));
             EXPECT_EQ(m_package.GetEntryIndex(DemoSpoolData::kVehicleIdThen), 2u);
-            EXPECT_EQ(m_package.GetFreeLoaderCount(0), 3u);   // the two players' cars and the parked car
+            // One for each vehicle: the two players' cars, the parked car, the truck and the trailer.
+            EXPECT_EQ(m_package.GetFreeLoaderCount(0), 5u);
             m_package.BeginClose();
             closing = true;
             continue;
