@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 // The demo cars: the vehicle model (nodes, pivots, parts, glass, anchors) and the render model
 // whose submodels its nodes name. Both are laid out from one table of boxes in the car's frame
@@ -149,6 +150,35 @@ VehicleModelPartSpec PartAt(const CarPiece& piece, float mass, const Vector4& in
 }
 } // namespace
 
+void AddLocatorNode(VehicleModelSpec& spec, uint16_t id, int32_t parent, const Vector4& position)
+{
+    VehicleModelNodeSpec node;
+    node.m_kind = 3;
+    node.m_id = id;
+    node.m_parent = parent;
+    node.m_transform = int32_t(spec.m_transforms.size());
+    spec.m_transforms.push_back(position);
+    spec.m_nodes.push_back(node);
+}
+
+ModelBlockSpec VehicleBoxesRenderSpec(uint16_t id, std::vector<DemoModelData::ColouredBox> boxes)
+{
+    // The stand-in effect quads sit at a fixed submodel; rows between the nodes' and theirs draw
+    // nothing of size.
+    while (boxes.size() < StandInVisualEffects::kFirstQuadModel)
+        boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.001f, 0.001f, 0.001f}, kShadowColour, false});
+    // The stand-in effect quads: a blob shadow, a lamp beam, a glow and a smoke puff.
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {1.0f, 0.005f, 1.0f}, kShadowColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.5f}, {0.5f, 0.005f, 0.5f}, kBeamColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, kGlowColour, false});
+    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.005f}, kSmokeColour, false});
+    ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(id), boxes);
+    // Every node is drawn at every vehicle detail mode (1, 2, 4 and 8).
+    for (ModelSubmodelSpec& submodel : spec.m_submodels)
+        submodel.m_listMasks[0] = kVehicleDetailMask;
+    return spec;
+}
+
 VehicleModelSpec CarModel(uint16_t id)
 {
     VehicleModelSpec spec;
@@ -271,15 +301,7 @@ VehicleModelSpec CarModel(uint16_t id)
 
     // The parked car can be towed by its front.
     if (id == kParkedCar)
-    {
-        VehicleModelNodeSpec hitch;
-        hitch.m_kind = 3;
-        hitch.m_id = kHitchLocatorId;
-        hitch.m_parent = kBodyRow;
-        hitch.m_transform = int32_t(spec.m_transforms.size());
-        spec.m_transforms.push_back({0.0f, 0.4f, kFrontFace + 0.25f, 1.0f});
-        spec.m_nodes.push_back(hitch);
-    }
+        AddLocatorNode(spec, kHitchLocatorId, kBodyRow, {0.0f, 0.4f, kFrontFace + 0.25f, 1.0f});
 
     spec.m_nodeDataCount = 4;
     // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's; the
@@ -300,15 +322,7 @@ ModelBlockSpec CarRenderModel(uint16_t id)
         box.m_argb = piece.m_glass ? kGlassVariants[0] : piece.m_argb != 0 ? piece.m_argb : PaintOf(id);
         boxes.push_back(box);
     }
-    // The stand-in effect quads: a blob shadow, a lamp beam and a glow.
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {1.0f, 0.005f, 1.0f}, kShadowColour, false});
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.5f}, {0.5f, 0.005f, 0.5f}, kBeamColour, false});
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, kGlowColour, false});
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.005f}, kSmokeColour, false});
-    ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(id), boxes);
-    // Every node is drawn at every vehicle detail mode (1, 2, 4 and 8).
-    for (ModelSubmodelSpec& submodel : spec.m_submodels)
-        submodel.m_listMasks[0] = kVehicleDetailMask;
+    ModelBlockSpec spec = VehicleBoxesRenderSpec(id, std::move(boxes));
     // Each glass piece draws from a list of three materials, one per glass level.
     constexpr uint32_t kTextureSide = 8;
     for (size_t row = 0; row < std::size(kPieces); ++row)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 // The demo truck (a tractor, class 5) and its trailer (class 6): vehicle models and render models
 // laid out from tables of boxes in each vehicle's frame (metres; x across, y up, z forward; the
@@ -48,10 +49,6 @@ constexpr uint32_t kTrailerPaint = 0xFF9A9A9Au;
 constexpr uint32_t kDrawbar = 0xFF303030u;
 constexpr uint32_t kCoupler = 0xFFE0C020u;
 constexpr uint32_t kLatch = 0xFF20A040u;
-constexpr uint32_t kShadowColour = 0xFF141414u;
-constexpr uint32_t kBeamColour = 0xFFFFF4C0u;
-constexpr uint32_t kGlowColour = 0xFFFFFFF4u;
-constexpr uint32_t kVehicleDetailMask = 0xF;
 constexpr int16_t kBodySound = 1;
 
 /// One drawn node: kind, id, parent row, the box drawn for it and its colour (0: the paint).
@@ -175,22 +172,8 @@ void AddTruckNodes(VehicleModelSpec& spec, const TruckPiece (&pieces)[N], const 
         spec.m_nodes.push_back(node);
     }
     for (const TruckAnchor& anchor : anchors)
-    {
-        VehicleModelNodeSpec node;
-        node.m_kind = 3;
-        node.m_id = anchor.m_id;
-        node.m_parent = 0;
-        node.m_transform = int32_t(spec.m_transforms.size());
-        spec.m_transforms.push_back(anchor.m_position);
-        spec.m_nodes.push_back(node);
-    }
-    VehicleModelNodeSpec hitch;
-    hitch.m_kind = 3;
-    hitch.m_id = kHitchLocatorId;
-    hitch.m_parent = 0;
-    hitch.m_transform = int32_t(spec.m_transforms.size());
-    spec.m_transforms.push_back({0.0f, kHitchHeight, hitchZ, 1.0f});
-    spec.m_nodes.push_back(hitch);
+        AddLocatorNode(spec, anchor.m_id, 0, anchor.m_position);
+    AddLocatorNode(spec, kHitchLocatorId, 0, {0.0f, kHitchHeight, hitchZ, 1.0f});
 }
 
 PhysicsBlobShapeSet WheelShapes()
@@ -213,16 +196,7 @@ ModelBlockSpec TruckRenderSpec(uint16_t id, const TruckPiece (&pieces)[N], uint3
         box.m_argb = piece.m_argb != 0 ? piece.m_argb : paint;
         boxes.push_back(box);
     }
-    // The stand-in effect quads sit at a fixed submodel; the rows between draw nothing of size.
-    while (boxes.size() < StandInVisualEffects::kFirstQuadModel)
-        boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.001f, 0.001f, 0.001f}, paint, false});
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {1.2f, 0.005f, 1.2f}, kShadowColour, false});
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.5f}, {0.5f, 0.005f, 0.5f}, kBeamColour, false});
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, kGlowColour, false});
-    ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(id), boxes);
-    for (ModelSubmodelSpec& submodel : spec.m_submodels)
-        submodel.m_listMasks[0] = kVehicleDetailMask;
-    return spec;
+    return VehicleBoxesRenderSpec(id, std::move(boxes));
 }
 } // namespace
 

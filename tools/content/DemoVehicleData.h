@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/content/DemoModelData.h"
 #include "tools/content/ModelBlockWriter.h"
 #include "tools/content/VehicleModelWriter.h"
 
@@ -72,6 +73,12 @@ ModelBlockSpec CarRenderModel(uint16_t id);
 VehicleModelSpec BikeModel(uint16_t id);
 /// The bike's render model: one submodel per drawn node.
 ModelBlockSpec BikeRenderModel(uint16_t id);
+/// Adds a locator node (kind 3) with its transform below `parent`.
+void AddLocatorNode(VehicleModelSpec& spec, uint16_t id, int32_t parent, const Vector4& position);
+/// A vehicle's render model from its nodes' boxes (one submodel each, by render model index), with
+/// the effect stand-ins' four quads at their fixed submodel, every submodel drawn at every detail
+/// mode.
+ModelBlockSpec VehicleBoxesRenderSpec(uint16_t id, std::vector<DemoModelData::ColouredBox> boxes);
 /// The truck (a tractor): chassis 38, cab 37, windscreen 14, wheels 28, 27, 30 and 29, lamps, camera
 /// anchors and its hitch locator (44) behind its rear face.
 VehicleModelSpec TruckModel(uint16_t id);

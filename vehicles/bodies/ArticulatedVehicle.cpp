@@ -24,12 +24,6 @@ constexpr int32_t kTrailerSecondDriveSwitch = 220;
 constexpr VehicleClass kTrailerClass = 6;
 } // namespace
 
-ArticulatedVehicle::~ArticulatedVehicle()
-{
-    Unhitch();
-    ReleaseWrapped();
-}
-
 void ArticulatedVehicle::OnWrappedInitialised()
 {
     m_hitchPoint = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -50,7 +44,7 @@ void ArticulatedVehicle::ApplyControls(const VehicleControlRecord& record)
         recorder->Record(record);
 
     VehicleControlRecord l = record;
-    VehicleBody* const trailer = m_coupling.GetTowed();
+    VehicleBody* const trailer = GetCoupling().GetTowed();
     if (trailer != nullptr)
         trailer->ReservedB(0);
 
@@ -104,12 +98,6 @@ void ArticulatedVehicle::ApplyControls(const VehicleControlRecord& record)
         Unhitch();
 }
 
-void ArticulatedVehicle::RefreshAfterPhysics()
-{
-    WrappedVehicleBody::RefreshAfterPhysics();
-    m_coupling.CouplePending(*this, m_hitchPoint);
-}
-
 void ArticulatedVehicle::HandleMessage(VehicleMessage& message)
 {
     switch (message.m_kind)
@@ -117,63 +105,13 @@ void ArticulatedVehicle::HandleMessage(VehicleMessage& message)
     case EVehicleHitchMessage_IsTractor:
         message.SetWord(1, 1);
         return;
-    case EVehicleHitchMessage_Release:
-        Unhitch();
-        return;
     case EVehicleHitchMessage_Partner:
-    case EVehicleHitchMessage_Coupled:
-        SetMessageVehicle(message, m_coupling.GetTowed());
-        return;
-    case EVehicleHitchMessage_CanBeTowed:
-        message.SetWord(1, 0);
+        SetMessageVehicle(message, GetCoupling().GetTowed());
         return;
     default:
-        WrappedVehicleBody::HandleMessage(message);
+        TowingVehicleBody::HandleMessage(message);
         return;
     }
-}
-
-void ArticulatedVehicle::Wreck()
-{
-    Unhitch();
-    WrappedVehicleBody::Wreck();
-}
-
-void ArticulatedVehicle::Explode()
-{
-    Unhitch();
-    WrappedVehicleBody::Explode();
-}
-
-bool ArticulatedVehicle::ReleaseLooseParts(int32_t mode)
-{
-    Unhitch();
-    return WrappedVehicleBody::ReleaseLooseParts(mode);
-}
-
-void ArticulatedVehicle::Hitch(VehicleBody* other)
-{
-    m_coupling.Hitch(*this, m_hitchPoint, other);
-}
-
-void ArticulatedVehicle::Unhitch()
-{
-    m_coupling.Unhitch(*this);
-}
-
-void ArticulatedVehicle::OnImpact(PhysicsBody* other, int32_t kind, ContactReport& contact, float& outValue)
-{
-    m_coupling.TestContact(*this, m_hitchPoint, other);
-    WrappedVehicleBody::OnImpact(other, kind, contact, outValue);
-}
-
-int32_t ArticulatedVehicle::SetHandlingOverride(int32_t mode)
-{
-    VehicleBody* const before = m_coupling.GetTowed();
-    const int32_t answer = WrappedVehicleBody::SetHandlingOverride(mode);
-    if (before != nullptr && !IsHitched())
-        Hitch(before);
-    return answer;
 }
 
 namespace

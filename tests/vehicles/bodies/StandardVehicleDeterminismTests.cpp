@@ -4,6 +4,7 @@
 #include "physics/world/PhysicsWorldService.h"
 #include "tests/support/BitHash.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
+#include "tests/support/vehicles/TruckTrailerScene.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/dynamics/CarDynamics.h"
@@ -28,47 +29,6 @@ constexpr int32_t kGoldenWheelBlocks = 4 * CarDynamics::kMaxPairBlocks;
 /// How far a resting car's origin may lie from its rest height on its wheels, metres.
 constexpr float kGoldenGroundTolerance = 0.05f;
 
-/// Flat ground at height 0.
-void GoldenFlatGround(const Vector4& /*point*/, GroundSample& out)
-{
-    out.m_height = 0.0f;
-    out.m_normal = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
-    out.m_surface = 0;
-}
-
-/// The vehicle system's wheel-pair blocks for the scene's cars.
-class GoldenWheelBlocks final : public WheelBlockSource
-{
-public:
-    WheelPairBlock* TakeDynamicsBlock() override
-    {
-        for (int32_t i = 0; i < kGoldenWheelBlocks; ++i)
-        {
-            if (!m_taken[i])
-            {
-                m_taken[i] = true;
-                return &m_blocks[i];
-            }
-        }
-        return nullptr;
-    }
-    void ReturnDynamicsBlock(WheelPairBlock*& block) override
-    {
-        for (int32_t i = 0; i < kGoldenWheelBlocks; ++i)
-        {
-            if (&m_blocks[i] == block)
-            {
-                m_taken[i] = false;
-                block = nullptr;
-            }
-        }
-    }
-
-private:
-    std::array<WheelPairBlock, kGoldenWheelBlocks> m_blocks{};
-    std::array<bool, kGoldenWheelBlocks> m_taken{};
-};
-
 /// Four demo cars standing on flat ground in the game's physics world, side by side and nose to
 /// tail; the first is pushed into its neighbour. Each step runs as the world does: every vehicle's
 /// step, the physics step, every vehicle's read-back.
@@ -82,7 +42,7 @@ public:
         m_definitions[1] = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kParkedCar));
         m_physics.Initialise(1.0f / 120.0f);
         PhysicsWorld& world = *m_physics.GetWorld();
-        world.SetGroundCallback(&GoldenFlatGround);
+        world.SetGroundCallback(&TruckTrailerScene::FlatGround);
 
         const Vector4 places[kGoldenCarCount] = {
             {0.0f, 0.0f, 0.0f, 1.0f}, {2.6f, 0.0f, 0.4f, 1.0f}, {0.3f, 0.0f, 6.0f, 1.0f}, {-3.0f, 0.0f, -1.0f, 1.0f}};
@@ -150,7 +110,7 @@ private:
     VehicleDataTestScope m_data;
     PhysicsWorldService m_physics;
     VehicleDefinition* m_definitions[2] = {};
-    GoldenWheelBlocks m_blocks;
+    WheelBlockShelf<kGoldenWheelBlocks> m_blocks;
     std::array<std::unique_ptr<CarDynamics>, kGoldenCarCount> m_cars;
     std::array<StandardVehicle, kGoldenCarCount> m_vehicles;
 };
@@ -208,6 +168,37 @@ uint64_t GoldenScriptedHashAfterSteps(int32_t steps)
         EXPECT_GT(matrix.m_rows[1].y, 0.9f) << "car " << car << " stays upright";
     }
     return scene.Hash();
+}
+uint64_t GoldenHitchHashAfterSteps(int32_t steps)
+{
+    TruckTrailerScene scene(true);
+    EXPECT_TRUE(scene.IsReady()) << "a mission couples them";
+    const Vector4 start = scene.Body(TruckTrailerScene::kTrailer).GetPositionValue();
+    float widestGap = 0.0f;
+    for (int32_t step = 0; step < steps; ++step)
+    {
+        scene.Step(step);
+        const Vector4 gap = scene.WorldHitchPoint(TruckTrailerScene::kTruck)
+                                .Subtract(scene.WorldHitchPoint(TruckTrailerScene::kTrailer));
+        widestGap = std::max(widestGap, gap.Length3());
+    }
+    EXPECT_TRUE(scene.Body(TruckTrailerScene::kTruck).IsHitched());
+    EXPECT_LT(widestGap, 0.25f) << "the hitch points stay together";
+    EXPECT_GT(scene.Body(TruckTrailerScene::kTrailer).GetPositionValue().Subtract(start).Length3(), 5.0f)
+        << "the trailer was pulled";
+    BitHash hash;
+    for (const int32_t i : {TruckTrailerScene::kTruck, TruckTrailerScene::kTrailer})
+    {
+        Matrix44 matrix;
+        scene.Body(i).GetMatrix(matrix);
+        for (const Vector4& row : matrix.m_rows)
+            EXPECT_TRUE(std::isfinite(row.Dot4(row))) << "a vehicle left the finite numbers";
+        Vector4 velocity;
+        scene.Body(i).GetVelocity(velocity);
+        hash.Add(matrix);
+        hash.Add(velocity);
+    }
+    return hash.Get();
 }
 } // namespace
 
@@ -334,4 +325,13 @@ TEST(StandardVehicleDeterminism, ARiddenBikeGivesTheSameStateInEveryBuild)
     float again = 0.0f;
     EXPECT_EQ(hash, GoldenBikeHashAfterSteps(kGoldenBikeSteps, again)) << "two runs in one process differ";
     EXPECT_EQ(hash, 0x6578C28EC07B9585ull) << std::hex << "hash 0x" << hash;
+}
+
+// The truck pulling its coupled trailer through the link body's two hinges, stepped 600 times,
+// ends in the same state bit for bit in every build.
+TEST(StandardVehicleDeterminism, ACoupledTruckAndTrailerGiveTheSameStateInEveryBuild)
+{
+    const uint64_t hash = GoldenHitchHashAfterSteps(kGoldenSteps);
+    EXPECT_EQ(hash, GoldenHitchHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
+    EXPECT_EQ(hash, 0x06877CC89ADED96Bull) << std::hex << "hash 0x" << hash;
 }
