@@ -50,6 +50,10 @@ public:
     static constexpr uint8_t kNoLongShape = 255;
     /// Node poses a vehicle keeps at most (pose indices 0-19).
     static constexpr int32_t kMaxPoses = 20;
+    /// The body node whose part the smoke of a damaged vehicle rises from: the bonnet.
+    static constexpr uint16_t kSmokeSourceNodeId = 4;
+    /// The node flag of a paint variant part.
+    static constexpr uint32_t kPaintVariantFlag = 1u << 25;
 
     /// One entry of a node list: a node and its following-node count.
     struct NodeListEntry
@@ -160,6 +164,16 @@ public:
     bool KeepsDeformation() const;
     /// Whether the part damage uses the 0.01 thresholds.
     bool UsesLowDamageThresholds() const;
+    /// The explosion switch (model flag 0x04): the vehicle can burn and explode.
+    bool GetExplosionSwitch() const;
+    /// The allow-explosion test (model flag 0x08): a fire that runs out explodes it.
+    bool AllowsExplosion() const;
+    /// The smoke source: the part slot of the bonnet (body node 4), -1 without one; the smoke rises
+    /// from the bonnet part's origin (vehicle space, w 1; zero without a source).
+    int32_t GetSmokeSourcePart() const;
+    Vector4 GetSmokeOffset() const;
+    /// The paint variants: the body nodes with flag bit 25.
+    int32_t GetPaintVariantCount() const;
 
     // --- Geometry --------------------------------------------------------------------
     const Wheel& GetWheel(int32_t i) const { return m_wheels[i]; }

@@ -78,6 +78,12 @@ public:
     virtual bool CanAbortVehicleTransition() const { return true; }
     /// A vehicle action: (0, 0, 0) leaves the vehicle.
     virtual void RequestVehicleAction(int32_t /*action*/, int32_t /*a*/, int32_t /*b*/) {}
+    /// The harm a vehicle's crash or wreck does to the character in it (its own rules scale and
+    /// apply the amount). Least: no harm.
+    virtual void TakeVehicleHarm(float /*amount*/, VehicleBody* /*vehicle*/) {}
+    /// The character's state word: a vehicle harms its occupants in an impact only while the
+    /// occupant at the wheel answers 0.
+    virtual int32_t GetStateWord() const { return 0; }
 
     // --- Weapons -------------------------------------------------------------------------------
     virtual bool IsFiring() const { return false; }

@@ -84,8 +84,13 @@ void StandardVehicle::InitialiseShared(VehicleDynamics* dynamics, VehicleDefinit
         ReleaseDeformation();
         ReleaseDoorSwings();
         ReleaseOwnCollisionShape();
+        ReleaseBodyEffect();
     }
     m_initialised = 1;
+    m_fireTimer = 0.0f;
+    m_fireLevel = 0.0f;
+    m_explosionCooldown = 0.0f;
+    m_noExplosion = 0;
     m_phase30 = 0.0f;
     m_parts = nullptr;
     m_nodePoses = nullptr;
@@ -199,8 +204,7 @@ bool StandardVehicle::Initialise(VehicleStateSource state, VehicleDynamics* dyna
     if (dynamics == nullptr || definition == nullptr)
         return false;
     InitialiseShared(dynamics, definition);
-    // The stored damage and appearance of `state` are applied with the state record's reader.
-    static_cast<void>(state);
+    ApplyStoredDamage(state);
     RefreshAfterPhysics();
     RefreshAfterPhysics();
     return true;
@@ -233,8 +237,7 @@ void StandardVehicle::SetSetup(VehicleSetup* setup, const HandlingBlock* handlin
 void StandardVehicle::ApplyState(VehicleStateSource state)
 {
     m_settleSteps = kSettleSteps;
-    // The stored damage reaches the parts with the state record's reader.
-    static_cast<void>(state);
+    ApplyStoredDamage(state);
 }
 
 bool StandardVehicle::Reset()
@@ -289,15 +292,15 @@ void StandardVehicle::Update(int32_t /*unused*/)
         UpdatePartsTick();
         for (WheelRecord& wheel : m_wheels)
             wheel.m_hitCooldown = CountDown(wheel.m_hitCooldown, kTickTime);
-        // The fire timers come with the damage effects.
+        UpdateFire(kTickTime);
         if (m_recorder != nullptr && m_recorder->IsRecording())
             m_recorder->RecordDamage(m_damage);
-        // A wrecked motorbike losing its wheel comes with the wreck code.
+        LoseWreckedMotorbikeWheel();
     }
     AdvanceDoorSwings();
     if (tick)
         UpdateSwitchedNodes(true);
-    // Smoke, fire and sparks come with the damage effects.
+    UpdateBodyEffect(tick);
     if (m_dynamics != nullptr)
         m_dynamics->Step();
 }
@@ -328,12 +331,6 @@ void StandardVehicle::BlendDriveVisual(float f, float (&out)[kDriveValueCount]) 
 {
     for (int32_t i = 0; i < kDriveValueCount; ++i)
         out[i] = (1.0f - f) * m_driveVisualPrev[i] + f * m_driveVisual[i];
-}
-
-void StandardVehicle::ReleaseBodyEffect()
-{
-    // The body effect is started by the damage effects; until then the handle stays empty.
-    m_bodyEffect = 0;
 }
 
 // --- Controls --------------------------------------------------------------------------------
@@ -861,18 +858,6 @@ void StandardVehicle::FillStatus(VehicleStatus& /*out*/)
     // The status record for sounds and the HUD comes with the vehicle sounds.
 }
 
-float StandardVehicle::GetDamage()
-{
-    return std::clamp(m_damage + m_damageExtra, 0.0f, 1.0f);
-}
-
-float StandardVehicle::GetDamageLevel(bool countDisabled)
-{
-    if (countDisabled && IsDisabled())
-        return 1.0f;
-    return GetDamage();
-}
-
 int32_t StandardVehicle::GetCondition()
 {
     if (m_wrecked != 0)
@@ -906,18 +891,6 @@ bool StandardVehicle::ApplyWeaponHit(const Vector4& /*point*/, const Vector4& /*
                                      int32_t /*a*/, int32_t /*b*/, int32_t /*c*/)
 {
     return false;
-}
-
-void StandardVehicle::Wreck()
-{
-    m_wrecked = 1;
-}
-
-void StandardVehicle::Explode()
-{
-    m_exploded = 1;
-    if (m_wrecked == 0)
-        Wreck();
 }
 
 void StandardVehicle::SetDriveScale(float scale)

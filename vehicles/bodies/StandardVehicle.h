@@ -23,6 +23,7 @@ struct NodePoseTable;
 struct VehicleModelNode;
 class VehicleDrawTarget;
 class ModelDrawBatch;
+struct VehicleBodyEffect;
 
 /// The physics owner a vehicle registers with its main body: contacts find the vehicle through it.
 class VehicleOwnerLink final : public VehicleEntityOwner
@@ -318,6 +319,63 @@ public:
     bool HasGlassCrackStatus() const { return m_glassCrackStatus != 0; }
     bool HasGlassBreakStatus() const { return m_glassBreakStatus != 0; }
 
+    // --- Damage level, fire, wheels and the wreck -------------------------------------------------
+    /// Handling values: the badly-damaged threshold, the wheel strength, the wreck switches.
+    static constexpr int32_t kBadlyDamagedValue = 36;
+    static constexpr int32_t kWheelStrengthValue = 189;
+    static constexpr int32_t kNoPartBreakValue = 197;
+    static constexpr int32_t kWreckShellSwitch = 198;
+    static constexpr int32_t kWheelLossDisablesValue = 205;
+    static constexpr int32_t kNoWheelHitsValue = 219;
+    /// The two profile rewards that switch damage off on the player's vehicle.
+    static constexpr int kNoDamageReward = 1;
+    static constexpr int kNoWreckReward = 4;
+    /// The damage rewards apply: the player's vehicle (physics level 1) with reward 1 or 4 unlocked.
+    bool AreDamageRewardsOn() const;
+    /// Reward 1 applies: the player's vehicle with reward 1 unlocked.
+    bool IsNoDamageRewardOn() const;
+    /// The protection of the damage level and fire: the damage rewards.
+    bool IsProtected() const { return AreDamageRewardsOn(); }
+    /// A part came off: the damage grows by what the part had not yet taken, over the part count.
+    void AddLostPartDamage(int32_t part);
+    /// A fire that ends in an explosion; `forced` explodes a vehicle not driven by a player at once.
+    void StartFireTimer(bool forced);
+    /// The fire timers on the 30 Hz tick.
+    void UpdateFire(float dt);
+    /// Smoke, fire and tumble debris, every step (`tick`: the 30 Hz work runs too).
+    void UpdateBodyEffect(bool tick);
+    void EmitTumbleDebris();
+    /// The window panes of a glass part burst.
+    void EmitGlassBurst(int32_t part);
+    /// Debris of an impact of strength 0-1.
+    void SpawnImpactDebris(const Vector4& position, const Vector4& velocity, float strength);
+    /// An impact near a wheel (vehicle-space point): three hits of 0.5 take a wheel off.
+    void ApplyWheelHit(const Matrix44& bodyToWorld, const Matrix44& worldToBody, const Vector4& localPoint,
+                       float impact);
+    /// Takes a wheel off (its piece rolls away when it has a shape); the wheel is lost either way.
+    void DetachWheel(int32_t wheelNode, const Matrix44& worldTransform);
+    /// Puts the damage of a stored state record back on the vehicle.
+    void ApplyStoredDamage(VehicleStateSource state);
+    /// Sets or clears the flag that keeps a forced fire start from exploding the vehicle at once.
+    void SetNoExplosion(bool on) { m_noExplosion = on ? 1 : 0; }
+    bool HasExploded() const { return m_exploded != 0; }
+    bool HasWreckShell() const { return m_wreckShell != 0; }
+    bool IsBadlyDamaged() const { return m_badlyDamaged != 0; }
+    float GetFireTimer() const { return m_fireTimer; }
+    float GetFireLevel() const { return m_fireLevel; }
+    float GetExplosionCooldown() const { return m_explosionCooldown; }
+    void SetExplosionCooldown(float seconds) { m_explosionCooldown = seconds; }
+    VehicleBodyEffect* GetBodyEffect() const { return m_bodyEffect; }
+    const WheelRecord& GetWheelRecord(int32_t wheel) const { return m_wheels[wheel < 0 || wheel >= kWheelCount ? 0 : wheel]; }
+    bool HasLostWheel() const { return m_wheelLost != 0; }
+    float GetStoredDamage() const { return m_damage; }
+    float GetStoredDamageExtra() const { return m_damageExtra; }
+    void SetDamageValues(float damage, float extra)
+    {
+        m_damage = damage;
+        m_damageExtra = extra;
+    }
+
     // --- Coupling ----------------------------------------------------------------------------
     void ApplyTowedControls(const VehicleControlRecord& /*record*/) override {}
     void ReservedB(int32_t /*value*/) override {}
@@ -446,6 +504,10 @@ private:
     void DrawLamps(ModelDrawBatch& batch, const Matrix44& world);
     void DrawShadowOnly(VehicleDrawTarget& view, const Matrix44& world);
     void ReleaseBodyEffect();
+    /// A wrecked motorbike that still has wheel 2 loses the wheel of node 27.
+    void LoseWreckedMotorbikeWheel();
+    /// The impact sum of a part that came off (what it had taken of its share).
+    static float LostPartImpactSum(const VehiclePart& part);
     void AdvanceDoorSwings();
     /// Message kinds 6 and 22; false for any other kind.
     bool HandleDoorMessage(VehicleMessage& message);
@@ -501,7 +563,8 @@ private:
     WheelRecord m_wheels[kWheelCount];
     int32_t m_wheelCount = 0;
     uint8_t m_wheelLost = 0;
-    int32_t m_bodyEffect = 0;
+    VehicleBodyEffect* m_bodyEffect = nullptr;
+    uint8_t m_noExplosion = 0;
     float m_fireLevel = 0.0f;
     float m_fireTimer = 0.0f;
     float m_explosionCooldown = 0.0f;
