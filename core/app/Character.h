@@ -46,6 +46,8 @@ public:
     virtual bool IsPlayerCharacter() const { return false; }
     /// Raised by the ride controllers while the character is out of play in a vehicle.
     virtual bool GetRideFlag() const { return false; }
+    /// The vehicle seat the character sits in, or -1.
+    virtual int32_t GetSeat() const { return -1; }
 
     // --- State and place ---------------------------------------------------------------------
     virtual int32_t GetState() const { return EState_OnFoot; }

@@ -21,6 +21,10 @@ struct DoorSwing;
 struct DoorSwingRequest;
 struct NodePoseTable;
 struct VehicleModelNode;
+struct VehicleBodyState;
+struct VehicleCrackCounts;
+struct VehicleDamageRecord;
+struct VehicleDamageSummary;
 class VehicleDrawTarget;
 class ModelDrawBatch;
 struct VehicleBodyEffect;
@@ -159,6 +163,8 @@ public:
     bool AddPassenger(Character* character, int32_t seat) override;
     bool RemovePassenger(Character* character) override;
     int32_t GetPassengers(std::span<Character*> out, int32_t max) const override;
+    /// The listed character sitting in the seat (0 or more), or none.
+    Character* GetPassenger(int32_t seat) const override;
     void SetLightsOff(bool off) override;
     float GetDamageLevel(bool countDisabled) override;
     int32_t GetCondition() override;
@@ -227,6 +233,26 @@ public:
     /// Among the parts whose node has flag bit 25, the paint variant's one is in use and every other
     /// one carries the unused flag.
     void ApplyPaintVariant();
+    /// The body nodes with flag bit 25: the paint variants.
+    int32_t GetPaintVariantCount() const;
+    /// The variant a value selects: modulo the variant count, or its lowest bit below 2 variants.
+    void SelectPaintVariant(int32_t value);
+
+    // --- State record --------------------------------------------------------------------------
+    size_t WriteState(std::span<uint8_t> destination) const override;
+    int32_t GetStateSize() const override;
+    int32_t GetStateVersion() const override { return kStateVersion; }
+    /// The body block WriteState writes.
+    VehicleBodyState MakeBodyState() const;
+    /// The damage summary; true when the vehicle shows damage.
+    bool SummariseDamage(VehicleDamageSummary& out) const;
+    /// Spreads a summary over the parts by their place in the body (a stored vehicle made again).
+    void ApplyDamageSummary(const VehicleDamageSummary& summary);
+    /// Per part slot the cracks of its mark slots (at most 255); false without a glass pane table
+    /// or a held mark store.
+    bool GatherCrackCounts(VehicleCrackCounts& out) const;
+    /// Message kind 50: the whole damage picture.
+    void FillDamageRecord(VehicleDamageRecord& out) const;
 
     // --- Part damage and detachment -------------------------------------------------------------
     /// Holds the vehicle's part articulation (the main body its root) for one more hanging part:
@@ -490,6 +516,14 @@ public:
 
 private:
     void InitialiseShared(VehicleDynamics* dynamics, VehicleDefinition* definition);
+    /// The definition's part count, within the 20 part slots.
+    int32_t GetPartSlotCount() const;
+    /// The part pieces in part order.
+    int32_t GetPieceBodies(std::span<PhysicsBody*> out) const;
+    /// Message kind 26: places a part (state and side damages).
+    void PlacePartFromMessage(const VehicleMessage& message);
+    /// Message kinds 26, 38, 42, 45, 46 and 50; false for any other kind.
+    bool HandleStateMessage(VehicleMessage& message);
     /// The main physics body of the dynamics, or null.
     PhysicsBody* MainBody() const;
     const HandlingBlock& Handling() const;
