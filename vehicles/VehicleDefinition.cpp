@@ -802,19 +802,6 @@ Vector4 VehicleDefinition::GetSmokeOffset() const
     return Vector4{record->m_matrix[12], record->m_matrix[13], record->m_matrix[14], 1.0f};
 }
 
-int32_t VehicleDefinition::GetPaintVariantCount() const
-{
-    int32_t count = 0;
-    const auto nodeCount = int32_t(m_model.GetNodeCount());
-    for (int32_t i = 0; i < nodeCount; ++i)
-    {
-        const VehicleModelNode* const node = m_model.GetNode(i);
-        if (node != nullptr && node->m_kind == EVehicleNodeKind_BodyPart && (node->m_flags & kPaintVariantFlag) != 0)
-            ++count;
-    }
-    return count;
-}
-
 int32_t VehicleDefinition::WheelIndexOfNode(uint16_t id)
 {
     switch (id)

@@ -52,8 +52,6 @@ public:
     static constexpr int32_t kMaxPoses = 20;
     /// The body node whose part the smoke of a damaged vehicle rises from: the bonnet.
     static constexpr uint16_t kSmokeSourceNodeId = 4;
-    /// The node flag of a paint variant part.
-    static constexpr uint32_t kPaintVariantFlag = 1u << 25;
 
     /// One entry of a node list: a node and its following-node count.
     struct NodeListEntry
@@ -172,8 +170,6 @@ public:
     /// from the bonnet part's origin (vehicle space, w 1; zero without a source).
     int32_t GetSmokeSourcePart() const;
     Vector4 GetSmokeOffset() const;
-    /// The paint variants: the body nodes with flag bit 25.
-    int32_t GetPaintVariantCount() const;
 
     // --- Geometry --------------------------------------------------------------------
     const Wheel& GetWheel(int32_t i) const { return m_wheels[i]; }

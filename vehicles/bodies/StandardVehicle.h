@@ -540,8 +540,12 @@ private:
     void ReleaseBodyEffect();
     /// A wrecked motorbike that still has wheel 2 loses the wheel of node 27.
     void LoseWreckedMotorbikeWheel();
-    /// The impact sum of a part that came off (what it had taken of its share).
-    static float LostPartImpactSum(const VehiclePart& part);
+    /// The wreck shape: the shape set of body node 38, or null.
+    ShapeSet* FindWreckShape() const;
+    /// A model with a wreck shell (handling switch 198) puts its wreck shape on the body.
+    void PutOnWreckShell();
+    /// The stored crack counts walked over each part's panes: lamp covers crack again.
+    void ApplyStoredCracks(const VehicleCrackCounts& counts);
     void AdvanceDoorSwings();
     /// Message kinds 6 and 22; false for any other kind.
     bool HandleDoorMessage(VehicleMessage& message);

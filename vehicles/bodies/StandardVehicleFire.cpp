@@ -101,7 +101,7 @@ void StandardVehicle::AddLostPartDamage(int32_t part)
     const int32_t partCount = m_definition != nullptr ? m_definition->GetPartCount() : 0;
     if (record == nullptr || partCount <= 0 || IsProtected())
         return;
-    const float share = std::max(0.0f, 1.0f - LostPartImpactSum(*record)) / float(partCount);
+    const float share = std::max(0.0f, 1.0f - record->m_impactSum) / float(partCount);
     if (std::isfinite(share))
         m_damage = std::clamp(m_damage + share, 0.0f, 1.0f);
 }

@@ -4,11 +4,14 @@
 #include "core/maths/VehicleClassFunctions.h"
 #include "physics/collision/PhysicsDataBlob.h"
 #include "physics/world/PhysicsBody.h"
+#include "physics/world/PhysicsWorld.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleModelQueries.h"
 #include "vehicles/VehicleObjectTypes.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
+#include "vehicles/bodies/VehicleDrawRules.h"
 #include "vehicles/bodies/VehiclePartRules.h"
+#include "vehicles/bodies/VehicleStateRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,16 +38,27 @@ constexpr int32_t kPhysicsStateHeld = 3;
 constexpr float kTumbleTorque = 480400.0f;
 /// The harm a wreck does to everyone in it.
 constexpr float kWreckHarm = 1000.0f;
+/// A wheel's piece: mass, how hard it is thrown sideways, its collision group and body flags.
+constexpr float kWheelPieceMass = 10.0f;
+constexpr float kWheelThrow = 2.5f;
+constexpr int32_t kWheelPieceGroup = 2;
+constexpr uint32_t kWheelPieceFlags = 207;
+/// The rim node (a switched node): what a flat tyre leaves.
+constexpr uint16_t kRimNodeId = 72;
 /// A motorbike's rear wheel node.
 constexpr uint16_t kRearWheelNodeId = 27;
 constexpr int32_t kRearWheel = 2;
-} // namespace
 
-float StandardVehicle::LostPartImpactSum(const VehiclePart& /*part*/)
+bool IsFinite3(const Vector4& v)
 {
-    // The part's impact sum is kept by the part damage.
-    return 0.0f;
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+bool IsFinitePose(const Matrix44& m)
+{
+    return IsFinite3(m.m_rows[0]) && IsFinite3(m.m_rows[1]) && IsFinite3(m.m_rows[2]) && IsFinite3(m.m_rows[3]);
+}
+} // namespace
 
 // --- Wheels -----------------------------------------------------------------------------------------
 
@@ -96,13 +110,77 @@ void StandardVehicle::ApplyWheelHit(const Matrix44& bodyToWorld, const Matrix44&
         m_damage = 1.0f;
 }
 
-void StandardVehicle::DetachWheel(int32_t wheelNode, const Matrix44& /*worldTransform*/)
+void StandardVehicle::DetachWheel(int32_t wheelNode, const Matrix44& worldTransform)
 {
     const VehicleModelNode* const node = Node(wheelNode);
-    if (node == nullptr || m_definition->GetModel().GetAttachPoint(node->m_attachPoint) == nullptr)
+    const VehicleModelAttachPoint* const pivot =
+        node != nullptr ? m_definition->GetModel().GetAttachPoint(node->m_attachPoint) : nullptr;
+    if (pivot == nullptr)
         return;
-    // The wheel's piece rolls away as a loose piece with the part hand-over of the part damage.
-    WheelRecord& wheel = m_wheels[VehicleDefinition::WheelIndexOfNode(node->m_id)];
+    const int32_t wheelIndex = VehicleDefinition::WheelIndexOfNode(node->m_id);
+    WheelRecord& wheel = m_wheels[wheelIndex];
+
+    // The wheel's pose: its pivot under its node's pose, carried into the world.
+    Matrix44 deformation;
+    GetNodeDeformation(wheelNode, deformation);
+    Matrix44 pose = Matrix44::Identity();
+    pose.m_rows[3] = Vector4{pivot->m_position[0], pivot->m_position[1], pivot->m_position[2], 1.0f};
+    pose = Matrix44::Multiply(Matrix44::Multiply(pose, deformation), worldTransform);
+
+    // A flat tyre leaves the bare rim when the model has one.
+    const VehicleModelNode* drawn = node;
+    if (wheel.m_tyreFlat != 0)
+    {
+        const int32_t rim = m_definition->FindNode(kPartNodeKindSwitched, kRimNodeId);
+        if (const VehicleModelNode* const rimNode = Node(rim))
+            drawn = rimNode;
+    }
+
+    PhysicsWorld* const world = PhysicsWorld::GetCurrent();
+    PhysicsDataBlob* const blob = m_definition->GetPhysicsBlob();
+    ShapeSet* const shapes = blob != nullptr && node->m_shapeSet != VehicleModelNode::kNoShapeSet
+                                 ? blob->GetShapeSet(node->m_shapeSet)
+                                 : nullptr;
+    PhysicsBody* piece = nullptr;
+    if (world != nullptr && shapes != nullptr && shapes->GetCount() > 0 && IsFinitePose(pose) &&
+        world->AddBody(shapes, pose.m_rows[3], Quaternion::FromMatrix(pose), piece) == 2 && piece != nullptr)
+    {
+        piece->SetMass(kWheelPieceMass);
+        piece->SetInertia(Vector4{1.0f, 1.0f, 1.0f, 0.0f});
+        const Vector4 axis = worldTransform.m_rows[0];
+        const bool outwardRight = wheelIndex == 2 || wheelIndex == 3 || wheelIndex == 5 || wheelIndex == 6;
+        Vector4 linear = axis.Scale3(outwardRight ? kWheelThrow : -kWheelThrow);
+        Vector4 angular{0.0f, 0.0f, 0.0f, 0.0f};
+        if (const PhysicsBody* const main = MainBody())
+        {
+            linear = linear.Add3(main->GetLinearVelocity())
+                         .Add3(main->GetAngularVelocity().Cross(pose.m_rows[3].Subtract(main->GetPosition())));
+            angular = main->GetAngularVelocity();
+        }
+        if (m_dynamics != nullptr)
+        {
+            const bool front = wheelIndex == 0 || wheelIndex == 2;
+            const float spin = front ? m_dynamics->GetFrontWheelSpin() : m_dynamics->GetDrivenWheelSpin();
+            angular = angular.Add3(axis.Scale3(spin));
+        }
+        if (IsFinite3(linear) && IsFinite3(angular))
+        {
+            piece->SetLinearVelocity(linear);
+            piece->SetAngularVelocity(angular);
+        }
+        piece->SetCollisionGroup(kWheelPieceGroup);
+        piece->SetFlags(kWheelPieceFlags);
+
+        // Into the world's loose pieces; a piece the world does not take leaves the physics world.
+        DetachedPieceRecord handOver;
+        handOver.m_bodyRelative.m_rows[3] =
+            Vector4{-pivot->m_position[0], -pivot->m_position[1], -pivot->m_position[2], 1.0f};
+        handOver.m_body = piece;
+        handOver.m_modelId = VehicleDrawRules::PackVehicleModelId(drawn->m_renderModel, m_definition->GetModelId());
+        handOver.m_paintColour = m_tint;
+        if (m_vehicleSystem == nullptr || !m_vehicleSystem->AddDetachedPiece(handOver))
+            world->RemoveBody(piece);
+    }
     wheel.m_wheelLost = 1;
     m_wheelLost = 1;
 }
@@ -158,14 +236,11 @@ void StandardVehicle::Wreck()
     const bool wreckShellModel = m_definition->GetSwitch(kWreckShellSwitch);
     const VehicleModelResource& model = m_definition->GetModel();
     const VehicleDefinition::NodeList& bodyNodes = m_definition->GetNodeList(VehicleDefinition::ENodeList_BodyParts);
-    ShapeSet* wreckShape = nullptr;
     for (int32_t i = 0; i < bodyNodes.m_count; ++i)
     {
         const int32_t index = bodyNodes.m_entries[i].m_node;
         const VehicleModelNode* const node = model.GetNode(index);
-        if (node == nullptr)
-            continue;
-        const int32_t part = PartSlotOfNode(*node);
+        const int32_t part = node != nullptr ? PartSlotOfNode(*node) : -1;
         if (part < 0)
             continue;
         VehiclePart& record = m_parts->m_parts[part];
@@ -176,13 +251,10 @@ void StandardVehicle::Wreck()
             record.m_sideDamageB = 1.0f;
             const bool keptShell = (node->m_id == kFrontShellId || node->m_id == kRearShellId) && !wreckShellModel;
             if (IsDetachablePart(node->m_kind, node->m_id, node->m_flags) && !keptShell)
-                SetPartState(part, EPartState_Detached, nullptr, false);
+                SetPartState(part, EPartState_Detached, GetPartTransform(part), true, nullptr, false);
         }
         if (node->m_id == kFrontNodeId)
         {
-            PhysicsDataBlob* const blob = m_definition->GetPhysicsBlob();
-            if (blob != nullptr && node->m_shapeSet != VehicleModelNode::kNoShapeSet)
-                wreckShape = blob->GetShapeSet(node->m_shapeSet);
             record.m_sideDamageA = 1.0f;
             record.m_sideDamageB = 1.0f;
         }
@@ -205,15 +277,9 @@ void StandardVehicle::Wreck()
     }
 
     m_wrecked = 1;
-    PhysicsBody* const body = MainBody();
-    if (wreckShape != nullptr && wreckShellModel && body != nullptr)
-    {
-        ReleaseOwnCollisionShape();
-        m_wreckShell = 1;
-        body->SetShapeSet(wreckShape);
-        m_shapeSetInUse = wreckShape;
-    }
+    PutOnWreckShell();
 
+    PhysicsBody* const body = MainBody();
     if (body != nullptr && m_definition->GetDynamicsType() != EVehicleObjectType_MotorbikeDynamics)
     {
         const float rz = NextVehicleRandom();
@@ -237,10 +303,94 @@ void StandardVehicle::Wreck()
         m_occupantAtWheel->TakeVehicleHarm(kWreckHarm, this);
 }
 
+// --- The wreck shell -------------------------------------------------------------------------------------
+
+ShapeSet* StandardVehicle::FindWreckShape() const
+{
+    if (m_definition == nullptr)
+        return nullptr;
+    const int32_t node = m_definition->FindNode(kPartNodeKindBody, uint16_t(kFrontNodeId));
+    const VehicleModelNode* const record = Node(node);
+    PhysicsDataBlob* const blob = m_definition->GetPhysicsBlob();
+    if (record == nullptr || blob == nullptr || record->m_shapeSet == VehicleModelNode::kNoShapeSet)
+        return nullptr;
+    return blob->GetShapeSet(record->m_shapeSet);
+}
+
+void StandardVehicle::PutOnWreckShell()
+{
+    ShapeSet* const shape = FindWreckShape();
+    PhysicsBody* const body = MainBody();
+    if (shape == nullptr || body == nullptr || !m_definition->GetSwitch(kWreckShellSwitch))
+        return;
+    ReleaseOwnCollisionShape();
+    m_wreckShell = 1;
+    body->SetShapeSet(shape);
+    m_shapeSetInUse = shape;
+}
+
 // --- Stored damage ----------------------------------------------------------------------------------
 
 void StandardVehicle::ApplyStoredDamage(VehicleStateSource state)
 {
-    // The record is read with the state record's reader.
-    static_cast<void>(state);
+    VehicleStateRecordView view;
+    if (state.empty() || m_definition == nullptr || !ReadVehicleStateRecord(state, view))
+        return;
+    const VehicleBodyState stored = ReadVehicleBodyState(view.m_body);
+    const int32_t partCount = m_definition->GetPartCount();
+
+    SetPaint(stored.m_paintIndex == VehicleBodyState::kNoPaint ? 0 : stored.m_paintIndex);
+    SetLimit(0, stored.m_limit);
+    if (stored.m_hasSummary)
+        ApplyDamageSummary(stored.m_summary);
+    if (stored.m_hasCrackCounts)
+        ApplyStoredCracks(stored.m_crackCounts);
+
+    for (int32_t wheel = 0; wheel < kWheelCount; ++wheel)
+    {
+        const bool lost = stored.m_hasSummary && (stored.m_summary.m_wheelLostMask & (1u << wheel)) != 0;
+        const bool flat = stored.m_hasSummary && (stored.m_summary.m_tyreFlatMask & (1u << wheel)) != 0;
+        if (lost)
+            m_wheels[wheel].m_wheelLost = 1;
+        if (flat)
+            m_wheels[wheel].m_tyreFlat = 1;
+        if (lost || flat)
+            m_wheelLost = 1;
+    }
+
+    UpdateCornerDamage(true);
+    m_damage = std::clamp(stored.GetVehicleDamage(partCount), 0.0f, 1.0f);
+    m_damageExtra = std::clamp(stored.m_damageExtra, 0.0f, 1.0f);
+    // The wreck shell goes with its shape on the body, as a wreck puts it on.
+    m_wrecked = stored.m_wrecked ? 1 : 0;
+    m_wreckShell = 0;
+    if (m_wrecked != 0)
+        PutOnWreckShell();
+}
+
+void StandardVehicle::ApplyStoredCracks(const VehicleCrackCounts& counts)
+{
+    const VehicleModelResource& model = m_definition->GetModel();
+    if (!model.HasGlass() || !AcquireMarkStore())
+        return;
+    const int32_t partCount = std::min(m_definition->GetPartCount(), VehicleCrackCounts::kPartCount);
+    const Matrix44 identity = Matrix44::Identity();
+    for (int32_t part = 0; part < partCount; ++part)
+    {
+        if (uint32_t(part) >= model.GetPaneSlotCount())
+            break;
+        const uint32_t first = model.GetFirstPane(uint32_t(part));
+        const uint32_t end = model.GetPaneEnd(uint32_t(part));
+        // A slot without panes has nothing to crack (and would never end the walk).
+        if (end <= first)
+            continue;
+        uint32_t pane = first;
+        for (int32_t step = 0; step < counts.m_counts[part]; ++step)
+        {
+            const VehicleGlassPane* const record = model.GetPane(pane);
+            if (record != nullptr && record->m_kind == 0)
+                CrackPane(int32_t(pane), part, false, identity);
+            pane = pane + 1 < end ? pane + 1 : first;
+        }
+    }
 }
