@@ -226,6 +226,8 @@ bool StandardVehicle::HandleStateMessage(VehicleMessage& message)
     {
         const int32_t part = FindPartOfNode(int32_t(message.GetWord(1)));
         const uint32_t level = message.GetWord(2);
+        if (part < 0 || !AcquireParts())
+            return true;
         SetPartGlassLevel(part, level == 1 || level == 2 ? int32_t(level) : 0, true);
         return true;
     }

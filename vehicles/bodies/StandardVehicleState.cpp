@@ -26,6 +26,12 @@ Vector4 RestPositionOf(const Matrix44& rest)
     return Vector4{-rest.m_rows[0].Dot3(t), -rest.m_rows[1].Dot3(t), -rest.m_rows[2].Dot3(t), 1.0f};
 }
 
+/// The value within [0, 1]; 0 when not finite.
+float InUnitRange(float value)
+{
+    return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+}
+
 /// 2 × a ÷ (a + b), 0 when the sum is 0.
 float ShareOf(float a, float b)
 {
@@ -165,16 +171,13 @@ void StandardVehicle::ApplyDamageSummary(const VehicleDamageSummary& summary)
         // leaves the part where the middle of the body would be.
         const float k = std::clamp(box.z != 0.0f ? 0.5f + rest.z / box.z : 0.5f, 0.0f, 1.0f);
         const float q = box.x != 0.0f ? 0.5f - rest.x / box.x : 0.5f;
-        part.m_sideDamageA = (1.0f - k) * summary.m_rearA + k * summary.m_frontA;
-        part.m_sideDamageB = (1.0f - k) * summary.m_rearB + k * summary.m_frontB;
+        // A stored summary comes from outside: side damages stay within [0, 1], impact sums finite
+        // and not negative.
+        part.m_sideDamageA = InUnitRange((1.0f - k) * summary.m_rearA + k * summary.m_frontA);
+        part.m_sideDamageB = InUnitRange((1.0f - k) * summary.m_rearB + k * summary.m_frontB);
         const float share = ((1.0f - k) * rB + k * fB) * (1.0f - q) + ((1.0f - k) * rA + k * fA) * q;
-        part.m_impactSum = impactPerPart * share;
-        if (!std::isfinite(part.m_sideDamageA) || !std::isfinite(part.m_sideDamageB) || !std::isfinite(part.m_impactSum))
-        {
-            part.m_sideDamageA = 0.0f;
-            part.m_sideDamageB = 0.0f;
-            part.m_impactSum = 0.0f;
-        }
+        const float impact = impactPerPart * share;
+        part.m_impactSum = std::isfinite(impact) ? std::max(impact, 0.0f) : 0.0f;
     }
 }
 
