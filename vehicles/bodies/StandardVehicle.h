@@ -205,7 +205,8 @@ public:
     ShapeSet* GetOwnCollisionShape() const override;
     bool GiveUpMarkBatch(const Vector4& point) override;
     int32_t HoldsMarkBatch() const override;
-    void* HoldsMarkStore() const override { return m_effectState; }
+    /// The mark store, unless the draw state is 1.
+    void* HoldsMarkStore() const override { return m_drawLod != 1 ? m_effectState : nullptr; }
     int32_t GetMarkCount() const override;
     int32_t GetPhysicsBodies(std::span<PhysicsBody*> out, int32_t max) const override;
     ShapeSet* GetCollisionShapeInUse() const override { return m_shapeSetInUse; }
@@ -522,7 +523,9 @@ private:
     int32_t GetPieceBodies(std::span<PhysicsBody*> out) const;
     /// Message kind 26: places a part (state and side damages).
     void PlacePartFromMessage(const VehicleMessage& message);
-    /// Message kinds 26, 38, 42, 45, 46 and 50; false for any other kind.
+    /// Message kinds 34-36: a part flag on the part of a node id, on or off.
+    void SetPartFlagFromMessage(const VehicleMessage& message, uint32_t flag);
+    /// Message kinds 4, 13, 14, 26, 34-36, 38, 42, 45, 46, 50 and 54-56; false for any other kind.
     bool HandleStateMessage(VehicleMessage& message);
     /// The main physics body of the dynamics, or null.
     PhysicsBody* MainBody() const;

@@ -19,6 +19,10 @@ namespace
 constexpr uint32_t kPaintVariantFlag = 1u << 25;
 /// The overlap query looks at this many touches at most.
 constexpr int32_t kOverlapContacts = 64;
+/// Part flags the messages set: hidden, never swings, never detaches.
+constexpr uint32_t kPartFlagHidden = 1;
+constexpr uint32_t kPartFlagNeverSwings = 8;
+constexpr uint32_t kPartFlagNeverDetaches = 16;
 /// The class whose bodies take no part damage.
 constexpr VehicleClass kNoPartDamageClass = 6;
 } // namespace
@@ -215,10 +219,50 @@ void StandardVehicle::PlacePartFromMessage(const VehicleMessage& message)
     RebuildAllCracks(matrix);
 }
 
+void StandardVehicle::SetPartFlagFromMessage(const VehicleMessage& message, uint32_t flag)
+{
+    const int32_t part = FindPartOfNode(int32_t(message.GetWord(1)));
+    if (part < 0 || part >= GetPartSlotCount() || !AcquireParts())
+        return;
+    uint32_t& flags = m_parts->m_parts[part].m_flags;
+    if ((message.GetWord(2) & 0xFFu) != 0)
+        flags |= flag;
+    else
+        flags &= ~flag;
+}
+
 bool StandardVehicle::HandleStateMessage(VehicleMessage& message)
 {
     switch (message.m_kind)
     {
+    case 4:
+    {
+        // Hides (visible 0) or shows a part; only while the part records are held.
+        const int32_t part = int32_t(message.GetWord(1) & 0xFFFFu);
+        if (m_parts != nullptr && part < GetPartSlotCount())
+        {
+            uint32_t& flags = m_parts->m_parts[part].m_flags;
+            if ((message.GetWord(1) >> 16) == 0)
+                flags |= kPartFlagHidden;
+            else
+                flags &= ~kPartFlagHidden;
+        }
+        return true;
+    }
+    case 13:
+    case 14:
+        if (m_dynamics != nullptr)
+            m_dynamics->SetEngineRunning(message.m_kind == 14);
+        return true;
+    case 34:
+        SetPartFlagFromMessage(message, kPartFlagHidden);
+        return true;
+    case 35:
+        SetPartFlagFromMessage(message, kPartFlagNeverSwings);
+        return true;
+    case 36:
+        SetPartFlagFromMessage(message, kPartFlagNeverDetaches);
+        return true;
     case 26:
         PlacePartFromMessage(message);
         return true;
@@ -248,6 +292,16 @@ bool StandardVehicle::HandleStateMessage(VehicleMessage& message)
     case 50:
         if (message.m_damageRecord != nullptr)
             FillDamageRecord(*message.m_damageRecord);
+        return true;
+    case 54:
+        ReleaseDoorSwings();
+        ReleaseDeformation();
+        return true;
+    case 55:
+        AcquireNodePoses();
+        return true;
+    case 56:
+        m_hitchDelay = 0.0f;
         return true;
     default:
         return false;

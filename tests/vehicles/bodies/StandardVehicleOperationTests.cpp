@@ -225,3 +225,47 @@ TEST_F(VehicleOperationsFixture, TheDeformationRecordIsThePoseOfThatIndex)
     EXPECT_EQ(m_vehicle.GetDeformationRecord(1), &m_vehicle.GetNodePoses()->m_poses[1]);
     EXPECT_EQ(m_vehicle.GetDeformationRecord(20), nullptr);
 }
+
+TEST_F(VehicleOperationsFixture, PartFlagMessagesActOnlyInsideThePartCount)
+{
+    Send(4, {uint32_t(PartsTest::kBonnetPart)});
+    EXPECT_FALSE(m_lender.m_partsOut) << "message 4 takes no part records";
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    Send(4, {uint32_t(PartsTest::kBonnetPart)});
+    EXPECT_EQ(Part(PartsTest::kBonnetPart).m_flags & 1u, 1u) << "visible 0 hides";
+    Send(4, {uint32_t(PartsTest::kBonnetPart) | (1u << 16)});
+    EXPECT_EQ(Part(PartsTest::kBonnetPart).m_flags & 1u, 0u);
+    Send(4, {20u});
+    Send(4, {5u});
+    for (int32_t slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(Part(slot).m_flags & 1u, 0u) << "index 20 and the part count itself are refused";
+
+    // 34-36 by the part's node id: hidden, never swings, never detaches.
+    Send(35, {31, 1});
+    Send(36, {31, 1});
+    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_flags & 24u, 24u);
+    Send(35, {31, 0});
+    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_flags & 24u, 16u);
+    Send(34, {999, 1});
+    EXPECT_EQ(Part(PartsTest::kBodyPart).m_flags & 1u, 0u) << "an id no part has";
+}
+
+TEST_F(VehicleOperationsFixture, DeformationMessagesTakeAndGiveBackThePoses)
+{
+    Send(55, {});
+    EXPECT_TRUE(m_lender.m_posesOut);
+    ASSERT_TRUE(m_vehicle.AcquireDoorSwings());
+    Send(54, {});
+    EXPECT_FALSE(m_lender.m_posesOut);
+    EXPECT_FALSE(m_lender.m_swingsOut);
+}
+
+TEST_F(VehicleOperationsFixture, TheMarkStoreIsNotAnsweredAtDrawStateOne)
+{
+    m_vehicle.CrackPane(0, PartsTest::kBodyPart, false, Matrix44::Identity());
+    ASSERT_NE(m_vehicle.GetMarkStore(), nullptr);
+    EXPECT_EQ(m_vehicle.HoldsMarkStore(), m_vehicle.GetMarkStore());
+    m_vehicle.SetDrawState(1);
+    EXPECT_EQ(m_vehicle.HoldsMarkStore(), nullptr);
+    EXPECT_EQ(m_vehicle.GetMarkCount(), 1);
+}
