@@ -39,9 +39,8 @@ void StandardVehicle::FillStatus(VehicleStatus& out)
     m_glassCrackStatus = 0;
 
     const bool sunk = m_dynamics != nullptr && m_dynamics->IsSunk();
-    // The damage rewards keep a badly damaged player's car going; none are unlocked yet, so a badly
-    // damaged vehicle is disabled.
-    out.m_disabled = sunk || m_badlyDamaged != 0 ? 1 : 0;
+    // The damage rewards keep a badly damaged player's car going.
+    out.m_disabled = sunk || (m_badlyDamaged != 0 && !AreDamageRewardsOn()) ? 1 : 0;
     out.m_siren = m_definition != nullptr && m_definition->GetSpecialModelSwitch() && m_siren.m_on != 0 && !sunk ? 1 : 0;
 
     if (m_wrecked != 0)
