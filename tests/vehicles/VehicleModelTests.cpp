@@ -296,8 +296,8 @@ TEST_F(VehicleModelTest, TheDemoCarHasItsWheelsLampsAndSounds)
     EXPECT_EQ(car.FindPartIndex(1, 38), 0);
     EXPECT_EQ(car.FindAttachPointIndex(2, 29), 3);
     EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_Wheels).m_count, 4);
-    // 27 drawn nodes and five camera anchors.
-    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 32);
+    // 31 drawn nodes and five camera anchors.
+    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 36);
     EXPECT_EQ(car.GetLongShapeEntry(), 0);
     EXPECT_GT(car.GetRestHeight(false), 0.0f);
     // The body holds only lamp covers; the doors and the windscreen hold windows.
@@ -354,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"GlassPastTheEntry", [](std::vector<uint8_t>& b) { PutWordAt(b, 24, 0x00100000u); }},
                     DamageCase{
                         "GlassSlotsPastTheEntry",
-                        // The slot count of the demo car's table: six slots, five panes.
-                        [](std::vector<uint8_t>& b) { PutWordAt(b, b.size() - 8 - 6 * 4 - 5 * 20 + 4, 0x01000000u); }},
+                        // The slot count of the demo car's table: ten slots, five panes.
+                        [](std::vector<uint8_t>& b) { PutWordAt(b, b.size() - 8 - 10 * 4 - 5 * 20 + 4, 0x01000000u); }},
                     DamageCase{"ShorterThanItsHeader", [](std::vector<uint8_t>& b) { b.resize(40); }}),
     [](const testing::TestParamInfo<DamageCase>& entry) { return std::string(entry.param.m_name); });
 

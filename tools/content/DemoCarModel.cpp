@@ -30,6 +30,7 @@ constexpr uint32_t kBlurDisc = 0xFF404040u;
 constexpr uint32_t kHeadlamp = 0xFFFFFFE8u;
 constexpr uint32_t kTailLamp = 0xFFFF3020u;
 constexpr uint32_t kBrakeLamp = 0xFFFF5040u;
+constexpr uint32_t kBumper = 0xFF2A2A2Eu;
 constexpr uint32_t kReversingLamp = 0xFFF8F8F8u;
 constexpr uint32_t kShadowColour = 0xFF141414u;
 constexpr uint32_t kBeamColour = 0xFFFFF4C0u;
@@ -37,8 +38,11 @@ constexpr uint32_t kGlowColour = 0xFFFFFFF4u;
 /// Glass whole, cracked and shattered.
 constexpr uint32_t kGlassVariants[3] = {0xFF3070C0u, 0xFF7898B0u, 0xFFD8E0E8u};
 
-/// The node flag bit of a breakable part.
+/// The node flag bits of a breakable part and of a part impacts tear off; the flag-byte bit (node
+/// flag bit 27) of a part that a hard hit (17.25 m/s) tears off at once.
 constexpr uint32_t kBreakableBit = 0x1;
+constexpr uint32_t kDetachableBit = 0x2;
+constexpr uint8_t kHardHitFlagByte = 0x08;
 constexpr int32_t kGlassVariantCount = 3;
 /// The draw modes a submodel's list answers to.
 constexpr uint32_t kVehicleDetailMask = 0xF;
@@ -58,47 +62,59 @@ struct CarPiece
 constexpr float kFrontFace = 2.2f;
 constexpr float kLampDepth = 0.03f;
 
-/// Row order is the node order (pre-order: each parent before its children). Row 0 is the body.
-const CarPiece kPieces[] = {
+/// Row order is the node order, in pre-order: each parent before its children and a subtree's rows
+/// together (the model's subtree sizes are counted from the parents). Row 0 is the body.
+constexpr CarPiece kPieces[] = {
     {1, 38, -1, {0.0f, 0.45f, 0.0f}, {0.9f, 0.3f, 1.3f}, 0, false},          // 0 body shell (cabin sill)
     {1, 37, 0, {0.0f, 0.4f, 1.75f}, {0.9f, 0.25f, 0.45f}, 0, false},         // 1 front shell
-    {1, 39, 0, {0.0f, 0.45f, -1.75f}, {0.9f, 0.3f, 0.45f}, 0, false},        // 2 rear shell
-    {1, 31, 0, {-0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},       // 3 left door
-    {1, 90, 3, {-0.9f, 0.98f, 0.0f}, {0.02f, 0.17f, 0.5f}, 0, true},         // 4 left door window
-    {1, 32, 0, {0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},        // 5 right door
-    {1, 91, 5, {0.9f, 0.98f, 0.0f}, {0.02f, 0.17f, 0.5f}, 0, true},          // 6 right door window
-    {1, 4, 0, {0.0f, 0.67f, 1.75f}, {0.88f, 0.03f, 0.43f}, 0, false},        // 7 bonnet
-    {1, 5, 0, {0.0f, 0.77f, -1.75f}, {0.88f, 0.03f, 0.43f}, 0, false},       // 8 boot
-    {1, 14, 0, {0.0f, 0.97f, 0.62f}, {0.85f, 0.2f, 0.03f}, 0, true},         // 9 windscreen
-    {1, 60, 0, {0.0f, 1.2f, -0.15f}, {0.88f, 0.05f, 0.8f}, 0, false},        // 10 roof
-    {2, 28, 0, {-kWheelCentreX, 0.0f, kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},   // 11
-    {2, 27, 0, {kWheelCentreX, 0.0f, kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},    // 12
-    {2, 30, 0, {-kWheelCentreX, 0.0f, -kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},  // 13
-    {2, 29, 0, {kWheelCentreX, 0.0f, -kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},   // 14
-    {8, 50, 1, {-0.6f, 0.45f, kFrontFace}, {0.2f, 0.09f, kLampDepth}, kHeadlamp, false},     // 15 headlamps
-    {8, 51, 1, {0.6f, 0.45f, kFrontFace}, {0.2f, 0.09f, kLampDepth}, kHeadlamp, false},      // 16
-    {8, 46, 2, {-0.55f, 0.6f, -kFrontFace}, {0.12f, 0.07f, kLampDepth}, kBrakeLamp, false},  // 17 brake
-    {8, 47, 2, {0.55f, 0.6f, -kFrontFace}, {0.12f, 0.07f, kLampDepth}, kBrakeLamp, false},   // 18
-    {8, 48, 2, {-0.3f, 0.6f, -kFrontFace}, {0.08f, 0.06f, kLampDepth}, kReversingLamp, false}, // 19 reversing
-    {8, 49, 2, {0.3f, 0.6f, -kFrontFace}, {0.08f, 0.06f, kLampDepth}, kReversingLamp, false},  // 20
-    {8, 78, 2, {-0.75f, 0.6f, -kFrontFace}, {0.1f, 0.07f, kLampDepth}, kTailLamp, false},   // 21 tail
-    {8, 79, 2, {0.75f, 0.6f, -kFrontFace}, {0.1f, 0.07f, kLampDepth}, kTailLamp, false},    // 22
-    {8, 12, 2, {-0.75f, 0.3f, -kFrontFace}, {0.08f, 0.05f, kLampDepth}, kTailLamp, false},  // 23 rear lamps
-    {8, 13, 2, {0.75f, 0.3f, -kFrontFace}, {0.08f, 0.05f, kLampDepth}, kTailLamp, false},   // 24
-    {8, 20, 0, {-kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false}, // 25 blur discs
-    {8, 21, 0, {kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false},  // 26
+    {8, 50, 1, {-0.6f, 0.45f, kFrontFace}, {0.2f, 0.09f, kLampDepth}, kHeadlamp, false},     // 2 headlamps
+    {8, 51, 1, {0.6f, 0.45f, kFrontFace}, {0.2f, 0.09f, kLampDepth}, kHeadlamp, false},      // 3
+    {1, 39, 0, {0.0f, 0.45f, -1.75f}, {0.9f, 0.3f, 0.45f}, 0, false},        // 4 rear shell
+    {8, 46, 4, {-0.55f, 0.6f, -kFrontFace}, {0.12f, 0.07f, kLampDepth}, kBrakeLamp, false},  // 5 brake
+    {8, 47, 4, {0.55f, 0.6f, -kFrontFace}, {0.12f, 0.07f, kLampDepth}, kBrakeLamp, false},   // 6
+    {8, 48, 4, {-0.3f, 0.6f, -kFrontFace}, {0.08f, 0.06f, kLampDepth}, kReversingLamp, false}, // 7 reversing
+    {8, 49, 4, {0.3f, 0.6f, -kFrontFace}, {0.08f, 0.06f, kLampDepth}, kReversingLamp, false},  // 8
+    {8, 78, 4, {-0.75f, 0.6f, -kFrontFace}, {0.1f, 0.07f, kLampDepth}, kTailLamp, false},   // 9 tail
+    {8, 79, 4, {0.75f, 0.6f, -kFrontFace}, {0.1f, 0.07f, kLampDepth}, kTailLamp, false},    // 10
+    {8, 12, 4, {-0.75f, 0.3f, -kFrontFace}, {0.08f, 0.05f, kLampDepth}, kTailLamp, false},  // 11 rear lamps
+    {8, 13, 4, {0.75f, 0.3f, -kFrontFace}, {0.08f, 0.05f, kLampDepth}, kTailLamp, false},   // 12
+    {1, 31, 0, {-0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},       // 13 left door
+    {1, 90, 13, {-0.9f, 0.98f, 0.0f}, {0.02f, 0.17f, 0.5f}, 0, true},        // 14 left door window
+    {1, 40, 13, {-1.0f, 0.95f, 0.68f}, {0.06f, 0.05f, 0.1f}, 0, false},      // 15 left mirror
+    {1, 32, 0, {0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},        // 16 right door
+    {1, 91, 16, {0.9f, 0.98f, 0.0f}, {0.02f, 0.17f, 0.5f}, 0, true},         // 17 right door window
+    {1, 41, 16, {1.0f, 0.95f, 0.68f}, {0.06f, 0.05f, 0.1f}, 0, false},       // 18 right mirror
+    {1, 4, 0, {0.0f, 0.67f, 1.75f}, {0.88f, 0.03f, 0.43f}, 0, false},        // 19 bonnet
+    {1, 5, 0, {0.0f, 0.77f, -1.75f}, {0.88f, 0.03f, 0.43f}, 0, false},       // 20 boot
+    {1, 14, 0, {0.0f, 0.97f, 0.62f}, {0.85f, 0.2f, 0.03f}, 0, true},         // 21 windscreen
+    {1, 60, 0, {0.0f, 1.2f, -0.15f}, {0.88f, 0.05f, 0.8f}, 0, false},        // 22 roof
+    {1, 2, 0, {0.0f, 0.3f, 2.26f}, {0.9f, 0.1f, 0.06f}, kBumper, false},     // 23 front bumper
+    {1, 15, 0, {0.0f, 0.35f, -2.26f}, {0.9f, 0.1f, 0.06f}, kBumper, false},  // 24 rear bumper
+    {2, 28, 0, {-kWheelCentreX, 0.0f, kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},   // 25
+    {2, 27, 0, {kWheelCentreX, 0.0f, kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},    // 26
+    {2, 30, 0, {-kWheelCentreX, 0.0f, -kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},  // 27
+    {2, 29, 0, {kWheelCentreX, 0.0f, -kAxleHalf}, {0.12f, kWheelRadius, kWheelRadius}, kTyre, false},   // 28
+    {8, 20, 0, {-kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false}, // 29 blur discs
+    {8, 21, 0, {kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false},  // 30
 };
 static_assert(std::size(kPieces) == StandInVisualEffects::kFirstQuadModel,
               "the effect quads follow the node models");
 constexpr int32_t kBodyRow = 0;
 /// The body's sound number.
 constexpr int16_t kBodySound = 1;
-constexpr int32_t kLeftDoorRow = 3;
-constexpr int32_t kRightDoorRow = 5;
-constexpr int32_t kBonnetRow = 7;
-constexpr int32_t kBootRow = 8;
-constexpr int32_t kWindscreenRow = 9;
-constexpr int32_t kFirstWheelRow = 11;
+constexpr int32_t kLeftDoorRow = 13;
+constexpr int32_t kLeftMirrorRow = 15;
+constexpr int32_t kRightDoorRow = 16;
+constexpr int32_t kRightMirrorRow = 18;
+constexpr int32_t kBonnetRow = 19;
+constexpr int32_t kBootRow = 20;
+constexpr int32_t kWindscreenRow = 21;
+constexpr int32_t kFrontBumperRow = 23;
+constexpr int32_t kRearBumperRow = 24;
+static_assert(kPieces[kLeftDoorRow].m_id == 31 && kPieces[kRightDoorRow].m_id == 32 && kPieces[kBonnetRow].m_id == 4 &&
+              kPieces[kBootRow].m_id == 5 && kPieces[kWindscreenRow].m_id == 14 &&
+              kPieces[kLeftMirrorRow].m_id == 40 && kPieces[kRightMirrorRow].m_id == 41 &&
+              kPieces[kFrontBumperRow].m_id == 2 && kPieces[kRearBumperRow].m_id == 15);
 
 /// Camera anchors: id and place (behind and above, at the bonnet, at the rear, ...).
 struct Anchor
@@ -151,14 +167,27 @@ VehicleModelSpec CarModel(uint16_t id)
     PhysicsBlobShapeSet wheel;
     wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(kWheelRadius, kWheelWidth, Matrix44::Identity(), 1));
     spec.m_shapeSets = {body, wheel};
+    // The pieces' own boxes about their part origins: doors, lids, bumpers and mirrors.
+    const auto addBox = [&spec](const CarPiece& piece) {
+        PhysicsBlobShapeSet set;
+        set.m_shapes.push_back(PhysicsBlobShape::Box({piece.m_half[0], piece.m_half[1], piece.m_half[2], 0.0f},
+                                                     Matrix44::Identity(), 1));
+        spec.m_shapeSets.push_back(set);
+        return int32_t(spec.m_shapeSets.size() - 1);
+    };
 
-    // Parts: 0 the body, 1 and 2 the doors, 3 the bonnet, 4 the boot, 5 the windscreen.
+    // Parts: 0 the body, 1 and 2 the doors, 3 the bonnet, 4 the boot, 5 the windscreen, 6 and 7 the
+    // front and rear bumpers, 8 and 9 the mirrors on the doors.
     spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 1200.0f, {400.0f, 1500.0f, 1300.0f, 0.0f}});
     spec.m_parts.push_back(PartAt(kPieces[kLeftDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
     spec.m_parts.push_back(PartAt(kPieces[kRightDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
     spec.m_parts.push_back(PartAt(kPieces[kBonnetRow], 14.0f, {1.0f, 1.8f, 0.9f, 0.0f}));
     spec.m_parts.push_back(PartAt(kPieces[kBootRow], 12.0f, {0.9f, 1.6f, 0.8f, 0.0f}));
     spec.m_parts.push_back(PartAt(kPieces[kWindscreenRow], 8.0f, {0.4f, 0.5f, 0.2f, 0.0f}));
+    spec.m_parts.push_back(PartAt(kPieces[kFrontBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
+    spec.m_parts.push_back(PartAt(kPieces[kRearBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
+    spec.m_parts.push_back(PartAt(kPieces[kLeftMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
+    spec.m_parts.push_back(PartAt(kPieces[kRightMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
 
     // Pivots: the four wheel mounts, then the door, bonnet and boot hinges.
     const float wheelX[] = {-kTrackHalf, kTrackHalf, -kTrackHalf, kTrackHalf};
@@ -195,13 +224,26 @@ VehicleModelSpec CarModel(uint16_t id)
             node.m_transform = 0;
             node.m_part = 0;
             break;
-        case kLeftDoorRow: node.m_part = 1; node.m_attachPoint = 4; break;
-        case kRightDoorRow: node.m_part = 2; node.m_attachPoint = 5; break;
-        case kBonnetRow: node.m_part = 3; node.m_attachPoint = 6; break;
-        case kBootRow: node.m_part = 4; node.m_attachPoint = 7; break;
+        // The hinged parts: their pivot and their pose (node data 0-3).
+        case kLeftDoorRow: node.m_part = 1; node.m_attachPoint = 4; node.m_nodeData = 0; break;
+        case kRightDoorRow: node.m_part = 2; node.m_attachPoint = 5; node.m_nodeData = 1; break;
+        case kBonnetRow: node.m_part = 3; node.m_attachPoint = 6; node.m_nodeData = 2; break;
+        case kBootRow: node.m_part = 4; node.m_attachPoint = 7; node.m_nodeData = 3; break;
         case kWindscreenRow: node.m_part = 5; break;
+        // Bumpers come off at once under a hard hit; the rear one's id needs the detachable bit.
+        case kFrontBumperRow: node.m_part = 6; node.m_flagByte = kHardHitFlagByte; break;
+        case kRearBumperRow:
+            node.m_part = 7;
+            node.m_flagByte = kHardHitFlagByte;
+            node.m_flagBits = kDetachableBit;
+            break;
+        // Mirrors hang below their doors and go with them.
+        case kLeftMirrorRow: node.m_part = 8; break;
+        case kRightMirrorRow: node.m_part = 9; break;
         default: break;
         }
+        if (node.m_part > 0 && row != size_t(kWindscreenRow))
+            node.m_shapeSet = addBox(piece);
         if (piece.m_glass)
             node.m_flagBits = kBreakableBit;
         if (piece.m_kind == 2)
@@ -228,8 +270,10 @@ VehicleModelSpec CarModel(uint16_t id)
         spec.m_nodes.push_back(node);
     }
 
-    // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's.
-    spec.m_firstPanes = {0, 2, 3, 4, 4, 4};
+    spec.m_nodeDataCount = 4;
+    // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's; the
+    // bumpers and mirrors have none.
+    spec.m_firstPanes = {0, 2, 3, 4, 4, 4, 5, 5, 5, 5};
     spec.m_paneKinds = {0, 0, 1, 1, 1};
     return spec;
 }

@@ -646,7 +646,8 @@ void StandardVehicle::ApplyPartHit(int32_t node, float impactSpeed, const Vector
             offset.z /= 1.0f + kDirectionZShrink * std::fabs(direction.z);
     }
     const float distance = Vector4{offset.x, offset.y, offset.z, 0.0f}.Length3();
-    const float radius = Vector4{first.m_dimensions.x, first.m_dimensions.y, first.m_dimensions.z, 0.0f}.Length3() * Handling().GetFloat(kHitRadiusValue) * kHitRadiusScale;
+    const float radius = Vector4{first.m_dimensions.x, first.m_dimensions.y, first.m_dimensions.z, 0.0f}.Length3() *
+                         Handling().GetFloat(kHitRadiusValue) * kHitRadiusScale;
     if (!hard && (!(distance <= radius)))
         return;
     hitPart->m_hitCooldown = VehiclePart::kHitCooldown;
@@ -659,9 +660,8 @@ void StandardVehicle::ApplyPartHit(int32_t node, float impactSpeed, const Vector
         if (targetPart != nullptr && !targetPart->IsDetached())
             receiving = target;
     }
-    const float result =
-        AccumulatePartDamage(part, receiving, impactSpeed, distance, radius, sideRatio,
-                             m_limits[0] * Handling().GetFloat(kHitStrengthValue), apply, true);
+    const float result = AccumulatePartDamage(part, receiving, impactSpeed, distance, radius, sideRatio,
+                                              m_limits[0] * Handling().GetFloat(kHitStrengthValue), apply, true);
     if (!apply)
         return;
     UpdatePartGlass(part);

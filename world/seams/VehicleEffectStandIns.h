@@ -60,7 +60,7 @@ public:
     /// The render model submodels the quads are drawn with, after the car's node models: a
     /// blob shadow (a dark square of half size 1), a lamp beam (a pale square of size 1 reaching
     /// from its start along z) and a glow (a bright cube of size 1).
-    static constexpr uint32_t kFirstQuadModel = 27;
+    static constexpr uint32_t kFirstQuadModel = 31;
     static constexpr uint32_t kQuadModelCount = 3;
     /// Quads kept for a frame at most.
     static constexpr uint32_t kMaxQuads = 256;

@@ -60,8 +60,8 @@ VehicleModelSpec PartDamageCarModel()
     mirror.m_parent = kPartDamageLeftDoorNode;
     mirror.m_shapeSet = smallSet;
     mirror.m_part = kPartDamageMirrorPart;
-    spec.m_parts.push_back(VehicleModelPartSpec{PartsTest::Translation(kPartDamageMirrorOrigin), 2.0f,
-                                                {0.1f, 0.1f, 0.1f, 0.0f}});
+    spec.m_parts.push_back(
+        VehicleModelPartSpec{PartsTest::Translation(kPartDamageMirrorOrigin), 2.0f, {0.1f, 0.1f, 0.1f, 0.0f}});
     spec.m_nodes.insert(spec.m_nodes.begin() + kPartDamageMirrorNode, mirror);
 
     VehicleModelNodeSpec lamp;
@@ -82,8 +82,8 @@ VehicleModelSpec PartDamageCarModel()
     lid.m_nodeData = 5;
     spec.m_attachPositions.push_back(kPartDamageLidOrigin);
     spec.m_attachAxes.push_back({0.0f, 0.0f, 1.0f, 0.0f});
-    spec.m_parts.push_back(VehicleModelPartSpec{PartsTest::Translation(kPartDamageLidOrigin), 15.0f,
-                                                {1.0f, 1.5f, 1.0f, 0.0f}});
+    spec.m_parts.push_back(
+        VehicleModelPartSpec{PartsTest::Translation(kPartDamageLidOrigin), 15.0f, {1.0f, 1.5f, 1.0f, 0.0f}});
     spec.m_nodes.push_back(lid);
     spec.m_nodeDataCount = 6;
 
@@ -94,8 +94,8 @@ VehicleModelSpec PartDamageCarModel()
     front.m_flagByte = 0x08;
     front.m_shapeSet = smallSet + 1;
     front.m_part = kPartDamageBumperPart;
-    spec.m_parts.push_back(VehicleModelPartSpec{PartsTest::Translation(kPartDamageBumperOrigin), 10.0f,
-                                                {0.5f, 1.0f, 0.5f, 0.0f}});
+    spec.m_parts.push_back(
+        VehicleModelPartSpec{PartsTest::Translation(kPartDamageBumperOrigin), 10.0f, {0.5f, 1.0f, 0.5f, 0.0f}});
     spec.m_nodes.push_back(front);
 
     const uint32_t panes = uint32_t(PartsTest::kPaneCount);
@@ -256,8 +256,7 @@ struct PartDamageThresholdCase
     int32_t m_state;
 };
 
-class PartDamageThresholdTest : public PartDamageFixture,
-                                public testing::WithParamInterface<PartDamageThresholdCase>
+class PartDamageThresholdTest : public PartDamageFixture, public testing::WithParamInterface<PartDamageThresholdCase>
 {
 };
 

@@ -423,11 +423,12 @@ TEST_P(CarDrawModeTable, ApparentSizeChoosesTheMode)
     }
     else
     {
-        // Node by node: the shells, doors, glass and roof, and the four wheels.
+        // Node by node: the shells, doors, mirrors, lids, glass, roof and bumpers, and the four wheels.
         EXPECT_EQ(m_view.CountHandle(Handle(1, 37)), 1);
+        EXPECT_EQ(m_view.CountHandle(Handle(1, 40)), 1);
         EXPECT_EQ(m_view.CountHandle(Handle(2, 28)), 1);
         EXPECT_EQ(m_view.CountHandle(Handle(2, 29)), 1);
-        EXPECT_EQ(m_view.m_requests.size(), 15u);
+        EXPECT_EQ(m_view.m_requests.size(), 19u);
     }
 }
 
@@ -479,7 +480,7 @@ TEST_F(CarDrawFixture, ByDayNoLampIsLit)
     m_vehicle.SetOccupantAtWheel(&m_driver, 0);
     ViewAtSize(0.05f);
     m_vehicle.DrawTo(m_view);
-    EXPECT_EQ(m_view.m_requests.size(), 15u);
+    EXPECT_EQ(m_view.m_requests.size(), 19u);
     EXPECT_EQ(m_effects.m_lightQuads, 0);
     EXPECT_EQ(m_glows.m_glows, 0);
 }
