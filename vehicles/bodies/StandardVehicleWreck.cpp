@@ -333,10 +333,10 @@ void StandardVehicle::PutOnWreckShell()
 
 void StandardVehicle::ApplyStoredDamage(VehicleStateSource state)
 {
-    VehicleStateRecordView view;
-    if (state.empty() || m_definition == nullptr || !ReadVehicleStateRecord(state, view))
+    // The state source is the record's body block, as the vehicle system hands it to Initialise.
+    if (state.empty() || m_definition == nullptr)
         return;
-    const VehicleBodyState stored = ReadVehicleBodyState(view.m_body);
+    const VehicleBodyState stored = ReadVehicleBodyState(state);
     const int32_t partCount = m_definition->GetPartCount();
 
     SetPaint(stored.m_paintIndex == VehicleBodyState::kNoPaint ? 0 : stored.m_paintIndex);
