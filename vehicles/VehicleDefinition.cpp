@@ -841,6 +841,32 @@ bool VehicleDefinition::UsesLowDamageThresholds() const
     return header != nullptr && (header->m_modelFlags & EVehicleModelFlag_LowDamageThresholds) != 0;
 }
 
+bool VehicleDefinition::GetExplosionSwitch() const
+{
+    const VehicleModelHeader* const header = m_model.GetHeader();
+    return header != nullptr && (header->m_modelFlags & EVehicleModelFlag_Burns) != 0;
+}
+
+bool VehicleDefinition::AllowsExplosion() const
+{
+    const VehicleModelHeader* const header = m_model.GetHeader();
+    return header != nullptr && (header->m_modelFlags & EVehicleModelFlag_ExplosionAllowed) != 0;
+}
+
+int32_t VehicleDefinition::GetSmokeSourcePart() const
+{
+    return FindPartIndex(EVehicleNodeKind_BodyPart, kSmokeSourceNodeId);
+}
+
+Vector4 VehicleDefinition::GetSmokeOffset() const
+{
+    const int32_t part = GetSmokeSourcePart();
+    const VehicleModelPart* const record = part >= 0 ? m_model.GetPart(part) : nullptr;
+    if (record == nullptr)
+        return Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    return Vector4{record->m_matrix[12], record->m_matrix[13], record->m_matrix[14], 1.0f};
+}
+
 int32_t VehicleDefinition::WheelIndexOfNode(uint16_t id)
 {
     switch (id)

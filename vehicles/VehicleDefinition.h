@@ -50,6 +50,8 @@ public:
     static constexpr uint8_t kNoLongShape = 255;
     /// Node poses a vehicle keeps at most (pose indices 0-19).
     static constexpr int32_t kMaxPoses = 20;
+    /// The body node whose part the smoke of a damaged vehicle rises from: the bonnet.
+    static constexpr uint16_t kSmokeSourceNodeId = 4;
 
     /// One entry of a node list: a node and its following-node count.
     struct NodeListEntry
@@ -184,6 +186,14 @@ public:
     bool KeepsDeformation() const;
     /// Whether the part damage uses the 0.01 thresholds.
     bool UsesLowDamageThresholds() const;
+    /// The explosion switch (model flag 0x04): the vehicle can burn and explode.
+    bool GetExplosionSwitch() const;
+    /// The allow-explosion test (model flag 0x08): a fire that runs out explodes it.
+    bool AllowsExplosion() const;
+    /// The smoke source: the part slot of the bonnet (body node 4), -1 without one; the smoke rises
+    /// from the bonnet part's origin (vehicle space, w 1; zero without a source).
+    int32_t GetSmokeSourcePart() const;
+    Vector4 GetSmokeOffset() const;
 
     // --- Geometry --------------------------------------------------------------------
     const Wheel& GetWheel(int32_t i) const { return m_wheels[i]; }

@@ -45,6 +45,11 @@ VehicleQueryHost* SetVehicleQueryHost(VehicleQueryHost* host)
     return previous;
 }
 
+float NextVehicleRandom()
+{
+    return s_host != nullptr ? s_host->NextRandom() : 1.0f;
+}
+
 VehicleClass GetModelClass(const VehicleDefinition& definition)
 {
     const VehicleModelRecord* const record = RecordOf(definition.GetModelId());

@@ -29,6 +29,8 @@ public:
 
 /// Installs the host (null: none); answers the previous one.
 VehicleQueryHost* SetVehicleQueryHost(VehicleQueryHost* host);
+/// The next value in [0, 1) of the vehicle system's generator; 1 without a host.
+float NextVehicleRandom();
 
 /// The class byte of the model's record, 1 when the model has none.
 VehicleClass GetModelClass(const VehicleDefinition& definition);

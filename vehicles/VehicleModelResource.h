@@ -36,6 +36,10 @@ enum EVehicleModelFlag : uint8_t
     EVehicleModelFlag_KeepsNoDeformation = 0x01,
     /// Both damage-mix thresholds of the part damage are 0.01.
     EVehicleModelFlag_LowDamageThresholds = 0x02,
+    /// The vehicle burns when badly hit at full damage and may explode (the explosion switch).
+    EVehicleModelFlag_Burns = 0x04,
+    /// A fire that runs out explodes the vehicle (the allow-explosion test).
+    EVehicleModelFlag_ExplosionAllowed = 0x08,
 };
 
 /// Node kinds with a role in the vehicle code.

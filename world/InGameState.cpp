@@ -9,6 +9,7 @@
 #include "game/standins/InGameServices.h"
 #include "game/standins/WorldServices.h"
 #include "vehicles/VehicleSystemService.h"
+#include "vehicles/bodies/VehicleDamageServices.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "world/seams/VehicleEffectStandIns.h"
 #include "physics/world/PhysicsWorld.h"
@@ -141,7 +142,8 @@ void InGameState::Enter()
             world->SetGroundCallback(&GroundBsp::PhysicsGround);
         SetVehicleGroundSource(&GroundBspVehicleGround::Shared());
     }
-    Make<WeaponFire>(EWorldService_WeaponFire);
+    // Vehicles set off their own explosions through the weapon fire.
+    VehicleDamageServices::SetWeaponFire(Make<WeaponFire>(EWorldService_WeaponFire));
     if (auto* actions = Make<SimulationActionFlags>(EWorldService_SimulationActionFlags))
         actions->Reset();
     if (auto* water = Make<WaterSurface>(EWorldService_WaterSurface))
@@ -309,6 +311,7 @@ InGameState::~InGameState()
     TearDownService<WeaponDefinitions>(EWorldService_WeaponDefinitions);
     TearDownService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters);
     TearDownService<TrafficLightLamps>(EWorldService_TrafficLightLamps);
+    VehicleDamageServices::SetWeaponFire(nullptr);
     TearDownService<WeaponFire>(EWorldService_WeaponFire);
     if (PhysicsWorld* world = CurrentPhysicsWorld(); world != nullptr && world->GetGroundCallback() == &GroundBsp::PhysicsGround)
         world->SetGroundCallback(nullptr);

@@ -46,6 +46,8 @@ public:
     virtual bool IsPlayerCharacter() const { return false; }
     /// Raised by the ride controllers while the character is out of play in a vehicle.
     virtual bool GetRideFlag() const { return false; }
+    /// The vehicle seat the character sits in, or -1.
+    virtual int32_t GetSeat() const { return -1; }
 
     // --- State and place ---------------------------------------------------------------------
     virtual int32_t GetState() const { return EState_OnFoot; }
@@ -81,6 +83,12 @@ public:
     /// Tells the rider of a motorbike what happened to the ride: (4, 0, 0) thrown off, or (4, 1, side)
     /// thrown by a sideways slip (side: 1 when the slip was toward the bike's right).
     virtual void OnRideEvent(int32_t /*event*/, int32_t /*a*/, int32_t /*b*/) {}
+    /// The harm a vehicle's crash or wreck does to the character in it (its own rules scale and
+    /// apply the amount). Least: no harm.
+    virtual void TakeVehicleHarm(float /*amount*/, VehicleBody* /*vehicle*/) {}
+    /// The character's state word: a vehicle harms its occupants in an impact only while the
+    /// occupant at the wheel answers 0.
+    virtual int32_t GetStateWord() const { return 0; }
 
     // --- Weapons -------------------------------------------------------------------------------
     virtual bool IsFiring() const { return false; }

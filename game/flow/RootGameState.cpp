@@ -22,6 +22,7 @@
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
 #include "ui/MenuManager.h"
+#include "vehicles/bodies/VehicleDamageServices.h"
 #include "world/levels/LevelList.h"
 #include "world/levels/VehicleNameTable.h"
 #include "world/resident/TextTableSlots.h"
@@ -79,7 +80,11 @@ void RootGameState::CreateFrontEndServices()
     if (KeyMappingScreen* keyMapping = StoreCreatedService<KeyMappingScreen>(EService_KeyMappingScreen))
         keyMapping->Initialise();
     if (PlayerProfile* profile = StoreCreatedService<PlayerProfile>(EService_PlayerProfile))
+    {
         profile->Initialise();
+        // The damage rewards of the player's vehicle are read from the profile.
+        VehicleDamageServices::SetRewards(profile);
+    }
     CreateMissionProgressTree();
     if (FrontendActionFlags* actions = StoreCreatedService<FrontendActionFlags>(EService_FrontendActionFlags))
         actions->Reset();
@@ -128,6 +133,7 @@ void RootGameState::DestroyFrontEndServices()
     DestroyMissionProgressTree();
     if (PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile))
         profile->StopListening();
+    VehicleDamageServices::SetRewards(nullptr);
     DestroyService<PlayerProfile>(EService_PlayerProfile);
     if (KeyMappingScreen* keyMapping = GetService<KeyMappingScreen>(EService_KeyMappingScreen))
         keyMapping->StopListening();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/PlayerRewardQuery.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
 #include "core/time/EventListener.h"
@@ -33,7 +34,7 @@ private:
 /// block B (the payload of a save file), the settings block (the user configuration file), a
 /// committed backup of each, and the operations that read and change them. Service 162; it lives
 /// from the root state's front-end services to their end. Main thread only.
-class PlayerProfile : public EventListener
+class PlayerProfile : public EventListener, public PlayerRewardQuery
 {
 public:
     static constexpr int kRewardFlagCount = SettingsLayout::kRewardFlagCount;
@@ -97,7 +98,7 @@ public:
     /// Earned (rewards 0-11).
     virtual bool IsRewardEnabled(int reward) const;
     /// Switched on (0-11), or the current era's pickup threshold reached (13-17).
-    virtual bool IsRewardUnlocked(int reward) const;
+    bool IsRewardUnlocked(int reward) const override;
     /// Earns the rewards of the miles driven (666, 700, 800, 900).
     virtual void EarnDistanceRewards();
 

@@ -32,6 +32,33 @@ public:
     virtual void Place(const Vector4& /*position*/, const Vector4& /*direction*/, const Vector4& /*spread*/) {}
     virtual void SetIntensity(float /*intensity*/) {}
     virtual void Start() {}
+    /// A burst of a quad of bits (a pane of glass): its four corners (world, w 1) flying at the
+    /// velocity. False when the effect is busy.
+    virtual bool StartBurst(const Vector4 (&/*corners*/)[4], const Vector4& /*velocity*/) { return false; }
+};
+
+/// The smoke and fire of a damaged vehicle: one record of the effects' pool with a smoke and a
+/// fire emitter. The vehicle places it every tick and shows each emitter through its visible flag;
+/// the effects code draws it.
+struct VehicleBodyEffect
+{
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_intensity = 0.0f;
+    uint8_t m_smokeVisible = 0;
+    uint8_t m_fireVisible = 0;
+};
+
+/// The debris pieces: a ring of small bits thrown from crashes and tumbling vehicles.
+class DebrisPieces
+{
+public:
+    virtual ~DebrisPieces() = default;
+    /// The colour of the pieces spawned from now on (0-1 each).
+    virtual void SetColour(float /*red*/, float /*green*/, float /*blue*/) {}
+    /// `count` pieces of the size at the point, moving at the velocity, spread apart or not.
+    virtual void Spawn(const Vector4& /*point*/, const Vector4& /*velocity*/, float /*size*/, int32_t /*count*/,
+                       bool /*spread*/) {}
 };
 
 /// Service 109.
@@ -62,6 +89,12 @@ public:
     virtual void AcquireExhaustEffect(EffectOwner /*owner*/, ExhaustEffect** slot) { *slot = nullptr; }
     virtual void ReleaseExhaustEffect(ExhaustEffect** slot) { *slot = nullptr; }
 
+    /// A vehicle body effect from the pool (both emitters hidden), or null when none is free.
+    virtual VehicleBodyEffect* AcquireVehicleBodyEffect() { return nullptr; }
+    /// Gives a body effect back to the pool.
+    virtual void ReleaseVehicleBodyEffect(VehicleBodyEffect* /*effect*/) {}
+    /// The debris pieces, or null when there are none.
+    virtual DebrisPieces* GetDebrisPieces() { return nullptr; }
     /// A dark quad on the ground for this frame: centred on the matrix's position, reaching
     /// `halfWidth` along its row 0 and `halfLength` along its row 2 to either side.
     virtual void AddBlobShadow(const Matrix44& /*matrix*/, float /*halfWidth*/, float /*halfLength*/, float /*alpha*/) {}

@@ -183,6 +183,9 @@ VehicleModelSpec CarModel(uint16_t id)
 {
     VehicleModelSpec spec;
     spec.m_modelId = id;
+    // A demo car burns when badly hit at full damage and explodes when the fire runs out; its
+    // smoke rises from the bonnet (body node 4).
+    spec.m_modelFlags = EVehicleModelFlag_Burns | EVehicleModelFlag_ExplosionAllowed;
     // Shape sets: 0 the chassis box, 1 the wheel.
     Matrix44 chassis = Matrix44::Identity();
     chassis.m_rows[3] = {0.0f, kBodyCentreHeight, 0.0f, 1.0f};

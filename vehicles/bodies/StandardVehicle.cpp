@@ -18,7 +18,6 @@
 #include "vehicles/dynamics/VehicleDynamics.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace
@@ -27,31 +26,10 @@ namespace
 constexpr float kTrailWidthShare = 0.875f;
 /// The switched nodes of the siren lamps.
 constexpr int32_t kSirenLightIds[] = {80, 81, 82, 83};
-/// The state record's header: kind, size, and the offsets of its blocks.
-constexpr uint8_t kStateRecordKind = 4;
-constexpr uint8_t kStateRecordHeaderSize = 12;
-constexpr uint16_t kNoBlock = 0xFFFF;
-/// The body block's first part: kind 7, 28 bytes; its paint and state bits.
-constexpr uint32_t kBodyStateHeader = 0x1C07;
-constexpr int32_t kBodyStateSize = 28;
-constexpr int32_t kPaintShift = 18;
-constexpr uint32_t kNoPaintBit = 1u << 22;
-constexpr uint32_t kWreckedBit = 1u << 23;
 
 float CountDown(float value, float by)
 {
     return value > by ? value - by : 0.0f;
-}
-
-void PutU16(uint8_t* at, uint16_t value)
-{
-    std::memcpy(at, &value, sizeof(value));
-}
-
-template <typename T>
-void PutValue(uint8_t* at, T value)
-{
-    std::memcpy(at, &value, sizeof(value));
 }
 } // namespace
 
@@ -88,8 +66,13 @@ void StandardVehicle::InitialiseShared(VehicleDynamics* dynamics, VehicleDefinit
         ReleaseDeformation();
         ReleaseDoorSwings();
         ReleaseOwnCollisionShape();
+        ReleaseBodyEffect();
     }
     m_initialised = 1;
+    m_fireTimer = 0.0f;
+    m_fireLevel = 0.0f;
+    m_explosionCooldown = 0.0f;
+    m_noExplosion = 0;
     m_phase30 = 0.0f;
     m_parts = nullptr;
     m_nodePoses = nullptr;
@@ -205,8 +188,7 @@ bool StandardVehicle::Initialise(VehicleStateSource state, VehicleDynamics* dyna
     if (dynamics == nullptr || definition == nullptr)
         return false;
     InitialiseShared(dynamics, definition);
-    // The stored damage and appearance of `state` are applied with the state record's reader.
-    static_cast<void>(state);
+    ApplyStoredDamage(state);
     RefreshAfterPhysics();
     RefreshAfterPhysics();
     return true;
@@ -239,8 +221,7 @@ void StandardVehicle::SetSetup(VehicleSetup* setup, const HandlingBlock* handlin
 void StandardVehicle::ApplyState(VehicleStateSource state)
 {
     m_settleSteps = kSettleSteps;
-    // The stored damage reaches the parts with the state record's reader.
-    static_cast<void>(state);
+    ApplyStoredDamage(state);
 }
 
 bool StandardVehicle::Reset()
@@ -295,15 +276,15 @@ void StandardVehicle::Update(int32_t /*unused*/)
         UpdatePartsTick();
         for (WheelRecord& wheel : m_wheels)
             wheel.m_hitCooldown = CountDown(wheel.m_hitCooldown, kTickTime);
-        // The fire timers come with the damage effects.
+        UpdateFire(kTickTime);
         if (m_recorder != nullptr && m_recorder->IsRecording())
             m_recorder->RecordDamage(m_damage);
-        // A wrecked motorbike losing its wheel comes with the wreck code.
+        LoseWreckedMotorbikeWheel();
     }
     AdvanceDoorSwings();
     if (tick)
         UpdateSwitchedNodes(true);
-    // Smoke, fire and sparks come with the damage effects.
+    UpdateBodyEffect(tick);
     if (m_dynamics != nullptr)
         m_dynamics->Step();
 }
@@ -334,12 +315,6 @@ void StandardVehicle::BlendDriveVisual(float f, float (&out)[kDriveValueCount]) 
 {
     for (int32_t i = 0; i < kDriveValueCount; ++i)
         out[i] = (1.0f - f) * m_driveVisualPrev[i] + f * m_driveVisual[i];
-}
-
-void StandardVehicle::ReleaseBodyEffect()
-{
-    // The body effect is started by the damage effects; until then the handle stays empty.
-    m_bodyEffect = 0;
 }
 
 // --- Controls --------------------------------------------------------------------------------
@@ -431,26 +406,10 @@ void StandardVehicle::SetPhysicsLevel(int32_t level)
     SetBodyFlags(settings.m_bodyFlags);
 }
 
-void StandardVehicle::SetCollisionGroup(int32_t group)
-{
-    PhysicsBody* pieces[VehiclePartSet::kPartCount] = {};
-    int32_t count = 0;
-    if (m_parts != nullptr)
-        for (const VehiclePart& part : m_parts->m_parts)
-            if (part.m_piece != nullptr && part.m_state < EPartState_Detached)
-                pieces[count++] = part.m_piece;
-    SetVehicleCollisionGroup(MainBody(), std::span<PhysicsBody* const>(pieces, size_t(count)), group);
-}
-
 int32_t StandardVehicle::GetCollisionGroup() const
 {
     const PhysicsBody* body = MainBody();
     return body != nullptr ? body->GetCollisionGroup() : 0;
-}
-
-void StandardVehicle::SetBodyFlags(uint32_t flags)
-{
-    SetVehicleBodyFlags(MainBody(), {}, flags);
 }
 
 uint32_t StandardVehicle::GetBodyFlags() const
@@ -462,22 +421,6 @@ uint32_t StandardVehicle::GetBodyFlags() const
 void StandardVehicle::SetDynamicsOption(int32_t option)
 {
     m_dynamicsOption = option;
-}
-
-void StandardVehicle::SetPaint(int32_t paint)
-{
-    const int32_t index = paint & (kPaintCount - 1);
-    if (m_setup == nullptr && m_definition != nullptr)
-    {
-        const uint32_t colour = Handling().GetWord(kFirstPaintValue + index);
-        m_tint = Vector4{float((colour >> 24) & 0xFFu) / 255.0f, float((colour >> 16) & 0xFFu) / 255.0f,
-                         float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f};
-    }
-    m_paintIndex = static_cast<uint8_t>(index);
-    // The model's paint variants are read with the part code; until then a model has none, so the
-    // variant alternates with the paint.
-    m_paintVariant = static_cast<uint8_t>(index & 1);
-    ApplyPaintVariant();
 }
 
 void StandardVehicle::SetLimit(int32_t index, float value)
@@ -632,63 +575,6 @@ bool StandardVehicle::ReleaseDoorSwings()
     return true;
 }
 
-// --- State record ---------------------------------------------------------------------------------
-
-RecordLayout StandardVehicle::GetSnapshotSize(int32_t flags) const
-{
-    RecordLayout layout;
-    layout.m_size = kStateRecordHeaderSize + kBodyStateSize;
-    if ((flags & VehicleStateSnapshot::kWithoutDynamics) == 0 && m_dynamics != nullptr)
-        layout.m_size += m_dynamics->GetSnapshotSize();
-    layout.m_alignment = 4;
-    return layout;
-}
-
-size_t StandardVehicle::WriteSnapshot(std::span<uint8_t> destination, uint32_t /*ignored*/, int32_t flags)
-{
-    const bool withDynamics = (flags & VehicleStateSnapshot::kWithoutDynamics) == 0 && m_dynamics != nullptr;
-    const RecordLayout layout = GetSnapshotSize(flags);
-    if (destination.size() < static_cast<size_t>(layout.m_size))
-        return 0;
-
-    uint8_t* const out = destination.data();
-    std::memset(out, 0, static_cast<size_t>(layout.m_size));
-    out[0] = kStateRecordKind;
-    out[1] = kStateRecordHeaderSize;
-    PutU16(out + 2, kNoBlock);
-    PutU16(out + 4, kNoBlock);
-    size_t at = kStateRecordHeaderSize;
-    if (withDynamics)
-    {
-        DynamicsCreationRecord record;
-        DynamicsSnapshotHeader header;
-        m_dynamics->WriteSnapshot(record, header);
-        const size_t size = static_cast<size_t>(m_dynamics->GetSnapshotSize());
-        std::memcpy(out + at, record.m_bytes, std::min(size, sizeof(record.m_bytes)));
-        PutU16(out + 2, static_cast<uint16_t>(header.m_firstBlockSize + kStateRecordHeaderSize));
-        PutU16(out + 4, static_cast<uint16_t>(at));
-        at += size;
-    }
-    PutU16(out + 6, static_cast<uint16_t>(at));
-
-    // The body block; its damage summary and crack counts come with the damage code.
-    uint32_t word = kBodyStateHeader;
-    if (m_paintIndex == kNoPaint)
-        word |= kNoPaintBit;
-    else
-        word |= uint32_t(m_paintIndex & 15u) << kPaintShift;
-    if (m_wrecked != 0 || m_exploded != 0)
-        word |= kWreckedBit;
-    PutValue(out + at, word);
-    PutValue(out + at + 4, m_tint.x);
-    PutValue(out + at + 8, m_tint.y);
-    PutValue(out + at + 12, m_tint.z);
-    PutValue(out + at + 16, m_limits[0]);
-    PutValue(out + at + 20, m_damage);
-    PutValue(out + at + 24, m_damageExtra);
-    return at + kBodyStateSize;
-}
-
 // --- Physics state and the motion interfaces ---------------------------------------------------------
 
 bool StandardVehicle::SetPhysicsState(int32_t state)
@@ -829,7 +715,7 @@ float StandardVehicle::GetDefinitionHeight() const
 
 void StandardVehicle::HandleMessage(VehicleMessage& message)
 {
-    if (HandleDoorMessage(message))
+    if (HandleDoorMessage(message) || HandleStateMessage(message))
         return;
     switch (message.m_kind)
     {
@@ -868,23 +754,6 @@ void StandardVehicle::HandleMessage(VehicleMessage& message)
     }
 }
 
-void StandardVehicle::FillStatus(VehicleStatus& /*out*/)
-{
-    // The status record for sounds and the HUD comes with the vehicle sounds.
-}
-
-float StandardVehicle::GetDamage()
-{
-    return std::clamp(m_damage + m_damageExtra, 0.0f, 1.0f);
-}
-
-float StandardVehicle::GetDamageLevel(bool countDisabled)
-{
-    if (countDisabled && IsDisabled())
-        return 1.0f;
-    return GetDamage();
-}
-
 int32_t StandardVehicle::GetCondition()
 {
     if (m_wrecked != 0)
@@ -904,34 +773,10 @@ bool StandardVehicle::IsDisabled()
     return IsWrecked() || (m_dynamics != nullptr && m_dynamics->IsSunk());
 }
 
-void* StandardVehicle::GetDeformationRecord(int32_t /*index*/)
-{
-    return nullptr;
-}
-
-int32_t StandardVehicle::QueryOverlaps(float /*scale*/, std::span<PhysicsBody*> /*out*/, int32_t /*max*/)
-{
-    return 0;
-}
-
 bool StandardVehicle::ApplyWeaponHit(const Vector4& /*point*/, const Vector4& /*direction*/, float /*damage*/,
                                      int32_t /*a*/, int32_t /*b*/, int32_t /*c*/)
 {
     return false;
-}
-
-void StandardVehicle::Wreck()
-{
-    m_wrecked = 1;
-    if (m_tower != nullptr)
-        m_tower->Unhitch();
-}
-
-void StandardVehicle::Explode()
-{
-    m_exploded = 1;
-    if (m_wrecked == 0)
-        Wreck();
 }
 
 void StandardVehicle::SetDriveScale(float scale)

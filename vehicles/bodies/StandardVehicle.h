@@ -22,9 +22,14 @@ struct DoorSwing;
 struct DoorSwingRequest;
 struct NodePoseTable;
 struct VehicleModelNode;
+struct VehicleBodyState;
+struct VehicleCrackCounts;
+struct VehicleDamageRecord;
+struct VehicleDamageSummary;
 class VehicleDrawTarget;
 class ModelDrawBatch;
 struct DrawRequest;
+struct VehicleBodyEffect;
 
 /// The physics owner a vehicle registers with its main body: contacts find the vehicle through it.
 class VehicleOwnerLink final : public VehicleEntityOwner
@@ -164,6 +169,8 @@ public:
     bool AddPassenger(Character* character, int32_t seat) override;
     bool RemovePassenger(Character* character) override;
     int32_t GetPassengers(std::span<Character*> out, int32_t max) const override;
+    /// The listed character sitting in the seat (0 or more), or none.
+    Character* GetPassenger(int32_t seat) const override;
     void SetLightsOff(bool off) override;
     float GetDamageLevel(bool countDisabled) override;
     int32_t GetCondition() override;
@@ -204,7 +211,8 @@ public:
     ShapeSet* GetOwnCollisionShape() const override;
     bool GiveUpMarkBatch(const Vector4& point) override;
     int32_t HoldsMarkBatch() const override;
-    void* HoldsMarkStore() const override { return m_effectState; }
+    /// The mark store, unless the draw state is 1.
+    void* HoldsMarkStore() const override { return m_drawLod != 1 ? m_effectState : nullptr; }
     int32_t GetMarkCount() const override;
     int32_t GetPhysicsBodies(std::span<PhysicsBody*> out, int32_t max) const override;
     ShapeSet* GetCollisionShapeInUse() const override { return m_shapeSetInUse; }
@@ -232,6 +240,26 @@ public:
     /// Among the parts whose node has flag bit 25, the paint variant's one is in use and every other
     /// one carries the unused flag.
     void ApplyPaintVariant();
+    /// The body nodes with flag bit 25: the paint variants.
+    int32_t GetPaintVariantCount() const;
+    /// The variant a value selects: modulo the variant count, or its lowest bit below 2 variants.
+    void SelectPaintVariant(int32_t value);
+
+    // --- State record --------------------------------------------------------------------------
+    size_t WriteState(std::span<uint8_t> destination) const override;
+    int32_t GetStateSize() const override;
+    int32_t GetStateVersion() const override { return kStateVersion; }
+    /// The body block WriteState writes.
+    VehicleBodyState MakeBodyState() const;
+    /// The damage summary; true when the vehicle shows damage.
+    bool SummariseDamage(VehicleDamageSummary& out) const;
+    /// Spreads a summary over the parts by their place in the body (a stored vehicle made again).
+    void ApplyDamageSummary(const VehicleDamageSummary& summary);
+    /// Per part slot the cracks of its mark slots (at most 255); false without a glass pane table
+    /// or a held mark store.
+    bool GatherCrackCounts(VehicleCrackCounts& out) const;
+    /// Message kind 50: the whole damage picture.
+    void FillDamageRecord(VehicleDamageRecord& out) const;
 
     // --- Part damage and detachment -------------------------------------------------------------
     /// Holds the vehicle's part articulation (the main body its root) for one more hanging part:
@@ -323,6 +351,63 @@ public:
     /// Set when glass cracked or broke since the status was last read.
     bool HasGlassCrackStatus() const { return m_glassCrackStatus != 0; }
     bool HasGlassBreakStatus() const { return m_glassBreakStatus != 0; }
+
+    // --- Damage level, fire, wheels and the wreck -------------------------------------------------
+    /// Handling values: the badly-damaged threshold, the wheel strength, the wreck switches.
+    static constexpr int32_t kBadlyDamagedValue = 36;
+    static constexpr int32_t kWheelStrengthValue = 189;
+    static constexpr int32_t kNoPartBreakValue = 197;
+    static constexpr int32_t kWreckShellSwitch = 198;
+    static constexpr int32_t kWheelLossDisablesValue = 205;
+    static constexpr int32_t kNoWheelHitsValue = 219;
+    /// The two profile rewards that switch damage off on the player's vehicle.
+    static constexpr int kNoDamageReward = 1;
+    static constexpr int kNoWreckReward = 4;
+    /// The damage rewards apply: the player's vehicle (physics level 1) with reward 1 or 4 unlocked.
+    bool AreDamageRewardsOn() const;
+    /// Reward 1 applies: the player's vehicle with reward 1 unlocked.
+    bool IsNoDamageRewardOn() const;
+    /// The protection of the damage level and fire: the damage rewards.
+    bool IsProtected() const { return AreDamageRewardsOn(); }
+    /// A part came off: the damage grows by what the part had not yet taken, over the part count.
+    void AddLostPartDamage(int32_t part);
+    /// A fire that ends in an explosion; `forced` explodes a vehicle not driven by a player at once.
+    void StartFireTimer(bool forced);
+    /// The fire timers on the 30 Hz tick.
+    void UpdateFire(float dt);
+    /// Smoke, fire and tumble debris, every step (`tick`: the 30 Hz work runs too).
+    void UpdateBodyEffect(bool tick);
+    void EmitTumbleDebris();
+    /// The window panes of a glass part burst.
+    void EmitGlassBurst(int32_t part);
+    /// Debris of an impact of strength 0-1.
+    void SpawnImpactDebris(const Vector4& position, const Vector4& velocity, float strength);
+    /// An impact near a wheel (vehicle-space point): three hits of 0.5 take a wheel off.
+    void ApplyWheelHit(const Matrix44& bodyToWorld, const Matrix44& worldToBody, const Vector4& localPoint,
+                       float impact);
+    /// Takes a wheel off (its piece rolls away when it has a shape); the wheel is lost either way.
+    void DetachWheel(int32_t wheelNode, const Matrix44& worldTransform);
+    /// Puts the damage of a stored state record back on the vehicle.
+    void ApplyStoredDamage(VehicleStateSource state);
+    /// Sets or clears the flag that keeps a forced fire start from exploding the vehicle at once.
+    void SetNoExplosion(bool on) { m_noExplosion = on ? 1 : 0; }
+    bool HasExploded() const { return m_exploded != 0; }
+    bool HasWreckShell() const { return m_wreckShell != 0; }
+    bool IsBadlyDamaged() const { return m_badlyDamaged != 0; }
+    float GetFireTimer() const { return m_fireTimer; }
+    float GetFireLevel() const { return m_fireLevel; }
+    float GetExplosionCooldown() const { return m_explosionCooldown; }
+    void SetExplosionCooldown(float seconds) { m_explosionCooldown = seconds; }
+    VehicleBodyEffect* GetBodyEffect() const { return m_bodyEffect; }
+    const WheelRecord& GetWheelRecord(int32_t wheel) const { return m_wheels[wheel < 0 || wheel >= kWheelCount ? 0 : wheel]; }
+    bool HasLostWheel() const { return m_wheelLost != 0; }
+    float GetStoredDamage() const { return m_damage; }
+    float GetStoredDamageExtra() const { return m_damageExtra; }
+    void SetDamageValues(float damage, float extra)
+    {
+        m_damage = damage;
+        m_damageExtra = extra;
+    }
 
     // --- Coupling ----------------------------------------------------------------------------
     void ApplyTowedControls(const VehicleControlRecord& /*record*/) override {}
@@ -438,6 +523,16 @@ public:
 
 private:
     void InitialiseShared(VehicleDynamics* dynamics, VehicleDefinition* definition);
+    /// The definition's part count, within the 20 part slots.
+    int32_t GetPartSlotCount() const;
+    /// The part pieces in part order.
+    int32_t GetPieceBodies(std::span<PhysicsBody*> out) const;
+    /// Message kind 26: places a part (state and side damages).
+    void PlacePartFromMessage(const VehicleMessage& message);
+    /// Message kinds 34-36: a part flag on the part of a node id, on or off.
+    void SetPartFlagFromMessage(const VehicleMessage& message, uint32_t flag);
+    /// Message kinds 4, 13, 14, 26, 34-36, 38, 42, 45, 46, 50 and 54-56; false for any other kind.
+    bool HandleStateMessage(VehicleMessage& message);
     /// The main physics body of the dynamics, or null.
     PhysicsBody* MainBody() const;
     const HandlingBlock& Handling() const;
@@ -454,6 +549,14 @@ private:
     void DrawLampBlur(ModelDrawBatch& batch, const DrawRequest& lamp, float intensity);
     void DrawShadowOnly(VehicleDrawTarget& view, const Matrix44& world);
     void ReleaseBodyEffect();
+    /// A wrecked motorbike that still has wheel 2 loses the wheel of node 27.
+    void LoseWreckedMotorbikeWheel();
+    /// The wreck shape: the shape set of body node 38, or null.
+    ShapeSet* FindWreckShape() const;
+    /// A model with a wreck shell (handling switch 198) puts its wreck shape on the body.
+    void PutOnWreckShell();
+    /// The stored crack counts walked over each part's panes: lamp covers crack again.
+    void ApplyStoredCracks(const VehicleCrackCounts& counts);
     void AdvanceDoorSwings();
     /// Message kinds 6 and 22; false for any other kind.
     bool HandleDoorMessage(VehicleMessage& message);
@@ -511,7 +614,8 @@ private:
     WheelRecord m_wheels[kWheelCount];
     int32_t m_wheelCount = 0;
     uint8_t m_wheelLost = 0;
-    int32_t m_bodyEffect = 0;
+    VehicleBodyEffect* m_bodyEffect = nullptr;
+    uint8_t m_noExplosion = 0;
     float m_fireLevel = 0.0f;
     float m_fireTimer = 0.0f;
     float m_explosionCooldown = 0.0f;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdint>
 
+struct VehicleDamageRecord;
+
 /// A message to a vehicle body: a kind word and the kind's payload words (word 1 is the first after
 /// the kind). Answers are written back into the words, which the sender presets (normally to 0).
 struct VehicleMessage
@@ -12,6 +14,8 @@ struct VehicleMessage
 
     int32_t m_kind = 0;
     uint32_t m_words[kMaxWords] = {};
+    /// Kind 50 answers into this record, which does not fit the words; nothing without one.
+    VehicleDamageRecord* m_damageRecord = nullptr;
 
     /// Word n (1-based); 0 outside the payload.
     uint32_t GetWord(int32_t n) const { return n >= 1 && n <= kMaxWords ? m_words[n - 1] : 0u; }

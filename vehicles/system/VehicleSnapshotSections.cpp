@@ -1,27 +1,19 @@
 #include "vehicles/system/VehicleSnapshotSections.h"
 
-namespace
-{
-uint16_t Word(std::span<const uint8_t> record, size_t offset)
-{
-    return uint16_t(record[offset] | (record[offset + 1] << 8));
-}
-} // namespace
+#include "vehicles/bodies/VehicleStateRecord.h"
 
 bool VehicleSnapshotSections::Read(std::span<const uint8_t> record)
 {
     m_dynamics = {};
     m_body = {};
-    if (record.size() < kHeaderBytes)
+    VehicleStateRecordView view;
+    if (!ReadVehicleStateRecord(record, view))
         return false;
-    const uint16_t motion = Word(record, 2);
-    const uint16_t dynamics = Word(record, 4);
-    const uint16_t body = Word(record, 6);
-    if (motion == kAbsent || dynamics == kAbsent || body == kAbsent)
+    const VehicleStateRecordHeader& header = view.m_header;
+    if (header.m_motionWord == kAbsent || header.m_dynamicsOffset == kAbsent || header.m_dynamicsOffset < kHeaderBytes ||
+        header.m_bodyOffset < header.m_dynamicsOffset)
         return false;
-    if (dynamics < kHeaderBytes || body < dynamics || body >= record.size())
-        return false;
-    m_dynamics = record.subspan(dynamics, size_t(body) - dynamics);
-    m_body = record.subspan(body);
+    m_dynamics = record.subspan(header.m_dynamicsOffset, size_t(header.m_bodyOffset) - header.m_dynamicsOffset);
+    m_body = view.m_body;
     return true;
 }

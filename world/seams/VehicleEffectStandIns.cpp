@@ -45,6 +45,55 @@ DetachedPartEffect* StandInVisualEffects::AcquireDetachedPartEffect()
     return &m_effect;
 }
 
+VehicleBodyEffect* StandInVisualEffects::AcquireVehicleBodyEffect()
+{
+    for (int32_t i = 0; i < kBodyEffectCount; ++i)
+    {
+        if (!m_bodyEffectInUse[i])
+        {
+            m_bodyEffectInUse[i] = true;
+            m_bodyEffects[i] = VehicleBodyEffect{};
+            return &m_bodyEffects[i];
+        }
+    }
+    return nullptr;
+}
+
+void StandInVisualEffects::ReleaseVehicleBodyEffect(VehicleBodyEffect* effect)
+{
+    for (int32_t i = 0; i < kBodyEffectCount; ++i)
+    {
+        if (effect == &m_bodyEffects[i])
+        {
+            m_bodyEffects[i] = VehicleBodyEffect{};
+            m_bodyEffectInUse[i] = false;
+        }
+    }
+}
+
+int32_t StandInVisualEffects::GetBodyEffectsInUse() const
+{
+    int32_t count = 0;
+    for (const bool inUse : m_bodyEffectInUse)
+        count += inUse ? 1 : 0;
+    return count;
+}
+
+bool StandInDetachedPartEffect::StartBurst(const Vector4 (&/*corners*/)[4], const Vector4& velocity)
+{
+    ++m_bursts;
+    m_lastVelocity = velocity;
+    return true;
+}
+
+void StandInDebrisPieces::Spawn(const Vector4& point, const Vector4& velocity, float size, int32_t count, bool spread)
+{
+    ++m_spawnCount;
+    if (m_spawned.size() >= kKept)
+        m_spawned.erase(m_spawned.begin());
+    m_spawned.push_back(Spawned{point, velocity, size, count, spread});
+}
+
 void StandInVisualEffects::AddQuad(const Matrix44& world, uint32_t model, float alpha)
 {
     if (s_quadModels == 0 || m_quads.size() >= kMaxQuads)

@@ -15,10 +15,49 @@ class VehicleDefinition;
 // lamp beams and lamp glows are drawn as flat or small models of the demo car's render model,
 // pooled effects are only counted, and the mood is day unless the demo's night switch is set.
 
+/// The detached-part effect of the demo: counts the bursts started through it.
+class StandInDetachedPartEffect final : public DetachedPartEffect
+{
+public:
+    bool StartBurst(const Vector4 (&corners)[4], const Vector4& velocity) override;
+    int32_t GetBursts() const { return m_bursts; }
+    const Vector4& GetLastBurstVelocity() const { return m_lastVelocity; }
+
+private:
+    int32_t m_bursts = 0;
+    Vector4 m_lastVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+/// The debris pieces of the demo: each spawn is recorded (the last few kept), none is drawn.
+class StandInDebrisPieces final : public DebrisPieces
+{
+public:
+    struct Spawned
+    {
+        Vector4 m_point;
+        Vector4 m_velocity;
+        float m_size;
+        int32_t m_count;
+        bool m_spread;
+    };
+    static constexpr size_t kKept = 64;
+
+    void Spawn(const Vector4& point, const Vector4& velocity, float size, int32_t count, bool spread) override;
+    int32_t GetSpawnCount() const { return m_spawnCount; }
+    const std::vector<Spawned>& GetSpawned() const { return m_spawned; }
+
+private:
+    std::vector<Spawned> m_spawned;
+    int32_t m_spawnCount = 0;
+};
+
 /// The effects manager (service 109) of the demo.
 class StandInVisualEffects : public VisualEffectsManager
 {
 public:
+    /// Vehicle body effects in the pool.
+    static constexpr int32_t kBodyEffectCount = 16;
+
     /// The render model submodels the quads are drawn with, after the car's node models: a
     /// blob shadow (a dark square of half size 1, also each quad of a skid mark), a lamp beam (a
     /// pale square of size 1 reaching from its start along z), a glow (a bright cube of size 1) and
@@ -43,6 +82,10 @@ public:
     void ReleaseExhaustEffect(ExhaustEffect** slot) override;
     /// One world step: the smoke ages, the sparks come back.
     void Update() override;
+    /// A free body effect of the pool (both emitters hidden), or null.
+    VehicleBodyEffect* AcquireVehicleBodyEffect() override;
+    void ReleaseVehicleBodyEffect(VehicleBodyEffect* effect) override;
+    DebrisPieces* GetDebrisPieces() override { return &m_debris; }
     void AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float alpha) override;
     void AddVehicleLightQuad(const Vector4& start, const Vector4& direction, float width, float length,
                              float intensity) override;
@@ -55,8 +98,14 @@ public:
     void AddGlow(const Vector4& position, float size, float intensity);
 
     int32_t GetAcquiredEffects() const { return m_acquired; }
-    /// The pooled wheel effects, for tests.
-    const StandInWheelEffectPools& GetWheelEffects() const { return m_wheelEffects; }
+    StandInWheelEffectPools m_wheelEffects;
+    const StandInDetachedPartEffect& GetDetachedPartEffect() const { return m_effect; }
+    const StandInDebrisPieces& GetDebris() const { return m_debris; }
+    /// The body effects taken and not given back.
+    int32_t GetBodyEffectsInUse() const;
+    /// A body effect of the pool, in use or not.
+    const VehicleBodyEffect& GetBodyEffect(int32_t index) const { return m_bodyEffects[index]; }
+    bool IsBodyEffectInUse(int32_t index) const { return m_bodyEffectInUse[index]; }
     /// The quads added since the last Draw.
     uint32_t GetPendingQuads() const { return uint32_t(m_quads.size()); }
 
@@ -72,7 +121,10 @@ private:
 
     std::vector<Quad> m_quads;
     StandInWheelEffectPools m_wheelEffects;
-    DetachedPartEffect m_effect;
+    StandInDetachedPartEffect m_effect;
+    StandInDebrisPieces m_debris;
+    VehicleBodyEffect m_bodyEffects[kBodyEffectCount];
+    bool m_bodyEffectInUse[kBodyEffectCount] = {};
     int32_t m_acquired = 0;
 };
 

@@ -27,8 +27,16 @@ TEST_F(PaintVariantFixture, OnlyThePartAtThePaintsVariantPositionIsShown)
     EXPECT_FALSE(VariantUnused(PartsTest::kBodyPart)) << "a part without the flag is never a variant";
 
     // A new paint moves the shown variant: it is not left to the part flags of the old one.
+    // With four variants, paint 2 selects the third.
     m_vehicle.SetPaint(2);
-    ASSERT_EQ(m_vehicle.GetPaintVariant(), 0);
-    EXPECT_FALSE(VariantUnused(PartsTest::kLeftDoorPart));
+    ASSERT_EQ(m_vehicle.GetPaintVariant(), 2);
+    EXPECT_TRUE(VariantUnused(PartsTest::kLeftDoorPart));
     EXPECT_TRUE(VariantUnused(PartsTest::kRightDoorPart));
+    EXPECT_FALSE(VariantUnused(PartsTest::kBonnetPart));
+    // Paint 9 acts as paint 1, paint 5 selects variant 5 mod 4.
+    m_vehicle.SetPaint(9);
+    EXPECT_EQ(m_vehicle.GetPaint(), 1);
+    EXPECT_EQ(m_vehicle.GetPaintVariant(), 1);
+    m_vehicle.SetPaint(5);
+    EXPECT_EQ(m_vehicle.GetPaintVariant(), 1);
 }

@@ -2,11 +2,15 @@
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldHooks.h"
 #include "physics/world/PhysicsWorldService.h"
+#include "tests/physics/queries/RayQueryTestScene.h"
 #include "tests/support/BitHash.h"
+#include "tests/vehicles/bodies/PartsTestVehicle.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
 #include "tests/support/vehicles/TruckTrailerScene.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/bodies/VehiclePartRecord.h"
+#include "vehicles/dynamics/DynamicsRecords.h"
 #include "vehicles/dynamics/CarDynamics.h"
 #include "vehicles/dynamics/MotorbikeDynamics.h"
 #include "vehicles/dynamics/WheelPairBlock.h"
@@ -200,6 +204,122 @@ uint64_t GoldenHitchHashAfterSteps(int32_t steps)
     }
     return hash.Get();
 }
+
+/// The crash scene: the demo car on flat ground driven at full throttle from 20 m/s head-on into an
+/// immovable wall 10 m ahead, with the part records, poses and mark store it borrows.
+constexpr int32_t kGoldenCrashSteps = 240;
+constexpr float kGoldenCrashSpeed = 20.0f;
+constexpr float kGoldenCrashWallZ = -10.0f;
+
+class GoldenCrashScene
+{
+public:
+    GoldenCrashScene()
+    {
+        m_data.SetRows({DemoVehicleData::kVehicles[0]});
+        m_definition = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
+        m_physics.Initialise(1.0f / 120.0f);
+        PhysicsWorld& world = *m_physics.GetWorld();
+        world.SetGroundCallback(&GoldenFlatGround);
+        m_wallShapes.MakeBox(Vector4(4.0f, 2.0f, 0.5f, 0.0f), 1);
+        EXPECT_EQ(world.AddBody(&m_wallShapes.m_set, Vector4(0.0f, 2.0f, kGoldenCrashWallZ - 0.5f, 1.0f),
+                                Quaternion::Identity(), m_wall),
+                  2);
+        if (m_wall != nullptr)
+            m_wall->MakeImmovable();
+
+        // Facing -z: the turn by pi about the vertical.
+        const Quaternion south = Quaternion::FromAxisAngle(Vector4(0.0f, 1.0f, 0.0f, 0.0f), 3.14159265f);
+        const Vector4 place(0.0f, m_definition->GetRestHeight(true), 0.0f, 1.0f);
+        m_car = std::make_unique<CarDynamics>(&m_blocks);
+        EXPECT_TRUE(m_car->InitialiseAt(place, south, m_definition));
+        EXPECT_TRUE(m_vehicle.InitialiseBare(m_car.get(), m_definition));
+        m_car->AttachBody(&m_vehicle);
+        m_vehicle.SetPhysicsLevel(1);
+        m_car->SetEngineRunning(true);
+        DynamicsMotionRecord motion;
+        motion.m_orientation = south;
+        motion.m_position = place;
+        motion.m_velocity = Vector4(0.0f, 0.0f, -kGoldenCrashSpeed, 0.0f);
+        m_car->ApplyMotion(motion);
+    }
+
+    ~GoldenCrashScene()
+    {
+        m_vehicle.ReleasePartSet();
+        m_vehicle.ReleaseEffectState();
+        m_car->DetachBody();
+    }
+    GoldenCrashScene(const GoldenCrashScene&) = delete;
+    GoldenCrashScene& operator=(const GoldenCrashScene&) = delete;
+
+    void Step()
+    {
+        VehicleControlRecord record;
+        record.m_drive = 1.0f;
+        m_vehicle.ApplyControls(record);
+        m_vehicle.Update(0);
+        m_physics.Step(0.0f);
+        m_vehicle.RefreshAfterPhysics();
+    }
+
+    /// The car's matrix and velocities, its damage, and each part's state, side damages, glass level
+    /// and piece placement.
+    uint64_t Hash()
+    {
+        BitHash hash;
+        Matrix44 matrix;
+        m_vehicle.GetMatrix(matrix);
+        for (const Vector4& row : matrix.m_rows)
+            EXPECT_TRUE(std::isfinite(row.Dot4(row))) << "the car left the finite numbers";
+        hash.Add(matrix);
+        hash.Add(m_vehicle.GetLinearVelocity());
+        hash.Add(m_vehicle.GetAngularVelocity());
+        hash.Add(m_vehicle.GetDamage());
+        for (int32_t slot = 0; slot < VehiclePartSet::kPartCount; ++slot)
+        {
+            const VehiclePart* const part = m_vehicle.FindPart(slot);
+            if (part == nullptr)
+                continue;
+            hash.Add(float(part->m_state));
+            hash.Add(part->m_sideDamageA);
+            hash.Add(part->m_sideDamageB);
+            hash.Add(float(part->m_glassLevel));
+            if (part->m_piece != nullptr)
+                hash.Add(part->m_piece->GetTransform());
+        }
+        return hash.Get();
+    }
+
+    StandardVehicle& Vehicle() { return m_vehicle; }
+
+private:
+    PartsTest::Lender m_lender;
+    PartsTest::LenderScope m_lenderScope{&m_lender};
+    VehicleDataTestScope m_data;
+    PhysicsWorldService m_physics;
+    VehicleDefinition* m_definition = nullptr;
+    RayTestShapes m_wallShapes;
+    PhysicsBody* m_wall = nullptr;
+    GoldenWheelBlocks m_blocks;
+    std::unique_ptr<CarDynamics> m_car;
+    StandardVehicle m_vehicle;
+};
+
+uint64_t GoldenCrashHashAfterSteps(int32_t steps)
+{
+    GoldenCrashScene scene;
+    float fastest = 0.0f;
+    for (int32_t step = 0; step < steps; ++step)
+    {
+        scene.Step();
+        fastest = std::max(fastest, scene.Vehicle().GetLinearVelocity().Length3());
+    }
+    EXPECT_GT(fastest, kGoldenCrashSpeed - 1.0f);
+    EXPECT_LT(scene.Vehicle().GetLinearVelocity().Length3(), 0.5f * kGoldenCrashSpeed) << "the wall stopped the car";
+    EXPECT_GT(scene.Vehicle().GetPositionValue().z, kGoldenCrashWallZ) << "the car stays in front of the wall";
+    return scene.Hash();
+}
 } // namespace
 
 // Four cars on flat ground, one pushed into another, stepped 600 times, must end in the same state,
@@ -334,4 +454,12 @@ TEST(StandardVehicleDeterminism, ACoupledTruckAndTrailerGiveTheSameStateInEveryB
     const uint64_t hash = GoldenHitchHashAfterSteps(kGoldenSteps);
     EXPECT_EQ(hash, GoldenHitchHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
     EXPECT_EQ(hash, 0x06877CC89ADED96Bull) << std::hex << "hash 0x" << hash;
+}
+// The demo car driven head-on into a wall at 20 m/s: its motion, damage and parts after the crash
+// are the same bit for bit in every build.
+TEST(StandardVehicleDeterminism, TheWallCrashGivesTheSameStateInEveryBuild)
+{
+    const uint64_t hash = GoldenCrashHashAfterSteps(kGoldenCrashSteps);
+    EXPECT_EQ(hash, GoldenCrashHashAfterSteps(kGoldenCrashSteps)) << "two runs in one process differ";
+    EXPECT_EQ(hash, 0xDF3161DAE1DFDB75ull) << std::hex << "hash 0x" << hash;
 }

@@ -3,6 +3,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
+#include "tests/vehicles/bodies/PartsTestVehicle.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehiclePoolSet.h"
@@ -483,6 +484,9 @@ TEST_F(StandardVehicleFixture, ADeadDriverOrABadlyDamagedVehicleDrivesNothingUnl
 
 TEST_F(StandardVehicleFixture, AWreckedVehicleTakesNoControls)
 {
+    // A wreck needs the part records.
+    PartsTest::Lender lender;
+    PartsTest::LenderScope lenderScope{&lender};
     StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.Wreck();
     vehicle.ApplyControls(VehicleControlRecord{});
@@ -747,6 +751,8 @@ TEST_F(StandardVehicleFixture, DestructionWritesTheStateRecordOnlyIntoADestinati
 
 TEST_F(StandardVehicleFixture, ResetClearsDamageAndWreckAndKeepsThePaint)
 {
+    PartsTest::Lender lender;
+    PartsTest::LenderScope lenderScope{&lender};
     StandardVehicle& vehicle = InitialisedVehicle();
     vehicle.SetPaint(5);
     vehicle.SetFullDamage();

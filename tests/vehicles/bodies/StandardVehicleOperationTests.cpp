@@ -1,0 +1,271 @@
+// The standard vehicle's operations that sounds, the HUD, the AI and the other subsystems call: the
+// status record, paint, passengers, part and glass messages, the overlap query.
+#include "core/app/Character.h"
+#include "physics/collision/BroadphaseWorldApi.h"
+#include "physics/world/PhysicsBody.h"
+#include "tests/vehicles/bodies/PartsTestVehicle.h"
+#include "vehicles/bodies/VehicleMessage.h"
+#include "vehicles/bodies/VehicleStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+
+namespace
+{
+class OperationsTestCharacter final : public Character
+{
+public:
+    explicit OperationsTestCharacter(int32_t seat = -1) : m_seat(seat) {}
+    int32_t GetSeat() const override { return m_seat; }
+
+private:
+    int32_t m_seat;
+};
+
+class VehicleOperationsFixture : public PartsTest::VehicleFixture
+{
+protected:
+    VehicleOperationsFixture() { Initialise(); }
+
+    /// A status read after a step (which makes one pending), its fields preset to garbage.
+    VehicleStatus ReadStatusAfterStep()
+    {
+        RunStep();
+        return ReadStatus();
+    }
+    VehicleStatus ReadStatus()
+    {
+        VehicleStatus status;
+        status.m_controlAux = 7.0f;
+        status.m_variation = 7.0f;
+        status.m_lastClosedNode = 12345;
+        status.m_boost = 9;
+        m_vehicle.FillStatus(status);
+        return status;
+    }
+    void Send(int32_t kind, std::initializer_list<uint32_t> words)
+    {
+        VehicleMessage message;
+        message.m_kind = kind;
+        int32_t n = 1;
+        for (const uint32_t word : words)
+            message.SetWord(n++, word);
+        m_vehicle.HandleMessage(message);
+    }
+};
+} // namespace
+
+TEST_F(VehicleOperationsFixture, AWreckedVehicleReportsOnlyItsWreckOnEveryCall)
+{
+    m_vehicle.SetWrecked(true, false);
+    RunStep();
+    for (int32_t call = 0; call < 2; ++call)
+    {
+        const VehicleStatus status = ReadStatus();
+        EXPECT_EQ(status.m_dynamics.m_position.y, -500.0f) << "call " << call;
+        EXPECT_EQ(status.m_dynamics.m_position.x, 0.0f);
+        EXPECT_EQ(status.m_wrecked, 1);
+        EXPECT_EQ(status.m_controlAux, 0.0f);
+        EXPECT_EQ(status.m_variation, 0.0f);
+        EXPECT_EQ(status.m_lastClosedNode, 0);
+        EXPECT_EQ(status.m_boost, 0);
+        EXPECT_EQ(status.m_dynamics.m_wheelSurfaces[0], 0);
+    }
+}
+
+TEST_F(VehicleOperationsFixture, TheLastClosedNodeIsReportedOnce)
+{
+    m_vehicle.SetLastClosedNode(31);
+    const VehicleStatus first = ReadStatusAfterStep();
+    EXPECT_EQ(first.m_lastClosedNode, 31);
+    EXPECT_EQ(first.m_wrecked, 0);
+    EXPECT_EQ(first.m_variation, m_vehicle.GetVariation());
+    EXPECT_EQ(first.m_controlAux, 0.0f);
+    EXPECT_EQ(ReadStatusAfterStep().m_lastClosedNode, 999);
+
+    m_vehicle.SetLastClosedNode(32);
+    const VehicleStatus stale = ReadStatus();
+    EXPECT_EQ(stale.m_lastClosedNode, 12345) << "without a step since the last read nothing is filled";
+    EXPECT_EQ(m_vehicle.GetLastClosedNode(), 32);
+}
+
+TEST_F(VehicleOperationsFixture, TheGlassCrackFlagReachesTheStatusOnce)
+{
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    m_vehicle.SetPartGlassLevel(PartsTest::kLeftDoorPart, 1, false);
+    const VehicleStatus status = ReadStatusAfterStep();
+    EXPECT_EQ(status.m_glassCracked, 1);
+    EXPECT_EQ(ReadStatusAfterStep().m_glassCracked, 0);
+}
+
+TEST_F(VehicleOperationsFixture, PaintWithThreeVariantsSelectsTheRemainderAndPaintNineActsAsOne)
+{
+    VehicleModelSpec spec = PartsTest::CarModel();
+    spec.m_nodes[8].m_flagByte = 0; // the boot is no variant: three are left
+    VehicleDefinition& definition = m_data.Initialise(spec);
+    StandardVehicle vehicle;
+    ASSERT_TRUE(vehicle.InitialiseBare(&m_dynamics, &definition));
+    ASSERT_TRUE(vehicle.AcquireParts());
+    vehicle.SetPaint(9);
+    EXPECT_EQ(vehicle.GetPaint(), 1);
+    EXPECT_EQ(vehicle.GetPaintVariant(), 1);
+    vehicle.SetPaint(5);
+    EXPECT_EQ(vehicle.GetPaint(), 5);
+    EXPECT_EQ(vehicle.GetPaintVariant(), 2);
+    EXPECT_EQ(vehicle.FindPart(PartsTest::kBonnetPart)->m_flags & VehiclePart::kFlagVariantUnused, 0u);
+
+    // Message 45 picks a variant the same way; 46 answers it.
+    VehicleMessage select;
+    select.m_kind = 45;
+    select.SetWord(1, 4);
+    vehicle.HandleMessage(select);
+    VehicleMessage ask;
+    ask.m_kind = 46;
+    vehicle.HandleMessage(ask);
+    EXPECT_EQ(ask.GetWord(1), 1u);
+    vehicle.ReleasePartSet();
+}
+
+TEST_F(VehicleOperationsFixture, ASeventhPassengerIsRefusedAndRemovalMovesTheLastEntry)
+{
+    std::array<OperationsTestCharacter, 7> characters;
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(m_vehicle.AddPassenger(&characters[size_t(i)], i));
+    EXPECT_FALSE(m_vehicle.AddPassenger(&characters[6], 6));
+    EXPECT_FALSE(m_vehicle.AddPassenger(nullptr, 0));
+
+    StandardVehicle& three = m_vehicle;
+    for (int32_t i = 3; i < 6; ++i)
+        EXPECT_TRUE(three.RemovePassenger(&characters[size_t(i)]));
+    EXPECT_FALSE(three.RemovePassenger(&characters[5])) << "no longer listed";
+    EXPECT_TRUE(three.RemovePassenger(&characters[0]));
+    std::array<Character*, 6> listed{};
+    EXPECT_EQ(three.GetPassengers(listed, 6), 2);
+    EXPECT_EQ(listed[0], &characters[2]) << "the last entry moved into the first";
+    EXPECT_EQ(listed[1], &characters[1]);
+}
+
+TEST_F(VehicleOperationsFixture, APassengerIsFoundByTheSeatItSitsIn)
+{
+    OperationsTestCharacter front(0);
+    OperationsTestCharacter back(2);
+    EXPECT_TRUE(m_vehicle.AddPassenger(&front, 7));
+    EXPECT_TRUE(m_vehicle.AddPassenger(&back, 7));
+    EXPECT_EQ(m_vehicle.GetPassenger(2), &back);
+    EXPECT_EQ(m_vehicle.GetPassenger(0), &front);
+    EXPECT_EQ(m_vehicle.GetPassenger(1), nullptr);
+    EXPECT_EQ(m_vehicle.GetPassenger(-1), nullptr);
+}
+
+TEST_F(VehicleOperationsFixture, PartIndicesOutsideThePartCountAreRefused)
+{
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    EXPECT_NE(m_vehicle.GetPart(PartsTest::kBootPart), nullptr);
+    EXPECT_EQ(m_vehicle.GetPart(5), nullptr) << "the test car has five parts";
+    EXPECT_EQ(m_vehicle.GetPart(20), nullptr);
+    EXPECT_EQ(m_vehicle.GetPart(-1), nullptr);
+}
+
+TEST_F(VehicleOperationsFixture, MessageTwentySixPlacesThePartsSideDamages)
+{
+    const float a = 0.5f;
+    const float b = 0.25f;
+    Send(26, {20, std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b), 0, 0});
+    EXPECT_FALSE(m_lender.m_partsOut) << "an index outside the part count takes nothing";
+    Send(26, {PartsTest::kLeftDoorPart, 0, 0, 0, 0});
+    EXPECT_FALSE(m_lender.m_partsOut) << "zero damages need no part records";
+    Send(26, {PartsTest::kLeftDoorPart, std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b), 0, 0});
+    ASSERT_TRUE(m_lender.m_partsOut);
+    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_sideDamageA, 0.5f);
+    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_sideDamageB, 0.25f);
+}
+
+TEST_F(VehicleOperationsFixture, MessageThirtyEightForcesTheGlassLevelOfAPartByNodeId)
+{
+    Send(39, {});
+    Send(38, {32, 2});
+    EXPECT_EQ(Part(PartsTest::kRightDoorPart).m_glassLevel, 2) << "forced through bulletproof glass";
+    Send(38, {31, 7});
+    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_glassLevel, 0);
+    Send(38, {31, 1});
+    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_glassLevel, 1);
+}
+
+TEST_F(VehicleOperationsFixture, TheOverlapQueryLeavesOutTheVehiclesOwnBodies)
+{
+    PhysicsBody* other = nullptr;
+    ASSERT_EQ(m_world->AddBody(m_definition->GetCollisionShape(), Vector4(0.0f, 1.0f, 1.0f, 1.0f),
+                               Quaternion::Identity(), other),
+              2);
+    // New bodies join the sweep lists once their endpoints are merged.
+    RefreshBroadphaseEndpoints(*m_world.Get());
+    std::array<PhysicsBody*, 4> found{};
+    EXPECT_EQ(m_vehicle.QueryOverlaps(1.0f, found, 4), 1);
+    EXPECT_EQ(found[0], other);
+    EXPECT_EQ(m_vehicle.QueryOverlaps(1.0f, found, 0), 0);
+    m_world->RemoveBody(other);
+}
+
+TEST_F(VehicleOperationsFixture, GroupFourPutsThePiecesInGroupFive)
+{
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    ASSERT_TRUE(m_vehicle.CreatePartPiece(PartsTest::kLeftDoorPart, PartsTest::kLeftDoorNode));
+    m_vehicle.SetCollisionGroup(4);
+    EXPECT_EQ(m_vehicle.GetMainBody()->GetCollisionGroup(), 4);
+    EXPECT_EQ(m_vehicle.FindPart(PartsTest::kLeftDoorPart)->m_piece->GetCollisionGroup(), 5);
+    m_vehicle.ReleasePartPiece(PartsTest::kLeftDoorPart);
+}
+
+TEST_F(VehicleOperationsFixture, TheDeformationRecordIsThePoseOfThatIndex)
+{
+    EXPECT_EQ(m_vehicle.GetDeformationRecord(0), nullptr) << "no node poses held";
+    ASSERT_TRUE(m_vehicle.AcquireNodePoses());
+    EXPECT_EQ(m_vehicle.GetDeformationRecord(1), &m_vehicle.GetNodePoses()->m_poses[1]);
+    EXPECT_EQ(m_vehicle.GetDeformationRecord(20), nullptr);
+}
+
+TEST_F(VehicleOperationsFixture, PartFlagMessagesActOnlyInsideThePartCount)
+{
+    Send(4, {uint32_t(PartsTest::kBonnetPart)});
+    EXPECT_FALSE(m_lender.m_partsOut) << "message 4 takes no part records";
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    Send(4, {uint32_t(PartsTest::kBonnetPart)});
+    EXPECT_EQ(Part(PartsTest::kBonnetPart).m_flags & 1u, 1u) << "visible 0 hides";
+    Send(4, {uint32_t(PartsTest::kBonnetPart) | (1u << 16)});
+    EXPECT_EQ(Part(PartsTest::kBonnetPart).m_flags & 1u, 0u);
+    Send(4, {20u});
+    Send(4, {5u});
+    for (int32_t slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(Part(slot).m_flags & 1u, 0u) << "index 20 and the part count itself are refused";
+
+    // 34-36 by the part's node id: hidden, never swings, never detaches.
+    Send(35, {31, 1});
+    Send(36, {31, 1});
+    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_flags & 24u, 24u);
+    Send(35, {31, 0});
+    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_flags & 24u, 16u);
+    Send(34, {999, 1});
+    EXPECT_EQ(Part(PartsTest::kBodyPart).m_flags & 1u, 0u) << "an id no part has";
+}
+
+TEST_F(VehicleOperationsFixture, DeformationMessagesTakeAndGiveBackThePoses)
+{
+    Send(55, {});
+    EXPECT_TRUE(m_lender.m_posesOut);
+    ASSERT_TRUE(m_vehicle.AcquireDoorSwings());
+    Send(54, {});
+    EXPECT_FALSE(m_lender.m_posesOut);
+    EXPECT_FALSE(m_lender.m_swingsOut);
+}
+
+TEST_F(VehicleOperationsFixture, TheMarkStoreIsNotAnsweredAtDrawStateOne)
+{
+    m_vehicle.CrackPane(0, PartsTest::kBodyPart, false, Matrix44::Identity());
+    ASSERT_NE(m_vehicle.GetMarkStore(), nullptr);
+    EXPECT_EQ(m_vehicle.HoldsMarkStore(), m_vehicle.GetMarkStore());
+    m_vehicle.SetDrawState(1);
+    EXPECT_EQ(m_vehicle.HoldsMarkStore(), nullptr);
+    EXPECT_EQ(m_vehicle.GetMarkCount(), 1);
+}
