@@ -389,6 +389,8 @@ public:
     void DetachWheel(int32_t wheelNode, const Matrix44& worldTransform);
     /// Puts the damage of a stored state record back on the vehicle.
     void ApplyStoredDamage(VehicleStateSource state);
+    /// The wreck shape: the shape set of body node 38, or null.
+    ShapeSet* FindWreckShape() const;
     /// Sets or clears the flag that keeps a forced fire start from exploding the vehicle at once.
     void SetNoExplosion(bool on) { m_noExplosion = on ? 1 : 0; }
     bool HasExploded() const { return m_exploded != 0; }
@@ -551,8 +553,6 @@ private:
     void ReleaseBodyEffect();
     /// A wrecked motorbike that still has wheel 2 loses the wheel of node 27.
     void LoseWreckedMotorbikeWheel();
-    /// The wreck shape: the shape set of body node 38, or null.
-    ShapeSet* FindWreckShape() const;
     /// A model with a wreck shell (handling switch 198) puts its wreck shape on the body.
     void PutOnWreckShell();
     /// The stored crack counts walked over each part's panes: lamp covers crack again.
