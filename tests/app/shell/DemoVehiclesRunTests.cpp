@@ -5,16 +5,22 @@
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/app/PlayerRewardQuery.h"
+#include "core/app/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "game/session/DemoVehicleSpawner.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleDamageServices.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleEffectStandIns.h"
+#include "world/static/WorldInstanceLists.h"
 #include "world/static/GroundBsp.h"
 
 #include <gtest/gtest.h>
@@ -179,4 +185,110 @@ TEST(DemoVehiclesRun, TheParkedRowIsDrawnOneCarPerDetailMode)
     LevelData::Get().Reset();
     EXPECT_EQ(s_parkedRowModes, (std::vector<int32_t>{2, 4, 8, 1}));
     EXPECT_TRUE(ModelOnlyCars::Get().GetCars().empty()) << "the row goes with the cars";
+}
+
+namespace
+{
+/// What the burning run saw: the services the vehicles' damage reaches, the parked car forced to
+/// burn (it explodes at once) and the smoke of the player's damaged car.
+struct BurningRunSeen
+{
+    int32_t m_ticksInPlay = 0;
+    bool m_weaponFireIsTheWorlds = false;
+    bool m_rewardsAreTheProfiles = false;
+    uint32_t m_piecesBefore = 0;
+    uint32_t m_piecesAfter = 0;
+    bool m_parkedWrecked = false;
+    bool m_parkedExploded = false;
+    int32_t m_parkedWheelsLost = 0;
+    int32_t m_bodyEffectsInUse = 0;
+    bool m_playerSmokes = false;
+    bool m_playerBurns = false;
+    float m_smokeIntensity = 0.0f;
+    Vector4 m_smokePosition;
+    Vector4 m_playerPosition;
+};
+
+BurningRunSeen s_burning;
+constexpr int32_t kBurningLookTick = 12;
+constexpr int32_t kBurningTrafficLevel = 8;
+
+class BurningWatchingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
+        const VehicleSystem* const vehicles = VehicleSystem::Get();
+        if (root == nullptr || root->GetCurrentStateId() != EService_PlayState || vehicles == nullptr ||
+            vehicles->GetVehicleCount() < 2)
+            return;
+        auto* const player = dynamic_cast<StandardVehicle*>(vehicles->GetRecord(0).m_body);
+        auto* const parked = dynamic_cast<StandardVehicle*>(vehicles->GetRecord(1).m_body);
+        const WorldInstanceLists* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+        if (player == nullptr || parked == nullptr || lists == nullptr)
+            return;
+        ++s_burning.m_ticksInPlay;
+        if (s_burning.m_ticksInPlay == 1)
+        {
+            s_burning.m_weaponFireIsTheWorlds =
+                &VehicleDamageServices::GetWeaponFire() == GetService<WeaponFire>(EWorldService_WeaponFire);
+            // The rewards answered are the player profile's (the service slot holds the profile).
+            const PlayerRewardQuery* const rewards = VehicleDamageServices::GetRewards();
+            s_burning.m_rewardsAreTheProfiles =
+                rewards != nullptr && dynamic_cast<const void*>(rewards) == GetServiceInSlot<void>(EService_PlayerProfile);
+            s_burning.m_piecesBefore = lists->GetCount(WorldInstanceLists::EList_PaintedPieces);
+            player->SetDamageValues(0.5f, 0.0f);
+            parked->SetPhysicsLevel(kBurningTrafficLevel);
+            parked->SetFullDamage();
+            parked->StartFireTimer(true);
+        }
+        if (s_burning.m_ticksInPlay != kBurningLookTick)
+            return;
+        s_burning.m_piecesAfter = lists->GetCount(WorldInstanceLists::EList_PaintedPieces);
+        s_burning.m_parkedWrecked = parked->IsWrecked();
+        s_burning.m_parkedExploded = parked->HasExploded();
+        for (int32_t wheel = 0; wheel < StandardVehicle::kWheelCount; ++wheel)
+            s_burning.m_parkedWheelsLost += parked->IsWheelLost(wheel) ? 1 : 0;
+        const auto* const effects =
+            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        s_burning.m_bodyEffectsInUse = effects != nullptr ? effects->GetBodyEffectsInUse() : -1;
+        if (const VehicleBodyEffect* const smoke = player->GetBodyEffect())
+        {
+            s_burning.m_playerSmokes = smoke->m_smokeVisible != 0;
+            s_burning.m_playerBurns = smoke->m_fireVisible != 0;
+            s_burning.m_smokeIntensity = smoke->m_intensity;
+            s_burning.m_smokePosition = smoke->m_position;
+        }
+        player->GetPosition(s_burning.m_playerPosition);
+    }
+};
+} // namespace
+
+TEST(DemoVehiclesRun, AForcedFireExplodesTheParkedCarAndTheDamagedPlayersCarSmokes)
+{
+    s_burning = BurningRunSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "60", [] {
+        RegisterService(&CreateOnHeap<BurningWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+    });
+    LevelData::Get().Reset();
+
+    ASSERT_GE(s_burning.m_ticksInPlay, kBurningLookTick);
+    EXPECT_TRUE(s_burning.m_weaponFireIsTheWorlds);
+    EXPECT_TRUE(s_burning.m_rewardsAreTheProfiles);
+    // The parked car, no player's, exploded at once: a wreck whose wheels and parts lie in the world.
+    EXPECT_TRUE(s_burning.m_parkedExploded);
+    EXPECT_TRUE(s_burning.m_parkedWrecked);
+    EXPECT_EQ(s_burning.m_parkedWheelsLost, 4);
+    EXPECT_GE(s_burning.m_piecesAfter, s_burning.m_piecesBefore + 4);
+    // The player's car at half damage smokes from its bonnet without fire; the wreck, whose bonnet
+    // was blown off, has nothing left to smoke from.
+    EXPECT_EQ(s_burning.m_bodyEffectsInUse, 1);
+    EXPECT_TRUE(s_burning.m_playerSmokes);
+    EXPECT_FALSE(s_burning.m_playerBurns);
+    EXPECT_NEAR(s_burning.m_smokeIntensity, 0.5f * 1.010101f, 1e-5f);
+    EXPECT_LT(s_burning.m_smokePosition.Subtract(s_burning.m_playerPosition).Length3(), 3.0f);
+    EXPECT_GT(s_burning.m_smokePosition.y, s_burning.m_playerPosition.y);
 }

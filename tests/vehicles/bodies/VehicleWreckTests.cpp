@@ -520,3 +520,23 @@ TEST_F(WreckFixture, NoRecordOrAShortOneChangesNothing)
     EXPECT_TRUE(m_vehicle.IsWrecked());
 }
 } // namespace
+
+namespace
+{
+class WreckMotorbikeFixture : public WreckFixture
+{
+protected:
+    WreckMotorbikeFixture() : WreckFixture(kWreckBikeClass) {}
+};
+
+TEST_F(WreckMotorbikeFixture, AWreckedMotorbikeLosesItsRearWheelOnTheNextTick)
+{
+    Initialise();
+    RunSteps(4);
+    EXPECT_FALSE(m_vehicle.IsWheelLost(kWreckHitWheel));
+    m_vehicle.SetWrecked(true, false);
+    RunSteps(4);
+    EXPECT_TRUE(m_vehicle.IsWheelLost(kWreckHitWheel)) << "the wheel of node id 27";
+    EXPECT_FALSE(m_vehicle.IsWheelLost(0));
+}
+} // namespace
