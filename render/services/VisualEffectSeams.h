@@ -49,6 +49,16 @@ struct VehicleBodyEffect
     uint8_t m_fireVisible = 0;
 };
 
+/// One spawn of debris pieces: where, how fast, how big, how many, spread apart or not.
+struct DebrisSpawn
+{
+    Vector4 m_point;
+    Vector4 m_velocity;
+    float m_size;
+    int32_t m_count;
+    bool m_spread;
+};
+
 /// The debris pieces: a ring of small bits thrown from crashes and tumbling vehicles.
 class DebrisPieces
 {

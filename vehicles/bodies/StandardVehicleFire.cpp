@@ -1,6 +1,7 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
 #include "core/app/WeaponFire.h"
+#include "core/maths/FiniteChecks.h"
 #include "core/maths/QuickRandom.h"
 #include "physics/world/PhysicsBody.h"
 #include "render/services/VisualEffectSeams.h"
@@ -54,10 +55,6 @@ constexpr int32_t kBurstsPerQuarter = 4;
 constexpr float kBurstVelocityShare = 0.9f;
 constexpr float kTangentShortest = 0.00001f;
 
-bool IsFinite3(const Vector4& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
 #include "core/app/Character.h"
+#include "core/maths/FiniteChecks.h"
 #include "core/maths/VehicleClassFunctions.h"
 #include "physics/collision/PhysicsDataBlob.h"
 #include "physics/world/PhysicsBody.h"
@@ -48,16 +49,6 @@ constexpr uint16_t kRimNodeId = 72;
 /// A motorbike's rear wheel node.
 constexpr uint16_t kRearWheelNodeId = 27;
 constexpr int32_t kRearWheel = 2;
-
-bool IsFinite3(const Vector4& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool IsFinitePose(const Matrix44& m)
-{
-    return IsFinite3(m.m_rows[0]) && IsFinite3(m.m_rows[1]) && IsFinite3(m.m_rows[2]) && IsFinite3(m.m_rows[3]);
-}
 } // namespace
 
 // --- Wheels -----------------------------------------------------------------------------------------
@@ -142,7 +133,7 @@ void StandardVehicle::DetachWheel(int32_t wheelNode, const Matrix44& worldTransf
                                  ? blob->GetShapeSet(node->m_shapeSet)
                                  : nullptr;
     PhysicsBody* piece = nullptr;
-    if (world != nullptr && shapes != nullptr && shapes->GetCount() > 0 && IsFinitePose(pose) &&
+    if (world != nullptr && shapes != nullptr && shapes->GetCount() > 0 && IsFiniteTransform(pose) &&
         world->AddBody(shapes, pose.m_rows[3], Quaternion::FromMatrix(pose), piece) == 2 && piece != nullptr)
     {
         piece->SetMass(kWheelPieceMass);

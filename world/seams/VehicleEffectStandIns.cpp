@@ -91,7 +91,7 @@ void StandInDebrisPieces::Spawn(const Vector4& point, const Vector4& velocity, f
     ++m_spawnCount;
     if (m_spawned.size() >= kKept)
         m_spawned.erase(m_spawned.begin());
-    m_spawned.push_back(Spawned{point, velocity, size, count, spread});
+    m_spawned.push_back(DebrisSpawn{point, velocity, size, count, spread});
 }
 
 void StandInVisualEffects::AddQuad(const Matrix44& world, uint32_t model, float alpha)

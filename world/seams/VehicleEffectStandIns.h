@@ -32,22 +32,14 @@ private:
 class StandInDebrisPieces final : public DebrisPieces
 {
 public:
-    struct Spawned
-    {
-        Vector4 m_point;
-        Vector4 m_velocity;
-        float m_size;
-        int32_t m_count;
-        bool m_spread;
-    };
     static constexpr size_t kKept = 64;
 
     void Spawn(const Vector4& point, const Vector4& velocity, float size, int32_t count, bool spread) override;
     int32_t GetSpawnCount() const { return m_spawnCount; }
-    const std::vector<Spawned>& GetSpawned() const { return m_spawned; }
+    const std::vector<DebrisSpawn>& GetSpawned() const { return m_spawned; }
 
 private:
-    std::vector<Spawned> m_spawned;
+    std::vector<DebrisSpawn> m_spawned;
     int32_t m_spawnCount = 0;
 };
 

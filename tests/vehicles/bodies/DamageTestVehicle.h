@@ -58,22 +58,14 @@ public:
 class RecordingEffects final : public VisualEffectsManager
 {
 public:
-    struct Spawned
-    {
-        Vector4 m_point;
-        Vector4 m_velocity;
-        float m_size;
-        int32_t m_count;
-        bool m_spread;
-    };
     class Debris final : public DebrisPieces
     {
     public:
         void Spawn(const Vector4& point, const Vector4& velocity, float size, int32_t count, bool spread) override
         {
-            m_spawned.push_back(Spawned{point, velocity, size, count, spread});
+            m_spawned.push_back(DebrisSpawn{point, velocity, size, count, spread});
         }
-        std::vector<Spawned> m_spawned;
+        std::vector<DebrisSpawn> m_spawned;
     };
     class Burst final : public DetachedPartEffect
     {
