@@ -71,6 +71,29 @@ public:
                        bool /*spread*/) {}
 };
 
+/// One pooled effect of dirt and bits thrown from a crash.
+class CrashDebrisEffect
+{
+public:
+    virtual ~CrashDebrisEffect() = default;
+    /// The colour of the bits (0-1 each).
+    virtual void SetColour(float /*red*/, float /*green*/, float /*blue*/) {}
+    /// How many bits: 1 the most.
+    virtual void SetAmount(float /*amount*/) {}
+    virtual void SetSpeed(float /*speed*/) {}
+    /// Starts at the point (w 1), throwing the bits along the unit direction (zero: every way).
+    virtual void Start(const Vector4& /*point*/, const Vector4& /*direction*/) {}
+};
+
+/// One pooled cloud of dust raised by a crash.
+class CrashDustEffect
+{
+public:
+    virtual ~CrashDustEffect() = default;
+    virtual void SetIntensity(float /*intensity*/) {}
+    virtual void Start(const Vector4& /*point*/) {}
+};
+
 /// Service 109.
 class VisualEffectsManager
 {
@@ -85,6 +108,9 @@ public:
     virtual SparksEffect* AcquireSparksEffect() { return nullptr; }
     /// A detached-part effect from the pool, or null when none is free.
     virtual DetachedPartEffect* AcquireDetachedPartEffect() { return nullptr; }
+    /// A crash debris or crash dust effect from its pool, or null when none is free.
+    virtual CrashDebrisEffect* AcquireCrashDebrisEffect() { return nullptr; }
+    virtual CrashDustEffect* AcquireCrashDustEffect() { return nullptr; }
 
     // Wheel effects: each taken for its owner into the owner's slot (none when the pool is empty)
     // and given back through the matching release, which clears the slot.

@@ -773,12 +773,6 @@ bool StandardVehicle::IsDisabled()
     return IsWrecked() || (m_dynamics != nullptr && m_dynamics->IsSunk());
 }
 
-bool StandardVehicle::ApplyWeaponHit(const Vector4& /*point*/, const Vector4& /*direction*/, float /*damage*/,
-                                     int32_t /*a*/, int32_t /*b*/, int32_t /*c*/)
-{
-    return false;
-}
-
 void StandardVehicle::SetDriveScale(float scale)
 {
     if (m_dynamics != nullptr)
@@ -789,10 +783,6 @@ void StandardVehicle::SetGripScale(float scale)
 {
     if (m_dynamics != nullptr)
         m_dynamics->SetGripScale(scale);
-}
-
-void StandardVehicle::OnImpact(PhysicsBody* /*other*/, int32_t /*kind*/, ContactReport& /*contact*/, float& /*outValue*/)
-{
 }
 
 void StandardVehicle::SetAiMode(int32_t mode)

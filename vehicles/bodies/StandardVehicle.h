@@ -31,12 +31,14 @@ class ModelDrawBatch;
 struct DrawRequest;
 struct VehicleBodyEffect;
 
-/// The physics owner a vehicle registers with its main body: contacts find the vehicle through it.
-class VehicleOwnerLink final : public VehicleEntityOwner
+/// The physics owner a vehicle registers with its main body and its part pieces: contacts find the
+/// vehicle through it, and every contact reported to it reaches the vehicle's impact response.
+class VehicleOwnerLink final : public VehicleEntityOwner, public ContactListener
 {
 public:
-    /// Vehicle contacts are not listened to yet.
-    ContactListener* GetContactListener() override { return nullptr; }
+    ContactListener* GetContactListener() override { return this; }
+    /// Hands the contact of one of the vehicle's bodies to the vehicle's outer body.
+    void OnContact(PhysicsBody* self, PhysicsBody* other, ContactReport& report, const Vector4& impulse) override;
     /// The vehicle, or null while the link is inert.
     StandardVehicle* GetVehicle() const { return m_vehicle; }
     VehicleBody* GetVehicleBody() const override;
@@ -447,7 +449,7 @@ public:
     void SetDynamicsOption(int32_t option) override;
 
     // --- The other secondary interfaces -------------------------------------------------------
-    void OnImpact(PhysicsBody* other, int32_t kind, ContactReport& contact, float& outValue) override;
+    void OnImpact(PhysicsBody* bodyHit, int32_t kind, ContactReport& contact, const Vector4& impulse) override;
     void SetPaint(int32_t paint) override;
     int32_t GetPaint() const override { return m_paintIndex; }
     void SetLimit(int32_t index, float value) override;
@@ -474,6 +476,13 @@ public:
                        float& outSpeed, Vector4& outDirection, Vector4& outPoint, bool& ownBody) const;
     /// The vehicle's matrix and its rigid inverse.
     void GetBodyMatrices(Matrix44& outBodyToWorld, Matrix44& outWorldToBody) const;
+
+    // --- Impacts and shots -----------------------------------------------------------------------
+    /// Whether the vehicle has bulletproof glass: the switch of messages 39 and 40, or a setup
+    /// record with the bulletproof-glass fitted part.
+    bool HasBulletproofGlass() const;
+    /// The body the vehicle stands in (a wrapping body, or the vehicle itself).
+    VehicleBody* GetOuterBody() const { return m_self; }
 
     // --- The vehicle's own ---------------------------------------------------------------------
     /// The eleven drive values for drawing, each blended linearly from its previous value at `f`.
@@ -583,6 +592,21 @@ private:
     bool DamageRewardsApply(bool rewardOneOnly) const;
     bool IsReplaying() const;
     void LayCrack(int32_t pane, int32_t part, int32_t kind, int32_t slot, const Matrix44& partTransform);
+    // Impacts and shots.
+    bool IsReplaying() const;
+    void HarmOccupants(float harm);
+    /// A contact on a swinging piece: damage to its part, which may come off. True when the piece
+    /// is a lid (its hit starts no crash effects).
+    bool HitSwingingPiece(PhysicsBody* bodyHit, float speed, const Matrix44& worldToBody, bool damageAllowed);
+    /// The hit handed to every part near the contact point (vehicle space).
+    void HitPartsNearImpact(float speed, const Vector4& direction, float sideRatio, const Vector4& point,
+                            const Matrix44& worldToBody, bool apply);
+    void StartCrashEffects(const Vector4& point, const Vector4& vehicleDirection, float speed, bool ownBody,
+                           const Matrix44& bodyToWorld);
+    /// Flattens every tyre the shot point lies in; true when one was hit.
+    bool ShootTyres(const Vector4& point, const Matrix44& bodyToWorld);
+    /// A front or rear lid shot often enough swings open, then comes off.
+    void ApplyLidShotRule(int32_t part, float shotX);
 
     VehicleDefinition* m_definition = nullptr;
     VehicleDynamics* m_dynamics = nullptr;

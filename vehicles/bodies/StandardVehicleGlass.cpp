@@ -305,7 +305,7 @@ void StandardVehicle::SetPartGlassLevel(int32_t part, int32_t level, bool force)
     VehiclePart* const record = FindPart(part);
     if (record == nullptr || level < record->m_glassLevel)
         return;
-    if (level >= VehiclePart::kMaxGlassLevel && !force && m_bulletproofGlass != 0)
+    if (level >= VehiclePart::kMaxGlassLevel && !force && HasBulletproofGlass())
         return;
     const int32_t newLevel = std::min<int32_t>(level, VehiclePart::kMaxGlassLevel);
     const bool glazed = m_definition->GetPartRecord(part).m_glazed != 0;

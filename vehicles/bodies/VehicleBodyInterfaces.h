@@ -40,7 +40,9 @@ class VehicleContactHandler
 {
 public:
     virtual ~VehicleContactHandler() = default;
-    virtual void OnImpact(PhysicsBody* other, int32_t kind, ContactReport& contact, float& outValue) = 0;
+    /// A contact of one of the vehicle's bodies (`bodyHit`) reported by the physics world, with the
+    /// contact's impulse (world); `kind` is handed on unread.
+    virtual void OnImpact(PhysicsBody* bodyHit, int32_t kind, ContactReport& contact, const Vector4& impulse) = 0;
 };
 
 /// Paint and appearance values.

@@ -94,6 +94,18 @@ void StandInDebrisPieces::Spawn(const Vector4& point, const Vector4& velocity, f
     m_spawned.push_back(DebrisSpawn{point, velocity, size, count, spread});
 }
 
+CrashDebrisEffect* StandInVisualEffects::AcquireCrashDebrisEffect()
+{
+    ++m_acquired;
+    return &m_crashDebris;
+}
+
+CrashDustEffect* StandInVisualEffects::AcquireCrashDustEffect()
+{
+    ++m_acquired;
+    return &m_crashDust;
+}
+
 void StandInVisualEffects::AddQuad(const Matrix44& world, uint32_t model, float alpha)
 {
     if (s_quadModels == 0 || m_quads.size() >= kMaxQuads)

@@ -78,6 +78,8 @@ public:
     VehicleBodyEffect* AcquireVehicleBodyEffect() override;
     void ReleaseVehicleBodyEffect(VehicleBodyEffect* effect) override;
     DebrisPieces* GetDebrisPieces() override { return &m_debris; }
+    CrashDebrisEffect* AcquireCrashDebrisEffect() override;
+    CrashDustEffect* AcquireCrashDustEffect() override;
     void AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float alpha) override;
     void AddVehicleLightQuad(const Vector4& start, const Vector4& direction, float width, float length,
                              float intensity) override;
@@ -98,6 +100,9 @@ public:
     /// A body effect of the pool, in use or not.
     const VehicleBodyEffect& GetBodyEffect(int32_t index) const { return m_bodyEffects[index]; }
     bool IsBodyEffectInUse(int32_t index) const { return m_bodyEffectInUse[index]; }
+    /// Crash debris and crash dust effects started so far.
+    int32_t GetCrashDebrisStarts() const { return m_crashDebris.m_starts; }
+    int32_t GetCrashDustStarts() const { return m_crashDust.m_starts; }
     /// The quads added since the last Draw.
     uint32_t GetPendingQuads() const { return uint32_t(m_quads.size()); }
 
@@ -111,12 +116,26 @@ private:
     void AddQuad(const Matrix44& world, uint32_t model, float alpha = 1.0f);
     void AddWheelEffectQuads(const Matrix44& camera);
 
+    /// The crash effects only count their starts.
+    struct CountedCrashDebris final : CrashDebrisEffect
+    {
+        void Start(const Vector4&, const Vector4&) override { ++m_starts; }
+        int32_t m_starts = 0;
+    };
+    struct CountedCrashDust final : CrashDustEffect
+    {
+        void Start(const Vector4&) override { ++m_starts; }
+        int32_t m_starts = 0;
+    };
+
     std::vector<Quad> m_quads;
     StandInWheelEffectPools m_wheelEffects;
     StandInDetachedPartEffect m_effect;
     StandInDebrisPieces m_debris;
     VehicleBodyEffect m_bodyEffects[kBodyEffectCount];
     bool m_bodyEffectInUse[kBodyEffectCount] = {};
+    CountedCrashDebris m_crashDebris;
+    CountedCrashDust m_crashDust;
     int32_t m_acquired = 0;
 };
 

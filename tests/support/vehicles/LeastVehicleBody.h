@@ -42,7 +42,7 @@ public:
     void SetBodyFlags(uint32_t flags) override { m_flags = flags; }
     uint32_t GetBodyFlags() const override { return m_flags; }
     void SetDynamicsOption(int32_t) override {}
-    void OnImpact(PhysicsBody*, int32_t, ContactReport&, float&) override {}
+    void OnImpact(PhysicsBody*, int32_t, ContactReport&, const Vector4&) override {}
     void SetPaint(int32_t paint) override { m_paint = paint; }
     int32_t GetPaint() const override { return m_paint; }
     void SetLimit(int32_t, float) override {}

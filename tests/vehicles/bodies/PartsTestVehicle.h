@@ -157,10 +157,12 @@ public:
 class VehicleFixture : public testing::Test
 {
 protected:
-    VehicleFixture()
+    /// The test car, or a variant of it under another vehicle row.
+    explicit VehicleFixture(const VehicleModelSpec& model = CarModel(),
+                            const DemoVehicleData::VehicleRow& row = DemoVehicleData::kVehicles[0])
     {
-        m_data.SetRows({DemoVehicleData::kVehicles[0]});
-        m_definition = &m_data.Initialise(CarModel());
+        m_data.SetRows({row});
+        m_definition = &m_data.Initialise(model);
         PhysicsBody* body = nullptr;
         EXPECT_EQ(m_world->AddBody(m_definition->GetCollisionShape(), Vector4(0.0f, 1.0f, 0.0f, 1.0f),
                                    Quaternion::Identity(), body),
