@@ -4,6 +4,7 @@
 // list and shape-set copy (the game lends eight of each; the benchmark asks what 32 would cost).
 
 #include "bench/BenchWorld.h"
+#include "bench/BenchVehicleLender.h"
 #include "bench/KeepResult.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsWorld.h"
@@ -39,53 +40,7 @@ constexpr float kPoseBenchSwingSeconds = 0.75f;
 constexpr int32_t kPoseBenchSwingSteps = 90;
 constexpr uint16_t kPoseBenchDoors[] = {31, 32, 4, 5};
 
-/// Lends each vehicle objects of its own.
-class PoseBenchLender final : public VehicleResourceLender
-{
-public:
-    VehiclePartSet* TakeParts(VehicleBody*) override { return m_parts.Take(); }
-    void ReturnParts(VehiclePartSet*& parts) override { m_parts.Return(parts); }
-    NodePoseTable* TakeNodePoses(VehicleBody*) override { return m_poses.Take(); }
-    void ReturnNodePoses(NodePoseTable*& poses) override { m_poses.Return(poses); }
-    DoorSwingList* TakeDoorSwings(VehicleBody*) override { return m_swings.Take(); }
-    void ReturnDoorSwings(DoorSwingList*& swings) override { m_swings.Return(swings); }
-    ShapeSetCopy* TakeShapeSetCopy(VehicleBody*) override { return m_copies.Take(); }
-    void ReturnShapeSetCopy(ShapeSetCopy*& copy) override { m_copies.Return(copy); }
-    void ReturnMarkStore(MarkStore*& store) override { store = nullptr; }
-
-private:
-    /// One object per vehicle, each handed out while free.
-    template <typename T>
-    struct Shelf
-    {
-        std::unique_ptr<T[]> m_objects = std::make_unique<T[]>(kPoseBenchVehicles);
-        bool m_used[kPoseBenchVehicles] = {};
-
-        T* Take()
-        {
-            for (int32_t i = 0; i < kPoseBenchVehicles; ++i)
-                if (!m_used[i])
-                {
-                    m_used[i] = true;
-                    m_objects[i].~T();
-                    return new (&m_objects[i]) T();
-                }
-            return nullptr;
-        }
-        void Return(T*& object)
-        {
-            for (int32_t i = 0; i < kPoseBenchVehicles; ++i)
-                if (object == &m_objects[i])
-                    m_used[i] = false;
-            object = nullptr;
-        }
-    };
-
-    Shelf<VehiclePartSet> m_parts;
-    Shelf<NodePoseTable> m_poses;
-    Shelf<DoorSwingList> m_swings;
-    Shelf<ShapeSetCopy> m_copies;
-};
+using PoseBenchLender = BenchVehicleLender<kPoseBenchVehicles>;
 
 class PoseBenchWorld
 {
