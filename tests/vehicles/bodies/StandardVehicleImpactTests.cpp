@@ -354,3 +354,67 @@ TEST_P(ImpactFireStartTable, AFullyDamagedCarCatchesFireFromAHardEnoughHit)
 INSTANTIATE_TEST_SUITE_P(StandardVehicleImpact, ImpactFireStartTable, testing::ValuesIn(kImpactFireStartCases),
                          ImpactResponseCaseName<ImpactFireStartCase>);
 } // namespace
+
+namespace
+{
+/// The parts test car with its bonnet as a front lid (id 35).
+VehicleModelSpec LidImpactModel()
+{
+    VehicleModelSpec spec = PartsTest::CarModel();
+    for (VehicleModelNodeSpec& node : spec.m_nodes)
+        if (node.m_kind == 1 && node.m_id == 4)
+            node.m_id = 35;
+    return spec;
+}
+
+/// A car whose left door and bonnet (a lid) hang loose as pieces swinging on the car.
+class SwingingPieceImpactFixture : public PartsTest::VehicleFixture
+{
+protected:
+    SwingingPieceImpactFixture() : PartsTest::VehicleFixture(LidImpactModel())
+    {
+        Initialise();
+        RunStep();
+        RunStep();
+        VehicleDrawServices services;
+        services.m_effects = &m_effects;
+        VehicleDrawServices::Set(services);
+    }
+    ~SwingingPieceImpactFixture() override { VehicleDrawServices::Reset(); }
+
+    PhysicsBody* SwingingPiece(int32_t part, int32_t node)
+    {
+        VehiclePart& record = Part(part);
+        EXPECT_TRUE(m_vehicle.CreatePartPiece(part, node));
+        record.m_state = EPartState_Swinging;
+        return record.m_piece;
+    }
+    /// A contact that changes the piece's velocity by 8 m/s.
+    void HitPiece(PhysicsBody* piece)
+    {
+        ContactReport report = MakeWorldAxesContact(Vector4{0.0f, 0.0f, 0.3f, 0.0f}, 1, 1);
+        m_vehicle.OnImpact(piece, 0, report, kImpactBackwards.Scale3(8.0f * piece->GetMass()));
+    }
+
+    CrashEffectCounter m_effects;
+};
+
+TEST_F(SwingingPieceImpactFixture, AHitOnASwingingDoorThrowsLessDebris)
+{
+    PhysicsBody* const door = SwingingPiece(PartsTest::kLeftDoorPart, PartsTest::kLeftDoorNode);
+    ASSERT_NE(door, nullptr);
+    HitPiece(door);
+    EXPECT_EQ(m_effects.m_debris.m_starts, 1);
+    EXPECT_EQ(m_effects.m_debris.m_amount, 0.125f);
+    EXPECT_TRUE(m_effects.m_debris.m_finite);
+}
+
+TEST_F(SwingingPieceImpactFixture, AHitOnASwingingLidStartsNoCrashEffects)
+{
+    PhysicsBody* const lid = SwingingPiece(PartsTest::kBonnetPart, PartsTest::kBonnetNode);
+    ASSERT_NE(lid, nullptr);
+    HitPiece(lid);
+    EXPECT_EQ(m_effects.m_debris.m_starts, 0);
+    EXPECT_EQ(m_effects.m_dust.m_starts, 0);
+}
+} // namespace
