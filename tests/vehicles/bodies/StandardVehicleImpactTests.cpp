@@ -40,10 +40,20 @@ public:
     int32_t m_stateWord = 0;
 };
 
-/// Counts the crash effects an impact starts.
+/// Counts the crash effects an impact starts; the vehicles' effects manager while it lives.
 class CrashEffectCounter final : public VisualEffectsManager
 {
 public:
+    CrashEffectCounter()
+    {
+        VehicleDrawServices services;
+        services.m_effects = this;
+        VehicleDrawServices::Set(services);
+    }
+    ~CrashEffectCounter() override { VehicleDrawServices::Reset(); }
+    CrashEffectCounter(const CrashEffectCounter&) = delete;
+    CrashEffectCounter& operator=(const CrashEffectCounter&) = delete;
+
     struct Debris final : CrashDebrisEffect
     {
         void SetAmount(float amount) override { m_amount = amount; }
@@ -239,11 +249,7 @@ protected:
     {
         RunStep();
         RunStep();
-        VehicleDrawServices services;
-        services.m_effects = &m_effects;
-        VehicleDrawServices::Set(services);
     }
-    ~CrashEffectFixture() override { VehicleDrawServices::Reset(); }
 
     CrashEffectCounter m_effects;
 };
@@ -295,11 +301,7 @@ protected:
         RunStep();
         EXPECT_EQ(m_definition->GetVehicleClass(), 13);
         EXPECT_TRUE(m_vehicle.SetPhysicsState(VehicleBody::EPhysicsState_Kinematic));
-        VehicleDrawServices services;
-        services.m_effects = &m_effects;
-        VehicleDrawServices::Set(services);
     }
-    ~KinematicTankFixture() override { VehicleDrawServices::Reset(); }
 
     void Hit(float speed)
     {
@@ -376,11 +378,7 @@ protected:
         Initialise();
         RunStep();
         RunStep();
-        VehicleDrawServices services;
-        services.m_effects = &m_effects;
-        VehicleDrawServices::Set(services);
     }
-    ~SwingingPieceImpactFixture() override { VehicleDrawServices::Reset(); }
 
     PhysicsBody* SwingingPiece(int32_t part, int32_t node)
     {
