@@ -593,7 +593,6 @@ private:
     bool IsReplaying() const;
     void LayCrack(int32_t pane, int32_t part, int32_t kind, int32_t slot, const Matrix44& partTransform);
     // Impacts and shots.
-    bool IsReplaying() const;
     void HarmOccupants(float harm);
     /// A contact on a swinging piece: damage to its part, which may come off. True when the piece
     /// is a lid (its hit starts no crash effects).

@@ -75,11 +75,6 @@ void VehicleOwnerLink::OnContact(PhysicsBody* self, PhysicsBody* /*other*/, Cont
     (outer != nullptr ? outer : m_vehicle)->OnImpact(self, 0, report, impulse);
 }
 
-bool StandardVehicle::IsReplaying() const
-{
-    return m_recorder != nullptr && m_recorder->GetMode() == ControlRecorder::EMode_Replaying;
-}
-
 void StandardVehicle::HarmOccupants(float harm)
 {
     VehicleBody* const self = m_self != nullptr ? m_self : this;
