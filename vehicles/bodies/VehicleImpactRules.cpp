@@ -98,17 +98,6 @@ float SwingingPieceDetachSum(float limit, float detachScale, bool isBodyPart)
     return (1.0f - limit * detachScale * m) * kDetachSumScale;
 }
 
-float PartHitFalloff(float distance, float hitRadius)
-{
-    const float reach = hitRadius * 2.0f / 3.0f;
-    if (!(reach > 0.0f) || !std::isfinite(reach))
-        return distance == 0.0f ? 1.0f : 0.0f;
-    const float r = distance / reach;
-    if (!std::isfinite(r))
-        return 0.0f;
-    return r <= 1.0f ? 1.0f : std::max(0.0f, 2.0f - r);
-}
-
 float ImpactDebrisStrength(float speed)
 {
     return speed * (speed < kFastDebrisSpeed ? kSlowDebrisScale : kFastDebrisScale);

@@ -56,11 +56,6 @@ float SwingingPieceStrength(float speed, bool isLid, float jointAngle);
 /// with m = 0.5 for the body part (node id 112) and 1 otherwise.
 float SwingingPieceDetachSum(float limit, float detachScale, bool isBodyPart);
 
-/// How much of a hit reaches a part at a distance from the contact within its hit radius: all of
-/// it within two thirds of the radius, then falling off to none at four thirds. A hit radius of 0
-/// (a part shape of no size, or handling value 138 at 0) takes only a hit at no distance at all.
-float PartHitFalloff(float distance, float hitRadius);
-
 /// The strength the impact debris flies with: s × 0.06 below 25 m/s, s × 0.04 from there on.
 float ImpactDebrisStrength(float speed);
 

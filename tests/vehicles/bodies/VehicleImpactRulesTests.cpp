@@ -229,40 +229,6 @@ TEST(VehicleImpactRules, ASwingingPieceComesOffPastItsDetachSum)
     EXPECT_NEAR(SwingingPieceDetachSum(0.0f, 0.756957f, false), 1.5f, 1e-6f);
 }
 
-struct HitFalloffCase
-{
-    const char* m_name;
-    float m_distance;
-    float m_radius;
-    float m_expected;
-};
-
-class HitFalloffTable : public testing::TestWithParam<HitFalloffCase>
-{
-};
-
-const HitFalloffCase kHitFalloffCases[] = {
-    {"AtTheContact", 0.0f, 1.5f, 1.0f},
-    {"AtTwoThirdsOfTheRadius", 1.0f, 1.5f, 1.0f},
-    {"HalfwayOut", 1.5f, 1.5f, 0.5f},
-    {"AtFourThirds", 2.0f, 1.5f, 0.0f},
-    {"FarOut", 9.0f, 1.5f, 0.0f},
-    {"ZeroRadiusAnyDistanceIsOutside", 0.001f, 0.0f, 0.0f},
-    {"ZeroRadiusAtTheContactIsInside", 0.0f, 0.0f, 1.0f},
-    {"NegativeRadiusIsOutside", 0.5f, -1.0f, 0.0f},
-    {"NanRadiusIsOutside", 0.5f, kImpactRuleNan, 0.0f},
-    {"NanDistanceIsOutside", kImpactRuleNan, 1.5f, 0.0f},
-};
-
-TEST_P(HitFalloffTable, AHitFallsOffWithDistanceAndNeverTurnsNan)
-{
-    const HitFalloffCase& c = GetParam();
-    EXPECT_NEAR(PartHitFalloff(c.m_distance, c.m_radius), c.m_expected, 1e-6f);
-}
-
-INSTANTIATE_TEST_SUITE_P(VehicleImpactRules, HitFalloffTable, testing::ValuesIn(kHitFalloffCases),
-                         ImpactRuleCaseName<HitFalloffCase>);
-
 TEST(VehicleImpactRules, DebrisStrengthStepsDownFrom25)
 {
     EXPECT_NEAR(ImpactDebrisStrength(24.0f), 24.0f * 0.06f, 1e-6f);
