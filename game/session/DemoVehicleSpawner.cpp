@@ -161,14 +161,11 @@ void DemoVehicleSpawner::ReleaseAll()
         vehicles->Release(m_playerCar);
         vehicles->Release(m_parkedCar);
         vehicles->Release(m_bike);
-    }
-    m_playerCar = nullptr;
-    m_parkedCar = nullptr;
-    m_bike = nullptr;
         vehicles->Release(m_tank);
     }
     m_playerCar = nullptr;
     m_parkedCar = nullptr;
+    m_bike = nullptr;
     m_tank = nullptr;
     if (m_requestedParked)
     {
@@ -181,6 +178,7 @@ void DemoVehicleSpawner::ReleaseAll()
         if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
             spooler->ReleaseEntity(EResourceKind_Vehicle, kBikeModel, ERequestMode_Pinned);
         m_requestedBike = false;
+    }
     if (m_requestedTank)
     {
         if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))

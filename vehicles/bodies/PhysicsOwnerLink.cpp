@@ -2,6 +2,7 @@
 
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/WrappedVehicleBody.h"
 
 PhysicsOwnerLink::~PhysicsOwnerLink()
 {
@@ -36,12 +37,13 @@ ContactListener* PhysicsOwnerLink::GetContactListener()
     return m_vehicle != nullptr ? this : nullptr;
 }
 
-void PhysicsOwnerLink::OnContact(PhysicsBody* /*self*/, PhysicsBody* other, ContactReport& report,
-                                 const Vector4& impulse)
+void PhysicsOwnerLink::OnContact(PhysicsBody* self, PhysicsBody* other, ContactReport& report, const Vector4& impulse)
 {
     VehicleContactHandler* const handler = GetContactHandler();
     if (handler == nullptr)
         return;
-    float value = impulse.Length3();
-    handler->OnImpact(other, 0, report, value);
+    // A tower tests for coupling before the contact is passed on.
+    if (auto* const special = dynamic_cast<WrappedVehicleBody*>(m_vehicle))
+        special->OnTouch(other);
+    handler->OnImpact(self, 0, report, impulse);
 }

@@ -58,10 +58,9 @@ void TowingVehicleBody::Unhitch()
     m_coupling.Unhitch(*this);
 }
 
-void TowingVehicleBody::OnImpact(PhysicsBody* other, int32_t kind, ContactReport& contact, float& outValue)
+void TowingVehicleBody::OnTouch(PhysicsBody* other)
 {
     m_coupling.TestContact(*this, GetTowerHitchPoint(), other);
-    WrappedVehicleBody::OnImpact(other, kind, contact, outValue);
 }
 
 int32_t TowingVehicleBody::SetHandlingOverride(int32_t mode)

@@ -21,7 +21,8 @@ public:
     void Hitch(VehicleBody* other) override;
     void Unhitch() override;
     bool IsHitched() const override { return m_coupling.IsCoupled(); }
-    void OnImpact(PhysicsBody* other, int32_t kind, ContactReport& contact, float& outValue) override;
+    /// Tries to couple what the tower touched.
+    void OnTouch(PhysicsBody* other) override;
     /// Passed on; a vehicle the change of handling dropped is coupled again.
     int32_t SetHandlingOverride(int32_t mode) override;
 

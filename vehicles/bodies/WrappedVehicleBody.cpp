@@ -642,10 +642,10 @@ void WrappedVehicleBody::SetDynamicsOption(int32_t option)
 
 // --- The other secondary interfaces ---------------------------------------------------------------------
 
-void WrappedVehicleBody::OnImpact(PhysicsBody* other, int32_t kind, ContactReport& contact, float& outValue)
+void WrappedVehicleBody::OnImpact(PhysicsBody* bodyHit, int32_t kind, ContactReport& contact, const Vector4& impulse)
 {
     if (m_wrapped != nullptr)
-        m_wrapped->OnImpact(other, kind, contact, outValue);
+        m_wrapped->OnImpact(bodyHit, kind, contact, impulse);
 }
 
 void WrappedVehicleBody::SetPaint(int32_t paint)

@@ -163,7 +163,10 @@ public:
     uint32_t GetBodyFlags() const override;
     void SetDynamicsOption(int32_t option) override;
     // VehicleContactHandler
-    void OnImpact(PhysicsBody* other, int32_t kind, ContactReport& contact, float& outValue) override;
+    void OnImpact(PhysicsBody* bodyHit, int32_t kind, ContactReport& contact, const Vector4& impulse) override;
+    /// The wrapped vehicle's body touched `other`, before the contact reaches its impact response
+    /// (a tower tests for coupling here). Nothing by default.
+    virtual void OnTouch(PhysicsBody* /*other*/) {}
     // VehicleAppearance
     void SetPaint(int32_t paint) override;
     int32_t GetPaint() const override;

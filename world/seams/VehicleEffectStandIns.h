@@ -92,7 +92,8 @@ public:
     void AddGlow(const Vector4& position, float size, float intensity);
 
     int32_t GetAcquiredEffects() const { return m_acquired; }
-    StandInWheelEffectPools m_wheelEffects;
+    /// The pooled wheel effects, for tests.
+    const StandInWheelEffectPools& GetWheelEffects() const { return m_wheelEffects; }
     const StandInDetachedPartEffect& GetDetachedPartEffect() const { return m_effect; }
     const StandInDebrisPieces& GetDebris() const { return m_debris; }
     /// The body effects taken and not given back.

@@ -75,11 +75,9 @@ protected:
     }
     static PhysicsBody* BodyOf(const VehicleBody& vehicle) { return vehicle.GetDynamics()->GetPhysicsBody(); }
     /// A contact of the tower's body with `other`'s, then the end of the step.
-    static void Touch(VehicleBody& tower, const VehicleBody& other)
+    static void Touch(WrappedVehicleBody& tower, const VehicleBody& other)
     {
-        ContactReport contact{};
-        float value = 0.0f;
-        tower.OnImpact(BodyOf(other), 0, contact, value);
+        tower.OnTouch(BodyOf(other));
         tower.RefreshAfterPhysics();
     }
 
@@ -243,10 +241,8 @@ TEST_F(HitchFixture, ATractorNeverCouplesACarAndABodyOwnedByNoVehicleEndsTheTest
     StandardVehicleTestDynamics& loose = Place({0.0f, 1.0f, -9.0f, 1.0f});
     HitchForeignOwner owner;
     loose.m_body->SetOwner(&owner);
-    ContactReport contact{};
-    float value = 0.0f;
-    m_tractor->OnImpact(loose.m_body, 0, contact, value);
-    m_tractor->OnImpact(nullptr, 0, contact, value);
+    m_tractor->OnTouch(loose.m_body);
+    m_tractor->OnTouch(nullptr);
     EXPECT_EQ(m_tractor->GetCoupling().GetPending(), nullptr);
     loose.m_body->SetOwner(nullptr);
 }

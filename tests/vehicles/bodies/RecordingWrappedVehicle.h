@@ -160,7 +160,7 @@ public:
     void SetBodyFlags(uint32_t) override { Note("SetBodyFlags"); }
     uint32_t GetBodyFlags() const override { Note("GetBodyFlags"); return uint32_t{}; }
     void SetDynamicsOption(int32_t) override { Note("SetDynamicsOption"); }
-    void OnImpact(PhysicsBody*, int32_t, ContactReport&, float&) override { Note("OnImpact"); }
+    void OnImpact(PhysicsBody*, int32_t, ContactReport&, const Vector4&) override { Note("OnImpact"); }
     void SetPaint(int32_t) override { Note("SetPaint"); }
     int32_t GetPaint() const override { Note("GetPaint"); return int32_t{}; }
     void SetLimit(int32_t, float) override { Note("SetLimit"); }

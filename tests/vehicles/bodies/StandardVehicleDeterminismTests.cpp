@@ -220,7 +220,7 @@ public:
         m_definition = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
         m_physics.Initialise(1.0f / 120.0f);
         PhysicsWorld& world = *m_physics.GetWorld();
-        world.SetGroundCallback(&GoldenFlatGround);
+        world.SetGroundCallback(&TruckTrailerScene::FlatGround);
         m_wallShapes.MakeBox(Vector4(4.0f, 2.0f, 0.5f, 0.0f), 1);
         EXPECT_EQ(world.AddBody(&m_wallShapes.m_set, Vector4(0.0f, 2.0f, kGoldenCrashWallZ - 0.5f, 1.0f),
                                 Quaternion::Identity(), m_wall),
@@ -301,7 +301,7 @@ private:
     VehicleDefinition* m_definition = nullptr;
     RayTestShapes m_wallShapes;
     PhysicsBody* m_wall = nullptr;
-    GoldenWheelBlocks m_blocks;
+    WheelBlockShelf<kGoldenWheelBlocks> m_blocks;
     std::unique_ptr<CarDynamics> m_car;
     StandardVehicle m_vehicle;
 };
@@ -358,7 +358,7 @@ public:
         m_data.SetRows({DemoVehicleData::kVehicles[3]});
         m_definition = &m_data.Initialise(DemoVehicleData::BikeModel(DemoVehicleData::kDemoBike));
         m_physics.Initialise(1.0f / 120.0f);
-        m_physics.GetWorld()->SetGroundCallback(&GoldenFlatGround);
+        m_physics.GetWorld()->SetGroundCallback(&TruckTrailerScene::FlatGround);
         const Vector4 place{1.0f, m_definition->GetRestHeight(true), -2.0f, 1.0f};
         EXPECT_TRUE(m_bike.InitialiseAt(place, Quaternion::FromAxisAngle(Vector4(0.0f, 1.0f, 0.0f, 0.0f), 0.3f),
                                         m_definition));

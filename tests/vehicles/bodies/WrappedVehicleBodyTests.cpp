@@ -160,7 +160,7 @@ const ForwardedOperation kForwardedOperations[] = {
     {"SetBodyFlags", [](VehicleBody& b, ForwardingArgs&) { b.SetBodyFlags(1u); }},
     {"GetBodyFlags", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetBodyFlags()); }},
     {"SetDynamicsOption", [](VehicleBody& b, ForwardingArgs&) { b.SetDynamicsOption(1); }},
-    {"OnImpact", [](VehicleBody& b, ForwardingArgs& s) { b.OnImpact(nullptr, 1, s.As<ContactReport>(), s.m_value); }},
+    {"OnImpact", [](VehicleBody& b, ForwardingArgs& s) { b.OnImpact(nullptr, 1, s.As<ContactReport>(), Vector4{}); }},
     {"SetPaint", [](VehicleBody& b, ForwardingArgs&) { b.SetPaint(1); }},
     {"GetPaint", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetPaint()); }},
     {"SetLimit", [](VehicleBody& b, ForwardingArgs&) { b.SetLimit(1, 0.5f); }},
