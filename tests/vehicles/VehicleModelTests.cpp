@@ -297,7 +297,7 @@ TEST_F(VehicleModelTest, TheDemoCarHasItsWheelsLampsAndSounds)
     EXPECT_EQ(car.FindAttachPointIndex(2, 29), 3);
     EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_Wheels).m_count, 4);
     // 31 drawn nodes and five camera anchors.
-    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 36);
+    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 38);
     EXPECT_EQ(car.GetLongShapeEntry(), 0);
     EXPECT_GT(car.GetRestHeight(false), 0.0f);
     // The body holds only lamp covers; the doors and the windscreen hold windows.

@@ -4,6 +4,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleHitchMessages.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
 namespace VehicleCameraData
@@ -93,9 +94,14 @@ Nitro QueryNitro(const VehicleBody& /*vehicle*/)
     return Nitro{};
 }
 
-VehicleBody* QueryTrailer(const VehicleBody& /*vehicle*/)
+VehicleBody* QueryTrailer(const VehicleBody& vehicle)
 {
-    return nullptr;
+    // Vehicle query 47 answers the coupled vehicle; it changes nothing on the vehicle asked.
+    VehicleMessage message;
+    message.m_kind = EVehicleHitchMessage_Coupled;
+    SetMessageVehicle(message, nullptr);
+    const_cast<VehicleBody&>(vehicle).HandleMessage(message);
+    return GetMessageVehicle(message);
 }
 
 Turret QueryTurret(const VehicleBody& /*vehicle*/)

@@ -60,8 +60,9 @@ bool AnyWheelTouches(const VehicleBody& vehicle);
 /// The definition's extent vector turned by its reference matrix: its box size.
 Vector4 GetModelExtent(const VehicleBody& vehicle);
 
-/// Queries no vehicle answers yet: nitro none, no trailer, no turret.
-Nitro QueryNitro(const VehicleBody& vehicle);
+/// The vehicle's coupled trailer (vehicle query 47), or null.
 VehicleBody* QueryTrailer(const VehicleBody& vehicle);
+/// Queries no vehicle answers yet: nitro none, no turret.
+Nitro QueryNitro(const VehicleBody& vehicle);
 Turret QueryTurret(const VehicleBody& vehicle);
 } // namespace VehicleCameraData

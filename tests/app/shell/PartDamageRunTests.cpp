@@ -44,6 +44,7 @@ struct PartDamageRunSeen
     /// The left door hung on the car's articulation in the same tick.
     int32_t m_doorStateAfterHit = -1;
     int32_t m_hingesAfterHit = 0;
+    int32_t m_permitsBeforeHit = 0;
     int32_t m_permitsAfterHit = 0;
     int32_t m_doorStateLast = -1;
     bool m_doorFinite = true;
@@ -80,6 +81,7 @@ public:
             const VehicleModelPart& placement = *definition.GetModel().GetPart(part);
             const Vector4 at{placement.m_matrix[12], placement.m_matrix[13], placement.m_matrix[14], 1.0f};
             seen.m_paintedBefore = lists->GetCount(WorldInstanceLists::EList_PaintedPieces);
+            seen.m_permitsBeforeHit = vehicles->GetDetachedPieceBudget();
             car->ApplyPartHit(node, 18.0f, Vector4{0.0f, 0.0f, -1.0f, 0.0f}, 0.5f, car->GetPartTransform(part), at,
                               true);
             seen.m_hit = true;
@@ -146,7 +148,8 @@ TEST(PartDamageRun, AHardHitTearsTheBumperOffIntoTheWorldsPieces)
     // finite place (it may swing or fall off as it likes).
     EXPECT_EQ(seen.m_doorStateAfterHit, EPartState_Swinging);
     EXPECT_EQ(seen.m_hingesAfterHit, 1);
-    EXPECT_EQ(seen.m_permitsAfterHit, VehicleSystem::kDetachedPieces - 1);
+    // The hinge takes one permit of the shared budget (the tank's turret and gun hold theirs).
+    EXPECT_EQ(seen.m_permitsAfterHit, seen.m_permitsBeforeHit - 1);
     EXPECT_GE(seen.m_doorStateLast, EPartState_Swinging);
     EXPECT_TRUE(seen.m_doorFinite);
 }

@@ -7,6 +7,7 @@
 #include "core/registry/ObjectPool.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleHitchMessages.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <cmath>
@@ -47,11 +48,18 @@ public:
     void GetMatrix(Matrix44& out) const override { out = m_matrix; }
     void GetVelocity(Vector4& out) const override { out = m_velocity; }
     int32_t GetDrawMode() const override { return m_drawMode; }
+    /// Query 47 answers the trailer the test couples (null: none).
+    void HandleMessage(VehicleMessage& message) override
+    {
+        if (message.m_kind == EVehicleHitchMessage_Coupled)
+            SetMessageVehicle(message, m_trailer);
+    }
     void SetDrawMode(int32_t mode) override { m_drawMode = mode; }
 
     Matrix44 m_matrix;
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
     int32_t m_drawMode = 0;
+    VehicleBody* m_trailer = nullptr;
     VehicleDefinition m_ownDefinition;
 };
 

@@ -174,6 +174,26 @@ TEST_F(MainCameraTest, TheChangeControlCutsBetweenTheChaseAndBonnetCamerasAndSto
     }
 }
 
+TEST_F(MainCameraTest, CouplingOrDroppingATrailerRebuildsTheChaseCamera)
+{
+    // A rebuilt vehicle mode starts a switch: a 60-step blend from where the camera stood.
+    CameraFakeVehicle trailer;
+    Run(70);
+    ASSERT_EQ(m_camera->GetModeType(), 74);
+    ASSERT_EQ(m_camera->GetBlendLength(), 0u) << "settled, nothing changed";
+
+    m_vehicle.m_trailer = &trailer;
+    m_camera->Update();
+    EXPECT_EQ(m_camera->GetBlendLength(), 60u) << "a trailer coupled: the mode is made again";
+    EXPECT_EQ(m_camera->GetModeType(), 74);
+    Run(70);
+    EXPECT_EQ(m_camera->GetBlendLength(), 0u) << "still coupled: nothing more";
+
+    m_vehicle.m_trailer = nullptr;
+    m_camera->Update();
+    EXPECT_EQ(m_camera->GetBlendLength(), 60u) << "the trailer dropped: made again";
+}
+
 TEST_F(MainCameraTest, WithAnOverrideSwitchesAreImmediateAndTheSpeedColourIsSentAsZero)
 {
     Run(2);

@@ -218,11 +218,12 @@ protected:
     StandardVehicle m_vehicle;
 };
 
-/// A whole state record with the body block (no dynamics block).
+/// A stored body block (the body part of a state record).
 inline std::vector<uint8_t> StoredRecord(const VehicleBodyState& body)
 {
-    std::vector<uint8_t> bytes(GetVehicleStateRecordSize(0, body));
-    EXPECT_EQ(WriteVehicleStateRecord(bytes, {}, VehicleStateRecordHeader::kAbsent, body), bytes.size());
+    // The body block, as the vehicle system hands a stored record's body to Initialise.
+    std::vector<uint8_t> bytes(body.GetSize());
+    EXPECT_EQ(WriteVehicleBodyState(body, bytes), bytes.size());
     return bytes;
 }
 } // namespace DamageTest

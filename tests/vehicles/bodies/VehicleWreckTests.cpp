@@ -514,7 +514,7 @@ TEST_F(WreckFixture, NoRecordOrAShortOneChangesNothing)
     stored.m_wrecked = true;
     const std::vector<uint8_t> record = DamageTest::StoredRecord(stored);
     // Cut inside the damage field: the damage reads as its default, the header word still counts.
-    const std::vector<uint8_t> cut(record.begin(), record.begin() + 12 + 22);
+    const std::vector<uint8_t> cut(record.begin(), record.begin() + 22);
     ASSERT_TRUE(m_vehicle.Initialise(cut, &m_dynamics, m_definition));
     EXPECT_EQ(m_vehicle.GetStoredDamage(), 0.0f);
     EXPECT_TRUE(m_vehicle.IsWrecked());
