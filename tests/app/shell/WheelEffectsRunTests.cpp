@@ -51,6 +51,9 @@ public:
         const int exhausts = VisibleExhausts(pools);
         const int strips = pools.m_strips.GetLentCount();
         const int smokes = pools.m_smoke.GetLentCount();
+        for (int i = 0; i < pools.m_smoke.GetCount() && m_carOwner == nullptr; ++i)
+            if (pools.m_smoke.IsLent(i))
+                m_carOwner = pools.m_smoke.GetOwner(i);   // the sliding car's (no other vehicle smokes)
         m_mostStrips = std::max(m_mostStrips, strips);
         m_mostSmokes = std::max(m_mostSmokes, smokes);
         if (mph > 16.0f && exhausts > 0)
@@ -86,7 +89,7 @@ public:
             {
                 m_phase = EPhase_Sleep;
                 m_phaseStart = step;
-                m_lentBeforeSleep = Lent(pools);
+                m_lentBeforeSleep = LentByCar(pools);
             }
             break;
         case EPhase_Sleep:
@@ -94,7 +97,7 @@ public:
             if (dynamics->GetPhysicsState() >= VehicleDynamics::EPhysicsState_Asleep)
             {
                 m_slept = true;
-                m_lentAsleep = Lent(pools);
+                m_lentAsleep = LentByCar(pools);
                 m_phase = EPhase_Done;
             }
             else if (step - m_phaseStart > kSleepLimit)
@@ -118,10 +121,20 @@ public:
         return visible;
     }
 
-    static int Lent(const StandInWheelEffectPools& pools)
+    /// The effects the scripted car holds (the demo's other vehicles may hold their own).
+    int LentByCar(const StandInWheelEffectPools& pools) const
     {
-        return pools.m_smoke.GetLentCount() + pools.m_dust.GetLentCount() + pools.m_spray.GetLentCount() +
-               pools.m_strips.GetLentCount() + pools.m_exhausts.GetLentCount();
+        return LentBy(pools.m_smoke, m_carOwner) + LentBy(pools.m_dust, m_carOwner) +
+               LentBy(pools.m_spray, m_carOwner) + LentBy(pools.m_strips, m_carOwner) +
+               LentBy(pools.m_exhausts, m_carOwner);
+    }
+    template <class Pool>
+    static int LentBy(const Pool& pool, const void* owner)
+    {
+        int lent = 0;
+        for (int i = 0; i < pool.GetCount(); ++i)
+            lent += pool.IsLent(i) && pool.GetOwner(i) == owner ? 1 : 0;
+        return lent;
     }
 
     static bool HoldsRearSmokeAndStrips(const CarDynamics& dynamics)
@@ -141,6 +154,7 @@ public:
     int m_mostStrips = 0;
     int m_mostSmokes = 0;
     bool m_rearSmokeAndStrips = false;
+    const void* m_carOwner = nullptr;
     int m_lentBeforeSleep = -1;
     bool m_slept = false;
     int m_lentAsleep = -1;
