@@ -130,7 +130,6 @@ void MotorbikeDynamics::Clear()
     m_previousVelocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     m_forwardSpeed = m_speed = m_slideAngle = m_steerAngle = m_handlebarAngle = 0.0f;
     m_gripShare[kFront] = m_gripShare[kRear] = 1.0f;
-    m_smokeCounter = 12.0f;
     m_engineOn = m_engineEverStarted = false;
     m_previousHandlebar = 0.0f;
     m_previousSpin[0] = m_previousSpin[1] = 0.0f;

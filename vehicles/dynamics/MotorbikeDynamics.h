@@ -282,7 +282,6 @@ private:
     float m_gripShare[2] = {1.0f, 1.0f};
     float m_leanMemory = 0.0f;
     float m_yawMemory = 0.0f;
-    float m_smokeCounter = 12.0f;
     float m_yawDamping = 0.0f;
     bool m_engineOn = false;
     bool m_engineEverStarted = false;
