@@ -2,6 +2,7 @@
 // single riding sub-step of one bike, each set against the 8.33 ms world step.
 
 #include "bench/KeepResult.h"
+#include "bench/StepShareCounters.h"
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldHooks.h"
 #include "physics/world/PhysicsWorldService.h"
@@ -122,16 +123,7 @@ void BM_ThirtyTwoBikesRidingOnFlatGround(benchmark::State& state)
     }
     state.counters["bikes"] = double(kBenchBikes);
     state.counters["mean_speed_at_end"] = speed;
-    double total = 0.0;
-    double worst = 0.0;
-    for (const double seconds : stepSeconds)
-    {
-        total += seconds;
-        worst = std::max(worst, seconds);
-    }
-    const double runs = double(std::max<int64_t>(iterations, 1));
-    state.counters["mean_step_share_of_budget"] = total / runs / double(kSteps) / kBikeStepSeconds;
-    state.counters["worst_step_share_of_budget"] = worst / runs / kBikeStepSeconds;
+    SetStepShareCounters(state, stepSeconds, iterations, kBikeStepSeconds);
 }
 BENCHMARK(BM_ThirtyTwoBikesRidingOnFlatGround)->Unit(benchmark::kMillisecond);
 

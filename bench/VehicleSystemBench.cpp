@@ -5,6 +5,7 @@
 
 #include "bench/BenchWorld.h"
 #include "bench/KeepResult.h"
+#include "bench/StepShareCounters.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldHooks.h"
@@ -277,16 +278,7 @@ void BM_ThirtyTwoCarsDrivingOnFlatGround(benchmark::State& state)
     }
     state.counters["cars"] = double(cars);
     state.counters["mean_speed_at_end"] = speed;
-    double total = 0.0;
-    double worst = 0.0;
-    for (const double seconds : stepSeconds)
-    {
-        total += seconds;
-        worst = std::max(worst, seconds);
-    }
-    const double runs = double(std::max<int64_t>(iterations, 1));
-    state.counters["mean_step_share_of_budget"] = total / runs / double(kSteps) / kVehicleStepSeconds;
-    state.counters["worst_step_share_of_budget"] = worst / runs / kVehicleStepSeconds;
+    SetStepShareCounters(state, stepSeconds, iterations, kVehicleStepSeconds);
 }
 BENCHMARK(BM_ThirtyTwoCarsDrivingOnFlatGround)->Unit(benchmark::kMillisecond);
 } // namespace
