@@ -1,9 +1,8 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
+#include "tools/content/DemoVehiclePieces.h"
 #include "vehicles/VehicleDefinition.h"
-#include "vehicles/bodies/VehicleDrawRules.h"
 
-#include <cstring>
 #include <iterator>
 
 // The demo motorbike: the vehicle model (frame, fork, handlebar, swing arm, two wheels, lamps and
@@ -30,22 +29,10 @@ constexpr uint32_t kBikeGrip = 0xFF202020u;
 constexpr uint32_t kBikeHeadlamp = 0xFFFFFFE8u;
 constexpr uint32_t kBikeBrakeLamp = 0xFFFF5040u;
 constexpr uint32_t kBikePaint = 0xFF20A040u;
-constexpr uint32_t kBikeDetailMask = 0xF;
-
-/// One drawn node: kind, id, parent row, the box drawn for it and its colour (0: the paint).
-struct BikePiece
-{
-    uint16_t m_kind;
-    uint16_t m_id;
-    int32_t m_parent;
-    float m_centre[3];
-    float m_half[3];
-    uint32_t m_argb;
-};
 
 /// Pre-order: each parent before its children. The wheels hang under the fork and the swing arm
 /// and follow their poses.
-const BikePiece kBikePieces[] = {
+const VehiclePiece kBikePieces[] = {
     {1, 38, -1, {0.0f, 0.1f, 0.0f}, {0.16f, 0.22f, 0.62f}, 0},                                       // 0 frame
     {1, 58, 0, {0.0f, 0.05f, 0.64f}, {0.05f, 0.3f, 0.05f}, kBikeMetal},                              // 1 fork
     {2, 27, 1, {0.0f, kBikeAxleY, kBikeAxleZ}, {0.06f, kBikeWheelRadius, kBikeWheelRadius}, kBikeTyre}, // 2
@@ -64,11 +51,6 @@ const VehicleModelAnchor kBikeAnchors[] = {
     {16, {0.0f, 0.5f, -1.0f, 1.0f}}, {17, {0.0f, 1.6f, -4.5f, 1.0f}}, {21, {0.0f, 1.0f, -0.1f, 1.0f}},
     {23, {0.0f, 0.9f, 0.4f, 1.0f}},  {24, {0.0f, 0.6f, 1.2f, 1.0f}},
 };
-
-Vector4 BikeCentreOf(const BikePiece& piece)
-{
-    return {piece.m_centre[0], piece.m_centre[1], piece.m_centre[2], 1.0f};
-}
 } // namespace
 
 VehicleModelSpec BikeModel(uint16_t id)
@@ -99,41 +81,15 @@ VehicleModelSpec BikeModel(uint16_t id)
     // The fork, the swing arm and the handlebar are posed by the dynamics.
     spec.m_nodeDataCount = 3;
 
-    spec.m_transforms.push_back({0.0f, 0.0f, 0.0f, 1.0f});
-    int32_t wheelPoint = 0;
-    for (size_t row = 0; row < std::size(kBikePieces); ++row)
-    {
-        const BikePiece& piece = kBikePieces[row];
-        VehicleModelNodeSpec node;
-        node.m_kind = piece.m_kind;
-        node.m_id = piece.m_id;
-        node.m_parent = piece.m_parent;
-        node.m_renderModel = uint16_t(row);
+    AppendPieceNodes(spec, kBikePieces, [](size_t row, VehicleModelNodeSpec& node) {
         switch (int32_t(row))
         {
-        case kBikeFrameRow:
-            node.m_soundNumber = 1;
-            node.m_shapeSet = 0;
-            node.m_transform = 0;
-            node.m_part = 0;
-            break;
         case kBikeForkRow: node.m_attachPoint = 2; node.m_nodeData = 0; break;
         case kBikeSwingArmRow: node.m_attachPoint = 3; node.m_nodeData = 1; break;
         case kBikeHandlebarRow: node.m_attachPoint = 4; node.m_nodeData = 2; break;
         default: break;
         }
-        if (piece.m_kind == 2)
-        {
-            node.m_shapeSet = 1;
-            node.m_attachPoint = wheelPoint++;
-        }
-        if (piece.m_kind == 8)
-        {
-            node.m_transform = int32_t(spec.m_transforms.size());
-            spec.m_transforms.push_back(BikeCentreOf(piece));
-        }
-        spec.m_nodes.push_back(node);
-    }
+    });
     AppendAnchorNodes(spec, kBikeAnchors, kBikeFrameRow);
     // One exhaust on the right under the seat, puffing backwards.
     {
@@ -154,18 +110,6 @@ VehicleModelSpec BikeModel(uint16_t id)
 
 ModelBlockSpec BikeRenderModel(uint16_t id)
 {
-    std::vector<DemoModelData::ColouredBox> boxes;
-    for (const BikePiece& piece : kBikePieces)
-    {
-        DemoModelData::ColouredBox box;
-        std::memcpy(box.m_centre, piece.m_centre, sizeof(box.m_centre));
-        std::memcpy(box.m_half, piece.m_half, sizeof(box.m_half));
-        box.m_argb = piece.m_argb != 0 ? piece.m_argb : kBikePaint;
-        boxes.push_back(box);
-    }
-    ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(id), boxes);
-    for (ModelSubmodelSpec& submodel : spec.m_submodels)
-        submodel.m_listMasks[0] = kBikeDetailMask;
-    return spec;
+    return PlainBoxesRenderSpec(id, PieceBoxes(kBikePieces, kBikePaint));
 }
 } // namespace DemoVehicleData

@@ -1,10 +1,10 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
+#include "tools/content/DemoVehiclePieces.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "world/seams/VehicleEffectStandIns.h"
 
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -47,27 +47,12 @@ constexpr uint32_t kBreakableBit = 0x1;
 constexpr uint32_t kDetachableBit = 0x2;
 constexpr uint8_t kHardHitFlagByte = 0x08;
 constexpr int32_t kGlassVariantCount = 3;
-/// The draw modes a submodel's list answers to.
-constexpr uint32_t kVehicleDetailMask = 0xF;
-
-/// One drawn node: kind, id, parent row, the box drawn for it and its colour.
-struct CarPiece
-{
-    uint16_t m_kind;
-    uint16_t m_id;
-    int32_t m_parent;
-    float m_centre[3];
-    float m_half[3];
-    uint32_t m_argb;
-    bool m_glass;
-};
-
 constexpr float kFrontFace = 2.2f;
 constexpr float kLampDepth = 0.03f;
 
 /// Row order is the node order, in pre-order: each parent before its children and a subtree's rows
 /// together (the model's subtree sizes are counted from the parents). Row 0 is the body.
-constexpr CarPiece kPieces[] = {
+constexpr VehiclePiece kPieces[] = {
     {1, 38, -1, {0.0f, 0.45f, 0.0f}, {0.9f, 0.3f, 1.3f}, 0, false},          // 0 body shell (cabin sill)
     {1, 37, 0, {0.0f, 0.4f, 1.75f}, {0.9f, 0.25f, 0.45f}, 0, false},         // 1 front shell
     {8, 50, 1, {-0.6f, 0.45f, kFrontFace}, {0.2f, 0.09f, kLampDepth}, kHeadlamp, false},     // 2 headlamps
@@ -103,8 +88,6 @@ constexpr CarPiece kPieces[] = {
 static_assert(std::size(kPieces) == StandInVisualEffects::kFirstQuadModel,
               "the effect quads follow the node models");
 constexpr int32_t kBodyRow = 0;
-/// The body's sound number.
-constexpr int16_t kBodySound = 1;
 constexpr int32_t kLeftDoorRow = 13;
 constexpr int32_t kLeftMirrorRow = 15;
 constexpr int32_t kRightDoorRow = 16;
@@ -134,20 +117,6 @@ uint32_t PaintOf(uint16_t id)
     return id == kParkedCar ? 0xFF2850B4u : 0xFFC02828u;
 }
 
-Vector4 CentreOf(const CarPiece& piece)
-{
-    return {piece.m_centre[0], piece.m_centre[1], piece.m_centre[2], 1.0f};
-}
-
-VehicleModelPartSpec PartAt(const CarPiece& piece, float mass, const Vector4& inertia)
-{
-    VehicleModelPartSpec part;
-    part.m_matrix = Matrix44::Identity();
-    part.m_matrix.m_rows[3] = CentreOf(piece);
-    part.m_mass = mass;
-    part.m_inertia = inertia;
-    return part;
-}
 } // namespace
 
 void AddLocatorNode(VehicleModelSpec& spec, uint16_t id, int32_t parent, const Vector4& position)
@@ -172,11 +141,7 @@ ModelBlockSpec VehicleBoxesRenderSpec(uint16_t id, std::vector<DemoModelData::Co
     boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.5f}, {0.5f, 0.005f, 0.5f}, kBeamColour, false});
     boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, kGlowColour, false});
     boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.005f}, kSmokeColour, false});
-    ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(id), boxes);
-    // Every node is drawn at every vehicle detail mode (1, 2, 4 and 8).
-    for (ModelSubmodelSpec& submodel : spec.m_submodels)
-        submodel.m_listMasks[0] = kVehicleDetailMask;
-    return spec;
+    return PlainBoxesRenderSpec(id, boxes);
 }
 
 VehicleModelSpec CarModel(uint16_t id)
@@ -195,26 +160,23 @@ VehicleModelSpec CarModel(uint16_t id)
     wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(kWheelRadius, kWheelWidth, Matrix44::Identity(), 1));
     spec.m_shapeSets = {body, wheel};
     // The pieces' own boxes about their part origins: doors, lids, bumpers and mirrors.
-    const auto addBox = [&spec](const CarPiece& piece) {
-        PhysicsBlobShapeSet set;
-        set.m_shapes.push_back(PhysicsBlobShape::Box({piece.m_half[0], piece.m_half[1], piece.m_half[2], 0.0f},
-                                                     Matrix44::Identity(), 1));
-        spec.m_shapeSets.push_back(set);
+    const auto addBox = [&spec](const VehiclePiece& piece) {
+        spec.m_shapeSets.push_back(PieceBoxShape(piece));
         return int32_t(spec.m_shapeSets.size() - 1);
     };
 
     // Parts: 0 the body, 1 and 2 the doors, 3 the bonnet, 4 the boot, 5 the windscreen, 6 and 7 the
     // front and rear bumpers, 8 and 9 the mirrors on the doors.
     spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 1200.0f, {400.0f, 1500.0f, 1300.0f, 0.0f}});
-    spec.m_parts.push_back(PartAt(kPieces[kLeftDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
-    spec.m_parts.push_back(PartAt(kPieces[kRightDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
-    spec.m_parts.push_back(PartAt(kPieces[kBonnetRow], 14.0f, {1.0f, 1.8f, 0.9f, 0.0f}));
-    spec.m_parts.push_back(PartAt(kPieces[kBootRow], 12.0f, {0.9f, 1.6f, 0.8f, 0.0f}));
-    spec.m_parts.push_back(PartAt(kPieces[kWindscreenRow], 8.0f, {0.4f, 0.5f, 0.2f, 0.0f}));
-    spec.m_parts.push_back(PartAt(kPieces[kFrontBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
-    spec.m_parts.push_back(PartAt(kPieces[kRearBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
-    spec.m_parts.push_back(PartAt(kPieces[kLeftMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
-    spec.m_parts.push_back(PartAt(kPieces[kRightMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kLeftDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kRightDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kBonnetRow], 14.0f, {1.0f, 1.8f, 0.9f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kBootRow], 12.0f, {0.9f, 1.6f, 0.8f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kWindscreenRow], 8.0f, {0.4f, 0.5f, 0.2f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kFrontBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kRearBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kLeftMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kRightMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
 
     // Pivots: the four wheel mounts, then the door, bonnet and boot hinges.
     const float wheelX[] = {-kTrackHalf, kTrackHalf, -kTrackHalf, kTrackHalf};
@@ -233,24 +195,9 @@ VehicleModelSpec CarModel(uint16_t id)
     spec.m_attachPositions.push_back({0.0f, 0.8f, -1.32f, 1.0f});
     spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
 
-    spec.m_transforms.push_back({0.0f, 0.0f, 0.0f, 1.0f});
-    int32_t wheelIndex = 0;
-    for (size_t row = 0; row < std::size(kPieces); ++row)
-    {
-        const CarPiece& piece = kPieces[row];
-        VehicleModelNodeSpec node;
-        node.m_kind = piece.m_kind;
-        node.m_id = piece.m_id;
-        node.m_parent = piece.m_parent;
-        node.m_renderModel = uint16_t(row);
+    AppendPieceNodes(spec, kPieces, [&](size_t row, VehicleModelNodeSpec& node) {
         switch (int32_t(row))
         {
-        case kBodyRow:
-            node.m_soundNumber = kBodySound;
-            node.m_shapeSet = 0;
-            node.m_transform = 0;
-            node.m_part = 0;
-            break;
         // The hinged parts: their pivot and their pose (node data 0-3).
         case kLeftDoorRow: node.m_part = 1; node.m_attachPoint = 4; node.m_nodeData = 0; break;
         case kRightDoorRow: node.m_part = 2; node.m_attachPoint = 5; node.m_nodeData = 1; break;
@@ -270,22 +217,10 @@ VehicleModelSpec CarModel(uint16_t id)
         default: break;
         }
         if (node.m_part > 0 && row != size_t(kWindscreenRow))
-            node.m_shapeSet = addBox(piece);
-        if (piece.m_glass)
+            node.m_shapeSet = addBox(kPieces[row]);
+        if (kPieces[row].m_glass)
             node.m_flagBits = kBreakableBit;
-        if (piece.m_kind == 2)
-        {
-            node.m_shapeSet = 1;
-            node.m_attachPoint = wheelIndex++;
-        }
-        if (piece.m_kind == 8)
-        {
-            // A lamp's transform is where its light shines from.
-            node.m_transform = int32_t(spec.m_transforms.size());
-            spec.m_transforms.push_back(CentreOf(piece));
-        }
-        spec.m_nodes.push_back(node);
-    }
+    });
     AppendAnchorNodes(spec, kAnchors, kBodyRow);
 
     // Two exhausts under the rear bumper, puffing backwards (their direction points into the pipe).
@@ -316,15 +251,10 @@ VehicleModelSpec CarModel(uint16_t id)
 
 ModelBlockSpec CarRenderModel(uint16_t id)
 {
-    std::vector<DemoModelData::ColouredBox> boxes;
-    for (const CarPiece& piece : kPieces)
-    {
-        DemoModelData::ColouredBox box;
-        std::memcpy(box.m_centre, piece.m_centre, sizeof(box.m_centre));
-        std::memcpy(box.m_half, piece.m_half, sizeof(box.m_half));
-        box.m_argb = piece.m_glass ? kGlassVariants[0] : piece.m_argb != 0 ? piece.m_argb : PaintOf(id);
-        boxes.push_back(box);
-    }
+    std::vector<DemoModelData::ColouredBox> boxes = PieceBoxes(kPieces, PaintOf(id));
+    for (size_t row = 0; row < std::size(kPieces); ++row)
+        if (kPieces[row].m_glass)
+            boxes[row].m_argb = kGlassVariants[0];
     ModelBlockSpec spec = VehicleBoxesRenderSpec(id, std::move(boxes));
     // Each glass piece draws from a list of three materials, one per glass level.
     constexpr uint32_t kTextureSide = 8;

@@ -1,8 +1,7 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
-#include "vehicles/bodies/VehicleDrawRules.h"
+#include "tools/content/DemoVehiclePieces.h"
 
-#include <cstring>
 #include <iterator>
 
 // The demo tank: a hull on four wheels hidden under its tracks, a turret (node 60) that turns on a
@@ -31,19 +30,6 @@ constexpr uint32_t kTailLamp = 0xFFFF3020u;
 
 /// The node flag bit of a breakable part (the tank clears it on its turret and gun).
 constexpr uint32_t kBreakableBit = 0x1;
-/// The draw modes a submodel's list answers to.
-constexpr uint32_t kVehicleDetailMask = 0xF;
-
-/// One drawn node: kind, id, parent row, the box drawn for it and its colour.
-struct TankPiece
-{
-    uint16_t m_kind;
-    uint16_t m_id;
-    int32_t m_parent;
-    float m_centre[3];
-    float m_half[3];
-    uint32_t m_argb;
-};
 
 constexpr float kFrontFace = 3.0f;
 /// Each wheel is drawn as half a track beside the hull.
@@ -52,7 +38,7 @@ constexpr float kTrackZ = 1.45f;
 constexpr float kLampDepth = 0.03f;
 
 /// Row order is the node order (pre-order). Row 0 is the hull; the gun hangs below the turret.
-const TankPiece kPieces[] = {
+const VehiclePiece kPieces[] = {
     {1, 38, -1, {0.0f, 0.5f, 0.0f}, {1.5f, 0.5f, 3.0f}, kHullColour},                          // 0 hull
     {1, 60, 0, {0.0f, 1.25f, -0.2f}, {0.95f, 0.25f, 1.2f}, kTurretColour},                     // 1 turret
     {1, 58, 1, {0.0f, 1.3f, 2.2f}, {0.09f, 0.09f, 1.5f}, kGunColour},                          // 2 gun
@@ -68,7 +54,6 @@ const TankPiece kPieces[] = {
 constexpr int32_t kHullRow = 0;
 constexpr int32_t kTurretRow = 1;
 constexpr int32_t kGunRow = 2;
-constexpr int16_t kHullSound = 1;
 /// Pivots after the four wheel mounts: the turret's (about the hull's up axis) and the gun's
 /// (across the turret). The model's own axes are written; the tank turns them when it is made.
 constexpr Vector4 kTurretPivot{0.0f, 1.0f, -0.2f, 1.0f};
@@ -77,12 +62,7 @@ constexpr Vector4 kGunPivot{0.0f, 1.3f, 0.7f, 1.0f};
 constexpr Vector4 kViewLocator{0.0f, 1.9f, -0.2f, 1.0f};
 constexpr uint16_t kViewLocatorId = 8;
 
-struct Anchor
-{
-    uint16_t m_id;
-    Vector4 m_position;
-};
-const Anchor kAnchors[] = {
+const VehicleModelAnchor kAnchors[] = {
     {16, {0.0f, 1.2f, -3.3f, 1.0f}},  // the rear
     {17, {0.0f, 3.4f, -9.0f, 1.0f}},  // behind and above: the chase camera
     {21, {0.0f, 1.9f, 0.0f, 1.0f}},   // the turret roof
@@ -90,29 +70,6 @@ const Anchor kAnchors[] = {
     {24, {0.0f, 1.2f, 3.4f, 1.0f}},   // ahead of the front
 };
 
-Vector4 CentreOf(const TankPiece& piece)
-{
-    return {piece.m_centre[0], piece.m_centre[1], piece.m_centre[2], 1.0f};
-}
-
-/// A box shape set about the piece's own origin (the part's record places it).
-PhysicsBlobShapeSet PieceShape(const TankPiece& piece)
-{
-    PhysicsBlobShapeSet set;
-    set.m_shapes.push_back(PhysicsBlobShape::Box({piece.m_half[0], piece.m_half[1], piece.m_half[2], 0.0f},
-                                                 Matrix44::Identity(), 1));
-    return set;
-}
-
-VehicleModelPartSpec PartAt(const TankPiece& piece, float mass, const Vector4& inertia)
-{
-    VehicleModelPartSpec part;
-    part.m_matrix = Matrix44::Identity();
-    part.m_matrix.m_rows[3] = CentreOf(piece);
-    part.m_mass = mass;
-    part.m_inertia = inertia;
-    return part;
-}
 } // namespace
 
 VehicleModelSpec TankModel()
@@ -126,12 +83,12 @@ VehicleModelSpec TankModel()
     body.m_shapes.push_back(PhysicsBlobShape::Box(kHullHalfExtents, hull, 1));
     PhysicsBlobShapeSet wheel;
     wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(kWheelRadius, kWheelWidth, Matrix44::Identity(), 1));
-    spec.m_shapeSets = {body, wheel, PieceShape(kPieces[kTurretRow]), PieceShape(kPieces[kGunRow])};
+    spec.m_shapeSets = {body, wheel, PieceBoxShape(kPieces[kTurretRow]), PieceBoxShape(kPieces[kGunRow])};
 
     // Parts: 0 the hull, 1 the turret, 2 the gun.
     spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 9000.0f, {9000.0f, 12000.0f, 6000.0f, 0.0f}});
-    spec.m_parts.push_back(PartAt(kPieces[kTurretRow], 400.0f, {60.0f, 110.0f, 70.0f, 0.0f}));
-    spec.m_parts.push_back(PartAt(kPieces[kGunRow], 60.0f, {12.0f, 12.0f, 0.4f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kTurretRow], 400.0f, {60.0f, 110.0f, 70.0f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kPieces[kGunRow], 60.0f, {12.0f, 12.0f, 0.4f, 0.0f}));
 
     // Pivots: the four wheel mounts, then the turret's and the gun's.
     const float wheelX[] = {-kTrackHalf, kTrackHalf, -kTrackHalf, kTrackHalf};
@@ -148,24 +105,9 @@ VehicleModelSpec TankModel()
     // The turret and the gun each have a pose.
     spec.m_nodeDataCount = 2;
 
-    spec.m_transforms.push_back({0.0f, 0.0f, 0.0f, 1.0f});
-    int32_t wheelIndex = 0;
-    for (size_t row = 0; row < std::size(kPieces); ++row)
-    {
-        const TankPiece& piece = kPieces[row];
-        VehicleModelNodeSpec node;
-        node.m_kind = piece.m_kind;
-        node.m_id = piece.m_id;
-        node.m_parent = piece.m_parent;
-        node.m_renderModel = uint16_t(row);
+    AppendPieceNodes(spec, kPieces, [](size_t row, VehicleModelNodeSpec& node) {
         switch (int32_t(row))
         {
-        case kHullRow:
-            node.m_soundNumber = kHullSound;
-            node.m_shapeSet = 0;
-            node.m_transform = 0;
-            node.m_part = 0;
-            break;
         case kTurretRow:
             node.m_shapeSet = 2;
             node.m_part = 1;
@@ -183,18 +125,7 @@ VehicleModelSpec TankModel()
         default:
             break;
         }
-        if (piece.m_kind == 2)
-        {
-            node.m_shapeSet = 1;
-            node.m_attachPoint = wheelIndex++;
-        }
-        if (piece.m_kind == 8)
-        {
-            node.m_transform = int32_t(spec.m_transforms.size());
-            spec.m_transforms.push_back(CentreOf(piece));
-        }
-        spec.m_nodes.push_back(node);
-    }
+    });
     VehicleModelNodeSpec locator;
     locator.m_kind = 3;
     locator.m_id = kViewLocatorId;
@@ -206,16 +137,7 @@ VehicleModelSpec TankModel()
     for (VehicleModelNodeSpec& node : spec.m_nodes)
         if (node.m_parent > kGunRow)
             ++node.m_parent;
-    for (const Anchor& anchor : kAnchors)
-    {
-        VehicleModelNodeSpec node;
-        node.m_kind = 3;
-        node.m_id = anchor.m_id;
-        node.m_parent = kHullRow;
-        node.m_transform = int32_t(spec.m_transforms.size());
-        spec.m_transforms.push_back(anchor.m_position);
-        spec.m_nodes.push_back(node);
-    }
+    AppendAnchorNodes(spec, kAnchors, kHullRow);
     // No glass: every part slot starts at pane 0 of an empty table.
     spec.m_firstPanes = {0, 0, 0};
     return spec;
@@ -223,19 +145,8 @@ VehicleModelSpec TankModel()
 
 ModelBlockSpec TankRenderModel()
 {
-    std::vector<DemoModelData::ColouredBox> boxes;
-    for (const TankPiece& piece : kPieces)
-    {
-        DemoModelData::ColouredBox box;
-        std::memcpy(box.m_centre, piece.m_centre, sizeof(box.m_centre));
-        std::memcpy(box.m_half, piece.m_half, sizeof(box.m_half));
-        box.m_argb = piece.m_argb;
-        boxes.push_back(box);
-    }
-    ModelBlockSpec spec = DemoModelData::ColouredBoxesSpec(VehicleDrawRules::VehicleModelContainerId(kTank), boxes);
-    for (ModelSubmodelSpec& submodel : spec.m_submodels)
-        submodel.m_listMasks[0] = kVehicleDetailMask;
-    return spec;
+    // Every piece has its own colour.
+    return PlainBoxesRenderSpec(kTank, PieceBoxes(kPieces, kHullColour));
 }
 
 } // namespace DemoVehicleData

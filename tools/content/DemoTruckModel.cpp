@@ -1,9 +1,9 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
+#include "tools/content/DemoVehiclePieces.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "world/seams/VehicleEffectStandIns.h"
 
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -49,21 +49,9 @@ constexpr uint32_t kTrailerPaint = 0xFF9A9A9Au;
 constexpr uint32_t kDrawbar = 0xFF303030u;
 constexpr uint32_t kCoupler = 0xFFE0C020u;
 constexpr uint32_t kLatch = 0xFF20A040u;
-constexpr int16_t kBodySound = 1;
-
-/// One drawn node: kind, id, parent row, the box drawn for it and its colour (0: the paint).
-struct TruckPiece
-{
-    uint16_t m_kind;
-    uint16_t m_id;
-    int32_t m_parent;
-    float m_centre[3];
-    float m_half[3];
-    uint32_t m_argb;
-};
 
 /// Pre-order rows; row 0 is the body, which carries the chassis shape set.
-const TruckPiece kTractorPieces[] = {
+const VehiclePiece kTractorPieces[] = {
     {1, 38, -1, {0.0f, 0.55f, -0.4f}, {1.0f, 0.45f, 2.2f}, 0},                                   // 0 chassis
     {1, 37, 0, {0.0f, 1.6f, 1.75f}, {1.0f, 0.75f, 0.85f}, 0},                                    // 1 cab
     {1, 14, 1, {0.0f, 1.95f, 2.61f}, {0.9f, 0.3f, 0.02f}, kGlass},                               // 2 windscreen
@@ -77,7 +65,7 @@ const TruckPiece kTractorPieces[] = {
     {8, 47, 0, {0.8f, 0.6f, -2.62f}, {0.12f, 0.07f, 0.03f}, kBrakeLamp},                         // 10
 };
 
-const TruckPiece kTrailerPieces[] = {
+const VehiclePiece kTrailerPieces[] = {
     {1, 38, -1, {0.0f, 0.6f, 0.0f}, {1.0f, 0.6f, 3.0f}, 0},                                       // 0 bed
     {1, 67, 0, {0.0f, kHitchHeight, kDrawbarCentreZ}, {0.12f, 0.1f, 0.6f}, kDrawbar},             // 1 drawbar
     {1, 45, 1, {0.0f, kHitchHeight, kTrailerHitchZ}, {0.16f, 0.13f, 0.16f}, kCoupler},            // 2 coupler
@@ -96,24 +84,14 @@ constexpr int32_t kCouplerRow = 2;
 constexpr int32_t kLatchRow = 3;
 
 /// Camera anchors: the rear, the chase camera, the roof, the bonnet, ahead of the front.
-struct TruckAnchor
-{
-    uint16_t m_id;
-    Vector4 m_position;
-};
-const TruckAnchor kTractorAnchors[] = {
+const VehicleModelAnchor kTractorAnchors[] = {
     {16, {0.0f, 1.0f, -2.8f, 1.0f}}, {17, {0.0f, 3.2f, -9.0f, 1.0f}}, {21, {0.0f, 2.4f, 1.6f, 1.0f}},
     {23, {0.0f, 1.6f, 2.7f, 1.0f}},  {24, {0.0f, 1.2f, 3.0f, 1.0f}},
 };
-const TruckAnchor kTrailerAnchors[] = {
+const VehicleModelAnchor kTrailerAnchors[] = {
     {16, {0.0f, 1.0f, -3.2f, 1.0f}}, {17, {0.0f, 3.2f, -9.0f, 1.0f}}, {21, {0.0f, 1.4f, 0.0f, 1.0f}},
     {23, {0.0f, 1.4f, 2.5f, 1.0f}},  {24, {0.0f, 1.0f, 3.2f, 1.0f}},
 };
-
-Vector4 PieceCentre(const TruckPiece& piece)
-{
-    return {piece.m_centre[0], piece.m_centre[1], piece.m_centre[2], 1.0f};
-}
 
 Matrix44 Translation(float x, float y, float z)
 {
@@ -122,19 +100,9 @@ Matrix44 Translation(float x, float y, float z)
     return matrix;
 }
 
-VehicleModelPartSpec PieceRecord(const TruckPiece& piece, float mass, const Vector4& inertia)
-{
-    VehicleModelPartSpec part;
-    part.m_matrix = Translation(piece.m_centre[0], piece.m_centre[1], piece.m_centre[2]);
-    part.m_mass = mass;
-    part.m_inertia = inertia;
-    return part;
-}
-
 /// The nodes of a piece table: the body (shape set 0, part 0), wheels on the first four pivots
 /// (shape set 1), lamps with their transforms, then the anchors and the hitch locator.
-template <size_t N, size_t A>
-void AddTruckNodes(VehicleModelSpec& spec, const TruckPiece (&pieces)[N], const TruckAnchor (&anchors)[A],
+void AddTruckNodes(VehicleModelSpec& spec, std::span<const VehiclePiece> pieces, std::span<const VehicleModelAnchor> anchors,
                    float axleHalf, float hitchZ)
 {
     for (int i = 0; i < 4; ++i)
@@ -142,37 +110,8 @@ void AddTruckNodes(VehicleModelSpec& spec, const TruckPiece (&pieces)[N], const 
         spec.m_attachPositions.push_back({i % 2 == 0 ? -kTrackHalf : kTrackHalf, 0.0f, i < 2 ? axleHalf : -axleHalf, 1.0f});
         spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
     }
-    spec.m_transforms.push_back({0.0f, 0.0f, 0.0f, 1.0f});
-    int32_t wheel = 0;
-    for (size_t row = 0; row < N; ++row)
-    {
-        const TruckPiece& piece = pieces[row];
-        VehicleModelNodeSpec node;
-        node.m_kind = piece.m_kind;
-        node.m_id = piece.m_id;
-        node.m_parent = piece.m_parent;
-        node.m_renderModel = uint16_t(row);
-        if (row == 0)
-        {
-            node.m_soundNumber = kBodySound;
-            node.m_shapeSet = 0;
-            node.m_transform = 0;
-            node.m_part = 0;
-        }
-        if (piece.m_kind == 2)
-        {
-            node.m_shapeSet = 1;
-            node.m_attachPoint = wheel++;
-        }
-        if (piece.m_kind == 8)
-        {
-            node.m_transform = int32_t(spec.m_transforms.size());
-            spec.m_transforms.push_back(PieceCentre(piece));
-        }
-        spec.m_nodes.push_back(node);
-    }
-    for (const TruckAnchor& anchor : anchors)
-        AddLocatorNode(spec, anchor.m_id, 0, anchor.m_position);
+    AppendPieceNodes(spec, pieces);
+    AppendAnchorNodes(spec, anchors, 0);
     AddLocatorNode(spec, kHitchLocatorId, 0, {0.0f, kHitchHeight, hitchZ, 1.0f});
 }
 
@@ -184,18 +123,10 @@ PhysicsBlobShapeSet WheelShapes()
 }
 
 template <size_t N>
-ModelBlockSpec TruckRenderSpec(uint16_t id, const TruckPiece (&pieces)[N], uint32_t paint)
+ModelBlockSpec TruckRenderSpec(uint16_t id, const VehiclePiece (&pieces)[N], uint32_t paint)
 {
     static_assert(N <= StandInVisualEffects::kFirstQuadModel, "the effect quads follow the node models");
-    std::vector<DemoModelData::ColouredBox> boxes;
-    for (const TruckPiece& piece : pieces)
-    {
-        DemoModelData::ColouredBox box;
-        std::memcpy(box.m_centre, piece.m_centre, sizeof(box.m_centre));
-        std::memcpy(box.m_half, piece.m_half, sizeof(box.m_half));
-        box.m_argb = piece.m_argb != 0 ? piece.m_argb : paint;
-        boxes.push_back(box);
-    }
+    std::vector<DemoModelData::ColouredBox> boxes = PieceBoxes(pieces, paint);
     return VehicleBoxesRenderSpec(id, std::move(boxes));
 }
 } // namespace
@@ -231,9 +162,9 @@ VehicleModelSpec TrailerModel(uint16_t id)
     spec.m_shapeSets = {free, WheelShapes(), coupled};
     // Parts: 0 the body, 1 the drawbar (its shapes the coupled shape), 2 the coupler, 3 the latch.
     spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 2600.0f, {8000.0f, 9000.0f, 2000.0f, 0.0f}});
-    spec.m_parts.push_back(PieceRecord(kTrailerPieces[kDrawbarRow], 40.0f, {2.0f, 2.0f, 0.2f, 0.0f}));
-    spec.m_parts.push_back(PieceRecord(kTrailerPieces[kCouplerRow], 10.0f, {0.1f, 0.1f, 0.1f, 0.0f}));
-    spec.m_parts.push_back(PieceRecord(kTrailerPieces[kLatchRow], 10.0f, {0.1f, 0.1f, 0.1f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kTrailerPieces[kDrawbarRow], 40.0f, {2.0f, 2.0f, 0.2f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kTrailerPieces[kCouplerRow], 10.0f, {0.1f, 0.1f, 0.1f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(kTrailerPieces[kLatchRow], 10.0f, {0.1f, 0.1f, 0.1f, 0.0f}));
     AddTruckNodes(spec, kTrailerPieces, kTrailerAnchors, kTrailerAxleHalf, kTrailerHitchZ);
     spec.m_nodes[kDrawbarRow].m_part = 1;
     spec.m_nodes[kDrawbarRow].m_shapeSet = 2;
