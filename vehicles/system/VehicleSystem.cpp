@@ -287,11 +287,12 @@ void VehicleSystem::AppendRecord(VehicleBody* body, VehicleDynamics* dynamics)
 
 void VehicleSystem::ListenToDefinitions()
 {
+    // Listed once in the cache in the table now (a new cache may stand where an old one was).
     VehicleDefinitionCache* const cache = Definitions();
-    if (cache == nullptr || cache == m_definitionSource)
+    if (cache == nullptr)
         return;
-    if (cache->AddDetachListener(this))
-        m_definitionSource = cache;
+    cache->RemoveDetachListener(this);
+    m_definitionSource = cache->AddDetachListener(this) ? cache : nullptr;
 }
 
 void VehicleSystem::OnModelResourceDetached(uint32_t key)

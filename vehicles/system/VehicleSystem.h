@@ -225,7 +225,7 @@ private:
     VehicleParts FetchParts(uint32_t& modelId) const;
     static void DestroyParts(VehicleBody* body, VehicleDynamics* dynamics);
     void AppendRecord(VehicleBody* body, VehicleDynamics* dynamics);
-    /// Listens to the definition cache in the service table, once per cache.
+    /// Listens to the definition cache in the service table.
     void ListenToDefinitions();
     /// A model's resource is going: its vehicles go first, while their definition is still there.
     void OnModelResourceDetached(uint32_t key) override;
