@@ -4,6 +4,18 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TAMSOL_POOL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define TAMSOL_POOL_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define TAMSOL_POOL_POISON(address, size) ((void)(address), (void)(size))
+#define TAMSOL_POOL_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
+// Under the address sanitizer a free element is poisoned, so that a vehicle object used after it
+// went back to its pool is reported like any other use after free.
+
 bool VehiclePool::Initialise(size_t elementSize)
 {
     Release();
@@ -21,6 +33,7 @@ bool VehiclePool::Initialise(size_t elementSize)
         return false;
     }
     std::memset(m_used, 0, m_count);
+    TAMSOL_POOL_POISON(m_store, m_storeSize);
     return true;
 }
 
@@ -34,7 +47,9 @@ void* VehiclePool::Allocate()
         {
             m_used[i] = 1;
             m_hint = i + 1;
-            return m_store + i * m_elementSize;
+            uint8_t* const element = m_store + i * m_elementSize;
+            TAMSOL_POOL_UNPOISON(element, m_elementSize);
+            return element;
         }
     }
     return nullptr;
@@ -53,6 +68,7 @@ bool VehiclePool::Free(const void* address)
     const uint32_t index = uint32_t((static_cast<const uint8_t*>(address) - m_store) / m_elementSize);
     m_used[index] = 0;
     m_hint = std::min(m_hint, index);
+    TAMSOL_POOL_POISON(m_store + index * m_elementSize, m_elementSize);
     return true;
 }
 
@@ -71,7 +87,10 @@ uint32_t VehiclePool::CountFree() const
 void VehiclePool::Release()
 {
     if (m_store != nullptr)
+    {
+        TAMSOL_POOL_UNPOISON(m_store, m_storeSize);
         ::operator delete[](m_store, std::align_val_t{kBlockBytes});
+    }
     delete[] m_used;
     m_store = nullptr;
     m_used = nullptr;

@@ -24,6 +24,9 @@ public:
     /// After physics: each vehicle reads its body back.
     virtual void RefreshAll() = 0;
     virtual void Draw(RenderView& view) = 0;
+    /// Removes every vehicle still in the world, each as a release does (listeners first). The
+    /// world calls it when play on the level ends, before the services the vehicles use go.
+    virtual void RemoveAllVehicles() = 0;
 };
 
 TAMSOL_SERVICE_TYPE(EService_VehicleSystem, VehicleSystemService);

@@ -304,6 +304,13 @@ InGameState::~InGameState()
     for (const int pool : kPoolReleaseOrder)
         ObjectPool::Release(pool);
 
+    // The vehicles no owner released (traffic, police and the vehicle AI have let theirs go) go
+    // now, while everything they use on their way out is still there: their occupants, the weapon
+    // fire and ground, the world's instance lists, the effects manager (destroyed after this
+    // state), their definitions (flushed with the spooler's packages) and the physics world.
+    if (auto* vehicles = GetService<VehicleSystemService>(EService_VehicleSystem))
+        vehicles->RemoveAllVehicles();
+
     TearDownService<PedestrianManager>(EWorldService_PedestrianManager);
     DestroyServiceRaw(EWorldService_RoadNetworkQuery);
     TearDownService<CharacterManager>(EWorldService_CharacterManager);

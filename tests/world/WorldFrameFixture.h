@@ -189,6 +189,7 @@ public:
     float Step() override { return 0.0f; }
     void RefreshAll() override {}
     void Draw(RenderView&) override {}
+    void RemoveAllVehicles() override {}
 
 private:
     SpoolKindOwner m_kindOwner;
@@ -204,6 +205,7 @@ public:
     }
     WORLD_LOG0(RefreshAll, "VehicleSystem::RefreshAll")
     void Draw(RenderView&) override { LogCall("VehicleSystem::Draw"); }
+    WORLD_LOG0(RemoveAllVehicles, "VehicleSystem::RemoveAllVehicles")
 };
 
 class RecordingSounds : public SoundManager

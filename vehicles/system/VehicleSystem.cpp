@@ -67,7 +67,7 @@ SpoolableResourceManager* Spooler()
     return GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
 }
 
-const VehicleDefinitionCache* Definitions()
+VehicleDefinitionCache* Definitions()
 {
     return GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
 }
@@ -84,11 +84,10 @@ VehicleSystem::VehicleSystem()
 
 VehicleSystem::~VehicleSystem()
 {
-    while (m_recordCount > 0)
-    {
-        VehicleBody* body = m_records[m_recordCount - 1].m_body;
-        Release(body);
-    }
+    RemoveAllVehicles();
+    if (m_definitionSource != nullptr && Definitions() == m_definitionSource)
+        m_definitionSource->RemoveDetachListener(this);
+    m_definitionSource = nullptr;
     m_streaming.Reset();
     for (VehiclePool& pool : m_lending)
         pool.Release();
@@ -283,6 +282,37 @@ void VehicleSystem::DestroyParts(VehicleBody* body, VehicleDynamics* dynamics)
 void VehicleSystem::AppendRecord(VehicleBody* body, VehicleDynamics* dynamics)
 {
     m_records[m_recordCount++] = VehicleRecord{body, dynamics, false};
+    ListenToDefinitions();
+}
+
+void VehicleSystem::ListenToDefinitions()
+{
+    // Listed once in the cache in the table now (a new cache may stand where an old one was).
+    VehicleDefinitionCache* const cache = Definitions();
+    if (cache == nullptr)
+        return;
+    cache->RemoveDetachListener(this);
+    m_definitionSource = cache->AddDetachListener(this) ? cache : nullptr;
+}
+
+void VehicleSystem::OnModelResourceDetached(uint32_t key)
+{
+    // A vehicle never outlives its definition: its body and dynamics read it to the end, and the
+    // state record it may write as it goes is made from it. The last made goes first.
+    for (;;)
+    {
+        int32_t found = -1;
+        for (int32_t i = m_recordCount - 1; i >= 0 && found < 0; --i)
+        {
+            const VehicleDefinition* const definition = m_records[i].m_body->GetDefinition();
+            if (definition != nullptr && VehicleDefinitionCache::ResourceKeyOf(definition->GetModelId()) == key)
+                found = i;
+        }
+        if (found < 0)
+            return;
+        VehicleBody* body = m_records[found].m_body;
+        Release(body);
+    }
 }
 
 VehicleBody* VehicleSystem::CreateVehicle(std::span<const uint8_t> snapshot, uint32_t& modelId)
@@ -399,6 +429,15 @@ void VehicleSystem::TellListeners(int32_t record)
             continue;
         m_listeners[i].m_listener->OnVehicleRemoved(m_listeners[i].m_key);
         m_listeners[i] = m_listeners[--m_listenerCount];
+    }
+}
+
+void VehicleSystem::RemoveAllVehicles()
+{
+    while (m_recordCount > 0)
+    {
+        VehicleBody* body = m_records[m_recordCount - 1].m_body;
+        Release(body);
     }
 }
 

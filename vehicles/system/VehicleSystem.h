@@ -3,6 +3,7 @@
 #include "core/maths/Quaternion.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"
+#include "vehicles/VehicleDefinitionCache.h"
 #include "vehicles/VehicleModelQueries.h"
 #include "vehicles/VehiclePool.h"
 #include "vehicles/VehicleResourceLender.h"
@@ -43,7 +44,8 @@ class VehicleSystem final : public VehicleSystemService,
                             public VehicleResourceLender,
                             public WheelBlockSource,
                             private VehicleModelStreamingHost,
-                            private VehicleQueryHost
+                            private VehicleQueryHost,
+                            private VehicleModelDetachListener
 {
 public:
     static constexpr int32_t kMaxVehicles = 32;
@@ -116,6 +118,8 @@ public:
     float Step() override;
     void RefreshAll() override;
     void Draw(RenderView& view) override;
+    /// Removes every vehicle, the last made first, as Release does.
+    void RemoveAllVehicles() override;
 
     // ---- Making and removing vehicles ----
     /// Removes the vehicle (listeners told, occupants put out, body and dynamics destroyed) and
@@ -221,6 +225,10 @@ private:
     VehicleParts FetchParts(uint32_t& modelId) const;
     static void DestroyParts(VehicleBody* body, VehicleDynamics* dynamics);
     void AppendRecord(VehicleBody* body, VehicleDynamics* dynamics);
+    /// Listens to the definition cache in the service table.
+    void ListenToDefinitions();
+    /// A model's resource is going: its vehicles go first, while their definition is still there.
+    void OnModelResourceDetached(uint32_t key) override;
     int32_t FindRecord(const VehicleBody* body) const;
     void RemoveFromRetirement(const VehicleBody* body);
     /// Lists a vehicle that gave up its part set; false when the list is full.
@@ -283,6 +291,8 @@ private:
     int32_t m_retiredCount = 0;
     uint32_t m_stepCount = 0;
     VehicleQueryHost* m_previousQueryHost = nullptr;
+    /// The definition cache this system listens to, or null.
+    VehicleDefinitionCache* m_definitionSource = nullptr;
     MarkStore m_markStores[kMarkStores];
     MarkStore* m_freeMarkStoreStack[kMarkStores] = {};
     int32_t m_freeMarkStores = 0;

@@ -210,6 +210,65 @@ TEST_F(VehicleSystemFixture, DestroyingTheSystemTellsListenersAndEmptiesThePools
     EXPECT_EQ(VehicleSystem::FreeBodySlots(), VehicleSystem::kMaxVehicles);
 }
 
+/// Notes, as each vehicle it listens to goes, whether the car model's definition is still held.
+class DefinitionCheckingListener : public VehicleRemovalListener
+{
+public:
+    explicit DefinitionCheckingListener(const VehicleDefinitionCache& cache) : m_cache(cache) {}
+    void OnVehicleRemoved(uint32_t key) override
+    {
+        const VehicleDefinition* const definition = m_cache.GetDefinition(ESystemTestModel_Car);
+        SystemTestLog::Get().m_events.push_back(
+            "listener " + std::to_string(key) +
+            (definition != nullptr && definition->GetModelId() == ESystemTestModel_Car ? " held" : " gone"));
+    }
+
+private:
+    const VehicleDefinitionCache& m_cache;
+};
+
+TEST_F(VehicleSystemFixture, AModelsVehiclesGoBeforeItsDefinitionDoesAndOthersStay)
+{
+    SystemTestBody* const first = Spawn(SystemPlace(0, 0));
+    SystemTestBody* const other = Spawn(SystemPlace(5, 0), ESystemTestModel_OtherCar);
+    SystemTestBody* const second = Spawn(SystemPlace(10, 0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(second, nullptr);
+    DefinitionCheckingListener listener(m_data.m_cache);
+    ASSERT_TRUE(m_system->AddVehicleListener(&listener, first, 1));
+    ASSERT_TRUE(m_system->AddVehicleListener(&listener, second, 2));
+    const std::string firstGone = "destroy " + std::to_string(first->m_name);
+    const std::string secondGone = "destroy " + std::to_string(second->m_name);
+    SystemTestLog::Get().m_events.clear();
+
+    // The car's resource detaches, as when the spooler unloads the model.
+    const std::vector<uint8_t>& carResource = m_data.m_resources.front();
+    m_data.m_cache.RemoveModel(carResource.data(), carResource.size());
+
+    // Both cars went, the last made first, each while the definition was still there.
+    EXPECT_EQ(SystemTestLog::Get().m_events,
+              (std::vector<std::string>{"listener 2 held", "detach", secondGone, "listener 1 held", "detach", firstGone}));
+    EXPECT_EQ(m_data.m_cache.GetDefinition(ESystemTestModel_Car)->GetModelId(), uint32_t(ESystemTestModel_OtherCar))
+        << "the car's definition is gone after them";
+    ASSERT_EQ(m_system->GetVehicleCount(), 1);
+    EXPECT_EQ(m_system->GetRecord(0).m_body, other);
+}
+
+TEST_F(VehicleSystemFixture, RemovingAllVehiclesLeavesTheSystemReadyForMore)
+{
+    SystemTestBody* const body = Spawn(SystemPlace(0, 0));
+    Spawn(SystemPlace(5, 0), ESystemTestModel_OtherCar);
+    KeyLoggingListener listener;
+    m_system->AddVehicleListener(&listener, body, 4);
+    m_system->RemoveAllVehicles();
+    EXPECT_EQ(m_system->GetVehicleCount(), 0);
+    EXPECT_EQ(m_system->GetListenerCount(), 0);
+    EXPECT_EQ(std::count(SystemTestLog::Get().m_events.begin(), SystemTestLog::Get().m_events.end(), "listener 4"), 1);
+    EXPECT_EQ(VehicleSystem::FreeBodySlots(), VehicleSystem::kMaxVehicles);
+    EXPECT_NE(Spawn(SystemPlace(0, 0)), nullptr);
+}
+
 // ---- Steps, drawing and queries ----
 
 TEST_F(VehicleSystemFixture, StepUpdatesEveryBodyAndAnswersTheStepsBefore)
