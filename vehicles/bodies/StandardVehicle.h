@@ -487,6 +487,8 @@ public:
     // --- The vehicle's own ---------------------------------------------------------------------
     /// The eleven drive values for drawing, each blended linearly from its previous value at `f`.
     void BlendDriveVisual(float f, float (&out)[kDriveValueCount]) const;
+    /// The dynamics' wheels reset, and the drive drawn at rest: straight, wheels at rest compression.
+    void ResetWheelDrawing();
     bool IsInitialised() const { return m_initialised != 0; }
     float GetVariation() const { return m_variation; }
     float GetPhase30() const { return m_phase30; }
