@@ -519,6 +519,7 @@ bool StandardVehicle::AcquireParts()
     if (m_parts == nullptr && m_vehicleSystem != nullptr)
     {
         m_parts = m_vehicleSystem->TakeParts(this);
+        MarkGlassParts();
         ApplyPaintVariant();
     }
     return m_parts != nullptr;

@@ -487,6 +487,8 @@ public:
     // --- The vehicle's own ---------------------------------------------------------------------
     /// The eleven drive values for drawing, each blended linearly from its previous value at `f`.
     void BlendDriveVisual(float f, float (&out)[kDriveValueCount]) const;
+    /// The dynamics' wheels reset, and the drive drawn at rest: straight, wheels at rest compression.
+    void ResetWheelDrawing();
     bool IsInitialised() const { return m_initialised != 0; }
     float GetVariation() const { return m_variation; }
     float GetPhase30() const { return m_phase30; }
@@ -579,6 +581,8 @@ private:
     // Part damage.
     /// Every part's 30 Hz rule and the bonnet watch.
     void UpdatePartsTick();
+    /// Sets the glass flag of every part whose panes include a window (a fresh part set has none).
+    void MarkGlassParts();
     void LeaveHinge(VehiclePart& record);
     bool EnterHinge(int32_t part, int32_t nodeIndex, int32_t state, const Matrix44& partTransform,
                     PhysicsBody* attachTo);
@@ -588,8 +592,6 @@ private:
     int32_t ParentNode(int32_t node) const;
     /// One past the last node of the node's subtree (a broken size ends it at the node).
     int32_t SubtreeEnd(int32_t node) const;
-    /// The profile's damage rewards on the player's vehicle (reward 1 alone when asked).
-    bool DamageRewardsApply(bool rewardOneOnly) const;
     bool IsReplaying() const;
     void LayCrack(int32_t pane, int32_t part, int32_t kind, int32_t slot, const Matrix44& partTransform);
     // Impacts and shots.

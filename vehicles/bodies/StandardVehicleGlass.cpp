@@ -303,7 +303,7 @@ void StandardVehicle::RebuildAllCracks(const Matrix44& transform)
 void StandardVehicle::SetPartGlassLevel(int32_t part, int32_t level, bool force)
 {
     VehiclePart* const record = FindPart(part);
-    if (record == nullptr || level < record->m_glassLevel)
+    if (record == nullptr || level < record->m_glassLevel || IsNoDamageRewardOn())
         return;
     if (level >= VehiclePart::kMaxGlassLevel && !force && HasBulletproofGlass())
         return;
@@ -323,7 +323,7 @@ void StandardVehicle::SetPartGlassLevel(int32_t part, int32_t level, bool force)
 void StandardVehicle::UpdatePartGlass(int32_t part)
 {
     VehiclePart* const record = FindPart(part);
-    if (record == nullptr)
+    if (record == nullptr || IsNoDamageRewardOn())
         return;
     const float sum = record->m_sideDamageA + record->m_sideDamageB;
     if (sum > kCrackSum && record->m_glassLevel == 0)

@@ -25,6 +25,11 @@ constexpr uint32_t kPartFlagNeverSwings = 8;
 constexpr uint32_t kPartFlagNeverDetaches = 16;
 /// The class whose bodies take no part damage.
 constexpr VehicleClass kNoPartDamageClass = 6;
+/// Handling values whose product is a car wheel's rest compression.
+constexpr int32_t kRestCompressionValueA = 3;
+constexpr int32_t kRestCompressionValueB = 25;
+/// The drawing drive values after the steering and the two wheel angles are the wheel drops.
+constexpr int32_t kFirstWheelDrop = 3;
 } // namespace
 
 // --- Status --------------------------------------------------------------------------------------
@@ -230,6 +235,25 @@ void StandardVehicle::SetPartFlagFromMessage(const VehicleMessage& message, uint
         flags &= ~flag;
 }
 
+void StandardVehicle::ResetWheelDrawing()
+{
+    if (m_dynamics != nullptr)
+        m_dynamics->ResetWheels();
+    // Steering and wheel turn drawn straight; every present wheel drawn at its rest compression,
+    // the value the car dynamics' reset gives the wheels' drawing records (other dynamics draw no
+    // drop).
+    float rest = 0.0f;
+    if (m_definition != nullptr && m_definition->GetDynamicsType() == EVehicleObjectType_CarDynamics)
+        rest = Handling().GetFloat(kRestCompressionValueA) * Handling().GetFloat(kRestCompressionValueB);
+    for (int32_t i = 0; i < kDriveValueCount; ++i)
+    {
+        const int32_t wheel = i - kFirstWheelDrop;
+        const bool drawn = wheel >= 0 && m_definition != nullptr && m_definition->IsWheelPresent(wheel);
+        m_driveVisual[i] = drawn ? rest : 0.0f;
+        m_driveVisualPrev[i] = m_driveVisual[i];
+    }
+}
+
 bool StandardVehicle::HandleStateMessage(VehicleMessage& message)
 {
     switch (message.m_kind)
@@ -301,6 +325,22 @@ bool StandardVehicle::HandleStateMessage(VehicleMessage& message)
         return true;
     case 56:
         m_hitchDelay = 0.0f;
+        return true;
+    case 41:
+        // The damage level (0 to 1) and the horn control byte.
+        message.SetFloat(1, GetDamage());
+        message.SetWord(2, m_controlAux > 0.0f ? 1u : 0u);
+        return true;
+    case 53:
+        // Placed afresh: the motion before the placement is forgotten and the wheels start at rest.
+        if (m_dynamics != nullptr)
+        {
+            m_dynamics->RefreshFromBody(false);
+            m_dynamics->ResetWheels();
+        }
+        return true;
+    case 57:
+        ResetWheelDrawing();
         return true;
     default:
         return false;

@@ -413,9 +413,11 @@ PhysicsBody* StandardVehicle::DetachPart(int32_t part, int32_t nodeIndex, bool k
 {
     VehiclePart& record = m_parts->m_parts[part];
     const VehicleModelNode& node = *Node(nodeIndex);
-    const int32_t partCount = m_definition->GetPartCount();
-    if (!DamageRewardsApply(false) && partCount > 0)
-        m_damage = std::clamp(m_damage + std::max(0.0f, 1.0f - record.m_impactSum) / float(partCount), 0.0f, 1.0f);
+    AddLostPartDamage(part);
+    // Windows that had not yet shattered burst as the part leaves.
+    if ((record.m_flags & VehiclePart::kFlagHasGlass) != 0 && (record.m_flags & VehiclePart::kFlagHidden) == 0 &&
+        record.m_glassLevel < VehiclePart::kMaxGlassLevel)
+        EmitGlassBurst(part);
     if (keepBody)
         return nullptr;
     if (record.m_piece == nullptr && (record.m_flags & VehiclePart::kFlagHidden) == 0)
@@ -548,13 +550,6 @@ void StandardVehicle::BreakChildren(int32_t part, int32_t node, const Matrix44& 
 
 // --- Hits ------------------------------------------------------------------------------------------
 
-bool StandardVehicle::DamageRewardsApply(bool /*rewardOneOnly*/) const
-{
-    // The profile's damage rewards are read through the player profile; no reward is unlocked
-    // until the profile code answers.
-    return false;
-}
-
 bool StandardVehicle::IsReplaying() const
 {
     return m_recorder != nullptr && m_recorder->GetMode() == ControlRecorder::EMode_Replaying;
@@ -566,7 +561,7 @@ float StandardVehicle::AccumulatePartDamage(int32_t hitPart, int32_t receivingPa
 {
     VehiclePart* const hit = FindPart(hitPart);
     VehiclePart* const receiver = FindPart(receivingPart);
-    if (hit == nullptr || receiver == nullptr || IsReplaying() || DamageRewardsApply(true))
+    if (hit == nullptr || receiver == nullptr || IsReplaying() || IsNoDamageRewardOn())
         return 0.0f;
     const float s = impactSpeed * strengthScale * kStrengthScale;
     if (!std::isfinite(s) || !std::isfinite(distance) || !std::isfinite(sideRatio))
@@ -753,11 +748,19 @@ void StandardVehicle::ResetAllParts()
         if (record.m_state != EPartState_Intact || record.m_piece != nullptr)
             ResetPart(part);
         record = VehiclePart{};
-        if (m_definition != nullptr && part < m_definition->GetPartCount() &&
-            m_definition->GetPartRecord(part).m_glazed != 0)
-            record.m_flags |= VehiclePart::kFlagHasGlass;
     }
+    MarkGlassParts();
     ApplyPaintVariant();
+}
+
+void StandardVehicle::MarkGlassParts()
+{
+    if (m_parts == nullptr || m_definition == nullptr)
+        return;
+    const int32_t count = std::min(m_definition->GetPartCount(), VehiclePartSet::kPartCount);
+    for (int32_t part = 0; part < count; ++part)
+        if (m_definition->GetPartRecord(part).m_glazed != 0)
+            m_parts->m_parts[part].m_flags |= VehiclePart::kFlagHasGlass;
 }
 
 void StandardVehicle::RestorePart(int32_t part, bool keepLids)

@@ -1,6 +1,6 @@
 // The game run on the demo tree: the player's car, hit hard on its front bumper, loses it as a
 // painted piece in the world's instance lists, which falls to the ground beside the car; its left
-// door hangs on the car's articulation meanwhile.
+// door hangs on the car's articulation meanwhile, and its right door comes off bursting its window.
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -14,6 +14,8 @@
 #include "vehicles/bodies/VehiclePartRules.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/seams/VehicleEffectStandIns.h"
 #include "world/static/GroundBsp.h"
 #include "world/static/WorldInstanceLists.h"
 
@@ -28,6 +30,7 @@ constexpr double kPartDamageRunSecondsPerFrame = 1.0 / 60.0;
 constexpr int32_t kPartDamageRunHitTick = 30;
 constexpr uint16_t kPartDamageRunBumperId = 2;
 constexpr uint16_t kPartDamageRunDoorId = 31;
+constexpr uint16_t kPartDamageRunRightDoorId = 32;
 
 struct PartDamageRunSeen
 {
@@ -37,6 +40,7 @@ struct PartDamageRunSeen
     uint32_t m_paintedBefore = 0;
     uint32_t m_paintedAfter = 0;
     float m_damageAfterHit = 0.0f;
+    const PhysicsBody* m_bumperPiece = nullptr;
     float m_pieceStartY = 0.0f;
     Vector4 m_pieceLast{0.0f, 0.0f, 0.0f, 1.0f};
     float m_groundBelowPiece = GroundBsp::kNoGround;
@@ -48,6 +52,10 @@ struct PartDamageRunSeen
     int32_t m_permitsAfterHit = 0;
     int32_t m_doorStateLast = -1;
     bool m_doorFinite = true;
+    /// The right door torn off in the same tick, and the window bursts the effects saw.
+    int32_t m_rightDoorState = -1;
+    int32_t m_burstsBefore = -1;
+    int32_t m_burstsAfter = -1;
 };
 
 PartDamageRunSeen s_partDamageRun;
@@ -96,7 +104,20 @@ public:
             seen.m_damageAfterHit = car->GetDamage();
             seen.m_paintedAfter = lists->GetCount(WorldInstanceLists::EList_PaintedPieces);
             if (lists->GetPaintedPieces().Head() != lists->GetPaintedPieces().End())
-                seen.m_pieceStartY = lists->GetPaintedPieces().Head()->m_value.m_body->GetPosition().y;
+            {
+                seen.m_bumperPiece = lists->GetPaintedPieces().Head()->m_value.m_body;
+                seen.m_pieceStartY = seen.m_bumperPiece->GetPosition().y;
+            }
+            if (const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+                    GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager)))
+            {
+                seen.m_burstsBefore = effects->GetDetachedPartEffect().GetBursts();
+                const int32_t rightDoor = car->FindPartOfNode(kPartDamageRunRightDoorId);
+                car->SetPartState(rightDoor, EPartState_Detached, nullptr, false);
+                if (const auto* const rightRecord = static_cast<const VehiclePart*>(car->GetPart(rightDoor)))
+                    seen.m_rightDoorState = rightRecord->m_state;
+                seen.m_burstsAfter = effects->GetDetachedPartEffect().GetBursts();
+            }
             return;
         }
         if (!seen.m_hit)
@@ -112,9 +133,13 @@ public:
                     seen.m_doorFinite && std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z);
             }
         }
-        if (lists->GetPaintedPieces().Head() == lists->GetPaintedPieces().End())
+        // The bumper's piece, among the pieces the doors left too.
+        const PhysicsBody* piece = nullptr;
+        for (WorldInstance& entry : lists->GetPaintedPieces())
+            if (entry.m_body == seen.m_bumperPiece)
+                piece = entry.m_body;
+        if (piece == nullptr)
             return;
-        const PhysicsBody* const piece = lists->GetPaintedPieces().Head()->m_value.m_body;
         seen.m_pieceLast = piece->GetPosition();
         seen.m_pieceFinite = seen.m_pieceFinite && std::isfinite(seen.m_pieceLast.x) &&
                              std::isfinite(seen.m_pieceLast.y) && std::isfinite(seen.m_pieceLast.z);
@@ -152,4 +177,8 @@ TEST(PartDamageRun, AHardHitTearsTheBumperOffIntoTheWorldsPieces)
     EXPECT_EQ(seen.m_permitsAfterHit, seen.m_permitsBeforeHit - 1);
     EXPECT_GE(seen.m_doorStateLast, EPartState_Swinging);
     EXPECT_TRUE(seen.m_doorFinite);
+    // The right door came off and its window burst on the game's effects.
+    EXPECT_EQ(seen.m_rightDoorState, EPartState_Detached);
+    ASSERT_GE(seen.m_burstsBefore, 0);
+    EXPECT_EQ(seen.m_burstsAfter, seen.m_burstsBefore + 1);
 }

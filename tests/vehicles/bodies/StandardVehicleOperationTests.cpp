@@ -3,14 +3,19 @@
 #include "core/app/Character.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/world/PhysicsBody.h"
+#include "physics/world/PhysicsWorldService.h"
+#include "tests/support/vehicles/TruckTrailerScene.h"
 #include "tests/vehicles/bodies/PartsTestVehicle.h"
+#include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/VehicleMessage.h"
 #include "vehicles/bodies/VehicleStatus.h"
+#include "vehicles/dynamics/CarDynamics.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
+#include <memory>
 
 namespace
 {
@@ -268,4 +273,143 @@ TEST_F(VehicleOperationsFixture, TheMarkStoreIsNotAnsweredAtDrawStateOne)
     m_vehicle.SetDrawState(1);
     EXPECT_EQ(m_vehicle.HoldsMarkStore(), nullptr);
     EXPECT_EQ(m_vehicle.GetMarkCount(), 1);
+}
+
+// --- The damage-and-horn query and the wheel resets --------------------------------------------------
+
+TEST_F(VehicleOperationsFixture, MessageFortyOneAnswersTheDamageLevelAndTheHorn)
+{
+    VehicleControlRecord horn;
+    horn.m_horn = 1.0f;
+    m_vehicle.ApplyControls(horn);
+    m_vehicle.SetDamageValues(0.7f, 0.5f);
+    VehicleMessage message;
+    message.m_kind = 41;
+    m_vehicle.HandleMessage(message);
+    EXPECT_FLOAT_EQ(message.GetFloat(1), 1.0f) << "the damage level, clamped to 1";
+    EXPECT_EQ(message.GetWord(2), 1u);
+
+    m_vehicle.SetDamageValues(0.25f, 0.0f);
+    m_vehicle.ApplyControls(VehicleControlRecord{});
+    m_vehicle.HandleMessage(message);
+    EXPECT_FLOAT_EQ(message.GetFloat(1), 0.25f);
+    EXPECT_EQ(message.GetWord(2), 0u);
+}
+
+namespace
+{
+/// The demo car on its real dynamics on flat ground, driven off and steering.
+class OperationsDrivenCarFixture : public testing::Test
+{
+protected:
+    static constexpr int32_t kOperationsWheelBlocks = CarDynamics::kMaxPairBlocks;
+
+    OperationsDrivenCarFixture()
+    {
+        m_data.SetRows({DemoVehicleData::kVehicles[0]});
+        m_definition = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
+        m_physics.Initialise(1.0f / 120.0f);
+        m_physics.GetWorld()->SetGroundCallback(&TruckTrailerScene::FlatGround);
+        const Vector4 place(0.0f, m_definition->GetRestHeight(true), 0.0f, 1.0f);
+        m_car = std::make_unique<CarDynamics>(&m_blocks);
+        EXPECT_TRUE(m_car->InitialiseAt(place, Quaternion::Identity(), m_definition));
+        EXPECT_TRUE(m_vehicle.InitialiseBare(m_car.get(), m_definition));
+        m_car->AttachBody(&m_vehicle);
+        m_vehicle.SetPhysicsLevel(1);
+        m_car->SetEngineRunning(true);
+        VehicleControlRecord record;
+        record.m_drive = 1.0f;
+        record.m_steer = 0.6f;
+        for (int32_t step = 0; step < 90; ++step)
+        {
+            m_vehicle.ApplyControls(record);
+            m_vehicle.Update(0);
+            m_physics.Step(0.0f);
+            m_vehicle.RefreshAfterPhysics();
+        }
+    }
+    ~OperationsDrivenCarFixture() override { m_car->DetachBody(); }
+
+    void Send(int32_t kind)
+    {
+        VehicleMessage message;
+        message.m_kind = kind;
+        m_vehicle.HandleMessage(message);
+    }
+    int32_t TouchingWheels() const
+    {
+        float compressions[VehicleDynamics::kWheelSlots] = {};
+        m_car->GetWheelCompressions(compressions);
+        int32_t touching = 0;
+        for (const float compression : compressions)
+            touching += compression > 0.0f ? 1 : 0;
+        return touching;
+    }
+    float RestCompression() const
+    {
+        const HandlingBlock& handling = *m_vehicle.GetHandling();
+        return handling.GetFloat(3) * handling.GetFloat(25);
+    }
+
+    PartsTest::Lender m_lender;
+    PartsTest::LenderScope m_lenderScope{&m_lender};
+    VehicleDataTestScope m_data;
+    PhysicsWorldService m_physics;
+    VehicleDefinition* m_definition = nullptr;
+    WheelBlockShelf<kOperationsWheelBlocks> m_blocks;
+    std::unique_ptr<CarDynamics> m_car;
+    StandardVehicle m_vehicle;
+};
+} // namespace
+
+TEST_F(OperationsDrivenCarFixture, MessageFiftySevenDrawsTheWheelsStraightAtTheirRestCompression)
+{
+    const float* const drive = m_vehicle.GetDriveVisual();
+    ASSERT_NE(drive[0], 0.0f) << "the car steers";
+    ASSERT_NE(drive[2], 0.0f) << "its driven wheels have turned";
+    ASSERT_GT(RestCompression(), 0.0f);
+    ASSERT_GT(TouchingWheels(), 0) << "the car stands on its wheels";
+
+    Send(57);
+    const float* const previous = m_vehicle.GetDriveVisualPrevious();
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(drive[i], 0.0f) << i;
+        EXPECT_EQ(previous[i], 0.0f) << i;
+    }
+    // Every drawn wheel sits at its rest compression; the dynamics' wheels start afresh.
+    float compressions[VehicleDynamics::kWheelSlots] = {};
+    m_car->GetWheelCompressions(compressions);
+    for (int32_t wheel = 0; wheel < VehicleDynamics::kWheelSlots; ++wheel)
+    {
+        const float expected = m_definition->IsWheelPresent(wheel) ? RestCompression() : 0.0f;
+        EXPECT_FLOAT_EQ(drive[3 + wheel], expected) << wheel;
+        EXPECT_FLOAT_EQ(previous[3 + wheel], expected) << wheel;
+        EXPECT_EQ(compressions[wheel], 0.0f) << wheel;
+    }
+}
+
+TEST_F(OperationsDrivenCarFixture, MessageFiftyThreeForgetsTheMotionBeforeThePlacement)
+{
+    Matrix44 current;
+    Matrix44 previous;
+    m_car->GetMatrix(current);
+    m_car->GetInterpolatedMatrix(previous, 0.0f);
+    ASSERT_GT(current.m_rows[3].Subtract(previous.m_rows[3]).Length3(), 0.01f) << "the car moves";
+    ASSERT_GT(TouchingWheels(), 0) << "the car stands on its wheels";
+
+    // Placed somewhere else, standing still: drawing starts there, the wheels at rest.
+    m_car->GetPhysicsBody()->SetPosition(Vector4(20.0f, m_definition->GetRestHeight(true), 0.0f, 1.0f));
+    m_car->GetPhysicsBody()->SetLinearVelocity(Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+    Send(53);
+    m_car->GetMatrix(current);
+    m_car->GetInterpolatedMatrix(previous, 0.0f);
+    EXPECT_FLOAT_EQ(previous.m_rows[3].x, current.m_rows[3].x);
+    EXPECT_FLOAT_EQ(current.m_rows[3].x, 20.0f);
+    float compressions[VehicleDynamics::kWheelSlots] = {};
+    m_car->GetWheelCompressions(compressions);
+    for (int32_t wheel = 0; wheel < VehicleDynamics::kWheelSlots; ++wheel)
+    {
+        EXPECT_EQ(compressions[wheel], 0.0f) << wheel;
+    }
 }

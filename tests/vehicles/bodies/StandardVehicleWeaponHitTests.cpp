@@ -24,6 +24,7 @@ std::string WeaponHitCaseName(const testing::TestParamInfo<Case>& info)
 constexpr int32_t kShotLidPart = PartsTest::kBonnetPart;
 constexpr int32_t kShotLidPane = PartsTest::kPaneCount;
 const Vector4 kShotLidPanePoint{0.0f, 0.95f, 1.6f, 1.0f};
+const Vector4 kShotLidOrigin{0.0f, 0.9f, 1.6f, 1.0f};
 /// The left door's front window.
 constexpr int32_t kShotWindowPane = PartsTest::kLeftDoorFirstPane;
 const Vector4 kShotWindowPoint{-0.9f, 0.9f, 0.7f, 1.0f};
@@ -35,13 +36,19 @@ constexpr int32_t kShotFrontLeftLamp = 0;
 /// Where the test car stands.
 const Vector4 kShotCarPlace{0.0f, 1.0f, 0.0f, 0.0f};
 
-/// The test car with a front lid, a window on it and the rim node the tyre shots need.
+/// The test car with a front lid, a window on it and the rim node the tyre shots need. The lid is
+/// hung along its length (it swings from a side edge) and is no paint variant, so that it may move.
 VehicleModelSpec ShotTestCarModel()
 {
     VehicleModelSpec spec = PartsTest::CarModel();
     for (VehicleModelNodeSpec& node : spec.m_nodes)
         if (node.m_kind == 1 && node.m_id == 4)
+        {
             node.m_id = 35;
+            node.m_flagByte = 0;
+            spec.m_attachPositions[size_t(node.m_attachPoint)] = kShotLidOrigin;
+            spec.m_attachAxes[size_t(node.m_attachPoint)] = Vector4{0.0f, 0.0f, 1.0f, 0.0f};
+        }
     spec.m_firstPanes.back() = uint32_t(kShotLidPane + 1);
     spec.m_paneRecords.push_back(PartsTest::Pane(kShotLidPanePoint, kShotLidPanePoint, 1, 0.0f));
     spec.m_transforms.push_back({0.75f, 0.35f, 1.4f, 1.0f});
@@ -259,4 +266,58 @@ TEST_F(WeaponHitFixture, EveryShotAtTheLidCountsTowardsItsWeaponDamage)
         EXPECT_EQ(Part(kShotLidPart).m_state, EPartState_Intact) << shot;
     }
 }
+
+struct LidShotsCase
+{
+    const char* m_name;
+    /// Across the lid from its middle: the shots come from this side.
+    float m_shotX;
+    bool m_hangsOnSideB;
+};
+
+class LidShotsTable : public WeaponHitFixture, public testing::WithParamInterface<LidShotsCase>
+{
+};
+
+const LidShotsCase kLidShotsCases[] = {
+    {"FromTheRight", 0.2f, false},
+    {"FromTheLeft", -0.2f, true},
+};
+
+TEST_P(LidShotsTable, TheLidSwingsOnTheFourthShotAndComesOffOnTheNinth)
+{
+    const LidShotsCase& c = GetParam();
+    const Vector4 aim{kShotLidPanePoint.x + c.m_shotX, kShotLidPanePoint.y, kShotLidPanePoint.z, 1.0f};
+    for (int32_t shot = 1; shot <= 3; ++shot)
+    {
+        Shoot(aim);
+        ASSERT_EQ(Part(kShotLidPart).m_state, EPartState_Intact) << shot;
+    }
+    Shoot(aim);
+    const VehiclePart& lid = Part(kShotLidPart);
+    ASSERT_EQ(lid.m_state, EPartState_Swinging);
+    ASSERT_NE(lid.m_piece, nullptr);
+    EXPECT_NE(lid.m_piece->m_link, nullptr);
+    // The shot side took the more damage, so the lid hangs from the other edge.
+    EXPECT_EQ((lid.m_flags & VehiclePart::kFlagHingedOnSideB) != 0, c.m_hangsOnSideB);
+    EXPECT_EQ(lid.m_sideDamageA > lid.m_sideDamageB, c.m_shotX < 0.0f);
+
+    // The hanging lid keeps its place between shots while the world runs.
+    for (int32_t shot = 5; shot <= 8; ++shot)
+    {
+        m_world->Step(1.0f / 120.0f);
+        RunStep();
+        Shoot(aim);
+        ASSERT_EQ(Part(kShotLidPart).m_state, EPartState_Swinging) << shot;
+    }
+    EXPECT_TRUE(m_lender.m_pieces.empty());
+    Shoot(aim);
+    EXPECT_EQ(Part(kShotLidPart).m_state, EPartState_Detached);
+    EXPECT_EQ(Part(kShotLidPart).m_piece, nullptr);
+    ASSERT_EQ(m_lender.m_pieces.size(), 1u);
+    EXPECT_NEAR(Part(kShotLidPart).m_weaponDamage, 9.0f * kWeaponDamageStep, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardVehicleWeaponHit, LidShotsTable, testing::ValuesIn(kLidShotsCases),
+                         WeaponHitCaseName<LidShotsCase>);
 } // namespace

@@ -98,6 +98,65 @@ TEST_F(VehicleFireFixture, ALostPartAddsWhatItHadNotTakenOverThePartCount)
     EXPECT_FLOAT_EQ(m_vehicle.GetStoredDamage(), 0.15f);
 }
 
+struct FireLostPartCase
+{
+    const char* m_name;
+    int32_t m_level;
+    uint32_t m_rewards;
+    float m_added;
+};
+
+class VehicleFireLostPartTable : public VehicleFireFixture, public testing::WithParamInterface<FireLostPartCase>
+{
+};
+
+TEST_P(VehicleFireLostPartTable, APartComingOffAddsItsShareUnlessTheDamageRewardsApply)
+{
+    const FireLostPartCase& c = GetParam();
+    Initialise();
+    SetPhysicsLevel(c.m_level);
+    m_rewards.m_mask = c.m_rewards;
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    m_vehicle.FindPart(kFireBonnetPart)->m_impactSum = 0.25f;
+    m_vehicle.SetPartState(kFireBonnetPart, EPartState_Detached, nullptr, false);
+    ASSERT_EQ(m_vehicle.FindPart(kFireBonnetPart)->m_state, EPartState_Detached);
+    EXPECT_FLOAT_EQ(m_vehicle.GetStoredDamage(), c.m_added);
+}
+
+// The test car has five parts: a bonnet that took 0.25 adds (1 - 0.25) / 5.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VehicleFireLostPartTable,
+    testing::Values(FireLostPartCase{"ThePlayersCar", kFirePlayerLevel, 0u, 0.15f},
+                    FireLostPartCase{"ThePlayersCarWithRewardOne", kFirePlayerLevel, 1u << 1, 0.0f},
+                    FireLostPartCase{"ThePlayersCarWithRewardFour", kFirePlayerLevel, 1u << 4, 0.0f},
+                    FireLostPartCase{"ATrafficCarWhateverTheRewards", kFireTrafficLevel, (1u << 1) | (1u << 4), 0.15f}),
+    DamageTest::CaseName<FireLostPartCase>);
+
+TEST_F(VehicleFireFixture, OnlyRewardOneKeepsThePlayersPartsAndGlassWhole)
+{
+    Initialise();
+    SetPhysicsLevel(kFirePlayerLevel);
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    const VehiclePart& door = *m_vehicle.FindPart(PartsTest::kLeftDoorPart);
+
+    m_rewards.m_mask = 1u << 1;
+    EXPECT_EQ(m_vehicle.AccumulatePartDamage(PartsTest::kLeftDoorPart, PartsTest::kLeftDoorPart, 100.0f, 0.0f, 1.0f,
+                                             0.5f, 1.0f, true, true),
+              0.0f);
+    EXPECT_EQ(door.m_sideDamageA + door.m_sideDamageB, 0.0f);
+    m_vehicle.SetPartGlassLevel(PartsTest::kLeftDoorPart, 2, true);
+    EXPECT_EQ(door.m_glassLevel, 0);
+
+    // Reward 4 keeps the wreck and the lost-part damage away, not the dents and cracks.
+    m_rewards.m_mask = 1u << 4;
+    EXPECT_GT(m_vehicle.AccumulatePartDamage(PartsTest::kLeftDoorPart, PartsTest::kLeftDoorPart, 100.0f, 0.0f, 1.0f,
+                                             0.5f, 1.0f, true, true),
+              0.0f);
+    EXPECT_GT(door.m_sideDamageA + door.m_sideDamageB, 0.0f);
+    m_vehicle.SetPartGlassLevel(PartsTest::kLeftDoorPart, 1, false);
+    EXPECT_EQ(door.m_glassLevel, 1);
+}
+
 // --- Fire -------------------------------------------------------------------------------------------
 
 struct FireStartCase
@@ -424,6 +483,26 @@ TEST_F(VehicleFireFixture, AGlassBurstStartsOnePerWindowAfterTheSettlingSteps)
     EXPECT_TRUE(m_vehicle.HasGlassBreakStatus());
     // The body's slot holds only lamp covers: no burst.
     m_vehicle.EmitGlassBurst(PartsTest::kBodyPart);
+    EXPECT_EQ(m_effects.m_burst.m_velocities.size(), 2u);
+}
+
+TEST_F(VehicleFireFixture, APartComingOffBurstsItsWholeWindows)
+{
+    Initialise();
+    RunSteps(3);
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    // The left door has two windows; the bonnet none.
+    m_vehicle.SetPartState(PartsTest::kBonnetPart, EPartState_Detached, nullptr, false);
+    EXPECT_TRUE(m_effects.m_burst.m_velocities.empty());
+    m_vehicle.SetPartState(PartsTest::kLeftDoorPart, EPartState_Detached, nullptr, false);
+    ASSERT_EQ(m_vehicle.FindPart(PartsTest::kLeftDoorPart)->m_state, EPartState_Detached);
+    EXPECT_EQ(m_effects.m_burst.m_velocities.size(), 2u);
+    EXPECT_TRUE(m_vehicle.HasGlassBreakStatus());
+
+    // Glass that already shattered has flown: the right door leaves without a burst.
+    m_vehicle.SetPartGlassLevel(PartsTest::kRightDoorPart, 2, true);
+    m_vehicle.SetPartState(PartsTest::kRightDoorPart, EPartState_Detached, nullptr, false);
+    ASSERT_EQ(m_vehicle.FindPart(PartsTest::kRightDoorPart)->m_state, EPartState_Detached);
     EXPECT_EQ(m_effects.m_burst.m_velocities.size(), 2u);
 }
 } // namespace
