@@ -626,7 +626,8 @@ void MotorbikeDynamics::RunInputFilter()
 
 // --- Scripted states -----------------------------------------------------------------------------
 
-void MotorbikeDynamics::StartScripted(int32_t state, float seconds, float defaultSubSteps, float angle)
+void MotorbikeDynamics::StartScripted(int32_t state, float seconds, float defaultSubSteps, float angle,
+                                      const Quaternion* base)
 {
     m_balance = state;
     m_scriptElapsed = 1.0f - GetPhaseFraction();
@@ -637,7 +638,8 @@ void MotorbikeDynamics::StartScripted(int32_t state, float seconds, float defaul
     m_scriptPosition = m_physicsBody->GetTransform().m_rows[kPositionRow];
     m_scriptStart = m_physicsBody->GetOrientation();
     // A turn about the bike's own forward axis.
-    m_scriptTarget = m_scriptStart.Multiply(Quaternion::FromAxisAngle(Vector4{0.0f, 0.0f, 1.0f, 0.0f}, angle));
+    m_scriptTarget = (base != nullptr ? *base : m_scriptStart)
+                         .Multiply(Quaternion::FromAxisAngle(Vector4{0.0f, 0.0f, 1.0f, 0.0f}, angle));
     m_physicsBody->Wake();
     m_physicsState = EPhysicsState_Awake;
     m_rest.ClearTimer();
@@ -666,7 +668,12 @@ int32_t MotorbikeDynamics::StartKnockDown(bool side, float seconds)
         return 0;
     if (side != m_balanceSide)
         return 0;
-    StartScripted(EBalance_KnockedDown, seconds, 17.5f, side ? -kAngle : kAngle);
+    // The stand goes down onto the ground under the wheels: the bike leans from standing upright on
+    // that ground, whatever it leaned before. With no ground under both wheels it leans from where
+    // it is.
+    Quaternion upright;
+    const bool onGround = MotorbikeSteps::FindGroundUpright(*this, upright);
+    StartScripted(EBalance_KnockedDown, seconds, 17.5f, side ? -kAngle : kAngle, onGround ? &upright : nullptr);
     return 1;
 }
 

@@ -234,8 +234,10 @@ private:
     void RunInputFilter();
     /// Limits a change through its rate memory.
     float PassRateMemory(float change, float& memory) const;
-    /// Starts a scripted state with its target turned about the forward axis by `angle`.
-    void StartScripted(int32_t state, float seconds, float defaultSubSteps, float angle);
+    /// Starts a scripted state with its target turned about the forward axis by `angle`, from the
+    /// `base` orientation when one is given, else from the current one.
+    void StartScripted(int32_t state, float seconds, float defaultSubSteps, float angle,
+                       const Quaternion* base = nullptr);
     void PoseRiderNodes();
     void PoseNode(int32_t slot, const Matrix44& local);
     void StepDriveDirection();

@@ -134,6 +134,84 @@ MotorbikeSteps::Frame MotorbikeSteps::Begin(MotorbikeDynamics& bike)
     return frame;
 }
 
+Vector4 MotorbikeSteps::ProbePointBelow(const HandlingBlock& handling, const Vector4& ground)
+{
+    Vector4 probe = ground;
+    probe.y -= handling.GetFloat(25) * handling.GetFloat(3);
+    probe.w = 1.0f;
+    return probe;
+}
+
+MotorbikeSteps::GroundHit MotorbikeSteps::CastProbe(const MotorbikeDynamics& bike, const Vector4& probe, int32_t level)
+{
+    RayDescriptor ray;
+    ray.m_ignoreBody = bike.m_physicsBody;
+    ray.m_origin = Vector4{probe.x, probe.y + kProbeLift, probe.z, 1.0f};
+    ray.m_direction = Vector4{0.0f, -1.0f, 0.0f, 0.0f};
+    ray.m_length = kProbeLength;
+    ray.m_flagMask = ProbeMask(level);
+    RayCastResult hit;
+    ResetRayCastResult(hit, ray.m_length);
+    if (PhysicsWorld* world = PhysicsWorld::GetCurrent())
+        world->RayCastMany(&ray, &hit, 1, 1, nullptr, 0.0f, 4);
+
+    GroundHit out;
+    if (hit.m_status == EQuadtreeRayStatus_Hit && std::isfinite(hit.m_distance))
+    {
+        out.m_hit = true;
+        out.m_point = Vector4{ray.m_origin.x, ray.m_origin.y - hit.m_distance, ray.m_origin.z, 1.0f};
+        out.m_normal = Normalised(hit.m_normal, kWorldUp);
+        out.m_surface = hit.m_surface;
+        out.m_body = hit.m_body;
+    }
+    else
+    {
+        out.m_point = Vector4{ray.m_origin.x, ray.m_origin.y - kProbeLength, ray.m_origin.z, 1.0f};
+    }
+    return out;
+}
+
+bool MotorbikeSteps::FindGroundUpright(const MotorbikeDynamics& bike, Quaternion& out)
+{
+    if (bike.m_physicsBody == nullptr)
+        return false;
+    const HandlingBlock& handling = bike.GetHandlingInUse();
+    const Matrix44& transform = bike.m_physicsBody->GetTransform();
+    const int32_t level = bike.m_body != nullptr ? bike.m_body->GetPhysicsLevel() : 0;
+    GroundHit hits[2];
+    for (int32_t wheel : {kFront, kRear})
+    {
+        const Vector4 ground = transform.TransformPoint(GroundPoint(bike, wheel, transform));
+        hits[wheel] = CastProbe(bike, ProbePointBelow(handling, ground), level);
+        if (!hits[wheel].m_hit)
+            return false;
+    }
+
+    // The plane's normal: the two wheels' normals together. Its forward: the line from the rear
+    // wheel's ground to the front wheel's, laid into the plane (the bike's own heading when the two
+    // points are too close to give one).
+    const Vector4 normal = Normalised(hits[kFront].m_normal.Add3(hits[kRear].m_normal), kWorldUp);
+    Vector4 along = hits[kFront].m_point.Subtract(hits[kRear].m_point);
+    along = along.Subtract(normal.Scale3(along.Dot3(normal)));
+    static constexpr float kShortestLine = 0.01f;
+    if (!(along.Length3() > kShortestLine))
+    {
+        const Vector4& heading = transform.m_rows[kForwardRow];
+        along = heading.Subtract(normal.Scale3(heading.Dot3(normal)));
+        if (!(along.Length3() > kShortestLine))
+            return false;
+    }
+    Matrix44 upright = Matrix44::Identity();
+    upright.m_rows[kForwardRow] = along.Scale3(1.0f / along.Length3());
+    upright.m_rows[kRightRow] = normal.Cross(upright.m_rows[kForwardRow]);
+    upright.m_rows[kUpRow] = upright.m_rows[kForwardRow].Cross(upright.m_rows[kRightRow]);
+    for (Vector4& row : upright.m_rows)
+        row.w = 0.0f;
+    upright.m_rows[kPositionRow] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    out = Quaternion::FromMatrix(upright);
+    return Finite(out) && std::isfinite(out.w);
+}
+
 void MotorbikeSteps::Probe(MotorbikeDynamics& bike, Frame& frame, int32_t wheel)
 {
     const HandlingBlock& handling = *frame.m_handling;
@@ -142,38 +220,16 @@ void MotorbikeSteps::Probe(MotorbikeDynamics& bike, Frame& frame, int32_t wheel)
 
     // 1. The probe point.
     const Vector4 ground = frame.m_transform.TransformPoint(GroundPoint(bike, wheel, frame.m_transform));
-    Vector4 probe = ground;
-    probe.y -= handling.GetFloat(25) * handling.GetFloat(3);
-    probe.w = 1.0f;
+    const Vector4 probe = ProbePointBelow(handling, ground);
 
     // 2. The ray.
-    RayDescriptor ray;
-    ray.m_ignoreBody = bike.m_physicsBody;
-    ray.m_origin = Vector4{probe.x, probe.y + kProbeLift, probe.z, 1.0f};
-    ray.m_direction = Vector4{0.0f, -1.0f, 0.0f, 0.0f};
-    ray.m_length = kProbeLength;
-    ray.m_flagMask = ProbeMask(frame.m_level);
-    RayCastResult hit;
-    ResetRayCastResult(hit, ray.m_length);
-    if (PhysicsWorld* world = PhysicsWorld::GetCurrent())
-        world->RayCastMany(&ray, &hit, 1, 1, nullptr, 0.0f, 4);
-
-    Vector4 hitPoint;
-    if (hit.m_status == EQuadtreeRayStatus_Hit && std::isfinite(hit.m_distance))
-    {
-        hitPoint = Vector4{ray.m_origin.x, ray.m_origin.y - hit.m_distance, ray.m_origin.z, 1.0f};
+    const GroundHit hit = CastProbe(bike, probe, frame.m_level);
+    Vector4 hitPoint = hit.m_point;
+    if (hit.m_hit)
         hitPoint.y -= BumpNoise(hit.m_surface, hitPoint);
-        out.m_normal = Normalised(hit.m_normal, kWorldUp);
-        record.m_surface = hit.m_surface;
-        out.m_groundBody = hit.m_body;
-    }
-    else
-    {
-        hitPoint = Vector4{ray.m_origin.x, ray.m_origin.y - kProbeLength, ray.m_origin.z, 1.0f};
-        out.m_normal = kWorldUp;
-        record.m_surface = -1;
-        out.m_groundBody = nullptr;
-    }
+    out.m_normal = hit.m_normal;
+    record.m_surface = hit.m_surface;
+    out.m_groundBody = hit.m_body;
     out.m_hitPoint = hitPoint;
 
     // 3. The wheel's axes.

@@ -41,6 +41,27 @@ struct MotorbikeSteps
     /// The collision mask of the wheel probes at a physics level.
     static uint32_t ProbeMask(int32_t level);
 
+    /// Where a probe ray met the ground: the point (3 below the ray's start on a miss), the normal
+    /// (straight up on a miss), the surface (-1 on a miss) and the body standing there (null: static
+    /// ground or a miss).
+    struct GroundHit
+    {
+        bool m_hit = false;
+        Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
+        Vector4 m_normal{0.0f, 1.0f, 0.0f, 0.0f};
+        int32_t m_surface = -1;
+        PhysicsBody* m_body = nullptr;
+    };
+    /// A wheel's world probe point: its world ground point lowered by the suspension's sag.
+    static Vector4 ProbePointBelow(const HandlingBlock& handling, const Vector4& ground);
+    /// The probe ray through a world probe point: straight down from 0.5 above it, 3 long, with the
+    /// collision mask of the physics level; the bike's own body is not seen.
+    static GroundHit CastProbe(const MotorbikeDynamics& bike, const Vector4& probe, int32_t level);
+    /// The bike's orientation standing upright on the ground under its two wheels, found by a probe
+    /// ray under each: up along the ground's normal, forward along the ground from the rear wheel
+    /// toward the front one. False when either ray finds no ground.
+    static bool FindGroundUpright(const MotorbikeDynamics& bike, Quaternion& out);
+
     // The parts of the steps, in their order.
     static Frame Begin(MotorbikeDynamics& bike);
     static void Probe(MotorbikeDynamics& bike, Frame& frame, int32_t wheel);

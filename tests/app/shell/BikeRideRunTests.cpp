@@ -66,7 +66,7 @@ public:
         EPhase_Done,
     };
 
-    VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) const override { return demo.GetBike(); }
+    VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) override { return demo.GetBike(); }
     bool IsFinished() const override { return m_phase == EPhase_Done; }
 
     VehicleControlRecord Drive(VehicleBody& vehicle, int /*step*/) override

@@ -44,12 +44,9 @@ public:
         EPhase_Done,
     };
 
-    VehicleBody* ChooseVehicle() override
+    VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) override
     {
-        const SessionController* const session = PlaySession();
-        if (session == nullptr)
-            return nullptr;
-        const DemoTruckPair& pair = session->GetDemoVehicles().GetTruckPair();
+        const DemoTruckPair& pair = demo.GetTruckPair();
         m_trailer = pair.GetTrailer();
         // The truck is driven only once both stand.
         return m_trailer != nullptr ? pair.GetTruck() : nullptr;

@@ -10,6 +10,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "game/session/DemoTruckPair.h"
+#include "game/session/DemoVehicleSpawner.h"
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
@@ -159,6 +160,16 @@ Camera* CreateVehicleRowCamera()
     return new VehicleRowCamera();
 }
 
+/// The middle of the motorbike's painted frame above the street, standing on its wheels.
+constexpr float kDemoBikeFrameHeight = 0.7f;
+
+/// The motorbike's paint as lit in the picture: green well over red and blue (the tank's olive has
+/// green only a little over red).
+bool IsDemoBikeGreen(const uint8_t* rgba)
+{
+    return int32_t(rgba[1]) > int32_t(rgba[0]) + 40 && int32_t(rgba[1]) > int32_t(rgba[2]) + 30;
+}
+
 /// The pixel at (column, row), RGBA.
 const uint8_t* PixelAt(const DemoPicture& picture, int32_t column, int32_t row)
 {
@@ -170,6 +181,29 @@ int32_t BrightnessAt(const DemoPicture& picture, int32_t column, int32_t row)
 {
     const uint8_t* const rgba = PixelAt(picture, column, row);
     return int32_t(rgba[0]) + int32_t(rgba[1]) + int32_t(rgba[2]);
+}
+
+/// The pixels of the square window within `reach` of (column, row) that lie in the picture, and
+/// how many of them match.
+struct WindowCount
+{
+    int32_t m_matching = 0;
+    int32_t m_area = 0;
+};
+
+template <typename Match>
+WindowCount CountAbout(const DemoPicture& picture, int32_t column, int32_t row, int32_t reach, Match match)
+{
+    WindowCount count;
+    for (int32_t y = row - reach; y <= row + reach; ++y)
+        for (int32_t x = column - reach; x <= column + reach; ++x)
+        {
+            if (x < 0 || y < 0 || x >= int32_t(picture.m_width) || y >= int32_t(picture.m_height))
+                continue;
+            ++count.m_area;
+            count.m_matching += match(PixelAt(picture, x, y)) ? 1 : 0;
+        }
+    return count;
 }
 
 /// "(column, row) of W x H is R, G, B", for failure messages.
@@ -297,7 +331,7 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
     EXPECT_GT(parkedBottom - parkedTop, height * 3 / 100) << "from the nearest car to the farther ones";
 }
 
-TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartTheTruckBesideTheParkedCarTheTankFurthestEast)
+TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartFromTheBikeInTheWestToTheTankInTheEast)
 {
     DemoPicture picture;
     RunDemo(kRunFrames, picture, false, &CreateVehicleRowCamera);
@@ -311,18 +345,10 @@ TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartTheTruckBesideTheParkedC
     ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView, hull, picture.m_width,
                                     picture.m_height, column, row));
     const int32_t reach = int32_t(picture.m_width / 64);
-    int32_t olive = 0;
-    int32_t area = 0;
-    for (int32_t y = row - reach; y <= row + reach; ++y)
-        for (int32_t x = column - reach; x <= column + reach; ++x)
-        {
-            if (x < 0 || y < 0 || x >= int32_t(picture.m_width) || y >= int32_t(picture.m_height))
-                continue;
-            ++area;
-            const uint8_t* const rgba = PixelAt(picture, x, y);
-            olive += int32_t(rgba[1]) > int32_t(rgba[0]) + 6 && int32_t(rgba[1]) > int32_t(rgba[2]) + 20 ? 1 : 0;
-        }
-    EXPECT_GT(olive * 2, area) << "the tank's olive about " << DescribePixel(picture, column, row);
+    const WindowCount olive = CountAbout(picture, column, row, reach, [](const uint8_t* rgba) {
+        return int32_t(rgba[1]) > int32_t(rgba[0]) + 6 && int32_t(rgba[1]) > int32_t(rgba[2]) + 20;
+    });
+    EXPECT_GT(olive.m_matching * 2, olive.m_area) << "the tank's olive about " << DescribePixel(picture, column, row);
     // The truck between them, 12 m east: its orange cab.
     const Vector4 start4{start[0], start[1], start[2], 1.0f};
     const Vector4 truck = DemoTruckPair::TruckPosition(start4);
@@ -337,4 +363,13 @@ TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartTheTruckBesideTheParkedC
                                     picture.m_height, column, row));
     const uint8_t* const parked = PixelAt(picture, column, row);
     EXPECT_GT(int32_t(parked[2]), int32_t(parked[0]) + 30) << "the parked car's blue: " << DescribePixel(picture, column, row);
+    // The motorbike on its stand at the west end, 4 m west and 8 m north: its frame, a bright green
+    // that the tank's olive does not reach. Seen from this far it is small (about a ninth of the
+    // window the tank's check uses), so a twentieth of that window must be its paint.
+    const Vector4 bikeOffset{DemoVehicleSpawner::kBikeOffsetX, 0.0f, DemoVehicleSpawner::kBikeOffsetZ, 0.0f};
+    ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView,
+                                    {start[0] + bikeOffset.x, kDemoBikeFrameHeight, start[2] + bikeOffset.z, 1.0f},
+                                    picture.m_width, picture.m_height, column, row));
+    const WindowCount bike = CountAbout(picture, column, row, reach, &IsDemoBikeGreen);
+    EXPECT_GT(bike.m_matching * 20, bike.m_area) << "the bike's green about " << DescribePixel(picture, column, row);
 }

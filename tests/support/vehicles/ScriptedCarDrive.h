@@ -1,11 +1,14 @@
 #pragma once
 
-// The demo game run (null backends, the demo tree in memory, a frame-stepped clock) with the
-// player's car driven by a script. Once the demo spawner has the player's car out, the car is made
-// the player's vehicle (physics level 1), its engine is started and the streaming focus follows it,
-// as the player's vehicle operator will do once there is one; from then on, on every world step
-// before the vehicles step, the script's control record is handed to the car as its control
-// override (so the player's own controls, zero with no key held, do not replace it).
+// The demo game run (null backends, the demo tree in memory, a frame-stepped clock) with one of the
+// demo's vehicles, the player's car unless the script picks another, driven by a script. Once the
+// demo spawner has the vehicle out, it is made the player's vehicle (physics level 1), its engine is
+// started and the streaming focus follows it, as the player's vehicle operator will do once there is
+// one; from then on, on every world step before the vehicles step, the script's control record is
+// handed to it. The player's car takes the record as its control override (so the player's own
+// controls, zero with no key held, do not replace it later in the step); any other vehicle, which
+// nobody else hands records, takes it through its own ApplyControls, so that a special body (a
+// tractor's coupling, a tow vehicle's release) sees it too.
 //
 // The records come from the mission system's place in the world step (missions are among those
 // that drive vehicles by control records), so the run's mission system is the script's stand-in.
@@ -40,12 +43,9 @@ public:
     virtual VehicleControlRecord Drive(VehicleBody& car, int step) = 0;
     /// True once the script has nothing more to do: the game is then asked to quit.
     virtual bool IsFinished() const { return false; }
-    /// The demo vehicle the script drives: the player's car, unless it says otherwise.
-    virtual VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) const { return demo.GetPlayerCar(); }
-    /// The vehicle the script drives, or null for the player's car. Records go to a chosen vehicle
-    /// through its own ApplyControls (nobody else hands it records), to the player's car as its
-    /// control override.
-    virtual VehicleBody* ChooseVehicle() { return nullptr; }
+    /// The demo vehicle the script drives, or null while it is not out yet (nothing is driven
+    /// then): the player's car, unless the script says otherwise.
+    virtual VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) { return demo.GetPlayerCar(); }
 };
 
 /// What a scripted run did.
@@ -77,11 +77,17 @@ inline ActiveRun& Active()
 }
 
 /// The demo vehicle the script drives in the running session (the player's car unless the script
-/// picks another), or null before it is out.
-inline VehicleBody* FindScriptedVehicle(const CarDrivingScript& script)
+/// picks another), or null before it is out; `isPlayerCar` tells which.
+inline VehicleBody* FindScriptedVehicle(CarDrivingScript& script, bool& isPlayerCar)
 {
+    isPlayerCar = false;
     const SessionController* const session = PlaySession();
-    return session != nullptr ? script.PickVehicle(session->GetDemoVehicles()) : nullptr;
+    if (session == nullptr)
+        return nullptr;
+    const DemoVehicleSpawner& demo = session->GetDemoVehicles();
+    VehicleBody* const vehicle = script.PickVehicle(demo);
+    isPlayerCar = vehicle != nullptr && vehicle == demo.GetPlayerCar();
+    return vehicle;
 }
 
 /// The mission system of the scripted run: keeps the real one's spool kind role and drives the
@@ -96,8 +102,8 @@ public:
         ActiveRun& run = Active();
         if (run.m_script == nullptr)
             return;
-        VehicleBody* const chosen = run.m_script->ChooseVehicle();
-        VehicleBody* const car = chosen != nullptr ? chosen : FindScriptedVehicle(*run.m_script);
+        bool isPlayerCar = false;
+        VehicleBody* const car = FindScriptedVehicle(*run.m_script, isPlayerCar);
         if (car == nullptr || car->GetDynamics() == nullptr)
             return;
         if (car != run.m_car)
@@ -113,13 +119,13 @@ public:
             }
             return;
         }
-        // As a mission does: the record overrides what the player's own controls hand the car
-        // later in the step.
+        // As a mission does: on the player's car the record overrides what the player's own
+        // controls hand it later in the step; any other vehicle takes it as its only record.
         const VehicleControlRecord record = run.m_script->Drive(*car, run.m_result.m_drivenSteps);
-        if (chosen != nullptr)
-            car->ApplyControls(record);
-        else
+        if (isPlayerCar)
             car->SetControlOverride(true, &record);
+        else
+            car->ApplyControls(record);
         ++run.m_result.m_drivenSteps;
         run.m_result.m_engineRan = run.m_result.m_engineRan || car->GetDynamics()->IsEngineRunning();
     }

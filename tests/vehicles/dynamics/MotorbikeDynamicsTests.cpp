@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,121 @@ TEST_F(MotorbikeFixture, TheScriptedStatesTakeTheirDefaultDurations)
     bike.StartSlide(false, 0.4f);
     EXPECT_EQ(bike.GetBalanceState(), MotorbikeDynamics::EBalance_Thrown) << "no slide once thrown";
 }
+
+// --- Putting the stand down: the knock-down leans from the ground under the wheels ---------------------
+
+namespace
+{
+/// The plane the knock-down table's ground callback answers: height = base + x × slopeX + z × slopeZ.
+struct MotorbikeKnockDownPlane
+{
+    float m_slopeX = 0.0f;
+    float m_slopeZ = 0.0f;
+    float m_base = 0.0f;
+};
+MotorbikeKnockDownPlane s_motorbikeKnockDownPlane;
+
+void MotorbikeKnockDownGround(const Vector4& point, GroundSample& out)
+{
+    const MotorbikeKnockDownPlane& plane = s_motorbikeKnockDownPlane;
+    out.m_height = plane.m_base + point.x * plane.m_slopeX + point.z * plane.m_slopeZ;
+    Vector4 normal{-plane.m_slopeX, 1.0f, -plane.m_slopeZ, 0.0f};
+    out.m_normal = normal.Scale3(1.0f / normal.Length3());
+    out.m_surface = 0;
+}
+
+struct MotorbikeKnockDownCase
+{
+    const char* m_name;
+    MotorbikeKnockDownPlane m_plane;
+    /// The bike's heading (about world up) and its lean about its forward axis when the stand goes down.
+    float m_heading;
+    float m_lean;
+    /// The rider's side.
+    bool m_side;
+    /// The two probe rays find ground (the plane is 100 m down otherwise).
+    bool m_ground;
+};
+
+void PrintTo(const MotorbikeKnockDownCase& knockDownCase, std::ostream* os)
+{
+    *os << knockDownCase.m_name;
+}
+
+class MotorbikeKnockDownTable : public MotorbikeFixture, public testing::WithParamInterface<MotorbikeKnockDownCase>
+{
+};
+
+constexpr float kMotorbikeKnockDownLean = 0.2617994f;
+/// tan 10° and tan 8°.
+constexpr float kMotorbikeKnockDownSteep = 0.17632698f;
+constexpr float kMotorbikeKnockDownGentle = 0.14054083f;
+constexpr float kMotorbikeKnockDownQuarter = 1.5707964f;
+
+const MotorbikeKnockDownCase kMotorbikeKnockDownCases[] = {
+    {"FlatGround", {}, 0.0f, 0.0f, true, true},
+    {"FlatGroundOtherSide", {}, 0.0f, 0.0f, false, true},
+    {"FlatGroundAlreadyLeaning", {}, 0.0f, 0.3f, true, true},
+    {"FlatGroundLeaningTheOtherWay", {}, 0.0f, -0.2f, false, true},
+    {"UphillAhead", {0.0f, kMotorbikeKnockDownSteep, 0.0f}, 0.0f, 0.0f, true, true},
+    {"DownhillAhead", {0.0f, -kMotorbikeKnockDownSteep, 0.0f}, 0.0f, 0.0f, false, true},
+    {"SlopeAcross", {kMotorbikeKnockDownGentle, 0.0f, 0.0f}, 0.0f, 0.0f, true, true},
+    {"SlopeAcrossAndAlongTurnedEast", {kMotorbikeKnockDownSteep, kMotorbikeKnockDownGentle, 0.0f},
+     kMotorbikeKnockDownQuarter, 0.1f, false, true},
+    {"NoGroundBelowLeansFromWhereItIs", {0.0f, 0.0f, -100.0f}, 0.0f, 0.3f, true, false},
+};
+} // namespace
+
+TEST_P(MotorbikeKnockDownTable, TheStandGoesDownOntoTheGroundUnderTheWheels)
+{
+    const MotorbikeKnockDownCase& c = GetParam();
+    s_motorbikeKnockDownPlane = c.m_plane;
+    m_physics.GetWorld()->SetGroundCallback(&MotorbikeKnockDownGround);
+    const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
+    const Quaternion orientation = Quaternion::FromAxisAngle(up, c.m_heading)
+                                       .Multiply(Quaternion::FromAxisAngle(Vector4{0.0f, 0.0f, 1.0f, 0.0f}, c.m_lean));
+    // Held a little above the ground at its middle, so that both rays start above the slope.
+    MotorbikeDynamics& bike = MakeBike({}, 2, BikeDefinition().GetRestHeight(true) + 0.3f, orientation);
+    MotorbikeTestAccess::SetBalanceSide(bike, c.m_side);
+    const Matrix44 before = BikeBody().GetTransform();
+
+    ASSERT_EQ(bike.StartKnockDown(c.m_side, -1.0f), 1);
+    EXPECT_EQ(bike.GetBalanceState(), MotorbikeDynamics::EBalance_KnockedDown);
+    EXPECT_EQ(bike.GetScriptDuration(), 17.5f);
+    int32_t subSteps = 0;
+    while (bike.GetBalanceState() == MotorbikeDynamics::EBalance_KnockedDown && subSteps < 25)
+    {
+        RunOneSubStep();
+        ++subSteps;
+    }
+    ASSERT_EQ(bike.GetBalanceState(), MotorbikeDynamics::EBalance_OnStand);
+
+    // The frame the lean is measured from: standing upright on the plane with the bike's heading,
+    // or, with no ground, the bike's own frame when the stand went down.
+    Vector4 normal = before.m_rows[1];
+    Vector4 right = before.m_rows[0];
+    if (c.m_ground)
+    {
+        const Vector4 slope{-c.m_plane.m_slopeX, 1.0f, -c.m_plane.m_slopeZ, 0.0f};
+        normal = slope.Scale3(1.0f / slope.Length3());
+        Vector4 forward = before.m_rows[2].Subtract(normal.Scale3(before.m_rows[2].Dot3(normal)));
+        forward = forward.Scale3(1.0f / forward.Length3());
+        right = normal.Cross(forward);
+    }
+    const Matrix44& after = BikeBody().GetTransform();
+    const float lean = std::atan2(-after.m_rows[1].Dot3(right), after.m_rows[1].Dot3(normal));
+    EXPECT_NEAR(lean, c.m_side ? -kMotorbikeKnockDownLean : kMotorbikeKnockDownLean, 0.005f)
+        << "up " << after.m_rows[1].x << ", " << after.m_rows[1].y << ", " << after.m_rows[1].z;
+    // The bike's forward axis keeps its heading and lies along the plane (or where it was).
+    EXPECT_NEAR(after.m_rows[2].Dot3(normal), c.m_ground ? 0.0f : before.m_rows[2].Dot3(normal), 0.005f);
+    EXPECT_NEAR(after.m_rows[2].x * before.m_rows[2].z - after.m_rows[2].z * before.m_rows[2].x, 0.0f, 0.005f);
+    EXPECT_GT(after.m_rows[2].x * before.m_rows[2].x + after.m_rows[2].z * before.m_rows[2].z, 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motorbike, MotorbikeKnockDownTable, testing::ValuesIn(kMotorbikeKnockDownCases),
+                         [](const testing::TestParamInfo<MotorbikeKnockDownCase>& caseInfo) {
+                             return std::string(caseInfo.param.m_name);
+                         });
 
 // --- Single rules of the riding and lying steps ------------------------------------------------------
 

@@ -36,6 +36,7 @@ struct MotorbikeTestAccess
         bike.m_wheels[MotorbikeDynamics::kRear].m_compression = rear;
     }
     static void SetLastGroundedHeight(MotorbikeDynamics& bike, float height) { bike.m_lastGroundedHeight = height; }
+    static void SetBalanceSide(MotorbikeDynamics& bike, bool side) { bike.m_balanceSide = side; }
 };
 
 /// A rider who keeps every ride event he is told.
