@@ -126,10 +126,12 @@ struct TankRestSeen
     /// While asleep: no physics held, turret and gun let go, the turret drawn where it pointed.
     bool m_heldNothingAsleep = true;
     bool m_stowedAsleep = true;
+    bool m_gunKeptAsleep = true;
     bool m_stayedAsleep = true;
     float m_turretDrift = 0.0f;
     /// Aimed again: awake with the turret on its joint, from the angle it had.
     bool m_rehung = false;
+    bool m_gunRehung = false;
     bool m_awake = false;
     float m_angleRehung = 0.0f;
     float m_angleAfterAim = 0.0f;
@@ -199,6 +201,8 @@ public:
             s_tankRest.m_stayedAsleep = s_tankRest.m_stayedAsleep && asleep;
             s_tankRest.m_heldNothingAsleep = s_tankRest.m_heldNothingAsleep && tank->GetPhysicsBody() == nullptr;
             s_tankRest.m_stowedAsleep = s_tankRest.m_stowedAsleep && tank->IsTurretStowed() && !hinged;
+            const auto* const gun = static_cast<const VehiclePart*>(tank->GetPart(tank->GetGunPart()));
+            s_tankRest.m_gunKeptAsleep = s_tankRest.m_gunKeptAsleep && gun != nullptr && gun->m_state == EPartState_Intact;
             s_tankRest.m_turretDrift =
                 std::max(s_tankRest.m_turretDrift, TankRestRowDrift(turret, s_tankRest.m_turretHung));
         }
@@ -210,6 +214,7 @@ public:
                 s_tankRest.m_angleRehung = message.GetFloat(5);
             }
             s_tankRest.m_awake = !asleep;
+            s_tankRest.m_gunRehung = tank->GetHingedPiece(tank->GetGunPart()) != nullptr;
             s_tankRest.m_angleAfterAim = message.GetFloat(5);
             input.m_yawRate = -1.0f;
         }
@@ -275,9 +280,11 @@ TEST(TankRun, ALeftAloneTankLetsGoOfItsTurretAndSleepsThenWakesWithItsTurretWher
     EXPECT_TRUE(s_tankRest.m_stayedAsleep);
     EXPECT_TRUE(s_tankRest.m_heldNothingAsleep) << "asleep, the tank holds no physics";
     EXPECT_TRUE(s_tankRest.m_stowedAsleep);
+    EXPECT_TRUE(s_tankRest.m_gunKeptAsleep) << "the gun stays on the tank";
     EXPECT_LT(s_tankRest.m_turretDrift, 0.02f) << "the turret is drawn where it pointed";
     ASSERT_TRUE(s_tankRest.m_rehung) << "aimed again, the turret hangs on its joint";
     EXPECT_TRUE(s_tankRest.m_awake);
+    EXPECT_TRUE(s_tankRest.m_gunRehung);
     EXPECT_NEAR(s_tankRest.m_angleRehung, s_tankRest.m_angleHung, 0.06f) << "from the angle it had";
     EXPECT_GT(s_tankRest.m_angleAfterAim, s_tankRest.m_angleHung + 0.1f) << "and turns on from there";
 }
