@@ -54,6 +54,23 @@ struct TankRunSeen
 
 TankRunSeen s_tankRun;
 
+/// The demo game with the missions standing in for the player at the tank's controls.
+template <typename Missions>
+void RunTankGame()
+{
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), "900", [] {
+        RegisterService(&CreateOnHeap<Missions, MissionSystem>, EWorldService_MissionSystem);
+    });
+    LevelData::Get().Reset();
+}
+
+void PostTankRunQuit()
+{
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        events->Post("quit");
+}
+
 /// The run's mission system stands in for the player at the tank's controls: once the tank is out
 /// it turns the turret with full input, then holds fire, once per world step.
 class TankGunnerMissions final : public MissionSystem
@@ -97,8 +114,7 @@ public:
         }
         if (m_turnedAt >= 0 && step >= fireStep + kTankFireSteps)
         {
-            if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-                events->Post("quit");
+            PostTankRunQuit();
             m_quitPosted = true;
         }
     }
@@ -229,8 +245,7 @@ public:
 private:
     void Quit()
     {
-        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-            events->Post("quit");
+        PostTankRunQuit();
         m_quitPosted = true;
     }
 
@@ -243,11 +258,7 @@ private:
 TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShell)
 {
     s_tankRun = TankRunSeen{};
-    LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), "900", [] {
-        RegisterService(&CreateOnHeap<TankGunnerMissions, MissionSystem>, EWorldService_MissionSystem);
-    });
-    LevelData::Get().Reset();
+    RunTankGame<TankGunnerMissions>();
 
     ASSERT_TRUE(s_tankRun.m_tankOut) << "the demo's tank was spawned";
     ASSERT_TRUE(s_tankRun.m_tankBody) << "with its tank body";
@@ -266,11 +277,7 @@ TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShell)
 TEST(TankRun, ALeftAloneTankLetsGoOfItsTurretAndSleepsThenWakesWithItsTurretWhereItWas)
 {
     s_tankRest = TankRestSeen{};
-    LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), "900", [] {
-        RegisterService(&CreateOnHeap<TankRestMissions, MissionSystem>, EWorldService_MissionSystem);
-    });
-    LevelData::Get().Reset();
+    RunTankGame<TankRestMissions>();
 
     ASSERT_TRUE(s_tankRest.m_tankBody) << "the demo's tank was spawned with its tank body";
     ASSERT_GE(s_tankRest.m_sleptAfter, 0) << "the tank fell asleep";
