@@ -211,6 +211,10 @@ public:
     bool ReleaseDoorSwings() override;
     bool ReleaseOwnCollisionShape() override;
     ShapeSet* GetOwnCollisionShape() const override;
+    /// The main body takes the set (none: the model's), or goes back to its own copy or the
+    /// model's; a wreck keeps its shell.
+    void SetCollisionShape(ShapeSet* shapeSet) override;
+    void RestoreCollisionShape() override;
     bool GiveUpMarkBatch(const Vector4& point) override;
     int32_t HoldsMarkBatch() const override;
     /// The mark store, unless the draw state is 1.
@@ -548,6 +552,12 @@ private:
     bool HandleStateMessage(VehicleMessage& message);
     /// The main physics body of the dynamics, or null.
     PhysicsBody* MainBody() const;
+    // Collision shape.
+    bool ShowsWreckShell() const;
+    /// A set the outer body put on (neither the model's, nor the own copy, nor the wreck shell).
+    bool UsesSetCollisionShape() const;
+    /// The set becomes the one in use and the main body's (nothing for none).
+    void PutCollisionShape(ShapeSet* shapeSet);
     const HandlingBlock& Handling() const;
     void ToggleSiren();
     void UpdateSwitchedNodes(bool tick);

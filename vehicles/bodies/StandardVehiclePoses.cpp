@@ -43,49 +43,6 @@ Vector4 PivotPoint(const VehicleModelAttachPoint* pivot)
 }
 } // namespace
 
-// --- Borrowed shape set ---------------------------------------------------------------------------
-
-bool StandardVehicle::AcquireShapeSetCopy()
-{
-    if (m_wrecked != 0 && m_wreckShell != 0)
-        return false;
-    if (m_shapeSetCopy != nullptr)
-        return true;
-    ShapeSet* const model = m_definition != nullptr ? m_definition->GetCollisionShape() : nullptr;
-    if (model == nullptr || m_vehicleSystem == nullptr)
-        return false;
-    m_shapeSetCopy = m_vehicleSystem->TakeShapeSetCopy(this);
-    if (m_shapeSetCopy == nullptr)
-        return false;
-    m_shapeSetCopy->CopyFrom(*model);
-    m_shapeSetInUse = m_shapeSetCopy->Resolve();
-    if (PhysicsBody* const body = MainBody())
-        body->SetShapeSet(m_shapeSetInUse);
-    return true;
-}
-
-bool StandardVehicle::ReleaseOwnCollisionShape()
-{
-    if (m_shapeSetCopy == nullptr)
-        return false;
-    if (m_shapeSetInUse == m_shapeSetCopy->Resolve() && !(m_wrecked != 0 && m_wreckShell != 0))
-    {
-        ShapeSet* const model = m_definition != nullptr ? m_definition->GetCollisionShape() : nullptr;
-        if (PhysicsBody* const body = MainBody(); body != nullptr && model != nullptr)
-            body->SetShapeSet(model);
-        m_shapeSetInUse = model;
-    }
-    if (m_vehicleSystem != nullptr)
-        m_vehicleSystem->ReturnShapeSetCopy(m_shapeSetCopy);
-    m_shapeSetCopy = nullptr;
-    return true;
-}
-
-ShapeSet* StandardVehicle::GetOwnCollisionShape() const
-{
-    return m_shapeSetCopy != nullptr ? m_shapeSetCopy->Resolve() : nullptr;
-}
-
 // --- Poses after the physics step ---------------------------------------------------------------
 
 void StandardVehicle::PlacePartsAfterPhysics(bool /*hasBody*/)
@@ -247,7 +204,8 @@ void StandardVehicle::UpdatePartPlacement(const Matrix44& vehicleMatrix, bool ch
         AppendSwingingShapes(appended);
         if (appended)
         {
-            m_shapeSetCopy->Finalise(MainBody());
+            // A set put on by the outer body stays on the body; the copy is ready for later.
+            m_shapeSetCopy->Finalise(m_shapeSetInUse == m_shapeSetCopy->Resolve() ? MainBody() : nullptr);
             return;
         }
         if (cornersCrushed)

@@ -4,6 +4,7 @@
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "physics/dynamics/ArticulationApi.h"
+#include "physics/world/MotionState.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleModelQueries.h"
@@ -75,6 +76,17 @@ void TankVehicle::OnWrappedInitialised()
 
     // The joint drive runs only on hinged parts: the turret and the gun hang on their joints from
     // the start, the gun below the turret.
+    m_hullRest.ClearTimer();
+    m_aimed = false;
+    m_stowed = false;
+    m_wantsHanging = false;
+    m_stowedNodes[0] = -1;
+    m_stowedNodes[1] = -1;
+    HangTurretAndGun(nullptr);
+}
+
+void TankVehicle::HangTurretAndGun(const float* angles)
+{
     const int32_t level = GetPhysicsLevel();
     SetPhysicsLevel(0);
     if (m_turretPart >= 0)
@@ -87,15 +99,99 @@ void TankVehicle::OnWrappedInitialised()
         {
             SetJointLowerLimit(turret, TankTurret::kTurretLower);
             SetJointUpperLimit(turret, TankTurret::kTurretUpper);
+            if (angles != nullptr)
+                SetJointAngle(turret, angles[0]);
         }
         if (PhysicsBody* const gun = GetHingedPiece(m_gunPart))
         {
             SetJointLowerLimit(gun, TankTurret::kGunLower);
             SetJointUpperLimit(gun, TankTurret::kGunUpper);
+            if (angles != nullptr)
+                SetJointAngle(gun, angles[1]);
         }
         DriveJoints();
     }
     SetPhysicsLevel(level);
+}
+
+void TankVehicle::StowTurretAndGun()
+{
+    const int32_t parts[kStowedParts] = {m_turretPart, m_gunPart};
+    const int32_t nodes[kStowedParts] = {m_turretNode, m_gunNode};
+    for (int32_t i = 0; i < kStowedParts; ++i)
+    {
+        PhysicsBody* const piece = GetHingedPiece(parts[i]);
+        m_stowedNodes[i] = piece != nullptr ? nodes[i] : -1;
+        m_stowedAngles[i] = piece != nullptr ? GetJointAngle(piece) : 0.0f;
+        m_stowedPlacements[i] = Matrix44::Identity();
+        if (piece != nullptr && nodes[i] >= 0)
+            GetNodeDeformation(nodes[i], m_stowedPlacements[i]);
+    }
+    // The gun first: it hangs below the turret, which would let it go off the vehicle.
+    if (m_gunPart >= 0)
+        SetPartState(m_gunPart, EPartState_Intact, nullptr, false);
+    if (m_turretPart >= 0)
+        SetPartState(m_turretPart, EPartState_Intact, nullptr, false);
+    m_stowed = true;
+    PoseStowedParts(false);
+}
+
+void TankVehicle::PoseStowedParts(bool atRest)
+{
+    const VehicleDefinition* const definition = GetDefinition();
+    if (definition == nullptr)
+        return;
+    Matrix44 vehicle = Matrix44::Identity();
+    GetMatrix(vehicle);
+    for (int32_t i = 0; i < kStowedParts; ++i)
+    {
+        const int32_t poseIndex = m_stowedNodes[i] >= 0 ? definition->GetPoseIndex(m_stowedNodes[i]) : -1;
+        if (poseIndex < 0)
+            continue;
+        // A placed pose is a world placement, here the part's placement on the vehicle as it is now.
+        if (atRest)
+            SetPartDeformation(poseIndex, Matrix44::Identity(), 1, 0);
+        else
+            SetPartDeformation(poseIndex, Matrix44::Multiply(m_stowedPlacements[i], vehicle), 0, 1);
+    }
+}
+
+void TankVehicle::RestTurretAndGun()
+{
+    const VehicleDynamics* const dynamics = GetDynamics();
+    PhysicsBody* const hull = dynamics != nullptr ? dynamics->GetPhysicsBody() : nullptr;
+    if (hull == nullptr)
+        return;
+    const bool moved = m_hullRest.Update(hull->GetTransform());
+    const bool aimed = m_aimed;
+    m_aimed = false;
+    if (moved || aimed)
+        m_hullRest.ClearTimer();
+
+    if (!m_stowed)
+    {
+        if (GetPhysicsBody() != nullptr && m_hullRest.GetStillTime() > RestDetector::kSleepAfter)
+            StowTurretAndGun();
+        return;
+    }
+    if (moved || aimed)
+        m_wantsHanging = true;
+    if (m_wantsHanging && hull->GetMotionState() == EMotionState_Asleep)
+    {
+        // The joints can be had only on an awake vehicle: the dynamics wake with the body.
+        hull->Wake();
+    }
+    else if (m_wantsHanging && dynamics->GetPhysicsState() == VehicleDynamics::EPhysicsState_Awake)
+    {
+        m_wantsHanging = false;
+        PoseStowedParts(true);
+        HangTurretAndGun(m_stowedAngles);
+        m_stowed = GetHingedPiece(m_turretPart) == nullptr && GetHingedPiece(m_gunPart) == nullptr &&
+                   (m_stowedNodes[0] >= 0 || m_stowedNodes[1] >= 0);
+        m_hullRest.ClearTimer();
+    }
+    if (m_stowed)
+        PoseStowedParts(false);
 }
 
 PhysicsBody* TankVehicle::GetHingedPiece(int32_t part)
@@ -118,6 +214,7 @@ void TankVehicle::DriveJoints()
 
 void TankVehicle::Update(int32_t unused)
 {
+    RestTurretAndGun();
     DriveJoints();
     m_turret.StepCooldown();
     WrappedVehicleBody::Update(unused);
@@ -128,6 +225,9 @@ void TankVehicle::ApplyTurretInput(const TurretInput& input)
     Matrix44 matrix = Matrix44::Identity();
     if (GetWrapped() != nullptr)
         GetMatrix(matrix);
+    // Any turning, lifting or firing keeps the turret and the gun on their joints.
+    if (input.m_yawRate != 0.0f || input.m_pitchRate != 0.0f || input.m_fire != 0)
+        m_aimed = true;
     if (m_turret.ApplyInput(input, matrix))
         Fire();
 }

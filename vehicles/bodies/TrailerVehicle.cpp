@@ -63,6 +63,10 @@ ShapeSet* ShapeSetOfPart(const VehicleDefinition& definition, uint16_t id)
 TrailerVehicle::~TrailerVehicle()
 {
     ReleaseFromTractor();
+    // A trailer let go too fast to be freed still has its coupled shape on the body: the body must
+    // not keep a set that goes with this trailer.
+    if (m_hasCoupledShape && GetCollisionShapeInUse() == m_coupledShape.Resolve())
+        RestoreCollisionShape();
     ReleaseWrapped();
 }
 

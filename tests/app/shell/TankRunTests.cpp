@@ -1,17 +1,21 @@
 // The game run on the demo tree with a frame-stepped clock: the demo's tank stands in the street
 // with its tank body; turret input turns its turret a quarter turn and one press of fire sends one
-// shell to the weapon fire.
+// shell to the weapon fire. Left alone, the tank lets go of its turret's joints and sleeps; aimed
+// again, it wakes with its turret where it was.
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/DemoVehicleSpawner.h"
 #include "physics/dynamics/ArticulationApi.h"
+#include "physics/world/MotionState.h"
+#include "physics/world/PhysicsBody.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/TankVehicle.h"
 #include "vehicles/bodies/VehiclePartRecord.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -48,6 +53,23 @@ struct TankRunSeen
 };
 
 TankRunSeen s_tankRun;
+
+/// The demo game with the missions standing in for the player at the tank's controls.
+template <typename Missions>
+void RunTankGame()
+{
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), "900", [] {
+        RegisterService(&CreateOnHeap<Missions, MissionSystem>, EWorldService_MissionSystem);
+    });
+    LevelData::Get().Reset();
+}
+
+void PostTankRunQuit()
+{
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        events->Post("quit");
+}
 
 /// The run's mission system stands in for the player at the tank's controls: once the tank is out
 /// it turns the turret with full input, then holds fire, once per world step.
@@ -92,8 +114,7 @@ public:
         }
         if (m_turnedAt >= 0 && step >= fireStep + kTankFireSteps)
         {
-            if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-                events->Post("quit");
+            PostTankRunQuit();
             m_quitPosted = true;
         }
     }
@@ -102,16 +123,142 @@ private:
     bool m_quitPosted = false;
     int32_t m_turnedAt = -1;
 };
+
+/// Steps of full turret input before the tank is left alone, steps it is watched asleep, the steps
+/// of aiming that wake it, and how long it may take to fall asleep.
+constexpr int32_t kTankRestTurnSteps = 40;
+constexpr int32_t kTankRestAsleepSteps = 10;
+constexpr int32_t kTankRestAimSteps = 30;
+constexpr int32_t kTankRestLimit = 720;
+
+struct TankRestSeen
+{
+    bool m_tankBody = false;
+    /// Steps from leaving the tank alone until it slept (-1: never).
+    int32_t m_sleptAfter = -1;
+    /// The turret's joint angle and its node's matrix on the last step it hung on its joint.
+    float m_angleHung = 0.0f;
+    Matrix44 m_turretHung = Matrix44::Identity();
+    /// While asleep: no physics held, turret and gun let go, the turret drawn where it pointed.
+    bool m_heldNothingAsleep = true;
+    bool m_stowedAsleep = true;
+    bool m_gunKeptAsleep = true;
+    bool m_stayedAsleep = true;
+    float m_turretDrift = 0.0f;
+    /// Aimed again: awake with the turret on its joint, from the angle it had.
+    bool m_rehung = false;
+    bool m_gunRehung = false;
+    bool m_awake = false;
+    float m_angleRehung = 0.0f;
+    float m_angleAfterAim = 0.0f;
+};
+
+TankRestSeen s_tankRest;
+
+float TankRestRowDrift(const Matrix44& a, const Matrix44& b)
+{
+    float drift = 0.0f;
+    for (int32_t row = 0; row < 4; ++row)
+    {
+        const Vector4 d = a.m_rows[row].Subtract(b.m_rows[row]);
+        drift = std::max({drift, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+    }
+    return drift;
+}
+
+/// Turns the turret a little, leaves the tank alone until it sleeps, watches it asleep, then aims
+/// again.
+class TankRestMissions final : public MissionSystem
+{
+public:
+    void Update() override
+    {
+        const SessionController* const session = PlaySession();
+        auto* const tank =
+            dynamic_cast<TankVehicle*>(session != nullptr ? session->GetDemoVehicles().GetTank() : nullptr);
+        if (tank == nullptr || m_quitPosted)
+            return;
+        s_tankRest.m_tankBody = true;
+        const int32_t step = m_steps++;
+        const VehicleDynamics* const dynamics = tank->GetDynamics();
+        const PhysicsBody* const hull = dynamics != nullptr ? dynamics->GetPhysicsBody() : nullptr;
+        const bool asleep = hull != nullptr && dynamics->GetPhysicsState() == VehicleDynamics::EPhysicsState_Asleep &&
+                            hull->GetMotionState() == EMotionState_Asleep;
+        const bool hinged = tank->GetHingedPiece(tank->GetTurretPart()) != nullptr;
+        VehicleMessage message;
+        message.m_kind = TankVehicle::kTurretStateMessage;
+        tank->HandleMessage(message);
+        Matrix44 turret = Matrix44::Identity();
+        tank->GetNodeDeformation(tank->GetTurretNode(), turret);
+
+        TurretInput input;
+        if (step < kTankRestTurnSteps)
+            input.m_yawRate = -1.0f;
+        else if (m_sleptAt < 0)
+        {
+            if (hinged)
+            {
+                s_tankRest.m_angleHung = message.GetFloat(5);
+                s_tankRest.m_turretHung = turret;
+            }
+            if (asleep)
+            {
+                m_sleptAt = step;
+                s_tankRest.m_sleptAfter = step - kTankRestTurnSteps;
+            }
+            else if (step > kTankRestTurnSteps + kTankRestLimit)
+            {
+                Quit();
+                return;
+            }
+        }
+        else if (step <= m_sleptAt + kTankRestAsleepSteps)
+        {
+            s_tankRest.m_stayedAsleep = s_tankRest.m_stayedAsleep && asleep;
+            s_tankRest.m_heldNothingAsleep = s_tankRest.m_heldNothingAsleep && tank->GetPhysicsBody() == nullptr;
+            s_tankRest.m_stowedAsleep = s_tankRest.m_stowedAsleep && tank->IsTurretStowed() && !hinged;
+            const auto* const gun = static_cast<const VehiclePart*>(tank->GetPart(tank->GetGunPart()));
+            s_tankRest.m_gunKeptAsleep = s_tankRest.m_gunKeptAsleep && gun != nullptr && gun->m_state == EPartState_Intact;
+            s_tankRest.m_turretDrift =
+                std::max(s_tankRest.m_turretDrift, TankRestRowDrift(turret, s_tankRest.m_turretHung));
+        }
+        else if (step <= m_sleptAt + kTankRestAsleepSteps + kTankRestAimSteps)
+        {
+            if (hinged && !s_tankRest.m_rehung)
+            {
+                s_tankRest.m_rehung = true;
+                s_tankRest.m_angleRehung = message.GetFloat(5);
+            }
+            s_tankRest.m_awake = !asleep;
+            s_tankRest.m_gunRehung = tank->GetHingedPiece(tank->GetGunPart()) != nullptr;
+            s_tankRest.m_angleAfterAim = message.GetFloat(5);
+            input.m_yawRate = -1.0f;
+        }
+        else
+        {
+            Quit();
+            return;
+        }
+        tank->ApplyTurretInput(input);
+    }
+
+private:
+    void Quit()
+    {
+        PostTankRunQuit();
+        m_quitPosted = true;
+    }
+
+    bool m_quitPosted = false;
+    int32_t m_steps = 0;
+    int32_t m_sleptAt = -1;
+};
 } // namespace
 
 TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShell)
 {
     s_tankRun = TankRunSeen{};
-    LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), "900", [] {
-        RegisterService(&CreateOnHeap<TankGunnerMissions, MissionSystem>, EWorldService_MissionSystem);
-    });
-    LevelData::Get().Reset();
+    RunTankGame<TankGunnerMissions>();
 
     ASSERT_TRUE(s_tankRun.m_tankOut) << "the demo's tank was spawned";
     ASSERT_TRUE(s_tankRun.m_tankBody) << "with its tank body";
@@ -125,4 +272,26 @@ TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShell)
     EXPECT_EQ(s_tankRun.m_shells, 1) << "one press, one shell";
     // The shell leaves at 20 m/s along the gun, now across the street.
     EXPECT_NEAR(std::sqrt(s_tankRun.m_shellVelocity.Dot3(s_tankRun.m_shellVelocity)), 20.0f, 0.5f);
+}
+
+TEST(TankRun, ALeftAloneTankLetsGoOfItsTurretAndSleepsThenWakesWithItsTurretWhereItWas)
+{
+    s_tankRest = TankRestSeen{};
+    RunTankGame<TankRestMissions>();
+
+    ASSERT_TRUE(s_tankRest.m_tankBody) << "the demo's tank was spawned with its tank body";
+    ASSERT_GE(s_tankRest.m_sleptAfter, 0) << "the tank fell asleep";
+    // Two seconds still before the turret lets go; the hull then sleeps as any vehicle does.
+    EXPECT_GE(s_tankRest.m_sleptAfter, 240);
+    EXPECT_GT(s_tankRest.m_angleHung, 0.25f) << "the turret had been turned";
+    EXPECT_TRUE(s_tankRest.m_stayedAsleep);
+    EXPECT_TRUE(s_tankRest.m_heldNothingAsleep) << "asleep, the tank holds no physics";
+    EXPECT_TRUE(s_tankRest.m_stowedAsleep);
+    EXPECT_TRUE(s_tankRest.m_gunKeptAsleep) << "the gun stays on the tank";
+    EXPECT_LT(s_tankRest.m_turretDrift, 0.02f) << "the turret is drawn where it pointed";
+    ASSERT_TRUE(s_tankRest.m_rehung) << "aimed again, the turret hangs on its joint";
+    EXPECT_TRUE(s_tankRest.m_awake);
+    EXPECT_TRUE(s_tankRest.m_gunRehung);
+    EXPECT_NEAR(s_tankRest.m_angleRehung, s_tankRest.m_angleHung, 0.06f) << "from the angle it had";
+    EXPECT_GT(s_tankRest.m_angleAfterAim, s_tankRest.m_angleHung + 0.1f) << "and turns on from there";
 }

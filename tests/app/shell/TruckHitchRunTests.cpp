@@ -2,8 +2,11 @@
 // onto its trailer, which couples on the touch, pulls the trailer forward 20 m with the two hitch
 // points together, and lets it go on the action control.
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/TrailerVehicle.h"
 #include "vehicles/bodies/VehicleHitchMessages.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,15 @@ Vector4 WorldHitchPoint(const VehicleBody& vehicle)
 float PlaneDistance(const Vector4& a, const Vector4& b)
 {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+}
+
+/// Whether the vehicle and its physics body both use the shape set.
+bool CollidesByShape(const VehicleBody& vehicle, const ShapeSet* shapes)
+{
+    const VehicleDynamics* const dynamics = vehicle.GetDynamics();
+    const PhysicsBody* const body = dynamics != nullptr ? dynamics->GetPhysicsBody() : nullptr;
+    return shapes != nullptr && body != nullptr && body->GetShapeSet() == shapes &&
+           vehicle.GetCollisionShapeInUse() == shapes;
 }
 
 /// Reverse until coupled, pull forward 20 m, then the action control once.
@@ -83,6 +95,11 @@ public:
             m_hitchGap = std::max(m_hitchGap, PlaneDistance(WorldHitchPoint(truck), WorldHitchPoint(*m_trailer)));
             m_pulled = PlaneDistance(truck.GetPositionValue(), m_pullStart);
             m_stillCoupled = m_stillCoupled && truck.IsHitched() && m_trailer->IsHitched();
+            {
+                auto* const trailer = dynamic_cast<TrailerVehicle*>(m_trailer);
+                m_coupledShapeHeld = m_coupledShapeHeld && trailer != nullptr &&
+                                     CollidesByShape(*trailer, trailer->GetCoupledShape());
+            }
             if (m_pulled >= kTruckHitchPull)
             {
                 m_trailerPulled = PlaneDistance(m_trailer->GetPositionValue(), m_trailerStart);
@@ -96,6 +113,7 @@ public:
             break;
         case EPhase_Release:
             m_released = !truck.IsHitched() && !m_trailer->IsHitched();
+            m_freeShapeBack = CollidesByShape(*m_trailer, m_trailer->GetDefinition()->GetCollisionShape());
             m_phase = EPhase_Done;
             break;
         case EPhase_Done:
@@ -111,6 +129,10 @@ public:
     bool m_coupled = false;
     bool m_stillCoupled = true;
     bool m_released = false;
+    /// The trailer collided by its coupled shape on every step of the pull, and by its free shape
+    /// once let go.
+    bool m_coupledShapeHeld = true;
+    bool m_freeShapeBack = false;
     float m_reverseSpeed = 0.0f;
     float m_couplingSpeed = 0.0f;
     float m_hitchGap = 0.0f;
@@ -135,4 +157,6 @@ TEST(TruckHitchRun, TheTruckReversesOntoItsTrailerPullsIt20MetresAndLetsItGoOnTh
     EXPECT_LT(script.m_hitchGap, 0.25f) << "the hitch points stay together";
     EXPECT_GT(script.m_trailerPulled, 0.9f * kTruckHitchPull) << "the trailer came along";
     EXPECT_TRUE(script.m_released);
+    EXPECT_TRUE(script.m_coupledShapeHeld) << "coupled, the trailer collides by its bed alone";
+    EXPECT_TRUE(script.m_freeShapeBack) << "let go, it has its free shape back";
 }

@@ -136,6 +136,45 @@ TEST_F(HitchFixture, APoolMadeTrailerWrapsAnOrdinaryVehicleAndStandsForItsBody)
         VehiclePoolSet::Destroy();
 }
 
+TEST_F(HitchFixture, ACoupledTrailerCollidesByItsCoupledShapeAndGetsItsFreeShapeBackWhenLetGo)
+{
+    const bool madeSet = VehiclePoolSet::Get() == nullptr;
+    ASSERT_TRUE(VehiclePoolSet::Create());
+    m_tractor = Make<HitchTractor>(m_truck, {0.0f, 1.0f, 0.0f, 1.0f});
+    auto* const trailer = static_cast<TrailerVehicle*>(
+        static_cast<VehicleBody*>(VehiclePoolSet::CreateObjectOfType(EVehicleObjectType_SpecialBody327)));
+    ASSERT_NE(trailer, nullptr);
+    StandardVehicleTestDynamics& place = Place({0.0f, 1.0f, kHitchTractorZ - kHitchTrailerZ - 0.05f, 1.0f});
+    ASSERT_TRUE(trailer->InitialiseBare(&place, m_trailer));
+    ShapeSet* const freeShape = m_trailer->GetCollisionShape();
+    ShapeSet* const coupledShape = trailer->GetCoupledShape();
+    ASSERT_NE(coupledShape, nullptr);
+    EXPECT_EQ(place.m_body->GetShapeSet(), freeShape) << "a free trailer collides by its model's shape";
+
+    m_tractor->Hitch(trailer);
+    ASSERT_TRUE(trailer->IsHitched());
+    EXPECT_EQ(place.m_body->GetShapeSet(), coupledShape);
+    EXPECT_EQ(trailer->GetCollisionShapeInUse(), coupledShape);
+    m_tractor->Unhitch();
+    EXPECT_EQ(place.m_body->GetShapeSet(), freeShape);
+    EXPECT_EQ(trailer->GetCollisionShapeInUse(), freeShape);
+
+    // Let go too fast to be freed, it keeps the coupled shape; destroyed so, it leaves the body
+    // with its own shape, not with a set that goes with the trailer.
+    VehicleMessage clear;
+    clear.m_kind = EVehicleHitchMessage_ClearDelay;
+    trailer->HandleMessage(clear);
+    m_tractor->Hitch(trailer);
+    ASSERT_TRUE(trailer->IsHitched());
+    place.m_body->SetLinearVelocity({0.0f, 0.0f, 201.0f, 0.0f});
+    m_tractor->Unhitch();
+    EXPECT_EQ(place.m_body->GetShapeSet(), coupledShape);
+    VehiclePoolSet::DeleteObject(static_cast<VehicleBody*>(trailer));
+    EXPECT_EQ(place.m_body->GetShapeSet(), freeShape);
+    if (madeSet)
+        VehiclePoolSet::Destroy();
+}
+
 struct HitchDistanceCase
 {
     const char* m_name;

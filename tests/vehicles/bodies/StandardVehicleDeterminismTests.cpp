@@ -187,6 +187,11 @@ uint64_t GoldenHitchHashAfterSteps(int32_t steps)
         widestGap = std::max(widestGap, gap.Length3());
     }
     EXPECT_TRUE(scene.Body(TruckTrailerScene::kTruck).IsHitched());
+    // Coupled, the trailer collides by its bed alone, not by its model's bed and drawbar.
+    const VehicleBody& trailer = scene.Body(TruckTrailerScene::kTrailer);
+    const ShapeSet* const inUse = trailer.GetCollisionShapeInUse();
+    EXPECT_NE(inUse, trailer.GetDefinition()->GetCollisionShape());
+    EXPECT_EQ(inUse != nullptr ? inUse->GetCount() : 0u, 1u);
     EXPECT_LT(widestGap, 0.25f) << "the hitch points stay together";
     EXPECT_GT(scene.Body(TruckTrailerScene::kTrailer).GetPositionValue().Subtract(start).Length3(), 5.0f)
         << "the trailer was pulled";
@@ -447,13 +452,13 @@ TEST(StandardVehicleDeterminism, ARiddenBikeGivesTheSameStateInEveryBuild)
     EXPECT_EQ(hash, 0x6578C28EC07B9585ull) << std::hex << "hash 0x" << hash;
 }
 
-// The truck pulling its coupled trailer through the link body's two hinges, stepped 600 times,
-// ends in the same state bit for bit in every build.
+// The truck pulling its coupled trailer (on its coupled shape, the bed alone) through the link
+// body's two hinges, stepped 600 times, ends in the same state bit for bit in every build.
 TEST(StandardVehicleDeterminism, ACoupledTruckAndTrailerGiveTheSameStateInEveryBuild)
 {
     const uint64_t hash = GoldenHitchHashAfterSteps(kGoldenSteps);
     EXPECT_EQ(hash, GoldenHitchHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
-    EXPECT_EQ(hash, 0x06877CC89ADED96Bull) << std::hex << "hash 0x" << hash;
+    EXPECT_EQ(hash, 0xE6C748400B56312Full) << std::hex << "hash 0x" << hash;
 }
 // The demo car driven head-on into a wall at 20 m/s: its motion, damage and parts after the crash
 // are the same bit for bit in every build.

@@ -6,6 +6,7 @@
 #include "vehicles/VehiclePoolSet.h"
 #include "vehicles/bodies/TankTurret.h"
 #include "vehicles/bodies/TankVehicle.h"
+#include "vehicles/bodies/VehiclePartRecord.h"
 #include "physics/dynamics/ArticulationApi.h"
 #include "physics/world/PhysicsWorld.h"
 
@@ -542,6 +543,41 @@ TEST_F(TankVehicleFixture, TankKeepsItsOwnAnswersForWreckLoosePartsAndHitchPoint
     EXPECT_EQ(std::vector<float>({hitch.x, hitch.y, hitch.z, hitch.w}), (std::vector<float>{0, 0, 0, 1}));
     EXPECT_EQ(tank.GetSnapshotSize(1).m_size, tank.GetWrapped()->GetSnapshotSize(0).m_size)
         << "the dynamics' snapshot always counts";
+}
+
+TEST_F(TankVehicleFixture, AfterTwoStillSecondsTheTurretAndGunLetGoAndAimingHangsThemAgainAtTheirAngles)
+{
+    TankVehicle tank;
+    ASSERT_TRUE(tank.InitialiseBare(&m_dynamics, m_definition));
+    SetJointAngle(tank.GetHingedPiece(tank.GetTurretPart()), 0.7f);
+    SetJointAngle(tank.GetHingedPiece(tank.GetGunPart()), 0.1f);
+    const auto partState = [&tank](int32_t part) { return static_cast<const VehiclePart*>(tank.GetPart(part))->m_state; };
+
+    // The hull stands still (the world is not stepped) and nobody aims.
+    for (int32_t step = 0; step < 200; ++step)
+        tank.Update(0);
+    EXPECT_FALSE(tank.IsTurretStowed()) << "not yet two seconds";
+    for (int32_t step = 0; step < 50; ++step)
+        tank.Update(0);
+    ASSERT_TRUE(tank.IsTurretStowed());
+    EXPECT_EQ(tank.GetPhysicsBody(), nullptr) << "no physics held: the vehicle may sleep";
+    EXPECT_EQ(partState(tank.GetTurretPart()), EPartState_Intact);
+    EXPECT_EQ(partState(tank.GetGunPart()), EPartState_Intact) << "the gun stays on the tank";
+    tank.Update(0);
+    EXPECT_TRUE(tank.IsTurretStowed()) << "it stays so while nothing happens";
+
+    TurretInput aim;
+    aim.m_pitchRate = 1.0f;
+    tank.ApplyTurretInput(aim);
+    tank.Update(0);
+    EXPECT_FALSE(tank.IsTurretStowed());
+    PhysicsBody* const turret = tank.GetHingedPiece(tank.GetTurretPart());
+    PhysicsBody* const gun = tank.GetHingedPiece(tank.GetGunPart());
+    ASSERT_NE(turret, nullptr);
+    ASSERT_NE(gun, nullptr);
+    EXPECT_FLOAT_EQ(GetJointAngle(turret), 0.7f);
+    EXPECT_FLOAT_EQ(GetJointAngle(gun), 0.1f);
+    EXPECT_NE(tank.GetPhysicsBody(), nullptr);
 }
 
 TEST_F(TankVehicleFixture, ClassThirteenGetsTheTankBodyOnlyWhileTheSwitchIsOn)

@@ -327,6 +327,19 @@ TEST_F(WreckFixture, TheWreckShellGoesOnOnlyWithTheModelsSwitch)
     EXPECT_EQ(m_vehicle.GetCollisionShapeInUse(), m_vehicle.FindWreckShape());
 }
 
+TEST_F(WreckFixture, AWreckKeepsItsShellWhateverShapeIsSetOrRestored)
+{
+    Handling().SetWord(kWreckShellSwitchValue, 1u);
+    Initialise();
+    m_vehicle.Wreck();
+    ASSERT_TRUE(m_vehicle.HasWreckShell());
+    m_vehicle.SetCollisionShape(nullptr);
+    EXPECT_EQ(Body()->GetShapeSet(), m_vehicle.FindWreckShape());
+    m_vehicle.RestoreCollisionShape();
+    EXPECT_EQ(Body()->GetShapeSet(), m_vehicle.FindWreckShape());
+    EXPECT_EQ(m_vehicle.GetCollisionShapeInUse(), m_vehicle.FindWreckShape());
+}
+
 // --- Stored damage ----------------------------------------------------------------------------------
 
 /// The base test car with eleven more body parts: twelve in all.
