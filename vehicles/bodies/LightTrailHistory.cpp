@@ -1,5 +1,6 @@
 #include "vehicles/bodies/LightTrailHistory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -75,4 +76,14 @@ int32_t LightTrailHistory::Build(LightTrailEntry (&out)[kCapacity], int32_t stri
         }
     }
     return written;
+}
+
+int32_t LightTrailHistory::GetSpreadingStride() const
+{
+    // The entries fall on sub-steps 1, 1 + k, ..., 1 + 7k of the path's `steps` sub-steps.
+    int32_t steps = 0;
+    for (int32_t j = 0; j + 1 < m_count; ++j)
+        steps += GetSubdivision(j) + 1;
+    const int32_t k = (steps - 1) / (kCapacity - 1);
+    return std::clamp(k - 1, 0, kMaxSpreadStride);
 }

@@ -25,6 +25,10 @@ public:
     static constexpr float kSpacing = 0.015625f;
     /// More subdivisions than this between two placements are never counted (a jump across the world).
     static constexpr int32_t kMaxSubdivisions = 4096;
+    /// The most sub-steps skipped between two entries when they are spread along the trail: copies
+    /// stay at most eight sub-steps (1/8 m) apart, so a streak is at most a metre long and a jump
+    /// (a teleport, a camera cut) does not scatter copies across the picture.
+    static constexpr int32_t kMaxSpreadStride = kCapacity - 1;
 
     LightTrailHistory() { Reset(); }
 
@@ -37,6 +41,10 @@ public:
     /// Up to eight placements interpolated along the stored path, newest first, `stride` sub-steps
     /// skipped between two; answers how many were written (0 with fewer than two placements).
     int32_t Build(LightTrailEntry (&out)[kCapacity], int32_t stride) const;
+    /// The stride for `Build` that spreads its eight entries evenly along the stored path, from the
+    /// newest placement back to the oldest: 0 while the path holds fewer than 15 sub-steps, and at
+    /// most kMaxSpreadStride.
+    int32_t GetSpreadingStride() const;
     /// The i-th newest placement.
     const Matrix44& GetPlacement(int32_t i) const { return m_placements[(m_head + i) & (kCapacity - 1)]; }
     /// Extra points between the i-th newest placement and the one before it.

@@ -250,7 +250,8 @@ void StandardVehicle::DrawTo(VehicleDrawTarget& view)
         Matrix44 toCamera;
         toCamera.AssignAffineInverse(camera);
         m_lightTrail.Record(world, toCamera);
-        m_lampBlur.m_count = m_lightTrail.Build(m_lampBlur.m_entries, 0);
+        // The lamps' copies are spread along the recent path, at most a metre of it.
+        m_lampBlur.m_count = m_lightTrail.Build(m_lampBlur.m_entries, m_lightTrail.GetSpreadingStride());
         m_lampBlur.m_camera = camera;
         Vector4 toViewer = camera.m_rows[3].Subtract(world.m_rows[3]);
         toViewer = Vector4{toViewer.Dot3(world.m_rows[0]), toViewer.Dot3(world.m_rows[1]), toViewer.Dot3(world.m_rows[2]), 0.0f};

@@ -34,13 +34,16 @@ struct WheelEffectSet
 struct ExhaustSet
 {
     static constexpr int32_t kCount = 4;
-    /// The alpha an exhaust is given when it is taken.
+    /// The value every vehicle gives an exhaust when it takes it: 1 leaves the puffs at the
+    /// effect's own starting alpha.
     static constexpr float kExhaustValue = 1.0f;
     static constexpr float kMphPerMetrePerSecond = 2.23704f;
     static constexpr float kTopMph = 15.0f;
     static constexpr float kFadePerMph = 0.06666667f;
     /// Part states from this one on are no longer on the vehicle.
     static constexpr int32_t kPartGoneState = 4;
+    /// The body's condition once it is wrecked. No definition lets a destroyed body puff: it is
+    /// wrecked, and a wrecked body never puffs.
     static constexpr int32_t kDestroyedCondition = 3;
 
     ExhaustEffect* m_effects[kCount] = {};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -116,6 +117,53 @@ TEST(LightTrailHistory, ATeleportOrANonFiniteMatrixDoesNotOverflowTheSubdivision
     LightTrailEntry entries[LightTrailHistory::kCapacity];
     EXPECT_EQ(trail.Build(entries, 0), 8);
 }
+
+/// A vehicle drawn `draws` times, `step` metres further along z each time, and what spreading its
+/// eight lamp copies along the stored path gives.
+struct LightTrailSpreadCase
+{
+    const char* m_name;
+    float m_step;
+    int32_t m_draws;
+    int32_t m_stride;
+    int32_t m_entries;
+    /// How far behind the newest placement the last entry lies.
+    float m_reach;
+};
+
+class LightTrailSpread : public testing::TestWithParam<LightTrailSpreadCase>
+{
+};
+
+TEST_P(LightTrailSpread, TheEntriesReachBackAlongTheStoredPathAsFarAsAMetre)
+{
+    const LightTrailSpreadCase& c = GetParam();
+    LightTrailHistory trail = CentreLineTrail();
+    for (int32_t i = 0; i < c.m_draws; ++i)
+        trail.Record(LightTrailAt(0.0f, 0.0f, c.m_step * float(i)), Matrix44::Identity());
+    const int32_t stride = trail.GetSpreadingStride();
+    EXPECT_EQ(stride, c.m_stride);
+    LightTrailEntry entries[LightTrailHistory::kCapacity];
+    const int32_t count = trail.Build(entries, stride);
+    ASSERT_EQ(count, c.m_entries);
+    const float newest = trail.GetPlacement(0).m_rows[3].z;
+    for (int32_t k = 1; k < count; ++k)
+        EXPECT_LE(entries[k].m_matrix.m_rows[3].z, entries[k - 1].m_matrix.m_rows[3].z) << "back along the path, " << k;
+    EXPECT_NEAR(newest - entries[count - 1].m_matrix.m_rows[3].z, c.m_reach, 1e-4f);
+}
+
+// 0.05 m is 3 sub-steps: 21 over seven steps, every second one taken (1, 3, ..., 15: five steps
+// back). 0.5 m is 32 sub-steps: 224 in all, but copies stay eight sub-steps apart (1, 9, ..., 57),
+// and so they do across a jump of ten metres (640 sub-steps).
+INSTANTIATE_TEST_SUITE_P(
+    LightTrailPaths, LightTrailSpread,
+    testing::Values(
+        LightTrailSpreadCase{"StandingStill", 0.0f, 8, 0, 7, 0.0f},
+        LightTrailSpreadCase{"OneTenthOfAMetreOnce", 0.1f, 2, 0, 6, 0.1f},
+        LightTrailSpreadCase{"FiveCentimetresADrawOverEightDraws", 0.05f, 8, 1, 8, 0.25f},
+        LightTrailSpreadCase{"HalfAMetreADraw", 0.5f, 8, LightTrailHistory::kMaxSpreadStride, 8, 57.0f / 64.0f},
+        LightTrailSpreadCase{"ACameraCutOfTenMetres", 10.0f, 2, LightTrailHistory::kMaxSpreadStride, 8, 57.0f / 64.0f}),
+    [](const testing::TestParamInfo<LightTrailSpreadCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(LightTrailHistory, ResetRestoresWidthAndUnitAndForgetsThePlacements)
 {

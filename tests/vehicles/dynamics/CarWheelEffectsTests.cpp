@@ -289,6 +289,7 @@ TEST_F(WheelFxTableTest, ExhaustFadesWithSpeedAndStopsAboveFifteenMilesPerHour)
         const ExhaustEffect* exhaust = m_effects.GetExhausts().m_effects[0];
         ASSERT_NE(exhaust, nullptr);
         EXPECT_TRUE(exhaust->m_visible) << mph;
+        EXPECT_FLOAT_EQ(exhaust->m_alpha, 1.0f) << "taken with the exhaust value, the puff's own alpha";
         EXPECT_NEAR(exhaust->m_intensity, 1.0f - mph * 0.06666667f, 1e-4f) << mph;
         EXPECT_NEAR(exhaust->m_position.x, 5.0f + Definition().GetExhaust(0).m_position.x, 1e-5f);
         EXPECT_NEAR(exhaust->m_direction.z, -Definition().GetExhaust(0).m_direction.z, 1e-5f);
