@@ -15,6 +15,7 @@
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
 #include "render/core/ViewProjection.h"
+#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gl/GlDriverPin.h"
@@ -54,6 +55,7 @@ std::filesystem::path ProgramFolder()
 constexpr size_t kMinimumColours = 64;
 /// Frames of the run: the start's region is in place before play begins, so a short run shows it.
 constexpr const char* kRunFrames = "60";
+constexpr double kDemoSecondsPerFrame = 1.0 / 60.0;
 
 /// The level's start position as the builder writes it, for the camera that stands above it.
 class ScreenshotStartLevels final : public LevelList
@@ -84,7 +86,9 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(MakeChosenParts(choice));
+    // Game time moves a fixed step each frame, so the picture does not depend on how fast the host
+    // draws.
+    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), kDemoSecondsPerFrame));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;
