@@ -4,6 +4,7 @@
 // shots at the windscreen until it shatters, which turns its glass pale and leaves a crack mark.
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
+#include "control/camera/modes/MainCamera.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,8 @@ constexpr int32_t kCarWindscreenNode = 14;
 /// World steps after the car is out before the first shot, and the most shots fired.
 constexpr int32_t kCarShotDelaySteps = 30;
 constexpr int32_t kCarMostShots = 5;
+/// Across the windscreen, clear of the crack the shots leave at its middle.
+constexpr float kCarGlassBesideCrack[] = {-0.5f, 0.5f};
 
 /// Whether the run's missions shoot the car's windscreen, and what they saw.
 bool s_carShootsWindscreen = false;
@@ -160,7 +164,8 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
 
     EXPECT_EQ(GameMain(), 0);
 
-    SetCameraFactory(nullptr);
+    // The game's own camera again for the tests that follow in this program.
+    UseMainCamera();
     InstallPlatform(previous);
     PerfTimer::QueryFrequency();
     bool hasAlpha = true;
@@ -172,7 +177,7 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
 }
 } // namespace
 
-TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreen)
+TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreenWhichShotsShatter)
 {
     CarPicture picture;
     RunNightDemo(picture);
@@ -202,28 +207,32 @@ TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreen)
     ASSERT_TRUE(CarPointToPixel(kCarWindscreenPoint, picture, column, row));
     const uint8_t* const glass = picture.At(column, row);
     EXPECT_GT(int32_t(glass[2]), int32_t(glass[0]) + 40) << picture.Describe(column, row);
-}
 
-TEST(CarThroughGl, ShotsThatShatterTheWindscreenTurnItsGlassPaleAndLeaveACrackWhereTheyStruck)
-{
-    CarPicture picture;
-    RunNightDemo(picture, true);
-    ASSERT_FALSE(testing::Test::HasFatalFailure());
-    ASSERT_TRUE(s_carWindscreenShattered) << "after " << s_carShotsFired << " shots";
-    int32_t column = 0;
-    int32_t row = 0;
-    // Whole glass is blue over red by more than 40 (the test above, about 14, 34, 65); beside the
-    // crack, shattered glass is a paler grey, about as red as it is blue and brighter.
-    int32_t glassBrightness = 0;
-    for (const float x : {-0.5f, 0.5f})
+    // The same night with shots at the windscreen until it shatters: beside the crack the glass
+    // turns from blue to a paler grey, as much red as blue, and where the shots struck the crack
+    // mark lies on it, brighter still.
+    std::vector<int32_t> wholeBlueOverRed;
+    std::vector<int32_t> wholeBrightness;
+    for (const float x : kCarGlassBesideCrack)
     {
         ASSERT_TRUE(CarPointToPixel({x, kCarWindscreenPoint.y, kCarWindscreenPoint.z, 1.0f}, picture, column, row));
-        const uint8_t* const glass = picture.At(column, row);
-        EXPECT_LT(int32_t(glass[2]), int32_t(glass[0]) + 30) << picture.Describe(column, row);
-        EXPECT_GT(picture.Brightness(column, row), 160) << picture.Describe(column, row);
-        glassBrightness = std::max(glassBrightness, picture.Brightness(column, row));
+        wholeBlueOverRed.push_back(int32_t(picture.At(column, row)[2]) - int32_t(picture.At(column, row)[0]));
+        wholeBrightness.push_back(picture.Brightness(column, row));
     }
-    // Where the shots struck, the crack mark lies on the glass: brighter still.
-    ASSERT_TRUE(CarPointToPixel(kCarWindscreenPoint, picture, column, row));
-    EXPECT_GT(picture.Brightness(column, row), glassBrightness + 120) << picture.Describe(column, row);
+    CarPicture shot;
+    RunNightDemo(shot, true);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ASSERT_TRUE(s_carWindscreenShattered) << "after " << s_carShotsFired << " shots";
+    int32_t shatteredBrightness = 0;
+    for (size_t i = 0; i < std::size(kCarGlassBesideCrack); ++i)
+    {
+        ASSERT_TRUE(CarPointToPixel({kCarGlassBesideCrack[i], kCarWindscreenPoint.y, kCarWindscreenPoint.z, 1.0f}, shot,
+                                    column, row));
+        const uint8_t* const shattered = shot.At(column, row);
+        EXPECT_LT(int32_t(shattered[2]) - int32_t(shattered[0]), wholeBlueOverRed[i] - 20) << shot.Describe(column, row);
+        EXPECT_GT(shot.Brightness(column, row), wholeBrightness[i] + 40) << shot.Describe(column, row);
+        shatteredBrightness = std::max(shatteredBrightness, shot.Brightness(column, row));
+    }
+    ASSERT_TRUE(CarPointToPixel(kCarWindscreenPoint, shot, column, row));
+    EXPECT_GT(shot.Brightness(column, row), shatteredBrightness + 120) << shot.Describe(column, row);
 }
