@@ -46,6 +46,7 @@ public:
     void DrawLitModel(const DrawRequest& request, const DrawLightInstance&) override { DrawPlainModel(request); }
     void DrawSprite(const DrawRequest&, float) override {}
     void AddHeadlightProjector(const Matrix44&, float, float) override {}
+    void DrawQuadBatch(QuadBatch&, const Matrix44&) override { ++m_requests; }
 };
 
 class DrawBenchCharacter final : public Character

@@ -18,23 +18,6 @@ namespace
 /// The staging area every dynamic buffer shares.
 DynamicVertex s_staging[DynamicVertexBuffer::kStagingVertexCount];
 
-/// Hands a released resource back to the renderer that made it.
-class RendererResourceReleaser final : public RenderResourceReleaser
-{
-public:
-    void ReleaseRenderResource(ReleasableRenderResource*& resource) override
-    {
-        auto* spoolable = dynamic_cast<SpoolableRenderResource*>(resource);
-        resource = nullptr;
-        // Without the renderer there is nobody to give it to: the renderer released every
-        // resource of its table when it went.
-        if (RendererServiceFacade* const renderer = GetRendererServiceFacade())
-            renderer->ReleaseRenderResource(spoolable);
-    }
-};
-
-RendererResourceReleaser s_releaser;
-
 constexpr bool FitsCount(uint32_t value)
 {
     return value <= uint32_t(INT32_MAX);
@@ -66,7 +49,7 @@ void DynamicVertexBuffer::ReleaseResource()
     if (m_resource != nullptr)
     {
         m_resource->SetListener(nullptr);
-        DeferredResourceRelease::Start(m_resource, s_releaser);
+        DeferredResourceRelease::Start(m_resource, GetRendererServiceReleaser());
     }
     m_resource = nullptr;
 }

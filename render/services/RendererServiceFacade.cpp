@@ -5,6 +5,8 @@
 #include "render/core/RenderParameters.h"
 #include "render/core/Renderer.h"
 #include "render/core/RendererState.h"
+#include "render/resources/SpoolableRenderResource.h"
+#include "render/services/DeferredResourceReleaseInterfaces.h"
 #include "render/services/ViewScreenRectangle.h"
 
 /// Hands a screen view to the framework's draw hook each frame.
@@ -285,4 +287,25 @@ void RendererServiceFacade::SetValue(int32_t index, int32_t value)
 RendererServiceFacade* GetRendererServiceFacade()
 {
     return dynamic_cast<RendererServiceFacade*>(GetService<RendererService>(EService_RendererService));
+}
+
+namespace
+{
+class RendererServiceReleaser final : public RenderResourceReleaser
+{
+public:
+    void ReleaseRenderResource(ReleasableRenderResource*& resource) override
+    {
+        auto* spoolable = dynamic_cast<SpoolableRenderResource*>(resource);
+        resource = nullptr;
+        if (RendererServiceFacade* const renderer = GetRendererServiceFacade())
+            renderer->ReleaseRenderResource(spoolable);
+    }
+};
+} // namespace
+
+RenderResourceReleaser& GetRendererServiceReleaser()
+{
+    static RendererServiceReleaser s_releaser;
+    return s_releaser;
 }

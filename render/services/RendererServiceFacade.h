@@ -122,3 +122,8 @@ private:
 
 /// Service 4 as the facade, or null when the slot is empty or holds another renderer.
 RendererServiceFacade* GetRendererServiceFacade();
+
+class RenderResourceReleaser;
+/// Hands a released render resource back to the renderer service that made it (nobody, once the
+/// renderer has gone: it released every resource of its table as it went).
+RenderResourceReleaser& GetRendererServiceReleaser();

@@ -37,6 +37,20 @@ public:
     virtual bool StartBurst(const Vector4 (&/*corners*/)[4], const Vector4& /*velocity*/) { return false; }
 };
 
+/// One pooled puff of a bullet striking a surface (dust, sparks, glass), drawn by its surface type.
+class BulletImpactEffect
+{
+public:
+    /// The surface type of glass.
+    static constexpr int32_t kSurfaceGlass = 3;
+
+    virtual ~BulletImpactEffect() = default;
+    /// The surface struck (0-3).
+    virtual void SetSurfaceType(int32_t /*surface*/) {}
+    /// Starts the puff at the point (w 1) along the unit direction; false when it is busy.
+    virtual bool Start(const Vector4& /*point*/, const Vector4& /*direction*/) { return false; }
+};
+
 /// The smoke and fire of a damaged vehicle: one record of the effects' pool with a smoke and a
 /// fire emitter. The vehicle places it every tick and shows each emitter through its visible flag;
 /// the effects code draws it.
@@ -108,6 +122,8 @@ public:
     virtual SparksEffect* AcquireSparksEffect() { return nullptr; }
     /// A detached-part effect from the pool, or null when none is free.
     virtual DetachedPartEffect* AcquireDetachedPartEffect() { return nullptr; }
+    /// A bullet impact puff from the pool (16), or null when none is free.
+    virtual BulletImpactEffect* AcquireBulletImpactEffect() { return nullptr; }
     /// A crash debris or crash dust effect from its pool, or null when none is free.
     virtual CrashDebrisEffect* AcquireCrashDebrisEffect() { return nullptr; }
     virtual CrashDustEffect* AcquireCrashDustEffect() { return nullptr; }

@@ -2,11 +2,14 @@
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoVehiclePieces.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleGlassPaneCodec.h"
+#include "vehicles/bodies/VehicleImpactRules.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "world/seams/VehicleEffectStandIns.h"
 
 #include <iterator>
 #include <utility>
+#include <vector>
 
 // The demo cars: the vehicle model (nodes, pivots, parts, glass, anchors) and the render model
 // whose submodels its nodes name. Both are laid out from one table of boxes in the car's frame
@@ -95,12 +98,44 @@ constexpr int32_t kRightMirrorRow = 18;
 constexpr int32_t kBonnetRow = 19;
 constexpr int32_t kBootRow = 20;
 constexpr int32_t kWindscreenRow = 21;
+constexpr int32_t kLeftHeadlampRow = 2;
+constexpr int32_t kRightHeadlampRow = 3;
+constexpr int32_t kLeftWindowRow = 14;
+constexpr int32_t kRightWindowRow = 17;
 constexpr int32_t kFrontBumperRow = 23;
 constexpr int32_t kRearBumperRow = 24;
 static_assert(kPieces[kLeftDoorRow].m_id == 31 && kPieces[kRightDoorRow].m_id == 32 && kPieces[kBonnetRow].m_id == 4 &&
               kPieces[kBootRow].m_id == 5 && kPieces[kWindscreenRow].m_id == 14 &&
               kPieces[kLeftMirrorRow].m_id == 40 && kPieces[kRightMirrorRow].m_id == 41 &&
-              kPieces[kFrontBumperRow].m_id == 2 && kPieces[kRearBumperRow].m_id == 15);
+              kPieces[kFrontBumperRow].m_id == 2 && kPieces[kRearBumperRow].m_id == 15 &&
+              kPieces[kLeftHeadlampRow].m_id == 50 && kPieces[kRightHeadlampRow].m_id == 51 &&
+              kPieces[kLeftWindowRow].m_glass && kPieces[kRightWindowRow].m_glass);
+
+/// One pane on the outer face of a piece: the face whose outward normal is given, a lamp cover
+/// (kind 0) or a window. Fully deformed, the pane lies 0.1 m further in.
+VehicleGlassPane GlassPaneOn(const VehiclePiece& piece, const Vector4& outward, uint8_t kind)
+{
+    GlassPaneGeometry pane;
+    pane.m_position = {piece.m_centre[0] + outward.x * piece.m_half[0], piece.m_centre[1] + outward.y * piece.m_half[1],
+                       piece.m_centre[2] + outward.z * piece.m_half[2], 1.0f};
+    pane.m_deformedPosition = pane.m_position.Subtract(outward.Scale3(0.1f));
+    pane.m_normal = outward;
+    pane.m_deformedNormal = outward;
+    pane.m_kind = kind;
+    pane.m_sideRatio = SideRatioOfPoint(pane.m_position, 2.0f * kPieces[kBodyRow].m_half[0]);
+    return EncodeGlassPane(pane);
+}
+
+/// The glass table's panes in part order: the two headlamp covers (the body's), the door windows
+/// (one on each door) and the windscreen.
+std::vector<VehicleGlassPane> CarGlassPanes()
+{
+    constexpr Vector4 kForward{0.0f, 0.0f, 1.0f, 0.0f};
+    return {GlassPaneOn(kPieces[kLeftHeadlampRow], kForward, 0), GlassPaneOn(kPieces[kRightHeadlampRow], kForward, 0),
+            GlassPaneOn(kPieces[kLeftWindowRow], Vector4{-1.0f, 0.0f, 0.0f, 0.0f}, 1),
+            GlassPaneOn(kPieces[kRightWindowRow], Vector4{1.0f, 0.0f, 0.0f, 0.0f}, 1),
+            GlassPaneOn(kPieces[kWindscreenRow], kForward, 1)};
+}
 
 /// Camera anchors: id and place (behind and above, at the bonnet, at the rear, ...).
 const VehicleModelAnchor kAnchors[] = {
@@ -216,7 +251,8 @@ VehicleModelSpec CarModel(uint16_t id)
         case kRightMirrorRow: node.m_part = 9; break;
         default: break;
         }
-        if (node.m_part > 0 && row != size_t(kWindscreenRow))
+        // Every part has its box; a shot finds the windscreen's pane through its box too.
+        if (node.m_part > 0)
             node.m_shapeSet = addBox(kPieces[row]);
         if (kPieces[row].m_glass)
             node.m_flagBits = kBreakableBit;
@@ -245,7 +281,7 @@ VehicleModelSpec CarModel(uint16_t id)
     // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's; the
     // bumpers and mirrors have none.
     spec.m_firstPanes = {0, 2, 3, 4, 4, 4, 5, 5, 5, 5};
-    spec.m_paneKinds = {0, 0, 1, 1, 1};
+    spec.m_paneRecords = CarGlassPanes();
     return spec;
 }
 

@@ -3,6 +3,7 @@
 #include "render/services/QuadBatch.h"
 #include "vehicles/VehicleModelResource.h"
 #include "vehicles/VehicleResourceLender.h"
+#include "vehicles/bodies/VehicleDrawTarget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,8 +155,7 @@ void MarkStore::ClearMarks()
     std::memset(m_paneSlots, kUncracked, sizeof(m_paneSlots));
 }
 
-void MarkStore::DrawPartMarks(int32_t part, RenderView& view, const Matrix44& world, bool windowsToo,
-                              uint32_t frame) const
+void MarkStore::DrawPartMarks(int32_t part, VehicleDrawTarget& view, const Matrix44& world, bool windowsToo) const
 {
     if (!IsPart(part))
         return;
@@ -163,5 +163,5 @@ void MarkStore::DrawPartMarks(int32_t part, RenderView& view, const Matrix44& wo
     for (int32_t kind = 0; kind < kinds; ++kind)
         for (QuadBatch* const batch : m_parts[part].m_kinds[kind].m_batches)
             if (batch != nullptr)
-                batch->Draw(view, world, nullptr, false, frame);
+                view.DrawQuadBatch(*batch, world);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class QuadBatch;
-class RenderView;
+class VehicleDrawTarget;
 class VehicleModelResource;
 class VehicleResourceLender;
 
@@ -61,7 +61,7 @@ public:
     /// Every crack count and batch count 0, every batch given back, every pane uncracked.
     void ClearMarks();
     /// Draws the part's lamp-cover batches and, when asked, its window batches, in slot order.
-    void DrawPartMarks(int32_t part, RenderView& view, const Matrix44& world, bool windowsToo, uint32_t frame) const;
+    void DrawPartMarks(int32_t part, VehicleDrawTarget& view, const Matrix44& world, bool windowsToo) const;
 
     int32_t GetBatchCount() const { return m_batchCount; }
     int32_t GetPaneCount() const { return m_paneCount; }

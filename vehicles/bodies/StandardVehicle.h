@@ -604,6 +604,10 @@ private:
     int32_t SubtreeEnd(int32_t node) const;
     bool IsReplaying() const;
     void LayCrack(int32_t pane, int32_t part, int32_t kind, int32_t slot, const Matrix44& partTransform);
+    /// The crack marks of the part whose node this is (its own node only), at the node's world
+    /// matrix; the marks lie in the part's frame.
+    void DrawNodeMarks(int32_t nodeIndex, const VehicleModelNode& node, const Matrix44& nodeWorld,
+                       VehicleDrawTarget& view) const;
     // Impacts and shots.
     void HarmOccupants(float harm);
     /// A contact on a swinging piece: damage to its part, which may come off. True when the piece

@@ -435,6 +435,7 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
                 }
                 entry.m_extra[ModelDrawBatch::kBurntByte] = m_wrecked;
             }
+            DrawNodeMarks(int32_t(i), node, nodeWorld, view);
         }
         else if (node.m_kind == EVehicleNodeKind_Wheel)
         {

@@ -239,6 +239,20 @@ void StandardVehicle::LayCrack(int32_t pane, int32_t part, int32_t kind, int32_t
     batch->AddQuadAndUpload(corner(0.0f, 0.0f), corner(1.0f, 0.0f), corner(1.0f, 1.0f), corner(0.0f, 1.0f));
 }
 
+void StandardVehicle::DrawNodeMarks(int32_t nodeIndex, const VehicleModelNode& node, const Matrix44& nodeWorld,
+                                    VehicleDrawTarget& view) const
+{
+    if (m_effectState == nullptr || m_definition == nullptr)
+        return;
+    const int32_t part = PartSlotOfNode(node);
+    if (!MarkStore::IsPart(part) || m_definition->GetNodeOfPart(part) != nodeIndex)
+        return;
+    Matrix44 partToVehicle = Matrix44::Identity();
+    if (const VehicleModelPart* const placement = m_definition->GetModel().GetPart(part))
+        partToVehicle.AssignAffineInverse(RestMatrixOf(*placement));
+    m_effectState->DrawPartMarks(part, view, Matrix44::Multiply(partToVehicle, nodeWorld), true);
+}
+
 void StandardVehicle::RebuildPartCracks(int32_t part, const Matrix44& partTransform)
 {
     if (!MarkStore::IsPart(part) || m_effectState == nullptr || m_definition == nullptr)

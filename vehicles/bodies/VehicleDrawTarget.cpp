@@ -1,6 +1,7 @@
 #include "vehicles/bodies/VehicleDrawTarget.h"
 
 #include "render/core/RenderView.h"
+#include "render/services/QuadBatch.h"
 
 const Matrix44& RenderViewDrawTarget::GetCameraMatrix() const
 {
@@ -36,4 +37,9 @@ void RenderViewDrawTarget::DrawSprite(const DrawRequest& request, float size)
         sprite.m_world.m_rows[row] = camera.m_rows[row].Scale3(size);
     sprite.m_world.m_rows[3] = request.m_world.m_rows[3];
     m_view.DrawModel(sprite);
+}
+
+void RenderViewDrawTarget::DrawQuadBatch(QuadBatch& batch, const Matrix44& world)
+{
+    batch.Draw(m_view, world, nullptr, false, 0);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class QuadBatch;
 class RenderView;
 
 /// Where vehicles draw: the view's camera, its bounds test and its model, sprite and projector
@@ -27,6 +28,8 @@ public:
     virtual void DrawSprite(const DrawRequest& request, float size) = 0;
     /// A lamp's light thrown on the world from the matrix's position along its row 2.
     virtual void AddHeadlightProjector(const Matrix44& matrix, float spread, float reach) = 0;
+    /// The quads of a batch (crack marks) at the world matrix, unlit; nothing for an empty batch.
+    virtual void DrawQuadBatch(QuadBatch& batch, const Matrix44& world) = 0;
 };
 
 /// Vehicles drawing into a render view. The view has no projected lamp light yet: a headlight
@@ -43,6 +46,7 @@ public:
     void DrawLitModel(const DrawRequest& request, const DrawLightInstance& light) override;
     void DrawSprite(const DrawRequest& request, float size) override;
     void AddHeadlightProjector(const Matrix44& /*matrix*/, float /*spread*/, float /*reach*/) override {}
+    void DrawQuadBatch(QuadBatch& batch, const Matrix44& world) override;
 
     RenderView& GetView() const { return m_view; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
+#include "render/services/VisualEffectSeams.h"
 
 #include <cstdint>
 
@@ -12,7 +13,7 @@ class VehicleGlassEffects
 {
 public:
     /// The surface type of glass for the impact effect.
-    static constexpr int32_t kGlassSurface = 3;
+    static constexpr int32_t kGlassSurface = BulletImpactEffect::kSurfaceGlass;
 
     virtual ~VehicleGlassEffects() = default;
     /// A bullet impact effect on surface kGlassSurface at the point, along the normal.
@@ -25,6 +26,19 @@ public:
                                  const Vector4& velocity) = 0;
 };
 
-/// The glass effects in use, or null while none is set.
+/// The glass effects of the running game: each taken from the effects manager the vehicles' drawing
+/// uses (VehicleDrawServices), and started at once; an effect the manager cannot give is skipped.
+class ManagerGlassEffects final : public VehicleGlassEffects
+{
+public:
+    void StartGlassPuff(const Vector4& point, const Vector4& normal) override;
+    bool StartSparks(const Vector4& point, const Vector4& normal, float spread) override;
+    /// The burst's four corners are centre ± axisA ± axisB, in turn round the quad.
+    bool StartShardSpray(float intensity, const Vector4& centre, const Vector4& axisA, const Vector4& axisB,
+                         const Vector4& velocity) override;
+};
+
+/// The glass effects in use: the ones set, else the effects manager's (never null).
 VehicleGlassEffects* GetVehicleGlassEffects();
+/// Null: the effects manager's again.
 void SetVehicleGlassEffects(VehicleGlassEffects* effects);

@@ -668,11 +668,16 @@ void VehicleSystem::InitialiseMarks()
     for (int32_t group = 0; group < kMarkBatchGroups; ++group)
     {
         m_freeMarkBatches[group] = 0;
+        // A group whose render resource the renderer refuses gets no batches.
+        if (m_markResources.Make(group, uint32_t(kMarkBatchesPerGroup[group]), kMarkBatchQuads) ==
+            MarkBatchResources::EMade_Refused)
+            continue;
         for (int32_t i = 0; i < kMarkBatchesPerGroup[group]; ++i)
         {
             QuadBatch& batch = m_markBatches[group][i];
             // A batch whose vertex memory cannot be had is never lent.
-            if (batch.Initialise(kMarkBatchQuads, uint32_t(group), 0, nullptr, nullptr))
+            if (batch.Initialise(kMarkBatchQuads, MarkBatchResources::DrawHandle(group, uint32_t(i)),
+                                 MarkBatchResources::kVertexFormats[group], m_markResources.Get(group), nullptr))
                 m_freeMarkBatchStack[group][m_freeMarkBatches[group]++] = &batch;
         }
     }

@@ -11,6 +11,7 @@
 #include "vehicles/VehicleSystemService.h"
 #include "render/services/QuadBatch.h"
 #include "vehicles/bodies/MarkStore.h"
+#include "vehicles/system/MarkBatchResources.h"
 #include "vehicles/system/VehicleModelStreaming.h"
 
 #include <cstddef>
@@ -296,6 +297,7 @@ private:
     MarkStore m_markStores[kMarkStores];
     MarkStore* m_freeMarkStoreStack[kMarkStores] = {};
     int32_t m_freeMarkStores = 0;
+    MarkBatchResources m_markResources;
     QuadBatch m_markBatches[kMarkBatchGroups][kMaxMarkBatchesPerGroup];
     QuadBatch* m_freeMarkBatchStack[kMarkBatchGroups][kMaxMarkBatchesPerGroup] = {};
     int32_t m_freeMarkBatches[kMarkBatchGroups] = {};

@@ -94,6 +94,45 @@ void StandInDebrisPieces::Spawn(const Vector4& point, const Vector4& velocity, f
     m_spawned.push_back(DebrisSpawn{point, velocity, size, count, spread});
 }
 
+bool StandInBulletImpact::Start(const Vector4& point, const Vector4& direction)
+{
+    m_point = point;
+    m_direction = direction;
+    if (m_pool != nullptr)
+    {
+        ++m_pool->m_started;
+        m_pool->m_startedOnGlass += m_surface == kSurfaceGlass ? 1 : 0;
+        m_pool->m_last = *this;
+    }
+    return true;
+}
+
+BulletImpactEffect* StandInBulletImpacts::Take()
+{
+    for (int32_t i = 0; i < kCount; ++i)
+    {
+        if (m_lent[i])
+            continue;
+        m_lent[i] = true;
+        m_puffs[i] = StandInBulletImpact{};
+        m_puffs[i].m_pool = this;
+        return &m_puffs[i];
+    }
+    return nullptr;
+}
+
+void StandInBulletImpacts::Advance()
+{
+    for (bool& lent : m_lent)
+        lent = false;
+}
+
+BulletImpactEffect* StandInVisualEffects::AcquireBulletImpactEffect()
+{
+    ++m_acquired;
+    return m_bulletImpacts.Take();
+}
+
 CrashDebrisEffect* StandInVisualEffects::AcquireCrashDebrisEffect()
 {
     ++m_acquired;
@@ -171,6 +210,7 @@ void StandInVisualEffects::ReleaseExhaustEffect(ExhaustEffect** slot)
 void StandInVisualEffects::Update()
 {
     m_wheelEffects.Advance(1.0f / 120.0f);
+    m_bulletImpacts.Advance();
 }
 
 void StandInVisualEffects::AddWheelEffectQuads(const Matrix44& camera)

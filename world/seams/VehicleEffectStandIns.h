@@ -28,6 +28,39 @@ private:
     Vector4 m_lastVelocity{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
+struct StandInBulletImpacts;
+
+/// A bullet impact puff of the demo: its starts are recorded by its pool, none is drawn.
+class StandInBulletImpact final : public BulletImpactEffect
+{
+public:
+    void SetSurfaceType(int32_t surface) override { m_surface = surface; }
+    bool Start(const Vector4& point, const Vector4& direction) override;
+
+    StandInBulletImpacts* m_pool = nullptr;
+    int32_t m_surface = 0;
+    Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_direction{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+/// The bullet impact puffs of the demo: a pool of 16 that come back each world step, and a record
+/// of the starts (how many, how many on glass, the last one).
+struct StandInBulletImpacts
+{
+    static constexpr int32_t kCount = 16;
+
+    /// A free puff (reset), or null when all 16 are out this step.
+    BulletImpactEffect* Take();
+    /// One world step: every puff comes back.
+    void Advance();
+
+    StandInBulletImpact m_puffs[kCount];
+    bool m_lent[kCount] = {};
+    int32_t m_started = 0;
+    int32_t m_startedOnGlass = 0;
+    StandInBulletImpact m_last;
+};
+
 /// The debris pieces of the demo: each spawn is recorded (the last few kept), none is drawn.
 class StandInDebrisPieces final : public DebrisPieces
 {
@@ -78,6 +111,7 @@ public:
     VehicleBodyEffect* AcquireVehicleBodyEffect() override;
     void ReleaseVehicleBodyEffect(VehicleBodyEffect* effect) override;
     DebrisPieces* GetDebrisPieces() override { return &m_debris; }
+    BulletImpactEffect* AcquireBulletImpactEffect() override;
     CrashDebrisEffect* AcquireCrashDebrisEffect() override;
     CrashDustEffect* AcquireCrashDustEffect() override;
     void AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float alpha) override;
@@ -96,6 +130,7 @@ public:
     const StandInWheelEffectPools& GetWheelEffects() const { return m_wheelEffects; }
     const StandInDetachedPartEffect& GetDetachedPartEffect() const { return m_effect; }
     const StandInDebrisPieces& GetDebris() const { return m_debris; }
+    const StandInBulletImpacts& GetBulletImpacts() const { return m_bulletImpacts; }
     /// The body effects taken and not given back.
     int32_t GetBodyEffectsInUse() const;
     /// A body effect of the pool, in use or not.
@@ -133,6 +168,7 @@ private:
     StandInWheelEffectPools m_wheelEffects;
     StandInDetachedPartEffect m_effect;
     StandInDebrisPieces m_debris;
+    StandInBulletImpacts m_bulletImpacts;
     VehicleBodyEffect m_bodyEffects[kBodyEffectCount];
     bool m_bodyEffectInUse[kBodyEffectCount] = {};
     CountedCrashDebris m_crashDebris;

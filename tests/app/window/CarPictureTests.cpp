@@ -1,8 +1,11 @@
 // The game as a player starts it, at night, with a camera that stands in front of the player's car
 // and above it: the car drawn node by node with its headlamps lit, its four wheels sticking out
-// beside the body, its windscreen's glass, and the parked row along the street.
+// beside the body, its windscreen's glass, and the parked row along the street; and the same with
+// shots at the windscreen until it shatters, which turns its glass pale and leaves a crack mark.
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
+#include "control/camera/modes/MainCamera.h"
+#include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/PerfTimer.h"
@@ -15,16 +18,21 @@
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tools/content/DemoData.h"
+#include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/system/VehicleSystem.h"
+#include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/VehicleEffectStandIns.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,6 +85,47 @@ void* CreateCarPictureSession()
     return static_cast<GameState*>(new SessionController());
 }
 
+/// The windscreen's glass in the car's frame, and its node id.
+constexpr Vector4 kCarWindscreenPoint{0.0f, 0.97f, 0.66f, 1.0f};
+constexpr int32_t kCarWindscreenNode = 14;
+/// World steps after the car is out before the first shot, and the most shots fired.
+constexpr int32_t kCarShotDelaySteps = 30;
+constexpr int32_t kCarMostShots = 5;
+/// Across the windscreen, clear of the crack the shots leave at its middle.
+constexpr float kCarGlassBesideCrack[] = {-0.5f, 0.5f};
+
+/// Whether the run's missions shoot the car's windscreen, and what they saw.
+bool s_carShootsWindscreen = false;
+int32_t s_carShotsFired = 0;
+bool s_carWindscreenShattered = false;
+
+/// The missions of the picture run: where the weapon code will fire its shots in the world step,
+/// they shoot the player's car's windscreen from straight ahead once a step until it shatters.
+class CarPictureMissions final : public MissionSystem
+{
+public:
+    void Update() override
+    {
+        VehicleSystem* const vehicles = VehicleSystem::Get();
+        if (!s_carShootsWindscreen || vehicles == nullptr || vehicles->GetVehicleCount() == 0)
+            return;
+        auto* const car = dynamic_cast<StandardVehicle*>(vehicles->GetRecord(0).m_body);
+        if (car == nullptr || ++m_stepsOut < kCarShotDelaySteps || s_carWindscreenShattered ||
+            s_carShotsFired >= kCarMostShots)
+            return;
+        Matrix44 matrix;
+        car->GetMatrix(matrix);
+        car->ApplyWeaponHit(matrix.TransformPoint(kCarWindscreenPoint),
+                            matrix.TransformDirection(Vector4{0.0f, 0.0f, -1.0f, 0.0f}), 10.0f, 0, 0, 0);
+        ++s_carShotsFired;
+        const VehiclePart* const windscreen = car->FindPart(car->FindPartOfNode(kCarWindscreenNode));
+        s_carWindscreenShattered = windscreen != nullptr && windscreen->m_glassLevel >= 2;
+    }
+
+private:
+    int32_t m_stepsOut = 0;
+};
+
 using CarPicture = GamePicture;
 
 /// The pixel where the camera shows a point given in the car's frame.
@@ -86,8 +135,12 @@ bool CarPointToPixel(const Vector4& local, const CarPicture& picture, int32_t& c
     return picture.ToPixel(CarPictureCameraFrame(s_carPictureMatrix), point, column, row);
 }
 
-void RunNightDemo(CarPicture& picture)
+/// The night demo; with `shoot` the windscreen is shot until it shatters.
+void RunNightDemo(CarPicture& picture, bool shoot = false)
 {
+    s_carShootsWindscreen = shoot;
+    s_carShotsFired = 0;
+    s_carWindscreenShattered = false;
     std::string error;
     ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error))
         << error;
@@ -99,6 +152,7 @@ void RunNightDemo(CarPicture& picture)
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;
     RegisterService(&CreateCarPictureSession, EService_SessionController);
+    RegisterService(&CreateOnHeap<CarPictureMissions, MissionSystem>, EWorldService_MissionSystem);
     SetCameraFactory(&CreateCarPictureCamera);
     s_carPictureSeen = false;
     TempFolder folder;
@@ -110,7 +164,8 @@ void RunNightDemo(CarPicture& picture)
 
     EXPECT_EQ(GameMain(), 0);
 
-    SetCameraFactory(nullptr);
+    // The game's own camera again for the tests that follow in this program.
+    UseMainCamera();
     InstallPlatform(previous);
     PerfTimer::QueryFrequency();
     bool hasAlpha = true;
@@ -122,7 +177,7 @@ void RunNightDemo(CarPicture& picture)
 }
 } // namespace
 
-TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreen)
+TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreenWhichShotsShatter)
 {
     CarPicture picture;
     RunNightDemo(picture);
@@ -149,7 +204,35 @@ TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreen)
         }
     }
     // The windscreen's glass: blue over red.
-    ASSERT_TRUE(CarPointToPixel({0.0f, 0.97f, 0.66f, 1.0f}, picture, column, row));
+    ASSERT_TRUE(CarPointToPixel(kCarWindscreenPoint, picture, column, row));
     const uint8_t* const glass = picture.At(column, row);
     EXPECT_GT(int32_t(glass[2]), int32_t(glass[0]) + 40) << picture.Describe(column, row);
+
+    // The same night with shots at the windscreen until it shatters: beside the crack the glass
+    // turns from blue to a paler grey, as much red as blue, and where the shots struck the crack
+    // mark lies on it, brighter still.
+    std::vector<int32_t> wholeBlueOverRed;
+    std::vector<int32_t> wholeBrightness;
+    for (const float x : kCarGlassBesideCrack)
+    {
+        ASSERT_TRUE(CarPointToPixel({x, kCarWindscreenPoint.y, kCarWindscreenPoint.z, 1.0f}, picture, column, row));
+        wholeBlueOverRed.push_back(int32_t(picture.At(column, row)[2]) - int32_t(picture.At(column, row)[0]));
+        wholeBrightness.push_back(picture.Brightness(column, row));
+    }
+    CarPicture shot;
+    RunNightDemo(shot, true);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ASSERT_TRUE(s_carWindscreenShattered) << "after " << s_carShotsFired << " shots";
+    int32_t shatteredBrightness = 0;
+    for (size_t i = 0; i < std::size(kCarGlassBesideCrack); ++i)
+    {
+        ASSERT_TRUE(CarPointToPixel({kCarGlassBesideCrack[i], kCarWindscreenPoint.y, kCarWindscreenPoint.z, 1.0f}, shot,
+                                    column, row));
+        const uint8_t* const shattered = shot.At(column, row);
+        EXPECT_LT(int32_t(shattered[2]) - int32_t(shattered[0]), wholeBlueOverRed[i] - 20) << shot.Describe(column, row);
+        EXPECT_GT(shot.Brightness(column, row), wholeBrightness[i] + 40) << shot.Describe(column, row);
+        shatteredBrightness = std::max(shatteredBrightness, shot.Brightness(column, row));
+    }
+    ASSERT_TRUE(CarPointToPixel(kCarWindscreenPoint, shot, column, row));
+    EXPECT_GT(shot.Brightness(column, row), shatteredBrightness + 120) << shot.Describe(column, row);
 }

@@ -1,10 +1,13 @@
 #include "core/app/Character.h"
 #include "physics/world/PhysicsBody.h"
+#include "render/services/QuadBatch.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleResourceLender.h"
+#include "vehicles/VehicleGlassPaneCodec.h"
+#include "vehicles/bodies/MarkStore.h"
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -50,6 +54,17 @@ public:
     }
     void DrawSprite(const DrawRequest&, float) override { ++m_sprites; }
     void AddHeadlightProjector(const Matrix44&, float, float) override { ++m_projectors; }
+    /// Mark batches are recorded as a request of the batch's draw handle, its quad count as flags,
+    /// after the requests made so far.
+    void DrawQuadBatch(QuadBatch& batch, const Matrix44& world) override
+    {
+        DrawRequest request;
+        request.m_world = world;
+        request.m_handle = batch.GetDrawHandle();
+        request.m_flags = batch.GetUsed();
+        m_markRequests.push_back({m_requests.size(), request});
+    }
+    std::vector<std::pair<size_t, DrawRequest>> m_markRequests;
 
     /// A camera at `eye` looking along +z.
     void LookAlongZ(const Vector4& eye)
@@ -120,8 +135,21 @@ public:
     void ReturnDoorSwings(DoorSwingList*&) override {}
     ShapeSetCopy* TakeShapeSetCopy(VehicleBody*) override { return nullptr; }
     void ReturnShapeSetCopy(ShapeSetCopy*&) override {}
+    MarkStore* TakeMarkStore(VehicleBody*, const Vector4&) override { return &m_markStore; }
     void ReturnMarkStore(MarkStore*&) override {}
+    /// One batch per group, drawn under the handle 100 + group.
+    QuadBatch* TakeMarkBatch(VehicleBody*, int32_t group, const Vector4&) override
+    {
+        QuadBatch& batch = m_markBatches[group];
+        if (batch.GetCapacity() == 0 && !batch.Initialise(16, kCarDrawMarkHandle + uint32_t(group), 0, nullptr, nullptr))
+            return nullptr;
+        return &batch;
+    }
     bool TakeDrawSlot() override { return ++m_slots <= 30; }
+
+    static constexpr uint32_t kCarDrawMarkHandle = 100;
+    MarkStore m_markStore;
+    QuadBatch m_markBatches[2];
 };
 
 void CarDrawFlatGround(const Vector4&, GroundSample& out)
@@ -783,3 +811,32 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CarDrawLodModeTable,
                                          LodModeCase{"Far", 0.015f, 8}, LodModeCase{"Farthest", 0.01f, 1}),
                          CarDrawCaseName<LodModeCase>);
 } // namespace
+
+TEST_F(CarDrawFixture, ACrackedWindscreenDrawsItsMarkOnTheWindscreen)
+{
+    // A shot from ahead at the windscreen's glass of the car standing at (0, 1, 0).
+    const Vector4 pane = DecodePanePosition(m_definition->GetModel().GetPane(4)->m_position);
+    const Vector4 hit{pane.x, pane.y + 1.0f, pane.z, 1.0f};
+    m_vehicle.ApplyWeaponHit(hit, Vector4{0.0f, 0.0f, -1.0f, 0.0f}, 10.0f, 0, 0, 0);
+    ASSERT_NE(m_vehicle.GetMarkStore(), nullptr);
+    ASSERT_NE(m_vehicle.GetMarkStore()->GetPaneSlot(4), MarkStore::kUncracked) << "the windscreen did not crack";
+
+    ViewAtSize(0.05f);
+    m_vehicle.DrawTo(m_view);
+    // One mark batch, the windows' group, holding the one crack.
+    ASSERT_EQ(m_view.m_markRequests.size(), 1u);
+    const DrawRequest& mark = m_view.m_markRequests[0].second;
+    EXPECT_EQ(mark.m_handle, CarDrawLender::kCarDrawMarkHandle + 1u);
+    EXPECT_EQ(mark.m_flags, 1u);
+    // The crack's quad, in the part's frame, lands on the windscreen in the world: centred on the
+    // pane, where the shot struck.
+    const DynamicVertex* const corners = m_lender.m_markBatches[1].GetVertices();
+    Vector4 centre{0.0f, 0.0f, 0.0f, 0.0f};
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const Vector4 local{corners[corner].m_position.x, corners[corner].m_position.y, corners[corner].m_position.z, 1.0f};
+        centre = centre.Add3(mark.m_world.TransformPoint(local).Scale3(0.25f));
+    }
+    const Vector4 offset = centre.Subtract(Vector4{hit.x, hit.y, hit.z, 0.0f});
+    EXPECT_LT(offset.Length3(), 0.01f) << centre.x << ", " << centre.y << ", " << centre.z;
+}
