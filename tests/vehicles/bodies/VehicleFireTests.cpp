@@ -500,9 +500,11 @@ TEST_F(VehicleFireFixture, APartComingOffBurstsItsWholeWindows)
     EXPECT_TRUE(m_vehicle.HasGlassBreakStatus());
 
     // Glass that already shattered has flown: the right door leaves without a burst.
+    // (The shatter itself sprays its shards through the same effects.)
     m_vehicle.SetPartGlassLevel(PartsTest::kRightDoorPart, 2, true);
+    const size_t afterShatter = m_effects.m_burst.m_velocities.size();
     m_vehicle.SetPartState(PartsTest::kRightDoorPart, EPartState_Detached, nullptr, false);
     ASSERT_EQ(m_vehicle.FindPart(PartsTest::kRightDoorPart)->m_state, EPartState_Detached);
-    EXPECT_EQ(m_effects.m_burst.m_velocities.size(), 2u);
+    EXPECT_EQ(m_effects.m_burst.m_velocities.size(), afterShatter);
 }
 } // namespace
