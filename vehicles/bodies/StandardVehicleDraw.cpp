@@ -1,5 +1,7 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
+#include "core/app/GameClock.h"
+
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleObjectTypes.h"
 #include "vehicles/VehicleResourceLender.h"
@@ -138,7 +140,11 @@ void StandardVehicle::DrawTo(VehicleDrawTarget& view)
         return;
     const VehicleDrawServices& services = VehicleDrawServices::Get();
     const MoodFlags& mood = *services.m_mood;
-    const float fraction = 1.0f;
+    // Drawn between the last two steps, where the camera is too.
+    const GameClock* const clock = GameClock::Get();
+    const float fraction = clock != nullptr && std::isfinite(clock->m_interpolationFraction)
+                               ? std::clamp(clock->m_interpolationFraction, 0.0f, 1.0f)
+                               : 1.0f;
     Matrix44 world;
     m_dynamics->GetInterpolatedMatrix(world, fraction);
     m_dynamics->UpdateWheelEffects(0, world);
@@ -374,7 +380,7 @@ void StandardVehicle::DrawSingleModel(VehicleDrawTarget& view, const Matrix44& w
     batch.Flush();
 }
 
-void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags, float /*fraction*/, VehicleDrawTarget& view,
+void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags, float fraction, VehicleDrawTarget& view,
                                        float /*apparentSize*/)
 {
     const MoodFlags& mood = *VehicleDrawServices::Get().m_mood;
@@ -382,7 +388,8 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
     ModelDrawBatch batch;
     batch.Begin(&view, &setup, false, false);
     float drive[kDriveValueCount];
-    BlendDriveVisual(m_phase30, drive);
+    // The 30 Hz values move a quarter of the way per world step.
+    BlendDriveVisual(fraction * 0.25f + m_phase30, drive);
     const HandlingBlock& handling = Handling();
     const int32_t frontBlur =
         VehicleDrawRules::WheelBlurLevel(handling, m_dynamics->GetFrontWheelSpin(), VehicleDrawRules::kBlurSpinScale);

@@ -24,6 +24,8 @@ public:
     bool m_acceptStates = true;
     int32_t m_physicsState = EPhysicsState_Awake;
     int32_t m_lastEvent = -1;
+    /// The fraction drawing last asked the placement at (-1: never).
+    mutable float m_lastFraction = -1.0f;
     /// The wheel matrices and presence flags GetWheelMatrices answers (none present at first).
     Matrix44 m_wheelMatrices[kWheelSlots];
     bool m_wheelPresent[kWheelSlots] = {};
@@ -35,7 +37,11 @@ public:
     void SetHandlingOverride(int32_t) override {}
     void ApplySetup(const VehicleSetupRecord&) override {}
 
-    void GetInterpolatedMatrix(Matrix44& out, float) const override { GetMatrix(out); }
+    void GetInterpolatedMatrix(Matrix44& out, float fraction) const override
+    {
+        m_lastFraction = fraction;
+        GetMatrix(out);
+    }
     void GetMatrix(Matrix44& out) const override { out = m_body != nullptr ? m_body->GetTransform() : Matrix44::Identity(); }
     void GetPosition(Vector4& out) const override
     {

@@ -1,4 +1,7 @@
 #include "core/app/Character.h"
+#include "core/app/GameClock.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsBody.h"
 #include "render/services/QuadBatch.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
@@ -464,6 +467,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CarDrawModeTable,
                          testing::Values(ModeCase{"Size005Full", 0.05f, 2}, ModeCase{"Size002Reduced", 0.02f, 4},
                                          ModeCase{"Size0015Far", 0.015f, 8}, ModeCase{"Size001Farthest", 0.01f, 1}),
                          CarDrawCaseName<ModeCase>);
+
+TEST_F(CarDrawFixture, TheCarIsDrawnAtTheWorldClocksFractionBetweenItsLastTwoSteps)
+{
+    ViewAtSize(0.05f);
+    m_vehicle.DrawTo(m_view);
+    EXPECT_EQ(m_dynamics.m_lastFraction, 1.0f) << "with no world clock, the latest placement";
+    GameClock clock{0.375f, 12};
+    ServiceTable[EService_GameClock] = &clock;
+    m_vehicle.DrawTo(m_view);
+    EXPECT_EQ(m_dynamics.m_lastFraction, 0.375f);
+    clock.m_interpolationFraction = std::nanf("");
+    m_vehicle.DrawTo(m_view);
+    EXPECT_EQ(m_dynamics.m_lastFraction, 1.0f) << "a broken fraction draws the latest placement";
+    ServiceTable[EService_GameClock] = nullptr;
+}
 
 TEST_F(CarDrawFixture, ThirtyFirstFullDetailCarIsReduced)
 {
