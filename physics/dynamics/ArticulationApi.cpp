@@ -10,8 +10,32 @@
 #include "physics/world/PhysicsResult.h"
 #include "physics/world/PhysicsWorld.h"
 
+#include "core/maths/FiniteChecks.h"
+
+#include <cmath>
+
 namespace
 {
+/// Squared length under which a joint axis has no direction.
+constexpr float kShortestJointAxisSquared = 1e-12f;
+
+/// One side of a joint description the solver can build frames from: finite points and directions
+/// and an axis with a direction.
+bool IsUsableJointSide(const Vector4& origin, const Vector4& axis, const Vector4& reference)
+{
+    return IsFinite3(origin) && IsFinite3(axis) && IsFinite3(reference) &&
+           axis.Dot3(axis) > kShortestJointAxisSquared;
+}
+
+/// A body the solver can divide by: a positive, finite mass and principal moments.
+bool HasUsableInertia(const PhysicsBody& body)
+{
+    const MotionState& motion = body.m_motion;
+    const auto usable = [](float value) { return std::isfinite(value) && value > 0.0f; };
+    return usable(motion.m_mass) && usable(motion.m_principalInertia.x) && usable(motion.m_principalInertia.y) &&
+           usable(motion.m_principalInertia.z);
+}
+
 ArticulationLink* LinkOf(PhysicsBody* body)
 {
     return body != nullptr ? body->m_link : nullptr;
@@ -156,6 +180,11 @@ int32_t AddArticulationLink(PhysicsBody* child, const Vector4& parentOrigin, con
     if (child == nullptr || parentLink == nullptr || child == parent || child->m_link != nullptr || !child->IsDynamic())
         return EPhysicsResult_Failure;
     if (jointType != EJointType_Hinge && jointType != EJointType_Slide)
+        return EPhysicsResult_Failure;
+    // A joint the solver would divide by nothing on, or build frames from non-numbers with.
+    if (!IsUsableJointSide(parentOrigin, parentAxis, parentReference) ||
+        !IsUsableJointSide(childOrigin, childAxis, childReference) || !HasUsableInertia(*child) ||
+        !HasUsableInertia(*parent))
         return EPhysicsResult_Failure;
     ArticulationSystem& system = *parentLink->m_system;
     Articulation& articulation = *parentLink->m_articulation;

@@ -137,7 +137,7 @@ void RebuildImpulseInertias(Articulation& articulation)
             continue;
         const SpatialVector& axis = link.m_spatialAxis;
         link.m_impulseInertiaTimesAxis = link.m_articulatedInertia.Apply(axis);
-        link.m_inverseD = 1.0f / axis.Dot(link.m_impulseInertiaTimesAxis);
+        link.m_inverseD = InverseJointInertia(axis.Dot(link.m_impulseInertiaTimesAxis));
         link.m_impulseAxisOverD = axis.Scale(link.m_inverseD);
         ArticulationLink* const parent = link.GetParentLink();
         if (parent == nullptr)

@@ -52,8 +52,9 @@ float MotorTorque(ArticulationLink& link, float q, float qDot)
     if (ramp > kFullRamp)
         ramp = kFullRamp;
     link.m_motorRamp = ramp;
-    // Cancels the bias on the joint and drives the rate towards gain × error, scaled by D.
-    const float drive = gain * (gain * error - qDot) * 2.0f / link.m_inverseD;
+    // Cancels the bias on the joint and drives the rate towards gain × error, scaled by D (none for a
+    // joint without inertia about its axis).
+    const float drive = link.m_inverseD != 0.0f ? gain * (gain * error - qDot) * 2.0f / link.m_inverseD : 0.0f;
     return (link.m_spatialAxis.Dot(link.m_biasForce) + drive) * ramp;
 }
 } // namespace

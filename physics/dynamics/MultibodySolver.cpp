@@ -8,6 +8,10 @@
 #include "physics/dynamics/MultibodyJointTorque.h"
 #include "physics/world/PhysicsBody.h"
 
+#include "core/maths/FiniteChecks.h"
+
+#include <cmath>
+
 namespace
 {
 /// Joint rate (rad/s or m/s) past a limit above which the joint is stopped by an impulse that the
@@ -102,8 +106,7 @@ void BackwardPass(const Articulation& articulation)
             continue;
         const SpatialVector& axis = link.m_spatialAxis;
         link.m_inertiaTimesAxis = link.m_articulatedInertia.Apply(axis);
-        const float d = axis.Dot(link.m_inertiaTimesAxis);
-        link.m_inverseD = 1.0f / d;
+        link.m_inverseD = InverseJointInertia(axis.Dot(link.m_inertiaTimesAxis));
         link.m_inertiaTimesVelocityProduct = link.m_articulatedInertia.Apply(link.m_velocityProduct);
         link.m_jointBias = axis.Dot(link.m_inertiaTimesVelocityProduct.Add(link.m_biasForce));
         link.m_jointTorque = ComputeJointTorque(link, articulation.m_jointAngles[index],
@@ -149,6 +152,31 @@ void ForwardPass(const Articulation& articulation)
         if (link.m_childCount > 0)
             link.m_acceleration =
                 incoming.Add(link.m_velocityProduct).Add(link.m_spatialAxis.Scale(link.m_jointAcceleration));
+    }
+}
+
+bool IsFiniteSpatial(const SpatialVector& v)
+{
+    return IsFinite3(v.m_first) && IsFinite3(v.m_second);
+}
+
+/// Loads that are not numbers (non-finite forces, velocities or inertias put on a body from outside)
+/// must not reach the bodies: the tree then coasts through this solve without accelerations.
+void DiscardUnusableAccelerations(Articulation& articulation)
+{
+    bool usable = true;
+    for (int32_t index = 0; index < articulation.m_linkCount && usable; ++index)
+    {
+        const ArticulationLink& link = LinkAt(articulation, index);
+        usable = IsFreeRoot(link) ? IsFiniteSpatial(link.m_acceleration) : std::isfinite(link.m_jointAcceleration);
+    }
+    if (usable)
+        return;
+    for (int32_t index = 0; index < articulation.m_linkCount; ++index)
+    {
+        ArticulationLink& link = LinkAt(articulation, index);
+        link.m_jointAcceleration = 0.0f;
+        link.m_acceleration = SpatialVector::Zero();
     }
 }
 
@@ -206,6 +234,11 @@ void EnforceLimits(Articulation& articulation, int32_t index)
     SetLinkJointValue(body, q + pushBack);
 }
 } // namespace
+
+float InverseJointInertia(float d)
+{
+    return std::isfinite(d) && d > 0.0f ? 1.0f / d : 0.0f;
+}
 
 void WakeArticulation(Articulation& articulation)
 {
@@ -294,7 +327,10 @@ void StepArticulation(Articulation& articulation, float dt)
 
     articulation.m_solveParity ^= 1;
     if (articulation.m_solveParity != 0)
+    {
         SolveAccelerations(articulation);
+        DiscardUnusableAccelerations(articulation);
+    }
 
     if (freeRoot)
     {

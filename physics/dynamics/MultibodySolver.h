@@ -5,6 +5,11 @@ struct Articulation;
 // The articulated-body algorithm over one articulation: velocities outwards, accelerations by the
 // backward and forward passes in 6-D spatial form, joint integration with limits, and the link poses.
 
+/// 1 / D for a joint whose articulated inertia about its axis is D; 0 when D is not positive and
+/// finite (a body without mass or inertia), so that such a joint takes no share of loads or impulses
+/// instead of dividing by nothing.
+float InverseJointInertia(float d);
+
 /// Every link becomes awake (101).
 void WakeArticulation(Articulation& articulation);
 

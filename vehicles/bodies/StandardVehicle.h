@@ -612,10 +612,9 @@ private:
     void HarmOccupants(float harm);
     /// A contact on a swinging piece: damage to its part, which may come off. True when the piece
     /// is a lid (its hit starts no crash effects).
-    bool HitSwingingPiece(PhysicsBody* bodyHit, float speed, const Matrix44& worldToBody, bool damageAllowed);
+    bool HitSwingingPiece(PhysicsBody* bodyHit, float speed, bool damageAllowed);
     /// The hit handed to every part near the contact point (vehicle space).
-    void HitPartsNearImpact(float speed, const Vector4& direction, float sideRatio, const Vector4& point,
-                            const Matrix44& worldToBody, bool apply);
+    void HitPartsNearImpact(float speed, const Vector4& direction, float sideRatio, const Vector4& point, bool apply);
     void StartCrashEffects(const Vector4& point, const Vector4& vehicleDirection, float speed, bool ownBody,
                            const Matrix44& bodyToWorld);
     /// Flattens every tyre the shot point lies in; true when one was hit.

@@ -9,7 +9,6 @@
 #include "vehicles/bodies/ControlRecorder.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/bodies/VehicleImpactRules.h"
-#include "vehicles/bodies/VehiclePartGeometry.h"
 #include "vehicles/bodies/VehiclePartRules.h"
 
 #include <algorithm>
@@ -151,10 +150,10 @@ void StandardVehicle::OnImpact(PhysicsBody* bodyHit, int32_t /*kind*/, ContactRe
     if (kinematicTank && s < kTankImpactSpeed)
         return;
 
-    const bool lidFound = !ownBody && HitSwingingPiece(bodyHit, s, worldToBody, damageAllowed);
+    const bool lidFound = !ownBody && HitSwingingPiece(bodyHit, s, damageAllowed);
     if (damageAllowed)
     {
-        HitPartsNearImpact(s, dv, sideRatio, pv, worldToBody, ownBody);
+        HitPartsNearImpact(s, dv, sideRatio, pv, ownBody);
         UpdateCornerDamage(true);
         RebuildAllCracks(bodyToWorld);
     }
@@ -165,8 +164,7 @@ void StandardVehicle::OnImpact(PhysicsBody* bodyHit, int32_t /*kind*/, ContactRe
         StartCrashEffects(point, dv, s, ownBody, bodyToWorld);
 }
 
-bool StandardVehicle::HitSwingingPiece(PhysicsBody* bodyHit, float speed, const Matrix44& worldToBody,
-                                       bool damageAllowed)
+bool StandardVehicle::HitSwingingPiece(PhysicsBody* bodyHit, float speed, bool damageAllowed)
 {
     const VehicleModelResource& model = m_definition->GetModel();
     const int32_t partCount = m_definition->GetPartCount();
@@ -200,10 +198,7 @@ bool StandardVehicle::HitSwingingPiece(PhysicsBody* bodyHit, float speed, const 
                 const bool bodyPart = node.m_kind == kPartNodeKindBody && node.m_id == kBodyPartId;
                 if (part->m_impactSum >
                     SwingingPieceDetachSum(m_limits[2], handling.GetFloat(kHandlingDetachScale), bodyPart))
-                {
-                    const Matrix44 transform = Matrix44::Multiply(part->m_piece->GetTransform(), worldToBody);
-                    SetPartState(node.m_part, EPartState_Detached, transform, true, nullptr, false);
-                }
+                    SetPartState(node.m_part, EPartState_Detached, GetPartTransform(node.m_part), true, nullptr, false);
                 break;
             }
         }
@@ -213,7 +208,7 @@ bool StandardVehicle::HitSwingingPiece(PhysicsBody* bodyHit, float speed, const 
 }
 
 void StandardVehicle::HitPartsNearImpact(float speed, const Vector4& direction, float sideRatio, const Vector4& point,
-                                         const Matrix44& worldToBody, bool apply)
+                                         bool apply)
 {
     const VehicleModelResource& model = m_definition->GetModel();
     const int32_t partCount = m_definition->GetPartCount();
@@ -223,8 +218,7 @@ void StandardVehicle::HitPartsNearImpact(float speed, const Vector4& direction, 
         if (node.m_part >= partCount)
             break;
         VehiclePart* const part = FindPart(node.m_part);
-        const VehicleModelPart* const rest = model.GetPart(node.m_part);
-        if (part == nullptr || rest == nullptr)
+        if (part == nullptr || model.GetPart(node.m_part) == nullptr)
         {
             n = NextNodeInTable(model, n);
             continue;
@@ -234,15 +228,11 @@ void StandardVehicle::HitPartsNearImpact(float speed, const Vector4& direction, 
             n = NextNodeAfterSubtree(model, n);
             continue;
         }
-        if (part->m_state == EPartState_Swinging && part->m_piece != nullptr)
-        {
-            const Matrix44 transform = Matrix44::Multiply(part->m_piece->GetTransform(), worldToBody);
-            ApplyPartHit(n, speed, direction, sideRatio, transform, point, apply);
-            n = NextNodeAfterSubtree(model, n);
-            continue;
-        }
-        ApplyPartHit(n, speed, direction, sideRatio, PartMatrixOf(*rest), point, apply);
-        n = NextNodeInTable(model, n);
+        // A swinging part takes the hit for its subtree. The part's world transform goes with the
+        // hit: a hinge the hit makes is built where the part is now.
+        const bool swinging = part->m_state == EPartState_Swinging && part->m_piece != nullptr;
+        ApplyPartHit(n, speed, direction, sideRatio, GetPartTransform(node.m_part), point, apply);
+        n = swinging ? NextNodeAfterSubtree(model, n) : NextNodeInTable(model, n);
     }
 }
 

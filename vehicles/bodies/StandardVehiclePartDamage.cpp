@@ -380,6 +380,13 @@ bool StandardVehicle::EnterHinge(int32_t part, int32_t nodeIndex, int32_t state,
     const Vector4 worldOrigin = partTransform.TransformPoint(origin);
     const Vector4 worldAxis = partTransform.TransformDirection(axis).Scale3(1.0f / axis.Length3());
     const Vector4 worldAcross = partTransform.TransformDirection(across).Scale3(1.0f / across.Length3());
+    // The hinge lies on the part: a pivot farther from the piece than the vehicle's box is long was
+    // not placed by the part's world transform, and a joint with such a lever would fling the
+    // vehicle about.
+    const float reach = m_definition->GetBoxSize().Length3();
+    if (!IsFinite3(worldOrigin) || !IsFinite3(worldAxis) || !IsFinite3(worldAcross) ||
+        (reach > 0.0f && !(worldOrigin.Subtract(piece->GetPosition()).Length3() <= reach)))
+        return giveBack();
     const Vector4 parentAcross = setBack ? TurnAbout(worldAcross, worldAxis, kQuarterTurn) : worldAcross;
     const Matrix44& targetFrame = target->GetTransform();
     const Matrix44& pieceFrame = piece->GetTransform();
@@ -623,7 +630,7 @@ void StandardVehicle::ApplyPartHit(int32_t node, float impactSpeed, const Vector
     {
         Matrix44 vehicle;
         GetMatrix(vehicle);
-        reference = ToLocalPoint(vehicle, partTransform.m_rows[3]);
+        reference = ToLocalPoint(vehicle, hitPart->m_piece->GetPosition());
     }
     else
     {

@@ -3,7 +3,7 @@
 // with the same masks, paint, tint and damage, and the crashed car, removed when the session ends,
 // writes the same record into the destination it was given. In the first run the damage is placed
 // by the vehicle messages a mission sends (the front bumper comes off, the windscreen cracks); in
-// the second the crash itself must break the parts off.
+// the second the crash itself must break the parts off and crush the front.
 #include "core/registry/ServiceTable.h"
 #include "physics/collision/ShapeSet.h"
 #include "physics/world/PhysicsBody.h"
@@ -146,6 +146,8 @@ public:
 
     float m_speedBeforeHit = 0.0f;
     Vector4 m_carAtHit{};
+    /// Where the car stands once the pieces have landed.
+    Vector4 m_carAfter{};
     float m_damageBefore = -1.0f;
     float m_damageAfter = -1.0f;
     float m_crushBefore = 0.0f;
@@ -210,6 +212,9 @@ private:
 
     void NoteCrash(VehicleBody& car)
     {
+        Matrix44 matrix;
+        car.GetMatrix(matrix);
+        m_carAfter = matrix.m_rows[3];
         m_damageAfter = car.GetDamage();
         m_crushAfter = CrushLengthOf(car);
         VehicleMessage message;
@@ -262,11 +267,13 @@ private:
     int m_stepsAfterHit = 0;
 };
 
+/// A record keeps the glass of the parts still on the car: a detached part's glass is not put back.
 void ExpectSameKeptState(const VehicleBodyState& a, const VehicleBodyState& b)
 {
     EXPECT_EQ(a.m_summary.m_detachedMask, b.m_summary.m_detachedMask);
-    EXPECT_EQ(a.m_summary.m_glassLevel1Mask, b.m_summary.m_glassLevel1Mask);
-    EXPECT_EQ(a.m_summary.m_glassLevel2Mask, b.m_summary.m_glassLevel2Mask);
+    const uint32_t onTheCar = ~b.m_summary.m_detachedMask;
+    EXPECT_EQ(a.m_summary.m_glassLevel1Mask & onTheCar, b.m_summary.m_glassLevel1Mask & onTheCar);
+    EXPECT_EQ(a.m_summary.m_glassLevel2Mask & onTheCar, b.m_summary.m_glassLevel2Mask & onTheCar);
     EXPECT_EQ(a.m_summary.m_wheelLostMask, b.m_summary.m_wheelLostMask);
     EXPECT_EQ(a.m_summary.m_tyreFlatMask, b.m_summary.m_tyreFlatMask);
     EXPECT_EQ(a.m_paintIndex, b.m_paintIndex);
@@ -284,13 +291,12 @@ void ExpectCrashRunAtTheWall(const ScriptedCarRun& run, const CrashIntoWallScrip
     EXPECT_LT(script.m_facing.z, -0.99f) << "the car was placed facing south";
     EXPECT_GT(script.m_speedBeforeHit, 18.0f);
     EXPECT_NEAR(script.m_carAtHit.z, kCrashRunWallZ, 4.0f) << "the car stopped at the wall";
+    EXPECT_LT(script.m_carAfter.Subtract(script.m_carAtHit).Length3(), 10.0f)
+        << "the car stays at the wall with its hanging parts";
     EXPECT_GT(script.m_damageAfter, script.m_damageBefore);
     EXPECT_NE(script.m_detachedMask, 0u) << "a part in state 4";
     EXPECT_GE(script.m_newPieces, 1) << "its piece in the world's list";
     EXPECT_LT(script.m_highestPiece, script.m_groundY + 1.0f) << "the pieces lie on the ground";
-    EXPECT_GE(script.m_damage.m_glassLevels[kCrashRunWindscreenSlot] + script.m_damage.m_crackSums[kCrashRunWindscreenSlot],
-              1)
-        << "the windscreen cracked";
 }
 
 void ExpectCrashRunRecord(const CrashIntoWallScript& script)
@@ -311,21 +317,25 @@ void ExpectCrashRunRecord(const CrashIntoWallScript& script)
 }
 } // namespace
 
-// Waits, like the crash alone below: with the impact response joined, the hit at the wall turns
-// the car's motion into NaN through its hinged parts and the session never settles.
+// Waits, like the crash alone below: the car now stays whole at the wall with its hinged parts, but
+// one detached piece comes to rest about 1.16 m above the car's ground place, not on the ground.
 TEST(VehicleCrashRun, DISABLED_TheCarAtTheWallIsSpawnedAgainFromItsStateRecordWithTheSameDamage)
 {
     CrashIntoWallScript script(true);
     const ScriptedCarRun run = RunScriptedCarDrive(script, "300", kCrashRunSecondsPerFrame);
     ExpectCrashRunAtTheWall(run, script);
     EXPECT_NE(script.m_detachedMask & (1u << kCrashRunBumperSlot), 0u) << "the front bumper came off";
+    EXPECT_GE(script.m_damage.m_glassLevels[kCrashRunWindscreenSlot] + script.m_damage.m_crackSums[kCrashRunWindscreenSlot],
+              1)
+        << "the windscreen cracked";
     ExpectCrashRunRecord(script);
 }
 
-// The crash alone: the wall breaks doors and bumper off, cracks the windscreen and shortens the
-// crush shape. Waits for the vehicles' impact response to be joined with the part damage (a hinged
-// part on the car's articulation must not turn the car's motion into NaN at the wall).
-TEST(VehicleCrashRun, DISABLED_TheWallBreaksPartsOffAndCracksTheWindscreen)
+// The crash alone: the wall breaks parts off the car, hangs others on their hinges (the car stays
+// whole and in place with them) and shortens the crush shape. Waits for the piece above and for the
+// crush to last: while hinged doors swing, the car's own shape set is taken afresh from the model
+// (uncrushed) and given back on every pose refresh.
+TEST(VehicleCrashRun, DISABLED_TheWallBreaksPartsOffAndShortensTheCrushShape)
 {
     CrashIntoWallScript script(false);
     const ScriptedCarRun run = RunScriptedCarDrive(script, "300", kCrashRunSecondsPerFrame);

@@ -3,11 +3,13 @@
 
 #include "physics/dynamics/ArticulationPose.h"
 
+#include "core/maths/FiniteChecks.h"
 #include "tests/physics/dynamics/ArticulationTestScene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -367,4 +369,84 @@ TEST(Multibody, AnUnsolvableRootWritesTheGaussianErrorAndKeepsItsVelocity)
     EXPECT_EQ(output, "\n\nGAUSSIAN ERROR!!!!!!!\n\n");
     EXPECT_EQ(chain.m_root->GetLinearVelocity().Length3(), 0.0f);
     EXPECT_NE(chain.m_articulation->m_jointRates[1], 0.0f);
+}
+
+namespace
+{
+/// One way a joint handed to AddArticulationLink can be unusable.
+struct DegenerateJointCase
+{
+    const char* m_name;
+    Vector4 m_childPoint;
+    Vector4 m_axis;
+    float m_childMass;
+    Vector4 m_childInertia;
+};
+
+std::string DegenerateJointName(const testing::TestParamInfo<DegenerateJointCase>& info)
+{
+    return info.param.m_name;
+}
+
+class DegenerateJoint : public testing::TestWithParam<DegenerateJointCase>
+{
+};
+
+const float kMultibodyNaN = std::numeric_limits<float>::quiet_NaN();
+const float kMultibodyInfinity = std::numeric_limits<float>::infinity();
+const Vector4 kMultibodyUsableInertia(0.1f, 0.1f, 0.1f, 0.0f);
+} // namespace
+
+TEST_P(DegenerateJoint, IsRefusedAndLeavesTheBodyFree)
+{
+    const DegenerateJointCase& c = GetParam();
+    ScopedPhysicsWorld world;
+    PhysicsBody* const root = AddBody(*world.Get(), kOrigin);
+    PhysicsBody* const child = AddBody(*world.Get(), kAxisX);
+    child->SetMass(c.m_childMass);
+    child->SetInertia(c.m_childInertia);
+    Articulation* articulation = nullptr;
+    ASSERT_EQ(CreateArticulation(*world.Get(), root, articulation), 2);
+
+    EXPECT_EQ(Join(child, root, Vector4(0.5f, 0.0f, 0.0f, 0.0f), c.m_childPoint, c.m_axis), 1);
+    EXPECT_EQ(child->m_link, nullptr);
+    EXPECT_EQ(articulation->m_linkCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, DegenerateJoint,
+    testing::Values(
+        DegenerateJointCase{"AxisWithoutLength", Vector4(-0.5f, 0.0f, 0.0f, 0.0f), kOrigin, 1.0f, kMultibodyUsableInertia},
+        DegenerateJointCase{"AxisNotANumber", Vector4(-0.5f, 0.0f, 0.0f, 0.0f), Vector4(0.0f, kMultibodyNaN, 1.0f, 0.0f),
+                            1.0f, kMultibodyUsableInertia},
+        DegenerateJointCase{"PointAtInfinity", Vector4(kMultibodyInfinity, 0.0f, 0.0f, 0.0f), kAxisZ, 1.0f,
+                            kMultibodyUsableInertia},
+        DegenerateJointCase{"ChildWithoutMass", Vector4(-0.5f, 0.0f, 0.0f, 0.0f), kAxisZ, 0.0f, kMultibodyUsableInertia},
+        DegenerateJointCase{"ChildWithoutInertia", Vector4(-0.5f, 0.0f, 0.0f, 0.0f), kAxisZ, 1.0f,
+                            Vector4(0.1f, 0.0f, 0.1f, 0.0f)},
+        DegenerateJointCase{"ChildMassNotANumber", Vector4(-0.5f, 0.0f, 0.0f, 0.0f), kAxisZ, kMultibodyNaN,
+                            kMultibodyUsableInertia}),
+    DegenerateJointName);
+
+TEST(Multibody, ALinkLosingItsMassAndInertiaLeavesEveryBodyFinite)
+{
+    ScopedPhysicsWorld world(RoomForChains());
+    FreeChain chain(*world.Get());
+    chain.m_root->SetLinearVelocity(Vector4(3.0f, 0.0f, 1.0f, 0.0f));
+    // Made weightless after it was joined: its joint has no inertia about its axis (D = 0).
+    chain.m_tip->SetMass(0.0f);
+    chain.m_tip->SetInertia(Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+    for (int step = 0; step < 8; ++step)
+    {
+        world->Step(kStep);
+        chain.m_arm->ApplyImpulse(&kAxisY, nullptr);
+    }
+    for (const PhysicsBody* body : chain.Bodies())
+    {
+        EXPECT_TRUE(IsFiniteTransform(body->GetTransform()));
+        EXPECT_TRUE(IsFinite3(WorldLinearVelocity(*body)));
+        EXPECT_TRUE(IsFinite3(WorldAngularVelocity(*body)));
+    }
+    for (int32_t index = 0; index < chain.m_articulation->m_linkCount; ++index)
+        EXPECT_TRUE(std::isfinite(chain.m_articulation->m_jointAngles[index] + chain.m_articulation->m_jointRates[index]));
 }

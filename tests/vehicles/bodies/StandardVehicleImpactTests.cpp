@@ -1,4 +1,6 @@
 #include "core/app/Character.h"
+#include "physics/dynamics/ArticulationLink.h"
+#include "physics/world/BodyPool.h"
 #include "physics/world/ContactReport.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorldHooks.h"
@@ -8,6 +10,7 @@
 #include "vehicles/bodies/ControlRecorder.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/bodies/VehicleImpactRules.h"
+#include "vehicles/bodies/VehiclePartGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -367,6 +370,78 @@ VehicleModelSpec LidImpactModel()
         if (node.m_kind == 1 && node.m_id == 4)
             node.m_id = 35;
     return spec;
+}
+
+/// The parts test car far out in the city and turned about, as a car crashing into a wall is, with
+/// strengths that swing its doors from a hit of 40 m/s.
+class FarImpactFixture : public PartsTest::VehicleFixture
+{
+protected:
+    FarImpactFixture()
+    {
+        Initialise();
+        m_handling = m_definition->GetHandling();
+        m_handling.SetFloat(139, 1.0f);
+        m_handling.SetFloat(138, 1.0f);
+        m_handling.SetFloat(37, 0.0f);
+        m_vehicle.SetSetup(nullptr, &m_handling, {});
+        PhysicsBody* const body = m_dynamics.m_body;
+        body->SetOrientation(Quaternion::FromAxisAngle(Vector4{0.0f, 1.0f, 0.0f, 0.0f}, 3.14159265f));
+        body->SetPosition(kFarImpactPlace);
+        RunStep();
+    }
+
+    /// A hit at a vehicle-space point, pushing the car back along its length.
+    void HitAt(const Vector4& vehiclePoint, float speed)
+    {
+        Matrix44 vehicle;
+        m_vehicle.GetMatrix(vehicle);
+        const Vector4 lever = vehicle.TransformDirection(vehiclePoint);
+        const Vector4 backwards = vehicle.TransformDirection(kImpactBackwards);
+        ContactReport report = MakeWorldAxesContact(lever, 1, 9);
+        m_vehicle.OnImpact(m_dynamics.m_body, 0, report, backwards.Scale3(speed * m_dynamics.m_body->GetMass()));
+    }
+
+    static inline const Vector4 kFarImpactPlace{-120.0f, 1.0f, -440.0f, 1.0f};
+    HandlingBlock m_handling;
+};
+
+TEST_F(FarImpactFixture, ADoorSwungByAHitHangsAtItsOwnHingeWhereverTheCarIs)
+{
+    HitAt(PartsTest::kLeftDoorOrigin, 40.0f);
+    const VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    ASSERT_EQ(door.m_state, EPartState_Swinging);
+    ASSERT_NE(door.m_piece, nullptr);
+    ASSERT_NE(door.m_piece->m_link, nullptr);
+    // The door turns about its hinge half a metre ahead of its centre, not about a point near the
+    // world's origin.
+    const float hingeToCentre = PartsTest::kLeftDoorPivot.Subtract(PartsTest::kLeftDoorOrigin).Length3();
+    EXPECT_NEAR(door.m_piece->m_link->m_jointLever.Length3(), hingeToCentre, 1e-3f);
+    const Vector4 placeBefore = door.m_piece->GetPosition();
+
+    for (int32_t step = 0; step < 60; ++step)
+        m_world->Step(ScopedPhysicsWorld::kFixedStep);
+    Vector4 velocity;
+    m_dynamics.m_body->CopyLinearVelocity(velocity);
+    ASSERT_TRUE(std::isfinite(velocity.x + velocity.y + velocity.z));
+    EXPECT_LT(velocity.Length3(), 10.0f) << "half a second of falling, nothing more";
+    EXPECT_LT(door.m_piece->GetPosition().Subtract(placeBefore).Length3(), 3.0f) << "the door stays with the car";
+}
+
+TEST_F(FarImpactFixture, AHingeThatWouldNotLieOnItsPartIsRefusedAndGivesBackWhatItTook)
+{
+    const int32_t permits = m_lender.m_permits;
+    const int32_t bodies = m_world->m_bodyPool->GetActiveCount();
+    // The door's place on the car instead of its place in the world: its pivot lies far from the door.
+    const VehicleModelPart& placement = *m_definition->GetModel().GetPart(PartsTest::kLeftDoorPart);
+    m_vehicle.ApplyPartHit(PartsTest::kLeftDoorNode, 40.0f, kImpactBackwards, 0.5f, PartMatrixOf(placement),
+                           PartsTest::kLeftDoorOrigin, true);
+    const VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    EXPECT_EQ(door.m_state, EPartState_Intact);
+    EXPECT_EQ(door.m_piece, nullptr);
+    EXPECT_EQ(m_vehicle.GetHingeCount(), 0);
+    EXPECT_EQ(m_lender.m_permits, permits);
+    EXPECT_EQ(m_world->m_bodyPool->GetActiveCount(), bodies);
 }
 
 /// A car whose left door and bonnet (a lid) hang loose as pieces swinging on the car.
