@@ -53,6 +53,18 @@ void ShapeSetCopy::ResetToBase()
         m_shapes[0].m_dimensions = m_baseDimensions;
 }
 
+void ShapeSetCopy::SetBaseShape(int32_t index, const CollisionShape& shape)
+{
+    if (m_shared != nullptr || index < 0 || index >= m_baseCount)
+        return;
+    m_shapes[index] = shape;
+    if (index == 0)
+    {
+        m_baseDimensions = shape.m_dimensions;
+        m_baseInverse.AssignAffineInverse(shape.m_localMatrix);
+    }
+}
+
 bool ShapeSetCopy::Append(const CollisionShape& shape, const Matrix44& placement, const Vector4& linearVelocity,
                           const Vector4& angularVelocity)
 {

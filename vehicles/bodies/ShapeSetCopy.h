@@ -29,6 +29,9 @@ public:
     ShapeSet* Resolve();
     /// Drops the appended shapes.
     void ResetToBase();
+    /// Puts `shape` in place of base shape `index` (a crushed box): for shape 0 it is also what
+    /// `ResetToBase` and `Finalise` start from. Nothing when shared or past the base.
+    void SetBaseShape(int32_t index, const CollisionShape& shape);
     /// Appends a shape placed by `placement` (after its own local matrix) with a door's velocities;
     /// false when shared or full.
     bool Append(const CollisionShape& shape, const Matrix44& placement, const Vector4& linearVelocity,

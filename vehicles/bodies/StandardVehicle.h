@@ -330,6 +330,8 @@ public:
     void ComputeNodeWorldMatrices();
     /// Corner damage from the front and rear parts and the crush of the collision box it gives.
     void UpdateCornerDamage(bool force);
+    /// Shortens the copy's crush shape by the corner damages when the copy is the set in use.
+    void ApplyCrushToCopy();
     /// A wheel node's drawing matrix from the eleven drive values.
     void ComputeWheelTransform(const float* driveValues, int32_t wheelNode, Matrix44& out, const Matrix44& world,
                                const Matrix44& base) const;

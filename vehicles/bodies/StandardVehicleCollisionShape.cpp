@@ -71,6 +71,8 @@ bool StandardVehicle::AcquireShapeSetCopy()
     m_shapeSetCopy->CopyFrom(*model);
     if (!keepSetShape)
         PutCollisionShape(m_shapeSetCopy->Resolve());
+    // A fresh copy of a crushed car is crushed as the last one was.
+    ApplyCrushToCopy();
     return true;
 }
 

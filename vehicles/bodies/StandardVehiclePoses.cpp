@@ -354,18 +354,28 @@ void StandardVehicle::UpdateCornerDamage(bool force)
     const bool whole = std::all_of(std::begin(corners), std::end(corners), [](float value) { return value == 0.0f; });
     if (m_crushShape == VehicleDefinition::kNoLongShape || (m_shapeSetCopy == nullptr && whole))
         return;
-    if (!AcquireShapeSetCopy() || !force || m_shapeSetInUse != m_shapeSetCopy->Resolve() || m_shapeSetCopy->IsShared())
+    if (!AcquireShapeSetCopy() || !force)
+        return;
+    ApplyCrushToCopy();
+}
+
+void StandardVehicle::ApplyCrushToCopy()
+{
+    if (m_shapeSetCopy == nullptr || m_definition == nullptr || m_crushShape == VehicleDefinition::kNoLongShape ||
+        m_shapeSetInUse != m_shapeSetCopy->Resolve() || m_shapeSetCopy->IsShared())
         return;
     const ShapeSet* const model = m_definition->GetCollisionShape();
     const CollisionShape* const source = model != nullptr ? model->GetShape(m_crushShape) : nullptr;
-    if (source == nullptr || m_crushShape >= m_shapeSetCopy->GetCount() || m_crushAxis > 2)
+    if (source == nullptr || m_crushShape >= m_shapeSetCopy->GetBaseCount() || m_crushAxis > 2)
         return;
-    const float front = (corners[0] + corners[1]) / 2.0f * m_crushLengths[0];
-    const float rear = (corners[2] + corners[3]) / 2.0f * m_crushLengths[1];
-    CollisionShape& crushed = m_shapeSetCopy->GetShape(m_crushShape);
-    crushed = *source;
+    const float front = (m_cornerDamage[0] + m_cornerDamage[1]) / 2.0f * m_crushLengths[0];
+    const float rear = (m_cornerDamage[2] + m_cornerDamage[3]) / 2.0f * m_crushLengths[1];
+    CollisionShape crushed = *source;
     crushed.m_dimensions[m_crushAxis] = (2.0f * source->m_dimensions[m_crushAxis] - (front + rear)) / 2.0f;
     crushed.m_localMatrix.m_rows[3].z = source->m_localMatrix.m_rows[3].z + (rear - front) / 2.0f;
+    // The crushed box is the copy's base from now on: dropping swung shapes or growing the bound
+    // over them starts from it.
+    m_shapeSetCopy->SetBaseShape(m_crushShape, crushed);
 }
 
 // --- Wheels ----------------------------------------------------------------------------------------

@@ -317,9 +317,9 @@ void ExpectCrashRunRecord(const CrashIntoWallScript& script)
 }
 } // namespace
 
-// Waits, like the crash alone below: the car now stays whole at the wall with its hinged parts, but
-// one detached piece comes to rest about 1.16 m above the car's ground place, not on the ground.
-TEST(VehicleCrashRun, DISABLED_TheCarAtTheWallIsSpawnedAgainFromItsStateRecordWithTheSameDamage)
+// The crash with damage placed beforehand as a mission does: the car is removed into its state
+// record and spawned again from it with the same damage.
+TEST(VehicleCrashRun, TheCarAtTheWallIsSpawnedAgainFromItsStateRecordWithTheSameDamage)
 {
     CrashIntoWallScript script(true);
     const ScriptedCarRun run = RunScriptedCarDrive(script, "300", kCrashRunSecondsPerFrame);
@@ -332,10 +332,9 @@ TEST(VehicleCrashRun, DISABLED_TheCarAtTheWallIsSpawnedAgainFromItsStateRecordWi
 }
 
 // The crash alone: the wall breaks parts off the car, hangs others on their hinges (the car stays
-// whole and in place with them) and shortens the crush shape. Waits for the piece above and for the
-// crush to last: while hinged doors swing, the car's own shape set is taken afresh from the model
-// (uncrushed) and given back on every pose refresh.
-TEST(VehicleCrashRun, DISABLED_TheWallBreaksPartsOffAndShortensTheCrushShape)
+// whole and in place with them) and shortens the crush shape, which stays short while the hinged
+// parts swing.
+TEST(VehicleCrashRun, TheWallBreaksPartsOffAndShortensTheCrushShape)
 {
     CrashIntoWallScript script(false);
     const ScriptedCarRun run = RunScriptedCarDrive(script, "300", kCrashRunSecondsPerFrame);

@@ -177,6 +177,37 @@ TEST_F(NodePoseFixture, FrontCrushShortensTheBoxAndLowersItsCentre)
     EXPECT_FLOAT_EQ(Part(PartsTest::kLeftDoorPart).m_sideDamageA, 0.0f) << "a door is in neither group";
 }
 
+TEST_F(NodePoseFixture, ACrushedBoxStaysShortWhileADoorSwingsAndSettles)
+{
+    m_definition->GetHandlingForInitialisation().SetFloat(StandardVehicle::kFrontCrushValue, 0.4f);
+    Initialise();
+    VehiclePart& bonnet = Part(PartsTest::kBonnetPart);
+    bonnet.m_sideDamageA = 0.5f;
+    bonnet.m_sideDamageB = 0.5f;
+    m_vehicle.UpdateCornerDamage(true);
+    const int32_t index = m_definition->GetLongShapeEntry();
+    const int32_t axis = m_definition->GetLongShapeAxis();
+    ASSERT_NE(index, VehicleDefinition::kNoLongShape);
+    const float crushedLength = m_definition->GetCollisionShape()->GetShape(index)->m_dimensions[axis] - 0.1f;
+    // The door's shapes are appended and dropped again on each refresh of the poses.
+    SwingDoor(31, 0.05f, 0.5f, 0.0f);
+    Part(PartsTest::kLeftDoorPart);
+    bool appended = false;
+    for (int32_t step = 0; step < 60; ++step)
+    {
+        RunStep();
+        const ShapeSetCopy* const copy = m_vehicle.GetShapeSetCopy();
+        ASSERT_NE(copy, nullptr) << "a crushed car keeps its copy";
+        appended = appended || copy->GetCount() > copy->GetBaseCount();
+        if (copy->GetCount() == copy->GetBaseCount())
+        {
+            EXPECT_NEAR(copy->GetShape(index).m_dimensions[axis], crushedLength, 1e-5f) << "step " << step;
+        }
+    }
+    EXPECT_TRUE(appended) << "the door's shapes joined the set";
+    EXPECT_NEAR(m_vehicle.GetShapeSetCopy()->GetShape(index).m_dimensions[axis], crushedLength, 1e-5f);
+}
+
 TEST(ShapeSetCopy, SeventhAppendedShapeHasNoVelocityAndSeventeenthIsNotAppended)
 {
     PoseTestShapes model(4);
