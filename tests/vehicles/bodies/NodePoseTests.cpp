@@ -16,6 +16,16 @@ namespace
 class NodePoseFixture : public PartsTest::VehicleFixture
 {
 protected:
+    /// A front crush length of 0.4 m, and the bonnet damaged 0.5 on both sides.
+    void CrushTheFrontHalfway()
+    {
+        m_definition->GetHandlingForInitialisation().SetFloat(StandardVehicle::kFrontCrushValue, 0.4f);
+        Initialise();
+        VehiclePart& bonnet = Part(PartsTest::kBonnetPart);
+        bonnet.m_sideDamageA = 0.5f;
+        bonnet.m_sideDamageB = 0.5f;
+        m_vehicle.UpdateCornerDamage(true);
+    }
     void SwingDoor(int32_t key, float duration, float start, float end)
     {
         VehicleMessage message;
@@ -157,12 +167,7 @@ TEST_F(NodePoseFixture, PartsAtRestGiveBackPosesAndCopyOnOneStep)
 
 TEST_F(NodePoseFixture, FrontCrushShortensTheBoxAndLowersItsCentre)
 {
-    m_definition->GetHandlingForInitialisation().SetFloat(StandardVehicle::kFrontCrushValue, 0.4f);
-    Initialise();
-    VehiclePart& bonnet = Part(PartsTest::kBonnetPart);
-    bonnet.m_sideDamageA = 0.5f;
-    bonnet.m_sideDamageB = 0.5f;
-    m_vehicle.UpdateCornerDamage(true);
+    CrushTheFrontHalfway();
     EXPECT_FLOAT_EQ(m_vehicle.GetCornerDamage()[0], 0.5f);
     EXPECT_FLOAT_EQ(m_vehicle.GetCornerDamage()[2], 0.0f);
     const ShapeSetCopy* const copy = m_vehicle.GetShapeSetCopy();
@@ -179,12 +184,7 @@ TEST_F(NodePoseFixture, FrontCrushShortensTheBoxAndLowersItsCentre)
 
 TEST_F(NodePoseFixture, ACrushedBoxStaysShortWhileADoorSwingsAndSettles)
 {
-    m_definition->GetHandlingForInitialisation().SetFloat(StandardVehicle::kFrontCrushValue, 0.4f);
-    Initialise();
-    VehiclePart& bonnet = Part(PartsTest::kBonnetPart);
-    bonnet.m_sideDamageA = 0.5f;
-    bonnet.m_sideDamageB = 0.5f;
-    m_vehicle.UpdateCornerDamage(true);
+    CrushTheFrontHalfway();
     const int32_t index = m_definition->GetLongShapeEntry();
     const int32_t axis = m_definition->GetLongShapeAxis();
     ASSERT_NE(index, VehicleDefinition::kNoLongShape);
