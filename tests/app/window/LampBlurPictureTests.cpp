@@ -3,6 +3,7 @@
 // then it speeds away with that camera following, until the camera stays where it is and the car
 // pulls away from it, as from a chase view left behind. Seen from the same place relative to the
 // car, the moving car's tail lamps streak back toward the camera; the standing car's do not.
+#include "control/camera/modes/MainCamera.h"
 #include "core/app/RendererService.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
@@ -291,7 +292,7 @@ TEST(LampBlurThroughGl, AMovingCarShowsMoreLitPixelsBehindItsTailLampsThanTheSam
         run = RunScriptedCarDrive(
             script, FrameClockedParts(MakeChosenParts(GlWindowChoice()), kLampBlurSecondsPerFrame), "600");
     }
-    SetCameraFactory(nullptr);
+    UseMainCamera();
     ASSERT_TRUE(run.m_finished) << "the script did not finish";
     const LampBlurSeen& seen = s_lampBlurSeen;
     ASSERT_TRUE(seen.m_standing.m_read && seen.m_moving.m_read) << "a picture was not presented";

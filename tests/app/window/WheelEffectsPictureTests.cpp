@@ -1,5 +1,6 @@
 // The game through the real renderer with the player's car driven by a script: after a handbrake
 // slide the road under the rear wheels' path is darker than beside it (the stand-in skid marks).
+#include "control/camera/modes/MainCamera.h"
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "core/registry/ServiceIds.h"
@@ -107,7 +108,7 @@ void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
             FrameLimitVariable limit("3000");
             EXPECT_EQ(GameMain(), 0);
         }
-        SetCameraFactory(nullptr);
+        UseMainCamera();
         bool hasAlpha = true;
         picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);
     }
