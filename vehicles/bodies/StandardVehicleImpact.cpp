@@ -1,6 +1,7 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
 #include "core/app/Character.h"
+#include "core/maths/FiniteChecks.h"
 #include "physics/dynamics/ArticulationApi.h"
 #include "physics/world/ContactReport.h"
 #include "physics/world/PhysicsBody.h"
@@ -23,8 +24,6 @@ constexpr int32_t kHandlingFireScale = 139;
 constexpr int32_t kImpactDebrisSwitch = 203;
 constexpr int32_t kTankClass = 13;
 constexpr int32_t kKinematicMode = 2;
-constexpr uint16_t kFrontLidId = 35;
-constexpr uint16_t kRearLidId = 36;
 constexpr uint16_t kBodyPartId = 112;
 /// A world-point contact counts eight times as hard.
 constexpr float kWorldPointSpeedScale = 8.0f;
@@ -40,16 +39,6 @@ constexpr float kUprightSpin = 0.94f;
 constexpr float kSpinPieceSpeed = 0.125f;
 constexpr float kSpinPieceSize = 0.015f;
 constexpr int32_t kSpinPieceCount = 2;
-
-bool IsFinite3(const Vector4& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool IsLidNode(const VehicleModelNode& node)
-{
-    return node.m_kind == kPartNodeKindBody && (node.m_id == kFrontLidId || node.m_id == kRearLidId);
-}
 
 /// The unit vector of v, or zero when v is shorter than the smallest length.
 Vector4 DirectionOrZero(const Vector4& v, float& outLength)
@@ -188,7 +177,7 @@ bool StandardVehicle::HitSwingingPiece(PhysicsBody* bodyHit, float speed, bool d
         }
         if (part->m_piece == bodyHit && part->m_state == EPartState_Swinging)
         {
-            const bool lid = IsLidNode(node);
+            const bool lid = IsLidPart(node.m_kind, node.m_id);
             lidFound = lidFound || lid;
             if (part->m_hitCooldown <= 0.0f && damageAllowed)
             {

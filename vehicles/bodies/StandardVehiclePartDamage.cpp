@@ -1,5 +1,6 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
+#include "core/maths/FiniteChecks.h"
 #include "physics/collision/PhysicsDataBlob.h"
 #include "physics/dynamics/ArticulationApi.h"
 #include "physics/world/PhysicsBody.h"
@@ -54,8 +55,6 @@ constexpr uint16_t kNeverChangesId = 38;
 constexpr uint16_t kDamageTargetId = 112;
 constexpr uint16_t kBonnetId = 4;
 constexpr uint16_t kBootId = 5;
-constexpr uint16_t kFrontLidId = 35;
-constexpr uint16_t kRearLidId = 36;
 constexpr uint16_t kRearShellId = 39;
 /// A lid hangs from its less damaged side edge, this fraction of the box width off the middle.
 constexpr float kLidPivotShift = 0.4375f;
@@ -86,16 +85,6 @@ constexpr int32_t kFarLevelB = 7;
 /// The colour parameter of a detached piece of a setup with painted-over glass.
 constexpr int32_t kPaintedGlassBit = 15;
 constexpr uint32_t kPaintedGlassParameter = 3;
-
-bool IsLid(const VehicleModelNode& node)
-{
-    return node.m_kind == kPartNodeKindBody && (node.m_id == kFrontLidId || node.m_id == kRearLidId);
-}
-
-bool IsFinite3(const Vector4& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 /// The point or direction of world space in the axes of a body at `frame`.
 Vector4 ToLocalPoint(const Matrix44& frame, const Vector4& point)
@@ -339,7 +328,7 @@ bool StandardVehicle::EnterHinge(int32_t part, int32_t nodeIndex, int32_t state,
     const VehicleModelAttachPoint& pivot = *m_definition->GetPivot(m_definition->GetPoseIndex(nodeIndex));
     Vector4 origin{pivot.m_position[0], pivot.m_position[1], pivot.m_position[2], 1.0f};
     Vector4 axis{pivot.m_axis[0], pivot.m_axis[1], pivot.m_axis[2], 0.0f};
-    if (IsLid(node))
+    if (IsLidPart(node.m_kind, node.m_id))
     {
         const bool sideA = record.m_sideDamageA > record.m_sideDamageB;
         if (sideA)
@@ -405,7 +394,7 @@ bool StandardVehicle::EnterHinge(int32_t part, int32_t nodeIndex, int32_t state,
     SetJointDamping(piece, settings.m_damping);
     SetJointHighSpeedFactor(piece, settings.m_highSpeed);
     SetJointLimitRestitution(piece, settings.m_restitution);
-    if (IsLid(node) || node.m_id == kBonnetId)
+    if (IsLidPart(node.m_kind, node.m_id) || node.m_id == kBonnetId)
     {
         SetJointFlag(piece);
         piece->SetOwnerKind(kPieceOwnerKindBlocking);
@@ -776,7 +765,7 @@ void StandardVehicle::RestorePart(int32_t part, bool keepLids)
     const VehicleModelNode* const node = m_definition != nullptr ? Node(m_definition->GetNodeOfPart(part)) : nullptr;
     if (record == nullptr || node == nullptr || record->m_state != EPartState_Swinging)
         return;
-    const bool lid = IsLid(*node) || (node->m_kind == kPartNodeKindBody && node->m_id == kBootId &&
+    const bool lid = IsLidPart(node->m_kind, node->m_id) || (node->m_kind == kPartNodeKindBody && node->m_id == kBootId &&
                                       Handling().GetWord(kBootIsLidValue) != 0);
     if (lid && !keepLids)
     {

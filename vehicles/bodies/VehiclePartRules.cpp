@@ -98,6 +98,11 @@ bool IsHeavyHingePart(uint16_t kind, uint16_t id, uint32_t /*flags*/)
     return IsBodyKind(kind) && (id == 1 || IdInRange(id, 31, 57));
 }
 
+bool IsLidPart(uint16_t kind, uint16_t id)
+{
+    return IsBodyKind(kind) && (id == 35 || id == 36);
+}
+
 bool IsDamageRedirected(uint16_t kind, uint16_t id, uint32_t /*flags*/)
 {
     return IsBodyKind(kind) && IdIn(id, {2, 33, 34, 37});

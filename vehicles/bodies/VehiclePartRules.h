@@ -28,6 +28,8 @@ bool IsRearPart(uint16_t kind, uint16_t id, uint32_t flags);
 bool IsSirenLamp(uint16_t kind, uint16_t id, uint32_t flags);
 /// Parts that take twice the damage to swing open.
 bool IsHeavyHingePart(uint16_t kind, uint16_t id, uint32_t flags);
+/// The side-hung lids (ids 35 and 36), which swing from the edge away from a hit.
+bool IsLidPart(uint16_t kind, uint16_t id);
 /// Parts whose impact damage goes to the definition's designated part.
 bool IsDamageRedirected(uint16_t kind, uint16_t id, uint32_t flags);
 /// Swinging parts whose shapes join the body's shape set.
