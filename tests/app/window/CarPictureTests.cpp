@@ -15,6 +15,7 @@
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/PictureRunSession.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tools/content/DemoData.h"
@@ -64,12 +65,8 @@ class CarPictureCamera final : public Camera
 public:
     Matrix44 GetMatrix() const override
     {
-        const VehicleSystem* const vehicles = VehicleSystem::Get();
-        if (vehicles != nullptr && vehicles->GetVehicleCount() > 0 && vehicles->GetRecord(0).m_body != nullptr)
-        {
-            vehicles->GetRecord(0).m_body->GetMatrix(s_carPictureMatrix);
+        if (ReadPlayerCarMatrix(s_carPictureMatrix))
             s_carPictureSeen = true;
-        }
         return CarPictureCameraFrame(s_carPictureMatrix);
     }
 };
@@ -77,12 +74,6 @@ public:
 Camera* CreateCarPictureCamera()
 {
     return new CarPictureCamera();
-}
-
-void* CreateCarPictureSession()
-{
-    KeepGlDriverLoaded();
-    return static_cast<GameState*>(new SessionController());
 }
 
 /// The windscreen's glass in the car's frame, and its node id.
@@ -151,7 +142,7 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;
-    RegisterService(&CreateCarPictureSession, EService_SessionController);
+    RegisterService(&CreatePinnedGlSession, EService_SessionController);
     RegisterService(&CreateOnHeap<CarPictureMissions, MissionSystem>, EWorldService_MissionSystem);
     SetCameraFactory(&CreateCarPictureCamera);
     s_carPictureSeen = false;

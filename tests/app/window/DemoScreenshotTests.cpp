@@ -17,6 +17,7 @@
 #include "render/core/ViewProjection.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/PictureRunSession.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/PngTestReader.h"
@@ -37,14 +38,6 @@
 
 namespace
 {
-/// The state that runs the demo in play, made once the device exists; pins the GL driver for the
-/// leak check first.
-void* CreatePinnedDemoSession()
-{
-    KeepGlDriverLoaded();
-    return static_cast<GameState*>(new SessionController());
-}
-
 /// The program's folder: the game reads its data beside its executable.
 std::filesystem::path ProgramFolder()
 {
@@ -92,7 +85,7 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;
-    RegisterService(&CreatePinnedDemoSession, EService_SessionController);
+    RegisterService(&CreatePinnedGlSession, EService_SessionController);
     TempFolder folder;
     ASSERT_TRUE(folder.IsMade());
     const std::string path = folder.Path() + "/demo.png";

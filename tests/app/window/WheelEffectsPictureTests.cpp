@@ -12,6 +12,7 @@
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/PictureRunSession.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
@@ -58,9 +59,7 @@ class WheelFxPictureCamera final : public Camera
 public:
     Matrix44 GetMatrix() const override
     {
-        const VehicleSystem* const vehicles = VehicleSystem::Get();
-        if (vehicles != nullptr && vehicles->GetVehicleCount() > 0 && vehicles->GetRecord(0).m_body != nullptr)
-            vehicles->GetRecord(0).m_body->GetMatrix(s_wheelFxView.m_car);
+        ReadPlayerCarMatrix(s_wheelFxView.m_car);
         s_wheelFxView.m_camera = WheelFxCameraFrame();
         return s_wheelFxView.m_camera;
     }
@@ -69,12 +68,6 @@ public:
 Camera* CreateWheelFxPictureCamera()
 {
     return new WheelFxPictureCamera();
-}
-
-void* CreateWheelFxPictureSession()
-{
-    KeepGlDriverLoaded();
-    return static_cast<GameState*>(new SessionController());
 }
 
 using WheelFxPicture = GamePicture;
@@ -95,7 +88,7 @@ void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
     ScriptedCarDriving::Active().m_script = &script;
     {
         ServiceRegistryScope registry;
-        RegisterService(&CreateWheelFxPictureSession, EService_SessionController);
+        RegisterService(&CreatePinnedGlSession, EService_SessionController);
         RegisterService(&CreateOnHeap<ScriptedCarDriving::ScriptedDrivingMissions, MissionSystem>,
                         EWorldService_MissionSystem);
         SetCameraFactory(&CreateWheelFxPictureCamera);
