@@ -25,6 +25,7 @@
 #include "vehicles/bodies/VehicleDamageServices.h"
 #include "world/levels/LevelList.h"
 #include "world/levels/VehicleNameTable.h"
+#include "world/chunks/RendererChunkReceiver.h"
 #include "world/resident/TextTableSlots.h"
 
 void RootGameState::PollPerTickServices()
@@ -64,7 +65,12 @@ void RootGameState::Update()
 
 void RootGameState::CreateFrontEndServices()
 {
-    StoreCreatedService<TextRenderer>(EService_TextRenderer);
+    if (TextRenderer* text = StoreCreatedService<TextRenderer>(EService_TextRenderer))
+    {
+        m_fontPages = std::make_unique<RendererChunkReceiver>();
+        for (int slot = 0; slot < TextRenderer::kSlotCount; ++slot)
+            text->SetPageResource(slot, m_fontPages.get());
+    }
     StoreCreatedService<StringTableManager>(EService_StringTableManager);
     if (InputService* input = StoreCreatedService<InputService>(EService_InputService))
         (void)input->Start();
@@ -156,6 +162,7 @@ void RootGameState::DestroyFrontEndServices()
         (void)text->Shutdown();
     DestroyService<StringTableManager>(EService_StringTableManager);
     DestroyService<TextRenderer>(EService_TextRenderer);
+    m_fontPages.reset();
 }
 
 void RootGameState::Exit()

@@ -5,6 +5,7 @@
 #include <memory>
 
 class MenuScreenLayer;
+class RendererChunkReceiver;
 
 /// The root of the tree of game states (service 132, made and entered by the GameRoot). Its
 /// children are the game flow's proxy (133) and the video playback state (156). Entering it makes
@@ -38,4 +39,7 @@ private:
     bool m_jobsIdle = true;
     /// The open menu on the screen, while the menu manager lives.
     std::unique_ptr<MenuScreenLayer> m_menuLayer;
+    /// The renderer as the receiver of the font banks' texture pages: the text renderer's loaders
+    /// hand it each bank's pages, so that the glyph quads find them by page id.
+    std::unique_ptr<RendererChunkReceiver> m_fontPages;
 };
