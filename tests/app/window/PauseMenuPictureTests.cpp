@@ -1,6 +1,7 @@
 // The game run over the demo tree on SDL and OpenGL, the other backends null, with a clock that
 // moves one game tick a frame: a scripted Escape in play opens the pause menu, and the picture
-// the device presents shows its panel over the frozen world with the first button highlighted.
+// the device presents shows its panel over the frozen world with the first button highlighted,
+// the title and each button's label in the game's own font, and the progress bar inside the panel.
 #include "app/GameMain.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
@@ -23,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -40,6 +44,21 @@ constexpr std::array<int, 3> kPanel = {0x1E, 0x3A, 0x78};
 constexpr std::array<int, 3> kHighlight = {0xF0, 0xC0, 0x20};
 constexpr std::array<int, 3> kButton = {0x40, 0x50, 0x60};
 constexpr int kTolerance = 12;
+/// The labels' colours: black on the focused row, the text widgets' default white elsewhere.
+constexpr std::array<int, 3> kFocusedLabel = {0x00, 0x00, 0x00};
+constexpr std::array<int, 3> kLabel = {0xFF, 0xFF, 0xFF};
+/// Glyph edges blend into the button; their cores are within this of the label colour.
+constexpr int kInkTolerance = 60;
+/// The screen's boxes: the title's text and the four buttons (x, y, width, height).
+constexpr float kButtonX = 0.3f;
+constexpr float kButtonWidth = 0.4f;
+constexpr float kButtonHeight = 0.08f;
+constexpr std::array<float, 4> kButtonTops = {0.36f, 0.46f, 0.56f, 0.66f};
+constexpr float kTitleTop = 0.18f;
+/// A label's ink covers at least this many pixels; two labels differ in at least this share of
+/// the button's columns.
+constexpr int kLeastInk = 40;
+constexpr float kLeastDifference = 0.04f;
 
 struct PauseMenuSeen
 {
@@ -137,6 +156,52 @@ testing::AssertionResult MenuPixelNear(float x, float y, const std::array<int, 3
     const uint32_t py = uint32_t((s_seen.m_top + y * s_seen.m_height) * float(frame.m_height));
     return PixelNear(frame, px, py, colour, kTolerance);
 }
+/// The label ink seen in a box of the menu's screen: which of its pixel columns hold a pixel of
+/// the colour, and how many such pixels there are.
+struct Ink
+{
+    std::vector<bool> m_columns;
+    int m_pixels = 0;
+};
+
+Ink InkIn(float x, float y, float width, float height, const std::array<int, 3>& colour)
+{
+    const PresentedFrame& frame = s_seen.m_frame;
+    const auto column = [&](float fx) { return uint32_t(fx * float(frame.m_width)); };
+    const auto row = [&](float fy) { return uint32_t((s_seen.m_top + fy * s_seen.m_height) * float(frame.m_height)); };
+    const uint32_t x0 = column(x);
+    const uint32_t x1 = std::min(column(x + width), frame.m_width);
+    const uint32_t y0 = row(y);
+    const uint32_t y1 = std::min(row(y + height), frame.m_height);
+    Ink ink;
+    ink.m_columns.assign(x1 > x0 ? x1 - x0 : 0, false);
+    for (uint32_t py = y0; py < y1; ++py)
+    {
+        for (uint32_t px = x0; px < x1; ++px)
+        {
+            const uint8_t* const pixel = &frame.m_rgba[(size_t(py) * frame.m_width + px) * 4];
+            bool near = true;
+            for (int c = 0; c < 3; ++c)
+                near = near && std::abs(int(pixel[c]) - colour[size_t(c)]) <= kInkTolerance;
+            if (near)
+            {
+                ink.m_columns[px - x0] = true;
+                ++ink.m_pixels;
+            }
+        }
+    }
+    return ink;
+}
+
+/// The share of columns where two equally wide boxes differ in holding ink.
+float ColumnDifference(const Ink& a, const Ink& b)
+{
+    const size_t columns = std::min(a.m_columns.size(), b.m_columns.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < columns; ++i)
+        differing += a.m_columns[i] != b.m_columns[i] ? 1 : 0;
+    return columns > 0 ? float(differing) / float(columns) : 0.0f;
+}
 } // namespace
 
 TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlighted)
@@ -160,4 +225,23 @@ TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlight
     // The first button is focused, the second is not (sampled right of their short labels).
     EXPECT_TRUE(MenuPixelNear(0.68f, 0.40f, kHighlight)) << "button 1";
     EXPECT_TRUE(MenuPixelNear(0.68f, 0.50f, kButton)) << "button 2";
+
+    // The title above the buttons, and each button's label inside it: "Resume", "Restart",
+    // "Other era" and "Help" each leave a pattern of ink columns of their own.
+    const Ink title = InkIn(kButtonX, kTitleTop, kButtonWidth, kButtonHeight, kLabel);
+    EXPECT_GE(title.m_pixels, kLeastInk) << "the title";
+    std::vector<Ink> labels;
+    for (size_t i = 0; i < kButtonTops.size(); ++i)
+    {
+        labels.push_back(InkIn(kButtonX, kButtonTops[i], kButtonWidth, kButtonHeight, i == 0 ? kFocusedLabel : kLabel));
+        EXPECT_GE(labels.back().m_pixels, kLeastInk) << "the label of button " << i + 1;
+    }
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_GE(ColumnDifference(labels[i], labels[j]), kLeastDifference)
+                << "the labels of buttons " << i + 1 << " and " << j + 1 << " look alike";
+    }
+    // The progress bar's four cells end inside the panel, short of its right edge.
+    EXPECT_TRUE(MenuPixelNear(0.72f, 0.295f, kPanel)) << "right of the bar";
 }
