@@ -1,5 +1,7 @@
 #include "platform/gl/GlContext.h"
 
+#include "platform/gl/GlServerDrawableSize.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -91,6 +93,7 @@ GlCapabilities GlContext::ReadCapabilities() const
 void GlContext::GetDrawableSize(int& width, int& height) const
 {
     SDL_GL_GetDrawableSize(ToSdl(m_window), &width, &height);
+    (void)ReadServerDrawableSize(ToSdl(m_window), width, height);
 }
 
 bool GlContext::SetSwapInterval(int interval)

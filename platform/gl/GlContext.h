@@ -22,7 +22,8 @@ public:
     void MakeCurrent();
     /// Reads the version, extensions and limits of the current context.
     GlCapabilities ReadCapabilities() const;
-    /// The window's drawable size in pixels.
+    /// The window's drawable size in pixels, as the display server has it where it can be asked
+    /// (SDL's own answer lags behind a full screen request nobody carried out).
     void GetDrawableSize(int& width, int& height) const;
     /// 1 waits for the vertical blank, 0 does not. False when the driver refused.
     bool SetSwapInterval(int interval);

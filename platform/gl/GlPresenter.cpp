@@ -19,6 +19,29 @@ constexpr size_t kBytesPerPixel = 4;
 constexpr GLsizei kPresentVertices = 3;
 } // namespace
 
+GlPresentArea FitPresentArea(uint32_t pictureWidth, uint32_t pictureHeight, int windowWidth, int windowHeight)
+{
+    GlPresentArea area{0, 0, windowWidth, windowHeight};
+    if (pictureWidth == 0 || pictureHeight == 0 || windowWidth <= 0 || windowHeight <= 0)
+    {
+        return area;
+    }
+    // Compared in whole numbers, so that equal shapes fill the window exactly.
+    const uint64_t wideness = uint64_t(windowWidth) * pictureHeight;
+    const uint64_t tallness = uint64_t(windowHeight) * pictureWidth;
+    if (wideness > tallness)
+    {
+        area.m_width = int((uint64_t(windowHeight) * pictureWidth + pictureHeight / 2) / pictureHeight);
+        area.m_x = (windowWidth - area.m_width) / 2;
+    }
+    else if (wideness < tallness)
+    {
+        area.m_height = int((uint64_t(windowWidth) * pictureHeight + pictureWidth / 2) / pictureWidth);
+        area.m_y = (windowHeight - area.m_height) / 2;
+    }
+    return area;
+}
+
 bool GlPresenter::Initialise(std::string& error)
 {
     m_program = LinkGlProgram(GlPresentShaderSource(EGlShaderStage_Vertex),
@@ -30,7 +53,7 @@ bool GlPresenter::Initialise(std::string& error)
     glUseProgram(m_program);
     glUniform1i(glGetUniformLocation(m_program, "u_BackBuffer"), kBackBufferUnit);
     glUniform1i(glGetUniformLocation(m_program, "u_GammaRamp"), kGammaUnit);
-    m_windowSizeUniform = glGetUniformLocation(m_program, "u_WindowSize");
+    m_areaUniform = glGetUniformLocation(m_program, "u_Area");
     glUseProgram(0);
 
     glGenVertexArrays(1, &m_vertexArray);
@@ -126,8 +149,16 @@ bool GlPresenter::Present(GlBlitter& blitter, const GlAttachment& backBuffer, in
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CLIP_DISTANCE0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GlPresentArea area = FitPresentArea(m_width, m_height, windowWidth, windowHeight);
+    if (area.m_width != windowWidth || area.m_height != windowHeight)
+    {
+        // The bars.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glViewport(area.m_x, area.m_y, area.m_width, area.m_height);
+    }
     glUseProgram(m_program);
-    glUniform2f(m_windowSizeUniform, float(windowWidth), float(windowHeight));
+    glUniform4f(m_areaUniform, float(area.m_x), float(area.m_y), float(area.m_width), float(area.m_height));
     glActiveTexture(GL_TEXTURE0 + kBackBufferUnit);
     glBindTexture(GL_TEXTURE_2D, m_presentedTexture);
     glBindSampler(kBackBufferUnit, 0);

@@ -8,9 +8,23 @@
 
 class GlBlitter;
 
+/// Where the picture goes in a window, in window pixels from the bottom-left corner.
+struct GlPresentArea
+{
+    int m_x = 0;
+    int m_y = 0;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+/// The largest area of the picture's shape that the window holds, centred: where the shapes
+/// differ, bars of equal width stay on two opposite sides.
+GlPresentArea FitPresentArea(uint32_t pictureWidth, uint32_t pictureHeight, int windowWidth, int windowHeight);
+
 /// Shows the back buffer: the picture is copied (and resolved, when multisampled) into a
-/// texture that keeps the last presented frame, which a full-window pass draws upside down into
-/// the window through the 256-entry gamma ramp, scaled to the window's size.
+/// texture that keeps the last presented frame, which a pass draws upside down into the window
+/// through the 256-entry gamma ramp, scaled to the window's size with its shape kept (black bars
+/// fill the rest).
 class GlPresenter
 {
 public:
@@ -39,7 +53,7 @@ private:
     GlAttachment PresentedImage() const;
 
     uint32_t m_program = 0;
-    int32_t m_windowSizeUniform = -1;
+    int32_t m_areaUniform = -1;
     uint32_t m_gammaTexture = 0;
     uint32_t m_presentedTexture = 0;
     uint32_t m_vertexArray = 0;

@@ -119,7 +119,7 @@ void main()
 }
 )";
 
-// One triangle larger than the window covers it; no vertex buffer is needed.
+// One triangle larger than the viewport covers it; no vertex buffer is needed.
 constexpr std::string_view kPresentVertex = R"(#version 330 core
 void main()
 {
@@ -129,15 +129,17 @@ void main()
 )";
 
 // The back buffer's first row is the top of the picture, the window's first row its bottom.
+// u_Area is the picture's place in the window: x, y of its bottom-left corner, width, height.
 // The ramp is a 256 x 1 texture of 16-bit channels, one column per 8-bit input value.
 constexpr std::string_view kPresentFragment = R"(#version 330 core
 uniform sampler2D u_BackBuffer;
 uniform sampler2D u_GammaRamp;
-uniform vec2 u_WindowSize;
+uniform vec4 u_Area;
 layout(location = 0) out vec4 o_Colour;
 void main()
 {
-    vec2 uv = vec2(gl_FragCoord.x / u_WindowSize.x, 1.0 - gl_FragCoord.y / u_WindowSize.y);
+    vec2 inArea = (gl_FragCoord.xy - u_Area.xy) / u_Area.zw;
+    vec2 uv = vec2(inArea.x, 1.0 - inArea.y);
     vec3 colour = texture(u_BackBuffer, uv).rgb;
     ivec3 index = ivec3(floor(clamp(colour, 0.0, 1.0) * 255.0 + 0.5));
     o_Colour = vec4(texelFetch(u_GammaRamp, ivec2(index.r, 0), 0).r,

@@ -1,5 +1,6 @@
 #include "tests/support/gl/GlPictureFixture.h"
 #include "tests/support/PngTestReader.h"
+#include "platform/gl/GlPresenter.h"
 #include "platform/png/PngWriter.h"
 #include "tests/support/TempFolder.h"
 
@@ -271,4 +272,111 @@ TEST_F(GlCopyTest, ObjectsReleasedAfterTheirDeviceAreHarmless)
     buffer->Release();
     query->Release();
     backBuffer->Release();
+}
+
+namespace
+{
+/// A full-screen back buffer shown in a window the window manager left at another size (no
+/// window manager runs under Xvfb): coloured squares at the picture's four corners.
+class GlWindowFitTest : public GlPictureTest
+{
+protected:
+    static constexpr uint32_t kMarkerEdge = 8;
+    static constexpr uint32_t kMarkers[4] = {Argb(0xFF, 230, 30, 30), Argb(0xFF, 30, 230, 30),
+                                             Argb(0xFF, 30, 30, 230), Argb(0xFF, 230, 230, 30)};
+
+    /// Presents the marked frame of `backWidth` x `backHeight` in a shown window of the given size.
+    void PresentMarkedFrame(int windowWidth, int windowHeight, uint32_t backWidth, uint32_t backHeight)
+    {
+        PresentParameters parameters = DefaultParameters();
+        parameters.m_windowed = false;
+        parameters.m_backBufferWidth = backWidth;
+        parameters.m_backBufferHeight = backHeight;
+        MakeDeviceIn(kNativePath, windowWidth, windowHeight, parameters);
+        ASSERT_NE(m_device, nullptr);
+        // As the game does: the device first, then the window is shown.
+        m_windows.ShowMainWindow(m_window);
+        Device().SetKeepPresentedWindow(true);
+        ASSERT_EQ(Device().Clear(EClearFlags_Target | EClearFlags_ZBuffer, Argb(0xFF, 128, 128, 128), 1.0f, 0),
+                  kDeviceOk);
+        const uint32_t right = backWidth - kMarkerEdge;
+        const uint32_t bottom = backHeight - kMarkerEdge;
+        const uint32_t corners[4][2] = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}};
+        for (int i = 0; i < 4; ++i)
+        {
+            SetViewport(Viewport{corners[i][0], corners[i][1], kMarkerEdge, kMarkerEdge, 0.0f, 1.0f});
+            ASSERT_EQ(Device().Clear(EClearFlags_Target, kMarkers[i], 1.0f, 0), kDeviceOk);
+        }
+        ASSERT_EQ(Device().Present(), kDeviceOk);
+    }
+
+    /// Each marker shows just inside its corner of the picture's place (left, top, width and
+    /// height in window pixels, top row first), and the bars outside it are black.
+    void ExpectMarkersAt(int left, int top, int width, int height)
+    {
+        const PresentedFrame& window = Device().ReadPresentedWindow();
+        const uint32_t x[4] = {uint32_t(left + 1), uint32_t(left + width - 2), uint32_t(left + 1),
+                               uint32_t(left + width - 2)};
+        const uint32_t y[4] = {uint32_t(top + 1), uint32_t(top + 1), uint32_t(top + height - 2),
+                               uint32_t(top + height - 2)};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_PIXEL(window, x[i], y[i], RgbaOf(kMarkers[i]), 2) << " marker " << i;
+        const Rgba black{0, 0, 0, 255};
+        if (left > 0)
+        {
+            EXPECT_PIXEL(window, 0, uint32_t(top + 1), black, 0) << " left bar";
+            EXPECT_PIXEL(window, window.m_width - 1, uint32_t(top + 1), black, 0) << " right bar";
+        }
+        if (top > 0)
+        {
+            EXPECT_PIXEL(window, uint32_t(left + 1), 0, black, 0) << " top bar";
+            EXPECT_PIXEL(window, uint32_t(left + 1), window.m_height - 1, black, 0) << " bottom bar";
+        }
+    }
+};
+} // namespace
+
+TEST_F(GlWindowFitTest, AFrameLargerThanTheWindowShowsWholeBetweenBarsAboveAndBelow)
+{
+    PresentMarkedFrame(64, 64, 128, 96);
+    const PresentedFrame& window = Device().ReadPresentedWindow();
+    ASSERT_EQ(window.m_width, 64u) << "the window as the display server has it";
+    ASSERT_EQ(window.m_height, 64u);
+    // Half size: 64 x 48, with bars of 8 above and below.
+    ExpectMarkersAt(0, 8, 64, 48);
+}
+
+TEST_F(GlWindowFitTest, AFrameSmallerThanTheWindowShowsWholeBetweenBarsLeftAndRight)
+{
+    PresentMarkedFrame(160, 120, 64, 64);
+    const PresentedFrame& window = Device().ReadPresentedWindow();
+    ASSERT_EQ(window.m_width, 160u) << "the window as the display server has it";
+    ASSERT_EQ(window.m_height, 120u);
+    // 120 x 120, with bars of 20 left and right.
+    ExpectMarkersAt(20, 0, 120, 120);
+}
+
+TEST(GlPresentArea, KeepsThePictureShapeCentredWithEqualBars)
+{
+    struct Case
+    {
+        uint32_t m_pictureWidth, m_pictureHeight;
+        int m_windowWidth, m_windowHeight;
+        GlPresentArea m_area;
+    };
+    const Case cases[] = {
+        {1024, 768, 640, 480, {0, 0, 640, 480}},       // the same shape fills the window
+        {1024, 768, 1920, 1080, {240, 0, 1440, 1080}}, // a wider window: bars left and right
+        {1024, 768, 640, 640, {0, 80, 640, 480}},      // a taller window: bars above and below
+        {1024, 768, 641, 480, {0, 0, 640, 480}},       // one spare column: the bar is on the right
+        {1024, 768, 0, 480, {0, 0, 0, 480}},           // a minimised window: nothing to fit
+    };
+    for (const Case& c : cases)
+    {
+        const GlPresentArea area = FitPresentArea(c.m_pictureWidth, c.m_pictureHeight, c.m_windowWidth, c.m_windowHeight);
+        EXPECT_EQ(area.m_x, c.m_area.m_x) << c.m_windowWidth << "x" << c.m_windowHeight;
+        EXPECT_EQ(area.m_y, c.m_area.m_y) << c.m_windowWidth << "x" << c.m_windowHeight;
+        EXPECT_EQ(area.m_width, c.m_area.m_width) << c.m_windowWidth << "x" << c.m_windowHeight;
+        EXPECT_EQ(area.m_height, c.m_area.m_height) << c.m_windowWidth << "x" << c.m_windowHeight;
+    }
 }

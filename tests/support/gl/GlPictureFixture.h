@@ -73,12 +73,18 @@ protected:
     /// depth buffer unless the parameters say otherwise.
     void MakeDevice(const GlPath& path, EMultisampleType multisample = EMultisampleType_None)
     {
-        ASSERT_TRUE(m_windows.RegisterWindowClass(kClassName, 0, &m_handler)) << "no video: run under Xvfb";
-        m_window = m_windows.CreateMainWindow(kClassName, "picture test", int(kWindowEdge), int(kWindowEdge));
-        ASSERT_NE(m_window, nullptr);
-        m_system.SetBackendOptions(GlBackendOptions{path.m_clipControl, path.m_s3tc});
         PresentParameters parameters = DefaultParameters();
         parameters.m_multisampleType = multisample;
+        MakeDeviceIn(path, int(kWindowEdge), int(kWindowEdge), parameters);
+    }
+
+    /// Makes a window of the given size and the device on it with the given parameters.
+    void MakeDeviceIn(const GlPath& path, int windowWidth, int windowHeight, const PresentParameters& parameters)
+    {
+        ASSERT_TRUE(m_windows.RegisterWindowClass(kClassName, 0, &m_handler)) << "no video: run under Xvfb";
+        m_window = m_windows.CreateMainWindow(kClassName, "picture test", windowWidth, windowHeight);
+        ASSERT_NE(m_window, nullptr);
+        m_system.SetBackendOptions(GlBackendOptions{path.m_clipControl, path.m_s3tc});
         GraphicsDevice* device = nullptr;
         ASSERT_EQ(m_system.CreateDevice(0, m_window, ECreateFlags_HardwareVertexProcessing, parameters, device),
                   kDeviceOk);
