@@ -4,13 +4,26 @@
 
 #include <memory>
 
-/// The host's audio outputs through OpenAL Soft.
+/// The host's audio outputs through OpenAL Soft. OpenAL's and ALSA's own logging is kept off the
+/// terminal (a log level the user set for OpenAL stays); instead, when no output can be opened
+/// (none listed, every one listed refused, or the chosen one refused), one line says once that
+/// the game plays without sound.
 class AlAudioSystem final : public AudioSystem
 {
 public:
+    AlAudioSystem();
+
     int EnumerateDevices(AudioDeviceInfo* out, int capacity) override;
     bool ProbeDevice(const char* id, AudioDeviceCaps& out) override;
     std::unique_ptr<AudioDevice> CreateDevice(const char* id, uint32_t rate, int channels) override;
+
+private:
+    void TellNoDevice();
+
+    int m_listed = 0;
+    int m_probed = 0;
+    bool m_anyOpened = false;
+    bool m_toldNoDevice = false;
 };
 
 /// An OpenAL device that renders into memory on request instead of to an output (loopback), for
