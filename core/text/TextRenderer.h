@@ -34,6 +34,8 @@ class TextRenderer
 public:
     static constexpr int kSlotCount = 4;
     static constexpr int kNoSlot = -1;
+    /// The font bank every text uses unless a level brings its own.
+    static constexpr const char* kStandardFontBank = "LANG:FONTS\\FONT.BNK";
     static constexpr uint32_t kPathChars = 256;
     static constexpr uint32_t kSlot0BufferBytes = 524288;
     /// A slot's load argument (and so the id of its texture pages) is its number plus this.

@@ -27,7 +27,6 @@
 
 namespace
 {
-constexpr const char* kStandardFontBank = "LANG:FONTS\\FONT.BNK";
 constexpr int kGenericTextSlot = 0;
 constexpr const char* kGenericTextTable = "LANG:TEXT\\GENERIC.TXT";
 constexpr int kControlsTextSlot = ControlsTextSlot::kSlot;
@@ -45,7 +44,7 @@ void StartupLoadState::Enter()
     // The standard font comes first: every text the menus, the loading screen and play draw uses
     // it. Without a readable bank the texts stay undrawn.
     if (TextRenderer* text = GetService<TextRenderer>(EService_TextRenderer))
-        (void)text->AcquireFontBankAndWait(kStandardFontBank);
+        (void)text->AcquireFontBankAndWait(TextRenderer::kStandardFontBank);
     // The texts of the front end and of play: slot 0 holds the game's generic table (its text 3 is
     // the waiting line), slot 3 the names of controls and actions, which the display texts of the
     // bindings read. The vehicle-name table of slot 2 comes with the menus. A table that cannot be

@@ -17,8 +17,6 @@
 
 namespace
 {
-constexpr const char* kStandardFontBank = "LANG:FONTS\\FONT.BNK";
-
 /// A spooler time slice; then whether the level's files are done and the spooler reports `wanted`.
 bool LevelSettledAt(ESpoolStatus wanted)
 {
@@ -42,11 +40,11 @@ void LeaveLevelState::RestoreStandardFontBank()
     const int current = text->CurrentSlot();
     const char* const path = text->FontBankPath(current);
     // Only a level's own bank is swapped; with no bank held there is nothing to go back from.
-    if (path == nullptr || path[0] == '\0' || strcasecmp(path, kStandardFontBank) == 0)
+    if (path == nullptr || path[0] == '\0' || strcasecmp(path, TextRenderer::kStandardFontBank) == 0)
         return;
     text->ReleaseFontBank(current);
     WaitBounded([text] { return text->PollFontLoad(); }, "the level's font bank to unload", kQuitWaitSeconds);
-    if (text->AcquireFontBank(kStandardFontBank) != TextRenderer::kNoSlot)
+    if (text->AcquireFontBank(TextRenderer::kStandardFontBank) != TextRenderer::kNoSlot)
         WaitBounded([text] { return text->PollFontLoad(); }, "the standard font bank to load", kQuitWaitSeconds);
 }
 

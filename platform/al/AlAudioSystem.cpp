@@ -17,7 +17,9 @@ namespace
 using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
 using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
 
-void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...)
+{
+}
 
 /// Before OpenAL's first call: it reads its log level then. ALSA, which OpenAL loads for its
 /// output, reports through one handler per process; the library is loaded here first and stays

@@ -10,8 +10,7 @@ bool ReadServerDrawableSize(void* sdlWindow, int& width, int& height)
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
     {
         return false;
     }

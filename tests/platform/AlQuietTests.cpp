@@ -54,6 +54,5 @@ TEST(AlQuiet, WithoutAnOutputOnlyTheGamesLineShowsOnce)
             AskForAnOutputTwice();
             _exit(0);
         },
-        testing::ExitedWithCode(0),
-        "^tamsol: no sound device could be opened; the game plays without sound\n$");
+        testing::ExitedWithCode(0), "^tamsol: no sound device could be opened; the game plays without sound\n$");
 }

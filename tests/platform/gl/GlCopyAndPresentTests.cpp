@@ -282,8 +282,8 @@ class GlWindowFitTest : public GlPictureTest
 {
 protected:
     static constexpr uint32_t kMarkerEdge = 8;
-    static constexpr uint32_t kMarkers[4] = {Argb(0xFF, 230, 30, 30), Argb(0xFF, 30, 230, 30),
-                                             Argb(0xFF, 30, 30, 230), Argb(0xFF, 230, 230, 30)};
+    static constexpr uint32_t kMarkers[4] = {Argb(0xFF, 230, 30, 30), Argb(0xFF, 30, 230, 30), Argb(0xFF, 30, 30, 230),
+                                             Argb(0xFF, 230, 230, 30)};
 
     /// Presents the marked frame of `backWidth` x `backHeight` in a shown window of the given size.
     void PresentMarkedFrame(int windowWidth, int windowHeight, uint32_t backWidth, uint32_t backHeight)
@@ -373,7 +373,8 @@ TEST(GlPresentArea, KeepsThePictureShapeCentredWithEqualBars)
     };
     for (const Case& c : cases)
     {
-        const GlPresentArea area = FitPresentArea(c.m_pictureWidth, c.m_pictureHeight, c.m_windowWidth, c.m_windowHeight);
+        const GlPresentArea area =
+            FitPresentArea(c.m_pictureWidth, c.m_pictureHeight, c.m_windowWidth, c.m_windowHeight);
         EXPECT_EQ(area.m_x, c.m_area.m_x) << c.m_windowWidth << "x" << c.m_windowHeight;
         EXPECT_EQ(area.m_y, c.m_area.m_y) << c.m_windowWidth << "x" << c.m_windowHeight;
         EXPECT_EQ(area.m_width, c.m_area.m_width) << c.m_windowWidth << "x" << c.m_windowHeight;
