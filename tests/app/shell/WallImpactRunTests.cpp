@@ -26,8 +26,8 @@
 namespace
 {
 constexpr double kWallSecondsPerFrame = 1.0 / 30.0;
-constexpr uint8_t kUpKey = 200;
-constexpr uint8_t kLeftKey = 203;
+constexpr uint8_t kWallUpKey = 200;
+constexpr uint8_t kWallLeftKey = 203;
 /// The car turns off the road here, in line with the block's middle, and holds about this speed.
 constexpr float kWallTurnX = -114.0f;
 constexpr float kWallCruise = 9.0f;
@@ -61,7 +61,7 @@ struct WallSeen
 };
 WallSeen s_wall;
 
-class RecordingRumble final : public Rumble
+class WallRumble final : public Rumble
 {
 public:
     void PlayImpact(int32_t kind, float impulse) override
@@ -102,7 +102,7 @@ VehicleBody* WallPlayerCar()
 void HoldUp(bool down)
 {
     if (s_wall.m_upHeld != down)
-        QueueScriptedKey(kUpKey, down);
+        QueueScriptedKey(kWallUpKey, down);
     s_wall.m_upHeld = down;
 }
 
@@ -139,14 +139,14 @@ public:
         case EWallPhase_West:
             if (at.x < kWallTurnX)
             {
-                QueueScriptedKey(kLeftKey, true);
+                QueueScriptedKey(kWallLeftKey, true);
                 Next(steps, EWallPhase_Turning);
             }
             break;
         case EWallPhase_Turning:
             if (std::fabs(std::remainder(heading - kWallSouth, 6.2831853f)) < kWallSouthTolerance)
             {
-                QueueScriptedKey(kLeftKey, false);
+                QueueScriptedKey(kWallLeftKey, false);
                 Next(steps, EWallPhase_South);
             }
             break;
@@ -173,7 +173,7 @@ private:
         if (s_wall.m_phase == EWallPhase_Done)
             return;
         HoldUp(false);
-        QueueScriptedKey(kLeftKey, false);
+        QueueScriptedKey(kWallLeftKey, false);
         Next(steps, EWallPhase_Done);
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
@@ -187,7 +187,7 @@ TEST(WallImpactRun, AWallHitReachesThePadRumbleAndTheCameraShake)
     SetCameraFactory(&MakeShakeNotingCamera);
     RunGameOverDemoTree(FrameClockedParts(kWallSecondsPerFrame), "2400", [] {
         RegisterService(&CreateOnHeap<WallScript, CountdownTimer>, EService_CountdownTimer);
-        RegisterService(&CreateOnHeap<RecordingRumble, Rumble>, EService_Rumble);
+        RegisterService(&CreateOnHeap<WallRumble, Rumble>, EService_Rumble);
     });
     UseMainCamera();
     LevelData::Get().Reset();
