@@ -1,7 +1,6 @@
 #include "world/static/WorldProps.h"
 
 #include "core/app/GameClock.h"
-#include "core/app/WeaponFire.h"
 #include "core/maths/Quaternion.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceRegistry.h"
@@ -21,7 +20,6 @@
 #include "world/chunks/ChunkManager.h"
 #include "render/core/RenderView.h"
 #include "world/seams/PresentationSeams.h"
-#include "world/seams/SimulationSeams.h"
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/ViewCuller.h"
@@ -38,11 +36,6 @@ constexpr float kBodyReachSquared = 150.0f * 150.0f;
 constexpr float kActiveHysteresis = 1.05f;
 constexpr float kInactiveHysteresis = 0.95f;
 constexpr float kIdentityTolerance = 1e-4f;
-/// The explosion of a model that blasts as it breaks.
-constexpr float kBreakBlastStrength = 2.0f;
-constexpr float kBreakBlastRadius = 8.5f;
-constexpr uint32_t kBreakBlastUnused = 6;
-constexpr uint32_t kBreakBlastSetting = 2;
 
 Vector4 TransformPoint(const Vector4& p, const Matrix44& m)
 {
@@ -715,11 +708,6 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
             }
             handOver(0, body, piece.m_modelId, at, zero, zero);
         }
-        // Some models go off as they break.
-        if (model.HasFlag(EPropPhysicsFlag_BlastOnBreak))
-            if (auto* const weapons = GetService<WeaponFire>(EWorldService_WeaponFire))
-                weapons->Explode(matrix.m_rows[3], kBreakBlastStrength, kBreakBlastRadius, kBreakBlastUnused,
-                                 kBreakBlastSetting, nullptr);
         return;
     }
     }

@@ -1,7 +1,6 @@
 // The props service: the pool of 50 with disposable tails, activation around the viewer, moves, and
 // hits on static instances of a loaded set in a real physics world (knocked loose into the instance
 // lists, chains following, listeners told, an activated instance left alone).
-#include "core/app/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/collision/PhysicsDataBlob.h"
@@ -21,7 +20,6 @@
 #include "world/chunks/JnrChunk.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/seams/PresentationSeams.h"
-#include "world/seams/SimulationSeams.h"
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/WorldProps.h"
@@ -497,86 +495,4 @@ TEST_F(PropsGateFixture, AHingedPieceTakesItsArticulationWithItWhenTheListsLetIt
     lists.ClearAll();
     EXPECT_EQ(m_world->m_bodyPool->GetActiveCount(), 0);
     ServiceTable[EWorldService_WorldInstanceLists] = &m_lists;
-}
-
-namespace
-{
-constexpr uint32_t kPropsCrateModel = kPropsTable << 16 | 9;
-constexpr uint32_t kPropsBlastingCrateModel = kPropsTable << 16 | 10;
-
-/// Two crates that shatter into two shapeless pieces, the second blasting as it breaks.
-std::vector<uint8_t> MakeCrateTable()
-{
-    PropTableWriter writer(kPropsTable);
-    for (const uint32_t id : {kPropsCrateModel, kPropsBlastingCrateModel})
-    {
-        PropTableModel crate;
-        crate.m_modelId = id;
-        crate.m_shape = 0;
-        crate.m_breakMode = 2;
-        crate.m_knockMode = 1;
-        crate.m_physicsFlags =
-            uint8_t(EPropPhysicsFlag_Hittable | (id == kPropsBlastingCrateModel ? EPropPhysicsFlag_BlastOnBreak : 0));
-        for (uint32_t piece = 0; piece < 2; ++piece)
-        {
-            PropTablePiece part;
-            part.m_modelId = kPropsTable << 16 | (20 + piece);
-            crate.m_pieces.push_back(part);
-        }
-        writer.AddModel(crate);
-    }
-    return writer.Write();
-}
-
-class RecordingWeaponFire final : public WeaponFire
-{
-public:
-    void Explode(const Vector4& centre, float strength, float radius, uint32_t, uint32_t setting,
-                 const void* spared) override
-    {
-        m_centres.push_back(centre);
-        m_strength = strength;
-        m_radius = radius;
-        m_setting = setting;
-        m_spared = spared;
-    }
-    std::vector<Vector4> m_centres;
-    float m_strength = 0.0f;
-    float m_radius = 0.0f;
-    uint32_t m_setting = 0;
-    const void* m_spared = this;
-};
-} // namespace
-
-TEST_F(PropsGateFixture, AModelThatBlastsAsItBreaksSetsOffAnExplosionWhereItShatters)
-{
-    const std::vector<uint8_t> crates = MakeCrateTable();
-    m_props.AddModelTable(DataBounds(crates.data(), crates.size()));
-    RecordingWeaponFire weapons;
-    ServiceTable[EWorldService_WeaponFire] = &weapons;
-    const auto shatter = [&](uint32_t model, float x) {
-        PropSpawnParams params;
-        params.Init();
-        params.m_modelId = model;
-        params.m_matrix.m_rows[3] = {x, 1.0f, 3.0f, 1.0f};
-        const PropHandle crate = m_props.CreateProp(params);
-        ASSERT_FALSE(crate.IsNull());
-        PropImpact impact;
-        impact.Init();
-        impact.m_strength = 0.5f;
-        impact.m_impulse = {0.0f, 0.0f, 4.0f, 0.0f};
-        const PropImpact result = m_props.OnHit({PropHitTarget::EKind_Prop, crate.m_prop, crate.m_serial}, impact);
-        EXPECT_EQ(result.m_result, 2u) << "shattered";
-    };
-    ASSERT_NO_FATAL_FAILURE(shatter(kPropsCrateModel, 5.0f));
-    EXPECT_TRUE(weapons.m_centres.empty()) << "a plain crate only breaks";
-    ASSERT_NO_FATAL_FAILURE(shatter(kPropsBlastingCrateModel, 9.0f));
-    ASSERT_EQ(weapons.m_centres.size(), 1u);
-    EXPECT_NEAR(weapons.m_centres[0].x, 9.0f, 1e-4f);
-    EXPECT_NEAR(weapons.m_centres[0].z, 3.0f, 1e-4f);
-    EXPECT_EQ(weapons.m_strength, 2.0f);
-    EXPECT_EQ(weapons.m_radius, 8.5f);
-    EXPECT_EQ(weapons.m_setting, 2u);
-    EXPECT_EQ(weapons.m_spared, nullptr);
-    ServiceTable[EWorldService_WeaponFire] = nullptr;
 }
