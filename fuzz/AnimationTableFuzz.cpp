@@ -37,7 +37,8 @@ void CheckChannel(const uint8_t* record, uint32_t axisAt, uint32_t amountAt, uin
         Check(value.x == 0.0f && value.y == 0.0f && value.z == 0.0f);
         return;
     }
-    Check(channel.m_length > 0.0f && channel.m_length <= 2.0f * 327.0f + 0.01f);
+    // The amount is a whole 16-bit word: up to 65535 x 327 / 32767 s, twice that back and forth.
+    Check(channel.m_length > 0.0f && channel.m_length <= 2.0f * 65535.0f * 327.0f / 32767.0f + 0.01f);
     for (int k = 0; k < 3; ++k)
     {
         if (!std::isfinite(axis[k]) || std::fabs(axis[k]) > 1e30f)

@@ -280,6 +280,10 @@ void GameWorld::SetPlayer(PlayerObject* player)
 
 void GameWorld::ClearPlayer()
 {
+    // The streaming focus must not go on following a player that is going away.
+    if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
+        if (m_player != nullptr && focus->GetFollowed() == m_player)
+            focus->Follow(nullptr);
     m_player = nullptr;
     m_playerInstance = nullptr;
 }

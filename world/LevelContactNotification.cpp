@@ -1,5 +1,6 @@
 #include "world/LevelContactNotification.h"
 
+#include "core/app/Character.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/standins/InGameServices.h"
@@ -9,6 +10,10 @@
 #include "physics/world/PhysicsWorldHooks.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "sound/ImpactSounds.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
+#include "world/GameWorld.h"
 #include "vehicles/dynamics/SurfaceGroups.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -41,6 +46,35 @@ void* EntityOf(PhysicsBody* body)
     if (body == nullptr || body->GetOwner() == nullptr || s_entityQuery == nullptr)
         return nullptr;
     return s_entityQuery(body);
+}
+
+/// The entity behind a body: the vehicle its owner stands for.
+void* VehicleEntityOf(PhysicsBody* body)
+{
+    return VehicleOfPhysicsBody(body);
+}
+
+/// The player's view: the player character and the vehicle it is in. The crash effects are on, as
+/// a new profile has them, until the settings reach the world.
+bool PlayerContactView(ContactPlayerView& out)
+{
+    const GameWorld* const world = GameWorld::Get();
+    const Character* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+    if (character == nullptr)
+        return false;
+    out = ContactPlayerView{};
+    out.m_alive = !character->IsDead();
+    out.m_crashEffects = true;
+    VehicleBody* const vehicle = character->GetCurrentVehicle();
+    if (vehicle == nullptr)
+        return true;
+    out.m_vehicleEntity = vehicle;
+    out.m_vehicleBody = vehicle->GetPhysicsBody();
+    if (const VehicleDefinition* const definition = vehicle->GetDefinition())
+        out.m_vehicleModel = definition->GetModelId();
+    if (out.m_vehicleBody != nullptr)
+        out.m_vehicleSpeed = out.m_vehicleBody->GetLinearVelocity().Length3();
+    return true;
 }
 
 Vector4 WorldContactPoint(const PhysicsBody* body, const ContactReport::Half& half, const ContactReport& contact)
@@ -195,6 +229,8 @@ void LevelContactNotification(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactRep
 
 void InstallLevelContactNotification()
 {
+    SetContactEntityQuery(&VehicleEntityOf);
+    SetContactPlayerQuery(&PlayerContactView);
     if (auto* physics = GetService<PhysicsWorldService>(kPhysicsWorldServiceNumber))
         if (PhysicsWorld* const world = physics->GetWorld())
             world->SetContactCallback(&LevelContactNotification);

@@ -1,8 +1,8 @@
 #pragma once
 
-/// Service numbers, shared by every subsystem: a service is reached as GetService<Type>(number)
-/// (ServiceTable.h), the type its slot holds being declared in ServiceTypes.h.
-/// Each subsystem adds the numbers of its own services here.
+/// Service numbers, shared by every part of the game: a service is reached as
+/// GetService<Type>(number) (ServiceTable.h), the type its slot holds being declared in
+/// ServiceTypes.h. Each part of the game adds the numbers of its own services here.
 enum EService : int
 {
     EService_GameRoot = 0,
@@ -30,7 +30,7 @@ enum EService : int
     EService_CountdownTimer = 194,
     EService_DynamicBufferTable = 6,
 
-    // The game flow (subsystem 15) and the services its states make and call.
+    // The game flow and the services its states make and call.
     EService_GameSession = 1,
     EService_SoundBank = 28,
     EService_MusicControl = 30,
@@ -97,8 +97,8 @@ enum EService : int
     EService_AutosaveTrigger = 193,
     EService_VehicleSystem = 198,
 
-    // The world's level data and chunk handlers (subsystem 4), and the level's services of other
-    // subsystems that the level start makes.
+    // The world's level data and chunk handlers, and the other services of the level that the
+    // level start makes.
     EService_CityServiceCache = 51,
     EService_GepmChunkManager = 52,
     EService_JnrChunkManager = 53,
@@ -114,9 +114,7 @@ enum EService : int
     EService_SceneChunkManager = 63,
     EService_PrjtChunkManager = 64,
     EService_KindCodeMapper = 69,
-    EService_Litter = 110,
     EService_SkyRenderer = 120,
-    EService_ParticleEffectLibrary = 123,
     EService_SoundSystem = 29,
     EService_SoundEmitterResource = 165,
     EService_IdLookupTable = 174,

@@ -101,7 +101,7 @@ SessionController::SessionController()
         world->Start();
     if (s_scene != nullptr)
         s_scene->Attach();
-    InstallRelocationSeams(&m_relocationPlayer, nullptr);
+    InstallRelocationSeams(&m_relocationPlayer, &m_relocationWorld);
     ShowOverlaysAndHud(true);
     GameFlowFlags::Get().m_worldFrozen = false;
     if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))

@@ -12,6 +12,7 @@
 #include "game/session/PlayerCarLitterDisturbers.h"
 #include "game/session/PauseMenuHandler.h"
 #include "game/session/WorldRelocationPlayer.h"
+#include "game/session/WorldRelocationWorld.h"
 
 #include <cstdint>
 
@@ -133,6 +134,7 @@ private:
     bool m_mapOpen = false;
 
     WorldRelocationPlayer m_relocationPlayer;
+    WorldRelocationWorld m_relocationWorld;
     /// The demo's cars, until missions place vehicles.
     DemoVehicleSpawner m_demoVehicles;
     /// The demo's player at the wheel of the player's car, until missions place the player.

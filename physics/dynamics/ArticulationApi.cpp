@@ -6,6 +6,7 @@
 #include "physics/dynamics/ArticulationSystem.h"
 #include "physics/dynamics/JointFrame.h"
 #include "physics/dynamics/MultibodySolver.h"
+#include "physics/dynamics/PhysicsWorldArticulations.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsResult.h"
 #include "physics/world/PhysicsWorld.h"
@@ -376,4 +377,24 @@ PhysicsBody* GetArticulationRoot(const PhysicsBody* body)
         return nullptr;
     PhysicsBody* const root = link->m_articulation->GetRoot();
     return root->m_link->m_jointType == EJointType_Free ? root : nullptr;
+}
+
+int32_t TakeRemovedBodyOutOfArticulation(PhysicsBody& body)
+{
+    ArticulationLink* const link = LinkOf(&body);
+    if (link == nullptr)
+        return 0;
+    Articulation& articulation = *link->m_articulation;
+    if (link->m_childCount == 0)
+    {
+        TakeOutLeaf(body);
+        SettleAfterRemoval(articulation);
+        return 0;
+    }
+    // Every link leaves, last first (always a leaf: parents come before their children).
+    const int32_t others = articulation.m_linkCount - 1;
+    while (articulation.m_linkCount > 0)
+        TakeOutLeaf(*articulation.m_links[articulation.m_linkCount - 1]);
+    articulation.m_system->ReturnArticulation(&articulation);
+    return others;
 }

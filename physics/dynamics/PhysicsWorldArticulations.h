@@ -9,6 +9,7 @@
 struct ArticulationLink;
 struct ArticulationSystem;
 struct PhysicsArena;
+struct PhysicsBody;
 struct PhysicsWorld;
 
 /// Bytes the articulation system takes from the world's arena for these capacities (every piece
@@ -31,3 +32,10 @@ bool IsJointedArticulationLink(const ArticulationLink* link);
 
 /// Wakes every link of the link's articulation (state 101).
 void WakeLinkArticulation(ArticulationLink* link);
+
+/// Takes a body that is being removed from the world out of its articulation, so that the
+/// articulation never steps a body that went back to the pool. A leaf simply leaves (an
+/// articulation left without links is freed). A body with children cannot leave alone: the whole
+/// articulation is taken apart, every other member staying in the world as a plain body. Answers
+/// the number of other links that lost their articulation that way (0 for a leaf or a plain body).
+int32_t TakeRemovedBodyOutOfArticulation(PhysicsBody& body);

@@ -1,5 +1,7 @@
 #include "physics/world/PhysicsWorld.h"
 
+#include "core/app/DevReport.h"
+
 #include "physics/world/BodyPool.h"
 #include "physics/collision/Broadphase.h"
 #include "physics/world/PhysicsArena.h"
@@ -208,6 +210,11 @@ void PhysicsWorld::RemoveBody(PhysicsBody* body)
     {
         return;
     }
+    // An articulation must not go on stepping a body that leaves the world.
+    if (const int32_t loosened = TakeRemovedBodyOutOfArticulation(*body); loosened > 0)
+        TAMSOL_DEV_REPORT("A body with %d articulated links below it was removed; its articulation was taken "
+                          "apart and those links left as free bodies.\n",
+                          int(loosened));
     m_broadphase->RemoveForcedPairs(body);
     m_broadphase->RemoveBody(body);
     if (body->IsDynamic() && body->m_pool != nullptr)

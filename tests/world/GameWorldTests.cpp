@@ -2,10 +2,12 @@
 // the population channels and the weighted model lists of ambient traffic.
 #include "tests/world/WorldFrameFixture.h"
 #include "world/GameWorld.h"
+#include "world/StreamingFocus.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
 
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -171,6 +173,23 @@ TEST_F(GameWorldTest, WithoutAPlayerThePositionIsNotWritten)
     EXPECT_TRUE(m_world.GetPlayerPosition(position));
     EXPECT_EQ(position.z, 3.0f);
     m_world.ClearPlayer();
+}
+
+TEST_F(GameWorldTest, TheStreamingFocusLetsGoOfAPlayerThatGoesAwayBetweenTwoSteps)
+{
+    StreamingFocus focus;
+    ServiceTable[EService_StreamingFocus] = &focus;
+    auto player = std::make_unique<FakePlayer>();
+    m_world.SetPlayer(player.get());
+    m_world.Update();
+    EXPECT_EQ(focus.GetFollowed(), player.get());
+
+    // The player goes the way a human player's end goes: cleared from the world, then freed.
+    m_world.ClearPlayer();
+    player.reset();
+    m_world.Update();
+    EXPECT_EQ(focus.GetFollowed(), nullptr);
+    ServiceTable[EService_StreamingFocus] = nullptr;
 }
 
 TEST_F(GameWorldTest, TheAreaRadiiAre200And210)

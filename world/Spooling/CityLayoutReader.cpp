@@ -5,14 +5,18 @@
 #include "core/files/FourCC.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
+#include "core/time/BoundedWait.h"
 #include "world/chunks/CityServiceCache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace
 {
 constexpr std::align_val_t kIndexAlignment{16};
+/// How long level entry waits for the layout's index before it goes on without a layout.
+constexpr float kIndexWaitSeconds = 10.0f;
 } // namespace
 
 CityZoneStore::CityZoneStore(CityLayoutReader& reader, ChunkLoader* loader, int kind, uint32_t size)
@@ -134,11 +138,14 @@ const CityLayoutIndex* CityLayoutReader::Load(const char* fileName)
         m_indexBuffer.reset();
         return nullptr;
     }
-    // The index is needed before anything else can stream: wait for it.
+    // The index is needed before anything else can stream: wait for it, but not for ever. A read
+    // given up on may still write into the buffer, which is kept until the archive is closed.
     EChunkRead read = EChunkRead_Busy;
-    while ((read = m_archive.PollRead(m_indexBuffer.get())) == EChunkRead_Busy)
-    {
-    }
+    char what[96];
+    std::snprintf(what, sizeof(what), "the index of the city layout \"%s\"", name);
+    if (!WaitBounded([&] { return (read = m_archive.PollRead(m_indexBuffer.get())) != EChunkRead_Busy; }, what,
+                     kIndexWaitSeconds))
+        return nullptr;
     if (read == EChunkRead_Failed)
     {
         TAMSOL_DEV_REPORT("The city layout \"%s\" index cannot be read.", name);

@@ -81,7 +81,18 @@ const char* CityEntityTypeName(int type)
     return type >= 0 && type <= ECityEntityType_Mission ? s_names[type] : "CityEntityType_Uninitialised";
 }
 
-CityStreamer::CityStreamer() = default;
+CityStreamer::CityStreamer()
+{
+    m_candidates.reserve(kMaxCandidates);
+    m_candidateTimes.reserve(kMaxCandidates);
+    m_listBCopy.reserve(kMaxReplaceable);
+}
+
+const CityStreamer::List& CityStreamer::CopyOfListB()
+{
+    m_listBCopy.assign(m_listB.begin(), m_listB.end());
+    return m_listBCopy;
+}
 
 CityStreamer::~CityStreamer()
 {
@@ -117,6 +128,8 @@ void CityStreamer::Setup(const char* layoutFileName, StreamRecordHost* host, Spo
     m_listB.reserve(kMaxReplaceable);
     m_listC.reserve(kMaxPinned);
     m_needed.reserve(kMaxNeeded);
+    for (std::vector<uint16_t>& table : m_evicted)
+        table.reserve(kMaxEvicted);
 
     m_reader = GetService<CityLayoutReader>(EWorldService_CityLayoutReader);
     if (m_reader == nullptr)
@@ -868,11 +881,12 @@ void CityStreamer::BuildCandidates(List& candidates)
         default: break;
         }
         if (take)
-            Insert(candidates, record, kMaxNeeded + kMaxPinned);
+            Insert(candidates, record, kMaxCandidates);
     }
 
     uint32_t taken[EResourceKind_Count] = {};
-    std::vector<uint16_t> takenIds[EResourceKind_Count];
+    uint16_t takenIds[EResourceKind_Count][kMaxTakenIds];
+    uint32_t takenIdCounts[EResourceKind_Count] = {};
     for (StreamEntityRecord* record : m_listA)
     {
         const int kind = record->m_kind;
@@ -882,12 +896,13 @@ void CityStreamer::BuildCandidates(List& candidates)
             take = IsResourceKind(kind);
         else if (take && slotted)
         {
-            auto& ids = takenIds[kind];
+            uint16_t* const ids = takenIds[kind];
+            uint32_t& count = takenIdCounts[kind];
             const uint16_t id = uint16_t(record->m_id);
-            if (std::find(ids.begin(), ids.end(), id) != ids.end())
+            if (std::find(ids, ids + count, id) != ids + count)
                 take = false;
-            else if (ids.size() < kMaxTakenIds)
-                ids.push_back(id);
+            else if (count < kMaxTakenIds)
+                ids[count++] = id;
         }
         if (!take)
         {
@@ -895,7 +910,7 @@ void CityStreamer::BuildCandidates(List& candidates)
             continue;
         }
         ++taken[kind];
-        Insert(candidates, record, kMaxNeeded + kMaxPinned);
+        Insert(candidates, record, kMaxCandidates);
     }
 }
 
@@ -947,13 +962,14 @@ ESpoolStatus CityStreamer::Update(float budget, bool schedule)
         return a->m_priority < b->m_priority;
     });
 
-    List candidates;
+    // The step's lists live in storage made once, at their full capacity: a slice allocates nothing.
+    List& candidates = m_candidates;
+    candidates.clear();
     BuildCandidates(candidates);
-    std::vector<std::pair<float, float>> times;
-    times.reserve(candidates.size());
+    m_candidateTimes.clear();
     for (const StreamEntityRecord* record : candidates)
-        times.emplace_back(record->m_priority, record->GetLoadTime());
-    m_dueTimes = ComputeDueTimes(times, budget, m_state == ECityStreamerState_Idle);
+        m_candidateTimes.emplace_back(record->m_priority, record->GetLoadTime());
+    m_dueTimes = ComputeDueTimes(m_candidateTimes, budget, m_state == ECityStreamerState_Idle);
     const int32_t lastLate = m_dueTimes.m_lastLate;
     float slack = m_dueTimes.m_slack;
     float remaining = m_dueTimes.m_remaining;
@@ -994,7 +1010,7 @@ ESpoolStatus CityStreamer::Update(float budget, bool schedule)
             slack = gap;
     }
     m_dueTimes.m_slack = slack;
-    for (StreamEntityRecord* record : List(m_listB))
+    for (StreamEntityRecord* record : CopyOfListB())
         StepRecord(record, m_dueTimes.m_deadlineMissed && record->m_kind != EResourceKind_Audio ? EZoneState_NotNd
                                                                                                 : EZoneState_LdNow);
     if (IsRequiredDataMissing())
@@ -1011,7 +1027,7 @@ ESpoolStatus CityStreamer::Update(float budget, bool schedule)
     }
     const uint32_t freeVehicle = FreeLoaders(EResourceKind_Vehicle, 0);
     const uint32_t freeCharacter = FreeLoaders(EResourceKind_Character, 1);
-    for (StreamEntityRecord* record : List(m_listB))
+    for (StreamEntityRecord* record : CopyOfListB())
     {
         const bool urgent = (record->m_kind == EResourceKind_Character && freeCharacter >= 2) ||
                             (record->m_kind == EResourceKind_Vehicle && freeVehicle >= 2);

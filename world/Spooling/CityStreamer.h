@@ -227,12 +227,20 @@ private:
     template <typename Visit>
     void VisitWindow(float x, float z, Visit visit);
     void BuildCandidates(List& candidates);
+    /// List B as it stands, to walk while the walk changes it.
+    const List& CopyOfListB();
     ESpoolStatus FlushStatus();
     void ReturnLoanZone();
     void EndAllZones();
 
+    static constexpr uint32_t kMaxCandidates = kMaxNeeded + kMaxPinned;
+
     List m_listA;
     List m_listB;
+    /// The scheduling step's own lists, made once at full capacity.
+    List m_candidates;
+    std::vector<std::pair<float, float>> m_candidateTimes;
+    List m_listBCopy;
     List m_listC;
     std::vector<uint16_t> m_evicted[EResourceKind_Count];
     List m_needed;

@@ -5,12 +5,14 @@
 #include "core/files/FourCC.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
+#include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/SpoolKindOwner.h"
 #include "world/WorldServiceIds.h"
 #include "world/chunks/CityServiceCache.h"
 #include "world/levels/LevelList.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -677,13 +679,22 @@ bool SpoolableResourceManager::RequestAmbient(AmbientSet& set, int kind, uint32_
         for (uint32_t i = 0; i < set.m_count; ++i)
             if (set.m_weights[i] <= kScarceWeight && package.IsListed(set.m_ids[i]) && taken(set.m_ids[i]))
                 scarce = true;
+    // Vehicles the game world withholds from traffic are never asked for as ambient ones.
+    const GameWorld* const world = kind == EResourceKind_Vehicle ? GameWorld::Get() : nullptr;
+    const auto withheld = [world](uint16_t id) {
+        if (world == nullptr)
+            return false;
+        const uint32_t* const begin = world->GetWithheldModels();
+        const uint32_t* const end = begin + world->GetWithheldModelCount();
+        return std::find(begin, end, uint32_t(id)) != end;
+    };
     bool candidate[kMaxAmbient] = {};
     uint32_t sum = 0;
     for (uint32_t i = 0; i < set.m_count; ++i)
     {
         const uint16_t id = set.m_ids[i];
-        // The vehicles the game world withholds come with the traffic models.
-        candidate[i] = package.IsListed(id) && !taken(id) && (!scarce || set.m_weights[i] > kScarceWeight);
+        candidate[i] =
+            package.IsListed(id) && !taken(id) && !withheld(id) && (!scarce || set.m_weights[i] > kScarceWeight);
         if (candidate[i])
             sum += set.m_weights[i];
     }

@@ -10,7 +10,8 @@
 
 namespace
 {
-constexpr float kVelocityScale = 20.0f;
+/// World steps per second: a change of position over n steps is a velocity once scaled by this / n.
+constexpr float kStepsPerSecond = 120.0f;
 constexpr float kLeastSpeed = 0.00001f;
 constexpr float kNoticeableMoveSquared = 64.0f;
 constexpr float kNoticeableRadiusChange = 8.0f;
@@ -66,6 +67,8 @@ void StreamViewerTracker::Update(bool force)
         const uint32_t count = ViewerCount();
         bool moved = false;
         const bool changed = count != m_viewersSeen;
+        // A forced look comes sooner than the regular one: the change is over the steps since the last.
+        const float velocityScale = kStepsPerSecond / float(std::max(m_stepCounter, 1));
         if (!changed)
         {
             for (uint32_t i = 0; i < count && i < kTrackedViewers; ++i)
@@ -75,8 +78,8 @@ void StreamViewerTracker::Update(bool force)
                 float z = 0.0f;
                 viewer->GetPosition(x, z);
                 Motion& motion = m_motion[i];
-                motion.m_velocityX = (x - motion.m_lastX) * kVelocityScale;
-                motion.m_velocityZ = (z - motion.m_lastZ) * kVelocityScale;
+                motion.m_velocityX = (x - motion.m_lastX) * velocityScale;
+                motion.m_velocityZ = (z - motion.m_lastZ) * velocityScale;
                 const float speedSquared =
                     motion.m_velocityX * motion.m_velocityX + motion.m_velocityZ * motion.m_velocityZ;
                 motion.m_speed = speedSquared >= kLeastSpeed ? std::sqrt(speedSquared) : 0.0f;

@@ -93,9 +93,9 @@ LevelLoader::~LevelLoader()
     DestroyMadeService<OverlayManager>(EService_OverlayManager);
     DestroyMadeService<KindCodeMapper>(EService_KindCodeMapper);
     DestroyMadeService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
-    DestroyMadeService<Litter>(EService_Litter);
+    DestroyMadeService<Litter>(EWorldService_Litter);
     DestroyMadeService<SkyRenderer>(EService_SkyRenderer);
-    DestroyMadeService<ParticleEffectLibrary>(EService_ParticleEffectLibrary);
+    DestroyMadeService<ParticleEffectLibrary>(EWorldService_ParticleEffectLibrary);
 }
 
 void LevelLoader::LoadGameData()
@@ -127,8 +127,8 @@ void LevelLoader::StartLevel()
     SkyRenderer* const sky = EnsureService<SkyRenderer>(EService_SkyRenderer);
     if (sky != nullptr)
         sky->Reset();
-    Litter* const litter = EnsureService<Litter>(EService_Litter);
-    ParticleEffectLibrary* const particles = EnsureService<ParticleEffectLibrary>(EService_ParticleEffectLibrary);
+    Litter* const litter = EnsureService<Litter>(EWorldService_Litter);
+    ParticleEffectLibrary* const particles = EnsureService<ParticleEffectLibrary>(EWorldService_ParticleEffectLibrary);
     if (particles != nullptr)
         particles->CreateParticlePool();
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct Articulation;
 struct PhysicsBody;
 
 /// What a hit did.
@@ -129,6 +130,8 @@ struct WorldInstancePiece
 {
     uint32_t m_kind = 0;
     PhysicsBody* m_body = nullptr;
+    /// The articulation a hinged body is the root of (kind 0), or null.
+    Articulation* m_articulation = nullptr;
     uint32_t m_modelId = 0;
     uint32_t m_source = 0xFFFFFFFFu;
     PhysicsOverride m_override;

@@ -12,6 +12,7 @@ class ParticleEffectLibrary;
 class RenderView;
 class SoundHandle;
 class WeaponFire;
+struct Articulation;
 struct PhysicsBody;
 struct PhysicsWorld;
 
@@ -58,6 +59,8 @@ struct PieceSpawnRecord
     /// The model relative to its body; null for identity.
     const Matrix44* m_bodyRelative = nullptr;
     PhysicsBody* m_body = nullptr;
+    /// The articulation a hinged body is the root of, or null; the piece takes it down on release.
+    Articulation* m_articulation = nullptr;
     uint32_t m_modelId = 0;
     /// Non-zero: the body's user pointer names the instance.
     uint8_t m_userPointer = 0;
@@ -99,6 +102,8 @@ struct WorldInstance
     Matrix44 m_matrix = Matrix44::Identity();
     Matrix44 m_bodyRelative = Matrix44::Identity();
     PhysicsBody* m_body = nullptr;
+    /// Set for hinged pieces: released in place of the body.
+    Articulation* m_articulation = nullptr;
     float m_radius = 1.0f;
     uint8_t m_visible = 0;
     uint32_t m_source = 0xFFFFFFFFu;

@@ -141,13 +141,19 @@ void WorldInstanceLists::AddPiece(const WorldInstancePiece& piece)
         PieceSpawnRecord record;
         record.m_bodyRelative = &piece.m_bodyRelative;
         record.m_body = piece.m_body;
+        record.m_articulation = piece.m_articulation;
         record.m_modelId = piece.m_modelId;
         record.m_userPointer = 1;
         record.m_source = piece.m_source;
         record.m_override = piece.m_override;
         if (!AddPhysicsPiece(record) && piece.m_body != nullptr)
-            if (PhysicsWorld* const physics = Services().m_physics)
-                physics->RemoveBody(piece.m_body);
+        {
+            // Not taken: the piece's body (and the articulation it roots) must not stay behind.
+            WorldInstance unplaced;
+            unplaced.m_body = piece.m_body;
+            unplaced.m_articulation = piece.m_articulation;
+            unplaced.Release(Services());
+        }
         return;
     }
     case EList_Debris:

@@ -6,6 +6,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/collision/CollisionShape.h"
+#include "physics/dynamics/ArticulationApi.h"
 #include "physics/collision/ShapeSet.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsResult.h"
@@ -129,6 +130,7 @@ bool WorldInstance::InitialisePiece(const PieceSpawnRecord& record)
         return false;
     *this = WorldInstance();
     m_body = record.m_body;
+    m_articulation = record.m_articulation;
     m_matrix = m_body->GetTransform();
     m_bodyRelative = record.m_bodyRelative != nullptr ? *record.m_bodyRelative : Matrix44::Identity();
     m_modelId = record.m_modelId;
@@ -248,6 +250,13 @@ void WorldInstance::Draw(RenderView& view, const WorldInstanceServices& services
 
 void WorldInstance::Release(const WorldInstanceServices& services)
 {
+    // A hinged piece's articulation goes first and takes its body with it.
+    if (m_articulation != nullptr && services.m_physics != nullptr)
+    {
+        DestroyArticulation(*services.m_physics, m_articulation);
+        m_body = nullptr;
+    }
+    m_articulation = nullptr;
     RemoveBody(services, m_body);
     m_effects.Kill(services);
 }

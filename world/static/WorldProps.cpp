@@ -572,11 +572,13 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
     const Vector4 zero{0.0f, 0.0f, 0.0f, 0.0f};
     const auto handOver = [&](uint32_t kind, PhysicsBody* body, uint32_t modelId, const Matrix44& at,
                               const Vector4& linear, const Vector4& angular,
-                              const Matrix44& bodyRelative = Matrix44::Identity()) {
+                              const Matrix44& bodyRelative = Matrix44::Identity(),
+                              Articulation* articulation = nullptr) {
         WorldInstancePiece piece;
         piece.m_bodyRelative = bodyRelative;
         piece.m_kind = kind;
         piece.m_body = body;
+        piece.m_articulation = articulation;
         piece.m_modelId = modelId;
         piece.m_source = source;
         piece.m_override = model.m_override;
@@ -643,10 +645,10 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
             {
                 body->SetCollisionGroup(kLooseGroup);
             }
-            handOver(0, body, model.m_modelId, placement, zero, zero, model.m_toBody);
+            // The piece keeps the hinge's articulation, to take it down before its body.
+            Articulation* const hinge = action == EPropHitAction_Hinge ? HingeBody(*body, model, matrix) : nullptr;
+            handOver(0, body, model.m_modelId, placement, zero, zero, model.m_toBody, hinge);
         }
-        if (action == EPropHitAction_Hinge && existing == nullptr)
-            HingeBody(*body, model, matrix);
         if (action == EPropHitAction_Bend)
         {
             const Vector4 pivot = TransformPoint(model.m_joint.m_pivot, matrix);
@@ -866,18 +868,17 @@ float WorldProps::BoundingRadius(const PropDescription& model) const
     return shapes->GetBoundRadius() + model.m_toBody.m_rows[3].Length3();
 }
 
-void WorldProps::HingeBody(PhysicsBody& body, const PropDescription& model, const Matrix44& matrix)
+Articulation* WorldProps::HingeBody(PhysicsBody& body, const PropDescription& model, const Matrix44& matrix)
 {
     PhysicsWorld* const world = GetPhysicsWorld();
-    Articulation* articulation = nullptr;
-    if (!model.m_hasJoint || world == nullptr ||
-        CreateArticulation(*world, &body, articulation) != EPhysicsResult_Success)
-        return;
     // The joint in world axes (the model's at `matrix`) and in the body's (model = toBody x body).
     Vector4 axis = model.m_joint.m_axis;
     axis.w = 0.0f;
-    if (axis.Dot3(axis) < 1e-12f)
-        return;
+    // Without a joint direction the body stays free: no articulation is taken for it.
+    Articulation* articulation = nullptr;
+    if (!model.m_hasJoint || world == nullptr || !(axis.Dot3(axis) >= 1e-12f) ||
+        CreateArticulation(*world, &body, articulation) != EPhysicsResult_Success)
+        return nullptr;
     axis.SetNormalised3();
     const Vector4 reference = SquareTo(axis);
     Vector4 pivot = model.m_joint.m_pivot;
@@ -888,6 +889,7 @@ void WorldProps::HingeBody(PhysicsBody& body, const PropDescription& model, cons
                                  TransformDirection(reference, model.m_toBody), EJointType_Hinge);
     SetJointLowerLimit(&body, model.m_joint.m_lowerLimit);
     SetJointUpperLimit(&body, model.m_joint.m_upperLimit);
+    return articulation;
 }
 
 void WorldProps::Draw(const Matrix44& camera, RenderView& view)

@@ -13,6 +13,7 @@
 class RenderView;
 class VisibilitySet;
 struct ContactReport;
+struct Articulation;
 struct PhysicsBody;
 struct PhysicsWorld;
 struct Prop;
@@ -218,7 +219,9 @@ private:
     /// How far the model reaches from its origin.
     float BoundingRadius(const PropDescription& model) const;
     /// Makes the body the root of an articulation hinged to the world at the model's joint.
-    void HingeBody(PhysicsBody& body, const PropDescription& model, const Matrix44& matrix);
+    /// Hinges the body to the world about the model's joint; the articulation it roots, or null when
+    /// the model has no usable joint or the articulation tables are full.
+    Articulation* HingeBody(PhysicsBody& body, const PropDescription& model, const Matrix44& matrix);
     void Unlink(Prop* prop);
     void LinkHead(Prop* prop);
     void LinkTail(Prop* prop);

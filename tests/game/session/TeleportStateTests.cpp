@@ -6,8 +6,11 @@
 #include "core/time/EventListener.h"
 #include "game/session/TeleportRequest.h"
 #include "game/session/TeleportState.h"
+#include "game/session/WorldRelocationWorld.h"
 #include "game/standins/MissionProgressTree.h"
 #include "tests/game/session/RelocationFixture.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/static/Litter.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +190,59 @@ TEST_F(TeleportStateTest, NoRequestOrAnUnknownGarageStartsNothing)
     ServiceTable[EService_TeleportState] = nullptr;
     EXPECT_TRUE(FlowLog().empty());
     EXPECT_FALSE(m_state.IsActive());
+}
+
+namespace
+{
+/// The least camera, noting its resets.
+class ResetNotingCamera final : public Camera
+{
+public:
+    void Reset(bool clearSway) override
+    {
+        ++s_resets;
+        s_clearedSway = clearSway;
+    }
+    static inline int s_resets = 0;
+    static inline bool s_clearedSway = false;
+};
+
+Camera* MakeResetNotingCamera()
+{
+    return new ResetNotingCamera();
+}
+
+/// Litter noting where it was started again.
+class ResetNotingLitter final : public Litter
+{
+public:
+    void ResetAt(const Vector4& position) override { m_resets.push_back(position); }
+    std::vector<Vector4> m_resets;
+};
+} // namespace
+
+TEST_F(TeleportStateTest, TheSessionsWorldCutsTheCameraAndStartsTheLitterAgainAtTheTarget)
+{
+    WorldRelocationWorld world;
+    InstallRelocationSeams(&m_player, &world);
+    SetCameraFactory(&MakeResetNotingCamera);
+    CreateCamera();
+    ResetNotingCamera::s_resets = 0;
+    ResetNotingLitter litter;
+    ServiceTable[EWorldService_Litter] = &litter;
+
+    m_state.SetTargetPosition(TeleportState::EMode_Plain, {5.0f, 20.0f, 7.0f, 1.0f}, 0.5f, false);
+    m_ground.m_answers = {0.0f, 0.0f, 8.0f};
+    m_state.Enter();
+    EXPECT_GT(UpdatesUntilReturn(20), 0);
+    EXPECT_GE(ResetNotingCamera::s_resets, 1) << "the camera cuts to the new place";
+    EXPECT_TRUE(ResetNotingCamera::s_clearedSway);
+    ASSERT_EQ(litter.m_resets.size(), 1u);
+    EXPECT_EQ(litter.m_resets[0].x, 5.0f);
+    EXPECT_EQ(litter.m_resets[0].z, 7.0f);
+
+    ServiceTable[EWorldService_Litter] = nullptr;
+    DestroyCamera();
+    SetCameraFactory(nullptr);
+    InstallRelocationSeams(&m_player, &m_world);
 }

@@ -5,9 +5,12 @@
 #include "physics/world/BodyPool.h"
 #include "physics/dynamics/MultibodySolver.h"
 
+#include "core/app/DevReport.h"
 #include "tests/physics/dynamics/ArticulationTestScene.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace ArticulationTestScene;
 
@@ -285,6 +288,47 @@ TEST(Articulation, DestroyingRemovesTheBodiesAndFreesTheRecord)
     Articulation* again = nullptr;
     EXPECT_EQ(CreateArticulation(*world.Get(), bystander, again), 2);
     EXPECT_EQ(again, chain.m_articulation);
+}
+
+namespace
+{
+int s_removalReports = 0;
+void CountRemovalReport(const char*, const char*, const char*, int)
+{
+    ++s_removalReports;
+}
+} // namespace
+
+TEST(Articulation, RemovingAnArticulatedBodyFromTheWorldNeverLeavesItsArticulationStepping)
+{
+    ScopedPhysicsWorld world(Capacities(2, 4, 2));
+    s_removalReports = 0;
+    const DevReportHook previous = SetDevReportHook(&CountRemovalReport);
+
+    // A lone root hinged to the world (a swinging prop) and the tip of a chain leave quietly.
+    PhysicsBody* gate = AddBody(*world.Get(), Vector4(5.0f, 0.0f, 0.0f, 0.0f));
+    Articulation* hinge = nullptr;
+    ASSERT_EQ(CreateArticulation(*world.Get(), gate, hinge), 2);
+    HingeToWorld(hinge, Vector4(4.0f, 0.0f, 0.0f, 0.0f), Vector4(-1.0f, 0.0f, 0.0f, 0.0f), kAxisY);
+    Chain chain = MakeChain(*world.Get(), 3);
+    ASSERT_EQ(world->m_articulations->GetActiveCount(), 2);
+    world->RemoveBody(gate);
+    EXPECT_EQ(world->m_articulations->GetActiveCount(), 1) << "the prop's articulation is freed";
+    world->RemoveBody(chain.m_bodies[2]);
+    EXPECT_EQ(chain.m_articulation->m_linkCount, 2);
+    EXPECT_EQ(s_removalReports, 0);
+
+    // The chain's root cannot leave alone: the articulation is taken apart, the rest stays free.
+    world->RemoveBody(chain.m_bodies[0]);
+    EXPECT_EQ(world->m_articulations->GetActiveCount(), 0);
+    EXPECT_EQ(world->m_articulations->GetLinksInUse(), 0);
+    EXPECT_EQ(chain.m_bodies[1]->m_link, nullptr);
+    EXPECT_EQ(world->m_bodyPool->GetActiveCount(), 1) << "only the middle body is left, as a plain body";
+    EXPECT_EQ(s_removalReports, 1);
+    for (int step = 0; step < 10; ++step)
+        world->Step(ScopedPhysicsWorld::kFixedStep);
+    EXPECT_TRUE(std::isfinite(chain.m_bodies[1]->GetPosition().x));
+    SetDevReportHook(previous);
 }
 
 TEST(Articulation, ResetAllocationOrderHandsOutTheLowestRecordFirst)

@@ -4,6 +4,10 @@
 #include "core/files/ChunkLoader.h"
 #include "core/files/FourCC.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/time/PerfTimer.h"
+#include "platform/HostClock.h"
+#include "tests/support/HangGuard.h"
+#include "tests/support/HeadlessParts.h"
 #include "tests/world/Spooling/SpoolTestSupport.h"
 #include "tools/content/CityLayoutWriter.h"
 #include "tools/content/DemoLayoutData.h"
@@ -253,6 +257,74 @@ TEST(CityLayoutDemo, TheDemoTableGivesTheDemoCity)
     EXPECT_FALSE(DemoLayoutData::ParseTable("Regions 9\nSuperRegions 1\nCells 0 0 0\n", spec, error))
         << "rows missing";
     EXPECT_NE(error.find("line"), std::string::npos);
+}
+
+namespace
+{
+/// A clock each of whose readings comes a second after the last: a wait bounded in seconds gives up
+/// after that many polls.
+class SecondPerReadingClock final : public HostClock
+{
+public:
+    int64_t GetCounter() override { return m_counter += kFrequency; }
+    int64_t GetCounterFrequency() override { return kFrequency; }
+    uint32_t GetTickCount() override { return uint32_t(m_counter / (kFrequency / 1000)); }
+    void Sleep(uint32_t) override {}
+    void YieldThread() override {}
+    void GetLocalTime(LocalTimeRecord& out) override { out = LocalTimeRecord(); }
+
+private:
+    static constexpr int64_t kFrequency = 10'000'000;
+    int64_t m_counter = 0;
+};
+
+PlatformParts PartsWithSecondPerReadingClock()
+{
+    PlatformParts parts = HeadlessParts(EPlatformBackend_Null);
+    parts.m_clock = std::make_unique<SecondPerReadingClock>();
+    return parts;
+}
+
+/// The layout reader over files in memory whose reads the test holds back, and a clock that runs.
+class StalledLayoutFixture : public ::testing::Test
+{
+protected:
+    StalledLayoutFixture() : m_files(PartsWithSecondPerReadingClock())
+    {
+        PerfTimer::QueryFrequency();
+        StoreCreatedService<CityServiceCache>(EService_CityServiceCache);
+    }
+    ~StalledLayoutFixture() override
+    {
+        m_reader.reset();
+        DestroyServiceInSlot<CityServiceCache>(EService_CityServiceCache);
+    }
+
+    ServiceRegistryScope m_registry;
+    FileSystemTestScope m_files;
+    DevReportCapture m_reports;
+    std::unique_ptr<CityLayoutReader> m_reader = std::make_unique<CityLayoutReader>();
+};
+} // namespace
+
+TEST_F(StalledLayoutFixture, AnIndexReadThatDoesNotFinishGivesNoLayoutAndOneReport)
+{
+    m_files.Put("Cities/city.lay", LayoutFileBytes(LayoutTestSpec()));
+    // Every read stays under way for a million polls: the header's read is waited out, the index's
+    // far outlasts what level entry waits (it ends only so that the file can be closed afterwards).
+    MemoryReadScript stalled;
+    stalled.m_pendingPolls = 1'000'000;
+    m_files.Script("Cities/city.lay", stalled);
+    const CityLayoutIndex* index = nullptr;
+    {
+        HangGuard guard("loading a city layout whose index read does not finish");
+        index = m_reader->Load("Cities\\city.lay");
+    }
+    EXPECT_EQ(index, nullptr);
+    EXPECT_EQ(m_reader->GetIndex(), nullptr);
+    ASSERT_EQ(RaisedReports().size(), 1u);
+    EXPECT_NE(RaisedReports()[0].m_message.find("gave up waiting for the index of the city layout"), std::string::npos)
+        << RaisedReports()[0].m_message;
 }
 
 TEST_F(LayoutReaderFixture, LoadsTheLayoutAndSizesItsZones)

@@ -439,3 +439,95 @@ TEST_F(StreamerCityFixture, TheLoanWaitsWhileItsZoneEmpties)
     EXPECT_EQ(m_streamer->EndZoneLoan(), 0);
     EXPECT_FALSE(m_streamer->GetZone(2).m_store->IsLent());
 }
+
+namespace
+{
+/// Residents the eviction may pick, and the priority of what asks for room.
+struct EvictionCase
+{
+    const char* m_name;
+    /// Distances from the main viewer at the origin of the residents with ids 1 and 2, and of a
+    /// second resident with id 2 (0: none).
+    float m_first;
+    float m_second;
+    float m_secondAgain;
+    float m_asking;
+    int32_t m_victim;
+};
+
+/// A streamer whose residents the eviction chooses from, the main viewer at the origin.
+class StreamerEvictionFixture : public StreamerRequestFixture
+{
+protected:
+    /// Loads a pinned request near the viewer at the origin, then moves it out to `distance`.
+    void MakeResidentAt(StreamEntityRecord& record, uint16_t id, float distance)
+    {
+        const SpoolPosition near{10.0f, 0.0f};
+        Request(record, id, EResourceKind_Animation, ERequestMode_Pinned, &near);
+        for (int step = 0; step < 20 && record.m_state != EStreamEntityState_Res; ++step)
+            m_streamer->Update(0.0084f, true);
+        ASSERT_EQ(record.m_state, EStreamEntityState_Res) << id;
+        record.m_x = distance;
+    }
+
+    StreamViewer m_viewer;
+};
+
+class StreamerEvictionChoice : public StreamerEvictionFixture, public ::testing::WithParamInterface<EvictionCase>
+{
+};
+} // namespace
+
+TEST_P(StreamerEvictionChoice, PicksTheFarthestIdWhoseEveryRecordIsFartherByMoreThanATenth)
+{
+    const EvictionCase& c = GetParam();
+    m_viewer.AttachTo(m_streamer.get(), 0.0f, 0.0f, 40.0f, true);
+    StreamEntityRecord records[3];
+    const float distances[3] = {c.m_first, c.m_second, c.m_secondAgain};
+    const uint16_t ids[3] = {1, 2, 2};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (distances[i] > 0.0f)
+        {
+            ASSERT_NO_FATAL_FAILURE(MakeResidentAt(records[i], ids[i], distances[i]));
+        }
+    }
+    m_streamer->Update(0.0084f, true);
+    EXPECT_EQ(m_streamer->PickEvictionVictim(EResourceKind_Animation, 9, c.m_asking), c.m_victim);
+    m_viewer.Detach();
+}
+
+// Priorities are (distance - 210) / 40, and 0 within 210.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamerEvictionChoice,
+    ::testing::Values(EvictionCase{"TheFarthestWins", 410.0f, 610.0f, 0.0f, 0.0f, 2},
+                      EvictionCase{"AGapOfATenthIsNotEnough", 214.0f, 0.0f, 0.0f, 0.0f, StreamEntityRecord::kNone},
+                      EvictionCase{"AGapAboveATenthIs", 215.0f, 0.0f, 0.0f, 0.0f, 1},
+                      EvictionCase{"AnIdWithANearerRecordIsKept", 410.0f, 810.0f, 300.0f, 0.0f, 1},
+                      EvictionCase{"ResidentsNeededNowAreKept", 100.0f, 200.0f, 0.0f, -1.0f,
+                                   StreamEntityRecord::kNone}),
+    [](const ::testing::TestParamInfo<EvictionCase>& param) { return std::string(param.param.m_name); });
+
+TEST_F(StreamerEvictionFixture, NothingIsPickedOnceTheEvictedTableIsFullAndAPickedIdIsReleasedOnce)
+{
+    m_viewer.AttachTo(m_streamer.get(), 0.0f, 0.0f, 40.0f, true);
+    StreamEntityRecord records[CityStreamer::kMaxEvicted + 1];
+    for (uint16_t i = 0; i <= CityStreamer::kMaxEvicted; ++i)
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeResidentAt(records[i], uint16_t(i + 1), 1000.0f + 100.0f * float(i)));
+    }
+    m_streamer->Update(0.0084f, true);
+    std::vector<int32_t> picked;
+    for (uint32_t i = 0; i < CityStreamer::kMaxEvicted; ++i)
+        picked.push_back(m_streamer->PickEvictionVictim(EResourceKind_Animation, 99, 0.0f));
+    EXPECT_EQ(picked.front(), int32_t(CityStreamer::kMaxEvicted + 1)) << "the farthest first";
+    EXPECT_EQ(picked.back(), 2) << "each id once";
+    EXPECT_EQ(m_streamer->PickEvictionVictim(EResourceKind_Animation, 99, 0.0f), StreamEntityRecord::kNone)
+        << "the table is full although id 1 is still far";
+    // Released, the farthest goes back to be asked for again, and its place in the table is free.
+    m_streamer->ReleaseEvicted(EResourceKind_Animation, int32_t(CityStreamer::kMaxEvicted + 1));
+    EXPECT_EQ(records[CityStreamer::kMaxEvicted].m_state, EStreamEntityState_NotNd);
+    EXPECT_FALSE(m_streamer->IsEvicted(EResourceKind_Animation, uint16_t(CityStreamer::kMaxEvicted + 1)));
+    EXPECT_EQ(m_streamer->PickEvictionVictim(EResourceKind_Animation, 99, 0.0f), 1);
+    m_viewer.Detach();
+}

@@ -2,7 +2,9 @@
 // development reports, the load estimates, the slice rule and the ambient sets.
 #include "core/maths/RandomGenerator.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
 #include "tests/world/Spooling/SpoolTestSupport.h"
+#include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/WorldServiceIds.h"
 
@@ -299,6 +301,27 @@ TEST_F(SpoolerSliceTest, AnAmbientSetIsDrawnByWeightFromTheFixedSeedAndCompletes
     m_spooler->Update(true);
     EXPECT_TRUE(m_spooler->Ambient(false).m_complete);
     EXPECT_EQ(m_spooler->GetSpoolStatus(), ESpoolStatus_Idle);
+}
+
+TEST_F(SpoolerSliceTest, AnAmbientVehicleTheGameWorldWithholdsIsNeverAskedFor)
+{
+    const uint16_t ids[] = {11, 45};
+    const uint8_t weights[] = {3, 5};
+    RandomGenerator same(SpoolableResourceManager::kRandomSeed);
+    const uint16_t drawn = same.Next() % 8 < 3 ? 11 : 45;
+    const uint16_t other = drawn == 11 ? 45 : 11;
+    GameWorld world;
+    ServiceTable[EWorldService_GameWorld] = &world;
+    // The model the draw would take is withheld: the other one is asked for.
+    world.WithholdTrafficModel(drawn);
+    m_spooler->SetAmbientSet(EResourceKind_Vehicle, ids, weights, 2);
+    m_spooler->Update(true);
+    EXPECT_FALSE(m_spooler->HasActiveRequest(EResourceKind_Vehicle, drawn));
+    EXPECT_TRUE(m_spooler->HasActiveRequest(EResourceKind_Vehicle, other));
+    for (int slice = 0; slice < 20; ++slice)
+        m_spooler->Update(true);
+    EXPECT_FALSE(m_spooler->HasActiveRequest(EResourceKind_Vehicle, drawn)) << "however often the slice comes";
+    ServiceTable[EWorldService_GameWorld] = nullptr;
 }
 
 TEST_F(SpoolerSliceTest, ASetAmbientSetCountAboveTwentyIsCutToTwenty)

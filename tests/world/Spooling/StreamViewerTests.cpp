@@ -132,7 +132,7 @@ TEST_F(TrackerFixture, AStillViewerHasSpeedZeroAndKeepsItsDirection)
     Steps(2);
     viewer.SetPosition(3.0f, 4.0f);
     Step();
-    EXPECT_FLOAT_EQ(m_tracker->GetMainViewerSpeed(), 100.0f) << "5 units in a look, times 20";
+    EXPECT_FLOAT_EQ(m_tracker->GetMainViewerSpeed(), 600.0f) << "5 units in one step of 1/120 s";
     float x = 0.0f;
     float z = 0.0f;
     m_tracker->GetMainViewerLead(x, z);
@@ -143,6 +143,36 @@ TEST_F(TrackerFixture, AStillViewerHasSpeedZeroAndKeepsItsDirection)
     m_tracker->GetMainViewerLead(x, z);
     EXPECT_NEAR(x, 0.6f, 1e-4f) << "the last direction stays";
     EXPECT_NEAR(z, 0.8f, 1e-4f);
+}
+
+TEST_F(TrackerFixture, TheMotionIsTheChangeOverTheStepsSinceTheLastLook)
+{
+    StreamViewer& viewer = AddTrackerViewer(0.0f, 0.0f, true);
+    Steps(2);
+    // Looked at every step, as the world step does: a third of a metre a step is 40 m/s.
+    float x = 0.0f;
+    for (int step = 0; step < 12; ++step)
+    {
+        x += 1.0f / 3.0f;
+        viewer.SetPosition(x, 0.0f);
+        Step();
+    }
+    EXPECT_NEAR(m_tracker->GetMainViewerSpeed(), 40.0f, 0.01f);
+    float vx = 0.0f;
+    float vz = 0.0f;
+    m_tracker->GetMainViewerMotion(vx, vz);
+    EXPECT_NEAR(vx, 40.0f, 0.01f);
+    EXPECT_NEAR(vz, 0.0f, 1e-4f);
+
+    // Looked at on its own every sixth step, the same motion reads the same speed.
+    for (int step = 0; step < 18; ++step)
+    {
+        x += 1.0f / 3.0f;
+        viewer.SetPosition(x, 0.0f);
+        m_streamer->Update(0.0084f, true);
+        m_tracker->Update(false);
+    }
+    EXPECT_NEAR(m_tracker->GetMainViewerSpeed(), 40.0f, 0.01f);
 }
 
 TEST_F(TrackerFixture, TheTwentyFirstViewerIsRefusedAndAMainViewerPastEightHasNoMotion)

@@ -276,7 +276,7 @@ TEST_F(LevelStartTest, TheLevelStartQueuesTheLevelsFilesInOrderAndMakesItsServic
     Put("Cities/Map.chunk", {6});
     Put("HUD/Demo.GFX", {7});
     // A litter service names its era's file.
-    RegisterService(&CreateOnHeap<Litter>, EService_Litter);
+    RegisterService(&CreateOnHeap<Litter>, EWorldService_Litter);
     StartLevel("Era \"Then\" Sky \"skies\\night.qws\" Map \"Cities\\Map.chunk\" HUD \"HUD\\Demo\" PauseMenu \"GUI\\P\"");
 
     struct Expected
@@ -304,9 +304,9 @@ TEST_F(LevelStartTest, TheLevelStartQueuesTheLevelsFilesInOrderAndMakesItsServic
     for (uint32_t i = 0; i < std::size(states); ++i)
         EXPECT_EQ(State(i), states[i]) << m_loader->GetRequest(i).m_path;
 
-    EXPECT_NE(ServiceTable[EService_Litter], nullptr);
+    EXPECT_NE(ServiceTable[EWorldService_Litter], nullptr);
     m_loader.reset();
-    EXPECT_EQ(ServiceTable[EService_Litter], nullptr);
+    EXPECT_EQ(ServiceTable[EWorldService_Litter], nullptr);
     EXPECT_EQ(ServiceTable[kPhysicsWorldServiceNumber], nullptr);
     EXPECT_EQ(ServiceTable[EService_KindCodeMapper], nullptr);
 }
@@ -315,7 +315,7 @@ TEST_F(LevelStartTest, ALevelWithoutSkyOrHudHasThoseRequestsFailAndAnOverlongHud
 {
     ASSERT_TRUE(m_files.IsReady());
     // A litter service that cannot be made.
-    RegisterService([]() -> void* { return nullptr; }, EService_Litter);
+    RegisterService([]() -> void* { return nullptr; }, EWorldService_Litter);
     StartLevel("HUD \"" + std::string(LevelRecord::kNameBytes - 1, 'h') + "\"");
     ASSERT_EQ(m_loader->GetRequestCount(), 6u) << "no request for the HUD pictures";
     EXPECT_STREQ(m_loader->GetRequest(1).m_path, "") << "no sky";

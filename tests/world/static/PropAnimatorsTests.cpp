@@ -142,13 +142,20 @@ protected:
 };
 } // namespace
 
-TEST(MotionChannelTests, PingPongOfTheLargestAmountTakes654SecondsAndIsAtItsFarEndAfter327)
+TEST(MotionChannelTests, PingPongOfAmount32767Takes654SecondsAndIsAtItsFarEndAfter327)
 {
     MotionChannel channel;
     channel.Bind({0.0f, 2.0f, 0.0f, 0.0f}, 32767, MotionChannel::EMode_PingPong, MotionChannel::ECurve_Linear);
     EXPECT_FLOAT_EQ(channel.m_length, 654.0f);
     EXPECT_NEAR(channel.Advance(327.0f * 120.0f).y, 2.0f, 1e-3f);
     EXPECT_NEAR(channel.Advance(327.0f * 120.0f).y, 0.0f, 1e-3f) << "back at the start after a whole cycle";
+
+    // The amount is a whole 16-bit word: the largest one takes twice as long, and stays in its span.
+    MotionChannel longest;
+    longest.Bind({0.0f, 0.0f, 1.3f, 0.0f}, 65535, MotionChannel::EMode_PingPong, MotionChannel::ECurve_Eased);
+    EXPECT_NEAR(longest.m_length, 1308.02f, 0.01f);
+    EXPECT_NEAR(longest.Advance(654.01f * 120.0f).z, 1.3f, 1e-3f);
+    EXPECT_LE(longest.Advance(76.0f).z, 1.3f);
 }
 
 TEST(MotionChannelTests, ModesAndCurvesShapeTheValue)

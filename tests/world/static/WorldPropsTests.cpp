@@ -6,6 +6,8 @@
 #include "physics/collision/PhysicsDataBlob.h"
 #include "physics/dynamics/ArticulationApi.h"
 #include "physics/dynamics/ArticulationLink.h"
+#include "physics/dynamics/ArticulationSystem.h"
+#include "physics/world/BodyPool.h"
 #include "physics/dynamics/JointFrame.h"
 #include "physics/world/PhysicsBody.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
@@ -360,6 +362,8 @@ TEST_F(PropsInstanceFixture, AnActivatedInstanceBecomesAPropWithABody)
 namespace
 {
 constexpr uint32_t kPropsGateModel = kPropsTable << 16 | 7;
+/// A gate whose joint has no direction.
+constexpr uint32_t kPropsPointlessGateModel = kPropsTable << 16 | 8;
 /// The gate: a 2 x 1 x 0.1 m board hinged along its west edge (x = -1 in its own axes).
 constexpr float kPropsGateHalfWidth = 1.0f;
 
@@ -374,6 +378,10 @@ std::vector<uint8_t> MakeGateTable()
     gate.m_pivot = {-kPropsGateHalfWidth, 0.0f, 0.0f, 1.0f};
     gate.m_axis = {0.0f, 1.0f, 0.0f, 0.0f};
     writer.AddModel(gate);
+    PropTableModel pointless = gate;
+    pointless.m_modelId = kPropsPointlessGateModel;
+    pointless.m_axis = {0.0f, 0.0f, 0.0f, 0.0f};
+    writer.AddModel(pointless);
     return writer.Write();
 }
 
@@ -435,4 +443,56 @@ TEST_F(PropsGateFixture, AHitBelowTheLimitSwingsAHingedModelAboutItsJointWhichKe
     const Vector4 hinge = moved.m_rows[3].Subtract(moved.m_rows[0].Scale3(kPropsGateHalfWidth));
     EXPECT_NEAR(hinge.x, 5.0f - kPropsGateHalfWidth, 0.02f);
     EXPECT_NEAR(hinge.z, 3.0f, 0.02f);
+}
+
+namespace
+{
+/// Hits a gate model made a prop at (5, 1, 3) into the given lists.
+void KnockGate(WorldProps& props, uint32_t model)
+{
+    PropSpawnParams params;
+    params.Init();
+    params.m_modelId = model;
+    params.m_matrix.m_rows[3] = {5.0f, 1.0f, 3.0f, 1.0f};
+    const PropHandle gate = props.CreateProp(params);
+    ASSERT_FALSE(gate.IsNull());
+    PropImpact impact;
+    impact.Init();
+    impact.m_strength = 0.5f;
+    impact.m_impulse = {0.0f, 0.0f, 4.0f, 0.0f};
+    props.OnHit({PropHitTarget::EKind_Prop, gate.m_prop, gate.m_serial}, impact);
+}
+} // namespace
+
+TEST_F(PropsGateFixture, AHingedPieceTakesItsArticulationWithItWhenTheListsLetItGo)
+{
+    WorldInstanceLists lists;
+    lists.SetPhysicsWorld(m_world.Get());
+    ServiceTable[EWorldService_WorldInstanceLists] = &lists;
+    const ArticulationSystem& articulations = *m_world->m_articulations;
+
+    // Dropped far from the viewer.
+    ASSERT_NO_FATAL_FAILURE(KnockGate(m_props, kPropsGateModel));
+    ASSERT_EQ(articulations.GetActiveCount(), 1);
+    for (uint32_t step = 0; step < WorldInstanceLists::kPeriods[WorldInstanceLists::EList_PhysicsPieces]; ++step)
+        lists.Update(5000.0f, 5000.0f, 10.0f);
+    EXPECT_EQ(articulations.GetActiveCount(), 0) << "evicted with its piece";
+    EXPECT_EQ(m_world->m_bodyPool->GetActiveCount(), 0);
+
+    // Cleared with its list.
+    ASSERT_NO_FATAL_FAILURE(KnockGate(m_props, kPropsGateModel));
+    ASSERT_EQ(articulations.GetActiveCount(), 1);
+    lists.ClearKind(WorldInstanceLists::EList_PhysicsPieces);
+    EXPECT_EQ(articulations.GetActiveCount(), 0);
+    EXPECT_EQ(m_world->m_bodyPool->GetActiveCount(), 0);
+    for (int step = 0; step < 5; ++step)
+        m_world->Step(ScopedPhysicsWorld::kFixedStep);
+
+    // A joint without a direction takes no articulation: the piece falls free.
+    ASSERT_NO_FATAL_FAILURE(KnockGate(m_props, kPropsPointlessGateModel));
+    EXPECT_EQ(articulations.GetActiveCount(), 0);
+    EXPECT_EQ(m_world->m_bodyPool->GetActiveCount(), 1);
+    lists.ClearAll();
+    EXPECT_EQ(m_world->m_bodyPool->GetActiveCount(), 0);
+    ServiceTable[EWorldService_WorldInstanceLists] = &m_lists;
 }

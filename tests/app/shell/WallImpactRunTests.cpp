@@ -1,0 +1,203 @@
+// The demo game run with the scripted keyboard of the null backend: the player drives the car west
+// from the start, turns left off the ring road and runs into the north wall of the block south of it
+// (the builder's city table: Block at (-120, -470), its north wall at z -458). The level's contact
+// notification finds the player's car behind the contact and the impact reaches the pad rumble and
+// the camera's shake; before the impact, wheels on the road rumble nothing.
+#include "control/camera/modes/MainCamera.h"
+#include "control/player/HumanPlayer.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "game/standins/InGameServices.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double kWallSecondsPerFrame = 1.0 / 30.0;
+constexpr uint8_t kWallUpKey = 200;
+constexpr uint8_t kWallLeftKey = 203;
+/// The car turns off the road here, in line with the block's middle, and holds about this speed.
+constexpr float kWallTurnX = -114.0f;
+constexpr float kWallCruise = 9.0f;
+/// Heading (radians about the vertical; 0 north, -pi/2 west) once it points south.
+constexpr float kWallSouth = -3.1415927f;
+constexpr float kWallSouthTolerance = 0.12f;
+constexpr int32_t kWallSettleSteps = 60;
+constexpr int32_t kWallStepLimit = 3600;
+
+enum EWallPhase
+{
+    EWallPhase_Waiting,
+    EWallPhase_Settling,
+    EWallPhase_West,
+    EWallPhase_Turning,
+    EWallPhase_South,
+    EWallPhase_Done,
+};
+
+struct WallSeen
+{
+    EWallPhase m_phase = EWallPhase_Waiting;
+    int32_t m_phaseStart = 0;
+    int32_t m_rumblesBeforeSouth = 0;
+    int32_t m_rumbles = 0;
+    float m_strongestRumble = 0.0f;
+    int32_t m_shakes = 0;
+    int32_t m_shakeKind = -1;
+    float m_lowestZ = 0.0f;
+    bool m_upHeld = false;
+};
+WallSeen s_wall;
+
+class WallRumble final : public Rumble
+{
+public:
+    void PlayImpact(int32_t kind, float impulse) override
+    {
+        if (kind != 0)
+            return;
+        ++s_wall.m_rumbles;
+        if (s_wall.m_phase < EWallPhase_South)
+            ++s_wall.m_rumblesBeforeSouth;
+        s_wall.m_strongestRumble = std::fmax(s_wall.m_strongestRumble, impulse);
+    }
+};
+
+/// The least camera, noting the shakes it is asked for.
+class ShakeNotingCamera final : public Camera
+{
+public:
+    void StartImpactShake(int32_t kind, float, float, float) override
+    {
+        ++s_wall.m_shakes;
+        s_wall.m_shakeKind = kind;
+    }
+};
+
+Camera* MakeShakeNotingCamera()
+{
+    return new ShakeNotingCamera();
+}
+
+VehicleBody* WallPlayerCar()
+{
+    GameWorld* const world = GameWorld::Get();
+    auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
+    Character* const driver = player != nullptr ? player->GetCharacter() : nullptr;
+    return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
+}
+
+void HoldUp(bool down)
+{
+    if (s_wall.m_upHeld != down)
+        QueueScriptedKey(kWallUpKey, down);
+    s_wall.m_upHeld = down;
+}
+
+/// Plays the keys once per game tick, by the session's world steps.
+class WallScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        SessionController* const session = PlaySession();
+        VehicleBody* const car = WallPlayerCar();
+        if (session == nullptr || car == nullptr || s_wall.m_phase == EWallPhase_Done)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        const int32_t inPhase = steps - s_wall.m_phaseStart;
+        Matrix44 matrix;
+        car->GetMatrix(matrix);
+        const Vector4 at = matrix.m_rows[3];
+        const float heading = std::atan2(matrix.m_rows[2].x, matrix.m_rows[2].z);
+        const float speed = std::fabs(car->GetSpeed());
+        s_wall.m_lowestZ = std::fmin(s_wall.m_lowestZ, at.z);
+        if (s_wall.m_phase >= EWallPhase_West && s_wall.m_phase <= EWallPhase_South)
+            HoldUp(speed < kWallCruise);
+        switch (s_wall.m_phase)
+        {
+        case EWallPhase_Waiting:
+            Next(steps, EWallPhase_Settling);
+            break;
+        case EWallPhase_Settling:
+            if (inPhase >= kWallSettleSteps)
+                Next(steps, EWallPhase_West);
+            break;
+        case EWallPhase_West:
+            if (at.x < kWallTurnX)
+            {
+                QueueScriptedKey(kWallLeftKey, true);
+                Next(steps, EWallPhase_Turning);
+            }
+            break;
+        case EWallPhase_Turning:
+            if (std::fabs(std::remainder(heading - kWallSouth, 6.2831853f)) < kWallSouthTolerance)
+            {
+                QueueScriptedKey(kWallLeftKey, false);
+                Next(steps, EWallPhase_South);
+            }
+            break;
+        case EWallPhase_South:
+            // A second after the first impact the run is over.
+            if (s_wall.m_rumbles > 0 && inPhase > 0 && s_wall.m_shakes > 0)
+                Finish(steps);
+            break;
+        case EWallPhase_Done:
+            break;
+        }
+        if (steps > kWallStepLimit)
+            Finish(steps);
+    }
+
+private:
+    static void Next(int32_t steps, EWallPhase phase)
+    {
+        s_wall.m_phase = phase;
+        s_wall.m_phaseStart = steps;
+    }
+    static void Finish(int32_t steps)
+    {
+        if (s_wall.m_phase == EWallPhase_Done)
+            return;
+        HoldUp(false);
+        QueueScriptedKey(kWallLeftKey, false);
+        Next(steps, EWallPhase_Done);
+        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+    }
+};
+} // namespace
+
+TEST(WallImpactRun, AWallHitReachesThePadRumbleAndTheCameraShake)
+{
+    s_wall = WallSeen{};
+    LevelData::Get().Reset();
+    SetCameraFactory(&MakeShakeNotingCamera);
+    RunGameOverDemoTree(FrameClockedParts(kWallSecondsPerFrame), "2400", [] {
+        RegisterService(&CreateOnHeap<WallScript, CountdownTimer>, EService_CountdownTimer);
+        RegisterService(&CreateOnHeap<WallRumble, Rumble>, EService_Rumble);
+    });
+    UseMainCamera();
+    LevelData::Get().Reset();
+
+    ASSERT_EQ(s_wall.m_phase, EWallPhase_Done) << "the script ran to its end";
+    EXPECT_LT(s_wall.m_lowestZ, -440.0f) << "it left the road southwards";
+    EXPECT_GT(s_wall.m_lowestZ, -460.0f) << "and stopped at the wall";
+    EXPECT_EQ(s_wall.m_rumblesBeforeSouth, 0) << "driving on the road is no impact";
+    EXPECT_GT(s_wall.m_rumbles, 0) << "the wall's impact reached the rumble";
+    EXPECT_GT(s_wall.m_strongestRumble, 150.0f);
+    EXPECT_GT(s_wall.m_shakes, 0) << "and the camera's shake";
+    EXPECT_EQ(s_wall.m_shakeKind, 0) << "the small shake of a crash below the crash impulse";
+}
