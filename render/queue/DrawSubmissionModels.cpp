@@ -329,7 +329,7 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
 {
     const RenderMaterial* const first =
         group.m_materialList != nullptr ? group.m_materialList->GetEntry(0) : nullptr;
-    MaterialParameterSet* const material = FindMaterial(group.m_materialHandle);
+    MaterialParameterSet* material = FindMaterial(group.m_materialHandle);
     if (first == nullptr || material == nullptr)
         return;
     GeometryRecord* const geometry = const_cast<GeometryRecord*>(&group.m_geometry);
@@ -338,7 +338,16 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
     // Bins with their own lighting: full-bright bins, trees and tree walls.
     const bool fullBright = IsFullBrightBin(bin);
     const bool tree = bin == kRenderBinTrees || bin == kRenderBinTreeWalls;
-    if (!fullBright && !tree && scroll == 0.0f)
+    // "Draw untextured": the main pass draws the white default material in the group's bin.
+    const RenderMaterial* const white = UntexturedMaterial(packet, bin);
+    if (white != nullptr)
+    {
+        const MaterialPassBlock* const record = material->GetPassBlock(packet.m_frame, 0);
+        material = MakeOneVariantMaterial(white, record != nullptr ? record->m_effectKey : EffectKey());
+        if (material == nullptr)
+            return;
+    }
+    if (!fullBright && !tree && scroll == 0.0f && white == nullptr)
     {
         m_services.m_queue->Submit(&packet, geometry, material);
         return;
@@ -380,7 +389,18 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
     }
     if (tree)
         AddTreeLighting(*copy, sets, from, bin == kRenderBinTreeWalls);
+    if (white != nullptr)
+        if (ParameterSet* texture = sets.NewSet())
+            texture->AddTextureHandle(Names::kDiffuseSampler, white->m_texture);
     m_services.m_queue->Submit(copy, geometry, material);
+}
+
+const RenderMaterial* DrawSubmission::UntexturedMaterial(const RenderPacket& packet, uint32_t bin) const
+{
+    RendererState* const state = m_services.m_state;
+    if (state == nullptr || !state->IsDrawingUntextured() || packet.m_passIndex != 0)
+        return nullptr;
+    return state->GetMaterial(RenderHandle::kDefaultListKey + (bin & 0xFFu), 0, false);
 }
 
 void DrawSubmission::AddTreeLighting(RenderPacket& packet, ParameterSetList& sets, const ParameterSetList& from,

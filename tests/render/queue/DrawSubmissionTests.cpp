@@ -499,6 +499,41 @@ TEST_F(DrawSubmissionTest, FullBrightTreeAndScrollingBinsGetTheirOwnSets)
     }
 }
 
+TEST_F(DrawSubmissionTest, DrawUntexturedGivesModelGroupsTheWhiteMaterialInTheirOwnBin)
+{
+    ASSERT_TRUE(m_state.Initialise());
+    SetModelBin(14);
+    m_state.SetDrawUntextured(true);
+    m_submission->BeginFrame();
+    m_submission->DrawModel(Request(5.0f, DrawRequestFlags::kLowDetail | DrawRequestFlags::kCastShadow), nullptr,
+                            &m_model);
+    const std::vector<DrawListEntry> entries = Entries();
+    m_state.SetDrawUntextured(false);
+    const DrawListEntry* main = nullptr;
+    const DrawListEntry* shadow = nullptr;
+    for (const DrawListEntry& entry : entries)
+        (entry.GetPacket()->m_passIndex == 0 ? main : shadow) = &entry;
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->m_material, nullptr);
+    EXPECT_NE(main->m_material, &m_modelMaterial->m_set) << "the model's own material is not drawn";
+    const MaterialPassBlock* record = main->m_material->GetPassBlock(0, 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_renderBin, 14u);
+    EXPECT_EQ(GetSortKeyBin(main->m_key), 14u);
+    EXPECT_EQ(record->m_effectKey, m_modelMaterial->m_blocks[0].m_effectKey);
+    const ParameterSetList& sets = *main->GetPacket()->Get<EPacketComponent_ParameterBlock>();
+    const ParameterValue* texture = nullptr;
+    for (uint32_t i = 0; i < sets.GetCount(); ++i)
+        if (const ParameterValue* found = sets.GetSet(i)->Find(NameId("g_samDiffuse")))
+            texture = found;
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(PoolHandle(texture->m_data.m_textureHandle), m_state.GetWhiteTexture());
+    // The shadow pass keeps the model's own material.
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->m_material, &m_modelMaterial->m_set);
+    m_state.Shutdown();
+}
+
 TEST_F(DrawSubmissionTest, TreeLightingIsBrightestWithTheCameraOnTheLitSide)
 {
     const float range = 1.0f;
