@@ -329,7 +329,7 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
 {
     const RenderMaterial* const first =
         group.m_materialList != nullptr ? group.m_materialList->GetEntry(0) : nullptr;
-    MaterialParameterSet* material = FindMaterial(group.m_materialHandle);
+    MaterialParameterSet* const material = FindMaterial(group.m_materialHandle);
     if (first == nullptr || material == nullptr)
         return;
     GeometryRecord* const geometry = const_cast<GeometryRecord*>(&group.m_geometry);
@@ -338,15 +338,9 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
     // Bins with their own lighting: full-bright bins, trees and tree walls.
     const bool fullBright = IsFullBrightBin(bin);
     const bool tree = bin == kRenderBinTrees || bin == kRenderBinTreeWalls;
-    // "Draw untextured": the main pass draws the white default material in the group's bin.
+    // "Draw untextured": the main pass draws with the white default material's texture, in the
+    // group's own bin and with its material's depth and blend state.
     const RenderMaterial* const white = UntexturedMaterial(packet, bin);
-    if (white != nullptr)
-    {
-        const MaterialPassBlock* const record = material->GetPassBlock(packet.m_frame, 0);
-        material = MakeOneVariantMaterial(white, record != nullptr ? record->m_effectKey : EffectKey());
-        if (material == nullptr)
-            return;
-    }
     if (!fullBright && !tree && scroll == 0.0f && white == nullptr)
     {
         m_services.m_queue->Submit(&packet, geometry, material);
@@ -389,6 +383,7 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
     }
     if (tree)
         AddTreeLighting(*copy, sets, from, bin == kRenderBinTreeWalls);
+    // Bound after the material's own values, so its diffuse texture gives way to the white one.
     if (white != nullptr)
         if (ParameterSet* texture = sets.NewSet())
             texture->AddTextureHandle(Names::kDiffuseSampler, white->m_texture);

@@ -513,24 +513,25 @@ TEST_F(DrawSubmissionTest, DrawUntexturedGivesModelGroupsTheWhiteMaterialInTheir
     const DrawListEntry* shadow = nullptr;
     for (const DrawListEntry& entry : entries)
         (entry.GetPacket()->m_passIndex == 0 ? main : shadow) = &entry;
+    // The main pass: in the material's bin, its diffuse texture the white one (the packet's sets are
+    // bound after the material's own values, the last set last).
     ASSERT_NE(main, nullptr);
-    ASSERT_NE(main->m_material, nullptr);
-    EXPECT_NE(main->m_material, &m_modelMaterial->m_set) << "the model's own material is not drawn";
-    const MaterialPassBlock* record = main->m_material->GetPassBlock(0, 0);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->m_renderBin, 14u);
     EXPECT_EQ(GetSortKeyBin(main->m_key), 14u);
-    EXPECT_EQ(record->m_effectKey, m_modelMaterial->m_blocks[0].m_effectKey);
-    const ParameterSetList& sets = *main->GetPacket()->Get<EPacketComponent_ParameterBlock>();
-    const ParameterValue* texture = nullptr;
-    for (uint32_t i = 0; i < sets.GetCount(); ++i)
-        if (const ParameterValue* found = sets.GetSet(i)->Find(NameId("g_samDiffuse")))
-            texture = found;
+    const auto lastDiffuse = [](const DrawListEntry& entry) -> const ParameterValue* {
+        const ParameterSetList& sets = *entry.GetPacket()->Get<EPacketComponent_ParameterBlock>();
+        const ParameterValue* texture = nullptr;
+        for (uint32_t i = 0; i < sets.GetCount(); ++i)
+            if (const ParameterValue* found = sets.GetSet(i)->Find(NameId("g_samDiffuse")))
+                texture = found;
+        return texture;
+    };
+    const ParameterValue* texture = lastDiffuse(*main);
     ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->m_type, EParameterValueType_TextureHandle);
     EXPECT_EQ(PoolHandle(texture->m_data.m_textureHandle), m_state.GetWhiteTexture());
-    // The shadow pass keeps the model's own material.
+    // The shadow pass draws no texture.
     ASSERT_NE(shadow, nullptr);
-    EXPECT_EQ(shadow->m_material, &m_modelMaterial->m_set);
+    EXPECT_EQ(lastDiffuse(*shadow), nullptr);
     m_state.Shutdown();
 }
 

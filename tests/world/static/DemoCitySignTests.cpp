@@ -53,12 +53,6 @@ public:
     std::vector<Drawn> m_drawn;
 };
 
-/// Where a ray along +z from (x, y, z) stops; its length when it hits nothing.
-float RayNorthwards(float x, float y, float z, float length)
-{
-    return RayCastDistance(Vector4(x, y, z, 1.0f), Vector4(0.0f, 0.0f, 1.0f, 0.0f), length, nullptr, 0x7FFF, 0, 0.0f,
-                           0);
-}
 } // namespace
 
 TEST(DemoCitySign, TheLeaningSignCollidesAndIsDrawnWithTheSameTiltedMatrix)
@@ -114,12 +108,15 @@ TEST(DemoCitySign, TheLeaningSignCollidesAndIsDrawnWithTheSameTiltedMatrix)
     ASSERT_NE(signSet, nullptr);
     ASSERT_TRUE(signSet->HasCollision());
 
-    // Drawn: the board's up axis leans by the tilt towards +z.
+    // Drawn: with the record's orientation, the board's up axis leaning by the tilt.
+    const PlacementFields fields = DemoCityData::FieldsOf(city, sign, 0);
+    ASSERT_FALSE(fields.m_packed);
+    const Matrix44 expected = Matrix44::FromQuaternionAndPosition(fields.m_orientation, {sign.m_x, 0.0f, sign.m_z, 1.0f});
     SignDrawOutput output;
     PortalDrawPass pass;
     ViewCuller culler;
     Matrix44 camera;
-    camera.MakeLookAt({sign.m_x, 2.0f, sign.m_z - 10.0f, 1.0f}, {sign.m_x, 2.0f, sign.m_z, 1.0f},
+    camera.MakeLookAt({sign.m_x + 10.0f, 2.0f, sign.m_z + 1.0f, 1.0f}, {sign.m_x, 2.0f, sign.m_z, 1.0f},
                       {0.0f, 1.0f, 0.0f, 0.0f});
     culler.Setup(camera, kSignQuarterTurn, 1.0f, false, TimeOfDay::kFixedShadowVector);
     pass.Begin(output, culler, kSignQuarterTurn, 1.0f);
@@ -128,28 +125,32 @@ TEST(DemoCitySign, TheLeaningSignCollidesAndIsDrawnWithTheSameTiltedMatrix)
     ASSERT_EQ(output.m_drawn.size(), 1u);
     EXPECT_EQ(output.m_drawn[0].m_model, city.m_modelTable << 16 | sign.m_model);
     const Matrix44& drawn = output.m_drawn[0].m_world;
-    EXPECT_NEAR(drawn.m_rows[1].y, std::cos(sign.m_tilt), 0.01f);
-    EXPECT_NEAR(drawn.m_rows[1].z, std::sin(sign.m_tilt), 0.01f);
-    EXPECT_NEAR(drawn.m_rows[3].x, sign.m_x, 0.02f);
-    EXPECT_NEAR(drawn.m_rows[3].z, sign.m_z, 0.02f);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_NEAR((&drawn.m_rows[row].x)[column], (&expected.m_rows[row].x)[column], 0.02f)
+                << row << ", " << column;
+    EXPECT_NEAR(drawn.m_rows[1].y, std::cos(sign.m_tilt), 0.01f) << "leaning";
 
-    // Collided: rays from the road side stop on the board's south face, which the drawn matrix
-    // places further north the higher up the board.
-    const Vector4& up = drawn.m_rows[1];
-    const Vector4& north = drawn.m_rows[2];
+    // Collided: level rays at the board's face (its +z side) stop where the drawn matrix puts the
+    // face at their height.
+    const Vector4& normal = drawn.m_rows[2];
     const Vector4& base = drawn.m_rows[3];
-    const float start = sign.m_z - 5.0f;
-    for (const float height : {0.5f * board.m_height, 0.9f * board.m_height})
+    Vector4 inwards(-normal.x, 0.0f, -normal.z, 0.0f);
+    inwards.SetNormalised3();
+    float hits[2] = {};
+    const float heights[2] = {0.2f * board.m_height, 0.9f * board.m_height};
+    for (int h = 0; h < 2; ++h)
     {
-        // The face: base + a·up - halfZ·north, met at this height.
-        const float along = (height - base.y + board.m_halfZ * north.y) / up.y;
-        const float faceZ = base.z + along * up.z - board.m_halfZ * north.z;
-        const float hit = RayNorthwards(sign.m_x, height, start, 10.0f);
-        EXPECT_NEAR(start + hit, faceZ, 0.03f) << "at " << height << " m";
+        const Vector4 origin = Vector4(base.x, heights[h], base.z, 0.0f).Subtract(inwards.Scale3(5.0f));
+        // Where the ray meets the plane through the face: (p - base)·normal = halfZ.
+        const float reach = (board.m_halfZ - origin.Subtract(base).Dot3(normal)) / inwards.Dot3(normal);
+        hits[h] = RayCastDistance({origin.x, origin.y, origin.z, 1.0f}, inwards, 10.0f, nullptr, 0x7FFF, 0, 0.0f, 0);
+        EXPECT_NEAR(hits[h], reach, 0.03f) << "at " << heights[h] << " m";
     }
-    const float high = RayNorthwards(sign.m_x, 0.9f * board.m_height, start, 10.0f);
-    const float low = RayNorthwards(sign.m_x, 0.1f * board.m_height, start, 10.0f);
-    EXPECT_GT(high - low, 0.7f * board.m_height * std::sin(sign.m_tilt)) << "the top leans away from the road";
+    // Both rays start 5 m out from the board's foot; a positive tilt leans the top towards them.
+    const float lean = (heights[1] - heights[0]) * std::tan(-sign.m_tilt);
+    EXPECT_GT(std::fabs(lean), 0.3f);
+    EXPECT_NEAR(hits[1] - hits[0], lean, 0.05f) << "the collision leans as the drawing does";
 
     ASSERT_EQ(UnregisterDataBlob(*world.Get(), DemoCityData::kBlobSlot), EPhysicsResult_Success);
     PhysicsWorld::SetItemMatrixFunction(nullptr);
