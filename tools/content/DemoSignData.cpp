@@ -86,8 +86,7 @@ bool ParseSign(DemoCityData::Table& table, std::istringstream& words, std::strin
 }
 } // namespace
 
-bool ParseSignLine(DemoCityData::Table& table, const std::string& key, std::istringstream& words,
-                   std::string& problem)
+bool ParseSignLine(DemoCityData::Table& table, const std::string& key, std::istringstream& words, std::string& problem)
 {
     problem.clear();
     if (key == "Flash")

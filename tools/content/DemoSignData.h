@@ -26,15 +26,14 @@ namespace DemoSignData
 struct Flash
 {
     uint32_t m_model = 0;
-    uint32_t m_argb = 0;          ///< the second frame's colour
-    float m_rate = 0.0f;          ///< frames a second
-    uint32_t m_lightingKind = 0;  ///< the submodel's lighting kind (0-4)
+    uint32_t m_argb = 0;         ///< the second frame's colour
+    float m_rate = 0.0f;         ///< frames a second
+    uint32_t m_lightingKind = 0; ///< the submodel's lighting kind (0-4)
 };
 
 /// Reads the table's sign lines ("Flash", "Sign"); false when the key is none of them. `problem`
 /// is the line's fault, empty when the line was sound.
-bool ParseSignLine(DemoCityData::Table& table, const std::string& key, std::istringstream& words,
-                   std::string& problem);
+bool ParseSignLine(DemoCityData::Table& table, const std::string& key, std::istringstream& words, std::string& problem);
 
 /// True when a "Sign" line places the model: a sign hides nothing behind it (no occluders).
 bool IsSignModel(const DemoCityData::Table& table, uint32_t model);

@@ -80,7 +80,7 @@ protected:
         RendererTweakableTable::Instance().SetValue(ERendererTweakable_DrawUntextured, untextured ? 1 : 0);
         DemoCityModels models(m_city.m_modelTable);
         EXPECT_TRUE(models.Load(m_spec));
-        DemoCitySets sets;   // outlives the service, which reads its chunks
+        DemoCitySets sets; // outlives the service, which reads its chunks
         PortalVisibility portals;
         portals.SetPhysicsWorld(nullptr);
         std::string error;

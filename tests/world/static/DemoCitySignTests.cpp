@@ -67,7 +67,7 @@ TEST(DemoCitySign, TheLeaningSignCollidesAndIsDrawnWithTheSameTiltedMatrix)
 
     // The city's collision shapes, registered as the permanent region's GEPM does.
     PhysicsWorldCapacities capacities;
-    capacities.m_staticRegions = 9;   // every region of the city
+    capacities.m_staticRegions = 9; // every region of the city
     ScopedPhysicsWorld world(capacities);
     ASSERT_EQ(world.GetCreateResult(), EPhysicsResult_Success);
     std::vector<uint8_t> permanent;
@@ -82,13 +82,13 @@ TEST(DemoCitySign, TheLeaningSignCollidesAndIsDrawnWithTheSameTiltedMatrix)
         {
             const DataBounds gepm = archive.EntryBounds(entry);
             const uint32_t offset = ChunkWord(gepm, 4);
-            ASSERT_TRUE(PhysicsDataBlob::Resolve(const_cast<uint8_t*>(gepm.Data()) + offset, gepm.Size() - offset,
-                                                 blob));
+            ASSERT_TRUE(
+                PhysicsDataBlob::Resolve(const_cast<uint8_t*>(gepm.Data()) + offset, gepm.Size() - offset, blob));
         }
     ASSERT_NE(blob, nullptr);
     ASSERT_EQ(RegisterDataBlob(*world.Get(), blob, DemoCityData::kBlobSlot), EPhysicsResult_Success);
 
-    DemoCitySets sets;   // outlives the service, which reads its chunks
+    DemoCitySets sets; // outlives the service, which reads its chunks
     PortalVisibility portals;
     portals.SetPhysicsWorld(world.Get());
     PhysicsWorld::SetItemMatrixFunction(&WorldProp::DecodeItemMatrix);
@@ -111,7 +111,8 @@ TEST(DemoCitySign, TheLeaningSignCollidesAndIsDrawnWithTheSameTiltedMatrix)
     // Drawn: with the record's orientation, the board's up axis leaning by the tilt.
     const PlacementFields fields = DemoCityData::FieldsOf(city, sign, 0);
     ASSERT_FALSE(fields.m_packed);
-    const Matrix44 expected = Matrix44::FromQuaternionAndPosition(fields.m_orientation, {sign.m_x, 0.0f, sign.m_z, 1.0f});
+    const Matrix44 expected =
+        Matrix44::FromQuaternionAndPosition(fields.m_orientation, {sign.m_x, 0.0f, sign.m_z, 1.0f});
     SignDrawOutput output;
     PortalDrawPass pass;
     ViewCuller culler;

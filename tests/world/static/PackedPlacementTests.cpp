@@ -162,7 +162,7 @@ TEST(PackedPlacement, AnUnpackedRecordDecodesItsQuaternionWhateverTheTilt)
     fields.m_x = 4.0f;
     fields.m_y = 1.0f;
     fields.m_z = -8.0f;
-    fields.m_angle = 0.7f;   // a packed record's turn, not read for an unpacked one
+    fields.m_angle = 0.7f; // a packed record's turn, not read for an unpacked one
     fields.m_packed = false;
     const float tilt = 0.3f;
     fields.m_orientation = Quaternion::FromAxisAngle({1.0f, 0.0f, 0.0f, 0.0f}, tilt);
