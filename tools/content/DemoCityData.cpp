@@ -480,12 +480,12 @@ bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, u
     for (const Placement& building : table.m_buildings)
         if (area.Holds(building.m_x, building.m_z))
             placements.push_back(building);
-    for (const Placement& barrier : table.m_barriers)
-        if (area.Holds(barrier.m_x, barrier.m_z))
-            placements.push_back(barrier);
     for (const Placement& sign : table.m_signs)
         if (area.Holds(sign.m_x, sign.m_z))
             placements.push_back(sign);
+    for (const Placement& barrier : table.m_barriers)
+        if (area.Holds(barrier.m_x, barrier.m_z))
+            placements.push_back(barrier);
     return true;
 }
 

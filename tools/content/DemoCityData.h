@@ -103,7 +103,7 @@ struct Table
     std::vector<Placement> m_buildings;
     /// Barrier arms, placed after the buildings (DemoBarrierData).
     std::vector<Placement> m_barriers;
-    /// Flashing models and signs, placed after the barriers (DemoSignData).
+    /// Flashing models and signs, placed after the buildings and before the barriers (DemoSignData).
     std::vector<DemoSignData::Flash> m_flashes;
     std::vector<Placement> m_signs;
     std::vector<Entity> m_entities;
