@@ -7,10 +7,10 @@
 // Small helpers of the ambient traffic's per-agent update, kept beside the maths so that every
 // caller computes them alike.
 
-/// Speed limit change per metre left before the stretch ends, when the limit ahead is lower.
-inline constexpr float kTrafficLimitDropPerMetre = 0.25f;
-/// Speed limit change per metre covered, when the limit ahead is not lower.
-inline constexpr float kTrafficLimitRisePerMetre = 0.05f;
+/// Rising branch (target above current): change per metre left before the stretch ends.
+inline constexpr float kTrafficRisingStepPerMetre = 0.25f;
+/// Falling branch (target not above current): change per metre covered.
+inline constexpr float kTrafficFallingStepPerMetre = 0.05f;
 /// Fraction of a stretch's length taken as its speed limit (m/s per metre).
 inline constexpr float kTrafficLimitPerMetre = 0.8f;
 inline constexpr float kTrafficSlowestLimit = 3.0f;    ///< m/s
@@ -30,10 +30,10 @@ inline float StepTowardsTarget(float current, float target, float length, float 
 {
     if (target > current)
     {
-        const float value = current + kTrafficLimitDropPerMetre * (length - covered);
+        const float value = current + kTrafficRisingStepPerMetre * (length - covered);
         return value > target ? target : value;
     }
-    const float value = target + kTrafficLimitRisePerMetre * covered;
+    const float value = target + kTrafficFallingStepPerMetre * covered;
     return value > current ? current : value;
 }
 

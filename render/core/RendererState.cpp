@@ -45,8 +45,6 @@ RendererState::RendererState()
 {
     m_defaultList.m_materials = &m_defaultMaterial;
     m_defaultList.m_count = 1;
-    m_textureList.m_materials = &m_textureMaterial;
-    m_textureList.m_count = 1;
     m_registryTextures = std::make_unique<RegistryTextureLookup>();
     m_textureLookup = m_registryTextures.get();
 }
@@ -201,17 +199,31 @@ RenderMaterialList* RendererState::GetMaterialList(uint32_t handle, bool allowTe
         uint32_t texture = 0;
         if (m_textureLookup == nullptr || !m_textureLookup->FindTexture(uint64_t(handle), texture))
             return nullptr;
-        m_textureMaterial = RenderMaterial{};
-        m_textureMaterial.m_texture = texture;
-        m_textureMaterial.m_renderBin = RenderHandle::kTextureKeyBin;
-        m_textureMaterial.m_blendMode = RenderHandle::kTextureKeyBlendMode;
-        m_textureMaterial.m_renderFlags = RenderHandle::kTextureKeyFlags;
-        return &m_textureList;
+        return MakeTextureList(texture);
     }
     // A container still loading (or detached and waiting to unload) lends no materials.
     if (container == nullptr || !container->IsReady())
         return nullptr;
     return container->GetMaterialList(RenderHandle::Low(handle));
+}
+
+RenderMaterialList* RendererState::MakeTextureList(uint32_t texture)
+{
+    // Draws keep the list until the views execute: every look-up gets a list of its own.
+    FrameArena& arena = FrameArena::Instance();
+    void* const listMemory = arena.Allocate(sizeof(RenderMaterialList), alignof(RenderMaterialList));
+    void* const materialMemory = arena.Allocate(sizeof(RenderMaterial), alignof(RenderMaterial));
+    if (listMemory == nullptr || materialMemory == nullptr)
+        return nullptr;
+    auto* const material = new (materialMemory) RenderMaterial{};
+    material->m_texture = texture;
+    material->m_renderBin = RenderHandle::kTextureKeyBin;
+    material->m_blendMode = RenderHandle::kTextureKeyBlendMode;
+    material->m_renderFlags = RenderHandle::kTextureKeyFlags;
+    auto* const list = new (listMemory) RenderMaterialList{};
+    list->m_materials = material;
+    list->m_count = 1;
+    return list;
 }
 
 RenderMaterial* RendererState::GetMaterial(uint32_t handle, uint32_t index, bool allowTexture)

@@ -54,6 +54,8 @@ public:
     void ClearContainerReady(RenderContainer& container);
     RenderContainer* GetContainer(uint32_t handle) const;
     RenderSubmodel* GetSubmodel(uint32_t handle) const;
+    /// The material list a handle names. A bare texture key answers a one-material list of its own
+    /// in frame memory, valid until the frame memory is reset (null when it is exhausted).
     RenderMaterialList* GetMaterialList(uint32_t handle, bool allowTexture);
     /// The material a handle draws with. The reserved handles answer a copy of their own in frame
     /// memory, valid until the frame memory is reset; null when the frame memory is exhausted.
@@ -65,6 +67,7 @@ public:
     void SetTextureLookup(RenderTextureLookup* lookup);
     /// "Draw untextured": every draw takes the default white material in its own bin.
     void SetDrawUntextured(bool on) { m_drawUntextured = on; }
+    bool IsDrawingUntextured() const { return m_drawUntextured; }
 
     // ---- Frame ------------------------------------------------------------------------------
     uint32_t GetFrameCounter() const { return m_frameCounter; }
@@ -76,14 +79,14 @@ public:
     void SetShaderTime(float seconds) { m_shaderTime = seconds; }
 
 private:
+    RenderMaterialList* MakeTextureList(uint32_t texture);
+
     DrawSubmitter* m_submitters[kMaxViews] = {};
     ViewParameters* m_viewRecords[kMaxViews] = {};
     std::unique_ptr<RenderContainer*[]> m_containers;
     std::map<uint32_t, RenderMaterialList*> m_specialLists;
     RenderMaterial m_defaultMaterial;
     RenderMaterialList m_defaultList;
-    RenderMaterial m_textureMaterial;            ///< the shared one-material list of bare texture keys
-    RenderMaterialList m_textureList;
     PoolHandle m_whiteTexture = kNoHandle;       ///< the default material's 4 x 4 white texture
     std::unique_ptr<RenderTextureLookup> m_registryTextures;
     RenderTextureLookup* m_textureLookup = nullptr;

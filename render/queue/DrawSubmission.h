@@ -188,6 +188,9 @@ private:
     void ExpandModel(RenderPacket& packet, uint32_t flags, const DrawSubmitModel& model);
     /// Queues the template for one group, or a copy with the bin's lighting and scroll.
     void QueueGroup(RenderPacket& packet, const PrimitiveGroup& group);
+    /// With "draw untextured" on, the white default material in the bin for a main-pass packet
+    /// (a copy in frame memory); else null.
+    const RenderMaterial* UntexturedMaterial(const RenderPacket& packet, uint32_t bin) const;
     void AddTreeLighting(RenderPacket& packet, ParameterSetList& sets, const ParameterSetList& from, bool walls);
 
     // Particle, dynamic and screen draws (DrawSubmissionParticlesSprites.cpp).

@@ -338,7 +338,10 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
     // Bins with their own lighting: full-bright bins, trees and tree walls.
     const bool fullBright = IsFullBrightBin(bin);
     const bool tree = bin == kRenderBinTrees || bin == kRenderBinTreeWalls;
-    if (!fullBright && !tree && scroll == 0.0f)
+    // "Draw untextured": the main pass draws with the white default material's texture, in the
+    // group's own bin and with its material's depth and blend state.
+    const RenderMaterial* const white = UntexturedMaterial(packet, bin);
+    if (!fullBright && !tree && scroll == 0.0f && white == nullptr)
     {
         m_services.m_queue->Submit(&packet, geometry, material);
         return;
@@ -380,7 +383,19 @@ void DrawSubmission::QueueGroup(RenderPacket& packet, const PrimitiveGroup& grou
     }
     if (tree)
         AddTreeLighting(*copy, sets, from, bin == kRenderBinTreeWalls);
+    // Bound after the material's own values, so its diffuse texture gives way to the white one.
+    if (white != nullptr)
+        if (ParameterSet* texture = sets.NewSet())
+            texture->AddTextureHandle(Names::kDiffuseSampler, white->m_texture);
     m_services.m_queue->Submit(copy, geometry, material);
+}
+
+const RenderMaterial* DrawSubmission::UntexturedMaterial(const RenderPacket& packet, uint32_t bin) const
+{
+    RendererState* const state = m_services.m_state;
+    if (state == nullptr || !state->IsDrawingUntextured() || packet.m_passIndex != 0)
+        return nullptr;
+    return state->GetMaterial(RenderHandle::kDefaultListKey + (bin & 0xFFu), 0, false);
 }
 
 void DrawSubmission::AddTreeLighting(RenderPacket& packet, ParameterSetList& sets, const ParameterSetList& from,

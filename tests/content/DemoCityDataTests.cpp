@@ -120,7 +120,7 @@ TEST_F(DemoCityTableFixture, BuildingsStandOnPavementEachInOneRegionAndTheStartI
         const std::vector<DemoCityData::Placement> placements = RegionPlacements(region, tiles, props);
         placed += uint32_t(placements.size()) - tiles - props;
     }
-    EXPECT_EQ(placed, m_city.m_buildings.size() + m_city.m_barriers.size());
+    EXPECT_EQ(placed, m_city.m_buildings.size() + m_city.m_barriers.size() + m_city.m_signs.size());
     for (const DemoCityData::Placement& building : m_city.m_buildings)
     {
         const DemoCityData::Model& model = m_city.m_models[building.m_model];
@@ -168,6 +168,13 @@ const CityTableRefusal kCityTableRefusals[] = {
     {"ShortEntity", "Entity 801 0 0", "line 6: an entity needs a type id, position, turn and extents"},
     {"FlatPassage", "Passage 424 0 -8 32 5 0",
      "line 6: a passage needs x, z, floor height, half length, half width and height"},
+    {"SignOfNoBox", "Sign Castle 0 0 0 5", "line 6: a sign is a box model, not Castle"},
+    {"SignTooSteep", "Sign Tower 0 0 0 60", "line 6: a sign needs x, z, a turn and a tilt of at most 45 degrees"},
+    {"SignTurnNotAQuarter", "Sign Tower 0 0 45 5", "line 6: a turn goes a quarter turn at a time"},
+    {"FlashWithoutRate", "Flash Tower FF00FF00 0 3",
+     "line 6: a flash needs a colour, a rate above 0 and a lighting kind 0 to 4"},
+    {"FlashOfUnknownKind", "Flash Tower FF00FF00 2 5",
+     "line 6: a flash needs a colour, a rate above 0 and a lighting kind 0 to 4"},
 };
 
 class DemoCityTableRefuses : public ::testing::TestWithParam<CityTableRefusal>

@@ -393,6 +393,8 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
             std::string propProblem;
             if (DemoPropData::ParsePropLine(table, key, words, propProblem))
                 return propProblem;
+            if (DemoSignData::ParseSignLine(table, key, words, propProblem))
+                return propProblem;
             if (key == "Building" || key == "PassagePiece" || key == "Barrier")
             {
                 Placement placement;
@@ -453,13 +455,13 @@ PlacementFields FieldsOf(const Table& table, const Placement& placement, uint32_
     fields.m_modelIndex = placement.m_model;
     fields.m_chainNext = index;
     fields.m_packed = true;
-    return fields;
+    return DemoSignData::TiltedFields(fields, placement);
 }
 
 float ReachOf(const Table& table, const Placement& placement)
 {
     const Model& model = table.m_models[placement.m_model];
-    return std::max(model.m_halfX, model.m_halfZ);
+    return std::max(model.m_halfX, model.m_halfZ) + DemoSignData::LeanReach(table, placement);
 }
 
 bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
@@ -478,6 +480,9 @@ bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, u
     for (const Placement& building : table.m_buildings)
         if (area.Holds(building.m_x, building.m_z))
             placements.push_back(building);
+    for (const Placement& sign : table.m_signs)
+        if (area.Holds(sign.m_x, sign.m_z))
+            placements.push_back(sign);
     for (const Placement& barrier : table.m_barriers)
         if (area.Holds(barrier.m_x, barrier.m_z))
             placements.push_back(barrier);
@@ -577,7 +582,8 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     occluders.m_centreX = area.CentreX();
     occluders.m_centreZ = area.CentreZ();
     for (size_t i = tiles + props; i < placements.size(); ++i)
-        if (!DemoBarrierData::IsBarrierModel(table, placements[i].m_model))
+        if (!DemoBarrierData::IsBarrierModel(table, placements[i].m_model) &&
+            !DemoSignData::IsSignModel(table, placements[i].m_model))
             AddOccluders(table, placements[i], occluders);
     if (!occluders.m_outlines.empty())
     {
@@ -621,6 +627,7 @@ bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::str
         }
         else if (model.m_kind != EModelKind_Piece)
             box.m_centre[1] = 0.5f * model.m_height;
+        DemoSignData::DressBox(table, uint32_t(m), box);
         boxes.push_back(box);
         const Vector4 half{model.m_halfX, 0.5f * model.m_height, model.m_halfZ, 0.0f};
         if (layout.m_static[m] >= 0)

@@ -2,6 +2,7 @@
 
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoPropData.h"
+#include "tools/content/DemoSignData.h"
 #include "tools/content/EntityRecordTreeWriter.h"
 #include "world/static/PackedPlacement.h"
 
@@ -68,6 +69,7 @@ struct Placement
     float m_y = 0.0f;
     float m_z = 0.0f;
     uint32_t m_quarterTurns = 0;
+    float m_tilt = 0.0f; ///< radians about the model's own x axis (a leaning sign, DemoSignData)
 };
 
 /// An entity record of class 8: type id, position, turn (degrees) and extents (metres).
@@ -101,6 +103,9 @@ struct Table
     std::vector<Placement> m_buildings;
     /// Barrier arms, placed after the buildings (DemoBarrierData).
     std::vector<Placement> m_barriers;
+    /// Flashing models and signs, placed after the buildings and before the barriers (DemoSignData).
+    std::vector<DemoSignData::Flash> m_flashes;
+    std::vector<Placement> m_signs;
     std::vector<Entity> m_entities;
     Passage m_passage;
     std::vector<Placement> m_passagePieces;

@@ -161,10 +161,22 @@ ModelBlockSpec ColouredBoxesSpec(uint32_t containerId, const std::vector<Coloure
         // Placed in the static world, a box is drawn at any of its three detail levels (fine 4,
         // middle 2, coarse 1): one list serves them all.
         submodel.m_listMasks[0] = kStaticDetailMask;
+        submodel.m_lightingKind = box.m_lightingKind;
         spec.m_submodels.push_back(submodel);
-        spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, box.m_argb));
-        spec.m_materials.push_back(TexturedMaterial(list));
-        spec.m_lists.push_back({list, 1, 0x10, 0.0f});
+        const auto firstMaterial = uint32_t(spec.m_materials.size());
+        const bool flashes = box.m_flashRate > 0.0f;
+        for (const uint32_t argb : {box.m_argb, box.m_flashArgb})
+        {
+            spec.m_materials.push_back(TexturedMaterial(uint32_t(spec.m_textures.size())));
+            spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, argb));
+            if (!flashes)
+                break;
+        }
+        if (flashes)
+            spec.m_lists.push_back(
+                {firstMaterial, 2, ModelFormat::kListFlagNotCube | ModelFormat::kListFlagAnimated, box.m_flashRate});
+        else
+            spec.m_lists.push_back({firstMaterial, 1, ModelFormat::kListFlagNotCube, 0.0f});
     }
     return spec;
 }

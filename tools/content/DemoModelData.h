@@ -28,6 +28,11 @@ struct ColouredBox
     float m_half[3] = {};
     uint32_t m_argb = 0;
     bool m_upperFaceOnly = false;
+    /// A rate above 0: the material list gains a second frame of m_flashArgb, the two played in
+    /// turn at that many frames a second.
+    uint32_t m_flashArgb = 0;
+    float m_flashRate = 0.0f;
+    uint32_t m_lightingKind = 0;
 };
 
 ModelBlockSpec BoxSpec();

@@ -57,7 +57,6 @@ private:
         // Only while the world it went to is still the current one.
         if (m_world == CurrentPhysicsWorld())
             UnregisterDataBlob(*m_world, m_slot);
-        PhysicsWorld::ClearMatrixCache();
         m_world = nullptr;
     }
 

@@ -1,5 +1,6 @@
 #include "world/static/PackedPlacement.h"
 
+#include "core/maths/PackedQuaternion.h"
 #include "physics/world/PhysicsWorld.h"
 
 #include <algorithm>
@@ -58,11 +59,22 @@ void PackedPlacement::GetMatrix(Matrix44& out) const
     out.m_rows[3] = GetPosition();
 }
 
+void PackedPlacement::DecodeMatrix(Matrix44& out) const
+{
+    if (IsPacked())
+    {
+        GetMatrix(out);
+        return;
+    }
+    out = Matrix44::FromQuaternionAndPosition(UnpackQuaternion32(m_rotation), GetPosition());
+}
+
 PackedPlacement PackedPlacement::Encode(const PlacementFields& fields)
 {
     PackedPlacement out{};
     const float angle = std::isfinite(fields.m_angle) ? fields.m_angle : 0.0f;
-    out.m_rotation = PackUnit(std::cos(angle)) << 16 | PackUnit(std::sin(angle));
+    out.m_rotation = fields.m_packed ? PackUnit(std::cos(angle)) << 16 | PackUnit(std::sin(angle))
+                                     : PackQuaternion32(fields.m_orientation);
     out.m_x = PackFixed(fields.m_x, kHorizontalScale, kHorizontalZero, kHorizontalMask) |
               (fields.m_packed ? kPackedFlag : 0u);
     out.m_y = PackFixed(fields.m_y, kHeightScale, kHeightZero, kHeightMask) |
@@ -81,12 +93,15 @@ void WorldProp::GetMatrix(const PackedPlacement& placement, Matrix44& out)
         return;
     }
     const Matrix44* const cached = PhysicsWorld::GetCachedItemMatrix(&placement);
-    out = cached != nullptr ? *cached : Matrix44::Identity();
+    if (cached != nullptr)
+        out = *cached;
+    else
+        placement.DecodeMatrix(out);
 }
 
 void WorldProp::DecodeItemMatrix(const void* item, Matrix44& out)
 {
     PackedPlacement placement;
     std::memcpy(&placement, item, sizeof(placement));
-    placement.GetMatrix(out);
+    placement.DecodeMatrix(out);
 }

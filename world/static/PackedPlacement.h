@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/Matrix44.h"
+#include "core/maths/Quaternion.h"
 #include "core/maths/Vector4.h"
 
 #include <cstdint>
@@ -18,13 +19,16 @@ struct PlacementFields
     uint32_t m_modelIndex = 0;
     /// Index of the next instance of this instance's chain (0-4095); an instance alone names itself.
     uint32_t m_chainNext = 0;
-    /// False: the record is a static collision item whose matrix the physics world keeps.
+    /// False: the record is a static collision item whose matrix the physics world keeps; its first
+    /// word then holds `m_orientation` packed in 32 bits instead of the vertical-axis rotation.
     bool m_packed = true;
+    Quaternion m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 /// One static instance of an instance block, 16 bytes read in place:
-///  word 0: cosine (bits 31-16) and sine (bits 15-0) of the rotation about the vertical axis, each
-///          (value - 32767) / 32767; a cosine above 0.99999 counts as no rotation at all;
+///  word 0: packed record: cosine (bits 31-16) and sine (bits 15-0) of the rotation about the vertical
+///          axis, each (value - 32767) / 32767; a cosine above 0.99999 counts as no rotation at all;
+///          unpacked record: its orientation as a 32-bit packed quaternion (any tilt);
 ///  word 1: x = (bits 19-0 - 0x5A000) / 64; bit 31 set for a packed placement;
 ///  word 2: y = (bits 15-0 - 12800) / 128; model index in bits 25-16, model table in bits 31-26;
 ///  word 3: z = (bits 19-0 - 0x5A000) / 64; the next instance of the chain in bits 31-20.
@@ -66,8 +70,11 @@ struct PackedPlacement
     void GetRotation(float& cosine, float& sine) const;
     /// (x, y, z, 1).
     Vector4 GetPosition() const;
-    /// Rows (c, 0, s, 0), (0, 1, 0, 0), (-s, 0, c, 0), (x, y, z, 1).
+    /// Rows (c, 0, s, 0), (0, 1, 0, 0), (-s, 0, c, 0), (x, y, z, 1): the matrix of a packed record.
     void GetMatrix(Matrix44& out) const;
+    /// The matrix of the record whatever its kind: GetMatrix when packed, else the rotation of the
+    /// packed quaternion of word 0 with the position in row 3.
+    void DecodeMatrix(Matrix44& out) const;
 
     /// Packs the fields; positions outside the span and numbers past their fields are clamped.
     static PackedPlacement Encode(const PlacementFields& fields);
@@ -77,8 +84,8 @@ static_assert(sizeof(PackedPlacement) == PackedPlacement::kBytes);
 /// The matrices of static instances as the rest of the world reads them.
 struct WorldProp
 {
-    /// The placement's matrix when the record is packed, else the physics world's matrix of the
-    /// static item (identity when there is no physics world).
+    /// The placement's matrix when the record is packed, else the physics world's cached matrix of
+    /// the static item (its decoded matrix when there is no physics world).
     static void GetMatrix(const PackedPlacement& placement, Matrix44& out);
     /// The decoder the physics world computes static item matrices with.
     static void DecodeItemMatrix(const void* item, Matrix44& out);

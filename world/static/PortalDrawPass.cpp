@@ -321,7 +321,7 @@ void PortalDrawPass::Submit(const VisibilitySet& set, uint32_t placement, uint32
     const uint32_t roomBit = 1u << (room % 32);
     const PackedPlacement& packed = set.GetBlock().GetPlacement(placement);
     Matrix44 world;
-    packed.GetMatrix(world);
+    WorldProp::GetMatrix(packed, world);
     const uint32_t model = packed.GetModelId();
     if (set.GetBlock().IsIndexInRanges(placement) || distance >= kBatchDistance)
     {

@@ -226,6 +226,9 @@ void PortalVisibility::OnResourceEvent(const ResourceEvent& event, uint32_t key)
         return;
     if (event.m_event == ResourceEvent::EEvent_Detached)
     {
+        // The matrix cache is keyed by the addresses of the block's placements.
+        if (key == ESource_InstanceBlock)
+            PhysicsWorld::ClearMatrixCache();
         DropChunk(event.m_handler);
         return;
     }

@@ -183,7 +183,7 @@ AnimatorHandle PropAnimators::ActivateAnimatedInstance(VisibilitySet& set, uint3
         return {};
     PropSpawnParams params;
     params.Init();
-    packed.GetMatrix(params.m_matrix);
+    WorldProp::GetMatrix(packed, params.m_matrix);
     params.m_modelId = packed.GetModelId();
     params.m_source = set.GetId();
     params.m_flags = uint8_t(flags);

@@ -38,7 +38,10 @@ public:
     bool IsIndexInRanges(uint32_t index) const override { return m_block.IsIndexInRanges(index); }
     bool IsPropIndex(uint32_t index) const override { return m_block.IsPropIndex(index); }
     const void* GetEntry(uint32_t index) const override { return &m_block.GetPlacement(index); }
-    void GetMatrix(uint32_t index, Matrix44& out) const override { m_block.GetPlacement(index).GetMatrix(out); }
+    void GetMatrix(uint32_t index, Matrix44& out) const override
+    {
+        WorldProp::GetMatrix(m_block.GetPlacement(index), out);
+    }
 
     uint32_t GetId() const { return m_id; }
     EVisibilitySetKind GetKind() const { return m_kind; }

@@ -731,7 +731,7 @@ bool WorldProps::HitInstance(VisibilitySet& set, uint32_t index, PropImpact& imp
     if (!GetModelDescription(block.GetPlacement(index).GetModelId(), model))
         return false;
     Matrix44 matrix;
-    block.GetPlacement(index).GetMatrix(matrix);
+    WorldProp::GetMatrix(block.GetPlacement(index), matrix);
     const EPropHitAction action = DecidePropHit(model, impact, &block.GetPlacement(index), false, m_damage);
     CarryOut(action, model, matrix, impact, set.GetId(), nullptr);
     return impact.m_result != EPropHitResult_Nothing;
@@ -813,7 +813,7 @@ PropHandle WorldProps::ActivateInstanceAt(VisibilitySet& set, uint32_t index, co
     own.m_modelId = placement.GetModelId();
     own.m_source = set.GetId();
     if (NearlyIdentity(params.m_matrix))
-        placement.GetMatrix(own.m_matrix);
+        WorldProp::GetMatrix(placement, own.m_matrix);
     const PropHandle handle = CreateProp(own);
     if (!handle.IsNull())
         set.SetActivated(index, true);

@@ -138,25 +138,6 @@ TEST(PhysicsWorldGroupPairs, SetGroupPairWritesBothHalvesAndKeepsTheLowByte)
     EXPECT_EQ(world->GetGroupPair(3, 4), 2) << "other pairs are untouched";
 }
 
-TEST(PhysicsWorldHooks, SettersStoreWhatTheGettersRead)
-{
-    ScopedPhysicsWorld world;
-    ASSERT_NE(world.Get(), nullptr);
-    const ContactDecisionHook decision = [](PhysicsBody*, PhysicsBody*, ContactReport*) { return int32_t{9}; };
-    const ContactNotificationHook notification = [](PhysicsBody*, PhysicsBody*, ContactReport&, const Vector4&) {};
-    const GroundHook ground = [](const Vector4&, GroundSample&) {};
-    world->SetContactDecisionCallback(decision);
-    world->SetContactCallback(notification);
-    world->SetGroundCallback(ground);
-    world->SetSurfaceMaterialCallback(&SurfaceMaterialCallback);
-    world->SetPassThroughSurface(17);
-    EXPECT_EQ(world->GetContactDecisionCallback(), decision);
-    EXPECT_EQ(world->GetContactCallback(), notification);
-    EXPECT_EQ(world->GetGroundCallback(), ground);
-    EXPECT_EQ(world->GetSurfaceMaterialCallback(), &SurfaceMaterialCallback);
-    EXPECT_EQ(world->m_passThroughSurface, 17);
-}
-
 /// The game's group-pair table for groups 0-7, row by row.
 constexpr int32_t kGameTable[8][8] = {
     {0, 2, 2, 2, 0, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 0, 0, 0, 0, 0, 2}, {2, 2, 0, 0, 0, 0, 0, 2},

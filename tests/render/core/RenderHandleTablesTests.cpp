@@ -111,6 +111,23 @@ TEST_F(RenderHandleTablesTest, EveryReservedHandleLookUpKeepsItsOwnCopyForTheFra
     EXPECT_EQ(overlay->m_blendMode, 1u);
 }
 
+TEST_F(RenderHandleTablesTest, EveryBareTextureKeyLookUpKeepsItsOwnListForTheFrame)
+{
+    // Two polygons with different texture keys in one frame: the first must still draw its own
+    // texture after the second is looked up.
+    m_textures.m_textures = {{0x00300001u, 101u}, {0x00300002u, 102u}};
+    const RenderMaterial* first = m_state.GetMaterial(0x00300001u, 0, true);
+    const RenderMaterialList* firstList = m_state.GetMaterialList(0x00300001u, true);
+    const RenderMaterial* second = m_state.GetMaterial(0x00300002u, 0, true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(firstList, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->m_texture, 101u);
+    EXPECT_EQ(firstList->GetEntry(0)->m_texture, 101u);
+    EXPECT_EQ(second->m_texture, 102u);
+    EXPECT_EQ(second->m_renderBin, 27u);
+}
+
 TEST_F(RenderHandleTablesTest, TheDefaultMaterialDrawsAFourByFourWhiteTexture)
 {
     const RenderMaterial* binOnly = m_state.GetMaterial(0xFFFF0010u, 0, false);

@@ -499,6 +499,42 @@ TEST_F(DrawSubmissionTest, FullBrightTreeAndScrollingBinsGetTheirOwnSets)
     }
 }
 
+TEST_F(DrawSubmissionTest, DrawUntexturedGivesModelGroupsTheWhiteMaterialInTheirOwnBin)
+{
+    ASSERT_TRUE(m_state.Initialise());
+    SetModelBin(14);
+    m_state.SetDrawUntextured(true);
+    m_submission->BeginFrame();
+    m_submission->DrawModel(Request(5.0f, DrawRequestFlags::kLowDetail | DrawRequestFlags::kCastShadow), nullptr,
+                            &m_model);
+    const std::vector<DrawListEntry> entries = Entries();
+    m_state.SetDrawUntextured(false);
+    const DrawListEntry* main = nullptr;
+    const DrawListEntry* shadow = nullptr;
+    for (const DrawListEntry& entry : entries)
+        (entry.GetPacket()->m_passIndex == 0 ? main : shadow) = &entry;
+    // The main pass: in the material's bin, its diffuse texture the white one (the packet's sets are
+    // bound after the material's own values, the last set last).
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(GetSortKeyBin(main->m_key), 14u);
+    const auto lastDiffuse = [](const DrawListEntry& entry) -> const ParameterValue* {
+        const ParameterSetList& sets = *entry.GetPacket()->Get<EPacketComponent_ParameterBlock>();
+        const ParameterValue* texture = nullptr;
+        for (uint32_t i = 0; i < sets.GetCount(); ++i)
+            if (const ParameterValue* found = sets.GetSet(i)->Find(NameId("g_samDiffuse")))
+                texture = found;
+        return texture;
+    };
+    const ParameterValue* texture = lastDiffuse(*main);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->m_type, EParameterValueType_TextureHandle);
+    EXPECT_EQ(PoolHandle(texture->m_data.m_textureHandle), m_state.GetWhiteTexture());
+    // The shadow pass draws no texture.
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(lastDiffuse(*shadow), nullptr);
+    m_state.Shutdown();
+}
+
 TEST_F(DrawSubmissionTest, TreeLightingIsBrightestWithTheCameraOnTheLitSide)
 {
     const float range = 1.0f;

@@ -74,8 +74,11 @@ TEST(RenderSortKeyTest, OnlyTheLowFourBitsOfTheViewIndexFormTheGroup)
 
 TEST(RenderSortKeyTest, MasksCoverTheGroupAndTheGroupAndBin)
 {
-    EXPECT_EQ(kSortKeyGroupMask, 0xF000000000000000ull);
-    EXPECT_EQ(kSortKeyGroupAndBinMask, 0xFFE0000000000000ull);
+    // The group mask keeps the view group alone; the group-and-bin mask the group and the bin alone.
+    const RenderSortKey rest = SortKey(0, 0, 0x7FFF, 0x7F, 0, true, 0);
+    EXPECT_EQ(SortKey(0xF, 0x7F, 0x7FFF, 0x7F, 0, true, 0) & kSortKeyGroupMask, SortKey(0xF, 0));
+    EXPECT_EQ(rest & kSortKeyGroupAndBinMask, 0u);
+    EXPECT_EQ((SortKey(0xF, 0x7F) | rest) & kSortKeyGroupAndBinMask, SortKey(0xF, 0x7F));
     EXPECT_EQ(SortKeyMask(false, false, true, false, false, false), 0x000003F800000000ull);
     EXPECT_EQ(SortKeyMask(false, false, false, true, true, true), 0x0000000003FFFFFFull);
     EXPECT_EQ(GetSortKeyGroupAndBin(SortKey(2, 45, 100, 3)), (2u << 7) | 45u);

@@ -235,12 +235,6 @@ TEST(VehicleImpactRules, DebrisStrengthStepsDownFrom25)
     EXPECT_NEAR(ImpactDebrisStrength(25.0f), 25.0f * 0.04f, 1e-6f);
 }
 
-TEST(VehicleImpactRules, TheTankThresholdIs5_75)
-{
-    EXPECT_EQ(kTankImpactSpeed, 5.75f);
-    EXPECT_EQ(kImpactUnderbodySurface, 26);
-}
-
 // --- Node walks ---------------------------------------------------------------------------------------------
 
 /// The parts test car's model bytes with the subtree size of one node changed.

@@ -168,7 +168,7 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
             ASSERT_NEAR(at.y, placements[i].m_y, 1.0f / 128.0f) << region << ": " << i;
             ASSERT_NEAR(at.z, placements[i].m_z, 1.0f / 64.0f) << region << ": " << i;
             ASSERT_EQ(placed.GetModelId(), m_city.m_modelTable << 16 | placements[i].m_model);
-            ASSERT_TRUE(placed.IsPacked());
+            ASSERT_EQ(placed.IsPacked(), placements[i].m_tilt == 0.0f) << "only a leaning sign is not packed";
             ASSERT_EQ(placed.GetChainNext(), i) << "an instance alone names itself";
             ASSERT_EQ(instances.IsIndexInRanges(i), i < tiles);
             ASSERT_EQ(instances.IsPropIndex(i), i >= tiles && i < tiles + props);
@@ -206,10 +206,14 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
         EXPECT_EQ(tree.GetOriginZ(), south);
         EXPECT_EQ(tree.GetRootSize(), DemoGroundData::kRegionSize);
 
-        // Two occluders through the middle of each building, inside it; props and barrier arms have none.
+        // Two occluders through the middle of each building, inside it; props, barrier arms and signs
+        // have none.
         uint32_t buildings = 0;
         for (size_t p = tiles + props; p < placements.size(); ++p)
-            buildings += DemoBarrierData::IsBarrierModel(m_city, placements[p].m_model) ? 0 : 1;
+            buildings += DemoBarrierData::IsBarrierModel(m_city, placements[p].m_model) ||
+                                 DemoSignData::IsSignModel(m_city, placements[p].m_model)
+                             ? 0
+                             : 1;
         ASSERT_EQ(block.m_entries.count(ChunkKind::kOccluders), buildings > 0 ? 1u : 0u) << region;
         if (buildings == 0)
             continue;

@@ -155,3 +155,28 @@ TEST(PackedPlacement, WorldPropMatrixOfAPackedRecordIsItsPlacement)
     WorldProp::DecodeItemMatrix(&placement, decoded);
     EXPECT_FLOAT_EQ(decoded.m_rows[3].x, 10.0f);
 }
+
+TEST(PackedPlacement, AnUnpackedRecordDecodesItsQuaternionWhateverTheTilt)
+{
+    PlacementFields fields;
+    fields.m_x = 4.0f;
+    fields.m_y = 1.0f;
+    fields.m_z = -8.0f;
+    fields.m_angle = 0.7f; // a packed record's turn, not read for an unpacked one
+    fields.m_packed = false;
+    const float tilt = 0.3f;
+    fields.m_orientation = Quaternion::FromAxisAngle({1.0f, 0.0f, 0.0f, 0.0f}, tilt);
+    const PackedPlacement placement = PackedPlacement::Encode(fields);
+    ASSERT_FALSE(placement.IsPacked());
+    const Matrix44 expected = Matrix44::FromQuaternionAndPosition(fields.m_orientation, {4.0f, 1.0f, -8.0f, 1.0f});
+    Matrix44 decoded;
+    WorldProp::DecodeItemMatrix(&placement, decoded);
+    for (int row = 0; row < 4; ++row)
+    {
+        EXPECT_NEAR(decoded.m_rows[row].x, expected.m_rows[row].x, 0.005f) << row;
+        EXPECT_NEAR(decoded.m_rows[row].y, expected.m_rows[row].y, 0.005f) << row;
+        EXPECT_NEAR(decoded.m_rows[row].z, expected.m_rows[row].z, 0.005f) << row;
+        EXPECT_NEAR(decoded.m_rows[row].w, expected.m_rows[row].w, 0.005f) << row;
+    }
+    EXPECT_LT(decoded.m_rows[1].y, 0.99f) << "tilted, not upright";
+}

@@ -663,3 +663,30 @@ TEST_F(VisibilityServiceFixture, ChunksAttachedBeforeInitialiseAreTakenThenAndIt
     portals.Initialise();
     EXPECT_EQ(portals.GetSetCount(), 3u) << "a second initialise takes no set twice";
 }
+
+TEST_F(VisibilityServiceFixture, ReleasingAnInstanceBlockForgetsTheItemMatricesCachedForItsPlacements)
+{
+    auto* portals = StoreCreatedService<PortalVisibility>(EWorldService_PortalVisibility);
+    ASSERT_NE(portals, nullptr);
+    portals->SetPhysicsWorld(m_world.Get());
+    portals->Initialise();
+    Attach(EService_JnrChunkManager, LevelChunkKinds::kJnr, 6, VisibilityRegion(23));
+    ChunkHandler* block = Attach(EService_GebiChunkManager, LevelChunkKinds::kGebi, 10,
+                                 StaticSetBytes::Block(23, VisibilityRow(2), {0, 0, 0, 1, 1}));
+    Attach(EService_SceneChunkFacadeA, LevelChunkKinds::kScnd, 3, VisibilityTree(23, {0, 1}));
+    ASSERT_EQ(portals->GetSetCount(), 1u);
+    const PackedPlacement* placement = &portals->GetSet(0).GetBlock().GetPlacement(1);
+    const Matrix44* cached = PhysicsWorld::GetCachedItemMatrix(placement);
+    ASSERT_NE(cached, nullptr);
+    const float before = cached->m_rows[3].x;
+
+    // The block goes; other data comes to the same address (here: its bytes are rewritten).
+    block->DetachChunk();
+    PlacementFields moved;
+    moved.m_x = before + 20.0f;
+    *const_cast<PackedPlacement*>(placement) = PackedPlacement::Encode(moved);
+    cached = PhysicsWorld::GetCachedItemMatrix(placement);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_FLOAT_EQ(cached->m_rows[3].x, before + 20.0f) << "no matrix of the released block is kept";
+    DestroyService<PortalVisibility>(EWorldService_PortalVisibility);
+}
