@@ -2,7 +2,8 @@
 // folder kept in memory between the runs: the first run writes the named save and the user
 // configuration, the second loads the save (edited by the builder's writers) and earns the reward
 // of its distance into the configuration, the third finds both files damaged, reports each in one
-// line, leaves the save as it is and keeps the damaged configuration aside.
+// line naming the host file, leaves the save as it is and keeps the damaged configuration aside; a
+// fourth finds the configuration damaged again and keeps that copy too, beside the first.
 #include "app/GameMain.h"
 #include "core/files/DataFileReport.h"
 #include "core/time/PerfTimer.h"
@@ -30,6 +31,7 @@ const std::string kProfileRunFolder = "/home/player/Documents/My Games/Tamsol Pe
 const std::string kProfileRunSave = kProfileRunFolder + "/Run.QVRSave";
 const std::string kProfileRunConfig = kProfileRunFolder + "/Config.QVRUser";
 const std::string kProfileRunRefused = kProfileRunConfig + ".refused";
+const std::string kProfileRunRefusedAgain = kProfileRunConfig + ".refused.2";
 
 std::vector<std::string> s_profileRunReports;
 
@@ -72,7 +74,7 @@ void RunProfileGame(ProfileRunDocuments& documents)
     LevelData::Get().Reset();
 
     documents.clear();
-    for (const std::string& path : {kProfileRunSave, kProfileRunConfig, kProfileRunRefused})
+    for (const std::string& path : {kProfileRunSave, kProfileRunConfig, kProfileRunRefused, kProfileRunRefusedAgain})
     {
         std::vector<uint8_t> bytes;
         if (files.GetFileBytes(path, bytes))
@@ -135,8 +137,18 @@ TEST(ProfileRun, TheNamedSaveAndTheConfigurationSurviveRunsAndDamagedOnesAreRefu
     RunProfileGame(documents);
     EXPECT_EQ(CountReportsNaming("Run.QVRSave"), 1);
     EXPECT_EQ(CountReportsNaming("Config.QVRUser"), 1);
+    EXPECT_EQ(CountReportsNaming("(" + kProfileRunSave + ")"), 1) << "the report names the host file";
+    EXPECT_EQ(CountReportsNaming("(" + kProfileRunConfig + ")"), 1) << "the report names the host file";
     EXPECT_EQ(documents[kProfileRunSave], damagedSave) << "a refused save is never written over";
     EXPECT_EQ(documents[kProfileRunRefused], damagedConfig) << "the damaged configuration is kept aside";
     const std::vector<uint8_t>& rewritten = documents[kProfileRunConfig];
     EXPECT_EQ(CheckUserConfigBytes(rewritten.data(), rewritten.size()), EUserConfigCheck_Ok);
+
+    std::vector<uint8_t> damagedAgain = documents[kProfileRunConfig];
+    damagedAgain.resize(1000);
+    documents[kProfileRunConfig] = damagedAgain;
+    RunProfileGame(documents);
+    EXPECT_EQ(documents[kProfileRunRefused], damagedConfig) << "the first refused copy is kept";
+    EXPECT_EQ(documents[kProfileRunRefusedAgain], damagedAgain) << "the second one is kept beside it";
+    EXPECT_EQ(CountReportsNaming("kept as Config.QVRUser.refused.2"), 1);
 }
