@@ -130,6 +130,7 @@ void PlayerProfile::Initialise()
     m_settings[SettingsLayout::kSoundDevice] = uint8_t(int8_t(-1));
     m_settings[SettingsLayout::kVibration] = 0;
     ApplySettings();
+    m_access.Install();
 
     if (!m_listening)
     {
@@ -559,6 +560,13 @@ void PlayerProfile::ApplySettings()
     }
     if (UiActionDefinitions* map = GetActionMap())
         map->SetBindingTable(m_settings.data() + SettingsLayout::kBindingTable);
+    (void)WriteSettings();
+}
+
+void PlayerProfile::KeepDefaultCamera(int32_t camera)
+{
+    StoreU32(m_settings.data(), SettingsLayout::kCameraMode, uint32_t(camera));
+    StoreU32(m_settingsBackup.data(), SettingsLayout::kCameraMode, uint32_t(camera));
     (void)WriteSettings();
 }
 

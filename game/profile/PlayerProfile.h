@@ -7,6 +7,7 @@
 #include "game/codec/ProfileBlocks.h"
 #include "game/codec/ProfileLayout.h"
 #include "game/codec/UserConfigBlock.h"
+#include "game/profile/ProfileAccess.h"
 #include "game/profile/UserConfig.h"
 
 #include <array>
@@ -62,7 +63,8 @@ public:
     // ---- Life cycle ----------------------------------------------------------------------------
     /// Takes the platform's defaults and the plain input bindings, reads the user configuration
     /// (writing it anew when missing or refused), checks the display mode and sound device,
-    /// applies the settings and starts listening to events.
+    /// applies the settings, hands its views to the cameras and the player's controller (until
+    /// it is destroyed) and starts listening to events.
     virtual void Initialise();
     virtual void StopListening();
     /// The options dispatcher: no option page posts events yet.
@@ -150,6 +152,9 @@ public:
     virtual void ApplySettings();
     /// Writes the settings block to the user configuration file.
     virtual bool WriteSettings();
+    /// Keeps the driving camera the player changed to: in the settings and their backup (an
+    /// options page left without accepting does not undo it), written to the file at once.
+    void KeepDefaultCamera(int32_t camera);
     /// Configuration writes asked for so far (successful or not).
     int GetSettingsWriteCount() const { return m_settingsWrites; }
     UserConfig& GetUserConfig() { return m_userConfig; }
@@ -186,6 +191,7 @@ private:
     char16_t m_message[kMessageUnits] = {};
     int m_messageLength = 0;
     UserConfig m_userConfig;
+    ProfileAccess m_access{*this};
     int m_settingsWrites = 0;
     bool m_listening = false;
 };
