@@ -9,7 +9,10 @@
 #include "core/time/EventDispatcher.h"
 #include "game/codec/ProfileBlocks.h"
 #include "game/standins/FrontEndServices.h"
+#include "sound/SoundBank.h"
+#include "sound/SoundSystem.h"
 #include "world/GameWorld.h"
+#include "world/InGameState.h"
 #include "world/levels/LevelData.h"
 #include "world/resident/TextTableSlots.h"
 #include "world/seams/SimulationSeams.h"
@@ -126,8 +129,7 @@ void PlayerProfile::Initialise()
     uint8_t* const mode = m_settings.data() + SettingsLayout::kDisplayMode;
     if (!m_displayModes.Offers(mode))
         std::memcpy(mode, m_displayModes.GetMode(0), SettingsLayout::kDisplayModeSize);
-    // No sound output devices are listed on this platform: the system's default device is used.
-    m_settings[SettingsLayout::kSoundDevice] = uint8_t(int8_t(-1));
+    KeepSoundDeviceListed();
     m_settings[SettingsLayout::kVibration] = 0;
     ApplySettings();
     m_access.Install();
@@ -137,6 +139,15 @@ void PlayerProfile::Initialise()
         if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
             m_listening = events->Subscribe(this);
     }
+}
+
+void PlayerProfile::KeepSoundDeviceListed()
+{
+    const SoundSystem* const sound = GetService<SoundSystem>(EService_SoundSystem);
+    const int count = sound != nullptr ? sound->GetDeviceCount() : 0;
+    const int8_t stored = int8_t(m_settings[SettingsLayout::kSoundDevice]);
+    if (stored >= count)
+        m_settings[SettingsLayout::kSoundDevice] = uint8_t(int8_t(count > 0 ? 0 : kDefaultSoundDevice));
 }
 
 void PlayerProfile::StopListening()
@@ -560,6 +571,15 @@ void PlayerProfile::ApplySettings()
     }
     if (UiActionDefinitions* map = GetActionMap())
         map->SetBindingTable(m_settings.data() + SettingsLayout::kBindingTable);
+    // The sound device is made anew only outside play, when one of its settings changed.
+    SoundBank* const banks = GetService<SoundBank>(EService_SoundBank);
+    if (banks != nullptr && GetService<InGameState>(EWorldService_InGameState) == nullptr)
+    {
+        (void)banks->ApplyDeviceSettings(int8_t(m_settings[SettingsLayout::kSoundDevice]),
+                                         LoadU32(m_settings.data(), SettingsLayout::kSampleRate),
+                                         m_settings[SettingsLayout::kEax] != 0,
+                                         int16_t(LoadU16(m_settings.data(), SettingsLayout::kChannels)));
+    }
     (void)WriteSettings();
 }
 

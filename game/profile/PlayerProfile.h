@@ -48,6 +48,8 @@ public:
     /// The first and last rewards answered from the current era's pickups.
     static constexpr int kFirstPickupReward = 13;
     static constexpr int kLastPickupReward = 17;
+    /// The stored sound device that stands for the system's default device.
+    static constexpr int8_t kDefaultSoundDevice = -1;
     /// The health the player's character takes at the tenth pickup of an era.
     static constexpr float kPickupHealth = 1.5f;
     /// UTF-16 units of the pickup message buffer, terminator included.
@@ -147,8 +149,8 @@ public:
     /// Reloads the three domains from the files of a device kind and captures them; answers
     /// whether every file parsed.
     virtual bool ResetControlsToDefaults(int deviceKind);
-    /// Commits the settings, hands the languages and the stored bindings to their services and
-    /// writes the user configuration.
+    /// Commits the settings, hands the languages and the stored bindings to their services, outside
+    /// play the sound device settings to the sound banks, and writes the user configuration.
     virtual void ApplySettings();
     /// Writes the settings block to the user configuration file.
     virtual bool WriteSettings();
@@ -174,6 +176,9 @@ private:
     const uint8_t* RewardFlag(int reward) const;
     /// The defaults of the settings from the platform as it is now.
     UserConfigDefaults CaptureDefaults() const;
+    /// A stored sound device the sound system does not list becomes the first listed one, or the
+    /// default device when none is listed.
+    void KeepSoundDeviceListed();
     /// Loads the three domains' files of a device kind into the action map.
     bool LoadBindingFiles(int deviceKind);
     void AppendText(const char16_t* text);
