@@ -1,5 +1,6 @@
 #include "game/profile/PlayerProfile.h"
 
+#include "control/input/InputActionMap.h"
 #include "control/input/UiActionDefinitions.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceIds.h"
@@ -14,6 +15,7 @@
 #include "world/GameWorld.h"
 #include "world/InGameState.h"
 #include "world/levels/LevelData.h"
+#include "world/levels/LevelList.h"
 #include "world/resident/TextTableSlots.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -46,15 +48,6 @@ constexpr uint32_t kPickupTextId = 1;
 constexpr uint32_t kPickupMilestoneTextIds[] = {10, 11, 12, 13, 14};
 constexpr int kPickupMilestoneStep = 10;
 constexpr int kGenericTextSlot = 0;
-
-// The input binding files of each device kind, in the domain order Frontend, Simulation, Visuals.
-constexpr const char* kPlainBindingFiles[] = {"Input\\Frontend.txt", "Input\\Simulation.txt", "Input\\Visuals.txt"};
-constexpr const char* kJoystickBindingFiles[] = {"Input\\Frontend_DI.txt", "Input\\Simulation_DI.txt",
-                                                 "Input\\Visuals_DI.txt"};
-constexpr const char* kPadBindingFiles[] = {"Input\\Frontend_XI.txt", "Input\\Simulation_XI.txt",
-                                            "Input\\Visuals_XI.txt"};
-constexpr int kJoystickKind = 1;
-constexpr int kPadKind = 2;
 
 size_t PickupCountOffset(int era) { return kPickupCount[era == 0 ? 0 : 1]; }
 size_t PickupListOffset(int era) { return kPickupList[era == 0 ? 0 : 1]; }
@@ -449,10 +442,8 @@ void PlayerProfile::SetExtraMissionGrade(uint32_t id, int grade)
 
 int PlayerProfile::CurrentEra()
 {
-    const LevelData& levels = LevelData::Get();
-    if (levels.GetCurrentIndex() == LevelData::kNoLevel)
-        return 0;
-    return levels.GetLevelEra() == 0 ? 0 : 1;
+    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
+    return levels != nullptr && levels->GetEra() != LevelList::kEraThen ? 1 : 0;
 }
 
 int PlayerProfile::GetCollectedCount(int era) const
@@ -533,18 +524,7 @@ UiActionDefinitions* PlayerProfile::GetActionMap() const
 bool PlayerProfile::LoadBindingFiles(int deviceKind)
 {
     UiActionDefinitions* const map = GetActionMap();
-    if (map == nullptr)
-        return false;
-    const char* const* files = deviceKind == kJoystickKind ? kJoystickBindingFiles
-                               : deviceKind == kPadKind   ? kPadBindingFiles
-                                                          : kPlainBindingFiles;
-    bool parsed = true;
-    for (int domain = 0; domain < UiActionDefinitions::kDomainCount; ++domain)
-    {
-        map->ResetDomain(domain);
-        parsed = map->ParseBindingFile(domain, files[domain]) && parsed;
-    }
-    return parsed;
+    return map != nullptr && InputActionMap::LoadBindingFilesOfKind(*map, deviceKind);
 }
 
 void PlayerProfile::CaptureControllerSettings()

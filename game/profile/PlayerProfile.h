@@ -162,8 +162,8 @@ public:
     UserConfig& GetUserConfig() { return m_userConfig; }
     const DisplayModeList& GetDisplayModes() const { return m_displayModes; }
 
-    /// The pickup list of the current level's era: 0 for "Then" and while no level is selected,
-    /// 1 for any other era.
+    /// The pickup list of the era the level list reports: 0 for "Then" and while there is no level
+    /// list, 1 for any other era.
     static int CurrentEra();
 
 protected:
