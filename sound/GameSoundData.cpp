@@ -62,3 +62,32 @@ bool GameSoundData::GetImpactRule(uint32_t index, ImpactRule& out) const
     std::memcpy(&out.m_lowestSpeed, rule + 28, 4);
     return true;
 }
+
+const char* GameSoundData::FindDamage() const
+{
+    if (m_image == nullptr)
+        return nullptr;
+    const uint32_t impacts = Word(EField_ImpactCount);
+    if (impacts != 0 && GetImpactRuleCount() == 0)
+        return "cut short or damaged: its impact rules lie past its end";
+    const EField lists[][2] = {{EField_ResidentCount, EField_ResidentBanks},
+                               {EField_PastCount, EField_PastBanks},
+                               {EField_PresentCount, EField_PresentBanks}};
+    for (const auto& list : lists)
+    {
+        const uint32_t count = Word(list[0]);
+        const uint32_t offset = Word(list[1]);
+        if (count != 0 && (offset == 0 || offset > m_size || (m_size - offset) / 2 < count))
+            return "cut short or damaged: a bank list lies past its end";
+    }
+    return nullptr;
+}
+
+const char* GameSoundData::DescribeAbsence(const uint8_t* image, uint32_t size)
+{
+    if (image == nullptr || size == 0)
+        return "empty";
+    if (size < kHeaderBytes)
+        return "shorter than its 108-byte header";
+    return "not the game's sound rules (no \"GS33\" at its start)";
+}

@@ -53,6 +53,11 @@ public:
     bool ReadBankList(EField countField, EField offsetField, uint16_t* out, uint32_t capacity,
                       uint32_t& count) const;
     uint32_t GetImpactRuleCount() const;
+    /// What lies outside the image of the blocks the game reads (impact rules, bank lists), as a
+    /// report's reason; null when every block is whole.
+    const char* FindDamage() const;
+    /// Why an image is absent, as a report's reason: empty, shorter than the header, no magic.
+    static const char* DescribeAbsence(const uint8_t* image, uint32_t size);
     /// Rule `index`; false when it lies outside the image.
     bool GetImpactRule(uint32_t index, ImpactRule& out) const;
 

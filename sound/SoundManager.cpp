@@ -1,6 +1,7 @@
 #include "sound/SoundManager.h"
 
 #include "core/app/GameFlowFlags.h"
+#include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -50,19 +51,24 @@ SoundManager::~SoundManager()
 void SoundManager::Initialise(const char* path)
 {
     FreeImage();
+    m_path = path != nullptr ? path : "";
     const int slot = path != nullptr ? FileSlotOpen(path, EFileSlotMode_Read) : kNoFileSlot;
+    if (slot == kNoFileSlot && path != nullptr)
+        ReportUnopenedDataFile(path);
     if (slot != kNoFileSlot)
     {
         const int32_t size = FileSlotSize(slot);
-        m_image.reset(size > 0 ? new (std::nothrow) uint8_t[uint32_t(size)] : nullptr);
-        m_imageSize = size > 0 ? uint32_t(size) : 0;
-        if (m_image != nullptr && FileSlotRead(slot, m_image.get(), m_imageSize, m_imageSize))
+        const int32_t fileSize = FileSlotFileSize(slot);
+        m_image.reset(size > 0 && fileSize > 0 ? new (std::nothrow) uint8_t[uint32_t(size)] : nullptr);
+        if (m_image != nullptr && FileSlotRead(slot, m_image.get(), uint32_t(size), uint32_t(size)))
         {
+            m_imageSize = uint32_t(fileSize);
             m_fileSlot = slot;
             m_reading = true;
         }
         else
         {
+            ReportGameData(fileSize > 0 ? "cannot be read" : "empty");
             FileSlotClose(slot);
             FreeImage();
         }
@@ -108,7 +114,18 @@ bool SoundManager::Poll()
         m_fileSlot = kNoFileSlot;
         m_reading = false;
         if (failed)
+        {
+            ReportGameData("cannot be read");
             FreeImage();
+        }
+        else
+        {
+            const GameSoundData read(m_image.get(), m_imageSize);
+            const char* const damage =
+                read.IsPresent() ? read.FindDamage() : GameSoundData::DescribeAbsence(m_image.get(), m_imageSize);
+            if (damage != nullptr)
+                ReportGameData(damage);
+        }
     }
     m_queued = false;
     const GameSoundData data(m_image.get(), m_imageSize);
@@ -169,6 +186,12 @@ void SoundManager::ReleaseBanks()
     for (int n = 0; n < m_takenCount && banks != nullptr; ++n)
         banks->ReleaseBankRef(m_taken[n]);
     m_takenCount = 0;
+}
+
+void SoundManager::ReportGameData(const char* reason) const
+{
+    if (!m_path.empty())
+        ReportDataFile(m_path.c_str(), std::string(), reason);
 }
 
 void SoundManager::FreeImage()

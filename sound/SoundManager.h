@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class EffectSounds;
 class SoundSystem;
@@ -34,7 +35,8 @@ public:
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
-    /// Starts reading the game data file and makes the services.
+    /// Starts reading the game data file and makes the services. A file missing, empty, cut or
+    /// damaged is named once on the data report; the services keep what is whole of it.
     virtual void Initialise(const char* path);
     bool Poll() override;
     /// One world step; `inPlay` false stops the play sounds.
@@ -60,11 +62,14 @@ private:
     void ReleaseBanks();
     void StopPlaySounds();
     void FreeImage();
+    /// Names the game data file on the data report, with why.
+    void ReportGameData(const char* reason) const;
 
     Matrix44 m_listener = Matrix44::Identity();
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 1.0f};
     std::unique_ptr<uint8_t[]> m_image;
-    uint32_t m_imageSize = 0;
+    uint32_t m_imageSize = 0;   ///< the file's own bytes (the image is padded to whole blocks)
+    std::string m_path;          ///< the game data file's game path
     int m_fileSlot = -1;
     bool m_reading = false;
     bool m_queued = false;

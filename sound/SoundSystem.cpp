@@ -559,159 +559,20 @@ void SoundSystem::UpdateVoice(Voice& voice, bool listenerUpdated)
     if (voice.m_frameworkPaused || voice.IsFree() || pausedAndWaiting ||
         (voice.m_flags & (EVoiceFlags_PlayRequested | EVoiceFlags_Started)) == 0)
         return;
-    float level = voice.m_volume;
     const bool looping = (voice.m_flags & EVoiceFlags_Looping) != 0;
+    float level = voice.m_volume;
     if ((voice.m_flags & EVoiceFlags_Is3D) != 0)
     {
-        if (voice.m_positionSource != nullptr)
-        {
-            voice.m_position = *voice.m_positionSource;
-            voice.m_velocity = voice.m_velocitySource != nullptr ? *voice.m_velocitySource : Vector4{0, 0, 0, 1};
-            voice.m_positionChanged = true;
-        }
-        const float dx = voice.m_position.x - m_listenerPosition.x;
-        const float dy = voice.m_position.y - m_listenerPosition.y;
-        const float dz = voice.m_position.z - m_listenerPosition.z;
-        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (looping)
-        {
-            level = GroupFactor(voice) * voice.m_volume;
-            if (level >= kAudibleLevel && distance > kMinDistance && distance <= kMaxDistance)
-                level = level / (distance - kMinDistance);
-        }
-        if (!(distance <= kMaxDistance) && voice.m_inRange)
-        {
-            voice.m_inRange = false;
-            if (voice.m_callback != nullptr)
-                voice.m_callback(EVoiceReason_OutOfRange, voice.m_userData);
-        }
-        else if (distance <= kMaxDistance && !voice.m_inRange)
-        {
-            voice.m_inRange = true;
-            if (voice.m_callback != nullptr)
-                voice.m_callback(EVoiceReason_InRange, voice.m_userData);
-        }
+        level = FollowPosition(voice, looping);
         if (voice.IsFree())
             return;   // the owner stopped it
     }
-    if (!voice.m_inRange)
-    {
-        if (voice.m_channel != nullptr)
-            ReleaseChannel(*voice.m_channel);
-        if (!looping)
-            voice.Stop();
+    if (!KeepChannel(voice, level, looping))
         return;
-    }
-    if (!(level >= kAudibleLevel))
-    {
-        if (voice.m_channel != nullptr)
-            ReleaseChannel(*voice.m_channel);
-        if (!looping)
-        {
-            voice.Stop();
-            return;
-        }
-    }
-    else if (voice.m_channel == nullptr)
-    {
-        if (AcquireChannel(voice) != nullptr)
-        {
-            voice.m_positionChanged = true;
-            voice.m_channel->m_playLooping = voice.m_playLooping;
-            if ((voice.m_flags & EVoiceFlags_Started) != 0)
-                voice.m_flags |= EVoiceFlags_PlayRequested | EVoiceFlags_VolumeChanged | EVoiceFlags_FrequencyChanged |
-                                 (voice.m_pan != 0 ? uint32_t(EVoiceFlags_PanChanged) : 0u);
-            if ((voice.m_flags & EVoiceFlags_Paused) != 0)
-                voice.m_flags |= EVoiceFlags_PauseRequested;
-            voice.m_flags |= EVoiceFlags_VolumeChanged | EVoiceFlags_FrequencyChanged;
-            if ((voice.m_flags & (EVoiceFlags_Unpanned3D | EVoiceFlags_HeadRelative)) == 0)
-                voice.m_flags |= EVoiceFlags_PanChanged;
-        }
-        else if (!looping)
-        {
-            voice.Stop();
-            return;
-        }
-    }
     if (SoundChannel* const channel = voice.m_channel)
     {
-        SoundBuffer* const buffer = channel->m_buffer.get();
-        if ((voice.m_flags & EVoiceFlags_Is3D) != 0 && (voice.m_positionChanged || listenerUpdated) &&
-            buffer != nullptr)
-        {
-            buffer->Set3DPosition(voice.m_position.x, voice.m_position.y, voice.m_position.z);
-            buffer->Set3DVelocity(voice.m_velocity.x, voice.m_velocity.y, voice.m_velocity.z);
-        }
-        voice.m_positionChanged = false;
-        if ((voice.m_flags & EVoiceFlags_HeadRelative) != 0 && buffer != nullptr && !channel->m_playIssued)
-        {
-            buffer->Set3DMode(ESound3DMode_HeadRelative);
-            buffer->Set3DPosition(0.0f, 0.0f, 0.0f);
-            buffer->Set3DVelocity(0.0f, 0.0f, 0.0f);
-        }
-        if ((voice.m_flags & EVoiceFlags_FrequencyChanged) != 0)
-        {
-            SendFrequency(voice, *channel);
-            voice.m_flags &= ~EVoiceFlags_FrequencyChanged;
-        }
-        if ((voice.m_flags & EVoiceFlags_VolumeChanged) != 0)
-        {
-            const int millibels = ToMillibels(GroupFactor(voice) * voice.m_volume);
-            if (millibels != channel->m_volume || !channel->m_playIssued)
-            {
-                channel->m_volume = millibels;
-                if (buffer != nullptr)
-                    buffer->SetVolume(millibels);
-            }
-            voice.m_flags &= ~EVoiceFlags_VolumeChanged;
-        }
-        if ((voice.m_flags & EVoiceFlags_PanChanged) != 0)
-        {
-            if (voice.m_pan != channel->m_pan || !channel->m_playIssued)
-            {
-                channel->m_pan = voice.m_pan;
-                if (buffer != nullptr)
-                    buffer->SetPan(voice.m_pan);
-            }
-            voice.m_flags &= ~EVoiceFlags_PanChanged;
-        }
-        if ((voice.m_flags & EVoiceFlags_PlayRequested) != 0)
-        {
-            ChannelPlay(*channel);
-            voice.m_flags = (voice.m_flags & ~EVoiceFlags_PlayRequested) | EVoiceFlags_Started;
-        }
-        if ((voice.m_flags & EVoiceFlags_PauseRequested) != 0)
-        {
-            if (buffer != nullptr)
-                buffer->Stop();
-            channel->m_paused = true;
-            voice.m_flags = (voice.m_flags & ~EVoiceFlags_PauseRequested) | EVoiceFlags_Paused;
-        }
-        if ((voice.m_flags & EVoiceFlags_ResumeRequested) != 0)
-        {
-            if (buffer != nullptr)
-            {
-                (void)buffer->AcquireResources();
-                buffer->SetVolume(kSilentMillibels);
-                buffer->SetVolume(channel->m_volume);
-                buffer->Play(channel->m_playLooping);
-            }
-            channel->m_paused = false;
-            voice.m_flags &= ~(EVoiceFlags_ResumeRequested | EVoiceFlags_Paused);
-        }
-        if ((voice.m_flags & EVoiceFlags_Started) != 0 && !looping && (voice.m_flags & EVoiceFlags_Paused) == 0)
-        {
-            if (buffer != nullptr && (buffer->GetStatus() & ESoundStatus_Lost) != 0)
-            {
-                (void)buffer->Restore();
-                voice.m_flags |= EVoiceFlags_PlayRequested;
-            }
-            else if (!ChannelIsPlaying(*channel))
-            {
-                voice.Stop();
-                return;
-            }
-        }
+        SendChannelChanges(voice, *channel, listenerUpdated);
+        RunChannelRequests(voice, *channel, looping);
     }
     else
     {
@@ -720,6 +581,167 @@ void SoundSystem::UpdateVoice(Voice& voice, bool listenerUpdated)
         if ((voice.m_flags & EVoiceFlags_ResumeRequested) != 0)
             voice.m_flags &= ~EVoiceFlags_Paused;
         voice.m_flags &= ~(EVoiceFlags_PauseRequested | EVoiceFlags_ResumeRequested);
+    }
+}
+
+float SoundSystem::FollowPosition(Voice& voice, bool looping)
+{
+    float level = voice.m_volume;
+    if (voice.m_positionSource != nullptr)
+    {
+        voice.m_position = *voice.m_positionSource;
+        voice.m_velocity = voice.m_velocitySource != nullptr ? *voice.m_velocitySource : Vector4{0, 0, 0, 1};
+        voice.m_positionChanged = true;
+    }
+    const float dx = voice.m_position.x - m_listenerPosition.x;
+    const float dy = voice.m_position.y - m_listenerPosition.y;
+    const float dz = voice.m_position.z - m_listenerPosition.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (looping)
+    {
+        level = GroupFactor(voice) * voice.m_volume;
+        if (level >= kAudibleLevel && distance > kMinDistance && distance <= kMaxDistance)
+            level = level / (distance - kMinDistance);
+    }
+    if (!(distance <= kMaxDistance) && voice.m_inRange)
+    {
+        voice.m_inRange = false;
+        if (voice.m_callback != nullptr)
+            voice.m_callback(EVoiceReason_OutOfRange, voice.m_userData);
+    }
+    else if (distance <= kMaxDistance && !voice.m_inRange)
+    {
+        voice.m_inRange = true;
+        if (voice.m_callback != nullptr)
+            voice.m_callback(EVoiceReason_InRange, voice.m_userData);
+    }
+    return level;
+}
+
+bool SoundSystem::KeepChannel(Voice& voice, float level, bool looping)
+{
+    if (!voice.m_inRange)
+    {
+        if (voice.m_channel != nullptr)
+            ReleaseChannel(*voice.m_channel);
+        if (!looping)
+            voice.Stop();
+        return false;
+    }
+    if (!(level >= kAudibleLevel))
+    {
+        if (voice.m_channel != nullptr)
+            ReleaseChannel(*voice.m_channel);
+        if (!looping)
+        {
+            voice.Stop();
+            return false;
+        }
+        return true;
+    }
+    if (voice.m_channel != nullptr)
+        return true;
+    if (AcquireChannel(voice) == nullptr)
+    {
+        if (looping)
+            return true;
+        voice.Stop();
+        return false;
+    }
+    voice.m_positionChanged = true;
+    voice.m_channel->m_playLooping = voice.m_playLooping;
+    if ((voice.m_flags & EVoiceFlags_Started) != 0)
+        voice.m_flags |= EVoiceFlags_PlayRequested | EVoiceFlags_VolumeChanged | EVoiceFlags_FrequencyChanged |
+                         (voice.m_pan != 0 ? uint32_t(EVoiceFlags_PanChanged) : 0u);
+    if ((voice.m_flags & EVoiceFlags_Paused) != 0)
+        voice.m_flags |= EVoiceFlags_PauseRequested;
+    voice.m_flags |= EVoiceFlags_VolumeChanged | EVoiceFlags_FrequencyChanged;
+    if ((voice.m_flags & (EVoiceFlags_Unpanned3D | EVoiceFlags_HeadRelative)) == 0)
+        voice.m_flags |= EVoiceFlags_PanChanged;
+    return true;
+}
+
+void SoundSystem::SendChannelChanges(Voice& voice, SoundChannel& channel, bool listenerUpdated)
+{
+    SoundBuffer* const buffer = channel.m_buffer.get();
+    if ((voice.m_flags & EVoiceFlags_Is3D) != 0 && (voice.m_positionChanged || listenerUpdated) && buffer != nullptr)
+    {
+        buffer->Set3DPosition(voice.m_position.x, voice.m_position.y, voice.m_position.z);
+        buffer->Set3DVelocity(voice.m_velocity.x, voice.m_velocity.y, voice.m_velocity.z);
+    }
+    voice.m_positionChanged = false;
+    if ((voice.m_flags & EVoiceFlags_HeadRelative) != 0 && buffer != nullptr && !channel.m_playIssued)
+    {
+        buffer->Set3DMode(ESound3DMode_HeadRelative);
+        buffer->Set3DPosition(0.0f, 0.0f, 0.0f);
+        buffer->Set3DVelocity(0.0f, 0.0f, 0.0f);
+    }
+    if ((voice.m_flags & EVoiceFlags_FrequencyChanged) != 0)
+    {
+        SendFrequency(voice, channel);
+        voice.m_flags &= ~EVoiceFlags_FrequencyChanged;
+    }
+    if ((voice.m_flags & EVoiceFlags_VolumeChanged) != 0)
+    {
+        const int millibels = ToMillibels(GroupFactor(voice) * voice.m_volume);
+        if (millibels != channel.m_volume || !channel.m_playIssued)
+        {
+            channel.m_volume = millibels;
+            if (buffer != nullptr)
+                buffer->SetVolume(millibels);
+        }
+        voice.m_flags &= ~EVoiceFlags_VolumeChanged;
+    }
+    if ((voice.m_flags & EVoiceFlags_PanChanged) != 0)
+    {
+        if (voice.m_pan != channel.m_pan || !channel.m_playIssued)
+        {
+            channel.m_pan = voice.m_pan;
+            if (buffer != nullptr)
+                buffer->SetPan(voice.m_pan);
+        }
+        voice.m_flags &= ~EVoiceFlags_PanChanged;
+    }
+}
+
+void SoundSystem::RunChannelRequests(Voice& voice, SoundChannel& channel, bool looping)
+{
+    SoundBuffer* const buffer = channel.m_buffer.get();
+    if ((voice.m_flags & EVoiceFlags_PlayRequested) != 0)
+    {
+        ChannelPlay(channel);
+        voice.m_flags = (voice.m_flags & ~EVoiceFlags_PlayRequested) | EVoiceFlags_Started;
+    }
+    if ((voice.m_flags & EVoiceFlags_PauseRequested) != 0)
+    {
+        if (buffer != nullptr)
+            buffer->Stop();
+        channel.m_paused = true;
+        voice.m_flags = (voice.m_flags & ~EVoiceFlags_PauseRequested) | EVoiceFlags_Paused;
+    }
+    if ((voice.m_flags & EVoiceFlags_ResumeRequested) != 0)
+    {
+        if (buffer != nullptr)
+        {
+            (void)buffer->AcquireResources();
+            buffer->SetVolume(kSilentMillibels);
+            buffer->SetVolume(channel.m_volume);
+            buffer->Play(channel.m_playLooping);
+        }
+        channel.m_paused = false;
+        voice.m_flags &= ~(EVoiceFlags_ResumeRequested | EVoiceFlags_Paused);
+    }
+    if ((voice.m_flags & EVoiceFlags_Started) != 0 && !looping && (voice.m_flags & EVoiceFlags_Paused) == 0)
+    {
+        if (buffer != nullptr && (buffer->GetStatus() & ESoundStatus_Lost) != 0)
+        {
+            (void)buffer->Restore();
+            voice.m_flags |= EVoiceFlags_PlayRequested;
+        }
+        else if (!ChannelIsPlaying(channel))
+        {
+            voice.Stop();
+        }
     }
 }
 

@@ -109,7 +109,19 @@ private:
     SoundChannel* AcquireChannel(Voice& voice);
     bool PrepareChannel(SoundChannel& channel, Voice& voice);
     void ReleaseChannel(SoundChannel& channel);
+    /// One voice's update at the tick: where it is, whether it keeps a channel, what the channel is
+    /// told and what it is asked to do.
     void UpdateVoice(Voice& voice, bool listenerUpdated);
+    /// A 3-D voice takes its place from its source and notes entering or leaving the range (its
+    /// owner hears of it and may stop it); answers the level a looping voice is heard at.
+    float FollowPosition(Voice& voice, bool looping);
+    /// Gives the voice's channel back when it is out of range or too quiet, or takes one when it
+    /// has none; a sound that does not loop stops then. False when the update ends there.
+    bool KeepChannel(Voice& voice, float level, bool looping);
+    /// Sends what changed of the voice to its channel's buffer: place, frequency, volume, pan.
+    void SendChannelChanges(Voice& voice, SoundChannel& channel, bool listenerUpdated);
+    /// Carries out the play, pause and resume requests, and stops a sound that has ended.
+    void RunChannelRequests(Voice& voice, SoundChannel& channel, bool looping);
     float GroupFactor(const Voice& voice) const;
     void SendFrequency(Voice& voice, SoundChannel& channel);
     void ChannelPlay(SoundChannel& channel);

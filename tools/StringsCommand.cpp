@@ -64,7 +64,11 @@ int RunStringsCommand(int argc, char** argv)
         std::snprintf(number, sizeof(number), "%05u\t", id);
         lines += number + OneLineText(std::u16string_view(table.GetString(id))) + "\n";
     }
+    const EStringTableFault fault = table.Fault();
     table.Unload();
     std::fputs(lines.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : Refuse(file, "cannot write the listing");
+    if (std::fflush(stdout) != 0)
+        return Refuse(file, "cannot write the listing");
+    // A damaged table lists what the game keeps of it, and says what the damage is.
+    return fault == EStringTableFault_None ? 0 : Refuse(file, StringTableFaultText(fault));
 }

@@ -1,6 +1,6 @@
 # Checks "tamsol-data strings" without a shell: the demo's string tables list one line per entry,
-# files the game reads print what it holds of them, and the files it refuses are refused with exit
-# code 1 and one line naming the file.
+# files the game reads print what it holds of them, damaged ones print that and name their damage
+# with exit code 1, and the files it refuses are refused with exit code 1 and one line naming the file.
 # cmake -DTOOL=tamsol-data -DCORPUS=fuzz/corpus/string_table -DWORK=folder -P StringsCommandCheck.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
 
@@ -17,26 +17,56 @@ if(NOT run_out STREQUAL expected)
   fail("the demo table lists as [${run_out}]")
 endif()
 
-# Files the game reads print what it holds of them, and nothing is refused that the game reads.
+# Files the game reads whole print what it holds of them, and nothing on the error output.
+set(held_bom-only "")                           # a table with no entries is an empty table
+set(held_nul-in-text "00000\tbefore\n00001\ttwo\\x0Alines ②\n")   # U+0000 ends the text
+foreach(name bom-only nul-in-text icon-at-end)
+  run(strings "${CORPUS}/${name}.txt")
+  if(NOT run_code EQUAL 0 OR NOT run_err STREQUAL "" OR (DEFINED held_${name} AND NOT run_out STREQUAL "${held_${name}}"))
+    fail("${name}: exit ${run_code} [${run_err}], lists [${run_out}]")
+  endif()
+endforeach()
+
+# Damaged files: what the game keeps of them is listed, then one line names the file and the
+# first damage, and the exit code is 1.
 file(SIZE "${table}" size)
 math(EXPR odd "${size} - 2")
 math(EXPR last "${size} - 1")
 piece("${table}" 0 ${odd} "${WORK}/odd.txt")   # half a character at the end: the game ignores it
 piece("${table}" 0 49 "${WORK}/cut.txt")       # cut inside the first entry: an empty table
+# Cut right after the first icon escape's "$^": the text is left without its end.
+file(READ "${table}" hex HEX)
+string(FIND "${hex}" "24005e00" escape)
+math(EXPR escapeEnd "${escape} / 2 + 3")
+piece("${table}" 0 ${escapeEnd} "${WORK}/dollar-caret.txt")
 set(held_odd "${expected}")
+set(damage_odd "odd byte length")
 set(held_cut "")
-set(held_bom-only "")                           # a table with no entries is an empty table
-set(held_no-entries "")
+set(damage_cut "a text without \"</TEXT\"")
+set(held_dollar-caret "00000\tTamsol: Pelorand\n00001\thidden packages found\n")
+set(damage_dollar-caret "a text without \"</TEXT\"")
 set(held_bad-ids "00001\tone\n00003\tkept\n")  # ids of other than five digits are passed over
-set(held_nul-in-text "00000\tbefore\n00001\ttwo\\x0Alines ②\n")   # U+0000 ends the text
-foreach(name odd cut bom-only no-entries bad-ids nul-in-text)
+set(damage_bad-ids "an id of other than five digits")
+set(held_no-entries "")
+set(damage_no-entries "\"<ID\" without \">\"")
+set(held_id-unclosed "00001\ta\n")
+set(damage_id-unclosed "\"<ID\" without \">\"")
+set(held_text-unclosed "")
+set(damage_text-unclosed "a text without \"</TEXT\"")
+foreach(name odd cut dollar-caret bad-ids no-entries id-unclosed text-unclosed)
   set(path "${WORK}/${name}.txt")
   if(NOT EXISTS "${path}")
     set(path "${CORPUS}/${name}.txt")
   endif()
   run(strings "${path}")
-  if(NOT run_code EQUAL 0 OR NOT run_err STREQUAL "" OR NOT run_out STREQUAL "${held_${name}}")
-    fail("${name}: exit ${run_code} [${run_err}], lists [${run_out}], the game holds [${held_${name}}]")
+  string(REGEX MATCHALL "\n" lines "${run_err}")
+  list(LENGTH lines count)
+  string(FIND "${run_err}" "${name}.txt: ${damage_${name}}" named)
+  if(NOT run_code EQUAL 1 OR NOT count EQUAL 1 OR named EQUAL -1)
+    fail("${name}: exit ${run_code} [${run_err}], the damage is \"${damage_${name}}\"")
+  endif()
+  if(DEFINED held_${name} AND NOT run_out STREQUAL "${held_${name}}")
+    fail("${name}: lists [${run_out}], the game holds [${held_${name}}]")
   endif()
 endforeach()
 

@@ -189,14 +189,7 @@ bool InputActionMap::ParseBindingFile(int domain, const char* path)
 
 bool InputActionMap::LoadForDeviceKind(int deviceKind)
 {
-    const char* const* const files = BindingFiles(deviceKind);
-    bool parsed = true;
-    for (int domain = 0; domain < EInputDomain_Count; ++domain)
-    {
-        ResetDomain(domain);
-        parsed = ParseBindingFile(domain, files[domain]) && parsed;
-    }
-    return parsed;
+    return LoadBindingFilesOfKind(*this, deviceKind);
 }
 
 bool InputActionMap::IsSecondSlotBound(int domain, const char* name) const

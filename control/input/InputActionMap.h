@@ -89,6 +89,22 @@ public:
     /// outside 0-2.
     static const char* const* BindingFiles(int deviceKind);
 
+    /// The one way a device kind's binding files are read: each domain in order, reset right before
+    /// its file is parsed, through `map`'s own ResetDomain and ParseBindingFile; true when every
+    /// file gave a binding.
+    template <typename Map>
+    static bool LoadBindingFilesOfKind(Map& map, int deviceKind)
+    {
+        const char* const* const files = BindingFiles(deviceKind);
+        bool parsed = true;
+        for (int domain = 0; domain < EInputDomain_Count; ++domain)
+        {
+            map.ResetDomain(domain);
+            parsed = map.ParseBindingFile(domain, files[domain]) && parsed;
+        }
+        return parsed;
+    }
+
 private:
     const char16_t* ControlsText(uint32_t id) const;
     bool ParseBinding(const char* word, InputBinding& slot) const;

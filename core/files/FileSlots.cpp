@@ -110,6 +110,12 @@ int32_t FileSlotSize(int slot)
     return device != nullptr ? device->Size() : -1;
 }
 
+int32_t FileSlotFileSize(int slot)
+{
+    HostFileDevice* const device = FileSlotTable::Instance().Device(slot);
+    return device != nullptr ? int32_t(device->FileSize()) : -1;
+}
+
 int32_t FileSlotSeek(int slot, int32_t position)
 {
     HostFileDevice* const device = FileSlotTable::Instance().Device(slot);

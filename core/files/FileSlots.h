@@ -67,6 +67,8 @@ int FileSlotOpen(const char* path, int mode);
 bool FileSlotRead(int slot, void* destination, uint32_t length, uint32_t capacity);
 /// The file's size rounded up to whole 2048-byte blocks; -1 for a slot that is not open.
 int32_t FileSlotSize(int slot);
+/// The file's own size in bytes; -1 for a slot that is not open.
+int32_t FileSlotFileSize(int slot);
 /// Moves the slot's position to `position` bytes from the start (clamped to the size);
 /// answers the new position, or -1.
 int32_t FileSlotSeek(int slot, int32_t position);

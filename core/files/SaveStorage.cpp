@@ -216,6 +216,12 @@ std::u16string_view SaveStorage::GetFolder() const
     return SaveFieldText(m_folder, kPathUnits);
 }
 
+bool SaveStorage::GetSaveHostPath(std::u16string_view name, std::string& out) const
+{
+    std::string path;
+    return BuildSavePath(name, path) && m_files->ToHostPath(path, out);
+}
+
 bool SaveStorage::BuildSavePath(std::u16string_view name, std::string& out) const
 {
     name = SaveTextUntilTerminator(name);

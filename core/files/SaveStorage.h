@@ -123,6 +123,8 @@ public:
     bool IsInitialised() const { return m_initialised; }
     /// The save folder (UTF-16); empty before a successful Initialise.
     std::u16string_view GetFolder() const;
+    /// The host file a save's name stands for, as reports name it; false when it has none.
+    bool GetSaveHostPath(std::u16string_view name, std::string& out) const;
 
 private:
     /// The host path of a save's file from its name without extension; false when the storage

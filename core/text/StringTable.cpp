@@ -83,6 +83,7 @@ bool StringTable::LoadFile(const char* path)
     }
     m_fileSlot = slot;
     m_chars = uint32_t(size) / sizeof(char16_t);
+    m_oddByte = FileSlotFileSize(slot) % int32_t(sizeof(char16_t)) != 0;
     m_ownsText = true;
     auto* const queue = GetService<JobQueue>(EService_JobQueue);
     m_queued = queue != nullptr && queue->AddJob(this);
@@ -117,6 +118,8 @@ bool StringTable::Poll()
     if (!failed && m_chars > 0 && m_text[0] == kByteOrderMark)
     {
         Parse();
+        if (m_oddByte)
+            NoteFault(EStringTableFault_OddByteLength);
         if (m_fault != EStringTableFault_None)
             ReportFile(StringTableFaultText(m_fault));
         return true;

@@ -44,7 +44,8 @@ public:
     StringTable& operator=(const StringTable&) = delete;
 
     /// The step of a file load: true once the read is over (the table is then parsed, or empty
-    /// when the file does not start with the byte-order mark).
+    /// when the file does not start with the byte-order mark). The first fault of a damaged file
+    /// is reported once, naming the file.
     bool Poll() override;
     /// Starts reading a game path; the table fills in when the read is over (while the JobQueue
     /// runs, or at once when no queue takes the job). False when the file cannot be opened or its
@@ -85,6 +86,7 @@ private:
     int m_fileSlot = -1;                 ///< -1 when no read is pending
     char16_t* m_text = nullptr;
     uint32_t m_chars = 0;                ///< UTF-16 units of m_text, the byte-order mark included
+    bool m_oddByte = false;              ///< the file read ends in half a character
     bool m_ownsText = false;
     bool m_queued = false;               ///< the JobQueue holds this table's job
     const char16_t** m_entries = nullptr;   ///< by id, null for none

@@ -96,14 +96,16 @@ void LevelStartState::Enter()
     if (spooler != nullptr)
         spooler->SetPackageFile(EResourceKind_Mission, LevelData::Get().GetLifeSpoolFile());
 
-    const bool now = LevelData::Get().GetLevelEra() == LevelList::kEraNow;
+    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
+    const int32_t era = levels != nullptr ? levels->GetEra() : LevelList::kEraThen;
+    const bool now = era == LevelList::kEraNow;
     const int override = LevelList::GetPlayerModelOverride();
     m_playerModel = override != 0 ? uint16_t(override) : (now ? kPlayerModelNow : kPlayerModelThen);
     m_secondCharacter = now ? kSecondCharacterNow : kSecondCharacterThen;
     m_vehicle = now ? kVehicleNow : kVehicleThen;
     if (roster != nullptr)
     {
-        roster->SetEra(LevelData::Get().GetLevelEra());
+        roster->SetEra(era);
         roster->SetPlayerCharacterType(m_playerModel);
     }
     if (spooler != nullptr)

@@ -1,5 +1,6 @@
 #include "game/profile/PlayerProfile.h"
 
+#include "control/input/InputActionMap.h"
 #include "control/input/UiActionDefinitions.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceIds.h"
@@ -9,8 +10,12 @@
 #include "core/time/EventDispatcher.h"
 #include "game/codec/ProfileBlocks.h"
 #include "game/standins/FrontEndServices.h"
+#include "sound/SoundBank.h"
+#include "sound/SoundSystem.h"
 #include "world/GameWorld.h"
+#include "world/InGameState.h"
 #include "world/levels/LevelData.h"
+#include "world/levels/LevelList.h"
 #include "world/resident/TextTableSlots.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -43,15 +48,6 @@ constexpr uint32_t kPickupTextId = 1;
 constexpr uint32_t kPickupMilestoneTextIds[] = {10, 11, 12, 13, 14};
 constexpr int kPickupMilestoneStep = 10;
 constexpr int kGenericTextSlot = 0;
-
-// The input binding files of each device kind, in the domain order Frontend, Simulation, Visuals.
-constexpr const char* kPlainBindingFiles[] = {"Input\\Frontend.txt", "Input\\Simulation.txt", "Input\\Visuals.txt"};
-constexpr const char* kJoystickBindingFiles[] = {"Input\\Frontend_DI.txt", "Input\\Simulation_DI.txt",
-                                                 "Input\\Visuals_DI.txt"};
-constexpr const char* kPadBindingFiles[] = {"Input\\Frontend_XI.txt", "Input\\Simulation_XI.txt",
-                                            "Input\\Visuals_XI.txt"};
-constexpr int kJoystickKind = 1;
-constexpr int kPadKind = 2;
 
 size_t PickupCountOffset(int era) { return kPickupCount[era == 0 ? 0 : 1]; }
 size_t PickupListOffset(int era) { return kPickupList[era == 0 ? 0 : 1]; }
@@ -126,16 +122,25 @@ void PlayerProfile::Initialise()
     uint8_t* const mode = m_settings.data() + SettingsLayout::kDisplayMode;
     if (!m_displayModes.Offers(mode))
         std::memcpy(mode, m_displayModes.GetMode(0), SettingsLayout::kDisplayModeSize);
-    // No sound output devices are listed on this platform: the system's default device is used.
-    m_settings[SettingsLayout::kSoundDevice] = uint8_t(int8_t(-1));
+    KeepSoundDeviceListed();
     m_settings[SettingsLayout::kVibration] = 0;
     ApplySettings();
+    m_access.Install();
 
     if (!m_listening)
     {
         if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
             m_listening = events->Subscribe(this);
     }
+}
+
+void PlayerProfile::KeepSoundDeviceListed()
+{
+    const SoundSystem* const sound = GetService<SoundSystem>(EService_SoundSystem);
+    const int count = sound != nullptr ? sound->GetDeviceCount() : 0;
+    const int8_t stored = int8_t(m_settings[SettingsLayout::kSoundDevice]);
+    if (stored >= count)
+        m_settings[SettingsLayout::kSoundDevice] = uint8_t(int8_t(count > 0 ? 0 : kDefaultSoundDevice));
 }
 
 void PlayerProfile::StopListening()
@@ -437,10 +442,8 @@ void PlayerProfile::SetExtraMissionGrade(uint32_t id, int grade)
 
 int PlayerProfile::CurrentEra()
 {
-    const LevelData& levels = LevelData::Get();
-    if (levels.GetCurrentIndex() == LevelData::kNoLevel)
-        return 0;
-    return levels.GetLevelEra() == 0 ? 0 : 1;
+    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
+    return levels != nullptr && levels->GetEra() != LevelList::kEraThen ? 1 : 0;
 }
 
 int PlayerProfile::GetCollectedCount(int era) const
@@ -521,18 +524,7 @@ UiActionDefinitions* PlayerProfile::GetActionMap() const
 bool PlayerProfile::LoadBindingFiles(int deviceKind)
 {
     UiActionDefinitions* const map = GetActionMap();
-    if (map == nullptr)
-        return false;
-    const char* const* files = deviceKind == kJoystickKind ? kJoystickBindingFiles
-                               : deviceKind == kPadKind   ? kPadBindingFiles
-                                                          : kPlainBindingFiles;
-    bool parsed = true;
-    for (int domain = 0; domain < UiActionDefinitions::kDomainCount; ++domain)
-    {
-        map->ResetDomain(domain);
-        parsed = map->ParseBindingFile(domain, files[domain]) && parsed;
-    }
-    return parsed;
+    return map != nullptr && InputActionMap::LoadBindingFilesOfKind(*map, deviceKind);
 }
 
 void PlayerProfile::CaptureControllerSettings()
@@ -559,6 +551,22 @@ void PlayerProfile::ApplySettings()
     }
     if (UiActionDefinitions* map = GetActionMap())
         map->SetBindingTable(m_settings.data() + SettingsLayout::kBindingTable);
+    // The sound device is made anew only outside play, when one of its settings changed.
+    SoundBank* const banks = GetService<SoundBank>(EService_SoundBank);
+    if (banks != nullptr && GetService<InGameState>(EWorldService_InGameState) == nullptr)
+    {
+        (void)banks->ApplyDeviceSettings(int8_t(m_settings[SettingsLayout::kSoundDevice]),
+                                         LoadU32(m_settings.data(), SettingsLayout::kSampleRate),
+                                         m_settings[SettingsLayout::kEax] != 0,
+                                         int16_t(LoadU16(m_settings.data(), SettingsLayout::kChannels)));
+    }
+    (void)WriteSettings();
+}
+
+void PlayerProfile::KeepDefaultCamera(int32_t camera)
+{
+    StoreU32(m_settings.data(), SettingsLayout::kCameraMode, uint32_t(camera));
+    StoreU32(m_settingsBackup.data(), SettingsLayout::kCameraMode, uint32_t(camera));
     (void)WriteSettings();
 }
 

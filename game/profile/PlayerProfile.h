@@ -7,6 +7,7 @@
 #include "game/codec/ProfileBlocks.h"
 #include "game/codec/ProfileLayout.h"
 #include "game/codec/UserConfigBlock.h"
+#include "game/profile/ProfileAccess.h"
 #include "game/profile/UserConfig.h"
 
 #include <array>
@@ -47,6 +48,8 @@ public:
     /// The first and last rewards answered from the current era's pickups.
     static constexpr int kFirstPickupReward = 13;
     static constexpr int kLastPickupReward = 17;
+    /// The stored sound device that stands for the system's default device.
+    static constexpr int8_t kDefaultSoundDevice = -1;
     /// The health the player's character takes at the tenth pickup of an era.
     static constexpr float kPickupHealth = 1.5f;
     /// UTF-16 units of the pickup message buffer, terminator included.
@@ -62,7 +65,8 @@ public:
     // ---- Life cycle ----------------------------------------------------------------------------
     /// Takes the platform's defaults and the plain input bindings, reads the user configuration
     /// (writing it anew when missing or refused), checks the display mode and sound device,
-    /// applies the settings and starts listening to events.
+    /// applies the settings, hands its views to the cameras and the player's controller (until
+    /// it is destroyed) and starts listening to events.
     virtual void Initialise();
     virtual void StopListening();
     /// The options dispatcher: no option page posts events yet.
@@ -145,18 +149,21 @@ public:
     /// Reloads the three domains from the files of a device kind and captures them; answers
     /// whether every file parsed.
     virtual bool ResetControlsToDefaults(int deviceKind);
-    /// Commits the settings, hands the languages and the stored bindings to their services and
-    /// writes the user configuration.
+    /// Commits the settings, hands the languages and the stored bindings to their services, outside
+    /// play the sound device settings to the sound banks, and writes the user configuration.
     virtual void ApplySettings();
     /// Writes the settings block to the user configuration file.
     virtual bool WriteSettings();
+    /// Keeps the driving camera the player changed to: in the settings and their backup (an
+    /// options page left without accepting does not undo it), written to the file at once.
+    void KeepDefaultCamera(int32_t camera);
     /// Configuration writes asked for so far (successful or not).
     int GetSettingsWriteCount() const { return m_settingsWrites; }
     UserConfig& GetUserConfig() { return m_userConfig; }
     const DisplayModeList& GetDisplayModes() const { return m_displayModes; }
 
-    /// The pickup list of the current level's era: 0 for "Then" and while no level is selected,
-    /// 1 for any other era.
+    /// The pickup list of the era the level list reports: 0 for "Then" and while there is no level
+    /// list, 1 for any other era.
     static int CurrentEra();
 
 protected:
@@ -169,6 +176,9 @@ private:
     const uint8_t* RewardFlag(int reward) const;
     /// The defaults of the settings from the platform as it is now.
     UserConfigDefaults CaptureDefaults() const;
+    /// A stored sound device the sound system does not list becomes the first listed one, or the
+    /// default device when none is listed.
+    void KeepSoundDeviceListed();
     /// Loads the three domains' files of a device kind into the action map.
     bool LoadBindingFiles(int deviceKind);
     void AppendText(const char16_t* text);
@@ -186,6 +196,7 @@ private:
     char16_t m_message[kMessageUnits] = {};
     int m_messageLength = 0;
     UserConfig m_userConfig;
+    ProfileAccess m_access{*this};
     int m_settingsWrites = 0;
     bool m_listening = false;
 };

@@ -23,7 +23,10 @@ std::string SaveFileName(const SaveStorage& storage, std::u16string_view name)
 void ReportRefusedSave(const SaveStorage& storage, std::u16string_view name, const char* reason)
 {
     const std::string file = SaveFileName(storage, name);
-    ReportDataFile(file.c_str(), std::string(), (std::string(reason) + "; the profile stays as it was").c_str());
+    std::string host;
+    if (!storage.GetSaveHostPath(name, host))
+        host.clear();
+    ReportDataFile(file.c_str(), host, (std::string(reason) + "; the profile stays as it was").c_str());
 }
 }  // namespace
 

@@ -53,7 +53,7 @@ bool UserConfig::BuildPath(std::string& out)
 bool UserConfig::Write()
 {
     std::string path;
-    if (!BuildPath(path))
+    if (m_keptInPlace || !BuildPath(path))
         return false;
     uint32_t size = 0;
     uint8_t* const block = m_profile.GetSettingsBlock(size);
@@ -64,17 +64,39 @@ bool UserConfig::Write()
     return writer.Commit();
 }
 
+void UserConfig::Report(const std::string& path, const std::string& reason) const
+{
+    std::string host;
+    if (!Files()->ToHostPath(path, host))
+        host.clear();
+    ReportDataFile(path.c_str(), host, reason.c_str());
+}
+
+std::string UserConfig::FreeRefusedName(const std::string& path) const
+{
+    for (int copy = 1; copy <= kMaxRefusedCopies; ++copy)
+    {
+        const std::string name =
+            path + kRefusedSuffix + (copy == 1 ? std::string() : "." + std::to_string(copy));
+        if (!Files()->FileExists(name))
+            return name;
+    }
+    return std::string();
+}
+
 bool UserConfig::MoveAside(const std::string& path, const char* reason)
 {
-    const std::string refused = path + kRefusedSuffix;
-    if (!Files()->RenameFile(path, refused))
+    const std::string refused = FreeRefusedName(path);
+    if (refused.empty() || !Files()->RenameFile(path, refused))
     {
-        ReportDataFile(path.c_str(), std::string(),
-                       (std::string(reason) + "; it cannot be moved aside, so it is left as it is").c_str());
+        m_keptInPlace = true;
+        Report(path, std::string(reason) + "; it cannot be moved aside" +
+                         (refused.empty() ? " (every refused copy's name is taken)" : "") +
+                         ", so it is left as it is and the settings are not written this run");
         return false;
     }
-    ReportDataFile(path.c_str(), std::string(), (std::string(reason) + "; kept as " + kFileName + kRefusedSuffix +
-                                                 ", the settings in use are written anew").c_str());
+    const std::string kept = refused.substr(refused.find_last_of('\\') + 1);
+    Report(path, std::string(reason) + "; kept as " + kept + ", the settings in use are written anew");
     return true;
 }
 
@@ -117,7 +139,7 @@ bool UserConfig::Read()
         std::string reason = "fields outside their range take their defaults or are cut:";
         for (size_t i = 0; i < replaced.size(); ++i)
             reason += (i == 0 ? " " : ", ") + replaced[i];
-        ReportDataFile(path.c_str(), std::string(), reason.c_str());
+        Report(path, reason);
     }
     m_profile.CommitSettings();
     return true;

@@ -155,6 +155,8 @@ public:
     virtual void Update() {}
     /// The missions' time factor (below 1: slowed time).
     virtual float GetTimeFactor() const { return 1.0f; }
+    /// The missions' own drawing into the game view: none until missions draw.
+    virtual void Draw(RenderView& /*view*/) {}
 
 private:
     SpoolKindOwner m_owner;
@@ -188,6 +190,8 @@ class BlipManager
 public:
     virtual ~BlipManager() = default;
     virtual void Initialise() {}
+    /// The blips' markers in the world of the game view: none until the blips come.
+    virtual void DrawWorldMarkers(RenderView& /*view*/) {}
 };
 
 /// Service 180: a plain record of the mission timer.
@@ -218,6 +222,8 @@ public:
     virtual ~CollectablesManager() = default;
     virtual void Initialise() {}
     virtual void Update() {}
+    /// The collectables' drawing into the game view: none until the collectables come.
+    virtual void Draw(RenderView& /*view*/) {}
 };
 
 /// The game camera, made for a stretch of play.
@@ -266,8 +272,9 @@ void SetCameraFactory(CameraFactory factory, CameraRelease release = nullptr);
 void ClearMouseMotion();
 
 /// Draws the game view into `view` (the main view's draw hook calls it when the world shows): the
-/// current camera applies itself to the view, then the world scene draws inside the occlusion
-/// culler's view.
+/// shader time follows the world steps, the current camera applies itself to the view, then the
+/// world scene, the missions, the collectables and the blips' world markers draw inside the
+/// occlusion culler's view.
 void DrawGameView(RenderView& view, const struct RenderViewport& viewport);
 /// The world scene of a game view: the time of day's parameters, then the in-game state's drawing
 /// from the current camera's matrix.

@@ -1,12 +1,14 @@
 #include "world/seams/ViewSeams.h"
 
 #include "control/input/InputActionDomain.h"
+#include "core/app/GameClock.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderParameters.h"
 #include "render/core/RenderView.h"
 #include "render/core/ViewLighting.h"
 #include "render/services/OcclusionCuller.h"
+#include "render/services/RendererServiceFacade.h"
 #include "sound/SoundManager.h"
 #include "world/InGameState.h"
 #include "world/WorldServiceIds.h"
@@ -74,6 +76,8 @@ bool Camera::GetListener(Matrix44& matrix, Vector4& targetVelocity, bool& follow
 
 namespace
 {
+/// The shader time of one world step, seconds.
+constexpr float kShaderSecondsPerWorldStep = 1.0f / 120.0f;
 /// Listener updates per second: the movement of one call times this is its velocity.
 constexpr float kListenerRate = 120.0f;
 Vector4 s_previousListenerPosition{0.0f, 0.0f, 0.0f, 1.0f};
@@ -121,6 +125,12 @@ void DrawWorldScene(RenderView& view)
 
 void DrawGameView(RenderView& view, const RenderViewport& viewport)
 {
+    // Animated materials, scrolling textures, particle variants and the post-process distortion
+    // run on the shader time: the world steps taken, in seconds.
+    RendererServiceFacade* const renderer = GetRendererServiceFacade();
+    const GameClock* const clock = GameClock::Get();
+    if (renderer != nullptr && clock != nullptr)
+        renderer->SetShaderTime(float(clock->m_worldTickCount) * kShaderSecondsPerWorldStep);
     if (viewport.m_height != 0)
         view.SetAspect(float(viewport.m_width) / float(viewport.m_height));
     Camera* const camera = GetCurrentCamera();
@@ -137,6 +147,13 @@ void DrawGameView(RenderView& view, const RenderViewport& viewport)
     if (occlusion != nullptr)
         occlusion->BeginView(view);
     DrawWorldScene(view);
+    // The missions' and the collectables' own drawing, then the world markers of the blips.
+    if (auto* missions = GetService<MissionSystem>(EWorldService_MissionSystem))
+        missions->Draw(view);
+    if (auto* collectables = GetService<CollectablesManager>(EWorldService_CollectablesManager))
+        collectables->Draw(view);
+    if (auto* blips = GetService<BlipManager>(EWorldService_BlipManager))
+        blips->DrawWorldMarkers(view);
     if (occlusion != nullptr)
         occlusion->EndView(view);
 }

@@ -2,8 +2,17 @@
 // folder kept in memory between the runs: the first run writes the named save and the user
 // configuration, the second loads the save (edited by the builder's writers) and earns the reward
 // of its distance into the configuration, the third finds both files damaged, reports each in one
-// line, leaves the save as it is and keeps the damaged configuration aside.
+// line naming the host file, leaves the save as it is and keeps the damaged configuration aside; a
+// fourth finds the configuration damaged again and keeps that copy too, beside the first. Two more
+// runs show the driving camera the player chose with C kept in the configuration for the next run.
 #include "app/GameMain.h"
+#include "control/camera/modes/CameraProfile.h"
+#include "control/camera/modes/MainCamera.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
 #include "core/files/DataFileReport.h"
 #include "core/time/PerfTimer.h"
 #include "game/codec/ProfileLayout.h"
@@ -11,15 +20,18 @@
 #include "platform/PlatformBackends.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/null/NullHostProcess.h"
+#include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/ProfileFileWriter.h"
+#include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +42,7 @@ const std::string kProfileRunFolder = "/home/player/Documents/My Games/Tamsol Pe
 const std::string kProfileRunSave = kProfileRunFolder + "/Run.QVRSave";
 const std::string kProfileRunConfig = kProfileRunFolder + "/Config.QVRUser";
 const std::string kProfileRunRefused = kProfileRunConfig + ".refused";
+const std::string kProfileRunRefusedAgain = kProfileRunConfig + ".refused.2";
 
 std::vector<std::string> s_profileRunReports;
 
@@ -42,8 +55,10 @@ void CollectProfileRunReport(const char* line)
 using ProfileRunDocuments = std::map<std::string, std::vector<uint8_t>>;
 
 /// One run of the game with "-save:Run" over the demo tree and `documents`; afterwards
-/// `documents` holds the save folder's files as the run left them.
-void RunProfileGame(ProfileRunDocuments& documents)
+/// `documents` holds the save folder's files as the run left them. `registerServices` registers
+/// the test's own creators.
+void RunProfileGame(ProfileRunDocuments& documents, const char* frameLimit = "40",
+                    const std::function<void()>& registerServices = [] {})
 {
     PlatformParts parts = FrameClockedParts(1.0 / 120.0);
     static_cast<NullHostProcess&>(*parts.m_process).SetArguments({u"tamsol", u"-save:Run"});
@@ -62,7 +77,8 @@ void RunProfileGame(ProfileRunDocuments& documents)
     PerfTimer::QueryFrequency();
     {
         ServiceRegistryScope registry;
-        FrameLimitVariable frames("40");
+        registerServices();
+        FrameLimitVariable frames(frameLimit);
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
         EXPECT_EQ(GameMain(), 0);
     }
@@ -72,12 +88,70 @@ void RunProfileGame(ProfileRunDocuments& documents)
     LevelData::Get().Reset();
 
     documents.clear();
-    for (const std::string& path : {kProfileRunSave, kProfileRunConfig, kProfileRunRefused})
+    for (const std::string& path : {kProfileRunSave, kProfileRunConfig, kProfileRunRefused, kProfileRunRefusedAgain})
     {
         std::vector<uint8_t> bytes;
         if (files.GetFileBytes(path, bytes))
             documents[path] = bytes;
     }
+}
+
+/// The driving camera seen in play: when the player first sits in the car, and after C.
+struct CameraChoiceSeen
+{
+    int m_ticksInPlay = 0;
+    int32_t m_first = -1;
+    int32_t m_afterC = -1;
+};
+
+CameraChoiceSeen s_cameraChoice;
+bool s_cameraChoicePressesC = false;
+constexpr uint8_t kCameraChoiceKey = 46;   // C
+constexpr int kCameraChoiceTickOfC = 3;
+constexpr int kCameraChoiceTicks = 8;
+
+int32_t CameraChoiceMode()
+{
+    const MainCamera* const camera = GetMainCamera();
+    return camera != nullptr ? camera->GetModeType() : -1;
+}
+
+/// Notes the camera once the player sits in the car and, when asked, presses C.
+class CameraChoiceCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
+        GameWorld* const world = GameWorld::Get();
+        if (root == nullptr || root->GetCurrentStateId() != EService_PlayState || world == nullptr ||
+            world->GetPlayer(0) == nullptr)
+            return;
+        const int tick = ++s_cameraChoice.m_ticksInPlay;
+        auto& keys = static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse());
+        if (tick == 1)
+            s_cameraChoice.m_first = CameraChoiceMode();
+        else if (tick == kCameraChoiceTickOfC && s_cameraChoicePressesC)
+            keys.QueueKey(kCameraChoiceKey, true);
+        else if (tick == kCameraChoiceTickOfC + 1 && s_cameraChoicePressesC)
+            keys.QueueKey(kCameraChoiceKey, false);
+        else if (tick == kCameraChoiceTicks)
+            s_cameraChoice.m_afterC = CameraChoiceMode();
+    }
+};
+
+/// One run that notes the camera, pressing C when asked.
+void RunCameraChoiceGame(ProfileRunDocuments& documents, bool pressC)
+{
+    s_cameraChoice = CameraChoiceSeen{};
+    s_cameraChoicePressesC = pressC;
+    // As in a new process, whatever the cameras hold of their own starts afresh.
+    CameraProfile::Get().SetDefaultCamera(74);
+    RunProfileGame(documents, "100", [] {
+        RegisterService(&CreateOnHeap<CameraChoiceCountdown, CountdownTimer>, EService_CountdownTimer);
+    });
+    ASSERT_GE(s_cameraChoice.m_ticksInPlay, kCameraChoiceTicks) << "the player reached the car";
 }
 
 int CountReportsNaming(const std::string& file)
@@ -135,8 +209,33 @@ TEST(ProfileRun, TheNamedSaveAndTheConfigurationSurviveRunsAndDamagedOnesAreRefu
     RunProfileGame(documents);
     EXPECT_EQ(CountReportsNaming("Run.QVRSave"), 1);
     EXPECT_EQ(CountReportsNaming("Config.QVRUser"), 1);
+    EXPECT_EQ(CountReportsNaming("(" + kProfileRunSave + ")"), 1) << "the report names the host file";
+    EXPECT_EQ(CountReportsNaming("(" + kProfileRunConfig + ")"), 1) << "the report names the host file";
     EXPECT_EQ(documents[kProfileRunSave], damagedSave) << "a refused save is never written over";
     EXPECT_EQ(documents[kProfileRunRefused], damagedConfig) << "the damaged configuration is kept aside";
     const std::vector<uint8_t>& rewritten = documents[kProfileRunConfig];
     EXPECT_EQ(CheckUserConfigBytes(rewritten.data(), rewritten.size()), EUserConfigCheck_Ok);
+
+    std::vector<uint8_t> damagedAgain = documents[kProfileRunConfig];
+    damagedAgain.resize(1000);
+    documents[kProfileRunConfig] = damagedAgain;
+    RunProfileGame(documents);
+    EXPECT_EQ(documents[kProfileRunRefused], damagedConfig) << "the first refused copy is kept";
+    EXPECT_EQ(documents[kProfileRunRefusedAgain], damagedAgain) << "the second one is kept beside it";
+    EXPECT_EQ(CountReportsNaming("kept as Config.QVRUser.refused.2"), 1);
+}
+
+TEST(ProfileRun, TheDrivingCameraChosenWithCIsKeptForTheNextRun)
+{
+    ProfileRunDocuments documents;
+    RunCameraChoiceGame(documents, true);
+    EXPECT_EQ(s_cameraChoice.m_first, 74) << "a new configuration starts on the chase camera";
+    EXPECT_EQ(s_cameraChoice.m_afterC, 77) << "C changes to the bonnet camera";
+    ASSERT_EQ(documents.count(kProfileRunConfig), 1u);
+    EXPECT_EQ(LoadU32(documents[kProfileRunConfig].data(), SettingsLayout::kCameraMode), 77u)
+        << "the choice is in the configuration";
+
+    RunCameraChoiceGame(documents, false);
+    EXPECT_EQ(s_cameraChoice.m_first, 77) << "the next run starts on the camera of the configuration";
+    EXPECT_EQ(s_cameraChoice.m_afterC, 77);
 }

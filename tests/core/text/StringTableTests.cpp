@@ -6,6 +6,7 @@
 #include "core/text/TextRef.h"
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/HangGuard.h"
+#include "tests/support/world/DataReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,54 @@ TEST_F(StringTableManagerTest, DamagedFilesLeaveEmptyTablesOrNone)
     EXPECT_EQ(std::u16string(m_manager->GetString(noMark, 0)), u"");
     EXPECT_EQ(std::u16string(m_manager->GetString(oddIndex, 1)), u"odd");
 }
+
+/// A damaged table file: its bytes after the byte-order mark, the entry kept before the damage and
+/// the damage its one report names.
+struct DamagedTableCase
+{
+    const char* m_name;
+    std::vector<uint8_t> m_bytes;
+    const char* m_damage;
+};
+
+std::vector<uint8_t> TableBytes(const std::u16string& body, bool oddByte = false)
+{
+    std::vector<uint8_t> bytes = Utf16Bytes(kBom + Entry(u"00000", u"kept") + body);
+    if (oddByte)
+        bytes.push_back('x');
+    return bytes;
+}
+
+class DamagedTableFileTest : public StringTableManagerTest, public testing::WithParamInterface<DamagedTableCase>
+{
+};
+
+TEST_P(DamagedTableFileTest, KeepsTheEntriesBeforeTheDamageAndNamesTheFileOnce)
+{
+    DataReportCapture reports;
+    PutTable("DAMAGED.TXT", GetParam().m_bytes);
+    const int index = m_manager->LoadTable("LANG:TEXT\\DAMAGED.TXT");
+    ASSERT_EQ(index, 0);
+    RunQueue();
+    EXPECT_EQ(std::u16string(m_manager->GetString(index, 0)), u"kept");
+    ASSERT_EQ(DataReportCapture::Lines().size(), 1u);
+    const std::string& line = DataReportCapture::Lines()[0];
+    EXPECT_NE(line.find("LANG:TEXT\\DAMAGED.TXT"), std::string::npos) << line;
+    EXPECT_NE(line.find(GetParam().m_damage), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedTableFileTest,
+    testing::Values(DamagedTableCase{"OddByteLength", TableBytes(u"", true), "odd byte length"},
+                    DamagedTableCase{"IdTagWithoutEnd", TableBytes(u"<ID 00001"), "\"<ID\" without \">\""},
+                    DamagedTableCase{"TextTagWithoutEnd", TableBytes(u"<ID>00001</ID><TEXT cut"),
+                                     "an id without \"<TEXT...>\""},
+                    DamagedTableCase{"TextWithoutEnd", TableBytes(u"<ID>00001</ID><TEXT>never ends"),
+                                     "a text without \"</TEXT\""},
+                    DamagedTableCase{"IdWithoutText", TableBytes(u"<ID>00001</ID>"), "an id without \"<TEXT...>\""},
+                    DamagedTableCase{"EndsInAnIconEscape", TableBytes(u"<ID>00001</ID><TEXT>press $^"),
+                                     "a text without \"</TEXT\""}),
+    [](const testing::TestParamInfo<DamagedTableCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(StringTableManagerTest, TenSlotsAndCheckedIndices)
 {

@@ -8,6 +8,7 @@
 #include "tests/support/world/TestLevelList.h"
 #include "vehicles/VehicleSetup.h"
 #include "world/levels/LevelData.h"
+#include "world/levels/LevelList.h"
 
 #include "control/input/UiActionDefinitions.h"
 #include <gtest/gtest.h>
@@ -388,9 +389,11 @@ TEST_F(ProfileBlocksTest, TheTenthEleventhAndFiftyFirstPickupsAnswerTheirMessage
     EXPECT_EQ(m_profile.GetCollectedCount(1), 0);
 }
 
-TEST_F(ProfileBlocksTest, PickupsGoToTheListOfTheSelectedLevelsEra)
+TEST_F(ProfileBlocksTest, PickupsGoToTheListOfTheEraTheLevelListReports)
 {
     ASSERT_TRUE(LoadTestLevels(2, -1));
+    LevelList levels;
+    SetService<LevelList>(EService_LevelList, &levels);
     ASSERT_TRUE(LevelData::Get().SelectLevel(0));   // "Now"
     (void)m_profile.AddCollectedPickup(3, 4);
     EXPECT_EQ(m_profile.GetCollectedCount(1), 1);
@@ -399,6 +402,9 @@ TEST_F(ProfileBlocksTest, PickupsGoToTheListOfTheSelectedLevelsEra)
     EXPECT_EQ(LoadI32(Progress(), 2612), 4);
     ASSERT_TRUE(LevelData::Get().SelectLevel(1));   // "Then"
     EXPECT_FALSE(m_profile.HasCollectedPickup(3, 4));
+    SetService<LevelList>(EService_LevelList, nullptr);
+    ASSERT_TRUE(LevelData::Get().SelectLevel(0));
+    EXPECT_FALSE(m_profile.HasCollectedPickup(3, 4)) << "without a level list, the list of \"Then\"";
 }
 
 // ---- Counters -------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "game/profile/PlayerProfile.h"
 #include "game/profile/UserConfig.h"
 #include "platform/null/MemoryHostFileSystem.h"
+#include "tests/support/world/DataReportCapture.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedConfigCase{"ChangedByte", [](std::vector<uint8_t>& b) { b[1000] ^= 0x10; }},
                       RefusedConfigCase{"ChangedChecksum", [](std::vector<uint8_t>& b) { b[0] ^= 1; }}),
     [](const auto& entry) { return std::string(entry.param.m_name); });
+
+TEST_F(UserConfigFileTest, EachRefusedFileIsKeptBesideTheEarlierOnes)
+{
+    const std::vector<uint8_t> first(100, 1);
+    const std::vector<uint8_t> second(200, 2);
+    const std::vector<uint8_t> third(300, 3);
+    for (const std::vector<uint8_t>* damaged : {&first, &second, &third})
+    {
+        ASSERT_TRUE(m_files.AddFile(kConfigPath, *damaged));
+        EXPECT_FALSE(m_profile.GetUserConfig().Read());
+    }
+    EXPECT_EQ(FileBytes(kRefusedPath), first);
+    EXPECT_EQ(FileBytes(kRefusedPath + ".2"), second);
+    EXPECT_EQ(FileBytes(kRefusedPath + ".3"), third);
+    const std::vector<uint8_t> written = FileBytes(kConfigPath);
+    EXPECT_EQ(CheckUserConfigBytes(written.data(), written.size()), EUserConfigCheck_Ok);
+}
+
+TEST_F(UserConfigFileTest, ARefusedFileThatCannotBeMovedAsideIsNeverWrittenOver)
+{
+    DataReportCapture reports;
+    for (int copy = 1; copy <= 99; ++copy)
+        ASSERT_TRUE(m_files.AddFile(kRefusedPath + (copy == 1 ? "" : "." + std::to_string(copy)), {uint8_t(copy)}));
+    const std::vector<uint8_t> damaged(3320, 7);
+    ASSERT_TRUE(m_files.AddFile(kConfigPath, damaged));
+
+    m_profile.Initialise();
+    m_profile.EarnReward(4);
+    EXPECT_EQ(FileBytes(kConfigPath), damaged) << "neither the start nor a later reward writes over it";
+    EXPECT_EQ(FileBytes(kRefusedPath), std::vector<uint8_t>{1});
+    EXPECT_EQ(FileBytes(kRefusedPath + ".99"), std::vector<uint8_t>{99});
+    ASSERT_EQ(DataReportCapture::Lines().size(), 1u);
+    EXPECT_NE(DataReportCapture::Lines()[0].find("(" + kConfigPath + ")"), std::string::npos)
+        << "the line names the host file: " << DataReportCapture::Lines()[0];
+    EXPECT_NE(DataReportCapture::Lines()[0].find("not written"), std::string::npos);
+}
 
 TEST_F(UserConfigFileTest, WithoutAFolderNothingIsReadOrWritten)
 {

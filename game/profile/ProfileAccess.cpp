@@ -1,0 +1,76 @@
+#include "game/profile/ProfileAccess.h"
+
+#include "game/codec/ProfileLayout.h"
+#include "game/profile/PlayerProfile.h"
+
+namespace
+{
+const uint8_t* SettingsOf(PlayerProfile& profile)
+{
+    uint32_t size = 0;
+    return profile.GetSettingsBlock(size);
+}
+} // namespace
+
+bool ProfileCameraSettings::AreSpeedEffectsOn() const
+{
+    return SettingsOf(m_profile)[SettingsLayout::kSpeedEffects] != 0;
+}
+
+int32_t ProfileCameraSettings::GetDefaultCamera() const
+{
+    return int32_t(LoadU32(SettingsOf(m_profile), SettingsLayout::kCameraMode));
+}
+
+void ProfileCameraSettings::SetDefaultCamera(int32_t camera)
+{
+    m_profile.KeepDefaultCamera(camera);
+}
+
+bool ProfileCameraSettings::IsRewardUnlocked(int32_t reward) const
+{
+    return m_profile.IsRewardUnlocked(reward);
+}
+
+bool ProfilePlayerAccess::IsWeaponUnlocked(int32_t type) const
+{
+    return m_profile.IsWeaponUnlocked(type);
+}
+
+int32_t ProfilePlayerAccess::GetWeaponAmmo(int32_t type) const
+{
+    return m_profile.GetWeaponAmmo(type);
+}
+
+bool ProfilePlayerAccess::IsRewardUnlocked(int32_t reward) const
+{
+    return m_profile.IsRewardUnlocked(reward);
+}
+
+bool ProfilePlayerAccess::IsRewardOn(int32_t reward) const
+{
+    return m_profile.IsRewardEnabled(reward);
+}
+
+bool ProfilePlayerAccess::IsLookInverted() const
+{
+    return SettingsOf(m_profile)[SettingsLayout::kInvertLook] != 0;
+}
+
+void ProfileAccess::Install()
+{
+    CameraProfile::Set(&m_camera);
+    PlayerProfileAccess::Install(&m_player);
+    m_installed = true;
+}
+
+void ProfileAccess::Uninstall()
+{
+    if (!m_installed)
+        return;
+    if (&CameraProfile::Get() == &m_camera)
+        CameraProfile::Set(nullptr);
+    if (&PlayerProfileAccess::Get() == &m_player)
+        PlayerProfileAccess::Install(nullptr);
+    m_installed = false;
+}

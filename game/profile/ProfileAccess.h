@@ -1,0 +1,59 @@
+#pragma once
+
+#include "control/camera/modes/CameraProfile.h"
+#include "control/player/PlayerSeams.h"
+
+class PlayerProfile;
+
+/// The cameras' view of the player's profile: the speed effects switch, the driving camera the
+/// player chose (written back when the player changes it) and the rewards.
+class ProfileCameraSettings final : public CameraProfile
+{
+public:
+    explicit ProfileCameraSettings(PlayerProfile& profile) : m_profile(profile) {}
+
+    bool AreSpeedEffectsOn() const override;
+    int32_t GetDefaultCamera() const override;
+    void SetDefaultCamera(int32_t camera) override;
+    bool IsRewardUnlocked(int32_t reward) const override;
+
+private:
+    PlayerProfile& m_profile;
+};
+
+/// The player controller's view of the profile: weapons, ammunition, rewards and inverted look.
+class ProfilePlayerAccess final : public PlayerProfileAccess
+{
+public:
+    explicit ProfilePlayerAccess(PlayerProfile& profile) : m_profile(profile) {}
+
+    bool IsWeaponUnlocked(int32_t type) const override;
+    int32_t GetWeaponAmmo(int32_t type) const override;
+    /// Switched on (or, for 13-17, the pickups reached).
+    bool IsRewardUnlocked(int32_t reward) const override;
+    /// Earned.
+    bool IsRewardOn(int32_t reward) const override;
+    bool IsLookInverted() const override;
+
+private:
+    PlayerProfile& m_profile;
+};
+
+/// Both views over one profile, installed for the cameras and the player while it lives.
+class ProfileAccess
+{
+public:
+    explicit ProfileAccess(PlayerProfile& profile) : m_camera(profile), m_player(profile) {}
+    ~ProfileAccess() { Uninstall(); }
+    ProfileAccess(const ProfileAccess&) = delete;
+    ProfileAccess& operator=(const ProfileAccess&) = delete;
+
+    void Install();
+    /// Puts the least views back, unless another profile's are installed.
+    void Uninstall();
+
+private:
+    ProfileCameraSettings m_camera;
+    ProfilePlayerAccess m_player;
+    bool m_installed = false;
+};
