@@ -23,6 +23,7 @@
 #include "world/resident/ControlsTextSlot.h"
 #include "world/resident/TextTableSlots.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -37,7 +38,52 @@ constexpr const char* kOptionsMenu = "GUI\\Options";
 constexpr const char* kMenuSoundFile = "SOUNDS\\MENU.DAT";
 constexpr int kFrontEndMenuId = 0;
 constexpr int kOptionsMenuId = 3;
+/// The level the boot starts while it has no title menus to choose one.
+constexpr int kBootLevel = 0;
+/// The boot's steps: a tick of delay, the start-up load, then on to the level.
+enum EBootStep : int
+{
+    EBootStep_Delay = 0,
+    EBootStep_StartupLoad = 1,
+    EBootStep_Level = 2,
+};
 } // namespace
+
+void LogoScreenState::Enter()
+{
+    if (!IsReturningToFrontEnd())
+        return;
+    SetReturningToFrontEnd(false);
+    m_step = EBootStep_Level;
+}
+
+void LogoScreenState::Update()
+{
+    CompositeGameState* const flow = GetParent();
+    if (flow == nullptr)
+        return;
+    switch (m_step)
+    {
+    case EBootStep_Delay:
+        break;
+    case EBootStep_StartupLoad:
+        flow->SwitchTo(EService_StartupLoadState);
+        break;
+    case EBootStep_Level:
+        std::fputs("tamsol: no level is forced and the title screens are not built yet; level 0 starts\n", stderr);
+        // The front end's menu is never shown: its number belongs to the level's pause menu.
+        if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
+            menus->UnloadMenu(kFrontEndMenuId);
+        if (PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile))
+            profile->SetLevelIndex(kBootLevel);
+        SetLevelSwitchTarget(kProfileLevel);
+        flow->SwitchTo(EService_FontReloadState);
+        break;
+    default:
+        return;
+    }
+    ++m_step;
+}
 
 void StartupLoadState::Enter()
 {
@@ -78,6 +124,12 @@ void StartupLoadState::Enter()
     (void)RunJobsUntilIdle("the start-up menus");
     if (GetService<LoadingScreenState>(EService_LoadingScreenState) == nullptr)
         StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
+}
+
+void StartupLoadState::Update()
+{
+    if (CompositeGameState* flow = GetParent())
+        flow->RequestPrevious();
 }
 
 void MainFrontendState::Enter()

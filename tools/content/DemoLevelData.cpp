@@ -73,10 +73,10 @@ bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const c
     return writer.Write(out, error);
 }
 
-std::string LevelListText()
+std::string LevelListText(EListStart start)
 {
     std::string text = "# The demo city, in its two eras.\n\n";
-    text += LevelBlock("Now", kMissionPackageNowPath, true);
+    text += LevelBlock("Now", kMissionPackageNowPath, start == EListStart_Forced);
     text += LevelBlock("Then", kMissionPackageThenPath, false);
     text += "STARTPOINTS\n";
     for (const StartPoint& point : kStartPoints)
