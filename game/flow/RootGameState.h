@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class MenuActionInputs;
 class MenuScreenLayer;
 
 /// The root of the tree of game states (service 132, made and entered by the GameRoot). Its
@@ -38,4 +39,6 @@ private:
     bool m_jobsIdle = true;
     /// The open menu on the screen, while the menu manager lives.
     std::unique_ptr<MenuScreenLayer> m_menuLayer;
+    /// The menu actions of the front end's domain, which the menus read while both live.
+    std::unique_ptr<MenuActionInputs> m_menuInputs;
 };

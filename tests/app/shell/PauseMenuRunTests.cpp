@@ -1,7 +1,8 @@
 // The pause menu in play, driven by scripted keys on the null platform with a recording sound
 // device: Escape opens the level's pause menu on its main screen, Down moves the focus and plays
 // the menus' move sound, "Resume" closes the menu, and "Other era" starts the other level with its
-// pause menu loaded again.
+// pause menu loaded again. A player whose configuration remembers the pad moves through the same
+// menu with the pad's buttons.
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
@@ -10,7 +11,14 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/SessionController.h"
+#include "control/input/UiActionDefinitions.h"
+#include "core/input/InputService.h"
+#include "game/codec/ProfileLayout.h"
+#include "platform/null/NullControllerSystem.h"
+#include "core/files/MemoryConfigFiles.h"
 #include "platform/null/RecordingAudioDevice.h"
+#include "tools/content/DemoInputData.h"
+#include "tools/content/ProfileFileWriter.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -190,4 +198,167 @@ TEST(PauseMenuRun, EscapeOpensTheMainScreenDownMovesWithItsSoundResumeClosesAndO
     GameFlowFlags::Get() = GameFlowFlags{};
     LevelData::Get().Reset();
     s_log.reset();
+}
+
+namespace
+{
+/// The pad's buttons in a reading.
+constexpr uint16_t kPadStart = 0x0010;
+constexpr uint16_t kPadDown = 0x0002;
+constexpr uint16_t kPadUp = 0x0001;
+constexpr uint16_t kPadA = 0x1000;
+const std::string kPadRunConfig = "/home/player/Documents/My Games/Tamsol Pelorand/Config.QVRUser";
+
+struct PadMenuSeen
+{
+    int m_phase = 0;
+    int m_ticks = 0;
+    bool m_padSelected = false;
+    bool m_openOnMain = false;
+    int32_t m_focusOnOpen = -1;
+    int32_t m_focusAfterDown = -1;
+    int32_t m_focusAfterUp = -1;
+    bool m_closedBySelect = false;
+    bool m_quitPosted = false;
+};
+PadMenuSeen s_padSeen;
+NullControllerSystem* s_pad = nullptr;
+uint32_t s_padPacket = 0;
+
+void PadButtons(uint16_t buttons)
+{
+    PadState state;
+    state.m_packetNumber = ++s_padPacket;
+    state.m_buttons = buttons;
+    s_pad->QueuePadState(state);
+}
+
+/// The pad's script: Start opens the pause menu, the d-pad moves down and up again, A on
+/// "Resume" closes the menu.
+class PadMenuScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        ++s_padSeen.m_ticks;
+        switch (s_padSeen.m_phase)
+        {
+        case 0:
+            if (SessionController* session = Session(); session != nullptr && session->GetWorldSteps() > 10)
+            {
+                const InputService* const input = GetService<InputService>(EService_InputService);
+                s_padSeen.m_padSelected = input != nullptr && input->SelectedSlot() == InputService::kPadSlot;
+                Press(kPadStart);
+            }
+            break;
+        case 1:
+            PadButtons(0);
+            if (s_padSeen.m_ticks == kSettle)
+            {
+                s_padSeen.m_openOnMain = Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
+                s_padSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
+                Press(kPadDown);
+            }
+            break;
+        case 2:
+            PadButtons(0);
+            if (s_padSeen.m_ticks == kSettle)
+            {
+                s_padSeen.m_focusAfterDown = Menus().GetFocus(kPauseMenu);
+                Press(kPadUp);
+            }
+            break;
+        case 3:
+            PadButtons(0);
+            if (s_padSeen.m_ticks == kSettle)
+            {
+                s_padSeen.m_focusAfterUp = Menus().GetFocus(kPauseMenu);
+                Press(kPadA);
+            }
+            break;
+        case 4:
+            PadButtons(0);
+            if (s_padSeen.m_ticks == kSettle)
+            {
+                s_padSeen.m_closedBySelect = !Menus().IsAnyOpen() && !GameFlowFlags::Get().m_worldFrozen;
+                ++s_padSeen.m_phase;
+            }
+            break;
+        default:
+            if (!s_padSeen.m_quitPosted)
+            {
+                s_padSeen.m_quitPosted = true;
+                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+            }
+            break;
+        }
+    }
+
+private:
+    static void Press(uint16_t buttons)
+    {
+        PadButtons(buttons);
+        ++s_padSeen.m_phase;
+        s_padSeen.m_ticks = 0;
+    }
+};
+
+/// The configuration of a player who chose the pad: the pad's slot and the pad's bindings, as the
+/// demo's pad binding files give them.
+std::vector<uint8_t> PadPlayerConfig()
+{
+    MemoryConfigFiles files;
+    for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
+    {
+        std::vector<uint8_t> text;
+        std::string error;
+        EXPECT_TRUE(DemoInputData::BuildBindingFile(2, domain, text, error)) << error;
+        files.Add(DemoInputData::kBindingFilePaths[2][domain], std::string(text.begin(), text.end()));
+    }
+    ConfigFileSlots* const previous = InstallConfigFileSlots(&files);
+    UiActionDefinitions bindings;
+    for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
+    {
+        bindings.ResetDomain(int(domain));
+        EXPECT_TRUE(bindings.ParseBindingFile(int(domain), DemoInputData::kBindingFilePaths[2][domain]));
+    }
+    InstallConfigFileSlots(previous);
+    UserConfigDefaults defaults;
+    defaults.m_bindingTable = bindings.GetBindingTable();
+    std::vector<uint8_t> config = ProfileFileWriter::DefaultUserConfig(defaults);
+    config[SettingsLayout::kInputDeviceKind] = uint8_t(InputService::kPadSlot);
+    ProfileFileWriter::SealUserConfig(config);
+    return config;
+}
+} // namespace
+
+TEST(PauseMenuRun, APlayerOnThePadOpensThePauseMenuWithStartMovesWithTheDPadAndClosesItWithA)
+{
+    const std::vector<uint8_t> config = PadPlayerConfig();
+    s_padSeen = PadMenuSeen{};
+    s_padPacket = 0;
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    PlatformParts parts = FrameClockedParts(1.0 / 120.0);
+    auto controllers = std::make_unique<NullControllerSystem>();
+    controllers->SetPadLibraryLoaded(true);
+    controllers->SetPadConnected(true);
+    s_pad = controllers.get();
+    parts.m_controllers = std::move(controllers);
+    RunGameOverDemoTree(
+        std::move(parts), "1500",
+        [] { RegisterService(&CreateOnHeap<PadMenuScript, CountdownTimer>, EService_CountdownTimer); },
+        [&config](MemoryHostFileSystem& files) { ASSERT_TRUE(files.AddFile(kPadRunConfig, config)); });
+    s_pad = nullptr;
+
+    EXPECT_TRUE(s_padSeen.m_quitPosted) << "the script ran to its end (phase " << s_padSeen.m_phase << ")";
+    EXPECT_TRUE(s_padSeen.m_padSelected) << "the remembered pad is the selected device";
+    EXPECT_TRUE(s_padSeen.m_openOnMain);
+    EXPECT_EQ(s_padSeen.m_focusOnOpen, kFirstButton);
+    EXPECT_EQ(s_padSeen.m_focusAfterDown, kFirstButton + 1) << "the d-pad moved the focus down";
+    EXPECT_EQ(s_padSeen.m_focusAfterUp, kFirstButton) << "and up again, onto \"Resume\"";
+    EXPECT_TRUE(s_padSeen.m_closedBySelect) << "A chose \"Resume\"";
+    GameFlowFlags::Get() = GameFlowFlags{};
+    LevelData::Get().Reset();
 }
