@@ -2,26 +2,27 @@
 // device: Escape opens the level's pause menu on its main screen, Down moves the focus and plays
 // the menus' move sound, "Resume" closes the menu, and "Other era" starts the other level with its
 // pause menu loaded again. A player whose configuration remembers the pad moves through the same
-// menu with the pad's buttons.
+// menu with the pad's buttons, and one with the mouse points at a button and clicks it.
+#include "control/input/UiActionDefinitions.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
+#include "core/app/WindowService.h"
+#include "core/files/MemoryConfigFiles.h"
+#include "core/input/InputService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "game/session/SessionController.h"
-#include "control/input/UiActionDefinitions.h"
-#include "core/input/InputService.h"
 #include "game/codec/ProfileLayout.h"
+#include "game/session/SessionController.h"
 #include "platform/null/NullControllerSystem.h"
-#include "core/files/MemoryConfigFiles.h"
 #include "platform/null/RecordingAudioDevice.h"
-#include "tools/content/DemoInputData.h"
-#include "tools/content/ProfileFileWriter.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tools/content/DemoInputData.h"
+#include "tools/content/ProfileFileWriter.h"
 #include "ui/MenuKeyboardInputs.h"
 #include "ui/MenuManager.h"
 #include "world/levels/LevelData.h"
@@ -359,6 +360,121 @@ TEST(PauseMenuRun, APlayerOnThePadOpensThePauseMenuWithStartMovesWithTheDPadAndC
     EXPECT_EQ(s_padSeen.m_focusAfterDown, kFirstButton + 1) << "the d-pad moved the focus down";
     EXPECT_EQ(s_padSeen.m_focusAfterUp, kFirstButton) << "and up again, onto \"Resume\"";
     EXPECT_TRUE(s_padSeen.m_closedBySelect) << "A chose \"Resume\"";
+    GameFlowFlags::Get() = GameFlowFlags{};
+    LevelData::Get().Reset();
+}
+
+namespace
+{
+/// The "Help" button of the main screen: its middle, in fractions of the screen.
+constexpr float kHelpButtonX = 0.5f;
+constexpr float kHelpButtonY = 0.70f;
+constexpr int32_t kHelpButton = kFirstButton + 3;
+
+struct MouseMenuSeen
+{
+    int m_phase = 0;
+    int m_ticks = 0;
+    int32_t m_focusOnOpen = -1;
+    int32_t m_focusAfterMove = -1;
+    std::string m_screenAfterClick;
+    bool m_quitPosted = false;
+};
+MouseMenuSeen s_mouseSeen;
+
+void MouseEventOf(int32_t dx, int32_t dy, int8_t button, bool down)
+{
+    MouseEvent event;
+    event.m_dx = dx;
+    event.m_dy = dy;
+    event.m_button = button;
+    event.m_down = down;
+    static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueMouse(event);
+}
+
+/// The mouse's script: Escape opens the pause menu, the mouse goes to the screen's top left corner
+/// and from there onto "Help", and a left click opens the help screen.
+class MouseMenuScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        ++s_mouseSeen.m_ticks;
+        switch (s_mouseSeen.m_phase)
+        {
+        case 0:
+            if (SessionController* session = Session(); session != nullptr && session->GetWorldSteps() > 10)
+                Next(), Key(MenuKeyboardInputs::kScanEscape, true);
+            break;
+        case 1:
+            if (s_mouseSeen.m_ticks == 1)
+                Key(MenuKeyboardInputs::kScanEscape, false);
+            if (s_mouseSeen.m_ticks == kSettle)
+            {
+                s_mouseSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
+                MouseEventOf(-10000, -10000, MouseEvent::kNoMouseButton, false);
+                Next();
+            }
+            break;
+        case 2:
+            if (s_mouseSeen.m_ticks == 2)
+            {
+                const WindowService* const windows = GetService<WindowService>(EService_WindowService);
+                int width = 0;
+                int height = 0;
+                GetPlatform()->GetWindowSystem().GetClientSize(windows->Window(), width, height);
+                MouseEventOf(int32_t(kHelpButtonX * float(width)), int32_t(kHelpButtonY * float(height)),
+                             MouseEvent::kNoMouseButton, false);
+            }
+            if (s_mouseSeen.m_ticks == kSettle)
+            {
+                s_mouseSeen.m_focusAfterMove = Menus().GetFocus(kPauseMenu);
+                MouseEventOf(0, 0, 0, true);
+                Next();
+            }
+            break;
+        case 3:
+            if (s_mouseSeen.m_ticks == 2)
+                MouseEventOf(0, 0, 0, false);
+            if (s_mouseSeen.m_ticks == kSettle)
+            {
+                s_mouseSeen.m_screenAfterClick = Menus().IsOpen(kPauseMenu) ? Menus().GetScreenName(kPauseMenu) : "";
+                Next();
+            }
+            break;
+        default:
+            if (!s_mouseSeen.m_quitPosted)
+            {
+                s_mouseSeen.m_quitPosted = true;
+                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+            }
+            break;
+        }
+    }
+
+private:
+    static void Next()
+    {
+        ++s_mouseSeen.m_phase;
+        s_mouseSeen.m_ticks = 0;
+    }
+};
+} // namespace
+
+TEST(PauseMenuRun, TheMousePointedAtAButtonOfThePauseMenuFocusesItAndAClickChoosesIt)
+{
+    s_mouseSeen = MouseMenuSeen{};
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 120.0), "1500", [] {
+        RegisterService(&CreateOnHeap<MouseMenuScript, CountdownTimer>, EService_CountdownTimer);
+    });
+
+    EXPECT_TRUE(s_mouseSeen.m_quitPosted) << "the script ran to its end (phase " << s_mouseSeen.m_phase << ")";
+    EXPECT_EQ(s_mouseSeen.m_focusOnOpen, kFirstButton);
+    EXPECT_EQ(s_mouseSeen.m_focusAfterMove, kHelpButton) << "the pointer over \"Help\" focuses it";
+    EXPECT_EQ(s_mouseSeen.m_screenAfterClick, "Help") << "the click chose it";
     GameFlowFlags::Get() = GameFlowFlags{};
     LevelData::Get().Reset();
 }
