@@ -175,14 +175,15 @@ void MainFrontendState::OnEvent(const char* name, const char* argument)
 
 void FontReloadState::Update()
 {
+    PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
     int level = GetLevelSwitchTarget();
-    if (level == kProfileLevel)
-    {
-        const PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile);
+    const bool switched = level != kProfileLevel;
+    if (!switched)
         level = profile != nullptr ? profile->GetLevelIndex() : 0;
-    }
     if (!LevelData::Get().SelectLevel(level))
         TAMSOL_DEV_REPORT("level %d is not in the level list; level %d starts\n", level, LevelList::GetCurrentIndex());
+    else if (switched && profile != nullptr)
+        profile->SetLevelIndex(level);   // a restart plays this level again
     if (CompositeGameState* flow = GetParent())
         flow->SwitchTo(EService_InGameRootState);
 }

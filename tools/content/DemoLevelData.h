@@ -23,6 +23,9 @@ inline constexpr const char* kMissionPackageThenPath = "Cities\\Demo\\Then\\Miss
 inline constexpr const char* kAudioPackagePath = "AUDIO:SOUNDS\\SOUND.SP";
 /// The level's map: the renderer's model data of the city as a whole.
 inline constexpr const char* kMapPath = "Cities\\Demo\\Map.chunk";
+/// Each era's pause menu: its "Other era" goes to the other level.
+inline constexpr const char* kPauseMenuNow = "GUI\\PAUSENOW";
+inline constexpr const char* kPauseMenuThen = "GUI\\PAUSETHEN";
 inline constexpr const char* kTrappedSkyPath = "skies\\sky_trapped.qws";
 inline constexpr const char* kParticleEffectsPath = "sfx\\particleeffects.ppx";
 /// The effects' models every level loads.

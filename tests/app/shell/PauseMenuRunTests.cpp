@@ -8,6 +8,7 @@
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/app/WindowService.h"
+#include "core/files/DataFileReport.h"
 #include "core/files/MemoryConfigFiles.h"
 #include "core/input/InputService.h"
 #include "core/registry/ServiceIds.h"
@@ -29,8 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -475,6 +478,143 @@ TEST(PauseMenuRun, TheMousePointedAtAButtonOfThePauseMenuFocusesItAndAClickChoos
     EXPECT_EQ(s_mouseSeen.m_focusOnOpen, kFirstButton);
     EXPECT_EQ(s_mouseSeen.m_focusAfterMove, kHelpButton) << "the pointer over \"Help\" focuses it";
     EXPECT_EQ(s_mouseSeen.m_screenAfterClick, "Help") << "the click chose it";
+    GameFlowFlags::Get() = GameFlowFlags{};
+    LevelData::Get().Reset();
+}
+
+namespace
+{
+constexpr uint32_t kScanM = 0x32;
+
+/// One step of the level-choice script: a key to tap (0 none), then what the step waits for.
+enum ELevelWait
+{
+    ELevelWait_Settle,      ///< the menu's settling time
+    ELevelWait_NewPlay,     ///< play left and begun again
+};
+struct LevelChoiceStep
+{
+    uint32_t m_key;
+    ELevelWait m_wait;
+};
+
+/// M (the map, whose screen the pause menu lacks) and M again to close it; then "Other era", then
+/// "Restart" in the other level, then "Other era" again.
+constexpr LevelChoiceStep kLevelChoiceSteps[] = {
+    {kScanM, ELevelWait_Settle},
+    {kScanM, ELevelWait_Settle},
+    {MenuKeyboardInputs::kScanEscape, ELevelWait_Settle},
+    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
+    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
+    {MenuKeyboardInputs::kScanReturn, ELevelWait_NewPlay},
+    {MenuKeyboardInputs::kScanEscape, ELevelWait_Settle},
+    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
+    {MenuKeyboardInputs::kScanReturn, ELevelWait_NewPlay},
+    {MenuKeyboardInputs::kScanEscape, ELevelWait_Settle},
+    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
+    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
+    {MenuKeyboardInputs::kScanReturn, ELevelWait_NewPlay},
+};
+constexpr size_t kLevelChoiceStepCount = std::size(kLevelChoiceSteps);
+
+struct LevelChoiceSeen
+{
+    size_t m_step = 0;
+    int m_ticks = 0;
+    bool m_leftPlay = false;
+    bool m_started = false;
+    /// The level in play after each step that starts a new play.
+    std::vector<int> m_levels;
+    bool m_quitPosted = false;
+};
+LevelChoiceSeen s_levelSeen;
+std::vector<std::string> s_levelReports;
+
+void CollectLevelReport(const char* line)
+{
+    s_levelReports.emplace_back(line);
+}
+
+class LevelChoiceScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        SessionController* const session = Session();
+        ++s_levelSeen.m_ticks;
+        if (s_levelSeen.m_ticks == 1 && m_down != 0)
+        {
+            Key(m_down, false);
+            m_down = 0;
+        }
+        if (session == nullptr)
+            s_levelSeen.m_leftPlay = true;
+        if (!s_levelSeen.m_started)
+        {
+            if (session != nullptr && session->GetWorldSteps() > 10)
+                Tap();
+            return;
+        }
+        if (s_levelSeen.m_step >= kLevelChoiceStepCount)
+        {
+            if (!s_levelSeen.m_quitPosted)
+            {
+                s_levelSeen.m_quitPosted = true;
+                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+            }
+            return;
+        }
+        const LevelChoiceStep& step = kLevelChoiceSteps[s_levelSeen.m_step];
+        if (step.m_wait == ELevelWait_Settle && s_levelSeen.m_ticks < kSettle)
+            return;
+        if (step.m_wait == ELevelWait_NewPlay)
+        {
+            if (!s_levelSeen.m_leftPlay || session == nullptr || session->GetWorldSteps() <= 10)
+                return;
+            s_levelSeen.m_levels.push_back(LevelData::Get().GetCurrentIndex());
+        }
+        ++s_levelSeen.m_step;
+        Tap();
+    }
+
+private:
+    /// Taps the next step's key: down now, up at the next tick.
+    void Tap()
+    {
+        s_levelSeen.m_started = true;
+        s_levelSeen.m_ticks = 0;
+        s_levelSeen.m_leftPlay = false;
+        if (s_levelSeen.m_step < kLevelChoiceStepCount)
+        {
+            m_down = kLevelChoiceSteps[s_levelSeen.m_step].m_key;
+            Key(m_down, true);
+        }
+    }
+
+    uint32_t m_down = 0;
+};
+} // namespace
+
+TEST(PauseMenuRun, RestartPlaysTheSameLevelAgainOtherEraGoesEachWayAndAMissingMapScreenIsReported)
+{
+    s_levelSeen = LevelChoiceSeen{};
+    s_levelReports.clear();
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    ForgetDataReports();
+    const DataReportHook previousHook = SetDataReportHook(&CollectLevelReport);
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 120.0), "6000", [] {
+        RegisterService(&CreateOnHeap<LevelChoiceScript, CountdownTimer>, EService_CountdownTimer);
+    });
+    SetDataReportHook(previousHook);
+
+    EXPECT_TRUE(s_levelSeen.m_quitPosted) << "the script stopped at step " << s_levelSeen.m_step;
+    EXPECT_EQ(s_levelSeen.m_levels, (std::vector<int>{1, 1, 0})) << "other era, restart, other era";
+    int mapReports = 0;
+    for (const std::string& line : s_levelReports)
+        mapReports += line.find("has no screen \"Map\"") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(mapReports, 1) << testing::PrintToString(s_levelReports);
     GameFlowFlags::Get() = GameFlowFlags{};
     LevelData::Get().Reset();
 }
