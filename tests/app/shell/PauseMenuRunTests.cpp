@@ -24,7 +24,6 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tools/content/DemoInputData.h"
 #include "tools/content/ProfileFileWriter.h"
-#include "ui/MenuKeyboardInputs.h"
 #include "ui/MenuManager.h"
 #include "world/levels/LevelData.h"
 
@@ -38,6 +37,14 @@
 namespace
 {
 constexpr int kPauseMenu = 0;
+/// The keys the demo's front-end bindings give the menu actions.
+namespace MenuKeys
+{
+constexpr uint32_t kScanEscape = 0x01;
+constexpr uint32_t kScanReturn = 0x1C;
+constexpr uint32_t kScanUp = 0xC8;
+constexpr uint32_t kScanDown = 0xD0;
+} // namespace MenuKeys
 /// Game ticks a menu is left before the script looks at it or presses a key: its screen's
 /// intro (a fifth of a second) takes no input.
 constexpr int kSettle = 40;
@@ -94,55 +101,55 @@ public:
         {
         case 0:   // into play, then Escape
             if (session != nullptr && session->GetWorldSteps() > 10)
-                Press(MenuKeyboardInputs::kScanEscape);
+                Press(MenuKeys::kScanEscape);
             break;
         case 1:   // the menu is open: Down
-            Release(MenuKeyboardInputs::kScanEscape);
+            Release(MenuKeys::kScanEscape);
             if (s_pauseSeen.m_ticks == kSettle)
             {
                 s_pauseSeen.m_openOnMain = Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
                 s_pauseSeen.m_worldFrozen = GameFlowFlags::Get().m_worldFrozen;
                 s_pauseSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
                 s_pauseSeen.m_playsBeforeDown = s_log->Count(EAudioCall_Play);
-                Press(MenuKeyboardInputs::kScanDown);
+                Press(MenuKeys::kScanDown);
             }
             break;
         case 2:   // Up again, onto "Resume"
-            Release(MenuKeyboardInputs::kScanDown);
+            Release(MenuKeys::kScanDown);
             if (s_pauseSeen.m_ticks == kSettle)
             {
                 s_pauseSeen.m_focusAfterDown = Menus().GetFocus(kPauseMenu);
                 s_pauseSeen.m_playsAfterDown = s_log->Count(EAudioCall_Play);
-                Press(MenuKeyboardInputs::kScanUp);
+                Press(MenuKeys::kScanUp);
             }
             break;
         case 3:   // Return on "Resume"
-            Release(MenuKeyboardInputs::kScanUp);
+            Release(MenuKeys::kScanUp);
             if (s_pauseSeen.m_ticks == kSettle)
-                Press(MenuKeyboardInputs::kScanReturn);
+                Press(MenuKeys::kScanReturn);
             break;
         case 4:   // closed; Escape again, Down twice and Return on "Other era"
-            Release(MenuKeyboardInputs::kScanReturn);
+            Release(MenuKeys::kScanReturn);
             if (s_pauseSeen.m_ticks == kSettle)
             {
                 s_pauseSeen.m_closedByResume = !Menus().IsAnyOpen() && !GameFlowFlags::Get().m_worldFrozen;
-                Press(MenuKeyboardInputs::kScanEscape);
+                Press(MenuKeys::kScanEscape);
             }
             break;
         case 5:
         case 6:
-            Release(MenuKeyboardInputs::kScanEscape);
-            Release(MenuKeyboardInputs::kScanDown);
+            Release(MenuKeys::kScanEscape);
+            Release(MenuKeys::kScanDown);
             if (s_pauseSeen.m_ticks == kSettle)
-                Press(MenuKeyboardInputs::kScanDown);
+                Press(MenuKeys::kScanDown);
             break;
         case 7:
-            Release(MenuKeyboardInputs::kScanDown);
+            Release(MenuKeys::kScanDown);
             if (s_pauseSeen.m_ticks == kSettle)
-                Press(MenuKeyboardInputs::kScanReturn);
+                Press(MenuKeys::kScanReturn);
             break;
         case 8:   // the other level plays with its pause menu
-            Release(MenuKeyboardInputs::kScanReturn);
+            Release(MenuKeys::kScanReturn);
             if (session != nullptr && LevelData::Get().GetCurrentIndex() == 1 && session->GetWorldSteps() > 10)
             {
                 s_pauseSeen.m_otherLevelInPlay = true;
@@ -408,11 +415,11 @@ public:
         {
         case 0:
             if (SessionController* session = Session(); session != nullptr && session->GetWorldSteps() > 10)
-                Next(), Key(MenuKeyboardInputs::kScanEscape, true);
+                Next(), Key(MenuKeys::kScanEscape, true);
             break;
         case 1:
             if (s_mouseSeen.m_ticks == 1)
-                Key(MenuKeyboardInputs::kScanEscape, false);
+                Key(MenuKeys::kScanEscape, false);
             if (s_mouseSeen.m_ticks == kSettle)
             {
                 s_mouseSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
@@ -503,17 +510,17 @@ struct LevelChoiceStep
 constexpr LevelChoiceStep kLevelChoiceSteps[] = {
     {kScanM, ELevelWait_Settle},
     {kScanM, ELevelWait_Settle},
-    {MenuKeyboardInputs::kScanEscape, ELevelWait_Settle},
-    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
-    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
-    {MenuKeyboardInputs::kScanReturn, ELevelWait_NewPlay},
-    {MenuKeyboardInputs::kScanEscape, ELevelWait_Settle},
-    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
-    {MenuKeyboardInputs::kScanReturn, ELevelWait_NewPlay},
-    {MenuKeyboardInputs::kScanEscape, ELevelWait_Settle},
-    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
-    {MenuKeyboardInputs::kScanDown, ELevelWait_Settle},
-    {MenuKeyboardInputs::kScanReturn, ELevelWait_NewPlay},
+    {MenuKeys::kScanEscape, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanReturn, ELevelWait_NewPlay},
+    {MenuKeys::kScanEscape, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanReturn, ELevelWait_NewPlay},
+    {MenuKeys::kScanEscape, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanReturn, ELevelWait_NewPlay},
 };
 constexpr size_t kLevelChoiceStepCount = std::size(kLevelChoiceSteps);
 
