@@ -48,9 +48,9 @@ void MenuInputRepeat::Reset()
 }
 
 MenuActionInputs::MenuActionInputs(InputActionSource* domain)
-    : m_handles{{EMenuAction_Up, domain},        {EMenuAction_Down, domain},       {EMenuAction_Left, domain},
-                {EMenuAction_Right, domain},     {EMenuAction_Select, domain},     {EMenuAction_Cancel, domain},
-                {EMenuAction_AltCancel, domain}, {EMenuAction_Start, domain},      {EMenuAction_ExtraFirst, domain},
+    : m_handles{{EMenuAction_Up, domain},         {EMenuAction_Down, domain},   {EMenuAction_Left, domain},
+                {EMenuAction_Right, domain},      {EMenuAction_Select, domain}, {EMenuAction_Cancel, domain},
+                {EMenuAction_AltCancel, domain},  {EMenuAction_Start, domain},  {EMenuAction_ExtraFirst, domain},
                 {EMenuAction_ExtraSecond, domain}}
 {
 }

@@ -115,7 +115,10 @@ public:
         m_mouse.m_totalY = 0.0f;
     }
     /// Whether mouse button 0, 1 or 2 was held at the last poll.
-    bool IsMouseButtonHeld(uint32_t button) const { return button < kMouseButtonCount && m_mouse.m_current[button] != 0; }
+    bool IsMouseButtonHeld(uint32_t button) const
+    {
+        return button < kMouseButtonCount && m_mouse.m_current[button] != 0;
+    }
     const InputPad& Pad() const { return m_pad; }
     float PointerX() const { return m_pointerX; }
     float PointerY() const { return m_pointerY; }

@@ -183,7 +183,7 @@ void FontReloadState::Update()
     if (!LevelData::Get().SelectLevel(level))
         TAMSOL_DEV_REPORT("level %d is not in the level list; level %d starts\n", level, LevelList::GetCurrentIndex());
     else if (switched && profile != nullptr)
-        profile->SetLevelIndex(level);   // a restart plays this level again
+        profile->SetLevelIndex(level); // a restart plays this level again
     if (CompositeGameState* flow = GetParent())
         flow->SwitchTo(EService_InGameRootState);
 }

@@ -561,7 +561,8 @@ void PlayerProfile::ApplySettings()
     // The remembered input device, when it is there, brings its own bindings; without an input
     // service there is no device to choose and the stored bindings stand.
     InputService* const input = GetService<InputService>(EService_InputService);
-    const bool deviceSelected = input == nullptr || input->SelectVibrationDevice(m_settings[SettingsLayout::kInputDeviceKind]);
+    const bool deviceSelected =
+        input == nullptr || input->SelectVibrationDevice(m_settings[SettingsLayout::kInputDeviceKind]);
     UiActionDefinitions* const map = GetActionMap();
     if (map != nullptr && deviceSelected)
         map->SetBindingTable(m_settings.data() + SettingsLayout::kBindingTable);

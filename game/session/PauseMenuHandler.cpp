@@ -69,7 +69,8 @@ void PauseMenuHandler::Open(int32_t page, bool noController)
         menus->OpenMenu(kMenuId);
         const char* const screen = OpeningScreen(page, noController, m_mainPagePending);
         if (!menus->SwitchToScreen(screen, kMenuId, 0))
-            ReportDataFile(LevelData::Get().GetLevelPauseMenu(), "", (std::string("has no screen \"") + screen + "\"").c_str());
+            ReportDataFile(LevelData::Get().GetLevelPauseMenu(), "",
+                           (std::string("has no screen \"") + screen + "\"").c_str());
         m_noController = noController && page != EPage_Map;
     }
     if (page == EPage_Main || page == EPage_TestRun)

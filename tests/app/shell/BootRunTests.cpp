@@ -23,7 +23,7 @@ namespace
 {
 struct BootSeen
 {
-    std::vector<int> m_flowStates;   ///< the game flow's current children, as they came
+    std::vector<int> m_flowStates; ///< the game flow's current children, as they came
     bool m_inPlay = false;
     int m_level = -1;
     bool m_pauseMenuLoaded = false;
@@ -79,7 +79,8 @@ TEST(BootRun, WithoutAForcedLevelTheBootSaysSoOnceAndPlayStartsInLevelZero)
         });
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_TRUE(s_bootSeen.m_quitPosted) << "play never began; states seen " << testing::PrintToString(s_bootSeen.m_flowStates);
+    EXPECT_TRUE(s_bootSeen.m_quitPosted) << "play never began; states seen "
+                                         << testing::PrintToString(s_bootSeen.m_flowStates);
     EXPECT_TRUE(s_bootSeen.m_inPlay);
     EXPECT_EQ(s_bootSeen.m_level, 0);
     EXPECT_TRUE(s_bootSeen.m_pauseMenuLoaded) << "the level's pause menu holds the front end's number";

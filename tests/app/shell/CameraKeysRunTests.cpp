@@ -28,7 +28,7 @@ namespace
 {
 constexpr uint8_t kCameraRunUpKey = 200;
 constexpr uint8_t kCameraRunThrillKey = 47;   // V
-constexpr uint8_t kCameraRunLookBackKey = 16;   // Q
+constexpr uint8_t kCameraRunLookBackKey = 16; // Q
 /// World steps of each part of the script.
 constexpr int32_t kCameraRunSettleSteps = 30;
 constexpr int32_t kCameraRunDriveSteps = 60;
@@ -54,10 +54,10 @@ enum ECameraRunPhase
 /// Where the camera stands against the player's car.
 struct CameraAgainstCar
 {
-    float m_along = 0.0f;      ///< metres along the car's forward row (negative: behind)
-    float m_aside = 0.0f;      ///< metres along the car's right row
+    float m_along = 0.0f; ///< metres along the car's forward row (negative: behind)
+    float m_aside = 0.0f; ///< metres along the car's right row
     float m_distance = 0.0f;
-    float m_lookAtCar = 0.0f;   ///< cosine between the view and the way to the car
+    float m_lookAtCar = 0.0f; ///< cosine between the view and the way to the car
 };
 
 struct CameraRunSeen
@@ -222,7 +222,8 @@ private:
         }
         const CameraAgainstCar seen = Measure(car);
         s_cameraRun.m_greatestAlong = std::max(s_cameraRun.m_greatestAlong, seen.m_along);
-        s_cameraRun.m_greatestExcess = std::max(s_cameraRun.m_greatestExcess, seen.m_distance - chase->GetChaseDistance());
+        s_cameraRun.m_greatestExcess =
+            std::max(s_cameraRun.m_greatestExcess, seen.m_distance - chase->GetChaseDistance());
     }
 };
 
@@ -239,7 +240,10 @@ protected:
         LevelData::Get().Reset();
     }
 
-    void SetUp() override { ASSERT_TRUE(s_cameraRun.m_quitPosted) << "the script stopped in phase " << s_cameraRun.m_phase; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_cameraRun.m_quitPosted) << "the script stopped in phase " << s_cameraRun.m_phase;
+    }
 };
 } // namespace
 

@@ -267,7 +267,8 @@ public:
             PadButtons(0);
             if (s_padSeen.m_ticks == kSettle)
             {
-                s_padSeen.m_openOnMain = Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
+                s_padSeen.m_openOnMain =
+                    Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
                 s_padSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
                 Press(kPadDown);
             }
@@ -496,8 +497,8 @@ constexpr uint32_t kScanM = 0x32;
 /// One step of the level-choice script: a key to tap (0 none), then what the step waits for.
 enum ELevelWait
 {
-    ELevelWait_Settle,      ///< the menu's settling time
-    ELevelWait_NewPlay,     ///< play left and begun again
+    ELevelWait_Settle,  ///< the menu's settling time
+    ELevelWait_NewPlay, ///< play left and begun again
 };
 struct LevelChoiceStep
 {
