@@ -17,6 +17,7 @@
 #include "platform/WindowSystem.h"
 #include "render/core/Renderer.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ int GameMain()
     }
     if (instance.IsAlreadyRunning())
     {
+        std::fputs("tamsol: another copy of the game is running; this one ends\n", stderr);
         return 0;
     }
 

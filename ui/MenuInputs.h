@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/input/InputActionHandle.h"
 #include "ui/MenuWidget.h"
 
 /// The ten menu actions as a menu update reads them.
@@ -14,6 +15,26 @@ public:
     /// A held action is blocked after an update, so that a press counts once.
     virtual bool IsBlocked(int action) const = 0;
     virtual void SetBlocked(int action, bool blocked) = 0;
+};
+
+/// The ten menu actions read through handles on an action domain (the front end's, service 119),
+/// so that whatever the player's bindings give (keys, pad or joystick buttons) moves the menus.
+class MenuActionInputs final : public MenuInputs
+{
+public:
+    explicit MenuActionInputs(InputActionSource* domain);
+
+    bool IsActive(int action) const override;
+    float Value(int action) const override;
+    bool IsBlocked(int action) const override;
+    void SetBlocked(int action, bool blocked) override;
+
+private:
+    /// The handle of a menu action; null for any other id.
+    const InputActionHandle* HandleOf(int action) const;
+    InputActionHandle* HandleOf(int action);
+
+    InputActionHandle m_handles[kMenuActionCount];
 };
 
 /// The repeat rule of held navigation inputs, with counters shared by every menu.

@@ -2,6 +2,7 @@
 
 #include "core/app/DevReport.h"
 #include "core/app/UiPointerRouter.h"
+#include "core/app/ViewportUpdater.h"
 #include "core/files/ChunkLoader.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/DeleteObject.h"
@@ -370,12 +371,21 @@ void MenuManager::OpenMenu(int id)
         return;
     if (m_openId != kNoMenu && m_openId != id)
         CloseMenu(m_openId);
+    const bool alreadyOpen = m_openId == id;
     m_openId = id;
     record->m_host = m_page;
     m_page->SetController(record->m_controller);
     m_openTable = record->m_table;
-    if (UiPointerRouter* router = GetService<UiPointerRouter>(EService_UiPointerRouter))
+    // The pointer reaches the open menu through the screen view it is shown in.
+    UiPointerRouter* const router = GetService<UiPointerRouter>(EService_UiPointerRouter);
+    if (router != nullptr && !alreadyOpen)
+    {
         router->AddHandler(record->m_controller->PointerHandler());
+        const ViewportUpdater* const screen = GetService<ViewportUpdater>(EService_ViewportUpdater);
+        m_pointerView = screen != nullptr ? screen->GetView() : nullptr;
+        if (m_pointerView != nullptr)
+            router->AddView(m_pointerView);
+    }
     m_page->MenuOpened();
 }
 
@@ -390,7 +400,12 @@ void MenuManager::CloseMenu(int id)
     if (record != nullptr)
     {
         if (UiPointerRouter* router = GetService<UiPointerRouter>(EService_UiPointerRouter))
+        {
             router->RemoveHandler(record->m_controller->PointerHandler());
+            if (m_pointerView != nullptr)
+                router->RemoveView(m_pointerView);
+        }
+        m_pointerView = nullptr;
         record->m_host = nullptr;
     }
     m_page->SetController(nullptr);

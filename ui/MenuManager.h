@@ -12,6 +12,7 @@ class ChunkLoader;
 class ChunkResource;
 class MenuDrawTarget;
 class MenuPage;
+class RenderView;
 
 /// Owns every menu of the game. A menu is a string table "LANG:<name>.TXT" and a layout archive
 /// "TERR:<name>.MEC", named by a small id its caller chooses (0 the front end and the pause menu,
@@ -117,6 +118,8 @@ private:
     Record* m_pending[kMaxMenus] = {};
     uint32_t m_pendingCount = 0;
     MenuPage* m_page = nullptr;
+    /// The screen view the open menu is shown in, registered with the pointer router while open.
+    RenderView* m_pointerView = nullptr;
     int m_language = -1;
     int m_openId = kNoMenu;
     int m_openTable = 0;

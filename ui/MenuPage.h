@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MenuKeyboardInputs.h"
+#include "ui/MenuInputs.h"
 
 class MenuDrawTarget;
 class MenuPageController;
@@ -24,8 +24,9 @@ public:
     virtual void MenuOpened() {}
 
     MenuPageController* Controller() const { return m_controller; }
-    /// The inputs the menus read (the keyboard's until others are given; null puts it back).
-    void SetInputs(MenuInputs* inputs) { m_inputs = inputs != nullptr ? inputs : &m_keyboard; }
+    /// The inputs the menus read (none until the root game state gives the front end's; null puts
+    /// the none back).
+    void SetInputs(MenuInputs* inputs) { m_inputs = inputs != nullptr ? inputs : &m_none; }
     MenuInputs& Inputs() const { return *m_inputs; }
 
 private:
@@ -33,6 +34,6 @@ private:
     void BlockHeldActions();
 
     MenuPageController* m_controller = nullptr;
-    MenuKeyboardInputs m_keyboard;
-    MenuInputs* m_inputs = &m_keyboard;
+    MenuActionInputs m_none{nullptr};
+    MenuInputs* m_inputs = &m_none;
 };

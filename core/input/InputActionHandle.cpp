@@ -18,3 +18,8 @@ bool InputActionHandle::IsActive() const
 {
     return m_state != nullptr && m_state->IsActive();
 }
+
+float InputActionHandle::GetValue() const
+{
+    return IsActive() ? m_state->m_value : 0.0f;
+}

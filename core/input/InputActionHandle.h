@@ -15,6 +15,8 @@ public:
 
     /// The action is pressed (its value is not 0) and the domain does not block it.
     bool IsActive() const;
+    /// The action's value while it is active, else 0.
+    float GetValue() const;
     /// Active, and not blocked by the handle either.
     bool IsPressed() const { return IsActive() && !m_blocked; }
     /// Taken each step while the handle is idle: blocked while its action is active, so that a

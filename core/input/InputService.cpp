@@ -79,6 +79,14 @@ bool InputService::Start()
     m_device->AcquireMouse();
     m_keyboard.m_started = true;
     m_mouse.m_started = true;
+    // The pointer moves across the window as it is now; later sizes come with "window_size".
+    int width = 0;
+    int height = 0;
+    if (window != nullptr && platform->GetWindowSystem().GetClientSize(window, width, height))
+    {
+        m_clientWidth = width;
+        m_clientHeight = height;
+    }
     m_slots[kKeyboardMouseSlot] = ESlotKind_KeyboardMouse;
 
     if (m_pad.Probe(Platform()))

@@ -105,6 +105,20 @@ public:
     ESlotKind SlotKind(int slot) const;
     bool CapsLockToggle() const { return m_keyboard.m_capsToggle; }
     const InputMouseRecord& Mouse() const { return m_mouse; }
+    /// The mouse movement added up since it was last cleared (the game world clears it at the end
+    /// of each world step).
+    float MouseMotionX() const { return m_mouse.m_totalX; }
+    float MouseMotionY() const { return m_mouse.m_totalY; }
+    void ClearMouseMotion()
+    {
+        m_mouse.m_totalX = 0.0f;
+        m_mouse.m_totalY = 0.0f;
+    }
+    /// Whether mouse button 0, 1 or 2 was held at the last poll.
+    bool IsMouseButtonHeld(uint32_t button) const
+    {
+        return button < kMouseButtonCount && m_mouse.m_current[button] != 0;
+    }
     const InputPad& Pad() const { return m_pad; }
     float PointerX() const { return m_pointerX; }
     float PointerY() const { return m_pointerY; }

@@ -23,6 +23,7 @@
 #include "world/resident/ControlsTextSlot.h"
 #include "world/resident/TextTableSlots.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -37,7 +38,52 @@ constexpr const char* kOptionsMenu = "GUI\\Options";
 constexpr const char* kMenuSoundFile = "SOUNDS\\MENU.DAT";
 constexpr int kFrontEndMenuId = 0;
 constexpr int kOptionsMenuId = 3;
+/// The level the boot starts while it has no title menus to choose one.
+constexpr int kBootLevel = 0;
+/// The boot's steps: a tick of delay, the start-up load, then on to the level.
+enum EBootStep : int
+{
+    EBootStep_Delay = 0,
+    EBootStep_StartupLoad = 1,
+    EBootStep_Level = 2,
+};
 } // namespace
+
+void LogoScreenState::Enter()
+{
+    if (!IsReturningToFrontEnd())
+        return;
+    SetReturningToFrontEnd(false);
+    m_step = EBootStep_Level;
+}
+
+void LogoScreenState::Update()
+{
+    CompositeGameState* const flow = GetParent();
+    if (flow == nullptr)
+        return;
+    switch (m_step)
+    {
+    case EBootStep_Delay:
+        break;
+    case EBootStep_StartupLoad:
+        flow->SwitchTo(EService_StartupLoadState);
+        break;
+    case EBootStep_Level:
+        std::fputs("tamsol: no level is forced and the title screens are not built yet; level 0 starts\n", stderr);
+        // The front end's menu is never shown: its number belongs to the level's pause menu.
+        if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
+            menus->UnloadMenu(kFrontEndMenuId);
+        if (PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile))
+            profile->SetLevelIndex(kBootLevel);
+        SetLevelSwitchTarget(kProfileLevel);
+        flow->SwitchTo(EService_FontReloadState);
+        break;
+    default:
+        return;
+    }
+    ++m_step;
+}
 
 void StartupLoadState::Enter()
 {
@@ -84,6 +130,12 @@ void StartupLoadState::Enter()
         StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
 }
 
+void StartupLoadState::Update()
+{
+    if (CompositeGameState* flow = GetParent())
+        flow->RequestPrevious();
+}
+
 void MainFrontendState::Enter()
 {
     if (MenuBackgroundMovie* movie = StoreCreatedService<MenuBackgroundMovie>(EService_MenuBackgroundMovie))
@@ -127,14 +179,15 @@ void MainFrontendState::OnEvent(const char* name, const char* argument)
 
 void FontReloadState::Update()
 {
+    PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
     int level = GetLevelSwitchTarget();
-    if (level == kProfileLevel)
-    {
-        const PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile);
+    const bool switched = level != kProfileLevel;
+    if (!switched)
         level = profile != nullptr ? profile->GetLevelIndex() : 0;
-    }
     if (!LevelData::Get().SelectLevel(level))
         TAMSOL_DEV_REPORT("level %d is not in the level list; level %d starts\n", level, LevelList::GetCurrentIndex());
+    else if (switched && profile != nullptr)
+        profile->SetLevelIndex(level); // a restart plays this level again
     if (CompositeGameState* flow = GetParent())
         flow->SwitchTo(EService_InGameRootState);
 }

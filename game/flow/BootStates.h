@@ -7,9 +7,17 @@
 // service number; the videos, the start-up loading, the menus and the developer menu come with the
 // boot sequence, the front end and the video playback.
 
-/// Drives the boot one step per tick. Service 134.
+/// Drives the boot one step per tick. Service 134. Until the videos and the title menus exist it
+/// says so in one line, runs the start-up load and goes on to level 0; a return to the front end
+/// from a level starts level 0 again.
 class LogoScreenState final : public GameState
 {
+public:
+    void Enter() override;
+    void Update() override;
+
+private:
+    int m_step = 0;
 };
 
 /// Launches the legal and logo videos. Service 135.
@@ -18,11 +26,13 @@ class LegalScreenState final : public GameState
 };
 
 /// Loads fonts, texts, the loading screen, menus and sounds. Service 136. At its least it makes
-/// the loading screen (160), which the root game state destroys.
+/// the loading screen (160), which the root game state destroys. Its first update hands the flow
+/// back to the state that switched to it.
 class StartupLoadState final : public GameState
 {
 public:
     void Enter() override;
+    void Update() override;
 };
 
 /// The title and profile menus. Service 137. At its least it plays the background movie behind

@@ -21,7 +21,9 @@
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
+#include "ui/MenuInputs.h"
 #include "ui/MenuManager.h"
+#include "ui/MenuPage.h"
 #include "vehicles/bodies/VehicleDamageServices.h"
 #include "world/levels/LevelList.h"
 #include "world/levels/VehicleNameTable.h"
@@ -99,7 +101,13 @@ void RootGameState::CreateFrontEndServices()
     // Made with no countdown running: kind 0, deadline 0.
     StoreCreatedService<CountdownTimer>(EService_CountdownTimer);
     if (MenuManager* menus = StoreCreatedService<MenuManager>(EService_MenuManager))
+    {
         m_menuLayer = std::make_unique<MenuScreenLayer>(*menus);
+        // The menus hear the front end's actions, whatever device the bindings name.
+        m_menuInputs =
+            std::make_unique<MenuActionInputs>(GetService<FrontendActionFlags>(EService_FrontendActionFlags));
+        menus->Page().SetInputs(m_menuInputs.get());
+    }
     if (GuiQueryChannel* query = StoreCreatedService<GuiQueryChannel>(EService_GuiQueryChannel))
         query->Initialise();
 }
@@ -133,6 +141,7 @@ void RootGameState::DestroyFrontEndServices()
     DestroyService<GuiQueryChannel>(EService_GuiQueryChannel);
     DestroyService<MenuManager>(EService_MenuManager);
     m_menuLayer.reset();
+    m_menuInputs.reset();
     DestroyService<CountdownTimer>(EService_CountdownTimer);
     DestroyService<LevelList>(EService_LevelList);
     DestroyService<FrontendActionFlags>(EService_FrontendActionFlags);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class MenuActionInputs;
 class MenuScreenLayer;
 class RendererChunkReceiver;
 
@@ -42,4 +43,6 @@ private:
     /// The renderer as the receiver of the font banks' texture pages: the text renderer's loaders
     /// hand it each bank's pages, so that the glyph quads find them by page id.
     std::unique_ptr<RendererChunkReceiver> m_fontPages;
+    /// The menu actions of the front end's domain, which the menus read while both live.
+    std::unique_ptr<MenuActionInputs> m_menuInputs;
 };

@@ -2,6 +2,7 @@
 
 #include "control/input/InputActionMap.h"
 #include "control/input/UiActionDefinitions.h"
+#include "core/input/InputService.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -549,7 +550,13 @@ void PlayerProfile::ApplySettings()
         (void)platform->SetTextLanguage(m_settings[SettingsLayout::kTextLanguage]);
         (void)platform->SetAudioLanguage(m_settings[SettingsLayout::kAudioLanguage]);
     }
-    if (UiActionDefinitions* map = GetActionMap())
+    // The remembered input device, when it is there, brings its own bindings; without an input
+    // service there is no device to choose and the stored bindings stand.
+    InputService* const input = GetService<InputService>(EService_InputService);
+    const bool deviceSelected =
+        input == nullptr || input->SelectVibrationDevice(m_settings[SettingsLayout::kInputDeviceKind]);
+    UiActionDefinitions* const map = GetActionMap();
+    if (map != nullptr && deviceSelected)
         map->SetBindingTable(m_settings.data() + SettingsLayout::kBindingTable);
     // The sound device is made anew only outside play, when one of its settings changed.
     SoundBank* const banks = GetService<SoundBank>(EService_SoundBank);

@@ -1,5 +1,6 @@
 #include "game/session/PauseMenuHandler.h"
 
+#include "core/files/DataFileReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
@@ -8,9 +9,11 @@
 #include "game/standins/InGameServices.h"
 #include "world/MissionTextDisplay.h"
 #include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -64,7 +67,10 @@ void PauseMenuHandler::Open(int32_t page, bool noController)
     if (MenuManager* menus = Menus(); menus != nullptr && !menus->IsOpen(kMenuId))
     {
         menus->OpenMenu(kMenuId);
-        (void)menus->SwitchToScreen(OpeningScreen(page, noController, m_mainPagePending), kMenuId, 0);
+        const char* const screen = OpeningScreen(page, noController, m_mainPagePending);
+        if (!menus->SwitchToScreen(screen, kMenuId, 0))
+            ReportDataFile(LevelData::Get().GetLevelPauseMenu(), "",
+                           (std::string("has no screen \"") + screen + "\"").c_str());
         m_noController = noController && page != EPage_Map;
     }
     if (page == EPage_Main || page == EPage_TestRun)

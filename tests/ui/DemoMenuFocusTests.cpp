@@ -68,5 +68,5 @@ TEST_P(DemoMenuFocus, EveryScreenStartsOnAButtonAndEveryMoveLandsOnOne)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, DemoMenuFocus, testing::Values("FRONTEND", "Options", "PAUSETHEN"),
+INSTANTIATE_TEST_SUITE_P(Menus, DemoMenuFocus, testing::Values("FRONTEND", "Options", "PAUSENOW", "PAUSETHEN"),
                          [](const testing::TestParamInfo<const char*>& menu) { return std::string(menu.param); });

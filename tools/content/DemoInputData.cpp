@@ -118,8 +118,8 @@ const DemoBindingLines kKeyboardVisuals = {
     {"Camera_Thrill_Pressure", "BUTTON", "BUTTON_G"},
     {"Camera_Thrill_Toggle", "BUTTON", "BUTTON_V"},
     {"Camera_Thrill_Switch", "BUTTON", "BUTTON_B"},
-    {"Camera_LookLeft", "BUTTON", "BUTTON_Z"},
-    {"Camera_LookRight", "BUTTON", "BUTTON_X"},
+    {"Camera_LookLeft", "BUTTON", "-STICK_MOUSE_X"},
+    {"Camera_LookRight", "BUTTON", "+STICK_MOUSE_X"},
     {"Camera_LookForward", "BUTTON", "NULL"},
     {"Camera_LookBack", "BUTTON", "BUTTON_Q"},
 };

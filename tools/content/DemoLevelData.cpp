@@ -29,10 +29,11 @@ std::string Numbers(const float (&values)[4])
     return text;
 }
 
-std::string LevelBlock(const char* era, const char* missionPackage, bool forcedStart)
+std::string LevelBlock(const char* era, const char* missionPackage, const char* pauseMenu, bool forcedStart)
 {
     std::string text = std::string("LEVEL ") + Quoted(kLevelId) + ", " + Quoted(kLayoutPath) + "\n";
     text += std::string("    Era ") + Quoted(era) + "\n";
+    text += std::string("    PauseMenu ") + Quoted(pauseMenu) + "\n";
     if (forcedStart)
         text += "    ENABLE ForceStart\n";
     text += "    StartPosition " + Numbers(kStartPosition) + "\n";
@@ -73,11 +74,11 @@ bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const c
     return writer.Write(out, error);
 }
 
-std::string LevelListText()
+std::string LevelListText(EListStart start)
 {
     std::string text = "# The demo city, in its two eras.\n\n";
-    text += LevelBlock("Now", kMissionPackageNowPath, true);
-    text += LevelBlock("Then", kMissionPackageThenPath, false);
+    text += LevelBlock("Now", kMissionPackageNowPath, kPauseMenuNow, start == EListStart_Forced);
+    text += LevelBlock("Then", kMissionPackageThenPath, kPauseMenuThen, false);
     text += "STARTPOINTS\n";
     for (const StartPoint& point : kStartPoints)
         text += "    " + Quoted(point.m_name) + " " + Numbers(point.m_position) + "\n";

@@ -23,6 +23,9 @@ inline constexpr const char* kMissionPackageThenPath = "Cities\\Demo\\Then\\Miss
 inline constexpr const char* kAudioPackagePath = "AUDIO:SOUNDS\\SOUND.SP";
 /// The level's map: the renderer's model data of the city as a whole.
 inline constexpr const char* kMapPath = "Cities\\Demo\\Map.chunk";
+/// Each era's pause menu: its "Other era" goes to the other level.
+inline constexpr const char* kPauseMenuNow = "GUI\\PAUSENOW";
+inline constexpr const char* kPauseMenuThen = "GUI\\PAUSETHEN";
 inline constexpr const char* kTrappedSkyPath = "skies\\sky_trapped.qws";
 inline constexpr const char* kParticleEffectsPath = "sfx\\particleeffects.ppx";
 /// The effects' models every level loads.
@@ -51,8 +54,14 @@ inline constexpr const char* kVehicleNames[] = {"Demo Car", "Demo Parked Car"};
 /// A whole-file archive: `count` entries, each the same inner archive, named `name`.
 bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const char* name, std::vector<uint8_t>& out,
                       std::string& error);
+/// Whether the level list starts its first level at once or leaves the start to the boot.
+enum EListStart
+{
+    EListStart_Forced,
+    EListStart_Boot,
+};
 /// The level list's text.
-std::string LevelListText();
+std::string LevelListText(EListStart start = EListStart_Forced);
 /// The vehicle list's text.
 std::string VehicleListText();
 bool BuildLevelList(std::vector<uint8_t>& out, std::string& error);

@@ -11,7 +11,8 @@
 namespace DemoMenuData
 {
 /// The menus' base names (game paths without the extension).
-inline constexpr std::array<const char*, 3> kMenus = {"GUI\\FRONTEND", "GUI\\Options", "GUI\\PAUSETHEN"};
+inline constexpr std::array<const char*, 4> kMenus = {"GUI\\FRONTEND", "GUI\\Options", "GUI\\PAUSENOW",
+                                                      "GUI\\PAUSETHEN"};
 inline constexpr const char* kSoundFilePath = "SOUNDS\\MENU.DAT";
 /// The menu every start-up load reads (the options, menu 3).
 inline constexpr const char* kStartupMenu = "GUI\\Options";

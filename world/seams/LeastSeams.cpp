@@ -1,4 +1,6 @@
+#include "core/input/InputService.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "vehicles/bodies/VehicleContactFilter.h"
 #include "vehicles/dynamics/MotorbikeDynamics.h"
@@ -147,7 +149,8 @@ void SetCameraFactory(CameraFactory factory, CameraRelease release)
 
 void ClearMouseMotion()
 {
-    // The input layer keeps no mouse accumulator of its own yet: nothing to clear.
+    if (InputService* input = GetService<InputService>(EService_InputService))
+        input->ClearMouseMotion();
 }
 
 void SetVehicleContactFilter(VehicleContactFilterFn filter)

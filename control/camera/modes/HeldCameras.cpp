@@ -28,6 +28,11 @@ void DeathCamera::Attach(Character* /*character*/, float /*ignored*/, bool /*kil
     Hold(CurrentCameraMatrix());
 }
 
+bool ThrillCamera::CanStartBeside(const VehicleBody* /*vehicle*/)
+{
+    return false;
+}
+
 void ThrillCamera::Attach(VehicleBody* /*vehicle*/, float /*gameSpeed*/, float /*effect*/)
 {
     Hold(CurrentCameraMatrix());

@@ -41,6 +41,9 @@ public:
 class ThrillCamera final : public HeldCamera
 {
 public:
+    /// Whether a thrill run can start beside the vehicle. The held form cannot follow a moving
+    /// vehicle, so it refuses every start: the thrill keys then leave the camera where it is.
+    static bool CanStartBeside(const VehicleBody* vehicle);
     void Attach(VehicleBody* vehicle, float gameSpeed, float effect);
     void AttachWithPressure(VehicleBody* vehicle, float pressure);
     void SetPressure(float pressure) { m_pressure = pressure; }

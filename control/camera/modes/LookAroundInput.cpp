@@ -5,6 +5,7 @@
 #include "control/input/InputBindingTable.h"
 #include "core/input/InputActionHandle.h"
 #include "core/input/InputActions.h"
+#include "core/input/InputService.h"
 #include "core/maths/MathsConstants.h"
 #include "core/registry/ServiceTable.h"
 
@@ -19,6 +20,8 @@ namespace
 /// than this far.
 constexpr int32_t kClickUpdates = 2;
 constexpr float kClickMovement = 3.0f;
+/// The mouse button that turns the view while held.
+constexpr uint32_t kThirdMouseButton = 2;
 
 const LookAroundEnvironment* s_environmentOverride = nullptr;
 CameraLookControlsFactory s_controlsFactory = nullptr;
@@ -80,7 +83,12 @@ LookAroundEnvironment LookAroundEnvironment::Read()
     LookAroundEnvironment environment;
     environment.m_lookLeftBound = HasBindingText(EInputDomain_Visuals, "Camera_LookLeft");
     environment.m_turretRotateBound = HasBindingText(EInputDomain_Simulation, "Vehicle_Tank_RotateTurret");
-    // The input layer gathers no mouse movement yet: the mouse stands still, its buttons up.
+    if (const InputService* input = GetService<InputService>(EService_InputService))
+    {
+        environment.m_mouseX = input->MouseMotionX();
+        environment.m_mouseY = input->MouseMotionY();
+        environment.m_thirdButtonHeld = input->IsMouseButtonHeld(kThirdMouseButton);
+    }
     return environment;
 }
 
@@ -174,7 +182,9 @@ float LookAroundInput::GetTarget(CameraLookControls* controls, const LookAroundE
             const float forwardBack = controls->GetLookForwardBack();
             if (leftRight == 0.0f && forwardBack == 0.0f)
                 return 0.0f;
-            return -std::atan2(leftRight, forwardBack);
+            // The forward-back value grows toward the back: looking back alone turns the view
+            // half round, looking forward alone keeps it ahead.
+            return -std::atan2(leftRight, -forwardBack);
         }
     }
     else if (!m_noBinding)

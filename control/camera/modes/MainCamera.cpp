@@ -419,7 +419,8 @@ void MainCamera::UpdateOnFoot(Character& character)
 void MainCamera::UpdateVehicle(PlayerObject& player, Character& character, int32_t state)
 {
     VehicleBody* const vehicle = character.GetCurrentVehicle();
-    if (m_thrillPressure != 0.0f && state != Character::EState_MovementOnlyA && player.IsControlEnabled())
+    if (m_thrillPressure != 0.0f && state != Character::EState_MovementOnlyA && player.IsControlEnabled() &&
+        ThrillCamera::CanStartBeside(vehicle))
     {
         m_thrillState = 1;
         m_blendLength = 0;

@@ -72,11 +72,13 @@ TEST_F(GameMainTest, RunsTheGameWindowAndTearsEverythingDown)
     ExpectNothingLeft();
 }
 
-TEST_F(GameMainTest, ASecondCopyEndsWithoutWindowOrMessage)
+TEST_F(GameMainTest, ASecondCopyEndsWithoutWindowSayingInOneLineThatAnotherRuns)
 {
     Process().SetSingleInstanceResult(ESingleInstanceResult_AlreadyRunning);
 
+    testing::internal::CaptureStderr();
     EXPECT_EQ(GameMain(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamsol: another copy of the game is running; this one ends\n");
 
     EXPECT_TRUE(Windows().GetWindows().empty());
     EXPECT_TRUE(Windows().GetRegisteredClasses().empty());

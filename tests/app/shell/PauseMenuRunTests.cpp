@@ -1,31 +1,50 @@
 // The pause menu in play, driven by scripted keys on the null platform with a recording sound
 // device: Escape opens the level's pause menu on its main screen, Down moves the focus and plays
 // the menus' move sound, "Resume" closes the menu, and "Other era" starts the other level with its
-// pause menu loaded again.
+// pause menu loaded again. A player whose configuration remembers the pad moves through the same
+// menu with the pad's buttons, and one with the mouse points at a button and clicks it.
+#include "control/input/UiActionDefinitions.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
+#include "core/app/WindowService.h"
+#include "core/files/DataFileReport.h"
+#include "core/files/MemoryConfigFiles.h"
+#include "core/input/InputService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "game/codec/ProfileLayout.h"
 #include "game/session/SessionController.h"
+#include "platform/null/NullControllerSystem.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
-#include "ui/MenuKeyboardInputs.h"
+#include "tools/content/DemoInputData.h"
+#include "tools/content/ProfileFileWriter.h"
 #include "ui/MenuManager.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
 constexpr int kPauseMenu = 0;
+/// The keys the demo's front-end bindings give the menu actions.
+namespace MenuKeys
+{
+constexpr uint32_t kScanEscape = 0x01;
+constexpr uint32_t kScanReturn = 0x1C;
+constexpr uint32_t kScanUp = 0xC8;
+constexpr uint32_t kScanDown = 0xD0;
+} // namespace MenuKeys
 /// Game ticks a menu is left before the script looks at it or presses a key: its screen's
 /// intro (a fifth of a second) takes no input.
 constexpr int kSettle = 40;
@@ -82,55 +101,55 @@ public:
         {
         case 0:   // into play, then Escape
             if (session != nullptr && session->GetWorldSteps() > 10)
-                Press(MenuKeyboardInputs::kScanEscape);
+                Press(MenuKeys::kScanEscape);
             break;
         case 1:   // the menu is open: Down
-            Release(MenuKeyboardInputs::kScanEscape);
+            Release(MenuKeys::kScanEscape);
             if (s_pauseSeen.m_ticks == kSettle)
             {
                 s_pauseSeen.m_openOnMain = Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
                 s_pauseSeen.m_worldFrozen = GameFlowFlags::Get().m_worldFrozen;
                 s_pauseSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
                 s_pauseSeen.m_playsBeforeDown = s_log->Count(EAudioCall_Play);
-                Press(MenuKeyboardInputs::kScanDown);
+                Press(MenuKeys::kScanDown);
             }
             break;
         case 2:   // Up again, onto "Resume"
-            Release(MenuKeyboardInputs::kScanDown);
+            Release(MenuKeys::kScanDown);
             if (s_pauseSeen.m_ticks == kSettle)
             {
                 s_pauseSeen.m_focusAfterDown = Menus().GetFocus(kPauseMenu);
                 s_pauseSeen.m_playsAfterDown = s_log->Count(EAudioCall_Play);
-                Press(MenuKeyboardInputs::kScanUp);
+                Press(MenuKeys::kScanUp);
             }
             break;
         case 3:   // Return on "Resume"
-            Release(MenuKeyboardInputs::kScanUp);
+            Release(MenuKeys::kScanUp);
             if (s_pauseSeen.m_ticks == kSettle)
-                Press(MenuKeyboardInputs::kScanReturn);
+                Press(MenuKeys::kScanReturn);
             break;
         case 4:   // closed; Escape again, Down twice and Return on "Other era"
-            Release(MenuKeyboardInputs::kScanReturn);
+            Release(MenuKeys::kScanReturn);
             if (s_pauseSeen.m_ticks == kSettle)
             {
                 s_pauseSeen.m_closedByResume = !Menus().IsAnyOpen() && !GameFlowFlags::Get().m_worldFrozen;
-                Press(MenuKeyboardInputs::kScanEscape);
+                Press(MenuKeys::kScanEscape);
             }
             break;
         case 5:
         case 6:
-            Release(MenuKeyboardInputs::kScanEscape);
-            Release(MenuKeyboardInputs::kScanDown);
+            Release(MenuKeys::kScanEscape);
+            Release(MenuKeys::kScanDown);
             if (s_pauseSeen.m_ticks == kSettle)
-                Press(MenuKeyboardInputs::kScanDown);
+                Press(MenuKeys::kScanDown);
             break;
         case 7:
-            Release(MenuKeyboardInputs::kScanDown);
+            Release(MenuKeys::kScanDown);
             if (s_pauseSeen.m_ticks == kSettle)
-                Press(MenuKeyboardInputs::kScanReturn);
+                Press(MenuKeys::kScanReturn);
             break;
         case 8:   // the other level plays with its pause menu
-            Release(MenuKeyboardInputs::kScanReturn);
+            Release(MenuKeys::kScanReturn);
             if (session != nullptr && LevelData::Get().GetCurrentIndex() == 1 && session->GetWorldSteps() > 10)
             {
                 s_pauseSeen.m_otherLevelInPlay = true;
@@ -190,4 +209,420 @@ TEST(PauseMenuRun, EscapeOpensTheMainScreenDownMovesWithItsSoundResumeClosesAndO
     GameFlowFlags::Get() = GameFlowFlags{};
     LevelData::Get().Reset();
     s_log.reset();
+}
+
+namespace
+{
+/// The pad's buttons in a reading.
+constexpr uint16_t kPadStart = 0x0010;
+constexpr uint16_t kPadDown = 0x0002;
+constexpr uint16_t kPadUp = 0x0001;
+constexpr uint16_t kPadA = 0x1000;
+const std::string kPadRunConfig = "/home/player/Documents/My Games/Tamsol Pelorand/Config.QVRUser";
+
+struct PadMenuSeen
+{
+    int m_phase = 0;
+    int m_ticks = 0;
+    bool m_padSelected = false;
+    bool m_openOnMain = false;
+    int32_t m_focusOnOpen = -1;
+    int32_t m_focusAfterDown = -1;
+    int32_t m_focusAfterUp = -1;
+    bool m_closedBySelect = false;
+    bool m_quitPosted = false;
+};
+PadMenuSeen s_padSeen;
+NullControllerSystem* s_pad = nullptr;
+uint32_t s_padPacket = 0;
+
+void PadButtons(uint16_t buttons)
+{
+    PadState state;
+    state.m_packetNumber = ++s_padPacket;
+    state.m_buttons = buttons;
+    s_pad->QueuePadState(state);
+}
+
+/// The pad's script: Start opens the pause menu, the d-pad moves down and up again, A on
+/// "Resume" closes the menu.
+class PadMenuScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        ++s_padSeen.m_ticks;
+        switch (s_padSeen.m_phase)
+        {
+        case 0:
+            if (SessionController* session = Session(); session != nullptr && session->GetWorldSteps() > 10)
+            {
+                const InputService* const input = GetService<InputService>(EService_InputService);
+                s_padSeen.m_padSelected = input != nullptr && input->SelectedSlot() == InputService::kPadSlot;
+                Press(kPadStart);
+            }
+            break;
+        case 1:
+            PadButtons(0);
+            if (s_padSeen.m_ticks == kSettle)
+            {
+                s_padSeen.m_openOnMain =
+                    Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
+                s_padSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
+                Press(kPadDown);
+            }
+            break;
+        case 2:
+            PadButtons(0);
+            if (s_padSeen.m_ticks == kSettle)
+            {
+                s_padSeen.m_focusAfterDown = Menus().GetFocus(kPauseMenu);
+                Press(kPadUp);
+            }
+            break;
+        case 3:
+            PadButtons(0);
+            if (s_padSeen.m_ticks == kSettle)
+            {
+                s_padSeen.m_focusAfterUp = Menus().GetFocus(kPauseMenu);
+                Press(kPadA);
+            }
+            break;
+        case 4:
+            PadButtons(0);
+            if (s_padSeen.m_ticks == kSettle)
+            {
+                s_padSeen.m_closedBySelect = !Menus().IsAnyOpen() && !GameFlowFlags::Get().m_worldFrozen;
+                ++s_padSeen.m_phase;
+            }
+            break;
+        default:
+            if (!s_padSeen.m_quitPosted)
+            {
+                s_padSeen.m_quitPosted = true;
+                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+            }
+            break;
+        }
+    }
+
+private:
+    static void Press(uint16_t buttons)
+    {
+        PadButtons(buttons);
+        ++s_padSeen.m_phase;
+        s_padSeen.m_ticks = 0;
+    }
+};
+
+/// The configuration of a player who chose the pad: the pad's slot and the pad's bindings, as the
+/// demo's pad binding files give them.
+std::vector<uint8_t> PadPlayerConfig()
+{
+    MemoryConfigFiles files;
+    for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
+    {
+        std::vector<uint8_t> text;
+        std::string error;
+        EXPECT_TRUE(DemoInputData::BuildBindingFile(2, domain, text, error)) << error;
+        files.Add(DemoInputData::kBindingFilePaths[2][domain], std::string(text.begin(), text.end()));
+    }
+    ConfigFileSlots* const previous = InstallConfigFileSlots(&files);
+    UiActionDefinitions bindings;
+    for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
+    {
+        bindings.ResetDomain(int(domain));
+        EXPECT_TRUE(bindings.ParseBindingFile(int(domain), DemoInputData::kBindingFilePaths[2][domain]));
+    }
+    InstallConfigFileSlots(previous);
+    UserConfigDefaults defaults;
+    defaults.m_bindingTable = bindings.GetBindingTable();
+    std::vector<uint8_t> config = ProfileFileWriter::DefaultUserConfig(defaults);
+    config[SettingsLayout::kInputDeviceKind] = uint8_t(InputService::kPadSlot);
+    ProfileFileWriter::SealUserConfig(config);
+    return config;
+}
+} // namespace
+
+TEST(PauseMenuRun, APlayerOnThePadOpensThePauseMenuWithStartMovesWithTheDPadAndClosesItWithA)
+{
+    const std::vector<uint8_t> config = PadPlayerConfig();
+    s_padSeen = PadMenuSeen{};
+    s_padPacket = 0;
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    PlatformParts parts = FrameClockedParts(1.0 / 120.0);
+    auto controllers = std::make_unique<NullControllerSystem>();
+    controllers->SetPadLibraryLoaded(true);
+    controllers->SetPadConnected(true);
+    s_pad = controllers.get();
+    parts.m_controllers = std::move(controllers);
+    RunGameOverDemoTree(
+        std::move(parts), "1500",
+        [] { RegisterService(&CreateOnHeap<PadMenuScript, CountdownTimer>, EService_CountdownTimer); },
+        [&config](MemoryHostFileSystem& files) { ASSERT_TRUE(files.AddFile(kPadRunConfig, config)); });
+    s_pad = nullptr;
+
+    EXPECT_TRUE(s_padSeen.m_quitPosted) << "the script ran to its end (phase " << s_padSeen.m_phase << ")";
+    EXPECT_TRUE(s_padSeen.m_padSelected) << "the remembered pad is the selected device";
+    EXPECT_TRUE(s_padSeen.m_openOnMain);
+    EXPECT_EQ(s_padSeen.m_focusOnOpen, kFirstButton);
+    EXPECT_EQ(s_padSeen.m_focusAfterDown, kFirstButton + 1) << "the d-pad moved the focus down";
+    EXPECT_EQ(s_padSeen.m_focusAfterUp, kFirstButton) << "and up again, onto \"Resume\"";
+    EXPECT_TRUE(s_padSeen.m_closedBySelect) << "A chose \"Resume\"";
+    GameFlowFlags::Get() = GameFlowFlags{};
+    LevelData::Get().Reset();
+}
+
+namespace
+{
+/// The "Help" button of the main screen: its middle, in fractions of the screen.
+constexpr float kHelpButtonX = 0.5f;
+constexpr float kHelpButtonY = 0.70f;
+constexpr int32_t kHelpButton = kFirstButton + 3;
+
+struct MouseMenuSeen
+{
+    int m_phase = 0;
+    int m_ticks = 0;
+    int32_t m_focusOnOpen = -1;
+    int32_t m_focusAfterMove = -1;
+    std::string m_screenAfterClick;
+    bool m_quitPosted = false;
+};
+MouseMenuSeen s_mouseSeen;
+
+void MouseEventOf(int32_t dx, int32_t dy, int8_t button, bool down)
+{
+    MouseEvent event;
+    event.m_dx = dx;
+    event.m_dy = dy;
+    event.m_button = button;
+    event.m_down = down;
+    static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueMouse(event);
+}
+
+/// The mouse's script: Escape opens the pause menu, the mouse goes to the screen's top left corner
+/// and from there onto "Help", and a left click opens the help screen.
+class MouseMenuScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        ++s_mouseSeen.m_ticks;
+        switch (s_mouseSeen.m_phase)
+        {
+        case 0:
+            if (SessionController* session = Session(); session != nullptr && session->GetWorldSteps() > 10)
+                Next(), Key(MenuKeys::kScanEscape, true);
+            break;
+        case 1:
+            if (s_mouseSeen.m_ticks == 1)
+                Key(MenuKeys::kScanEscape, false);
+            if (s_mouseSeen.m_ticks == kSettle)
+            {
+                s_mouseSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
+                MouseEventOf(-10000, -10000, MouseEvent::kNoMouseButton, false);
+                Next();
+            }
+            break;
+        case 2:
+            if (s_mouseSeen.m_ticks == 2)
+            {
+                const WindowService* const windows = GetService<WindowService>(EService_WindowService);
+                int width = 0;
+                int height = 0;
+                GetPlatform()->GetWindowSystem().GetClientSize(windows->Window(), width, height);
+                MouseEventOf(int32_t(kHelpButtonX * float(width)), int32_t(kHelpButtonY * float(height)),
+                             MouseEvent::kNoMouseButton, false);
+            }
+            if (s_mouseSeen.m_ticks == kSettle)
+            {
+                s_mouseSeen.m_focusAfterMove = Menus().GetFocus(kPauseMenu);
+                MouseEventOf(0, 0, 0, true);
+                Next();
+            }
+            break;
+        case 3:
+            if (s_mouseSeen.m_ticks == 2)
+                MouseEventOf(0, 0, 0, false);
+            if (s_mouseSeen.m_ticks == kSettle)
+            {
+                s_mouseSeen.m_screenAfterClick = Menus().IsOpen(kPauseMenu) ? Menus().GetScreenName(kPauseMenu) : "";
+                Next();
+            }
+            break;
+        default:
+            if (!s_mouseSeen.m_quitPosted)
+            {
+                s_mouseSeen.m_quitPosted = true;
+                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+            }
+            break;
+        }
+    }
+
+private:
+    static void Next()
+    {
+        ++s_mouseSeen.m_phase;
+        s_mouseSeen.m_ticks = 0;
+    }
+};
+} // namespace
+
+TEST(PauseMenuRun, TheMousePointedAtAButtonOfThePauseMenuFocusesItAndAClickChoosesIt)
+{
+    s_mouseSeen = MouseMenuSeen{};
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 120.0), "1500", [] {
+        RegisterService(&CreateOnHeap<MouseMenuScript, CountdownTimer>, EService_CountdownTimer);
+    });
+
+    EXPECT_TRUE(s_mouseSeen.m_quitPosted) << "the script ran to its end (phase " << s_mouseSeen.m_phase << ")";
+    EXPECT_EQ(s_mouseSeen.m_focusOnOpen, kFirstButton);
+    EXPECT_EQ(s_mouseSeen.m_focusAfterMove, kHelpButton) << "the pointer over \"Help\" focuses it";
+    EXPECT_EQ(s_mouseSeen.m_screenAfterClick, "Help") << "the click chose it";
+    GameFlowFlags::Get() = GameFlowFlags{};
+    LevelData::Get().Reset();
+}
+
+namespace
+{
+constexpr uint32_t kScanM = 0x32;
+
+/// One step of the level-choice script: a key to tap (0 none), then what the step waits for.
+enum ELevelWait
+{
+    ELevelWait_Settle,  ///< the menu's settling time
+    ELevelWait_NewPlay, ///< play left and begun again
+};
+struct LevelChoiceStep
+{
+    uint32_t m_key;
+    ELevelWait m_wait;
+};
+
+/// M (the map, whose screen the pause menu lacks) and M again to close it; then "Other era", then
+/// "Restart" in the other level, then "Other era" again.
+constexpr LevelChoiceStep kLevelChoiceSteps[] = {
+    {kScanM, ELevelWait_Settle},
+    {kScanM, ELevelWait_Settle},
+    {MenuKeys::kScanEscape, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanReturn, ELevelWait_NewPlay},
+    {MenuKeys::kScanEscape, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanReturn, ELevelWait_NewPlay},
+    {MenuKeys::kScanEscape, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanReturn, ELevelWait_NewPlay},
+};
+constexpr size_t kLevelChoiceStepCount = std::size(kLevelChoiceSteps);
+
+struct LevelChoiceSeen
+{
+    size_t m_step = 0;
+    int m_ticks = 0;
+    bool m_leftPlay = false;
+    bool m_started = false;
+    /// The level in play after each step that starts a new play.
+    std::vector<int> m_levels;
+    bool m_quitPosted = false;
+};
+LevelChoiceSeen s_levelSeen;
+std::vector<std::string> s_levelReports;
+
+void CollectLevelReport(const char* line)
+{
+    s_levelReports.emplace_back(line);
+}
+
+class LevelChoiceScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        SessionController* const session = Session();
+        ++s_levelSeen.m_ticks;
+        if (s_levelSeen.m_ticks == 1 && m_down != 0)
+        {
+            Key(m_down, false);
+            m_down = 0;
+        }
+        if (session == nullptr)
+            s_levelSeen.m_leftPlay = true;
+        if (!s_levelSeen.m_started)
+        {
+            if (session != nullptr && session->GetWorldSteps() > 10)
+                Tap();
+            return;
+        }
+        if (s_levelSeen.m_step >= kLevelChoiceStepCount)
+        {
+            if (!s_levelSeen.m_quitPosted)
+            {
+                s_levelSeen.m_quitPosted = true;
+                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+            }
+            return;
+        }
+        const LevelChoiceStep& step = kLevelChoiceSteps[s_levelSeen.m_step];
+        if (step.m_wait == ELevelWait_Settle && s_levelSeen.m_ticks < kSettle)
+            return;
+        if (step.m_wait == ELevelWait_NewPlay)
+        {
+            if (!s_levelSeen.m_leftPlay || session == nullptr || session->GetWorldSteps() <= 10)
+                return;
+            s_levelSeen.m_levels.push_back(LevelData::Get().GetCurrentIndex());
+        }
+        ++s_levelSeen.m_step;
+        Tap();
+    }
+
+private:
+    /// Taps the next step's key: down now, up at the next tick.
+    void Tap()
+    {
+        s_levelSeen.m_started = true;
+        s_levelSeen.m_ticks = 0;
+        s_levelSeen.m_leftPlay = false;
+        if (s_levelSeen.m_step < kLevelChoiceStepCount)
+        {
+            m_down = kLevelChoiceSteps[s_levelSeen.m_step].m_key;
+            Key(m_down, true);
+        }
+    }
+
+    uint32_t m_down = 0;
+};
+} // namespace
+
+TEST(PauseMenuRun, RestartPlaysTheSameLevelAgainOtherEraGoesEachWayAndAMissingMapScreenIsReported)
+{
+    s_levelSeen = LevelChoiceSeen{};
+    s_levelReports.clear();
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    ForgetDataReports();
+    const DataReportHook previousHook = SetDataReportHook(&CollectLevelReport);
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 120.0), "6000", [] {
+        RegisterService(&CreateOnHeap<LevelChoiceScript, CountdownTimer>, EService_CountdownTimer);
+    });
+    SetDataReportHook(previousHook);
+
+    EXPECT_TRUE(s_levelSeen.m_quitPosted) << "the script stopped at step " << s_levelSeen.m_step;
+    EXPECT_EQ(s_levelSeen.m_levels, (std::vector<int>{1, 1, 0})) << "other era, restart, other era";
+    int mapReports = 0;
+    for (const std::string& line : s_levelReports)
+        mapReports += line.find("has no screen \"Map\"") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(mapReports, 1) << testing::PrintToString(s_levelReports);
+    GameFlowFlags::Get() = GameFlowFlags{};
+    LevelData::Get().Reset();
 }

@@ -109,10 +109,39 @@ TEST_F(VehicleCameraTest, ALookTurnOverOneHundredThirtyFiveDegreesSnapsAndSmalle
     EXPECT_NEAR(look.GetYaw() - first, 0.052f * (kHalfPi - first), 1e-5f);
 
     controls.m_leftRight = 0.0f;
-    controls.m_forwardBack = -1.0f;   // a half turn away
+    controls.m_forwardBack = 1.0f;   // looking back: a half turn away
     look.Update(&controls, false);
     EXPECT_TRUE(look.HasSnapped());
     EXPECT_NEAR(std::fabs(look.GetYaw()), kPi, 1e-5f);
+}
+
+TEST_F(VehicleCameraTest, EachLookDirectionTurnsTheViewThatWay)
+{
+    m_environment.m_lookLeftBound = true;
+    struct LookCase
+    {
+        const char* m_name;
+        float m_leftRight;
+        float m_forwardBack;
+        float m_yaw;
+    };
+    static constexpr LookCase kCases[] = {
+        {"no look", 0.0f, 0.0f, 0.0f},
+        {"forward", 0.0f, -1.0f, 0.0f},
+        {"back", 0.0f, 1.0f, kPi},
+        {"right", 1.0f, 0.0f, -kHalfPi},
+        {"left", -1.0f, 0.0f, kHalfPi},
+        {"back and right", 1.0f, 1.0f, -0.75f * kPi},
+    };
+    for (const LookCase& look : kCases)
+    {
+        VehicleTestLookControls controls;
+        controls.m_leftRight = look.m_leftRight;
+        controls.m_forwardBack = look.m_forwardBack;
+        LookAroundInput input;
+        EXPECT_NEAR(LookAroundInput::Wrap(input.GetTarget(&controls, m_environment, false) - look.m_yaw), 0.0f, 1e-5f)
+            << look.m_name;
+    }
 }
 
 TEST_F(VehicleCameraTest, TheChaseCameraStaysBehindTheCarAtItsDistanceAndProbesTheRoofEveryTenthUpdate)
@@ -203,7 +232,7 @@ TEST_F(VehicleCameraTest, TheBonnetCameraLooksForwardAndCutsWhenItTurnsToLookBac
     EXPECT_FALSE(camera.IsLookingBack());
 
     camera.Update();
-    m_controls.m_forwardBack = -1.0f;   // the stick turns the look half round: it snaps there
+    m_controls.m_forwardBack = 1.0f;   // the stick looks back, half round: it snaps there
     camera.Update();
     EXPECT_TRUE(camera.IsLookingBack());
     camera.GetMatrix(matrix);

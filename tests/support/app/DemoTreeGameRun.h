@@ -16,15 +16,17 @@
 
 /// Runs the game for at most `frameLimit` frames (a TAMSOL_FRAMES value) after `registerServices`
 /// has registered the test's creators; fails the test when the tree cannot be put in memory or the
-/// game does not end with 0.
+/// game does not end with 0. `changeTree`, when given, changes the tree in memory before the start.
 inline void RunGameOverDemoTree(PlatformParts parts, const char* frameLimit,
-                                const std::function<void()>& registerServices)
+                                const std::function<void()>& registerServices,
+                                const std::function<void(MemoryHostFileSystem&)>& changeTree = {})
 {
     PlatformBackends platform(std::move(parts));
     std::string error;
-    ASSERT_TRUE(PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR,
-                                    error))
-        << error;
+    auto& files = static_cast<MemoryHostFileSystem&>(platform.GetFileSystem());
+    ASSERT_TRUE(PutDemoTreeInMemory(files, TAMSOL_DATA_SRC_DIR, error)) << error;
+    if (changeTree)
+        changeTree(files);
     PlatformBackends* const previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     {
