@@ -80,6 +80,9 @@ public:
     static constexpr int32_t kInitialLod = 8;
     /// The fitted-part bit of a boost-fitted setup record.
     static constexpr int32_t kBoostFittedBit = 12;
+    /// The fitted-part bit of tinted glass, and the glass level an unbroken tinted pane draws with.
+    static constexpr int32_t kTintedGlassFittedBit = 15;
+    static constexpr uint32_t kTintedGlassLevel = 3;
     /// Handling values: the crush lengths and the eight paint colours.
     static constexpr int32_t kFrontCrushValue = 38;
     static constexpr int32_t kRearCrushValue = 39;

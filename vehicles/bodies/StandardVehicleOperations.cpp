@@ -5,6 +5,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/PackedColour.h"
 #include "vehicles/VehicleSetup.h"
 #include "vehicles/bodies/NodePoseTable.h"
 #include "vehicles/bodies/VehicleBodyRules.h"
@@ -114,8 +115,7 @@ void StandardVehicle::SetPaint(int32_t paint)
     if (m_setup == nullptr && m_definition != nullptr)
     {
         const uint32_t colour = Handling().GetWord(kFirstPaintValue + index);
-        m_tint = Vector4{float((colour >> 24) & 0xFFu) / 255.0f, float((colour >> 16) & 0xFFu) / 255.0f,
-                         float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f};
+        m_tint = DecodePackedColour(colour);
     }
     m_paintIndex = static_cast<uint8_t>(index);
     SelectPaintVariant(index);

@@ -83,8 +83,6 @@ constexpr int32_t kFrozenPartsLevel = 5;
 constexpr int32_t kFarLevelA = 6;
 constexpr int32_t kFarLevelB = 7;
 /// The colour parameter of a detached piece of a setup with painted-over glass.
-constexpr int32_t kPaintedGlassBit = 15;
-constexpr uint32_t kPaintedGlassParameter = 3;
 
 /// The point or direction of world space in the axes of a body at `frame`.
 Vector4 ToLocalPoint(const Matrix44& frame, const Vector4& point)
@@ -142,7 +140,7 @@ bool StandardVehicle::MayLoseParts() const
     if (m_physicsLod == kFrozenPartsLevel)
         return false;
     if ((m_physicsLod == kFarLevelA || m_physicsLod == kFarLevelB) && m_definition != nullptr &&
-        Handling().GetWord(kFarLevelsValue) != 0)
+        Handling().GetSwitch(kFarLevelsValue))
         return false;
     return m_dynamics == nullptr || m_dynamics->GetPhysicsState() == 0;
 }
@@ -465,8 +463,8 @@ PhysicsBody* StandardVehicle::DetachPart(int32_t part, int32_t nodeIndex, bool k
     handOver.m_body = piece;
     handOver.m_modelId = VehicleDrawRules::PackVehicleModelId(node.m_renderModel, m_definition->GetModelId());
     handOver.m_paintColour = m_tint;
-    handOver.m_colourParameter = m_setup != nullptr && m_setup->HasFittedBit(kPaintedGlassBit)
-                                     ? kPaintedGlassParameter
+    handOver.m_colourParameter = m_setup != nullptr && m_setup->HasFittedBit(kTintedGlassFittedBit)
+                                     ? kTintedGlassLevel
                                      : uint32_t(record.m_glassLevel);
     const bool breakable = IsBreakablePart(node.m_kind, node.m_id, node.m_flags);
     handOver.m_paintFlags = breakable ? 1 : 0;
@@ -765,8 +763,9 @@ void StandardVehicle::RestorePart(int32_t part, bool keepLids)
     const VehicleModelNode* const node = m_definition != nullptr ? Node(m_definition->GetNodeOfPart(part)) : nullptr;
     if (record == nullptr || node == nullptr || record->m_state != EPartState_Swinging)
         return;
-    const bool lid = IsLidPart(node->m_kind, node->m_id) || (node->m_kind == kPartNodeKindBody && node->m_id == kBootId &&
-                                      Handling().GetWord(kBootIsLidValue) != 0);
+    const bool lid =
+        IsLidPart(node->m_kind, node->m_id) ||
+        (node->m_kind == kPartNodeKindBody && node->m_id == kBootId && Handling().GetSwitch(kBootIsLidValue));
     if (lid && !keepLids)
     {
         SetPartState(part, EPartState_Detached, nullptr, false);

@@ -405,8 +405,10 @@ void StandardVehicle::ComputeWheelTransform(const float* driveValues, int32_t wh
     }
     turn.m_rows[3].y += m_definition->ClampSuspensionTravel(m_definition->GetDynamicsType(), Handling(),
                                                             driveValues[3 + wheel], false);
-    // A wheel without a pose turns about its own origin.
-    const Vector4 pivot = PivotPoint(m_definition->GetPivot(m_definition->GetPoseIndex(wheelNode)));
+    // A wheel with a pose turns about its pivot; one without turns about its own centre (its model
+    // lies in the vehicle's frame, so turning it about the vehicle's origin would carry it away).
+    const VehicleModelAttachPoint* const pivotPoint = m_definition->GetPivot(m_definition->GetPoseIndex(wheelNode));
+    const Vector4 pivot = pivotPoint != nullptr ? PivotPoint(pivotPoint) : m_definition->GetWheelCentre(wheel, nullptr);
     Matrix44 about = base;
     about.m_rows[3] = Vector4{-pivot.x, -pivot.y, -pivot.z, 1.0f};
     Matrix44 m = Matrix44::Multiply(about, turn);

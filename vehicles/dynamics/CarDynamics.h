@@ -282,8 +282,6 @@ private:
     bool m_disabled = false;
     bool m_noTopSpeedLimit = false;
     bool m_burnoutActive = false;
-    bool m_engineOn = false;
-    bool m_engineEverStarted = false;
     bool m_resetRequest = false;
     bool m_boost = false;
     bool m_brakeSlide = false;

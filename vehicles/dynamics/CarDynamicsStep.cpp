@@ -468,7 +468,7 @@ void CarDynamics::SubStep()
 
     // 12. Drift.
     const float driftLimit = IsPlayerLikeLevel(m_physicsLevel) ? handling.GetFloat(244) : kOtherDriftLimit;
-    if (std::fabs(m_steering) > driftLimit && !m_counterSteer && handling.GetFloat(29) != 0.0f)
+    if (std::fabs(m_steering) > driftLimit && !m_counterSteer && handling.GetSwitch(29))
     {
         const float g = std::min(std::fabs(m_steering) * 0.0037037036f, 1.0f);
         m_drift = std::min(m_drift + g * 0.07692308f, g);

@@ -117,10 +117,10 @@ protected:
         return capacities;
     }
 
-    PartDamageFixture()
+    explicit PartDamageFixture(const VehicleModelSpec& model = PartDamageCarModel())
     {
         m_data.SetRows({DemoVehicleData::kVehicles[0]});
-        m_definition = &m_data.Initialise(PartDamageCarModel());
+        m_definition = &m_data.Initialise(model);
         PhysicsBody* body = nullptr;
         EXPECT_EQ(m_world->AddBody(m_definition->GetCollisionShape(), Vector4(0.0f, 1.0f, 0.0f, 1.0f),
                                    Quaternion::Identity(), body),
@@ -638,3 +638,48 @@ TEST_F(PartDamageFixture, PiecesAreMadeAndLinkedSafelyInsideThePhysicsStep)
     EXPECT_LT(loose.y, 0.6f + 1.0f);
 }
 } // namespace
+
+// --- Byte switches of the handling: only the low byte counts ----------------------------------------
+
+TEST_F(PartDamageFixture, OnlyTheLowByteOfTheFarLevelSwitchHoldsThePartsAtTheFarLevels)
+{
+    constexpr int32_t kFarLevel = 6;
+    m_vehicle.SetPhysicsLevel(kFarLevel);
+    for (const uint32_t word : {0u, 1u, 0x100u, 0x101u})
+    {
+        m_handling.SetWord(201, word);
+        EXPECT_EQ(m_vehicle.MayLoseParts(), (word & 0xFFu) == 0) << std::hex << "switch word 0x" << word;
+    }
+}
+
+namespace
+{
+/// The damage car with its lid made the boot (id 5), which the boot switch makes a lid.
+VehicleModelSpec BootCarModel()
+{
+    VehicleModelSpec spec = PartDamageCarModel();
+    for (VehicleModelNodeSpec& node : spec.m_nodes)
+        if (node.m_part == kPartDamageLidPart && node.m_kind == 1)
+            node.m_id = 5;
+    return spec;
+}
+} // namespace
+
+class PartDamageBootTest : public PartDamageFixture, public testing::WithParamInterface<uint32_t>
+{
+protected:
+    PartDamageBootTest() : PartDamageFixture(BootCarModel()) {}
+};
+
+TEST_P(PartDamageBootTest, OnlyTheLowByteOfTheBootSwitchMakesTheBootALid)
+{
+    const uint32_t word = GetParam();
+    m_handling.SetWord(215, word);
+    m_vehicle.SetPartState(kPartDamageLidPart, EPartState_Swinging, nullptr, false);
+    ASSERT_EQ(Part(kPartDamageLidPart).m_state, EPartState_Swinging);
+    EXPECT_TRUE(m_vehicle.ReleaseLooseParts(0));
+    const bool lid = (word & 0xFFu) != 0;
+    EXPECT_EQ(Part(kPartDamageLidPart).m_state, lid ? EPartState_Detached : EPartState_Intact);
+}
+
+INSTANTIATE_TEST_SUITE_P(SwitchWords, PartDamageBootTest, testing::Values(0u, 1u, 0x100u, 0x101u));
