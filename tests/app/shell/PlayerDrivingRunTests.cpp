@@ -36,8 +36,7 @@ constexpr int32_t kForwardSteps = 360;
 constexpr int32_t kTurnSteps = 120;
 constexpr int32_t kStopLimitSteps = 1200;
 /// Down brings the car to a stop from its speed after four seconds at full throttle within this many
-/// steps (it takes a little under 8 s: the gearbox shifts down on the way and cuts the brakes to
-/// 70 % while it does).
+/// steps (it takes a little under 8 s).
 constexpr int32_t kStopWithinSteps = 1000;
 /// Full throttle reaches the second gear within this many steps (6 s).
 constexpr int32_t kSecondGearWithinSteps = 720;

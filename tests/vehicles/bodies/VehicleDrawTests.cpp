@@ -835,6 +835,18 @@ protected:
         return world;
     }
 
+    /// The tint of the one request of a far car drawn with the paint index.
+    Vector4 FarTint(int32_t paint)
+    {
+        m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
+        m_select.SetCamera(m_view);
+        const float far = m_definition->GetBoundingRadius() / 0.015f;
+        EXPECT_EQ(m_select.Draw(At(far), paint, m_view, *m_definition, nullptr, nullptr), 8);
+        m_select.Finish();
+        EXPECT_EQ(m_view.m_requests.size(), 1u);
+        return m_view.m_requests.empty() ? Vector4{-1.0f, -1.0f, -1.0f, -1.0f} : m_view.m_requests[0].m_tint;
+    }
+
     VehicleLodSelect m_select;
 };
 
@@ -883,16 +895,12 @@ TEST_F(CarDrawLodFixture, ThirtyThirdFarCarFlushesTheSharedBatch)
 TEST_F(CarDrawLodFixture, PaintIndexNineUsesTheSecondColourWord)
 {
     m_definition->GetHandlingForInitialisation().SetWord(143, 0x80402010u);
-    m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
-    m_select.SetCamera(m_view);
-    const float far = m_definition->GetBoundingRadius() / 0.015f;
-    ASSERT_EQ(m_select.Draw(At(far), 9, m_view, *m_definition, nullptr, nullptr), 8);
-    m_select.Finish();
+    const Vector4 tint = FarTint(9);
     ASSERT_EQ(m_view.m_requests.size(), 1u);
-    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.x, float(0x80) / 255.0f);
-    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.y, float(0x40) / 255.0f);
-    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.z, float(0x20) / 255.0f);
-    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.w, float(0x10) / 255.0f);
+    EXPECT_FLOAT_EQ(tint.x, float(0x80) / 255.0f);
+    EXPECT_FLOAT_EQ(tint.y, float(0x40) / 255.0f);
+    EXPECT_FLOAT_EQ(tint.z, float(0x20) / 255.0f);
+    EXPECT_FLOAT_EQ(tint.w, float(0x10) / 255.0f);
     EXPECT_EQ(m_view.m_requests[0].m_handle, Handle(1, 38));
 }
 
@@ -907,14 +915,7 @@ TEST_F(CarDrawLodFixture, OnePaintGivesOneTintNodeByNodeAndAsOneModel)
     ASSERT_FALSE(m_view.m_requests.empty());
     const Vector4 nodeByNode = m_view.m_requests.front().m_tint;
     m_view.m_requests.clear();
-
-    m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
-    m_select.SetCamera(m_view);
-    const float far = m_definition->GetBoundingRadius() / 0.015f;
-    ASSERT_EQ(m_select.Draw(At(far), 2, m_view, *m_definition, nullptr, nullptr), 8);
-    m_select.Finish();
-    ASSERT_EQ(m_view.m_requests.size(), 1u);
-    const Vector4 oneModel = m_view.m_requests[0].m_tint;
+    const Vector4 oneModel = FarTint(2);
     EXPECT_FLOAT_EQ(nodeByNode.x, float(0xC0) / 255.0f) << "red";
     EXPECT_FLOAT_EQ(nodeByNode.w, 1.0f) << "opaque";
     EXPECT_FLOAT_EQ(oneModel.x, nodeByNode.x);
