@@ -380,7 +380,7 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
         if (i < skipUntil)
             continue;
         Matrix44 nodeWorld = world;
-        const VehiclePart* part = nullptr;
+        const VehiclePartRecord* part = nullptr;
         if (damaged && node.m_kind == EVehicleNodeKind_BodyPart)
         {
             part = FindPart(PartSlotOfNode(node));

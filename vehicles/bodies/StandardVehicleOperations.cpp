@@ -143,7 +143,7 @@ int32_t StandardVehicle::GetPieceBodies(std::span<PhysicsBody*> out) const
     int32_t count = 0;
     if (m_parts == nullptr)
         return 0;
-    for (const VehiclePart& part : m_parts->m_parts)
+    for (const VehiclePartRecord& part : m_parts->m_parts)
         if (part.m_piece != nullptr && count < int32_t(out.size()))
             out[size_t(count++)] = part.m_piece;
     return count;
@@ -210,7 +210,7 @@ void StandardVehicle::PlacePartFromMessage(const VehicleMessage& message)
         return;
     if (m_parts == nullptr && ((a == 0.0f && b == 0.0f) || !AcquireParts()))
         return;
-    VehiclePart& part = m_parts->m_parts[index];
+    VehiclePartRecord& part = m_parts->m_parts[index];
     if (state != int32_t(part.m_state))
         SetPartState(index, state, nullptr, keepBody);
     if ((a == part.m_sideDamageA && b == part.m_sideDamageB) || m_definition->GetVehicleClass() == kNoPartDamageClass)

@@ -21,7 +21,7 @@ protected:
     {
         m_definition->GetHandlingForInitialisation().SetFloat(StandardVehicle::kFrontCrushValue, 0.4f);
         Initialise();
-        VehiclePart& bonnet = Part(PartsTest::kBonnetPart);
+        VehiclePartRecord& bonnet = Part(PartsTest::kBonnetPart);
         bonnet.m_sideDamageA = 0.5f;
         bonnet.m_sideDamageB = 0.5f;
         m_vehicle.UpdateCornerDamage(true);
