@@ -119,7 +119,7 @@ public:
     void ClearHitCooldowns(int32_t vehicle)
     {
         for (int32_t part = 0; part < VehiclePartSet::kPartCount; ++part)
-            if (VehiclePart* const record = m_vehicles[vehicle].FindPart(part))
+            if (VehiclePartRecord* const record = m_vehicles[vehicle].FindPart(part))
                 record->m_hitCooldown = 0.0f;
     }
     void StepAll()
@@ -135,7 +135,7 @@ public:
         int32_t moved = 0;
         for (int32_t i = 0; i < m_count; ++i)
             for (int32_t part = 0; part < VehiclePartSet::kPartCount; ++part)
-                if (const VehiclePart* const record = m_vehicles[i].FindPart(part))
+                if (const VehiclePartRecord* const record = m_vehicles[i].FindPart(part))
                     moved += record->m_state != EPartState_Intact ? 1 : 0;
         return moved;
     }

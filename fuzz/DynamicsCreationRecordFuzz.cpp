@@ -1,15 +1,22 @@
 // Fuzz target: a vehicle dynamics creation record (a snapshot from a profile or a garage slot) read
-// for a car and for a motorbike. Every read stays within the record; without the motion bit the
-// velocities stay 0; writing what was read and reading it again gives the same record.
+// for a car and for a motorbike. Every read stays within the record; every value read is a finite
+// number and the orientation is not the zero quaternion; without the motion bit the velocities stay
+// 0; writing what was read and reading it again gives the same record.
 #include "fuzz/FuzzCheck.h"
 #include "vehicles/dynamics/DynamicsCreationRecord.h"
 
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <vector>
 
 namespace
 {
+bool Finite(const Vector4& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
 bool SameCreation(const DynamicsCreation& a, const DynamicsCreation& b, int32_t wheelSlots)
 {
     DynamicsCreationRecord first;
@@ -35,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (int32_t i = wheelSlots; i < DynamicsCreation::kWheelSlots; ++i)
             Check(read.m_wheelCompressions[i] == 0.0f);
+        for (const float compression : read.m_wheelCompressions)
+            Check(std::isfinite(compression));
+        Check(Finite(read.m_position) && Finite(read.m_linearVelocity) && Finite(read.m_angularVelocity));
+        const Quaternion& q = read.m_orientation;
+        Check(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+        Check(q.x != 0.0f || q.y != 0.0f || q.z != 0.0f || q.w != 0.0f);
 
         DynamicsCreationRecord written;
         WriteCreationRecord(read, wheelSlots, written);

@@ -119,7 +119,7 @@ void ExercisePartsOf(VehicleDefinition& definition)
         }
         for (int32_t pose = -1; pose < 24; ++pose)
             vehicle.SetPartDeformation(pose, Matrix44::Identity(), 0, 0);
-        if (VehiclePart* const part = vehicle.FindPart(0))
+        if (VehiclePartRecord* const part = vehicle.FindPart(0))
             part->m_sideDamageA = 0.6f;
         vehicle.UpdateCornerDamage(true);
         for (int32_t step = 0; step < 8; ++step)
@@ -140,7 +140,7 @@ void ExercisePartsOf(VehicleDefinition& definition)
         for (int32_t part = -1; part <= VehiclePartSet::kPartCount; ++part)
             for (int32_t pane = -1; pane <= panes; ++pane)
                 vehicle.CrackPane(pane, part, true, Matrix44::Identity());
-        if (VehiclePart* const part = vehicle.FindPart(1))
+        if (VehiclePartRecord* const part = vehicle.FindPart(1))
             part->m_sideDamageB = 0.9f;
         vehicle.RebuildAllCracks(Matrix44::Identity());
         Check(vehicle.GetMarkCount() >= 0);

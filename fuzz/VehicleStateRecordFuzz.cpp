@@ -59,7 +59,7 @@ void CheckVehicle(StandardVehicle& vehicle)
     Check(std::isfinite(damage) && damage >= 0.0f && damage <= 1.0f);
     for (int32_t slot = 0; slot < VehiclePartSet::kPartCount; ++slot)
     {
-        const VehiclePart* const part = vehicle.FindPart(slot);
+        const VehiclePartRecord* const part = vehicle.FindPart(slot);
         if (part == nullptr)
             continue;
         Check(part->m_sideDamageA >= 0.0f && part->m_sideDamageA <= 1.0f && part->m_sideDamageB >= 0.0f &&
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // An exact-size copy, so that a read past the end is caught.
     const std::vector<uint8_t> record(data, data + size);
-    VehicleStateRecordView view;
+    VehicleStateRecord view;
     if (!ReadVehicleStateRecord(record, view))
     {
         Check(view.m_body.empty() && view.m_dynamics.empty());

@@ -8,6 +8,7 @@
 #include "vehicles/VehicleDefaultHandling.h"
 #include "vehicles/VehicleHandlingFile.h"
 #include "vehicles/VehicleModelTable.h"
+#include "vehicles/PackedColour.h"
 #include "vehicles/VehiclePoolSet.h"
 #include "vehicles/VehicleSoundParamView.h"
 
@@ -791,9 +792,7 @@ Vector4 VehicleDefinition::GetLightColour(uint16_t nodeId) const
 {
     if (nodeId < 80 || nodeId > 83)
         return {1.0f, 1.0f, 1.0f, 1.0f};
-    const uint32_t colour = m_handling.GetWord(191 + (nodeId - 80));
-    return {float((colour >> 24) & 0xFF) / 255.0f, float((colour >> 16) & 0xFF) / 255.0f,
-            float((colour >> 8) & 0xFF) / 255.0f, float(colour & 0xFF) / 255.0f};
+    return DecodePackedColour(m_handling.GetWord(191 + (nodeId - 80)));
 }
 
 float VehicleDefinition::GetCrossSize() const

@@ -10,6 +10,7 @@
 #include "vehicles/VehiclePoolSet.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -112,11 +113,17 @@ bool VehicleDefinitionCache::AddModel(const uint8_t* resource, size_t size, int3
         static_cast<VehicleDefinition*>(VehiclePoolSet::CreateObjectOfType(EVehicleObjectType_VehicleDefinition));
     if (definition == nullptr)
         return true;
-    const bool sound = definition->Initialise(resource, size);
+    // A damaged resource, or one whose model has no collision shape, would give a vehicle that
+    // falls through the world: no definition is made of it.
+    if (!definition->Initialise(resource, size) || definition->GetCollisionShape() == nullptr)
+    {
+        VehiclePoolSet::DeleteObject(definition);
+        return false;
+    }
     std::move_backward(at, end, end + 1);
     *at = Entry{modelId, definition, 0, uint8_t(mode != kNoMode ? 1 : 0), 1};
     ++m_count;
-    return sound;
+    return true;
 }
 
 void VehicleDefinitionCache::RemoveModel(const uint8_t* resource, size_t size)
@@ -169,9 +176,18 @@ void VehicleDefinitionRefStack::Push(const ChunkArchive& archive, uint32_t entry
     const DataBounds data = archive.EntryBounds(entryIndex);
     m_stack[m_count++] = Reference{data.Data(), size_t(data.Size())};
     VehicleDefinitionCache* const cache = GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
-    if (cache != nullptr && !cache->AddModel(data.Data(), size_t(data.Size()), mode))
-        ReportLoadedEntry(entryIndex, kModelTag,
-                          "holds counts, offsets or subtrees outside its data: its model has no nodes");
+    if (cache == nullptr || cache->AddModel(data.Data(), size_t(data.Size()), mode))
+        return;
+    uint32_t modelId = 0;
+    if (!ReadModelId(data.Data(), size_t(data.Size()), modelId))
+    {
+        ReportLoadedEntry(entryIndex, kModelTag, "is too short to name its model: it is refused");
+        return;
+    }
+    char reason[128];
+    std::snprintf(reason, sizeof reason,
+                  "model %u is damaged or has no collision shape: it is refused and cannot be spawned", modelId);
+    ReportLoadedEntry(entryIndex, kModelTag, reason);
 }
 
 void VehicleDefinitionRefStack::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)

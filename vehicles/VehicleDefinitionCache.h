@@ -42,7 +42,8 @@ public:
     /// Not below 0.
     void RemoveUse(uint32_t modelId);
     /// Makes the model's definition unless one exists for its id (or the map or pool is full).
-    /// False when a definition was made from a damaged resource (it has no nodes).
+    /// False, and no definition made, when the resource is damaged or its model has no collision
+    /// shape.
     bool AddModel(const uint8_t* resource, size_t size, int32_t mode);
     bool AddModel(const uint8_t* resource, size_t size) { return AddModel(resource, size, kNoMode); }
     /// Destroys the model's definition when it was made from this very resource.

@@ -3,6 +3,7 @@
 #include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/PackedColour.h"
 #include "vehicles/VehicleDefinitionCache.h"
 
 #include <algorithm>
@@ -32,9 +33,10 @@ const VehicleModelRecord* RecordOf(uint32_t modelId)
 /// The three colour channels of a packed colour (bits 24-31, 16-23, 8-15), each over 255.
 void Channels(uint32_t colour, float (&out)[3])
 {
-    out[0] = float((colour >> 24) & 0xFF) / 255.0f;
-    out[1] = float((colour >> 16) & 0xFF) / 255.0f;
-    out[2] = float((colour >> 8) & 0xFF) / 255.0f;
+    const Vector4 channels = DecodePackedColour(colour);
+    out[0] = channels.x;
+    out[1] = channels.y;
+    out[2] = channels.z;
 }
 } // namespace
 

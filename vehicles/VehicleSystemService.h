@@ -27,6 +27,9 @@ public:
     /// Removes every vehicle still in the world, each as a release does (listeners first). The
     /// world calls it when play on the level ends, before the services the vehicles use go.
     virtual void RemoveAllVehicles() = 0;
+    /// While a level is played (the in-game state's life) the vehicles' neighbours are the game's
+    /// own: the mood, the lights. Off: the quiet neighbours.
+    virtual void UsePlayNeighbours(bool /*on*/) {}
 };
 
 TAMSOL_SERVICE_TYPE(EService_VehicleSystem, VehicleSystemService);

@@ -107,6 +107,8 @@ InGameState::InGameState() : m_startTime(PerfTimer::GetCounter())
 void InGameState::Enter()
 {
     m_entered = true;
+    if (auto* vehicles = GetService<VehicleSystemService>(EService_VehicleSystem))
+        vehicles->UsePlayNeighbours(true);
     if (auto* physics = Service<PhysicsWorldService>(kPhysicsWorldServiceNumber))
     {
         if (PhysicsWorld* world = physics->GetWorld())
@@ -340,6 +342,8 @@ InGameState::~InGameState()
     m_vehicleProvider = nullptr;
     ::FreeRoadNetwork();
     m_roadNetwork = nullptr;
+    if (auto* vehicles = GetService<VehicleSystemService>(EService_VehicleSystem))
+        vehicles->UsePlayNeighbours(false);
 }
 
 static const StaticRegistration s_registration{[] {

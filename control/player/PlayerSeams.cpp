@@ -132,7 +132,9 @@ void PlayerVehicleAccess::SetOccupantState(VehicleBody& vehicle, int32_t value)
 {
     if (value != kTookTheWheel)
         return;
-    if (VehicleDynamics* dynamics = vehicle.GetDynamics(); dynamics != nullptr && !dynamics->IsEngineRunning())
+    // The ignition, not the engine speed: a new car's engine stands at idle before anyone has
+    // switched it on.
+    if (VehicleDynamics* dynamics = vehicle.GetDynamics(); dynamics != nullptr && !dynamics->IsEngineSwitchedOn())
         dynamics->SetEngineRunning(true);
 }
 

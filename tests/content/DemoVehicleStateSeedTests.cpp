@@ -22,7 +22,7 @@ const DemoVehicleStateSeed* FindVehicleStateSeed(const std::vector<DemoVehicleSt
 
 VehicleBodyState ReadVehicleStateSeed(const DemoVehicleStateSeed& seed)
 {
-    VehicleStateRecordView view;
+    VehicleStateRecord view;
     EXPECT_TRUE(ReadVehicleStateRecord(seed.m_bytes, view)) << seed.m_name;
     EXPECT_TRUE(view.m_dynamics.empty()) << seed.m_name;
     return ReadVehicleBodyState(view.m_body);

@@ -6,11 +6,13 @@
 #include "core/files/ChunkLoader.h"
 #include "core/files/FourCC.h"
 #include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/world/DataReportCapture.h"
 #include "vehicles/VehicleHandlingFile.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -200,4 +202,40 @@ TEST_F(VehicleRegistryTest, TheUpvhHandlerRefusesAttachesPastItsStackAndDetaches
         stack.DetachChunk();
     EXPECT_EQ(m_scope.m_cache.GetCount(), 0);
 }
+TEST_F(VehicleRegistryTest, AModelThatCannotGiveAVehicleBodyIsRefusedWithOneLineNamingIt)
+{
+    // Whole and sound; damaged (its node count runs past the entry); sound but without nodes or
+    // collision shapes (an old version's layout).
+    std::vector<uint8_t> damaged = Model(22, 0.5f);
+    const uint32_t pastTheEntry = 0x10000000u;
+    std::memcpy(damaged.data() + 16, &pastTheEntry, sizeof pastTheEntry);
+    VehicleModelSpec old = DemoVehicleData::CarModel(23);
+    old.m_modelId = 23;
+    old.m_version = 4;
+    const std::vector<std::vector<uint8_t>> models = {Model(21, 0.5f), damaged, WriteVehicleModel(old)};
+    ChunkArchiveWriter writer(EChunkLayout_Image);
+    for (const std::vector<uint8_t>& model : models)
+        ASSERT_TRUE(writer.AddEntry(kUpvh, 1, model.data(), uint32_t(model.size()), "Model"));
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(writer.Write(image, error));
+    ChunkArchive archive;
+    ASSERT_TRUE(archive.AttachImage(image.data(), image.size()));
+
+    DataReportCapture reports;
+    VehicleDefinitionRefStack stack;
+    for (uint32_t i = 0; i < 3; ++i)
+        stack.AttachChunk(archive, i);
+    EXPECT_EQ(m_scope.m_cache.GetCount(), 1);
+    EXPECT_TRUE(m_scope.m_cache.HasDefinition(21));
+    EXPECT_FALSE(m_scope.m_cache.HasDefinition(22));
+    EXPECT_FALSE(m_scope.m_cache.HasDefinition(23));
+    ASSERT_EQ(DataReportCapture::Lines().size(), 2u);
+    EXPECT_TRUE(DataReportCapture::Holds("model 22 is damaged or has no collision shape"));
+    EXPECT_TRUE(DataReportCapture::Holds("model 23 is damaged or has no collision shape"));
+    for (int i = 0; i < 3; ++i)
+        stack.DetachChunk();
+    EXPECT_EQ(m_scope.m_cache.GetCount(), 0);
+}
+
 } // namespace

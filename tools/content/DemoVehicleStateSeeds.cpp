@@ -56,7 +56,7 @@ std::vector<DemoVehicleStateSeed> MakeDemoVehicleStateSeeds()
     wrecked.m_damage = 1.0f;
     wrecked.m_damageExtra = 0.25f;
     wrecked.m_hasSummary = true;
-    wrecked.m_summary = VehicleDamageSummary{1.0f, 1.0f, 1.0f, 1.0f, 0x1Eu, 0x000F, 0x000F, 6.0f, 0u, 0x3Fu};
+    wrecked.m_summary = DamageSummary{1.0f, 1.0f, 1.0f, 1.0f, 0x1Eu, 0x000F, 0x000F, 6.0f, 0u, 0x3Fu};
     seeds.push_back(Record("wrecked.bin", wrecked));
 
     VehicleBodyState old = Painted(1);

@@ -23,9 +23,9 @@ struct DoorSwingRequest;
 struct NodePoseTable;
 struct VehicleModelNode;
 struct VehicleBodyState;
-struct VehicleCrackCounts;
+struct CrackCounts;
 struct VehicleDamageRecord;
-struct VehicleDamageSummary;
+struct DamageSummary;
 class VehicleDrawTarget;
 class ModelDrawBatch;
 struct DrawRequest;
@@ -80,6 +80,9 @@ public:
     static constexpr int32_t kInitialLod = 8;
     /// The fitted-part bit of a boost-fitted setup record.
     static constexpr int32_t kBoostFittedBit = 12;
+    /// The fitted-part bit of tinted glass, and the glass level an unbroken tinted pane draws with.
+    static constexpr int32_t kTintedGlassFittedBit = 15;
+    static constexpr uint32_t kTintedGlassLevel = 3;
     /// Handling values: the crush lengths and the eight paint colours.
     static constexpr int32_t kFrontCrushValue = 38;
     static constexpr int32_t kRearCrushValue = 39;
@@ -235,7 +238,7 @@ public:
 
     // --- Parts ---------------------------------------------------------------------------------
     /// The part record of a slot while parts are held, or null.
-    VehiclePart* FindPart(int32_t part) const;
+    VehiclePartRecord* FindPart(int32_t part) const;
     /// The part slot of the first body-part node with the id, or -1.
     int32_t FindPartOfNode(int32_t nodeId) const;
     /// Gives the part its own physics piece at its node's place, moving with the main body; false
@@ -258,12 +261,12 @@ public:
     /// The body block WriteState writes.
     VehicleBodyState MakeBodyState() const;
     /// The damage summary; true when the vehicle shows damage.
-    bool SummariseDamage(VehicleDamageSummary& out) const;
+    bool SummariseDamage(DamageSummary& out) const;
     /// Spreads a summary over the parts by their place in the body (a stored vehicle made again).
-    void ApplyDamageSummary(const VehicleDamageSummary& summary);
+    void ApplyDamageSummary(const DamageSummary& summary);
     /// Per part slot the cracks of its mark slots (at most 255); false without a glass pane table
     /// or a held mark store.
-    bool GatherCrackCounts(VehicleCrackCounts& out) const;
+    bool GatherCrackCounts(CrackCounts& out) const;
     /// Message kind 50: the whole damage picture.
     void FillDamageRecord(VehicleDamageRecord& out) const;
 
@@ -579,7 +582,7 @@ private:
     /// A model with a wreck shell (handling switch 198) puts its wreck shape on the body.
     void PutOnWreckShell();
     /// The stored crack counts walked over each part's panes: lamp covers crack again.
-    void ApplyStoredCracks(const VehicleCrackCounts& counts);
+    void ApplyStoredCracks(const CrackCounts& counts);
     void AdvanceDoorSwings();
     /// Message kinds 6 and 22; false for any other kind.
     bool HandleDoorMessage(VehicleMessage& message);
@@ -595,7 +598,7 @@ private:
     void UpdatePartsTick();
     /// Sets the glass flag of every part whose panes include a window (a fresh part set has none).
     void MarkGlassParts();
-    void LeaveHinge(VehiclePart& record);
+    void LeaveHinge(VehiclePartRecord& record);
     bool EnterHinge(int32_t part, int32_t nodeIndex, int32_t state, const Matrix44& partTransform,
                     PhysicsBody* attachTo);
     /// The detach step of the state machine: the damage, the piece tamed and handed to the world.

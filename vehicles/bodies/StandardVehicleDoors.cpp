@@ -44,7 +44,7 @@ float StandardVehicle::GetDoorAngle(int32_t doorPart, int32_t doorKey, bool& out
     outGone = false;
     if (m_definition == nullptr || doorPart < 0 || doorPart >= m_definition->GetPartCount())
         return 0.0f;
-    const VehiclePart* const part = FindPart(doorPart);
+    const VehiclePartRecord* const part = FindPart(doorPart);
     if (part != nullptr && part->IsDetached())
     {
         outGone = true;
@@ -86,7 +86,7 @@ bool StandardVehicle::IsDoorBlocked(int32_t doorKey, float fraction)
         if (node.m_kind != kPartNodeKindBody || node.m_id != doorKey || pose < 0)
             continue;
         const int32_t slot = PartSlotOfNode(node);
-        if (const VehiclePart* part = FindPart(slot); part != nullptr && part->IsDetached())
+        if (const VehiclePartRecord* part = FindPart(slot); part != nullptr && part->IsDetached())
             return false;
         const ShapeSet* const shapes =
             node.m_shapeSet != VehicleModelNode::kNoShapeSet ? blob->GetShapeSet(node.m_shapeSet) : nullptr;

@@ -5,6 +5,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleObjectTypes.h"
 #include "vehicles/VehicleResourceLender.h"
+#include "vehicles/VehicleSetup.h"
 #include "vehicles/bodies/ModelDrawBatch.h"
 #include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/bodies/VehiclePartRules.h"
@@ -63,9 +64,6 @@ constexpr float kShadowHalfLength = 0.525f;
 constexpr float kShadowAlpha = 0.5f;
 constexpr float kNoGround = -500.0f;
 constexpr uint16_t kShellIds[] = {37, 38, 39};
-constexpr int32_t kDriveSteer = 0;
-constexpr int32_t kDriveFrontAngle = 1;
-constexpr int32_t kDriveDrivenAngle = 2;
 
 bool IsShell(uint16_t id)
 {
@@ -77,22 +75,6 @@ bool IsFrontWheel(int32_t wheel)
     return wheel == 0 || wheel == 2;
 }
 
-/// The wheel slot of a wheel node id.
-int32_t WheelSlotOf(uint16_t id)
-{
-    switch (id)
-    {
-    case 30: return 1;
-    case 27: return 2;
-    case 29: return 3;
-    case 43: return 4;
-    case 42: return 5;
-    case 137: return 6;
-    case 138: return 7;
-    default: return 0;
-    }
-}
-
 DrawRequest& PrepareEntry(DrawRequest& entry, const Matrix44& world, const Vector4& tint, uint32_t handle, uint32_t flags)
 {
     entry.m_world = world;
@@ -102,25 +84,6 @@ DrawRequest& PrepareEntry(DrawRequest& entry, const Matrix44& world, const Vecto
     return entry;
 }
 
-/// A turn of `angle` about the x axis, then of `steer` about the y axis, about the point `centre`.
-Matrix44 WheelTurn(const Vector4& centre, float angle, float steer)
-{
-    const float ca = std::cos(angle);
-    const float sa = std::sin(angle);
-    const float cs = std::cos(steer);
-    const float ss = std::sin(steer);
-    Matrix44 spin = Matrix44::Identity();
-    spin.m_rows[1] = {0.0f, ca, sa, 0.0f};
-    spin.m_rows[2] = {0.0f, -sa, ca, 0.0f};
-    Matrix44 turn = Matrix44::Identity();
-    turn.m_rows[0] = {cs, 0.0f, -ss, 0.0f};
-    turn.m_rows[2] = {ss, 0.0f, cs, 0.0f};
-    Matrix44 toCentre = Matrix44::Identity();
-    toCentre.m_rows[3] = {-centre.x, -centre.y, -centre.z, 1.0f};
-    Matrix44 back = Matrix44::Identity();
-    back.m_rows[3] = {centre.x, centre.y, centre.z, 1.0f};
-    return Matrix44::Multiply(Matrix44::Multiply(Matrix44::Multiply(toCentre, spin), turn), back);
-}
 } // namespace
 
 void StandardVehicle::Draw(RenderView& view)
@@ -320,8 +283,13 @@ void StandardVehicle::DrawGlowsAndShadow(VehicleDrawTarget& /*view*/, const Matr
         return;
     if (!mood.GetVehicleBlobShadow())
         return;
-    // The ground shadow switch of the vehicle messages stays clear: the shadow lies on the ground
-    // found under the wheels.
+    // With the ground shadow switch set (vehicle message 58) the shadow lies at the rest height
+    // under the body; otherwise on the ground found under the wheels.
+    if (m_drawFlagSwitch != 0)
+    {
+        AddBlobShadow(world, true, *m_definition);
+        return;
+    }
     Matrix44 frame;
     if (!GetGroundShadowFrame(world, frame, *m_dynamics, m_definition->GetDynamicsType() == EVehicleObjectType_MotorbikeDynamics,
                               m_definition->GetBoxSize().x, fraction, true))
@@ -399,9 +367,11 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
     const bool shadow = mood.GetVehicleShadow();
     const VehicleModelResource& model = m_definition->GetModel();
     const uint32_t count = model.GetNodeCount();
-    // Damaged vehicles (part records or node poses held) take their node matrices from the poses,
-    // skip hidden and lost parts with their subtrees, and carry their parts' damage and glass.
-    const bool damaged = m_parts != nullptr || m_nodePoses != nullptr;
+    // Damaged vehicles (part records or node poses held) and those with a setup record take their
+    // node matrices from the poses, skip hidden and lost parts with their subtrees, and carry their
+    // parts' damage and glass (an unbroken pane of tinted glass draws at the tinted level).
+    const bool damaged = m_parts != nullptr || m_nodePoses != nullptr || m_setup != nullptr;
+    const bool tintedGlass = m_setup != nullptr && m_setup->HasFittedBit(kTintedGlassFittedBit);
     int32_t paintNodes = 0;
     uint32_t skipUntil = 0;
     for (uint32_t i = 0; i < count; ++i)
@@ -410,7 +380,7 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
         if (i < skipUntil)
             continue;
         Matrix44 nodeWorld = world;
-        const VehiclePart* part = nullptr;
+        const VehiclePartRecord* part = nullptr;
         if (damaged && node.m_kind == EVehicleNodeKind_BodyPart)
         {
             part = FindPart(PartSlotOfNode(node));
@@ -432,9 +402,13 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
             const uint32_t flags = drawFlags | (shadow && IsShell(node.m_id) ? kFlagShadow : 0u);
             DrawRequest& entry = PrepareEntry(batch.NewEntry(), nodeWorld, m_tint,
                                               VehicleDrawRules::PackVehicleModelId(node.m_renderModel, modelId), flags);
+            if (damaged)
+            {
+                const uint32_t glassLevel = part != nullptr ? uint32_t(part->m_glassLevel) : 0u;
+                entry.m_frame = glassLevel == 0 && tintedGlass ? kTintedGlassLevel : glassLevel;
+            }
             if (part != nullptr)
             {
-                entry.m_frame = part->m_glassLevel;
                 if (IsBreakablePart(node.m_kind, node.m_id, node.m_flags))
                 {
                     entry.m_damage[0] = std::clamp(part->m_sideDamageA, 0.0f, 1.0f);
@@ -446,21 +420,12 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
         }
         else if (node.m_kind == EVehicleNodeKind_Wheel)
         {
-            const int32_t wheel = WheelSlotOf(node.m_id);
+            const int32_t wheel = VehicleDefinition::WheelIndexOfNode(node.m_id);
             if (m_wheels[wheel].m_wheelLost != 0)
                 continue;
             const bool front = IsFrontWheel(wheel);
             Matrix44 wheelWorld;
-            if (damaged && m_definition->GetPoseIndex(int32_t(i)) >= 0)
-            {
-                ComputeWheelTransform(drive, int32_t(i), wheelWorld, world, Matrix44::Identity());
-            }
-            else
-            {
-                const Vector4 centre = m_definition->GetWheelCentre(wheel, nullptr);
-                const float angle = front ? drive[kDriveFrontAngle] : drive[kDriveDrivenAngle];
-                wheelWorld = Matrix44::Multiply(WheelTurn(centre, angle, front ? drive[kDriveSteer] : 0.0f), world);
-            }
+            ComputeWheelTransform(drive, int32_t(i), wheelWorld, world, Matrix44::Identity());
             DrawRequest& entry = PrepareEntry(batch.NewEntry(), wheelWorld, m_tint,
                                               VehicleDrawRules::PackVehicleModelId(node.m_renderModel, modelId),
                                               drawFlags | (shadow ? kFlagShadow : 0u));

@@ -94,7 +94,7 @@ float StandardVehicle::GetDamageLevel(bool countDisabled)
 
 void StandardVehicle::AddLostPartDamage(int32_t part)
 {
-    const VehiclePart* const record = FindPart(part);
+    const VehiclePartRecord* const record = FindPart(part);
     const int32_t partCount = m_definition != nullptr ? m_definition->GetPartCount() : 0;
     if (record == nullptr || partCount <= 0 || IsProtected())
         return;
@@ -205,7 +205,7 @@ void StandardVehicle::UpdateBodyEffect(bool tick)
     const int32_t source = m_definition != nullptr ? m_definition->GetSmokeSourcePart() : -1;
     if (!sunk && m_definition != nullptr && m_definition->GetExplosionSwitch() && source >= 0)
     {
-        const VehiclePart* const sourcePart = FindPart(source);
+        const VehiclePartRecord* const sourcePart = FindPart(source);
         if (sourcePart == nullptr || !sourcePart->IsDetached())
         {
             if (most > kSmokeFrom)

@@ -192,7 +192,7 @@ void StandardVehicle::CrackPane(int32_t pane, int32_t part, bool withEffect, con
     ++slots.m_crackCounts[slot];
     LayCrack(pane, part, kind, slot, partTransform);
 
-    const VehiclePart* const partRecord = FindPart(part);
+    const VehiclePartRecord* const partRecord = FindPart(part);
     VehicleGlassEffects* const effects = GetVehicleGlassEffects();
     if (!withEffect || effects == nullptr)
         return;
@@ -218,7 +218,7 @@ void StandardVehicle::LayCrack(int32_t pane, int32_t part, int32_t kind, int32_t
     const VehicleGlassPane* const record = model.GetPane(uint32_t(pane));
     if (batch == nullptr || record == nullptr)
         return;
-    const VehiclePart* const partRecord = FindPart(part);
+    const VehiclePartRecord* const partRecord = FindPart(part);
     Vector4 centre;
     Vector4 normal;
     PlacePane(DecodeGlassPane(*record), partRecord != nullptr ? partRecord->m_sideDamageA : 0.0f,
@@ -257,7 +257,7 @@ void StandardVehicle::RebuildPartCracks(int32_t part, const Matrix44& partTransf
 {
     if (!MarkStore::IsPart(part) || m_effectState == nullptr || m_definition == nullptr)
         return;
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     const float a = record != nullptr ? record->m_sideDamageA : 0.0f;
     const float b = record != nullptr ? record->m_sideDamageB : 0.0f;
     MarkStore::PartMarks& marks = m_effectState->GetPart(part);
@@ -316,12 +316,12 @@ void StandardVehicle::RebuildAllCracks(const Matrix44& transform)
 
 void StandardVehicle::SetPartGlassLevel(int32_t part, int32_t level, bool force)
 {
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     if (record == nullptr || level < record->m_glassLevel || IsNoDamageRewardOn())
         return;
-    if (level >= VehiclePart::kMaxGlassLevel && !force && HasBulletproofGlass())
+    if (level >= VehiclePartRecord::kMaxGlassLevel && !force && HasBulletproofGlass())
         return;
-    const int32_t newLevel = std::min<int32_t>(level, VehiclePart::kMaxGlassLevel);
+    const int32_t newLevel = std::min<int32_t>(level, VehiclePartRecord::kMaxGlassLevel);
     const bool glazed = m_definition->GetPartRecord(part).m_glazed != 0;
     if (glazed && newLevel >= 1 && record->m_glassLevel < 1)
         m_glassCrackStatus = 1;
@@ -336,7 +336,7 @@ void StandardVehicle::SetPartGlassLevel(int32_t part, int32_t level, bool force)
 
 void StandardVehicle::UpdatePartGlass(int32_t part)
 {
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     if (record == nullptr || IsNoDamageRewardOn())
         return;
     const float sum = record->m_sideDamageA + record->m_sideDamageB;
@@ -348,10 +348,10 @@ void StandardVehicle::UpdatePartGlass(int32_t part)
 
 void StandardVehicle::AdvancePartGlassStage(int32_t part)
 {
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     if (record == nullptr)
         return;
-    record->m_glassStage = std::min<uint8_t>(uint8_t(record->m_glassStage + 1), VehiclePart::kMaxGlassStage);
+    record->m_glassStage = std::min<uint8_t>(uint8_t(record->m_glassStage + 1), VehiclePartRecord::kMaxGlassStage);
     if (record->m_glassStage > 1)
         SetPartGlassLevel(part, 1, false);
     if (record->m_glassStage > 2)
@@ -374,7 +374,7 @@ void StandardVehicle::StartGlassShards(int32_t part)
     Matrix44 vehicle;
     GetMatrix(vehicle);
     const PhysicsBody* const body = MainBody();
-    const VehiclePart* const record = FindPart(part);
+    const VehiclePartRecord* const record = FindPart(part);
     const uint32_t end = std::min<uint32_t>(model.GetPaneEnd(uint32_t(part)), model.GetPaneCount());
     for (uint32_t pane = model.GetFirstPane(uint32_t(part)); pane < end; ++pane)
     {

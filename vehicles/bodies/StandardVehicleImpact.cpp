@@ -164,7 +164,7 @@ bool StandardVehicle::HitSwingingPiece(PhysicsBody* bodyHit, float speed, bool d
         const VehicleModelNode& node = *model.GetNode(n);
         if (node.m_part >= partCount)
             break;
-        VehiclePart* const part = FindPart(node.m_part);
+        VehiclePartRecord* const part = FindPart(node.m_part);
         if (part == nullptr)
         {
             n = NextNodeInTable(model, n);
@@ -206,7 +206,7 @@ void StandardVehicle::HitPartsNearImpact(float speed, const Vector4& direction, 
         const VehicleModelNode& node = *model.GetNode(n);
         if (node.m_part >= partCount)
             break;
-        VehiclePart* const part = FindPart(node.m_part);
+        VehiclePartRecord* const part = FindPart(node.m_part);
         if (part == nullptr || model.GetPart(node.m_part) == nullptr)
         {
             n = NextNodeInTable(model, n);

@@ -5,6 +5,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/PackedColour.h"
 #include "vehicles/VehicleSetup.h"
 #include "vehicles/bodies/NodePoseTable.h"
 #include "vehicles/bodies/VehicleBodyRules.h"
@@ -114,8 +115,7 @@ void StandardVehicle::SetPaint(int32_t paint)
     if (m_setup == nullptr && m_definition != nullptr)
     {
         const uint32_t colour = Handling().GetWord(kFirstPaintValue + index);
-        m_tint = Vector4{float((colour >> 24) & 0xFFu) / 255.0f, float((colour >> 16) & 0xFFu) / 255.0f,
-                         float((colour >> 8) & 0xFFu) / 255.0f, float(colour & 0xFFu) / 255.0f};
+        m_tint = DecodePackedColour(colour);
     }
     m_paintIndex = static_cast<uint8_t>(index);
     SelectPaintVariant(index);
@@ -143,7 +143,7 @@ int32_t StandardVehicle::GetPieceBodies(std::span<PhysicsBody*> out) const
     int32_t count = 0;
     if (m_parts == nullptr)
         return 0;
-    for (const VehiclePart& part : m_parts->m_parts)
+    for (const VehiclePartRecord& part : m_parts->m_parts)
         if (part.m_piece != nullptr && count < int32_t(out.size()))
             out[size_t(count++)] = part.m_piece;
     return count;
@@ -210,7 +210,7 @@ void StandardVehicle::PlacePartFromMessage(const VehicleMessage& message)
         return;
     if (m_parts == nullptr && ((a == 0.0f && b == 0.0f) || !AcquireParts()))
         return;
-    VehiclePart& part = m_parts->m_parts[index];
+    VehiclePartRecord& part = m_parts->m_parts[index];
     if (state != int32_t(part.m_state))
         SetPartState(index, state, nullptr, keepBody);
     if ((a == part.m_sideDamageA && b == part.m_sideDamageB) || m_definition->GetVehicleClass() == kNoPartDamageClass)

@@ -83,8 +83,6 @@ constexpr int32_t kFrozenPartsLevel = 5;
 constexpr int32_t kFarLevelA = 6;
 constexpr int32_t kFarLevelB = 7;
 /// The colour parameter of a detached piece of a setup with painted-over glass.
-constexpr int32_t kPaintedGlassBit = 15;
-constexpr uint32_t kPaintedGlassParameter = 3;
 
 /// The point or direction of world space in the axes of a body at `frame`.
 Vector4 ToLocalPoint(const Matrix44& frame, const Vector4& point)
@@ -142,7 +140,7 @@ bool StandardVehicle::MayLoseParts() const
     if (m_physicsLod == kFrozenPartsLevel)
         return false;
     if ((m_physicsLod == kFarLevelA || m_physicsLod == kFarLevelB) && m_definition != nullptr &&
-        Handling().GetWord(kFarLevelsValue) != 0)
+        Handling().GetSwitch(kFarLevelsValue))
         return false;
     return m_dynamics == nullptr || m_dynamics->GetPhysicsState() == 0;
 }
@@ -183,7 +181,7 @@ bool StandardVehicle::ReleaseLooseParts(int32_t keepLids)
     if (m_parts != nullptr)
         for (int32_t part = 0; part < VehiclePartSet::kPartCount; ++part)
         {
-            const VehiclePart& record = m_parts->m_parts[part];
+            const VehiclePartRecord& record = m_parts->m_parts[part];
             if (record.m_piece != nullptr && record.m_state < EPartState_Detached)
                 RestorePart(part, keepLids != 0);
         }
@@ -196,7 +194,7 @@ Matrix44 StandardVehicle::GetPartTransform(int32_t part) const
 {
     Matrix44 vehicle;
     GetMatrix(vehicle);
-    const VehiclePart* const record = FindPart(part);
+    const VehiclePartRecord* const record = FindPart(part);
     const VehicleModelPart* const placement =
         m_definition != nullptr ? m_definition->GetModel().GetPart(part) : nullptr;
     if (record != nullptr && record->m_piece != nullptr && placement != nullptr)
@@ -224,13 +222,13 @@ void StandardVehicle::SetPartState(int32_t part, int32_t state, PhysicsBody* att
 PhysicsBody* StandardVehicle::SetPartState(int32_t part, int32_t state, const Matrix44& partTransform, bool notify,
                                            PhysicsBody* attachTo, bool keepBody)
 {
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     const int32_t nodeIndex = m_definition != nullptr ? m_definition->GetNodeOfPart(part) : -1;
     const VehicleModelNode* const node = Node(nodeIndex);
     if (record == nullptr || node == nullptr || state < EPartState_Intact || state > EPartState_Detached)
         return nullptr;
     const uint32_t flags = record->m_flags;
-    if ((flags & VehiclePart::kFlagVariantUnused) != 0 || state == record->m_state || node->m_id == kNeverChangesId)
+    if ((flags & VehiclePartRecord::kFlagVariantUnused) != 0 || state == record->m_state || node->m_id == kNeverChangesId)
         return nullptr;
     const bool hanging = state == EPartState_Hinged || state == EPartState_Swinging;
     if (hanging && !MayLoseParts())
@@ -239,9 +237,9 @@ PhysicsBody* StandardVehicle::SetPartState(int32_t part, int32_t state, const Ma
     const VehicleModelAttachPoint* const pivot = m_definition->GetPivot(poseIndex);
     if (state >= EPartState_Loose && state <= EPartState_Swinging && (pivot == nullptr || !AcquireNodePoses()))
         return nullptr;
-    if (((flags & VehiclePart::kFlagHidden) != 0 && state >= EPartState_Loose) ||
-        ((flags & VehiclePart::kFlagNeverSwings) != 0 && state == EPartState_Swinging) ||
-        ((flags & VehiclePart::kFlagNeverDetaches) != 0 && state == EPartState_Detached))
+    if (((flags & VehiclePartRecord::kFlagHidden) != 0 && state >= EPartState_Loose) ||
+        ((flags & VehiclePartRecord::kFlagNeverSwings) != 0 && state == EPartState_Swinging) ||
+        ((flags & VehiclePartRecord::kFlagNeverDetaches) != 0 && state == EPartState_Detached))
         return nullptr;
 
     if (record->IsHanging())
@@ -280,7 +278,7 @@ PhysicsBody* StandardVehicle::SetPartState(int32_t part, int32_t state, const Ma
     return handed;
 }
 
-void StandardVehicle::LeaveHinge(VehiclePart& record)
+void StandardVehicle::LeaveHinge(VehiclePartRecord& record)
 {
     if (record.m_piece == nullptr)
         return;
@@ -296,7 +294,7 @@ void StandardVehicle::LeaveHinge(VehiclePart& record)
 bool StandardVehicle::EnterHinge(int32_t part, int32_t nodeIndex, int32_t state, const Matrix44& partTransform,
                                  PhysicsBody* attachTo)
 {
-    VehiclePart& record = m_parts->m_parts[part];
+    VehiclePartRecord& record = m_parts->m_parts[part];
     const VehicleModelNode& node = *Node(nodeIndex);
     // Everything taken is given back when the hinge cannot be made.
     if (!AcquirePhysics())
@@ -332,7 +330,7 @@ bool StandardVehicle::EnterHinge(int32_t part, int32_t nodeIndex, int32_t state,
     {
         const bool sideA = record.m_sideDamageA > record.m_sideDamageB;
         if (sideA)
-            record.m_flags |= VehiclePart::kFlagHingedOnSideB;
+            record.m_flags |= VehiclePartRecord::kFlagHingedOnSideB;
         const float s = sideA ? 1.0f : -1.0f;
         axis = axis.Scale3(s);
         origin.x += s * kLidPivotShift * m_definition->GetBoxSize().x;
@@ -355,7 +353,7 @@ bool StandardVehicle::EnterHinge(int32_t part, int32_t nodeIndex, int32_t state,
             const VehicleModelNode* const up = Node(ancestor);
             if (up == nullptr || up->m_kind != kPartNodeKindBody)
                 break;
-            const VehiclePart* const upPart = FindPart(PartSlotOfNode(*up));
+            const VehiclePartRecord* const upPart = FindPart(PartSlotOfNode(*up));
             if (upPart != nullptr && upPart->m_piece != nullptr && upPart->m_state < EPartState_Detached)
             {
                 target = upPart->m_piece;
@@ -400,23 +398,23 @@ bool StandardVehicle::EnterHinge(int32_t part, int32_t nodeIndex, int32_t state,
         piece->SetOwnerKind(kPieceOwnerKindBlocking);
     }
     piece->SetOwner(&m_ownerLink);
-    record.m_swingValue = state == EPartState_Swinging ? VehiclePart::kSwingValue : 0.0f;
+    record.m_swingValue = state == EPartState_Swinging ? VehiclePartRecord::kSwingValue : 0.0f;
     record.m_hingeMid = (record.m_sideDamageA + record.m_sideDamageB) * 0.5f;
     return true;
 }
 
 PhysicsBody* StandardVehicle::DetachPart(int32_t part, int32_t nodeIndex, bool keepBody)
 {
-    VehiclePart& record = m_parts->m_parts[part];
+    VehiclePartRecord& record = m_parts->m_parts[part];
     const VehicleModelNode& node = *Node(nodeIndex);
     AddLostPartDamage(part);
     // Windows that had not yet shattered burst as the part leaves.
-    if ((record.m_flags & VehiclePart::kFlagHasGlass) != 0 && (record.m_flags & VehiclePart::kFlagHidden) == 0 &&
-        record.m_glassLevel < VehiclePart::kMaxGlassLevel)
+    if ((record.m_flags & VehiclePartRecord::kFlagHasGlass) != 0 && (record.m_flags & VehiclePartRecord::kFlagHidden) == 0 &&
+        record.m_glassLevel < VehiclePartRecord::kMaxGlassLevel)
         EmitGlassBurst(part);
     if (keepBody)
         return nullptr;
-    if (record.m_piece == nullptr && (record.m_flags & VehiclePart::kFlagHidden) == 0)
+    if (record.m_piece == nullptr && (record.m_flags & VehiclePartRecord::kFlagHidden) == 0)
         CreatePartPiece(part, nodeIndex);
     PhysicsBody* const piece = record.m_piece;
     if (piece == nullptr)
@@ -465,8 +463,8 @@ PhysicsBody* StandardVehicle::DetachPart(int32_t part, int32_t nodeIndex, bool k
     handOver.m_body = piece;
     handOver.m_modelId = VehicleDrawRules::PackVehicleModelId(node.m_renderModel, m_definition->GetModelId());
     handOver.m_paintColour = m_tint;
-    handOver.m_colourParameter = m_setup != nullptr && m_setup->HasFittedBit(kPaintedGlassBit)
-                                     ? kPaintedGlassParameter
+    handOver.m_colourParameter = m_setup != nullptr && m_setup->HasFittedBit(kTintedGlassFittedBit)
+                                     ? kTintedGlassLevel
                                      : uint32_t(record.m_glassLevel);
     const bool breakable = IsBreakablePart(node.m_kind, node.m_id, node.m_flags);
     handOver.m_paintFlags = breakable ? 1 : 0;
@@ -513,7 +511,7 @@ void StandardVehicle::DetachHangingChildren(int32_t node, const Matrix44& partTr
     {
         const VehicleModelNode* const record = Node(child);
         const int32_t slot = record != nullptr ? PartSlotOfNode(*record) : -1;
-        const VehiclePart* const part = FindPart(slot);
+        const VehiclePartRecord* const part = FindPart(slot);
         if (part != nullptr && part->IsHanging())
             SetPartState(slot, EPartState_Detached, partTransform, true, nullptr, keepBody);
     }
@@ -521,7 +519,7 @@ void StandardVehicle::DetachHangingChildren(int32_t node, const Matrix44& partTr
 
 void StandardVehicle::BreakChildren(int32_t part, int32_t node, const Matrix44& partTransform, bool keepBody)
 {
-    const VehiclePart* const record = FindPart(part);
+    const VehiclePartRecord* const record = FindPart(part);
     if (record == nullptr || record->m_state < EPartState_Swinging)
         return;
     const int32_t end = SubtreeEnd(node);
@@ -555,8 +553,8 @@ float StandardVehicle::AccumulatePartDamage(int32_t hitPart, int32_t receivingPa
                                             float hitRadius, float sideRatio, float strengthScale, bool apply,
                                             bool countForVehicle)
 {
-    VehiclePart* const hit = FindPart(hitPart);
-    VehiclePart* const receiver = FindPart(receivingPart);
+    VehiclePartRecord* const hit = FindPart(hitPart);
+    VehiclePartRecord* const receiver = FindPart(receivingPart);
     if (hit == nullptr || receiver == nullptr || IsReplaying() || IsNoDamageRewardOn())
         return 0.0f;
     const float s = impactSpeed * strengthScale * kStrengthScale;
@@ -600,7 +598,7 @@ void StandardVehicle::ApplyPartHit(int32_t node, float impactSpeed, const Vector
     if (record == nullptr || IsReplaying() || !AcquireParts())
         return;
     const int32_t part = PartSlotOfNode(*record);
-    VehiclePart* const hitPart = FindPart(part);
+    VehiclePartRecord* const hitPart = FindPart(part);
     PhysicsDataBlob* const blob = m_definition->GetPhysicsBlob();
     if (hitPart == nullptr || hitPart->m_hitCooldown > 0.0f || blob == nullptr ||
         record->m_shapeSet == VehicleModelNode::kNoShapeSet)
@@ -641,13 +639,13 @@ void StandardVehicle::ApplyPartHit(int32_t node, float impactSpeed, const Vector
                          Handling().GetFloat(kHitRadiusValue) * kHitRadiusScale;
     if (!hard && (!(distance <= radius)))
         return;
-    hitPart->m_hitCooldown = VehiclePart::kHitCooldown;
+    hitPart->m_hitCooldown = VehiclePartRecord::kHitCooldown;
 
     int32_t receiving = part;
     if (IsDamageRedirected(record->m_kind, record->m_id, record->m_flags))
     {
         const int32_t target = FindPartOfNode(kDamageTargetId);
-        const VehiclePart* const targetPart = FindPart(target);
+        const VehiclePartRecord* const targetPart = FindPart(target);
         if (targetPart != nullptr && !targetPart->IsDetached())
             receiving = target;
     }
@@ -673,7 +671,7 @@ void StandardVehicle::ApplyPartHit(int32_t node, float impactSpeed, const Vector
 
 void StandardVehicle::UpdatePartTimers(int32_t part, float dt)
 {
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     if (record == nullptr)
         return;
     record->m_hitCooldown = record->m_hitCooldown > dt ? record->m_hitCooldown - dt : 0.0f;
@@ -694,7 +692,7 @@ void StandardVehicle::UpdatePartsTick()
         UpdatePartTimers(part, kTickTime);
         // The bonnet blown open by the wind for two seconds comes off backwards.
         const VehicleModelNode* const node = Node(m_definition->GetNodeOfPart(part));
-        VehiclePart& record = m_parts->m_parts[part];
+        VehiclePartRecord& record = m_parts->m_parts[part];
         if (node == nullptr || node->m_kind != kPartNodeKindBody || node->m_id != kBonnetId ||
             record.m_state != EPartState_Swinging || record.m_piece == nullptr)
             continue;
@@ -722,7 +720,7 @@ void StandardVehicle::UpdatePartsTick()
 void StandardVehicle::ResetPart(int32_t part)
 {
     SetPartState(part, EPartState_Intact, Matrix44::Identity(), true, nullptr, false);
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     if (record == nullptr || (record->m_state == EPartState_Intact && record->m_piece == nullptr))
         return;
     if (record->m_state == EPartState_Swinging)
@@ -740,10 +738,10 @@ void StandardVehicle::ResetAllParts()
         return;
     for (int32_t part = 0; part < VehiclePartSet::kPartCount; ++part)
     {
-        VehiclePart& record = m_parts->m_parts[part];
+        VehiclePartRecord& record = m_parts->m_parts[part];
         if (record.m_state != EPartState_Intact || record.m_piece != nullptr)
             ResetPart(part);
-        record = VehiclePart{};
+        record = VehiclePartRecord{};
     }
     MarkGlassParts();
     ApplyPaintVariant();
@@ -756,17 +754,18 @@ void StandardVehicle::MarkGlassParts()
     const int32_t count = std::min(m_definition->GetPartCount(), VehiclePartSet::kPartCount);
     for (int32_t part = 0; part < count; ++part)
         if (m_definition->GetPartRecord(part).m_glazed != 0)
-            m_parts->m_parts[part].m_flags |= VehiclePart::kFlagHasGlass;
+            m_parts->m_parts[part].m_flags |= VehiclePartRecord::kFlagHasGlass;
 }
 
 void StandardVehicle::RestorePart(int32_t part, bool keepLids)
 {
-    const VehiclePart* const record = FindPart(part);
+    const VehiclePartRecord* const record = FindPart(part);
     const VehicleModelNode* const node = m_definition != nullptr ? Node(m_definition->GetNodeOfPart(part)) : nullptr;
     if (record == nullptr || node == nullptr || record->m_state != EPartState_Swinging)
         return;
-    const bool lid = IsLidPart(node->m_kind, node->m_id) || (node->m_kind == kPartNodeKindBody && node->m_id == kBootId &&
-                                      Handling().GetWord(kBootIsLidValue) != 0);
+    const bool lid =
+        IsLidPart(node->m_kind, node->m_id) ||
+        (node->m_kind == kPartNodeKindBody && node->m_id == kBootId && Handling().GetSwitch(kBootIsLidValue));
     if (lid && !keepLids)
     {
         SetPartState(part, EPartState_Detached, nullptr, false);

@@ -38,7 +38,7 @@ int32_t StandardVehicle::PartSlotOfNode(const VehicleModelNode& node) const
     return node.m_part < VehiclePartSet::kPartCount ? node.m_part : -1;
 }
 
-VehiclePart* StandardVehicle::FindPart(int32_t part) const
+VehiclePartRecord* StandardVehicle::FindPart(int32_t part) const
 {
     if (m_parts == nullptr || m_definition == nullptr || part < 0 || part >= m_definition->GetPartCount() ||
         part >= VehiclePartSet::kPartCount)
@@ -60,7 +60,7 @@ int32_t StandardVehicle::FindPartOfNode(int32_t nodeId) const
 
 bool StandardVehicle::CreatePartPiece(int32_t part, int32_t node)
 {
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     const VehicleModelNode* const nodeRecord = Node(node);
     PhysicsWorld* const world = PhysicsWorld::GetCurrent();
     PhysicsDataBlob* const blob = m_definition != nullptr ? m_definition->GetPhysicsBlob() : nullptr;
@@ -117,7 +117,7 @@ bool StandardVehicle::CreatePartPiece(int32_t part, int32_t node)
 
 void StandardVehicle::ReleasePartPiece(int32_t part)
 {
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     if (record == nullptr || record->m_piece == nullptr)
         return;
     if (PhysicsWorld* const world = PhysicsWorld::GetCurrent())
@@ -133,7 +133,7 @@ int32_t StandardVehicle::GetPhysicsBodies(std::span<PhysicsBody*> out, int32_t m
         out[size_t(count++)] = main;
     if (m_parts == nullptr)
         return count;
-    for (const VehiclePart& part : m_parts->m_parts)
+    for (const VehiclePartRecord& part : m_parts->m_parts)
         if (part.m_piece != nullptr && count < limit)
             out[size_t(count++)] = part.m_piece;
     return count;
@@ -151,8 +151,8 @@ void StandardVehicle::ApplyPaintVariant()
             continue;
         uint32_t& flags = m_parts->m_parts[slot].m_flags;
         if (position++ == int32_t(m_paintVariant))
-            flags &= ~VehiclePart::kFlagVariantUnused;
+            flags &= ~VehiclePartRecord::kFlagVariantUnused;
         else
-            flags |= VehiclePart::kFlagVariantUnused;
+            flags |= VehiclePartRecord::kFlagVariantUnused;
     }
 }

@@ -61,7 +61,7 @@ void StandardVehicle::PlacePartsAfterPhysics(bool /*hasBody*/)
     if (m_doorSwings != nullptr && m_doorSwings->GetCount() > 0)
         return;
     if (m_parts != nullptr)
-        for (const VehiclePart& part : m_parts->m_parts)
+        for (const VehiclePartRecord& part : m_parts->m_parts)
             if (part.m_state >= EPartState_Loose && part.m_state <= EPartState_Swinging)
                 return;
     ReleaseDeformation();
@@ -96,7 +96,7 @@ void StandardVehicle::MakeSwingPoses(const Matrix44& /*vehicleMatrix*/, bool& ch
         pose.m_current = Matrix44::Blend(swing.m_startPose, swing.m_endPose, t, kForwardRow, kUpRow);
         pose.m_atRest = 0;
         pose.m_placed = 0;
-        const VehiclePart* const part = FindPart(PartSlotOfNode(node));
+        const VehiclePartRecord* const part = FindPart(PartSlotOfNode(node));
         if (part != nullptr && part->m_state == EPartState_Swinging && part->m_piece != nullptr && m_jointBody != nullptr)
             SetJointAngle(part->m_piece, OpeningAngle((1.0f - t) * swing.m_start + t * swing.m_end) -
                                              std::numbers::pi_v<float> / 4.0f);
@@ -116,7 +116,7 @@ bool StandardVehicle::SettlePoses()
         NodePose& pose = m_nodePoses->m_poses[poseIndex];
         if (pose.m_atRest != 0)
             continue;
-        const VehiclePart* const part = FindPart(PartSlotOfNode(node));
+        const VehiclePartRecord* const part = FindPart(PartSlotOfNode(node));
         if (part != nullptr && part->IsDetached())
         {
             pose.Reset();
@@ -141,7 +141,7 @@ void StandardVehicle::AppendSwingingShapes(bool& appended)
     {
         const VehicleModelNode& node = *model.GetNode(int32_t(n));
         const int32_t poseIndex = m_definition->GetPoseIndex(int32_t(n));
-        const VehiclePart* const part = FindPart(PartSlotOfNode(node));
+        const VehiclePartRecord* const part = FindPart(PartSlotOfNode(node));
         if (node.m_kind != kPartNodeKindBody || poseIndex < 0 || part == nullptr || part->m_piece != nullptr ||
             part->IsDetached() || !IsShapeCarryingPart(node.m_kind, node.m_id, node.m_flags))
             continue;
@@ -177,7 +177,7 @@ void StandardVehicle::UpdatePartPlacement(const Matrix44& vehicleMatrix, bool ch
     if (m_parts != nullptr)
         for (int32_t slot = 0; slot < m_definition->GetPartCount() && slot < VehiclePartSet::kPartCount; ++slot)
         {
-            const VehiclePart& part = m_parts->m_parts[slot];
+            const VehiclePartRecord& part = m_parts->m_parts[slot];
             const int32_t node = m_definition->GetNodeOfPart(slot);
             const int32_t poseIndex = m_definition->GetPoseIndex(node);
             const VehicleModelPart* const placement = m_definition->GetModel().GetPart(slot);
@@ -319,7 +319,7 @@ void StandardVehicle::UpdateCornerDamage(bool force)
                 const VehicleModelNode* const node = Node(m_definition->GetNodeOfPart(slot));
                 if (node == nullptr)
                     continue;
-                VehiclePart& part = m_parts->m_parts[slot];
+                VehiclePartRecord& part = m_parts->m_parts[slot];
                 const bool front = IsFrontPart(node->m_kind, node->m_id, node->m_flags);
                 const bool rear = IsRearPart(node->m_kind, node->m_id, node->m_flags);
                 if (pass == 0)
@@ -405,8 +405,10 @@ void StandardVehicle::ComputeWheelTransform(const float* driveValues, int32_t wh
     }
     turn.m_rows[3].y += m_definition->ClampSuspensionTravel(m_definition->GetDynamicsType(), Handling(),
                                                             driveValues[3 + wheel], false);
-    // A wheel without a pose turns about its own origin.
-    const Vector4 pivot = PivotPoint(m_definition->GetPivot(m_definition->GetPoseIndex(wheelNode)));
+    // A wheel with a pose turns about its pivot; one without turns about its own centre (its model
+    // lies in the vehicle's frame, so turning it about the vehicle's origin would carry it away).
+    const VehicleModelAttachPoint* const pivotPoint = m_definition->GetPivot(m_definition->GetPoseIndex(wheelNode));
+    const Vector4 pivot = pivotPoint != nullptr ? PivotPoint(pivotPoint) : m_definition->GetWheelCentre(wheel, nullptr);
     Matrix44 about = base;
     about.m_rows[3] = Vector4{-pivot.x, -pivot.y, -pivot.z, 1.0f};
     Matrix44 m = Matrix44::Multiply(about, turn);

@@ -45,9 +45,9 @@ int32_t StandardVehicle::GetPartSlotCount() const
     return m_definition != nullptr ? std::clamp(m_definition->GetPartCount(), 0, VehiclePartSet::kPartCount) : 0;
 }
 
-bool StandardVehicle::SummariseDamage(VehicleDamageSummary& out) const
+bool StandardVehicle::SummariseDamage(DamageSummary& out) const
 {
-    out = VehicleDamageSummary{};
+    out = DamageSummary{};
     const int32_t parts = GetPartSlotCount();
     float sumA = 0.0f;
     float sumB = 0.0f;
@@ -56,7 +56,7 @@ bool StandardVehicle::SummariseDamage(VehicleDamageSummary& out) const
     {
         for (int32_t slot = 0; slot < parts; ++slot)
         {
-            const VehiclePart& part = m_parts->m_parts[slot];
+            const VehiclePartRecord& part = m_parts->m_parts[slot];
             if (part.m_state >= EPartState_Detached)
             {
                 out.m_detachedMask |= 1u << slot;
@@ -96,12 +96,12 @@ bool StandardVehicle::SummariseDamage(VehicleDamageSummary& out) const
            out.m_glassLevel1Mask != 0 || out.m_glassLevel2Mask != 0;
 }
 
-bool StandardVehicle::GatherCrackCounts(VehicleCrackCounts& out) const
+bool StandardVehicle::GatherCrackCounts(CrackCounts& out) const
 {
-    out = VehicleCrackCounts{};
+    out = CrackCounts{};
     if (m_definition == nullptr || !m_definition->GetModel().HasGlass() || m_effectState == nullptr)
         return false;
-    for (int32_t slot = 0; slot < MarkStore::kPartCount && slot < VehicleCrackCounts::kPartCount; ++slot)
+    for (int32_t slot = 0; slot < MarkStore::kPartCount && slot < CrackCounts::kPartCount; ++slot)
     {
         int32_t count = 0;
         for (const MarkStore::KindSlots& kind : m_effectState->GetPart(slot).m_kinds)
@@ -118,7 +118,7 @@ VehicleBodyState StandardVehicle::MakeBodyState() const
     state.m_hasSummary = SummariseDamage(state.m_summary);
     state.m_hasCrackCounts = GatherCrackCounts(state.m_crackCounts) && state.m_crackCounts.GetTotal() > kKeptCrackTotal;
     if (!state.m_hasCrackCounts)
-        state.m_crackCounts = VehicleCrackCounts{};
+        state.m_crackCounts = CrackCounts{};
     state.m_wrecked = m_wrecked != 0 || m_exploded != 0;
     state.m_tint[0] = m_tint.x;
     state.m_tint[1] = m_tint.y;
@@ -140,7 +140,7 @@ int32_t StandardVehicle::GetStateSize() const
     return int32_t(MakeBodyState().GetSize());
 }
 
-void StandardVehicle::ApplyDamageSummary(const VehicleDamageSummary& summary)
+void StandardVehicle::ApplyDamageSummary(const DamageSummary& summary)
 {
     if (!AcquireParts() || m_definition == nullptr)
         return;
@@ -153,7 +153,7 @@ void StandardVehicle::ApplyDamageSummary(const VehicleDamageSummary& summary)
     const float impactPerPart = parts > 0 ? summary.m_impactSum / float(parts) : 0.0f;
     for (int32_t slot = 0; slot < parts; ++slot)
     {
-        VehiclePart& part = m_parts->m_parts[slot];
+        VehiclePartRecord& part = m_parts->m_parts[slot];
         const uint32_t bit = 1u << slot;
         if ((summary.m_detachedMask & bit) != 0)
         {
@@ -186,7 +186,7 @@ void StandardVehicle::FillDamageRecord(VehicleDamageRecord& out) const
     const int32_t parts = GetPartSlotCount();
     for (int32_t slot = 0; slot < parts; ++slot)
     {
-        const VehiclePart* const part = m_parts != nullptr ? &m_parts->m_parts[slot] : nullptr;
+        const VehiclePartRecord* const part = m_parts != nullptr ? &m_parts->m_parts[slot] : nullptr;
         out.m_sideDamage[slot][0] = part != nullptr ? part->m_sideDamageA : 0.0f;
         out.m_sideDamage[slot][1] = part != nullptr ? part->m_sideDamageB : 0.0f;
         out.m_partStates[slot] = part != nullptr ? int32_t(part->m_state) : 0;
@@ -199,7 +199,7 @@ void StandardVehicle::FillDamageRecord(VehicleDamageRecord& out) const
         out.m_tyreFlat[wheel] = m_wheels[wheel].m_tyreFlat;
         out.m_wheelLost[wheel] = m_wheels[wheel].m_wheelLost;
     }
-    VehicleCrackCounts counts;
+    CrackCounts counts;
     if (m_effectState == nullptr || !GatherCrackCounts(counts))
         return;
     for (int32_t slot = 0; slot < parts; ++slot)

@@ -72,12 +72,12 @@ bool StandardVehicle::ShootTyres(const Vector4& point, const Matrix44& bodyToWor
 
 void StandardVehicle::ApplyLidShotRule(int32_t part, float shotX)
 {
-    VehiclePart* const record = FindPart(part);
+    VehiclePartRecord* const record = FindPart(part);
     const VehicleModelNode* const node = Node(m_definition->GetNodeOfPart(part));
     if (record == nullptr || node == nullptr || node->m_kind != kPartNodeKindBody ||
         (node->m_id != kFrontLidId && node->m_id != kRearLidId))
         return;
-    const bool sideB = (record->m_flags & VehiclePart::kFlagHingedOnSideB) != 0;
+    const bool sideB = (record->m_flags & VehiclePartRecord::kFlagHingedOnSideB) != 0;
     switch (LidShotAction(record->m_state, record->m_weaponDamage, shotX, sideB))
     {
     case ELidShotAction_Swing:
@@ -136,7 +136,7 @@ bool StandardVehicle::ApplyWeaponHit(const Vector4& point, const Vector4& direct
         const VehicleModelNode* const node = model.GetNode(n);
         if (node == nullptr || (m_nodePoses != nullptr && (node->m_part < 0 || node->m_part >= partCount)))
             continue;
-        VehiclePart* const part = partsHeld ? FindPart(node->m_part) : nullptr;
+        VehiclePartRecord* const part = partsHeld ? FindPart(node->m_part) : nullptr;
         const VehicleModelPart* const rest = model.GetPart(node->m_part);
 
         Vector4 hn = hv;
@@ -198,7 +198,7 @@ bool StandardVehicle::ApplyWeaponHit(const Vector4& point, const Vector4& direct
     if (locatorHit && partsHeld)
     {
         const Vector4 toLocator = hv.Subtract(locator.m_position);
-        VehiclePart* const part = FindPart(locatorPart);
+        VehiclePartRecord* const part = FindPart(locatorPart);
         if (part != nullptr && toLocator.Length3() <= kLocatorDistance && part->m_weaponDamage < 1.0f)
             part->m_weaponDamage += kWeaponDamageStep;
     }
@@ -216,7 +216,7 @@ bool StandardVehicle::ApplyWeaponHit(const Vector4& point, const Vector4& direct
     if (uncracked.m_pane >= 0)
     {
         seeThrough = uncracked.m_window;
-        VehiclePart* const part = FindPart(uncracked.m_part);
+        VehiclePartRecord* const part = FindPart(uncracked.m_part);
         if (part != nullptr)
             part->m_weaponDamage += kWeaponDamageStep;
         CrackPane(uncracked.m_pane, uncracked.m_part, effects, bodyToWorld);
@@ -232,7 +232,7 @@ bool StandardVehicle::ApplyWeaponHit(const Vector4& point, const Vector4& direct
     }
     else if (cracked.m_pane >= 0)
     {
-        VehiclePart* const part = FindPart(cracked.m_part);
+        VehiclePartRecord* const part = FindPart(cracked.m_part);
         if (part != nullptr)
         {
             part->m_weaponDamage += kWeaponDamageStep;
@@ -241,7 +241,7 @@ bool StandardVehicle::ApplyWeaponHit(const Vector4& point, const Vector4& direct
         }
         VehicleGlassEffects* const glass = effects ? GetVehicleGlassEffects() : nullptr;
         const bool windowOfPart = cracked.m_window && part != nullptr;
-        if (glass != nullptr && !(windowOfPart && part->m_glassLevel >= VehiclePart::kMaxGlassLevel))
+        if (glass != nullptr && !(windowOfPart && part->m_glassLevel >= VehiclePartRecord::kMaxGlassLevel))
         {
             glass->StartGlassPuff(point, direction);
             if (!windowOfPart)

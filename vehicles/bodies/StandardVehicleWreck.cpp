@@ -214,7 +214,7 @@ void StandardVehicle::Wreck()
     {
         for (int32_t part = 0; part < partCount; ++part)
         {
-            SetPartGlassLevel(part, VehiclePart::kMaxGlassLevel, true);
+            SetPartGlassLevel(part, VehiclePartRecord::kMaxGlassLevel, true);
             m_parts->m_parts[part].m_sideDamageA = 1.0f;
             m_parts->m_parts[part].m_sideDamageB = 1.0f;
         }
@@ -234,10 +234,10 @@ void StandardVehicle::Wreck()
         const int32_t part = node != nullptr ? PartSlotOfNode(*node) : -1;
         if (part < 0)
             continue;
-        VehiclePart& record = m_parts->m_parts[part];
+        VehiclePartRecord& record = m_parts->m_parts[part];
         if (!IsWreckExempt(node->m_kind, node->m_id, node->m_flags))
         {
-            SetPartGlassLevel(part, VehiclePart::kMaxGlassLevel, true);
+            SetPartGlassLevel(part, VehiclePartRecord::kMaxGlassLevel, true);
             record.m_sideDamageA = 1.0f;
             record.m_sideDamageB = 1.0f;
             const bool keptShell = (node->m_id == kFrontShellId || node->m_id == kRearShellId) && !wreckShellModel;
@@ -359,12 +359,12 @@ void StandardVehicle::ApplyStoredDamage(VehicleStateSource state)
         PutOnWreckShell();
 }
 
-void StandardVehicle::ApplyStoredCracks(const VehicleCrackCounts& counts)
+void StandardVehicle::ApplyStoredCracks(const CrackCounts& counts)
 {
     const VehicleModelResource& model = m_definition->GetModel();
     if (!model.HasGlass() || !AcquireMarkStore())
         return;
-    const int32_t partCount = std::min(m_definition->GetPartCount(), VehicleCrackCounts::kPartCount);
+    const int32_t partCount = std::min(m_definition->GetPartCount(), CrackCounts::kPartCount);
     const Matrix44 identity = Matrix44::Identity();
     for (int32_t part = 0; part < partCount; ++part)
     {

@@ -198,7 +198,7 @@ PhysicsBody* TankVehicle::GetHingedPiece(int32_t part)
 {
     if (part < 0)
         return nullptr;
-    const auto* const record = static_cast<const VehiclePart*>(GetPart(part));
+    const auto* const record = static_cast<const VehiclePartRecord*>(GetPart(part));
     return record != nullptr && record->m_state == EPartState_Hinged ? record->m_piece : nullptr;
 }
 
@@ -252,7 +252,7 @@ void TankVehicle::Fire()
     const TankTurret::Shot shot = TankTurret::AimShot(gunWorld, pivotPoint);
 
     // The shell carries the gun's velocity: the gun's own body while it has one, else the tank's.
-    const auto* const gunPart = m_gunPart >= 0 ? static_cast<const VehiclePart*>(GetPart(m_gunPart)) : nullptr;
+    const auto* const gunPart = m_gunPart >= 0 ? static_cast<const VehiclePartRecord*>(GetPart(m_gunPart)) : nullptr;
     PhysicsBody* const main = dynamics->GetPhysicsBody();
     PhysicsBody* const body = gunPart != nullptr && gunPart->m_piece != nullptr ? gunPart->m_piece : main;
     FireTankShell(shot.m_muzzle, shot.m_direction, body);
@@ -274,7 +274,7 @@ void TankVehicle::HandleMessage(VehicleMessage& message)
     message.SetFloat(kViewPointWord + 1, m_turretViewPoint.y);
     message.SetFloat(kViewPointWord + 2, m_turretViewPoint.z);
     message.SetFloat(kViewPointWord + 3, m_turretViewPoint.w);
-    const auto* const turret = m_turretPart >= 0 ? static_cast<const VehiclePart*>(GetPart(m_turretPart)) : nullptr;
+    const auto* const turret = m_turretPart >= 0 ? static_cast<const VehiclePartRecord*>(GetPart(m_turretPart)) : nullptr;
     if (turret != nullptr && turret->m_piece != nullptr)
         message.SetFloat(kAngleWord, GetJointAngle(turret->m_piece));
     message.SetWord(kEndWord, 0);

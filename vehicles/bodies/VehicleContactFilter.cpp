@@ -6,6 +6,8 @@
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsResult.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/ShapeSetCopy.h"
+#include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
@@ -75,6 +77,36 @@ int32_t NearestMount(const VehicleDefinition& definition, const Vector4& local)
     return nearest;
 }
 
+/// A world vector in the contact's axes.
+Vector4 InContactAxes(const ContactReport& contact, const Vector4& v)
+{
+    return {contact.m_toWorld[0].Dot3(v), contact.m_toWorld[1].Dot3(v), contact.m_toWorld[2].Dot3(v), 0.0f};
+}
+
+/// A contact on a door shape the vehicle's body carries while the door swings moves with the door:
+/// this side's velocities become the body's plus the door's, and the relative velocity follows.
+void GiveDoorMotion(const VehicleBody& vehicle, const PhysicsBody& body, ContactReport& contact, bool secondSide)
+{
+    const auto* const standard = dynamic_cast<const StandardVehicle*>(&vehicle);
+    const ShapeSetCopy* const copy = standard != nullptr ? standard->GetShapeSetCopy() : nullptr;
+    ContactReport::Half& half = secondSide ? contact.m_b : contact.m_a;
+    Vector4 position;
+    Vector4 doorLinear;
+    Vector4 doorAngular;
+    if (copy == nullptr || !copy->GetAppendedShape(half.m_shapeIndex, position, doorLinear, doorAngular))
+        return;
+    // The door's velocities are kept in the vehicle's axes.
+    const Matrix44& axes = body.GetTransform();
+    half.m_velocity = InContactAxes(contact, body.GetLinearVelocity().Add3(axes.TransformDirection(doorLinear)));
+    half.m_angularVelocity =
+        InContactAxes(contact, body.GetAngularVelocity().Add3(axes.TransformDirection(doorAngular)));
+    const ContactReport::Half& a = contact.m_a;
+    const ContactReport::Half& b = contact.m_b;
+    contact.m_relativeVelocity = a.m_velocity.Add3(a.m_angularVelocity.Cross(a.m_lever))
+                                     .Subtract(b.m_velocity.Add3(b.m_angularVelocity.Cross(b.m_lever)));
+    contact.m_relativeVelocity.w = 0.0f;
+}
+
 /// Writes the surface code of one vehicle side of the contact (and drags a bare hub).
 void FilterSide(PhysicsBody* body, PhysicsBody* other, ContactReport& contact, bool secondSide)
 {
@@ -87,6 +119,9 @@ void FilterSide(PhysicsBody* body, PhysicsBody* other, ContactReport& contact, b
     ContactReport::Half& half = secondSide ? contact.m_b : contact.m_a;
     const ContactReport::Half& otherHalf = secondSide ? contact.m_a : contact.m_b;
 
+    // The door shapes ride on the vehicle's main body.
+    if (body == main)
+        GiveDoorMotion(*vehicle, *body, contact, secondSide);
     if (definition != nullptr && IsMotorbikeClass(definition->GetVehicleClass()))
     {
         half.m_surface = EVehicleContactSurface_Motorbike;

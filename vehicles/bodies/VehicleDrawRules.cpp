@@ -1,6 +1,7 @@
 #include "vehicles/bodies/VehicleDrawRules.h"
 
 #include "vehicles/HandlingBlock.h"
+#include "vehicles/PackedColour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,6 @@ constexpr uint32_t kContainerStride = 124;
 constexpr uint32_t kModelIndexMask = 0xFFF;
 constexpr uint32_t kNodeModelMask = 0x3FF;
 constexpr float kFacingLimit = 0.25882f;
-
-float Byte(uint32_t colour, int shift)
-{
-    return float((colour >> shift) & 0xFFu) / 255.0f;
-}
 } // namespace
 
 uint32_t VehicleModelContainerId(uint32_t modelId)
@@ -33,29 +29,9 @@ uint32_t PackVehicleModelId(uint32_t index, uint32_t modelId)
     return VehicleModelContainerId(modelId) << 16 | (index & kNodeModelMask);
 }
 
-float ColourAlpha(uint32_t colour)
-{
-    return Byte(colour, 24);
-}
-
-float GetColourRed(uint32_t colour)
-{
-    return Byte(colour, 16);
-}
-
-float ColourGreen(uint32_t colour)
-{
-    return Byte(colour, 8);
-}
-
-float ColourBlue(uint32_t colour)
-{
-    return Byte(colour, 0);
-}
-
 Vector4 ColourOfWord(uint32_t colour)
 {
-    return {GetColourRed(colour), ColourGreen(colour), ColourBlue(colour), ColourAlpha(colour)};
+    return DecodePackedColour(colour);
 }
 
 float LevelScreenSize(float threshold)

@@ -30,12 +30,7 @@ uint32_t PackVehicleModelId(uint32_t index, uint32_t modelId);
 /// The container id alone.
 uint32_t VehicleModelContainerId(uint32_t modelId);
 
-/// Bytes of a packed ARGB colour word as 0-1.
-float ColourAlpha(uint32_t colour);
-float GetColourRed(uint32_t colour);
-float ColourGreen(uint32_t colour);
-float ColourBlue(uint32_t colour);
-/// (red, green, blue, alpha) of a packed ARGB colour word.
+/// (red, green, blue, alpha) of a handling colour word (DecodePackedColour).
 Vector4 ColourOfWord(uint32_t colour);
 
 /// The screen size at which a threshold value t is reached: 3 / (t × π/2); a threshold of 0 or

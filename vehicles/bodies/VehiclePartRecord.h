@@ -16,7 +16,7 @@ enum EPartState : uint16_t
 
 /// One part record of a vehicle: how hard each side of the part was hit, its state, its flags,
 /// the physics piece it owns while it hangs on its hinge or after it came off, and its glass.
-struct VehiclePart
+struct VehiclePartRecord
 {
     /// Part flag bits: hidden by a vehicle message (never leaves state 0); has glass panes; side A
     /// was the more damaged at hinging (a lid then hangs from its side B edge); never swings; never
@@ -70,12 +70,11 @@ struct VehiclePart
 };
 
 /// The name the damage code knows the record by.
-using VehiclePartRecord = VehiclePart;
 
 /// The 20 part records a vehicle borrows from the vehicle system while its parts are not as built.
 struct VehiclePartSet
 {
     static constexpr int32_t kPartCount = 20;
 
-    VehiclePart m_parts[kPartCount];
+    VehiclePartRecord m_parts[kPartCount];
 };

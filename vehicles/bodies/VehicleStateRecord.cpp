@@ -56,11 +56,11 @@ void PutBase(const VehicleBodyState& state, uint8_t* at)
     PutFloat(at + 24, state.m_damageExtra);
 }
 
-void PutSummary(const VehicleDamageSummary& summary, uint8_t* at)
+void PutSummary(const DamageSummary& summary, uint8_t* at)
 {
-    std::memset(at, 0, VehicleDamageSummary::kSize);
-    at[0] = VehicleDamageSummary::kKind;
-    at[1] = VehicleDamageSummary::kSize;
+    std::memset(at, 0, DamageSummary::kSize);
+    at[0] = DamageSummary::kKind;
+    at[1] = DamageSummary::kSize;
     PutFloat(at + 4, summary.m_frontA);
     PutFloat(at + 8, summary.m_frontB);
     PutFloat(at + 12, summary.m_rearA);
@@ -73,11 +73,11 @@ void PutSummary(const VehicleDamageSummary& summary, uint8_t* at)
     PutU32(at + 36, summary.m_glassLevel2Mask);
 }
 
-void PutCrackCounts(const VehicleCrackCounts& counts, uint8_t* at)
+void PutCrackCounts(const CrackCounts& counts, uint8_t* at)
 {
-    std::memset(at, 0, VehicleCrackCounts::kSize);
-    at[0] = VehicleCrackCounts::kKind;
-    at[1] = VehicleCrackCounts::kSize;
+    std::memset(at, 0, CrackCounts::kSize);
+    at[0] = CrackCounts::kKind;
+    at[1] = CrackCounts::kSize;
     std::memcpy(at + 4, counts.m_counts, sizeof(counts.m_counts));
 }
 
@@ -110,7 +110,7 @@ BlockCopy<N> CopyBlock(std::span<const uint8_t> bytes, size_t start, const uint8
 }
 } // namespace
 
-int32_t VehicleCrackCounts::GetTotal() const
+int32_t CrackCounts::GetTotal() const
 {
     int32_t total = 0;
     for (const uint8_t count : m_counts)
@@ -120,8 +120,8 @@ int32_t VehicleCrackCounts::GetTotal() const
 
 size_t VehicleBodyState::GetSize() const
 {
-    return size_t(kBaseSize) + (m_hasSummary ? VehicleDamageSummary::kSize : 0u) +
-           (m_hasCrackCounts ? VehicleCrackCounts::kSize : 0u);
+    return size_t(kBaseSize) + (m_hasSummary ? DamageSummary::kSize : 0u) +
+           (m_hasCrackCounts ? CrackCounts::kSize : 0u);
 }
 
 uint32_t VehicleBodyState::MakeHeaderWord() const
@@ -158,7 +158,7 @@ size_t WriteVehicleBodyState(const VehicleBodyState& state, std::span<uint8_t> d
     if (state.m_hasSummary)
     {
         PutSummary(state.m_summary, at);
-        at += VehicleDamageSummary::kSize;
+        at += DamageSummary::kSize;
     }
     if (state.m_hasCrackCounts)
         PutCrackCounts(state.m_crackCounts, at);
@@ -194,13 +194,13 @@ VehicleBodyState ReadVehicleBodyState(std::span<const uint8_t> block)
     size_t next = base.m_size;
     if ((word & VehicleBodyState::kSummaryBit) != 0)
     {
-        uint8_t defaults[VehicleDamageSummary::kSize];
-        PutSummary(VehicleDamageSummary{}, defaults);
+        uint8_t defaults[DamageSummary::kSize];
+        PutSummary(DamageSummary{}, defaults);
         const BlockCopy summary = CopyBlock(block, next, defaults);
         if (!summary.m_found)
             return state;
         const uint8_t* const at = summary.m_bytes;
-        VehicleDamageSummary& out = state.m_summary;
+        DamageSummary& out = state.m_summary;
         state.m_hasSummary = true;
         out.m_frontA = GetFloat(at + 4, 0.0f);
         out.m_frontB = GetFloat(at + 8, 0.0f);
@@ -216,8 +216,8 @@ VehicleBodyState ReadVehicleBodyState(std::span<const uint8_t> block)
     }
     if ((word & VehicleBodyState::kCrackCountsBit) != 0)
     {
-        uint8_t defaults[VehicleCrackCounts::kSize];
-        PutCrackCounts(VehicleCrackCounts{}, defaults);
+        uint8_t defaults[CrackCounts::kSize];
+        PutCrackCounts(CrackCounts{}, defaults);
         const BlockCopy counts = CopyBlock(block, next, defaults);
         if (!counts.m_found)
             return state;
@@ -256,9 +256,9 @@ size_t WriteVehicleStateRecord(std::span<uint8_t> destination, std::span<const u
     return size;
 }
 
-bool ReadVehicleStateRecord(std::span<const uint8_t> record, VehicleStateRecordView& out)
+bool ReadVehicleStateRecord(std::span<const uint8_t> record, VehicleStateRecord& out)
 {
-    out = VehicleStateRecordView{};
+    out = VehicleStateRecord{};
     if (record.size() < VehicleStateRecordHeader::kSize)
         return false;
     out.m_header.m_motionWord = GetU16(record.data() + 2);

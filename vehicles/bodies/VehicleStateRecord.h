@@ -20,7 +20,7 @@
 
 /// The damage summary block: corner damages, masks of detached parts, lost wheels, flat tyres and
 /// glass levels, and the impact sum.
-struct VehicleDamageSummary
+struct DamageSummary
 {
     static constexpr uint8_t kKind = 3;
     static constexpr uint8_t kSize = 40;
@@ -38,7 +38,7 @@ struct VehicleDamageSummary
 };
 
 /// The crack counts block: per part slot the cracks of its mark slots, at most 255.
-struct VehicleCrackCounts
+struct CrackCounts
 {
     static constexpr uint8_t kKind = 2;
     static constexpr uint8_t kSize = 24;
@@ -73,9 +73,9 @@ struct VehicleBodyState
     uint8_t m_paintIndex = kNoPaint;
     bool m_wrecked = false;
     bool m_hasSummary = false;
-    VehicleDamageSummary m_summary;
+    DamageSummary m_summary;
     bool m_hasCrackCounts = false;
-    VehicleCrackCounts m_crackCounts;
+    CrackCounts m_crackCounts;
 
     /// 28, 52, 68 or 92.
     size_t GetSize() const;
@@ -112,7 +112,7 @@ size_t WriteVehicleStateRecord(std::span<uint8_t> destination, std::span<const u
 size_t GetVehicleStateRecordSize(size_t dynamicsSize, const VehicleBodyState& body);
 
 /// The blocks of a whole record as spans of it.
-struct VehicleStateRecordView
+struct VehicleStateRecord
 {
     VehicleStateRecordHeader m_header;
     /// From the dynamics offset to the body offset; empty without a dynamics block.
@@ -123,4 +123,4 @@ struct VehicleStateRecordView
 
 /// False when the header is short or the body offset is absent or lies outside the record;
 /// a dynamics offset that is absent, before the header's end or after the body gives no dynamics.
-bool ReadVehicleStateRecord(std::span<const uint8_t> record, VehicleStateRecordView& out);
+bool ReadVehicleStateRecord(std::span<const uint8_t> record, VehicleStateRecord& out);

@@ -126,24 +126,7 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
     }
 
     // 4. Parked: nobody touches the controls and a wheel is lost.
-    bool parked = false;
-    if (record.m_drive != 0.0f || record.m_steer != 0.0f || record.m_burnOut > 0.0f)
-    {
-        m_rest.ClearTimer();
-        if (m_physicsBody != nullptr)
-            m_physicsBody->Wake();
-        if (m_physicsState == EPhysicsState_Asleep)
-            m_physicsState = EPhysicsState_Awake;
-    }
-    else if (m_physicsState <= EPhysicsState_Kinematic && m_physicsBody != nullptr)
-    {
-        bool lost = false;
-        for (int32_t slot = 0; slot < kWheelSlots; ++slot)
-            lost = lost || (IsWheelPresent(slot) && (m_wheels[slot]->m_flags & EWheelFlag_Lost) != 0);
-        Vector4 velocity;
-        m_physicsBody->CopyLinearVelocity(velocity);
-        parked = lost && velocity.Dot3(velocity) <= kParkedSquaredSpeed;
-    }
+    const bool parked = WakeOrPark(record);
 
     // 5. Throttle and its sign.
     float a = record.m_drive != 0.0f ? record.m_drive : secondThrottle;
@@ -188,6 +171,53 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
         m_boostTime = 1.0f;
     m_boost = boost;
 
+    // 12-18. Thrust and the drive demand.
+    const float g = Thrust(handling);
+    a = ShapeDrive(handling, a, g, u, player && u == 0.0f && !specialDrive && !reversing);
+    m_driveDemand = g * a;
+
+    // 19. Steering, shaped by the exponent for the player.
+    Steer(handling, record.m_steer, player);
+
+    // 20. Handbrake.
+    m_handbrake = parked || record.m_handbrake != 0 ? 1 : 0;
+
+    // 21. The burnout fades with speed.
+    if (u > 0.0f)
+        u = CarControls::FadeBurnout(u, m_frontWheelSpeed, handling, LoadBearingWheelOnLooseGround());
+
+    // 22. Store; the no-steer switch keeps the wheels straight.
+    m_burnoutRequest = u;
+    m_requestedSteering = m_steering;
+    if (handling.GetSwitch(195))
+        m_steering = 0.0f;
+    return true;
+}
+
+bool CarDynamics::WakeOrPark(const VehicleControlRecord& record)
+{
+    // Controls wake the car; without them a car that lost a wheel and hardly moves is parked.
+    if (record.m_drive != 0.0f || record.m_steer != 0.0f || record.m_burnOut > 0.0f)
+    {
+        m_rest.ClearTimer();
+        if (m_physicsBody != nullptr)
+            m_physicsBody->Wake();
+        if (m_physicsState == EPhysicsState_Asleep)
+            m_physicsState = EPhysicsState_Awake;
+        return false;
+    }
+    if (m_physicsState > EPhysicsState_Kinematic || m_physicsBody == nullptr)
+        return false;
+    bool lost = false;
+    for (int32_t slot = 0; slot < kWheelSlots; ++slot)
+        lost = lost || (IsWheelPresent(slot) && (m_wheels[slot]->m_flags & EWheelFlag_Lost) != 0);
+    Vector4 velocity;
+    m_physicsBody->CopyLinearVelocity(velocity);
+    return lost && velocity.Dot3(velocity) <= kParkedSquaredSpeed;
+}
+
+float CarDynamics::Thrust(const HandlingBlock& handling) const
+{
     // 12. Thrust.
     float g = handling.GetFloat(18);
     if (m_physicsLevel == 3)
@@ -203,7 +233,11 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
         if (message.GetWord(1) != 0)
             g *= handling.GetFloat(270);
     }
+    return g;
+}
 
+float CarDynamics::ShapeDrive(const HandlingBlock& handling, float a, float g, float& u, bool launch)
+{
     // 13. Reverse thrust: the drive demand becomes -value 19 x a.
     if (a < 0.0f && g != 0.0f && IsFinite(g))
         a = (-handling.GetFloat(19) / g) * a;
@@ -226,7 +260,7 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
     }
 
     // 16. Launch.
-    if (player && u == 0.0f && !specialDrive && !reversing)
+    if (launch)
     {
         float launchBurnout = 0.0f;
         a *= std::fabs(CarControls::LaunchCurve(MeanRearRollingSpeed(), m_bodySpeed, a, launchBurnout));
@@ -236,7 +270,7 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
     // 17. Traction control.
     m_tractionCut = 0.0f;
     const float range = handling.GetFloat(264);
-    if (player && RearWheelsPresent() && range != 0.0f && IsFinite(range))
+    if (IsPlayerLevel(m_physicsLevel) && RearWheelsPresent() && range != 0.0f && IsFinite(range))
     {
         const float w = MeanRearRollingSpeed();
         if (std::fabs(w) > kSignDeadZone)
@@ -248,42 +282,30 @@ bool CarDynamics::ApplyControls(const VehicleControlRecord& record)
             a *= 1.0f - m_tractionCut;
         }
     }
+    return a;
+}
 
-    // 18. Drive demand.
-    m_driveDemand = g * a;
-
-    // 19. Steering, shaped by the exponent for the player.
-    float steer = record.m_steer;
+void CarDynamics::Steer(const HandlingBlock& handling, float steerInput, bool player)
+{
+    float steer = steerInput;
     if (player)
     {
         const float exponent = std::floor(handling.GetFloat(274));
         if (exponent > 1.0f && IsFinite(exponent))
-            steer *= std::pow(std::clamp(std::fabs(record.m_steer), 0.0f, 1.0f), exponent - 1.0f);
+            steer *= std::pow(std::clamp(std::fabs(steerInput), 0.0f, 1.0f), exponent - 1.0f);
     }
     m_steering = handling.GetFloat(190) * steer * kDegreesToSteering;
+}
 
-    // 20. Handbrake.
-    m_handbrake = parked || record.m_handbrake != 0 ? 1 : 0;
-
-    // 21. The burnout fades with speed.
-    if (u > 0.0f)
+bool CarDynamics::LoadBearingWheelOnLooseGround() const
+{
+    for (int32_t slot = 0; slot < kWheelSlots; ++slot)
     {
-        bool loose = false;
-        for (int32_t slot = 0; slot < kWheelSlots; ++slot)
-        {
-            if (IsWheelPresent(slot) && (m_wheels[slot]->m_flags & EWheelFlag_LoadBearing) != 0 &&
-                m_wheels[slot]->m_compression > 0.0f && m_wheels[slot]->m_surface == kLooseSurface)
-                loose = true;
-        }
-        u = CarControls::FadeBurnout(u, m_frontWheelSpeed, handling, loose);
+        if (IsWheelPresent(slot) && (m_wheels[slot]->m_flags & EWheelFlag_LoadBearing) != 0 &&
+            m_wheels[slot]->m_compression > 0.0f && m_wheels[slot]->m_surface == kLooseSurface)
+            return true;
     }
-
-    // 22. Store; the no-steer switch keeps the wheels straight.
-    m_burnoutRequest = u;
-    m_requestedSteering = m_steering;
-    if (handling.GetSwitch(195))
-        m_steering = 0.0f;
-    return true;
+    return false;
 }
 
 float CarDynamics::GetTyreSqueal(bool side) const

@@ -223,6 +223,32 @@ private:
     // The step's parts.
     void SubStepFires(const Vector4& velocity);
     void SubStep();
+    // The controls' step groups.
+    /// Controls wake the car; without any, a car that lost a wheel and hardly moves is parked.
+    bool WakeOrPark(const VehicleControlRecord& record);
+    float Thrust(const HandlingBlock& handling) const;
+    /// Reverse thrust, boost, damage, launch (may set the burnout `u`) and traction control.
+    float ShapeDrive(const HandlingBlock& handling, float a, float g, float& u, bool launch);
+    void Steer(const HandlingBlock& handling, float steerInput, bool player);
+    bool LoadBearingWheelOnLooseGround() const;
+    /// This sub-step's motion of the body, read at its start, and its travel cosine.
+    struct SubStepMotion
+    {
+        Vector4 m_velocity;
+        Vector4 m_angularVelocity;
+        float m_mass = 0.0f;
+        float m_travel = 1.0f;
+    };
+    // The sub-step's step groups, in their order.
+    SubStepMotion BeginSubStep();
+    void UpdateGearbox();
+    void ApplyTopSpeed(const HandlingBlock& handling, SubStepMotion& motion);
+    void RunWheels(const HandlingBlock& handling, const SubStepMotion& motion, float frontShare, float rearShare,
+                   CarWheelContext& context);
+    void UpdateDrift(const HandlingBlock& handling);
+    void AverageWheelSpeeds(const HandlingBlock& handling);
+    void ApplyGroundForces(const HandlingBlock& handling, const SubStepMotion& motion);
+    void RunChassisContact(const SubStepMotion& motion, const CarWheelContext& context);
     void ApplyTakeOffImpulse();
     void ShareLateralGrip(float& front, float& rear);
     /// Handling value 26, the scale of inertia and angular impulses (the preset's when unusable).
@@ -282,8 +308,6 @@ private:
     bool m_disabled = false;
     bool m_noTopSpeedLimit = false;
     bool m_burnoutActive = false;
-    bool m_engineOn = false;
-    bool m_engineEverStarted = false;
     bool m_resetRequest = false;
     bool m_boost = false;
     bool m_brakeSlide = false;

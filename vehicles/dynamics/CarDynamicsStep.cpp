@@ -357,17 +357,42 @@ void CarDynamics::SubStep()
     if (m_airborne == 1)
         ApplyTakeOffImpulse();
 
+    SubStepMotion motion = BeginSubStep();
+    UpdateGearbox();
+
+    // 4. Shares of the lateral grip.
+    float frontShare = 0.0f;
+    float rearShare = 0.0f;
+    ShareLateralGrip(frontShare, rearShare);
+
+    ApplyTopSpeed(handling, motion);
+    CarWheelContext context;
+    RunWheels(handling, motion, frontShare, rearShare, context);
+    UpdateDrift(handling);
+    AverageWheelSpeeds(handling);
+    ApplyGroundForces(handling, motion);
+    RunChassisContact(motion, context);
+
+    // 19. One impulse.
+    m_physicsBody->ApplyImpulse(&m_force, &m_angular);
+}
+
+CarDynamics::SubStepMotion CarDynamics::BeginSubStep()
+{
     // 2. Fresh accumulators and this sub-step's motion.
     m_force = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     m_angular = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     m_transform = m_physicsBody->GetTransform();
-    Vector4 velocity;
-    Vector4 angularVelocity;
-    m_physicsBody->CopyLinearVelocity(velocity);
-    m_physicsBody->CopyAngularVelocity(angularVelocity);
-    m_bodySpeed = Length3(velocity);
-    const float mass = m_physicsBody->GetMass();
+    SubStepMotion motion;
+    m_physicsBody->CopyLinearVelocity(motion.m_velocity);
+    m_physicsBody->CopyAngularVelocity(motion.m_angularVelocity);
+    m_bodySpeed = Length3(motion.m_velocity);
+    motion.m_mass = m_physicsBody->GetMass();
+    return motion;
+}
 
+void CarDynamics::UpdateGearbox()
+{
     // 3. The gearbox.
     if (!m_firstSubStep)
     {
@@ -381,34 +406,36 @@ void CarDynamics::SubStep()
                          m_engineEverStarted && damage != 1.0f);
     }
     m_firstSubStep = false;
+}
 
-    // 4. Shares of the lateral grip.
-    float frontShare = 0.0f;
-    float rearShare = 0.0f;
-    ShareLateralGrip(frontShare, rearShare);
-
+void CarDynamics::ApplyTopSpeed(const HandlingBlock& handling, SubStepMotion& motion)
+{
     // 5. Travel cosine.
     const Vector4& forward = m_transform.m_rows[kForwardRow];
-    float travel = 1.0f;
+    motion.m_travel = 1.0f;
     if (m_bodySpeed > 1e-6f)
-        travel = std::clamp(forward.Dot3(velocity) / m_bodySpeed, -1.0f, 1.0f);
+        motion.m_travel = std::clamp(forward.Dot3(motion.m_velocity) / m_bodySpeed, -1.0f, 1.0f);
 
     // 6. Top speed.
     m_topSpeed = TopSpeedDrag{};
     if (!m_noTopSpeedLimit)
     {
-        float top = (travel >= 0.0f ? handling.GetFloat(160) : handling.GetFloat(187)) * kMph;
+        float top = (motion.m_travel >= 0.0f ? handling.GetFloat(160) : handling.GetFloat(187)) * kMph;
         if (m_boost)
             top *= 1.15f;
-        m_topSpeed = TopSpeedDrag::Measure(m_bodySpeed, top, m_throttleSign, travel);
+        m_topSpeed = TopSpeedDrag::Measure(m_bodySpeed, top, m_throttleSign, motion.m_travel);
         if (m_topSpeed.m_s > 0.0f)
-            m_force.Add3InPlace(velocity.Scale3(-mass * m_topSpeed.m_s * m_topSpeed.m_m));
+            m_force.Add3InPlace(motion.m_velocity.Scale3(-motion.m_mass * m_topSpeed.m_s * m_topSpeed.m_m));
     }
+}
 
+void CarDynamics::RunWheels(const HandlingBlock& handling, const SubStepMotion& motion, float frontShare,
+                            float rearShare, CarWheelContext& context)
+{
     // 7. Traction blend by the slip angle.
     const float frontTraction = handling.GetFloat(9);
     const float rearTraction = handling.GetFloat(27);
-    const float slipAngle = std::acos(std::fabs(travel)) * 0.63661975f;
+    const float slipAngle = std::acos(std::fabs(motion.m_travel)) * 0.63661975f;
     float wF = 1.0f;
     float wR = 1.0f;
     if (frontTraction > rearTraction)
@@ -444,10 +471,9 @@ void CarDynamics::SubStep()
                       : VehicleDefinition::CarSagOfHandling(handling) - m_definition->GetSag(false);
 
     // 11. The wheels.
-    CarWheelContext context;
     FillWheelContext(context, blendedFront, blendedRear, frontGrip, rearGrip);
     context.m_nearTop = m_topSpeed.m_nearTop;
-    context.m_travelCosine = travel;
+    context.m_travelCosine = motion.m_travel;
     context.m_slipCurveX = m_drift;
     context.m_loadBearingWheels = loadBearing;
     context.m_force = m_force;
@@ -465,10 +491,13 @@ void CarDynamics::SubStep()
     m_rearWheelSpeed = context.m_rearWheelSpeed;
     m_counterSteer = context.m_counterSteer;
     m_drivenOnGround = context.m_drivenWheelsOnGround;
+}
 
+void CarDynamics::UpdateDrift(const HandlingBlock& handling)
+{
     // 12. Drift.
     const float driftLimit = IsPlayerLikeLevel(m_physicsLevel) ? handling.GetFloat(244) : kOtherDriftLimit;
-    if (std::fabs(m_steering) > driftLimit && !m_counterSteer && handling.GetFloat(29) != 0.0f)
+    if (std::fabs(m_steering) > driftLimit && !m_counterSteer && handling.GetSwitch(29))
     {
         const float g = std::min(std::fabs(m_steering) * 0.0037037036f, 1.0f);
         m_drift = std::min(m_drift + g * 0.07692308f, g);
@@ -479,7 +508,10 @@ void CarDynamics::SubStep()
     {
         m_drift = 0.0f;
     }
+}
 
+void CarDynamics::AverageWheelSpeeds(const HandlingBlock& handling)
+{
     // 13. Wheel speeds after the wheels.
     if (IsWheelPresent(0) && IsWheelPresent(2) && m_wheels[0]->m_rollingSpeed != 0.0f &&
         m_wheels[2]->m_rollingSpeed != 0.0f)
@@ -492,6 +524,13 @@ void CarDynamics::SubStep()
         const float b = std::min(m_burnout, 1.0f);
         m_rearWheelSpeed = (1.0f - b) * m_rearWheelSpeed + b * handling.GetFloat(11);
     }
+}
+
+void CarDynamics::ApplyGroundForces(const HandlingBlock& handling, const SubStepMotion& motion)
+{
+    const Vector4& velocity = motion.m_velocity;
+    const Vector4& angularVelocity = motion.m_angularVelocity;
+    const float mass = motion.m_mass;
 
     // 14. Angular damping on the ground.
     const float inertiaScale = InertiaScale(handling);
@@ -549,7 +588,10 @@ void CarDynamics::SubStep()
 
     // 17. The angular impulse.
     m_angular = m_angular.Scale3(inertiaScale);
+}
 
+void CarDynamics::RunChassisContact(const SubStepMotion& motion, const CarWheelContext& context)
+{
     // 18. Chassis contact.
     ChassisContact::Input chassis;
     chassis.m_world = PhysicsWorld::GetCurrent();
@@ -557,15 +599,12 @@ void CarDynamics::SubStep()
     chassis.m_definition = m_definition;
     chassis.m_handling = &m_definition->GetHandling();
     chassis.m_transform = m_transform;
-    chassis.m_velocity = velocity;
-    chassis.m_angularVelocity = angularVelocity;
+    chassis.m_velocity = motion.m_velocity;
+    chassis.m_angularVelocity = motion.m_angularVelocity;
     chassis.m_testGround = context.m_chassisTestsGround || context.m_probeStartedInGround;
     chassis.m_waterHeightAt = GetCarDynamicsSeams().m_waterHeightAt;
     if (m_chassis.Run(chassis, m_force, m_angular) > kSinkDepth)
         m_disabled = true;
-
-    // 19. One impulse.
-    m_physicsBody->ApplyImpulse(&m_force, &m_angular);
 }
 
 void CarDynamics::StepTimers(const Vector4& velocity, bool subStepFired)

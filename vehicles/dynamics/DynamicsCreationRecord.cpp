@@ -1,6 +1,7 @@
 #include "vehicles/dynamics/DynamicsCreationRecord.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -15,12 +16,17 @@ struct CreationBlock
     uint8_t m_flags = 0;
 };
 
-/// Reads float i of a block's contents when the block holds it.
+/// Reads the float at the offset of a block's contents when the block holds it and it is a finite
+/// number; otherwise `out` keeps its default.
 bool ReadBlockFloat(const CreationBlock& block, int32_t offset, float& out)
 {
     if (offset + int32_t(sizeof(float)) > block.m_readable)
         return false;
-    std::memcpy(&out, block.m_bytes + offset, sizeof(float));
+    float value = 0.0f;
+    std::memcpy(&value, block.m_bytes + offset, sizeof(float));
+    if (!std::isfinite(value))
+        return false;
+    out = value;
     return true;
 }
 
@@ -94,7 +100,10 @@ DynamicsCreation ReadCreationRecord(std::span<const uint8_t> record, int32_t whe
         Quaternion orientation = Quaternion::Identity();
         const bool full = ReadBlockFloat(blocks[1], 20, orientation.x) && ReadBlockFloat(blocks[1], 24, orientation.y) &&
                           ReadBlockFloat(blocks[1], 28, orientation.z) && ReadBlockFloat(blocks[1], 32, orientation.w);
-        if (full)
+        // An all-zero quaternion turns nothing into anything: it stands for no turn.
+        const float lengthSquared = orientation.x * orientation.x + orientation.y * orientation.y +
+                                    orientation.z * orientation.z + orientation.w * orientation.w;
+        if (full && lengthSquared > 0.0f && std::isfinite(lengthSquared))
             creation.m_orientation = orientation;
     }
     creation.m_hasMotion = count >= 1 && (blocks[0].m_flags & DynamicsCreationRecord::kMotionFollows) != 0;

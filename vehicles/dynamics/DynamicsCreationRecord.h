@@ -50,7 +50,8 @@ struct DynamicsCreation
 /// Every block is bounded by the record's length; a block's size byte below 4 ends the chain (it
 /// never re-reads a block), at most 36 bytes of a block are read and missing fields keep their
 /// defaults (position 0, orientation identity, velocities 0). A record too short for a header
-/// reads as all defaults.
+/// reads as all defaults. A value that is not a finite number keeps its default too, and an
+/// orientation that is all zeros or holds such a value reads as the identity.
 DynamicsCreation ReadCreationRecord(std::span<const uint8_t> record, int32_t wheelSlots);
 
 /// Writes blocks 1, 2 and, when `creation.m_hasMotion`, 3; block 1 holds `wheelSlots` floats.

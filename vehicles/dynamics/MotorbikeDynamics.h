@@ -285,8 +285,6 @@ private:
     float m_leanMemory = 0.0f;
     float m_yawMemory = 0.0f;
     float m_yawDamping = 0.0f;
-    bool m_engineOn = false;
-    bool m_engineEverStarted = false;
 
     // Drawing values of the previous sub-step.
     float m_previousHandlebar = 0.0f;

@@ -425,8 +425,6 @@ void MotorbikeSteps::GroundedWheel(MotorbikeDynamics& bike, Frame& frame, int32_
     MotorbikeWheel& record = bike.m_wheels[wheel];
     const float c = w.m_compression;
     const float forwardSpeed = bike.m_forwardSpeed;
-    const float frontC = frame.m_wheels[kFront].m_compression;
-    const float rearC = frame.m_wheels[kRear].m_compression;
     const bool flat = bike.m_body != nullptr && bike.m_body->IsTyreFlat(SlotOf(wheel));
 
     // 1. At walking pace the ground counts as level.
@@ -453,6 +451,23 @@ void MotorbikeSteps::GroundedWheel(MotorbikeDynamics& bike, Frame& frame, int32_
     if (std::fabs(slip) > kThrowSlip)
         bike.ThrowRider(false, 1, slip > 0.0f ? 1 : 0);
     const float lateral = std::clamp(-handling.GetFloat(70) * slip, -handling.GetFloat(71), handling.GetFloat(71));
+
+    Vector4 drive = WheelDrive(bike, frame, wheel, contact, flat);
+    RearLockShares(bike, frame, wheel);
+    BurnoutShares(bike, frame, wheel, drive);
+    if (wheel == kRear && flat)
+        FlatRearShares(bike, frame);
+    ApplyWheelForces(bike, frame, wheel, springForce, lateral, drive);
+}
+
+Vector4 MotorbikeSteps::WheelDrive(MotorbikeDynamics& bike, const Frame& frame, int32_t wheel, const Vector4& contact,
+                                   bool flat)
+{
+    const HandlingBlock& handling = *frame.m_handling;
+    const MotorbikeWheelFrame& w = frame.m_wheels[wheel];
+    const MotorbikeWheel& record = bike.m_wheels[wheel];
+    const float forwardSpeed = bike.m_forwardSpeed;
+    const float rearC = frame.m_wheels[kRear].m_compression;
 
     // 7. Brakes.
     Vector4 drive{0.0f, 0.0f, 0.0f, 0.0f};
@@ -500,6 +515,15 @@ void MotorbikeSteps::GroundedWheel(MotorbikeDynamics& bike, Frame& frame, int32_
     if (flat)
         drive.SubtractInPlace(w.m_heading.Scale3(forwardSpeed));
 
+    return drive;
+}
+
+void MotorbikeSteps::RearLockShares(MotorbikeDynamics& bike, Frame& frame, int32_t wheel)
+{
+    const HandlingBlock& handling = *frame.m_handling;
+    const float frontC = frame.m_wheels[kFront].m_compression;
+    const float rearC = frame.m_wheels[kRear].m_compression;
+
     // 10. Rear lock.
     const float speed = bike.m_speed;
     if (bike.m_rearLock != 0 && rearC > 0.0f && speed > 0.2f)
@@ -535,6 +559,14 @@ void MotorbikeSteps::GroundedWheel(MotorbikeDynamics& bike, Frame& frame, int32_
                                                .Add3(frame.m_velocity.Scale3(handling.GetFloat(82) / speed)));
         }
     }
+}
+
+void MotorbikeSteps::BurnoutShares(MotorbikeDynamics& bike, const Frame& frame, int32_t wheel, Vector4& drive)
+{
+    const HandlingBlock& handling = *frame.m_handling;
+    const float forwardSpeed = bike.m_forwardSpeed;
+    const float rearC = frame.m_wheels[kRear].m_compression;
+    const float speed = bike.m_speed;
 
     // 11. Burnout.
     if (bike.m_burnoutFlag && rearC > 0.0f && forwardSpeed >= 0.0f && speed < handling.GetFloat(86))
@@ -559,18 +591,29 @@ void MotorbikeSteps::GroundedWheel(MotorbikeDynamics& bike, Frame& frame, int32_
         bike.m_gripShare[kRear] =
             (1.0f - bike.m_burnoutValue) + bike.m_burnoutValue * bike.m_gripShare[kRear];
     }
+}
 
+void MotorbikeSteps::FlatRearShares(MotorbikeDynamics& bike, const Frame& frame)
+{
+    const HandlingBlock& handling = *frame.m_handling;
     // 12. A flat rear tyre.
-    if (wheel == kRear && flat)
+    bike.m_yawDamping = std::min(bike.m_yawDamping, 0.75f * handling.GetFloat(122));
+    if (bike.m_rearLock == 0)
     {
-        bike.m_yawDamping = std::min(bike.m_yawDamping, 0.75f * handling.GetFloat(122));
-        if (bike.m_rearLock == 0)
-        {
-            const float steer = std::fabs(bike.m_steerInput);
-            bike.m_gripShare[kRear] =
-                SameSign(bike.m_steerInput, frame.m_yawRate) ? 0.75f + steer * 0.25f : 0.75f - steer * 0.1f;
-        }
+        const float steer = std::fabs(bike.m_steerInput);
+        bike.m_gripShare[kRear] =
+            SameSign(bike.m_steerInput, frame.m_yawRate) ? 0.75f + steer * 0.25f : 0.75f - steer * 0.1f;
     }
+}
+
+void MotorbikeSteps::ApplyWheelForces(MotorbikeDynamics& bike, Frame& frame, int32_t wheel, const Vector4& springForce,
+                                      float lateral, const Vector4& drive)
+{
+    MotorbikeWheelFrame& w = frame.m_wheels[wheel];
+    const MotorbikeWheel& record = bike.m_wheels[wheel];
+    const float c = w.m_compression;
+    const float frontC = frame.m_wheels[kFront].m_compression;
+    const float rearC = frame.m_wheels[kRear].m_compression;
 
     // 13. Slope.
     float slope = 1.0f;

@@ -70,6 +70,16 @@ struct MotorbikeSteps
     static void CrashTests(MotorbikeDynamics& bike, const Frame& frame);
     static void Airborne(MotorbikeDynamics& bike, Frame& frame);
     static void GroundedWheel(MotorbikeDynamics& bike, Frame& frame, int32_t wheel);
+    // The grounded wheel's step groups.
+    /// Brakes, the rear wheel's drive and a flat tyre's drag, along the wheel's heading.
+    static Vector4 WheelDrive(MotorbikeDynamics& bike, const Frame& frame, int32_t wheel, const Vector4& contact,
+                              bool flat);
+    static void RearLockShares(MotorbikeDynamics& bike, Frame& frame, int32_t wheel);
+    static void BurnoutShares(MotorbikeDynamics& bike, const Frame& frame, int32_t wheel, Vector4& drive);
+    static void FlatRearShares(MotorbikeDynamics& bike, const Frame& frame);
+    /// The slope, the wheel's forces and torques on the bike and the reaction on a body below.
+    static void ApplyWheelForces(MotorbikeDynamics& bike, Frame& frame, int32_t wheel, const Vector4& springForce,
+                                 float lateral, const Vector4& drive);
     static void ReverseHoldDrag(MotorbikeDynamics& bike, Frame& frame);
     static void LeanControl(MotorbikeDynamics& bike, Frame& frame);
     static void PitchControls(MotorbikeDynamics& bike, Frame& frame);

@@ -107,6 +107,12 @@ public:
     virtual bool GetReservedFlagB() const { return false; }
     virtual bool IsBraking() const = 0;
     virtual bool IsEngineRunning() const = 0;
+    /// The ignition: set and cleared by SetEngineRunning. An engine switched on may still be winding
+    /// up, and one switched off winds down, so this is not IsEngineRunning.
+    virtual bool IsEngineSwitchedOn() const = 0;
+    /// Whether the ignition was ever switched on since the dynamics were created; the gearbox and
+    /// the exhaust run only once it was.
+    virtual bool HasEngineEverStarted() const = 0;
     virtual bool IsReversing() const = 0;
     /// Surface id, or -1.
     virtual int32_t GetWheelSurface(int32_t wheel) const = 0;

@@ -227,7 +227,8 @@ void VehicleDynamicsCommon::StepHeightGuard(bool mayTurnBack)
 bool VehicleDynamicsCommon::CreatePhysicsBody(const DynamicsCreation& creation)
 {
     PhysicsWorld* world = PhysicsWorld::GetCurrent();
-    if (world == nullptr || m_definition == nullptr)
+    // A body without shapes would meet no ground and fall for ever.
+    if (world == nullptr || m_definition == nullptr || m_definition->GetCollisionShape() == nullptr)
         return false;
     PhysicsBody* body = nullptr;
     const Vector4 position{creation.m_position.x, creation.m_position.y, creation.m_position.z, 1.0f};

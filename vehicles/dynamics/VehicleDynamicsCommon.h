@@ -49,6 +49,8 @@ public:
     PhysicsBody* GetPhysicsBody() const override { return m_physicsBody; }
     void ApplyMotion(const DynamicsMotionRecord& record) override;
     void RefreshFromBody(bool keepPrevious) override;
+    bool IsEngineSwitchedOn() const override { return m_engineOn; }
+    bool HasEngineEverStarted() const override { return m_engineEverStarted; }
 
     /// The handling block in use: the override's block, else the body's, else the definition's.
     const HandlingBlock& GetHandlingInUse() const;
@@ -102,6 +104,8 @@ protected:
     int32_t m_handlingOverride = EHandlingOverride_None;
     float m_driveScale = 1.0f;
     float m_gripScale = 1.0f;
+    bool m_engineOn = false;
+    bool m_engineEverStarted = false;
 };
 
 /// Mass (value 0) and principal inertia ((values 15, 16, 17) x value 26) of a block.

@@ -87,7 +87,7 @@ void ExhaustSet::Update(const Matrix44& transform, const VehicleDefinition& defi
         // The part is looked up only through the body, which answers none outside its parts.
         if (record.m_part >= 0)
         {
-            const auto* const part = static_cast<const VehiclePart*>(body.GetPart(record.m_part));
+            const auto* const part = static_cast<const VehiclePartRecord*>(body.GetPart(record.m_part));
             if (part != nullptr && part->m_state >= kPartGoneState)
                 continue;
         }

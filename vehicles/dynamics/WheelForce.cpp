@@ -113,32 +113,54 @@ void NotifyWheelContact(const CarWheelContext& car, PhysicsBody& other, const Wh
     report.m_b.m_shapeIndex = -1;
     car.m_world->GetContactCallback()(&other, nullptr, report, impulse);
 }
-} // namespace
 
-void ComputeWheelForce(CarWheelContext& car, int32_t slot)
+/// What the step groups of one wheel's force hand on to each other.
+struct WheelForceWork
 {
-    if (slot < 0 || slot >= CarWheelContext::kWheelSlots || car.m_handling == nullptr)
-        return;
-    WheelState* wheelPointer = car.m_wheels[slot];
-    const WheelProbe& probe = car.m_probes[slot];
-    if (wheelPointer == nullptr || !probe.m_probed)
-        return;
-    WheelState& wheel = *wheelPointer;
+    WheelState* m_wheel = nullptr;
+    const WheelProbe* m_probe = nullptr;
+    bool m_steered = false;
+    bool m_locked = false;
+    bool m_loadBearing = false;
+    Vector4 m_up;
+    Vector4 m_forward;
+    Vector4 m_bodyPosition;
+    // Probe and contact.
+    Vector4 m_heading;
+    Vector4 m_axle;
+    float m_gripFactor = 0.0f;
+    float m_slope = 1.0f;
+    Vector4 m_pushDirection;
+    Vector4 m_rest;
+    float m_compression = 0.0f;
+    float m_support = 0.0f;
+    Vector4 m_velocity;
+    float m_contactSpeed = 0.0f;
+    Vector4 m_travelDirection;
+    // Lateral.
+    Vector4 m_lateral;
+    float m_side = 0.0f;
+    // Drive and brake.
+    float m_drive = 0.0f;
+    Vector4 m_force;
+};
+
+/// Steps 1-9: the wheel's matrix, the ground's grip and slope, the push direction, the compression,
+/// the spring and damper and the contact velocity. False when the wheel is out of contact (its
+/// compression and slip are cleared).
+bool ProbeAndContact(CarWheelContext& car, WheelForceWork& w)
+{
+    WheelState& wheel = *w.m_wheel;
+    const WheelProbe& probe = *w.m_probe;
     const HandlingBlock& h = *car.m_handling;
-    const bool steered = IsSteeredSlot(slot);
-    const bool locked = (wheel.m_flags & EWheelFlag_Locked) != 0;
-    const bool loadBearing = (wheel.m_flags & EWheelFlag_LoadBearing) != 0;
-    const Vector4 up = car.m_transform.m_rows[1];
-    const Vector4 forward = car.m_transform.m_rows[2];
-    Vector4 bodyPosition = car.m_transform.m_rows[3];
-    bodyPosition.w = 1.0f;
+    const Vector4& up = w.m_up;
     const Vector4 normal = probe.m_normal;
     const Vector4 ground = probe.m_groundPoint;
 
     // 1. Heading, axle and the wheel matrix.
-    Vector4 heading = forward;
-    if (steered)
-        heading = TurnAbout(forward, up, car.m_steering * kSteeringToRadians);
+    Vector4 heading = w.m_forward;
+    if (w.m_steered)
+        heading = TurnAbout(w.m_forward, up, car.m_steering * kSteeringToRadians);
     const Vector4 negatedNormal = normal.Negate3();
     Vector4 axle = heading.Cross(negatedNormal);
     if (axle.Dot3(axle) < 0.01f)
@@ -149,12 +171,15 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
     wheel.m_matrix.m_rows[1] = negatedNormal.Cross(axle);
     wheel.m_matrix.m_rows[3] = Vector4{ground.x, ground.y, ground.z, 1.0f};
     wheel.m_surface = probe.m_surface;
+    w.m_heading = heading;
+    w.m_axle = axle;
 
     // 2. Surface grip and slope factors.
-    const float gripFactor = SurfaceGripFactor(probe.m_surface);
+    w.m_gripFactor = SurfaceGripFactor(probe.m_surface);
     const float normalY = std::fabs(normal.y);
     const float slope = !SurfaceTable::IsPaved(probe.m_surface) && normalY <= kSlopeLimit ? normalY * normalY * normalY
                                                                                           : 1.0f;
+    w.m_slope = slope;
 
     // 3. Force direction.
     Vector4 pushDirection = normal;
@@ -165,12 +190,14 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
         if (slope != 1.0f)
             pushDirection = NormalisedOr(pushDirection, straightUp);
     }
+    w.m_pushDirection = pushDirection;
 
     // 4. Sag of non-player vehicles.
     Vector4 rest = probe.m_restPoint;
     if (!IsPlayerLevel(car.m_physicsLevel))
         rest = rest.Add3(pushDirection.Scale3(car.m_sagOffset));
     rest.w = 1.0f;
+    w.m_rest = rest;
 
     // 5. Compression.
     const float travel = h.GetFloat(kTravelValue);
@@ -178,6 +205,7 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
     if (compression <= 0.0f)
         compression = compression > kReachBelowRest ? kTouching : 0.0f;
     compression = std::min(compression, travel);
+    w.m_compression = compression;
 
     // 6. Out of contact.
     const float previous = wheel.m_compression;
@@ -185,26 +213,25 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
     {
         wheel.m_compression = 0.0f;
         wheel.m_lateralSlip = 0.0f;
-        return;
+        return false;
     }
 
     // 7. In contact.
     ++car.m_touchingWheels;
-    if (loadBearing)
+    if (w.m_loadBearing)
         ++car.m_drivenWheelsOnGround;
     car.m_airborneCounter = 0;
 
     // 8. Spring and damper.
     const float spring = h.GetFloat(kSpringValue);
     const float damper = h.GetFloat(kDamperValue);
-    const float support =
+    w.m_support =
         std::clamp(((spring + damper) * compression - damper * previous) * std::max(up.Dot3(normal), std::fabs(up.y)),
                    0.0f, std::max(spring, 0.0f));
 
     // 9. Contact velocity.
-    Vector4 velocity = car.m_angularVelocity.Cross(rest.Subtract(bodyPosition)).Add3(car.m_velocity);
-    PhysicsBody* other = probe.m_body;
-    if (other != nullptr)
+    Vector4 velocity = car.m_angularVelocity.Cross(rest.Subtract(w.m_bodyPosition)).Add3(car.m_velocity);
+    if (PhysicsBody* other = probe.m_body)
     {
         const Vector4 otherPoint = ground.Subtract(other->GetPosition());
         const Vector4 otherVelocity =
@@ -212,15 +239,27 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
         velocity = velocity.Subtract(otherVelocity);
     }
     velocity.w = 0.0f;
-    const float contactSpeed = velocity.Length3();
-    const Vector4 travelDirection =
-        contactSpeed > kNearlyStill ? velocity.Scale3(1.0f / contactSpeed) : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    w.m_contactSpeed = velocity.Length3();
+    w.m_travelDirection = w.m_contactSpeed > kNearlyStill ? velocity.Scale3(1.0f / w.m_contactSpeed)
+                                                          : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    w.m_velocity = velocity;
     wheel.m_contactVelocity = velocity;
+    return true;
+}
+
+/// Steps 10-12: the lateral direction, the slip curve's side force and skid, and the grip limit.
+void LateralForce(CarWheelContext& car, WheelForceWork& w)
+{
+    WheelState& wheel = *w.m_wheel;
+    const HandlingBlock& h = *car.m_handling;
+    const Vector4& velocity = w.m_velocity;
+    const bool steered = w.m_steered;
+    const bool locked = w.m_locked;
 
     // 10. Lateral direction.
-    Vector4 lateral = axle;
+    Vector4 lateral = w.m_axle;
     if (locked)
-        lateral = NormalisedOr(velocity.Cross(normal).Cross(normal), axle);
+        lateral = NormalisedOr(velocity.Cross(w.m_probe->m_normal).Cross(w.m_probe->m_normal), w.m_axle);
 
     // 11. Slip curve, lateral force and skid.
     float q = 0.0f;
@@ -245,7 +284,24 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
         limit = (car.m_frontGrip + car.m_rearGrip) * 0.5f * z + (1.0f - z) * limit;
     }
     const float sideLimit = std::fabs(car.m_gripScale * limit);
-    side = std::clamp(side, -sideLimit, sideLimit);
+    w.m_side = std::clamp(side, -sideLimit, sideLimit);
+    w.m_lateral = lateral;
+}
+
+/// Steps 13-21: drive and brake, the rolling speed, the shares of the grip, the heading stiffness,
+/// the lateral force, a burst tyre, the scrub drag, the surface's grip and slope and the suspension.
+void DriveAndBrake(CarWheelContext& car, WheelForceWork& w)
+{
+    WheelState& wheel = *w.m_wheel;
+    const WheelProbe& probe = *w.m_probe;
+    const HandlingBlock& h = *car.m_handling;
+    const Vector4& heading = w.m_heading;
+    const Vector4& velocity = w.m_velocity;
+    const float gripFactor = w.m_gripFactor;
+    const bool locked = w.m_locked;
+    const bool loadBearing = w.m_loadBearing;
+    Vector4 lateral = w.m_lateral;
+    float side = w.m_side;
 
     // 13. Drive and brake.
     const float driveFactor = car.m_noLimit ? 1.0f : car.m_gearboxDriveFactor;
@@ -264,7 +320,7 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
 
     // 15-16. Shares, drive and brake.
     Vector4 force{0.0f, 0.0f, 0.0f, 0.0f};
-    if (steered)
+    if (w.m_steered)
     {
         side *= car.m_frontShare;
         if (locked)
@@ -283,7 +339,7 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
         side *= car.m_rearShare;
         if (car.m_steering * side < 0.0f)
             car.m_counterSteer = true;
-        force = force.Add3(heading.Scale3(drive)).Add3(travelDirection.Scale3(brake));
+        force = force.Add3(heading.Scale3(drive)).Add3(w.m_travelDirection.Scale3(brake));
         force = force.Scale3(SurfaceTable::GetDriveFactor(probe.m_surface));
         if (!car.m_burnoutActive)
             car.m_rearWheelSpeed = wheel.m_rollingSpeed;
@@ -315,7 +371,7 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
     {
         scrub = std::max(dragFloor, 1.0f - car.m_nearTop) *
                 (-dragFactor * h.GetFloat(kScrubDragValue) / float(car.m_loadBearingWheels)) *
-                std::min(std::fabs(axle.Dot3(travelDirection)), 1.0f);
+                std::min(std::fabs(w.m_axle.Dot3(w.m_travelDirection)), 1.0f);
         force = force.Add3(velocity.Scale3(scrub));
     }
 
@@ -323,10 +379,10 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
     force = force.Scale3(gripFactor);
     if (drive > 0.0f && loadBearing)
         force = force.Add3(heading.Scale3((kDriveGain - gripFactor) * scrub * wheel.m_rollingSpeed));
-    force = force.Scale3(slope);
+    force = force.Scale3(w.m_slope);
 
     // 21. Suspension.
-    Vector4 suspension = pushDirection.Scale3(support);
+    Vector4 suspension = w.m_pushDirection.Scale3(w.m_support);
     const float suspensionAlong = suspension.Dot3(lateral);
     if (suspensionAlong != 0.0f)
     {
@@ -337,14 +393,30 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
             suspension.z *= -ratio;
         }
     }
-    force = force.Add3(suspension);
+    w.m_force = force.Add3(suspension);
+    w.m_drive = drive;
+}
+
+/// Steps 22-26: the static-friction anchor, the tilt fade, the lever arm on the car, the new
+/// compression and the reaction on the body the wheel stands on.
+void AnchorAndLever(CarWheelContext& car, WheelForceWork& w)
+{
+    WheelState& wheel = *w.m_wheel;
+    const WheelProbe& probe = *w.m_probe;
+    const HandlingBlock& h = *car.m_handling;
+    const Vector4& up = w.m_up;
+    const Vector4& velocity = w.m_velocity;
+    const Vector4& axle = w.m_axle;
+    const Vector4 normal = probe.m_normal;
+    const bool locked = w.m_locked;
+    Vector4 force = w.m_force;
 
     // 22. Static-friction anchor.
     float decay = 0.0f;
     Vector4 creep = velocity;
     if (locked)
     {
-        decay = contactSpeed * kLockedDecay * kSubStep;
+        decay = w.m_contactSpeed * kLockedDecay * kSubStep;
     }
     else
     {
@@ -359,7 +431,7 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
         anchor = RemoveComponent(anchor, axle);
     anchor = RemoveComponent(anchor, normal);
     wheel.m_anchor = anchor;
-    force = force.Add3(anchor.Scale3(kAnchorStiffness * (-kSubStep * h.GetFloat(kMassValue)) * gripFactor));
+    force = force.Add3(anchor.Scale3(kAnchorStiffness * (-kSubStep * h.GetFloat(kMassValue)) * w.m_gripFactor));
 
     // 23. Tilt fade.
     if (up.y < kTiltFadeFrom)
@@ -369,11 +441,11 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
     }
 
     // 24. Lever arm; only load-bearing wheels act on the car.
-    const Vector4 offset = rest.Subtract(bodyPosition);
+    const Vector4 offset = w.m_rest.Subtract(w.m_bodyPosition);
     Vector4 lever = offset.Add3(up.Scale3(h.GetFloat(kCentreHeightValue) - up.Dot3(offset)))
-                        .Subtract(forward.Scale3(h.GetFloat(kCentreBackValue)));
+                        .Subtract(w.m_forward.Scale3(h.GetFloat(kCentreBackValue)));
     lever.w = 0.0f;
-    if (loadBearing)
+    if (w.m_loadBearing)
     {
         if (car.m_heldContacts)
             force = up.Scale3(force.Dot3(up));
@@ -382,19 +454,46 @@ void ComputeWheelForce(CarWheelContext& car, int32_t slot)
     }
 
     // 25.
-    wheel.m_compression = compression;
+    wheel.m_compression = w.m_compression;
 
     // 26. The reaction on another body.
+    PhysicsBody* const other = probe.m_body;
     if (other != nullptr && other->GetMass() > 0.0f && car.m_mass > 0.0f)
     {
         const float ratio = other->GetMass() / car.m_mass;
         const float light = std::clamp(1.0f - ratio, 0.0f, 1.0f);
         const float weight = std::max(4.0f * light * light, 1.0f) * std::min(ratio, 1.0f);
         const Vector4 impulse = force.Scale3(-weight);
-        Vector4 point = ground.Subtract(other->GetPosition());
+        Vector4 point = probe.m_groundPoint.Subtract(other->GetPosition());
         point.w = 0.0f;
         other->ApplyImpulseAtPoint(impulse, point);
         if (impulse.Dot3(impulse) != 0.0f)
             NotifyWheelContact(car, *other, probe, impulse);
     }
+}
+} // namespace
+
+void ComputeWheelForce(CarWheelContext& car, int32_t slot)
+{
+    if (slot < 0 || slot >= CarWheelContext::kWheelSlots || car.m_handling == nullptr)
+        return;
+    WheelState* const wheel = car.m_wheels[slot];
+    const WheelProbe& probe = car.m_probes[slot];
+    if (wheel == nullptr || !probe.m_probed)
+        return;
+    WheelForceWork work;
+    work.m_wheel = wheel;
+    work.m_probe = &probe;
+    work.m_steered = IsSteeredSlot(slot);
+    work.m_locked = (wheel->m_flags & EWheelFlag_Locked) != 0;
+    work.m_loadBearing = (wheel->m_flags & EWheelFlag_LoadBearing) != 0;
+    work.m_up = car.m_transform.m_rows[1];
+    work.m_forward = car.m_transform.m_rows[2];
+    work.m_bodyPosition = car.m_transform.m_rows[3];
+    work.m_bodyPosition.w = 1.0f;
+    if (!ProbeAndContact(car, work))
+        return;
+    LateralForce(car, work);
+    DriveAndBrake(car, work);
+    AnchorAndLever(car, work);
 }

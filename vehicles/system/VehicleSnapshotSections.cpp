@@ -6,7 +6,7 @@ bool VehicleSnapshotSections::Read(std::span<const uint8_t> record)
 {
     m_dynamics = {};
     m_body = {};
-    VehicleStateRecordView view;
+    VehicleStateRecord view;
     if (!ReadVehicleStateRecord(record, view))
         return false;
     const VehicleStateRecordHeader& header = view.m_header;

@@ -15,6 +15,7 @@
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
+#include "vehicles/system/InGameVehicleNeighbours.h"
 #include "vehicles/system/VehicleSnapshotSections.h"
 #include "vehicles/system/VehicleSpawnPlacement.h"
 #include "vehicles/system/VehicleSystemNeighbours.h"
@@ -106,6 +107,15 @@ VehicleSystemNeighbours* VehicleSystem::SetNeighbours(VehicleSystemNeighbours* n
     VehicleSystemNeighbours* const previous = s_neighbours == &s_quietNeighbours ? nullptr : s_neighbours;
     s_neighbours = neighbours != nullptr ? neighbours : &s_quietNeighbours;
     return previous;
+}
+
+void VehicleSystem::UsePlayNeighbours(bool on)
+{
+    VehicleSystemNeighbours* const inPlay = &InGameVehicleNeighbours::Get();
+    if (on && s_neighbours == &s_quietNeighbours)
+        s_neighbours = inPlay;
+    else if (!on && s_neighbours == inPlay)
+        s_neighbours = &s_quietNeighbours;
 }
 
 // ---- State ----

@@ -121,6 +121,9 @@ public:
     void Draw(RenderView& view) override;
     /// Removes every vehicle, the last made first, as Release does.
     void RemoveAllVehicles() override;
+    /// On: the in-play neighbours, unless another set than the quiet one is in place. Off: the
+    /// quiet set again, when the in-play set is the one in place.
+    void UsePlayNeighbours(bool on) override;
 
     // ---- Making and removing vehicles ----
     /// Removes the vehicle (listeners told, occupants put out, body and dynamics destroyed) and

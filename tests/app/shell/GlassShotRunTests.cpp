@@ -59,7 +59,7 @@ public:
         }
         if (step < kFirstShotStep || m_done)
             return {};
-        const VehiclePart* const windscreen = vehicle->FindPart(vehicle->FindPartOfNode(kGlassShotWindscreenNode));
+        const VehiclePartRecord* const windscreen = vehicle->FindPart(vehicle->FindPartOfNode(kGlassShotWindscreenNode));
         if (step == kFirstShotStep)
             m_before = TallyGlassShotEffects(*effects);
         if (m_windscreenShots == 1)

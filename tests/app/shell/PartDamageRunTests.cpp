@@ -95,11 +95,11 @@ public:
             seen.m_hit = true;
             const int32_t door = car->FindPartOfNode(kPartDamageRunDoorId);
             car->SetPartState(door, EPartState_Swinging, nullptr, false);
-            if (const auto* const record = static_cast<const VehiclePart*>(car->GetPart(door)))
+            if (const auto* const record = static_cast<const VehiclePartRecord*>(car->GetPart(door)))
                 seen.m_doorStateAfterHit = record->m_state;
             seen.m_hingesAfterHit = car->GetHingeCount();
             seen.m_permitsAfterHit = vehicles->GetDetachedPieceBudget();
-            const auto* const record = static_cast<const VehiclePart*>(car->GetPart(part));
+            const auto* const record = static_cast<const VehiclePartRecord*>(car->GetPart(part));
             seen.m_stateAfterHit = record != nullptr ? record->m_state : -1;
             seen.m_damageAfterHit = car->GetDamage();
             seen.m_paintedAfter = lists->GetCount(WorldInstanceLists::EList_PaintedPieces);
@@ -114,7 +114,7 @@ public:
                 seen.m_burstsBefore = effects->GetDetachedPartEffect().GetBursts();
                 const int32_t rightDoor = car->FindPartOfNode(kPartDamageRunRightDoorId);
                 car->SetPartState(rightDoor, EPartState_Detached, nullptr, false);
-                if (const auto* const rightRecord = static_cast<const VehiclePart*>(car->GetPart(rightDoor)))
+                if (const auto* const rightRecord = static_cast<const VehiclePartRecord*>(car->GetPart(rightDoor)))
                     seen.m_rightDoorState = rightRecord->m_state;
                 seen.m_burstsAfter = effects->GetDetachedPartEffect().GetBursts();
             }
@@ -123,7 +123,7 @@ public:
         if (!seen.m_hit)
             return;
         if (const auto* const door =
-                static_cast<const VehiclePart*>(car->GetPart(car->FindPartOfNode(kPartDamageRunDoorId))))
+                static_cast<const VehiclePartRecord*>(car->GetPart(car->FindPartOfNode(kPartDamageRunDoorId))))
         {
             seen.m_doorStateLast = door->m_state;
             if (door->m_piece != nullptr)

@@ -1,6 +1,7 @@
 // The demo game run with the scripted keyboard of the null backend: the demo's player sits at the
-// wheel of the player's car, and the arrow keys drive it through the player's controller. Up held
-// for 3 s takes it forward along its heading, Up with Right turns it, Down stops it; the controls
+// wheel of the player's car, and the arrow keys drive it through the player's controller. Taking the
+// wheel starts the engine (the exhaust puffs while the car stands); Up held for 3 s takes it forward
+// along its heading while the gearbox shifts up, Up with Right turns it, Down stops it; the controls
 // records the car took match the keys.
 #include "control/player/HumanPlayer.h"
 #include "control/player/PlayerController.h"
@@ -14,11 +15,13 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/ControlRecorder.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/CarDynamics.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -32,6 +35,11 @@ constexpr int32_t kSettleSteps = 120;
 constexpr int32_t kForwardSteps = 360;
 constexpr int32_t kTurnSteps = 120;
 constexpr int32_t kStopLimitSteps = 1200;
+/// Down brings the car to a stop from its speed after four seconds at full throttle within this many
+/// steps (it takes a little under 8 s).
+constexpr int32_t kStopWithinSteps = 1000;
+/// Full throttle reaches the second gear within this many steps (6 s).
+constexpr int32_t kSecondGearWithinSteps = 720;
 constexpr int32_t kAfterSteps = 30;
 /// Below this speed (m/s) the car counts as stopped.
 constexpr float kStoppedSpeed = 0.3f;
@@ -60,7 +68,17 @@ struct DrivingSeen
     VehicleControlRecord m_forwardRecord;
     VehicleControlRecord m_turnRecord;
     VehicleControlRecord m_stopRecord;
+    /// The ignition once the car had settled at the player's wheel.
     bool m_engineStartedByThePlayer = false;
+    bool m_exhaustShown = false;
+    /// The highest gear while Up was held, and the steps from the press until the second gear.
+    int32_t m_topGear = -1;
+    int32_t m_stepsToSecondGear = -1;
+    /// Engine speeds seen while the car was driven, against the gearbox's own range.
+    float m_lowestEngineSpeed = 1e30f;
+    float m_highestEngineSpeed = -1e30f;
+    float m_idleSpeed = 0.0f;
+    float m_maximumSpeed = 0.0f;
 };
 
 DrivingSeen s_driving;
@@ -72,6 +90,28 @@ VehicleBody* PlayerCar()
     auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
     Character* const driver = player != nullptr ? player->GetCharacter() : nullptr;
     return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
+}
+
+/// What the car's engine, gearbox and exhaust show in a driving phase.
+void WatchTheEngine(const VehicleBody& car, EDrivingPhase phase, int32_t inPhase)
+{
+    const auto* const dynamics = dynamic_cast<const CarDynamics*>(car.GetDynamics());
+    if (dynamics == nullptr)
+        return;
+    for (const ExhaustEffect* exhaust : dynamics->GetWheelEffects().GetExhausts().m_effects)
+        s_driving.m_exhaustShown = s_driving.m_exhaustShown || (exhaust != nullptr && exhaust->m_visible);
+    if (phase == EDrivingPhase_Waiting)
+        return;
+    const EngineGearbox& gearbox = dynamics->GetGearbox();
+    s_driving.m_idleSpeed = gearbox.GetSpec().m_idleSpeed;
+    s_driving.m_maximumSpeed = gearbox.GetSpec().m_maximumSpeed;
+    s_driving.m_lowestEngineSpeed = std::min(s_driving.m_lowestEngineSpeed, gearbox.GetEngineSpeed());
+    s_driving.m_highestEngineSpeed = std::max(s_driving.m_highestEngineSpeed, gearbox.GetEngineSpeed());
+    if (phase != EDrivingPhase_Forward && phase != EDrivingPhase_Turning)
+        return;
+    s_driving.m_topGear = std::max(s_driving.m_topGear, gearbox.GetGear());
+    if (s_driving.m_stepsToSecondGear < 0 && gearbox.GetGear() >= 2)
+        s_driving.m_stepsToSecondGear = inPhase + (phase == EDrivingPhase_Turning ? kForwardSteps : 0);
 }
 
 /// Plays the keys once per game tick, by the session's world steps.
@@ -89,6 +129,7 @@ public:
         const int32_t inPhase = steps - s_driving.m_phaseStart;
         Matrix44 matrix;
         car->GetMatrix(matrix);
+        WatchTheEngine(*car, s_driving.m_phase, inPhase);
         switch (s_driving.m_phase)
         {
         case EDrivingPhase_Waiting:
@@ -98,6 +139,8 @@ public:
         case EDrivingPhase_Settling:
             if (inPhase < kSettleSteps)
                 break;
+            s_driving.m_engineStartedByThePlayer =
+                car->GetDynamics()->IsEngineSwitchedOn() && car->GetDynamics()->HasEngineEverStarted();
             s_driving.m_atPress = matrix;
             QueueScriptedKey(kUpKey, true);
             Next(steps, EDrivingPhase_Forward);
@@ -171,6 +214,16 @@ TEST(PlayerDrivingRun, TheArrowKeysDriveTurnAndStopThePlayersCar)
 
     ASSERT_EQ(s_driving.m_phase, EDrivingPhase_Done) << "the script ran to its end";
 
+    // Taking the wheel switched the engine on; nothing else in the demo does.
+    EXPECT_TRUE(s_driving.m_engineStartedByThePlayer) << "the ignition once the player sat at the wheel";
+    EXPECT_TRUE(s_driving.m_exhaustShown) << "the exhaust puffs from the started engine";
+    EXPECT_GE(s_driving.m_topGear, 2) << "full throttle shifts up";
+    EXPECT_GE(s_driving.m_stepsToSecondGear, 0);
+    EXPECT_LE(s_driving.m_stepsToSecondGear, kSecondGearWithinSteps);
+    EXPECT_GT(s_driving.m_maximumSpeed, s_driving.m_idleSpeed);
+    EXPECT_GE(s_driving.m_lowestEngineSpeed, s_driving.m_idleSpeed) << "the engine never stalls below idle";
+    EXPECT_LE(s_driving.m_highestEngineSpeed, s_driving.m_maximumSpeed);
+
     // Up for 3 s: forward along the heading it had, hardly sideways.
     const Vector4 start = s_driving.m_atPress.m_rows[3];
     const Vector4 heading = s_driving.m_atPress.m_rows[2];
@@ -193,7 +246,13 @@ TEST(PlayerDrivingRun, TheArrowKeysDriveTurnAndStopThePlayersCar)
 
     // Down: it brakes to a stop (from the speed of four seconds at full throttle).
     EXPECT_TRUE(s_driving.m_stopped) << "still moving after " << kStopLimitSteps << " steps of Down";
+    EXPECT_LE(s_driving.m_stepsToStop, kStopWithinSteps);
     EXPECT_FLOAT_EQ(s_driving.m_stopRecord.m_drive, -1.0f);
     EXPECT_EQ(s_driving.m_stopRecord.m_reversing, 1);
     EXPECT_EQ(s_driving.m_stopRecord.m_steer, 0.0f);
+
+    // The run's figures, in the test's report.
+    RecordProperty("StepsToSecondGear", s_driving.m_stepsToSecondGear);
+    RecordProperty("TopGear", s_driving.m_topGear);
+    RecordProperty("StepsToStop", s_driving.m_stepsToStop);
 }

@@ -217,7 +217,7 @@ public:
             s_tankRest.m_stayedAsleep = s_tankRest.m_stayedAsleep && asleep;
             s_tankRest.m_heldNothingAsleep = s_tankRest.m_heldNothingAsleep && tank->GetPhysicsBody() == nullptr;
             s_tankRest.m_stowedAsleep = s_tankRest.m_stowedAsleep && tank->IsTurretStowed() && !hinged;
-            const auto* const gun = static_cast<const VehiclePart*>(tank->GetPart(tank->GetGunPart()));
+            const auto* const gun = static_cast<const VehiclePartRecord*>(tank->GetPart(tank->GetGunPart()));
             s_tankRest.m_gunKeptAsleep = s_tankRest.m_gunKeptAsleep && gun != nullptr && gun->m_state == EPartState_Intact;
             s_tankRest.m_turretDrift =
                 std::max(s_tankRest.m_turretDrift, TankRestRowDrift(turret, s_tankRest.m_turretHung));

@@ -238,7 +238,7 @@ private:
         m_record.resize(size_t(car.GetSnapshotSize(VehicleStateSnapshot::kWithoutDynamics).m_size));
         m_record.resize(car.WriteSnapshot(m_record, 0, VehicleStateSnapshot::kWithoutDynamics));
         car.SetSetup(car.GetSetup(), car.GetHandling(), m_destination);
-        VehicleStateRecordView view;
+        VehicleStateRecord view;
         VehicleSystem* const vehicles = VehicleSystem::Get();
         if (vehicles == nullptr || !ReadVehicleStateRecord(m_record, view))
             return;
@@ -309,7 +309,7 @@ void ExpectCrashRunRecord(const CrashIntoWallScript& script)
     ExpectSameKeptState(script.m_spawned.m_body, script.m_crashed.m_body);
 
     // The crashed car, removed with the session, wrote its record into its destination.
-    VehicleStateRecordView view;
+    VehicleStateRecord view;
     ASSERT_TRUE(ReadVehicleStateRecord(script.m_destination, view));
     EXPECT_EQ(view.m_header.m_dynamicsOffset, VehicleStateRecordHeader::kAbsent);
     EXPECT_EQ(view.m_header.m_bodyOffset, 12);

@@ -181,7 +181,7 @@ TEST_P(VehicleTeardownRun, ACarLeftInTheWorldGoesBeforeTheServicesItUses)
 
     // The record written as the car went: without its motion, its body block at 12 with the
     // damage it had.
-    VehicleStateRecordView record;
+    VehicleStateRecord record;
     ASSERT_EQ(ReadVehicleStateRecord(s_teardownRecord, record), GetParam().m_writesRecord);
     if (!GetParam().m_writesRecord)
         return;

@@ -109,7 +109,7 @@ public:
         car->ApplyWeaponHit(matrix.TransformPoint(kCarWindscreenPoint),
                             matrix.TransformDirection(Vector4{0.0f, 0.0f, -1.0f, 0.0f}), 10.0f, 0, 0, 0);
         ++s_carShotsFired;
-        const VehiclePart* const windscreen = car->FindPart(car->FindPartOfNode(kCarWindscreenNode));
+        const VehiclePartRecord* const windscreen = car->FindPart(car->FindPartOfNode(kCarWindscreenNode));
         s_carWindscreenShattered = windscreen != nullptr && windscreen->m_glassLevel >= 2;
     }
 

@@ -2,9 +2,9 @@
 
 // The demo game run (null backends, the demo tree in memory, a frame-stepped clock) with one of the
 // demo's vehicles, the player's car unless the script picks another, driven by a script. Once the
-// demo spawner has the vehicle out, it is made the player's vehicle (physics level 1), its engine is
-// started and the streaming focus follows it, as the player's vehicle operator will do once there is
-// one; from then on, on every world step before the vehicles step, the script's control record is
+// demo spawner has the vehicle out, it is made the player's vehicle (physics level 1) and the
+// streaming focus follows it. The player's car has its engine started by the player's own character
+// taking the wheel; any other vehicle gets its ignition from the script. From then on, on every world step before the vehicles step, the script's control record is
 // handed to it. The player's car takes the record as its control override (so the player's own
 // controls, zero with no key held, do not replace it later in the step); any other vehicle, which
 // nobody else hands records, takes it through its own ApplyControls, so that a special body (a
@@ -53,7 +53,7 @@ struct ScriptedCarRun
 {
     /// World steps in which the car was handed a record.
     int m_drivenSteps = 0;
-    /// The engine ran (after the ignition call) on some driven step.
+    /// The engine had been switched on and ran on some driven step.
     bool m_engineRan = false;
     /// The script said it had finished before the frames ran out.
     bool m_finished = false;
@@ -107,7 +107,7 @@ public:
         if (car == nullptr || car->GetDynamics() == nullptr)
             return;
         if (car != run.m_car)
-            TakeTheWheel(*car);
+            TakeTheWheel(*car, isPlayerCar);
         if (run.m_script->IsFinished())
         {
             run.m_result.m_finished = true;
@@ -127,19 +127,22 @@ public:
         else
             car->ApplyControls(record);
         ++run.m_result.m_drivenSteps;
-        run.m_result.m_engineRan = run.m_result.m_engineRan || car->GetDynamics()->IsEngineRunning();
+        const VehicleDynamics& dynamics = *car->GetDynamics();
+        run.m_result.m_engineRan =
+            run.m_result.m_engineRan || (dynamics.HasEngineEverStarted() && dynamics.IsEngineRunning());
     }
 
     /// The session ends: the car goes, and the streaming focus stops following it.
     void DeactivateAll() override { StopFollowing(); }
 
 private:
-    static void TakeTheWheel(VehicleBody& car)
+    static void TakeTheWheel(VehicleBody& car, bool isPlayerCar)
     {
         ActiveRun& run = Active();
         run.m_car = &car;
         car.SetPhysicsLevel(kVehiclePhysicsLevelPlayer);
-        car.GetDynamics()->SetEngineRunning(true);
+        if (!isPlayerCar)
+            car.GetDynamics()->SetEngineRunning(true);
         if (auto* focus = GetService<StreamingFocus>(EService_StreamingFocus))
         {
             focus->Follow(&car);

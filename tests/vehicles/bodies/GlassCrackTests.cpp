@@ -145,7 +145,7 @@ TEST_F(GlassCrackFixture, PanesAndPartsOutsideTheTablesAreIgnored)
 TEST_F(GlassCrackFixture, HalfwayRatioDrawsTheCrackHalfwayBetweenItsPositions)
 {
     Initialise();
-    VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    VehiclePartRecord& door = Part(PartsTest::kLeftDoorPart);
     door.m_sideDamageA = 1.0f;
     door.m_sideDamageB = 0.0f;
     Crack(PartsTest::kHalfwayPane, PartsTest::kLeftDoorPart);
@@ -159,7 +159,7 @@ TEST_F(GlassCrackFixture, HalfwayRatioDrawsTheCrackHalfwayBetweenItsPositions)
 TEST_F(GlassCrackFixture, MarksAreLaidAgainOnlyAfterAMoveOfMoreThanAnEighth)
 {
     Initialise();
-    VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    VehiclePartRecord& door = Part(PartsTest::kLeftDoorPart);
     door.m_sideDamageA = 0.3f;
     door.m_sideDamageB = 0.3f;
     m_vehicle.CrackPane(PartsTest::kHalfwayPane, PartsTest::kLeftDoorPart, false, Matrix44::Identity());
@@ -197,7 +197,7 @@ TEST_F(GlassCrackFixture, LampCoverCracksPuffAndSparkButShatteredWindowsDoNot)
 TEST_F(GlassCrackFixture, WindowBatchesRaiseTheGlassLevel)
 {
     Initialise();
-    VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    VehiclePartRecord& door = Part(PartsTest::kLeftDoorPart);
     m_vehicle.AdvancePartGlassStage(PartsTest::kLeftDoorPart);
     EXPECT_EQ(door.m_glassLevel, 0);
     EXPECT_FALSE(m_vehicle.HasGlassCrackStatus());
@@ -219,7 +219,7 @@ TEST_F(GlassCrackFixture, BulletproofGlassNeedsForceToShatter)
     VehicleMessage message;
     message.m_kind = 39;
     m_vehicle.HandleMessage(message);
-    VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    VehiclePartRecord& door = Part(PartsTest::kLeftDoorPart);
     m_vehicle.SetPartGlassLevel(PartsTest::kLeftDoorPart, 2, false);
     EXPECT_EQ(door.m_glassLevel, 0);
     m_vehicle.SetPartGlassLevel(PartsTest::kLeftDoorPart, 2, true);
@@ -231,7 +231,7 @@ TEST_F(GlassCrackFixture, BulletproofGlassNeedsForceToShatter)
 TEST_F(GlassCrackFixture, SideDamageCracksThenShattersTheGlass)
 {
     Initialise();
-    VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    VehiclePartRecord& door = Part(PartsTest::kLeftDoorPart);
     door.m_sideDamageA = 0.4f;
     door.m_sideDamageB = 0.4f;
     m_vehicle.UpdatePartGlass(PartsTest::kLeftDoorPart);

@@ -21,7 +21,7 @@ protected:
     {
         m_definition->GetHandlingForInitialisation().SetFloat(StandardVehicle::kFrontCrushValue, 0.4f);
         Initialise();
-        VehiclePart& bonnet = Part(PartsTest::kBonnetPart);
+        VehiclePartRecord& bonnet = Part(PartsTest::kBonnetPart);
         bonnet.m_sideDamageA = 0.5f;
         bonnet.m_sideDamageB = 0.5f;
         m_vehicle.UpdateCornerDamage(true);
@@ -270,7 +270,8 @@ struct WheelTransformCase
     float m_front;
     float m_driven;
     float m_drop;
-    /// Where the wheel's local point (0, 0, 1) and its pivot end up (vehicle at the origin).
+    /// Where the point a metre ahead of the wheel's pivot ends up, from the pivot, and how far the pivot
+    /// moves (vehicle at the origin).
     Vector4 m_forward;
     Vector4 m_pivotMovedBy;
 };
@@ -319,16 +320,19 @@ TEST_P(WheelTransformTable, PlacesTheWheelNode)
     Matrix44 out;
     const Matrix44 world = Matrix44::Identity();
     m_vehicle.ComputeWheelTransform(drive, entry.m_node, out, world, Matrix44::Identity());
+    // A wheel without a pose turns about its own centre.
+    const int32_t wheel = VehicleDefinition::WheelIndexOfNode(m_definition->GetModel().GetNode(entry.m_node)->m_id);
     const Vector4 pivot = m_definition->GetPoseIndex(entry.m_node) >= 0 ? PartsTest::kWheelPivot
-                                                                         : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+                                                                        : m_definition->GetWheelCentre(wheel, nullptr);
     const Vector4 movedPivot = out.TransformPoint(pivot);
     EXPECT_NEAR(movedPivot.x - pivot.x, entry.m_pivotMovedBy.x, 1e-5f);
     EXPECT_NEAR(movedPivot.y - pivot.y, entry.m_pivotMovedBy.y, 1e-5f);
     EXPECT_NEAR(movedPivot.z - pivot.z, entry.m_pivotMovedBy.z, 1e-5f);
     if (entry.m_forward.w == 0.0f)
         return;
-    const Vector4 forward = out.TransformPoint(Vector4{0.0f, 0.0f, 1.0f, 1.0f});
-    EXPECT_NEAR(forward.x, entry.m_forward.x, 1e-5f);
-    EXPECT_NEAR(forward.y, entry.m_forward.y, 1e-5f);
-    EXPECT_NEAR(forward.z, entry.m_forward.z, 1e-5f);
+    // The point a metre ahead of the pivot.
+    const Vector4 forward = out.TransformPoint(Vector4{pivot.x, pivot.y, pivot.z + 1.0f, 1.0f});
+    EXPECT_NEAR(forward.x - pivot.x, entry.m_forward.x, 1e-5f);
+    EXPECT_NEAR(forward.y - pivot.y, entry.m_forward.y, 1e-5f);
+    EXPECT_NEAR(forward.z - pivot.z, entry.m_forward.z, 1e-5f);
 }

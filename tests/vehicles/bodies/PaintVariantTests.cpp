@@ -9,7 +9,7 @@ namespace
 class PaintVariantFixture : public PartsTest::VehicleFixture
 {
 protected:
-    bool VariantUnused(int32_t slot) { return (Part(slot).m_flags & VehiclePart::kFlagVariantUnused) != 0; }
+    bool VariantUnused(int32_t slot) { return (Part(slot).m_flags & VehiclePartRecord::kFlagVariantUnused) != 0; }
 };
 } // namespace
 

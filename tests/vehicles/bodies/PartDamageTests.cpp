@@ -117,10 +117,10 @@ protected:
         return capacities;
     }
 
-    PartDamageFixture()
+    explicit PartDamageFixture(const VehicleModelSpec& model = PartDamageCarModel())
     {
         m_data.SetRows({DemoVehicleData::kVehicles[0]});
-        m_definition = &m_data.Initialise(PartDamageCarModel());
+        m_definition = &m_data.Initialise(model);
         PhysicsBody* body = nullptr;
         EXPECT_EQ(m_world->AddBody(m_definition->GetCollisionShape(), Vector4(0.0f, 1.0f, 0.0f, 1.0f),
                                    Quaternion::Identity(), body),
@@ -138,7 +138,7 @@ protected:
         EXPECT_TRUE(m_vehicle.AcquireParts());
     }
 
-    VehiclePart& Part(int32_t slot) { return *m_vehicle.FindPart(slot); }
+    VehiclePartRecord& Part(int32_t slot) { return *m_vehicle.FindPart(slot); }
     PhysicsBody* MainBody() const { return m_dynamics.m_body; }
     int32_t BodyCount() const { return m_world->m_bodyPool->GetActiveCount(); }
 
@@ -196,7 +196,7 @@ TEST_P(PartDamageHitTest, BumperTakesTheHitAsTheTableSays)
     // The contact moved across by the fraction, corrected for the (1 + 0.75 |x|) shrink of a
     // head-on hit (none here: the direction has no x).
     HitNode(kPartDamageBumperNode, c.m_speed, Vector4{c.m_widthFraction * width, 0.0f, 0.0f, 0.0f});
-    const VehiclePart& bumper = Part(kPartDamageBumperPart);
+    const VehiclePartRecord& bumper = Part(kPartDamageBumperPart);
     EXPECT_EQ(bumper.m_state, c.m_state);
     EXPECT_EQ(bumper.m_hitCooldown > 0.0f, c.m_counted);
     EXPECT_EQ(m_vehicle.GetDamage() > 0.0f, c.m_counted);
@@ -235,7 +235,7 @@ TEST_F(PartDamageFixture, ZeroHitRadiusAndNonFiniteHitsLeaveNoNaN)
 
     m_handling.SetFloat(138, 0.0f);
     HitNode(kPartDamageBumperNode, 17.25f, Vector4{0.1f, 0.0f, 0.0f, 0.0f});
-    const VehiclePart& bumper = Part(kPartDamageBumperPart);
+    const VehiclePartRecord& bumper = Part(kPartDamageBumperPart);
     EXPECT_EQ(bumper.m_state, EPartState_Detached);
     EXPECT_EQ(bumper.m_sideDamageA, 0.0f);
     EXPECT_EQ(bumper.m_sideDamageB, 0.0f);
@@ -317,11 +317,11 @@ TEST_P(PartDamageLidTest, LidHangsFromItsLessDamagedSide)
     Part(kPartDamageLidPart).m_sideDamageB = c.m_sideB;
     m_vehicle.SetPartState(kPartDamageLidPart, EPartState_Swinging, nullptr, false);
 
-    const VehiclePart& lid = Part(kPartDamageLidPart);
+    const VehiclePartRecord& lid = Part(kPartDamageLidPart);
     ASSERT_EQ(lid.m_state, EPartState_Swinging);
     ASSERT_NE(lid.m_piece, nullptr);
     ASSERT_NE(lid.m_piece->m_link, nullptr);
-    EXPECT_EQ((lid.m_flags & VehiclePart::kFlagHingedOnSideB) != 0, c.m_flagBit2);
+    EXPECT_EQ((lid.m_flags & VehiclePartRecord::kFlagHingedOnSideB) != 0, c.m_flagBit2);
     // The joint on the vehicle's side, in the main body's axes (the vehicle's): the pivot moved
     // along x by the sign x 0.4375 x width, the axis multiplied by the sign.
     const ArticulationLink& link = *lid.m_piece->m_link;
@@ -331,7 +331,7 @@ TEST_P(PartDamageLidTest, LidHangsFromItsLessDamagedSide)
     EXPECT_NEAR(link.m_parentOrigin.y, kPartDamageLidOrigin.y, 1e-4f);
     EXPECT_NEAR(link.m_parentAxis.z, c.m_sign, 1e-5f);
     EXPECT_FLOAT_EQ(lid.m_hingeMid, (c.m_sideA + c.m_sideB) / 2.0f);
-    EXPECT_EQ(lid.m_swingValue, VehiclePart::kSwingValue);
+    EXPECT_EQ(lid.m_swingValue, VehiclePartRecord::kSwingValue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PartDamageLidTest,
@@ -502,13 +502,13 @@ TEST_F(PartDamageFixture, RefusalsChangeNothing)
     // never swings or never detaches keeps its state.
     m_vehicle.SetPartState(PartsTest::kBodyPart, EPartState_Detached, nullptr, false);
     EXPECT_EQ(Part(PartsTest::kBodyPart).m_state, EPartState_Intact);
-    Part(PartsTest::kLeftDoorPart).m_flags |= VehiclePart::kFlagNeverSwings;
+    Part(PartsTest::kLeftDoorPart).m_flags |= VehiclePartRecord::kFlagNeverSwings;
     m_vehicle.SetPartState(PartsTest::kLeftDoorPart, EPartState_Swinging, nullptr, false);
     EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_state, EPartState_Intact);
-    Part(PartsTest::kRightDoorPart).m_flags |= VehiclePart::kFlagNeverDetaches;
+    Part(PartsTest::kRightDoorPart).m_flags |= VehiclePartRecord::kFlagNeverDetaches;
     m_vehicle.SetPartState(PartsTest::kRightDoorPart, EPartState_Detached, nullptr, false);
     EXPECT_EQ(Part(PartsTest::kRightDoorPart).m_state, EPartState_Intact);
-    Part(PartsTest::kBootPart).m_flags |= VehiclePart::kFlagHidden;
+    Part(PartsTest::kBootPart).m_flags |= VehiclePartRecord::kFlagHidden;
     m_vehicle.SetPartState(PartsTest::kBootPart, EPartState_Loose, nullptr, false);
     EXPECT_EQ(Part(PartsTest::kBootPart).m_state, EPartState_Intact);
     // Messages 43 and 44 switch losing parts off and on.
@@ -638,3 +638,48 @@ TEST_F(PartDamageFixture, PiecesAreMadeAndLinkedSafelyInsideThePhysicsStep)
     EXPECT_LT(loose.y, 0.6f + 1.0f);
 }
 } // namespace
+
+// --- Byte switches of the handling: only the low byte counts ----------------------------------------
+
+TEST_F(PartDamageFixture, OnlyTheLowByteOfTheFarLevelSwitchHoldsThePartsAtTheFarLevels)
+{
+    constexpr int32_t kFarLevel = 6;
+    m_vehicle.SetPhysicsLevel(kFarLevel);
+    for (const uint32_t word : {0u, 1u, 0x100u, 0x101u})
+    {
+        m_handling.SetWord(201, word);
+        EXPECT_EQ(m_vehicle.MayLoseParts(), (word & 0xFFu) == 0) << std::hex << "switch word 0x" << word;
+    }
+}
+
+namespace
+{
+/// The damage car with its lid made the boot (id 5), which the boot switch makes a lid.
+VehicleModelSpec BootCarModel()
+{
+    VehicleModelSpec spec = PartDamageCarModel();
+    for (VehicleModelNodeSpec& node : spec.m_nodes)
+        if (node.m_part == kPartDamageLidPart && node.m_kind == 1)
+            node.m_id = 5;
+    return spec;
+}
+} // namespace
+
+class PartDamageBootTest : public PartDamageFixture, public testing::WithParamInterface<uint32_t>
+{
+protected:
+    PartDamageBootTest() : PartDamageFixture(BootCarModel()) {}
+};
+
+TEST_P(PartDamageBootTest, OnlyTheLowByteOfTheBootSwitchMakesTheBootALid)
+{
+    const uint32_t word = GetParam();
+    m_handling.SetWord(215, word);
+    m_vehicle.SetPartState(kPartDamageLidPart, EPartState_Swinging, nullptr, false);
+    ASSERT_EQ(Part(kPartDamageLidPart).m_state, EPartState_Swinging);
+    EXPECT_TRUE(m_vehicle.ReleaseLooseParts(0));
+    const bool lid = (word & 0xFFu) != 0;
+    EXPECT_EQ(Part(kPartDamageLidPart).m_state, lid ? EPartState_Detached : EPartState_Intact);
+}
+
+INSTANTIATE_TEST_SUITE_P(SwitchWords, PartDamageBootTest, testing::Values(0u, 1u, 0x100u, 0x101u));

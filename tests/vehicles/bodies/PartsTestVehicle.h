@@ -177,7 +177,7 @@ protected:
         m_vehicle.Update(0);
         m_vehicle.RefreshAfterPhysics();
     }
-    VehiclePart& Part(int32_t slot)
+    VehiclePartRecord& Part(int32_t slot)
     {
         EXPECT_TRUE(m_vehicle.AcquireParts());
         return *m_vehicle.FindPart(slot);

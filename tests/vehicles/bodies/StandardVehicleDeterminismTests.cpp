@@ -283,7 +283,7 @@ public:
         hash.Add(m_vehicle.GetDamage());
         for (int32_t slot = 0; slot < VehiclePartSet::kPartCount; ++slot)
         {
-            const VehiclePart* const part = m_vehicle.FindPart(slot);
+            const VehiclePartRecord* const part = m_vehicle.FindPart(slot);
             if (part == nullptr)
                 continue;
             hash.Add(float(part->m_state));

@@ -409,7 +409,7 @@ protected:
 TEST_F(FarImpactFixture, ADoorSwungByAHitHangsAtItsOwnHingeWhereverTheCarIs)
 {
     HitAt(PartsTest::kLeftDoorOrigin, 40.0f);
-    const VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    const VehiclePartRecord& door = Part(PartsTest::kLeftDoorPart);
     ASSERT_EQ(door.m_state, EPartState_Swinging);
     ASSERT_NE(door.m_piece, nullptr);
     ASSERT_NE(door.m_piece->m_link, nullptr);
@@ -436,7 +436,7 @@ TEST_F(FarImpactFixture, AHingeThatWouldNotLieOnItsPartIsRefusedAndGivesBackWhat
     const VehicleModelPart& placement = *m_definition->GetModel().GetPart(PartsTest::kLeftDoorPart);
     m_vehicle.ApplyPartHit(PartsTest::kLeftDoorNode, 40.0f, kImpactBackwards, 0.5f, PartMatrixOf(placement),
                            PartsTest::kLeftDoorOrigin, true);
-    const VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    const VehiclePartRecord& door = Part(PartsTest::kLeftDoorPart);
     EXPECT_EQ(door.m_state, EPartState_Intact);
     EXPECT_EQ(door.m_piece, nullptr);
     EXPECT_EQ(m_vehicle.GetHingeCount(), 0);
@@ -457,7 +457,7 @@ protected:
 
     PhysicsBody* SwingingPiece(int32_t part, int32_t node)
     {
-        VehiclePart& record = Part(part);
+        VehiclePartRecord& record = Part(part);
         EXPECT_TRUE(m_vehicle.CreatePartPiece(part, node));
         record.m_state = EPartState_Swinging;
         return record.m_piece;

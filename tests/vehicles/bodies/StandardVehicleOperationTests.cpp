@@ -119,7 +119,7 @@ TEST_F(VehicleOperationsFixture, PaintWithThreeVariantsSelectsTheRemainderAndPai
     vehicle.SetPaint(5);
     EXPECT_EQ(vehicle.GetPaint(), 5);
     EXPECT_EQ(vehicle.GetPaintVariant(), 2);
-    EXPECT_EQ(vehicle.FindPart(PartsTest::kBonnetPart)->m_flags & VehiclePart::kFlagVariantUnused, 0u);
+    EXPECT_EQ(vehicle.FindPart(PartsTest::kBonnetPart)->m_flags & VehiclePartRecord::kFlagVariantUnused, 0u);
 
     // Message 45 picks a variant the same way; 46 answers it.
     VehicleMessage select;

@@ -62,6 +62,8 @@ public:
     float GetTyreSqueal(bool) const override { return 0.0f; }
     bool IsBraking() const override { return false; }
     bool IsEngineRunning() const override { return false; }
+    bool IsEngineSwitchedOn() const override { return false; }
+    bool HasEngineEverStarted() const override { return false; }
     bool IsReversing() const override { return false; }
     int32_t GetWheelSurface(int32_t) const override { return -1; }
     bool IsSunk() const override { return false; }

@@ -168,7 +168,7 @@ TEST_F(WeaponHitFixture, TwoShotsAtOneWindow)
 
     // The second finds the pane cracked: the glass stage rises and a puff without sparks starts.
     EXPECT_TRUE(Shoot(kShotWindowPoint));
-    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_glassStage, std::min<int32_t>(stage + 1, VehiclePart::kMaxGlassStage));
+    EXPECT_EQ(Part(PartsTest::kLeftDoorPart).m_glassStage, std::min<int32_t>(stage + 1, VehiclePartRecord::kMaxGlassStage));
     EXPECT_NEAR(Part(PartsTest::kLeftDoorPart).m_weaponDamage, 2.0f * kWeaponDamageStep, 1e-6f);
     EXPECT_EQ(m_effects.m_puffs, 2);
     EXPECT_EQ(m_effects.m_sparks, 0);
@@ -294,12 +294,12 @@ TEST_P(LidShotsTable, TheLidSwingsOnTheFourthShotAndComesOffOnTheNinth)
         ASSERT_EQ(Part(kShotLidPart).m_state, EPartState_Intact) << shot;
     }
     Shoot(aim);
-    const VehiclePart& lid = Part(kShotLidPart);
+    const VehiclePartRecord& lid = Part(kShotLidPart);
     ASSERT_EQ(lid.m_state, EPartState_Swinging);
     ASSERT_NE(lid.m_piece, nullptr);
     EXPECT_NE(lid.m_piece->m_link, nullptr);
     // The shot side took the more damage, so the lid hangs from the other edge.
-    EXPECT_EQ((lid.m_flags & VehiclePart::kFlagHingedOnSideB) != 0, c.m_hangsOnSideB);
+    EXPECT_EQ((lid.m_flags & VehiclePartRecord::kFlagHingedOnSideB) != 0, c.m_hangsOnSideB);
     EXPECT_EQ(lid.m_sideDamageA > lid.m_sideDamageB, c.m_shotX < 0.0f);
 
     // The hanging lid keeps its place between shots while the world runs.

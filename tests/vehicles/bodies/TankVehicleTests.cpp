@@ -472,7 +472,7 @@ TEST_F(TankVehicleFixture, TurretStateMessageAnswersTheViewPointFromTheLocator)
     EXPECT_NEAR(message.GetFloat(2), -0.9f, 1e-6f);
     EXPECT_NEAR(message.GetFloat(3), 0.0f, 1e-6f);
     EXPECT_EQ(message.GetWord(6), 0u);
-    const auto* const turret = static_cast<const VehiclePart*>(tank.GetPart(tank.GetTurretPart()));
+    const auto* const turret = static_cast<const VehiclePartRecord*>(tank.GetPart(tank.GetTurretPart()));
     if (turret == nullptr || turret->m_piece == nullptr)
     {
         EXPECT_EQ(message.GetFloat(5), 7.0f) << "without a turret body the angle word is left alone";
@@ -513,7 +513,7 @@ TEST_F(TankVehicleFixture, FiringSendsAShellFromTheMuzzleAndRecoilsTheTank)
     EXPECT_NEAR(m_host.m_position.x, 0.0f, 1e-4f);
     EXPECT_NEAR(m_host.m_position.y, 2.3f, 1e-4f);
     EXPECT_NEAR(m_host.m_position.z, 3.7f, 1e-4f);
-    const auto* const gun = static_cast<const VehiclePart*>(tank.GetPart(tank.GetGunPart()));
+    const auto* const gun = static_cast<const VehiclePartRecord*>(tank.GetPart(tank.GetGunPart()));
     if (gun == nullptr || gun->m_piece == nullptr)
     {
         // Without a gun body the shell and the recoil take the tank's own body: 20 m/s ahead plus
@@ -551,7 +551,7 @@ TEST_F(TankVehicleFixture, AfterTwoStillSecondsTheTurretAndGunLetGoAndAimingHang
     ASSERT_TRUE(tank.InitialiseBare(&m_dynamics, m_definition));
     SetJointAngle(tank.GetHingedPiece(tank.GetTurretPart()), 0.7f);
     SetJointAngle(tank.GetHingedPiece(tank.GetGunPart()), 0.1f);
-    const auto partState = [&tank](int32_t part) { return static_cast<const VehiclePart*>(tank.GetPart(part))->m_state; };
+    const auto partState = [&tank](int32_t part) { return static_cast<const VehiclePartRecord*>(tank.GetPart(part))->m_state; };
 
     // The hull stands still (the world is not stepped) and nobody aims.
     for (int32_t step = 0; step < 200; ++step)

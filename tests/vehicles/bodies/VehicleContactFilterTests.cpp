@@ -7,9 +7,11 @@
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
+#include "tests/vehicles/bodies/PartsTestVehicle.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/ShapeSetCopy.h"
 #include "vehicles/bodies/VehicleContactFilter.h"
 #include "vehicles/bodies/VehicleEntityOwner.h"
 
@@ -364,4 +366,78 @@ TEST(VehicleContactFilterWorldTest, AStaticOnlyParkedCarLetsAMovingCarThroughAnd
     const FilterWorldOutcome unfiltered = RunFilterWorld(false);
     EXPECT_LT(unfiltered.m_moving.x, 7.0f) << "without the filter the cars meet";
     EXPECT_GT(std::fabs(unfiltered.m_parked.x) + std::fabs(unfiltered.m_parked.z), 0.05f);
+}
+
+// --- Door motion --------------------------------------------------------------------------------
+
+namespace
+{
+/// The parts test car, its body moving along z and turning about y, and its shape-set
+/// copy carrying one appended door shape.
+class VehicleContactDoorTest : public PartsTest::VehicleFixture
+{
+protected:
+    void AppendDoor(const Vector4& linear, const Vector4& angular)
+    {
+        Initialise();
+        m_body = m_dynamics.m_body;
+        m_body->SetLinearVelocity(m_bodyLinear);
+        m_body->SetAngularVelocity(m_bodyAngular);
+        ASSERT_TRUE(m_vehicle.AcquireShapeSetCopy());
+        ShapeSetCopy& copy = *m_vehicle.GetShapeSetCopy();
+        ASSERT_FALSE(copy.IsShared());
+        m_doorShape = copy.GetBaseCount();
+        const CollisionShape door = copy.GetShape(0);
+        ASSERT_TRUE(copy.Append(door, Matrix44::Identity(), linear, angular));
+    }
+
+    /// A side-on contact of the vehicle's shape with the static world.
+    ContactReport ContactOnShape(int32_t shape) const
+    {
+        ContactReport contact = FilterContact(0.0f, Vector4(1.0f, 0.5f, 0.0f, 0.0f));
+        contact.m_a.m_shapeIndex = shape;
+        return contact;
+    }
+
+    static Vector4 InAxes(const ContactReport& contact, const Vector4& v) { return FilterLeverOf(contact, v); }
+
+    static void ExpectNear(const Vector4& actual, const Vector4& expected, const char* what)
+    {
+        EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
+        EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
+        EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
+    }
+
+    const Vector4 m_bodyLinear{0.0f, 0.0f, 3.0f, 0.0f};
+    const Vector4 m_bodyAngular{0.0f, 0.5f, 0.0f, 0.0f};
+    PhysicsBody* m_body = nullptr;
+    int32_t m_doorShape = -1;
+};
+} // namespace
+
+TEST_F(VehicleContactDoorTest, AContactOnASwingingDoorMovesWithTheBodyAndTheDoor)
+{
+    const Vector4 doorLinear{1.0f, 0.0f, 0.0f, 0.0f};
+    const Vector4 doorAngular{0.0f, 2.0f, 0.0f, 0.0f};
+    AppendDoor(doorLinear, doorAngular);
+    ContactReport contact = ContactOnShape(m_doorShape);
+    EXPECT_EQ(VehicleContactFilter(m_body, &m_world->m_staticBody, &contact), 10);
+    ExpectNear(contact.m_a.m_velocity, InAxes(contact, m_bodyLinear.Add3(doorLinear)), "linear");
+    ExpectNear(contact.m_a.m_angularVelocity, InAxes(contact, m_bodyAngular.Add3(doorAngular)), "angular");
+    const Vector4 relative = contact.m_a.m_velocity.Add3(contact.m_a.m_angularVelocity.Cross(contact.m_a.m_lever));
+    ExpectNear(contact.m_relativeVelocity, relative, "relative, against the still world");
+
+    // The body's own shapes keep the velocities the physics gave the contact.
+    ContactReport onBody = ContactOnShape(0);
+    VehicleContactFilter(m_body, &m_world->m_staticBody, &onBody);
+    ExpectNear(onBody.m_a.m_velocity, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, "body shape");
+}
+
+TEST_F(VehicleContactDoorTest, ADoorWhoseSwingStartsWhereItEndsMovesOnlyWithTheBody)
+{
+    AppendDoor(Vector4{0.0f, 0.0f, 0.0f, 0.0f}, Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+    ContactReport contact = ContactOnShape(m_doorShape);
+    VehicleContactFilter(m_body, &m_world->m_staticBody, &contact);
+    ExpectNear(contact.m_a.m_velocity, InAxes(contact, m_bodyLinear), "linear");
+    ExpectNear(contact.m_a.m_angularVelocity, InAxes(contact, m_bodyAngular), "angular");
 }

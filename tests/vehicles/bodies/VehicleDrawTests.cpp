@@ -9,6 +9,7 @@
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleResourceLender.h"
+#include "vehicles/VehicleSetup.h"
 #include "vehicles/VehicleGlassPaneCodec.h"
 #include "vehicles/bodies/MarkStore.h"
 #include "vehicles/bodies/StandardVehicle.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -268,12 +270,13 @@ INSTANTIATE_TEST_SUITE_P(Ids, CarDrawPackTable,
                                          PackCase{"VariantAddsOne", 1, 0x1FFF, 0xDF860001u}),
                          CarDrawCaseName<PackCase>);
 
-TEST(CarDrawColours, BytesOfAPackedWord)
+TEST(CarDrawColours, BytesOfAPackedWordFromTheTopAreRedGreenBlueAlpha)
 {
-    EXPECT_FLOAT_EQ(VehicleDrawRules::ColourAlpha(0xC0284080u), float(0xC0) / 255.0f);
-    EXPECT_FLOAT_EQ(VehicleDrawRules::GetColourRed(0xC0284080u), float(0x28) / 255.0f);
-    EXPECT_FLOAT_EQ(VehicleDrawRules::ColourGreen(0xC0284080u), float(0x40) / 255.0f);
-    EXPECT_FLOAT_EQ(VehicleDrawRules::ColourBlue(0xC0284080u), float(0x80) / 255.0f);
+    const Vector4 colour = VehicleDrawRules::ColourOfWord(0xC0284080u);
+    EXPECT_FLOAT_EQ(colour.x, float(0xC0) / 255.0f);
+    EXPECT_FLOAT_EQ(colour.y, float(0x28) / 255.0f);
+    EXPECT_FLOAT_EQ(colour.z, float(0x40) / 255.0f);
+    EXPECT_FLOAT_EQ(colour.w, float(0x80) / 255.0f);
 }
 
 struct LevelCase
@@ -635,6 +638,66 @@ TEST_F(CarDrawFixture, SpinningWheelsCarryTheirBlurLevel)
     }
 }
 
+TEST_F(CarDrawFixture, TheGroundShadowSwitchLaysTheBlobShadowAtTheRestHeightUnderTheBody)
+{
+    ViewAtSize(0.05f);
+    VehicleMessage message;
+    message.m_kind = 58;
+    m_vehicle.HandleMessage(message);
+    m_vehicle.DrawTo(m_view);
+    ASSERT_EQ(m_effects.m_blobShadows, 1) << "no ground is looked for";
+    Matrix44 world;
+    m_dynamics.GetInterpolatedMatrix(world, 0.0f);
+    const float below = world.m_rows[3].y - m_effects.m_lastShadow.m_rows[3].y;
+    EXPECT_NEAR(below, m_definition->GetRestHeight(false) - 0.05f, 1e-5f);
+
+    message.m_kind = 59;
+    m_vehicle.HandleMessage(message);
+    m_vehicle.DrawTo(m_view);
+    EXPECT_EQ(m_effects.m_blobShadows, 1) << "cleared: the shadow needs a ground frame again";
+}
+
+TEST_F(CarDrawFixture, AWheelOnAKerbIsDrawnRaisedByItsDropAndTheOthersStayAtRest)
+{
+    const HandlingBlock& handling = m_definition->GetHandling();
+    const float rest = handling.GetFloat(3) * handling.GetFloat(25);
+    constexpr float kKerb = 0.08f;
+    ASSERT_LT(rest + kKerb, handling.GetFloat(188)) << "the kerb lies within the wheel's travel";
+    // Wheel node ids of slots 0-3.
+    const uint16_t ids[4] = {28, 30, 27, 29};
+    auto drawnWheels = [&](float frontLeftDrop) {
+        for (int32_t wheel = 0; wheel < 8; ++wheel)
+            m_dynamics.m_drops[wheel] = rest;
+        m_dynamics.m_drops[0] = frontLeftDrop;
+        Steps(8); // two 30 Hz ticks: the drawn drops are the new ones whatever the blend
+        m_view.m_requests.clear();
+        ViewAtSize(0.05f);
+        m_vehicle.DrawTo(m_view);
+        std::array<Vector4, 4> places{};
+        for (int32_t wheel = 0; wheel < 4; ++wheel)
+        {
+            int32_t found = 0;
+            for (const DrawRequest& request : m_view.m_requests)
+            {
+                if (request.m_handle == Handle(2, ids[wheel]))
+                {
+                    places[size_t(wheel)] = request.m_world.m_rows[3];
+                    ++found;
+                }
+            }
+            EXPECT_EQ(found, 1) << "wheel " << wheel;
+        }
+        return places;
+    };
+    const std::array<Vector4, 4> level = drawnWheels(rest);
+    const std::array<Vector4, 4> onKerb = drawnWheels(rest + kKerb);
+    EXPECT_NEAR(onKerb[0].y - level[0].y, kKerb, 1e-4f) << "the compressed wheel rises into its arch";
+    EXPECT_NEAR(onKerb[0].x, level[0].x, 1e-5f);
+    EXPECT_NEAR(onKerb[0].z, level[0].z, 1e-5f);
+    for (size_t wheel = 1; wheel < 4; ++wheel)
+        EXPECT_NEAR(onKerb[wheel].y, level[wheel].y, 1e-5f) << "wheel " << wheel;
+}
+
 TEST_F(CarDrawFixture, DamagedCarDrawsItsGlassLevelAndSkipsHiddenParts)
 {
     ASSERT_TRUE(m_vehicle.AcquireParts());
@@ -665,6 +728,36 @@ TEST_F(CarDrawFixture, DamagedCarDrawsItsGlassLevelAndSkipsHiddenParts)
     EXPECT_EQ(m_view.CountHandle(Handle(1, 31)), 0);
     EXPECT_EQ(m_view.CountHandle(Handle(1, 90)), 0);
     EXPECT_EQ(m_view.CountHandle(Handle(1, 32)), 1);
+}
+
+TEST_F(CarDrawFixture, TintedGlassDrawsWholePanesAtTheTintedLevelAndBrokenOnesAsBroken)
+{
+    VehicleSetup setup;
+    setup.SetFittedParts(1u << StandardVehicle::kTintedGlassFittedBit);
+    m_vehicle.SetSetup(&setup, nullptr, {});
+    ViewAtSize(0.05f);
+    // The level the windscreen (node 14) and the left door's window (node 90) are drawn at.
+    auto levelsOf = [this]() {
+        m_view.m_requests.clear();
+        m_vehicle.DrawTo(m_view);
+        std::array<int64_t, 2> levels = {-1, -1};
+        for (const DrawRequest& request : m_view.m_requests)
+        {
+            if (request.m_handle == Handle(1, 14))
+                levels[0] = int64_t(request.m_frame);
+            if (request.m_handle == Handle(1, 90))
+                levels[1] = int64_t(request.m_frame);
+        }
+        return levels;
+    };
+    const int64_t tinted = StandardVehicle::kTintedGlassLevel;
+    EXPECT_EQ(levelsOf(), (std::array<int64_t, 2>{tinted, tinted})) << "whole, without part records";
+    ASSERT_TRUE(m_vehicle.AcquireParts());
+    m_vehicle.SetPartGlassLevel(5, 2, true);
+    EXPECT_EQ(levelsOf(), (std::array<int64_t, 2>{2, tinted})) << "the windscreen shattered";
+    setup.SetFittedParts(0);
+    EXPECT_EQ(levelsOf(), (std::array<int64_t, 2>{2, 0})) << "plain glass";
+    m_vehicle.SetSetup(nullptr, nullptr, {});
 }
 
 // --- Switched nodes ---------------------------------------------------------------------------------
@@ -742,6 +835,18 @@ protected:
         return world;
     }
 
+    /// The tint of the one request of a far car drawn with the paint index.
+    Vector4 FarTint(int32_t paint)
+    {
+        m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
+        m_select.SetCamera(m_view);
+        const float far = m_definition->GetBoundingRadius() / 0.015f;
+        EXPECT_EQ(m_select.Draw(At(far), paint, m_view, *m_definition, nullptr, nullptr), 8);
+        m_select.Finish();
+        EXPECT_EQ(m_view.m_requests.size(), 1u);
+        return m_view.m_requests.empty() ? Vector4{-1.0f, -1.0f, -1.0f, -1.0f} : m_view.m_requests[0].m_tint;
+    }
+
     VehicleLodSelect m_select;
 };
 
@@ -790,17 +895,33 @@ TEST_F(CarDrawLodFixture, ThirtyThirdFarCarFlushesTheSharedBatch)
 TEST_F(CarDrawLodFixture, PaintIndexNineUsesTheSecondColourWord)
 {
     m_definition->GetHandlingForInitialisation().SetWord(143, 0x80402010u);
-    m_view.LookAlongZ({0.0f, 0.0f, 0.0f, 1.0f});
-    m_select.SetCamera(m_view);
-    const float far = m_definition->GetBoundingRadius() / 0.015f;
-    ASSERT_EQ(m_select.Draw(At(far), 9, m_view, *m_definition, nullptr, nullptr), 8);
-    m_select.Finish();
+    const Vector4 tint = FarTint(9);
     ASSERT_EQ(m_view.m_requests.size(), 1u);
-    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.x, float(0x40) / 255.0f);
-    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.y, float(0x20) / 255.0f);
-    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.z, float(0x10) / 255.0f);
-    EXPECT_FLOAT_EQ(m_view.m_requests[0].m_tint.w, float(0x80) / 255.0f);
+    EXPECT_FLOAT_EQ(tint.x, float(0x80) / 255.0f);
+    EXPECT_FLOAT_EQ(tint.y, float(0x40) / 255.0f);
+    EXPECT_FLOAT_EQ(tint.z, float(0x20) / 255.0f);
+    EXPECT_FLOAT_EQ(tint.w, float(0x10) / 255.0f);
     EXPECT_EQ(m_view.m_requests[0].m_handle, Handle(1, 38));
+}
+
+TEST_F(CarDrawLodFixture, OnePaintGivesOneTintNodeByNodeAndAsOneModel)
+{
+    // Opaque red, as the demo's paints are written.
+    constexpr uint32_t kRed = 0xC02828FFu;
+    m_definition->GetHandlingForInitialisation().SetWord(StandardVehicle::kFirstPaintValue + 2, kRed);
+    m_vehicle.SetPaint(2);
+    ViewAtSize(0.05f);
+    m_vehicle.DrawTo(m_view);
+    ASSERT_FALSE(m_view.m_requests.empty());
+    const Vector4 nodeByNode = m_view.m_requests.front().m_tint;
+    m_view.m_requests.clear();
+    const Vector4 oneModel = FarTint(2);
+    EXPECT_FLOAT_EQ(nodeByNode.x, float(0xC0) / 255.0f) << "red";
+    EXPECT_FLOAT_EQ(nodeByNode.w, 1.0f) << "opaque";
+    EXPECT_FLOAT_EQ(oneModel.x, nodeByNode.x);
+    EXPECT_FLOAT_EQ(oneModel.y, nodeByNode.y);
+    EXPECT_FLOAT_EQ(oneModel.z, nodeByNode.z);
+    EXPECT_FLOAT_EQ(oneModel.w, nodeByNode.w);
 }
 
 struct LodModeCase

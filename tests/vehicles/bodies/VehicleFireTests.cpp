@@ -137,7 +137,7 @@ TEST_F(VehicleFireFixture, OnlyRewardOneKeepsThePlayersPartsAndGlassWhole)
     Initialise();
     SetPhysicsLevel(kFirePlayerLevel);
     ASSERT_TRUE(m_vehicle.AcquireParts());
-    const VehiclePart& door = *m_vehicle.FindPart(PartsTest::kLeftDoorPart);
+    const VehiclePartRecord& door = *m_vehicle.FindPart(PartsTest::kLeftDoorPart);
 
     m_rewards.m_mask = 1u << 1;
     EXPECT_EQ(m_vehicle.AccumulatePartDamage(PartsTest::kLeftDoorPart, PartsTest::kLeftDoorPart, 100.0f, 0.0f, 1.0f,

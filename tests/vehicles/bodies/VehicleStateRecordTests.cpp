@@ -63,7 +63,7 @@ VehicleBodyState StateRecordDamagedState()
     state.m_damage = 0.4f;
     state.m_damageExtra = 0.1f;
     state.m_hasSummary = true;
-    state.m_summary = VehicleDamageSummary{0.8f, 0.6f, 0.2f, 0.1f, 0x12u, 0x0004, 0x0001, 1.5f, 0x40u, 0x80u};
+    state.m_summary = DamageSummary{0.8f, 0.6f, 0.2f, 0.1f, 0x12u, 0x0004, 0x0001, 1.5f, 0x40u, 0x80u};
     state.m_hasCrackCounts = true;
     state.m_crackCounts.m_counts[0] = 9;
     state.m_crackCounts.m_counts[3] = 8;
@@ -129,7 +129,7 @@ TEST(VehicleStateRecordCodec, AWholeRecordWithoutDynamicsHasTheBodyAtTwelve)
     header.U8(4).U8(12).U16(0xFFFF).U16(0xFFFF).U16(12).U32(0);
     EXPECT_EQ(std::vector<uint8_t>(record.begin(), record.begin() + 12), header.m_bytes);
 
-    VehicleStateRecordView view;
+    VehicleStateRecord view;
     ASSERT_TRUE(ReadVehicleStateRecord(record, view));
     EXPECT_TRUE(view.m_dynamics.empty());
     EXPECT_EQ(view.m_body.size(), 92u);
@@ -145,7 +145,7 @@ TEST(VehicleStateRecordCodec, AWholeRecordWithDynamicsPutsTheBodyAfterThem)
     StateRecordBytes header;
     header.U8(4).U8(12).U16(52).U16(12).U16(18).U32(0);
     EXPECT_EQ(std::vector<uint8_t>(record.begin(), record.begin() + 12), header.m_bytes);
-    VehicleStateRecordView view;
+    VehicleStateRecord view;
     ASSERT_TRUE(ReadVehicleStateRecord(record, view));
     EXPECT_EQ(std::vector<uint8_t>(view.m_dynamics.begin(), view.m_dynamics.end()), dynamics);
     EXPECT_EQ(view.m_body.size(), 28u);
@@ -294,7 +294,7 @@ TEST(VehicleStateRecordCodec, RecordHeadersOutsideTheRecordAreRefused)
 {
     StateRecordBytes good;
     good.U8(4).U8(12).U16(0xFFFF).U16(0xFFFF).U16(12).U32(0).Zeros(28);
-    VehicleStateRecordView view;
+    VehicleStateRecord view;
     EXPECT_TRUE(ReadVehicleStateRecord(good.m_bytes, view));
     EXPECT_FALSE(ReadVehicleStateRecord(std::span<const uint8_t>(good.m_bytes.data(), 11), view)) << "short header";
     std::vector<uint8_t> bodyPastEnd = good.m_bytes;
@@ -369,7 +369,7 @@ TEST_F(VehicleStateFixture, OneDetachedPartWritesTheSummaryWithItsBit)
 
 TEST_F(VehicleStateFixture, SmallDamageWritesNoSummary)
 {
-    VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    VehiclePartRecord& door = Part(PartsTest::kLeftDoorPart);
     door.m_sideDamageA = 0.5f; // a mean of 0.1 over five parts
     door.m_impactSum = 0.03f;
     EXPECT_EQ(Written().size(), 28u);
@@ -405,7 +405,7 @@ TEST_F(VehicleStateFixture, TheDestructorWritesTheRecordWithoutDynamics)
         vehicle.SetSetup(nullptr, nullptr, destination);
         // The lender's one part set goes back with the destructor.
     }
-    VehicleStateRecordView view;
+    VehicleStateRecord view;
     ASSERT_TRUE(ReadVehicleStateRecord(destination, view));
     EXPECT_EQ(view.m_header.m_dynamicsOffset, 0xFFFF);
     EXPECT_EQ(view.m_header.m_motionWord, 0xFFFF);
@@ -415,7 +415,7 @@ TEST_F(VehicleStateFixture, TheDestructorWritesTheRecordWithoutDynamics)
 
 TEST_F(VehicleStateFixture, ASummarySpreadsOverThePartsByTheirPlace)
 {
-    VehicleDamageSummary summary;
+    DamageSummary summary;
     summary.m_frontA = 0.8f;
     summary.m_frontB = 0.4f;
     summary.m_rearA = 0.2f;
@@ -429,22 +429,22 @@ TEST_F(VehicleStateFixture, ASummarySpreadsOverThePartsByTheirPlace)
     const float width = m_definition->GetBoxSize().x;
     // The bonnet sits at z 1.6 (towards the front), x 0; the boot at z -1.8.
     const float kBonnet = 0.5f + 1.6f / length;
-    const VehiclePart& bonnet = Part(PartsTest::kBonnetPart);
+    const VehiclePartRecord& bonnet = Part(PartsTest::kBonnetPart);
     EXPECT_NEAR(bonnet.m_sideDamageA, (1.0f - kBonnet) * 0.2f + kBonnet * 0.8f, 1e-6f);
     EXPECT_NEAR(bonnet.m_sideDamageB, kBonnet * 0.4f, 1e-6f);
-    const VehiclePart& boot = Part(PartsTest::kBootPart);
+    const VehiclePartRecord& boot = Part(PartsTest::kBootPart);
     EXPECT_LT(boot.m_sideDamageA, bonnet.m_sideDamageA) << "the front takes the front damage";
     // fA = 1.6, rA = 0.4, fB = 2, rB = 0; the bonnet lies on the middle line (q = 0.5).
     const float share = (kBonnet * 2.0f) * 0.5f + ((1.0f - kBonnet) * 0.4f + kBonnet * 1.6f) * 0.5f;
     EXPECT_NEAR(bonnet.m_impactSum, 5.0f / 5.0f * share, 1e-5f);
     // The left door (x -0.9) leans to side A.
-    const VehiclePart& left = Part(PartsTest::kLeftDoorPart);
+    const VehiclePartRecord& left = Part(PartsTest::kLeftDoorPart);
     const float kDoor = 0.5f + 0.5f / length;
     const float q = 0.5f + 0.9f / width;
     EXPECT_NEAR(left.m_impactSum, (kDoor * 2.0f) * (1.0f - q) + ((1.0f - kDoor) * 0.4f + kDoor * 1.6f) * q, 1e-5f);
     EXPECT_EQ(left.m_glassLevel, 1);
 
-    const VehiclePart& right = Part(PartsTest::kRightDoorPart);
+    const VehiclePartRecord& right = Part(PartsTest::kRightDoorPart);
     EXPECT_EQ(right.m_state, EPartState_Detached);
     EXPECT_EQ(right.m_sideDamageA, 0.0f) << "a detached part keeps its side damages";
 }
@@ -461,7 +461,7 @@ TEST_F(VehicleStateFixture, AWrittenSummaryAppliedToAFreshVehicleGivesTheSameMas
     m_vehicle.ReleasePartSet();
     ASSERT_TRUE(again.InitialiseBare(&m_dynamics, m_definition));
     again.ApplyDamageSummary(written.m_summary);
-    VehicleDamageSummary summary;
+    DamageSummary summary;
     EXPECT_TRUE(again.SummariseDamage(summary));
     EXPECT_EQ(summary.m_detachedMask, written.m_summary.m_detachedMask);
     EXPECT_EQ(summary.m_glassLevel2Mask, written.m_summary.m_glassLevel2Mask);
@@ -470,7 +470,7 @@ TEST_F(VehicleStateFixture, AWrittenSummaryAppliedToAFreshVehicleGivesTheSameMas
 
 TEST_F(VehicleStateFixture, MessageFiftyFillsTheDamageRecordUpToThePartCount)
 {
-    VehiclePart& door = Part(PartsTest::kLeftDoorPart);
+    VehiclePartRecord& door = Part(PartsTest::kLeftDoorPart);
     door.m_sideDamageA = 0.25f;
     door.m_sideDamageB = 0.5f;
     door.m_state = EPartState_Hinged;

@@ -236,7 +236,7 @@ TEST_P(WreckTable, BlackensBreaksAndTumblesByTheVehicle)
     // Every part shows full side damage and broken glass; the lamps are broken.
     for (int32_t part = 0; part < m_definition->GetPartCount(); ++part)
     {
-        const VehiclePart& record = *m_vehicle.FindPart(part);
+        const VehiclePartRecord& record = *m_vehicle.FindPart(part);
         EXPECT_EQ(record.m_sideDamageA, 1.0f) << "part " << part;
         EXPECT_EQ(record.m_sideDamageB, 1.0f) << "part " << part;
     }

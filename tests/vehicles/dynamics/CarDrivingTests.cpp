@@ -188,3 +188,27 @@ TEST_F(CarDrivingTest, AFullBrakeStopsTheCarWithoutSendingItBackwards)
         m_car.reset();
     }
 }
+
+TEST_F(CarDrivingTest, OnlyTheLowByteOfTheDriftSwitchTurnsTheDriftOn)
+{
+    struct SwitchCase
+    {
+        uint32_t m_word;
+        bool m_drifts;
+    };
+    for (const SwitchCase& sample :
+         {SwitchCase{1u, true}, SwitchCase{0x100u, false}, SwitchCase{0x101u, true}, SwitchCase{0u, false}})
+    {
+        Handling().SetWord(29, sample.m_word);
+        MakeCar();
+        Drive(Controls(0.0f), kDrivingSecond / 2);
+        float mostDrift = 0.0f;
+        for (int32_t step = 0; step < kDrivingSecond; ++step)
+        {
+            Drive(Controls(1.0f, 1.0f), 1);
+            mostDrift = std::max(mostDrift, m_car->GetDrift());
+        }
+        EXPECT_EQ(mostDrift > 0.0f, sample.m_drifts) << std::hex << "switch word 0x" << sample.m_word;
+        m_car.reset();
+    }
+}

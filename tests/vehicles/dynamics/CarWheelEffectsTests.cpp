@@ -24,7 +24,7 @@ public:
     bool m_wrecked = false;
     int32_t m_aiMode = 0;
     int32_t m_condition = 0;
-    VehiclePart m_part;
+    VehiclePartRecord m_part;
 };
 
 /// Rear wheels sliding sideways on tarmac at 10 m/s, car level and facing +z.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -132,4 +133,39 @@ TEST(DynamicsCreationRecord, ABlockLongerThanTheRecordIsCutAtItsEnd)
     const DynamicsCreation read = ReadCreationRecord(bytes, kCreationCarWheels);
     EXPECT_EQ(read.m_position.y, 2.0f);
     EXPECT_EQ(read.m_orientation.w, 0.8f);
+}
+
+TEST(DynamicsCreationRecord, ValuesThatAreNotNumbersReadAsTheirDefaultsAndAZeroTurnAsNone)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Block 1 holds the wheels from 4, block 2 (from 36) the position from 40 and the turn from 56,
+    // block 3 (from 72) the velocities from 76 and 92.
+    std::vector<uint8_t> bytes = CreationBytes(MakeCreationSample(true));
+    PutCreationFloat(bytes, 4, nan);
+    PutCreationFloat(bytes, 44, inf);
+    PutCreationFloat(bytes, 76, nan);
+    PutCreationFloat(bytes, 96, -inf);
+    for (size_t at = 56; at < 72; at += 4)
+        PutCreationFloat(bytes, at, 0.0f);
+    const DynamicsCreation read = ReadCreationRecord(bytes, kCreationCarWheels);
+    const DynamicsCreation defaults;
+    EXPECT_EQ(read.m_wheelCompressions[0], defaults.m_wheelCompressions[0]);
+    EXPECT_FLOAT_EQ(read.m_wheelCompressions[1], 0.2f);
+    EXPECT_FLOAT_EQ(read.m_position.x, 1.0f);
+    EXPECT_EQ(read.m_position.y, defaults.m_position.y);
+    EXPECT_FLOAT_EQ(read.m_position.z, 3.0f);
+    EXPECT_EQ(read.m_linearVelocity.x, defaults.m_linearVelocity.x);
+    EXPECT_FLOAT_EQ(read.m_linearVelocity.y, 5.0f);
+    EXPECT_EQ(read.m_angularVelocity.y, defaults.m_angularVelocity.y);
+    EXPECT_FLOAT_EQ(read.m_angularVelocity.z, 9.0f);
+    EXPECT_EQ(read.m_orientation.x, 0.0f);
+    EXPECT_EQ(read.m_orientation.y, 0.0f);
+    EXPECT_EQ(read.m_orientation.z, 0.0f);
+    EXPECT_EQ(read.m_orientation.w, 1.0f) << "no turn";
+
+    // A turn with one component that is not a number is no turn either.
+    bytes = CreationBytes(MakeCreationSample(false));
+    PutCreationFloat(bytes, 60, nan);
+    EXPECT_EQ(ReadCreationRecord(bytes, kCreationCarWheels).m_orientation.w, 1.0f);
 }

@@ -159,6 +159,8 @@ public:
     float GetTyreSqueal(bool) const override { return {}; }
     bool IsBraking() const override { return {}; }
     bool IsEngineRunning() const override { return {}; }
+    bool IsEngineSwitchedOn() const override { return {}; }
+    bool HasEngineEverStarted() const override { return {}; }
     bool IsReversing() const override { return {}; }
     int32_t GetWheelSurface(int32_t) const override { return {}; }
     bool IsSunk() const override { return {}; }
