@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -15,6 +16,9 @@ constexpr uint64_t kKeyHighMask = (uint64_t{1} << kKeyHighBits) - 1;
 constexpr uint32_t kDepthShift = kKeyHighBits;
 constexpr uint32_t kGroupAndBinShift = kDepthShift + 32;
 static_assert(kGroupAndBinShift + kSortKeyViewGroup.m_width + kSortKeyBin.m_width == 64, "the high word is full");
+
+/// How far ahead of the entry at hand the memory of a later one is asked for.
+constexpr uint32_t kPrefetchAhead = 8;
 
 /// A number that orders depths far to near, with every depth that is not a number last.
 uint32_t DescendingDepthRank(float depth)
@@ -112,8 +116,13 @@ template <class Record>
 void DrawListSorter::Gather(DrawListEntry* entries, uint32_t count, const Record* sorted)
 {
     std::memcpy(m_copy, entries, sizeof(DrawListEntry) * count);
+    // The reads jump about: ask for each entry a few places ahead of its copy.
     for (uint32_t i = 0; i < count; ++i)
+    {
+        if (i + kPrefetchAhead < count)
+            __builtin_prefetch(&m_copy[sorted[i + kPrefetchAhead].m_index]);
         entries[i] = m_copy[sorted[i].m_index];
+    }
 }
 
 bool DrawListSorter::Sort(DrawListEntry* entries, uint32_t count)
@@ -133,6 +142,13 @@ bool DrawListSorter::Sort(DrawListEntry* entries, uint32_t count)
     bool tiesAscend = true;
     for (uint32_t i = 0; i < count; ++i)
     {
+        // The packets lie anywhere: ask for the depth and id of one a few entries ahead.
+        if (i + kPrefetchAhead < count)
+        {
+            const auto* const packet = reinterpret_cast<const char*>(entries[i + kPrefetchAhead].m_packet);
+            __builtin_prefetch(packet + offsetof(RenderPacket, m_id));
+            __builtin_prefetch(packet + offsetof(RenderPacket, m_depth));
+        }
         const DrawListEntry& entry = entries[i];
         WideRecord& record = wide[i];
         record.m_key.m_high = (uint64_t{GetSortKeyGroupAndBin(entry.m_key)} << kGroupAndBinShift) |
