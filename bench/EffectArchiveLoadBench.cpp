@@ -1,6 +1,7 @@
 // Loading the demo effect archive on the OpenGL device as the renderer's start does: every "GPUS"
 // entry made into an effect (its first valid technique found and set, its parameters read), then
-// the technique of the shader level chosen on each. Each repeat makes a fresh window and device, so
+// the technique of the shader level chosen on each; and the same followed by a pass of every
+// effect, which links every distinct program the archive holds. Each repeat makes a fresh window and device, so
 // no program is left from the one before; Mesa's own shader cache is as the environment leaves it
 // (MESA_SHADER_CACHE_DIR names an empty folder for a cold run). Reported: program links, distinct
 // programs, effects made, and the growth of the heap and of the resident size's peak over the load.
@@ -100,8 +101,26 @@ uint32_t LoadEffects(const ChunkArchive& archive, GraphicsResourceFactory& facto
     return uint32_t(out.size());
 }
 
+/// Begins and ends a pass of every effect's chosen technique, as a frame that draws with all of
+/// them would: every distinct program is linked once.
+void BeginEveryEffect(std::vector<std::unique_ptr<Effect>>& effects)
+{
+    for (const std::unique_ptr<Effect>& effect : effects)
+    {
+        DeviceEffect* const device = effect->GetDeviceEffect();
+        uint32_t passes = 0;
+        if (device == nullptr || device->Begin(0, passes) != kDeviceOk)
+            continue;
+        if (device->BeginPass(0) == kDeviceOk)
+            device->EndPass();
+        device->End();
+    }
+}
+
+/// state.range(0): 0 loads only; 1 also begins a pass of every effect.
 void BM_LoadDemoEffectArchive(benchmark::State& state)
 {
+    const bool beginEvery = state.range(0) != 0;
     std::string error;
     const std::vector<uint8_t>& bytes = DemoArchive(error);
     if (bytes.empty())
@@ -153,6 +172,8 @@ void BM_LoadDemoEffectArchive(benchmark::State& state)
         state.ResumeTiming();
 
         effects = LoadEffects(archive, device->GetResourceFactory(), loaded);
+        if (beginEvery)
+            BeginEveryEffect(loaded);
 
         state.PauseTiming();
         heap = HeapBytes() - heapBefore;
@@ -175,5 +196,5 @@ void BM_LoadDemoEffectArchive(benchmark::State& state)
     state.counters["heap_growth_MB"] = heap / (1024.0 * 1024.0);
     state.counters["resident_peak_growth_MB"] = peak / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_LoadDemoEffectArchive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadDemoEffectArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
