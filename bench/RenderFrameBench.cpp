@@ -3,6 +3,7 @@
 
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullGraphicsSystem.h"
 #include "platform/null/NullParts.h"
 #include "platform/null/NullWindowSystem.h"
 #include "render/core/RenderParameters.h"
@@ -48,6 +49,8 @@ public:
     NullRendererSetUp& operator=(const NullRendererSetUp&) = delete;
 
     NullWindowSystem& Windows() { return static_cast<NullWindowSystem&>(m_backends.GetWindowSystem()); }
+    /// The null backend's record of every device call, which only grows (tests read it whole).
+    RecordingCallLog& CallLog() { return static_cast<NullGraphicsSystem&>(m_backends.GetGraphics()).GetLog(); }
     RendererServiceFacade& Facade() { return *m_facade; }
     bool DeviceMade() const { return m_deviceMade; }
 
@@ -77,6 +80,9 @@ void BM_EmptyRendererFrame(benchmark::State& state)
     for (auto _ : state)
     {
         setUp.Facade().RenderFrame();
+        // Emptied (keeping its memory) so that the frames measure the renderer and the device
+        // rather than the growth of the test backend's record.
+        setUp.CallLog().Clear();
     }
     for (RenderView*& view : views)
     {

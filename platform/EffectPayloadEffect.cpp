@@ -175,7 +175,7 @@ DeviceResult EffectPayloadEffect::BeginPass(uint32_t pass)
 {
     if (!m_begun || m_inPass || pass >= F::kPassesPerTechnique)
         return kDeviceInvalidCall;
-    if (!IsTechniqueValid(m_technique))
+    if (!IsTechniqueReady(m_technique))
         return kDeviceFail;
     const DeviceResult result = OnBeginPass(m_changedSincePass[m_technique]);
     if (DeviceFailed(result))

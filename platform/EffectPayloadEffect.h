@@ -56,8 +56,12 @@ protected:
     explicit EffectPayloadEffect(EffectPayload payload);
     ~EffectPayloadEffect() override;
 
-    /// Whether technique `index` can run on this device (its required features, its shaders).
+    /// Whether technique `index` can run on this device (its required features, its shaders), as
+    /// far as is known without building anything.
     virtual bool IsTechniqueValid(uint32_t index) const = 0;
+    /// Whether technique `index` can run now, building what its pass needs first if it must
+    /// (a technique found unable to run is invalid from then on).
+    virtual bool IsTechniqueReady(uint32_t index) { return IsTechniqueValid(index); }
     /// Pass 0 of the current technique (a valid one) begins; `changed` marks the values set
     /// since this technique's last pass (every value on its first).
     virtual DeviceResult OnBeginPass(const ParameterMask& changed) = 0;

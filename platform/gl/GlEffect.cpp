@@ -3,8 +3,9 @@
 #include "platform/GraphicsSamplerStates.h"
 #include "platform/gl/GlDrawContext.h"
 
-GlEffect::GlEffect(std::shared_ptr<GlDeviceLink> link, GlDrawContext& draw, EffectPayload payload)
-    : EffectPayloadEffect(std::move(payload)), m_link(std::move(link)), m_draw(draw),
+GlEffect::GlEffect(std::shared_ptr<GlDeviceLink> link, std::shared_ptr<GlProgramCache> programs, GlDrawContext& draw,
+                   EffectPayload payload)
+    : EffectPayloadEffect(std::move(payload)), m_link(std::move(link)), m_programs(std::move(programs)), m_draw(draw),
       m_techniques(GetPayload().GetTechniques().size())
 {
 }
@@ -13,15 +14,22 @@ GlEffect::~GlEffect()
 {
     if (!m_link->m_alive)
         return;
-    for (Technique& technique : m_techniques)
-    {
-        if (technique.m_program.GetName() != 0 && m_draw.GetProgram() == technique.m_program.GetName())
-            m_draw.SetProgram(m_previousProgram);
-        technique.m_program.Delete();
-    }
+    // The programs stay in the device's cache; only a pass left open gives its program back.
+    if (IsInPass() && m_draw.GetProgram() == m_techniques[GetCurrentTechnique()].m_program.GetName())
+        m_draw.SetProgram(m_previousProgram);
 }
 
 bool GlEffect::IsTechniqueValid(uint32_t index) const
+{
+    return SettleTechnique(index, false);
+}
+
+bool GlEffect::IsTechniqueReady(uint32_t index)
+{
+    return SettleTechnique(index, true);
+}
+
+bool GlEffect::SettleTechnique(uint32_t index, bool link) const
 {
     Technique& technique = m_techniques[index];
     if (technique.m_state != ELinkState_NotTried)
@@ -40,7 +48,13 @@ bool GlEffect::IsTechniqueValid(uint32_t index) const
         technique.m_state = m_link->m_alive ? ELinkState_Failed : ELinkState_NotTried;
         return false;
     }
-    const bool linked = technique.m_program.Link(GetPayload(), source.m_passes[0], technique.m_log);
+    const EffectPayloadPass& pass = source.m_passes[0];
+    GlSharedProgram* const shared =
+        link ? &m_programs->Link(pass.m_vertexSource, pass.m_fragmentSource)
+             : m_programs->Find(pass.m_vertexSource, pass.m_fragmentSource);
+    if (shared == nullptr)
+        return true;   // found out when the technique is first drawn
+    const bool linked = technique.m_program.Use(*shared, m_programs->NewUserId(), GetPayload(), technique.m_log);
     technique.m_state = linked ? ELinkState_Linked : ELinkState_Failed;
     return linked;
 }
@@ -50,7 +64,11 @@ DeviceResult GlEffect::OnBeginPass(const ParameterMask& changed)
     if (!m_link->m_alive)
         return kDeviceInvalidCall;
     const GlEffectProgram& program = m_techniques[GetCurrentTechnique()].m_program;
-    program.Upload(*this, changed);
+    // A program other techniques share holds their values when one of them drew last.
+    ParameterMask values = changed;
+    if (program.TakeValues())
+        values.set();
+    program.Upload(*this, values);
     m_previousProgram = m_draw.GetProgram();
     m_draw.SetProgram(program.GetName());
     // Other draws may have used the units since: set every texture of the effect again.

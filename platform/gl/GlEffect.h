@@ -3,6 +3,7 @@
 #include "platform/EffectPayloadEffect.h"
 #include "platform/gl/GlDeviceLink.h"
 #include "platform/gl/GlEffectProgram.h"
+#include "platform/gl/GlProgramCache.h"
 
 #include <memory>
 #include <string>
@@ -10,8 +11,11 @@
 
 class GlDrawContext;
 
-/// An effect on the OpenGL device. Each technique's program is compiled and linked the first
-/// time the technique is validated or begun, so loading an archive costs no compiling. A pass
+/// An effect on the OpenGL device. Techniques with the same texts (in this effect or any other)
+/// share one program of the device's cache, linked the first time one of them begins a pass: so
+/// loading an archive costs no compiling, and a session compiles only what it draws. Until then a
+/// technique is valid when the device has what it requires; a program that fails to link makes
+/// every technique of its texts invalid from then on. A pass
 /// makes its program the draw context's, sends the values set since the technique's last pass,
 /// and sets its textures on their units through the draw context (which then owns those
 /// bindings, as Direct3D's device did); CommitChanges sends what changed inside the pass.
@@ -19,7 +23,8 @@ class GlDrawContext;
 class GlEffect final : public EffectPayloadEffect
 {
 public:
-    GlEffect(std::shared_ptr<GlDeviceLink> link, GlDrawContext& draw, EffectPayload payload);
+    GlEffect(std::shared_ptr<GlDeviceLink> link, std::shared_ptr<GlProgramCache> programs, GlDrawContext& draw,
+             EffectPayload payload);
     ~GlEffect() override;
 
     /// Why technique `index` did not link ("" when it did or was never tried).
@@ -27,6 +32,7 @@ public:
 
 protected:
     bool IsTechniqueValid(uint32_t index) const override;
+    bool IsTechniqueReady(uint32_t index) override;
     DeviceResult OnBeginPass(const ParameterMask& changed) override;
     void OnCommit(const ParameterMask& changed) override;
     void OnEndPass() override;
@@ -46,11 +52,15 @@ private:
         std::string m_log;
     };
 
+    /// Decides technique `index` when it can be: with `link`, linking its program when no
+    /// technique did before; without, only from what the device and the cache already know.
+    bool SettleTechnique(uint32_t index, bool link) const;
     /// Sets the textures of the marked texture parameters on their units (all of them with
     /// `all`), and the sampler states of effect-owned units.
     void BindTextures(const ParameterMask& changed, bool all);
 
     std::shared_ptr<GlDeviceLink> m_link;
+    std::shared_ptr<GlProgramCache> m_programs;
     GlDrawContext& m_draw;   ///< only touched while m_link says the device lives
     /// Linked on first use, which const validation may trigger.
     mutable std::vector<Technique> m_techniques;

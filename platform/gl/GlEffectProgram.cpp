@@ -1,7 +1,5 @@
 #include "platform/gl/GlEffectProgram.h"
 
-#include "platform/gl/GlProgram.h"
-#include "platform/gl/GlShaderSources.h"
 
 #include <epoxy/gl.h>
 
@@ -10,8 +8,6 @@
 
 namespace
 {
-constexpr GLsizei kMaxUniformName = 256;
-
 /// The GLSL type a parameter is declared with in the texts; 0 for shapes GLSL has no type for.
 /// A Direct3D matrix of R rows and C columns is a GLSL matCxR (C columns of R), uploaded
 /// transposed from the row-major values.
@@ -105,28 +101,19 @@ private:
 };
 } // namespace
 
-GlEffectProgram::GlEffectProgram(GlEffectProgram&& other) noexcept
-    : m_program(std::exchange(other.m_program, 0)), m_uniforms(std::move(other.m_uniforms))
+bool GlEffectProgram::Use(GlSharedProgram& shared, uint64_t userId, const EffectPayload& payload, std::string& log)
 {
-}
-
-GlEffectProgram& GlEffectProgram::operator=(GlEffectProgram&& other) noexcept
-{
-    m_program = std::exchange(other.m_program, 0);
-    m_uniforms = std::move(other.m_uniforms);
-    return *this;
-}
-
-bool GlEffectProgram::Link(const EffectPayload& payload, const EffectPayloadPass& pass, std::string& log)
-{
-    Delete();
-    m_program = LinkGlProgram(BuildGlShaderSource(EGlShaderStage_Vertex, pass.m_vertexSource),
-                              BuildGlShaderSource(EGlShaderStage_Fragment, pass.m_fragmentSource), log);
-    if (m_program == 0)
+    m_shared = &shared;
+    m_userId = userId;
+    if (!m_shared->IsLinked())
+    {
+        log = m_shared->m_log;
+        m_shared = nullptr;
         return false;
+    }
     if (!MapUniforms(payload, log))
     {
-        Delete();
+        m_shared = nullptr;
         return false;
     }
     return true;
@@ -136,26 +123,10 @@ bool GlEffectProgram::MapUniforms(const EffectPayload& payload, std::string& log
 {
     const std::vector<EffectPayloadParameter>& parameters = payload.GetParameters();
     m_uniforms.assign(parameters.size(), Uniform{});
-    GLint active = 0;
-    glGetProgramiv(m_program, GL_ACTIVE_UNIFORMS, &active);
-    ProgramScope scope(m_program);
-    for (GLuint i = 0; i < GLuint(active); ++i)
+    m_samplers.clear();
+    for (const GlSharedProgram::ActiveUniform& uniform : m_shared->m_uniforms)
     {
-        GLint block = -1;
-        glGetActiveUniformsiv(m_program, 1, &i, GL_UNIFORM_BLOCK_INDEX, &block);
-        if (block != -1)
-            continue;   // the fixed-state block
-        char text[kMaxUniformName] = {};
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(m_program, i, kMaxUniformName, &length, &size, &type, text);
-        std::string name(text, size_t(length));
-        const GLint location = glGetUniformLocation(m_program, name.c_str());
-        if (name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0)
-            name.resize(name.size() - 3);
-        if (name.rfind("gl_", 0) == 0)
-            continue;
+        const std::string& name = uniform.m_name;
         const int32_t index = payload.FindParameter(name);
         if (index < 0)
         {
@@ -165,7 +136,7 @@ bool GlEffectProgram::MapUniforms(const EffectPayload& payload, std::string& log
         const EffectPayloadParameter& parameter = parameters[size_t(index)];
         const GLenum expected = ExpectedType(parameter);
         const uint32_t declared = std::max<uint32_t>(1, parameter.m_elements);
-        if (expected == 0 || type != expected || (size > 1 && parameter.m_elements == 0))
+        if (expected == 0 || uniform.m_type != expected || (uniform.m_size > 1 && parameter.m_elements == 0))
         {
             log = "uniform \"" + name + "\" does not match its parameter's class, type, shape or array";
             return false;
@@ -177,24 +148,31 @@ bool GlEffectProgram::MapUniforms(const EffectPayload& payload, std::string& log
                 log = "sampler \"" + name + "\" has no texture unit";
                 return false;
             }
-            glUniform1i(location, GLint(parameter.m_textureUnit));
+            m_samplers.push_back(Sampler{uniform.m_location, int32_t(parameter.m_textureUnit)});
             continue;
         }
-        m_uniforms[size_t(index)] = Uniform{location, std::min<uint32_t>(declared, uint32_t(size))};
+        m_uniforms[size_t(index)] = Uniform{uniform.m_location, std::min<uint32_t>(declared, uint32_t(uniform.m_size))};
     }
     return true;
 }
 
-void GlEffectProgram::Delete()
+bool GlEffectProgram::TakeValues() const
 {
-    DeleteGlProgram(m_program);
-    m_program = 0;
-    m_uniforms.clear();
+    if (m_shared == nullptr || m_shared->m_lastUser == m_userId)
+        return false;
+    m_shared->m_lastUser = m_userId;
+    if (!m_samplers.empty())
+    {
+        ProgramScope scope(m_shared->m_name);
+        for (const Sampler& sampler : m_samplers)
+            glUniform1i(sampler.m_location, sampler.m_unit);
+    }
+    return true;
 }
 
 void GlEffectProgram::Upload(const EffectPayloadEffect& effect, const EffectPayloadEffect::ParameterMask& changed) const
 {
-    if (m_program == 0)
+    if (m_shared == nullptr)
         return;
     const std::vector<EffectPayloadParameter>& parameters = effect.GetPayload().GetParameters();
     bool any = false;
@@ -202,7 +180,7 @@ void GlEffectProgram::Upload(const EffectPayloadEffect& effect, const EffectPayl
         any = changed.test(i) && m_uniforms[i].m_location >= 0;
     if (!any)
         return;
-    ProgramScope scope(m_program);
+    ProgramScope scope(m_shared->m_name);
     for (size_t i = 0; i < m_uniforms.size(); ++i)
     {
         const Uniform& uniform = m_uniforms[i];

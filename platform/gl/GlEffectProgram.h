@@ -2,31 +2,35 @@
 
 #include "platform/EffectPayload.h"
 #include "platform/EffectPayloadEffect.h"
+#include "platform/gl/GlProgramCache.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-/// The program of one effect technique on the OpenGL device: the pass's texts behind the
-/// device's prologue, compiled and linked, with where each effect parameter lives in it.
-/// Every uniform the texts declare must be a parameter of the effect of a matching type, so that
-/// no uniform is left at a value nobody can set.
+/// The program of one effect technique on the OpenGL device: the shared program of its pass's
+/// texts (see GlProgramCache), with where each effect parameter lives in it. Every uniform the
+/// texts declare must be a parameter of the effect of a matching type, so that no uniform is left
+/// at a value nobody can set.
 class GlEffectProgram
 {
 public:
     GlEffectProgram() = default;
     GlEffectProgram(const GlEffectProgram&) = delete;
     GlEffectProgram& operator=(const GlEffectProgram&) = delete;
-    GlEffectProgram(GlEffectProgram&& other) noexcept;
-    GlEffectProgram& operator=(GlEffectProgram&& other) noexcept;
-    ~GlEffectProgram() = default;   ///< the owner deletes the program while its context lives
+    GlEffectProgram(GlEffectProgram&& other) noexcept = default;
+    GlEffectProgram& operator=(GlEffectProgram&& other) noexcept = default;
+    ~GlEffectProgram() = default;   ///< the cache owns the OpenGL program
 
-    /// Compiles and links the pass; false with the compiler's, linker's or our own reason in `log`.
-    bool Link(const EffectPayload& payload, const EffectPayloadPass& pass, std::string& log);
-    /// Deletes the OpenGL program (the context must be current).
-    void Delete();
+    /// Takes a program of the cache for the technique whose values `userId` names, and maps the
+    /// effect's parameters onto its uniforms; false with the compiler's, linker's or our own reason
+    /// in `log`.
+    bool Use(GlSharedProgram& shared, uint64_t userId, const EffectPayload& payload, std::string& log);
 
-    uint32_t GetName() const { return m_program; }
+    uint32_t GetName() const { return m_shared != nullptr ? m_shared->m_name : 0; }
+    /// Makes this technique the owner of the program's values: when another technique drew with it
+    /// last, the texture units are set again and true says that every value must be sent again.
+    bool TakeValues() const;
     /// Sends the values of the marked numeric parameters (the program need not be current).
     void Upload(const EffectPayloadEffect& effect, const EffectPayloadEffect::ParameterMask& changed) const;
 
@@ -40,6 +44,15 @@ private:
 
     bool MapUniforms(const EffectPayload& payload, std::string& log);
 
-    uint32_t m_program = 0;
+    /// A sampler uniform and the texture unit of its parameter.
+    struct Sampler
+    {
+        int32_t m_location = -1;
+        int32_t m_unit = 0;
+    };
+
+    GlSharedProgram* m_shared = nullptr;
+    uint64_t m_userId = 0;
     std::vector<Uniform> m_uniforms;   ///< per parameter
+    std::vector<Sampler> m_samplers;
 };

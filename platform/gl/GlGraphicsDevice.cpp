@@ -62,6 +62,7 @@ GlGraphicsDevice::~GlGraphicsDevice()
     {
         DeleteGlProgram(program);
     }
+    m_factory.GetProgramCache().DeletePrograms();
     m_presenter.Shutdown();
     m_blitter.Shutdown();
     // Objects still held by callers leave their OpenGL names alone from now on.

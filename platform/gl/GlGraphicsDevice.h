@@ -54,6 +54,9 @@ public:
 
     // ---- The fixed debug/test program and read-backs, for tools and the picture tests ----
 
+    /// The effects' programs: how many distinct ones were asked for and linked.
+    const GlProgramCache& GetProgramCache() const { return m_factory.GetProgramCache(); }
+
     /// Draws with the fixed debug/test program from now on (EGlTestProgram_Count: no program,
     /// every draw then refused). Fail when the program does not compile.
     DeviceResult UseTestProgram(EGlTestProgram program);

@@ -131,6 +131,6 @@ DeviceResult GlResourceFactory::CreateEffect(const void* code, uint32_t bytes, s
     EffectPayload payload;
     if (EffectPayload::Read(code, bytes, payload, &errors) != EEffectPayloadResult_Ok)
         return kDeviceFail;
-    effect = new GlEffect(m_link, m_draw, std::move(payload));
+    effect = new GlEffect(m_link, m_programs, m_draw, std::move(payload));
     return kDeviceOk;
 }

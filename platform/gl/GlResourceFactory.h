@@ -2,18 +2,21 @@
 
 #include "platform/GraphicsResourceFactory.h"
 #include "platform/gl/GlDeviceLink.h"
+#include "platform/gl/GlProgramCache.h"
 
 #include <memory>
 
 class GlDrawContext;
 
 /// Makes the OpenGL device's resources. Effects are read from their QFX payload here and
-/// compiled later, when a technique is first validated (see GlEffect).
+/// compiled later, when a technique is first validated (see GlEffect); their programs live in the
+/// factory's program cache, shared by every effect with the same texts.
 class GlResourceFactory final : public GraphicsResourceFactory
 {
 public:
     GlResourceFactory(std::shared_ptr<GlDeviceLink> link, uint32_t maxTextureSize, GlDrawContext& draw)
-        : m_link(std::move(link)), m_maxTextureSize(maxTextureSize), m_draw(draw)
+        : m_link(std::move(link)), m_programs(std::make_shared<GlProgramCache>()), m_maxTextureSize(maxTextureSize),
+          m_draw(draw)
     {
     }
 
@@ -31,8 +34,13 @@ public:
     [[nodiscard]] DeviceResult CreateOcclusionQuery(DeviceQuery*& query) override;
     [[nodiscard]] DeviceResult CreateEffect(const void* code, uint32_t bytes, std::string& errors, DeviceEffect*& effect) override;
 
+    /// The effects' programs (the device deletes them before its context goes).
+    GlProgramCache& GetProgramCache() { return *m_programs; }
+    const GlProgramCache& GetProgramCache() const { return *m_programs; }
+
 private:
     std::shared_ptr<GlDeviceLink> m_link;
+    std::shared_ptr<GlProgramCache> m_programs;
     uint32_t m_maxTextureSize = 0;
     GlDrawContext& m_draw;   ///< where effects' passes set their program and textures
 };

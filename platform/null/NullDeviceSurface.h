@@ -38,6 +38,8 @@ public:
     std::span<uint8_t> GetPixels() { return *m_pixels; }
     std::span<const uint8_t> GetPixels() const { return *m_pixels; }
     uint32_t GetPitch() const { return m_pitch; }
+    /// Exchanges the pixel bytes with `other`, which must hold as many.
+    void ExchangePixels(std::vector<uint8_t>& other) { m_pixels->swap(other); }
 
 private:
     SurfaceDesc m_desc;

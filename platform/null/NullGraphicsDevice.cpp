@@ -179,22 +179,22 @@ DeviceResult NullGraphicsDevice::Present()
         const SurfaceDesc desc = m_backBuffer->GetDesc();
         if (IsWordColourFormat(desc.m_format))
         {
-            m_lastFrame.m_width = desc.m_width;
-            m_lastFrame.m_height = desc.m_height;
-            m_lastFrame.m_rgba.resize(size_t(desc.m_width) * desc.m_height * kWordBytes);
             const std::span<const uint8_t> pixels = std::as_const(*m_backBuffer).GetPixels();
-            for (uint32_t y = 0; y < desc.m_height; ++y)
+            if (m_parameters.m_swapEffect == ESwapEffect_Discard)
             {
-                for (uint32_t x = 0; x < desc.m_width; ++x)
-                {
-                    const uint8_t* bgra = pixels.data() + size_t(y) * m_backBuffer->GetPitch() + size_t(x) * kWordBytes;
-                    uint8_t* rgba = m_lastFrame.m_rgba.data() + (size_t(y) * desc.m_width + x) * kWordBytes;
-                    rgba[0] = bgra[2];
-                    rgba[1] = bgra[1];
-                    rgba[2] = bgra[0];
-                    rgba[3] = desc.m_format == EFormat_A8R8G8B8 ? bgra[3] : kOpaqueAlpha;
-                }
+                // A discarding present leaves the back buffer undefined: its bytes become the
+                // presented frame's, and it takes the older frame's in exchange.
+                if (m_presentedPixels.size() != pixels.size())
+                    m_presentedPixels.assign(pixels.size(), 0);
+                m_backBuffer->ExchangePixels(m_presentedPixels);
             }
+            else
+            {
+                m_presentedPixels.assign(pixels.begin(), pixels.end());
+            }
+            m_presentedDesc = desc;
+            m_presentedPitch = m_backBuffer->GetPitch();
+            m_presentedUnread = true;
         }
     }
     Log().Record(EGraphicsCall_Present, 0, {}, result);
@@ -203,6 +203,26 @@ DeviceResult NullGraphicsDevice::Present()
 
 bool NullGraphicsDevice::ReadPresentedFrame(PresentedFrame& frame)
 {
+    if (m_presentedUnread)
+    {
+        const SurfaceDesc& desc = m_presentedDesc;
+        m_lastFrame.m_width = desc.m_width;
+        m_lastFrame.m_height = desc.m_height;
+        m_lastFrame.m_rgba.resize(size_t(desc.m_width) * desc.m_height * kWordBytes);
+        for (uint32_t y = 0; y < desc.m_height; ++y)
+        {
+            for (uint32_t x = 0; x < desc.m_width; ++x)
+            {
+                const uint8_t* bgra = m_presentedPixels.data() + size_t(y) * m_presentedPitch + size_t(x) * kWordBytes;
+                uint8_t* rgba = m_lastFrame.m_rgba.data() + (size_t(y) * desc.m_width + x) * kWordBytes;
+                rgba[0] = bgra[2];
+                rgba[1] = bgra[1];
+                rgba[2] = bgra[0];
+                rgba[3] = desc.m_format == EFormat_A8R8G8B8 ? bgra[3] : kOpaqueAlpha;
+            }
+        }
+        m_presentedUnread = false;
+    }
     if (m_lastFrame.m_rgba.empty())
         return false;
     frame = m_lastFrame;

@@ -83,6 +83,12 @@ private:
     Viewport m_viewport;
     std::array<ClipPlane, kClipPlanes> m_clipPlanes{};
     GammaRamp m_gammaRamp;
+    /// The back buffer's bytes as last presented (rows GetPitch apart); read into m_lastFrame only
+    /// when a caller asks for the frame.
+    std::vector<uint8_t> m_presentedPixels;
+    SurfaceDesc m_presentedDesc{};
+    uint32_t m_presentedPitch = 0;
+    bool m_presentedUnread = false;
     PresentedFrame m_lastFrame;
     bool m_inScene = false;
     bool m_strictReset = false;

@@ -159,6 +159,7 @@ DeviceResult Effect::SelectTechnique(uint32_t level)
 {
     if (m_effect == nullptr)
         return kDeviceFail;
+    m_level = level;
     const uint32_t first = level == 1 ? kLevel1FirstTechnique : level == 2 ? kLevel2FirstTechnique : kOtherFirstTechnique;
     EffectHandle chosen;
     for (int32_t index = int32_t(first); index >= 0 && !chosen.IsValid(); --index)
@@ -178,6 +179,27 @@ DeviceResult Effect::SelectTechnique(uint32_t level)
     if (DeviceSucceeded(result))
         m_technique = chosen;
     return result;
+}
+
+DeviceResult Effect::ReplaceFailedTechnique()
+{
+    if (m_effect == nullptr)
+        return kDeviceFail;
+    const EffectHandle failed = m_technique;
+    if (m_level != kNoLevel)
+    {
+        if (DeviceFailed(SelectTechnique(m_level)))
+            return kDeviceFail;
+    }
+    else
+    {
+        EffectHandle first;
+        if (DeviceFailed(m_effect->FindNextValidTechnique({}, first)) || !first.IsValid() ||
+            DeviceFailed(m_effect->SetTechnique(first)))
+            return kDeviceFail;
+        m_technique = first;
+    }
+    return m_technique != failed ? kDeviceOk : kDeviceFail;
 }
 
 EffectParameterRef Effect::FindParameter(uint32_t nameId) const

@@ -49,6 +49,10 @@ public:
     /// any other level "t_30", each going down to "t_11"; the first that exists and validates is
     /// set. Without one the first valid technique is set; without that, Fail and no change.
     DeviceResult SelectTechnique(uint32_t level);
+    /// Chooses again after the chosen technique turned out unable to run when first drawn (a
+    /// device may only find that out then): by the last shader level chosen for, else the first
+    /// valid technique. Ok only when another technique is now set.
+    DeviceResult ReplaceFailedTechnique();
 
     /// The parameter under a name hash.
     EffectParameterRef FindParameter(uint32_t nameId) const;
@@ -74,6 +78,8 @@ public:
     const Table& GetParameters() const { return m_parameters; }
 
 private:
+    static constexpr uint32_t kNoLevel = ~uint32_t{0};
+
     /// Reads every parameter's description and value into the table.
     void ReadParameters();
     void ReleaseDeviceEffect();
@@ -81,6 +87,7 @@ private:
     DeviceEffect* m_effect = nullptr;
     std::string m_errors;
     EffectHandle m_technique;
+    uint32_t m_level = kNoLevel;   ///< the shader level of the last SelectTechnique
     Table m_parameters;
     std::unique_ptr<float[]> m_matrixStorage;   ///< the matrices of Matrix and MatrixArray values
 };

@@ -82,7 +82,16 @@ uint32_t EffectInstance::Begin()
 
 void EffectInstance::BeginPass(uint32_t pass)
 {
-    if (DeviceEffect* const effect = GetDeviceEffect(); effect != nullptr)
+    DeviceEffect* const effect = GetDeviceEffect();
+    if (effect == nullptr || DeviceSucceeded(effect->BeginPass(pass)))
+        return;
+    // A technique the device could only find unable to run now, at its first pass, is passed over
+    // as the choice at load would have: the effect takes its next choice and the pass begins again.
+    Effect* const owner = GetEffect();
+    if (owner == nullptr || DeviceFailed(effect->End()) || DeviceFailed(owner->ReplaceFailedTechnique()))
+        return;
+    uint32_t passes = 0;
+    if (DeviceSucceeded(effect->Begin(EEffectBegin_DoNotSaveState, passes)))
         effect->BeginPass(pass);
 }
 

@@ -1,26 +1,6 @@
 #include "render/queue/DrawListOrder.h"
 
-#include "render/effects/RenderPacket.h"
-#include "render/queue/RenderPass.h"
-#include "render/queue/RenderCommandList.h"
-
 #include <cmath>
-
-float DrawEntrySortDepth(const DrawListEntry& entry)
-{
-    if (entry.IsMarker() || !IsDepthSortedBin(GetSortKeyBin(entry.m_key)))
-        return 0.0f;
-    return entry.GetPacket()->m_depth;
-}
-
-uint32_t DrawEntryTieId(const DrawListEntry& entry)
-{
-    if (entry.IsCommand())
-        return static_cast<uint32_t>(entry.GetCommand()->m_key >> 32);
-    if (entry.IsControl())
-        return 0;
-    return entry.GetPacket()->m_id;
-}
 
 bool DrawEntryLess(const DrawListEntry& lhs, const DrawListEntry& rhs)
 {

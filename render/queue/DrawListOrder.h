@@ -1,6 +1,9 @@
 #pragma once
 
+#include "render/effects/RenderPacket.h"
 #include "render/queue/DrawListEntry.h"
+#include "render/queue/RenderCommand.h"
+#include "render/queue/RenderPass.h"
 
 #include <cstdint>
 
@@ -14,11 +17,23 @@
 //    among them by key.
 
 /// The depth an entry sorts by: its packet's depth in a depth-sorted bin, otherwise 0.
-float DrawEntrySortDepth(const DrawListEntry& entry);
+inline float DrawEntrySortDepth(const DrawListEntry& entry)
+{
+    if (entry.IsMarker() || !IsDepthSortedBin(GetSortKeyBin(entry.m_key)))
+        return 0.0f;
+    return entry.GetPacket()->m_depth;
+}
 
 /// What decides between entries with equal keys: the packet id, for a render command the high
 /// word of its record's key, for a control marker 0.
-uint32_t DrawEntryTieId(const DrawListEntry& entry);
+inline uint32_t DrawEntryTieId(const DrawListEntry& entry)
+{
+    if (entry.IsCommand())
+        return static_cast<uint32_t>(entry.GetCommand()->m_key >> 32);
+    if (entry.IsControl())
+        return 0;
+    return entry.GetPacket()->m_id;
+}
 
 /// True when lhs draws before rhs.
 bool DrawEntryLess(const DrawListEntry& lhs, const DrawListEntry& rhs);

@@ -273,18 +273,122 @@ TEST_F(GlEffectTest, TechniquesThatDoNotBuildOrMatchTheirParametersAreInvalid)
     const GlEffect& gl = static_cast<const GlEffect&>(*effect);
     EXPECT_EQ(gl.GetTechniqueLog(0), "") << "nothing is compiled before validation";
 
+    // Each technique is found out at its first pass; the search for a valid one then passes over it.
     EffectHandle next;
+    for (const char* broken : {"t_30", "t_2x", "t_14"})
+    {
+        ASSERT_EQ(effect->FindNextValidTechnique(EffectHandle{}, next), kDeviceOk);
+        ASSERT_EQ(next, effect->GetTechniqueByName(broken));
+        ASSERT_EQ(effect->SetTechnique(next), kDeviceOk);
+        uint32_t passes = 0;
+        ASSERT_EQ(effect->Begin(0, passes), kDeviceOk);
+        EXPECT_EQ(effect->BeginPass(0), kDeviceFail) << broken;
+        EXPECT_EQ(effect->End(), kDeviceOk);
+        EXPECT_EQ(effect->ValidateTechnique(next), kDeviceFail) << broken;
+    }
     ASSERT_EQ(effect->FindNextValidTechnique(EffectHandle{}, next), kDeviceOk);
     EXPECT_EQ(next, effect->GetTechniqueByName("t_11"));
     EXPECT_NE(gl.GetTechniqueLog(0).find("fragment shader"), std::string::npos) << gl.GetTechniqueLog(0);
     EXPECT_NE(gl.GetTechniqueLog(1).find("g_colour"), std::string::npos) << gl.GetTechniqueLog(1);
     EXPECT_NE(gl.GetTechniqueLog(2).find("g_other"), std::string::npos) << gl.GetTechniqueLog(2);
-    EXPECT_EQ(effect->ValidateTechnique(effect->GetTechniqueByName("t_2x")), kDeviceFail);
+    BeginEffect(*effect);
+    FillTarget();
+    EndEffect(*effect);
+    EXPECT_PIXEL(Read(m_target), 8, 8, RgbaOf(Argb(0xFF, 0xFF, 0xFF, 0xFF)), 0);
+}
 
-    // A pass of an invalid technique does not begin.
-    ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName("t_30")), kDeviceOk);
+namespace
+{
+/// Compiles, but has no main: the program it is linked into fails at the link.
+constexpr const char* kFragmentWithoutMain = "vec4 Shade() { return vec4(1.0); }\n";
+constexpr const char* kOpaqueFragment = "void main() { QfxFinishFragment(vec4(1.0)); }\n";
+} // namespace
+
+TEST_F(GlEffectTest, TechniquesWithTheSameTextsShareOneProgramAndKeepTheirOwnValues)
+{
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    EffectPayloadWriter greenWriter;
+    greenWriter.AddVector("g_colour", kGreen);
+    greenWriter.AddTechnique("t_30", kPassThroughVertex, kUniformColourFragment);
+    greenWriter.AddTechnique("t_2x", kPassThroughVertex, kUniformColourFragment);
+    EffectPayloadWriter redWriter;
+    redWriter.AddVector("g_colour", red);
+    redWriter.AddTechnique("t_2x", kPassThroughVertex, kUniformColourFragment);
+    DeviceEffect* green = MakeEffect(greenWriter);
+    DeviceEffect* redEffect = MakeEffect(redWriter);
+    ASSERT_NE(green, nullptr);
+    ASSERT_NE(redEffect, nullptr);
+    const GlProgramCache& programs = Device().GetProgramCache();
+    EXPECT_EQ(programs.GetLinkCount(), 0u) << "nothing is linked before a technique is needed";
+
+    EXPECT_EQ(green->ValidateTechnique(green->GetTechniqueByName("t_30")), kDeviceOk);
+    EXPECT_EQ(green->ValidateTechnique(green->GetTechniqueByName("t_2x")), kDeviceOk);
+    EXPECT_EQ(redEffect->ValidateTechnique(redEffect->GetTechniqueByName("t_2x")), kDeviceOk);
+    EXPECT_EQ(programs.GetLinkCount(), 0u) << "validation links nothing";
+
+    // Each effect's pass sends its own values into the shared program, whoever drew last.
+    const auto drawWith = [&](DeviceEffect& effect, const char* technique, float left, float right) {
+        ASSERT_EQ(effect.SetTechnique(effect.GetTechniqueByName(technique)), kDeviceOk);
+        uint32_t passes = 0;
+        ASSERT_EQ(effect.Begin(0, passes), kDeviceOk);
+        ASSERT_EQ(effect.BeginPass(0), kDeviceOk);
+        FillRect(left, 0, right, float(kEdge), kBlack);
+        EndEffect(effect);
+    };
+    drawWith(*green, "t_2x", 0, 4);
+    drawWith(*redEffect, "t_2x", 4, 8);
+    drawWith(*green, "t_2x", 8, 12);
+    drawWith(*green, "t_30", 12, 16);
+    const PresentedFrame image = Read(m_target);
+    EXPECT_PIXEL(image, 2, 8, RgbaOf(Argb(0xFF, 0, 0xFF, 0)), 0);
+    EXPECT_PIXEL(image, 6, 8, RgbaOf(Argb(0xFF, 0xFF, 0, 0)), 0);
+    EXPECT_PIXEL(image, 10, 8, RgbaOf(Argb(0xFF, 0, 0xFF, 0)), 0);
+    EXPECT_PIXEL(image, 14, 8, RgbaOf(Argb(0xFF, 0, 0xFF, 0)), 0);
+    EXPECT_EQ(programs.GetLinkCount(), 1u);
+    EXPECT_EQ(programs.GetProgramCount(), 1u);
+}
+
+TEST_F(GlEffectTest, AProgramThatFailsToLinkIsFoundWhenFirstNeededAndEveryTechniqueOfItIsSkipped)
+{
+    EffectPayloadWriter writer;
+    writer.AddTechnique("t_30", kPassThroughVertex, kFragmentWithoutMain);
+    writer.AddTechnique("t_2x", kPassThroughVertex, kFragmentWithoutMain);
+    writer.AddTechnique("t_11", kPassThroughVertex, kOpaqueFragment);
+    DeviceEffect* first = MakeEffect(writer);
+    DeviceEffect* second = MakeEffect(writer);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const GlProgramCache& programs = Device().GetProgramCache();
+    const GlEffect& gl = static_cast<const GlEffect&>(*first);
+
+    // Set without validation, the broken technique is found out when its pass is first asked for.
+    ASSERT_EQ(first->SetTechnique(first->GetTechniqueByName("t_2x")), kDeviceOk);
+    EXPECT_EQ(programs.GetLinkCount(), 0u);
+    EXPECT_EQ(gl.GetTechniqueLog(1), "");
     uint32_t passes = 0;
-    ASSERT_EQ(effect->Begin(0, passes), kDeviceOk);
-    EXPECT_EQ(effect->BeginPass(0), kDeviceFail);
-    EXPECT_EQ(effect->End(), kDeviceOk);
+    ASSERT_EQ(first->Begin(0, passes), kDeviceOk);
+    EXPECT_EQ(first->BeginPass(0), kDeviceFail);
+    EXPECT_EQ(first->End(), kDeviceOk);
+    EXPECT_EQ(programs.GetLinkCount(), 1u);
+    EXPECT_NE(gl.GetTechniqueLog(1).find("link"), std::string::npos) << gl.GetTechniqueLog(1);
+
+    // Every technique of the same texts, in this effect or another, is invalid without a new link,
+    // and the search for a valid technique passes over them.
+    EffectHandle next;
+    ASSERT_EQ(first->FindNextValidTechnique(EffectHandle{}, next), kDeviceOk);
+    EXPECT_EQ(next, first->GetTechniqueByName("t_11"));
+    EXPECT_EQ(second->ValidateTechnique(second->GetTechniqueByName("t_30")), kDeviceFail);
+    ASSERT_EQ(second->FindNextValidTechnique(EffectHandle{}, next), kDeviceOk);
+    EXPECT_EQ(next, second->GetTechniqueByName("t_11"));
+    EXPECT_EQ(programs.GetLinkCount(), 1u) << "the broken program once, the good one not yet";
+    EXPECT_NE(static_cast<const GlEffect&>(*second).GetTechniqueLog(0).find("link"), std::string::npos);
+
+    ASSERT_EQ(second->SetTechnique(next), kDeviceOk);
+    ASSERT_EQ(second->Begin(0, passes), kDeviceOk);
+    ASSERT_EQ(second->BeginPass(0), kDeviceOk);
+    FillTarget();
+    EndEffect(*second);
+    EXPECT_PIXEL(Read(m_target), 8, 8, RgbaOf(Argb(0xFF, 0xFF, 0xFF, 0xFF)), 0);
+    EXPECT_EQ(programs.GetLinkCount(), 2u);
+    EXPECT_EQ(programs.GetProgramCount(), 2u);
 }

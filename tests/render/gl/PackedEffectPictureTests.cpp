@@ -347,8 +347,13 @@ TEST_F(PackedEffectLink, EveryEntryLinksOnTheDevice)
         DeviceRef<DeviceEffect> effect;
         std::string errors;
         ASSERT_EQ(Factory().CreateEffect(entry.m_code, entry.m_codeBytes, errors, effect.Out()), kDeviceOk) << errors;
-        const EffectHandle technique = effect->GetTechniqueByName("t_2x");
-        if (effect->ValidateTechnique(technique) != kDeviceOk)
+        // The program is linked when the technique's pass first begins.
+        ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName("t_2x")), kDeviceOk);
+        uint32_t passes = 0;
+        ASSERT_EQ(effect->Begin(0, passes), kDeviceOk);
+        const DeviceResult begun = effect->BeginPass(0);
+        ASSERT_EQ(effect->End(), kDeviceOk);
+        if (begun != kDeviceOk)
         {
             ADD_FAILURE() << archive.m_archive.EntryName(index) << ":\n"
                           << static_cast<GlEffect*>(effect.Get())->GetTechniqueLog(0);

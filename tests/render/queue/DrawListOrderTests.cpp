@@ -185,6 +185,32 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DrawListSorterTest,
                              return TestNames::Join("Count", entry.param.m_count, "Seed", entry.param.m_seed);
                          });
 
+/// Draws as a frame queues them: packet ids counting up in submission order (runs of equal ids
+/// too), a few views, bins, effects and buffers, depths in the depth-sorted bins.
+TEST(DrawListSorterTest, EntriesInSubmissionOrderGetTheOrderOfAStableComparisonSort)
+{
+    for (const uint32_t count : {300u, 4000u, DrawListSorter::kCapacity})
+    {
+        DrawListTestEntries entries;
+        std::mt19937 random(count);
+        const uint32_t bins[] = {5, 10, 20, 38, 39, 60};
+        const float depths[] = {kNan, 0.0f, -0.0f, 2.5f, 2.5f, 40.0f, 400.0f};
+        std::vector<DrawListEntry> list;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const RenderSortKey key = SortKey(random() % 3, bins[random() % 6], random() % 40, random() % 8, 0,
+                                              random() % 5 == 0);
+            list.push_back(entries.Draw(key, depths[random() % 7], i / 3));
+        }
+        std::vector<DrawListEntry> expected = list;
+        std::stable_sort(expected.begin(), expected.end(), DrawEntryLess);
+        auto sorter = std::make_unique<DrawListSorter>();
+        ASSERT_TRUE(sorter->Sort(list.data(), count));
+        for (uint32_t i = 0; i < count; ++i)
+            ASSERT_EQ(list[i].m_packet, expected[i].m_packet) << count << " entries, entry " << i;
+    }
+}
+
 TEST(DrawListSorterTest, RefusesMoreThanItsCapacity)
 {
     auto sorter = std::make_unique<DrawListSorter>();
