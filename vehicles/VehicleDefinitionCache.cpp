@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -170,8 +171,12 @@ void VehicleDefinitionRefStack::Push(const ChunkArchive& archive, uint32_t entry
     m_stack[m_count++] = Reference{data.Data(), size_t(data.Size())};
     VehicleDefinitionCache* const cache = GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
     if (cache != nullptr && !cache->AddModel(data.Data(), size_t(data.Size()), mode))
-        ReportLoadedEntry(entryIndex, kModelTag,
-                          "holds counts, offsets or subtrees outside its data: its model has no nodes");
+    {
+        VehicleModelResource refused;
+        const char* const reason =
+            refused.Bind(data.Data(), size_t(data.Size())) ? "cannot be read" : refused.GetRefusal();
+        ReportLoadedEntry(entryIndex, kModelTag, (std::string(reason) + ": its model has no nodes").c_str());
+    }
 }
 
 void VehicleDefinitionRefStack::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)
