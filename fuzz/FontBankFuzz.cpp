@@ -85,27 +85,45 @@ void Draw(const ChunkArchive& inner, uint32_t index)
     font.DrawWideText(&none, text.c_str(), {});
     Check(none.m_quads == 0);
 }
+
+/// An archive image holding the bytes as its one "FBNK" entry. The writer lays the image out only
+/// when the entry's size changes (its layout does not depend on the entry's bytes); the bytes are
+/// then copied into the entry.
+const ChunkArchive* AsFontBankEntry(const uint8_t* data, size_t size)
+{
+    static std::vector<uint8_t> s_image;
+    static ChunkArchive s_archive;
+    static size_t s_laidOutSize = 0;
+    static bool s_laidOut = false;
+    if (!s_laidOut || s_laidOutSize != size)
+    {
+        s_laidOut = false;
+        ChunkArchiveWriter writer(EChunkLayout_Image);
+        const std::vector<uint8_t> blank(size, 0);
+        std::string error;
+        if (!writer.AddEntry(ChunkKind::kFontBank, 1, blank.data(), uint32_t(size)) || !writer.Write(s_image, error) ||
+            !s_archive.AttachImage(s_image.data(), s_image.size()) || s_archive.EntrySize(0) != size)
+            return nullptr;
+        s_laidOut = true;
+        s_laidOutSize = size;
+    }
+    if (size > 0)
+        std::memcpy(s_image.data() + (s_archive.EntryData(0) - s_image.data()), data, size);
+    return &s_archive;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (4u << 20))
         return 0;
-    std::vector<uint8_t> bytes(data, data + size);
-    Exercise(bytes.data(), bytes.size());
-    {
-        // The input as the "FBNK" entry itself.
-        ChunkArchiveWriter writer(EChunkLayout_Image);
-        std::vector<uint8_t> image;
-        std::string error;
-        ChunkArchive inner;
-        if (writer.AddEntry(ChunkKind::kFontBank, 1, bytes.data(), uint32_t(bytes.size())) && writer.Write(image, error) &&
-            inner.AttachImage(image.data(), image.size()))
-            Draw(inner, 0);
-    }
+    Exercise(data, size);
+    // The input as the "FBNK" entry itself.
+    if (const ChunkArchive* const entry = AsFontBankEntry(data, size))
+        Draw(*entry, 0);
 
     ChunkArchive outer;
-    if (!outer.AttachImage(bytes.data(), bytes.size()) || outer.EntryCount() == 0)
+    if (!outer.AttachImage(data, size) || outer.EntryCount() == 0)
         return 0;
     ChunkArchive inner;
     if (!inner.AttachImage(outer.EntryData(0), outer.EntrySize(0)))
