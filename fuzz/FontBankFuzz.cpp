@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -86,30 +88,38 @@ void Draw(const ChunkArchive& inner, uint32_t index)
     Check(none.m_quads == 0);
 }
 
-/// An archive image holding the bytes as its one "FBNK" entry. The writer lays the image out only
-/// when the entry's size changes (its layout does not depend on the entry's bytes); the bytes are
-/// then copied into the entry.
+/// An archive image holding the bytes as its one "FBNK" entry. The writer lays out an image once
+/// for each entry size (its layout does not depend on the entry's bytes), kept for the process;
+/// the bytes are then copied into its entry.
 const ChunkArchive* AsFontBankEntry(const uint8_t* data, size_t size)
 {
-    static std::vector<uint8_t> s_image;
-    static ChunkArchive s_archive;
-    static size_t s_laidOutSize = 0;
-    static bool s_laidOut = false;
-    if (!s_laidOut || s_laidOutSize != size)
+    struct LaidOut
     {
-        s_laidOut = false;
+        std::vector<uint8_t> m_image;
+        ChunkArchive m_archive;
+        size_t m_entryAt = 0;
+    };
+    static std::unordered_map<size_t, std::unique_ptr<LaidOut>> s_bySize;
+    std::unique_ptr<LaidOut>& laidOut = s_bySize[size];
+    if (laidOut == nullptr)
+    {
+        auto made = std::make_unique<LaidOut>();
         ChunkArchiveWriter writer(EChunkLayout_Image);
         const std::vector<uint8_t> blank(size, 0);
         std::string error;
-        if (!writer.AddEntry(ChunkKind::kFontBank, 1, blank.data(), uint32_t(size)) || !writer.Write(s_image, error) ||
-            !s_archive.AttachImage(s_image.data(), s_image.size()) || s_archive.EntrySize(0) != size)
+        if (!writer.AddEntry(ChunkKind::kFontBank, 1, blank.data(), uint32_t(size)) ||
+            !writer.Write(made->m_image, error) || !made->m_archive.AttachImage(made->m_image.data(), made->m_image.size()) ||
+            made->m_archive.EntrySize(0) != size)
+        {
+            s_bySize.erase(size);
             return nullptr;
-        s_laidOut = true;
-        s_laidOutSize = size;
+        }
+        made->m_entryAt = size_t(made->m_archive.EntryData(0) - made->m_image.data());
+        laidOut = std::move(made);
     }
     if (size > 0)
-        std::memcpy(s_image.data() + (s_archive.EntryData(0) - s_image.data()), data, size);
-    return &s_archive;
+        std::memcpy(laidOut->m_image.data() + laidOut->m_entryAt, data, size);
+    return &laidOut->m_archive;
 }
 }  // namespace
 
