@@ -12,9 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -87,40 +85,6 @@ void Draw(const ChunkArchive& inner, uint32_t index)
     font.DrawWideText(&none, text.c_str(), {});
     Check(none.m_quads == 0);
 }
-
-/// An archive image holding the bytes as its one "FBNK" entry. The writer lays out an image once
-/// for each entry size (its layout does not depend on the entry's bytes), kept for the process;
-/// the bytes are then copied into its entry.
-const ChunkArchive* AsFontBankEntry(const uint8_t* data, size_t size)
-{
-    struct LaidOut
-    {
-        std::vector<uint8_t> m_image;
-        ChunkArchive m_archive;
-        size_t m_entryAt = 0;
-    };
-    static std::unordered_map<size_t, std::unique_ptr<LaidOut>> s_bySize;
-    std::unique_ptr<LaidOut>& laidOut = s_bySize[size];
-    if (laidOut == nullptr)
-    {
-        auto made = std::make_unique<LaidOut>();
-        ChunkArchiveWriter writer(EChunkLayout_Image);
-        const std::vector<uint8_t> blank(size, 0);
-        std::string error;
-        if (!writer.AddEntry(ChunkKind::kFontBank, 1, blank.data(), uint32_t(size)) ||
-            !writer.Write(made->m_image, error) || !made->m_archive.AttachImage(made->m_image.data(), made->m_image.size()) ||
-            made->m_archive.EntrySize(0) != size)
-        {
-            s_bySize.erase(size);
-            return nullptr;
-        }
-        made->m_entryAt = size_t(made->m_archive.EntryData(0) - made->m_image.data());
-        laidOut = std::move(made);
-    }
-    if (size > 0)
-        std::memcpy(laidOut->m_image.data() + laidOut->m_entryAt, data, size);
-    return &laidOut->m_archive;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -128,9 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (4u << 20))
         return 0;
     Exercise(data, size);
-    // The input as the "FBNK" entry itself.
-    if (const ChunkArchive* const entry = AsFontBankEntry(data, size))
-        Draw(*entry, 0);
+    {
+        // The input as the "FBNK" entry itself.
+        ChunkArchiveWriter writer(EChunkLayout_Image);
+        std::vector<uint8_t> image;
+        std::string error;
+        ChunkArchive inner;
+        if (writer.AddEntry(ChunkKind::kFontBank, 1, data, uint32_t(size)) && writer.Write(image, error) &&
+            inner.AttachImage(image.data(), image.size()))
+            Draw(inner, 0);
+    }
 
     ChunkArchive outer;
     if (!outer.AttachImage(data, size) || outer.EntryCount() == 0)
