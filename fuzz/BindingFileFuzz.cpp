@@ -1,6 +1,7 @@
 // Fuzz target: one binding file read into each action domain of a fresh table. Parsing one domain
 // must leave the others' bytes alone, keep the domain's record count, and write only records the
-// domains can read as they stand; every action's display texts must then be found or be entry 0.
+// domains can read as they stand; every written action's display texts must then be found or be
+// entry 0.
 #include "fuzz/FuzzCheck.h"
 #include "control/input/InputActionMap.h"
 #include "control/input/InputBindingTable.h"
@@ -52,6 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(IsValidBindingRecord(table.DomainRecords(domain)[index]));
         for (int action = range.m_firstId; action < range.m_endId; ++action)
         {
+            // A record the file left as the reset wrote it gives the same texts for every input:
+            // only the domain's first one of those is looked up.
+            const uint32_t index = uint32_t(action - range.m_firstId);
+            const bool written = std::memcmp(&table.DomainRecords(domain)[index], &before.DomainRecords(domain)[index],
+                                             sizeof(InputBindingRecord)) != 0;
+            if (!written && action != range.m_firstId)
+                continue;
             const char* const name = GetInputActionName(action);
             for (int slot = 1; slot <= 2; ++slot)
             {

@@ -91,21 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (4u << 20))
         return 0;
-    std::vector<uint8_t> bytes(data, data + size);
-    Exercise(bytes.data(), bytes.size());
+    Exercise(data, size);
     {
         // The input as the "FBNK" entry itself.
         ChunkArchiveWriter writer(EChunkLayout_Image);
         std::vector<uint8_t> image;
         std::string error;
         ChunkArchive inner;
-        if (writer.AddEntry(ChunkKind::kFontBank, 1, bytes.data(), uint32_t(bytes.size())) && writer.Write(image, error) &&
+        if (writer.AddEntry(ChunkKind::kFontBank, 1, data, uint32_t(size)) && writer.Write(image, error) &&
             inner.AttachImage(image.data(), image.size()))
             Draw(inner, 0);
     }
 
     ChunkArchive outer;
-    if (!outer.AttachImage(bytes.data(), bytes.size()) || outer.EntryCount() == 0)
+    if (!outer.AttachImage(data, size) || outer.EntryCount() == 0)
         return 0;
     ChunkArchive inner;
     if (!inner.AttachImage(outer.EntryData(0), outer.EntrySize(0)))

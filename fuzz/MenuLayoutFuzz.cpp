@@ -49,14 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    std::vector<uint8_t> bytes(data, data + size);
     EventDispatcher events;
     GuiQueryChannel queries;
     ServiceTable[EService_EventDispatcher] = static_cast<EventDispatcher*>(&events);
     ServiceTable[EService_GuiQueryChannel] = static_cast<GuiQueryChannel*>(&queries);
     {
         MenuPageController controller;
-        const bool taken = controller.AttachLayout(bytes.data(), uint32_t(bytes.size()), 36);
+        const bool taken = controller.AttachLayout(data, uint32_t(size), 36);
         Check(taken == (controller.ScreenCount() > 0));
         controller.Enter();
         ScriptedInputs inputs;

@@ -153,9 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          rooms ? LevelChunkKinds::kRoomTableObjectType : LevelChunkKinds::kSceneObjectType, take(ReadHeadWord(data, 8))},
     };
 
-    PhysicsWorldCapacities capacities;
-    capacities.m_staticRegions = 1;
-    ScopedPhysicsWorld world(capacities);
+    // One world for the process: every input leaves it without a region (checked at the end).
+    static const PhysicsWorldCapacities capacities = [] {
+        PhysicsWorldCapacities one;
+        one.m_staticRegions = 1;
+        return one;
+    }();
+    static ScopedPhysicsWorld world(capacities);
     Check(world.Get() != nullptr);
     std::vector<std::unique_ptr<ChunkImage>> images;
     {

@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(std::memchr(entry->m_name, 0, sizeof(entry->m_name)) != nullptr);
         Check(table->FindIndexIn(entry->m_name) <= i);
     }
-    const int32_t unknown = table->FindIndexIn("\x01 no such vehicle");
-    Check(unknown == 0);
+    // A name one character longer than any the table can store: no input can list it.
+    const std::string unlisted(VehicleNameTable::kNameBytes, 'v');
+    Check(table->FindIndexIn(unlisted.c_str()) == 0);
     SetDataReportHook(nullptr);
     return 0;
 }

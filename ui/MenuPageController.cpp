@@ -15,6 +15,7 @@
 #include "ui/MenuInputs.h"
 #include "ui/MenuSoundLoader.h"
 #include "ui/MenuWidgetKinds.h"
+#include "ui/WidgetAnimator.h"
 
 #include <algorithm>
 #include <new>
@@ -135,6 +136,12 @@ void MenuPageController::AttachChunkWithArgument(uint32_t argument, const ChunkA
     const uint8_t* const data = archive.EntryData(entryIndex);
     if (!AttachLayout(data, data != nullptr ? archive.EntrySize(entryIndex) : 0, argument))
         ReportLoadedEntry(entryIndex, kMenuLayoutTag, (std::string("a menu layout refused: ") + m_refusal).c_str());
+    else if (m_refusedDurations > 0)
+        ReportLoadedEntry(entryIndex, kMenuLayoutTag,
+                          (std::to_string(m_refusedDurations) +
+                           " animation tracks of a menu layout have a duration that is not a time of one menu "
+                           "update or more: they do not run")
+                              .c_str());
 }
 
 void MenuPageController::AttachChunk(const ChunkArchive& /*archive*/, uint32_t /*entryIndex*/) {}
@@ -214,6 +221,7 @@ bool MenuPageController::AttachLayout(const uint8_t* data, uint32_t size, uint32
             new (&records[i]) AnimationRecord{{ReadField<int16_t>(record, 0), ReadField<int16_t>(record, 2)},
                                               {ReadField<float>(record, 4), ReadField<float>(record, 8)},
                                               {ReadField<float>(record, 12), ReadField<float>(record, 16)}};
+            m_refusedDurations += WidgetAnimator::RefuseUnplayableDurations(records[i]);
         }
         m_animations = records;
         m_animationCount = header.m_animationCount;
@@ -285,6 +293,7 @@ void MenuPageController::FreeLayout()
     m_animationMemory.Release();
     m_animations = nullptr;
     m_animationCount = 0;
+    m_refusedDurations = 0;
     m_screenCount = 0;
     m_historyCount = 0;
     m_current = m_pending = 0;

@@ -109,6 +109,8 @@ public:
     const MenuSizeTable& Sizes() const { return m_sizes; }
     /// Why the last layout was refused (empty when it was not).
     const char* Refusal() const { return m_refusal; }
+    /// Tracks of the attached layout's animation records whose duration was refused (they do not run).
+    uint32_t RefusedDurationCount() const { return m_refusedDurations; }
     bool ReadsFromLoan() const;
 
 private:
@@ -151,6 +153,7 @@ private:
     MenuMemoryBlock m_animationMemory;
     const AnimationRecord* m_animations = nullptr;
     uint32_t m_animationCount = 0;
+    uint32_t m_refusedDurations = 0;
     uint32_t m_current = 0;
     uint32_t m_pending = 0;
     float m_clock = 0.0f;

@@ -4,6 +4,7 @@
 #include "ui/MenuPageController.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -20,6 +21,48 @@ float Progress(float now, float start, float duration)
     const float p = (now - start) / duration;
     return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
 }
+}
+
+bool WidgetAnimator::IsTimedOpcode(int opcode)
+{
+    switch (opcode)
+    {
+    case kFadeIn:
+    case kSlideX:
+    case kSlideY:
+    case kPlaySound:
+    case kPulseAlpha:
+    case kPulseScale:
+    case kPulseExtra:
+    case kGrow:
+    case kShrink:
+    case kWaveXNeg:
+    case kWaveX:
+    case kWaveYNeg:
+    case kWaveY:
+    case kFadeOut:
+    case kSlideXBack:
+    case kSlideYBack:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t WidgetAnimator::RefuseUnplayableDurations(AnimationRecord& record)
+{
+    uint32_t refused = 0;
+    for (int t = 0; t < 2; ++t)
+    {
+        // Also false for a duration that is not a number.
+        if (IsTimedOpcode(record.m_opcode[t]) && !(record.m_duration[t] >= MenuPageController::kClockStep &&
+                                                   record.m_duration[t] <= std::numeric_limits<float>::max()))
+        {
+            record.m_duration[t] = 0.0f;
+            ++refused;
+        }
+    }
+    return refused;
 }
 
 void WidgetAnimator::Initialise(const MenuWidgetHeader& header, float* x, float* y, MenuPageController* controller)
@@ -162,6 +205,31 @@ void WidgetAnimator::SetUpLoop(float now)
     m_phase = EPhase_Loop;
 }
 
+bool WidgetAnimator::AdvanceLoopTrack(Track& track, float now)
+{
+    if (!UsablePeriod(track.m_duration))
+        return false;
+    if (!(now >= track.m_end))
+        return true;
+    // Every period that has ended since, in one step: the direction turns once for each.
+    const double duration = track.m_duration;
+    const double periodsPast = std::floor((double(now) - double(track.m_end)) / duration);
+    const double start = double(track.m_end) + periodsPast * duration;
+    track.m_start = float(start);
+    track.m_end = track.m_start + track.m_duration;
+    if (std::fmod(periodsPast, 2.0) == 0.0)
+        track.m_direction = int8_t(-track.m_direction);
+    if (now >= track.m_end && track.m_end > track.m_start)
+    {
+        // The rounding of the start to the clock's precision left one period more behind.
+        track.m_start = track.m_end;
+        track.m_end = track.m_start + track.m_duration;
+        track.m_direction = int8_t(-track.m_direction);
+    }
+    // A period the clock cannot tell from no time at this hour cannot run.
+    return track.m_end > track.m_start;
+}
+
 void WidgetAnimator::StepLoop(float now)
 {
     for (int t = 0; t < 2; ++t)
@@ -169,11 +237,10 @@ void WidgetAnimator::StepLoop(float now)
         Track& track = m_tracks[t];
         if (!track.m_running)
             continue;
-        while (now >= track.m_end)
+        if (!AdvanceLoopTrack(track, now))
         {
-            track.m_start = track.m_end;
-            track.m_end += track.m_duration;
-            track.m_direction = int8_t(-track.m_direction);
+            track.m_running = false;
+            continue;
         }
         const float p = Progress(now, track.m_start, track.m_duration);
         const float rising = track.m_direction > 0 ? p : 1.0f - p;
@@ -247,7 +314,11 @@ void WidgetAnimator::RestartLoop()
 
 void WidgetAnimator::Step()
 {
-    const float now = Clock();
+    StepAt(Clock());
+}
+
+void WidgetAnimator::StepAt(float now)
+{
     switch (m_phase)
     {
     case EPhase_Begin:

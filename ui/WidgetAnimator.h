@@ -52,8 +52,15 @@ public:
     void Initialise(const MenuWidgetHeader& header, float* x, float* y, MenuPageController* controller);
     /// Back to the beginning; with skip the intro's end state at once.
     void Start(bool skip);
-    /// One update of the screen.
+    /// One update of the screen, at the controller's menu time.
     void Step();
+    /// One update at the given menu time.
+    void StepAt(float now);
+    /// Whether the opcode's track runs over its duration (the others ignore it).
+    static bool IsTimedOpcode(int opcode);
+    /// Sets to 0 the duration of every timed track of the record that is not a finite time of at
+    /// least one menu update, so that the track does not run; answers how many it set.
+    static uint32_t RefuseUnplayableDurations(AnimationRecord& record);
     /// Into the outro (a screen's exit).
     void BeginOutro() { m_phase = EPhase_OutroSetUp; }
     /// Restarts the loop; a fade-in intro is put to its end state first.
@@ -89,6 +96,8 @@ private:
     bool StepIntro(float now);
     bool StepOutro(float now);
     void StepLoop(float now);
+    /// Moves a running loop track on to the period holding now; false when it cannot run.
+    static bool AdvanceLoopTrack(Track& track, float now);
     void SetUpLoop(float now);
 
     MenuWidgetHeader m_header;

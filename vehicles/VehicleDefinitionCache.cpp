@@ -10,8 +10,8 @@
 #include "vehicles/VehiclePoolSet.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -184,10 +184,12 @@ void VehicleDefinitionRefStack::Push(const ChunkArchive& archive, uint32_t entry
         ReportLoadedEntry(entryIndex, kModelTag, "is too short to name its model: it is refused");
         return;
     }
-    char reason[128];
-    std::snprintf(reason, sizeof reason,
-                  "model %u is damaged or has no collision shape: it is refused and cannot be spawned", modelId);
-    ReportLoadedEntry(entryIndex, kModelTag, reason);
+    std::string reason = "model " + std::to_string(modelId) +
+                         " is damaged or has no collision shape: it is refused and cannot be spawned";
+    VehicleModelResource refused;
+    if (!refused.Bind(data.Data(), size_t(data.Size())))
+        reason += std::string(" (") + refused.GetRefusal() + ": its model has no nodes)";
+    ReportLoadedEntry(entryIndex, kModelTag, reason.c_str());
 }
 
 void VehicleDefinitionRefStack::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)

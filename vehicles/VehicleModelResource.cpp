@@ -3,11 +3,46 @@
 #include "physics/collision/PhysicsDataBlob.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
 {
 constexpr uint32_t kGlassHeaderBytes = 8;
+/// No model holds a coordinate, axis, mass or inertia beyond this; a product of a few values within
+/// it stays finite.
+constexpr float kLargestModelValue = 1.0e9f;
+
+constexpr const char* kLayoutRefusal = "holds counts, offsets or subtrees outside its data";
+constexpr const char* kValueRefusal =
+    "holds a pivot, transform or part value that is not a number or lies beyond a billion";
+
+bool AreModelValues(const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!(std::fabs(values[i]) <= kLargestModelValue))
+            return false;
+    return true;
+}
+
+/// Whether every value the vehicle code reads from the record tables is a usable number: the
+/// positions and axes of the attach points, the positions and second vectors of the transforms,
+/// and the matrix, mass and inertia of the parts.
+bool HasUsableValues(const VehicleModelHeader& header, const VehicleModelAttachPoint* attachPoints,
+                     const VehicleModelPart* parts, const VehicleModelTransform* transforms)
+{
+    for (uint32_t i = 0; i < header.m_attachPointCount; ++i)
+        if (!AreModelValues(attachPoints[i].m_position, 3) || !AreModelValues(attachPoints[i].m_axis, 3))
+            return false;
+    for (uint32_t i = 0; i < header.m_partCount; ++i)
+        if (!AreModelValues(parts[i].m_matrix, 16) || !AreModelValues(&parts[i].m_mass, 1) ||
+            !AreModelValues(parts[i].m_inertia, 3))
+            return false;
+    for (uint32_t i = 0; i < header.m_transformCount; ++i)
+        if (!AreModelValues(transforms[i].m_position, 3) || !AreModelValues(transforms[i].m_rest, 3))
+            return false;
+    return true;
+}
 
 uint32_t ReadWord(const uint8_t* at)
 {
@@ -20,6 +55,7 @@ uint32_t ReadWord(const uint8_t* at)
 bool VehicleModelResource::Bind(const uint8_t* data, size_t size)
 {
     *this = VehicleModelResource();
+    m_refusal = kLayoutRefusal;
     if (data == nullptr || size < sizeof(VehicleModelHeader) || reinterpret_cast<uintptr_t>(data) % 4 != 0)
         return false;
     const auto* const header = reinterpret_cast<const VehicleModelHeader*>(data);
@@ -28,6 +64,7 @@ bool VehicleModelResource::Bind(const uint8_t* data, size_t size)
         m_header = header;
         m_data = data;
         m_size = size;
+        m_refusal = "";
         return true;
     }
     // The tables follow each other; their extents are summed in 64 bits so that no count wraps.
@@ -45,6 +82,14 @@ bool VehicleModelResource::Bind(const uint8_t* data, size_t size)
         // A subtree of no nodes would stall a walk; one past the table would leave it.
         if (nodes[i].m_subtreeSize == 0 || uint64_t(i) + nodes[i].m_subtreeSize > header->m_nodeCount)
             return false;
+    }
+    const auto* const attachPoints = reinterpret_cast<const VehicleModelAttachPoint*>(data + attachAt);
+    const auto* const parts = reinterpret_cast<const VehicleModelPart*>(data + partsAt);
+    const auto* const transforms = reinterpret_cast<const VehicleModelTransform*>(data + transformsAt);
+    if (!HasUsableValues(*header, attachPoints, parts, transforms))
+    {
+        m_refusal = kValueRefusal;
+        return false;
     }
     const uint8_t* glass = nullptr;
     uint32_t paneCount = 0;
@@ -66,9 +111,9 @@ bool VehicleModelResource::Bind(const uint8_t* data, size_t size)
     }
     m_header = header;
     m_nodes = nodes;
-    m_attachPoints = reinterpret_cast<const VehicleModelAttachPoint*>(data + attachAt);
-    m_parts = reinterpret_cast<const VehicleModelPart*>(data + partsAt);
-    m_transforms = reinterpret_cast<const VehicleModelTransform*>(data + transformsAt);
+    m_attachPoints = attachPoints;
+    m_parts = parts;
+    m_transforms = transforms;
     m_nodeData = reinterpret_cast<const VehicleModelNodeData*>(data + nodeDataAt);
     // Resolving only checks the blob (it writes nothing), so the read-only entry can be checked.
     PhysicsDataBlob* blob = nullptr;
@@ -80,6 +125,7 @@ bool VehicleModelResource::Bind(const uint8_t* data, size_t size)
     m_glassBytes = glass;
     m_paneCount = std::min(paneCount, kMaxPanes);
     m_slotCount = slotCount;
+    m_refusal = "";
     return true;
 }
 

@@ -143,6 +143,8 @@ public:
     /// Checks the entry; true when it can be read. The data stays the caller's, is never changed
     /// and must outlive the view.
     [[nodiscard]] bool Bind(const uint8_t* data, size_t size);
+    /// Why the last Bind refused the entry, for the data report; empty when it did not.
+    const char* GetRefusal() const { return m_refusal; }
     /// The entry's bytes (the resource's identity) and size.
     const uint8_t* GetData() const { return m_data; }
     size_t GetSize() const { return m_size; }
@@ -210,6 +212,7 @@ private:
     uint32_t m_paneCount = 0;
     uint32_t m_slotCount = 0;
     uint32_t m_storedPaneCount = 0;
+    const char* m_refusal = "";
 };
 
 /// A walk over a model's node table in stored order that keeps to the nodes of a walk mask:

@@ -1,5 +1,10 @@
+#include "tests/support/world/DataReportCapture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
 #include "vehicles/VehicleModelResource.h"
+
+#include "core/files/ChunkArchive.h"
+#include "core/files/ChunkArchiveWriter.h"
+#include "core/files/FourCC.h"
 
 #include "physics/collision/CollisionShape.h"
 #include "physics/collision/ShapeSet.h"
@@ -7,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -358,6 +365,58 @@ INSTANTIATE_TEST_SUITE_P(
                         [](std::vector<uint8_t>& b) { PutWordAt(b, b.size() - 8 - 10 * 4 - 5 * 20 + 4, 0x01000000u); }},
                     DamageCase{"ShorterThanItsHeader", [](std::vector<uint8_t>& b) { b.resize(40); }}),
     [](const testing::TestParamInfo<DamageCase>& entry) { return std::string(entry.param.m_name); });
+
+/// A value of the demo car's record tables that no model holds.
+struct ModelValueCase
+{
+    const char* m_name;
+    void (*m_damage)(VehicleModelSpec& spec);
+};
+
+class VehicleModelValueTest : public testing::TestWithParam<ModelValueCase>
+{
+protected:
+    VehicleDataTestScope m_scope;
+};
+
+TEST_P(VehicleModelValueTest, IsRefusedWholeWithItsReportLine)
+{
+    VehicleModelSpec spec = DemoVehicleData::CarModel(11);
+    GetParam().m_damage(spec);
+    const std::vector<uint8_t> bytes = WriteVehicleModel(spec);
+    VehicleModelResource model;
+    EXPECT_FALSE(model.Bind(bytes.data(), bytes.size()));
+    EXPECT_FALSE(model.HasNodes());
+
+    ChunkArchiveWriter writer(EChunkLayout_Image);
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(writer.AddEntry(fourCC("UPVH"), 1, bytes.data(), uint32_t(bytes.size()), "Model"));
+    ASSERT_TRUE(writer.Write(image, error)) << error;
+    ChunkArchive archive;
+    ASSERT_TRUE(archive.AttachImage(image.data(), image.size()));
+    DataReportCapture reports;
+    VehicleDefinitionRefStack stack;
+    stack.AttachChunk(archive, 0);
+    ASSERT_EQ(DataReportCapture::Lines().size(), 1u);
+    EXPECT_TRUE(DataReportCapture::Holds("value that is not a number or lies beyond a billion: its model has no nodes"))
+        << DataReportCapture::Lines()[0];
+    stack.DetachChunk();
+}
+
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, VehicleModelValueTest,
+    testing::Values(
+        ModelValueCase{"DoorPivotNotANumber", [](VehicleModelSpec& s) { s.m_attachPositions.at(4).z = kNotANumber; }},
+        ModelValueCase{"WheelPivotInfinite", [](VehicleModelSpec& s) { s.m_attachPositions.at(0).x = -kInfinity; }},
+        ModelValueCase{"HingeAxisNotANumber", [](VehicleModelSpec& s) { s.m_attachAxes.at(4).y = kNotANumber; }},
+        ModelValueCase{"PartMatrixHuge", [](VehicleModelSpec& s) { s.m_parts.at(1).m_matrix.m_rows[3].x = 1e30f; }},
+        ModelValueCase{"PartMassNotANumber", [](VehicleModelSpec& s) { s.m_parts.at(0).m_mass = kNotANumber; }},
+        ModelValueCase{"TransformPositionInfinite", [](VehicleModelSpec& s) { s.m_transforms.at(0).y = kInfinity; }}),
+    [](const testing::TestParamInfo<ModelValueCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST(ModelKeyRecordIteratorTest, StepsOverASubtreeOutsideItsWalk)
 {
