@@ -8,12 +8,14 @@
 #include "tests/support/world/TestLevelList.h"
 #include "vehicles/VehicleSetup.h"
 #include "world/levels/LevelData.h"
+#include <new>
 #include "world/levels/LevelList.h"
 
 #include "control/input/UiActionDefinitions.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -79,11 +81,11 @@ TEST_F(ProfileBlocksTest, EveryFreshGarageSlotIsEmptyWithTheSnapshotHeader)
 {
     const uint8_t* const b = Garage();
     EXPECT_EQ(LoadU32(b, 0), 0u);
-    VehicleSetup reset;
-    reset.SetTuningFactor(0, 5.0f);
-    reset.Reset();
-    uint8_t resetRecord[124] = {};
-    std::memcpy(resetRecord, &reset, sizeof(reset));
+    // Built in zeroed storage, so that the record's two padding bytes read as the profile writes them.
+    alignas(VehicleSetup) uint8_t resetRecord[124] = {};
+    VehicleSetup* const reset = new (resetRecord) VehicleSetup();
+    reset->SetTuningFactor(0, 5.0f);
+    reset->Reset();
     for (int k = 0; k < 128; ++k)
     {
         const uint8_t* const slot = b + 4 + 264 * k;
