@@ -22,6 +22,7 @@
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/PngTestReader.h"
 #include "tools/content/DemoData.h"
+#include "tests/support/world/DemoStartLevels.h"
 #include "tools/content/DemoLevelData.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
@@ -49,17 +50,6 @@ constexpr size_t kMinimumColours = 64;
 /// Frames of the run: the start's region is in place before play begins, so a short run shows it.
 constexpr const char* kRunFrames = "60";
 constexpr double kDemoSecondsPerFrame = 1.0 / 60.0;
-
-/// The level's start position as the builder writes it, for the camera that stands above it.
-class ScreenshotStartLevels final : public LevelList
-{
-public:
-    void GetStartPosition(Vector4& out) const override
-    {
-        const float* start = DemoLevelData::kStartPosition;
-        out = {start[0], start[1], start[2], 1.0f};
-    }
-};
 
 /// The screenshot of one run of the game, top row first, RGBA.
 struct DemoPicture
@@ -127,7 +117,7 @@ bool ProjectThroughFrame(const Matrix44& frame, float fieldOfView, const Vector4
 /// The same through the game's least camera, standing above the builder's start.
 bool ProjectToPixel(const Vector4& point, uint32_t width, uint32_t height, int32_t& column, int32_t& row)
 {
-    ScreenshotStartLevels levels;
+    DemoStartLevels levels;
     void* const previous = ServiceTable[EService_LevelList];
     ServiceTable[EService_LevelList] = static_cast<LevelList*>(&levels);
     const Camera camera;

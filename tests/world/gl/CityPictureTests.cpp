@@ -13,6 +13,7 @@
 #include "tests/support/world/DemoCitySets.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoLayoutData.h"
+#include "tests/support/world/DemoStartLevels.h"
 #include "tools/content/DemoLevelData.h"
 #include "world/InGameState.h"
 #include "world/WorldServiceIds.h"
@@ -34,17 +35,6 @@ constexpr int kCityWindowWidth = 160;
 constexpr int kCityWindowHeight = 120;
 /// Distinct colours a clear or a flat fill cannot reach.
 constexpr size_t kCityMinimumColours = 24;
-
-/// The level's start position as the builder writes it.
-class CityStartLevels final : public LevelList
-{
-public:
-    void GetStartPosition(Vector4& out) const override
-    {
-        const float* start = DemoLevelData::kStartPosition;
-        out = {start[0], start[1], start[2], 1.0f};
-    }
-};
 
 /// The game view's draw: the view lit by the fixed day, the least camera placed and the in-game
 /// state's draw inside the occlusion culler's frame.
@@ -97,7 +87,7 @@ TEST_F(CityPictureTest, FromAboveTheStartTheRoadThePavementAndABuildingShowInThe
     SetDevReportHook(previousHook);
     ASSERT_TRUE(setsLoaded) << error;
     ASSERT_EQ(portals.GetSetCount(), 9u);
-    CityStartLevels levels;
+    DemoStartLevels levels;
     InGameState state;
     OcclusionCuller occlusion;
     ServiceTable[EService_LevelList] = static_cast<LevelList*>(&levels);

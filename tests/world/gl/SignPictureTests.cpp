@@ -14,6 +14,7 @@
 #include "tests/support/world/DemoCitySets.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoLayoutData.h"
+#include "tests/support/world/DemoStartLevels.h"
 #include "tools/content/DemoLevelData.h"
 #include "world/InGameState.h"
 #include "world/WorldServiceIds.h"
@@ -31,16 +32,6 @@ namespace
 {
 constexpr int kSignWindowWidth = 160;
 constexpr int kSignWindowHeight = 120;
-
-class SignStartLevels final : public LevelList
-{
-public:
-    void GetStartPosition(Vector4& out) const override
-    {
-        const float* start = DemoLevelData::kStartPosition;
-        out = {start[0], start[1], start[2], 1.0f};
-    }
-};
 
 /// The game view's draw, then the picture's own clock: the shader time the frame's materials play at.
 class SignHook final : public RenderViewDrawHook
@@ -89,7 +80,7 @@ protected:
         const bool setsLoaded = sets.Load(m_spec, portals, false, error);
         SetDevReportHook(previousHook);
         EXPECT_TRUE(setsLoaded) << error;
-        SignStartLevels levels;
+        DemoStartLevels levels;
         InGameState state;
         OcclusionCuller occlusion;
         ServiceTable[EService_LevelList] = static_cast<LevelList*>(&levels);
