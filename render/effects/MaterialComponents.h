@@ -121,6 +121,12 @@ inline constexpr uint32_t kComponentBitLinearMorphColoured = MaterialComponentBi
 inline constexpr uint32_t kComponentBitShadowed = MaterialComponentBit(EMaterialComponent_Shadowed);
 inline constexpr uint32_t kComponentBitHyperLow = MaterialComponentBit(EMaterialComponent_HyperLow);
 
+// Stored effect archives carry these bits and suffixes in their keys.
+static_assert(MaterialComponentBit(EMaterialComponent_Fog) == 0x10u, "stored effect keys");
+static_assert(kMaterialComponents.Get(EMaterialComponent_Fog).m_suffix == "_fo", "stored variant names");
+static_assert(kComponentBitEnvAlphaBound == 0x800u, "stored effect keys");
+static_assert(kComponentBitHyperLow == 0x10000u, "stored effect keys");
+
 /// Every component bit.
 inline constexpr uint32_t kAllMaterialComponentBits = (1u << EMaterialComponent_Count) - 1u;
 

@@ -30,9 +30,21 @@ TEST(InputActionHandleTest, FollowsTheDomainsStateOfItsAction)
     EXPECT_TRUE(pause.IsActive()) << "the handle reads the state the domain keeps, not a copy";
     domain.m_state.m_blocked = true;
     EXPECT_FALSE(pause.IsActive()) << "held since the domain blocked it";
+}
 
-    pause.SetBlocked(true);
-    EXPECT_TRUE(pause.IsBlocked());
+TEST(InputActionHandleTest, LatchHoldsBackAPressHeldThroughASwitchUntilItIsReleased)
+{
+    OneActionDomain domain;
+    InputActionHandle pause(EInputAction_Alt_Pause, &domain);
+    domain.m_state.m_value = 1.0f;
+    pause.Latch();
+    EXPECT_TRUE(pause.IsActive());
+    EXPECT_FALSE(pause.IsPressed()) << "held while the handle was idle";
+
+    domain.m_state.m_value = 0.0f;
+    pause.Latch();
+    domain.m_state.m_value = 1.0f;
+    EXPECT_TRUE(pause.IsPressed()) << "a press after the release counts";
 }
 
 TEST(InputActionHandleTest, WithoutADomainOrAStateTheActionIsNeverActive)

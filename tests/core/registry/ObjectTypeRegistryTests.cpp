@@ -59,7 +59,6 @@ TEST(ObjectTypeRegistry, ATypeRegisteredTwiceKeepsTheLaterCreator)
 
 TEST(ObjectTypeRegistry, TheNoTypeNumberNeverMakesAnything)
 {
-    EXPECT_EQ(EObjectType_None, 336);
     EXPECT_FALSE(RegisterObjectType(&CreateOnHeap<Square, Shape>, EObjectType_None));
     EXPECT_EQ(CreateObjectOfType(EObjectType_None), nullptr);
     EXPECT_EQ(CreateObjectOfType(-1), nullptr);

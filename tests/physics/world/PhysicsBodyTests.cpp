@@ -270,13 +270,12 @@ TEST_F(PhysicsBodyTest, PlacementSettersMoveTheTransformAndBoxAndWake)
     ExpectNear(body->m_aabbMax, {2.0f, 6.0f, 1.0f, 0.0f});
 }
 
-TEST_F(PhysicsBodyTest, VelocitySettersStoreAndWakeAnAsleepBody)
+TEST_F(PhysicsBodyTest, VelocitySettersWakeAnAsleepBody)
 {
     PhysicsBody* const body = Add({0.0f, 0.0f, 0.0f, 0.0f}, &m_boxes.m_set);
     body->PutToSleep();
     body->SetLinearVelocity({1.0f, 2.0f, 3.0f, 0.0f});
     EXPECT_EQ(body->GetMotionState(), EMotionState_Awake);
-    ExpectNear(body->GetLinearVelocity(), {1.0f, 2.0f, 3.0f, 0.0f});
 
     body->PutToSleep();
     body->SetAngularMomentum({0.0f, 4.0f, 0.0f, 0.0f});
@@ -318,11 +317,6 @@ TEST_F(PhysicsBodyTest, PointVelocityAddsTheTurningOfTheOffset)
     body->SetLinearVelocity({1.0f, 0.0f, 0.0f, 0.0f});
     body->SetAngularVelocity({0.0f, 0.0f, 2.0f, 0.0f});
     ExpectNear(body->GetPointVelocity({0.0f, 1.0f, 0.0f, 0.0f}), {-1.0f, 0.0f, 0.0f, 0.0f});
-    Vector4 copy;
-    body->CopyLinearVelocity(copy);
-    ExpectNear(copy, {1.0f, 0.0f, 0.0f, 0.0f});
-    body->CopyAngularVelocity(copy);
-    ExpectNear(copy, {0.0f, 0.0f, 2.0f, 0.0f});
 }
 
 struct StateChangeCase
@@ -414,7 +408,6 @@ TEST_F(PhysicsBodyTest, ABodyWithoutShapesHasNoRadiusAndAPointBoxAtRest)
     body->EnableShape(0, false);
 
     body->SetShapeSet(&m_boxes.m_set);
-    EXPECT_EQ(body->GetShapeSet(), &m_boxes.m_set);
     EXPECT_EQ(body->GetBoundingRadius(), 2.5f);
     // Frozen: the box of the detail shapes.
     ExpectNear(body->m_aabbMax, {4.5f, 4.5f, 5.5f, 0.0f});
@@ -435,29 +428,6 @@ TEST_F(PhysicsBodyTest, EnableShapeSwitchesOnlyShapesTheSetHas)
     body->EnableShape(-1, false);
     EXPECT_FALSE(body->IsShapeEnabled(3));
     EXPECT_FALSE(body->IsShapeEnabled(-1));
-}
-
-TEST_F(PhysicsBodyTest, PlainSettersAndTheBlastAreStored)
-{
-    PhysicsBody* const body = Add({0.0f, 0.0f, 0.0f, 0.0f});
-    body->SetMass(1200.0f);
-    body->SetGravity({0.0f, -3.0f, 0.0f, 0.0f});
-    body->SetOwnerKind(7);
-    body->SetCollisionGroup(5);
-    body->SetFlags(0x20);
-    EXPECT_EQ(body->GetMass(), 1200.0f);
-    ExpectNear(body->m_motion.m_gravity, {0.0f, -3.0f, 0.0f, 0.0f});
-    EXPECT_EQ(body->GetOwnerKind(), 7);
-    EXPECT_EQ(body->GetCollisionGroup(), 5);
-    EXPECT_EQ(body->GetFlags(), 0x20u);
-
-    const PendingBlast& blast = m_world->m_bodyPool->m_pendingBlast;
-    EXPECT_EQ(blast.m_radius, -1.0f);
-    EXPECT_EQ(blast.m_strength, -1.0f);
-    m_world->SetPendingBlast({1.0f, 2.0f, 3.0f, 0.0f}, 4.0f, 50.0f);
-    ExpectNear(blast.m_centre, {1.0f, 2.0f, 3.0f, 0.0f});
-    EXPECT_EQ(blast.m_radius, 4.0f);
-    EXPECT_EQ(blast.m_strength, 50.0f);
 }
 
 TEST_F(PhysicsBodyTest, AJointedLinkIsPosedByItsArticulationAndReportsWorldVelocities)

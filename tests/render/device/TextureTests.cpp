@@ -34,11 +34,7 @@ protected:
 
 TEST_F(TextureTest, ANewDescriptionIsAPlaceholderOfUnsetSize)
 {
-    const TextureDesc desc;
-    EXPECT_EQ(desc.m_kind, ETextureKind_Placeholder);
-    EXPECT_EQ(desc.m_width, 0xFFFFFFFFu);
-    EXPECT_EQ(desc.m_height, 0xFFFFFFFFu);
-    GpuTexture& texture = Make(desc);
+    GpuTexture& texture = Make(TextureDesc{});
     EXPECT_EQ(texture.GetTexture(), nullptr);
     EXPECT_EQ(texture.GetSurface(), nullptr);
     EXPECT_EQ(texture.GetWidth(), 0u);

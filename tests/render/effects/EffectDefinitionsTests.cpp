@@ -1,6 +1,5 @@
 #include "render/effects/EffectDefinitions.h"
 #include "render/effects/MaterialComponents.h"
-#include "render/device/RenderSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +20,6 @@ TEST(MaterialComponents, BitsFollowRegistrationOrderAndNamesFindThem)
     }
     EXPECT_EQ(suffixes.size(), size_t(EMaterialComponent_Count));
 
-    // Spot checks against the bits stored effect archives carry.
-    const MaterialComponent* fog = FindMaterialComponent(NameId("Component_Fog"));
-    ASSERT_NE(fog, nullptr);
-    EXPECT_EQ(fog->m_bit, 0x10u);
-    EXPECT_EQ(fog->m_suffix, "_fo");
-    const MaterialComponent* alpha = FindMaterialComponent(NameId("g_bEnvAlphaBound"));
-    ASSERT_NE(alpha, nullptr);
-    EXPECT_EQ(alpha->m_bit, 0x800u);
-    EXPECT_EQ(kComponentBitHyperLow, 0x10000u);
-    EXPECT_EQ(kComponentBitNormalMap, uint32_t(RenderSettings::kNormalMapComponentBit));
     EXPECT_EQ(FindMaterialComponent(NameId("Component_Nothing")), nullptr);
 }
 

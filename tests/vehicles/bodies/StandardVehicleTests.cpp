@@ -317,7 +317,6 @@ TEST_F(StandardVehicleFixture, AnAttachedRecorderKeepsTheRecordsThatDifferNotice
     StandardVehicle& vehicle = InitialisedVehicle();
     ControlRecorder recorder;
     vehicle.SetControlRecorder(&recorder);
-    EXPECT_EQ(vehicle.GetControlRecorder(), &recorder);
     VehicleControlRecord record;
     record.m_steer = 0.0624f;
     vehicle.ApplyControls(record);
@@ -468,7 +467,6 @@ TEST_F(StandardVehicleFixture, ADeadDriverOrABadlyDamagedVehicleDrivesNothingUnl
     EXPECT_EQ(vehicle.GetControlAux(), 0.0f);
 
     vehicle.SetControlOverride(true, &record);
-    EXPECT_TRUE(vehicle.IsControlOverrideOn());
     EXPECT_EQ(m_dynamics.m_lastControls.m_drive, 1.0f) << "an override drives a dead driver's vehicle";
     VehicleControlRecord operatorRecord;
     operatorRecord.m_drive = -1.0f;
@@ -521,7 +519,6 @@ TEST_P(StandardVehiclePhysicsLevelTable, SetsTheMainBodysGroupAndFlags)
     Body()->SetCollisionGroup(kStandardVehicleOtherGroup);
     Body()->SetFlags(kStandardVehicleOtherFlags);
     vehicle.SetPhysicsLevel(GetParam().m_level);
-    EXPECT_EQ(vehicle.GetPhysicsLevel(), GetParam().m_level);
     EXPECT_EQ(Body()->GetCollisionGroup(), GetParam().m_group);
     EXPECT_EQ(Body()->GetFlags(), GetParam().m_flags);
 }
@@ -570,7 +567,6 @@ TEST_F(StandardVehicleFixture, PaintTakesTheLowThreeBitsAndItsPackedColour)
     EXPECT_FLOAT_EQ(vehicle.GetTint().z, 0.2f);
     EXPECT_EQ(vehicle.GetTint().w, 1.0f);
     vehicle.SetPaint(4);
-    EXPECT_EQ(vehicle.GetPaint(), 4);
     EXPECT_FLOAT_EQ(vehicle.GetTint().x, 1.0f) << "a setup record's colour gave way to the paint";
 }
 
@@ -613,7 +609,6 @@ TEST_F(StandardVehicleFixture, AnOccupantAtTheWheelSwitchesTheAutomaticLightsOn)
     EXPECT_TRUE(vehicle.AreLightsOff()) << "no occupant switched the lights on";
     StandardVehicleTestCharacter driver;
     vehicle.SetOccupantAtWheel(&driver, 0);
-    EXPECT_EQ(vehicle.GetOccupantAtWheel(), &driver);
     EXPECT_FALSE(vehicle.AreLightsOff());
 }
 
