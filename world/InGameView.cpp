@@ -14,6 +14,7 @@
 #include "core/app/GameFlowFlags.h"
 #include "world/MissionTextDisplay.h"
 #include "world/WorldServiceIds.h"
+#include "world/seams/GameViewDrawing.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/ViewSeams.h"
 
@@ -88,7 +89,7 @@ void InGameView::PlaceView()
 void InGameView::Update()
 {
     UpdateHudFrame(m_hudWord);
-    UpdateAudioListener();
+    GameViewDrawing::UpdateListener();
 }
 
 void InGameView::SetVisualsShown(bool shown)
@@ -155,7 +156,7 @@ void InGameView::Draw(RenderView& view, const RenderViewport& viewport, bool)
             m_renderer->SetRenderMode(kPlayRenderMode);
     }
     ++m_gameViewFrames;
-    DrawGameView(view, viewport);
+    GameViewDrawing::Draw(view, viewport);
 }
 
 static const StaticRegistration s_registration{[] {

@@ -3,10 +3,13 @@
 #include "control/input/InputActionDomain.h"
 #include "control/input/InputActionMap.h"
 #include "control/input/InputBindingTable.h"
-#include "core/input/InputActionHandle.h"
 #include "core/input/InputActions.h"
+#include "core/input/InputContext.h"
 #include "core/input/InputService.h"
 #include "core/maths/MathsConstants.h"
+#include "core/registry/DeleteObject.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceTable.h"
 
 #include <algorithm>
@@ -26,34 +29,36 @@ constexpr uint32_t kThirdMouseButton = 2;
 const LookAroundEnvironment* s_environmentOverride = nullptr;
 CameraLookControlsFactory s_controlsFactory = nullptr;
 
-/// The camera-look actions of the Visuals domain.
-class DomainLookControls final : public CameraLookControls
+/// The camera-look axes of an input context the camera-look describer fills: look right minus
+/// look left and look back minus look forward, from the Visuals domain's states.
+class ContextLookControls final : public CameraLookControls
 {
 public:
-    DomainLookControls()
-        : m_left(EInputAction_Camera_LookLeft, Domain()), m_right(EInputAction_Camera_LookRight, Domain()),
-          m_forward(EInputAction_Camera_LookForward, Domain()), m_back(EInputAction_Camera_LookBack, Domain())
+    ContextLookControls(int32_t controller) : m_context(CreateObjectOfType<InputContext>(EObjectType_InputContext))
     {
+        if (m_context != nullptr)
+            m_context->Init(controller, EObjectType_CameraLookInputDescriber);
     }
+    ~ContextLookControls() override
+    {
+        if (m_context != nullptr)
+            DeleteObject(m_context);
+    }
+    ContextLookControls(const ContextLookControls&) = delete;
+    ContextLookControls& operator=(const ContextLookControls&) = delete;
 
     void Poll() override
     {
-        m_leftRight = Value(m_right) - Value(m_left);
-        m_forwardBack = Value(m_back) - Value(m_forward);
+        if (m_context != nullptr)
+            m_context->Update();
     }
-    float GetLookLeftRight() const override { return m_leftRight; }
-    float GetLookForwardBack() const override { return m_forwardBack; }
+    float GetLookLeftRight() const override { return Value(EInputAction_Camera_LookLeftRight); }
+    float GetLookForwardBack() const override { return Value(EInputAction_Camera_LookForwardBack); }
 
 private:
-    static InputActionSource* Domain() { return GetService<VisualsActionFlags>(EService_VisualsActionFlags); }
-    static float Value(const InputActionHandle& handle) { return handle.IsActive() ? 1.0f : 0.0f; }
+    float Value(int action) const { return m_context != nullptr ? m_context->GetActionValue(action) : 0.0f; }
 
-    InputActionHandle m_left;
-    InputActionHandle m_right;
-    InputActionHandle m_forward;
-    InputActionHandle m_back;
-    float m_leftRight = 0.0f;
-    float m_forwardBack = 0.0f;
+    InputContext* m_context;
 };
 
 bool HasBindingText(int domain, const char* name)
@@ -68,7 +73,7 @@ CameraLookControls* CreateCameraLookControls(int32_t controller)
         return nullptr;
     if (s_controlsFactory != nullptr)
         return s_controlsFactory(controller);
-    return new DomainLookControls();
+    return new ContextLookControls(controller);
 }
 
 void SetCameraLookControlsFactory(CameraLookControlsFactory factory)

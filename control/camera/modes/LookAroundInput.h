@@ -14,8 +14,8 @@ public:
     virtual float GetLookForwardBack() const = 0;
 };
 
-/// The look controls of a controller (the camera-look actions of the Visuals domain), or null
-/// when the controller index is −1. Released with delete.
+/// The look controls of a controller (an input context the camera-look describer fills from the
+/// Visuals domain), or null when the controller index is −1. Released with delete.
 CameraLookControls* CreateCameraLookControls(int32_t controller);
 /// Where CreateCameraLookControls makes its controls (null: the Visuals domain's).
 using CameraLookControlsFactory = CameraLookControls* (*)(int32_t controller);

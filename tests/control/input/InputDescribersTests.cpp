@@ -1,3 +1,4 @@
+#include "control/camera/modes/LookAroundInput.h"
 #include "control/input/InputActionDomain.h"
 #include "control/input/InputActionMap.h"
 #include "control/input/InputDescribers.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -172,6 +174,31 @@ TEST_F(DescriberFixture, CameraLookDescriberWithoutTheCameraDomainReadsZero)
     Keys().QueueKey(kDescriberRightKey, true);
     Step();
     EXPECT_FLOAT_EQ(m_context->GetActionValue(EInputAction_Camera_LookLeftRight), 0.0f);
+}
+
+TEST_F(DescriberFixture, TheCamerasLookControlsReadTheCameraLookDescribersAxes)
+{
+    std::unique_ptr<CameraLookControls> controls(CreateCameraLookControls(0));
+    ASSERT_NE(controls, nullptr);
+    // The controls hold one pooled context and its describer.
+    const int freeContexts = ObjectPool::FreeCount(EObjectPool_InputContexts);
+    const int freeDescribers = ObjectPool::FreeCount(EObjectPool_InputDescribers);
+    controls->Poll();
+    EXPECT_FLOAT_EQ(controls->GetLookLeftRight(), 0.0f);
+    EXPECT_FLOAT_EQ(controls->GetLookForwardBack(), 0.0f);
+
+    Keys().QueueKey(kDescriberLeftKey, true);
+    Keys().QueueKey(kDescriberBackKey, true);
+    Poll();
+    m_visuals.Update();
+    controls->Poll();
+    EXPECT_FLOAT_EQ(controls->GetLookLeftRight(), -1.0f);
+    EXPECT_FLOAT_EQ(controls->GetLookForwardBack(), 1.0f);
+
+    controls.reset();
+    EXPECT_EQ(ObjectPool::FreeCount(EObjectPool_InputContexts), freeContexts + 1);
+    EXPECT_EQ(ObjectPool::FreeCount(EObjectPool_InputDescribers), freeDescribers + 1);
+    EXPECT_EQ(CreateCameraLookControls(-1), nullptr);
 }
 
 TEST(ActionDifferenceInputTest, LivesInASmallBlockAndReadsTheStatesAsTheyStand)

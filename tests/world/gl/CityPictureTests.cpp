@@ -3,6 +3,7 @@
 // device, from above the level's start position looking west along the ring road:
 // the road's dark grey below the horizon, the pale pavement beside it, a bluish building where one
 // stands.
+#include "control/camera/view/GameView.h"
 #include "core/app/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

@@ -2,6 +2,7 @@
 // device, seen from above the level's start: its two colours take turns as the shader time
 // advances, its self-lit face shows its colour in full though the sun is behind it, and with
 // "Draw untextured" it is drawn white.
+#include "control/camera/view/GameView.h"
 #include "core/app/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

@@ -2,6 +2,7 @@
 // the recording backend: facing the passage's wall the frame's draws are those of the passage and
 // the region round the camera alone (the other regions add none), looking along it out through its
 // portal the other regions add draws of their own.
+#include "control/camera/view/GameView.h"
 #include "core/app/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
