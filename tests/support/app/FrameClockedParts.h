@@ -30,10 +30,13 @@ public:
     void ShowMainWindow(WindowHandle window) override { m_windows->ShowMainWindow(window); }
     void DestroyMainWindow(WindowHandle window) override { m_windows->DestroyMainWindow(window); }
     EPumpResult PumpMessage() override { return m_windows->PumpMessage(); }
+    /// Always in the foreground: the test programs share one X server, and another program's
+    /// window taking the focus would pause this run's frames for ever.
     bool IsForeground(WindowHandle window) override
     {
         m_clock.AdvanceSeconds(m_secondsPerFrame);
-        return m_windows->IsForeground(window);
+        m_windows->IsForeground(window);
+        return true;
     }
     bool GetClientSize(WindowHandle window, int& width, int& height) override
     {
