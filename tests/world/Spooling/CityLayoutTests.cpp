@@ -16,6 +16,7 @@
 #include "world/chunks/CityServiceCache.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace
 {
@@ -69,7 +70,10 @@ public:
 class LayoutReaderFixture : public ::testing::Test
 {
 protected:
-    LayoutReaderFixture() : m_files(EPlatformBackend_Null)
+    LayoutReaderFixture() : LayoutReaderFixture(EPlatformBackend_Null) {}
+    /// The same over the file system parts `files` gives.
+    template <typename Files>
+    explicit LayoutReaderFixture(Files&& files) : m_files(std::forward<Files>(files))
     {
         StoreCreatedService<CityServiceCache>(EService_CityServiceCache);
     }
@@ -286,24 +290,10 @@ PlatformParts PartsWithSecondPerReadingClock()
 }
 
 /// The layout reader over files in memory whose reads the test holds back, and a clock that runs.
-class StalledLayoutFixture : public ::testing::Test
+class StalledLayoutFixture : public LayoutReaderFixture
 {
 protected:
-    StalledLayoutFixture() : m_files(PartsWithSecondPerReadingClock())
-    {
-        PerfTimer::QueryFrequency();
-        StoreCreatedService<CityServiceCache>(EService_CityServiceCache);
-    }
-    ~StalledLayoutFixture() override
-    {
-        m_reader.reset();
-        DestroyServiceInSlot<CityServiceCache>(EService_CityServiceCache);
-    }
-
-    ServiceRegistryScope m_registry;
-    FileSystemTestScope m_files;
-    DevReportCapture m_reports;
-    std::unique_ptr<CityLayoutReader> m_reader = std::make_unique<CityLayoutReader>();
+    StalledLayoutFixture() : LayoutReaderFixture(PartsWithSecondPerReadingClock()) { PerfTimer::QueryFrequency(); }
 };
 } // namespace
 
