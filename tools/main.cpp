@@ -6,6 +6,7 @@
 #include "tools/LevelsCommand.h"
 #include "tools/MenuCommand.h"
 #include "tools/ProfileCommand.h"
+#include "tools/AnimsCommand.h"
 #include "tools/SpoolCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/SaveCommand.h"
@@ -26,9 +27,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
-                 kSpoolUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage, kVehicleUsage);
+                 kSpoolUsage, kAnimsUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage, kVehicleUsage);
     return 2;
 }
 
@@ -92,6 +93,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "levels") == 0)
     {
         const int result = RunLevelsCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "anims") == 0)
+    {
+        const int result = RunAnimsCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "spool") == 0)

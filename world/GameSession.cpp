@@ -43,7 +43,7 @@ void BindKind(SpoolableResourceManager* spooler, int kind, SpoolKindOwner* owner
 void GameSession::Start(GameSession*& self)
 {
     self = this;
-    if (AnimationSystem* animation = CreateSessionService<AnimationSystem>(EWorldService_AnimationSystem))
+    if (AnimationService* animation = CreateSessionService<AnimationService>(EWorldService_AnimationSystem))
         animation->Initialise();
     auto* const roster = CreateSessionService<CharacterModelRoster>(EService_CharacterModelRoster);
     auto* const audioOwner = CreateSessionService<AudioSpoolOwner>(EWorldService_AudioSpoolOwner);
@@ -64,7 +64,7 @@ void GameSession::Start(GameSession*& self)
     // The owners are bound before the streaming focus and the level loader exist, so the first
     // requests already find them.
     BindKind(spooler, EResourceKind_Animation,
-             GetService<AnimationClipSetManager>(EWorldService_AnimationClipSetManager));
+             GetService<AnimationKindOwner>(EWorldService_AnimationClipSetManager));
     BindKind(spooler, EResourceKind_Character, roster);
     BindKind(spooler, EResourceKind_Mission, missions != nullptr ? missions->GetSpoolKindOwner() : nullptr);
     BindKind(spooler, EResourceKind_Audio, audioOwner);
@@ -102,7 +102,7 @@ GameSession::~GameSession()
     DestroyServiceRaw(EWorldService_LocalisationSpoolOwner);
     DestroyServiceRaw(EWorldService_AudioSpoolOwner);
     DestroyServiceDirect<CharacterModelRoster>(EService_CharacterModelRoster);
-    DestroyServiceDirect<AnimationSystem>(EWorldService_AnimationSystem);
+    DestroyServiceDirect<AnimationService>(EWorldService_AnimationSystem);
     // The level leave destroys the streaming focus; a session that ends without leaving the level
     // (the game quits from play) does not leave it behind.
     TearDownService<StreamingFocus>(EService_StreamingFocus);

@@ -51,7 +51,10 @@ enum EWorldService : int
     EWorldService_ImpactListenerList = 183,
     EWorldService_MissionTextDisplay = 184,
     EWorldService_CollectablesManager = 186,
+    EWorldService_SkeletonBank = 23,
+    EWorldService_AnimationClipReader = 24,
     EWorldService_AnimationClipSetManager = 25,
+    EWorldService_AnimationClipLibrary = 26,
     EWorldService_AnimationSystem = 27,
 };
 

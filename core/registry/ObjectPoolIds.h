@@ -6,6 +6,8 @@ enum EObjectPool : int
 {
     EObjectPool_FileDevices = 0,      ///< reserved by the Application, 35 elements
     EObjectPool_StringTables = 1,     ///< reserved by the StringTableManager, 10
+    EObjectPool_AnimInstances = 2,    ///< reserved by the AnimationSystem, 192
+    EObjectPool_AnimationPlayers = 3, ///< reserved by the AnimationSystem, 64
     EObjectPool_InputContexts = 6,    ///< reserved by the GameRoot, 10
     EObjectPool_InputDescribers = 27, ///< reserved by the GameRoot, 50
     EObjectPool_StreamingAreas = 42,  ///< the streaming areas of mission entities

@@ -1,5 +1,6 @@
 #include "game/ingame/LevelStates.h"
 
+#include "characters/animation/CharacterClipSource.h"
 #include "core/app/Application.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/GameClock.h"
@@ -26,6 +27,17 @@ struct LevelStartPoint : PositionedObject
     void GetPosition(Vector4& out) const override { out = m_position; }
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
 };
+
+/// The clip sets every level start streams in with the player's model.
+constexpr uint16_t kLevelClipSets[] = {CharacterClipSource::kOnFootClipSet, CharacterClipSource::kWeaponsAndSeatsClipSet};
+
+bool ClipSetsLoaded(const SpoolableResourceManager& spooler)
+{
+    for (const uint16_t set : kLevelClipSets)
+        if (!spooler.IsLoaded(EResourceKind_Animation, set))
+            return false;
+    return true;
+}
 } // namespace
 
 void LevelLoadState::Enter()
@@ -114,6 +126,9 @@ void LevelStartState::Enter()
         spooler->RequestEntity(EResourceKind_Character, m_playerModel, kPinned);
         spooler->RequestEntity(EResourceKind_Character, m_secondCharacter, kPinned);
         spooler->RequestEntity(EResourceKind_Vehicle, m_vehicle, kPinned);
+        // The player's clips come with his model, until missions ask for sets of their own.
+        for (const uint16_t set : kLevelClipSets)
+            spooler->RequestEntity(EResourceKind_Animation, set, kPinned);
     }
 }
 
@@ -123,7 +138,8 @@ void LevelStartState::Update()
     const SpoolableResourceManager* const spooler = GetSpooler();
     const bool modelsLoaded = spooler == nullptr || (spooler->IsLoaded(EResourceKind_Character, m_playerModel) &&
                                                      spooler->IsLoaded(EResourceKind_Character, m_secondCharacter) &&
-                                                     spooler->IsLoaded(EResourceKind_Vehicle, m_vehicle));
+                                                     spooler->IsLoaded(EResourceKind_Vehicle, m_vehicle) &&
+                                                     ClipSetsLoaded(*spooler));
     if (modelsLoaded && LevelFilesDone() && status == ESpoolStatus_Idle && GetParent() != nullptr)
         GetParent()->RequestNext();
 }

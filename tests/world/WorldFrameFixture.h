@@ -1,5 +1,6 @@
 #pragma once
 
+#include "characters/animation/AnimationSystem.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/standins/InGameServices.h"
@@ -447,7 +448,7 @@ protected:
     /// put in their slots as the level start would.
     void RegisterAllRecordingFakes()
     {
-        RegisterRecording<RecordingAnimationSystem, AnimationSystem, 27>();
+        RegisterRecording<RecordingAnimationSystem, AnimationService, 27>();
         RegisterRecording<RecordingRoster, CharacterModelRoster, 115>();
         RegisterRecording<AudioSpoolOwner, AudioSpoolOwner, 72>();
         RegisterRecording<LocalisationSpoolOwner, LocalisationSpoolOwner, 73>();

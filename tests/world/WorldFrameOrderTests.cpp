@@ -72,7 +72,7 @@ TEST_F(WorldFrameOrderTest, TheSessionMakesItsServicesBindsTheKindsAndTearsDownI
     EXPECT_EQ(GameClock::Get()->m_worldTickCount, 0);
     auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
     EXPECT_EQ(spooler->GetKindOwner(EResourceKind_Animation),
-              GetService<AnimationClipSetManager>(EWorldService_AnimationClipSetManager))
+              GetService<AnimationKindOwner>(EWorldService_AnimationClipSetManager))
         << "the animation kind goes to the clip set manager the animation system made";
     EXPECT_EQ(spooler->GetKindOwner(EResourceKind_Character),
               GetService<CharacterModelRoster>(EService_CharacterModelRoster));

@@ -1,6 +1,7 @@
 #include "tools/content/DemoData.h"
 
 #include "render/effects/ResourceRegistry.h"
+#include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoEffectData.h"
 #include "tools/content/DemoInputData.h"
 #include "tools/content/DemoFiles.h"
@@ -125,7 +126,8 @@ std::vector<DemoFileSource> Sources()
         // The spool packages, opened as the level's session starts.
         LevelArchive(DemoLevelData::kCharacterModelsPath, &DemoSpoolData::BuildCharacterPackage),
         LevelArchive(DemoLevelData::kSpooledVehiclesPath, &DemoSpoolData::BuildVehiclePackage),
-        LevelArchive(DemoLevelData::kAnimationsPath, &DemoSpoolData::BuildAnimationPackage),
+        LevelArchive(DemoAnimationData::kThenPath, &DemoAnimationData::BuildThenPackage),
+        LevelArchive(DemoAnimationData::kNowPath, &DemoAnimationData::BuildNowPackage),
         LevelArchive(DemoLevelData::kMissionTextPackagePath, &DemoSpoolData::BuildTextPackage),
         LevelArchive(DemoLevelData::kMissionPackageNowPath, &DemoSpoolData::BuildMissionPackage),
         LevelArchive(DemoLevelData::kMissionPackageThenPath, &DemoSpoolData::BuildMissionPackage),

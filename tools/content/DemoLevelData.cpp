@@ -4,6 +4,7 @@
 #include "core/files/ChunkKinds.h"
 #include "core/files/FourCC.h"
 #include "render/resources/ModelFormat.h"
+#include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/ModelBlockWriter.h"
 
@@ -29,7 +30,8 @@ std::string Numbers(const float (&values)[4])
     return text;
 }
 
-std::string LevelBlock(const char* era, const char* missionPackage, const char* pauseMenu, bool forcedStart)
+std::string LevelBlock(const char* era, const char* missionPackage, const char* pauseMenu, const char* animations,
+                       bool forcedStart)
 {
     std::string text = std::string("LEVEL ") + Quoted(kLevelId) + ", " + Quoted(kLayoutPath) + "\n";
     text += std::string("    Era ") + Quoted(era) + "\n";
@@ -39,7 +41,7 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += "    StartPosition " + Numbers(kStartPosition) + "\n";
     text += std::string("    SpooledVehicles ") + Quoted(kSpooledVehiclesPath) + "\n";
     text += std::string("    CharacterModels ") + Quoted(kCharacterModelsPath) + "\n";
-    text += std::string("    Animations ") + Quoted(kAnimationsPath) + "\n";
+    text += std::string("    Animations ") + Quoted(animations) + "\n";
     text += std::string("    MissionTextPackage ") + Quoted(kMissionTextPackagePath) + "\n";
     text += std::string("    LifeSpoolFile ") + Quoted(missionPackage) + "\n";
     text += std::string("    Map ") + Quoted(kMapPath) + "\n";
@@ -77,8 +79,9 @@ bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const c
 std::string LevelListText(EListStart start)
 {
     std::string text = "# The demo city, in its two eras.\n\n";
-    text += LevelBlock("Now", kMissionPackageNowPath, kPauseMenuNow, start == EListStart_Forced);
-    text += LevelBlock("Then", kMissionPackageThenPath, kPauseMenuThen, false);
+    text += LevelBlock("Now", kMissionPackageNowPath, kPauseMenuNow, DemoAnimationData::kNowPath,
+                       start == EListStart_Forced);
+    text += LevelBlock("Then", kMissionPackageThenPath, kPauseMenuThen, DemoAnimationData::kThenPath, false);
     text += "STARTPOINTS\n";
     for (const StartPoint& point : kStartPoints)
         text += "    " + Quoted(point.m_name) + " " + Numbers(point.m_position) + "\n";

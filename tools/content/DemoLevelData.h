@@ -14,7 +14,6 @@ inline constexpr const char* kLevelId = "DEMO";
 inline constexpr const char* kLayoutPath = "Cities\\Demo\\city.lay";
 inline constexpr const char* kSpooledVehiclesPath = "Cities\\Demo\\Vehicles.sp";
 inline constexpr const char* kCharacterModelsPath = "Cities\\Demo\\Characters.sp";
-inline constexpr const char* kAnimationsPath = "Cities\\Demo\\Animations.sp";
 inline constexpr const char* kMissionTextPackagePath = "Cities\\Demo\\MissionText.sp";
 /// The mission packages, one per era.
 inline constexpr const char* kMissionPackageNowPath = "Cities\\Demo\\Now\\Missions.sp";

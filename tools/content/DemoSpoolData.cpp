@@ -215,11 +215,6 @@ bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error)
     return BuildPackage(spec, out, error);
 }
 
-bool BuildAnimationPackage(std::vector<uint8_t>& out, std::string& error)
-{
-    return BuildPackage(PackageSpec{}, out, error);
-}
-
 bool BuildAudioPackage(std::vector<uint8_t>& out, std::string& error)
 {
     // One streamed speech bank, asked for by its bank id.

@@ -45,7 +45,6 @@ struct PackageSpec
 
 [[nodiscard]] bool BuildCharacterPackage(std::vector<uint8_t>& out, std::string& error);
 [[nodiscard]] bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error);
-[[nodiscard]] bool BuildAnimationPackage(std::vector<uint8_t>& out, std::string& error);
 [[nodiscard]] bool BuildAudioPackage(std::vector<uint8_t>& out, std::string& error);
 [[nodiscard]] bool BuildTextPackage(std::vector<uint8_t>& out, std::string& error);
 [[nodiscard]] bool BuildMissionPackage(std::vector<uint8_t>& out, std::string& error);

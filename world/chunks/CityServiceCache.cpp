@@ -17,6 +17,7 @@
 #include "world/Spooling/SoundBankStreamer.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/Spooling/TextTableChunkManager.h"
+#include "world/seams/VehicleAudioSeams.h"
 
 #include <algorithm>
 
@@ -191,6 +192,15 @@ ChunkLoader* CityServiceCache::CreateChunkLoader(ChunkLoader*& out, int kind, Ch
         receivers = {Receiver(EWorldService_TextTableChunkManager)};
         break;
     case kAnimationKind:
+        // The package's own index loader (the one made with the package as its extra receiver)
+        // takes the skeletons and the clip index; each asset loader takes one clip set.
+        if (auto* const owner = GetService<AnimationKindOwner>(EWorldService_AnimationClipSetManager))
+        {
+            if (extra != nullptr)
+                owner->AppendIndexReceivers(receivers);
+            else
+                receivers.push_back(owner->GetAssetReceiver());
+        }
         break;
     default:
         return MakeLoader(out, nullptr, bufferSize);

@@ -31,22 +31,6 @@ ImpactSoundFn s_impactPlayer = nullptr;
 RiderCrashSoundFn s_riderCrashPlayer = nullptr;
 } // namespace
 
-AnimationSystem::~AnimationSystem()
-{
-    AnimationSystem::Shutdown();
-}
-
-void AnimationSystem::Initialise()
-{
-    if (ServiceTable[EWorldService_AnimationClipSetManager] == nullptr)
-        StoreCreatedService(EWorldService_AnimationClipSetManager);
-}
-
-void AnimationSystem::Shutdown()
-{
-    DestroyService<AnimationClipSetManager>(EWorldService_AnimationClipSetManager);
-}
-
 FootCharacterAi& FootCharacterAi::Shared()
 {
     return *s_footAi;
@@ -193,8 +177,6 @@ static const StaticRegistration s_registration{[] {
     MotorbikeDynamicsSeams motorbike = GetMotorbikeDynamicsSeams();
     motorbike.m_crashSound = &PlayRiderCrashSound;
     SetMotorbikeDynamicsSeams(motorbike);
-    RegisterService(&CreateOnHeap<AnimationClipSetManager>, EWorldService_AnimationClipSetManager);
-    RegisterService(&CreateOnHeap<AnimationSystem>, EWorldService_AnimationSystem);
     RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);
     RegisterService(&CreateOnHeap<RoadNetworkQuery>, EWorldService_RoadNetworkQuery);
     RegisterService(&CreateOnHeap<TrafficPopulation>, EWorldService_TrafficPopulation);

@@ -22,14 +22,15 @@ class VehicleBody;
 // and the in-game state runs with it in the table. Their full behaviour belongs to the characters,
 // population, pursuit, effects, static world and weapons code.
 
-/// Service 27. Its set-up makes the animation services, among them the clip set manager (25).
-class AnimationSystem
+/// Service 27 as the session reaches it: the animation runtime, which makes the other animation
+/// services (the clip set manager, 25, among them) when it starts and destroys them when it shuts
+/// down. The characters' animation code provides it.
+class AnimationService
 {
 public:
-    /// Shuts the animation services down.
-    virtual ~AnimationSystem();
-    virtual void Initialise();
-    virtual void Shutdown();
+    virtual ~AnimationService() = default;
+    virtual void Initialise() = 0;
+    virtual void Shutdown() = 0;
 };
 
 /// The characters of the level, stepped at 30 Hz and drawn. Service 114.
@@ -237,7 +238,7 @@ public:
 };
 
 TAMSOL_SERVICE_TYPE(EWorldService_AllVehiclesProvider, AllVehiclesProvider);
-TAMSOL_SERVICE_TYPE(EWorldService_AnimationSystem, AnimationSystem);
+TAMSOL_SERVICE_TYPE(EWorldService_AnimationSystem, AnimationService);
 TAMSOL_SERVICE_TYPE(EWorldService_CharacterManager, CharacterManager);
 TAMSOL_SERVICE_TYPE(EWorldService_HazardRegistry, HazardRegistry);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionVehicleProvider, MissionVehicleProvider);

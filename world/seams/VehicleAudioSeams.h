@@ -6,7 +6,9 @@
 #include "world/Spooling/SpoolKindOwners.h"
 
 #include <cstdint>
+#include <vector>
 
+class ChunkResource;
 struct ContactReport;
 struct PhysicsBody;
 
@@ -31,9 +33,16 @@ using RiderCrashSoundFn = void (*)(const Vector4& position);
 void SetRiderCrashSoundPlayer(RiderCrashSoundFn player);
 void PlayRiderCrashSound(const Vector4& position);
 
-/// The owner of the Animation kind. Service 25, made by the animation system.
-class AnimationClipSetManager : public SpoolKindOwner
+/// The owner of the Animation kind as the session binds it. Service 25, made by the animation
+/// system (the characters' clip set manager).
+class AnimationKindOwner : public SpoolKindOwner
 {
+public:
+    /// The receivers of what an animation package carries beside its index (the skeletons and the
+    /// clip index), attached while the package is open.
+    virtual void AppendIndexReceivers(std::vector<ChunkResource*>& /*receivers*/) {}
+    /// The receiver of the package's assets (the clip sets), or null.
+    virtual ChunkResource* GetAssetReceiver() { return nullptr; }
 };
 
-TAMSOL_SERVICE_TYPE(EWorldService_AnimationClipSetManager, AnimationClipSetManager);
+TAMSOL_SERVICE_TYPE(EWorldService_AnimationClipSetManager, AnimationKindOwner);
