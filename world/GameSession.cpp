@@ -102,6 +102,9 @@ GameSession::~GameSession()
     DestroyServiceRaw(EWorldService_LocalisationSpoolOwner);
     DestroyServiceRaw(EWorldService_AudioSpoolOwner);
     DestroyServiceDirect<CharacterModelRoster>(EService_CharacterModelRoster);
+    // The animation services go with the system's shut-down; the system itself is destroyed direct.
+    if (AnimationService* animation = GetService<AnimationService>(EWorldService_AnimationSystem))
+        animation->Shutdown();
     DestroyServiceDirect<AnimationService>(EWorldService_AnimationSystem);
     // The level leave destroys the streaming focus; a session that ends without leaving the level
     // (the game quits from play) does not leave it behind.

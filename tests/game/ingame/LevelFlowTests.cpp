@@ -164,13 +164,18 @@ TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
     TickIntoPlay();
 
     const std::vector<LeastSpooler::Request>& requests = TheFakeSpooler()->GetRequests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].m_kind, EResourceKind_Character);
     EXPECT_EQ(requests[0].m_id, GetParam().m_player);
     EXPECT_EQ(requests[1].m_kind, EResourceKind_Character);
     EXPECT_EQ(requests[1].m_id, GetParam().m_secondCharacter);
     EXPECT_EQ(requests[2].m_kind, EResourceKind_Vehicle);
     EXPECT_EQ(requests[2].m_id, GetParam().m_vehicle);
+    // The on-foot and the weapon and seat clip sets come with the player's model.
+    EXPECT_EQ(requests[3].m_kind, EResourceKind_Animation);
+    EXPECT_EQ(requests[3].m_id, 1);
+    EXPECT_EQ(requests[4].m_kind, EResourceKind_Animation);
+    EXPECT_EQ(requests[4].m_id, 2);
     for (const LeastSpooler::Request& request : requests)
         EXPECT_EQ(request.m_mode, 1);
     const CharacterModelRoster* roster = GetService<CharacterModelRoster>(EService_CharacterModelRoster);
