@@ -1,7 +1,7 @@
 #include "characters/animation/AnimationClipLibrary.h"
 
 #include "characters/animation/AnimationFormat.h"
-#include "core/app/DevReport.h"
+#include "core/files/DataFileReport.h"
 #include "core/files/ChunkArchive.h"
 #include "core/files/FourCC.h"
 
@@ -29,17 +29,18 @@ const char* AnimationClipLibrary::CheckIndex(const uint8_t* data, uint32_t size)
 
 void AnimationClipLibrary::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)
 {
-    AttachData(archive.EntryData(entryIndex), archive.EntrySize(entryIndex));
+    const uint8_t* const data = archive.EntryData(entryIndex);
+    const uint32_t size = archive.EntrySize(entryIndex);
+    if (const char* const fault = CheckIndex(data, size))
+        ReportLoadedEntry(entryIndex, GetTag(), fault);
+    AttachData(data, size);
 }
 
 bool AnimationClipLibrary::AttachData(const uint8_t* data, uint32_t size)
 {
     DetachChunk();
-    if (const char* const fault = CheckIndex(data, size))
-    {
-        TAMSOL_DEV_REPORT("The \"AIDX\" entry is refused: %s.", fault);
+    if (CheckIndex(data, size) != nullptr)
         return false;
-    }
     m_count = uint32_t(Read<int16_t>(data + kIndexCountOffset));
     m_entries = data + kIndexHeaderSize;
     m_clips.assign(m_count, AnimationClip());

@@ -2,7 +2,7 @@
 
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipReader.h"
-#include "core/app/DevReport.h"
+#include "core/files/DataFileReport.h"
 #include "core/files/ChunkArchive.h"
 #include "core/files/FourCC.h"
 #include "core/registry/ServiceTable.h"
@@ -35,6 +35,8 @@ AnimationClipSet::~AnimationClipSet()
 void AnimationClipSet::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)
 {
     AttachData(archive.EntryData(entryIndex), archive.EntrySize(entryIndex));
+    if (m_fault != nullptr)
+        ReportLoadedEntry(entryIndex, GetTag(), m_fault);
 }
 
 void AnimationClipSet::AttachData(const uint8_t* data, uint32_t size)
@@ -42,6 +44,7 @@ void AnimationClipSet::AttachData(const uint8_t* data, uint32_t size)
     if (m_loaded)
         DetachChunk();
     m_loaded = true;
+    m_fault = nullptr;
     AnimationClipReader local;
     AnimationClipReader* reader = GetService<AnimationClipReader>(EWorldService_AnimationClipReader);
     if (reader == nullptr)
@@ -54,15 +57,13 @@ void AnimationClipSet::AttachData(const uint8_t* data, uint32_t size)
     {
         if (m_clips.IsFull())
         {
-            TAMSOL_DEV_REPORT("The clip set %d holds more than %u clips; the rest are dropped.", m_id,
-                              AnimationFormat::kMaxClipsPerSet);
+            m_fault = "holds more than 720 clips; the rest are dropped";
             dropped = true;
             break;
         }
         if (!HasPlayableDuration(clip))
         {
-            TAMSOL_DEV_REPORT("The clip 0x%08x of set %d has no playable duration; it is left out.", clip.GetKey(),
-                              m_id);
+            m_fault = "holds a clip without a playable duration; it is left out";
             continue;
         }
         m_clips.PushBack(clip);
@@ -73,8 +74,7 @@ void AnimationClipSet::AttachData(const uint8_t* data, uint32_t size)
     }
     m_complete = !dropped && !reader->Stopped();
     if (reader->Stopped())
-        TAMSOL_DEV_REPORT("The clip set %d stops after %u of its %u clips: a clip runs past the entry.", m_id,
-                          reader->ReadCount(), reader->Count());
+        m_fault = "holds a clip that runs past the entry; the clips from it on are left out";
 }
 
 void AnimationClipSet::DetachChunk()

@@ -1,6 +1,6 @@
 #include "characters/animation/SkeletonBank.h"
 
-#include "core/app/DevReport.h"
+#include "core/files/DataFileReport.h"
 #include "core/files/ChunkArchive.h"
 #include "core/files/FourCC.h"
 
@@ -40,7 +40,11 @@ const char* SkeletonBank::CheckEntry(const uint8_t* data, uint32_t size)
 
 void SkeletonBank::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)
 {
-    AttachData(archive.EntryData(entryIndex), archive.EntrySize(entryIndex));
+    const uint8_t* const data = archive.EntryData(entryIndex);
+    const uint32_t size = archive.EntrySize(entryIndex);
+    if (const char* const fault = CheckEntry(data, size))
+        ReportLoadedEntry(entryIndex, GetTag(), fault);
+    AttachData(data, size);
 }
 
 bool SkeletonBank::AttachData(const uint8_t* data, uint32_t size)
@@ -49,7 +53,6 @@ bool SkeletonBank::AttachData(const uint8_t* data, uint32_t size)
     if (const char* const fault = LoadBlocks(data, size, &m_skeletons))
     {
         m_skeletons.clear();
-        TAMSOL_DEV_REPORT("The \"UPCB\" entry is refused: %s.", fault);
         return false;
     }
     return true;

@@ -460,10 +460,9 @@ bool MakeClip(const std::string& name, ClipSource& clip, std::string& error)
     return true;
 }
 
-bool BuildPackage(int era, std::vector<uint8_t>& out, std::string& error)
+bool BuildEntries(int era, PackageEntries& out, std::string& error)
 {
-    std::vector<uint8_t> skeletons;
-    if (!WriteSkeletons({Skeleton()}, skeletons, error))
+    if (!WriteSkeletons({Skeleton()}, out.m_skeletons, error))
         return false;
     std::vector<IndexSource> index;
     std::vector<ClipSource> sets[2];
@@ -476,17 +475,26 @@ bool BuildPackage(int era, std::vector<uint8_t>& out, std::string& error)
         index.push_back(IndexSource{name, set == kOnFootSet});
         sets[set - 1].push_back(clip);
     }
-    std::vector<uint8_t> indexBytes;
-    if (!WriteClipIndex(index, indexBytes, error))
+    if (!WriteClipIndex(index, out.m_index, error))
+        return false;
+    for (const uint16_t set : {kOnFootSet, kWeaponsAndSeatsSet})
+        if (!WriteClipSet(set, sets[set - 1], out.m_sets[set - 1], error))
+            return false;
+    return true;
+}
+
+bool BuildPackage(int era, std::vector<uint8_t>& out, std::string& error)
+{
+    PackageEntries entries;
+    if (!BuildEntries(era, entries, error))
         return false;
     DemoSpoolData::PackageSpec spec;
-    spec.m_indexEntries.push_back({fourCC("UPCB"), skeletons});
-    spec.m_indexEntries.push_back({fourCC("AIDX"), indexBytes});
+    spec.m_indexEntries.push_back({fourCC("UPCB"), entries.m_skeletons});
+    spec.m_indexEntries.push_back({fourCC("AIDX"), entries.m_index});
     for (const uint16_t set : {kOnFootSet, kWeaponsAndSeatsSet})
     {
-        std::vector<uint8_t> entry;
         std::vector<uint8_t> image;
-        if (!WriteClipSet(set, sets[set - 1], entry, error) || !ImageOf(fourCC("ACLP"), entry, "Clips", image, error))
+        if (!ImageOf(fourCC("ACLP"), entries.m_sets[set - 1], "Clips", image, error))
             return false;
         spec.m_assets.push_back(DemoSpoolData::Asset{set, 0, image});
     }

@@ -31,6 +31,14 @@ std::vector<std::string> ClipNames(int era);
 uint16_t SetOf(const std::string& name);
 /// The clip of a name; false when no motion makes it.
 bool MakeClip(const std::string& name, AnimationDataWriter::ClipSource& clip, std::string& error);
+/// The entries of the era's package: the skeletons, the clip index, and the two sets in id order.
+struct PackageEntries
+{
+    std::vector<uint8_t> m_skeletons;
+    std::vector<uint8_t> m_index;
+    std::vector<uint8_t> m_sets[2];
+};
+bool BuildEntries(int era, PackageEntries& out, std::string& error);
 /// The era's package.
 bool BuildPackage(int era, std::vector<uint8_t>& out, std::string& error);
 bool BuildThenPackage(std::vector<uint8_t>& out, std::string& error);
