@@ -105,21 +105,10 @@ int Inspect(const std::string& file, const ChunkArchive& package)
             !FindEntry(*images.back(), fourCC("ACLP"), clipEntry))
             return Refuse(file, "the asset " + std::to_string(record.m_id) + " holds no clip set");
         sets.push_back(std::make_unique<AnimationClipSet>());
-        sets.back()->AttachChunk(*images.back(), clipEntry);
+        sets.back()->AttachData(images.back()->EntryData(clipEntry), images.back()->EntrySize(clipEntry));
         if (!sets.back()->IsComplete())
             return Refuse(file, "the clip set " + std::to_string(record.m_id) + " runs past its entry");
     }
-
-    for (uint32_t i = 0; i < bank->GetSkeletonCount(); ++i)
-    {
-        const Skeleton* const skeleton = bank->GetSkeleton(i);
-        std::printf("skeleton %u: %u bones, %u locators\n", unsigned(i), unsigned(skeleton->GetBoneCount()),
-                    unsigned(skeleton->GetLocators().Count()));
-    }
-    for (const auto& set : sets)
-        std::printf("set %d: %u clips\n", int(set->GetId()), unsigned(set->GetClipCount()));
-    std::printf("index: %u entries, %u registered\n", unsigned(library->GetEntryCount()),
-                unsigned(library->GetRegisteredCount()));
 
     const size_t slash = file.find_last_of("/\\");
     const int era = ClipEraOfAnimationsName(slash == std::string::npos ? file : file.substr(slash + 1));
@@ -133,11 +122,23 @@ int Inspect(const std::string& file, const ChunkArchive& package)
         if (entry == AnimationClipLibrary::kNoEntry || library->GetClip(uint32_t(entry)).IsNull())
             ++missing;
     }
+    if (missing > 0)
+        return Refuse(file, std::to_string(missing) + " of the " + std::to_string(keys.size()) + " clip keys of era " +
+                                std::to_string(era) + "'s tables have no clip");
+    for (uint32_t i = 0; i < bank->GetSkeletonCount(); ++i)
+    {
+        const Skeleton* const skeleton = bank->GetSkeleton(i);
+        std::printf("skeleton %u: %u bones, %u locators\n", unsigned(i), unsigned(skeleton->GetBoneCount()),
+                    unsigned(skeleton->GetLocators().Count()));
+    }
+    for (const auto& set : sets)
+        std::printf("set %d: %u clips\n", int(set->GetId()), unsigned(set->GetClipCount()));
+    std::printf("index: %u entries, %u registered\n", unsigned(library->GetEntryCount()),
+                unsigned(library->GetRegisteredCount()));
+
     std::printf("tables: era %d, %u keys, %u missing\n", era, unsigned(keys.size()), unsigned(missing));
     // The sets let go of their clips before the services go.
     sets.clear();
-    if (missing > 0)
-        return Refuse(file, std::to_string(missing) + " clip keys of the era's tables have no clip");
     return 0;
 }
 } // namespace
