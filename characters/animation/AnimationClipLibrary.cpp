@@ -79,10 +79,8 @@ uint16_t AnimationClipLibrary::GetRootTrackOffset(uint32_t entry) const
 
 int32_t AnimationClipLibrary::ScanEntry(NameKey key) const
 {
-    for (uint32_t i = 0; i < m_count; ++i)
-        if (GetEntryKey(i) == key)
-            return int32_t(i);
-    return kNoEntry;
+    // The attached index's keys strictly rise, so the search finds the one entry a scan would.
+    return FindEntry(key);
 }
 
 bool AnimationClipLibrary::RegisterClip(const AnimationClip& clip)

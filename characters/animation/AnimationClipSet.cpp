@@ -66,11 +66,13 @@ void AnimationClipSet::AttachData(const uint8_t* data, uint32_t size)
             m_fault = "holds a clip without a playable duration; it is left out";
             continue;
         }
-        m_clips.PushBack(clip);
+        // The array stays sorted by key: each clip goes in after those of lower or equal keys.
+        AnimationClip* const at = std::upper_bound(m_clips.begin(), m_clips.end(), clip.GetKey(),
+                                                   [](NameKey key, const AnimationClip& c) { return key < c.GetKey(); });
+        m_clips.OpenGapAt(at);
+        *at = clip;
         if (library != nullptr)
             library->RegisterClip(clip);
-        std::sort(m_clips.begin(), m_clips.end(),
-                  [](const AnimationClip& a, const AnimationClip& b) { return a.GetKey() < b.GetKey(); });
     }
     m_complete = !dropped && !reader->Stopped();
     if (reader->Stopped())
