@@ -26,8 +26,8 @@
 namespace
 {
 constexpr int kCharacters = 48;
-constexpr double kFrameSeconds = 1.0 / 60.0;        // 16.7 ms
-constexpr double kWorldStepSeconds = 1.0 / 120.0;   // 8.33 ms
+constexpr double kFrameSeconds = 1.0 / 60.0;      // 16.7 ms
+constexpr double kWorldStepSeconds = 1.0 / 120.0; // 8.33 ms
 constexpr double kSpoolerSliceSeconds = 0.0084;
 
 NameKey Key(const char* stem)

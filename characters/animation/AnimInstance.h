@@ -10,7 +10,7 @@ class Skeleton;
 struct BlendEntry
 {
     AnimationClip m_clip;
-    float m_phase = -1.0f;            ///< −1: follow the instance
+    float m_phase = -1.0f; ///< −1: follow the instance
     float m_previousPhase = -1.0f;
     float m_weight = 0.0f;
     float m_previousWeight = 0.0f;

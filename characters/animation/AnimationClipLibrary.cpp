@@ -7,7 +7,9 @@
 
 using namespace AnimationFormat;
 
-AnimationClipLibrary::AnimationClipLibrary() : ChunkResource(fourCC("AIDX")) {}
+AnimationClipLibrary::AnimationClipLibrary() : ChunkResource(fourCC("AIDX"))
+{
+}
 
 const char* AnimationClipLibrary::CheckIndex(const uint8_t* data, uint32_t size)
 {

@@ -24,7 +24,9 @@ bool HasPlayableDuration(const AnimationClip& clip)
 }
 } // namespace
 
-AnimationClipSet::AnimationClipSet() : ChunkResource(fourCC("ACLP")) {}
+AnimationClipSet::AnimationClipSet() : ChunkResource(fourCC("ACLP"))
+{
+}
 
 AnimationClipSet::~AnimationClipSet()
 {
@@ -67,8 +69,9 @@ void AnimationClipSet::AttachData(const uint8_t* data, uint32_t size)
             continue;
         }
         // The array stays sorted by key: each clip goes in after those of lower or equal keys.
-        AnimationClip* const at = std::upper_bound(m_clips.begin(), m_clips.end(), clip.GetKey(),
-                                                   [](NameKey key, const AnimationClip& c) { return key < c.GetKey(); });
+        AnimationClip* const at =
+            std::upper_bound(m_clips.begin(), m_clips.end(), clip.GetKey(),
+                             [](NameKey key, const AnimationClip& c) { return key < c.GetKey(); });
         m_clips.OpenGapAt(at);
         *at = clip;
         if (library != nullptr)

@@ -40,5 +40,5 @@ private:
     int16_t m_id = kNoSet;
     bool m_loaded = false;
     bool m_complete = false;
-    const char* m_fault = nullptr;   ///< the last attach's problem, told once it is done
+    const char* m_fault = nullptr; ///< the last attach's problem, told once it is done
 };

@@ -6,7 +6,9 @@
 #include "core/files/FourCC.h"
 #include "core/registry/ServiceTable.h"
 
-AnimationClipSetManager::AnimationClipSetManager() : ChunkResource(fourCC("ACLP")) {}
+AnimationClipSetManager::AnimationClipSetManager() : ChunkResource(fourCC("ACLP"))
+{
+}
 
 AnimationClipSetManager::~AnimationClipSetManager()
 {

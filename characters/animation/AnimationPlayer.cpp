@@ -114,7 +114,8 @@ uint32_t AnimHandle::AddBlendEntry(const ClipRef& clip)
 ClipRef AnimHandle::GetClip(uint32_t entry) const
 {
     if (entry == 0)
-        return m_instance != nullptr && !m_instance->m_clip.IsNull() ? FindClip(m_instance->m_clip.GetKey()) : ClipRef();
+        return m_instance != nullptr && !m_instance->m_clip.IsNull() ? FindClip(m_instance->m_clip.GetKey())
+                                                                     : ClipRef();
     const BlendEntry* const blend = Entry(entry);
     return blend != nullptr && !blend->m_clip.IsNull() ? FindClip(blend->m_clip.GetKey()) : ClipRef();
 }
@@ -138,7 +139,8 @@ void AnimHandle::SetBlendWeights(const float* weights, uint32_t count, bool matc
     float speed = 0.0f;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const AnimationClip clip = i == 0 ? m_instance->m_clip : (Entry(i) != nullptr ? Entry(i)->m_clip : AnimationClip());
+        const AnimationClip clip =
+            i == 0 ? m_instance->m_clip : (Entry(i) != nullptr ? Entry(i)->m_clip : AnimationClip());
         const float duration = clip.IsNull() ? 0.0f : clip.GetDuration();
         // A clip without length has no cycle to match.
         if (duration > 0.0f)

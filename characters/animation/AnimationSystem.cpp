@@ -64,8 +64,7 @@ AnimationSystem* AnimationSystem::Get()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<AnimationClipSetManager, AnimationKindOwner>,
-                    EWorldService_AnimationClipSetManager);
+    RegisterService(&CreateOnHeap<AnimationClipSetManager, AnimationKindOwner>, EWorldService_AnimationClipSetManager);
     RegisterService(&CreateOnHeap<AnimationClipLibrary>, EWorldService_AnimationClipLibrary);
     RegisterService(&CreateOnHeap<SkeletonBank>, EWorldService_SkeletonBank);
     RegisterService(&CreateOnHeap<AnimationClipReader>, EWorldService_AnimationClipReader);

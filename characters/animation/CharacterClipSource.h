@@ -9,12 +9,12 @@
 /// two always agree.
 struct CharacterClipRow
 {
-    int8_t m_era;          ///< 0 Then, 1 Now, kBothEras
-    bool m_set;            ///< the number below is a set (1-13), else a group (0-174)
+    int8_t m_era; ///< 0 Then, 1 Now, kBothEras
+    bool m_set;   ///< the number below is a set (1-13), else a group (0-174)
     int16_t m_number;
-    int8_t m_variant;      ///< 0-2
-    int8_t m_index;        ///< 0-6 for sets; 0 for groups
-    int16_t m_first;       ///< animation numbers 0-235
+    int8_t m_variant; ///< 0-2
+    int8_t m_index;   ///< 0-6 for sets; 0 for groups
+    int16_t m_first;  ///< animation numbers 0-235
     int16_t m_last;
     const char* m_stem;
 };

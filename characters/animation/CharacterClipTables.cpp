@@ -40,8 +40,9 @@ CharacterClipTables::CharacterClipTables(const CharacterClipRow* rows, uint32_t 
                         continue;
                     if (!InRange(row.m_number, sets ? kSets : kGroups))
                         continue;
-                    const uint32_t cell = sets ? uint32_t((row.m_number * kVariants + row.m_variant) * kIndices + row.m_index)
-                                               : uint32_t(row.m_number * kVariants + row.m_variant);
+                    const uint32_t cell =
+                        sets ? uint32_t((row.m_number * kVariants + row.m_variant) * kIndices + row.m_index)
+                             : uint32_t(row.m_number * kVariants + row.m_variant);
                     if (cell != c)
                         continue;
                     const NameKey key = ComputeNameKey(std::string(CharacterClipSource::EraPrefix(era)) + row.m_stem);
@@ -113,8 +114,9 @@ NameKey CharacterClipTables::FindCharacterClipInGroup(int era, int group, int se
     const int i = index;
     if (set != 0)
     {
-        const Step withVariant[] = {{set, v, i}, {set, v, 0}, {set, 0, i},        {set, 0, 0},        {kDefaultSet, v, i},
-                                    {kDefaultSet, v, 0}, {kDefaultSet, 0, i}, {kDefaultSet, 0, 0}, {0, v, 0}, {0, 0, 0}};
+        const Step withVariant[] = {
+            {set, v, i},         {set, v, 0},         {set, 0, i},         {set, 0, 0}, {kDefaultSet, v, i},
+            {kDefaultSet, v, 0}, {kDefaultSet, 0, i}, {kDefaultSet, 0, 0}, {0, v, 0},   {0, 0, 0}};
         const Step plain[] = {{set, 0, i}, {set, 0, 0}, {kDefaultSet, 0, i}, {kDefaultSet, 0, 0}, {0, 0, 0}};
         const Step* const steps = variant > 0 ? withVariant : plain;
         const int count = variant > 0 ? 10 : 5;

@@ -19,8 +19,8 @@ inline constexpr uint32_t kScalarShift = 3;
 inline constexpr uint32_t kScalarMask = 0x7FF;
 inline constexpr uint32_t kDirectionShift = 14;
 inline constexpr uint32_t kMaxRing = 511;
-inline constexpr float kScalarStep = 0.0004885198f;      ///< 1/2047
-inline constexpr float kRingAngle = 0.0030739654f;       ///< (π/2)/511
+inline constexpr float kScalarStep = 0.0004885198f; ///< 1/2047
+inline constexpr float kRingAngle = 0.0030739654f;  ///< (π/2)/511
 
 Quaternion Decode(uint32_t packed);
 } // namespace PackedQuaternion

@@ -24,10 +24,10 @@ Matrix44 RigidInverse(const Matrix44& m)
     Matrix44 inverse = Matrix44::Identity();
     inverse.TransposeRotation(m);
     const Vector4& t = m.m_rows[3];
-    inverse.m_rows[3] = Vector4(-(t.x * inverse.m_rows[0].x + t.y * inverse.m_rows[1].x + t.z * inverse.m_rows[2].x),
-                                -(t.x * inverse.m_rows[0].y + t.y * inverse.m_rows[1].y + t.z * inverse.m_rows[2].y),
-                                -(t.x * inverse.m_rows[0].z + t.y * inverse.m_rows[1].z + t.z * inverse.m_rows[2].z),
-                                1.0f);
+    inverse.m_rows[3] =
+        Vector4(-(t.x * inverse.m_rows[0].x + t.y * inverse.m_rows[1].x + t.z * inverse.m_rows[2].x),
+                -(t.x * inverse.m_rows[0].y + t.y * inverse.m_rows[1].y + t.z * inverse.m_rows[2].y),
+                -(t.x * inverse.m_rows[0].z + t.y * inverse.m_rows[1].z + t.z * inverse.m_rows[2].z), 1.0f);
     return inverse;
 }
 } // namespace

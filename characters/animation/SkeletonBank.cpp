@@ -31,7 +31,9 @@ const char* LoadBlocks(const uint8_t* data, uint32_t size, std::vector<std::uniq
 }
 } // namespace
 
-SkeletonBank::SkeletonBank() : ChunkResource(fourCC("UPCB")) {}
+SkeletonBank::SkeletonBank() : ChunkResource(fourCC("UPCB"))
+{
+}
 
 const char* SkeletonBank::CheckEntry(const uint8_t* data, uint32_t size)
 {

@@ -27,7 +27,7 @@ struct LocatorSource
 {
     std::string m_name;
     uint32_t m_bone = 0;
-    Matrix44 m_matrix = Matrix44::Identity();   ///< in model space, bind pose
+    Matrix44 m_matrix = Matrix44::Identity(); ///< in model space, bind pose
 };
 struct SkeletonSource
 {
@@ -57,14 +57,13 @@ struct ClipSource
     float m_fadeOut = 0.2f;
     uint32_t m_boneMask = 0;
     std::vector<EventSource> m_events;
-    std::vector<TrackSource> m_tracks;   ///< bone tracks in bone order, then the root track
+    std::vector<TrackSource> m_tracks; ///< bone tracks in bone order, then the root track
 };
 
 /// The skeletons' entry; false with a one-line reason for a skeleton the game would refuse.
 bool WriteSkeletons(const std::vector<SkeletonSource>& skeletons, std::vector<uint8_t>& out, std::string& error);
 /// A clip set's entry; false when a track's keys and times disagree.
-bool WriteClipSet(uint16_t setId, const std::vector<ClipSource>& clips, std::vector<uint8_t>& out,
-                  std::string& error);
+bool WriteClipSet(uint16_t setId, const std::vector<ClipSource>& clips, std::vector<uint8_t>& out, std::string& error);
 
 struct IndexSource
 {

@@ -18,7 +18,7 @@ namespace
 using namespace AnimationDataWriter;
 
 constexpr uint8_t kVersion = 1;
-constexpr uint32_t kKeys = 8;   ///< key intervals per clip
+constexpr uint32_t kKeys = 8; ///< key intervals per clip
 
 enum EBone : uint32_t
 {
@@ -50,7 +50,7 @@ struct BoneRow
 {
     const char* m_name;
     int32_t m_parent;
-    float m_offset[3];   ///< from the parent, metres
+    float m_offset[3]; ///< from the parent, metres
 };
 constexpr BoneRow kBones[kBoneCount] = {
     {"skeleton", -1, {0.0f, 0.0f, 0.0f}},
@@ -89,20 +89,20 @@ constexpr uint32_t kLeanMask = Bit(EBone_Spine) | Bit(EBone_Spine1) | Bit(EBone_
 /// How a clip moves.
 enum EMotion
 {
-    EMotion_Idle,          ///< breathing: the spine rises and falls
-    EMotion_Cycle,         ///< walk, jog or run: legs and arms swing, the root moves forward
-    EMotion_Backward,      ///< a walk with the root moving back
-    EMotion_Strafe,        ///< legs swing, the root moves sideways
-    EMotion_Turn,          ///< the root turns about the vertical
-    EMotion_Crouch,        ///< knees bent, the pelvis lowered; with a speed it creeps forward
-    EMotion_Fall,          ///< arms raised, legs apart
-    EMotion_Land,          ///< a dip and back up
-    EMotion_Death,         ///< the root tips over and drops
-    EMotion_Gesture,       ///< the right arm raised and lowered
-    EMotion_Seated,        ///< thighs forward, calves down, hands forward
-    EMotion_SeatAction,    ///< seated, reaching out with the right arm
-    EMotion_Arms,          ///< a masked arm overlay
-    EMotion_Lean,          ///< an additive lean of the spine
+    EMotion_Idle,       ///< breathing: the spine rises and falls
+    EMotion_Cycle,      ///< walk, jog or run: legs and arms swing, the root moves forward
+    EMotion_Backward,   ///< a walk with the root moving back
+    EMotion_Strafe,     ///< legs swing, the root moves sideways
+    EMotion_Turn,       ///< the root turns about the vertical
+    EMotion_Crouch,     ///< knees bent, the pelvis lowered; with a speed it creeps forward
+    EMotion_Fall,       ///< arms raised, legs apart
+    EMotion_Land,       ///< a dip and back up
+    EMotion_Death,      ///< the root tips over and drops
+    EMotion_Gesture,    ///< the right arm raised and lowered
+    EMotion_Seated,     ///< thighs forward, calves down, hands forward
+    EMotion_SeatAction, ///< seated, reaching out with the right arm
+    EMotion_Arms,       ///< a masked arm overlay
+    EMotion_Lean,       ///< an additive lean of the spine
 };
 
 struct Recipe
@@ -111,8 +111,8 @@ struct Recipe
     EMotion m_motion;
     float m_duration;
     bool m_looping;
-    float m_amount;        ///< speed (m/s), turn (radians) or amplitude
-    int32_t m_eventBit0;   ///< events: bit numbers (−1 none) at phases 0.3 and 0.8
+    float m_amount;      ///< speed (m/s), turn (radians) or amplitude
+    int32_t m_eventBit0; ///< events: bit numbers (−1 none) at phases 0.3 and 0.8
     int32_t m_eventBit1;
 };
 
@@ -388,13 +388,13 @@ AnimationDataWriter::SkeletonSource Skeleton()
         skeleton.m_bones.push_back(bone);
     }
     // The hand locators sit at the hands' bind places, a little into the palm.
-    for (const auto& [name, bone] : {std::pair{"LOC_right_hand_one", EBone_RightHand},
-                                     std::pair{"LOC_left_hand_one", EBone_LeftHand}})
+    for (const auto& [name, bone] :
+         {std::pair{"LOC_right_hand_one", EBone_RightHand}, std::pair{"LOC_left_hand_one", EBone_LeftHand}})
     {
         Matrix44 world = Matrix44::Identity();
         for (int32_t b = int32_t(bone); b >= 0; b = kBones[b].m_parent)
-            world.m_rows[3] = world.m_rows[3].Add(Vector4(kBones[b].m_offset[0], kBones[b].m_offset[1],
-                                                          kBones[b].m_offset[2], 0.0f));
+            world.m_rows[3] =
+                world.m_rows[3].Add(Vector4(kBones[b].m_offset[0], kBones[b].m_offset[1], kBones[b].m_offset[2], 0.0f));
         world.m_rows[3].y -= 0.08f;
         skeleton.m_locators.push_back(LocatorSource{name, uint32_t(bone), world});
     }

@@ -34,8 +34,8 @@ constexpr double kAnimationRunSecondsPerFrame = 1.0 / 60.0;
 
 /// The seven generic clips each era keeps for its characters.
 constexpr const char* kEraClipStems[] = {
-    "GenericCharacterBreathing",  "GenericCharacterWalk", "GenericCharacterDash",
-    "GenericVehicleFrontRightStandardPose", "SportsBikeSteerSlow", "MotocrossSteerSlow", "ChopperSteerSlow",
+    "GenericCharacterBreathing", "GenericCharacterWalk", "GenericCharacterDash", "GenericVehicleFrontRightStandardPose",
+    "SportsBikeSteerSlow",       "MotocrossSteerSlow",   "ChopperSteerSlow",
 };
 
 struct AnimationRunSeen
@@ -43,13 +43,13 @@ struct AnimationRunSeen
     int m_plays = 0;
     bool m_setsResident[2] = {};
     uint32_t m_clipSetCount = 0;
-    int m_eraClipsValid[2] = {};          ///< of the seven, in the first (Now) and second (Then) play
+    int m_eraClipsValid[2] = {}; ///< of the seven, in the first (Now) and second (Then) play
     uint32_t m_bones = 0;
     bool m_locators = false;
-    float m_walkPelvisTurn = 0.0f;        ///< how far the walk's evaluated left thigh turns from the bind
+    float m_walkPelvisTurn = 0.0f; ///< how far the walk's evaluated left thigh turns from the bind
     bool m_eventsRaised = false;
     std::vector<ClipRef> m_nowClips;
-    int m_validWhileLeaving = -1;         ///< of the Now clips, the last count seen while leaving
+    int m_validWhileLeaving = -1; ///< of the Now clips, the last count seen while leaving
     bool m_poolsReservedInPlay = false;
 };
 

@@ -121,12 +121,11 @@ TEST(KeySearch, FindsTheKeysAroundTheTimeOfThePhaseOfTheLastKey)
     const uint8_t two[] = {0, 30};
     const uint8_t flat[] = {0, 10, 10};
     const Case cases[] = {
-        {one, 1, 0.7f, 0, 0, 0.0f},      // one key: both keys are key 0
-        {three, 3, 0.75f, 1, 2, 0.5f},   // T = 15/30 s: halfway between keys 1 and 2
-        {three, 3, 1.0f, 1, 2, 1.0f},    // p = 1 ends at the last pair
-        {three, 3, 0.0f, 0, 1, 0.0f},
-        {two, 2, 0.25f, 0, 1, 0.25f},
-        {flat, 3, 1.0f, 1, 2, 0.0f},       // times that do not rise: fraction 0, not a division by 0
+        {one, 1, 0.7f, 0, 0, 0.0f},    // one key: both keys are key 0
+        {three, 3, 0.75f, 1, 2, 0.5f}, // T = 15/30 s: halfway between keys 1 and 2
+        {three, 3, 1.0f, 1, 2, 1.0f},  // p = 1 ends at the last pair
+        {three, 3, 0.0f, 0, 1, 0.0f},  {two, 2, 0.25f, 0, 1, 0.25f},
+        {flat, 3, 1.0f, 1, 2, 0.0f}, // times that do not rise: fraction 0, not a division by 0
     };
     for (const Case& c : cases)
     {

@@ -125,20 +125,20 @@ TEST_F(AnimationPlayerTest, EventsAreCollectedAcrossTheStepAndOnAWrap)
 {
     const AnimHandle ticks = m_player.Play(Find("Ticks"), 0, -1.0f, -1.0f);
     ticks.GetInstance()->m_time = 0.06f;
-    m_player.Update();   // 0.06 → 0.0933: nothing
+    m_player.Update(); // 0.06 → 0.0933: nothing
     EXPECT_EQ(m_player.GetEventMask(), 0u);
-    m_player.Update();   // → 0.1267: the event at 0.1
+    m_player.Update(); // → 0.1267: the event at 0.1
     EXPECT_EQ(m_player.GetEventMask(), 0x02u);
     ticks.GetInstance()->m_time = 0.94f;
-    m_player.Update();   // 0.94 → 0.9733: the event at 0.95
+    m_player.Update(); // 0.94 → 0.9733: the event at 0.95
     EXPECT_EQ(m_player.GetEventMask(), 0x40u);
     ticks.GetInstance()->m_time = 0.99f;
-    m_player.Update();   // 0.99 → 0.0233 wraps: nothing between
+    m_player.Update(); // 0.99 → 0.0233 wraps: nothing between
     EXPECT_EQ(m_player.GetEventMask(), 0u);
     AnimHandle fast = ticks;
     fast.SetSpeed(3.0f);
     ticks.GetInstance()->m_time = 0.93f;
-    m_player.Update();   // 0.93 → 1.03, wrapped to 0.03: the event at 0.95 on the wrap
+    m_player.Update(); // 0.93 → 1.03, wrapped to 0.03: the event at 0.95 on the wrap
     EXPECT_EQ(m_player.GetEventMask(), 0x40u);
 }
 
@@ -187,7 +187,7 @@ TEST_F(AnimationPlayerTest, MissingClipsStartNothingAndMatchingSkipsZeroLengthCl
 
     AnimHandle walk = m_player.Play(Find("Walk"), 0, 0.0f, -1.0f);
     walk.AddBlendEntry(Find("Short"));
-    walk.GetInstance()->m_entries[0].m_clip = AnimationClip();   // an entry without a clip
+    walk.GetInstance()->m_entries[0].m_clip = AnimationClip(); // an entry without a clip
     const float weights[] = {1.0f, 1.0f};
     walk.SetBlendWeights(weights, 2, true, false);
     EXPECT_FLOAT_EQ(walk.GetSpeed(), 1.0f) << "an entry without length adds nothing";

@@ -43,8 +43,8 @@ ClipSource MaskedClip(const std::string& name, uint16_t flag, uint32_t mask, flo
     return clip;
 }
 
-constexpr uint32_t kArms = 0x3FC00;     // bones 10-17
-constexpr uint32_t kSpine = 0x300;      // bones 8 and 9
+constexpr uint32_t kArms = 0x3FC00; // bones 10-17
+constexpr uint32_t kSpine = 0x300;  // bones 8 and 9
 } // namespace
 
 class AnimationPoseTest : public AnimationServicesTest
@@ -54,8 +54,9 @@ protected:
     {
         AnimationServicesTest::SetUp();
         AttachIndex({{"Turn"}, {"Arms"}, {"Lean"}, {"Few"}});
-        AttachSet(1, {TurningClip("Turn", 22, 1.2f), MaskedClip("Arms", AnimationFormat::kClipFlag_Partial, kArms, 0.9f),
-                      MaskedClip("Lean", AnimationFormat::kClipFlag_Additive, kSpine, 0.5f), TurningClip("Few", 3, 1.2f)});
+        AttachSet(1,
+                  {TurningClip("Turn", 22, 1.2f), MaskedClip("Arms", AnimationFormat::kClipFlag_Partial, kArms, 0.9f),
+                   MaskedClip("Lean", AnimationFormat::kClipFlag_Additive, kSpine, 0.5f), TurningClip("Few", 3, 1.2f)});
         m_player.SetSkeleton(0u);
     }
     void TearDown() override

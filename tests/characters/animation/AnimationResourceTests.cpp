@@ -82,13 +82,21 @@ TEST_F(SkeletonBankTest, DamagedEntriesAreRefusedWholeAndLeaveTheBankEmpty)
         {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 10); }},
         {"two skeletons announced", [](std::vector<uint8_t>& b) { Poke<uint32_t>(b, 0, 2); }},
         {"23 bones", [](std::vector<uint8_t>& b) { Poke<uint32_t>(b, kBlock + kBoneCountOffset, 23); }},
-        {"bones beyond the entry", [](std::vector<uint8_t>& b) { Poke<uint32_t>(b, kBlock + kBoneCountOffset, 21); b.resize(b.size() - 400); }},
+        {"bones beyond the entry",
+         [](std::vector<uint8_t>& b) {
+             Poke<uint32_t>(b, kBlock + kBoneCountOffset, 21);
+             b.resize(b.size() - 400);
+         }},
         {"a parent not below its child", [](std::vector<uint8_t>& b) { Poke<int32_t>(b, kParentsAt + 4 * 5, 5); }},
         {"a negative parent", [](std::vector<uint8_t>& b) { Poke<int32_t>(b, kParentsAt + 4 * 3, -1); }},
-        {"a name without its zero", [](std::vector<uint8_t>& b) { std::memset(b.data() + BoneAt(2), 'a', kBoneNameSize); }},
+        {"a name without its zero",
+         [](std::vector<uint8_t>& b) { std::memset(b.data() + BoneAt(2), 'a', kBoneNameSize); }},
         {"locators beyond the entry", [](std::vector<uint8_t>& b) { Poke<uint32_t>(b, kLocatorCountAt, 3); }},
         {"a locator on bone 22", [](std::vector<uint8_t>& b) { Poke<uint32_t>(b, kLocatorsAt + 4, 22); }},
-        {"a non-finite bind", [](std::vector<uint8_t>& b) { Poke<float>(b, BoneAt(4) + kBoneLocalOffset + 52, std::numeric_limits<float>::quiet_NaN()); }},
+        {"a non-finite bind",
+         [](std::vector<uint8_t>& b) {
+             Poke<float>(b, BoneAt(4) + kBoneLocalOffset + 52, std::numeric_limits<float>::quiet_NaN());
+         }},
     };
     for (const Case& c : cases)
     {
@@ -119,7 +127,10 @@ TEST_F(ClipLibraryTest, DamagedIndexEntriesAreRefused)
         {"a negative count", [](std::vector<uint8_t>& b) { Poke<int16_t>(b, kIndexCountOffset, -1); }},
         {"a count beyond the entry", [](std::vector<uint8_t>& b) { Poke<int16_t>(b, kIndexCountOffset, 4); }},
         {"keys that fall", [](std::vector<uint8_t>& b) { Poke<uint32_t>(b, kIndexHeaderSize, 0xFFFFFFFFu); }},
-        {"a key twice", [](std::vector<uint8_t>& b) { std::memcpy(b.data() + kIndexHeaderSize + kIndexRecordSize, b.data() + kIndexHeaderSize, 4); }},
+        {"a key twice",
+         [](std::vector<uint8_t>& b) {
+             std::memcpy(b.data() + kIndexHeaderSize + kIndexRecordSize, b.data() + kIndexHeaderSize, 4);
+         }},
     };
     ASSERT_TRUE(Library().AttachData(sound.data(), uint32_t(sound.size())));
     EXPECT_GE(Library().FindEntry(ComputeNameKey("b")), 0);
@@ -138,8 +149,8 @@ TEST_F(ClipLibraryTest, DamagedIndexEntriesAreRefused)
 TEST_F(ClipLibraryTest, SetsRegisterTheirClipsAndUnloadingLeavesReferencesUsableButNotValid)
 {
     AttachIndex({{"Walk", true}, {"Run"}, {"Absent"}});
-    AnimationClipSet& set = AttachSet(1, {TurningClip("Walk", 22, 1.0f), TurningClip("Run", 22, 2.0f, 0.5f),
-                                          TurningClip("NotIndexed", 22, 1.0f)});
+    AnimationClipSet& set = AttachSet(
+        1, {TurningClip("Walk", 22, 1.0f), TurningClip("Run", 22, 2.0f, 0.5f), TurningClip("NotIndexed", 22, 1.0f)});
     EXPECT_EQ(set.GetId(), 1);
     EXPECT_EQ(set.GetClipCount(), 3u);
     EXPECT_EQ(Library().GetRegisteredCount(), 2u) << "a clip whose key has no entry is not registered";
@@ -201,8 +212,9 @@ TEST_F(ClipLibraryTest, ASetStopsAtAClipThatRunsPastTheEntryAndKeepsAtMost720)
     AttachIndex({{"First"}, {"Second"}});
     std::vector<uint8_t> bytes = SetBytes(1, {TurningClip("First", 22, 1.0f), TurningClip("Second", 22, 1.0f)});
     // The second clip claims a further track that is not there.
-    const uint32_t second = kSetHeaderSize + AnimationClipReader::CheckedClipSize(bytes.data() + kSetHeaderSize,
-                                                                                 uint32_t(bytes.size()) - kSetHeaderSize);
+    const uint32_t second =
+        kSetHeaderSize +
+        AnimationClipReader::CheckedClipSize(bytes.data() + kSetHeaderSize, uint32_t(bytes.size()) - kSetHeaderSize);
     Poke<uint16_t>(bytes, second + kClipTrackCountOffset, 24);
     AnimationClipSet set;
     set.AttachData(bytes.data(), uint32_t(bytes.size()));
