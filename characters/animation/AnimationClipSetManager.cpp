@@ -4,7 +4,12 @@
 #include "characters/animation/SkeletonBank.h"
 #include "core/app/DevReport.h"
 #include "core/files/FourCC.h"
+#include "core/registry/DeleteObject.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "core/registry/StaticRegistration.h"
 
 AnimationClipSetManager::AnimationClipSetManager() : ChunkResource(fourCC("ACLP"))
 {
@@ -14,7 +19,7 @@ AnimationClipSetManager::~AnimationClipSetManager()
 {
     for (AnimationClipSet*& set : m_slots)
     {
-        delete set;
+        DeleteObject(set);
         set = nullptr;
     }
     m_count = 0;
@@ -26,7 +31,9 @@ AnimationClipSet* AnimationClipSetManager::CreateClipSet()
     {
         if (slot == nullptr)
         {
-            slot = new AnimationClipSet();
+            slot = CreateObjectOfType<AnimationClipSet>(EObjectType_AnimationClipSet);
+            if (slot == nullptr)
+                return nullptr;
             ++m_count;
             return slot;
         }
@@ -43,7 +50,7 @@ void AnimationClipSetManager::RemoveClipSet(AnimationClipSet* set)
         {
             slot = nullptr;
             --m_count;
-            delete set;
+            DeleteObject(set);
             return;
         }
     }
@@ -75,3 +82,6 @@ void AnimationClipSetManager::AppendIndexReceivers(std::vector<ChunkResource*>& 
     receivers.push_back(GetService<SkeletonBank>(EWorldService_SkeletonBank));
     receivers.push_back(GetService<AnimationClipLibrary>(EWorldService_AnimationClipLibrary));
 }
+
+static const StaticRegistration s_registration{
+    [] { RegisterObjectType(&CreateOnHeap<AnimationClipSet>, EObjectType_AnimationClipSet); }};
