@@ -15,7 +15,6 @@ namespace
 {
 FootCharacterAi s_leastFootAi;
 FootCharacterAi* s_footAi = &s_leastFootAi;
-RoadNetwork* s_roadNetwork = nullptr;
 bool s_policeShuttingDown = false;
 MissionEntityTracker s_leastTracker;
 MissionEntityTracker* s_tracker = &s_leastTracker;
@@ -55,21 +54,6 @@ FootCharacterAi& FootCharacterAi::Shared()
 void FootCharacterAi::SetShared(FootCharacterAi* record)
 {
     s_footAi = record != nullptr ? record : &s_leastFootAi;
-}
-
-RoadNetwork* GetRoadNetwork()
-{
-    return s_roadNetwork;
-}
-
-void SetLoadedRoadNetwork(RoadNetwork* network)
-{
-    s_roadNetwork = network;
-}
-
-void FreeRoadNetwork()
-{
-    s_roadNetwork = nullptr;
 }
 
 TrafficPopulation* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class RenderView;
+class RoadNetwork;
 class VehicleBody;
 
 // The services the in-game state creates and steps, as the world frame reaches them by number.
@@ -71,23 +72,6 @@ public:
     /// Puts `record` in the shared record's place (null: the least one again).
     static void SetShared(FootCharacterAi* record);
 };
-
-/// The road network of the level, as the in-game state holds it.
-class RoadNetwork
-{
-public:
-    virtual ~RoadNetwork() = default;
-    virtual void OnEnter() {}
-    virtual void OnUpdate() {}
-    virtual void Draw(RenderView&) {}
-};
-
-/// The loaded road network, or null (none is loaded until the road network export is read).
-RoadNetwork* GetRoadNetwork();
-/// Makes `network` the loaded one (owned by its loader).
-void SetLoadedRoadNetwork(RoadNetwork* network);
-/// Lets go of the loaded network.
-void FreeRoadNetwork();
 
 /// The ambient traffic. Service 42, made by CreateTrafficPopulation.
 class TrafficPopulation
