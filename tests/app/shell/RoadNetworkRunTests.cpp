@@ -1,0 +1,80 @@
+// The game run on the demo tree with a frame-stepped clock: the level's permanent block brings the
+// ring road's network, which the game adopts in place, and the litter lies along the road by the
+// start as well as on the plaza.
+#include "ai/population/roads/RoadNetwork.h"
+#include "ai/population/roads/RoadNetworkLoader.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "world/levels/LevelData.h"
+#include "world/static/Litter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double kRoadRunSecondsPerFrame = 1.0 / 60.0;
+
+/// The road network and the litter as the last game tick in play saw them.
+struct RoadRunSeen
+{
+    int32_t m_ticksInPlay = 0;
+    uint32_t m_sections = 0;
+    bool m_adopted = false;
+    uint32_t m_roadGroups = 0;
+    uint32_t m_roadPieces = 0;
+};
+
+RoadRunSeen s_roadRun;
+
+class RoadWatchingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
+        Litter* const litter = GetService<Litter>(EWorldService_Litter);
+        if (root == nullptr || root->GetCurrentStateId() != EService_PlayState || litter == nullptr)
+            return;
+        ++s_roadRun.m_ticksInPlay;
+        const RoadNetwork& network = RoadNetwork::Current();
+        s_roadRun.m_sections = network.GetSectionCount();
+        s_roadRun.m_adopted = !network.IsEmpty() && !IsRoadNetworkLoaderOwned();
+        s_roadRun.m_roadGroups = 0;
+        s_roadRun.m_roadPieces = 0;
+        // The strips across the south side near the start (the plaza lies north of the road).
+        for (uint32_t g = 0; g < Litter::kMaxGroups; ++g)
+        {
+            const LitterGroup& group = litter->GetGroup(g);
+            if (group.IsFree() || std::fabs(group.m_centre.z + 424.0f) > 1.0f || std::fabs(group.m_centre.x) > 100.0f)
+                continue;
+            ++s_roadRun.m_roadGroups;
+            s_roadRun.m_roadPieces += group.m_resting + group.m_flying;
+        }
+    }
+};
+} // namespace
+
+TEST(RoadNetworkRun, TheLevelBringsTheRingsNetworkInPlaceAndLitterLiesAlongTheRoadByTheStart)
+{
+    s_roadRun = RoadRunSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kRoadRunSecondsPerFrame), "200", [] {
+        RegisterService(&CreateOnHeap<RoadWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+    });
+    LevelData::Get().Reset();
+
+    ASSERT_GT(s_roadRun.m_ticksInPlay, 0);
+    EXPECT_EQ(s_roadRun.m_sections, 5u);
+    EXPECT_TRUE(s_roadRun.m_adopted) << "the network is the permanent block's chunk, not a file";
+    EXPECT_GE(s_roadRun.m_roadGroups, 2u);
+    EXPECT_GT(s_roadRun.m_roadPieces, 0u);
+    EXPECT_TRUE(RoadNetwork::Current().IsEmpty()) << "the level's blocks went with the game";
+}
