@@ -159,7 +159,7 @@ void InGameState::Enter()
         characters->Initialise();
     if (auto* pedestrians = Make<PedestrianManager>(EWorldService_PedestrianManager))
         pedestrians->Initialise();
-    Make<RoadNetworkQuery>(EWorldService_RoadNetworkQuery);
+    Make<RoadQueryService>(EWorldService_RoadNetworkQuery);
 
     for (const PoolReservation& reservation : kPoolReservations)
         ObjectPool::Reserve(reservation.m_pool, reservation.m_count);
@@ -236,7 +236,7 @@ void InGameState::Update(const TrafficModelList& all, const TrafficModelList& pl
 
     if (m_trafficPopulation != nullptr)
         m_trafficPopulation->Update(all, plain, m_roadNetwork);
-    if (auto* queries = Service<RoadNetworkQuery>(EWorldService_RoadNetworkQuery))
+    if (auto* queries = Service<RoadQueryService>(EWorldService_RoadNetworkQuery))
         queries->Reset();
     if (auto* lamps = Service<TrafficLightLamps>(EWorldService_TrafficLightLamps))
         lamps->Update();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
+#include "world/WorldServiceIds.h"
+
 #include <cstdint>
 
 class RenderView;
@@ -33,3 +36,13 @@ public:
     /// Installs `access` (null: the least one again).
     static void Install(RoadNetworkAccess* access);
 };
+
+/// Service 41 as the in-game state steps it: once per world step it advances the traffic signals.
+class RoadQueryService
+{
+public:
+    virtual ~RoadQueryService() = default;
+    virtual void Reset() {}
+};
+
+TAMSOL_SERVICE_TYPE(EWorldService_RoadNetworkQuery, RoadQueryService);

@@ -319,7 +319,7 @@ public:
     WORLD_LOG0(CreateBuffers, "LampAndTreeSprites::CreateBuffers")
 };
 
-class RecordingQueries : public RoadNetworkQuery
+class RecordingQueries : public RoadQueryService
 {
 public:
     WORLD_LOG0(Reset, "RoadNetworkQuery::Reset")
@@ -489,7 +489,7 @@ protected:
         RegisterRecording<RecordingEmitters, WorldParticleEmitters, 124>();
         RegisterRecording<RecordingLamps, TrafficLightLamps, 122>();
         RegisterRecording<RecordingSprites, LampAndTreeSprites, 121>();
-        RegisterRecording<RecordingQueries, RoadNetworkQuery, 41>();
+        RegisterRecording<RecordingQueries, RoadQueryService, 41>();
         RegisterRecording<RecordingGround, GroundBsp, 92>();
         RegisterRecording<RecordingTraffic, TrafficPopulation, 42>();
         RegisterRecording<HazardRegistry, HazardRegistry, 112>();

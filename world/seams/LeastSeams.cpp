@@ -180,7 +180,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<AnimationClipSetManager>, EWorldService_AnimationClipSetManager);
     RegisterService(&CreateOnHeap<AnimationSystem>, EWorldService_AnimationSystem);
     RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);
-    RegisterService(&CreateOnHeap<RoadNetworkQuery>, EWorldService_RoadNetworkQuery);
     RegisterService(&CreateOnHeap<TrafficPopulation>, EWorldService_TrafficPopulation);
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);

@@ -116,14 +116,6 @@ public:
     virtual void Draw(RenderView&) {}
 };
 
-/// Service 41: the road network's per-step query cache.
-class RoadNetworkQuery
-{
-public:
-    virtual ~RoadNetworkQuery() = default;
-    virtual void Reset() {}
-};
-
 /// Service 112.
 class HazardRegistry
 {
@@ -228,7 +220,6 @@ TAMSOL_SERVICE_TYPE(EWorldService_MissionVehicleProvider, MissionVehicleProvider
 TAMSOL_SERVICE_TYPE(EWorldService_PedestrianManager, PedestrianManager);
 TAMSOL_SERVICE_TYPE(EWorldService_PoliceResponse, PoliceResponse);
 TAMSOL_SERVICE_TYPE(EWorldService_ProximityList, ProximityList);
-TAMSOL_SERVICE_TYPE(EWorldService_RoadNetworkQuery, RoadNetworkQuery);
 TAMSOL_SERVICE_TYPE(EWorldService_TrafficPopulation, TrafficPopulation);
 TAMSOL_SERVICE_TYPE(EWorldService_VehicleAiManager, VehicleAiManager);
 TAMSOL_SERVICE_TYPE(EWorldService_WeaponDefinitions, WeaponDefinitions);

@@ -7,6 +7,35 @@
 #include <string>
 #include <vector>
 
+/// What a network query found: the record (section, and the lane, pedestrian path or extra shape of a
+/// path query), its parameter along the section, the squared distance, the point, and the lane's
+/// direction (2 when no lane was found).
+struct RoadQueryResult
+{
+    const RoadSection* m_section = nullptr;
+    const RoadLane* m_lane = nullptr;
+    const RoadLinkRecord* m_pedestrianPath = nullptr;
+    const ExtraLaneShape* m_extraShape = nullptr;
+    float m_parameter = 0.0f;
+    float m_distanceSquared = 3.4028235e38f;
+    Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
+    uint32_t m_direction = 2;
+};
+
+/// Which sections a search accepts.
+using RoadSectionFilter = bool (*)(const RoadSection& section);
+namespace RoadSectionFilters
+{
+bool Any(const RoadSection& section);
+bool HasLanes(const RoadSection& section);
+bool HasPedestrianPaths(const RoadSection& section);
+bool HasExtraShapes(const RoadSection& section);
+bool HasLanesOrExtraShapes(const RoadSection& section);
+bool HasAnyPath(const RoadSection& section);
+bool FirstKind(const RoadSection& section);
+bool SecondKind(const RoadSection& section);
+} // namespace RoadSectionFilters
+
 /// The city's streets for traffic, pedestrians and the AI: one export block, used in place and
 /// never written, with its tables' addresses and its own copy of the signal state words.
 class RoadNetwork
@@ -51,6 +80,16 @@ public:
     const RoadGridCell* GetCells(uint32_t graph) const { return m_cells[graph != 0 ? 1 : 0]; }
     uint16_t GetCellSection(uint32_t index) const { return m_cellSections[index]; }
 
+    /// The nearest accepted section of graph 0 through its grid: a growing rectangle of cells from
+    /// the position's cell (clamped into the grid), the first rectangle holding one decides.
+    RoadQueryResult SearchGrid(const Vector4& position, RoadSectionFilter filter) const;
+    /// The nearest section of the kinds wanted (neither: nothing).
+    RoadQueryResult FindNearestSection(const Vector4& position, bool firstKind, bool secondKind) const;
+    /// The nearest path of a kind inside the nearest section that has one.
+    RoadQueryResult FindNearestLane(const Vector4& position) const;
+    RoadQueryResult FindNearestPedestrianPath(const Vector4& position) const;
+    RoadQueryResult FindNearestExtraShape(const Vector4& position) const;
+
     /// The signal state words: the network's own copy, which the signal clock rewrites.
     uint32_t GetSignalStateCount() const { return uint32_t(m_signalStates.size()); }
     const uint32_t* GetSignalState(uint32_t index) const { return &m_signalStates[index]; }
@@ -61,6 +100,9 @@ public:
     static void SetCurrent(const RoadNetwork* network);
 
 private:
+    bool SearchCellRect(const Vector4& position, RoadSectionFilter filter, int32_t x0, int32_t z0, int32_t x1,
+                        int32_t z1, RoadQueryResult& best) const;
+
     static const RoadNetwork* s_current;
 
     const uint8_t* m_block = nullptr;

@@ -256,3 +256,87 @@ const RoadLane& LaneConnection::GetTargetLane() const
 {
     return Network().GetLane(m_targetLane);
 }
+
+PathNearest LaneShape::FindNearestParameter(const Vector4& position) const
+{
+    PathNearest nearest = GetSection().FindNearestPoint(position);
+    nearest.m_point = GetPositionAt(nearest.m_parameter);
+    const Vector4 d = nearest.m_point.Subtract(position);
+    nearest.m_distanceSquared = d.Dot3(d);
+    return nearest;
+}
+
+namespace
+{
+/// Keeps the candidate when it is the first or strictly nearer.
+bool TakeNearer(const PathNearest& candidate, bool found, PathNearest& best)
+{
+    if (found && !(candidate.m_distanceSquared < best.m_distanceSquared))
+        return false;
+    best = candidate;
+    return true;
+}
+} // namespace
+
+const RoadLane* RoadSection::FindNearestLane(const Vector4& position, PathNearest& nearest, uint32_t& direction) const
+{
+    const RoadLane* best = nullptr;
+    direction = 2;
+    for (uint32_t d = 0; d < 2; ++d)
+        for (uint32_t n = 0; n < m_laneCount[d]; ++n)
+        {
+            const RoadLane& lane = GetLane(d, n);
+            if (TakeNearer(lane.m_shape.FindNearestParameter(position), best != nullptr, nearest))
+            {
+                best = &lane;
+                direction = d;
+            }
+        }
+    return best;
+}
+
+const RoadLinkRecord* RoadSection::FindNearestPedestrianPath(const Vector4& position, PathNearest& nearest) const
+{
+    const RoadLinkRecord* best = nullptr;
+    for (uint32_t n = 0; n < m_pedestrianPathCount; ++n)
+    {
+        const RoadLinkRecord& path = GetPedestrianPath(n);
+        if (TakeNearer(path.m_shape.FindNearestParameter(position), best != nullptr, nearest))
+            best = &path;
+    }
+    return best;
+}
+
+const ExtraLaneShape* RoadSection::FindNearestExtraShape(const Vector4& position, PathNearest& nearest) const
+{
+    const ExtraLaneShape* best = nullptr;
+    for (uint32_t n = 0; n < m_extraShapeCount; ++n)
+    {
+        const ExtraLaneShape& shape = GetExtraShape(n);
+        if (TakeNearer(shape.FindNearestParameter(position), best != nullptr, nearest))
+            best = &shape;
+    }
+    return best;
+}
+
+const LaneShape* RoadSection::FindNearestAnyPath(const Vector4& position, PathNearest& nearest,
+                                                 uint32_t& direction) const
+{
+    const LaneShape* best = nullptr;
+    if (const RoadLane* lane = FindNearestLane(position, nearest, direction))
+        best = &lane->m_shape;
+    PathNearest candidate;
+    if (const RoadLinkRecord* path = FindNearestPedestrianPath(position, candidate))
+        if (TakeNearer(candidate, best != nullptr, nearest))
+        {
+            best = &path->m_shape;
+            direction = 2;
+        }
+    if (const ExtraLaneShape* shape = FindNearestExtraShape(position, candidate))
+        if (TakeNearer(candidate, best != nullptr, nearest))
+        {
+            best = shape;
+            direction = 2;
+        }
+    return best;
+}

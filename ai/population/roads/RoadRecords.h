@@ -98,6 +98,8 @@ public:
     Vector4 GetPositionAt(float t) const;
     Vector4 GetEndPoint(uint32_t end) const;
     RoadFrame GetFrameAt(float t) const;
+    /// The point of the path at the section parameter nearest `position` (the offset does not move it).
+    PathNearest FindNearestParameter(const Vector4& position) const;
     float GetStartSideways() const { return float(m_startSideways) * 0.01f; }
 
     int16_t m_startSideways;
@@ -230,6 +232,13 @@ public:
     RoadFrame GetFrameAt(float t) const;
     RoadFrame GetFrameAtEnd(uint32_t end) const;
     PathNearest FindNearestPoint(const Vector4& position) const;
+    /// The nearest path of a kind: lanes of direction 0 then 1 (`direction` gets the lane's), the
+    /// pedestrian paths, the extra shapes; null when the section has none of that kind.
+    const RoadLane* FindNearestLane(const Vector4& position, PathNearest& nearest, uint32_t& direction) const;
+    const RoadLinkRecord* FindNearestPedestrianPath(const Vector4& position, PathNearest& nearest) const;
+    const ExtraLaneShape* FindNearestExtraShape(const Vector4& position, PathNearest& nearest) const;
+    /// The nearest of all three kinds: the shape found (null when none) and direction 2 unless a lane won.
+    const LaneShape* FindNearestAnyPath(const Vector4& position, PathNearest& nearest, uint32_t& direction) const;
     /// The segment and its local parameter that hold section parameter t; false without segments.
     bool LocateSegment(float t, uint32_t& segment, float& local) const;
     float GetInverseLength() const { return m_length > 0.00001f ? 1.0f / m_length : 0.0f; }
