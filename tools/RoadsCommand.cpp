@@ -133,10 +133,7 @@ int RunRoadsCommand(int argc, char** argv)
     for (uint32_t g = 0; g < 2; ++g)
     {
         const RoadGraph& graph = network.GetGraph(g);
-        const uint32_t first =
-            graph.m_sectionCount != 0
-                ? network.IndexOf(*reinterpret_cast<const RoadSection*>(block.data() + graph.m_firstSection))
-                : 0;
+        const uint32_t first = network.GetGraphFirstSection(g);
         std::printf("graph %u: %u sections from %u, grid %d x %d from (%d, %d)\n", g, graph.m_sectionCount, first,
                     graph.m_width, graph.m_height, graph.m_minCellX, graph.m_minCellZ);
     }

@@ -26,6 +26,14 @@ uint32_t RoadNetwork::GetControllerFirstState(uint32_t index) const
     return (m_controllers[index].m_firstState - m_header->m_tables[ERoadTable_SignalStates]) / 4;
 }
 
+uint32_t RoadNetwork::GetGraphFirstSection(uint32_t graph) const
+{
+    const RoadGraph& g = GetGraph(graph);
+    if (IsEmpty() || g.m_sectionCount == 0)
+        return 0;
+    return (g.m_firstSection - m_header->m_tables[ERoadTable_Sections]) / uint32_t(sizeof(RoadSection));
+}
+
 bool RoadNetwork::Relocate(const uint8_t* block, uint64_t size, std::string& fault)
 {
     Clear();

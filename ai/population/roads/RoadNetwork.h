@@ -51,6 +51,8 @@ public:
     const uint8_t* GetBlock() const { return m_block; }
 
     const RoadGraph& GetGraph(uint32_t graph) const { return m_header->m_graphs[graph != 0 ? 1 : 0]; }
+    /// The index of a graph's first section in the section table.
+    uint32_t GetGraphFirstSection(uint32_t graph) const;
     /// Number of records of a table.
     uint32_t Count(ERoadTable table) const { return m_counts[table]; }
     uint32_t GetSectionCount() const { return m_counts[ERoadTable_Sections]; }

@@ -1,5 +1,6 @@
 #include "ai/population/roads/RoadNetworkLoader.h"
 
+#include "ai/population/roads/AiRouteSets.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
@@ -32,6 +33,7 @@ void FreeOwnBlock()
 void ClearNetwork()
 {
     RoadNetwork::SetCurrent(nullptr);
+    ClearAiRouteSets();
     s_loader.m_network.Clear();
     s_loader.m_current = false;
     FreeOwnBlock();
@@ -44,6 +46,8 @@ bool MakeCurrent(const uint8_t* block, uint64_t size, std::string& fault)
         return false;
     s_loader.m_current = true;
     RoadNetwork::SetCurrent(&s_loader.m_network);
+    BuildTrackRoutes(s_loader.m_network);
+    BuildAiRouteSets(s_loader.m_network);
     return true;
 }
 } // namespace

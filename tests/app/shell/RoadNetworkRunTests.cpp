@@ -2,6 +2,7 @@
 // ring road's network, which the game adopts in place; its lanes are found from the start, its
 // crossing's signal cycles through the world's signal service, and the litter lies along the road
 // by the start as well as on the plaza.
+#include "ai/population/roads/AiRouteSets.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/population/roads/RoadNetworkLoader.h"
 #include "ai/population/roads/RoadNetworkQuery.h"
@@ -32,6 +33,7 @@ struct RoadRunSeen
     bool m_adopted = false;
     uint32_t m_roadGroups = 0;
     uint32_t m_roadPieces = 0;
+    uint32_t m_trackPieces[2] = {};
     uint32_t m_clockAtFirstTick = 0;
     uint32_t m_clockAtLastTick = 0;
     /// The lane found 1 m north of the start: its section, direction and offset (cm).
@@ -86,6 +88,8 @@ private:
         }
         // The game's own signal service, stepped on through 660 ticks as the world steps it.
         s_roadRun.m_clockAtFirstTick = RoadNetworkQuery::GetSignalClock();
+        for (uint32_t i = 0; i < 2; ++i)
+            s_roadRun.m_trackPieces[i] = GetTrackRoute(i).GetPieceCount();
         auto* signals = dynamic_cast<RoadNetworkQuery*>(GetService<RoadQueryService>(EWorldService_RoadNetworkQuery));
         if (signals == nullptr)
             return;
@@ -117,6 +121,8 @@ TEST(RoadNetworkRun, TheLevelBringsTheRingsNetworkInPlaceAndLitterLiesAlongTheRo
     EXPECT_EQ(s_roadRun.m_laneSection, 1) << "the south side east of the crossing";
     EXPECT_EQ(s_roadRun.m_laneDirection, 1u) << "westbound";
     EXPECT_EQ(s_roadRun.m_laneOffset, -150);
+    EXPECT_EQ(s_roadRun.m_trackPieces[0], 4u) << "the south side's two lanes and their turns";
+    EXPECT_EQ(s_roadRun.m_trackPieces[1], 4u);
     EXPECT_GT(s_roadRun.m_clockAtLastTick, s_roadRun.m_clockAtFirstTick + 660u)
         << "the world steps the signal clock too";
     EXPECT_EQ(s_roadRun.m_signalTicks[0], 211u) << "green";
