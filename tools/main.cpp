@@ -7,6 +7,7 @@
 #include "tools/MenuCommand.h"
 #include "tools/ProfileCommand.h"
 #include "tools/AnimsCommand.h"
+#include "tools/RoadsCommand.h"
 #include "tools/SpoolCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/SaveCommand.h"
@@ -27,9 +28,10 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
-                 kSpoolUsage, kAnimsUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage, kVehicleUsage);
+                 kSpoolUsage, kAnimsUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage,
+                 kVehicleUsage, kRoadsUsage);
     return 2;
 }
 
@@ -118,6 +120,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "ground") == 0)
     {
         const int result = RunGroundCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "roads") == 0)
+    {
+        const int result = RunRoadsCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "sounds") == 0)

@@ -24,6 +24,7 @@
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/PropAnimators.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/RoadNetworkAccess.h"
 #include "world/static/Litter.h"
 #include "world/static/GroundBsp.h"
 #include "world/static/GroundBspVehicleGround.h"
@@ -114,13 +115,14 @@ void InGameState::Enter()
         if (PhysicsWorld* world = physics->GetWorld())
             world->SetContactDecisionCallback(&InGameContactDecision);
     }
-    m_roadNetwork = ::GetRoadNetwork();
+    RoadNetworkAccess& roads = RoadNetworkAccess::Installed();
+    m_roadNetwork = roads.Get();
     m_trafficPopulation = nullptr;
     m_vehicleProvider = nullptr;
 
     FootCharacterAi::Shared().Initialise(m_startTime);
     if (m_roadNetwork != nullptr)
-        m_roadNetwork->OnEnter();
+        roads.OnEnter();
 
     if (auto* tracker = Service<StreamViewerTracker>(EWorldService_StreamViewerTracker))
         tracker->Reset();
@@ -157,7 +159,7 @@ void InGameState::Enter()
         characters->Initialise();
     if (auto* pedestrians = Make<PedestrianManager>(EWorldService_PedestrianManager))
         pedestrians->Initialise();
-    Make<RoadNetworkQuery>(EWorldService_RoadNetworkQuery);
+    Make<RoadQueryService>(EWorldService_RoadNetworkQuery);
 
     for (const PoolReservation& reservation : kPoolReservations)
         ObjectPool::Reserve(reservation.m_pool, reservation.m_count);
@@ -234,12 +236,12 @@ void InGameState::Update(const TrafficModelList& all, const TrafficModelList& pl
 
     if (m_trafficPopulation != nullptr)
         m_trafficPopulation->Update(all, plain, m_roadNetwork);
-    if (auto* queries = Service<RoadNetworkQuery>(EWorldService_RoadNetworkQuery))
+    if (auto* queries = Service<RoadQueryService>(EWorldService_RoadNetworkQuery))
         queries->Reset();
     if (auto* lamps = Service<TrafficLightLamps>(EWorldService_TrafficLightLamps))
         lamps->Update();
     if (m_roadNetwork != nullptr)
-        m_roadNetwork->OnUpdate();
+        RoadNetworkAccess::Installed().OnUpdate();
 
     const GameWorld* const world = GameWorld::Get();
     constexpr int kRosterEraOne = 1;
@@ -271,7 +273,7 @@ void InGameState::Draw(const Matrix44& camera, RenderView& view)
         m_trafficPopulation->Draw(view);
     ModelOnlyCars::Get().Draw(view);
     if (m_roadNetwork != nullptr)
-        m_roadNetwork->Draw(view);
+        RoadNetworkAccess::Installed().OnDraw(view);
     if (auto* pedestrians = Service<PedestrianManager>(EWorldService_PedestrianManager))
         pedestrians->Draw(view);
     if (auto* police = Service<PoliceResponse>(EWorldService_PoliceResponse))
@@ -340,7 +342,7 @@ InGameState::~InGameState()
     if (m_vehicleProvider != nullptr)
         TearDownService<AllVehiclesProvider>(EWorldService_AllVehiclesProvider);
     m_vehicleProvider = nullptr;
-    ::FreeRoadNetwork();
+    RoadNetworkAccess::Installed().Free();
     m_roadNetwork = nullptr;
     if (auto* vehicles = GetService<VehicleSystemService>(EService_VehicleSystem))
         vehicles->UsePlayNeighbours(false);

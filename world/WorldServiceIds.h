@@ -4,11 +4,13 @@
 /// and the game flow already name (core/registry/ServiceIds.h).
 enum EWorldService : int
 {
+    EWorldService_AiExportResource = 36,
     EWorldService_PedestrianManager = 39,
     EWorldService_RoadNetworkQuery = 41,
     EWorldService_TrafficPopulation = 42,
     EWorldService_VehicleAiManager = 43,
     EWorldService_PoliceResponse = 44,
+    EWorldService_NearbyRoadSections = 46,
     EWorldService_ActiveEntitySet = 49,
     EWorldService_WaterSurface = 66,
     EWorldService_SoundBankChunkManager = 70,

@@ -7,6 +7,7 @@
 #include "tests/support/world/LeastSpooler.h"
 #include "game/standins/WorldServices.h"
 #include "vehicles/VehicleSystemService.h"
+#include "world/RoadNetworkAccess.h"
 #include "world/levels/LevelLoader.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "tests/support/ServiceRegistryScope.h"
@@ -319,7 +320,7 @@ public:
     WORLD_LOG0(CreateBuffers, "LampAndTreeSprites::CreateBuffers")
 };
 
-class RecordingQueries : public RoadNetworkQuery
+class RecordingQueries : public RoadQueryService
 {
 public:
     WORLD_LOG0(Reset, "RoadNetworkQuery::Reset")
@@ -365,12 +366,24 @@ public:
     }
 };
 
-class RecordingRoadNetwork : public RoadNetwork
+/// A road network the world frame holds until it lets go of it; the frame only passes it on.
+class RecordingRoadNetwork : public RoadNetworkAccess
 {
 public:
+    RoadNetwork* Get() override { return m_held ? reinterpret_cast<RoadNetwork*>(&m_network) : nullptr; }
+    void Free() override
+    {
+        LogCall("RoadNetwork::Free");
+        m_held = false;
+    }
     WORLD_LOG0(OnEnter, "RoadNetwork::OnEnter")
     WORLD_LOG0(OnUpdate, "RoadNetwork::OnUpdate")
-    void Draw(RenderView&) override { LogCall("RoadNetwork::Draw"); }
+    void OnDraw(RenderView&) override { LogCall("RoadNetwork::Draw"); }
+
+    bool m_held = true;
+
+private:
+    int m_network = 0;
 };
 
 class RecordingCamera : public Camera
@@ -438,7 +451,7 @@ protected:
         SetServiceTeardownObserver(nullptr);
         SetCameraFactory(nullptr);
         MissionEntityTracker::Set(nullptr);
-        SetLoadedRoadNetwork(nullptr);
+        RoadNetworkAccess::Install(nullptr);
         GameFlowFlags::Get() = GameFlowFlags{};
         GameSpeed::Get().Reset();
     }
@@ -477,7 +490,7 @@ protected:
         RegisterRecording<RecordingEmitters, WorldParticleEmitters, 124>();
         RegisterRecording<RecordingLamps, TrafficLightLamps, 122>();
         RegisterRecording<RecordingSprites, LampAndTreeSprites, 121>();
-        RegisterRecording<RecordingQueries, RoadNetworkQuery, 41>();
+        RegisterRecording<RecordingQueries, RoadQueryService, 41>();
         RegisterRecording<RecordingGround, GroundBsp, 92>();
         RegisterRecording<RecordingTraffic, TrafficPopulation, 42>();
         RegisterRecording<HazardRegistry, HazardRegistry, 112>();

@@ -91,7 +91,7 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
 {
     RegisterAllRecordingFakes();
     RecordingRoadNetwork network;
-    SetLoadedRoadNetwork(&network);
+    RoadNetworkAccess::Install(&network);
     InGameState::SetTrafficSeedSource([]() -> uint32_t { return 77; });
     StartSession();
     PlaceLevelServices();
@@ -167,12 +167,12 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
                    "destroy 122 delete", "destroy 108 delete", "destroy 92 raw", "destroy 88 delete",
                    "destroy 91 delete", "destroy 90 delete", "destroy 93 delete", "destroy 89 delete",
                    "destroy 117 delete", "destroy 66 delete", "destroy 121 direct", "destroy 112 direct",
-                   "destroy 111 delete",
+                   "destroy 111 delete", "RoadNetwork::Free",
                    // The rest of the end of play.
                    "destroy 109 delete", "destroy 173 delete", "DestroyCamera", "OverlayManager::Stop",
                    "FlushKind 2", "FlushKind 4", "FlushKind 0", "FlushKind 3",
                    "FlushKind 5", "FlushKind 1"}));
-    EXPECT_EQ(GetRoadNetwork(), nullptr) << "the road network is let go";
+    EXPECT_EQ(RoadNetworkAccess::Installed().Get(), nullptr) << "the road network is let go";
     EndAll();
     InGameState::SetTrafficSeedSource(nullptr);
 

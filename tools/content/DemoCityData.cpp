@@ -1,7 +1,10 @@
 #include "tools/content/DemoCityData.h"
 
+#include "ai/population/roads/RoadNetworkFormat.h"
+
 #include "core/files/ChunkArchiveWriter.h"
 #include "core/files/ChunkKinds.h"
+#include "core/files/FourCC.h"
 #include "physics/collision/PhysicsDataBlob.h"
 #include "render/resources/ModelFormat.h"
 #include "render/services/OccluderData.h"
@@ -598,7 +601,8 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     return WriteBlock(entries, what, out, error);
 }
 
-bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error)
+bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error,
+                         const std::vector<uint8_t>& roadNetwork)
 {
     if (table.m_modelTable != kBlobSlot)
     {
@@ -671,6 +675,8 @@ bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::str
     if (!table.m_barriers.empty())
         entries.push_back({LevelChunkKinds::kAnod, DemoBarrierData::kAnimationTableVersion,
                            DemoBarrierData::BuildAnimationTable(table), "BarrierAnimations"});
+    if (!roadNetwork.empty())
+        entries.push_back({fourCC("AIEX"), kAiExportAdoptedVersion, roadNetwork, "AIExport"});
     return WriteBlock(entries, "the permanent region", out, error);
 }
 

@@ -142,6 +142,8 @@ std::vector<EntityRecordEntry> EntityRecords(const Table& table);
 /// The block images of the layout.
 bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
                       std::vector<uint8_t>& out, std::string& error);
-bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error);
+/// The permanent region's block; with a road network, its "AIEX" entry too.
+bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error,
+                         const std::vector<uint8_t>& roadNetwork = {});
 bool BuildUnderpassBlock(const Table& table, std::vector<uint8_t>& out, std::string& error);
 }

@@ -1,4 +1,5 @@
 #include "tools/content/DemoLayoutData.h"
+#include "tools/content/DemoRoadData.h"
 
 #include "tools/content/DemoFiles.h"
 
@@ -78,7 +79,9 @@ bool BuildRegionBlocks(const std::filesystem::path& sourceDir, CityLayoutSpec& s
     for (uint32_t region = 0; region < spec.m_regionCount; ++region)
         if (!DemoCityData::BuildRegionBlock(city, ground, region, n, spec.m_regionBlocks[region], error))
             return false;
-    if (!DemoCityData::BuildPermanentBlock(city, spec.m_permanentBlock, error))
+    std::vector<uint8_t> roads;
+    if (!DemoRoadData::BuildAiExport(sourceDir, roads, error) ||
+        !DemoCityData::BuildPermanentBlock(city, spec.m_permanentBlock, error, roads))
         return false;
     // The one interior is the underpass.
     spec.m_interiorBlocks.assign(spec.m_interiors.size(), {});

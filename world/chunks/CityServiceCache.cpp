@@ -24,10 +24,10 @@
 namespace
 {
 /// The receivers this subsystem makes, in the order Fetch makes them. The receivers of other
-/// subsystems (the AI export, the vehicle registries and sound banks, the mission system and the
+/// subsystems (the vehicle registries and sound banks, the mission system and the
 /// animation sets) join the lists as those subsystems register them.
 constexpr int kMadeInOrder[] = {
-    EService_SceneChunkManager, EService_ActiveEntityFacadeA, EService_GepmChunkManager,
+    EService_SceneChunkManager, EWorldService_AiExportResource, EService_ActiveEntityFacadeA, EService_GepmChunkManager,
     EService_JnrChunkManager,   EService_GebiChunkManager,    EService_PropChunkManager,
     EService_AnodChunkManager,  EService_SceneChunkFacadeA,   EService_IdLookupTable,
     EService_NamedRecordTable,  EService_GroundDataManager,   EService_GebrChunkManager,
@@ -43,7 +43,7 @@ constexpr int kReleasedInOrder[] = {
     EWorldService_SoundBankStreamer, EWorldService_TextTableChunkManager, EWorldService_SoundBankChunkManager,
     EService_SceneChunkFacadeB,  EService_GroundDataManager, EService_GebrChunkManager,
     EService_OcclusionCuller,    EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
-    EService_ActiveEntityFacadeA, EService_GepmChunkManager,  EService_JnrChunkManager,
+    EWorldService_AiExportResource, EService_ActiveEntityFacadeA, EService_GepmChunkManager,  EService_JnrChunkManager,
     EService_GebiChunkManager,   EService_PropChunkManager,   EService_AnodChunkManager,
     EService_SceneChunkFacadeA,  EService_IdLookupTable,      EService_NamedRecordTable,
     EService_SceneChunkManager,
@@ -51,9 +51,9 @@ constexpr int kReleasedInOrder[] = {
 
 /// The city sets by loader type (the renderer is service 4).
 const std::vector<int> kCitySets[CityServiceCache::kCityLoaderTypes] = {
-    {EService_RendererService, EService_ActiveEntityFacadeA, EService_GepmChunkManager, EService_JnrChunkManager,
-     EService_GebiChunkManager, EService_PropChunkManager, EService_AnodChunkManager, EService_SceneChunkFacadeA,
-     EService_IdLookupTable, EService_NamedRecordTable},
+    {EService_RendererService, EWorldService_AiExportResource, EService_ActiveEntityFacadeA, EService_GepmChunkManager,
+     EService_JnrChunkManager, EService_GebiChunkManager, EService_PropChunkManager, EService_AnodChunkManager,
+     EService_SceneChunkFacadeA, EService_IdLookupTable, EService_NamedRecordTable},
     {EService_JnrChunkManager, EService_GebiChunkManager, EService_GroundDataManager, EService_GebrChunkManager,
      EService_OcclusionCuller, EService_ActiveEntityFacadeB, EService_SceneChunkFacadeA, EService_PrjtChunkManager},
     {},
@@ -90,6 +90,7 @@ void DestroyReceiver(int number)
     case EVehicleService_ModelTable:
         DestroyService<VehicleModelTable>(EVehicleService_ModelTable);
         break;
+    case EWorldService_AiExportResource:
     case EService_IdLookupTable:
     case EService_NamedRecordTable:
         DestroyServiceInSlot<ChunkResource>(number);
@@ -127,6 +128,7 @@ ChunkResource* CityServiceCache::Receiver(int number) const
         return GetService<VehicleModelTable>(EVehicleService_ModelTable);
     case EService_SceneChunkManager:
         return nullptr;   // not a receiver: its facades are
+    case EWorldService_AiExportResource:
     case EService_IdLookupTable:
     case EService_NamedRecordTable:
         return GetServiceInSlot<ChunkResource>(number);

@@ -15,7 +15,6 @@ namespace
 {
 FootCharacterAi s_leastFootAi;
 FootCharacterAi* s_footAi = &s_leastFootAi;
-RoadNetwork* s_roadNetwork = nullptr;
 bool s_policeShuttingDown = false;
 MissionEntityTracker s_leastTracker;
 MissionEntityTracker* s_tracker = &s_leastTracker;
@@ -39,21 +38,6 @@ FootCharacterAi& FootCharacterAi::Shared()
 void FootCharacterAi::SetShared(FootCharacterAi* record)
 {
     s_footAi = record != nullptr ? record : &s_leastFootAi;
-}
-
-RoadNetwork* GetRoadNetwork()
-{
-    return s_roadNetwork;
-}
-
-void SetLoadedRoadNetwork(RoadNetwork* network)
-{
-    s_roadNetwork = network;
-}
-
-void FreeRoadNetwork()
-{
-    s_roadNetwork = nullptr;
 }
 
 TrafficPopulation* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,
@@ -178,7 +162,6 @@ static const StaticRegistration s_registration{[] {
     motorbike.m_crashSound = &PlayRiderCrashSound;
     SetMotorbikeDynamicsSeams(motorbike);
     RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);
-    RegisterService(&CreateOnHeap<RoadNetworkQuery>, EWorldService_RoadNetworkQuery);
     RegisterService(&CreateOnHeap<TrafficPopulation>, EWorldService_TrafficPopulation);
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class RenderView;
+class RoadNetwork;
 class VehicleBody;
 
 // The services the in-game state creates and steps, as the world frame reaches them by number.
@@ -73,23 +74,6 @@ public:
     static void SetShared(FootCharacterAi* record);
 };
 
-/// The road network of the level, as the in-game state holds it.
-class RoadNetwork
-{
-public:
-    virtual ~RoadNetwork() = default;
-    virtual void OnEnter() {}
-    virtual void OnUpdate() {}
-    virtual void Draw(RenderView&) {}
-};
-
-/// The loaded road network, or null (none is loaded until the road network export is read).
-RoadNetwork* GetRoadNetwork();
-/// Makes `network` the loaded one (owned by its loader).
-void SetLoadedRoadNetwork(RoadNetwork* network);
-/// Lets go of the loaded network.
-void FreeRoadNetwork();
-
 /// The ambient traffic. Service 42, made by CreateTrafficPopulation.
 class TrafficPopulation
 {
@@ -131,14 +115,6 @@ public:
     /// Clamped to [0, 1].
     virtual void SetDensity(float) {}
     virtual void Draw(RenderView&) {}
-};
-
-/// Service 41: the road network's per-step query cache.
-class RoadNetworkQuery
-{
-public:
-    virtual ~RoadNetworkQuery() = default;
-    virtual void Reset() {}
 };
 
 /// Service 112.
@@ -245,7 +221,6 @@ TAMSOL_SERVICE_TYPE(EWorldService_MissionVehicleProvider, MissionVehicleProvider
 TAMSOL_SERVICE_TYPE(EWorldService_PedestrianManager, PedestrianManager);
 TAMSOL_SERVICE_TYPE(EWorldService_PoliceResponse, PoliceResponse);
 TAMSOL_SERVICE_TYPE(EWorldService_ProximityList, ProximityList);
-TAMSOL_SERVICE_TYPE(EWorldService_RoadNetworkQuery, RoadNetworkQuery);
 TAMSOL_SERVICE_TYPE(EWorldService_TrafficPopulation, TrafficPopulation);
 TAMSOL_SERVICE_TYPE(EWorldService_VehicleAiManager, VehicleAiManager);
 TAMSOL_SERVICE_TYPE(EWorldService_WeaponDefinitions, WeaponDefinitions);

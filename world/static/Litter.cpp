@@ -8,6 +8,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "render/core/RenderView.h"
 #include "world/GameRandom.h"
+#include "world/RoadNetworkAccess.h"
 #include "world/static/ActiveEntitySet.h"
 #include "world/static/PackedEntityRecord.h"
 #include "world/static/StaticDrawOutput.h"
@@ -480,8 +481,9 @@ void Litter::Place(const Vector4& pointOfInterest)
     if (m_kindCount == 0 || GetGroupsInUse() == kMaxGroups)
         return;
     LitterPatch patches[kMaxGroups];
-    // Road strips join the entity patches once the road network gives its sections.
-    const uint32_t count = GatherEntityPatches(pointOfInterest, patches, kMaxGroups);
+    // Entity patches first, then the strips along the roads.
+    uint32_t count = GatherEntityPatches(pointOfInterest, patches, kMaxGroups);
+    count += RoadNetworkAccess::Installed().GatherLitterPatches(pointOfInterest, patches + count, kMaxGroups - count);
     PlacePatches(patches, count);
 }
 

@@ -10,6 +10,7 @@
 #include "world/chunks/EntityRecordVisit.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/chunks/LevelChunkLookups.h"
+#include "world/WorldServiceIds.h"
 #include "world/chunks/SceneChunkManager.h"
 
 #include <gtest/gtest.h>
@@ -327,7 +328,9 @@ TEST_F(ChunkLoaderListTest, TheCityServiceCacheMakesItsReceiversListsThemByLoade
     EXPECT_EQ(type1[0], GetService<ChunkManager>(EService_JnrChunkManager));
     EXPECT_EQ(type1[7], GetService<ChunkManager>(EService_PrjtChunkManager));
     EXPECT_TRUE(cache.CityList(2).empty());
-    ASSERT_EQ(cache.CityList(0).size(), 10u);
+    ASSERT_EQ(cache.CityList(0).size(), 11u);
+    EXPECT_EQ(cache.CityList(0)[1], GetServiceInSlot<ChunkResource>(EWorldService_AiExportResource))
+        << "the road network's export follows the renderer";
 
     ChunkLoader* loader = nullptr;
     ASSERT_NE(cache.CreateCityChunkLoader(loader, 1, 4096), nullptr);

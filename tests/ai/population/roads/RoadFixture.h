@@ -1,0 +1,67 @@
+#pragma once
+
+// The demo ring's road network as the content builder writes it, and small hand-made networks
+// written by the same writer.
+#include "ai/population/roads/RoadNetwork.h"
+#include "ai/population/roads/RoadNetworkLoader.h"
+#include "tools/content/DemoRoadData.h"
+#include "tools/content/RoadNetworkWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+/// The demo ring's tables, from the project's own roads table.
+inline RoadNetworkTables DemoRingTables()
+{
+    DemoRoadData::Table table;
+    RoadNetworkTables tables;
+    std::string error;
+    EXPECT_TRUE(DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, table, error)) << error;
+    EXPECT_TRUE(DemoRoadData::BuildTables(table, -0.15f, tables, error)) << error;
+    return tables;
+}
+
+/// A block held on a 32-byte boundary, as the game holds one.
+class RoadBlock
+{
+public:
+    explicit RoadBlock(const std::vector<uint8_t>& bytes) : m_storage(bytes.size() + 32)
+    {
+        auto address = reinterpret_cast<uintptr_t>(m_storage.data());
+        m_offset = size_t((32 - address % 32) % 32);
+        std::memcpy(Data(), bytes.data(), bytes.size());
+        m_size = bytes.size();
+    }
+    uint8_t* Data() { return m_storage.data() + m_offset; }
+    uint64_t Size() const { return m_size; }
+    template <typename T>
+    T Read(size_t at) const
+    {
+        T value;
+        std::memcpy(&value, m_storage.data() + m_offset + at, sizeof(T));
+        return value;
+    }
+    template <typename T>
+    void Write(size_t at, T value)
+    {
+        std::memcpy(Data() + at, &value, sizeof(T));
+    }
+
+private:
+    std::vector<uint8_t> m_storage;
+    size_t m_offset = 0;
+    uint64_t m_size = 0;
+};
+
+/// Makes a network current for a test and lets go of it after.
+class CurrentNetworkScope
+{
+public:
+    explicit CurrentNetworkScope(const RoadNetwork* network) { RoadNetwork::SetCurrent(network); }
+    ~CurrentNetworkScope() { RoadNetwork::SetCurrent(nullptr); }
+    CurrentNetworkScope(const CurrentNetworkScope&) = delete;
+    CurrentNetworkScope& operator=(const CurrentNetworkScope&) = delete;
+};
