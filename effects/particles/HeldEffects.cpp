@@ -206,7 +206,7 @@ namespace
 {
 struct LooseSurfaceColours
 {
-    ParticleColourBytes m_start[2];   ///< dark, light
+    ParticleColourBytes m_start[2]; ///< dark, light
     uint8_t m_startAlphaSpread;
     uint8_t m_startGrey;
     ParticleColourBytes m_end[2];
@@ -215,9 +215,9 @@ struct LooseSurfaceColours
 };
 /// The two clouds, then the grit.
 constexpr LooseSurfaceColours kCloudColours{{{112, 100, 82, 139}, {192, 180, 162, 139}}, 59, 19,
-                                            {{144, 130, 109, 0}, {224, 210, 189, 0}}, 0, 19};
+                                            {{144, 130, 109, 0}, {224, 210, 189, 0}},    0,  19};
 constexpr LooseSurfaceColours kGritColours{{{49, 44, 19, 229}, {162, 150, 132, 229}}, 19, 0,
-                                           {{49, 44, 19, 44}, {194, 180, 159, 44}}, 0, 9};
+                                           {{49, 44, 19, 44}, {194, 180, 159, 44}},   0,  9};
 } // namespace
 
 LooseSurfaceEffect::LooseSurfaceEffect(ParticleRenderResource& resource)

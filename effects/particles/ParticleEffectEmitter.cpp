@@ -19,6 +19,13 @@ namespace
 /// The effects texture group of the data-driven particles.
 constexpr uint32_t kTextureGroup = 0x22;
 
+/// A time in frames as a whole frame, kept far from the ends of the integers.
+int32_t ToFrame(float frames)
+{
+    constexpr float kMost = 1.0e9f;
+    return int32_t(std::clamp(frames, -kMost, kMost));
+}
+
 /// A draw in [-1, 1) of the shared quick generator.
 float SignedDraw()
 {
@@ -50,6 +57,9 @@ bool ParticleEffectEmitter::Start(ParticlePool& pool, const ParticleEmitterDefin
         return false;
     m_cursorSlot = 0;
     m_cursorBucket = m_buckets.m_first;
+    m_capacity = 0;
+    for (const ParticleBucket* bucket = m_buckets.m_first; bucket != nullptr; bucket = bucket->m_next)
+        m_capacity += bucket->m_slotCount;
     m_expected = 0.0f;
     m_emitted = 0;
     m_endTime = 0;
@@ -104,14 +114,15 @@ void ParticleEffectEmitter::Update(int32_t age)
     if (m_emitting)
     {
         ApplyKeys(age);
-        if ((m_block[EEmitterWord_Flags] & kEmitterFlagEndless) == 0 &&
-            age >= int32_t(Float(EEmitterWord_Duration)))
+        if ((m_block[EEmitterWord_Flags] & kEmitterFlagEndless) == 0 && age >= ToFrame(Float(EEmitterWord_Duration)))
         {
             StopEmitting(age);
             m_updated = true;
             return;
         }
         m_expected += (Float(EEmitterWord_Rate) + Float(EEmitterWord_ExtraRate) * NextRandomFloat()) / 60.0f;
+        // More than the buckets hold in one frame would only overwrite particles of this frame.
+        m_expected = std::min(m_expected, float(m_emitted) + float(m_capacity));
         ParticleRenderResource* const resource = m_pool != nullptr ? m_pool->GetRenderResource() : nullptr;
         while (float(m_emitted) < m_expected && m_cursorBucket != nullptr)
         {
@@ -141,7 +152,7 @@ void ParticleEffectEmitter::AdvanceCursor()
 void ParticleEffectEmitter::StopEmitting(int32_t age)
 {
     m_emitting = false;
-    m_endTime = age + int32_t(Float(EEmitterWord_Life) + Float(EEmitterWord_ExtraLife));
+    m_endTime = age + ToFrame(Float(EEmitterWord_Life) + Float(EEmitterWord_ExtraLife));
 }
 
 void ParticleEffectEmitter::SetFade(float fade)

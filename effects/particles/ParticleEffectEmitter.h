@@ -62,6 +62,8 @@ private:
     ParticleList<ParticleBucket> m_buckets;
     uint32_t m_cursorSlot = 0;
     ParticleBucket* m_cursorBucket = nullptr;
+    /// Slots of its buckets.
+    uint32_t m_capacity = 0;
     Matrix44 m_matrix = Matrix44::Identity();
     float m_expected = 0.0f;
     uint32_t m_emitted = 0;

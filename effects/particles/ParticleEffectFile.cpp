@@ -34,11 +34,20 @@ int64_t ComputeBudget(const uint32_t* block, const ParticleEmitterKey* keys, uin
             continue;
         switch (keys[k].m_parameter)
         {
-        case EEmitterWord_Rate: rate = std::max(rate, keys[k].m_value); break;
-        case EEmitterWord_ExtraRate: extraRate = std::max(extraRate, keys[k].m_value); break;
-        case EEmitterWord_Life: life = std::max(life, keys[k].m_value); break;
-        case EEmitterWord_ExtraLife: extraLife = std::max(extraLife, keys[k].m_value); break;
-        default: break;
+        case EEmitterWord_Rate:
+            rate = std::max(rate, keys[k].m_value);
+            break;
+        case EEmitterWord_ExtraRate:
+            extraRate = std::max(extraRate, keys[k].m_value);
+            break;
+        case EEmitterWord_Life:
+            life = std::max(life, keys[k].m_value);
+            break;
+        case EEmitterWord_ExtraLife:
+            extraLife = std::max(extraLife, keys[k].m_value);
+            break;
+        default:
+            break;
         }
     }
     const double r = double(rate) + double(extraRate);
@@ -55,7 +64,8 @@ int64_t ComputeBudget(const uint32_t* block, const ParticleEmitterKey* keys, uin
 
 void ConvertToFrames(uint32_t* block, ParticleEmitterKey* keys, uint32_t keyCount)
 {
-    for (uint32_t word : {uint32_t(EEmitterWord_Duration), uint32_t(EEmitterWord_Life), uint32_t(EEmitterWord_ExtraLife)})
+    for (uint32_t word :
+         {uint32_t(EEmitterWord_Duration), uint32_t(EEmitterWord_Life), uint32_t(EEmitterWord_ExtraLife)})
         SetFloat(block, word, FloatAt(block, word) * 60.0f);
     for (uint32_t k = 0; k < keyCount; ++k)
         keys[k].m_time *= 60.0f;
@@ -145,9 +155,9 @@ uint32_t ParticleEffectFile::Load(const uint8_t* data, uint32_t size, const Refu
                 if (keys[k].m_parameter < 0 || keys[k].m_parameter >= int32_t(EEmitterWord_Count) ||
                     !std::isfinite(keys[k].m_time) || !std::isfinite(keys[k].m_value))
                     fault = "has a key outside its emitter's block";
-            for (uint32_t word : {uint32_t(EEmitterWord_Rate), uint32_t(EEmitterWord_ExtraRate),
-                                  uint32_t(EEmitterWord_Duration), uint32_t(EEmitterWord_Life),
-                                  uint32_t(EEmitterWord_ExtraLife)})
+            for (uint32_t word :
+                 {uint32_t(EEmitterWord_Rate), uint32_t(EEmitterWord_ExtraRate), uint32_t(EEmitterWord_Duration),
+                  uint32_t(EEmitterWord_Life), uint32_t(EEmitterWord_ExtraLife)})
                 if (fault.empty() && !std::isfinite(FloatAt(block, word)))
                     fault = "has a rate, life or duration that is not a finite number";
             if (!fault.empty())

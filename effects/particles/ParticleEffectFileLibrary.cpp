@@ -36,7 +36,9 @@ Vector4 CameraPosition()
 }
 } // namespace
 
-ParticleEffectFileLibrary::ParticleEffectFileLibrary() : ChunkResource(kTag) {}
+ParticleEffectFileLibrary::ParticleEffectFileLibrary() : ChunkResource(kTag)
+{
+}
 
 ParticleEffectFileLibrary::~ParticleEffectFileLibrary()
 {
@@ -67,9 +69,14 @@ void ParticleEffectFileLibrary::CreateParticlePool(ParticleRenderResource* resou
 
 void ParticleEffectFileLibrary::AttachChunk(const ChunkArchive& archive, uint32_t entryIndex)
 {
-    KillAll();
     const DataBounds bounds = archive.EntryBounds(entryIndex);
-    m_file.Load(bounds.Data(), uint32_t(std::min<uint64_t>(bounds.Size(), UINT32_MAX)),
+    LoadDefinitions(bounds.Data(), uint32_t(std::min<uint64_t>(bounds.Size(), UINT32_MAX)), entryIndex);
+}
+
+void ParticleEffectFileLibrary::LoadDefinitions(const uint8_t* data, uint32_t size, uint32_t entryIndex)
+{
+    KillAll();
+    m_file.Load(data, size,
                 [entryIndex](const std::string& reason) { ReportLoadedEntry(entryIndex, kTag, reason.c_str()); });
 }
 

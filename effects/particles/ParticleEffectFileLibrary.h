@@ -19,7 +19,7 @@ class ParticleRenderResource;
 class ParticleEffectFileLibrary final : public ParticleEffectLibrary, public ChunkResource
 {
 public:
-    static constexpr uint32_t kTag = 0x54445450;   // "PTDT"
+    static constexpr uint32_t kTag = 0x54445450; // "PTDT"
     /// Drawn within this range of the camera (metres); fading emitters fade between the two.
     static constexpr float kCullRange = 100.0f;
     static constexpr float kFadeStart = 55.0f;
@@ -51,6 +51,10 @@ public:
     float GetDrawTime(int32_t age, float fraction) const;
     /// The fade of an instance at this distance from the camera.
     static float DistanceFade(float distance);
+
+    /// Loads the definitions of a "PTDT" entry's bytes (a copy is kept); refusals are reported as
+    /// lines about the entry.
+    void LoadDefinitions(const uint8_t* data, uint32_t size, uint32_t entryIndex = 0);
 
     // ---- The chunk interface -----------------------------------------------------------------
     void AttachChunk(const ChunkArchive& archive, uint32_t entryIndex) override;

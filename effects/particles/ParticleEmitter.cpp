@@ -8,6 +8,7 @@
 #include "render/passes/ParticleRecords.h"
 #include "render/services/DrawRequest.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -35,8 +36,8 @@ ParticleColour DrawColour(const ParticleColourBytes& colour, const ParticleColou
     const float grey = float(spread.m_grey) * kByte * rGrey;
     const float intensity = float(tint.m_alpha) * kByte;
     ParticleColour out;
-    out.m_red = (float(colour.m_red) * kByte + float(spread.m_red) * kByte * rRed + grey) * float(tint.m_red) *
-                kByte * intensity;
+    out.m_red = (float(colour.m_red) * kByte + float(spread.m_red) * kByte * rRed + grey) * float(tint.m_red) * kByte *
+                intensity;
     out.m_green = (float(colour.m_green) * kByte + float(spread.m_green) * kByte * rGreen + grey) *
                   float(tint.m_green) * kByte * intensity;
     out.m_blue = (float(colour.m_blue) * kByte + float(spread.m_blue) * kByte * rBlue + grey) * float(tint.m_blue) *
@@ -77,8 +78,8 @@ ParticleAngles AnglesFromDirection(float dx, float dy, float dz)
 }
 
 ParticleEmitter::ParticleEmitter(ParticleRenderResource& resource, uint32_t picture, EKind kind, uint32_t capacity)
-    : m_resource(resource), m_texture((kTextureGroup << 16) | (picture & 0xFFFFu)), m_capacity(capacity),
-      m_kind(kind), m_expiry(new float[capacity]())
+    : m_resource(resource), m_texture((kTextureGroup << 16) | (picture & 0xFFFFu)), m_capacity(capacity), m_kind(kind),
+      m_expiry(new float[capacity]())
 {
     m_handle = m_resource.RegisterEmitter(m_texture, m_capacity, kind == EKind_Line ? 0u : 1u);
 }
@@ -92,10 +93,11 @@ void ParticleEmitter::SetDirection(float dx, float dy, float dz)
 
 void ParticleEmitter::SetTint(const Vector4& colour)
 {
-    m_tint.m_red = uint8_t(colour.x * 255.0f);
-    m_tint.m_green = uint8_t(colour.y * 255.0f);
-    m_tint.m_blue = uint8_t(colour.z * 255.0f);
-    m_tint.m_alpha = uint8_t(colour.w * 255.0f);
+    const auto byte = [](float share) { return uint8_t(std::clamp(share * 255.0f, 0.0f, 255.0f)); };
+    m_tint.m_red = byte(colour.x);
+    m_tint.m_green = byte(colour.y);
+    m_tint.m_blue = byte(colour.z);
+    m_tint.m_alpha = byte(colour.w);
 }
 
 void ParticleEmitter::StepAndDraw(RenderView& view, float fraction, uint32_t userWord)
@@ -150,8 +152,8 @@ void ParticleEmitter::RandomiseLaunchVelocity()
     const float u3 = NextRandomFloat();
     const float elevation = m_launchElevation + m_launchElevationSpread * (2.0f * u2 - 1.0f);
     const float heading = m_launchHeading + m_launchHeadingSpread * (2.0f * u1 - 1.0f);
-    m_emitterVelocity = Scaled(DirectionFromAngles(elevation, heading),
-                               m_launchSpeed + m_launchSpeedSpread * (2.0f * u3 - 1.0f));
+    m_emitterVelocity =
+        Scaled(DirectionFromAngles(elevation, heading), m_launchSpeed + m_launchSpeedSpread * (2.0f * u3 - 1.0f));
 }
 
 void ParticleEmitter::Launch()

@@ -140,9 +140,8 @@ bool ParticlePool::AllocateBuckets(uint32_t count, ParticleList<ParticleBucket>&
         while (need[short_] > free)
         {
             const uint32_t* const order = substitutes[short_];
-            const uint32_t* const found = std::find_if(order, order + 3, [&](uint32_t size) {
-                return m_freeBuckets[size].m_count > need[size];
-            });
+            const uint32_t* const found =
+                std::find_if(order, order + 3, [&](uint32_t size) { return m_freeBuckets[size].m_count > need[size]; });
             if (found == order + 3)
                 return false;
             ++need[*found];

@@ -19,7 +19,7 @@ namespace DemoParticleEffectData
 {
 namespace
 {
-constexpr uint32_t kTag = 0x54445450;   // "PTDT"
+constexpr uint32_t kTag = 0x54445450; // "PTDT"
 constexpr uint32_t kEffectClass = 7;
 constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
 
@@ -140,10 +140,9 @@ bool BuildEntry(const std::string& text, std::vector<uint8_t>& out, std::string&
 {
     std::vector<Effect> effects;
     size_t lines = 0;
-    if (!DemoFiles::ParseTableLines(text, kSourcePath, error, lines,
-                                    [&](const std::string& key, std::istringstream& words) {
-                                        return ParseLine(effects, key, words);
-                                    }))
+    if (!DemoFiles::ParseTableLines(
+            text, kSourcePath, error, lines,
+            [&](const std::string& key, std::istringstream& words) { return ParseLine(effects, key, words); }))
         return false;
     if (effects.size() > kMostDefinitions)
     {
@@ -218,8 +217,8 @@ std::vector<uint8_t> EffectRecord(const PlacedEffect& effect)
     const Quaternion turn{0.0f, std::sin(half), 0.0f, std::cos(half)};
     PackedRotation rotation{};
     rotation.SetPacked(PackQuaternion32(turn));
-    const uint16_t words[4] = {uint16_t(effect.m_effectId >> 16), uint16_t(effect.m_effectId & 0xFFFF),
-                               rotation.m_high, rotation.m_low};
+    const uint16_t words[4] = {uint16_t(effect.m_effectId >> 16), uint16_t(effect.m_effectId & 0xFFFF), rotation.m_high,
+                               rotation.m_low};
     std::memcpy(bytes.data() + PackedEntityRecord::kHeaderBytes, words, sizeof(words));
     return bytes;
 }

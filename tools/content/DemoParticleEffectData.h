@@ -33,8 +33,7 @@ struct PlacedEffect
 /// The "PTDT" entry from the source text; false with a reason naming the line.
 [[nodiscard]] bool BuildEntry(const std::string& text, std::vector<uint8_t>& out, std::string& error);
 /// "sfx\particleeffects.ppx": each of its entries a package holding the "PTDT" entry.
-[[nodiscard]] bool BuildArchive(const std::filesystem::path& sourceDir, std::vector<uint8_t>& out,
-                                std::string& error);
+[[nodiscard]] bool BuildArchive(const std::filesystem::path& sourceDir, std::vector<uint8_t>& out, std::string& error);
 
 /// Reads a city table line "Effect id x y z yaw"; false when the key is another.
 bool ParseEffectLine(std::vector<PlacedEffect>& effects, const std::string& key, std::istringstream& words,

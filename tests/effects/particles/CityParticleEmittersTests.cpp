@@ -14,8 +14,8 @@
 
 namespace
 {
-constexpr uint32_t kFountain = 0x168D0AA2;   // looping
-constexpr uint32_t kPuff = 378342057;        // one-shot
+constexpr uint32_t kFountain = 0x168D0AA2; // looping
+constexpr uint32_t kPuff = 378342057;      // one-shot
 
 /// A class 7 record of an effect id at a place.
 struct EffectRecord

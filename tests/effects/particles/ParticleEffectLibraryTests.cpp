@@ -16,9 +16,9 @@
 
 namespace
 {
-constexpr uint32_t kSmoke = 1001;     // looping, one emitter of 100 particles
-constexpr uint32_t kBurst = 1002;     // one-shot
-constexpr uint32_t kBig = 1003;       // looping, 2000 particles
+constexpr uint32_t kSmoke = 1001; // looping, one emitter of 100 particles
+constexpr uint32_t kBurst = 1002; // one-shot
+constexpr uint32_t kBig = 1003;   // looping, 2000 particles
 
 std::vector<std::string> g_lines;
 void KeepLine(const char* line)
@@ -35,9 +35,11 @@ protected:
         ForgetDataReports();
         g_lines.clear();
         ParticleEffectBytes bytes;
-        bytes.AddDefinition(kSmoke, kEffectFlagLooping, 3.0f, {ParticleEffectBytes::MakeEmitter(50, 1, 2, kEmitterFlagEndless)});
+        bytes.AddDefinition(kSmoke, kEffectFlagLooping, 3.0f,
+                            {ParticleEffectBytes::MakeEmitter(50, 1, 2, kEmitterFlagEndless)});
         bytes.AddDefinition(kBurst, 0, 2.0f, {ParticleEffectBytes::MakeEmitter(60, 1, 0.5f)});
-        bytes.AddDefinition(kBig, kEffectFlagLooping, 5.0f, {ParticleEffectBytes::MakeEmitter(1000, 1, 2, kEmitterFlagEndless)});
+        bytes.AddDefinition(kBig, kEffectFlagLooping, 5.0f,
+                            {ParticleEffectBytes::MakeEmitter(1000, 1, 2, kEmitterFlagEndless)});
         Attach(bytes.Build());
         m_library.CreateParticlePool(&m_resource);
     }
@@ -199,10 +201,8 @@ TEST_F(ParticleEffectLibraryTest, DamagedDefinitionsAreRefusedWithALineAndTheRes
     auto notANumber = ParticleEffectBytes::MakeEmitter(10, 1, std::numeric_limits<float>::quiet_NaN());
     auto greedy = ParticleEffectBytes::MakeEmitter(5000, 1, 1, kEmitterFlagEndless);
     const Case cases[] = {
-        {"key word", keyed, "key outside"},
-        {"keys", manyKeys, "more than 10 keys"},
-        {"rate", infinite, "finite"},
-        {"life", notANumber, "finite"},
+        {"key word", keyed, "key outside"}, {"keys", manyKeys, "more than 10 keys"},
+        {"rate", infinite, "finite"},       {"life", notANumber, "finite"},
         {"budget", greedy, "4450"},
     };
     for (const Case& c : cases)

@@ -35,8 +35,7 @@ protected:
     /// A point emitter of ten-step sprites.
     ParticleEmitter& MakeEmitter(uint32_t capacity = 20)
     {
-        m_emitters.push_back(
-            std::make_unique<ParticleEmitter>(m_resource, 0, ParticleEmitter::EKind_Sprite, capacity));
+        m_emitters.push_back(std::make_unique<ParticleEmitter>(m_resource, 0, ParticleEmitter::EKind_Sprite, capacity));
         ParticleEmitter& emitter = *m_emitters.back();
         emitter.m_lifetime = 10.0f;
         emitter.m_startColour = {200, 100, 50, 255};

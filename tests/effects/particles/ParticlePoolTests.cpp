@@ -69,11 +69,11 @@ TEST_F(ParticlePoolTest, BucketCountsDecomposeIntoTheirSizes)
     struct Case
     {
         uint32_t m_count;
-        uint32_t m_expected[4];   // 20, 50, 100, 250
+        uint32_t m_expected[4]; // 20, 50, 100, 250
     };
     const Case cases[] = {
-        {4450, {60, 25, 10, 4}}, {2000, {0, 0, 10, 4}}, {1000, {0, 0, 0, 4}}, {130, {0, 1, 1, 0}},
-        {20, {0, 1, 0, 0}},      {19, {1, 0, 0, 0}},
+        {4450, {60, 25, 10, 4}}, {2000, {0, 0, 10, 4}}, {1000, {0, 0, 0, 4}},
+        {130, {0, 1, 1, 0}},     {20, {0, 1, 0, 0}},    {19, {1, 0, 0, 0}},
     };
     for (const Case& c : cases)
     {
