@@ -4,6 +4,7 @@
 // instance, emitter and particle slot is back in the pool.
 #include "core/files/ChunkArchive.h"
 #include "core/files/ChunkArchiveWriter.h"
+#include "core/registry/ServiceTable.h"
 #include "effects/particles/ParticleEffectFileLibrary.h"
 #include "effects/particles/ParticlePool.h"
 #include "effects/particles/ParticleRenderResource.h"
