@@ -10,6 +10,7 @@
 #include "tools/RoadsCommand.h"
 #include "tools/SpoolCommand.h"
 #include "tools/Lzrw3aCommand.h"
+#include "tools/ParticlesCommand.h"
 #include "tools/SaveCommand.h"
 #include "tools/SoundsCommand.h"
 #include "tools/StringsCommand.h"
@@ -28,10 +29,10 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
                  kSpoolUsage, kAnimsUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage,
-                 kVehicleUsage, kRoadsUsage);
+                 kVehicleUsage, kRoadsUsage, kParticlesUsage);
     return 2;
 }
 
@@ -65,6 +66,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "lzrw3a") == 0)
     {
         const int result = RunLzrw3aCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "particles") == 0)
+    {
+        const int result = RunParticlesCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "chunk") == 0)

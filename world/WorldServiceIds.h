@@ -41,6 +41,8 @@ enum EWorldService : int
     EWorldService_TrafficLightLamps = 122,
     EWorldService_ParticleEffectLibrary = 123,
     EWorldService_WorldParticleEmitters = 124,
+    EWorldService_FocusEntityEffect = 125,
+    EWorldService_ParticlePool = 126,
     EWorldService_AiBehaviourManager = 170,
     EWorldService_GameWorld = 171,
     EWorldService_MissionSystem = 172,

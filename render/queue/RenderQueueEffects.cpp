@@ -2,7 +2,7 @@
 
 #include "render/effects/Effect.h"
 #include "render/effects/EffectKey.h"
-#include "render/effects/ParticleEffectInstance.h"
+#include "render/effects/ParticleShaderInstance.h"
 #include "render/effects/PostProcessEffectInstance.h"
 #include "render/effects/ResourceRegistry.h"
 #include "render/effects/SpriteEffectInstance.h"
@@ -27,7 +27,7 @@ int32_t RenderQueue::LoadEffects(bool create)
 {
     ResourceRegistry::Get().LoadEffectArchive(ResourceRegistry::kEffectArchivePath, create);
     for (EEffectType type : {EEffectType_Particle, EEffectType_LineParticle})
-        AttachSlot<ParticleEffectInstance>(type, create);
+        AttachSlot<ParticleShaderInstance>(type, create);
     for (EEffectType type : {EEffectType_Sprite, EEffectType_OverheadMap})
         AttachSlot<SpriteEffectInstance>(type, create);
     for (EEffectType type : {EEffectType_PostProcessSingleTransform, EEffectType_PostProcessColourThres,

@@ -220,6 +220,9 @@ public:
     /// The direction the current sun or moon casts shadows in.
     virtual Vector4 GetShadowVector() const { return kFixedShadowVector; }
     virtual Vector4 GetGlowColour() const { return kFixedGlowColour; }
+    /// The colour particles are tinted with (red, green, blue, intensity): white at full
+    /// intensity until the moods come.
+    virtual Vector4 GetParticleColour() const { return {1.0f, 1.0f, 1.0f, 1.0f}; }
     /// Before the world is drawn into `view`: the mood's render parameters, then the view's
     /// lighting. The fixed day's road has no shine; the view stands under the fixed sun and the
     /// fixed sky light, without fog.

@@ -398,6 +398,8 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 return propProblem;
             if (DemoSignData::ParseSignLine(table, key, words, propProblem))
                 return propProblem;
+            if (DemoParticleEffectData::ParseEffectLine(table.m_effects, key, words, propProblem))
+                return propProblem;
             if (key == "Building" || key == "PassagePiece" || key == "Barrier")
             {
                 Placement placement;
@@ -524,6 +526,13 @@ std::vector<EntityRecordEntry> EntityRecords(const Table& table)
         entry.m_bytes.resize(sizeof(record));
         std::memcpy(entry.m_bytes.data(), &record, sizeof(record));
         entry.m_number = uint16_t(n);
+        records.push_back(std::move(entry));
+    }
+    for (size_t n = 0; n < table.m_effects.size(); ++n)
+    {
+        EntityRecordEntry entry;
+        entry.m_bytes = DemoParticleEffectData::EffectRecord(table.m_effects[n]);
+        entry.m_number = uint16_t(table.m_entities.size() + n);
         records.push_back(std::move(entry));
     }
     return records;

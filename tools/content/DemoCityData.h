@@ -3,6 +3,7 @@
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoPropData.h"
 #include "tools/content/DemoSignData.h"
+#include "tools/content/DemoParticleEffectData.h"
 #include "tools/content/EntityRecordTreeWriter.h"
 #include "world/static/PackedPlacement.h"
 
@@ -110,6 +111,8 @@ struct Table
     Passage m_passage;
     std::vector<Placement> m_passagePieces;
     std::vector<DemoPropData::PropRow> m_propRows;
+    /// Placed particle effects (class 7 entities), numbered after the entities.
+    std::vector<DemoParticleEffectData::PlacedEffect> m_effects;
 
     /// The model's index; -1 when none has the name.
     int32_t FindModel(const std::string& name) const;

@@ -7,6 +7,7 @@
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoLayoutData.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoParticleEffectData.h"
 #include "tools/content/DemoLitterData.h"
 #include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoVehicleData.h"
@@ -111,7 +112,11 @@ std::vector<DemoFileSource> Sources()
          Built(&DemoLevelData::BuildLevelList)},
         // The whole files a level start loads, and the white overlay.
         LevelArchive(DemoLevelData::kTrappedSkyPath, &DemoLevelData::BuildTrappedSkyArchive),
-        LevelArchive(DemoLevelData::kParticleEffectsPath, &DemoLevelData::BuildParticleEffectArchive),
+        Archive(DemoLevelData::kParticleEffectsPath,
+                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                    return DemoParticleEffectData::BuildArchive(sourceDir, out, error);
+                },
+                false),
         LevelArchive(DemoLevelData::kEffectModelsPath, &DemoLevelData::BuildEffectModelsArchive),
         LevelArchive(DemoLevelData::kMapPath, &DemoLevelData::BuildMapArchive),
         LevelArchive(DemoLevelData::kWhiteOverlayPath, &DemoLevelData::BuildWhiteOverlayArchive),

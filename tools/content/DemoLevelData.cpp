@@ -149,10 +149,4 @@ bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error)
     return EmptyInnerArchive(image, error) && WholeFileArchive(image, 1, "EffectModels", out, error);
 }
 
-bool BuildParticleEffectArchive(std::vector<uint8_t>& out, std::string& error)
-{
-    std::vector<uint8_t> image;
-    return EmptyInnerArchive(image, error) &&
-           WholeFileArchive(image, kParticleEffectEntries, "ParticleEffects", out, error);
-}
 }

@@ -73,6 +73,4 @@ bool BuildTrappedSkyArchive(std::vector<uint8_t>& out, std::string& error);
 bool BuildWhiteOverlayArchive(std::vector<uint8_t>& out, std::string& error);
 /// The effects' models: one entry, an inner archive of nothing the game reads yet.
 bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error);
-/// The particle effects: kParticleEffectEntries entries.
-bool BuildParticleEffectArchive(std::vector<uint8_t>& out, std::string& error);
 }

@@ -177,7 +177,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<ProximityList>, EWorldService_ProximityList);
     RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);
     RegisterService(&CreateOnHeap<TrafficLightLamps>, EWorldService_TrafficLightLamps);
-    RegisterService(&CreateOnHeap<WorldParticleEmitters>, EWorldService_WorldParticleEmitters);
     RegisterService(&CreateOnHeap<AiBehaviourManager>, EWorldService_AiBehaviourManager);
     RegisterService(&CreateOnHeap<MissionSystem>, EWorldService_MissionSystem);
     RegisterService(&CreateOnHeap<MissionVehicleProvider>, EWorldService_MissionVehicleProvider);

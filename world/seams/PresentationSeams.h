@@ -90,27 +90,40 @@ public:
     virtual void Draw(const Matrix44&, RenderView&) {}
 };
 
-/// A reference to a running particle effect; the null handle names none.
+struct ParticleEffectInstance;
+class ParticleEffectDefinition;
+
+/// A reference to a running particle effect: its instance and the instance's serial when it was
+/// started. The null handle names none; a handle is valid while the instance keeps that serial
+/// (it rises whenever the instance is released, so old handles lapse).
 struct ParticleEffectHandle
 {
-    void* m_effect = nullptr;
+    ParticleEffectInstance* m_instance = nullptr;
     uint32_t m_serial = 0;
 
-    bool IsNull() const { return m_effect == nullptr; }
+    bool IsNull() const { return m_instance == nullptr; }
+    /// Defined with the particle effect library.
+    bool IsValid() const;
 };
 
-/// Service 123, made by the level loader.
+/// Service 123, made by the level loader: the data-driven particle effects of the level's particle
+/// effect file. The least library holds no definition and starts nothing.
 class ParticleEffectLibrary
 {
 public:
     virtual ~ParticleEffectLibrary() = default;
     /// Starts the looping effect of the id at the matrix (the null handle when it cannot).
     virtual ParticleEffectHandle StartLoopingEffect(uint32_t /*effectId*/, const Matrix44& /*at*/) { return {}; }
-    virtual void MoveEffect(const ParticleEffectHandle& /*handle*/, const Matrix44& /*at*/) {}
-    /// Stops emitting; what was emitted lives on.
-    virtual void StopEffect(const ParticleEffectHandle& /*handle*/) {}
-    /// Ends the effect at once.
-    virtual void KillEffect(const ParticleEffectHandle& /*handle*/) {}
+    /// Starts the one-shot effect of the id at the matrix (the null handle when it cannot).
+    virtual ParticleEffectHandle StartOneShotEffect(uint32_t /*effectId*/, const Matrix44& /*at*/) { return {}; }
+    /// Moves a running effect; false for a handle that is not valid.
+    virtual bool SetEffectTransform(const ParticleEffectHandle& /*handle*/, const Matrix44& /*at*/) { return false; }
+    /// Stops emitting (what was emitted lives on) and clears the handle; false when not valid.
+    virtual bool StopEffect(ParticleEffectHandle& /*handle*/) { return false; }
+    /// Ends the effect at once and clears the handle.
+    virtual void KillEffect(ParticleEffectHandle& /*handle*/) {}
+    /// The definition of the id, or null.
+    virtual const ParticleEffectDefinition* FindEffect(uint32_t /*effectId*/) const { return nullptr; }
     virtual void CreateParticlePool() {}
     /// The receiver of the particle effect archive's chunks, or null.
     virtual ChunkResource* GetChunkReceiver() { return nullptr; }
@@ -118,7 +131,7 @@ public:
     virtual void Draw(const Matrix44&, RenderView&) {}
 };
 
-/// Service 124.
+/// Service 124: the looping effects placed in the city, kept running near the camera.
 class WorldParticleEmitters
 {
 public:

@@ -75,6 +75,15 @@ uint32_t ViewCuller::GetLightingFlags() const
     return (m_nightFlag ? kFlagNight : 0u) | (m_shadowFlag ? kFlagShadow : 0u);
 }
 
+bool ViewCuller::TestTransformedSphere(const Vector4& centre, float radius, float range, uint32_t& flags,
+                                       float& distance) const
+{
+    if (range < 0.0f)
+        range = PickLodRange(radius);
+    const Vector4 relative{centre.x - GetEye().x, centre.y - GetEye().y, centre.z - GetEye().z, 0.0f};
+    return TestSphere(relative, radius, range, flags, distance);
+}
+
 bool ViewCuller::TestSphere(const Vector4& centre, float radius, float range, uint32_t& flags, float& distance) const
 {
     float x = centre.x;

@@ -51,6 +51,11 @@ public:
     /// of reach; when it is, its draw flags and the distance from the camera to its surface.
     bool TestSphere(const Vector4& centre, float radius, float range, uint32_t& flags, float& distance) const;
 
+    /// TestSphere of a sphere given in world coordinates; a negative range is picked from the
+    /// radius (PickLodRange).
+    bool TestTransformedSphere(const Vector4& centre, float radius, float range, uint32_t& flags,
+                               float& distance) const;
+
     /// The reach of an object whose size is `value`: 75 below 13, 300 above 97, else 225.
     static float PickLodRange(float value);
     /// The detail level at `distance` of `range`: 4 nearer than 0.29 of it, 2 nearer than half, else 1.

@@ -113,7 +113,7 @@ void AttachedEffects::Follow(const WorldInstanceServices& services, const Matrix
     if (services.m_effects == nullptr)
         return;
     for (uint32_t i = 0; i < m_count; ++i)
-        services.m_effects->MoveEffect(m_handles[i], at);
+        services.m_effects->SetEffectTransform(m_handles[i], at);
 }
 
 void AttachedEffects::Kill(const WorldInstanceServices& services)
@@ -217,7 +217,7 @@ bool WorldInstance::UpdateGrenade(const WorldInstanceServices& services)
         return true;
     }
     if (services.m_effects != nullptr)
-        services.m_effects->MoveEffect(m_fuseEffect, m_matrix);
+        services.m_effects->SetEffectTransform(m_fuseEffect, m_matrix);
     return false;
 }
 

@@ -166,7 +166,7 @@ bool RocketRecord::Update(const WorldInstanceServices& services)
     Vector4 trail = GetPosition().Subtract(m_direction.Scale3(kTrailOffset));
     trail.w = 1.0f;
     if (services.m_effects != nullptr)
-        services.m_effects->MoveEffect(m_effect, Translated(trail));
+        services.m_effects->SetEffectTransform(m_effect, Translated(trail));
     if (services.m_lights != nullptr)
         services.m_lights->MoveTransientLight(m_light, trail);
     if (m_speed > m_targetSpeed)

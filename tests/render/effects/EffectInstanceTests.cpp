@@ -1,7 +1,7 @@
 #include "tests/render/effects/binders/BinderTestsFixture.h"
 
 #include "render/effects/GeometryRecord.h"
-#include "render/effects/ParticleEffectInstance.h"
+#include "render/effects/ParticleShaderInstance.h"
 #include "render/effects/PostProcessEffectInstance.h"
 #include "render/effects/SpriteEffectInstance.h"
 #include "render/effects/UberEffectInstance.h"
@@ -48,7 +48,7 @@ TEST_F(EffectInstanceTest, AnAttachedEffectIsBorrowedAndOutlivesTheInstance)
     ASSERT_NE(effect->GetDeviceEffect(), nullptr);
     EXPECT_EQ(effect->GetReferenceCount(), 1u);
 
-    ParticleEffectInstance particles;
+    ParticleShaderInstance particles;
     EXPECT_EQ(particles.Attach(effect.get(), false), kDeviceNotFound) << "the particle camera names are missing";
 }
 

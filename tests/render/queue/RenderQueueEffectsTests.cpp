@@ -4,7 +4,7 @@
 #include "render/effects/Effect.h"
 #include "render/effects/EffectArchive.h"
 #include "render/effects/EffectInstance.h"
-#include "render/effects/ParticleEffectInstance.h"
+#include "render/effects/ParticleShaderInstance.h"
 #include "render/effects/PostProcessEffectInstance.h"
 #include "render/device/RenderDevice.h"
 #include "render/effects/ResourceRegistry.h"
@@ -69,7 +69,7 @@ TEST_F(RenderQueueEffectsTest, CreateFillsTheSlotsOfTheLoadedSimpleEffectsWithTh
     ASSERT_EQ(queue.Create(), 0);
 
     EXPECT_NE(dynamic_cast<SpriteEffectInstance*>(queue.GetEffectSlot(EEffectType_Sprite)), nullptr);
-    EXPECT_NE(dynamic_cast<ParticleEffectInstance*>(queue.GetEffectSlot(EEffectType_Particle)), nullptr);
+    EXPECT_NE(dynamic_cast<ParticleShaderInstance*>(queue.GetEffectSlot(EEffectType_Particle)), nullptr);
     EXPECT_NE(dynamic_cast<PostProcessEffectInstance*>(queue.GetEffectSlot(EEffectType_PostProcessColourThres)),
               nullptr);
     EXPECT_EQ(queue.GetEffectSlot(EEffectType_Sprite)->GetEffect(), Loaded(EEffectType_Sprite));

@@ -1,19 +1,19 @@
-#include "render/effects/ParticleEffectInstance.h"
+#include "render/effects/ParticleShaderInstance.h"
 
-void ParticleEffectInstance::BindPacket(const RenderPacket& packet)
+void ParticleShaderInstance::BindPacket(const RenderPacket& packet)
 {
     m_camera.BindPacket(packet);
     m_transform.BindPacket(packet);
     m_sampler.BindPacket(packet);
 }
 
-void ParticleEffectInstance::BindMaterial(const RenderPacket& packet, const RenderMaterial* material,
+void ParticleShaderInstance::BindMaterial(const RenderPacket& packet, const RenderMaterial* material,
                                           const GeometryRecord& geometry)
 {
     m_sampler.BindMaterial(packet, material, geometry);
 }
 
-DeviceResult ParticleEffectInstance::BindParameters()
+DeviceResult ParticleShaderInstance::BindParameters()
 {
     DeviceEffect* const effect = GetDeviceEffect();
     bool complete = m_camera.BindParameters(effect);

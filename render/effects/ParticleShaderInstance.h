@@ -6,7 +6,7 @@
 #include "render/effects/binders/TransformBinder.h"
 
 /// Drives the particle and line-particle effects.
-class ParticleEffectInstance final : public EffectInstance
+class ParticleShaderInstance final : public EffectInstance
 {
 public:
     void BindPacket(const RenderPacket& packet) override;

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "core/maths/Vector4.h"
+#include "effects/particles/ParticleEmitter.h"
+
+#include <cstdint>
+#include <memory>
+
+class ParticleRenderResource;
+class RenderView;
+
+// The built-in effects that run a fixed timeline from their start: the emitters switch on at the
+// "on" mark, off at the "off" mark, and the effect ends at the "done" mark. A start answers false
+// and changes nothing while the effect runs. Each keeps the names the game gives them; they live
+// in their own namespace beside the interfaces the vehicles and the world call.
+namespace Particles
+{
+/// The active flag and tick counter of a timed effect.
+struct EffectTimeline
+{
+    bool m_active = false;
+    int32_t m_counter = 0;
+
+    /// One tick while active: emitters on at 0, off at `off`, the end at `done`; then the counter
+    /// rises and every emitter gets half a step.
+    void Tick(int32_t off, int32_t done, ParticleEmitter* const* emitters, int count);
+};
+
+/// The emitters' owner: made on the resource, each reset, stepped and drawn together.
+void ResetEmitters(ParticleEmitter* const* emitters, int count);
+void DrawEmitters(ParticleEmitter* const* emitters, int count, RenderView& view, float fraction);
+
+/// A puff and a few bits where a bullet strikes, coloured by the surface struck.
+class BulletImpactEffect
+{
+public:
+    static constexpr int32_t kOffMark = 10;
+    static constexpr int32_t kDoneMark = 200;
+
+    explicit BulletImpactEffect(ParticleRenderResource& resource);
+    /// The colour set of a surface class (0, 1, 3; any other is stored as 2).
+    void SetSurfaceType(uint32_t surfaceClass);
+    bool Start(float x, float y, float z, float dx, float dy, float dz);
+    /// Taken from the pool: emitters reset, the timeline starts one tick late.
+    void Reset();
+    void Tick();
+    void Draw(RenderView& view, float fraction);
+    bool IsActive() const { return m_timeline.m_active; }
+    uint32_t GetSurfaceType() const { return m_surfaceClass; }
+    ParticleEmitter& GetPuff() { return *m_puff; }
+    ParticleEmitter& GetDebris() { return *m_debris; }
+
+private:
+    std::unique_ptr<ParticleEmitter> m_puff;
+    std::unique_ptr<ParticleEmitter> m_debris;
+    uint32_t m_surfaceClass = 0;
+    EffectTimeline m_timeline;
+};
+
+/// One bit where a character touches something: one particle a start, busy while it lives.
+class CharacterContactEffect
+{
+public:
+    explicit CharacterContactEffect(ParticleRenderResource& resource);
+    bool Start(float x, float y, float z, float dx, float dy, float dz);
+    void Reset() { m_emitter->Reset(); }
+    void Tick() { m_emitter->AddPendingSteps(0.5f); }
+    void Draw(RenderView& view, float fraction);
+    bool IsBusy() const { return m_emitter->GetLiveCount() != 0; }
+    ParticleEmitter& GetEmitter() { return *m_emitter; }
+
+private:
+    std::unique_ptr<ParticleEmitter> m_emitter;
+};
+
+/// Dirt and bits thrown from a crash: three shades of debris.
+class CrashDebrisEffect
+{
+public:
+    static constexpr int32_t kOffMark = 10;
+    static constexpr int32_t kDoneMark = 400;
+
+    explicit CrashDebrisEffect(ParticleRenderResource& resource);
+    bool Start(float x, float y, float z, float dx, float dy, float dz);
+    /// The third shade from a colour of the vehicle (0-255 each).
+    void SetColour(float red, float green, float blue);
+    void SetRate(float rate);
+    /// How hard the crash was, 0-35.
+    void SetIntensity(float intensity);
+    void Reset();
+    void Tick();
+    void Draw(RenderView& view, float fraction);
+    bool IsActive() const { return m_timeline.m_active; }
+    ParticleEmitter& GetEmitter(int index) { return *m_emitters[index]; }
+
+private:
+    std::unique_ptr<ParticleEmitter> m_emitters[3];
+    EffectTimeline m_timeline;
+};
+
+/// A cloud of dust raised by a crash.
+class CrashDustEffect
+{
+public:
+    static constexpr int32_t kOffMark = 10;
+    static constexpr int32_t kDoneMark = 100;
+
+    explicit CrashDustEffect(ParticleRenderResource& resource);
+    bool Start(float x, float y, float z);
+    void SetIntensity(float intensity);
+    void Reset();
+    void Tick();
+    void Draw(RenderView& view, float fraction);
+    bool IsActive() const { return m_timeline.m_active; }
+    ParticleEmitter& GetEmitter() { return *m_emitter; }
+
+private:
+    std::unique_ptr<ParticleEmitter> m_emitter;
+    EffectTimeline m_timeline;
+};
+
+/// Bits from the face of a part coming off a vehicle (a pane, a lamp, a panel).
+class DetachedPartEffect
+{
+public:
+    static constexpr int32_t kOffMark = 40;
+    static constexpr int32_t kDoneMark = 400;
+
+    explicit DetachedPartEffect(ParticleRenderResource& resource);
+    /// The four corners of the face and the direction the bits leave in.
+    bool Start(const Vector4& a, const Vector4& b, const Vector4& c, const Vector4& d, float dx, float dy, float dz);
+    void SetIntensity(float intensity);
+    void Reset();
+    void Tick();
+    void Draw(RenderView& view, float fraction);
+    bool IsActive() const { return m_timeline.m_active; }
+    ParticleEmitter& GetEmitter() { return *m_emitter; }
+
+private:
+    std::unique_ptr<ParticleEmitter> m_emitter;
+    EffectTimeline m_timeline;
+};
+
+/// What a physics contact tells the sparks: where, which way (normalised in place), how the
+/// touching point moves (metres per second) and how hard.
+struct SparksContact
+{
+    Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_direction{0.0f, 1.0f, 0.0f, 0.0f};
+    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_strength = 0.0f;
+};
+
+/// Sparks from scraping metal: line particles with their own timeline marks per start.
+class SparksEffect
+{
+public:
+    explicit SparksEffect(ParticleRenderResource& resource);
+    /// A part hit: false while running. `w` is not used.
+    bool Start(float x, float y, float z, float dx, float dy, float dz, float w);
+    /// Car dynamics: restarts even a running effect, with speeds scaled by `k`.
+    void StartScaled(float x, float y, float z, float dx, float dy, float dz, float k);
+    /// A physics contact: restarts even a running effect; the source travels with the contact.
+    void StartFromContact(SparksContact& contact);
+    void Reset();
+    void Tick();
+    /// Drawn only while active.
+    void Draw(RenderView& view, float fraction);
+    bool IsActive() const { return m_timeline.m_active; }
+    int32_t GetOffMark() const { return m_offMark; }
+    int32_t GetDoneMark() const { return m_doneMark; }
+    ParticleEmitter& GetEmitter() { return *m_emitter; }
+
+private:
+    void Begin(int32_t offMark, int32_t doneMark);
+
+    EffectTimeline m_timeline;
+    int32_t m_offMark = 0;
+    int32_t m_doneMark = 0;
+    std::unique_ptr<ParticleEmitter> m_emitter;
+};
+
+/// The splash of a vehicle falling into water.
+class VehicleSplashEffect
+{
+public:
+    static constexpr int32_t kOffMark = 10;
+    static constexpr int32_t kDoneMark = 200;
+
+    explicit VehicleSplashEffect(ParticleRenderResource& resource);
+    bool Start(float x, float y, float z);
+    void Reset();
+    void Tick();
+    void Draw(RenderView& view, float fraction);
+    bool IsActive() const { return m_timeline.m_active; }
+    ParticleEmitter& GetEmitter() { return *m_emitter; }
+
+private:
+    std::unique_ptr<ParticleEmitter> m_emitter;
+    EffectTimeline m_timeline;
+};
+} // namespace Particles
