@@ -5,6 +5,7 @@
 #include "core/files/FourCC.h"
 #include "render/resources/ModelFormat.h"
 #include "tools/content/DemoModelData.h"
+#include "tools/content/DemoRing.h"
 #include "tools/content/ModelBlockWriter.h"
 
 #include <cstdio>
@@ -36,7 +37,7 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += std::string("    PauseMenu ") + Quoted(pauseMenu) + "\n";
     if (forcedStart)
         text += "    ENABLE ForceStart\n";
-    text += "    StartPosition " + Numbers(kStartPosition) + "\n";
+    text += "    StartPosition " + Numbers(DemoRing::kStartPosition) + "\n";
     text += std::string("    SpooledVehicles ") + Quoted(kSpooledVehiclesPath) + "\n";
     text += std::string("    CharacterModels ") + Quoted(kCharacterModelsPath) + "\n";
     text += std::string("    Animations ") + Quoted(kAnimationsPath) + "\n";
@@ -80,7 +81,7 @@ std::string LevelListText(EListStart start)
     text += LevelBlock("Now", kMissionPackageNowPath, kPauseMenuNow, start == EListStart_Forced);
     text += LevelBlock("Then", kMissionPackageThenPath, kPauseMenuThen, false);
     text += "STARTPOINTS\n";
-    for (const StartPoint& point : kStartPoints)
+    for (const DemoRing::StartPoint& point : DemoRing::kStartPoints)
         text += "    " + Quoted(point.m_name) + " " + Numbers(point.m_position) + "\n";
     text += "ENDSTARTPOINTS\n\n";
     text += "GLOBALSETTINGS\n";

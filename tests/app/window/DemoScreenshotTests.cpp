@@ -24,6 +24,7 @@
 #include "tools/content/DemoData.h"
 #include "tests/support/world/DemoStartLevels.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoRing.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -133,7 +134,7 @@ class VehicleRowCamera final : public Camera
 public:
     static Matrix44 Frame()
     {
-        const float* start = DemoLevelData::kStartPosition;
+        const float* start = DemoRing::kStartPosition;
         Matrix44 frame;
         frame.MakeLookAt({start[0] + 6.0f, start[1] + 16.0f, start[2] - 22.0f, 1.0f},
                          {start[0] + 10.0f, start[1], start[2] + 8.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
@@ -222,7 +223,7 @@ TEST(DemoThroughGl, TheScreenshotShowsTheStreamedCityFromAboveTheStartLookingAlo
     EXPECT_GE(colours.size(), kMinimumColours);
     EXPECT_LT(clearedBelowMiddle, (pixels.size() - middle) / 4 / 2) << "most of the ground is the clear colour";
 
-    const float* start = DemoLevelData::kStartPosition;
+    const float* start = DemoRing::kStartPosition;
     int32_t column = 0;
     int32_t row = 0;
 
@@ -323,7 +324,7 @@ TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartFromTheBikeInTheWestToTh
     DemoPicture picture;
     RunDemo(kRunFrames, picture, false, &CreateVehicleRowCamera);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
-    const float* start = DemoLevelData::kStartPosition;
+    const float* start = DemoRing::kStartPosition;
     // The tank's hull, about a metre above the street at start + (24, 0, 8): olive, green over red
     // and well over blue, over most of a small window about it.
     int32_t column = 0;
