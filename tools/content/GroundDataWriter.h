@@ -41,8 +41,6 @@ public:
     uint16_t AddLevelSurface(float height, uint8_t type);
     /// The height a level surface at `height` decodes to.
     float StoredLevelHeight(float height) const;
-    /// Stored distance units per metre (the version's scale).
-    float Scale() const;
 
     /// A tree of nodes and leaves (surface numbers); its number.
     uint32_t AddTree(const std::vector<GroundTreeNode>& nodes, const std::vector<uint16_t>& leaves);
@@ -80,6 +78,7 @@ private:
     };
 
     void SetCell(uint32_t cell, uint8_t kind, uint16_t word);
+    float Scale() const;
 
     uint32_t m_version = kVersion;
     uint32_t m_columns;
