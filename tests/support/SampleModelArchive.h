@@ -17,10 +17,9 @@
 [[nodiscard]] inline bool BuildSampleModelArchive(std::vector<uint8_t>& out, std::string& error)
 {
     ChunkArchiveWriter writer(EChunkLayout_Streamed);
-    for (const auto& [name, spec] :
-         {std::pair{DemoModelData::kBoxName, DemoModelData::BoxSpec()},
-          std::pair{DemoModelData::kGroundTileName, DemoModelData::GroundTileSpec()},
-          std::pair{DemoModelData::kCarName, DemoModelData::CarSpec()}})
+    for (const auto& [name, spec] : {std::pair{DemoModelData::kBoxName, DemoModelData::BoxSpec()},
+                                     std::pair{DemoModelData::kGroundTileName, DemoModelData::GroundTileSpec()},
+                                     std::pair{DemoModelData::kCarName, DemoModelData::CarSpec()}})
     {
         std::vector<uint8_t> block;
         if (!ModelBlockWriter::Write(spec, block, error))

@@ -123,8 +123,8 @@ public:
         else if (!FindLine(area, line))
             line.m_below = line.m_above =
                 m_table.SurfaceAt(area.m_x0 + 0.5f * area.m_sizeX, area.m_z0 + 0.5f * area.m_sizeZ);
-        const uint32_t top = m_writer.AddTree({Node(line.m_alongX, line.m_t)},
-                                              {m_surfaces[line.m_above], m_surfaces[line.m_below]});
+        const uint32_t top =
+            m_writer.AddTree({Node(line.m_alongX, line.m_t)}, {m_surfaces[line.m_above], m_surfaces[line.m_below]});
         m_writer.AddTree({Node(true, 0.5f)}, {m_floor, m_floor});
         m_writer.SetTrees(cell, uint16_t(top), 2);
     }

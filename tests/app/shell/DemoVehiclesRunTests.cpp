@@ -130,9 +130,9 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
     ASSERT_EQ(s_demoCars.m_cars.size(), 10u) << "the player's car, the parked car, the bike, the truck, its "
                                                 "trailer, the tank and the four cars parked at the kerb";
-    const Vector4 places[] = {s_demoCars.m_start,  s_demoCars.m_parked, s_demoCars.m_bike,   s_demoCars.m_truck,
-                              s_demoCars.m_trailer, s_demoCars.m_tank,  s_demoCars.m_row[0], s_demoCars.m_row[1],
-                              s_demoCars.m_row[2], s_demoCars.m_row[3]};
+    const Vector4 places[] = {s_demoCars.m_start,   s_demoCars.m_parked, s_demoCars.m_bike,   s_demoCars.m_truck,
+                              s_demoCars.m_trailer, s_demoCars.m_tank,   s_demoCars.m_row[0], s_demoCars.m_row[1],
+                              s_demoCars.m_row[2],  s_demoCars.m_row[3]};
     for (size_t i = 0; i < std::size(places); ++i)
     {
         // The vehicle standing nearest the place (they come out as their models arrive).
@@ -190,7 +190,8 @@ public:
             Matrix44 matrix;
             car->GetMatrix(matrix);
             s_parkedRowPlaces.push_back(matrix.m_rows[3]);
-            const PhysicsBody* const body = car->GetDynamics() != nullptr ? car->GetDynamics()->GetPhysicsBody() : nullptr;
+            const PhysicsBody* const body =
+                car->GetDynamics() != nullptr ? car->GetDynamics()->GetPhysicsBody() : nullptr;
             s_parkedRowCollides = s_parkedRowCollides && body != nullptr && body->GetShapeSet() != nullptr;
         }
     }

@@ -183,8 +183,8 @@ public:
         {
             targetX = DemoRing::kUnderpassX;
             targetZ = at.z + kUnderpassLookAhead;
-            cruise = std::fabs(std::remainder(heading, 6.2831853f)) > kUnderpassLinedUp ? kUnderpassCrawl
-                                                                                         : kUnderpassDown;
+            cruise =
+                std::fabs(std::remainder(heading, 6.2831853f)) > kUnderpassLinedUp ? kUnderpassCrawl : kUnderpassDown;
             if (at.z > s_underpass.m_deepest.z)
             {
                 s_underpass.m_deepest = at;

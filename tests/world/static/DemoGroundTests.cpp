@@ -139,8 +139,8 @@ TEST_F(DemoGroundFixture, TheUnderpassFloorLiesUnderTheRoadAndRunsOnUnderItsRamp
     }
     // Beside the ramps the pavement stands where it did.
     for (const float dx : {-DemoRing::kUnderpassHalfWidth - 1.0f, DemoRing::kUnderpassHalfWidth + 1.0f})
-        EXPECT_NEAR(m_ground->GetHeightBelow(Vector4(DemoRing::kUnderpassX + dx, kDemoAskFrom,
-                                                     DemoRing::kUnderpassZ + mouth + 20.0f, 1.0f)),
+        EXPECT_NEAR(m_ground->GetHeightBelow(
+                        Vector4(DemoRing::kUnderpassX + dx, kDemoAskFrom, DemoRing::kUnderpassZ + mouth + 20.0f, 1.0f)),
                     DemoGroundData::StoredHeight(m_table, DemoGroundData::ESurface_Pavement), kDemoGroundTolerance);
 }
 
