@@ -9,6 +9,7 @@
 #include "render/core/RenderView.h"
 #include "tests/support/world/DemoCitySets.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoRing.h"
 #include "world/static/PortalVisibility.h"
 
 #include <benchmark/benchmark.h>
@@ -72,7 +73,7 @@ void RunPortalDraw(benchmark::State& state, const Matrix44& camera)
 
 void BM_PortalDrawFromTheStart(benchmark::State& state)
 {
-    const float* start = DemoLevelData::kStartPosition;
+    const float* start = DemoRing::kStartPosition;
     const Vector4 eye{start[0], start[1] + 6.0f, start[2], 1.0f};
     RunPortalDraw(state, BenchCamera(eye, {eye.x - 1.0f, eye.y - 0.08f, eye.z, 1.0f}));
 }
@@ -86,7 +87,10 @@ BENCHMARK(BM_PortalDrawAcrossTheCity)->Unit(benchmark::kMicrosecond);
 
 void BM_PortalDrawFromTheUnderpass(benchmark::State& state)
 {
-    RunPortalDraw(state, BenchCamera({424.0f, -6.3f, 0.0f, 1.0f}, {0.0f, -6.3f, 0.0f, 1.0f}));
+    // From the passage's middle, north along it towards the city's middle.
+    const float eyeY = DemoRing::kUnderpassFloorY + 1.7f;
+    RunPortalDraw(state, BenchCamera({DemoRing::kUnderpassX, eyeY, DemoRing::kUnderpassZ, 1.0f},
+                                     {DemoRing::kUnderpassX, eyeY, 0.0f, 1.0f}));
 }
 BENCHMARK(BM_PortalDrawFromTheUnderpass)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -9,7 +9,6 @@
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/seams/VehicleEffectStandIns.h"
-#include "world/static/GroundBsp.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/levels/LevelList.h"
 
@@ -53,6 +52,12 @@ Vector4 DemoVehicleSpawner::BikePosition()
 {
     const Vector4 start = StartPosition();
     return Vector4{start.x + kBikeOffsetX, start.y, start.z + kBikeOffsetZ, 1.0f};
+}
+
+Vector4 DemoVehicleSpawner::RowPosition(size_t n)
+{
+    const Vector4 start = StartPosition();
+    return Vector4{start.x - kRowDistances[n < kRowCount ? n : 0], start.y, start.z + kRowOffsetZ, 1.0f};
 }
 
 Vector4 DemoVehicleSpawner::TankPosition()
@@ -114,23 +119,18 @@ void DemoVehicleSpawner::PlaceRow()
     const VehicleDefinition* const definition = cache != nullptr ? cache->GetDefinition(kParkedModel) : nullptr;
     if (definition == nullptr)
         return;
+    bool parked = true;
+    for (size_t n = 0; n < kRowCount; ++n)
+    {
+        if (m_rowCars[n] == nullptr)
+            m_rowCars[n] = Spawn(kParkedModel, RowPosition(n), kPlayerHeading);
+        parked = parked && m_rowCars[n] != nullptr;
+    }
+    if (!parked)
+        return;
     m_rowPlaced = true;
     StandInVisualEffects::SetQuadModels(
         VehicleDrawRules::PackVehicleModelId(StandInVisualEffects::kFirstQuadModel, definition->GetModelId()));
-    const Vector4 start = StartPosition();
-    for (const float distance : kRowDistances)
-    {
-        Matrix44 world = Matrix44::Identity();
-        Vector4 place{start.x - distance, start.y, start.z + kRowOffsetZ, 1.0f};
-        if (GroundBsp* ground = GroundBsp::GetMade())
-        {
-            const float height = ground->GetHeightBelow(Vector4{place.x, place.y + 2.0f, place.z, 1.0f});
-            if (height > GroundBsp::kNoGround)
-                place.y = height + definition->GetRestHeight(true);
-        }
-        world.m_rows[3] = place;
-        ModelOnlyCars::Get().Add(definition, world, 0);
-    }
 }
 
 VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position, float heading)
@@ -151,7 +151,6 @@ void DemoVehicleSpawner::ReleaseAll()
 {
     if (m_rowPlaced)
     {
-        ModelOnlyCars::Get().Clear();
         StandInVisualEffects::SetQuadModels(0);
         m_rowPlaced = false;
     }
@@ -162,7 +161,11 @@ void DemoVehicleSpawner::ReleaseAll()
         vehicles->Release(m_parkedCar);
         vehicles->Release(m_bike);
         vehicles->Release(m_tank);
+        for (VehicleBody*& car : m_rowCars)
+            vehicles->Release(car);
     }
+    for (VehicleBody*& car : m_rowCars)
+        car = nullptr;
     m_playerCar = nullptr;
     m_parkedCar = nullptr;
     m_bike = nullptr;

@@ -3,6 +3,7 @@
 #include "core/maths/Vector4.h"
 #include "game/session/DemoTruckPair.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class VehicleBody;
@@ -32,11 +33,13 @@ public:
     static constexpr float kTankOffsetX = 24.0f;
     static constexpr float kTankOffsetZ = 8.0f;
 
-    /// The row of model-only parked cars: their distances (metres) west of the level's start, one
-    /// for each detail mode with the default thresholds as the fixed camera sees them, and their
-    /// side offset.
+    /// The row of cars parked at the kerb, facing west like the lane beside them: their distances
+    /// (metres) west of the level's start, one for each detail mode with the default thresholds as
+    /// the fixed camera sees them, and how far north of the start's line they stand: against the
+    /// ring road's inner kerb (the ring's parking offset), clear of the lanes both ways.
     static constexpr float kRowDistances[4] = {25.0f, 80.0f, 130.0f, 200.0f};
-    static constexpr float kRowOffsetZ = 3.0f;
+    static constexpr size_t kRowCount = sizeof(kRowDistances) / sizeof(kRowDistances[0]);
+    static constexpr float kRowOffsetZ = 4.75f;
 
     /// Asks for the parked car's model.
     DemoVehicleSpawner();
@@ -55,6 +58,9 @@ public:
     VehicleBody* GetBike() const { return m_bike; }
     const DemoTruckPair& GetTruckPair() const { return m_truckPair; }
     VehicleBody* GetTank() const { return m_tank; }
+    /// The parked row's car n (null until it is out).
+    VehicleBody* GetRowCar(size_t n) const { return n < kRowCount ? m_rowCars[n] : nullptr; }
+    static Vector4 RowPosition(size_t n);
     /// The player's car model of the current level's era.
     static uint16_t PlayerModel();
     /// The level's start and the parked car's place.
@@ -67,7 +73,7 @@ private:
     VehicleBody* Spawn(uint16_t model, const Vector4& position, float heading);
     /// The tank is made with its tank body: the switch is on only around the spawn.
     VehicleBody* SpawnTank();
-    /// Lays the parked row out and gives the effect stand-ins the car's quad models.
+    /// Parks the row's cars and gives the effect stand-ins the car's quad models.
     void PlaceRow();
 
     VehicleBody* m_playerCar = nullptr;
@@ -78,5 +84,6 @@ private:
     VehicleBody* m_tank = nullptr;
     bool m_requestedTank = false;
     bool m_rowPlaced = false;
+    VehicleBody* m_rowCars[kRowCount] = {};
     DemoTruckPair m_truckPair;
 };

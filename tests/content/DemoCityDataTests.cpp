@@ -3,6 +3,7 @@
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoRing.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,13 @@ TEST_F(DemoCityTableFixture, EveryPointOfEveryRegionLiesUnderOneTileOfTheGrounds
             for (float x = west + 0.61f; x < west + DemoGroundData::kRegionSize; x += 12.0f)
             {
                 const std::vector<const DemoCityData::Placement*> covering = Covering(placements, tiles, x, z);
+                float rampHeight = 0.0f;
+                if (DemoGroundData::OnRamp(x, z, rampHeight))
+                {
+                    // The underpass's ramps are cut out of the ground: their decks are boxes.
+                    ASSERT_TRUE(covering.empty()) << x << ", " << z;
+                    continue;
+                }
                 ASSERT_EQ(covering.size(), 1u) << "region " << region << " at " << x << ", " << z;
                 const DemoGroundData::ESurface surface = m_ground.SurfaceAt(x, z);
                 ASSERT_EQ(m_city.m_models[covering[0]->m_model].m_surface, surface) << x << ", " << z;
@@ -120,7 +128,8 @@ TEST_F(DemoCityTableFixture, BuildingsStandOnPavementEachInOneRegionAndTheStartI
         const std::vector<DemoCityData::Placement> placements = RegionPlacements(region, tiles, props);
         placed += uint32_t(placements.size()) - tiles - props;
     }
-    EXPECT_EQ(placed, m_city.m_buildings.size() + m_city.m_barriers.size() + m_city.m_signs.size());
+    EXPECT_EQ(placed, m_city.m_buildings.size() + m_city.m_ramps.size() + m_city.m_rampWalls.size() +
+                          m_city.m_barriers.size() + m_city.m_signs.size());
     for (const DemoCityData::Placement& building : m_city.m_buildings)
     {
         const DemoCityData::Model& model = m_city.m_models[building.m_model];
@@ -131,9 +140,9 @@ TEST_F(DemoCityTableFixture, BuildingsStandOnPavementEachInOneRegionAndTheStartI
                 EXPECT_EQ(m_ground.SurfaceAt(building.m_x + dx, building.m_z + dz), DemoGroundData::ESurface_Pavement)
                     << model.m_name << " at " << building.m_x << ", " << building.m_z;
     }
-    const float* start = DemoLevelData::kStartPosition;
+    const float* start = DemoRing::kStartPosition;
     EXPECT_EQ(m_ground.SurfaceAt(start[0], start[2]), DemoGroundData::ESurface_Road);
-    for (const DemoLevelData::StartPoint& point : DemoLevelData::kStartPoints)
+    for (const DemoRing::StartPoint& point : DemoRing::kStartPoints)
     {
         if (std::string(point.m_name).rfind("Ring road", 0) == 0)
         {
@@ -143,10 +152,42 @@ TEST_F(DemoCityTableFixture, BuildingsStandOnPavementEachInOneRegionAndTheStartI
     }
 }
 
+TEST_F(DemoCityTableFixture, EachRampsDeckRunsFromTheGroundDownToThePassagesFloorBetweenItsWalls)
+{
+    ASSERT_EQ(m_city.m_ramps.size(), 4u) << "two boxes a ramp";
+    ASSERT_EQ(m_city.m_rampWalls.size(), 8u);
+    const int32_t deckModel = m_city.FindModel("PassageRamp");
+    ASSERT_GE(deckModel, 0);
+    const DemoCityData::Model& deck = m_city.m_models[size_t(deckModel)];
+    EXPECT_EQ(deck.m_kind, DemoCityData::EModelKind_Box) << "a deck collides";
+    for (const DemoCityData::Placement& piece : m_city.m_ramps)
+    {
+        ASSERT_EQ(piece.m_model, uint32_t(deckModel));
+        // The deck's top along its middle line is the ramp's height there.
+        for (const float t : {-0.9f, 0.0f, 0.9f})
+        {
+            const float c = std::cos(piece.m_tilt);
+            const float s = std::sin(piece.m_tilt);
+            const float along = t * deck.m_halfZ;
+            // The top's point: up the tilted axis by the deck's height, along the tilted z axis.
+            const float y = piece.m_y + deck.m_height * c - along * s;
+            const float z = piece.m_z + deck.m_height * s + along * c;
+            float ramp = 0.0f;
+            ASSERT_TRUE(DemoGroundData::OnRamp(piece.m_x, z, ramp)) << z;
+            EXPECT_NEAR(y, ramp, 0.02f) << piece.m_z << " " << t;
+            EXPECT_NEAR(DemoGroundData::DrivenHeight(m_ground, piece.m_x, z), ramp, 1e-5f);
+            EXPECT_NEAR(DemoGroundData::GroundHeight(m_ground, piece.m_x, z), DemoRing::kUnderpassFloorY, 0.02f);
+        }
+    }
+    for (const DemoCityData::Placement& wall : m_city.m_rampWalls)
+        EXPECT_NEAR(std::fabs(wall.m_x - DemoRing::kUnderpassX),
+                    DemoRing::kUnderpassHalfWidth + 0.5f * m_city.m_models[wall.m_model].m_halfX * 2.0f, 1e-4f);
+}
+
 namespace
 {
 constexpr const char* kCityTableHead = "ModelTable 8\nEntityBlock 1\nRegionSetIdBase 256\n"
-                                       "Box Tower 12 48 12 FF000000\nPassage 424 0 -8 32 5 6\n";
+                                       "Box Tower 12 48 12 FF000000\nPassage FF000000 FF000000 FF000000\n";
 
 struct CityTableRefusal
 {
@@ -166,8 +207,11 @@ const CityTableRefusal kCityTableRefusals[] = {
     {"TurnNotAQuarter", "Building Tower 500 500 45", "line 6: a turn goes a quarter turn at a time"},
     {"EntityOfAnotherClass", "Entity 901 0 0 0 0 1 1 1", "line 6: type id 901 is not of class 8"},
     {"ShortEntity", "Entity 801 0 0", "line 6: an entity needs a type id, position, turn and extents"},
-    {"FlatPassage", "Passage 424 0 -8 32 5 0",
-     "line 6: a passage needs x, z, floor height, half length, half width and height"},
+    {"PassageWithoutColours", "Passage FF000000",
+     "line 6: a passage needs the colours of its walls, its floor and its ramps"},
+    {"SecondPassage", "Passage FF000000 FF000000 FF000000", "line 6: the table has one passage"},
+    {"PassageModelNamedTwice", "Box PassageWall 1 1 1 FF000000", "line 6: model PassageWall is named twice"},
+    {"PropRowOnAnUnknownLine", "PropRow Tower 417 48 24 400", "line 6: unknown prop row line 417"},
     {"SignOfNoBox", "Sign Castle 0 0 0 5", "line 6: a sign is a box model, not Castle"},
     {"SignTooSteep", "Sign Tower 0 0 0 60", "line 6: a sign needs x, z, a turn and a tilt of at most 45 degrees"},
     {"SignTurnNotAQuarter", "Sign Tower 0 0 45 5", "line 6: a turn goes a quarter turn at a time"},
@@ -201,5 +245,5 @@ TEST(DemoCityTable, ATableWithoutItsPassageIsRefused)
     EXPECT_FALSE(DemoCityData::ParseTable("ModelTable 8\n", table, error));
     EXPECT_NE(error.find("the table has no passage"), std::string::npos) << error;
     EXPECT_TRUE(DemoCityData::ParseTable(kCityTableHead, table, error)) << error;
-    EXPECT_EQ(table.m_models.size(), 1u);
+    EXPECT_EQ(table.m_models.size(), 5u) << "the tower and the passage's walls, floor, ramps and ramp walls";
 }

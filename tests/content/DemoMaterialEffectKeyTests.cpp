@@ -8,6 +8,7 @@
 #include "render/resources/ModelMaterial.h"
 #include "render/effects/ResourceRegistry.h"
 #include "render/effects/SelectEffectKey.h"
+#include "tests/support/SampleModelArchive.h"
 #include "tools/content/DemoModelData.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(DemoMaterialEffectKeys, EveryPassOfEveryDemoMaterialHasItsEffect)
     ASSERT_TRUE(archive.m_packed) << archive.m_error;
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(DemoModelData::BuildArchive(bytes, error)) << error;
+    ASSERT_TRUE(BuildSampleModelArchive(bytes, error)) << error;
     ChunkArchive models;
     ASSERT_TRUE(models.AttachImage(bytes.data(), bytes.size()));
     ASSERT_EQ(models.EntryCount(), 3u);

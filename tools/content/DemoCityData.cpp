@@ -17,6 +17,7 @@
 #include "tools/content/PhysicsBlobWriter.h"
 #include "tools/content/PropTableWriter.h"
 #include "tools/content/DemoPropData.h"
+#include "tools/content/DemoRing.h"
 #include "tools/content/RoomTableWriter.h"
 #include "tools/content/SceneQuadTreeWriter.h"
 #include "tools/content/StaticInstanceBlockWriter.h"
@@ -150,6 +151,15 @@ public:
             error = "the ring road's kerb edges do not lie on the ground tiles' lattice";
             return false;
         }
+        const auto onLattice = [](float at) { return std::fmod(at, kSlot) == 0.0f; };
+        if (!onLattice(DemoRing::kUnderpassX - DemoRing::kUnderpassHalfWidth) ||
+            !onLattice(DemoRing::kUnderpassX + DemoRing::kUnderpassHalfWidth) ||
+            !onLattice(DemoRing::kUnderpassZ + DemoRing::kUnderpassHalfLength) ||
+            !onLattice(DemoRing::kUnderpassRampLength))
+        {
+            error = "the underpass's ramps do not lie on the ground tiles' lattice";
+            return false;
+        }
         const int32_t large = m_table.FindTile(DemoGroundData::ESurface_Pavement, 0.5f * kLargeTile, 0.5f * kLargeTile);
         const int32_t small = m_table.FindTile(DemoGroundData::ESurface_Pavement, 0.5f * kSlot, 0.5f * kSlot);
         const int32_t road = m_table.FindTile(DemoGroundData::ESurface_Road, m_ground.m_roadHalfWidth, 0.5f * kSlot);
@@ -168,14 +178,14 @@ public:
             {
                 const float x0 = m_area.m_west + float(column) * kLargeTile;
                 const float z0 = m_area.m_south + float(row) * kLargeTile;
-                if (!InBand(x0, z0, kLargeTile) && !InGravel(x0, z0, kLargeTile))
+                if (!InBand(x0, z0, kLargeTile) && !InGravel(x0, z0, kLargeTile) && !OnRamp(x0, z0, kLargeTile))
                 {
                     Add(uint32_t(large), x0 + 0.5f * kLargeTile, z0 + 0.5f * kLargeTile, 0);
                     continue;
                 }
                 for (float z = z0; z < z0 + kLargeTile; z += kSlot)
                     for (float x = x0; x < x0 + kLargeTile; x += kSlot)
-                        if (!InBand(x, z, kSlot))
+                        if (!InBand(x, z, kSlot) && !OnRamp(x, z, kSlot))
                             Add(uint32_t(InGravel(x, z, kSlot) ? gravel : small), x + 0.5f * kSlot, z + 0.5f * kSlot, 0);
             }
         // The sides: east and west run along z (turn 0), north and south along x (a quarter turn).
@@ -208,6 +218,21 @@ public:
     }
 
 private:
+    /// Whether the square [x0, x0 + size] x [z0, z0 + size] overlaps one of the underpass's ramps
+    /// (on the slots' lattice).
+    static bool OnRamp(float x0, float z0, float size)
+    {
+        const float halfWidth = DemoRing::kUnderpassHalfWidth;
+        const float near = DemoRing::kUnderpassHalfLength;
+        const float far = near + DemoRing::kUnderpassRampLength;
+        const float ux = DemoRing::kUnderpassX;
+        const float uz = DemoRing::kUnderpassZ;
+        const bool acrossX = x0 < ux + halfWidth && ux - halfWidth < x0 + size;
+        const bool inner = z0 < uz + far && uz + near < z0 + size;
+        const bool outer = z0 < uz - near && uz - far < z0 + size;
+        return acrossX && (inner || outer);
+    }
+
     /// Whether the square [x0, x0 + size] x [z0, z0 + size] overlaps the gravel patch (on the slots'
     /// lattice, so a slot lies in it or beside it).
     bool InGravel(float x0, float z0, float size) const
@@ -310,6 +335,95 @@ Vector4 Corner(float x, float y, float z)
 {
     return Vector4(x, y, z, 1.0f);
 }
+
+/// Thickness of the passage's walls and floor, metres.
+constexpr float kPassageShell = 0.5f;
+/// How far the ramps' walls stand above the ground, and the thickness of their decks, metres.
+constexpr float kRampParapet = 1.0f;
+constexpr float kRampDeck = 0.5f;
+
+/// Adds a model to the table; what is wrong, or nothing.
+std::string AddModel(Table& table, const Model& model)
+{
+    if (table.FindModel(model.m_name) >= 0)
+        return "model " + model.m_name + " is named twice";
+    if (table.m_models.size() > PackedPlacement::kModelIndexMask)
+        return std::string("a model table holds 1024 models");
+    table.m_models.push_back(model);
+    return std::string();
+}
+
+/// The underpass from the ring's table: its passage, the models of its walls, floor and ramps in
+/// the colours given, the placements of its walls and floor, and each ramp as two tilted tiles
+/// (one each side of the region border the inner ramp crosses) between two walls each.
+std::string AddPassage(Table& table, const uint32_t (&colours)[3])
+{
+    Passage& p = table.m_passage;
+    p.m_x = DemoRing::kUnderpassX;
+    p.m_z = DemoRing::kUnderpassZ;
+    p.m_floorY = DemoRing::kUnderpassFloorY;
+    p.m_halfLength = DemoRing::kUnderpassHalfLength;
+    p.m_halfWidth = DemoRing::kUnderpassHalfWidth;
+    p.m_height = DemoRing::kUnderpassHeight;
+    const float rampDrop = -DemoRing::kUnderpassFloorY;
+    const float pieceRun = 0.5f * DemoRing::kUnderpassRampLength;
+    Model wall;
+    wall.m_name = "PassageWall";
+    wall.m_kind = EModelKind_Box;
+    wall.m_halfX = 0.5f * kPassageShell;
+    wall.m_height = p.m_height;
+    wall.m_halfZ = p.m_halfLength;
+    wall.m_colour = colours[0];
+    Model floor = wall;
+    floor.m_name = "PassageFloor";
+    floor.m_halfX = p.m_halfWidth;
+    floor.m_height = kPassageShell;
+    floor.m_colour = colours[1];
+    // The ramps' walls stand from the passage's floor to a metre above the ground.
+    Model rampWall = wall;
+    rampWall.m_name = "RampWall";
+    rampWall.m_height = rampDrop + kRampParapet;
+    rampWall.m_halfZ = 0.5f * pieceRun;
+    // Each ramp's deck: two tilted boxes, whose tops the cars drive on.
+    Model ramp;
+    ramp.m_name = "PassageRamp";
+    ramp.m_kind = EModelKind_Box;
+    ramp.m_halfX = p.m_halfWidth;
+    ramp.m_height = kRampDeck;
+    ramp.m_halfZ = 0.5f * std::hypot(pieceRun, 0.5f * rampDrop);
+    ramp.m_colour = colours[2];
+    for (const Model* model : {&wall, &floor, &ramp, &rampWall})
+    {
+        const std::string problem = AddModel(table, *model);
+        if (!problem.empty())
+            return problem;
+    }
+    const auto wallModel = uint32_t(table.FindModel(wall.m_name));
+    const auto floorModel = uint32_t(table.FindModel(floor.m_name));
+    const auto rampModel = uint32_t(table.FindModel(ramp.m_name));
+    const auto rampWallModel = uint32_t(table.FindModel(rampWall.m_name));
+    const float wallX = p.m_halfWidth + 0.5f * kPassageShell;
+    table.m_passagePieces = {{wallModel, p.m_x - wallX, p.m_floorY, p.m_z, 0},
+                             {wallModel, p.m_x + wallX, p.m_floorY, p.m_z, 0},
+                             {floorModel, p.m_x, p.m_floorY - kPassageShell, p.m_z, 0}};
+    // Inside the ring (+1) the ramp rises to the north, outside (-1) to the south: a tilt towards
+    // the tile's -z lifts its +z end.
+    const float slope = std::atan(rampDrop / DemoRing::kUnderpassRampLength);
+    table.m_ramps.clear();
+    table.m_rampWalls.clear();
+    for (const float side : {1.0f, -1.0f})
+        for (const float piece : {0.25f, 0.75f})
+        {
+            const float along = piece * DemoRing::kUnderpassRampLength;
+            const float z = p.m_z + side * (p.m_halfLength + along);
+            Placement deck{rampModel, p.m_x, p.m_floorY * (1.0f - piece) - kRampDeck / std::cos(slope), z, 0};
+            deck.m_tilt = -side * slope;
+            table.m_ramps.push_back(deck);
+            for (const float across : {-wallX, wallX})
+                table.m_rampWalls.push_back({rampWallModel, p.m_x + across, p.m_floorY, z, 0});
+        }
+    return std::string();
+}
 } // namespace
 
 int32_t Table::FindModel(const std::string& name) const
@@ -400,14 +514,13 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 return propProblem;
             if (DemoParticleEffectData::ParseEffectLine(table.m_effects, key, words, propProblem))
                 return propProblem;
-            if (key == "Building" || key == "PassagePiece" || key == "Barrier")
+            if (key == "Building" || key == "Barrier")
             {
                 Placement placement;
                 std::string problem;
-                if (!ReadPlacement(table, words, placement, key == "PassagePiece", problem))
+                if (!ReadPlacement(table, words, placement, false, problem))
                     return problem;
-                (key == "Building" ? table.m_buildings : key == "Barrier" ? table.m_barriers : table.m_passagePieces)
-                    .push_back(placement);
+                (key == "Building" ? table.m_buildings : table.m_barriers).push_back(placement);
                 return std::string();
             }
             if (key == "Entity")
@@ -428,10 +541,14 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
             }
             if (key == "Passage")
             {
-                Passage& p = table.m_passage;
-                if (!(words >> p.m_x >> p.m_z >> p.m_floorY >> p.m_halfLength >> p.m_halfWidth >> p.m_height) ||
-                    !(p.m_halfLength > 0.0f && p.m_halfWidth > 0.0f && p.m_height > 0.0f))
-                    return std::string("a passage needs x, z, floor height, half length, half width and height");
+                uint32_t colours[3] = {};
+                if (!(words >> std::hex >> colours[0] >> colours[1] >> colours[2]))
+                    return std::string("a passage needs the colours of its walls, its floor and its ramps");
+                if (passage)
+                    return std::string("the table has one passage");
+                const std::string problem = AddPassage(table, colours);
+                if (!problem.empty())
+                    return problem;
                 passage = true;
                 return std::string();
             }
@@ -485,6 +602,11 @@ bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, u
     for (const Placement& building : table.m_buildings)
         if (area.Holds(building.m_x, building.m_z))
             placements.push_back(building);
+    // The underpass's ramps, where the pavement is cut away for them, and their walls.
+    for (const std::vector<Placement>* ramps : {&table.m_ramps, &table.m_rampWalls})
+        for (const Placement& piece : *ramps)
+            if (area.Holds(piece.m_x, piece.m_z))
+                placements.push_back(piece);
     for (const Placement& sign : table.m_signs)
         if (area.Holds(sign.m_x, sign.m_z))
             placements.push_back(sign);
@@ -595,7 +717,7 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     occluders.m_centreZ = area.CentreZ();
     for (size_t i = tiles + props; i < placements.size(); ++i)
         if (!DemoBarrierData::IsBarrierModel(table, placements[i].m_model) &&
-            !DemoSignData::IsSignModel(table, placements[i].m_model))
+            !DemoSignData::IsSignModel(table, placements[i].m_model) && placements[i].m_tilt == 0.0f)
             AddOccluders(table, placements[i], occluders);
     if (!occluders.m_outlines.empty())
     {
@@ -699,7 +821,7 @@ bool BuildUnderpassBlock(const Table& table, std::vector<uint8_t>& out, std::str
         error = "the underpass: " + error;
         return false;
     }
-    // Room 0 is the outside, room 1 the passage; a portal at each end joins them. Each portal's
+    // Room 0 is the outside, room 1 the passage (along z); a portal at each end joins them. Each portal's
     // corners wind so that (corner 1 - corner 0) x (corner 2 - corner 1) points into the room it
     // leads to. Coordinates are relative to the passage's middle.
     RoomTableSpec rooms;
@@ -714,17 +836,17 @@ bool BuildUnderpassBlock(const Table& table, std::vector<uint8_t>& out, std::str
     const float w = p.m_halfWidth;
     for (const float end : {1.0f, -1.0f})
     {
-        const float x = end * l;
-        const float zs = end * w; // winding flips with the end
+        const float z = end * l;
+        const float xs = end * w; // winding flips with the end
         rooms.m_rooms[0].m_portals.push_back(
-            {{Corner(x, y0, -zs), Corner(x, y0, zs), Corner(x, y1, zs), Corner(x, y1, -zs)}, 1});
+            {{Corner(xs, y0, z), Corner(-xs, y0, z), Corner(-xs, y1, z), Corner(xs, y1, z)}, 1});
         rooms.m_rooms[1].m_portals.push_back(
-            {{Corner(x, y0, zs), Corner(x, y0, -zs), Corner(x, y1, -zs), Corner(x, y1, zs)}, 0});
+            {{Corner(-xs, y0, z), Corner(xs, y0, z), Corner(xs, y1, z), Corner(-xs, y1, z)}, 0});
     }
     Matrix44 box = Matrix44::Identity();
-    box.m_rows[0] = {l, 0.0f, 0.0f, 0.0f};
+    box.m_rows[0] = {w, 0.0f, 0.0f, 0.0f};
     box.m_rows[1] = {0.0f, 0.5f * p.m_height, 0.0f, 0.0f};
-    box.m_rows[2] = {0.0f, 0.0f, w, 0.0f};
+    box.m_rows[2] = {0.0f, 0.0f, l, 0.0f};
     box.m_rows[3] = {0.0f, 0.5f * (y0 + y1), 0.0f, 1.0f};
     rooms.m_rooms[1].m_boxes.push_back(box);
     for (size_t i = 0; i < table.m_passagePieces.size(); ++i)

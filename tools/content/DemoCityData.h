@@ -84,7 +84,7 @@ struct Entity
     float m_extents[3] = {};
 };
 
-/// The underpass's passage: along x, its floor at floorY.
+/// The underpass's passage (DemoRing): along z under the ring road's south side, its floor at floorY.
 struct Passage
 {
     float m_x = 0.0f;
@@ -109,7 +109,12 @@ struct Table
     std::vector<Placement> m_signs;
     std::vector<Entity> m_entities;
     Passage m_passage;
+    /// The passage's walls and floor, in the underpass's block.
     std::vector<Placement> m_passagePieces;
+    /// The ramps' decks (tilted boxes) and their walls, placed after the buildings of the regions
+    /// they lie in.
+    std::vector<Placement> m_ramps;
+    std::vector<Placement> m_rampWalls;
     std::vector<DemoPropData::PropRow> m_propRows;
     /// Placed particle effects (class 7 entities), numbered after the entities.
     std::vector<DemoParticleEffectData::PlacedEffect> m_effects;

@@ -12,9 +12,6 @@
 #include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoMenuData.h"
-#include "tools/content/DemoModelData.h"
-#include "tools/content/DemoOccluderData.h"
-#include "tools/content/DemoPhysicsData.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
 
@@ -96,15 +93,10 @@ std::vector<DemoFileSource> Sources()
         // The languages, display aspects and font scale of EUROPE.
         {{"TERR:GAMECONFIG.TXT", "TERRITORY/EUROPE/GAMECONFIG.TXT", EDemoFileForm_Text, true},
          CopiedSource("TERRITORY/EUROPE/GAMECONFIG.TXT")},
-        // The physics blobs, models and occluders of the builder's checks and the inspection tools;
-        // the game itself streams the city's own.
-        Archive(DemoPhysicsData::kArchivePath, Built(&DemoPhysicsData::BuildArchive), false),
         Archive(ResourceRegistry::kEffectArchivePath,
                 [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
                     return DemoEffectData::BuildArchive(sourceDir, out, error);
                 }),
-        Archive(DemoModelData::kArchivePath, Built(&DemoModelData::BuildArchive), false),
-        Archive(DemoOccluderData::kArchivePath, Built(&DemoOccluderData::BuildArchive), false),
         // The level list and the vehicle list, read as the game starts.
         {{DemoLevelData::kVehicleListPath, TreePathOf(DemoLevelData::kVehicleListPath), EDemoFileForm_Text, true},
          Built(&DemoLevelData::BuildVehicleList)},

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-/// Writing the demo tree's files: game paths ("Cities\Demo\Demo.chunk") become host paths under
+/// Writing the demo tree's files: game paths ("Cities\Demo\city.lay") become host paths under
 /// the output folder, their folders named as written.
 namespace DemoFiles
 {

@@ -84,20 +84,12 @@ public:
             m_writer.SetOnePlane(cell, m_surfaces[surface]);
             return;
         }
-        for (const bool lineAlongX : {true, false})
-            for (const float line : m_lines)
-            {
-                const float start = lineAlongX ? area.m_x0 : area.m_z0;
-                const float size = lineAlongX ? area.m_sizeX : area.m_sizeZ;
-                const float t = (line - start) / size;
-                ESurface below = ESurface_Pavement;
-                ESurface above = ESurface_Pavement;
-                if (t <= 0.0f || t >= 1.0f || !Uniform(m_table, area, lineAlongX, 0.0f, t, below) ||
-                    !Uniform(m_table, area, lineAlongX, t, 1.0f, above))
-                    continue;
-                m_writer.SetTrees(cell, Tree(lineAlongX, t, below, above), 1);
-                return;
-            }
+        Line line;
+        if (FindLine(area, line))
+        {
+            m_writer.SetTrees(cell, Tree(line.m_alongX, line.m_t, line.m_below, line.m_above), 1);
+            return;
+        }
         if (depth >= kMaxSplitDepth)
         {
             m_writer.SetOnePlane(cell, m_surfaces[m_table.SurfaceAt(area.m_x0 + 0.5f * area.m_sizeX,
@@ -121,7 +113,71 @@ public:
         Build(lower + 1, high, depth + 1, !alongX);
     }
 
+    /// A cell over the covered passage: its surface as Build lays it (as one tree), then the
+    /// passage's floor below it.
+    void BuildLayered(uint32_t cell, const Area& area)
+    {
+        Line line;
+        if (Uniform(m_table, area, true, 0.0f, 1.0f, line.m_below))
+            line.m_above = line.m_below;
+        else if (!FindLine(area, line))
+            line.m_below = line.m_above =
+                m_table.SurfaceAt(area.m_x0 + 0.5f * area.m_sizeX, area.m_z0 + 0.5f * area.m_sizeZ);
+        const uint32_t top =
+            m_writer.AddTree({Node(line.m_alongX, line.m_t)}, {m_surfaces[line.m_above], m_surfaces[line.m_below]});
+        m_writer.AddTree({Node(true, 0.5f)}, {m_floor, m_floor});
+        m_writer.SetTrees(cell, uint16_t(top), 2);
+    }
+
+    /// A ramp's cell: the passage's floor runs on under the ramp's deck (a box of the static world).
+    void BuildRamp(uint32_t cell) { m_writer.SetOnePlane(cell, m_floor); }
+
+    /// The passage's floor, a level surface of the road's type.
+    void AddFloor()
+    {
+        m_floor = m_writer.AddLevelSurface(DemoRing::kUnderpassFloorY, m_table.m_surfaces[ESurface_Road].m_type);
+    }
+
 private:
+    struct Line
+    {
+        bool m_alongX = true;
+        float m_t = 0.5f;
+        ESurface m_below = ESurface_Pavement;
+        ESurface m_above = ESurface_Pavement;
+    };
+
+    /// One of the table's lines that parts the area into two uniform sides.
+    bool FindLine(const Area& area, Line& out) const
+    {
+        for (const bool lineAlongX : {true, false})
+            for (const float line : m_lines)
+            {
+                const float start = lineAlongX ? area.m_x0 : area.m_z0;
+                const float size = lineAlongX ? area.m_sizeX : area.m_sizeZ;
+                const float t = (line - start) / size;
+                ESurface below = ESurface_Pavement;
+                ESurface above = ESurface_Pavement;
+                if (t <= 0.0f || t >= 1.0f || !Uniform(m_table, area, lineAlongX, 0.0f, t, below) ||
+                    !Uniform(m_table, area, lineAlongX, t, 1.0f, above))
+                    continue;
+                out = Line{lineAlongX, t, below, above};
+                return true;
+            }
+        return false;
+    }
+
+    static GroundTreeNode Node(bool alongX, float t)
+    {
+        GroundTreeNode node;
+        node.m_a = alongX ? int16_t(kNodeUnit) : int16_t(0);
+        node.m_b = alongX ? int16_t(0) : int16_t(kNodeUnit);
+        node.m_c = int16_t(-std::lround(t * kNodeUnit));
+        node.m_front = 0;
+        node.m_back = 1;
+        return node;
+    }
+
     /// One node dividing the cell at fraction t along an axis: the upper side in front.
     uint16_t Tree(bool alongX, float t, ESurface below, ESurface above)
     {
@@ -130,13 +186,7 @@ private:
         const auto found = m_trees.find(key);
         if (found != m_trees.end())
             return found->second;
-        GroundTreeNode node;
-        node.m_a = alongX ? int16_t(kNodeUnit) : int16_t(0);
-        node.m_b = alongX ? int16_t(0) : int16_t(kNodeUnit);
-        node.m_c = c;
-        node.m_front = 0;
-        node.m_back = 1;
-        const uint16_t tree = uint16_t(m_writer.AddTree({node}, {m_surfaces[above], m_surfaces[below]}));
+        const uint16_t tree = uint16_t(m_writer.AddTree({Node(alongX, t)}, {m_surfaces[above], m_surfaces[below]}));
         m_trees.emplace(key, tree);
         return tree;
     }
@@ -146,11 +196,15 @@ private:
     uint16_t m_surfaces[ESurface_Count] = {};
     std::vector<float> m_lines;
     std::map<std::tuple<bool, int16_t, int, int>, uint16_t> m_trees;
+    uint16_t m_floor = 0;
 };
 } // namespace
 
 ESurface Table::SurfaceAt(float x, float z) const
 {
+    float rampHeight = 0.0f;
+    if (OnRamp(x, z, rampHeight))
+        return ESurface_Road;
     const float fromCentreLine = std::fabs(std::max(std::fabs(x), std::fabs(z)) - m_ringHalfSide);
     if (fromCentreLine <= m_roadHalfWidth)
         return ESurface_Road;
@@ -161,11 +215,39 @@ ESurface Table::SurfaceAt(float x, float z) const
     return ESurface_Pavement;
 }
 
+bool OverPassage(float x, float z)
+{
+    return std::fabs(x - DemoRing::kUnderpassX) < DemoRing::kUnderpassHalfWidth &&
+           std::fabs(z - DemoRing::kUnderpassZ) < DemoRing::kUnderpassHalfLength;
+}
+
+bool OnRamp(float x, float z, float& height)
+{
+    const float along = std::fabs(z - DemoRing::kUnderpassZ) - DemoRing::kUnderpassHalfLength;
+    if (!(std::fabs(x - DemoRing::kUnderpassX) < DemoRing::kUnderpassHalfWidth && along >= 0.0f &&
+          along < DemoRing::kUnderpassRampLength))
+        return false;
+    height = DemoRing::kUnderpassFloorY * (1.0f - along / DemoRing::kUnderpassRampLength);
+    return true;
+}
+
+float DrivenHeight(const Table& table, float x, float z)
+{
+    float height = 0.0f;
+    return OnRamp(x, z, height) ? height : StoredHeight(table, table.SurfaceAt(x, z));
+}
+
+float GroundHeight(const Table& table, float x, float z)
+{
+    float height = 0.0f;
+    return OnRamp(x, z, height) ? StoredLevelHeight(DemoRing::kUnderpassFloorY)
+                                : StoredHeight(table, table.SurfaceAt(x, z));
+}
+
 bool ParseTable(const std::string& text, Table& table, std::string& error)
 {
     table = Table();
     bool seen[ESurface_Count] = {};
-    bool ring = false;
     size_t number = 0;
     const bool read = DemoFiles::ParseTableLines(text, kTablePath, error, number, [&](const std::string& key,
                                                                                        std::istringstream& words) {
@@ -192,15 +274,6 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 return std::string("the cell size must divide the region's 768");
             return std::string();
         }
-        if (key == "Ring")
-        {
-            if (!(words >> table.m_ringHalfSide >> table.m_roadHalfWidth >> table.m_kerbWidth) ||
-                !(table.m_roadHalfWidth > 0.0f) || !(table.m_kerbWidth > 0.0f) ||
-                !(table.m_ringHalfSide > table.m_roadHalfWidth + table.m_kerbWidth))
-                return std::string("the ring needs a half side, a road half width and a kerb width");
-            ring = true;
-            return std::string();
-        }
         if (key == "Gravel")
         {
             float* const edges = table.m_gravel;
@@ -217,8 +290,6 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
     for (int s = 0; s < ESurface_Count; ++s)
         if (!seen[s] && (s != ESurface_Gravel || table.HasGravel()))
             return DemoFiles::FailTableLine(kTablePath, number, std::string("no surface ") + kSurfaceNames[s], error);
-    if (!ring)
-        return DemoFiles::FailTableLine(kTablePath, number, "no ring road", error);
     return true;
 }
 
@@ -242,19 +313,33 @@ std::vector<uint8_t> WriteRegionGround(const Table& table, uint32_t region, uint
     const auto cells = uint32_t(kRegionSize / table.m_cellSize);
     GroundDataWriter writer(cells, cells, west, south, table.m_cellSize, table.m_cellSize);
     RegionBuilder builder(table, writer);
+    builder.AddFloor();
     for (uint32_t row = 0; row < cells; ++row)
         for (uint32_t column = 0; column < cells; ++column)
         {
             const Area area{west + float(column) * table.m_cellSize, south + float(row) * table.m_cellSize,
                             table.m_cellSize, table.m_cellSize};
-            builder.Build(row * cells + column, area, 0, true);
+            const float middleX = area.m_x0 + 0.5f * area.m_sizeX;
+            const float middleZ = area.m_z0 + 0.5f * area.m_sizeZ;
+            float rampHeight = 0.0f;
+            if (OnRamp(middleX, middleZ, rampHeight))
+                builder.BuildRamp(row * cells + column);
+            else if (OverPassage(middleX, middleZ))
+                builder.BuildLayered(row * cells + column, area);
+            else
+                builder.Build(row * cells + column, area, 0, true);
         }
     return writer.Write();
 }
 
-float StoredHeight(const Table& table, ESurface surface)
+float StoredLevelHeight(float height)
 {
     GroundDataWriter writer(1, 1, 0.0f, 0.0f, 1.0f, 1.0f);
-    return writer.StoredLevelHeight(table.m_surfaces[surface].m_height);
+    return writer.StoredLevelHeight(height);
+}
+
+float StoredHeight(const Table& table, ESurface surface)
+{
+    return StoredLevelHeight(table.m_surfaces[surface].m_height);
 }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/content/DemoRing.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -7,6 +9,9 @@
 
 /// The demo city's ground, "Cities/Demo/ground.txt" in the sources: a ring road round the middle
 /// region, parted by kerbs from the pavement that covers the rest, written as one GRTD per region.
+/// The ring's place and the underpass come from the ring's table (DemoRing), not from the text:
+/// where the passage runs under the road its cells hold a second layer, the passage's floor, and
+/// under its ramps (tilted boxes of the static world, DemoCityData) the floor runs on.
 namespace DemoGroundData
 {
 inline constexpr const char* kTablePath = "Cities/Demo/ground.txt";
@@ -33,17 +38,29 @@ struct Table
     };
     Surface m_surfaces[ESurface_Count];
     float m_cellSize = 8.0f;
-    float m_ringHalfSide = 0.0f;
-    float m_roadHalfWidth = 0.0f;
-    float m_kerbWidth = 0.0f;
+    float m_ringHalfSide = DemoRing::kCentreHalfSide;
+    float m_roadHalfWidth = DemoRing::kRoadHalfWidth;
+    float m_kerbWidth = DemoRing::kKerbWidth;
     /// The gravel patch: west, south, east and north edges (none when west is not below east).
     float m_gravel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     bool HasGravel() const { return m_gravel[0] < m_gravel[2]; }
 
-    /// Which surface the table lays at the point.
+    /// Which surface the table lays at the point (on a ramp: the road).
     ESurface SurfaceAt(float x, float z) const;
 };
+
+/// The underpass's ground (DemoRing): whether the point lies over the covered passage, where the
+/// ground has its floor below the surface.
+bool OverPassage(float x, float z);
+/// Whether the point lies on one of the passage's ramps, and the ramp's height there.
+bool OnRamp(float x, float z, float& height);
+/// The height a car driving in from above finds at the point: a ramp's deck, or the surface's.
+float DrivenHeight(const Table& table, float x, float z);
+/// The ground's height at the point from above: under a ramp the passage's floor, else the surface's.
+float GroundHeight(const Table& table, float x, float z);
+/// The height a level surface at `height` is stored at.
+float StoredLevelHeight(float height);
 
 bool ParseTable(const std::string& text, Table& table, std::string& error);
 bool ReadTable(const std::filesystem::path& sourceDir, Table& table, std::string& error);

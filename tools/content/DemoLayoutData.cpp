@@ -5,6 +5,7 @@
 
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGroundData.h"
+#include "tools/content/DemoRing.h"
 #include "world/Spooling/CityLayoutIndex.h"
 
 #include <fstream>
@@ -45,14 +46,6 @@ bool ParseTable(const std::string& text, CityLayoutSpec& spec, std::string& erro
             }
             return std::string();
         }
-        if (key == "Interior")
-        {
-            CityLayoutSpec::Interior interior;
-            if (!(words >> interior.m_x >> interior.m_z >> interior.m_radius >> interior.m_innerValue))
-                return std::string("an interior needs x, z, radius and inner value");
-            spec.m_interiors.push_back(interior);
-            return std::string();
-        }
         return "unknown key " + key;
     });
     if (!read)
@@ -60,6 +53,13 @@ bool ParseTable(const std::string& text, CityLayoutSpec& spec, std::string& erro
     const uint32_t n = CityLayoutIndex::GridSizeFor(spec.m_regionCount);
     if (spec.m_cells.size() != size_t(n) * n)
         return DemoFiles::FailTableLine(kTablePath, number, "the cell rows do not cover the grid", error);
+    // The one interior: the underpass, at its place in the ring's table, with no inner part.
+    CityLayoutSpec::Interior underpass;
+    underpass.m_x = DemoRing::kUnderpassX;
+    underpass.m_z = DemoRing::kUnderpassZ;
+    underpass.m_radius = DemoRing::kUnderpassLoadRadius;
+    underpass.m_innerValue = 0;
+    spec.m_interiors.push_back(underpass);
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace DemoLayoutData
 /// The table, beside the layout's place in the sources.
 inline constexpr const char* kTablePath = "Cities/Demo/layout.txt";
 
-/// Reads the table's text into a spec; false with a message naming the line.
+/// Reads the table's text into a spec, with the underpass (DemoRing) as its one interior; false
+/// with a message naming the line.
 bool ParseTable(const std::string& text, CityLayoutSpec& spec, std::string& error);
 /// Reads the table from the sources folder.
 bool ReadTable(const std::filesystem::path& sourceDir, CityLayoutSpec& spec, std::string& error);

@@ -6,6 +6,7 @@
 #include "render/resources/ModelFormat.h"
 #include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoModelData.h"
+#include "tools/content/DemoRing.h"
 #include "tools/content/ModelBlockWriter.h"
 
 #include <cstdio>
@@ -38,7 +39,7 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += std::string("    PauseMenu ") + Quoted(pauseMenu) + "\n";
     if (forcedStart)
         text += "    ENABLE ForceStart\n";
-    text += "    StartPosition " + Numbers(kStartPosition) + "\n";
+    text += "    StartPosition " + Numbers(DemoRing::kStartPosition) + "\n";
     text += std::string("    SpooledVehicles ") + Quoted(kSpooledVehiclesPath) + "\n";
     text += std::string("    CharacterModels ") + Quoted(kCharacterModelsPath) + "\n";
     text += std::string("    Animations ") + Quoted(animations) + "\n";
@@ -83,7 +84,7 @@ std::string LevelListText(EListStart start)
                        start == EListStart_Forced);
     text += LevelBlock("Then", kMissionPackageThenPath, kPauseMenuThen, DemoAnimationData::kThenPath, false);
     text += "STARTPOINTS\n";
-    for (const StartPoint& point : kStartPoints)
+    for (const DemoRing::StartPoint& point : DemoRing::kStartPoints)
         text += "    " + Quoted(point.m_name) + " " + Numbers(point.m_position) + "\n";
     text += "ENDSTARTPOINTS\n\n";
     text += "GLOBALSETTINGS\n";

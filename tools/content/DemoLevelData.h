@@ -33,20 +33,7 @@ inline constexpr const char* kWhiteOverlayPath = "OVERLAYS\\WHITE.GFX";
 /// Entries of the particle effect archive, each loaded on its own.
 inline constexpr uint32_t kParticleEffectEntries = 2;
 
-/// One place the level list names, with its position.
-struct StartPoint
-{
-    const char* m_name;
-    float m_position[4];
-};
-/// Where play starts in either era (on the ring road's south side, whose centre line is 424 m
-/// from the middle), and the development start points.
-inline constexpr float kStartPosition[4] = {0.0f, 0.5f, -424.0f, 1.0f};
-inline constexpr StartPoint kStartPoints[] = {
-    {"Ring road north", {0.0f, 0.5f, 424.0f, 1.0f}},
-    {"Ring road east", {424.0f, 0.5f, 0.0f, 1.0f}},
-    {"City centre", {0.0f, 0.5f, 0.0f, 1.0f}},
-};
+/// Where play starts and the development start points are the ring's table's (DemoRing).
 /// The names the vehicle list offers, in list order.
 inline constexpr const char* kVehicleNames[] = {"Demo Car", "Demo Parked Car"};
 

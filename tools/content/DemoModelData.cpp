@@ -1,16 +1,8 @@
 #include "tools/content/DemoModelData.h"
 
-#include "tools/content/DemoFiles.h"
-#include "core/files/ChunkArchiveWriter.h"
-#include "core/files/ChunkKinds.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace DemoModelData
 {
@@ -201,35 +193,5 @@ ModelBlockSpec CarSpec()
     spec.m_lists.push_back({0, 1, 0x10, 0.0f});
     spec.m_lists.push_back({1, 1, 0x10, 0.0f});
     return spec;
-}
-
-bool BuildArchive(std::vector<uint8_t>& out, std::string& error)
-{
-    ChunkArchiveWriter writer(EChunkLayout_Streamed);
-    for (const auto& [name, spec] : {std::pair{kBoxName, BoxSpec()}, std::pair{kGroundTileName, GroundTileSpec()},
-                                     std::pair{kCarName, CarSpec()}})
-    {
-        std::vector<uint8_t> block;
-        if (!ModelBlockWriter::Write(spec, block, error))
-        {
-            error = std::string(name) + ": " + error;
-            return false;
-        }
-        if (!writer.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block.data(),
-                             uint32_t(block.size()), name))
-        {
-            error = std::string("cannot add ") + name;
-            return false;
-        }
-    }
-    return writer.Write(out, error);
-}
-
-bool WriteArchive(const fs::path& outDir, std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    if (!BuildArchive(bytes, error))
-        return false;
-    return DemoFiles::WriteAtGamePath(outDir, kArchivePath, bytes, error);
 }
 }

@@ -3,17 +3,15 @@
 #include "tools/content/ModelBlockWriter.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-/// The demo's models, written as "MDXN" entries of one chunk archive under the demo city: a
-/// textured box, a ground tile and a car-shaped model whose four wheels are submodels. Each is
-/// stored without a container id (its owner gives one) and names its own material lists.
+/// The demo's model blocks ("MDXN"): plain coloured boxes for the city, the vehicles and the
+/// litter, and the sample models the level's map and the tests use (a textured box, a ground tile
+/// and a car-shaped model whose four wheels are submodels), each stored without a container id (its
+/// owner gives one) and naming its own material lists.
 namespace DemoModelData
 {
-/// Game path of the archive, below the data folder.
-inline constexpr const char* kArchivePath = "Cities\\Demo\\DemoModels.chunk";
 inline constexpr const char* kBoxName = "DemoBox";
 inline constexpr const char* kGroundTileName = "DemoGroundTile";
 inline constexpr const char* kCarName = "DemoCar";
@@ -42,8 +40,4 @@ ModelBlockSpec ColouredBoxesSpec(uint32_t containerId, const std::vector<Coloure
 ModelBlockSpec GroundTileSpec();
 ModelBlockSpec CarSpec();
 
-/// The archive's bytes; false with a one-line reason.
-[[nodiscard]] bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
-/// Writes the archive at kArchivePath below outDir (folders made as needed); false with a reason.
-[[nodiscard]] bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
 }

@@ -1,6 +1,7 @@
 #include "tools/content/DemoPropData.h"
 
 #include "tools/content/DemoCityData.h"
+#include "tools/content/DemoRing.h"
 #include "tools/content/PropTableWriter.h"
 #include "world/static/PropModelTable.h"
 
@@ -16,6 +17,8 @@ constexpr uint8_t kOwnMassClass = 3;
 constexpr uint8_t kClassMassPiece = 2;
 /// The modes and classes a prop line may name.
 constexpr uint32_t kThresholdClasses = 2;
+/// The line a prop row names for the middle of the ring road's inner kerbs.
+constexpr const char* kInnerKerbLine = "InnerKerb";
 constexpr uint32_t kBreakModes = 3;
 constexpr uint32_t kKnockModes = 3;
 
@@ -141,13 +144,20 @@ bool ParsePropLine(DemoCityData::Table& table, const std::string& key, std::istr
     if (key == "PropRow")
     {
         std::string name;
+        std::string line;
         PropRow row;
-        if (!(words >> name >> row.m_offset >> row.m_spacing >> row.m_first >> row.m_reach) ||
+        if (!(words >> name >> line >> row.m_spacing >> row.m_first >> row.m_reach) ||
             !(row.m_spacing > 0.0f && row.m_reach >= 0.0f))
         {
-            problem = "a prop row needs a prop, its offset, spacing, first place and reach";
+            problem = "a prop row needs a prop, its line, spacing, first place and reach";
             return true;
         }
+        if (line != kInnerKerbLine)
+        {
+            problem = "unknown prop row line " + line;
+            return true;
+        }
+        row.m_offset = DemoRing::kInnerKerbLine;
         DemoCityData::Model* const prop = FindProp(table, name);
         if (prop == nullptr)
         {

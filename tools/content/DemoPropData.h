@@ -44,7 +44,7 @@ struct PropPieceFields
 };
 
 /// Props placed along every side of the ring road, `m_offset` metres from the city's middle (the
-/// kerbs' lines), at `m_first` + k x `m_spacing` along the side while within `m_reach` of its middle.
+/// line the row names: "InnerKerb", the middle of the inner kerbs in the ring's table), at `m_first` + k x `m_spacing` along the side while within `m_reach` of its middle.
 /// Each stands on the ground's surface there, turned so that its model's +z faces the middle.
 struct PropRow
 {

@@ -9,6 +9,10 @@
 #include "core/app/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "game/session/DemoVehicleSpawner.h"
+#include "game/session/SessionController.h"
+#include "physics/world/PhysicsBody.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoRing.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "vehicles/VehicleDefinition.h"
@@ -57,6 +61,7 @@ struct DemoCarsRunSeen
     Vector4 m_truck;
     Vector4 m_trailer;
     Vector4 m_tank;
+    Vector4 m_row[DemoVehicleSpawner::kRowCount];
 };
 
 float DemoCarsDistanceSquared(const Vector4& a, const Vector4& b)
@@ -86,6 +91,8 @@ public:
         s_demoCars.m_truck = DemoTruckPair::TruckPosition(s_demoCars.m_start);
         s_demoCars.m_trailer = DemoTruckPair::TrailerPosition(s_demoCars.m_start);
         s_demoCars.m_tank = DemoVehicleSpawner::TankPosition();
+        for (size_t n = 0; n < DemoVehicleSpawner::kRowCount; ++n)
+            s_demoCars.m_row[n] = DemoVehicleSpawner::RowPosition(n);
         s_demoCars.m_cars.clear();
         for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
         {
@@ -121,10 +128,11 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
     LevelData::Get().Reset();
 
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    ASSERT_EQ(s_demoCars.m_cars.size(), 6u)
-        << "the player's car, the parked car, the bike, the truck, its trailer and the tank";
-    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked, s_demoCars.m_bike,
-                              s_demoCars.m_truck, s_demoCars.m_trailer, s_demoCars.m_tank};
+    ASSERT_EQ(s_demoCars.m_cars.size(), 10u) << "the player's car, the parked car, the bike, the truck, its "
+                                                "trailer, the tank and the four cars parked at the kerb";
+    const Vector4 places[] = {s_demoCars.m_start,   s_demoCars.m_parked, s_demoCars.m_bike,   s_demoCars.m_truck,
+                              s_demoCars.m_trailer, s_demoCars.m_tank,   s_demoCars.m_row[0], s_demoCars.m_row[1],
+                              s_demoCars.m_row[2],  s_demoCars.m_row[3]};
     for (size_t i = 0; i < std::size(places); ++i)
     {
         // The vehicle standing nearest the place (they come out as their models arrive).
@@ -157,8 +165,10 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
 
 namespace
 {
-/// The draw modes of the parked row as the last drawn frame gave them.
+/// The draw modes of the parked row as the last drawn frame gave them, and where its cars stood.
 std::vector<int32_t> s_parkedRowModes;
+std::vector<Vector4> s_parkedRowPlaces;
+bool s_parkedRowCollides = false;
 
 class ParkedRowWatchingCountdown final : public CountdownTimer
 {
@@ -166,25 +176,49 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
-        if (ModelOnlyCars::Get().GetCars().empty())
+        const SessionController* const session = PlaySession();
+        const DemoVehicleSpawner* const spawner = session != nullptr ? &session->GetDemoVehicles() : nullptr;
+        if (spawner == nullptr || spawner->GetRowCar(DemoVehicleSpawner::kRowCount - 1) == nullptr)
             return;
         s_parkedRowModes.clear();
-        for (const ModelOnlyCars::Car& car : ModelOnlyCars::Get().GetCars())
-            s_parkedRowModes.push_back(car.m_lastMode);
+        s_parkedRowPlaces.clear();
+        s_parkedRowCollides = true;
+        for (size_t n = 0; n < DemoVehicleSpawner::kRowCount; ++n)
+        {
+            VehicleBody* const car = spawner->GetRowCar(n);
+            s_parkedRowModes.push_back(car->GetDrawFlags() & 0xF);
+            Matrix44 matrix;
+            car->GetMatrix(matrix);
+            s_parkedRowPlaces.push_back(matrix.m_rows[3]);
+            const PhysicsBody* const body =
+                car->GetDynamics() != nullptr ? car->GetDynamics()->GetPhysicsBody() : nullptr;
+            s_parkedRowCollides = s_parkedRowCollides && body != nullptr && body->GetShapeSet() != nullptr;
+        }
     }
 };
 } // namespace
 
-TEST(DemoVehiclesRun, TheParkedRowIsDrawnOneCarPerDetailMode)
+TEST(DemoVehiclesRun, TheParkedRowStandsAtTheKerbClearOfTheLanesAndIsDrawnOneCarPerDetailMode)
 {
     s_parkedRowModes.clear();
+    s_parkedRowPlaces.clear();
     LevelData::Get().Reset();
     RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "120", [] {
         RegisterService(&CreateOnHeap<ParkedRowWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
     EXPECT_EQ(s_parkedRowModes, (std::vector<int32_t>{2, 4, 8, 1}));
-    EXPECT_TRUE(ModelOnlyCars::Get().GetCars().empty()) << "the row goes with the cars";
+    EXPECT_TRUE(s_parkedRowCollides) << "real vehicles, with their collision";
+    // Beside the inner kerb of the ring road's south side, clear of the band the lanes both ways
+    // use, and on the road, not on the kerb.
+    ASSERT_EQ(s_parkedRowPlaces.size(), DemoVehicleSpawner::kRowCount);
+    constexpr float kCarHalfWidth = 1.0f;
+    for (const Vector4& place : s_parkedRowPlaces)
+    {
+        const float fromCentre = place.z + DemoRing::kCentreHalfSide;
+        EXPECT_GT(fromCentre - kCarHalfWidth, DemoRing::kLanesHalfWidth) << place.x;
+        EXPECT_LT(fromCentre + kCarHalfWidth, DemoRing::kRoadHalfWidth) << place.x;
+    }
 }
 
 namespace

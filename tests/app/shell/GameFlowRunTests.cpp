@@ -28,6 +28,7 @@
 #include "physics/world/PhysicsWorld.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoRing.h"
 #include "world/static/GroundBsp.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/VisibilitySet.h"
@@ -158,11 +159,11 @@ public:
                 physics != nullptr ? const_cast<PhysicsWorldService*>(physics)->GetWorld() : nullptr;
             s_seen.m_groundHookInPlay = world != nullptr && world->GetGroundCallback() == &GroundBsp::PhysicsGround;
             if (GroundBsp* ground = GroundBsp::GetMade())
-                s_seen.m_groundOnPavement = ground->GetHeightBelow(Vector4(
-                    DemoLevelData::kStartPosition[0] - 40.0f, 10.0f, DemoLevelData::kStartPosition[2] - 16.0f, 1.0f));
+                s_seen.m_groundOnPavement = ground->GetHeightBelow(
+                    Vector4(DemoRing::kStartPosition[0] - 40.0f, 10.0f, DemoRing::kStartPosition[2] - 16.0f, 1.0f));
             if (GroundBsp* ground = GroundBsp::GetMade())
-                s_seen.m_groundAtStart = ground->GetHeightBelow(Vector4(DemoLevelData::kStartPosition[0], 10.0f,
-                                                                        DemoLevelData::kStartPosition[2], 1.0f));
+                s_seen.m_groundAtStart = ground->GetHeightBelow(
+                    Vector4(DemoRing::kStartPosition[0], 10.0f, DemoRing::kStartPosition[2], 1.0f));
             if (const auto* sets = GetService<PortalVisibility>(EWorldService_PortalVisibility))
                 for (uint32_t i = 0; i < sets->GetSetCount(); ++i)
                     if (sets->GetSet(i).HasCollision())

@@ -50,10 +50,12 @@ public:
         const float mph = dynamics->GetBodySpeed() * kWheelFxMph;
         const int exhausts = VisibleExhausts(pools);
         const int strips = pools.m_strips.GetLentCount();
-        const int smokes = pools.m_smoke.GetLentCount();
+        // The sliding car's smokes: it is the first to smoke, pulling away; the parked car at the kerb
+        // it slides into may smoke too.
         for (int i = 0; i < pools.m_smoke.GetCount() && m_carOwner == nullptr; ++i)
             if (pools.m_smoke.IsLent(i))
-                m_carOwner = pools.m_smoke.GetOwner(i);   // the sliding car's (no other vehicle smokes)
+                m_carOwner = pools.m_smoke.GetOwner(i);
+        const int smokes = LentBy(pools.m_smoke, m_carOwner);
         m_mostStrips = std::max(m_mostStrips, strips);
         m_mostSmokes = std::max(m_mostSmokes, smokes);
         if (mph > 16.0f && exhausts > 0)

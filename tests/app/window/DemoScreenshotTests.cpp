@@ -24,6 +24,7 @@
 #include "tools/content/DemoData.h"
 #include "tests/support/world/DemoStartLevels.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoRing.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -133,7 +134,7 @@ class VehicleRowCamera final : public Camera
 public:
     static Matrix44 Frame()
     {
-        const float* start = DemoLevelData::kStartPosition;
+        const float* start = DemoRing::kStartPosition;
         Matrix44 frame;
         frame.MakeLookAt({start[0] + 6.0f, start[1] + 16.0f, start[2] - 22.0f, 1.0f},
                          {start[0] + 10.0f, start[1], start[2] + 8.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
@@ -222,7 +223,7 @@ TEST(DemoThroughGl, TheScreenshotShowsTheStreamedCityFromAboveTheStartLookingAlo
     EXPECT_GE(colours.size(), kMinimumColours);
     EXPECT_LT(clearedBelowMiddle, (pixels.size() - middle) / 4 / 2) << "most of the ground is the clear colour";
 
-    const float* start = DemoLevelData::kStartPosition;
+    const float* start = DemoRing::kStartPosition;
     int32_t column = 0;
     int32_t row = 0;
 
@@ -283,8 +284,9 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
     const double centre = double(columnSum) / double(paintTotal);
     EXPECT_NEAR(centre, width / 2.0, width * 0.1) << "the car is straight ahead, seen from behind";
 
-    // The parked row ahead on the road is painted blue (0x2850B4): the nearest car shows whole
-    // beyond the player's car, smaller ones farther on toward the horizon.
+    // The parked row ahead at the inner kerb is painted blue (0x2850B4): the nearest car shows beyond
+    // the player's car, smaller ones farther on toward the horizon, all on the kerb's side of the lane
+    // ahead (the left of the picture, where the lamp posts stand).
     int32_t carTop = height;
     for (int32_t row = height / 3; row < height && carTop == height; ++row)
         for (int32_t column = width * 3 / 10; column < width * 7 / 10; ++column)
@@ -313,8 +315,10 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
             parkedTop = std::min(parkedTop, row);
             parkedBottom = std::max(parkedBottom, row);
         }
-    ASSERT_GT(parkedTotal * 1000, size_t(width) * height) << "no parked car paint ahead of the car";
-    EXPECT_NEAR(double(parkedColumnSum) / double(parkedTotal), width / 2.0, width * 0.15) << "on the road ahead";
+    ASSERT_GT(parkedTotal * 2000, size_t(width) * height) << "no parked car paint ahead of the car";
+    const double parkedCentre = double(parkedColumnSum) / double(parkedTotal);
+    EXPECT_GT(parkedCentre, width * 0.3) << "on the road ahead";
+    EXPECT_LT(parkedCentre, width * 0.48) << "beside the kerb, clear of the lane the car drives";
     EXPECT_GT(parkedBottom - parkedTop, height * 3 / 100) << "from the nearest car to the farther ones";
 }
 
@@ -323,7 +327,7 @@ TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartFromTheBikeInTheWestToTh
     DemoPicture picture;
     RunDemo(kRunFrames, picture, false, &CreateVehicleRowCamera);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
-    const float* start = DemoLevelData::kStartPosition;
+    const float* start = DemoRing::kStartPosition;
     // The tank's hull, about a metre above the street at start + (24, 0, 8): olive, green over red
     // and well over blue, over most of a small window about it.
     int32_t column = 0;

@@ -17,6 +17,7 @@
 #include "render/core/ViewLighting.h"
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/PackedEffectFiles.h"
+#include "tests/support/SampleModelArchive.h"
 #include "tools/content/DemoModelData.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ protected:
         ASSERT_TRUE(m_files.IsReady());
         std::string error;
         ASSERT_TRUE(PutPackedEffects(m_files, error)) << error;
-        ASSERT_TRUE(DemoModelData::BuildArchive(m_modelBytes, error)) << error;
+        ASSERT_TRUE(BuildSampleModelArchive(m_modelBytes, error)) << error;
         ASSERT_TRUE(m_models.AttachImage(m_modelBytes.data(), m_modelBytes.size()));
 
         Windows().RegisterWindowClass("ViewScene", 0, nullptr);

@@ -9,6 +9,7 @@
 #include "render/effects/SelectEffectKey.h"
 
 #include "platform/DeviceTexture.h"
+#include "tests/support/SampleModelArchive.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/ModelBlockWriter.h"
 
@@ -335,7 +336,7 @@ TEST_F(ModelContainerTest, TheDemoArchiveModelsLoad)
 {
     std::vector<uint8_t> archiveBytes;
     std::string error;
-    ASSERT_TRUE(DemoModelData::BuildArchive(archiveBytes, error)) << error;
+    ASSERT_TRUE(BuildSampleModelArchive(archiveBytes, error)) << error;
     ChunkArchive archive;
     ASSERT_TRUE(archive.AttachImage(archiveBytes.data(), archiveBytes.size()));
     ASSERT_EQ(archive.EntryCount(), 3u);

@@ -11,7 +11,7 @@
 #include "render/services/OcclusionCuller.h"
 #include "render/core/RenderView.h"
 #include "tests/support/FileSystemTestScope.h"
-#include "tools/content/DemoOccluderData.h"
+#include "tests/render/services/WallOccluderData.h"
 #include "tools/content/OccluderSetWriter.h"
 #include "tests/support/PollUntil.h"
 
@@ -242,16 +242,16 @@ TEST_F(OcclusionCullerTest, TheEyeOnTheEdgeOfASetsAreaIsInsideIt)
     }
 }
 
-TEST(OcclusionCullerLoading, TheDemoCitysSetArrivesThroughAChunkLoaderAndGoesWithIt)
+TEST(OcclusionCullerLoading, TheWallsSetArrivesThroughAChunkLoaderAndGoesWithIt)
 {
     FileSystemTestScope files{EPlatformBackend_Null};
     ASSERT_TRUE(files.IsReady());
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(DemoOccluderData::BuildArchive(bytes, error)) << error;
-    files.Put("Cities/Demo/DemoOccluders.chunk", bytes);
+    ASSERT_TRUE(WallOccluderData::BuildArchive(bytes, error)) << error;
+    files.Put("Square/Occluders.chunk", bytes);
     ChunkArchive archive;
-    ASSERT_TRUE(archive.OpenStreamed(DemoOccluderData::kArchivePath));
+    ASSERT_TRUE(archive.OpenStreamed(WallOccluderData::kArchivePath));
 
     auto* culler = CreateService<OcclusionCuller>(EService_OcclusionCuller);
     ASSERT_NE(culler, nullptr) << "the culler is service 7";
@@ -281,11 +281,11 @@ TEST(OcclusionCullerLoading, TheDemoCitysSetArrivesThroughAChunkLoaderAndGoesWit
             EXPECT_LT(reinterpret_cast<const uint8_t*>(occluders), loader->Buffer() + loader->BufferSize());
             float bounds[4];
             ASSERT_TRUE(taken->m_set->GetBounds(bounds));
-            EXPECT_EQ(bounds[0], DemoOccluderData::kAreaCentreX);
-            EXPECT_EQ(bounds[2], DemoOccluderData::kAreaCentreZ);
+            EXPECT_EQ(bounds[0], WallOccluderData::kAreaCentreX);
+            EXPECT_EQ(bounds[2], WallOccluderData::kAreaCentreZ);
             Vector4 corners[4];
             OccluderData::OutlineCorners(occluders[0], corners);
-            const std::array<Vector4, 4> expected = DemoOccluderData::WallOccluder();
+            const std::array<Vector4, 4> expected = WallOccluderData::WallOccluder();
             for (int c = 0; c < 4; ++c)
             {
                 EXPECT_EQ(corners[c].x, expected[c].x);

@@ -14,6 +14,7 @@
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/gl/GlWindowChoice.h"
 #include "tests/support/PackedEffectFiles.h"
+#include "tests/support/SampleModelArchive.h"
 #include "tools/content/DemoModelData.h"
 
 #include <cstdlib>
@@ -144,7 +145,7 @@ bool RendererPictureTest::WriteAsciiFontBank(uint32_t pixelHeight, std::vector<u
 void RendererPictureTest::LoadDemoBox(ModelContainer& box, int32_t containerId)
 {
     std::string error;
-    ASSERT_TRUE(DemoModelData::BuildArchive(m_modelBytes, error)) << error;
+    ASSERT_TRUE(BuildSampleModelArchive(m_modelBytes, error)) << error;
     ASSERT_TRUE(m_models.AttachImage(m_modelBytes.data(), m_modelBytes.size()));
     box.RequestId(containerId, -1);
     ASSERT_EQ(m_models.EntryName(0), DemoModelData::kBoxName);

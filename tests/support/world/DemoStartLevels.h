@@ -2,6 +2,7 @@
 
 // A level list whose start position is the demo level's, as the builder writes it.
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoRing.h"
 #include "world/levels/LevelList.h"
 
 class DemoStartLevels final : public LevelList
@@ -9,7 +10,7 @@ class DemoStartLevels final : public LevelList
 public:
     void GetStartPosition(Vector4& out) const override
     {
-        const float* start = DemoLevelData::kStartPosition;
+        const float* start = DemoRing::kStartPosition;
         out = {start[0], start[1], start[2], 1.0f};
     }
 };

@@ -16,6 +16,7 @@
 #include "tools/content/DemoLayoutData.h"
 #include "tests/support/world/DemoStartLevels.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoRing.h"
 #include "world/InGameState.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
@@ -110,7 +111,7 @@ TEST_F(CityPictureTest, FromAboveTheStartTheRoadThePavementAndABuildingShowInThe
     PresentedFrame frame;
     ASSERT_TRUE(ReadPresentedFrame(frame));
     ASSERT_NE(hook.m_view, nullptr);
-    const float* start = DemoLevelData::kStartPosition;
+    const float* start = DemoRing::kStartPosition;
     uint32_t x = 0;
     uint32_t y = 0;
 

@@ -94,14 +94,15 @@ TEST(DemoCitySign, TheLeaningSignCollidesAndIsDrawnWithTheSameTiltedMatrix)
     PhysicsWorld::SetItemMatrixFunction(&WorldProp::DecodeItemMatrix);
     ASSERT_TRUE(sets.Load(TAMSOL_DATA_SRC_DIR, portals, false, error)) << error;
 
-    // The sign's record: the one that is not packed.
+    // The sign's record: the one of its model that is not packed (the underpass's ramps lean too).
     const VisibilitySet* signSet = nullptr;
     uint32_t signIndex = 0;
     for (uint32_t s = 0; s < portals.GetSetCount(); ++s)
         for (uint32_t i = 0; i < portals.GetSet(s).GetInstanceCount(); ++i)
-            if (!portals.GetSet(s).GetBlock().GetPlacement(i).IsPacked())
+            if (const auto& placement = portals.GetSet(s).GetBlock().GetPlacement(i);
+                !placement.IsPacked() && placement.GetModelIndex() == sign.m_model)
             {
-                ASSERT_EQ(signSet, nullptr) << "one unpacked record";
+                ASSERT_EQ(signSet, nullptr) << "one unpacked record of the sign";
                 signSet = &portals.GetSet(s);
                 signIndex = i;
             }

@@ -206,12 +206,13 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
         EXPECT_EQ(tree.GetOriginZ(), south);
         EXPECT_EQ(tree.GetRootSize(), DemoGroundData::kRegionSize);
 
-        // Two occluders through the middle of each building, inside it; props, barrier arms and signs
-        // have none.
+        // Two occluders through the middle of each building (and each upright wall of the underpass's
+        // ramps), inside it; props, barrier arms, signs and the ramps' tilted decks have none.
         uint32_t buildings = 0;
         for (size_t p = tiles + props; p < placements.size(); ++p)
             buildings += DemoBarrierData::IsBarrierModel(m_city, placements[p].m_model) ||
-                                 DemoSignData::IsSignModel(m_city, placements[p].m_model)
+                                 DemoSignData::IsSignModel(m_city, placements[p].m_model) ||
+                                 placements[p].m_tilt != 0.0f
                              ? 0
                              : 1;
         ASSERT_EQ(block.m_entries.count(ChunkKind::kOccluders), buildings > 0 ? 1u : 0u) << region;
@@ -308,9 +309,9 @@ TEST_F(CityStaticFixture, TheUnderpassHasTheInteriorsSetIdItsPassageRoomAndAPort
     // Inside the passage, relative to its middle, is room 1; above the ground and past its ends is none.
     const float middle = passage.m_floorY + 0.5f * passage.m_height;
     EXPECT_EQ(rooms.FindRoomAt(Vector4(0.0f, middle, 0.0f, 1.0f), 0), 1u);
-    EXPECT_EQ(rooms.FindRoomAt(Vector4(passage.m_halfLength - 0.5f, passage.m_floorY + 0.5f, 0.0f, 1.0f), 0), 1u);
+    EXPECT_EQ(rooms.FindRoomAt(Vector4(0.0f, passage.m_floorY + 0.5f, passage.m_halfLength - 0.5f, 1.0f), 0), 1u);
     EXPECT_EQ(rooms.FindRoomAt(Vector4(0.0f, 1.5f, 0.0f, 1.0f), 0), 0u);
-    EXPECT_EQ(rooms.FindRoomAt(Vector4(passage.m_halfLength + 0.5f, middle, 0.0f, 1.0f), 0), 0u);
+    EXPECT_EQ(rooms.FindRoomAt(Vector4(0.0f, middle, passage.m_halfLength + 0.5f, 1.0f), 0), 0u);
     // A portal at each end, both ways; the passage draws every piece of the underpass.
     for (uint32_t room = 0; room < 2; ++room)
     {
@@ -322,8 +323,8 @@ TEST_F(CityStaticFixture, TheUnderpassHasTheInteriorsSetIdItsPassageRoomAndAPort
             const RoomPortal& portal = rooms.GetPortal(record.m_firstPortal + p);
             EXPECT_EQ(portal.m_target, 1u - room);
             for (const auto& corner : portal.m_corners)
-                EXPECT_EQ(corner[0], portal.m_corners[0][0]) << "a portal spans the passage's end";
-            ends[p] = portal.m_corners[0][0];
+                EXPECT_EQ(corner[2], portal.m_corners[0][2]) << "a portal spans the passage's end";
+            ends[p] = portal.m_corners[0][2];
         }
         EXPECT_EQ(std::fabs(ends[0]), passage.m_halfLength);
         EXPECT_EQ(ends[0], -ends[1]);

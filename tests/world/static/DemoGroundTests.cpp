@@ -9,6 +9,7 @@
 #include "tests/support/world/DemoLayoutImage.h"
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoLayoutData.h"
+#include "tools/content/DemoRing.h"
 #include "world/chunks/ChunkManager.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/static/GroundBsp.h"
@@ -107,6 +108,42 @@ TEST_F(DemoGroundFixture, EveryRegionHasGroundAndItLaysTheTablesSurfacesAcrossTh
                 0.15f, 0.5f / 29.0f);
 }
 
+TEST_F(DemoGroundFixture, TheUnderpassFloorLiesUnderTheRoadAndRunsOnUnderItsRamps)
+{
+    const float x = DemoRing::kUnderpassX + 1.3f;
+    const float floor = DemoRing::kUnderpassFloorY;
+    const float mouth = DemoRing::kUnderpassHalfLength;
+    const float top = mouth + DemoRing::kUnderpassRampLength;
+    // Under each ramp (whose deck is a box of the static world) the passage's floor runs on.
+    for (const float side : {1.0f, -1.0f})
+        for (float along = mouth + 0.25f; along < top; along += 1.5f)
+        {
+            const float z = DemoRing::kUnderpassZ + side * along;
+            const GroundQueryResult& result = m_ground->QueryGround(Vector4(x, kDemoAskFrom, z, 1.0f));
+            ASSERT_NEAR(result.m_groundHeight, floor, kDemoGroundTolerance) << side << " " << along;
+            EXPECT_NEAR(DemoGroundData::GroundHeight(m_table, x, z), floor, kDemoGroundTolerance);
+            EXPECT_EQ(result.m_surfaceType, m_table.m_surfaces[DemoGroundData::ESurface_Road].m_type);
+        }
+    // Across the covered passage: from above the road, the kerbs and the pavement as ever; from
+    // inside the passage, its floor.
+    for (float along = -mouth + 0.25f; along < mouth; along += 0.5f)
+    {
+        const float z = DemoRing::kUnderpassZ + along;
+        if (NearDemoGroundEdge(m_table, x, z))
+            continue;
+        const DemoGroundData::ESurface surface = m_table.SurfaceAt(x, z);
+        ASSERT_NEAR(m_ground->GetHeightBelow(Vector4(x, kDemoAskFrom, z, 1.0f)),
+                    DemoGroundData::StoredHeight(m_table, surface), kDemoGroundTolerance)
+            << along;
+        ASSERT_NEAR(m_ground->GetHeightBelow(Vector4(x, floor + 1.0f, z, 1.0f)), floor, kDemoGroundTolerance) << along;
+    }
+    // Beside the ramps the pavement stands where it did.
+    for (const float dx : {-DemoRing::kUnderpassHalfWidth - 1.0f, DemoRing::kUnderpassHalfWidth + 1.0f})
+        EXPECT_NEAR(m_ground->GetHeightBelow(
+                        Vector4(DemoRing::kUnderpassX + dx, kDemoAskFrom, DemoRing::kUnderpassZ + mouth + 20.0f, 1.0f)),
+                    DemoGroundData::StoredHeight(m_table, DemoGroundData::ESurface_Pavement), kDemoGroundTolerance);
+}
+
 TEST_F(DemoGroundFixture, TheWholeCityHasGroundAndNothingBeyondIt)
 {
     for (float x = -1151.5f; x < 1152.0f; x += 37.0f)
@@ -200,13 +237,13 @@ TEST(DemoGroundTable, BadTablesAreRefusedNamingTheLine)
         std::string m_text;
         const char* m_line;
     } bad[] = {
-        {surfaces + "Ring 424 6 2\nCellSize 7\n", "line 5:"},
-        {surfaces + "Ring 4 6 2\n", "line 4:"},
+        {surfaces + "CellSize 7\n", "line 4:"},
+        // The ring comes from the ring's table, never from the text.
+        {surfaces + "Ring 424 6 2\n", "line 4:"},
         {"Surface road 1 -0.15\nSurface gravel 2 0\n", "line 2:"},
         {"Surface road 99 0\n", "line 1:"},
-        {surfaces + "# no ring\n", "line 4:"},
-        {"Surface road 1 0\nRing 424 6 2\n", "line 2:"},
-        {surfaces + "Ring 424 6 2\nTrees 3\n", "line 5:"},
+        {"Surface road 1 0\nCellSize 8\n", "line 2:"},
+        {surfaces + "Trees 3\n", "line 4:"},
     };
     for (const auto& table : bad)
     {
@@ -217,7 +254,7 @@ TEST(DemoGroundTable, BadTablesAreRefusedNamingTheLine)
     }
     DemoGroundData::Table parsed;
     std::string error;
-    EXPECT_TRUE(DemoGroundData::ParseTable(surfaces + "Ring 424 6 2\n", parsed, error)) << error;
+    EXPECT_TRUE(DemoGroundData::ParseTable(surfaces, parsed, error)) << error;
     EXPECT_EQ(parsed.m_cellSize, 8.0f);
     EXPECT_EQ(parsed.SurfaceAt(424.0f, 0.0f), DemoGroundData::ESurface_Road);
     EXPECT_EQ(parsed.SurfaceAt(0.0f, -431.0f), DemoGroundData::ESurface_Kerb);

@@ -153,7 +153,8 @@ UnderpassCity* UnderpassDrawTest::s_city = nullptr;
 
 TEST_F(UnderpassDrawTest, FacingItsWallOnlyThePassageAndTheRegionRoundTheCameraAreDrawn)
 {
-    DrawFromThePassage(0.0f, 1.0f);
+    // East: the passage runs along z.
+    DrawFromThePassage(1.0f, 0.0f);
     EXPECT_LT(m_pass.GetRoomDistance(0), 0) << "no portal in view";
     std::set<uint32_t> regions;
     size_t pieces = 0;
@@ -165,8 +166,8 @@ TEST_F(UnderpassDrawTest, FacingItsWallOnlyThePassageAndTheRegionRoundTheCameraA
 
 TEST_F(UnderpassDrawTest, LookingAlongItTheOtherRegionsAreDrawnToo)
 {
-    // West, out through the portal towards the city's middle.
-    DrawFromThePassage(-1.0f, 0.0f);
+    // North, out through the portal of the inner end towards the city's middle.
+    DrawFromThePassage(0.0f, 1.0f);
     EXPECT_GE(m_pass.GetRoomDistance(0), 0) << "the outside is seen through the portal";
     std::set<uint32_t> regions;
     size_t pieces = 0;
@@ -176,5 +177,5 @@ TEST_F(UnderpassDrawTest, LookingAlongItTheOtherRegionsAreDrawnToo)
     const uint32_t own = RegionAt({p.m_x, 0.0f, p.m_z, 1.0f});
     EXPECT_EQ(regions.count(own), 1u);
     EXPECT_GE(regions.size(), 2u) << "regions beyond the passage's own";
-    EXPECT_EQ(regions.count(own - 1), 1u) << "the middle region, straight ahead";
+    EXPECT_EQ(regions.count(own - kUnderpassGrid), 1u) << "the middle region, straight ahead";
 }

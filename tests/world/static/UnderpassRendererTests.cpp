@@ -147,16 +147,18 @@ protected:
 
 TEST_F(UnderpassRendererTest, FacingItsWallTheOtherRegionsAddNoDraws)
 {
-    const size_t own = DrawsOfOneFrame(0.0f, 1.0f, false);
-    const size_t every = DrawsOfOneFrame(0.0f, 1.0f, true);
+    // East: the passage runs along z.
+    const size_t own = DrawsOfOneFrame(1.0f, 0.0f, false);
+    const size_t every = DrawsOfOneFrame(1.0f, 0.0f, true);
     EXPECT_GT(own, 0u) << "the passage and its region are drawn";
     EXPECT_EQ(every, own);
 }
 
 TEST_F(UnderpassRendererTest, LookingAlongItTheOtherRegionsAreDrawnToo)
 {
-    const size_t own = DrawsOfOneFrame(-1.0f, 0.0f, false);
-    const size_t every = DrawsOfOneFrame(-1.0f, 0.0f, true);
+    // North, out through the inner end towards the city's middle.
+    const size_t own = DrawsOfOneFrame(0.0f, 1.0f, false);
+    const size_t every = DrawsOfOneFrame(0.0f, 1.0f, true);
     EXPECT_GT(own, 0u);
     EXPECT_GT(every, own);
 }

@@ -1,12 +1,11 @@
-#include "tools/content/DemoOccluderData.h"
+#include "tests/render/services/WallOccluderData.h"
 
 #include "core/files/ChunkArchiveWriter.h"
 #include "core/files/FourCC.h"
-#include "tools/content/DemoFiles.h"
 
 #include <cmath>
 
-namespace DemoOccluderData
+namespace WallOccluderData
 {
 namespace
 {
@@ -17,7 +16,7 @@ constexpr uint8_t kPackageVersion = 1;
 
 std::array<Vector4, 4> WallOccluder()
 {
-    // The wall's local x axis after its turn, as the demo's model matrices build it.
+    // The wall's local x axis after its turn, as the model matrices build it.
     const float sideX = std::cos(kWallYaw);
     const float sideZ = -std::sin(kWallYaw);
     const float half = kWallHalfWidth - kOccluderInset;
@@ -48,13 +47,5 @@ bool BuildArchive(std::vector<uint8_t>& out, std::string& error)
         return false;
     }
     return writer.Write(out, error);
-}
-
-bool WriteArchive(const std::filesystem::path& outDir, std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    if (!BuildArchive(bytes, error))
-        return false;
-    return DemoFiles::WriteAtGamePath(outDir, kArchivePath, bytes, error);
 }
 }

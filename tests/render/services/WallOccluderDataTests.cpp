@@ -1,9 +1,9 @@
-// The demo city's occluder archive as the content builder writes it: a package whose "OCGD" entry
-// the game reads, with its one occluder inside the wall the demo draws.
+// The wall's occluder archive the renderer's tests load, as the content library's writers write it:
+// a package whose "OCGD" entry the game reads, with its one occluder inside the wall.
 #include "core/files/ChunkArchive.h"
 #include "core/files/ChunkKinds.h"
 #include "render/services/OccluderData.h"
-#include "tools/content/DemoOccluderData.h"
+#include "tests/render/services/WallOccluderData.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-TEST(OccluderSetDemoData, ThePackageHoldsOneSoundSetWhoseOccluderLiesInsideTheWall)
+TEST(WallOccluderData, ThePackageHoldsOneSoundSetWhoseOccluderLiesInsideTheWall)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(DemoOccluderData::BuildArchive(bytes, error)) << error;
+    ASSERT_TRUE(WallOccluderData::BuildArchive(bytes, error)) << error;
     // The outer archive is streamed; its first entry, read whole, is the package image.
     ASSERT_EQ(ChunkArchive::ChunkHeaderVersion(bytes.data(), bytes.size()), 3);
     std::vector<uint64_t> outerImage((bytes.size() + 7) / 8);
@@ -24,7 +24,7 @@ TEST(OccluderSetDemoData, ThePackageHoldsOneSoundSetWhoseOccluderLiesInsideTheWa
     ChunkArchive outer;
     ASSERT_TRUE(outer.AttachImage(outerImage.data(), bytes.size()));
     ASSERT_EQ(outer.EntryCount(), 1u);
-    EXPECT_EQ(outer.EntryName(0), DemoOccluderData::kPackageName);
+    EXPECT_EQ(outer.EntryName(0), WallOccluderData::kPackageName);
     std::vector<uint64_t> packageImage((outer.EntrySize(0) + 7) / 8);
     std::memcpy(packageImage.data(), outer.EntryData(0), outer.EntrySize(0));
     ChunkArchive package;
@@ -38,26 +38,26 @@ TEST(OccluderSetDemoData, ThePackageHoldsOneSoundSetWhoseOccluderLiesInsideTheWa
     ASSERT_NE(entry.m_bounds, nullptr);
     float bounds[4];
     std::memcpy(bounds, entry.m_bounds, sizeof(bounds));
-    EXPECT_EQ(bounds[0], DemoOccluderData::kAreaCentreX);
-    EXPECT_EQ(bounds[2], DemoOccluderData::kAreaCentreZ);
+    EXPECT_EQ(bounds[0], WallOccluderData::kAreaCentreX);
+    EXPECT_EQ(bounds[2], WallOccluderData::kAreaCentreZ);
     ASSERT_EQ(entry.m_count, 1u);
 
     // Every corner, in the wall's own frame (turned back by its yaw about its base's middle), lies
     // inside the wall: the occluder hides nothing the wall does not.
     Vector4 corners[4];
     OccluderData::OutlineCorners(entry.m_occluders[0], corners);
-    const float c = std::cos(DemoOccluderData::kWallYaw);
-    const float s = std::sin(DemoOccluderData::kWallYaw);
+    const float c = std::cos(WallOccluderData::kWallYaw);
+    const float s = std::sin(WallOccluderData::kWallYaw);
     for (const Vector4& corner : corners)
     {
-        const float dx = corner.x - DemoOccluderData::kWallX;
-        const float dz = corner.z - DemoOccluderData::kWallZ;
+        const float dx = corner.x - WallOccluderData::kWallX;
+        const float dz = corner.z - WallOccluderData::kWallZ;
         const float along = dx * c - dz * s;    // the wall's local x axis is (c, 0, −s)
         const float across = dx * s + dz * c;   // its local z axis is (s, 0, c)
-        EXPECT_LE(std::fabs(along), DemoOccluderData::kWallHalfWidth - DemoOccluderData::kOccluderInset + 1e-4f);
-        EXPECT_LE(std::fabs(across), DemoOccluderData::kWallHalfThickness);
+        EXPECT_LE(std::fabs(along), WallOccluderData::kWallHalfWidth - WallOccluderData::kOccluderInset + 1e-4f);
+        EXPECT_LE(std::fabs(across), WallOccluderData::kWallHalfThickness);
         EXPECT_GE(corner.y, 0.0f);
-        EXPECT_LE(corner.y, DemoOccluderData::kWallHeight - DemoOccluderData::kOccluderInset + 1e-4f);
+        EXPECT_LE(corner.y, WallOccluderData::kWallHeight - WallOccluderData::kOccluderInset + 1e-4f);
         EXPECT_EQ(corner.w, 1.0f);
     }
 }

@@ -4,20 +4,19 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-/// The demo city's occluders: one package archive whose only entry is a loadable package holding
-/// the city's "OCGD" set. Its one occluder stands inside the wall the demo scene draws close to the
-/// camera, at the lower right of its picture (an occluder is used only when it looks large from the
-/// eye), so that what stands behind the wall is never submitted.
-namespace DemoOccluderData
+/// A wall's occluder for the renderer's tests, written by the content library's writers: one package
+/// archive whose only entry is a loadable package holding an "OCGD" set. Its one occluder stands
+/// inside a wall close to the camera (an occluder is used only when it looks large from the eye),
+/// so that what stands behind the wall is never submitted.
+namespace WallOccluderData
 {
-/// Game path of the archive, below the data folder, and the name of its package entry.
-inline constexpr const char* kArchivePath = "Cities\\Demo\\DemoOccluders.chunk";
-inline constexpr const char* kPackageName = "DemoOccluders";
-/// Centre of the area the set serves (x, z, metres): the middle of the demo square.
+/// Where the tests put the archive, below the data folder, and the name of its package entry.
+inline constexpr const char* kArchivePath = "Square\\Occluders.chunk";
+inline constexpr const char* kPackageName = "WallOccluders";
+/// Centre of the area the set serves (x, z, metres).
 inline constexpr float kAreaCentreX = 32.0f;
 inline constexpr float kAreaCentreZ = 32.0f;
 /// The wall: the middle of its base (x, z, metres), its turn about the vertical (radians; its
@@ -37,6 +36,4 @@ std::array<Vector4, 4> WallOccluder();
 OccluderSetSpec SetSpec();
 /// The archive's bytes; false with a one-line reason.
 [[nodiscard]] bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
-/// Writes the archive at kArchivePath below outDir (folders made as needed); false with a reason.
-[[nodiscard]] bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
 }

@@ -1,6 +1,5 @@
-#include "tools/content/DemoPhysicsData.h"
+#include "tests/physics/collision/SquarePhysicsData.h"
 
-#include "tools/content/DemoFiles.h"
 #include "tools/content/PhysicsBlobWriter.h"
 #include "tools/content/StaticRegionWriter.h"
 
@@ -11,19 +10,15 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <system_error>
 
-namespace fs = std::filesystem;
-
-namespace DemoPhysicsData
+namespace SquarePhysicsData
 {
 namespace
 {
 /// Static collision regions of a level chunk.
 constexpr uint32_t kCollisionRegionTag = ChunkKind::kCollisionRegion;
 
-// Surface materials of the demo's shapes.
+// Surface materials of the square's shapes.
 constexpr uint8_t kSurfacePaving = 1;
 constexpr uint8_t kSurfaceMetal = 2;
 constexpr uint8_t kSurfaceWood = 3;
@@ -176,7 +171,7 @@ bool BuildArchive(std::vector<uint8_t>& out, std::string& error)
     const std::vector<uint8_t> region = BuildCollisionRegion();
     if (region.empty())
     {
-        error = "the demo collision region does not fit its quadtree";
+        error = "the square's collision region does not fit its quadtree";
         return false;
     }
     // The region's own description comes first in the entry: the physics world takes the entry's
@@ -187,17 +182,9 @@ bool BuildArchive(std::vector<uint8_t>& out, std::string& error)
         !writer.AddEntry(kCollisionRegionTag, kCollisionRegionVersion, region.data(), uint32_t(region.size()),
                          kCollisionRegionName))
     {
-        error = "cannot add the demo physics entries";
+        error = "cannot add the square's physics entries";
         return false;
     }
     return writer.Write(out, error);
-}
-
-bool WriteArchive(const fs::path& outDir, std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    if (!BuildArchive(bytes, error))
-        return false;
-    return DemoFiles::WriteAtGamePath(outDir, kArchivePath, bytes, error);
 }
 }

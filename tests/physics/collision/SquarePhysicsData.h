@@ -1,18 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
-/// The demo city's physics data: one chunk archive holding its collision shapes (a "GEPM" entry:
-/// blob slot, blob offset, blob) and its static collision region (a "JNR!" entry).
-namespace DemoPhysicsData
+/// A small square's physics data for the physics tests, written by the content library's writers:
+/// one chunk archive holding its collision shapes (a "GEPM" entry: blob slot, blob offset, blob) and
+/// its static collision region (a "JNR!" entry).
+namespace SquarePhysicsData
 {
-/// Game path of the demo city's archive, below the data folder.
-inline constexpr const char* kArchivePath = "Cities\\Demo\\Demo.chunk";
-/// The world's blob slot the demo's shape sets are registered under; the region's items name it.
+/// Where the tests put the archive, below the data folder.
+inline constexpr const char* kArchivePath = "Square\\Square.chunk";
+/// The world's blob slot the square's shape sets are registered under; the region's items name it.
 inline constexpr uint32_t kBlobSlot = 1;
 /// Entry versions written (the newest each reader takes).
 inline constexpr uint8_t kPhysicsDataVersion = 4;
@@ -20,10 +20,10 @@ inline constexpr uint8_t kCollisionRegionVersion = 6;
 /// Bytes of the physics data entry before the blob: the slot index and the blob offset.
 inline constexpr uint32_t kPhysicsDataHeaderBytes = 8;
 /// Entry names in the archive.
-inline constexpr const char* kPhysicsDataName = "Demo.physics";
-inline constexpr const char* kCollisionRegionName = "Demo.collision";
+inline constexpr const char* kPhysicsDataName = "Square.physics";
+inline constexpr const char* kCollisionRegionName = "Square.collision";
 
-/// Shape sets of the demo blob, by entry index.
+/// Shape sets of the square's blob, by entry index.
 enum EShapeSet : uint16_t
 {
     EShapeSet_Ground = 0,    ///< a flat box under the whole square
@@ -34,7 +34,7 @@ enum EShapeSet : uint16_t
     EShapeSet_Count,
 };
 
-/// One static instance of the demo square: the shape set it collides with and where it stands.
+/// One static instance of the square: the shape set it collides with and where it stands.
 /// The region's items name instances by their index in Placements().
 struct Placement
 {
@@ -44,13 +44,13 @@ struct Placement
     float m_z;
 };
 
-/// The demo square's static instances, in instance order.
+/// The square's static instances, in instance order.
 std::span<const Placement> Placements();
 
 /// Half extent of the crate's box on every axis, metres.
 inline constexpr float kCrateHalfExtent = 0.5f;
 
-/// The 16-bit id by which a static item names a shape set of the demo blob.
+/// The 16-bit id by which a static item names a shape set of the square's blob.
 uint16_t ItemShapeSetId(EShapeSet shapeSet);
 
 /// The physics data entry's bytes: slot index, blob offset, blob.
@@ -60,6 +60,4 @@ std::vector<uint8_t> BuildCollisionRegion();
 
 /// The packed archive's bytes; false with a one-line reason.
 [[nodiscard]] bool BuildArchive(std::vector<uint8_t>& out, std::string& error);
-/// Writes the archive at kArchivePath below outDir (folders made as needed); false with a reason.
-[[nodiscard]] bool WriteArchive(const std::filesystem::path& outDir, std::string& error);
 }

@@ -1,4 +1,4 @@
-#include "tools/content/DemoPhysicsData.h"
+#include "tests/physics/collision/SquarePhysicsData.h"
 
 #include "core/files/ChunkArchive.h"
 #include "core/files/ChunkKinds.h"
@@ -19,14 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
 namespace
 {
-using namespace DemoPhysicsData;
+using namespace SquarePhysicsData;
 
 constexpr uint32_t kCollisionRegionTag = ChunkKind::kCollisionRegion;
 
@@ -37,9 +35,9 @@ uint32_t ReadU32(const uint8_t* at)
     return value;
 }
 
-/// The demo archive put where the game looks for it and opened through the game's file slots, each
-/// entry loaded into its own buffer; a world, and the demo square's instances as a block.
-class DemoArchiveTest : public ::testing::Test
+/// The square's archive put in the data folder and opened through the game's file slots, each
+/// entry loaded into its own buffer; a world, and the square's instances as a block.
+class SquareArchiveTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -48,7 +46,7 @@ protected:
         std::vector<uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(BuildArchive(bytes, error)) << error;
-        m_scope.Put("Cities/Demo/Demo.chunk", bytes);
+        m_scope.Put("Square/Square.chunk", bytes);
         ASSERT_TRUE(m_archive.OpenStreamed(kArchivePath)) << ChunkArchiveErrorText(m_archive.LastError());
         ASSERT_EQ(m_archive.EntryCount(), 2u);
         for (uint32_t i = 0; i < m_archive.EntryCount(); ++i)
@@ -102,7 +100,7 @@ protected:
     TestInstanceBlock m_block;
 };
 
-TEST_F(DemoArchiveTest, IsAPackedArchiveOfThePhysicsDataAndTheCollisionRegion)
+TEST_F(SquareArchiveTest, IsAPackedArchiveOfThePhysicsDataAndTheCollisionRegion)
 {
     EXPECT_TRUE(m_archive.IsPacked());
     const int64_t physics = Find(ChunkKind::kPhysicsData);
@@ -121,7 +119,7 @@ TEST_F(DemoArchiveTest, IsAPackedArchiveOfThePhysicsDataAndTheCollisionRegion)
     EXPECT_EQ(ReadU32(m_archive.EntryData(uint32_t(region))), StaticRegionDescription::kTag);
 }
 
-TEST_F(DemoArchiveTest, TheBlobResolvesWithTheDemoShapeSets)
+TEST_F(SquareArchiveTest, TheBlobResolvesWithTheSquaresShapeSets)
 {
     PhysicsDataBlob* blob = ResolveBlob(uint32_t(Find(ChunkKind::kPhysicsData)));
     ASSERT_NE(blob, nullptr);
@@ -150,7 +148,7 @@ TEST_F(DemoArchiveTest, TheBlobResolvesWithTheDemoShapeSets)
     }
 }
 
-TEST_F(DemoArchiveTest, TheRegionAttachesAndEveryItemNamesAShapeSetOfTheRegisteredBlob)
+TEST_F(SquareArchiveTest, TheRegionAttachesAndEveryItemNamesAShapeSetOfTheRegisteredBlob)
 {
     PhysicsDataBlob* blob = ResolveBlob(uint32_t(Find(ChunkKind::kPhysicsData)));
     ASSERT_NE(blob, nullptr);
@@ -176,7 +174,7 @@ TEST_F(DemoArchiveTest, TheRegionAttachesAndEveryItemNamesAShapeSetOfTheRegister
     EXPECT_EQ(instances.size(), Placements().size()) << "each instance is listed once";
 }
 
-TEST_F(DemoArchiveTest, WithoutTheBlobInItsSlotTheItemsNameNothing)
+TEST_F(SquareArchiveTest, WithoutTheBlobInItsSlotTheItemsNameNothing)
 {
     ASSERT_EQ(AddRegion(uint32_t(Find(kCollisionRegionTag))), EPhysicsResult_Success);
     const StaticRegion& region = m_world->m_broadphase->m_regions[0];
@@ -184,7 +182,7 @@ TEST_F(DemoArchiveTest, WithoutTheBlobInItsSlotTheItemsNameNothing)
     EXPECT_EQ(region.GetItemShapeSet(region.m_quadtree.m_items[0]), nullptr);
 }
 
-TEST_F(DemoArchiveTest, DamagedEntriesAreRefusedByTheirReaders)
+TEST_F(SquareArchiveTest, DamagedEntriesAreRefusedByTheirReaders)
 {
     const uint32_t physics = uint32_t(Find(ChunkKind::kPhysicsData));
     const uint32_t region = uint32_t(Find(kCollisionRegionTag));
@@ -208,19 +206,5 @@ TEST_F(DemoArchiveTest, DamagedEntriesAreRefusedByTheirReaders)
     regionData[0] ^= 0xFF;
     EXPECT_EQ(AddRegion(region), EPhysicsResult_Failure);
     EXPECT_FALSE(m_world->m_broadphase->m_regions[0].IsPresent());
-}
-
-TEST(DemoPhysicsData, WriteArchivePutsTheArchiveAtTheDemoPathUnderTheOutputFolder)
-{
-    TempFolder folder;
-    ASSERT_TRUE(folder.IsMade());
-    std::string error;
-    ASSERT_TRUE(WriteArchive(folder.Path(), error)) << error;
-    std::ifstream file(folder.Path() + "/Cities/Demo/Demo.chunk", std::ios::binary);
-    ASSERT_TRUE(file.good());
-    const std::vector<uint8_t> written{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::vector<uint8_t> built;
-    ASSERT_TRUE(BuildArchive(built, error)) << error;
-    EXPECT_EQ(written, built);
 }
 } // namespace
