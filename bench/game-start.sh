@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up figures of the game on the demo data under Xvfb (Mesa's software rasteriser):
-#   - wall time from start to the end of the first frame (TAMSOL_FRAMES=1), with Mesa's shader
-#     cache empty (cold) and then filled by the cold run (warm), best of REPEATS each;
+#   - wall time from start to the end of a one-frame run (TAMSOL_FRAMES=1, so the game's own
+#     shut-down is counted too), with Mesa's shader cache empty (cold) and then filled by the cold
+#     run (warm): best and median of REPEATS runs each (the machine may be shared);
 #   - the resident size at the end of 600 frames (sampled while the game runs; the last sample);
 #   - the heap's peak during start-up (heaptrack over a one-frame run), when heaptrack is there.
 # Usage: bench/game-start.sh GAME_DIR   (GAME_DIR holds the release tamsol and `tamsol-data demo`);
@@ -17,21 +18,26 @@ cd "$game_dir"
 cache=$(mktemp -d)
 trap 'rm -rf "$cache"' EXIT
 
-# Wall seconds of one run of the given number of frames.
+# Wall seconds of one run of the given number of frames. The shell's own clock is read, so that
+# no clock program's start is counted in the game's.
 run_seconds() {
   local frames=$1 start end
-  start=$(date +%s.%N)
+  start=$EPOCHREALTIME
   TAMSOL_FRAMES=$frames MESA_SHADER_CACHE_DIR="$cache" ./tamsol >/dev/null 2>&1 || true
-  end=$(date +%s.%N)
+  end=$EPOCHREALTIME
   echo "$end - $start" | bc
 }
 
-best() { sort -g | head -1; }
+# "best B s, median M s" of the numbers read, one a line.
+best_and_median() {
+  sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+                                     printf "best %.3f s, median %.3f s (%d runs)\n", v[1], m, NR }'
+}
 
-cold=$(for _ in $(seq "$repeats"); do rm -rf "${cache:?}"/*; run_seconds 1; done | best)
-warm=$(for _ in $(seq "$repeats"); do run_seconds 1; done | best)
-echo "first frame, Mesa cache cold: ${cold} s"
-echo "first frame, Mesa cache warm: ${warm} s"
+cold=$(for _ in $(seq "$repeats"); do rm -rf "${cache:?}"/*; run_seconds 1; done | best_and_median)
+warm=$(for _ in $(seq "$repeats"); do run_seconds 1; done | best_and_median)
+echo "first frame, Mesa cache cold: ${cold}"
+echo "first frame, Mesa cache warm: ${warm}"
 
 # Resident size while 600 frames run: the last reading before the game ends.
 TAMSOL_FRAMES=600 MESA_SHADER_CACHE_DIR="$cache" ./tamsol >/dev/null 2>&1 &
