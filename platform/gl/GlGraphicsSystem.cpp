@@ -105,6 +105,7 @@ DeviceCaps MakeDeviceCaps(const GlCapabilities& caps, uint32_t adapter)
 
 GlGraphicsSystem::~GlGraphicsSystem()
 {
+    m_probeContext.reset();
     if (m_videoStarted)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -134,6 +135,7 @@ DeviceResult GlGraphicsSystem::ProbeDevice(WindowHandle window)
         return kDeviceFail;
     }
     GlCurrentContextScope restore;
+    m_probeContext.reset();
     std::string error;
     std::unique_ptr<GlContext> context = GlContext::Create(window, error);
     if (context == nullptr)
@@ -142,7 +144,23 @@ DeviceResult GlGraphicsSystem::ProbeDevice(WindowHandle window)
     }
     const GlCapabilities caps = context->ReadCapabilities();
     RecordCapabilities(caps, ReadSampleCounts(caps));
+    m_probeContext = std::move(context);
+    m_probeWindowId = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(window));
     return kDeviceOk;
+}
+
+std::unique_ptr<GlContext> GlGraphicsSystem::TakeContext(WindowHandle window, std::string& error)
+{
+    // Ids are not reused, so a kept context never goes to a later window at a freed one's address.
+    std::unique_ptr<GlContext> kept = std::move(m_probeContext);
+    if (kept != nullptr && m_probeWindowId != 0 &&
+        SDL_GetWindowID(reinterpret_cast<SDL_Window*>(window)) == m_probeWindowId)
+    {
+        kept->MakeCurrent();
+        return kept;
+    }
+    kept.reset();
+    return GlContext::Create(window, error);
 }
 
 const GlCapabilities* GlGraphicsSystem::GetCapabilities()
@@ -342,7 +360,7 @@ DeviceResult GlGraphicsSystem::CreateDevice(uint32_t adapter, WindowHandle focus
         return kDeviceNotAvailable;
     }
     std::string error;
-    std::unique_ptr<GlContext> context = GlContext::Create(window, error);
+    std::unique_ptr<GlContext> context = TakeContext(window, error);
     if (context == nullptr)
     {
         return kDeviceNotAvailable;

@@ -2,7 +2,10 @@
 
 #include "platform/GraphicsSystem.h"
 #include "platform/gl/GlCapabilities.h"
+#include "platform/gl/GlContext.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,8 +20,9 @@ public:
     GlGraphicsSystem(const GlGraphicsSystem&) = delete;
     GlGraphicsSystem& operator=(const GlGraphicsSystem&) = delete;
 
-    /// Makes an OpenGL 3.3 context on the window and drops it: Ok when it can be made,
-    /// NotAvailable when the driver offers none, Fail without a window or a video subsystem.
+    /// Makes an OpenGL 3.3 context on the window: Ok when it can be made, NotAvailable when the
+    /// driver offers none, Fail without a window or a video subsystem. The context is kept for
+    /// the next device made on the same window (a second context costs the driver's set-up again).
     DeviceResult ProbeDevice(WindowHandle window) override;
 
     uint32_t GetAdapterCount() override;
@@ -47,10 +51,14 @@ private:
     std::vector<DisplayMode> ListModes(uint32_t adapter, EFormat format);
     /// Remembers what a context offers, and the multisample counts of its colour buffers.
     void RecordCapabilities(const GlCapabilities& caps, const std::vector<uint32_t>& sampleCounts);
+    /// The probe's context when it was made on this window, else a new one; current on return.
+    std::unique_ptr<GlContext> TakeContext(WindowHandle window, std::string& error);
 
     bool m_videoStarted = false;
     bool m_probed = false;
     std::optional<GlCapabilities> m_capabilities;
     std::vector<uint32_t> m_sampleCounts;   ///< multisample counts of RGBA8 renderbuffers
     GlBackendOptions m_options;
+    std::unique_ptr<GlContext> m_probeContext;   ///< the last probe's, until a device takes it
+    uint32_t m_probeWindowId = 0;                ///< SDL's id of the window it was made on
 };

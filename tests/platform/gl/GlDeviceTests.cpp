@@ -79,11 +79,38 @@ TEST_F(GlPictureTest, TheSystemDescribesTheDisplayAndWhatTheDeviceCanDo)
     EXPECT_EQ(m_system.ProbeDevice(m_window), kDeviceOk);
     EXPECT_EQ(m_system.ProbeDevice(nullptr), kDeviceFail);
     EXPECT_EQ(Device().TestCooperativeLevel(), kDeviceOk);
-    // The probe's context came and went; the device draws on.
+    // The probe's context was made and put aside; the device's is current again and draws on.
     DeviceSurface* target = MakeTarget(8, 8);
     ASSERT_EQ(Device().Clear(EClearFlags_Target | EClearFlags_ZBuffer, 0, 1.0f, 0), kDeviceOk);
     FillRect(0, 0, 8, 8, kWhite);
     EXPECT_PIXEL(Read(target), 4, 4, RgbaOf(kWhite), 0);
+}
+
+TEST_F(GlPictureTest, ADeviceTakesAProbesContextOnlyOnTheWindowItWasMadeOn)
+{
+    // A probe on another window first: its context must not become the device's, or the device
+    // would size and present to the probed window.
+    constexpr const char* kProbeClass = "probed window";
+    ASSERT_TRUE(m_windows.RegisterWindowClass(kProbeClass, 0, &m_handler)) << "no video: run under Xvfb";
+    const WindowHandle probed = m_windows.CreateMainWindow(kProbeClass, kProbeClass, 16, 16);
+    ASSERT_NE(probed, nullptr);
+    ASSERT_EQ(m_system.ProbeDevice(probed), kDeviceOk);
+
+    PresentParameters parameters = DefaultParameters();
+    parameters.m_backBufferWidth = 0;   // the window's own size
+    parameters.m_backBufferHeight = 0;
+    MakeDeviceIn(kNativePath, 40, 24, parameters);
+    m_windows.DestroyMainWindow(probed);
+    m_windows.UnregisterWindowClass(kProbeClass);
+    DeviceRef<DeviceSurface> backBuffer;
+    ASSERT_EQ(Device().GetBackBuffer(backBuffer.Out()), kDeviceOk);
+    EXPECT_EQ(backBuffer->GetDesc().m_width, 40u);
+    EXPECT_EQ(backBuffer->GetDesc().m_height, 24u);
+    m_viewport = Viewport{0, 0, 40, 24, 0.0f, 1.0f};
+    ASSERT_EQ(Device().Clear(EClearFlags_Target | EClearFlags_ZBuffer, 0, 1.0f, 0), kDeviceOk);
+    FillRect(0, 0, 40, 24, kWhite);
+    EXPECT_PIXEL(Read(backBuffer.Get()), 39, 23, RgbaOf(kWhite), 0);
+    EXPECT_EQ(Device().Present(), kDeviceOk);
 }
 
 TEST_F(GlPictureTest, ResetRemakesTheBackBufferAndDropsEveryBinding)
