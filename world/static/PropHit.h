@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/Matrix44.h"
+#include "core/maths/VehicleClassFunctions.h"
 #include "core/maths/Vector4.h"
 #include "world/static/PropModelTable.h"
 
@@ -85,6 +86,22 @@ private:
 /// answers what is to be done to the object. `hasBody`: the object already carries a piece body.
 EPropHitAction DecidePropHit(const PropDescription& model, PropImpact& impact, const void* object, bool hasBody,
                              PropDamageRing& damage);
+
+/// How a body's push counts when it meets a prop: a motorbike's three times its momentum; a vehicle
+/// at physics level 6 forces its hits and never bends what it hits.
+struct PropPushWeight
+{
+    static constexpr float kMotorbikeFactor = 3.0f;
+    static constexpr int32_t kForcingPhysicsLevel = 6;
+
+    float m_factor = 1.0f;
+    bool m_forced = false;
+
+    static PropPushWeight OfVehicle(VehicleClass vehicleClass, int32_t physicsLevel)
+    {
+        return {IsMotorbikeClass(vehicleClass) ? kMotorbikeFactor : 1.0f, physicsLevel == kForcingPhysicsLevel};
+    }
+};
 
 /// The turn of one bend: min(20 degrees, 0.004 x the impulse's length).
 float PropBendStep(const Vector4& impulse);

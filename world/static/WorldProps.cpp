@@ -1,6 +1,7 @@
 #include "world/static/WorldProps.h"
 
 #include "core/app/GameClock.h"
+#include "core/app/WeaponFire.h"
 #include "core/maths/Quaternion.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceRegistry.h"
@@ -19,7 +20,12 @@
 #include "world/InGameContactDecision.h"
 #include "world/chunks/ChunkManager.h"
 #include "render/core/RenderView.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/seams/SimulationSeams.h"
+#include "world/static/MainViewerArea.h"
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/ViewCuller.h"
@@ -31,11 +37,14 @@ namespace
 constexpr uint32_t kPropTableKey = 0;
 /// The occluder mask of a prop: it stands outside.
 constexpr uint32_t kOutsideRoomBit = 1;
-/// The squared reach of prop bodies around the main viewer.
-constexpr float kBodyReachSquared = 150.0f * 150.0f;
 constexpr float kActiveHysteresis = 1.05f;
 constexpr float kInactiveHysteresis = 0.95f;
 constexpr float kIdentityTolerance = 1e-4f;
+/// The explosion of a model that blasts as it breaks.
+constexpr float kBreakBlastStrength = 2.0f;
+constexpr float kBreakBlastRadius = 8.5f;
+constexpr uint32_t kBreakBlastUnused = 6;
+constexpr uint32_t kBreakBlastSetting = 2;
 
 Vector4 TransformPoint(const Vector4& p, const Matrix44& m)
 {
@@ -438,10 +447,9 @@ bool WorldProps::VisitPropsInSphere(const Vector4& centre, float radius, PropVis
 
 void WorldProps::Update()
 {
-    Vector4 viewer{0.0f, 0.0f, 0.0f, 1.0f};
-    if (const Camera* camera = GetCurrentCamera())
-        viewer = camera->GetMatrix().m_rows[3];
-    Update(viewer, kBodyReachSquared);
+    // Bodies live as far around the main stream viewer as the instance lists and animators keep theirs.
+    const MainViewerArea area = MainViewerArea::Get();
+    Update({area.m_x, 0.0f, area.m_z, 1.0f}, area.m_radiusSquared);
 }
 
 void WorldProps::Deactivate(Prop& prop)
@@ -708,6 +716,11 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
             }
             handOver(0, body, piece.m_modelId, at, zero, zero);
         }
+        // Some models go off as they break.
+        if (model.HasFlag(EPropPhysicsFlag_BlastOnBreak))
+            if (auto* const weapons = GetService<WeaponFire>(EWorldService_WeaponFire))
+                weapons->Explode(matrix.m_rows[3], kBreakBlastStrength, kBreakBlastRadius, kBreakBlastUnused,
+                                 kBreakBlastSetting, nullptr);
         return;
     }
     }
@@ -797,11 +810,40 @@ PropImpact WorldProps::OnHit(const PropHitTarget& target, const PropImpact& impa
         ReleaseProp({prop, serial}, true);
         break;
     }
+    case PropHitTarget::EKind_WorldInstance:
+        HitPiece(target, result);
+        break;
     default:
-        // World instances carry their own bodies in the instance lists.
         break;
     }
     return result;
+}
+
+void WorldProps::HitPiece(const PropHitTarget& target, PropImpact& impact)
+{
+    auto* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+    const auto* const piece = static_cast<const WorldInstance*>(target.m_object);
+    if (lists == nullptr || piece == nullptr || !lists->HoldsPiece(piece) || piece->m_body == nullptr)
+        return;
+    PropDescription model;
+    if (!GetModelDescription(piece->m_modelId, model))
+        return;
+    model.ApplyOverride(piece->m_override);
+    const Matrix44 matrix = Matrix44::Multiply(piece->m_bodyRelative, piece->m_body->GetTransform());
+    const EPropHitAction action = DecidePropHit(model, impact, piece, true, m_damage);
+    if (action == EPropHitAction_None)
+        return;
+    const uint32_t source = piece->m_source;
+    PhysicsBody* existing = piece->m_body;
+    // What replaces the piece's body takes its place in the lists.
+    if (action == EPropHitAction_Loose || action == EPropHitAction_ReleaseHinged || action == EPropHitAction_Shatter)
+    {
+        lists->ReleasePiece(piece);
+        existing = nullptr;
+    }
+    CarryOut(action, model, matrix, impact, source, existing);
+    if (impact.m_result != EPropHitResult_Nothing)
+        NotifyHit(1, impact, target);
 }
 
 PropHandle WorldProps::ActivateInstanceAt(VisibilitySet& set, uint32_t index, const PropSpawnParams& params)
@@ -833,13 +875,22 @@ int32_t WorldProps::ContactDecision(PhysicsBody* bodyA, PhysicsBody* bodyB, Cont
     if (!IsPropKind(refs[0].m_kind) && !IsPropKind(refs[1].m_kind))
         return EContactDecision_Respond;
     float sum = 0.0f;
+    bool forced = false;
     Vector4 pointVelocity[2] = {};
     for (int i = 0; i < 2; ++i)
     {
         if (bodies[i] == nullptr || !bodies[i]->IsDynamic())
             continue;
+        PropPushWeight weight;
+        if (const VehicleBody* const vehicle = VehicleOfPhysicsBody(bodies[i]))
+        {
+            const VehicleDefinition* const definition = vehicle->GetDefinition();
+            weight = PropPushWeight::OfVehicle(definition != nullptr ? definition->GetVehicleClass() : 0,
+                                               vehicle->GetPhysicsLevel());
+        }
+        forced = forced || weight.m_forced;
         pointVelocity[i] = bodies[i]->GetPointVelocity(halves[i]->m_lever);
-        sum += pointVelocity[i].Length3() * bodies[i]->GetMass();
+        sum += pointVelocity[i].Length3() * bodies[i]->GetMass() * weight.m_factor;
     }
     const float strength = sum / PropPhysics::kImpulseScale;
     bool dropped = false;
@@ -852,6 +903,8 @@ int32_t WorldProps::ContactDecision(PhysicsBody* bodyA, PhysicsBody* bodyB, Cont
         impact.m_contactOffset = halves[i]->m_lever;
         impact.m_strength = strength;
         impact.m_sourceBody = bodies[1 - i];
+        impact.m_forced = forced ? 1 : 0;
+        impact.m_noBend = forced ? 1 : 0;
         const PropHitTarget target{refs[i].m_kind, refs[i].m_first, refs[i].m_second};
         if (OnHit(target, impact).m_continues == 0)
             dropped = true;

@@ -233,6 +233,8 @@ private:
     void NotifyHit(uint32_t kind, const PropImpact& impact, const PropHitTarget& target);
     /// Runs the decision on a static instance of the set; true when it did anything.
     bool HitInstance(VisibilitySet& set, uint32_t index, PropImpact& impact);
+    /// Runs the decision on a piece of the instance lists, which already carries its body.
+    void HitPiece(const PropHitTarget& target, PropImpact& impact);
     /// Carries out the decided action on an object at `matrix`.
     void CarryOut(EPropHitAction action, const PropDescription& model, const Matrix44& matrix, PropImpact& impact,
                   uint32_t source, PhysicsBody* existing);

@@ -319,3 +319,28 @@ TEST(PropModelTableTest, AnOverrideReplacesOnlyItsMaskedValues)
     EXPECT_EQ(model.m_breakMode, 1);
 }
 } // namespace
+
+TEST(PropPushWeight, AMotorbikePushesThreeTimesAndPhysicsLevelSixForcesTheHit)
+{
+    struct Case
+    {
+        const char* m_name;
+        bool m_vehicle;
+        VehicleClass m_class;
+        int32_t m_level;
+        float m_factor;
+        bool m_forced;
+    };
+    const Case cases[] = {
+        {"not a vehicle", false, 3, 6, 1.0f, false},      {"car", true, 1, 0, 1.0f, false},
+        {"motorbike 3", true, 3, 0, 3.0f, false},         {"motorbike 9", true, 9, 2, 3.0f, false},
+        {"motorbike 10", true, 10, 0, 3.0f, false},       {"car at level 6", true, 1, 6, 1.0f, true},
+        {"motorbike at level 6", true, 3, 6, 3.0f, true}, {"class 4 at level 5", true, 4, 5, 1.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        const PropPushWeight weight = c.m_vehicle ? PropPushWeight::OfVehicle(c.m_class, c.m_level) : PropPushWeight{};
+        EXPECT_EQ(weight.m_factor, c.m_factor) << c.m_name;
+        EXPECT_EQ(weight.m_forced, c.m_forced) << c.m_name;
+    }
+}
