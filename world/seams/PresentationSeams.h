@@ -9,6 +9,7 @@
 #include "render/services/VisualEffectSeams.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/SpoolKindOwner.h"
+#include "world/seams/ParticleEffectHandle.h"
 #include "world/static/PropHit.h"
 #include "world/static/WorldProps.h"
 
@@ -90,15 +91,6 @@ public:
     virtual void Draw(const Matrix44&, RenderView&) {}
 };
 
-/// A reference to a running particle effect; the null handle names none.
-struct ParticleEffectHandle
-{
-    void* m_effect = nullptr;
-    uint32_t m_serial = 0;
-
-    bool IsNull() const { return m_effect == nullptr; }
-};
-
 /// Service 123, made by the level loader.
 class ParticleEffectLibrary
 {
@@ -106,6 +98,8 @@ public:
     virtual ~ParticleEffectLibrary() = default;
     /// Starts the looping effect of the id at the matrix (the null handle when it cannot).
     virtual ParticleEffectHandle StartLoopingEffect(uint32_t /*effectId*/, const Matrix44& /*at*/) { return {}; }
+    /// Starts the one-shot effect of the id at the matrix (the null handle when it cannot).
+    virtual ParticleEffectHandle StartOneShotEffect(uint32_t /*effectId*/, const Matrix44& /*at*/) { return {}; }
     virtual void MoveEffect(const ParticleEffectHandle& /*handle*/, const Matrix44& /*at*/) {}
     /// Stops emitting; what was emitted lives on.
     virtual void StopEffect(const ParticleEffectHandle& /*handle*/) {}

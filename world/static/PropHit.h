@@ -55,6 +55,9 @@ enum EPropHitAction : uint32_t
     EPropHitAction_FreeBentBody,
     /// The object's hinged piece released, then loose.
     EPropHitAction_ReleaseHinged,
+    /// Nothing moves, but the hit was strong enough to start the model's linked one-shot effects
+    /// (a model that does not break, or a break mode that ignores hits).
+    EPropHitAction_EffectsOnly,
 };
 
 /// The damage sums of accumulating impacts: the 7 most recent objects, newest first.

@@ -25,6 +25,7 @@
 #include "vehicles/bodies/VehicleEntityOwner.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/static/LinkedEffects.h"
 #include "world/static/MainViewerArea.h"
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
@@ -344,6 +345,8 @@ PropHandle WorldProps::CreateProp(const PropSpawnParams& params)
     prop->m_owner = params.m_owner;
     prop->m_ownerContext = params.m_ownerContext;
     ApplyOverride(*prop, params.m_override, true);
+    prop->m_effects = AttachedEffects{};
+    LinkedEffects::OfModel(model.m_modelId).StartWithObject(params.m_matrix, prop->m_effects);
     if (prop->m_owner != nullptr)
         prop->m_owner->OnCreated(prop, prop->m_serial, prop->m_ownerContext);
     return {prop, prop->m_serial};
@@ -358,6 +361,7 @@ void WorldProps::ReleaseProp(const PropHandle& handle, bool notify)
     prop->m_owner = nullptr;
     if (notify && owner != nullptr)
         owner->OnReleased(prop, prop->m_serial, prop->m_ownerContext);
+    KillAttachedEffects(prop->m_effects);
     if (prop->m_body != nullptr)
     {
         if (PhysicsWorld* const world = GetPhysicsWorld())
@@ -507,6 +511,8 @@ void WorldProps::Update(const Vector4& viewer, float viewerRadiusSquared)
                 }
             }
         }
+        if (prop.m_effects.m_count > 0)
+            FollowAttachedEffects(prop.m_effects, Matrix44::Multiply(prop.m_description.m_toBody, prop.m_matrix));
         const float dx = prop.m_matrix.m_rows[3].x - viewer.x;
         const float dz = prop.m_matrix.m_rows[3].z - viewer.z;
         const float d = dx * dx + dz * dz;
@@ -604,9 +610,14 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
         impact.m_continues = 1;
     };
 
+    if (action == EPropHitAction_None)
+        return;
+    // A hit past the threshold starts the model's one-shot effects, whatever it does next.
+    LinkedEffects::OfModel(model.m_modelId).StartOneShots(matrix);
     switch (action)
     {
     case EPropHitAction_None:
+    case EPropHitAction_EffectsOnly:
         return;
     case EPropHitAction_FreeBentBody:
         if (existing != nullptr)
@@ -679,6 +690,7 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
             if (!model.GetPiece(i, piece))
                 break;
             const Matrix44 at = Matrix44::Multiply(piece.m_matrix, matrix);
+            LinkedEffects::OfModel(piece.m_modelId).StartOneShots(at);
             if (piece.m_shape == PropModelTable::kNoShape)
             {
                 if (piece.m_static)
@@ -796,6 +808,11 @@ PropImpact WorldProps::OnHit(const PropHitTarget& target, const PropImpact& impa
         const EPropHitAction action = DecidePropHit(model, result, prop, false, m_damage);
         if (action == EPropHitAction_None)
             break;
+        if (action == EPropHitAction_EffectsOnly)
+        {
+            CarryOut(action, model, matrix, result, prop->m_source, nullptr);
+            break;
+        }
         // The prop's own body goes; the decision makes what replaces it.
         if (prop->m_body != nullptr)
         {

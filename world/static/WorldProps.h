@@ -7,6 +7,7 @@
 #include "world/chunks/ResourceListener.h"
 #include "world/static/PropHit.h"
 #include "world/static/PropModelTable.h"
+#include "world/static/AttachedEffects.h"
 
 #include <cstdint>
 
@@ -134,6 +135,8 @@ struct Prop
     float m_radius = 1.0f;
     float m_range = -1.0f;
     uint32_t m_source = PropSpawnParams::kNoSource;
+    /// The looping effects placed with the model, started with the prop.
+    AttachedEffects m_effects;
     uint8_t m_flags = 0;
     uint8_t m_savedGroup = 0;
     bool m_inUse = false;

@@ -17,7 +17,9 @@
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/world/StaticSetBytes.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
+#include "tests/support/world/ChunkBytes.h"
 #include "tests/support/world/StaticSetSender.h"
+#include "tools/content/EntityRecordTreeWriter.h"
 #include "tools/content/PhysicsBlobWriter.h"
 #include "tools/content/PropTableWriter.h"
 #include "tools/content/StaticRegionWriter.h"
@@ -30,6 +32,9 @@
 #include "world/Spooling/StreamViewer.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/static/ActiveEntitySet.h"
+#include "world/static/LinkedEffects.h"
+#include "world/static/PackedEntityRecord.h"
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/WorldProps.h"
@@ -819,4 +824,155 @@ TEST_F(PropsPieceFixture, AVehicleAtPhysicsLevelSixForcesItsHitOnAProp)
     EXPECT_EQ(push(6), EContactDecision_Ignore) << "forced: knocked loose, the contact dropped";
     EXPECT_EQ(m_lists.GetPieces().Count(), 1u);
     pusher->SetOwner(nullptr);
+}
+
+namespace
+{
+constexpr uint32_t kPropsLoopEffect = 0x00AB0001;
+constexpr uint32_t kPropsHitEffect = 0x00AB0002;
+constexpr uint32_t kPropsPieceEffect = 0x00AB0003;
+
+/// A class-7 record naming the effect; with `looping` its flag bit 0 is set.
+EntityRecordEntry LinkedEffectRecord(uint16_t number, uint32_t effectId, bool looping)
+{
+    EntityRecordEntry entry;
+    entry.m_number = number;
+    entry.m_bytes.assign(PackedEntityRecord::GetSize(LinkedEffects::kEffectClass), 0);
+    PackedEntityRecord record{};
+    record.SetEntityClass(LinkedEffects::kEffectClass);
+    record.SetFlag(LinkedEffects::kStartsWithObjectFlag, looping);
+    std::memcpy(entry.m_bytes.data(), &record, sizeof(record));
+    const uint16_t words[2] = {uint16_t(effectId >> 16), uint16_t(effectId & 0xFFFF)};
+    std::memcpy(entry.m_bytes.data() + PackedEntityRecord::kHeaderBytes, words, sizeof(words));
+    return entry;
+}
+
+class RecordingEffects final : public ParticleEffectLibrary
+{
+public:
+    struct Start
+    {
+        uint32_t m_id;
+        bool m_looping;
+        Vector4 m_at;
+    };
+    ParticleEffectHandle StartLoopingEffect(uint32_t id, const Matrix44& at) override
+    {
+        m_starts.push_back({id, true, at.m_rows[3]});
+        return {this, uint32_t(m_starts.size())};
+    }
+    ParticleEffectHandle StartOneShotEffect(uint32_t id, const Matrix44& at) override
+    {
+        m_starts.push_back({id, false, at.m_rows[3]});
+        return {this, uint32_t(m_starts.size())};
+    }
+    void MoveEffect(const ParticleEffectHandle& handle, const Matrix44& at) override
+    {
+        m_moves.push_back({handle.m_serial, at.m_rows[3]});
+    }
+    void KillEffect(const ParticleEffectHandle& handle) override { m_kills.push_back(handle.m_serial); }
+    std::vector<Start> m_starts;
+    std::vector<std::pair<uint32_t, Vector4>> m_moves;
+    std::vector<uint32_t> m_kills;
+};
+
+/// The props' table with its models' linked effects loaded into the active entity set: the post
+/// carries a looping effect from its creation, the sign a one-shot effect at a hit, and the crates'
+/// first piece a one-shot effect as it flies off.
+class PropsLinkedEffectFixture : public PropsPieceFixture
+{
+protected:
+    ~PropsLinkedEffectFixture() override
+    {
+        if (m_handler != nullptr)
+            m_handler->DetachChunk();
+        ServiceTable[EWorldService_ActiveEntitySet] = nullptr;
+        ServiceTable[EWorldService_ParticleEffectLibrary] = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PropsPieceFixture::SetUp());
+        std::vector<uint8_t> idList;
+        std::string error;
+        ASSERT_TRUE(EntityRecordTreeWriter::WriteIdList(
+            {LinkedEffectRecord(uint16_t(kPropsLoosePostModel & 0x3FF), kPropsLoopEffect, true),
+             LinkedEffectRecord(uint16_t(kPropsBendingSignModel & 0x3FF), kPropsHitEffect, false),
+             LinkedEffectRecord(20, kPropsPieceEffect, false)},
+            uint16_t(kPropsTable), idList, error))
+            << error;
+        m_image.Add(LevelChunkKinds::kAsrd, 2, idList);
+        ASSERT_TRUE(m_image.Attach());
+        m_handler = static_cast<ChunkHandler*>(m_asrd.GetChunkInterface());
+        ASSERT_NE(m_handler, nullptr);
+        m_handler->AttachChunk(m_image.Archive(), 0);
+        ASSERT_TRUE(m_handler->HasData());
+        m_set.SetStaticSources(&m_asrd, nullptr);
+        ServiceTable[EWorldService_ActiveEntitySet] = &m_set;
+        ServiceTable[EWorldService_ParticleEffectLibrary] = &m_effects;
+    }
+
+    ChunkManager m_asrd{LevelChunkKinds::kAsrdRule, 5, 1};
+    ChunkImage m_image;
+    ChunkHandler* m_handler = nullptr;
+    ActiveEntitySet m_set;
+    RecordingEffects m_effects;
+};
+} // namespace
+
+TEST_F(PropsLinkedEffectFixture, APropCarriesItsLoopingEffectsAndKillsThemWhenItGoes)
+{
+    const PropHandle post = SpawnAt(kPropsLoosePostModel, {5.0f, 1.0f, 3.0f, 1.0f});
+    ASSERT_FALSE(post.IsNull());
+    ASSERT_EQ(m_effects.m_starts.size(), 1u);
+    EXPECT_EQ(m_effects.m_starts[0].m_id, kPropsLoopEffect);
+    EXPECT_TRUE(m_effects.m_starts[0].m_looping);
+    EXPECT_NEAR(m_effects.m_starts[0].m_at.x, 5.0f, 1e-4f);
+
+    // The effect follows the prop's steps.
+    Matrix44 moved = Matrix44::Identity();
+    moved.m_rows[3] = {7.0f, 1.0f, 3.0f, 1.0f};
+    m_props.SetPropState(post, moved, {}, {});
+    m_props.Update({7.0f, 0.0f, 3.0f, 1.0f}, 100.0f);
+    ASSERT_FALSE(m_effects.m_moves.empty());
+    EXPECT_EQ(m_effects.m_moves.back().first, 1u);
+    EXPECT_NEAR(m_effects.m_moves.back().second.x, 7.0f, 1e-3f);
+
+    m_props.ReleaseProp(post, false);
+    ASSERT_EQ(m_effects.m_kills.size(), 1u);
+    EXPECT_EQ(m_effects.m_kills[0], 1u);
+    EXPECT_EQ(m_effects.m_starts.size(), 1u) << "a prop that goes starts nothing";
+}
+
+TEST_F(PropsLinkedEffectFixture, AHitStartsTheModelsOneShotEffectsAndAShatterItsPiecesOnes)
+{
+    struct Case
+    {
+        const char* m_name;
+        uint32_t m_model;
+        float m_strength;
+        std::vector<uint32_t> m_oneShots;
+    };
+    const Case cases[] = {
+        {"a weak hit starts nothing", kPropsBendingSignModel, 0.1f, {}},
+        {"a bend starts the sign's effect", kPropsBendingSignModel, 0.5f, {kPropsHitEffect}},
+        {"a shatter starts the first piece's effect", kPropsCrateModel, 1.0f, {kPropsPieceEffect}},
+    };
+    for (const Case& c : cases)
+    {
+        m_effects.m_starts.clear();
+        const PropHandle prop = SpawnAt(c.m_model, {5.0f, 1.0f, 3.0f, 1.0f});
+        ASSERT_FALSE(prop.IsNull()) << c.m_name;
+        m_props.OnHit({PropHitTarget::EKind_Prop, prop.m_prop, prop.m_serial}, Impact(c.m_strength));
+        std::vector<uint32_t> oneShots;
+        for (const RecordingEffects::Start& start : m_effects.m_starts)
+        {
+            EXPECT_FALSE(start.m_looping) << c.m_name;
+            EXPECT_NEAR(start.m_at.x, 5.0f, 1e-3f) << c.m_name;
+            oneShots.push_back(start.m_id);
+        }
+        EXPECT_EQ(oneShots, c.m_oneShots) << c.m_name;
+        m_props.ReleaseProp(prop, false);
+        m_lists.ClearAll();
+    }
 }
