@@ -976,3 +976,20 @@ TEST_F(PropsLinkedEffectFixture, AHitStartsTheModelsOneShotEffectsAndAShatterIts
         m_lists.ClearAll();
     }
 }
+
+TEST_F(PropsLinkedEffectFixture, AKnockedLoosePieceCarriesItsModelsLoopingEffectsUntilTheListsLetItGo)
+{
+    const PropHandle post = SpawnAt(kPropsLoosePostModel, {5.0f, 1.0f, 3.0f, 1.0f});
+    ASSERT_FALSE(post.IsNull());
+    m_props.OnHit({PropHitTarget::EKind_Prop, post.m_prop, post.m_serial}, Impact(0.5f));
+    ASSERT_EQ(m_lists.GetPieces().Count(), 1u);
+    // The prop's effect ends with it; the piece starts its own.
+    ASSERT_EQ(m_effects.m_starts.size(), 2u);
+    EXPECT_TRUE(m_effects.m_starts[1].m_looping);
+    EXPECT_EQ(m_effects.m_starts[1].m_id, kPropsLoopEffect);
+    EXPECT_NEAR(m_effects.m_starts[1].m_at.x, 5.0f, 1e-3f);
+    EXPECT_EQ(m_effects.m_kills, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(m_lists.GetPieces().Head()->m_value.m_effects.m_count, 1u);
+    m_lists.ClearAll();
+    EXPECT_EQ(m_effects.m_kills, (std::vector<uint32_t>{1, 2}));
+}
