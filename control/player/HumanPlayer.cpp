@@ -14,6 +14,8 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/static/Litter.h"
 
 namespace
 {
@@ -128,6 +130,9 @@ void HumanPlayer::CreateController(PlayerActor* owner)
         m_controller->Init(GetCharacter());
     if (GameWorld* world = GameWorld::Get())
         world->SetPlayer(this);
+    // A new player's surroundings start with fresh litter.
+    if (Litter* litter = GetService<Litter>(EWorldService_Litter))
+        litter->ResetAt(GetPositionValue());
     m_controlEnabled = 1;
 }
 

@@ -21,6 +21,8 @@
 #include "vehicles/VehicleTuning.h"
 #include "world/levels/LevelList.h"
 #include "world/resident/ControlsTextSlot.h"
+#include "world/resident/ResidentArchiveLoader.h"
+#include "world/resident/SoundEmitterResource.h"
 #include "world/resident/TextTableSlots.h"
 
 #include <cstdio>
@@ -111,6 +113,9 @@ void StartupLoadState::Enter()
     (void)RunJobsUntilIdle("the start-up texts");
     if (banks != nullptr)
         banks->Update();
+    // The renderer's own effects and the white overlay texture, kept until the game ends.
+    StoreCreatedService<ResidentArchiveLoader>(EService_RendererSfxLoader);
+    StoreCreatedService<ResidentArchiveLoader>(EService_WhiteTextureLoader);
     // The menus: the front end (unless a level is forced) and the options, then the menu sounds.
     if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
     {
@@ -134,6 +139,19 @@ void StartupLoadState::Update()
 {
     if (CompositeGameState* flow = GetParent())
         flow->RequestPrevious();
+}
+
+void DevMenuState::Enter()
+{
+    if (SoundEmitterResource* music = StoreCreatedService<SoundEmitterResource>(EService_SoundEmitterResource))
+        (void)music->Load(kMusicFile);
+    CompositeGameState::Enter();
+}
+
+void DevMenuState::Exit()
+{
+    CompositeGameState::Exit();
+    DestroyService<SoundEmitterResource>(EService_SoundEmitterResource);
 }
 
 void MainFrontendState::Enter()

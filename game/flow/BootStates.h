@@ -50,9 +50,15 @@ private:
     bool m_listening = false;
 };
 
-/// The developer menu. Service 138; it has no children yet.
+/// The developer menu. Service 138; it has no children yet. While it is entered the front end's
+/// music plays from the sound emitter (service 165).
 class DevMenuState final : public CompositeGameState
 {
+public:
+    static constexpr const char* kMusicFile = "SOUNDS\\FEMUSIC.DAT";
+
+    void Enter() override;
+    void Exit() override;
 };
 
 /// Prepares a level's fonts before the in-game root starts it. Service 154. At its least it

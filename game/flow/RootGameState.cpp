@@ -25,6 +25,7 @@
 #include "ui/MenuManager.h"
 #include "ui/MenuPage.h"
 #include "vehicles/bodies/VehicleDamageServices.h"
+#include "world/resident/ResidentArchiveLoader.h"
 #include "world/levels/LevelList.h"
 #include "world/levels/VehicleNameTable.h"
 #include "world/chunks/RendererChunkReceiver.h"
@@ -143,6 +144,8 @@ void RootGameState::DestroyFrontEndServices()
     m_menuLayer.reset();
     m_menuInputs.reset();
     DestroyService<CountdownTimer>(EService_CountdownTimer);
+    DestroyService<ResidentArchiveLoader>(EService_WhiteTextureLoader);
+    DestroyService<ResidentArchiveLoader>(EService_RendererSfxLoader);
     DestroyService<LevelList>(EService_LevelList);
     DestroyService<FrontendActionFlags>(EService_FrontendActionFlags);
     DestroyMissionProgressTree();

@@ -550,6 +550,9 @@ void PlayerProfile::ApplySettings()
         (void)platform->SetTextLanguage(m_settings[SettingsLayout::kTextLanguage]);
         (void)platform->SetAudioLanguage(m_settings[SettingsLayout::kAudioLanguage]);
     }
+    // The kept text tables follow the text language.
+    if (TextTableSlots* slots = GetService<TextTableSlots>(EService_TextTableSlots))
+        slots->ReloadOnLanguageChange(m_settings[SettingsLayout::kTextLanguage]);
     // The remembered input device, when it is there, brings its own bindings; without an input
     // service there is no device to choose and the stored bindings stand.
     InputService* const input = GetService<InputService>(EService_InputService);

@@ -102,7 +102,7 @@ std::vector<DemoFileSource> Sources()
          Built(&DemoLevelData::BuildVehicleList)},
         {{DemoLevelData::kLevelListPath, TreePathOf(DemoLevelData::kLevelListPath), EDemoFileForm_Text, true},
          Built(&DemoLevelData::BuildLevelList)},
-        // The whole files a level start loads, and the white overlay.
+        // The whole files a level start loads, the white overlay and the renderer's effects.
         LevelArchive(DemoLevelData::kTrappedSkyPath, &DemoLevelData::BuildTrappedSkyArchive),
         Archive(DemoLevelData::kParticleEffectsPath,
                 [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
@@ -112,14 +112,16 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kEffectModelsPath, &DemoLevelData::BuildEffectModelsArchive),
         LevelArchive(DemoLevelData::kMapPath, &DemoLevelData::BuildMapArchive),
         LevelArchive(DemoLevelData::kWhiteOverlayPath, &DemoLevelData::BuildWhiteOverlayArchive),
+        LevelArchive(DemoLevelData::kRendererEffectsPath, &DemoLevelData::BuildRendererEffectsArchive),
         LevelArchive(DemoLitterData::kNowPath, &DemoLitterData::BuildNowArchive),
         LevelArchive(DemoLitterData::kThenPath, &DemoLitterData::BuildThenArchive),
         // The city's layout, read as the level's session starts.
-        Archive(DemoLevelData::kLayoutPath,
-                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
-                    return DemoLayoutData::BuildLayout(sourceDir, out, error);
-                },
-                false),
+        Archive(
+            DemoLevelData::kLayoutPath,
+            [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                return DemoLayoutData::BuildLayout(sourceDir, out, error);
+            },
+            false),
         // The spool packages, opened as the level's session starts.
         LevelArchive(DemoLevelData::kCharacterModelsPath, &DemoSpoolData::BuildCharacterPackage),
         LevelArchive(DemoLevelData::kSpooledVehiclesPath, &DemoSpoolData::BuildVehiclePackage),

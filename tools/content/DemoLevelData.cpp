@@ -144,6 +144,12 @@ bool BuildWhiteOverlayArchive(std::vector<uint8_t>& out, std::string& error)
     return EmptyInnerArchive(image, error) && WholeFileArchive(image, 1, "White", out, error);
 }
 
+bool BuildRendererEffectsArchive(std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<uint8_t> image;
+    return EmptyInnerArchive(image, error) && WholeFileArchive(image, 1, "RendererEffects", out, error);
+}
+
 bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error)
 {
     std::vector<uint8_t> image;

@@ -30,6 +30,9 @@ inline constexpr const char* kParticleEffectsPath = "sfx\\particleeffects.ppx";
 /// The effects' models every level loads.
 inline constexpr const char* kEffectModelsPath = "sfx\\sfx.pmu";
 inline constexpr const char* kWhiteOverlayPath = "OVERLAYS\\WHITE.GFX";
+/// The renderer's own effects, loaded at start-up (as "SFX\\RENDERER.PMU": names are found whatever
+/// their case, and the tree keeps one "sfx" folder).
+inline constexpr const char* kRendererEffectsPath = "sfx\\renderer.pmu";
 /// Entries of the particle effect archive, each loaded on its own.
 inline constexpr uint32_t kParticleEffectEntries = 2;
 
@@ -58,6 +61,7 @@ bool BuildMapArchive(std::vector<uint8_t>& out, std::string& error);
 /// reads yet.
 bool BuildTrappedSkyArchive(std::vector<uint8_t>& out, std::string& error);
 bool BuildWhiteOverlayArchive(std::vector<uint8_t>& out, std::string& error);
+bool BuildRendererEffectsArchive(std::vector<uint8_t>& out, std::string& error);
 /// The effects' models: one entry, an inner archive of nothing the game reads yet.
 bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error);
 }

@@ -76,6 +76,6 @@ ResidentArchiveLoader::~ResidentArchiveLoader()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<WhiteTextureLoader>, EService_WhiteTextureLoader);
-    RegisterService(&CreateOnHeap<RendererSfxLoader>, EService_RendererSfxLoader);
+    RegisterService(&CreateOnHeap<WhiteTextureLoader, ResidentArchiveLoader>, EService_WhiteTextureLoader);
+    RegisterService(&CreateOnHeap<RendererSfxLoader, ResidentArchiveLoader>, EService_RendererSfxLoader);
 }};

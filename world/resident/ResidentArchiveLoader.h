@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTypes.h"
 #include "core/time/Job.h"
 #include "world/chunks/RendererChunkReceiver.h"
 
@@ -47,3 +49,5 @@ public:
     static constexpr const char* kPath = "SFX\\RENDERER.PMU";
     RendererSfxLoader() : ResidentArchiveLoader(kPath) {}
 };
+
+TAMSOL_SERVICE_TYPE_OF_SLOTS(ResidentArchiveLoader, EService_WhiteTextureLoader, EService_RendererSfxLoader);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTypes.h"
 #include "core/time/Job.h"
 #include "sound/SoundHandle.h"
 
@@ -59,3 +61,5 @@ private:
     SoundHandle m_voices[2];
     bool m_referenced = false;
 };
+
+TAMSOL_SERVICE_TYPE(EService_SoundEmitterResource, SoundEmitterResource);

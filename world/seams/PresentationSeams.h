@@ -9,6 +9,7 @@
 #include "render/services/VisualEffectSeams.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/SpoolKindOwner.h"
+#include "world/seams/ParticleEffectHandle.h"
 #include "world/static/PropHit.h"
 #include "world/static/WorldProps.h"
 
@@ -90,21 +91,7 @@ public:
     virtual void Draw(const Matrix44&, RenderView&) {}
 };
 
-struct ParticleEffectInstance;
 class ParticleEffectDefinition;
-
-/// A reference to a running particle effect: its instance and the instance's serial when it was
-/// started. The null handle names none; a handle is valid while the instance keeps that serial
-/// (it rises whenever the instance is released, so old handles lapse).
-struct ParticleEffectHandle
-{
-    ParticleEffectInstance* m_instance = nullptr;
-    uint32_t m_serial = 0;
-
-    bool IsNull() const { return m_instance == nullptr; }
-    /// Defined with the particle effect library.
-    bool IsValid() const;
-};
 
 /// Service 123, made by the level loader: the data-driven particle effects of the level's particle
 /// effect file. The least library holds no definition and starts nothing.

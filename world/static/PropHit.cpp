@@ -48,7 +48,7 @@ EPropHitAction DecidePropHit(const PropDescription& model, PropImpact& impact, c
     if (impact.m_forced == 0 && strength < model.m_threshold)
         return EPropHitAction_None;
     if (model.HasFlag(EPropPhysicsFlag_NoBreak))
-        return EPropHitAction_None;
+        return EPropHitAction_EffectsOnly;
 
     const bool hasPieces = model.m_pieceCount > 0;
     bool shatter = false;
@@ -63,7 +63,7 @@ EPropHitAction DecidePropHit(const PropDescription& model, PropImpact& impact, c
         shatter = hasPieces;
         break;
     default:
-        return EPropHitAction_None;
+        return EPropHitAction_EffectsOnly;
     }
     if (shatter)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/Matrix44.h"
+#include "core/maths/VehicleClassFunctions.h"
 #include "core/maths/Vector4.h"
 #include "world/static/PropModelTable.h"
 
@@ -54,6 +55,9 @@ enum EPropHitAction : uint32_t
     EPropHitAction_FreeBentBody,
     /// The object's hinged piece released, then loose.
     EPropHitAction_ReleaseHinged,
+    /// Nothing moves, but the hit was strong enough to start the model's linked one-shot effects
+    /// (a model that does not break, or a break mode that ignores hits).
+    EPropHitAction_EffectsOnly,
 };
 
 /// The damage sums of accumulating impacts: the 7 most recent objects, newest first.
@@ -85,6 +89,22 @@ private:
 /// answers what is to be done to the object. `hasBody`: the object already carries a piece body.
 EPropHitAction DecidePropHit(const PropDescription& model, PropImpact& impact, const void* object, bool hasBody,
                              PropDamageRing& damage);
+
+/// How a body's push counts when it meets a prop: a motorbike's three times its momentum; a vehicle
+/// at physics level 6 forces its hits and never bends what it hits.
+struct PropPushWeight
+{
+    static constexpr float kMotorbikeFactor = 3.0f;
+    static constexpr int32_t kForcingPhysicsLevel = 6;
+
+    float m_factor = 1.0f;
+    bool m_forced = false;
+
+    static PropPushWeight OfVehicle(VehicleClass vehicleClass, int32_t physicsLevel)
+    {
+        return {IsMotorbikeClass(vehicleClass) ? kMotorbikeFactor : 1.0f, physicsLevel == kForcingPhysicsLevel};
+    }
+};
 
 /// The turn of one bend: min(20 degrees, 0.004 x the impulse's length).
 float PropBendStep(const Vector4& impulse);

@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/static/AttachedEffects.h"
 #include "world/static/PropModelTable.h"
 
 #include <cstdint>
@@ -40,17 +41,6 @@ struct PackedColour
 
     static PackedColour FromFloats(const Vector4& colour);
     Vector4 ToFloats() const;
-};
-
-/// Up to two looping effects that follow an instance.
-struct AttachedEffects
-{
-    static constexpr uint32_t kMaxEffects = 2;
-    ParticleEffectHandle m_handles[kMaxEffects];
-    uint32_t m_count = 0;
-
-    void Follow(const WorldInstanceServices& services, const Matrix44& at) const;
-    void Kill(const WorldInstanceServices& services);
 };
 
 /// What creators pass for physics pieces (kind 0) and painted pieces (kind 3).

@@ -316,6 +316,27 @@ void WorldInstanceLists::FreeLastActive()
 
 // ---- Clearing -----------------------------------------------------------------------------------
 
+bool WorldInstanceLists::HoldsPiece(const WorldInstance* piece)
+{
+    for (const WorldInstance& entry : m_lists.m_pieces)
+        if (&entry == piece)
+            return true;
+    return false;
+}
+
+bool WorldInstanceLists::ReleasePiece(const WorldInstance* piece)
+{
+    for (auto* node = m_lists.m_pieces.Head(); node != m_lists.m_pieces.End(); node = node->m_next)
+    {
+        if (&node->m_value != piece)
+            continue;
+        node->m_value.Release(Services());
+        m_lists.m_pieces.Erase(node);
+        return true;
+    }
+    return false;
+}
+
 void WorldInstanceLists::ClearKind(uint32_t list)
 {
     const WorldInstanceServices services = Services();

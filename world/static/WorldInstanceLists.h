@@ -104,6 +104,11 @@ public:
     PaintedList::Node* AllocateNode();
     void FreeLastActive();
 
+    /// True while the piece is an entry of the physics-piece list.
+    bool HoldsPiece(const WorldInstance* piece);
+    /// Releases the entry of the physics-piece list (its body and articulation go); false when the
+    /// list does not hold it.
+    bool ReleasePiece(const WorldInstance* piece);
     /// Releases every entry of the list (0-6); any other number does nothing.
     void ClearKind(uint32_t list);
     void ClearAll();

@@ -16,6 +16,7 @@
 #include "render/core/RenderView.h"
 #include "world/chunks/LookupTables.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/static/LinkedEffects.h"
 #include "world/static/WorldInstanceDraw.h"
 #include "world/static/WorldInstanceMaths.h"
 #include "world/static/WorldProps.h"
@@ -137,6 +138,7 @@ bool WorldInstance::InitialisePiece(const PieceSpawnRecord& record)
     m_source = record.m_source;
     m_override = record.m_override;
     m_body->SetOwnerKind(record.m_userPointer != 0 ? reinterpret_cast<intptr_t>(this) : 0);
+    LinkedEffects::OfModel(m_modelId).StartWithObject(Matrix44::Multiply(m_bodyRelative, m_matrix), m_effects);
     return true;
 }
 

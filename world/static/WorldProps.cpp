@@ -1,6 +1,7 @@
 #include "world/static/WorldProps.h"
 
 #include "core/app/GameClock.h"
+#include "core/app/WeaponFire.h"
 #include "core/maths/Quaternion.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceRegistry.h"
@@ -19,7 +20,13 @@
 #include "world/InGameContactDecision.h"
 #include "world/chunks/ChunkManager.h"
 #include "render/core/RenderView.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/seams/SimulationSeams.h"
+#include "world/static/LinkedEffects.h"
+#include "world/static/MainViewerArea.h"
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/ViewCuller.h"
@@ -31,11 +38,14 @@ namespace
 constexpr uint32_t kPropTableKey = 0;
 /// The occluder mask of a prop: it stands outside.
 constexpr uint32_t kOutsideRoomBit = 1;
-/// The squared reach of prop bodies around the main viewer.
-constexpr float kBodyReachSquared = 150.0f * 150.0f;
 constexpr float kActiveHysteresis = 1.05f;
 constexpr float kInactiveHysteresis = 0.95f;
 constexpr float kIdentityTolerance = 1e-4f;
+/// The explosion of a model that blasts as it breaks.
+constexpr float kBreakBlastStrength = 2.0f;
+constexpr float kBreakBlastRadius = 8.5f;
+constexpr uint32_t kBreakBlastUnused = 6;
+constexpr uint32_t kBreakBlastSetting = 2;
 
 Vector4 TransformPoint(const Vector4& p, const Matrix44& m)
 {
@@ -335,6 +345,8 @@ PropHandle WorldProps::CreateProp(const PropSpawnParams& params)
     prop->m_owner = params.m_owner;
     prop->m_ownerContext = params.m_ownerContext;
     ApplyOverride(*prop, params.m_override, true);
+    prop->m_effects = AttachedEffects{};
+    LinkedEffects::OfModel(model.m_modelId).StartWithObject(params.m_matrix, prop->m_effects);
     if (prop->m_owner != nullptr)
         prop->m_owner->OnCreated(prop, prop->m_serial, prop->m_ownerContext);
     return {prop, prop->m_serial};
@@ -349,6 +361,7 @@ void WorldProps::ReleaseProp(const PropHandle& handle, bool notify)
     prop->m_owner = nullptr;
     if (notify && owner != nullptr)
         owner->OnReleased(prop, prop->m_serial, prop->m_ownerContext);
+    KillAttachedEffects(prop->m_effects);
     if (prop->m_body != nullptr)
     {
         if (PhysicsWorld* const world = GetPhysicsWorld())
@@ -438,10 +451,9 @@ bool WorldProps::VisitPropsInSphere(const Vector4& centre, float radius, PropVis
 
 void WorldProps::Update()
 {
-    Vector4 viewer{0.0f, 0.0f, 0.0f, 1.0f};
-    if (const Camera* camera = GetCurrentCamera())
-        viewer = camera->GetMatrix().m_rows[3];
-    Update(viewer, kBodyReachSquared);
+    // Bodies live as far around the main stream viewer as the instance lists and animators keep theirs.
+    const MainViewerArea area = MainViewerArea::Get();
+    Update({area.m_x, 0.0f, area.m_z, 1.0f}, area.m_radiusSquared);
 }
 
 void WorldProps::Deactivate(Prop& prop)
@@ -499,6 +511,8 @@ void WorldProps::Update(const Vector4& viewer, float viewerRadiusSquared)
                 }
             }
         }
+        if (prop.m_effects.m_count > 0)
+            FollowAttachedEffects(prop.m_effects, Matrix44::Multiply(prop.m_description.m_toBody, prop.m_matrix));
         const float dx = prop.m_matrix.m_rows[3].x - viewer.x;
         const float dz = prop.m_matrix.m_rows[3].z - viewer.z;
         const float d = dx * dx + dz * dz;
@@ -596,9 +610,14 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
         impact.m_continues = 1;
     };
 
+    if (action == EPropHitAction_None)
+        return;
+    // A hit past the threshold starts the model's one-shot effects, whatever it does next.
+    LinkedEffects::OfModel(model.m_modelId).StartOneShots(matrix);
     switch (action)
     {
     case EPropHitAction_None:
+    case EPropHitAction_EffectsOnly:
         return;
     case EPropHitAction_FreeBentBody:
         if (existing != nullptr)
@@ -671,6 +690,7 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
             if (!model.GetPiece(i, piece))
                 break;
             const Matrix44 at = Matrix44::Multiply(piece.m_matrix, matrix);
+            LinkedEffects::OfModel(piece.m_modelId).StartOneShots(at);
             if (piece.m_shape == PropModelTable::kNoShape)
             {
                 if (piece.m_static)
@@ -708,6 +728,11 @@ void WorldProps::CarryOut(EPropHitAction action, const PropDescription& model, c
             }
             handOver(0, body, piece.m_modelId, at, zero, zero);
         }
+        // Some models go off as they break.
+        if (model.HasFlag(EPropPhysicsFlag_BlastOnBreak))
+            if (auto* const weapons = GetService<WeaponFire>(EWorldService_WeaponFire))
+                weapons->Explode(matrix.m_rows[3], kBreakBlastStrength, kBreakBlastRadius, kBreakBlastUnused,
+                                 kBreakBlastSetting, nullptr);
         return;
     }
     }
@@ -783,6 +808,11 @@ PropImpact WorldProps::OnHit(const PropHitTarget& target, const PropImpact& impa
         const EPropHitAction action = DecidePropHit(model, result, prop, false, m_damage);
         if (action == EPropHitAction_None)
             break;
+        if (action == EPropHitAction_EffectsOnly)
+        {
+            CarryOut(action, model, matrix, result, prop->m_source, nullptr);
+            break;
+        }
         // The prop's own body goes; the decision makes what replaces it.
         if (prop->m_body != nullptr)
         {
@@ -797,11 +827,40 @@ PropImpact WorldProps::OnHit(const PropHitTarget& target, const PropImpact& impa
         ReleaseProp({prop, serial}, true);
         break;
     }
+    case PropHitTarget::EKind_WorldInstance:
+        HitPiece(target, result);
+        break;
     default:
-        // World instances carry their own bodies in the instance lists.
         break;
     }
     return result;
+}
+
+void WorldProps::HitPiece(const PropHitTarget& target, PropImpact& impact)
+{
+    auto* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+    const auto* const piece = static_cast<const WorldInstance*>(target.m_object);
+    if (lists == nullptr || piece == nullptr || !lists->HoldsPiece(piece) || piece->m_body == nullptr)
+        return;
+    PropDescription model;
+    if (!GetModelDescription(piece->m_modelId, model))
+        return;
+    model.ApplyOverride(piece->m_override);
+    const Matrix44 matrix = Matrix44::Multiply(piece->m_bodyRelative, piece->m_body->GetTransform());
+    const EPropHitAction action = DecidePropHit(model, impact, piece, true, m_damage);
+    if (action == EPropHitAction_None)
+        return;
+    const uint32_t source = piece->m_source;
+    PhysicsBody* existing = piece->m_body;
+    // What replaces the piece's body takes its place in the lists.
+    if (action == EPropHitAction_Loose || action == EPropHitAction_ReleaseHinged || action == EPropHitAction_Shatter)
+    {
+        lists->ReleasePiece(piece);
+        existing = nullptr;
+    }
+    CarryOut(action, model, matrix, impact, source, existing);
+    if (impact.m_result != EPropHitResult_Nothing)
+        NotifyHit(1, impact, target);
 }
 
 PropHandle WorldProps::ActivateInstanceAt(VisibilitySet& set, uint32_t index, const PropSpawnParams& params)
@@ -833,13 +892,22 @@ int32_t WorldProps::ContactDecision(PhysicsBody* bodyA, PhysicsBody* bodyB, Cont
     if (!IsPropKind(refs[0].m_kind) && !IsPropKind(refs[1].m_kind))
         return EContactDecision_Respond;
     float sum = 0.0f;
+    bool forced = false;
     Vector4 pointVelocity[2] = {};
     for (int i = 0; i < 2; ++i)
     {
         if (bodies[i] == nullptr || !bodies[i]->IsDynamic())
             continue;
+        PropPushWeight weight;
+        if (const VehicleBody* const vehicle = VehicleOfPhysicsBody(bodies[i]))
+        {
+            const VehicleDefinition* const definition = vehicle->GetDefinition();
+            weight = PropPushWeight::OfVehicle(definition != nullptr ? definition->GetVehicleClass() : 0,
+                                               vehicle->GetPhysicsLevel());
+        }
+        forced = forced || weight.m_forced;
         pointVelocity[i] = bodies[i]->GetPointVelocity(halves[i]->m_lever);
-        sum += pointVelocity[i].Length3() * bodies[i]->GetMass();
+        sum += pointVelocity[i].Length3() * bodies[i]->GetMass() * weight.m_factor;
     }
     const float strength = sum / PropPhysics::kImpulseScale;
     bool dropped = false;
@@ -852,6 +920,8 @@ int32_t WorldProps::ContactDecision(PhysicsBody* bodyA, PhysicsBody* bodyB, Cont
         impact.m_contactOffset = halves[i]->m_lever;
         impact.m_strength = strength;
         impact.m_sourceBody = bodies[1 - i];
+        impact.m_forced = forced ? 1 : 0;
+        impact.m_noBend = forced ? 1 : 0;
         const PropHitTarget target{refs[i].m_kind, refs[i].m_first, refs[i].m_second};
         if (OnHit(target, impact).m_continues == 0)
             dropped = true;

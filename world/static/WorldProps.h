@@ -7,6 +7,7 @@
 #include "world/chunks/ResourceListener.h"
 #include "world/static/PropHit.h"
 #include "world/static/PropModelTable.h"
+#include "world/static/AttachedEffects.h"
 
 #include <cstdint>
 
@@ -134,6 +135,8 @@ struct Prop
     float m_radius = 1.0f;
     float m_range = -1.0f;
     uint32_t m_source = PropSpawnParams::kNoSource;
+    /// The looping effects placed with the model, started with the prop.
+    AttachedEffects m_effects;
     uint8_t m_flags = 0;
     uint8_t m_savedGroup = 0;
     bool m_inUse = false;
@@ -233,6 +236,8 @@ private:
     void NotifyHit(uint32_t kind, const PropImpact& impact, const PropHitTarget& target);
     /// Runs the decision on a static instance of the set; true when it did anything.
     bool HitInstance(VisibilitySet& set, uint32_t index, PropImpact& impact);
+    /// Runs the decision on a piece of the instance lists, which already carries its body.
+    void HitPiece(const PropHitTarget& target, PropImpact& impact);
     /// Carries out the decided action on an object at `matrix`.
     void CarryOut(EPropHitAction action, const PropDescription& model, const Matrix44& matrix, PropImpact& impact,
                   uint32_t source, PhysicsBody* existing);

@@ -9,11 +9,15 @@
 #include "core/input/InputActions.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectTypeRegistry.h"
+#include "core/registry/ServiceTable.h"
 #include "tests/control/player/PlayerTestDoubles.h"
+#include "world/WorldServiceIds.h"
+#include "world/static/Litter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -377,4 +381,29 @@ TEST_F(PlayerControllerFixture, ThePlayerObjectStepsItsControllerOnlyWhileContro
     EXPECT_FLOAT_EQ(m_character.m_matrix.m_rows[3].x, 7.0f);
     DeleteObject(object);
     EXPECT_EQ(m_character.m_listener, nullptr) << "the controller stopped listening";
+}
+
+namespace
+{
+class PlayerTestLitter final : public Litter
+{
+public:
+    void ResetAt(const Vector4& position) override { m_resets.push_back(position); }
+    std::vector<Vector4> m_resets;
+};
+} // namespace
+
+TEST_F(PlayerControllerFixture, MakingThePlayersControllerResetsTheLitterAroundThePlayer)
+{
+    PlayerTestLitter litter;
+    ServiceTable[EWorldService_Litter] = &litter;
+    PlayerObjectTestActor actor(m_character);
+    PlayerObject* object = CreateObjectOfType<PlayerObject>(EPlayerObjectType_HumanPlayer);
+    ASSERT_NE(object, nullptr);
+    static_cast<HumanPlayer*>(object)->CreateController(&actor);
+    ASSERT_EQ(litter.m_resets.size(), 1u);
+    EXPECT_EQ(litter.m_resets[0].x, 1.0f);
+    EXPECT_EQ(litter.m_resets[0].z, 3.0f);
+    DeleteObject(object);
+    ServiceTable[EWorldService_Litter] = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
+#include "world/resident/ResidentArchiveLoader.h"
 #include "world/levels/VehicleNameTable.h"
 #include "tests/game/GameFlowFixture.h"
 
@@ -32,15 +33,27 @@ public:
     bool m_released = false;
 };
 
-/// The start-up load as the root's forced start sees it: entering it makes the loading screen.
+/// The start-up load as the root's forced start sees it: entering it makes the renderer's archive
+/// loaders and the loading screen.
 class FakeStartupLoad final : public LoggedState<EService_StartupLoadState>
 {
 public:
     void Enter() override
     {
         LoggedState::Enter();
+        StoreCreatedService(EService_RendererSfxLoader);
+        StoreCreatedService(EService_WhiteTextureLoader);
         StoreCreatedService(EService_LoadingScreenState);
     }
+};
+
+/// A resident archive loader (of a file no test has) that logs its creation and destruction.
+template <int Id>
+class LoggedArchiveLoader final : public ResidentArchiveLoader
+{
+public:
+    LoggedArchiveLoader() : ResidentArchiveLoader("NONE\\ARCHIVE.GFX") { LogFlow("create " + std::to_string(Id)); }
+    ~LoggedArchiveLoader() override { LogFlow("destroy " + std::to_string(Id)); }
 };
 
 /// The per-tick front-end services, logging their tick.
@@ -86,6 +99,10 @@ void RegisterLoggedFrontEnd()
     RegisterLogged<MenuManager, EService_MenuManager>();
     RegisterLogged<GuiQueryChannel, EService_GuiQueryChannel>();
     RegisterLogged<LoadingScreenState, EService_LoadingScreenState>();
+    RegisterService(&CreateOnHeap<LoggedArchiveLoader<EService_WhiteTextureLoader>, ResidentArchiveLoader>,
+                    EService_WhiteTextureLoader);
+    RegisterService(&CreateOnHeap<LoggedArchiveLoader<EService_RendererSfxLoader>, ResidentArchiveLoader>,
+                    EService_RendererSfxLoader);
     RegisterLoggedState<EService_GameFlowProxyState>();
     RegisterLoggedState<EService_FmvPlaybackState>();
     RegisterLoggedState<EService_GameFlowState>();
@@ -114,17 +131,20 @@ Log Concat(Log a, const Log& b)
 }
 
 const RootOrderCase kRootOrderCases[] = {
-    {"ForcedStart", true,
-     Concat(kCreatedFrontEnd,
-            {"create 136", "enter 136", "create 160", "destroy 136", "create 157", "enter 133"}),
-     {"exit 133", "destroy 157", "destroy 82", "destroy 80", "destroy 194", "destroy 79", "destroy 119",
-      "destroy 162", "destroy 163", "destroy 164", "destroy 30", "destroy 28", "destroy 160", "destroy 128",
-      "destroy 193", "destroy 188", "destroy 34", "destroy 33", "destroy 11", "destroy 10", "destroy 156",
-      "destroy 133"}},
-    {"Boot", false, Concat(kCreatedFrontEnd, {"create 157", "enter 133"}),
-     {"exit 133", "destroy 157", "destroy 82", "destroy 80", "destroy 194", "destroy 79", "destroy 119",
-      "destroy 162", "destroy 163", "destroy 164", "destroy 30", "destroy 28", "destroy 128", "destroy 193",
-      "destroy 188", "destroy 34", "destroy 33", "destroy 11", "destroy 10", "destroy 156", "destroy 133"}},
+    {"ForcedStart",
+     true,
+     Concat(kCreatedFrontEnd, {"create 136", "enter 136", "create 168", "create 167", "create 160", "destroy 136",
+                               "create 157", "enter 133"}),
+     {"exit 133",    "destroy 157", "destroy 82",  "destroy 80",  "destroy 194", "destroy 167",
+      "destroy 168", "destroy 79",  "destroy 119", "destroy 162", "destroy 163", "destroy 164",
+      "destroy 30",  "destroy 28",  "destroy 160", "destroy 128", "destroy 193", "destroy 188",
+      "destroy 34",  "destroy 33",  "destroy 11",  "destroy 10",  "destroy 156", "destroy 133"}},
+    {"Boot",
+     false,
+     Concat(kCreatedFrontEnd, {"create 157", "enter 133"}),
+     {"exit 133",    "destroy 157", "destroy 82",  "destroy 80", "destroy 194", "destroy 79",  "destroy 119",
+      "destroy 162", "destroy 163", "destroy 164", "destroy 30", "destroy 28",  "destroy 128", "destroy 193",
+      "destroy 188", "destroy 34",  "destroy 33",  "destroy 11", "destroy 10",  "destroy 156", "destroy 133"}},
 };
 
 class RootOrderTest : public GameFlowFixture, public ::testing::WithParamInterface<RootOrderCase>
@@ -152,7 +172,8 @@ TEST_P(RootOrderTest, EnterAndExitMakeAndDestroyTheFrontEndInTheirOrders)
     EXPECT_EQ(FlowLog(), GetParam().m_exit);
     EXPECT_TRUE(IsGameShuttingDown());
     EXPECT_FALSE(VehicleNameTable::IsAllocated());
-    for (int service : {10, 11, 33, 34, 79, 80, 82, 119, 128, 133, 156, 157, 160, 162, 163, 164, 188, 193, 194})
+    for (int service :
+         {10, 11, 33, 34, 79, 80, 82, 119, 128, 133, 156, 157, 160, 162, 163, 164, 167, 168, 188, 193, 194})
         EXPECT_EQ(ServiceTable[service], nullptr) << service;
 }
 

@@ -14,16 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace
 {
-/// A loader that is never busy and whose reads end at once.
+/// A loader that is never busy and whose reads end at once, unless a test holds them.
 class StreamerTestLoader final : public ChunkLoader
 {
 public:
-    bool Poll() override { return true; }
-    bool IsBusy() const override { return false; }
+    bool Poll() override { return m_readsEnd; }
+    bool IsBusy() const override { return m_busy; }
+    bool m_readsEnd = true;
+    bool m_busy = false;
 };
 
 /// A package that hands out its loaders freely and counts the loads it starts.
@@ -59,8 +62,29 @@ public:
         m_free.push_back(loader);
         return true;
     }
+    /// A swap takes over the loader of the asset it displaces: each id its own, busy at first.
+    ChunkLoader* AcquireDisplacedLoader(uint16_t id, int32_t, uint32_t) override
+    {
+        auto [found, made] = m_displacedLoaders.try_emplace(id);
+        if (made)
+            found->second.m_busy = true;
+        return &found->second;
+    }
+    bool BeginRegistration(uint16_t) override { return false; }
+    bool ReleaseTakeover(ChunkLoader*, uint16_t id, int32_t) override
+    {
+        m_releasedTakeovers.push_back(id);
+        return true;
+    }
+    void HoldReads(bool hold)
+    {
+        for (StreamerTestLoader& loader : m_loaders)
+            loader.m_readsEnd = !hold;
+    }
 
     SpoolKindOwner* m_owner = nullptr;
+    std::map<uint16_t, StreamerTestLoader> m_displacedLoaders;
+    std::vector<uint16_t> m_releasedTakeovers;
     std::vector<StreamerTestLoader> m_loaders;
     std::vector<ChunkLoader*> m_free;
     std::vector<uint16_t> m_started;
@@ -530,4 +554,94 @@ TEST_F(StreamerEvictionFixture, NothingIsPickedOnceTheEvictedTableIsFullAndAPick
     EXPECT_FALSE(m_streamer->IsEvicted(EResourceKind_Animation, uint16_t(CityStreamer::kMaxEvicted + 1)));
     EXPECT_EQ(m_streamer->PickEvictionVictim(EResourceKind_Animation, 99, 0.0f), 1);
     m_viewer.Detach();
+}
+
+TEST_F(StreamerEvictionFixture, AnIdStillLoadingIsNotPickedUntilItsLoadEnds)
+{
+    m_viewer.AttachTo(m_streamer.get(), 0.0f, 0.0f, 40.0f, true);
+    StreamEntityRecord nearer;
+    ASSERT_NO_FATAL_FAILURE(MakeResidentAt(nearer, 1, 410.0f));
+    // Two requests of id 2: one starts loading and is held, the other shares the load and is resident.
+    m_package.HoldReads(true);
+    const SpoolPosition near{10.0f, 0.0f};
+    StreamEntityRecord requests[2];
+    for (StreamEntityRecord& request : requests)
+        Request(request, 2, EResourceKind_Animation, ERequestMode_Pinned, &near);
+    m_streamer->Update(0.0084f, true);
+    ASSERT_NE(m_streamer->LoadingRecord(), nullptr);
+    StreamEntityRecord& loading = m_streamer->LoadingRecord() == &requests[0] ? requests[0] : requests[1];
+    StreamEntityRecord& resident = &loading == &requests[0] ? requests[1] : requests[0];
+    ASSERT_EQ(resident.m_state, EStreamEntityState_Res);
+    loading.m_x = 610.0f;
+    resident.m_x = 610.0f;
+    m_streamer->Update(0.0084f, true);
+
+    struct Case
+    {
+        const char* m_name;
+        bool m_readsEnd;
+        int32_t m_victim;
+    };
+    const Case cases[] = {{"id 2 still loading", false, 1}, {"id 2 loaded", true, 2}};
+    for (const Case& c : cases)
+    {
+        m_package.HoldReads(!c.m_readsEnd);
+        for (int step = 0; step < 10 && c.m_readsEnd && loading.m_state != EStreamEntityState_Res; ++step)
+            m_streamer->Update(0.0084f, true);
+        EXPECT_EQ(m_streamer->PickEvictionVictim(EResourceKind_Animation, 9, 0.0f), c.m_victim) << c.m_name;
+        m_streamer->ForgetEvicted(EResourceKind_Animation, c.m_victim);
+    }
+    m_viewer.Detach();
+}
+
+TEST_F(StreamerRequestFixture, CancellingSwapsResetsOnlyTheKindsUnsettledSwapsAndKeepsTheLoadingOne)
+{
+    // Every swap displaces asset 40 and takes over its (busy) loader.
+    m_owner.m_slot = 40;
+    m_package.HoldReads(true);
+    struct Swap
+    {
+        const char* m_name;
+        uint16_t m_id;
+        int m_kind;
+        StreamEntityRecord m_record;
+    };
+    Swap swaps[] = {{"unsettled", 30, EResourceKind_Vehicle, {}},
+                    {"loading", 31, EResourceKind_Vehicle, {}},
+                    {"other kind", 32, EResourceKind_Character, {}}};
+    const SpoolPosition near{10.0f, 0.0f};
+    for (Swap& swap : swaps)
+    {
+        Request(swap.m_record, swap.m_id, swap.m_kind, ERequestMode_Replaceable, &near);
+        swap.m_record.m_replace = true;
+    }
+    for (int step = 0; step < 3; ++step)
+        m_streamer->Update(0.0084f, true);
+    for (const Swap& swap : swaps)
+        ASSERT_EQ(swap.m_record.m_state, EStreamEntityState_InZone) << swap.m_name;
+    // The displaced asset of the second lets its loader go: the swap loads into it, and is held.
+    m_package.m_displacedLoaders[31].m_busy = false;
+    m_package.m_displacedLoaders[31].m_readsEnd = false;
+    for (int step = 0; step < 10 && swaps[1].m_record.m_state != EStreamEntityState_Load; ++step)
+        m_streamer->Update(0.0084f, true);
+    ASSERT_EQ(swaps[1].m_record.m_state, EStreamEntityState_Load);
+    ASSERT_EQ(m_streamer->LoadingRecord(), &swaps[1].m_record);
+
+    m_streamer->CancelSwapRequests(EResourceKind_Vehicle);
+    EXPECT_EQ(swaps[0].m_record.m_loader, nullptr) << "reset, its takeover given back";
+    EXPECT_FALSE(swaps[0].m_record.m_active);
+    EXPECT_EQ(m_package.m_releasedTakeovers, (std::vector<uint16_t>{30}));
+    EXPECT_EQ(swaps[1].m_record.m_state, EStreamEntityState_Load) << "the loading swap goes on";
+    EXPECT_FALSE(swaps[1].m_record.m_replace);
+    EXPECT_EQ(swaps[2].m_record.m_state, EStreamEntityState_InZone) << "another kind's swap is not touched";
+    EXPECT_TRUE(swaps[2].m_record.m_replace);
+
+    // The loading swap's read ends and the streamer finishes it; the cancelled one is not scheduled again.
+    m_package.m_displacedLoaders[31].m_readsEnd = true;
+    for (int step = 0; step < 10 && m_streamer->LoadingRecord() != nullptr; ++step)
+        m_streamer->Update(0.0084f, true);
+    EXPECT_EQ(m_streamer->LoadingRecord(), nullptr);
+    EXPECT_NE(swaps[1].m_record.m_state, EStreamEntityState_Load);
+    EXPECT_EQ(swaps[0].m_record.m_loader, nullptr);
+    EXPECT_EQ(m_package.m_releasedTakeovers, (std::vector<uint16_t>{30}));
 }

@@ -79,7 +79,7 @@ const PropHitCase kPropHitCases[] = {
     {"NoPiecesKnocksInstead", 1, 0, 0, 0.9f, false, false, EPropHitAction_Loose, 1, 0},
     {"ShatterWhenItHasPieces", 2, 1, 2, 0.3f, false, false, EPropHitAction_Shatter, 2, 0},
     {"ShatterModeWithoutPiecesKnocks", 2, 0, 0, 0.3f, false, false, EPropHitAction_Loose, 1, 0},
-    {"ModeThreeIgnores", 3, 0, 2, 5.0f, false, false, EPropHitAction_None, 0, 1},
+    {"ModeThreeOnlyStartsEffects", 3, 0, 2, 5.0f, false, false, EPropHitAction_EffectsOnly, 0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, PropHitModeTest, ::testing::ValuesIn(kPropHitCases),
@@ -103,14 +103,16 @@ TEST(PropHitDecision, StrengthJustBelowTheThresholdIsIgnoredUnlessForced)
     EXPECT_EQ(DecidePropHit(model, zero, &object, false, ring), EPropHitAction_Loose);
 }
 
-TEST(PropHitDecision, UnhittableNoBreakAndFlagTwoModelsHoldStill)
+TEST(PropHitDecision, UnhittableNoBreakAndFlagTwoModelsHoldStillAndOnlyANoBreakModelStartsEffects)
 {
     PropDamageRing ring;
     int object = 0;
     PropImpact impact = MakeHitImpact(5.0f);
     EXPECT_EQ(DecidePropHit(MakeHitModel(0, 0, 0, 0), impact, &object, false, ring), EPropHitAction_None);
     const uint8_t noBreak = EPropPhysicsFlag_Hittable | EPropPhysicsFlag_NoBreak;
-    EXPECT_EQ(DecidePropHit(MakeHitModel(0, 0, 0, noBreak), impact, &object, false, ring), EPropHitAction_None);
+    EXPECT_EQ(DecidePropHit(MakeHitModel(0, 0, 0, noBreak), impact, &object, false, ring), EPropHitAction_EffectsOnly);
+    EXPECT_EQ(impact.m_result, 0u);
+    EXPECT_EQ(impact.m_continues, 1);
     const uint8_t flag2 = EPropPhysicsFlag_Hittable | EPropPhysicsFlag_NeedsFlag2Impact;
     EXPECT_EQ(DecidePropHit(MakeHitModel(0, 0, 0, flag2), impact, &object, false, ring), EPropHitAction_None);
     impact.m_allowFlag2 = 1;
@@ -319,3 +321,28 @@ TEST(PropModelTableTest, AnOverrideReplacesOnlyItsMaskedValues)
     EXPECT_EQ(model.m_breakMode, 1);
 }
 } // namespace
+
+TEST(PropPushWeight, AMotorbikePushesThreeTimesAndPhysicsLevelSixForcesTheHit)
+{
+    struct Case
+    {
+        const char* m_name;
+        bool m_vehicle;
+        VehicleClass m_class;
+        int32_t m_level;
+        float m_factor;
+        bool m_forced;
+    };
+    const Case cases[] = {
+        {"not a vehicle", false, 3, 6, 1.0f, false},      {"car", true, 1, 0, 1.0f, false},
+        {"motorbike 3", true, 3, 0, 3.0f, false},         {"motorbike 9", true, 9, 2, 3.0f, false},
+        {"motorbike 10", true, 10, 0, 3.0f, false},       {"car at level 6", true, 1, 6, 1.0f, true},
+        {"motorbike at level 6", true, 3, 6, 3.0f, true}, {"class 4 at level 5", true, 4, 5, 1.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        const PropPushWeight weight = c.m_vehicle ? PropPushWeight::OfVehicle(c.m_class, c.m_level) : PropPushWeight{};
+        EXPECT_EQ(weight.m_factor, c.m_factor) << c.m_name;
+        EXPECT_EQ(weight.m_forced, c.m_forced) << c.m_name;
+    }
+}
