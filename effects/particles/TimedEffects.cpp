@@ -249,10 +249,38 @@ void CrashDebrisEffect::Draw(RenderView& view, float fraction)
     DrawEmitters(Raw(m_emitters, raw), 3, view, fraction);
 }
 
+// ---- One-emitter effects --------------------------------------------------------------------
+
+SingleEmitterTimedEffect::SingleEmitterTimedEffect(ParticleRenderResource& resource, EBuiltInEmitter kind,
+                                                   int32_t offMark, int32_t doneMark, int32_t resetCounter)
+    : m_emitter(MakeBuiltInEmitter(resource, kind)),
+      m_offMark(offMark),
+      m_doneMark(doneMark),
+      m_resetCounter(resetCounter)
+{
+}
+
+void SingleEmitterTimedEffect::Reset()
+{
+    m_emitter->Reset();
+    m_timeline = {false, m_resetCounter};
+}
+
+void SingleEmitterTimedEffect::Tick()
+{
+    ParticleEmitter* const emitters[] = {m_emitter.get()};
+    m_timeline.Tick(m_offMark, m_doneMark, emitters, 1);
+}
+
+void SingleEmitterTimedEffect::Draw(RenderView& view, float fraction)
+{
+    m_emitter->StepAndDraw(view, fraction, 0);
+}
+
 // ---- Crash dust -------------------------------------------------------------------------------
 
 CrashDustEffect::CrashDustEffect(ParticleRenderResource& resource)
-    : m_emitter(MakeBuiltInEmitter(resource, EBuiltInEmitter_CrashDust))
+    : SingleEmitterTimedEffect(resource, EBuiltInEmitter_CrashDust, kOffMark, kDoneMark)
 {
 }
 
@@ -277,27 +305,10 @@ void CrashDustEffect::SetIntensity(float intensity)
     m_emitter->m_elevationSpread = m_emitter->m_headingSpread;
 }
 
-void CrashDustEffect::Reset()
-{
-    m_emitter->Reset();
-    m_timeline = {false, 0};
-}
-
-void CrashDustEffect::Tick()
-{
-    ParticleEmitter* const emitters[] = {m_emitter.get()};
-    m_timeline.Tick(kOffMark, kDoneMark, emitters, 1);
-}
-
-void CrashDustEffect::Draw(RenderView& view, float fraction)
-{
-    m_emitter->StepAndDraw(view, fraction, 0);
-}
-
 // ---- Detached part ----------------------------------------------------------------------------
 
 DetachedPartEffect::DetachedPartEffect(ParticleRenderResource& resource)
-    : m_emitter(MakeBuiltInEmitter(resource, EBuiltInEmitter_DetachedPart))
+    : SingleEmitterTimedEffect(resource, EBuiltInEmitter_DetachedPart, kOffMark, kDoneMark)
 {
 }
 
@@ -325,23 +336,6 @@ void DetachedPartEffect::SetIntensity(float intensity)
     m_emitter->m_startSpeedSpread = 0.05f * s;
     m_emitter->m_endSpeed = 0.25f * s;
     m_emitter->m_endSpeedSpread = 0.0025f * s;
-}
-
-void DetachedPartEffect::Reset()
-{
-    m_emitter->Reset();
-    m_timeline = {false, 0};
-}
-
-void DetachedPartEffect::Tick()
-{
-    ParticleEmitter* const emitters[] = {m_emitter.get()};
-    m_timeline.Tick(kOffMark, kDoneMark, emitters, 1);
-}
-
-void DetachedPartEffect::Draw(RenderView& view, float fraction)
-{
-    m_emitter->StepAndDraw(view, fraction, 0);
 }
 
 // ---- Sparks -----------------------------------------------------------------------------------
@@ -440,7 +434,7 @@ void SparksEffect::Draw(RenderView& view, float fraction)
 // ---- Vehicle splash ---------------------------------------------------------------------------
 
 VehicleSplashEffect::VehicleSplashEffect(ParticleRenderResource& resource)
-    : m_emitter(MakeBuiltInEmitter(resource, EBuiltInEmitter_VehicleSplash))
+    : SingleEmitterTimedEffect(resource, EBuiltInEmitter_VehicleSplash, kOffMark, kDoneMark, -1)
 {
 }
 
@@ -452,22 +446,5 @@ bool VehicleSplashEffect::Start(float x, float y, float z)
     SetPointA(*m_emitter, x, y, z);
     m_timeline.m_active = true;
     return true;
-}
-
-void VehicleSplashEffect::Reset()
-{
-    m_emitter->Reset();
-    m_timeline = {false, -1};
-}
-
-void VehicleSplashEffect::Tick()
-{
-    ParticleEmitter* const emitters[] = {m_emitter.get()};
-    m_timeline.Tick(kOffMark, kDoneMark, emitters, 1);
-}
-
-void VehicleSplashEffect::Draw(RenderView& view, float fraction)
-{
-    m_emitter->StepAndDraw(view, fraction, 0);
 }
 } // namespace Particles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
+#include "effects/particles/BuiltInEmitterSettings.h"
 #include "effects/particles/ParticleEmitter.h"
 
 #include <cstdint>
@@ -29,6 +30,31 @@ struct EffectTimeline
 /// The emitters' owner: made on the resource, each reset, stepped and drawn together.
 void ResetEmitters(ParticleEmitter* const* emitters, int count);
 void DrawEmitters(ParticleEmitter* const* emitters, int count, RenderView& view, float fraction);
+
+/// A timed effect of one emitter, on between the start and its off mark, ended at its done mark.
+class SingleEmitterTimedEffect
+{
+public:
+    void Reset();
+    void Tick();
+    void Draw(RenderView& view, float fraction);
+    bool IsActive() const { return m_timeline.m_active; }
+    ParticleEmitter& GetEmitter() { return *m_emitter; }
+
+protected:
+    /// `resetCounter` is the counter a reset leaves: -1 for an effect whose timeline starts one tick
+    /// late once it is taken from its pool.
+    SingleEmitterTimedEffect(ParticleRenderResource& resource, EBuiltInEmitter kind, int32_t offMark,
+                             int32_t doneMark, int32_t resetCounter = 0);
+
+    std::unique_ptr<ParticleEmitter> m_emitter;
+    EffectTimeline m_timeline;
+
+private:
+    int32_t m_offMark;
+    int32_t m_doneMark;
+    int32_t m_resetCounter;
+};
 
 /// A puff and a few bits where a bullet strikes, coloured by the surface struck.
 class BulletImpactEffect
@@ -99,7 +125,7 @@ private:
 };
 
 /// A cloud of dust raised by a crash.
-class CrashDustEffect
+class CrashDustEffect : public SingleEmitterTimedEffect
 {
 public:
     static constexpr int32_t kOffMark = 10;
@@ -107,20 +133,10 @@ public:
 
     explicit CrashDustEffect(ParticleRenderResource& resource);
     bool Start(float x, float y, float z);
-    void SetIntensity(float intensity);
-    void Reset();
-    void Tick();
-    void Draw(RenderView& view, float fraction);
-    bool IsActive() const { return m_timeline.m_active; }
-    ParticleEmitter& GetEmitter() { return *m_emitter; }
-
-private:
-    std::unique_ptr<ParticleEmitter> m_emitter;
-    EffectTimeline m_timeline;
-};
+    void SetIntensity(float intensity);};
 
 /// Bits from the face of a part coming off a vehicle (a pane, a lamp, a panel).
-class DetachedPartEffect
+class DetachedPartEffect : public SingleEmitterTimedEffect
 {
 public:
     static constexpr int32_t kOffMark = 40;
@@ -129,17 +145,7 @@ public:
     explicit DetachedPartEffect(ParticleRenderResource& resource);
     /// The four corners of the face and the direction the bits leave in.
     bool Start(const Vector4& a, const Vector4& b, const Vector4& c, const Vector4& d, float dx, float dy, float dz);
-    void SetIntensity(float intensity);
-    void Reset();
-    void Tick();
-    void Draw(RenderView& view, float fraction);
-    bool IsActive() const { return m_timeline.m_active; }
-    ParticleEmitter& GetEmitter() { return *m_emitter; }
-
-private:
-    std::unique_ptr<ParticleEmitter> m_emitter;
-    EffectTimeline m_timeline;
-};
+    void SetIntensity(float intensity);};
 
 /// What a physics contact tells the sparks: where, which way (normalised in place), how the
 /// touching point moves (metres per second) and how hard.
@@ -181,22 +187,12 @@ private:
 };
 
 /// The splash of a vehicle falling into water.
-class VehicleSplashEffect
+class VehicleSplashEffect : public SingleEmitterTimedEffect
 {
 public:
     static constexpr int32_t kOffMark = 10;
     static constexpr int32_t kDoneMark = 200;
 
     explicit VehicleSplashEffect(ParticleRenderResource& resource);
-    bool Start(float x, float y, float z);
-    void Reset();
-    void Tick();
-    void Draw(RenderView& view, float fraction);
-    bool IsActive() const { return m_timeline.m_active; }
-    ParticleEmitter& GetEmitter() { return *m_emitter; }
-
-private:
-    std::unique_ptr<ParticleEmitter> m_emitter;
-    EffectTimeline m_timeline;
-};
+    bool Start(float x, float y, float z);};
 } // namespace Particles
