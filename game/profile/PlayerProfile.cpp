@@ -13,6 +13,7 @@
 #include "game/standins/FrontEndServices.h"
 #include "sound/SoundBank.h"
 #include "sound/SoundSystem.h"
+#include "ui/MenuManager.h"
 #include "world/GameWorld.h"
 #include "world/InGameState.h"
 #include "world/levels/LevelData.h"
@@ -550,7 +551,9 @@ void PlayerProfile::ApplySettings()
         (void)platform->SetTextLanguage(m_settings[SettingsLayout::kTextLanguage]);
         (void)platform->SetAudioLanguage(m_settings[SettingsLayout::kAudioLanguage]);
     }
-    // The kept text tables follow the text language.
+    // The loaded menus and the kept text tables follow the text language.
+    if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
+        menus->ReloadTexts();
     if (TextTableSlots* slots = GetService<TextTableSlots>(EService_TextTableSlots))
         slots->ReloadOnLanguageChange(m_settings[SettingsLayout::kTextLanguage]);
     // The remembered input device, when it is there, brings its own bindings; without an input

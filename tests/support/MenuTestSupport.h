@@ -4,6 +4,7 @@
 #include "core/time/EventDispatcher.h"
 #include "core/time/JobQueue.h"
 #include "tools/content/MenuLayoutWriter.h"
+#include "tools/content/MenuSourceReader.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuDrawTarget.h"
 #include "ui/MenuInputs.h"
@@ -231,6 +232,15 @@ inline bool Attach(MenuPageController& controller, const MenuLayoutSource& sourc
 {
     const std::vector<uint8_t> bytes = MenuLayoutWriter::Write(source, MenuLayoutWriter::CurrentSizes());
     return controller.AttachLayout(bytes.data(), uint32_t(bytes.size()), group);
+}
+
+/// Reads a menu's text form into `source` and writes its menu file (".MEC") with this program's
+/// sizes; false with a reason.
+inline bool WriteMenuFromText(const char* text, MenuSource& source, std::vector<uint8_t>& file, std::string& error)
+{
+    return MenuSourceReader::Read(text, source, error) &&
+           MenuLayoutWriter::WriteMenuFile(MenuLayoutWriter::Write(source.m_layout, MenuLayoutWriter::CurrentSizes()),
+                                           source.m_pictures, file, error);
 }
 
 /// Updates the controller with the inputs, then marks them seen as the menu page does.

@@ -139,11 +139,8 @@ protected:
         ASSERT_TRUE(WriteAsciiFontBank(kFontPixelHeight, font, error)) << error;
         m_files.Put("FONTS/FONT.BNK", font);
         MenuSource source;
-        ASSERT_TRUE(MenuSourceReader::Read(kMenuText, source, error)) << error;
         std::vector<uint8_t> file;
-        ASSERT_TRUE(MenuLayoutWriter::WriteMenuFile(
-            MenuLayoutWriter::Write(source.m_layout, MenuLayoutWriter::CurrentSizes()), source.m_pictures, file, error))
-            << error;
+        ASSERT_TRUE(MenuTest::WriteMenuFromText(kMenuText, source, file, error)) << error;
         m_files.Put("TERRITORY/EUROPE/GUI/TEST.MEC", file);
         std::vector<uint8_t> strings;
         ASSERT_TRUE(StringTableWriter::Write(source.m_strings[1], strings, error)) << error;
