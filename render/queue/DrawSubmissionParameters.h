@@ -33,7 +33,8 @@ inline constexpr uint32_t kProjectedLightDir = NameId("g_ProjectedLightDir");
 inline constexpr uint32_t kTexToWorld = NameId("s_TexToWorld");
 inline constexpr uint32_t kObjectToWorld = NameId("g_ObjectToWorld");
 inline constexpr uint32_t kObjectToScreen = NameId("g_ObjectToScreen");
-inline constexpr uint32_t kCameraToScreen = NameId("g_CameraToScreen");
+/// The particle shaders' projection of camera-space corner offsets.
+inline constexpr uint32_t kCameraToScreen = NameId("s_CameraToScreen");
 inline constexpr uint32_t kVertexScaleFactor = NameId("g_VertexScaleFactor");
 inline constexpr uint32_t kEmissiveAmount = NameId("g_fEmissiveAmount");
 inline constexpr uint32_t kReflectiveAmount = NameId("g_fReflectiveAmount");

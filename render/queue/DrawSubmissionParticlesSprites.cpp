@@ -104,7 +104,8 @@ void DrawSubmission::DrawParticles(const ParticleDrawRequest& request)
         set->AddVector(Names::kTimeAndConstants, {std::fmod(request.m_time, kParticleTimeWrap), 0.0f, 1.0f, 0.5f});
         const Matrix44 cameraToScreen = camera.m_cameraToScreen.Transposed();
         set->AddMatrices(Names::kCameraToScreen, &cameraToScreen, 1);
-        set->AddMatrices(Names::kObjectToScreen, &camera.m_worldToScreen, 1);
+        // Particles are written in world space: the world-to-screen matrix places their centres.
+        set->AddMatrices(Names::kWorldToScreen, &camera.m_worldToScreen, 1);
     }
     packet->m_flags |= RenderPacket::kDrawOnceFlag;
     SubmitGeometryCopy(*packet, geometry, material);

@@ -6,6 +6,7 @@
 #include "render/resources/ModelFormat.h"
 #include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoModelData.h"
+#include "tools/content/DemoParticlePictures.h"
 #include "tools/content/DemoRing.h"
 #include "tools/content/ModelBlockWriter.h"
 
@@ -153,7 +154,8 @@ bool BuildRendererEffectsArchive(std::vector<uint8_t>& out, std::string& error)
 bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error)
 {
     std::vector<uint8_t> image;
-    return EmptyInnerArchive(image, error) && WholeFileArchive(image, 1, "EffectModels", out, error);
+    return DemoParticlePictures::WriteEffectModels(image, error) &&
+           WholeFileArchive(image, 1, "EffectModels", out, error);
 }
 
 }

@@ -62,6 +62,6 @@ bool BuildMapArchive(std::vector<uint8_t>& out, std::string& error);
 bool BuildTrappedSkyArchive(std::vector<uint8_t>& out, std::string& error);
 bool BuildWhiteOverlayArchive(std::vector<uint8_t>& out, std::string& error);
 bool BuildRendererEffectsArchive(std::vector<uint8_t>& out, std::string& error);
-/// The effects' models: one entry, an inner archive of nothing the game reads yet.
+/// The effects' models: one entry, an inner archive of the particles' pictures (DemoParticlePictures).
 bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error);
 }

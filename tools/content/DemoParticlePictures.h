@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The pictures particles are drawn with, in the effects' models ("sfx\sfx.pmu"): a model data
+/// block of materials only for each effects texture group, one material list a picture number.
+namespace DemoParticlePictures
+{
+/// The group of the data-driven effects' pictures and the group of the built-in effects' pictures.
+inline constexpr uint32_t kEffectFileGroup = 0x22;
+inline constexpr uint32_t kBuiltInGroup = 59;
+/// Side of a picture, texels.
+inline constexpr uint32_t kPictureSide = 32;
+
+/// What a picture shows.
+enum EPicture
+{
+    EPicture_SmokePuff, ///< a soft round puff, light grey: smoke, steam, water
+    EPicture_Spark,     ///< a small white-hot spot, added to what lies behind
+    EPicture_DustPuff,  ///< a thinner, sandy puff
+};
+
+/// The picture a picture number of the effects groups draws.
+EPicture PictureOf(uint32_t number);
+/// The ARGB texel (x, y) of a picture.
+uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y);
+/// The inner archive of the effects' models: one model data entry a group.
+bool WriteEffectModels(std::vector<uint8_t>& image, std::string& error);
+}
