@@ -12,6 +12,7 @@
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
+#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
@@ -138,7 +139,9 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(MakeChosenParts(choice));
+    // A fixed step and a window that stays in the foreground: another program's window on the
+    // same X server cannot pause the run.
+    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), 1.0 / 60.0));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;

@@ -9,6 +9,7 @@
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
+#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
@@ -81,7 +82,9 @@ void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(MakeChosenParts(choice));
+    // A fixed step and a window that stays in the foreground: another program's window on the
+    // same X server cannot pause the run.
+    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), 1.0 / 60.0));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ScriptedCarDriving::Active() = ScriptedCarDriving::ActiveRun{};
