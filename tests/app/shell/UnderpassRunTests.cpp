@@ -93,13 +93,6 @@ VehicleBody* UnderpassPlayerCar()
     return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
 }
 
-void HoldKey(uint8_t key, bool& held, bool down)
-{
-    if (held != down)
-        QueueScriptedKey(key, down);
-    held = down;
-}
-
 /// -1 holds left, 1 right, 0 neither.
 void Steer(int32_t way)
 {
@@ -203,8 +196,8 @@ public:
             Finish(steps);
             return;
         }
-        HoldKey(kUnderpassUpKey, s_underpass.m_upHeld, speed < cruise);
-        HoldKey(kUnderpassDownKey, s_underpass.m_downHeld, speed > cruise + 1.0f);
+        HoldScriptedKey(kUnderpassUpKey, s_underpass.m_upHeld, speed < cruise);
+        HoldScriptedKey(kUnderpassDownKey, s_underpass.m_downHeld, speed > cruise + 1.0f);
         const float error = std::remainder(std::atan2(targetX - at.x, targetZ - at.z) - heading, 6.2831853f);
         Steer(error < -kUnderpassSteerDeadBand ? -1 : (error > kUnderpassSteerDeadBand ? 1 : 0));
     }
@@ -219,8 +212,8 @@ private:
     {
         if (s_underpass.m_leg == EUnderpassLeg_Done)
             return;
-        HoldKey(kUnderpassUpKey, s_underpass.m_upHeld, false);
-        HoldKey(kUnderpassDownKey, s_underpass.m_downHeld, false);
+        HoldScriptedKey(kUnderpassUpKey, s_underpass.m_upHeld, false);
+        HoldScriptedKey(kUnderpassDownKey, s_underpass.m_downHeld, false);
         Steer(0);
         Next(steps, EUnderpassLeg_Done);
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");

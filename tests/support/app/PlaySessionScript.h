@@ -25,3 +25,11 @@ inline void QueueScriptedKey(uint8_t key, bool down)
 {
     static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueKey(key, down);
 }
+
+/// Holds or lets go of a scripted key, queueing a change only when `held` differs.
+inline void HoldScriptedKey(uint8_t key, bool& held, bool down)
+{
+    if (held != down)
+        QueueScriptedKey(key, down);
+    held = down;
+}
