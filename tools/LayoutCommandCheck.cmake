@@ -31,8 +31,8 @@ endif()
 if(NOT run_out MATCHES "\nblock 1 GEGR: 6 entries MDXN GEPM PROP ASRD ANOD AIEX\n")
   fail("the demo's permanent block: [${run_out}]")
 endif()
-if(NOT run_out MATCHES "\nblock 3 GEIR: 4 entries GRTD JNR! GEBI SCND\n" OR
-   NOT run_out MATCHES "\nblock 10 GEIR: 6 entries GRTD JNR! GEBI SCND ATRD OCGD\n")
+if(NOT run_out MATCHES "\nblock 3 GEIR: 5 entries GRTD GEBR JNR! GEBI SCND\n" OR
+   NOT run_out MATCHES "\nblock 10 GEIR: 7 entries GRTD GEBR JNR! GEBI SCND ATRD OCGD\n")
   fail("the demo's region blocks: [${run_out}]")
 endif()
 if(NOT run_out MATCHES "\nblock 12 IRCT: 3 entries JNR! GEBI IRDT\n$")

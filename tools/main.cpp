@@ -8,6 +8,7 @@
 #include "tools/ProfileCommand.h"
 #include "tools/AnimsCommand.h"
 #include "tools/RoadsCommand.h"
+#include "tools/NavmapCommand.h"
 #include "tools/SpoolCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/ParticlesCommand.h"
@@ -29,10 +30,10 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
                  kSpoolUsage, kAnimsUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage,
-                 kVehicleUsage, kRoadsUsage, kParticlesUsage);
+                 kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage);
     return 2;
 }
 
@@ -131,6 +132,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "roads") == 0)
     {
         const int result = RunRoadsCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "navmap") == 0)
+    {
+        const int result = RunNavmapCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "sounds") == 0)

@@ -12,6 +12,7 @@
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/EntryBytes.h"
+#include "tools/content/DemoNavMapData.h"
 #include "tools/content/ModelBlockWriter.h"
 #include "tools/content/OccluderSetWriter.h"
 #include "tools/content/PhysicsBlobWriter.h"
@@ -676,6 +677,8 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     std::vector<BlockEntry> entries;
     entries.push_back({LevelChunkKinds::kGrtd, kGroundVersion,
                        DemoGroundData::WriteRegionGround(ground, region, gridSize), "Ground"});
+    entries.push_back({LevelChunkKinds::kGebr, DemoNavMapData::kEntryVersion,
+                       DemoNavMapData::RegionEntry(table, ground, region, gridSize), "Navigation"});
     StaticRegionWriter collision =
         StaticRegionWriter::Normal(DemoGroundData::kRegionSize, int32_t(gridSize), area.CentreX(), area.CentreZ());
     if (!InstanceEntries(table, placements, setId, uint16_t(tiles), uint16_t(props), collision, entries, error))

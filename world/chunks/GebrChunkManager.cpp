@@ -40,6 +40,8 @@ bool GebrChunkManager::BindData(const ChunkHandler& handler)
             continue;
         slot.m_slot.Bind(handler.Data().Data() + kHeaderBytes);
         std::memcpy(slot.m_header, handler.Data().Data(), sizeof(slot.m_header));
+        slot.m_size = uint32_t(handler.Data().Size() - kHeaderBytes);
+        ++slot.m_bindCount;
         return true;
     }
     // Rebinding a live slot would take its region from under the vehicle AI.
@@ -58,6 +60,8 @@ void GebrChunkManager::FreeData(const ChunkHandler& handler)
         {
             slot.m_slot.Bind(nullptr);
             std::memset(slot.m_header, 0, sizeof(slot.m_header));
+            slot.m_size = 0;
+            ++slot.m_bindCount;
             return;
         }
     }

@@ -57,7 +57,8 @@ bool CheckGrtd(const DataBounds& data)
 
 bool CheckGebr(const DataBounds& data)
 {
-    return HasHeader(data, 12);
+    // The region id, the origin and the 320 row offsets.
+    return HasHeader(data, 652);
 }
 
 bool CheckAnod(const DataBounds& data)

@@ -63,7 +63,7 @@ std::vector<uint8_t> ValidData(uint32_t tag)
         return ground.Write();
     }
     else if (tag == kGebr)
-        b.U32(0, 1).U32(4, 2).U32(8, 3).U32(12, 0xAA);
+        b.U32(0, 1).U32(4, 2).U32(8, 3).U32(12, 0xAA).U32(648, 0);
     else if (tag == kAnod)
         b.U32(4, 1).U32(8, 12).U32(12 + 28, 5);
     else if (tag == kProp)
@@ -262,6 +262,7 @@ const std::vector<DamagedCase>& DamagedCases()
         {"GrtdVersion", kGrtd, EService_GroundDataManager, Damaged(kGrtd, 4, 1002)},
         {"GrtdTreeTable", kGrtd, EService_GroundDataManager, Damaged(kGrtd, 60, 77)},
         {"GebrShort", kGebr, EService_GebrChunkManager, std::vector<uint8_t>(11, 0)},
+        {"GebrNoRowTable", kGebr, EService_GebrChunkManager, std::vector<uint8_t>(651, 0)},
         {"AnodCount", kAnod, EService_AnodChunkManager, Damaged(kAnod, 4, 2)},
         {"AnodOffset", kAnod, EService_AnodChunkManager, Damaged(kAnod, 8, 13)},
         {"PropCount", kProp, EService_PropChunkManager, Damaged(kProp, 4, 2)},
@@ -313,7 +314,7 @@ TEST_F(ChunkKindFixture, TheEleventhRoadRegionIsRefusedAndTheLiveSlotsKeepTheirD
     auto& gebr = static_cast<GebrChunkManager&>(Manager(EService_GebrChunkManager));
     std::vector<ChunkHandler*> handlers;
     for (uint32_t i = 0; i < GebrChunkManager::kSlotCount + 1; ++i)
-        handlers.push_back(Attach(gebr, kGebr, 0, ChunkBytes().U32(0, i).U32(4, 0).U32(8, 0).U32(12, 100 + i).m_bytes));
+        handlers.push_back(Attach(gebr, kGebr, 0, ChunkBytes().U32(0, i).U32(4, 0).U32(8, 0).U32(12, 100 + i).U32(648, 0).m_bytes));
     // The highest free slot is taken first: the first region sits in slot 9, the tenth in slot 0.
     EXPECT_EQ(gebr.GetSlots()[9].m_header[0], 0u);
     EXPECT_EQ(gebr.GetSlots()[0].m_header[0], 9u) << "slot 0 keeps the tenth region";
