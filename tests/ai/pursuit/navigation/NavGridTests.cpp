@@ -78,11 +78,21 @@ TEST(NavGrid, OddColumnsStartHalfACellNorthOfTheRegionsEdge)
 
 TEST(NavGrid, HeadingsFallIntoSixtyDegreeSectors)
 {
-    constexpr float kPi = std::numbers::pi_v<float>;
+    constexpr float kTurn = std::numbers::pi_v<float>;
     const std::pair<float, uint8_t> cases[] = {
-        {kPi, 2},          {-kPi, 2},         {std::nextafter(kPi, 4.0f), 6}, {std::nextafter(-kPi, -4.0f), 6},
-        {0.0f, 5},         {kPi / 6.0f, 5},   {kPi / 6.0f + 0.01f, 4},      {kPi / 2.0f, 4},
-        {2.0f, 3},         {-0.6f, 0},        {-0.3f, 5},        {-kPi / 2.0f, 1},             {-2.7f, 2},
+        {kTurn, 2},
+        {-kTurn, 2},
+        {std::nextafter(kTurn, 4.0f), 6},
+        {std::nextafter(-kTurn, -4.0f), 6},
+        {0.0f, 5},
+        {kTurn / 6.0f, 5},
+        {kTurn / 6.0f + 0.01f, 4},
+        {kTurn / 2.0f, 4},
+        {2.0f, 3},
+        {-0.6f, 0},
+        {-0.3f, 5},
+        {-kTurn / 2.0f, 1},
+        {-2.7f, 2},
         {std::numeric_limits<float>::quiet_NaN(), 6},
     };
     for (const auto& [heading, direction] : cases)
