@@ -1,4 +1,5 @@
 #include "ai/pursuit/navigation/NavGrid.h"
+#include "tests/ai/population/roads/RoadFixture.h"
 #include "tests/ai/pursuit/navigation/NavGridFixture.h"
 
 #include <gtest/gtest.h>
@@ -326,4 +327,72 @@ TEST(NavGrid, CachedRowsAreDecodedOnce)
     for (int32_t column = 0; column < 320; ++column)
         EXPECT_EQ(rig.m_grid->GetCellCode(9, 42, column), 4);
     EXPECT_EQ(rig.m_grid->GetDecodeCount(), 1u);
+}
+
+namespace
+{
+/// The demo ring with a bridge 8 m over the south-east section (a centre line without lanes).
+RoadNetworkTables RingWithBridge()
+{
+    RoadNetworkTables tables = DemoRingTables();
+    RoadSegment segment = tables.m_segments[tables.m_sections[1].m_firstSegment];
+    Vector4 origin = segment.GetOrigin();
+    origin.y += 8.0f;
+    RoadNetworkWriter::PackPosition(origin, segment.m_packed);
+    RoadSection bridge = tables.m_sections[1];
+    bridge.m_firstSegment = uint16_t(tables.m_segments.size());
+    tables.m_segments.push_back(segment);
+    bridge.m_laneCount[0] = bridge.m_laneCount[1] = 0;
+    bridge.m_pedestrianPathCount = 0;
+    bridge.m_extraShapeCount = 0;
+    bridge.m_adjacencyACount[0] = bridge.m_adjacencyACount[1] = 0;
+    bridge.m_adjacencyBCount[0] = bridge.m_adjacencyBCount[1] = 0;
+    bridge.m_vehicleSignal[0] = bridge.m_vehicleSignal[1] = kNoSignal;
+    bridge.m_pedestrianSignal[0] = bridge.m_pedestrianSignal[1] = kNoSignal;
+    const uint16_t index = uint16_t(tables.m_sections.size());
+    tables.m_sections.push_back(bridge);
+    tables.m_graphs[0].m_sectionCount += 1;
+    std::vector<uint16_t> lists;
+    for (RoadGridCell& cell : tables.m_graphs[0].m_cells)
+    {
+        const uint16_t first = uint16_t(lists.size());
+        bool underBridge = false;
+        for (uint32_t i = 0; i < cell.m_count; ++i)
+        {
+            lists.push_back(tables.m_cellSections[cell.m_first + i]);
+            underBridge |= lists.back() == 1;
+        }
+        if (underBridge)
+            lists.push_back(index);
+        cell.m_first = first;
+        cell.m_count = uint16_t(lists.size() - first);
+    }
+    tables.m_cellSections = lists;
+    return tables;
+}
+} // namespace
+
+TEST(NavGrid, RoadAndOpenCellsAreSettledByTheSectionsAboveAndBelow)
+{
+    RoadBlock block(RoadNetworkWriter::Write(RingWithBridge()));
+    RoadNetwork network;
+    std::string fault;
+    ASSERT_TRUE(network.Relocate(block.Data(), block.Size(), fault)) << fault;
+    CurrentNetworkScope current(&network);
+    GridRig rig;
+    rig.m_maps.Bind(9, 7, kWest, kSouth, FilledMap(5));
+    rig.m_grid->RefreshRegions();
+    rig.m_grid->SetRoadNetwork(&network);
+    int32_t hint = -1;
+    // Under the bridge, on the road: the section 10 m up is the bridge, 10 m down the road.
+    EXPECT_EQ(rig.m_grid->Locate(Vector4{200.0f, 0.0f, -424.0f, 1.0f}, 7, 0.0f, hint).m_class, 1);
+    // On the bridge: the bridge above and below.
+    EXPECT_EQ(rig.m_grid->Locate(Vector4{200.0f, 8.0f, -424.0f, 1.0f}, 7, 0.0f, hint).m_class, 4);
+    // Without a network the cell counts as open ground.
+    rig.m_grid->SetRoadNetwork(nullptr);
+    EXPECT_EQ(rig.m_grid->Locate(Vector4{200.0f, 0.0f, -424.0f, 1.0f}, 7, 0.0f, hint).m_class, 4);
+    // A hint that leaves out the class's bits keeps the code's class.
+    rig.m_maps.Bind(9, 7, kWest, kSouth, FilledMap(2));
+    rig.m_grid->RefreshRegions();
+    EXPECT_EQ(rig.m_grid->Locate(Vector4{200.0f, 0.0f, -424.0f, 1.0f}, 4, 0.0f, hint).m_class, 2);
 }
