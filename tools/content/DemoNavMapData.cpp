@@ -8,9 +8,12 @@ uint8_t GroundCode(const DemoGroundData::Table& ground, float x, float z)
 {
     switch (ground.SurfaceAt(x, z))
     {
-    case DemoGroundData::ESurface_Road: return NavMapFormat::ENavCode_Road;
-    case DemoGroundData::ESurface_Kerb: return NavMapFormat::ENavCode_Kerb;
-    default: return NavMapFormat::ENavCode_Open;
+    case DemoGroundData::ESurface_Road:
+        return NavMapFormat::ENavCode_Road;
+    case DemoGroundData::ESurface_Kerb:
+        return NavMapFormat::ENavCode_Kerb;
+    default:
+        return NavMapFormat::ENavCode_Open;
     }
 }
 
@@ -55,8 +58,8 @@ NavMapWriter RegionMap(const DemoCityData::Table& city, const DemoGroundData::Ta
     return map;
 }
 
-std::vector<uint8_t> RegionEntry(const DemoCityData::Table& city, const DemoGroundData::Table& ground,
-                                 uint32_t region, uint32_t gridSize)
+std::vector<uint8_t> RegionEntry(const DemoCityData::Table& city, const DemoGroundData::Table& ground, uint32_t region,
+                                 uint32_t gridSize)
 {
     float west = 0.0f;
     float south = 0.0f;

@@ -20,6 +20,6 @@ uint8_t GroundCode(const DemoGroundData::Table& ground, float x, float z);
 NavMapWriter RegionMap(const DemoCityData::Table& city, const DemoGroundData::Table& ground, uint32_t region,
                        uint32_t gridSize);
 /// The region's chunk entry: its number, its west and south edges, the map.
-std::vector<uint8_t> RegionEntry(const DemoCityData::Table& city, const DemoGroundData::Table& ground,
-                                 uint32_t region, uint32_t gridSize);
+std::vector<uint8_t> RegionEntry(const DemoCityData::Table& city, const DemoGroundData::Table& ground, uint32_t region,
+                                 uint32_t gridSize);
 } // namespace DemoNavMapData

@@ -13,7 +13,8 @@ void EncodeRow(const uint8_t* codes, std::vector<uint8_t>& out)
     {
         const uint8_t code = codes[cell];
         int32_t run = 1;
-        while (cell + run < NavMapFormat::kCells && codes[cell + run] == code && run < int32_t(NavMapFormat::kLongestRun))
+        while (cell + run < NavMapFormat::kCells && codes[cell + run] == code &&
+               run < int32_t(NavMapFormat::kLongestRun))
             ++run;
         if (run >= 2)
         {

@@ -26,7 +26,6 @@ struct NavCell
     {
         return m_region == other.m_region && m_column == other.m_column && m_row == other.m_row &&
                (m_class == other.m_class || m_class == kAnyClass || other.m_class == kAnyClass) &&
-               (m_direction == other.m_direction || m_direction == kNoDirection ||
-                other.m_direction == kNoDirection);
+               (m_direction == other.m_direction || m_direction == kNoDirection || other.m_direction == kNoDirection);
     }
 };

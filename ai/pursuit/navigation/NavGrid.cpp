@@ -33,12 +33,18 @@ int32_t GridWidthOf(uint32_t regionCount)
 {
     switch (regionCount)
     {
-    case 144: return 12;
-    case 169: return 13;
-    case 196: return 14;
-    case 225: return 15;
-    case 256: return 16;
-    default: return int32_t(std::floor(std::sqrt(float(regionCount)) + 0.1f));
+    case 144:
+        return 12;
+    case 169:
+        return 13;
+    case 196:
+        return 14;
+    case 225:
+        return 15;
+    case 256:
+        return 16;
+    default:
+        return int32_t(std::floor(std::sqrt(float(regionCount)) + 0.1f));
     }
 }
 
@@ -186,7 +192,8 @@ NavCell NavGrid::Locate(const Vector4& position, uint8_t classHint, float headin
     int32_t column = 0;
     int32_t row = 0;
     int32_t found = -1;
-    if (slotHint >= 0 && slotHint < int32_t(kSlotCount) && m_regions[slotHint].Holds(position.x, position.z, column, row))
+    if (slotHint >= 0 && slotHint < int32_t(kSlotCount) &&
+        m_regions[slotHint].Holds(position.x, position.z, column, row))
         found = slotHint;
     for (int32_t i = int32_t(kSlotCount) - 1; found < 0 && i >= 0; --i)
         if (m_regions[i].Holds(position.x, position.z, column, row))
@@ -370,9 +377,12 @@ float NavGrid::Estimate(const NavCell& a, const NavCell& b) const
     }
     switch (m_estimateMode)
     {
-    case 0: return d;
-    case 1: return ApproximateRoot(d);
-    default: return 0.0f;
+    case 0:
+        return d;
+    case 1:
+        return ApproximateRoot(d);
+    default:
+        return 0.0f;
     }
 }
 

@@ -95,8 +95,8 @@ private:
     };
 
     bool IsBlockedByObstacle(const NavCell& from, const NavCell& to, float pathLength) const;
-    bool AddSuccessor(Search& search, const NavCell& cell, uint8_t direction, int8_t turn, float g,
-                      float multiplier, bool& failed);
+    bool AddSuccessor(Search& search, const NavCell& cell, uint8_t direction, int8_t turn, float g, float multiplier,
+                      bool& failed);
 
     GebrChunkManager::Slot* m_maps = nullptr;
     const RoadNetwork* m_network = nullptr;

@@ -10,11 +10,11 @@
 /// Road classes of a section as seen from a travel direction (bits of the class mask).
 enum ERoadClassBit : uint8_t
 {
-    ERoadClassBit_Wide = 1,        ///< lanes, 4 or more in all, at least one in the travel direction
-    ERoadClassBit_Narrow = 2,      ///< lanes, fewer than 4 in all, at least one in the travel direction
-    ERoadClassBit_Against = 4,     ///< lanes, none in the travel direction (with Wide or Narrow)
-    ERoadClassBit_Paths = 8,       ///< no lanes, pedestrian paths
-    ERoadClassBit_Bare = 16,       ///< no lanes, no pedestrian paths
+    ERoadClassBit_Wide = 1,    ///< lanes, 4 or more in all, at least one in the travel direction
+    ERoadClassBit_Narrow = 2,  ///< lanes, fewer than 4 in all, at least one in the travel direction
+    ERoadClassBit_Against = 4, ///< lanes, none in the travel direction (with Wide or Narrow)
+    ERoadClassBit_Paths = 8,   ///< no lanes, pedestrian paths
+    ERoadClassBit_Bare = 16,   ///< no lanes, no pedestrian paths
     ERoadClassBit_All = 31,
 };
 

@@ -155,7 +155,8 @@ void RoadRoutePlan::Replan(const RoadReplanRequest& request)
         }
         if (beyond)
         {
-            RoadSpan run = forward ? RoadSpan::Between(&section, lane, low, high) : RoadSpan::Between(&section, lane, high, low);
+            RoadSpan run =
+                forward ? RoadSpan::Between(&section, lane, low, high) : RoadSpan::Between(&section, lane, high, low);
             run.m_reversed = forward ? 0 : 1;
             Append(run);
             const float far = forward ? high : low;

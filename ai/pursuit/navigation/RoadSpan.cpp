@@ -28,9 +28,8 @@ RoadSpan RoadSpan::Between(const RoadSection* section, const RoadLane* lane, flo
 
 bool RoadSpan::operator==(const RoadSpan& other) const
 {
-    return m_section == other.m_section &&
-           (m_lane == other.m_lane || m_lane == nullptr || other.m_lane == nullptr) && m_t0 == other.m_t0 &&
-           m_t1 == other.m_t1;
+    return m_section == other.m_section && (m_lane == other.m_lane || m_lane == nullptr || other.m_lane == nullptr) &&
+           m_t0 == other.m_t0 && m_t1 == other.m_t1;
 }
 
 float RoadSpan::Length() const
@@ -66,7 +65,8 @@ uint32_t LaneDirectionOf(const RoadSection& section, const RoadLane& lane)
 {
     const uint32_t index = RoadNetwork::Current().IndexOf(lane);
     for (uint32_t direction = 0; direction < 2; ++direction)
-        if (index >= section.m_firstLane[direction] && index < section.m_firstLane[direction] + section.m_laneCount[direction])
+        if (index >= section.m_firstLane[direction] &&
+            index < section.m_firstLane[direction] + section.m_laneCount[direction])
             return direction;
     return 2;
 }

@@ -18,10 +18,7 @@ struct GridRig
     NavMapSlots m_maps;
     std::unique_ptr<NavGrid> m_grid;
 
-    explicit GridRig(uint8_t mode = 0)
-    {
-        m_grid = std::make_unique<NavGrid>(m_maps.Slots(), 9, mode, true, 77u);
-    }
+    explicit GridRig(uint8_t mode = 0) { m_grid = std::make_unique<NavGrid>(m_maps.Slots(), 9, mode, true, 77u); }
     NavCell Cell(int32_t column, int32_t row, uint8_t cellClass, int32_t region = 7, float x0 = kWest,
                  float z0 = kSouth) const
     {
@@ -174,10 +171,10 @@ TEST(NavGrid, NeighboursWrapAcrossRegionEdges)
         int32_t m_nextColumn;
         int32_t m_nextRow;
     } cases[] = {
-        {319, 100, 4, 5, 0, 101},  // east: +1 (odd column)
-        {0, 100, 0, 3, 319, 100},  // west: -1
-        {10, 319, 5, 1, 10, 0},    // north: -3
-        {10, 0, 2, 7, 10, 319},    // south: +3
+        {319, 100, 4, 5, 0, 101}, // east: +1 (odd column)
+        {0, 100, 0, 3, 319, 100}, // west: -1
+        {10, 319, 5, 1, 10, 0},   // north: -3
+        {10, 0, 2, 7, 10, 319},   // south: +3
     };
     for (const auto& item : cases)
     {
@@ -222,8 +219,8 @@ TEST(NavGrid, ObstaclesBlockCellsInsideTheirWidenedBox)
         uint8_t m_moverClass;
         bool m_blocked;
     } cases[] = {
-        {1.9f, 0.0f, 4, true}, {2.01f, 0.0f, 4, false}, {0.0f, 4.7f, 4, true},
-        {0.0f, -4.7f, 4, true}, {0.0f, 4.9f, 4, false}, {1.9f, 4.7f, 1, false}, // class 1 passes class 4
+        {1.9f, 0.0f, 4, true},  {2.01f, 0.0f, 4, false}, {0.0f, 4.7f, 4, true},
+        {0.0f, -4.7f, 4, true}, {0.0f, 4.9f, 4, false},  {1.9f, 4.7f, 1, false}, // class 1 passes class 4
     };
     for (const auto& item : cases)
     {
@@ -294,8 +291,8 @@ TEST(NavGrid, ANonFinitePositionIsInNoRegion)
     rig.m_grid->RefreshRegions();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const Vector4& position : {Vector4{nan, 0.0f, -1000.0f, 1.0f}, Vector4{0.0f, 0.0f, inf, 1.0f},
-                                    Vector4{-inf, 0.0f, -1000.0f, 1.0f}})
+    for (const Vector4& position :
+         {Vector4{nan, 0.0f, -1000.0f, 1.0f}, Vector4{0.0f, 0.0f, inf, 1.0f}, Vector4{-inf, 0.0f, -1000.0f, 1.0f}})
     {
         int32_t hint = 9;
         EXPECT_EQ(rig.m_grid->Locate(position, 7, 0.0f, hint).m_region, -1);

@@ -128,7 +128,7 @@ TEST_F(RingPlannerTest, NoSharpTurnsNeverTakeTheUTurn)
     ASSERT_TRUE(m_plan->IsRequestRaised());
     EXPECT_TRUE(m_plan->UpdateRoute(request));
     EXPECT_EQ(Sections(), (std::vector<const RoadSection*>{Section(ERing_SE), Section(ERing_E), Section(ERing_N),
-                                                             Section(ERing_W), Section(ERing_SW)}))
+                                                           Section(ERing_W), Section(ERing_SW)}))
         << "the long way round, not back along the south side";
 
     const RoadSpan east = RoadSpan::Whole(Section(ERing_SE), nullptr, false);
@@ -181,7 +181,8 @@ TEST_F(RingPlannerTest, AMovingVehicleNearItsSectionsEndKeepsItsPath)
         m_plan->Append(RoadSpan::Whole(Section(ERing_SE), nullptr, false));
         m_plan->Append(RoadSpan::Whole(Section(ERing_E), nullptr, false));
         m_plan->Replan(Toward(Vector4{item.m_x, -0.15f, -424.0f, 1.0f}, target, item.m_speed));
-        EXPECT_EQ(m_plan->GetCount() == 2 && !m_plan->IsRequestRaised(), item.m_kept) << item.m_x << " " << item.m_speed;
+        EXPECT_EQ(m_plan->GetCount() == 2 && !m_plan->IsRequestRaised(), item.m_kept)
+            << item.m_x << " " << item.m_speed;
         m_plan->UpdateRoute(Toward(kStart, target));
     }
 }
