@@ -5,6 +5,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "game/standins/InGameServices.h"
 #include "tests/support/world/LeastSpooler.h"
+#include "tests/support/world/QuietHazardRegistry.h"
 #include "game/standins/WorldServices.h"
 #include "vehicles/VehicleSystemService.h"
 #include "world/RoadNetworkAccess.h"
@@ -326,23 +327,6 @@ public:
     WORLD_LOG0(Reset, "RoadNetworkQuery::Reset")
 };
 
-class RecordingHazards : public HazardRegistry
-{
-public:
-    void Register(const HazardEntry&) override {}
-    void Unregister(const HazardEntry&) override {}
-    bool HasRoom() const override { return true; }
-    bool QuerySweep(const Vector4&, const Vector4&, float, float, float, float, const HazardKindMask&) const override
-    {
-        return false;
-    }
-    int32_t GatherNear(float, float, float, float, float, float, const HazardKindMask&, PositionedObject**,
-                       int32_t) const override
-    {
-        return 0;
-    }
-};
-
 class RecordingGround : public GroundBsp
 {
 public:
@@ -510,7 +494,7 @@ protected:
         RegisterRecording<RecordingQueries, RoadQueryService, 41>();
         RegisterRecording<RecordingGround, GroundBsp, 92>();
         RegisterRecording<RecordingTraffic, TrafficPopulation, 42>();
-        RegisterRecording<RecordingHazards, HazardRegistry, 112>();
+        RegisterRecording<QuietHazardRegistry, HazardRegistry, 112>();
         RegisterRecording<WeaponFire, WeaponFire, 108>();
         RegisterRecording<ProximityList, ProximityList, 116>();
         RegisterRecording<AllVehiclesProvider, AllVehiclesProvider, 111>();

@@ -60,6 +60,22 @@ void RoadRoutePlan::Window(const RoadSection& section, float t, float q, bool fr
     high = SnapToEnd(t + margin > 1.0f ? 1.0f : t + margin, edge);
 }
 
+RoadRoutePlan::StartPlace RoadRoutePlan::PlaceStart(const RoadReplanRequest& request, const RoadSection& section,
+                                                    const RoadQueryResult& own)
+{
+    StartPlace place;
+    place.m_t = own.m_parameter;
+    if (request.m_laneMode)
+    {
+        PathNearest nearest;
+        place.m_lane = section.FindNearestLane(request.m_start, nearest, place.m_laneDirection);
+        if (place.m_lane != nullptr)
+            place.m_t = nearest.m_parameter;
+    }
+    Window(section, place.m_t, own.m_distanceSquared, request.m_freshStart, place.m_low, place.m_high);
+    return place;
+}
+
 uint32_t RoadRoutePlan::StartWays(const RoadReplanRequest& request, const RoadSection& section, float t,
                                   const RoadLane* lane, uint32_t laneDirection) const
 {
@@ -130,18 +146,12 @@ void RoadRoutePlan::Replan(const RoadReplanRequest& request)
             return;
     }
     Clear();
-    const RoadLane* lane = nullptr;
-    uint32_t laneDirection = 2;
-    if (request.m_laneMode)
-    {
-        PathNearest nearest;
-        lane = section.FindNearestLane(request.m_start, nearest, laneDirection);
-        if (lane != nullptr)
-            t = nearest.m_parameter;
-    }
-    float low = 0.0f;
-    float high = 1.0f;
-    Window(section, t, own.m_distanceSquared, request.m_freshStart, low, high);
+    const StartPlace place = PlaceStart(request, section, own);
+    const RoadLane* const lane = place.m_lane;
+    const uint32_t laneDirection = place.m_laneDirection;
+    t = place.m_t;
+    const float low = place.m_low;
+    const float high = place.m_high;
 
     if (&section == targetSection)
     {
@@ -189,18 +199,12 @@ void RoadRoutePlan::PlanWander(const RoadReplanRequest& request)
         return;
     const RoadSection& section = *own.m_section;
     float t = own.m_parameter;
-    const RoadLane* lane = nullptr;
-    uint32_t laneDirection = 2;
-    if (request.m_laneMode)
-    {
-        PathNearest nearest;
-        lane = section.FindNearestLane(request.m_start, nearest, laneDirection);
-        if (lane != nullptr)
-            t = nearest.m_parameter;
-    }
-    float low = 0.0f;
-    float high = 1.0f;
-    Window(section, t, own.m_distanceSquared, request.m_freshStart, low, high);
+    const StartPlace place = PlaceStart(request, section, own);
+    const RoadLane* const lane = place.m_lane;
+    const uint32_t laneDirection = place.m_laneDirection;
+    t = place.m_t;
+    const float low = place.m_low;
+    const float high = place.m_high;
     RoadReplanRequest byFacing = request;
     byFacing.m_noSharpTurns = false;
     SetStarts(section, lane, low, high, StartWays(byFacing, section, t, lane, laneDirection));

@@ -62,6 +62,17 @@ public:
     Search& GetSearch() { return m_search; }
 
 private:
+    /// Where on its section the vehicle starts: the lane in lane mode, the parameter, the window.
+    struct StartPlace
+    {
+        const RoadLane* m_lane = nullptr;
+        uint32_t m_laneDirection = 2;
+        float m_t = 0.0f;
+        float m_low = 0.0f;
+        float m_high = 1.0f;
+    };
+    static StartPlace PlaceStart(const RoadReplanRequest& request, const RoadSection& section,
+                                 const RoadQueryResult& own);
     /// The start window about parameter t on the section; the whole section for a length of 0.
     static void Window(const RoadSection& section, float t, float q, bool freshStart, float& low, float& high);
     /// Which ways to start: 1 forward, 2 reversed, 3 both.

@@ -13,6 +13,7 @@
 #include "tests/control/player/PlayerTestDoubles.h"
 #include "world/WorldServiceIds.h"
 #include "world/static/Litter.h"
+#include "tests/support/world/QuietHazardRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -410,21 +411,11 @@ TEST_F(PlayerControllerFixture, MakingThePlayersControllerResetsTheLitterAroundT
 
 namespace
 {
-class PlayerTestHazards final : public HazardRegistry
+class PlayerTestHazards final : public QuietHazardRegistry
 {
 public:
     void Register(const HazardEntry& entry) override { m_entries.push_back(entry); }
     void Unregister(const HazardEntry& entry) override { std::erase(m_entries, entry); }
-    bool HasRoom() const override { return true; }
-    bool QuerySweep(const Vector4&, const Vector4&, float, float, float, float, const HazardKindMask&) const override
-    {
-        return false;
-    }
-    int32_t GatherNear(float, float, float, float, float, float, const HazardKindMask&, PositionedObject**,
-                       int32_t) const override
-    {
-        return 0;
-    }
     std::vector<HazardEntry> m_entries;
 };
 } // namespace

@@ -56,6 +56,31 @@ private:
     uint64_t m_size = 0;
 };
 
+/// A network written from tables by the builder's writer and relocated from a held block; current
+/// while the holder lives.
+class HeldRoadNetwork
+{
+public:
+    explicit HeldRoadNetwork(const RoadNetworkTables& tables) : m_block(RoadNetworkWriter::Write(tables))
+    {
+        m_ready = m_network.Relocate(m_block.Data(), m_block.Size(), m_fault);
+        RoadNetwork::SetCurrent(&m_network);
+    }
+    ~HeldRoadNetwork() { RoadNetwork::SetCurrent(nullptr); }
+    HeldRoadNetwork(const HeldRoadNetwork&) = delete;
+    HeldRoadNetwork& operator=(const HeldRoadNetwork&) = delete;
+
+    bool IsReady() const { return m_ready; }
+    const std::string& GetFault() const { return m_fault; }
+    RoadNetwork& Get() { return m_network; }
+
+private:
+    RoadBlock m_block;
+    RoadNetwork m_network;
+    std::string m_fault;
+    bool m_ready = false;
+};
+
 /// Makes a network current for a test and lets go of it after.
 class CurrentNetworkScope
 {

@@ -17,10 +17,9 @@ protected:
 
     void SetUp() override
     {
-        m_block = std::make_unique<RoadBlock>(RoadNetworkWriter::Write(DemoRingTables()));
-        std::string fault;
-        ASSERT_TRUE(m_network.Relocate(m_block->Data(), m_block->Size(), fault)) << fault;
-        RoadNetwork::SetCurrent(&m_network);
+        m_held = std::make_unique<HeldRoadNetwork>(DemoRingTables());
+        ASSERT_TRUE(m_held->IsReady()) << m_held->GetFault();
+        const RoadNetwork& network = m_held->Get();
         DemoCityData::Table city;
         DemoGroundData::Table ground;
         std::string error;
@@ -39,11 +38,11 @@ protected:
         for (NavGrid* grid : {m_avoidGrid.get(), m_followGrid.get()})
         {
             ASSERT_TRUE(grid->RefreshRegions());
-            grid->SetRoadNetwork(&m_network);
+            grid->SetRoadNetwork(&network);
         }
         m_cellPool = std::make_unique<SearchNodePool<NavCell>>();
         m_roadPool = std::make_unique<SearchNodePool<RoadSpan>>();
-        m_planner = std::make_unique<RoadPlanner>(&m_network, 5u);
+        m_planner = std::make_unique<RoadPlanner>(&network, 5u);
         m_road = std::make_unique<RoadRoutePlan>();
         m_road->Bind(m_planner.get(), m_roadPool.get());
         m_goalPlanner = std::make_unique<GoalPlanner>(m_avoidGrid.get(), m_cellPool.get(), 6u);
@@ -54,10 +53,10 @@ protected:
         m_follower.reset();
         m_goalPlanner.reset();
         m_road.reset();
-        RoadNetwork::SetCurrent(nullptr);
+        m_held.reset();
     }
 
-    const RoadSection* SouthEast() const { return &m_network.GetSection(1); }
+    const RoadSection* SouthEast() const { return &m_held->Get().GetSection(1); }
     /// The south-east section's parameter at x.
     static float AtX(float x) { return (x + 96.0f) / 496.0f; }
     /// The cell the goal planner lays at a span's parameter.
@@ -67,8 +66,7 @@ protected:
         return m_avoidGrid->Locate(GoalPlanner::GoalPoint(span, t), NavCell::kAnyClass, span.HeadingAt(t), hint);
     }
 
-    std::unique_ptr<RoadBlock> m_block;
-    RoadNetwork m_network;
+    std::unique_ptr<HeldRoadNetwork> m_held;
     NavMapSlots m_maps;
     std::unique_ptr<NavGrid> m_avoidGrid;
     std::unique_ptr<NavGrid> m_followGrid;

@@ -371,11 +371,9 @@ RoadNetworkTables RingWithBridge()
 
 TEST(NavGrid, RoadAndOpenCellsAreSettledByTheSectionsAboveAndBelow)
 {
-    RoadBlock block(RoadNetworkWriter::Write(RingWithBridge()));
-    RoadNetwork network;
-    std::string fault;
-    ASSERT_TRUE(network.Relocate(block.Data(), block.Size(), fault)) << fault;
-    CurrentNetworkScope current(&network);
+    HeldRoadNetwork held(RingWithBridge());
+    ASSERT_TRUE(held.IsReady()) << held.GetFault();
+    const RoadNetwork& network = held.Get();
     GridRig rig;
     rig.m_maps.Bind(9, 7, kWest, kSouth, FilledMap(5));
     rig.m_grid->RefreshRegions();

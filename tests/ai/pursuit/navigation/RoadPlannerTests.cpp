@@ -22,11 +22,9 @@ class RingPlannerTest : public ::testing::Test
 protected:
     void Load(const RoadNetworkTables& tables)
     {
-        m_block = std::make_unique<RoadBlock>(RoadNetworkWriter::Write(tables));
-        std::string fault;
-        ASSERT_TRUE(m_network.Relocate(m_block->Data(), m_block->Size(), fault)) << fault;
-        RoadNetwork::SetCurrent(&m_network);
-        m_planner = std::make_unique<RoadPlanner>(&m_network, 4321u);
+        m_held = std::make_unique<HeldRoadNetwork>(tables);
+        ASSERT_TRUE(m_held->IsReady()) << m_held->GetFault();
+        m_planner = std::make_unique<RoadPlanner>(&m_held->Get(), 4321u);
         m_pool = std::make_unique<SearchNodePool<RoadSpan>>();
         m_plan = std::make_unique<RoadRoutePlan>();
         m_plan->Bind(m_planner.get(), m_pool.get());
@@ -34,9 +32,9 @@ protected:
     void TearDown() override
     {
         m_plan.reset();
-        RoadNetwork::SetCurrent(nullptr);
+        m_held.reset();
     }
-    const RoadSection* Section(uint32_t n) const { return &m_network.GetSection(n); }
+    const RoadSection* Section(uint32_t n) const { return &m_held->Get().GetSection(n); }
     /// The sections of the plan's spans in order.
     std::vector<const RoadSection*> Sections() const
     {
@@ -57,8 +55,7 @@ protected:
         return request;
     }
 
-    std::unique_ptr<RoadBlock> m_block;
-    RoadNetwork m_network;
+    std::unique_ptr<HeldRoadNetwork> m_held;
     std::unique_ptr<RoadPlanner> m_planner;
     std::unique_ptr<SearchNodePool<RoadSpan>> m_pool;
     std::unique_ptr<RoadRoutePlan> m_plan;
