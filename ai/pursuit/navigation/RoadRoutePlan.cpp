@@ -76,14 +76,13 @@ RoadRoutePlan::StartPlace RoadRoutePlan::PlaceStart(const RoadReplanRequest& req
     return place;
 }
 
-uint32_t RoadRoutePlan::StartWays(const RoadReplanRequest& request, const RoadSection& section, float t,
-                                  const RoadLane* lane, uint32_t laneDirection) const
+uint32_t RoadRoutePlan::StartWays(const RoadReplanRequest& request, const RoadSection& section, const StartPlace& place)
 {
-    if (lane != nullptr)
-        return laneDirection == 0 ? 1u : 2u;
+    if (place.m_lane != nullptr)
+        return place.m_laneDirection == 0 ? 1u : 2u;
     if (request.m_noSharpTurns || (request.m_facing && request.m_speed > 15.0f))
     {
-        const RoadFrame frame = section.GetFrameAt(t);
+        const RoadFrame frame = section.GetFrameAt(place.m_t);
         const float dot = frame.m_forward.x * request.m_forward.x + frame.m_forward.z * request.m_forward.z;
         if (dot < -kFacing)
             return 2;
@@ -93,11 +92,11 @@ uint32_t RoadRoutePlan::StartWays(const RoadReplanRequest& request, const RoadSe
     return 3;
 }
 
-void RoadRoutePlan::SetStarts(const RoadSection& section, const RoadLane* lane, float low, float high, uint32_t ways)
+void RoadRoutePlan::SetStarts(const RoadSection& section, const StartPlace& place, uint32_t ways)
 {
-    RoadSpan forward = RoadSpan::Between(&section, lane, low, high);
+    RoadSpan forward = RoadSpan::Between(&section, place.m_lane, place.m_low, place.m_high);
     forward.m_reversed = 0;
-    RoadSpan reversed = RoadSpan::Between(&section, lane, high, low);
+    RoadSpan reversed = RoadSpan::Between(&section, place.m_lane, place.m_high, place.m_low);
     reversed.m_reversed = 1;
     m_starts[0] = ways == 1 ? forward : reversed;
     m_starts[1] = ways == 2 ? reversed : forward;
@@ -136,28 +135,26 @@ void RoadRoutePlan::Replan(const RoadReplanRequest& request)
     if (own.m_section == nullptr)
         return;
     const RoadSection& section = *own.m_section;
-    float t = own.m_parameter;
     const float length = section.m_length;
     if (length > 0.0f)
     {
         const float edge = kEndReach / length;
-        const bool nearEnd = t <= edge || t >= 1.0f - edge;
+        const bool nearEnd = own.m_parameter <= edge || own.m_parameter >= 1.0f - edge;
         if (nearEnd && m_count >= 2 && request.m_speed >= 5.0f)
             return;
     }
     Clear();
     const StartPlace place = PlaceStart(request, section, own);
     const RoadLane* const lane = place.m_lane;
-    const uint32_t laneDirection = place.m_laneDirection;
-    t = place.m_t;
+    const float t = place.m_t;
     const float low = place.m_low;
     const float high = place.m_high;
 
     if (&section == targetSection)
     {
-        const bool forward = lane != nullptr ? laneDirection == 0 : targetT > t;
+        const bool forward = lane != nullptr ? place.m_laneDirection == 0 : targetT > t;
         const bool inside = targetT >= low && targetT <= high;
-        const bool beyond = lane == nullptr || (laneDirection == 0 ? targetT > high : targetT < low);
+        const bool beyond = lane == nullptr || (place.m_laneDirection == 0 ? targetT > high : targetT < low);
         if (lane == nullptr && inside)
         {
             Append(RoadSpan::Whole(&section, nullptr, !forward));
@@ -176,7 +173,7 @@ void RoadRoutePlan::Replan(const RoadReplanRequest& request)
             return;
         }
     }
-    SetStarts(section, lane, low, high, StartWays(request, section, t, lane, laneDirection));
+    SetStarts(section, place, StartWays(request, section, place));
     m_goals[0] = RoadSpan::Whole(targetSection, nullptr, false);
     m_goals[1] = RoadSpan::Whole(targetSection, nullptr, true);
     m_request = true;
@@ -198,16 +195,10 @@ void RoadRoutePlan::PlanWander(const RoadReplanRequest& request)
     if (own.m_section == nullptr)
         return;
     const RoadSection& section = *own.m_section;
-    float t = own.m_parameter;
     const StartPlace place = PlaceStart(request, section, own);
-    const RoadLane* const lane = place.m_lane;
-    const uint32_t laneDirection = place.m_laneDirection;
-    t = place.m_t;
-    const float low = place.m_low;
-    const float high = place.m_high;
     RoadReplanRequest byFacing = request;
     byFacing.m_noSharpTurns = false;
-    SetStarts(section, lane, low, high, StartWays(byFacing, section, t, lane, laneDirection));
+    SetStarts(section, place, StartWays(byFacing, section, place));
     m_request = true;
 }
 

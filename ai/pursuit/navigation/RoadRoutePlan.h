@@ -76,9 +76,8 @@ private:
     /// The start window about parameter t on the section; the whole section for a length of 0.
     static void Window(const RoadSection& section, float t, float q, bool freshStart, float& low, float& high);
     /// Which ways to start: 1 forward, 2 reversed, 3 both.
-    uint32_t StartWays(const RoadReplanRequest& request, const RoadSection& section, float t, const RoadLane* lane,
-                       uint32_t laneDirection) const;
-    void SetStarts(const RoadSection& section, const RoadLane* lane, float low, float high, uint32_t ways);
+    static uint32_t StartWays(const RoadReplanRequest& request, const RoadSection& section, const StartPlace& place);
+    void SetStarts(const RoadSection& section, const StartPlace& place, uint32_t ways);
 
     RoadPlanner* m_planner = nullptr;
     Search m_search;

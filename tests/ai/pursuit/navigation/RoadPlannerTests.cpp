@@ -245,3 +245,26 @@ TEST_F(RingPlannerTest, ASectionOfNoLengthTakesItsWholeLengthAsTheWindow)
     ASSERT_EQ(m_plan->GetCount(), 1u) << "rebuilt: no end test on a section of no length";
     EXPECT_EQ(std::fabs(m_plan->GetSpan(0).m_t1 - m_plan->GetSpan(0).m_t0), 1.0f) << "the whole section";
 }
+
+TEST_F(RingPlannerTest, InLaneModeTheRouteFollowsTheLanesAndTheirTurns)
+{
+    Load(DemoRingTables());
+    // On the eastbound inner lane of the south side (direction 0, 1.5 m south of the centre line).
+    RoadReplanRequest request = Toward(Vector4{0.0f, -0.15f, -425.5f, 1.0f}, Vector4{424.0f, 0.0f, 200.0f, 1.0f});
+    request.m_laneMode = true;
+    request.m_freshStart = true;
+    m_plan->Replan(request);
+    ASSERT_TRUE(m_plan->IsRequestRaised());
+    for (uint32_t n = 0; n < 2; ++n)
+    {
+        ASSERT_NE(m_plan->GetStart(n).m_lane, nullptr);
+        EXPECT_EQ(LaneDirectionOf(*Section(ERing_SE), *m_plan->GetStart(n).m_lane), 0u);
+        EXPECT_EQ(m_plan->GetStart(n).m_reversed, 0u) << "the lane's own direction";
+    }
+    EXPECT_TRUE(m_plan->UpdateRoute(request));
+    ASSERT_GE(m_plan->GetCount(), 3u);
+    const RoadSpan& last = m_plan->GetSpan(m_plan->GetCount() - 1);
+    EXPECT_EQ(last.m_section, Section(ERing_E));
+    ASSERT_NE(last.m_lane, nullptr);
+    EXPECT_NE(last.m_connection, nullptr) << "entered through the corner's turn";
+}
