@@ -23,6 +23,32 @@ float GroundDistance(const NavCell& cell, const Vector4& point)
 {
     return std::sqrt((cell.m_x - point.x) * (cell.m_x - point.x) + (cell.m_z - point.z) * (cell.m_z - point.z));
 }
+
+/// A car on the roster.
+class RosterCar : public PositionedObject
+{
+public:
+    RosterCar(float x, float z, float vx = 0.0f, float vz = 0.0f)
+        : m_position{x, 0.0f, z, 1.0f}, m_velocity{vx, 0.0f, vz, 0.0f}
+    {
+    }
+    void GetPosition(Vector4& out) const override { out = m_position; }
+    void GetVelocity(Vector4& out) const override { out = m_velocity; }
+    float GetSpeed() const override { return m_velocity.Length3(); }
+    /// Facing the way it moves (north when standing).
+    float GetHeading() const override { return std::atan2(m_velocity.x, m_velocity.z); }
+    float GetWidth() const override { return 2.0f; }
+    float GetLength() const override { return 4.5f; }
+    Vector4 m_position;
+    Vector4 m_velocity;
+};
+
+struct RosterInService
+{
+    HazardRoster m_roster;
+    RosterInService() { ServiceTable[EWorldService_HazardRegistry] = &m_roster; }
+    ~RosterInService() { ServiceTable[EWorldService_HazardRegistry] = nullptr; }
+};
 } // namespace
 
 TEST_F(DemoNavigationTest, AGoalCellWithin38MetresIsTheOnlyGoal)
@@ -201,33 +227,6 @@ TEST(GoalPlanner, PathsSampleIntoOneGoalPerEightCellsAndOne)
     }
 }
 
-namespace
-{
-/// A car on the roster.
-class RosterCar : public PositionedObject
-{
-public:
-    RosterCar(float x, float z, float vx = 0.0f, float vz = 0.0f)
-        : m_position{x, 0.0f, z, 1.0f}, m_velocity{vx, 0.0f, vz, 0.0f}
-    {
-    }
-    void GetPosition(Vector4& out) const override { out = m_position; }
-    void GetVelocity(Vector4& out) const override { out = m_velocity; }
-    float GetSpeed() const override { return m_velocity.Length3(); }
-    float GetWidth() const override { return 2.0f; }
-    float GetLength() const override { return 4.5f; }
-    Vector4 m_position;
-    Vector4 m_velocity;
-};
-
-struct RosterInService
-{
-    HazardRoster m_roster;
-    RosterInService() { ServiceTable[EWorldService_HazardRegistry] = &m_roster; }
-    ~RosterInService() { ServiceTable[EWorldService_HazardRegistry] = nullptr; }
-};
-} // namespace
-
 TEST(PathFollower, ObstaclesStopAtThirtyTwoWithTheVehicleFirst)
 {
     RosterInService hazards;
@@ -311,4 +310,53 @@ TEST_F(DemoNavigationTest, TheFollowingSearchKeepsToTheRoadTowardTheGoal)
     EXPECT_LT(std::fabs(m_local.Last().m_x - goal.m_x), std::fabs(m_local.m_cells[0].m_x - goal.m_x) - 10.0f)
         << "the path leads toward the goal";
     EXPECT_EQ(m_cellPool->GetInUse(), 0u);
+}
+
+TEST_F(DemoNavigationTest, ACornerWiderThanTwentyMetresGetsGoalsAtItsThirds)
+{
+    const RoadSpan south = RoadSpan::Whole(SouthEast(), nullptr, false);
+    const RoadSpan east = RoadSpan::Whole(&m_held->Get().GetSection(2), nullptr, false);
+    m_road->Append(south);
+    m_road->Append(east);
+    m_goals.Append(GoalCellAt(south, 1.0f));
+    m_goalPlanner->PlaceGoals(PlacementAt(GoalPlanner::GoalPoint(south, 0.95f)), *m_road, m_goals);
+    const Vector4 from = GoalPlanner::GoalPoint(south, 1.0f);
+    const Vector4 to = GoalPlanner::GoalPoint(east, 0.0f);
+    ASSERT_EQ(m_goals.m_count, 1u + 2u + 54u) << "the corner's thirds, then every 15 m of the 800 m side";
+    for (const auto& [index, share] : {std::pair{1u, 1.0f / 3.0f}, std::pair{2u, 2.0f / 3.0f}})
+    {
+        const Vector4 expected = from.Lerp(to, share);
+        EXPECT_LT(GroundDistance(m_goals.m_cells[index], expected), 2.0f) << index;
+    }
+}
+
+TEST_F(DemoNavigationTest, ReachedGoalsPassAndAPredictedTargetNearTheLastBecomesTheGoal)
+{
+    RosterInService hazards;
+    const RoadSpan span = RoadSpan::Between(SouthEast(), nullptr, AtX(0.0f), AtX(100.0f));
+    for (const float x : {10.0f, 25.0f, 60.0f})
+        m_goals.Append(GoalCellAt(span, AtX(x)));
+    const Vector4 carrot = GoalPlanner::GoalPoint(span, AtX(0.0f));
+    RosterCar own(carrot.x, carrot.z, 8.0f, 0.0f);
+    FollowStep step;
+    step.m_vehicle = &own;
+    step.m_carrot = carrot;
+    step.m_carrotHeading = 1.5707964f;
+    step.m_vehicleCell.m_class = 1;
+    // East along x: the goals 10 and 25 m ahead lie in the window, the one 60 m ahead does not.
+    own.m_velocity = Vector4{8.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(m_follower->Advance(step, m_goals, m_local));
+    EXPECT_EQ(m_goals.m_cursor, 2u);
+    EXPECT_TRUE(m_follower->IsPending());
+    m_follower->GetSearch().Release();
+
+    // At the last goal, a target predicted within 22.4 m of it adds its cell as the goal.
+    step.m_carrot = GoalPlanner::GoalPoint(span, AtX(55.0f));
+    step.m_hasTarget = true;
+    step.m_predictedTarget = GoalPlanner::GoalPoint(span, AtX(75.0f));
+    EXPECT_TRUE(m_follower->Advance(step, m_goals, m_local));
+    ASSERT_EQ(m_goals.m_count, 4u);
+    EXPECT_EQ(m_goals.m_cursor, 3u);
+    EXPECT_LT(GroundDistance(m_goals.Current(), step.m_predictedTarget), 2.0f);
+    m_follower->GetSearch().Release();
 }
