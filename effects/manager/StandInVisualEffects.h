@@ -149,5 +149,3 @@ private:
     StandInDebrisPieces m_debris;
     StandInLightGlows m_glows{*this};
 };
-
-

@@ -100,8 +100,8 @@ public:
             if (m_sparks == nullptr)
                 m_sparks = effects->AcquireSparksEffect();
             if (m_sparks != nullptr)
-                m_sparks->StartScaled(kWheelPuffSparksPoint.x, kWheelPuffSparksPoint.y, kWheelPuffSparksPoint.z, 0.0f, 1.0f,
-                                      0.0f, 1.0f);
+                m_sparks->StartScaled(kWheelPuffSparksPoint.x, kWheelPuffSparksPoint.y, kWheelPuffSparksPoint.z, 0.0f,
+                                      1.0f, 0.0f, 1.0f);
         }
     }
 
@@ -172,8 +172,8 @@ bool IsWheelPuffWarm(const uint8_t* rgba)
 }
 
 /// How many pixels within `reach` pixels of where the point projects pass the test.
-int32_t CountWheelPuffPixelsAround(const GamePicture& picture, const Vector4& point, int32_t reach, bool (*test)(const uint8_t*),
-                    int32_t& column, int32_t& row)
+int32_t CountWheelPuffPixelsAround(const GamePicture& picture, const Vector4& point, int32_t reach,
+                                   bool (*test)(const uint8_t*), int32_t& column, int32_t& row)
 {
     if (!picture.ToPixel(WheelPuffCameraFrame(), point, column, row))
         return -1;
@@ -203,13 +203,17 @@ TEST(WheelParticlesThroughGl, TyreSmokeAndSparksShowGreyAndWarmAtTheirPointsUnti
     constexpr int32_t kSparksReach = 10;
     int32_t column = 0;
     int32_t row = 0;
-    const int32_t smokeRunning = CountWheelPuffPixelsAround(running, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
+    const int32_t smokeRunning =
+        CountWheelPuffPixelsAround(running, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
     const std::string smokeAt = running.Describe(column, row);
-    const int32_t smokeExpired = CountWheelPuffPixelsAround(expired, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
+    const int32_t smokeExpired =
+        CountWheelPuffPixelsAround(expired, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
     const std::string smokeAfter = expired.Describe(column, row);
-    const int32_t sparksRunning = CountWheelPuffPixelsAround(running, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
+    const int32_t sparksRunning =
+        CountWheelPuffPixelsAround(running, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
     const std::string sparksAt = running.Describe(column, row);
-    const int32_t sparksExpired = CountWheelPuffPixelsAround(expired, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
+    const int32_t sparksExpired =
+        CountWheelPuffPixelsAround(expired, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
 
     constexpr int32_t kSmokeArea = (2 * kSmokeReach + 1) * (2 * kSmokeReach + 1);
     ASSERT_GE(smokeRunning, 0) << "the smoke's point is out of the picture";
