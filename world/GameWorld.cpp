@@ -84,8 +84,9 @@ void GameWorld::Start()
     {
         effects->Initialise();
         StandInMood::Get().ReadNightSwitch();
-        VehicleDrawServices::Set({effects, &StandInLightGlows::Get(), &StandInMood::Get(),
-                                  GetService<TimeOfDay>(EWorldService_TimeOfDay)});
+        LightGlowList* glows = nullptr;
+        effects->GetLightGlows(&glows);
+        VehicleDrawServices::Set({effects, glows, &StandInMood::Get(), GetService<TimeOfDay>(EWorldService_TimeOfDay)});
     }
     if (auto* state = StoreCreatedService<InGameState>(EWorldService_InGameState))
         state->Enter();

@@ -153,9 +153,10 @@ bool BuildRendererEffectsArchive(std::vector<uint8_t>& out, std::string& error)
 
 bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error)
 {
+    ChunkArchiveWriter inner(EChunkLayout_Image);
     std::vector<uint8_t> image;
-    return DemoParticlePictures::WriteEffectModels(image, error) &&
-           WholeFileArchive(image, 1, "EffectModels", out, error);
+    return DemoParticlePictures::AddPictureEntry(inner, DemoParticlePictures::kBuiltInGroup, error) &&
+           inner.Write(image, error) && WholeFileArchive(image, 1, "EffectModels", out, error);
 }
 
 }

@@ -104,23 +104,17 @@ uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y)
     return Argb(inside * (2.0f - inside), 0xE0E0E0);
 }
 
-bool WriteEffectModels(std::vector<uint8_t>& image, std::string& error)
+bool AddPictureEntry(ChunkArchiveWriter& inner, uint32_t group, std::string& error)
 {
-    ChunkArchiveWriter inner(EChunkLayout_Image);
-    std::vector<uint8_t> blocks[2];
-    const uint32_t groups[2] = {kEffectFileGroup, kBuiltInGroup};
-    const char* const names[2] = {"EffectFilePictures", "BuiltInEffectPictures"};
-    for (uint32_t i = 0; i < 2; ++i)
+    std::vector<uint8_t> block;
+    if (!WriteGroup(group, block, error))
+        return false;
+    if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block.data(),
+                        uint32_t(block.size()), group == kBuiltInGroup ? "BuiltInEffectPictures" : "EffectFilePictures"))
     {
-        if (!WriteGroup(groups[i], blocks[i], error))
-            return false;
-        if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), blocks[i].data(),
-                            uint32_t(blocks[i].size()), names[i]))
-        {
-            error = "cannot add the effects' pictures";
-            return false;
-        }
+        error = "cannot add the effects' pictures";
+        return false;
     }
-    return inner.Write(image, error);
+    return true;
 }
 }

@@ -23,7 +23,7 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/GroundBsp.h"
 
@@ -290,9 +290,9 @@ public:
         s_burning.m_bodyEffectsInUse = effects != nullptr ? effects->GetBodyEffectsInUse() : -1;
         if (const VehicleBodyEffect* const smoke = player->GetBodyEffect())
         {
-            s_burning.m_playerSmokes = smoke->m_smokeVisible != 0;
-            s_burning.m_playerBurns = smoke->m_fireVisible != 0;
-            s_burning.m_smokeIntensity = smoke->m_intensity;
+            s_burning.m_playerSmokes = smoke->m_smokeEmitting;
+            s_burning.m_playerBurns = smoke->m_fireEmitting;
+            s_burning.m_smokeIntensity = smoke->m_damageLevel;
             s_burning.m_smokePosition = smoke->m_position;
         }
         player->GetPosition(s_burning.m_playerPosition);

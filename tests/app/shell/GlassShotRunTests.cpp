@@ -6,7 +6,7 @@
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/VehicleDefinition.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,9 @@ struct GlassShotTally
 GlassShotTally TallyGlassShotEffects(const StandInVisualEffects& effects)
 {
     GlassShotTally tally;
-    tally.m_glassPuffs = effects.GetBulletImpacts().m_startedOnGlass;
-    tally.m_sparks = effects.GetWheelEffects().m_sparkBursts;
-    tally.m_shardBursts = effects.GetDetachedPartEffect().GetBursts();
+    tally.m_glassPuffs = effects.GetBulletImpacts().CountStarted(true);
+    tally.m_sparks = effects.GetSparks().CountStarted();
+    tally.m_shardBursts = effects.GetDetachedParts().CountStarted();
     return tally;
 }
 

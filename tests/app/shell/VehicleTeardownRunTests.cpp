@@ -19,7 +19,7 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +138,7 @@ public:
         if (s_teardown.m_ticksInPlay == kTeardownLookTick && m_car != nullptr && s_teardown.m_removals == 0)
         {
             const VehicleBodyEffect* const smoke = m_car->GetBodyEffect();
-            s_teardown.m_smokedInPlay = smoke != nullptr && smoke->m_smokeVisible != 0;
+            s_teardown.m_smokedInPlay = smoke != nullptr && smoke->m_smokeEmitting;
         }
     }
 
