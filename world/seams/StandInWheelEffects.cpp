@@ -36,12 +36,15 @@ void StandInSkidStrip::RequestStart()
     if (!m_marking)
         m_hasLastPoint = false;
     m_fadeTime = 0.0f;
-    SkidMarkStrip::RequestStart();
+    m_marking = true;
+    m_fading = false;
 }
 
-void StandInSkidStrip::Stop()
+void StandInSkidStrip::Stop(bool /*fade*/)
 {
-    SkidMarkStrip::Stop();
+    if (m_marking)
+        m_fading = true;
+    m_marking = false;
 }
 
 void StandInSkidStrip::UpdateFade(float seconds)
@@ -76,14 +79,14 @@ void StandInSkidStrip::AddPoint(const Vector4& point, const Vector4& normal, con
     m_nextQuad = (m_nextQuad + 1) % kQuads;
     m_quadCount = std::min(m_quadCount + 1, kQuads);
     quad.m_world = Matrix44::Identity();
-    quad.m_world.m_rows[0] = across.Scale3(m_width * 0.5f);
+    quad.m_world.m_rows[0] = across.Scale3(m_halfWidth);
     Vector4 up = normal;
     up.w = 0.0f;
     quad.m_world.m_rows[1] = up;
     quad.m_world.m_rows[2] = along.Scale3(0.5f);
     quad.m_world.m_rows[3] = Vector4{(point.x + m_lastPoint.x) * 0.5f, (point.y + m_lastPoint.y) * 0.5f,
                                      (point.z + m_lastPoint.z) * 0.5f, 1.0f};
-    quad.m_alpha = m_alpha;
+    quad.m_alpha = m_intensity;
     m_lastPoint = point;
 }
 

@@ -72,7 +72,7 @@ public:
 
     void Restart();
     void RequestStart() override;
-    void Stop() override;
+    void Stop(bool fade) override;
     void UpdateFade(float seconds) override;
     void AddPoint(const Vector4& point, const Vector4& normal, const Vector4& velocity) override;
     /// What the fade leaves of the quads' alpha (1 while marking).
@@ -83,6 +83,9 @@ public:
     int32_t m_nextQuad = 0;
     Vector4 m_lastPoint{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_hasLastPoint = false;
+    float m_fadeTime = 0.0f;
+    bool m_marking = false;
+    bool m_fading = false;
 };
 
 class StandInSparks final : public SparksEffect
