@@ -11,7 +11,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/LightTrailHistory.h"
 #include "vehicles/dynamics/CarWheelEffects.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 
 #include <benchmark/benchmark.h>
 

@@ -84,7 +84,9 @@ void GameWorld::Start()
     {
         effects->Initialise();
         StandInMood::Get().ReadNightSwitch();
-        VehicleDrawServices::Set({effects, &StandInLightGlows::Get(), &StandInMood::Get(),
+        LightGlowList* glows = nullptr;
+        effects->GetLightGlows(&glows);
+        VehicleDrawServices::Set({effects, glows, &StandInMood::Get(),
                                   GetService<TimeOfDay>(EWorldService_TimeOfDay)});
     }
     if (auto* state = StoreCreatedService<InGameState>(EWorldService_InGameState))

@@ -8,7 +8,7 @@
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/system/VehicleSystem.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/levels/LevelList.h"
 

@@ -108,6 +108,8 @@ public:
     virtual void Start(const Vector4& /*point*/) {}
 };
 
+class LightGlowList;
+
 /// Service 109.
 class VisualEffectsManager
 {
@@ -147,6 +149,8 @@ public:
     virtual void ReleaseVehicleBodyEffect(VehicleBodyEffect* /*effect*/) {}
     /// The debris pieces, or null when there are none.
     virtual DebrisPieces* GetDebrisPieces() { return nullptr; }
+    /// The lamp glows of the frame, through `glows` (null when there are none).
+    virtual void GetLightGlows(LightGlowList** glows) { *glows = nullptr; }
     /// A dark quad on the ground for this frame: centred on the matrix's position, reaching
     /// `halfWidth` along its row 0 and `halfLength` along its row 2 to either side.
     virtual void AddBlobShadow(const Matrix44& /*matrix*/, float /*halfWidth*/, float /*halfLength*/, float /*alpha*/) {}

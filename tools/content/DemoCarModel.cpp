@@ -5,7 +5,7 @@
 #include "vehicles/VehicleGlassPaneCodec.h"
 #include "vehicles/bodies/VehicleImpactRules.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 
 #include <iterator>
 #include <utility>

@@ -2,7 +2,7 @@
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoVehiclePieces.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 
 #include <iterator>
 #include <utility>

@@ -8,7 +8,6 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
-#include "world/seams/VehicleEffectStandIns.h"
 #include "world/seams/WeaponFireStandIn.h"
 
 namespace
@@ -169,8 +168,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<StandInWeaponFire, WeaponFire>, EWorldService_WeaponFire);
-    static_assert(int(EWorldService_VisualEffectsManager) == VisualEffectsManager::kServiceNumber);
-    RegisterService(&CreateOnHeap<StandInVisualEffects>, EWorldService_VisualEffectsManager);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<HazardRegistry>, EWorldService_HazardRegistry);
     RegisterService(&CreateOnHeap<CharacterManager>, EWorldService_CharacterManager);

@@ -6,7 +6,7 @@
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/VehicleDefinition.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 
 #include <gtest/gtest.h>
 

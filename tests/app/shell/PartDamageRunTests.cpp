@@ -15,7 +15,7 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 #include "world/static/GroundBsp.h"
 #include "world/static/WorldInstanceLists.h"
 

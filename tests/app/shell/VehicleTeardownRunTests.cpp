@@ -19,7 +19,7 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 
 #include <gtest/gtest.h>
 

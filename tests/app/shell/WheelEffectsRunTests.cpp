@@ -3,7 +3,7 @@
 // (tyre smoke and skid strips from the rear wheels), a stop, and sleep (every effect given back).
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "vehicles/dynamics/CarDynamics.h"
-#include "world/seams/VehicleEffectStandIns.h"
+#include "effects/manager/StandInVisualEffects.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,7 @@
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/CarDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
+#include "effects/manager/StandInVisualEffects.h"
 #include "world/seams/VehicleEffectStandIns.h"
 
 #include <gtest/gtest.h>

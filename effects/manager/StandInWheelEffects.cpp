@@ -1,4 +1,4 @@
-#include "world/seams/StandInWheelEffects.h"
+#include "effects/manager/StandInWheelEffects.h"
 
 #include <algorithm>
 
