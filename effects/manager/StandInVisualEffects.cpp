@@ -1,5 +1,6 @@
 #include "effects/manager/StandInVisualEffects.h"
 
+#include "core/app/GameClock.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "world/WorldServiceIds.h"
@@ -18,7 +19,6 @@ constexpr uint32_t kGlowModel = 2;
 constexpr uint32_t kSmokeModel = 3;
 /// Draw flag: the request's alpha is used.
 constexpr uint32_t kAlphaFlag = 0x80;
-constexpr float kSkidLift = 0.015f;
 constexpr float kPuffSize = 0.35f;
 constexpr float kPuffGrowth = 1.5f;
 constexpr uint32_t kQuadFlags = 0x101;
@@ -185,12 +185,12 @@ void StandInVisualEffects::ReleaseWheelSprayEffect(WheelSprayEffect** slot)
 
 void StandInVisualEffects::AcquireSkidMarkStrip(EffectOwner owner, SkidMarkStrip** slot)
 {
-    m_wheelEffects.m_strips.Acquire(owner, slot);
+    m_marks.AcquireStrip(owner, slot);
 }
 
 void StandInVisualEffects::ReleaseSkidMarkStrip(SkidMarkStrip** slot)
 {
-    m_wheelEffects.m_strips.Release(slot);
+    m_marks.ReleaseStrip(slot);
 }
 
 void StandInVisualEffects::AcquireExhaustEffect(EffectOwner owner, ExhaustEffect** slot)
@@ -207,25 +207,11 @@ void StandInVisualEffects::Update()
 {
     m_wheelEffects.Advance(1.0f / 120.0f);
     m_bulletImpacts.Advance();
+    m_marks.Update();
 }
 
 void StandInVisualEffects::AddWheelEffectQuads(const Matrix44& camera)
 {
-    auto& strips = m_wheelEffects.m_strips;
-    for (int32_t i = 0; i < strips.GetCount(); ++i)
-    {
-        if (!strips.IsLent(i))
-            continue;
-        const StandInSkidStrip& strip = strips.GetEffect(i);
-        const float fade = strip.FadeShare();
-        for (int32_t q = 0; q < strip.m_quadCount; ++q)
-        {
-            const StandInSkidStrip::Quad& quad = strip.m_quads[q];
-            Matrix44 world = quad.m_world;
-            world.m_rows[3].y += kSkidLift;
-            AddQuad(world, kShadowModel, quad.m_alpha * fade);
-        }
-    }
     auto& smoke = m_wheelEffects.m_smoke;
     for (int32_t i = 0; i < smoke.GetCount(); ++i)
     {
@@ -299,6 +285,8 @@ void StandInVisualEffects::Draw(RenderView& view)
         view.DrawModel(request);
     }
     m_quads.clear();
+    const GameClock* const clock = GameClock::Get();
+    m_marks.Draw(view, clock != nullptr ? clock->m_interpolationFraction : 0.0f);
 }
 
 void StandInLightGlows::Add(const Vector4& position, float size, const Vector4& /*colour*/, float intensity)

@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "render/services/VisualEffectSeams.h"
+#include "effects/manager/StandInMarkEffects.h"
 #include "effects/manager/StandInWheelEffects.h"
 
 #include <cstdint>
@@ -98,12 +99,12 @@ public:
     static constexpr int32_t kBodyEffectCount = 16;
 
     /// The render model submodels the quads are drawn with, after the car's node models: a
-    /// blob shadow (a dark square of half size 1, also each quad of a skid mark), a lamp beam (a
+    /// blob shadow (a dark square of half size 1), a lamp beam (a
     /// pale square of size 1 reaching from its start along z), a glow (a bright cube of size 1) and
     /// a smoke puff (a grey upright square of size 1).
     static constexpr uint32_t kFirstQuadModel = 31;
     static constexpr uint32_t kQuadModelCount = 4;
-    /// Quads kept for a frame at most: room for every skid strip's quads and smoke puff beside the
+    /// Quads kept for a frame at most: room for every smoke puff beside the
     /// frame's shadows, beams and glows.
     static constexpr uint32_t kMaxQuads = 640;
 
@@ -126,6 +127,9 @@ public:
     void ReleaseVehicleBodyEffect(VehicleBodyEffect* effect) override;
     DebrisPieces* GetDebrisPieces() override { return &m_debris; }
     void GetLightGlows(LightGlowList** glows) override { *glows = &m_glows; }
+    ExplosionEffect* AcquireExplosion() override { return m_marks.AcquireExplosion(); }
+    BulletTracers* GetTracers() override { return &m_marks.GetTracers(); }
+    TargetMarkers* GetTargetMarkers() override { return &m_marks.GetTargetMarkers(); }
     BulletImpactEffect* AcquireBulletImpactEffect() override;
     CrashDebrisEffect* AcquireCrashDebrisEffect() override;
     CrashDustEffect* AcquireCrashDustEffect() override;
@@ -143,6 +147,8 @@ public:
     int32_t GetAcquiredEffects() const { return m_acquired; }
     /// The pooled wheel effects, for tests.
     const StandInWheelEffectPools& GetWheelEffects() const { return m_wheelEffects; }
+    /// The skid strips, tracers, markers and explosions, for tests.
+    const StandInMarkEffects& GetMarkEffects() const { return m_marks; }
     const StandInDetachedPartEffect& GetDetachedPartEffect() const { return m_effect; }
     const StandInDebrisPieces& GetDebris() const { return m_debris; }
     const StandInBulletImpacts& GetBulletImpacts() const { return m_bulletImpacts; }
@@ -181,6 +187,7 @@ private:
 
     std::vector<Quad> m_quads;
     StandInWheelEffectPools m_wheelEffects;
+    StandInMarkEffects m_marks;
     StandInDetachedPartEffect m_effect;
     StandInDebrisPieces m_debris;
     StandInBulletImpacts m_bulletImpacts;

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-// The stand-ins of the pooled wheel effects: skid strips lay dark quads on the road, tyre smoke
-// leaves a few fading puffs; dust, spray, exhaust and sparks only keep what they were told.
+// The stand-ins of the pooled wheel effects: tyre smoke leaves a few fading puffs; dust, spray,
+// exhaust and sparks only keep what they were told.
 
 class StandInTyreSmoke final : public TyreSmokeEffect
 {
@@ -53,41 +53,6 @@ public:
     void Restart() { *this = StandInExhaust{}; }
 };
 
-class StandInSkidStrip final : public SkidMarkStrip
-{
-public:
-    /// Quads kept in the strip's ring.
-    static constexpr int32_t kQuads = 64;
-    /// A point closer than this to the last one lays nothing.
-    static constexpr float kLeastStep = 0.1f;
-    /// Seconds a stopped strip takes to fade out.
-    static constexpr float kFadeSeconds = 8.0f;
-
-    struct Quad
-    {
-        /// Centre (w 1), half the step along the road, half the width across.
-        Matrix44 m_world = Matrix44::Identity();
-        float m_alpha = 0.0f;
-    };
-
-    void Restart();
-    void RequestStart() override;
-    void Stop(bool fade) override;
-    void UpdateFade(float seconds) override;
-    void AddPoint(const Vector4& point, const Vector4& normal, const Vector4& velocity) override;
-    /// What the fade leaves of the quads' alpha (1 while marking).
-    float FadeShare() const;
-
-    Quad m_quads[kQuads];
-    int32_t m_quadCount = 0;
-    int32_t m_nextQuad = 0;
-    Vector4 m_lastPoint{0.0f, 0.0f, 0.0f, 1.0f};
-    bool m_hasLastPoint = false;
-    float m_fadeTime = 0.0f;
-    bool m_marking = false;
-    bool m_fading = false;
-};
-
 class StandInSparks final : public SparksEffect
 {
 public:
@@ -100,14 +65,13 @@ public:
     int32_t m_starts = 0;
 };
 
-/// The wheel effects' pools with the counts of the real manager: six of each wheel effect, four skid
-/// strips and sixteen sparks.
+/// The wheel effects' pools with the counts of the real manager: six of each wheel effect and
+/// sixteen sparks.
 struct StandInWheelEffectPools
 {
     OwnedEffectPool<TyreSmokeEffect, StandInTyreSmoke, 6> m_smoke;
     OwnedEffectPool<LooseSurfaceEffect, StandInLooseSurface, 6> m_dust;
     OwnedEffectPool<WheelSprayEffect, StandInWheelSpray, 6> m_spray;
-    OwnedEffectPool<SkidMarkStrip, StandInSkidStrip, 4> m_strips;
     OwnedEffectPool<ExhaustEffect, StandInExhaust, 6> m_exhausts;
     /// One-shot: lent for one world step.
     StandInSparks m_sparks[16];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/particles/ParticleEmitter.h"
+#include "render/services/VisualEffectSeams.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,7 @@ namespace Particles
 /// bounce on the ground, smoke trails behind three of them and a ring of dark smoke, on a fixed
 /// timeline from its start. The size class (0 small, 1 medium, 2 large) rewrites the emitters'
 /// settings; an ended explosion goes back to class 1.
-class ExplosionEffect
+class ExplosionEffect final : public ::ExplosionEffect
 {
 public:
     static constexpr int32_t kFireballs = 4;
@@ -34,14 +35,14 @@ public:
     static constexpr float kBounce = -0.7f;
 
     explicit ExplosionEffect(ParticleRenderResource& resource);
-    ~ExplosionEffect();
+    ~ExplosionEffect() override;
     ExplosionEffect(const ExplosionEffect&) = delete;
     ExplosionEffect& operator=(const ExplosionEffect&) = delete;
 
     /// 0, 2, or 1 for any other value; nothing when the class is the one stored.
-    void SetSize(int32_t sizeClass);
+    void SetSize(int32_t sizeClass) override;
     /// False while running. Otherwise places the blast and the ground level under it and starts.
-    bool Start(float x, float y, float z);
+    bool Start(float x, float y, float z) override;
     /// One tick while active: the timeline, half a step for every emitter, the alphas, the bounce.
     void Update();
     /// Trails, debris, fireball layers A and B and the smoke ring, while active.

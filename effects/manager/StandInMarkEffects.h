@@ -1,0 +1,80 @@
+#pragma once
+
+#include "effects/marks/BulletTracers.h"
+#include "effects/marks/SkidMarkStrip.h"
+#include "effects/marks/TargetMarkers.h"
+#include "effects/particles/ExplosionEffect.h"
+#include "render/services/VehicleWheelEffectSeams.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ParticleRenderResource;
+class RenderView;
+
+/// The effects manager's skid strips, bullet tracers, target markers and explosions. The four strips
+/// are lent to wheels and go back to a free list where they keep showing their marks; the six
+/// explosions are handed out free-running and come back once burnt out.
+class StandInMarkEffects
+{
+public:
+    static constexpr int32_t kStripCount = int32_t(Marks::SkidMarkStripResource::kStrips);
+    static constexpr int32_t kExplosionCount = 6;
+
+    /// Makes the strip resource, the strips (numbers 3, 2, 1, 0 onto the free list), the tracers,
+    /// the markers, and the explosions on their own particle resource.
+    StandInMarkEffects();
+    /// Takes every strip back from its holder; releases the tracers', markers' and strips' buffers.
+    ~StandInMarkEffects();
+    StandInMarkEffects(const StandInMarkEffects&) = delete;
+    StandInMarkEffects& operator=(const StandInMarkEffects&) = delete;
+
+    /// The last free strip (reset without clearing) into the slot; else the first lent one that is
+    /// idle, taken from its holder; else none.
+    void AcquireStrip(EffectOwner owner, SkidMarkStrip** slot);
+    /// The strip in the slot back onto the free list; the slot is cleared.
+    void ReleaseStrip(SkidMarkStrip** slot);
+    /// The last free explosion, reset; none while all six burn.
+    ExplosionEffect* AcquireExplosion();
+    /// One world step: burnt-out explosions back, the tracers, the markers and every burning
+    /// explosion.
+    void Update();
+    /// The tracers and markers, the strips (lent, then free) and the burning explosions.
+    void Draw(RenderView& view, float fraction);
+
+    BulletTracers& GetTracers() { return m_tracers; }
+    TargetMarkers& GetTargetMarkers() { return m_markers; }
+    /// The strips as made (index = strip number) and whether each is lent.
+    const Marks::SkidMarkStrip& GetStrip(int32_t number) const { return *m_strips[number]; }
+    bool IsStripLent(int32_t number) const;
+    int32_t GetLentStripCount() const { return int32_t(m_usedStrips.size()); }
+    /// The strips lent to one holder.
+    int32_t GetStripsLentTo(EffectOwner owner) const;
+    int32_t GetFreeStripCount() const { return int32_t(m_freeStrips.size()); }
+    /// The explosions as made, and how many are out of the pool.
+    const Particles::ExplosionEffect& GetExplosion(int32_t index) const { return *m_explosions[index]; }
+    int32_t GetExplosionsInUse() const { return int32_t(m_usedExplosions.size()); }
+    /// Explosions handed out since the manager was made.
+    int32_t GetExplosionsAcquired() const { return m_explosionsAcquired; }
+
+private:
+    struct LentStrip
+    {
+        Marks::SkidMarkStrip* m_strip;
+        EffectOwner m_owner;
+        SkidMarkStrip** m_slot;
+    };
+
+    Marks::SkidMarkStripResource m_stripResource;
+    std::unique_ptr<Marks::SkidMarkStrip> m_strips[kStripCount];
+    std::vector<Marks::SkidMarkStrip*> m_freeStrips;
+    std::vector<LentStrip> m_usedStrips;
+    BulletTracers m_tracers;
+    TargetMarkers m_markers;
+    std::unique_ptr<ParticleRenderResource> m_particles;
+    std::unique_ptr<Particles::ExplosionEffect> m_explosions[kExplosionCount];
+    std::vector<Particles::ExplosionEffect*> m_freeExplosions;
+    std::vector<Particles::ExplosionEffect*> m_usedExplosions;
+    int32_t m_explosionsAcquired = 0;
+};
