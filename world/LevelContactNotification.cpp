@@ -224,7 +224,12 @@ void LevelContactNotification(PhysicsBody* bodyA, PhysicsBody* bodyB, ContactRep
     if (sparks == nullptr)
         return;
     const Vector4 velocityA = bodyA->GetLinearVelocity();
-    sparks->Start(point, SparksDirection(contact.m_toWorld[2], velocityA), velocityA, 0.1f * velocityA.Length3());
+    SparksContact sparksContact;
+    sparksContact.m_point = point;
+    sparksContact.m_direction = SparksDirection(contact.m_toWorld[2], velocityA);
+    sparksContact.m_velocity = velocityA;
+    sparksContact.m_strength = 0.1f * velocityA.Length3();
+    sparks->StartFromContact(sparksContact);
 }
 
 void InstallLevelContactNotification()

@@ -1,27 +1,12 @@
 #include "effects/manager/StandInMarkEffects.h"
 
-#include "effects/particles/ParticleRenderResource.h"
-
 #include <algorithm>
 
 StandInMarkEffects::StandInMarkEffects()
 {
     m_tracers.Initialise();
     m_markers.Initialise();
-    // Without a renderer the particles and strips keep their state and draw nothing.
-    m_particles.reset(ParticleRenderResource::CreateFromRenderer());
-    if (m_particles == nullptr)
-        m_particles = std::make_unique<ParticleRenderResource>(nullptr);
-    m_particles->BeginRegistration();
-    m_freeExplosions.reserve(kExplosionCount);
-    m_usedExplosions.reserve(kExplosionCount);
-    for (auto& explosion : m_explosions)
-    {
-        explosion = std::make_unique<Particles::ExplosionEffect>(*m_particles);
-        m_freeExplosions.push_back(explosion.get());
-    }
-    (void)m_particles->EndRegistration();
-
+    // Without a renderer the strips keep their marks and draw nothing.
     m_stripResource.Make();
     m_freeStrips.reserve(kStripCount);
     m_usedStrips.reserve(kStripCount);
@@ -94,36 +79,13 @@ void StandInMarkEffects::ReleaseStrip(SkidMarkStrip** slot)
     *slot = nullptr;
 }
 
-ExplosionEffect* StandInMarkEffects::AcquireExplosion()
-{
-    if (m_freeExplosions.empty())
-        return nullptr;
-    Particles::ExplosionEffect* const explosion = m_freeExplosions.back();
-    m_freeExplosions.pop_back();
-    m_usedExplosions.push_back(explosion);
-    explosion->Reset();
-    ++m_explosionsAcquired;
-    return explosion;
-}
-
 void StandInMarkEffects::Update()
 {
-    // The burnt-out explosions go back first, from the last handed out.
-    for (size_t i = m_usedExplosions.size(); i-- > 0;)
-    {
-        if (m_usedExplosions[i]->IsActive())
-            continue;
-        m_freeExplosions.push_back(m_usedExplosions[i]);
-        m_usedExplosions[i] = m_usedExplosions.back();
-        m_usedExplosions.pop_back();
-    }
     m_tracers.Update();
     m_markers.Update();
-    for (Particles::ExplosionEffect* explosion : m_usedExplosions)
-        explosion->Update();
 }
 
-void StandInMarkEffects::Draw(RenderView& view, float fraction)
+void StandInMarkEffects::Draw(RenderView& view)
 {
     m_tracers.Draw(view);
     m_markers.Draw(view);
@@ -132,6 +94,4 @@ void StandInMarkEffects::Draw(RenderView& view, float fraction)
         lent.m_strip->Draw(view);
     for (const Marks::SkidMarkStrip* strip : m_freeStrips)
         strip->Draw(view);
-    for (Particles::ExplosionEffect* explosion : m_usedExplosions)
-        explosion->Draw(view, fraction);
 }

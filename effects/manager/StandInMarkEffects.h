@@ -3,27 +3,23 @@
 #include "effects/marks/BulletTracers.h"
 #include "effects/marks/SkidMarkStrip.h"
 #include "effects/marks/TargetMarkers.h"
-#include "effects/particles/ExplosionEffect.h"
 #include "render/services/VehicleWheelEffectSeams.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class ParticleRenderResource;
 class RenderView;
 
-/// The effects manager's skid strips, bullet tracers, target markers and explosions. The four strips
-/// are lent to wheels and go back to a free list where they keep showing their marks; the six
-/// explosions are handed out free-running and come back once burnt out.
+/// The effects manager's skid strips, bullet tracers and target markers. The four strips are lent to
+/// wheels and go back to a free list where they keep showing their marks.
 class StandInMarkEffects
 {
 public:
     static constexpr int32_t kStripCount = int32_t(Marks::SkidMarkStripResource::kStrips);
-    static constexpr int32_t kExplosionCount = 6;
 
-    /// Makes the strip resource, the strips (numbers 3, 2, 1, 0 onto the free list), the tracers,
-    /// the markers, and the explosions on their own particle resource.
+    /// Makes the strip resource, the strips (numbers 3, 2, 1, 0 onto the free list), the tracers
+    /// and the markers.
     StandInMarkEffects();
     /// Takes every strip back from its holder; releases the tracers', markers' and strips' buffers.
     ~StandInMarkEffects();
@@ -35,13 +31,10 @@ public:
     void AcquireStrip(EffectOwner owner, SkidMarkStrip** slot);
     /// The strip in the slot back onto the free list; the slot is cleared.
     void ReleaseStrip(SkidMarkStrip** slot);
-    /// The last free explosion, reset; none while all six burn.
-    ExplosionEffect* AcquireExplosion();
-    /// One world step: burnt-out explosions back, the tracers, the markers and every burning
-    /// explosion.
+    /// One world step of the tracers and the markers (the strips' holders drive them).
     void Update();
-    /// The tracers and markers, the strips (lent, then free) and the burning explosions.
-    void Draw(RenderView& view, float fraction);
+    /// The tracers and markers, then the strips (lent, then free).
+    void Draw(RenderView& view);
 
     BulletTracers& GetTracers() { return m_tracers; }
     TargetMarkers& GetTargetMarkers() { return m_markers; }
@@ -52,11 +45,6 @@ public:
     /// The strips lent to one holder.
     int32_t GetStripsLentTo(EffectOwner owner) const;
     int32_t GetFreeStripCount() const { return int32_t(m_freeStrips.size()); }
-    /// The explosions as made, and how many are out of the pool.
-    const Particles::ExplosionEffect& GetExplosion(int32_t index) const { return *m_explosions[index]; }
-    int32_t GetExplosionsInUse() const { return int32_t(m_usedExplosions.size()); }
-    /// Explosions handed out since the manager was made.
-    int32_t GetExplosionsAcquired() const { return m_explosionsAcquired; }
 
 private:
     struct LentStrip
@@ -72,9 +60,4 @@ private:
     std::vector<LentStrip> m_usedStrips;
     BulletTracers m_tracers;
     TargetMarkers m_markers;
-    std::unique_ptr<ParticleRenderResource> m_particles;
-    std::unique_ptr<Particles::ExplosionEffect> m_explosions[kExplosionCount];
-    std::vector<Particles::ExplosionEffect*> m_freeExplosions;
-    std::vector<Particles::ExplosionEffect*> m_usedExplosions;
-    int32_t m_explosionsAcquired = 0;
 };

@@ -1,10 +1,14 @@
 #include "effects/manager/StandInVisualEffects.h"
 
-#include "core/app/GameClock.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "vehicles/dynamics/CarDynamics.h"
 #include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
 
+#include "core/app/GameClock.h"
+#include "effects/particles/ParticleRenderResource.h"
 #include "render/core/RenderView.h"
 #include "render/services/DrawRequest.h"
 
@@ -16,14 +20,51 @@ uint32_t s_quadModels = 0;
 constexpr uint32_t kShadowModel = 0;
 constexpr uint32_t kBeamModel = 1;
 constexpr uint32_t kGlowModel = 2;
-constexpr uint32_t kSmokeModel = 3;
 /// Draw flag: the request's alpha is used.
 constexpr uint32_t kAlphaFlag = 0x80;
-constexpr float kPuffSize = 0.35f;
-constexpr float kPuffGrowth = 1.5f;
 constexpr uint32_t kQuadFlags = 0x101;
 constexpr float kLift = 0.02f;
 } // namespace
+
+StandInVisualEffects::StandInVisualEffects()
+{
+    CreateEffects();
+}
+
+StandInVisualEffects::~StandInVisualEffects()
+{
+    // The holders' slots are cleared while the effects still stand.
+    m_wheelEffects.Clear();
+    m_bodyEffects.Clear();
+}
+
+void StandInVisualEffects::CreateEffects()
+{
+    // The sparks draw lines through a resource of their own; everything else shares one.
+    m_sparkResource.reset(ParticleRenderResource::CreateFromRenderer());
+    m_sparkResource->BeginRegistration();
+    m_sparks.Create(*m_sparkResource);
+    m_sparkResource->EndRegistration();
+
+    m_particleResource.reset(ParticleRenderResource::CreateFromRenderer());
+    ParticleRenderResource& resource = *m_particleResource;
+    resource.BeginRegistration();
+    m_wheelEffects.m_dust.Create(resource);
+    m_wheelEffects.m_spray.Create(resource);
+    m_bodyEffects.Create(resource);
+    m_wheelEffects.m_exhausts.Create(resource);
+    m_wheelEffects.m_smoke.Create(resource);
+    m_splashes.Create(resource);
+    m_bulletImpacts.Create(resource);
+    m_explosions.Create(resource);
+    m_crashDebris.Create(resource);
+    m_crashDust.Create(resource);
+    m_detachedParts.Create(resource);
+    resource.EndRegistration();
+    m_bulletImpacts.SetMark([](const Particles::BulletImpactEffect& impact) {
+        return impact.GetSurfaceType() == BulletImpactEffect::kSurfaceGlass;
+    });
+}
 
 void StandInVisualEffects::SetQuadModels(uint32_t firstHandle)
 {
@@ -35,53 +76,6 @@ uint32_t StandInVisualEffects::GetQuadModels()
     return s_quadModels;
 }
 
-DetachedPartEffect* StandInVisualEffects::AcquireDetachedPartEffect()
-{
-    ++m_acquired;
-    return &m_effect;
-}
-
-VehicleBodyEffect* StandInVisualEffects::AcquireVehicleBodyEffect()
-{
-    for (int32_t i = 0; i < kBodyEffectCount; ++i)
-    {
-        if (!m_bodyEffectInUse[i])
-        {
-            m_bodyEffectInUse[i] = true;
-            m_bodyEffects[i] = VehicleBodyEffect{};
-            return &m_bodyEffects[i];
-        }
-    }
-    return nullptr;
-}
-
-void StandInVisualEffects::ReleaseVehicleBodyEffect(VehicleBodyEffect* effect)
-{
-    for (int32_t i = 0; i < kBodyEffectCount; ++i)
-    {
-        if (effect == &m_bodyEffects[i])
-        {
-            m_bodyEffects[i] = VehicleBodyEffect{};
-            m_bodyEffectInUse[i] = false;
-        }
-    }
-}
-
-int32_t StandInVisualEffects::GetBodyEffectsInUse() const
-{
-    int32_t count = 0;
-    for (const bool inUse : m_bodyEffectInUse)
-        count += inUse ? 1 : 0;
-    return count;
-}
-
-bool StandInDetachedPartEffect::StartBurst(const Vector4 (&/*corners*/)[4], const Vector4& velocity)
-{
-    ++m_bursts;
-    m_lastVelocity = velocity;
-    return true;
-}
-
 void StandInDebrisPieces::Spawn(const Vector4& point, const Vector4& velocity, float size, int32_t count, bool spread)
 {
     ++m_spawnCount;
@@ -90,67 +84,11 @@ void StandInDebrisPieces::Spawn(const Vector4& point, const Vector4& velocity, f
     m_spawned.push_back(DebrisSpawn{point, velocity, size, count, spread});
 }
 
-bool StandInBulletImpact::Start(const Vector4& point, const Vector4& direction)
-{
-    m_point = point;
-    m_direction = direction;
-    if (m_pool != nullptr)
-    {
-        ++m_pool->m_started;
-        m_pool->m_startedOnGlass += m_surface == kSurfaceGlass ? 1 : 0;
-        m_pool->m_last = *this;
-    }
-    return true;
-}
-
-BulletImpactEffect* StandInBulletImpacts::Take()
-{
-    for (int32_t i = 0; i < kCount; ++i)
-    {
-        if (m_lent[i])
-            continue;
-        m_lent[i] = true;
-        m_puffs[i] = StandInBulletImpact{};
-        m_puffs[i].m_pool = this;
-        return &m_puffs[i];
-    }
-    return nullptr;
-}
-
-void StandInBulletImpacts::Advance()
-{
-    for (bool& lent : m_lent)
-        lent = false;
-}
-
-BulletImpactEffect* StandInVisualEffects::AcquireBulletImpactEffect()
-{
-    ++m_acquired;
-    return m_bulletImpacts.Take();
-}
-
-CrashDebrisEffect* StandInVisualEffects::AcquireCrashDebrisEffect()
-{
-    ++m_acquired;
-    return &m_crashDebris;
-}
-
-CrashDustEffect* StandInVisualEffects::AcquireCrashDustEffect()
-{
-    ++m_acquired;
-    return &m_crashDust;
-}
-
 void StandInVisualEffects::AddQuad(const Matrix44& world, uint32_t model, float alpha)
 {
     if (s_quadModels == 0 || m_quads.size() >= kMaxQuads)
         return;
     m_quads.push_back(Quad{world, s_quadModels + model, alpha});
-}
-
-SparksEffect* StandInVisualEffects::AcquireSparksEffect()
-{
-    return m_wheelEffects.TakeSparks();
 }
 
 void StandInVisualEffects::AcquireTyreSmokeEffect(EffectOwner owner, TyreSmokeEffect** slot)
@@ -203,33 +141,52 @@ void StandInVisualEffects::ReleaseExhaustEffect(ExhaustEffect** slot)
     m_wheelEffects.m_exhausts.Release(slot);
 }
 
-void StandInVisualEffects::Update()
+void StandInVisualEffects::AcquireVehicleBodyEffect(EffectOwner owner, VehicleBodyEffect** slot)
 {
-    m_wheelEffects.Advance(1.0f / 120.0f);
-    m_bulletImpacts.Advance();
-    m_marks.Update();
+    m_bodyEffects.Acquire(owner, slot);
 }
 
-void StandInVisualEffects::AddWheelEffectQuads(const Matrix44& camera)
+void StandInVisualEffects::ReleaseVehicleBodyEffect(VehicleBodyEffect** slot)
 {
-    auto& smoke = m_wheelEffects.m_smoke;
-    for (int32_t i = 0; i < smoke.GetCount(); ++i)
-    {
-        if (!smoke.IsLent(i))
-            continue;
-        for (const StandInTyreSmoke::Puff& puff : smoke.GetEffect(i).m_puffs)
-        {
-            if (puff.m_age >= StandInTyreSmoke::kPuffLife)
-                continue;
-            const float life = puff.m_age / StandInTyreSmoke::kPuffLife;
-            const float size = kPuffSize * (1.0f + kPuffGrowth * life);
-            Matrix44 world = Matrix44::Identity();
-            for (int row = 0; row < 3; ++row)
-                world.m_rows[row] = camera.m_rows[row].Scale3(size);
-            world.m_rows[3] = puff.m_position;
-            AddQuad(world, kSmokeModel, puff.m_alpha * (1.0f - life));
-        }
-    }
+    m_bodyEffects.Release(slot);
+}
+
+void StandInVisualEffects::Update()
+{
+    m_sparks.Reclaim();
+    m_splashes.Reclaim();
+    m_bulletImpacts.Reclaim();
+    m_explosions.Reclaim();
+    m_crashDebris.Reclaim();
+    m_crashDust.Reclaim();
+    m_detachedParts.Reclaim();
+
+    m_marks.Update();
+    m_wheelEffects.Tick();
+    m_bodyEffects.Tick();
+    m_sparks.Tick();
+    m_splashes.Tick();
+    m_bulletImpacts.Tick();
+    m_explosions.Tick();
+    m_crashDebris.Tick();
+    m_crashDust.Tick();
+    m_detachedParts.Tick();
+}
+
+void StandInVisualEffects::DrawParticleEffects(RenderView& view)
+{
+    const GameClock* const clock = GameClock::Get();
+    const float fraction = clock != nullptr ? clock->m_interpolationFraction : 0.0f;
+    m_marks.Draw(view);
+    m_wheelEffects.Draw(view, fraction);
+    m_bodyEffects.Draw(view, fraction);
+    m_sparks.Draw(view, fraction);
+    m_splashes.Draw(view, fraction);
+    m_bulletImpacts.Draw(view, fraction);
+    m_explosions.Draw(view, fraction);
+    m_crashDebris.Draw(view, fraction);
+    m_crashDust.Draw(view, fraction);
+    m_detachedParts.Draw(view, fraction);
 }
 
 void StandInVisualEffects::AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float /*alpha*/)
@@ -272,7 +229,7 @@ void StandInVisualEffects::AddGlow(const Vector4& position, float size, float in
 
 void StandInVisualEffects::Draw(RenderView& view)
 {
-    AddWheelEffectQuads(view.GetCameraMatrix());
+    DrawParticleEffects(view);
     for (const Quad& quad : m_quads)
     {
         DrawRequest request;
@@ -285,8 +242,6 @@ void StandInVisualEffects::Draw(RenderView& view)
         view.DrawModel(request);
     }
     m_quads.clear();
-    const GameClock* const clock = GameClock::Get();
-    m_marks.Draw(view, clock != nullptr ? clock->m_interpolationFraction : 0.0f);
 }
 
 void StandInLightGlows::Add(const Vector4& position, float size, const Vector4& /*colour*/, float intensity)
@@ -303,7 +258,21 @@ void StandInLightGlows::AddOriented(const Vector4& position, const Vector4& colo
         Add(*secondPosition, 1.0f, colour, intensity);
 }
 
+namespace
+{
+/// A car sinking into water splashes.
+void StartSinkSplash(const Vector4& point)
+{
+    auto* const effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager);
+    if (VehicleSplashEffect* const splash = effects != nullptr ? effects->AcquireVehicleSplashEffect() : nullptr)
+        splash->Start(point.x, point.y, point.z);
+}
+} // namespace
+
 static const StaticRegistration s_registration{[] {
+    CarDynamicsSeams seams = GetCarDynamicsSeams();
+    seams.m_sinkBurst = &StartSinkSplash;
+    SetCarDynamicsSeams(seams);
     static_assert(int(EWorldService_VisualEffectsManager) == VisualEffectsManager::kServiceNumber);
     RegisterService(&CreateOnHeap<StandInVisualEffects, VisualEffectsManager>, EWorldService_VisualEffectsManager);
 }};

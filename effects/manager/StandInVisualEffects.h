@@ -3,30 +3,24 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "render/services/VisualEffectSeams.h"
+#include "effects/manager/RunningEffectPool.h"
 #include "effects/manager/StandInMarkEffects.h"
 #include "effects/manager/StandInWheelEffects.h"
+#include "effects/particles/ExplosionEffect.h"
+#include "effects/particles/TimedEffects.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class RenderView;
 
-// The effects manager the game runs until the full one comes: blob shadows, lamp beams and lamp
-// glows are drawn as flat or small models of the demo car's render model, and the pooled effects
-// are kept and counted.
-
-/// The detached-part effect of the demo: counts the bursts started through it.
-class StandInDetachedPartEffect final : public DetachedPartEffect
-{
-public:
-    bool StartBurst(const Vector4 (&corners)[4], const Vector4& velocity) override;
-    int32_t GetBursts() const { return m_bursts; }
-    const Vector4& GetLastBurstVelocity() const { return m_lastVelocity; }
-
-private:
-    int32_t m_bursts = 0;
-    Vector4 m_lastVelocity{0.0f, 0.0f, 0.0f, 0.0f};
-};
+// The effects manager the game runs until the full one comes: the pooled particle effects (wheel and
+// body effects, sparks, bullet impacts, crash debris and dust, detached parts, splashes) are the
+// real ones, made on two particle resources, stepped every tick and drawn, and so are the explosions;
+// the skid strips, tracers and target markers are the real ones too; blob shadows, lamp beams and
+// lamp glows are drawn as flat or small models of the demo car's render model, and debris pieces
+// are only recorded.
 
 class StandInVisualEffects;
 
@@ -41,39 +35,6 @@ public:
 
 private:
     StandInVisualEffects& m_effects;
-};
-
-struct StandInBulletImpacts;
-
-/// A bullet impact puff of the demo: its starts are recorded by its pool, none is drawn.
-class StandInBulletImpact final : public BulletImpactEffect
-{
-public:
-    void SetSurfaceType(int32_t surface) override { m_surface = surface; }
-    bool Start(const Vector4& point, const Vector4& direction) override;
-
-    StandInBulletImpacts* m_pool = nullptr;
-    int32_t m_surface = 0;
-    Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector4 m_direction{0.0f, 0.0f, 0.0f, 0.0f};
-};
-
-/// The bullet impact puffs of the demo: a pool of 16 that come back each world step, and a record
-/// of the starts (how many, how many on glass, the last one).
-struct StandInBulletImpacts
-{
-    static constexpr int32_t kCount = 16;
-
-    /// A free puff (reset), or null when all 16 are out this step.
-    BulletImpactEffect* Take();
-    /// One world step: every puff comes back.
-    void Advance();
-
-    StandInBulletImpact m_puffs[kCount];
-    bool m_lent[kCount] = {};
-    int32_t m_started = 0;
-    int32_t m_startedOnGlass = 0;
-    StandInBulletImpact m_last;
 };
 
 /// The debris pieces of the demo: each spawn is recorded (the last few kept), none is drawn.
@@ -96,20 +57,27 @@ class StandInVisualEffects : public VisualEffectsManager
 {
 public:
     /// Vehicle body effects in the pool.
-    static constexpr int32_t kBodyEffectCount = 16;
+    static constexpr int32_t kBodyEffectCount = 3;
 
     /// The render model submodels the quads are drawn with, after the car's node models: a
-    /// blob shadow (a dark square of half size 1), a lamp beam (a
+    /// blob shadow (a dark square of half size 1, also each quad of a skid mark), a lamp beam (a
     /// pale square of size 1 reaching from its start along z), a glow (a bright cube of size 1) and
     /// a smoke puff (a grey upright square of size 1).
     static constexpr uint32_t kFirstQuadModel = 31;
     static constexpr uint32_t kQuadModelCount = 4;
-    /// Quads kept for a frame at most: room for every smoke puff beside the
-    /// frame's shadows, beams and glows.
+    /// Quads kept for a frame at most: the frame's shadows, beams and glows.
     static constexpr uint32_t kMaxQuads = 640;
 
-    DetachedPartEffect* AcquireDetachedPartEffect() override;
-    SparksEffect* AcquireSparksEffect() override;
+    /// Makes the particle resources (the sparks' and everyone else's) and the pooled effects on them.
+    StandInVisualEffects();
+    ~StandInVisualEffects() override;
+
+    DetachedPartEffect* AcquireDetachedPartEffect() override { return m_detachedParts.Acquire(); }
+    SparksEffect* AcquireSparksEffect() override { return m_sparks.Acquire(); }
+    BulletImpactEffect* AcquireBulletImpactEffect() override { return m_bulletImpacts.Acquire(); }
+    CrashDebrisEffect* AcquireCrashDebrisEffect() override { return m_crashDebris.Acquire(); }
+    CrashDustEffect* AcquireCrashDustEffect() override { return m_crashDust.Acquire(); }
+    VehicleSplashEffect* AcquireVehicleSplashEffect() override { return m_splashes.Acquire(); }
     void AcquireTyreSmokeEffect(EffectOwner owner, TyreSmokeEffect** slot) override;
     void ReleaseTyreSmokeEffect(TyreSmokeEffect** slot) override;
     void AcquireLooseSurfaceEffect(EffectOwner owner, LooseSurfaceEffect** slot) override;
@@ -120,22 +88,19 @@ public:
     void ReleaseSkidMarkStrip(SkidMarkStrip** slot) override;
     void AcquireExhaustEffect(EffectOwner owner, ExhaustEffect** slot) override;
     void ReleaseExhaustEffect(ExhaustEffect** slot) override;
-    /// One world step: the smoke ages, the sparks come back.
+    void AcquireVehicleBodyEffect(EffectOwner owner, VehicleBodyEffect** slot) override;
+    void ReleaseVehicleBodyEffect(VehicleBodyEffect** slot) override;
+    /// One world step: finished timed effects come back, every effect out ticks.
     void Update() override;
-    /// A free body effect of the pool (both emitters hidden), or null.
-    VehicleBodyEffect* AcquireVehicleBodyEffect() override;
-    void ReleaseVehicleBodyEffect(VehicleBodyEffect* effect) override;
     DebrisPieces* GetDebrisPieces() override { return &m_debris; }
     void GetLightGlows(LightGlowList** glows) override { *glows = &m_glows; }
-    ExplosionEffect* AcquireExplosion() override { return m_marks.AcquireExplosion(); }
+    ExplosionEffect* AcquireExplosion() override { return m_explosions.Acquire(); }
     BulletTracers* GetTracers() override { return &m_marks.GetTracers(); }
     TargetMarkers* GetTargetMarkers() override { return &m_marks.GetTargetMarkers(); }
-    BulletImpactEffect* AcquireBulletImpactEffect() override;
-    CrashDebrisEffect* AcquireCrashDebrisEffect() override;
-    CrashDustEffect* AcquireCrashDustEffect() override;
     void AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float alpha) override;
     void AddVehicleLightQuad(const Vector4& start, const Vector4& direction, float width, float length,
                              float intensity) override;
+    /// The particle effects out, then the frame's quads.
     void Draw(RenderView& view) override;
 
     /// The model handle of the shadow quad; the beam and the glow follow it (0: none, nothing drawn).
@@ -144,22 +109,25 @@ public:
     /// Adds a glow quad (the stand-in glow list draws through here).
     void AddGlow(const Vector4& position, float size, float intensity);
 
-    int32_t GetAcquiredEffects() const { return m_acquired; }
     /// The pooled wheel effects, for tests.
     const StandInWheelEffectPools& GetWheelEffects() const { return m_wheelEffects; }
-    /// The skid strips, tracers, markers and explosions, for tests.
+    /// The skid strips, tracers and target markers, for tests.
     const StandInMarkEffects& GetMarkEffects() const { return m_marks; }
-    const StandInDetachedPartEffect& GetDetachedPartEffect() const { return m_effect; }
     const StandInDebrisPieces& GetDebris() const { return m_debris; }
-    const StandInBulletImpacts& GetBulletImpacts() const { return m_bulletImpacts; }
-    /// The body effects taken and not given back.
-    int32_t GetBodyEffectsInUse() const;
-    /// A body effect of the pool, in use or not.
-    const VehicleBodyEffect& GetBodyEffect(int32_t index) const { return m_bodyEffects[index]; }
-    bool IsBodyEffectInUse(int32_t index) const { return m_bodyEffectInUse[index]; }
-    /// Crash debris and crash dust effects started so far.
-    int32_t GetCrashDebrisStarts() const { return m_crashDebris.m_starts; }
-    int32_t GetCrashDustStarts() const { return m_crashDust.m_starts; }
+    /// The timed effects' pools, for tests.
+    const RunningEffectPool<Particles::SparksEffect, 16>& GetSparks() const { return m_sparks; }
+    const RunningEffectPool<Particles::BulletImpactEffect, 16>& GetBulletImpacts() const { return m_bulletImpacts; }
+    const RunningEffectPool<Particles::ExplosionEffect, 6>& GetExplosions() const { return m_explosions; }
+    const RunningEffectPool<Particles::CrashDebrisEffect, 4>& GetCrashDebris() const { return m_crashDebris; }
+    const RunningEffectPool<Particles::CrashDustEffect, 1>& GetCrashDust() const { return m_crashDust; }
+    const RunningEffectPool<Particles::DetachedPartEffect, 8>& GetDetachedParts() const { return m_detachedParts; }
+    const RunningEffectPool<Particles::VehicleSplashEffect, 4>& GetSplashes() const { return m_splashes; }
+    /// The body effects lent and not given back.
+    int32_t GetBodyEffectsInUse() const { return m_bodyEffects.GetLentCount(); }
+    const HeldEffectPool<VehicleBodyEffect, PooledBodyEffect, kBodyEffectCount>& GetBodyEffects() const
+    {
+        return m_bodyEffects;
+    }
     /// The quads added since the last Draw.
     uint32_t GetPendingQuads() const { return uint32_t(m_quads.size()); }
 
@@ -170,33 +138,25 @@ private:
         uint32_t m_model;
         float m_alpha;
     };
+    void CreateEffects();
+    void DrawParticleEffects(RenderView& view);
     void AddQuad(const Matrix44& world, uint32_t model, float alpha = 1.0f);
-    void AddWheelEffectQuads(const Matrix44& camera);
 
-    /// The crash effects only count their starts.
-    struct CountedCrashDebris final : CrashDebrisEffect
-    {
-        void Start(const Vector4&, const Vector4&) override { ++m_starts; }
-        int32_t m_starts = 0;
-    };
-    struct CountedCrashDust final : CrashDustEffect
-    {
-        void Start(const Vector4&) override { ++m_starts; }
-        int32_t m_starts = 0;
-    };
-
+    std::unique_ptr<ParticleRenderResource> m_sparkResource;
+    std::unique_ptr<ParticleRenderResource> m_particleResource;
     std::vector<Quad> m_quads;
+    RunningEffectPool<Particles::SparksEffect, 16> m_sparks;
     StandInWheelEffectPools m_wheelEffects;
     StandInMarkEffects m_marks;
-    StandInDetachedPartEffect m_effect;
+    HeldEffectPool<VehicleBodyEffect, PooledBodyEffect, kBodyEffectCount> m_bodyEffects;
+    RunningEffectPool<Particles::VehicleSplashEffect, 4> m_splashes;
+    RunningEffectPool<Particles::BulletImpactEffect, 16> m_bulletImpacts;
+    RunningEffectPool<Particles::ExplosionEffect, 6> m_explosions;
+    RunningEffectPool<Particles::CrashDebrisEffect, 4> m_crashDebris;
+    RunningEffectPool<Particles::CrashDustEffect, 1> m_crashDust;
+    RunningEffectPool<Particles::DetachedPartEffect, 8> m_detachedParts;
     StandInDebrisPieces m_debris;
-    StandInBulletImpacts m_bulletImpacts;
-    VehicleBodyEffect m_bodyEffects[kBodyEffectCount];
-    bool m_bodyEffectInUse[kBodyEffectCount] = {};
-    CountedCrashDebris m_crashDebris;
-    CountedCrashDust m_crashDust;
     StandInLightGlows m_glows{*this};
-    int32_t m_acquired = 0;
 };
 
 

@@ -45,6 +45,8 @@ public:
     bool Start(float x, float y, float z) override;
     /// One tick while active: the timeline, half a step for every emitter, the alphas, the bounce.
     void Update();
+    /// Update, as the effects' pools tick every effect they have out.
+    void Tick() { Update(); }
     /// Trails, debris, fireball layers A and B and the smoke ring, while active.
     void Draw(RenderView& view, float fraction);
     /// Taken from the pool: every emitter reset, inactive, the timeline a tick behind its start.

@@ -3,6 +3,7 @@
 #include "core/maths/Vector4.h"
 #include "effects/particles/BuiltInEmitterSettings.h"
 #include "effects/particles/ParticleEmitter.h"
+#include "render/services/VisualEffectSeams.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +13,8 @@ class RenderView;
 
 // The built-in effects that run a fixed timeline from their start: the emitters switch on at the
 // "on" mark, off at the "off" mark, and the effect ends at the "done" mark. A start answers false
-// and changes nothing while the effect runs. Each keeps the names the game gives them; they live
-// in their own namespace beside the interfaces the vehicles and the world call.
+// and changes nothing while the effect runs. Each keeps the name of the interface the vehicles and
+// the world call, which it carries out, in a namespace of its own.
 namespace Particles
 {
 /// The active flag and tick counter of a timed effect.
@@ -57,7 +58,7 @@ private:
 };
 
 /// A puff and a few bits where a bullet strikes, coloured by the surface struck.
-class BulletImpactEffect
+class BulletImpactEffect final : public ::BulletImpactEffect
 {
 public:
     static constexpr int32_t kOffMark = 10;
@@ -65,8 +66,8 @@ public:
 
     explicit BulletImpactEffect(ParticleRenderResource& resource);
     /// The colour set of a surface class (0, 1, 3; any other is stored as 2).
-    void SetSurfaceType(uint32_t surfaceClass);
-    bool Start(float x, float y, float z, float dx, float dy, float dz);
+    void SetSurfaceType(uint32_t surfaceClass) override;
+    bool Start(float x, float y, float z, float dx, float dy, float dz) override;
     /// Taken from the pool: emitters reset, the timeline starts one tick late.
     void Reset();
     void Tick();
@@ -100,19 +101,19 @@ private:
 };
 
 /// Dirt and bits thrown from a crash: three shades of debris.
-class CrashDebrisEffect
+class CrashDebrisEffect final : public ::CrashDebrisEffect
 {
 public:
     static constexpr int32_t kOffMark = 10;
     static constexpr int32_t kDoneMark = 400;
 
     explicit CrashDebrisEffect(ParticleRenderResource& resource);
-    bool Start(float x, float y, float z, float dx, float dy, float dz);
+    bool Start(float x, float y, float z, float dx, float dy, float dz) override;
     /// The third shade from a colour of the vehicle (0-255 each).
-    void SetColour(float red, float green, float blue);
-    void SetRate(float rate);
+    void SetColour(float red, float green, float blue) override;
+    void SetRate(float rate) override;
     /// How hard the crash was, 0-35.
-    void SetIntensity(float intensity);
+    void SetIntensity(float intensity) override;
     void Reset();
     void Tick();
     void Draw(RenderView& view, float fraction);
@@ -125,18 +126,19 @@ private:
 };
 
 /// A cloud of dust raised by a crash.
-class CrashDustEffect : public SingleEmitterTimedEffect
+class CrashDustEffect final : public SingleEmitterTimedEffect, public ::CrashDustEffect
 {
 public:
     static constexpr int32_t kOffMark = 10;
     static constexpr int32_t kDoneMark = 100;
 
     explicit CrashDustEffect(ParticleRenderResource& resource);
-    bool Start(float x, float y, float z);
-    void SetIntensity(float intensity);};
+    bool Start(float x, float y, float z) override;
+    void SetIntensity(float intensity) override;
+};
 
 /// Bits from the face of a part coming off a vehicle (a pane, a lamp, a panel).
-class DetachedPartEffect : public SingleEmitterTimedEffect
+class DetachedPartEffect final : public SingleEmitterTimedEffect, public ::DetachedPartEffect
 {
 public:
     static constexpr int32_t kOffMark = 40;
@@ -144,30 +146,24 @@ public:
 
     explicit DetachedPartEffect(ParticleRenderResource& resource);
     /// The four corners of the face and the direction the bits leave in.
-    bool Start(const Vector4& a, const Vector4& b, const Vector4& c, const Vector4& d, float dx, float dy, float dz);
-    void SetIntensity(float intensity);};
-
-/// What a physics contact tells the sparks: where, which way (normalised in place), how the
-/// touching point moves (metres per second) and how hard.
-struct SparksContact
-{
-    Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector4 m_direction{0.0f, 1.0f, 0.0f, 0.0f};
-    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
-    float m_strength = 0.0f;
+    bool Start(const Vector4& a, const Vector4& b, const Vector4& c, const Vector4& d, float dx, float dy,
+               float dz) override;
+    void SetIntensity(float intensity) override;
 };
 
+using SparksContact = ::SparksContact;
+
 /// Sparks from scraping metal: line particles with their own timeline marks per start.
-class SparksEffect
+class SparksEffect final : public ::SparksEffect
 {
 public:
     explicit SparksEffect(ParticleRenderResource& resource);
     /// A part hit: false while running. `w` is not used.
-    bool Start(float x, float y, float z, float dx, float dy, float dz, float w);
+    bool Start(float x, float y, float z, float dx, float dy, float dz, float w) override;
     /// Car dynamics: restarts even a running effect, with speeds scaled by `k`.
-    void StartScaled(float x, float y, float z, float dx, float dy, float dz, float k);
+    void StartScaled(float x, float y, float z, float dx, float dy, float dz, float k) override;
     /// A physics contact: restarts even a running effect; the source travels with the contact.
-    void StartFromContact(SparksContact& contact);
+    void StartFromContact(SparksContact& contact) override;
     void Reset();
     void Tick();
     /// Drawn only while active.
@@ -187,12 +183,13 @@ private:
 };
 
 /// The splash of a vehicle falling into water.
-class VehicleSplashEffect : public SingleEmitterTimedEffect
+class VehicleSplashEffect final : public SingleEmitterTimedEffect, public ::VehicleSplashEffect
 {
 public:
     static constexpr int32_t kOffMark = 10;
     static constexpr int32_t kDoneMark = 200;
 
     explicit VehicleSplashEffect(ParticleRenderResource& resource);
-    bool Start(float x, float y, float z);};
+    bool Start(float x, float y, float z) override;
+};
 } // namespace Particles

@@ -40,8 +40,8 @@ public:
         m_direction = direction;
         m_speed = speed;
     }
-    /// The brighter colour variant.
-    virtual void SetBright(bool bright) { m_bright = bright; }
+    /// The colour variant of the surface: 1 the light one, any other the dark one.
+    virtual void SetSurfaceVariant(uint32_t variant) { m_variant = variant == 1 ? 1 : 0; }
     virtual void EnableFirstEmitter(bool on) { m_emitters[0] = on; }
     virtual void EnableSecondEmitter(bool on) { m_emitters[1] = on; }
     virtual void EnableThirdEmitter(bool on) { m_emitters[2] = on; }
@@ -51,7 +51,7 @@ public:
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 m_direction{0.0f, 0.0f, 0.0f, 0.0f};
     float m_speed = 0.0f;
-    bool m_bright = false;
+    uint32_t m_variant = 0;
     bool m_emitters[3] = {};
 };
 

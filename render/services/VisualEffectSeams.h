@@ -14,55 +14,100 @@ class TargetMarkers;
 // light glows, the mood's switches and the time of day. Each answers its least behaviour (nothing
 // drawn, nothing free, day) until the effects code replaces it.
 
+/// What a physics contact tells the sparks: where, which way (normalised in place), how the
+/// touching point moves (metres per second) and how hard.
+struct SparksContact
+{
+    Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_direction{0.0f, 1.0f, 0.0f, 0.0f};
+    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_strength = 0.0f;
+};
+
 /// One pooled sparks effect.
 class SparksEffect
 {
 public:
     virtual ~SparksEffect() = default;
-    virtual void Start(const Vector4& /*point*/, const Vector4& /*direction*/, const Vector4& /*velocity*/,
-                       float /*amount*/) {}
-    /// A burst from a point along a unit direction, its sparks spread by `spread`.
-    virtual void Burst(const Vector4& /*point*/, const Vector4& /*direction*/, float /*spread*/) {}
+    /// A part hit at the point along the direction: false while the effect runs. `w` is not used.
+    virtual bool Start(float /*x*/, float /*y*/, float /*z*/, float /*dx*/, float /*dy*/, float /*dz*/, float /*w*/)
+    {
+        return false;
+    }
+    /// A short burst from the wheels: restarts even a running effect, its speeds scaled by `k`.
+    virtual void StartScaled(float /*x*/, float /*y*/, float /*z*/, float /*dx*/, float /*dy*/, float /*dz*/,
+                             float /*k*/) {}
+    /// Sparks of a physics contact: restarts even a running effect; they leave with the contact.
+    virtual void StartFromContact(SparksContact& /*contact*/) {}
 };
 
-/// One pooled effect of bits flying off a vehicle (glass of a broken lamp, a part torn off).
+/// One pooled effect of bits flying off a vehicle (glass of a broken lamp, a pane, a part torn off).
 class DetachedPartEffect
 {
 public:
     virtual ~DetachedPartEffect() = default;
-    /// Where it starts (w 1), the outward direction it flies in and the spread of its bits.
-    virtual void Place(const Vector4& /*position*/, const Vector4& /*direction*/, const Vector4& /*spread*/) {}
+    /// The unit direction bits leave in from a velocity: straight up when it is nearly still.
+    static Vector4 DirectionOf(const Vector4& velocity)
+    {
+        Vector4 direction{velocity.x, velocity.y, velocity.z, 0.0f};
+        if (direction.IsNearlyZero3())
+            return {0.0f, 1.0f, 0.0f, 0.0f};
+        direction.SetNormalised3();
+        return direction;
+    }
+    /// How hard the bits leave, 0-35.
     virtual void SetIntensity(float /*intensity*/) {}
-    virtual void Start() {}
-    /// A burst of a quad of bits (a pane of glass): its four corners (world, w 1) flying at the
-    /// velocity. False when the effect is busy.
-    virtual bool StartBurst(const Vector4 (&/*corners*/)[4], const Vector4& /*velocity*/) { return false; }
+    /// Bits from the face of four corners (world, w 1), leaving along the unit direction. False
+    /// when the effect is busy.
+    virtual bool Start(const Vector4& /*a*/, const Vector4& /*b*/, const Vector4& /*c*/, const Vector4& /*d*/,
+                       float /*dx*/, float /*dy*/, float /*dz*/)
+    {
+        return false;
+    }
 };
 
-/// One pooled puff of a bullet striking a surface (dust, sparks, glass), drawn by its surface type.
+/// One pooled puff of a bullet striking a surface (dust, sparks, glass), coloured by its surface class.
 class BulletImpactEffect
 {
 public:
-    /// The surface type of glass.
-    static constexpr int32_t kSurfaceGlass = 3;
+    /// The surface class of glass.
+    static constexpr uint32_t kSurfaceGlass = 3;
 
     virtual ~BulletImpactEffect() = default;
-    /// The surface struck (0-3).
-    virtual void SetSurfaceType(int32_t /*surface*/) {}
-    /// Starts the puff at the point (w 1) along the unit direction; false when it is busy.
-    virtual bool Start(const Vector4& /*point*/, const Vector4& /*direction*/) { return false; }
+    /// The surface class struck (0, 1, 3; any other is 2).
+    virtual void SetSurfaceType(uint32_t /*surfaceClass*/) {}
+    /// Starts the puff at the point along the unit direction; false when it is busy.
+    virtual bool Start(float /*x*/, float /*y*/, float /*z*/, float /*dx*/, float /*dy*/, float /*dz*/)
+    {
+        return false;
+    }
 };
 
-/// The smoke and fire of a damaged vehicle: one record of the effects' pool with a smoke and a
-/// fire emitter. The vehicle places it every tick and shows each emitter through its visible flag;
-/// the effects code draws it.
-struct VehicleBodyEffect
+/// The splash of a vehicle falling into water.
+class VehicleSplashEffect
 {
+public:
+    virtual ~VehicleSplashEffect() = default;
+    /// Starts at the point; false when it is busy.
+    virtual bool Start(float /*x*/, float /*y*/, float /*z*/) { return false; }
+};
+
+/// The smoke and fire of a damaged vehicle, held by the vehicle: every tick it writes its damage
+/// level, the place and the stream vector (its velocity, metres per second) and switches the smoke
+/// and the fire; the effects code draws it.
+class VehicleBodyEffect
+{
+public:
+    virtual ~VehicleBodyEffect() = default;
+    virtual void SetSmokeEmitting(bool on) { m_smokeEmitting = on; }
+    virtual void SetFireEmitting(bool on) { m_fireEmitting = on; }
+
+    /// 0-1.
+    float m_damageLevel = 0.0f;
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
-    float m_intensity = 0.0f;
-    uint8_t m_smokeVisible = 0;
-    uint8_t m_fireVisible = 0;
+    Vector4 m_streamVector{0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_smokeEmitting = false;
+    bool m_fireEmitting = false;
 };
 
 /// One spawn of debris pieces: where, how fast, how big, how many, spread apart or not.
@@ -87,18 +132,22 @@ public:
                        bool /*spread*/) {}
 };
 
-/// One pooled effect of dirt and bits thrown from a crash.
+/// One pooled effect of dirt and bits thrown from a crash: three shades of bits.
 class CrashDebrisEffect
 {
 public:
     virtual ~CrashDebrisEffect() = default;
-    /// The colour of the bits (0-1 each).
+    /// The third shade from a colour of the vehicle (0-255 each).
     virtual void SetColour(float /*red*/, float /*green*/, float /*blue*/) {}
     /// How many bits: 1 the most.
-    virtual void SetAmount(float /*amount*/) {}
-    virtual void SetSpeed(float /*speed*/) {}
-    /// Starts at the point (w 1), throwing the bits along the unit direction (zero: every way).
-    virtual void Start(const Vector4& /*point*/, const Vector4& /*direction*/) {}
+    virtual void SetRate(float /*rate*/) {}
+    /// How hard the crash was, 0-35.
+    virtual void SetIntensity(float /*intensity*/) {}
+    /// Starts at the point, throwing the bits along the unit direction; false when it is busy.
+    virtual bool Start(float /*x*/, float /*y*/, float /*z*/, float /*dx*/, float /*dy*/, float /*dz*/)
+    {
+        return false;
+    }
 };
 
 /// One pooled cloud of dust raised by a crash.
@@ -107,7 +156,8 @@ class CrashDustEffect
 public:
     virtual ~CrashDustEffect() = default;
     virtual void SetIntensity(float /*intensity*/) {}
-    virtual void Start(const Vector4& /*point*/) {}
+    /// Starts at the point; false when it is busy.
+    virtual bool Start(float /*x*/, float /*y*/, float /*z*/) { return false; }
 };
 
 class LightGlowList;
@@ -142,6 +192,8 @@ public:
     /// A crash debris or crash dust effect from its pool, or null when none is free.
     virtual CrashDebrisEffect* AcquireCrashDebrisEffect() { return nullptr; }
     virtual CrashDustEffect* AcquireCrashDustEffect() { return nullptr; }
+    /// A vehicle splash from the pool, or null when none is free.
+    virtual VehicleSplashEffect* AcquireVehicleSplashEffect() { return nullptr; }
 
     // Wheel effects: each taken for its owner into the owner's slot (none when the pool is empty)
     // and given back through the matching release, which clears the slot.
@@ -156,10 +208,9 @@ public:
     virtual void AcquireExhaustEffect(EffectOwner /*owner*/, ExhaustEffect** slot) { *slot = nullptr; }
     virtual void ReleaseExhaustEffect(ExhaustEffect** slot) { *slot = nullptr; }
 
-    /// A vehicle body effect from the pool (both emitters hidden), or null when none is free.
-    virtual VehicleBodyEffect* AcquireVehicleBodyEffect() { return nullptr; }
-    /// Gives a body effect back to the pool.
-    virtual void ReleaseVehicleBodyEffect(VehicleBodyEffect* /*effect*/) {}
+    /// A vehicle body effect (both emitters off) for its owner into the slot, as the wheel effects.
+    virtual void AcquireVehicleBodyEffect(EffectOwner /*owner*/, VehicleBodyEffect** slot) { *slot = nullptr; }
+    virtual void ReleaseVehicleBodyEffect(VehicleBodyEffect** slot) { *slot = nullptr; }
     /// The debris pieces, or null when there are none.
     virtual DebrisPieces* GetDebrisPieces() { return nullptr; }
     /// The lamp glows of the frame, through `glows` (null when there are none).

@@ -75,11 +75,11 @@ public:
 class ContactNoteSparks : public SparksEffect
 {
 public:
-    void Start(const Vector4&, const Vector4& direction, const Vector4&, float amount) override
+    void StartFromContact(SparksContact& contact) override
     {
         ++m_starts;
-        m_direction = direction;
-        m_amount = amount;
+        m_direction = contact.m_direction;
+        m_amount = contact.m_strength;
     }
     int m_starts = 0;
     Vector4 m_direction{};

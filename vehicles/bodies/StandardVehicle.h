@@ -29,7 +29,7 @@ struct DamageSummary;
 class VehicleDrawTarget;
 class ModelDrawBatch;
 struct DrawRequest;
-struct VehicleBodyEffect;
+class VehicleBodyEffect;
 
 /// The physics owner a vehicle registers with its main body and its part pieces: contacts find the
 /// vehicle through it, and every contact reported to it reaches the vehicle's impact response.

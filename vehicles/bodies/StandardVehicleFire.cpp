@@ -164,10 +164,9 @@ void StandardVehicle::ReleaseBodyEffect()
 {
     if (m_bodyEffect == nullptr)
         return;
-    m_bodyEffect->m_smokeVisible = 0;
-    m_bodyEffect->m_fireVisible = 0;
-    VehicleDrawServices::Get().m_effects->ReleaseVehicleBodyEffect(m_bodyEffect);
-    m_bodyEffect = nullptr;
+    m_bodyEffect->SetSmokeEmitting(false);
+    m_bodyEffect->SetFireEmitting(false);
+    VehicleDrawServices::Get().m_effects->ReleaseVehicleBodyEffect(&m_bodyEffect);
 }
 
 void StandardVehicle::UpdateBodyEffect(bool tick)
@@ -231,14 +230,14 @@ void StandardVehicle::UpdateBodyEffect(bool tick)
                 m_fireLevel = 1.0f;
             }
             if ((smoke || fire) && m_bodyEffect == nullptr)
-                m_bodyEffect = VehicleDrawServices::Get().m_effects->AcquireVehicleBodyEffect();
+                VehicleDrawServices::Get().m_effects->AcquireVehicleBodyEffect(this, &m_bodyEffect);
         }
     }
 
     if (m_bodyEffect == nullptr)
         return;
-    m_bodyEffect->m_smokeVisible = 0;
-    m_bodyEffect->m_fireVisible = 0;
+    m_bodyEffect->SetSmokeEmitting(false);
+    m_bodyEffect->SetFireEmitting(false);
     if (!smoke && !fire)
         return;
     Matrix44 matrix;
@@ -246,11 +245,11 @@ void StandardVehicle::UpdateBodyEffect(bool tick)
     const Vector4 position = matrix.TransformPoint(Vector4{offset.x, offset.y, offset.z, 1.0f});
     if (!IsFinite3(position) || !IsFinite3(velocity) || !std::isfinite(intensity))
         return;
+    m_bodyEffect->m_damageLevel = intensity;
     m_bodyEffect->m_position = position;
-    m_bodyEffect->m_velocity = velocity;
-    m_bodyEffect->m_intensity = intensity;
-    m_bodyEffect->m_smokeVisible = smoke ? 1 : 0;
-    m_bodyEffect->m_fireVisible = fire ? 1 : 0;
+    m_bodyEffect->m_streamVector = velocity;
+    m_bodyEffect->SetSmokeEmitting(smoke);
+    m_bodyEffect->SetFireEmitting(fire);
 }
 
 void StandardVehicle::EmitTumbleDebris()
@@ -352,6 +351,9 @@ void StandardVehicle::EmitGlassBurst(int32_t part)
         const Vector4 at = toWorld.TransformPoint(position);
         const Vector4 velocity = linear.Add3(angular.Cross(at.Subtract(centre))).Scale3(kBurstVelocityShare);
         if (IsFinite3(velocity) && IsFinite3(corners[0]) && IsFinite3(corners[2]))
-            effect->StartBurst(corners, velocity);
+        {
+            const Vector4 direction = DetachedPartEffect::DirectionOf(velocity);
+            effect->Start(corners[0], corners[1], corners[2], corners[3], direction.x, direction.y, direction.z);
+        }
     }
 }

@@ -34,6 +34,8 @@ constexpr float kPieceDebrisAmount = 0.125f;
 constexpr float kDebrisSpeedScale = 0.4f;
 constexpr float kDustIntensity = 1.2f;
 constexpr float kTintShare = 0.75f;
+/// A colour share (0-1) as a byte value.
+constexpr float kColourBytes = 255.0f;
 /// A spin whose axis lies nearer the up axis than this (cos about 20 degrees) throws no pieces.
 constexpr float kUprightSpin = 0.94f;
 constexpr float kSpinPieceSpeed = 0.125f;
@@ -241,15 +243,15 @@ void StandardVehicle::StartCrashEffects(const Vector4& point, const Vector4& veh
     {
         float length = 0.0f;
         const Vector4 e = DirectionOrZero(m_linearVelocity.Subtract(vehicleDirection), length);
-        debris->SetColour(k.x, k.y, k.z);
-        debris->SetAmount(ownBody ? kOwnDebrisAmount : kPieceDebrisAmount);
-        debris->SetSpeed(kDebrisSpeedScale * length);
-        debris->Start(point, e);
+        debris->SetColour(k.x * kColourBytes, k.y * kColourBytes, k.z * kColourBytes);
+        debris->SetRate(ownBody ? kOwnDebrisAmount : kPieceDebrisAmount);
+        debris->SetIntensity(kDebrisSpeedScale * length);
+        debris->Start(point.x, point.y, point.z, e.x, e.y, e.z);
     }
     if (CrashDustEffect* const dust = effects->AcquireCrashDustEffect())
     {
         dust->SetIntensity(kDustIntensity);
-        dust->Start(point);
+        dust->Start(point.x, point.y, point.z);
     }
     if (!m_definition->GetSwitch(kImpactDebrisSwitch))
         return;

@@ -178,9 +178,13 @@ void StandardVehicle::StartLightBreakEffect(int32_t nodeId, int32_t record)
     if (outward.IsNearlyZero3())
         outward = world.m_rows[2];
     outward.SetNormalised3();
-    effect->Place(position, outward, world.m_rows[0].Add3(world.m_rows[1]).Scale3(kBreakSpread));
+    // The glass leaves from a small square about the lamp, facing outwards.
+    const Vector4 across = world.m_rows[0].Scale3(kBreakSpread);
+    const Vector4 up = world.m_rows[1].Scale3(kBreakSpread);
+    const Vector4 corners[4] = {position.Add3(across).Add3(up), position.Add3(across).Subtract(up),
+                                position.Subtract(across).Subtract(up), position.Subtract(across).Add3(up)};
     effect->SetIntensity(kBreakIntensity);
-    effect->Start();
+    effect->Start(corners[0], corners[1], corners[2], corners[3], outward.x, outward.y, outward.z);
 }
 
 void StandardVehicle::SetLightsById(int32_t lightId, bool on, bool force)

@@ -26,7 +26,7 @@ void ManagerGlassEffects::StartGlassPuff(const Vector4& point, const Vector4& no
     if (puff == nullptr)
         return;
     puff->SetSurfaceType(kGlassSurface);
-    puff->Start(point, normal);
+    puff->Start(point.x, point.y, point.z, normal.x, normal.y, normal.z);
 }
 
 bool ManagerGlassEffects::StartSparks(const Vector4& point, const Vector4& normal, float spread)
@@ -34,8 +34,7 @@ bool ManagerGlassEffects::StartSparks(const Vector4& point, const Vector4& norma
     SparksEffect* const sparks = VehicleDrawServices::Get().m_effects->AcquireSparksEffect();
     if (sparks == nullptr)
         return false;
-    sparks->Burst(point, normal, spread);
-    return true;
+    return sparks->Start(point.x, point.y, point.z, normal.x, normal.y, normal.z, spread);
 }
 
 bool ManagerGlassEffects::StartShardSpray(float intensity, const Vector4& centre, const Vector4& axisA,
@@ -48,8 +47,8 @@ bool ManagerGlassEffects::StartShardSpray(float intensity, const Vector4& centre
     const Vector4 corners[4] = {QuadCorner(centre, axisA, 1.0f, axisB, 1.0f), QuadCorner(centre, axisA, 1.0f, axisB, -1.0f),
                                 QuadCorner(centre, axisA, -1.0f, axisB, -1.0f),
                                 QuadCorner(centre, axisA, -1.0f, axisB, 1.0f)};
-    spray->StartBurst(corners, velocity);
-    return true;
+    const Vector4 direction = DetachedPartEffect::DirectionOf(velocity);
+    return spray->Start(corners[0], corners[1], corners[2], corners[3], direction.x, direction.y, direction.z);
 }
 
 VehicleGlassEffects* GetVehicleGlassEffects()

@@ -33,7 +33,7 @@ constexpr float kStripLift = 0.03f;
 constexpr float kSparksLift = 0.15f;
 constexpr float kSparksVelocityShare = 0.0625f;
 constexpr float kSparksRise = 2.0f;
-constexpr float kSparksSpread = 1.0f;
+constexpr float kSparksScale = 1.0f;
 constexpr int32_t kFarState = 8;
 constexpr int32_t kAiModeShadowOnly = 4;
 constexpr int32_t kAiModeBeamsOnly = 2;
@@ -151,7 +151,7 @@ void CarWheelEffects::Tick(const CarEffectInput& input, const VehicleDefinition&
                 {
                     set.m_dust->SetDirectionAndSpeed(Vector4{-forward.x, -forward.y, -forward.z, 0.0f},
                                                      input.m_rearWheelSpeed * kDustSpeedScale);
-                    set.m_dust->SetBright(wheel.m_surface == 2 || wheel.m_surface == 28);
+                    set.m_dust->SetSurfaceVariant(wheel.m_surface == 2 || wheel.m_surface == 28 ? 1 : 0);
                     set.m_dust->SetEmitterVector(wheel.m_point);
                     set.m_dust->EnableFirstEmitter(emitters[0]);
                     set.m_dust->EnableSecondEmitter(emitters[1]);
@@ -267,7 +267,7 @@ void CarWheelEffects::LayStrips(const CarEffectInput& input, const VehicleDefini
             direction = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
         else
             direction.SetNormalised3();
-        sparks->Burst(point, direction, kSparksSpread);
+        sparks->StartScaled(point.x, point.y, point.z, direction.x, direction.y, direction.z, kSparksScale);
     }
 }
 

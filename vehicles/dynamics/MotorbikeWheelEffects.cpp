@@ -96,7 +96,7 @@ void MotorbikeWheelEffects::Step(const MotorbikeEffectInput& input, const Vehicl
                 dust->SetEmitterVector(point);
                 dust->SetDirectionAndSpeed(Vector4{-forward.x, -forward.y, -forward.z, 0.0f},
                                            input.m_rearSpin * kDustSpeedScale);
-                dust->SetBright(surface == 2 || surface == 28);
+                dust->SetSurfaceVariant(surface == 2 || surface == 28 ? 1 : 0);
                 dust->EnableFirstEmitter(emitters[0]);
                 dust->EnableSecondEmitter(emitters[1]);
                 dust->EnableThirdEmitter(emitters[2]);

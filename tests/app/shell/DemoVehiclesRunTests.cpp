@@ -297,9 +297,9 @@ public:
         s_burning.m_bodyEffectsInUse = effects != nullptr ? effects->GetBodyEffectsInUse() : -1;
         if (const VehicleBodyEffect* const smoke = player->GetBodyEffect())
         {
-            s_burning.m_playerSmokes = smoke->m_smokeVisible != 0;
-            s_burning.m_playerBurns = smoke->m_fireVisible != 0;
-            s_burning.m_smokeIntensity = smoke->m_intensity;
+            s_burning.m_playerSmokes = smoke->m_smokeEmitting;
+            s_burning.m_playerBurns = smoke->m_fireEmitting;
+            s_burning.m_smokeIntensity = smoke->m_damageLevel;
             s_burning.m_smokePosition = smoke->m_position;
         }
         player->GetPosition(s_burning.m_playerPosition);
@@ -312,19 +312,19 @@ public:
             dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects == nullptr)
             return;
-        const StandInMarkEffects& marks = effects->GetMarkEffects();
+        const auto& explosions = effects->GetExplosions();
         if (s_burning.m_ticksInPlay == 1)
         {
-            s_burning.m_explosionsTaken = marks.GetExplosionsAcquired();
-            for (int32_t i = 0; i < StandInMarkEffects::kExplosionCount; ++i)
-                if (marks.GetExplosion(i).IsActive())
+            s_burning.m_explosionsTaken = explosions.CountInUse();
+            for (int32_t i = 0; i < explosions.GetCount(); ++i)
+                if (explosions.IsInUse(i) && explosions.GetEffect(i).IsActive())
                 {
                     s_burning.m_explosionIndex = i;
-                    s_burning.m_explosionClass = marks.GetExplosion(i).GetSizeClass();
+                    s_burning.m_explosionClass = explosions.GetEffect(i).GetSizeClass();
                 }
         }
         if (s_burning.m_explosionIndex >= 0 && s_burning.m_explosionOutTick < 0 &&
-            !marks.GetExplosion(s_burning.m_explosionIndex).IsActive())
+            !explosions.GetEffect(s_burning.m_explosionIndex).IsActive())
             s_burning.m_explosionOutTick = s_burning.m_ticksInPlay;
     }
 };

@@ -32,9 +32,9 @@ struct GlassShotTally
 GlassShotTally TallyGlassShotEffects(const StandInVisualEffects& effects)
 {
     GlassShotTally tally;
-    tally.m_glassPuffs = effects.GetBulletImpacts().m_startedOnGlass;
-    tally.m_sparks = effects.GetWheelEffects().m_sparkBursts;
-    tally.m_shardBursts = effects.GetDetachedPartEffect().GetBursts();
+    tally.m_glassPuffs = effects.GetBulletImpacts().CountStarted(true);
+    tally.m_sparks = effects.GetSparks().CountStarted();
+    tally.m_shardBursts = effects.GetDetachedParts().CountStarted();
     return tally;
 }
 

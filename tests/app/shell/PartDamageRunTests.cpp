@@ -111,12 +111,12 @@ public:
             if (const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
                     GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager)))
             {
-                seen.m_burstsBefore = effects->GetDetachedPartEffect().GetBursts();
+                seen.m_burstsBefore = effects->GetDetachedParts().CountStarted();
                 const int32_t rightDoor = car->FindPartOfNode(kPartDamageRunRightDoorId);
                 car->SetPartState(rightDoor, EPartState_Detached, nullptr, false);
                 if (const auto* const rightRecord = static_cast<const VehiclePartRecord*>(car->GetPart(rightDoor)))
                     seen.m_rightDoorState = rightRecord->m_state;
-                seen.m_burstsAfter = effects->GetDetachedPartEffect().GetBursts();
+                seen.m_burstsAfter = effects->GetDetachedParts().CountStarted();
             }
             return;
         }

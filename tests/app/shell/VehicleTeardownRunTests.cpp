@@ -138,7 +138,7 @@ public:
         if (s_teardown.m_ticksInPlay == kTeardownLookTick && m_car != nullptr && s_teardown.m_removals == 0)
         {
             const VehicleBodyEffect* const smoke = m_car->GetBodyEffect();
-            s_teardown.m_smokedInPlay = smoke != nullptr && smoke->m_smokeVisible != 0;
+            s_teardown.m_smokedInPlay = smoke != nullptr && smoke->m_smokeEmitting;
         }
     }
 

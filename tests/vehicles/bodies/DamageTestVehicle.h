@@ -70,29 +70,32 @@ public:
     class Burst final : public DetachedPartEffect
     {
     public:
-        bool StartBurst(const Vector4 (&corners)[4], const Vector4& velocity) override
+        bool Start(const Vector4& a, const Vector4& /*b*/, const Vector4& /*c*/, const Vector4& /*d*/, float dx,
+                   float dy, float dz) override
         {
-            m_corners.push_back(corners[0]);
-            m_velocities.push_back(velocity);
+            m_corners.push_back(a);
+            m_directions.push_back(Vector4{dx, dy, dz, 0.0f});
             return true;
         }
         std::vector<Vector4> m_corners;
-        std::vector<Vector4> m_velocities;
+        std::vector<Vector4> m_directions;
     };
 
-    VehicleBodyEffect* AcquireVehicleBodyEffect() override
+    void AcquireVehicleBodyEffect(EffectOwner /*owner*/, VehicleBodyEffect** slot) override
     {
+        *slot = nullptr;
         if (m_bodyEffectHeld || !m_bodyEffectFree)
-            return nullptr;
+            return;
         m_bodyEffectHeld = true;
         ++m_bodyEffectTakes;
         m_bodyEffect = VehicleBodyEffect{};
-        return &m_bodyEffect;
+        *slot = &m_bodyEffect;
     }
-    void ReleaseVehicleBodyEffect(VehicleBodyEffect* effect) override
+    void ReleaseVehicleBodyEffect(VehicleBodyEffect** slot) override
     {
-        EXPECT_EQ(effect, &m_bodyEffect);
+        EXPECT_EQ(*slot, &m_bodyEffect);
         m_bodyEffectHeld = false;
+        *slot = nullptr;
     }
     DebrisPieces* GetDebrisPieces() override { return m_hasDebris ? &m_debris : nullptr; }
     DetachedPartEffect* AcquireDetachedPartEffect() override { return &m_burst; }

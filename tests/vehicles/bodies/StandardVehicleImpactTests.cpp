@@ -59,11 +59,12 @@ public:
 
     struct Debris final : CrashDebrisEffect
     {
-        void SetAmount(float amount) override { m_amount = amount; }
-        void Start(const Vector4& point, const Vector4& direction) override
+        void SetRate(float rate) override { m_amount = rate; }
+        bool Start(float x, float y, float z, float dx, float dy, float dz) override
         {
             ++m_starts;
-            m_finite = m_finite && std::isfinite(point.x + point.y + point.z + direction.x + direction.y + direction.z);
+            m_finite = m_finite && std::isfinite(x + y + z + dx + dy + dz);
+            return true;
         }
         int32_t m_starts = 0;
         float m_amount = 0.0f;
@@ -71,7 +72,11 @@ public:
     };
     struct Dust final : CrashDustEffect
     {
-        void Start(const Vector4&) override { ++m_starts; }
+        bool Start(float, float, float) override
+        {
+            ++m_starts;
+            return true;
+        }
         int32_t m_starts = 0;
     };
 

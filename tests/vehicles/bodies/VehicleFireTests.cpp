@@ -370,9 +370,9 @@ TEST_P(VehicleFireSmokeTable, ShowsSmokeAndFireByTheDamage)
     if (!shown)
         return;
     const VehicleBodyEffect& effect = *m_vehicle.GetBodyEffect();
-    EXPECT_EQ(effect.m_smokeVisible != 0, c.m_smoke);
-    EXPECT_EQ(effect.m_fireVisible != 0, c.m_fire);
-    EXPECT_NEAR(effect.m_intensity, c.m_intensity, 1e-5f);
+    EXPECT_EQ(effect.m_smokeEmitting, c.m_smoke);
+    EXPECT_EQ(effect.m_fireEmitting, c.m_fire);
+    EXPECT_NEAR(effect.m_damageLevel, c.m_intensity, 1e-5f);
     EXPECT_EQ(m_vehicle.GetFireLevel(), c.m_fire ? 1.0f : 0.0f);
     // The smoke rises from the bonnet's origin carried by the vehicle matrix (the body at y 1).
     EXPECT_NEAR(effect.m_position.y, 1.9f, 1e-5f);
@@ -474,16 +474,17 @@ TEST_F(VehicleFireFixture, AGlassBurstStartsOnePerWindowAfterTheSettlingSteps)
 {
     Initialise();
     m_vehicle.EmitGlassBurst(PartsTest::kLeftDoorPart);
-    EXPECT_TRUE(m_effects.m_burst.m_velocities.empty()) << "not while the vehicle settles";
+    EXPECT_TRUE(m_effects.m_burst.m_directions.empty()) << "not while the vehicle settles";
     RunSteps(3);
     Body()->SetLinearVelocity(Vector4{10.0f, 0.0f, 0.0f, 0.0f});
     m_vehicle.EmitGlassBurst(PartsTest::kLeftDoorPart);
-    ASSERT_EQ(m_effects.m_burst.m_velocities.size(), 2u);
-    EXPECT_NEAR(m_effects.m_burst.m_velocities[0].x, 9.0f, 1e-4f);
+    ASSERT_EQ(m_effects.m_burst.m_directions.size(), 2u);
+    // The panes leave along their velocity (9 m/s along x).
+    EXPECT_NEAR(m_effects.m_burst.m_directions[0].x, 1.0f, 1e-4f);
     EXPECT_TRUE(m_vehicle.HasGlassBreakStatus());
     // The body's slot holds only lamp covers: no burst.
     m_vehicle.EmitGlassBurst(PartsTest::kBodyPart);
-    EXPECT_EQ(m_effects.m_burst.m_velocities.size(), 2u);
+    EXPECT_EQ(m_effects.m_burst.m_directions.size(), 2u);
 }
 
 TEST_F(VehicleFireFixture, APartComingOffBurstsItsWholeWindows)
@@ -493,18 +494,18 @@ TEST_F(VehicleFireFixture, APartComingOffBurstsItsWholeWindows)
     ASSERT_TRUE(m_vehicle.AcquireParts());
     // The left door has two windows; the bonnet none.
     m_vehicle.SetPartState(PartsTest::kBonnetPart, EPartState_Detached, nullptr, false);
-    EXPECT_TRUE(m_effects.m_burst.m_velocities.empty());
+    EXPECT_TRUE(m_effects.m_burst.m_directions.empty());
     m_vehicle.SetPartState(PartsTest::kLeftDoorPart, EPartState_Detached, nullptr, false);
     ASSERT_EQ(m_vehicle.FindPart(PartsTest::kLeftDoorPart)->m_state, EPartState_Detached);
-    EXPECT_EQ(m_effects.m_burst.m_velocities.size(), 2u);
+    EXPECT_EQ(m_effects.m_burst.m_directions.size(), 2u);
     EXPECT_TRUE(m_vehicle.HasGlassBreakStatus());
 
     // Glass that already shattered has flown: the right door leaves without a burst.
     // (The shatter itself sprays its shards through the same effects.)
     m_vehicle.SetPartGlassLevel(PartsTest::kRightDoorPart, 2, true);
-    const size_t afterShatter = m_effects.m_burst.m_velocities.size();
+    const size_t afterShatter = m_effects.m_burst.m_directions.size();
     m_vehicle.SetPartState(PartsTest::kRightDoorPart, EPartState_Detached, nullptr, false);
     ASSERT_EQ(m_vehicle.FindPart(PartsTest::kRightDoorPart)->m_state, EPartState_Detached);
-    EXPECT_EQ(m_effects.m_burst.m_velocities.size(), afterShatter);
+    EXPECT_EQ(m_effects.m_burst.m_directions.size(), afterShatter);
 }
 } // namespace

@@ -15,11 +15,11 @@ namespace
 class GlassFxPuff final : public BulletImpactEffect
 {
 public:
-    void SetSurfaceType(int32_t surface) override { m_surface = surface; }
-    bool Start(const Vector4& point, const Vector4& direction) override
+    void SetSurfaceType(uint32_t surface) override { m_surface = int32_t(surface); }
+    bool Start(float x, float y, float z, float dx, float dy, float dz) override
     {
-        m_point = point;
-        m_direction = direction;
+        m_point = Vector4{x, y, z, 1.0f};
+        m_direction = Vector4{dx, dy, dz, 0.0f};
         ++m_starts;
         return true;
     }
@@ -32,12 +32,13 @@ public:
 class GlassFxSparks final : public SparksEffect
 {
 public:
-    void Burst(const Vector4& point, const Vector4& direction, float spread) override
+    bool Start(float x, float y, float z, float dx, float dy, float dz, float w) override
     {
-        m_point = point;
-        m_direction = direction;
-        m_spread = spread;
+        m_point = Vector4{x, y, z, 1.0f};
+        m_direction = Vector4{dx, dy, dz, 0.0f};
+        m_spread = w;
         ++m_bursts;
+        return true;
     }
     Vector4 m_point;
     Vector4 m_direction;
@@ -49,15 +50,16 @@ class GlassFxSpray final : public DetachedPartEffect
 {
 public:
     void SetIntensity(float intensity) override { m_intensity = intensity; }
-    bool StartBurst(const Vector4 (&corners)[4], const Vector4& velocity) override
+    bool Start(const Vector4& a, const Vector4& b, const Vector4& c, const Vector4& d, float dx, float dy,
+               float dz) override
     {
-        m_corners.assign(std::begin(corners), std::end(corners));
-        m_velocity = velocity;
+        m_corners = {a, b, c, d};
+        m_direction = Vector4{dx, dy, dz, 0.0f};
         return true;
     }
     float m_intensity = -1.0f;
     std::vector<Vector4> m_corners;
-    Vector4 m_velocity;
+    Vector4 m_direction;
 };
 
 /// An effects manager with one effect of each kind to give, or none while `m_empty` is set.
@@ -107,6 +109,7 @@ TEST_F(GlassFxFixture, WithoutGlassEffectsSetTheGameUsesTheEffectsManagers)
     EXPECT_EQ(m_manager.m_sparks.m_bursts, 1);
     EXPECT_FLOAT_EQ(m_manager.m_sparks.m_spread, 1.0f);
     EXPECT_TRUE(GlassFxNear(m_manager.m_sparks.m_point, point));
+    EXPECT_TRUE(GlassFxNear(m_manager.m_sparks.m_direction, normal));
 }
 
 TEST_F(GlassFxFixture, AShardSprayBurstsFromTheFourCornersOfThePaneQuad)
@@ -126,7 +129,8 @@ TEST_F(GlassFxFixture, AShardSprayBurstsFromTheFourCornersOfThePaneQuad)
         EXPECT_TRUE(GlassFxNear(m_manager.m_spray.m_corners[size_t(corner)], expected[corner])) << "corner " << corner;
         EXPECT_FLOAT_EQ(m_manager.m_spray.m_corners[size_t(corner)].w, 1.0f);
     }
-    EXPECT_TRUE(GlassFxNear(m_manager.m_spray.m_velocity, velocity));
+    // The shards leave along the pane's velocity.
+    EXPECT_TRUE(GlassFxNear(m_manager.m_spray.m_direction, Vector4{0.0f, 0.0f, 1.0f, 0.0f}));
 }
 
 TEST_F(GlassFxFixture, EffectsTheManagerCannotGiveAreSkipped)

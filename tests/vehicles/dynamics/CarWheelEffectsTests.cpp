@@ -208,7 +208,7 @@ TEST_P(WheelFxDustTest, EmittersFollowSurfaceGroupSpeedAndSlip)
     EXPECT_EQ(dust->m_emitters[0], c.m_first);
     EXPECT_EQ(dust->m_emitters[1], c.m_second);
     EXPECT_EQ(dust->m_emitters[2], c.m_third);
-    EXPECT_EQ(dust->m_bright, c.m_surface == 2 || c.m_surface == 28);
+    EXPECT_EQ(dust->m_variant, c.m_surface == 2 || c.m_surface == 28 ? 1u : 0u);
     EXPECT_NEAR(dust->m_speed, c.m_speed * 0.03125f, 1e-5f);
     EXPECT_FLOAT_EQ(dust->m_direction.z, -1.0f) << "against the forward axis";
 }
@@ -267,6 +267,7 @@ TEST_F(WheelFxTableTest, ABurstTyreAboveFiveMetresRequestsDebrisAndSparksBurstAb
     m_effects.LayStrips(input, Definition(), Matrix44::Identity(), drops, true);
     EXPECT_FALSE(m_effects.HasDebrisRequest(1));
     ASSERT_EQ(m_manager.m_sparks.m_bursts, 1);
+    EXPECT_FLOAT_EQ(m_manager.m_sparks.m_scale, 1.0f) << "the burst tyre's sparks at their own scale";
     EXPECT_FLOAT_EQ(m_manager.m_sparks.m_point.y, input.m_wheels[1].m_point.y + 0.15f);
     EXPECT_FLOAT_EQ(m_manager.m_sparks.m_direction.y, 1.0f) << "straight up without a contact velocity";
 

@@ -16,14 +16,16 @@ struct WheelFxStored : Effect
 
 struct WheelFxSparks : SparksEffect
 {
-    void Burst(const Vector4& point, const Vector4& direction, float /*spread*/) override
+    void StartScaled(float x, float y, float z, float dx, float dy, float dz, float k) override
     {
-        m_point = point;
-        m_direction = direction;
+        m_point = Vector4{x, y, z, 1.0f};
+        m_direction = Vector4{dx, dy, dz, 0.0f};
+        m_scale = k;
         ++m_bursts;
     }
     Vector4 m_point{};
     Vector4 m_direction{};
+    float m_scale = 0.0f;
     int32_t m_bursts = 0;
 };
 
