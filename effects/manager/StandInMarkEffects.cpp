@@ -12,8 +12,8 @@ StandInMarkEffects::StandInMarkEffects()
     m_usedStrips.reserve(kStripCount);
     for (int32_t number = kStripCount - 1; number >= 0; --number)
     {
-        m_strips[number] = std::make_unique<Marks::SkidMarkStrip>(Marks::SkidMarkStripResource::IdWord(uint32_t(number)),
-                                                                  m_stripResource.Get());
+        m_strips[number] = std::make_unique<Marks::SkidMarkStrip>(
+            Marks::SkidMarkStripResource::IdWord(uint32_t(number)), m_stripResource.Get());
         m_freeStrips.push_back(m_strips[number].get());
     }
 }

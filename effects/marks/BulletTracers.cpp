@@ -1,8 +1,8 @@
 #include "effects/marks/BulletTracers.h"
 
 #include "core/maths/Matrix44.h"
+#include "effects/marks/MarkBuffers.h"
 #include "render/resources/RenderContainerBuffer.h"
-#include "render/services/DynamicBufferTable.h"
 #include "render/services/DynamicVertex.h"
 #include "render/services/DynamicVertexBuffer.h"
 
@@ -41,22 +41,13 @@ BulletTracers::~BulletTracers()
 void BulletTracers::Initialise()
 {
     Release();
-    if (DynamicBufferTable* const table = GetDynamicBufferTable())
-        m_buffer = table->Create(EBufferTopology_QuadList, 1, kVertexCount, kTexture);
+    m_buffer = MarkBuffers::Take(EBufferTopology_QuadList, kVertexCount, kTexture);
     std::fill(std::begin(m_tracers), std::end(m_tracers), Tracer{});
 }
 
 void BulletTracers::Release()
 {
-    if (m_buffer == nullptr)
-        return;
-    if (DynamicBufferTable* const table = GetDynamicBufferTable())
-        table->Release(m_buffer);
-    else
-    {
-        delete m_buffer;
-        m_buffer = nullptr;
-    }
+    MarkBuffers::GiveBack(m_buffer);
 }
 
 void BulletTracers::Add(const Vector4& start, const Vector4& end, bool wide)
@@ -106,7 +97,8 @@ uint32_t BulletTracers::WriteVertices(DynamicVertex* out) const
             continue;
         const Vector4 d = span.Scale(1.0f / length);
         const Vector4 tail = tracer.m_start.Add(d.Scale(tracer.m_travelled));
-        const Vector4 head = length > tracer.m_travelled + kVisibleLength ? tail.Add(d.Scale(kVisibleLength)) : tracer.m_end;
+        const Vector4 head =
+            length > tracer.m_travelled + kVisibleLength ? tail.Add(d.Scale(kVisibleLength)) : tracer.m_end;
         const Vector4 side = d.Cross(Vector4{0.0f, 1.0f, 0.0f, 0.0f});
         const Vector4 up = side.Cross(d);
         const float width = tracer.m_wide ? kWideWidth : kNormalWidth;

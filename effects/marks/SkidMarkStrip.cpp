@@ -238,13 +238,7 @@ void SkidMarkStrip::Extend(const Vector4& point, const Vector4& normal, const Ve
         }
         else if (m_coordinate + remaining < kWrapLength)
         {
-            WriteSection(m_writeIndex, edges, m_coordinate + remaining, SectionAlpha());
-            m_previousPoint = m_currentPoint;
-            m_currentPoint = point;
-            m_previousCoordinate = m_coordinate;
-            m_coordinate += remaining;
-            m_lastDirection = direction;
-            Advance();
+            LaySection(point, edges, remaining, direction);
             remaining = 0.0f;
         }
         else
@@ -256,13 +250,7 @@ void SkidMarkStrip::Extend(const Vector4& point, const Vector4& normal, const Ve
             Edges middleEdges;
             if (!MakeEdges(middle, normal, direction, middleEdges))
                 middleEdges = edges;
-            WriteSection(m_writeIndex, middleEdges, m_coordinate + share, SectionAlpha());
-            m_previousPoint = m_currentPoint;
-            m_currentPoint = middle;
-            m_previousCoordinate = m_coordinate;
-            m_coordinate += share;
-            m_lastDirection = direction;
-            Advance();
+            LaySection(middle, middleEdges, share, direction);
             m_sections[m_writeIndex] = m_sections[Before(m_writeIndex)];
             WrapTextureCoordinate(m_sections[m_writeIndex]);
             Advance();
@@ -270,6 +258,17 @@ void SkidMarkStrip::Extend(const Vector4& point, const Vector4& normal, const Ve
         }
         FadeTail();
     }
+}
+
+void SkidMarkStrip::LaySection(const Vector4& point, const Edges& edges, float length, const Vector4& direction)
+{
+    WriteSection(m_writeIndex, edges, m_coordinate + length, SectionAlpha());
+    m_previousPoint = m_currentPoint;
+    m_currentPoint = point;
+    m_previousCoordinate = m_coordinate;
+    m_coordinate += length;
+    m_lastDirection = direction;
+    Advance();
 }
 
 void SkidMarkStrip::MoveLastSection(const Vector4& point, const Edges& edges, float length)

@@ -98,6 +98,8 @@ private:
     void BridgeSection(uint32_t index);
     void Restart(const Vector4& point, const Edges& edges, const Vector4& direction);
     void Extend(const Vector4& point, const Vector4& normal, const Vector4& direction, const Edges& edges);
+    /// A new section at the point, `length` further along the mark; the mark moves on to it.
+    void LaySection(const Vector4& point, const Edges& edges, float length, const Vector4& direction);
     void MoveLastSection(const Vector4& point, const Edges& edges, float length);
     void WrapTextureCoordinate(SkidMarkSection& section);
     void Advance();

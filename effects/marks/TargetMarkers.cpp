@@ -1,9 +1,9 @@
 #include "effects/marks/TargetMarkers.h"
 
 #include "core/maths/Matrix44.h"
+#include "effects/marks/MarkBuffers.h"
 #include "render/core/RenderView.h"
 #include "render/resources/RenderContainerBuffer.h"
-#include "render/services/DynamicBufferTable.h"
 #include "render/services/DynamicVertex.h"
 #include "render/services/DynamicVertexBuffer.h"
 #include "world/seams/SimulationSeams.h"
@@ -45,8 +45,7 @@ TargetMarkers::~TargetMarkers()
 void TargetMarkers::Initialise()
 {
     Release();
-    if (DynamicBufferTable* const table = GetDynamicBufferTable())
-        m_buffer = table->Create(EBufferTopology_TriangleList, 1, kVertexCount, kTexture);
+    m_buffer = MarkBuffers::Take(EBufferTopology_TriangleList, kVertexCount, kTexture);
     std::fill(std::begin(m_markers), std::end(m_markers), Marker{});
     m_lastAdded = 0;
     m_nextLockOn = 0;
@@ -56,15 +55,7 @@ void TargetMarkers::Initialise()
 
 void TargetMarkers::Release()
 {
-    if (m_buffer == nullptr)
-        return;
-    if (DynamicBufferTable* const table = GetDynamicBufferTable())
-        table->Release(m_buffer);
-    else
-    {
-        delete m_buffer;
-        m_buffer = nullptr;
-    }
+    MarkBuffers::GiveBack(m_buffer);
 }
 
 void TargetMarkers::Follow(Marker& marker)
@@ -186,8 +177,7 @@ uint32_t TargetMarkers::WriteVertices(const Matrix44& camera, DynamicVertex* out
         const Vector4 centre = position.Add(n.Scale(offset));
 
         const bool lockOn = index < kLockOnMarkers;
-        const float alpha =
-            lockOn && m_fadeFactor < 1.0f ? marker.m_alpha * m_fadeFactor : marker.m_alpha;
+        const float alpha = lockOn && m_fadeFactor < 1.0f ? marker.m_alpha * m_fadeFactor : marker.m_alpha;
         const Vector4 first{1.0f, 1.0f - m_colourFactor, 0.0f, alpha};
         for (int32_t piece = 0; piece < 3; ++piece)
         {

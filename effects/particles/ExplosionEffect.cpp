@@ -175,41 +175,61 @@ void ApplyRing(ParticleEmitter& emitter, const RingSettings& settings)
     emitter.m_lifetimeSpread = settings.m_lifetimeSpread;
 }
 
-/// Debris: burning bits behind each piece.
-void ApplyDebris(ParticleEmitter& emitter, float alpha)
+/// What a flying piece leaves behind it (classes 1 and 2): burning bits behind the debris, dark
+/// smoke behind the trails. The start alpha comes from the effect's alpha fields.
+struct PieceSettings
 {
-    SetLaunch(emitter, kDebrisLaunchSpeed, kDebrisLaunchSpeedSpread);
-    emitter.m_emitterAcceleration = {0.0f, kDebrisFall, 0.0f, 0.0f};
-    SetSpread(emitter, 0.01f);
-    emitter.m_gravity = {0.0f, kPieceGravity, 0.0f, 0.0f};
-    emitter.m_startSize = {0.25f, 0.25f, 0.01f, 0.01f, 0.05f};
-    emitter.m_endSize = {0.4f, 0.4f, 0.01f, 0.01f, 0.05f};
-    emitter.m_startColour = {240, 200, 68, uint8_t(alpha * kAlphaByteShare)};
-    emitter.m_startColourSpread = {0, 0, 0, 9, 4};
-    emitter.m_endColour = {205, 57, 0, 0};
-    emitter.m_endColourSpread = {};
-    emitter.m_rate = kPieceRate;
-    emitter.m_rateSpread = kPieceRateSpread;
-    emitter.m_lifetime = 15.0f;
-    emitter.m_lifetimeSpread = 1.0f;
-}
+    float m_launchSpeed, m_launchSpeedSpread;
+    float m_fall;
+    float m_spread;
+    ParticleSize m_startSize, m_endSize;
+    ParticleColourBytes m_startColour;
+    ParticleColourBytes m_endColour;
+    ParticleColourSpread m_endSpread;
+    float m_lifetime, m_lifetimeSpread;
+};
+constexpr PieceSettings kDebrisSettings{kDebrisLaunchSpeed,
+                                        kDebrisLaunchSpeedSpread,
+                                        kDebrisFall,
+                                        0.01f,
+                                        {0.25f, 0.25f, 0.01f, 0.01f, 0.05f},
+                                        {0.4f, 0.4f, 0.01f, 0.01f, 0.05f},
+                                        {240, 200, 68, 0},
+                                        {205, 57, 0, 0},
+                                        {},
+                                        15.0f,
+                                        1.0f};
+constexpr PieceSettings kTrailSettings{kTrailLaunchSpeed,
+                                       kTrailLaunchSpeedSpread,
+                                       0.0f,
+                                       0.05f,
+                                       {0.05f, 0.05f, 0.01f, 0.01f, 0.02f},
+                                       {1.0f, 1.0f, 0.05f, 0.05f, 0.25f},
+                                       {29, 29, 29, 0},
+                                       {29, 29, 29, 0},
+                                       {0, 0, 0, 4, 0},
+                                       30.0f,
+                                       5.0f};
 
-/// Trails: dark smoke behind a piece.
-void ApplyTrail(ParticleEmitter& emitter, float alpha)
+void ApplyPiece(ParticleEmitter& emitter, const PieceSettings& settings, float alpha)
 {
-    SetLaunch(emitter, kTrailLaunchSpeed, kTrailLaunchSpeedSpread);
-    SetSpread(emitter, 0.05f);
+    SetLaunch(emitter, settings.m_launchSpeed, settings.m_launchSpeedSpread);
+    // The trails follow their debris and keep no fall of their own.
+    if (settings.m_fall != 0.0f)
+        emitter.m_emitterAcceleration = {0.0f, settings.m_fall, 0.0f, 0.0f};
+    SetSpread(emitter, settings.m_spread);
     emitter.m_gravity = {0.0f, kPieceGravity, 0.0f, 0.0f};
-    emitter.m_startSize = {0.05f, 0.05f, 0.01f, 0.01f, 0.02f};
-    emitter.m_endSize = {1.0f, 1.0f, 0.05f, 0.05f, 0.25f};
-    emitter.m_startColour = {29, 29, 29, uint8_t(alpha * kAlphaByteShare)};
+    emitter.m_startSize = settings.m_startSize;
+    emitter.m_endSize = settings.m_endSize;
+    emitter.m_startColour = settings.m_startColour;
+    emitter.m_startColour.m_alpha = uint8_t(alpha * kAlphaByteShare);
     emitter.m_startColourSpread = {0, 0, 0, 9, 4};
-    emitter.m_endColour = {29, 29, 29, 0};
-    emitter.m_endColourSpread = {0, 0, 0, 4, 0};
+    emitter.m_endColour = settings.m_endColour;
+    emitter.m_endColourSpread = settings.m_endSpread;
     emitter.m_rate = kPieceRate;
     emitter.m_rateSpread = kPieceRateSpread;
-    emitter.m_lifetime = 30.0f;
-    emitter.m_lifetimeSpread = 5.0f;
+    emitter.m_lifetime = settings.m_lifetime;
+    emitter.m_lifetimeSpread = settings.m_lifetimeSpread;
 }
 
 void NoEmission(ParticleEmitter& emitter)
@@ -276,9 +296,9 @@ void ExplosionEffect::SetSize(int32_t sizeClass)
     ApplyRing(*m_ring, settings.m_ring);
     // The flying pieces keep their paths in class 0 and only stop leaving fire and smoke.
     for (auto& emitter : m_debris)
-        settings.m_debrisEmit ? ApplyDebris(*emitter, m_debrisAlpha) : NoEmission(*emitter);
+        settings.m_debrisEmit ? ApplyPiece(*emitter, kDebrisSettings, m_debrisAlpha) : NoEmission(*emitter);
     for (auto& emitter : m_trails)
-        settings.m_debrisEmit ? ApplyTrail(*emitter, m_trailAlpha) : NoEmission(*emitter);
+        settings.m_debrisEmit ? ApplyPiece(*emitter, kTrailSettings, m_trailAlpha) : NoEmission(*emitter);
     m_sizeClass = stored;
 }
 
@@ -293,8 +313,8 @@ bool ExplosionEffect::Start(float x, float y, float z)
     m_position[1] = y;
     m_position[2] = z;
     GroundBsp* const ground = GroundBsp::GetMade();
-    m_groundLevel = (ground != nullptr ? ground->GetHeightBelow(Vector4{x, y, z, 1.0f}) : GroundBsp::kNoGround) +
-                    kGroundOffset;
+    m_groundLevel =
+        (ground != nullptr ? ground->GetHeightBelow(Vector4{x, y, z, 1.0f}) : GroundBsp::kNoGround) + kGroundOffset;
     for (int32_t k = 0; k < kFireballs; ++k)
     {
         Place(*m_fireballsA[k], x, y + 0.25f * float(k), z);

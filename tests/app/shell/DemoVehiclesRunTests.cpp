@@ -308,8 +308,8 @@ public:
     /// The blast's explosion effect: which it is once taken, and when it has burnt out.
     static void NoteExplosion()
     {
-        const auto* const effects =
-            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects == nullptr)
             return;
         const auto& explosions = effects->GetExplosions();

@@ -66,7 +66,7 @@ bool SamePoints(const Marks::SkidMarkSection& a, const Marks::SkidMarkSection& b
 
 TEST(PackedStripPointTest, RoundTripsWithinOneStepAcrossTheWholeRange)
 {
-    const Vector4 points[] = {{0.0f, 0.0f, 0.0f, 1.0f},       {5759.0f, 99.0f, -5759.0f, 1.0f},
+    const Vector4 points[] = {{0.0f, 0.0f, 0.0f, 1.0f},          {5759.0f, 99.0f, -5759.0f, 1.0f},
                               {-5759.0f, 99.0f, -5759.0f, 1.0f}, {5759.0f, 99.0f, 5759.0f, 1.0f},
                               {12.34f, -49.0f, 3.21f, 1.0f},     {-0.02f, 0.01f, 0.03f, 1.0f}};
     for (const Vector4& point : points)

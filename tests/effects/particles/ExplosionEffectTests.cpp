@@ -82,8 +82,8 @@ TEST_F(ExplosionTest, SizeFiveConfiguresClassOneAndTheStoredClassChangesNothing)
 
 TEST_F(ExplosionTest, FireballColoursComeFromTheTableWithRisingStartAlphas)
 {
-    const ParticleColourBytes expected[4] = {{242, 230, 90, 139}, {118, 11, 1, 143}, {240, 200, 68, 147},
-                                             {230, 159, 31, 151}};
+    const ParticleColourBytes expected[4] = {
+        {242, 230, 90, 139}, {118, 11, 1, 143}, {240, 200, 68, 147}, {230, 159, 31, 151}};
     for (int32_t i = 0; i < 4; ++i)
     {
         for (ParticleEmitter* fireball : {&m_explosion.GetFireballA(i), &m_explosion.GetFireballB(i)})
