@@ -5,6 +5,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "vehicles/dynamics/CarDynamics.h"
 #include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 
 #include "core/app/GameClock.h"
@@ -50,7 +51,9 @@ void StandInVisualEffects::CreateEffects()
     ParticleRenderResource& resource = *m_particleResource;
     resource.BeginRegistration();
     m_wheelEffects.m_dust.Create(resource);
-    m_wheelEffects.m_spray.Create(resource);
+    // Wet roads, and so spray, only in the era of now.
+    if (LevelData::Get().GetLevelEra() == LevelRecord::kEraNow)
+        m_wheelEffects.m_spray.Create(resource);
     m_bodyEffects.Create(resource);
     m_wheelEffects.m_exhausts.Create(resource);
     m_wheelEffects.m_smoke.Create(resource);

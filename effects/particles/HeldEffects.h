@@ -96,6 +96,7 @@ public:
     void Tick();
     void Draw(RenderView& view, float fraction);
     ParticleEmitter& GetEmitter() { return *m_emitter; }
+    const ParticleEmitter& GetEmitter() const { return *m_emitter; }
 
     EffectHold m_hold;
 

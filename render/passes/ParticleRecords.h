@@ -51,7 +51,7 @@ struct LineParticleRecord
     ParticleColour m_colour2;
     float m_time1;                 ///< seconds
     float m_time2;                 ///< seconds
-    float m_width;
+    float m_width;                 ///< length of the trail, centimetres
 };
 
 /// A list of records as handed to the particle render resource.

@@ -13,6 +13,8 @@ constexpr double kChannelScale = 255.0;
 constexpr double kChannelWrap = 256.0;
 /// Growth is the change of the half-size, so each corner moves by half the size change.
 constexpr float kHalf = 0.5f;
+/// A line particle's width is the length of its trail in centimetres.
+constexpr float kLineWidthToTrail = 0.01f;
 
 /// A channel's low 8 bits after scaling and truncation, taken without converting an out-of-range
 /// float to an integer: the integer part modulo 256 keeps exactly those bits.
@@ -95,7 +97,7 @@ void WriteLine(const LineParticleRecord& record, void* out, uint32_t first)
     Store(out, first, vertex);
 
     vertex.m_colour = PackParticleColour(record.m_colour2);
-    vertex.m_growth[0] = record.m_width;
+    vertex.m_growth[0] = record.m_width * kLineWidthToTrail;
     vertex.m_texCoord[0] = 1.0f;
     vertex.m_texCoord[1] = 1.0f;
     Store(out, first + 1, vertex);

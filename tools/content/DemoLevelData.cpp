@@ -11,6 +11,7 @@
 #include "tools/content/ModelBlockWriter.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace DemoLevelData
 {
@@ -153,9 +154,20 @@ bool BuildRendererEffectsArchive(std::vector<uint8_t>& out, std::string& error)
 
 bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error)
 {
-    std::vector<uint8_t> image;
-    return DemoParticlePictures::WriteEffectModels(image, error) &&
-           WholeFileArchive(image, 1, "EffectModels", out, error);
+    // One package a group: the level loads each into a render resource of its own.
+    ChunkArchiveWriter writer(EChunkLayout_Streamed);
+    for (uint32_t i = 0; i < std::size(DemoParticlePictures::kGroups); ++i)
+    {
+        std::vector<uint8_t> image;
+        if (!DemoParticlePictures::WriteEffectModels(i, image, error))
+            return false;
+        if (!writer.AddEntry(kPackageTag, kPackageVersion, image.data(), uint32_t(image.size()), "EffectModels"))
+        {
+            error = "cannot add the effects' models";
+            return false;
+        }
+    }
+    return writer.Write(out, error);
 }
 
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace DemoParticlePictures
 {
@@ -140,22 +141,24 @@ uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y)
     return Argb(inside * (2.0f - inside), 0xE0E0E0);
 }
 
-bool WriteEffectModels(std::vector<uint8_t>& image, std::string& error)
+bool WriteEffectModels(uint32_t index, std::vector<uint8_t>& image, std::string& error)
 {
-    ChunkArchiveWriter inner(EChunkLayout_Image);
-    std::vector<uint8_t> blocks[2];
-    const uint32_t groups[2] = {kEffectFileGroup, kBuiltInGroup};
+    static_assert(std::size(kGroups) == 2);
     const char* const names[2] = {"EffectFilePictures", "BuiltInEffectPictures"};
-    for (uint32_t i = 0; i < 2; ++i)
+    if (index >= std::size(kGroups))
     {
-        if (!WriteGroup(groups[i], blocks[i], error))
-            return false;
-        if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), blocks[i].data(),
-                            uint32_t(blocks[i].size()), names[i]))
-        {
-            error = "cannot add the effects' pictures";
-            return false;
-        }
+        error = "no such effects picture group";
+        return false;
+    }
+    ChunkArchiveWriter inner(EChunkLayout_Image);
+    std::vector<uint8_t> block;
+    if (!WriteGroup(kGroups[index], block, error))
+        return false;
+    if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block.data(),
+                        uint32_t(block.size()), names[index]))
+    {
+        error = "cannot add the effects' pictures";
+        return false;
     }
     return inner.Write(image, error);
 }

@@ -5,7 +5,8 @@
 #include <vector>
 
 /// The pictures particles are drawn with, in the effects' models ("sfx\sfx.pmu"): a model data
-/// block of materials only for each effects texture group, one material list a picture number.
+/// block of materials only for each effects texture group, one material list a picture number, each
+/// block in a package of its own (a render resource takes one model data block).
 namespace DemoParticlePictures
 {
 /// The group of the data-driven effects' pictures and the group of the built-in effects' pictures.
@@ -31,6 +32,8 @@ enum EPicture
 EPicture PictureOf(uint32_t number);
 /// The ARGB texel (x, y) of a picture.
 uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y);
-/// The inner archive of the effects' models: one model data entry a group.
-bool WriteEffectModels(std::vector<uint8_t>& image, std::string& error);
+/// The groups, in the order of the packages.
+inline constexpr uint32_t kGroups[] = {kEffectFileGroup, kBuiltInGroup};
+/// The inner archive of a group's package (`index` into kGroups): its one model data entry.
+bool WriteEffectModels(uint32_t index, std::vector<uint8_t>& image, std::string& error);
 }

@@ -1,13 +1,15 @@
 // The demo game run with the player's car driven away from the start by the arrow keys: the level's
 // particle effect file is loaded into the library, the two looping effects placed near the start
 // (smoke from a tower's roof, a fountain on the plaza) run while the camera is near them and stop
-// once the car has driven 300 m away.
+// once the car has driven 300 m away; there a handbrake turn (space and the right arrow) leaves tyre
+// smoke particles alive behind the sliding rear wheels.
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "effects/manager/StandInVisualEffects.h"
 #include "effects/particles/CityParticleEmitters.h"
 #include "effects/particles/ParticleEffectFileLibrary.h"
 #include "tests/support/app/DemoTreeGameRun.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -30,6 +33,9 @@ constexpr float kDriveDistance = 300.0f;
 constexpr int32_t kParticleRunSettleSteps = 60;
 constexpr uint8_t kParticleRunUpKey = 200;
 constexpr uint8_t kParticleRunDownKey = 208;
+constexpr uint8_t kParticleRunRightKey = 205;
+constexpr uint8_t kParticleRunHandbrakeKey = 57;
+constexpr int32_t kParticleRunSlideSteps = 96;
 
 struct ParticleRunSeen
 {
@@ -37,6 +43,11 @@ struct ParticleRunSeen
     bool m_done = false;
     bool m_upHeld = false;
     bool m_downHeld = false;
+    bool m_rightHeld = false;
+    bool m_handbrakeHeld = false;
+    bool m_managerMissing = false;
+    uint32_t m_mostSmokeParticles = 0;
+    uint32_t m_smokeParticlesBeforeSlide = 0;
     bool m_measuredStart = false;
     int32_t m_awayStep = -1;
     Vector4 m_start{0.0f, 0.0f, 0.0f, 1.0f};
@@ -70,6 +81,16 @@ int RunningPlacedEffects(const CityParticleEmitters& emitters)
         running += first != nullptr && first->IsEmitting() ? 1 : 0;
     }
     return running;
+}
+
+/// The tyre smoke particles alive in the effects manager's smoke pool.
+uint32_t LiveTyreSmokeParticles(const StandInVisualEffects& effects)
+{
+    const auto& smoke = effects.GetWheelEffects().m_smoke;
+    uint32_t live = 0;
+    for (int32_t i = 0; i < smoke.GetCount(); ++i)
+        live += smoke.IsLent(i) ? smoke.GetEffect(i).GetEffect().GetEmitter().GetLiveCount() : 0;
+    return live;
 }
 
 /// Plays the keys once per game tick: the car stands while the camera settles, the up arrow drives
@@ -120,13 +141,30 @@ public:
                 s_particleRun.m_awayStep = steps;
             return;
         }
-        HoldScriptedKey(kParticleRunDownKey, s_particleRun.m_downHeld, true);
-        if (steps - s_particleRun.m_awayStep >= 8)
+        const int32_t since = steps - s_particleRun.m_awayStep;
+        if (since == 8)
         {
             s_particleRun.m_runningAway = RunningPlacedEffects(*emitters);
             s_particleRun.m_placedAway = emitters->GetCount();
-            Finish();
         }
+        const auto* const effects =
+            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        if (effects == nullptr)
+        {
+            s_particleRun.m_managerMissing = true;
+            Finish();
+            return;
+        }
+        // Away at speed, the handbrake and the right arrow turn the car into a slide.
+        const uint32_t live = LiveTyreSmokeParticles(*effects);
+        if (since == 0)
+            s_particleRun.m_smokeParticlesBeforeSlide = live;
+        s_particleRun.m_mostSmokeParticles = std::max(s_particleRun.m_mostSmokeParticles, live);
+        HoldScriptedKey(kParticleRunUpKey, s_particleRun.m_upHeld, false);
+        HoldScriptedKey(kParticleRunHandbrakeKey, s_particleRun.m_handbrakeHeld, true);
+        HoldScriptedKey(kParticleRunRightKey, s_particleRun.m_rightHeld, true);
+        if (since >= kParticleRunSlideSteps && since >= 8)
+            Finish();
     }
 
 private:
@@ -134,13 +172,15 @@ private:
     {
         HoldScriptedKey(kParticleRunUpKey, s_particleRun.m_upHeld, false);
         HoldScriptedKey(kParticleRunDownKey, s_particleRun.m_downHeld, false);
+        HoldScriptedKey(kParticleRunRightKey, s_particleRun.m_rightHeld, false);
+        HoldScriptedKey(kParticleRunHandbrakeKey, s_particleRun.m_handbrakeHeld, false);
         s_particleRun.m_done = true;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
 };
 } // namespace
 
-TEST(ParticleEffectsRun, ThePlacedEffectsRunNearTheStartAndStopOnceTheCarHasDrivenAway)
+TEST(ParticleEffectsRun, ThePlacedEffectsRunNearTheStartAndStopOnceTheCarHasDrivenAwayWhereAHandbrakeTurnSmokes)
 {
     s_particleRun = ParticleRunSeen{};
     LevelData::Get().Reset();
@@ -156,4 +196,7 @@ TEST(ParticleEffectsRun, ThePlacedEffectsRunNearTheStartAndStopOnceTheCarHasDriv
     EXPECT_EQ(s_particleRun.m_runningAtStart, 2) << "the roof smoke and the fountain";
     EXPECT_EQ(s_particleRun.m_placedAway, 0u);
     EXPECT_EQ(s_particleRun.m_runningAway, 0);
+    ASSERT_FALSE(s_particleRun.m_managerMissing) << "the effects manager";
+    EXPECT_EQ(s_particleRun.m_smokeParticlesBeforeSlide, 0u) << "no smoke driving straight";
+    EXPECT_GT(s_particleRun.m_mostSmokeParticles, 0u) << "live tyre smoke particles in the slide";
 }

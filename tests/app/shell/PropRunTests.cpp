@@ -1,8 +1,9 @@
 // The game run on the demo tree with the player's car driven by scripted control records: it
 // swerves into the lamp post at the kerb ahead of the level start hard enough to knock it loose,
-// which is heard where it happens; in a second run it swerves past the post into the bin beyond
-// it, which shatters.
+// which is heard where it happens and throws sparks; in a second run it swerves past the
+// post into the bin beyond it, which shatters.
 #include "core/registry/ServiceTable.h"
+#include "effects/manager/StandInVisualEffects.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "sound/ImpactSounds.h"
 #include "sound/SoundVoice.h"
@@ -70,6 +71,7 @@ public:
         record.m_drive = 1.0f;
         if (!m_hits.m_heard)
         {
+            NoteSparks(m_sparksBeforeHit);
             m_speedBeforeHit = speed;
             record.m_steer = SteerAt(matrix);
             return record;
@@ -80,6 +82,7 @@ public:
         NoteActivation();
         NoteSound();
         NotePieces();
+        NoteSparks(m_sparksAfterHit);
         return record;
     }
 
@@ -98,6 +101,9 @@ public:
     uint32_t m_bodyPieces = 0;
     uint32_t m_debris = 0;
     float m_pieceMoved = 0.0f;
+    /// Sparks the effects manager started before the hit and by the end.
+    int32_t m_sparksBeforeHit = -1;
+    int32_t m_sparksAfterHit = -1;
 
 private:
     /// The steer towards the target: the turn from the car's heading to it about the vertical, full
@@ -128,6 +134,14 @@ private:
         m_soundPlayed = true;
         m_soundBank = impacts->GetHandle().GetVoice()->GetBank();
         m_soundSound = impacts->GetHandle().GetVoice()->GetSound();
+    }
+
+    static void NoteSparks(int32_t& sparks)
+    {
+        const auto* const effects =
+            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        if (effects != nullptr)
+            sparks = effects->GetSparks().CountStarted();
     }
 
     void NotePieces()
@@ -199,6 +213,9 @@ TEST(PropRun, TheCarSwervesIntoTheLampPostAheadOfTheStartKnocksItLooseAndIsHeard
     EXPECT_EQ(script.m_soundBank, 1);
     EXPECT_EQ(script.m_soundSound, 0);
     EXPECT_LT(NearestSoundPosition(*log, kPropRunPostX, kPropRunKerbZ), 2.0f);
+    // The crash throws sparks.
+    ASSERT_GE(script.m_sparksBeforeHit, 0) << "the effects manager";
+    EXPECT_GT(script.m_sparksAfterHit, script.m_sparksBeforeHit);
 }
 
 TEST(PropRun, PastThePostTheCarShattersTheBinBeyondIt)

@@ -135,7 +135,7 @@ TEST(ParticleVertexWriterTest, ALineParticleBecomesTwoEnds)
     line.m_colour2 = {0.0f, 1.0f, 0.0f, 0.5f};
     line.m_time1 = 40000.0f;     // line times are not reduced
     line.m_time2 = 40001.0f;
-    line.m_width = 0.25f;
+    line.m_width = 25.0f;
     ParticleVertex out[2];
     ASSERT_EQ(writer.Write(ParticleRecordList<LineParticleRecord>{1, &line}, out), 2u);
 
@@ -152,7 +152,7 @@ TEST(ParticleVertexWriterTest, ALineParticleBecomesTwoEnds)
     EXPECT_EQ(out[0].m_colour, 0xFFFFFFFFu);
     EXPECT_EQ(out[1].m_colour, 0x7F00FF00u);
     EXPECT_EQ(out[0].m_growth[0], 0.0f);
-    EXPECT_EQ(out[1].m_growth[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[1].m_growth[0], 0.25f) << "the width is the trail's length in centimetres";
     EXPECT_EQ(out[1].m_growth[1], 0.0f);
     EXPECT_EQ(out[0].m_texCoord[0], 0.0f);
     EXPECT_EQ(out[0].m_texCoord[1], 0.0f);

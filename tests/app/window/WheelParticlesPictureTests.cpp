@@ -1,0 +1,221 @@
+// The game through the real renderer, its camera standing south of the tower near the start and
+// looking up past its roof into the sky: tyre smoke and sparks the effects manager runs in front of
+// the camera are drawn as grey puffs and warm streaks where their points project, and both are gone
+// once emission stopped long enough ago for every particle to have expired.
+#include "app/GameMain.h"
+#include "app/Screenshot.h"
+#include "control/camera/modes/MainCamera.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/time/PerfTimer.h"
+#include "effects/manager/StandInVisualEffects.h"
+#include "platform/PlatformBackends.h"
+#include "platform/choice/PlatformChoice.h"
+#include "tests/support/PngTestReader.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/GamePicture.h"
+#include "tests/support/app/PictureRunSession.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoData.h"
+#include "tools/content/DemoLevelData.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+/// The camera: below the tower's roof south of it, looking up past the roof into the sky.
+const Vector4 kWheelPuffEye{40.0f, 42.0f, -450.0f, 1.0f};
+const Vector4 kWheelPuffTarget{40.0f, 52.0f, -480.0f, 1.0f};
+/// Where the smoke and the sparks are made: 12 m along the view, side by side, against the sky.
+const Vector4 kWheelPuffSmokePoint{37.0f, 47.0f, -461.0f, 1.0f};
+const Vector4 kWheelPuffSparksPoint{43.0f, 47.0f, -461.0f, 1.0f};
+/// The sparks leave in a new burst this often (ticks), so some are always out.
+constexpr int32_t kWheelPuffBurstTicks = 5;
+constexpr double kWheelPuffSecondsPerFrame = 1.0 / 60.0;
+
+Matrix44 WheelPuffCameraFrame()
+{
+    Matrix44 frame;
+    frame.MakeLookAt(kWheelPuffEye, kWheelPuffTarget, {0.0f, 1.0f, 0.0f, 0.0f});
+    frame.m_rows[3].w = 1.0f;
+    return frame;
+}
+
+class WheelPuffPictureCamera final : public Camera
+{
+public:
+    Matrix44 GetMatrix() const override { return WheelPuffCameraFrame(); }
+};
+
+Camera* CreateWheelPuffCamera()
+{
+    return new WheelPuffPictureCamera();
+}
+
+/// The world step at which the script stops the smoke and the sparks (never when negative).
+int32_t s_wheelPuffStopStep = -1;
+bool s_wheelPuffManagerFound = false;
+
+/// Every tick of play: holds a tyre smoke effect at its point (full strength) and bursts sparks
+/// upwards at theirs, until the stop step; then hides the smoke and lets the sparks run out.
+class WheelPuffPictureScript final : public CountdownTimer
+{
+public:
+    ~WheelPuffPictureScript() override
+    {
+        if (m_effects != nullptr && m_smoke != nullptr)
+            m_effects->ReleaseTyreSmokeEffect(&m_smoke);
+    }
+    void Update() override
+    {
+        CountdownTimer::Update();
+        SessionController* const session = PlaySession();
+        auto* const effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager);
+        if (session == nullptr || effects == nullptr)
+            return;
+        s_wheelPuffManagerFound = s_wheelPuffManagerFound || dynamic_cast<StandInVisualEffects*>(effects) != nullptr;
+        m_effects = effects;
+        const int32_t step = session->GetWorldSteps();
+        const bool running = s_wheelPuffStopStep < 0 || step < s_wheelPuffStopStep;
+        if (m_smoke == nullptr && running)
+            effects->AcquireTyreSmokeEffect(this, &m_smoke);
+        if (m_smoke != nullptr)
+        {
+            m_smoke->SetAlpha(255.0f);
+            m_smoke->SetPosition(kWheelPuffSmokePoint);
+            m_smoke->EnableEmitter(running);
+        }
+        if (running && step % kWheelPuffBurstTicks == 0)
+        {
+            if (m_sparks == nullptr)
+                m_sparks = effects->AcquireSparksEffect();
+            if (m_sparks != nullptr)
+                m_sparks->StartScaled(kWheelPuffSparksPoint.x, kWheelPuffSparksPoint.y, kWheelPuffSparksPoint.z, 0.0f, 1.0f,
+                                      0.0f, 1.0f);
+        }
+    }
+
+private:
+    VisualEffectsManager* m_effects = nullptr;
+    TyreSmokeEffect* m_smoke = nullptr;
+    SparksEffect* m_sparks = nullptr;
+};
+
+/// Runs the game (the demo data without its particle effect file, so no placed smoke stands over the
+/// roof) for `frames` frames and reads the last one.
+void RunWheelPuffPicture(const char* frames, int32_t stopStep, GamePicture& picture)
+{
+    std::string error;
+    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error)) << error;
+    std::string particleFile = DemoLevelData::kParticleEffectsPath;
+    std::replace(particleFile.begin(), particleFile.end(), '\\', '/');
+    ASSERT_TRUE(std::filesystem::remove(folder / particleFile));
+    s_wheelPuffStopStep = stopStep;
+    s_wheelPuffManagerFound = false;
+    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
+    choice.m_process = EPlatformBackend_Null;
+    choice.m_input = EPlatformBackend_Null;
+    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), kWheelPuffSecondsPerFrame));
+    PlatformBackends* previous = InstallPlatform(&platform);
+    PerfTimer::QueryFrequency();
+    {
+        ServiceRegistryScope registry;
+        RegisterService(&CreatePinnedGlSession, EService_SessionController);
+        RegisterService(&CreateOnHeap<WheelPuffPictureScript, CountdownTimer>, EService_CountdownTimer);
+        SetCameraFactory(&CreateWheelPuffCamera);
+        TempFolder pictures;
+        ASSERT_TRUE(pictures.IsMade());
+        const std::string path = pictures.Path() + "/wheel-puffs.png";
+        {
+            EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
+            FrameLimitVariable limit(frames);
+            EXPECT_EQ(GameMain(), 0);
+        }
+        UseMainCamera();
+        bool hasAlpha = true;
+        picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);
+    }
+    InstallPlatform(previous);
+    PerfTimer::QueryFrequency();
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error)) << error;
+    ASSERT_FALSE(picture.m_pixels.empty()) << "no picture";
+    ASSERT_TRUE(s_wheelPuffManagerFound) << "the game's effects manager";
+    picture.FindView();
+    ASSERT_GT(picture.m_viewHeight, 0u);
+}
+
+/// The smoke's grey: red, green and blue close together (the puff runs from light grey to a bluish
+/// grey), neither black nor the sky's blue.
+bool IsWheelPuffGrey(const uint8_t* rgba)
+{
+    const int32_t r = rgba[0];
+    const int32_t g = rgba[1];
+    const int32_t b = rgba[2];
+    return std::abs(r - g) <= 12 && b >= r - 12 && b - r <= 30 && r >= 60;
+}
+
+/// The sparks' warm orange: clearly more red than blue.
+bool IsWheelPuffWarm(const uint8_t* rgba)
+{
+    return int32_t(rgba[0]) >= int32_t(rgba[2]) + 40 && rgba[0] >= 120;
+}
+
+/// How many pixels within `reach` pixels of where the point projects pass the test.
+int32_t CountWheelPuffPixelsAround(const GamePicture& picture, const Vector4& point, int32_t reach, bool (*test)(const uint8_t*),
+                    int32_t& column, int32_t& row)
+{
+    if (!picture.ToPixel(WheelPuffCameraFrame(), point, column, row))
+        return -1;
+    int32_t count = 0;
+    for (int32_t y = std::max(0, row - reach); y <= std::min(int32_t(picture.m_height) - 1, row + reach); ++y)
+        for (int32_t x = std::max(0, column - reach); x <= std::min(int32_t(picture.m_width) - 1, column + reach); ++x)
+            count += test(picture.At(x, y)) ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST(WheelParticlesThroughGl, TyreSmokeAndSparksShowGreyAndWarmAtTheirPointsUntilTheyExpire)
+{
+    GamePicture running;
+    RunWheelPuffPicture("60", -1, running);
+    if (HasFatalFailure())
+        return;
+    GamePicture expired;
+    RunWheelPuffPicture("240", 40, expired);
+    if (HasFatalFailure())
+        return;
+
+    // The smoke rises and spreads from its point: look a little above it.
+    const Vector4 smokeLook{kWheelPuffSmokePoint.x, kWheelPuffSmokePoint.y + 0.5f, kWheelPuffSmokePoint.z, 1.0f};
+    const Vector4 sparksLook{kWheelPuffSparksPoint.x, kWheelPuffSparksPoint.y + 0.2f, kWheelPuffSparksPoint.z, 1.0f};
+    constexpr int32_t kSmokeReach = 6;
+    constexpr int32_t kSparksReach = 10;
+    int32_t column = 0;
+    int32_t row = 0;
+    const int32_t smokeRunning = CountWheelPuffPixelsAround(running, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
+    const std::string smokeAt = running.Describe(column, row);
+    const int32_t smokeExpired = CountWheelPuffPixelsAround(expired, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
+    const std::string smokeAfter = expired.Describe(column, row);
+    const int32_t sparksRunning = CountWheelPuffPixelsAround(running, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
+    const std::string sparksAt = running.Describe(column, row);
+    const int32_t sparksExpired = CountWheelPuffPixelsAround(expired, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
+
+    constexpr int32_t kSmokeArea = (2 * kSmokeReach + 1) * (2 * kSmokeReach + 1);
+    ASSERT_GE(smokeRunning, 0) << "the smoke's point is out of the picture";
+    ASSERT_GE(sparksRunning, 0) << "the sparks' point is out of the picture";
+    EXPECT_GT(smokeRunning * 2, kSmokeArea) << "grey smoke about its point: " << smokeRunning << "; " << smokeAt;
+    EXPECT_GE(sparksRunning, 3) << "warm sparks about their point; " << sparksAt;
+    EXPECT_LT(smokeExpired * 10, kSmokeArea) << "smoke left after it expired: " << smokeExpired << "; " << smokeAfter;
+    EXPECT_EQ(sparksExpired, 0) << "sparks left after they expired";
+}
