@@ -116,7 +116,7 @@ uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y)
         // Blocks of tread across the mark, four to a picture along u, softer at both edges.
         const float edge = std::min(v, 1.0f - v) * 8.0f;
         const bool groove = (x % 8) < 2 && y % 8 >= 2;
-        return Argb((groove ? 0.55f : 0.95f) * std::min(edge, 1.0f), 0x141414);
+        return Argb((groove ? 0.6f : 1.0f) * std::min(edge, 1.0f), 0x000000);
     }
     case EPicture_Bracket:
     {

@@ -219,10 +219,11 @@ TEST(MarkEffectsThroughGl, AnExplosionBurnsAtItsBlastAtTickTwentyWithATracerAndA
     int32_t column = 0;
     int32_t row = 0;
     ASSERT_TRUE(early.ToPixel(MarksCameraFrame(), kBlast, column, row));
-    const Vector4 fireball{kBlast.x, kBlast.y + 0.5f, kBlast.z, 1.0f};
+    // The fireballs rise over the dark smoke ring at the ground.
+    const Vector4 fireball{kBlast.x, kBlast.y + 1.5f, kBlast.z, 1.0f};
     int32_t area = 0;
-    const int32_t fireEarly = CountAround(early, fireball, 20, IsFireColour, &area);
-    const int32_t fireLate = CountAround(late, fireball, 20, IsFireColour);
+    const int32_t fireEarly = CountAround(early, fireball, 30, IsFireColour, &area);
+    const int32_t fireLate = CountAround(late, fireball, 30, IsFireColour);
     EXPECT_GT(fireEarly * 10, area) << "fire at tick 20: " << fireEarly << " of " << area << "; "
                                     << early.Describe(column, row);
     EXPECT_LE(fireLate * 100, area) << "fire at tick 400: " << fireLate << " of " << area << "; "

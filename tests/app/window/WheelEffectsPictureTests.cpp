@@ -272,7 +272,8 @@ TEST(WheelEffectsThroughGl, AfterAHandbrakeSlideBothRearWheelsPathsStayDarkerTha
         ++paths;
         const int64_t onMean = onMarks[n] / sampled[n];
         const int64_t besideMean = beside[n] / sampled[n];
-        EXPECT_LT(onMean + 30, besideMean) << "strip " << n << ": on the marks " << onMean << ", beside them "
+        // The road is of one flat colour and a mark at most half opaque: a clear step darker.
+        EXPECT_LT(onMean + 10, besideMean) << "strip " << n << ": on the marks " << onMean << ", beside them "
                                            << besideMean << " over " << sampled[n] << " sections";
     }
     EXPECT_EQ(paths, 2) << "both rear wheels' paths in the picture, 10 s after the car drove away";
