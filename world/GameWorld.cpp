@@ -86,8 +86,7 @@ void GameWorld::Start()
         StandInMood::Get().ReadNightSwitch();
         LightGlowList* glows = nullptr;
         effects->GetLightGlows(&glows);
-        VehicleDrawServices::Set({effects, glows, &StandInMood::Get(),
-                                  GetService<TimeOfDay>(EWorldService_TimeOfDay)});
+        VehicleDrawServices::Set({effects, glows, &StandInMood::Get(), GetService<TimeOfDay>(EWorldService_TimeOfDay)});
     }
     if (auto* state = StoreCreatedService<InGameState>(EWorldService_InGameState))
         state->Enter();

@@ -47,8 +47,8 @@ void PooledLooseSurface::Apply()
     m_effect.SetEmitterVector(m_position.x, m_position.y, m_position.z);
     m_effect.SetDirectionAndSpeed(m_direction.x, m_direction.y, m_direction.z, m_speed);
     void (Particles::LooseSurfaceEffect::*const enable[3])() = {&Particles::LooseSurfaceEffect::EnableFirstEmitter,
-                                                                 &Particles::LooseSurfaceEffect::EnableSecondEmitter,
-                                                                 &Particles::LooseSurfaceEffect::EnableThirdEmitter};
+                                                                &Particles::LooseSurfaceEffect::EnableSecondEmitter,
+                                                                &Particles::LooseSurfaceEffect::EnableThirdEmitter};
     for (int i = 0; i < 3; ++i)
     {
         if (m_emitters[i])

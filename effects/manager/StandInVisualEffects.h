@@ -158,5 +158,3 @@ private:
     StandInDebrisPieces m_debris;
     StandInLightGlows m_glows{*this};
 };
-
-

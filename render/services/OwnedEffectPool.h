@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 /// A fixed pool of effects lent to owners: each lent effect remembers its owner and the owner's slot,
-/// which the pool writes when it lends the effect, takes it back or ends.
-template <typename Effect, typename Stored, int32_t Count>
+/// which the pool writes when it lends the effect, takes it back or ends. The effects are held in
+/// place, or (with `Element` a unique pointer to `Stored`) made later and held by pointer; an
+/// element not made is never lent.
+template <typename Effect, typename Stored, int32_t Count, typename Element = Stored>
 class OwnedEffectPool
 {
 public:
@@ -20,12 +23,13 @@ public:
         *slot = nullptr;
         for (int32_t i = 0; i < Count; ++i)
         {
-            if (m_slots[i] != nullptr)
+            Stored* const effect = Address(m_effects[i]);
+            if (m_slots[i] != nullptr || effect == nullptr)
                 continue;
-            m_effects[i].Restart();
+            effect->Restart();
             m_owners[i] = owner;
             m_slots[i] = slot;
-            *slot = &m_effects[i];
+            *slot = effect;
             return;
         }
     }
@@ -34,7 +38,7 @@ public:
     {
         for (int32_t i = 0; i < Count; ++i)
         {
-            if (m_slots[i] == nullptr || *slot != &m_effects[i])
+            if (m_slots[i] == nullptr || *slot != Address(m_effects[i]))
                 continue;
             m_slots[i] = nullptr;
             m_owners[i] = nullptr;
@@ -61,12 +65,19 @@ public:
     }
     bool IsLent(int32_t i) const { return m_slots[i] != nullptr; }
     const void* GetOwner(int32_t i) const { return m_owners[i]; }
-    Stored& GetEffect(int32_t i) { return m_effects[i]; }
-    const Stored& GetEffect(int32_t i) const { return m_effects[i]; }
+    Stored& GetEffect(int32_t i) { return *Address(m_effects[i]); }
+    const Stored& GetEffect(int32_t i) const { return *Address(m_effects[i]); }
     static constexpr int32_t GetCount() { return Count; }
 
+protected:
+    Element& GetElement(int32_t i) { return m_effects[i]; }
+
 private:
-    std::array<Stored, Count> m_effects{};
+    static Stored* Address(Stored& effect) { return &effect; }
+    static const Stored* Address(const Stored& effect) { return &effect; }
+    static Stored* Address(const std::unique_ptr<Stored>& effect) { return effect.get(); }
+
+    std::array<Element, Count> m_effects{};
     std::array<const void*, Count> m_owners{};
     std::array<Effect**, Count> m_slots{};
 };

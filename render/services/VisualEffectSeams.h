@@ -36,7 +36,9 @@ public:
     }
     /// A short burst from the wheels: restarts even a running effect, its speeds scaled by `k`.
     virtual void StartScaled(float /*x*/, float /*y*/, float /*z*/, float /*dx*/, float /*dy*/, float /*dz*/,
-                             float /*k*/) {}
+                             float /*k*/)
+    {
+    }
     /// Sparks of a physics contact: restarts even a running effect; they leave with the contact.
     virtual void StartFromContact(SparksContact& /*contact*/) {}
 };

@@ -147,8 +147,8 @@ public:
             s_particleRun.m_runningAway = RunningPlacedEffects(*emitters);
             s_particleRun.m_placedAway = emitters->GetCount();
         }
-        const auto* const effects =
-            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects == nullptr)
         {
             s_particleRun.m_managerMissing = true;

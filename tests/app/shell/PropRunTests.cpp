@@ -138,8 +138,8 @@ private:
 
     static void NoteSparks(int32_t& sparks)
     {
-        const auto* const effects =
-            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects != nullptr)
             sparks = effects->GetSparks().CountStarted();
     }

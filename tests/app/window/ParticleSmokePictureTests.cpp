@@ -2,29 +2,12 @@
 // looking up at its roof: the roof smoke the level's particle effect file places there is drawn
 // with the effects' smoke picture, grey over the sky above the roof, and the sky there has no such
 // grey in a run whose particle effect file is gone.
-#include "app/GameMain.h"
-#include "app/Screenshot.h"
-#include "control/camera/modes/MainCamera.h"
-#include "core/registry/ServiceIds.h"
-#include "core/registry/ServiceRegistry.h"
-#include "core/time/PerfTimer.h"
-#include "platform/PlatformBackends.h"
-#include "platform/choice/PlatformChoice.h"
-#include "tests/support/PngTestReader.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/GameMainFixture.h"
-#include "tests/support/app/GamePicture.h"
-#include "tests/support/app/PictureRunSession.h"
-#include "tools/content/DemoData.h"
-#include "tools/content/DemoLevelData.h"
+#include "tests/support/app/DemoPictureRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace
 {
@@ -54,51 +37,21 @@ Camera* CreateSmokePictureCamera()
     return new SmokePictureCamera();
 }
 
+void RegisterSmokePictureCamera()
+{
+    SetCameraFactory(&CreateSmokePictureCamera);
+}
+
 /// Runs the game with the demo data beside the program, the particle effect file left out when
 /// `withParticleFile` is false, and reads its last frame.
 void RunSmokePicture(bool withParticleFile, GamePicture& picture)
 {
-    std::string error;
-    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error)) << error;
-    std::string particleFile = DemoLevelData::kParticleEffectsPath;
-    std::replace(particleFile.begin(), particleFile.end(), '\\', '/');
-    if (!withParticleFile)
-    {
-        ASSERT_TRUE(std::filesystem::remove(folder / particleFile));
-    }
-    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
-    choice.m_process = EPlatformBackend_Null;
-    choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), kSmokeSecondsPerFrame));
-    PlatformBackends* previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    {
-        ServiceRegistryScope registry;
-        RegisterService(&CreatePinnedGlSession, EService_SessionController);
-        SetCameraFactory(&CreateSmokePictureCamera);
-        TempFolder pictures;
-        ASSERT_TRUE(pictures.IsMade());
-        const std::string path = pictures.Path() + "/smoke.png";
-        {
-            EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-            FrameLimitVariable limit(kSmokeRunFrames);
-            EXPECT_EQ(GameMain(), 0);
-        }
-        UseMainCamera();
-        bool hasAlpha = true;
-        picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);
-    }
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
-    // The next run finds the whole demo data again.
-    if (!withParticleFile)
-    {
-        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error)) << error;
-    }
-    ASSERT_FALSE(picture.m_pixels.empty()) << "no picture";
-    picture.FindView();
-    ASSERT_GT(picture.m_viewHeight, 0u);
+    DemoPictureRun run;
+    run.m_frames = kSmokeRunFrames;
+    run.m_secondsPerFrame = kSmokeSecondsPerFrame;
+    run.m_withParticleFile = withParticleFile;
+    run.m_register = &RegisterSmokePictureCamera;
+    RunDemoPicture(run, picture);
 }
 
 /// The smoke's grey as drawn over the sky: red, green and blue within a few steps of each other, a

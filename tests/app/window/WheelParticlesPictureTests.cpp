@@ -2,25 +2,10 @@
 // looking up past its roof into the sky: tyre smoke and sparks the effects manager runs in front of
 // the camera are drawn as grey puffs and warm streaks where their points project, and both are gone
 // once emission stopped long enough ago for every particle to have expired.
-#include "app/GameMain.h"
-#include "app/Screenshot.h"
-#include "control/camera/modes/MainCamera.h"
 #include "core/app/CountdownTimer.h"
-#include "core/registry/ServiceIds.h"
-#include "core/registry/ServiceRegistry.h"
-#include "core/time/PerfTimer.h"
 #include "effects/manager/StandInVisualEffects.h"
-#include "platform/PlatformBackends.h"
-#include "platform/choice/PlatformChoice.h"
-#include "tests/support/PngTestReader.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/GameMainFixture.h"
-#include "tests/support/app/GamePicture.h"
-#include "tests/support/app/PictureRunSession.h"
+#include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/PlaySessionScript.h"
-#include "tools/content/DemoData.h"
-#include "tools/content/DemoLevelData.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -28,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -100,8 +84,8 @@ public:
             if (m_sparks == nullptr)
                 m_sparks = effects->AcquireSparksEffect();
             if (m_sparks != nullptr)
-                m_sparks->StartScaled(kWheelPuffSparksPoint.x, kWheelPuffSparksPoint.y, kWheelPuffSparksPoint.z, 0.0f, 1.0f,
-                                      0.0f, 1.0f);
+                m_sparks->StartScaled(kWheelPuffSparksPoint.x, kWheelPuffSparksPoint.y, kWheelPuffSparksPoint.z, 0.0f,
+                                      1.0f, 0.0f, 1.0f);
         }
     }
 
@@ -111,48 +95,25 @@ private:
     SparksEffect* m_sparks = nullptr;
 };
 
+void RegisterWheelPuffRun()
+{
+    RegisterService(&CreateOnHeap<WheelPuffPictureScript, CountdownTimer>, EService_CountdownTimer);
+    SetCameraFactory(&CreateWheelPuffCamera);
+}
+
 /// Runs the game (the demo data without its particle effect file, so no placed smoke stands over the
 /// roof) for `frames` frames and reads the last one.
 void RunWheelPuffPicture(const char* frames, int32_t stopStep, GamePicture& picture)
 {
-    std::string error;
-    const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error)) << error;
-    std::string particleFile = DemoLevelData::kParticleEffectsPath;
-    std::replace(particleFile.begin(), particleFile.end(), '\\', '/');
-    ASSERT_TRUE(std::filesystem::remove(folder / particleFile));
     s_wheelPuffStopStep = stopStep;
     s_wheelPuffManagerFound = false;
-    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
-    choice.m_process = EPlatformBackend_Null;
-    choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), kWheelPuffSecondsPerFrame));
-    PlatformBackends* previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    {
-        ServiceRegistryScope registry;
-        RegisterService(&CreatePinnedGlSession, EService_SessionController);
-        RegisterService(&CreateOnHeap<WheelPuffPictureScript, CountdownTimer>, EService_CountdownTimer);
-        SetCameraFactory(&CreateWheelPuffCamera);
-        TempFolder pictures;
-        ASSERT_TRUE(pictures.IsMade());
-        const std::string path = pictures.Path() + "/wheel-puffs.png";
-        {
-            EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-            FrameLimitVariable limit(frames);
-            EXPECT_EQ(GameMain(), 0);
-        }
-        UseMainCamera();
-        bool hasAlpha = true;
-        picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);
-    }
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error)) << error;
-    ASSERT_FALSE(picture.m_pixels.empty()) << "no picture";
+    DemoPictureRun run;
+    run.m_frames = frames;
+    run.m_secondsPerFrame = kWheelPuffSecondsPerFrame;
+    run.m_withParticleFile = false;
+    run.m_register = &RegisterWheelPuffRun;
+    RunDemoPicture(run, picture);
     ASSERT_TRUE(s_wheelPuffManagerFound) << "the game's effects manager";
-    picture.FindView();
-    ASSERT_GT(picture.m_viewHeight, 0u);
 }
 
 /// The smoke's grey: red, green and blue close together (the puff runs from light grey to a bluish
@@ -172,8 +133,8 @@ bool IsWheelPuffWarm(const uint8_t* rgba)
 }
 
 /// How many pixels within `reach` pixels of where the point projects pass the test.
-int32_t CountWheelPuffPixelsAround(const GamePicture& picture, const Vector4& point, int32_t reach, bool (*test)(const uint8_t*),
-                    int32_t& column, int32_t& row)
+int32_t CountWheelPuffPixelsAround(const GamePicture& picture, const Vector4& point, int32_t reach,
+                                   bool (*test)(const uint8_t*), int32_t& column, int32_t& row)
 {
     if (!picture.ToPixel(WheelPuffCameraFrame(), point, column, row))
         return -1;
@@ -203,13 +164,17 @@ TEST(WheelParticlesThroughGl, TyreSmokeAndSparksShowGreyAndWarmAtTheirPointsUnti
     constexpr int32_t kSparksReach = 10;
     int32_t column = 0;
     int32_t row = 0;
-    const int32_t smokeRunning = CountWheelPuffPixelsAround(running, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
+    const int32_t smokeRunning =
+        CountWheelPuffPixelsAround(running, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
     const std::string smokeAt = running.Describe(column, row);
-    const int32_t smokeExpired = CountWheelPuffPixelsAround(expired, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
+    const int32_t smokeExpired =
+        CountWheelPuffPixelsAround(expired, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
     const std::string smokeAfter = expired.Describe(column, row);
-    const int32_t sparksRunning = CountWheelPuffPixelsAround(running, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
+    const int32_t sparksRunning =
+        CountWheelPuffPixelsAround(running, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
     const std::string sparksAt = running.Describe(column, row);
-    const int32_t sparksExpired = CountWheelPuffPixelsAround(expired, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
+    const int32_t sparksExpired =
+        CountWheelPuffPixelsAround(expired, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
 
     constexpr int32_t kSmokeArea = (2 * kSmokeReach + 1) * (2 * kSmokeReach + 1);
     ASSERT_GE(smokeRunning, 0) << "the smoke's point is out of the picture";
