@@ -3,27 +3,16 @@
 // yellow fireballs at the blast point 20 ticks after it and nothing of it 400 ticks after; a tracer
 // added through the effects manager crosses the road as a bright streak, and a target marker on a
 // point beside the road shows its yellow brackets.
-#include "app/GameMain.h"
-#include "app/Screenshot.h"
-#include "control/camera/modes/MainCamera.h"
 #include "core/app/WeaponFire.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "core/time/PerfTimer.h"
 #include "effects/marks/BulletTracers.h"
 #include "effects/marks/TargetMarkers.h"
-#include "platform/PlatformBackends.h"
-#include "platform/choice/PlatformChoice.h"
 #include "render/services/VisualEffectSeams.h"
-#include "tests/support/PngTestReader.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/GamePicture.h"
-#include "tests/support/app/PictureRunSession.h"
-#include "tools/content/DemoData.h"
 #include "tools/content/DemoRing.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -32,8 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <string>
 
 namespace
 {
@@ -124,42 +111,22 @@ public:
     }
 };
 
+void RegisterMarksRun()
+{
+    RegisterService(&CreateOnHeap<MarksMissions, MissionSystem>, EWorldService_MissionSystem);
+    SetCameraFactory(&CreateMarksPictureCamera);
+}
+
 void RunMarksPicture(int32_t ticksAfterBlast, GamePicture& picture)
 {
     s_marksRun = MarksRun{};
     s_marksRun.m_ticksAfterBlast = ticksAfterBlast;
-    std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error))
-        << error;
-    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
-    choice.m_process = EPlatformBackend_Null;
-    choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), kMarksSecondsPerFrame));
-    PlatformBackends* previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    {
-        ServiceRegistryScope registry;
-        RegisterService(&CreatePinnedGlSession, EService_SessionController);
-        RegisterService(&CreateOnHeap<MarksMissions, MissionSystem>, EWorldService_MissionSystem);
-        SetCameraFactory(&CreateMarksPictureCamera);
-        TempFolder pictures;
-        ASSERT_TRUE(pictures.IsMade());
-        const std::string path = pictures.Path() + "/marks.png";
-        {
-            EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-            FrameLimitVariable limit("1500");
-            EXPECT_EQ(GameMain(), 0);
-        }
-        UseMainCamera();
-        bool hasAlpha = true;
-        picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);
-    }
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
-    ASSERT_FALSE(picture.m_pixels.empty()) << "no picture";
+    DemoPictureRun run;
+    run.m_frames = "1500";
+    run.m_secondsPerFrame = kMarksSecondsPerFrame;
+    run.m_register = &RegisterMarksRun;
+    RunDemoPicture(run, picture);
     ASSERT_TRUE(s_marksRun.m_quitPosted) << "the run ended before the picture's tick: " << s_marksRun.m_tick;
-    picture.FindView();
-    ASSERT_GT(picture.m_viewHeight, 0u);
 }
 
 /// Counts the pixels within `radius` pixels of a world point's place that the test accepts.
