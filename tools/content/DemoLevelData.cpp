@@ -11,7 +11,6 @@
 #include "tools/content/ModelBlockWriter.h"
 
 #include <cstdio>
-#include <iterator>
 
 namespace DemoLevelData
 {
@@ -154,20 +153,10 @@ bool BuildRendererEffectsArchive(std::vector<uint8_t>& out, std::string& error)
 
 bool BuildEffectModelsArchive(std::vector<uint8_t>& out, std::string& error)
 {
-    // One package a group: the level loads each into a render resource of its own.
-    ChunkArchiveWriter writer(EChunkLayout_Streamed);
-    for (uint32_t i = 0; i < std::size(DemoParticlePictures::kGroups); ++i)
-    {
-        std::vector<uint8_t> image;
-        if (!DemoParticlePictures::WriteEffectModels(i, image, error))
-            return false;
-        if (!writer.AddEntry(kPackageTag, kPackageVersion, image.data(), uint32_t(image.size()), "EffectModels"))
-        {
-            error = "cannot add the effects' models";
-            return false;
-        }
-    }
-    return writer.Write(out, error);
+    ChunkArchiveWriter inner(EChunkLayout_Image);
+    std::vector<uint8_t> image;
+    return DemoParticlePictures::AddPictureEntry(inner, DemoParticlePictures::kBuiltInGroup, error) &&
+           inner.Write(image, error) && WholeFileArchive(image, 1, "EffectModels", out, error);
 }
 
 }

@@ -7,6 +7,7 @@
 #include "effects/particles/ParticleEffectDefinition.h"
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoParticlePictures.h"
 #include "world/static/PackedEntityRecord.h"
 
 #include <bit>
@@ -186,6 +187,9 @@ bool BuildArchive(const std::filesystem::path& sourceDir, std::vector<uint8_t>& 
         error = "cannot add the particle effects";
         return false;
     }
+    // The pictures the definitions name come with them.
+    if (!DemoParticlePictures::AddPictureEntry(inner, DemoParticlePictures::kEffectFileGroup, error))
+        return false;
     std::vector<uint8_t> image;
     return inner.Write(image, error) &&
            DemoLevelData::WholeFileArchive(image, DemoLevelData::kParticleEffectEntries, "ParticleEffects", out, error);

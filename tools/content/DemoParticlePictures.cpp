@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 namespace DemoParticlePictures
 {
@@ -141,25 +140,17 @@ uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y)
     return Argb(inside * (2.0f - inside), 0xE0E0E0);
 }
 
-bool WriteEffectModels(uint32_t index, std::vector<uint8_t>& image, std::string& error)
+bool AddPictureEntry(ChunkArchiveWriter& inner, uint32_t group, std::string& error)
 {
-    static_assert(std::size(kGroups) == 2);
-    const char* const names[2] = {"EffectFilePictures", "BuiltInEffectPictures"};
-    if (index >= std::size(kGroups))
-    {
-        error = "no such effects picture group";
-        return false;
-    }
-    ChunkArchiveWriter inner(EChunkLayout_Image);
     std::vector<uint8_t> block;
-    if (!WriteGroup(kGroups[index], block, error))
+    if (!WriteGroup(group, block, error))
         return false;
     if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block.data(),
-                        uint32_t(block.size()), names[index]))
+                        uint32_t(block.size()), group == kBuiltInGroup ? "BuiltInEffectPictures" : "EffectFilePictures"))
     {
         error = "cannot add the effects' pictures";
         return false;
     }
-    return inner.Write(image, error);
+    return true;
 }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+
+class ChunkArchiveWriter;
 #include <string>
 #include <vector>
 
-/// The pictures particles are drawn with, in the effects' models ("sfx\sfx.pmu"): a model data
-/// block of materials only for each effects texture group, one material list a picture number, each
-/// block in a package of its own (a render resource takes one model data block).
+/// The pictures particles are drawn with: a model data block of materials only for each effects
+/// texture group, one material list a picture number. The built-in effects' group goes into the
+/// effects' models ("sfx\sfx.pmu"), the data-driven effects' group beside their definitions in the
+/// particle effect file (a package's render resource takes one model data block).
 namespace DemoParticlePictures
 {
 /// The group of the data-driven effects' pictures and the group of the built-in effects' pictures.
@@ -32,8 +35,6 @@ enum EPicture
 EPicture PictureOf(uint32_t number);
 /// The ARGB texel (x, y) of a picture.
 uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y);
-/// The groups, in the order of the packages.
-inline constexpr uint32_t kGroups[] = {kEffectFileGroup, kBuiltInGroup};
-/// The inner archive of a group's package (`index` into kGroups): its one model data entry.
-bool WriteEffectModels(uint32_t index, std::vector<uint8_t>& image, std::string& error);
+/// Adds the model data entry of a group's pictures to a package's inner archive.
+bool AddPictureEntry(ChunkArchiveWriter& inner, uint32_t group, std::string& error);
 }

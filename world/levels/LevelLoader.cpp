@@ -143,8 +143,7 @@ void LevelLoader::StartLevel()
     ResourceLoadRequest(std::begin(withLitter), std::end(withLitter), true,
                         litter != nullptr ? litter->FilePath(level.m_era) : "", true, false);
     ResourceLoadRequest(std::begin(withParticles), std::end(withParticles), true, kParticleEffectsPath, true, false);
-    // The effects' models: a package for each group of effect pictures.
-    ResourceLoadRequest(std::begin(renderer), std::end(renderer), true, kSfxPath, true, false);
+    ResourceLoadRequest(std::begin(renderer), std::end(renderer), true, kSfxPath, false, false);
     ResourceLoadRequest(std::begin(renderer), std::end(renderer), true, level.m_map, false, false);
 
     if (OverlayManager* overlays = EnsureService<OverlayManager>(EService_OverlayManager))
