@@ -76,7 +76,7 @@ public:
             m_inputs[i].m_transform.m_rows[3].z += 0.1f;
         }
     }
-    int32_t Held() const { return m_manager.GetWheelEffects().m_strips.GetLentCount(); }
+    int32_t Held() const { return m_manager.GetMarkEffects().GetLentStripCount(); }
 
 private:
     VehicleDataTestScope m_data;

@@ -23,7 +23,6 @@ constexpr uint32_t kBeamModel = 1;
 constexpr uint32_t kGlowModel = 2;
 /// Draw flag: the request's alpha is used.
 constexpr uint32_t kAlphaFlag = 0x80;
-constexpr float kSkidLift = 0.015f;
 constexpr uint32_t kQuadFlags = 0x101;
 constexpr float kLift = 0.02f;
 } // namespace
@@ -60,6 +59,7 @@ void StandInVisualEffects::CreateEffects()
     m_wheelEffects.m_smoke.Create(resource);
     m_splashes.Create(resource);
     m_bulletImpacts.Create(resource);
+    m_explosions.Create(resource);
     m_crashDebris.Create(resource);
     m_crashDust.Create(resource);
     m_detachedParts.Create(resource);
@@ -126,12 +126,12 @@ void StandInVisualEffects::ReleaseWheelSprayEffect(WheelSprayEffect** slot)
 
 void StandInVisualEffects::AcquireSkidMarkStrip(EffectOwner owner, SkidMarkStrip** slot)
 {
-    m_wheelEffects.m_strips.Acquire(owner, slot);
+    m_marks.AcquireStrip(owner, slot);
 }
 
 void StandInVisualEffects::ReleaseSkidMarkStrip(SkidMarkStrip** slot)
 {
-    m_wheelEffects.m_strips.Release(slot);
+    m_marks.ReleaseStrip(slot);
 }
 
 void StandInVisualEffects::AcquireExhaustEffect(EffectOwner owner, ExhaustEffect** slot)
@@ -159,15 +159,18 @@ void StandInVisualEffects::Update()
     m_sparks.Reclaim();
     m_splashes.Reclaim();
     m_bulletImpacts.Reclaim();
+    m_explosions.Reclaim();
     m_crashDebris.Reclaim();
     m_crashDust.Reclaim();
     m_detachedParts.Reclaim();
 
+    m_marks.Update();
     m_wheelEffects.Tick();
     m_bodyEffects.Tick();
     m_sparks.Tick();
     m_splashes.Tick();
     m_bulletImpacts.Tick();
+    m_explosions.Tick();
     m_crashDebris.Tick();
     m_crashDust.Tick();
     m_detachedParts.Tick();
@@ -177,33 +180,16 @@ void StandInVisualEffects::DrawParticleEffects(RenderView& view)
 {
     const GameClock* const clock = GameClock::Get();
     const float fraction = clock != nullptr ? clock->m_interpolationFraction : 0.0f;
+    m_marks.Draw(view);
     m_wheelEffects.Draw(view, fraction);
     m_bodyEffects.Draw(view, fraction);
     m_sparks.Draw(view, fraction);
     m_splashes.Draw(view, fraction);
     m_bulletImpacts.Draw(view, fraction);
+    m_explosions.Draw(view, fraction);
     m_crashDebris.Draw(view, fraction);
     m_crashDust.Draw(view, fraction);
     m_detachedParts.Draw(view, fraction);
-}
-
-void StandInVisualEffects::AddSkidStripQuads()
-{
-    auto& strips = m_wheelEffects.m_strips;
-    for (int32_t i = 0; i < strips.GetCount(); ++i)
-    {
-        if (!strips.IsLent(i))
-            continue;
-        const StandInSkidStrip& strip = strips.GetEffect(i);
-        const float fade = strip.FadeShare();
-        for (int32_t q = 0; q < strip.m_quadCount; ++q)
-        {
-            const StandInSkidStrip::Quad& quad = strip.m_quads[q];
-            Matrix44 world = quad.m_world;
-            world.m_rows[3].y += kSkidLift;
-            AddQuad(world, kShadowModel, quad.m_alpha * fade);
-        }
-    }
 }
 
 void StandInVisualEffects::AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float /*alpha*/)
@@ -247,7 +233,6 @@ void StandInVisualEffects::AddGlow(const Vector4& position, float size, float in
 void StandInVisualEffects::Draw(RenderView& view)
 {
     DrawParticleEffects(view);
-    AddSkidStripQuads();
     for (const Quad& quad : m_quads)
     {
         DrawRequest request;

@@ -4,7 +4,9 @@
 #include "core/maths/Vector4.h"
 #include "render/services/VisualEffectSeams.h"
 #include "effects/manager/RunningEffectPool.h"
+#include "effects/manager/StandInMarkEffects.h"
 #include "effects/manager/StandInWheelEffects.h"
+#include "effects/particles/ExplosionEffect.h"
 #include "effects/particles/TimedEffects.h"
 
 #include <cstdint>
@@ -15,9 +17,10 @@ class RenderView;
 
 // The effects manager the game runs until the full one comes: the pooled particle effects (wheel and
 // body effects, sparks, bullet impacts, crash debris and dust, detached parts, splashes) are the
-// real ones, made on two particle resources, stepped every tick and drawn; blob shadows, lamp beams,
-// lamp glows and skid strips are drawn as flat or small models of the demo car's render model, and
-// debris pieces are only recorded.
+// real ones, made on two particle resources, stepped every tick and drawn, and so are the explosions;
+// the skid strips, tracers and target markers are the real ones too; blob shadows, lamp beams and
+// lamp glows are drawn as flat or small models of the demo car's render model, and debris pieces
+// are only recorded.
 
 class StandInVisualEffects;
 
@@ -62,8 +65,7 @@ public:
     /// a smoke puff (a grey upright square of size 1).
     static constexpr uint32_t kFirstQuadModel = 31;
     static constexpr uint32_t kQuadModelCount = 4;
-    /// Quads kept for a frame at most: room for every skid strip's quads beside the frame's
-    /// shadows, beams and glows.
+    /// Quads kept for a frame at most: the frame's shadows, beams and glows.
     static constexpr uint32_t kMaxQuads = 640;
 
     /// Makes the particle resources (the sparks' and everyone else's) and the pooled effects on them.
@@ -92,6 +94,9 @@ public:
     void Update() override;
     DebrisPieces* GetDebrisPieces() override { return &m_debris; }
     void GetLightGlows(LightGlowList** glows) override { *glows = &m_glows; }
+    ExplosionEffect* AcquireExplosion() override { return m_explosions.Acquire(); }
+    BulletTracers* GetTracers() override { return &m_marks.GetTracers(); }
+    TargetMarkers* GetTargetMarkers() override { return &m_marks.GetTargetMarkers(); }
     void AddBlobShadow(const Matrix44& matrix, float halfWidth, float halfLength, float alpha) override;
     void AddVehicleLightQuad(const Vector4& start, const Vector4& direction, float width, float length,
                              float intensity) override;
@@ -106,10 +111,13 @@ public:
 
     /// The pooled wheel effects, for tests.
     const StandInWheelEffectPools& GetWheelEffects() const { return m_wheelEffects; }
+    /// The skid strips, tracers and target markers, for tests.
+    const StandInMarkEffects& GetMarkEffects() const { return m_marks; }
     const StandInDebrisPieces& GetDebris() const { return m_debris; }
     /// The timed effects' pools, for tests.
     const RunningEffectPool<Particles::SparksEffect, 16>& GetSparks() const { return m_sparks; }
     const RunningEffectPool<Particles::BulletImpactEffect, 16>& GetBulletImpacts() const { return m_bulletImpacts; }
+    const RunningEffectPool<Particles::ExplosionEffect, 6>& GetExplosions() const { return m_explosions; }
     const RunningEffectPool<Particles::CrashDebrisEffect, 4>& GetCrashDebris() const { return m_crashDebris; }
     const RunningEffectPool<Particles::CrashDustEffect, 1>& GetCrashDust() const { return m_crashDust; }
     const RunningEffectPool<Particles::DetachedPartEffect, 8>& GetDetachedParts() const { return m_detachedParts; }
@@ -133,16 +141,17 @@ private:
     void CreateEffects();
     void DrawParticleEffects(RenderView& view);
     void AddQuad(const Matrix44& world, uint32_t model, float alpha = 1.0f);
-    void AddSkidStripQuads();
 
     std::unique_ptr<ParticleRenderResource> m_sparkResource;
     std::unique_ptr<ParticleRenderResource> m_particleResource;
     std::vector<Quad> m_quads;
     RunningEffectPool<Particles::SparksEffect, 16> m_sparks;
     StandInWheelEffectPools m_wheelEffects;
+    StandInMarkEffects m_marks;
     HeldEffectPool<VehicleBodyEffect, PooledBodyEffect, kBodyEffectCount> m_bodyEffects;
     RunningEffectPool<Particles::VehicleSplashEffect, 4> m_splashes;
     RunningEffectPool<Particles::BulletImpactEffect, 16> m_bulletImpacts;
+    RunningEffectPool<Particles::ExplosionEffect, 6> m_explosions;
     RunningEffectPool<Particles::CrashDebrisEffect, 4> m_crashDebris;
     RunningEffectPool<Particles::CrashDustEffect, 1> m_crashDust;
     RunningEffectPool<Particles::DetachedPartEffect, 8> m_detachedParts;

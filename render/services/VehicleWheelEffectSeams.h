@@ -72,37 +72,25 @@ public:
     bool m_visible = false;
 };
 
-/// A strip of tyre marks laid on the road point by point.
+/// A strip of tyre marks laid on the road point by point. The owner writes the half width and the
+/// intensity every step, fades the strip once a step and feeds it the wheel's contact point.
 class SkidMarkStrip
 {
 public:
     virtual ~SkidMarkStrip() = default;
-    /// Starts a new run of marks (a strip already marking goes on).
-    virtual void RequestStart()
-    {
-        m_marking = true;
-        m_fading = false;
-    }
-    /// Ends the run; what was laid fades away.
-    virtual void Stop()
-    {
-        if (m_marking)
-            m_fading = true;
-        m_marking = false;
-    }
-    /// Advances the fade by `seconds`.
-    virtual void UpdateFade(float seconds) { m_fadeTime += seconds; }
-    /// The next point of the run, with the ground normal and the wheel's contact velocity.
-    virtual void AddPoint(const Vector4& /*point*/, const Vector4& /*normal*/, const Vector4& /*velocity*/) {}
-    void SetWidth(float width) { m_width = width; }
-    void SetAlpha(float alpha) { m_alpha = alpha; }
+    /// Starts a new run of marks (a strip already drawing goes on).
+    virtual void RequestStart() {}
+    /// Ends the run: fading out with `fade` while drawing, else at once.
+    virtual void Stop(bool /*fade*/) {}
+    /// Fades the strip in while drawing and out while fading, by `step` seconds.
+    virtual void UpdateFade(float /*step*/) {}
+    /// The next point of the run, with the ground normal and the wheel's direction of travel.
+    virtual void AddPoint(const Vector4& /*position*/, const Vector4& /*normal*/, const Vector4& /*direction*/) {}
 
-    float m_width = 0.2f;
-    /// 0-1.
-    float m_alpha = 0.0f;
-    float m_fadeTime = 0.0f;
-    bool m_marking = false;
-    bool m_fading = false;
+    /// Half the width of the marks, metres.
+    float m_halfWidth = 0.2f;
+    /// 0-1: how dark new marks are laid.
+    float m_intensity = 0.0f;
 };
 
 /// Puffs from an exhaust pipe.

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class BulletTracers;
 class RenderView;
+class TargetMarkers;
 
 // The visual effects operations the game objects call: pooled effects, blob shadows, lamp quads,
 // light glows, the mood's switches and the time of day. Each answers its least behaviour (nothing
@@ -162,6 +164,17 @@ public:
 
 class LightGlowList;
 
+/// One pooled explosion: weapon code sets its size class from the blast (0 small, 1 medium, 2
+/// large) and starts it at the blast point; it goes back to the pool once it has burnt out.
+class ExplosionEffect
+{
+public:
+    virtual ~ExplosionEffect() = default;
+    virtual void SetSize(int32_t /*sizeClass*/) {}
+    /// False while it is still burning.
+    virtual bool Start(float /*x*/, float /*y*/, float /*z*/) { return false; }
+};
+
 /// Service 109.
 class VisualEffectsManager
 {
@@ -204,6 +217,11 @@ public:
     virtual DebrisPieces* GetDebrisPieces() { return nullptr; }
     /// The lamp glows of the frame, through `glows` (null when there are none).
     virtual void GetLightGlows(LightGlowList** glows) { *glows = nullptr; }
+    /// An explosion from the pool (6), or null when all are burning.
+    virtual ExplosionEffect* AcquireExplosion() { return nullptr; }
+    /// The bullet tracers and the target markers, or null when there are none.
+    virtual BulletTracers* GetTracers() { return nullptr; }
+    virtual TargetMarkers* GetTargetMarkers() { return nullptr; }
     /// A dark quad on the ground for this frame: centred on the matrix's position, reaching
     /// `halfWidth` along its row 0 and `halfLength` along its row 2 to either side.
     virtual void AddBlobShadow(const Matrix44& /*matrix*/, float /*halfWidth*/, float /*halfLength*/, float /*alpha*/) {}

@@ -15,9 +15,9 @@ namespace DemoParticlePictures
 namespace
 {
 /// Picture numbers the effects name (the particle file's emitters and the built-in emitters):
-/// 0 smoke, 2 sparks, 3 glass, 4 fire, 6 dust and grit, 7 a character's dust, 9 water, 22 glitter.
-/// The numbers between draw the smoke puff.
-constexpr uint32_t kLastPicture = 22;
+/// 0 smoke, 2 sparks, 3 glass, 4 fire, 5 fireballs, 6 dust and grit, 7 a character's dust, 9 water,
+/// 13 skid marks, 14 aiming brackets, 22 glitter, 23 tracers. The numbers between draw the smoke puff.
+constexpr uint32_t kLastPicture = 23;
 /// Material type of the blended effects: drawn after the opaque world, depth tested, without depth
 /// writes, blended by the picture's alpha.
 constexpr uint32_t kBlendedMaterialType = 22;
@@ -48,17 +48,19 @@ ModelTextureSpec MakePicture(EPicture picture)
     return texture;
 }
 
-/// A block of one group's pictures: three textures and materials, a list for every number.
+/// A block of one group's pictures: a texture and a material a picture, a list for every number.
 bool WriteGroup(uint32_t group, std::vector<uint8_t>& out, std::string& error)
 {
     ModelBlockSpec spec;
     spec.m_containerId = group;
     spec.m_textureSet = true;
-    for (const EPicture picture : {EPicture_SmokePuff, EPicture_Spark, EPicture_DustPuff})
+    for (uint32_t index = 0; index < EPicture_Count; ++index)
     {
+        const EPicture picture = EPicture(index);
         spec.m_textures.push_back(MakePicture(picture));
         ModelMaterialSpec material;
-        material.m_typeWord = kBlendedMaterialType | (picture == EPicture_Spark ? kAdditiveTypeFlag : 0u);
+        const bool added = picture == EPicture_Spark || picture == EPicture_Tracer || picture == EPicture_Fireball;
+        material.m_typeWord = kBlendedMaterialType | (added ? kAdditiveTypeFlag : 0u);
         material.m_textures.push_back(uint32_t(picture));
         spec.m_materials.push_back(material);
     }
@@ -79,6 +81,14 @@ EPicture PictureOf(uint32_t number)
     case 6:
     case 7:
         return EPicture_DustPuff;
+    case 5:
+        return EPicture_Fireball;
+    case 13:
+        return EPicture_TyreTread;
+    case 14:
+        return EPicture_Bracket;
+    case 23:
+        return EPicture_Tracer;
     default:
         return EPicture_SmokePuff;
     }
@@ -92,13 +102,39 @@ uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y)
     const float dy = (float(y) + 0.5f - half) / half;
     const float r = std::min(std::sqrt(dx * dx + dy * dy), 1.0f);
     const float inside = 1.0f - r;
+    const float u = (float(x) + 0.5f) / float(kPictureSide);
+    const float v = (float(y) + 0.5f) / float(kPictureSide);
     switch (picture)
     {
     case EPicture_Spark:
         return Argb(inside * inside * inside * 4.0f, 0xFFFFFF);
     case EPicture_DustPuff:
         return Argb(0.7f * inside * (2.0f - inside), 0xE8DCC4);
+    case EPicture_TyreTread:
+    {
+        // Blocks of tread across the mark, four to a picture along u, softer at both edges.
+        const float edge = std::min(v, 1.0f - v) * 8.0f;
+        const bool groove = (x % 8) < 2 && y % 8 >= 2;
+        return Argb((groove ? 0.6f : 1.0f) * std::min(edge, 1.0f), 0x000000);
+    }
+    case EPicture_Bracket:
+    {
+        const bool bar = y < 8;
+        const bool tick = (x < 6 || x >= kPictureSide - 6) && y < 20;
+        return Argb(bar || tick ? 1.0f : 0.0f, 0xFFFFFF);
+    }
+    case EPicture_Tracer:
+    {
+        // The narrow kind reads the top band: a white core, brighter towards the head (u = 1).
+        if (v < 0.1f)
+            return u < 0.33f ? Argb(0.0f, 0xFFFFFF) : Argb(0.6f + 0.4f * u, 0xFFFFFF);
+        const float glow = std::max(0.0f, 1.0f - std::fabs(v - 0.55f) / 0.45f);
+        return Argb(glow * glow, 0xFFF0C8);
+    }
+    case EPicture_Fireball:
+        return Argb(std::min(1.0f, inside * 2.0f), 0xFFFFFF);
     case EPicture_SmokePuff:
+    case EPicture_Count:
         break;
     }
     return Argb(inside * (2.0f - inside), 0xE0E0E0);

@@ -24,6 +24,11 @@ enum EPicture
     EPicture_SmokePuff, ///< a soft round puff, light grey: smoke, steam, water
     EPicture_Spark,     ///< a small white-hot spot, added to what lies behind
     EPicture_DustPuff,  ///< a thinner, sandy puff
+    EPicture_TyreTread, ///< a dark tread pattern across, wrapping along u: skid marks
+    EPicture_Bracket,   ///< a white bar along one edge with a tick at each end: aiming brackets
+    EPicture_Tracer,    ///< a bright core band (v 0-0.1 from u 0.33 on) over a soft glow, added
+    EPicture_Fireball,  ///< a white-hot round blob, added: fireballs and burning debris
+    EPicture_Count,
 };
 
 /// The picture a picture number of the effects groups draws.

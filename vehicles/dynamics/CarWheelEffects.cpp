@@ -183,16 +183,16 @@ void CarWheelEffects::Tick(const CarEffectInput& input, const VehicleDefinition&
             {
                 manager->AcquireSkidMarkStrip(this, &set.m_strip);
                 if (set.m_strip != nullptr)
-                    set.m_strip->SetWidth(definition.GetWheel(slot).m_width);
+                    set.m_strip->m_halfWidth = 0.5f * definition.GetWheel(slot).m_width;
             }
             if (set.m_strip != nullptr)
             {
-                set.m_strip->SetAlpha((input.m_burnout ? kBurnoutMarkShare : kMarkShare) * v);
+                set.m_strip->m_intensity = (input.m_burnout ? kBurnoutMarkShare : kMarkShare) * v;
                 set.m_strip->UpdateFade(kTick);
                 if (marks)
                     set.m_strip->RequestStart();
                 else
-                    set.m_strip->Stop();
+                    set.m_strip->Stop(true);
             }
         }
 
@@ -224,7 +224,7 @@ void CarWheelEffects::LayStrips(const CarEffectInput& input, const VehicleDefini
             continue;
         if (!Touches(wheel) || wheel.m_surface < 0)
         {
-            strip->Stop();
+            strip->Stop(true);
             continue;
         }
         Vector4 local = definition.GetWheelContactPoint(slot, nullptr);

@@ -124,16 +124,16 @@ void MotorbikeWheelEffects::Step(const MotorbikeEffectInput& input, const Vehicl
     {
         manager->AcquireSkidMarkStrip(this, &m_rear.m_strip);
         if (m_rear.m_strip != nullptr)
-            m_rear.m_strip->SetWidth(kStripWidth);
+            m_rear.m_strip->m_halfWidth = 0.5f * kStripWidth;
     }
     if (SkidMarkStrip* const strip = m_rear.m_strip)
     {
-        strip->SetAlpha(MarkAlpha(input.m_squeal));
-        strip->UpdateFade(kStep);
+        strip->m_intensity = MarkAlpha(input.m_squeal);
+        strip->UpdateFade(kFadeStep);
         if (marks)
             strip->RequestStart();
         else
-            strip->Stop();
+            strip->Stop(true);
     }
 
     // Exhausts, as for a car (not while sunk).
@@ -152,7 +152,7 @@ void MotorbikeWheelEffects::LayStrip(const MotorbikeEffectInput& input)
         return;
     if (!(input.m_rearCompression > kTouchCompression) || input.m_rearSurface < 0)
     {
-        strip->Stop();
+        strip->Stop(true);
         return;
     }
     Vector4 point = input.m_rearPoint;

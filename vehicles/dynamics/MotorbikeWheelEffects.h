@@ -42,6 +42,8 @@ public:
     static constexpr float kMarkSqueal = 0.3f;
     static constexpr float kStripWidth = 0.07f;
     static constexpr float kStep = 1.0f / 120.0f;
+    /// The skid mark fades by this much of a second each step.
+    static constexpr float kFadeStep = 1.0f / 60.0f;
 
     MotorbikeWheelEffects() = default;
     ~MotorbikeWheelEffects();

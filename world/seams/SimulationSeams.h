@@ -234,11 +234,33 @@ public:
     virtual void Update() {}
 };
 
-/// A registered reference to a possible target: its type (-1 none) and point.
+/// A registered reference to a possible target: its type (-1 none), point and size, and the
+/// smoothed point and size that markers follow.
 struct TargetRef
 {
+    /// The share of the way the smoothed values move towards the target's each time they are read.
+    static constexpr float kSmoothing = 0.1f;
+
+    bool IsSet() const { return m_type != -1; }
+    /// Moves the smoothed point a tenth of the way towards the target's point and answers it.
+    Vector4 GetSmoothedPosition()
+    {
+        m_smoothedPoint = m_smoothedPoint.Lerp(m_point, kSmoothing);
+        return m_smoothedPoint;
+    }
+    /// Moves the smoothed size a tenth of the way towards the target's size and answers it.
+    float GetSmoothedSize()
+    {
+        m_smoothedSize += (m_size - m_smoothedSize) * kSmoothing;
+        return m_smoothedSize;
+    }
+
     int32_t m_type = -1;
     Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
+    /// The size of the kind of target, metres.
+    float m_size = 0.0f;
+    Vector4 m_smoothedPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_smoothedSize = 0.0f;
 };
 
 /// Service 116.

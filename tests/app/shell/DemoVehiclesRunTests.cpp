@@ -241,6 +241,12 @@ struct BurningRunSeen
     float m_smokeIntensity = 0.0f;
     Vector4 m_smokePosition;
     Vector4 m_playerPosition;
+    /// The explosion effects taken by the blast, the class of the one burning, and the first tick
+    /// on which it was seen burnt out (-1: still burning or never seen).
+    int32_t m_explosionsTaken = -1;
+    int32_t m_explosionClass = -1;
+    int32_t m_explosionIndex = -1;
+    int32_t m_explosionOutTick = -1;
 };
 
 BurningRunSeen s_burning;
@@ -278,6 +284,7 @@ public:
             parked->SetFullDamage();
             parked->StartFireTimer(true);
         }
+        NoteExplosion();
         if (s_burning.m_ticksInPlay != kBurningLookTick)
             return;
         s_burning.m_piecesAfter = lists->GetCount(WorldInstanceLists::EList_PaintedPieces);
@@ -297,6 +304,29 @@ public:
         }
         player->GetPosition(s_burning.m_playerPosition);
     }
+
+    /// The blast's explosion effect: which it is once taken, and when it has burnt out.
+    static void NoteExplosion()
+    {
+        const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        if (effects == nullptr)
+            return;
+        const auto& explosions = effects->GetExplosions();
+        if (s_burning.m_ticksInPlay == 1)
+        {
+            s_burning.m_explosionsTaken = explosions.CountInUse();
+            for (int32_t i = 0; i < explosions.GetCount(); ++i)
+                if (explosions.IsInUse(i) && explosions.GetEffect(i).IsActive())
+                {
+                    s_burning.m_explosionIndex = i;
+                    s_burning.m_explosionClass = explosions.GetEffect(i).GetSizeClass();
+                }
+        }
+        if (s_burning.m_explosionIndex >= 0 && s_burning.m_explosionOutTick < 0 &&
+            !explosions.GetEffect(s_burning.m_explosionIndex).IsActive())
+            s_burning.m_explosionOutTick = s_burning.m_ticksInPlay;
+    }
 };
 } // namespace
 
@@ -304,7 +334,7 @@ TEST(DemoVehiclesRun, AForcedFireExplodesTheParkedCarAndTheDamagedPlayersCarSmok
 {
     s_burning = BurningRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "60", [] {
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "240", [] {
         RegisterService(&CreateOnHeap<BurningWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
@@ -325,4 +355,9 @@ TEST(DemoVehiclesRun, AForcedFireExplodesTheParkedCarAndTheDamagedPlayersCarSmok
     EXPECT_NEAR(s_burning.m_smokeIntensity, 0.5f * 1.010101f, 1e-5f);
     EXPECT_LT(s_burning.m_smokePosition.Subtract(s_burning.m_playerPosition).Length3(), 3.0f);
     EXPECT_GT(s_burning.m_smokePosition.y, s_burning.m_playerPosition.y);
+    // The blast showed as one large explosion effect (a vehicle's own blast is of class 2), which
+    // burnt out 341 ticks after the tick it started in: seen out on the tick after that.
+    EXPECT_EQ(s_burning.m_explosionsTaken, 1);
+    EXPECT_EQ(s_burning.m_explosionClass, 2);
+    EXPECT_EQ(s_burning.m_explosionOutTick, 1 + 341 + 1) << "ticks in play " << s_burning.m_ticksInPlay;
 }

@@ -1,6 +1,7 @@
 // The demo game run with the player's car driven by a script through its wheel effects: pulling away
 // gently (the exhaust puffs), faster (the puffs stop above 15 mph), a handbrake turn on the road
-// (tyre smoke and skid strips from the rear wheels), a stop, and sleep (every effect given back).
+// (tyre smoke and skid strips from the rear wheels, whose marks grow), a stop, and sleep (every effect
+// given back, the strips' marks kept).
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "vehicles/dynamics/CarDynamics.h"
 #include "effects/manager/StandInVisualEffects.h"
@@ -47,9 +48,10 @@ public:
             return record;
         }
         const StandInWheelEffectPools& pools = effects->GetWheelEffects();
+        const StandInMarkEffects& marks = effects->GetMarkEffects();
         const float mph = dynamics->GetBodySpeed() * kWheelFxMph;
         const int exhausts = VisibleExhausts(pools);
-        const int strips = pools.m_strips.GetLentCount();
+        const int strips = marks.GetLentStripCount();
         // The sliding car's smokes: it is the first to smoke, pulling away; the parked car at the kerb
         // it slides into may smoke too.
         for (int i = 0; i < pools.m_smoke.GetCount() && m_carOwner == nullptr; ++i)
@@ -81,6 +83,7 @@ public:
             record.m_steer = 1.0f;
             if (strips == 2 && smokes == 2 && HoldsRearSmokeAndStrips(*dynamics))
                 m_rearSmokeAndStrips = true;
+            NoteStripSections(marks);
             if (step - m_phaseStart >= kSlideSteps)
                 m_phase = EPhase_Stop;
             break;
@@ -91,7 +94,7 @@ public:
             {
                 m_phase = EPhase_Sleep;
                 m_phaseStart = step;
-                m_lentBeforeSleep = LentByCar(pools);
+                m_lentBeforeSleep = LentByCar(pools, marks);
             }
             break;
         case EPhase_Sleep:
@@ -99,7 +102,10 @@ public:
             if (dynamics->GetPhysicsState() >= VehicleDynamics::EPhysicsState_Asleep)
             {
                 m_slept = true;
-                m_lentAsleep = LentByCar(pools);
+                m_lentAsleep = LentByCar(pools, marks);
+                m_freeStripsAsleep = marks.GetFreeStripCount();
+                for (int n = 0; n < StandInMarkEffects::kStripCount; ++n)
+                    m_sectionsAsleep[n] = int(marks.GetStrip(n).GetSectionCount());
                 m_phase = EPhase_Done;
             }
             else if (step - m_phaseStart > kSleepLimit)
@@ -124,11 +130,24 @@ public:
     }
 
     /// The effects the scripted car holds (the demo's other vehicles may hold their own).
-    int LentByCar(const StandInWheelEffectPools& pools) const
+    int LentByCar(const StandInWheelEffectPools& pools, const StandInMarkEffects& marks) const
     {
         return LentBy(pools.m_smoke, m_carOwner) + LentBy(pools.m_dust, m_carOwner) +
-               LentBy(pools.m_spray, m_carOwner) + LentBy(pools.m_strips, m_carOwner) +
+               LentBy(pools.m_spray, m_carOwner) + marks.GetStripsLentTo(m_carOwner) +
                LentBy(pools.m_exhausts, m_carOwner);
+    }
+    /// The section count of every lent strip when first seen lent in the slide and now.
+    void NoteStripSections(const StandInMarkEffects& marks)
+    {
+        for (int n = 0; n < StandInMarkEffects::kStripCount; ++n)
+        {
+            if (!marks.IsStripLent(n))
+                continue;
+            const int sections = int(marks.GetStrip(n).GetSectionCount());
+            if (m_firstSections[n] < 0)
+                m_firstSections[n] = sections;
+            m_lastSections[n] = sections;
+        }
     }
     template <class Pool>
     static int LentBy(const Pool& pool, const void* owner)
@@ -160,6 +179,10 @@ public:
     int m_lentBeforeSleep = -1;
     bool m_slept = false;
     int m_lentAsleep = -1;
+    int m_firstSections[StandInMarkEffects::kStripCount] = {-1, -1, -1, -1};
+    int m_lastSections[StandInMarkEffects::kStripCount] = {-1, -1, -1, -1};
+    int m_sectionsAsleep[StandInMarkEffects::kStripCount] = {-1, -1, -1, -1};
+    int m_freeStripsAsleep = -1;
 };
 } // namespace
 
@@ -180,4 +203,18 @@ TEST(WheelEffectsRun, AHandbrakeSlideSmokesAndMarksFromTheRearWheelsAndSleepGive
     EXPECT_GT(script.m_lentBeforeSleep, 0) << "the stopped car still holds its exhaust";
     ASSERT_TRUE(script.m_slept);
     EXPECT_EQ(script.m_lentAsleep, 0) << "all given back once the car sleeps";
+
+    // The slide's two strips grew their marks, and asleep both are back in the free list with every
+    // section kept.
+    int slideStrips = 0;
+    for (int n = 0; n < StandInMarkEffects::kStripCount; ++n)
+    {
+        if (script.m_firstSections[n] < 0)
+            continue;
+        ++slideStrips;
+        EXPECT_GT(script.m_lastSections[n], script.m_firstSections[n]) << "strip " << n;
+        EXPECT_GE(script.m_sectionsAsleep[n], script.m_lastSections[n]) << "strip " << n;
+    }
+    EXPECT_EQ(slideStrips, 2);
+    EXPECT_EQ(script.m_freeStripsAsleep, StandInMarkEffects::kStripCount);
 }

@@ -1,5 +1,6 @@
 // The game through the real renderer with the player's car driven by a script: after a handbrake
-// slide the road under the rear wheels' path is darker than beside it (the stand-in skid marks).
+// slide the road under both rear wheels' paths is darker than beside them (the skid marks), and still
+// is 10 s after the car drove away.
 #include "control/camera/modes/MainCamera.h"
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
@@ -119,15 +120,18 @@ void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
     ASSERT_GT(picture.m_viewHeight, 0u);
 }
 
-/// A quad of a skid mark: its centre and the unit vector across it, and its half width.
+/// A section of a skid mark: its centre and the unit vector across it, its half width and the
+/// strip (one wheel's path) it belongs to.
 struct WheelFxMarkQuad
 {
     Vector4 m_centre;
     Vector4 m_across;
     float m_halfWidth;
+    int32_t m_strip;
 };
 
-/// Full throttle to 15 m/s, a handbrake turn, a brake to a stop; the marks are copied at the end.
+/// Full throttle to 15 m/s, a handbrake turn, a brake to a stop (the marks are copied), then 10 s of
+/// driving away.
 class WheelFxSlideScript final : public CarDrivingScript
 {
 public:
@@ -176,8 +180,8 @@ public:
         }
         else
         {
-            record.m_handbrake = 1;
-            m_done = step - m_slideStart > 24;
+            record.m_drive = 1.0f;
+            m_done = step - m_slideStart > kDriveAwaySteps;
         }
         return record;
     }
@@ -189,22 +193,29 @@ public:
             dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects == nullptr)
             return;
-        const auto& strips = effects->GetWheelEffects().m_strips;
-        for (int32_t i = 0; i < strips.GetCount(); ++i)
+        // Every strip's sections, lent or given back: the marks stay either way.
+        const StandInMarkEffects& marks = effects->GetMarkEffects();
+        for (int32_t n = 0; n < StandInMarkEffects::kStripCount; ++n)
         {
-            if (!strips.IsLent(i))
-                continue;
-            const StandInSkidStrip& strip = strips.GetEffect(i);
-            for (int32_t q = 0; q < strip.m_quadCount; ++q)
+            const Marks::SkidMarkStrip& strip = marks.GetStrip(n);
+            for (uint32_t i = 0; i < strip.GetSectionCount(); ++i)
             {
-                const Matrix44& m = strip.m_quads[q].m_world;
-                const float halfWidth = m.m_rows[0].Length3();
-                if (halfWidth <= 0.0f)
+                const Marks::SkidMarkSection& section = strip.GetSection(i);
+                const Vector4 first = section.m_first.Unpack();
+                const Vector4 second = section.m_second.Unpack();
+                const Vector4 across = first.Subtract(second);
+                const float halfWidth = 0.5f * across.Length3();
+                if (halfWidth <= 0.0f || section.m_alpha == 0)
                     continue;
-                m_marks.push_back({m.m_rows[3], m.m_rows[0].Scale3(1.0f / halfWidth), halfWidth});
+                const Vector4 centre{0.5f * (first.x + second.x), 0.5f * (first.y + second.y),
+                                     0.5f * (first.z + second.z), 1.0f};
+                m_marks.push_back({centre, across.Scale3(0.5f / halfWidth), halfWidth, n});
             }
         }
     }
+
+    /// 10 s of world steps.
+    static constexpr int kDriveAwaySteps = 1200;
 
     int m_phase = 0;
     int m_slideStart = 0;
@@ -216,7 +227,7 @@ public:
 
 } // namespace
 
-TEST(WheelEffectsThroughGl, AfterAHandbrakeSlideTheRearWheelsPathIsDarkerThanTheRoadBeside)
+TEST(WheelEffectsThroughGl, AfterAHandbrakeSlideBothRearWheelsPathsStayDarkerThanTheRoadBesideAsTheCarDrivesAway)
 {
     s_wheelFxView = WheelFxView{};
     WheelFxSlideScript script;
@@ -227,9 +238,10 @@ TEST(WheelEffectsThroughGl, AfterAHandbrakeSlideTheRearWheelsPathIsDarkerThanThe
 
     const Vector4 car = s_wheelFxView.m_car.m_rows[3];
     ASSERT_TRUE(s_wheelFxView.m_hasTarget);
-    int32_t sampled = 0;
-    int64_t onMarks = 0;
-    int64_t beside = 0;
+    // Each wheel's path on its own: the two strips the slide laid.
+    int32_t sampled[StandInMarkEffects::kStripCount] = {};
+    int64_t onMarks[StandInMarkEffects::kStripCount] = {};
+    int64_t beside[StandInMarkEffects::kStripCount] = {};
     for (const WheelFxMarkQuad& mark : script.m_marks)
     {
         const Vector4 fromCar = mark.m_centre.Subtract(car);
@@ -247,13 +259,22 @@ TEST(WheelEffectsThroughGl, AfterAHandbrakeSlideTheRearWheelsPathIsDarkerThanThe
             !picture.ToPixel(camera, mark.m_centre.Add3(mark.m_across.Scale3(reach)), sideColumn[0], sideRow[0]) ||
             !picture.ToPixel(camera, mark.m_centre.Add3(mark.m_across.Scale3(-reach)), sideColumn[1], sideRow[1]))
             continue;
-        ++sampled;
-        onMarks += picture.Brightness(column, row);
-        beside += std::max(picture.Brightness(sideColumn[0], sideRow[0]), picture.Brightness(sideColumn[1], sideRow[1]));
+        ++sampled[mark.m_strip];
+        onMarks[mark.m_strip] += picture.Brightness(column, row);
+        beside[mark.m_strip] +=
+            std::max(picture.Brightness(sideColumn[0], sideRow[0]), picture.Brightness(sideColumn[1], sideRow[1]));
     }
-    ASSERT_GE(sampled, 4) << "marks away from the car in the picture";
-    const int64_t onMean = onMarks / sampled;
-    const int64_t besideMean = beside / sampled;
-    EXPECT_LT(onMean + 30, besideMean) << "on the marks " << onMean << ", beside them " << besideMean << " over "
-                                       << sampled << " quads";
+    int32_t paths = 0;
+    for (int32_t n = 0; n < StandInMarkEffects::kStripCount; ++n)
+    {
+        if (sampled[n] < 3)
+            continue;
+        ++paths;
+        const int64_t onMean = onMarks[n] / sampled[n];
+        const int64_t besideMean = beside[n] / sampled[n];
+        // The road is of one flat colour and a mark at most half opaque: a clear step darker.
+        EXPECT_LT(onMean + 10, besideMean) << "strip " << n << ": on the marks " << onMean << ", beside them "
+                                           << besideMean << " over " << sampled[n] << " sections";
+    }
+    EXPECT_EQ(paths, 2) << "both rear wheels' paths in the picture, 10 s after the car drove away";
 }

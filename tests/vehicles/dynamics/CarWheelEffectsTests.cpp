@@ -72,9 +72,10 @@ TEST_F(WheelFxTableTest, SlidingSidewaysOnTarmacBothRearWheelsSmokeAndMark)
         EXPECT_TRUE(set.m_smoke->m_visible);
         EXPECT_NEAR(set.m_smoke->m_alpha, 0.1875f * (1.0f - 0.064f) * 255.0f, 1e-3f);
         ASSERT_NE(set.m_strip, nullptr) << slot;
-        EXPECT_TRUE(set.m_strip->m_marking);
-        EXPECT_NEAR(set.m_strip->m_alpha, 0.75f * 0.6f, 1e-5f);
-        EXPECT_FLOAT_EQ(set.m_strip->m_width, Definition().GetWheel(slot).m_width);
+        EXPECT_TRUE(AsWheelFxStrip(set.m_strip).m_marking);
+        EXPECT_NEAR(set.m_strip->m_intensity, 0.75f * 0.6f, 1e-5f);
+        EXPECT_FLOAT_EQ(set.m_strip->m_halfWidth, 0.5f * Definition().GetWheel(slot).m_width);
+        EXPECT_FLOAT_EQ(AsWheelFxStrip(set.m_strip).m_lastFadeStep, 1.0f / 60.0f);
     }
     for (const int32_t slot : {0, 2})
     {
@@ -131,10 +132,10 @@ TEST_F(WheelFxTableTest, SkidAlphaIsNineTenthsOfTheSlideInABurnoutAndThreeQuarte
     input.m_burnout = true;
     Tick(input);
     ASSERT_NE(m_effects.GetWheel(1).m_strip, nullptr);
-    EXPECT_NEAR(m_effects.GetWheel(1).m_strip->m_alpha, 0.9f * 0.6f, 1e-5f);
+    EXPECT_NEAR(m_effects.GetWheel(1).m_strip->m_intensity, 0.9f * 0.6f, 1e-5f);
     input.m_burnout = false;
     Tick(input);
-    EXPECT_NEAR(m_effects.GetWheel(1).m_strip->m_alpha, 0.75f * 0.6f, 1e-5f);
+    EXPECT_NEAR(m_effects.GetWheel(1).m_strip->m_intensity, 0.75f * 0.6f, 1e-5f);
 }
 
 TEST_F(WheelFxTableTest, ADisabledCarNeitherSmokesNorMarksAndAStrippedWheelStopsItsStrip)
@@ -145,8 +146,8 @@ TEST_F(WheelFxTableTest, ADisabledCarNeitherSmokesNorMarksAndAStrippedWheelStops
     input.m_disabled = true;
     Tick(input);
     EXPECT_FALSE(m_effects.GetWheel(1).m_smoke->m_visible);
-    EXPECT_FALSE(m_effects.GetWheel(1).m_strip->m_marking) << "the strip stops with a fade";
-    EXPECT_TRUE(m_effects.GetWheel(1).m_strip->m_fading);
+    EXPECT_FALSE(AsWheelFxStrip(m_effects.GetWheel(1).m_strip).m_marking) << "the strip stops with a fade";
+    EXPECT_TRUE(AsWheelFxStrip(m_effects.GetWheel(1).m_strip).m_fading);
 }
 
 TEST_F(WheelFxTableTest, TheBrakeSlideSmokesTheFrontWheelsByForwardSpeed)

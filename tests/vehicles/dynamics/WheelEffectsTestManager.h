@@ -29,6 +29,34 @@ struct WheelFxSparks : SparksEffect
     int32_t m_bursts = 0;
 };
 
+/// A skid strip that keeps what its owner asked of it: marking after a start request, fading after
+/// a stop with a fade while marking, and the fade steps given.
+struct WheelFxStrip : SkidMarkStrip
+{
+    void Restart() { *this = WheelFxStrip{}; }
+    void RequestStart() override
+    {
+        m_marking = true;
+        m_fading = false;
+    }
+    void Stop(bool fade) override
+    {
+        m_fading = fade && m_marking;
+        m_marking = false;
+    }
+    void UpdateFade(float step) override { m_lastFadeStep = step; }
+
+    bool m_marking = false;
+    bool m_fading = false;
+    float m_lastFadeStep = 0.0f;
+};
+
+/// The recording strip behind a strip the wheel effects hold.
+inline const WheelFxStrip& AsWheelFxStrip(const SkidMarkStrip* strip)
+{
+    return *static_cast<const WheelFxStrip*>(strip);
+}
+
 /// A manager with the real pool counts that the test installs in the service table.
 class WheelFxManager : public VisualEffectsManager
 {
@@ -59,7 +87,7 @@ public:
     OwnedEffectPool<TyreSmokeEffect, WheelFxStored<TyreSmokeEffect>, 6> m_smoke;
     OwnedEffectPool<LooseSurfaceEffect, WheelFxStored<LooseSurfaceEffect>, 6> m_dust;
     OwnedEffectPool<WheelSprayEffect, WheelFxStored<WheelSprayEffect>, 6> m_spray;
-    OwnedEffectPool<SkidMarkStrip, WheelFxStored<SkidMarkStrip>, 4> m_strips;
+    OwnedEffectPool<SkidMarkStrip, WheelFxStrip, 4> m_strips;
     OwnedEffectPool<ExhaustEffect, WheelFxStored<ExhaustEffect>, 6> m_exhausts;
     WheelFxSparks m_sparks;
 
