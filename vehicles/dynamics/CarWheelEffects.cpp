@@ -190,9 +190,9 @@ void CarWheelEffects::Tick(const CarEffectInput& input, const VehicleDefinition&
                 set.m_strip->m_intensity = (input.m_burnout ? kBurnoutMarkShare : kMarkShare) * v;
                 set.m_strip->UpdateFade(kTick);
                 if (marks)
-                    set.m_strip->RequestStart();
+                    set.StartMarks();
                 else
-                    set.m_strip->Stop(true);
+                    set.EndMarks();
             }
         }
 
@@ -224,7 +224,7 @@ void CarWheelEffects::LayStrips(const CarEffectInput& input, const VehicleDefini
             continue;
         if (!Touches(wheel) || wheel.m_surface < 0)
         {
-            strip->Stop(true);
+            m_wheels[slot].EndMarks();
             continue;
         }
         Vector4 local = definition.GetWheelContactPoint(slot, nullptr);

@@ -131,9 +131,9 @@ void MotorbikeWheelEffects::Step(const MotorbikeEffectInput& input, const Vehicl
         strip->m_intensity = MarkAlpha(input.m_squeal);
         strip->UpdateFade(kFadeStep);
         if (marks)
-            strip->RequestStart();
+            m_rear.StartMarks();
         else
-            strip->Stop(true);
+            m_rear.EndMarks();
     }
 
     // Exhausts, as for a car (not while sunk).
@@ -152,7 +152,7 @@ void MotorbikeWheelEffects::LayStrip(const MotorbikeEffectInput& input)
         return;
     if (!(input.m_rearCompression > kTouchCompression) || input.m_rearSurface < 0)
     {
-        strip->Stop(true);
+        m_rear.EndMarks();
         return;
     }
     Vector4 point = input.m_rearPoint;

@@ -42,8 +42,23 @@ void WheelEffectSet::Hide()
         m_spray->Enable(false);
 }
 
+void WheelEffectSet::StartMarks()
+{
+    m_strip->RequestStart();
+    m_marking = true;
+}
+
+void WheelEffectSet::EndMarks()
+{
+    if (!m_marking || m_strip == nullptr)
+        return;
+    m_strip->Stop(true);
+    m_marking = false;
+}
+
 void WheelEffectSet::Release(VisualEffectsManager* manager)
 {
+    m_marking = false;
     if (manager == nullptr)
         return;
     if (m_smoke != nullptr)

@@ -22,7 +22,14 @@ struct WheelEffectSet
     LooseSurfaceEffect* m_dust = nullptr;
     SkidMarkStrip* m_strip = nullptr;
     WheelSprayEffect* m_spray = nullptr;
+    /// The strip is laying a run of marks that has not been stopped yet.
+    bool m_marking = false;
 
+    /// Starts (or goes on with) a run of marks on the held strip.
+    void StartMarks();
+    /// Ends the run the strip is laying, fading it out. Only the first call after a run ends the
+    /// fade: a strip told to stop again while fading is cut off at once.
+    void EndMarks();
     /// Clears every visible flag.
     void Hide();
     /// Gives every effect back (none without a manager).

@@ -148,6 +148,10 @@ TEST_F(WheelFxTableTest, ADisabledCarNeitherSmokesNorMarksAndAStrippedWheelStops
     EXPECT_FALSE(m_effects.GetWheel(1).m_smoke->m_visible);
     EXPECT_FALSE(AsWheelFxStrip(m_effects.GetWheel(1).m_strip).m_marking) << "the strip stops with a fade";
     EXPECT_TRUE(AsWheelFxStrip(m_effects.GetWheel(1).m_strip).m_fading);
+    // The run is stopped once: a second stop would cut the fade off at once.
+    for (int32_t step = 0; step < 3; ++step)
+        Tick(input);
+    EXPECT_TRUE(AsWheelFxStrip(m_effects.GetWheel(1).m_strip).m_fading) << "the fade goes on after the skid ends";
 }
 
 TEST_F(WheelFxTableTest, TheBrakeSlideSmokesTheFrontWheelsByForwardSpeed)
