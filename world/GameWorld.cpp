@@ -83,9 +83,9 @@ void GameWorld::Start()
     if (auto* effects = StoreCreatedService<VisualEffectsManager>(EWorldService_VisualEffectsManager))
     {
         effects->Initialise();
-        StandInMood::Get().ReadNightSwitch();
-        VehicleDrawServices::Set({effects, &StandInLightGlows::Get(), &StandInMood::Get(),
-                                  GetService<TimeOfDay>(EWorldService_TimeOfDay)});
+        // Vehicles read the mood's switches from the program's one mood record.
+        VehicleDrawServices::Set(
+            {effects, &StandInLightGlows::Get(), nullptr, GetService<TimeOfDay>(EWorldService_TimeOfDay)});
     }
     if (auto* state = StoreCreatedService<InGameState>(EWorldService_InGameState))
         state->Enter();

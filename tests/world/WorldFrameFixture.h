@@ -99,7 +99,7 @@ public:
 class RecordingTimeOfDay : public TimeOfDay
 {
 public:
-    void Start(const char*) override { LogCall("TimeOfDay::Start"); }
+    void Initialise(const char*) override { LogCall("TimeOfDay::Initialise"); }
     WORLD_LOG0(ApplyStartTime, "TimeOfDay::ApplyStartTime")
     WORLD_LOG0(Update, "TimeOfDay::Update")
 };

@@ -62,11 +62,11 @@ TEST_F(WorldFrameOrderTest, TheSessionMakesItsServicesBindsTheKindsAndTearsDownI
 {
     RegisterAllRecordingFakes();
     StartSession();
-    EXPECT_EQ(WorldLog(), (Log{"create 27", "AnimationSystem::Initialise", "create 115", "create 72", "create 73",
-                               "create 172", "create 49", "ActiveEntitySet::Initialise", "create 77",
-                               "SetKindOwner 3 owner", "SetKindOwner 2 owner", "SetKindOwner 1 owner",
-                               "SetKindOwner 4 owner", "SetKindOwner 5 owner", "create 185", "create 50",
-                               "create 178", "TimeOfDay::Start"}));
+    EXPECT_EQ(WorldLog(),
+              (Log{"create 27", "AnimationSystem::Initialise", "create 115", "create 72", "create 73", "create 172",
+                   "create 49", "ActiveEntitySet::Initialise", "create 77", "SetKindOwner 3 owner",
+                   "SetKindOwner 2 owner", "SetKindOwner 1 owner", "SetKindOwner 4 owner", "SetKindOwner 5 owner",
+                   "create 185", "create 50", "create 178", "TimeOfDay::Initialise"}));
     EXPECT_NE(ServiceTable[EService_DynamicBufferTable], nullptr);
     ASSERT_NE(GameClock::Get(), nullptr);
     EXPECT_EQ(GameClock::Get()->m_worldTickCount, 0);

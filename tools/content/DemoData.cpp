@@ -137,6 +137,9 @@ std::vector<DemoFileSource> Sources()
          Built(&DemoVehicleData::BuildUpgradeFile)},
         Archive(kHandlingFilePath.c_str(), Built(&DemoVehicleData::BuildHandlingFile), false),
     };
+    // The moods and their lighting files, read as a level's session starts.
+    for (const char* path : DemoLevelData::kMoodFilePaths)
+        sources.push_back({{path, TreePathOf(path), EDemoFileForm_Text, false}, CopiedSource(TreePathOf(path))});
     // The controls: the keyboard and mouse bindings, read when the profile sets its defaults, the
     // joystick and pad ones, read when the player picks such a device, and the key-mapping pages'
     // actions, read when the front end starts.

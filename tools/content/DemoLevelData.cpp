@@ -47,6 +47,7 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += std::string("    MissionTextPackage ") + Quoted(kMissionTextPackagePath) + "\n";
     text += std::string("    LifeSpoolFile ") + Quoted(missionPackage) + "\n";
     text += std::string("    Map ") + Quoted(kMapPath) + "\n";
+    text += std::string("    MOOD ") + Quoted(kMoodListPath) + "\n";
     text += "END\n\n";
     return text;
 }

@@ -180,7 +180,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<AiBehaviourManager>, EWorldService_AiBehaviourManager);
     RegisterService(&CreateOnHeap<MissionSystem>, EWorldService_MissionSystem);
     RegisterService(&CreateOnHeap<MissionVehicleProvider>, EWorldService_MissionVehicleProvider);
-    RegisterService(&CreateOnHeap<TimeOfDay>, EWorldService_TimeOfDay);
     RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);
     RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
     RegisterService(&CreateOnHeap<ImpactListenerList>, EWorldService_ImpactListenerList);

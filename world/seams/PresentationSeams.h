@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+class LightingSettings;
 class MissionEntityStreamingOps;
 
 class ChunkResource;
@@ -52,6 +53,8 @@ public:
     virtual ~LightGatherer() = default;
     virtual void Reset() {}
     virtual void Update() {}
+    /// The mood's ambient colour and whether it is night.
+    virtual void SetAmbient(const Vector4& /*colour*/, bool /*night*/) {}
     /// The mood's ambient colour (the colour lit instances fade towards far away).
     virtual const Vector4& GetAmbientColour() const { return m_ambientColour; }
     /// The lighting at a position written into a render instance's light block: the ambient colour
@@ -142,6 +145,9 @@ class LampAndTreeSprites
 public:
     virtual ~LampAndTreeSprites() = default;
     virtual void CreateBuffers() {}
+    /// The current mood's opacities, lamp sizes and substance.
+    virtual void SetMoodValues(const LightingSettings& /*mood*/) {}
+    virtual void Draw(RenderView& /*view*/) {}
 };
 
 /// Service 172; its mission kind owner is its second role.

@@ -326,20 +326,6 @@ StandInLightGlows& StandInLightGlows::Get()
     return s_glows;
 }
 
-StandInMood& StandInMood::Get()
-{
-    static StandInMood s_mood;
-    return s_mood;
-}
-
-void StandInMood::ReadNightSwitch()
-{
-    const char* const value = std::getenv(kNightVariable);
-    SetNightTime(value != nullptr && std::strcmp(value, "1") == 0);
-    const char* const blurs = std::getenv(kLampBlurVariable);
-    m_lampBlurs = blurs != nullptr && std::strcmp(blurs, "1") == 0;
-}
-
 ModelOnlyCars& ModelOnlyCars::Get()
 {
     static ModelOnlyCars s_cars;
