@@ -108,6 +108,15 @@ public:
     virtual void Start(const Vector4& /*point*/) {}
 };
 
+/// The sparkle of the sun or moon on the water: a quad of four world points that emits while on.
+class WaterGlitterEffect
+{
+public:
+    virtual ~WaterGlitterEffect() = default;
+    virtual void SetEmission(bool /*on*/) {}
+    virtual void SetPoints(const Vector4 (&/*points*/)[4]) {}
+};
+
 /// Service 109.
 class VisualEffectsManager
 {
@@ -156,6 +165,9 @@ public:
                                      float /*length*/, float /*intensity*/) {}
     /// Draws what this frame added into the view and forgets it.
     virtual void Draw(RenderView& /*view*/) {}
+    /// The water glitter (one for the water surface), or null; given back through the release.
+    virtual WaterGlitterEffect* AcquireWaterGlitterEffect() { return nullptr; }
+    virtual void ReleaseWaterGlitterEffect(WaterGlitterEffect* /*effect*/) {}
     /// The mood's headlight intensity and street-lamp substance.
     virtual void SetHeadLightIntensity(float /*intensity*/) {}
     virtual void SetStreetLampSubstance(int32_t /*substance*/) {}

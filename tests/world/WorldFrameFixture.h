@@ -288,7 +288,7 @@ public:
 class RecordingWater : public WaterSurface
 {
 public:
-    WORLD_LOG0(Enter, "WaterSurface::Enter")
+    WORLD_LOG0(Initialise, "WaterSurface::Initialise")
     WORLD_LOG0(Update, "WaterSurface::Update")
     void Draw(const Matrix44&, RenderView&) override { LogCall("WaterSurface::Draw"); }
 };

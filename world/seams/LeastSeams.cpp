@@ -165,8 +165,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<TrafficPopulation>, EWorldService_TrafficPopulation);
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
-    RegisterService(&CreateOnHeap<WaterSurface>, EWorldService_WaterSurface);
-    RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<StandInWeaponFire, WeaponFire>, EWorldService_WeaponFire);
     static_assert(int(EWorldService_VisualEffectsManager) == VisualEffectsManager::kServiceNumber);
