@@ -42,9 +42,9 @@ void ConvertDynamicVertex(const uint8_t* from, uint8_t* to)
     std::memcpy(to + kBinormalAt, kUnitX, sizeof(kUnitX));
     float colour[4];
     std::memcpy(colour, from + kSourceColourAt, sizeof(colour));
-    uint32_t packed = 0;
-    for (uint32_t channel = 0; channel < 4; ++channel)
-        packed |= ChannelByte(colour[channel]) << (8 * channel);
+    // The vertex colour's bytes are blue, green, red and alpha, as the model vertices' are.
+    const uint32_t packed = ChannelByte(colour[2]) | ChannelByte(colour[1]) << 8 | ChannelByte(colour[0]) << 16 |
+                            ChannelByte(colour[3]) << 24;
     std::memcpy(to + kColourAt, &packed, sizeof(packed));
 }
 }

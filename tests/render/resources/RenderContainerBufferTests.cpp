@@ -132,9 +132,10 @@ TEST_F(BufferContainerTest, DynamicVerticesAreConvertedForFormatFour)
     EXPECT_EQ(binormal[0], 1.0f);
     uint32_t colour = 0;
     std::memcpy(&colour, first + 56, sizeof(colour));
-    EXPECT_EQ(colour, 0x400080FFu);
+    // Bytes blue, green, red, alpha, as the vertex colour is read: (1, 0.5, 0, 0.25) is 0x40FF8000.
+    EXPECT_EQ(colour, 0x40FF8000u);
     std::memcpy(&colour, first + 60 + 56, sizeof(colour));
-    EXPECT_EQ(colour, 0xFF0100FFu);   // out-of-range channels clamp
+    EXPECT_EQ(colour, 0xFFFF0001u); // out-of-range channels clamp
 
     GeometryRecord draw;
     ASSERT_FALSE(container.GetDrawRange(0, draw));
