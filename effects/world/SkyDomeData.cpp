@@ -50,7 +50,8 @@ bool SkyDomeData::Read(const uint8_t* data, uint64_t size, uint8_t version, std:
     const uint8_t* at = data + 3 * kWordBytes;
     auto take = [&at](std::vector<float>& out, uint64_t count) {
         out.resize(count);
-        std::memcpy(out.data(), at, count * kWordBytes);
+        if (count > 0)
+            std::memcpy(out.data(), at, count * kWordBytes);
         at += count * kWordBytes;
     };
     take(m_positions, uint64_t(v) * 3);

@@ -130,6 +130,10 @@ TEST(SkyDataTest, DamagedEntriesAreRefused)
     EXPECT_EQ(data.GetColourSetCount(), 4);
     EXPECT_EQ(data.GetCloudCount(), 4);
     EXPECT_FLOAT_EQ(data.GetCloudRectangle(0).m_top, 0.0f) << "tops and bottoms are raised by 1";
+    // Version 1 has no texture coordinates: the same bytes read as version 1 take the colours
+    // from where version 2 keeps its coordinates.
+    ASSERT_TRUE(data.Read(entry.data(), entry.size(), 1, reason));
+    EXPECT_EQ(data.GetVersion(), 1);
     // Cut short, counts that pass the end, and the version 1 layout read from version 2 bytes.
     EXPECT_FALSE(data.Read(entry.data(), entry.size() - 4, 2, reason));
     EXPECT_FALSE(data.IsLoaded());
