@@ -222,6 +222,45 @@ const char* LightingSettings::GetKeyName(int key)
     return key >= 0 && key < kKeyCount ? kRules[key].m_name : nullptr;
 }
 
+int LightingSettings::GetKeyValue(int key, float (&out)[4]) const
+{
+    if (key < 0 || key >= kKeyCount)
+        return 0;
+    const KeyRule& rule = kRules[key];
+    auto four = [&out](const Vector4& v) {
+        out[0] = v.x;
+        out[1] = v.y;
+        out[2] = v.z;
+        out[3] = v.w;
+        return 4;
+    };
+    switch (rule.m_kind)
+    {
+    case EKeyKind_Colour:
+        return four(this->*rule.m_colour);
+    case EKeyKind_FogFloat:
+        out[0] = m_fog.*rule.m_fog;
+        return 1;
+    case EKeyKind_FogColour:
+        return four(m_fog.m_colour);
+    case EKeyKind_Fourth:
+        out[0] = (this->*rule.m_colour).w;
+        return 1;
+    case EKeyKind_ParticleIntensity:
+        return four(Vector4{m_particleColour.w, m_shoreWaveColour.x, m_shoreWaveColour.y, m_shoreWaveColour.z});
+    case EKeyKind_Float:
+        out[0] = this->*rule.m_float;
+        return 1;
+    case EKeyKind_Int:
+        out[0] = float(this->*rule.m_int);
+        return 1;
+    case EKeyKind_Bool:
+        out[0] = (this->*rule.m_bool) ? 1.0f : 0.0f;
+        return 1;
+    }
+    return 0;
+}
+
 void LightingSettings::ParseKeys(const ConfigTokenizer& text)
 {
     const char* cursor = text.Buffer();

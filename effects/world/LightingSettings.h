@@ -22,6 +22,8 @@ public:
 
     /// The key names in the order the reader tries them.
     static const char* GetKeyName(int key);
+    /// The value a key sets, as up to four numbers; answers how many (0 for no such key).
+    int GetKeyValue(int key, float (&out)[4]) const;
 
     /// Parses a lighting file held by the tokenizer from its start: the last value of a key wins,
     /// a word that is no key skips its line, a number that is missing or not finite leaves its

@@ -210,6 +210,7 @@ void MoodTimeOfDay::LoadLighting(int32_t slot, const char* file)
     m_moods[slot].m_loaded = false;
     job.m_target = &m_moods[slot];
     job.m_pending = false;
+    std::snprintf(job.m_name, sizeof(job.m_name), "%s", file);
     if (*file == '\0' || job.m_text.LoadFile(file) == nullptr)
         return; // unreadable: the mood keeps the defaults
     job.m_pending = true;

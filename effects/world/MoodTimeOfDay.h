@@ -55,6 +55,8 @@ public:
     const LightingSettings& GetNext() const { return m_next; }
     const LightingSettings& GetMood(int32_t index) const { return m_moods[index]; }
     int32_t GetMoodCount() const { return m_moodCount; }
+    /// The lighting file a mood names ("" for none).
+    const char* GetMoodFile(int32_t index) const { return m_files[index].m_name; }
     int32_t GetStartHour() const { return m_startHour; }
     float GetRate() const { return m_rate; }
     float GetStep() const { return m_step; }
@@ -72,6 +74,7 @@ private:
         ConfigTokenizer m_text;
         LightingSettings* m_target = nullptr;
         bool m_pending = false;
+        char m_name[128] = {};
     };
 
     void ParseMoodList();
