@@ -313,21 +313,24 @@ void DomeSkyRenderer::ApplyMood(const LightingSettings& mood, int32_t setA, int3
 
     // No interpolation across the first mood or a change between sun and moon.
     if (!m_hasMood || mood.m_dynamicSunOn != m_lastSunOn)
-    {
-        for (Cloud& cloud : m_clouds)
-        {
-            cloud.m_previous = cloud.m_current;
-            cloud.m_previousColour = cloud.m_currentColour;
-        }
-        m_body.m_previous = m_body.m_current;
-        m_body.m_previousColour = m_body.m_currentColour;
-        m_body.m_previousSize = m_body.m_currentSize;
-        m_flare.m_previous = m_flare.m_current;
-        m_previousCamera = m_currentCamera;
-    }
+        SettleStates();
     m_hasMood = true;
     m_counter = 0;
     m_lastSunOn = mood.m_dynamicSunOn;
+}
+
+void DomeSkyRenderer::SettleStates()
+{
+    for (Cloud& cloud : m_clouds)
+    {
+        cloud.m_previous = cloud.m_current;
+        cloud.m_previousColour = cloud.m_currentColour;
+    }
+    m_body.m_previous = m_body.m_current;
+    m_body.m_previousColour = m_body.m_currentColour;
+    m_body.m_previousSize = m_body.m_currentSize;
+    m_flare.m_previous = m_flare.m_current;
+    m_previousCamera = m_currentCamera;
 }
 
 void DomeSkyRenderer::SetCameraMatrix(const Matrix44& matrix)
@@ -342,15 +345,7 @@ void DomeSkyRenderer::Refresh()
         return;
     const LightingSettings mood = m_mood;
     ApplyMood(mood, m_setA, m_setB, m_weight);
-    for (Cloud& cloud : m_clouds)
-    {
-        cloud.m_previous = cloud.m_current;
-        cloud.m_previousColour = cloud.m_currentColour;
-    }
-    m_body.m_previous = m_body.m_current;
-    m_body.m_previousColour = m_body.m_currentColour;
-    m_body.m_previousSize = m_body.m_currentSize;
-    m_flare.m_previous = m_flare.m_current;
+    SettleStates();
     m_counter = kStepsPerMood;
 }
 

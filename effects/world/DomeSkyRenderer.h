@@ -86,6 +86,8 @@ public:
 private:
     void ApplyMood(const LightingSettings& mood, int32_t setA, int32_t setB, float g);
     Vector4 CameraPosition() const;
+    /// The current states become the previous ones too: the next draws show them without moving.
+    void SettleStates();
     void ReleaseBuffers();
     void DrawDome(RenderView& view, const Vector4& camera);
     void DrawClouds(RenderView& view, float x);
