@@ -31,6 +31,10 @@ constexpr float kWaterBand = 0.1f;
 constexpr float kVisibleReachSquared = 400.0f;
 constexpr float kGlitterDistance = 30.0f;
 constexpr float kWorldStepsPerSecond = 120.0f;
+/// How strongly a wave's slope towards the light brightens the water, and the share of the light's
+/// colour a face towards it takes.
+constexpr float kWaveShade = 4.0f;
+constexpr float kWaveSunShare = 0.5f;
 constexpr int32_t kFirstPassStrips = WaveWaterSurface::kGridSize / 2;
 
 /// P0-P4 and the direction (whole radians) of each wave train.
@@ -113,7 +117,7 @@ void WaveWaterSurface::Initialise()
     std::fill(std::begin(m_flags), std::end(m_flags), false);
     Release();
     if (DynamicBufferTable* table = GetDynamicBufferTable())
-        m_buffer = table->Create(EBufferTopology_TriangleStrip, 2, kBufferVertices, 0);
+        m_buffer = table->Create(EBufferTopology_QuadList, 2, kBufferVertices, 0);
     if (auto* effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager))
         m_glitter = effects->AcquireWaterGlitterEffect();
 }
@@ -295,8 +299,10 @@ void WaveWaterSurface::WriteGrid(const Matrix44& camera, RenderView& view)
 {
     if (m_setting < kLeastSetting || m_buffer == nullptr)
         return;
-    // The part of the sea plane the view's corner rays meet within 20 m.
+    // The part of the sea plane the view's corner rays meet within 20 m. The camera's third axis
+    // points back from the view: the view looks along its negative.
     const Vector4 eye = camera.m_rows[3];
+    const Vector4 ahead = camera.m_rows[2].Scale3(-1.0f);
     const float hy = std::tan(view.GetFieldOfView() * 0.5f);
     const float hx = hy * view.GetAspect();
     float low[2] = {eye.x, eye.z};
@@ -304,8 +310,7 @@ void WaveWaterSurface::WriteGrid(const Matrix44& camera, RenderView& view)
     bool any = false;
     for (int corner = 0; corner < 4; ++corner)
     {
-        const Vector4 ray = camera.m_rows[2]
-                                .Add(camera.m_rows[0].Scale3((corner & 1) ? hx : -hx))
+        const Vector4 ray = ahead.Add(camera.m_rows[0].Scale3((corner & 1) ? hx : -hx))
                                 .Add(camera.m_rows[1].Scale3((corner & 2) ? hy : -hy));
         if (!(ray.y < 0.0f))
             continue;
@@ -335,6 +340,11 @@ void WaveWaterSurface::WriteGrid(const Matrix44& camera, RenderView& view)
 
     const TimeOfDay& mood = Mood();
     const Vector4 colour = mood.GetNearWaterColour();
+    // The sun's (or moon's) light goes with the grid: a wave's face turned towards it is lit by its
+    // colour, one turned away darkens. The dynamic vertices carry it in their colours.
+    const Vector4 sun = mood.GetSunDirection();
+    const Vector4 sunColour = mood.GetSunMoonColour();
+    const float sunShare = sunColour.w * kWaveSunShare;
     const float fade = float(kGridSize) - 1.5f;
     const float u0 = Fraction(kTextureStep * float(x0) - kTextureDrift * t) + 1.0f;
     const float v0 = Fraction(kTextureStep * float(z0)) + 1.0f;
@@ -350,26 +360,29 @@ void WaveWaterSurface::WriteGrid(const Matrix44& camera, RenderView& view)
         const float dy = w.m_height - eye.y;
         const float dz = float(z0 + j) - eye.z;
         const float d2 = dx * dx + dy * dy + dz * dz;
-        v.m_colour = Vector4{colour.x, colour.y, colour.z, colour.w * std::max(0.0f, 1.0f - d2 / (fade * fade))};
+        const float facing = -(w.m_slopeX * sun.x + w.m_slopeZ * sun.z) * n * kWaveShade;
+        const float lit = std::clamp(1.0f + facing, 0.5f, 1.5f);
+        v.m_colour = Vector4{colour.x * lit + sunColour.x * sunShare * std::max(0.0f, facing),
+                             colour.y * lit + sunColour.y * sunShare * std::max(0.0f, facing),
+                             colour.z * lit + sunColour.z * sunShare * std::max(0.0f, facing),
+                             colour.w * std::max(0.0f, 1.0f - d2 / (fade * fade))};
         return v;
     };
-    // Strips between neighbouring rows, joined by repeated vertices: ten in the first pass and the
-    // remaining nine in the second.
+    // The bands between neighbouring rows as quads: ten bands in the first pass and the remaining
+    // nine in the second.
     const int32_t passes[2][2] = {{0, kFirstPassStrips}, {kFirstPassStrips, kGridSize - 1}};
     for (uint32_t pass = 0; pass < 2; ++pass)
     {
         DynamicVertex* const staging = m_buffer->GetStagingArea();
         int32_t count = 0;
         for (int32_t j = passes[pass][0]; j < passes[pass][1]; ++j)
-        {
-            staging[count++] = vertexAt(0, j);
-            for (int32_t i = 0; i < kGridSize; ++i)
+            for (int32_t i = 0; i + 1 < kGridSize; ++i)
             {
                 staging[count++] = vertexAt(i, j);
                 staging[count++] = vertexAt(i, j + 1);
+                staging[count++] = vertexAt(i + 1, j);
+                staging[count++] = vertexAt(i + 1, j + 1);
             }
-            staging[count++] = vertexAt(kGridSize - 1, j + 1);
-        }
         m_buffer->Commit(pass, uint32_t(count));
         m_buffer->Draw(pass, Matrix44::Identity(), view, 0);
         m_drawnVertices += count;

@@ -21,8 +21,8 @@ public:
     /// Vertices per grid row and rows (20 x 20 at 1 m).
     static constexpr int32_t kGridSize = 20;
     static constexpr int32_t kTrains = 3;
-    static constexpr int32_t kStripVertices = 2 * kGridSize + 2;
-    static constexpr int32_t kBufferVertices = 506;
+    /// Vertices of a pass: ten bands of 19 quads.
+    static constexpr int32_t kBufferVertices = (kGridSize / 2) * (kGridSize - 1) * 4;
     /// The regions where the sea is not shown.
     static constexpr int32_t kRegions = 4;
 

@@ -5,6 +5,7 @@
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "control/camera/modes/MainCamera.h"
+#include "core/app/GameClock.h"
 #include "core/time/PerfTimer.h"
 #include "effects/world/MoodTimeOfDay.h"
 #include "render/core/RenderTweakables.h"
@@ -461,4 +462,71 @@ TEST(DemoThroughGl, TheSameViewAtNoonAndAtMidnightShowsTheDaySkyAndLightAgainstT
     const float noonRoad = RoadLuminance(noon);
     const float midnightRoad = RoadLuminance(midnight);
     EXPECT_GT(noonRoad, 1.5f * midnightRoad) << noonRoad << " at noon, " << midnightRoad << " at midnight";
+}
+
+namespace
+{
+/// A camera on the harbour's east quay, 4 m above the water, looking west and down over the basin:
+/// it glides north along the quay for its first 100 world steps (the water is found by probing
+/// while the camera moves) and then stands still.
+class HarbourCamera final : public Camera
+{
+public:
+    Matrix44 GetMatrix() const override
+    {
+        const GameClock* const clock = GameClock::Get();
+        const int32_t steps = std::min(clock != nullptr ? clock->m_worldTickCount : 0, kGlideSteps);
+        const float z = -30.0f + 0.6f * float(steps);
+        Matrix44 frame;
+        frame.MakeLookAt({DemoRing::kHarbourEast - 2.0f, 2.0f, z, 1.0f},
+                         {DemoRing::kHarbourEast - 14.0f, DemoRing::kHarbourWaterY, z, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
+        return frame;
+    }
+
+private:
+    static constexpr int32_t kGlideSteps = 100;
+};
+
+Camera* CreateHarbourCamera()
+{
+    return new HarbourCamera();
+}
+
+/// The pixels whose colours differ by more than a little between two pictures, in the band of
+/// rows from `firstRow` to `lastRow` (fractions of the height).
+int32_t ChangedPixels(const DemoPicture& a, const DemoPicture& b, float firstRow, float lastRow)
+{
+    int32_t changed = 0;
+    for (auto y = uint32_t(firstRow * float(a.m_height)); y < uint32_t(lastRow * float(a.m_height)); ++y)
+        for (uint32_t x = 0; x < a.m_width; ++x)
+        {
+            const uint8_t* const p = PixelAt(a, int32_t(x), int32_t(y));
+            const uint8_t* const q = PixelAt(b, int32_t(x), int32_t(y));
+            const int32_t difference = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+            changed += difference > 6 ? 1 : 0;
+        }
+    return changed;
+}
+} // namespace
+
+TEST(DemoThroughGl, TheHarboursWaterMovesBetweenTwoFramesHalfASecondApart)
+{
+    DemoPicture earlier;
+    DemoPicture later;
+    {
+        EnvironmentVariable hour(MoodTimeOfDay::kHourVariable, "12");
+        // The two pictures 30 frames (half a second) apart, both with the camera standing still.
+        RunDemo("300", earlier, false, &CreateHarbourCamera);
+        RunDemo("330", later, false, &CreateHarbourCamera);
+    }
+    ASSERT_EQ(earlier.m_width, later.m_width);
+    ASSERT_EQ(earlier.m_height, later.m_height);
+    // The water fills the lower part of the view, the nearest of it the bluest; the waves move it
+    // between the two frames.
+    const int32_t changed = ChangedPixels(earlier, later, 0.6f, 0.85f);
+    EXPECT_GT(changed, int32_t(earlier.m_width) * 10) << changed << " pixels of the water band changed";
+    const int32_t column = int32_t(earlier.m_width / 2);
+    const int32_t row = int32_t(float(earlier.m_height) * 0.8f);
+    const uint8_t* const water = PixelAt(earlier, column, row);
+    EXPECT_GT(int32_t(water[2]), int32_t(water[0])) << "the water's colour: " << DescribePixel(earlier, column, row);
 }
