@@ -9,6 +9,7 @@
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
+#include "tests/vehicles/bodies/TestMood.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
@@ -112,7 +113,7 @@ public:
 
     VehicleDataTestScope m_data;
     ScopedPhysicsWorld m_world;
-    MoodFlags m_mood;
+    TestMood m_mood;
     DrawBenchCharacter m_driver;
     VehicleDefinition* m_definition = nullptr;
     std::vector<std::unique_ptr<StandardVehicleTestDynamics>> m_dynamics;

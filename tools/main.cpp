@@ -12,6 +12,7 @@
 #include "tools/SpoolCommand.h"
 #include "tools/Lzrw3aCommand.h"
 #include "tools/ParticlesCommand.h"
+#include "tools/MoodCommand.h"
 #include "tools/SaveCommand.h"
 #include "tools/SoundsCommand.h"
 #include "tools/StringsCommand.h"
@@ -30,10 +31,10 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
                  kSpoolUsage, kAnimsUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage,
-                 kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage);
+                 kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage, kMoodUsage);
     return 2;
 }
 
@@ -67,6 +68,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "lzrw3a") == 0)
     {
         const int result = RunLzrw3aCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "moods") == 0 || std::strcmp(argv[1], "lighting") == 0 || std::strcmp(argv[1], "sky") == 0)
+    {
+        const int result = RunMoodCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "particles") == 0)

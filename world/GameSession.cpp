@@ -76,7 +76,7 @@ void GameSession::Start(GameSession*& self)
     if (TimeOfDay* time = CreateSessionService<TimeOfDay>(EWorldService_TimeOfDay))
     {
         const LevelList* levels = GetService<LevelList>(EService_LevelList);
-        time->Start(levels != nullptr ? levels->GetMoodFileName() : kNoMoodFile);
+        time->Initialise(levels != nullptr ? levels->GetMoodFileName() : kNoMoodFile);
     }
     if (MissionProgressTree* tree = MissionProgressTree::Get())
         tree->Build();

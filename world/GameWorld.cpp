@@ -83,10 +83,10 @@ void GameWorld::Start()
     if (auto* effects = StoreCreatedService<VisualEffectsManager>(EWorldService_VisualEffectsManager))
     {
         effects->Initialise();
-        StandInMood::Get().ReadNightSwitch();
         LightGlowList* glows = nullptr;
         effects->GetLightGlows(&glows);
-        VehicleDrawServices::Set({effects, glows, &StandInMood::Get(), GetService<TimeOfDay>(EWorldService_TimeOfDay)});
+        // Vehicles read the mood's switches from the program's one mood record.
+        VehicleDrawServices::Set({effects, glows, nullptr, GetService<TimeOfDay>(EWorldService_TimeOfDay)});
     }
     if (auto* state = StoreCreatedService<InGameState>(EWorldService_InGameState))
         state->Enter();

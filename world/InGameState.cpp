@@ -151,7 +151,7 @@ void InGameState::Enter()
     if (auto* actions = Make<SimulationActionFlags>(EWorldService_SimulationActionFlags))
         actions->Reset();
     if (auto* water = Make<WaterSurface>(EWorldService_WaterSurface))
-        water->Enter();
+        water->Initialise();
     if (auto* weapons = Make<WeaponDefinitions>(EWorldService_WeaponDefinitions))
         weapons->Initialise();
     Make<ProximityList>(EWorldService_ProximityList);

@@ -115,7 +115,7 @@ bool PlayerWorldAccess::IsNightTime()
 float PlayerWorldAccess::GetNightTimeLighting()
 {
     const auto* time = GetService<TimeOfDay>(EWorldService_TimeOfDay);
-    return time != nullptr ? time->GetNightTimeLighting() : TimeOfDay::kDaylightLighting;
+    return time != nullptr ? time->GetNightTimeLighting() : TimeOfDay{}.GetNightTimeLighting();
 }
 
 PlayerVehicleAccess& PlayerVehicleAccess::Get()

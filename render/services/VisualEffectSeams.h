@@ -175,6 +175,15 @@ public:
     virtual bool Start(float /*x*/, float /*y*/, float /*z*/) { return false; }
 };
 
+/// The sparkle of the sun or moon on the water: a quad of four world points that emits while on.
+class WaterGlitterEffect
+{
+public:
+    virtual ~WaterGlitterEffect() = default;
+    virtual void SetEmission(bool /*on*/) {}
+    virtual void SetPoints(const Vector4 (&/*points*/)[4]) {}
+};
+
 /// Service 109.
 class VisualEffectsManager
 {
@@ -231,6 +240,12 @@ public:
                                      float /*length*/, float /*intensity*/) {}
     /// Draws what this frame added into the view and forgets it.
     virtual void Draw(RenderView& /*view*/) {}
+    /// The water glitter (one for the water surface), or null; given back through the release.
+    virtual WaterGlitterEffect* AcquireWaterGlitterEffect() { return nullptr; }
+    virtual void ReleaseWaterGlitterEffect(WaterGlitterEffect* /*effect*/) {}
+    /// The mood's headlight intensity and street-lamp substance.
+    virtual void SetHeadLightIntensity(float /*intensity*/) {}
+    virtual void SetStreetLampSubstance(int32_t /*substance*/) {}
 };
 
 /// The glows of lamps for one frame.
@@ -249,57 +264,96 @@ public:
     virtual void Draw(RenderView& /*view*/) {}
 };
 
-/// The mood's switches for vehicles. The least mood is day with blob shadows, beams and flares
-/// allowed (they show only at night) and no shadow volumes, lit instances or lamp blurs.
+/// The mood's switches, one record for the whole program: the time of day writes them from the
+/// current mood, vehicle drawing and the effects read them. Readers go through an object so that a
+/// test may hand one that answers otherwise.
 class MoodFlags
 {
 public:
     virtual ~MoodFlags() = default;
-    virtual bool GetVehicleLitInstance() const { return false; }
-    virtual bool GetVehicleHeadlightBeams() const { return true; }
-    virtual bool GetVehicleBlobShadow() const { return true; }
-    virtual bool GetVehicleShadow() const { return false; }
-    virtual bool GetVehicleHeadlightFlares() const { return true; }
-    virtual bool GetVehicleLampBlurs() const { return false; }
-    virtual bool IsNightTime() const { return m_night; }
-    /// How strongly lamps light the night: 1 at night, 0 by day.
-    virtual float GetNightTimeLighting() const { return m_night ? 1.0f : 0.0f; }
-    /// The least mood's one switch.
-    void SetNightTime(bool night) { m_night = night; }
+    virtual bool GetVehicleLitInstance() const { return Record().m_vehicleLitInstance; }
+    virtual bool GetVehicleHeadlightBeams() const { return Record().m_vehicleHeadlightBeams; }
+    virtual bool GetVehicleBlobShadow() const { return Record().m_vehicleBlobShadow; }
+    virtual bool GetVehicleShadow() const { return Record().m_vehicleShadow; }
+    virtual bool GetVehicleHeadlightFlares() const { return Record().m_vehicleHeadlightFlares; }
+    virtual bool GetVehicleLampBlurs() const { return Record().m_vehicleLampBlurs; }
+    virtual bool IsNightTime() const { return Record().m_nightTime; }
+    /// How strongly lamps light the night (0 by day).
+    virtual float GetNightTimeLighting() const { return Record().m_nightTimeLighting; }
+
+    static void SetNightTime(bool on) { Record().m_nightTime = on; }
+    static void SetVehicleHeadlightBeams(bool on) { Record().m_vehicleHeadlightBeams = on; }
+    static void SetVehicleHeadlightFlares(bool on) { Record().m_vehicleHeadlightFlares = on; }
+    static void SetVehicleLampBlurs(bool on) { Record().m_vehicleLampBlurs = on; }
+    static void SetVehicleLitInstance(bool on) { Record().m_vehicleLitInstance = on; }
+    static void SetVehicleShadow(bool on) { Record().m_vehicleShadow = on; }
+    static void SetVehicleBlobShadow(bool on) { Record().m_vehicleBlobShadow = on; }
+    static void SetNightTimeLighting(float value) { Record().m_nightTimeLighting = value; }
+    /// Every value back to its default (the vehicle system does this as it starts).
+    static void Reset() { Record() = Values{}; }
+    static bool IsDay() { return !Record().m_nightTime; }
+    static bool IsNight() { return Record().m_nightTime; }
+    /// The fixed answers vehicle code asks for.
+    static float GetFixedFactor() { return 0.35f; }
+    static bool IsEnabled() { return true; }
+    static void IgnoreValue(float /*value*/) {}
 
 private:
-    bool m_night = false;
+    struct Values
+    {
+        bool m_nightTime = false;
+        bool m_vehicleHeadlightBeams = false;
+        bool m_vehicleHeadlightFlares = false;
+        bool m_vehicleLampBlurs = false;
+        bool m_vehicleLitInstance = false;
+        bool m_vehicleShadow = true;
+        bool m_vehicleBlobShadow = true;
+        float m_nightTimeLighting = 0.0f;
+    };
+    static Values& Record()
+    {
+        static Values s_values;
+        return s_values;
+    }
 };
 
-/// Service 178: started with the level's mood file. Until the moods come it is always day, under
-/// one fixed sun.
+/// Service 178: the city's clock and the lighting mood of the hour, started with the level's mood
+/// list. The values below are those of a mood no file has changed; the time of day in the effects
+/// answers its blended mood.
 class TimeOfDay
 {
 public:
-    /// Where the fixed sun's shadows fall: down and to the south-west (unit length, w 0).
+    /// A shadow direction of a sun high in the south-west (unit length, w 0).
     static constexpr Vector4 kFixedShadowVector{-0.57207755f, -0.66742381f, -0.47673129f, 0.0f};
-    /// The fixed sun's colour: a warm, not quite full daylight.
-    static constexpr Vector4 kFixedSunColour{0.75f, 0.72f, 0.65f, 1.0f};
-    /// The colour of lamp glows: a warm white.
-    static constexpr Vector4 kFixedGlowColour{1.0f, 0.93f, 0.8f, 1.0f};
+    /// Where an unchanged mood's light comes from (not normalised) and its colours.
+    static constexpr Vector4 kDefaultDirectionalVector{0.579f, -0.573f, -0.579f, 0.0f};
+    static constexpr Vector4 kDefaultShadowVector{0.455f, -0.766f, -0.455f, 0.0f};
+    static constexpr Vector4 kDefaultAmbientColour{0.3984375f, 0.3984375f, 0.3984375f, 1.0f};
+    static constexpr Vector4 kDefaultDirectionalColour{1.1015625f, 1.1015625f, 1.1015625f, 1.0f};
 
     virtual ~TimeOfDay() = default;
-    virtual void Start(const char* /*moodFile*/) {}
+    /// Reads the named mood list (as a job) and starts from its first mood's defaults.
+    virtual void Initialise(const char* /*moodFile*/) {}
+    /// Sets the clock to the starting hour.
     virtual void ApplyStartTime() {}
+    /// Advances the clock one world step and blends the mood of the hour.
     virtual void Update() {}
     virtual bool IsNightTime() const { return false; }
-    /// How much light the night leaves: vehicle lamps go on below a threshold. The fixed day's is
-    /// full daylight.
-    virtual float GetNightTimeLighting() const { return kDaylightLighting; }
-    static constexpr float kDaylightLighting = 3.0f;
-    /// The direction the current sun or moon casts shadows in.
-    virtual Vector4 GetShadowVector() const { return kFixedShadowVector; }
-    virtual Vector4 GetGlowColour() const { return kFixedGlowColour; }
-    /// The colour particles are tinted with (red, green, blue, intensity): white at full
-    /// intensity until the moods come.
+    /// How strongly lamps light the night: vehicle lamps go on below a threshold at night.
+    virtual float GetNightTimeLighting() const { return 0.0f; }
+    /// The direction the current sun or moon casts shadows in (unit length, w 0).
+    virtual Vector4 GetShadowVector() const { return Vector4{kDefaultShadowVector}.SetNormalised3(); }
+    /// The direction the current light travels in (unit length, w 0).
+    virtual Vector4 GetSunDirection() const { return Vector4{kDefaultDirectionalVector}.SetNormalised3(); }
+    virtual Vector4 GetAmbientColour() const { return kDefaultAmbientColour; }
+    virtual Vector4 GetDirectionalColour() const { return kDefaultDirectionalColour; }
+    virtual Vector4 GetNearWaterColour() const { return {1.0f, 1.0f, 1.0f, 1.0f}; }
+    virtual Vector4 GetSunMoonColour() const { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+    /// The colour of lamp glows.
+    virtual Vector4 GetGlowColour() const { return {1.0f, 1.0f, 1.0f, 1.0f}; }
+    /// The colour particles are tinted with (red, green, blue, intensity).
     virtual Vector4 GetParticleColour() const { return {1.0f, 1.0f, 1.0f, 1.0f}; }
     /// Before the world is drawn into `view`: the mood's render parameters, then the view's
-    /// lighting. The fixed day's road has no shine; the view stands under the fixed sun and the
-    /// fixed sky light, without fog.
-    virtual void PushRenderParameters(RenderView& view) const;
+    /// lighting and fog. An unchanged mood lights the view with its default sun and sky light.
+    virtual void PushRenderParameters(RenderView& view);
 };

@@ -91,6 +91,12 @@ TEST_F(DemoCityTableFixture, EveryPointOfEveryRegionLiesUnderOneTileOfTheGrounds
                     ASSERT_TRUE(covering.empty()) << x << ", " << z;
                     continue;
                 }
+                if (DemoRing::InHarbour(x, z))
+                {
+                    // The harbour basin is not paved: its water shows.
+                    ASSERT_TRUE(covering.empty()) << x << ", " << z;
+                    continue;
+                }
                 ASSERT_EQ(covering.size(), 1u) << "region " << region << " at " << x << ", " << z;
                 const DemoGroundData::ESurface surface = m_ground.SurfaceAt(x, z);
                 ASSERT_EQ(m_city.m_models[covering[0]->m_model].m_surface, surface) << x << ", " << z;

@@ -100,7 +100,7 @@ public:
 class RecordingTimeOfDay : public TimeOfDay
 {
 public:
-    void Start(const char*) override { LogCall("TimeOfDay::Start"); }
+    void Initialise(const char*) override { LogCall("TimeOfDay::Initialise"); }
     WORLD_LOG0(ApplyStartTime, "TimeOfDay::ApplyStartTime")
     WORLD_LOG0(Update, "TimeOfDay::Update")
 };
@@ -289,7 +289,7 @@ public:
 class RecordingWater : public WaterSurface
 {
 public:
-    WORLD_LOG0(Enter, "WaterSurface::Enter")
+    WORLD_LOG0(Initialise, "WaterSurface::Initialise")
     WORLD_LOG0(Update, "WaterSurface::Update")
     void Draw(const Matrix44&, RenderView&) override { LogCall("WaterSurface::Draw"); }
 };

@@ -62,11 +62,11 @@ TEST_F(WorldFrameOrderTest, TheSessionMakesItsServicesBindsTheKindsAndTearsDownI
 {
     RegisterAllRecordingFakes();
     StartSession();
-    EXPECT_EQ(WorldLog(), (Log{"create 27", "AnimationSystem::Initialise", "create 115", "create 72", "create 73",
-                               "create 172", "create 49", "ActiveEntitySet::Initialise", "create 77",
-                               "SetKindOwner 3 owner", "SetKindOwner 2 owner", "SetKindOwner 1 owner",
-                               "SetKindOwner 4 owner", "SetKindOwner 5 owner", "create 185", "create 50",
-                               "create 178", "TimeOfDay::Start"}));
+    EXPECT_EQ(WorldLog(),
+              (Log{"create 27", "AnimationSystem::Initialise", "create 115", "create 72", "create 73", "create 172",
+                   "create 49", "ActiveEntitySet::Initialise", "create 77", "SetKindOwner 3 owner",
+                   "SetKindOwner 2 owner", "SetKindOwner 1 owner", "SetKindOwner 4 owner", "SetKindOwner 5 owner",
+                   "create 185", "create 50", "create 178", "TimeOfDay::Initialise"}));
     EXPECT_NE(ServiceTable[EService_DynamicBufferTable], nullptr);
     ASSERT_NE(GameClock::Get(), nullptr);
     EXPECT_EQ(GameClock::Get()->m_worldTickCount, 0);
@@ -99,24 +99,24 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
 
     StartWorld();
     const Log start = WorldLog();
-    EXPECT_EQ(start, (Log{"CreateCamera", "create 173", "create 109", "VisualEffectsManager::Initialise",
-                          // The in-game state's Enter.
-                          "RoadNetwork::OnEnter", "create 111", "create 112", "create 89", "WorldProps::Enter",
-                          "create 93", "LightGatherer::Reset", "create 90", "WorldInstanceLists::Enter", "create 91",
-                          "PropAnimators::Enter", "create 88", "PortalVisibility::Initialise", "create 92",
-                          "GroundBsp::Enter", "create 108", "create 117", "SimulationActionFlags::Reset", "create 66",
-                          "WaterSurface::Enter", "create 107", "WeaponDefinitions::Initialise", "create 116",
-                          "create 114", "CharacterManager::Initialise", "create 39", "PedestrianManager::Initialise",
-                          "create 41", "create 43", "create 44", "create 122", "TrafficLightLamps::CreateBuffer",
-                          "create 121", "LampAndTreeSprites::CreateBuffers", "create 124", "Litter::ResetAt",
-                          "create 42", "TrafficPopulation::Setup 77",
-                          // The rest of the world's start.
-                          "create 181", "BlipManager::Initialise", "create 183", "create 186",
-                          "CollectablesManager::Initialise", "VehicleAiManager::Reset", "OverlayManager::Reset",
-                          "OverlayManager::Start", "CityStreamer::UpdateViewerTracker", "CharacterManager::Update",
-                          "create 170", "MissionSystem::ActivateAll", "MissionEntityTracker::Update",
-                          "CityStreamer::UpdateViewerTracker", "TrafficPopulation::SpawnAgents",
-                          "TimeOfDay::ApplyStartTime"}));
+    EXPECT_EQ(
+        start,
+        (Log{"CreateCamera", "create 173", "create 109", "VisualEffectsManager::Initialise",
+             // The in-game state's Enter.
+             "RoadNetwork::OnEnter", "create 111", "create 112", "create 89", "WorldProps::Enter", "create 93",
+             "LightGatherer::Reset", "create 90", "WorldInstanceLists::Enter", "create 91", "PropAnimators::Enter",
+             "create 88", "PortalVisibility::Initialise", "create 92", "GroundBsp::Enter", "create 108", "create 117",
+             "SimulationActionFlags::Reset", "create 66", "WaterSurface::Initialise", "create 107",
+             "WeaponDefinitions::Initialise", "create 116", "create 114", "CharacterManager::Initialise", "create 39",
+             "PedestrianManager::Initialise", "create 41", "create 43", "create 44", "create 122",
+             "TrafficLightLamps::CreateBuffer", "create 121", "LampAndTreeSprites::CreateBuffers", "create 124",
+             "Litter::ResetAt", "create 42", "TrafficPopulation::Setup 77",
+             // The rest of the world's start.
+             "create 181", "BlipManager::Initialise", "create 183", "create 186", "CollectablesManager::Initialise",
+             "VehicleAiManager::Reset", "OverlayManager::Reset", "OverlayManager::Start",
+             "CityStreamer::UpdateViewerTracker", "CharacterManager::Update", "create 170",
+             "MissionSystem::ActivateAll", "MissionEntityTracker::Update", "CityStreamer::UpdateViewerTracker",
+             "TrafficPopulation::SpawnAgents", "TimeOfDay::ApplyStartTime"}));
     EXPECT_NE(ServiceTable[EWorldService_GameRandom], nullptr);
     EXPECT_NE(ServiceTable[EWorldService_MissionTimer], nullptr);
     EXPECT_NE(ServiceTable[EWorldService_MissionTextDisplay], nullptr);

@@ -42,6 +42,13 @@ constexpr float kSlot = 8.0f;
 constexpr float kCornerTile = 2.0f;
 /// The entity records' class.
 constexpr uint32_t kEntityClass = 8;
+/// The entity classes of street lights and light boxes, and where their records keep their colour
+/// and (a box) its orientation: as the light gatherer reads them.
+constexpr uint32_t kStreetLightClass = 4;
+constexpr uint32_t kLightBoxClass = 14;
+constexpr uint32_t kStreetLightColourAt = 8;
+constexpr uint32_t kLightBoxOrientationAt = 8;
+constexpr uint32_t kLightBoxColourAt = 16;
 /// How far an occluder's edges lie inside its building's sides and top, metres.
 constexpr float kOccluderInset = 0.1f;
 /// Cell size of the underpass's single-cell collision region, metres.
@@ -179,14 +186,15 @@ public:
             {
                 const float x0 = m_area.m_west + float(column) * kLargeTile;
                 const float z0 = m_area.m_south + float(row) * kLargeTile;
-                if (!InBand(x0, z0, kLargeTile) && !InGravel(x0, z0, kLargeTile) && !OnRamp(x0, z0, kLargeTile))
+                if (!InBand(x0, z0, kLargeTile) && !InGravel(x0, z0, kLargeTile) && !OnRamp(x0, z0, kLargeTile) &&
+                    !InHarbour(x0, z0, kLargeTile))
                 {
                     Add(uint32_t(large), x0 + 0.5f * kLargeTile, z0 + 0.5f * kLargeTile, 0);
                     continue;
                 }
                 for (float z = z0; z < z0 + kLargeTile; z += kSlot)
                     for (float x = x0; x < x0 + kLargeTile; x += kSlot)
-                        if (!InBand(x, z, kSlot) && !OnRamp(x, z, kSlot))
+                        if (!InBand(x, z, kSlot) && !OnRamp(x, z, kSlot) && !InHarbour(x, z, kSlot))
                             Add(uint32_t(InGravel(x, z, kSlot) ? gravel : small), x + 0.5f * kSlot, z + 0.5f * kSlot, 0);
             }
         // The sides: east and west run along z (turn 0), north and south along x (a quarter turn).
@@ -240,6 +248,14 @@ private:
     {
         const float* const g = m_ground.m_gravel;
         return m_ground.HasGravel() && x0 < g[2] && g[0] < x0 + size && z0 < g[3] && g[1] < z0 + size;
+    }
+
+    /// Whether the square [x0, x0 + size] x [z0, z0 + size] overlaps the harbour basin, which has
+    /// no paving (on the slots' lattice).
+    static bool InHarbour(float x0, float z0, float size)
+    {
+        return x0 < DemoRing::kHarbourEast && DemoRing::kHarbourWest < x0 + size && z0 < DemoRing::kHarbourNorth &&
+               DemoRing::kHarbourSouth < z0 + size;
     }
 
     /// Whether the square [x0, x0 + size] x [z0, z0 + size] overlaps the ring's band.
@@ -540,6 +556,27 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 table.m_entities.push_back(entity);
                 return std::string();
             }
+            if (key == "Light" || key == "LightBox")
+            {
+                PlacedLight light;
+                const bool box = key == "LightBox";
+                if (box ? !(words >> light.m_x >> light.m_y >> light.m_z >> light.m_half[0] >> light.m_half[1] >>
+                            light.m_half[2] >> std::hex >> light.m_rgb >> std::dec)
+                        : !(words >> light.m_typeId >> light.m_x >> light.m_y >> light.m_z >> std::hex >> light.m_rgb >>
+                            std::dec))
+                    return std::string(box ? "a light box needs a position, half sizes and a colour"
+                                           : "a light needs a type id, a position and a colour");
+                uint32_t first = 0;
+                uint32_t last = 0;
+                PackedEntityRecord::GetTypeIdRange(kStreetLightClass, first, last);
+                if (!box && (light.m_typeId < first || light.m_typeId > last))
+                    return "type id " + std::to_string(light.m_typeId) + " is not a street light's";
+                if (box && !(light.m_half[0] > 0.0f && light.m_half[1] > 0.0f && light.m_half[2] > 0.0f &&
+                             light.m_half[0] <= 20.0f && light.m_half[1] <= 20.0f && light.m_half[2] <= 20.0f))
+                    return std::string("a light box's half sizes lie between 0 and 20");
+                (box ? table.m_lightBoxes : table.m_lights).push_back(light);
+                return std::string();
+            }
             if (key == "Passage")
             {
                 uint32_t colours[3] = {};
@@ -658,6 +695,36 @@ std::vector<EntityRecordEntry> EntityRecords(const Table& table)
         entry.m_number = uint16_t(table.m_entities.size() + n);
         records.push_back(std::move(entry));
     }
+    // Street lights: the header and the light's 5:6:5 colour; light boxes: the header, the box's
+    // orientation with its half sizes as extents, and the colour.
+    for (const std::vector<PlacedLight>* lights : {&table.m_lights, &table.m_lightBoxes})
+        for (const PlacedLight& light : *lights)
+        {
+            const bool box = lights == &table.m_lightBoxes;
+            EntityRecordEntry entry;
+            entry.m_bytes.assign(PackedEntityRecord::GetSize(box ? kLightBoxClass : kStreetLightClass), 0);
+            auto* const header = reinterpret_cast<PackedEntityRecord*>(entry.m_bytes.data());
+            header->SetEntityClass(box ? kLightBoxClass : kStreetLightClass);
+            if (!box)
+                header->SetTypeId(light.m_typeId);
+            header->SetPosition(Vector4(light.m_x, light.m_y, light.m_z, 1.0f), false);
+            const uint16_t colour = PackedEntityPayload::PackRgb565(float((light.m_rgb >> 16) & 0xFF) / 255.0f,
+                                                                    float((light.m_rgb >> 8) & 0xFF) / 255.0f,
+                                                                    float(light.m_rgb & 0xFF) / 255.0f);
+            if (box)
+            {
+                Matrix44 axes = Matrix44::Identity();
+                for (int a = 0; a < 3; ++a)
+                    axes.m_rows[a] = axes.m_rows[a].Scale3(light.m_half[a]);
+                PackedOrientation orientation{};
+                orientation.SetRotationAndExtents(axes);
+                std::memcpy(entry.m_bytes.data() + kLightBoxOrientationAt, &orientation, sizeof(orientation));
+            }
+            std::memcpy(entry.m_bytes.data() + (box ? kLightBoxColourAt : kStreetLightColourAt), &colour,
+                        sizeof(colour));
+            entry.m_number = uint16_t(records.size());
+            records.push_back(std::move(entry));
+        }
     return records;
 }
 

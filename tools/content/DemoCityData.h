@@ -84,6 +84,18 @@ struct Entity
     float m_extents[3] = {};
 };
 
+/// A street light (entity class 4) or a light box (class 14): its type id (lights), its position,
+/// the box's half sizes and its colour (RRGGBB).
+struct PlacedLight
+{
+    uint32_t m_typeId = 0;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_z = 0.0f;
+    float m_half[3] = {};
+    uint32_t m_rgb = 0;
+};
+
 /// The underpass's passage (DemoRing): along z under the ring road's south side, its floor at floorY.
 struct Passage
 {
@@ -108,6 +120,8 @@ struct Table
     std::vector<DemoSignData::Flash> m_flashes;
     std::vector<Placement> m_signs;
     std::vector<Entity> m_entities;
+    std::vector<PlacedLight> m_lights;
+    std::vector<PlacedLight> m_lightBoxes;
     Passage m_passage;
     /// The passage's walls and floor, in the underpass's block.
     std::vector<Placement> m_passagePieces;

@@ -8,6 +8,7 @@
 #include "tools/content/DemoLayoutData.h"
 #include "tools/content/DemoLevelData.h"
 #include "tools/content/DemoParticleEffectData.h"
+#include "tools/content/DemoSkyData.h"
 #include "tools/content/DemoLitterData.h"
 #include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoVehicleData.h"
@@ -104,11 +105,13 @@ std::vector<DemoFileSource> Sources()
          Built(&DemoLevelData::BuildLevelList)},
         // The whole files a level start loads, the white overlay and the renderer's effects.
         LevelArchive(DemoLevelData::kTrappedSkyPath, &DemoLevelData::BuildTrappedSkyArchive),
-        Archive(DemoLevelData::kParticleEffectsPath,
-                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
-                    return DemoParticleEffectData::BuildArchive(sourceDir, out, error);
-                },
-                false),
+        LevelArchive(DemoSkyData::kSkyPath, &DemoSkyData::BuildSkyArchive),
+        Archive(
+            DemoLevelData::kParticleEffectsPath,
+            [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                return DemoParticleEffectData::BuildArchive(sourceDir, out, error);
+            },
+            false),
         LevelArchive(DemoLevelData::kEffectModelsPath, &DemoLevelData::BuildEffectModelsArchive),
         LevelArchive(DemoLevelData::kMapPath, &DemoLevelData::BuildMapArchive),
         LevelArchive(DemoLevelData::kWhiteOverlayPath, &DemoLevelData::BuildWhiteOverlayArchive),
@@ -137,6 +140,9 @@ std::vector<DemoFileSource> Sources()
          Built(&DemoVehicleData::BuildUpgradeFile)},
         Archive(kHandlingFilePath.c_str(), Built(&DemoVehicleData::BuildHandlingFile), false),
     };
+    // The moods and their lighting files, read as a level's session starts.
+    for (const char* path : DemoLevelData::kMoodFilePaths)
+        sources.push_back({{path, TreePathOf(path), EDemoFileForm_Text, false}, CopiedSource(TreePathOf(path))});
     // The controls: the keyboard and mouse bindings, read when the profile sets its defaults, the
     // joystick and pad ones, read when the player picks such a device, and the key-mapping pages'
     // actions, read when the front end starts.

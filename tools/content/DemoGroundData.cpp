@@ -129,6 +129,14 @@ public:
         m_writer.SetTrees(cell, uint16_t(top), 2);
     }
 
+    /// A cell of the harbour basin: its floor, and the water's surface above it.
+    void BuildHarbour(uint32_t cell)
+    {
+        const uint32_t floor = m_writer.AddTree({Node(true, 0.5f)}, {m_harbourFloor, m_harbourFloor});
+        m_writer.AddTree({Node(true, 0.5f)}, {m_water, m_water});
+        m_writer.SetTrees(cell, uint16_t(floor), 2);
+    }
+
     /// A ramp's cell: the passage's floor runs on under the ramp's deck (a box of the static world).
     void BuildRamp(uint32_t cell) { m_writer.SetOnePlane(cell, m_floor); }
 
@@ -136,6 +144,9 @@ public:
     void AddFloor()
     {
         m_floor = m_writer.AddLevelSurface(DemoRing::kUnderpassFloorY, m_table.m_surfaces[ESurface_Road].m_type);
+        m_harbourFloor =
+            m_writer.AddLevelSurface(DemoRing::kHarbourFloorY, m_table.m_surfaces[ESurface_Pavement].m_type);
+        m_water = m_writer.AddLevelSurface(DemoRing::kHarbourWaterY, DemoRing::kWaterSurfaceType);
     }
 
 private:
@@ -197,6 +208,8 @@ private:
     std::vector<float> m_lines;
     std::map<std::tuple<bool, int16_t, int, int>, uint16_t> m_trees;
     uint16_t m_floor = 0;
+    uint16_t m_harbourFloor = 0;
+    uint16_t m_water = 0;
 };
 } // namespace
 
@@ -324,6 +337,8 @@ std::vector<uint8_t> WriteRegionGround(const Table& table, uint32_t region, uint
             float rampHeight = 0.0f;
             if (OnRamp(middleX, middleZ, rampHeight))
                 builder.BuildRamp(row * cells + column);
+            else if (DemoRing::InHarbour(middleX, middleZ))
+                builder.BuildHarbour(row * cells + column);
             else if (OverPassage(middleX, middleZ))
                 builder.BuildLayered(row * cells + column, area);
             else

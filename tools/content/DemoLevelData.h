@@ -9,6 +9,14 @@
 namespace DemoLevelData
 {
 inline constexpr const char* kLevelListPath = "Cities\\Levels.txt";
+/// The mood list of both eras and the lighting files its moods name.
+inline constexpr const char* kMoodListPath = "Cities\\Demo\\Moods.txt";
+inline constexpr const char* kMoodFilePaths[] = {kMoodListPath,
+                                                 "Cities\\Demo\\Dawn.txt",
+                                                 "Cities\\Demo\\Day.txt",
+                                                 "Cities\\Demo\\Dusk.txt",
+                                                 "Cities\\Demo\\Evening.txt",
+                                                 "Cities\\Demo\\Night.txt"};
 inline constexpr const char* kVehicleListPath = "Vehicles\\Vehicles.txt";
 inline constexpr const char* kLevelId = "DEMO";
 inline constexpr const char* kLayoutPath = "Cities\\Demo\\city.lay";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 /// The demo city's ring road, in one place: every format that must agree on where the road runs
 /// (ground, static world, layout, level list, road network) is written from these numbers.
 /// Metres; x east, z north, y up; the ring is a square round the middle region.
@@ -54,4 +56,20 @@ inline constexpr float kUnderpassHeight = 3.5f;
 inline constexpr float kUnderpassRampLength = 48.0f;
 /// How far round the passage the streamer loads it.
 inline constexpr float kUnderpassLoadRadius = 40.0f + kUnderpassRampLength;
+
+/// The harbour basin beside the ring road's west side, south of the tower: its west, east, south
+/// and north edges (on the ground cells' lattice), its floor and the water's surface (ground type
+/// 17) in it.
+inline constexpr float kHarbourWest = -520.0f;
+inline constexpr float kHarbourEast = -440.0f;
+inline constexpr float kHarbourSouth = -80.0f;
+inline constexpr float kHarbourNorth = 80.0f;
+inline constexpr float kHarbourFloorY = -6.0f;
+inline constexpr float kHarbourWaterY = -2.0f;
+inline constexpr uint8_t kWaterSurfaceType = 17;
+/// Whether a point of the ground lies in the basin.
+inline constexpr bool InHarbour(float x, float z)
+{
+    return x >= kHarbourWest && x < kHarbourEast && z >= kHarbourSouth && z < kHarbourNorth;
+}
 } // namespace DemoRing

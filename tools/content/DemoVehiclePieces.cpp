@@ -10,6 +10,8 @@ namespace
 {
 constexpr uint16_t kWheelKind = 2;
 constexpr uint16_t kLampKind = 8;
+/// The lighting kind of a lamp's boxes: lit by its own colour times the night's lighting.
+constexpr uint32_t kLampLightingKind = 2;
 constexpr int16_t kBodySoundNumber = 1;
 constexpr int32_t kWheelShapeSet = 1;
 /// The draw modes a submodel's list answers to.
@@ -83,6 +85,9 @@ std::vector<DemoModelData::ColouredBox> PieceBoxes(std::span<const VehiclePiece>
         std::memcpy(box.m_centre, piece.m_centre, sizeof(box.m_centre));
         std::memcpy(box.m_half, piece.m_half, sizeof(box.m_half));
         box.m_argb = piece.m_argb != 0 ? piece.m_argb : paint;
+        // A lamp shines by its own colour as the night's lighting rises.
+        if (piece.m_kind == kLampKind)
+            box.m_lightingKind = kLampLightingKind;
         boxes.push_back(box);
     }
     return boxes;

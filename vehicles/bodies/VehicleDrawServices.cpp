@@ -10,7 +10,7 @@ struct LeastTimeOfDay final : TimeOfDay
 {
     // The least day of the world frame draws its render parameters there; vehicles read only its
     // glow colour.
-    void PushRenderParameters(RenderView&) const override {}
+    void PushRenderParameters(RenderView&) override {}
 };
 
 VehicleDrawServices& Least()

@@ -36,5 +36,12 @@ void InGameVehicleNeighbours::GatherLighting(const Vector4& point, Vector4& ambi
 {
     VehicleSystemNeighbours::GatherLighting(point, ambient, lights);
     if (const auto* gatherer = GetService<LightGatherer>(EWorldService_LightGatherer))
-        ambient = gatherer->GetAmbientColour();
+    {
+        // The local light the vehicle stands in: its colour and the direction it travels.
+        DrawLightInstance local;
+        gatherer->FillInstanceLighting(point, local);
+        ambient = local.m_ambientColour;
+        lights[1] = local.m_colour;
+        lights[2] = local.m_direction;
+    }
 }

@@ -54,6 +54,15 @@ public:
     virtual void Reset() {}
     /// The receiver of the sky archive's chunks, or null.
     virtual ChunkResource* GetChunkReceiver() { return nullptr; }
+    /// The blended mood of this world step, with the dome colour sets of its two moods and the
+    /// weight between them.
+    virtual void UpdateMood(const LightingSettings& /*mood*/, int32_t /*setA*/, int32_t /*setB*/, float /*g*/) {}
+    /// Draws the sky into the view.
+    virtual void PrepareView(RenderView& /*view*/) {}
+    /// Places the sky around the given camera until the current camera reports no override.
+    virtual void SetCameraMatrix(const Matrix44& /*matrix*/) {}
+    /// Shows the current mood at once, without interpolation.
+    virtual void Refresh() {}
 };
 
 TAMSOL_SERVICE_TYPE(EService_OverlayManager, OverlayManager);

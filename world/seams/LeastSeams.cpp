@@ -164,8 +164,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<TrafficPopulation>, EWorldService_TrafficPopulation);
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
-    RegisterService(&CreateOnHeap<WaterSurface>, EWorldService_WaterSurface);
-    RegisterService(&CreateOnHeap<LightGatherer>, EWorldService_LightGatherer);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<StandInWeaponFire, WeaponFire>, EWorldService_WeaponFire);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
@@ -176,7 +174,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<AiBehaviourManager>, EWorldService_AiBehaviourManager);
     RegisterService(&CreateOnHeap<MissionSystem>, EWorldService_MissionSystem);
     RegisterService(&CreateOnHeap<MissionVehicleProvider>, EWorldService_MissionVehicleProvider);
-    RegisterService(&CreateOnHeap<TimeOfDay>, EWorldService_TimeOfDay);
     RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);
     RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
     RegisterService(&CreateOnHeap<ImpactListenerList>, EWorldService_ImpactListenerList);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+class LightingSettings;
 class MissionEntityStreamingOps;
 
 class ChunkResource;
@@ -24,11 +25,18 @@ class VisibilitySet;
 // The effects, static world, mission and camera services the world frame reaches by number, with
 // their least behaviour (each does nothing) until their own code lands.
 
-/// One short-lived light of the light gatherer's table: its serial counts the times it was handed out.
+/// One light of the light gatherer's tables (a street light or a short-lived light): its strength
+/// brightness x (1 / (a + d) + 1 - 1/a) at distance d falls to 0 at its radius; a short-lived one
+/// loses its fade step each world step, and its serial counts the times it was handed out.
 struct TransientLight
 {
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 m_colour{1.0f, 1.0f, 1.0f, 1.0f};
+    float m_brightness = 0.0f;
+    float m_falloff = 1.0f;     ///< a
+    float m_falloffBase = 0.0f; ///< 1 - 1/a
+    float m_rangeSquared = 0.0f;
+    float m_fadeStep = 0.0f;
     uint32_t m_serial = 0;
 };
 
@@ -52,6 +60,8 @@ public:
     virtual ~LightGatherer() = default;
     virtual void Reset() {}
     virtual void Update() {}
+    /// The mood's ambient colour and whether it is night.
+    virtual void SetAmbient(const Vector4& /*colour*/, bool /*night*/) {}
     /// The mood's ambient colour (the colour lit instances fade towards far away).
     virtual const Vector4& GetAmbientColour() const { return m_ambientColour; }
     /// The lighting at a position written into a render instance's light block: the ambient colour
@@ -63,9 +73,10 @@ public:
         light.m_colour = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
         light.m_mode = DrawLightInstance::kModeAdded;
     }
-    /// A light at the position for a short while (the least gatherer has no table: the null handle).
+    /// A light at the position of the brightness and radius (metres) for the seconds given (0 or
+    /// less: until released); the least gatherer has no table and answers the null handle.
     virtual TransientLightHandle AddTransientLight(const Vector4& /*position*/, const Vector4& /*colour*/,
-                                                   float /*first*/, float /*second*/, float /*third*/)
+                                                   float /*brightness*/, float /*radius*/, float /*seconds*/)
     {
         return {};
     }
@@ -75,20 +86,29 @@ public:
         if (handle.IsValid())
             handle.m_entry->m_position = position;
     }
-    virtual void ReleaseTransientLight(const TransientLightHandle& /*handle*/) {}
+    /// Puts out a valid handle's light; its handles become invalid.
+    virtual void ReleaseLight(const TransientLightHandle& /*handle*/) {}
 
 private:
     Vector4 m_ambientColour = kFixedAmbientColour;
 };
 
-/// Service 66.
+/// Service 66: the sea and where water lies. The sea is a plane at a fixed height; the city's
+/// ground data marks water with surfaces of type 17.
 class WaterSurface
 {
 public:
+    /// The height of the sea plane.
+    static constexpr float kWaterLevel = -2.0f;
+
     virtual ~WaterSurface() = default;
-    virtual void Enter() {}
+    virtual void Initialise() {}
     virtual void Update() {}
     virtual void Draw(const Matrix44&, RenderView&) {}
+    virtual void Release() {}
+    static float GetWaterLevel() { return kWaterLevel; }
+    /// The water height at (x, z) when the ground data has water above its ground there.
+    static bool GetWaterSurfaceHeightAt(float x, float z, float& height);
 };
 
 class ParticleEffectDefinition;
@@ -142,6 +162,9 @@ class LampAndTreeSprites
 public:
     virtual ~LampAndTreeSprites() = default;
     virtual void CreateBuffers() {}
+    /// The current mood's opacities, lamp sizes and substance.
+    virtual void SetMoodValues(const LightingSettings& /*mood*/) {}
+    virtual void Draw(RenderView& /*view*/) {}
 };
 
 /// Service 172; its mission kind owner is its second role.

@@ -6,28 +6,12 @@
 #include "vehicles/bodies/VehicleDrawTarget.h"
 #include "vehicles/bodies/VehicleLodSelect.h"
 
-#include <cstdlib>
-#include <cstring>
 
 namespace
 {
 /// The lamps lit on the demo's parked cars at night: head and tail lamps.
 constexpr uint16_t kNightLamps[] = {50, 51, 78, 79, VehicleLodSelect::kEndOfLitIds};
 } // namespace
-
-StandInMood& StandInMood::Get()
-{
-    static StandInMood s_mood;
-    return s_mood;
-}
-
-void StandInMood::ReadNightSwitch()
-{
-    const char* const value = std::getenv(kNightVariable);
-    SetNightTime(value != nullptr && std::strcmp(value, "1") == 0);
-    const char* const blurs = std::getenv(kLampBlurVariable);
-    m_lampBlurs = blurs != nullptr && std::strcmp(blurs, "1") == 0;
-}
 
 ModelOnlyCars& ModelOnlyCars::Get()
 {

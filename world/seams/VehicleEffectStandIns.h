@@ -10,26 +10,7 @@
 class RenderView;
 class VehicleDefinition;
 
-// The stand-ins of the mood and the parked cars until their own code comes: the mood is day unless
-// the demo's night switch is set.
-
-/// The mood of the demo: day, or night while the night switch ("TAMSOL_NIGHT" set to 1 when the
-/// game world starts, or SetNightTime) is on; lamp blurs while the lamp-blur switch
-/// ("TAMSOL_LAMP_BLURS" set to 1, or SetLampBlurs) is on.
-class StandInMood final : public MoodFlags
-{
-public:
-    static constexpr const char* kNightVariable = "TAMSOL_NIGHT";
-    static constexpr const char* kLampBlurVariable = "TAMSOL_LAMP_BLURS";
-    static StandInMood& Get();
-    /// Reads the night and lamp-blur switches from the environment.
-    void ReadNightSwitch();
-    bool GetVehicleLampBlurs() const override { return m_lampBlurs; }
-    void SetLampBlurs(bool on) { m_lampBlurs = on; }
-
-private:
-    bool m_lampBlurs = false;
-};
+// The stand-in of the parked cars until traffic draws its own.
 
 /// Model-only cars (the demo's parked row): drawn each frame by the traffic drawing through the
 /// vehicle level-of-detail selection; each keeps the draw mode it got last.

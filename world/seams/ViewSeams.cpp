@@ -45,14 +45,12 @@ Matrix44 Camera::GetMatrix() const
     return frame;
 }
 
-void TimeOfDay::PushRenderParameters(RenderView& view) const
+void TimeOfDay::PushRenderParameters(RenderView& view)
 {
-    const Vector4 noRoadShine{0.0f, 0.0f, 0.0f, 0.0f};
-    GetRenderParameterBlock().SetRenderParameter(ERenderParameter_ShinyRoadTint, &noRoadShine);
     const Vector4 shadow = GetShadowVector();
     view.SetLightingLock(0);
-    view.SetAmbientColour(LightGatherer::kFixedAmbientColour);
-    view.SetDirectionalLight(ViewLight{shadow, kFixedSunColour}, &shadow);
+    view.SetAmbientColour(GetAmbientColour());
+    view.SetDirectionalLight(ViewLight{GetSunDirection(), GetDirectionalColour()}, &shadow);
 }
 
 void Camera::ApplyToView(RenderView& view)

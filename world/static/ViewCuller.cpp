@@ -20,10 +20,10 @@ Vector4 NormalisedPlane(const Vector4& plane)
 
 void ViewCuller::SetupFromCamera(const Matrix44& camera, const RenderView& view)
 {
-    static const TimeOfDay s_fixedDay;
+    static const TimeOfDay s_defaultMood;
     const auto* time = GetService<TimeOfDay>(EWorldService_TimeOfDay);
     if (time == nullptr)
-        time = &s_fixedDay;
+        time = &s_defaultMood;
     Setup(camera, view.GetFieldOfView(), view.GetAspect(), time->IsNightTime(), time->GetShadowVector());
     m_view = &view;
 }

@@ -12,6 +12,8 @@ namespace
 {
 constexpr uint32_t kNoModel = 0xFFFF;
 constexpr Vector4 kFlashLightColour{1.0f, 1.0f, 1.0f, 1.0f};
+/// Brightness, radius (metres) and seconds of the lights: a muzzle flash's brief one, and a
+/// rocket's, which lasts until the rocket puts it out.
 constexpr float kFlashLightValues[3] = {2.0f, 12.0f, 0.2f};
 constexpr float kRocketLightValues[3] = {4.0f, 15.0f, 0.0f};
 /// The bodies a rocket's cast sees.
@@ -195,7 +197,7 @@ void RocketRecord::Draw(RenderView& view, float factor) const
 void RocketRecord::Release(const WorldInstanceServices& services)
 {
     if (services.m_lights != nullptr)
-        services.m_lights->ReleaseTransientLight(m_light);
+        services.m_lights->ReleaseLight(m_light);
     m_light = {};
     if (services.m_effects != nullptr)
         services.m_effects->StopEffect(m_effect);

@@ -53,9 +53,9 @@ void UpdateAudioListener()
 void DrawWorldScene(RenderView& view)
 {
     // The time of day lights the view first.
-    static const TimeOfDay s_fixedDay;
-    const auto* time = GetService<TimeOfDay>(EWorldService_TimeOfDay);
-    (time != nullptr ? *time : s_fixedDay).PushRenderParameters(view);
+    static TimeOfDay s_defaultMood;
+    auto* time = GetService<TimeOfDay>(EWorldService_TimeOfDay);
+    (time != nullptr ? *time : s_defaultMood).PushRenderParameters(view);
     const Camera* const camera = GetCurrentCamera();
     const Matrix44 frame = camera != nullptr ? camera->GetMatrix() : Matrix44::Identity();
     if (auto* state = GetService<InGameState>(EWorldService_InGameState))

@@ -245,9 +245,9 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     ASSERT_TRUE(DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, city, error)) << error;
     EXPECT_NE(std::find(s_seen.m_setsInPlay.begin(), s_seen.m_setsInPlay.end(), city.RegionSetId(7)),
               s_seen.m_setsInPlay.end());
-    // The trapped sky, the level's sky (none), the era's litter, the two particle effect entries, the
+    // The trapped sky, the level's sky, the era's litter, the two particle effect entries, the
     // effects' models, the map, the HUD pictures (none).
-    const std::vector<uint32_t> states = {LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Failed,
+    const std::vector<uint32_t> states = {LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Loaded,
                                           LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Loaded,
                                           LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Loaded,
                                           LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Failed};

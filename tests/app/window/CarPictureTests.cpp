@@ -27,6 +27,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/VehicleEffectStandIns.h"
+#include "effects/world/MoodTimeOfDay.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     ASSERT_TRUE(folder.IsMade());
     const std::string path = folder.Path() + "/car.png";
     EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-    EnvironmentVariable night(StandInMood::kNightVariable, "1");
+    EnvironmentVariable night(MoodTimeOfDay::kHourVariable, "23");
     FrameLimitVariable limit(kCarRunFrames);
 
     EXPECT_EQ(GameMain(), 0);

@@ -5,7 +5,11 @@
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "control/camera/modes/MainCamera.h"
+#include "core/app/GameClock.h"
 #include "core/time/PerfTimer.h"
+#include "effects/world/MoodTimeOfDay.h"
+#include "render/core/RenderTweakables.h"
+#include "tools/content/DemoSkyData.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -363,4 +367,166 @@ TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartFromTheBikeInTheWestToTh
                                     picture.m_width, picture.m_height, column, row));
     const WindowCount bike = CountAbout(picture, column, row, reach, &IsDemoBikeGreen);
     EXPECT_GT(bike.m_matching * 20, bike.m_area) << "the bike's green about " << DescribePixel(picture, column, row);
+}
+
+namespace
+{
+/// The mean colour of a band of rows across the middle half of the view, its top `fromTop` rows
+/// below the picture's first lit row (the view's top edge under the letterbox band).
+Vector4 SkyBandColour(const DemoPicture& picture, uint32_t fromTop, uint32_t rows)
+{
+    uint32_t top = 0;
+    const int32_t middle = int32_t(picture.m_width / 2);
+    while (top < picture.m_height && BrightnessAt(picture, middle, int32_t(top)) == 0)
+        ++top;
+    Vector4 sum{0.0f, 0.0f, 0.0f, 0.0f};
+    float count = 0.0f;
+    for (uint32_t y = top + fromTop; y < top + fromTop + rows && y < picture.m_height; ++y)
+        for (uint32_t x = picture.m_width / 4; x < picture.m_width * 3 / 4; ++x)
+        {
+            const uint8_t* const p = PixelAt(picture, int32_t(x), int32_t(y));
+            sum = sum.Add(Vector4{float(p[0]), float(p[1]), float(p[2]), 0.0f});
+            count += 1.0f;
+        }
+    return count > 0.0f ? sum.Scale3(1.0f / count) : sum;
+}
+
+/// The mean brightness of the road's centre line 60 to 100 m ahead of the least camera, beyond the
+/// reach of the player's headlamps.
+float RoadLuminance(const DemoPicture& picture)
+{
+    const float* start = DemoRing::kStartPosition;
+    float sum = 0.0f;
+    int32_t count = 0;
+    for (float ahead = 60.0f; ahead <= 100.0f; ahead += 10.0f)
+    {
+        int32_t column = 0;
+        int32_t row = 0;
+        if (!ProjectToPixel({start[0] - ahead, -0.15f, start[2], 1.0f}, picture.m_width, picture.m_height, column, row))
+            continue;
+        sum += float(BrightnessAt(picture, column, row));
+        ++count;
+    }
+    return count > 0 ? sum / float(count) : 0.0f;
+}
+} // namespace
+
+TEST(DemoThroughGl, TheSameViewAtNoonAndAtMidnightShowsTheDaySkyAndLightAgainstTheNightOnes)
+{
+    DemoPicture noon;
+    DemoPicture midnight;
+    {
+        EnvironmentVariable hour(MoodTimeOfDay::kHourVariable, "12");
+        RunDemo(kRunFrames, noon, true);
+    }
+    {
+        EnvironmentVariable hour(MoodTimeOfDay::kHourVariable, "23");
+        RunDemo(kRunFrames, midnight, true);
+    }
+    // The top of the view shows the dome: at noon the day colours (3/8 of the way to the dusk's), at
+    // midnight the night's. The renderer draws the dome's colours darker by its own brightness, so
+    // each channel's share of the band's colour lies within the shares of the set's horizon and
+    // zenith colours.
+    const Vector4 day = SkyBandColour(noon, 4, 24);
+    const Vector4 night = SkyBandColour(midnight, 4, 24);
+    constexpr float kShareTolerance = 0.04f;
+    const float noonWeight = 3.0f / 8.0f;
+    auto share = [](const float(&rgb)[3], int c) { return rgb[c] / (rgb[0] + rgb[1] + rgb[2]); };
+    const float daySum = day.x + day.y + day.z;
+    const float nightSum = night.x + night.y + night.z;
+    for (int c = 0; c < 3; ++c)
+    {
+        float zenith[3];
+        float horizon[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            zenith[k] = DemoSkyData::kZenithColours[1][k] +
+                        noonWeight * (DemoSkyData::kZenithColours[2][k] - DemoSkyData::kZenithColours[1][k]);
+            horizon[k] = DemoSkyData::kHorizonColours[1][k] +
+                         noonWeight * (DemoSkyData::kHorizonColours[2][k] - DemoSkyData::kHorizonColours[1][k]);
+        }
+        const float measured = (c == 0 ? day.x : c == 1 ? day.y : day.z) / daySum;
+        EXPECT_GE(measured, std::min(share(zenith, c), share(horizon, c)) - kShareTolerance) << "noon channel " << c;
+        EXPECT_LE(measured, std::max(share(zenith, c), share(horizon, c)) + kShareTolerance) << "noon channel " << c;
+        const float nightMeasured = (c == 0 ? night.x : c == 1 ? night.y : night.z) / std::max(nightSum, 1.0f);
+        const float(&nightZenith)[3] = DemoSkyData::kZenithColours[3];
+        const float(&nightHorizon)[3] = DemoSkyData::kHorizonColours[3];
+        EXPECT_GE(nightMeasured, std::min(share(nightZenith, c), share(nightHorizon, c)) - kShareTolerance)
+            << "night channel " << c << ": " << night.x << ", " << night.y << ", " << night.z;
+        EXPECT_LE(nightMeasured, std::max(share(nightZenith, c), share(nightHorizon, c)) + kShareTolerance)
+            << "night channel " << c << ": " << night.x << ", " << night.y << ", " << night.z;
+    }
+    EXPECT_GT(day.z, day.x + 20.0f) << "a blue day sky";
+    EXPECT_GT(day.x + day.y + day.z, 3.0f * (night.x + night.y + night.z)) << "the night sky is dark";
+    // The road in the same place is lit far more at noon.
+    const float noonRoad = RoadLuminance(noon);
+    const float midnightRoad = RoadLuminance(midnight);
+    EXPECT_GT(noonRoad, 1.5f * midnightRoad) << noonRoad << " at noon, " << midnightRoad << " at midnight";
+}
+
+namespace
+{
+/// A camera on the harbour's east quay, 4 m above the water, looking west and down over the basin:
+/// it glides north along the quay for its first 100 world steps (the water is found by probing
+/// while the camera moves) and then stands still.
+class HarbourCamera final : public Camera
+{
+public:
+    Matrix44 GetMatrix() const override
+    {
+        const GameClock* const clock = GameClock::Get();
+        const int32_t steps = std::min(clock != nullptr ? clock->m_worldTickCount : 0, kGlideSteps);
+        const float z = -30.0f + 0.6f * float(steps);
+        Matrix44 frame;
+        frame.MakeLookAt({DemoRing::kHarbourEast - 2.0f, 2.0f, z, 1.0f},
+                         {DemoRing::kHarbourEast - 14.0f, DemoRing::kHarbourWaterY, z, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
+        return frame;
+    }
+
+private:
+    static constexpr int32_t kGlideSteps = 100;
+};
+
+Camera* CreateHarbourCamera()
+{
+    return new HarbourCamera();
+}
+
+/// The pixels whose colours differ by more than a little between two pictures, in the band of
+/// rows from `firstRow` to `lastRow` (fractions of the height).
+int32_t ChangedPixels(const DemoPicture& a, const DemoPicture& b, float firstRow, float lastRow)
+{
+    int32_t changed = 0;
+    for (auto y = uint32_t(firstRow * float(a.m_height)); y < uint32_t(lastRow * float(a.m_height)); ++y)
+        for (uint32_t x = 0; x < a.m_width; ++x)
+        {
+            const uint8_t* const p = PixelAt(a, int32_t(x), int32_t(y));
+            const uint8_t* const q = PixelAt(b, int32_t(x), int32_t(y));
+            const int32_t difference = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+            changed += difference > 6 ? 1 : 0;
+        }
+    return changed;
+}
+} // namespace
+
+TEST(DemoThroughGl, TheHarboursWaterMovesBetweenTwoFramesHalfASecondApart)
+{
+    DemoPicture earlier;
+    DemoPicture later;
+    {
+        EnvironmentVariable hour(MoodTimeOfDay::kHourVariable, "12");
+        // The two pictures 30 frames (half a second) apart, both with the camera standing still.
+        RunDemo("300", earlier, false, &CreateHarbourCamera);
+        RunDemo("330", later, false, &CreateHarbourCamera);
+    }
+    ASSERT_EQ(earlier.m_width, later.m_width);
+    ASSERT_EQ(earlier.m_height, later.m_height);
+    // The water fills the lower part of the view, the nearest of it the bluest; the waves move it
+    // between the two frames.
+    const int32_t changed = ChangedPixels(earlier, later, 0.6f, 0.85f);
+    EXPECT_GT(changed, int32_t(earlier.m_width) * 10) << changed << " pixels of the water band changed";
+    const int32_t column = int32_t(earlier.m_width / 2);
+    const int32_t row = int32_t(float(earlier.m_height) * 0.8f);
+    const uint8_t* const water = PixelAt(earlier, column, row);
+    EXPECT_GT(int32_t(water[2]), int32_t(water[0])) << "the water's colour: " << DescribePixel(earlier, column, row);
 }

@@ -23,6 +23,7 @@
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/VehicleEffectStandIns.h"
+#include "effects/world/MoodTimeOfDay.h"
 
 #include <gtest/gtest.h>
 
@@ -287,8 +288,8 @@ TEST(LampBlurThroughGl, AMovingCarShowsMoreLitPixelsBehindItsTailLampsThanTheSam
     SetCameraFactory(&CreateLampBlurCamera);
     ScriptedCarRun run;
     {
-        EnvironmentVariable night(StandInMood::kNightVariable, "1");
-        EnvironmentVariable blurs(StandInMood::kLampBlurVariable, "1");
+        // The night's mood turns the lamp blurs on.
+        EnvironmentVariable night(MoodTimeOfDay::kHourVariable, "23");
         run = RunScriptedCarDrive(
             script, FrameClockedParts(MakeChosenParts(GlWindowChoice()), kLampBlurSecondsPerFrame), "600");
     }

@@ -24,6 +24,7 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "effects/manager/StandInVisualEffects.h"
 #include "world/seams/VehicleEffectStandIns.h"
+#include "effects/world/MoodTimeOfDay.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
         const std::string path = folder.Path() + "/wheels.png";
         {
             EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-            EnvironmentVariable day(StandInMood::kNightVariable, "0");
+            EnvironmentVariable day(MoodTimeOfDay::kHourVariable, "12");
             FrameLimitVariable limit("3000");
             EXPECT_EQ(GameMain(), 0);
         }

@@ -7,6 +7,7 @@
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
+#include "tests/vehicles/bodies/TestMood.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleResourceLender.h"
 #include "vehicles/VehicleSetup.h"
@@ -235,7 +236,7 @@ protected:
     VehicleDefinition* m_definition = nullptr;
     CarDrawEffects m_effects;
     CarDrawGlows m_glows;
-    MoodFlags m_mood;
+    TestMood m_mood;
     CarDrawLender m_lender;
     CarDrawCharacter m_driver;
     CarDrawRecordingView m_view;
@@ -526,7 +527,7 @@ TEST_F(CarDrawFixture, NightLightsHeadlampsBeamFlaresAndTailLamps)
 
 TEST_F(CarDrawFixture, AtNightWithLampBlursAMovingCarDrawsFadingTailLampCopiesAlongItsTrail)
 {
-    struct BlurMood final : MoodFlags
+    struct BlurMood final : TestMood
     {
         bool GetVehicleLampBlurs() const override { return true; }
     } blurMood;

@@ -83,6 +83,7 @@ TEST_F(DemoGroundFixture, EveryRegionHasGroundAndItLaysTheTablesSurfacesAcrossTh
 {
     EXPECT_EQ(m_groundChunks, 9u);
     int counts[DemoGroundData::ESurface_Count] = {};
+    int harbour = 0;
     // Lines across each side of the ring, away from its corners, through tree and split cells.
     for (const float along : {-300.0f, -37.5f, 0.0f, 123.25f, 370.0f})
         for (float across = -470.0f; across <= 470.0f; across += 0.125f)
@@ -94,6 +95,16 @@ TEST_F(DemoGroundFixture, EveryRegionHasGroundAndItLaysTheTablesSurfacesAcrossTh
                     continue;
                 const DemoGroundData::ESurface expected = m_table.SurfaceAt(x, z);
                 const GroundQueryResult& result = m_ground->QueryGround(Vector4(x, kDemoAskFrom, z, 1.0f));
+                if (DemoRing::InHarbour(x, z))
+                {
+                    // The harbour basin: its floor, and the water's surface above it.
+                    ASSERT_NEAR(result.m_groundHeight, DemoRing::kHarbourFloorY, kDemoGroundTolerance)
+                        << x << ", " << z;
+                    ASSERT_NEAR(result.m_type17Height, DemoRing::kHarbourWaterY, kDemoGroundTolerance)
+                        << x << ", " << z;
+                    ++harbour;
+                    continue;
+                }
                 ASSERT_EQ(result.m_surfaceType, m_table.m_surfaces[expected].m_type) << x << ", " << z;
                 ASSERT_NEAR(result.m_groundHeight, DemoGroundData::StoredHeight(m_table, expected), kDemoGroundTolerance)
                     << x << ", " << z;
@@ -102,6 +113,7 @@ TEST_F(DemoGroundFixture, EveryRegionHasGroundAndItLaysTheTablesSurfacesAcrossTh
             }
     for (const int count : counts)
         EXPECT_GT(count, 0);
+    EXPECT_GT(harbour, 0) << "the lines cross the harbour";
     // The kerb stands above the road by about the table's 0.15 m.
     EXPECT_NEAR(DemoGroundData::StoredHeight(m_table, DemoGroundData::ESurface_Kerb) -
                     DemoGroundData::StoredHeight(m_table, DemoGroundData::ESurface_Road),

@@ -187,11 +187,11 @@ TEST(ViewCullerSetup, SetUpFromTheViewAndTheTimeOfDayService)
     EXPECT_NEAR(culler.GetTangent(), std::tan(0.25f) * std::sqrt(1.25f), 1e-5f);
     EXPECT_EQ(culler.GetLightingFlags(), ViewCuller::kFlagNight);
 
-    // Without the service it is day under the fixed sun.
+    // Without the service it is day under the unchanged mood's sun.
     culler.SetupFromCamera(CullerCamera({0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f, 1.0f}), view);
     EXPECT_FALSE(culler.IsNight());
     EXPECT_EQ(culler.GetLightingFlags(), ViewCuller::kFlagShadow);
-    EXPECT_NEAR(culler.GetShadowStretch(), 2.0f / std::fabs(TimeOfDay::kFixedShadowVector.y), 1e-5f);
+    EXPECT_NEAR(culler.GetShadowStretch(), 2.0f / std::fabs(TimeOfDay{}.GetShadowVector().y), 1e-5f);
 }
 
 TEST(ViewCullerLod, RangesAndLevelsChangeAtTheirThresholds)
