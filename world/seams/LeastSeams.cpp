@@ -173,7 +173,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<StandInVisualEffects>, EWorldService_VisualEffectsManager);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<HazardRegistry>, EWorldService_HazardRegistry);
-    RegisterService(&CreateOnHeap<CharacterManager>, EWorldService_CharacterManager);
     RegisterService(&CreateOnHeap<ProximityList>, EWorldService_ProximityList);
     RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);
     RegisterService(&CreateOnHeap<TrafficLightLamps>, EWorldService_TrafficLightLamps);

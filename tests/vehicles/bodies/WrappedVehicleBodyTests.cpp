@@ -43,7 +43,7 @@ struct ForwardingArgs
     VehicleControlRecord m_record;
     uint8_t m_bytes[16] = {};
     VehicleMessage m_message;
-    Character* m_characters[2] = {};
+    CharacterInterface* m_characters[2] = {};
     PhysicsBody* m_bodies[2] = {};
     Matrix44 m_matrix = Matrix44::Identity();
     Vector4 m_vector{1.0f, 2.0f, 3.0f, 1.0f};
@@ -85,7 +85,7 @@ const ForwardedOperation kForwardedOperations[] = {
     {"GetOccupantAtWheel", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetOccupantAtWheel()); }},
     {"AddPassenger", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.AddPassenger(nullptr, 1)); }},
     {"RemovePassenger", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.RemovePassenger(nullptr)); }},
-    {"GetPassengers", [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.GetPassengers(std::span<Character*>(s.m_characters), 1)); }},
+    {"GetPassengers", [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.GetPassengers(std::span<CharacterInterface*>(s.m_characters), 1)); }},
     {"GetPassenger", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetPassenger(1)); }},
     {"SetLightsOff", [](VehicleBody& b, ForwardingArgs&) { b.SetLightsOff(true); }},
     {"GetDamageLevel", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetDamageLevel(true)); }},
