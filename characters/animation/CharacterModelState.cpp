@@ -215,6 +215,8 @@ bool CharacterModelState::Submit(RenderView& view, const CharacterModelDrawArgs&
     if (request.m_flags == 0)
         request.m_flags = kSecondPassBit;
     request.m_alpha = args.m_fade;
+    if (args.m_fade < 1.0f)
+        request.m_flags |= DrawRequestFlags::kUseAlpha;
     request.m_frame = uint32_t(args.m_modelValue);
     if (!view.AcceptExtendedRequest(request))
         return false;
@@ -230,6 +232,9 @@ bool CharacterModelState::Submit(RenderView& view, const CharacterModelDrawArgs&
     }
     view.DrawExtendedModelLit(request, light);
     m_lastSkin = skin;
+    ++m_submissions;
+    m_lastHandle = request.m_handle;
+    m_lastBones = request.m_boneCount;
     if (args.m_blobShadow)
     {
         if (auto* effects = static_cast<VisualEffectsManager*>(ServiceTable[VisualEffectsManager::kServiceNumber]))

@@ -87,6 +87,10 @@ public:
     double GetLastLiveTime() const { return m_lastLiveTime; }
     double GetLastCachedTime() const { return m_lastCachedTime; }
     AnimationPlayer* GetPlayer() const { return m_player; }
+    /// The requests the view took: how many, and the last one's model handle and bone count.
+    uint32_t GetSubmissionCount() const { return m_submissions; }
+    uint32_t GetLastSubmittedHandle() const { return m_lastHandle; }
+    uint32_t GetLastSubmittedBones() const { return m_lastBones; }
 
     /// The seven cached poses are built again (the era changed or their clips arrived).
     static void InvalidateCachedPoses();
@@ -125,4 +129,7 @@ private:
     bool m_secondPassModel = false;
     Matrix44 m_skin[kBoneCount];
     const Matrix44* m_lastSkin = nullptr;
+    uint32_t m_submissions = 0;
+    uint32_t m_lastHandle = 0;
+    uint32_t m_lastBones = 0;
 };
