@@ -1175,6 +1175,22 @@ int32_t Character::GetPoseVariant() const
     }
 }
 
+Matrix44 Character::GetDrawMatrix(float alpha) const
+{
+    Matrix44 drawMatrix;
+    if (m_body.m_currentVehicle != nullptr && IsSeated() && GetSeatedMatrix(drawMatrix, ClockFraction()))
+        return drawMatrix;
+    return Matrix44::Blend(m_body.m_previousMatrix, m_body.m_worldMatrix, std::clamp(alpha, 0.0f, 1.0f), 1, 2);
+}
+
+bool Character::IsHiddenInClosedSeat(float squaredDistance, float projectionScale) const
+{
+    if (!IsSeated() || IsExposedSeatClass(m_body.m_seatClass) || m_body.m_list == kPlayerList)
+        return false;
+    const float limit = projectionScale < 1.0f ? float(kClosedSeatDrawSquaredWide) : float(kClosedSeatDrawSquared);
+    return squaredDistance > limit;
+}
+
 void Character::Draw(RenderView& view, float alpha)
 {
     CharacterBody& b = m_body;
@@ -1182,11 +1198,7 @@ void Character::Draw(RenderView& view, float alpha)
     if (b.m_drawMode == 2)
         return;
     alpha = std::clamp(alpha, 0.0f, 1.0f);
-    Matrix44 drawMatrix;
-    if (b.m_currentVehicle != nullptr && IsSeated())
-        GetSeatedMatrix(drawMatrix, ClockFraction());
-    else
-        drawMatrix = Matrix44::Blend(b.m_previousMatrix, b.m_worldMatrix, alpha, 1, 2);
+    const Matrix44 drawMatrix = GetDrawMatrix(alpha);
     const Vector4& camera = view.GetCameraMatrix().m_rows[3];
     const float dx = camera.x - drawMatrix.m_rows[3].x;
     const float dz = camera.z - drawMatrix.m_rows[3].z;
@@ -1202,12 +1214,8 @@ void Character::Draw(RenderView& view, float alpha)
     }
     if (b.m_levelOfDetail == 0)
         return;
-    if (IsSeated() && !IsExposedSeatClass(b.m_seatClass) && b.m_list != kPlayerList)
-    {
-        const float limit = projectionScale < 1.0f ? float(kClosedSeatDrawSquaredWide) : float(kClosedSeatDrawSquared);
-        if (squared > limit)
-            return;
-    }
+    if (IsHiddenInClosedSeat(squared, projectionScale))
+        return;
     bool shadow = !IsSeated() && !IsExposedSeatClass(b.m_seatClass) && !IsUncontrolled();
     const VehicleBody* const vehicle = b.m_currentVehicle != nullptr ? b.m_currentVehicle : b.m_linkedVehicle;
     if (vehicle != nullptr && GetVehicleDynamicsType(vehicle) == CharacterBody::kMotorbikeDynamics)
@@ -1529,10 +1537,9 @@ void Character::SetDamageFactor(float factor)
     m_body.m_damageFactor = factor;
 }
 
-void Character::TakeVehicleHit(float damage, VehicleBody* /*vehicle*/)
+void Character::TakeVehicleHit(float /*damage*/, VehicleBody* /*vehicle*/)
 {
     // Harm from vehicles comes with the character's damage rules; until then it changes nothing.
-    (void)damage;
 }
 
 void Character::SetStandingFlag(bool flag)

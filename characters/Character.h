@@ -253,6 +253,12 @@ public:
     float GetFadeFactor() const;
     /// The level of detail at a squared ground distance and projection scale (0: not drawn).
     static int32_t LevelOfDetailAt(float squaredDistance, float projectionScale);
+    /// The matrix the character is drawn with at a fraction: the seat's in a vehicle, else the blend
+    /// of its previous and current matrices.
+    Matrix44 GetDrawMatrix(float alpha) const;
+    /// A character in a closed seat is not drawn beyond 30 (beyond √5000 with a wide view), unless it
+    /// is the player.
+    bool IsHiddenInClosedSeat(float squaredDistance, float projectionScale) const;
     /// The pose variant the draw hands the model state.
     int32_t GetPoseVariant() const;
     int32_t GetLevelOfDetail() const { return m_body.m_levelOfDetail; }

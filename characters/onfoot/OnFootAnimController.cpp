@@ -10,6 +10,9 @@ void OnFootAnimController::Attach(CharacterInterface* character, CharacterBody* 
     m_character = character;
     m_body = body;
     m_fullBodyMode = body != nullptr && body->GetRideMode() == ERideMode_OnFoot ? kStandMode : kRideOwnsMode;
+    // Spawned crouching: it stays down.
+    if (m_fullBodyMode == kStandMode && body->m_crouchRequest)
+        m_fullBodyMode = kCrouchMode;
     m_overlayMode = 0;
     m_savedSeat = -2;
     m_velocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
@@ -19,7 +22,8 @@ void OnFootAnimController::EnterStand()
 {
     if (m_body == nullptr)
         return;
-    m_fullBodyMode = kStandMode;
+    if (m_fullBodyMode != kCrouchMode)
+        m_fullBodyMode = kStandMode;
     CharacterBody::ClipHandle& layer0 = m_body->m_clipHandles[0];
     if (layer0.m_animation == kStandAnimation || m_body->m_animationPlayer == nullptr)
         return;

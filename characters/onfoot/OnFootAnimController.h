@@ -17,6 +17,8 @@ public:
     /// Full-body mode 0: a ride controller owns the animation; 1 standing.
     static constexpr int32_t kRideOwnsMode = 0;
     static constexpr int32_t kStandMode = 1;
+    /// Crouched and still.
+    static constexpr int32_t kCrouchMode = 6;
 
     void Attach(CharacterInterface* character, CharacterBody* body);
     /// One character step; acts only on foot.
