@@ -277,7 +277,7 @@ int32_t CharacterModelRoster::PickType(uint32_t seed, uint32_t required, uint32_
             m_listB[m_countB++] = entry;
             total += entry.m_weight;
         }
-        else if (best == nullptr || overlap > bestOverlap)
+        else if (overlap > bestOverlap)
         {
             best = &m_listA[i];
             bestOverlap = overlap;
