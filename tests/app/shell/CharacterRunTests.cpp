@@ -61,6 +61,10 @@ struct PeopleSeen
     Vector4 m_carBefore{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 m_carAfter{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 m_driverAfter{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_driverVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_carVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    /// The driver's place in the car's frame: across (+x the wheel's side), up, along.
+    Vector4 m_seatInCar{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 PeopleSeen s_people;
@@ -150,9 +154,18 @@ public:
         else if (in == kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps)
         {
             QueueScriptedKey(kUpKeyOfPeople, false);
-            if (car != nullptr)
-                car->GetPosition(s_people.m_carAfter);
             player->GetPosition(s_people.m_driverAfter);
+            player->GetVelocity(s_people.m_driverVelocity);
+            if (car != nullptr)
+            {
+                car->GetPosition(s_people.m_carAfter);
+                car->GetVelocity(s_people.m_carVelocity);
+                Matrix44 frame;
+                car->GetMatrix(frame);
+                const Vector4 offset = s_people.m_driverAfter.Subtract(frame.m_rows[3]);
+                s_people.m_seatInCar = Vector4{offset.Dot3(frame.m_rows[0]), offset.Dot3(frame.m_rows[1]),
+                                               offset.Dot3(frame.m_rows[2]), 0.0f};
+            }
             s_people.m_done = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
         }
@@ -200,4 +213,10 @@ TEST(CharacterRun, ThePlayerSitsAtTheWheelAndDrivesWhileTwoPeopleStandAtTheKerb)
     EXPECT_GT(std::hypot(moved.x, moved.z), 5.0f) << "the car drove off";
     const Vector4 driverOff = s_people.m_driverAfter.Subtract(s_people.m_carAfter);
     EXPECT_LT(std::hypot(driverOff.x, driverOff.z), 2.0f) << "the driver went with it";
+    EXPECT_NEAR(s_people.m_seatInCar.x, 0.4f, 0.05f) << "at the wheel's seat point";
+    // The character steps at 30 Hz: it lags its car by at most four world steps along the way.
+    EXPECT_NEAR(s_people.m_seatInCar.z, -0.1f, s_people.m_carVelocity.Length3() * 4.0f / 120.0f + 0.05f);
+    EXPECT_GT(s_people.m_carVelocity.Length3(), 1.0f);
+    EXPECT_FLOAT_EQ(s_people.m_driverVelocity.x, s_people.m_carVelocity.x) << "a seated character moves as its car";
+    EXPECT_FLOAT_EQ(s_people.m_driverVelocity.z, s_people.m_carVelocity.z);
 }
