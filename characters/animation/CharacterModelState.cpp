@@ -206,11 +206,14 @@ void CharacterModelState::Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&s
 
 bool CharacterModelState::Submit(RenderView& view, const CharacterModelDrawArgs& args, const Matrix44* skin)
 {
+    // The shader takes each bone's whole way to the world: skin × the character's matrix.
+    for (int32_t i = 0; i < kBoneCount; ++i)
+        m_boneToWorld[i] = Matrix44::Multiply(skin[i], *args.m_matrix);
     DrawRequestExtended request;
     request.m_world = *args.m_matrix;
     request.m_handle = (kModelIdBase + uint32_t(m_characterType)) << 16;
     request.m_boneCount = uint32_t(kBoneCount);
-    request.m_bones = skin;
+    request.m_bones = m_boneToWorld;
     request.m_flags = uint32_t(args.m_flags) & kBodyPassMask;
     if (request.m_flags == 0)
         request.m_flags = kSecondPassBit;

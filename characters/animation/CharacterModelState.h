@@ -128,6 +128,8 @@ private:
     AnimationPlayer* m_player = nullptr;
     bool m_secondPassModel = false;
     Matrix44 m_skin[kBoneCount];
+    /// The skinning matrices carried to the world, as the request hands them to the renderer.
+    Matrix44 m_boneToWorld[kBoneCount];
     const Matrix44* m_lastSkin = nullptr;
     uint32_t m_submissions = 0;
     uint32_t m_lastHandle = 0;
