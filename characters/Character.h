@@ -176,7 +176,11 @@ public:
     void RequestReload() override {}
     void EnterVehicle(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flagA*/, bool /*flagB*/) override {}
     void MoveToSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flag*/) override {}
-    bool IsOverBox(const PositionedObject* /*object*/, const Vector4& /*point*/, float /*margin*/, bool /*widthOnly*/) const override { return false; }
+    bool IsOverBox(const PositionedObject* /*object*/, const Vector4& /*point*/, float /*margin*/,
+                   bool /*widthOnly*/) const override
+    {
+        return false;
+    }
     bool ReservedQuery(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const override { return false; }
     bool IsVehicleSlowEnough(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
     bool CanUseSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
@@ -215,7 +219,10 @@ public:
     float GetSpeedConstantA() const override { return 0.5f; }
     float GetSpeedConstantB() const override { return 5.0f; }
     float GetSpeedConstantC() const override { return 10.0f; }
-    void TakeShot(float /*damage*/, const Vector4& /*point*/, const void* /*shot*/, int32_t /*reserved*/, CharacterInterface* /*shooter*/) override {}
+    void TakeShot(float /*damage*/, const Vector4& /*point*/, const void* /*shot*/, int32_t /*reserved*/,
+                  CharacterInterface* /*shooter*/) override
+    {
+    }
     void TakeBlast(const Vector4& /*impulse*/, float /*damage*/) override {}
     void EmptyOperationA() override {}
     void EmptyOperationB() override {}

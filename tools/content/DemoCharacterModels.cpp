@@ -64,7 +64,8 @@ uint32_t ListOfBone(const std::string& name)
 /// Adds a box of six faces (each a strip of its own group) skinned to one bone; answers nothing.
 void AddBox(ModelBlockSpec& spec, const Vector4& low, const Vector4& high, uint8_t bone, uint32_t handle)
 {
-    static constexpr float kNormals[kFacesOfBox][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static constexpr float kNormals[kFacesOfBox][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                                       {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     const float centre[3] = {(low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f};
     const float half[3] = {(high.x - low.x) * 0.5f, (high.y - low.y) * 0.5f, (high.z - low.z) * 0.5f};
     std::vector<uint8_t>& vertices = spec.m_vertexBuffers[0].m_vertices;
@@ -150,9 +151,9 @@ bool CharacterModel(int32_t type, ModelBlockSpec& out, std::string& error)
                 break;
             }
         const float thickness = name.find("spine") != std::string::npos || name == "pelvis" ? kTorsoHalf
-                                : name == "head"                                               ? kHeadHalf
-                                : child == bones                                               ? kEndHalf
-                                                                                               : kLimbHalf;
+                                : name == "head"                                            ? kHeadHalf
+                                : child == bones                                            ? kEndHalf
+                                                                                            : kLimbHalf;
         const Vector4 from = place[b];
         const Vector4 to = child < bones ? place[child] : place[b];
         const Vector4 low{std::min(from.x, to.x) - thickness, std::min(from.y, to.y) - thickness,

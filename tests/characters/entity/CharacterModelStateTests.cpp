@@ -26,8 +26,7 @@ AnimationDataWriter::ClipSource TurnClip(const std::string& name, float angle)
     {
         AnimationDataWriter::TrackSource track;
         track.m_rotationTimes = {0, 30};
-        track.m_rotations = {Quaternion::Identity(),
-                             Quaternion::FromAxisAngle(Vector4{0.0f, 1.0f, 0.0f, 0.0f}, angle)};
+        track.m_rotations = {Quaternion::Identity(), Quaternion::FromAxisAngle(Vector4{0.0f, 1.0f, 0.0f, 0.0f}, angle)};
         clip.m_tracks.push_back(track);
     }
     AnimationDataWriter::TrackSource root;
@@ -119,8 +118,8 @@ protected:
         for (uint32_t i = 0; i < skeleton.GetBoneCount(); ++i)
         {
             const int32_t parent = skeleton.GetParent(i);
-            world[i] = parent >= 0 ? Matrix44::Multiply(GetPoseBoneMatrix(i), world[size_t(parent)])
-                                   : GetPoseBoneMatrix(i);
+            world[i] =
+                parent >= 0 ? Matrix44::Multiply(GetPoseBoneMatrix(i), world[size_t(parent)]) : GetPoseBoneMatrix(i);
             skin[i] = Matrix44::Multiply(skeleton.GetInverseBind(i), world[i]);
             skin[i].m_rows[3] = Vector4{skin[i].m_rows[3].x * size, skin[i].m_rows[3].y * size,
                                         skin[i].m_rows[3].z * size, skin[i].m_rows[3].w};
