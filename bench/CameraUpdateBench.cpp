@@ -1,8 +1,9 @@
 // The game camera's work per world step and per drawn frame: Camera::Update with the chase camera
 // behind a car whose view a wall blocks (so the rig probes every step), and Camera::ApplyToView.
+#include "tests/support/characters/IdleCharacter.h"
 #include "control/camera/modes/CameraProbe.h"
 #include "control/camera/modes/MainCamera.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/registry/ObjectPool.h"
 #include "render/core/RenderView.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
@@ -36,10 +37,10 @@ public:
     VehicleDefinition m_ownDefinition;
 };
 
-class BenchDriver final : public Character
+class BenchDriver final : public IdleCharacter
 {
 public:
-    int32_t GetState() const override { return Character::EState_Seated; }
+    int32_t GetState() const override { return ECharacterState_Seated; }
     VehicleBody* GetCurrentVehicle() const override { return m_car; }
     VehicleBody* m_car = nullptr;
 };
@@ -47,8 +48,8 @@ public:
 class BenchPlayer final : public PlayerObject
 {
 public:
-    Character* GetCharacter() override { return m_driver; }
-    Character* m_driver = nullptr;
+    CharacterInterface* GetCharacter() override { return m_driver; }
+    CharacterInterface* m_driver = nullptr;
 };
 
 /// A wall across the camera's line 3 m behind the car, and flat ground.

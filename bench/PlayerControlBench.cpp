@@ -3,10 +3,11 @@
 // input context's refresh, the car scheme's shaped steer, the driving operator). The step budget
 // is 8.33 ms (1/120 s).
 
+#include "tests/support/characters/IdleCharacter.h"
 #include "control/input/InputActionDomain.h"
 #include "control/player/PlayerController.h"
 #include "control/player/PlayerObjectTypes.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/input/InputActions.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ObjectPool.h"
@@ -48,11 +49,11 @@ public:
 };
 
 /// Seated at the wheel of the car.
-class BenchDriver final : public Character
+class BenchDriver final : public IdleCharacter
 {
 public:
     explicit BenchDriver(VehicleBody& car) : m_car(car) {}
-    int32_t GetState() const override { return EState_Seated; }
+    int32_t GetState() const override { return ECharacterState_Seated; }
     float GetSpeed() const override { return 7.5f; }
     VehicleBody* GetCurrentVehicle() const override { return &m_car; }
 

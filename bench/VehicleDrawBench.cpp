@@ -3,8 +3,9 @@
 // many plain model requests handed to the same view. The view counts what it is given, so the
 // figures are the vehicle code's own share of the frame.
 
+#include "tests/support/characters/IdleCharacter.h"
 #include "bench/KeepResult.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
@@ -50,7 +51,7 @@ public:
     void DrawQuadBatch(QuadBatch&, const Matrix44&) override { ++m_requests; }
 };
 
-class DrawBenchCharacter final : public Character
+class DrawBenchCharacter final : public IdleCharacter
 {
 };
 

@@ -7,6 +7,7 @@
 #include "tools/MenuCommand.h"
 #include "tools/ProfileCommand.h"
 #include "tools/AnimsCommand.h"
+#include "tools/CharactersCommand.h"
 #include "tools/RoadsCommand.h"
 #include "tools/NavmapCommand.h"
 #include "tools/SpoolCommand.h"
@@ -31,10 +32,10 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
-                 kSpoolUsage, kAnimsUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage,
-                 kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage, kMoodUsage);
+                 kSpoolUsage, kAnimsUsage, kCharactersUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage,
+                 kHandlingUsage, kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage, kMoodUsage);
     return 2;
 }
 
@@ -113,6 +114,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "anims") == 0)
     {
         const int result = RunAnimsCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "characters") == 0)
+    {
+        const int result = RunCharactersCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "spool") == 0)

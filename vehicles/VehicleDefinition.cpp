@@ -639,6 +639,12 @@ void VehicleDefinition::FindLongShapeEntry()
 
 // --- Look-ups ----------------------------------------------------------------------------
 
+int32_t VehicleDefinition::GetLayoutId() const
+{
+    const VehicleModelNode* const first = m_model.HasNodes() ? m_model.GetNode(0) : nullptr;
+    return first != nullptr ? int32_t(first->m_id) : -1;
+}
+
 int32_t VehicleDefinition::FindNode(uint16_t kind, uint16_t id) const
 {
     if (!m_model.HasNodes())

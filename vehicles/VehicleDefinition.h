@@ -161,6 +161,8 @@ public:
     PhysicsDataBlob* GetPhysicsBlob() const { return m_blob; }
 
     // --- Node look-ups ---------------------------------------------------------------
+    /// The id of the model's first node record (its layout); -1 without nodes.
+    int32_t GetLayoutId() const;
     int32_t FindNode(uint16_t kind, uint16_t id) const;
     int32_t FindPartIndex(uint16_t kind, uint16_t id) const;
     int32_t FindAttachPointIndex(uint16_t kind, uint16_t id) const;

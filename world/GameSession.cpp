@@ -45,7 +45,7 @@ void GameSession::Start(GameSession*& self)
     self = this;
     if (AnimationService* animation = CreateSessionService<AnimationService>(EWorldService_AnimationSystem))
         animation->Initialise();
-    auto* const roster = CreateSessionService<CharacterModelRoster>(EService_CharacterModelRoster);
+    auto* const roster = CreateSessionService<CharacterRosterService>(EService_CharacterModelRoster);
     auto* const audioOwner = CreateSessionService<AudioSpoolOwner>(EWorldService_AudioSpoolOwner);
     auto* const textOwner = CreateSessionService<LocalisationSpoolOwner>(EWorldService_LocalisationSpoolOwner);
     auto* const missions = CreateSessionService<MissionSystem>(EWorldService_MissionSystem);
@@ -101,7 +101,7 @@ GameSession::~GameSession()
     TearDownService<MissionSystem>(EWorldService_MissionSystem);
     DestroyServiceRaw(EWorldService_LocalisationSpoolOwner);
     DestroyServiceRaw(EWorldService_AudioSpoolOwner);
-    DestroyServiceDirect<CharacterModelRoster>(EService_CharacterModelRoster);
+    DestroyServiceDirect<CharacterRosterService>(EService_CharacterModelRoster);
     // The animation services go with the system's shut-down; the system itself is destroyed direct.
     if (AnimationService* animation = GetService<AnimationService>(EWorldService_AnimationSystem))
         animation->Shutdown();

@@ -41,7 +41,7 @@ constexpr int kSoundUpdateInPlay = 1;
 
 void UpdateCharacters()
 {
-    if (auto* characters = GetService<CharacterManager>(EWorldService_CharacterManager))
+    if (auto* characters = GetService<CharacterManagerService>(EWorldService_CharacterManager))
         characters->Update();
 }
 
@@ -156,7 +156,7 @@ void GameWorld::UpdatePlayer()
 {
     if (m_player == nullptr)
         return;
-    Character* const character = m_player->GetCharacter();
+    CharacterInterface* const character = m_player->GetCharacter();
     if (m_startHealthPending && character != nullptr)
     {
         character->SetHealth(m_player->GetStartingHealth());
@@ -164,11 +164,11 @@ void GameWorld::UpdatePlayer()
     }
     m_player->Update();
     // The update may have changed the player's character.
-    Character* const current = m_player->GetCharacter();
+    CharacterInterface* const current = m_player->GetCharacter();
     if (current == nullptr || m_policeTold)
         return;
     const bool dead = current->IsDead();
-    if (!dead && !current->GetRideFlag())
+    if (!dead && !current->IsUncontrolled())
         return;
     m_policeTold = true;
     if (auto* police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
@@ -268,7 +268,7 @@ bool GameWorld::GetPlayerPosition(Vector4& out) const
     return true;
 }
 
-Character* GameWorld::GetPlayerCharacter() const
+CharacterInterface* GameWorld::GetPlayerCharacter() const
 {
     return m_player != nullptr ? m_player->GetCharacter() : nullptr;
 }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class Character;
+class CharacterInterface;
 class EntityInstance;
 class PlayerObject;
 class MissionSystem;
@@ -53,7 +53,7 @@ public:
     const PlayerObject* GetPlayerConst(int /*index*/) const { return m_player; }
     /// The player's position; false, writing nothing, while there is no player.
     bool GetPlayerPosition(Vector4& out) const;
-    Character* GetPlayerCharacter() const;
+    CharacterInterface* GetPlayerCharacter() const;
     void SetPlayerInstance(EntityInstance* instance) { m_playerInstance = instance; }
     EntityInstance* GetPlayerInstance() const { return m_playerInstance; }
     /// Stores the player object; the streaming focus follows it.

@@ -155,7 +155,7 @@ void InGameState::Enter()
     if (auto* weapons = Make<WeaponDefinitions>(EWorldService_WeaponDefinitions))
         weapons->Initialise();
     Make<ProximityList>(EWorldService_ProximityList);
-    if (auto* characters = Make<CharacterManager>(EWorldService_CharacterManager))
+    if (auto* characters = Make<CharacterManagerService>(EWorldService_CharacterManager))
         characters->Initialise();
     if (auto* pedestrians = Make<PedestrianManager>(EWorldService_PedestrianManager))
         pedestrians->Initialise();
@@ -186,7 +186,7 @@ void InGameState::Update(const TrafficModelList& all, const TrafficModelList& pl
     if (GameClock* clock = GameClock::Get())
         ++clock->m_worldTickCount;
 
-    auto* const roster = GetService<CharacterModelRoster>(EService_CharacterModelRoster);
+    auto* const roster = GetService<CharacterRosterService>(EService_CharacterModelRoster);
     if (roster != nullptr)
         roster->Update();
     if (auto* pedestrians = Service<PedestrianManager>(EWorldService_PedestrianManager))
@@ -224,7 +224,7 @@ void InGameState::Update(const TrafficModelList& all, const TrafficModelList& pl
         physics->Step(0.0f);
     if (vehicles != nullptr)
         vehicles->RefreshAll();
-    if (auto* characters = Service<CharacterManager>(EWorldService_CharacterManager))
+    if (auto* characters = Service<CharacterManagerService>(EWorldService_CharacterManager))
         characters->Update();
 
     if (auto* water = Service<WaterSurface>(EWorldService_WaterSurface))
@@ -259,7 +259,7 @@ void InGameState::Draw(const Matrix44& camera, RenderView& view)
         props->Draw(camera, view);
     if (auto* vehicles = GetService<VehicleSystemService>(EService_VehicleSystem))
         vehicles->Draw(view);
-    if (auto* characters = Service<CharacterManager>(EWorldService_CharacterManager))
+    if (auto* characters = Service<CharacterManagerService>(EWorldService_CharacterManager))
         characters->Draw(view);
     if (auto* instances = Service<WorldInstanceLists>(EWorldService_WorldInstanceLists))
         instances->Draw(camera, view);
@@ -317,7 +317,7 @@ InGameState::~InGameState()
 
     TearDownService<PedestrianManager>(EWorldService_PedestrianManager);
     DestroyServiceRaw(EWorldService_RoadNetworkQuery);
-    TearDownService<CharacterManager>(EWorldService_CharacterManager);
+    TearDownService<CharacterManagerService>(EWorldService_CharacterManager);
     DestroyServiceDirect<ProximityList>(EWorldService_ProximityList);
     TearDownService<WeaponDefinitions>(EWorldService_WeaponDefinitions);
     TearDownService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters);

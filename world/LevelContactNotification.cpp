@@ -1,6 +1,6 @@
 #include "world/LevelContactNotification.h"
 
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/standins/InGameServices.h"
@@ -59,7 +59,7 @@ void* VehicleEntityOf(PhysicsBody* body)
 bool PlayerContactView(ContactPlayerView& out)
 {
     const GameWorld* const world = GameWorld::Get();
-    const Character* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+    const CharacterInterface* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
     if (character == nullptr)
         return false;
     out = ContactPlayerView{};

@@ -27,7 +27,7 @@ constexpr float kPanelFadeOutFactor = 0.8f;
 bool IsPlayerDead()
 {
     const GameWorld* const world = GameWorld::Get();
-    const Character* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+    const CharacterInterface* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
     return character != nullptr && character->IsDead();
 }
 

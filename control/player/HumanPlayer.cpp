@@ -4,7 +4,7 @@
 #include "control/player/PlayerController.h"
 #include "control/player/PlayerObjectTypes.h"
 #include "control/player/PlayerSeams.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/input/InputActions.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"
@@ -94,20 +94,20 @@ void HumanPlayer::Update()
         m_controller->Update();
 }
 
-Character* HumanPlayer::GetCharacter()
+CharacterInterface* HumanPlayer::GetCharacter()
 {
     return m_owner != nullptr ? m_owner->GetCharacter() : nullptr;
 }
 
 void HumanPlayer::SetMatrix(const Matrix44& matrix)
 {
-    if (Character* character = GetCharacter())
+    if (CharacterInterface* character = GetCharacter())
         character->SetMatrix(matrix);
 }
 
 void HumanPlayer::PlaceAt(const Vector4& position)
 {
-    Character* const character = GetCharacter();
+    CharacterInterface* const character = GetCharacter();
     if (character == nullptr)
         return;
     Matrix44 matrix;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class Character;
+class CharacterInterface;
 class PlayerController;
 
 /// What owns the player object (the player actor a mission places): the player's character, and
@@ -13,7 +13,7 @@ class PlayerActor
 {
 public:
     virtual ~PlayerActor() = default;
-    virtual Character* GetCharacter() = 0;
+    virtual CharacterInterface* GetCharacter() = 0;
     virtual const PositionedObject& GetPlace() const = 0;
 };
 
@@ -45,7 +45,7 @@ public:
 
     /// The controller's step, while control is enabled.
     void Update() override;
-    Character* GetCharacter() override;
+    CharacterInterface* GetCharacter() override;
     /// Moves the character to the matrix (a respawn, a teleport).
     void SetMatrix(const Matrix44& matrix) override;
     /// Moves the character to the position, keeping its axes.

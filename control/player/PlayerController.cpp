@@ -83,8 +83,8 @@ PlayerController::~PlayerController()
         if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
             events->Unsubscribe(this);
     }
-    if (m_character != nullptr && m_character->GetListener() == this)
-        m_character->SetListener(nullptr);
+    if (m_character != nullptr)
+        m_character->RemoveListener(this);
     if (ProximityList* targets = GetService<ProximityList>(EWorldService_ProximityList))
     {
         targets->DeleteTargetRef(m_rightTarget);
@@ -120,7 +120,7 @@ void PlayerController::Reset()
     PlayerWorldAccess::Get().FadeOutLockOnMarkers();
 }
 
-void PlayerController::Init(Character* character)
+void PlayerController::Init(CharacterInterface* character)
 {
     m_lockOnLatches = 0;
     m_weaponChangeCountdown = 0;
@@ -156,11 +156,11 @@ void PlayerController::Init(Character* character)
     {
         m_savedWeaponsAllowed = m_character->GetWeaponsAllowed();
         const int32_t state = m_character->GetState();
-        if (state == Character::EState_Seated)
+        if (state == ECharacterState_Seated)
             EnterVehicleMode();
-        else if (state == Character::EState_OnFoot)
+        else if (state == ECharacterState_OnFoot)
             EnterFootMode();
-        m_character->SetListener(this);
+        m_character->AddListener(this);
     }
     Reset();
     if (ProximityList* targets = GetService<ProximityList>(EWorldService_ProximityList))
@@ -205,7 +205,7 @@ void PlayerController::Update()
 {
     if (m_character == nullptr)
         return;
-    Character& character = *m_character;
+    CharacterInterface& character = *m_character;
 
     const float speed = character.GetSpeed();
     if (speed < kSmoothedSpeedLimit)
@@ -232,12 +232,12 @@ void PlayerController::Update()
     }
     switch (character.GetState())
     {
-    case Character::EState_Standing:
-    case Character::EState_OnFoot:
+    case ECharacterState_Placing:
+    case ECharacterState_OnFoot:
         PlayerCommands::Get().RunOnFoot(*this);
         break;
-    case Character::EState_MovementOnlyA:
-    case Character::EState_MovementOnlyB:
+    case ECharacterState_GettingOut:
+    case ECharacterState_Relinked:
         PlayerCommands::Get().RunMovementOnly(*this);
         break;
     default:
@@ -247,7 +247,7 @@ void PlayerController::Update()
     RecoverFromFall();
     if (m_vehicleController != nullptr)
         m_vehicleController->Update();
-    if (m_character != nullptr && m_character->GetState() == Character::EState_Seated)
+    if (m_character != nullptr && m_character->GetState() == ECharacterState_Seated)
         UpdateNightLamps();
 }
 
@@ -326,7 +326,13 @@ void PlayerController::RecoverFromFall()
     world.StartBlackFade(kRecoveryFadeSeconds);
     if (VehicleBody* vehicle = m_character->GetCurrentVehicle())
         PlayerVehicleAccess::Get().PutBack(*vehicle);
-    m_character->PlaceAt(place, m_character->GetHealth(), m_character->GetList(), m_character->GetCharacterType());
+    CharacterFootSpawn spawn;
+    spawn.m_position = Vector4{place.x, place.y, place.z, 1.0f};
+    spawn.m_heading = m_character->GetHeading();
+    spawn.m_characterType = m_character->GetCharacterType();
+    spawn.m_list = m_character->GetList();
+    spawn.m_health = m_character->GetHealth();
+    m_character->PlaceAt(spawn);
     world.ResetCamera();
     world.PlayRecoveryCue(*m_character);
 }
@@ -379,7 +385,8 @@ void PlayerController::FaceDirection(const Vector4& direction)
     m_character->StepTurn(std::atan2(x, z));
 }
 
-void PlayerController::OnCharacterEvent(int32_t event, int32_t seat, int32_t /*value*/, Character* /*character*/)
+void PlayerController::OnCharacterEvent(int32_t event, int32_t seat, int32_t /*value*/,
+                                        CharacterInterface* /*character*/)
 {
     switch (event)
     {

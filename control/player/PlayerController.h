@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control/player/PlayerSeams.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/input/InputActionHandle.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
@@ -61,10 +61,10 @@ public:
     virtual void Update();
     virtual void Reset();
     /// Takes the character: builds the weapons, enters the mode of its state, listens to it.
-    virtual void Init(Character* character);
+    virtual void Init(CharacterInterface* character);
     /// 1 − 10 × aim timeout, or 0 while the target is held.
     virtual float GetAimFactor() const;
-    virtual Character* GetCharacter() const { return m_character; }
+    virtual CharacterInterface* GetCharacter() const { return m_character; }
     virtual WeaponInventory& GetInventory() { return m_inventory; }
     /// The character fired within the last 5 s.
     virtual bool FiredRecently() const { return m_stepsSinceFiring < kRecentFireSteps; }
@@ -74,7 +74,7 @@ public:
     virtual Matrix44 GetDrawFacing(float fraction) const;
     virtual void RequestRecovery() { m_recoveryRequested = 1; }
 
-    void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, Character* character) override;
+    void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
 
     /// An exit at moderate speed: the vehicle is slowed and the character gets out once slow.
     void StopAndExit();
@@ -115,7 +115,7 @@ private:
     std::array<InputActionHandle, kVehicleHandleCount> m_vehicleHandles;
     WeaponInventory m_inventory;
     PlayerVehicleController* m_vehicleController = nullptr;
-    Character* m_character = nullptr;
+    CharacterInterface* m_character = nullptr;
     float m_lookX = 0.0f;
     float m_previousLookX = 0.0f;
     float m_lookY = 0.0f;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class Character;
+class CharacterInterface;
 class VehicleBody;
 class Weapon;
 
@@ -51,7 +51,7 @@ public:
     virtual void ResetCamera();
     /// The first cue of the character's sound bank, at the character. Least: silent until the
     /// characters' sound banks come.
-    virtual void PlayRecoveryCue(Character& /*character*/) {}
+    virtual void PlayRecoveryCue(CharacterInterface& /*character*/) {}
     virtual bool IsNightTime();
     /// How much light the night leaves (the lamps go on below a threshold).
     virtual float GetNightTimeLighting();

@@ -32,7 +32,7 @@ void PlayerVehicleController::Update()
         m_operator->Update();
 }
 
-void PlayerVehicleController::AttachToVehicle(VehicleBody* vehicle, Character* /*character*/, int player)
+void PlayerVehicleController::AttachToVehicle(VehicleBody* vehicle, CharacterInterface* /*character*/, int player)
 {
     const VehicleDefinition* const definition = vehicle != nullptr ? vehicle->GetDefinition() : nullptr;
     if (definition == nullptr || m_context == nullptr)

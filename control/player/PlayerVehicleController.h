@@ -1,6 +1,6 @@
 #pragma once
 
-class Character;
+class CharacterInterface;
 class InputContext;
 class VehicleBody;
 class VehicleOperator;
@@ -22,7 +22,7 @@ public:
     virtual void Update();
     /// Binds the vehicle class's control scheme into the context for the player and makes and
     /// attaches the class's operator. A class without a scheme or an operator (cranes) gets none.
-    virtual void AttachToVehicle(VehicleBody* vehicle, Character* character, int player);
+    virtual void AttachToVehicle(VehicleBody* vehicle, CharacterInterface* character, int player);
 
     InputContext* GetContext() const { return m_context; }
     VehicleOperator* GetOperator() const { return m_operator; }

@@ -29,6 +29,8 @@ enum EObjectType : int
     EObjectType_MenuNullObject = 63,
     EObjectType_WeaponInputDescriberA = 64,
     EObjectType_WeaponInputDescriberB = 65,
+    EObjectType_Weapon = 69,
+    EObjectType_Character = 71,
     EObjectType_CameraLookInputDescriber = 87,
     EObjectType_CameraMoveInputDescriber = 88,
     EObjectType_StreamingAreaObject = 297,

@@ -102,9 +102,9 @@ void LevelStartState::Enter()
         if (spooler != nullptr)
             spooler->SetKindOwner(EResourceKind_Vehicle, vehicles->GetKindOwner());
     }
-    CharacterModelRoster* const roster = GetService<CharacterModelRoster>(EService_CharacterModelRoster);
+    CharacterRosterService* const roster = GetService<CharacterRosterService>(EService_CharacterModelRoster);
     if (roster != nullptr)
-        roster->MarkPackageModels();
+        roster->MarkPackagedTypes();
     if (spooler != nullptr)
         spooler->SetPackageFile(EResourceKind_Mission, LevelData::Get().GetLifeSpoolFile());
 

@@ -510,7 +510,7 @@ const char16_t* PlayerProfile::AddCollectedPickup(int32_t id, int32_t subId)
     {
         GameWorld* const world = GetService<GameWorld>(EWorldService_GameWorld);
         PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-        if (Character* character = player != nullptr ? player->GetCharacter() : nullptr)
+        if (CharacterInterface* character = player != nullptr ? player->GetCharacter() : nullptr)
             character->SetHealth(kPickupHealth);
     }
     return m_message;

@@ -78,6 +78,6 @@ void ClearCameraEffects()
 bool IsPlayerCharacterDead()
 {
     const GameWorld* const world = GameWorld::Get();
-    const Character* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+    const CharacterInterface* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
     return character != nullptr && character->IsDead();
 }

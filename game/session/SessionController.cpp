@@ -119,6 +119,7 @@ SessionController::~SessionController()
     // The cars go before the physics world they stand in.
     m_litterDisturbers.Disconnect();
     m_demoPlayer.Release();
+    m_kerbPeople.Release();
     m_demoVehicles.ReleaseAll();
     ClearCameraEffects();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
@@ -177,6 +178,7 @@ void SessionController::StepWorld()
     {
         m_demoVehicles.Update();
         m_demoPlayer.Update();
+        m_kerbPeople.Update();
         m_litterDisturbers.Connect();
         if (GameWorld* world = GameWorld::Get())
         {

@@ -7,6 +7,7 @@
 #include "core/time/EventListener.h"
 #include "core/time/TickEntry.h"
 #include "core/time/Ticker.h"
+#include "game/session/DemoKerbPeople.h"
 #include "game/session/DemoPlayer.h"
 #include "game/session/DemoVehicleSpawner.h"
 #include "game/session/PlayerCarLitterDisturbers.h"
@@ -139,6 +140,8 @@ private:
     DemoVehicleSpawner m_demoVehicles;
     /// The demo's player at the wheel of the player's car, until missions place the player.
     DemoPlayerPlacer m_demoPlayer{m_demoVehicles};
+    /// The demo's two people on the kerb beside the start, until missions place people.
+    DemoKerbPeople m_kerbPeople;
     /// The player's car blows the litter about.
     PlayerCarLitterDisturbers m_litterDisturbers{m_demoVehicles};
     int32_t m_worldSteps = 0;

@@ -17,7 +17,7 @@ void WorldRelocationPlayer::ReviveAt(float health, const Vector4& position, floa
     GameWorld* const world = GameWorld::Get();
     if (world == nullptr)
         return;
-    if (Character* character = world->GetPlayerCharacter())
+    if (CharacterInterface* character = world->GetPlayerCharacter())
         character->SetHealth(health);
     if (PlayerObject* player = world->GetPlayer(0))
         player->SetMatrix(GarageTeleportTarget(heading, position));

@@ -8,27 +8,22 @@
 
 class RenderView;
 
-// The world services the level states make and call, at their least behaviour. Their full
-// behaviour comes with the character roster.
+// The world services the level states make and call, as they reach them by number.
 
 /// The character models of the level and the player's; the owner of the Character kind.
-/// Service 115.
-class CharacterModelRoster : public SpoolKindOwner
+/// Service 115. The characters' roster is the one.
+class CharacterRosterService : public SpoolKindOwner
 {
 public:
-    ~CharacterModelRoster() override = default;
+    ~CharacterRosterService() override = default;
     /// One world step of the roster.
-    virtual void Update() {}
-    /// Marks which models the character spool package holds.
-    virtual void MarkPackageModels() {}
-    virtual void SetEra(int era) { m_era = era; }
-    virtual void SetPlayerCharacterType(int model) { m_playerModel = model; }
-    int GetEra() const { return m_era; }
-    int GetPlayerCharacterType() const { return m_playerModel; }
-
-private:
-    int m_era = 0;
-    int m_playerModel = 0;
+    virtual void Update() = 0;
+    /// Marks which types the character spool package holds.
+    virtual void MarkPackagedTypes() = 0;
+    virtual void SetEra(int era) = 0;
+    virtual void SetPlayerCharacterType(int type) = 0;
+    virtual int GetEra() const = 0;
+    virtual int GetPlayerCharacterType() const = 0;
 };
 
-TAMSOL_SERVICE_TYPE(EService_CharacterModelRoster, CharacterModelRoster);
+TAMSOL_SERVICE_TYPE(EService_CharacterModelRoster, CharacterRosterService);

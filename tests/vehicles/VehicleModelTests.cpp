@@ -303,8 +303,13 @@ TEST_F(VehicleModelTest, TheDemoCarHasItsWheelsLampsAndSounds)
     EXPECT_EQ(car.FindPartIndex(1, 38), 0);
     EXPECT_EQ(car.FindAttachPointIndex(2, 29), 3);
     EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_Wheels).m_count, 4);
-    // 31 drawn nodes and five camera anchors.
-    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 38);
+    // 31 drawn nodes, five camera anchors, two exhausts and two seat points.
+    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 40);
+    Vector4 seat;
+    ASSERT_TRUE(car.GetNodePosition(seat, 3, 10)) << "the wheel's seat point";
+    EXPECT_GT(seat.x, 0.0f) << "on the side of the wheel's seat";
+    ASSERT_TRUE(car.GetNodePosition(seat, 3, 11)) << "the front passenger's seat point";
+    EXPECT_LT(seat.x, 0.0f);
     EXPECT_EQ(car.GetLongShapeEntry(), 0);
     EXPECT_GT(car.GetRestHeight(false), 0.0f);
     // The body holds only lamp covers; the doors and the windscreen hold windows.

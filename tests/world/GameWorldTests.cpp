@@ -1,5 +1,6 @@
 // The game world's own rules: the fast-forward's end, the player and the police, the step phase,
 // the population channels and the weighted model lists of ambient traffic.
+#include "tests/support/characters/IdleCharacter.h"
 #include "tests/world/WorldFrameFixture.h"
 #include "world/GameWorld.h"
 #include "world/StreamingFocus.h"
@@ -26,12 +27,12 @@ Log Only(const std::string& prefix)
     return kept;
 }
 
-class FakeCharacter : public Character
+class FakeCharacter : public IdleCharacter
 {
 public:
     void SetHealth(float health) override { m_health = health; }
     bool IsDead() const override { return m_dead; }
-    bool GetRideFlag() const override { return m_ride; }
+    bool IsUncontrolled() const override { return m_ride; }
     float m_health = -1.0f;
     bool m_dead = false;
     bool m_ride = false;
@@ -40,14 +41,14 @@ public:
 class FakePlayer : public PlayerObject
 {
 public:
-    Character* GetCharacter() override
+    CharacterInterface* GetCharacter() override
     {
         m_asked = true;
         return m_character;
     }
     float GetStartingHealth() const override { return 1.5f; }
     void GetPosition(Vector4& out) const override { out = Vector4{1.0f, 2.0f, 3.0f, 1.0f}; }
-    Character* m_character = nullptr;
+    CharacterInterface* m_character = nullptr;
     bool m_asked = false;
 };
 

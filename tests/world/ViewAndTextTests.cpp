@@ -1,4 +1,5 @@
 // The in-game view, the mission text display, the text references and the game's generator.
+#include "tests/support/characters/IdleCharacter.h"
 #include "core/app/ViewportFractions.h"
 #include "core/app/GameClock.h"
 #include "core/platform/PlatformService.h"
@@ -74,7 +75,7 @@ protected:
         ServiceTable[EService_RendererService] = static_cast<RendererService*>(&m_renderer);
         ServiceTable[EService_EventDispatcher] = &m_events;
         ServiceTable[EService_PlatformService] = &m_platform;
-        RegisterRecording<RecordingCharacters, CharacterManager, 114>();
+        RegisterRecording<RecordingCharacters, CharacterManagerService, 114>();
     }
     void TearDown() override
     {
@@ -238,7 +239,7 @@ TEST(TextRefForms, EachFormAnswersItsPartsAndSettingAnIdClearsTheRest)
 
 namespace
 {
-class DeadCharacter : public Character
+class DeadCharacter : public IdleCharacter
 {
 public:
     bool IsDead() const override { return m_dead; }
@@ -248,9 +249,9 @@ public:
 class PlayerWith : public PlayerObject
 {
 public:
-    explicit PlayerWith(Character* character) : m_character(character) {}
-    Character* GetCharacter() override { return m_character; }
-    Character* m_character;
+    explicit PlayerWith(CharacterInterface* character) : m_character(character) {}
+    CharacterInterface* GetCharacter() override { return m_character; }
+    CharacterInterface* m_character;
 };
 
 class KeyedTables : public TextTableChunkManager

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "characters/animation/AnimationSystem.h"
+#include "characters/animation/CharacterModelRoster.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/standins/InGameServices.h"
@@ -173,7 +174,7 @@ public:
     WORLD_LOG0(UpdateViewerTracker, "CityStreamer::UpdateViewerTracker")
 };
 
-class RecordingCharacters : public CharacterManager
+class RecordingCharacters : public CharacterManagerService
 {
 public:
     WORLD_LOG0(Initialise, "CharacterManager::Initialise")
@@ -463,7 +464,7 @@ protected:
     void RegisterAllRecordingFakes()
     {
         RegisterRecording<RecordingAnimationSystem, AnimationService, 27>();
-        RegisterRecording<RecordingRoster, CharacterModelRoster, 115>();
+        RegisterRecording<RecordingRoster, CharacterRosterService, 115>();
         RegisterRecording<AudioSpoolOwner, AudioSpoolOwner, 72>();
         RegisterRecording<LocalisationSpoolOwner, LocalisationSpoolOwner, 73>();
         RegisterRecording<RecordingMissionSystem, MissionSystem, 172>();
@@ -478,7 +479,7 @@ protected:
         RegisterRecording<RecordingCollectables, CollectablesManager, 186>();
         RegisterRecording<RecordingVehicleAi, VehicleAiManager, 43>();
         RegisterRecording<RecordingPolice, PoliceResponse, 44>();
-        RegisterRecording<RecordingCharacters, CharacterManager, 114>();
+        RegisterRecording<RecordingCharacters, CharacterManagerService, 114>();
         RegisterRecording<RecordingPedestrians, PedestrianManager, 39>();
         RegisterRecording<RecordingWeapons, WeaponDefinitions, 107>();
         RegisterRecording<RecordingActions, SimulationActionFlags, 117>();

@@ -75,7 +75,7 @@ TEST_F(WorldFrameOrderTest, TheSessionMakesItsServicesBindsTheKindsAndTearsDownI
               GetService<AnimationKindOwner>(EWorldService_AnimationClipSetManager))
         << "the animation kind goes to the clip set manager the animation system made";
     EXPECT_EQ(spooler->GetKindOwner(EResourceKind_Character),
-              GetService<CharacterModelRoster>(EService_CharacterModelRoster));
+              GetService<CharacterRosterService>(EService_CharacterModelRoster));
 
     ServiceTable[EService_VehicleSystem] = new RecordingVehicles();
     WorldLog().clear();

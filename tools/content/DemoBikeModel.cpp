@@ -14,6 +14,8 @@ namespace DemoVehicleData
 {
 namespace
 {
+/// The rider's seat point node.
+constexpr uint16_t kBikeSeatPointId = 10;
 constexpr float kBikeWheelRadius = 0.32f;
 constexpr float kBikeWheelWidth = 0.12f;
 /// The wheel centres' height and their distance ahead of and behind the origin.
@@ -91,6 +93,8 @@ VehicleModelSpec BikeModel(uint16_t id)
         }
     });
     AppendAnchorNodes(spec, kBikeAnchors, kBikeFrameRow);
+    // The rider's seat point on the saddle (the rider's feet, with the pelvis on the frame's top).
+    AddLocatorNode(spec, kBikeSeatPointId, kBikeFrameRow, Vector4{0.0f, -0.63f, -0.15f, 1.0f});
     // One exhaust on the right under the seat, puffing backwards.
     {
         VehicleModelNodeSpec node;

@@ -146,6 +146,12 @@ const VehicleModelAnchor kAnchors[] = {
     {24, {0.0f, 1.0f, 2.6f, 1.0f}},   // ahead of the front
 };
 
+/// The seat point nodes and the wheel seat's place: a seated character's pelvis (0.95 above its
+/// feet) sits 0.25 above the chassis underside, its head under the roof.
+constexpr uint16_t kWheelSeatPointId = 10;
+constexpr uint16_t kPassengerSeatPointId = 11;
+constexpr Vector4 kWheelSeatPoint{0.4f, -0.7f, -0.1f, 1.0f};
+
 /// The paint of a car's body parts: the player's car red, the others blue.
 uint32_t PaintOf(uint16_t id)
 {
@@ -258,6 +264,11 @@ VehicleModelSpec CarModel(uint16_t id)
             node.m_flagBits = kBreakableBit;
     });
     AppendAnchorNodes(spec, kAnchors, kBodyRow);
+    // The seat points, where a seated character stands in the car's frame (its feet, with its
+    // pelvis at the seat): the wheel's seat on +x, the front passenger's on -x.
+    AddLocatorNode(spec, kWheelSeatPointId, kBodyRow, kWheelSeatPoint);
+    AddLocatorNode(spec, kPassengerSeatPointId, kBodyRow,
+                   Vector4{-kWheelSeatPoint.x, kWheelSeatPoint.y, kWheelSeatPoint.z, 1.0f});
 
     // Two exhausts under the rear bumper, puffing backwards (their direction points into the pipe).
     for (uint16_t i = 0; i < 2; ++i)

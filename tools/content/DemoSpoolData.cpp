@@ -5,6 +5,7 @@
 #include "core/files/ChunkKinds.h"
 #include "core/files/FourCC.h"
 #include "render/resources/ModelFormat.h"
+#include "tools/content/DemoCharacterModels.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
@@ -103,12 +104,6 @@ bool Layout(const PackageSpec& spec, const uint32_t (&bufferSizes)[2], std::vect
     return package.Write(out, error);
 }
 
-bool EmptyImage(std::vector<uint8_t>& out, std::string& error)
-{
-    ChunkArchiveWriter writer(EChunkLayout_Image);
-    return writer.Write(out, error);
-}
-
 /// One entry of an inner archive.
 struct InnerEntry
 {
@@ -171,13 +166,21 @@ bool BuildPackage(const PackageSpec& spec, std::vector<uint8_t>& out, std::strin
 
 bool BuildCharacterPackage(std::vector<uint8_t>& out, std::string& error)
 {
-    // The character models come with the characters; until then each asset is an empty archive.
+    // Each asset is the skinned model of its character type.
     PackageSpec spec;
-    std::vector<uint8_t> empty;
-    if (!EmptyImage(empty, error))
-        return false;
     for (const uint16_t id : {kCharacterIdsNow[0], kCharacterIdsNow[1], kCharacterIdsThen[0], kCharacterIdsThen[1]})
-        spec.m_assets.push_back(Asset{id, 0, empty});
+    {
+        ModelBlockSpec model;
+        std::vector<uint8_t> block;
+        if (!DemoCharacterModels::CharacterModel(id, model, error) || !ModelBlockWriter::Write(model, block, error))
+            return false;
+        std::vector<uint8_t> image;
+        if (!ImageOf({InnerEntry{ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), &block,
+                                 kCharacterModelName}},
+                     image, error))
+            return false;
+        spec.m_assets.push_back(Asset{id, 0, image});
+    }
     spec.m_loaderCount[0] = 4;
     return BuildPackage(spec, out, error);
 }

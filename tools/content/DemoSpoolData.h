@@ -14,6 +14,8 @@ namespace DemoSpoolData
 /// The ids a level start asks for, by era.
 inline constexpr uint16_t kCharacterIdsNow[] = {4, 88};
 inline constexpr uint16_t kCharacterIdsThen[] = {29, 56};
+/// The name of the model entry in a character asset.
+inline constexpr const char* kCharacterModelName = "CharacterModel";
 inline constexpr uint16_t kVehicleIdNow = 11;
 inline constexpr uint16_t kVehicleIdThen = 45;
 /// The audio package's speech bank: its id is its bank slot.

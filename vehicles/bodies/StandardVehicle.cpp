@@ -1,6 +1,6 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/StaticRegistration.h"
@@ -431,7 +431,7 @@ void StandardVehicle::SetLimit(int32_t index, float value)
     m_limits[kSlotOfIndex[index]] = value < 0.0f ? 0.0f : value;
 }
 
-void StandardVehicle::SetOccupantAtWheel(Character* character, int32_t value)
+void StandardVehicle::SetOccupantAtWheel(CharacterInterface* character, int32_t value)
 {
     m_occupantAtWheel = character;
     m_occupantByte = static_cast<uint8_t>(value);
@@ -477,7 +477,7 @@ Vector4 StandardVehicle::GetWheelContactPoint(int32_t wheel) const
 
 // --- Passengers -------------------------------------------------------------------------------
 
-bool StandardVehicle::AddPassenger(Character* character, int32_t seat)
+bool StandardVehicle::AddPassenger(CharacterInterface* character, int32_t seat)
 {
     if (character == nullptr || m_passengerCount >= kPassengerCount)
         return false;
@@ -490,7 +490,7 @@ bool StandardVehicle::AddPassenger(Character* character, int32_t seat)
     return true;
 }
 
-bool StandardVehicle::RemovePassenger(Character* character)
+bool StandardVehicle::RemovePassenger(CharacterInterface* character)
 {
     for (int32_t i = 0; i < m_passengerCount; ++i)
     {
@@ -504,7 +504,7 @@ bool StandardVehicle::RemovePassenger(Character* character)
     return false;
 }
 
-int32_t StandardVehicle::GetPassengers(std::span<Character*> out, int32_t max) const
+int32_t StandardVehicle::GetPassengers(std::span<CharacterInterface*> out, int32_t max) const
 {
     const int32_t count = std::min({m_passengerCount, std::max(max, 0), static_cast<int32_t>(out.size())});
     for (int32_t i = 0; i < count; ++i)

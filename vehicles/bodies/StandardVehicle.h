@@ -114,7 +114,7 @@ public:
     };
     struct Passenger
     {
-        Character* m_character = nullptr;
+        CharacterInterface* m_character = nullptr;
         int32_t m_seat = 0;
     };
 
@@ -169,13 +169,13 @@ public:
     VehicleDefinition* GetDefinition() const override { return m_definition; }
     VehicleDynamics* GetDynamics() const override { return m_dynamics; }
     void FillStatus(VehicleStatus& out) override;
-    void SetOccupantAtWheel(Character* character, int32_t value) override;
-    Character* GetOccupantAtWheel() const override { return m_occupantAtWheel; }
-    bool AddPassenger(Character* character, int32_t seat) override;
-    bool RemovePassenger(Character* character) override;
-    int32_t GetPassengers(std::span<Character*> out, int32_t max) const override;
+    void SetOccupantAtWheel(CharacterInterface* character, int32_t value) override;
+    CharacterInterface* GetOccupantAtWheel() const override { return m_occupantAtWheel; }
+    bool AddPassenger(CharacterInterface* character, int32_t seat) override;
+    bool RemovePassenger(CharacterInterface* character) override;
+    int32_t GetPassengers(std::span<CharacterInterface*> out, int32_t max) const override;
     /// The listed character sitting in the seat (0 or more), or none.
-    Character* GetPassenger(int32_t seat) const override;
+    CharacterInterface* GetPassenger(int32_t seat) const override;
     void SetLightsOff(bool off) override;
     float GetDamageLevel(bool countDisabled) override;
     int32_t GetCondition() override;
@@ -663,7 +663,7 @@ private:
     float m_fireTimer = 0.0f;
     float m_explosionCooldown = 0.0f;
     float m_phase30 = 0.0f;
-    Character* m_occupantAtWheel = nullptr;
+    CharacterInterface* m_occupantAtWheel = nullptr;
     uint8_t m_occupantByte = 0;
     float m_variation = 1.0f;
     float m_controlAux = 0.0f;

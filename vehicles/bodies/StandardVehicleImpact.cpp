@@ -1,6 +1,6 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/maths/FiniteChecks.h"
 #include "physics/dynamics/ArticulationApi.h"
 #include "physics/world/ContactReport.h"
@@ -69,10 +69,10 @@ void StandardVehicle::HarmOccupants(float harm)
 {
     VehicleBody* const self = m_self != nullptr ? m_self : this;
     if (m_occupantAtWheel != nullptr)
-        m_occupantAtWheel->TakeVehicleHarm(harm, self);
+        m_occupantAtWheel->TakeVehicleHit(harm, self);
     for (int32_t i = 0; i < m_passengerCount && i < kPassengerCount; ++i)
         if (m_passengers[i].m_character != nullptr)
-            m_passengers[i].m_character->TakeVehicleHarm(harm, self);
+            m_passengers[i].m_character->TakeVehicleHit(harm, self);
 }
 
 void StandardVehicle::OnImpact(PhysicsBody* bodyHit, int32_t /*kind*/, ContactReport& contact, const Vector4& impulse)
@@ -85,7 +85,7 @@ void StandardVehicle::OnImpact(PhysicsBody* bodyHit, int32_t /*kind*/, ContactRe
     const bool kinematicTank = m_physicsMode == kKinematicMode && m_definition->GetVehicleClass() == kTankClass;
     const bool worldPoint = (contact.m_flags & EContactReportFlag_LeverAIsWorldPoint) != 0;
 
-    if (m_occupantAtWheel != nullptr && m_occupantAtWheel->GetStateWord() == 0 && damageAllowed)
+    if (m_occupantAtWheel != nullptr && m_occupantAtWheel->GetValuePair() == 0 && damageAllowed)
     {
         const float harm = OccupantImpactHarm(impulse.Length3(), handling.GetFloat(kHandlingMass));
         if (harm > 0.0f)

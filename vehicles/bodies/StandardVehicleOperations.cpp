@@ -1,6 +1,6 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "physics/queries/CylinderQuery.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
@@ -123,14 +123,14 @@ void StandardVehicle::SetPaint(int32_t paint)
 
 // --- Passengers ------------------------------------------------------------------------------------
 
-Character* StandardVehicle::GetPassenger(int32_t seat) const
+CharacterInterface* StandardVehicle::GetPassenger(int32_t seat) const
 {
     if (seat < 0)
         return nullptr;
     for (int32_t i = 0; i < m_passengerCount; ++i)
     {
-        Character* const character = m_passengers[i].m_character;
-        if (character != nullptr && character->GetSeat() == seat)
+        CharacterInterface* const character = m_passengers[i].m_character;
+        if (character != nullptr && character->GetSeatType() == seat)
             return character;
     }
     return nullptr;

@@ -1,6 +1,6 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/maths/FiniteChecks.h"
 #include "core/maths/VehicleClassFunctions.h"
 #include "physics/collision/PhysicsDataBlob.h"
@@ -288,10 +288,10 @@ void StandardVehicle::Wreck()
     for (int32_t i = m_passengerCount - 1; i >= 0; --i)
     {
         if (m_passengers[i].m_seat != 0 && m_passengers[i].m_character != nullptr)
-            m_passengers[i].m_character->TakeVehicleHarm(kWreckHarm, this);
+            m_passengers[i].m_character->TakeVehicleHit(kWreckHarm, this);
     }
     if (m_occupantAtWheel != nullptr && m_occupantByte != 0)
-        m_occupantAtWheel->TakeVehicleHarm(kWreckHarm, this);
+        m_occupantAtWheel->TakeVehicleHit(kWreckHarm, this);
 }
 
 // --- The wreck shell -------------------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-class Character;
+class CharacterInterface;
 class ControlRecorder;
 class RenderView;
 class VehicleDefinition;
@@ -110,13 +110,13 @@ public:
     virtual void FillStatus(VehicleStatus& out) = 0;
 
     // --- Occupants -----------------------------------------------------------------------
-    virtual void SetOccupantAtWheel(Character* character, int32_t value) = 0;
-    virtual Character* GetOccupantAtWheel() const = 0;
-    virtual bool AddPassenger(Character* character, int32_t seat) = 0;
-    virtual bool RemovePassenger(Character* character) = 0;
+    virtual void SetOccupantAtWheel(CharacterInterface* character, int32_t value) = 0;
+    virtual CharacterInterface* GetOccupantAtWheel() const = 0;
+    virtual bool AddPassenger(CharacterInterface* character, int32_t seat) = 0;
+    virtual bool RemovePassenger(CharacterInterface* character) = 0;
     /// Copies at most `max` passengers into `out` (no more than it holds); answers the number held.
-    virtual int32_t GetPassengers(std::span<Character*> out, int32_t max) const = 0;
-    virtual Character* GetPassenger(int32_t /*index*/) const { return nullptr; }
+    virtual int32_t GetPassengers(std::span<CharacterInterface*> out, int32_t max) const = 0;
+    virtual CharacterInterface* GetPassenger(int32_t /*index*/) const { return nullptr; }
 
     // --- Lights and damage ---------------------------------------------------------------
     virtual void SetLightsOff(bool off) = 0;

@@ -206,33 +206,33 @@ void WrappedVehicleBody::FillStatus(VehicleStatus& out)
         m_wrapped->FillStatus(out);
 }
 
-void WrappedVehicleBody::SetOccupantAtWheel(Character* character, int32_t value)
+void WrappedVehicleBody::SetOccupantAtWheel(CharacterInterface* character, int32_t value)
 {
     if (m_wrapped != nullptr)
         m_wrapped->SetOccupantAtWheel(character, value);
 }
 
-Character* WrappedVehicleBody::GetOccupantAtWheel() const
+CharacterInterface* WrappedVehicleBody::GetOccupantAtWheel() const
 {
     return m_wrapped != nullptr ? m_wrapped->GetOccupantAtWheel() : nullptr;
 }
 
-bool WrappedVehicleBody::AddPassenger(Character* character, int32_t seat)
+bool WrappedVehicleBody::AddPassenger(CharacterInterface* character, int32_t seat)
 {
     return m_wrapped != nullptr && m_wrapped->AddPassenger(character, seat);
 }
 
-bool WrappedVehicleBody::RemovePassenger(Character* character)
+bool WrappedVehicleBody::RemovePassenger(CharacterInterface* character)
 {
     return m_wrapped != nullptr && m_wrapped->RemovePassenger(character);
 }
 
-int32_t WrappedVehicleBody::GetPassengers(std::span<Character*> out, int32_t max) const
+int32_t WrappedVehicleBody::GetPassengers(std::span<CharacterInterface*> out, int32_t max) const
 {
     return m_wrapped != nullptr ? m_wrapped->GetPassengers(out, max) : 0;
 }
 
-Character* WrappedVehicleBody::GetPassenger(int32_t index) const
+CharacterInterface* WrappedVehicleBody::GetPassenger(int32_t index) const
 {
     return m_wrapped != nullptr ? m_wrapped->GetPassenger(index) : nullptr;
 }

@@ -79,12 +79,12 @@ public:
     VehicleDefinition* GetDefinition() const override;
     VehicleDynamics* GetDynamics() const override;
     void FillStatus(VehicleStatus& out) override;
-    void SetOccupantAtWheel(Character* character, int32_t value) override;
-    Character* GetOccupantAtWheel() const override;
-    bool AddPassenger(Character* character, int32_t seat) override;
-    bool RemovePassenger(Character* character) override;
-    int32_t GetPassengers(std::span<Character*> out, int32_t max) const override;
-    Character* GetPassenger(int32_t index) const override;
+    void SetOccupantAtWheel(CharacterInterface* character, int32_t value) override;
+    CharacterInterface* GetOccupantAtWheel() const override;
+    bool AddPassenger(CharacterInterface* character, int32_t seat) override;
+    bool RemovePassenger(CharacterInterface* character) override;
+    int32_t GetPassengers(std::span<CharacterInterface*> out, int32_t max) const override;
+    CharacterInterface* GetPassenger(int32_t index) const override;
     void SetLightsOff(bool off) override;
     float GetDamageLevel(bool countDisabled) override;
     int32_t GetCondition() override;

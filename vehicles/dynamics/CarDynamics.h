@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class CarDynamics;
-class Character;
+class CharacterInterface;
 class VehicleDefinition;
 struct HandlingBlock;
 
@@ -48,7 +48,7 @@ struct TopSpeedDrag
 struct CarDynamicsSeams
 {
     /// Tells an occupant of a sunk car to die (not called for the player's own character).
-    void (*m_killOccupant)(Character* occupant) = nullptr;
+    void (*m_killOccupant)(CharacterInterface* occupant) = nullptr;
     /// The water surface height above a point, when water lies there.
     bool (*m_waterHeightAt)(const Vector4& point, float& outHeight) = nullptr;
     /// A one-shot burst where a car sinks.

@@ -1,6 +1,6 @@
 #include "vehicles/dynamics/CarDynamics.h"
 
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
 #include "vehicles/HandlingBlock.h"
@@ -20,6 +20,8 @@ constexpr int kUpRow = 1;
 constexpr int kForwardRow = 2;
 constexpr int kPositionRow = 3;
 /// Up axis y below this: tilted by more than 80 degrees.
+/// The character list of the player.
+constexpr int32_t kPlayerList = 0;
 constexpr float kUpsideDownY = 0.17365f;
 /// A parked car holds its handbrake below this squared speed.
 constexpr float kParkedSquaredSpeed = 0.0225f;
@@ -221,8 +223,8 @@ void CarDynamics::SubStepFires(const Vector4& velocity)
 void CarDynamics::KillOccupants()
 {
     const CarDynamicsSeams& seams = GetCarDynamicsSeams();
-    const auto kill = [&seams](Character* occupant) {
-        if (occupant == nullptr || occupant->IsDead() || occupant->IsPlayerCharacter())
+    const auto kill = [&seams](CharacterInterface* occupant) {
+        if (occupant == nullptr || occupant->IsDead() || occupant->GetList() == kPlayerList)
             return;
         if (seams.m_killOccupant != nullptr)
             seams.m_killOccupant(occupant);
@@ -230,8 +232,8 @@ void CarDynamics::KillOccupants()
             occupant->SetHealth(0.0f);
     };
     kill(m_body->GetOccupantAtWheel());
-    Character* passengers[kMaxPassengers] = {};
-    const int32_t count = m_body->GetPassengers(std::span<Character*>(passengers), kMaxPassengers);
+    CharacterInterface* passengers[kMaxPassengers] = {};
+    const int32_t count = m_body->GetPassengers(std::span<CharacterInterface*>(passengers), kMaxPassengers);
     for (int32_t i = 0; i < count && i < kMaxPassengers; ++i)
         kill(passengers[i]);
 }

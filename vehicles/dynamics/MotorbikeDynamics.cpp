@@ -10,7 +10,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleSetupRecord.h"
 
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/maths/CubicRoots.h"
 #include "physics/world/PhysicsBody.h"
 
@@ -714,10 +714,10 @@ void MotorbikeDynamics::TellRiderThrown(int32_t a, int32_t b)
     static constexpr int32_t kThrownEvent = 4;
     if (m_body == nullptr)
         return;
-    Character* rider = m_body->GetOccupantAtWheel();
+    CharacterInterface* rider = m_body->GetOccupantAtWheel();
     if (rider == nullptr)
         return;
-    rider->OnRideEvent(kThrownEvent, a, b);
+    rider->RequestVehicleAction(kThrownEvent, a, b);
     if (s_seams.m_crashSound != nullptr)
     {
         Vector4 position;

@@ -469,9 +469,9 @@ void VehicleSystem::Release(VehicleBody*& vehicle)
 
 void VehicleSystem::DestroyVehicle(VehicleBody* body, VehicleDynamics* dynamics)
 {
-    if (Character* driver = body->GetOccupantAtWheel())
+    if (CharacterInterface* driver = body->GetOccupantAtWheel())
         s_neighbours->DropOutOfVehicle(*driver);
-    Character* passengers[kMaxPassengers] = {};
+    CharacterInterface* passengers[kMaxPassengers] = {};
     const int32_t held = std::clamp(body->GetPassengers(passengers, kMaxPassengers), 0, kMaxPassengers);
     for (int32_t i = 0; i < held; ++i)
     {

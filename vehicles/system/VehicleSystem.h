@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <span>
 
-class Character;
+class CharacterInterface;
 class VehicleBody;
 class VehicleDefinition;
 class VehicleDynamics;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class Character;
+class CharacterInterface;
 class VehicleBody;
 
 /// The neighbours the vehicle system calls whose code lives in the game flow, the characters, the
@@ -21,7 +21,7 @@ public:
     /// retired vehicle away).
     virtual void PutPlayerOutOfVehicle(VehicleBody& /*vehicle*/) {}
     /// Puts an occupant out of a vehicle that is going, at once.
-    virtual void DropOutOfVehicle(Character& /*occupant*/) {}
+    virtual void DropOutOfVehicle(CharacterInterface& /*occupant*/) {}
     /// Frees the vehicle's sound set.
     virtual void ReleaseVehicleSounds(VehicleBody& /*vehicle*/) {}
     /// The mood's vehicle switches back to their defaults.

@@ -167,7 +167,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<StandInWeaponFire, WeaponFire>, EWorldService_WeaponFire);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
-    RegisterService(&CreateOnHeap<CharacterManager>, EWorldService_CharacterManager);
     RegisterService(&CreateOnHeap<ProximityList>, EWorldService_ProximityList);
     RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);
     RegisterService(&CreateOnHeap<TrafficLightLamps>, EWorldService_TrafficLightLamps);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/app/WeaponFire.h"
 #include "control/input/InputActionDomain.h"
 #include "core/input/InputBinding.h"
@@ -35,14 +35,15 @@ public:
     virtual void Shutdown() = 0;
 };
 
-/// The characters of the level, stepped at 30 Hz and drawn. Service 114.
-class CharacterManager
+/// The characters of the level, stepped at 30 Hz and drawn. Service 114; the characters' manager
+/// is the one.
+class CharacterManagerService
 {
 public:
-    virtual ~CharacterManager() = default;
-    virtual void Initialise() {}
-    virtual void Update() {}
-    virtual void Draw(RenderView&) {}
+    virtual ~CharacterManagerService() = default;
+    virtual void Initialise() = 0;
+    virtual void Update() = 0;
+    virtual void Draw(RenderView&) = 0;
 };
 
 /// The player object as the world frame reaches it: its character, its place and its step. The
@@ -52,7 +53,7 @@ class PlayerObject : public PositionedObject
 {
 public:
     virtual ~PlayerObject() = default;
-    virtual Character* GetCharacter() { return nullptr; }
+    virtual CharacterInterface* GetCharacter() { return nullptr; }
     /// The player's controls act (cut scenes and scripted moves take them away).
     virtual bool IsControlEnabled() const { return true; }
     virtual float GetStartingHealth() const { return 1.0f; }
@@ -190,6 +191,8 @@ public:
     virtual void Update(RoadNetwork*) {}
     virtual void OnPlayerDead() {}
     virtual void OnPlayerOutOfPlay() {}
+    /// The zone value at a position (above 0: a special area). Least: none.
+    virtual float GetZoneValue(const Vector4& /*position*/, int32_t /*kind*/) const { return 0.0f; }
     virtual PoliceUnit* GetArmedUnit() { return nullptr; }
     /// A contact between two entities, heard once from each side.
     virtual void ReportEntityContact(void* /*entity*/, void* /*other*/, const Vector4& /*impulse*/) {}
@@ -275,7 +278,7 @@ public:
 
 TAMSOL_SERVICE_TYPE(EWorldService_AllVehiclesProvider, AllVehiclesProvider);
 TAMSOL_SERVICE_TYPE(EWorldService_AnimationSystem, AnimationService);
-TAMSOL_SERVICE_TYPE(EWorldService_CharacterManager, CharacterManager);
+TAMSOL_SERVICE_TYPE(EWorldService_CharacterManager, CharacterManagerService);
 TAMSOL_SERVICE_TYPE(EWorldService_HazardRegistry, HazardRegistry);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionVehicleProvider, MissionVehicleProvider);
 TAMSOL_SERVICE_TYPE(EWorldService_PedestrianManager, PedestrianManager);

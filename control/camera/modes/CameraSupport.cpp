@@ -45,7 +45,7 @@ TrackingCamera* CreateVehicleCamera(VehicleBody& vehicle, const TrackingCameraVa
     return camera;
 }
 
-TrackingCamera* CreateCharacterCamera(Character& character, const Vector4& position, const Vector4& forward,
+TrackingCamera* CreateCharacterCamera(CharacterInterface& character, const Vector4& position, const Vector4& forward,
                                       const TrackingCameraValues& values)
 {
     const Vector4 placed = PlaceCameraWithCollision(position, forward, Vector4{0.0f, 0.0f, 0.0f, 0.0f},

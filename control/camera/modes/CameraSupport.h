@@ -2,7 +2,7 @@
 
 #include "core/maths/Vector4.h"
 
-class Character;
+class CharacterInterface;
 class TrackingCamera;
 class VehicleBody;
 
@@ -25,7 +25,7 @@ Vector4 PlaceCameraWithCollision(const Vector4& target, const Vector4& preferred
 /// no mode could be made. The caller owns it (DeleteObject).
 TrackingCamera* CreateVehicleCamera(VehicleBody& vehicle, const TrackingCameraValues& values);
 /// A character tracking camera (type 84) 8 units from the character.
-TrackingCamera* CreateCharacterCamera(Character& character, const Vector4& position, const Vector4& forward,
+TrackingCamera* CreateCharacterCamera(CharacterInterface& character, const Vector4& position, const Vector4& forward,
                                       const TrackingCameraValues& values);
 
 /// How far the point lies below the water surface plus 0.7 (0 above it, and where there is no water).

@@ -4,7 +4,7 @@
 #include "control/camera/modes/CameraProbe.h"
 #include "control/camera/modes/CameraViewParameters.h"
 #include "control/camera/modes/VehicleCameraData.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/maths/MathsConstants.h"
 #include "vehicles/bodies/TankTurret.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -69,7 +69,7 @@ int32_t& CloseChaseCamera::RoofCounter()
     return s_closeChaseRoofCounter;
 }
 
-void ChaseCamera::Attach(Character* character, int32_t controller, float spinRate)
+void ChaseCamera::Attach(CharacterInterface* character, int32_t controller, float spinRate)
 {
     m_character = character;
     m_vehicle = character != nullptr ? character->GetCurrentVehicle() : nullptr;
@@ -115,7 +115,7 @@ void ChaseCamera::Update()
 
     if (VehicleCameraData::GetControlScheme(vehicle) == VehicleCameraData::kTankControlScheme)
         m_look.Update(nullptr, true);
-    else if (m_character != nullptr && m_character->GetState() == Character::EState_Seated)
+    else if (m_character != nullptr && m_character->GetState() == ECharacterState_Seated)
         m_look.Update(m_controls.get(), false);
 
     Matrix44 matrix;
@@ -149,15 +149,15 @@ void ChaseCamera::Update()
     const Vector4 velocity = VehicleCameraData::GetVelocity(vehicle);
     UpdateHeight(vehicle, position, velocity);
 
-    const float aim = m_character != nullptr && (m_character->IsAimingFromSeat() || m_character->IsAimingFromSeatAlt())
-                          ? kOccupantAim
-                          : 0.0f;
+    const float aim =
+        m_character != nullptr && (m_character->IsAiming() || m_character->IsWeaponRaised()) ? kOccupantAim : 0.0f;
     m_occupantBlendA += (aim - m_occupantBlendA) * kBlendRateA;
     m_occupantBlendB += (aim - m_occupantBlendB) * kBlendRateB;
     Matrix44 frame = m_follower.GetFrame();
     if (VehicleCameraData::GetDynamicsType(vehicle) != VehicleCameraData::kMotorbikeDynamics && m_character != nullptr)
     {
-        const Vector4 eye = m_character->GetEyePointAt(1.0f);
+        Vector4 eye{0.0f, 0.0f, 0.0f, 1.0f};
+        m_character->GetEyePointAt(eye, 1.0f);
         frame.m_rows[3].x += m_occupantBlendA * (eye.x - position.x);
         frame.m_rows[3].z += m_occupantBlendA * (eye.z - position.z);
     }

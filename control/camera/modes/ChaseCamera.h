@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-class Character;
+class CharacterInterface;
 class VehicleBody;
 
 /// The chase camera behind the player's vehicle: its distance, height and field of view come from
@@ -30,7 +30,7 @@ public:
     ~ChaseCamera() override;
 
     /// Follows the character's current vehicle; controller −1 makes no look controls.
-    virtual void Attach(Character* character, int32_t controller, float spinRate);
+    virtual void Attach(CharacterInterface* character, int32_t controller, float spinRate);
 
     void GetMatrix(Matrix44& out) const override;
     void Update() override;
@@ -61,7 +61,7 @@ private:
     AnchorFollower m_follower;
     CameraRig m_rig;
     std::unique_ptr<CameraLookControls> m_controls;
-    Character* m_character = nullptr;
+    CharacterInterface* m_character = nullptr;
     VehicleBody* m_vehicle = nullptr;
     float m_spinAngle = 0.0f;
     float m_spinRate = 0.0f;

@@ -18,12 +18,12 @@ void HeldCamera::ApplyToView(CameraViewParameters& view)
     view.m_viewMatrix = m_matrix;
 }
 
-void OnFootCamera::Attach(Character* /*character*/, float /*ignored*/, bool /*snap*/)
+void OnFootCamera::Attach(CharacterInterface* /*character*/, float /*ignored*/, bool /*snap*/)
 {
     Hold(CurrentCameraMatrix());
 }
 
-void DeathCamera::Attach(Character* /*character*/, float /*ignored*/, bool /*killed*/)
+void DeathCamera::Attach(CharacterInterface* /*character*/, float /*ignored*/, bool /*killed*/)
 {
     Hold(CurrentCameraMatrix());
 }

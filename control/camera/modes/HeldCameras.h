@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class Character;
+class CharacterInterface;
 class VehicleBody;
 
 /// A camera that holds the matrix it was attached with: the least form of the on-foot, death,
@@ -27,14 +27,14 @@ private:
 class OnFootCamera final : public HeldCamera
 {
 public:
-    void Attach(Character* character, float ignored, bool snap);
+    void Attach(CharacterInterface* character, float ignored, bool snap);
 };
 
 /// Type 80.
 class DeathCamera final : public HeldCamera
 {
 public:
-    void Attach(Character* character, float ignored, bool killed);
+    void Attach(CharacterInterface* character, float ignored, bool killed);
 };
 
 /// Type 78.

@@ -9,7 +9,7 @@
 #include "control/camera/modes/ScriptedCameras.h"
 #include "control/camera/modes/VehicleCameraData.h"
 #include "control/input/InputActionDomain.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/app/DrawModeHolder.h"
 #include "core/app/GameSpeed.h"
 #include "core/input/InputActions.h"
@@ -33,6 +33,8 @@
 
 namespace
 {
+/// The seat state of a character that died in its seat (a ride controller played the clip).
+constexpr int32_t kDeadInSeatState = 5;
 /// Renderer parameters of the speed effect and the sway.
 constexpr int32_t kSwayParameter = 19;
 constexpr int32_t kGlareSizeParameter = 20;
@@ -331,7 +333,7 @@ void MainCamera::Update()
     m_keepThrillToggle = false;
 
     PlayerObject* const player = GetPlayer();
-    Character* const character = player != nullptr ? player->GetCharacter() : nullptr;
+    CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
     if (character != nullptr)
     {
         if (m_nitro.GetPointCount() != 0 && character->GetCurrentVehicle() == nullptr)
@@ -351,7 +353,8 @@ void MainCamera::Update()
             m_swayTarget = 0.0f;
         }
 
-        const bool dead = (character->IsDead() && character->IsDying()) || character->GetRideDeathFlag();
+        const bool dead =
+            (character->IsDead() && character->IsTakenDown()) || character->GetSeatState() == kDeadInSeatState;
         if (dead && m_modeType != ECameraModeType_Death)
         {
             UpdateDeath(*character);
@@ -373,7 +376,7 @@ void MainCamera::Update()
         m_thrillToggle = false;
 }
 
-void MainCamera::UpdateDeath(Character& character)
+void MainCamera::UpdateDeath(CharacterInterface& character)
 {
     m_blendCounter = 0;
     m_blendLength = 0;
@@ -392,7 +395,7 @@ void MainCamera::UpdateDeath(Character& character)
         m_playerMode->Update();
 }
 
-void MainCamera::UpdateOnFoot(Character& character)
+void MainCamera::UpdateOnFoot(CharacterInterface& character)
 {
     if (character.GetCurrentVehicle() == nullptr)
     {
@@ -416,10 +419,10 @@ void MainCamera::UpdateOnFoot(Character& character)
     m_snap = false;
 }
 
-void MainCamera::UpdateVehicle(PlayerObject& player, Character& character, int32_t state)
+void MainCamera::UpdateVehicle(PlayerObject& player, CharacterInterface& character, int32_t state)
 {
     VehicleBody* const vehicle = character.GetCurrentVehicle();
-    if (m_thrillPressure != 0.0f && state != Character::EState_MovementOnlyA && player.IsControlEnabled() &&
+    if (m_thrillPressure != 0.0f && state != ECharacterState_GettingOut && player.IsControlEnabled() &&
         ThrillCamera::CanStartBeside(vehicle))
     {
         m_thrillState = 1;
@@ -453,8 +456,8 @@ void MainCamera::UpdateVehicle(PlayerObject& player, Character& character, int32
 
     if (m_playerMode != nullptr &&
         (m_modeType != m_vehiclePreference || trailerChanged || m_modeVehicle != vehicle ||
-         state == Character::EState_MovementOnlyA) &&
-        !(state == Character::EState_MovementOnlyA && m_modeType == ECameraModeType_Chase))
+         state == ECharacterState_GettingOut) &&
+        !(state == ECharacterState_GettingOut && m_modeType == ECameraModeType_Chase))
         StartSwitch();
 
     if (m_playerMode == nullptr)
@@ -465,10 +468,10 @@ void MainCamera::UpdateVehicle(PlayerObject& player, Character& character, int32
         m_playerMode->Update();
 }
 
-void MainCamera::MakeVehicleMode(Character& character, VehicleBody& vehicle, int32_t state, bool changePressed)
+void MainCamera::MakeVehicleMode(CharacterInterface& character, VehicleBody& vehicle, int32_t state, bool changePressed)
 {
     int32_t type = m_vehiclePreference;
-    if (state == Character::EState_MovementOnlyA)
+    if (state == ECharacterState_GettingOut)
     {
         if (m_modeType == ECameraModeType_Chase)
             return;
@@ -535,7 +538,7 @@ void MainCamera::UpdateSpeedTarget(VehicleBody& vehicle, bool nitro)
     }
 }
 
-void MainCamera::UpdateThrill(Character& character)
+void MainCamera::UpdateThrill(CharacterInterface& character)
 {
     VehicleBody* const vehicle = character.GetCurrentVehicle();
     if (character.GetState() == 1 || vehicle == nullptr)
@@ -634,7 +637,7 @@ CameraViewResult MainCamera::ComputeView()
     Matrix44 viewMatrix = m_worldMatrix;
 
     PlayerObject* const player = GetPlayer();
-    Character* const character = player != nullptr ? player->GetCharacter() : nullptr;
+    CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
     VehicleBody* const vehicle = character != nullptr ? character->GetCurrentVehicle() : nullptr;
     const bool speedEffects = CameraProfile::Get().AreSpeedEffectsOn();
     if (vehicle != nullptr)

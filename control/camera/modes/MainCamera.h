@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class Character;
+class CharacterInterface;
 class DrawModeHolder;
 class PlayerObject;
 class PositionedObject;
@@ -95,11 +95,11 @@ private:
     void ReadViewActions();
     void StartSwitch();
     void DeletePlayerMode();
-    void UpdateDeath(Character& character);
-    void UpdateOnFoot(Character& character);
-    void UpdateVehicle(PlayerObject& player, Character& character, int32_t state);
-    void UpdateThrill(Character& character);
-    void MakeVehicleMode(Character& character, VehicleBody& vehicle, int32_t state, bool changePressed);
+    void UpdateDeath(CharacterInterface& character);
+    void UpdateOnFoot(CharacterInterface& character);
+    void UpdateVehicle(PlayerObject& player, CharacterInterface& character, int32_t state);
+    void UpdateThrill(CharacterInterface& character);
+    void MakeVehicleMode(CharacterInterface& character, VehicleBody& vehicle, int32_t state, bool changePressed);
     void UpdateSpeedTarget(VehicleBody& vehicle, bool nitro);
     void AddWhiteFlash();
     void RestoreDrawMode();
@@ -116,7 +116,7 @@ private:
     CameraMode* m_overrideMode = nullptr;
     const PositionedObject* m_target = nullptr;
     VehicleBody* m_modeVehicle = nullptr;
-    Character* m_modeCharacter = nullptr;
+    CharacterInterface* m_modeCharacter = nullptr;
     DrawModeHolder* m_heldDrawMode = nullptr;
     int32_t m_savedDrawMode = 0;
     int32_t m_modeType = ECameraModeType_None;

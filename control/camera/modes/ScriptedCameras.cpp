@@ -2,7 +2,7 @@
 
 #include "control/camera/modes/CameraViewParameters.h"
 #include "control/camera/modes/VehicleCameraData.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/input/CameraMoveInputDescriber.h"
 #include "core/input/InputActions.h"
 #include "core/input/InputContext.h"
@@ -147,7 +147,7 @@ Vector4 TrackingCamera::GetTargetPoint() const
 {
     Vector4 point{0.0f, 0.0f, 0.0f, 1.0f};
     if (m_character != nullptr)
-        point = m_character->GetCentrePoint();
+        m_character->GetCentrePoint(point);
     else if (m_target != nullptr)
         point = m_target->GetPositionValue();
     point.y += m_heightOffset;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class Character;
+class CharacterInterface;
 class DrawModeHolder;
 class InputContext;
 class PositionedObject;
@@ -69,7 +69,7 @@ public:
     void Setup(const Vector4& position, const PositionedObject* target, float zoom, float effect, float gameSpeed,
                float heightOffset, DrawModeHolder* drawModeObject, int32_t drawMode, int32_t period);
     /// The character's centre point is the target (84).
-    void SetCharacterTarget(const Character* character) { m_character = character; }
+    void SetCharacterTarget(const CharacterInterface* character) { m_character = character; }
 
     void GetMatrix(Matrix44& out) const override { out = m_current; }
     void Update() override;
@@ -87,7 +87,7 @@ private:
     Matrix44 m_previous = Matrix44::Identity();
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     const PositionedObject* m_target = nullptr;
-    const Character* m_character = nullptr;
+    const CharacterInterface* m_character = nullptr;
     float m_heightOffset = 0.0f;
     float m_fieldOfView = 1.0f;
     float m_previousFieldOfView = 1.0f;

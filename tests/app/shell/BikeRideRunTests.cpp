@@ -1,8 +1,9 @@
 // The demo game run with the demo motorbike ridden by scripted control records: away from its stand
 // north of the start, ten seconds round a circle, then at full throttle south across the ring road
 // into the wall of the tower beyond it, which throws the rider off; the bike then comes to lie still.
+#include "tests/support/characters/IdleCharacter.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/HandlingBlock.h"
 #include "vehicles/dynamics/MotorbikeDynamics.h"
@@ -36,10 +37,10 @@ constexpr int kBikeCircleSettleSteps = 120;
 int s_bikeCrashSounds = 0;
 
 /// The rider the script seats on the bike: he hears how his ride ends.
-class BikeRunRider final : public Character
+class BikeRunRider final : public IdleCharacter
 {
 public:
-    void OnRideEvent(int32_t event, int32_t a, int32_t b) override
+    void RequestVehicleAction(int32_t event, int32_t a, int32_t b) override
     {
         ++m_events;
         m_lastEvent = event;

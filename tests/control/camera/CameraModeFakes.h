@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tests/support/characters/IdleCharacter.h"
 #include "control/camera/modes/CameraProbe.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/app/DrawModeHolder.h"
 #include "core/maths/Matrix44.h"
 #include "core/registry/ObjectPool.h"
@@ -64,17 +65,17 @@ public:
 };
 
 /// The player's character as the camera asks about it.
-class CameraFakeCharacter : public Character
+class CameraFakeCharacter : public IdleCharacter
 {
 public:
     bool IsDead() const override { return m_dead; }
-    bool IsDying() const override { return m_dead; }
+    bool IsTakenDown() const override { return m_dead; }
     int32_t GetState() const override { return m_state; }
     VehicleBody* GetCurrentVehicle() const override { return m_vehicle; }
-    Vector4 GetEyePointAt(float) const override { return m_eye; }
+    void GetEyePointAt(Vector4& out, float) const override { out = m_eye; }
 
     bool m_dead = false;
-    int32_t m_state = Character::EState_Seated;
+    int32_t m_state = ECharacterState_Seated;
     VehicleBody* m_vehicle = nullptr;
     Vector4 m_eye{0.0f, 1.5f, 0.0f, 1.0f};
 };
@@ -82,8 +83,8 @@ public:
 class CameraFakePlayer : public PlayerObject
 {
 public:
-    Character* GetCharacter() override { return m_character; }
-    Character* m_character = nullptr;
+    CharacterInterface* GetCharacter() override { return m_character; }
+    CharacterInterface* m_character = nullptr;
 };
 
 /// A world of walls (planes that stop rays crossing them from the front) and a flat ground, that

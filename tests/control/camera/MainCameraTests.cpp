@@ -120,7 +120,7 @@ TEST_F(MainCameraTest, LeavingTheCarBlendsToTheNewModeOverSixtySteps)
     Run(5);
     EXPECT_EQ(m_camera->GetModeType(), 74);
     const Matrix44 from = m_camera->GetMatrix();
-    m_character.m_state = Character::EState_OnFoot;
+    m_character.m_state = ECharacterState_OnFoot;
     m_character.m_vehicle = nullptr;
     m_camera->Update();
     EXPECT_EQ(m_camera->GetModeType(), 79);
@@ -205,7 +205,7 @@ TEST_F(MainCameraTest, WithAnOverrideSwitchesAreImmediateAndTheSpeedColourIsSent
         void ApplyToView(CameraViewParameters&) override {}
     } still;
     m_camera->SetOverrideMode(&still, 0);
-    m_character.m_state = Character::EState_OnFoot;
+    m_character.m_state = ECharacterState_OnFoot;
     m_character.m_vehicle = nullptr;
     m_parameters.m_sent.clear();
     m_camera->Update();

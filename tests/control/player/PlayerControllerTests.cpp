@@ -58,7 +58,7 @@ public:
     }
     void StartBlackFade(float seconds) override { m_fades.push_back(seconds); }
     void ResetCamera() override { ++m_cameraResets; }
-    void PlayRecoveryCue(Character&) override { ++m_cues; }
+    void PlayRecoveryCue(CharacterInterface&) override { ++m_cues; }
     bool IsNightTime() override { return m_night; }
     float GetNightTimeLighting() override { return m_nightLighting; }
 };
@@ -84,7 +84,7 @@ protected:
     {
         m_vehicle.m_definition = &m_definitions.OfClass(1);
         m_character.m_vehicle = &m_vehicle;
-        m_character.m_state = Character::EState_Seated;
+        m_character.m_state = ECharacterState_Seated;
         Start();
     }
 
@@ -296,14 +296,14 @@ TEST_F(PlayerControllerFixture, CharacterEventsSwitchBetweenVehicleAndFootModes)
 
     m_vehicle.m_definition = &m_definitions.OfClass(11);
     m_character.m_vehicle = &m_vehicle;
-    m_character.m_state = Character::EState_Seated;
+    m_character.m_state = ECharacterState_Seated;
     m_controller->OnCharacterEvent(4, 0, 0, &m_character);
     ASSERT_NE(m_controller->GetVehicleController(), nullptr);
     EXPECT_FALSE(m_character.m_weaponsAllowed) << "no weapons in a class-11 vehicle";
 
     m_controller->OnCharacterEvent(2, 0, 0, &m_character);
     EXPECT_EQ(m_controller->GetVehicleController(), nullptr);
-    m_character.m_state = Character::EState_OnFoot;
+    m_character.m_state = ECharacterState_OnFoot;
     m_controller->OnCharacterEvent(5, 0, 0, &m_character);
     EXPECT_FALSE(m_controller->IsInVehicleMode());
     EXPECT_TRUE(m_character.m_weaponsAllowed) << "restored on foot";
@@ -345,7 +345,7 @@ class PlayerObjectTestActor final : public PlayerActor
 {
 public:
     explicit PlayerObjectTestActor(PlayerTestCharacter& character) : m_character(character) {}
-    Character* GetCharacter() override { return &m_character; }
+    CharacterInterface* GetCharacter() override { return &m_character; }
     const PositionedObject& GetPlace() const override { return m_place; }
 
     class Place final : public PositionedObject

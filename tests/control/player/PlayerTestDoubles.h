@@ -3,9 +3,10 @@
 // Fakes for the player's tests: the in-game actions with states the test sets, the object pools
 // the player's objects come from, a vehicle that records the controls it is given and a character
 // that sits in it or stands on foot.
+#include "tests/support/characters/IdleCharacter.h"
 #include "control/input/InputActionDomain.h"
 #include "control/player/PlayerObjectTypes.h"
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectPoolIds.h"
@@ -108,10 +109,10 @@ public:
 };
 
 /// A character whose state, place and vehicle the test sets; it records what it is asked to do.
-class PlayerTestCharacter final : public Character
+class PlayerTestCharacter final : public IdleCharacter
 {
 public:
-    int32_t m_state = EState_OnFoot;
+    int32_t m_state = ECharacterState_OnFoot;
     float m_speed = 0.0f;
     float m_health = 1.0f;
     Matrix44 m_matrix = Matrix44::Identity();
@@ -135,9 +136,9 @@ public:
         m_matrix = matrix;
         ++m_matrixWrites;
     }
-    void PlaceAt(const Vector4& position, float, int32_t, int32_t) override
+    void PlaceAt(const CharacterFootSpawn& spawn) override
     {
-        m_matrix.m_rows[3] = position;
+        m_matrix.m_rows[3] = spawn.m_position;
         ++m_placements;
     }
     VehicleBody* GetCurrentVehicle() const override { return m_vehicle; }
@@ -150,8 +151,12 @@ public:
     void SetWeaponsAllowed(bool allowed) override { m_weaponsAllowed = allowed; }
     void SetTurnLimit(float limit) override { m_turnLimit = limit; }
     void StepTurn(float heading) override { m_turns.push_back(heading); }
-    void SetListener(CharacterListener* listener) override { m_listener = listener; }
-    CharacterListener* GetListener() const override { return m_listener; }
+    void AddListener(CharacterListener* listener) override { m_listener = listener; }
+    void RemoveListener(CharacterListener* listener) override
+    {
+        if (m_listener == listener)
+            m_listener = nullptr;
+    }
 
     void PlaceAtHeight(float y) { m_matrix.m_rows[3] = Vector4{10.0f, y, 20.0f, 1.0f}; }
 };

@@ -178,7 +178,7 @@ TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
     EXPECT_EQ(requests[4].m_id, 2);
     for (const LeastSpooler::Request& request : requests)
         EXPECT_EQ(request.m_mode, 1);
-    const CharacterModelRoster* roster = GetService<CharacterModelRoster>(EService_CharacterModelRoster);
+    const CharacterRosterService* roster = GetService<CharacterRosterService>(EService_CharacterModelRoster);
     ASSERT_NE(roster, nullptr);
     EXPECT_EQ(roster->GetEra(), GetParam().m_era);
     EXPECT_EQ(roster->GetPlayerCharacterType(), GetParam().m_player);

@@ -1,5 +1,6 @@
 // The session's checks of each game tick: distance milestones, the money reward and its hold, the
 // era switch, and pause and map input with every case that blocks it.
+#include "tests/support/characters/IdleCharacter.h"
 #include "control/camera/ScreenFade.h"
 #include "game/session/SessionMilestones.h"
 #include "tests/game/session/SessionFixture.h"
@@ -214,7 +215,7 @@ TEST_F(SessionChecksTest, AMapCloseRequestClosesTheMap)
 namespace
 {
 /// A human player whose character is dead.
-class DeadCharacter final : public Character
+class DeadCharacter final : public IdleCharacter
 {
 public:
     bool IsDead() const override { return true; }
@@ -223,7 +224,7 @@ public:
 class DeadPlayer final : public PlayerObject
 {
 public:
-    Character* GetCharacter() override { return &m_character; }
+    CharacterInterface* GetCharacter() override { return &m_character; }
     DeadCharacter m_character;
 };
 

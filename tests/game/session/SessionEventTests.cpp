@@ -1,5 +1,6 @@
 // The events of play as the session controller hears them, one row per event; and the
 // mission-failed page, deferred while the pause menu is open, with its death penalty.
+#include "tests/support/characters/IdleCharacter.h"
 #include "control/camera/ScreenFade.h"
 #include "core/app/CompositeGameState.h"
 #include "game/flow/FlowTargets.h"
@@ -178,7 +179,7 @@ protected:
     void Die() { Post("playerdead"); }
 };
 
-class DyingCharacter final : public Character
+class DyingCharacter final : public IdleCharacter
 {
 public:
     bool IsDead() const override { return m_dead; }
@@ -188,7 +189,7 @@ public:
 class DyingPlayer final : public PlayerObject
 {
 public:
-    Character* GetCharacter() override { return &m_character; }
+    CharacterInterface* GetCharacter() override { return &m_character; }
     DyingCharacter m_character;
 };
 } // namespace

@@ -95,11 +95,11 @@ public:
     VehicleDefinition* GetDefinition() const override { return m_definition; }
     VehicleDynamics* GetDynamics() const override { return m_dynamics; }
     void FillStatus(VehicleStatus&) override {}
-    void SetOccupantAtWheel(Character*, int32_t) override {}
-    Character* GetOccupantAtWheel() const override { return nullptr; }
-    bool AddPassenger(Character*, int32_t) override { return false; }
-    bool RemovePassenger(Character*) override { return false; }
-    int32_t GetPassengers(std::span<Character*>, int32_t) const override { return 0; }
+    void SetOccupantAtWheel(CharacterInterface*, int32_t) override {}
+    CharacterInterface* GetOccupantAtWheel() const override { return nullptr; }
+    bool AddPassenger(CharacterInterface*, int32_t) override { return false; }
+    bool RemovePassenger(CharacterInterface*) override { return false; }
+    int32_t GetPassengers(std::span<CharacterInterface*>, int32_t) const override { return 0; }
     void SetLightsOff(bool) override {}
     float GetDamageLevel(bool) override { return 0.0f; }
     int32_t GetCondition() override { return 0; }

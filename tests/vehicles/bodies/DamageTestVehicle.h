@@ -3,7 +3,8 @@
 // The parts test car made to burn, with recording stand-ins for what a vehicle's damage reaches:
 // the weapon fire, the effects manager, the vehicle system's generator, the player's rewards and
 // the characters in it. For the fire, wheel and wreck tests.
-#include "core/app/Character.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "core/app/CharacterInterface.h"
 #include "core/app/PlayerRewardQuery.h"
 #include "core/app/WeaponFire.h"
 #include "core/maths/RandomGenerator.h"
@@ -143,10 +144,10 @@ public:
 };
 
 /// A character that records the vehicle harm it takes.
-class HarmRecordingCharacter final : public Character
+class HarmRecordingCharacter final : public IdleCharacter
 {
 public:
-    void TakeVehicleHarm(float amount, VehicleBody* vehicle) override
+    void TakeVehicleHit(float amount, VehicleBody* vehicle) override
     {
         m_amounts.push_back(amount);
         m_vehicles.push_back(vehicle);

@@ -1,4 +1,5 @@
-#include "core/app/Character.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "core/app/CharacterInterface.h"
 #include "physics/dynamics/ArticulationLink.h"
 #include "physics/world/BodyPool.h"
 #include "physics/world/ContactReport.h"
@@ -28,15 +29,15 @@ std::string ImpactResponseCaseName(const testing::TestParamInfo<Case>& info)
 }
 
 /// A character that records the vehicle harm it takes.
-class ImpactHarmRecorder final : public Character
+class ImpactHarmRecorder final : public IdleCharacter
 {
 public:
-    void TakeVehicleHarm(float amount, VehicleBody* vehicle) override
+    void TakeVehicleHit(float amount, VehicleBody* vehicle) override
     {
         m_harms.push_back(amount);
         m_vehicle = vehicle;
     }
-    int32_t GetStateWord() const override { return m_stateWord; }
+    int32_t GetValuePair() const override { return m_stateWord; }
 
     std::vector<float> m_harms;
     VehicleBody* m_vehicle = nullptr;

@@ -1,6 +1,7 @@
 // The standard vehicle's operations that sounds, the HUD, the AI and the other subsystems call: the
 // status record, paint, passengers, part and glass messages, the overlap query.
-#include "core/app/Character.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "core/app/CharacterInterface.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorldService.h"
@@ -19,11 +20,11 @@
 
 namespace
 {
-class OperationsTestCharacter final : public Character
+class OperationsTestCharacter final : public IdleCharacter
 {
 public:
     explicit OperationsTestCharacter(int32_t seat = -1) : m_seat(seat) {}
-    int32_t GetSeat() const override { return m_seat; }
+    int32_t GetSeatType() const override { return m_seat; }
 
 private:
     int32_t m_seat;
@@ -146,7 +147,7 @@ TEST_F(VehicleOperationsFixture, ASeventhPassengerIsRefusedAndRemovalMovesTheLas
         EXPECT_TRUE(three.RemovePassenger(&characters[size_t(i)]));
     EXPECT_FALSE(three.RemovePassenger(&characters[5])) << "no longer listed";
     EXPECT_TRUE(three.RemovePassenger(&characters[0]));
-    std::array<Character*, 6> listed{};
+    std::array<CharacterInterface*, 6> listed{};
     EXPECT_EQ(three.GetPassengers(listed, 6), 2);
     EXPECT_EQ(listed[0], &characters[2]) << "the last entry moved into the first";
     EXPECT_EQ(listed[1], &characters[1]);

@@ -1,4 +1,5 @@
-#include "core/app/Character.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "core/app/CharacterInterface.h"
 #include "core/maths/QuickRandom.h"
 #include "physics/world/PhysicsBody.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
@@ -106,7 +107,7 @@ public:
     StandardVehicleLenderScope& operator=(const StandardVehicleLenderScope&) = delete;
 };
 
-class StandardVehicleTestCharacter final : public Character
+class StandardVehicleTestCharacter final : public IdleCharacter
 {
 public:
     bool m_dead = false;

@@ -1,4 +1,5 @@
-#include "core/app/Character.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "core/app/CharacterInterface.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
@@ -123,7 +124,7 @@ public:
     void Add(const Vector4&, float, const Vector4&, float) override { ++m_glows; }
 };
 
-class CarDrawCharacter final : public Character
+class CarDrawCharacter final : public IdleCharacter
 {
 };
 

@@ -325,7 +325,7 @@ TEST_F(CarControlsTest, AParkedCarWithALostWheelAndNobodyInsideHoldsItsHandbrake
     Drive(Controls(0.0f), 12);
     EXPECT_TRUE(car.IsHandbrakeOn());
 
-    Character driver;
+    IdleCharacter driver;
     m_body.m_driver = &driver;
     ASSERT_TRUE(car.ApplyControls(Controls(0.5f)));
     EXPECT_FALSE(car.IsHandbrakeOn()) << "a driver's controls release it";

@@ -3,7 +3,8 @@
 // The demo car on its own wheels in the game's physics world over flat ground: a body the test
 // steers (physics level, lost wheels, damage, occupants), the world step as the vehicle system runs
 // it (controls, the car's step, the physics step).
-#include "core/app/Character.h"
+#include "core/app/CharacterInterface.h"
+#include "tests/support/characters/IdleCharacter.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldHooks.h"
@@ -29,8 +30,8 @@ class DrivingTestBody : public LeastVehicleBody
 public:
     bool m_lost[8] = {};
     float m_damage = 0.0f;
-    Character* m_driver = nullptr;
-    std::vector<Character*> m_passengers;
+    CharacterInterface* m_driver = nullptr;
+    std::vector<CharacterInterface*> m_passengers;
 
     void GetMatrix(Matrix44& out) const override
     {
@@ -41,11 +42,11 @@ public:
     bool IsWheelLost(int32_t wheel) const override { return wheel >= 0 && wheel < 8 && m_lost[wheel]; }
     float GetDamage() override { return m_damage; }
     float GetDamageLevel(bool) override { return m_damage; }
-    Character* GetOccupantAtWheel() const override { return m_driver; }
-    int32_t GetPassengers(std::span<Character*> out, int32_t max) const override
+    CharacterInterface* GetOccupantAtWheel() const override { return m_driver; }
+    int32_t GetPassengers(std::span<CharacterInterface*> out, int32_t max) const override
     {
         int32_t count = 0;
-        for (Character* passenger : m_passengers)
+        for (CharacterInterface* passenger : m_passengers)
         {
             if (count >= max || count >= int32_t(out.size()))
                 break;

@@ -1,6 +1,7 @@
 // The car's sub-step on flat ground: top speed drag, the handbrake against the throttle, the
 // take-off impulse, sinking, the stuck and upside-down timers, and handling values that must not
 // divide by zero.
+#include "tests/support/characters/IdleCharacter.h"
 #include "tests/vehicles/dynamics/CarDrivingFixture.h"
 
 #include <limits>
@@ -14,7 +15,7 @@ constexpr float kSubStepWaterHeight = 2.0f;
 
 int s_subStepBursts = 0;
 Vector4 s_subStepBurstPoint;
-std::vector<Character*> s_subStepKilled;
+std::vector<CharacterInterface*> s_subStepKilled;
 
 bool SubStepDeepWater(const Vector4& /*point*/, float& outHeight)
 {
@@ -28,18 +29,18 @@ void SubStepBurst(const Vector4& point)
     s_subStepBurstPoint = point;
 }
 
-void SubStepKill(Character* occupant)
+void SubStepKill(CharacterInterface* occupant)
 {
     s_subStepKilled.push_back(occupant);
 }
 
-class SubStepCharacter final : public Character
+class SubStepCharacter final : public IdleCharacter
 {
 public:
     bool m_player = false;
     bool m_dead = false;
     bool IsDead() const override { return m_dead; }
-    bool IsPlayerCharacter() const override { return m_player; }
+    int32_t GetList() const override { return m_player ? 0 : 5; }
 };
 
 /// Installs seams for one test and restores the least ones.

@@ -2,7 +2,8 @@
 
 // The demo motorbike on its two wheels in the game's physics world over flat ground, with the
 // tests' hand on the rider's inputs, and a rider who records what the bike tells him.
-#include "core/app/Character.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "core/app/CharacterInterface.h"
 #include "tests/vehicles/dynamics/CarDrivingFixture.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/HandlingBlock.h"
@@ -40,7 +41,7 @@ struct MotorbikeTestAccess
 };
 
 /// A rider who keeps every ride event he is told.
-class RecordingRider : public Character
+class RecordingRider : public IdleCharacter
 {
 public:
     struct Event
@@ -49,7 +50,7 @@ public:
         int32_t m_a;
         int32_t m_b;
     };
-    void OnRideEvent(int32_t event, int32_t a, int32_t b) override { m_events.push_back(Event{event, a, b}); }
+    void RequestVehicleAction(int32_t event, int32_t a, int32_t b) override { m_events.push_back(Event{event, a, b}); }
     std::vector<Event> m_events;
 };
 

@@ -55,8 +55,8 @@ public:
         m_definition = definition;
         return SystemTestLog::Get().m_bodyInitialises;
     }
-    Character* GetOccupantAtWheel() const override { return nullptr; }
-    int32_t GetPassengers(std::span<Character*> out, int32_t max) const override
+    CharacterInterface* GetOccupantAtWheel() const override { return nullptr; }
+    int32_t GetPassengers(std::span<CharacterInterface*> out, int32_t max) const override
     {
         SystemTestLog::Get().m_passengerMax = max;
         SystemTestLog::Get().m_passengerRoom = out.size();

@@ -1,0 +1,127 @@
+// The characters' hot paths on the demo's Now clips: the character manager's drawing of 48
+// characters (their poses evaluated live, or shared from the cached poses) against the 16.7 ms
+// frame, and the worst world step, the one at phase 0 that updates all 48 of them, against the
+// 8.33 ms step. The view is not initialised, so the requests stop at its cull test: the figures are
+// the characters' own work.
+#include "characters/Character.h"
+#include "characters/CharacterManager.h"
+#include "characters/animation/CharacterModelRoster.h"
+#include "core/app/GameClock.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "render/core/RenderView.h"
+#include "bench/BenchNowAnimations.h"
+#include "bench/KeepResult.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr double kCharacterFrameSeconds = 1.0 / 60.0;
+constexpr double kCharacterStepSeconds = 1.0 / 120.0;
+constexpr int32_t kAmbientCount = 32;
+constexpr int32_t kPlayerListCount = 16;
+constexpr int32_t kBenchType = 88;
+
+/// The animation services with the demo's Now data, the roster with the demo's types resident and
+/// the manager with 48 characters standing in lists 0 and 5.
+class CharacterScene
+{
+public:
+    CharacterScene()
+    {
+        m_clock.m_interpolationFraction = 0.5f;
+        m_clock.m_worldTickCount = 0;
+        ServiceTable[EService_GameClock] = &m_clock;
+        ServiceTable[EService_CharacterModelRoster] = static_cast<CharacterRosterService*>(&m_roster);
+        m_roster.SetEra(1);
+        m_roster.OnLoaded(kBenchType, 1);
+        ServiceTable[EWorldService_CharacterManager] = static_cast<CharacterManagerService*>(m_manager.get());
+        m_manager->Initialise();
+        for (int32_t i = 0; i < kAmbientCount + kPlayerListCount; ++i)
+        {
+            CharacterFootSpawn spawn;
+            spawn.m_position = Vector4{float(i % 8) * 2.0f, 0.0f, float(i / 8) * 2.0f + 5.0f, 1.0f};
+            spawn.m_characterType = kBenchType;
+            spawn.m_list = i < kAmbientCount ? 5 : 0;
+            if (m_manager->SpawnCharacterAt(spawn) == nullptr)
+                std::abort();
+        }
+        m_view.SetFieldOfView(1.3f);
+        // One step: they stand breathing, the pose the cached drawing shares.
+        m_manager->Update();
+    }
+    ~CharacterScene()
+    {
+        // The characters give their animation players back before the players' pool goes.
+        m_manager.reset();
+        ServiceTable[EWorldService_CharacterManager] = nullptr;
+        ServiceTable[EService_CharacterModelRoster] = nullptr;
+        ServiceTable[EService_GameClock] = nullptr;
+    }
+    void SetDrawMode(int32_t mode)
+    {
+        for (const int32_t list : {0, 5})
+            for (int32_t i = 0; i < m_manager->GetList(list).m_count; ++i)
+                m_manager->GetList(list).m_characters[i]->SetDrawMode(mode);
+    }
+
+    GameClock m_clock{};
+    BenchNowAnimations m_animations;
+    CharacterModelRoster m_roster;
+    std::unique_ptr<CharacterManager> m_manager = std::make_unique<CharacterManager>();
+    RenderView m_view{0};
+};
+
+void CharacterBudgetShare(benchmark::State& state, double budgetSeconds)
+{
+    state.counters["share_of_budget"] = benchmark::Counter(double(state.iterations()) * budgetSeconds,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+static void BM_DrawOf48LiveCharacters(benchmark::State& state)
+{
+    CharacterScene scene;
+    scene.SetDrawMode(1);
+    for (auto _ : state)
+    {
+        scene.m_manager->Draw(scene.m_view);
+        ++scene.m_clock.m_worldTickCount;
+        KeepResult(scene.m_manager->GetList(5).m_characters[0]->GetLevelOfDetail());
+    }
+    CharacterBudgetShare(state, kCharacterFrameSeconds);
+}
+BENCHMARK(BM_DrawOf48LiveCharacters);
+
+static void BM_DrawOf48CachedCharacters(benchmark::State& state)
+{
+    CharacterScene scene;
+    scene.SetDrawMode(3);
+    for (auto _ : state)
+    {
+        scene.m_manager->Draw(scene.m_view);
+        ++scene.m_clock.m_worldTickCount;
+        KeepResult(scene.m_manager->GetList(5).m_characters[0]->GetLevelOfDetail());
+    }
+    CharacterBudgetShare(state, kCharacterFrameSeconds);
+}
+BENCHMARK(BM_DrawOf48CachedCharacters);
+
+static void BM_WorstWorldStepOf48Updates(benchmark::State& state)
+{
+    CharacterScene scene;
+    for (auto _ : state)
+    {
+        // No game world: every step is phase 0, the step on which all of them update.
+        scene.m_manager->Update();
+        scene.m_clock.m_worldTickCount += 4;
+        KeepResult(scene.m_manager->GetList(5).m_characters[0]->GetState());
+    }
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_WorstWorldStepOf48Updates);

@@ -1,0 +1,299 @@
+#pragma once
+
+#include "characters/CharacterBody.h"
+#include "characters/CharacterListenerNodes.h"
+#include "core/app/CharacterInterface.h"
+#include "core/app/DrawModeHolder.h"
+#include "vehicles/system/VehicleSystem.h"
+
+#include <cstdint>
+
+class RenderView;
+
+/// Answers a ground-plane position and its weight.
+class PlanePositionSource
+{
+public:
+    virtual ~PlanePositionSource() = default;
+    virtual void GetPlanePosition(float& x, float& z) const = 0;
+    virtual float GetPlaneWeight() const = 0;
+};
+
+/// Told by the vehicle system that a vehicle registered with a key goes away.
+class VehicleListener : public VehicleRemovalListener
+{
+public:
+    virtual void OnVehicleEvent(uint32_t key) = 0;
+    void OnVehicleRemoved(uint32_t key) final { OnVehicleEvent(key); }
+};
+
+/// Every person of the world (object type 71): the player on foot or in a vehicle, pedestrians,
+/// police on foot, occupants and mission actors. Made and owned by the character manager, which
+/// spawns, updates (30 Hz), draws and releases it. Its data lies in the character body, which its
+/// controllers read and write directly.
+class Character final : public CharacterInterface,
+                        public PlanePositionSource,
+                        public DrawModeHolder,
+                        public VehicleListener
+{
+public:
+    static constexpr float kStepSeconds = 0.033333335f;
+    static constexpr float kMaxHealth = 1.5f;
+    static constexpr float kDeadHealth = 0.00001f;
+    static constexpr int32_t kPlayerList = 0;
+    static constexpr int32_t kStartClipAnimation = 131;
+    /// Listener keys of the current and the linked vehicle.
+    static constexpr uint32_t kCurrentVehicleKey = 0;
+    static constexpr uint32_t kLinkedVehicleKey = 1;
+    /// The standing, crouched and seated eye and centre offsets.
+    static constexpr Vector4 kStandingEye{-0.1f, 1.7f, 0.0f, 0.0f};
+    static constexpr Vector4 kStandingCentre{0.0f, 1.3f, 0.0f, 0.0f};
+    static constexpr Vector4 kCrouchedEye{-0.1f, 0.95f, 0.0f, 0.0f};
+    static constexpr Vector4 kCrouchedCentre{0.0f, 0.6f, 0.0f, 0.0f};
+    static constexpr Vector4 kSeatedOffset{0.0f, 0.7f, 0.0f, 0.0f};
+    static constexpr Vector4 kDeadCentre{0.0f, 0.2f, 0.0f, 0.0f};
+
+    Character();
+    ~Character() override;
+    Character(const Character&) = delete;
+    Character& operator=(const Character&) = delete;
+
+    // --- CharacterInterface --------------------------------------------------------------------
+    float GetHeading() const override;
+    Vector4 GetForward() const override;
+    void GetPosition(Vector4& out) const override;
+    void GetMatrix(Matrix44& out) const override;
+    float GetSpeed() const override;
+    void GetVelocity(Vector4& out) const override;
+    float GetWidth() const override;
+    float GetLength() const override;
+    float GetHeight() const override;
+    void SpawnInVehicle(const CharacterSeatSpawn& spawn) override;
+    void SpawnAt(const CharacterFootSpawn& spawn) override;
+    void PlaceInVehicle(const CharacterSeatSpawn& spawn) override;
+    void PlaceAt(const CharacterFootSpawn& spawn) override;
+    void Release(bool clearListeners) override;
+    void Update() override;
+    void AdvanceAnimation() override;
+    void Move(float step, bool resetPrevious) override;
+    void Draw(RenderView& view, float alpha) override;
+    void SetMatrix(const Matrix44& matrix) override;
+    void SetMatrixKeepPrevious(const Matrix44& matrix) override;
+    void SetMoveDirection(const Vector4& direction, bool flag, bool flag2) override;
+    void SetCrouch(bool crouch, bool flag) override;
+    int32_t ResetToIdle() override;
+    int32_t GetHeldWeaponType() const override;
+    int32_t GetHeldWeaponModel() const override;
+    Weapon* GetHeldWeapon() const override;
+    Weapon* GetHeldWeaponAgain() const override;
+    void SetWeaponsAllowed(bool allowed) override;
+    void RequestVehicleActionAsPassenger(int32_t action, int32_t flagA, int32_t flagB) override;
+    void RequestVehicleAction(int32_t action, int32_t flagA, int32_t flagB) override;
+    void LeaveVehicle() override;
+    void SetVehicleActionsAllowed(bool allowed) override;
+    void SetTurnLimit(float limit) override;
+    void SetTurn(float fraction) override;
+    VehicleBody* GetCurrentVehicle() const override;
+    VehicleBody* GetCurrentVehicleAgain() const override;
+    VehicleBody* GetLinkedVehicle() const override;
+    VehicleBody* GetLinkedVehicleAgain() const override;
+    void GetAttachedVehicle(const PositionedObject*& out) const override;
+    void GetSelf(CharacterInterface*& out) override;
+    ScratchStack* GetCollisionCache() override;
+    bool ProbeGroundStep() override;
+    void AddListener(CharacterListener* listener) override;
+    void RemoveListener(CharacterListener* listener) override;
+    void NotifyListeners(int32_t event, int32_t seat, int32_t value) override;
+    bool IsSeated() const override;
+    bool CanAbortVehicleTransition() const override;
+    bool GetWeaponsAllowed() const override;
+    bool GetVehicleActionsAllowed() const override;
+    bool IsFadingOut() const override;
+    bool HasFadedOut() const override;
+    bool IsHoldingPose() const override;
+    bool IsBusy() const override;
+    bool HasPoseRequest() const override;
+    bool IsOnSeatPoint() const override;
+    const void* GetGroundObject() const override;
+    int32_t GetCrouchKind() const override;
+    float GetSpeedThresholdA() const override;
+    float GetSpeedThresholdB() const override;
+    float GetSpeedThresholdC() const override;
+    float GetSpeedThresholdBAgain() const override;
+    int32_t GetExitKind() const override;
+    int32_t GetRequestedVehicleAction() const override;
+    int32_t GetState() const override;
+    void GetExtraVelocity(Vector4& out) const override;
+    float GetHealth() const override;
+    void SetHealth(float health) override;
+    bool GetSeatFlagA() const override;
+    bool GetSeatFlagB() const override;
+    int32_t GetSeatType() const override;
+    int32_t GetSavedSeat() const override;
+    int32_t GetSeatState() const override;
+    int32_t GetSeatPose() const override;
+    void StepTurn(float heading) override;
+    Vector4* GetEyeOffsetTarget() override;
+    void GetEyePoint(Vector4& out) const override;
+    void GetEyePointAt(Vector4& out, float alpha) const override;
+    void GetEyePointSmoothed(Vector4& out) const override;
+    void GetCentrePoint(Vector4& out) const override;
+    void GetCentrePointSmoothed(Vector4& out) const override;
+    float GetHeadingInterpolated() const override;
+    void SetValuePair(int32_t value) override;
+    int32_t GetValuePair() const override;
+    void GetFacingDirection(Vector4& out) const override;
+    void GetFacingInterpolated(Vector4& out) const override;
+    float GetTurnAngle() const override;
+    float GetPreviousTurnAngle() const override;
+    float GetTurnLimit() const override;
+    bool IsDead() const override;
+    bool IsSeatedAgain() const override;
+    bool HasHeldWeapon() const override;
+    bool IsCrouching() const override;
+    int32_t GetList() const override;
+    int32_t GetCharacterType() const override;
+    int32_t GetGroundSurface() const override;
+    uint32_t GetEventMask() const override;
+    void SetDamageFactor(float factor) override;
+    void TakeVehicleHit(float damage, VehicleBody* vehicle) override;
+    void SetStandingFlag(bool flag) override;
+    bool GetStandingFlag() const override;
+    void StartFadeOut() override;
+    CharacterModelState* GetModelState() override;
+
+    // --- Operations that answer as for a character standing idle until their own code lands ---
+    void SetFacing(const Vector4& /*direction*/) override {}
+    void RequestSide(bool /*first*/) override {}
+    void RequestHoldPose() override {}
+    void PlayScriptedClip(uint32_t /*key*/, bool /*flag*/) override {}
+    int32_t GetScriptedClipState(uint32_t /*key*/, int32_t /*layer*/) const override { return 0; }
+    void StopScriptedClips() override {}
+    void RequestDrawWeapon(Weapon* /*weapon*/) override {}
+    void RequestAim() override {}
+    void RequestHolster() override {}
+    void RequestFireAt(int32_t /*kind*/, float /*value*/, float /*distance*/) override {}
+    void RequestReload() override {}
+    void EnterVehicle(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flagA*/, bool /*flagB*/) override {}
+    void MoveToSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flag*/) override {}
+    bool IsOverBox(const PositionedObject* /*object*/, const Vector4& /*point*/, float /*margin*/,
+                   bool /*widthOnly*/) const override
+    {
+        return false;
+    }
+    bool ReservedQuery(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const override { return false; }
+    bool IsVehicleSlowEnough(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
+    bool CanUseSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
+    void SetAimPoint(const Vector4& /*point*/) override {}
+    void SetAimReference(TargetRef* /*reference*/) override {}
+    void GetAimReference(TargetRef*& out) const override { out = nullptr; }
+    void ReleaseAim(bool /*keepLook*/) override {}
+    void UpdateAim(bool /*flag*/) override {}
+    bool AcquireAutoAimTarget() override { return false; }
+    void UpdateAutoAim(float /*a*/, float /*b*/) override {}
+    bool CanAimAt(const Vector4& /*point*/) const override { return false; }
+    bool CanAimAtObject(const PositionedObject* /*object*/) const override { return false; }
+    void LookAt(TargetRef* /*reference*/, float /*time*/) override {}
+    void StopLooking(bool /*immediate*/) override {}
+    bool IsLooking() const override { return false; }
+    TargetRef* GetLookTarget() const override { return nullptr; }
+    bool QueryTrueA() const override { return true; }
+    bool QueryTrueB() const override { return true; }
+    bool ProbeWorldMoving(WorldProbeRecord& /*record*/) override { return false; }
+    bool ProbeWorld(WorldProbeRecord& /*record*/) override { return false; }
+    bool IsAiming() const override { return false; }
+    bool IsWeaponRaised() const override { return false; }
+    bool IsFiring() const override { return false; }
+    bool CanUseWeapon() const override { return false; }
+    bool IsChangingWeapon() const override { return false; }
+    bool IsReloading() const override { return false; }
+    bool IsReloadingInSeat() const override { return false; }
+    bool IsUncontrolled() const override { return false; }
+    bool IsTakenDown() const override { return false; }
+    bool IsPuttingAwayWeapon() const override { return false; }
+    bool IsTakingDown() const override { return false; }
+    void GetSupportVehicle(const PositionedObject*& out) const override { out = nullptr; }
+    bool IsLowPose() const override { return false; }
+    bool HasTakedownVictim() const override { return false; }
+    bool IsAttachedOrWalkingOff() const override { return false; }
+    float GetSpeedConstantA() const override { return 0.5f; }
+    float GetSpeedConstantB() const override { return 5.0f; }
+    float GetSpeedConstantC() const override { return 10.0f; }
+    void TakeShot(float /*damage*/, const Vector4& /*point*/, const void* /*shot*/, int32_t /*reserved*/,
+                  CharacterInterface* /*shooter*/) override
+    {
+    }
+    void TakeBlast(const Vector4& /*impulse*/, float /*damage*/) override {}
+    void EmptyOperationA() override {}
+    void EmptyOperationB() override {}
+    void EmptyOperationC(int32_t /*argument*/) override {}
+    void EmptyOperationD() override {}
+
+    // --- The three small interfaces -------------------------------------------------------------
+    void GetPlanePosition(float& x, float& z) const override;
+    float GetPlaneWeight() const override { return 1.0f; }
+    int32_t GetDrawMode() const override { return m_body.m_drawMode; }
+    void SetDrawMode(int32_t mode) override { m_body.m_drawMode = mode; }
+    void OnVehicleEvent(uint32_t key) override;
+
+    // --- Character's own operations -----------------------------------------------------------
+    /// The common part of both spawns.
+    void Reset(int32_t type, int32_t list, bool fullReset);
+    /// False for a type outside the roster's rows (nothing changes).
+    bool ChangeCharacterType(int32_t type, int32_t phase);
+    bool IsModelResident() const;
+    bool SetLinkedVehicle(VehicleBody* vehicle, int32_t seat);
+    void ClearLinkedVehicle(bool unregister);
+    bool SetCurrentVehicle(VehicleBody* vehicle);
+    void ClearCurrentVehicle(bool unregister);
+    int32_t GetRideMode() const { return m_body.GetRideMode(); }
+    /// Out of the occupant map and the vehicle's seats.
+    void LeaveOccupancy();
+    void RespawnOnFootHere();
+    void SetHeldWeapon(const Weapon* weapon);
+    /// The matrix a seated character has: the vehicle's at the drawing fraction with the seat point
+    /// as position.
+    bool GetSeatedMatrix(Matrix44& out, float fraction) const;
+    /// The own interpolation fraction between the last two steps.
+    float GetOwnFraction() const;
+    /// The fade factor: 1 shown, 0 faded out.
+    float GetFadeFactor() const;
+    /// The level of detail at a squared ground distance and projection scale (0: not drawn).
+    static int32_t LevelOfDetailAt(float squaredDistance, float projectionScale);
+    /// The matrix the character is drawn with at a fraction: the seat's in a vehicle, else the blend
+    /// of its previous and current matrices.
+    Matrix44 GetDrawMatrix(float alpha) const;
+    /// A character in a closed seat is not drawn beyond 30 (beyond √5000 with a wide view), unless it
+    /// is the player.
+    bool IsHiddenInClosedSeat(float squaredDistance, float projectionScale) const;
+    /// The pose variant the draw hands the model state.
+    int32_t GetPoseVariant() const;
+    int32_t GetLevelOfDetail() const { return m_body.m_levelOfDetail; }
+    int32_t GetLastDrawMode() const { return m_body.m_lastDrawMode; }
+    const Quaternion& GetHeadBindRotation() const { return m_body.m_headRotations[3]; }
+    const Quaternion& GetSnapHeadRotation() const { return m_body.m_headRotations[2]; }
+    int32_t GetBoneIndex(int32_t which) const { return m_body.m_boneIndices[which]; }
+    AnimationPlayer* GetAnimationPlayer() const { return m_body.m_animationPlayer; }
+    CharacterBody& GetBody() { return m_body; }
+    const CharacterBody& GetBody() const { return m_body; }
+    int32_t CountListeners() const;
+    /// The player step counter shared by every character.
+    static uint32_t GetPlayerStepCounter();
+    /// Identity a ground check spreads by (the character's address as a 32-bit number).
+    uint32_t GetIdentity() const;
+
+private:
+    void RemoveAllListeners();
+    void ClearRequests();
+    void UpdateOffsets();
+    void UpdateModelAvailability();
+    void SetEyeAndCentre(const Vector4& eye, const Vector4& centre);
+    /// The pose a point is carried by (the current or the blended matrix).
+    Matrix44 PoseForPoint(bool smoothed, float alpha) const;
+    void FindBones();
+    void AttachControllers();
+    void ClampAndSetHealth(float health);
+
+    CharacterBody m_body;
+    CharacterListenerNode* m_listeners = nullptr;
+};

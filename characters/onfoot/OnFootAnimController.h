@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/maths/Vector4.h"
+
+#include <cstdint>
+
+class CharacterInterface;
+struct CharacterBody;
+
+/// What animates a character on foot. Until the on-foot modes land it stands breathing (clip 2
+/// looping on layer 0) and keeps its feet on the ground below it.
+class OnFootAnimController
+{
+public:
+    static constexpr int32_t kStandAnimation = 2;
+    static constexpr float kFadeIn = 0.2f;
+    /// Full-body mode 0: a ride controller owns the animation; 1 standing.
+    static constexpr int32_t kRideOwnsMode = 0;
+    static constexpr int32_t kStandMode = 1;
+    /// Crouched and still.
+    static constexpr int32_t kCrouchMode = 6;
+
+    void Attach(CharacterInterface* character, CharacterBody* body);
+    /// One character step; acts only on foot.
+    void Update(float step);
+    void ReleaseClips();
+    /// Back to standing (the character was told to stand idle).
+    void EnterStand();
+    void FadeOverlay() {}
+
+    int32_t GetFullBodyMode() const { return m_fullBodyMode; }
+    int32_t GetOverlayMode() const { return m_overlayMode; }
+    int32_t GetSavedSeat() const { return m_savedSeat; }
+    bool MayInterrupt() const { return true; }
+    const Vector4& GetVelocity() const { return m_velocity; }
+    float GetSpeedThresholdA() const { return m_speedThresholds[0]; }
+    float GetSpeedThresholdB() const { return m_speedThresholds[1]; }
+    float GetSpeedThresholdC() const { return m_speedThresholds[2]; }
+    /// Snaps the character's height to the ground below it; false when there is none.
+    bool ProbeStep();
+
+private:
+    CharacterInterface* m_character = nullptr;
+    CharacterBody* m_body = nullptr;
+    int32_t m_fullBodyMode = kRideOwnsMode;
+    int32_t m_overlayMode = 0;
+    int32_t m_savedSeat = -2;
+    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_speedThresholds[3] = {1.4f, 3.2f, 5.6f};
+};

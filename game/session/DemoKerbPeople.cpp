@@ -1,0 +1,51 @@
+#include "game/session/DemoKerbPeople.h"
+
+#include "characters/Character.h"
+#include "characters/CharacterManager.h"
+#include "characters/animation/CharacterModelRoster.h"
+#include "characters/animation/CharacterTypeTable.h"
+#include "game/session/DemoVehicleSpawner.h"
+
+Vector4 DemoKerbPeople::Place(size_t n)
+{
+    const Vector4 start = DemoVehicleSpawner::StartPosition();
+    return Vector4{start.x + kOffsetsX[n < kCount ? n : 0], start.y, start.z + kOffsetZ, 1.0f};
+}
+
+int32_t DemoKerbPeople::PersonType()
+{
+    const CharacterModelRoster* const roster = CharacterModelRoster::Get();
+    const bool now = roster != nullptr && roster->GetEra() == 1;
+    return now ? CharacterTypeTable::kSecondNow : CharacterTypeTable::kSecondThen;
+}
+
+void DemoKerbPeople::Update()
+{
+    if (m_spawned)
+        return;
+    CharacterManager* const characters = CharacterManager::Get();
+    if (characters == nullptr || CharacterModelRoster::Get() == nullptr)
+        return;
+    m_spawned = true;
+    for (size_t n = 0; n < kCount; ++n)
+    {
+        CharacterFootSpawn spawn;
+        spawn.m_position = Place(n);
+        spawn.m_heading = kHeading;
+        spawn.m_characterType = PersonType();
+        spawn.m_list = kList;
+        spawn.m_health = 1.0f;
+        m_people[n] = characters->SpawnCharacterAt(spawn);
+    }
+}
+
+void DemoKerbPeople::Release()
+{
+    if (CharacterManager* characters = CharacterManager::Get())
+        for (Character*& person : m_people)
+            if (person != nullptr)
+                characters->RemoveCharacter(person);
+    for (Character*& person : m_people)
+        person = nullptr;
+    m_spawned = false;
+}

@@ -1,0 +1,221 @@
+// The demo game run with the scripted keyboard of the null backend, through the characters: the
+// player's character sits at the wheel of the player's car (the player's list, seated, the car's
+// occupant at the wheel) and drives it with the Up key as before; two people of the era's second
+// type stand where the demo put them on the kerb; and every drawn frame has one skinned request of
+// each character's model (3072 + its type) with the skeleton's 22 matrices.
+#include "characters/Character.h"
+#include "characters/CharacterManager.h"
+#include "characters/animation/CharacterModelRoster.h"
+#include "control/player/HumanPlayer.h"
+#include "core/app/CountdownTimer.h"
+#include "core/app/RendererService.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "game/session/DemoKerbPeople.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double kPeopleSecondsPerFrame = 1.0 / 60.0;
+constexpr uint8_t kUpKeyOfPeople = 200;
+constexpr int32_t kPeopleSettleSteps = 240;
+constexpr int32_t kWatchSteps = 240;
+constexpr int32_t kPeopleDriveSteps = 240;
+constexpr uint32_t kSkeletonBones = 22;
+
+struct PeopleSeen
+{
+    bool m_done = false;
+    int32_t m_start = -1;
+    // The player at the wheel.
+    int32_t m_playerList = -1;
+    int32_t m_playerState = -1;
+    int32_t m_playerType = -1;
+    int32_t m_rosterPlayerType = -2;
+    bool m_occupantAtWheel = false;
+    int32_t m_seatType = -3;
+    // The people at the kerb.
+    int32_t m_ambientCount = -1;
+    int32_t m_peopleTypes[DemoKerbPeople::kCount] = {-1, -1};
+    int32_t m_peopleStates[DemoKerbPeople::kCount] = {-1, -1};
+    float m_peopleOffPlace[DemoKerbPeople::kCount] = {1e9f, 1e9f};
+    int32_t m_expectedPeopleType = -2;
+    // Drawing: frames and each character's submissions over the watch.
+    uint32_t m_frames = 0;
+    uint32_t m_submissions[3] = {};
+    uint32_t m_handles[3] = {};
+    uint32_t m_bones[3] = {};
+    int32_t m_types[3] = {};
+    // The drive.
+    Vector4 m_carBefore{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_carAfter{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_driverAfter{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_driverVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_carVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    /// The driver's place in the car's frame: across (+x the wheel's side), up, along.
+    Vector4 m_seatInCar{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+PeopleSeen s_people;
+
+CharacterInterface* PlayerCharacter()
+{
+    GameWorld* const world = GameWorld::Get();
+    auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
+    return player != nullptr ? player->GetCharacter() : nullptr;
+}
+
+uint32_t FramesSoFar()
+{
+    const auto* const renderer = GetService<RendererService>(EService_RendererService);
+    return renderer != nullptr ? renderer->GetFrameCounter() : 0;
+}
+
+/// The three characters in a fixed order: the player, then the two people of the ambient list.
+Character* WatchedCharacter(const CharacterManager& manager, int32_t i)
+{
+    if (i == 0)
+        return manager.GetList(0).m_count > 0 ? manager.GetList(0).m_characters[0] : nullptr;
+    const CharacterManager::List& ambient = manager.GetList(DemoKerbPeople::kList);
+    return ambient.m_count >= i ? ambient.m_characters[i - 1] : nullptr;
+}
+
+class PeopleScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        SessionController* const session = PlaySession();
+        CharacterInterface* const player = PlayerCharacter();
+        CharacterManager* const manager = CharacterManager::Get();
+        if (session == nullptr || player == nullptr || manager == nullptr || s_people.m_done)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        if (s_people.m_start < 0)
+            s_people.m_start = steps;
+        const int32_t in = steps - s_people.m_start;
+        VehicleBody* const car = player->GetCurrentVehicle();
+        if (in == kPeopleSettleSteps)
+        {
+            s_people.m_frames = FramesSoFar();
+            for (int32_t i = 0; i < 3; ++i)
+                if (Character* watched = WatchedCharacter(*manager, i))
+                    s_people.m_submissions[i] = watched->GetModelState()->GetSubmissionCount();
+        }
+        else if (in == kPeopleSettleSteps + kWatchSteps)
+        {
+            s_people.m_frames = FramesSoFar() - s_people.m_frames;
+            for (int32_t i = 0; i < 3; ++i)
+            {
+                Character* const watched = WatchedCharacter(*manager, i);
+                if (watched == nullptr)
+                    continue;
+                const CharacterModelState& model = *watched->GetModelState();
+                s_people.m_submissions[i] = model.GetSubmissionCount() - s_people.m_submissions[i];
+                s_people.m_handles[i] = model.GetLastSubmittedHandle();
+                s_people.m_bones[i] = model.GetLastSubmittedBones();
+                s_people.m_types[i] = watched->GetCharacterType();
+            }
+            s_people.m_playerList = player->GetList();
+            s_people.m_playerState = player->GetState();
+            s_people.m_playerType = player->GetCharacterType();
+            s_people.m_rosterPlayerType = CharacterModelRoster::Get()->GetPlayerCharacterType();
+            s_people.m_occupantAtWheel = car != nullptr && car->GetOccupantAtWheel() == player;
+            s_people.m_seatType = player->GetSeatType();
+            s_people.m_expectedPeopleType = DemoKerbPeople::PersonType();
+            const CharacterManager::List& ambient = manager->GetList(DemoKerbPeople::kList);
+            s_people.m_ambientCount = ambient.m_count;
+            for (size_t n = 0; n < DemoKerbPeople::kCount && int32_t(n) < ambient.m_count; ++n)
+            {
+                const Character& person = *ambient.m_characters[n];
+                s_people.m_peopleTypes[n] = person.GetCharacterType();
+                s_people.m_peopleStates[n] = person.GetState();
+                Vector4 position;
+                person.GetPosition(position);
+                const Vector4 place = DemoKerbPeople::Place(n);
+                s_people.m_peopleOffPlace[n] = std::hypot(position.x - place.x, position.z - place.z);
+            }
+            if (car != nullptr)
+                car->GetPosition(s_people.m_carBefore);
+            QueueScriptedKey(kUpKeyOfPeople, true);
+        }
+        else if (in == kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps)
+        {
+            QueueScriptedKey(kUpKeyOfPeople, false);
+            player->GetPosition(s_people.m_driverAfter);
+            player->GetVelocity(s_people.m_driverVelocity);
+            if (car != nullptr)
+            {
+                car->GetPosition(s_people.m_carAfter);
+                car->GetVelocity(s_people.m_carVelocity);
+                Matrix44 frame;
+                car->GetMatrix(frame);
+                const Vector4 offset = s_people.m_driverAfter.Subtract(frame.m_rows[3]);
+                s_people.m_seatInCar = Vector4{offset.Dot3(frame.m_rows[0]), offset.Dot3(frame.m_rows[1]),
+                                               offset.Dot3(frame.m_rows[2]), 0.0f};
+            }
+            s_people.m_done = true;
+            GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+        }
+    }
+};
+} // namespace
+
+TEST(CharacterRun, ThePlayerSitsAtTheWheelAndDrivesWhileTwoPeopleStandAtTheKerb)
+{
+    s_people = PeopleSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kPeopleSecondsPerFrame), "2400",
+                        [] { RegisterService(&CreateOnHeap<PeopleScript, CountdownTimer>, EService_CountdownTimer); });
+    LevelData::Get().Reset();
+    ASSERT_TRUE(s_people.m_done) << "the script ran to its end";
+
+    // The player: the player's list, seated at the wheel of the car, of the roster's player type.
+    EXPECT_EQ(s_people.m_playerList, 0);
+    EXPECT_EQ(s_people.m_playerState, ECharacterState_Seated);
+    EXPECT_EQ(s_people.m_playerType, s_people.m_rosterPlayerType);
+    EXPECT_TRUE(s_people.m_occupantAtWheel) << "the car's occupant at the wheel is the player's character";
+    EXPECT_EQ(s_people.m_seatType, 0);
+
+    // The two people stand on foot where the demo put them.
+    ASSERT_EQ(s_people.m_ambientCount, 2);
+    for (size_t n = 0; n < DemoKerbPeople::kCount; ++n)
+    {
+        EXPECT_EQ(s_people.m_peopleTypes[n], s_people.m_expectedPeopleType) << "person " << n;
+        EXPECT_EQ(s_people.m_peopleStates[n], ECharacterState_OnFoot) << "person " << n;
+        EXPECT_LT(s_people.m_peopleOffPlace[n], 0.01f) << "person " << n << " stands at the place";
+    }
+
+    // Every frame drew each of the three with one skinned request of its model and 22 matrices.
+    ASSERT_GT(s_people.m_frames, 0u);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(s_people.m_submissions[i], s_people.m_frames) << "character " << i;
+        EXPECT_EQ(s_people.m_handles[i] >> 16, uint32_t(3072 + s_people.m_types[i])) << "character " << i;
+        EXPECT_EQ(s_people.m_bones[i], kSkeletonBones) << "character " << i;
+    }
+
+    // Up drives the car as before, with the player in it.
+    const Vector4 moved = s_people.m_carAfter.Subtract(s_people.m_carBefore);
+    EXPECT_GT(std::hypot(moved.x, moved.z), 5.0f) << "the car drove off";
+    const Vector4 driverOff = s_people.m_driverAfter.Subtract(s_people.m_carAfter);
+    EXPECT_LT(std::hypot(driverOff.x, driverOff.z), 2.0f) << "the driver went with it";
+    EXPECT_NEAR(s_people.m_seatInCar.x, 0.4f, 0.05f) << "at the wheel's seat point";
+    // The character steps at 30 Hz: it lags its car by at most four world steps along the way.
+    EXPECT_NEAR(s_people.m_seatInCar.z, -0.1f, s_people.m_carVelocity.Length3() * 4.0f / 120.0f + 0.05f);
+    EXPECT_GT(s_people.m_carVelocity.Length3(), 1.0f);
+    EXPECT_FLOAT_EQ(s_people.m_driverVelocity.x, s_people.m_carVelocity.x) << "a seated character moves as its car";
+    EXPECT_FLOAT_EQ(s_people.m_driverVelocity.z, s_people.m_carVelocity.z);
+}
