@@ -338,7 +338,7 @@ void GameWorld::ApplyChannel(int32_t channel)
             pedestrians->SetDensity(value);
         return;
     }
-    auto* const traffic = GetService<TrafficPopulation>(EWorldService_TrafficPopulation);
+    auto* const traffic = GetService<TrafficPopulationService>(EWorldService_TrafficPopulation);
     if (traffic == nullptr)
         return;
     if (value == 0.0f)
