@@ -271,7 +271,6 @@ void InGameState::Draw(const Matrix44& camera, RenderView& view)
         lamps->Draw(view);
     if (m_trafficPopulation != nullptr)
         m_trafficPopulation->Draw(view);
-    ModelOnlyCars::Get().Draw(view);
     if (m_roadNetwork != nullptr)
         RoadNetworkAccess::Installed().OnDraw(view);
     if (auto* pedestrians = Service<PedestrianManager>(EWorldService_PedestrianManager))

@@ -340,33 +340,3 @@ void StandInMood::ReadNightSwitch()
     m_lampBlurs = blurs != nullptr && std::strcmp(blurs, "1") == 0;
 }
 
-ModelOnlyCars& ModelOnlyCars::Get()
-{
-    static ModelOnlyCars s_cars;
-    return s_cars;
-}
-
-void ModelOnlyCars::Add(const VehicleDefinition* definition, const Matrix44& world, int32_t paint)
-{
-    if (definition == nullptr)
-        return;
-    Car car;
-    car.m_definition = definition;
-    car.m_world = world;
-    car.m_paint = paint;
-    m_cars.push_back(car);
-}
-
-void ModelOnlyCars::Draw(RenderView& view)
-{
-    if (m_cars.empty())
-        return;
-    RenderViewDrawTarget target(view);
-    static VehicleLodSelect s_select;
-    s_select.SetCamera(target);
-    const bool night = VehicleDrawServices::Get().m_mood->IsNightTime();
-    for (Car& car : m_cars)
-        car.m_lastMode = s_select.Draw(car.m_world, car.m_paint, target, *car.m_definition, night ? kNightLamps : nullptr,
-                                       nullptr);
-    s_select.Finish();
-}
