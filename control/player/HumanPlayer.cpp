@@ -35,7 +35,7 @@ HumanPlayer::~HumanPlayer()
     if (m_registered)
     {
         if (HazardRegistry* hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))
-            hazards->Remove(this);
+            hazards->Unregister(HazardEntry{EHazardKind_Player, this});
     }
 }
 
@@ -121,7 +121,7 @@ void HumanPlayer::CreateController(PlayerActor* owner)
     m_owner = owner;
     if (HazardRegistry* hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))
     {
-        hazards->Register(this);
+        hazards->Register(HazardEntry{EHazardKind_Player, this});
         m_registered = true;
     }
     DeleteObject(m_controller);

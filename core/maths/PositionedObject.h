@@ -39,7 +39,10 @@ public:
     /// Metres per second.
     virtual float GetTopSpeed() const { return 0.0f; }
     virtual float GetAuxValue() const { return 0.0f; }
+    /// The second auxiliary value: the horizontal radius others keep clear of.
+    virtual float GetRadius() const { return 0.0f; }
     virtual float GetWidth() const { return 0.0f; }
     virtual float GetLength() const { return 0.0f; }
+    /// The height of the object's box.
     virtual float GetHeight() const { return 0.0f; }
 };

@@ -326,6 +326,23 @@ public:
     WORLD_LOG0(Reset, "RoadNetworkQuery::Reset")
 };
 
+class RecordingHazards : public HazardRegistry
+{
+public:
+    void Register(const HazardEntry&) override {}
+    void Unregister(const HazardEntry&) override {}
+    bool HasRoom() const override { return true; }
+    bool QuerySweep(const Vector4&, const Vector4&, float, float, float, float, const HazardKindMask&) const override
+    {
+        return false;
+    }
+    int32_t GatherNear(float, float, float, float, float, float, const HazardKindMask&, PositionedObject**,
+                       int32_t) const override
+    {
+        return 0;
+    }
+};
+
 class RecordingGround : public GroundBsp
 {
 public:
@@ -493,7 +510,7 @@ protected:
         RegisterRecording<RecordingQueries, RoadQueryService, 41>();
         RegisterRecording<RecordingGround, GroundBsp, 92>();
         RegisterRecording<RecordingTraffic, TrafficPopulationService, 42>();
-        RegisterRecording<HazardRegistry, HazardRegistry, 112>();
+        RegisterRecording<RecordingHazards, HazardRegistry, 112>();
         RegisterRecording<WeaponFire, WeaponFire, 108>();
         RegisterRecording<ProximityList, ProximityList, 116>();
         RegisterRecording<AllVehiclesProvider, AllVehiclesProvider, 111>();

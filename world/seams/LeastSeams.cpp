@@ -171,7 +171,6 @@ static const StaticRegistration s_registration{[] {
     static_assert(int(EWorldService_VisualEffectsManager) == VisualEffectsManager::kServiceNumber);
     RegisterService(&CreateOnHeap<StandInVisualEffects>, EWorldService_VisualEffectsManager);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
-    RegisterService(&CreateOnHeap<HazardRegistry>, EWorldService_HazardRegistry);
     RegisterService(&CreateOnHeap<CharacterManager>, EWorldService_CharacterManager);
     RegisterService(&CreateOnHeap<ProximityList>, EWorldService_ProximityList);
     RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);

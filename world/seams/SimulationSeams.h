@@ -12,6 +12,7 @@
 #include "core/maths/PositionedObject.h"
 #include "world/TrafficModelList.h"
 
+#include <array>
 #include <cstdint>
 
 class RenderView;
@@ -119,14 +120,51 @@ public:
     virtual void Draw(RenderView&) {}
 };
 
-/// Service 112.
+/// What put an object on the hazard roster.
+enum EHazardKind : int32_t
+{
+    EHazardKind_Player = 0,
+    EHazardKind_Character = 1,
+    EHazardKind_Vehicle = 2,
+    EHazardKind_MissionObject = 3,
+    EHazardKind_Count = 4
+};
+
+/// One roster entry: the kind and the object, which the roster does not own.
+struct HazardEntry
+{
+    int32_t m_kind = EHazardKind_Player;
+    PositionedObject* m_object = nullptr;
+
+    bool operator==(const HazardEntry&) const = default;
+};
+
+/// Byte k non-zero selects kind k.
+using HazardKindMask = std::array<uint8_t, EHazardKind_Count>;
+
+/// Service 112: the moving objects other road users keep clear of, at most 256, in the order they
+/// came. Registrants withdraw their entry before the object goes; the roster never checks.
 class HazardRegistry
 {
 public:
+    static constexpr uint32_t kCapacity = 256;
+
     virtual ~HazardRegistry() = default;
-    /// The player object, as a hazard others keep clear of, until removed.
-    virtual void Register(PositionedObject* /*object*/) {}
-    virtual void Remove(PositionedObject* /*object*/) {}
+    /// Adds the entry at the back unless the roster is full or holds an equal entry.
+    virtual void Register(const HazardEntry& entry) = 0;
+    /// Removes every entry equal to the given one.
+    virtual void Unregister(const HazardEntry& entry) = 0;
+    /// Fewer than 256 entries are held.
+    virtual bool HasRoom() const = 0;
+    /// An object of a selected kind touches the volume a body of the radius sweeps from the origin
+    /// along the unit direction at the speed for the time span, within the height tolerance.
+    virtual bool QuerySweep(const Vector4& origin, const Vector4& direction, float speed, float radius,
+                            float heightTolerance, float timeSpan, const HazardKindMask& kinds) const = 0;
+    /// Writes the objects of selected kinds strictly inside the height window about y and within the
+    /// squared radius of (x, z) across, in roster order, at most `capacity`; answers how many. The w
+    /// coordinate is not read.
+    virtual int32_t GatherNear(float x, float y, float z, float w, float squaredRadius, float heightWindow,
+                               const HazardKindMask& kinds, PositionedObject** out, int32_t capacity) const = 0;
 };
 
 /// Service 43.

@@ -407,3 +407,39 @@ TEST_F(PlayerControllerFixture, MakingThePlayersControllerResetsTheLitterAroundT
     DeleteObject(object);
     ServiceTable[EWorldService_Litter] = nullptr;
 }
+
+namespace
+{
+class PlayerTestHazards final : public HazardRegistry
+{
+public:
+    void Register(const HazardEntry& entry) override { m_entries.push_back(entry); }
+    void Unregister(const HazardEntry& entry) override { std::erase(m_entries, entry); }
+    bool HasRoom() const override { return true; }
+    bool QuerySweep(const Vector4&, const Vector4&, float, float, float, float, const HazardKindMask&) const override
+    {
+        return false;
+    }
+    int32_t GatherNear(float, float, float, float, float, float, const HazardKindMask&, PositionedObject**,
+                       int32_t) const override
+    {
+        return 0;
+    }
+    std::vector<HazardEntry> m_entries;
+};
+} // namespace
+
+TEST_F(PlayerControllerFixture, ThePlayerIsAHazardOfKindZeroUntilItGoes)
+{
+    PlayerTestHazards hazards;
+    ServiceTable[EWorldService_HazardRegistry] = &hazards;
+    PlayerObjectTestActor actor(m_character);
+    PlayerObject* object = CreateObjectOfType<PlayerObject>(EPlayerObjectType_HumanPlayer);
+    ASSERT_NE(object, nullptr);
+    static_cast<HumanPlayer*>(object)->CreateController(&actor);
+    ASSERT_EQ(hazards.m_entries.size(), 1u);
+    EXPECT_EQ(hazards.m_entries[0], (HazardEntry{EHazardKind_Player, object}));
+    DeleteObject(object);
+    EXPECT_TRUE(hazards.m_entries.empty());
+    ServiceTable[EWorldService_HazardRegistry] = nullptr;
+}
