@@ -76,6 +76,9 @@ DemoVehicleSpawner::DemoVehicleSpawner()
         m_requestedBike = true;
         spooler->RequestEntity(EResourceKind_Vehicle, kTankModel, ERequestMode_Pinned);
         m_requestedTank = true;
+        for (const uint16_t model : kTrafficModels)
+            spooler->RequestEntity(EResourceKind_Vehicle, model, ERequestMode_Pinned);
+        m_requestedTraffic = true;
     }
     m_truckPair.RequestModels();
 }
@@ -181,6 +184,15 @@ void DemoVehicleSpawner::ReleaseAll()
         if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
             spooler->ReleaseEntity(EResourceKind_Vehicle, kBikeModel, ERequestMode_Pinned);
         m_requestedBike = false;
+    }
+    if (m_requestedTraffic)
+    {
+        if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
+        {
+            for (const uint16_t model : kTrafficModels)
+                spooler->ReleaseEntity(EResourceKind_Vehicle, model, ERequestMode_Pinned);
+        }
+        m_requestedTraffic = false;
     }
     if (m_requestedTank)
     {

@@ -19,6 +19,8 @@ class DemoVehicleSpawner
 public:
     /// The parked car's model.
     static constexpr uint16_t kParkedModel = 12;
+    /// The ambient traffic's two models, asked for like the parked car's.
+    static constexpr uint16_t kTrafficModels[2] = {13, 14};
     /// Where the parked car stands from the level's start: across the lane, a little ahead.
     static constexpr float kParkedOffsetX = 4.0f;
     static constexpr float kParkedOffsetZ = 8.0f;
@@ -83,6 +85,7 @@ private:
     bool m_requestedBike = false;
     VehicleBody* m_tank = nullptr;
     bool m_requestedTank = false;
+    bool m_requestedTraffic = false;
     bool m_rowPlaced = false;
     VehicleBody* m_rowCars[kRowCount] = {};
     DemoTruckPair m_truckPair;

@@ -146,10 +146,21 @@ const VehicleModelAnchor kAnchors[] = {
     {24, {0.0f, 1.0f, 2.6f, 1.0f}},   // ahead of the front
 };
 
-/// The paint of a car's body parts: the player's car red, the others blue.
+/// The paint of a car's body parts: the player's car red, the parked car blue, the traffic's saloon
+/// green and its van white.
 uint32_t PaintOf(uint16_t id)
 {
-    return id == kParkedCar ? 0xFF2850B4u : 0xFFC02828u;
+    switch (id)
+    {
+    case kParkedCar:
+        return 0xFF2850B4u;
+    case kDemoSaloon:
+        return 0xFF2E7D4Au;
+    case kDemoVan:
+        return 0xFFE4E4DCu;
+    default:
+        return 0xFFC02828u;
+    }
 }
 
 } // namespace

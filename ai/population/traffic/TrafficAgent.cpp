@@ -31,7 +31,7 @@ float EntitySnapshot::GetHeading() const
     return ApproxAtan2(m_current.m_rows[2].x, m_current.m_rows[2].z);
 }
 
-float EntitySnapshot::GetAuxValue() const
+float EntitySnapshot::GetRadius() const
 {
     return m_definition != nullptr ? m_definition->GetBoundingRadius() : 0.5f * kDefaultLength;
 }
@@ -211,6 +211,12 @@ PositionedObject& TrafficAgent::GetPositioned()
     if (m_vehicle != nullptr)
         return *m_vehicle;
     return m_snapshot;
+}
+
+float TrafficAgent::GetRadius() const
+{
+    const float radius = GetPositioned().GetRadius();
+    return radius > 0.0f ? radius : GetPositioned().GetAuxValue();
 }
 
 Vector4 TrafficAgent::GetVelocity() const

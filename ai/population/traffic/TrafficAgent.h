@@ -32,7 +32,7 @@ public:
     float GetSpeed() const override { return m_velocity.Length3(); }
     void GetVelocity(Vector4& out) const override { out = m_velocity; }
     /// The model's bounding radius.
-    float GetAuxValue() const override;
+    float GetRadius() const override;
     float GetWidth() const override { return m_width; }
     float GetLength() const override { return m_length; }
     float GetHeight() const override { return m_height; }
@@ -124,7 +124,7 @@ public:
     float GetHeading() const { return GetPositioned().GetHeading(); }
     Vector4 GetForward() const { return GetPositioned().GetForward(); }
     float GetSpeed() const { return GetPositioned().GetSpeed(); }
-    float GetRadius() const { return GetPositioned().GetAuxValue(); }
+    float GetRadius() const;
     float GetWidth() const { return GetPositioned().GetWidth(); }
     float GetLength() const { return GetPositioned().GetLength(); }
     float GetHeight() const { return GetPositioned().GetHeight(); }

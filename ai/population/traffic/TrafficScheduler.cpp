@@ -635,8 +635,11 @@ void TrafficScheduler::ScanObstacles(uint32_t index, Plan& plan, NearbyRoadSecti
     const float speed = agent.GetSpeed();
     const float playerReach = DefaultEntrySpeedLimit();
 
-    TrafficHazardEntry entries[TrafficHazards::kCapacity + 1];
-    const uint32_t count = TrafficHazards::Gather(entries, TrafficHazards::kCapacity + 1);
+    // Nothing farther than the look-ahead past both radii matters; the largest radius is allowed for.
+    constexpr float kLargestHazardRadius = 20.0f;
+    TrafficHazardEntry entries[TrafficHazards::kCapacity];
+    const uint32_t count = TrafficHazards::GatherNear(position, radius + kObstacleLookAhead + kLargestHazardRadius,
+                                                      entries, TrafficHazards::kCapacity);
     TrafficAgent* disturbed = nullptr;
     for (uint32_t i = 0; i < count; ++i)
     {
