@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class TrafficAgent;
 class VehicleBody;
 
 /// Until missions place vehicles, the demo's vehicles: the player's car of the level's era at the
@@ -35,13 +36,18 @@ public:
     static constexpr float kTankOffsetX = 24.0f;
     static constexpr float kTankOffsetZ = 8.0f;
 
-    /// The row of cars parked at the kerb, facing west like the lane beside them: their distances
-    /// (metres) west of the level's start, one for each detail mode with the default thresholds as
-    /// the fixed camera sees them, and how far north of the start's line they stand: against the
-    /// ring road's inner kerb (the ring's parking offset), clear of the lanes both ways.
+    /// The row of cars parked on the inner kerb, facing west like the lane beside them: parked
+    /// traffic (virtual, drawn by the traffic), made again whenever its place is within the
+    /// traffic's reach of the viewer. Their distances (metres) west of the level's start, one for
+    /// each detail mode with the default thresholds as the fixed camera sees them, and how far north
+    /// of the start's line they stand: on the kerb, beside the other demo vehicles.
     static constexpr float kRowDistances[4] = {25.0f, 80.0f, 130.0f, 200.0f};
     static constexpr size_t kRowCount = sizeof(kRowDistances) / sizeof(kRowDistances[0]);
-    static constexpr float kRowOffsetZ = 4.75f;
+    static constexpr float kRowOffsetZ = 8.0f;
+    /// How far from the viewer a row place is kept filled: the traffic's removal radius, so that
+    /// the farthest car, 200 m from the start, is there while the viewer stands a little behind the
+    /// start.
+    static constexpr float kRowReach = 210.0f;
 
     /// Asks for the parked car's model.
     DemoVehicleSpawner();
@@ -60,8 +66,8 @@ public:
     VehicleBody* GetBike() const { return m_bike; }
     const DemoTruckPair& GetTruckPair() const { return m_truckPair; }
     VehicleBody* GetTank() const { return m_tank; }
-    /// The parked row's car n (null until it is out).
-    VehicleBody* GetRowCar(size_t n) const { return n < kRowCount ? m_rowCars[n] : nullptr; }
+    /// The parked row's car n: the traffic agent standing at its place (null while none does).
+    static const TrafficAgent* FindRowAgent(size_t n);
     static Vector4 RowPosition(size_t n);
     /// The player's car model of the current level's era.
     static uint16_t PlayerModel();
@@ -75,7 +81,8 @@ private:
     VehicleBody* Spawn(uint16_t model, const Vector4& position, float heading);
     /// The tank is made with its tank body: the switch is on only around the spawn.
     VehicleBody* SpawnTank();
-    /// Parks the row's cars and gives the effect stand-ins the car's quad models.
+    /// Gives the effect stand-ins the parked car's quad models and parks the row's cars that are
+    /// missing within reach of the viewer.
     void PlaceRow();
 
     VehicleBody* m_playerCar = nullptr;
@@ -87,6 +94,5 @@ private:
     bool m_requestedTank = false;
     bool m_requestedTraffic = false;
     bool m_rowPlaced = false;
-    VehicleBody* m_rowCars[kRowCount] = {};
     DemoTruckPair m_truckPair;
 };

@@ -61,6 +61,8 @@ public:
     uint8_t m_indicator1 = 0;
     uint8_t m_indicator2 = 0;
     uint8_t m_characterAtWheel = 1;
+    /// The detail mode the traffic's drawing last drew the model in (0: not drawn).
+    int32_t m_drawMode = 0;
 };
 
 /// Hears the contacts of a traffic vehicle's body.

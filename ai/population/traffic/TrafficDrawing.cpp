@@ -125,11 +125,12 @@ void TrafficPopulation::DrawVirtualAgents(RenderView& view)
         agent.GetSnapshot().m_current =
             clock != nullptr ? agent.GetBlendedPose(clock->m_worldTickCount, clock->m_interpolationFraction)
                              : agent.GetSnapshot().m_next;
+        agent.GetSnapshot().m_drawMode = 0;
         if (!entry.m_visible)
             continue;
         uint16_t lamps[16];
         GatherLamps(agent.GetSnapshot(), lamps);
-        s_select.Draw(agent.GetSnapshot().m_current, int32_t(agent.GetColour() % 4u), target, *agent.GetDefinition(),
+        agent.GetSnapshot().m_drawMode = s_select.Draw(agent.GetSnapshot().m_current, int32_t(agent.GetColour() % 4u), target, *agent.GetDefinition(),
                       lamps, nullptr);
     }
     s_select.Finish();

@@ -8,6 +8,7 @@
 #include "ai/population/traffic/TrafficScheduler.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameClock.h"
+#include "core/time/EventDispatcher.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoTreeGameRun.h"
@@ -23,8 +24,11 @@
 
 namespace
 {
-constexpr double kTrafficRunSecondsPerFrame = 1.0 / 60.0;
-constexpr int32_t kTrafficRunSteps = 2400;
+constexpr double kTrafficRunSecondsPerFrame = 1.0 / 20.0;
+/// Cars must be out round the player after this many world steps; the run watches them for the
+/// whole of a signal cycle more, so that cars reach the crossing while its light is red.
+constexpr int32_t kTrafficSettleSteps = 2400;
+constexpr int32_t kTrafficRunSteps = 5400;
 /// Red for this many world steps: no car may begin the crossing's turn any more.
 constexpr int32_t kRedGraceSteps = 240;
 
@@ -32,6 +36,7 @@ struct TrafficRunSeen
 {
     int32_t m_steps = 0;
     int32_t m_agentsNearPlayer = 0;
+    int32_t m_agentsNearPlayerAfterSettling = 0;
     uint32_t m_movingAgentsSeen = 0;
     float m_largestLaneDistance = 0.0f;
     float m_largestSpeed = 0.0f;
@@ -81,9 +86,19 @@ public:
         const GameClock* const clock = GameClock::Get();
         GameWorld* const world = GameWorld::Get();
         if (PlaySession() == nullptr || traffic == nullptr || clock == nullptr || world == nullptr ||
-            world->GetPlayer(0) == nullptr || clock->m_worldTickCount == m_lastTick ||
-            s_trafficRun.m_steps >= kTrafficRunSteps)
+            world->GetPlayer(0) == nullptr || clock->m_worldTickCount == m_lastTick)
             return;
+        if (s_trafficRun.m_steps >= kTrafficRunSteps)
+        {
+            // Seen enough: the game is asked to end.
+            if (!m_quitPosted)
+            {
+                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+                    events->Post("quit");
+                m_quitPosted = true;
+            }
+            return;
+        }
         m_lastTick = clock->m_worldTickCount;
         ++s_trafficRun.m_steps;
         const RoadNetwork& network = RoadNetwork::Current();
@@ -95,6 +110,8 @@ public:
         for (uint32_t n = 0; n < traffic->GetCategoryCount(0); ++n)
             WatchAgent(*traffic->GetAgentInCategory(0, n), scheduler, player, network);
         WatchQueues(*traffic, scheduler);
+        if (s_trafficRun.m_steps == kTrafficSettleSteps)
+            s_trafficRun.m_agentsNearPlayerAfterSettling = s_trafficRun.m_agentsNearPlayer;
     }
 
 private:
@@ -196,6 +213,7 @@ private:
     }
 
     int32_t m_lastTick = -1;
+    bool m_quitPosted = false;
 };
 } // namespace
 
@@ -207,13 +225,14 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     s_turnOf.clear();
     s_changingUntil.clear();
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "1500", [] {
+    RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
         RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
 
     ASSERT_EQ(s_trafficRun.m_steps, kTrafficRunSteps);
-    EXPECT_GT(s_trafficRun.m_agentsNearPlayer, 0) << "cars within 200 m of the player at the end";
+    EXPECT_GT(s_trafficRun.m_agentsNearPlayerAfterSettling, 0) << "cars within 200 m of the player after 2400 steps";
+    EXPECT_GT(s_trafficRun.m_agentsNearPlayer, 0) << "and at the end";
     EXPECT_GT(s_trafficRun.m_movingAgentsSeen, 1u);
     EXPECT_EQ(s_trafficRun.m_directionsSeen, 3u) << "both ways round the ring";
     EXPECT_LT(s_trafficRun.m_largestLaneDistance, 1.0f) << "every car keeps to a lane";
