@@ -81,6 +81,10 @@ public:
     void Configure(uint32_t seed, RoadNetwork* network, const uint32_t* limits, float spawnRadius, float removalRadius,
                    float pedestrianRadius, float fourthRadius);
     void DrawVirtualAgents(RenderView& view);
+    /// After a respawn or a teleport: every agent but the taken ones goes and the road round the
+    /// viewer fills again, ring by ring from 20 m out to the spawn radius. Answers whether the
+    /// pedestrians' bursts placed anyone.
+    bool PrePopulate(const TrafficModelList& moving, const TrafficModelList& parked);
 
     // Category controls.
     void SetCategoryLimit(uint32_t category, uint32_t limit);

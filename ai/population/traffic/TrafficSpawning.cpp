@@ -73,6 +73,27 @@ void TrafficPopulation::SpawnAgents(const TrafficModelList& moving, const Traffi
     }
 }
 
+bool TrafficPopulation::PrePopulate(const TrafficModelList& moving, const TrafficModelList& parked)
+{
+    m_viewerMoved = true;
+    RemoveAll(false, false);
+    if (m_sections == nullptr)
+        return false;
+    m_sections->SetRingMode(false);
+    // The pedestrians' releases and bursts come with the pedestrians: none is placed.
+    constexpr float kFirstRing = 20.0f;
+    constexpr float kRingGrowth = 1.1111112f;
+    // Once the first run has switched the sections to ring mode, each refresh holds the band the
+    // circle grew by: the bands tile the disc.
+    for (float radius = kFirstRing; radius < m_radii[0]; radius *= kRingGrowth)
+    {
+        m_sections->RefreshWithRadius(radius);
+        SpawnAgents(moving, parked);
+    }
+    m_sections->Refresh();
+    return false;
+}
+
 void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_t target, bool& tooShort)
 {
     if (m_sections == nullptr || m_scheduler == nullptr)
