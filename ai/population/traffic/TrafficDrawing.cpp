@@ -5,17 +5,22 @@
 #include "render/services/VisualEffectSeams.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleDefinitionCache.h"
+#include "vehicles/VehicleModelQueries.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/bodies/VehicleDrawTarget.h"
 #include "vehicles/bodies/VehicleLodSelect.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/seams/PresentationSeams.h"
+#include "ai/population/traffic/TrafficHazards.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
+/// The paint index a traffic car's colour value holds.
+constexpr uint32_t kPaintIndexBits = 7;
+
 struct DrawEntry
 {
     TrafficAgent* m_agent = nullptr;
@@ -130,7 +135,7 @@ void TrafficPopulation::DrawVirtualAgents(RenderView& view)
             continue;
         uint16_t lamps[16];
         GatherLamps(agent.GetSnapshot(), lamps);
-        agent.GetSnapshot().m_drawMode = s_select.Draw(agent.GetSnapshot().m_current, int32_t(agent.GetColour() % 4u), target, *agent.GetDefinition(),
+        agent.GetSnapshot().m_drawMode = s_select.Draw(agent.GetSnapshot().m_current, int32_t(agent.GetSnapshot().m_colour & kPaintIndexBits), target, *agent.GetDefinition(),
                       lamps, nullptr);
     }
     s_select.Finish();
@@ -177,4 +182,53 @@ uint32_t TrafficPopulation::GetLeastWantedModel() const
         }
     }
     return best;
+}
+
+void TrafficPopulation::MakeAgentVirtual(TrafficAgent& agent)
+{
+    if (agent.GetLiveVehicle() == nullptr)
+        return;
+    TrafficHazards::Unregister(EHazardKind_Vehicle, &agent.GetPositioned());
+    const TrafficRouteFollower* const follower =
+        m_scheduler != nullptr ? m_scheduler->FindFollowerOfAgent(&agent) : nullptr;
+    agent.Detach(follower != nullptr ? &follower->GetRoute() : nullptr,
+                 follower != nullptr ? follower->m_lateralOffset : 0.0f);
+    TrafficHazards::Register(EHazardKind_Vehicle, &agent.GetPositioned());
+}
+
+bool TrafficPopulation::ReplaceModelInCategory(uint32_t model, uint32_t category)
+{
+    const uint32_t replacement = FindClosestLoadedVehicleModel(model);
+    const auto* const cache = GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
+    const VehicleDefinition* const definition =
+        replacement != kNoModel && cache != nullptr ? cache->GetDefinition(replacement) : nullptr;
+    if (definition == nullptr || category >= kCategoryCount)
+        return false;
+    CategoryList& list = m_categories[category];
+    for (uint32_t n = 0; n < list.Count(); ++n)
+    {
+        TrafficAgent& agent = list.At(n);
+        const VehicleDefinition* const old = agent.GetDefinition();
+        if (old == nullptr || old->GetModelId() != model)
+            continue;
+        MakeAgentVirtual(agent);
+        EntitySnapshot& snapshot = agent.GetSnapshot();
+        const float rise = definition->GetRestHeight(false) - old->GetRestHeight(false);
+        for (Matrix44* pose : {&snapshot.m_previous, &snapshot.m_next, &snapshot.m_current})
+            pose->m_rows[3].y += rise;
+        snapshot.m_definition = definition;
+        snapshot.m_colour = uint32_t(FindClosestPaintColour(model, int32_t(snapshot.m_colour & kPaintIndexBits), replacement));
+        snapshot.SetBoxFrom(definition);
+    }
+    return true;
+}
+
+bool TrafficPopulation::ReplaceModel(uint32_t model)
+{
+    for (uint32_t category = 0; category < kCategoryCount; ++category)
+    {
+        if (!ReplaceModelInCategory(model, category))
+            return false;
+    }
+    return true;
 }

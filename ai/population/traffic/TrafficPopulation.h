@@ -153,6 +153,13 @@ public:
 
     // Vehicle-model streaming.
     uint32_t GetLeastWantedModel() const;
+    /// Every agent of the category with the model takes the closest loaded model in its place
+    /// (made virtual first when live); false when no loaded model can stand in.
+    bool ReplaceModelInCategory(uint32_t model, uint32_t category);
+    /// The same for categories 0-8; false at the first that fails.
+    bool ReplaceModel(uint32_t model);
+    /// Back to virtual: the vehicle goes and the snapshot continues along the agent's route.
+    void MakeAgentVirtual(TrafficAgent& agent);
 
     // AreaListener, ViewerSetListener.
     void OnAreaLeft(TrackedArea* area) override;
