@@ -273,32 +273,32 @@ bool TrafficPopulation::IsCategoryEnabled(uint32_t category) const
     return category < kCategoryCount && m_enabled[category] != 0;
 }
 
+void TrafficPopulation::StoreRadius(uint32_t index, float radius, int32_t sectionSet)
+{
+    m_radii[index] = radius;
+    m_inverseRadii[index] = InverseOf(radius);
+    if (m_sections != nullptr && sectionSet >= 0)
+        m_sections->SetRadius(uint32_t(sectionSet), radius);
+}
+
 void TrafficPopulation::SetSpawnRadius(float radius)
 {
-    m_radii[0] = radius;
-    m_inverseRadii[0] = InverseOf(radius);
-    if (m_sections != nullptr)
-        m_sections->SetRadius(0, radius);
+    StoreRadius(0, radius, 0);
 }
 
 void TrafficPopulation::SetRemovalRadius(float radius)
 {
-    m_radii[1] = radius;
-    m_inverseRadii[1] = InverseOf(radius);
+    StoreRadius(1, radius, -1);
 }
 
 void TrafficPopulation::SetPedestrianSectionRadius(float radius)
 {
-    m_radii[2] = radius;
-    m_inverseRadii[2] = InverseOf(radius);
-    if (m_sections != nullptr)
-        m_sections->SetRadius(1, radius);
+    StoreRadius(2, radius, 1);
 }
 
 void TrafficPopulation::SetFourthRadius(float radius)
 {
-    m_radii[3] = radius;
-    m_inverseRadii[3] = InverseOf(radius);
+    StoreRadius(3, radius, -1);
 }
 
 uint32_t TrafficPopulation::GetAgentCount() const

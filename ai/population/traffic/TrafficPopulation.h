@@ -182,6 +182,9 @@ public:
 private:
     using CategoryList = TrafficAgentList<kCategoryCapacity>;
 
+    /// Stores radius `index` and its reciprocal; the nearby sections' set takes it too (-1: none).
+    void StoreRadius(uint32_t index, float radius, int32_t sectionSet);
+
     void SpawnRoadTraffic(const TrafficModelList& moving, uint32_t target, bool& tooShort);
     void SpawnParkedRoadVehicles(const TrafficModelList& parked, uint32_t target);
     /// An entry of the table (forced entries first while no forced agent exists); -1 when the

@@ -16,19 +16,7 @@ void PlaceAgent(TrafficAgent& agent, const Vector4& position, float speed = 0.0f
                      {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, speed, 0.0f}, 7, false, false, true);
 }
 
-class TrafficRingTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string fault;
-        ASSERT_TRUE(m_network.Relocate(m_block.Data(), m_block.Size(), fault)) << fault;
-    }
-
-    RoadBlock m_block{RoadNetworkWriter::Write(DemoRingTables())};
-    RoadNetwork m_network;
-    CurrentNetworkScope m_current{&m_network};
-};
+using TrafficRingTest = DemoRingNetworkTest;
 } // namespace
 
 TEST(TrafficAgentSnapshot, VirtualLampsModesContactsAndDefaultBox)

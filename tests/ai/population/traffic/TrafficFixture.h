@@ -13,13 +13,12 @@
 #include <memory>
 #include <vector>
 
-class TrafficPopulationTest : public ::testing::Test
+class TrafficPopulationTest : public DemoRingNetworkTest
 {
 protected:
     void SetUp() override
     {
-        std::string fault;
-        ASSERT_TRUE(m_network.Relocate(m_block.Data(), m_block.Size(), fault)) << fault;
+        DemoRingNetworkTest::SetUp();
         ServiceTable[EService_GameClock] = &m_clock;
     }
     void TearDown() override
@@ -87,9 +86,6 @@ protected:
     }
 
     ServiceRegistryScope m_registry;
-    RoadBlock m_block{RoadNetworkWriter::Write(DemoRingTables())};
-    RoadNetwork m_network;
-    CurrentNetworkScope m_current{&m_network};
     GameClock m_clock{0.0f, 0};
     std::unique_ptr<CityStreamer> m_streamer;
     std::unique_ptr<StreamViewer> m_viewer;
