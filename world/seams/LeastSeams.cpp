@@ -41,7 +41,7 @@ void FootCharacterAi::SetShared(FootCharacterAi* record)
 }
 
 TrafficPopulationService* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,
-                                           const float* radii4)
+                                                  const float* radii4)
 {
     auto* const traffic = StoreCreatedService<TrafficPopulationService>(EWorldService_TrafficPopulation);
     if (traffic != nullptr)

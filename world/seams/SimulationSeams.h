@@ -105,7 +105,7 @@ public:
 
 /// Makes service 42 and sets it up; null when it cannot be made.
 TrafficPopulationService* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,
-                                           const float* radii4);
+                                                  const float* radii4);
 void DestroyTrafficPopulation();
 
 /// Service 39.

@@ -339,4 +339,3 @@ void StandInMood::ReadNightSwitch()
     const char* const blurs = std::getenv(kLampBlurVariable);
     m_lampBlurs = blurs != nullptr && std::strcmp(blurs, "1") == 0;
 }
-

@@ -203,4 +203,3 @@ public:
 private:
     bool m_lampBlurs = false;
 };
-

@@ -149,7 +149,8 @@ void TrafficAgent::Detach(const RoadRoute* route, float lateralOffset)
         const float ahead = std::min(1.0f, t + speed * m_interval * route->GetInverseLength() / 120.0f);
         const RoadFrame frame = route->GetFrameAt(ahead);
         const float rest = GetDefinition() != nullptr ? GetDefinition()->GetRestHeight(false) : 0.0f;
-        Vector4 position = route->GetPositionAt(ahead).Add3(frame.m_side.Scale3(lateralOffset)).Add3(frame.m_up.Scale3(rest));
+        Vector4 position =
+            route->GetPositionAt(ahead).Add3(frame.m_side.Scale3(lateralOffset)).Add3(frame.m_up.Scale3(rest));
         position.w = 1.0f;
         // The direction is pulled towards the vehicle's own by half the angle between them.
         const float own = ApproxAtan2(matrix.m_rows[2].x, matrix.m_rows[2].z);

@@ -135,8 +135,9 @@ void TrafficPopulation::DrawVirtualAgents(RenderView& view)
             continue;
         uint16_t lamps[16];
         GatherLamps(agent.GetSnapshot(), lamps);
-        agent.GetSnapshot().m_drawMode = s_select.Draw(agent.GetSnapshot().m_current, int32_t(agent.GetSnapshot().m_colour & kPaintIndexBits), target, *agent.GetDefinition(),
-                      lamps, nullptr);
+        agent.GetSnapshot().m_drawMode =
+            s_select.Draw(agent.GetSnapshot().m_current, int32_t(agent.GetSnapshot().m_colour & kPaintIndexBits),
+                          target, *agent.GetDefinition(), lamps, nullptr);
     }
     s_select.Finish();
 }
@@ -172,7 +173,7 @@ uint32_t TrafficPopulation::GetLeastWantedModel() const
                 const Vector4 offset = list.At(n).GetPosition().Subtract(cameraMatrix.m_rows[3]);
                 const float d2 = offset.Dot3(offset);
                 score += offset.Dot3(viewing) > 0.0f ? std::max(10.0f, kWeight * kWeight - d2)
-                                                      : std::max(10.0f, 10000.0f - d2);
+                                                     : std::max(10.0f, 10000.0f - d2);
             }
         }
         if (best == kNoModel || score < bestScore)
@@ -217,7 +218,8 @@ bool TrafficPopulation::ReplaceModelInCategory(uint32_t model, uint32_t category
         for (Matrix44* pose : {&snapshot.m_previous, &snapshot.m_next, &snapshot.m_current})
             pose->m_rows[3].y += rise;
         snapshot.m_definition = definition;
-        snapshot.m_colour = uint32_t(FindClosestPaintColour(model, int32_t(snapshot.m_colour & kPaintIndexBits), replacement));
+        snapshot.m_colour =
+            uint32_t(FindClosestPaintColour(model, int32_t(snapshot.m_colour & kPaintIndexBits), replacement));
         snapshot.SetBoxFrom(definition);
     }
     return true;

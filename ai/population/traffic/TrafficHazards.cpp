@@ -42,8 +42,8 @@ uint32_t GatherNear(const Vector4& position, float reach, TrafficHazardEntry* ou
     {
         HazardKindMask mask{};
         mask[size_t(kind)] = 1;
-        const int32_t found = registry->GatherNear(position.x, position.y, position.z, 1.0f, reach * reach,
-                                                   kAnyHeight, mask, objects, int32_t(kCapacity));
+        const int32_t found = registry->GatherNear(position.x, position.y, position.z, 1.0f, reach * reach, kAnyHeight,
+                                                   mask, objects, int32_t(kCapacity));
         for (int32_t i = 0; i < found && written < capacity; ++i)
             out[written++] = {kind, objects[i]};
     }
@@ -54,7 +54,8 @@ bool QuerySweep(const Vector4& origin, const Vector4& direction, float speed, fl
                 float timeSpan, const HazardKindMask& kinds)
 {
     const HazardRegistry* const registry = Registry();
-    return registry != nullptr && registry->QuerySweep(origin, direction, speed, radius, heightTolerance, timeSpan, kinds);
+    return registry != nullptr &&
+           registry->QuerySweep(origin, direction, speed, radius, heightTolerance, timeSpan, kinds);
 }
 
 float RadiusOf(const PositionedObject& object)

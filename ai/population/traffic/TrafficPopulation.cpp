@@ -639,10 +639,9 @@ void TrafficPopulation::RunRemovalPass()
                 continue;
             const Vector4 offset = agent.GetPosition().Subtract(eye);
             const bool behind = view.Dot3(offset) <= 0.0f && offset.Dot3(offset) >= 900.0f;
-            const bool done = c == kMovingCategory
-                                  ? agent.IsOccupantDisabled() && !agent.HasCharacterAtWheel() &&
-                                        (agent.IsOffRoute() || agent.GetImpact() > kHeavyImpact)
-                                  : agent.GetImpact() > kHeavyImpact;
+            const bool done = c == kMovingCategory ? agent.IsOccupantDisabled() && !agent.HasCharacterAtWheel() &&
+                                                         (agent.IsOffRoute() || agent.GetImpact() > kHeavyImpact)
+                                                   : agent.GetImpact() > kHeavyImpact;
             if (done && behind)
                 RemoveAgent(&agent);
         }

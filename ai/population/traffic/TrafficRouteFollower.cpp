@@ -151,10 +151,11 @@ void TrafficRouteFollower::Advance()
         Project();
         m_agent->ClearOffRoute();
         const Vector4 forward = m_agent->GetForward();
-        const float ground = std::sqrt(forward.x * forward.x + forward.z * forward.z) *
-                             std::sqrt(m_frame.m_forward.x * m_frame.m_forward.x + m_frame.m_forward.z * m_frame.m_forward.z);
-        const float cosine = ground > 0.00001f ? (forward.x * m_frame.m_forward.x + forward.z * m_frame.m_forward.z) / ground
-                                               : 1.0f;
+        const float ground =
+            std::sqrt(forward.x * forward.x + forward.z * forward.z) *
+            std::sqrt(m_frame.m_forward.x * m_frame.m_forward.x + m_frame.m_forward.z * m_frame.m_forward.z);
+        const float cosine =
+            ground > 0.00001f ? (forward.x * m_frame.m_forward.x + forward.z * m_frame.m_forward.z) / ground : 1.0f;
         if (m_distanceToRoute <= kOffRouteDistance && cosine >= kOnRouteCosine)
             m_routeRebuilt = 0;
         else if (m_routeRebuilt == 0)

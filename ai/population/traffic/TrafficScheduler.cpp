@@ -260,7 +260,8 @@ void TrafficScheduler::UpdateSlot(uint32_t slot, NearbyRoadSections* sections)
     if (index == kEmptySlot || !m_followers[index].has_value())
         return;
     TrafficAgent& agent = *m_followers[index]->GetAgent();
-    const uint32_t interval = TrafficSpeedLaw::IntervalForZone(agent.GetNearestZone(), agent.GetLiveVehicle() != nullptr);
+    const uint32_t interval =
+        TrafficSpeedLaw::IntervalForZone(agent.GetNearestZone(), agent.GetLiveVehicle() != nullptr);
     uint32_t target = TrafficSpeedLaw::WrapSlot(m_currentSlot + kSlotsPerStep * interval);
     m_wheel[slot] = kEmptySlot;
     while (m_wheel[target] != kEmptySlot)
@@ -318,7 +319,8 @@ void TrafficScheduler::UpdateFollower(uint32_t index, NearbyRoadSections* sectio
         if (follower.m_laneChangesAllowed != 0)
             ConsiderLaneChange(follower, sections);
         follower.ExtendRoute(sections);
-        plan.m_limit = TrafficSpeedLaw::ScaleLimit(SpeedLimit(follower), false, agent.GetRate(), agent.IsYieldingBehind());
+        plan.m_limit =
+            TrafficSpeedLaw::ScaleLimit(SpeedLimit(follower), false, agent.GetRate(), agent.IsYieldingBehind());
         ScanJunctions(index, plan);
         ScanObstacles(index, plan, sections);
 
@@ -329,7 +331,8 @@ void TrafficScheduler::UpdateFollower(uint32_t index, NearbyRoadSections* sectio
         plan.m_near = plan.m_d < 45.0f;
         if (plan.m_d > 0.0f)
         {
-            const float target = TrafficSpeedLaw::TargetSpeed(plan.m_limit, follower.m_speedFactor, plan.m_stopSpeed, plan.m_d);
+            const float target =
+                TrafficSpeedLaw::TargetSpeed(plan.m_limit, follower.m_speedFactor, plan.m_stopSpeed, plan.m_d);
             plan.m_throttle = TrafficSpeedLaw::ThrottleForTarget(target, speed);
             if (agent.IsMotorbike() && plan.m_throttle < 0.0f)
                 plan.m_record.m_reversing = 1;
@@ -490,8 +493,8 @@ float TrafficScheduler::SpeedLimit(const TrafficRouteFollower& follower) const
         {
             const RoadSegment& segment = section.GetSegment(segmentIndex);
             m = ScaleAndClampSpeed(segment.m_length);
-            const PathLocation at = PathSegments::Locate(segment.GetOrigin(), segment.GetSteps(), segment.GetStepCount(),
-                                                         segmentLocal * segment.m_length);
+            const PathLocation at = PathSegments::Locate(segment.GetOrigin(), segment.GetSteps(),
+                                                         segment.GetStepCount(), segmentLocal * segment.m_length);
             const uint32_t steps = segment.GetStepCount();
             const uint32_t step = at.m_step == PathLocation::kNoStep ? 0 : at.m_step;
             n = m;
@@ -502,7 +505,8 @@ float TrafficScheduler::SpeedLimit(const TrafficRouteFollower& follower) const
             else if (!lane.m_reversed && segmentIndex + 1 < section.GetSegmentCount())
             {
                 const RoadSegment& following = section.GetSegment(segmentIndex + 1);
-                n = following.GetStepCount() > 0 ? StepLimit(following.GetSteps()[0]) : ScaleAndClampSpeed(following.m_length);
+                n = following.GetStepCount() > 0 ? StepLimit(following.GetSteps()[0])
+                                                 : ScaleAndClampSpeed(following.m_length);
             }
             else if (lane.m_reversed && segmentIndex > 0)
             {
@@ -664,8 +668,9 @@ void TrafficScheduler::ScanObstacles(uint32_t index, Plan& plan, NearbyRoadSecti
         const float across = std::fabs(-apart.x * std::cos(objectHeading) + apart.z * std::sin(objectHeading));
         const float distance = (u - front) * length - e;
         if (apart.x * apart.x + apart.z * apart.z >= (e + 4.5f) * (e + 4.5f) ||
-            std::fabs(apart.y) >= agent.GetHeight() + TrafficHazards::BoxHeightOf(object) || (u - rear) * length + e <= 0.0f ||
-            along >= object.GetLength() + 0.75f || across >= 0.8f * object.GetWidth() + 0.75f || distance >= plan.m_d)
+            std::fabs(apart.y) >= agent.GetHeight() + TrafficHazards::BoxHeightOf(object) ||
+            (u - rear) * length + e <= 0.0f || along >= object.GetLength() + 0.75f ||
+            across >= 0.8f * object.GetWidth() + 0.75f || distance >= plan.m_d)
             continue;
         plan.m_d = distance;
         Vector4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
@@ -706,8 +711,8 @@ void TrafficScheduler::MoveVirtualAgent(TrafficRouteFollower& follower, const Pl
     const RoadRoute& route = follower.GetRoute();
     const float length = route.GetLength();
     const bool handbrake = plan.m_record.m_handbrake != 0;
-    float speed = std::max(0.0f, TrafficSpeedLaw::PredictSpeed(snapshot.GetSpeed(), plan.m_record.m_drive, handbrake,
-                                                                plan.m_interval));
+    float speed = std::max(
+        0.0f, TrafficSpeedLaw::PredictSpeed(snapshot.GetSpeed(), plan.m_record.m_drive, handbrake, plan.m_interval));
     float parameter = snapshot.m_routeParameters[0];
     if (length > 0.00001f)
     {

@@ -110,7 +110,8 @@ void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_
         }
         const VehicleDefinition* const definition = moving.m_entries[type].m_definition;
         RoadPathPick pick;
-        if (definition == nullptr || !m_sections->PickPoint(0, ERoadPathKind_Lane, m_random, pick) || pick.m_path == nullptr)
+        if (definition == nullptr || !m_sections->PickPoint(0, ERoadPathKind_Lane, m_random, pick) ||
+            pick.m_path == nullptr)
             continue;
         // A lane pick's path is the lane's own shape, its first member.
         const RoadLane& lane = *reinterpret_cast<const RoadLane*>(pick.m_path);
@@ -199,8 +200,8 @@ void TrafficPopulation::SpawnParkedRoadVehicles(const TrafficModelList& parked, 
         point.w = 1.0f;
         const uint32_t seed = m_random.Next();
         const uint32_t colour = m_random.Next();
-        if (CreateVirtualParkedAgent(kParkedCategory, definition, point, frame.m_side, frame.m_up, frame.m_forward, seed,
-                                     colour) == nullptr)
+        if (CreateVirtualParkedAgent(kParkedCategory, definition, point, frame.m_side, frame.m_up, frame.m_forward,
+                                     seed, colour) == nullptr)
             return;
         if (forced)
             m_forcedModelAgent = &list.At(0);
@@ -264,8 +265,8 @@ TrafficRouteFollower* TrafficPopulation::CreateAdoptedAgentOnRoute(VehicleBody* 
     vehicle->GetVelocity(velocity);
     agent->Initialise(vehicle, vehicle->GetDefinition(), matrix.m_rows[3], matrix.m_rows[0], matrix.m_rows[1],
                       matrix.m_rows[2], velocity, 0, false, false, false);
-    TrafficRouteFollower* const follower = m_scheduler->AddFollowerOnRoute(*agent, route, onRoute, hornEnabled,
-                                                                           laneChangesAllowed);
+    TrafficRouteFollower* const follower =
+        m_scheduler->AddFollowerOnRoute(*agent, route, onRoute, hornEnabled, laneChangesAllowed);
     if (follower == nullptr)
     {
         agent->AttachVehicle(nullptr);

@@ -126,12 +126,14 @@ private:
         auto [first, added] = s_firstPlace.emplace(&agent, position);
         if (added)
             ++s_trafficRun.m_movingAgentsSeen;
-        s_trafficRun.m_largestTravel = std::max(s_trafficRun.m_largestTravel, position.Subtract(first->second).Length3());
+        s_trafficRun.m_largestTravel =
+            std::max(s_trafficRun.m_largestTravel, position.Subtract(first->second).Length3());
         s_trafficRun.m_largestSpeed = std::max(s_trafficRun.m_largestSpeed, agent.GetSpeed());
         const RoadQueryResult lane = network.FindNearestLane(position);
         if (lane.m_lane != nullptr)
             s_trafficRun.m_directionsSeen |= 1u << lane.m_direction;
-        const TrafficRouteFollower* const follower = scheduler != nullptr ? scheduler->FindFollowerOfAgent(&agent) : nullptr;
+        const TrafficRouteFollower* const follower =
+            scheduler != nullptr ? scheduler->FindFollowerOfAgent(&agent) : nullptr;
         if (follower == nullptr)
             return;
         bool isTurn = false;
@@ -202,7 +204,8 @@ private:
                 const TrafficRouteFollower& second = *scheduler->GetFollower(b);
                 if (turnA || PieceUnder(second, turnB) != pieceA || turnB)
                     continue;
-                const float apart = first.GetAgent()->GetPosition().Subtract(second.GetAgent()->GetPosition()).Length3();
+                const float apart =
+                    first.GetAgent()->GetPosition().Subtract(second.GetAgent()->GetPosition()).Length3();
                 s_trafficRun.m_closestFollowing = std::min(s_trafficRun.m_closestFollowing, apart);
                 // Queued: both stand, one close behind the other.
                 if (apart < 12.0f && first.GetAgent()->GetSpeed() < 0.5f && second.GetAgent()->GetSpeed() < 0.5f)

@@ -120,9 +120,9 @@ TEST_F(TrafficPopulationTest, OnlyRoadCarsWithinEightyMetresAndTheConeSwerveToTh
         ASSERT_TRUE(population.CreateVirtualRoadAgent(nullptr, threat.m_place, side, {0.0f, 1.0f, 0.0f, 0.0f},
                                                       threat.m_forward, {}, 3, 3, lane, false));
     }
-    TrafficAgent* const parked = population.CreateVirtualParkedAgent(
-        1, nullptr, {40.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f},
-        {0.0f, 0.0f, 1.0f, 0.0f}, 4, 4);
+    TrafficAgent* const parked =
+        population.CreateVirtualParkedAgent(1, nullptr, {40.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f},
+                                            {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, 4, 4);
     population.ReactToThreat({0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f});
     // New agents go to the front of the list: the cases in reverse.
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -148,8 +148,9 @@ TEST_F(TrafficPopulationTest, RedStopsAtTheCrossingsTurnAmberOnlyBeyondTheReachG
         bool m_entersTurn;
     };
     const float sectionLength = m_network.GetSection(1).m_length;
-    for (const SignalCase& signal : {SignalCase{ESignalState_Red, 0.0f, false}, SignalCase{ESignalState_Green, 0.0f, true},
-                                     SignalCase{ESignalState_Amber, 0.0f, false}})
+    for (const SignalCase& signal :
+         {SignalCase{ESignalState_Red, 0.0f, false}, SignalCase{ESignalState_Green, 0.0f, true},
+          SignalCase{ESignalState_Amber, 0.0f, false}})
     {
         TrafficPopulation& population = MakePopulation();
         ASSERT_TRUE(AddRoadAgent(1, 1, 0, 26.0f / sectionLength, signal.m_startSpeed, 5));
