@@ -183,6 +183,77 @@ TEST_F(TrafficPopulationTest, RedStopsAtTheCrossingsTurnAmberOnlyBeyondTheReachG
     EXPECT_LT(closest, 0.0f) << "within clamp(0.5 v, 2, 18) of the turn amber lets it go on";
 }
 
+TEST_F(TrafficPopulationTest, WhereTwoLanesMergeTheFirstInLineGoesFirstAndTheOtherWaits)
+{
+    // Eastbound on the south side east of the crossing, before the corner where both lanes merge
+    // into the east side's one lane: related turns of priority classes 1 and 0. The car of the
+    // lane first in line is 25 m from the corner, the other only 12 m: it still waits.
+    TrafficPopulation& population = MakePopulation();
+    const RoadSection& section = m_network.GetSection(1);
+    ASSERT_EQ(section.m_laneCount[0], 2);
+    uint32_t firstInLine = 2;
+    for (uint32_t n = 0; n < 2; ++n)
+    {
+        const RoadLane& lane = section.GetLane(0, n);
+        ASSERT_EQ(lane.GetConnectionCount(), 1u);
+        ASSERT_EQ(lane.GetConnection(0).GetRelatedCount(), 1u);
+        if (lane.GetConnection(0).GetPriority() == 1)
+            firstInLine = n;
+    }
+    ASSERT_LT(firstInLine, 2u);
+    for (uint32_t n = 0; n < 2; ++n)
+    {
+        const float before = n == firstInLine ? 25.0f : 12.0f;
+        ASSERT_TRUE(AddRoadAgent(1, 0, n, 1.0f - before / section.m_length, 10.0f, 7 + n));
+    }
+    // New agents go to the front of the list: lane 1's car is agent 0.
+    TrafficRouteFollower* const first = FollowerOfAgentAt(population, 1 - firstInLine);
+    TrafficRouteFollower* const second = FollowerOfAgentAt(population, firstInLine);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    int32_t firstEntered = -1;
+    int32_t secondEntered = -1;
+    for (int32_t step = 0; step < 1200 && secondEntered < 0; ++step)
+    {
+        StepScheduler(0.0f);
+        if (firstEntered < 0 && DistanceToFirstTurn(*first) < 0.0f)
+            firstEntered = step;
+        if (secondEntered < 0 && DistanceToFirstTurn(*second) < 0.0f)
+            secondEntered = step;
+    }
+    ASSERT_GE(firstEntered, 0) << "the inner lane's car, first in line, drives into the merge";
+    EXPECT_TRUE(secondEntered < 0 || secondEntered > firstEntered) << firstEntered << " " << secondEntered;
+}
+
+TEST_F(TrafficPopulationTest, BetweenEqualClassesTheTurnApproachedLongerGoesFirst)
+{
+    // The same merge with both turns of class 0. One car stands 20 m from the corner, timing its
+    // approach from the start; the other comes from 45 m at 15 m/s and would be there first.
+    const RoadSection& section = m_network.GetSection(1);
+    for (uint32_t n = 0; n < 2; ++n)
+    {
+        auto& turn = const_cast<LaneConnection&>(section.GetLane(0, n).GetConnection(0));
+        turn.m_flags &= ~(3u << 26);
+    }
+    TrafficPopulation& population = MakePopulation();
+    ASSERT_TRUE(AddRoadAgent(1, 0, 0, 1.0f - 20.0f / section.m_length, 0.0f, 11));
+    ASSERT_TRUE(AddRoadAgent(1, 0, 1, 1.0f - 45.0f / section.m_length, 15.0f, 12));
+    TrafficRouteFollower* const waiting = FollowerOfAgentAt(population, 1);
+    TrafficRouteFollower* const coming = FollowerOfAgentAt(population, 0);
+    int32_t waitingEntered = -1;
+    int32_t comingEntered = -1;
+    for (int32_t step = 0; step < 1800 && (waitingEntered < 0 || comingEntered < 0); ++step)
+    {
+        StepScheduler(0.0f);
+        if (waitingEntered < 0 && DistanceToFirstTurn(*waiting) < 0.0f)
+            waitingEntered = step;
+        if (comingEntered < 0 && DistanceToFirstTurn(*coming) < 0.0f)
+            comingEntered = step;
+    }
+    ASSERT_GE(waitingEntered, 0);
+    EXPECT_TRUE(comingEntered < 0 || comingEntered > waitingEntered) << waitingEntered << " " << comingEntered;
+}
+
 TEST_F(TrafficPopulationTest, EightCarsOnTheRingDriveTheSameWayEveryTime)
 {
     TrafficPopulation& population = MakePopulation(12345);
