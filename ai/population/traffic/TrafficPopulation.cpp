@@ -7,6 +7,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "core/time/EventDispatcher.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
@@ -79,6 +80,8 @@ TrafficPopulation::TrafficPopulation()
 {
     s_active = true;
     std::copy(std::begin(kDefaultLimits), std::end(kDefaultLimits), m_limits);
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        m_subscribed = events->Subscribe(this);
 }
 
 TrafficPopulation::~TrafficPopulation()
@@ -96,6 +99,11 @@ TrafficPopulation::~TrafficPopulation()
             tracker->RemoveListener(this);
     }
     DestroyNearbySections(m_sections);
+    if (m_subscribed)
+    {
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Unsubscribe(this);
+    }
     s_active = false;
 }
 
@@ -381,6 +389,35 @@ uint32_t TrafficPopulation::FindAgentsInCylinder(TrafficAgent** out, uint32_t ma
             if (position.y > y - halfHeight && position.y < y + halfHeight && dx * dx + dz * dz < radiusSquared)
                 out[count++] = &list.At(n);
         }
+    }
+    return count;
+}
+
+uint32_t TrafficPopulation::CollectNearestVirtualAgents(const Vector4& position, TrafficAgent** out, uint32_t max,
+                                                        float radius)
+{
+    float distances[kCategoryCapacity];
+    max = std::min(max, kCategoryCapacity);
+    uint32_t count = 0;
+    CategoryList& list = m_categories[kMovingCategory];
+    for (uint32_t n = 0; n < list.Count() && max > 0; ++n)
+    {
+        TrafficAgent& agent = list.At(n);
+        if (agent.GetLiveVehicle() != nullptr)
+            continue;
+        const Vector4 offset = agent.GetPosition().Subtract(position);
+        const float distanceSquared = offset.Dot3(offset);
+        if ((radius > 0.0f && distanceSquared >= radius * radius) ||
+            (count == max && distanceSquared >= distances[count - 1]))
+            continue;
+        // Its place by bisection; a full list drops its farthest.
+        const uint32_t at = uint32_t(std::upper_bound(distances, distances + count, distanceSquared) - distances);
+        const uint32_t kept = std::min(count, max - 1);
+        std::copy_backward(distances + at, distances + kept, distances + kept + 1);
+        std::copy_backward(out + at, out + kept, out + kept + 1);
+        distances[at] = distanceSquared;
+        out[at] = &agent;
+        count = kept + 1;
     }
     return count;
 }

@@ -4,6 +4,7 @@
 #include "ai/population/traffic/TrafficScheduler.h"
 #include "core/app/VehicleProvider.h"
 #include "core/maths/RandomGenerator.h"
+#include "core/time/EventListener.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/Spooling/StreamViewerTracker.h"
 
@@ -45,6 +46,7 @@ class TrafficPopulation final : public TrafficPopulationService,
                                 public AreaListener,
                                 public ViewerSetListener,
                                 public VehicleProvider,
+                                public EventListener,
                                 public TrafficAgentDirectory
 {
 public:
@@ -115,6 +117,9 @@ public:
     TrafficAgent* FindAgentOfPositioned(const PositionedObject* object) override;
     uint32_t FindAgentsInCylinder(TrafficAgent** out, uint32_t max, float x, float y, float z, float radiusSquared,
                                   float halfHeight);
+    /// The virtual road agents within the radius (0: any distance), nearest first, at most `max`:
+    /// when the list is full a nearer agent takes the farthest's place.
+    uint32_t CollectNearestVirtualAgents(const Vector4& position, TrafficAgent** out, uint32_t max, float radius);
     TrafficScheduler* GetScheduler() const { return m_scheduler; }
     NearbyRoadSections* GetNearbySections() const { return m_sections; }
     uint32_t GetAdoptedCount() const { return m_adopted.Count(); }
@@ -165,6 +170,8 @@ public:
     void OnAreaLeft(TrackedArea* area) override;
     void OnAreaEntered(TrackedArea*) override {}
     void OnViewersChanged() override;
+    // EventListener: subscribed while the population exists; no event concerns it.
+    void OnEvent(const char*, const char*) override {}
 
     // VehicleProvider.
     float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
@@ -217,6 +224,7 @@ private:
     TrafficAgent* m_pendingRouteAgent = nullptr;
     TrafficAgent* m_forcedModelAgent = nullptr;
     bool m_listening = false;
+    bool m_subscribed = false;
     uint32_t m_spawnerRuns = 0;
     uint32_t m_removalRuns = 0;
 };

@@ -42,6 +42,30 @@ float DistanceToFirstTurn(const TrafficRouteFollower& follower)
 }
 } // namespace
 
+TEST_F(TrafficPopulationTest, TheNearestVirtualRoadCarsComeNearestFirstAndAFullListKeepsTheNearest)
+{
+    TrafficPopulation& population = MakePopulation();
+    const RoadLane& lane = m_network.GetSection(1).GetLane(1, 0);
+    // Road cars 40, 10, 70, 20 and 200 m east of the origin, and a parked one 5 m away.
+    for (const float x : {40.0f, 10.0f, 70.0f, 20.0f, 200.0f})
+        ASSERT_TRUE(population.CreateVirtualRoadAgent(nullptr, {x, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f},
+                                                      {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {}, 1,
+                                                      1, lane, false));
+    population.CreateVirtualParkedAgent(1, nullptr, {5.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.0f},
+                                        {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, 2, 2);
+    TrafficAgent* nearest[3] = {};
+    const uint32_t count = population.CollectNearestVirtualAgents({0.0f, 0.0f, 0.0f, 1.0f}, nearest, 3, 100.0f);
+    ASSERT_EQ(count, 3u);
+    EXPECT_FLOAT_EQ(nearest[0]->GetPosition().x, 10.0f);
+    EXPECT_FLOAT_EQ(nearest[1]->GetPosition().x, 20.0f);
+    EXPECT_FLOAT_EQ(nearest[2]->GetPosition().x, 40.0f);
+    TrafficAgent* all[8] = {};
+    EXPECT_EQ(population.CollectNearestVirtualAgents({0.0f, 0.0f, 0.0f, 1.0f}, all, 8, 100.0f), 4u)
+        << "within 100 m: not the one at 200 m, nor the parked car";
+    EXPECT_EQ(population.CollectNearestVirtualAgents({0.0f, 0.0f, 0.0f, 1.0f}, all, 8, 0.0f), 5u)
+        << "radius 0: any distance";
+}
+
 TEST_F(TrafficPopulationTest, TheSpawnerRunsOnTheFirstUpdateAndEveryThirtiethTheRemovalPassEveryHundredAndTwentyFirst)
 {
     TrafficPopulation& population = MakePopulation();
