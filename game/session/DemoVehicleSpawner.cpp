@@ -138,6 +138,9 @@ void DemoVehicleSpawner::PlaceRow()
     if (traffic == nullptr || streamer == nullptr || streamer->GetMainViewer() == nullptr)
         return;
     const Vector4 viewer = streamer->GetMainViewerPosition();
+    // A place is filled while the traffic would keep a car there: within its removal radius less
+    // the car's own margin of interest.
+    const float reach = traffic->GetRemovalRadius() - 1.3f * definition->GetBoundingRadius();
     const Vector4 forward{std::sin(kPlayerHeading), 0.0f, std::cos(kPlayerHeading), 0.0f};
     const Vector4 side{std::cos(kPlayerHeading), 0.0f, -std::sin(kPlayerHeading), 0.0f};
     const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
@@ -146,7 +149,7 @@ void DemoVehicleSpawner::PlaceRow()
         Vector4 place = RowPosition(n);
         const float dx = place.x - viewer.x;
         const float dz = place.z - viewer.z;
-        if (dx * dx + dz * dz > kRowReach * kRowReach || FindRowAgent(n) != nullptr)
+        if (dx * dx + dz * dz >= reach * reach || FindRowAgent(n) != nullptr)
             continue;
         if (GroundBsp* ground = GroundBsp::GetMade())
         {

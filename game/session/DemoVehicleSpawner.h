@@ -44,10 +44,7 @@ public:
     static constexpr float kRowDistances[4] = {25.0f, 80.0f, 130.0f, 200.0f};
     static constexpr size_t kRowCount = sizeof(kRowDistances) / sizeof(kRowDistances[0]);
     static constexpr float kRowOffsetZ = 8.0f;
-    /// How far from the viewer a row place is kept filled: the traffic's removal radius, so that
-    /// the farthest car, 200 m from the start, is there while the viewer stands a little behind the
-    /// start.
-    static constexpr float kRowReach = 210.0f;
+
 
     /// Asks for the parked car's model.
     DemoVehicleSpawner();
