@@ -9,7 +9,6 @@
 #include "game/standins/WorldServices.h"
 #include "vehicles/VehicleSystemService.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
-#include "world/seams/VehicleEffectStandIns.h"
 #include "world/levels/LevelLoader.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
@@ -339,7 +338,7 @@ void GameWorld::ApplyChannel(int32_t channel)
             pedestrians->SetDensity(value);
         return;
     }
-    auto* const traffic = GetService<TrafficPopulation>(EWorldService_TrafficPopulation);
+    auto* const traffic = GetService<TrafficPopulationService>(EWorldService_TrafficPopulation);
     if (traffic == nullptr)
         return;
     if (value == 0.0f)

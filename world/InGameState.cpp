@@ -11,7 +11,6 @@
 #include "vehicles/VehicleSystemService.h"
 #include "vehicles/bodies/VehicleDamageServices.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
-#include "world/seams/VehicleEffectStandIns.h"
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "core/app/GameFlowFlags.h"
@@ -271,7 +270,6 @@ void InGameState::Draw(const Matrix44& camera, RenderView& view)
         lamps->Draw(view);
     if (m_trafficPopulation != nullptr)
         m_trafficPopulation->Draw(view);
-    ModelOnlyCars::Get().Draw(view);
     if (m_roadNetwork != nullptr)
         RoadNetworkAccess::Installed().OnDraw(view);
     if (auto* pedestrians = Service<PedestrianManager>(EWorldService_PedestrianManager))

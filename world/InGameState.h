@@ -9,7 +9,7 @@
 class AllVehiclesProvider;
 class RenderView;
 class RoadNetwork;
-class TrafficPopulation;
+class TrafficPopulationService;
 struct TrafficModelList;
 
 /// The hub of the world's simulation services (service 85). Made and entered by the game world at
@@ -42,7 +42,7 @@ public:
     virtual const int64_t* GetStartTime() const { return &m_startTime; }
 
     RoadNetwork* GetRoadNetwork() const { return m_roadNetwork; }
-    TrafficPopulation* GetTrafficPopulation() const { return m_trafficPopulation; }
+    TrafficPopulationService* GetTrafficPopulation() const { return m_trafficPopulation; }
 
     /// World steps taken since the game started (read by the camera).
     static uint32_t GetWorldStepCounter();
@@ -55,7 +55,7 @@ public:
 private:
     int64_t m_startTime = 0;
     RoadNetwork* m_roadNetwork = nullptr;
-    TrafficPopulation* m_trafficPopulation = nullptr;
+    TrafficPopulationService* m_trafficPopulation = nullptr;
     AllVehiclesProvider* m_vehicleProvider = nullptr;
     bool m_entered = false;
 };

@@ -10,6 +10,7 @@ enum EWorldService : int
     EWorldService_TrafficPopulation = 42,
     EWorldService_VehicleAiManager = 43,
     EWorldService_PoliceResponse = 44,
+    EWorldService_TrafficScheduler = 45,
     EWorldService_NearbyRoadSections = 46,
     EWorldService_ActiveEntitySet = 49,
     EWorldService_WaterSurface = 66,

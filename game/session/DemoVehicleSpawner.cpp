@@ -1,5 +1,6 @@
 #include "game/session/DemoVehicleSpawner.h"
 
+#include "ai/population/traffic/TrafficPopulation.h"
 #include "core/registry/ServiceTable.h"
 #include "game/ingame/LevelStates.h"
 #include "vehicles/VehicleDefinition.h"
@@ -10,7 +11,11 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "effects/manager/StandInVisualEffects.h"
 #include "world/Spooling/SpoolableResourceManager.h"
+#include "world/Spooling/CityStreamer.h"
 #include "world/levels/LevelList.h"
+#include "world/static/GroundBsp.h"
+
+#include <cmath>
 
 namespace
 {
@@ -76,6 +81,9 @@ DemoVehicleSpawner::DemoVehicleSpawner()
         m_requestedBike = true;
         spooler->RequestEntity(EResourceKind_Vehicle, kTankModel, ERequestMode_Pinned);
         m_requestedTank = true;
+        for (const uint16_t model : kTrafficModels)
+            spooler->RequestEntity(EResourceKind_Vehicle, model, ERequestMode_Pinned);
+        m_requestedTraffic = true;
     }
     m_truckPair.RequestModels();
 }
@@ -100,7 +108,7 @@ void DemoVehicleSpawner::Update()
         m_bike = Spawn(kBikeModel, BikePosition(), kParkedHeading);
     if (m_tank == nullptr && ModelHeld(kTankModel))
         m_tank = SpawnTank();
-    if (!m_rowPlaced && ModelHeld(kParkedModel))
+    if (ModelHeld(kParkedModel))
         PlaceRow();
     m_truckPair.Update(StartPosition());
 }
@@ -119,18 +127,54 @@ void DemoVehicleSpawner::PlaceRow()
     const VehicleDefinition* const definition = cache != nullptr ? cache->GetDefinition(kParkedModel) : nullptr;
     if (definition == nullptr)
         return;
-    bool parked = true;
+    if (!m_rowPlaced)
+    {
+        m_rowPlaced = true;
+        StandInVisualEffects::SetQuadModels(
+            VehicleDrawRules::PackVehicleModelId(StandInVisualEffects::kFirstQuadModel, definition->GetModelId()));
+    }
+    TrafficPopulation* const traffic = TrafficPopulation::Get();
+    const auto* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
+    if (traffic == nullptr || streamer == nullptr || streamer->GetMainViewer() == nullptr)
+        return;
+    const Vector4 viewer = streamer->GetMainViewerPosition();
+    // A place is filled while the traffic would keep a car there: within its removal radius less
+    // the car's own margin of interest.
+    const float reach = traffic->GetRemovalRadius() - 1.3f * definition->GetBoundingRadius();
+    const Vector4 forward{std::sin(kPlayerHeading), 0.0f, std::cos(kPlayerHeading), 0.0f};
+    const Vector4 side{std::cos(kPlayerHeading), 0.0f, -std::sin(kPlayerHeading), 0.0f};
+    const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
     for (size_t n = 0; n < kRowCount; ++n)
     {
-        if (m_rowCars[n] == nullptr)
-            m_rowCars[n] = Spawn(kParkedModel, RowPosition(n), kPlayerHeading);
-        parked = parked && m_rowCars[n] != nullptr;
+        Vector4 place = RowPosition(n);
+        const float dx = place.x - viewer.x;
+        const float dz = place.z - viewer.z;
+        if (dx * dx + dz * dz >= reach * reach || FindRowAgent(n) != nullptr)
+            continue;
+        if (GroundBsp* ground = GroundBsp::GetMade())
+        {
+            const float below = ground->GetHeightBelow(Vector4{place.x, place.y + 2.0f, place.z, 1.0f});
+            if (below != GroundBsp::kNoGround)
+                place.y = below;
+        }
+        place.y += definition->GetRestHeight(true);
+        traffic->CreateVirtualParkedAgent(TrafficPopulation::kParkedCategory, definition, place, side, up, forward,
+                                          uint32_t(n + 1), 0);
     }
-    if (!parked)
-        return;
-    m_rowPlaced = true;
-    StandInVisualEffects::SetQuadModels(
-        VehicleDrawRules::PackVehicleModelId(StandInVisualEffects::kFirstQuadModel, definition->GetModelId()));
+}
+
+const TrafficAgent* DemoVehicleSpawner::FindRowAgent(size_t n)
+{
+    TrafficPopulation* const traffic = TrafficPopulation::Get();
+    if (traffic == nullptr || n >= kRowCount)
+        return nullptr;
+    constexpr float kPlaceRadius = 1.0f;
+    constexpr float kPlaceHalfHeight = 5.0f;
+    const Vector4 place = RowPosition(n);
+    TrafficAgent* found = nullptr;
+    const uint32_t count = traffic->FindAgentsInCylinder(&found, 1, place.x, place.y, place.z,
+                                                         kPlaceRadius * kPlaceRadius, kPlaceHalfHeight);
+    return count > 0 ? found : nullptr;
 }
 
 VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position, float heading)
@@ -161,11 +205,7 @@ void DemoVehicleSpawner::ReleaseAll()
         vehicles->Release(m_parkedCar);
         vehicles->Release(m_bike);
         vehicles->Release(m_tank);
-        for (VehicleBody*& car : m_rowCars)
-            vehicles->Release(car);
     }
-    for (VehicleBody*& car : m_rowCars)
-        car = nullptr;
     m_playerCar = nullptr;
     m_parkedCar = nullptr;
     m_bike = nullptr;
@@ -181,6 +221,15 @@ void DemoVehicleSpawner::ReleaseAll()
         if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
             spooler->ReleaseEntity(EResourceKind_Vehicle, kBikeModel, ERequestMode_Pinned);
         m_requestedBike = false;
+    }
+    if (m_requestedTraffic)
+    {
+        if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
+        {
+            for (const uint16_t model : kTrafficModels)
+                spooler->ReleaseEntity(EResourceKind_Vehicle, model, ERequestMode_Pinned);
+        }
+        m_requestedTraffic = false;
     }
     if (m_requestedTank)
     {

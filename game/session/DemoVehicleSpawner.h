@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class TrafficAgent;
 class VehicleBody;
 
 /// Until missions place vehicles, the demo's vehicles: the player's car of the level's era at the
@@ -19,6 +20,8 @@ class DemoVehicleSpawner
 public:
     /// The parked car's model.
     static constexpr uint16_t kParkedModel = 12;
+    /// The ambient traffic's two models, asked for like the parked car's.
+    static constexpr uint16_t kTrafficModels[2] = {13, 14};
     /// Where the parked car stands from the level's start: across the lane, a little ahead.
     static constexpr float kParkedOffsetX = 4.0f;
     static constexpr float kParkedOffsetZ = 8.0f;
@@ -33,13 +36,15 @@ public:
     static constexpr float kTankOffsetX = 24.0f;
     static constexpr float kTankOffsetZ = 8.0f;
 
-    /// The row of cars parked at the kerb, facing west like the lane beside them: their distances
-    /// (metres) west of the level's start, one for each detail mode with the default thresholds as
-    /// the fixed camera sees them, and how far north of the start's line they stand: against the
-    /// ring road's inner kerb (the ring's parking offset), clear of the lanes both ways.
+    /// The row of cars parked on the inner kerb, facing west like the lane beside them: parked
+    /// traffic (virtual, drawn by the traffic), made again whenever its place is within the
+    /// traffic's reach of the viewer. Their distances (metres) west of the level's start, one for
+    /// each detail mode with the default thresholds as the fixed camera sees them, and how far north
+    /// of the start's line they stand: on the kerb, beside the other demo vehicles.
     static constexpr float kRowDistances[4] = {25.0f, 80.0f, 130.0f, 200.0f};
     static constexpr size_t kRowCount = sizeof(kRowDistances) / sizeof(kRowDistances[0]);
-    static constexpr float kRowOffsetZ = 4.75f;
+    static constexpr float kRowOffsetZ = 8.0f;
+
 
     /// Asks for the parked car's model.
     DemoVehicleSpawner();
@@ -58,8 +63,8 @@ public:
     VehicleBody* GetBike() const { return m_bike; }
     const DemoTruckPair& GetTruckPair() const { return m_truckPair; }
     VehicleBody* GetTank() const { return m_tank; }
-    /// The parked row's car n (null until it is out).
-    VehicleBody* GetRowCar(size_t n) const { return n < kRowCount ? m_rowCars[n] : nullptr; }
+    /// The parked row's car n: the traffic agent standing at its place (null while none does).
+    static const TrafficAgent* FindRowAgent(size_t n);
     static Vector4 RowPosition(size_t n);
     /// The player's car model of the current level's era.
     static uint16_t PlayerModel();
@@ -73,7 +78,8 @@ private:
     VehicleBody* Spawn(uint16_t model, const Vector4& position, float heading);
     /// The tank is made with its tank body: the switch is on only around the spawn.
     VehicleBody* SpawnTank();
-    /// Parks the row's cars and gives the effect stand-ins the car's quad models.
+    /// Gives the effect stand-ins the parked car's quad models and parks the row's cars that are
+    /// missing within reach of the viewer.
     void PlaceRow();
 
     VehicleBody* m_playerCar = nullptr;
@@ -83,7 +89,7 @@ private:
     bool m_requestedBike = false;
     VehicleBody* m_tank = nullptr;
     bool m_requestedTank = false;
+    bool m_requestedTraffic = false;
     bool m_rowPlaced = false;
-    VehicleBody* m_rowCars[kRowCount] = {};
     DemoTruckPair m_truckPair;
 };

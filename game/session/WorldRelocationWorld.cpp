@@ -1,8 +1,10 @@
 #include "game/session/WorldRelocationWorld.h"
 
+#include "ai/population/traffic/TrafficPopulation.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "world/Spooling/CityStreamer.h"
+#include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/seams/PresentationSeams.h"
@@ -49,4 +51,21 @@ void WorldRelocationWorld::RefreshSky()
 {
     if (auto* sky = GetServiceInSlot<SkyRenderer>(EService_SkyRenderer))
         sky->Reset();
+}
+
+void WorldRelocationWorld::RemoveAllTraffic()
+{
+    TrafficRemoveAllAgents();
+}
+
+void WorldRelocationWorld::PrePopulateTraffic()
+{
+    TrafficPopulation* const traffic = TrafficPopulation::Get();
+    GameWorld* const world = GameWorld::Get();
+    if (traffic == nullptr || world == nullptr)
+        return;
+    TrafficModelList moving;
+    TrafficModelList parked;
+    world->BuildTrafficModelWeights(moving, parked);
+    traffic->PrePopulate(moving, parked);
 }

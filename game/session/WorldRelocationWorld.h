@@ -3,7 +3,8 @@
 #include "game/session/RelocationSeams.h"
 
 /// The world's services as a respawn or a teleport resets and refreshes them: the current camera,
-/// the city streamer's viewer tracker, the short-lived world instances, the litter and the sky.
+/// the city streamer's viewer tracker, the short-lived world instances, the litter, the sky and the
+/// traffic.
 /// The others keep the defaults until their services come.
 class WorldRelocationWorld final : public RelocationWorld
 {
@@ -15,4 +16,6 @@ public:
     void ResetStaticWorldAt(const Vector4& point) override;
     void ResetLitterAt(const Vector4& point) override;
     void RefreshSky() override;
+    void RemoveAllTraffic() override;
+    void PrePopulateTraffic() override;
 };

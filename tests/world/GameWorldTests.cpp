@@ -217,7 +217,7 @@ class PopulationChannelTest : public WorldFrameFixture, public testing::WithPara
 TEST_P(PopulationChannelTest, TheEffectiveValueIsAppliedToItsService)
 {
     const ChannelCase& c = GetParam();
-    RegisterRecording<RecordingTraffic, TrafficPopulation, 42>();
+    RegisterRecording<RecordingTraffic, TrafficPopulationService, 42>();
     RegisterRecording<RecordingPedestrians, PedestrianManager, 39>();
     StoreCreatedService(EWorldService_TrafficPopulation);
     StoreCreatedService(EWorldService_PedestrianManager);
@@ -232,7 +232,7 @@ TEST_P(PopulationChannelTest, TheEffectiveValueIsAppliedToItsService)
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_EQ(world.GetPopulationDensity(channel), 1.0f) << "no neighbour overwritten";
     }
-    DestroyService<TrafficPopulation>(EWorldService_TrafficPopulation);
+    DestroyService<TrafficPopulationService>(EWorldService_TrafficPopulation);
     DestroyService<PedestrianManager>(EWorldService_PedestrianManager);
 }
 

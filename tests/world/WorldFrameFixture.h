@@ -342,7 +342,7 @@ public:
     void Draw(RenderView&, const Matrix44&) override { LogCall("Litter::Draw"); }
 };
 
-class RecordingTraffic : public TrafficPopulation
+class RecordingTraffic : public TrafficPopulationService
 {
 public:
     void Setup(uint32_t seed, RoadNetwork*, const int32_t*, const float*) override
@@ -494,7 +494,7 @@ protected:
         RegisterRecording<RecordingSprites, LampAndTreeSprites, 121>();
         RegisterRecording<RecordingQueries, RoadQueryService, 41>();
         RegisterRecording<RecordingGround, GroundBsp, 92>();
-        RegisterRecording<RecordingTraffic, TrafficPopulation, 42>();
+        RegisterRecording<RecordingTraffic, TrafficPopulationService, 42>();
         RegisterRecording<QuietHazardRegistry, HazardRegistry, 112>();
         RegisterRecording<WeaponFire, WeaponFire, 108>();
         RegisterRecording<ProximityList, ProximityList, 116>();

@@ -152,10 +152,21 @@ constexpr uint16_t kWheelSeatPointId = 10;
 constexpr uint16_t kPassengerSeatPointId = 11;
 constexpr Vector4 kWheelSeatPoint{0.4f, -0.7f, -0.1f, 1.0f};
 
-/// The paint of a car's body parts: the player's car red, the others blue.
+/// The paint of a car's body parts: the player's car red, the parked car blue, the traffic's saloon
+/// green and its van white.
 uint32_t PaintOf(uint16_t id)
 {
-    return id == kParkedCar ? 0xFF2850B4u : 0xFFC02828u;
+    switch (id)
+    {
+    case kParkedCar:
+        return 0xFF2850B4u;
+    case kDemoSaloon:
+        return 0xFF2E7D4Au;
+    case kDemoVan:
+        return 0xFFE4E4DCu;
+    default:
+        return 0xFFC02828u;
+    }
 }
 
 } // namespace

@@ -56,6 +56,7 @@ std::vector<uint8_t> BuildModelTable(const VehicleRow* rows, size_t rowCount)
         const VehicleRow& row = rows[i];
         uint8_t* const record = out.data() + kTableHeaderBytes + kRecordBytes * (row.m_id & 0xFFF);
         record[0] = row.m_class;
+        record[1] = row.m_occupantGroup;
         std::memcpy(record + 2, &row.m_flags, sizeof row.m_flags);
         std::strncpy(reinterpret_cast<char*>(record + 4), row.m_name, kNameBytes - 1);
     }

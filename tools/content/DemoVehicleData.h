@@ -20,12 +20,17 @@ struct VehicleRow
     const char* m_name;
     uint8_t m_class;
     uint16_t m_flags;
+    /// The character group its drivers come from (model record byte 1).
+    uint8_t m_occupantGroup = 0;
 };
 
 /// The player's car in each era, the car parked at the kerb, and the vehicles that come later.
 inline constexpr uint16_t kPlayerCarNow = 11;
 inline constexpr uint16_t kPlayerCarThen = 45;
 inline constexpr uint16_t kParkedCar = 12;
+/// The two cars of the ambient traffic: a saloon and a van, the demo car in other sizes and paints.
+inline constexpr uint16_t kDemoSaloon = 13;
+inline constexpr uint16_t kDemoVan = 14;
 inline constexpr uint16_t kDemoBike = 20;
 inline constexpr uint16_t kTruck = 21;
 inline constexpr uint16_t kTrailer = 22;
@@ -37,10 +42,11 @@ inline constexpr VehicleRow kVehicles[] = {
     {kParkedCar, "DemoParked", 1, 0x02}, {kDemoBike, "DemoBike", 3, 0x02},
     {kTruck, "DemoTruck", 5, 0x10},      {kTrailer, "DemoTrailer", 6, 0x10},
     {kTank, "DemoTank", 13, 0x50},
+    {kDemoSaloon, "DemoSaloon", 1, 0x02, 0}, {kDemoVan, "DemoVan", 1, 0x02, 2},
 };
 /// The vehicles whose models the vehicle package holds.
-inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar, kDemoBike,
-                                                kTruck,        kTrailer,       kTank};
+inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar, kDemoBike, kTruck,
+                                                kTrailer,      kTank,          kDemoSaloon, kDemoVan};
 /// The car whose handling comes as a blob of the level data, and the one whose handling is a file.
 inline constexpr uint16_t kBlobHandlingCar = kPlayerCarNow;
 inline constexpr uint16_t kFileHandlingCar = kPlayerCarThen;

@@ -58,9 +58,9 @@ float GroundDistanceSquared(const Vector4& a, const Vector4& b)
     return dx * dx + dz * dz;
 }
 
-TrafficPopulation* Traffic()
+TrafficPopulationService* Traffic()
 {
-    return GetService<TrafficPopulation>(EWorldService_TrafficPopulation);
+    return GetService<TrafficPopulationService>(EWorldService_TrafficPopulation);
 }
 
 SpoolableResourceManager* Spooler()
@@ -163,7 +163,7 @@ float VehicleSystem::Step()
     {
         VehicleBody* const body = m_retired[m_retiredCount - 1];
         s_neighbours->PutPlayerOutOfVehicle(*body);
-        if (TrafficPopulation* traffic = Traffic())
+        if (TrafficPopulationService* traffic = Traffic())
             traffic->RemoveAgentOfVehicle(body);
         RemoveFromRetirement(body);
     }
@@ -892,19 +892,19 @@ void VehicleSystem::RequestAmbientSwap()
 
 int32_t VehicleSystem::CountTrafficAgentsWithModel(uint32_t model) const
 {
-    const TrafficPopulation* const traffic = Traffic();
+    const TrafficPopulationService* const traffic = Traffic();
     return traffic != nullptr ? traffic->CountAgentsWithModel(model) : 0;
 }
 
 uint32_t VehicleSystem::GetTrafficPreferredModel()
 {
-    TrafficPopulation* const traffic = Traffic();
+    TrafficPopulationService* const traffic = Traffic();
     return traffic != nullptr ? traffic->ChooseNextModel() : VehicleModelStreaming::kNoModel;
 }
 
 void VehicleSystem::DropTrafficAgentsOfModel(uint32_t model)
 {
-    TrafficPopulation* const traffic = Traffic();
+    TrafficPopulationService* const traffic = Traffic();
     if (traffic != nullptr && !traffic->HasNoAgentsWithModel(model))
         traffic->RemoveAgentsWithModel(model);
 }

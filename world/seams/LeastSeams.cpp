@@ -39,10 +39,10 @@ void FootCharacterAi::SetShared(FootCharacterAi* record)
     s_footAi = record != nullptr ? record : &s_leastFootAi;
 }
 
-TrafficPopulation* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,
-                                           const float* radii4)
+TrafficPopulationService* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,
+                                                  const float* radii4)
 {
-    auto* const traffic = StoreCreatedService<TrafficPopulation>(EWorldService_TrafficPopulation);
+    auto* const traffic = StoreCreatedService<TrafficPopulationService>(EWorldService_TrafficPopulation);
     if (traffic != nullptr)
         traffic->Setup(seed, network, limits9, radii4);
     return traffic;
@@ -50,7 +50,7 @@ TrafficPopulation* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, 
 
 void DestroyTrafficPopulation()
 {
-    DestroyService<TrafficPopulation>(EWorldService_TrafficPopulation);
+    DestroyService<TrafficPopulationService>(EWorldService_TrafficPopulation);
 }
 
 bool IsPoliceShuttingDown()
@@ -161,7 +161,6 @@ static const StaticRegistration s_registration{[] {
     motorbike.m_crashSound = &PlayRiderCrashSound;
     SetMotorbikeDynamicsSeams(motorbike);
     RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);
-    RegisterService(&CreateOnHeap<TrafficPopulation>, EWorldService_TrafficPopulation);
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);

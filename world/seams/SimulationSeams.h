@@ -76,11 +76,13 @@ public:
     static void SetShared(FootCharacterAi* record);
 };
 
-/// The ambient traffic. Service 42, made by CreateTrafficPopulation.
-class TrafficPopulation
+/// Service 42 as the world frame reaches it: the ambient traffic (ai/population/traffic), made by
+/// CreateTrafficPopulation. `Setup` configures it, `SpawnAgents` runs its spawner, a channel is
+/// category 0 (moving) or 1 (parked).
+class TrafficPopulationService
 {
 public:
-    virtual ~TrafficPopulation() = default;
+    virtual ~TrafficPopulationService() = default;
     /// Set-up: the seed, the network, the nine category limits and the four radii.
     virtual void Setup(uint32_t /*seed*/, RoadNetwork*, const int32_t* /*limits9*/, const float* /*radii4*/) {}
     virtual void SpawnAgents(const TrafficModelList&, const TrafficModelList&) {}
@@ -103,8 +105,8 @@ public:
 };
 
 /// Makes service 42 and sets it up; null when it cannot be made.
-TrafficPopulation* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,
-                                           const float* radii4);
+TrafficPopulationService* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,
+                                                  const float* radii4);
 void DestroyTrafficPopulation();
 
 /// Service 39.
@@ -284,7 +286,7 @@ TAMSOL_SERVICE_TYPE(EWorldService_MissionVehicleProvider, MissionVehicleProvider
 TAMSOL_SERVICE_TYPE(EWorldService_PedestrianManager, PedestrianManager);
 TAMSOL_SERVICE_TYPE(EWorldService_PoliceResponse, PoliceResponse);
 TAMSOL_SERVICE_TYPE(EWorldService_ProximityList, ProximityList);
-TAMSOL_SERVICE_TYPE(EWorldService_TrafficPopulation, TrafficPopulation);
+TAMSOL_SERVICE_TYPE(EWorldService_TrafficPopulation, TrafficPopulationService);
 TAMSOL_SERVICE_TYPE(EWorldService_VehicleAiManager, VehicleAiManager);
 TAMSOL_SERVICE_TYPE(EWorldService_WeaponDefinitions, WeaponDefinitions);
 TAMSOL_SERVICE_TYPE(EWorldService_WeaponFire, WeaponFire);

@@ -1,6 +1,7 @@
 // The game run on the demo tree with a frame-stepped clock: the demo's vehicles are spawned on the
 // ground when play begins, the player's car at the level's start, the parked one beside it and the
 // tank further east, and, left alone, come to rest upright on the ground and fall asleep.
+#include "ai/population/traffic/TrafficPopulation.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -61,7 +62,6 @@ struct DemoCarsRunSeen
     Vector4 m_truck;
     Vector4 m_trailer;
     Vector4 m_tank;
-    Vector4 m_row[DemoVehicleSpawner::kRowCount];
 };
 
 float DemoCarsDistanceSquared(const Vector4& a, const Vector4& b)
@@ -91,8 +91,6 @@ public:
         s_demoCars.m_truck = DemoTruckPair::TruckPosition(s_demoCars.m_start);
         s_demoCars.m_trailer = DemoTruckPair::TrailerPosition(s_demoCars.m_start);
         s_demoCars.m_tank = DemoVehicleSpawner::TankPosition();
-        for (size_t n = 0; n < DemoVehicleSpawner::kRowCount; ++n)
-            s_demoCars.m_row[n] = DemoVehicleSpawner::RowPosition(n);
         s_demoCars.m_cars.clear();
         for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
         {
@@ -128,11 +126,10 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
     LevelData::Get().Reset();
 
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    ASSERT_EQ(s_demoCars.m_cars.size(), 10u) << "the player's car, the parked car, the bike, the truck, its "
-                                                "trailer, the tank and the four cars parked at the kerb";
-    const Vector4 places[] = {s_demoCars.m_start,   s_demoCars.m_parked, s_demoCars.m_bike,   s_demoCars.m_truck,
-                              s_demoCars.m_trailer, s_demoCars.m_tank,   s_demoCars.m_row[0], s_demoCars.m_row[1],
-                              s_demoCars.m_row[2],  s_demoCars.m_row[3]};
+    ASSERT_EQ(s_demoCars.m_cars.size(), 6u) << "the player's car, the parked car, the bike, the truck, its "
+                                               "trailer and the tank; the row at the kerb is parked traffic";
+    const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked,  s_demoCars.m_bike,
+                              s_demoCars.m_truck, s_demoCars.m_trailer, s_demoCars.m_tank};
     for (size_t i = 0; i < std::size(places); ++i)
     {
         // The vehicle standing nearest the place (they come out as their models arrive).
@@ -168,7 +165,7 @@ namespace
 /// The draw modes of the parked row as the last drawn frame gave them, and where its cars stood.
 std::vector<int32_t> s_parkedRowModes;
 std::vector<Vector4> s_parkedRowPlaces;
-bool s_parkedRowCollides = false;
+bool s_parkedRowVirtual = false;
 
 class ParkedRowWatchingCountdown final : public CountdownTimer
 {
@@ -176,29 +173,25 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
-        const SessionController* const session = PlaySession();
-        const DemoVehicleSpawner* const spawner = session != nullptr ? &session->GetDemoVehicles() : nullptr;
-        if (spawner == nullptr || spawner->GetRowCar(DemoVehicleSpawner::kRowCount - 1) == nullptr)
+        if (PlaySession() == nullptr || DemoVehicleSpawner::FindRowAgent(DemoVehicleSpawner::kRowCount - 1) == nullptr)
             return;
         s_parkedRowModes.clear();
         s_parkedRowPlaces.clear();
-        s_parkedRowCollides = true;
+        s_parkedRowVirtual = true;
         for (size_t n = 0; n < DemoVehicleSpawner::kRowCount; ++n)
         {
-            VehicleBody* const car = spawner->GetRowCar(n);
-            s_parkedRowModes.push_back(car->GetDrawFlags() & 0xF);
-            Matrix44 matrix;
-            car->GetMatrix(matrix);
-            s_parkedRowPlaces.push_back(matrix.m_rows[3]);
-            const PhysicsBody* const body =
-                car->GetDynamics() != nullptr ? car->GetDynamics()->GetPhysicsBody() : nullptr;
-            s_parkedRowCollides = s_parkedRowCollides && body != nullptr && body->GetShapeSet() != nullptr;
+            const TrafficAgent* const car = DemoVehicleSpawner::FindRowAgent(n);
+            if (car == nullptr)
+                return;
+            s_parkedRowModes.push_back(car->GetSnapshot().m_drawMode & 0xF);
+            s_parkedRowPlaces.push_back(car->GetPosition());
+            s_parkedRowVirtual = s_parkedRowVirtual && car->GetLiveVehicle() == nullptr;
         }
     }
 };
 } // namespace
 
-TEST(DemoVehiclesRun, TheParkedRowStandsAtTheKerbClearOfTheLanesAndIsDrawnOneCarPerDetailMode)
+TEST(DemoVehiclesRun, TheParkedRowIsParkedTrafficOnTheKerbDrawnOneCarPerDetailMode)
 {
     s_parkedRowModes.clear();
     s_parkedRowPlaces.clear();
@@ -208,16 +201,16 @@ TEST(DemoVehiclesRun, TheParkedRowStandsAtTheKerbClearOfTheLanesAndIsDrawnOneCar
     });
     LevelData::Get().Reset();
     EXPECT_EQ(s_parkedRowModes, (std::vector<int32_t>{2, 4, 8, 1}));
-    EXPECT_TRUE(s_parkedRowCollides) << "real vehicles, with their collision";
-    // Beside the inner kerb of the ring road's south side, clear of the band the lanes both ways
-    // use, and on the road, not on the kerb.
+    EXPECT_TRUE(s_parkedRowVirtual) << "parked traffic, drawn by the traffic";
+    // On the inner kerb of the ring road's south side, beside the other demo vehicles, clear of the
+    // road's lanes both ways.
     ASSERT_EQ(s_parkedRowPlaces.size(), DemoVehicleSpawner::kRowCount);
-    constexpr float kCarHalfWidth = 1.0f;
-    for (const Vector4& place : s_parkedRowPlaces)
+    for (size_t n = 0; n < s_parkedRowPlaces.size(); ++n)
     {
-        const float fromCentre = place.z + DemoRing::kCentreHalfSide;
-        EXPECT_GT(fromCentre - kCarHalfWidth, DemoRing::kLanesHalfWidth) << place.x;
-        EXPECT_LT(fromCentre + kCarHalfWidth, DemoRing::kRoadHalfWidth) << place.x;
+        const Vector4& place = s_parkedRowPlaces[n];
+        EXPECT_NEAR(place.z, DemoRing::kStartPosition[2] + DemoVehicleSpawner::kRowOffsetZ, 0.01f) << n;
+        EXPECT_NEAR(place.x, DemoRing::kStartPosition[0] - DemoVehicleSpawner::kRowDistances[n], 0.01f) << n;
+        EXPECT_GT(place.z + DemoRing::kCentreHalfSide, DemoRing::kRoadHalfWidth) << "beyond the road's edge " << n;
     }
 }
 

@@ -28,6 +28,7 @@ struct VehicleRunSeen
 {
     bool m_inPlay = false;
     std::vector<int> m_classes; ///< of the table's demo rows, in row order
+    std::vector<int> m_occupantGroups;
     std::vector<std::string> m_names;
     int m_playerWheels = 0;
     float m_playerMass = 0.0f;
@@ -76,6 +77,8 @@ public:
                 const auto* const table = GetService<VehicleModelTable>(EVehicleService_ModelTable);
                 const VehicleModelRecord* const record = table != nullptr ? table->FindModel(row.m_id) : nullptr;
                 s_vehicleRun.m_classes.push_back(record != nullptr ? record->m_class : -1);
+                // Byte 1 of the record: the character group the drivers come from.
+                s_vehicleRun.m_occupantGroups.push_back(record != nullptr ? record->m_unread : -1);
             }
             if (cache->HasDefinition(DemoVehicleData::kPlayerCarNow))
             {
@@ -113,9 +116,11 @@ TEST(VehicleDataRun, TheLevelStartLoadsTheModelTableAndThePlayersCarAndAPinnedRe
     LevelData::Get().Reset();
 
     ASSERT_TRUE(s_vehicleRun.m_inPlay);
-    EXPECT_EQ(s_vehicleRun.m_classes, (std::vector<int>{1, 1, 1, 3, 5, 6, 13}));
-    EXPECT_EQ(s_vehicleRun.m_names, (std::vector<std::string>{"DemoNow", "DemoThen", "DemoParked", "DemoBike",
-                                                              "DemoTruck", "DemoTrailer", "DemoTank"}));
+    EXPECT_EQ(s_vehicleRun.m_classes, (std::vector<int>{1, 1, 1, 3, 5, 6, 13, 1, 1}));
+    EXPECT_EQ(s_vehicleRun.m_names,
+              (std::vector<std::string>{"DemoNow", "DemoThen", "DemoParked", "DemoBike", "DemoTruck", "DemoTrailer",
+                                        "DemoTank", "DemoSaloon", "DemoVan"}));
+    EXPECT_EQ(s_vehicleRun.m_occupantGroups, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 2}));
     EXPECT_EQ(s_vehicleRun.m_playerWheels, 4);
     EXPECT_EQ(s_vehicleRun.m_playerMass, 1350.0f) << "the handling blob of the level data";
     EXPECT_EQ(s_vehicleRun.m_playerPaint, 0xC02828FFu);

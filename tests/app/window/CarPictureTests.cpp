@@ -26,7 +26,6 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
-#include "world/seams/VehicleEffectStandIns.h"
 #include "effects/world/MoodTimeOfDay.h"
 
 #include <gtest/gtest.h>

@@ -288,7 +288,7 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
     const double centre = double(columnSum) / double(paintTotal);
     EXPECT_NEAR(centre, width / 2.0, width * 0.1) << "the car is straight ahead, seen from behind";
 
-    // The parked row ahead at the inner kerb is painted blue (0x2850B4): the nearest car shows beyond
+    // The parked row ahead on the inner kerb is painted blue (0x2850B4): the nearest car shows beyond
     // the player's car, smaller ones farther on toward the horizon, all on the kerb's side of the lane
     // ahead (the left of the picture, where the lamp posts stand).
     int32_t carTop = height;
@@ -319,7 +319,8 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
             parkedTop = std::min(parkedTop, row);
             parkedBottom = std::max(parkedBottom, row);
         }
-    ASSERT_GT(parkedTotal * 2000, size_t(width) * height) << "no parked car paint ahead of the car";
+    // The row stands on the kerb among the lamp posts and bins, which hide a little of it.
+    ASSERT_GT(parkedTotal * 2500, size_t(width) * height) << "no parked car paint ahead of the car";
     const double parkedCentre = double(parkedColumnSum) / double(parkedTotal);
     EXPECT_GT(parkedCentre, width * 0.3) << "on the road ahead";
     EXPECT_LT(parkedCentre, width * 0.48) << "beside the kerb, clear of the lane the car drives";

@@ -22,7 +22,6 @@
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/seams/PresentationSeams.h"
-#include "world/seams/VehicleEffectStandIns.h"
 #include "effects/world/MoodTimeOfDay.h"
 
 #include <gtest/gtest.h>

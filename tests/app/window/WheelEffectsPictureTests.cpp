@@ -23,7 +23,6 @@
 #include "vehicles/dynamics/CarDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "effects/manager/StandInVisualEffects.h"
-#include "world/seams/VehicleEffectStandIns.h"
 #include "effects/world/MoodTimeOfDay.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 namespace
 {
 /// Counts the vehicles the traffic is asked to take off the road.
-class RetiringTraffic : public TrafficPopulation
+class RetiringTraffic : public TrafficPopulationService
 {
 public:
     void RemoveAgentOfVehicle(VehicleBody* vehicle) override { m_removed.push_back(vehicle); }

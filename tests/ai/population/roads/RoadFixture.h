@@ -90,3 +90,18 @@ public:
     CurrentNetworkScope(const CurrentNetworkScope&) = delete;
     CurrentNetworkScope& operator=(const CurrentNetworkScope&) = delete;
 };
+
+/// The demo ring's network, relocated and current for the test.
+class DemoRingNetworkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string fault;
+        ASSERT_TRUE(m_network.Relocate(m_block.Data(), m_block.Size(), fault)) << fault;
+    }
+
+    RoadBlock m_block{RoadNetworkWriter::Write(DemoRingTables())};
+    RoadNetwork m_network;
+    CurrentNetworkScope m_current{&m_network};
+};

@@ -18,20 +18,6 @@ namespace
 constexpr uint32_t kSW = 0;
 constexpr uint32_t kSE = 1;
 
-class DemoRingNetworkTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string fault;
-        ASSERT_TRUE(m_network.Relocate(m_block.Data(), m_block.Size(), fault)) << fault;
-    }
-
-    RoadBlock m_block{RoadNetworkWriter::Write(DemoRingTables())};
-    RoadNetwork m_network;
-    CurrentNetworkScope m_current{&m_network};
-};
-
 void ExpectNear(const Vector4& actual, float x, float y, float z, const char* what)
 {
     EXPECT_NEAR(actual.x, x, 0.01f) << what;

@@ -1,0 +1,244 @@
+#pragma once
+
+#include "ai/population/traffic/TrafficAgent.h"
+#include "ai/population/traffic/TrafficScheduler.h"
+#include "core/app/VehicleProvider.h"
+#include "core/maths/RandomGenerator.h"
+#include "core/time/EventListener.h"
+#include "world/seams/SimulationSeams.h"
+#include "world/Spooling/StreamViewerTracker.h"
+
+#include <cstdint>
+#include <optional>
+
+class NearbyRoadSections;
+class RenderView;
+class RoadLane;
+class RoadNetwork;
+class RoadRoute;
+
+/// A fixed list of agent records, built in place (agents never move while they exist); new agents
+/// go to the front.
+template <uint32_t Capacity>
+class TrafficAgentList
+{
+public:
+    uint32_t Count() const { return m_count; }
+    bool IsFull() const { return m_count >= Capacity; }
+    TrafficAgent& At(uint32_t n) { return *m_slots[m_order[n]]; }
+    const TrafficAgent& At(uint32_t n) const { return *m_slots[m_order[n]]; }
+    TrafficAgent* PushFront(uint32_t seed, uint32_t colour);
+    /// Takes the agent out (destroying it); false when it is not in the list.
+    bool Remove(const TrafficAgent* agent);
+    bool Holds(const TrafficAgent* agent) const;
+
+private:
+    std::optional<TrafficAgent> m_slots[Capacity];
+    uint8_t m_order[Capacity] = {};
+    uint32_t m_count = 0;
+};
+
+/// Service 42: the ambient traffic round the player. Moving road traffic (category 0), cars parked
+/// along the kerb (1) and at the city's spawn points (2-8) are agents; far from anything that
+/// matters they are virtual, driven by the scheduler and drawn here. Vehicles the vehicle AI or the
+/// police hand over are adopted agents.
+class TrafficPopulation final : public TrafficPopulationService,
+                                public AreaListener,
+                                public ViewerSetListener,
+                                public VehicleProvider,
+                                public EventListener,
+                                public TrafficAgentDirectory
+{
+public:
+    static constexpr uint32_t kCategoryCount = 9;
+    static constexpr uint32_t kCategoryCapacity = 32;
+    static constexpr uint32_t kAdoptedCapacity = 8;
+    static constexpr uint32_t kMaxDrawn = 128;
+    static constexpr uint32_t kDefaultLimits[kCategoryCount] = {32, 32, 4, 2, 5, 4, 4, 4, 5};
+    static constexpr float kDefaultSpacing = 2.0f;
+    static constexpr uint32_t kMovingCategory = 0;
+    static constexpr uint32_t kParkedCategory = 1;
+
+    TrafficPopulation();
+    ~TrafficPopulation() override;
+
+    /// Traffic runs: whether service 42 exists and is configured.
+    static bool IsActive();
+    static TrafficPopulation* Get();
+
+    // The world frame's names.
+    void Setup(uint32_t seed, RoadNetwork* network, const int32_t* limits9, const float* radii4) override;
+    void SpawnAgents(const TrafficModelList& moving, const TrafficModelList& parked) override;
+    void Update(const TrafficModelList& moving, const TrafficModelList& parked, RoadNetwork* network) override;
+    void Draw(RenderView& view) override { DrawVirtualAgents(view); }
+    void SetChannelEnabled(int channel, bool enabled) override;
+    /// The world passes 2 / density: the category's spacing factor.
+    void SetSpawnInterval(int channel, float spacing) override;
+    int32_t CountAgentsWithModel(uint32_t model) const override;
+    bool HasNoAgentsWithModel(uint32_t model) const override { return CountAgentsWithModel(model) == 0; }
+    void RemoveAgentsWithModel(uint32_t model) override;
+    uint32_t ChooseNextModel() override { return GetLeastWantedModel(); }
+    void RemoveAgentOfVehicle(VehicleBody* vehicle) override;
+
+    void Configure(uint32_t seed, RoadNetwork* network, const uint32_t* limits, float spawnRadius, float removalRadius,
+                   float pedestrianRadius, float fourthRadius);
+    void DrawVirtualAgents(RenderView& view);
+    /// After a respawn or a teleport: every agent but the taken ones goes and the road round the
+    /// viewer fills again, ring by ring from 20 m out to the spawn radius. Answers whether the
+    /// pedestrians' bursts placed anyone.
+    bool PrePopulate(const TrafficModelList& moving, const TrafficModelList& parked);
+
+    // Category controls.
+    void SetCategoryLimit(uint32_t category, uint32_t limit);
+    uint32_t GetCategoryLimit(uint32_t category) const;
+    void SetAllCategoryLimits(uint32_t limit);
+    void ResetCategoryLimits();
+    /// A density of 0 or less clears the category's flag and keeps its factor.
+    void SetCategoryDensity(uint32_t category, float density);
+    float GetCategoryDensity(uint32_t category) const;
+    float GetSpacingFactor(uint32_t category) const { return category < kCategoryCount ? m_spacing[category] : 0.0f; }
+    void SetCategoryEnabled(uint32_t category, bool enabled);
+    bool IsCategoryEnabled(uint32_t category) const;
+    void SetSpawnRadius(float radius);
+    void SetRemovalRadius(float radius);
+    void SetPedestrianSectionRadius(float radius);
+    void SetFourthRadius(float radius);
+    float GetSpawnRadius() const { return m_radii[0]; }
+    float GetRemovalRadius() const { return m_radii[1]; }
+    float GetPedestrianSectionRadius() const { return m_radii[2]; }
+    float GetFourthRadius() const { return m_radii[3]; }
+
+    // Queries.
+    uint32_t GetAgentCount() const;
+    uint32_t GetCategoryCount(uint32_t category) const;
+    TrafficAgent* GetAgent(uint32_t n);
+    TrafficAgent* GetAgentInCategory(uint32_t category, uint32_t n);
+    TrafficAgent* FindAgentOfVehicle(const VehicleBody* vehicle, int32_t* category = nullptr);
+    TrafficAgent* FindAgentOfPositioned(const PositionedObject* object) override;
+    uint32_t FindAgentsInCylinder(TrafficAgent** out, uint32_t max, float x, float y, float z, float radiusSquared,
+                                  float halfHeight);
+    /// The virtual road agents within the radius (0: any distance), nearest first, at most `max`:
+    /// when the list is full a nearer agent takes the farthest's place.
+    uint32_t CollectNearestVirtualAgents(const Vector4& position, TrafficAgent** out, uint32_t max, float radius);
+    TrafficScheduler* GetScheduler() const { return m_scheduler; }
+    NearbyRoadSections* GetNearbySections() const { return m_sections; }
+    uint32_t GetAdoptedCount() const { return m_adopted.Count(); }
+
+    // Agent control.
+    void TakeVehicle(VehicleBody* vehicle);
+    void ReleaseVehicle(VehicleBody*& vehicle);
+    void MarkAgentOfBody(const PhysicsBody* body, uint32_t value);
+    void ClearAgentMarks();
+    void ReactToThreat(const Vector4& origin, const Vector4& direction);
+    void DetachVehicle(VehicleBody* vehicle);
+
+    // Creation.
+    bool CreateVirtualRoadAgent(const VehicleDefinition* definition, const Vector4& position, const Vector4& side,
+                                const Vector4& up, const Vector4& forward, const Vector4& velocity, uint32_t seed,
+                                uint32_t colour, const RoadLane& lane, bool forwardOnLane);
+    TrafficAgent* CreateVirtualParkedAgent(uint32_t category, const VehicleDefinition* definition,
+                                           const Vector4& position, const Vector4& side, const Vector4& up,
+                                           const Vector4& forward, uint32_t seed, uint32_t colour);
+    TrafficRouteFollower* CreateAdoptedAgentOnLane(VehicleBody* vehicle, const RoadLane& lane, bool forward,
+                                                   uint32_t seed, bool onRoute, bool hornEnabled);
+    TrafficRouteFollower* CreateAdoptedAgentOnRoute(VehicleBody* vehicle, const RoadRoute& route, uint32_t seed,
+                                                    bool onRoute, bool hornEnabled, bool laneChangesAllowed);
+    TrafficRouteFollower* AdoptVehicle(VehicleBody* vehicle, uint32_t seed, bool hornEnabled);
+
+    // Removal.
+    void RemoveAgent(TrafficAgent* agent);
+    bool RemoveAgentInCategory(TrafficAgent* agent, uint32_t category);
+    void RemoveAgentOfVehicleReference(VehicleBody*& vehicle);
+    void RemoveAll(bool removeTaken, bool removeWasTaken);
+    bool RemoveFarthestAgent(bool onlyLive);
+    /// The disturbed agents behind the camera that are done for.
+    void RunRemovalPass();
+    /// The nearest-zone distances from the player and the camera, which set the agents' intervals.
+    void UpdateLiveZones();
+
+    // Vehicle-model streaming.
+    uint32_t GetLeastWantedModel() const;
+    /// Every agent of the category with the model takes the closest loaded model in its place
+    /// (made virtual first when live); false when no loaded model can stand in.
+    bool ReplaceModelInCategory(uint32_t model, uint32_t category);
+    /// The same for categories 0-8; false at the first that fails.
+    bool ReplaceModel(uint32_t model);
+    /// Back to virtual: the vehicle goes and the snapshot continues along the agent's route.
+    void MakeAgentVirtual(TrafficAgent& agent);
+
+    // AreaListener, ViewerSetListener.
+    void OnAreaLeft(TrackedArea* area) override;
+    void OnAreaEntered(TrackedArea*) override {}
+    void OnViewersChanged() override;
+    // EventListener: subscribed while the population exists; no event concerns it.
+    void OnEvent(const char*, const char*) override {}
+
+    // VehicleProvider.
+    float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
+    float GetSpeedLimit() const override { return DefaultEntrySpeedLimit(); }
+    uint32_t GetCount() const override;
+    VehicleBody* GetVehicle(uint32_t index) const override;
+    VehicleBody* FindNearestEnterable(const Character* character, float radius, float maxSpeed) override;
+    void Take(VehicleBody* vehicle) override { TakeVehicle(vehicle); }
+    void Release(VehicleBody*& vehicle) override { ReleaseVehicle(vehicle); }
+
+    /// The counters' values, for the order of the periodic passes.
+    uint32_t GetSpawnerRuns() const { return m_spawnerRuns; }
+    uint32_t GetRemovalRuns() const { return m_removalRuns; }
+
+private:
+    using CategoryList = TrafficAgentList<kCategoryCapacity>;
+
+    /// Stores radius `index` and its reciprocal; the nearby sections' set takes it too (-1: none).
+    void StoreRadius(uint32_t index, float radius, int32_t sectionSet);
+
+    void SpawnRoadTraffic(const TrafficModelList& moving, uint32_t target, bool& tooShort);
+    void SpawnParkedRoadVehicles(const TrafficModelList& parked, uint32_t target);
+    /// An entry of the table (forced entries first while no forced agent exists); -1 when the
+    /// table is too short. `forced` tells whether the pick was forced.
+    int32_t ChooseVehicleType(const TrafficModelList& table, bool& forced);
+    void RegisterAgent(TrafficAgent& agent);
+    void UnregisterAgent(TrafficAgent& agent);
+    void ForgetCached(const TrafficAgent* agent);
+    bool IsNearViewer(const TrafficAgent& agent) const;
+    Vector4 ViewerPosition(bool& found) const;
+
+    RandomGenerator m_random{RandomGenerator::kDefaultSeed};
+    NearbyRoadSections* m_sections = nullptr;
+    TrafficScheduler* m_scheduler = nullptr;
+    RoadNetwork* m_network = nullptr;
+    uint32_t m_spawnerCounter = 30;
+    uint32_t m_activationCounter = 30;
+    uint32_t m_occupantCounter = 40;
+    uint32_t m_viewerScanCounter = 40;
+    uint32_t m_removalCounter = 120;
+    float m_radii[4] = {200.0f, 210.0f, 130.0f, 135.0f};
+    float m_inverseRadii[4] = {1.0f / 200.0f, 1.0f / 210.0f, 1.0f / 130.0f, 1.0f / 135.0f};
+    uint32_t m_limits[kCategoryCount] = {};
+    float m_spacing[kCategoryCount] = {};
+    uint8_t m_enabled[kCategoryCount] = {};
+    CategoryList m_categories[kCategoryCount];
+    bool m_viewerMoved = true;
+    TrafficAgentList<kAdoptedCapacity> m_adopted;
+    TrafficAgent* m_markedAgent = nullptr;
+    TrafficAgent* m_pendingRouteAgent = nullptr;
+    TrafficAgent* m_forcedModelAgent = nullptr;
+    bool m_listening = false;
+    bool m_subscribed = false;
+    uint32_t m_spawnerRuns = 0;
+    uint32_t m_removalRuns = 0;
+};
+
+// The global entry points: they forward to service 42 while traffic runs and answer 0, false, null
+// or the default entry speed otherwise.
+uint32_t TrafficCountProvidedVehicles();
+VehicleBody* TrafficGetProvidedVehicle(uint32_t index);
+float TrafficGetSpeedLimit();
+void TrafficTakeVehicle(VehicleBody* vehicle);
+void TrafficReleaseTakenVehicle(VehicleBody*& vehicle);
+void TrafficReactToThreat(const Vector4& origin, const Vector4& direction);
+void TrafficClearAgentMarks();
+bool TrafficRemoveAllAgents();
+bool TrafficRemoveFarthestAgent();
+void TrafficDetachVehicle(VehicleBody* vehicle);
+TrafficRouteFollower* TrafficAdoptVehicle(VehicleBody* vehicle, uint32_t seed, bool hornEnabled);

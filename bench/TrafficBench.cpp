@@ -1,0 +1,210 @@
+// Ambient traffic against the 8.33 ms world step and the 16.7 ms frame: the scheduler's step in its
+// worst case (16 agent updates, 32 followers, a full roster of 256 hazards round them), the step
+// every follower advances in, and the drawing of 128 virtual cars into a view of the null device.
+// Each iteration is one such step or frame.
+#include "ai/common/HazardRoster.h"
+#include "ai/population/roads/NearbyRoadSections.h"
+#include "ai/population/roads/RoadNetwork.h"
+#include "ai/population/traffic/TrafficPopulation.h"
+#include "bench/KeepResult.h"
+#include "core/app/GameClock.h"
+#include "core/registry/ServiceTable.h"
+#include "render/core/RenderView.h"
+#include "tests/vehicles/VehicleDataTestScope.h"
+#include "tools/content/DemoRoadData.h"
+#include "tools/content/DemoVehicleData.h"
+#include "tools/content/RoadNetworkWriter.h"
+#include "vehicles/bodies/VehicleDrawServices.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kTrafficBenchFollowers = 32;
+constexpr uint32_t kTrafficBenchHazards = 256;
+constexpr uint32_t kTrafficBenchDrawn = 128;
+
+/// Something standing beside the road.
+class StandingHazard final : public PositionedObject
+{
+public:
+    explicit StandingHazard(const Vector4& position) : m_position(position) {}
+    void GetPosition(Vector4& out) const override { out = m_position; }
+    float GetRadius() const override { return 0.5f; }
+    float GetWidth() const override { return 1.0f; }
+    float GetLength() const override { return 1.0f; }
+    float GetHeight() const override { return 1.8f; }
+
+private:
+    Vector4 m_position;
+};
+
+/// The demo ring's network, a game clock, the hazard roster and a configured population.
+class TrafficBenchScene
+{
+public:
+    TrafficBenchScene()
+    {
+        DemoRoadData::Table table;
+        RoadNetworkTables tables;
+        std::string error;
+        if (!DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, table, error) ||
+            !DemoRoadData::BuildTables(table, -0.15f, tables, error))
+            return;
+        const std::vector<uint8_t> bytes = RoadNetworkWriter::Write(tables);
+        m_storage.reset(new uint64_t[bytes.size() / 8 + 5]);
+        auto* block = reinterpret_cast<uint8_t*>(m_storage.get());
+        block += (32 - reinterpret_cast<uintptr_t>(block) % 32) % 32;
+        std::memcpy(block, bytes.data(), bytes.size());
+        if (!m_network.Relocate(block, bytes.size(), error))
+            return;
+        RoadNetwork::SetCurrent(&m_network);
+        ServiceTable[EService_GameClock] = &m_clock;
+        ServiceTable[EWorldService_HazardRegistry] = &m_roster;
+        m_population = std::make_unique<TrafficPopulation>();
+        m_population->Configure(77, &m_network, TrafficPopulation::kDefaultLimits, 200.0f, 210.0f, 58.0f, 78.0f);
+        m_ready = true;
+    }
+    ~TrafficBenchScene()
+    {
+        m_population.reset();
+        ServiceTable[EWorldService_HazardRegistry] = nullptr;
+        ServiceTable[EService_GameClock] = nullptr;
+        RoadNetwork::SetCurrent(nullptr);
+    }
+
+    /// 32 road cars along the south side, both ways and both lanes, close together.
+    void AddRoadCars(const VehicleDefinition* definition)
+    {
+        for (uint32_t i = 0; i < kTrafficBenchFollowers; ++i)
+        {
+            const uint32_t direction = i % 2;
+            const RoadLane& lane = m_network.GetSection(1).GetLane(direction, (i / 2) % 2);
+            const float t = 0.2f + 0.6f * float(i) / float(kTrafficBenchFollowers);
+            RoadFrame frame = lane.m_shape.GetFrameAt(t);
+            if (direction != 0)
+            {
+                frame.m_forward = frame.m_forward.Negate3();
+                frame.m_side = frame.m_side.Negate3();
+            }
+            m_population->CreateVirtualRoadAgent(definition, lane.GetPositionAt(t), frame.m_side, frame.m_up,
+                                                 frame.m_forward, frame.m_forward.Scale3(12.0f), i + 1, i, lane,
+                                                 direction == 0);
+        }
+    }
+
+    /// Fills the roster up to 256 with things standing along the cars' road.
+    void FillRoster()
+    {
+        m_hazards.clear();
+        const uint32_t room = kTrafficBenchHazards - m_population->GetCategoryCount(0);
+        for (uint32_t i = 0; i < room; ++i)
+        {
+            const Vector4 at = m_network.GetSection(1).GetPositionAt(float(i) / float(room));
+            m_hazards.push_back(std::make_unique<StandingHazard>(Vector4{at.x, at.y, at.z + 7.0f, 1.0f}));
+            m_roster.Register(HazardEntry{EHazardKind_MissionObject, m_hazards.back().get()});
+        }
+    }
+
+    std::unique_ptr<uint64_t[]> m_storage;
+    RoadNetwork m_network;
+    GameClock m_clock{0.0f, 0};
+    HazardRoster m_roster;
+    std::vector<std::unique_ptr<StandingHazard>> m_hazards;
+    std::unique_ptr<TrafficPopulation> m_population;
+    bool m_ready = false;
+};
+} // namespace
+
+/// The scheduler's worst step: the 32 new followers sit in the wheel's first 32 slots, so the step
+/// from slot 0 updates 16 of them, each scanning the 256 hazards.
+static void BM_TrafficSchedulerWorstStep(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto scene = std::make_unique<TrafficBenchScene>();
+        if (!scene->m_ready)
+        {
+            state.SkipWithError("no demo network");
+            break;
+        }
+        scene->AddRoadCars(nullptr);
+        scene->FillRoster();
+        TrafficScheduler& scheduler = *scene->m_population->GetScheduler();
+        for (uint32_t n = 0; n < scene->m_population->GetCategoryCount(0); ++n)
+            scene->m_population->GetAgentInCategory(0, n)->SetNearestZone(2500.0f);
+        state.ResumeTiming();
+        scheduler.Update(scene->m_population->GetNearbySections());
+        KeepResult(scheduler.GetCurrentSlot());
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TrafficSchedulerWorstStep)->Unit(benchmark::kMicrosecond);
+
+/// Every follower's step: 32 followers advance, a fifth of them re-projecting onto their routes.
+static void BM_TrafficAdvanceFollowers(benchmark::State& state)
+{
+    TrafficBenchScene scene;
+    if (!scene.m_ready)
+    {
+        state.SkipWithError("no demo network");
+        return;
+    }
+    scene.AddRoadCars(nullptr);
+    TrafficScheduler& scheduler = *scene.m_population->GetScheduler();
+    for (auto _ : state)
+    {
+        ++scene.m_clock.m_worldTickCount;
+        scheduler.AdvanceFollowers();
+    }
+    KeepResult(scheduler.GetFollowerCount());
+}
+BENCHMARK(BM_TrafficAdvanceFollowers)->Unit(benchmark::kMicrosecond);
+
+/// One frame's drawing of 128 virtual cars of the demo car, spread along the south side before the
+/// least camera, into a main view of the null device.
+static void BM_TrafficDrawVirtualAgents(benchmark::State& state)
+{
+    TrafficBenchScene scene;
+    if (!scene.m_ready)
+    {
+        state.SkipWithError("no demo network");
+        return;
+    }
+    VehicleDataTestScope data;
+    data.SetRows({DemoVehicleData::kVehicles[0]});
+    const VehicleDefinition& definition = data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
+    VehicleDrawServices::Set({nullptr, nullptr, nullptr, nullptr});
+    CreateCamera();
+    TrafficPopulation& population = *scene.m_population;
+    for (uint32_t i = 0; population.GetAgentCount() < kTrafficBenchDrawn && i < 2 * kTrafficBenchDrawn; ++i)
+    {
+        const uint32_t category = 1 + i % 8;
+        const Vector4 at{-2.0f * float(i), 0.5f, -420.0f + float(i % 3), 1.0f};
+        population.CreateVirtualParkedAgent(category, &definition, at, {0.0f, 0.0f, 1.0f, 0.0f},
+                                            {0.0f, 1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}, i + 1, i);
+    }
+    RenderView view{RenderView::kTypeMain};
+    for (auto _ : state)
+    {
+        population.DrawVirtualAgents(view);
+        KeepResult(population.GetAgentCount());
+    }
+    uint32_t drawn = 0;
+    for (uint32_t n = 0; n < population.GetAgentCount(); ++n)
+        drawn += population.GetAgent(n)->GetSnapshot().m_drawMode != 0 ? 1u : 0u;
+    state.counters["agents"] = double(population.GetAgentCount());
+    state.counters["drawn"] = double(drawn);
+    DestroyCamera();
+    VehicleDrawServices::Reset();
+}
+BENCHMARK(BM_TrafficDrawVirtualAgents)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,249 @@
+// The game run on the demo tree with a frame-stepped clock, the player's car left at the start:
+// the ambient traffic fills the ring road round the player with virtual cars that drive both ways,
+// keep to their lanes, change lanes, queue behind each other and wait at the crossing's red light.
+#include "ai/population/roads/RoadNetwork.h"
+#include "ai/population/roads/RoadRoute.h"
+#include "ai/population/traffic/TrafficPopulation.h"
+#include "ai/population/traffic/TrafficRouteFollower.h"
+#include "ai/population/traffic/TrafficScheduler.h"
+#include "core/app/CountdownTimer.h"
+#include "core/app/GameClock.h"
+#include "core/time/EventDispatcher.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "world/GameWorld.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+constexpr double kTrafficRunSecondsPerFrame = 1.0 / 20.0;
+/// Cars must be out round the player after this many world steps; the run watches them for the
+/// whole of a signal cycle more, so that cars reach the crossing while its light is red.
+constexpr int32_t kTrafficSettleSteps = 2400;
+constexpr int32_t kTrafficRunSteps = 5400;
+/// Red for this many world steps: no car may begin the crossing's turn any more.
+constexpr int32_t kRedGraceSteps = 240;
+
+struct TrafficRunSeen
+{
+    int32_t m_steps = 0;
+    int32_t m_agentsNearPlayer = 0;
+    int32_t m_agentsNearPlayerAfterSettling = 0;
+    uint32_t m_movingAgentsSeen = 0;
+    float m_largestLaneDistance = 0.0f;
+    float m_largestSpeed = 0.0f;
+    float m_largestTravel = 0.0f;
+    uint32_t m_directionsSeen = 0;
+    uint32_t m_laneChanges = 0;
+    uint32_t m_turnsBegunOnRed = 0;
+    uint32_t m_waitingAtRed = 0;
+    uint32_t m_queued = 0;
+    float m_closestFollowing = 1.0e9f;
+    int32_t m_redSteps = 0;
+};
+
+TrafficRunSeen s_trafficRun;
+std::map<const TrafficAgent*, Vector4> s_firstPlace;
+std::map<const TrafficAgent*, const RoadLane*> s_laneOf;
+std::map<const TrafficAgent*, const LaneConnection*> s_turnOf;
+/// The step until which a car moves across from the lane it changed from.
+std::map<const TrafficAgent*, int32_t> s_changingUntil;
+
+/// The piece the follower's agent is on: its lane or turn.
+const void* PieceUnder(const TrafficRouteFollower& follower, bool& isTurn)
+{
+    const RoadRoute& route = follower.GetRoute();
+    const uint32_t piece = route.GetPieceIndexAt(follower.GetParameter());
+    isTurn = piece < route.GetPieceCount() && route.GetPieceKind(piece) == RoadRoute::EPieceKind_Connection;
+    if (piece >= route.GetPieceCount())
+        return nullptr;
+    return isTurn ? static_cast<const void*>(route.GetConnectionPiece(piece).m_connection)
+                  : static_cast<const void*>(route.GetLanePiece(piece).m_lane);
+}
+
+/// Whether a turn crosses the signalled crossing: its lanes' sections meet at word 0's signal.
+bool IsCrossingTurn(const LaneConnection& turn)
+{
+    const RoadSection& from = turn.GetSourceLane().GetSection();
+    return from.GetVehicleSignal(turn.GetSourceEnd()) != nullptr;
+}
+
+class TrafficWatchingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        TrafficPopulation* const traffic = TrafficPopulation::Get();
+        const GameClock* const clock = GameClock::Get();
+        GameWorld* const world = GameWorld::Get();
+        if (PlaySession() == nullptr || traffic == nullptr || clock == nullptr || world == nullptr ||
+            world->GetPlayer(0) == nullptr || clock->m_worldTickCount == m_lastTick)
+            return;
+        if (s_trafficRun.m_steps >= kTrafficRunSteps)
+        {
+            // Seen enough: the game is asked to end.
+            if (!m_quitPosted)
+            {
+                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+                    events->Post("quit");
+                m_quitPosted = true;
+            }
+            return;
+        }
+        m_lastTick = clock->m_worldTickCount;
+        ++s_trafficRun.m_steps;
+        const RoadNetwork& network = RoadNetwork::Current();
+        const uint32_t* const signal = network.GetSignalStateCount() > 0 ? network.GetSignalState(0) : nullptr;
+        s_trafficRun.m_redSteps = signal != nullptr && *signal == ESignalState_Red ? s_trafficRun.m_redSteps + 1 : 0;
+        const Vector4 player = world->GetPlayer(0)->GetPositionValue();
+        TrafficScheduler* const scheduler = traffic->GetScheduler();
+        s_trafficRun.m_agentsNearPlayer = 0;
+        for (uint32_t n = 0; n < traffic->GetCategoryCount(0); ++n)
+            WatchAgent(*traffic->GetAgentInCategory(0, n), scheduler, player, network);
+        WatchQueues(*traffic, scheduler);
+        if (s_trafficRun.m_steps == kTrafficSettleSteps)
+            s_trafficRun.m_agentsNearPlayerAfterSettling = s_trafficRun.m_agentsNearPlayer;
+    }
+
+private:
+    static void WatchAgent(const TrafficAgent& agent, TrafficScheduler* scheduler, const Vector4& player,
+                           const RoadNetwork& network)
+    {
+        const Vector4 position = agent.GetPosition();
+        const float dx = position.x - player.x;
+        const float dz = position.z - player.z;
+        if (dx * dx + dz * dz < 200.0f * 200.0f)
+            ++s_trafficRun.m_agentsNearPlayer;
+        auto [first, added] = s_firstPlace.emplace(&agent, position);
+        if (added)
+            ++s_trafficRun.m_movingAgentsSeen;
+        s_trafficRun.m_largestTravel =
+            std::max(s_trafficRun.m_largestTravel, position.Subtract(first->second).Length3());
+        s_trafficRun.m_largestSpeed = std::max(s_trafficRun.m_largestSpeed, agent.GetSpeed());
+        const RoadQueryResult lane = network.FindNearestLane(position);
+        if (lane.m_lane != nullptr)
+            s_trafficRun.m_directionsSeen |= 1u << lane.m_direction;
+        const TrafficRouteFollower* const follower =
+            scheduler != nullptr ? scheduler->FindFollowerOfAgent(&agent) : nullptr;
+        if (follower == nullptr)
+            return;
+        bool isTurn = false;
+        const void* const piece = PieceUnder(*follower, isTurn);
+        if (!isTurn)
+        {
+            const auto* const onLane = static_cast<const RoadLane*>(piece);
+            const RoadLane*& before = s_laneOf[&agent];
+            // A change to the neighbouring lane of the same section, not the next lane along the
+            // road: the car moves across until its next update.
+            if (before != nullptr && onLane != nullptr && before != onLane &&
+                &before->GetSection() == &onLane->GetSection())
+            {
+                ++s_trafficRun.m_laneChanges;
+                s_changingUntil[&agent] = s_trafficRun.m_steps + int32_t(agent.GetInterval()) + 1;
+            }
+            before = onLane;
+        }
+        // Across, the car stays within a metre of the lane or the junction's turn it drives.
+        float distanceSquared = 0.0f;
+        Vector4 onRoute;
+        follower->GetRoute().FindNearestParameter(position, distanceSquared, onRoute);
+        const float across = std::hypot(onRoute.x - position.x, onRoute.z - position.z);
+        if (s_trafficRun.m_steps > s_changingUntil[&agent])
+            s_trafficRun.m_largestLaneDistance = std::max(s_trafficRun.m_largestLaneDistance, across);
+        if (isTurn)
+        {
+            const auto* const turn = static_cast<const LaneConnection*>(piece);
+            const LaneConnection*& before = s_turnOf[&agent];
+            if (before != turn && IsCrossingTurn(*turn) && s_trafficRun.m_redSteps > kRedGraceSteps)
+                ++s_trafficRun.m_turnsBegunOnRed;
+            before = turn;
+            return;
+        }
+        s_turnOf[&agent] = nullptr;
+        // Waiting at the red light: standing still with the crossing's turn just ahead.
+        if (s_trafficRun.m_redSteps > kRedGraceSteps && agent.GetSpeed() < 0.5f)
+        {
+            const RoadRoute& route = follower->GetRoute();
+            float ahead = -follower->GetParameter() * route.GetLength();
+            for (uint32_t i = 0; i < route.GetPieceCount(); ++i)
+            {
+                if (route.GetPieceKind(i) == RoadRoute::EPieceKind_Connection)
+                {
+                    if (ahead < 15.0f && IsCrossingTurn(*route.GetConnectionPiece(i).m_connection))
+                        ++s_trafficRun.m_waitingAtRed;
+                    break;
+                }
+                ahead += route.GetPiece(i).GetLength();
+            }
+        }
+    }
+
+    /// The closest two cars on one lane come to each other.
+    static void WatchQueues(TrafficPopulation& traffic, TrafficScheduler* scheduler)
+    {
+        if (scheduler == nullptr)
+            return;
+        const uint32_t count = scheduler->GetFollowerCount();
+        for (uint32_t a = 0; a < count; ++a)
+        {
+            bool turnA = false;
+            const TrafficRouteFollower& first = *scheduler->GetFollower(a);
+            const void* const pieceA = PieceUnder(first, turnA);
+            for (uint32_t b = a + 1; b < count; ++b)
+            {
+                bool turnB = false;
+                const TrafficRouteFollower& second = *scheduler->GetFollower(b);
+                if (turnA || PieceUnder(second, turnB) != pieceA || turnB)
+                    continue;
+                const float apart =
+                    first.GetAgent()->GetPosition().Subtract(second.GetAgent()->GetPosition()).Length3();
+                s_trafficRun.m_closestFollowing = std::min(s_trafficRun.m_closestFollowing, apart);
+                // Queued: both stand, one close behind the other.
+                if (apart < 12.0f && first.GetAgent()->GetSpeed() < 0.5f && second.GetAgent()->GetSpeed() < 0.5f)
+                    ++s_trafficRun.m_queued;
+            }
+        }
+        static_cast<void>(traffic);
+    }
+
+    int32_t m_lastTick = -1;
+    bool m_quitPosted = false;
+};
+} // namespace
+
+TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTheRedLight)
+{
+    s_trafficRun = TrafficRunSeen{};
+    s_firstPlace.clear();
+    s_laneOf.clear();
+    s_turnOf.clear();
+    s_changingUntil.clear();
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
+        RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+    });
+    LevelData::Get().Reset();
+
+    ASSERT_EQ(s_trafficRun.m_steps, kTrafficRunSteps);
+    EXPECT_GT(s_trafficRun.m_agentsNearPlayerAfterSettling, 0) << "cars within 200 m of the player after 2400 steps";
+    EXPECT_GT(s_trafficRun.m_agentsNearPlayer, 0) << "and at the end";
+    EXPECT_GT(s_trafficRun.m_movingAgentsSeen, 1u);
+    EXPECT_EQ(s_trafficRun.m_directionsSeen, 3u) << "both ways round the ring";
+    EXPECT_LT(s_trafficRun.m_largestLaneDistance, 1.0f) << "every car keeps to a lane";
+    EXPECT_LT(s_trafficRun.m_largestSpeed, 20.0f);
+    EXPECT_GT(s_trafficRun.m_largestTravel, 50.0f) << "the cars drive";
+    EXPECT_GT(s_trafficRun.m_laneChanges, 0u);
+    EXPECT_EQ(s_trafficRun.m_turnsBegunOnRed, 0u);
+    EXPECT_GT(s_trafficRun.m_waitingAtRed, 0u) << "a car stood waiting at the red light";
+    EXPECT_GT(s_trafficRun.m_queued, 0u) << "cars queued behind each other";
+    EXPECT_GE(s_trafficRun.m_closestFollowing, 4.0f);
+}
