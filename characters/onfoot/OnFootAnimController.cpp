@@ -1,5 +1,7 @@
 #include "characters/onfoot/OnFootAnimController.h"
 
+#include "characters/CharacterWorldProbe.h"
+
 #include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
@@ -64,6 +66,24 @@ bool OnFootAnimController::ProbeStep()
     position.y = result.m_groundHeight;
     m_body->m_groundSurface = int32_t(result.m_surfaceType);
     return true;
+}
+
+void OnFootAnimController::HandleGroundContact(const GroundContactRecord& record)
+{
+    if (m_body == nullptr)
+        return;
+    m_body->m_groundSurface = record.m_groundSurface;
+    m_body->m_onMovingGround = false;
+    m_body->m_groundObject = nullptr;
+    m_body->m_groundNormal = record.m_grounded != 0 ? record.m_groundNormal : Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+    if (record.m_grounded != 0 && m_body->m_state == ECharacterState_OnFoot)
+        m_body->m_worldMatrix.m_rows[3].y = record.m_groundHeight;
+}
+
+bool OnFootAnimController::HandleImpact(const Vector4& /*velocity*/, const Vector4& /*offset*/, PhysicsBody* /*body*/,
+                                        int32_t /*flag*/)
+{
+    return false;
 }
 
 void OnFootAnimController::ReleaseClips()

@@ -6,6 +6,8 @@
 
 class CharacterInterface;
 struct CharacterBody;
+struct GroundContactRecord;
+struct PhysicsBody;
 
 /// What animates a character on foot. Until the on-foot modes land it stands breathing (clip 2
 /// looping on layer 0) and keeps its feet on the ground below it.
@@ -38,6 +40,12 @@ public:
     float GetSpeedThresholdC() const { return m_speedThresholds[2]; }
     /// Snaps the character's height to the ground below it; false when there is none.
     bool ProbeStep();
+    /// The ground a probe found: its surface and normal are kept and the character stands on it.
+    void HandleGroundContact(const GroundContactRecord& record);
+    /// A contact from the world probes or a blast; true when it knocks the character over. Standing
+    /// still, nothing knocks it over yet.
+    bool HandleImpact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body, int32_t flag);
+    bool IsAirborne() const { return m_airborne; }
 
 private:
     CharacterInterface* m_character = nullptr;
@@ -46,5 +54,6 @@ private:
     int32_t m_overlayMode = 0;
     int32_t m_savedSeat = -2;
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_airborne = false;
     float m_speedThresholds[3] = {1.4f, 3.2f, 5.6f};
 };
