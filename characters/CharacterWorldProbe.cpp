@@ -37,16 +37,6 @@ bool IsFinite3(const Vector4& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-/// Drops contacts whose point or normal is not finite, keeping the order of the rest.
-int32_t KeepFiniteContacts(ProbeContact* contacts, int32_t count)
-{
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (IsFinite3(contacts[i].m_point) && IsFinite3(contacts[i].m_normal))
-            contacts[kept++] = contacts[i];
-    return kept;
-}
-
 /// The base ground ended the ray when the hit has neither body nor static item.
 void FillWorldGroundDistance(ProbeGroundRay& ray)
 {
@@ -183,6 +173,15 @@ Vector4 BodyVelocityAt(const PhysicsBody& body, const Vector4& point)
     return body.GetPointVelocity(offset);
 }
 } // namespace
+
+int32_t KeepFiniteContacts(ProbeContact* contacts, int32_t count)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (IsFinite3(contacts[i].m_point) && IsFinite3(contacts[i].m_normal))
+            contacts[kept++] = contacts[i];
+    return kept;
+}
 
 float WorldProbeRecord::GetBounce() const
 {

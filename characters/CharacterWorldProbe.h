@@ -101,6 +101,10 @@ struct CharacterProbeScratch
     static CharacterProbeScratch& Get();
 };
 
+/// Drops the contacts whose point or normal is not finite, keeping the order of the rest; answers
+/// how many remain.
+int32_t KeepFiniteContacts(ProbeContact* contacts, int32_t count);
+
 /// Kinds 0 and 1 report ground.
 bool IsGroundReportingKind(int32_t kind);
 

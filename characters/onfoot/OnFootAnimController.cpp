@@ -1,7 +1,5 @@
 #include "characters/onfoot/OnFootAnimController.h"
 
-#include "characters/CharacterWorldProbe.h"
-
 #include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
@@ -70,6 +68,7 @@ bool OnFootAnimController::ProbeStep()
 
 void OnFootAnimController::HandleGroundContact(const GroundContactRecord& record)
 {
+    m_lastGround = record;
     if (m_body == nullptr)
         return;
     m_body->m_groundSurface = record.m_groundSurface;

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "characters/CharacterWorldProbe.h"
 #include "core/maths/Vector4.h"
 
 #include <cstdint>
 
 class CharacterInterface;
 struct CharacterBody;
-struct GroundContactRecord;
-struct PhysicsBody;
 
 /// What animates a character on foot. Until the on-foot modes land it stands breathing (clip 2
 /// looping on layer 0) and keeps its feet on the ground below it.
@@ -46,6 +45,8 @@ public:
     /// still, nothing knocks it over yet.
     bool HandleImpact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body, int32_t flag);
     bool IsAirborne() const { return m_airborne; }
+    /// The ground record the last probe handed over.
+    const GroundContactRecord& GetLastGroundContact() const { return m_lastGround; }
 
 private:
     CharacterInterface* m_character = nullptr;
@@ -55,5 +56,6 @@ private:
     int32_t m_savedSeat = -2;
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_airborne = false;
+    GroundContactRecord m_lastGround;
     float m_speedThresholds[3] = {1.4f, 3.2f, 5.6f};
 };
