@@ -1258,6 +1258,15 @@ void Character::SetMatrixKeepPrevious(const Matrix44& matrix)
 void Character::SetMoveDirection(const Vector4& direction, bool flag, bool flag2)
 {
     m_body.m_moveDirection = direction;
+    m_body.m_moveDirection.w = 0.0f;
+    if (direction.y != 0.0f)
+    {
+        // Along the ground, at the direction's full length.
+        const float length = direction.Length3();
+        const Vector4 flat{direction.x, 0.0f, direction.z, 0.0f};
+        const float flatLength = flat.Length3();
+        m_body.m_moveDirection = flatLength > 0.0f ? flat.Scale3(length / flatLength) : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
     m_body.m_moveFlag = flag;
     m_body.m_moveFlag2 = flag2;
 }

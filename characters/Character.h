@@ -164,11 +164,6 @@ public:
     CharacterModelState* GetModelState() override;
 
     // --- Operations that answer as for a character standing idle until their own code lands ---
-    void RequestSide(bool /*first*/) override {}
-    void RequestHoldPose() override {}
-    void PlayScriptedClip(uint32_t /*key*/, bool /*flag*/) override {}
-    int32_t GetScriptedClipState(uint32_t /*key*/, int32_t /*layer*/) const override { return 0; }
-    void StopScriptedClips() override {}
     void RequestDrawWeapon(Weapon* /*weapon*/) override {}
     void RequestAim() override {}
     void RequestHolster() override {}
@@ -250,6 +245,30 @@ public:
     bool IsInUncontrolledGroup(char group) const;
     bool TakesPartInGroundCollision() const;
 
+    // --- Requests and scripted clips (CharacterRequests.cpp) ----------------------------------
+    static constexpr int32_t kRequestWaiting = 0;
+    static constexpr int32_t kRequestPlaying = 1;
+    static constexpr int32_t kRequestFinished = 2;
+    static constexpr int32_t kRequestFree = 3;
+    /// The animation number of a layer that plays a scripted clip.
+    static constexpr int32_t kScriptedAnimation = -4;
+    void RequestSide(bool first) override;
+    void RequestHoldPose() override;
+    /// Queues a loaded clip on its layer (bit 0 of its flags); `force` takes the layer's first
+    /// request even when both are busy.
+    void PlayScriptedClip(uint32_t key, bool force) override;
+    int32_t GetScriptedClipState(uint32_t key, int32_t layer) const override;
+    void StopScriptedClips() override;
+    bool HasPendingScriptedClip() const;
+    /// Turns by the scripted turn rate, tracks the playing requests and starts the waiting ones;
+    /// true while one runs.
+    bool UpdateScriptedClips();
+    /// A bone's matrix in a clip at a phase (identity when the skeleton lacks the bone).
+    void SampleSkeletonBone(Matrix44& out, const ClipRef& clip, float phase) const;
+    void SamplePelvisBone(Matrix44& out, const ClipRef& clip, float phase) const;
+    void SampleHeadBone(Matrix44& out, const ClipRef& clip, float phase) const;
+    void SampleLeftFootBone(Matrix44& out, const ClipRef& clip, float phase) const;
+
     // --- Health and damage (CharacterHealth.cpp) -----------------------------------------------
     /// A shot's damage; `shot` is a ShotDescription or null.
     void TakeShot(float damage, const Vector4& point, const void* shot, int32_t reserved,
@@ -324,6 +343,8 @@ private:
     void FindBones();
     void AttachControllers();
     void ClampAndSetHealth(float health);
+    /// One of the four named bones' track of a clip at a phase.
+    Matrix44 SampleNamedBone(int32_t which, const ClipRef& clip, float phase) const;
 
     CharacterBody m_body;
     CharacterListenerNode* m_listeners = nullptr;
