@@ -14,6 +14,7 @@
 #include "core/registry/ServiceTable.h"
 #include "tools/content/AnimationDataWriter.h"
 #include "tools/content/DemoAnimationData.h"
+#include "bench/BenchNowAnimations.h"
 #include "bench/KeepResult.h"
 
 #include <benchmark/benchmark.h>
@@ -41,17 +42,6 @@ class AnimationScene
 public:
     AnimationScene()
     {
-        ServiceTable[EWorldService_AnimationSystem] = static_cast<AnimationService*>(&m_system);
-        m_system.Initialise();
-        std::string error;
-        if (!DemoAnimationData::BuildEntries(1, m_entries, error))
-            std::abort();
-        GetService<SkeletonBank>(EWorldService_SkeletonBank)
-            ->AttachData(m_entries.m_skeletons.data(), uint32_t(m_entries.m_skeletons.size()));
-        GetService<AnimationClipLibrary>(EWorldService_AnimationClipLibrary)
-            ->AttachData(m_entries.m_index.data(), uint32_t(m_entries.m_index.size()));
-        for (int set = 0; set < 2; ++set)
-            m_sets[set].AttachData(m_entries.m_sets[set].data(), uint32_t(m_entries.m_sets[set].size()));
         for (int i = 0; i < kCharacters; ++i)
         {
             auto* const player = CreateObjectOfType<AnimationPlayer>(EObjectType_AnimationPlayer);
@@ -59,8 +49,8 @@ public:
                 std::abort();
             player->SetSkeleton(0u);
             AnimHandle walk = player->PlayByKey(Key("GenericCharacterWalk"), 0, 0.0f);
-            walk.AddBlendEntry(m_system.FindClip(Key("GenericCharacterJog")));
-            walk.AddBlendEntry(m_system.FindClip(Key("GenericCharacterDash")));
+            walk.AddBlendEntry(m_animations.m_system.FindClip(Key("GenericCharacterJog")));
+            walk.AddBlendEntry(m_animations.m_system.FindClip(Key("GenericCharacterDash")));
             const float weights[] = {0.5f, 0.3f, 0.2f};
             walk.SetBlendWeights(weights, 3, true, true);
             player->PlayByKey(Key("GenericArmsAimOneHanded"), 1, 0.0f);
@@ -75,15 +65,9 @@ public:
     {
         for (AnimationPlayer* player : m_players)
             DeleteObject(player);
-        for (AnimationClipSet& set : m_sets)
-            set.DetachChunk();
-        m_system.Shutdown();
-        ServiceTable[EWorldService_AnimationSystem] = nullptr;
     }
 
-    AnimationSystem m_system;
-    DemoAnimationData::PackageEntries m_entries;
-    AnimationClipSet m_sets[2];
+    BenchNowAnimations m_animations;
     std::vector<AnimationPlayer*> m_players;
 };
 

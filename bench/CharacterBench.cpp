@@ -1,21 +1,18 @@
-// The characters' hot paths on the demo's Now clips, and their movement and collision settles: the character manager's drawing of 48
+// The characters' hot paths on the demo's Now clips: the character manager's drawing of 48
 // characters (their poses evaluated live, or shared from the cached poses) against the 16.7 ms
 // frame, and the worst world step, the one at phase 0 that updates all 48 of them, against the
 // 8.33 ms step. The view is not initialised, so the requests stop at its cull test: the figures are
-// the characters' own work.
+// the characters' own work. Then their movement and collision: the full contact resolution, the
+// player's settle and the burst step of 48 movements and settles over a physics world.
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/CharacterWorldProbe.h"
-#include "characters/animation/AnimationClipLibrary.h"
-#include "characters/animation/AnimationClipSet.h"
-#include "characters/animation/AnimationSystem.h"
 #include "characters/animation/CharacterModelRoster.h"
-#include "characters/animation/SkeletonBank.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"
-#include "tools/content/DemoAnimationData.h"
+#include "bench/BenchNowAnimations.h"
 #include "bench/KeepResult.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "physics/world/PhysicsWorldHooks.h"
@@ -45,17 +42,6 @@ public:
         m_clock.m_interpolationFraction = 0.5f;
         m_clock.m_worldTickCount = 0;
         ServiceTable[EService_GameClock] = &m_clock;
-        ServiceTable[EWorldService_AnimationSystem] = static_cast<AnimationService*>(&m_system);
-        m_system.Initialise();
-        std::string error;
-        if (!DemoAnimationData::BuildEntries(1, m_entries, error))
-            std::abort();
-        GetService<SkeletonBank>(EWorldService_SkeletonBank)
-            ->AttachData(m_entries.m_skeletons.data(), uint32_t(m_entries.m_skeletons.size()));
-        GetService<AnimationClipLibrary>(EWorldService_AnimationClipLibrary)
-            ->AttachData(m_entries.m_index.data(), uint32_t(m_entries.m_index.size()));
-        for (int set = 0; set < 2; ++set)
-            m_sets[set].AttachData(m_entries.m_sets[set].data(), uint32_t(m_entries.m_sets[set].size()));
         ServiceTable[EService_CharacterModelRoster] = static_cast<CharacterRosterService*>(&m_roster);
         m_roster.SetEra(1);
         m_roster.OnLoaded(kBenchType, 1);
@@ -80,10 +66,6 @@ public:
         m_manager.reset();
         ServiceTable[EWorldService_CharacterManager] = nullptr;
         ServiceTable[EService_CharacterModelRoster] = nullptr;
-        for (AnimationClipSet& set : m_sets)
-            set.DetachChunk();
-        m_system.Shutdown();
-        ServiceTable[EWorldService_AnimationSystem] = nullptr;
         ServiceTable[EService_GameClock] = nullptr;
     }
     void SetDrawMode(int32_t mode)
@@ -94,9 +76,7 @@ public:
     }
 
     GameClock m_clock{};
-    AnimationSystem m_system;
-    DemoAnimationData::PackageEntries m_entries;
-    AnimationClipSet m_sets[2];
+    BenchNowAnimations m_animations;
     CharacterModelRoster m_roster;
     std::unique_ptr<CharacterManager> m_manager = std::make_unique<CharacterManager>();
     RenderView m_view{0};

@@ -369,8 +369,8 @@ void Character::Reset(int32_t type, int32_t list, bool fullReset)
     const CharacterModelRoster* const roster = Roster();
     b.m_randomPhase = 0;
     if (roster != nullptr && (roster->GetRoleMask(type) & kRandomPhaseRoles) != 0)
-        b.m_randomPhase = int32_t(float(manager != nullptr ? Manager()->NextRandomFloat() : 0.0f) *
-                                  float(kRandomPhaseCount));
+        b.m_randomPhase =
+            int32_t(float(manager != nullptr ? Manager()->NextRandomFloat() : 0.0f) * float(kRandomPhaseCount));
     b.m_turnLimiter.Initialise(kFootTurnLimit);
     if (b.m_animationPlayer != nullptr)
     {
@@ -944,8 +944,8 @@ void Character::Update()
     }
     else if (!b.m_atRest && (IsUncontrolled() || IsDead() || b.m_groundObject != nullptr || b.m_poseCountdown > 0))
     {
-        b.m_poseCountdown = b.m_groundObject != nullptr ? kGroundObjectCountdown
-                                                         : (b.m_poseCountdown == 0 ? 1 : b.m_poseCountdown);
+        b.m_poseCountdown =
+            b.m_groundObject != nullptr ? kGroundObjectCountdown : (b.m_poseCountdown == 0 ? 1 : b.m_poseCountdown);
         SettleOther();
     }
     if (!player && ((GetIdentity() ^ shared.m_stepCounter) & kGroundCheckMask) == 0)
@@ -1006,7 +1006,8 @@ void Character::UpdateOffsets()
                 b.m_eyeOffsetTarget = kCrouchedEye;
                 b.m_centreOffsetTarget = kCrouchedCentre;
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -1161,17 +1162,23 @@ int32_t Character::GetPoseVariant() const
     switch (m_body.m_clipHandles[0].m_animation)
     {
     case 2:
-    case 39: return 2;
+    case 39:
+        return 2;
     case 186:
         switch (m_body.m_seatClass)
         {
-        case 12: return 5;
-        case 13: return 6;
-        default: return 4;
+        case 12:
+            return 5;
+        case 13:
+            return 6;
+        default:
+            return 4;
         }
     case 198:
-    case 233: return 3;
-    default: return -1;
+    case 233:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -1206,11 +1213,20 @@ void Character::Draw(RenderView& view, float alpha)
     const float projectionScale = std::tan(view.GetFieldOfView() * 0.5f);
     switch (b.m_drawMode)
     {
-    case 1: b.m_levelOfDetail = kPlayerLevelOfDetail; break;
-    case 3: b.m_levelOfDetail = 4; break;
-    case 4: b.m_levelOfDetail = 32; break;
-    case 0: b.m_levelOfDetail = LevelOfDetailAt(squared, projectionScale); break;
-    default: return;
+    case 1:
+        b.m_levelOfDetail = kPlayerLevelOfDetail;
+        break;
+    case 3:
+        b.m_levelOfDetail = 4;
+        break;
+    case 4:
+        b.m_levelOfDetail = 32;
+        break;
+    case 0:
+        b.m_levelOfDetail = LevelOfDetailAt(squared, projectionScale);
+        break;
+    default:
+        return;
     }
     if (b.m_levelOfDetail == 0)
         return;
@@ -1384,9 +1400,12 @@ bool Character::IsBusy() const
         return true;
     switch (m_body.GetRideMode())
     {
-    case ERideMode_Car: return m_body.m_carRide.IsBusy();
-    case ERideMode_Bike: return m_body.m_bikeRide.IsBusy();
-    default: return false;
+    case ERideMode_Car:
+        return m_body.m_carRide.IsBusy();
+    case ERideMode_Bike:
+        return m_body.m_bikeRide.IsBusy();
+    default:
+        return false;
     }
 }
 
@@ -1411,12 +1430,16 @@ int32_t Character::GetCrouchKind() const
         return 0;
     switch (m_body.m_onFoot.GetFullBodyMode())
     {
-    case 6: return 1;
-    case 8: return 2;
+    case 6:
+        return 1;
+    case 8:
+        return 2;
     case 7:
     case 9:
-    case 10: return 3;
-    default: return 0;
+    case 10:
+        return 3;
+    default:
+        return 0;
     }
 }
 

@@ -153,9 +153,8 @@ struct CharacterBody
     /// type 320); every other state is on foot.
     int32_t GetRideMode() const
     {
-        if (m_currentVehicle == nullptr ||
-            (m_state != ECharacterState_Seated && m_state != ECharacterState_InVehicle &&
-             m_state != ECharacterState_Relinked))
+        if (m_currentVehicle == nullptr || (m_state != ECharacterState_Seated && m_state != ECharacterState_InVehicle &&
+                                            m_state != ECharacterState_Relinked))
             return ERideMode_OnFoot;
         return GetVehicleDynamicsType(m_currentVehicle) == kMotorbikeDynamics ? ERideMode_Bike : ERideMode_Car;
     }

@@ -66,11 +66,11 @@ void CharacterManager::Initialise()
     for (int32_t& count : m_trackedCounts)
         count = 0;
     while (m_poolCount + [this] {
-               int32_t listed = 0;
-               for (const List& list : m_lists)
-                   listed += list.m_count;
-               return listed;
-           }() < kCharacterCount)
+        int32_t listed = 0;
+        for (const List& list : m_lists)
+            listed += list.m_count;
+        return listed;
+    }() < kCharacterCount)
     {
         auto* const made = CreateObjectOfType<CharacterInterface>(EObjectType_Character);
         auto* const character = dynamic_cast<Character*>(made);
@@ -406,6 +406,5 @@ int32_t CharacterManager::FindSeatOfCharacter(VehicleBody* vehicle, CharacterInt
     return -1;
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<CharacterManager, CharacterManagerService>, EWorldService_CharacterManager);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<CharacterManager, CharacterManagerService>, EWorldService_CharacterManager); }};

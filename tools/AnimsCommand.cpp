@@ -31,19 +31,6 @@ int Refuse(const std::string& file, const std::string& what)
     return 1;
 }
 
-bool FindEntry(const ChunkArchive& archive, uint32_t tag, uint32_t& index)
-{
-    for (uint32_t i = 0; i < archive.EntryCount(); ++i)
-    {
-        if (archive.EntryTag(i) == tag)
-        {
-            index = i;
-            return true;
-        }
-    }
-    return false;
-}
-
 /// The animation services for the command's run, made and shut down as a session does.
 struct AnimationScope
 {
@@ -55,7 +42,7 @@ struct AnimationScope
 int Inspect(const std::string& file, const ChunkArchive& package)
 {
     uint32_t indexEntry = 0;
-    FindEntry(package, fourCC("SSIC"), indexEntry);
+    FindEntryWithTag(package, fourCC("SSIC"), indexEntry);
     const DataBounds indexData = package.EntryBounds(indexEntry);
     ChunkArchive inner;
     if (indexData.IsEmpty() || !inner.AttachImage(indexData.Data(), indexData.Size()))
@@ -63,11 +50,11 @@ int Inspect(const std::string& file, const ChunkArchive& package)
     uint32_t listEntry = 0;
     uint32_t skeletonEntry = 0;
     uint32_t clipIndexEntry = 0;
-    if (!FindEntry(inner, fourCC("SSLP"), listEntry))
+    if (!FindEntryWithTag(inner, fourCC("SSLP"), listEntry))
         return Refuse(file, "its index entry holds no \"SSLP\" index");
-    if (!FindEntry(inner, fourCC("UPCB"), skeletonEntry))
+    if (!FindEntryWithTag(inner, fourCC("UPCB"), skeletonEntry))
         return Refuse(file, "it carries no skeletons (\"UPCB\")");
-    if (!FindEntry(inner, fourCC("AIDX"), clipIndexEntry))
+    if (!FindEntryWithTag(inner, fourCC("AIDX"), clipIndexEntry))
         return Refuse(file, "it carries no clip index (\"AIDX\")");
 
     AnimationScope scope;
@@ -102,7 +89,7 @@ int Inspect(const std::string& file, const ChunkArchive& package)
         images.push_back(std::make_unique<ChunkArchive>());
         uint32_t clipEntry = 0;
         if (asset.IsEmpty() || !images.back()->AttachImage(asset.Data(), asset.Size()) ||
-            !FindEntry(*images.back(), fourCC("ACLP"), clipEntry))
+            !FindEntryWithTag(*images.back(), fourCC("ACLP"), clipEntry))
             return Refuse(file, "the asset " + std::to_string(record.m_id) + " holds no clip set");
         sets.push_back(std::make_unique<AnimationClipSet>());
         sets.back()->AttachData(images.back()->EntryData(clipEntry), images.back()->EntrySize(clipEntry));

@@ -28,19 +28,6 @@ int Refuse(const std::string& file, const std::string& what)
     return 1;
 }
 
-bool FindEntry(const ChunkArchive& archive, uint32_t tag, uint32_t& index)
-{
-    for (uint32_t i = 0; i < archive.EntryCount(); ++i)
-    {
-        if (archive.EntryTag(i) == tag)
-        {
-            index = i;
-            return true;
-        }
-    }
-    return false;
-}
-
 /// One asset's model: its vertices and bones; false with the reason.
 bool InspectModel(const DataBounds& asset, uint32_t& vertices, uint32_t& bones, std::string& why)
 {
@@ -51,7 +38,7 @@ bool InspectModel(const DataBounds& asset, uint32_t& vertices, uint32_t& bones, 
         why = "is not a chunk archive";
         return false;
     }
-    if (!FindEntry(image, ChunkKind::kModelDataN, entry))
+    if (!FindEntryWithTag(image, ChunkKind::kModelDataN, entry))
     {
         why = "holds no model";
         return false;
@@ -103,13 +90,13 @@ int RunCharactersCommand(int argc, char** argv)
     if (!ReadChunkImageFile(file, kMaxPackageBytes, bytes, package, error))
         return Refuse(file, error);
     uint32_t indexEntry = 0;
-    if (!FindEntry(package, fourCC("SSIC"), indexEntry))
+    if (!FindEntryWithTag(package, fourCC("SSIC"), indexEntry))
         return Refuse(file, "it has no index entry");
     ChunkArchive inner;
     const DataBounds indexData = package.EntryBounds(indexEntry);
     uint32_t listEntry = 0;
     if (indexData.IsEmpty() || !inner.AttachImage(indexData.Data(), indexData.Size()) ||
-        !FindEntry(inner, fourCC("SSLP"), listEntry))
+        !FindEntryWithTag(inner, fourCC("SSLP"), listEntry))
         return Refuse(file, "its index entry holds no \"SSLP\" index");
     const DataBounds list = inner.EntryBounds(listEntry);
     SpoolIndex::Header header;

@@ -199,3 +199,16 @@ bool ReadChunkImageFile(const std::string& path, uint64_t maxBytes, std::vector<
     error = "not an unpacked chunk archive the game can stream";
     return false;
 }
+
+bool FindEntryWithTag(const ChunkArchive& archive, uint32_t tag, uint32_t& index)
+{
+    for (uint32_t i = 0; i < archive.EntryCount(); ++i)
+    {
+        if (archive.EntryTag(i) == tag)
+        {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}

@@ -15,6 +15,8 @@
 [[nodiscard]] bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error);
 
 class ChunkArchive;
+/// The index of the archive's first entry with the tag; false when none has it.
+bool FindEntryWithTag(const ChunkArchive& archive, uint32_t tag, uint32_t& index);
 /// Reads a file whole into bytes and attaches the archive to them as an unpacked image; false with a
 /// short reason.
 [[nodiscard]] bool ReadChunkImageFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes,

@@ -32,8 +32,8 @@ int Usage()
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
                  "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
-                 kSpoolUsage, kAnimsUsage, kCharactersUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage, kHandlingUsage,
-                 kVehicleUsage, kRoadsUsage, kParticlesUsage);
+                 kSpoolUsage, kAnimsUsage, kCharactersUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage,
+                 kHandlingUsage, kVehicleUsage, kRoadsUsage, kParticlesUsage);
     return 2;
 }
 

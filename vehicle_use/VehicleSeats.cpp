@@ -17,12 +17,16 @@ int32_t SeatAnimationSet(const VehicleDefinition* definition)
     {
     case 0:
     case 2:
-    case 5: return 10;
-    case 3: return 11;
+    case 5:
+        return 10;
+    case 3:
+        return 11;
     case 7:
     case 8:
-    case 9: return 6;
-    default: return layout;
+    case 9:
+        return 6;
+    default:
+        return layout;
     }
 }
 
@@ -31,13 +35,20 @@ int32_t GetSeatPointNode(int32_t seatType)
     switch (seatType)
     {
     case 0:
-    case 8: return 10;
-    case 1: return 11;
-    case 2: return 54;
-    case 3: return 55;
-    case 6: return 56;
-    case 7: return 57;
-    default: return -1;
+    case 8:
+        return 10;
+    case 1:
+        return 11;
+    case 2:
+        return 54;
+    case 3:
+        return 55;
+    case 6:
+        return 56;
+    case 7:
+        return 57;
+    default:
+        return -1;
     }
 }
 

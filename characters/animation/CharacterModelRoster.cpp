@@ -73,8 +73,7 @@ void CharacterModelRoster::SetReseedSource(uint32_t (*source)())
 
 CharacterModelRoster* CharacterModelRoster::Get()
 {
-    return dynamic_cast<CharacterModelRoster*>(
-        GetService<CharacterRosterService>(EService_CharacterModelRoster));
+    return dynamic_cast<CharacterModelRoster*>(GetService<CharacterRosterService>(EService_CharacterModelRoster));
 }
 
 CharacterModelRoster::CharacterModelRoster() : m_random(RandomGenerator::kDefaultSeed)
@@ -319,7 +318,8 @@ int32_t CharacterModelRoster::FindResidentType()
     m_fallbackType = 0;
     for (const CharacterTypeRecord& row : m_rows)
     {
-        if ((row.m_flags & kResidentWanted) != kResidentWanted || (row.m_roleMask & CharacterTypeTable::kRoleFallback) == 0)
+        if ((row.m_flags & kResidentWanted) != kResidentWanted ||
+            (row.m_roleMask & CharacterTypeTable::kRoleFallback) == 0)
             continue;
         m_fallbackType = row.m_id;
         if ((row.m_roleMask & 1u) != 0)
@@ -381,14 +381,13 @@ int32_t CharacterModelRoster::PickEraSpecialRequest()
 {
     const int32_t* list = m_era == 1 ? CharacterTypeTable::kEraNowList : CharacterTypeTable::kEraThenList;
     const uint8_t* resident = m_era == 1 ? m_eraNowResident : m_eraThenResident;
-    const auto length = int32_t(m_era == 1 ? std::size(CharacterTypeTable::kEraNowList)
-                                           : std::size(CharacterTypeTable::kEraThenList));
+    const auto length =
+        int32_t(m_era == 1 ? std::size(CharacterTypeTable::kEraNowList) : std::size(CharacterTypeTable::kEraThenList));
     const SpoolableResourceManager* const spooler = Spooler();
     const auto eligible = [&](int32_t i) {
         const auto id = uint16_t(list[i]);
-        return resident[i] == 0 &&
-               (spooler == nullptr ||
-                (!spooler->HasActiveRequest(kCharacterKind, id) && !spooler->IsLoaded(kCharacterKind, id)));
+        return resident[i] == 0 && (spooler == nullptr || (!spooler->HasActiveRequest(kCharacterKind, id) &&
+                                                           !spooler->IsLoaded(kCharacterKind, id)));
     };
     const int32_t n = length - 1;
     int32_t taken = -1;
@@ -451,8 +450,8 @@ void CharacterModelRoster::Update()
     }
     if (!m_releasedThisCycle && !m_requestPending)
     {
-        const bool wantsSpecial = m_specialArea && m_eraSpecialResidentCount * 2 < m_unlockedResidentCount &&
-                                  m_eraSpecialResidentCount < 3;
+        const bool wantsSpecial =
+            m_specialArea && m_eraSpecialResidentCount * 2 < m_unlockedResidentCount && m_eraSpecialResidentCount < 3;
         if (wantsSpecial)
         {
             if (m_unlockedResidentCount > 2)

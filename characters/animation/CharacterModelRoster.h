@@ -145,4 +145,3 @@ private:
     uint8_t m_eraThenResident[std::size(CharacterTypeTable::kEraThenList)] = {};
     uint8_t m_eraNowResident[std::size(CharacterTypeTable::kEraNowList)] = {};
 };
-

@@ -214,6 +214,7 @@ bool CharacterModelState::Submit(RenderView& view, const CharacterModelDrawArgs&
     request.m_handle = (kModelIdBase + uint32_t(m_characterType)) << 16;
     request.m_boneCount = uint32_t(kBoneCount);
     request.m_bones = m_boneToWorld;
+    m_lastSkin = skin;
     request.m_flags = uint32_t(args.m_flags) & kBodyPassMask;
     if (request.m_flags == 0)
         request.m_flags = kSecondPassBit;
@@ -234,7 +235,6 @@ bool CharacterModelState::Submit(RenderView& view, const CharacterModelDrawArgs&
         light.m_mode = DrawLightInstance::kModeAdded;
     }
     view.DrawExtendedModelLit(request, light);
-    m_lastSkin = skin;
     ++m_submissions;
     m_lastHandle = request.m_handle;
     m_lastBones = request.m_boneCount;

@@ -83,6 +83,7 @@ public:
     bool HasSpecialPoints() const { return m_specialPoints; }
     float GetHeadHeight() const { return m_bonePositions[0].y; }
     const Vector4& GetMuzzlePoint() const { return m_muzzlePoint; }
+    /// The skinning matrices of the last draw (the shared cache's when it drew a cached pose from it).
     const Matrix44* GetLastSkin() const { return m_lastSkin; }
     double GetLastLiveTime() const { return m_lastLiveTime; }
     double GetLastCachedTime() const { return m_lastCachedTime; }

@@ -6,8 +6,8 @@
 namespace
 {
 /// The one telling row of a type: id, sizes, class, variants, colours, groups, role mask.
-CharacterTypeRecord Row(int32_t id, uint8_t smallest, uint8_t largest, uint8_t modelClass, uint8_t variants,
-                        uint8_t u0, uint8_t l0, uint8_t u1, uint8_t l1, int32_t own, int32_t base, uint32_t role)
+CharacterTypeRecord Row(int32_t id, uint8_t smallest, uint8_t largest, uint8_t modelClass, uint8_t variants, uint8_t u0,
+                        uint8_t l0, uint8_t u1, uint8_t l1, int32_t own, int32_t base, uint32_t role)
 {
     CharacterTypeRecord row;
     row.m_id = id;
@@ -57,15 +57,30 @@ void FillRows(CharacterTypeRecord (&rows)[kRowCount])
         CharacterTypeRecord row = PlainRow(id);
         switch (id)
         {
-        case 24: row = Row(24, 96, 104, 0, 2, 2, 2, 1, 2, 40, 8, 0x0EF9); break;
-        case 63: row = Row(63, 96, 104, 1, 2, 1, 8, 1, 8, 40, 7, 0x1EF9); break;
-        case 82: row = Row(82, 100, 105, 0, 1, 3, 3, 3, 3, 132, 13, 0x1001); break;
+        case 24:
+            row = Row(24, 96, 104, 0, 2, 2, 2, 1, 2, 40, 8, 0x0EF9);
+            break;
+        case 63:
+            row = Row(63, 96, 104, 1, 2, 1, 8, 1, 8, 40, 7, 0x1EF9);
+            break;
+        case 82:
+            row = Row(82, 100, 105, 0, 1, 3, 3, 3, 3, 132, 13, 0x1001);
+            break;
         // The players of the two eras and the people the demo puts at the kerb.
-        case kPlayerNow: row = Row(id, 100, 100, 0, 1, 1, 8, 1, 8, kGenericGroup, kGenericGroup, 0x801); break;
-        case kPlayerThen: row = Row(id, 100, 100, 0, 1, 6, 8, 6, 8, kGenericGroup, kGenericGroup, 0x801); break;
-        case kSecondNow: row = Row(id, 98, 102, 0, 1, 12, 4, 12, 4, kGenericGroup, kGenericGroup, 0x805); break;
-        case kSecondThen: row = Row(id, 98, 102, 0, 1, 10, 5, 10, 5, kGenericGroup, kGenericGroup, 0x805); break;
-        default: break;
+        case kPlayerNow:
+            row = Row(id, 100, 100, 0, 1, 1, 8, 1, 8, kGenericGroup, kGenericGroup, 0x801);
+            break;
+        case kPlayerThen:
+            row = Row(id, 100, 100, 0, 1, 6, 8, 6, 8, kGenericGroup, kGenericGroup, 0x801);
+            break;
+        case kSecondNow:
+            row = Row(id, 98, 102, 0, 1, 12, 4, 12, 4, kGenericGroup, kGenericGroup, 0x805);
+            break;
+        case kSecondThen:
+            row = Row(id, 98, 102, 0, 1, 10, 5, 10, 5, kGenericGroup, kGenericGroup, 0x805);
+            break;
+        default:
+            break;
         }
         rows[at++] = row;
     }

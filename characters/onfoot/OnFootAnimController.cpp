@@ -29,8 +29,8 @@ void OnFootAnimController::EnterStand()
         return;
     if (layer0.m_handle.IsValid())
         m_body->m_animationPlayer->Release(layer0.m_handle);
-    layer0.m_handle = PlayCharacterAnimation(*m_body->m_animationPlayer, m_body->ClipContext(), kStandAnimation, 0,
-                                             kFadeIn);
+    layer0.m_handle =
+        PlayCharacterAnimation(*m_body->m_animationPlayer, m_body->ClipContext(), kStandAnimation, 0, kFadeIn);
     layer0.m_animation = kStandAnimation;
 }
 

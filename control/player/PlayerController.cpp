@@ -385,7 +385,8 @@ void PlayerController::FaceDirection(const Vector4& direction)
     m_character->StepTurn(std::atan2(x, z));
 }
 
-void PlayerController::OnCharacterEvent(int32_t event, int32_t seat, int32_t /*value*/, CharacterInterface* /*character*/)
+void PlayerController::OnCharacterEvent(int32_t event, int32_t seat, int32_t /*value*/,
+                                        CharacterInterface* /*character*/)
 {
     switch (event)
     {

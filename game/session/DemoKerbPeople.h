@@ -8,8 +8,8 @@
 class Character;
 
 /// Until missions place people, the demo's two people standing on the kerb beside the start, ahead
-/// of the player's car and on its right, facing the road: two characters of the era's second type
-/// on foot in the ambient list. They are spawned on the first world step the character manager
+/// of the player's car, facing the road: two characters of the era's second type on foot in the
+/// ambient list. They are spawned on the first world step the character manager
 /// and the roster are there, and given back before the manager goes.
 class DemoKerbPeople
 {

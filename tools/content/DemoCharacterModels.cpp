@@ -5,6 +5,7 @@
 #include "render/resources/ModelFormat.h"
 #include "tools/content/AnimationDataWriter.h"
 #include "tools/content/DemoAnimationData.h"
+#include "tools/content/DemoModelData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,8 +14,6 @@ namespace DemoCharacterModels
 {
 namespace
 {
-constexpr uint32_t kFacesOfBox = 6;
-constexpr uint32_t kVerticesOfFace = 4;
 constexpr uint32_t kTextureSide = 8;
 constexpr uint32_t kOpaqueMaterialType = 4;
 /// Material lists: the upper colour, the lower colour, the skin.
@@ -61,48 +60,26 @@ uint32_t ListOfBone(const std::string& name)
     return kUpperList;
 }
 
-/// Adds a box of six faces (each a strip of its own group) skinned to one bone; answers nothing.
+/// Adds a box of six faces (each a strip of its own group) skinned to one bone.
 void AddBox(ModelBlockSpec& spec, const Vector4& low, const Vector4& high, uint8_t bone, uint32_t handle)
 {
-    static constexpr float kNormals[kFacesOfBox][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     const float centre[3] = {(low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f};
     const float half[3] = {(high.x - low.x) * 0.5f, (high.y - low.y) * 0.5f, (high.z - low.z) * 0.5f};
     std::vector<uint8_t>& vertices = spec.m_vertexBuffers[0].m_vertices;
-    for (uint32_t face = 0; face < kFacesOfBox; ++face)
-    {
-        const float* normal = kNormals[face];
-        const uint32_t axis = face / 2;
-        const uint32_t u = (axis + 1) % 3;
-        const uint32_t v = (axis + 2) % 3;
-        const auto base = uint32_t(vertices.size() / kSkinnedStride);
-        for (uint32_t corner = 0; corner < kVerticesOfFace; ++corner)
-        {
-            SkinnedVertex vertex = {};
-            const float su = (corner & 1) != 0 ? 1.0f : -1.0f;
-            const float sv = (corner & 2) != 0 ? 1.0f : -1.0f;
-            for (uint32_t i = 0; i < 3; ++i)
-                vertex.m_position[i] = centre[i];
-            vertex.m_position[axis] += normal[axis] * half[axis];
-            vertex.m_position[u] += su * half[u];
-            vertex.m_position[v] += sv * half[v];
-            std::memcpy(vertex.m_normal, normal, sizeof(vertex.m_normal));
-            vertex.m_uv[0] = (su + 1.0f) * 0.5f;
-            vertex.m_uv[1] = (sv + 1.0f) * 0.5f;
-            vertex.m_tangent[u] = 1.0f;
-            vertex.m_binormal[v] = 1.0f;
-            vertex.m_indices[0] = bone;
-            vertex.m_weights = kFullFirstWeight;
-            const auto* bytes = reinterpret_cast<const uint8_t*>(&vertex);
-            vertices.insert(vertices.end(), bytes, bytes + sizeof(vertex));
-        }
-        ModelGroupSpec group;
-        group.m_indexStart = uint32_t(spec.m_indices.size());
-        group.m_indexCount = kVerticesOfFace;
-        group.m_materialHandle = handle;
-        for (uint32_t corner = 0; corner < kVerticesOfFace; ++corner)
-            spec.m_indices.push_back(uint16_t(base + corner));
-        spec.m_groups.push_back(group);
-    }
+    const auto first = uint32_t(vertices.size() / kSkinnedStride);
+    DemoModelData::ForEachBoxCorner(centre, half, [&](uint32_t /*face*/, const DemoModelData::BoxCorner& corner) {
+        SkinnedVertex vertex = {};
+        std::memcpy(vertex.m_position, corner.m_position, sizeof(vertex.m_position));
+        std::memcpy(vertex.m_normal, corner.m_normal, sizeof(vertex.m_normal));
+        std::memcpy(vertex.m_uv, corner.m_uv, sizeof(vertex.m_uv));
+        std::memcpy(vertex.m_tangent, corner.m_tangent, sizeof(vertex.m_tangent));
+        std::memcpy(vertex.m_binormal, corner.m_binormal, sizeof(vertex.m_binormal));
+        vertex.m_indices[0] = bone;
+        vertex.m_weights = kFullFirstWeight;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&vertex);
+        vertices.insert(vertices.end(), bytes, bytes + sizeof(vertex));
+    });
+    DemoModelData::AddBoxGroups(spec, first, handle);
 }
 } // namespace
 
@@ -150,9 +127,9 @@ bool CharacterModel(int32_t type, ModelBlockSpec& out, std::string& error)
                 break;
             }
         const float thickness = name.find("spine") != std::string::npos || name == "pelvis" ? kTorsoHalf
-                                : name == "head"                                               ? kHeadHalf
-                                : child == bones                                               ? kEndHalf
-                                                                                               : kLimbHalf;
+                                : name == "head"                                            ? kHeadHalf
+                                : child == bones                                            ? kEndHalf
+                                                                                            : kLimbHalf;
         const Vector4 from = place[b];
         const Vector4 to = child < bones ? place[child] : place[b];
         const Vector4 low{std::min(from.x, to.x) - thickness, std::min(from.y, to.y) - thickness,

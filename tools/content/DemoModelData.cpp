@@ -6,6 +6,50 @@
 
 namespace DemoModelData
 {
+void ForEachBoxCorner(const float centre[3], const float half[3],
+                      const std::function<void(uint32_t face, const BoxCorner& corner)>& visit)
+{
+    static constexpr float kNormals[kFacesOfBox][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (uint32_t face = 0; face < kFacesOfBox; ++face)
+    {
+        const float* normal = kNormals[face];
+        const uint32_t axis = face / 2;
+        const uint32_t u = (axis + 1) % 3;
+        const uint32_t v = (axis + 2) % 3;
+        for (uint32_t index = 0; index < kCornersOfFace; ++index)
+        {
+            BoxCorner corner;
+            const float su = (index & 1) != 0 ? 1.0f : -1.0f;
+            const float sv = (index & 2) != 0 ? 1.0f : -1.0f;
+            for (uint32_t i = 0; i < 3; ++i)
+                corner.m_position[i] = centre[i];
+            corner.m_position[axis] += normal[axis] * half[axis];
+            corner.m_position[u] += su * half[u];
+            corner.m_position[v] += sv * half[v];
+            std::memcpy(corner.m_normal, normal, sizeof(corner.m_normal));
+            corner.m_uv[0] = (su + 1.0f) * 0.5f;
+            corner.m_uv[1] = (sv + 1.0f) * 0.5f;
+            corner.m_tangent[u] = 1.0f;
+            corner.m_binormal[v] = 1.0f;
+            visit(face, corner);
+        }
+    }
+}
+
+void AddBoxGroups(ModelBlockSpec& spec, uint32_t firstVertex, uint32_t handle)
+{
+    for (uint32_t face = 0; face < kFacesOfBox; ++face)
+    {
+        ModelGroupSpec group;
+        group.m_indexStart = uint32_t(spec.m_indices.size());
+        group.m_indexCount = kCornersOfFace;
+        group.m_materialHandle = handle;
+        for (uint32_t corner = 0; corner < kCornersOfFace; ++corner)
+            spec.m_indices.push_back(uint16_t(firstVertex + face * kCornersOfFace + corner));
+        spec.m_groups.push_back(group);
+    }
+}
+
 namespace
 {
 /// The detail levels of the static world's draw flags: fine, middle and coarse.
@@ -14,8 +58,6 @@ constexpr uint32_t kStaticStride = 60;              ///< bytes of a format-4 ver
 constexpr uint32_t kOwnList = 0xFFFD0000u;          ///< material handle: this container, list 0
 constexpr uint32_t kOpaqueMaterialType = 4;          ///< drawn in the opaque bin 10
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kFacesOfBox = 6;
-constexpr uint32_t kVerticesOfFace = 4;
 constexpr uint32_t kTextureSide = 8;                 ///< texels
 // 5:6:5 and ARGB colours of the demo textures.
 constexpr uint16_t kCrateColour = 0xA3E8;            ///< wood brown
@@ -39,43 +81,20 @@ static_assert(sizeof(ModelStaticVertex) == kStaticStride);
 /// Adds a box of six faces, each a strip of four vertices and its own group; answers the first group.
 uint32_t AddBox(ModelBlockSpec& spec, const float centre[3], const float half[3], uint32_t handle)
 {
-    static constexpr float kNormals[kFacesOfBox][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     std::vector<uint8_t>& vertices = spec.m_vertexBuffers[0].m_vertices;
     const uint32_t firstGroup = uint32_t(spec.m_groups.size());
-    for (uint32_t face = 0; face < kFacesOfBox; ++face)
-    {
-        const float* normal = kNormals[face];
-        const uint32_t axis = face / 2;
-        const uint32_t u = (axis + 1) % 3;
-        const uint32_t v = (axis + 2) % 3;
-        const uint32_t base = uint32_t(vertices.size() / kStaticStride);
-        for (uint32_t corner = 0; corner < kVerticesOfFace; ++corner)
-        {
-            ModelStaticVertex vertex = {};
-            const float su = (corner & 1) != 0 ? 1.0f : -1.0f;
-            const float sv = (corner & 2) != 0 ? 1.0f : -1.0f;
-            for (uint32_t i = 0; i < 3; ++i)
-                vertex.m_position[i] = centre[i];
-            vertex.m_position[axis] += normal[axis] * half[axis];
-            vertex.m_position[u] += su * half[u];
-            vertex.m_position[v] += sv * half[v];
-            std::memcpy(vertex.m_normal, normal, sizeof(vertex.m_normal));
-            vertex.m_uv[0] = (su + 1.0f) * 0.5f;
-            vertex.m_uv[1] = (sv + 1.0f) * 0.5f;
-            vertex.m_tangent[u] = 1.0f;
-            vertex.m_binormal[v] = 1.0f;
-            vertex.m_colour = kWhite;
-            const auto* bytes = reinterpret_cast<const uint8_t*>(&vertex);
-            vertices.insert(vertices.end(), bytes, bytes + sizeof(vertex));
-        }
-        ModelGroupSpec group;
-        group.m_indexStart = uint32_t(spec.m_indices.size());
-        group.m_indexCount = kVerticesOfFace;
-        group.m_materialHandle = handle;
-        for (uint32_t corner = 0; corner < kVerticesOfFace; ++corner)
-            spec.m_indices.push_back(uint16_t(base + corner));
-        spec.m_groups.push_back(group);
-    }
+    ForEachBoxCorner(centre, half, [&](uint32_t /*face*/, const BoxCorner& corner) {
+        ModelStaticVertex vertex = {};
+        std::memcpy(vertex.m_position, corner.m_position, sizeof(vertex.m_position));
+        std::memcpy(vertex.m_normal, corner.m_normal, sizeof(vertex.m_normal));
+        std::memcpy(vertex.m_uv, corner.m_uv, sizeof(vertex.m_uv));
+        std::memcpy(vertex.m_tangent, corner.m_tangent, sizeof(vertex.m_tangent));
+        std::memcpy(vertex.m_binormal, corner.m_binormal, sizeof(vertex.m_binormal));
+        vertex.m_colour = kWhite;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&vertex);
+        vertices.insert(vertices.end(), bytes, bytes + sizeof(vertex));
+    });
+    AddBoxGroups(spec, uint32_t(vertices.size() / kStaticStride) - kFacesOfBox * kCornersOfFace, handle);
     return firstGroup;
 }
 

@@ -3,6 +3,7 @@
 #include "tools/content/ModelBlockWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,24 @@ struct ColouredBox
     float m_flashRate = 0.0f;
     uint32_t m_lightingKind = 0;
 };
+
+/// One corner of a box's face: its place, normal, texture coordinates, tangent and binormal.
+struct BoxCorner
+{
+    float m_position[3] = {};
+    float m_normal[3] = {};
+    float m_uv[2] = {};
+    float m_tangent[3] = {};
+    float m_binormal[3] = {};
+};
+inline constexpr uint32_t kFacesOfBox = 6;
+inline constexpr uint32_t kCornersOfFace = 4;
+/// The corners of a box's six faces (+x, -x, +y, -y, +z, -z), four a face in strip order.
+void ForEachBoxCorner(const float centre[3], const float half[3],
+                      const std::function<void(uint32_t face, const BoxCorner& corner)>& visit);
+
+/// The six groups of a box's faces whose 24 corners start at firstVertex, drawn with the handle.
+void AddBoxGroups(ModelBlockSpec& spec, uint32_t firstVertex, uint32_t handle);
 
 ModelBlockSpec BoxSpec();
 /// A block whose submodel n is boxes[n], each with its own texture of its colour, stored under the

@@ -43,5 +43,4 @@ void Weapon::Tick()
     m_heat = std::max(0.0f, m_heat - kHeatLossPerTick);
 }
 
-static const StaticRegistration s_registration{
-    [] { RegisterObjectType(&CreateOnHeap<Weapon>, EObjectType_Weapon); }};
+static const StaticRegistration s_registration{[] { RegisterObjectType(&CreateOnHeap<Weapon>, EObjectType_Weapon); }};

@@ -149,9 +149,8 @@ void ChaseCamera::Update()
     const Vector4 velocity = VehicleCameraData::GetVelocity(vehicle);
     UpdateHeight(vehicle, position, velocity);
 
-    const float aim = m_character != nullptr && (m_character->IsAiming() || m_character->IsWeaponRaised())
-                          ? kOccupantAim
-                          : 0.0f;
+    const float aim =
+        m_character != nullptr && (m_character->IsAiming() || m_character->IsWeaponRaised()) ? kOccupantAim : 0.0f;
     m_occupantBlendA += (aim - m_occupantBlendA) * kBlendRateA;
     m_occupantBlendB += (aim - m_occupantBlendB) * kBlendRateB;
     Matrix44 frame = m_follower.GetFrame();

@@ -353,7 +353,8 @@ void MainCamera::Update()
             m_swayTarget = 0.0f;
         }
 
-        const bool dead = (character->IsDead() && character->IsTakenDown()) || character->GetSeatState() == kDeadInSeatState;
+        const bool dead =
+            (character->IsDead() && character->IsTakenDown()) || character->GetSeatState() == kDeadInSeatState;
         if (dead && m_modeType != ECameraModeType_Death)
         {
             UpdateDeath(*character);

@@ -177,9 +177,8 @@ TEST(CharacterRun, ThePlayerSitsAtTheWheelAndDrivesWhileTwoPeopleStandAtTheKerb)
 {
     s_people = PeopleSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kPeopleSecondsPerFrame), "2400", [] {
-        RegisterService(&CreateOnHeap<PeopleScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(kPeopleSecondsPerFrame), "2400",
+                        [] { RegisterService(&CreateOnHeap<PeopleScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
     ASSERT_TRUE(s_people.m_done) << "the script ran to its end";
 

@@ -86,10 +86,10 @@ struct KerbPicture
     bool ToPixel(const Vector4& point, int32_t& column, int32_t& row) const
     {
         const float fieldOfView = Camera::kDefaultFieldOfView;
-        const Matrix44 worldToScreen = Matrix44::Multiply(
-            ViewProjection::RigidInverse(KerbPeopleCamera::Frame()),
-            ViewProjection::ViewProjectionMatrix(fieldOfView, float(m_width) / float(m_height),
-                                                 ViewProjection::NearPlane(fieldOfView)));
+        const Matrix44 worldToScreen =
+            Matrix44::Multiply(ViewProjection::RigidInverse(KerbPeopleCamera::Frame()),
+                               ViewProjection::ViewProjectionMatrix(fieldOfView, float(m_width) / float(m_height),
+                                                                    ViewProjection::NearPlane(fieldOfView)));
         const Vector4 clip = worldToScreen.TransformPoint(point);
         if (clip.w <= 0.0f)
             return false;
@@ -164,7 +164,8 @@ TEST(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
         Vector4 feet = KerbPlace(n);
         feet.z -= 0.2f;
         ASSERT_TRUE(picture.ToPixel(feet, column, row));
-        EXPECT_LT(picture.Brightness(column, row), 60) << "shadow of person " << n << ": " << picture.Describe(column, row);
+        EXPECT_LT(picture.Brightness(column, row), 60)
+            << "shadow of person " << n << ": " << picture.Describe(column, row);
     }
     // Between the two, at chest height, the wall.
     Vector4 between = KerbPlace(0).Lerp(KerbPlace(1), 0.5f);

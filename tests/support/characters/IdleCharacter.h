@@ -51,7 +51,11 @@ public:
     void MoveToSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flag*/) override {}
     void LeaveVehicle() override {}
     void SetVehicleActionsAllowed(bool /*allowed*/) override {}
-    bool IsOverBox(const PositionedObject* /*object*/, const Vector4& /*point*/, float /*margin*/, bool /*widthOnly*/) const override { return false; }
+    bool IsOverBox(const PositionedObject* /*object*/, const Vector4& /*point*/, float /*margin*/,
+                   bool /*widthOnly*/) const override
+    {
+        return false;
+    }
     bool ReservedQuery(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const override { return false; }
     bool IsVehicleSlowEnough(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
     bool CanUseSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
@@ -150,7 +154,10 @@ public:
     bool IsSeatedAgain() const override { return false; }
     bool HasHeldWeapon() const override { return false; }
     bool IsCrouching() const override { return false; }
-    void TakeShot(float /*damage*/, const Vector4& /*point*/, const void* /*shot*/, int32_t /*reserved*/, CharacterInterface* /*shooter*/) override {}
+    void TakeShot(float /*damage*/, const Vector4& /*point*/, const void* /*shot*/, int32_t /*reserved*/,
+                  CharacterInterface* /*shooter*/) override
+    {
+    }
     void TakeBlast(const Vector4& /*impulse*/, float /*damage*/) override {}
     int32_t GetList() const override { return 5; }
     int32_t GetCharacterType() const override { return 0; }

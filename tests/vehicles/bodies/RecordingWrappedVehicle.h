@@ -78,12 +78,28 @@ public:
     VehicleDynamics* GetDynamics() const override { Note("GetDynamics"); return nullptr; }
     void FillStatus(VehicleStatus&) override { Note("FillStatus"); }
     void SetOccupantAtWheel(CharacterInterface*, int32_t) override { Note("SetOccupantAtWheel"); }
-    CharacterInterface* GetOccupantAtWheel() const override { Note("GetOccupantAtWheel"); return nullptr; }
-    bool AddPassenger(CharacterInterface*, int32_t) override { Note("AddPassenger"); return false; }
-    bool RemovePassenger(CharacterInterface*) override { Note("RemovePassenger"); return false; }
+    CharacterInterface* GetOccupantAtWheel() const override
+    {
+        Note("GetOccupantAtWheel");
+        return nullptr;
+    }
+    bool AddPassenger(CharacterInterface*, int32_t) override
+    {
+        Note("AddPassenger");
+        return false;
+    }
+    bool RemovePassenger(CharacterInterface*) override
+    {
+        Note("RemovePassenger");
+        return false;
+    }
     int32_t GetPassengers(std::span<CharacterInterface*>, int32_t) const override
     { Note("GetPassengers"); return int32_t{}; }
-    CharacterInterface* GetPassenger(int32_t) const override { Note("GetPassenger"); return nullptr; }
+    CharacterInterface* GetPassenger(int32_t) const override
+    {
+        Note("GetPassenger");
+        return nullptr;
+    }
     void SetLightsOff(bool) override { Note("SetLightsOff"); }
     float GetDamageLevel(bool) override { Note("GetDamageLevel"); return float{}; }
     int32_t GetCondition() override { Note("GetCondition"); return int32_t{}; }

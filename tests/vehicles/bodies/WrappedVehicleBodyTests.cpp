@@ -64,7 +64,8 @@ const ForwardedOperation kForwardedOperations[] = {
     {"SetControlOverride", [](VehicleBody& b, ForwardingArgs& s) { b.SetControlOverride(true, &s.m_record); }},
     {"GetControlAux", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetControlAux()); }},
     {"SetControlRecorder", [](VehicleBody& b, ForwardingArgs&) { b.SetControlRecorder(nullptr); }},
-    {"SetSetup", [](VehicleBody& b, ForwardingArgs& s) { b.SetSetup(nullptr, nullptr, std::span<uint8_t>(s.m_bytes)); }},
+    {"SetSetup",
+     [](VehicleBody& b, ForwardingArgs& s) { b.SetSetup(nullptr, nullptr, std::span<uint8_t>(s.m_bytes)); }},
     {"GetSetup", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetSetup()); }},
     {"GetHandling", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetHandling()); }},
     {"ApplyState", [](VehicleBody& b, ForwardingArgs&) { b.ApplyState(VehicleStateSource{}); }},
@@ -85,7 +86,10 @@ const ForwardedOperation kForwardedOperations[] = {
     {"GetOccupantAtWheel", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetOccupantAtWheel()); }},
     {"AddPassenger", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.AddPassenger(nullptr, 1)); }},
     {"RemovePassenger", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.RemovePassenger(nullptr)); }},
-    {"GetPassengers", [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.GetPassengers(std::span<CharacterInterface*>(s.m_characters), 1)); }},
+    {"GetPassengers",
+     [](VehicleBody& b, ForwardingArgs& s) {
+         static_cast<void>(b.GetPassengers(std::span<CharacterInterface*>(s.m_characters), 1));
+     }},
     {"GetPassenger", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetPassenger(1)); }},
     {"SetLightsOff", [](VehicleBody& b, ForwardingArgs&) { b.SetLightsOff(true); }},
     {"GetDamageLevel", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetDamageLevel(true)); }},
@@ -101,12 +105,19 @@ const ForwardedOperation kForwardedOperations[] = {
     {"SetPartDeformation", [](VehicleBody& b, ForwardingArgs& s) { b.SetPartDeformation(1, s.m_matrix, 1, 1); }},
     {"SetPartState", [](VehicleBody& b, ForwardingArgs&) { b.SetPartState(1, 1, nullptr, true); }},
     {"GetNodeDeformation", [](VehicleBody& b, ForwardingArgs& s) { b.GetNodeDeformation(1, s.m_matrix); }},
-    {"GetDoorAngle", [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.GetDoorAngle(1, 1, s.m_flag, nullptr)); }},
+    {"GetDoorAngle",
+     [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.GetDoorAngle(1, 1, s.m_flag, nullptr)); }},
     {"IsDoorBlocked", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.IsDoorBlocked(1, 0.5f)); }},
-    {"QueryOverlaps", [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.QueryOverlaps(0.5f, std::span<PhysicsBody*>(s.m_bodies), 1)); }},
+    {"QueryOverlaps",
+     [](VehicleBody& b, ForwardingArgs& s) {
+         static_cast<void>(b.QueryOverlaps(0.5f, std::span<PhysicsBody*>(s.m_bodies), 1));
+     }},
     {"IsDisabled", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.IsDisabled()); }},
     {"IsWrecked", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.IsWrecked()); }},
-    {"ApplyWeaponHit", [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.ApplyWeaponHit(s.m_vector, s.m_vector, 0.5f, 1, 1, 1)); }},
+    {"ApplyWeaponHit",
+     [](VehicleBody& b, ForwardingArgs& s) {
+         static_cast<void>(b.ApplyWeaponHit(s.m_vector, s.m_vector, 0.5f, 1, 1, 1));
+     }},
     {"Wreck", [](VehicleBody& b, ForwardingArgs&) { b.Wreck(); }},
     {"Explode", [](VehicleBody& b, ForwardingArgs&) { b.Explode(); }},
     {"SetLightsById", [](VehicleBody& b, ForwardingArgs&) { b.SetLightsById(1, true, true); }},
@@ -129,12 +140,16 @@ const ForwardedOperation kForwardedOperations[] = {
     {"ReleasePartSet", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.ReleasePartSet()); }},
     {"ReleaseDeformation", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.ReleaseDeformation()); }},
     {"ReleaseDoorSwings", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.ReleaseDoorSwings()); }},
-    {"ReleaseOwnCollisionShape", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.ReleaseOwnCollisionShape()); }},
+    {"ReleaseOwnCollisionShape",
+     [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.ReleaseOwnCollisionShape()); }},
     {"ReleaseLooseParts", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.ReleaseLooseParts(1)); }},
     {"GetPhysicsBody", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetPhysicsBody()); }},
-    {"GetPhysicsBodies", [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.GetPhysicsBodies(std::span<PhysicsBody*>(s.m_bodies), 1)); }},
+    {"GetPhysicsBodies",
+     [](VehicleBody& b,
+        ForwardingArgs& s) { static_cast<void>(b.GetPhysicsBodies(std::span<PhysicsBody*>(s.m_bodies), 1)); }},
     {"SetOuterBody", [](VehicleBody& b, ForwardingArgs&) { b.SetOuterBody(nullptr); }},
-    {"WriteState", [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.WriteState(std::span<uint8_t>(s.m_bytes))); }},
+    {"WriteState",
+     [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.WriteState(std::span<uint8_t>(s.m_bytes))); }},
     {"GetStateSize", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetStateSize()); }},
     {"GetStateVersion", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetStateVersion()); }},
     {"GetDamage", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetDamage()); }},
@@ -166,7 +181,9 @@ const ForwardedOperation kForwardedOperations[] = {
     {"SetLimit", [](VehicleBody& b, ForwardingArgs&) { b.SetLimit(1, 0.5f); }},
     {"SetAppearanceFlag", [](VehicleBody& b, ForwardingArgs&) { b.SetAppearanceFlag(1); }},
     {"GetSnapshotSize", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetSnapshotSize(1)); }},
-    {"WriteSnapshot", [](VehicleBody& b, ForwardingArgs& s) { static_cast<void>(b.WriteSnapshot(std::span<uint8_t>(s.m_bytes), 1u, 1)); }},
+    {"WriteSnapshot",
+     [](VehicleBody& b,
+        ForwardingArgs& s) { static_cast<void>(b.WriteSnapshot(std::span<uint8_t>(s.m_bytes), 1u, 1)); }},
     {"GetAiMode", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetAiMode()); }},
     {"SetAiMode", [](VehicleBody& b, ForwardingArgs&) { b.SetAiMode(1); }},
     {"GetLayout", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.GetLayout()); }},
@@ -175,7 +192,8 @@ const ForwardedOperation kForwardedOperations[] = {
     {"SetHandlingOverride", [](VehicleBody& b, ForwardingArgs&) { static_cast<void>(b.SetHandlingOverride(1)); }},
     {"ApplySetup", [](VehicleBody& b, ForwardingArgs& s) { b.ApplySetup(s.As<VehicleSetupRecord>()); }},
     {"ApplyImpulse", [](VehicleBody& b, ForwardingArgs& s) { b.ApplyImpulse(s.m_vector, s.m_vector); }},
-    {"ApplyImpulseAtPoint", [](VehicleBody& b, ForwardingArgs& s) { b.ApplyImpulseAtPoint(s.m_vector, s.m_vector); }},};
+    {"ApplyImpulseAtPoint", [](VehicleBody& b, ForwardingArgs& s) { b.ApplyImpulseAtPoint(s.m_vector, s.m_vector); }},
+};
 
 class WrappedBodyForwardingTest : public testing::TestWithParam<ForwardedOperation>
 {
