@@ -12,7 +12,7 @@
 namespace
 {
 constexpr int32_t kGoldenSteps = 150;
-constexpr uint64_t kGoldenHash = 0;
+constexpr uint64_t kGoldenHash = 0xfa8013b92935d8dcull;
 
 uint64_t HashFloats(uint64_t hash, const float* values, size_t count)
 {
