@@ -33,6 +33,9 @@ constexpr int32_t kWalkPhaseSteps = 480;
 /// The north face of the "Block" at (-120, -470), 12 either way along z (data-src/Cities/Demo/city.txt).
 constexpr float kBlockX = -120.0f;
 constexpr float kBlockFaceZ = -470.0f + 12.0f;
+/// Sent at the wall at 0.6 m/s (0.02 a character step), it stops within a step of its capsule's
+/// radius from the face; sent at the person at 3 m/s.
+constexpr float kWallSpeed = 0.6f;
 constexpr float kTowardsSpeed = 3.0f;
 
 struct WalkSeen
@@ -93,10 +96,11 @@ public:
         if (s_walk.m_start < 0)
             s_walk.m_start = steps;
         const int32_t in = steps - s_walk.m_start;
-        WatchPeople(*manager);
+        if (in >= kWalkStartSteps)
+            WatchPeople(*manager);
         if (in == kWalkStartSteps)
             PutPlayer(*player, {kBlockX, 0.0f, kBlockFaceZ + 2.0f, 1.0f}, 3.14159265f,
-                      {0.0f, 0.0f, -kTowardsSpeed, 0.0f});
+                      {0.0f, 0.0f, -kWallSpeed, 0.0f});
         else if (in == kWalkStartSteps + kWalkPhaseSteps)
         {
             player->GetPosition(s_walk.m_atWall);
@@ -154,7 +158,8 @@ TEST(CharacterWalkRun, ThePlayerOnFootStopsAtTheWallAndSlidesPastAPerson)
 
     // Against the wall: the capsule's radius from the face, on the ground, on foot.
     EXPECT_EQ(s_walk.m_stateAtWall, ECharacterState_OnFoot);
-    EXPECT_NEAR(s_walk.m_atWall.z - kBlockFaceZ, 0.4f, 0.03f) << "the player stands its radius off the face";
+    EXPECT_GT(s_walk.m_atWall.z - kBlockFaceZ, 0.4f) << "the player stands its radius off the face";
+    EXPECT_LT(s_walk.m_atWall.z - kBlockFaceZ, 0.4f + kWallSpeed / 30.0f + 0.001f);
     EXPECT_NEAR(s_walk.m_atWall.x, kBlockX, 0.01f);
     EXPECT_NEAR(s_walk.m_atWall.y, s_walk.m_groundAtWall, 0.01f) << "at ground height";
 
