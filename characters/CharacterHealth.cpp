@@ -149,8 +149,7 @@ void Character::TakeShot(float damage, const Vector4& point, const void* shot, i
 
 void Character::TakeBlast(const Vector4& impulse, float damage)
 {
-    if (m_body.m_state != ECharacterState_OnFoot &&
-        !(m_body.m_linkedVehicle != nullptr && CanAbortVehicleTransition()))
+    if (m_body.m_state != ECharacterState_OnFoot && !(m_body.m_linkedVehicle != nullptr && CanAbortVehicleTransition()))
         return;
     TakeDamage(damage, true);
     m_body.m_onFoot.HandleImpact(impulse.Scale3(kBlastImpactScale), impulse, nullptr, 1);

@@ -189,8 +189,7 @@ Vector4 Character::PushOutOfCharacters(const Vector4& displacement) const
         for (int32_t i = 0; i < entries.m_count; ++i)
         {
             const Character* const other = entries.m_characters[i];
-            if (other == nullptr || other == this || other->IsDead() ||
-                other->m_body.m_state != ECharacterState_OnFoot)
+            if (other == nullptr || other == this || other->IsDead() || other->m_body.m_state != ECharacterState_OnFoot)
                 continue;
             Vector4 apart = other->m_body.m_worldMatrix.m_rows[3].Subtract(own);
             apart.w = 0.0f;

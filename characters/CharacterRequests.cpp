@@ -30,8 +30,8 @@ Vector4 RootMotionOf(const ClipRef& clip, const Matrix44& world)
     if (!(duration > 0.0f))
         return Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     const Vector4 local = clip.GetRootDisplacement().Scale3(1.0f / (duration * 30.0f));
-    Vector4 motion = world.m_rows[0].Scale3(local.x).Add3(world.m_rows[1].Scale3(local.y)).Add3(
-        world.m_rows[2].Scale3(local.z));
+    Vector4 motion =
+        world.m_rows[0].Scale3(local.x).Add3(world.m_rows[1].Scale3(local.y)).Add3(world.m_rows[2].Scale3(local.z));
     motion.w = 0.0f;
     return motion;
 }

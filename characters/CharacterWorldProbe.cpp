@@ -41,10 +41,9 @@ bool IsFinite3(const Vector4& v)
 void FillWorldGroundDistance(ProbeGroundRay& ray)
 {
     const RayCastResult& hit = ray.m_hit;
-    ray.m_worldGroundDistance = hit.m_status == EQuadtreeRayStatus_Hit && hit.m_body == nullptr &&
-                                        hit.m_staticItem == nullptr
-                                    ? hit.m_distance
-                                    : -1.0f;
+    ray.m_worldGroundDistance =
+        hit.m_status == EQuadtreeRayStatus_Hit && hit.m_body == nullptr && hit.m_staticItem == nullptr ? hit.m_distance
+                                                                                                       : -1.0f;
 }
 
 void MarkRayNotHit(ProbeGroundRay& ray, float length)
@@ -75,8 +74,12 @@ bool RunQueries(PhysicsWorld& world, CharacterProbeScratch& scratch, Character& 
     {
     case 0:
     {
-        const CylinderRayProbe probe{record.m_capsuleCentre, record.m_capsuleHeight, record.m_capsuleRadius,
-                                     record.m_capsuleIgnoredBody, scratch.m_contacts, record.m_maximumContacts,
+        const CylinderRayProbe probe{record.m_capsuleCentre,
+                                     record.m_capsuleHeight,
+                                     record.m_capsuleRadius,
+                                     record.m_capsuleIgnoredBody,
+                                     scratch.m_contacts,
+                                     record.m_maximumContacts,
                                      record.m_ray};
         CylinderRayProbeResult found{};
         world.ProbeCylinderAndRay(probe, found, cache, nullptr);
@@ -98,9 +101,9 @@ bool RunQueries(PhysicsWorld& world, CharacterProbeScratch& scratch, Character& 
         }
         else
         {
-            const int32_t found = world.TestCylinder(record.m_capsuleCentre, record.m_capsuleHeight,
-                                                     record.m_capsuleRadius, scratch.m_contacts[0], true,
-                                                     EBroadphaseQueryFlag_All, cache, nullptr);
+            const int32_t found =
+                world.TestCylinder(record.m_capsuleCentre, record.m_capsuleHeight, record.m_capsuleRadius,
+                                   scratch.m_contacts[0], true, EBroadphaseQueryFlag_All, cache, nullptr);
             result.m_contactCount = KeepFiniteContacts(scratch.m_contacts, found != 0 ? 1 : 0);
         }
         if (result.m_contactCount > 0 && record.m_capsuleIgnoredBody != nullptr &&
@@ -144,8 +147,7 @@ GroundContactRecord BuildGroundRecord(const WorldProbeRecord& record, const Worl
     if (ground.m_grounded == 0)
         return ground;
     const Vector4& origin = record.m_ray.m_origin;
-    ground.m_groundHeight =
-        moving ? origin.y + record.m_ray.m_direction.y * hit.m_distance : origin.y - hit.m_distance;
+    ground.m_groundHeight = moving ? origin.y + record.m_ray.m_direction.y * hit.m_distance : origin.y - hit.m_distance;
     ground.m_groundNormal = Vector4{hit.m_normal.x, hit.m_normal.y, hit.m_normal.z, 0.0f};
     FillGroundBody(ground, hit.m_body, origin);
     if (moving)
@@ -362,8 +364,8 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
     Vector4 f = p.Subtract(previous);
     f.w = 0.0f;
     if (!record.m_displacementOverride.IsNearlyZero3())
-        f = Vector4{record.m_displacementOverride.x, record.m_displacementOverride.y,
-                    record.m_displacementOverride.z, 0.0f};
+        f = Vector4{record.m_displacementOverride.x, record.m_displacementOverride.y, record.m_displacementOverride.z,
+                    0.0f};
     const bool positionOverride = !record.m_positionOverride.IsNearlyZero3();
     if (positionOverride)
         p = record.m_positionOverride;
@@ -403,8 +405,8 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
         p = q.Add3(f);
         p.w = 1.0f;
     }
-    const float reach = record.m_capsuleCentre.y - record.m_ray.m_origin.y + record.m_ray.m_length -
-                        record.m_capsuleHeight * 0.5f;
+    const float reach =
+        record.m_capsuleCentre.y - record.m_ray.m_origin.y + record.m_ray.m_length - record.m_capsuleHeight * 0.5f;
     if (reach > 0.0f && length > reach)
     {
         f = f.Scale3(reach / length);

@@ -111,8 +111,7 @@ bool IsGroundReportingKind(int32_t kind);
 /// The settles' probe at the character's current position.
 bool CharacterWorldProbe(Character& character, WorldProbeRecord record, WorldProbeResult& result, bool report);
 /// The swept settle's probe of one sub-step.
-bool CharacterWorldProbeMoving(Character& character, WorldProbeRecord record, WorldProbeResult& result,
-                               bool report);
+bool CharacterWorldProbeMoving(Character& character, WorldProbeRecord record, WorldProbeResult& result, bool report);
 /// Pushes the character out of the first contact.
 bool ResolveSingleContact(CharacterProbeScratch& scratch, Character& character, WorldProbeRecord& record,
                           WorldProbeResult& result);

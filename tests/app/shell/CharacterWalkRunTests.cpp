@@ -99,8 +99,7 @@ public:
         if (in >= kWalkStartSteps)
             WatchPeople(*manager);
         if (in == kWalkStartSteps)
-            PutPlayer(*player, {kBlockX, 0.0f, kBlockFaceZ + 2.0f, 1.0f}, 3.14159265f,
-                      {0.0f, 0.0f, -kWallSpeed, 0.0f});
+            PutPlayer(*player, {kBlockX, 0.0f, kBlockFaceZ + 2.0f, 1.0f}, 3.14159265f, {0.0f, 0.0f, -kWallSpeed, 0.0f});
         else if (in == kWalkStartSteps + kWalkPhaseSteps)
         {
             player->GetPosition(s_walk.m_atWall);
@@ -150,9 +149,8 @@ TEST(CharacterWalkRun, ThePlayerOnFootStopsAtTheWallAndSlidesPastAPerson)
 {
     s_walk = WalkSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kWalkSecondsPerFrame), "2400", [] {
-        RegisterService(&CreateOnHeap<WalkScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(kWalkSecondsPerFrame), "2400",
+                        [] { RegisterService(&CreateOnHeap<WalkScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
     ASSERT_TRUE(s_walk.m_done) << "the script ran to its end";
 

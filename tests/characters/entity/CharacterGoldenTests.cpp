@@ -54,7 +54,8 @@ TEST_F(CharacterWorldTest, SevenCharactersPushedIntoEachOtherAndAWallStayOnTheir
     std::vector<Character*> characters;
     for (const Start& start : starts)
     {
-        Character* const character = OnFoot(start.m_list, start.m_at, 1.0f, start.m_list == 0 ? kPlayerType : kPersonType);
+        Character* const character =
+            OnFoot(start.m_list, start.m_at, 1.0f, start.m_list == 0 ? kPlayerType : kPersonType);
         ASSERT_NE(character, nullptr);
         character->GetBody().m_extraVelocity = start.m_velocity;
         characters.push_back(character);

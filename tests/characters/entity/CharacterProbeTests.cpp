@@ -50,8 +50,8 @@ protected:
         const Vector4& p = Position();
         WorldProbeRecord record;
         record.m_capsuleCentre = Vector4{p.x, p.y + 1.05f, p.z, 0.0f};
-        record.m_ray = RayDescriptor{nullptr, Vector4{p.x, p.y + 0.3f, p.z, 0.0f}, Vector4{0.0f, -1.0f, 0.0f, 0.0f},
-                                     100.0f, 511};
+        record.m_ray =
+            RayDescriptor{nullptr, Vector4{p.x, p.y + 0.3f, p.z, 0.0f}, Vector4{0.0f, -1.0f, 0.0f, 0.0f}, 100.0f, 511};
         return record;
     }
 

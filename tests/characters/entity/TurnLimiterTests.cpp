@@ -50,8 +50,7 @@ TEST_P(TurnClampTest, TheTurnIsTheFractionOfTheLimitHeldWithinIt)
 
 INSTANTIATE_TEST_SUITE_P(Character, TurnClampTest,
                          ::testing::Values(TurnCase{1.15f, 2.0f, 1.15f}, TurnCase{1.15f, -0.5f, -0.575f},
-                                           TurnCase{1.15f, -3.0f, -1.15f},
-                                           TurnCase{-0.4014257f, 1.0f, 0.4014257f},
+                                           TurnCase{1.15f, -3.0f, -1.15f}, TurnCase{-0.4014257f, 1.0f, 0.4014257f},
                                            TurnCase{-0.4014257f, -5.0f, -0.4014257f}));
 
 TEST(TurnLimiter, ANegativeLimitIsStoredPositiveAndResetsTheFacing)
