@@ -208,6 +208,30 @@ bool IsGroundReportingKind(int32_t kind)
     return kind == 0 || kind == 1;
 }
 
+namespace
+{
+/// The full or the single-contact resolution, as the record asks.
+bool ResolveByRecord(CharacterProbeScratch& scratch, Character& character, WorldProbeRecord& record,
+                     WorldProbeResult& result, bool addRayContact, Vector4* outPosition, Vector4* outVelocity)
+{
+    if (record.m_fullResolve != 0)
+        return ResolveContacts(scratch, character, record, result, addRayContact, outPosition, outVelocity);
+    ResolveSingleContact(scratch, character, record, result);
+    return true;
+}
+
+/// The ground record of a probe of a reporting kind, handed on when asked.
+void ReportGround(Character& character, const WorldProbeRecord& record, const WorldProbeResult& result, bool moving,
+                  bool report)
+{
+    if (!IsGroundReportingKind(record.m_probeKind))
+        return;
+    const GroundContactRecord ground = BuildGroundRecord(record, result, moving);
+    if (report)
+        character.HandleGroundContact(ground);
+}
+} // namespace
+
 bool CharacterWorldProbe(Character& character, WorldProbeRecord record, WorldProbeResult& result, bool report)
 {
     PhysicsWorld* const world = PhysicsWorld::GetCurrent();
@@ -224,13 +248,7 @@ bool CharacterWorldProbe(Character& character, WorldProbeRecord record, WorldPro
             body.m_extraVelocity.z = 0.0f;
         }
         const float savedHeight = PositionOf(character).y;
-        if (record.m_fullResolve != 0)
-            answer = ResolveContacts(scratch, character, record, result, true, nullptr, nullptr);
-        else
-        {
-            ResolveSingleContact(scratch, character, record, result);
-            answer = true;
-        }
+        answer = ResolveByRecord(scratch, character, record, result, true, nullptr, nullptr);
         PositionOf(character).y = savedHeight;
         character.ProbeGroundStep();
         if (record.m_probeKind != 2)
@@ -239,11 +257,7 @@ bool CharacterWorldProbe(Character& character, WorldProbeRecord record, WorldPro
             CastGroundRay(*world, record.m_ray, result.m_groundRay, character.GetCollisionCache());
         }
     }
-    if (!IsGroundReportingKind(record.m_probeKind))
-        return answer;
-    const GroundContactRecord ground = BuildGroundRecord(record, result, false);
-    if (report)
-        character.HandleGroundContact(ground);
+    ReportGround(character, record, result, false, report);
     return answer;
 }
 
@@ -258,14 +272,8 @@ bool CharacterWorldProbeMoving(Character& character, WorldProbeRecord record, Wo
     {
         const bool uncontrolled = character.IsUncontrolled();
         const Vector4 before = PositionOf(character);
-        if (record.m_fullResolve != 0)
-            answer = ResolveContacts(scratch, character, record, result, !uncontrolled, &result.m_resolvedPosition,
-                                     &result.m_responseVelocity);
-        else
-        {
-            ResolveSingleContact(scratch, character, record, result);
-            answer = true;
-        }
+        answer = ResolveByRecord(scratch, character, record, result, !uncontrolled, &result.m_resolvedPosition,
+                                 &result.m_responseVelocity);
         character.ProbeGroundStep();
         if (record.m_probeKind != 2)
         {
@@ -298,11 +306,7 @@ bool CharacterWorldProbeMoving(Character& character, WorldProbeRecord record, Wo
                 answer = true;
         }
     }
-    if (!IsGroundReportingKind(record.m_probeKind))
-        return answer;
-    const GroundContactRecord ground = BuildGroundRecord(record, result, true);
-    if (report)
-        character.HandleGroundContact(ground);
+    ReportGround(character, record, result, true, report);
     return answer;
 }
 
