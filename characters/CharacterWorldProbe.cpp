@@ -4,6 +4,10 @@
 #include "physics/collision/Broadphase.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
+#include "core/registry/ServiceTable.h"
+#include "world/WorldServiceIds.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/WorldProps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +25,8 @@ constexpr float kSingleSlack = 1.6f;
 constexpr float kRayRaise = 0.2f;
 constexpr int32_t kRayGroundSteps = 1;
 constexpr int32_t kRayGroundRefinements = 4;
+/// The strength of a character's touch on a static prop: enough to set it loose.
+constexpr float kCharacterHitStrength = 6000.0f;
 
 Vector4& PositionOf(Character& character)
 {
@@ -159,6 +165,21 @@ GroundContactRecord BuildGroundRecord(const WorldProbeRecord& record, const Worl
 Vector4 RaisedOrigin(const Vector4& position)
 {
     return Vector4{position.x, position.y + kRayRaise, position.z, 0.0f};
+}
+
+/// A static prop the character walked into comes loose, with the step's movement as the hit.
+void ActivateTouchedInstance(const void* staticItem, const Vector4& hitVector)
+{
+    auto* const portals = GetService<PortalVisibility>(EWorldService_PortalVisibility);
+    auto* const props = GetService<WorldProps>(EWorldService_WorldProps);
+    const InstanceBlock* block = nullptr;
+    uint32_t index = 0;
+    if (portals == nullptr || props == nullptr || !portals->FindInstanceBlock(staticItem, block, index))
+        return;
+    PropImpact impact;
+    impact.m_impulse = Vector4{hitVector.x, hitVector.y, hitVector.z, 0.0f};
+    impact.m_strength = kCharacterHitStrength;
+    props->OnHit(PropHitTarget{PropHitTarget::EKind_StaticInstance, block, index}, impact);
 }
 
 bool IsHandled(const CharacterProbeScratch& scratch, const PhysicsBody* body)
@@ -399,6 +420,8 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
         if (w < -kTiny && character.TakeContact(first.m_normal.Scale(-kStepsPerSecond * w), Vector4{}, nullptr))
             return false;
     }
+    if (first.m_staticItem != nullptr)
+        ActivateTouchedInstance(first.m_staticItem, f);
 
     const bool grounded = record.m_probeKind != 2 && result.m_groundRay.m_hit.m_status == EQuadtreeRayStatus_Hit;
     const float length = f.Length3();

@@ -2,7 +2,7 @@
 // player's character is put on foot two metres in front of the north face of the demo's "Block"
 // building with an extra velocity towards it, and stops with its capsule against the face at ground
 // height; put beside the first kerb person and sent at it, it slides round and past; the two kerb
-// people stay on the ground throughout.
+// people stay on the ground throughout; walked into the lamp post at the kerb, it sets it loose.
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "control/player/HumanPlayer.h"
@@ -17,7 +17,10 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
+#include "world/WorldServiceIds.h"
 #include "world/static/GroundBsp.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/WorldProps.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +33,18 @@ constexpr double kWalkSecondsPerFrame = 1.0 / 60.0;
 /// World steps (120 a second): the start, then 120 character steps each for the wall and the person.
 constexpr int32_t kWalkStartSteps = 240;
 constexpr int32_t kWalkPhaseSteps = 480;
+/// Sent at the person for 60 character steps: six metres, past both kerb people and short of the
+/// lamp post.
+constexpr int32_t kWalkPersonSteps = 240;
 /// The north face of the "Block" at (-120, -470), 12 either way along z (data-src/Cities/Demo/city.txt).
 constexpr float kBlockX = -120.0f;
 constexpr float kBlockFaceZ = -470.0f + 12.0f;
 /// Sent at the wall at 0.6 m/s (0.02 a character step), it stops within a step of its capsule's
 /// radius from the face; sent at the person at 3 m/s.
 constexpr float kWallSpeed = 0.6f;
+/// The lamp post at the inner kerb ahead of the start (the builder's city table).
+constexpr float kLampPostX = -24.0f;
+constexpr float kLampPostZ = -417.0f;
 constexpr float kTowardsSpeed = 3.0f;
 
 struct WalkSeen
@@ -50,7 +59,28 @@ struct WalkSeen
     float m_nearestToPerson = 1e9f;
     float m_peopleOffGround = 0.0f;
     float m_peopleMoved = 0.0f;
+    bool m_postHit = false;
+    uint32_t m_postResult = 0;
+    bool m_postActivated = false;
 };
+
+/// Hears the first hit on a static instance while the player walks at the lamp post.
+class WalkHitListener final : public WorldHitListener
+{
+public:
+    void OnWorldHit(const WorldHitEvent& event, uint32_t) override
+    {
+        if (!m_heard && event.m_kind == 0)
+        {
+            m_heard = true;
+            m_event = event;
+        }
+    }
+    bool m_heard = false;
+    WorldHitEvent m_event;
+};
+
+WalkHitListener s_walkHits;
 
 WalkSeen s_walk;
 
@@ -114,22 +144,42 @@ public:
                 PutPlayer(*player, from, -1.5707964f, {-kTowardsSpeed, 0.0f, 0.0f, 0.0f});
             }
         }
-        else if (in > kWalkStartSteps + kWalkPhaseSteps && in < kWalkStartSteps + 2 * kWalkPhaseSteps)
+        else if (in > kWalkStartSteps + kWalkPhaseSteps && in < kWalkStartSteps + kWalkPhaseSteps + kWalkPersonSteps)
         {
             Vector4 at;
             player->GetPosition(at);
             s_walk.m_nearestToPerson = std::min(
                 s_walk.m_nearestToPerson, std::hypot(at.x - s_walk.m_personPlace.x, at.z - s_walk.m_personPlace.z));
         }
-        else if (in == kWalkStartSteps + 2 * kWalkPhaseSteps)
+        else if (in == kWalkStartSteps + kWalkPhaseSteps + kWalkPersonSteps)
         {
             player->GetPosition(s_walk.m_pastPerson);
+            s_walkHits = WalkHitListener{};
+            if (auto* props = GetService<WorldProps>(EWorldService_WorldProps))
+                props->SetHitListener(&s_walkHits, 0);
+            PutPlayer(*player, {kLampPostX + 2.0f, 0.0f, kLampPostZ, 1.0f}, -1.5707964f,
+                      {-kTowardsSpeed, 0.0f, 0.0f, 0.0f});
+        }
+        else if (in == kWalkStartSteps + 2 * kWalkPhaseSteps + kWalkPersonSteps)
+        {
+            NotePostHit();
             s_walk.m_done = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
         }
     }
 
 private:
+    static void NotePostHit()
+    {
+        if (auto* props = GetService<WorldProps>(EWorldService_WorldProps))
+            props->RemoveHitListener(&s_walkHits);
+        s_walk.m_postHit = s_walkHits.m_heard;
+        s_walk.m_postResult = s_walkHits.m_event.m_impact.m_result;
+        const auto* const portals = GetService<PortalVisibility>(EWorldService_PortalVisibility);
+        for (uint32_t i = 0; s_walkHits.m_heard && portals != nullptr && i < portals->GetSetCount(); ++i)
+            if (&portals->GetSet(i).GetBlock() == s_walkHits.m_event.m_target.m_object)
+                s_walk.m_postActivated = portals->GetSet(i).IsActivated(s_walkHits.m_event.m_target.m_index);
+    }
     static void WatchPeople(const CharacterManager& manager)
     {
         const CharacterManager::List& people = manager.GetList(DemoKerbPeople::kList);
@@ -168,4 +218,9 @@ TEST(CharacterWalkRun, ThePlayerOnFootStopsAtTheWallAndSlidesPastAPerson)
     // The kerb people stay on their ground and where they stand.
     EXPECT_LT(s_walk.m_peopleOffGround, 0.01f);
     EXPECT_LT(s_walk.m_peopleMoved, 0.01f);
+
+    // Walking into the lamp post sets it loose.
+    ASSERT_TRUE(s_walk.m_postHit) << "the player reached the post";
+    EXPECT_EQ(s_walk.m_postResult, uint32_t(EPropHitResult_Moved));
+    EXPECT_TRUE(s_walk.m_postActivated) << "the placement's activation bit";
 }
