@@ -151,6 +151,30 @@ TEST_F(ProbeWorldTest, TheSingleResolutionRefusesAMoveIntoABodilessWallAndPushes
     EXPECT_NEAR(Position().x, 0.2f - 0.2f * 1.6f, 1e-3f);
 }
 
+TEST_F(ProbeWorldTest, TheSweptProbeResolvesTheSubStepPointAndReportsItsBounce)
+{
+    AddWall();
+    Place({0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+    // The sub-step point 0.2 on, its capsule 0.1 into the wall.
+    const Vector4 point{0.2f, 0.0f, 0.0f, 1.0f};
+    WorldProbeRecord record;
+    record.m_capsuleCentre = Vector4{point.x, point.y + 1.05f, point.z, 0.0f};
+    record.m_capsuleHeight = 0.97499996f;
+    record.m_ray = RayDescriptor{nullptr, Vector4{point.x, point.y, point.z, 0.0f}, Vector4{0.0f, -1.0f, 0.0f, 0.0f},
+                                 1.02f, 511};
+    record.m_positionOverride = point;
+    record.m_displacementOverride = Vector4{0.2f, 0.0f, 0.0f, 0.0f};
+    record.m_bounceFactor = 0.0f;
+    record.m_keepSteepNormals = 1;
+    WorldProbeResult result;
+    CharacterWorldProbeMoving(*m_character, record, result, true);
+    ASSERT_EQ(result.m_contactStatus, WorldProbeResult::kContacts);
+    // Pushed back out of the wall without bounce: the capsule's edge at most at the face.
+    EXPECT_LE(result.m_resolvedPosition.x + 0.4f, kWallFace + 1e-4f);
+    EXPECT_LE(result.m_responseVelocity.x, 1e-4f) << "nothing carries it on into the wall";
+    EXPECT_TRUE(std::isfinite(result.m_responseVelocity.y));
+}
+
 /// Full resolutions with contacts set by hand: the push of a contact along which the character moves.
 struct AlongCase
 {
