@@ -13,6 +13,7 @@
 #include "core/time/EventDispatcher.h"
 #include "game/session/DemoKerbPeople.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/GameWorld.h"
@@ -65,22 +66,7 @@ struct WalkSeen
 };
 
 /// Hears the first hit on a static instance while the player walks at the lamp post.
-class WalkHitListener final : public WorldHitListener
-{
-public:
-    void OnWorldHit(const WorldHitEvent& event, uint32_t) override
-    {
-        if (!m_heard && event.m_kind == 0)
-        {
-            m_heard = true;
-            m_event = event;
-        }
-    }
-    bool m_heard = false;
-    WorldHitEvent m_event;
-};
-
-WalkHitListener s_walkHits;
+FirstStaticHitListener s_walkHits;
 
 WalkSeen s_walk;
 
@@ -154,7 +140,7 @@ public:
         else if (in == kWalkStartSteps + kWalkPhaseSteps + kWalkPersonSteps)
         {
             player->GetPosition(s_walk.m_pastPerson);
-            s_walkHits = WalkHitListener{};
+            s_walkHits = FirstStaticHitListener{};
             if (auto* props = GetService<WorldProps>(EWorldService_WorldProps))
                 props->SetHitListener(&s_walkHits, 0);
             PutPlayer(*player, {kLampPostX + 2.0f, 0.0f, kLampPostZ, 1.0f}, -1.5707964f,
