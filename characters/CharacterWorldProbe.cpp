@@ -231,6 +231,15 @@ bool IsGroundReportingKind(int32_t kind)
 
 namespace
 {
+/// The probe's queries in the current world; null without a world or for kind 3.
+PhysicsWorld* QueryForProbe(Character& character, WorldProbeRecord& record, WorldProbeResult& result)
+{
+    PhysicsWorld* const world = PhysicsWorld::GetCurrent();
+    if (world == nullptr || !RunQueries(*world, CharacterProbeScratch::Get(), character, record, result))
+        return nullptr;
+    return world;
+}
+
 /// The full or the single-contact resolution, as the record asks.
 bool ResolveByRecord(CharacterProbeScratch& scratch, Character& character, WorldProbeRecord& record,
                      WorldProbeResult& result, bool addRayContact, Vector4* outPosition, Vector4* outVelocity)
@@ -255,10 +264,10 @@ void ReportGround(Character& character, const WorldProbeRecord& record, const Wo
 
 bool CharacterWorldProbe(Character& character, WorldProbeRecord record, WorldProbeResult& result, bool report)
 {
-    PhysicsWorld* const world = PhysicsWorld::GetCurrent();
-    CharacterProbeScratch& scratch = CharacterProbeScratch::Get();
-    if (world == nullptr || !RunQueries(*world, scratch, character, record, result))
+    PhysicsWorld* const world = QueryForProbe(character, record, result);
+    if (world == nullptr)
         return false;
+    CharacterProbeScratch& scratch = CharacterProbeScratch::Get();
     bool answer = false;
     if (result.m_contactStatus == WorldProbeResult::kContacts)
     {
@@ -284,10 +293,10 @@ bool CharacterWorldProbe(Character& character, WorldProbeRecord record, WorldPro
 
 bool CharacterWorldProbeMoving(Character& character, WorldProbeRecord record, WorldProbeResult& result, bool report)
 {
-    PhysicsWorld* const world = PhysicsWorld::GetCurrent();
-    CharacterProbeScratch& scratch = CharacterProbeScratch::Get();
-    if (world == nullptr || !RunQueries(*world, scratch, character, record, result))
+    PhysicsWorld* const world = QueryForProbe(character, record, result);
+    if (world == nullptr)
         return false;
+    CharacterProbeScratch& scratch = CharacterProbeScratch::Get();
     bool answer = false;
     if (result.m_contactStatus == WorldProbeResult::kContacts)
     {
