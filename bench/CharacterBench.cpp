@@ -2,9 +2,11 @@
 // characters (their poses evaluated live, or shared from the cached poses) against the 16.7 ms
 // frame, and the worst world step, the one at phase 0 that updates all 48 of them, against the
 // 8.33 ms step. The view is not initialised, so the requests stop at its cull test: the figures are
-// the characters' own work.
+// the characters' own work. Then their movement and collision: the full contact resolution, the
+// player's settle and the burst step of 48 movements and settles over a physics world.
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
+#include "characters/CharacterWorldProbe.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceIds.h"
@@ -12,9 +14,12 @@
 #include "render/core/RenderView.h"
 #include "bench/BenchNowAnimations.h"
 #include "bench/KeepResult.h"
+#include "tests/physics/world/PhysicsWorldFixture.h"
+#include "physics/world/PhysicsWorldHooks.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -125,3 +130,91 @@ static void BM_WorstWorldStepOf48Updates(benchmark::State& state)
     CharacterBudgetShare(state, kCharacterStepSeconds);
 }
 BENCHMARK(BM_WorstWorldStepOf48Updates);
+
+// --- Movement and collision ------------------------------------------------------------------------
+
+namespace
+{
+/// Flat ground at height 0 for the probes' rays and capsules.
+void FlatBenchGround(const Vector4& /*point*/, GroundSample& out)
+{
+    out.m_normal = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+    out.m_height = 0.0f;
+    out.m_surface = 1;
+}
+
+/// The character scene with a physics world of flat ground current, so that the settles probe it.
+class SettleScene : public CharacterScene
+{
+public:
+    SettleScene() { m_physics.Get()->SetGroundCallback(&FlatBenchGround); }
+    Character& Player() const { return *m_manager->GetList(0).m_characters[0]; }
+
+    ScopedPhysicsWorld m_physics;
+};
+} // namespace
+
+static void BM_ResolveContactsWithTenContacts(benchmark::State& state)
+{
+    CharacterScene scene;
+    Character& character = *scene.m_manager->GetList(5).m_characters[0];
+    CharacterProbeScratch& scratch = CharacterProbeScratch::Get();
+    WorldProbeRecord record;
+    record.m_capsuleCentre = Vector4{0.0f, 1.05f, 5.0f, 0.0f};
+    record.m_ray.m_origin = Vector4{0.0f, 0.3f, 5.0f, 0.0f};
+    record.m_ray.m_length = 100.0f;
+    WorldProbeResult result;
+    for (auto _ : state)
+    {
+        character.GetBody().m_previousMatrix.m_rows[3] = Vector4{0.0f, 0.0f, 5.0f, 1.0f};
+        character.GetBody().m_worldMatrix.m_rows[3] = Vector4{0.05f, 0.0f, 5.1f, 1.0f};
+        for (int32_t i = 0; i < CharacterProbeScratch::kContacts; ++i)
+        {
+            const float angle = float(i) * 0.6283185f;
+            Vector4 normal{-std::cos(angle), i % 3 == 0 ? 0.3f : 0.0f, -std::sin(angle), 0.0f};
+            normal.SetNormalised3();
+            scratch.m_contacts[i] = ProbeContact{{0.0f, 0.5f, 5.0f, 1.0f}, normal, nullptr, nullptr};
+        }
+        result.m_contacts = scratch.m_contacts;
+        result.m_contactCount = CharacterProbeScratch::kContacts;
+        result.m_groundRay.m_hit.m_status = 1;
+        Vector4 position;
+        Vector4 velocity;
+        KeepResult(ResolveContacts(scratch, character, record, result, true, &position, &velocity));
+        KeepResult(position.x);
+    }
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_ResolveContactsWithTenContacts);
+
+static void BM_PlayerSettleOnFlatGround(benchmark::State& state)
+{
+    SettleScene scene;
+    Character& player = scene.Player();
+    for (auto _ : state)
+    {
+        player.GetBody().m_previousMatrix.m_rows[3] = Vector4{0.0f, 0.0f, 5.0f, 1.0f};
+        player.GetBody().m_worldMatrix.m_rows[3] = Vector4{0.05f, 0.0f, 5.1f, 1.0f};
+        player.SettlePlayer();
+        KeepResult(player.GetBody().m_worldMatrix.m_rows[3].x);
+    }
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_PlayerSettleOnFlatGround);
+
+static void BM_BurstStepOf48MovementsAndSettles(benchmark::State& state)
+{
+    SettleScene scene;
+    for (const int32_t list : {0, 5})
+        for (int32_t i = 0; i < scene.m_manager->GetList(list).m_count; ++i)
+            scene.m_manager->GetList(list).m_characters[i]->GetBody().m_extraVelocity =
+                Vector4{0.3f, 0.0f, (i % 2 == 0) ? 0.2f : -0.2f, 0.0f};
+    for (auto _ : state)
+    {
+        scene.m_manager->Update();
+        scene.m_clock.m_worldTickCount += 4;
+        KeepResult(scene.m_manager->GetList(0).m_characters[0]->GetBody().m_worldMatrix.m_rows[3].x);
+    }
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_BurstStepOf48MovementsAndSettles);

@@ -865,17 +865,11 @@ bool Character::GetSeatedMatrix(Matrix44& out, float fraction) const
 
 // --- Update -------------------------------------------------------------------------------------
 
-void Character::Move(float /*step*/, bool resetPrevious)
+void Character::Move(float step, bool resetPrevious)
 {
     if (resetPrevious)
         m_body.m_previousMatrix = m_body.m_worldMatrix;
-    // Seated: carried by the vehicle. On foot the clips move the character once movement lands.
-    if (m_body.m_attachedVehicle != nullptr && m_body.m_currentVehicle != nullptr)
-    {
-        Matrix44 seated;
-        if (GetSeatedMatrix(seated, 1.0f))
-            m_body.m_worldMatrix = seated;
-    }
+    MoveStep(step);
     m_body.m_previousDisplacement = m_body.m_displacement;
     m_body.m_displacement = m_body.m_worldMatrix.m_rows[3].Subtract(m_body.m_previousMatrix.m_rows[3]);
 }
@@ -944,10 +938,16 @@ void Character::Update()
     if (b.m_poseCountdown > 0)
         --b.m_poseCountdown;
     if (player)
+    {
+        SettlePlayer();
         b.m_poseCountdown = 1;
+    }
     else if (!b.m_atRest && (IsUncontrolled() || IsDead() || b.m_groundObject != nullptr || b.m_poseCountdown > 0))
+    {
         b.m_poseCountdown =
             b.m_groundObject != nullptr ? kGroundObjectCountdown : (b.m_poseCountdown == 0 ? 1 : b.m_poseCountdown);
+        SettleOther();
+    }
     if (!player && ((GetIdentity() ^ shared.m_stepCounter) & kGroundCheckMask) == 0)
     {
         if (GroundBsp* ground = GroundBsp::GetMade())
@@ -1104,7 +1104,7 @@ void Character::GetFacingDirection(Vector4& out) const
 
 void Character::GetFacingInterpolated(Vector4& out) const
 {
-    out = m_body.m_turnLimiter.GetInterpolated(GetOwnFraction());
+    out = m_body.m_turnLimiter.GetFacingInterpolated();
 }
 
 Vector4* Character::GetEyeOffsetTarget()
@@ -1274,6 +1274,15 @@ void Character::SetMatrixKeepPrevious(const Matrix44& matrix)
 void Character::SetMoveDirection(const Vector4& direction, bool flag, bool flag2)
 {
     m_body.m_moveDirection = direction;
+    m_body.m_moveDirection.w = 0.0f;
+    if (direction.y != 0.0f)
+    {
+        // Along the ground, at the direction's full length.
+        const float length = direction.Length3();
+        const Vector4 flat{direction.x, 0.0f, direction.z, 0.0f};
+        const float flatLength = flat.Length3();
+        m_body.m_moveDirection = flatLength > 0.0f ? flat.Scale3(length / flatLength) : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
     m_body.m_moveFlag = flag;
     m_body.m_moveFlag2 = flag2;
 }
@@ -1485,11 +1494,6 @@ float Character::GetHealth() const
     return m_body.m_health;
 }
 
-void Character::SetHealth(float health)
-{
-    ClampAndSetHealth(health);
-}
-
 bool Character::IsDead() const
 {
     return m_body.m_health == 0.0f;
@@ -1553,16 +1557,6 @@ int32_t Character::GetGroundSurface() const
 uint32_t Character::GetEventMask() const
 {
     return m_body.m_animationPlayer != nullptr ? m_body.m_animationPlayer->GetEventMask() : 0u;
-}
-
-void Character::SetDamageFactor(float factor)
-{
-    m_body.m_damageFactor = factor;
-}
-
-void Character::TakeVehicleHit(float /*damage*/, VehicleBody* /*vehicle*/)
-{
-    // Harm from vehicles comes with the character's damage rules; until then it changes nothing.
 }
 
 void Character::SetStandingFlag(bool flag)

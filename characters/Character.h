@@ -2,6 +2,7 @@
 
 #include "characters/CharacterBody.h"
 #include "characters/CharacterListenerNodes.h"
+#include "characters/CharacterWorldProbe.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/DrawModeHolder.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -163,12 +164,6 @@ public:
     CharacterModelState* GetModelState() override;
 
     // --- Operations that answer as for a character standing idle until their own code lands ---
-    void SetFacing(const Vector4& /*direction*/) override {}
-    void RequestSide(bool /*first*/) override {}
-    void RequestHoldPose() override {}
-    void PlayScriptedClip(uint32_t /*key*/, bool /*flag*/) override {}
-    int32_t GetScriptedClipState(uint32_t /*key*/, int32_t /*layer*/) const override { return 0; }
-    void StopScriptedClips() override {}
     void RequestDrawWeapon(Weapon* /*weapon*/) override {}
     void RequestAim() override {}
     void RequestHolster() override {}
@@ -176,11 +171,6 @@ public:
     void RequestReload() override {}
     void EnterVehicle(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flagA*/, bool /*flagB*/) override {}
     void MoveToSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flag*/) override {}
-    bool IsOverBox(const PositionedObject* /*object*/, const Vector4& /*point*/, float /*margin*/,
-                   bool /*widthOnly*/) const override
-    {
-        return false;
-    }
     bool ReservedQuery(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const override { return false; }
     bool IsVehicleSlowEnough(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
     bool CanUseSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
@@ -199,8 +189,6 @@ public:
     TargetRef* GetLookTarget() const override { return nullptr; }
     bool QueryTrueA() const override { return true; }
     bool QueryTrueB() const override { return true; }
-    bool ProbeWorldMoving(WorldProbeRecord& /*record*/) override { return false; }
-    bool ProbeWorld(WorldProbeRecord& /*record*/) override { return false; }
     bool IsAiming() const override { return false; }
     bool IsWeaponRaised() const override { return false; }
     bool IsFiring() const override { return false; }
@@ -208,7 +196,7 @@ public:
     bool IsChangingWeapon() const override { return false; }
     bool IsReloading() const override { return false; }
     bool IsReloadingInSeat() const override { return false; }
-    bool IsUncontrolled() const override { return false; }
+    bool IsUncontrolled() const override;
     bool IsTakenDown() const override { return false; }
     bool IsPuttingAwayWeapon() const override { return false; }
     bool IsTakingDown() const override { return false; }
@@ -219,15 +207,77 @@ public:
     float GetSpeedConstantA() const override { return 0.5f; }
     float GetSpeedConstantB() const override { return 5.0f; }
     float GetSpeedConstantC() const override { return 10.0f; }
-    void TakeShot(float /*damage*/, const Vector4& /*point*/, const void* /*shot*/, int32_t /*reserved*/,
-                  CharacterInterface* /*shooter*/) override
-    {
-    }
-    void TakeBlast(const Vector4& /*impulse*/, float /*damage*/) override {}
     void EmptyOperationA() override {}
     void EmptyOperationB() override {}
     void EmptyOperationC(int32_t /*argument*/) override {}
     void EmptyOperationD() override {}
+
+    // --- Movement and collision (CharacterMovement.cpp) ----------------------------------------
+    void SetFacing(const Vector4& direction) override;
+    bool IsOverBox(const PositionedObject* object, const Vector4& point, float margin, bool widthOnly) const override;
+    /// The probes with a result of their own, reporting the ground.
+    bool ProbeWorldMoving(WorldProbeRecord& record) override;
+    bool ProbeWorld(WorldProbeRecord& record) override;
+    /// The world probes when the character takes part in ground collision; false otherwise.
+    bool ProbeWorld(const WorldProbeRecord& record, WorldProbeResult& result, bool first);
+    bool ProbeWorldMoving(const WorldProbeRecord& record, WorldProbeResult& result, bool first);
+    /// One step's movement: carried by the seat, or the clip's motion plus the extra velocity.
+    void MoveStep(float step);
+    /// The player's displacement with the parts that run into other characters taken out.
+    Vector4 PushOutOfCharacters(const Vector4& displacement) const;
+    /// The collision settles after the step's movement.
+    void SettlePlayer();
+    void SettleOther();
+    void SettleSwept();
+    /// The swept settle's sub-step count for a movement.
+    static int32_t SweptStepCount(const Vector4& displacement);
+    /// Upright at the current heading and detached from an outside seat point.
+    void ResetUpright();
+    /// The first other living character on foot standing in the way of a point.
+    CharacterInterface* FindCharacterInWay(const Vector4& point, float reach) const;
+    static bool AllContactsOnOneBody(const ProbeContact* contacts, int32_t count);
+    bool FinishLeavingOnContact(bool flag, bool keepSeatSet);
+    /// A contact found by the probes; true when the on-foot controller took it (a knock-over).
+    bool TakeContact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body);
+    /// The ground a probe found, handed to the on-foot controller.
+    void HandleGroundContact(const GroundContactRecord& record);
+    /// The on-foot mode groups the settles and probes go by.
+    bool IsInUncontrolledGroup(char group) const;
+    bool TakesPartInGroundCollision() const;
+
+    // --- Requests and scripted clips (CharacterRequests.cpp) ----------------------------------
+    static constexpr int32_t kRequestWaiting = 0;
+    static constexpr int32_t kRequestPlaying = 1;
+    static constexpr int32_t kRequestFinished = 2;
+    static constexpr int32_t kRequestFree = 3;
+    /// The animation number of a layer that plays a scripted clip.
+    static constexpr int32_t kScriptedAnimation = -4;
+    void RequestSide(bool first) override;
+    void RequestHoldPose() override;
+    /// Queues a loaded clip on its layer (bit 0 of its flags); `force` takes the layer's first
+    /// request even when both are busy.
+    void PlayScriptedClip(uint32_t key, bool force) override;
+    int32_t GetScriptedClipState(uint32_t key, int32_t layer) const override;
+    void StopScriptedClips() override;
+    bool HasPendingScriptedClip() const;
+    /// Turns by the scripted turn rate, tracks the playing requests and starts the waiting ones;
+    /// true while one runs.
+    bool UpdateScriptedClips();
+    /// A bone's matrix in a clip at a phase (identity when the skeleton lacks the bone).
+    void SampleSkeletonBone(Matrix44& out, const ClipRef& clip, float phase) const;
+    void SamplePelvisBone(Matrix44& out, const ClipRef& clip, float phase) const;
+    void SampleHeadBone(Matrix44& out, const ClipRef& clip, float phase) const;
+    void SampleLeftFootBone(Matrix44& out, const ClipRef& clip, float phase) const;
+
+    // --- Health and damage (CharacterHealth.cpp) -----------------------------------------------
+    /// A shot's damage; `shot` is a ShotDescription or null.
+    void TakeShot(float damage, const Vector4& point, const void* shot, int32_t reserved,
+                  CharacterInterface* shooter) override;
+    void TakeBlast(const Vector4& impulse, float damage) override;
+    /// Lowers the health (scaled by the damage factor when asked); at the end the character dies,
+    /// its voice stops and a held weapon falls as a pickup. A dead character takes nothing.
+    void TakeDamage(float amount, bool scaled);
+    int32_t GetDeathReaction() const { return m_body.m_deathReaction; }
 
     // --- The three small interfaces -------------------------------------------------------------
     void GetPlanePosition(float& x, float& z) const override;
@@ -293,6 +343,8 @@ private:
     void FindBones();
     void AttachControllers();
     void ClampAndSetHealth(float health);
+    /// One of the four named bones' track of a clip at a phase.
+    Matrix44 SampleNamedBone(int32_t which, const ClipRef& clip, float phase) const;
 
     CharacterBody m_body;
     CharacterListenerNode* m_listeners = nullptr;

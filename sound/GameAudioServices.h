@@ -72,7 +72,39 @@ private:
 class CharacterSoundBank final : public GameAudioService
 {
 public:
+    /// The voice index entry that types without voice data have.
+    static constexpr int32_t kNoVoiceEntry = 0;
+
     void Shutdown() { Clear(); }
+    /// A character says a phrase of a speech category. Until the voices are read, the request is
+    /// only counted and remembered.
+    void Say(const void* speaker, int32_t category)
+    {
+        ++m_phrasesAsked;
+        m_lastSpeaker = speaker;
+        m_lastCategory = category;
+    }
+    /// Every voice of the character stops.
+    void StopVoicesOf(const void* speaker)
+    {
+        ++m_voiceStops;
+        m_lastStopped = speaker;
+    }
+    /// The voice index entry of a character type.
+    int32_t GetIndexEntry(int32_t /*characterType*/) const { return kNoVoiceEntry; }
+
+    int32_t GetPhrasesAsked() const { return m_phrasesAsked; }
+    int32_t GetLastCategory() const { return m_lastCategory; }
+    const void* GetLastSpeaker() const { return m_lastSpeaker; }
+    int32_t GetVoiceStops() const { return m_voiceStops; }
+    const void* GetLastStopped() const { return m_lastStopped; }
+
+private:
+    int32_t m_phrasesAsked = 0;
+    int32_t m_lastCategory = -1;
+    const void* m_lastSpeaker = nullptr;
+    int32_t m_voiceStops = 0;
+    const void* m_lastStopped = nullptr;
 };
 
 /// The AI's one-shot sounds (service 98).

@@ -66,6 +66,25 @@ bool OnFootAnimController::ProbeStep()
     return true;
 }
 
+void OnFootAnimController::HandleGroundContact(const GroundContactRecord& record)
+{
+    m_lastGround = record;
+    if (m_body == nullptr)
+        return;
+    m_body->m_groundSurface = record.m_groundSurface;
+    m_body->m_onMovingGround = false;
+    m_body->m_groundObject = nullptr;
+    m_body->m_groundNormal = record.m_grounded != 0 ? record.m_groundNormal : Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+    if (record.m_grounded != 0 && m_body->m_state == ECharacterState_OnFoot)
+        m_body->m_worldMatrix.m_rows[3].y = record.m_groundHeight;
+}
+
+bool OnFootAnimController::HandleImpact(const Vector4& /*velocity*/, const Vector4& /*offset*/, PhysicsBody* /*body*/,
+                                        int32_t /*flag*/)
+{
+    return false;
+}
+
 void OnFootAnimController::ReleaseClips()
 {
     if (m_body == nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "characters/CharacterWorldProbe.h"
 #include "core/maths/Vector4.h"
 
 #include <cstdint>
@@ -38,6 +39,14 @@ public:
     float GetSpeedThresholdC() const { return m_speedThresholds[2]; }
     /// Snaps the character's height to the ground below it; false when there is none.
     bool ProbeStep();
+    /// The ground a probe found: its surface and normal are kept and the character stands on it.
+    void HandleGroundContact(const GroundContactRecord& record);
+    /// A contact from the world probes or a blast; true when it knocks the character over. Standing
+    /// still, nothing knocks it over yet.
+    bool HandleImpact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body, int32_t flag);
+    bool IsAirborne() const { return m_airborne; }
+    /// The ground record the last probe handed over.
+    const GroundContactRecord& GetLastGroundContact() const { return m_lastGround; }
 
 private:
     CharacterInterface* m_character = nullptr;
@@ -46,5 +55,7 @@ private:
     int32_t m_overlayMode = 0;
     int32_t m_savedSeat = -2;
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_airborne = false;
+    GroundContactRecord m_lastGround;
     float m_speedThresholds[3] = {1.4f, 3.2f, 5.6f};
 };

@@ -15,6 +15,8 @@ public:
     virtual ~Rumble() = default;
     virtual void Init() {}
     virtual void PlayImpact(int32_t /*kind*/, float /*impulse*/) {}
+    /// One of the pad's shake presets.
+    virtual void PlayShakePreset(int32_t /*preset*/) {}
 };
 
 /// The subtitles of films and speech. Service 131. At its least it takes the subtitles of speech

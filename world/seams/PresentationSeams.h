@@ -247,6 +247,9 @@ public:
     virtual void Update() {}
     /// The collectables' drawing into the game view: none until the collectables come.
     virtual void Draw(RenderView& /*view*/) {}
+    /// A pickup of a model at a point, placed by the matrix. Nothing is put down until the
+    /// collectables come.
+    virtual void Spawn(int32_t /*model*/, const Vector4& /*point*/, const Matrix44& /*matrix*/) {}
 };
 
 /// The game camera, made for a stretch of play.

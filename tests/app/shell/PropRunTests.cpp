@@ -7,6 +7,7 @@
 #include "platform/null/RecordingAudioDevice.h"
 #include "sound/ImpactSounds.h"
 #include "sound/SoundVoice.h"
+#include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "physics/world/PhysicsBody.h"
@@ -33,22 +34,6 @@ constexpr float kPropRunBinX = -48.0f;
 /// The world steps the script waits after the hit, and the most it drives.
 constexpr int kPropRunStepsAfterHit = 60;
 constexpr int kPropRunMostSteps = 900;
-
-/// Hears the props' hits on static instances: the first one is the swerve's.
-class PropRunHitListener final : public WorldHitListener
-{
-public:
-    void OnWorldHit(const WorldHitEvent& event, uint32_t) override
-    {
-        if (!m_heard && event.m_kind == 0)
-        {
-            m_heard = true;
-            m_event = event;
-        }
-    }
-    bool m_heard = false;
-    WorldHitEvent m_event;
-};
 
 /// Full throttle, steered from the start straight at the target at the kerb until something is hit,
 /// then straight on. Notes what the hit did.
@@ -88,7 +73,8 @@ public:
 
     bool IsFinished() const override { return m_stepsAfterHit > kPropRunStepsAfterHit || m_steps > kPropRunMostSteps; }
 
-    PropRunHitListener m_hits;
+    /// The first hit on a static instance is the swerve's.
+    FirstStaticHitListener m_hits;
     float m_speedBeforeHit = 0.0f;
     float m_lowestSpeedAfterHit = 1e30f;
     Vector4 m_carAtHit;

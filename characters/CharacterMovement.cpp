@@ -1,0 +1,452 @@
+#include "characters/Character.h"
+#include "characters/CharacterManager.h"
+#include "characters/CharacterWorldProbe.h"
+#include "core/maths/FastTrig.h"
+#include "physics/world/PhysicsBody.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kCapsuleRise = 1.05f;
+constexpr float kCapsuleHeight = 1.3f;
+constexpr float kSweptCapsuleHeight = 0.97499996f;
+constexpr float kCapsuleRadius = 0.4f;
+constexpr float kRayRise = 0.3f;
+constexpr float kPlayerRayLength = 100.0f;
+constexpr float kOtherRayLength = 0.6f;
+constexpr float kSweptRayLength = 1.02f;
+constexpr uint32_t kPlacingMask = 32;
+constexpr uint32_t kWorldMask = 511;
+constexpr int32_t kCharacterGroup = 7;
+constexpr int32_t kSettlePasses = 2;
+constexpr float kOverBoxRise = 0.3f;
+constexpr float kPushOutMinimum = 0.00001f;
+constexpr float kPushOutHeight = 1.7f;
+constexpr float kInWayHeight = 1.7f;
+constexpr float kInWayShoulder = 0.52f;
+constexpr float kSecondPointRise = 0.65f;
+constexpr int32_t kMinimumSweptSteps = 5;
+constexpr float kSteepLimit = 0.1f;
+
+bool IsInSet(int32_t mode, std::initializer_list<int32_t> modes)
+{
+    return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
+
+bool IsNoSettleMode(int32_t mode)
+{
+    return mode >= 40 && mode <= 42;
+}
+
+Vector4 Flat(const Vector4& v)
+{
+    return Vector4{v.x, 0.0f, v.z, 0.0f};
+}
+
+/// The record the settles share; the callers change what differs.
+WorldProbeRecord SettleRecord(const Vector4& p, PhysicsBody* vehicleBody)
+{
+    WorldProbeRecord record;
+    record.m_fullResolve = 1;
+    record.m_collisionGroup = kCharacterGroup;
+    record.m_capsuleCentre = Vector4{p.x, p.y + kCapsuleRise, p.z, 0.0f};
+    record.m_capsuleHeight = kCapsuleHeight;
+    record.m_capsuleRadius = kCapsuleRadius;
+    record.m_capsuleIgnoredBody = vehicleBody;
+    record.m_ray = RayDescriptor{vehicleBody, Vector4{p.x, p.y + kRayRise, p.z, 0.0f}, Vector4{0.0f, -1.0f, 0.0f, 0.0f},
+                                 kPlayerRayLength, kWorldMask};
+    return record;
+}
+
+PhysicsBody* PhysicsBodyOf(const VehicleBody* vehicle)
+{
+    if (vehicle == nullptr || vehicle->GetDynamics() == nullptr)
+        return nullptr;
+    return vehicle->GetDynamics()->GetPhysicsBody();
+}
+
+/// Inside the box half extents, with the margin rules of the over-box test.
+bool InsideBox(const Vector4& local, float halfX, float halfZ, float margin, bool widthOnly)
+{
+    if (margin <= 0.0f)
+        return -halfX < local.x && local.x < halfX && -halfZ < local.z && local.z < halfZ;
+    const bool inX = -halfX < local.x + margin && halfX > local.x - margin;
+    if (widthOnly)
+        return inX;
+    return inX && -halfZ < local.z + margin && halfZ > local.z - margin;
+}
+} // namespace
+
+// --- Mode groups ----------------------------------------------------------------------------------
+
+bool Character::IsInUncontrolledGroup(char group) const
+{
+    const int32_t mode = m_body.m_onFoot.GetFullBodyMode();
+    switch (group)
+    {
+    case 'A':
+        return IsInSet(mode, {18, 20, 22, 23, 24});
+    case 'B':
+        return IsInSet(mode, {21, 25});
+    case 'C':
+        return IsInSet(mode, {27, 29});
+    case 'D':
+        return IsInSet(mode, {30, 31});
+    default:
+        return false;
+    }
+}
+
+bool Character::IsUncontrolled() const
+{
+    return IsInUncontrolledGroup('A') || IsInUncontrolledGroup('B') || IsInUncontrolledGroup('C') ||
+           IsInUncontrolledGroup('D');
+}
+
+bool Character::TakesPartInGroundCollision() const
+{
+    const bool groupAB = IsInUncontrolledGroup('A') || IsInUncontrolledGroup('B');
+    if (m_body.m_state == ECharacterState_OnFoot && !groupAB)
+        return true;
+    if (m_body.m_linkedVehicle != nullptr && CanAbortVehicleTransition())
+        return true;
+    return groupAB || IsInUncontrolledGroup('C');
+}
+
+// --- Probes ---------------------------------------------------------------------------------------
+
+bool Character::ProbeWorld(const WorldProbeRecord& record, WorldProbeResult& result, bool first)
+{
+    return TakesPartInGroundCollision() && CharacterWorldProbe(*this, record, result, first);
+}
+
+bool Character::ProbeWorldMoving(const WorldProbeRecord& record, WorldProbeResult& result, bool first)
+{
+    return TakesPartInGroundCollision() && CharacterWorldProbeMoving(*this, record, result, first);
+}
+
+bool Character::ProbeWorld(WorldProbeRecord& record)
+{
+    WorldProbeResult result;
+    return ProbeWorld(record, result, true);
+}
+
+bool Character::ProbeWorldMoving(WorldProbeRecord& record)
+{
+    WorldProbeResult result;
+    return ProbeWorldMoving(record, result, true);
+}
+
+bool Character::TakeContact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body)
+{
+    return m_body.m_onFoot.HandleImpact(velocity, offset, body, 0);
+}
+
+void Character::HandleGroundContact(const GroundContactRecord& record)
+{
+    m_body.m_onFoot.HandleGroundContact(record);
+}
+
+// --- Movement -------------------------------------------------------------------------------------
+
+void Character::MoveStep(float step)
+{
+    CharacterBody& b = m_body;
+    const bool attached = b.m_attachedVehicle != nullptr ||
+                          (b.m_linkedVehicle != nullptr && b.m_state != ECharacterState_Placing &&
+                           b.m_state != ECharacterState_OnFoot && b.m_state != ECharacterState_Relinked);
+    if (attached)
+    {
+        // Carried by the seat until the seats' own movement lands.
+        Matrix44 seated;
+        if (b.m_currentVehicle != nullptr && GetSeatedMatrix(seated, 1.0f))
+            b.m_worldMatrix = seated;
+        return;
+    }
+    Vector4 displacement = b.m_rootMotion.Scale3(step * 30.0f).Add3(b.m_extraVelocity.Scale3(step));
+    if (b.m_list == kPlayerList)
+        displacement = PushOutOfCharacters(displacement);
+    b.m_worldMatrix.m_rows[3].Add3InPlace(displacement);
+    b.m_worldMatrix.m_rows[3].w = 1.0f;
+}
+
+Vector4 Character::PushOutOfCharacters(const Vector4& displacement) const
+{
+    const float lengthSquared = displacement.Dot3(displacement);
+    const CharacterManager* const manager = CharacterManager::Get();
+    if (!(lengthSquared > kPushOutMinimum) || manager == nullptr)
+        return displacement;
+    Vector4 d = displacement;
+    const float length = std::sqrt(lengthSquared);
+    const Vector4& own = m_body.m_worldMatrix.m_rows[3];
+    for (int32_t list = 0; list < CharacterManager::kLists; ++list)
+    {
+        const CharacterManager::List& entries = manager->GetList(list);
+        for (int32_t i = 0; i < entries.m_count; ++i)
+        {
+            const Character* const other = entries.m_characters[i];
+            if (other == nullptr || other == this || other->IsDead() || other->m_body.m_state != ECharacterState_OnFoot)
+                continue;
+            Vector4 apart = other->m_body.m_worldMatrix.m_rows[3].Subtract(own);
+            apart.w = 0.0f;
+            if (std::fabs(apart.y) < kPushOutHeight)
+                apart.y = 0.0f;
+            const float squared = apart.Dot3(apart);
+            if (!(squared > kPushOutMinimum && squared < 1.0f))
+                continue;
+            const Vector4 n = apart.Scale3(1.0f / std::sqrt(squared));
+            const Vector4 u = Flat(displacement).Scale3(1.0f / length);
+            const float w = u.Dot3(n);
+            if (w > 0.0f)
+            {
+                d.x -= n.x * w * length;
+                d.z -= n.z * w * length;
+            }
+        }
+    }
+    return d;
+}
+
+void Character::SetFacing(const Vector4& direction)
+{
+    Vector4 forward = Flat(direction);
+    if (forward.IsNearlyZero3())
+        return;
+    forward.SetNormalised3();
+    const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
+    m_body.m_worldMatrix.m_rows[0] = up.Cross(forward);
+    m_body.m_worldMatrix.m_rows[1] = up;
+    m_body.m_worldMatrix.m_rows[2] = forward;
+}
+
+void Character::ResetUpright()
+{
+    const float h = GetHeading();
+    const float s = FastSin(h);
+    const float c = FastCos(h);
+    m_body.m_worldMatrix.m_rows[0] = Vector4{c, 0.0f, -s, 0.0f};
+    m_body.m_worldMatrix.m_rows[1] = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+    m_body.m_worldMatrix.m_rows[2] = Vector4{s, 0.0f, c, 0.0f};
+    m_body.m_attachedVehicle = nullptr;
+}
+
+bool Character::IsOverBox(const PositionedObject* object, const Vector4& point, float margin, bool widthOnly) const
+{
+    if (object == nullptr || object->GetWidth() <= 0.0f || object->GetLength() <= 0.0f)
+        return false;
+    Matrix44 matrix;
+    object->GetMatrix(matrix);
+    const float halfX = object->GetWidth() * 0.5f;
+    const float halfZ = object->GetLength() * 0.5f;
+    const auto localOf = [&matrix](const Vector4& world) {
+        const Vector4 relative = world.Subtract(matrix.m_rows[3]);
+        return Vector4{relative.Dot3(matrix.m_rows[0]), relative.Dot3(matrix.m_rows[1]),
+                       relative.Dot3(matrix.m_rows[2]), 0.0f};
+    };
+    const Vector4& position = m_body.m_worldMatrix.m_rows[3];
+    const Vector4 tested = point.IsNearlyZero3() ? position : point;
+    if (InsideBox(localOf(tested), halfX, halfZ, margin, widthOnly))
+        return true;
+    const Vector4 second = position.Add3(m_body.m_worldMatrix.m_rows[1].Scale3(kSecondPointRise));
+    return InsideBox(localOf(second), halfX, halfZ, margin, widthOnly);
+}
+
+CharacterInterface* Character::FindCharacterInWay(const Vector4& point, float reach) const
+{
+    const CharacterManager* const manager = CharacterManager::Get();
+    if (manager == nullptr)
+        return nullptr;
+    for (int32_t list = 0; list < CharacterManager::kLists; ++list)
+    {
+        const CharacterManager::List& entries = manager->GetList(list);
+        for (int32_t i = 0; i < entries.m_count; ++i)
+        {
+            Character* const other = entries.m_characters[i];
+            if (other == nullptr || other == this || other->IsDead())
+                continue;
+            if (other->m_body.m_state != ECharacterState_OnFoot && !other->CanAbortVehicleTransition())
+                continue;
+            const Vector4& at = other->m_body.m_worldMatrix.m_rows[3];
+            if (!(std::fabs(at.y - point.y) < kInWayHeight))
+                continue;
+            const float dx = at.x - point.x;
+            const float dz = at.z - point.z;
+            if (dx * dx + dz * dz - kInWayShoulder < reach)
+                return other;
+        }
+    }
+    return nullptr;
+}
+
+bool Character::AllContactsOnOneBody(const ProbeContact* contacts, int32_t count)
+{
+    const PhysicsBody* body = nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const PhysicsBody* const touched = contacts[i].m_body;
+        if (touched == nullptr)
+            continue;
+        if (body == nullptr)
+            body = touched;
+        else if (touched != body)
+            return false;
+    }
+    return body != nullptr;
+}
+
+bool Character::FinishLeavingOnContact(bool /*flag*/, bool /*keepSeatSet*/)
+{
+    m_body.m_vehicleActionRequested = false;
+    m_body.m_entering = false;
+    // Nothing is unlinked while the on-foot controller has no vehicle link of its own.
+    return false;
+}
+
+// --- Settles --------------------------------------------------------------------------------------
+
+void Character::SettlePlayer()
+{
+    CharacterBody& b = m_body;
+    const int32_t mode = b.m_onFoot.GetFullBodyMode();
+    if (mode == 29 || IsNoSettleMode(mode))
+        return;
+    const bool placing = b.m_state == ECharacterState_Placing && b.m_linkedVehicle != nullptr;
+    const bool grounded = (b.m_state == ECharacterState_OnFoot || placing ||
+                           (b.m_linkedVehicle != nullptr && CanAbortVehicleTransition())) &&
+                          !IsInUncontrolledGroup('A');
+    if (!grounded)
+    {
+        if (IsUncontrolled())
+            SettleSwept();
+        return;
+    }
+    PhysicsBody* const vehicleBody = PhysicsBodyOf(b.m_linkedVehicle);
+    WorldProbeResult result;
+    for (int32_t pass = 0; pass < kSettlePasses; ++pass)
+    {
+        WorldProbeRecord record = SettleRecord(b.m_worldMatrix.m_rows[3], vehicleBody);
+        record.m_ray.m_flagMask = placing ? kPlacingMask : kWorldMask;
+        const bool airborne = b.m_onFoot.IsAirborne();
+        if (!ProbeWorld(record, result, pass == 0) || b.m_onMovingGround || (airborne && !b.m_onFoot.IsAirborne()))
+            return;
+    }
+    b.m_worldMatrix.m_rows[3] = b.m_previousMatrix.m_rows[3];
+    if (mode == 27)
+    {
+        b.m_extraVelocity.x = 0.0f;
+        b.m_extraVelocity.z = 0.0f;
+    }
+}
+
+void Character::SettleOther()
+{
+    CharacterBody& b = m_body;
+    if (IsNoSettleMode(b.m_onFoot.GetFullBodyMode()))
+        return;
+    const bool uncontrolled = IsUncontrolled();
+    if (!(b.m_state == ECharacterState_OnFoot || (b.m_linkedVehicle != nullptr && CanAbortVehicleTransition()) ||
+          uncontrolled))
+        return;
+    PhysicsBody* const vehicleBody = PhysicsBodyOf(b.m_linkedVehicle);
+    WorldProbeResult result;
+    for (int32_t pass = 0; pass < kSettlePasses; ++pass)
+    {
+        WorldProbeRecord record = SettleRecord(b.m_worldMatrix.m_rows[3], nullptr);
+        record.m_fullResolve = 0;
+        record.m_ray.m_ignoreBody = !uncontrolled || IsInUncontrolledGroup('B') ? vehicleBody : nullptr;
+        record.m_ray.m_length = kOtherRayLength;
+        const bool airborne = b.m_onFoot.IsAirborne();
+        if (!ProbeWorld(record, result, pass == 0) || b.m_onMovingGround || (airborne && !b.m_onFoot.IsAirborne()))
+            return;
+    }
+    b.m_worldMatrix.m_rows[3] = b.m_previousMatrix.m_rows[3];
+}
+
+int32_t Character::SweptStepCount(const Vector4& displacement)
+{
+    const float squared = displacement.Dot3(displacement);
+    if (!(squared > Vector4::kNearlyZeroSquared))
+        return kMinimumSweptSteps;
+    return std::max(kMinimumSweptSteps, int32_t(std::lround(std::sqrt(squared) / kCapsuleRadius)));
+}
+
+void Character::SettleSwept()
+{
+    CharacterBody& b = m_body;
+    const Vector4 previous = b.m_previousMatrix.m_rows[3];
+    Vector4 d = b.m_worldMatrix.m_rows[3].Subtract(previous);
+    d.w = 0.0f;
+    const int32_t n = SweptStepCount(d);
+    const Vector4 s = d.Scale3(1.0f / float(n));
+    PhysicsBody* const vehicleBody = PhysicsBodyOf(b.m_linkedVehicle);
+    bool floor = false;
+    bool answer = false;
+    WorldProbeResult result;
+    for (int32_t i = 0; i < n && !answer; ++i)
+    {
+        Vector4 p = previous.Add3(s.Scale3(float(i)));
+        p.w = 1.0f;
+        WorldProbeRecord record = SettleRecord(p, vehicleBody);
+        record.m_capsuleHeight = kSweptCapsuleHeight;
+        record.m_ray.m_origin = Vector4{p.x, p.y, p.z, 0.0f};
+        record.m_ray.m_length = kSweptRayLength;
+        record.m_positionOverride = p;
+        record.m_displacementOverride = s;
+        record.m_bounceFactor = 0.0f;
+        record.m_keepSteepNormals = 1;
+        answer = ProbeWorldMoving(record, result, i == 0);
+        if (!floor && answer && result.m_contactStatus == WorldProbeResult::kContacts &&
+            std::fabs(result.m_groundRay.m_hit.m_normal.y) > kSteepLimit)
+            floor = true;
+    }
+    const bool groupA = IsInUncontrolledGroup('A');
+    const bool groupB = IsInUncontrolledGroup('B');
+    if (!(groupA || groupB) || !answer)
+        return;
+    const Vector4 m = b.m_rootMotion.Add3(b.m_extraVelocity.Scale3(1.0f / 30.0f));
+    b.m_worldMatrix.m_rows[3] = result.m_resolvedPosition;
+    b.m_worldMatrix.m_rows[3].w = 1.0f;
+    const Vector4 r = result.m_responseVelocity;
+    const bool moving = !(r.Dot3(r) < Vector4::kNearlyZeroSquared);
+    const auto setExtra = [&b](const Vector4& velocity) {
+        b.m_extraVelocity = velocity;
+        b.m_extraVelocity.w = 0.0f;
+    };
+    if (floor)
+    {
+        if (groupA)
+        {
+            if (b.m_linkedVehicle != nullptr)
+                FinishLeavingOnContact(true, true);
+            b.m_rootMotion = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+            setExtra(r);
+            b.m_scriptedTurnRate = 0.0f;
+        }
+        else
+        {
+            const bool level = std::fabs(1.0f - result.m_groundRay.m_hit.m_normal.y) <= kSteepLimit;
+            if (!(result.m_contactCount == 1 && level) && moving)
+            {
+                b.m_rootMotion = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+                setExtra(r);
+            }
+        }
+        return;
+    }
+    if (b.m_linkedVehicle != nullptr)
+        FinishLeavingOnContact(true, groupA);
+    if (!(r.Dot3(m) < 0.00001f) || !moving)
+        return;
+    b.m_rootMotion = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    if (result.m_contactCount == 0)
+        setExtra(r);
+    else if (std::fabs(r.y) < kSteepLimit)
+    {
+        const float v = m.Length3() * 30.0f;
+        setExtra(v > 0.00001f && v > r.Length3() ? r.Scale3(v / r.Length3()) : r);
+    }
+}

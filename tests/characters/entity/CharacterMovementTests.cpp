@@ -1,0 +1,137 @@
+// The character's movement: the player's push-out from other characters, the character in the way,
+// the swept settle's sub-step count, the facing, the upright reset and the player settle refusing a
+// step that both passes had to push.
+#include "characters/CharacterWorldProbe.h"
+#include "physics/collision/BroadphaseWorldApi.h"
+#include "tests/characters/entity/CharacterWorldFixture.h"
+#include "tests/physics/queries/RayQueryTestScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct PushCase
+{
+    const char* m_name;
+    Vector4 m_other;
+    Vector4 m_displacement;
+    Vector4 m_expected;
+};
+
+class PushOutTest : public CharacterWorldTest, public ::testing::WithParamInterface<PushCase>
+{
+};
+} // namespace
+
+TEST_P(PushOutTest, ThePlayersMoveLosesThePartThatRunsIntoAnotherCharacter)
+{
+    const PushCase& c = GetParam();
+    Character* const player = OnFoot(0, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, kPlayerType);
+    ASSERT_NE(OnFoot(5, c.m_other), nullptr);
+    const Vector4 moved = player->PushOutOfCharacters(c.m_displacement);
+    EXPECT_NEAR(moved.x, c.m_expected.x, 1e-6f) << c.m_name;
+    EXPECT_NEAR(moved.y, c.m_expected.y, 1e-6f) << c.m_name;
+    EXPECT_NEAR(moved.z, c.m_expected.z, 1e-6f) << c.m_name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Character, PushOutTest,
+    ::testing::Values(
+        PushCase{"straight at it", {0.8f, 0.0f, 0.0f, 1.0f}, {0.1f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+        PushCase{"slanting at it", {0.8f, 0.0f, 0.0f, 1.0f}, {0.1f, 0.0f, 0.1f, 0.0f}, {0.0f, 0.0f, 0.1f, 0.0f}},
+        PushCase{"away from it", {0.8f, 0.0f, 0.0f, 1.0f}, {-0.1f, 0.0f, 0.0f, 0.0f}, {-0.1f, 0.0f, 0.0f, 0.0f}},
+        PushCase{"falling at it", {0.8f, 0.0f, 0.0f, 1.0f}, {0.1f, -0.2f, 0.0f, 0.0f}, {0.0f, -0.2f, 0.0f, 0.0f}},
+        PushCase{"too short to push", {0.8f, 0.0f, 0.0f, 1.0f}, {0.002f, 0.0f, 0.0f, 0.0f}, {0.002f, 0.0f, 0.0f, 0.0f}},
+        PushCase{"beyond one", {1.2f, 0.0f, 0.0f, 1.0f}, {0.1f, 0.0f, 0.0f, 0.0f}, {0.1f, 0.0f, 0.0f, 0.0f}},
+        PushCase{"1.8 above", {0.8f, 1.8f, 0.0f, 1.0f}, {0.1f, 0.0f, 0.0f, 0.0f}, {0.1f, 0.0f, 0.0f, 0.0f}}));
+
+TEST_F(CharacterWorldTest, ADeadOrHighCharacterIsNotInTheWay)
+{
+    Character* const player = OnFoot(0, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, kPlayerType);
+    Character* const above = OnFoot(5, {0.3f, 1.8f, 0.0f, 1.0f});
+    Character* const dead = OnFoot(5, {0.3f, 0.0f, 0.0f, 1.0f});
+    dead->SetHealth(0.0f);
+    EXPECT_EQ(player->FindCharacterInWay({0.3f, 0.0f, 0.0f, 1.0f}, 0.1f), nullptr);
+    Character* const standing = OnFoot(5, {0.5f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(player->FindCharacterInWay({0.3f, 0.0f, 0.0f, 1.0f}, 0.1f), standing);
+    // Squared distance 0.04 less 0.52 against the reach.
+    EXPECT_EQ(player->FindCharacterInWay({0.3f, 0.0f, 0.0f, 1.0f}, -0.5f), nullptr);
+    EXPECT_EQ(above->FindCharacterInWay({0.3f, 0.0f, 0.0f, 1.0f}, 0.1f), player);
+}
+
+TEST(CharacterMovement, TheSweptSettleTakesAtLeastFiveSubSteps)
+{
+    EXPECT_EQ(Character::SweptStepCount({0.0f, 0.0f, 0.0f, 0.0f}), 5);
+    EXPECT_EQ(Character::SweptStepCount({0.1f, 0.0f, 0.0f, 0.0f}), 5);
+    EXPECT_EQ(Character::SweptStepCount({0.0f, -2.0f, 0.0f, 0.0f}), 5);
+    EXPECT_EQ(Character::SweptStepCount({3.0f, 0.0f, 0.0f, 0.0f}), 8);
+    EXPECT_EQ(Character::SweptStepCount({0.0f, 0.0f, 4.1f, 0.0f}), 10);
+}
+
+TEST(CharacterMovement, ContactsOnOneBodyNeedAtLeastOneBody)
+{
+    PhysicsBody* const a = reinterpret_cast<PhysicsBody*>(uintptr_t(16));
+    PhysicsBody* const b = reinterpret_cast<PhysicsBody*>(uintptr_t(32));
+    ProbeContact contacts[3] = {{{}, {}, a, nullptr}, {{}, {}, nullptr, nullptr}, {{}, {}, a, nullptr}};
+    EXPECT_TRUE(Character::AllContactsOnOneBody(contacts, 3));
+    contacts[1].m_body = b;
+    EXPECT_FALSE(Character::AllContactsOnOneBody(contacts, 3));
+    ProbeContact bare[2] = {{{}, {}, nullptr, nullptr}, {{}, {}, nullptr, nullptr}};
+    EXPECT_FALSE(Character::AllContactsOnOneBody(bare, 2));
+}
+
+TEST_F(CharacterWorldTest, SetFacingKeepsThePositionAndIgnoresAVerticalDirection)
+{
+    Character* const character = OnFoot(5, {1.0f, 2.0f, 3.0f, 1.0f});
+    character->SetFacing({3.0f, 5.0f, 0.0f, 0.0f});
+    const Matrix44& m = character->GetBody().m_worldMatrix;
+    EXPECT_NEAR(m.m_rows[2].x, 1.0f, 1e-6f);
+    EXPECT_NEAR(m.m_rows[2].y, 0.0f, 1e-6f);
+    EXPECT_NEAR(m.m_rows[1].y, 1.0f, 1e-6f);
+    EXPECT_NEAR(m.m_rows[0].z, -1.0f, 1e-6f);
+    EXPECT_EQ(m.m_rows[3].x, 1.0f);
+    EXPECT_EQ(m.m_rows[3].z, 3.0f);
+    character->SetFacing({0.0f, -1.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(character->GetBody().m_worldMatrix.m_rows[2].x, 1.0f, 1e-6f);
+    EXPECT_TRUE(std::isfinite(character->GetBody().m_worldMatrix.m_rows[0].x));
+}
+
+TEST_F(CharacterWorldTest, ResetUprightTurnsTheCharacterBackToItsHeadingAndDetachesIt)
+{
+    Character* const character = OnFoot(5, {1.0f, 2.0f, 3.0f, 1.0f});
+    character->SetFacing({0.0f, 0.0f, -1.0f, 0.0f});
+    Matrix44& m = character->GetBody().m_worldMatrix;
+    m.m_rows[1] = Vector4{0.0f, 0.8f, 0.6f, 0.0f};
+    const float heading = character->GetHeading();
+    const VehicleBody* car = Spawn({10.0f, 0.0f, 0.0f, 1.0f});
+    character->GetBody().m_attachedVehicle = car;
+    character->ResetUpright();
+    EXPECT_EQ(character->GetBody().m_attachedVehicle, nullptr);
+    EXPECT_NEAR(m.m_rows[1].y, 1.0f, 1e-6f);
+    EXPECT_NEAR(m.m_rows[2].x, std::sin(heading), 1e-3f);
+    EXPECT_NEAR(m.m_rows[2].z, std::cos(heading), 1e-3f);
+    EXPECT_EQ(m.m_rows[3].y, 2.0f);
+}
+
+TEST_F(CharacterWorldTest, TheSettleRefusesAStepThatBothPassesHadToPush)
+{
+    RayTestGround::Install(*m_physics.Get(), 0.0f);
+    RayTestShapes slab;
+    slab.MakeBox({2.0f, 0.075f, 2.0f, 0.0f}, 3);
+    ASSERT_NE(AddRayTestBody(*m_physics.Get(), slab.m_set, {0.0f, 0.525f, 0.0f, 0.0f}), nullptr);
+    RefreshBroadphaseEndpoints(*m_physics.Get());
+    Character* const player = OnFoot(0, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, kPlayerType);
+    player->GetBody().m_previousMatrix.m_rows[3] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    player->GetBody().m_worldMatrix.m_rows[3] = Vector4{0.1f, 0.0f, 0.0f, 1.0f};
+    player->SettlePlayer();
+    EXPECT_EQ(player->GetBody().m_worldMatrix.m_rows[3].x, 0.0f);
+
+    // In the open the step stands.
+    Character* const other = OnFoot(5, {5.0f, 0.0f, 0.0f, 1.0f});
+    other->GetBody().m_previousMatrix.m_rows[3] = Vector4{5.0f, 0.0f, 0.0f, 1.0f};
+    other->GetBody().m_worldMatrix.m_rows[3] = Vector4{5.1f, 0.0f, 0.0f, 1.0f};
+    other->SettlePlayer();
+    EXPECT_EQ(other->GetBody().m_worldMatrix.m_rows[3].x, 5.1f);
+}
