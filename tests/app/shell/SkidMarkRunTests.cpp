@@ -70,7 +70,7 @@ VehicleBody* SkidRunPlayerCar()
 {
     GameWorld* const world = GameWorld::Get();
     auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
-    Character* const driver = player != nullptr ? player->GetCharacter() : nullptr;
+    CharacterInterface* const driver = player != nullptr ? player->GetCharacter() : nullptr;
     return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
 }
 
