@@ -3,14 +3,11 @@
 // day and once by night. Run this test with TAMSOL_WRITE_SKY_SEEDS=<corpus folder> to (re)write
 // them there.
 #include "effects/world/SkyDomeData.h"
+#include "tests/content/CorpusSeedCheck.h"
 #include "tools/content/DemoSkyData.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,10 +36,6 @@ std::vector<DemoSkySeed> MakeDemoSkySeeds()
 
 TEST(DemoSkySeeds, TheCorpusHoldsTheBuildersSkyEntryWhichTheSkyReads)
 {
-    const char* const folder = std::getenv("TAMSOL_WRITE_SKY_SEEDS");
-    const std::filesystem::path corpus =
-        folder != nullptr ? std::filesystem::path(folder)
-                          : std::filesystem::path(TAMSOL_DATA_SRC_DIR) / ".." / "fuzz" / "corpus" / "sky_dome";
     for (const DemoSkySeed& seed : MakeDemoSkySeeds())
     {
         SkyDomeData data;
@@ -50,18 +43,6 @@ TEST(DemoSkySeeds, TheCorpusHoldsTheBuildersSkyEntryWhichTheSkyReads)
         EXPECT_TRUE(data.Read(seed.m_bytes.data() + 1, seed.m_bytes.size() - 1, seed.m_bytes[0] & 3u, reason))
             << seed.m_name << ": " << reason;
         EXPECT_EQ(data.GetCloudCount(), DemoSkyData::kCloudRectangles);
-        const std::filesystem::path path = corpus / seed.m_name;
-        if (folder != nullptr)
-        {
-            std::filesystem::create_directories(corpus);
-            std::ofstream file(path, std::ios::binary);
-            file.write(reinterpret_cast<const char*>(seed.m_bytes.data()), std::streamsize(seed.m_bytes.size()));
-            ASSERT_TRUE(file.good()) << path;
-            continue;
-        }
-        std::ifstream file(path, std::ios::binary);
-        ASSERT_TRUE(file.good()) << "no seed " << path << "; write the seeds with TAMSOL_WRITE_SKY_SEEDS";
-        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(committed == seed.m_bytes) << path << " differs from the builder's output";
+        WriteOrCheckSeed("TAMSOL_WRITE_SKY_SEEDS", "sky_dome", seed.m_name, seed.m_bytes);
     }
 }
