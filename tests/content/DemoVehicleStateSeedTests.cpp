@@ -1,14 +1,10 @@
 // The seeds of the state record's fuzz target are the builder's records: run this test with
 // TAMSOL_WRITE_VEHICLE_STATE_SEEDS=<corpus folder> to (re)write them there.
+#include "tests/content/CorpusSeedCheck.h"
 #include "tools/content/DemoVehicleStateSeeds.h"
 #include "vehicles/bodies/VehicleStateRecord.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -59,24 +55,6 @@ TEST(DemoVehicleStateSeeds, EachSeedReadsAsWhatItIsNamedFor)
 
 TEST(DemoVehicleStateSeeds, TheCorpusHoldsTheBuildersRecords)
 {
-    const char* const folder = std::getenv("TAMSOL_WRITE_VEHICLE_STATE_SEEDS");
-    const std::filesystem::path corpus = folder != nullptr ? std::filesystem::path(folder)
-                                                           : std::filesystem::path(TAMSOL_DATA_SRC_DIR) / ".." /
-                                                                 "fuzz" / "corpus" / "vehicle_state_record";
     for (const DemoVehicleStateSeed& seed : MakeDemoVehicleStateSeeds())
-    {
-        const std::filesystem::path path = corpus / seed.m_name;
-        if (folder != nullptr)
-        {
-            std::filesystem::create_directories(corpus);
-            std::ofstream file(path, std::ios::binary);
-            file.write(reinterpret_cast<const char*>(seed.m_bytes.data()), std::streamsize(seed.m_bytes.size()));
-            ASSERT_TRUE(file.good()) << path;
-            continue;
-        }
-        std::ifstream file(path, std::ios::binary);
-        ASSERT_TRUE(file.good()) << "no seed " << path << "; write the seeds with TAMSOL_WRITE_VEHICLE_STATE_SEEDS";
-        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(committed == seed.m_bytes) << path << " differs from the builder's output";
-    }
+        WriteOrCheckSeed("TAMSOL_WRITE_VEHICLE_STATE_SEEDS", "vehicle_state_record", seed.m_name, seed.m_bytes);
 }

@@ -44,7 +44,8 @@ void ModelDrawBatch::Flush()
             const DrawRequest& request = m_entries[i];
             if (m_litInstance && m_hasInstanceLight[i] != 0)
                 m_view->DrawLitModel(request, m_instanceLights[i]);
-            else if ((m_mode || m_litInstance) && m_light.m_valid != 0)
+            else if (m_light.m_valid != 0)
+                // The vehicle's own lighting record goes with every request of its batch.
                 m_view->DrawLitModel(request, m_light.m_light);
             else
                 m_view->DrawPlainModel(request);

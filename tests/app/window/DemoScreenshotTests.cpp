@@ -531,3 +531,89 @@ TEST(DemoThroughGl, TheHarboursWaterMovesBetweenTwoFramesHalfASecondApart)
     const uint8_t* const water = PixelAt(earlier, column, row);
     EXPECT_GT(int32_t(water[2]), int32_t(water[0])) << "the water's colour: " << DescribePixel(earlier, column, row);
 }
+
+namespace
+{
+/// A camera south of one of the parked row's cars, above and a little east of it, looking down at
+/// its roof and side: the same view of the same car wherever it stands.
+template <size_t RowCar>
+class RowCarCamera final : public Camera
+{
+public:
+    static Vector4 Car()
+    {
+        const float* start = DemoRing::kStartPosition;
+        return {start[0] - DemoVehicleSpawner::kRowDistances[RowCar], 0.0f, start[2] + DemoVehicleSpawner::kRowOffsetZ,
+                1.0f};
+    }
+    static Matrix44 Frame()
+    {
+        const Vector4 car = Car();
+        Matrix44 frame;
+        frame.MakeLookAt({car.x + 2.0f, 4.0f, car.z - 8.0f, 1.0f}, {car.x, 0.6f, car.z, 1.0f},
+                         {0.0f, 1.0f, 0.0f, 0.0f});
+        return frame;
+    }
+    Matrix44 GetMatrix() const override { return Frame(); }
+};
+
+Camera* CreateCarUnderLampCamera()
+{
+    return new RowCarCamera<0>();
+}
+
+Camera* CreateCarAwayFromLampsCamera()
+{
+    return new RowCarCamera<3>();
+}
+
+/// The mean brightness of the car's blue paint in a window about the middle of its body as the
+/// camera sees it; -1 when the camera does not see it.
+template <size_t RowCar>
+float CarPaintBrightness(const DemoPicture& picture, std::string& where)
+{
+    const Vector4 car = RowCarCamera<RowCar>::Car();
+    int32_t column = 0;
+    int32_t row = 0;
+    if (!ProjectThroughFrame(RowCarCamera<RowCar>::Frame(), Camera::kDefaultFieldOfView, {car.x, 1.0f, car.z, 1.0f},
+                             picture.m_width, picture.m_height, column, row))
+        return -1.0f;
+    const int32_t reach = int32_t(picture.m_width / 12);
+    float sum = 0.0f;
+    const WindowCount paint = CountAbout(picture, column, row, reach, [&sum](const uint8_t* rgba) {
+        const bool blue = int32_t(rgba[2]) > int32_t(rgba[0]) + 40 && int32_t(rgba[2]) > int32_t(rgba[1]) + 20;
+        sum += blue ? float(rgba[0]) + float(rgba[1]) + float(rgba[2]) : 0.0f;
+        return blue;
+    });
+    where = std::to_string(paint.m_matching) + " paint pixels about " + DescribePixel(picture, column, row);
+    return paint.m_matching * 10 > paint.m_area ? sum / float(paint.m_matching) : -1.0f;
+}
+} // namespace
+
+TEST(DemoThroughGl, AtMidnightTheParkedCarUnderAStreetLightIsBrighterThanTheSameCarFarFromTheLights)
+{
+    // The parked row's nearest car stands under the street light on the first lamp post ahead of
+    // the start; its farthest stands where the nearest street light is more than 40 m away. Both
+    // are the same model, facing the same way, seen from the same place beside them.
+    const float* start = DemoRing::kStartPosition;
+    const Vector4 lamp{start[0] - 24.0f, 6.0f, -417.0f, 1.0f};
+    const Vector4 near = RowCarCamera<0>::Car();
+    const Vector4 far = RowCarCamera<3>::Car();
+    ASSERT_LT(std::hypot(near.x - lamp.x, near.z - lamp.z), 4.0f) << "the near car stands under the lamp";
+    ASSERT_GT(std::hypot(far.x - (start[0] - 120.0f), far.z - lamp.z), 40.0f)
+        << "the far car stands more than 40 m from the last street light of the row";
+    DemoPicture under;
+    DemoPicture away;
+    {
+        EnvironmentVariable hour(MoodTimeOfDay::kHourVariable, "23");
+        RunDemo(kRunFrames, under, false, &CreateCarUnderLampCamera);
+        RunDemo(kRunFrames, away, false, &CreateCarAwayFromLampsCamera);
+    }
+    std::string underSeen;
+    std::string awaySeen;
+    const float lit = CarPaintBrightness<0>(under, underSeen);
+    const float unlit = CarPaintBrightness<3>(away, awaySeen);
+    ASSERT_GT(lit, 0.0f) << "the car under the lamp is out of view: " << underSeen;
+    ASSERT_GT(unlit, 0.0f) << "the far car is out of view: " << awaySeen;
+    EXPECT_GT(lit, unlit * 1.25f) << underSeen << " under the lamp against " << awaySeen << " away from it";
+}

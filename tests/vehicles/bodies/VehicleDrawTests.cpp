@@ -54,9 +54,11 @@ public:
     float GetFieldOfView() const override { return m_fieldOfView; }
     bool TestBounds(const Vector4 (&)[8]) const override { return m_boundsVisible; }
     void DrawPlainModel(const DrawRequest& request) override { m_requests.push_back(request); }
-    void DrawLitModel(const DrawRequest& request, const DrawLightInstance&) override
+    Vector4 m_lastLightColour{0.0f, 0.0f, 0.0f, 0.0f};
+    void DrawLitModel(const DrawRequest& request, const DrawLightInstance& light) override
     {
         ++m_litRequests;
+        m_lastLightColour = light.m_colour;
         m_requests.push_back(request);
     }
     void DrawSprite(const DrawRequest&, float) override { ++m_sprites; }
@@ -317,6 +319,29 @@ TEST(CarDrawSpriteFade, EqualBoundsGiveFullAndOthersClampedLinear)
     EXPECT_FLOAT_EQ(VehicleDrawRules::LampSpriteFade(0.3f, 0.2f, 0.4f), 0.5f);
     EXPECT_FLOAT_EQ(VehicleDrawRules::LampSpriteFade(0.1f, 0.2f, 0.4f), 1.0f);
     EXPECT_FLOAT_EQ(VehicleDrawRules::LampSpriteFade(0.5f, 0.2f, 0.4f), 0.0f);
+}
+
+TEST(CarDrawBatch, ABatchHoldingTheVehiclesLightingRecordDrawsEveryRequestLitByIt)
+{
+    CarDrawRecordingView view;
+    VehicleLightSetup setup;
+    setup.m_light.m_colour = {0.9f, 0.8f, 0.6f, 1.0f};
+    setup.m_light.m_mode = DrawLightInstance::kModeAdded;
+    ModelDrawBatch batch;
+    // Without a lighting record the requests go to the plain draw.
+    batch.Begin(&view, &setup, false, false);
+    batch.NewEntry();
+    batch.Flush();
+    EXPECT_EQ(view.m_litRequests, 0);
+    // With one, every request carries it, as the node-by-node draw of a near car asks.
+    setup.m_valid = 1;
+    batch.Begin(&view, &setup, false, false);
+    batch.NewEntry();
+    batch.NewEntry();
+    batch.Flush();
+    EXPECT_EQ(view.m_litRequests, 2);
+    EXPECT_EQ(view.m_requests.size(), 3u);
+    EXPECT_FLOAT_EQ(view.m_lastLightColour.y, 0.8f);
 }
 
 TEST(CarDrawBeacons, PairsFlashAgainstEachOther)
