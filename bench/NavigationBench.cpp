@@ -6,11 +6,10 @@
 #include "ai/common/HazardRoster.h"
 #include "ai/pursuit/navigation/NavGrid.h"
 #include "ai/pursuit/navigation/RoadRoutePlan.h"
+#include "bench/DemoRingExport.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoNavMapData.h"
-#include "tools/content/DemoRoadData.h"
-#include "tools/content/RoadNetworkWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,28 +20,6 @@
 
 namespace
 {
-struct RingExport
-{
-    RingExport()
-    {
-        DemoRoadData::Table table;
-        RoadNetworkTables tables;
-        std::string error;
-        if (!DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, table, error) ||
-            !DemoRoadData::BuildTables(table, -0.15f, tables, error))
-            return;
-        const std::vector<uint8_t> bytes = RoadNetworkWriter::Write(tables);
-        m_storage.reset(new uint64_t[bytes.size() / 8 + 5]);
-        auto* block = reinterpret_cast<uint8_t*>(m_storage.get());
-        block += (32 - reinterpret_cast<uintptr_t>(block) % 32) % 32;
-        std::memcpy(block, bytes.data(), bytes.size());
-        m_ready = m_network.Relocate(block, bytes.size(), error);
-    }
-    std::unique_ptr<uint64_t[]> m_storage;
-    RoadNetwork m_network;
-    bool m_ready = false;
-};
-
 /// The start region's map (region 7) bound in slot 9.
 struct DemoStartMap
 {
@@ -69,19 +46,19 @@ struct DemoStartMap
 
 void RoadExpansions(benchmark::State& state)
 {
-    RingExport ring;
-    if (!ring.m_ready)
+    DemoRingExport ring;
+    if (!ring.IsReady())
     {
         state.SkipWithError("the demo ring's export could not be built");
         return;
     }
-    RoadNetwork::SetCurrent(&ring.m_network);
-    RoadPlanner planner(&ring.m_network, 1u);
+    RoadNetwork::SetCurrent(&ring.Get());
+    RoadPlanner planner(&ring.Get(), 1u);
     auto pool = std::make_unique<SearchNodePool<RoadSpan>>();
     auto search = std::make_unique<RoadPlanner::Search>();
     search->Bind(&planner, pool.get());
-    const RoadSection* southEast = &ring.m_network.GetSection(1);
-    const RoadSection* west = &ring.m_network.GetSection(4);
+    const RoadSection* southEast = &ring.Get().GetSection(1);
+    const RoadSection* west = &ring.Get().GetSection(4);
     const RoadSpan start = RoadSpan::Between(southEast, nullptr, 0.2f, 0.3f);
     uint32_t expansions = 0;
     for (auto _ : state)

@@ -6,14 +6,13 @@
 #include "ai/population/roads/NearbyRoadSections.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/population/traffic/TrafficPopulation.h"
+#include "bench/DemoRingExport.h"
 #include "bench/KeepResult.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
-#include "tools/content/DemoRoadData.h"
 #include "tools/content/DemoVehicleData.h"
-#include "tools/content/RoadNetworkWriter.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -51,18 +50,7 @@ class TrafficBenchScene
 public:
     TrafficBenchScene()
     {
-        DemoRoadData::Table table;
-        RoadNetworkTables tables;
-        std::string error;
-        if (!DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, table, error) ||
-            !DemoRoadData::BuildTables(table, -0.15f, tables, error))
-            return;
-        const std::vector<uint8_t> bytes = RoadNetworkWriter::Write(tables);
-        m_storage.reset(new uint64_t[bytes.size() / 8 + 5]);
-        auto* block = reinterpret_cast<uint8_t*>(m_storage.get());
-        block += (32 - reinterpret_cast<uintptr_t>(block) % 32) % 32;
-        std::memcpy(block, bytes.data(), bytes.size());
-        if (!m_network.Relocate(block, bytes.size(), error))
+        if (!m_ring.IsReady())
             return;
         RoadNetwork::SetCurrent(&m_network);
         ServiceTable[EService_GameClock] = &m_clock;
@@ -112,8 +100,8 @@ public:
         }
     }
 
-    std::unique_ptr<uint64_t[]> m_storage;
-    RoadNetwork m_network;
+    DemoRingExport m_ring;
+    RoadNetwork& m_network = m_ring.Get();
     GameClock m_clock{0.0f, 0};
     HazardRoster m_roster;
     std::vector<std::unique_ptr<StandingHazard>> m_hazards;
