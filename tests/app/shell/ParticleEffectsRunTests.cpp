@@ -12,6 +12,7 @@
 #include "effects/manager/StandInVisualEffects.h"
 #include "effects/particles/CityParticleEmitters.h"
 #include "effects/particles/ParticleEffectFileLibrary.h"
+#include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -31,10 +32,6 @@ constexpr double kParticleRunSecondsPerFrame = 1.0 / 15.0;
 constexpr const char* kParticleRunFrameLimit = "900";
 constexpr float kDriveDistance = 300.0f;
 constexpr int32_t kParticleRunSettleSteps = 60;
-constexpr uint8_t kParticleRunUpKey = 200;
-constexpr uint8_t kParticleRunDownKey = 208;
-constexpr uint8_t kParticleRunRightKey = 205;
-constexpr uint8_t kParticleRunHandbrakeKey = 57;
 constexpr int32_t kParticleRunSlideSteps = 96;
 
 struct ParticleRunSeen
@@ -136,7 +133,7 @@ public:
         if (s_particleRun.m_awayStep < 0)
         {
             const bool away = s_particleRun.m_distance >= kDriveDistance;
-            HoldScriptedKey(kParticleRunUpKey, s_particleRun.m_upHeld, !away);
+            HoldScriptedKey(DemoKeys::kUp, s_particleRun.m_upHeld, !away);
             if (away)
                 s_particleRun.m_awayStep = steps;
             return;
@@ -160,9 +157,9 @@ public:
         if (since == 0)
             s_particleRun.m_smokeParticlesBeforeSlide = live;
         s_particleRun.m_mostSmokeParticles = std::max(s_particleRun.m_mostSmokeParticles, live);
-        HoldScriptedKey(kParticleRunUpKey, s_particleRun.m_upHeld, false);
-        HoldScriptedKey(kParticleRunHandbrakeKey, s_particleRun.m_handbrakeHeld, true);
-        HoldScriptedKey(kParticleRunRightKey, s_particleRun.m_rightHeld, true);
+        HoldScriptedKey(DemoKeys::kUp, s_particleRun.m_upHeld, false);
+        HoldScriptedKey(DemoKeys::kHandbrake, s_particleRun.m_handbrakeHeld, true);
+        HoldScriptedKey(DemoKeys::kRight, s_particleRun.m_rightHeld, true);
         if (since >= kParticleRunSlideSteps && since >= 8)
             Finish();
     }
@@ -170,10 +167,10 @@ public:
 private:
     static void Finish()
     {
-        HoldScriptedKey(kParticleRunUpKey, s_particleRun.m_upHeld, false);
-        HoldScriptedKey(kParticleRunDownKey, s_particleRun.m_downHeld, false);
-        HoldScriptedKey(kParticleRunRightKey, s_particleRun.m_rightHeld, false);
-        HoldScriptedKey(kParticleRunHandbrakeKey, s_particleRun.m_handbrakeHeld, false);
+        HoldScriptedKey(DemoKeys::kUp, s_particleRun.m_upHeld, false);
+        HoldScriptedKey(DemoKeys::kDown, s_particleRun.m_downHeld, false);
+        HoldScriptedKey(DemoKeys::kRight, s_particleRun.m_rightHeld, false);
+        HoldScriptedKey(DemoKeys::kHandbrake, s_particleRun.m_handbrakeHeld, false);
         s_particleRun.m_done = true;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }

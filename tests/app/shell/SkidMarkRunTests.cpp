@@ -9,6 +9,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "effects/manager/StandInVisualEffects.h"
+#include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -30,12 +31,8 @@ constexpr int32_t kSkidRunSlideSteps = 96;
 /// World steps the stopped car is watched for.
 constexpr int32_t kSkidRunStoppedSteps = 120;
 constexpr int32_t kSkidRunStopLimit = 1500;
-constexpr uint8_t kSkidRunUpKey = 200;
-constexpr uint8_t kSkidRunDownKey = 208;
-constexpr uint8_t kSkidRunRightKey = 205;
 /// Below this speed the down arrow lets go (it would reverse).
 constexpr float kSkidRunStoppedSpeed = 0.3f;
-constexpr uint8_t kSkidRunHandbrakeKey = 57;
 constexpr int32_t kStrips = StandInMarkEffects::kStripCount;
 
 struct SkidRunSeen
@@ -106,14 +103,14 @@ public:
                 Enter(SkidRunSeen::EPhase_Speed, steps);
             break;
         case SkidRunSeen::EPhase_Speed:
-            HoldScriptedKey(kSkidRunUpKey, run.m_upHeld, true);
+            HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
             if (dynamics.GetForwardSpeed() > kSkidRunSlideSpeed)
                 Enter(SkidRunSeen::EPhase_Slide, steps);
             break;
         case SkidRunSeen::EPhase_Slide:
-            HoldScriptedKey(kSkidRunUpKey, run.m_upHeld, false);
-            HoldScriptedKey(kSkidRunHandbrakeKey, run.m_handbrakeHeld, true);
-            HoldScriptedKey(kSkidRunRightKey, run.m_rightHeld, true);
+            HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, false);
+            HoldScriptedKey(DemoKeys::kHandbrake, run.m_handbrakeHeld, true);
+            HoldScriptedKey(DemoKeys::kRight, run.m_rightHeld, true);
             run.m_mostLent = std::max(run.m_mostLent, marks.GetLentStripCount());
             for (int32_t n = 0; n < kStrips; ++n)
             {
@@ -128,15 +125,15 @@ public:
                 Enter(SkidRunSeen::EPhase_Stop, steps);
             break;
         case SkidRunSeen::EPhase_Stop:
-            HoldScriptedKey(kSkidRunRightKey, run.m_rightHeld, false);
+            HoldScriptedKey(DemoKeys::kRight, run.m_rightHeld, false);
             // Braked to a stop, the keys are let go and the marks looked at a second later.
             if (!run.m_stopped && dynamics.GetForwardSpeed() <= kSkidRunStoppedSpeed)
             {
                 run.m_stopped = true;
                 run.m_stoppedStep = steps;
             }
-            HoldScriptedKey(kSkidRunHandbrakeKey, run.m_handbrakeHeld, !run.m_stopped);
-            HoldScriptedKey(kSkidRunDownKey, run.m_downHeld, !run.m_stopped);
+            HoldScriptedKey(DemoKeys::kHandbrake, run.m_handbrakeHeld, !run.m_stopped);
+            HoldScriptedKey(DemoKeys::kDown, run.m_downHeld, !run.m_stopped);
             if (run.m_stopped && steps - run.m_stoppedStep >= kSkidRunStoppedSteps)
             {
                 for (int32_t n = 0; n < kStrips; ++n)
@@ -159,10 +156,10 @@ private:
     }
     static void Finish()
     {
-        HoldScriptedKey(kSkidRunUpKey, s_skidRun.m_upHeld, false);
-        HoldScriptedKey(kSkidRunDownKey, s_skidRun.m_downHeld, false);
-        HoldScriptedKey(kSkidRunRightKey, s_skidRun.m_rightHeld, false);
-        HoldScriptedKey(kSkidRunHandbrakeKey, s_skidRun.m_handbrakeHeld, false);
+        HoldScriptedKey(DemoKeys::kUp, s_skidRun.m_upHeld, false);
+        HoldScriptedKey(DemoKeys::kDown, s_skidRun.m_downHeld, false);
+        HoldScriptedKey(DemoKeys::kRight, s_skidRun.m_rightHeld, false);
+        HoldScriptedKey(DemoKeys::kHandbrake, s_skidRun.m_handbrakeHeld, false);
         s_skidRun.m_phase = SkidRunSeen::EPhase_Done;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
