@@ -2,24 +2,12 @@
 // body stands out from the wall behind it where the camera sees its chest and its legs, the wall
 // between them and beside them shows no body, their blob shadows darken the kerb at their feet, and
 // they wear their type's colours with skin at the head.
-#include "app/GameMain.h"
-#include "app/Screenshot.h"
-#include "control/camera/modes/MainCamera.h"
-#include "core/registry/ServiceIds.h"
-#include "core/registry/ServiceRegistry.h"
-#include "core/time/PerfTimer.h"
 #include "characters/animation/CharacterTypeTable.h"
+#include "control/camera/modes/MainCamera.h"
 #include "game/session/DemoKerbPeople.h"
-#include "platform/PlatformBackends.h"
-#include "platform/choice/PlatformChoice.h"
-#include "tests/support/PngTestReader.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/GamePicture.h"
-#include "tests/support/app/PictureRunSession.h"
 #include "tools/content/DemoCharacterModels.h"
-#include "tools/content/DemoData.h"
 #include "tools/content/DemoRing.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -27,9 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -101,33 +87,18 @@ struct ColourShares
     }
 };
 
+void RegisterKerbPeopleRun()
+{
+    SetCameraFactory(&CreateKerbPeopleCamera);
+}
+
 void RunKerbDemo(KerbPicture& picture)
 {
-    std::string error;
-    const std::filesystem::path folderOfProgram = std::filesystem::canonical("/proc/self/exe").parent_path();
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folderOfProgram, error)) << error;
-    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
-    choice.m_process = EPlatformBackend_Null;
-    choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), kKerbSecondsPerFrame));
-    PlatformBackends* previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    ServiceRegistryScope registry;
-    RegisterService(&CreatePinnedGlSession, EService_SessionController);
-    TempFolder folder;
-    ASSERT_TRUE(folder.IsMade());
-    const std::string path = folder.Path() + "/kerb.png";
-    EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-    FrameLimitVariable limit(kKerbFrames);
-    SetCameraFactory(&CreateKerbPeopleCamera);
-    EXPECT_EQ(GameMain(), 0);
-    UseMainCamera();
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
-    bool hasAlpha = true;
-    picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);
-    ASSERT_FALSE(picture.m_pixels.empty()) << "no picture at " << path;
-    picture.FindView();
+    DemoPictureRun run;
+    run.m_frames = kKerbFrames;
+    run.m_secondsPerFrame = kKerbSecondsPerFrame;
+    run.m_register = &RegisterKerbPeopleRun;
+    RunDemoPicture(run, picture);
 }
 
 /// One run of the demo, shared by the checks that read its picture.
