@@ -27,8 +27,9 @@ constexpr float kLimbHalf = 0.07f;
 constexpr float kTorsoHalf = 0.17f;
 constexpr float kHeadHalf = 0.11f;
 constexpr float kEndHalf = 0.06f;
-/// One-weight blend: the first weight full.
-constexpr uint32_t kFullFirstWeight = 0x00FF0000u;
+/// One-weight blend: the first weight full. The packed word holds the first weight in its top ten
+/// bits in 512ths (the other two in 1023rds below it), so a full first weight is 512 there.
+constexpr uint32_t kFullFirstWeight = 512u << 22;
 
 /// The colour codes' ARGB colours.
 constexpr uint32_t kPalette[16] = {

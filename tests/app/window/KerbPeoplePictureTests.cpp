@@ -1,31 +1,21 @@
 // The demo through OpenGL with a camera looking at the two people the demo stands on the kerb: each
 // body stands out from the wall behind it where the camera sees its chest and its legs, the wall
-// between them and beside them shows no body, and their blob shadows darken the kerb at their feet.
-#include "app/GameMain.h"
-#include "app/Screenshot.h"
+// between them and beside them shows no body, their blob shadows darken the kerb at their feet, and
+// they wear their type's colours with skin at the head.
+#include "characters/animation/CharacterTypeTable.h"
 #include "control/camera/modes/MainCamera.h"
-#include "core/registry/ServiceIds.h"
-#include "core/registry/ServiceRegistry.h"
-#include "core/time/PerfTimer.h"
 #include "game/session/DemoKerbPeople.h"
-#include "platform/PlatformBackends.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/core/ViewProjection.h"
-#include "tests/support/PngTestReader.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/GameMainFixture.h"
-#include "tests/support/app/PictureRunSession.h"
-#include "tools/content/DemoData.h"
+#include "tests/support/app/DemoPictureRun.h"
+#include "tests/support/app/GamePicture.h"
+#include "tools/content/DemoCharacterModels.h"
 #include "tools/content/DemoRing.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -35,6 +25,10 @@ constexpr const char* kKerbFrames = "90";
 /// The chest, below the wall's top edge: this far above the kerb's top the people stand on.
 constexpr float kChestHeight = 1.05f;
 constexpr float kKerbTop = 0.15f;
+/// The middle of the head, above the kerb's top.
+constexpr float kHeadHeight = 1.7f;
+/// How far a pixel's share of a channel may stray from its colour's under the scene's light.
+constexpr float kShareTolerance = 0.05f;
 
 Vector4 KerbPlace(size_t n)
 {
@@ -62,77 +56,75 @@ Camera* CreateKerbPeopleCamera()
     return new KerbPeopleCamera();
 }
 
-struct KerbPicture
-{
-    std::vector<uint8_t> m_pixels;
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
+using KerbPicture = GamePicture;
 
-    const uint8_t* At(int32_t column, int32_t row) const
+bool KerbPixel(const KerbPicture& picture, const Vector4& point, int32_t& column, int32_t& row)
+{
+    return picture.ToPixel(KerbPeopleCamera::Frame(), point, column, row);
+}
+
+/// A colour's share of each channel in its brightness (red, green, blue).
+struct ColourShares
+{
+    float m_shares[3] = {};
+
+    static ColourShares OfArgb(uint32_t argb)
     {
-        return &m_pixels[(size_t(row) * m_width + size_t(column)) * 4u];
+        return Of(float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu));
     }
-    std::string Describe(int32_t column, int32_t row) const
+    static ColourShares OfPixel(const uint8_t* rgba) { return Of(float(rgba[0]), float(rgba[1]), float(rgba[2])); }
+    static ColourShares Of(float red, float green, float blue)
     {
-        const uint8_t* const rgba = At(column, row);
-        return "(" + std::to_string(column) + ", " + std::to_string(row) + ") is " + std::to_string(rgba[0]) + ", " +
-               std::to_string(rgba[1]) + ", " + std::to_string(rgba[2]);
+        const float sum = std::max(red + green + blue, 1.0f);
+        return ColourShares{{red / sum, green / sum, blue / sum}};
     }
-    int32_t Brightness(int32_t column, int32_t row) const
+    float FurthestFrom(const ColourShares& other) const
     {
-        const uint8_t* const rgba = At(column, row);
-        return int32_t(rgba[0]) + int32_t(rgba[1]) + int32_t(rgba[2]);
-    }
-    bool ToPixel(const Vector4& point, int32_t& column, int32_t& row) const
-    {
-        const float fieldOfView = Camera::kDefaultFieldOfView;
-        const Matrix44 worldToScreen =
-            Matrix44::Multiply(ViewProjection::RigidInverse(KerbPeopleCamera::Frame()),
-                               ViewProjection::ViewProjectionMatrix(fieldOfView, float(m_width) / float(m_height),
-                                                                    ViewProjection::NearPlane(fieldOfView)));
-        const Vector4 clip = worldToScreen.TransformPoint(point);
-        if (clip.w <= 0.0f)
-            return false;
-        column = int32_t(std::floor((clip.x / clip.w + 1.0f) * 0.5f * float(m_width)));
-        row = int32_t(std::floor((1.0f - clip.y / clip.w) * 0.5f * float(m_height)));
-        return column >= 0 && row >= 0 && column < int32_t(m_width) && row < int32_t(m_height);
+        float furthest = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            furthest = std::max(furthest, std::fabs(m_shares[c] - other.m_shares[c]));
+        return furthest;
     }
 };
 
+void RegisterKerbPeopleRun()
+{
+    SetCameraFactory(&CreateKerbPeopleCamera);
+}
+
 void RunKerbDemo(KerbPicture& picture)
 {
-    std::string error;
-    const std::filesystem::path folderOfProgram = std::filesystem::canonical("/proc/self/exe").parent_path();
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folderOfProgram, error)) << error;
-    PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
-    choice.m_process = EPlatformBackend_Null;
-    choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), kKerbSecondsPerFrame));
-    PlatformBackends* previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    ServiceRegistryScope registry;
-    RegisterService(&CreatePinnedGlSession, EService_SessionController);
-    TempFolder folder;
-    ASSERT_TRUE(folder.IsMade());
-    const std::string path = folder.Path() + "/kerb.png";
-    EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-    FrameLimitVariable limit(kKerbFrames);
-    SetCameraFactory(&CreateKerbPeopleCamera);
-    EXPECT_EQ(GameMain(), 0);
-    UseMainCamera();
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
-    bool hasAlpha = true;
-    picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);
-    ASSERT_FALSE(picture.m_pixels.empty()) << "no picture at " << path;
+    DemoPictureRun run;
+    run.m_frames = kKerbFrames;
+    run.m_secondsPerFrame = kKerbSecondsPerFrame;
+    run.m_register = &RegisterKerbPeopleRun;
+    RunDemoPicture(run, picture);
 }
+
+/// One run of the demo, shared by the checks that read its picture.
+class KerbPeopleThroughGl : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_picture = new KerbPicture();
+        RunKerbDemo(*s_picture);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_picture;
+        s_picture = nullptr;
+    }
+    void SetUp() override { ASSERT_FALSE(s_picture->m_pixels.empty()); }
+
+    static KerbPicture* s_picture;
+};
+KerbPicture* KerbPeopleThroughGl::s_picture = nullptr;
 } // namespace
 
-TEST(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
+TEST_F(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
 {
-    KerbPicture picture;
-    RunKerbDemo(picture);
-    ASSERT_FALSE(picture.m_pixels.empty());
+    const KerbPicture& picture = *s_picture;
     // The wall behind them, a metre and a half east of the first person (the exhaust's smoke of the
     // player's car rises west of the second), at the height looked at.
     const auto wallBrightness = [&picture](float height) {
@@ -141,7 +133,7 @@ TEST(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
         wall.y += height;
         int32_t x = 0;
         int32_t y = 0;
-        return picture.ToPixel(wall, x, y) ? picture.Brightness(x, y) : -1000;
+        return KerbPixel(picture, wall, x, y) ? picture.Brightness(x, y) : -1000;
     };
     int32_t column = 0;
     int32_t row = 0;
@@ -154,7 +146,7 @@ TEST(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
             // Low down, one leg (they face the road: their left leg is west of their middle).
             if (height < kChestHeight)
                 body.x -= 0.1f;
-            ASSERT_TRUE(picture.ToPixel(body, column, row)) << "person " << n;
+            ASSERT_TRUE(KerbPixel(picture, body, column, row)) << "person " << n;
             const int32_t wall = wallBrightness(height);
             EXPECT_GT(std::abs(picture.Brightness(column, row) - wall), 40)
                 << "person " << n << " at " << height << ": " << picture.Describe(column, row) << " against the wall's "
@@ -163,14 +155,51 @@ TEST(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
         // The blob shadow at the feet, a little in front of them.
         Vector4 feet = KerbPlace(n);
         feet.z -= 0.2f;
-        ASSERT_TRUE(picture.ToPixel(feet, column, row));
+        ASSERT_TRUE(KerbPixel(picture, feet, column, row));
         EXPECT_LT(picture.Brightness(column, row), 60)
             << "shadow of person " << n << ": " << picture.Describe(column, row);
     }
     // Between the two, at chest height, the wall.
     Vector4 between = KerbPlace(0).Lerp(KerbPlace(1), 0.5f);
     between.y += kChestHeight;
-    ASSERT_TRUE(picture.ToPixel(between, column, row));
+    ASSERT_TRUE(KerbPixel(picture, between, column, row));
     EXPECT_LT(std::abs(picture.Brightness(column, row) - wallBrightness(kChestHeight)), 12)
         << picture.Describe(column, row);
+}
+
+TEST_F(KerbPeopleThroughGl, EachPersonWearsTheColoursOfTheirTypeWithSkinAtTheHead)
+{
+    // The person's type's colour codes: the upper one on the chest, the lower one on the legs, and
+    // the skin tone on the head. Lighting changes the brightness, not which channel leads by how
+    // much: each pixel's share of red, green and blue is near its colour's. The demo plays in the
+    // era of now.
+    const KerbPicture& picture = *s_picture;
+    const CharacterTypeRecord* const row = CharacterTypeTable::FindBuiltInRow(CharacterTypeTable::kSecondNow);
+    ASSERT_NE(row, nullptr);
+    struct BodyPlace
+    {
+        const char* m_name;
+        float m_height;
+        float m_offsetX;
+        uint32_t m_argb;
+    };
+    const BodyPlace places[] = {
+        {"chest", kChestHeight, 0.0f, DemoCharacterModels::ColourOfCode(row->m_colours[0][0])},
+        {"leg", 0.5f, -0.1f, DemoCharacterModels::ColourOfCode(row->m_colours[0][1])},
+        {"head", kHeadHeight, 0.0f, DemoCharacterModels::kSkinArgb},
+    };
+    for (size_t n = 0; n < DemoKerbPeople::kCount; ++n)
+        for (const BodyPlace& place : places)
+        {
+            Vector4 point = KerbPlace(n);
+            point.y += place.m_height;
+            point.x += place.m_offsetX;
+            int32_t column = 0;
+            int32_t pixelRow = 0;
+            ASSERT_TRUE(KerbPixel(picture, point, column, pixelRow)) << "person " << n << "'s " << place.m_name;
+            const ColourShares seen = ColourShares::OfPixel(picture.At(column, pixelRow));
+            EXPECT_LT(seen.FurthestFrom(ColourShares::OfArgb(place.m_argb)), kShareTolerance)
+                << "person " << n << "'s " << place.m_name << ": " << picture.Describe(column, pixelRow)
+                << ", its colour " << std::hex << place.m_argb;
+        }
 }
