@@ -19,6 +19,15 @@ constexpr uint32_t kPedestrianCapacity = 32;
 constexpr int32_t kControlOnFoot = 0;
 constexpr int32_t kControlLargeUnit = 2;
 
+/// The setters of kinds 2 to 13, in order.
+using TargetSetter = void (TargetRef::*)(TargetableObject*);
+constexpr TargetSetter kTargetSetters[] = {
+    &TargetRef::SetTrafficAgent, &TargetRef::SetTrafficOccupant, &TargetRef::SetKind4,
+    &TargetRef::SetKind5,        &TargetRef::SetPedestrian,      &TargetRef::SetPoliceOfficer,
+    &TargetRef::SetPoliceUnit,   &TargetRef::SetBlipTarget1,     &TargetRef::SetBlipTarget2,
+    &TargetRef::SetBlipTarget3,  &TargetRef::SetBlipTarget4,     &TargetRef::SetPoliceLargeUnit,
+};
+
 Vector4 CharacterPosition(const CharacterInterface& character)
 {
     Vector4 out;
@@ -51,52 +60,12 @@ ProximityList* ProximityList::Get()
     return dynamic_cast<ProximityList*>(GetService<ProximityListService>(EWorldService_ProximityList));
 }
 
-bool ProximityList::Take(const Vector4& position, int32_t kind, void* object)
+bool ProximityList::Take(const Vector4& position, int32_t kind, TargetableObject* object)
 {
     if (m_gatheredCount >= kRecordCount || !(position.Subtract(m_gatherPoint).Length4() <= m_gatherRadius))
         return false;
     TargetRef& record = m_records[m_gatheredCount++];
-    if (kind == ETargetKind_Character)
-        record.SetObject(static_cast<CharacterInterface*>(object));
-    else
-    {
-        record.Reset();
-        switch (kind)
-        {
-        case ETargetKind_TrafficAgent:
-            record.SetTrafficAgent(static_cast<TargetableObject*>(object));
-            break;
-        case ETargetKind_TrafficOccupant:
-            record.SetTrafficOccupant(static_cast<TargetableObject*>(object));
-            break;
-        case ETargetKind_Pedestrian:
-            record.SetPedestrian(static_cast<TargetableObject*>(object));
-            break;
-        case ETargetKind_PoliceOfficer:
-            record.SetPoliceOfficer(static_cast<TargetableObject*>(object));
-            break;
-        case ETargetKind_PoliceUnit:
-            record.SetPoliceUnit(static_cast<TargetableObject*>(object));
-            break;
-        case ETargetKind_BlipTarget1:
-            record.SetBlipTarget1(static_cast<TargetableObject*>(object));
-            break;
-        case ETargetKind_BlipTarget2:
-            record.SetBlipTarget2(static_cast<TargetableObject*>(object));
-            break;
-        case ETargetKind_BlipTarget3:
-            record.SetBlipTarget3(static_cast<TargetableObject*>(object));
-            break;
-        case ETargetKind_BlipTarget4:
-            record.SetBlipTarget4(static_cast<TargetableObject*>(object));
-            break;
-        case ETargetKind_PoliceLargeUnit:
-            record.SetPoliceLargeUnit(static_cast<TargetableObject*>(object));
-            break;
-        default:
-            break;
-        }
-    }
+    (record.*kTargetSetters[kind - ETargetKind_TrafficAgent])(object);
     return true;
 }
 

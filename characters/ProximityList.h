@@ -37,8 +37,9 @@ public:
     TargetRef* GetChainHead() const { return m_chainHead; }
 
 private:
-    /// Takes the thing as the next record when it lies within the radius and a record is left.
-    bool Take(const Vector4& position, int32_t kind, void* object);
+    /// Takes the thing as the next record of the kind (2-13) when it lies within the radius and a
+    /// record is left.
+    bool Take(const Vector4& position, int32_t kind, TargetableObject* object);
     void GatherTraffic();
     void GatherBlips();
     void GatherPedestrians();
