@@ -4,6 +4,7 @@
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceRegistry.h"
+#include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -343,4 +344,71 @@ TEST(TargetRefTest, ClearIfRefersToNeedsBothKindAndObjectAndPointsAreNeverEqual)
     a.SetObject(&character);
     b.SetObject(&character);
     EXPECT_TRUE(a.Equals(b));
+}
+
+namespace
+{
+/// Real characters and vehicles with the proximity list and listed traffic at their numbers.
+class CharacterTargetTest : public CharacterWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        m_list = std::make_unique<ProximityList>();
+        ServiceTable[EWorldService_ProximityList] = static_cast<ProximityListService*>(m_list.get());
+        ServiceTable[EWorldService_TrafficPopulation] = static_cast<TrafficPopulationService*>(&m_traffic);
+        CharacterWorldTest::SetUp();
+    }
+    void TearDown() override
+    {
+        CharacterWorldTest::TearDown();
+        ServiceTable[EWorldService_TrafficPopulation] = nullptr;
+        ServiceTable[EWorldService_ProximityList] = nullptr;
+        m_list.reset();
+    }
+
+    std::unique_ptr<ProximityList> m_list;
+    ListedTraffic m_traffic;
+};
+} // namespace
+
+TEST_F(CharacterTargetTest, ADriverGettingOutIsAimedAtOnFootAndARemovedCharacterAtNoMore)
+{
+    VehicleBody* const car = Spawn(Vector4{10.0f, 0.0f, 20.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const driver = AtWheel(car, 3);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->GetCurrentVehicle(), car);
+    const int32_t ownReferences = m_list->GetRegisteredCount();
+    EXPECT_GE(ownReferences, 1) << "the driver's aim reference";
+
+    PlacedThing agent;
+    agent.m_vehicle = car;
+    agent.m_character = driver;
+    PlacedThing occupantRecord;
+    occupantRecord.m_character = driver;
+    m_traffic.m_occupants = {&occupantRecord};
+    TargetRef* older = m_list->NewTargetRef();
+    TargetRef* newer = m_list->NewTargetRef();
+    TargetRef* byName = m_list->NewTargetRef();
+    older->SetTrafficAgent(&agent);
+    newer->SetTrafficAgent(&agent);
+    byName->SetObject(driver);
+
+    CharacterFootSpawn spawn;
+    spawn.m_position = Vector4{12.0f, 0.0f, 20.0f, 1.0f};
+    spawn.m_characterType = kPlayerType;
+    spawn.m_list = 3;
+    spawn.m_health = 1.0f;
+    driver->SpawnAt(spawn);
+    ASSERT_EQ(driver->GetCurrentVehicle(), nullptr);
+    EXPECT_EQ(newer->GetKind(), ETargetKind_TrafficOccupant) << "re-pointed as the driver left";
+    EXPECT_EQ(older->GetKind(), ETargetKind_TrafficAgent);
+
+    m_traffic.m_occupants.clear();
+    m_manager->RemoveCharacter(driver);
+    EXPECT_FALSE(byName->IsSet());
+    EXPECT_EQ(m_list->GetRegisteredCount(), 3) << "its own aim reference went with it";
+    for (TargetRef* reference : {older, newer, byName})
+        m_list->DeleteTargetRef(reference);
 }
