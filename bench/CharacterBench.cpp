@@ -3,10 +3,13 @@
 // frame, and the worst world step, the one at phase 0 that updates all 48 of them, against the
 // 8.33 ms step. The view is not initialised, so the requests stop at its cull test: the figures are
 // the characters' own work. Then their movement and collision: the full contact resolution, the
-// player's settle and the burst step of 48 movements and settles over a physics world.
+// player's settle and the burst step of 48 movements and settles over a physics world. Last, the
+// proximity list's gather round a point with 40 traffic agents in range.
+#include "ai/population/traffic/TrafficAgent.h"
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/CharacterWorldProbe.h"
+#include "characters/ProximityList.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceIds.h"
@@ -22,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace
@@ -218,3 +222,49 @@ static void BM_BurstStepOf48MovementsAndSettles(benchmark::State& state)
     CharacterBudgetShare(state, kCharacterStepSeconds);
 }
 BENCHMARK(BM_BurstStepOf48MovementsAndSettles);
+
+namespace
+{
+/// The traffic as the proximity list reads it: 40 virtual agents round the origin.
+class FortyAgentTraffic final : public TrafficPopulationService
+{
+public:
+    static constexpr uint32_t kAgents = 40;
+
+    FortyAgentTraffic()
+    {
+        for (uint32_t i = 0; i < kAgents; ++i)
+        {
+            const float angle = float(i) * 0.157f;
+            m_agents[i].emplace(i + 1u, 0u);
+            m_agents[i]->Initialise(nullptr, nullptr,
+                                    Vector4{30.0f * std::cos(angle), 0.0f, 30.0f * std::sin(angle), 1.0f},
+                                    Vector4{1.0f, 0.0f, 0.0f, 0.0f}, Vector4{0.0f, 1.0f, 0.0f, 0.0f},
+                                    Vector4{0.0f, 0.0f, 1.0f, 0.0f}, Vector4{}, 0u, false, false, false);
+        }
+    }
+    uint32_t GetAgentCount() const override { return kAgents; }
+    TargetableObject* GetAgent(uint32_t n) override { return &*m_agents[n]; }
+
+private:
+    std::optional<TrafficAgent> m_agents[kAgents];
+};
+} // namespace
+
+static void BM_GatherNearOverFortyTrafficAgents(benchmark::State& state)
+{
+    FortyAgentTraffic traffic;
+    ProximityList list;
+    ServiceTable[EWorldService_TrafficPopulation] = static_cast<TrafficPopulationService*>(&traffic);
+    uint32_t gathered = 0;
+    for (auto _ : state)
+    {
+        gathered = list.GatherNear(Vector4{0.0f, 0.0f, 0.0f, 1.0f}, 50.0f);
+        KeepResult(gathered);
+    }
+    ServiceTable[EWorldService_TrafficPopulation] = nullptr;
+    if (gathered != ProximityListService::kRecordCount)
+        state.SkipWithError("the 40 agents did not fill the 32 records");
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_GatherNearOverFortyTrafficAgents);

@@ -8,6 +8,7 @@
 #include "effects/marks/SkidMarkStrip.h"
 #include "effects/marks/TargetMarkers.h"
 #include "render/services/DynamicVertex.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <benchmark/benchmark.h>
@@ -69,8 +70,7 @@ void BM_ThirtyTwoTracersAndSixMarkersDrawn(benchmark::State& state)
     TargetRef targets[6];
     for (int32_t i = 0; i < 6; ++i)
     {
-        targets[i].m_type = 1;
-        targets[i].m_point = {float(i) * 3.0f, 1.0f, 30.0f, 1.0f};
+        targets[i].SetPoint({float(i) * 3.0f, 1.0f, 30.0f, 1.0f});
         targets[i].m_size = 1.0f;
     }
     for (int32_t i = 0; i < 4; ++i)

@@ -108,9 +108,12 @@ CharacterModelRoster* Roster()
     return CharacterModelRoster::Get();
 }
 
-ProximityList* Proximity()
+/// The kind by which target references name a character.
+constexpr int32_t kCharacterTargetKind = 1;
+
+ProximityListService* Proximity()
 {
-    return GetService<ProximityList>(EWorldService_ProximityList);
+    return GetService<ProximityListService>(EWorldService_ProximityList);
 }
 
 CharacterManager* Manager()
@@ -131,12 +134,12 @@ Character::Character()
 
 Character::~Character()
 {
-    if (m_body.m_aimReference != nullptr)
+    if (ProximityListService* proximity = Proximity())
     {
-        if (ProximityList* proximity = Proximity())
-            proximity->DeleteTargetRef(m_body.m_aimReference);
-        m_body.m_aimReference = nullptr;
+        proximity->DeleteTargetRef(m_body.m_aimReference);
+        proximity->ClearReferencesTo(static_cast<const CharacterInterface*>(this), kCharacterTargetKind);
     }
+    m_body.m_aimReference = nullptr;
     RemoveAllListeners();
     for (CharacterBody::ClipHandle& clip : m_body.m_clipHandles)
         clip.m_handle.Clear();
@@ -410,7 +413,7 @@ void Character::Reset(int32_t type, int32_t list, bool fullReset)
         clip.m_animation = CharacterBody::kNoAnimation;
     }
     if (b.m_aimReference == nullptr)
-        if (ProximityList* proximity = Proximity())
+        if (ProximityListService* proximity = Proximity())
             b.m_aimReference = proximity->NewTargetRef();
     b.m_modelState.Initialise(type, b.m_animationPlayer);
 }
@@ -626,12 +629,13 @@ void Character::Release(bool clearListeners)
     if (b.m_animationPlayer != nullptr)
         b.m_animationPlayer->Reset();
     b.m_lookAt.Reset();
-    if (b.m_aimReference != nullptr)
+    if (ProximityListService* proximity = Proximity())
     {
-        if (ProximityList* proximity = Proximity())
-            proximity->DeleteTargetRef(b.m_aimReference);
-        b.m_aimReference = nullptr;
+        proximity->DeleteTargetRef(b.m_aimReference);
+        // A released character is no longer there to aim at.
+        proximity->ClearReferencesTo(static_cast<const CharacterInterface*>(this), kCharacterTargetKind);
     }
+    b.m_aimReference = nullptr;
 }
 
 void Character::RespawnOnFootHere()
@@ -702,8 +706,17 @@ bool Character::SetCurrentVehicle(VehicleBody* vehicle)
     }
     if (m_body.m_currentVehicle != nullptr && system != nullptr)
         system->RemoveVehicleListener(this, m_body.m_currentVehicle, kCurrentVehicleKey);
+    ReleaseOccupantReference();
     m_body.m_currentVehicle = nullptr;
     return true;
+}
+
+void Character::ReleaseOccupantReference()
+{
+    // Whoever aimed at this character through the vehicle it leaves now aims at the character.
+    if (m_body.m_currentVehicle != nullptr)
+        if (ProximityListService* proximity = Proximity())
+            proximity->RetargetOnVehicleExit(this, m_body.m_currentVehicle);
 }
 
 void Character::ClearCurrentVehicle(bool unregister)
@@ -713,6 +726,7 @@ void Character::ClearCurrentVehicle(bool unregister)
     if (unregister)
         if (VehicleSystem* system = VehicleSystem::Get())
             system->RemoveVehicleListener(this, m_body.m_currentVehicle, kCurrentVehicleKey);
+    ReleaseOccupantReference();
     m_body.m_currentVehicle = nullptr;
 }
 

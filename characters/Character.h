@@ -296,6 +296,8 @@ public:
     void ClearLinkedVehicle(bool unregister);
     bool SetCurrentVehicle(VehicleBody* vehicle);
     void ClearCurrentVehicle(bool unregister);
+    /// Re-points the references that named this character through the vehicle it leaves.
+    void ReleaseOccupantReference();
     int32_t GetRideMode() const { return m_body.GetRideMode(); }
     /// Out of the occupant map and the vehicle's seats.
     void LeaveOccupancy();

@@ -153,7 +153,7 @@ void InGameState::Enter()
         water->Initialise();
     if (auto* weapons = Make<WeaponDefinitions>(EWorldService_WeaponDefinitions))
         weapons->Initialise();
-    Make<ProximityList>(EWorldService_ProximityList);
+    Make<ProximityListService>(EWorldService_ProximityList);
     if (auto* characters = Make<CharacterManagerService>(EWorldService_CharacterManager))
         characters->Initialise();
     if (auto* pedestrians = Make<PedestrianManager>(EWorldService_PedestrianManager))
@@ -316,7 +316,8 @@ InGameState::~InGameState()
     TearDownService<PedestrianManager>(EWorldService_PedestrianManager);
     DestroyServiceRaw(EWorldService_RoadNetworkQuery);
     TearDownService<CharacterManagerService>(EWorldService_CharacterManager);
-    DestroyServiceDirect<ProximityList>(EWorldService_ProximityList);
+    // The list's own destructor deletes the references still registered and releases their pool.
+    TearDownService<ProximityListService>(EWorldService_ProximityList);
     TearDownService<WeaponDefinitions>(EWorldService_WeaponDefinitions);
     TearDownService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters);
     TearDownService<TrafficLightLamps>(EWorldService_TrafficLightLamps);

@@ -85,7 +85,7 @@ PlayerController::~PlayerController()
     }
     if (m_character != nullptr)
         m_character->RemoveListener(this);
-    if (ProximityList* targets = GetService<ProximityList>(EWorldService_ProximityList))
+    if (ProximityListService* targets = GetService<ProximityListService>(EWorldService_ProximityList))
     {
         targets->DeleteTargetRef(m_rightTarget);
         targets->DeleteTargetRef(m_leftTarget);
@@ -163,7 +163,7 @@ void PlayerController::Init(CharacterInterface* character)
         m_character->AddListener(this);
     }
     Reset();
-    if (ProximityList* targets = GetService<ProximityList>(EWorldService_ProximityList))
+    if (ProximityListService* targets = GetService<ProximityListService>(EWorldService_ProximityList))
     {
         m_rightTarget = targets->NewTargetRef();
         m_leftTarget = targets->NewTargetRef();

@@ -31,6 +31,7 @@ enum EObjectType : int
     EObjectType_WeaponInputDescriberB = 65,
     EObjectType_Weapon = 69,
     EObjectType_Character = 71,
+    EObjectType_TargetRef = 72,
     EObjectType_CameraLookInputDescriber = 87,
     EObjectType_CameraMoveInputDescriber = 88,
     EObjectType_StreamingAreaObject = 297,

@@ -6,6 +6,7 @@
 #include "render/resources/RenderContainerBuffer.h"
 #include "render/services/DynamicVertex.h"
 #include "render/services/DynamicVertexBuffer.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <algorithm>

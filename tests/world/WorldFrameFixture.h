@@ -497,7 +497,7 @@ protected:
         RegisterRecording<RecordingTraffic, TrafficPopulationService, 42>();
         RegisterRecording<QuietHazardRegistry, HazardRegistry, 112>();
         RegisterRecording<WeaponFire, WeaponFire, 108>();
-        RegisterRecording<ProximityList, ProximityList, 116>();
+        RegisterRecording<ProximityListService, ProximityListService, 116>();
         RegisterRecording<AllVehiclesProvider, AllVehiclesProvider, 111>();
         RegisterRecording<AiBehaviourManager, AiBehaviourManager, 170>();
         RegisterRecording<ImpactListenerList, ImpactListenerList, 183>();

@@ -163,7 +163,7 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
                    "destroy 44 delete", "destroy 43 delete",
                    // The vehicles left in the world, before anything they use goes.
                    "VehicleSystem::RemoveAllVehicles", "destroy 39 delete", "destroy 41 raw",
-                   "destroy 114 delete", "destroy 116 direct", "destroy 107 delete", "destroy 124 delete",
+                   "destroy 114 delete", "destroy 116 delete", "destroy 107 delete", "destroy 124 delete",
                    "destroy 122 delete", "destroy 108 delete", "destroy 92 raw", "destroy 88 delete",
                    "destroy 91 delete", "destroy 90 delete", "destroy 93 delete", "destroy 89 delete",
                    "destroy 117 delete", "destroy 66 delete", "destroy 121 direct", "destroy 112 direct",

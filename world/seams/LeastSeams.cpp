@@ -58,6 +58,12 @@ bool IsPoliceShuttingDown()
     return s_policeShuttingDown;
 }
 
+void ClearTargetReferencesTo(const void* object, int32_t kind)
+{
+    if (ProximityListService* proximity = GetService<ProximityListService>(EWorldService_ProximityList))
+        proximity->ClearReferencesTo(object, kind);
+}
+
 void SetPoliceShuttingDown(bool value)
 {
     s_policeShuttingDown = value;
@@ -166,7 +172,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<StandInWeaponFire, WeaponFire>, EWorldService_WeaponFire);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
-    RegisterService(&CreateOnHeap<ProximityList>, EWorldService_ProximityList);
     RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);
     RegisterService(&CreateOnHeap<TrafficLightLamps>, EWorldService_TrafficLightLamps);
     RegisterService(&CreateOnHeap<AiBehaviourManager>, EWorldService_AiBehaviourManager);

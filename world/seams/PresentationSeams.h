@@ -20,6 +20,7 @@ class MissionEntityStreamingOps;
 
 class ChunkResource;
 class RenderView;
+class TargetableObject;
 class VisibilitySet;
 
 // The effects, static world, mission and camera services the world frame reaches by number, with
@@ -215,6 +216,9 @@ public:
     virtual void Initialise() {}
     /// The blips' markers in the world of the game view: none until the blips come.
     virtual void DrawWorldMarkers(RenderView& /*view*/) {}
+    /// The entities of blip list 0-3 that can be aimed at.
+    virtual uint32_t GetTargetCount(int32_t /*list*/) const { return 0; }
+    virtual TargetableObject* GetTarget(int32_t /*list*/, uint32_t /*n*/) { return nullptr; }
 };
 
 /// Service 180: a plain record of the mission timer.

@@ -17,7 +17,9 @@
 
 class RenderView;
 class RoadNetwork;
+class TargetableObject;
 class VehicleBody;
+struct TargetRef;
 
 // The services the in-game state creates and steps, as the world frame reaches them by number.
 // Each class here is also the service's least behaviour until its own code lands: it does nothing,
@@ -102,6 +104,12 @@ public:
     virtual uint32_t ChooseNextModel() { return kNoModel; }
     /// Takes the agent that drives the vehicle off the road (the vehicle system retires it).
     virtual void RemoveAgentOfVehicle(VehicleBody* /*vehicle*/) {}
+
+    // What the proximity list gathers: the agents and the occupant records.
+    virtual uint32_t GetAgentCount() const { return 0; }
+    virtual TargetableObject* GetAgent(uint32_t /*n*/) { return nullptr; }
+    virtual uint32_t GetOccupantCount() const { return 0; }
+    virtual TargetableObject* GetOccupant(uint32_t /*n*/) { return nullptr; }
 };
 
 /// Makes service 42 and sets it up; null when it cannot be made.
@@ -119,6 +127,8 @@ public:
     /// Clamped to [0, 1].
     virtual void SetDensity(float) {}
     virtual void Draw(RenderView&) {}
+    /// Copies the pedestrians present (at most 32) to `out`; answers how many.
+    virtual uint32_t CopyPedestrians(TargetableObject** /*out32*/) const { return 0; }
 };
 
 /// What put an object on the hazard roster.
@@ -200,6 +210,11 @@ public:
     virtual void ReportEntityContact(void* /*entity*/, void* /*other*/, const Vector4& /*impulse*/) {}
     /// A contact between an entity and the static world.
     virtual void ReportStaticContact(void* /*entity*/, const Vector4& /*impulse*/) {}
+    /// The entries of response group 0 or 1: its first list (officers) and its second (units).
+    virtual uint32_t GetOfficerCount(int32_t /*group*/) const { return 0; }
+    virtual TargetableObject* GetOfficer(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
+    virtual uint32_t GetUnitCount(int32_t /*group*/) const { return 0; }
+    virtual TargetableObject* GetUnit(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
 };
 
 /// Raised while the police response is being destroyed, so police code skips its callbacks.
@@ -239,44 +254,32 @@ public:
     virtual void Update() {}
 };
 
-/// A registered reference to a possible target: its type (-1 none), point and size, and the
-/// smoothed point and size that markers follow.
-struct TargetRef
-{
-    /// The share of the way the smoothed values move towards the target's each time they are read.
-    static constexpr float kSmoothing = 0.1f;
-
-    bool IsSet() const { return m_type != -1; }
-    /// Moves the smoothed point a tenth of the way towards the target's point and answers it.
-    Vector4 GetSmoothedPosition()
-    {
-        m_smoothedPoint = m_smoothedPoint.Lerp(m_point, kSmoothing);
-        return m_smoothedPoint;
-    }
-    /// Moves the smoothed size a tenth of the way towards the target's size and answers it.
-    float GetSmoothedSize()
-    {
-        m_smoothedSize += (m_size - m_smoothedSize) * kSmoothing;
-        return m_smoothedSize;
-    }
-
-    int32_t m_type = -1;
-    Vector4 m_point{0.0f, 0.0f, 0.0f, 1.0f};
-    /// The size of the kind of target, metres.
-    float m_size = 0.0f;
-    Vector4 m_smoothedPoint{0.0f, 0.0f, 0.0f, 1.0f};
-    float m_smoothedSize = 0.0f;
-};
-
-/// Service 116.
-class ProximityList
+/// Service 116: what there is to aim at near a point, and the chain of registered target references
+/// that are cleared when their object goes and re-pointed when a character leaves a vehicle. The
+/// characters' proximity list is the one; this one hands out no references.
+class ProximityListService
 {
 public:
-    virtual ~ProximityList() = default;
-    /// A new reference the list keeps up to date, or null when it has none to give.
+    static constexpr uint32_t kRecordCount = 32;
+
+    virtual ~ProximityListService() = default;
+    /// Fills the records with the things within the radius of the point; answers how many.
+    virtual uint32_t GatherNear(const Vector4& /*point*/, float /*radius*/) { return 0; }
+    /// The i-th record of the last gather (null past the records).
+    virtual TargetRef* Entry(uint32_t /*i*/) { return nullptr; }
+    /// A new registered reference, or null when none can be had (its owner goes without).
     virtual TargetRef* NewTargetRef() { return nullptr; }
-    virtual void DeleteTargetRef(TargetRef* /*reference*/) {}
+    /// Unlinks and deletes the held reference and clears the holder.
+    virtual void DeleteTargetRef(TargetRef*& holder) { holder = nullptr; }
+    /// Clears every registered reference of the kind that names the object.
+    virtual void ClearReferencesTo(const void* /*object*/, int32_t /*kind*/) {}
+    /// The character left the vehicle: the first reference to the vehicle that names the character
+    /// is re-pointed to the character.
+    virtual void RetargetOnVehicleExit(CharacterInterface* /*character*/, VehicleBody* /*vehicle*/) {}
 };
+
+/// Clears the registered references of the kind to the object, when the proximity list exists.
+void ClearTargetReferencesTo(const void* object, int32_t kind);
 
 TAMSOL_SERVICE_TYPE(EWorldService_AllVehiclesProvider, AllVehiclesProvider);
 TAMSOL_SERVICE_TYPE(EWorldService_AnimationSystem, AnimationService);
@@ -285,7 +288,7 @@ TAMSOL_SERVICE_TYPE(EWorldService_HazardRegistry, HazardRegistry);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionVehicleProvider, MissionVehicleProvider);
 TAMSOL_SERVICE_TYPE(EWorldService_PedestrianManager, PedestrianManager);
 TAMSOL_SERVICE_TYPE(EWorldService_PoliceResponse, PoliceResponse);
-TAMSOL_SERVICE_TYPE(EWorldService_ProximityList, ProximityList);
+TAMSOL_SERVICE_TYPE(EWorldService_ProximityList, ProximityListService);
 TAMSOL_SERVICE_TYPE(EWorldService_TrafficPopulation, TrafficPopulationService);
 TAMSOL_SERVICE_TYPE(EWorldService_VehicleAiManager, VehicleAiManager);
 TAMSOL_SERVICE_TYPE(EWorldService_WeaponDefinitions, WeaponDefinitions);

@@ -7,12 +7,16 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
+/// The kind by which target references name a traffic agent.
+constexpr int32_t kTrafficAgentTargetKind = 2;
+
 Matrix44 PoseOf(const Vector4& side, const Vector4& up, const Vector4& forward, const Vector4& position)
 {
     Matrix44 pose = Matrix44::Identity();
@@ -69,12 +73,19 @@ TrafficAgent::TrafficAgent(uint32_t seed, uint32_t colour) : m_colour(colour), m
 
 TrafficAgent::~TrafficAgent()
 {
+    // Nothing may go on aiming at an agent that is gone.
+    ClearTargetReferencesTo(static_cast<const TargetableObject*>(this), kTrafficAgentTargetKind);
     if (m_vehicle != nullptr && m_ownsVehicle != 0)
     {
         if (VehicleSystem* vehicles = VehicleSystem::Get())
             vehicles->Release(m_vehicle);
     }
     m_vehicle = nullptr;
+}
+
+CharacterInterface* TrafficAgent::GetTargetCharacter() const
+{
+    return m_vehicle != nullptr ? m_vehicle->GetOccupantAtWheel() : nullptr;
 }
 
 void TrafficAgent::Initialise(VehicleBody* vehicle, const VehicleDefinition* definition, const Vector4& position,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/TargetableObject.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/PositionedObject.h"
 #include "core/maths/RandomGenerator.h"
@@ -76,7 +77,7 @@ public:
 /// One ambient traffic vehicle. Virtual, its snapshot holds its pose, which the scheduler moves and
 /// the population draws; live, a vehicle body is attached and answers every query. Every reader
 /// goes through the accessors below, which answer from whichever holds the vehicle.
-class TrafficAgent final : public TrackedArea, public TrafficContactListener
+class TrafficAgent final : public TrackedArea, public TrafficContactListener, public TargetableObject
 {
 public:
     /// What a virtual agent's mode channels read.
@@ -115,6 +116,11 @@ public:
     float GetInterestRadius() const { return GetRadius() * 1.3f; }
     // TrafficContactListener.
     void OnContact(const Vector4& impulse) override;
+
+    // TargetableObject: aimed at through its driver when it has a live vehicle.
+    Vector4 GetTargetPosition() const override { return GetPosition(); }
+    CharacterInterface* GetTargetCharacter() const override;
+    VehicleBody* GetTargetVehicle() const override { return m_vehicle; }
 
     // Accessors: the live vehicle's answer, or the snapshot's.
     VehicleBody* GetLiveVehicle() const { return m_vehicle; }

@@ -109,9 +109,9 @@ public:
     float GetFourthRadius() const { return m_radii[3]; }
 
     // Queries.
-    uint32_t GetAgentCount() const;
+    uint32_t GetAgentCount() const override;
     uint32_t GetCategoryCount(uint32_t category) const;
-    TrafficAgent* GetAgent(uint32_t n);
+    TrafficAgent* GetAgent(uint32_t n) override;
     TrafficAgent* GetAgentInCategory(uint32_t category, uint32_t n);
     TrafficAgent* FindAgentOfVehicle(const VehicleBody* vehicle, int32_t* category = nullptr);
     TrafficAgent* FindAgentOfPositioned(const PositionedObject* object) override;

@@ -6,6 +6,7 @@
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "ai/population/traffic/TrafficRouteFollower.h"
 #include "ai/population/traffic/TrafficScheduler.h"
+#include "characters/ProximityList.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameClock.h"
 #include "core/time/EventDispatcher.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -48,7 +50,16 @@ struct TrafficRunSeen
     uint32_t m_queued = 0;
     float m_closestFollowing = 1.0e9f;
     int32_t m_redSteps = 0;
+    // What the proximity list of the game gathers round the player once the traffic has settled.
+    bool m_proximityListPresent = false;
+    uint32_t m_gathered = 0;
+    uint32_t m_agentsInGatherRadius = 0;
+    uint32_t m_gatheredAgents = 0;
+    int32_t m_registeredReferences = 0;
 };
+
+/// The radius the run gathers targets in round the player.
+constexpr float kTrafficGatherRadius = 200.0f;
 
 TrafficRunSeen s_trafficRun;
 std::map<const TrafficAgent*, Vector4> s_firstPlace;
@@ -111,7 +122,10 @@ public:
             WatchAgent(*traffic->GetAgentInCategory(0, n), scheduler, player, network);
         WatchQueues(*traffic, scheduler);
         if (s_trafficRun.m_steps == kTrafficSettleSteps)
+        {
             s_trafficRun.m_agentsNearPlayerAfterSettling = s_trafficRun.m_agentsNearPlayer;
+            GatherRoundPlayer(*traffic, player);
+        }
     }
 
 private:
@@ -187,6 +201,23 @@ private:
         }
     }
 
+    /// The game's proximity list gathers the traffic round the player: one record per agent in range.
+    static void GatherRoundPlayer(TrafficPopulation& traffic, const Vector4& player)
+    {
+        ProximityList* const list = ProximityList::Get();
+        s_trafficRun.m_proximityListPresent = list != nullptr;
+        if (list == nullptr)
+            return;
+        for (uint32_t n = 0; n < traffic.GetAgentCount(); ++n)
+            if (traffic.GetAgent(n)->GetPosition().Subtract(player).Length4() <= kTrafficGatherRadius)
+                ++s_trafficRun.m_agentsInGatherRadius;
+        s_trafficRun.m_gathered = list->GatherNear(player, kTrafficGatherRadius);
+        for (uint32_t i = 0; i < s_trafficRun.m_gathered; ++i)
+            if (list->Entry(i)->GetKind() == ETargetKind_TrafficAgent)
+                ++s_trafficRun.m_gatheredAgents;
+        s_trafficRun.m_registeredReferences = list->GetRegisteredCount();
+    }
+
     /// The closest two cars on one lane come to each other.
     static void WatchQueues(TrafficPopulation& traffic, TrafficScheduler* scheduler)
     {
@@ -246,4 +277,10 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     EXPECT_GT(s_trafficRun.m_waitingAtRed, 0u) << "a car stood waiting at the red light";
     EXPECT_GT(s_trafficRun.m_queued, 0u) << "cars queued behind each other";
     EXPECT_GE(s_trafficRun.m_closestFollowing, 4.0f);
+
+    ASSERT_TRUE(s_trafficRun.m_proximityListPresent) << "the game's service 116 is the proximity list";
+    EXPECT_GT(s_trafficRun.m_agentsInGatherRadius, 0u);
+    EXPECT_EQ(s_trafficRun.m_gathered, std::min(s_trafficRun.m_agentsInGatherRadius, 32u));
+    EXPECT_EQ(s_trafficRun.m_gatheredAgents, s_trafficRun.m_gathered) << "only the traffic is there to gather";
+    EXPECT_GE(s_trafficRun.m_registeredReferences, 2) << "the player controller's two targets at least";
 }

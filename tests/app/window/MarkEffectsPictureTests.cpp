@@ -14,6 +14,7 @@
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/GamePicture.h"
 #include "tools/content/DemoRing.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
@@ -83,11 +84,8 @@ public:
         ++run.m_tick;
         if (run.m_tick == kMarkerTick && effects->GetTargetMarkers() != nullptr)
         {
-            run.m_target.m_type = 1;
-            run.m_target.m_point = kMarkerPoint;
-            run.m_target.m_smoothedPoint = kMarkerPoint;
+            run.m_target.SetPoint(kMarkerPoint);
             run.m_target.m_size = 1.0f;
-            run.m_target.m_smoothedSize = 1.0f;
             effects->GetTargetMarkers()->AddMarker(&run.m_target);
             run.m_markerAdded = true;
         }

@@ -3,6 +3,7 @@
 
 #include "core/maths/Matrix44.h"
 #include "render/services/DynamicVertex.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,8 @@ float StreakLength(const BulletTracers& tracers, uint32_t* count = nullptr)
 TargetRef StillTarget(float x, float y, float z, float size)
 {
     TargetRef target;
-    target.m_type = 1;
-    target.m_point = {x, y, z, 1.0f};
-    target.m_smoothedPoint = target.m_point;
+    target.SetPoint({x, y, z, 1.0f});
     target.m_size = size;
-    target.m_smoothedSize = size;
     return target;
 }
 
@@ -148,7 +146,7 @@ TEST(TargetMarkersTest, ALockOnMarkerZoomsFromEightToOneInThirtyFourTicksAndFade
     EXPECT_NEAR(markers.GetMarker(0).m_spin, 34.0f / 60.0f, 1e-4f);
 
     // The target goes: the marker fades out from where it was.
-    target.m_type = -1;
+    target.Reset();
     target.m_point = {50.0f, 0.0f, 50.0f, 1.0f};
     for (int32_t tick = 1; tick < 20; ++tick)
         markers.Update();
