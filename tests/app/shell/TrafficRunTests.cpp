@@ -14,6 +14,8 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoCarSizes.h"
+#include "vehicles/VehicleDefinition.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 
@@ -21,6 +23,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -47,6 +50,13 @@ struct TrafficRunSeen
     uint32_t m_waitingAtRed = 0;
     uint32_t m_queued = 0;
     float m_closestFollowing = 1.0e9f;
+    /// The smallest gap between the bumpers of two cars following one another on a lane.
+    float m_closestBumpers = 1.0e9f;
+    /// Cars whose spacing box (length, width, radius) is not their model's collision box of the
+    /// size table, and the models and lengths seen.
+    uint32_t m_boxMismatches = 0;
+    std::set<uint32_t> m_models;
+    std::set<long> m_lengthsInCentimetres;
     int32_t m_redSteps = 0;
 };
 
@@ -123,6 +133,7 @@ private:
         const float dz = position.z - player.z;
         if (dx * dx + dz * dz < 200.0f * 200.0f)
             ++s_trafficRun.m_agentsNearPlayer;
+        WatchBox(agent);
         auto [first, added] = s_firstPlace.emplace(&agent, position);
         if (added)
             ++s_trafficRun.m_movingAgentsSeen;
@@ -187,6 +198,25 @@ private:
         }
     }
 
+    /// The car spaces itself by its model's collision box: the saloon's and the van's own sizes.
+    static void WatchBox(const TrafficAgent& agent)
+    {
+        const VehicleDefinition* const definition = agent.GetDefinition();
+        if (definition == nullptr)
+        {
+            ++s_trafficRun.m_boxMismatches;
+            return;
+        }
+        const auto model = uint16_t(definition->GetModelId());
+        const DemoVehicleData::CarSize& size = DemoVehicleData::CarSizeOf(model);
+        s_trafficRun.m_models.insert(model);
+        s_trafficRun.m_lengthsInCentimetres.insert(std::lround(100.0f * agent.GetLength()));
+        if (std::fabs(agent.GetLength() - size.m_length) > 1.0e-4f ||
+            std::fabs(agent.GetWidth() - size.m_width) > 1.0e-4f ||
+            agent.GetRadius() != definition->GetBoundingRadius())
+            ++s_trafficRun.m_boxMismatches;
+    }
+
     /// The closest two cars on one lane come to each other.
     static void WatchQueues(TrafficPopulation& traffic, TrafficScheduler* scheduler)
     {
@@ -207,6 +237,9 @@ private:
                 const float apart =
                     first.GetAgent()->GetPosition().Subtract(second.GetAgent()->GetPosition()).Length3();
                 s_trafficRun.m_closestFollowing = std::min(s_trafficRun.m_closestFollowing, apart);
+                s_trafficRun.m_closestBumpers =
+                    std::min(s_trafficRun.m_closestBumpers,
+                             apart - 0.5f * (first.GetAgent()->GetLength() + second.GetAgent()->GetLength()));
                 // Queued: both stand, one close behind the other.
                 if (apart < 12.0f && first.GetAgent()->GetSpeed() < 0.5f && second.GetAgent()->GetSpeed() < 0.5f)
                     ++s_trafficRun.m_queued;
@@ -246,4 +279,11 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     EXPECT_GT(s_trafficRun.m_waitingAtRed, 0u) << "a car stood waiting at the red light";
     EXPECT_GT(s_trafficRun.m_queued, 0u) << "cars queued behind each other";
     EXPECT_GE(s_trafficRun.m_closestFollowing, 4.0f);
+    EXPECT_GT(s_trafficRun.m_closestBumpers, 0.0f) << "cars keep their own lengths apart";
+    EXPECT_EQ(s_trafficRun.m_boxMismatches, 0u);
+    EXPECT_EQ(s_trafficRun.m_models, (std::set<uint32_t>{DemoVehicleData::kDemoSaloon, DemoVehicleData::kDemoVan}));
+    EXPECT_EQ(s_trafficRun.m_lengthsInCentimetres,
+              (std::set<long>{std::lround(100.0f * DemoVehicleData::kDemoSaloonSize.m_length),
+                              std::lround(100.0f * DemoVehicleData::kDemoVanSize.m_length)}))
+        << "the saloons and the vans space themselves by their own lengths";
 }
