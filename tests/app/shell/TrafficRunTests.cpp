@@ -52,11 +52,11 @@ struct TrafficRunSeen
     float m_closestFollowing = 1.0e9f;
     /// The smallest gap between the bumpers of two cars following one another on a lane.
     float m_closestBumpers = 1.0e9f;
-    /// Cars whose spacing box (length, width, radius) is not their model's collision box of the
-    /// size table, and the models and lengths seen.
+    /// Cars whose spacing box (length, width, height, radius) is not their model's collision box,
+    /// saloons and vans whose box is not their size of the builder's table, and the models seen.
     uint32_t m_boxMismatches = 0;
+    uint32_t m_sizeMismatches = 0;
     std::set<uint32_t> m_models;
-    std::set<long> m_lengthsInCentimetres;
     int32_t m_redSteps = 0;
 };
 
@@ -208,13 +208,16 @@ private:
             return;
         }
         const auto model = uint16_t(definition->GetModelId());
-        const DemoVehicleData::CarSize& size = DemoVehicleData::CarSizeOf(model);
         s_trafficRun.m_models.insert(model);
-        s_trafficRun.m_lengthsInCentimetres.insert(std::lround(100.0f * agent.GetLength()));
-        if (std::fabs(agent.GetLength() - size.m_length) > 1.0e-4f ||
-            std::fabs(agent.GetWidth() - size.m_width) > 1.0e-4f ||
+        const Vector4& box = definition->GetBoxSize();
+        if (agent.GetLength() != box.z || agent.GetWidth() != box.x || agent.GetHeight() != box.y ||
             agent.GetRadius() != definition->GetBoundingRadius())
             ++s_trafficRun.m_boxMismatches;
+        if (model != DemoVehicleData::kDemoSaloon && model != DemoVehicleData::kDemoVan)
+            return;
+        const DemoVehicleData::CarSize& size = DemoVehicleData::CarSizeOf(model);
+        if (std::fabs(box.z - size.m_length) > 1.0e-4f || std::fabs(box.x - size.m_width) > 1.0e-4f)
+            ++s_trafficRun.m_sizeMismatches;
     }
 
     /// The closest two cars on one lane come to each other.
@@ -280,10 +283,8 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     EXPECT_GT(s_trafficRun.m_queued, 0u) << "cars queued behind each other";
     EXPECT_GE(s_trafficRun.m_closestFollowing, 4.0f);
     EXPECT_GT(s_trafficRun.m_closestBumpers, 0.0f) << "cars keep their own lengths apart";
-    EXPECT_EQ(s_trafficRun.m_boxMismatches, 0u);
-    EXPECT_EQ(s_trafficRun.m_models, (std::set<uint32_t>{DemoVehicleData::kDemoSaloon, DemoVehicleData::kDemoVan}));
-    EXPECT_EQ(s_trafficRun.m_lengthsInCentimetres,
-              (std::set<long>{std::lround(100.0f * DemoVehicleData::kDemoSaloonSize.m_length),
-                              std::lround(100.0f * DemoVehicleData::kDemoVanSize.m_length)}))
-        << "the saloons and the vans space themselves by their own lengths";
+    EXPECT_EQ(s_trafficRun.m_boxMismatches, 0u) << "every car spaces itself by its model's collision box";
+    EXPECT_EQ(s_trafficRun.m_sizeMismatches, 0u) << "the saloons and the vans by their own sizes";
+    EXPECT_EQ(s_trafficRun.m_models.count(DemoVehicleData::kDemoSaloon), 1u);
+    EXPECT_EQ(s_trafficRun.m_models.count(DemoVehicleData::kDemoVan), 1u);
 }
