@@ -48,8 +48,6 @@ struct TrafficRunSeen
     uint32_t m_laneChanges = 0;
     uint32_t m_turnsBegunOnRed = 0;
     uint32_t m_waitingAtRed = 0;
-    uint32_t m_queued = 0;
-    float m_closestFollowing = 1.0e9f;
     /// The smallest gap between the bumpers of two cars following one another on a lane.
     float m_closestBumpers = 1.0e9f;
     /// Cars whose spacing box (length, width, height, radius) is not their model's collision box,
@@ -57,6 +55,8 @@ struct TrafficRunSeen
     uint32_t m_boxMismatches = 0;
     uint32_t m_sizeMismatches = 0;
     std::set<uint32_t> m_models;
+    uint32_t m_queued = 0;
+    float m_closestFollowing = 1.0e9f;
     int32_t m_redSteps = 0;
 };
 
@@ -198,28 +198,6 @@ private:
         }
     }
 
-    /// The car spaces itself by its model's collision box: the saloon's and the van's own sizes.
-    static void WatchBox(const TrafficAgent& agent)
-    {
-        const VehicleDefinition* const definition = agent.GetDefinition();
-        if (definition == nullptr)
-        {
-            ++s_trafficRun.m_boxMismatches;
-            return;
-        }
-        const auto model = uint16_t(definition->GetModelId());
-        s_trafficRun.m_models.insert(model);
-        const Vector4& box = definition->GetBoxSize();
-        if (agent.GetLength() != box.z || agent.GetWidth() != box.x || agent.GetHeight() != box.y ||
-            agent.GetRadius() != definition->GetBoundingRadius())
-            ++s_trafficRun.m_boxMismatches;
-        if (model != DemoVehicleData::kDemoSaloon && model != DemoVehicleData::kDemoVan)
-            return;
-        const DemoVehicleData::CarSize& size = DemoVehicleData::CarSizeOf(model);
-        if (std::fabs(box.z - size.m_length) > 1.0e-4f || std::fabs(box.x - size.m_width) > 1.0e-4f)
-            ++s_trafficRun.m_sizeMismatches;
-    }
-
     /// The closest two cars on one lane come to each other.
     static void WatchQueues(TrafficPopulation& traffic, TrafficScheduler* scheduler)
     {
@@ -251,6 +229,28 @@ private:
         static_cast<void>(traffic);
     }
 
+    /// The car spaces itself by its model's collision box: the saloon's and the van's own sizes.
+    static void WatchBox(const TrafficAgent& agent)
+    {
+        const VehicleDefinition* const definition = agent.GetDefinition();
+        if (definition == nullptr)
+        {
+            ++s_trafficRun.m_boxMismatches;
+            return;
+        }
+        const auto model = uint16_t(definition->GetModelId());
+        s_trafficRun.m_models.insert(model);
+        const Vector4& box = definition->GetBoxSize();
+        if (agent.GetLength() != box.z || agent.GetWidth() != box.x || agent.GetHeight() != box.y ||
+            agent.GetRadius() != definition->GetBoundingRadius())
+            ++s_trafficRun.m_boxMismatches;
+        if (model != DemoVehicleData::kDemoSaloon && model != DemoVehicleData::kDemoVan)
+            return;
+        const DemoVehicleData::CarSize& size = DemoVehicleData::CarSizeOf(model);
+        if (std::fabs(box.z - size.m_length) > 1.0e-4f || std::fabs(box.x - size.m_width) > 1.0e-4f)
+            ++s_trafficRun.m_sizeMismatches;
+    }
+
     int32_t m_lastTick = -1;
     bool m_quitPosted = false;
 };
@@ -278,13 +278,13 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     EXPECT_LT(s_trafficRun.m_largestSpeed, 20.0f);
     EXPECT_GT(s_trafficRun.m_largestTravel, 50.0f) << "the cars drive";
     EXPECT_GT(s_trafficRun.m_laneChanges, 0u);
-    EXPECT_EQ(s_trafficRun.m_turnsBegunOnRed, 0u);
-    EXPECT_GT(s_trafficRun.m_waitingAtRed, 0u) << "a car stood waiting at the red light";
-    EXPECT_GT(s_trafficRun.m_queued, 0u) << "cars queued behind each other";
-    EXPECT_GE(s_trafficRun.m_closestFollowing, 4.0f);
     EXPECT_GT(s_trafficRun.m_closestBumpers, 0.0f) << "cars keep their own lengths apart";
     EXPECT_EQ(s_trafficRun.m_boxMismatches, 0u) << "every car spaces itself by its model's collision box";
     EXPECT_EQ(s_trafficRun.m_sizeMismatches, 0u) << "the saloons and the vans by their own sizes";
     EXPECT_EQ(s_trafficRun.m_models.count(DemoVehicleData::kDemoSaloon), 1u);
     EXPECT_EQ(s_trafficRun.m_models.count(DemoVehicleData::kDemoVan), 1u);
+    EXPECT_EQ(s_trafficRun.m_turnsBegunOnRed, 0u);
+    EXPECT_GT(s_trafficRun.m_waitingAtRed, 0u) << "a car stood waiting at the red light";
+    EXPECT_GT(s_trafficRun.m_queued, 0u) << "cars queued behind each other";
+    EXPECT_GE(s_trafficRun.m_closestFollowing, 4.0f);
 }
