@@ -39,6 +39,35 @@ if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "model 0x000B \\(index 11, varian
   fail("the demo's vehicle models: ${run_code} [${run_out}] [${run_err}]")
 endif()
 
+# The traffic's saloon (13) and van (14) at sizes of their own: the saloon's collision box longer and
+# lower than the demo car's (11), the van's longer, wider and taller, its wheels on a longer base.
+function(model_box index)
+  string(FIND "${run_out}" "model 0x000${index} " at)
+  string(SUBSTRING "${run_out}" ${at} -1 rest)
+  string(REGEX MATCH "\nwheel 3 mount [-0-9.]+ [-0-9.]+ -([0-9.]+) radius ([0-9.]+)" wheel "${rest}")
+  set(axle_${index} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(radius_${index} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+  string(REGEX MATCH "\nbox ([0-9.]+) ([0-9.]+) ([0-9.]+) top" box "${rest}")
+  set(width_${index} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(height_${index} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+  set(length_${index} "${CMAKE_MATCH_3}" PARENT_SCOPE)
+  if(at EQUAL -1 OR wheel STREQUAL "" OR box STREQUAL "")
+    fail("model ${index} prints no wheel or box: [${rest}]")
+    set(failures ${failures} PARENT_SCOPE)
+  endif()
+endfunction()
+model_box(B)
+model_box(D)
+model_box(E)
+if(NOT length_D GREATER length_B OR NOT height_D LESS height_B OR NOT width_D EQUAL width_B OR
+   NOT axle_D GREATER axle_B)
+  fail("the saloon is not longer and lower: ${width_D} ${height_D} ${length_D} against ${width_B} ${height_B} ${length_B}")
+endif()
+if(NOT length_E GREATER length_D OR NOT height_E GREATER height_B OR NOT width_E GREATER width_B OR
+   NOT axle_E GREATER axle_D OR NOT radius_E GREATER radius_B)
+  fail("the van is not longer, wider and taller: ${width_E} ${height_E} ${length_E} against ${width_B} ${height_B} ${length_B}")
+endif()
+
 # Damaged: too large, a wrong magic, a cut model archive, a level list, an empty file, a missing one.
 file(WRITE "${WORK}/large.VO3" "")
 foreach(i RANGE 512)

@@ -1,3 +1,4 @@
+#include "tools/content/DemoCarSizes.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoVehiclePieces.h"
@@ -7,25 +8,27 @@
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "effects/manager/StandInVisualEffects.h"
 
+#include <array>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 // The demo cars: the vehicle model (nodes, pivots, parts, glass, anchors) and the render model
 // whose submodels its nodes name. Both are laid out from one table of boxes in the car's frame
-// (metres; x across, y up, z forward; the model origin at the underside of the chassis box).
+// (metres; x across, y up, z forward; the model origin at the underside of the chassis box), drawn
+// at the demo car's size and stretched to each car's own (DemoCarSizes.h).
 
 namespace DemoVehicleData
 {
 namespace
 {
-/// The chassis collision box and the wheels.
-constexpr float kWheelRadius = 0.35f;
+/// The chassis collision box and the wheels of the demo car's size.
+constexpr float kWheelRadius = kDemoCarSize.m_wheelRadius;
 constexpr float kWheelWidth = 0.25f;
-constexpr float kTrackHalf = 0.75f;
-constexpr float kAxleHalf = 1.4f;
-constexpr Vector4 kBodyHalfExtents{0.9f, 0.45f, 2.2f, 0.0f};
+constexpr float kTrackHalf = 0.5f * kDemoCarSize.m_track;
+constexpr float kAxleHalf = 0.5f * kDemoCarSize.m_wheelbase;
 constexpr float kBodyCentreHeight = 0.45f;
+constexpr Vector4 kBodyHalfExtents{0.5f * kDemoCarSize.m_width, kBodyCentreHeight, 0.5f * kDemoCarSize.m_length, 0.0f};
 /// The drawn wheel's centre: the mount moved out by the wheel's width.
 constexpr float kWheelCentreX = kTrackHalf + kWheelWidth;
 
@@ -50,7 +53,7 @@ constexpr uint32_t kBreakableBit = 0x1;
 constexpr uint32_t kDetachableBit = 0x2;
 constexpr uint8_t kHardHitFlagByte = 0x08;
 constexpr int32_t kGlassVariantCount = 3;
-constexpr float kFrontFace = 2.2f;
+constexpr float kFrontFace = 0.5f * kDemoCarSize.m_length;
 constexpr float kLampDepth = 0.03f;
 
 /// Row order is the node order, in pre-order: each parent before its children and a subtree's rows
@@ -110,11 +113,89 @@ static_assert(kPieces[kLeftDoorRow].m_id == 31 && kPieces[kRightDoorRow].m_id ==
               kPieces[kFrontBumperRow].m_id == 2 && kPieces[kRearBumperRow].m_id == 15 &&
               kPieces[kLeftHeadlampRow].m_id == 50 && kPieces[kRightHeadlampRow].m_id == 51 &&
               kPieces[kLeftWindowRow].m_glass && kPieces[kRightWindowRow].m_glass);
+constexpr int32_t kRearShellRow = 4;
+constexpr int32_t kRoofRow = 22;
+constexpr int32_t kFirstWheelRow = 25;
+constexpr int32_t kFirstBlurRow = 29;
+static_assert(kPieces[kRearShellRow].m_id == 39 && kPieces[kRoofRow].m_id == 60 &&
+              kPieces[kFirstWheelRow].m_kind == 2 && kPieces[kFirstBlurRow].m_id == 20 &&
+              kFirstBlurRow + 2 == int32_t(std::size(kPieces)));
+
+/// The demo car's pieces at a car's size.
+using CarPieces = std::array<VehiclePiece, std::size(kPieces)>;
+
+/// What takes a point of the demo car's layout to a size's: across, up and along.
+Vector4 ScaleOf(const CarSize& size)
+{
+    return {size.m_width / kDemoCarSize.m_width, size.m_height / kDemoCarSize.m_height,
+            size.m_length / kDemoCarSize.m_length, 1.0f};
+}
+
+Vector4 Scaled(const Vector4& scale, float x, float y, float z)
+{
+    return {x * scale.x, y * scale.y, z * scale.z, 1.0f};
+}
+
+/// The pieces stretched to the size: each box's centre and half extents across, up and along.
+/// The wheels and their blur discs sit on the size's axles and track at its wheel radius; the
+/// roof keeps its thickness with its top at the size's height, running back its length; the rear
+/// shell reaches up to the rear deck with the boot lid on it.
+CarPieces SizedPieces(const CarSize& size)
+{
+    const Vector4 scale = ScaleOf(size);
+    CarPieces pieces;
+    for (size_t row = 0; row < pieces.size(); ++row)
+    {
+        VehiclePiece piece = kPieces[row];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float factor = axis == 0 ? scale.x : (axis == 1 ? scale.y : scale.z);
+            piece.m_centre[axis] *= factor;
+            piece.m_half[axis] *= factor;
+        }
+        pieces[row] = piece;
+    }
+    const float wheelX = 0.5f * size.m_track + kWheelWidth;
+    const float axleZ = 0.5f * size.m_wheelbase;
+    for (int32_t wheel = 0; wheel < 4; ++wheel)
+    {
+        VehiclePiece& piece = pieces[size_t(kFirstWheelRow + wheel)];
+        piece.m_centre[0] = (wheel % 2 == 0 ? -1.0f : 1.0f) * wheelX;
+        piece.m_centre[2] = (wheel < 2 ? 1.0f : -1.0f) * axleZ;
+        piece.m_half[0] = kPieces[kFirstWheelRow].m_half[0];
+        piece.m_half[1] = piece.m_half[2] = size.m_wheelRadius;
+    }
+    for (int32_t disc = 0; disc < 2; ++disc)
+    {
+        const VehiclePiece& rearWheel = pieces[size_t(kFirstWheelRow + 2 + disc)];
+        VehiclePiece& piece = pieces[size_t(kFirstBlurRow + disc)];
+        std::copy(std::begin(rearWheel.m_centre), std::end(rearWheel.m_centre), piece.m_centre);
+        piece.m_half[0] = kPieces[kFirstBlurRow].m_half[0];
+        piece.m_half[1] = piece.m_half[2] = size.m_wheelRadius + 0.02f;
+    }
+    // Each is moved from its stretched place by what the size changes, so that the demo car's size
+    // gives its table exactly.
+    VehiclePiece& roof = pieces[kRoofRow];
+    const float roofHalf = 0.5f * size.m_roofLength;
+    roof.m_half[1] = kPieces[kRoofRow].m_half[1];
+    roof.m_centre[1] = size.m_height - roof.m_half[1];
+    roof.m_centre[2] += roof.m_half[2] - roofHalf;
+    roof.m_half[2] = roofHalf;
+    VehiclePiece& rearShell = pieces[kRearShellRow];
+    const float deckRise = size.m_rearDeckHeight - (rearShell.m_centre[1] + rearShell.m_half[1]);
+    rearShell.m_centre[1] += 0.5f * deckRise;
+    rearShell.m_half[1] += 0.5f * deckRise;
+    VehiclePiece& boot = pieces[kBootRow];
+    boot.m_half[1] = kPieces[kBootRow].m_half[1];
+    boot.m_centre[1] = kPieces[kBootRow].m_centre[1] + (size.m_rearDeckHeight - kDemoCarSize.m_rearDeckHeight);
+    return pieces;
+}
 
 /// One pane on the outer face of a piece: the face whose outward normal is given, a lamp cover
 /// (kind 0) or a window. Fully deformed, the pane lies 0.1 m further in.
-VehicleGlassPane GlassPaneOn(const VehiclePiece& piece, const Vector4& outward, uint8_t kind)
+VehicleGlassPane GlassPaneOn(const CarPieces& pieces, int32_t row, const Vector4& outward, uint8_t kind)
 {
+    const VehiclePiece& piece = pieces[size_t(row)];
     GlassPaneGeometry pane;
     pane.m_position = {piece.m_centre[0] + outward.x * piece.m_half[0], piece.m_centre[1] + outward.y * piece.m_half[1],
                        piece.m_centre[2] + outward.z * piece.m_half[2], 1.0f};
@@ -122,22 +203,22 @@ VehicleGlassPane GlassPaneOn(const VehiclePiece& piece, const Vector4& outward, 
     pane.m_normal = outward;
     pane.m_deformedNormal = outward;
     pane.m_kind = kind;
-    pane.m_sideRatio = SideRatioOfPoint(pane.m_position, 2.0f * kPieces[kBodyRow].m_half[0]);
+    pane.m_sideRatio = SideRatioOfPoint(pane.m_position, 2.0f * pieces[kBodyRow].m_half[0]);
     return EncodeGlassPane(pane);
 }
 
 /// The glass table's panes in part order: the two headlamp covers (the body's), the door windows
 /// (one on each door) and the windscreen.
-std::vector<VehicleGlassPane> CarGlassPanes()
+std::vector<VehicleGlassPane> CarGlassPanes(const CarPieces& pieces)
 {
     constexpr Vector4 kForward{0.0f, 0.0f, 1.0f, 0.0f};
-    return {GlassPaneOn(kPieces[kLeftHeadlampRow], kForward, 0), GlassPaneOn(kPieces[kRightHeadlampRow], kForward, 0),
-            GlassPaneOn(kPieces[kLeftWindowRow], Vector4{-1.0f, 0.0f, 0.0f, 0.0f}, 1),
-            GlassPaneOn(kPieces[kRightWindowRow], Vector4{1.0f, 0.0f, 0.0f, 0.0f}, 1),
-            GlassPaneOn(kPieces[kWindscreenRow], kForward, 1)};
+    return {GlassPaneOn(pieces, kLeftHeadlampRow, kForward, 0), GlassPaneOn(pieces, kRightHeadlampRow, kForward, 0),
+            GlassPaneOn(pieces, kLeftWindowRow, Vector4{-1.0f, 0.0f, 0.0f, 0.0f}, 1),
+            GlassPaneOn(pieces, kRightWindowRow, Vector4{1.0f, 0.0f, 0.0f, 0.0f}, 1),
+            GlassPaneOn(pieces, kWindscreenRow, kForward, 1)};
 }
 
-/// Camera anchors: id and place (behind and above, at the bonnet, at the rear, ...).
+/// Camera anchors at the demo car's size: id and place (behind and above, at the bonnet, at the rear, ...).
 const VehicleModelAnchor kAnchors[] = {
     {16, {0.0f, 0.8f, -2.4f, 1.0f}},  // the rear
     {17, {0.0f, 2.2f, -6.0f, 1.0f}},  // behind and above: the chase camera
@@ -145,6 +226,18 @@ const VehicleModelAnchor kAnchors[] = {
     {23, {0.0f, 1.1f, 1.25f, 1.0f}},  // the bonnet
     {24, {0.0f, 1.0f, 2.6f, 1.0f}},   // ahead of the front
 };
+
+/// The camera anchors stretched to a car's size.
+std::array<VehicleModelAnchor, std::size(kAnchors)> SizedAnchors(const Vector4& scale)
+{
+    std::array<VehicleModelAnchor, std::size(kAnchors)> anchors;
+    for (size_t i = 0; i < anchors.size(); ++i)
+    {
+        const Vector4& at = kAnchors[i].m_position;
+        anchors[i] = {kAnchors[i].m_id, Scaled(scale, at.x, at.y, at.z)};
+    }
+    return anchors;
+}
 
 /// The seat point nodes and the wheel seat's place: a seated character's pelvis (0.95 above its
 /// feet) sits 0.25 above the chassis underside, its head under the roof.
@@ -198,6 +291,11 @@ ModelBlockSpec VehicleBoxesRenderSpec(uint16_t id, std::vector<DemoModelData::Co
 
 VehicleModelSpec CarModel(uint16_t id)
 {
+    const CarSize& size = CarSizeOf(id);
+    const Vector4 scale = ScaleOf(size);
+    const CarPieces pieces = SizedPieces(size);
+    const float trackHalf = 0.5f * size.m_track;
+    const float axleHalf = 0.5f * size.m_wheelbase;
     VehicleModelSpec spec;
     spec.m_modelId = id;
     // A demo car burns when badly hit at full damage and explodes when the fire runs out; its
@@ -205,11 +303,13 @@ VehicleModelSpec CarModel(uint16_t id)
     spec.m_modelFlags = EVehicleModelFlag_Burns | EVehicleModelFlag_ExplosionAllowed;
     // Shape sets: 0 the chassis box, 1 the wheel.
     Matrix44 chassis = Matrix44::Identity();
-    chassis.m_rows[3] = {0.0f, kBodyCentreHeight, 0.0f, 1.0f};
+    chassis.m_rows[3] = {0.0f, kBodyCentreHeight * scale.y, 0.0f, 1.0f};
     PhysicsBlobShapeSet body;
-    body.m_shapes.push_back(PhysicsBlobShape::Box(kBodyHalfExtents, chassis, 1));
+    body.m_shapes.push_back(PhysicsBlobShape::Box(
+        Vector4{kBodyHalfExtents.x * scale.x, kBodyHalfExtents.y * scale.y, kBodyHalfExtents.z * scale.z, 0.0f},
+        chassis, 1));
     PhysicsBlobShapeSet wheel;
-    wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(kWheelRadius, kWheelWidth, Matrix44::Identity(), 1));
+    wheel.m_shapes.push_back(PhysicsBlobShape::Cylinder(size.m_wheelRadius, kWheelWidth, Matrix44::Identity(), 1));
     spec.m_shapeSets = {body, wheel};
     // The pieces' own boxes about their part origins: doors, lids, bumpers and mirrors.
     const auto addBox = [&spec](const VehiclePiece& piece) {
@@ -220,34 +320,34 @@ VehicleModelSpec CarModel(uint16_t id)
     // Parts: 0 the body, 1 and 2 the doors, 3 the bonnet, 4 the boot, 5 the windscreen, 6 and 7 the
     // front and rear bumpers, 8 and 9 the mirrors on the doors.
     spec.m_parts.push_back(VehicleModelPartSpec{Matrix44::Identity(), 1200.0f, {400.0f, 1500.0f, 1300.0f, 0.0f}});
-    spec.m_parts.push_back(PiecePart(kPieces[kLeftDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
-    spec.m_parts.push_back(PiecePart(kPieces[kRightDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
-    spec.m_parts.push_back(PiecePart(kPieces[kBonnetRow], 14.0f, {1.0f, 1.8f, 0.9f, 0.0f}));
-    spec.m_parts.push_back(PiecePart(kPieces[kBootRow], 12.0f, {0.9f, 1.6f, 0.8f, 0.0f}));
-    spec.m_parts.push_back(PiecePart(kPieces[kWindscreenRow], 8.0f, {0.4f, 0.5f, 0.2f, 0.0f}));
-    spec.m_parts.push_back(PiecePart(kPieces[kFrontBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
-    spec.m_parts.push_back(PiecePart(kPieces[kRearBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
-    spec.m_parts.push_back(PiecePart(kPieces[kLeftMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
-    spec.m_parts.push_back(PiecePart(kPieces[kRightMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(pieces[kLeftDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(pieces[kRightDoorRow], 22.0f, {2.0f, 2.4f, 0.6f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(pieces[kBonnetRow], 14.0f, {1.0f, 1.8f, 0.9f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(pieces[kBootRow], 12.0f, {0.9f, 1.6f, 0.8f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(pieces[kWindscreenRow], 8.0f, {0.4f, 0.5f, 0.2f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(pieces[kFrontBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(pieces[kRearBumperRow], 9.0f, {0.05f, 2.4f, 2.4f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(pieces[kLeftMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
+    spec.m_parts.push_back(PiecePart(pieces[kRightMirrorRow], 1.5f, {0.01f, 0.01f, 0.01f, 0.0f}));
 
     // Pivots: the four wheel mounts, then the door, bonnet and boot hinges.
-    const float wheelX[] = {-kTrackHalf, kTrackHalf, -kTrackHalf, kTrackHalf};
-    const float wheelZ[] = {kAxleHalf, kAxleHalf, -kAxleHalf, -kAxleHalf};
+    const float wheelX[] = {-trackHalf, trackHalf, -trackHalf, trackHalf};
+    const float wheelZ[] = {axleHalf, axleHalf, -axleHalf, -axleHalf};
     for (int i = 0; i < 4; ++i)
     {
         spec.m_attachPositions.push_back({wheelX[i], 0.0f, wheelZ[i], 1.0f});
         spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
     }
-    spec.m_attachPositions.push_back({-0.92f, 0.55f, 0.75f, 1.0f});
+    spec.m_attachPositions.push_back(Scaled(scale, -0.92f, 0.55f, 0.75f));
     spec.m_attachAxes.push_back({0.0f, 1.0f, 0.0f, 0.0f});
-    spec.m_attachPositions.push_back({0.92f, 0.55f, 0.75f, 1.0f});
+    spec.m_attachPositions.push_back(Scaled(scale, 0.92f, 0.55f, 0.75f));
     spec.m_attachAxes.push_back({0.0f, 1.0f, 0.0f, 0.0f});
-    spec.m_attachPositions.push_back({0.0f, 0.7f, 1.32f, 1.0f});
+    spec.m_attachPositions.push_back(Scaled(scale, 0.0f, 0.7f, 1.32f));
     spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
-    spec.m_attachPositions.push_back({0.0f, 0.8f, -1.32f, 1.0f});
+    spec.m_attachPositions.push_back(Vector4{0.0f, size.m_rearDeckHeight + 0.05f, -1.32f * scale.z, 1.0f});
     spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
 
-    AppendPieceNodes(spec, kPieces, [&](size_t row, VehicleModelNodeSpec& node) {
+    AppendPieceNodes(spec, pieces, [&](size_t row, VehicleModelNodeSpec& node) {
         switch (int32_t(row))
         {
         // The hinged parts: their pivot and their pose (node data 0-3).
@@ -270,11 +370,11 @@ VehicleModelSpec CarModel(uint16_t id)
         }
         // Every part has its box; a shot finds the windscreen's pane through its box too.
         if (node.m_part > 0)
-            node.m_shapeSet = addBox(kPieces[row]);
-        if (kPieces[row].m_glass)
+            node.m_shapeSet = addBox(pieces[row]);
+        if (pieces[row].m_glass)
             node.m_flagBits = kBreakableBit;
     });
-    AppendAnchorNodes(spec, kAnchors, kBodyRow);
+    AppendAnchorNodes(spec, SizedAnchors(scale), kBodyRow);
     // The seat points, where a seated character stands in the car's frame (its feet, with its
     // pelvis at the seat): the wheel's seat on +x, the front passenger's on -x.
     AddLocatorNode(spec, kWheelSeatPointId, kBodyRow, kWheelSeatPoint);
@@ -289,7 +389,7 @@ VehicleModelSpec CarModel(uint16_t id)
         node.m_id = uint16_t(VehicleDefinition::kFirstExhaustId + i);
         node.m_parent = kBodyRow;
         node.m_transform = int32_t(spec.m_transforms.size());
-        spec.m_transforms.push_back({i == 0 ? -0.45f : 0.45f, 0.3f, -2.35f, 1.0f});
+        spec.m_transforms.push_back(Scaled(scale, i == 0 ? -0.45f : 0.45f, 0.3f, -2.35f));
         spec.m_transformRests.resize(spec.m_transforms.size(), Vector4{0.0f, 0.0f, 0.0f, 0.0f});
         spec.m_transformRests.back() = {0.0f, 0.0f, 1.0f, 0.0f};
         spec.m_nodes.push_back(node);
@@ -297,28 +397,29 @@ VehicleModelSpec CarModel(uint16_t id)
 
     // The parked car can be towed by its front.
     if (id == kParkedCar)
-        AddLocatorNode(spec, kHitchLocatorId, kBodyRow, {0.0f, 0.4f, kFrontFace + 0.25f, 1.0f});
+        AddLocatorNode(spec, kHitchLocatorId, kBodyRow, Scaled(scale, 0.0f, 0.4f, kFrontFace + 0.25f));
 
     spec.m_nodeDataCount = 4;
     // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's; the
     // bumpers and mirrors have none.
     spec.m_firstPanes = {0, 2, 3, 4, 4, 4, 5, 5, 5, 5};
-    spec.m_paneRecords = CarGlassPanes();
+    spec.m_paneRecords = CarGlassPanes(pieces);
     return spec;
 }
 
 ModelBlockSpec CarRenderModel(uint16_t id)
 {
-    std::vector<DemoModelData::ColouredBox> boxes = PieceBoxes(kPieces, PaintOf(id));
-    for (size_t row = 0; row < std::size(kPieces); ++row)
-        if (kPieces[row].m_glass)
+    const CarPieces pieces = SizedPieces(CarSizeOf(id));
+    std::vector<DemoModelData::ColouredBox> boxes = PieceBoxes(pieces, PaintOf(id));
+    for (size_t row = 0; row < std::size(pieces); ++row)
+        if (pieces[row].m_glass)
             boxes[row].m_argb = kGlassVariants[0];
     ModelBlockSpec spec = VehicleBoxesRenderSpec(id, std::move(boxes));
     // Each glass piece draws from a list of three materials, one per glass level.
     constexpr uint32_t kTextureSide = 8;
-    for (size_t row = 0; row < std::size(kPieces); ++row)
+    for (size_t row = 0; row < std::size(pieces); ++row)
     {
-        if (!kPieces[row].m_glass)
+        if (!pieces[row].m_glass)
             continue;
         const auto first = uint32_t(spec.m_materials.size());
         for (int32_t level = 0; level < kGlassVariantCount; ++level)

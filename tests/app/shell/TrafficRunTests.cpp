@@ -15,6 +15,8 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoCarSizes.h"
+#include "vehicles/VehicleDefinition.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -47,6 +50,13 @@ struct TrafficRunSeen
     uint32_t m_laneChanges = 0;
     uint32_t m_turnsBegunOnRed = 0;
     uint32_t m_waitingAtRed = 0;
+    /// The smallest gap between the bumpers of two cars following one another on a lane.
+    float m_closestBumpers = 1.0e9f;
+    /// Cars whose spacing box (length, width, height, radius) is not their model's collision box,
+    /// saloons and vans whose box is not their size of the builder's table, and the models seen.
+    uint32_t m_boxMismatches = 0;
+    uint32_t m_sizeMismatches = 0;
+    std::set<uint32_t> m_models;
     uint32_t m_queued = 0;
     float m_closestFollowing = 1.0e9f;
     int32_t m_redSteps = 0;
@@ -137,6 +147,7 @@ private:
         const float dz = position.z - player.z;
         if (dx * dx + dz * dz < 200.0f * 200.0f)
             ++s_trafficRun.m_agentsNearPlayer;
+        WatchBox(agent);
         auto [first, added] = s_firstPlace.emplace(&agent, position);
         if (added)
             ++s_trafficRun.m_movingAgentsSeen;
@@ -238,12 +249,37 @@ private:
                 const float apart =
                     first.GetAgent()->GetPosition().Subtract(second.GetAgent()->GetPosition()).Length3();
                 s_trafficRun.m_closestFollowing = std::min(s_trafficRun.m_closestFollowing, apart);
+                s_trafficRun.m_closestBumpers =
+                    std::min(s_trafficRun.m_closestBumpers,
+                             apart - 0.5f * (first.GetAgent()->GetLength() + second.GetAgent()->GetLength()));
                 // Queued: both stand, one close behind the other.
                 if (apart < 12.0f && first.GetAgent()->GetSpeed() < 0.5f && second.GetAgent()->GetSpeed() < 0.5f)
                     ++s_trafficRun.m_queued;
             }
         }
         static_cast<void>(traffic);
+    }
+
+    /// The car spaces itself by its model's collision box: the saloon's and the van's own sizes.
+    static void WatchBox(const TrafficAgent& agent)
+    {
+        const VehicleDefinition* const definition = agent.GetDefinition();
+        if (definition == nullptr)
+        {
+            ++s_trafficRun.m_boxMismatches;
+            return;
+        }
+        const auto model = uint16_t(definition->GetModelId());
+        s_trafficRun.m_models.insert(model);
+        const Vector4& box = definition->GetBoxSize();
+        if (agent.GetLength() != box.z || agent.GetWidth() != box.x || agent.GetHeight() != box.y ||
+            agent.GetRadius() != definition->GetBoundingRadius())
+            ++s_trafficRun.m_boxMismatches;
+        if (model != DemoVehicleData::kDemoSaloon && model != DemoVehicleData::kDemoVan)
+            return;
+        const DemoVehicleData::CarSize& size = DemoVehicleData::CarSizeOf(model);
+        if (std::fabs(box.z - size.m_length) > 1.0e-4f || std::fabs(box.x - size.m_width) > 1.0e-4f)
+            ++s_trafficRun.m_sizeMismatches;
     }
 
     int32_t m_lastTick = -1;
@@ -273,6 +309,11 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     EXPECT_LT(s_trafficRun.m_largestSpeed, 20.0f);
     EXPECT_GT(s_trafficRun.m_largestTravel, 50.0f) << "the cars drive";
     EXPECT_GT(s_trafficRun.m_laneChanges, 0u);
+    EXPECT_GT(s_trafficRun.m_closestBumpers, 0.0f) << "cars keep their own lengths apart";
+    EXPECT_EQ(s_trafficRun.m_boxMismatches, 0u) << "every car spaces itself by its model's collision box";
+    EXPECT_EQ(s_trafficRun.m_sizeMismatches, 0u) << "the saloons and the vans by their own sizes";
+    EXPECT_EQ(s_trafficRun.m_models.count(DemoVehicleData::kDemoSaloon), 1u);
+    EXPECT_EQ(s_trafficRun.m_models.count(DemoVehicleData::kDemoVan), 1u);
     EXPECT_EQ(s_trafficRun.m_turnsBegunOnRed, 0u);
     EXPECT_GT(s_trafficRun.m_waitingAtRed, 0u) << "a car stood waiting at the red light";
     EXPECT_GT(s_trafficRun.m_queued, 0u) << "cars queued behind each other";
