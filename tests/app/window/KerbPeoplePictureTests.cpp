@@ -15,6 +15,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/GamePicture.h"
 #include "tests/support/app/PictureRunSession.h"
 #include "tools/content/DemoData.h"
 #include "tools/content/DemoRing.h"
@@ -34,7 +35,11 @@ constexpr double kKerbSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kKerbFrames = "90";
 /// The chest, below the wall's top edge: this far above the kerb's top the people stand on.
 constexpr float kChestHeight = 1.05f;
-constexpr float kKerbTop = 0.15f;
+/// The kerb's top, where the people stand: the ground's kerb and pavement lie at 0, the road 0.15
+/// below them.
+constexpr float kKerbTop = 0.0f;
+/// A character's blob shadow lies this far above its feet.
+constexpr float kShadowRaise = 0.1f;
 
 Vector4 KerbPlace(size_t n)
 {
@@ -62,44 +67,7 @@ Camera* CreateKerbPeopleCamera()
     return new KerbPeopleCamera();
 }
 
-struct KerbPicture
-{
-    std::vector<uint8_t> m_pixels;
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
-
-    const uint8_t* At(int32_t column, int32_t row) const
-    {
-        return &m_pixels[(size_t(row) * m_width + size_t(column)) * 4u];
-    }
-    std::string Describe(int32_t column, int32_t row) const
-    {
-        const uint8_t* const rgba = At(column, row);
-        return "(" + std::to_string(column) + ", " + std::to_string(row) + ") is " + std::to_string(rgba[0]) + ", " +
-               std::to_string(rgba[1]) + ", " + std::to_string(rgba[2]);
-    }
-    int32_t Brightness(int32_t column, int32_t row) const
-    {
-        const uint8_t* const rgba = At(column, row);
-        return int32_t(rgba[0]) + int32_t(rgba[1]) + int32_t(rgba[2]);
-    }
-    bool ToPixel(const Vector4& point, int32_t& column, int32_t& row) const
-    {
-        const float fieldOfView = Camera::kDefaultFieldOfView;
-        const Matrix44 worldToScreen =
-            Matrix44::Multiply(ViewProjection::RigidInverse(KerbPeopleCamera::Frame()),
-                               ViewProjection::ViewProjectionMatrix(fieldOfView, float(m_width) / float(m_height),
-                                                                    ViewProjection::NearPlane(fieldOfView)));
-        const Vector4 clip = worldToScreen.TransformPoint(point);
-        if (clip.w <= 0.0f)
-            return false;
-        column = int32_t(std::floor((clip.x / clip.w + 1.0f) * 0.5f * float(m_width)));
-        row = int32_t(std::floor((1.0f - clip.y / clip.w) * 0.5f * float(m_height)));
-        return column >= 0 && row >= 0 && column < int32_t(m_width) && row < int32_t(m_height);
-    }
-};
-
-void RunKerbDemo(KerbPicture& picture)
+void RunKerbDemo(GamePicture& picture)
 {
     std::string error;
     const std::filesystem::path folderOfProgram = std::filesystem::canonical("/proc/self/exe").parent_path();
@@ -125,12 +93,14 @@ void RunKerbDemo(KerbPicture& picture)
     bool hasAlpha = true;
     picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);
     ASSERT_FALSE(picture.m_pixels.empty()) << "no picture at " << path;
+    picture.FindView();
+    ASSERT_GT(picture.m_viewHeight, 0u);
 }
 } // namespace
 
 TEST(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
 {
-    KerbPicture picture;
+    GamePicture picture;
     RunKerbDemo(picture);
     ASSERT_FALSE(picture.m_pixels.empty());
     // The wall behind them, a metre and a half east of the first person (the exhaust's smoke of the
@@ -141,7 +111,7 @@ TEST(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
         wall.y += height;
         int32_t x = 0;
         int32_t y = 0;
-        return picture.ToPixel(wall, x, y) ? picture.Brightness(x, y) : -1000;
+        return picture.ToPixel(KerbPeopleCamera::Frame(), wall, x, y) ? picture.Brightness(x, y) : -1000;
     };
     int32_t column = 0;
     int32_t row = 0;
@@ -154,7 +124,7 @@ TEST(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
             // Low down, one leg (they face the road: their left leg is west of their middle).
             if (height < kChestHeight)
                 body.x -= 0.1f;
-            ASSERT_TRUE(picture.ToPixel(body, column, row)) << "person " << n;
+            ASSERT_TRUE(picture.ToPixel(KerbPeopleCamera::Frame(), body, column, row)) << "person " << n;
             const int32_t wall = wallBrightness(height);
             EXPECT_GT(std::abs(picture.Brightness(column, row) - wall), 40)
                 << "person " << n << " at " << height << ": " << picture.Describe(column, row) << " against the wall's "
@@ -162,15 +132,16 @@ TEST(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
         }
         // The blob shadow at the feet, a little in front of them.
         Vector4 feet = KerbPlace(n);
+        feet.y += kShadowRaise;
         feet.z -= 0.2f;
-        ASSERT_TRUE(picture.ToPixel(feet, column, row));
+        ASSERT_TRUE(picture.ToPixel(KerbPeopleCamera::Frame(), feet, column, row));
         EXPECT_LT(picture.Brightness(column, row), 60)
             << "shadow of person " << n << ": " << picture.Describe(column, row);
     }
     // Between the two, at chest height, the wall.
     Vector4 between = KerbPlace(0).Lerp(KerbPlace(1), 0.5f);
     between.y += kChestHeight;
-    ASSERT_TRUE(picture.ToPixel(between, column, row));
+    ASSERT_TRUE(picture.ToPixel(KerbPeopleCamera::Frame(), between, column, row));
     EXPECT_LT(std::abs(picture.Brightness(column, row) - wallBrightness(kChestHeight)), 12)
         << picture.Describe(column, row);
 }
