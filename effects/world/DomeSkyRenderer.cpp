@@ -6,6 +6,7 @@
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
+#include "render/core/RenderHandleTables.h"
 #include "render/core/RenderView.h"
 #include "render/device/OcclusionQueries.h"
 #include "render/resources/RenderContainerBuffer.h"
@@ -33,6 +34,13 @@ constexpr float kFlareDistance = kBodyDistance + 100.0f;
 constexpr float kFlareOffsets[4][2] = {{0.4f, 0.4f}, {0.4f, -0.4f}, {-0.4f, -0.4f}, {-0.4f, 0.4f}};
 constexpr float kFlareSize = 40.0f;
 constexpr int32_t kCloudVertices = DomeSkyRenderer::kClouds * 4;
+/// The sky is drawn first, behind everything the view holds: its buffers take the default white
+/// material in bin 3, the first bin of the opaque range that blends (for the halo, the clouds and
+/// the flare), writes no depth and takes no fog, and that the reduced-light pass does not draw
+/// again. A buffer without a material would draw in the overlay bins, over the world's translucent
+/// work.
+constexpr uint32_t kSkyBin = 3;
+constexpr uint32_t kSkyMaterial = RenderHandle::kDefaultListKey + kSkyBin;
 
 Matrix44 RotationX(float angle)
 {
@@ -113,7 +121,7 @@ Matrix44 FacingPlacement(const Vector4& point, const Vector4& towards, float siz
 DynamicVertexBuffer* MakeBuffer(uint32_t topology, uint32_t vertices)
 {
     DynamicBufferTable* const table = GetDynamicBufferTable();
-    return table != nullptr ? table->Create(topology, 1, vertices, 0) : nullptr;
+    return table != nullptr ? table->Create(topology, 1, vertices, kSkyMaterial) : nullptr;
 }
 
 float InterpolationFraction()

@@ -392,23 +392,25 @@ Vector4 SkyBandColour(const DemoPicture& picture, uint32_t fromTop, uint32_t row
     return count > 0.0f ? sum.Scale3(1.0f / count) : sum;
 }
 
-/// The mean brightness of the road's centre line 60 to 100 m ahead of the least camera, beyond the
-/// reach of the player's headlamps.
+/// The brightness of the bare road: the median over its centre line 60 to 100 m ahead of the least
+/// camera, beyond the reach of the player's headlamps. The traffic's cars drive there (where, the
+/// traffic's seed decides) and a shadow may fall across it: the median keeps to the road between
+/// them.
 float RoadLuminance(const DemoPicture& picture)
 {
     const float* start = DemoRing::kStartPosition;
-    float sum = 0.0f;
-    int32_t count = 0;
-    for (float ahead = 60.0f; ahead <= 100.0f; ahead += 10.0f)
+    std::vector<int32_t> samples;
+    for (float ahead = 60.0f; ahead <= 100.0f; ahead += 2.5f)
     {
         int32_t column = 0;
         int32_t row = 0;
-        if (!ProjectToPixel({start[0] - ahead, -0.15f, start[2], 1.0f}, picture.m_width, picture.m_height, column, row))
-            continue;
-        sum += float(BrightnessAt(picture, column, row));
-        ++count;
+        if (ProjectToPixel({start[0] - ahead, -0.15f, start[2], 1.0f}, picture.m_width, picture.m_height, column, row))
+            samples.push_back(BrightnessAt(picture, column, row));
     }
-    return count > 0 ? sum / float(count) : 0.0f;
+    if (samples.empty())
+        return 0.0f;
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return float(samples[samples.size() / 2]);
 }
 } // namespace
 
@@ -459,10 +461,12 @@ TEST(DemoThroughGl, TheSameViewAtNoonAndAtMidnightShowsTheDaySkyAndLightAgainstT
     }
     EXPECT_GT(day.z, day.x + 20.0f) << "a blue day sky";
     EXPECT_GT(day.x + day.y + day.z, 3.0f * (night.x + night.y + night.z)) << "the night sky is dark";
-    // The road in the same place is lit far more at noon.
+    // The road in the same place is lit far more at noon. The moods' light on a level road (ambient
+    // plus directional light by the light's height) is about (0.84, 0.84, 0.84) at noon and (0.49,
+    // 0.53, 0.8) under the night's moon: the bare road shows some 1.4 times as bright at noon.
     const float noonRoad = RoadLuminance(noon);
     const float midnightRoad = RoadLuminance(midnight);
-    EXPECT_GT(noonRoad, 1.5f * midnightRoad) << noonRoad << " at noon, " << midnightRoad << " at midnight";
+    EXPECT_GT(noonRoad, 1.3f * midnightRoad) << noonRoad << " at noon, " << midnightRoad << " at midnight";
 }
 
 namespace

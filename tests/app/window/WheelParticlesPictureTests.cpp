@@ -4,6 +4,7 @@
 // once emission stopped long enough ago for every particle to have expired.
 #include "core/app/CountdownTimer.h"
 #include "effects/manager/StandInVisualEffects.h"
+#include "effects/world/MoodTimeOfDay.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/WorldServiceIds.h"
@@ -126,28 +127,53 @@ bool IsWheelPuffGrey(const uint8_t* rgba)
     return std::abs(r - g) <= 12 && b >= r - 12 && b - r <= 30 && r >= 60;
 }
 
-/// The sparks' warm orange: clearly more red than blue.
+/// A warm orange pixel: clearly more red than blue (no sky pixel is).
 bool IsWheelPuffWarm(const uint8_t* rgba)
 {
     return int32_t(rgba[0]) >= int32_t(rgba[2]) + 40 && rgba[0] >= 120;
 }
 
-/// How many pixels within `reach` pixels of where the point projects pass the test.
-int32_t CountWheelPuffPixelsAround(const GamePicture& picture, const Vector4& point, int32_t reach,
-                                   bool (*test)(const uint8_t*), int32_t& column, int32_t& row)
+/// How many pixels within `reach` pixels of where the point projects pass the test, which sees the
+/// pixel and its column and row.
+template <typename Test>
+int32_t CountWheelPuffPixelsAround(const GamePicture& picture, const Vector4& point, int32_t reach, Test test,
+                                   int32_t& column, int32_t& row)
 {
     if (!picture.ToPixel(WheelPuffCameraFrame(), point, column, row))
         return -1;
     int32_t count = 0;
     for (int32_t y = std::max(0, row - reach); y <= std::min(int32_t(picture.m_height) - 1, row + reach); ++y)
         for (int32_t x = std::max(0, column - reach); x <= std::min(int32_t(picture.m_width) - 1, column + reach); ++x)
-            count += test(picture.At(x, y)) ? 1 : 0;
+            count += test(picture.At(x, y), x, y) ? 1 : 0;
     return count;
+}
+
+/// Whether the pixel passes a test of its colour alone.
+auto ColourTest(bool (*test)(const uint8_t*))
+{
+    return [test](const uint8_t* rgba, int32_t, int32_t) { return test(rgba); };
+}
+
+/// Whether the pixel gained a warm orange over the same pixel of `background` (the same view once
+/// the sparks are gone): the sparks add light, so over the blue sky they show blue-white, yet what
+/// they add is clearly more red than blue.
+auto WarmAdditionTest(const GamePicture& background)
+{
+    return [&background](const uint8_t* rgba, int32_t x, int32_t y) {
+        const uint8_t* const under = background.At(x, y);
+        const int32_t red = int32_t(rgba[0]) - int32_t(under[0]);
+        const int32_t blue = int32_t(rgba[2]) - int32_t(under[2]);
+        return red >= 100 && red >= blue + 30;
+    };
 }
 } // namespace
 
 TEST(WheelParticlesThroughGl, TyreSmokeAndSparksShowGreyAndWarmAtTheirPointsUntilTheyExpire)
 {
+    // The run is set at the hour of the day mood, whose particle colour is white: the demo's game
+    // starts at noon, between the day and the dusk moods, and the dusk's warm particle colour would
+    // tint the grey smoke towards brown.
+    EnvironmentVariable hour(MoodTimeOfDay::kHourVariable, "9");
     GamePicture running;
     RunWheelPuffPicture("60", -1, running);
     if (HasFatalFailure())
@@ -165,16 +191,16 @@ TEST(WheelParticlesThroughGl, TyreSmokeAndSparksShowGreyAndWarmAtTheirPointsUnti
     int32_t column = 0;
     int32_t row = 0;
     const int32_t smokeRunning =
-        CountWheelPuffPixelsAround(running, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
+        CountWheelPuffPixelsAround(running, smokeLook, kSmokeReach, ColourTest(&IsWheelPuffGrey), column, row);
     const std::string smokeAt = running.Describe(column, row);
     const int32_t smokeExpired =
-        CountWheelPuffPixelsAround(expired, smokeLook, kSmokeReach, &IsWheelPuffGrey, column, row);
+        CountWheelPuffPixelsAround(expired, smokeLook, kSmokeReach, ColourTest(&IsWheelPuffGrey), column, row);
     const std::string smokeAfter = expired.Describe(column, row);
     const int32_t sparksRunning =
-        CountWheelPuffPixelsAround(running, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
+        CountWheelPuffPixelsAround(running, sparksLook, kSparksReach, WarmAdditionTest(expired), column, row);
     const std::string sparksAt = running.Describe(column, row);
     const int32_t sparksExpired =
-        CountWheelPuffPixelsAround(expired, sparksLook, kSparksReach, &IsWheelPuffWarm, column, row);
+        CountWheelPuffPixelsAround(expired, sparksLook, kSparksReach, ColourTest(&IsWheelPuffWarm), column, row);
 
     constexpr int32_t kSmokeArea = (2 * kSmokeReach + 1) * (2 * kSmokeReach + 1);
     ASSERT_GE(smokeRunning, 0) << "the smoke's point is out of the picture";
