@@ -462,11 +462,11 @@ TEST(DemoThroughGl, TheSameViewAtNoonAndAtMidnightShowsTheDaySkyAndLightAgainstT
     EXPECT_GT(day.z, day.x + 20.0f) << "a blue day sky";
     EXPECT_GT(day.x + day.y + day.z, 3.0f * (night.x + night.y + night.z)) << "the night sky is dark";
     // The road in the same place is lit far more at noon. The moods' light on a level road (ambient
-    // plus directional light by the light's height) is about (0.84, 0.84, 0.84) at noon and (0.49,
-    // 0.53, 0.8) under the night's moon: the bare road shows some 1.4 times as bright at noon.
+    // plus directional light by the light's height) is about (0.84, 0.84, 0.84) at noon and (0.32,
+    // 0.34, 0.54) under the night's moon.
     const float noonRoad = RoadLuminance(noon);
     const float midnightRoad = RoadLuminance(midnight);
-    EXPECT_GT(noonRoad, 1.3f * midnightRoad) << noonRoad << " at noon, " << midnightRoad << " at midnight";
+    EXPECT_GT(noonRoad, 1.5f * midnightRoad) << noonRoad << " at noon, " << midnightRoad << " at midnight";
 }
 
 namespace
