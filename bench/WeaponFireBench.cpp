@@ -99,29 +99,28 @@ public:
 };
 } // namespace
 
-static void BM_FivePelletShotAmong48Characters(benchmark::State& state)
+/// One trigger pull of a weapon of the type, again and again, into the crowd.
+static void FireIntoTheCrowd(benchmark::State& state, int32_t weaponType)
 {
     WeaponScene scene;
-    const Weapon shotgun(scene.m_definitions.GetDefinition(5), 0, 8, false, 0);
+    const Weapon weapon(scene.m_definitions.GetDefinition(weaponType), 0, 8, false, 0);
     for (auto _ : state)
     {
-        scene.m_fire.FireShot({0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, shotgun, nullptr, 0.0f, 0);
+        scene.m_fire.FireShot({0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, weapon, nullptr, 0.0f, 0);
         KeepResult(scene.m_manager->GetList(5).m_characters[0]->GetHealth());
     }
     WeaponBudgetShare(state);
+}
+
+static void BM_FivePelletShotAmong48Characters(benchmark::State& state)
+{
+    FireIntoTheCrowd(state, 5);
 }
 BENCHMARK(BM_FivePelletShotAmong48Characters);
 
 static void BM_Type14RoundAmong48Characters(benchmark::State& state)
 {
-    WeaponScene scene;
-    const Weapon minigun(scene.m_definitions.GetDefinition(14), 0, 100, false, 0);
-    for (auto _ : state)
-    {
-        scene.m_fire.FireShot({0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, minigun, nullptr, 0.0f, 0);
-        KeepResult(scene.m_manager->GetList(5).m_characters[0]->GetHealth());
-    }
-    WeaponBudgetShare(state);
+    FireIntoTheCrowd(state, 14);
 }
 BENCHMARK(BM_Type14RoundAmong48Characters);
 

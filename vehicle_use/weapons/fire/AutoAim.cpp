@@ -63,6 +63,30 @@ PhysicsBody* BodyOf(const VehicleBody* vehicle)
 {
     return vehicle != nullptr ? vehicle->GetPhysicsBody() : nullptr;
 }
+
+/// The gathered record with the best cone score above the start that is alive, eligible and in
+/// sight; with `ties` a later record that equals the best takes it.
+template <typename Eligible>
+TargetRef* ChooseBest(ProximityListService* list, uint32_t count, const Vector4& origin, const Vector4& direction,
+                      float best, bool ties, PhysicsBody* ignored, const Eligible& eligible)
+{
+    TargetRef* winner = nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        TargetRef* const candidate = list->Entry(i);
+        if (candidate == nullptr || !(candidate->GetHealth() > 0.0f) || !eligible(*candidate))
+            continue;
+        const Vector4 point = candidate->GetSmoothedPosition();
+        const float score = AutoAim::Score(origin, direction, point, candidate->IsPriorityTarget());
+        if (score < 0.0f || !(ties ? score >= best : score > best))
+            continue;
+        if (!AutoAim::HasLineOfSight(origin, point, ignored, candidate->GetStaticItem(), WantsAnyBody(*candidate)))
+            continue;
+        winner = candidate;
+        best = score;
+    }
+    return winner;
+}
 } // namespace
 
 float AutoAim::Score(const Vector4& origin, const Vector4& direction, const Vector4& point, bool priority)
@@ -83,23 +107,9 @@ bool AutoAim::SelectInCone(const Vector4& origin, const Vector4& direction, Targ
 {
     ProximityListService* list = nullptr;
     const uint32_t count = Gather(origin.Add3(direction.Scale3(kOnFootReach)), kOnFootReach, list);
-    TargetRef* winner = nullptr;
-    float best = 0.0f;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        TargetRef* const candidate = list->Entry(i);
-        if (candidate == nullptr || !(candidate->GetHealth() > 0.0f))
-            continue;
-        const Vector4 point = candidate->GetSmoothedPosition();
-        const float score = Score(origin, direction, point, candidate->IsPriorityTarget());
-        if (!(score > best))
-            continue;
-        if (!HasLineOfSight(origin, point, candidate->GetIgnoredBody(), candidate->GetStaticItem(),
-                            WantsAnyBody(*candidate)))
-            continue;
-        winner = candidate;
-        best = score;
-    }
+    // On foot a later record must score strictly higher.
+    TargetRef* const winner = ChooseBest(list, count, origin, direction, 0.0f, false, nullptr,
+                                         [](TargetRef&) { return true; });
     if (winner == nullptr)
         return false;
     out.Assign(winner);
@@ -137,24 +147,10 @@ bool AutoAim::SelectInWindow(const Vector4& origin, const Vector4& forward, cons
 {
     ProximityListService* list = nullptr;
     const uint32_t count = Gather(referencePoint.Add3(direction.Scale3(kSeatedReach)), kSeatedReach, list);
-    PhysicsBody* const ignored = BodyOf(aimerVehicle);
-    TargetRef* winner = nullptr;
-    float best = kLowest;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        TargetRef* const candidate = list->Entry(i);
-        if (candidate == nullptr || !(candidate->GetHealth() > 0.0f) ||
-            !IsInAimWindow(origin, forward, up, *candidate, window))
-            continue;
-        const Vector4 point = candidate->GetSmoothedPosition();
-        const float score = Score(origin, direction, point, candidate->IsPriorityTarget());
-        if (score < 0.0f || !(score >= best))
-            continue;
-        if (!HasLineOfSight(origin, point, ignored, candidate->GetStaticItem(), WantsAnyBody(*candidate)))
-            continue;
-        winner = candidate;
-        best = score;
-    }
+    // Seated, ties go to the later record.
+    TargetRef* const winner =
+        ChooseBest(list, count, origin, direction, kLowest, true, BodyOf(aimerVehicle),
+                   [&](TargetRef& candidate) { return IsInAimWindow(origin, forward, up, candidate, window); });
     if (winner == nullptr)
         return false;
     out.Assign(winner);
