@@ -19,6 +19,7 @@
 #include "vehicle_use/weapons/fire/WeaponFireSurroundings.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleEntityOwner.h"
+#include "world/InGameContactDecision.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/static/PortalVisibility.h"
@@ -95,6 +96,24 @@ void StartOneShot(uint32_t effect, const Vector4& at)
         matrix.m_rows[3] = Vector4{at.x, at.y, at.z, 1.0f};
         library->StartOneShotEffect(effect, matrix);
     }
+}
+
+/// A body a world prop or instance owns takes the hit as that object; true when the object was
+/// replaced and its body is gone.
+bool HitPropOfBody(const PhysicsBody& body, const Vector4& direction, float damage)
+{
+    auto* const props = GetService<WorldProps>(EWorldService_WorldProps);
+    if (props == nullptr || body.GetOwnerKind() == 0)
+        return false;
+    WorldObjectRef object;
+    MakeWorldObjectRef(reinterpret_cast<const void*>(body.GetOwnerKind()), object);
+    if (!WorldProps::IsPropKind(object.m_kind))
+        return false;
+    PropImpact impact;
+    impact.m_impulse = direction.Scale(kPropImpulse);
+    impact.m_strength = damage;
+    const PropImpact result = props->OnHit(PropHitTarget{object.m_kind, object.m_first, object.m_second}, impact);
+    return result.m_result == EPropHitResult_Shattered;
 }
 
 const WeaponDefinitions* Definitions()
@@ -311,10 +330,12 @@ void WeaponFireService::ResolveShot(const Vector4& origin, const Vector4& direct
         {
             PhysicsBody* const body = answer.m_body;
             const float damage = DamageOf(weaponType, answer.m_distance);
-            const float size = std::min(body->GetMass() * kBodyImpulsePerMass * damage, kMostBodyImpulse);
-            const Vector4 lever = end.Subtract(body->GetPosition());
-            body->ApplyImpulseAtPoint(direction.Scale3(size), Vector4{lever.x, lever.y, lever.z, 0.0f});
-            (void)instanceActivated;
+            if (!HitPropOfBody(*body, direction, instanceActivated ? 0.0f : damage))
+            {
+                const float size = std::min(body->GetMass() * kBodyImpulsePerMass * damage, kMostBodyImpulse);
+                const Vector4 lever = end.Subtract(body->GetPosition());
+                body->ApplyImpulseAtPoint(direction.Scale3(size), Vector4{lever.x, lever.y, lever.z, 0.0f});
+            }
             WeaponFireSurroundings::ReportPropShot(shooter);
             WeaponFireSurroundings::ReportShotFired(shooter);
             AddTracer(shooter, origin, end, severalPellets);
