@@ -42,8 +42,6 @@ constexpr int32_t kTankSettleSteps = 60;
 constexpr int32_t kTankFireSteps = 60;
 /// Steps the shell is followed at most: it flies 200 m at some 22 m/s before it ends its flight.
 constexpr int32_t kTankShellSteps = 1500;
-/// The explosion's reach.
-constexpr float kTankBlastRadius = 8.5f;
 
 struct TankRunSeen
 {
@@ -66,23 +64,39 @@ struct TankRunSeen
     /// Props within the reach of the landing point, and those of them not set loose.
     int32_t m_propsNear = 0;
     int32_t m_propsLeft = 0;
+    /// Props beyond its reach (within 40 m), and those of them set loose.
+    int32_t m_propsFar = 0;
+    int32_t m_propsFarLoose = 0;
 };
 
-/// Counts the prop instances near a point and those still in place.
+/// Counts the prop instances near a point and those still in place, and those farther than the
+/// blast's reach and those of them set loose.
 class NearPropCounter final : public StaticInstanceVisitor
 {
 public:
-    bool Visit(const VisibilitySet& set, uint32_t placement, float, float) override
+    static constexpr float kNear = 8.0f;
+    static constexpr float kFar = 9.0f;
+
+    bool Visit(const VisibilitySet& set, uint32_t placement, float distanceSquared, float) override
     {
         if (!set.IsPropIndex(placement))
             return true;
-        ++m_near;
-        if (!set.IsActivated(placement))
-            ++m_left;
+        if (distanceSquared < kNear * kNear)
+        {
+            ++m_near;
+            m_left += set.IsActivated(placement) ? 0 : 1;
+        }
+        else if (distanceSquared > kFar * kFar)
+        {
+            ++m_far;
+            m_farLoose += set.IsActivated(placement) ? 1 : 0;
+        }
         return true;
     }
     int32_t m_near = 0;
     int32_t m_left = 0;
+    int32_t m_far = 0;
+    int32_t m_farLoose = 0;
 };
 
 TankRunSeen s_tankRun;
@@ -179,11 +193,14 @@ private:
         m_propsCounted = true;
         if (const auto* const portals = GetService<PortalVisibility>(EWorldService_PortalVisibility))
         {
-            // A little inside the reach: the explosion was within a step's flight of the last sight.
+            // Half a metre either side of the reach: the explosion was within a step's flight of
+            // the last sight.
             NearPropCounter counter;
-            portals->VisitInstancesInSphere(s_tankRun.m_lastShellPosition, kTankBlastRadius - 0.5f, counter);
+            portals->VisitInstancesInSphere(s_tankRun.m_lastShellPosition, 40.0f, counter);
             s_tankRun.m_propsNear = counter.m_near;
             s_tankRun.m_propsLeft = counter.m_left;
+            s_tankRun.m_propsFar = counter.m_far;
+            s_tankRun.m_propsFarLoose = counter.m_farLoose;
         }
     }
 
@@ -345,6 +362,8 @@ TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShellThatExplodesWhere
     // The shell ends its flight over the street, where no prop stands within the blast's reach;
     // any that did would have been set loose.
     EXPECT_EQ(s_tankRun.m_propsLeft, 0) << "every prop within reach is set loose";
+    EXPECT_GT(s_tankRun.m_propsFar, 0) << "lamp posts and bins stand along the street";
+    EXPECT_EQ(s_tankRun.m_propsFarLoose, 0) << "none beyond the blast's reach is touched";
     EXPECT_GT(s_tankRun.m_lastShellPosition.x, 150.0f) << "the shell flew on down the street before it ended";
 }
 
