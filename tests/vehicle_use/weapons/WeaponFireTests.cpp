@@ -6,15 +6,18 @@
 #include "render/services/VisualEffectSeams.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/physics/queries/RayQueryTestScene.h"
+#include "tests/support/world/WaterBasin.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "vehicle_use/weapons/fire/WeaponFireService.h"
+#include "vehicle_use/weapons/fire/WeaponFireSurroundings.h"
 #include "vehicles/bodies/VehicleEntityOwner.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -58,12 +61,36 @@ public:
     std::vector<uint32_t> m_started;
 };
 
-/// Real tracers behind the effects manager.
+/// Records the puffs started, with their points.
+class RecordingPuff final : public BulletImpactEffect
+{
+public:
+    bool Start(float x, float y, float z, float, float, float) override
+    {
+        m_points.push_back(Vector4{x, y, z, 1.0f});
+        return true;
+    }
+    std::vector<Vector4> m_points;
+};
+
+/// Records the debris bursts by their piece counts.
+class RecordingDebris final : public DebrisPieces
+{
+public:
+    void Spawn(const Vector4&, const Vector4&, float, int32_t count, bool) override { m_bursts.push_back(count); }
+    std::vector<int32_t> m_bursts;
+};
+
+/// Real tracers behind the effects manager, with recorded puffs and debris.
 class TracerEffects final : public VisualEffectsManager
 {
 public:
     TracerEffects() { m_tracers.Initialise(); }
     BulletTracers* GetTracers() override { return &m_tracers; }
+    BulletImpactEffect* AcquireBulletImpactEffect() override { return &m_puff; }
+    DebrisPieces* GetDebrisPieces() override { return &m_debris; }
+    RecordingPuff m_puff;
+    RecordingDebris m_debris;
     int32_t Flying() const
     {
         int32_t count = 0;
@@ -102,14 +129,28 @@ protected:
     SystemTestBody* CarWithBody(const Vector4& position)
     {
         SystemTestBody* const car = Spawn(position);
-        m_carShape.MakeBox({1.0f, 0.8f, 2.0f, 0.0f}, 3);
-        PhysicsBody* const body = AddRayTestBody(*m_physics.Get(), m_carShape.m_set,
+        m_carShapes.push_back(std::make_unique<RayTestShapes>());
+        m_carShapes.back()->MakeBox({1.0f, 0.8f, 2.0f, 0.0f}, 3);
+        PhysicsBody* const body = AddRayTestBody(*m_physics.Get(), m_carShapes.back()->m_set,
                                                  position.Add3(Vector4{0.0f, 0.8f, 0.0f, 0.0f}));
         RefreshBroadphaseEndpoints(*m_physics.Get());
-        m_carOwner = std::make_unique<CarOwner>(car);
-        body->SetOwner(m_carOwner.get());
+        m_carOwners.push_back(std::make_unique<CarOwner>(car));
+        body->SetOwner(m_carOwners.back().get());
         car->m_activeBody = body;
         return car;
+    }
+    /// A character seated in the car on the seat type.
+    Character* Seated(VehicleBody* car, int32_t seatType, float health = 1.0f)
+    {
+        CharacterSeatSpawn spawn;
+        spawn.m_vehicle = car;
+        spawn.m_characterType = kPlayerType;
+        spawn.m_list = 5;
+        spawn.m_seatType = seatType;
+        spawn.m_seatState = 4;
+        spawn.m_seatPose = 1;
+        spawn.m_health = health;
+        return m_manager->SpawnCharacter(spawn);
     }
     PhysicsBody* AddWall(const Vector4& centre)
     {
@@ -127,9 +168,16 @@ protected:
     TracerEffects m_visuals;
     WeaponFireService m_fire;
     RayTestShapes m_wall;
-    RayTestShapes m_carShape;
-    std::unique_ptr<CarOwner> m_carOwner;
+    std::vector<std::unique_ptr<RayTestShapes>> m_carShapes;
+    std::vector<std::unique_ptr<CarOwner>> m_carOwners;
 };
+
+/// The bodies the blasts pushed, through the level's contact notification.
+std::vector<PhysicsBody*> s_pushed;
+void RecordPush(PhysicsBody* body, PhysicsBody*, ContactReport&, const Vector4&)
+{
+    s_pushed.push_back(body);
+}
 
 struct HitCase
 {
@@ -237,6 +285,87 @@ TEST_F(WeaponFireTest, AShooterAtTheWheelShootsThroughItsOwnCarWhichStopsAnyoneE
     EXPECT_FALSE(driver->IsDead());
 }
 
+TEST_F(WeaponFireTest, TheOtherOccupantsOfTheShootersCarAreNeverHit)
+{
+    SystemTestBody* const car = CarWithBody({0.0f, 0.0f, 0.0f, 1.0f});
+    Character* const driver = Seated(car, 0);
+    Character* const passenger = Seated(car, 1);
+    ASSERT_NE(passenger, nullptr);
+    ASSERT_EQ(passenger->GetCurrentVehicle(), car);
+    // The passenger sits on the line of fire between the driver's muzzle and the target.
+    Vector4 seat;
+    passenger->GetPosition(seat);
+    Character* const target = OnFoot(5, {seat.x, 0.0f, 15.0f, 1.0f});
+    const Vector4 muzzle{seat.x, seat.y + 1.0f, -4.0f, 1.0f};
+    ASSERT_NE(WeaponFireService::TestCharacterHit(muzzle, kAlongZ, *passenger).m_distance, WeaponFire::kNoHitDistance);
+    m_fire.FireShot(muzzle, kAlongZ, Loaded(2, 7), driver, 0.0f, 0);
+    EXPECT_TRUE(target->IsDead());
+    EXPECT_FLOAT_EQ(passenger->GetHealth(), 1.0f);
+    EXPECT_FLOAT_EQ(driver->GetHealth(), 1.0f);
+}
+
+TEST_F(WeaponFireTest, OfTwoOccupantsOnOneLineTheLowerSeatIsHitUnlessDead)
+{
+    for (const bool lowerDead : {false, true})
+    {
+        // A car with no body of its own: only its occupants meet the shot.
+        SystemTestBody* const car = Spawn({0.0f, 0.0f, 10.0f, 1.0f});
+        Character* const lower = Seated(car, 1);
+        Character* const upper = Seated(car, 3);
+        ASSERT_NE(lower, nullptr);
+        ASSERT_NE(upper, nullptr);
+        if (lowerDead)
+            lower->SetHealth(0.0f);
+        // A level shot along the line through both seats, from the upper seat's side: the upper
+        // occupant is the nearer.
+        Vector4 low;
+        Vector4 up;
+        lower->GetPosition(low);
+        upper->GetPosition(up);
+        Vector4 along = up.Subtract(low);
+        along.y = 0.0f;
+        along.w = 0.0f;
+        along = along.Scale(-1.0f / along.Length4());
+        Vector4 muzzle = up.Subtract(along.Scale(5.0f));
+        muzzle.y = std::max(low.y, up.y) + 0.2f;
+        muzzle.w = 1.0f;
+        const float nearDistance = WeaponFireService::TestCharacterHit(muzzle, along, *upper).m_distance;
+        ASSERT_NE(nearDistance, WeaponFire::kNoHitDistance);
+        if (!lowerDead)
+        {
+            ASSERT_GT(WeaponFireService::TestCharacterHit(muzzle, along, *lower).m_distance, nearDistance);
+        }
+
+        const float lowerBefore = lower->GetHealth();
+        m_fire.FireShot(muzzle, along, Loaded(2, 7), nullptr, 0.0f, 0);
+        EXPECT_EQ(lower->GetHealth() < lowerBefore, !lowerDead) << "lower dead: " << lowerDead;
+        EXPECT_EQ(upper->GetHealth() < 1.0f, lowerDead) << "lower dead: " << lowerDead;
+        m_manager->RemoveCharacter(lower);
+        m_manager->RemoveCharacter(upper);
+    }
+}
+
+TEST_F(WeaponFireTest, ADownwardShotIntoWaterSplashesWithNoDecal)
+{
+    const Vector4 down{0.0f, -0.6f, 0.8f, 0.0f};
+    const Vector4 muzzle{0.0f, 3.0f, 0.0f, 1.0f};
+    // Over dry ground nothing splashes.
+    m_fire.FireShot(muzzle, down, Loaded(2, 7), nullptr, 0.0f, 0);
+    EXPECT_TRUE(m_visuals.m_puff.m_points.empty());
+
+    WaterBasin basin(-2.0f);
+    const int32_t decals = WeaponFireSurroundings::GetDecalCount();
+    m_fire.FireShot(muzzle, down, Loaded(2, 7), nullptr, 0.0f, 0);
+    ASSERT_EQ(m_visuals.m_puff.m_points.size(), 1u);
+    // The splash stands on the sea's skin, where the shot crosses it.
+    const Vector4 splash = m_visuals.m_puff.m_points[0];
+    const float skin = WaterSurface::GetWaterLevel() + 0.125f;
+    EXPECT_NEAR(splash.y, skin, 1e-4f);
+    EXPECT_NEAR(splash.z, (3.0f - skin) / 0.6f * 0.8f, 1e-3f);
+    EXPECT_EQ(WeaponFireSurroundings::GetDecalCount(), decals);
+    EXPECT_EQ(m_police.m_shotsFired, 2);
+}
+
 TEST_F(WeaponFireTest, AShotgunFiresFivePelletsEachWithItsTracer)
 {
     OnFoot(5, {0.0f, 0.0f, 5.0f, 1.0f});
@@ -312,6 +441,34 @@ TEST_F(WeaponFireTest, AVehicleBodyIsPushedHarderNearTheCentreAndNotBeyondTheRad
             EXPECT_GT(impulse.y, 0.0f) << "and up";
         }
     }
+}
+
+TEST_F(WeaponFireTest, AnExplosionWrecksTheCarsWithinThreeAndAHalfAndPushesEveryDynamicOneOfTheEightNearest)
+{
+    // Nine cars around the centre, the nearest eight within 10 in the ground plane; one has no body.
+    const float distances[] = {2.0f, 3.4f, 3.6f, 5.0f, 6.0f, 7.0f, 8.0f, 9.5f, 9.8f};
+    std::vector<SystemTestBody*> cars;
+    for (size_t i = 0; i < std::size(distances); ++i)
+    {
+        const float angle = 0.7f * float(i);
+        const Vector4 at{distances[i] * std::sin(angle), 0.0f, distances[i] * std::cos(angle), 1.0f};
+        cars.push_back(i == 3 ? Spawn(at) : CarWithBody(at));
+    }
+    s_pushed.clear();
+    m_physics.Get()->SetContactCallback(&RecordPush);
+    m_fire.Explode({0.0f, 0.0f, 0.0f, 1.0f}, 2.0f, 10.0f, 0, 2, static_cast<VehicleBody*>(cars[5]));
+    m_physics.Get()->SetContactCallback(nullptr);
+
+    for (size_t i = 0; i < cars.size(); ++i)
+    {
+        const bool excluded = i == 5;
+        EXPECT_EQ(cars[i]->m_damageUpdates, distances[i] < 3.5f ? 1 : 0) << "car at " << distances[i];
+        const bool pushed = std::count(s_pushed.begin(), s_pushed.end(), cars[i]->GetPhysicsBody()) == 1;
+        EXPECT_EQ(pushed, i != 3 && !excluded && i < 8) << "car at " << distances[i];
+    }
+    EXPECT_EQ(s_pushed.size(), 6u);
+    EXPECT_EQ(std::count(m_visuals.m_debris.m_bursts.begin(), m_visuals.m_debris.m_bursts.end(), 15), 2)
+        << "a burst from each car the blast damaged";
 }
 
 TEST(ThrownLaunch, ASlowThrowIsRaisedToTheSlowestSpeedWithItsMode)
