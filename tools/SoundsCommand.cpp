@@ -2,6 +2,9 @@
 
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "sound/vehicle/SurfaceSoundTables.h"
+#include "sound/vehicle/VehicleSoundFile.h"
+#include "sound/vehicle/VehicleSoundParamBlock.h"
 #include "tools/CommandFiles.h"
 
 #include <cstdio>
@@ -11,7 +14,8 @@
 #include <vector>
 
 const char* const kSoundsUsage =
-    "  sounds FILE            print a sound bank file's banks and sounds, or the game's sound rules\n"
+    "  sounds FILE            print a sound bank file's banks and sounds, the game's sound rules or a\n"
+    "                         vehicle sound file's banks and default block\n"
     "  sounds FILE --wav BANK SOUND OUT\n"
     "                         write one sound of a bank file as a WAV file\n";
 
@@ -107,6 +111,14 @@ int PrintGameData(const std::string& name, const std::vector<uint8_t>& file)
             text += " " + std::to_string(slots[n]);
         text += "\n";
     }
+    SurfaceSoundTables tables;
+    tables.Attach(data);
+    if (tables.GetTableACount() != data.Word(SurfaceSoundTables::kTableACount) ||
+        tables.GetTableBCount() != data.Word(SurfaceSoundTables::kTableBCount))
+        return Refuse(name, "a tyre table lies past the end");
+    text += "skid table " + std::to_string(tables.GetTableACount()) + " bank " + std::to_string(tables.TableABank()) +
+            "\nrolling table " + std::to_string(tables.GetTableBCount()) + " bank " +
+            std::to_string(tables.TableBBank()) + "\n";
     if (data.Word(GameSoundData::EField_ImpactCount) != data.GetImpactRuleCount())
         return Refuse(name, "the impact rules lie past the end");
     for (uint32_t n = 0; n < data.GetImpactRuleCount(); ++n)
@@ -119,6 +131,40 @@ int PrintGameData(const std::string& name, const std::vector<uint8_t>& file)
                       int(rule.m_lowestSpeed), int(rule.m_highestSpeed));
         text += line;
     }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+void PrintLayerSet(const VehicleSoundParamBlock& block, VehicleSoundParamBlock::EOffset set, const char* name,
+                   std::string& text)
+{
+    char line[200];
+    std::snprintf(line, sizeof(line), "set %s bank %d volume %g\n", name, int(block.GetLayerBank(set)),
+                  double(block.GetLayerVolume(set)));
+    text += line;
+    for (int layer = 0; layer < VehicleSoundParamBlock::kLayerCount && block.GetLayerSound(set, layer) >= 0; ++layer)
+    {
+        const VehicleSoundCurve curve = block.GetLayerCurve(set, layer);
+        std::snprintf(line, sizeof(line), "  layer %d sound %d reference %g curve %g %g %g %g\n", layer,
+                      int(block.GetLayerSound(set, layer)), double(curve.m_reference), double(curve.m_x[0]),
+                      double(curve.m_x[1]), double(curve.m_x[2]), double(curve.m_x[3]));
+        text += line;
+    }
+}
+
+int PrintVehicleSounds(const std::string& name, const std::vector<uint8_t>& file)
+{
+    VehicleSoundFile read;
+    if (const char* why = read.Read(file.data(), uint32_t(file.size())); why != nullptr)
+        return Refuse(name, why);
+    std::string text = "VB10\nbanks";
+    for (uint32_t n = 0; n < read.m_bankCount; ++n)
+        text += " " + std::to_string(read.m_banks[n]);
+    const VehicleSoundParamBlock block(read.m_defaultBlock);
+    text += "\ndefault block model " + std::to_string(block.GetModelId()) + " tyre types " +
+            std::to_string(block.GetTyreTypeMask()) + "\n";
+    PrintLayerSet(block, VehicleSoundParamBlock::EOffset_SetA, "A", text);
+    PrintLayerSet(block, VehicleSoundParamBlock::EOffset_SetB, "B", text);
     std::fputs(text.c_str(), stdout);
     return 0;
 }
@@ -208,5 +254,7 @@ int RunSoundsCommand(int argc, char** argv)
         return PrintBankFile(name, file);
     if (Word(file, 0) == GameSoundData::kMagic)
         return PrintGameData(name, file);
-    return Refuse(name, "neither a sound bank file (BK31) nor the game's sound rules (GS33)");
+    if (Word(file, 0) == VehicleSoundFile::kMagic)
+        return PrintVehicleSounds(name, file);
+    return Refuse(name, "neither a sound bank file (BK31), the game's sound rules (GS33) nor a vehicle sound file (VB10)");
 }

@@ -134,6 +134,7 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kMissionPackageNowPath, &DemoSpoolData::BuildMissionPackage),
         LevelArchive(DemoLevelData::kMissionPackageThenPath, &DemoSpoolData::BuildMissionPackage),
         LevelArchive(DemoSoundData::kGameDataPath, &DemoSoundData::BuildGameData),
+        LevelArchive(DemoSoundData::kVehicleSoundPath, &DemoSoundData::BuildVehicleSoundFile),
         // The upgrade factors, read at start-up, and the handling file of the car that has one,
         // read when its model streams in.
         {{DemoVehicleData::kUpgradeFilePath, TreePathOf(DemoVehicleData::kUpgradeFilePath), EDemoFileForm_Text, true},
