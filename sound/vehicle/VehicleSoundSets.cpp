@@ -157,7 +157,7 @@ void VehicleSoundSets::ReleaseAll()
         set.Release();
     for (EngineSoundSlot& slot : m_slots)
         slot.Stop();
-    m_countdown = 1;
+    m_countdown = kFirstMatch;
 }
 
 const VehicleSoundSet* VehicleSoundSets::FindSet(const VehicleBody* vehicle) const

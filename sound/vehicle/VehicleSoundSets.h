@@ -52,8 +52,9 @@ private:
 
     VehicleSoundSet m_sets[kSetCount];
     EngineSoundSlot m_slots[kSlotCount];
-    /// The first update matches at once.
-    int m_countdown = 1;
+    /// The first match comes on the second update: the camera places the listener after the first.
+    static constexpr int kFirstMatch = 2;
+    int m_countdown = kFirstMatch;
 };
 
 TAMSOL_SERVICE_TYPE(EService_VehicleSoundSets, VehicleSoundSets);
