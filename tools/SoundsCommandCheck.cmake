@@ -19,7 +19,7 @@ endif()
 
 run(sounds "${rules}")
 if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^GS33\n" OR NOT run_out MATCHES "\nresident banks 1 4\npast banks 2\npresent banks 3\nskid table 4 bank 4\nrolling table 4 bank 4\n" OR
-   NOT run_out MATCHES "\nimpact 0 bank 1 sound 0 volume 100 pitch 1 ")
+   NOT run_out MATCHES "\nimpact 0 bank 4 sound 10 volume 100 pitch 1 speeds 5000-1000000000\nimpact 1 bank 1 sound 0 volume 100 pitch 1 ")
   fail("the demo sound rules: ${run_code} [${run_out}] ${run_err}")
 endif()
 

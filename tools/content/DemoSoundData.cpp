@@ -199,6 +199,63 @@ void AppendSurfaceTables(std::vector<uint8_t>& out)
     AppendTable(out, 20, 24, kSkidTable, std::size(kSkidTable), true);
     AppendTable(out, 28, 32, kRollTable, std::size(kRollTable), false);
 }
+
+/// One impact rule: the surfaces on either body, the speeds, and the sound.
+struct ImpactEntry
+{
+    uint64_t m_surfacesA;
+    uint64_t m_surfacesB;
+    int32_t m_lowest;
+    int32_t m_highest;
+    uint16_t m_bank;
+    uint8_t m_sound;
+    uint8_t m_volume;
+};
+
+/// The impacts, first match wins: a car body (surface 1) striking a building's wall (also 1) hard
+/// crashes; anything else knocks with the resident impact.
+const ImpactEntry kImpactRules[] = {
+    {Surfaces({1}), Surfaces({1}), 5000, 1'000'000'000, uint16_t(DemoSoundData::kVehicleBank),
+     uint8_t(DemoSoundData::EVehicleSound_Crash), 100},
+    {~uint64_t(0), ~uint64_t(0), 0, 1'000'000'000, uint16_t(DemoSoundData::kResidentBank),
+     uint8_t(DemoSoundData::kImpactSound), 100},
+};
+
+void AppendImpactRules(std::vector<uint8_t>& out)
+{
+    PutWord(out, GameSoundData::EField_ImpactCount, uint32_t(std::size(kImpactRules)));
+    PutWord(out, GameSoundData::EField_ImpactRules, uint32_t(out.size()));
+    for (const ImpactEntry& entry : kImpactRules)
+    {
+        const size_t at = out.size();
+        out.resize(at + GameSoundData::kImpactRuleBytes, 0);
+        PutAt<uint64_t>(out, at, entry.m_surfacesA);
+        PutAt<uint64_t>(out, at + 8, entry.m_surfacesB);
+        PutAt<float>(out, at + 16, 1.0f);
+        PutAt<int32_t>(out, at + 20, entry.m_highest);
+        PutAt<uint16_t>(out, at + 24, entry.m_bank);
+        out[at + 26] = entry.m_sound;
+        out[at + 27] = entry.m_volume;
+        PutAt<int32_t>(out, at + 28, entry.m_lowest);
+    }
+}
+
+/// One sliding rule: a car body scraping along a wall rumbles.
+void AppendSlidingRules(std::vector<uint8_t>& out)
+{
+    PutWord(out, GameSoundData::EField_SlidingCount, 1);
+    PutWord(out, GameSoundData::EField_SlidingRules, uint32_t(out.size()));
+    const size_t at = out.size();
+    out.resize(at + 32, 0);
+    PutAt<uint64_t>(out, at, Surfaces({1}));
+    PutAt<uint64_t>(out, at + 8, Surfaces({1}));
+    PutAt<float>(out, at + 16, 1.0f);
+    PutAt<float>(out, at + 20, 0.5f);
+    PutAt<float>(out, at + 24, 1000.0f);
+    PutAt<int16_t>(out, at + 28, int16_t(DemoSoundData::kVehicleBank));
+    out[at + 30] = uint8_t(DemoSoundData::EVehicleSound_Rumble);
+    out[at + 31] = 100;
+}
 } // namespace
 
 bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::string& error)
@@ -254,8 +311,8 @@ bool DemoSoundData::BuildBankFile(std::vector<uint8_t>& out, std::string& error)
 
 bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
 {
-    // The header, then the lists: resident bank 1, past era bank 2, present era bank 3, and one
-    // impact rule: any surfaces at any speed make bank 1's impact at full volume.
+    // The header, then the lists: resident banks 1 and 4, past era bank 2, present era bank 3; the
+    // tyre tables, the impact rules and the sliding rule.
     out.assign(GameSoundData::kHeaderBytes, 0);
     std::memcpy(out.data(), "GS33", 4);
     const auto bankList = [&out](GameSoundData::EField countField, GameSoundData::EField offsetField,
@@ -274,23 +331,8 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
     bankList(GameSoundData::EField_PastCount, GameSoundData::EField_PastBanks, {uint16_t(kPastEraBank)});
     bankList(GameSoundData::EField_PresentCount, GameSoundData::EField_PresentBanks, {uint16_t(kPresentEraBank)});
     AppendSurfaceTables(out);
-    PutWord(out, GameSoundData::EField_ImpactCount, 1);
-    PutWord(out, GameSoundData::EField_ImpactRules, uint32_t(out.size()));
-    std::vector<uint8_t> rule(GameSoundData::kImpactRuleBytes, 0);
-    const uint64_t anySurface = ~uint64_t(0);
-    const float pitch = 1.0f;
-    const int32_t highest = 1'000'000;
-    const uint16_t bank = kResidentBank;
-    const int32_t lowest = 0;
-    std::memcpy(rule.data(), &anySurface, 8);
-    std::memcpy(rule.data() + 8, &anySurface, 8);
-    std::memcpy(rule.data() + 16, &pitch, 4);
-    std::memcpy(rule.data() + 20, &highest, 4);
-    std::memcpy(rule.data() + 24, &bank, 2);
-    rule[26] = uint8_t(kImpactSound);
-    rule[27] = 100;
-    std::memcpy(rule.data() + 28, &lowest, 4);
-    out.insert(out.end(), rule.begin(), rule.end());
+    AppendImpactRules(out);
+    AppendSlidingRules(out);
     return true;
 }
 
