@@ -9,6 +9,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
 #include "sound/GameSoundData.h"
+#include "sound/game/PositionalSounds.h"
 #include "sound/vehicle/SurfaceSoundTables.h"
 #include "sound/vehicle/VehicleSoundParams.h"
 #include "sound/vehicle/VehicleSoundSets.h"
@@ -78,11 +79,6 @@ class AiOneShotSounds final : public GameAudioService
 {
 };
 
-/// Sounds placed in the world (service 100).
-class PositionalSounds final : public GameAudioService
-{
-};
-
 /// The music selection (service 102).
 class MusicPlaylist final : public GameAudioService
 {
@@ -113,7 +109,6 @@ class EffectSounds final : public GameAudioService
 TAMSOL_SERVICE_TYPE(EService_MusicChannel, MusicChannel);
 TAMSOL_SERVICE_TYPE(EService_CharacterSoundBank, CharacterSoundBank);
 TAMSOL_SERVICE_TYPE(EService_AiOneShotSounds, AiOneShotSounds);
-TAMSOL_SERVICE_TYPE(EService_PositionalSounds, PositionalSounds);
 TAMSOL_SERVICE_TYPE(EService_MusicPlaylist, MusicPlaylist);
 TAMSOL_SERVICE_TYPE(EService_SoundEnvironment, SoundEnvironment);
 TAMSOL_SERVICE_TYPE(EService_SpeechQueue, SpeechQueue);

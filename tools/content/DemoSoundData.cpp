@@ -2,6 +2,7 @@
 
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "world/seams/VehicleAudioSeams.h"
 #include "tools/content/StringTableWriter.h"
 
 #include <cmath>
@@ -256,6 +257,36 @@ void AppendSlidingRules(std::vector<uint8_t>& out)
     out[at + 30] = uint8_t(DemoSoundData::EVehicleSound_Rumble);
     out[at + 31] = 100;
 }
+
+/// The positional sounds: the vehicle cue record (no cues), then the motorbike rider's crash, heard
+/// as a crash or a thump in turn.
+void AppendPositionalSounds(std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kPositionalCount = 36;
+    constexpr uint32_t kPositionalBlock = 40;
+    PutWord(out, kPositionalCount, 1);
+    PutWord(out, kPositionalBlock, uint32_t(out.size()));
+    size_t at = out.size();
+    out.resize(at + 12, 0xFF);
+    PutAt<int16_t>(out, at, int16_t(DemoSoundData::kVehicleBank));
+    at = out.size();
+    out.resize(at + 48, 0);
+    PutAt<int16_t>(out, at, int16_t(DemoSoundData::kVehicleBank));
+    out[at + 2] = uint8_t(kRiderCrashSoundId);
+    const uint8_t sounds[4] = {uint8_t(DemoSoundData::EVehicleSound_Crash), uint8_t(DemoSoundData::EVehicleSound_Thump),
+                               uint8_t(DemoSoundData::EVehicleSound_Crash), 255};
+    const uint8_t volumes[4] = {100, 90, 80, 0};
+    const float pitches[4] = {1.0f, 1.2f, 0.9f, 1.0f};
+    for (size_t n = 0; n < 4; ++n)
+    {
+        out[at + 3 + n] = sounds[n];
+        out[at + 7 + n] = volumes[n];
+        PutAt<float>(out, at + 16 + 4 * n, pitches[n]);
+    }
+    out[at + 11] = 0xFF;   // no vehicle-context cue
+    out[at + 13] = 0xFF;   // no delayed cue
+    out[at + 40] = 0xFF;   // no alternative cue
+}
 } // namespace
 
 bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::string& error)
@@ -333,6 +364,7 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
     AppendSurfaceTables(out);
     AppendImpactRules(out);
     AppendSlidingRules(out);
+    AppendPositionalSounds(out);
     return true;
 }
 
