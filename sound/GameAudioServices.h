@@ -1,15 +1,17 @@
 #pragma once
 
-// The game audio services the sound manager makes for a level, at their least: each takes its
-// block of the game data and is updated, stopped and cleared when the manager says, and none
-// plays anything yet. Their sounds come with their own code: the character sounds, the vehicle
-// sounds, the music, the environment and the speech.
+// The game audio services the sound manager makes for a level. Those below are still at their
+// least: each takes its block of the game data and is updated, stopped and cleared when the
+// manager says, and none plays anything yet (the character sounds, the music, the environment and
+// the effect sounds); the others have their own headers, included here.
 
 #include "core/maths/Vector4.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
 #include "sound/GameSoundData.h"
+#include "sound/game/AiOneShotSounds.h"
 #include "sound/game/PositionalSounds.h"
+#include "sound/game/SpeechQueue.h"
 #include "sound/vehicle/SurfaceSoundTables.h"
 #include "sound/vehicle/VehicleSoundParams.h"
 #include "sound/vehicle/VehicleSoundSets.h"
@@ -74,11 +76,6 @@ private:
     const void* m_lastStopped = nullptr;
 };
 
-/// The AI's one-shot sounds (service 98).
-class AiOneShotSounds final : public GameAudioService
-{
-};
-
 /// The music selection (service 102).
 class MusicPlaylist final : public GameAudioService
 {
@@ -94,13 +91,6 @@ public:
     void SwitchOff() {}
 };
 
-/// The speech queue (service 104).
-class SpeechQueue final : public GameAudioService
-{
-public:
-    void Detach() { Clear(); }
-};
-
 /// The effect sounds the manager owns directly.
 class EffectSounds final : public GameAudioService
 {
@@ -108,7 +98,5 @@ class EffectSounds final : public GameAudioService
 
 TAMSOL_SERVICE_TYPE(EService_MusicChannel, MusicChannel);
 TAMSOL_SERVICE_TYPE(EService_CharacterSoundBank, CharacterSoundBank);
-TAMSOL_SERVICE_TYPE(EService_AiOneShotSounds, AiOneShotSounds);
 TAMSOL_SERVICE_TYPE(EService_MusicPlaylist, MusicPlaylist);
 TAMSOL_SERVICE_TYPE(EService_SoundEnvironment, SoundEnvironment);
-TAMSOL_SERVICE_TYPE(EService_SpeechQueue, SpeechQueue);

@@ -139,14 +139,15 @@ bool SoundManager::Poll()
         tables->Attach(data);
     if (auto* positional = GetService<PositionalSounds>(EService_PositionalSounds))
         positional->Attach(data);
+    const int era = s_levelSource != nullptr ? s_levelSource().m_era : 0;
     if (auto* oneShots = GetService<AiOneShotSounds>(EService_AiOneShotSounds))
-        oneShots->Attach(data);
+        oneShots->Attach(data, era);
     if (auto* playlist = GetService<MusicPlaylist>(EService_MusicPlaylist))
         playlist->Attach(data);
     if (auto* environment = GetService<SoundEnvironment>(EService_SoundEnvironment))
         environment->Attach(data);
     if (auto* speech = GetService<SpeechQueue>(EService_SpeechQueue))
-        speech->Attach(data);
+        speech->Attach(data, era);
     if (auto* characters = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
         characters->Attach(data);
     if (m_effects != nullptr)

@@ -287,6 +287,37 @@ void AppendPositionalSounds(std::vector<uint8_t>& out)
     out[at + 13] = 0xFF;   // no delayed cue
     out[at + 40] = 0xFF;   // no alternative cue
 }
+
+/// The speech table, past half then present: each era speaks from its own bank (sound code c is
+/// bank c >> 4 of the half, sound c & 15) at 90 %.
+void AppendSpeechTable(std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kSpeechTable = 72;
+    constexpr size_t kHalf = 112;
+    PutWord(out, kSpeechTable, uint32_t(out.size()));
+    for (const int bank : {DemoSoundData::kPastEraBank, DemoSoundData::kPresentEraBank})
+    {
+        const size_t at = out.size();
+        out.resize(at + kHalf, 0xFF);
+        PutAt<int16_t>(out, at, int16_t(bank));
+        out[at + 108] = 90;
+    }
+}
+
+/// The police units' sound of each era: its era bank's loop.
+void AppendAiRecord(std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kAiRecord = 96;
+    PutWord(out, kAiRecord, uint32_t(out.size()));
+    for (const int bank : {DemoSoundData::kPastEraBank, DemoSoundData::kPresentEraBank})
+    {
+        const size_t at = out.size();
+        out.resize(at + 4, 0);
+        PutAt<int16_t>(out, at, int16_t(bank));
+        out[at + 2] = 1;
+        out[at + 3] = 80;
+    }
+}
 } // namespace
 
 bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::string& error)
@@ -365,6 +396,8 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
     AppendImpactRules(out);
     AppendSlidingRules(out);
     AppendPositionalSounds(out);
+    AppendSpeechTable(out);
+    AppendAiRecord(out);
     return true;
 }
 
