@@ -2,11 +2,13 @@
 
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "sound/music/MusicFile.h"
 #include "sound/vehicle/SurfaceSoundTables.h"
 #include "sound/vehicle/VehicleSoundFile.h"
 #include "sound/vehicle/VehicleSoundParamBlock.h"
 #include "tools/CommandFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +17,10 @@
 
 const char* const kSoundsUsage =
     "  sounds FILE            print a sound bank file's banks and sounds, the game's sound rules or a\n"
-    "                         vehicle sound file's banks and default block\n"
+    "                         vehicle sound file's banks and default block, or a music file's header\n"
     "  sounds FILE --wav BANK SOUND OUT\n"
-    "                         write one sound of a bank file as a WAV file\n";
+    "                         write one sound of a bank file as a WAV file\n"
+    "  sounds FILE --wav OUT  write a music file, decoded, as a WAV file\n";
 
 namespace
 {
@@ -169,6 +172,22 @@ int PrintVehicleSounds(const std::string& name, const std::vector<uint8_t>& file
     return 0;
 }
 
+int PrintMusicFile(const std::string& name, const std::vector<uint8_t>& file)
+{
+    MusicFileHeader header;
+    if (const char* why = header.Read(file.data(), uint32_t(file.size()), file.size()); why != nullptr)
+        return Refuse(name, why);
+    char text[240];
+    std::snprintf(text, sizeof(text),
+                  "XA30\ncodec %s channels %d rate %u\nquarter %u seconds %u bytes read %u bytes block %u\n"
+                  "data %u bytes at %u, %u reads, %.2f seconds\n",
+                  header.IsAdpcm() ? "ima-adpcm" : "pcm", header.Channels(), header.m_rate, header.m_seconds,
+                  header.QuarterBytes(), header.m_bytesPerRead, header.m_blockBytes, header.m_dataLength,
+                  header.m_dataStart, header.Reads(), header.Duration());
+    std::fputs(text, stdout);
+    return 0;
+}
+
 void PutWord(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int n = 0; n < 4; ++n)
@@ -189,6 +208,51 @@ bool ParseIndex(const char* text, uint32_t& out)
         return false;
     out = uint32_t(value);
     return true;
+}
+
+/// The 44-byte header of a 16-bit PCM WAV file.
+void PutWavHeader(std::vector<uint8_t>& wav, uint32_t rate, int channels, uint32_t bytes)
+{
+    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+    PutWord(wav, 36 + bytes);
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutWord(wav, 16);
+    PutHalf(wav, 1);   // PCM
+    PutHalf(wav, uint16_t(channels));
+    PutWord(wav, rate);
+    PutWord(wav, rate * 2 * uint32_t(channels));
+    PutHalf(wav, uint16_t(2 * channels));
+    PutHalf(wav, 16);
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    PutWord(wav, bytes);
+}
+
+/// A music file decoded read by read into one WAV file.
+int WriteMusicWav(const std::string& name, const std::string& out)
+{
+    std::vector<uint8_t> file;
+    std::string why;
+    if (!ReadWholeFile(name, kMaxFileBytes, file, why))
+        return Refuse(name, why);
+    MusicFileHeader header;
+    if (const char* refused = header.Read(file.data(), uint32_t(file.size()), file.size()); refused != nullptr)
+        return Refuse(name, refused);
+    std::vector<int16_t> quarter(header.QuarterBytes() / 2);
+    std::vector<uint8_t> pcm;
+    for (uint32_t read = 0; read < header.Reads(); ++read)
+    {
+        const uint32_t at = read * header.m_bytesPerRead;
+        const uint32_t bytes = std::min(header.m_bytesPerRead, header.m_dataLength - at);
+        header.DecodeRead(file.data() + header.m_dataStart + at, bytes, quarter.data());
+        const auto* const decoded = reinterpret_cast<const uint8_t*>(quarter.data());
+        pcm.insert(pcm.end(), decoded, decoded + header.QuarterBytes());
+    }
+    std::vector<uint8_t> wav;
+    PutWavHeader(wav, header.m_rate, header.Channels(), uint32_t(pcm.size()));
+    wav.insert(wav.end(), pcm.begin(), pcm.end());
+    if (!WriteWholeFile(out, wav.data(), wav.size()))
+        return Refuse(out, "cannot be written");
+    return 0;
 }
 
 int WriteWav(int argc, char** argv)
@@ -219,18 +283,7 @@ int WriteWav(int argc, char** argv)
     const uint32_t channels = uint32_t(chosen.Channels());
     const uint32_t bytes = chosen.Frames() * 2 * channels;
     std::vector<uint8_t> wav;
-    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-    PutWord(wav, 36 + bytes);
-    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutWord(wav, 16);
-    PutHalf(wav, 1);   // PCM
-    PutHalf(wav, uint16_t(channels));
-    PutWord(wav, chosen.m_rate);
-    PutWord(wav, chosen.m_rate * 2 * channels);
-    PutHalf(wav, uint16_t(2 * channels));
-    PutHalf(wav, 16);
-    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-    PutWord(wav, bytes);
+    PutWavHeader(wav, chosen.m_rate, channels, bytes);
     const uint8_t* samples = file.data() + start + chosen.m_offset;
     wav.insert(wav.end(), samples, samples + bytes);
     if (!WriteWholeFile(out, wav.data(), wav.size()))
@@ -241,6 +294,8 @@ int WriteWav(int argc, char** argv)
 
 int RunSoundsCommand(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[3], "--wav") == 0)
+        return WriteMusicWav(argv[2], argv[4]);
     if (argc >= 4 && std::strcmp(argv[3], "--wav") == 0)
         return WriteWav(argc, argv);
     if (argc != 3)
@@ -256,5 +311,7 @@ int RunSoundsCommand(int argc, char** argv)
         return PrintGameData(name, file);
     if (Word(file, 0) == VehicleSoundFile::kMagic)
         return PrintVehicleSounds(name, file);
-    return Refuse(name, "neither a sound bank file (BK31), the game's sound rules (GS33) nor a vehicle sound file (VB10)");
+    if (Word(file, 0) == MusicFileHeader::kMagic)
+        return PrintMusicFile(name, file);
+    return Refuse(name, "not a sound bank file (BK31), the game's sound rules (GS33), a vehicle sound file (VB10) or a music file (XA30)");
 }

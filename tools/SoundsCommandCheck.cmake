@@ -9,6 +9,7 @@ write_demo("${WORK}")
 set(banks "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/SOUNDS/SOUND.GSD")
 set(rules "${WORK}/demo/SOUNDS/GAMEDATA.DAT")
 set(vehicles "${WORK}/demo/Cities/Demo/Vehicles.vb")
+set(music "${WORK}/demo/MUSIC/49.XA")
 
 run(sounds "${banks}")
 if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 5\n" OR NOT run_out MATCHES "\nbank 0 sounds 6\n" OR
@@ -30,6 +31,17 @@ if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^VB10\nbanks 4\ndefault block mo
   fail("the demo vehicle sounds: ${run_code} [${run_out}] ${run_err}")
 endif()
 
+run(sounds "${music}")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^XA30\ncodec ima-adpcm channels 2 rate 22050\n" OR
+   NOT run_out MATCHES "\nquarter 1 seconds 88200 bytes read 22176 bytes block 1232\ndata 88704 bytes at 2048, 4 reads, 4.00 seconds\n")
+  fail("the demo music: ${run_code} [${run_out}] ${run_err}")
+endif()
+run(sounds "${music}" --wav "${WORK}/music.wav")
+file(SIZE "${WORK}/music.wav" music_size)
+if(NOT run_code EQUAL 0 OR NOT music_size EQUAL 352844)
+  fail("the music as a WAV file: ${run_code} ${music_size} ${run_err}")
+endif()
+
 run(sounds "${banks}" --wav 0 3 "${WORK}/chord.wav")
 file(SIZE "${WORK}/chord.wav" wav_size)
 file(READ "${WORK}/chord.wav" wav_head LIMIT 4 HEX)
@@ -47,7 +59,8 @@ piece("${banks}" 0 1000 "${WORK}/header.gsd")
 piece("${banks}" 0 4999 "${WORK}/cut.gsd")
 piece("${rules}" 0 50 "${WORK}/rules.gsd")
 piece("${vehicles}" 0 200 "${WORK}/block.gsd")
+piece("${music}" 0 50000 "${WORK}/music.gsd")
 file(WRITE "${WORK}/empty.gsd" "")
-expect_refused(sounds "${WORK}" gsd header cut rules block empty missing)
+expect_refused(sounds "${WORK}" gsd header cut rules block music empty missing)
 
 finish("sounds command")
