@@ -69,9 +69,9 @@ public:
             out[count] = reinterpret_cast<TrafficAgent*>(const_cast<char*>(&m_agents[count]));
         return count;
     }
-    bool GetAgentMotion(const TrafficAgent& agent, EngineAgentMotion& out) const override
+    bool GetAgentMotion(const TrafficAgent* agent, EngineAgentMotion& out) const override
     {
-        const auto index = reinterpret_cast<const char*>(&agent) - m_agents;
+        const auto index = reinterpret_cast<const char*>(agent) - m_agents;
         out.m_position = Vector4{float(index) * 5.0f, 0.0f, 60.0f, 1.0f};
         out.m_speed = 12.0f + float(index);
         out.m_modelId = VehicleDefinition::kNoModel;

@@ -34,14 +34,18 @@ public:
         return traffic != nullptr ? traffic->CollectNearestVirtualAgents(point, out, max, radius) : 0;
     }
 
-    bool GetAgentMotion(const TrafficAgent& agent, EngineAgentMotion& out) const override
+    bool GetAgentMotion(const TrafficAgent* agent, EngineAgentMotion& out) const override
     {
-        const VehicleDefinition* const definition = agent.GetDefinition();
+        // An agent the traffic has removed since the slot took it (or has made live) is gone.
+        const TrafficPopulation* const traffic = TrafficPopulation::Get();
+        if (traffic == nullptr || !traffic->IsVirtualAgent(agent))
+            return false;
+        const VehicleDefinition* const definition = agent->GetDefinition();
         if (definition == nullptr)
             return false;
-        out.m_position = agent.GetPosition();
-        out.m_velocity = agent.GetVelocity();
-        out.m_speed = agent.GetSpeed();
+        out.m_position = agent->GetPosition();
+        out.m_velocity = agent->GetVelocity();
+        out.m_speed = agent->GetSpeed();
         out.m_modelId = definition->GetModelId();
         out.m_handling = &definition->GetHandling();
         return true;

@@ -67,7 +67,7 @@ void EngineSoundSlot::Stop()
 void EngineSoundSlot::Compute(const VehicleSoundNeighbours& neighbours)
 {
     EngineAgentMotion motion;
-    if (m_agent != nullptr && neighbours.GetAgentMotion(*m_agent, motion))
+    if (m_agent != nullptr && neighbours.GetAgentMotion(m_agent, motion))
     {
         m_position = motion.m_position;
         m_velocity = motion.m_velocity;

@@ -37,8 +37,9 @@ public:
     {
         return 0;
     }
-    /// False when the agent has no vehicle definition.
-    virtual bool GetAgentMotion(const TrafficAgent& /*agent*/, EngineAgentMotion& /*out*/) const { return false; }
+    /// False when the agent is no longer a virtual agent of the traffic (the address is only
+    /// compared until then) or has no vehicle definition.
+    virtual bool GetAgentMotion(const TrafficAgent* /*agent*/, EngineAgentMotion& /*out*/) const { return false; }
 
     /// Null restores the one that finds nothing.
     static void Install(const VehicleSoundNeighbours* neighbours);

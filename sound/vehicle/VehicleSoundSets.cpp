@@ -126,7 +126,7 @@ void VehicleSoundSets::MatchSlots(const Vector4& listener)
         for (; next < count; ++next)
         {
             EngineAgentMotion motion;
-            if (!neighbours.GetAgentMotion(*list[next], motion))
+            if (!neighbours.GetAgentMotion(list[next], motion))
                 continue;
             const VehicleSoundParamBlock block = params->Find(motion.m_modelId);
             if (!block.IsSet())
