@@ -10,6 +10,7 @@
 #include "sound/GameAudioServices.h"
 #include "sound/ImpactSounds.h"
 #include "sound/SoundBank.h"
+#include "sound/SoundFileRead.h"
 #include "sound/SoundSystem.h"
 
 #include <new>
@@ -41,11 +42,7 @@ SoundManager::SoundManager() = default;
 
 SoundManager::~SoundManager()
 {
-    if (m_queued)
-        if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
-            jobs->Withdraw(this);
-    if (m_fileSlot != kNoFileSlot)
-        FileSlotClose(m_fileSlot);
+    EndSoundFileRead(this, m_queued, m_fileSlot);
 }
 
 void SoundManager::Initialise(const char* path)
@@ -324,15 +321,7 @@ void SoundManager::FlushBankRequests()
 
 void SoundManager::Shutdown()
 {
-    if (m_queued)
-    {
-        if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
-            jobs->Withdraw(this);
-        m_queued = false;
-    }
-    if (m_fileSlot != kNoFileSlot)
-        FileSlotClose(m_fileSlot);
-    m_fileSlot = kNoFileSlot;
+    EndSoundFileRead(this, m_queued, m_fileSlot);
     m_reading = false;
     if (auto* characters = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
         characters->Shutdown();

@@ -6,6 +6,7 @@
 #include "core/time/JobQueue.h"
 #include "core/registry/StaticRegistration.h"
 #include "sound/SoundBank.h"
+#include "sound/SoundFileRead.h"
 #include "vehicles/VehicleSoundParamView.h"
 
 #include <new>
@@ -17,13 +18,7 @@ VehicleSoundParams::~VehicleSoundParams()
 
 void VehicleSoundParams::Release()
 {
-    if (m_queued)
-        if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
-            jobs->Withdraw(this);
-    m_queued = false;
-    if (m_fileSlot != kNoFileSlot)
-        FileSlotClose(m_fileSlot);
-    m_fileSlot = kNoFileSlot;
+    EndSoundFileRead(this, m_queued, m_fileSlot);
     SoundBank* const banks = GetService<SoundBank>(EService_SoundBank);
     for (int n = 0; n < m_takenCount && banks != nullptr; ++n)
         banks->ReleaseBankRef(m_taken[n]);
