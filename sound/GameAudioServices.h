@@ -12,6 +12,7 @@
 #include "sound/game/AiOneShotSounds.h"
 #include "sound/game/PositionalSounds.h"
 #include "sound/game/SpeechQueue.h"
+#include "sound/music/MusicPlaylist.h"
 #include "sound/vehicle/SurfaceSoundTables.h"
 #include "sound/vehicle/VehicleSoundParams.h"
 #include "sound/vehicle/VehicleSoundSets.h"
@@ -28,13 +29,6 @@ public:
 
 protected:
     GameSoundData m_data;
-};
-
-/// The music channel (service 105).
-class MusicChannel final : public GameAudioService
-{
-public:
-    void Update() {}
 };
 
 /// The characters' sounds (service 97).
@@ -76,13 +70,6 @@ private:
     const void* m_lastStopped = nullptr;
 };
 
-/// The music selection (service 102).
-class MusicPlaylist final : public GameAudioService
-{
-public:
-    void ClearSelection() {}
-};
-
 /// The listener's surroundings and reverb (service 103).
 class SoundEnvironment final : public GameAudioService
 {
@@ -96,7 +83,5 @@ class EffectSounds final : public GameAudioService
 {
 };
 
-TAMSOL_SERVICE_TYPE(EService_MusicChannel, MusicChannel);
 TAMSOL_SERVICE_TYPE(EService_CharacterSoundBank, CharacterSoundBank);
-TAMSOL_SERVICE_TYPE(EService_MusicPlaylist, MusicPlaylist);
 TAMSOL_SERVICE_TYPE(EService_SoundEnvironment, SoundEnvironment);

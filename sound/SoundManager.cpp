@@ -140,7 +140,7 @@ bool SoundManager::Poll()
     if (auto* oneShots = GetService<AiOneShotSounds>(EService_AiOneShotSounds))
         oneShots->Attach(data, era);
     if (auto* playlist = GetService<MusicPlaylist>(EService_MusicPlaylist))
-        playlist->Attach(data);
+        playlist->Attach(era);
     if (auto* environment = GetService<SoundEnvironment>(EService_SoundEnvironment))
         environment->Attach(data);
     if (auto* speech = GetService<SpeechQueue>(EService_SpeechQueue))

@@ -1,6 +1,7 @@
 #include "platform/null/RecordingAudioDevice.h"
 #include "sound/SoundSystem.h"
 #include "sound/music/MusicControl.h"
+#include "sound/music/MusicPlaylist.h"
 #include "sound/music/MusicStreamer.h"
 #include "tests/sound/SoundSystemFixture.h"
 #include "tests/sound/music/MusicTestFiles.h"
@@ -216,6 +217,149 @@ TEST_F(MusicControlTest, PauseAndResumeAreTakenOnceEachWay)
     m_control->Resume();
     m_control->Resume();
     EXPECT_FALSE(m_control->IsPaused());
+}
+
+/// A world whose player and rooms the test decides.
+class TestSurroundings final : public MusicSurroundings
+{
+public:
+    bool HasPlayer() const override { return m_player; }
+    bool IsPlayerInVehicle() const override { return m_inVehicle; }
+    bool IsIndoors(const Vector4&) const override { return m_indoors; }
+
+    bool m_player = true;
+    bool m_inVehicle = false;
+    bool m_indoors = false;
+};
+
+/// The selection over the channel and control, in the present era's folder (49 and 50, C).
+class MusicSelectionTest : public MusicStreamTest
+{
+protected:
+    MusicSelectionTest()
+    {
+        for (const char* name : {"MUSIC/49.XA", "MUSIC/50.XA", "MUSIC/C.XA"})
+            m_files.Put(name, PcmFile(4, 2));
+        MusicSurroundings::Install(&m_world);
+        m_channel.SetControl(m_control.get());
+        m_channel.SetSoundSystem(m_sound.get());
+        m_playlist.SetChannel(&m_channel);
+        m_playlist.SetProfile(&m_profile);
+    }
+    ~MusicSelectionTest() override { MusicSurroundings::Install(nullptr); }
+
+    /// World steps, the selection acting on every fifth.
+    void Steps(int count)
+    {
+        for (int n = 0; n < count; ++n, m_counter = (m_counter + 1) % 5)
+        {
+            m_playlist.UpdateAt(Vector4(0.0f, 0.0f, 0.0f, 1.0f), m_counter);
+            m_channel.Update();
+        }
+    }
+
+    TestSurroundings m_world;
+    MusicProfileSettings m_profile;
+    MusicChannel m_channel;
+    MusicPlaylist m_playlist;
+    int m_counter = 0;
+};
+
+TEST_F(MusicSelectionTest, TheDrivingPlaylistStreamsInAVehicleUnlessTheMusicVolumeIsZero)
+{
+    m_playlist.Attach(1);
+    Steps(1);
+    EXPECT_EQ(m_playlist.GetState(), MusicPlaylist::EState_OnFoot);
+    EXPECT_STREQ(m_control->GetTrack().m_path, "MUSIC\\C.XA");
+    m_world.m_inVehicle = true;
+    m_profile.m_volumes.m_musicPercent = 0;
+    Steps(5);
+    EXPECT_EQ(m_playlist.GetState(), MusicPlaylist::EState_OnFoot);
+    m_profile.m_volumes.m_musicPercent = 50;
+    Steps(5);
+    EXPECT_EQ(m_playlist.GetState(), MusicPlaylist::EState_InVehicle);
+    EXPECT_STREQ(m_control->GetTrack().m_path, "MUSIC\\49.XA");
+    EXPECT_TRUE(m_streamer->IsPlaying());
+    EXPECT_FLOAT_EQ(m_sound->GetGroupVolume(2), 0.5f);
+    m_world.m_player = false;
+    Steps(5);
+    EXPECT_EQ(m_playlist.GetState(), MusicPlaylist::EState_Silent);
+    EXPECT_FALSE(m_streamer->IsPlaying());
+}
+
+TEST_F(MusicSelectionTest, WhileTheMissionsPlaylistPlaysNothingSwitches)
+{
+    m_playlist.Attach(1);
+    PlaylistOrder mission = m_playlist.GetDrivingList();
+    m_channel.SetPlaylist(3, &mission);
+    m_channel.Play(3, MusicChannel::kFlagStop);
+    m_world.m_inVehicle = true;
+    Steps(10);
+    m_world.m_player = false;
+    Steps(10);
+    EXPECT_EQ(m_channel.GetIndex(), 3);
+    EXPECT_EQ(m_playlist.GetState(), MusicPlaylist::EState_Undecided);
+}
+
+TEST_F(MusicSelectionTest, SelectingATrackNotInTheOrderStillRestartsTheDrivingPlaylist)
+{
+    m_playlist.Attach(1);
+    m_world.m_inVehicle = true;
+    Steps(1);
+    ASSERT_EQ(m_playlist.GetState(), MusicPlaylist::EState_InVehicle);
+    const size_t made = m_log->Count(EAudioCall_CreateStreamBuffer);
+    m_playlist.SelectTrack(9);
+    Steps(101);   // the fade out, then the switch
+    EXPECT_EQ(m_log->Count(EAudioCall_CreateStreamBuffer), made + 1);
+    EXPECT_STREQ(m_control->GetTrack().m_path, "MUSIC\\50.XA");
+}
+
+TEST_F(MusicSelectionTest, MissingFilesGiveAnEmptyDrivingPlaylistThatPlaysNothing)
+{
+    m_playlist.Attach(0);   // the past era's 01 and 02 are not in this folder
+    EXPECT_EQ(m_playlist.GetDrivingList().m_count, 0);
+    m_world.m_inVehicle = true;
+    Steps(6);
+    EXPECT_EQ(m_playlist.GetState(), MusicPlaylist::EState_InVehicle);
+    EXPECT_FALSE(m_control->IsPlaying());
+    EXPECT_EQ(m_log->Count(EAudioCall_CreateStreamBuffer), 0u);
+}
+
+TEST_F(MusicSelectionTest, ShuffleStoresEachNewOrderInTheProfile)
+{
+    m_profile.m_trackCount = 2;
+    m_profile.m_shuffle = true;
+    CLibraryRandom random(7);
+    m_playlist.SetRandom(&random);
+    std::vector<std::vector<uint8_t>> orders;
+    for (int n = 0; n < 4; ++n)
+    {
+        m_playlist.Attach(1);
+        orders.emplace_back(m_profile.m_order, m_profile.m_order + 2);
+        EXPECT_EQ(orders.back(), std::vector<uint8_t>(m_playlist.GetDrivingList().m_order,
+                                                      m_playlist.GetDrivingList().m_order + 2));
+    }
+    bool differs = false;
+    for (const std::vector<uint8_t>& order : orders)
+        differs = differs || order != orders.front();
+    EXPECT_TRUE(differs);
+}
+
+TEST_F(MusicSelectionTest, IndoorsTheVolumeFallsToThreeTenthsByHundredthsAStep)
+{
+    m_playlist.Attach(1);
+    Steps(1);
+    m_world.m_indoors = true;
+    std::vector<float> volumes;
+    for (int n = 0; n < 80; ++n)
+    {
+        Steps(1);
+        volumes.push_back(m_channel.GetCurrentVolume());
+    }
+    EXPECT_FLOAT_EQ(volumes.back(), MusicPlaylist::kIndoorVolume);
+    for (size_t n = 1; n < volumes.size(); ++n)
+        EXPECT_LE(volumes[n - 1] - volumes[n], MusicChannel::kFadeStep + 1e-6f);
+    EXPECT_GT(volumes[60], MusicPlaylist::kIndoorVolume);
 }
 
 TEST(PlaylistOrderTest, ShuffleDrawsEachTrackOnceAndEndsTheList)
