@@ -2,6 +2,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "sound/game/PositionalSounds.h"
 #include "vehicles/bodies/VehicleContactFilter.h"
 #include "vehicles/dynamics/MotorbikeDynamics.h"
 #include "world/WorldServiceIds.h"
@@ -158,6 +159,8 @@ void PlayRiderCrashSound(const Vector4& position)
 {
     if (s_riderCrashPlayer != nullptr)
         s_riderCrashPlayer(position);
+    else if (PositionalSounds* positional = GetService<PositionalSounds>(EService_PositionalSounds))
+        positional->PlayAt(position, kRiderCrashSoundId);
 }
 
 static const StaticRegistration s_registration{[] {
