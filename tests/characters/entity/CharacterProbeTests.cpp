@@ -89,7 +89,7 @@ TEST_F(ProbeWorldTest, NoContactAnswersFalseAndStillReportsTheStaticGround)
 {
     Place({0.0f, 0.0f, 0.0f, 1.0f}, {0.1f, 0.0f, 0.0f, 1.0f});
     m_character->GetBody().m_onFoot = OnFootAnimController{};
-    m_character->GetBody().m_onFoot.Attach(m_character, &m_character->GetBody());
+    m_character->GetBody().m_onFoot.Initialise(m_character, &m_character->GetBody());
     WorldProbeResult result;
     EXPECT_FALSE(CharacterWorldProbe(*m_character, PlayerRecord(), result, true));
     EXPECT_EQ(result.m_contactStatus, WorldProbeResult::kNoContacts);
