@@ -702,9 +702,10 @@ bool OnFootAnimController::TurnToward(const Vector4& direction, float largestAng
     }
     else
     {
-        // Turning toward the target's side: the cross product's height picks the sense.
+        // Turning toward the target's side: the cross product's height picks the sense (a positive
+        // angle turns +z toward +x, the sense in which the height of forward × target is positive).
         const float side = forward.Cross(target).y;
-        m.m_rows[2] = RotateAboutUp(forward, side > 0.0f ? -largestAngle : largestAngle);
+        m.m_rows[2] = RotateAboutUp(forward, side >= 0.0f ? largestAngle : -largestAngle);
     }
     MakeUpright();
     return reached;

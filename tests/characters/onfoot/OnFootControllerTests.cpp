@@ -132,6 +132,30 @@ TEST_F(OnFootControllerTest, FromStandstillToRunInFifteenStepsAndFromRunToStandI
     EXPECT_EQ(Mode(person), EFullBodyMode_Stand);
 }
 
+TEST_F(OnFootControllerTest, MovingTurnsTheFacingTowardTheDesiredDirectionTwentyTwoDegreesAStep)
+{
+    struct Case
+    {
+        Vector4 m_desired;
+        int32_t m_steps;
+    };
+    // From facing +z: a quarter turn either way takes five steps of 22 degrees, a half turn nine.
+    for (const Case c : {Case{{2.0f, 0.0f, 0.0f, 0.0f}, 5}, Case{{-2.0f, 0.0f, 0.0f, 0.0f}, 5},
+                         Case{{0.0f, 0.0f, -2.0f, 0.0f}, 9}})
+    {
+        Character* const person = Person();
+        const Vector4 target = c.m_desired.Scale3(0.5f);
+        int32_t steps = 0;
+        while (person->GetBody().m_worldMatrix.m_rows[2].Dot3(target) < 0.9999f && steps < 20)
+        {
+            Step([&] { Walk(person, c.m_desired); });
+            ++steps;
+        }
+        EXPECT_EQ(steps, c.m_steps) << c.m_desired.x << ", " << c.m_desired.z;
+        m_manager->RemoveCharacter(person);
+    }
+}
+
 TEST_F(OnFootControllerTest, BelowJogSpeedTheRunClipNeverBlendsIn)
 {
     Character* const person = Person();
