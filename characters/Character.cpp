@@ -440,7 +440,7 @@ void Character::SetHeldWeapon(const Weapon* weapon)
     if (weapon == nullptr)
         m_body.m_heldWeapon.Clear();
     else
-        m_body.m_heldWeapon.CopyFrom(*weapon);
+        m_body.m_heldWeapon = *weapon;
 }
 
 void Character::SpawnAt(const CharacterFootSpawn& spawn)
@@ -1328,7 +1328,7 @@ int32_t Character::ResetToIdle()
 
 int32_t Character::GetHeldWeaponType() const
 {
-    return m_body.m_heldWeapon.GetType();
+    return m_body.m_heldWeapon.GetWeaponType();
 }
 
 int32_t Character::GetHeldWeaponModel() const

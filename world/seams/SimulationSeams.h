@@ -2,6 +2,7 @@
 
 #include "core/app/CharacterInterface.h"
 #include "core/app/WeaponFire.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "control/input/InputActionDomain.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceTypes.h"
@@ -245,16 +246,8 @@ public:
     virtual ~AllVehiclesProvider() = default;
 };
 
-// Service 108 is the WeaponFire of core/app/WeaponFire.h.
-
-/// Service 107.
-class WeaponDefinitions
-{
-public:
-    virtual ~WeaponDefinitions() = default;
-    virtual void Initialise() {}
-    virtual void Update() {}
-};
+// Service 107 is the WeaponDefinitions of vehicle_use/weapons/WeaponDefinitions.h; service 108 is the
+// WeaponFire of core/app/WeaponFire.h.
 
 /// Service 116: what there is to aim at near a point, and the chain of registered target references
 /// that are cleared when their object goes and re-pointed when a character leaves a vehicle. The
