@@ -4,7 +4,9 @@
 // 8.33 ms step. The view is not initialised, so the requests stop at its cull test: the figures are
 // the characters' own work. Then their movement and collision: the full contact resolution, the
 // player's settle and the burst step of 48 movements and settles over a physics world. Last, the
-// proximity list's gather round a point with 40 traffic agents in range.
+// proximity list's gather round a point with 40 traffic agents in range. The on-foot controller's own
+// step for 48 characters running with the lean, and the burst step with all 48 falling or knocked
+// over and probing the ground.
 #include "ai/population/traffic/TrafficAgent.h"
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
@@ -222,6 +224,59 @@ static void BM_BurstStepOf48MovementsAndSettles(benchmark::State& state)
     CharacterBudgetShare(state, kCharacterStepSeconds);
 }
 BENCHMARK(BM_BurstStepOf48MovementsAndSettles);
+
+// --- The on-foot controller ------------------------------------------------------------------------
+
+static void BM_OnFootUpdateOf48MovingWithLean(benchmark::State& state)
+{
+    SettleScene scene;
+    // They run round a circle, so that the facing keeps turning and the lean keeps working.
+    int32_t step = 0;
+    for (auto _ : state)
+    {
+        const float angle = float(step++) * 0.2f;
+        const Vector4 desired{5.0f * std::sin(angle), 0.0f, 5.0f * std::cos(angle), 0.0f};
+        for (const int32_t list : {0, 5})
+            for (int32_t i = 0; i < scene.m_manager->GetList(list).m_count; ++i)
+            {
+                Character& character = *scene.m_manager->GetList(list).m_characters[i];
+                character.GetBody().m_moveDirection = desired;
+                character.GetBody().m_onFoot.Update();
+            }
+        KeepResult(scene.m_manager->GetList(0).m_characters[0]->GetBody().m_onFoot.GetLean());
+    }
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_OnFootUpdateOf48MovingWithLean);
+
+static void BM_BurstStepOf48InFallsAndKnockOvers(benchmark::State& state)
+{
+    SettleScene scene;
+    for (auto _ : state)
+    {
+        // Every one still on its feet is knocked over or sent falling again, half each way.
+        for (const int32_t list : {0, 5})
+            for (int32_t i = 0; i < scene.m_manager->GetList(list).m_count; ++i)
+            {
+                Character& character = *scene.m_manager->GetList(list).m_characters[i];
+                OnFootAnimController& controller = character.GetBody().m_onFoot;
+                const int32_t mode = controller.GetFullBodyMode();
+                if (mode >= EFullBodyMode_VerticalFall && mode <= EFullBodyMode_KnockedLand)
+                    continue;
+                character.GetBody().m_health = 1.0f;
+                character.GetBody().m_worldMatrix.m_rows[3].y = 2.0f;
+                if (i % 2 == 0)
+                    controller.EnterKnockedOver(Vector4{1.0f, 0.0f, 0.5f, 0.0f}, Vector4{}, nullptr);
+                else
+                    controller.SetVerticalFallMode(true, true);
+            }
+        scene.m_manager->Update();
+        scene.m_clock.m_worldTickCount += 4;
+        KeepResult(scene.m_manager->GetList(5).m_characters[0]->GetBody().m_worldMatrix.m_rows[3].y);
+    }
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_BurstStepOf48InFallsAndKnockOvers);
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include "characters/CharacterBody.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "characters/onfoot/OnFootShared.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -95,5 +96,5 @@ void OnFootAnimController::PlaceAtSeat()
 
 int32_t WeaponHandsOf(const Weapon& weapon)
 {
-    return weapon.IsNone() ? 0 : (weapon.GetDefinition().m_animationSet == 2 ? 2 : 1);
+    return GetHeldWeaponHands(weapon.GetWeaponType());
 }

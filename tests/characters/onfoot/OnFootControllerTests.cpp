@@ -1,6 +1,7 @@
 // The on-foot controller's step and its standing, moving, crouching and strafing modes over the
 // demo's clips.
 #include "tests/characters/onfoot/OnFootTestFixture.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -174,14 +175,24 @@ TEST_F(OnFootControllerTest, BelowJogSpeedTheRunClipNeverBlendsIn)
     EXPECT_GT(largestJog, 0.5f) << "near jog speed the jog clip takes over";
 }
 
-TEST_F(OnFootControllerTest, TheStandTimerOfAnUnarmedCharacterIsAtLeastFourHundredAndFifty)
+TEST_F(OnFootControllerTest, TheStandTimerIsAtLeastFourHundredAndFiftyStepsUnarmedAndSevenHundredAndFiftyArmed)
 {
+    // Type 0 is held in one hand: the armed stand plays clip 77.
+    const Weapon pistol(FixedWeaponDefinition(0), 10, 10, false, 0);
+    ASSERT_EQ(GetHeldWeaponHands(pistol.GetWeaponType()), 1);
     for (int32_t i = 0; i < 8; ++i)
     {
-        Character* const person = Person({float(i), 0.0f, 0.0f, 1.0f});
-        Controller(person).EnterStand();
-        EXPECT_GE(Controller(person).GetStandTimer(), 450);
-        EXPECT_LT(Controller(person).GetStandTimer(), 600);
+        Character* const unarmed = Person({float(i), 0.0f, 0.0f, 1.0f});
+        Controller(unarmed).EnterStand();
+        EXPECT_GE(Controller(unarmed).GetStandTimer(), 450);
+        EXPECT_LT(Controller(unarmed).GetStandTimer(), 600);
+        EXPECT_EQ(Clip(unarmed), 2);
+        Character* const armed = Person({float(i), 0.0f, 3.0f, 1.0f});
+        armed->SetHeldWeapon(&pistol);
+        Controller(armed).EnterStand();
+        EXPECT_GE(Controller(armed).GetStandTimer(), 750);
+        EXPECT_LT(Controller(armed).GetStandTimer(), 900);
+        EXPECT_EQ(Clip(armed), 77);
     }
 }
 
