@@ -153,6 +153,27 @@ void OnFootAnimController::TakeVictim(Character& victim, bool lookSwap)
     }
 }
 
+namespace
+{
+/// The first character of the six lists, each in its own order, that the test accepts; null when
+/// none does.
+template <typename Accept>
+Character* FindInLists(Accept&& accept)
+{
+    CharacterManager* const manager = CharacterManager::Get();
+    if (manager == nullptr)
+        return nullptr;
+    for (int32_t list = 0; list < CharacterManager::kLists; ++list)
+    {
+        const CharacterManager::List& entries = manager->GetList(list);
+        for (int32_t i = 0; i < entries.m_count; ++i)
+            if (Character* const other = entries.m_characters[i]; other != nullptr && accept(*other))
+                return other;
+    }
+    return nullptr;
+}
+} // namespace
+
 bool OnFootAnimController::FindTakedownVictim()
 {
     CharacterBody& b = *m_body;
@@ -177,23 +198,12 @@ bool OnFootAnimController::FindTakedownVictim()
         if (offset.Length3() > kTakedownReach)
             return false;
     }
-    CharacterManager* const manager = CharacterManager::Get();
-    if (manager == nullptr)
+    Character* const victim =
+        FindInLists([this](const Character& other) { return &other != m_character && CanTakeDown(other); });
+    if (victim == nullptr)
         return false;
-    for (int32_t list = 0; list < CharacterManager::kLists; ++list)
-    {
-        const CharacterManager::List& entries = manager->GetList(list);
-        for (int32_t i = 0; i < entries.m_count; ++i)
-        {
-            Character* const other = entries.m_characters[i];
-            if (other != nullptr && other != m_character && CanTakeDown(*other))
-            {
-                TakeVictim(*other, true);
-                return true;
-            }
-        }
-    }
-    return false;
+    TakeVictim(*victim, true);
+    return true;
 }
 
 bool OnFootAnimController::FindNearbyVictim(bool perform)
@@ -203,47 +213,26 @@ bool OnFootAnimController::FindNearbyVictim(bool perform)
         return false;
     if (b.m_targetObject != nullptr)
     {
-        CharacterManager* const manager = CharacterManager::Get();
-        if (manager == nullptr)
+        // Only the target is tried.
+        Character* const target = FindInLists([&b](const Character& other) {
+            return static_cast<const void*>(static_cast<const CharacterInterface*>(&other)) == b.m_targetObject;
+        });
+        if (target == nullptr || !CanTakeDown(*target))
             return false;
-        for (int32_t list = 0; list < CharacterManager::kLists; ++list)
+        if (perform)
         {
-            const CharacterManager::List& entries = manager->GetList(list);
-            for (int32_t i = 0; i < entries.m_count; ++i)
-            {
-                Character* const other = entries.m_characters[i];
-                if (other == nullptr || static_cast<const void*>(static_cast<CharacterInterface*>(other)) !=
-                                            b.m_targetObject)
-                    continue;
-                if (!CanTakeDown(*other))
-                    return false;
-                if (perform)
-                {
-                    other->GetBody().m_attacker = m_character;
-                    s_lastTakedownVictim = other;
-                }
-                return true;
-            }
+            target->GetBody().m_attacker = m_character;
+            s_lastTakedownVictim = target;
         }
-        return false;
+        return true;
     }
-    CharacterManager* const manager = CharacterManager::Get();
-    if (manager == nullptr)
+    Character* const victim =
+        FindInLists([this](const Character& other) { return &other != m_character && CanTakeDown(other); });
+    if (victim == nullptr)
         return false;
-    for (int32_t list = 0; list < CharacterManager::kLists; ++list)
-    {
-        const CharacterManager::List& entries = manager->GetList(list);
-        for (int32_t i = 0; i < entries.m_count; ++i)
-        {
-            Character* const other = entries.m_characters[i];
-            if (other == nullptr || other == m_character || !CanTakeDown(*other))
-                continue;
-            if (perform)
-                TakeVictim(*other, true);
-            return true;
-        }
-    }
-    return false;
+    if (perform)
+        TakeVictim(*victim, true);
+    return true;
 }
 
 void OnFootAnimController::EnterTakedown()
