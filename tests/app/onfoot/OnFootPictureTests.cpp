@@ -61,7 +61,8 @@ public:
         HoldScriptedKey(DemoKeys::kF, s_onFootPicture.m_fHeld,
                         steps >= kOnFootPicturePressStep && steps < kOnFootPicturePressStep + 8);
         s_onFootPicture.m_onFoot = player->GetState() == ECharacterState_OnFoot;
-        s_onFootPicture.m_type = player->GetCharacterType();
+        // The type whose model the player is drawn with (a resident one like it when its own is not).
+        s_onFootPicture.m_type = player->GetBody().m_modelState.GetCharacterType();
         player->GetMatrix(s_onFootPicture.m_player);
     }
 };
