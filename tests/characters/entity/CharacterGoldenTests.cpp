@@ -5,6 +5,7 @@
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/physics/queries/RayQueryTestScene.h"
+#include "tests/support/characters/GoldenHash.h"
 #include "tests/support/world/DemoLayoutImage.h"
 #include "tools/content/DemoRing.h"
 #include "world/chunks/LevelChunkKinds.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 namespace
@@ -21,24 +21,6 @@ constexpr int32_t kGoldenSteps = 150;
 constexpr uint64_t kGoldenHash = 0xfa8013b92935d8dcull;
 constexpr uint64_t kDemoGroundGoldenHash = 0x0a050ab965485271ull;
 
-uint64_t HashFloats(uint64_t hash, const float* values, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-    {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &values[i], sizeof bits);
-        for (int32_t b = 0; b < 4; ++b)
-        {
-            hash ^= (bits >> (8 * b)) & 0xFFu;
-            hash *= 1099511628211ull;
-        }
-    }
-    return hash;
-}
-} // namespace
-
-namespace
-{
 /// Seven characters, the player first, on foot round a point with extra velocities that push them
 /// into each other and towards +x, run for the golden number of steps.
 class PushedGoldenTest : public CharacterWorldTest
@@ -70,7 +52,7 @@ protected:
             character->GetBody().m_extraVelocity = start.m_velocity;
             characters.push_back(character);
         }
-        uint64_t hash = 1469598103934665603ull;
+        uint64_t hash = kGoldenHashStart;
         for (int32_t step = 0; step < kGoldenSteps; ++step)
         {
             Tick(4);

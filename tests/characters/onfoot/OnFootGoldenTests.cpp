@@ -4,10 +4,10 @@
 // character steps (600 world steps); the hash of every position and mode each step must stay as
 // stored, in every build.
 #include "tests/characters/onfoot/OnFootTestFixture.h"
+#include "tests/support/characters/GoldenHash.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 namespace
@@ -22,21 +22,6 @@ void SteppedGround(const Vector4& point, GroundSample& out)
     out.m_height = point.x < 0.0f ? kStepHeight : 0.0f;
     out.m_normal = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
     out.m_surface = RayTestGround::kSurface;
-}
-
-uint64_t HashFloats(uint64_t hash, const float* values, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-    {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &values[i], sizeof bits);
-        for (int32_t b = 0; b < 4; ++b)
-        {
-            hash ^= (bits >> (8 * b)) & 0xFFu;
-            hash *= 1099511628211ull;
-        }
-    }
-    return hash;
 }
 
 using OnFootGoldenTest = OnFootTest;
@@ -77,7 +62,7 @@ TEST_F(OnFootGoldenTest, EightCharactersWalkingStumblingKnockedOverAndFallingSta
     // The second leaves as if falling out of a vehicle seat a metre up, at 4 m/s across the edge.
     characters[1]->GetBody().m_extraVelocity = Vector4{4.0f, 0.0f, 0.0f, 0.0f};
     Controller(characters[1]).EnterFallOut();
-    uint64_t hash = 1469598103934665603ull;
+    uint64_t hash = kGoldenHashStart;
     for (int32_t step = 0; step < kGoldenSteps; ++step)
     {
         for (size_t i = 0; i < characters.size(); ++i)
