@@ -62,6 +62,8 @@ public:
     virtual float GetStartingHealth() const { return 1.0f; }
     virtual void Update() {}
     virtual void SetMatrix(const Matrix44&) {}
+    /// The player is put back near its last safe place (a slide that does not end).
+    virtual void RequestRecovery() {}
     void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 
