@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CharacterInterface;
+class VehicleBody;
 struct CharacterBody;
 
 /// What animates a character on foot. Until the on-foot modes land it stands breathing (clip 2
@@ -13,6 +14,11 @@ struct CharacterBody;
 class OnFootAnimController
 {
 public:
+    /// The fastest a vehicle may move for a character to get in or out: the leave and enter speeds
+    /// blended half and half.
+    static constexpr float kVehicleSlowEnoughSpeed = 2.75f;
+    /// Whether the vehicle is slow enough to get in or out of (no vehicle is).
+    static bool VehicleSlowEnough(const VehicleBody* vehicle);
     static constexpr int32_t kStandAnimation = 2;
     static constexpr float kFadeIn = 0.2f;
     /// Full-body mode 0: a ride controller owns the animation; 1 standing.
