@@ -1,3 +1,4 @@
+#include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoVehiclePieces.h"
@@ -96,8 +97,8 @@ VehicleModelSpec BikeModel(uint16_t id)
         }
     });
     AppendAnchorNodes(spec, kBikeAnchors, kBikeFrameNode);
-    // The rider's seat point on the saddle (the rider's feet, with the pelvis on the frame's top).
-    AddLocatorNode(spec, kBikeSeatPointId, kBikeFrameNode, Vector4{0.0f, -0.63f, -0.15f, 1.0f});
+    // The rider's seat point on the saddle: with the seated clips' pelvis on the frame's top.
+    AddLocatorNode(spec, kBikeSeatPointId, kBikeFrameNode, Vector4{0.0f, -0.63f + DemoAnimationData::kSeatedPelvisDrop, -0.15f, 1.0f});
     // One exhaust on the right under the seat, puffing backwards.
     {
         VehicleModelNodeSpec node;

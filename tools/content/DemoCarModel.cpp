@@ -1,3 +1,4 @@
+#include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoCarSizes.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
@@ -248,8 +249,8 @@ std::array<VehicleModelAnchor, std::size(kAnchors)> SizedAnchors(const Vector4& 
 }
 
 /// The seat point nodes and the wheel seat's place across and along. A seated character's head
-/// (its top 1.96 above the seat point, the pelvis 0.95 above it) stays a little under the roof
-/// panel, so that no view shows it through the roof.
+/// (its top 1.96 above the seat point when standing, the seated clips lowering it with the pelvis)
+/// stays a little under the roof panel, so that no view shows it through the roof.
 constexpr uint16_t kWheelSeatPointId = 10;
 constexpr uint16_t kPassengerSeatPointId = 11;
 constexpr float kWheelSeatX = 0.4f;
@@ -261,7 +262,7 @@ constexpr float kHeadRoom = 0.04f;
 Vector4 WheelSeatPoint(const CarSize& size, const VehiclePiece& roof)
 {
     const float roofUnderside = size.m_height - 2.0f * roof.m_half[1];
-    return {kWheelSeatX, roofUnderside - kHeadRoom - kSeatedHeadTop, kWheelSeatZ, 1.0f};
+    return {kWheelSeatX, roofUnderside - kHeadRoom - (kSeatedHeadTop - DemoAnimationData::kSeatedPelvisDrop), kWheelSeatZ, 1.0f};
 }
 
 /// The paint of a car's body parts: the player's car red, the parked car blue, the traffic's saloon

@@ -5,6 +5,7 @@
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/app/PictureRunSession.h"
+#include "tools/content/DemoAnimationData.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/seams/PresentationSeams.h"
@@ -16,8 +17,9 @@
 
 namespace
 {
-/// The middle of the demo person's head above its seat point (the head's box runs 1.54 to 1.96).
-constexpr float kHeadAboveSeat = 1.75f;
+/// The middle of the demo person's head above its seat point: the head's box runs 1.54 to 1.96 above
+/// the feet of someone standing, and the seated clips lower the pelvis.
+constexpr float kHeadAboveSeat = 1.75f - DemoAnimationData::kSeatedPelvisDrop;
 /// Where the camera stands in the car's frame: ahead of the bonnet, at the head's height.
 constexpr float kCameraAhead = 4.5f;
 /// How far apart the head's pixel and the empty seat's lie (summed over red, green and blue), and
