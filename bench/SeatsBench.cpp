@@ -31,17 +31,6 @@ void SetStepShare(benchmark::State& state)
         double(state.iterations()) * kSeatsStepSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/// Someone standing at a place.
-class BenchStander final : public IdleCharacter
-{
-public:
-    explicit BenchStander(const Vector4& position) : m_position(position) {}
-    void GetPosition(Vector4& out) const override { out = m_position; }
-
-private:
-    Vector4 m_position;
-};
-
 void BM_FreeStandingSpotWithNoFreeCell(benchmark::State& state)
 {
     // No ground under any cell: each of the 440 candidates is tried and refused.
@@ -95,7 +84,7 @@ void BM_VehicleToEnterOverFortyOfferedCars(benchmark::State& state)
 {
     OfferedCarsScene scene;
     // Beside the +x door of a car in the middle of the rows.
-    const BenchStander someone({kCarSpacing * 3.0f + 1.9f, 0.0f, kCarSpacing * 2.0f + 0.2f, 1.0f});
+    const PlacedIdleCharacter someone({kCarSpacing * 3.0f + 1.9f, 0.0f, kCarSpacing * 2.0f + 0.2f, 1.0f});
     VehicleEntryChoice choice;
     for (auto _ : state)
     {

@@ -863,17 +863,9 @@ void Character::SetVehicleActionsAllowed(bool allowed)
 
 bool Character::GetSeatedMatrix(Matrix44& out, float fraction) const
 {
-    const VehicleBody* const vehicle = m_body.m_currentVehicle;
-    if (vehicle == nullptr)
+    if (m_body.m_currentVehicle == nullptr)
         return false;
-    const VehicleDynamics* const dynamics = vehicle->GetDynamics();
-    if (dynamics != nullptr)
-        dynamics->GetInterpolatedMatrix(out, fraction);
-    else
-        vehicle->GetMatrix(out);
-    Vector4 seat = out.TransformPoint(m_body.m_seatLocalOffset);
-    seat.w = 1.0f;
-    out.m_rows[3] = seat;
+    GetAttachedMatrix(out, fraction);
     return true;
 }
 

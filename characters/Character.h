@@ -303,9 +303,13 @@ public:
     void LeaveOccupancy();
     void RespawnOnFootHere();
     void SetHeldWeapon(const Weapon* weapon);
-    /// The matrix a seated character has: the vehicle's at the drawing fraction with the seat point
-    /// as position.
+    /// The matrix a seated character has: its attached matrix at the fraction; false without a
+    /// current vehicle.
     bool GetSeatedMatrix(Matrix44& out, float fraction) const;
+    /// The attached world matrix at a fraction of the step: the vehicle's (current, attached or
+    /// linked) matrix stood on the up vector and turned by the seat rotation, placed at the entry or
+    /// seat offset.
+    void GetAttachedMatrix(Matrix44& out, float fraction) const;
     /// The own interpolation fraction between the last two steps.
     float GetOwnFraction() const;
     /// The fade factor: 1 shown, 0 faded out.

@@ -2,27 +2,19 @@
 // the demo's model table; a standard vehicle on the definition then answers every seat, door and
 // approach query for seat types -3 to 9 with both door selectors, each point finite.
 #include "fuzz/FuzzCheck.h"
-#include "core/files/DataFileReport.h"
-#include "core/registry/ServiceTable.h"
+#include "fuzz/FuzzVehicleModelInput.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
-#include "tools/content/DemoVehicleData.h"
 #include "vehicle_use/SeatDoors.h"
 #include "vehicle_use/VehicleSeats.h"
 #include "vehicles/VehicleDefinition.h"
-#include "vehicles/VehicleModelTable.h"
 #include "vehicles/bodies/StandardVehicle.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace
 {
-void QuietSeatModel(const char*)
-{
-}
-
 bool IsFinitePoint(const Vector4& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
@@ -66,19 +58,10 @@ void AskEverySeat(VehicleDefinition& definition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetDataReportHook(&QuietSeatModel);
-    const std::vector<uint8_t> table = DemoVehicleData::BuildModelTable();
-    auto models = std::make_unique<VehicleModelTable>();
-    models->SetTable(table.data(), table.size());
-    ServiceTable[EVehicleService_ModelTable] = models.get();
-    // Loaded entries are aligned; the input is copied to memory of its own size.
-    std::vector<uint32_t> words((size + 3) / 4 + 1, 0);
-    std::memcpy(words.data(), data, size);
+    const FuzzVehicleModelInput input(data, size);
     auto definition = std::make_unique<VehicleDefinition>();
-    if (definition->Initialise(reinterpret_cast<const uint8_t*>(words.data()), size))
+    if (definition->Initialise(input.Bytes(), size))
         AskEverySeat(*definition);
     definition.reset();
-    ServiceTable[EVehicleService_ModelTable] = nullptr;
-    SetDataReportHook(nullptr);
     return 0;
 }

@@ -42,12 +42,6 @@ constexpr float kStandCentreAbove = 1.05f;
 constexpr int32_t kStandContacts = 16;
 constexpr int32_t kLayoutWithRearEntry = 4;
 
-bool IsMotorbike(const VehicleBody& vehicle)
-{
-    const VehicleDefinition* const definition = vehicle.GetDefinition();
-    return definition != nullptr && definition->GetDynamicsType() == EVehicleObjectType_MotorbikeDynamics;
-}
-
 bool HasPartNode(const VehicleBody& vehicle, int32_t id)
 {
     const VehicleDefinition* const definition = vehicle.GetDefinition();
@@ -154,7 +148,7 @@ VehicleEntryChoice FindVehicleToEnter(const CharacterInterface* character, bool 
     VehicleBody* const vehicle = provider->FindNearestEnterable(character, provider->GetSpeedLimit(), kEntryMaxSpeed);
     if (vehicle == nullptr || vehicle->GetDefinition() == nullptr)
         return none;
-    const bool car = !IsMotorbike(*vehicle);
+    const bool car = GetVehicleDynamicsType(vehicle) != EVehicleObjectType_MotorbikeDynamics;
     const bool layout4 = vehicle->GetDefinition()->GetLayoutId() == kLayoutWithRearEntry;
     if ((vehicle->GetCondition() != 0 && vehicle->GetDamageLevel(true) >= 1.0f) || vehicle->IsDisabled())
         return none;

@@ -13,17 +13,6 @@
 
 namespace
 {
-/// An idle character standing at a place.
-class PlacedCharacter final : public IdleCharacter
-{
-public:
-    explicit PlacedCharacter(const Vector4& position) : m_position(position) {}
-    void GetPosition(Vector4& out) const override { out = m_position; }
-
-private:
-    Vector4 m_position;
-};
-
 /// An idle character in a seat.
 class SeatedCharacter final : public IdleCharacter
 {
@@ -62,7 +51,7 @@ TEST_F(VehicleEntryFixture, TheNearestWithinReachAndHeightIsChosenTheLowerIndexO
 {
     ASSERT_NE(GetVehicleProvider(), nullptr);
     AllVehiclesProvider& all = *GetVehicleProvider();
-    const PlacedCharacter character({0.0f, 0.0f, 0.0f, 1.0f});
+    const PlacedIdleCharacter character({0.0f, 0.0f, 0.0f, 1.0f});
     EXPECT_EQ(all.GetCount(), 0u);
     EXPECT_EQ(all.FindNearestEnterable(&character, 4.0f, 1.0f), nullptr) << "no sources, no vehicle";
 
@@ -102,7 +91,7 @@ TEST_F(VehicleEntryFixture, TheSideGivesTheSeatAndTheFrontWedgeNone)
     };
     for (const auto& c : cases)
     {
-        const PlacedCharacter character(c.m_place);
+        const PlacedIdleCharacter character(c.m_place);
         const VehicleEntryChoice choice = FindVehicleToEnter(&character, false, true, true, true);
         EXPECT_EQ(choice.m_vehicle, c.m_vehicle) << c.m_name;
         if (c.m_vehicle != nullptr)
@@ -121,7 +110,7 @@ TEST_F(VehicleEntryFixture, AnOccupiedWheelIsStillOfferedAnyOtherOccupiedSeatIsR
     StandardVehicle& car = Offer({0.0f, 0.5f, 0.0f, 1.0f});
     SeatedCharacter driver;
     car.SetOccupantAtWheel(&driver, 0);
-    const PlacedCharacter beside({1.9f, 0.0f, 0.2f, 1.0f});
+    const PlacedIdleCharacter beside({1.9f, 0.0f, 0.2f, 1.0f});
     EXPECT_EQ(FindVehicleToEnter(&beside, true, false, true, true).m_vehicle, &car) << "car-jack";
     EXPECT_EQ(FindVehicleToEnter(&beside, true, true, true, true).m_vehicle, nullptr);
     car.SetOccupantAtWheel(nullptr, 0);

@@ -80,17 +80,6 @@ struct PeopleSeen
     bool m_entriesAreTheCar[3] = {};
 };
 
-/// Someone standing at a place, for the entry choice.
-class StandingAt final : public IdleCharacter
-{
-public:
-    explicit StandingAt(const Vector4& position) : m_position(position) {}
-    void GetPosition(Vector4& out) const override { out = m_position; }
-
-private:
-    Vector4 m_position;
-};
-
 PeopleSeen s_people;
 
 CharacterInterface* PlayerCharacter()
@@ -180,7 +169,7 @@ public:
                 const Vector4 places[3] = {{1.9f, 0.0f, 0.2f, 1.0f}, {-1.9f, 0.0f, 0.2f, 1.0f}, {0.0f, 0.0f, 3.2f, 1.0f}};
                 for (int32_t i = 0; i < 3; ++i)
                 {
-                    const StandingAt someone(frame.TransformPoint(places[i]));
+                    const PlacedIdleCharacter someone(frame.TransformPoint(places[i]));
                     s_people.m_entries[i] = FindVehicleToEnter(&someone, false, true, true, true);
                     s_people.m_entriesAreTheCar[i] = s_people.m_entries[i].m_vehicle == car;
                 }
