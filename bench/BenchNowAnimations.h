@@ -1,7 +1,8 @@
 #pragma once
 
 // The animation services in their service slot with the demo's Now skeleton, clip index and both
-// clip sets attached, for the benchmarks of animation and characters.
+// clip sets attached (or the earlier era's, which the clip tables read without a level), for the
+// benchmarks of animation and characters.
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipSet.h"
 #include "characters/animation/AnimationSystem.h"
@@ -15,12 +16,12 @@
 class BenchNowAnimations
 {
 public:
-    BenchNowAnimations()
+    explicit BenchNowAnimations(int era = 1)
     {
         ServiceTable[EWorldService_AnimationSystem] = static_cast<AnimationService*>(&m_system);
         m_system.Initialise();
         std::string error;
-        if (!DemoAnimationData::BuildEntries(1, m_entries, error))
+        if (!DemoAnimationData::BuildEntries(era, m_entries, error))
             std::abort();
         GetService<SkeletonBank>(EWorldService_SkeletonBank)
             ->AttachData(m_entries.m_skeletons.data(), uint32_t(m_entries.m_skeletons.size()));

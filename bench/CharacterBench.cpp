@@ -4,7 +4,9 @@
 // 8.33 ms step. The view is not initialised, so the requests stop at its cull test: the figures are
 // the characters' own work. Then their movement and collision: the full contact resolution, the
 // player's settle and the burst step of 48 movements and settles over a physics world. Last, the
-// proximity list's gather round a point with 40 traffic agents in range.
+// proximity list's gather round a point with 40 traffic agents in range. The on-foot controller's own
+// step for 48 characters running with the lean, and the burst step with all 48 falling or knocked
+// over and probing the ground.
 #include "ai/population/traffic/TrafficAgent.h"
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
@@ -35,27 +37,30 @@ constexpr double kCharacterStepSeconds = 1.0 / 120.0;
 constexpr int32_t kAmbientCount = 32;
 constexpr int32_t kPlayerListCount = 16;
 constexpr int32_t kBenchType = 88;
+constexpr int32_t kBenchTypeThen = 56;
 
 /// The animation services with the demo's Now data, the roster with the demo's types resident and
 /// the manager with 48 characters standing in lists 0 and 5.
 class CharacterScene
 {
 public:
-    CharacterScene()
+    /// The earlier era (0) is the one whose clips the clip tables find without a level.
+    explicit CharacterScene(int era = 1) : m_animations(era)
     {
+        const int32_t type = era == 1 ? kBenchType : kBenchTypeThen;
         m_clock.m_interpolationFraction = 0.5f;
         m_clock.m_worldTickCount = 0;
         ServiceTable[EService_GameClock] = &m_clock;
         ServiceTable[EService_CharacterModelRoster] = static_cast<CharacterRosterService*>(&m_roster);
-        m_roster.SetEra(1);
-        m_roster.OnLoaded(kBenchType, 1);
+        m_roster.SetEra(era);
+        m_roster.OnLoaded(type, 1);
         ServiceTable[EWorldService_CharacterManager] = static_cast<CharacterManagerService*>(m_manager.get());
         m_manager->Initialise();
         for (int32_t i = 0; i < kAmbientCount + kPlayerListCount; ++i)
         {
             CharacterFootSpawn spawn;
             spawn.m_position = Vector4{float(i % 8) * 2.0f, 0.0f, float(i / 8) * 2.0f + 5.0f, 1.0f};
-            spawn.m_characterType = kBenchType;
+            spawn.m_characterType = type;
             spawn.m_list = i < kAmbientCount ? 5 : 0;
             if (m_manager->SpawnCharacterAt(spawn) == nullptr)
                 std::abort();
@@ -151,7 +156,7 @@ void FlatBenchGround(const Vector4& /*point*/, GroundSample& out)
 class SettleScene : public CharacterScene
 {
 public:
-    SettleScene() { m_physics.Get()->SetGroundCallback(&FlatBenchGround); }
+    explicit SettleScene(int era = 1) : CharacterScene(era) { m_physics.Get()->SetGroundCallback(&FlatBenchGround); }
     Character& Player() const { return *m_manager->GetList(0).m_characters[0]; }
 
     ScopedPhysicsWorld m_physics;
@@ -222,6 +227,62 @@ static void BM_BurstStepOf48MovementsAndSettles(benchmark::State& state)
     CharacterBudgetShare(state, kCharacterStepSeconds);
 }
 BENCHMARK(BM_BurstStepOf48MovementsAndSettles);
+
+// --- The on-foot controller ------------------------------------------------------------------------
+
+static void BM_OnFootUpdateOf48MovingWithLean(benchmark::State& state)
+{
+    // The earlier era's clips: the locomotion blend and the lean play them.
+    SettleScene scene(0);
+    if (scene.m_manager->GetList(0).m_characters[0]->GetBody().m_onFoot.GetRunSpeed() <= 0.0f)
+        std::abort();
+    // They run round a circle, so that the facing keeps turning and the lean keeps working.
+    int32_t step = 0;
+    for (auto _ : state)
+    {
+        const float angle = float(step++) * 0.2f;
+        const Vector4 desired{5.0f * std::sin(angle), 0.0f, 5.0f * std::cos(angle), 0.0f};
+        for (const int32_t list : {0, 5})
+            for (int32_t i = 0; i < scene.m_manager->GetList(list).m_count; ++i)
+            {
+                Character& character = *scene.m_manager->GetList(list).m_characters[i];
+                character.GetBody().m_moveDirection = desired;
+                character.GetBody().m_onFoot.Update();
+            }
+        KeepResult(scene.m_manager->GetList(0).m_characters[0]->GetBody().m_onFoot.GetLean());
+    }
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_OnFootUpdateOf48MovingWithLean);
+
+static void BM_BurstStepOf48InFallsAndKnockOvers(benchmark::State& state)
+{
+    SettleScene scene(0);
+    for (auto _ : state)
+    {
+        // Every one still on its feet is knocked over or sent falling again, half each way.
+        for (const int32_t list : {0, 5})
+            for (int32_t i = 0; i < scene.m_manager->GetList(list).m_count; ++i)
+            {
+                Character& character = *scene.m_manager->GetList(list).m_characters[i];
+                OnFootAnimController& controller = character.GetBody().m_onFoot;
+                const int32_t mode = controller.GetFullBodyMode();
+                if (mode >= EFullBodyMode_VerticalFall && mode <= EFullBodyMode_KnockedLand)
+                    continue;
+                character.GetBody().m_health = 1.0f;
+                character.GetBody().m_worldMatrix.m_rows[3].y = 2.0f;
+                if (i % 2 == 0)
+                    controller.EnterKnockedOver(Vector4{1.0f, 0.0f, 0.5f, 0.0f}, Vector4{}, nullptr);
+                else
+                    controller.SetVerticalFallMode(true, true);
+            }
+        scene.m_manager->Update();
+        scene.m_clock.m_worldTickCount += 4;
+        KeepResult(scene.m_manager->GetList(5).m_characters[0]->GetBody().m_worldMatrix.m_rows[3].y);
+    }
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_BurstStepOf48InFallsAndKnockOvers);
 
 namespace
 {

@@ -127,7 +127,7 @@ Character::Character()
     m_body.m_heldWeapon.Clear();
     m_body.m_animationPlayer = CreateObjectOfType<AnimationPlayer>(EObjectType_AnimationPlayer);
     m_body.m_carRide.Attach(this, &m_body);
-    m_body.m_onFoot.Attach(this, &m_body);
+    m_body.m_onFoot.Initialise(this, &m_body);
     m_body.m_bikeRide.Attach(this, &m_body);
     Shared();
 }
@@ -431,7 +431,7 @@ void Character::SetEyeAndCentre(const Vector4& eye, const Vector4& centre)
 void Character::AttachControllers()
 {
     m_body.m_carRide.Attach(this, &m_body);
-    m_body.m_onFoot.Attach(this, &m_body);
+    m_body.m_onFoot.Initialise(this, &m_body);
     m_body.m_bikeRide.Attach(this, &m_body);
 }
 
@@ -440,7 +440,7 @@ void Character::SetHeldWeapon(const Weapon* weapon)
     if (weapon == nullptr)
         m_body.m_heldWeapon.Clear();
     else
-        m_body.m_heldWeapon.CopyFrom(*weapon);
+        m_body.m_heldWeapon = *weapon;
 }
 
 void Character::SpawnAt(const CharacterFootSpawn& spawn)
@@ -609,6 +609,8 @@ void Character::Release(bool clearListeners)
     if (clearListeners)
         RemoveAllListeners();
     b.m_heldWeapon.Clear();
+    // The on-foot controller first: it forgets the handles whose clips have already gone.
+    b.m_onFoot.ReleaseAnimations();
     for (CharacterBody::ClipHandle& clip : b.m_clipHandles)
     {
         if (clip.m_handle.IsValid() && b.m_animationPlayer != nullptr)
@@ -616,7 +618,6 @@ void Character::Release(bool clearListeners)
         clip.m_handle.Clear();
         clip.m_animation = CharacterBody::kNoAnimation;
     }
-    b.m_onFoot.ReleaseClips();
     b.m_bikeRide.ReleaseClips();
     b.m_carRide.ReleaseClips();
     b.m_attachedVehicle = nullptr;
@@ -934,7 +935,7 @@ void Character::Update()
         b.m_health = 0.0f;
     b.m_previousMatrix = b.m_worldMatrix;
     b.m_carRide.Update(kStepSeconds);
-    b.m_onFoot.Update(kStepSeconds);
+    b.m_onFoot.Update();
     b.m_bikeRide.Update(kStepSeconds);
     if (HasHeldWeapon())
         for (int32_t i = 0; i < kWeaponTicksPerStep; ++i)
@@ -1299,6 +1300,13 @@ void Character::SetCrouch(bool crouch, bool flag)
     m_body.m_crouchHeld = flag;
 }
 
+void Character::RequestRecoveryOfPlayer()
+{
+    GameWorld* const world = GameWorld::Get();
+    if (PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr)
+        player->RequestRecovery();
+}
+
 int32_t Character::ResetToIdle()
 {
     const int32_t mode = m_body.GetRideMode();
@@ -1312,7 +1320,7 @@ int32_t Character::ResetToIdle()
 
 int32_t Character::GetHeldWeaponType() const
 {
-    return m_body.m_heldWeapon.GetType();
+    return m_body.m_heldWeapon.GetWeaponType();
 }
 
 int32_t Character::GetHeldWeaponModel() const

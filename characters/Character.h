@@ -278,6 +278,8 @@ public:
     /// its voice stops and a held weapon falls as a pickup. A dead character takes nothing.
     void TakeDamage(float amount, bool scaled);
     int32_t GetDeathReaction() const { return m_body.m_deathReaction; }
+    /// The player's controller is asked to put the player back near its last safe place.
+    void RequestRecoveryOfPlayer();
 
     // --- The three small interfaces -------------------------------------------------------------
     void GetPlanePosition(float& x, float& z) const override;

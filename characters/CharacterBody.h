@@ -121,6 +121,8 @@ struct CharacterBody
     int32_t m_randomPhase = 0;
     int32_t m_levelOfDetail = 4;
     uint8_t m_poseCountdown = 0;
+    /// 1 and 1 while alive and standing, 5 and 3 once dead.
+    int32_t m_stanceMarks[2] = {1, 1};
     bool m_onMovingGround = false;
     bool m_atRest = false;
     // Per-step requests and standing flags.

@@ -153,7 +153,7 @@ void InGameState::Enter()
     if (auto* water = Make<WaterSurface>(EWorldService_WaterSurface))
         water->Initialise();
     if (auto* weapons = Make<WeaponDefinitions>(EWorldService_WeaponDefinitions))
-        weapons->Initialise();
+        weapons->SetDefaults();
     Make<ProximityListService>(EWorldService_ProximityList);
     if (auto* characters = Make<CharacterManagerService>(EWorldService_CharacterManager))
         characters->Initialise();

@@ -5,63 +5,415 @@
 
 #include <cstdint>
 
+class AnimHandle;
+class Character;
 class CharacterInterface;
+class ClipRef;
 class VehicleBody;
+class Weapon;
 struct CharacterBody;
 
-/// What animates a character on foot. Until the on-foot modes land it stands breathing (clip 2
-/// looping on layer 0) and keeps its feet on the ground below it.
+/// The full-body modes: what layer 0 plays and how it moves the character.
+enum EFullBodyMode : int32_t
+{
+    EFullBodyMode_None = 0,
+    EFullBodyMode_Stand = 1,
+    EFullBodyMode_DieStart = 2,
+    EFullBodyMode_DieFall = 3,
+    EFullBodyMode_Dead = 4,
+    EFullBodyMode_Move = 5,
+    EFullBodyMode_CrouchDown = 6,
+    EFullBodyMode_Crouch = 7,
+    EFullBodyMode_CrouchUp = 8,
+    EFullBodyMode_CrouchMove = 9,
+    EFullBodyMode_CrouchTurn = 10,
+    EFullBodyMode_AimStand = 11,
+    EFullBodyMode_AimMove = 12,
+    EFullBodyMode_EnterVehicle = 13,
+    EFullBodyMode_ApproachVehicle = 14,
+    EFullBodyMode_DrawWeapon = 15,
+    EFullBodyMode_HolsterWeapon = 16,
+    EFullBodyMode_ExitVehicle = 17,
+    EFullBodyMode_ThrownOff = 18,
+    EFullBodyMode_EjectedFatal = 19,
+    EFullBodyMode_JumpOff = 20,
+    EFullBodyMode_JumpOffLand = 21,
+    EFullBodyMode_BailOut = 22,
+    EFullBodyMode_FallOut = 23,
+    EFullBodyMode_BailOutFlight = 24,
+    EFullBodyMode_BailOutLand = 25,
+    EFullBodyMode_GetUp = 26,
+    EFullBodyMode_VerticalFall = 27,
+    EFullBodyMode_FallLand = 28,
+    EFullBodyMode_SlopeSlide = 29,
+    EFullBodyMode_KnockedOver = 30,
+    EFullBodyMode_KnockedLand = 31,
+    EFullBodyMode_KnockedGetUp = 32,
+    EFullBodyMode_Takedown = 33,
+    EFullBodyMode_TakenDown = 34,
+    EFullBodyMode_KnockedOut = 35,
+    EFullBodyMode_Recover = 36,
+    EFullBodyMode_Stumble = 37,
+    EFullBodyMode_HoldPose = 38,
+    EFullBodyMode_ScriptedClip = 39,
+    EFullBodyMode_AttachedWait = 40,
+    EFullBodyMode_AttachedClip = 41,
+    EFullBodyMode_WalkOff = 42,
+    EFullBodyMode_Retch = 43,
+    EFullBodyMode_Count = 44,
+};
+
+/// The overlay modes: what layers 1 and 2 play over the full-body clip.
+enum EOverlayMode : int32_t
+{
+    EOverlayMode_None = 0,
+    EOverlayMode_Unarmed = 1,
+    EOverlayMode_ArmedIdle = 2,
+    EOverlayMode_CrouchStance = 3,
+    EOverlayMode_StandStance = 4,
+    EOverlayMode_ArmedMove = 5,
+    EOverlayMode_AimMove = 6,
+    EOverlayMode_AimPitch = 7,
+    EOverlayMode_AimPitchBlend = 8,
+    EOverlayMode_ReloadStart = 9,
+    EOverlayMode_ReloadEnd = 10,
+    EOverlayMode_AwaitPump = 11,
+    EOverlayMode_Pump = 12,
+    EOverlayMode_Fidget = 13,
+    EOverlayMode_Off = 14,
+};
+
+/// What a full-body mode allows, one entry per mode.
+enum EModeFlag : uint8_t
+{
+    EModeFlag_HandlesDeath = 0x01,
+    EModeFlag_NoOverlayAction = 0x02,
+    EModeFlag_NoMeleeHit = 0x04,
+    EModeFlag_NoFall = 0x08,
+    EModeFlag_NoPose = 0x10,
+    EModeFlag_Lean = 0x20,
+    EModeFlag_FreeForCommand = 0x40,
+    EModeFlag_MayTakeDown = 0x80,
+};
+
+/// What animates a character on foot: two state machines side by side, the full-body mode on
+/// layer 0 (clip, root motion, heading and transitions) and the overlay on layers 1 and 2, with the
+/// lean on layer 3. It also keeps the character on the ground, carries it through falls,
+/// knock-overs and throws, and plays its death and takedowns. Updated once a character step.
 class OnFootAnimController
 {
 public:
     /// The fastest a vehicle may move for a character to get in or out: the leave and enter speeds
     /// blended half and half.
     static constexpr float kVehicleSlowEnoughSpeed = 2.75f;
-    /// Whether the vehicle is slow enough to get in or out of (no vehicle is).
+    /// Whether the vehicle is slow enough to get in or out of.
     static bool VehicleSlowEnough(const VehicleBody* vehicle);
-    static constexpr int32_t kStandAnimation = 2;
-    static constexpr float kFadeIn = 0.2f;
-    /// Full-body mode 0: a ride controller owns the animation; 1 standing.
-    static constexpr int32_t kRideOwnsMode = 0;
-    static constexpr int32_t kStandMode = 1;
-    /// Crouched and still.
-    static constexpr int32_t kCrouchMode = 6;
+    static constexpr int32_t kNoAnimationNumber = 236;
+    static constexpr float kStepsPerSecond = 30.0f;
+    static constexpr float kMoveThreshold = 0.3f;
+    static constexpr float kMaxTurnPerStep = 0.3839724f;
+    static constexpr float kNoGroundHeight = -3.4028235e38f;
+    /// Layers of the animation player.
+    static constexpr int kFullBodyLayer = 0;
+    static constexpr int kOverlayLayer = 1;
+    static constexpr int kLayer2 = 2;
+    static constexpr int kLeanLayer = 3;
+    /// The character's clip handles.
+    static constexpr int32_t kFullBodyHandle = 0;
+    static constexpr int32_t kOverlayHandle = 1;
+    static constexpr int32_t kLayer2Handle = 2;
+    static constexpr int32_t kLeanHandle = 4;
 
-    void Attach(CharacterInterface* character, CharacterBody* body);
-    /// One character step; acts only on foot.
-    void Update(float step);
-    void ReleaseClips();
-    /// Back to standing (the character was told to stand idle).
-    void EnterStand();
-    void FadeOverlay() {}
+    static uint8_t ModeFlags(int32_t mode);
 
+    OnFootAnimController() = default;
+
+    // --- Life ----------------------------------------------------------------------------------
+    /// Binds the controller to its character and picks the first mode.
+    void Initialise(Character* character, CharacterBody* body);
+    /// The full-body, overlay and layer-2 clips are let go; the controller forgets its character.
+    void ReleaseAnimations();
+    void Update();
+
+    // --- Setters and the mode state ------------------------------------------------------------
+    void SetFullBodyMode(int32_t mode) { m_fullBodyMode = mode; }
+    void SetOverlayMode(int32_t mode) { m_overlayMode = mode; }
+    void SetOverlayReturnMode(int32_t mode) { m_overlayReturnMode = mode; }
+    void SetOverlayReturnModeAwaitingPump(int32_t mode)
+    {
+        m_overlayReturnMode = mode;
+        m_overlayMode = EOverlayMode_AwaitPump;
+    }
     int32_t GetFullBodyMode() const { return m_fullBodyMode; }
     int32_t GetOverlayMode() const { return m_overlayMode; }
+    int32_t GetPostureRequest() const { return m_postureRequest; }
     int32_t GetSavedSeat() const { return m_savedSeat; }
-    bool MayInterrupt() const { return true; }
-    const Vector4& GetVelocity() const { return m_velocity; }
-    float GetSpeedThresholdA() const { return m_speedThresholds[0]; }
-    float GetSpeedThresholdB() const { return m_speedThresholds[1]; }
-    float GetSpeedThresholdC() const { return m_speedThresholds[2]; }
-    /// Snaps the character's height to the ground below it; false when there is none.
-    bool ProbeStep();
-    /// The ground a probe found: its surface and normal are kept and the character stands on it.
-    void HandleGroundContact(const GroundContactRecord& record);
-    /// A contact from the world probes or a blast; true when it knocks the character over. Standing
-    /// still, nothing knocks it over yet.
-    bool HandleImpact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body, int32_t flag);
+    float GetSpeed() const { return m_speed; }
+    float GetLean() const { return m_lean; }
+    float GetCrouchBlend() const { return m_crouchBlend; }
+    int32_t GetStandTimer() const { return m_standTimer; }
+    int32_t GetStrafeQuadrant() const { return m_strafeQuadrant; }
+    float GetLandingDamage() const { return m_landingDamage; }
+    float GetGroundHeight() const { return m_groundHeight; }
+    float GetYawRate() const { return m_yawRate; }
+    const float* GetLocomotionWeights() const { return m_locomotionWeights; }
     bool IsAirborne() const { return m_airborne; }
+    void SetAirborne(bool airborne) { m_airborne = airborne; }
+    float GetWalkSpeed() const { return m_clipSpeeds[0]; }
+    float GetJogSpeed() const { return m_clipSpeeds[1]; }
+    float GetRunSpeed() const { return m_clipSpeeds[2]; }
+    float GetStrafeSpeed() const { return m_clipSpeeds[3]; }
+    float GetSpeedThresholdA() const { return m_clipSpeeds[0]; }
+    float GetSpeedThresholdB() const { return m_clipSpeeds[1]; }
+    float GetSpeedThresholdC() const { return m_clipSpeeds[2]; }
+    /// The velocity the character moves at, units per second.
+    const Vector4& GetVelocity() const;
     /// The ground record the last probe handed over.
     const GroundContactRecord& GetLastGroundContact() const { return m_lastGround; }
+    /// Sets the clip speeds in place of those measured (walk, jog, run, strafe).
+    void SetClipSpeeds(float walk, float jog, float run, float strafe);
+
+    // --- Predicates ----------------------------------------------------------------------------
+    bool IsInVehicleTransitionOrThrown() const;
+    bool IsCrouching() const;
+    int32_t GetCrouchStage() const;
+    bool IsAirborneOrDown() const;
+    bool IsThrownAndLanding() const;
+    bool IsLandingFromThrow() const;
+    bool IsFalling() const;
+    bool IsKnockedOver() const;
+    bool IsSliding() const;
+    bool IsGettingUp() const;
+    bool IsKnockedOut() const;
+    bool IsLowToTheGround() const;
+    bool IsAttachedOrWalkingOff() const;
+    bool IsBusy() const;
+    bool MayStartTakedown();
+    bool MayInterrupt() const;
+
+    // --- Playing -------------------------------------------------------------------------------
+    void PlayFullBodyAnim(int32_t animation, bool fade);
+    void PlayFullBodyClip(const ClipRef& clip, int32_t animation);
+    /// Answers the clip's length in seconds (0 when missing).
+    float PlayOverlayAnim(int32_t animation, bool once, bool fade);
+    void PlayLayer2Anim(int32_t animation);
+    void PlayLeanAnim(int32_t animation);
+    void TakeRootMotion(bool worldSpace, bool keepSign);
+    void TakeRootMotionWithOffset(const Vector4& offset, bool worldSpace, bool keepSign);
+    void TakeTurnRate();
+    void ApplyTurnRate();
+    void MakeUpright();
+    bool TurnToward(const Vector4& direction, float largestAngle);
+    float ClipSpeed(int32_t animation) const;
+    /// The overlay clip fades out and the overlay mode becomes the one given.
+    void FadeOverlay(int32_t mode = EOverlayMode_Unarmed);
+    void OverlayOff();
+
+    // --- Standing, moving, crouching and aiming -------------------------------------------------
+    void EnterStand(bool instant = false);
+    void EnterMove(float speed, bool keepPhase);
+    void StartLocomotion(float speed);
+    void SetLocomotionWeights(float crouch);
+    void EnterCrouchDown();
+    void EnterAimStand();
+    void EnterAimMove(bool keepPhase);
+    void EnterStumble();
+    bool StartMovingFromInput();
+    void UpdateStrafe();
+    /// The strafe pair that accepts the angle, tried in the weapon type's order (6 none).
+    static int32_t FindStrafePair(float angle, int32_t current, int32_t weaponType);
+    static bool StrafePairAccepts(int32_t pair, float angle, float& weight);
+    void UpdateLean();
+    void FaceTarget();
+    void AimHead();
+
+    // --- Ground, falls, knock-overs and throws --------------------------------------------------
+    void HandleGroundContact(const GroundContactRecord& record);
+    bool ProbeStep();
+    void ApplyFriction(float airFactor);
+    void SetVerticalFallMode(bool bigDrop, bool clearRootMotion);
+    void EnterSlopeSlide();
+    bool HandleImpact(const Vector4& velocity, const Vector4& contact, PhysicsBody* body, int32_t forced);
+    void EnterKnockedOver(const Vector4& push, const Vector4& contact, PhysicsBody* body);
+    void LaunchIntoAir(const Vector4& velocity, bool pushOffGround);
+    bool IsStuck();
+    void EnterThrownOff();
+    void EnterEjectedFatal();
+    void EnterJumpOff();
+    void EnterBailOut();
+    void EnterFallOut();
+    bool TestFootRoom() const;
+    bool TestHeadRoom(float groundHeight) const;
+    bool TestSlopeWall(const Vector4& direction) const;
+    /// The landing weight of a throw at a speed.
+    static float BailOutLandingDamage(float vehicleSpeed);
+    /// Fall damage for a landing at a vertical speed.
+    static float FallDamage(float verticalSpeed);
+    /// The damage weight of a knock-over at a closing speed a step.
+    static float KnockOverWeight(float closing, bool player);
+
+    // --- Dying, takedowns and scripted reactions ------------------------------------------------
+    void EnterDieStart();
+    void EnterDead();
+    void EnterTakedown();
+    void EnterTakenDown();
+    void EnterHoldPose();
+    void EnterRetch();
+    bool FindTakedownVictim();
+    bool FindNearbyVictim(bool perform);
+    bool CanTakeDown(const Character& victim) const;
+
+    // --- Weapons on foot and vehicle transitions, in their least form -----------------------------
+    void FireWeapon() {}
+    bool CheckForOverlayDrawReloadHolster() const;
+    void UpdateFlinch() {}
+    void SetDrawWeaponMode();
+    void SetHolsterWeaponMode();
+    void StartVehicleEntry();
+    void LeaveVehicle();
+    bool AbortVehicleTransition();
+    void CompleteVehicleEntry();
+    void PlaceOnFoot(const Matrix44* matrix);
+    void PlaceAtSeat();
+
+    // --- Shared by the whole game -----------------------------------------------------------------
+    static int32_t GetFallCounter();
+    static int32_t GetKnockOutCounter();
+    static void ResetPlayerCounters(int32_t fall, int32_t knockOut);
+    static Character* GetLastTakedownVictim();
 
 private:
-    CharacterInterface* m_character = nullptr;
+    void ForcedTransitions();
+    void UpdateFullBodyMode();
+    void UpdateOverlayMode();
+    void RaiseLayer1();
+    void HandleAnimationEvents();
+    void CountDown();
+    void CheckVehicleLink();
+
+    void UpdateStand();
+    void UpdateMove();
+    void UpdateCrouchDown();
+    void UpdateCrouch();
+    void UpdateCrouchUp();
+    void UpdateCrouchMove();
+    void UpdateCrouchTurn();
+    void UpdateAimStand();
+    void UpdateAimMove();
+    void UpdateStumble();
+    void UpdateLookSwap();
+    void FirePostureCheck();
+    void PlayCrouchedClip();
+    /// The desired speed, projected on the facing while aiming.
+    float CrouchDesiredSpeed();
+    void PlayStrafePair(int32_t pair);
+
+    void KeepOnWorld(GroundContactRecord& record, bool& done);
+    void Land(GroundContactRecord& record);
+    void UnstickPlayer();
+    void UpdateThrownOff();
+    void UpdateEjectedFatal();
+    void UpdateJumpOff();
+    void UpdateJumpOffLand();
+    void UpdateBailOut();
+    void UpdateFallOut();
+    void UpdateBailOutFlight();
+    void UpdateBailOutLand();
+    void UpdateGetUp();
+    void UpdateVerticalFall();
+    void UpdateFallLand();
+    void UpdateSlopeSlide();
+    void UpdateKnockedOver();
+    void UpdateKnockedLand();
+    void UpdateKnockedGetUp();
+    void PrepareThrow();
+    void WallRelaunch();
+    bool NearGround(float margin) const;
+    void SnapToGround();
+
+    void UpdateDieStart();
+    void UpdateDieFall();
+    void UpdateDead();
+    void UpdateTakedown();
+    void UpdateTakenDown();
+    void UpdateKnockedOut();
+    void UpdateRecover();
+    void UpdateHoldPose();
+    void UpdateScriptedClip();
+    void UpdateAttachedWait();
+    void UpdateAttachedClip();
+    void UpdateRetch();
+    void TakeVictim(Character& victim, bool lookSwap);
+
+    bool IsPlayer() const;
+    bool FullBodyFinished() const;
+    AnimHandle& FullBodyHandle() const;
+    /// The character's clip handle of that index, emptied when its instance has left the layer.
+    AnimHandle& LiveHandle(int32_t index, int layer) const;
+    int32_t FullBodyAnimation() const;
+    int32_t WeaponType() const;
+    bool HoldsWeapon() const;
+    float DesiredSpeed() const;
+    Vector4& Position() const;
+    Vector4& Velocity() const;
+    Vector4& RootMotion() const;
+    float RandomUnit() const;
+    /// The clip of an animation number in the character's look-up set.
+    ClipRef FindClip(int32_t animation, bool overlay) const;
+
+    Character* m_character = nullptr;
     CharacterBody* m_body = nullptr;
-    int32_t m_fullBodyMode = kRideOwnsMode;
-    int32_t m_overlayMode = 0;
+    int32_t m_fullBodyMode = EFullBodyMode_None;
+    int32_t m_overlayMode = EOverlayMode_None;
+    int32_t m_overlayReturnMode = EOverlayMode_Unarmed;
+    int32_t m_postureRequest = 1;
+    float m_locomotionWeights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    int32_t m_actionSequence[5] = {kNoAnimationNumber, kNoAnimationNumber, kNoAnimationNumber, kNoAnimationNumber,
+                                   kNoAnimationNumber};
+    int32_t m_sequenceStep = 0;
+    int32_t m_commitStep = -1;
+    float m_doorAngle = 0.0f;
+    int32_t m_doorNode = 0;
+    int32_t m_occupantReaction = -2;
+    float m_speed = 0.0f;
+    float m_previousSpeed = 0.0f;
+    int32_t m_strafeQuadrant = 6;
+    int32_t m_aimOverlayState = 6;
+    Weapon* m_pendingWeapon = nullptr;
+    Character* m_takedownVictim = nullptr;
+    int32_t m_overlayCountdown = 0;
+    int32_t m_weaponTypeAtStand = 0;
+    int32_t m_recoilCountdown = 0;
+    int32_t m_reloadCountdown = 0;
+    int32_t m_stuckCountdown = -2;
+    float m_groundHeight = kNoGroundHeight;
+    float m_landingDamage = 0.0f;
+    float m_clipSpeeds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_crouchBlend = 0.0f;
+    float m_aimPitchBlend = 0.0f;
+    float m_swapCountdown = 0.0f;
+    int32_t m_flinchCountdown = 0;
+    int32_t m_lastFlinch = -1;
     int32_t m_savedSeat = -2;
-    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_speedScale = 1.0f;
+    float m_lean = 0.0f;
+    bool m_reloadInterrupted = false;
+    bool m_reloadPending = false;
+    bool m_doorWasOpen = true;
+    bool m_locomotionFlags[2] = {};
     bool m_airborne = false;
+    bool m_savedFireRequest = false;
+    bool m_savedFireMode = false;
+    bool m_raiseLayer1 = false;
+    bool m_groundReported = false;
+    bool m_bikeTransition = false;
+    int32_t m_standTimer = 0;
+    Vector4 m_stuckCheckPosition{0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t m_stanceCountdown = 0;
+
+    // Character state kept beside the controller.
+    float m_yawRate = 0.0f;
+    bool m_deadMark = false;
+    int32_t m_leanAnimation = -1;
     GroundContactRecord m_lastGround;
-    float m_speedThresholds[3] = {1.4f, 3.2f, 5.6f};
 };

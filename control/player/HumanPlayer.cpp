@@ -105,6 +105,12 @@ void HumanPlayer::SetMatrix(const Matrix44& matrix)
         character->SetMatrix(matrix);
 }
 
+void HumanPlayer::RequestRecovery()
+{
+    if (m_controller != nullptr)
+        m_controller->RequestRecovery();
+}
+
 void HumanPlayer::PlaceAt(const Vector4& position)
 {
     CharacterInterface* const character = GetCharacter();

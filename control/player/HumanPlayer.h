@@ -48,6 +48,8 @@ public:
     CharacterInterface* GetCharacter() override;
     /// Moves the character to the matrix (a respawn, a teleport).
     void SetMatrix(const Matrix44& matrix) override;
+    /// The controller's recovery puts the player back near its last safe place.
+    void RequestRecovery() override;
     /// Moves the character to the position, keeping its axes.
     void PlaceAt(const Vector4& position);
     PlayerActor* GetOwner() const { return m_owner; }

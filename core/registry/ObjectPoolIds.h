@@ -9,6 +9,7 @@ enum EObjectPool : int
     EObjectPool_AnimInstances = 2,    ///< reserved by the AnimationSystem, 192
     EObjectPool_AnimationPlayers = 3, ///< reserved by the AnimationSystem, 64
     EObjectPool_InputContexts = 6,    ///< reserved by the GameRoot, 10
+    EObjectPool_Weapons = 22,         ///< reserved by the WeaponDefinitions, 10
     EObjectPool_TargetRefs = 23,      ///< reserved by the ProximityList, 130
     EObjectPool_InputDescribers = 27, ///< reserved by the GameRoot, 50
     EObjectPool_StreamingAreas = 42,  ///< the streaming areas of mission entities

@@ -24,6 +24,7 @@
 #include "ui/MenuInputs.h"
 #include "ui/MenuManager.h"
 #include "ui/MenuPage.h"
+#include "vehicle_use/weapons/Weapon.h"
 #include "vehicles/bodies/VehicleDamageServices.h"
 #include "world/resident/ResidentArchiveLoader.h"
 #include "world/levels/LevelList.h"
@@ -93,6 +94,8 @@ void RootGameState::CreateFrontEndServices()
         profile->Initialise();
         // The damage rewards of the player's vehicle are read from the profile.
         VehicleDamageServices::SetRewards(profile);
+        // So are the weapons' ammunition cap and free reloads.
+        Weapon::SetRewards(profile);
     }
     CreateMissionProgressTree();
     if (FrontendActionFlags* actions = StoreCreatedService<FrontendActionFlags>(EService_FrontendActionFlags))
@@ -152,6 +155,7 @@ void RootGameState::DestroyFrontEndServices()
     if (PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile))
         profile->StopListening();
     VehicleDamageServices::SetRewards(nullptr);
+    Weapon::SetRewards(nullptr);
     DestroyService<PlayerProfile>(EService_PlayerProfile);
     if (KeyMappingScreen* keyMapping = GetService<KeyMappingScreen>(EService_KeyMappingScreen))
         keyMapping->StopListening();

@@ -5,6 +5,7 @@
 #include "characters/animation/CharacterModelRoster.h"
 #include "characters/animation/CharacterTypeTable.h"
 #include "game/session/DemoVehicleSpawner.h"
+#include "world/static/GroundBsp.h"
 
 Vector4 DemoKerbPeople::Place(size_t n)
 {
@@ -22,7 +23,10 @@ int32_t DemoKerbPeople::PersonType()
 void DemoKerbPeople::Update()
 {
     if (m_spawned)
+    {
+        StandOnGround();
         return;
+    }
     CharacterManager* const characters = CharacterManager::Get();
     if (characters == nullptr || CharacterModelRoster::Get() == nullptr)
         return;
@@ -36,6 +40,28 @@ void DemoKerbPeople::Update()
         spawn.m_list = kList;
         spawn.m_health = 1.0f;
         m_people[n] = characters->SpawnCharacterAt(spawn);
+        m_grounded[n] = false;
+    }
+    StandOnGround();
+}
+
+void DemoKerbPeople::StandOnGround()
+{
+    GroundBsp* const ground = GroundBsp::GetMade();
+    if (ground == nullptr)
+        return;
+    for (size_t n = 0; n < kCount; ++n)
+    {
+        if (m_people[n] == nullptr || m_grounded[n])
+            continue;
+        Matrix44 matrix;
+        m_people[n]->GetMatrix(matrix);
+        const float height = ground->QueryGround(matrix.m_rows[3]).m_groundHeight;
+        if (height <= GroundBsp::kNoGround)
+            continue;
+        matrix.m_rows[3].y = height;
+        m_people[n]->SetMatrix(matrix);
+        m_grounded[n] = true;
     }
 }
 

@@ -29,17 +29,21 @@ public:
     DemoKerbPeople(const DemoKerbPeople&) = delete;
     DemoKerbPeople& operator=(const DemoKerbPeople&) = delete;
 
-    /// One world step: spawns the people once.
+    /// One world step: spawns the people once, then stands each on the ground once the ground
+    /// under it is there.
     void Update();
     void Release();
 
     Character* GetPerson(size_t n) const { return n < kCount ? m_people[n] : nullptr; }
-    /// Person n's place (the ground's height comes when the character stands).
+    /// Person n's place (its height is the level start's; the ground's comes once it is there).
     static Vector4 Place(size_t n);
     /// The era's second character type (56 Then, 88 Now).
     static int32_t PersonType();
 
 private:
+    void StandOnGround();
+
     Character* m_people[kCount] = {};
+    bool m_grounded[kCount] = {};
     bool m_spawned = false;
 };

@@ -238,7 +238,7 @@ public:
 class RecordingWeapons : public WeaponDefinitions
 {
 public:
-    WORLD_LOG0(Initialise, "WeaponDefinitions::Initialise")
+    WORLD_LOG0(SetDefaults, "WeaponDefinitions::SetDefaults")
     WORLD_LOG0(Update, "WeaponDefinitions::Update")
 };
 

@@ -107,7 +107,7 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
              "LightGatherer::Reset", "create 90", "WorldInstanceLists::Enter", "create 91", "PropAnimators::Enter",
              "create 88", "PortalVisibility::Initialise", "create 92", "GroundBsp::Enter", "create 108", "create 117",
              "SimulationActionFlags::Reset", "create 66", "WaterSurface::Initialise", "create 107",
-             "WeaponDefinitions::Initialise", "create 116", "create 114", "CharacterManager::Initialise", "create 39",
+             "WeaponDefinitions::SetDefaults", "create 116", "create 114", "CharacterManager::Initialise", "create 39",
              "PedestrianManager::Initialise", "create 41", "create 43", "create 44", "create 122",
              "TrafficLightLamps::CreateBuffer", "create 121", "LampAndTreeSprites::CreateBuffers", "create 124",
              "Litter::ResetAt", "create 42", "TrafficPopulation::Setup 77",

@@ -135,6 +135,7 @@ constexpr Recipe kRecipes[] = {
     {"GenericCharacterCrouch", EMotion_Crouch, 1.5f, true, 0.0f, -1, -1},
     {"GenericCharacterCrouchWalk", EMotion_Crouch, 1.2f, true, 0.8f, -1, -1},
     {"GenericCharacterFall", EMotion_Fall, 0.8f, true, 0.6f, -1, -1},
+    {"GenericCharacterDrop", EMotion_Fall, 0.8f, false, 0.6f, -1, -1},
     {"GenericCharacterLand", EMotion_Land, 0.5f, false, 0.3f, -1, -1},
     {"GenericCharacterStop", EMotion_Land, 0.4f, false, 0.1f, -1, -1},
     {"GenericCharacterDeathForward", EMotion_Death, 1.2f, false, kHalfPi, -1, -1},

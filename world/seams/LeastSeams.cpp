@@ -169,7 +169,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
-    RegisterService(&CreateOnHeap<WeaponDefinitions>, EWorldService_WeaponDefinitions);
     RegisterService(&CreateOnHeap<StandInWeaponFire, WeaponFire>, EWorldService_WeaponFire);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);

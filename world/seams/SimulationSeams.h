@@ -3,6 +3,7 @@
 #include "core/app/VehicleProvider.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/WeaponFire.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "control/input/InputActionDomain.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceTypes.h"
@@ -62,6 +63,8 @@ public:
     virtual float GetStartingHealth() const { return 1.0f; }
     virtual void Update() {}
     virtual void SetMatrix(const Matrix44&) {}
+    /// The player is put back near its last safe place (a slide that does not end).
+    virtual void RequestRecovery() {}
     void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 
@@ -283,16 +286,8 @@ void ReleaseVehicleProvider();
 /// Service 111 while the game world is up, else null.
 AllVehiclesProvider* GetVehicleProvider();
 
-// Service 108 is the WeaponFire of core/app/WeaponFire.h.
-
-/// Service 107.
-class WeaponDefinitions
-{
-public:
-    virtual ~WeaponDefinitions() = default;
-    virtual void Initialise() {}
-    virtual void Update() {}
-};
+// Service 107 is the WeaponDefinitions of vehicle_use/weapons/WeaponDefinitions.h; service 108 is the
+// WeaponFire of core/app/WeaponFire.h.
 
 /// Service 116: what there is to aim at near a point, and the chain of registered target references
 /// that are cleared when their object goes and re-pointed when a character leaves a vehicle. The

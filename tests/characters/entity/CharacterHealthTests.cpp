@@ -3,11 +3,16 @@
 #include "control/player/PlayerSeams.h"
 #include "sound/GameAudioServices.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
+#include "tests/physics/queries/RayQueryTestScene.h"
+#include "vehicle_use/weapons/Weapon.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
+#include "world/seams/PresentationSeams.h"
 #include "vehicle_use/weapons/ShotDescription.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -212,4 +217,43 @@ TEST_F(HealthTest, ABlastReachesOnlyACharacterOnFoot)
     Character* const driver = AtWheel(car, 3);
     driver->TakeBlast({0.0f, 2.0f, 0.0f, 0.0f}, 0.4f);
     EXPECT_EQ(driver->GetHealth(), 1.0f);
+}
+
+namespace
+{
+/// Counts the pickups put down.
+class CountingCollectables final : public CollectablesManager
+{
+public:
+    void Spawn(int32_t model, const Vector4& point, const Matrix44&) override
+    {
+        m_models.push_back(model);
+        m_points.push_back(point);
+    }
+    std::vector<int32_t> m_models;
+    std::vector<Vector4> m_points;
+};
+} // namespace
+
+TEST_F(HealthTest, ACorpseHitTwiceDropsOnePickup)
+{
+    RayTestGround::Install(*m_physics.Get(), 0.0f);
+    CountingCollectables collectables;
+    ServiceTable[EWorldService_CollectablesManager] = &collectables;
+    Character* const armed = OnFoot(5, {2.0f, 0.5f, 0.0f, 1.0f});
+    const WeaponDefinition& rifle = FixedWeaponDefinition(4);
+    const Weapon held(rifle, 30, 30, false, 0);
+    armed->SetHeldWeapon(&held);
+    const ShotDescription shot{4};
+    armed->TakeShot(2.0f, {2.0f, 1.0f, 3.0f, 1.0f}, &shot, 0, nullptr);
+    ASSERT_TRUE(armed->IsDead());
+    armed->TakeShot(2.0f, {2.0f, 1.0f, 3.0f, 1.0f}, &shot, 0, nullptr);
+    armed->TakeBlast({1.0f, 0.0f, 0.0f, 0.0f}, 1.0f);
+    armed->TakeDamage(1.0f, true);
+    ServiceTable[EWorldService_CollectablesManager] = nullptr;
+    ASSERT_EQ(collectables.m_models.size(), 1u);
+    EXPECT_EQ(collectables.m_models[0], rifle.m_modelNumber);
+    // Dropped on the ground under the character.
+    EXPECT_NEAR(collectables.m_points[0].y, 0.0f, 1e-4f);
+    EXPECT_NEAR(collectables.m_points[0].x, 2.0f, 1e-4f);
 }

@@ -65,6 +65,9 @@ protected:
 TEST_F(ProbeWorldTest, AMoveOfOneIntoTheWallIsCutToTheRadiusThenPushedOut)
 {
     AddWall();
+    // A metre a step into a body would be taken by the on-foot controller (a knock-over); a dead
+    // character's is not, so the resolution alone acts.
+    m_character->GetBody().m_health = 0.0f;
     Place({0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
     WorldProbeResult result;
     EXPECT_TRUE(CharacterWorldProbe(*m_character, PlayerRecord(), result, true));
@@ -89,7 +92,7 @@ TEST_F(ProbeWorldTest, NoContactAnswersFalseAndStillReportsTheStaticGround)
 {
     Place({0.0f, 0.0f, 0.0f, 1.0f}, {0.1f, 0.0f, 0.0f, 1.0f});
     m_character->GetBody().m_onFoot = OnFootAnimController{};
-    m_character->GetBody().m_onFoot.Attach(m_character, &m_character->GetBody());
+    m_character->GetBody().m_onFoot.Initialise(m_character, &m_character->GetBody());
     WorldProbeResult result;
     EXPECT_FALSE(CharacterWorldProbe(*m_character, PlayerRecord(), result, true));
     EXPECT_EQ(result.m_contactStatus, WorldProbeResult::kNoContacts);
@@ -126,11 +129,13 @@ TEST_F(ProbeWorldTest, AHeavyBodyNotTakenByTheControllerStillPushesTheCharacterO
 {
     AddWall();
     m_wallBody->SetMass(200.0f);
-    Place({0.0f, 0.0f, 0.0f, 1.0f}, {0.3f, 0.0f, 0.0f, 1.0f});
+    // Slower than 0.2 a step: the controller does not take the contact.
+    Place({0.0f, 0.0f, 0.0f, 1.0f}, {0.15f, 0.0f, 0.0f, 1.0f});
     WorldProbeResult result;
     EXPECT_TRUE(CharacterWorldProbe(*m_character, PlayerRecord(), result, true));
     EXPECT_EQ(result.m_contacts[0].m_body, m_wallBody);
-    EXPECT_LT(Position().x, 0.3f);
+    EXPECT_EQ(m_character->GetBody().m_onFoot.GetFullBodyMode(), EFullBodyMode_Stand);
+    EXPECT_LT(Position().x, 0.15f);
 }
 
 TEST_F(ProbeWorldTest, TheSingleResolutionRefusesAMoveIntoABodilessWallAndPushesWithKeptNormals)

@@ -155,8 +155,16 @@ TEST_F(ScriptedClipTest, AClipWithoutLengthGivesNoMotionOrTurn)
 
 TEST_F(ScriptedClipTest, ARequestNotStartedInItsStepIsFreed)
 {
+    // Crouched, the on-foot controller does not start scripted clips; standing, it does.
+    m_character->GetBody().m_onFoot.SetFullBodyMode(EFullBodyMode_Crouch);
     m_character->PlayScriptedClip(Key("script_wave"), false);
     m_character->Update();
     EXPECT_EQ(m_character->GetScriptedClipState(Key("script_wave"), 0), Character::kRequestFree);
     EXPECT_FALSE(m_character->HasPendingScriptedClip());
+
+    m_character->GetBody().m_onFoot.EnterStand();
+    m_character->PlayScriptedClip(Key("script_wave"), false);
+    m_character->Update();
+    EXPECT_EQ(m_character->GetScriptedClipState(Key("script_wave"), 0), Character::kRequestPlaying);
+    EXPECT_EQ(m_character->GetBody().m_onFoot.GetFullBodyMode(), EFullBodyMode_ScriptedClip);
 }

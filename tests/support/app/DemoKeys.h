@@ -10,4 +10,11 @@ inline constexpr uint8_t kDown = 208;
 inline constexpr uint8_t kRight = 205;
 /// The space bar: the handbrake.
 inline constexpr uint8_t kHandbrake = 57;
+/// Getting out of the car and into it.
+inline constexpr uint8_t kF = 33;
+/// Walking: forward, back.
+inline constexpr uint8_t kW = 17;
+inline constexpr uint8_t kS = 31;
+/// The left control key: crouching.
+inline constexpr uint8_t kLeftControl = 29;
 } // namespace DemoKeys

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/maths/Vector4.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+class Weapon;
+
+/// Small helpers the on-foot controller's files share.
+namespace OnFootShared
+{
+/// The player's fall and knock-out counters, one pair for the whole game.
+int32_t& FallCounter();
+int32_t& KnockOutCounter();
+bool InSet(int32_t mode, std::initializer_list<int32_t> modes);
+/// numerator / denominator, or 0 when the denominator is 0 or not finite.
+float SafeRatio(float numerator, float denominator);
+/// The horizontal part normalised; zero when shorter than the minimum.
+Vector4 FlatNormalised(const Vector4& v, float minimum);
+/// Turns x and z about the up axis (positive turns +z toward +x).
+Vector4 RotateAboutUp(const Vector4& v, float angle);
+/// Formats a development message; it has no further effect.
+void DebugPrint(const char* format, ...);
+} // namespace OnFootShared
+
+/// The weapon animation type of a held weapon (0 unarmed, 1 one-handed, 2 two-handed).
+int32_t WeaponHandsOf(const Weapon& weapon);

@@ -1,0 +1,267 @@
+// The demo game run with the player getting out of the car and walking, on the keys: F at rest puts
+// the player on foot beside the driver's door, standing; W held two seconds walks and runs it along
+// the camera's flattened forward; let go, it stops; the left control key crouches it; S brings it
+// back to the door, where F seats it again and the up arrow drives the car away.
+#include "characters/Character.h"
+#include "control/player/HumanPlayer.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "game/session/DemoPlayerCommands.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double kOnFootSecondsPerFrame = 1.0 / 60.0;
+constexpr int32_t kOnFootSettleSteps = 60;
+/// World steps (120 a second): W is held two seconds.
+constexpr int32_t kOnFootWalkSteps = 240;
+constexpr int32_t kOnFootPhaseLimit = 720;
+constexpr int32_t kOnFootDriveSteps = 360;
+
+struct OnFootSeen
+{
+    enum EPhase
+    {
+        EPhase_Settle,
+        EPhase_GetOut,
+        EPhase_Walk,
+        EPhase_Stop,
+        EPhase_Crouch,
+        EPhase_StandUp,
+        EPhase_Back,
+        EPhase_GetIn,
+        EPhase_Drive,
+        EPhase_Done,
+    };
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    int32_t m_steps = 0;
+    bool m_fHeld = false;
+    bool m_wHeld = false;
+    bool m_sHeld = false;
+    bool m_controlHeld = false;
+    bool m_upHeld = false;
+    // Out of the car.
+    int32_t m_outState = -1;
+    int32_t m_outMode = -1;
+    int32_t m_outClip = -1;
+    float m_outFromDoor = 1e9f;
+    Vector4 m_walkStart{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_forward{0.0f, 0.0f, 1.0f, 0.0f};
+    float m_walked = 0.0f;
+    float m_fastest = 0.0f;
+    float m_runSpeed = 0.0f;
+    int32_t m_stopSteps = -1;
+    bool m_sawCrouchDown = false;
+    bool m_sawCrouchAfter = false;
+    float m_backFromDoor = 1e9f;
+    int32_t m_inState = -1;
+    Vector4 m_carAtGetIn{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_carDriven = 0.0f;
+};
+OnFootSeen s_onFoot;
+
+Character* OnFootRunPlayer()
+{
+    GameWorld* const world = GameWorld::Get();
+    auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
+    return player != nullptr ? dynamic_cast<Character*>(player->GetCharacter()) : nullptr;
+}
+
+/// The driver's door: the car's +x side, level with its centre.
+Vector4 OnFootRunDriverDoor(const VehicleBody& car)
+{
+    Matrix44 matrix;
+    car.GetMatrix(matrix);
+    return matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(car.GetWidth() * 0.5f));
+}
+
+float OnFootRunFlatDistance(const Vector4& a, const Vector4& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+class OnFootScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        OnFootSeen& run = s_onFoot;
+        SessionController* const session = PlaySession();
+        Character* const player = OnFootRunPlayer();
+        if (session == nullptr || player == nullptr || run.m_phase == OnFootSeen::EPhase_Done)
+            return;
+        if (m_car == nullptr)
+            m_car = player->GetCurrentVehicle();
+        if (m_car == nullptr)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        run.m_steps = steps;
+        const int32_t in = steps - run.m_phaseStart;
+        const OnFootAnimController& controller = player->GetBody().m_onFoot;
+        Vector4 at;
+        player->GetPosition(at);
+        if (in > kOnFootPhaseLimit)
+        {
+            run.m_phaseStart = -run.m_phase;
+            return Finish();
+        }
+        switch (run.m_phase)
+        {
+        case OnFootSeen::EPhase_Settle:
+            if (steps >= kOnFootSettleSteps)
+                Enter(OnFootSeen::EPhase_GetOut, steps);
+            break;
+        case OnFootSeen::EPhase_GetOut:
+            HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < 8);
+            if (player->GetState() == ECharacterState_OnFoot && in >= 8)
+            {
+                run.m_outState = player->GetState();
+                run.m_outMode = controller.GetFullBodyMode();
+                run.m_outClip = player->GetBody().m_clipHandles[0].m_animation;
+                run.m_outFromDoor = OnFootRunFlatDistance(at, OnFootRunDriverDoor(*m_car));
+                run.m_walkStart = at;
+                if (Camera* camera = GetCurrentCamera())
+                {
+                    const Vector4 back = camera->GetMatrix().m_rows[2];
+                    const float length = std::hypot(back.x, back.z);
+                    run.m_forward = Vector4{-back.x / length, 0.0f, -back.z / length, 0.0f};
+                }
+                run.m_runSpeed = controller.GetRunSpeed();
+                Enter(OnFootSeen::EPhase_Walk, steps);
+            }
+            break;
+        case OnFootSeen::EPhase_Walk:
+            HoldScriptedKey(DemoKeys::kW, run.m_wHeld, true);
+            run.m_fastest = std::max(run.m_fastest, controller.GetSpeed());
+            if (in >= kOnFootWalkSteps)
+            {
+                run.m_walked = at.Subtract(run.m_walkStart).Dot3(run.m_forward);
+                HoldScriptedKey(DemoKeys::kW, run.m_wHeld, false);
+                Enter(OnFootSeen::EPhase_Stop, steps);
+            }
+            break;
+        case OnFootSeen::EPhase_Stop:
+            if (controller.GetFullBodyMode() == EFullBodyMode_Stand)
+            {
+                run.m_stopSteps = in;
+                Enter(OnFootSeen::EPhase_Crouch, steps);
+            }
+            break;
+        case OnFootSeen::EPhase_Crouch:
+            HoldScriptedKey(DemoKeys::kLeftControl, run.m_controlHeld, true);
+            run.m_sawCrouchDown = run.m_sawCrouchDown || controller.GetFullBodyMode() == EFullBodyMode_CrouchDown;
+            if (run.m_sawCrouchDown && controller.GetFullBodyMode() == EFullBodyMode_Crouch)
+            {
+                run.m_sawCrouchAfter = true;
+                HoldScriptedKey(DemoKeys::kLeftControl, run.m_controlHeld, false);
+                Enter(OnFootSeen::EPhase_StandUp, steps);
+            }
+            break;
+        case OnFootSeen::EPhase_StandUp:
+            if (controller.GetFullBodyMode() == EFullBodyMode_Stand)
+                Enter(OnFootSeen::EPhase_Back, steps);
+            break;
+        case OnFootSeen::EPhase_Back:
+        {
+            const float fromDoor = OnFootRunFlatDistance(at, OnFootRunDriverDoor(*m_car));
+            HoldScriptedKey(DemoKeys::kS, run.m_sHeld, fromDoor > 2.0f);
+            if (!run.m_sHeld && controller.GetFullBodyMode() == EFullBodyMode_Stand)
+            {
+                run.m_backFromDoor = fromDoor;
+                Enter(OnFootSeen::EPhase_GetIn, steps);
+            }
+            break;
+        }
+        case OnFootSeen::EPhase_GetIn:
+            HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < 8);
+            if (in >= 8 && player->GetState() == ECharacterState_Seated)
+            {
+                run.m_inState = player->GetState();
+                m_car->GetPosition(run.m_carAtGetIn);
+                Enter(OnFootSeen::EPhase_Drive, steps);
+            }
+            break;
+        case OnFootSeen::EPhase_Drive:
+            HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
+            if (in >= kOnFootDriveSteps)
+            {
+                Vector4 car;
+                m_car->GetPosition(car);
+                run.m_carDriven = OnFootRunFlatDistance(car, run.m_carAtGetIn);
+                Finish();
+            }
+            break;
+        case OnFootSeen::EPhase_Done:
+            break;
+        }
+    }
+
+private:
+    static void Enter(OnFootSeen::EPhase phase, int32_t steps)
+    {
+        s_onFoot.m_phase = phase;
+        s_onFoot.m_phaseStart = steps;
+    }
+    static void Finish()
+    {
+        HoldScriptedKey(DemoKeys::kF, s_onFoot.m_fHeld, false);
+        HoldScriptedKey(DemoKeys::kW, s_onFoot.m_wHeld, false);
+        HoldScriptedKey(DemoKeys::kS, s_onFoot.m_sHeld, false);
+        HoldScriptedKey(DemoKeys::kLeftControl, s_onFoot.m_controlHeld, false);
+        HoldScriptedKey(DemoKeys::kUp, s_onFoot.m_upHeld, false);
+        s_onFoot.m_phase = OnFootSeen::EPhase_Done;
+        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+    }
+
+    VehicleBody* m_car = nullptr;
+};
+} // namespace
+
+TEST(OnFootRun, ThePlayerGetsOutWalksCrouchesAndGetsBackInOnTheKeys)
+{
+    s_onFoot = OnFootSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kOnFootSecondsPerFrame), "2400",
+                        [] { RegisterService(&CreateOnHeap<OnFootScript, CountdownTimer>, EService_CountdownTimer); });
+    LevelData::Get().Reset();
+    const OnFootSeen& run = s_onFoot;
+    ASSERT_EQ(run.m_phase, OnFootSeen::EPhase_Done);
+    EXPECT_GE(run.m_phaseStart, 0) << "the script stopped in phase " << -run.m_phaseStart;
+
+    // F at rest: on foot, standing, beside the driver's door.
+    EXPECT_EQ(run.m_outState, ECharacterState_OnFoot);
+    EXPECT_EQ(run.m_outMode, EFullBodyMode_Stand);
+    EXPECT_EQ(run.m_outClip, 2);
+    EXPECT_LT(run.m_outFromDoor, 2.0f);
+    // W for two seconds: more than five metres along the camera's forward, up to the run clip's speed.
+    EXPECT_GT(run.m_walked, 5.0f);
+    EXPECT_GT(run.m_runSpeed, 3.0f);
+    EXPECT_FLOAT_EQ(run.m_fastest, run.m_runSpeed);
+    // Let go, it stands within 15 character steps (60 world steps).
+    EXPECT_GE(run.m_stopSteps, 0);
+    EXPECT_LE(run.m_stopSteps, 60);
+    // The left control key: down, then crouched.
+    EXPECT_TRUE(run.m_sawCrouchDown);
+    EXPECT_TRUE(run.m_sawCrouchAfter);
+    // Back at the door, F seats it and the up arrow drives the car away.
+    EXPECT_LT(run.m_backFromDoor, DemoPlayerCommands::kDoorReach);
+    EXPECT_EQ(run.m_inState, ECharacterState_Seated);
+    EXPECT_GT(run.m_carDriven, 5.0f);
+}
