@@ -849,6 +849,8 @@ void Character::RequestVehicleActionAsPassenger(int32_t action, int32_t flagA, i
 
 void Character::LeaveVehicle()
 {
+    if (m_body.m_linkedVehicle != nullptr && m_body.m_currentVehicle == nullptr)
+        MoveToSeat(m_body.m_linkedVehicle, m_body.m_onFoot.GetSavedSeat(), (m_body.m_seatFlags & 2) != 0);
     if (m_body.m_currentVehicle == nullptr)
         return;
     if (m_body.GetRideMode() == ERideMode_Bike)

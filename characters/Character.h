@@ -169,11 +169,11 @@ public:
     void RequestHolster() override {}
     void RequestFireAt(int32_t /*kind*/, float /*value*/, float /*distance*/) override {}
     void RequestReload() override {}
-    void EnterVehicle(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flagA*/, bool /*flagB*/) override {}
-    void MoveToSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flag*/) override {}
+    void EnterVehicle(VehicleBody* vehicle, int32_t seat, bool flagA, bool flagB) override;
+    void MoveToSeat(VehicleBody* vehicle, int32_t seat, bool flag) override;
     bool ReservedQuery(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const override { return false; }
-    bool IsVehicleSlowEnough(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
-    bool CanUseSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
+    bool IsVehicleSlowEnough(VehicleBody* vehicle, int32_t seat) const override;
+    bool CanUseSeat(VehicleBody* vehicle, int32_t seat) const override;
     void SetAimPoint(const Vector4& /*point*/) override {}
     void SetAimReference(TargetRef* /*reference*/) override {}
     void GetAimReference(TargetRef*& out) const override { out = nullptr; }
@@ -295,6 +295,17 @@ public:
     bool ChangeCharacterType(int32_t type, int32_t phase);
     bool IsModelResident() const;
     bool SetLinkedVehicle(VehicleBody* vehicle, int32_t seat);
+    /// Whether a transition into (entering) or out of a vehicle may be cut short for the ride mode
+    /// asked, and when it may, cuts it short.
+    bool AbortVehicleTransition(bool entering, int32_t rideMode);
+    /// The passenger (the occupant at the wheel for seat 0) in the seat that the occupant map does
+    /// not know as one of the vehicle's occupants.
+    CharacterInterface* GetUnregisteredSeatOccupant(VehicleBody* vehicle, int32_t seat) const;
+    /// The clip of an animation number at a seat (the character's own seat position for a negative
+    /// seat type): its duration, root displacement, and the time of its first event in the mask.
+    float GetClipDuration(int32_t animation, int32_t seatType) const;
+    Vector4 GetClipDisplacement(int32_t animation, int32_t seatType) const;
+    float GetClipEventTime(int32_t animation, uint32_t eventMask) const;
     void ClearLinkedVehicle(bool unregister);
     bool SetCurrentVehicle(VehicleBody* vehicle);
     void ClearCurrentVehicle(bool unregister);
