@@ -3,6 +3,7 @@
 // lower summed index of equal distances, and the seat by the side the character stands on.
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceTable.h"
+#include "tools/content/DemoVehicleData.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "tests/vehicle_use/SeatVehicleFixture.h"
@@ -114,4 +115,63 @@ TEST_F(VehicleEntryFixture, AnOccupiedWheelIsStillOfferedAnyOtherOccupiedSeatIsR
     EXPECT_EQ(FindVehicleToEnter(&beside, true, false, true, true).m_vehicle, &car) << "car-jack";
     EXPECT_EQ(FindVehicleToEnter(&beside, true, true, true, true).m_vehicle, nullptr);
     car.SetOccupantAtWheel(nullptr, 0);
+}
+
+TEST_F(VehicleEntryFixture, OnlyACarSlowerThanOneIsOfferedAndOneOnItsRoofByTheTippingRule)
+{
+    StandardVehicle& car = Offer({0.0f, 0.5f, 0.0f, 1.0f});
+    StandardVehicleTestDynamics& dynamics = *m_dynamics.back();
+    const PlacedIdleCharacter beside({1.9f, 0.0f, 0.2f, 1.0f});
+    const struct
+    {
+        float m_speed;
+        VehicleBody* m_vehicle;
+    } speeds[] = {{0.0f, &car}, {0.99f, &car}, {1.0f, nullptr}, {6.0f, nullptr}};
+    for (const auto& c : speeds)
+    {
+        dynamics.m_forwardSpeed = c.m_speed;
+        EXPECT_EQ(FindVehicleToEnter(&beside, false, true, true, true).m_vehicle, c.m_vehicle) << "speed " << c.m_speed;
+    }
+    dynamics.m_forwardSpeed = 0.0f;
+
+    // On its roof: refused, or the wheel's seat from any side when tipping is allowed.
+    dynamics.m_body->SetOrientation(Quaternion::FromAxisAngle(Vector4{0.0f, 0.0f, 1.0f, 0.0f}, 3.14159265f));
+    EXPECT_EQ(FindVehicleToEnter(&beside, false, true, true, true).m_vehicle, nullptr);
+    const PlacedIdleCharacter otherSide({-1.9f, 0.0f, 0.2f, 1.0f});
+    const VehicleEntryChoice tipped = FindVehicleToEnter(&otherSide, false, true, true, false);
+    EXPECT_EQ(tipped.m_vehicle, &car);
+    EXPECT_EQ(tipped.m_seatType, 0);
+}
+
+TEST_F(VehicleEntryFixture, BehindALayoutFourCarTheRearSeatNeedsPart59WhenPart54IsMissing)
+{
+    // The demo car relabelled as layout 4; its boot (part 3) optionally renumbered 59.
+    const auto layoutFour = [](bool withPart59) {
+        VehicleModelSpec spec = DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow);
+        spec.m_nodes[0].m_id = 4;
+        for (VehicleModelNodeSpec& node : spec.m_nodes)
+        {
+            EXPECT_FALSE(node.m_kind == 1 && node.m_id == 54) << "the demo car has no part 54";
+            if (withPart59 && node.m_kind == 1 && node.m_part == 3)
+                node.m_id = 59;
+        }
+        return spec;
+    };
+    const struct
+    {
+        bool m_part59;
+        float m_side;
+        int32_t m_seat;
+    } cases[] = {{true, 0.3f, 6}, {true, -0.3f, -1}, {false, 0.3f, -1}};
+    for (const auto& c : cases)
+    {
+        m_missions.Clear();
+        StandardVehicle& car = Place(layoutFour(c.m_part59), {0.0f, 0.5f, 0.0f, 1.0f});
+        ASSERT_TRUE(m_missions.Add(&car, this));
+        const PlacedIdleCharacter behind({c.m_side, 0.0f, -3.2f, 1.0f});
+        // The rear is allowed for layout 4 whatever the caller asks.
+        const VehicleEntryChoice choice = FindVehicleToEnter(&behind, false, true, false, true);
+        EXPECT_EQ(choice.m_vehicle, c.m_seat >= 0 ? &car : nullptr) << "part 59 " << c.m_part59 << " side " << c.m_side;
+        EXPECT_EQ(choice.m_seatType, c.m_seat) << "part 59 " << c.m_part59 << " side " << c.m_side;
+    }
 }

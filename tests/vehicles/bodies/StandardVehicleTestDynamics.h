@@ -13,6 +13,8 @@ class StandardVehicleTestDynamics final : public VehicleDynamics
 public:
     PhysicsBody* m_body = nullptr;
     float m_steerAngle = 0.0f;
+    /// The signed forward speed the vehicle answers, m/s.
+    float m_forwardSpeed = 0.0f;
     float m_frontSpin = 0.0f;
     float m_drivenSpin = 0.0f;
     float m_drops[kWheelSlots] = {};
@@ -51,7 +53,7 @@ public:
     }
     void GetOrientation(Quaternion& out) const override { out = Quaternion::Identity(); }
     float GetHeading() const override { return 0.0f; }
-    float GetForwardSpeed() const override { return 0.0f; }
+    float GetForwardSpeed() const override { return m_forwardSpeed; }
     void GetVelocity(Vector4& out) const override
     {
         out = m_body != nullptr ? m_body->GetLinearVelocity() : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
