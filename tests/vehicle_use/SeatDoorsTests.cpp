@@ -119,3 +119,42 @@ TEST_F(SeatDoorsOnDemoVehicles, LayoutFoursRearSeatsTakeTheRearOffsetAloneAndLay
     const Vector4 seat = GetSeatPoint(0, &layout38);
     ExpectPoint(SeatLayoutOffset(0, &layout38, 1), seat.x, seat.y, seat.z, "layout 38: the seat point itself");
 }
+
+TEST_F(SeatDoorsOnDemoVehicles, ABikeTakesTheLyingRuleOnlyLyingAndRolledPastTheLimit)
+{
+    // The demo bike relabelled to set 6, whose motorbike offsets are not zero.
+    VehicleModelSpec spec = DemoVehicleData::BikeModel(DemoVehicleData::kDemoBike);
+    spec.m_nodes[0].m_id = 6;
+    StandardVehicle& bike = Place(spec, {0.0f, 0.5f, 0.0f, 1.0f});
+    StandardVehicleTestDynamics& dynamics = *m_dynamics.back();
+    const struct
+    {
+        float m_rollSine;
+        int32_t m_state;
+        bool m_lying;
+    } cases[] = {{0.35f, 2, true}, {-0.35f, 2, true}, {0.33f, 2, false}, {0.35f, 8, false}, {0.0f, 2, false}};
+    for (const auto& c : cases)
+    {
+        Matrix44 m = Matrix44::Identity();
+        const float cosine = std::sqrt(1.0f - c.m_rollSine * c.m_rollSine);
+        m.m_rows[0] = Vector4{cosine, c.m_rollSine, 0.0f, 0.0f};
+        m.m_rows[1] = Vector4{-c.m_rollSine, cosine, 0.0f, 0.0f};
+        m.m_rows[3] = Vector4{0.0f, 0.5f, 0.0f, 1.0f};
+        for (const int32_t seat : {0, 1})
+        {
+            dynamics.m_balanceState = 8;
+            const Vector4 upright = SeatApproachPoint(seat, &bike, &m, 0);
+            dynamics.m_balanceState = c.m_state;
+            const Vector4 point = SeatApproachPoint(seat, &bike, &m, 0);
+            const float moved = point.Subtract(upright).Length3();
+            if (c.m_lying)
+            {
+                EXPECT_GT(moved, 0.1f) << "sine " << c.m_rollSine << " state " << c.m_state << " seat " << seat;
+            }
+            else
+            {
+                EXPECT_EQ(moved, 0.0f) << "sine " << c.m_rollSine << " state " << c.m_state << " seat " << seat;
+            }
+        }
+    }
+}
