@@ -35,7 +35,7 @@ constexpr double kPeopleSecondsPerFrame = 1.0 / 60.0;
 constexpr uint8_t kUpKeyOfPeople = 200;
 constexpr int32_t kPeopleSettleSteps = 240;
 constexpr int32_t kWatchSteps = 240;
-constexpr int32_t kPeopleDriveSteps = 240;
+constexpr int32_t kPeopleDriveSteps = 360;
 constexpr uint32_t kSkeletonBones = 22;
 
 struct PeopleSeen
@@ -75,6 +75,8 @@ struct PeopleSeen
     int32_t m_driveSteps = 0;
     int32_t m_rideModeSteps = 0;
     Vector4 m_lastDriver{0.0f, 0.0f, 0.0f, 1.0f};
+    /// Through the drive: the farthest any of the player's axes lay from the car's.
+    float m_farthestAxis = -1.0f;
     // The entry choice beside the standing car: by the +x side, the -x side, in front.
     VehicleEntryChoice m_entries[3];
     bool m_entriesAreTheCar[3] = {};
@@ -189,6 +191,11 @@ public:
             {
                 const Vector4 seat = frame.TransformPoint(GetSeatOffset(0, car));
                 s_people.m_farthestFromSeat = std::max(s_people.m_farthestFromSeat, at.Subtract(seat).Length3());
+                Matrix44 own;
+                player->GetMatrix(own);
+                for (int r = 0; r < 3; ++r)
+                    s_people.m_farthestAxis =
+                        std::max(s_people.m_farthestAxis, own.m_rows[r].Subtract(frame.m_rows[r]).Length3());
                 ++s_people.m_driveSteps;
             }
             s_people.m_lastDriver = at;
@@ -262,6 +269,8 @@ TEST(CharacterRun, ThePlayerSitsAtTheWheelAndDrivesWhileTwoPeopleStandAtTheKerb)
     // Through the drive the player stays on the car's seat point, riding in ride mode 1.
     EXPECT_GT(s_people.m_driveSteps, kPeopleDriveSteps / 8) << "the player moved with the car";
     EXPECT_LT(s_people.m_farthestFromSeat, 0.001f);
+    EXPECT_GE(s_people.m_farthestAxis, 0.0f);
+    EXPECT_LT(s_people.m_farthestAxis, 0.001f) << "the player's axes are the car's";
     EXPECT_EQ(s_people.m_rideModeSteps, 0) << "steps out of ride mode 1";
 
     // Up drives the car as before, with the player in it.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr int32_t kCarDynamics = 324;
@@ -113,4 +115,23 @@ TEST_F(CharacterWorldTest, TheClipQueriesAnswerTheirMarksWithoutAClip)
     EXPECT_EQ(walker->GetClipEventTime(236, ~0u), -3.4028235e38f);
     const Vector4 displacement = walker->GetClipDisplacement(236, 0);
     EXPECT_EQ(displacement.Length3(), 0.0f);
+}
+
+TEST_F(CharacterWorldTest, ACarTakenAwayLeavesItsDriverOnFootWhereItSat)
+{
+    VehicleBody* car = Spawn(Vector4{4.0f, 0.0f, -2.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const driver = AtWheel(car, 1);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->GetCurrentVehicle(), car);
+    Vector4 seated;
+    driver->GetPosition(seated);
+    m_system->Release(car);
+    ASSERT_EQ(car, nullptr);
+    EXPECT_EQ(driver->GetState(), ECharacterState_OnFoot);
+    EXPECT_EQ(driver->GetCurrentVehicle(), nullptr);
+    EXPECT_EQ(driver->GetLinkedVehicle(), nullptr);
+    Vector4 after;
+    driver->GetPosition(after);
+    EXPECT_LT(std::hypot(after.x - seated.x, after.z - seated.z), 0.001f);
 }
