@@ -849,6 +849,8 @@ void Character::RequestVehicleActionAsPassenger(int32_t action, int32_t flagA, i
 
 void Character::LeaveVehicle()
 {
+    if (m_body.m_linkedVehicle != nullptr && m_body.m_currentVehicle == nullptr)
+        MoveToSeat(m_body.m_linkedVehicle, m_body.m_onFoot.GetSavedSeat(), (m_body.m_seatFlags & 2) != 0);
     if (m_body.m_currentVehicle == nullptr)
         return;
     if (m_body.GetRideMode() == ERideMode_Bike)
@@ -864,17 +866,9 @@ void Character::SetVehicleActionsAllowed(bool allowed)
 
 bool Character::GetSeatedMatrix(Matrix44& out, float fraction) const
 {
-    const VehicleBody* const vehicle = m_body.m_currentVehicle;
-    if (vehicle == nullptr)
+    if (m_body.m_currentVehicle == nullptr)
         return false;
-    const VehicleDynamics* const dynamics = vehicle->GetDynamics();
-    if (dynamics != nullptr)
-        dynamics->GetInterpolatedMatrix(out, fraction);
-    else
-        vehicle->GetMatrix(out);
-    Vector4 seat = out.TransformPoint(m_body.m_seatLocalOffset);
-    seat.w = 1.0f;
-    out.m_rows[3] = seat;
+    GetAttachedMatrix(out, fraction);
     return true;
 }
 

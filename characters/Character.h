@@ -169,11 +169,11 @@ public:
     void RequestHolster() override {}
     void RequestFireAt(int32_t /*kind*/, float /*value*/, float /*distance*/) override {}
     void RequestReload() override {}
-    void EnterVehicle(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flagA*/, bool /*flagB*/) override {}
-    void MoveToSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/, bool /*flag*/) override {}
+    void EnterVehicle(VehicleBody* vehicle, int32_t seat, bool flagA, bool flagB) override;
+    void MoveToSeat(VehicleBody* vehicle, int32_t seat, bool flag) override;
     bool ReservedQuery(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const override { return false; }
-    bool IsVehicleSlowEnough(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
-    bool CanUseSeat(VehicleBody* /*vehicle*/, int32_t /*seat*/) const override { return false; }
+    bool IsVehicleSlowEnough(VehicleBody* vehicle, int32_t seat) const override;
+    bool CanUseSeat(VehicleBody* vehicle, int32_t seat) const override;
     void SetAimPoint(const Vector4& /*point*/) override {}
     void SetAimReference(TargetRef* /*reference*/) override {}
     void GetAimReference(TargetRef*& out) const override { out = nullptr; }
@@ -295,6 +295,17 @@ public:
     bool ChangeCharacterType(int32_t type, int32_t phase);
     bool IsModelResident() const;
     bool SetLinkedVehicle(VehicleBody* vehicle, int32_t seat);
+    /// Whether a transition into (entering) or out of a vehicle may be cut short for the ride mode
+    /// asked, and when it may, cuts it short.
+    bool AbortVehicleTransition(bool entering, int32_t rideMode);
+    /// The passenger (the occupant at the wheel for seat 0) in the seat that the occupant map does
+    /// not know as one of the vehicle's occupants.
+    CharacterInterface* GetUnregisteredSeatOccupant(VehicleBody* vehicle, int32_t seat) const;
+    /// The clip of an animation number at a seat (the character's own seat position for a negative
+    /// seat type): its duration, root displacement, and the time of its first event in the mask.
+    float GetClipDuration(int32_t animation, int32_t seatType) const;
+    Vector4 GetClipDisplacement(int32_t animation, int32_t seatType) const;
+    float GetClipEventTime(int32_t animation, uint32_t eventMask) const;
     void ClearLinkedVehicle(bool unregister);
     bool SetCurrentVehicle(VehicleBody* vehicle);
     void ClearCurrentVehicle(bool unregister);
@@ -305,9 +316,13 @@ public:
     void LeaveOccupancy();
     void RespawnOnFootHere();
     void SetHeldWeapon(const Weapon* weapon);
-    /// The matrix a seated character has: the vehicle's at the drawing fraction with the seat point
-    /// as position.
+    /// The matrix a seated character has: its attached matrix at the fraction; false without a
+    /// current vehicle.
     bool GetSeatedMatrix(Matrix44& out, float fraction) const;
+    /// The attached world matrix at a fraction of the step: the vehicle's (current, attached or
+    /// linked) matrix stood on the up vector and turned by the seat rotation, placed at the entry or
+    /// seat offset.
+    void GetAttachedMatrix(Matrix44& out, float fraction) const;
     /// The own interpolation fraction between the last two steps.
     float GetOwnFraction() const;
     /// The fade factor: 1 shown, 0 faded out.

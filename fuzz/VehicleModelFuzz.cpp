@@ -5,6 +5,7 @@
 // every wheel node, cracks every pane for every part and lays its marks again, all with finite
 // matrices.
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzVehicleModelInput.h"
 #include "core/files/DataFileReport.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"
@@ -32,10 +33,6 @@
 
 namespace
 {
-void QuietVehicleModel(const char*)
-{
-}
-
 /// One object of each kind and a few mark batches, as the vehicle system lends them.
 class FuzzModelLender final : public VehicleResourceLender
 {
@@ -159,15 +156,8 @@ void ExercisePartsOf(VehicleDefinition& definition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetDataReportHook(&QuietVehicleModel);
-    const std::vector<uint8_t> table = DemoVehicleData::BuildModelTable();
-    auto models = std::make_unique<VehicleModelTable>();
-    models->SetTable(table.data(), table.size());
-    ServiceTable[EVehicleService_ModelTable] = models.get();
-    // Loaded entries are aligned; the input is copied to memory of its own size.
-    std::vector<uint32_t> words((size + 3) / 4 + 1, 0);
-    std::memcpy(words.data(), data, size);
-    const auto* const bytes = reinterpret_cast<const uint8_t*>(words.data());
+    const FuzzVehicleModelInput input(data, size);
+    const uint8_t* const bytes = input.Bytes();
     auto definition = std::make_unique<VehicleDefinition>();
     const bool sound = definition->Initialise(bytes, size);
     const VehicleModelResource& model = definition->GetModel();
@@ -220,7 +210,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         select.Finish();
     }
     definition.reset();
-    ServiceTable[EVehicleService_ModelTable] = nullptr;
-    SetDataReportHook(nullptr);
     return 0;
 }

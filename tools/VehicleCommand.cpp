@@ -3,6 +3,7 @@
 #include "core/files/ChunkArchive.h"
 #include "core/files/FourCC.h"
 #include "tools/CommandFiles.h"
+#include "vehicle_use/VehicleSeats.h"
 #include "vehicles/VehicleDefaultHandling.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleHandlingFile.h"
@@ -23,6 +24,9 @@ const char* const kVehicleUsage =
 
 namespace
 {
+/// The seat types that may have a seat point node, and the kind of those nodes.
+constexpr int32_t kLastSeatType = 8;
+constexpr uint16_t kSeatPointKind = 3;
 constexpr uint64_t kMaxArchiveBytes = uint64_t(1) << 30;
 constexpr uint32_t kModelTag = fourCC("UPVH");
 
@@ -132,6 +136,15 @@ void PrintModel(const uint8_t* data, size_t size)
     std::printf("box %.9g %.9g %.9g top %.9g\n", double(box.x), double(box.y), double(box.z),
                 double(definition->GetBoxTop()));
     std::printf("rest height %.9g\n", double(definition->GetRestHeight(false)));
+    std::printf("layout %d set %d\n", int(definition->GetLayoutId()), int(SeatAnimationSet(definition.get())));
+    for (int32_t seat = 0; seat <= kLastSeatType; ++seat)
+    {
+        const int32_t node = GetSeatPointNode(seat);
+        if (node < 0 || definition->FindNode(kSeatPointKind, uint16_t(node)) < 0)
+            continue;
+        const Vector4 point = GetSeatPoint(seat, definition.get());
+        std::printf("seat %d point %.9g %.9g %.9g\n", int(seat), double(point.x), double(point.y), double(point.z));
+    }
 }
 
 /// Collects the models among an archive's entries and those of the inner archives it holds.

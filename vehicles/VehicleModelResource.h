@@ -56,6 +56,8 @@ enum EVehicleNodeKind : uint16_t
 struct VehicleModelNode
 {
     static constexpr uint16_t kNoShapeSet = 0xFFFF;
+    /// The render model index of a node that draws nothing (a model's undrawn first node).
+    static constexpr uint16_t kNoRenderModel = 0xFFFF;
     /// Bit of the flag byte: the part can break.
     static constexpr uint8_t kFlagBreakable = 0x02;
 
@@ -81,6 +83,8 @@ struct VehicleModelNode
     uint16_t m_renderModel;
 
     uint8_t GetFlagByte() const { return uint8_t(m_flags >> 24); }
+    /// Whether the node names a submodel to draw.
+    bool IsDrawn() const { return m_renderModel != kNoRenderModel; }
 };
 static_assert(sizeof(VehicleModelNode) == 32);
 

@@ -125,7 +125,8 @@ void InGameState::Enter()
 
     if (auto* tracker = Service<StreamViewerTracker>(EWorldService_StreamViewerTracker))
         tracker->Reset();
-    m_vehicleProvider = Make<AllVehiclesProvider>(EWorldService_AllVehiclesProvider);
+    CreateVehicleProvider();
+    m_vehicleProvider = GetVehicleProvider();
 
     Make<HazardRegistry>(EWorldService_HazardRegistry);
     if (auto* props = Make<WorldProps>(EWorldService_WorldProps))
@@ -338,8 +339,7 @@ InGameState::~InGameState()
     DestroyServiceDirect<LampAndTreeSprites>(EWorldService_LampAndTreeSprites);
     DestroyServiceDirect<HazardRegistry>(EWorldService_HazardRegistry);
 
-    if (m_vehicleProvider != nullptr)
-        TearDownService<AllVehiclesProvider>(EWorldService_AllVehiclesProvider);
+    ReleaseVehicleProvider();
     m_vehicleProvider = nullptr;
     RoadNetworkAccess::Installed().Free();
     m_roadNetwork = nullptr;

@@ -9,6 +9,7 @@ class AnimHandle;
 class Character;
 class CharacterInterface;
 class ClipRef;
+class VehicleBody;
 class Weapon;
 struct CharacterBody;
 
@@ -102,6 +103,11 @@ enum EModeFlag : uint8_t
 class OnFootAnimController
 {
 public:
+    /// The fastest a vehicle may move for a character to get in or out: the leave and enter speeds
+    /// blended half and half.
+    static constexpr float kVehicleSlowEnoughSpeed = 2.75f;
+    /// Whether the vehicle is slow enough to get in or out of.
+    static bool VehicleSlowEnough(const VehicleBody* vehicle);
     static constexpr int32_t kNoAnimationNumber = 236;
     static constexpr float kStepsPerSecond = 30.0f;
     static constexpr float kMoveThreshold = 0.3f;

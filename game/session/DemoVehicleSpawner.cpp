@@ -13,6 +13,7 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/levels/LevelList.h"
+#include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
 
 #include <cmath>
@@ -106,6 +107,7 @@ void DemoVehicleSpawner::Update()
         m_parkedCar = Spawn(kParkedModel, ParkedPosition(), kParkedHeading);
     if (m_bike == nullptr && ModelHeld(kBikeModel))
         m_bike = Spawn(kBikeModel, BikePosition(), kParkedHeading);
+    OfferForEntry();
     if (m_tank == nullptr && ModelHeld(kTankModel))
         m_tank = SpawnTank();
     if (ModelHeld(kParkedModel))
@@ -191,6 +193,17 @@ VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position, 
     return body;
 }
 
+void DemoVehicleSpawner::OfferForEntry()
+{
+    auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+    if (offered == nullptr)
+        return;
+    // The player's car, the parked car and the bike, owned by the spawner; each is added once.
+    for (VehicleBody* const vehicle : {m_playerCar, m_parkedCar, m_bike})
+        if (vehicle != nullptr)
+            offered->Add(vehicle, this);
+}
+
 void DemoVehicleSpawner::ReleaseAll()
 {
     if (m_rowPlaced)
@@ -199,6 +212,11 @@ void DemoVehicleSpawner::ReleaseAll()
         m_rowPlaced = false;
     }
     m_truckPair.ReleaseAll();
+    // Offered for entry no longer before they go back.
+    if (auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))
+        for (VehicleBody* const vehicle : {m_playerCar, m_parkedCar, m_bike})
+            if (vehicle != nullptr)
+                offered->Remove(vehicle);
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
     {
         vehicles->Release(m_playerCar);

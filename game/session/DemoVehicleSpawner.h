@@ -78,6 +78,8 @@ private:
     VehicleBody* Spawn(uint16_t model, const Vector4& position, float heading);
     /// The tank is made with its tank body: the switch is on only around the spawn.
     VehicleBody* SpawnTank();
+    /// Offers the player's car, the parked car and the bike for entry among the missions' vehicles.
+    void OfferForEntry();
     /// Gives the effect stand-ins the parked car's quad models and parks the row's cars that are
     /// missing within reach of the viewer.
     void PlaceRow();

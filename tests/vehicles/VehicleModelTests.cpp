@@ -303,8 +303,28 @@ TEST_F(VehicleModelTest, TheDemoCarHasItsWheelsLampsAndSounds)
     EXPECT_EQ(car.FindPartIndex(1, 38), 0);
     EXPECT_EQ(car.FindAttachPointIndex(2, 29), 3);
     EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_Wheels).m_count, 4);
-    // 31 drawn nodes, five camera anchors, two exhausts and two seat points.
-    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 40);
+    // The undrawn first node, 31 drawn nodes, five camera anchors, two exhausts and two seat points.
+    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 41);
+    // The first node names the layout (0) and carries the collision shape with neither part nor
+    // submodel; the body shell below it is part 0 and keeps the shape a shot finds it by.
+    EXPECT_EQ(car.GetLayoutId(), DemoVehicleData::kCarLayoutId);
+    const VehicleModelNode* const first = car.GetModel().GetNode(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_part, -1);
+    EXPECT_FALSE(first->IsDrawn());
+    EXPECT_EQ(first->m_shapeSet, 0);
+    EXPECT_NE(car.GetCollisionShape(), nullptr);
+    const VehicleModelNode* const shell = car.GetModel().GetNode(car.FindNode(1, 38));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->m_shapeSet, 0);
+    // The wheel's door (31) is on +x with the wheel's seat, the passenger's (32) on -x.
+    const VehicleModelPart* const wheelDoor = car.GetModel().GetPart(car.GetModel().GetNode(car.FindNode(1, 31))->m_part);
+    const VehicleModelPart* const passengerDoor =
+        car.GetModel().GetPart(car.GetModel().GetNode(car.FindNode(1, 32))->m_part);
+    ASSERT_NE(wheelDoor, nullptr);
+    ASSERT_NE(passengerDoor, nullptr);
+    EXPECT_GT(wheelDoor->m_matrix[12], 0.0f);
+    EXPECT_LT(passengerDoor->m_matrix[12], 0.0f);
     Vector4 seat;
     ASSERT_TRUE(car.GetNodePosition(seat, 3, 10)) << "the wheel's seat point";
     EXPECT_GT(seat.x, 0.0f) << "on the side of the wheel's seat";
@@ -330,6 +350,19 @@ struct DamageCase
 void PutWordAt(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {
     std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+TEST_F(VehicleModelTest, TheDemoBikesFirstNodeNamesItsLayoutAndDrawsNothing)
+{
+    const VehicleDefinition& bike = m_scope.Initialise(DemoVehicleData::BikeModel(DemoVehicleData::kDemoBike));
+    EXPECT_EQ(bike.GetLayoutId(), DemoVehicleData::kBikeLayoutId);
+    const VehicleModelNode* const first = bike.GetModel().GetNode(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->IsDrawn());
+    EXPECT_EQ(first->m_part, -1);
+    EXPECT_NE(bike.GetCollisionShape(), nullptr);
+    Vector4 seat;
+    EXPECT_TRUE(bike.GetNodePosition(seat, 3, 10)) << "the rider's seat point";
 }
 
 class VehicleModelDamageTest : public testing::TestWithParam<DamageCase>

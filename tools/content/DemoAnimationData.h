@@ -20,6 +20,9 @@ inline constexpr uint16_t kWeaponsAndSeatsSet = CharacterClipSource::kWeaponsAnd
 inline constexpr uint32_t kBoneCount = 22;
 inline constexpr uint32_t kHeadBone = 20;
 /// Root speeds of the walk, jog and run cycles (m/s).
+/// How far the seated clips lower the pelvis below its standing height: a seated character's root
+/// (its seat point) lies this much nearer its hips.
+inline constexpr float kSeatedPelvisDrop = 0.7f;
 inline constexpr float kWalkSpeed = 1.4f;
 inline constexpr float kJogSpeed = 3.2f;
 inline constexpr float kRunSpeed = 5.6f;

@@ -1,3 +1,4 @@
+#include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoVehiclePieces.h"
@@ -45,6 +46,8 @@ const VehiclePiece kBikePieces[] = {
     {8, 46, 0, {0.0f, 0.25f, -0.74f}, {0.06f, 0.04f, 0.03f}, kBikeBrakeLamp},                        // 7 lamp
 };
 constexpr int32_t kBikeFrameRow = 0;
+/// The frame's node: the undrawn first node comes before the pieces.
+constexpr int32_t kBikeFrameNode = kBikeFrameRow + 1;
 constexpr int32_t kBikeForkRow = 1;
 constexpr int32_t kBikeHandlebarRow = 3;
 constexpr int32_t kBikeSwingArmRow = 4;
@@ -83,6 +86,7 @@ VehicleModelSpec BikeModel(uint16_t id)
     // The fork, the swing arm and the handlebar are posed by the dynamics.
     spec.m_nodeDataCount = 3;
 
+    AppendLayoutNode(spec, kBikeLayoutId);
     AppendPieceNodes(spec, kBikePieces, [](size_t row, VehicleModelNodeSpec& node) {
         switch (int32_t(row))
         {
@@ -92,15 +96,15 @@ VehicleModelSpec BikeModel(uint16_t id)
         default: break;
         }
     });
-    AppendAnchorNodes(spec, kBikeAnchors, kBikeFrameRow);
-    // The rider's seat point on the saddle (the rider's feet, with the pelvis on the frame's top).
-    AddLocatorNode(spec, kBikeSeatPointId, kBikeFrameRow, Vector4{0.0f, -0.63f, -0.15f, 1.0f});
+    AppendAnchorNodes(spec, kBikeAnchors, kBikeFrameNode);
+    // The rider's seat point on the saddle: with the seated clips' pelvis on the frame's top.
+    AddLocatorNode(spec, kBikeSeatPointId, kBikeFrameNode, Vector4{0.0f, -0.63f + DemoAnimationData::kSeatedPelvisDrop, -0.15f, 1.0f});
     // One exhaust on the right under the seat, puffing backwards.
     {
         VehicleModelNodeSpec node;
         node.m_kind = 3;
         node.m_id = VehicleDefinition::kFirstExhaustId;
-        node.m_parent = kBikeFrameRow;
+        node.m_parent = kBikeFrameNode;
         node.m_transform = int32_t(spec.m_transforms.size());
         spec.m_transforms.push_back({0.2f, 0.35f, -0.75f, 1.0f});
         spec.m_transformRests.resize(spec.m_transforms.size(), Vector4{0.0f, 0.0f, 0.0f, 0.0f});

@@ -1,3 +1,4 @@
+#include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoCarSizes.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoVehicleData.h"
@@ -44,8 +45,12 @@ constexpr uint32_t kShadowColour = 0xFF141414u;
 constexpr uint32_t kBeamColour = 0xFFFFF4C0u;
 constexpr uint32_t kGlowColour = 0xFFFFFFF4u;
 constexpr uint32_t kSmokeColour = 0xFFA0A0A0u;
-/// Glass whole, cracked and shattered.
+/// Glass whole, cracked and shattered: the paint of the glass boxes, and the texels of the glass
+/// materials, whose alpha lets the cabin show through (more as the glass is whole).
 constexpr uint32_t kGlassVariants[3] = {0xFF3070C0u, 0xFF7898B0u, 0xFFD8E0E8u};
+constexpr uint32_t kGlassTexels[3] = {0x503070C0u, 0x907898B0u, 0xC0D8E0E8u};
+/// The material type of glass: drawn blended in a translucent bin after the opaque bodies.
+constexpr uint32_t kGlassMaterialType = 30;
 
 /// The node flag bits of a breakable part and of a part impacts tear off; the flag-byte bit (node
 /// flag bit 27) of a part that a hard hit (17.25 m/s) tears off at once.
@@ -56,8 +61,9 @@ constexpr int32_t kGlassVariantCount = 3;
 constexpr float kFrontFace = 0.5f * kDemoCarSize.m_length;
 constexpr float kLampDepth = 0.03f;
 
-/// Row order is the node order, in pre-order: each parent before its children and a subtree's rows
-/// together (the model's subtree sizes are counted from the parents). Row 0 is the body.
+/// Row order is the node order after the undrawn first node, in pre-order: each parent before its
+/// children and a subtree's rows together (the model's subtree sizes are counted from the parents).
+/// Row 0 is the body.
 constexpr VehiclePiece kPieces[] = {
     {1, 38, -1, {0.0f, 0.45f, 0.0f}, {0.9f, 0.3f, 1.3f}, 0, false},          // 0 body shell (cabin sill)
     {1, 37, 0, {0.0f, 0.4f, 1.75f}, {0.9f, 0.25f, 0.45f}, 0, false},         // 1 front shell
@@ -72,10 +78,10 @@ constexpr VehiclePiece kPieces[] = {
     {8, 79, 4, {0.75f, 0.6f, -kFrontFace}, {0.1f, 0.07f, kLampDepth}, kTailLamp, false},    // 10
     {8, 12, 4, {-0.75f, 0.3f, -kFrontFace}, {0.08f, 0.05f, kLampDepth}, kTailLamp, false},  // 11 rear lamps
     {8, 13, 4, {0.75f, 0.3f, -kFrontFace}, {0.08f, 0.05f, kLampDepth}, kTailLamp, false},   // 12
-    {1, 31, 0, {-0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},       // 13 left door
+    {1, 32, 0, {-0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},       // 13 left door (-x)
     {1, 90, 13, {-0.9f, 0.98f, 0.0f}, {0.02f, 0.17f, 0.5f}, 0, true},        // 14 left door window
     {1, 40, 13, {-1.0f, 0.95f, 0.68f}, {0.06f, 0.05f, 0.1f}, 0, false},      // 15 left mirror
-    {1, 32, 0, {0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},        // 16 right door
+    {1, 31, 0, {0.92f, 0.55f, 0.2f}, {0.03f, 0.3f, 0.55f}, 0, false},        // 16 right door (+x)
     {1, 91, 16, {0.9f, 0.98f, 0.0f}, {0.02f, 0.17f, 0.5f}, 0, true},         // 17 right door window
     {1, 41, 16, {1.0f, 0.95f, 0.68f}, {0.06f, 0.05f, 0.1f}, 0, false},       // 18 right mirror
     {1, 4, 0, {0.0f, 0.67f, 1.75f}, {0.88f, 0.03f, 0.43f}, 0, false},        // 19 bonnet
@@ -94,6 +100,8 @@ constexpr VehiclePiece kPieces[] = {
 static_assert(std::size(kPieces) == StandInVisualEffects::kFirstQuadModel,
               "the effect quads follow the node models");
 constexpr int32_t kBodyRow = 0;
+/// The body's node: the undrawn first node comes before the pieces.
+constexpr int32_t kBodyNode = kBodyRow + 1;
 constexpr int32_t kLeftDoorRow = 13;
 constexpr int32_t kLeftMirrorRow = 15;
 constexpr int32_t kRightDoorRow = 16;
@@ -107,7 +115,8 @@ constexpr int32_t kLeftWindowRow = 14;
 constexpr int32_t kRightWindowRow = 17;
 constexpr int32_t kFrontBumperRow = 23;
 constexpr int32_t kRearBumperRow = 24;
-static_assert(kPieces[kLeftDoorRow].m_id == 31 && kPieces[kRightDoorRow].m_id == 32 && kPieces[kBonnetRow].m_id == 4 &&
+// The wheel's seat and its door (31) are on +x, the passenger's (32) on -x.
+static_assert(kPieces[kLeftDoorRow].m_id == 32 && kPieces[kRightDoorRow].m_id == 31 && kPieces[kBonnetRow].m_id == 4 &&
               kPieces[kBootRow].m_id == 5 && kPieces[kWindscreenRow].m_id == 14 &&
               kPieces[kLeftMirrorRow].m_id == 40 && kPieces[kRightMirrorRow].m_id == 41 &&
               kPieces[kFrontBumperRow].m_id == 2 && kPieces[kRearBumperRow].m_id == 15 &&
@@ -239,11 +248,22 @@ std::array<VehicleModelAnchor, std::size(kAnchors)> SizedAnchors(const Vector4& 
     return anchors;
 }
 
-/// The seat point nodes and the wheel seat's place: a seated character's pelvis (0.95 above its
-/// feet) sits 0.25 above the chassis underside, its head under the roof.
+/// The seat point nodes and the wheel seat's place across and along. A seated character's head
+/// (its top 1.96 above the seat point when standing, the seated clips lowering it with the pelvis)
+/// stays a little under the roof panel, so that no view shows it through the roof.
 constexpr uint16_t kWheelSeatPointId = 10;
 constexpr uint16_t kPassengerSeatPointId = 11;
-constexpr Vector4 kWheelSeatPoint{0.4f, -0.7f, -0.1f, 1.0f};
+constexpr float kWheelSeatX = 0.4f;
+constexpr float kWheelSeatZ = -0.1f;
+constexpr float kSeatedHeadTop = 1.96f;
+constexpr float kHeadRoom = 0.04f;
+
+/// The wheel seat's point in a car of the size: the head under the roof panel's underside.
+Vector4 WheelSeatPoint(const CarSize& size, const VehiclePiece& roof)
+{
+    const float roofUnderside = size.m_height - 2.0f * roof.m_half[1];
+    return {kWheelSeatX, roofUnderside - kHeadRoom - (kSeatedHeadTop - DemoAnimationData::kSeatedPelvisDrop), kWheelSeatZ, 1.0f};
+}
 
 /// The paint of a car's body parts: the player's car red, the parked car blue, the traffic's saloon
 /// green and its van white.
@@ -347,6 +367,7 @@ VehicleModelSpec CarModel(uint16_t id)
     spec.m_attachPositions.push_back(Vector4{0.0f, size.m_rearDeckHeight + 0.05f, -1.32f * scale.z, 1.0f});
     spec.m_attachAxes.push_back({1.0f, 0.0f, 0.0f, 0.0f});
 
+    AppendLayoutNode(spec, kCarLayoutId);
     AppendPieceNodes(spec, pieces, [&](size_t row, VehicleModelNodeSpec& node) {
         switch (int32_t(row))
         {
@@ -374,12 +395,12 @@ VehicleModelSpec CarModel(uint16_t id)
         if (pieces[row].m_glass)
             node.m_flagBits = kBreakableBit;
     });
-    AppendAnchorNodes(spec, SizedAnchors(scale), kBodyRow);
+    AppendAnchorNodes(spec, SizedAnchors(scale), kBodyNode);
     // The seat points, where a seated character stands in the car's frame (its feet, with its
     // pelvis at the seat): the wheel's seat on +x, the front passenger's on -x.
-    AddLocatorNode(spec, kWheelSeatPointId, kBodyRow, kWheelSeatPoint);
-    AddLocatorNode(spec, kPassengerSeatPointId, kBodyRow,
-                   Vector4{-kWheelSeatPoint.x, kWheelSeatPoint.y, kWheelSeatPoint.z, 1.0f});
+    const Vector4 wheelSeat = WheelSeatPoint(size, pieces[kRoofRow]);
+    AddLocatorNode(spec, kWheelSeatPointId, kBodyNode, wheelSeat);
+    AddLocatorNode(spec, kPassengerSeatPointId, kBodyNode, Vector4{-wheelSeat.x, wheelSeat.y, wheelSeat.z, 1.0f});
 
     // Two exhausts under the rear bumper, puffing backwards (their direction points into the pipe).
     for (uint16_t i = 0; i < 2; ++i)
@@ -387,7 +408,7 @@ VehicleModelSpec CarModel(uint16_t id)
         VehicleModelNodeSpec node;
         node.m_kind = 3;
         node.m_id = uint16_t(VehicleDefinition::kFirstExhaustId + i);
-        node.m_parent = kBodyRow;
+        node.m_parent = kBodyNode;
         node.m_transform = int32_t(spec.m_transforms.size());
         spec.m_transforms.push_back(Scaled(scale, i == 0 ? -0.45f : 0.45f, 0.3f, -2.35f));
         spec.m_transformRests.resize(spec.m_transforms.size(), Vector4{0.0f, 0.0f, 0.0f, 0.0f});
@@ -397,7 +418,7 @@ VehicleModelSpec CarModel(uint16_t id)
 
     // The parked car can be towed by its front.
     if (id == kParkedCar)
-        AddLocatorNode(spec, kHitchLocatorId, kBodyRow, Scaled(scale, 0.0f, 0.4f, kFrontFace + 0.25f));
+        AddLocatorNode(spec, kHitchLocatorId, kBodyNode, Scaled(scale, 0.0f, 0.4f, kFrontFace + 0.25f));
 
     spec.m_nodeDataCount = 4;
     // Glass: the headlamp covers on the body's slot, a window in each door's, the windscreen's; the
@@ -425,8 +446,9 @@ ModelBlockSpec CarRenderModel(uint16_t id)
         for (int32_t level = 0; level < kGlassVariantCount; ++level)
         {
             ModelMaterialSpec material = spec.m_materials[row];
+            material.m_typeWord = kGlassMaterialType;
             material.m_textures = {uint32_t(spec.m_textures.size())};
-            spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, kGlassVariants[level]));
+            spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, kGlassTexels[level]));
             spec.m_materials.push_back(material);
         }
         spec.m_lists[row].m_firstMaterial = first;

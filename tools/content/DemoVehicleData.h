@@ -35,6 +35,10 @@ inline constexpr uint16_t kDemoBike = 20;
 inline constexpr uint16_t kTruck = 21;
 inline constexpr uint16_t kTrailer = 22;
 inline constexpr uint16_t kTank = 23;
+/// The layout ids of the cars' and the bike's models: the id of their undrawn first node, which
+/// picks the seat animation set (10 for the cars, 6 for the bike).
+inline constexpr uint16_t kCarLayoutId = 0;
+inline constexpr uint16_t kBikeLayoutId = 9;
 /// The model node (kind 3) whose place is a vehicle's hitch point.
 inline constexpr uint16_t kHitchLocatorId = 44;
 inline constexpr VehicleRow kVehicles[] = {
@@ -64,7 +68,8 @@ std::vector<uint8_t> BuildHandlingImage(const std::vector<std::pair<uint32_t, ui
 std::vector<std::pair<uint32_t, uint32_t>> CarHandling(uint16_t id);
 /// A handling blob: the model id, then the image.
 std::vector<uint8_t> BuildHandlingBlob(uint16_t id);
-/// The demo car model: body shells 37-39, doors 31 and 32, bonnet 4 and boot 5 with their pivots
+/// The demo car model: the undrawn first node (layout id 0) carrying the collision shape, body
+/// shells 37-39 below it, doors 31 (+x, the wheel's side) and 32 (-x), bonnet 4 and boot 5 with their pivots
 /// and part records, glass (windscreen 14, door windows 90 and 91), wheels 28, 27, 30 and 29, lamps
 /// 12, 13, 46-51, 78 and 79, wheel-blur discs 20 and 21, camera anchors 16, 17, 21, 23 and 24, and a glass
 /// table (headlamp covers, door windows, windscreen).
@@ -73,7 +78,7 @@ VehicleModelSpec CarModel(uint16_t id);
 /// glass in three variants (whole, cracked, shattered), stored under the container id the game
 /// draws the model's nodes with.
 ModelBlockSpec CarRenderModel(uint16_t id);
-/// The demo motorbike (class 3): frame 38, fork 58 with the front wheel 27, handlebar 60, swing arm
+/// The demo motorbike (class 3): the undrawn first node (layout id 9), frame 38, fork 58 with the front wheel 27, handlebar 60, swing arm
 /// 59 with the rear wheel 29 (the three rider nodes posed by the dynamics), head and brake lamps
 /// 50 and 46 and the camera anchors.
 VehicleModelSpec BikeModel(uint16_t id);

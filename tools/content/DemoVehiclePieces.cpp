@@ -8,6 +8,7 @@ namespace DemoVehicleData
 {
 namespace
 {
+constexpr uint16_t kBodyKind = 1;
 constexpr uint16_t kWheelKind = 2;
 constexpr uint16_t kLampKind = 8;
 /// The lighting kind of a lamp's boxes: lit by its own colour times the night's lighting.
@@ -41,8 +42,20 @@ PhysicsBlobShapeSet PieceBoxShape(const VehiclePiece& piece)
     return set;
 }
 
+void AppendLayoutNode(VehicleModelSpec& spec, uint16_t layoutId)
+{
+    VehicleModelNodeSpec node;
+    node.m_kind = kBodyKind;
+    node.m_id = layoutId;
+    node.m_parent = -1;
+    node.m_shapeSet = 0;
+    node.m_renderModel = VehicleModelNode::kNoRenderModel;
+    spec.m_nodes.push_back(node);
+}
+
 void AppendPieceNodes(VehicleModelSpec& spec, std::span<const VehiclePiece> pieces, const PieceNodeRule& rule)
 {
+    const auto base = int32_t(spec.m_nodes.size());
     int32_t wheel = 0;
     for (size_t row = 0; row < pieces.size(); ++row)
     {
@@ -50,7 +63,7 @@ void AppendPieceNodes(VehicleModelSpec& spec, std::span<const VehiclePiece> piec
         VehicleModelNodeSpec node;
         node.m_kind = piece.m_kind;
         node.m_id = piece.m_id;
-        node.m_parent = piece.m_parent;
+        node.m_parent = piece.m_parent >= 0 ? piece.m_parent + base : base - 1;
         node.m_renderModel = uint16_t(row);
         if (row == 0)
         {

@@ -33,10 +33,16 @@ VehicleModelPartSpec PiecePart(const VehiclePiece& piece, float mass, const Vect
 /// A shape set of one box the piece's size about the part's own origin.
 PhysicsBlobShapeSet PieceBoxShape(const VehiclePiece& piece);
 
+/// The undrawn first node of a model, before its pieces: its id is the model's layout id (which picks
+/// the seat animation set), it carries the body's shape set (shape set 0, the main body's collision
+/// shape) and has neither part nor submodel. The pieces' row 0 hangs under it.
+void AppendLayoutNode(VehicleModelSpec& spec, uint16_t layoutId);
 /// What a model gives a row's node beyond the common rules.
 using PieceNodeRule = std::function<void(size_t row, VehicleModelNodeSpec& node)>;
-/// One node per piece in row order, each drawn by the submodel of its row. Row 0 is the body: sound
-/// 1, shape set 0, part 0 and a transform at the origin. `rule` then adds what the model gives a
+/// One node per piece in row order after the nodes already in `spec` (a row's node index is the row
+/// plus that count; a row without parent hangs under the node before the pieces, if any), each
+/// drawn by the submodel of its row. Row 0 is the body: sound 1, shape set 0, part 0 and a transform
+/// at the origin. `rule` then adds what the model gives a
 /// row; wheels (kind 2) take shape set 1 and the next wheel pivot, and lamps (kind 8) a transform
 /// at their centre, where their light shines from.
 void AppendPieceNodes(VehicleModelSpec& spec, std::span<const VehiclePiece> pieces, const PieceNodeRule& rule = {});

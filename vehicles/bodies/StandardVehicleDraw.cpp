@@ -395,7 +395,8 @@ void StandardVehicle::DrawVehicleNodes(const Matrix44& world, uint32_t drawFlags
             if (!deformation.m_rows[3].IsZero() || !deformation.m_rows[0].IsZero())
                 nodeWorld = Matrix44::Multiply(deformation, world);
         }
-        if (node.m_kind == EVehicleNodeKind_BodyPart)
+        // A node without a submodel (a model's undrawn first node) draws nothing; its subtree does.
+        if (node.m_kind == EVehicleNodeKind_BodyPart && node.IsDrawn())
         {
             if ((node.m_flags & kPaintVariantBit) != 0 && paintNodes++ != m_paintVariant)
                 continue;

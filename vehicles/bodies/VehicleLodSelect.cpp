@@ -251,7 +251,7 @@ void VehicleLodSelect::DrawFullModel(const Matrix44& world, uint32_t drawFlags, 
     for (uint32_t i = 0; i < count; ++i)
     {
         const VehicleModelNode& node = *model.GetNode(int32_t(i));
-        if (node.m_kind != EVehicleNodeKind_BodyPart && node.m_kind != EVehicleNodeKind_Wheel)
+        if ((node.m_kind != EVehicleNodeKind_BodyPart && node.m_kind != EVehicleNodeKind_Wheel) || !node.IsDrawn())
             continue;
         DrawRequest& entry = batch.NewEntry();
         entry.m_world = NodeWorld(definition, node, world);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/VehicleProvider.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/WeaponFire.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
@@ -242,20 +243,59 @@ public:
     virtual ~AiBehaviourManager() = default;
 };
 
-/// The vehicles missions own, paired with their actors. Service 173.
-class MissionVehicleProvider
+/// The vehicles missions own, each with its owner: offered for entry while registered. Service 173.
+class MissionVehicleProvider : public VehicleProvider
 {
 public:
-    virtual ~MissionVehicleProvider() = default;
-    virtual void Clear() {}
+    static constexpr uint32_t kMaxEntries = 32;
+
+    /// Registers a vehicle with its owner; false when it is held already or all entries are taken.
+    virtual bool Add(VehicleBody* vehicle, const void* owner);
+    /// Forgets a vehicle; false when it was not registered.
+    virtual bool Remove(VehicleBody* vehicle);
+    virtual void Clear();
+    float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
+    float GetSpeedLimit() const override { return kDefaultEntrySpeedLimit; }
+    uint32_t GetCount() const override { return m_count; }
+    VehicleBody* GetVehicle(uint32_t index) const override;
+    VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override;
+    void Take(VehicleBody* /*vehicle*/) override {}
+    void Release(VehicleBody*& /*vehicle*/) override {}
+
+private:
+    struct Entry
+    {
+        VehicleBody* m_vehicle = nullptr;
+        const void* m_owner = nullptr;
+    };
+    Entry m_entries[kMaxEntries];
+    uint32_t m_count = 0;
 };
 
-/// Every source of vehicles that characters may take. Service 111.
-class AllVehiclesProvider
+/// Every source of vehicles that characters may take, behind one provider: the traffic's first,
+/// then the missions', then the police's (the traffic and the police offer none yet). Service 111.
+class AllVehiclesProvider : public VehicleProvider
 {
 public:
-    virtual ~AllVehiclesProvider() = default;
+    float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
+    /// The smallest of the sources' reaches.
+    float GetSpeedLimit() const override;
+    uint32_t GetCount() const override;
+    VehicleBody* GetVehicle(uint32_t index) const override;
+    VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override;
+    void Take(VehicleBody* vehicle) override;
+    void Release(VehicleBody*& vehicle) override;
 };
+/// The nearest of a provider's vehicles within the reach (strictly), slower than the speed and no
+/// more than the height difference above or below the character; of equal distances the lower
+/// index. Null for none.
+VehicleBody* FindEnterableVehicle(const VehicleProvider& provider, const PositionedObject& character, float reach,
+                                  float maxSpeed, float maxHeightDifference);
+/// Makes service 111 and keeps it (on entering the game world), and lets it go (on leaving).
+void CreateVehicleProvider();
+void ReleaseVehicleProvider();
+/// Service 111 while the game world is up, else null.
+AllVehiclesProvider* GetVehicleProvider();
 
 // Service 107 is the WeaponDefinitions of vehicle_use/weapons/WeaponDefinitions.h; service 108 is the
 // WeaponFire of core/app/WeaponFire.h.

@@ -769,7 +769,7 @@ VehicleBody* TrafficPopulation::GetVehicle(uint32_t index) const
     return nullptr;
 }
 
-VehicleBody* TrafficPopulation::FindNearestEnterable(const Character* character, float radius, float maxSpeed)
+VehicleBody* TrafficPopulation::FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed)
 {
     // The entry search of the characters' vehicle use reads this provider through its count and
     // index operations; without characters in vehicles there is nobody to look for.

@@ -180,7 +180,7 @@ public:
     float GetSpeedLimit() const override { return DefaultEntrySpeedLimit(); }
     uint32_t GetCount() const override;
     VehicleBody* GetVehicle(uint32_t index) const override;
-    VehicleBody* FindNearestEnterable(const Character* character, float radius, float maxSpeed) override;
+    VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override;
     void Take(VehicleBody* vehicle) override { TakeVehicle(vehicle); }
     void Release(VehicleBody*& vehicle) override { ReleaseVehicle(vehicle); }
 

@@ -18,11 +18,15 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "vehicle_use/VehicleEntryChoice.h"
+#include "vehicle_use/VehicleSeats.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -31,7 +35,7 @@ constexpr double kPeopleSecondsPerFrame = 1.0 / 60.0;
 constexpr uint8_t kUpKeyOfPeople = 200;
 constexpr int32_t kPeopleSettleSteps = 240;
 constexpr int32_t kWatchSteps = 240;
-constexpr int32_t kPeopleDriveSteps = 240;
+constexpr int32_t kPeopleDriveSteps = 360;
 constexpr uint32_t kSkeletonBones = 22;
 
 struct PeopleSeen
@@ -65,6 +69,17 @@ struct PeopleSeen
     Vector4 m_carVelocity{0.0f, 0.0f, 0.0f, 0.0f};
     /// The driver's place in the car's frame: across (+x the wheel's side), up, along.
     Vector4 m_seatInCar{0.0f, 0.0f, 0.0f, 0.0f};
+    /// Through the drive: the farthest the player stood from the car's seat point when it moved, the
+    /// steps it moved in, and the steps not in ride mode 1.
+    float m_farthestFromSeat = -1.0f;
+    int32_t m_driveSteps = 0;
+    int32_t m_rideModeSteps = 0;
+    Vector4 m_lastDriver{0.0f, 0.0f, 0.0f, 1.0f};
+    /// Through the drive: the farthest any of the player's axes lay from the car's.
+    float m_farthestAxis = -1.0f;
+    // The entry choice beside the standing car: by the +x side, the -x side, in front.
+    VehicleEntryChoice m_entries[3];
+    bool m_entriesAreTheCar[3] = {};
 };
 
 PeopleSeen s_people;
@@ -148,8 +163,44 @@ public:
                 s_people.m_peopleOffPlace[n] = std::hypot(position.x - place.x, position.z - place.z);
             }
             if (car != nullptr)
+            {
                 car->GetPosition(s_people.m_carBefore);
+                // The car's places in its own frame: beside the +x door, beside the -x door, ahead.
+                Matrix44 frame;
+                car->GetMatrix(frame);
+                const Vector4 places[3] = {{1.9f, 0.0f, 0.2f, 1.0f}, {-1.9f, 0.0f, 0.2f, 1.0f}, {0.0f, 0.0f, 3.2f, 1.0f}};
+                for (int32_t i = 0; i < 3; ++i)
+                {
+                    const PlacedIdleCharacter someone(frame.TransformPoint(places[i]));
+                    s_people.m_entries[i] = FindVehicleToEnter(&someone, false, true, true, true);
+                    s_people.m_entriesAreTheCar[i] = s_people.m_entries[i].m_vehicle == car;
+                }
+            }
             QueueScriptedKey(kUpKeyOfPeople, true);
+        }
+        else if (in > kPeopleSettleSteps + kWatchSteps && in < kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps &&
+                 car != nullptr)
+        {
+            // The player rides with the car: each step the characters update in (they move at their
+            // own phase of the world steps), its place is the car's seat point.
+            Matrix44 frame;
+            car->GetMatrix(frame);
+            Vector4 at;
+            player->GetPosition(at);
+            if (at.Subtract(s_people.m_lastDriver).Length3() > 0.0f)
+            {
+                const Vector4 seat = frame.TransformPoint(GetSeatOffset(0, car));
+                s_people.m_farthestFromSeat = std::max(s_people.m_farthestFromSeat, at.Subtract(seat).Length3());
+                Matrix44 own;
+                player->GetMatrix(own);
+                for (int r = 0; r < 3; ++r)
+                    s_people.m_farthestAxis =
+                        std::max(s_people.m_farthestAxis, own.m_rows[r].Subtract(frame.m_rows[r]).Length3());
+                ++s_people.m_driveSteps;
+            }
+            s_people.m_lastDriver = at;
+            const auto* const seated = dynamic_cast<const Character*>(player);
+            s_people.m_rideModeSteps += seated != nullptr && seated->GetRideMode() == ERideMode_Car ? 0 : 1;
         }
         else if (in == kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps)
         {
@@ -206,6 +257,21 @@ TEST(CharacterRun, ThePlayerSitsAtTheWheelAndDrivesWhileTwoPeopleStandAtTheKerb)
         EXPECT_EQ(s_people.m_handles[i] >> 16, uint32_t(3072 + s_people.m_types[i])) << "character " << i;
         EXPECT_EQ(s_people.m_bones[i], kSkeletonBones) << "character " << i;
     }
+
+    // Beside the standing car the entry choice offers it: the wheel's seat on its +x side, the
+    // passenger's on -x, and nothing in front of it.
+    EXPECT_TRUE(s_people.m_entriesAreTheCar[0]);
+    EXPECT_EQ(s_people.m_entries[0].m_seatType, 0);
+    EXPECT_TRUE(s_people.m_entriesAreTheCar[1]);
+    EXPECT_EQ(s_people.m_entries[1].m_seatType, 1);
+    EXPECT_EQ(s_people.m_entries[2].m_vehicle, nullptr);
+
+    // Through the drive the player stays on the car's seat point, riding in ride mode 1.
+    EXPECT_GT(s_people.m_driveSteps, kPeopleDriveSteps / 8) << "the player moved with the car";
+    EXPECT_LT(s_people.m_farthestFromSeat, 0.001f);
+    EXPECT_GE(s_people.m_farthestAxis, 0.0f);
+    EXPECT_LT(s_people.m_farthestAxis, 0.001f) << "the player's axes are the car's";
+    EXPECT_EQ(s_people.m_rideModeSteps, 0) << "steps out of ride mode 1";
 
     // Up drives the car as before, with the player in it.
     const Vector4 moved = s_people.m_carAfter.Subtract(s_people.m_carBefore);

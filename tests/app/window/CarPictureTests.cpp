@@ -197,10 +197,10 @@ TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreenWhich
             EXPECT_LT(picture.Brightness(column, row), 120) << x << ", " << z << ": " << picture.Describe(column, row);
         }
     }
-    // The windscreen's glass: blue over red.
+    // The windscreen's glass, through which the cabin shows: tinted blue over red.
     ASSERT_TRUE(CarPointToPixel(kCarWindscreenPoint, picture, column, row));
     const uint8_t* const glass = picture.At(column, row);
-    EXPECT_GT(int32_t(glass[2]), int32_t(glass[0]) + 40) << picture.Describe(column, row);
+    EXPECT_GT(int32_t(glass[2]), int32_t(glass[0]) + 15) << picture.Describe(column, row);
 
     // The same night with shots at the windscreen until it shatters: beside the crack the glass
     // turns from blue to a paler grey, as much red as blue, and where the shots struck the crack

@@ -174,3 +174,14 @@ public:
     void EmptyOperationD() override {}
     CharacterModelState* GetModelState() override { return nullptr; }
 };
+
+/// An idle character standing at a place.
+class PlacedIdleCharacter final : public IdleCharacter
+{
+public:
+    explicit PlacedIdleCharacter(const Vector4& position) : m_position(position) {}
+    void GetPosition(Vector4& out) const override { out = m_position; }
+
+private:
+    Vector4 m_position;
+};

@@ -13,6 +13,10 @@ class StandardVehicleTestDynamics final : public VehicleDynamics
 public:
     PhysicsBody* m_body = nullptr;
     float m_steerAngle = 0.0f;
+    /// The signed forward speed the vehicle answers, m/s.
+    float m_forwardSpeed = 0.0f;
+    /// The balance (ride) state a motorbike answers: 2 lying, 8 upright.
+    int32_t m_balanceState = 8;
     float m_frontSpin = 0.0f;
     float m_drivenSpin = 0.0f;
     float m_drops[kWheelSlots] = {};
@@ -51,7 +55,7 @@ public:
     }
     void GetOrientation(Quaternion& out) const override { out = Quaternion::Identity(); }
     float GetHeading() const override { return 0.0f; }
-    float GetForwardSpeed() const override { return 0.0f; }
+    float GetForwardSpeed() const override { return m_forwardSpeed; }
     void GetVelocity(Vector4& out) const override
     {
         out = m_body != nullptr ? m_body->GetLinearVelocity() : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
@@ -68,7 +72,7 @@ public:
     int32_t GetWheelSurface(int32_t) const override { return -1; }
     bool IsSunk() const override { return false; }
     bool IsStationary() const override { return true; }
-    int32_t GetBalanceState() const override { return 8; }
+    int32_t GetBalanceState() const override { return m_balanceState; }
     bool GetRiderInputs(RiderInputs&) const override { return false; }
     int32_t GetDriveDirection() const override { return 3; }
     float GetDrivenWheelSpin() const override { return m_drivenSpin; }

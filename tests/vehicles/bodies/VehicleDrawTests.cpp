@@ -489,6 +489,9 @@ TEST_P(CarDrawModeTable, ApparentSizeChoosesTheMode)
         EXPECT_EQ(m_view.CountHandle(Handle(1, 40)), 1);
         EXPECT_EQ(m_view.CountHandle(Handle(2, 28)), 1);
         EXPECT_EQ(m_view.CountHandle(Handle(2, 29)), 1);
+        // The undrawn first node (layout id 0) asks for no model; the nodes below it still draw.
+        EXPECT_EQ(m_definition->GetLayoutId(), 0);
+        EXPECT_EQ(m_view.CountHandle(Handle(1, 0)), 0);
         EXPECT_EQ(m_view.m_requests.size(), 19u);
     }
 }
@@ -752,9 +755,10 @@ TEST_F(CarDrawFixture, DamagedCarDrawsItsGlassLevelAndSkipsHiddenParts)
             EXPECT_EQ(request.m_frame, 2u) << "shattered";
         }
     }
-    EXPECT_EQ(m_view.CountHandle(Handle(1, 31)), 0);
+    // The left door (-x) is the passenger's, 32.
+    EXPECT_EQ(m_view.CountHandle(Handle(1, 32)), 0);
     EXPECT_EQ(m_view.CountHandle(Handle(1, 90)), 0);
-    EXPECT_EQ(m_view.CountHandle(Handle(1, 32)), 1);
+    EXPECT_EQ(m_view.CountHandle(Handle(1, 31)), 1);
 }
 
 TEST_F(CarDrawFixture, TintedGlassDrawsWholePanesAtTheTintedLevelAndBrokenOnesAsBroken)

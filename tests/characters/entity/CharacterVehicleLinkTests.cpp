@@ -1,0 +1,137 @@
+// A character's links to a vehicle: the ride mode by state and vehicle, the entry request against
+// the occupant map, the vehicle action requests of a dead character, the seat positions and the
+// clip queries' answers without a clip.
+#include "characters/CharacterSeats.h"
+#include "tests/characters/entity/CharacterWorldFixture.h"
+#include "vehicle_use/VehicleSeats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kCarDynamics = 324;
+} // namespace
+
+TEST_F(CharacterWorldTest, TheRideModeIsTheCarWhileSeatedAndOnFootWhileGettingOut)
+{
+    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    ASSERT_EQ(GetVehicleDynamicsType(car), kCarDynamics);
+    Character* const driver = AtWheel(car, 1);
+    ASSERT_NE(driver, nullptr);
+    CharacterBody& body = driver->GetBody();
+    const struct
+    {
+        int32_t m_state;
+        int32_t m_rideMode;
+    } cases[] = {
+        {ECharacterState_Seated, ERideMode_Car},
+        {ECharacterState_InVehicle, ERideMode_Car},
+        {ECharacterState_Relinked, ERideMode_Car},
+        {ECharacterState_GettingOut, ERideMode_OnFoot},
+        {ECharacterState_GettingIn, ERideMode_OnFoot},
+    };
+    for (const auto& c : cases)
+    {
+        body.m_state = c.m_state;
+        EXPECT_EQ(driver->GetRideMode(), c.m_rideMode) << "state " << c.m_state;
+    }
+    body.m_state = ECharacterState_Seated;
+}
+
+TEST_F(CharacterWorldTest, EnteringTheSecondSeatWithFlagAWaitsForTheWheelToBeFree)
+{
+    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const driver = OnFoot(1, Vector4{2.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(driver, nullptr);
+    driver->EnterVehicle(car, 0, false, false);
+    ASSERT_EQ(driver->GetLinkedVehicle(), car);
+    ASSERT_EQ(m_manager->GetVehicleOccupant(car, 0), driver);
+    Character* const walker = OnFoot(1, Vector4{-2.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(walker, nullptr);
+
+    walker->EnterVehicle(car, 1, true, false);
+    EXPECT_EQ(walker->GetLinkedVehicle(), nullptr);
+    EXPECT_EQ(m_manager->GetVehicleOccupant(car, 1), nullptr);
+
+    walker->EnterVehicle(car, 1, false, true);
+    EXPECT_EQ(walker->GetLinkedVehicle(), car);
+    EXPECT_EQ(m_manager->GetVehicleOccupant(car, 1), walker);
+    EXPECT_FALSE(walker->GetSeatFlagA());
+    EXPECT_TRUE(walker->GetSeatFlagB());
+    EXPECT_EQ(walker->GetRequestedVehicleAction(), 0);
+
+    // The seat is now taken: a second walker is refused.
+    Character* const other = OnFoot(1, Vector4{-2.0f, 0.0f, 2.0f, 1.0f});
+    ASSERT_NE(other, nullptr);
+    other->EnterVehicle(car, 1, false, false);
+    EXPECT_EQ(other->GetLinkedVehicle(), nullptr);
+}
+
+TEST_F(CharacterWorldTest, ADeadCharacterAtTheWheelMayOnlyAskToGetOut)
+{
+    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const driver = AtWheel(car, 1, 0.0f);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(driver->IsDead());
+    const int32_t before = driver->GetRequestedVehicleAction();
+    driver->RequestVehicleAction(0, 0, 0);
+    EXPECT_EQ(driver->GetRequestedVehicleAction(), before);
+    driver->RequestVehicleAction(1, 0, 0);
+    EXPECT_EQ(driver->GetRequestedVehicleAction(), 1);
+}
+
+TEST(CharacterSeats, SeatPositionsAndTheirInverse)
+{
+    const struct
+    {
+        int32_t m_seatType;
+        int32_t m_position;
+    } cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {6, 5}, {7, 6}, {4, 0}, {5, 0}, {8, 0}, {-1, 0}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(GetSeatPosition(c.m_seatType), c.m_position) << "seat " << c.m_seatType;
+        if (c.m_position != 0)
+        {
+            EXPECT_EQ(GetSeatTypeOfPosition(c.m_position), c.m_seatType) << "position " << c.m_position;
+        }
+    }
+    EXPECT_EQ(GetSeatTypeOfPosition(0), -1);
+    EXPECT_EQ(GetSeatTypeOfPosition(7), -1);
+}
+
+TEST_F(CharacterWorldTest, TheClipQueriesAnswerTheirMarksWithoutAClip)
+{
+    Character* const walker = OnFoot(1, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(walker->GetClipDuration(-1, 0), -1.1920929e-7f);
+    EXPECT_EQ(walker->GetClipDuration(-5, -1), -1.1920929e-7f);
+    // No clip set is loaded in this world: a real number finds no clip.
+    EXPECT_EQ(walker->GetClipDuration(2, -1), -3.4028235e38f);
+    EXPECT_EQ(walker->GetClipEventTime(236, ~0u), -3.4028235e38f);
+    const Vector4 displacement = walker->GetClipDisplacement(236, 0);
+    EXPECT_EQ(displacement.Length3(), 0.0f);
+}
+
+TEST_F(CharacterWorldTest, ACarTakenAwayLeavesItsDriverOnFootWhereItSat)
+{
+    VehicleBody* car = Spawn(Vector4{4.0f, 0.0f, -2.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const driver = AtWheel(car, 1);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->GetCurrentVehicle(), car);
+    Vector4 seated;
+    driver->GetPosition(seated);
+    m_system->Release(car);
+    ASSERT_EQ(car, nullptr);
+    EXPECT_EQ(driver->GetState(), ECharacterState_OnFoot);
+    EXPECT_EQ(driver->GetCurrentVehicle(), nullptr);
+    EXPECT_EQ(driver->GetLinkedVehicle(), nullptr);
+    Vector4 after;
+    driver->GetPosition(after);
+    EXPECT_LT(std::hypot(after.x - seated.x, after.z - seated.z), 0.001f);
+}
