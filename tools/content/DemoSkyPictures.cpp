@@ -2,14 +2,11 @@
 
 #include "core/files/ChunkArchiveWriter.h"
 #include "core/files/ChunkKinds.h"
-#include "render/device/DdsDataWriter.h"
 #include "render/resources/ModelFormat.h"
 #include "tools/content/ModelBlockWriter.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <functional>
 
 namespace DemoSkyPictures
 {
@@ -66,23 +63,6 @@ float Glow(float r, float strength)
     return strength * inside * inside;
 }
 
-ModelTextureSpec MakePicture(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& texel)
-{
-    DdsImageShape shape;
-    shape.m_width = width;
-    shape.m_height = height;
-    ModelTextureSpec texture;
-    texture.m_image = DdsDataWriter::Write(shape, [&](uint32_t, uint32_t, uint8_t* bytes, uint64_t count) {
-        for (uint64_t at = 0; at * 4 + 4 <= count; ++at)
-        {
-            const uint32_t argb = texel(uint32_t(at % width), uint32_t(at / width));
-            std::memcpy(bytes + at * 4, &argb, sizeof(argb));
-        }
-    });
-    texture.m_width = width;
-    texture.m_height = height;
-    return texture;
-}
 } // namespace
 
 uint32_t CloudTexel(uint32_t x, uint32_t y)
@@ -154,8 +134,8 @@ bool AddPictureEntry(ChunkArchiveWriter& inner, std::string& error)
     ModelBlockSpec spec;
     spec.m_containerId = kGroup;
     spec.m_textureSet = true;
-    spec.m_textures.push_back(MakePicture(kCloudWidth, kCloudHeight, &CloudTexel));
-    spec.m_textures.push_back(MakePicture(kBodySide, kBodySide, &BodyTexel));
+    spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kCloudWidth, kCloudHeight, &CloudTexel));
+    spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kBodySide, kBodySide, &BodyTexel));
     for (uint32_t list : {kCloudList, kBodyList})
     {
         ModelMaterialSpec material;

@@ -56,27 +56,40 @@ void RunSkyPicture(const char* hour, GamePicture& picture)
     RunDemoPicture(run, picture);
 }
 
-/// The middle of the view: where the camera looks.
-void ViewCentre(const GamePicture& picture, int32_t& column, int32_t& row)
+/// What the middle of the view shows: the brightest pixel within a few pixels of it (a disc's
+/// middle need not fall on the exact centre pixel) and the pixel 40 to the right of that, outside a
+/// disc and most of its glow.
+struct MiddleLook
 {
-    column = int32_t(picture.m_width / 2);
-    row = int32_t(picture.m_viewTop + picture.m_viewHeight / 2);
-}
+    int32_t m_brightness = -1;
+    const uint8_t* m_pixel = nullptr;
+    std::string m_where;
+    int32_t m_asideBrightness = 0;
+    const uint8_t* m_aside = nullptr;
+    std::string m_asideWhere;
+};
 
-/// The brightest pixel within a few pixels of a point (the disc's middle need not fall on the
-/// exact centre pixel).
-int32_t BrightestNear(const GamePicture& picture, int32_t column, int32_t row, int32_t& bestColumn, int32_t& bestRow)
+MiddleLook LookAtTheMiddle(const GamePicture& picture)
 {
-    int32_t best = -1;
+    const int32_t column = int32_t(picture.m_width / 2);
+    const int32_t row = int32_t(picture.m_viewTop + picture.m_viewHeight / 2);
+    MiddleLook look;
+    int32_t bestColumn = column;
+    int32_t bestRow = row;
     for (int32_t y = row - 3; y <= row + 3; ++y)
         for (int32_t x = column - 3; x <= column + 3; ++x)
-            if (picture.Brightness(x, y) > best)
+            if (picture.Brightness(x, y) > look.m_brightness)
             {
-                best = picture.Brightness(x, y);
+                look.m_brightness = picture.Brightness(x, y);
                 bestColumn = x;
                 bestRow = y;
             }
-    return best;
+    look.m_pixel = picture.At(bestColumn, bestRow);
+    look.m_where = picture.Describe(bestColumn, bestRow);
+    look.m_asideBrightness = picture.Brightness(bestColumn + 40, bestRow);
+    look.m_aside = picture.At(bestColumn + 40, bestRow);
+    look.m_asideWhere = picture.Describe(bestColumn + 40, bestRow);
+    return look;
 }
 } // namespace
 
@@ -86,31 +99,18 @@ TEST(SkyThroughGl, TheSunByDayAndTheMoonByNightStandRoundWhereTheLightComesFrom)
     GamePicture midnight;
     RunSkyPicture("12", noon);
     RunSkyPicture("23", midnight);
-    int32_t column = 0;
-    int32_t row = 0;
-    ViewCentre(noon, column, row);
 
-    // Noon: the sun's white-hot disc, warm rather than blue, in the middle of the blue sky.
-    int32_t sunColumn = column;
-    int32_t sunRow = row;
-    const int32_t sun = BrightestNear(noon, column, row, sunColumn, sunRow);
-    const uint8_t* const sunPixel = noon.At(sunColumn, sunRow);
-    EXPECT_GE(sun, 3 * 225) << "the sun: " << noon.Describe(sunColumn, sunRow);
-    EXPECT_GE(int32_t(sunPixel[0]), int32_t(sunPixel[2])) << "a warm sun: " << noon.Describe(sunColumn, sunRow);
-    // A round picture, not a square: 40 pixels aside (outside the disc and most of its glow) the
-    // sky shows, blue and far darker.
-    const int32_t aside = sunColumn + 40;
-    const uint8_t* const skyPixel = noon.At(aside, sunRow);
-    EXPECT_LT(noon.Brightness(aside, sunRow), sun - 150) << "beside the sun: " << noon.Describe(aside, sunRow);
-    EXPECT_GT(int32_t(skyPixel[2]), int32_t(skyPixel[0]) + 40) << "the sky beside the sun: " << noon.Describe(aside, sunRow);
+    // Noon: the sun's white-hot disc, warm rather than blue, round in the middle of the blue sky:
+    // beside it the sky shows, blue and far darker.
+    const MiddleLook sun = LookAtTheMiddle(noon);
+    EXPECT_GE(sun.m_brightness, 3 * 225) << "the sun: " << sun.m_where;
+    EXPECT_GE(int32_t(sun.m_pixel[0]), int32_t(sun.m_pixel[2])) << "a warm sun: " << sun.m_where;
+    EXPECT_LT(sun.m_asideBrightness, sun.m_brightness - 150) << "beside the sun: " << sun.m_asideWhere;
+    EXPECT_GT(int32_t(sun.m_aside[2]), int32_t(sun.m_aside[0]) + 40) << "the sky beside the sun: " << sun.m_asideWhere;
 
     // Midnight: the moon, pale and cool, bright over the dark sky.
-    int32_t moonColumn = column;
-    int32_t moonRow = row;
-    const int32_t moon = BrightestNear(midnight, column, row, moonColumn, moonRow);
-    const uint8_t* const moonPixel = midnight.At(moonColumn, moonRow);
-    EXPECT_GE(moon, 3 * 150) << "the moon: " << midnight.Describe(moonColumn, moonRow);
-    EXPECT_GE(int32_t(moonPixel[2]), int32_t(moonPixel[0])) << "a cool moon: " << midnight.Describe(moonColumn, moonRow);
-    EXPECT_LT(midnight.Brightness(moonColumn + 40, moonRow), 3 * 40)
-        << "the night sky beside the moon: " << midnight.Describe(moonColumn + 40, moonRow);
+    const MiddleLook moon = LookAtTheMiddle(midnight);
+    EXPECT_GE(moon.m_brightness, 3 * 150) << "the moon: " << moon.m_where;
+    EXPECT_GE(int32_t(moon.m_pixel[2]), int32_t(moon.m_pixel[0])) << "a cool moon: " << moon.m_where;
+    EXPECT_LT(moon.m_asideBrightness, 3 * 40) << "the night sky beside the moon: " << moon.m_asideWhere;
 }
