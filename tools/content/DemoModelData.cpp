@@ -16,10 +16,13 @@ void ForEachBoxCorner(const float centre[3], const float half[3],
         const uint32_t axis = face / 2;
         const uint32_t u = (axis + 1) % 3;
         const uint32_t v = (axis + 2) % 3;
+        // The face's strip turns the same way about its outward normal whichever side it lies on:
+        // on a face that looks down its axis, u runs the other way.
+        const float outward = normal[axis];
         for (uint32_t index = 0; index < kCornersOfFace; ++index)
         {
             BoxCorner corner;
-            const float su = (index & 1) != 0 ? 1.0f : -1.0f;
+            const float su = ((index & 1) != 0 ? 1.0f : -1.0f) * outward;
             const float sv = (index & 2) != 0 ? 1.0f : -1.0f;
             for (uint32_t i = 0; i < 3; ++i)
                 corner.m_position[i] = centre[i];
@@ -27,9 +30,9 @@ void ForEachBoxCorner(const float centre[3], const float half[3],
             corner.m_position[u] += su * half[u];
             corner.m_position[v] += sv * half[v];
             std::memcpy(corner.m_normal, normal, sizeof(corner.m_normal));
-            corner.m_uv[0] = (su + 1.0f) * 0.5f;
+            corner.m_uv[0] = (index & 1) != 0 ? 1.0f : 0.0f;
             corner.m_uv[1] = (sv + 1.0f) * 0.5f;
-            corner.m_tangent[u] = 1.0f;
+            corner.m_tangent[u] = outward;
             corner.m_binormal[v] = 1.0f;
             visit(face, corner);
         }

@@ -291,17 +291,21 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
     // The parked row ahead on the inner kerb is painted blue (0x2850B4): the nearest car shows beyond
     // the player's car, smaller ones farther on toward the horizon, all on the kerb's side of the lane
     // ahead (the left of the picture, where the lamp posts stand).
+    // The top of the player's car: the first row whose paint spans a fortieth of the picture's
+    // width, wider than anything red far off by the horizon.
     int32_t carTop = height;
     for (int32_t row = height / 3; row < height && carTop == height; ++row)
+    {
+        int32_t rowPaint = 0;
         for (int32_t column = width * 3 / 10; column < width * 7 / 10; ++column)
         {
             const uint8_t* const rgba = PixelAt(picture, column, row);
             if (rgba[0] > 50 && rgba[0] * 10 > rgba[1] * 18 && rgba[0] * 10 > rgba[2] * 18)
-            {
-                carTop = row;
-                break;
-            }
+                ++rowPaint;
         }
+        if (rowPaint * 40 >= width)
+            carTop = row;
+    }
     // Above the player's car (its own glass is bluish too) and in the middle of the picture.
     size_t parkedTotal = 0;
     int64_t parkedColumnSum = 0;

@@ -1,7 +1,8 @@
 // The demo through OpenGL with a camera looking at the two people the demo stands on the kerb: each
 // body stands out from the wall behind it where the camera sees its chest and its legs, the wall
 // between them and beside them shows no body, their blob shadows darken the kerb at their feet, and
-// they wear their type's colours with skin at the head.
+// they wear their type's colours with skin at the head. Seen from beside the start, the first
+// person stands solid in front of the flashing sign beyond them.
 #include "characters/animation/CharacterTypeTable.h"
 #include "control/camera/modes/MainCamera.h"
 #include "game/session/DemoKerbPeople.h"
@@ -12,6 +13,7 @@
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
+
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +101,48 @@ void RunKerbDemo(KerbPicture& picture)
     run.m_secondsPerFrame = kKerbSecondsPerFrame;
     run.m_register = &RegisterKerbPeopleRun;
     RunDemoPicture(run, picture);
+}
+
+/// The flashing sign beyond the people as seen from the start: its place and its two colours.
+const Vector4 kSignPlace{-36.0f, 0.0f, -409.0f, 1.0f};
+/// Heights above the kerb's top, on the person's middle line, where the camera's lines run on to
+/// the sign (the upper chest) and to the kerb (the legs).
+constexpr float kUpperChestHeight = 1.5f;
+constexpr float kLegsHeight = 0.6f;
+/// Both colours the sign flashes in (red E02828, yellow F0D020) have far more red than blue.
+constexpr int32_t kSignRedOverBlue = 100;
+
+/// Near the start, a little above head height, on the line from the sign through the first person's
+/// chest on the ground.
+class SignBehindCamera final : public Camera
+{
+public:
+    static Vector4 Eye()
+    {
+        Vector4 chest = KerbPlace(0);
+        chest.y += kChestHeight;
+        const Vector4 away = chest.Subtract(kSignPlace);
+        return Vector4{chest.x + away.x * 0.75f, 1.9f, chest.z + away.z * 0.75f, 1.0f};
+    }
+    static Matrix44 Frame()
+    {
+        Vector4 chest = KerbPlace(0);
+        chest.y += kChestHeight;
+        Matrix44 frame;
+        frame.MakeLookAt(Eye(), chest, {0.0f, 1.0f, 0.0f, 0.0f});
+        return frame;
+    }
+    Matrix44 GetMatrix() const override { return Frame(); }
+};
+
+Camera* CreateSignBehindCamera()
+{
+    return new SignBehindCamera();
+}
+
+void RegisterSignBehindRun()
+{
+    SetCameraFactory(&CreateSignBehindCamera);
 }
 
 /// One run of the demo, shared by the checks that read its picture.
@@ -202,4 +246,50 @@ TEST_F(KerbPeopleThroughGl, EachPersonWearsTheColoursOfTheirTypeWithSkinAtTheHea
                 << "person " << n << "'s " << place.m_name << ": " << picture.Describe(column, pixelRow)
                 << ", its colour " << std::hex << place.m_argb;
         }
+}
+
+TEST(KerbPeopleBeforeTheSign, TheFirstPersonHidesTheFlashingSignBehindThem)
+{
+    KerbPicture picture;
+    DemoPictureRun run;
+    run.m_frames = kKerbFrames;
+    run.m_secondsPerFrame = kKerbSecondsPerFrame;
+    run.m_register = &RegisterSignBehindRun;
+    RunDemoPicture(run, picture);
+
+    const CharacterTypeRecord* const row = CharacterTypeTable::FindBuiltInRow(CharacterTypeTable::kSecondNow);
+    ASSERT_NE(row, nullptr);
+    // The upper chest and the middle of the legs wear their colours, not the sign's or the kerb's
+    // that lie on the same lines further on.
+    struct BodyPlace
+    {
+        const char* m_name;
+        float m_height;
+        uint32_t m_argb;
+    };
+    const BodyPlace places[] = {
+        {"upper chest", kUpperChestHeight, DemoCharacterModels::ColourOfCode(row->m_colours[0][0])},
+        {"legs", kLegsHeight, DemoCharacterModels::ColourOfCode(row->m_colours[0][1])},
+    };
+    int32_t column = 0;
+    int32_t pixelRow = 0;
+    for (const BodyPlace& place : places)
+    {
+        Vector4 point = KerbPlace(0);
+        point.y += place.m_height;
+        ASSERT_TRUE(picture.ToPixel(SignBehindCamera::Frame(), point, column, pixelRow)) << place.m_name;
+        EXPECT_LT(ColourShares::OfPixel(picture.At(column, pixelRow)).FurthestFrom(ColourShares::OfArgb(place.m_argb)),
+                  kShareTolerance)
+            << "the " << place.m_name << ": " << picture.Describe(column, pixelRow) << ", its colour " << std::hex
+            << place.m_argb;
+    }
+
+    // Just above the person's head the sign itself shows, red or yellow (both far from blue), where
+    // the sky would be pale.
+    Vector4 aboveHead = KerbPlace(0);
+    aboveHead.y += 2.05f;
+    ASSERT_TRUE(picture.ToPixel(SignBehindCamera::Frame(), aboveHead, column, pixelRow));
+    const uint8_t* const sign = picture.At(column, pixelRow);
+    EXPECT_GT(int32_t(sign[0]), int32_t(sign[2]) + kSignRedOverBlue)
+        << "the sign above the head: " << picture.Describe(column, pixelRow);
 }

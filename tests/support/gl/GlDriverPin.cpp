@@ -1,5 +1,6 @@
 #include "tests/support/gl/GlDriverPin.h"
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -19,8 +20,16 @@ int CollectDriver(dl_phdr_info* info, size_t /*size*/, void* data)
 }
 } // namespace
 
+void KeepDisplayConnected()
+{
+    // Opened once and never closed: the connection ends with the process.
+    static Display* const s_display = XOpenDisplay(nullptr);
+    (void)s_display;
+}
+
 void KeepGlDriverLoaded()
 {
+    KeepDisplayConnected();
     std::vector<std::string> drivers;
     dl_iterate_phdr(&CollectDriver, &drivers);
     for (const std::string& driver : drivers)
