@@ -281,9 +281,6 @@ void InGameState::Draw(const Matrix44& camera, RenderView& view)
     }
     if (auto* litter = Service<Litter>(EWorldService_Litter))
         litter->Draw(view, camera);
-    // The shadows, beams and glows the vehicles added this frame.
-    VehicleDrawServices::Get().m_effects->Draw(view);
-    VehicleDrawServices::Get().m_glows->Draw(view);
 }
 
 void InGameState::SpawnInitialTraffic(const TrafficModelList& all, const TrafficModelList& plain)

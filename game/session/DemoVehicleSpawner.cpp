@@ -9,7 +9,6 @@
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/system/VehicleSystem.h"
-#include "effects/manager/StandInVisualEffects.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/levels/LevelList.h"
@@ -127,12 +126,6 @@ void DemoVehicleSpawner::PlaceRow()
     const VehicleDefinition* const definition = cache != nullptr ? cache->GetDefinition(kParkedModel) : nullptr;
     if (definition == nullptr)
         return;
-    if (!m_rowPlaced)
-    {
-        m_rowPlaced = true;
-        StandInVisualEffects::SetQuadModels(
-            VehicleDrawRules::PackVehicleModelId(StandInVisualEffects::kFirstQuadModel, definition->GetModelId()));
-    }
     TrafficPopulation* const traffic = TrafficPopulation::Get();
     const auto* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
     if (traffic == nullptr || streamer == nullptr || streamer->GetMainViewer() == nullptr)
@@ -193,11 +186,6 @@ VehicleBody* DemoVehicleSpawner::Spawn(uint16_t model, const Vector4& position, 
 
 void DemoVehicleSpawner::ReleaseAll()
 {
-    if (m_rowPlaced)
-    {
-        StandInVisualEffects::SetQuadModels(0);
-        m_rowPlaced = false;
-    }
     m_truckPair.ReleaseAll();
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
     {
