@@ -8,6 +8,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/JobQueue.h"
+#include "effects/manager/LightGlowQuads.h"
 #include "effects/manager/PooledVisualEffects.h"
 #include "render/core/RenderView.h"
 #include "render/queue/DrawSubmission.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -349,6 +351,183 @@ TEST_F(EffectsManagerTest, TheEndingManagerClearsEveryHoldersSlot)
     EXPECT_EQ(body, nullptr);
     EXPECT_EQ(strip, nullptr);
     EXPECT_EQ(glitter, nullptr);
+}
+
+LampQuad QuadAt(float x)
+{
+    LampQuad quad;
+    quad.m_centre = {x, 0.0f, 0.0f, 1.0f};
+    quad.m_length = 2.0f;
+    quad.m_width = 0.25f;
+    quad.m_brightness = 1.0f;
+    quad.m_sideAPlus = quad.m_sideAMinus = quad.m_farEdge = quad.m_baseEdge = 1;
+    return quad;
+}
+
+TEST_F(EffectsManagerTest, LampQuadsWaitForTheFirstDrawThenKeepTheTenNearest)
+{
+    LampQuadList& lamps = *m_effects->GetLampQuads();
+    RenderView view(RenderView::kTypeMain);
+    view.SetCamera(Matrix44::Identity());
+    m_effects->AddVehicleLightQuad(QuadAt(1.0f));
+    EXPECT_EQ(lamps.GetCount(), 0) << "dropped before the list was ever drawn";
+    m_effects->DrawOverlays(view);
+    m_effects->Draw(view);
+    ASSERT_TRUE(lamps.IsAccepting());
+
+    for (int32_t d = 1; d <= 10; ++d)
+        m_effects->AddVehicleLightQuad(QuadAt(float(d)));
+    m_effects->AddVehicleLightQuad(QuadAt(10.0f));
+    EXPECT_EQ(lamps.GetCount(), 10);
+    EXPECT_FLOAT_EQ(lamps.GetQuad(9).m_centre.x, 10.0f);
+    m_effects->AddVehicleLightQuad(QuadAt(-5.0f));
+    EXPECT_FLOAT_EQ(lamps.GetQuad(9).m_centre.x, -5.0f) << "a nearer quad takes the farthest one's place";
+    int32_t atTen = 0;
+    for (int32_t i = 0; i < lamps.GetCount(); ++i)
+        atTen += lamps.GetQuad(i).m_centre.x == 10.0f ? 1 : 0;
+    EXPECT_EQ(atTen, 0) << "the 11th at the farthest's distance was dropped, the farthest replaced";
+
+    m_effects->SetHeadLightIntensity(0.5f);
+    LampQuad dark = QuadAt(3.0f);
+    dark.m_sideAMinus = 0;
+    DynamicVertex corners[4];
+    lamps.BuildCorners(dark, corners);
+    for (int32_t c : {1, 3})
+    {
+        EXPECT_EQ(corners[c].m_colour.w, 0.0f);
+        EXPECT_EQ(corners[c].m_colour.x, 0.0f);
+        EXPECT_FLOAT_EQ(corners[c].m_position.x, 2.0f) << "the -A corners lie a full 4 x width back";
+    }
+    for (int32_t c : {0, 2})
+    {
+        EXPECT_FLOAT_EQ(corners[c].m_colour.x, 0.5f) << "brightness times the headlight intensity";
+        EXPECT_FLOAT_EQ(corners[c].m_colour.w, 0.5f);
+    }
+
+    RenderView recorded(RenderView::kTypeMain);
+    recorded.SetCamera(Matrix44::Identity());
+    DrawRecorder recorder;
+    recorder.RecordFor(recorded);
+    m_effects->DrawOverlays(recorded);
+    m_effects->Draw(recorded);
+    EXPECT_TRUE(recorder.Drew(LampQuadList::kDescriptor.m_id));
+    EXPECT_EQ(lamps.GetCount(), 0) << "emptied by the draw";
+}
+
+TEST_F(EffectsManagerTest, EachShadowKindFillsItsOwnBatch)
+{
+    BlobShadows& shadows = *m_effects->GetBlobShadows();
+    RenderView view(RenderView::kTypeMain);
+    m_effects->DrawOverlays(view);
+    BlobShadowDesc shadow;
+    shadow.m_halfLengthA = 0.6f;
+    shadow.m_halfLengthB = 0.6f;
+    shadow.m_alpha = 0.5f;
+    for (int32_t i = 0; i < 11; ++i)
+        m_effects->AddBlobShadow(shadow);
+    EXPECT_EQ(shadows.GetCharacterBatch().GetBatch().GetUsed(), 10u) << "the 11th character shadow is dropped";
+    shadow.m_kind = 1;
+    for (int32_t i = 0; i < 17; ++i)
+        m_effects->AddBlobShadow(shadow);
+    EXPECT_EQ(shadows.GetVehicleBatch().GetBatch().GetUsed(), 16u) << "vehicles still had room; the 17th is dropped";
+    const DynamicVertex& first = shadows.GetVehicleBatch().GetBatch().GetVertices()[0];
+    EXPECT_FLOAT_EQ(first.m_position.x, 0.6f);
+    EXPECT_FLOAT_EQ(first.m_position.z, 0.6f);
+    EXPECT_FLOAT_EQ(first.m_colour.w, 0.5f);
+    m_effects->DrawOverlays(view);
+    EXPECT_EQ(shadows.GetCharacterCount(), 0u);
+    EXPECT_EQ(shadows.GetVehicleBatch().GetBatch().GetUsed(), 0u) << "a new view starts empty";
+}
+
+TEST_F(EffectsManagerTest, GlowsOutsideTheConeFadedOrSeenFromBehindAreLeftOut)
+{
+    LightGlowList* list = nullptr;
+    m_effects->GetLightGlows(&list);
+    auto* const glows = dynamic_cast<LightGlowQuads*>(list);
+    ASSERT_NE(glows, nullptr);
+    Matrix44 camera = Matrix44::Identity();
+    glows->BeginCamera(camera, 1.0f);
+    const float limit = glows->GetConeLimit();
+    // The glow lies along +x; the camera looks along an axis whose x is the cone limit exactly.
+    camera.m_rows[2] = {limit, 0.0f, std::sqrt(1.0f - limit * limit), 0.0f};
+    glows->BeginCamera(camera, 1.0f);
+    const Vector4 onLimit{5.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 white{1.0f, 1.0f, 1.0f, 1.0f};
+    glows->AddPlain(onLimit, 1.0f, 0.0f, white);
+    EXPECT_EQ(glows->GetCount(), 1u) << "a glow on the limit is drawn";
+    glows->AddPlain(onLimit, 1.0f, 0.0f, {1.0f, 1.0f, 1.0f, 0.2f});
+    EXPECT_EQ(glows->GetCount(), 1u) << "faded to 0.1 (strength 0.5 this near): dropped";
+    glows->Add(onLimit, {-1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.0f, white);
+    EXPECT_EQ(glows->GetCount(), 1u) << "a lamp facing away adds nothing";
+    glows->Add(onLimit, {1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.0f, white);
+    EXPECT_EQ(glows->GetCount(), 2u) << "facing the camera it shows";
+    glows->AddPlain(camera.m_rows[3], 1.0f, 0.0f, white);
+    EXPECT_EQ(glows->GetCount(), 2u) << "a glow at the camera itself is skipped";
+
+    camera.m_rows[2] = {0.0f, 0.0f, 1.0f, 0.0f};
+    glows->BeginCamera(camera, 1.0f);
+    for (int32_t i = 0; i < 70; ++i)
+        glows->AddPlain({0.0f, 0.0f, 5.0f + float(i), 1.0f}, 1.0f, 0.0f, white);
+    EXPECT_EQ(glows->GetCount(), LightGlowQuads::kCapacity);
+    m_effects->SetStreetLampSubstance(7);
+    EXPECT_EQ(glows->GetSubstance(), 7);
+}
+
+/// Debris over flat ground at height 0.
+float FlatGround(const Vector4&)
+{
+    return 0.0f;
+}
+
+TEST(DebrisPiecesTest, ASlowPieceStopsOnTheGroundAndAFastOneBouncesAtFiftyFivePercent)
+{
+    TumblingDebris debris;
+    debris.SetGround(&FlatGround);
+    // A speed factor of 0.2 leaves the velocity as given (5 x 0.2 = 1).
+    debris.Spawn(0.0f, 0.04f, 0.0f, 0.0f, -0.0174f, 0.0f, 0.2f, 1, false);
+    debris.Spawn(1.0f, 0.04f, 0.0f, 0.0f, -0.0175f, 0.0f, 0.2f, 1, false);
+    const int32_t slow = debris.GetRingIndex() - 1;
+    const int32_t fast = debris.GetRingIndex();
+    debris.Update();
+    EXPECT_EQ(debris.GetPiece(slow).m_life, TumblingDebris::kLife) << "half a sub-step: nothing moves yet";
+    debris.Update();
+    EXPECT_EQ(debris.GetPiece(slow).m_moving, 0) << "slower than 0.0175 a sub-step: it stops";
+    EXPECT_FLOAT_EQ(debris.GetPiece(slow).m_orientation.m_rows[3].y, 0.04f) << "where it was";
+    EXPECT_EQ(debris.GetPiece(fast).m_moving, 1);
+    EXPECT_FLOAT_EQ(debris.GetPiece(fast).m_velocity.y, 0.55f * 0.0175f) << "bounced with 55 % of its speed";
+    EXPECT_FLOAT_EQ(debris.GetPiece(fast).m_orientation.m_rows[3].y, 0.04f) << "set onto the ground";
+    EXPECT_EQ(debris.GetPiece(fast).m_life, TumblingDebris::kLife - 1);
+    EXPECT_EQ(debris.GetLiveCount(), 2);
+}
+
+TEST(DebrisPiecesTest, SixtyPiecesLeaveTheLastFiftyFadingOutOverTheirLastHundredSubSteps)
+{
+    CLibraryRandom random;
+    TumblingDebris debris(random);
+    debris.SetGround(&FlatGround);
+    debris.m_red = 0.5f;
+    for (int32_t i = 0; i < 60; ++i)
+        debris.Spawn(float(i), 5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1, true);
+    std::vector<float> xs;
+    for (int32_t slot = 0; slot < TumblingDebris::kPieces; ++slot)
+        xs.push_back(debris.GetPiece(slot).m_orientation.m_rows[3].x);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_FLOAT_EQ(xs.front(), 10.0f);
+    EXPECT_FLOAT_EQ(xs.back(), 59.0f);
+    EXPECT_EQ(debris.GetPiece(0).m_colour[0], 32768) << "the colour as 16-bit fractions";
+    EXPECT_NE(random.GetSeed(), 1u) << "the angles and the scatter come from the injected generator";
+
+    for (int32_t step = 0; step < 2 * (TumblingDebris::kLife - 50); ++step)
+        debris.Update();
+    DynamicVertex six[6];
+    debris.BuildVertices(0, 0.0f, six);
+    EXPECT_NEAR(six[0].m_colour.w, 0.5f, 1e-6f) << "50 sub-steps left: half faded";
+    for (int32_t step = 0; step < 100; ++step)
+        debris.Update();
+    EXPECT_EQ(debris.GetPiece(0).m_life, 0);
+    debris.Update();
+    debris.Update();
+    EXPECT_EQ(debris.GetLiveCount(), 0);
 }
 
 TEST_F(EffectsManagerTest, ASinkingCarSplashesThroughTheCarsSeam)
