@@ -332,6 +332,8 @@ InGameState::~InGameState()
     TearDownService<WorldProps>(EWorldService_WorldProps);
     TearDownService<SimulationActionFlags>(EWorldService_SimulationActionFlags);
     TearDownService<WaterSurface>(EWorldService_WaterSurface);
+    if (auto* sprites = Service<LampAndTreeSprites>(EWorldService_LampAndTreeSprites))
+        sprites->ReleaseBuffers();
     DestroyServiceDirect<LampAndTreeSprites>(EWorldService_LampAndTreeSprites);
     DestroyServiceDirect<HazardRegistry>(EWorldService_HazardRegistry);
 

@@ -42,7 +42,7 @@ public:
     ProjectedSprites& operator=(const ProjectedSprites&) = delete;
 
     void CreateBuffers() override;
-    void ReleaseBuffers();
+    void ReleaseBuffers() override;
     void SetMoodValues(const LightingSettings& mood) override;
     void Draw(RenderView& view) override;
 
