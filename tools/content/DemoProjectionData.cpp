@@ -41,6 +41,8 @@ void AppendDisc(std::vector<uint8_t>& bytes, float radius, float baseHeight)
     PutWord(bytes, at + 8, base);
     for (uint32_t t = 0; t < kRimPoints; ++t)
         bytes.insert(bytes.end(), {0, uint8_t(1 + (t + 1) % kRimPoints), uint8_t(1 + t)});
+    // The centre, then the rim.
+    bytes.insert(bytes.end(), {0, 0, 0});
     for (uint32_t p = 0; p < kRimPoints; ++p)
     {
         const float angle = 2.0f * std::numbers::pi_v<float> * float(p) / float(kRimPoints);
