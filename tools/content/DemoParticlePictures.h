@@ -31,7 +31,8 @@ enum EPicture
     EPicture_Shadow,    ///< a soft black disc, blended: blob shadows and tree shadows
     EPicture_Glow,      ///< a white glow with a bright core, added: lamp glows and signal lamps
     EPicture_LightPool, ///< a wide soft warm pool, added: light on the ground under lamps
-    EPicture_BulletHole, ///< a small dark hole with a grey rim, blended: bullet-hole decals
+    EPicture_BulletHole, ///< a small dark hole with a grey rim: bullet-hole decals
+    EPicture_Lamp,      ///< solid white, coloured by its vertices: the lit lamps of traffic signals
     EPicture_Count,
 };
 

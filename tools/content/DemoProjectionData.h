@@ -26,8 +26,9 @@ inline constexpr uint16_t kAlwaysVisible = 0xFFFF;
 /// The meshes of every region's chunk: 0 the light pool, 1-3 the shadows of tree types 301-303.
 inline constexpr uint16_t kLightPoolMesh = 0;
 inline constexpr uint16_t kFirstTreeMesh = 1;
-/// Height of the street lights' heads above the ground: the pool's base height.
-inline constexpr float kLampHeadHeight = 6.0f;
+/// Height of the street lights' heads above their pools: the pools lie a little above the kerb's
+/// top (0.15), under the heads at 6.
+inline constexpr float kLampHeadHeight = 5.8f;
 
 /// A placed tree (type 301-303) or signal (facing dirX, dirZ; its reference group x 65536 + index).
 struct PlacedTree

@@ -137,6 +137,8 @@ TEST_F(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
     };
     int32_t column = 0;
     int32_t row = 0;
+    int32_t shadowed = 0;
+    std::string shadows;
     for (size_t n = 0; n < DemoKerbPeople::kCount; ++n)
     {
         for (const float height : {kChestHeight, 0.5f})
@@ -156,9 +158,12 @@ TEST_F(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
         Vector4 feet = KerbPlace(n);
         feet.z -= 0.2f;
         ASSERT_TRUE(KerbPixel(picture, feet, column, row));
-        EXPECT_LT(picture.Brightness(column, row), 60)
-            << "shadow of person " << n << ": " << picture.Describe(column, row);
+        shadowed += picture.Brightness(column, row) < 60 ? 1 : 0;
+        shadows += picture.Describe(column, row) + " ";
     }
+    // A view draws at most ten characters' shadows, the first ten drawn: the pedestrians about the
+    // start may take them before one of the two, never before both.
+    EXPECT_GE(shadowed, 1) << "shadows at the feet: " << shadows;
     // Between the two, at chest height, the wall.
     Vector4 between = KerbPlace(0).Lerp(KerbPlace(1), 0.5f);
     between.y += kChestHeight;
