@@ -7,7 +7,7 @@
 #include "render/core/RenderView.h"
 #include "render/resources/RenderContainerBuffer.h"
 #include "render/services/DrawRequest.h"
-#include "render/services/DynamicBufferTable.h"
+#include "effects/marks/MarkBuffers.h"
 #include "render/services/DynamicVertexBuffer.h"
 #include "world/WorldServiceIds.h"
 #include "world/chunks/LevelChunkLookups.h"
@@ -125,27 +125,16 @@ private:
 void ProjectedSprites::CreateBuffers()
 {
     ReleaseBuffers();
-    if (DynamicBufferTable* const table = GetDynamicBufferTable())
-    {
-        m_buffers[EBuffer_Trees] = table->Create(EBufferTopology_TriangleList, 1, kVertices, kTreeTexture);
-        m_buffers[EBuffer_Pools] = table->Create(EBufferTopology_TriangleList, 1, kVertices, kPoolTexture);
-        m_buffers[EBuffer_Glows] = table->Create(EBufferTopology_QuadList, 1, kVertices, kGlowTexture);
-    }
+    m_buffers[EBuffer_Trees] = MarkBuffers::Take(EBufferTopology_TriangleList, kVertices, kTreeTexture);
+    m_buffers[EBuffer_Pools] = MarkBuffers::Take(EBufferTopology_TriangleList, kVertices, kPoolTexture);
+    m_buffers[EBuffer_Glows] = MarkBuffers::Take(EBufferTopology_QuadList, kVertices, kGlowTexture);
     m_lastRebuildPosition = {0.0f, 5000.0f, 0.0f, 1.0f};
 }
 
 void ProjectedSprites::ReleaseBuffers()
 {
-    DynamicBufferTable* const table = GetDynamicBufferTable();
     for (DynamicVertexBuffer*& buffer : m_buffers)
-    {
-        if (buffer == nullptr)
-            continue;
-        if (table != nullptr)
-            table->Release(buffer);
-        delete buffer;
-        buffer = nullptr;
-    }
+        MarkBuffers::GiveBack(buffer);
 }
 
 void ProjectedSprites::SetMoodValues(const LightingSettings& mood)

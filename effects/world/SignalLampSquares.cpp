@@ -6,7 +6,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "effects/world/ProjectedSprites.h"
 #include "render/resources/RenderContainerBuffer.h"
-#include "render/services/DynamicBufferTable.h"
+#include "effects/marks/MarkBuffers.h"
 #include "render/services/DynamicVertexBuffer.h"
 #include "world/WorldServiceIds.h"
 #include "world/static/PackedEntityRecord.h"
@@ -66,20 +66,13 @@ private:
 
 SignalLampSquares::~SignalLampSquares()
 {
-    if (m_buffer == nullptr)
-        return;
-    if (DynamicBufferTable* const table = GetDynamicBufferTable())
-        table->Release(m_buffer);
-    delete m_buffer;
-    m_buffer = nullptr;
+    MarkBuffers::GiveBack(m_buffer);
 }
 
 void SignalLampSquares::CreateBuffer()
 {
-    if (m_buffer != nullptr)
-        return;
-    if (DynamicBufferTable* const table = GetDynamicBufferTable())
-        m_buffer = table->Create(EBufferTopology_QuadList, 1, kVertices, kTexture);
+    if (m_buffer == nullptr)
+        m_buffer = MarkBuffers::Take(EBufferTopology_QuadList, kVertices, kTexture);
 }
 
 void SignalLampSquares::Update()
