@@ -2,7 +2,8 @@
 // a mood that names colour sets from the input. The sky takes its dynamic buffers from the buffer
 // table, as in the game, and they make their render resources on the null device. A refused entry
 // leaves no sky and no buffers; an accepted one places every cloud on its rectangles, draws its
-// whole dome, its 34 clouds and the sun with its halo or the moon, and gives every buffer back
+// whole dome, its 34 clouds and the sun with its halo or the moon, each from a buffer of its own
+// picture, and gives every buffer back
 // when it is detached.
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
@@ -22,6 +23,8 @@
 
 namespace
 {
+constexpr int32_t kSkyBuffers = 7;
+
 /// The render device made on the null backend, the renderer service, the job queue the buffers'
 /// resources are released through and the buffer table: made once for the whole run.
 struct SkyFuzzRenderer
@@ -74,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(attached == sky.GetData().IsLoaded());
         sky.Build();
         Check(sky.IsBuilt() == attached);
-        // The dome, the clouds, the sun or moon and the flare: four buffers of an accepted entry.
-        Check(renderer.BuffersHeld() == (attached ? 4 : 0));
+        // The dome, the clouds, the sun, its halo, the moon and the flare by day and by night: seven
+        // buffers of an accepted entry.
+        Check(renderer.BuffersHeld() == (attached ? kSkyBuffers : 0));
         if (attached)
         {
             int32_t sets[2] = {0, 0};
@@ -93,16 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(sky.GetCloud(c).m_rectangle >= 0 && sky.GetCloud(c).m_rectangle < sky.GetData().GetCloudCount());
             sky.PrepareView(view);
             // Every buffer holds a render resource on the device, and what the sky drew is whole.
-            const DynamicVertexBuffer* buffers[4] = {};
+            const DynamicVertexBuffer* buffers[kSkyBuffers] = {};
             int32_t found = 0;
-            for (uint32_t slot = 0; slot < DynamicBufferTable::kSlotCount && found < 4; ++slot)
+            for (uint32_t slot = 0; slot < DynamicBufferTable::kSlotCount && found < kSkyBuffers; ++slot)
                 if (const DynamicVertexBuffer* buffer = renderer.m_table.GetSlot(slot))
                     buffers[found++] = buffer;
             for (const DynamicVertexBuffer* buffer : buffers)
                 Check(buffer->GetResource() != nullptr);
             Check(buffers[0]->GetVertexCount(0) == uint32_t(sky.GetData().GetVertexCount()));
             Check(buffers[1]->GetVertexCount(0) == uint32_t(DomeSkyRenderer::kClouds * 4));
-            Check(buffers[2]->GetVertexCount(0) == (mood.m_dynamicSunOn != 0 ? 8u : 4u));
+            const bool sunOn = mood.m_dynamicSunOn != 0;
+            Check(buffers[2]->GetVertexCount(0) == (sunOn ? 4u : 0u));
+            Check(buffers[3]->GetVertexCount(0) == (sunOn ? 4u : 0u));
+            Check(buffers[4]->GetVertexCount(0) == (sunOn ? 0u : 4u));
             sky.Refresh();
             sky.PrepareView(view);
         }

@@ -26,14 +26,13 @@ if(NOT run_code EQUAL 0 OR NOT count EQUAL 55 OR NOT run_out MATCHES "\nNIGHT_TI
 endif()
 
 run(sky "${sky}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^vertices 720 colour sets 4 clouds 4 version 2\ncloud 0 left 0 top 0 right 0.25 bottom 0.125 texture 0\n")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^vertices 720 colour sets 4 clouds 4 version 2\ncloud 0 left 0 top 0 right 0.25 bottom 0.125 texture 3801088\n")
   fail("the demo's sky: ${run_code} [${run_out}]")
 endif()
 
-# Damaged: cut inside the dome's colours, only the archive's header, a text file, an empty file.
-file(SIZE "${sky}" size)
-math(EXPR cut "${size} - 400")
-piece("${sky}" 0 ${cut} "${WORK}/cut.qws")
+# Damaged: cut inside the dome's colours (the dome's entry comes first, 720 vertices' positions and
+# texture coordinates, then its colours), only the archive's header, a text file, an empty file.
+piece("${sky}" 0 40000 "${WORK}/cut.qws")
 piece("${sky}" 0 15 "${WORK}/header.qws")
 configure_file("${city}/Moods.txt" "${WORK}/text.qws" COPYONLY)
 file(WRITE "${WORK}/empty.qws" "")

@@ -34,13 +34,14 @@ constexpr float kFlareDistance = kBodyDistance + 100.0f;
 constexpr float kFlareOffsets[4][2] = {{0.4f, 0.4f}, {0.4f, -0.4f}, {-0.4f, -0.4f}, {-0.4f, 0.4f}};
 constexpr float kFlareSize = 40.0f;
 constexpr int32_t kCloudVertices = DomeSkyRenderer::kClouds * 4;
-/// The sky is drawn first, behind everything the view holds: its buffers take the default white
-/// material in bin 3, the first bin of the opaque range that blends (for the halo, the clouds and
-/// the flare), writes no depth and takes no fog, and that the reduced-light pass does not draw
-/// again. A buffer without a material would draw in the overlay bins, over the world's translucent
-/// work.
-constexpr uint32_t kSkyBin = 3;
-constexpr uint32_t kSkyMaterial = RenderHandle::kDefaultListKey + kSkyBin;
+/// The dome is drawn first, behind everything the view holds: its buffer takes the default white
+/// material in bin 3, the first bin of the opaque range that blends, writes no depth and takes no
+/// fog, and that the reduced-light pass does not draw again. The clouds, the sun, the moon and the
+/// flare take the pictures their rectangles name, whose materials draw after the opaque world in
+/// the bin that keeps the order of its draws (depth tested, so the world hides them, and without
+/// depth writes): over the dome, in the order they are drawn here.
+constexpr uint32_t kDomeBin = 3;
+constexpr uint32_t kDomeMaterial = RenderHandle::kDefaultListKey + kDomeBin;
 
 Matrix44 RotationX(float angle)
 {
@@ -118,10 +119,10 @@ Matrix44 FacingPlacement(const Vector4& point, const Vector4& towards, float siz
     return m;
 }
 
-DynamicVertexBuffer* MakeBuffer(uint32_t topology, uint32_t vertices)
+DynamicVertexBuffer* MakeBuffer(uint32_t topology, uint32_t vertices, uint32_t texture)
 {
     DynamicBufferTable* const table = GetDynamicBufferTable();
-    return table != nullptr ? table->Create(topology, 1, vertices, kSkyMaterial) : nullptr;
+    return table != nullptr ? table->Create(topology, 1, vertices, texture) : nullptr;
 }
 
 float InterpolationFraction()
@@ -183,7 +184,8 @@ void DomeSkyRenderer::DetachChunk()
 void DomeSkyRenderer::ReleaseBuffers()
 {
     DynamicBufferTable* const table = GetDynamicBufferTable();
-    for (DynamicVertexBuffer** buffer : {&m_domeBuffer, &m_cloudBuffer, &m_bodyBuffer, &m_flareBuffer})
+    for (DynamicVertexBuffer** buffer : {&m_domeBuffer, &m_cloudBuffer, &m_sunBuffer, &m_haloBuffer, &m_moonBuffer,
+                                         &m_sunFlareBuffer, &m_moonFlareBuffer})
     {
         if (*buffer == nullptr)
             continue;
@@ -200,10 +202,16 @@ void DomeSkyRenderer::Build()
     if (m_built || !m_data.IsLoaded())
         return;
     const int32_t vertices = m_data.GetVertexCount();
-    m_domeBuffer = MakeBuffer(EBufferTopology_TriangleList, uint32_t(vertices));
-    m_cloudBuffer = MakeBuffer(EBufferTopology_QuadList, kCloudVertices);
-    m_bodyBuffer = MakeBuffer(EBufferTopology_QuadList, 8);
-    m_flareBuffer = MakeBuffer(EBufferTopology_QuadList, 16);
+    auto texture = [this](SkyDomeData::EExtra which) { return uint32_t(m_data.GetExtra(which).m_texture); };
+    m_domeBuffer = MakeBuffer(EBufferTopology_TriangleList, uint32_t(vertices), kDomeMaterial);
+    m_cloudBuffer =
+        MakeBuffer(EBufferTopology_QuadList, kCloudVertices, uint32_t(m_data.GetCloudRectangle(0).m_texture));
+    m_sunBuffer = MakeBuffer(EBufferTopology_QuadList, 4, texture(SkyDomeData::EExtra_Sun));
+    // The renderer keeps no halo picture of its own: the halo takes the sun glow's picture.
+    m_haloBuffer = MakeBuffer(EBufferTopology_QuadList, 4, texture(SkyDomeData::EExtra_SunGlow));
+    m_moonBuffer = MakeBuffer(EBufferTopology_QuadList, 4, texture(SkyDomeData::EExtra_Moon));
+    m_sunFlareBuffer = MakeBuffer(EBufferTopology_QuadList, 16, texture(SkyDomeData::EExtra_SunGlow));
+    m_moonFlareBuffer = MakeBuffer(EBufferTopology_QuadList, 16, texture(SkyDomeData::EExtra_MoonGlow));
     m_domeColours.assign(size_t(vertices) * 3, 0.0f);
 
     const float half = kBaseWidth * 0.5f;
@@ -425,39 +433,41 @@ void DomeSkyRenderer::DrawClouds(RenderView& view, float x)
 
 void DomeSkyRenderer::DrawBody(RenderView& view, float x)
 {
-    if (m_bodyBuffer == nullptr)
-        return;
     const Matrix44 at = Lerp(m_body.m_previous, m_body.m_current, x);
     const Vector4 colour = m_body.m_previousColour.Lerp(m_body.m_currentColour, x);
     const float size = m_body.m_previousSize + (m_body.m_currentSize - m_body.m_previousSize) * x;
-    DynamicVertex* const out = m_bodyBuffer->GetStagingArea();
-    uint32_t count = 0;
-    auto quad = [&](SkyDomeData::EExtra which, float scale, const Vector4& tint) {
-        const SkyRectangle& r = m_data.GetExtra(which);
-        const float k = scale * size * kBodyQuadScale;
-        WriteQuad(out + count, r, (r.m_right - r.m_left) * k, (r.m_bottom - r.m_top) * k, at, tint);
-        count += 4;
-    };
     if (m_mood.m_dynamicSunOn != 0)
     {
-        quad(SkyDomeData::EExtra_Sun, 1.0f, colour);
-        quad(SkyDomeData::EExtra_Sun, kHaloScale, Vector4{colour.x, colour.y, colour.z, kHaloAlpha});
+        DrawBodyQuad(m_sunBuffer, SkyDomeData::EExtra_Sun, size, at, colour, view);
+        DrawBodyQuad(m_haloBuffer, SkyDomeData::EExtra_Sun, kHaloScale * size, at,
+                     Vector4{colour.x, colour.y, colour.z, kHaloAlpha}, view);
     }
     else
-        quad(SkyDomeData::EExtra_Moon, 1.0f, colour);
-    m_bodyBuffer->Commit(0, count);
-    m_bodyBuffer->Draw(0, Matrix44::Identity(), view, 0);
+        DrawBodyQuad(m_moonBuffer, SkyDomeData::EExtra_Moon, size, at, colour, view);
+}
+
+void DomeSkyRenderer::DrawBodyQuad(DynamicVertexBuffer* buffer, SkyDomeData::EExtra which, float scale,
+                                   const Matrix44& at, const Vector4& colour, RenderView& view)
+{
+    if (buffer == nullptr)
+        return;
+    const SkyRectangle& r = m_data.GetExtra(which);
+    const float k = scale * kBodyQuadScale;
+    WriteQuad(buffer->GetStagingArea(), r, (r.m_right - r.m_left) * k, (r.m_bottom - r.m_top) * k, at, colour);
+    buffer->Commit(0, 4);
+    buffer->Draw(0, Matrix44::Identity(), view, 0);
 }
 
 void DomeSkyRenderer::DrawFlare(RenderView& view, float x)
 {
     const Matrix44 at = Lerp(m_flare.m_previous, m_flare.m_current, x);
     m_lastFlare = FlareStrength(view.Project(at.m_rows[3]), GetPublishedVisibleFraction());
-    if (m_flareBuffer == nullptr || m_lastFlare <= 0.0f)
+    const bool sunOn = m_mood.m_dynamicSunOn != 0;
+    DynamicVertexBuffer* const buffer = sunOn ? m_sunFlareBuffer : m_moonFlareBuffer;
+    if (buffer == nullptr || m_lastFlare <= 0.0f)
         return;
-    const SkyRectangle& r =
-        m_data.GetExtra(m_mood.m_dynamicSunOn != 0 ? SkyDomeData::EExtra_SunGlow : SkyDomeData::EExtra_MoonGlow);
-    DynamicVertex* const out = m_flareBuffer->GetStagingArea();
+    const SkyRectangle& r = m_data.GetExtra(sunOn ? SkyDomeData::EExtra_SunGlow : SkyDomeData::EExtra_MoonGlow);
+    DynamicVertex* const out = buffer->GetStagingArea();
     const Vector4 white{1.0f, 1.0f, 1.0f, m_lastFlare};
     for (int i = 0; i < 4; ++i)
     {
@@ -468,8 +478,8 @@ void DomeSkyRenderer::DrawFlare(RenderView& view, float x)
         sprite.m_rows[3] = at.m_rows[3].Add(offset);
         WriteQuad(out + i * 4, r, kFlareSize, kFlareSize, sprite, white);
     }
-    m_flareBuffer->Commit(0, 16);
-    m_flareBuffer->Draw(0, Matrix44::Identity(), view, 0);
+    buffer->Commit(0, 16);
+    buffer->Draw(0, Matrix44::Identity(), view, 0);
 }
 
 static const StaticRegistration s_registration{

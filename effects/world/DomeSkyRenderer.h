@@ -92,6 +92,9 @@ private:
     void DrawDome(RenderView& view, const Vector4& camera);
     void DrawClouds(RenderView& view, float x);
     void DrawBody(RenderView& view, float x);
+    /// Writes one quad of a body rectangle at the placement and draws it from its buffer.
+    void DrawBodyQuad(DynamicVertexBuffer* buffer, SkyDomeData::EExtra which, float scale, const Matrix44& at,
+                      const Vector4& colour, RenderView& view);
     void DrawFlare(RenderView& view, float x);
 
     SkyDomeData m_data;
@@ -118,6 +121,10 @@ private:
     float m_lastFlare = 0.0f;
     DynamicVertexBuffer* m_domeBuffer = nullptr;
     DynamicVertexBuffer* m_cloudBuffer = nullptr;
-    DynamicVertexBuffer* m_bodyBuffer = nullptr;
-    DynamicVertexBuffer* m_flareBuffer = nullptr;
+    DynamicVertexBuffer* m_sunBuffer = nullptr;
+    DynamicVertexBuffer* m_haloBuffer = nullptr;
+    DynamicVertexBuffer* m_moonBuffer = nullptr;
+    /// The flare's sprites by day (the sun glow's picture) and by night (the moon glow's).
+    DynamicVertexBuffer* m_sunFlareBuffer = nullptr;
+    DynamicVertexBuffer* m_moonFlareBuffer = nullptr;
 };

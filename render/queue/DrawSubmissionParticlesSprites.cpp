@@ -15,6 +15,7 @@
 #include "render/queue/RenderQueue.h"
 #include "render/queue/RenderQueueKey.h"
 #include "render/core/RenderView.h"
+#include "render/core/RenderHandleTables.h"
 #include "render/core/RendererState.h"
 #include "render/core/ViewFog.h"
 #include "render/core/ViewParameters.h"
@@ -298,7 +299,18 @@ MaterialParameterSet* DrawSubmission::MakeTextureMaterial(ParameterSetList& list
     MaterialParameterSet* const material = MakeOneVariantMaterial(texture, key);
     if (material == nullptr)
         return nullptr;
-    if (ParameterSet* set = list.NewSet())
+    ParameterSet* const set = list.NewSet();
+    if (set == nullptr)
+        return material;
+    // A bin-only key names the default material, whose white texture no registry key names; a key
+    // that names no texture at all draws untextured. Both bind the white texture by its handle, or
+    // the draw would sample whatever texture an earlier draw left bound.
+    const bool binOnly = RenderHandle::High(uint32_t(textureKey)) == RenderHandle::kBinOnly;
+    if (texture != nullptr && binOnly)
+        set->AddTextureHandle(Names::kDiffuseSampler, texture->m_texture);
+    else if (texture == nullptr && m_services.m_state != nullptr)
+        set->AddTextureHandle(Names::kDiffuseSampler, uint32_t(m_services.m_state->GetWhiteTexture()));
+    else
         set->AddTexture(Names::kDiffuseSampler, textureKey);
     return material;
 }

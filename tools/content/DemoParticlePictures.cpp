@@ -2,13 +2,11 @@
 
 #include "core/files/ChunkArchiveWriter.h"
 #include "core/files/ChunkKinds.h"
-#include "render/device/DdsDataWriter.h"
 #include "render/resources/ModelFormat.h"
 #include "tools/content/ModelBlockWriter.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace DemoParticlePictures
 {
@@ -38,20 +36,8 @@ uint32_t Argb(float alpha, uint32_t rgb)
 
 ModelTextureSpec MakePicture(EPicture picture)
 {
-    DdsImageShape shape;
-    shape.m_width = kPictureSide;
-    shape.m_height = kPictureSide;
-    ModelTextureSpec texture;
-    texture.m_image = DdsDataWriter::Write(shape, [picture](uint32_t, uint32_t, uint8_t* bytes, uint64_t count) {
-        for (uint64_t texel = 0; texel * 4 + 4 <= count; ++texel)
-        {
-            const uint32_t argb = PictureTexel(picture, uint32_t(texel % kPictureSide), uint32_t(texel / kPictureSide));
-            std::memcpy(bytes + texel * 4, &argb, sizeof(argb));
-        }
-    });
-    texture.m_width = kPictureSide;
-    texture.m_height = kPictureSide;
-    return texture;
+    return ModelBlockWriter::MakeArgbTexture(kPictureSide, kPictureSide,
+                                             [picture](uint32_t x, uint32_t y) { return PictureTexel(picture, x, y); });
 }
 
 /// A block of one group's pictures: a texture and a material a picture, a list for every number.

@@ -4,6 +4,7 @@
 #include "effects/world/DomeSkyRenderer.h"
 #include "effects/world/SkyDomeData.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoSkyPictures.h"
 
 #include <cmath>
 #include <cstring>
@@ -76,9 +77,9 @@ std::vector<DomePoint> DomeTriangles()
     return triangles;
 }
 
-void PutRectangle(std::vector<uint8_t>& out, float left, float top, float right, float bottom, int32_t texture)
+void PutRectangle(std::vector<uint8_t>& out, const DemoSkyPictures::Cell& cell, int32_t texture)
 {
-    for (float v : {left, top, right, bottom})
+    for (float v : {cell.m_left, cell.m_top - 1.0f, cell.m_right, cell.m_bottom - 1.0f})
         PutFloat(out, v);
     PutInt(out, texture);
 }
@@ -105,16 +106,13 @@ std::vector<uint8_t> BuildEntry()
             for (int c = 0; c < 3; ++c)
                 PutFloat(out,
                          kHorizonColours[set][c] + (kZenithColours[set][c] - kHorizonColours[set][c]) * p.m_elevation);
-    // Four clouds in the quarters of the cloud picture, then the sun, its glow, the moon and its
-    // glow in the quarters of the sky picture; the game raises tops and bottoms by 1.
-    PutRectangle(out, 0.0f, -1.0f, 0.25f, -0.875f, 0);
-    PutRectangle(out, 0.25f, -1.0f, 0.5f, -0.875f, 0);
-    PutRectangle(out, 0.5f, -1.0f, 0.7f, -0.9f, 0);
-    PutRectangle(out, 0.7f, -1.0f, 1.0f, -0.85f, 0);
-    PutRectangle(out, 0.0f, -1.0f, 0.5f, -0.5f, 1);
-    PutRectangle(out, 0.5f, -1.0f, 1.0f, -0.5f, 1);
-    PutRectangle(out, 0.0f, -0.5f, 0.35f, -0.15f, 1);
-    PutRectangle(out, 0.5f, -0.5f, 1.0f, 0.0f, 1);
+    // The four clouds of the cloud picture, then the sun, its glow, the moon and its glow in the
+    // quarters of the sky picture; the data gives tops and bottoms 1 lower than the pictures hold
+    // them, and the game raises them by 1.
+    for (const DemoSkyPictures::Cell& cell : DemoSkyPictures::kCloudCells)
+        PutRectangle(out, cell, DemoSkyPictures::TextureId(DemoSkyPictures::kCloudList));
+    for (const DemoSkyPictures::Cell& cell : DemoSkyPictures::kBodyCells)
+        PutRectangle(out, cell, DemoSkyPictures::TextureId(DemoSkyPictures::kBodyList));
     return out;
 }
 
@@ -127,6 +125,8 @@ bool BuildSkyArchive(std::vector<uint8_t>& out, std::string& error)
         error = "cannot add the sky's dome";
         return false;
     }
+    if (!DemoSkyPictures::AddPictureEntry(inner, error))
+        return false;
     std::vector<uint8_t> image;
     return inner.Write(image, error) && DemoLevelData::WholeFileArchive(image, 1, "Sky", out, error);
 }

@@ -6,7 +6,8 @@
 
 /// The demo city's sky: a "SPDT" entry (version 2) with a dome of 8 rings of 16 vertices under a
 /// top point, four dome colour sets (dawn, day, dusk, night, in the order the moods' skydome
-/// indices name them), four cloud rectangles and the sun, sun glow, moon and moon glow rectangles.
+/// indices name them), four cloud rectangles and the sun, sun glow, moon and moon glow rectangles,
+/// and beside it the pictures those rectangles name (DemoSkyPictures).
 namespace DemoSkyData
 {
 inline constexpr const char* kSkyPath = "skies\\demo.qws";
@@ -23,6 +24,6 @@ inline constexpr float kHorizonColours[kColourSets][3] = {
 
 /// The entry's bytes.
 std::vector<uint8_t> BuildEntry();
-/// The sky file: a whole-file archive around an archive holding the entry.
+/// The sky file: a whole-file archive around an archive holding the entry and the pictures.
 bool BuildSkyArchive(std::vector<uint8_t>& out, std::string& error);
 }

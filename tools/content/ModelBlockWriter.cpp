@@ -364,6 +364,25 @@ ModelTextureSpec ModelBlockWriter::MakeArgbTexture(uint32_t width, uint32_t heig
     return texture;
 }
 
+ModelTextureSpec ModelBlockWriter::MakeArgbTexture(uint32_t width, uint32_t height,
+                                                   const std::function<uint32_t(uint32_t x, uint32_t y)>& texel)
+{
+    DdsImageShape shape;
+    shape.m_width = width;
+    shape.m_height = height;
+    ModelTextureSpec texture;
+    texture.m_image = DdsDataWriter::Write(shape, [&](uint32_t, uint32_t, uint8_t* bytes, uint64_t count) {
+        for (uint64_t at = 0; at * 4 + 4 <= count; ++at)
+        {
+            const uint32_t argb = texel(uint32_t(at % width), uint32_t(at / width));
+            std::memcpy(bytes + at * 4, &argb, sizeof(argb));
+        }
+    });
+    texture.m_width = width;
+    texture.m_height = height;
+    return texture;
+}
+
 ModelTextureSpec ModelBlockWriter::MakeArgbCubeTexture(uint32_t side, const std::array<uint32_t, 6>& colours)
 {
     DdsImageShape shape;

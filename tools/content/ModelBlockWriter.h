@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ public:
     static ModelTextureSpec MakeDxt1Texture(uint32_t width, uint32_t height, uint16_t colour565);
     /// A 32-bit ARGB image of one level, every texel the one colour.
     static ModelTextureSpec MakeArgbTexture(uint32_t width, uint32_t height, uint32_t argb);
+    /// A 32-bit ARGB image of one level whose texel (x, y) the function gives.
+    static ModelTextureSpec MakeArgbTexture(uint32_t width, uint32_t height,
+                                            const std::function<uint32_t(uint32_t x, uint32_t y)>& texel);
     /// A 32-bit ARGB cube map, face f filled with colours[f].
     static ModelTextureSpec MakeArgbCubeTexture(uint32_t side, const std::array<uint32_t, 6>& colours);
 };

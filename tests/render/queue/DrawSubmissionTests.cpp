@@ -18,6 +18,9 @@
 #include "render/effects/ResourceRegistry.h"
 #include "render/core/ViewParameters.h"
 
+#include "render/device/RenderFlags.h"
+#include "render/effects/EffectDefinitions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +59,7 @@ public:
             return false;
         out = {};
         out.m_primitiveCount = m_primitives;
+        out.m_vertexBuffer = m_dynamicBuffer;
         materialKey = m_dynamicKey;
         return true;
     }
@@ -72,6 +76,7 @@ public:
     std::vector<ScreenVertex> m_taken;
     uint32_t m_primitives = 2;
     uint32_t m_dynamicKey = kDynamicMaterialKey;
+    PoolHandle m_dynamicBuffer = PoolHandle(0);
     bool m_lines = false;
 };
 
@@ -621,8 +626,9 @@ TEST_F(DrawSubmissionTest, LineParticlesAndEmptyGeometry)
     EXPECT_EQ(Entries().size(), 1u);
 }
 
-TEST_F(DrawSubmissionTest, DynamicGeometryWithoutAMaterialDrawsUntextured)
+TEST_F(DrawSubmissionTest, DynamicGeometryWithoutAMaterialDrawsUntexturedWithTheWhiteTexture)
 {
+    ASSERT_TRUE(m_state.Initialise());
     m_geometry.m_dynamicKey = 0x44440000u;   // no material and no texture under it
     DrawRequest request = Request(5.0f, 3);
     request.m_handle = kDynamicHandle;
@@ -633,9 +639,12 @@ TEST_F(DrawSubmissionTest, DynamicGeometryWithoutAMaterialDrawsUntextured)
     EXPECT_EQ(GetSortKeyBin(entries[0].m_key), 57u);
     const ParameterSetList& sets = *entries[0].GetPacket()->Get<EPacketComponent_ParameterBlock>();
     ASSERT_EQ(sets.GetCount(), 5u);
+    // No texture is named: the white one is bound by its handle, not whatever was bound before.
     const ParameterValue* texture = sets.GetSet(4)->Find(NameId("g_samDiffuse"));
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->m_data.m_textureKey, 0x44440000u);
+    EXPECT_EQ(texture->m_type, EParameterValueType_TextureHandle);
+    EXPECT_EQ(PoolHandle(texture->m_data.m_textureHandle), m_state.GetWhiteTexture());
+    m_state.Shutdown();
 }
 
 TEST_F(DrawSubmissionTest, PolygonsBecomeSwappedTrianglesOfScreenVerticesForTheSpriteRuns)
@@ -737,6 +746,71 @@ TEST_F(DrawSubmissionTest, TextureMaterialsTakeTheTexturesStateBytes)
         ASSERT_EQ(list.GetCount(), 1u);
         EXPECT_EQ(list.GetSet(0)->Find(NameId("g_samDiffuse"))->m_data.m_textureKey, 0x99u);
     }
+}
+
+TEST_F(DrawSubmissionTest, ABinOnlyKeyDrawsWithTheDefaultMaterialsWhiteTextureInItsBin)
+{
+    // No registry key names the default material's white texture: binding the key would leave
+    // whatever texture an earlier draw bound (the sky's dome drew tinted by it).
+    ASSERT_TRUE(m_state.Initialise());
+    const uint32_t binOnly = RenderHandle::kDefaultListKey + 3;
+    ParameterSetList list;
+    list.Clear();
+    const MaterialParameterSet* made =
+        m_submission->MakeTextureMaterial(list, 0, m_state.GetMaterial(binOnly, 0, true), StaticEffectKey(0), binOnly);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetPassBlock(0, 0)->m_renderBin, 3u);
+    ASSERT_EQ(list.GetCount(), 1u);
+    const ParameterValue* sampler = list.GetSet(0)->Find(NameId("g_samDiffuse"));
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(sampler->m_type, EParameterValueType_TextureHandle);
+    EXPECT_EQ(PoolHandle(sampler->m_data.m_textureHandle), m_state.GetWhiteTexture());
+    m_state.Shutdown();
+}
+
+TEST_F(DrawSubmissionTest, TheSkysDrawsStayBehindTheWorldAndKeepTheOrderTheyComeIn)
+{
+    // The sky: its dome under the white material of bin 3, then its clouds, sun and flare under
+    // pictures whose materials draw in bin 23, each from a buffer of its own (the handles here fall
+    // as the sky draws, so a buffer order would turn them round); the world in bin 10.
+    ASSERT_TRUE(m_state.Initialise());
+    TestMaterial world(0x05100000u, 10);
+    TestMaterial clouds(0x3A0000u, 23);
+    TestMaterial bodies(0x3A0001u, 23);
+    for (TestMaterial* material : {&world, &clouds, &bodies})
+        m_registry.Insert(EResourceCategory_ParameterSet, &material->m_set);
+    const struct Draw
+    {
+        uint32_t m_key;
+        uint32_t m_buffer;
+    } draws[] = {{RenderHandle::kDefaultListKey + 3, 9}, {clouds.m_set.GetKeyLow(), 8}, {bodies.m_set.GetKeyLow(), 6},
+                 {bodies.m_set.GetKeyLow(), 2}, {world.m_set.GetKeyLow(), 1}};
+    m_submission->BeginFrame();
+    for (const Draw& draw : draws)
+    {
+        m_geometry.m_dynamicKey = draw.m_key;
+        m_geometry.m_dynamicBuffer = PoolHandle(draw.m_buffer);
+        DrawRequest request;
+        request.m_handle = kDynamicHandle;
+        request.m_flags = 4;
+        m_submission->DrawDynamic(request, nullptr);
+    }
+    const std::vector<DrawListEntry> entries = Entries();
+    ASSERT_EQ(entries.size(), 5u);
+    // The dome first, the world over it, then the sky's pictures in the order drawn.
+    const uint32_t expectedBins[] = {3, 10, 23, 23, 23};
+    const uint32_t expectedBuffers[] = {9, 1, 8, 6, 2};
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        EXPECT_EQ(GetSortKeyBin(entries[i].m_key), expectedBins[i]) << i;
+        ASSERT_NE(entries[i].GetGeometry(), nullptr) << i;
+        EXPECT_EQ(uint32_t(entries[i].GetGeometry()->m_vertexBuffer), expectedBuffers[i]) << i;
+    }
+    // The pictures keep their materials' depth test, so the world hides them; the dome, drawn first,
+    // passes everywhere.
+    EXPECT_EQ(clouds.m_set.GetPassBlock(0, 0)->m_renderFlags & RenderFlag::kZAlways, 0u);
+    EXPECT_EQ(bodies.m_set.GetPassBlock(0, 0)->m_renderFlags & RenderFlag::kZAlways, 0u);
+    m_state.Shutdown();
 }
 
 // ---- Shared sets and maths ------------------------------------------------------------------------

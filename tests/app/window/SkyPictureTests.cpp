@@ -1,0 +1,116 @@
+// The game through the real renderer, its camera above the start looking where the mood's light
+// comes from: the sun by day and the moon by night stand in the middle of the view as round
+// pictures over the sky.
+#include "effects/world/MoodTimeOfDay.h"
+#include "tests/support/app/DemoPictureRun.h"
+#include "tools/content/DemoRing.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+/// Above the level's start, clear of the buildings.
+const Vector4 kOpenSkyEye{DemoRing::kStartPosition[0], 6.0f, DemoRing::kStartPosition[2], 1.0f};
+/// The way to the light the time of day gives now (towards the sun or the moon).
+Vector4 TowardsTheLight()
+{
+    const auto* const time = GetService<TimeOfDay>(EWorldService_TimeOfDay);
+    const Vector4 travel = time != nullptr ? time->GetSunDirection() : Vector4{0.0f, -1.0f, 0.0f, 0.0f};
+    return Vector4{-travel.x, -travel.y, -travel.z, 0.0f};
+}
+
+/// Looks from above the start towards the light.
+class LightFacingCamera final : public Camera
+{
+public:
+    Matrix44 GetMatrix() const override
+    {
+        Matrix44 frame;
+        frame.MakeLookAt(kOpenSkyEye, kOpenSkyEye.Add(TowardsTheLight().Scale3(100.0f)), {0.0f, 1.0f, 0.0f, 0.0f});
+        frame.m_rows[3].w = 1.0f;
+        return frame;
+    }
+};
+
+Camera* CreateLightFacingCamera()
+{
+    return new LightFacingCamera();
+}
+
+void RegisterSkyRun()
+{
+    SetCameraFactory(&CreateLightFacingCamera);
+}
+
+/// One second of play at the hour.
+void RunSkyPicture(const char* hour, GamePicture& picture)
+{
+    EnvironmentVariable variable(MoodTimeOfDay::kHourVariable, hour);
+    DemoPictureRun run;
+    run.m_frames = "60";
+    run.m_register = &RegisterSkyRun;
+    RunDemoPicture(run, picture);
+}
+
+/// What the middle of the view shows: the brightest pixel within a few pixels of it (a disc's
+/// middle need not fall on the exact centre pixel) and the pixel 40 to the right of that, outside a
+/// disc and most of its glow.
+struct MiddleLook
+{
+    int32_t m_brightness = -1;
+    const uint8_t* m_pixel = nullptr;
+    std::string m_where;
+    int32_t m_asideBrightness = 0;
+    const uint8_t* m_aside = nullptr;
+    std::string m_asideWhere;
+};
+
+MiddleLook LookAtTheMiddle(const GamePicture& picture)
+{
+    const int32_t column = int32_t(picture.m_width / 2);
+    const int32_t row = int32_t(picture.m_viewTop + picture.m_viewHeight / 2);
+    MiddleLook look;
+    int32_t bestColumn = column;
+    int32_t bestRow = row;
+    for (int32_t y = row - 3; y <= row + 3; ++y)
+        for (int32_t x = column - 3; x <= column + 3; ++x)
+            if (picture.Brightness(x, y) > look.m_brightness)
+            {
+                look.m_brightness = picture.Brightness(x, y);
+                bestColumn = x;
+                bestRow = y;
+            }
+    look.m_pixel = picture.At(bestColumn, bestRow);
+    look.m_where = picture.Describe(bestColumn, bestRow);
+    look.m_asideBrightness = picture.Brightness(bestColumn + 40, bestRow);
+    look.m_aside = picture.At(bestColumn + 40, bestRow);
+    look.m_asideWhere = picture.Describe(bestColumn + 40, bestRow);
+    return look;
+}
+} // namespace
+
+TEST(SkyThroughGl, TheSunByDayAndTheMoonByNightStandRoundWhereTheLightComesFrom)
+{
+    GamePicture noon;
+    GamePicture midnight;
+    RunSkyPicture("12", noon);
+    RunSkyPicture("23", midnight);
+
+    // Noon: the sun's white-hot disc, warm rather than blue, round in the middle of the blue sky:
+    // beside it the sky shows, blue and far darker.
+    const MiddleLook sun = LookAtTheMiddle(noon);
+    EXPECT_GE(sun.m_brightness, 3 * 225) << "the sun: " << sun.m_where;
+    EXPECT_GE(int32_t(sun.m_pixel[0]), int32_t(sun.m_pixel[2])) << "a warm sun: " << sun.m_where;
+    EXPECT_LT(sun.m_asideBrightness, sun.m_brightness - 150) << "beside the sun: " << sun.m_asideWhere;
+    EXPECT_GT(int32_t(sun.m_aside[2]), int32_t(sun.m_aside[0]) + 40) << "the sky beside the sun: " << sun.m_asideWhere;
+
+    // Midnight: the moon, pale and cool, bright over the dark sky.
+    const MiddleLook moon = LookAtTheMiddle(midnight);
+    EXPECT_GE(moon.m_brightness, 3 * 150) << "the moon: " << moon.m_where;
+    EXPECT_GE(int32_t(moon.m_pixel[2]), int32_t(moon.m_pixel[0])) << "a cool moon: " << moon.m_where;
+    EXPECT_LT(moon.m_asideBrightness, 3 * 40) << "the night sky beside the moon: " << moon.m_asideWhere;
+}
