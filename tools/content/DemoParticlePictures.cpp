@@ -21,10 +21,6 @@ constexpr uint32_t kLastPicture = 23;
 /// Material type of the blended effects: drawn after the opaque world, depth tested, without depth
 /// writes, blended by the picture's alpha.
 constexpr uint32_t kBlendedMaterialType = 22;
-/// Material type of the overlays (shadows, bullet holes, signal lamps, glows, light pools): drawn
-/// in the opaque bin. The blended type drawn through a dynamic vertex buffer in the same frame as
-/// the sky dome leaves the dome black, so the overlays keep to the opaque type for now.
-constexpr uint32_t kSolidMaterialType = 4;
 /// The type word's flag that adds the picture to what lies behind.
 constexpr uint32_t kAdditiveTypeFlag = 0x10000;
 
@@ -52,11 +48,8 @@ bool WriteGroup(uint32_t group, std::vector<uint8_t>& out, std::string& error)
         spec.m_textures.push_back(MakePicture(picture));
         ModelMaterialSpec material;
         const bool added = picture == EPicture_Spark || picture == EPicture_Tracer || picture == EPicture_Fireball ||
-                           picture == EPicture_Glow || picture == EPicture_LightPool;
-        // The overlays are drawn solid (see the note at kSolidMaterialType).
-        const bool solid = picture == EPicture_Shadow || picture == EPicture_BulletHole || picture == EPicture_Lamp ||
-                           picture == EPicture_Glow || picture == EPicture_LightPool;
-        material.m_typeWord = solid ? kSolidMaterialType : kBlendedMaterialType | (added ? kAdditiveTypeFlag : 0u);
+                           picture == EPicture_Glow || picture == EPicture_LightPool || picture == EPicture_Lamp;
+        material.m_typeWord = kBlendedMaterialType | (added ? kAdditiveTypeFlag : 0u);
         material.m_textures.push_back(uint32_t(picture));
         spec.m_materials.push_back(material);
     }
@@ -144,15 +137,15 @@ uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y)
     case EPicture_Fireball:
         return Argb(std::min(1.0f, inside * 2.0f), 0xFFFFFF);
     case EPicture_Shadow:
-        return Argb(1.0f, r < 0.85f ? 0x101010 : 0x282828);
+        return Argb(std::min(1.0f, inside * 2.5f), 0x000000);
     case EPicture_Glow:
-        return Argb(1.0f, r < 0.5f ? 0xFFFFFF : 0xFFF4D8);
+        return Argb(std::min(1.0f, inside * inside * 3.0f), 0xFFFFFF);
     case EPicture_LightPool:
-        return Argb(1.0f, r < 0.6f ? 0xFFF0D0 : 0xC8B898);
+        return Argb(inside * (2.0f - inside), 0xFFF0D0);
     case EPicture_Lamp:
-        return Argb(1.0f, 0xFFFFFF);
+        return Argb(std::min(1.0f, inside * 4.0f), 0xFFFFFF);
     case EPicture_BulletHole:
-        return Argb(1.0f, r < 0.5f ? 0x101010 : 0x404040);
+        return r < 0.4f ? Argb(1.0f, 0x101010) : Argb(std::max(0.0f, 1.0f - r) * 1.5f, 0x505050);
     case EPicture_SmokePuff:
     case EPicture_Count:
         break;
