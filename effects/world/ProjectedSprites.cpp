@@ -149,6 +149,18 @@ void ProjectedSprites::SetMoodValues(const LightingSettings& mood)
 
 bool ProjectedSprites::NeedsRebuild(const Vector4& camera)
 {
+    // A rebuild made before the first mood update used the default values (street lights fully
+    // shown): the first view after a mood has arrived rebuilds with its values, since a still
+    // camera would otherwise keep them until a second of blending, which a held hour never gives.
+    if (m_ticks == 0)
+        m_builtBeforeMood = true;
+    else if (m_builtBeforeMood)
+    {
+        m_builtBeforeMood = false;
+        m_lastRebuildPosition = camera;
+        m_lastRebuildTime = float(m_ticks) * kSecondsPerTick;
+        return true;
+    }
     const Vector4 moved = camera.Subtract(m_lastRebuildPosition);
     if (moved.Length3() >= kMoveToRebuild)
     {

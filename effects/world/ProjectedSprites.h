@@ -79,6 +79,8 @@ private:
     uint32_t m_counts[EBuffer_Count] = {};
     int32_t m_ticks = 0;
     uint32_t m_rebuilds = 0;
+    /// A view was drawn before the first mood update.
+    bool m_builtBeforeMood = false;
     std::array<Collected, kFarCapacity> m_collected{};
     std::array<std::array<DynamicVertex, kVertices>, EBuffer_Count> m_vertices{};
 };

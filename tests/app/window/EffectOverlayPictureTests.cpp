@@ -10,6 +10,8 @@
 #include "world/RoadNetworkAccess.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
+#include "game/session/DemoVehicleSpawner.h"
+#include "tools/content/DemoRing.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +133,65 @@ TEST(EffectOverlaysThroughGl, TheSignalsLitLampShowsTheColourOfItsState)
         EXPECT_GT(red, blue + 60) << seen;
         EXPECT_GT(green, blue + 30) << seen;
     }
+}
+
+namespace
+{
+/// The parked row's nearest car: on the inner kerb 25 m west of the start and 8 m north of it,
+/// facing west along the street.
+Vector4 ParkedRowCar()
+{
+    const float* start = DemoRing::kStartPosition;
+    return {start[0] - DemoVehicleSpawner::kRowDistances[0], 0.15f, start[2] + DemoVehicleSpawner::kRowOffsetZ, 1.0f};
+}
+
+/// Straight down onto the ground south of the car, the street side of its body.
+Matrix44 ParkedCarFrame()
+{
+    const Vector4 car = ParkedRowCar();
+    Matrix44 frame;
+    frame.MakeLookAt({car.x, 9.0f, car.z - 1.5f, 1.0f}, {car.x, 0.0f, car.z - 1.5f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f});
+    return frame;
+}
+} // namespace
+
+TEST(EffectOverlaysThroughGl, ByDayAParkedCarsShadowIsDarkerThanTheRoadBesideIt)
+{
+    GamePicture picture;
+    FixedFrameCamera::s_frame = ParkedCarFrame();
+    {
+        EnvironmentVariable hour("TAMSOL_HOUR", "12");
+        DemoPictureRun run;
+        run.m_frames = kOverlayFrames;
+        run.m_secondsPerFrame = kOverlaySecondsPerFrame;
+        run.m_register = &RegisterOverlayRun;
+        RunDemoPicture(run, picture);
+    }
+    ASSERT_FALSE(picture.m_pixels.empty());
+    // From the middle of the car southwards over the kerb: past the blue of the body the shadow's
+    // soft edge lies on the kerb, which further out is bare.
+    const Vector4 car = ParkedRowCar();
+    const auto kerbAt = [&](float dz, int32_t& brightness, bool& blue, std::string& seen) {
+        int32_t column = 0;
+        int32_t row = 0;
+        if (!picture.ToPixel(ParkedCarFrame(), {car.x, car.y, car.z - dz, 1.0f}, column, row))
+            return false;
+        const uint8_t* const rgba = picture.At(column, row);
+        blue = int32_t(rgba[2]) > int32_t(rgba[0]) + 40;
+        brightness = picture.Brightness(column, row);
+        seen = picture.Describe(column, row);
+        return true;
+    };
+    int32_t edge = -1;
+    int32_t bare = -1;
+    std::string edgeSeen;
+    std::string bareSeen;
+    bool blue = true;
+    float dz = 0.0f;
+    for (; dz < 2.0f && blue; dz += 0.05f)
+        ASSERT_TRUE(kerbAt(dz, edge, blue, edgeSeen));
+    ASSERT_FALSE(blue) << "the kerb south of the car is not in view";
+    ASSERT_TRUE(kerbAt(dz + 0.7f, bare, blue, bareSeen));
+    ASSERT_FALSE(blue);
+    EXPECT_LT(10 * edge, 9 * bare) << "beside the body " << edgeSeen << ", the bare kerb " << bareSeen;
 }

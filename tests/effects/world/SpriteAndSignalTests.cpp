@@ -5,6 +5,7 @@
 #include "effects/world/PlacedEntityWorld.h"
 #include "effects/world/ProjectedSprites.h"
 #include "effects/world/SignalLampSquares.h"
+#include "tests/support/effects/PlacedRecordsWorld.h"
 #include "render/core/RenderView.h"
 #include "core/maths/PackedUnitVector.h"
 #include "world/static/PackedEntityRecord.h"
@@ -20,108 +21,9 @@
 
 namespace
 {
-/// A PRJT chunk: one key and its models' meshes, each of `triangles` copies of one triangle.
-std::vector<uint8_t> PrjtChunk(uint32_t key, const std::vector<uint32_t>& triangleCounts, float baseHeight = 0.0f)
-{
-    std::vector<uint8_t> bytes;
-    const auto word = [&](uint32_t value) {
-        const size_t at = bytes.size();
-        bytes.resize(at + 4);
-        std::memcpy(&bytes[at], &value, 4);
-    };
-    word(key);
-    word(uint32_t(triangleCounts.size()));
-    const size_t offsets = bytes.size();
-    bytes.resize(offsets + 4 * triangleCounts.size());
-    for (size_t m = 0; m < triangleCounts.size(); ++m)
-    {
-        const uint32_t mesh = uint32_t(bytes.size());
-        std::memcpy(&bytes[offsets + 4 * m], &mesh, 4);
-        word(triangleCounts[m]);
-        word(3);
-        uint32_t base = 0;
-        std::memcpy(&base, &baseHeight, 4);
-        word(base);
-        for (uint32_t t = 0; t < triangleCounts[m]; ++t)
-            bytes.insert(bytes.end(), {0, 1, 2});
-        const int8_t vertices[9] = {-127, 0, -127, 127, 0, -127, 0, 0, 127};
-        for (const int8_t v : vertices)
-            bytes.push_back(uint8_t(v));
-    }
-    return bytes;
-}
+using FakeWorld = PlacedRecordsWorld;
 
-class FakeWorld final : public PlacedEntityWorld
-{
-public:
-    void VisitInCircle(const EntityCircleQuery& query, EntityRecordVisitor& visitor) override
-    {
-        for (const std::vector<uint8_t>& record : m_records)
-        {
-            const auto* const header = reinterpret_cast<const PackedEntityRecord*>(record.data());
-            if (header->GetEntityClass() != query.m_entityClass)
-                continue;
-            const Vector4 p = header->GetPosition();
-            const float d = (p.x - query.m_x) * (p.x - query.m_x) + (p.z - query.m_z) * (p.z - query.m_z);
-            if (d <= query.m_radius * query.m_radius)
-                visitor.Visit(record.data(), d);
-        }
-    }
-    bool IsVisibilityBitSet(uint32_t regionKey, uint32_t bit) override
-    {
-        return m_hidden.count({regionKey, bit}) != 0;
-    }
-    const DataBounds* FindPrjt(uint32_t key) override
-    {
-        const auto found = m_chunks.find(key);
-        if (found == m_chunks.end())
-            return nullptr;
-        m_bounds = DataBounds(found->second.data(), found->second.size());
-        return &m_bounds;
-    }
-    uint32_t GetSignalState(uint32_t reference) override
-    {
-        const auto found = m_states.find(reference);
-        return found != m_states.end() ? found->second : 2;
-    }
-    Vector4 GetCameraPosition() override { return m_camera; }
-
-    /// A record of the class and type at the point; `bytes` are written at their offsets.
-    std::vector<uint8_t>& Add(uint32_t entityClass, uint32_t typeId, const Vector4& at,
-                              const std::vector<std::pair<uint32_t, uint16_t>>& words)
-    {
-        std::vector<uint8_t> record(PackedEntityRecord::GetSize(entityClass), 0);
-        auto* const header = reinterpret_cast<PackedEntityRecord*>(record.data());
-        header->SetEntityClass(entityClass);
-        header->SetTypeId(typeId);
-        header->SetPosition(at, false);
-        for (const auto& [offset, value] : words)
-            std::memcpy(&record[offset], &value, 2);
-        m_records.push_back(std::move(record));
-        return m_records.back();
-    }
-
-    std::vector<std::vector<uint8_t>> m_records;
-    std::set<std::pair<uint32_t, uint32_t>> m_hidden;
-    std::map<uint32_t, std::vector<uint8_t>> m_chunks;
-    std::map<uint32_t, uint32_t> m_states;
-    Vector4 m_camera{0.0f, 0.0f, 0.0f, 1.0f};
-    DataBounds m_bounds;
-};
-
-/// The region key of the signed byte pair (x, z) as the records hold it.
-constexpr uint16_t kRegionWord = 0x0201;
-constexpr uint32_t kRegionKey = 0x00020001;
-
-void AddTree(FakeWorld& world, uint32_t typeId, const Vector4& at, uint16_t mesh)
-{
-    world.Add(3, typeId, at, {{8, kRegionWord}, {10, mesh}});
-}
-
-void AddLight(FakeWorld& world, uint32_t typeId, const Vector4& at, uint16_t mesh = 0, uint16_t bit = 0)
-{
-    world.Add(4, typeId, at, {{10, kRegionWord}, {12, bit}, {16, mesh}});
-}
+constexpr uint32_t kRegionKey = PlacedRecordsWorld::kRegionKey;
 
 LightingSettings Mood(float streetLights, float trees = 1.0f)
 {
@@ -144,8 +46,8 @@ protected:
 
 TEST_F(SpritesTest, StreetLightOpacityZeroHidesPoolsAndGlowsWhileTreesStay)
 {
-    AddTree(m_world, 301, {5.0f, 0.0f, 5.0f, 1.0f}, 0);
-    AddLight(m_world, 401, {-5.0f, 0.0f, 5.0f, 1.0f});
+    m_world.AddTree(301, {5.0f, 0.0f, 5.0f, 1.0f}, 0);
+    m_world.AddLight(401, {-5.0f, 0.0f, 5.0f, 1.0f});
     m_sprites.SetMoodValues(Mood(1.0f));
     DrawOnce();
     EXPECT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Pools), 3u);
@@ -175,7 +77,7 @@ TEST_F(SpritesTest, Type403HasAPoolButNoGlowAnd404And405HaveNeither)
     {
         SCOPED_TRACE(c.m_type);
         m_world.m_records.clear();
-        AddLight(m_world, c.m_type, {0.0f, 0.0f, 10.0f, 1.0f});
+        m_world.AddLight(c.m_type, {0.0f, 0.0f, 10.0f, 1.0f});
         m_world.m_camera.x += 1.0f;
         DrawOnce();
         EXPECT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Pools), c.m_pool);
@@ -183,7 +85,7 @@ TEST_F(SpritesTest, Type403HasAPoolButNoGlowAnd404And405HaveNeither)
     }
     // A light whose visibility bit is set in its region's mask shows neither.
     m_world.m_records.clear();
-    AddLight(m_world, 401, {0.0f, 0.0f, 10.0f, 1.0f}, 0, 7);
+    m_world.AddLight(401, {0.0f, 0.0f, 10.0f, 1.0f}, 0, 7);
     m_world.m_hidden.insert({kRegionKey, 7});
     m_world.m_camera.x += 1.0f;
     DrawOnce();
@@ -193,8 +95,8 @@ TEST_F(SpritesTest, Type403HasAPoolButNoGlowAnd404And405HaveNeither)
 
 TEST_F(SpritesTest, AFarGlowFadesOverItsLastTwentyMetres)
 {
-    AddLight(m_world, 401, {190.0f, 0.0f, 0.0f, 1.0f}, 0xFFFF);
-    AddLight(m_world, 401, {0.0f, 0.0f, 180.0f, 1.0f}, 0xFFFF);
+    m_world.AddLight(401, {190.0f, 0.0f, 0.0f, 1.0f}, 0xFFFF);
+    m_world.AddLight(401, {0.0f, 0.0f, 180.0f, 1.0f}, 0xFFFF);
     m_sprites.SetMoodValues(Mood(0.8f));
     DrawOnce();
     ASSERT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Glows), 8u);
@@ -208,9 +110,9 @@ TEST_F(SpritesTest, AFarGlowFadesOverItsLastTwentyMetres)
 
 TEST_F(SpritesTest, ATreeMeshTooBigForTheRestOfTheBufferEndsThePass)
 {
-    AddTree(m_world, 303, {1.0f, 0.0f, 0.0f, 1.0f}, 0);
-    AddTree(m_world, 303, {2.0f, 0.0f, 0.0f, 1.0f}, 1);
-    AddTree(m_world, 303, {3.0f, 0.0f, 0.0f, 1.0f}, 0);
+    m_world.AddTree(303, {1.0f, 0.0f, 0.0f, 1.0f}, 0);
+    m_world.AddTree(303, {2.0f, 0.0f, 0.0f, 1.0f}, 1);
+    m_world.AddTree(303, {3.0f, 0.0f, 0.0f, 1.0f}, 0);
     DrawOnce();
     EXPECT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Trees), 3u)
         << "510 vertices do not fit behind the first 3; the small one after is not reached";
@@ -234,16 +136,29 @@ TEST_F(SpritesTest, AStillCameraRebuildsOncePerSecondOfMoodUpdatesAndNotWhilePau
     EXPECT_EQ(m_sprites.GetRebuildCount(), 5u) << "half a metre moved";
 }
 
+TEST_F(SpritesTest, AViewBeforeTheFirstMoodIsRebuiltWithTheMoodsValuesAtTheNextView)
+{
+    // A held hour of day: the camera still and the moods never blended for a second, the pools the
+    // defaults showed must still go once the day's mood says the street lights are off.
+    m_world.AddLight(401, {-5.0f, 0.0f, 5.0f, 1.0f});
+    DrawOnce();
+    ASSERT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Pools), 3u) << "the defaults show the street lights";
+    m_sprites.SetMoodValues(Mood(0.0f));
+    DrawOnce();
+    EXPECT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Pools), 0u);
+    EXPECT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Glows), 0u);
+    const uint32_t rebuilds = m_sprites.GetRebuildCount();
+    m_sprites.SetMoodValues(Mood(1.0f));
+    DrawOnce();
+    EXPECT_EQ(m_sprites.GetRebuildCount(), rebuilds) << "later moods wait for their second as before";
+}
+
 class SignalsTest : public testing::Test
 {
 protected:
     void AddSignal(const Vector4& at, uint16_t index, uint16_t flags = 0, uint16_t bit = 0)
     {
-        std::vector<uint8_t>& record =
-            m_world.Add(5, 0, at, {{8, PackNormal16({0.0f, 0.0f, 1.0f, 0.0f})}, {10, kRegionWord}, {12, bit},
-                                   {14, 0}, {16, index}});
-        auto* const header = reinterpret_cast<PackedEntityRecord*>(record.data());
-        header->m_flags = uint16_t(header->m_flags | flags);
+        m_world.AddSignal(at, index, flags, bit);
     }
 
     FakeWorld m_world;
