@@ -11,7 +11,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/LightTrailHistory.h"
 #include "vehicles/dynamics/CarWheelEffects.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +53,7 @@ public:
     {
         m_data.SetRows({DemoVehicleData::kVehicles[0]});
         m_definition = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
+        m_manager.Initialise();
         ServiceTable[VisualEffectsManager::kServiceNumber] = &m_manager;
         for (int32_t i = 0; i < kWheelFxCars; ++i)
             m_inputs[i] = SlidingCar(i);
@@ -76,12 +77,12 @@ public:
             m_inputs[i].m_transform.m_rows[3].z += 0.1f;
         }
     }
-    int32_t Held() const { return m_manager.GetMarkEffects().GetLentStripCount(); }
+    int32_t Held() const { return m_manager.GetLentStripCount(); }
 
 private:
     VehicleDataTestScope m_data;
     VehicleDefinition* m_definition = nullptr;
-    StandInVisualEffects m_manager;
+    PooledVisualEffects m_manager;
     LeastVehicleBody m_body;
     CarWheelEffects m_cars[kWheelFxCars];
     CarEffectInput m_inputs[kWheelFxCars];

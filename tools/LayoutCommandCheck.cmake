@@ -26,13 +26,13 @@ if(NOT run_out MATCHES "\nRegion 8: entry 11 tag GEIR buffer [0-9]+\nExtInterior
 endif()
 # The permanent region holds the models, their shapes, the entity ids, the barrier arm's prop entry
 # and animation, and the road network; a region its ground, then
-# its collision before its instances and quadtree, then its entity records and occluders where it
-# has any; the underpass its collision, instances and rooms.
+# its collision before its instances and quadtree, then its projected ground meshes, then its
+# entity records and occluders where it has any; the underpass its collision, instances and rooms.
 if(NOT run_out MATCHES "\nblock 1 GEGR: 7 entries MDXN GEPM PROP GLUT ASRD ANOD AIEX\n")
   fail("the demo's permanent block: [${run_out}]")
 endif()
-if(NOT run_out MATCHES "\nblock 3 GEIR: 5 entries GRTD GEBR JNR! GEBI SCND\n" OR
-   NOT run_out MATCHES "\nblock 10 GEIR: 7 entries GRTD GEBR JNR! GEBI SCND ATRD OCGD\n")
+if(NOT run_out MATCHES "\nblock 3 GEIR: 6 entries GRTD GEBR JNR! GEBI SCND PRJT\n" OR
+   NOT run_out MATCHES "\nblock 10 GEIR: 8 entries GRTD GEBR JNR! GEBI SCND PRJT ATRD OCGD\n")
   fail("the demo's region blocks: [${run_out}]")
 endif()
 if(NOT run_out MATCHES "\nblock 12 IRCT: 3 entries JNR! GEBI IRDT\n$")

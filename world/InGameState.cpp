@@ -282,9 +282,6 @@ void InGameState::Draw(const Matrix44& camera, RenderView& view)
     }
     if (auto* litter = Service<Litter>(EWorldService_Litter))
         litter->Draw(view, camera);
-    // The shadows, beams and glows the vehicles added this frame.
-    VehicleDrawServices::Get().m_effects->Draw(view);
-    VehicleDrawServices::Get().m_glows->Draw(view);
 }
 
 void InGameState::SpawnInitialTraffic(const TrafficModelList& all, const TrafficModelList& plain)
@@ -336,6 +333,8 @@ InGameState::~InGameState()
     TearDownService<WorldProps>(EWorldService_WorldProps);
     TearDownService<SimulationActionFlags>(EWorldService_SimulationActionFlags);
     TearDownService<WaterSurface>(EWorldService_WaterSurface);
+    if (auto* sprites = Service<LampAndTreeSprites>(EWorldService_LampAndTreeSprites))
+        sprites->ReleaseBuffers();
     DestroyServiceDirect<LampAndTreeSprites>(EWorldService_LampAndTreeSprites);
     DestroyServiceDirect<HazardRegistry>(EWorldService_HazardRegistry);
 

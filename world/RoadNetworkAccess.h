@@ -43,6 +43,9 @@ class RoadQueryService
 public:
     virtual ~RoadQueryService() = default;
     virtual void Reset() {}
+    /// The state of a signal (controller in the high 16 bits, word in the low 16): 0 red,
+    /// 1 green, 2 amber; amber for a signal the network does not hold.
+    virtual uint32_t GetSignalState(uint32_t /*id*/) const { return 2; }
 };
 
 TAMSOL_SERVICE_TYPE(EWorldService_RoadNetworkQuery, RoadQueryService);

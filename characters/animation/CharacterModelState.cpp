@@ -242,9 +242,17 @@ bool CharacterModelState::Submit(RenderView& view, const CharacterModelDrawArgs&
     {
         if (auto* effects = static_cast<VisualEffectsManager*>(ServiceTable[VisualEffectsManager::kServiceNumber]))
         {
-            Matrix44 shadow = *args.m_matrix;
-            shadow.m_rows[3].y += kShadowRaise;
-            effects->AddBlobShadow(shadow, kShadowHalfSize, kShadowHalfSize, kShadowStrength);
+            BlobShadowDesc shadow;
+            shadow.m_axisA = args.m_matrix->m_rows[0];
+            shadow.m_normal = args.m_matrix->m_rows[1];
+            shadow.m_axisB = args.m_matrix->m_rows[2];
+            shadow.m_centre = args.m_matrix->m_rows[3];
+            shadow.m_centre.y += kShadowRaise;
+            shadow.m_halfLengthA = kShadowHalfSize;
+            shadow.m_halfLengthB = kShadowHalfSize;
+            shadow.m_alpha = kShadowStrength;
+            shadow.m_kind = 0;
+            effects->AddBlobShadow(shadow);
         }
     }
     return true;

@@ -30,6 +30,7 @@ enum EObjectType : int
     EObjectType_WeaponInputDescriberA = 64,
     EObjectType_WeaponInputDescriberB = 65,
     EObjectType_Weapon = 69,
+    EObjectType_LightGlowList = 70,
     EObjectType_Character = 71,
     EObjectType_TargetRef = 72,
     EObjectType_CameraLookInputDescriber = 87,

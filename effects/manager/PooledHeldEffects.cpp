@@ -2,6 +2,45 @@
 
 #include <algorithm>
 
+namespace
+{
+bool IsQuiet(const Particles::EffectHold& hold, const ParticleEmitter& emitter)
+{
+    return hold.m_countdown == 0 && emitter.GetLiveCount() == 0;
+}
+} // namespace
+
+bool PooledTyreSmoke::IsIdle()
+{
+    return IsQuiet(m_effect.m_hold, m_effect.GetEmitter());
+}
+
+bool PooledLooseSurface::IsIdle()
+{
+    return IsQuiet(m_effect.m_hold, m_effect.GetEmitter(0)) && m_effect.GetEmitter(1).GetLiveCount() == 0 &&
+           m_effect.GetEmitter(2).GetLiveCount() == 0;
+}
+
+bool PooledWheelSpray::IsIdle()
+{
+    return IsQuiet(m_effect.m_hold, m_effect.GetEmitter());
+}
+
+bool PooledExhaust::IsIdle()
+{
+    return IsQuiet(m_effect.m_hold, m_effect.GetEmitter());
+}
+
+bool PooledBodyEffect::IsIdle()
+{
+    return m_effect.IsIdle();
+}
+
+bool PooledWaterGlitter::IsIdle()
+{
+    return IsQuiet(m_effect.m_hold, m_effect.GetEmitter());
+}
+
 // ---- Tyre smoke ----------------------------------------------------------------------------------
 
 void PooledTyreSmoke::Restart()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "effects/particles/HeldEffects.h"
-#include "render/services/OwnedEffectPool.h"
 #include "render/services/VisualEffectSeams.h"
 
 #include <cstdint>
@@ -24,6 +23,8 @@ public:
     void Restart();
     /// What the holder wrote, into the emitter.
     void Apply();
+    /// No hold left and no particle alive: the pool may give it to another holder.
+    bool IsIdle();
     void Tick();
     void Draw(RenderView& view, float fraction);
     Particles::TyreSmokeEffect& GetEffect() { return m_effect; }
@@ -40,6 +41,8 @@ public:
     explicit PooledLooseSurface(ParticleRenderResource& resource) : m_effect(resource) {}
     void Restart();
     void Apply();
+    /// No hold left and no particle alive: the pool may give it to another holder.
+    bool IsIdle();
     void Tick();
     void Draw(RenderView& view, float fraction);
     Particles::LooseSurfaceEffect& GetEffect() { return m_effect; }
@@ -56,6 +59,8 @@ public:
     explicit PooledWheelSpray(ParticleRenderResource& resource) : m_effect(resource) {}
     void Restart();
     void Apply();
+    /// No hold left and no particle alive: the pool may give it to another holder.
+    bool IsIdle();
     void Tick();
     void Draw(RenderView& view, float fraction);
     Particles::WheelSprayEffect& GetEffect() { return m_effect; }
@@ -72,6 +77,8 @@ public:
     explicit PooledExhaust(ParticleRenderResource& resource) : m_effect(resource) {}
     void Restart();
     void Apply();
+    /// No hold left and no particle alive: the pool may give it to another holder.
+    bool IsIdle();
     void Tick();
     void Draw(RenderView& view, float fraction);
     Particles::ExhaustEffect& GetEffect() { return m_effect; }
@@ -88,6 +95,8 @@ public:
     explicit PooledBodyEffect(ParticleRenderResource& resource) : m_effect(resource) {}
     void Restart();
     void Apply();
+    /// No hold left and no particle alive: the pool may give it to another holder.
+    bool IsIdle();
     void Tick();
     void Draw(RenderView& view, float fraction);
     Particles::VehicleBodyEffect& GetEffect() { return m_effect; }
@@ -97,31 +106,22 @@ private:
     Particles::VehicleBodyEffect m_effect;
 };
 
-/// A fixed pool of held effects made on one particle resource, lent to owners as the owned effect
-/// pools lend theirs; only lent effects are stepped and drawn.
-template <typename Interface, typename Pooled, int32_t Count>
-class HeldEffectPool : public OwnedEffectPool<Interface, Pooled, Count, std::unique_ptr<Pooled>>
+/// The sparkle of the sun or moon on the water.
+class PooledWaterGlitter final : public WaterGlitterEffect
 {
 public:
-    /// Makes the effects on the resource (once).
-    void Create(ParticleRenderResource& resource)
+    explicit PooledWaterGlitter(ParticleRenderResource& resource) : m_effect(resource) {}
+    void SetEmission(bool on) override { m_effect.SetEmitting(on); }
+    void SetPoints(const Vector4 (&points)[4]) override
     {
-        for (int32_t i = 0; i < Count; ++i)
-            if (this->GetElement(i) == nullptr)
-                this->GetElement(i) = std::make_unique<Pooled>(resource);
+        m_effect.SetQuad(points[0], points[1], points[2], points[3]);
     }
-    /// One tick of every lent effect.
-    void Tick()
-    {
-        for (int32_t i = 0; i < Count; ++i)
-            if (this->IsLent(i))
-                this->GetEffect(i).Tick();
-    }
-    /// Every lent effect, with what its holder wrote.
-    void Draw(RenderView& view, float fraction)
-    {
-        for (int32_t i = 0; i < Count; ++i)
-            if (this->IsLent(i))
-                this->GetEffect(i).Draw(view, fraction);
-    }
+    void Restart() { m_effect.Restart(); }
+    bool IsIdle();
+    void Tick() { m_effect.Tick(); }
+    void Draw(RenderView& view, float fraction) { m_effect.Draw(view, fraction); }
+    Particles::WaterGlitterEffect& GetEffect() { return m_effect; }
+
+private:
+    Particles::WaterGlitterEffect m_effect;
 };

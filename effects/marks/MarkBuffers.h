@@ -4,7 +4,8 @@
 
 class DynamicVertexBuffer;
 
-// The dynamic vertex buffers the tracers and the target markers draw from: one sub-buffer each,
+// The dynamic vertex buffers the tracers, the target markers, the lamp and tree sprites and the
+// signal lamps draw from: one sub-buffer each,
 // from the dynamic buffer table.
 namespace MarkBuffers
 {

@@ -85,11 +85,11 @@ private:
 };
 
 /// One bit where a character touches something: one particle a start, busy while it lives.
-class CharacterContactEffect
+class CharacterContactEffect final : public ::CharacterContactEffect
 {
 public:
     explicit CharacterContactEffect(ParticleRenderResource& resource);
-    bool Start(float x, float y, float z, float dx, float dy, float dz);
+    bool Start(float x, float y, float z, float dx, float dy, float dz) override;
     void Reset() { m_emitter->Reset(); }
     void Tick() { m_emitter->AddPendingSteps(0.5f); }
     void Draw(RenderView& view, float fraction);

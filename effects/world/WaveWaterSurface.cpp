@@ -119,7 +119,7 @@ void WaveWaterSurface::Initialise()
     if (DynamicBufferTable* table = GetDynamicBufferTable())
         m_buffer = table->Create(EBufferTopology_QuadList, 2, kBufferVertices, 0);
     if (auto* effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager))
-        m_glitter = effects->AcquireWaterGlitterEffect();
+        effects->AcquireWaterGlitterEffect(nullptr, &m_glitter);
 }
 
 void WaveWaterSurface::Release()
@@ -135,7 +135,7 @@ void WaveWaterSurface::Release()
     if (m_glitter != nullptr)
     {
         if (auto* effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager))
-            effects->ReleaseWaterGlitterEffect(m_glitter);
+            effects->ReleaseWaterGlitterEffect(&m_glitter);
         m_glitter = nullptr;
     }
 }

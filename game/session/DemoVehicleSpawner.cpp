@@ -9,7 +9,6 @@
 #include "vehicles/bodies/VehicleDrawRules.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/system/VehicleSystem.h"
-#include "effects/manager/StandInVisualEffects.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/levels/LevelList.h"
@@ -129,12 +128,6 @@ void DemoVehicleSpawner::PlaceRow()
     const VehicleDefinition* const definition = cache != nullptr ? cache->GetDefinition(kParkedModel) : nullptr;
     if (definition == nullptr)
         return;
-    if (!m_rowPlaced)
-    {
-        m_rowPlaced = true;
-        StandInVisualEffects::SetQuadModels(
-            VehicleDrawRules::PackVehicleModelId(StandInVisualEffects::kFirstQuadModel, definition->GetModelId()));
-    }
     TrafficPopulation* const traffic = TrafficPopulation::Get();
     const auto* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
     if (traffic == nullptr || streamer == nullptr || streamer->GetMainViewer() == nullptr)
@@ -206,11 +199,6 @@ void DemoVehicleSpawner::OfferForEntry()
 
 void DemoVehicleSpawner::ReleaseAll()
 {
-    if (m_rowPlaced)
-    {
-        StandInVisualEffects::SetQuadModels(0);
-        m_rowPlaced = false;
-    }
     m_truckPair.ReleaseAll();
     // Offered for entry no longer before they go back.
     if (auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))

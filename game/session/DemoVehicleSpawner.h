@@ -92,6 +92,5 @@ private:
     VehicleBody* m_tank = nullptr;
     bool m_requestedTank = false;
     bool m_requestedTraffic = false;
-    bool m_rowPlaced = false;
     DemoTruckPair m_truckPair;
 };

@@ -10,8 +10,19 @@
 // back (on release, or when the manager itself ends). The holder clears an effect's visible flag
 // before each update and sets what it wants shown.
 
-/// Who holds a pooled effect (any address that names the holder).
-using EffectOwner = const void*;
+/// Who holds a pooled effect: when a pool runs dry, a holder whose priority is greater (less
+/// important) than the asker's loses its effect to the asker. Lower is more important.
+class EffectOwner
+{
+public:
+    /// The player's own car.
+    static constexpr int32_t kPlayerPriority = 0;
+    /// Every other vehicle.
+    static constexpr int32_t kVehiclePriority = 10;
+
+    virtual ~EffectOwner() = default;
+    virtual int32_t GetEffectPriority() const = 0;
+};
 
 /// Smoke from a tyre.
 class TyreSmokeEffect

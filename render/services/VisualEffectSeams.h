@@ -112,26 +112,23 @@ public:
     bool m_fireEmitting = false;
 };
 
-/// One spawn of debris pieces: where, how fast, how big, how many, spread apart or not.
-struct DebrisSpawn
-{
-    Vector4 m_point;
-    Vector4 m_velocity;
-    float m_size;
-    int32_t m_count;
-    bool m_spread;
-};
-
-/// The debris pieces: a ring of small bits thrown from crashes and tumbling vehicles.
+/// The debris pieces: a ring of small chips thrown from crashes and tumbling vehicles. Callers
+/// write the colour (0-1 each) before they spawn.
 class DebrisPieces
 {
 public:
     virtual ~DebrisPieces() = default;
-    /// The colour of the pieces spawned from now on (0-1 each).
-    virtual void SetColour(float /*red*/, float /*green*/, float /*blue*/) {}
-    /// `count` pieces of the size at the point, moving at the velocity, spread apart or not.
-    virtual void Spawn(const Vector4& /*point*/, const Vector4& /*velocity*/, float /*size*/, int32_t /*count*/,
-                       bool /*spread*/) {}
+    /// `count` chips at the point, leaving at the velocity (scattered about it with `scatter`),
+    /// their speed scaled by 5 x `speedFactor`. Answers 0.
+    virtual int32_t Spawn(float /*x*/, float /*y*/, float /*z*/, float /*vx*/, float /*vy*/, float /*vz*/,
+                          float /*speedFactor*/, int32_t /*count*/, bool /*scatter*/)
+    {
+        return 0;
+    }
+
+    float m_red = 0.0f;
+    float m_green = 0.0f;
+    float m_blue = 0.0f;
 };
 
 /// One pooled effect of dirt and bits thrown from a crash: three shades of bits.
@@ -184,6 +181,50 @@ public:
     virtual void SetPoints(const Vector4 (&/*points*/)[4]) {}
 };
 
+/// A lamp's light on the ground, handed in by value: a quad from the centre along axis B for
+/// `length`, reaching 4 x `width` along axis A to either side. A corner is lit only when both
+/// edges it lies on are flagged.
+struct LampQuad
+{
+    Vector4 m_axisA{1.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_normal{0.0f, 1.0f, 0.0f, 0.0f};
+    Vector4 m_axisB{0.0f, 0.0f, 1.0f, 0.0f};
+    Vector4 m_centre{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_length = 0.0f;
+    float m_width = 0.0f;
+    float m_brightness = 0.0f;
+    uint8_t m_sideAPlus = 0;
+    uint8_t m_sideAMinus = 0;
+    uint8_t m_farEdge = 0;
+    uint8_t m_baseEdge = 0;
+};
+static_assert(sizeof(LampQuad) == 80, "a lamp quad is 80 bytes");
+
+/// A soft dark quad under a character (kind 0) or a vehicle (any other kind), handed in by value.
+struct BlobShadowDesc
+{
+    Vector4 m_axisA{1.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_normal{0.0f, 1.0f, 0.0f, 0.0f};
+    Vector4 m_axisB{0.0f, 0.0f, 1.0f, 0.0f};
+    Vector4 m_centre{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_halfLengthB = 0.0f;
+    float m_halfLengthA = 0.0f;
+    float m_alpha = 0.0f;
+    uint8_t m_kind = 0;
+};
+
+/// One pooled puff of a character striking something.
+class CharacterContactEffect
+{
+public:
+    virtual ~CharacterContactEffect() = default;
+    /// Starts at the point along the unit direction; false when it is busy.
+    virtual bool Start(float /*x*/, float /*y*/, float /*z*/, float /*dx*/, float /*dy*/, float /*dz*/)
+    {
+        return false;
+    }
+};
+
 /// Service 109.
 class VisualEffectsManager
 {
@@ -192,6 +233,10 @@ public:
     static constexpr int kServiceNumber = 109;
 
     virtual ~VisualEffectsManager() = default;
+    /// Whether the debris and the pooled particle effects (but the water glitter) are drawn: one
+    /// switch for the whole program, on at start; the garage turns it off while it is shown.
+    static bool IsWorldEffectsVisible() { return WorldEffectsVisible(); }
+    static void SetWorldEffectsVisible(bool visible) { WorldEffectsVisible() = visible; }
     virtual void Initialise() {}
     virtual void Update() {}
     /// A sparks effect from the pool, or null when none is free.
@@ -208,19 +253,19 @@ public:
 
     // Wheel effects: each taken for its owner into the owner's slot (none when the pool is empty)
     // and given back through the matching release, which clears the slot.
-    virtual void AcquireTyreSmokeEffect(EffectOwner /*owner*/, TyreSmokeEffect** slot) { *slot = nullptr; }
+    virtual void AcquireTyreSmokeEffect(EffectOwner* /*owner*/, TyreSmokeEffect** slot) { *slot = nullptr; }
     virtual void ReleaseTyreSmokeEffect(TyreSmokeEffect** slot) { *slot = nullptr; }
-    virtual void AcquireLooseSurfaceEffect(EffectOwner /*owner*/, LooseSurfaceEffect** slot) { *slot = nullptr; }
+    virtual void AcquireLooseSurfaceEffect(EffectOwner* /*owner*/, LooseSurfaceEffect** slot) { *slot = nullptr; }
     virtual void ReleaseLooseSurfaceEffect(LooseSurfaceEffect** slot) { *slot = nullptr; }
-    virtual void AcquireWheelSprayEffect(EffectOwner /*owner*/, WheelSprayEffect** slot) { *slot = nullptr; }
+    virtual void AcquireWheelSprayEffect(EffectOwner* /*owner*/, WheelSprayEffect** slot) { *slot = nullptr; }
     virtual void ReleaseWheelSprayEffect(WheelSprayEffect** slot) { *slot = nullptr; }
-    virtual void AcquireSkidMarkStrip(EffectOwner /*owner*/, SkidMarkStrip** slot) { *slot = nullptr; }
+    virtual void AcquireSkidMarkStrip(EffectOwner* /*owner*/, SkidMarkStrip** slot) { *slot = nullptr; }
     virtual void ReleaseSkidMarkStrip(SkidMarkStrip** slot) { *slot = nullptr; }
-    virtual void AcquireExhaustEffect(EffectOwner /*owner*/, ExhaustEffect** slot) { *slot = nullptr; }
+    virtual void AcquireExhaustEffect(EffectOwner* /*owner*/, ExhaustEffect** slot) { *slot = nullptr; }
     virtual void ReleaseExhaustEffect(ExhaustEffect** slot) { *slot = nullptr; }
 
     /// A vehicle body effect (both emitters off) for its owner into the slot, as the wheel effects.
-    virtual void AcquireVehicleBodyEffect(EffectOwner /*owner*/, VehicleBodyEffect** slot) { *slot = nullptr; }
+    virtual void AcquireVehicleBodyEffect(EffectOwner* /*owner*/, VehicleBodyEffect** slot) { *slot = nullptr; }
     virtual void ReleaseVehicleBodyEffect(VehicleBodyEffect** slot) { *slot = nullptr; }
     /// The debris pieces, or null when there are none.
     virtual DebrisPieces* GetDebrisPieces() { return nullptr; }
@@ -231,37 +276,59 @@ public:
     /// The bullet tracers and the target markers, or null when there are none.
     virtual BulletTracers* GetTracers() { return nullptr; }
     virtual TargetMarkers* GetTargetMarkers() { return nullptr; }
-    /// A dark quad on the ground for this frame: centred on the matrix's position, reaching
-    /// `halfWidth` along its row 0 and `halfLength` along its row 2 to either side.
-    virtual void AddBlobShadow(const Matrix44& /*matrix*/, float /*halfWidth*/, float /*halfLength*/, float /*alpha*/) {}
-    /// A lamp's beam on the ground for this frame: from `start` along the unit `direction`, `width`
-    /// wide and `length` long, at `intensity` (0-1).
-    virtual void AddVehicleLightQuad(const Vector4& /*start*/, const Vector4& /*direction*/, float /*width*/,
-                                     float /*length*/, float /*intensity*/) {}
-    /// Draws what this frame added into the view and forgets it.
+    /// A blob shadow for the view being drawn.
+    virtual void AddBlobShadow(const BlobShadowDesc& /*shadow*/) {}
+    /// A lamp's light on the ground (the ten nearest are kept).
+    virtual void AddVehicleLightQuad(const LampQuad& /*quad*/) {}
+    /// A bullet hole at a hit point.
+    virtual void AddBulletDecal(const Vector4& /*position*/, const Vector4& /*normal*/, float /*size*/) {}
+    /// Before the world is drawn into the view: the overlay batches are emptied for it.
+    virtual void DrawOverlays(RenderView& /*view*/) {}
+    /// After the world is drawn into the view: every effect.
     virtual void Draw(RenderView& /*view*/) {}
-    /// The water glitter (one for the water surface), or null; given back through the release.
-    virtual WaterGlitterEffect* AcquireWaterGlitterEffect() { return nullptr; }
-    virtual void ReleaseWaterGlitterEffect(WaterGlitterEffect* /*effect*/) {}
+    /// The water glitter (one, for the water surface) into the holder's slot, as the wheel effects.
+    virtual void AcquireWaterGlitterEffect(EffectOwner* /*owner*/, WaterGlitterEffect** slot) { *slot = nullptr; }
+    virtual void ReleaseWaterGlitterEffect(WaterGlitterEffect** slot) { *slot = nullptr; }
+    /// A character contact puff from the pool (16), or null when none is free.
+    virtual CharacterContactEffect* AcquireCharacterContactEffect() { return nullptr; }
+    /// Every skid mark cleared, held or not.
+    virtual void StopAllSkidMarks() {}
     /// The mood's headlight intensity and street-lamp substance.
     virtual void SetHeadLightIntensity(float /*intensity*/) {}
     virtual void SetStreetLampSubstance(int32_t /*substance*/) {}
+
+private:
+    static bool& WorldEffectsVisible()
+    {
+        static bool s_visible = true;
+        return s_visible;
+    }
 };
 
-/// The glows of lamps for one frame.
+/// The camera-facing glows of lamps for one view (object type 70).
 class LightGlowList
 {
 public:
+    static constexpr int kObjectType = 70;
+
     virtual ~LightGlowList() = default;
-    /// A round glow at a world position, `size` metres across.
-    virtual void Add(const Vector4& /*position*/, float /*size*/, const Vector4& /*colour*/, float /*intensity*/) {}
-    /// A glow with a shape (a beacon): its shape parameters, and for a double lamp a second colour
-    /// and a second position (both null for a single lamp).
-    virtual void AddOriented(const Vector4& /*position*/, const Vector4& /*colour*/, float /*intensity*/,
-                             const float (&/*shape*/)[4], const Vector4* /*secondColour*/,
-                             const Vector4* /*secondPosition*/) {}
-    /// Draws the frame's glows into the view and forgets them.
+    /// A directional glow that fades as its direction turns from the camera; `push` moves it along
+    /// the line of sight (away from the camera when positive); the colour's alpha is its strength.
+    virtual void Add(const Vector4& /*position*/, const Vector4& /*direction*/, float /*size*/, float /*push*/,
+                     const Vector4& /*colour*/) {}
+    /// The cross-faded glows of a lamp that moves between two positions: `blend` 1 shows the first,
+    /// 0 the second (when present).
+    virtual void AddOriented(const Vector4& /*position1*/, const Vector4& /*position2*/, const Vector4& /*colour1*/,
+                             const Vector4& /*colour2*/, float /*blend*/, float /*innerSize*/, float /*middleSize*/,
+                             float /*outerSize*/, float /*outerAlpha*/, bool /*secondPresent*/) {}
+    /// One round glow that looks the same from every side.
+    virtual void AddPlain(const Vector4& /*position*/, float /*size*/, float /*push*/, const Vector4& /*colour*/) {}
+    /// Takes the view's camera; the glows of the last view are forgotten.
+    virtual void BeginView(RenderView& /*view*/) {}
+    /// Draws the view's glows.
     virtual void Draw(RenderView& /*view*/) {}
+    /// The word the glows are drawn with (the mood's street-lamp substance).
+    virtual void SetSubstance(int32_t /*substance*/) {}
 };
 
 /// The mood's switches, one record for the whole program: the time of day writes them from the

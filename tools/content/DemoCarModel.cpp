@@ -7,7 +7,6 @@
 #include "vehicles/VehicleGlassPaneCodec.h"
 #include "vehicles/bodies/VehicleImpactRules.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
-#include "effects/manager/StandInVisualEffects.h"
 
 #include <array>
 #include <iterator>
@@ -41,10 +40,6 @@ constexpr uint32_t kTailLamp = 0xFFFF3020u;
 constexpr uint32_t kBrakeLamp = 0xFFFF5040u;
 constexpr uint32_t kBumper = 0xFF2A2A2Eu;
 constexpr uint32_t kReversingLamp = 0xFFF8F8F8u;
-constexpr uint32_t kShadowColour = 0xFF141414u;
-constexpr uint32_t kBeamColour = 0xFFFFF4C0u;
-constexpr uint32_t kGlowColour = 0xFFFFFFF4u;
-constexpr uint32_t kSmokeColour = 0xFFA0A0A0u;
 /// Glass whole, cracked and shattered: the paint of the glass boxes, and the texels of the glass
 /// materials, whose alpha lets the cabin show through (more as the glass is whole).
 constexpr uint32_t kGlassVariants[3] = {0xFF3070C0u, 0xFF7898B0u, 0xFFD8E0E8u};
@@ -97,8 +92,6 @@ constexpr VehiclePiece kPieces[] = {
     {8, 20, 0, {-kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false}, // 29 blur discs
     {8, 21, 0, {kWheelCentreX, 0.0f, -kAxleHalf}, {0.13f, 0.37f, 0.37f}, kBlurDisc, false},  // 30
 };
-static_assert(std::size(kPieces) == StandInVisualEffects::kFirstQuadModel,
-              "the effect quads follow the node models");
 constexpr int32_t kBodyRow = 0;
 /// The body's node: the undrawn first node comes before the pieces.
 constexpr int32_t kBodyNode = kBodyRow + 1;
@@ -297,15 +290,6 @@ void AddLocatorNode(VehicleModelSpec& spec, uint16_t id, int32_t parent, const V
 
 ModelBlockSpec VehicleBoxesRenderSpec(uint16_t id, std::vector<DemoModelData::ColouredBox> boxes)
 {
-    // The stand-in effect quads sit at a fixed submodel; rows between the nodes' and theirs draw
-    // nothing of size.
-    while (boxes.size() < StandInVisualEffects::kFirstQuadModel)
-        boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.001f, 0.001f, 0.001f}, kShadowColour, false});
-    // The stand-in effect quads: a blob shadow, a lamp beam, a glow and a smoke puff.
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {1.0f, 0.005f, 1.0f}, kShadowColour, false});
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.5f}, {0.5f, 0.005f, 0.5f}, kBeamColour, false});
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, kGlowColour, false});
-    boxes.push_back(DemoModelData::ColouredBox{{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.005f}, kSmokeColour, false});
     return PlainBoxesRenderSpec(id, boxes);
 }
 

@@ -595,6 +595,25 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 (box ? table.m_lightBoxes : table.m_lights).push_back(light);
                 return std::string();
             }
+            if (key == "Tree")
+            {
+                DemoProjectionData::PlacedTree tree;
+                if (!(words >> tree.m_typeId >> tree.m_x >> tree.m_y >> tree.m_z))
+                    return std::string("a tree needs a type id and a position");
+                if (tree.m_typeId < 301 || tree.m_typeId > 303)
+                    return "type id " + std::to_string(tree.m_typeId) + " is not a tree's";
+                table.m_trees.push_back(tree);
+                return std::string();
+            }
+            if (key == "Signal")
+            {
+                DemoProjectionData::PlacedSignal signal;
+                if (!(words >> signal.m_x >> signal.m_y >> signal.m_z >> signal.m_dirX >> signal.m_dirZ >>
+                      signal.m_group >> signal.m_index))
+                    return std::string("a signal needs a position, a facing and a group and index");
+                table.m_signals.push_back(signal);
+                return std::string();
+            }
             if (key == "Passage")
             {
                 uint32_t colours[3] = {};
@@ -740,9 +759,25 @@ std::vector<EntityRecordEntry> EntityRecords(const Table& table)
             }
             std::memcpy(entry.m_bytes.data() + (box ? kLightBoxColourAt : kStreetLightColourAt), &colour,
                         sizeof(colour));
+            if (!box)
+                DemoProjectionData::AddLightPool(entry.m_bytes);
             entry.m_number = uint16_t(records.size());
             records.push_back(std::move(entry));
         }
+    for (const DemoProjectionData::PlacedTree& tree : table.m_trees)
+    {
+        EntityRecordEntry entry;
+        entry.m_bytes = DemoProjectionData::TreeRecord(tree);
+        entry.m_number = uint16_t(records.size());
+        records.push_back(std::move(entry));
+    }
+    for (const DemoProjectionData::PlacedSignal& signal : table.m_signals)
+    {
+        EntityRecordEntry entry;
+        entry.m_bytes = DemoProjectionData::SignalRecord(signal);
+        entry.m_number = uint16_t(records.size());
+        records.push_back(std::move(entry));
+    }
     return records;
 }
 
@@ -783,12 +818,19 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     }
     entries.push_back({LevelChunkKinds::kScnd, kQuadTreeVersion, std::move(treeBytes), "Scene"});
 
+    // The region's projected ground meshes, found by the key its placements carry.
+    const uint32_t column = region % gridSize;
+    const uint32_t row = region / gridSize;
+    entries.push_back({LevelChunkKinds::kPrjt, 0, DemoProjectionData::RegionChunk(DemoProjectionData::RegionKeyWord(column, row)),
+                       "Projections"});
     std::vector<EntityRecordEntry> records;
     for (EntityRecordEntry& record : EntityRecords(table))
     {
         const Vector4 at = reinterpret_cast<const PackedEntityRecord*>(record.m_bytes.data())->GetPosition();
-        if (area.Holds(at.x, at.z))
-            records.push_back(std::move(record));
+        if (!area.Holds(at.x, at.z))
+            continue;
+        DemoProjectionData::SetRegionKey(record.m_bytes, DemoProjectionData::RegionKeyBytes(column, row));
+        records.push_back(std::move(record));
     }
     if (!records.empty())
     {

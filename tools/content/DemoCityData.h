@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/content/DemoProjectionData.h"
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoPropData.h"
 #include "tools/content/DemoSignData.h"
@@ -124,6 +125,9 @@ struct Table
     std::vector<Entity> m_entities;
     std::vector<PlacedLight> m_lights;
     std::vector<PlacedLight> m_lightBoxes;
+    /// Trees (class 3) and traffic signals (class 5): records that place ground shadows and lamps.
+    std::vector<DemoProjectionData::PlacedTree> m_trees;
+    std::vector<DemoProjectionData::PlacedSignal> m_signals;
     Passage m_passage;
     /// The passage's walls and floor, in the underpass's block.
     std::vector<Placement> m_passagePieces;

@@ -14,7 +14,9 @@ namespace
 {
 /// Picture numbers the effects name (the particle file's emitters and the built-in emitters):
 /// 0 smoke, 2 sparks, 3 glass, 4 fire, 5 fireballs, 6 dust and grit, 7 a character's dust, 9 water,
-/// 13 skid marks, 14 aiming brackets, 22 glitter, 23 tracers. The numbers between draw the smoke puff.
+/// 13 skid marks, 14 aiming brackets, 22 glitter, 23 tracers; the overlays: 1 far lamp glows,
+/// 8 signal lamps, 11 bullet holes, 16 light glows, 17 lamp pools, 18 headlight quads, 19 vehicle
+/// shadows, 20 character shadows, 21 tree shadows. The numbers between draw the smoke puff.
 constexpr uint32_t kLastPicture = 23;
 /// Material type of the blended effects: drawn after the opaque world, depth tested, without depth
 /// writes, blended by the picture's alpha.
@@ -45,7 +47,8 @@ bool WriteGroup(uint32_t group, std::vector<uint8_t>& out, std::string& error)
         const EPicture picture = EPicture(index);
         spec.m_textures.push_back(MakePicture(picture));
         ModelMaterialSpec material;
-        const bool added = picture == EPicture_Spark || picture == EPicture_Tracer || picture == EPicture_Fireball;
+        const bool added = picture == EPicture_Spark || picture == EPicture_Tracer || picture == EPicture_Fireball ||
+                           picture == EPicture_Glow || picture == EPicture_LightPool || picture == EPicture_Lamp;
         material.m_typeWord = kBlendedMaterialType | (added ? kAdditiveTypeFlag : 0u);
         material.m_textures.push_back(uint32_t(picture));
         spec.m_materials.push_back(material);
@@ -75,6 +78,20 @@ EPicture PictureOf(uint32_t number)
         return EPicture_Bracket;
     case 23:
         return EPicture_Tracer;
+    case 1:
+    case 16:
+        return EPicture_Glow;
+    case 8:
+        return EPicture_Lamp;
+    case 17:
+    case 18:
+        return EPicture_LightPool;
+    case 11:
+        return EPicture_BulletHole;
+    case 19:
+    case 20:
+    case 21:
+        return EPicture_Shadow;
     default:
         return EPicture_SmokePuff;
     }
@@ -119,6 +136,16 @@ uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y)
     }
     case EPicture_Fireball:
         return Argb(std::min(1.0f, inside * 2.0f), 0xFFFFFF);
+    case EPicture_Shadow:
+        return Argb(std::min(1.0f, inside * 2.5f), 0x000000);
+    case EPicture_Glow:
+        return Argb(std::min(1.0f, inside * inside * 3.0f), 0xFFFFFF);
+    case EPicture_LightPool:
+        return Argb(inside * (2.0f - inside), 0xFFF0D0);
+    case EPicture_Lamp:
+        return Argb(std::min(1.0f, inside * 4.0f), 0xFFFFFF);
+    case EPicture_BulletHole:
+        return r < 0.4f ? Argb(1.0f, 0x101010) : Argb(std::max(0.0f, 1.0f - r) * 1.5f, 0x505050);
     case EPicture_SmokePuff:
     case EPicture_Count:
         break;

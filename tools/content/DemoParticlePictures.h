@@ -28,6 +28,11 @@ enum EPicture
     EPicture_Bracket,   ///< a white bar along one edge with a tick at each end: aiming brackets
     EPicture_Tracer,    ///< a bright core band (v 0-0.1 from u 0.33 on) over a soft glow, added
     EPicture_Fireball,  ///< a white-hot round blob, added: fireballs and burning debris
+    EPicture_Shadow,    ///< a soft black disc, blended: blob shadows and tree shadows
+    EPicture_Glow,      ///< a white glow with a bright core, added: lamp glows
+    EPicture_LightPool, ///< a wide soft warm pool, added: light on the ground under lamps
+    EPicture_BulletHole, ///< a small dark hole with a grey rim, blended: bullet-hole decals
+    EPicture_Lamp,      ///< a white disc with a short soft edge, added, coloured by its vertices: signal lamps
     EPicture_Count,
 };
 

@@ -2,7 +2,6 @@
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoVehiclePieces.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
-#include "effects/manager/StandInVisualEffects.h"
 
 #include <iterator>
 #include <utility>
@@ -125,7 +124,6 @@ PhysicsBlobShapeSet WheelShapes()
 template <size_t N>
 ModelBlockSpec TruckRenderSpec(uint16_t id, const VehiclePiece (&pieces)[N], uint32_t paint)
 {
-    static_assert(N <= StandInVisualEffects::kFirstQuadModel, "the effect quads follow the node models");
     std::vector<DemoModelData::ColouredBox> boxes = PieceBoxes(pieces, paint);
     return VehicleBoxesRenderSpec(id, std::move(boxes));
 }

@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "physics/world/PhysicsWorldHooks.h"
+#include "render/services/VehicleWheelEffectSeams.h"
 #include "vehicles/bodies/LightTrailHistory.h"
 #include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/VehicleResourceLender.h"
@@ -56,7 +57,7 @@ private:
 /// The vehicle system builds it in place in its standard-body pool, initialises it, calls Update
 /// before and RefreshAfterPhysics after every physics step of 1/120 s and destroys it back into the
 /// pool. Main thread only.
-class StandardVehicle final : public VehicleBody
+class StandardVehicle final : public VehicleBody, public EffectOwner
 {
 public:
     static constexpr int32_t kLightCount = 20;
@@ -168,6 +169,8 @@ public:
     void HandleMessage(VehicleMessage& message) override;
     VehicleDefinition* GetDefinition() const override { return m_definition; }
     VehicleDynamics* GetDynamics() const override { return m_dynamics; }
+    /// The player's car keeps its body effect when the pool runs dry; every other vehicle may lose it.
+    int32_t GetEffectPriority() const override;
     void FillStatus(VehicleStatus& out) override;
     void SetOccupantAtWheel(CharacterInterface* character, int32_t value) override;
     CharacterInterface* GetOccupantAtWheel() const override { return m_occupantAtWheel; }

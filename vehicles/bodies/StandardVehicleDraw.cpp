@@ -62,6 +62,25 @@ constexpr float kShadowLift = 0.15f;
 constexpr float kShadowHalfWidth = 0.65625f;
 constexpr float kShadowHalfLength = 0.525f;
 constexpr float kShadowAlpha = 0.5f;
+/// A lamp quad reaches four times its width to either side: a beam as wide as the lamps stand apart
+/// takes an eighth of that spacing.
+constexpr float kBeamHalfWidthShare = 0.125f;
+
+/// A vehicle's blob shadow on the frame: its right axis across, up axis as the normal, forward axis
+/// along.
+BlobShadowDesc VehicleShadowOf(const Matrix44& frame, float halfWidth, float halfLength)
+{
+    BlobShadowDesc shadow;
+    shadow.m_axisA = frame.m_rows[0];
+    shadow.m_normal = frame.m_rows[1];
+    shadow.m_axisB = frame.m_rows[2];
+    shadow.m_centre = frame.m_rows[3];
+    shadow.m_halfLengthA = halfWidth;
+    shadow.m_halfLengthB = halfLength;
+    shadow.m_alpha = kShadowAlpha;
+    shadow.m_kind = 1;
+    return shadow;
+}
 constexpr float kNoGround = -500.0f;
 constexpr uint16_t kShellIds[] = {37, 38, 39};
 
@@ -247,8 +266,10 @@ void StandardVehicle::DrawGlowsAndShadow(VehicleDrawTarget& /*view*/, const Matr
                 break;
             if (record < 0 || record >= kLightCount || m_lights[record].m_on == 0 || m_lights[record].m_broken != 0)
                 continue;
-            services.m_glows->Add(world.TransformPoint(m_definition->GetLight(record).m_query.m_position), kGlowSize,
-                                  services.m_time->GetGlowColour(), kGlowIntensity);
+            const Vector4 colour = services.m_time->GetGlowColour();
+            services.m_glows->Add(world.TransformPoint(m_definition->GetLight(record).m_query.m_position),
+                                  world.m_rows[2], kGlowSize, 0.0f,
+                                  Vector4{colour.x, colour.y, colour.z, colour.w * kGlowIntensity});
         }
     }
     if (m_definition->HasLight80To83())
@@ -271,11 +292,13 @@ void StandardVehicle::DrawGlowsAndShadow(VehicleDrawTarget& /*view*/, const Matr
                 const float side = light.m_nodeId == 80 ? -kBeaconSideOffset : kBeaconSideOffset;
                 const Vector4 beside = position.Add3(world.m_rows[0].Scale3(side));
                 const Vector4 secondPosition{beside.x, beside.y, beside.z, 1.0f};
-                services.m_glows->AddOriented(position, colour, level, shape, &second, &secondPosition);
+                services.m_glows->AddOriented(position, secondPosition, colour, second, level, shape[0], shape[1],
+                                              shape[2], shape[3], true);
             }
             else
             {
-                services.m_glows->AddOriented(position, colour, level, shape, nullptr, nullptr);
+                services.m_glows->AddOriented(position, position, colour, colour, level, shape[0], shape[1], shape[2],
+                                              shape[3], false);
             }
         }
     }
@@ -298,8 +321,8 @@ void StandardVehicle::DrawGlowsAndShadow(VehicleDrawTarget& /*view*/, const Matr
     if (ground <= kNoGround)
         return;
     frame.m_rows[3].y = ground + kShadowLift;
-    services.m_effects->AddBlobShadow(frame, kShadowHalfWidth * m_definition->GetBoxSize().x,
-                                      kShadowHalfLength * m_definition->GetBoxSize().z, kShadowAlpha);
+    services.m_effects->AddBlobShadow(VehicleShadowOf(frame, kShadowHalfWidth * m_definition->GetBoxSize().x,
+                                                      kShadowHalfLength * m_definition->GetBoxSize().z));
 }
 
 void StandardVehicle::DrawSingleModel(VehicleDrawTarget& view, const Matrix44& world, int32_t mode)
@@ -530,8 +553,8 @@ void StandardVehicle::AddBlobShadow(const Matrix44& matrix, bool on, const Vehic
     Matrix44 shadow = matrix;
     shadow.m_rows[3] = matrix.m_rows[3].Subtract(Vector4{matrix.m_rows[1].x * h, matrix.m_rows[1].y * h, matrix.m_rows[1].z * h, 0.0f});
     const Vector4& box = definition.GetBoxSize();
-    VehicleDrawServices::Get().m_effects->AddBlobShadow(shadow, kShadowHalfWidth * box.x, kShadowHalfLength * box.z,
-                                                        kShadowAlpha);
+    VehicleDrawServices::Get().m_effects->AddBlobShadow(
+        VehicleShadowOf(shadow, kShadowHalfWidth * box.x, kShadowHalfLength * box.z));
 }
 
 void StandardVehicle::AddHeadlightBeam(const Matrix44& matrix, bool on, const VehicleDrawTarget* view,
@@ -570,7 +593,25 @@ void StandardVehicle::AddHeadlightBeam(const Matrix44& matrix, bool on, const Ve
     if (direction.IsNearlyZero3())
         return;
     direction.SetNormalised3();
-    services.m_effects->AddVehicleLightQuad(start, direction, width, kBeamLength, intensity);
+    // The beam lies along its direction, as wide as the lamps stand apart, lit at its sides and at
+    // the lamps and fading out toward its far end.
+    Vector4 across = Vector4{0.0f, 1.0f, 0.0f, 0.0f}.Cross(direction);
+    if (across.IsNearlyZero3())
+        return;
+    across.SetNormalised3();
+    LampQuad quad;
+    quad.m_axisA = across;
+    quad.m_axisB = direction;
+    quad.m_normal = direction.Cross(across);
+    quad.m_centre = start;
+    quad.m_length = kBeamLength;
+    quad.m_width = width * kBeamHalfWidthShare;
+    quad.m_brightness = intensity;
+    quad.m_sideAPlus = 1;
+    quad.m_sideAMinus = 1;
+    quad.m_farEdge = 0;
+    quad.m_baseEdge = 1;
+    services.m_effects->AddVehicleLightQuad(quad);
 }
 
 bool StandardVehicle::GetGroundShadowFrame(const Matrix44& world, Matrix44& out, const VehicleDynamics& dynamics,

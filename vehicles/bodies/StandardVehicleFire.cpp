@@ -10,6 +10,7 @@
 #include "vehicles/VehicleModelQueries.h"
 #include "vehicles/bodies/VehicleDamageServices.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
+#include "vehicles/dynamics/CarDynamics.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
 #include <algorithm>
@@ -160,6 +161,13 @@ void StandardVehicle::Explode()
 
 // --- Effects --------------------------------------------------------------------------------------
 
+int32_t StandardVehicle::GetEffectPriority() const
+{
+    const auto* const car = dynamic_cast<const CarDynamics*>(m_dynamics);
+    return car != nullptr && CarDynamics::IsPlayerLevel(car->GetPhysicsLevel()) ? EffectOwner::kPlayerPriority
+                                                                               : EffectOwner::kVehiclePriority;
+}
+
 void StandardVehicle::ReleaseBodyEffect()
 {
     if (m_bodyEffect == nullptr)
@@ -283,7 +291,8 @@ void StandardVehicle::EmitTumbleDebris()
         direction.Scale3(kTumbleThrow).Add3(body->GetLinearVelocity()).Scale3(kTumbleVelocityScale);
     const Vector4 position = body->GetPosition();
     if (IsFinite3(velocity) && IsFinite3(position))
-        debris->Spawn(position, velocity, kTumbleDebrisSize, 1, false);
+        debris->Spawn(position.x, position.y, position.z, velocity.x, velocity.y, velocity.z, kTumbleDebrisSize, 1,
+                      false);
 }
 
 void StandardVehicle::SpawnImpactDebris(const Vector4& position, const Vector4& velocity, float strength)
@@ -292,8 +301,8 @@ void StandardVehicle::SpawnImpactDebris(const Vector4& position, const Vector4& 
     if (debris == nullptr || !IsFinite3(position) || !IsFinite3(velocity))
         return;
     const float g = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 0.0f;
-    debris->Spawn(position, velocity, kImpactDebrisSize * g, kImpactDebrisCount + int32_t(kImpactDebrisPerStrength * g),
-                  true);
+    debris->Spawn(position.x, position.y, position.z, velocity.x, velocity.y, velocity.z, kImpactDebrisSize * g,
+                  kImpactDebrisCount + int32_t(kImpactDebrisPerStrength * g), true);
 }
 
 void StandardVehicle::EmitGlassBurst(int32_t part)

@@ -257,7 +257,11 @@ void StandardVehicle::StartCrashEffects(const Vector4& point, const Vector4& veh
         return;
     DebrisPieces* const pieces = effects->GetDebrisPieces();
     if (pieces != nullptr)
-        pieces->SetColour(kTintShare * k.x, kTintShare * k.y, kTintShare * k.z);
+    {
+        pieces->m_red = kTintShare * k.x;
+        pieces->m_green = kTintShare * k.y;
+        pieces->m_blue = kTintShare * k.z;
+    }
     float length = 0.0f;
     SpawnImpactDebris(point, DirectionOrZero(m_linearVelocity, length), ImpactDebrisStrength(speed));
 
@@ -269,6 +273,7 @@ void StandardVehicle::StartCrashEffects(const Vector4& point, const Vector4& veh
     Vector4 u = v.Add(point.Subtract(centre).Cross(w));
     if (u.y < 0.0f && point.y < centre.y)
         u.y = -u.y;
+    const Vector4 thrown = u.Scale3(kSpinPieceSpeed);
     if (IsFinite3(u))
-        pieces->Spawn(point, u.Scale3(kSpinPieceSpeed), kSpinPieceSize, kSpinPieceCount, true);
+        pieces->Spawn(point.x, point.y, point.z, thrown.x, thrown.y, thrown.z, kSpinPieceSize, kSpinPieceCount, true);
 }

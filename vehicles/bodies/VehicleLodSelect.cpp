@@ -112,10 +112,13 @@ void AddFrontLampGlows(const Matrix44& world, const VehicleDefinition& definitio
     const Vector4 colour = services.m_time->GetGlowColour();
     const int32_t left = definition.GetLightIndexOf50();
     const int32_t right = definition.GetLightIndexOf51();
+    const Vector4 glow{colour.x, colour.y, colour.z, colour.w * intensity};
     if (left >= 0)
-        services.m_glows->Add(world.TransformPoint(definition.GetLight(left).m_query.m_position), kGlowSize, colour, intensity);
+        services.m_glows->Add(world.TransformPoint(definition.GetLight(left).m_query.m_position), world.m_rows[2],
+                              kGlowSize, 0.0f, glow);
     if (right >= 0 && right != left)
-        services.m_glows->Add(world.TransformPoint(definition.GetLight(right).m_query.m_position), kGlowSize, colour, intensity);
+        services.m_glows->Add(world.TransformPoint(definition.GetLight(right).m_query.m_position), world.m_rows[2],
+                              kGlowSize, 0.0f, glow);
 }
 
 void VehicleLodSelect::SetCamera(VehicleDrawTarget& view)

@@ -378,6 +378,8 @@ void CarDynamics::StepWheelEffects()
         return;
     CarEffectInput input;
     FillEffectInput(input);
+    m_wheelEffects.SetEffectPriority(IsPlayerLevel(m_physicsLevel) ? EffectOwner::kPlayerPriority
+                                                                   : EffectOwner::kVehiclePriority);
     m_wheelEffects.Tick(input, *m_definition, *m_body);
 }
 

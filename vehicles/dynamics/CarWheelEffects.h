@@ -46,7 +46,7 @@ struct CarEffectInput
 /// The wheel effects of a car: per wheel smoke, dust, skid strip, spray and a debris request, and
 /// up to four exhausts. The car ticks them every 1/60 s inside its step and lays the strips and the
 /// debris bursts after the physics step (UpdateWheelEffects).
-class CarWheelEffects
+class CarWheelEffects final : public EffectOwner
 {
 public:
     static constexpr int32_t kWheels = CarEffectInput::kWheels;
@@ -56,7 +56,7 @@ public:
     static constexpr float kTouchCompression = 0.001f;
 
     CarWheelEffects() = default;
-    ~CarWheelEffects();
+    ~CarWheelEffects() override;
     CarWheelEffects(const CarWheelEffects&) = delete;
     CarWheelEffects& operator=(const CarWheelEffects&) = delete;
 
@@ -78,10 +78,14 @@ public:
     bool HasDebrisRequest(int32_t slot) const { return m_debris[slot] != 0; }
     bool HoldsAny() const;
     float GetLastIntensity() const { return m_intensity; }
+    /// How much the car's effects matter when the pools run dry: the player's car most.
+    int32_t GetEffectPriority() const override { return m_effectPriority; }
+    void SetEffectPriority(int32_t priority) { m_effectPriority = priority; }
 
 private:
     WheelEffectSet m_wheels[kWheels];
     uint8_t m_debris[kWheels] = {};
     ExhaustSet m_exhausts;
     float m_intensity = 0.0f;
+    int32_t m_effectPriority = EffectOwner::kVehiclePriority;
 };

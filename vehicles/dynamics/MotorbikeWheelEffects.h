@@ -29,7 +29,7 @@ struct MotorbikeEffectInput
 
 /// The effects of a motorbike's rear wheel (smoke, dust, spray, a skid strip) and its exhausts,
 /// stepped every world step.
-class MotorbikeWheelEffects
+class MotorbikeWheelEffects final : public EffectOwner
 {
 public:
     static constexpr float kStartCounter = 12.0f;
@@ -46,7 +46,9 @@ public:
     static constexpr float kFadeStep = 1.0f / 60.0f;
 
     MotorbikeWheelEffects() = default;
-    ~MotorbikeWheelEffects();
+    ~MotorbikeWheelEffects() override;
+    /// A bike's effects matter as any vehicle's when the pools run dry.
+    int32_t GetEffectPriority() const override { return EffectOwner::kVehiclePriority; }
     MotorbikeWheelEffects(const MotorbikeWheelEffects&) = delete;
     MotorbikeWheelEffects& operator=(const MotorbikeWheelEffects&) = delete;
 

@@ -81,7 +81,7 @@ bool ExhaustSet::IntensityAt(float bodySpeed, float& outIntensity)
 }
 
 void ExhaustSet::Update(const Matrix44& transform, const VehicleDefinition& definition, VehicleBody& body, bool allowed,
-                        bool running, float intensity, VisualEffectsManager* manager, const void* owner)
+                        bool running, float intensity, VisualEffectsManager* manager, EffectOwner* owner)
 {
     if (!allowed)
         return;

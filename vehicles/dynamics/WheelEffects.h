@@ -60,7 +60,7 @@ struct ExhaustSet
     /// Places and shows the exhausts of the definition that are on the body: `allowed` says the
     /// vehicle may puff at all (engine started, slow, not wrecked ...), `running` that it puffs now.
     void Update(const Matrix44& transform, const VehicleDefinition& definition, VehicleBody& body, bool allowed,
-                bool running, float intensity, VisualEffectsManager* manager, const void* owner);
+                bool running, float intensity, VisualEffectsManager* manager, EffectOwner* owner);
     void Hide();
     void Release(VisualEffectsManager* manager);
     bool HoldsAny() const;

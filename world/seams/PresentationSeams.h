@@ -163,6 +163,8 @@ class LampAndTreeSprites
 public:
     virtual ~LampAndTreeSprites() = default;
     virtual void CreateBuffers() {}
+    /// Gives the buffers back (the in-game state's exit, before the service goes).
+    virtual void ReleaseBuffers() {}
     /// The current mood's opacities, lamp sizes and substance.
     virtual void SetMoodValues(const LightingSettings& /*mood*/) {}
     virtual void Draw(RenderView& /*view*/) {}

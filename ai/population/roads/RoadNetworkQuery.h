@@ -27,7 +27,7 @@ public:
     void AdvanceSignals(float greenSeconds, float amberSeconds);
     /// The state of a signal word (controller in the high 16 bits, word in the low 16): 0 red,
     /// 1 green, 2 amber (also for an id that names no controller or word).
-    uint32_t GetSignalState(uint32_t id) const;
+    uint32_t GetSignalState(uint32_t id) const override;
 
     uint32_t GetControllerCount() const;
     /// The shared signal clock, in ticks.

@@ -52,7 +52,11 @@ void UpdateAudioListener()
 
 void DrawWorldScene(RenderView& view)
 {
-    // The time of day lights the view first.
+    // The effects' overlays start empty for the view, then the time of day lights it; the world
+    // adds its shadows, lamp quads and glows as it draws, and the effects come last.
+    auto* const effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager);
+    if (effects != nullptr)
+        effects->DrawOverlays(view);
     static TimeOfDay s_defaultMood;
     auto* time = GetService<TimeOfDay>(EWorldService_TimeOfDay);
     (time != nullptr ? *time : s_defaultMood).PushRenderParameters(view);
@@ -60,6 +64,8 @@ void DrawWorldScene(RenderView& view)
     const Matrix44 frame = camera != nullptr ? camera->GetMatrix() : Matrix44::Identity();
     if (auto* state = GetService<InGameState>(EWorldService_InGameState))
         state->Draw(frame, view);
+    if (effects != nullptr)
+        effects->Draw(view);
 }
 
 void DrawGameView(RenderView& view, const RenderViewport& viewport)

@@ -24,7 +24,7 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 #include "world/static/WorldInstanceLists.h"
 #include "world/static/GroundBsp.h"
 
@@ -238,7 +238,7 @@ struct BurningRunSeen
     /// on which it was seen burnt out (-1: still burning or never seen).
     int32_t m_explosionsTaken = -1;
     int32_t m_explosionClass = -1;
-    int32_t m_explosionIndex = -1;
+    const Particles::ExplosionEffect* m_explosion = nullptr;
     int32_t m_explosionOutTick = -1;
 };
 
@@ -286,8 +286,8 @@ public:
         for (int32_t wheel = 0; wheel < StandardVehicle::kWheelCount; ++wheel)
             s_burning.m_parkedWheelsLost += parked->IsWheelLost(wheel) ? 1 : 0;
         const auto* const effects =
-            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
-        s_burning.m_bodyEffectsInUse = effects != nullptr ? effects->GetBodyEffectsInUse() : -1;
+            dynamic_cast<const PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        s_burning.m_bodyEffectsInUse = effects != nullptr ? effects->GetBodies().GetUsedCount() : -1;
         if (const VehicleBodyEffect* const smoke = player->GetBodyEffect())
         {
             s_burning.m_playerSmokes = smoke->m_smokeEmitting;
@@ -301,23 +301,24 @@ public:
     /// The blast's explosion effect: which it is once taken, and when it has burnt out.
     static void NoteExplosion()
     {
-        const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+        const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
             GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects == nullptr)
             return;
         const auto& explosions = effects->GetExplosions();
         if (s_burning.m_ticksInPlay == 1)
         {
-            s_burning.m_explosionsTaken = explosions.CountInUse();
-            for (int32_t i = 0; i < explosions.GetCount(); ++i)
-                if (explosions.IsInUse(i) && explosions.GetEffect(i).IsActive())
+            s_burning.m_explosionsTaken = explosions.GetUsedCount();
+            for (int32_t i = 0; i < explosions.GetUsedCount(); ++i)
+                if (explosions.GetUsed(i)->IsActive())
                 {
-                    s_burning.m_explosionIndex = i;
-                    s_burning.m_explosionClass = explosions.GetEffect(i).GetSizeClass();
+                    s_burning.m_explosion = explosions.GetUsed(i);
+                    s_burning.m_explosionClass = explosions.GetUsed(i)->GetSizeClass();
                 }
         }
-        if (s_burning.m_explosionIndex >= 0 && s_burning.m_explosionOutTick < 0 &&
-            !explosions.GetEffect(s_burning.m_explosionIndex).IsActive())
+        // The effect stays made while the manager lives: once burnt out it is no longer active.
+        if (s_burning.m_explosion != nullptr && s_burning.m_explosionOutTick < 0 &&
+            !s_burning.m_explosion->IsActive())
             s_burning.m_explosionOutTick = s_burning.m_ticksInPlay;
     }
 };

@@ -6,7 +6,7 @@
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/VehicleDefinition.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ struct GlassShotTally
     int32_t m_shardBursts = 0;
 };
 
-GlassShotTally TallyGlassShotEffects(const StandInVisualEffects& effects)
+GlassShotTally TallyGlassShotEffects(const PooledVisualEffects& effects)
 {
     GlassShotTally tally;
     tally.m_glassPuffs = effects.GetBulletImpacts().CountStarted(true);
@@ -49,7 +49,7 @@ public:
     VehicleControlRecord Drive(VehicleBody& car, int step) override
     {
         auto* const effects =
-            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+            dynamic_cast<const PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         auto* const vehicle = dynamic_cast<StandardVehicle*>(&car);
         if (effects == nullptr || vehicle == nullptr)
         {

@@ -15,7 +15,7 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 #include "world/static/GroundBsp.h"
 #include "world/static/WorldInstanceLists.h"
 
@@ -108,7 +108,7 @@ public:
                 seen.m_bumperPiece = lists->GetPaintedPieces().Head()->m_value.m_body;
                 seen.m_pieceStartY = seen.m_bumperPiece->GetPosition().y;
             }
-            if (const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+            if (const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
                     GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager)))
             {
                 seen.m_burstsBefore = effects->GetDetachedParts().CountStarted();

@@ -9,7 +9,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 #include "effects/particles/CityParticleEmitters.h"
 #include "effects/particles/ParticleEffectFileLibrary.h"
 #include "tests/support/app/DemoKeys.h"
@@ -81,12 +81,12 @@ int RunningPlacedEffects(const CityParticleEmitters& emitters)
 }
 
 /// The tyre smoke particles alive in the effects manager's smoke pool.
-uint32_t LiveTyreSmokeParticles(const StandInVisualEffects& effects)
+uint32_t LiveTyreSmokeParticles(const PooledVisualEffects& effects)
 {
-    const auto& smoke = effects.GetWheelEffects().m_smoke;
+    const auto& smoke = effects.GetTyreSmokes();
     uint32_t live = 0;
-    for (int32_t i = 0; i < smoke.GetCount(); ++i)
-        live += smoke.IsLent(i) ? smoke.GetEffect(i).GetEffect().GetEmitter().GetLiveCount() : 0;
+    for (int32_t i = 0; i < smoke.GetUsedCount(); ++i)
+        live += smoke.GetUsed(i).m_effect->GetEffect().GetEmitter().GetLiveCount();
     return live;
 }
 
@@ -144,7 +144,7 @@ public:
             s_particleRun.m_runningAway = RunningPlacedEffects(*emitters);
             s_particleRun.m_placedAway = emitters->GetCount();
         }
-        const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+        const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
             GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects == nullptr)
         {

@@ -3,7 +3,7 @@
 // which is heard where it happens and throws sparks; in a second run it swerves past the
 // post into the bin beyond it, which shatters.
 #include "core/registry/ServiceTable.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "sound/ImpactSounds.h"
 #include "sound/SoundVoice.h"
@@ -129,7 +129,7 @@ private:
 
     static void NoteSparks(int32_t& sparks)
     {
-        const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+        const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
             GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects != nullptr)
             sparks = effects->GetSparks().CountStarted();

@@ -8,7 +8,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -33,7 +33,7 @@ constexpr int32_t kSkidRunStoppedSteps = 120;
 constexpr int32_t kSkidRunStopLimit = 1500;
 /// Below this speed the down arrow lets go (it would reverse).
 constexpr float kSkidRunStoppedSpeed = 0.3f;
-constexpr int32_t kStrips = StandInMarkEffects::kStripCount;
+constexpr int32_t kStrips = PooledVisualEffects::kSkidStrips;
 
 struct SkidRunSeen
 {
@@ -84,7 +84,7 @@ public:
         if (session == nullptr || car == nullptr || car->GetDynamics() == nullptr ||
             run.m_phase == SkidRunSeen::EPhase_Done)
             return;
-        const auto* const effects = dynamic_cast<const StandInVisualEffects*>(
+        const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
             GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects == nullptr)
         {
@@ -92,7 +92,7 @@ public:
             Finish();
             return;
         }
-        const StandInMarkEffects& marks = effects->GetMarkEffects();
+        const PooledVisualEffects& marks = *effects;
         const VehicleDynamics& dynamics = *car->GetDynamics();
         const int32_t steps = session->GetWorldSteps();
         run.m_steps = steps;

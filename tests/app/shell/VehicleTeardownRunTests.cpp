@@ -19,7 +19,7 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +74,13 @@ TeardownCase s_teardownCase{};
 std::array<uint8_t, 256> s_teardownRecord{};
 
 /// The demo's effects manager, which notes the body effects still out when it goes.
-class TeardownWatchingEffects final : public StandInVisualEffects
+class TeardownWatchingEffects final : public PooledVisualEffects
 {
 public:
     ~TeardownWatchingEffects() override
     {
         s_teardown.m_effectsEnded = true;
-        s_teardown.m_bodyEffectsInUseAtEnd = GetBodyEffectsInUse();
+        s_teardown.m_bodyEffectsInUseAtEnd = GetBodies().GetUsedCount();
     }
 };
 

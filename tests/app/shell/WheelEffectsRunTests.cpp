@@ -4,7 +4,7 @@
 // given back, the strips' marks kept).
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "vehicles/dynamics/CarDynamics.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ public:
     {
         const auto* const dynamics = dynamic_cast<const CarDynamics*>(car.GetDynamics());
         const auto* const effects =
-            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+            dynamic_cast<const PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         VehicleControlRecord record;
         if (dynamics == nullptr || effects == nullptr)
         {
@@ -47,17 +47,16 @@ public:
             m_phase = EPhase_Done;
             return record;
         }
-        const StandInWheelEffectPools& pools = effects->GetWheelEffects();
-        const StandInMarkEffects& marks = effects->GetMarkEffects();
+        const PooledVisualEffects& pools = *effects;
+        const PooledVisualEffects& marks = *effects;
         const float mph = dynamics->GetBodySpeed() * kWheelFxMph;
         const int exhausts = VisibleExhausts(pools);
         const int strips = marks.GetLentStripCount();
         // The sliding car's smokes: it is the first to smoke, pulling away; the parked car at the kerb
         // it slides into may smoke too.
-        for (int i = 0; i < pools.m_smoke.GetCount() && m_carOwner == nullptr; ++i)
-            if (pools.m_smoke.IsLent(i))
-                m_carOwner = pools.m_smoke.GetOwner(i);
-        const int smokes = LentBy(pools.m_smoke, m_carOwner);
+        if (m_carOwner == nullptr && pools.GetTyreSmokes().GetUsedCount() > 0)
+            m_carOwner = pools.GetTyreSmokes().GetUsed(0).m_owner;
+        const int smokes = LentBy(pools.GetTyreSmokes(), m_carOwner);
         m_mostStrips = std::max(m_mostStrips, strips);
         m_mostSmokes = std::max(m_mostSmokes, smokes);
         if (mph > 16.0f && exhausts > 0)
@@ -104,7 +103,7 @@ public:
                 m_slept = true;
                 m_lentAsleep = LentByCar(pools, marks);
                 m_freeStripsAsleep = marks.GetFreeStripCount();
-                for (int n = 0; n < StandInMarkEffects::kStripCount; ++n)
+                for (int n = 0; n < PooledVisualEffects::kSkidStrips; ++n)
                     m_sectionsAsleep[n] = int(marks.GetStrip(n).GetSectionCount());
                 m_phase = EPhase_Done;
             }
@@ -121,25 +120,25 @@ public:
 
     bool IsFinished() const override { return m_phase == EPhase_Done; }
 
-    static int VisibleExhausts(const StandInWheelEffectPools& pools)
+    static int VisibleExhausts(const PooledVisualEffects& pools)
     {
         int visible = 0;
-        for (int i = 0; i < pools.m_exhausts.GetCount(); ++i)
-            visible += pools.m_exhausts.IsLent(i) && pools.m_exhausts.GetEffect(i).m_visible ? 1 : 0;
+        for (int i = 0; i < pools.GetExhausts().GetUsedCount(); ++i)
+            visible += pools.GetExhausts().GetUsed(i).m_effect->m_visible ? 1 : 0;
         return visible;
     }
 
     /// The effects the scripted car holds (the demo's other vehicles may hold their own).
-    int LentByCar(const StandInWheelEffectPools& pools, const StandInMarkEffects& marks) const
+    int LentByCar(const PooledVisualEffects& pools, const PooledVisualEffects& marks) const
     {
-        return LentBy(pools.m_smoke, m_carOwner) + LentBy(pools.m_dust, m_carOwner) +
-               LentBy(pools.m_spray, m_carOwner) + marks.GetStripsLentTo(m_carOwner) +
-               LentBy(pools.m_exhausts, m_carOwner);
+        return LentBy(pools.GetTyreSmokes(), m_carOwner) + LentBy(pools.GetLooseSurfaces(), m_carOwner) +
+               LentBy(pools.GetWheelSprays(), m_carOwner) + marks.GetStripsLentTo(m_carOwner) +
+               LentBy(pools.GetExhausts(), m_carOwner);
     }
     /// The section count of every lent strip when first seen lent in the slide and now.
-    void NoteStripSections(const StandInMarkEffects& marks)
+    void NoteStripSections(const PooledVisualEffects& marks)
     {
-        for (int n = 0; n < StandInMarkEffects::kStripCount; ++n)
+        for (int n = 0; n < PooledVisualEffects::kSkidStrips; ++n)
         {
             if (!marks.IsStripLent(n))
                 continue;
@@ -150,12 +149,9 @@ public:
         }
     }
     template <class Pool>
-    static int LentBy(const Pool& pool, const void* owner)
+    static int LentBy(const Pool& pool, const EffectOwner* owner)
     {
-        int lent = 0;
-        for (int i = 0; i < pool.GetCount(); ++i)
-            lent += pool.IsLent(i) && pool.GetOwner(i) == owner ? 1 : 0;
-        return lent;
+        return pool.CountHeldBy(owner);
     }
 
     static bool HoldsRearSmokeAndStrips(const CarDynamics& dynamics)
@@ -175,13 +171,13 @@ public:
     int m_mostStrips = 0;
     int m_mostSmokes = 0;
     bool m_rearSmokeAndStrips = false;
-    const void* m_carOwner = nullptr;
+    const EffectOwner* m_carOwner = nullptr;
     int m_lentBeforeSleep = -1;
     bool m_slept = false;
     int m_lentAsleep = -1;
-    int m_firstSections[StandInMarkEffects::kStripCount] = {-1, -1, -1, -1};
-    int m_lastSections[StandInMarkEffects::kStripCount] = {-1, -1, -1, -1};
-    int m_sectionsAsleep[StandInMarkEffects::kStripCount] = {-1, -1, -1, -1};
+    int m_firstSections[PooledVisualEffects::kSkidStrips] = {-1, -1, -1, -1};
+    int m_lastSections[PooledVisualEffects::kSkidStrips] = {-1, -1, -1, -1};
+    int m_sectionsAsleep[PooledVisualEffects::kSkidStrips] = {-1, -1, -1, -1};
     int m_freeStripsAsleep = -1;
 };
 } // namespace
@@ -207,7 +203,7 @@ TEST(WheelEffectsRun, AHandbrakeSlideSmokesAndMarksFromTheRearWheelsAndSleepGive
     // The slide's two strips grew their marks, and asleep both are back in the free list with every
     // section kept.
     int slideStrips = 0;
-    for (int n = 0; n < StandInMarkEffects::kStripCount; ++n)
+    for (int n = 0; n < PooledVisualEffects::kSkidStrips; ++n)
     {
         if (script.m_firstSections[n] < 0)
             continue;
@@ -216,5 +212,5 @@ TEST(WheelEffectsRun, AHandbrakeSlideSmokesAndMarksFromTheRearWheelsAndSleepGive
         EXPECT_GE(script.m_sectionsAsleep[n], script.m_lastSections[n]) << "strip " << n;
     }
     EXPECT_EQ(slideStrips, 2);
-    EXPECT_EQ(script.m_freeStripsAsleep, StandInMarkEffects::kStripCount);
+    EXPECT_EQ(script.m_freeStripsAsleep, PooledVisualEffects::kSkidStrips);
 }

@@ -181,6 +181,8 @@ TEST_F(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
     };
     int32_t column = 0;
     int32_t row = 0;
+    int32_t shadowed = 0;
+    std::string shadows;
     for (size_t n = 0; n < DemoKerbPeople::kCount; ++n)
     {
         for (const float height : {kChestHeight, 0.5f})
@@ -196,13 +198,22 @@ TEST_F(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
                 << "person " << n << " at " << height << ": " << picture.Describe(column, row) << " against the wall's "
                 << wall;
         }
-        // The blob shadow at the feet, a little in front of them.
+        // The blob shadow at the feet, a little in front of them, against the bare kerb a step aside
+        // (the shadow reaches 0.3 m either way): half-strength and blended, it darkens the kerb by a
+        // good quarter or more.
         Vector4 feet = KerbPlace(n);
         feet.z -= 0.2f;
+        Vector4 aside = feet;
+        aside.x += 0.7f;
+        ASSERT_TRUE(KerbPixel(picture, aside, column, row));
+        const int32_t bare = picture.Brightness(column, row);
         ASSERT_TRUE(KerbPixel(picture, feet, column, row));
-        EXPECT_LT(picture.Brightness(column, row), 60)
-            << "shadow of person " << n << ": " << picture.Describe(column, row);
+        shadowed += 4 * picture.Brightness(column, row) < 3 * bare ? 1 : 0;
+        shadows += picture.Describe(column, row) + " against " + std::to_string(bare) + "; ";
     }
+    // A view draws at most ten characters' shadows, the first ten drawn: the pedestrians about the
+    // start may take them before one of the two, never before both.
+    EXPECT_GE(shadowed, 1) << "shadows at the feet: " << shadows;
     // Between the two, at chest height, the wall.
     Vector4 between = KerbPlace(0).Lerp(KerbPlace(1), 0.5f);
     between.y += kChestHeight;

@@ -22,7 +22,7 @@
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/CarDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 #include "effects/world/MoodTimeOfDay.h"
 
 #include <gtest/gtest.h>
@@ -190,14 +190,15 @@ public:
     void CopyMarks()
     {
         const auto* const effects =
-            dynamic_cast<const StandInVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+            dynamic_cast<const PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects == nullptr)
             return;
         // Every strip's sections, lent or given back: the marks stay either way.
-        const StandInMarkEffects& marks = effects->GetMarkEffects();
-        for (int32_t n = 0; n < StandInMarkEffects::kStripCount; ++n)
+        for (int32_t n = 0; n < PooledVisualEffects::kSkidStrips; ++n)
         {
-            const Marks::SkidMarkStrip& strip = marks.GetStrip(n);
+            if (effects->GetSkidStrip(n) == nullptr)
+                continue;
+            const Marks::SkidMarkStrip& strip = *effects->GetSkidStrip(n);
             for (uint32_t i = 0; i < strip.GetSectionCount(); ++i)
             {
                 const Marks::SkidMarkSection& section = strip.GetSection(i);
@@ -239,9 +240,9 @@ TEST(WheelEffectsThroughGl, AfterAHandbrakeSlideBothRearWheelsPathsStayDarkerTha
     const Vector4 car = s_wheelFxView.m_car.m_rows[3];
     ASSERT_TRUE(s_wheelFxView.m_hasTarget);
     // Each wheel's path on its own: the two strips the slide laid.
-    int32_t sampled[StandInMarkEffects::kStripCount] = {};
-    int64_t onMarks[StandInMarkEffects::kStripCount] = {};
-    int64_t beside[StandInMarkEffects::kStripCount] = {};
+    int32_t sampled[PooledVisualEffects::kSkidStrips] = {};
+    int64_t onMarks[PooledVisualEffects::kSkidStrips] = {};
+    int64_t beside[PooledVisualEffects::kSkidStrips] = {};
     for (const WheelFxMarkQuad& mark : script.m_marks)
     {
         const Vector4 fromCar = mark.m_centre.Subtract(car);
@@ -265,7 +266,7 @@ TEST(WheelEffectsThroughGl, AfterAHandbrakeSlideBothRearWheelsPathsStayDarkerTha
             std::max(picture.Brightness(sideColumn[0], sideRow[0]), picture.Brightness(sideColumn[1], sideRow[1]));
     }
     int32_t paths = 0;
-    for (int32_t n = 0; n < StandInMarkEffects::kStripCount; ++n)
+    for (int32_t n = 0; n < PooledVisualEffects::kSkidStrips; ++n)
     {
         if (sampled[n] < 3)
             continue;

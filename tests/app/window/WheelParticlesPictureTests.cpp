@@ -3,7 +3,7 @@
 // the camera are drawn as grey puffs and warm streaks where their points project, and both are gone
 // once emission stopped long enough ago for every particle to have expired.
 #include "core/app/CountdownTimer.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 #include "effects/world/MoodTimeOfDay.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -53,9 +53,10 @@ bool s_wheelPuffManagerFound = false;
 
 /// Every tick of play: holds a tyre smoke effect at its point (full strength) and bursts sparks
 /// upwards at theirs, until the stop step; then hides the smoke and lets the sparks run out.
-class WheelPuffPictureScript final : public CountdownTimer
+class WheelPuffPictureScript final : public CountdownTimer, public EffectOwner
 {
 public:
+    int32_t GetEffectPriority() const override { return EffectOwner::kPlayerPriority; }
     ~WheelPuffPictureScript() override
     {
         if (m_effects != nullptr && m_smoke != nullptr)
@@ -68,7 +69,7 @@ public:
         auto* const effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager);
         if (session == nullptr || effects == nullptr)
             return;
-        s_wheelPuffManagerFound = s_wheelPuffManagerFound || dynamic_cast<StandInVisualEffects*>(effects) != nullptr;
+        s_wheelPuffManagerFound = s_wheelPuffManagerFound || dynamic_cast<PooledVisualEffects*>(effects) != nullptr;
         m_effects = effects;
         const int32_t step = session->GetWorldSteps();
         const bool running = s_wheelPuffStopStep < 0 || step < s_wheelPuffStopStep;
@@ -82,8 +83,8 @@ public:
         }
         if (running && step % kWheelPuffBurstTicks == 0)
         {
-            if (m_sparks == nullptr)
-                m_sparks = effects->AcquireSparksEffect();
+            // A burst is started and forgotten: each comes from the pool afresh.
+            m_sparks = effects->AcquireSparksEffect();
             if (m_sparks != nullptr)
                 m_sparks->StartScaled(kWheelPuffSparksPoint.x, kWheelPuffSparksPoint.y, kWheelPuffSparksPoint.z, 0.0f,
                                       1.0f, 0.0f, 1.0f);

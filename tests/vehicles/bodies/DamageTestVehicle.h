@@ -59,12 +59,24 @@ public:
 class RecordingEffects final : public VisualEffectsManager
 {
 public:
+    /// One spawn as the debris heard it (the size is the speed factor).
+    struct DebrisSpawn
+    {
+        Vector4 m_point;
+        Vector4 m_velocity;
+        float m_size;
+        int32_t m_count;
+        bool m_spread;
+    };
     class Debris final : public DebrisPieces
     {
     public:
-        void Spawn(const Vector4& point, const Vector4& velocity, float size, int32_t count, bool spread) override
+        int32_t Spawn(float x, float y, float z, float vx, float vy, float vz, float speedFactor, int32_t count,
+                      bool scatter) override
         {
-            m_spawned.push_back(DebrisSpawn{point, velocity, size, count, spread});
+            m_spawned.push_back(
+                DebrisSpawn{{x, y, z, 1.0f}, {vx, vy, vz, 0.0f}, speedFactor, count, scatter});
+            return 0;
         }
         std::vector<DebrisSpawn> m_spawned;
     };
@@ -82,7 +94,7 @@ public:
         std::vector<Vector4> m_directions;
     };
 
-    void AcquireVehicleBodyEffect(EffectOwner /*owner*/, VehicleBodyEffect** slot) override
+    void AcquireVehicleBodyEffect(EffectOwner* /*owner*/, VehicleBodyEffect** slot) override
     {
         *slot = nullptr;
         if (m_bodyEffectHeld || !m_bodyEffectFree)

@@ -103,7 +103,7 @@ public:
     int32_t m_blobShadows = 0;
     int32_t m_lightQuads = 0;
     int32_t m_partEffects = 0;
-    Matrix44 m_lastShadow;
+    BlobShadowDesc m_lastShadow;
     CarDrawPartEffect m_effect;
 
     DetachedPartEffect* AcquireDetachedPartEffect() override
@@ -111,19 +111,19 @@ public:
         ++m_partEffects;
         return &m_effect;
     }
-    void AddBlobShadow(const Matrix44& matrix, float, float, float) override
+    void AddBlobShadow(const BlobShadowDesc& shadow) override
     {
         ++m_blobShadows;
-        m_lastShadow = matrix;
+        m_lastShadow = shadow;
     }
-    void AddVehicleLightQuad(const Vector4&, const Vector4&, float, float, float) override { ++m_lightQuads; }
+    void AddVehicleLightQuad(const LampQuad&) override { ++m_lightQuads; }
 };
 
 class CarDrawGlows final : public LightGlowList
 {
 public:
     int32_t m_glows = 0;
-    void Add(const Vector4&, float, const Vector4&, float) override { ++m_glows; }
+    void Add(const Vector4&, const Vector4&, float, float, const Vector4&) override { ++m_glows; }
 };
 
 class CarDrawCharacter final : public IdleCharacter
@@ -678,8 +678,9 @@ TEST_F(CarDrawFixture, TheGroundShadowSwitchLaysTheBlobShadowAtTheRestHeightUnde
     ASSERT_EQ(m_effects.m_blobShadows, 1) << "no ground is looked for";
     Matrix44 world;
     m_dynamics.GetInterpolatedMatrix(world, 0.0f);
-    const float below = world.m_rows[3].y - m_effects.m_lastShadow.m_rows[3].y;
+    const float below = world.m_rows[3].y - m_effects.m_lastShadow.m_centre.y;
     EXPECT_NEAR(below, m_definition->GetRestHeight(false) - 0.05f, 1e-5f);
+    EXPECT_EQ(m_effects.m_lastShadow.m_kind, 1) << "a vehicle's shadow goes to the vehicle batch";
 
     message.m_kind = 59;
     m_vehicle.HandleMessage(message);

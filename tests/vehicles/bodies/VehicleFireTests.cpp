@@ -425,7 +425,7 @@ TEST_F(VehicleFireFixture, ATumblingVehicleThrowsDebrisEveryThirteenSteps)
         m_vehicle.UpdateBodyEffect(false);
     }
     ASSERT_EQ(m_effects.m_debris.m_spawned.size(), 3u);
-    for (const DebrisSpawn& spawned : m_effects.m_debris.m_spawned)
+    for (const DamageTest::RecordingEffects::DebrisSpawn& spawned : m_effects.m_debris.m_spawned)
     {
         EXPECT_EQ(spawned.m_count, 1);
         EXPECT_FLOAT_EQ(spawned.m_size, 0.1f);

@@ -3,15 +3,18 @@
 // A visual effects manager with the real pool counts for the wheel effects' tests, installed in the
 // service table while it lives.
 #include "core/registry/ServiceTable.h"
-#include "render/services/OwnedEffectPool.h"
+#include "effects/manager/EffectPool.h"
 #include "render/services/VisualEffectSeams.h"
 
+#include <memory>
 #include <utility>
 
 template <typename Effect>
 struct WheelFxStored : Effect
 {
     void Restart() { static_cast<Effect&>(*this) = Effect{}; }
+    /// Held effects here never fall idle: only a free one is handed out.
+    bool IsIdle() const { return false; }
 };
 
 struct WheelFxSparks : SparksEffect
@@ -34,6 +37,7 @@ struct WheelFxSparks : SparksEffect
 struct WheelFxStrip : SkidMarkStrip
 {
     void Restart() { *this = WheelFxStrip{}; }
+    bool IsIdle() const { return false; }
     void RequestStart() override
     {
         m_marking = true;
@@ -61,21 +65,29 @@ inline const WheelFxStrip& AsWheelFxStrip(const SkidMarkStrip* strip)
 class WheelFxManager : public VisualEffectsManager
 {
 public:
-    WheelFxManager() { m_previous = std::exchange(ServiceTable[kServiceNumber], this); }
+    WheelFxManager()
+    {
+        Fill(m_smoke);
+        Fill(m_dust);
+        Fill(m_spray);
+        Fill(m_strips);
+        Fill(m_exhausts);
+        m_previous = std::exchange(ServiceTable[kServiceNumber], this);
+    }
     ~WheelFxManager() override { ServiceTable[kServiceNumber] = m_previous; }
     WheelFxManager(const WheelFxManager&) = delete;
     WheelFxManager& operator=(const WheelFxManager&) = delete;
 
     SparksEffect* AcquireSparksEffect() override { return &m_sparks; }
-    void AcquireTyreSmokeEffect(EffectOwner owner, TyreSmokeEffect** slot) override { m_smoke.Acquire(owner, slot); }
+    void AcquireTyreSmokeEffect(EffectOwner* owner, TyreSmokeEffect** slot) override { m_smoke.Acquire(owner, slot); }
     void ReleaseTyreSmokeEffect(TyreSmokeEffect** slot) override { m_smoke.Release(slot); }
-    void AcquireLooseSurfaceEffect(EffectOwner owner, LooseSurfaceEffect** slot) override { m_dust.Acquire(owner, slot); }
+    void AcquireLooseSurfaceEffect(EffectOwner* owner, LooseSurfaceEffect** slot) override { m_dust.Acquire(owner, slot); }
     void ReleaseLooseSurfaceEffect(LooseSurfaceEffect** slot) override { m_dust.Release(slot); }
-    void AcquireWheelSprayEffect(EffectOwner owner, WheelSprayEffect** slot) override { m_spray.Acquire(owner, slot); }
+    void AcquireWheelSprayEffect(EffectOwner* owner, WheelSprayEffect** slot) override { m_spray.Acquire(owner, slot); }
     void ReleaseWheelSprayEffect(WheelSprayEffect** slot) override { m_spray.Release(slot); }
-    void AcquireSkidMarkStrip(EffectOwner owner, SkidMarkStrip** slot) override { m_strips.Acquire(owner, slot); }
+    void AcquireSkidMarkStrip(EffectOwner* owner, SkidMarkStrip** slot) override { m_strips.Acquire(owner, slot); }
     void ReleaseSkidMarkStrip(SkidMarkStrip** slot) override { m_strips.Release(slot); }
-    void AcquireExhaustEffect(EffectOwner owner, ExhaustEffect** slot) override { m_exhausts.Acquire(owner, slot); }
+    void AcquireExhaustEffect(EffectOwner* owner, ExhaustEffect** slot) override { m_exhausts.Acquire(owner, slot); }
     void ReleaseExhaustEffect(ExhaustEffect** slot) override { m_exhausts.Release(slot); }
 
     int32_t Lent() const
@@ -84,14 +96,28 @@ public:
                m_exhausts.GetLentCount();
     }
 
-    OwnedEffectPool<TyreSmokeEffect, WheelFxStored<TyreSmokeEffect>, 6> m_smoke;
-    OwnedEffectPool<LooseSurfaceEffect, WheelFxStored<LooseSurfaceEffect>, 6> m_dust;
-    OwnedEffectPool<WheelSprayEffect, WheelFxStored<WheelSprayEffect>, 6> m_spray;
-    OwnedEffectPool<SkidMarkStrip, WheelFxStrip, 4> m_strips;
-    OwnedEffectPool<ExhaustEffect, WheelFxStored<ExhaustEffect>, 6> m_exhausts;
+    /// An owned pool of the test effects that counts what it has lent.
+    template <typename Interface, typename Stored, int32_t Count>
+    struct Pool : OwnedEffectPool<Interface, Stored, Count>
+    {
+        int32_t GetLentCount() const { return this->GetUsedCount(); }
+    };
+
+    Pool<TyreSmokeEffect, WheelFxStored<TyreSmokeEffect>, 6> m_smoke;
+    Pool<LooseSurfaceEffect, WheelFxStored<LooseSurfaceEffect>, 6> m_dust;
+    Pool<WheelSprayEffect, WheelFxStored<WheelSprayEffect>, 6> m_spray;
+    Pool<SkidMarkStrip, WheelFxStrip, 4> m_strips;
+    Pool<ExhaustEffect, WheelFxStored<ExhaustEffect>, 6> m_exhausts;
     WheelFxSparks m_sparks;
 
 private:
+    template <typename Interface, typename Stored, int32_t Count>
+    static void Fill(Pool<Interface, Stored, Count>& pool)
+    {
+        for (int32_t i = 0; i < Count; ++i)
+            pool.AddFree(std::make_unique<Stored>());
+    }
+
     void* m_previous = nullptr;
 };
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "effects/world/PlacedEntityWorld.h"
+#include "render/services/DynamicVertex.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <array>
+#include <cstdint>
+
+class DynamicVertexBuffer;
+
+/// The traffic-signal lamps (service 122): one small coloured square per signal within 60 m of the
+/// camera, at its red, amber or green lamp by the signal's state, rebuilt every world step into one
+/// buffer and drawn once per view.
+class SignalLampSquares final : public TrafficLightLamps
+{
+public:
+    static constexpr uint32_t kVertices = 504;
+    static constexpr uint32_t kCapacity = 20;
+    static constexpr float kRadius = 60.0f;
+    static constexpr float kLampStep = 0.35f;
+    static constexpr float kHalfSize = 0.18f;
+    static constexpr float kLean = 0.1f;
+    static constexpr uint32_t kTexture = 0x3B0000 + 8;
+    static constexpr Vector4 kRed{1.0f, 0.0827f, 0.0f, 1.0f};
+    static constexpr Vector4 kGreen{0.027f, 0.827f, 0.521f, 1.0f};
+    static constexpr Vector4 kAmber{1.0f, 0.67f, 0.078f, 1.0f};
+
+    explicit SignalLampSquares(PlacedEntityWorld& world = PlacedEntityWorld::Game()) : m_world(world) {}
+    ~SignalLampSquares() override;
+    SignalLampSquares(const SignalLampSquares&) = delete;
+    SignalLampSquares& operator=(const SignalLampSquares&) = delete;
+
+    void CreateBuffer() override;
+    void Update() override;
+    void Draw(RenderView& view) override;
+
+    uint32_t GetCount() const { return m_count; }
+    bool HasContent() const { return m_hasContent; }
+    const DynamicVertex& GetVertex(uint32_t i) const { return m_vertices[i]; }
+    /// Buffer clears (all 504 vertices zeroed) since the service was made.
+    uint32_t GetClearCount() const { return m_clears; }
+
+private:
+    class Collector;
+    void Commit(uint32_t count);
+
+    PlacedEntityWorld& m_world;
+    DynamicVertexBuffer* m_buffer = nullptr;
+    bool m_hasContent = false;
+    uint32_t m_count = 0;
+    uint32_t m_clears = 0;
+    std::array<const uint8_t*, kCapacity> m_collected{};
+    std::array<DynamicVertex, kVertices> m_vertices{};
+};

@@ -1,0 +1,226 @@
+// The demo game run at night with the player's car driven by the keys: speed west along the ring
+// road towards the signalled crossing, a handbrake slide, then on at full throttle. Every step the effects manager's pools balance and
+// keep the effects made at the start; near the start the sprites lay light pools and tree shadows
+// and the signal lamps show the crossing's two signals; at the end every holder has given its
+// effects back before the manager goes.
+#include "control/player/HumanPlayer.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "effects/manager/PooledVisualEffects.h"
+#include "effects/world/ProjectedSprites.h"
+#include "effects/world/SignalLampSquares.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
+#include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr double kEffectsRunSecondsPerFrame = 1.0 / 15.0;
+constexpr const char* kEffectsRunFrames = "1200";
+constexpr int32_t kEffectsRunSettleSteps = 60;
+constexpr float kEffectsRunSlideSpeed = 15.0f;
+constexpr int32_t kEffectsRunSlideSteps = 120;
+/// The slide starts this far west: the crossing's signals at x -110 and -90 lie within 60 m.
+constexpr float kEffectsRunSlideX = -45.0f;
+constexpr int32_t kEffectsRunLastStep = 1500;
+
+struct EffectsRunSeen
+{
+    bool m_missing = false;
+    int32_t m_steps = 0;
+    int32_t m_unbalanced = 0;
+    int32_t m_madeChanged = 0;
+    int32_t m_mostHeld = 0;
+    uint32_t m_mostPools = 0;
+    uint32_t m_mostTrees = 0;
+    uint32_t m_signalVertices = 0;
+    bool m_managerEnded = false;
+    int32_t m_heldAtEnd = -1;
+};
+EffectsRunSeen s_effectsRun;
+
+/// Made count, used and free of every pool, in one list.
+struct EffectsRunPoolTally
+{
+    int32_t m_made[15];
+    int32_t m_used[15];
+    int32_t m_free[15];
+};
+
+template <typename Pool>
+void NoteEffectsRunPool(const Pool& pool, EffectsRunPoolTally& tally, int32_t i)
+{
+    tally.m_made[i] = pool.GetMadeCount();
+    tally.m_used[i] = pool.GetUsedCount();
+    tally.m_free[i] = pool.GetFreeCount();
+}
+
+EffectsRunPoolTally TallyEffectsRunPools(const PooledVisualEffects& e)
+{
+    EffectsRunPoolTally t{};
+    NoteEffectsRunPool(e.GetSparks(), t, 0);
+    NoteEffectsRunPool(e.GetLooseSurfaces(), t, 1);
+    NoteEffectsRunPool(e.GetWheelSprays(), t, 2);
+    NoteEffectsRunPool(e.GetBodies(), t, 3);
+    NoteEffectsRunPool(e.GetExhausts(), t, 4);
+    NoteEffectsRunPool(e.GetTyreSmokes(), t, 5);
+    NoteEffectsRunPool(e.GetSplashes(), t, 6);
+    NoteEffectsRunPool(e.GetBulletImpacts(), t, 7);
+    NoteEffectsRunPool(e.GetExplosions(), t, 8);
+    NoteEffectsRunPool(e.GetCrashDebris(), t, 9);
+    NoteEffectsRunPool(e.GetCrashDust(), t, 10);
+    NoteEffectsRunPool(e.GetDetachedParts(), t, 11);
+    NoteEffectsRunPool(e.GetWaterGlitters(), t, 12);
+    NoteEffectsRunPool(e.GetCharacterContacts(), t, 13);
+    NoteEffectsRunPool(e.GetSkidStrips(), t, 14);
+    return t;
+}
+
+int32_t EffectsRunHeldCount(const PooledVisualEffects& e)
+{
+    return e.GetLooseSurfaces().GetUsedCount() + e.GetWheelSprays().GetUsedCount() + e.GetBodies().GetUsedCount() +
+           e.GetExhausts().GetUsedCount() + e.GetTyreSmokes().GetUsedCount() + e.GetSkidStrips().GetUsedCount() +
+           e.GetWaterGlitters().GetUsedCount();
+}
+
+/// The game's manager, which notes at its end how many effects are still held.
+class EffectsRunEndWatch final : public PooledVisualEffects
+{
+public:
+    ~EffectsRunEndWatch() override
+    {
+        s_effectsRun.m_managerEnded = true;
+        s_effectsRun.m_heldAtEnd = EffectsRunHeldCount(*this);
+    }
+};
+
+VehicleBody* EffectsRunPlayerCar()
+{
+    GameWorld* const world = GameWorld::Get();
+    auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
+    CharacterInterface* const driver = player != nullptr ? player->GetCharacter() : nullptr;
+    return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
+}
+
+class EffectsRunScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        SessionController* const session = PlaySession();
+        VehicleBody* const car = EffectsRunPlayerCar();
+        if (session == nullptr || car == nullptr || car->GetDynamics() == nullptr || m_done)
+            return;
+        const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
+            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        const auto* const sprites =
+            dynamic_cast<const ProjectedSprites*>(GetService<LampAndTreeSprites>(EWorldService_LampAndTreeSprites));
+        const auto* const lamps =
+            dynamic_cast<const SignalLampSquares*>(GetService<TrafficLightLamps>(EWorldService_TrafficLightLamps));
+        EffectsRunSeen& run = s_effectsRun;
+        if (effects == nullptr || sprites == nullptr || lamps == nullptr)
+        {
+            run.m_missing = true;
+            Finish();
+            return;
+        }
+        const int32_t steps = session->GetWorldSteps();
+        run.m_steps = steps;
+        const EffectsRunPoolTally tally = TallyEffectsRunPools(*effects);
+        if (!m_haveStart)
+        {
+            m_start = tally;
+            m_haveStart = true;
+        }
+        for (int32_t i = 0; i < 15; ++i)
+        {
+            run.m_unbalanced += tally.m_used[i] + tally.m_free[i] != tally.m_made[i] ? 1 : 0;
+            run.m_madeChanged += tally.m_made[i] != m_start.m_made[i] ? 1 : 0;
+        }
+        run.m_mostHeld = std::max(run.m_mostHeld, EffectsRunHeldCount(*effects));
+        run.m_mostPools = std::max(run.m_mostPools, sprites->GetCount(ProjectedSprites::EBuffer_Pools));
+        run.m_mostTrees = std::max(run.m_mostTrees, sprites->GetCount(ProjectedSprites::EBuffer_Trees));
+        run.m_signalVertices = std::max(run.m_signalVertices, lamps->GetCount());
+
+        const float speed = car->GetDynamics()->GetForwardSpeed();
+        if (steps < kEffectsRunSettleSteps)
+            return;
+        if (m_slideStart < 0)
+        {
+            HoldScriptedKey(DemoKeys::kUp, m_up, true);
+            // West along the ring road's south side until the crossing's signals are near.
+            if (speed > kEffectsRunSlideSpeed && PlacedEntityWorld::Game().GetCameraPosition().x < kEffectsRunSlideX)
+                m_slideStart = steps;
+        }
+        else if (steps - m_slideStart < kEffectsRunSlideSteps)
+        {
+            HoldScriptedKey(DemoKeys::kUp, m_up, false);
+            HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, true);
+            HoldScriptedKey(DemoKeys::kRight, m_right, true);
+        }
+        else
+        {
+            HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, false);
+            HoldScriptedKey(DemoKeys::kRight, m_right, false);
+            HoldScriptedKey(DemoKeys::kUp, m_up, true);
+        }
+        if (steps >= kEffectsRunLastStep)
+            Finish();
+    }
+
+private:
+    void Finish()
+    {
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, false);
+        HoldScriptedKey(DemoKeys::kRight, m_right, false);
+        m_done = true;
+        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+    }
+
+    EffectsRunPoolTally m_start{};
+    bool m_haveStart = false;
+    int32_t m_slideStart = -1;
+    bool m_up = false;
+    bool m_handbrake = false;
+    bool m_right = false;
+    bool m_done = false;
+};
+} // namespace
+
+TEST(EffectsManagerRun, AtNightThePoolsBalanceTheSpritesAndSignalsShowAndEveryEffectIsGivenBack)
+{
+    s_effectsRun = EffectsRunSeen{};
+    LevelData::Get().Reset();
+    EnvironmentVariable hour("TAMSOL_HOUR", "23");
+    RunGameOverDemoTree(FrameClockedParts(kEffectsRunSecondsPerFrame), kEffectsRunFrames, [] {
+        RegisterService(&CreateOnHeap<EffectsRunScript, CountdownTimer>, EService_CountdownTimer);
+        RegisterService(&CreateOnHeap<EffectsRunEndWatch, VisualEffectsManager>, EWorldService_VisualEffectsManager);
+    });
+    LevelData::Get().Reset();
+
+    ASSERT_FALSE(s_effectsRun.m_missing) << "the effects manager, the sprites and the signal lamps";
+    EXPECT_GT(s_effectsRun.m_steps, kEffectsRunSettleSteps + kEffectsRunSlideSteps);
+    EXPECT_EQ(s_effectsRun.m_unbalanced, 0) << "used + free = made in every pool at every step";
+    EXPECT_EQ(s_effectsRun.m_madeChanged, 0) << "nothing made after the start";
+    EXPECT_GT(s_effectsRun.m_mostHeld, 2) << "the slide held wheel effects";
+    EXPECT_GT(s_effectsRun.m_mostPools, 0u) << "light pools under the lamps near the start";
+    EXPECT_GT(s_effectsRun.m_mostTrees, 0u) << "tree shadows near the start";
+    EXPECT_EQ(s_effectsRun.m_signalVertices, 8u) << "the crossing's two signals, four corners each";
+    EXPECT_TRUE(s_effectsRun.m_managerEnded);
+    EXPECT_EQ(s_effectsRun.m_heldAtEnd, 0) << "every holder gave its effects back before the manager went";
+}
