@@ -1,5 +1,7 @@
 #include "platform/al/AlStreamBuffer.h"
 
+#include <AL/alext.h>
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -37,6 +39,8 @@ std::unique_ptr<AlStreamBuffer> AlStreamBuffer::Make(const SampleFormat& format,
     alSourcei(stream->m_source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(stream->m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSourcef(stream->m_source, AL_ROLLOFF_FACTOR, 0.0f);
+    if (format.m_channels == 2)
+        alSourcei(stream->m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     stream->m_format = format.m_channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
     stream->m_rate = format.m_rate;
     for (int n = 0; n < kParts; ++n)

@@ -12,7 +12,13 @@ namespace
 {
 constexpr int kMusicGroup = 2;
 const MusicVolumeOptions kDefaultOptions;
+MusicChannel::JukeboxSource s_jukeboxSource = nullptr;
 } // namespace
+
+void MusicChannel::InstallJukeboxSource(JukeboxSource source)
+{
+    s_jukeboxSource = source;
+}
 
 MusicControl* MusicChannel::Control()
 {
@@ -113,7 +119,9 @@ bool MusicChannel::StepFade()
 
 bool MusicChannel::ActionDown(int action)
 {
-    return m_actions != nullptr && InputActionHandle(action, m_actions).IsPressed();
+    InputActionSource* const actions =
+        m_actions != nullptr ? m_actions : (s_jukeboxSource != nullptr ? s_jukeboxSource() : nullptr);
+    return actions != nullptr && InputActionHandle(action, actions).IsPressed();
 }
 
 void MusicChannel::Update()

@@ -35,8 +35,11 @@ public:
     void SetControl(MusicControl* control) { m_control = control; }
     /// Whose music group the volume option sets (null: the game's).
     void SetSoundSystem(SoundSystem* sound) { m_sound = sound; }
-    /// Where the jukebox actions are read (null: never pressed).
+    /// Where the jukebox actions are read (null: from the installed source).
     void SetJukeboxActions(InputActionSource* actions) { m_actions = actions; }
+    /// The game's source of the jukebox actions, asked on each update (null: never pressed).
+    using JukeboxSource = InputActionSource* (*)();
+    static void InstallJukeboxSource(JukeboxSource source);
     void SetOptions(const MusicVolumeOptions* options) { m_options = options; }
     void SetPlaylist(int slot, PlaylistOrder* playlist);
     void Play(int index, uint8_t flags);

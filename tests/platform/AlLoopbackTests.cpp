@@ -1,6 +1,7 @@
 // The OpenAL backend heard through a loopback device: where 3-D sounds sit around the listener,
 // hard-panned 2-D sounds, volumes in millibels and the listener reverb.
 #include "platform/AudioDevice.h"
+#include "platform/HostSync.h"
 #include "platform/ListenerReverb.h"
 #include "platform/SoundBuffer.h"
 #include "platform/al/AlAudioSystem.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -156,4 +158,44 @@ TEST_F(AlLoopbackTest, TheReverbLeavesATailAfterTheSoundEndsAndPresetOffLeavesNo
     const double without = tailAfterShortSound();
     EXPECT_GT(withReverb, 0.001);
     EXPECT_LT(without, 0.1 * withReverb);
+}
+
+TEST_F(AlLoopbackTest, AStreamPlaysItsPartsAtTheirOwnLevelAndSignalsEachPartPlayed)
+{
+    // Four parts of a quarter second of stereo: the first loud, the others at half its level.
+    constexpr uint32_t kPartFrames = kRate / 4;
+    constexpr uint32_t kPartBytes = kPartFrames * 4;
+    SignalEvent events[4] = {SignalEvent(ESignalReset_Manual), SignalEvent(ESignalReset_Manual),
+                             SignalEvent(ESignalReset_Manual), SignalEvent(ESignalReset_Manual)};
+    SignalEvent* const eventList[4] = {&events[0], &events[1], &events[2], &events[3]};
+    const uint32_t offsets[4] = {kPartBytes - 1, 2 * kPartBytes - 1, 3 * kPartBytes - 1, 4 * kPartBytes - 1};
+    std::unique_ptr<SoundBuffer> stream =
+        Device().CreateStreamBuffer(SampleFormat{2, kRate}, 4 * kPartBytes, offsets, eventList);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<int16_t> loud = Tone(kPartFrames, 2);
+    std::vector<int16_t> quiet = loud;
+    for (int16_t& sample : quiet)
+        sample = int16_t(sample / 2);
+    double dataRms = 0.0;
+    for (const int16_t sample : loud)
+        dataRms += (sample / 32768.0) * (sample / 32768.0);
+    dataRms = std::sqrt(dataRms / double(loud.size()));
+    for (uint32_t part = 0; part < 4; ++part)
+    {
+        SoundBufferRegion region;
+        ASSERT_TRUE(stream->Lock(part * kPartBytes, kPartBytes, region));
+        ASSERT_EQ(region.m_firstBytes, kPartBytes);
+        std::memcpy(region.m_first, (part == 0 ? loud : quiet).data(), kPartBytes);
+        stream->Unlock(region);
+    }
+    stream->SetVolume(0);
+    stream->Play(true);
+    const Loudness first = Listen(int(kPartFrames));
+    EXPECT_NEAR(first.m_left / dataRms, 1.0, 0.1) << first.m_left << " " << dataRms;
+    EXPECT_NEAR(first.m_right / dataRms, 1.0, 0.1);
+    const Loudness second = Listen(int(kPartFrames));
+    EXPECT_NEAR(second.m_left / first.m_left, 0.5, 0.05);
+    // The pump notices the first part played within its few milliseconds.
+    EXPECT_TRUE(events[0].Wait(5000));
+    EXPECT_FALSE(events[3].IsSet());
 }

@@ -11,6 +11,9 @@
 #include "platform/null/RecordingAudioDevice.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundVoice.h"
+#include "sound/music/MusicControl.h"
+#include "sound/music/MusicPlaylist.h"
+#include "sound/music/MusicStreamer.h"
 #include "sound/vehicle/VehicleSoundSets.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
@@ -25,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -53,6 +58,10 @@ struct EngineRunSeen
     std::vector<float> m_drivePitches;
     int m_withChannel = 0;
     float m_speedAtEnd = 0.0f;
+    /// The music: the selection's state and the track streaming at the end of the drive.
+    int m_musicStateAtEnd = -1;
+    std::string m_trackAtEnd;
+    bool m_streamingAtEnd = false;
 };
 EngineRunSeen s_engineRun;
 
@@ -99,6 +108,15 @@ public:
             if (steps - run.m_driveStart >= kEngineRunDriveSteps)
             {
                 run.m_speedAtEnd = car->GetDynamics() != nullptr ? car->GetDynamics()->GetForwardSpeed() : 0.0f;
+                if (const auto* playlist = GetService<MusicPlaylist>(EService_MusicPlaylist))
+                    run.m_musicStateAtEnd = playlist->GetState();
+                if (auto* music = GetService<MusicControl>(EService_MusicControl))
+                {
+                    run.m_trackAtEnd = music->GetTrack().m_path;
+                    run.m_streamingAtEnd = music->GetStreamer() != nullptr && music->GetStreamer()->IsPlaying();
+                    if (music->GetStreamer() != nullptr)
+                        music->GetStreamer()->WaitForFills();
+                }
                 HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, false);
                 run.m_done = true;
                 GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
@@ -160,4 +178,18 @@ TEST(VehicleSoundRun, ASetBindsToThePlayersCarAndItsEngineFollowsTheCarAndRisesW
     EXPECT_GT(run.m_drivePitches[3], first) << "from the first passes on";
     EXPECT_GT(run.m_withChannel, 0) << "the layer played on a device channel";
     EXPECT_GT(run.m_speedAtEnd, 5.0f);
+
+    EXPECT_EQ(run.m_musicStateAtEnd, MusicPlaylist::EState_InVehicle) << "music for driving";
+    EXPECT_EQ(run.m_trackAtEnd, "MUSIC\\49.XA");
+    EXPECT_TRUE(run.m_streamingAtEnd);
+    const std::shared_ptr<RecordedStream> stream = log->LastStream();
+    ASSERT_NE(stream, nullptr);
+    const std::vector<AudioCall> made = log->Filter(EAudioCall_CreateStreamBuffer);
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.back().m_arguments[0], 2.0);
+    EXPECT_EQ(made.back().m_arguments[1], 22050.0);
+    size_t loud = 0;
+    for (size_t n = 0; n + 1 < stream->m_data.size(); n += 2)
+        loud += std::abs(int16_t(stream->m_data[n] | (stream->m_data[n + 1] << 8))) > 1000 ? 1 : 0;
+    EXPECT_GT(loud, stream->m_data.size() / 8) << "the four quarters hold the decoded chords";
 }
