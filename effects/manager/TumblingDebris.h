@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/maths/Matrix44.h"
-#include "effects/manager/CLibraryRandom.h"
+#include "core/maths/CLibraryRandom.h"
 #include "render/resources/SpoolableRenderResource.h"
 #include "render/services/DynamicVertex.h"
 #include "render/services/VisualEffectSeams.h"

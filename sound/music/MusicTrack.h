@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/maths/CLibraryRandom.h"
+
 #include <cstdint>
 
 /// One entry of a playlist, as the profile stores it (36 bytes): a music file to stream, or an
@@ -18,22 +20,6 @@ struct MusicTrack
     explicit MusicTrack(const char* path);
 };
 static_assert(sizeof(MusicTrack) == 36);
-
-/// The C library's own generator (multiplier 214013, increment 2531011, 15 bits from bit 16),
-/// owned by whoever draws from it so that a draw can be replayed.
-class CLibraryRandom
-{
-public:
-    explicit CLibraryRandom(uint32_t seed = 1) : m_state(seed) {}
-    int Next()
-    {
-        m_state = m_state * 214013u + 2531011u;
-        return int((m_state >> 16) & 0x7FFF);
-    }
-
-private:
-    uint32_t m_state;
-};
 
 /// The order in which a playlist's tracks play. Entries 0-252 name a track; 253 is skipped,
 /// 254 ends the list (play wraps to the start) and 255 stops.

@@ -2,7 +2,7 @@
 // step: a rifle round from 5 m ahead and 2 m above the windscreen of the player's standing car cracks its windscreen and leaves
 // a tracer, and a shotgun blast at the nearest lamp post sets it loose as a dynamic prop.
 #include "core/registry/ServiceTable.h"
-#include "effects/manager/StandInVisualEffects.h"
+#include "effects/manager/PooledVisualEffects.h"
 #include "effects/marks/BulletTracers.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "vehicle_use/weapons/Weapon.h"
@@ -126,7 +126,7 @@ public:
 private:
     static int32_t GlassPuffs(VisualEffectsManager& effects)
     {
-        const auto* const standIn = dynamic_cast<const StandInVisualEffects*>(&effects);
+        const auto* const standIn = dynamic_cast<const PooledVisualEffects*>(&effects);
         return standIn != nullptr ? standIn->GetBulletImpacts().CountStarted(true) : -1;
     }
 

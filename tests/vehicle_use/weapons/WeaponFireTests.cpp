@@ -77,7 +77,11 @@ public:
 class RecordingDebris final : public DebrisPieces
 {
 public:
-    void Spawn(const Vector4&, const Vector4&, float, int32_t count, bool) override { m_bursts.push_back(count); }
+    int32_t Spawn(float, float, float, float, float, float, float, int32_t count, bool) override
+    {
+        m_bursts.push_back(count);
+        return 0;
+    }
     std::vector<int32_t> m_bursts;
 };
 

@@ -45,7 +45,7 @@ void SpawnDebrisBurst(const Vector4& point, const Vector4& velocity, int32_t cou
 {
     auto* const effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager);
     if (DebrisPieces* const debris = effects != nullptr ? effects->GetDebrisPieces() : nullptr)
-        debris->Spawn(point, velocity, kDebrisSpread, count, true);
+        debris->Spawn(point.x, point.y, point.z, velocity.x, velocity.y, velocity.z, kDebrisSpread, count, true);
 }
 
 /// The push of a blast on what stands at the position: away from the centre, weaker with distance.
