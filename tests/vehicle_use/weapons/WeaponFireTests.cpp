@@ -6,6 +6,8 @@
 #include "render/services/VisualEffectSeams.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/physics/queries/RayQueryTestScene.h"
+#include "tests/sound/SoundSystemFixture.h"
+#include "tests/sound/game/PositionalSoundData.h"
 #include "tests/support/world/WaterBasin.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
@@ -368,6 +370,33 @@ TEST_F(WeaponFireTest, ADownwardShotIntoWaterSplashesWithNoDecal)
     EXPECT_NEAR(splash.z, (3.0f - skin) / 0.6f * 0.8f, 1e-3f);
     EXPECT_EQ(WeaponFireSurroundings::GetDecalCount(), decals);
     EXPECT_EQ(m_police.m_shotsFired, 2);
+}
+
+TEST_F(WeaponFireTest, AShotSoundsItsGunAtTheMuzzleAndItsImpactWhereItMeetsTheWall)
+{
+    // The positional sounds hold the magnum's gun sound (id 2) and an impact sound for every surface.
+    constexpr int kBank = 3;
+    SoundSystemFixture sound;
+    SetService<SoundSystem>(EService_SoundSystem, sound.m_system.get());
+    ASSERT_TRUE(sound.Register(kBank, std::vector<TestSound>(7)));
+    const std::vector<uint8_t> data = MakePositionalSoundData(kBank, {2}, ~uint64_t(0));
+    PositionalSounds sounds;
+    sounds.Attach(GameSoundData(data.data(), uint32_t(data.size())));
+    SetService<PositionalSounds>(EService_PositionalSounds, &sounds);
+
+    AddWall({0.0f, 1.0f, 5.0f, 1.0f});
+    m_fire.FireShot({0.0f, 1.0f, 0.0f, 1.0f}, kAlongZ, Loaded(2, 7), nullptr, 0.0f, 0);
+    std::vector<int> gun;
+    for (int n = 0; n < PositionalSounds::kHandles; ++n)
+        if (const Voice* const voice = sounds.GetHandle(n).GetVoice())
+            gun.push_back(voice->GetSound());
+    EXPECT_EQ(gun, std::vector<int>{PositionalSounds::kVariationOrder[0]});
+    sound.Tick();
+    EXPECT_EQ(sound.m_log->Count(EAudioCall_Play), 2u) << "the gun and the impact on the wall";
+
+    sounds.StopAll();
+    SetService<PositionalSounds>(EService_PositionalSounds, nullptr);
+    SetService<SoundSystem>(EService_SoundSystem, nullptr);
 }
 
 TEST_F(WeaponFireTest, AShotgunFiresFivePelletsEachWithItsTracer)

@@ -2,6 +2,7 @@
 
 #include "core/registry/ServiceTable.h"
 #include "physics/collision/CollisionQuadtreeRay.h"
+#include "sound/game/PositionalSounds.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/PortalVisibility.h"
@@ -26,9 +27,17 @@ PedestrianManager* Pedestrians()
 
 namespace WeaponFireSurroundings
 {
-void PlayGunSound(int32_t /*weaponType*/, const Vector4& /*point*/) {}
+void PlayGunSound(int32_t weaponType, const Vector4& point)
+{
+    if (auto* const sounds = GetService<PositionalSounds>(EService_PositionalSounds))
+        sounds->PlayAt(point, weaponType);
+}
 
-void PlayImpactSound(const Vector4& /*point*/, int32_t /*weaponType*/, int32_t /*surface*/) {}
+void PlayImpactSound(const Vector4& point, int32_t /*weaponType*/, int32_t surface)
+{
+    if (auto* const sounds = GetService<PositionalSounds>(EService_PositionalSounds))
+        sounds->PlayOnObject(point, surface);
+}
 
 void ReportIncident(const Vector4& point)
 {
