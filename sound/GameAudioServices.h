@@ -12,6 +12,7 @@
 #include "sound/game/AiOneShotSounds.h"
 #include "sound/game/PositionalSounds.h"
 #include "sound/game/SpeechQueue.h"
+#include "sound/game/SoundEnvironment.h"
 #include "sound/music/MusicPlaylist.h"
 #include "sound/vehicle/SurfaceSoundTables.h"
 #include "sound/vehicle/VehicleSoundParams.h"
@@ -68,14 +69,6 @@ private:
     const void* m_lastSpeaker = nullptr;
     int32_t m_voiceStops = 0;
     const void* m_lastStopped = nullptr;
-};
-
-/// The listener's surroundings and reverb (service 103).
-class SoundEnvironment final : public GameAudioService
-{
-public:
-    void Update() {}
-    void SwitchOff() {}
 };
 
 /// The effect sounds the manager owns directly.

@@ -142,7 +142,7 @@ bool SoundManager::Poll()
     if (auto* playlist = GetService<MusicPlaylist>(EService_MusicPlaylist))
         playlist->Attach(era);
     if (auto* environment = GetService<SoundEnvironment>(EService_SoundEnvironment))
-        environment->Attach(data);
+        environment->LoadDefault(data);
     if (auto* speech = GetService<SpeechQueue>(EService_SpeechQueue))
         speech->Attach(data, era);
     if (auto* characters = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
@@ -264,7 +264,7 @@ void SoundManager::Update(int inPlay)
     if (auto* playlist = GetService<MusicPlaylist>(EService_MusicPlaylist))
         playlist->UpdateAt(listener, m_counter);
     if (auto* environment = GetService<SoundEnvironment>(EService_SoundEnvironment))
-        environment->Update();
+        environment->Update(listener, m_counter);
     if (auto* music = GetService<MusicChannel>(EService_MusicChannel))
         music->Update();
 }
@@ -328,7 +328,7 @@ void SoundManager::Shutdown()
     if (auto* speech = GetService<SpeechQueue>(EService_SpeechQueue))
         speech->Detach();
     if (auto* environment = GetService<SoundEnvironment>(EService_SoundEnvironment))
-        environment->SwitchOff();
+        environment->Shutdown();
     if (auto* playlist = GetService<MusicPlaylist>(EService_MusicPlaylist))
         playlist->ClearSelection();
     if (auto* oneShots = GetService<AiOneShotSounds>(EService_AiOneShotSounds))

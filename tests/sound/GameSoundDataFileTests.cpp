@@ -74,9 +74,9 @@ TEST_P(GameSoundDataFileTest, NamesADamagedFileOnceAndKeepsWhatIsWhole)
     SoundManager manager;
     manager.Initialise(kRulesPath);
     EXPECT_TRUE(manager.IsInitialised());
-    const SoundEnvironment* const environment = GetService<SoundEnvironment>(EService_SoundEnvironment);
-    ASSERT_NE(environment, nullptr);
-    EXPECT_EQ(environment->HasData(), GetParam().m_kept);
+    const CharacterSoundBank* const characters = GetService<CharacterSoundBank>(EService_CharacterSoundBank);
+    ASSERT_NE(characters, nullptr);
+    EXPECT_EQ(characters->HasData(), GetParam().m_kept);
     if (GetParam().m_reason == nullptr)
     {
         EXPECT_TRUE(DataReportCapture::Lines().empty()) << DataReportCapture::Lines()[0];

@@ -398,6 +398,14 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
     AppendPositionalSounds(out);
     AppendSpeechTable(out);
     AppendAiRecord(out);
+    // The streets' default reverb: the alley preset at three tenths of its level.
+    constexpr uint32_t kDefaultEnvironmentField = 68;
+    constexpr int32_t kAlleyPreset = 3;
+    const float defaultLevel = 0.3f;
+    PutWord(out, kDefaultEnvironmentField, uint32_t(out.size()));
+    out.resize(out.size() + 16, 0);
+    std::memcpy(out.data() + out.size() - 16, &kAlleyPreset, 4);
+    std::memcpy(out.data() + out.size() - 12, &defaultLevel, 4);
     return true;
 }
 
