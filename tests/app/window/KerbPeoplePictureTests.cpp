@@ -145,6 +145,16 @@ void RegisterSignBehindRun()
     SetCameraFactory(&CreateSignBehindCamera);
 }
 
+/// A place on a person's body (its height above the kerb's top and its offset east of the person's
+/// middle) and the colour it wears.
+struct BodyPlace
+{
+    const char* m_name;
+    float m_height;
+    float m_offsetX;
+    uint32_t m_argb;
+};
+
 /// One run of the demo, shared by the checks that read its picture.
 class KerbPeopleThroughGl : public ::testing::Test
 {
@@ -231,13 +241,6 @@ TEST_F(KerbPeopleThroughGl, EachPersonWearsTheColoursOfTheirTypeWithSkinAtTheHea
     const KerbPicture& picture = *s_picture;
     const CharacterTypeRecord* const row = CharacterTypeTable::FindBuiltInRow(CharacterTypeTable::kSecondNow);
     ASSERT_NE(row, nullptr);
-    struct BodyPlace
-    {
-        const char* m_name;
-        float m_height;
-        float m_offsetX;
-        uint32_t m_argb;
-    };
     const BodyPlace places[] = {
         {"chest", kChestHeight, 0.0f, DemoCharacterModels::ColourOfCode(row->m_colours[0][0])},
         {"leg", 0.5f, -0.1f, DemoCharacterModels::ColourOfCode(row->m_colours[0][1])},
@@ -272,15 +275,9 @@ TEST(KerbPeopleBeforeTheSign, TheFirstPersonHidesTheFlashingSignBehindThem)
     ASSERT_NE(row, nullptr);
     // The upper chest and the middle of the legs wear their colours, not the sign's or the kerb's
     // that lie on the same lines further on.
-    struct BodyPlace
-    {
-        const char* m_name;
-        float m_height;
-        uint32_t m_argb;
-    };
     const BodyPlace places[] = {
-        {"upper chest", kUpperChestHeight, DemoCharacterModels::ColourOfCode(row->m_colours[0][0])},
-        {"legs", kLegsHeight, DemoCharacterModels::ColourOfCode(row->m_colours[0][1])},
+        {"upper chest", kUpperChestHeight, 0.0f, DemoCharacterModels::ColourOfCode(row->m_colours[0][0])},
+        {"legs", kLegsHeight, 0.0f, DemoCharacterModels::ColourOfCode(row->m_colours[0][1])},
     };
     int32_t column = 0;
     int32_t pixelRow = 0;

@@ -1,6 +1,6 @@
 // The game through the real renderer, its camera above the start looking where the mood's light
 // comes from: the sun by day and the moon by night stand in the middle of the view as round
-// pictures over the sky.
+// pictures over the sky; a building between the camera and the sun hides it.
 #include "effects/world/MoodTimeOfDay.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tools/content/DemoRing.h"
@@ -46,13 +46,58 @@ void RegisterSkyRun()
     SetCameraFactory(&CreateLightFacingCamera);
 }
 
-/// One second of play at the hour.
-void RunSkyPicture(const char* hour, GamePicture& picture)
+/// A point high on the tower beside the start, and how far the camera stands from it towards the
+/// sun's opposite side; the camera beside the tower stands this far to the side of that place.
+const Vector4 kTowerPoint{40.0f, 30.0f, -480.0f, 1.0f};
+constexpr float kTowerDistance = 45.0f;
+constexpr float kBesideTower = 60.0f;
+/// The morning hour, when the sun stands low enough for the tower to hide it.
+constexpr const char* kMorning = "8";
+
+/// Where a camera looking at the light through the tower's point stands, moved `aside` metres
+/// to its side.
+Vector4 EyeBehindTower(float aside)
+{
+    const Vector4 light = TowardsTheLight();
+    const Vector4 side = Vector4{0.0f, 1.0f, 0.0f, 0.0f}.Cross(light);
+    const float length = side.Length3();
+    const Vector4 across = length > 0.0f ? side.Scale3(aside / length) : Vector4{aside, 0.0f, 0.0f, 0.0f};
+    const Vector4 eye = kTowerPoint.Subtract(light.Scale3(kTowerDistance)).Add3(across);
+    return Vector4{eye.x, eye.y, eye.z, 1.0f};
+}
+
+/// Looks towards the light from beyond the tower (s_aside 0: through it).
+class TowerShadeCamera final : public Camera
+{
+public:
+    static inline float s_aside = 0.0f;
+    Matrix44 GetMatrix() const override
+    {
+        const Vector4 eye = EyeBehindTower(s_aside);
+        Matrix44 frame;
+        frame.MakeLookAt(eye, eye.Add(TowardsTheLight().Scale3(100.0f)), {0.0f, 1.0f, 0.0f, 0.0f});
+        frame.m_rows[3].w = 1.0f;
+        return frame;
+    }
+};
+
+Camera* CreateTowerShadeCamera()
+{
+    return new TowerShadeCamera();
+}
+
+void RegisterTowerShadeRun()
+{
+    SetCameraFactory(&CreateTowerShadeCamera);
+}
+
+/// One second of play at the hour, the camera made by `registerRun`.
+void RunSkyPicture(const char* hour, GamePicture& picture, void (*registerRun)() = &RegisterSkyRun)
 {
     EnvironmentVariable variable(MoodTimeOfDay::kHourVariable, hour);
     DemoPictureRun run;
     run.m_frames = "60";
-    run.m_register = &RegisterSkyRun;
+    run.m_register = registerRun;
     RunDemoPicture(run, picture);
 }
 
@@ -113,4 +158,22 @@ TEST(SkyThroughGl, TheSunByDayAndTheMoonByNightStandRoundWhereTheLightComesFrom)
     EXPECT_GE(moon.m_brightness, 3 * 150) << "the moon: " << moon.m_where;
     EXPECT_GE(int32_t(moon.m_pixel[2]), int32_t(moon.m_pixel[0])) << "a cool moon: " << moon.m_where;
     EXPECT_LT(moon.m_asideBrightness, 3 * 40) << "the night sky beside the moon: " << moon.m_asideWhere;
+}
+
+TEST(SkyThroughGl, TheTowerHidesTheMorningSunFromACameraBehindIt)
+{
+    // Beside the tower the low sun shows in the middle of the view; from behind the tower, on the
+    // same line to the sun, the tower's dark face fills it.
+    GamePicture beside;
+    GamePicture behind;
+    TowerShadeCamera::s_aside = kBesideTower;
+    RunSkyPicture(kMorning, beside, &RegisterTowerShadeRun);
+    TowerShadeCamera::s_aside = 0.0f;
+    RunSkyPicture(kMorning, behind, &RegisterTowerShadeRun);
+
+    const MiddleLook sun = LookAtTheMiddle(beside);
+    EXPECT_GE(sun.m_brightness, 3 * 225) << "the sun beside the tower: " << sun.m_where;
+    const MiddleLook shade = LookAtTheMiddle(behind);
+    EXPECT_LT(shade.m_brightness, 3 * 160) << "the tower before the sun: " << shade.m_where;
+    EXPECT_LT(shade.m_brightness, sun.m_brightness - 200) << "the tower before the sun: " << shade.m_where;
 }
