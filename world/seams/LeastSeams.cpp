@@ -8,7 +8,6 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
-#include "world/seams/WeaponFireStandIn.h"
 
 namespace
 {
@@ -169,7 +168,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
-    RegisterService(&CreateOnHeap<StandInWeaponFire, WeaponFire>, EWorldService_WeaponFire);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);
     RegisterService(&CreateOnHeap<TrafficLightLamps>, EWorldService_TrafficLightLamps);
