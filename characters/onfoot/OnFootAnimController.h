@@ -141,6 +141,7 @@ public:
     int32_t GetFullBodyMode() const { return m_fullBodyMode; }
     int32_t GetOverlayMode() const { return m_overlayMode; }
     int32_t GetPostureRequest() const { return m_postureRequest; }
+    int32_t GetOverlayCountdown() const { return m_overlayCountdown; }
     int32_t GetSavedSeat() const { return m_savedSeat; }
     float GetSpeed() const { return m_speed; }
     float GetLean() const { return m_lean; }
@@ -258,9 +259,19 @@ public:
     bool CanTakeDown(const Character& victim) const;
 
     // --- Weapons on foot and vehicle transitions, in their least form -----------------------------
-    void FireWeapon() {}
+    /// Fires the held weapon when asked (for real through the weapon fire, or only shown), with
+    /// the muzzle flash and the recoil clip; a reload request refills the clip first.
+    void FireWeapon();
+    void RequestFirePosture();
+    /// The recoil and reload clips of weapon types 0-14 (-1 past them).
+    static int32_t RecoilClipOf(int32_t weaponType);
+    static int32_t ReloadClipOf(int32_t weaponType);
+    int32_t GetRecoilCountdown() const { return m_recoilCountdown; }
+    int32_t GetReloadCountdown() const { return m_reloadCountdown; }
     bool CheckForOverlayDrawReloadHolster() const;
     void UpdateFlinch() {}
+    /// A whole-clip reload on the overlay layer; false when none is due.
+    bool ReloadWeapon();
     void SetDrawWeaponMode();
     void SetHolsterWeaponMode();
     void StartVehicleEntry();
