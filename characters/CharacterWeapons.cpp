@@ -22,7 +22,8 @@ bool LevelCameraForward(Vector4& out)
     const Camera* const camera = GetCurrentCamera();
     if (camera == nullptr)
         return false;
-    Vector4 forward = camera->GetMatrix().m_rows[2];
+    // The view looks along the matrix's negative third row.
+    Vector4 forward = camera->GetMatrix().m_rows[2].Negate3();
     forward.y = 0.0f;
     forward.w = 0.0f;
     if (forward.Dot3(forward) <= kMinimumSquared)
@@ -37,7 +38,7 @@ bool CameraFrame(Vector4& position, Vector4& forward)
     if (camera == nullptr)
         return false;
     const Matrix44 matrix = camera->GetMatrix();
-    forward = matrix.m_rows[2];
+    forward = matrix.m_rows[2].Negate3();
     forward.w = 0.0f;
     if (forward.Dot3(forward) <= kMinimumSquared)
         return false;

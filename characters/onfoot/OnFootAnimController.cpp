@@ -358,8 +358,13 @@ void OnFootAnimController::UpdateOverlayMode()
     }
     // The weapon overlays come with the weapons on foot; until then a timed overlay runs down and
     // hands back its return mode, and every other mode holds.
-    if (m_overlayMode == EOverlayMode_ReloadEnd || m_overlayMode == EOverlayMode_Pump ||
-        m_overlayMode == EOverlayMode_Fidget)
+    // A one-shot reload on any other overlay runs its countdown down too.
+    const bool timed = m_overlayMode == EOverlayMode_ReloadEnd || m_overlayMode == EOverlayMode_Pump ||
+                       m_overlayMode == EOverlayMode_Fidget;
+    if (!timed && m_overlayMode != EOverlayMode_ReloadStart && m_overlayMode != EOverlayMode_AwaitPump &&
+        m_overlayCountdown > 0)
+        --m_overlayCountdown;
+    if (timed)
     {
         if (m_overlayCountdown > 0)
             --m_overlayCountdown;
