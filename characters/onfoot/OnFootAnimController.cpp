@@ -372,7 +372,7 @@ void OnFootAnimController::UpdateOverlayMode()
             m_overlayMode = m_overlayMode == EOverlayMode_Fidget ? EOverlayMode_Unarmed : m_overlayReturnMode;
     }
     if (m_overlayMode == EOverlayMode_Unarmed && m_postureRequest == 8)
-        m_postureRequest = 1;
+        PlayFidget();
 }
 
 void OnFootAnimController::RaiseLayer1()

@@ -18,6 +18,7 @@ constexpr int32_t kCrouchReloadClip = 68;
 constexpr float kStepsPerSecond = 30.0f;
 constexpr float kSpreadPerRunSpeed = 0.2f;
 constexpr float kShortestAim = 0.00001f;
+constexpr int32_t kFirstFlinchClip = 35;
 
 int32_t FromTable(const int32_t* table, int32_t count, int32_t weaponType)
 {
@@ -102,4 +103,29 @@ void OnFootAnimController::FireWeapon()
     m_recoilCountdown = static_cast<int32_t>(length * kStepsPerSecond);
     const int32_t type = weapon.GetWeaponType();
     m_postureRequest = type == 12 || (type == 5 && weapon.GetRoundsInClip() > 0) ? 7 : 4;
+}
+
+void OnFootAnimController::PlayFidget()
+{
+    // The character types' fidget masks come with the roster's table of them: none is excluded.
+    constexpr uint32_t kExcludedFidgets = 0;
+    const int32_t index = DrawFidget(kExcludedFidgets, [this] { return RandomUnit(); });
+    m_postureRequest = 0;
+    if (index < 0)
+        return;
+    const float length = PlayOverlayAnim(kFirstFidgetClip + index, true, true);
+    m_overlayCountdown = static_cast<int32_t>(length * kStepsPerSecond);
+    m_overlayMode = EOverlayMode_Fidget;
+}
+
+void OnFootAnimController::UpdateFlinch()
+{
+    if (m_flinchCountdown > 0)
+        --m_flinchCountdown;
+    if (!m_body->m_hitByShot || m_character->IsDead())
+        return;
+    const int32_t index = NextFlinch(static_cast<int32_t>(RandomUnit() * 2.5f), m_lastFlinch);
+    m_lastFlinch = index;
+    PlayLayer2Anim(kFirstFlinchClip + index);
+    m_flinchCountdown = static_cast<int32_t>(FindClip(kFirstFlinchClip + index, true).GetDuration() * kStepsPerSecond);
 }

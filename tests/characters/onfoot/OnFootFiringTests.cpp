@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 /// Counts the shots it is asked for.
@@ -108,6 +111,18 @@ TEST_F(OnFootFiringTest, AReloadRefillsTheClipBeforeAnyShot)
     m_manager->RemoveCharacter(shooter);
 }
 
+TEST_F(OnFootFiringTest, AShotCharacterFlinchesOnLayer2)
+{
+    Character* const target = Person();
+    Step();
+    const int dummyShot = 0;
+    target->TakeShot(0.1f, At(target), &dummyShot, 0, nullptr);
+    Step();
+    const int32_t clip = target->GetBody().m_clipHandles[OnFootAnimController::kLayer2Handle].m_animation;
+    EXPECT_TRUE(clip >= 35 && clip <= 37) << clip;
+    m_manager->RemoveCharacter(target);
+}
+
 TEST(OnFootClipTables, ReloadAndRecoilClipsByWeaponType)
 {
     const int32_t reload[] = {81, 80, 81, 86, 82, 83, 84, 80, 80, 86, 82, 82, 83, 84, 85};
@@ -119,5 +134,45 @@ TEST(OnFootClipTables, ReloadAndRecoilClipsByWeaponType)
     }
     EXPECT_EQ(OnFootAnimController::ReloadClipOf(15), -1);
     EXPECT_EQ(OnFootAnimController::RecoilClipOf(-1), -1);
+}
+} // namespace
+
+namespace
+{
+/// Answers the given randoms in turn, then the last again; counts the draws.
+struct FixedRandoms
+{
+    std::vector<float> m_values;
+    int m_calls = 0;
+    float operator()()
+    {
+        const float value = m_values[std::min<size_t>(m_calls, m_values.size() - 1)];
+        ++m_calls;
+        return value;
+    }
+};
+
+TEST(OnFootFidgets, AFidgetIsDrawnUntilTheMaskAllowsOneAndAtMostNineTimes)
+{
+    FixedRandoms free{{0.5f}};
+    EXPECT_EQ(OnFootAnimController::DrawFidget(0u, free), 4);
+    FixedRandoms skipping{{0.5f, 0.5f, 0.99f}};
+    EXPECT_EQ(OnFootAnimController::DrawFidget(1u << 4, skipping), 8);
+    EXPECT_EQ(skipping.m_calls, 3);
+    FixedRandoms refused{{0.1f}};
+    EXPECT_EQ(OnFootAnimController::DrawFidget(0x1ffu, refused), -1) << "every fidget excluded";
+    EXPECT_EQ(refused.m_calls, OnFootAnimController::kFidgetDraws);
+}
+
+TEST(OnFootFlinches, ARepeatedFlinchMovesOnByOne)
+{
+    struct Case
+    {
+        int32_t m_drawn;
+        int32_t m_last;
+        int32_t m_played;
+    } cases[] = {{2, 2, 1}, {0, 0, 1}, {1, 1, 0}, {2, 0, 2}, {1, -1, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OnFootAnimController::NextFlinch(c.m_drawn, c.m_last), c.m_played) << c.m_drawn << " after " << c.m_last;
 }
 } // namespace
