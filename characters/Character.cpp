@@ -1263,6 +1263,13 @@ void Character::Draw(RenderView& view, float alpha)
     args.m_weaponModel = b.m_heldWeapon.GetModelNumber();
     args.m_weaponLocator = b.m_weaponLocatorKey;
     args.m_blobShadow = shadow;
+    // A look turns the head bone by the look-at controller's matrix.
+    Matrix44 headMatrix;
+    if (IsLooking())
+    {
+        headMatrix = GetLookMatrix(drawMatrix);
+        args.m_overrideMatrix = &headMatrix;
+    }
     CharacterModelDrawResult result;
     b.m_modelState.Draw(view, args, &result);
     b.m_headRotations[0] = Quaternion::FromMatrix(result.m_bone20);

@@ -3,12 +3,19 @@
 // character where it is.
 #include "characters/Character.h"
 #include "characters/CharacterBody.h"
+#include "characters/CharacterSeats.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "characters/onfoot/OnFootShared.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
 
 #include <cstdarg>
 #include <cstdio>
+
+namespace
+{
+/// On foot the weapon is held in the right hand, at the seat position that holds it there.
+constexpr int32_t kRightHandPosition = 0;
+} // namespace
 
 void OnFootShared::DebugPrint(const char* format, ...)
 {
@@ -40,6 +47,7 @@ void OnFootAnimController::SetDrawWeaponMode()
     m_character->SetHeldWeapon(b.m_pendingWeapon);
     b.m_clipVariant = WeaponType();
     b.m_pendingWeapon = nullptr;
+    b.m_weaponLocatorKey = GetWeaponLocatorKey(kRightHandPosition);
     m_strafeQuadrant = 6;
     EnterStand();
 }
@@ -50,6 +58,7 @@ void OnFootAnimController::SetHolsterWeaponMode()
         OnFootShared::DebugPrint("ERROR SetHolsterWeaponMode invalid weapon");
     m_character->SetHeldWeapon(nullptr);
     m_body->m_clipVariant = 0;
+    m_body->m_weaponLocatorKey = 0;
     m_body->m_aimReference = nullptr;
     EnterStand();
 }

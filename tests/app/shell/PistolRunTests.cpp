@@ -4,6 +4,7 @@
 // look at it once it is near them.
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
+#include "characters/animation/NameKey.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "control/player/HumanPlayer.h"
 #include "control/player/PlayerController.h"
@@ -69,6 +70,9 @@ struct PistolSeen
     int32_t m_drawnType = -2;
     int32_t m_drawSteps = -1;
     int32_t m_aimMode = -1;
+    /// Steps with a weapon in hand, and those of them with the weapon at the right hand.
+    int32_t m_heldSteps = 0;
+    int32_t m_rightHandSteps = 0;
     uint32_t m_roundsBefore = 0;
     uint32_t m_roundsAfterShot = 0;
     int32_t m_layer2Clip = -1;
@@ -193,6 +197,12 @@ public:
         }
         WatchPistolKerb(*player);
         const Weapon* const held = player->GetHeldWeapon();
+        if (held != nullptr)
+        {
+            ++run.m_heldSteps;
+            if (player->GetBody().m_weaponLocatorKey == ComputeNameKey("LOC_right_hand_one"))
+                ++run.m_rightHandSteps;
+        }
         switch (run.m_phase)
         {
         case PistolSeen::EPhase_Settle:
@@ -308,6 +318,8 @@ TEST(PistolRun, ThePlayerDrawsAimsFiresReloadsAndHolstersOnTheKeysAndMouse)
     EXPECT_EQ(run.m_drawnType, run.m_inventoryType);
     EXPECT_GE(run.m_drawSteps, 0);
     EXPECT_LE(run.m_drawSteps, kPistolStepsPerSecond);
+    EXPECT_GT(run.m_heldSteps, 0);
+    EXPECT_EQ(run.m_rightHandSteps, run.m_heldSteps) << "drawn at the right hand's locator every step";
     // The right button raises it; the left fires one round with the recoil clip on layer 2.
     EXPECT_EQ(run.m_aimMode, EFullBodyMode_AimStand);
     EXPECT_EQ(run.m_roundsAfterShot + 1, run.m_roundsBefore);
