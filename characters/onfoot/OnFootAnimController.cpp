@@ -289,8 +289,7 @@ void OnFootAnimController::UpdateFullBodyMode()
         return EnterStand();
     case EFullBodyMode_DrawWeapon:
     case EFullBodyMode_HolsterWeapon:
-        // Drawing and holstering play no clip yet: the character stands at once.
-        return EnterStand();
+        return UpdateDrawOrHolster();
     case EFullBodyMode_ThrownOff:
         return UpdateThrownOff();
     case EFullBodyMode_EjectedFatal:
@@ -392,21 +391,12 @@ void OnFootAnimController::HandleAnimationEvents()
         return;
     const uint32_t events = b.m_animationPlayer->GetEventMask();
     if ((events & kEventWeaponInHand) != 0 && m_pendingWeapon != nullptr)
-    {
-        m_character->SetHeldWeapon(m_pendingWeapon);
-        b.m_clipVariant = WeaponType();
-        m_pendingWeapon = nullptr;
-        m_strafeQuadrant = 6;
-    }
+        TakeWeaponInHand();
     if ((events & kEventWeaponAway) != 0)
     {
         const int32_t overlay = b.m_clipHandles[kOverlayHandle].m_animation;
-        if (overlay == 88 || overlay == 94)
-        {
-            m_character->SetHeldWeapon(nullptr);
-            b.m_clipVariant = 0;
-            b.m_aimReference = nullptr;
-        }
+        if (overlay == 88 || overlay == 94 || m_fullBodyMode == EFullBodyMode_HolsterWeapon)
+            PutWeaponAway();
     }
     // The door cues and the occupant bits belong to getting into and out of vehicles.
     if ((events & (kEventCommitA | kEventCommitB)) != 0 &&

@@ -294,6 +294,10 @@ public:
     bool ReloadWeapon();
     void SetDrawWeaponMode();
     void SetHolsterWeaponMode();
+    /// Modes 15 and 16: moving breaks off; at the clip's end the character stands.
+    void UpdateDrawOrHolster();
+    void TakeWeaponInHand();
+    void PutWeaponAway();
     void StartVehicleEntry();
     void LeaveVehicle();
     bool AbortVehicleTransition();

@@ -228,7 +228,8 @@ public:
             break;
         case PistolSeen::EPhase_Aim:
             HoldPistolButton(kPistolRightButton, run.m_rightHeld, true);
-            if (in >= 30)
+            // The draw clip plays to its end before the weapon is raised.
+            if (in >= 30 && (player->GetBody().m_onFoot.GetFullBodyMode() == EFullBodyMode_AimStand || in >= 360))
             {
                 run.m_aimMode = player->GetBody().m_onFoot.GetFullBodyMode();
                 run.m_roundsBefore = held != nullptr ? held->GetRoundsInClip() : 0;
@@ -260,7 +261,8 @@ public:
             break;
         case PistolSeen::EPhase_Holster:
             HoldScriptedKey(kPistolTab, run.m_tabHeld, in < kPistolPressSteps);
-            if (in >= kPistolStepsPerSecond)
+            // The holster clip waits for the reload overlay to end, then plays whole.
+            if (in >= kPistolPressSteps && (held == nullptr || in >= 5 * kPistolStepsPerSecond))
             {
                 run.m_heldAfterHolster = player->GetHeldWeaponType();
                 Enter(PistolSeen::EPhase_ToKerb, steps);
