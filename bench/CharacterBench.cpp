@@ -18,6 +18,7 @@
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"
 #include "bench/BenchNowAnimations.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "bench/KeepResult.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "physics/world/PhysicsWorldHooks.h"
@@ -254,6 +255,38 @@ static void BM_OnFootUpdateOf48MovingWithLean(benchmark::State& state)
     CharacterBudgetShare(state, kCharacterStepSeconds);
 }
 BENCHMARK(BM_OnFootUpdateOf48MovingWithLean);
+
+static void BM_OnFootUpdateOf48ArmedAndAiming(benchmark::State& state)
+{
+    SettleScene scene(0);
+    const Weapon pistol(FixedWeaponDefinition(2), 70, 7, false, 0);
+    for (const int32_t list : {0, 5})
+        for (int32_t i = 0; i < scene.m_manager->GetList(list).m_count; ++i)
+            scene.m_manager->GetList(list).m_characters[i]->SetHeldWeapon(&pistol);
+    // Every step they aim; every fourth they fire, with the clip kept full so that each shot
+    // recoils.
+    int32_t step = 0;
+    for (auto _ : state)
+    {
+        const bool fire = (step++ % 4) == 0;
+        for (const int32_t list : {0, 5})
+            for (int32_t i = 0; i < scene.m_manager->GetList(list).m_count; ++i)
+            {
+                Character& character = *scene.m_manager->GetList(list).m_characters[i];
+                CharacterBody& body = character.GetBody();
+                body.m_heldWeapon.SetRoundsInClip(7);
+                character.RequestAim();
+                if (fire)
+                    character.RequestFireAt(0, 1.0f, 0.0f);
+                body.m_onFoot.Update();
+                body.m_aimRequest = false;
+                body.m_fireRequest = false;
+            }
+        KeepResult(scene.m_manager->GetList(0).m_characters[0]->GetBody().m_onFoot.GetFullBodyMode());
+    }
+    CharacterBudgetShare(state, kCharacterStepSeconds);
+}
+BENCHMARK(BM_OnFootUpdateOf48ArmedAndAiming);
 
 static void BM_BurstStepOf48InFallsAndKnockOvers(benchmark::State& state)
 {

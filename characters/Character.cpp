@@ -139,6 +139,7 @@ Character::~Character()
         proximity->DeleteTargetRef(m_body.m_aimReference);
         proximity->ClearReferencesTo(static_cast<const CharacterInterface*>(this), kCharacterTargetKind);
     }
+    m_body.m_lookAt.Release(Proximity());
     m_body.m_aimReference = nullptr;
     RemoveAllListeners();
     for (CharacterBody::ClipHandle& clip : m_body.m_clipHandles)
@@ -379,7 +380,6 @@ void Character::Reset(int32_t type, int32_t list, bool fullReset)
     {
         b.m_animationPlayer->SetSkeleton(0u);
     }
-    b.m_lookAt.Enable();
     b.m_headLook = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     for (Quaternion& rotation : b.m_headRotations)
         rotation = Quaternion::Identity();
@@ -415,6 +415,7 @@ void Character::Reset(int32_t type, int32_t list, bool fullReset)
     if (b.m_aimReference == nullptr)
         if (ProximityListService* proximity = Proximity())
             b.m_aimReference = proximity->NewTargetRef();
+    b.m_lookAt.Acquire(Proximity());
     b.m_modelState.Initialise(type, b.m_animationPlayer);
 }
 
@@ -629,7 +630,7 @@ void Character::Release(bool clearListeners)
     b.m_vehicleActionsAllowed = false;
     if (b.m_animationPlayer != nullptr)
         b.m_animationPlayer->Reset();
-    b.m_lookAt.Reset();
+    b.m_lookAt.Release(Proximity());
     if (ProximityListService* proximity = Proximity())
     {
         proximity->DeleteTargetRef(b.m_aimReference);
@@ -943,7 +944,7 @@ void Character::Update()
         for (int32_t i = 0; i < kWeaponTicksPerStep; ++i)
             b.m_heldWeapon.Tick();
     Move(kStepSeconds, false);
-    b.m_lookAt.Update(b.m_worldMatrix.m_rows[2], b.m_worldMatrix.m_rows[1], kStepSeconds);
+    b.m_lookAt.Update(kStepSeconds);
     if (b.m_poseCountdown > 0)
         --b.m_poseCountdown;
     if (player)
@@ -1256,6 +1257,13 @@ void Character::Draw(RenderView& view, float alpha)
     args.m_weaponModel = b.m_heldWeapon.GetModelNumber();
     args.m_weaponLocator = b.m_weaponLocatorKey;
     args.m_blobShadow = shadow;
+    // A look turns the head bone by the look-at controller's matrix.
+    Matrix44 headMatrix;
+    if (IsLooking())
+    {
+        headMatrix = GetLookMatrix(drawMatrix);
+        args.m_overrideMatrix = &headMatrix;
+    }
     CharacterModelDrawResult result;
     b.m_modelState.Draw(view, args, &result);
     b.m_headRotations[0] = Quaternion::FromMatrix(result.m_bone20);

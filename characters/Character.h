@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class RenderView;
+struct AimWindow;
 
 /// Answers a ground-plane position and its weight.
 class PlanePositionSource
@@ -164,36 +165,17 @@ public:
     CharacterModelState* GetModelState() override;
 
     // --- Operations that answer as for a character standing idle until their own code lands ---
-    void RequestDrawWeapon(Weapon* /*weapon*/) override {}
-    void RequestAim() override {}
-    void RequestHolster() override {}
-    void RequestFireAt(int32_t /*kind*/, float /*value*/, float /*distance*/) override {}
-    void RequestReload() override {}
     void EnterVehicle(VehicleBody* vehicle, int32_t seat, bool flagA, bool flagB) override;
     void MoveToSeat(VehicleBody* vehicle, int32_t seat, bool flag) override;
     bool ReservedQuery(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) const override { return false; }
     bool IsVehicleSlowEnough(VehicleBody* vehicle, int32_t seat) const override;
     bool CanUseSeat(VehicleBody* vehicle, int32_t seat) const override;
-    void SetAimPoint(const Vector4& /*point*/) override {}
-    void SetAimReference(TargetRef* /*reference*/) override {}
-    void GetAimReference(TargetRef*& out) const override { out = nullptr; }
-    void ReleaseAim(bool /*keepLook*/) override {}
-    void UpdateAim(bool /*flag*/) override {}
-    bool AcquireAutoAimTarget() override { return false; }
-    void UpdateAutoAim(float /*a*/, float /*b*/) override {}
-    bool CanAimAt(const Vector4& /*point*/) const override { return false; }
-    bool CanAimAtObject(const PositionedObject* /*object*/) const override { return false; }
-    void LookAt(TargetRef* /*reference*/, float /*time*/) override {}
-    void StopLooking(bool /*immediate*/) override {}
-    bool IsLooking() const override { return false; }
-    TargetRef* GetLookTarget() const override { return nullptr; }
     bool QueryTrueA() const override { return true; }
     bool QueryTrueB() const override { return true; }
     bool IsAiming() const override { return false; }
     bool IsWeaponRaised() const override { return false; }
     bool IsFiring() const override { return false; }
     bool CanUseWeapon() const override { return false; }
-    bool IsChangingWeapon() const override { return false; }
     bool IsReloading() const override { return false; }
     bool IsReloadingInSeat() const override { return false; }
     bool IsUncontrolled() const override;
@@ -211,6 +193,48 @@ public:
     void EmptyOperationB() override {}
     void EmptyOperationC(int32_t /*argument*/) override {}
     void EmptyOperationD() override {}
+
+    // --- Weapon, aiming and looking (CharacterWeapons.cpp) ---------------------------------------
+    /// The aim limits of a seated shooter's auto-aim.
+    static constexpr float kLookConeLimit = 1.2217306f;
+    static constexpr float kBikeLookConeLimit = 0.8377581f;
+    static constexpr float kAimReach = 120.0f;
+    static constexpr float kDeadAimStep = 0.008333334f;
+    void RequestDrawWeapon(Weapon* weapon) override;
+    void RequestAim() override;
+    void RequestHolster() override;
+    /// `kind` is the fire mode, `value` 1 fires for real.
+    void RequestFireAt(int32_t kind, float value, float distance) override;
+    void RequestReload() override;
+    void ClearHeldWeapon();
+    void SetTargetObject(const void* object);
+    void SetAimPoint(const Vector4& point) override;
+    void SetAimReference(TargetRef* reference) override;
+    void GetAimReference(TargetRef*& out) const override;
+    void ReleaseAim(bool stopLook) override;
+    void UpdateAim(bool checkCamera) override;
+    bool AcquireAutoAimTarget() override;
+    void UpdateAutoAim(float a, float b) override;
+    bool CanAimAt(const Vector4& point) const override;
+    bool CanAimAtObject(const PositionedObject* object) const override;
+    void GetSeatedAimLimits(AimWindow& out) const;
+    /// The auto-aim's search of a shooter: with a window the seated one from the seat's matrix, else
+    /// the cone ahead on foot; the weapon fire installs it.
+    using AutoAimSearch = bool (*)(const Vector4& eye, const Vector4& cameraPosition, const Vector4& cameraForward,
+                                   const AimWindow* window, const Matrix44& seat, const VehicleBody* vehicle,
+                                   int32_t ownerList, TargetRef& out);
+    static void SetAutoAimSearch(AutoAimSearch search);
+    void LookAt(TargetRef* reference, float time) override;
+    void LookAtPoint(const Vector4& point, float time);
+    void StopLooking(bool immediate) override;
+    bool IsLooking() const override;
+    TargetRef* GetLookTarget() const override;
+    /// The head's rotation and look direction for the drawing matrix.
+    Matrix44 GetLookMatrix(const Matrix44& drawMatrix);
+    Vector4 GetLookDirection(const Matrix44& drawMatrix);
+    /// On foot: a pending weapon of a real type while the overlay's countdown runs.
+    bool IsChangingWeapon() const override;
+    LookAtController& GetLookAtController() { return m_body.m_lookAt; }
 
     // --- Movement and collision (CharacterMovement.cpp) ----------------------------------------
     void SetFacing(const Vector4& direction) override;

@@ -289,8 +289,7 @@ void OnFootAnimController::UpdateFullBodyMode()
         return EnterStand();
     case EFullBodyMode_DrawWeapon:
     case EFullBodyMode_HolsterWeapon:
-        // Drawing and holstering play no clip yet: the character stands at once.
-        return EnterStand();
+        return UpdateDrawOrHolster();
     case EFullBodyMode_ThrownOff:
         return UpdateThrownOff();
     case EFullBodyMode_EjectedFatal:
@@ -358,8 +357,13 @@ void OnFootAnimController::UpdateOverlayMode()
     }
     // The weapon overlays come with the weapons on foot; until then a timed overlay runs down and
     // hands back its return mode, and every other mode holds.
-    if (m_overlayMode == EOverlayMode_ReloadEnd || m_overlayMode == EOverlayMode_Pump ||
-        m_overlayMode == EOverlayMode_Fidget)
+    // A one-shot reload on any other overlay runs its countdown down too.
+    const bool timed = m_overlayMode == EOverlayMode_ReloadEnd || m_overlayMode == EOverlayMode_Pump ||
+                       m_overlayMode == EOverlayMode_Fidget;
+    if (!timed && m_overlayMode != EOverlayMode_ReloadStart && m_overlayMode != EOverlayMode_AwaitPump &&
+        m_overlayCountdown > 0)
+        --m_overlayCountdown;
+    if (timed)
     {
         if (m_overlayCountdown > 0)
             --m_overlayCountdown;
@@ -367,7 +371,7 @@ void OnFootAnimController::UpdateOverlayMode()
             m_overlayMode = m_overlayMode == EOverlayMode_Fidget ? EOverlayMode_Unarmed : m_overlayReturnMode;
     }
     if (m_overlayMode == EOverlayMode_Unarmed && m_postureRequest == 8)
-        m_postureRequest = 1;
+        PlayFidget();
 }
 
 void OnFootAnimController::RaiseLayer1()
@@ -387,21 +391,12 @@ void OnFootAnimController::HandleAnimationEvents()
         return;
     const uint32_t events = b.m_animationPlayer->GetEventMask();
     if ((events & kEventWeaponInHand) != 0 && m_pendingWeapon != nullptr)
-    {
-        m_character->SetHeldWeapon(m_pendingWeapon);
-        b.m_clipVariant = WeaponType();
-        m_pendingWeapon = nullptr;
-        m_strafeQuadrant = 6;
-    }
+        TakeWeaponInHand();
     if ((events & kEventWeaponAway) != 0)
     {
         const int32_t overlay = b.m_clipHandles[kOverlayHandle].m_animation;
-        if (overlay == 88 || overlay == 94)
-        {
-            m_character->SetHeldWeapon(nullptr);
-            b.m_clipVariant = 0;
-            b.m_aimReference = nullptr;
-        }
+        if (overlay == 88 || overlay == 94 || m_fullBodyMode == EFullBodyMode_HolsterWeapon)
+            PutWeaponAway();
     }
     // The door cues and the occupant bits belong to getting into and out of vehicles.
     if ((events & (kEventCommitA | kEventCommitB)) != 0 &&

@@ -147,6 +147,7 @@ public:
     int32_t GetFullBodyMode() const { return m_fullBodyMode; }
     int32_t GetOverlayMode() const { return m_overlayMode; }
     int32_t GetPostureRequest() const { return m_postureRequest; }
+    int32_t GetOverlayCountdown() const { return m_overlayCountdown; }
     int32_t GetSavedSeat() const { return m_savedSeat; }
     float GetSpeed() const { return m_speed; }
     float GetLean() const { return m_lean; }
@@ -264,11 +265,45 @@ public:
     bool CanTakeDown(const Character& victim) const;
 
     // --- Weapons on foot and vehicle transitions, in their least form -----------------------------
-    void FireWeapon() {}
+    /// Fires the held weapon when asked (for real through the weapon fire, or only shown), with
+    /// the muzzle flash and the recoil clip; a reload request refills the clip first.
+    void FireWeapon();
+    void RequestFirePosture();
+    /// The recoil and reload clips of weapon types 0-14 (-1 past them).
+    static int32_t RecoilClipOf(int32_t weaponType);
+    static int32_t ReloadClipOf(int32_t weaponType);
+    int32_t GetRecoilCountdown() const { return m_recoilCountdown; }
+    int32_t GetReloadCountdown() const { return m_reloadCountdown; }
     bool CheckForOverlayDrawReloadHolster() const;
-    void UpdateFlinch() {}
+    /// A living character hit by a shot flinches on layer 2, not twice alike in a row.
+    void UpdateFlinch();
+    /// Plays an idle fidget the character type's mask allows (overlay 13).
+    void PlayFidget();
+    /// The fidget index 0-8 drawn from the randoms until the mask (a bit per excluded fidget)
+    /// allows one; -1 after nine refused draws.
+    template <typename Random>
+    static int32_t DrawFidget(uint32_t excluded, Random&& random)
+    {
+        for (int32_t draw = 0; draw < kFidgetDraws; ++draw)
+        {
+            const int32_t index = static_cast<int32_t>(random() * 8.5f);
+            if ((excluded & (1u << index)) == 0)
+                return index;
+        }
+        return -1;
+    }
+    /// The flinch after the last one: a drawn index equal to the last moves on by one (mod 2).
+    static int32_t NextFlinch(int32_t drawn, int32_t last) { return drawn == last ? (drawn + 1) % 2 : drawn; }
+    static constexpr int32_t kFidgetDraws = 9;
+    static constexpr int32_t kFirstFidgetClip = 6;
+    /// A whole-clip reload on the overlay layer; false when none is due.
+    bool ReloadWeapon();
     void SetDrawWeaponMode();
     void SetHolsterWeaponMode();
+    /// Modes 15 and 16: moving breaks off; at the clip's end the character stands.
+    void UpdateDrawOrHolster();
+    void TakeWeaponInHand();
+    void PutWeaponAway();
     void StartVehicleEntry();
     void LeaveVehicle();
     bool AbortVehicleTransition();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "characters/WeaponInventory.h"
 #include "control/player/PlayerSeams.h"
 #include "core/app/CharacterInterface.h"
 #include "core/input/InputActionHandle.h"

@@ -86,20 +86,6 @@ public:
     static void Install(PlayerVehicleAccess* access);
 };
 
-/// The player's weapons. Least: it holds none and every operation leaves it empty.
-class WeaponInventory
-{
-public:
-    virtual ~WeaponInventory() = default;
-    virtual void AddWeapon(int32_t /*type*/, int32_t /*clips*/, bool /*select*/) {}
-    virtual void GiveAmmo(int32_t /*type*/, int32_t /*rounds*/) {}
-    virtual void SelectBestUsable(bool /*allowCurrent*/) {}
-    virtual void ApplySelection() {}
-    virtual Weapon* GetCurrentWeapon() const { return nullptr; }
-    /// The inventory's weapon of the held weapon's type takes its rounds and ammunition.
-    virtual void TakeRoundsFrom(const Weapon& /*held*/) {}
-};
-
 class PlayerController;
 
 /// The on-foot and in-vehicle commands the controller gives its character each step. Least: none,

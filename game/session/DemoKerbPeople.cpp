@@ -5,6 +5,7 @@
 #include "characters/animation/CharacterModelRoster.h"
 #include "characters/animation/CharacterTypeTable.h"
 #include "game/session/DemoVehicleSpawner.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "world/static/GroundBsp.h"
 
 Vector4 DemoKerbPeople::Place(size_t n)
@@ -25,6 +26,7 @@ void DemoKerbPeople::Update()
     if (m_spawned)
     {
         StandOnGround();
+        LookAtPlayer();
         return;
     }
     CharacterManager* const characters = CharacterManager::Get();
@@ -43,6 +45,38 @@ void DemoKerbPeople::Update()
         m_grounded[n] = false;
     }
     StandOnGround();
+}
+
+void DemoKerbPeople::LookAtPlayer()
+{
+    const CharacterManager* const characters = CharacterManager::Get();
+    const CharacterManager::List* const players =
+        characters != nullptr ? &characters->GetList(Character::kPlayerList) : nullptr;
+    Character* const player = players != nullptr && players->m_count > 0 ? players->m_characters[0] : nullptr;
+    Vector4 playerPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    if (player != nullptr)
+        player->GetPosition(playerPosition);
+    for (Character* person : m_people)
+    {
+        if (person == nullptr)
+            continue;
+        Vector4 position;
+        person->GetPosition(position);
+        const bool near = player != nullptr && playerPosition.Subtract(position).Length3() <= kLookReach;
+        const TargetRef* const looking = person->GetLookTarget();
+        const bool lookingAtPlayer =
+            looking != nullptr && looking->IsSet() && looking->GetObject() == static_cast<CharacterInterface*>(player);
+        if (near && !lookingAtPlayer)
+        {
+            TargetRef target;
+            target.SetObject(player);
+            person->LookAt(&target, 0.0f);
+        }
+        else if (!near && lookingAtPlayer)
+        {
+            person->StopLooking(false);
+        }
+    }
 }
 
 void DemoKerbPeople::StandOnGround()

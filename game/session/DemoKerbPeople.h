@@ -21,6 +21,8 @@ public:
     /// from 6 to 8 m north of the road's centre line).
     static constexpr float kOffsetsX[kCount] = {-12.0f, -14.0f};
     static constexpr float kOffsetZ = 6.6f;
+    /// They turn their heads after the player while it is this near.
+    static constexpr float kLookReach = 6.0f;
     /// Facing south, towards the road.
     static constexpr float kHeading = 3.14159265f;
 
@@ -30,7 +32,7 @@ public:
     DemoKerbPeople& operator=(const DemoKerbPeople&) = delete;
 
     /// One world step: spawns the people once, then stands each on the ground once the ground
-    /// under it is there.
+    /// under it is there, and has each look at the player while it is near.
     void Update();
     void Release();
 
@@ -42,6 +44,7 @@ public:
 
 private:
     void StandOnGround();
+    void LookAtPlayer();
 
     Character* m_people[kCount] = {};
     bool m_grounded[kCount] = {};

@@ -3,13 +3,18 @@
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/animation/CharacterModelRoster.h"
+#include "control/player/HumanPlayer.h"
+#include "control/player/PlayerController.h"
 #include "control/player/PlayerObjectTypes.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "game/session/DemoVehicleSpawner.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehiclePhysicsLevels.h"
+#include "world/levels/LevelList.h"
 
 namespace
 {
@@ -26,6 +31,22 @@ constexpr int32_t kPlayerList = 0;
 constexpr int32_t kWheelSeat = 0;
 constexpr int32_t kSeatedState = 4;
 constexpr int32_t kSeatedPose = 1;
+/// The era's first weapon and its clips, given until the profile's unlocks and the missions do.
+constexpr int32_t kThenFirstWeapon = 0;
+constexpr int32_t kNowFirstWeapon = 7;
+constexpr int32_t kFirstWeaponClips = 5;
+
+void GiveFirstWeapon(HumanPlayer& player)
+{
+    PlayerController* const controller = player.GetController();
+    if (controller == nullptr)
+        return;
+    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
+    const bool now = levels != nullptr && levels->GetEra() != LevelList::kEraThen;
+    WeaponInventory& inventory = controller->GetInventory();
+    inventory.AddWeapon(now ? kNowFirstWeapon : kThenFirstWeapon, kFirstWeaponClips, false);
+    inventory.ApplySelection();
+}
 } // namespace
 
 void DemoPlayerPlacer::Update()
@@ -60,7 +81,10 @@ void DemoPlayerPlacer::Update()
     PlayerObject* const object = CreateObjectOfType<PlayerObject>(EPlayerObjectType_HumanPlayer);
     m_player = static_cast<HumanPlayer*>(object);
     if (m_player != nullptr)
+    {
         m_player->CreateController(this);
+        GiveFirstWeapon(*m_player);
+    }
     m_commands.SetCar(car);
     PlayerCommands::Install(&m_commands);
 }

@@ -108,4 +108,46 @@ void DemoPlayerCommands::RunOnFoot(PlayerController& controller)
         desired = desired.Scale3(1.0f / amount);
     character->SetMoveDirection(desired.Scale3(character->GetSpeedThresholdC()), false, false);
     character->SetCrouch(controller.GetCharacterHandle(EInputAction_Character_Crouch).IsPressed(), false);
+    RunWeapon(controller, *character);
+}
+
+namespace
+{
+/// True on the step a held button goes down.
+bool PressedNow(const InputActionHandle& handle, bool& released)
+{
+    const bool pressed = handle.IsPressed();
+    const bool edge = pressed && released;
+    released = !pressed;
+    return edge;
+}
+} // namespace
+
+void DemoPlayerCommands::RunWeapon(PlayerController& controller, CharacterInterface& character)
+{
+    if (PressedNow(controller.GetCharacterHandle(EInputAction_Character_Draw_Holster_Gun), m_drawReleased))
+        m_weaponWanted = !m_weaponWanted;
+    Weapon* const current = controller.GetInventory().GetCurrent();
+    if (m_weaponWanted && !character.HasHeldWeapon())
+        character.RequestDrawWeapon(current);
+    if (!m_weaponWanted && character.HasHeldWeapon())
+        character.RequestHolster();
+    if (!character.HasHeldWeapon())
+        return;
+    if (controller.GetCharacterHandle(EInputAction_Character_LockOn).IsPressed())
+    {
+        if (Camera* camera = GetCurrentCamera())
+        {
+            const Matrix44 view = camera->GetMatrix();
+            Vector4 point = view.m_rows[3].Add3(view.m_rows[2].Negate3().Scale3(kAimDistance));
+            point.w = 1.0f;
+            character.SetAimPoint(point);
+        }
+        character.RequestAim();
+    }
+    if (PressedNow(controller.GetCharacterHandle(EInputAction_Character_Shoot), m_shootReleased))
+        character.RequestFireAt(0, 1.0f, 0.0f);
+    // Asked for as long as the button is down: the reload starts on the first step it can.
+    if (controller.GetCharacterHandle(EInputAction_Character_Reload).IsPressed())
+        character.RequestReload();
 }

@@ -2,13 +2,16 @@
 
 #include "control/player/PlayerSeams.h"
 
+class CharacterInterface;
 class VehicleBody;
 
 /// A stand-in for the player's on-foot and in-vehicle commands until the player's own handling of
 /// them comes: in the car, getting out below walking pace puts the player on foot beside the
 /// driver's door; on foot, the walk and turn actions move it along the camera's flattened axes up to
 /// the run clip's speed, the crouch action crouches, and getting in near the driver's door seats
-/// it at the wheel again.
+/// it at the wheel again. With a weapon: the draw button draws the inventory's current weapon or
+/// holsters it, lock-on held raises it at a point ahead of the camera, shoot fires it for real and
+/// reload refills its clip.
 class DemoPlayerCommands final : public PlayerCommands
 {
 public:
@@ -18,15 +21,23 @@ public:
     static constexpr float kBesideDoor = 1.5f;
     /// Getting in works within this distance of the driver's door.
     static constexpr float kDoorReach = 3.0f;
+    /// The held weapon aims at the point this far ahead of the camera.
+    static constexpr float kAimDistance = 20.0f;
 
     /// The player's car, the one it gets out of and into (null: none).
     void SetCar(VehicleBody* car) { m_car = car; }
 
     void RunOnFoot(PlayerController& controller) override;
     void RunInVehicle(PlayerController& controller) override;
+    bool IsWeaponWanted() const { return m_weaponWanted; }
 
 private:
     VehicleBody* m_car = nullptr;
     /// One press does one thing: the button is let go before it gets the player out or in again.
     bool m_buttonReleased = true;
+    bool m_weaponWanted = false;
+    bool m_drawReleased = true;
+    bool m_shootReleased = true;
+
+    void RunWeapon(PlayerController& controller, CharacterInterface& character);
 };

@@ -1,0 +1,131 @@
+// Firing and reloading the held weapon on foot.
+#include "characters/Character.h"
+#include "characters/CharacterBody.h"
+#include "characters/onfoot/OnFootAnimController.h"
+#include "core/app/WeaponFire.h"
+#include "core/registry/ServiceTable.h"
+#include "vehicle_use/weapons/TargetRef.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <cstdint>
+
+namespace
+{
+constexpr int32_t kRecoilClips[] = {90, 90, 90, 89, 89, 90, 90, 90, 90, 89, 89, 89, 90, 90, 89};
+constexpr int32_t kReloadClips[] = {81, 80, 81, 86, 82, 83, 84, 80, 80, 86, 82, 82, 83, 84, 85};
+constexpr int32_t kCrouchReloadClip = 68;
+constexpr float kStepsPerSecond = 30.0f;
+constexpr float kSpreadPerRunSpeed = 0.2f;
+constexpr float kShortestAim = 0.00001f;
+constexpr int32_t kFirstFlinchClip = 35;
+
+int32_t FromTable(const int32_t* table, int32_t count, int32_t weaponType)
+{
+    return weaponType >= 0 && weaponType < count ? table[weaponType] : -1;
+}
+
+bool IsCrouchMode(int32_t mode)
+{
+    return mode >= 6 && mode <= 10;
+}
+} // namespace
+
+int32_t OnFootAnimController::RecoilClipOf(int32_t weaponType)
+{
+    return FromTable(kRecoilClips, static_cast<int32_t>(std::size(kRecoilClips)), weaponType);
+}
+
+int32_t OnFootAnimController::ReloadClipOf(int32_t weaponType)
+{
+    return FromTable(kReloadClips, static_cast<int32_t>(std::size(kReloadClips)), weaponType);
+}
+
+bool OnFootAnimController::ReloadWeapon()
+{
+    CharacterBody& b = *m_body;
+    if (!b.m_reloadRequest || !HoldsWeapon() || m_overlayCountdown > 0 || !b.m_heldWeapon.CanReload())
+        return false;
+    const int32_t type = b.m_heldWeapon.GetWeaponType();
+    const int32_t clip = IsCrouchMode(m_fullBodyMode) ? kCrouchReloadClip : ReloadClipOf(type);
+    const float length = PlayOverlayAnim(clip, true, false);
+    const int32_t steps = static_cast<int32_t>(length * kStepsPerSecond) + 3;
+    m_overlayCountdown = steps > 0 ? steps : 0;
+    m_reloadCountdown = m_overlayCountdown;
+    b.m_heldWeapon.Reload();
+    return true;
+}
+
+void OnFootAnimController::RequestFirePosture()
+{
+    const CharacterBody& b = *m_body;
+    if (b.m_fireRequest && HoldsWeapon() && b.m_heldWeapon.CanFire() && m_overlayCountdown == 0)
+        m_postureRequest = 4;
+}
+
+void OnFootAnimController::FireWeapon()
+{
+    CharacterBody& b = *m_body;
+    if (ReloadWeapon())
+        return;
+    if (!b.m_fireRequest || !HoldsWeapon() || !b.m_heldWeapon.CanFire() || m_overlayCountdown > 0)
+        return;
+    Weapon& weapon = b.m_heldWeapon;
+    Vector4 muzzle;
+    m_character->GetEyePoint(muzzle);
+    Vector4 direction = b.m_worldMatrix.m_rows[2];
+    if (b.m_aimReference != nullptr && b.m_aimReference->IsSet())
+    {
+        const Vector4 toTarget = b.m_aimReference->GetSmoothedPosition().Subtract(muzzle);
+        direction = Vector4{toTarget.x, toTarget.y, toTarget.z, 0.0f};
+        if (direction.Dot3(direction) < kShortestAim)
+            direction = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+        else
+            direction.SetNormalised3();
+    }
+    WeaponFire* const fire = GetService<WeaponFire>(EWorldService_WeaponFire);
+    if (b.m_fireValue == 1.0f)
+    {
+        const float runSpeed = GetRunSpeed();
+        const float spread = runSpeed > 0.0f ? m_character->GetSpeed() / runSpeed * kSpreadPerRunSpeed : 0.0f;
+        if (fire != nullptr)
+            fire->FireShot(muzzle, direction, weapon, m_character, spread, 0);
+        weapon.Fire();
+    }
+    else if (fire != nullptr)
+    {
+        fire->FireEffectsOnly(muzzle, direction, weapon.GetWeaponType(), m_character);
+    }
+    b.m_modelState.RequestFireEffects(b.m_worldMatrix, muzzle, b.m_weaponLocatorKey, weapon.GetModelNumber(), 1.0f);
+    const int32_t recoil = RecoilClipOf(weapon.GetWeaponType());
+    PlayLayer2Anim(recoil);
+    const float length = FindClip(recoil, true).GetDuration();
+    m_recoilCountdown = static_cast<int32_t>(length * kStepsPerSecond);
+    const int32_t type = weapon.GetWeaponType();
+    m_postureRequest = type == 12 || (type == 5 && weapon.GetRoundsInClip() > 0) ? 7 : 4;
+}
+
+void OnFootAnimController::PlayFidget()
+{
+    // The character types' fidget masks come with the roster's table of them: none is excluded.
+    constexpr uint32_t kExcludedFidgets = 0;
+    const int32_t index = DrawFidget(kExcludedFidgets, [this] { return RandomUnit(); });
+    m_postureRequest = 0;
+    if (index < 0)
+        return;
+    const float length = PlayOverlayAnim(kFirstFidgetClip + index, true, true);
+    m_overlayCountdown = static_cast<int32_t>(length * kStepsPerSecond);
+    m_overlayMode = EOverlayMode_Fidget;
+}
+
+void OnFootAnimController::UpdateFlinch()
+{
+    if (m_flinchCountdown > 0)
+        --m_flinchCountdown;
+    if (!m_body->m_hitByShot || m_character->IsDead())
+        return;
+    const int32_t index = NextFlinch(static_cast<int32_t>(RandomUnit() * 2.5f), m_lastFlinch);
+    m_lastFlinch = index;
+    PlayLayer2Anim(kFirstFlinchClip + index);
+    m_flinchCountdown = static_cast<int32_t>(FindClip(kFirstFlinchClip + index, true).GetDuration() * kStepsPerSecond);
+}

@@ -1,0 +1,178 @@
+// Firing and reloading on foot: a shot through the weapon fire takes one round and plays the recoil
+// clip of the type on layer 2, a shown-only shot takes none, a reload refills the clip and keeps
+// the overlay busy; the clip tables by weapon type.
+#include "core/app/WeaponFire.h"
+#include "tests/characters/onfoot/OnFootTestFixture.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+/// Counts the shots it is asked for.
+class CountingWeaponFire final : public WeaponFire
+{
+public:
+    void FireShot(const Vector4& /*origin*/, const Vector4& direction, const Weapon& weapon,
+                  CharacterInterface* shooter, float /*extraSpread*/, uint32_t /*unused*/) override
+    {
+        ++m_shots;
+        m_type = weapon.GetWeaponType();
+        m_direction = direction;
+        m_shooter = shooter;
+    }
+    void FireEffectsOnly(const Vector4& /*origin*/, const Vector4& /*direction*/, int32_t /*weaponType*/,
+                         CharacterInterface* /*shooter*/) override
+    {
+        ++m_shown;
+    }
+    int m_shots = 0;
+    int m_shown = 0;
+    int32_t m_type = -2;
+    Vector4 m_direction{};
+    CharacterInterface* m_shooter = nullptr;
+};
+
+class OnFootFiringTest : public OnFootTest
+{
+protected:
+    void SetUp() override
+    {
+        OnFootTest::SetUp();
+        ServiceTable[EWorldService_WeaponFire] = &m_fire;
+    }
+    void TearDown() override
+    {
+        ServiceTable[EWorldService_WeaponFire] = nullptr;
+        OnFootTest::TearDown();
+    }
+    Character* Armed(int32_t type, uint32_t rounds)
+    {
+        Character* const character = Person();
+        const Weapon weapon(FixedWeaponDefinition(type), 40, rounds, false, 0);
+        character->SetHeldWeapon(&weapon);
+        return character;
+    }
+    CountingWeaponFire m_fire;
+};
+
+TEST_F(OnFootFiringTest, AShotForRealTakesOneRoundAndPlaysTheRecoilClip)
+{
+    Character* const shooter = Armed(3, 10);
+    shooter->RequestFireAt(0, 1.0f, 0.0f);
+    Controller(shooter).FireWeapon();
+    EXPECT_EQ(m_fire.m_shots, 1);
+    EXPECT_EQ(m_fire.m_type, 3);
+    EXPECT_EQ(m_fire.m_shooter, shooter);
+    EXPECT_NEAR(m_fire.m_direction.Length3(), 1.0f, 1e-5f);
+    EXPECT_EQ(shooter->GetHeldWeapon()->GetRoundsInClip(), 9u);
+    EXPECT_EQ(shooter->GetBody().m_clipHandles[OnFootAnimController::kLayer2Handle].m_animation, 89);
+    EXPECT_EQ(Controller(shooter).GetPostureRequest(), 4);
+    m_manager->RemoveCharacter(shooter);
+}
+
+TEST_F(OnFootFiringTest, AShownShotTakesNoRoundAndNoRequestFiresNothing)
+{
+    Character* const shooter = Armed(2, 7);
+    Controller(shooter).FireWeapon();
+    EXPECT_EQ(m_fire.m_shots + m_fire.m_shown, 0) << "no fire request";
+    shooter->RequestFireAt(0, 0.0f, 0.0f);
+    Controller(shooter).FireWeapon();
+    EXPECT_EQ(m_fire.m_shots, 0);
+    EXPECT_EQ(m_fire.m_shown, 1);
+    EXPECT_EQ(shooter->GetHeldWeapon()->GetRoundsInClip(), 7u);
+    m_manager->RemoveCharacter(shooter);
+}
+
+TEST_F(OnFootFiringTest, TheShotgunsShotAsksForThePump)
+{
+    Character* const shooter = Armed(12, 12);
+    shooter->RequestFireAt(0, 1.0f, 0.0f);
+    Controller(shooter).FireWeapon();
+    EXPECT_EQ(Controller(shooter).GetPostureRequest(), 7);
+    m_manager->RemoveCharacter(shooter);
+}
+
+TEST_F(OnFootFiringTest, AReloadRefillsTheClipBeforeAnyShot)
+{
+    Character* const shooter = Armed(3, 2);
+    shooter->RequestReload();
+    shooter->RequestFireAt(0, 1.0f, 0.0f);
+    Controller(shooter).FireWeapon();
+    EXPECT_EQ(m_fire.m_shots, 0) << "the reload comes first";
+    EXPECT_EQ(shooter->GetHeldWeapon()->GetRoundsInClip(), 32u);
+    EXPECT_EQ(shooter->GetBody().m_clipHandles[OnFootAnimController::kOverlayHandle].m_animation, 86);
+    EXPECT_EQ(Controller(shooter).GetReloadCountdown(), Controller(shooter).GetOverlayCountdown());
+    Controller(shooter).FireWeapon();
+    EXPECT_EQ(m_fire.m_shots, 0) << "a full clip is not reloaded and the overlay is busy";
+    m_manager->RemoveCharacter(shooter);
+}
+
+TEST_F(OnFootFiringTest, AShotCharacterFlinchesOnLayer2)
+{
+    Character* const target = Person();
+    Step();
+    const int dummyShot = 0;
+    target->TakeShot(0.1f, At(target), &dummyShot, 0, nullptr);
+    Step();
+    const int32_t clip = target->GetBody().m_clipHandles[OnFootAnimController::kLayer2Handle].m_animation;
+    EXPECT_TRUE(clip >= 35 && clip <= 37) << clip;
+    m_manager->RemoveCharacter(target);
+}
+
+TEST(OnFootClipTables, ReloadAndRecoilClipsByWeaponType)
+{
+    const int32_t reload[] = {81, 80, 81, 86, 82, 83, 84, 80, 80, 86, 82, 82, 83, 84, 85};
+    const int32_t recoil[] = {90, 90, 90, 89, 89, 90, 90, 90, 90, 89, 89, 89, 90, 90, 89};
+    for (int32_t type = 0; type < 15; ++type)
+    {
+        EXPECT_EQ(OnFootAnimController::ReloadClipOf(type), reload[type]) << type;
+        EXPECT_EQ(OnFootAnimController::RecoilClipOf(type), recoil[type]) << type;
+    }
+    EXPECT_EQ(OnFootAnimController::ReloadClipOf(15), -1);
+    EXPECT_EQ(OnFootAnimController::RecoilClipOf(-1), -1);
+}
+} // namespace
+
+namespace
+{
+/// Answers the given randoms in turn, then the last again; counts the draws.
+struct FixedRandoms
+{
+    std::vector<float> m_values;
+    int m_calls = 0;
+    float operator()()
+    {
+        const float value = m_values[std::min<size_t>(m_calls, m_values.size() - 1)];
+        ++m_calls;
+        return value;
+    }
+};
+
+TEST(OnFootFidgets, AFidgetIsDrawnUntilTheMaskAllowsOneAndAtMostNineTimes)
+{
+    FixedRandoms free{{0.5f}};
+    EXPECT_EQ(OnFootAnimController::DrawFidget(0u, free), 4);
+    FixedRandoms skipping{{0.5f, 0.5f, 0.99f}};
+    EXPECT_EQ(OnFootAnimController::DrawFidget(1u << 4, skipping), 8);
+    EXPECT_EQ(skipping.m_calls, 3);
+    FixedRandoms refused{{0.1f}};
+    EXPECT_EQ(OnFootAnimController::DrawFidget(0x1ffu, refused), -1) << "every fidget excluded";
+    EXPECT_EQ(refused.m_calls, OnFootAnimController::kFidgetDraws);
+}
+
+TEST(OnFootFlinches, ARepeatedFlinchMovesOnByOne)
+{
+    struct Case
+    {
+        int32_t m_drawn;
+        int32_t m_last;
+        int32_t m_played;
+    } cases[] = {{2, 2, 1}, {0, 0, 1}, {1, 1, 0}, {2, 0, 2}, {1, -1, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OnFootAnimController::NextFlinch(c.m_drawn, c.m_last), c.m_played) << c.m_drawn << " after " << c.m_last;
+}
+} // namespace
