@@ -3,6 +3,7 @@
 // The vehicles of those three are the system tests' still bodies, so the figures are the system's
 // own share. The last one drives 32 real cars on their four wheels over flat ground.
 
+#include "bench/BenchVehicleSystem.h"
 #include "bench/BenchWorld.h"
 #include "bench/KeepResult.h"
 #include "bench/StepShareCounters.h"
@@ -44,48 +45,6 @@ void ShareOfStep(benchmark::State& state)
     state.counters["share_of_step_budget"] = benchmark::Counter(
         double(state.iterations()) * kVehicleStepSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-
-/// A physics world, the demo car's definition as model 11 and the vehicle system in its service
-/// slot, reset.
-class BenchVehicleSystem
-{
-public:
-    BenchVehicleSystem()
-    {
-        const DemoVehicleData::VehicleRow row{kBenchModel, "Bench", 1, 0x02};
-        m_tableBytes = DemoVehicleData::BuildModelTable(&row, 1);
-        m_table.SetTable(m_tableBytes.data(), m_tableBytes.size());
-        ServiceTable[EVehicleService_ModelTable] = &m_table;
-        ServiceTable[EVehicleService_ConfigRegistry] = &m_registry;
-        m_cache = std::make_unique<VehicleDefinitionCache>();
-        ServiceTable[EVehicleService_DefinitionCache] = m_cache.get();
-        m_model = WriteVehicleModel(DemoVehicleData::CarModel(kBenchModel));
-        m_cache->AddModel(m_model.data(), m_model.size());
-        m_system = std::make_unique<VehicleSystem>();
-        ServiceTable[EService_VehicleSystem] = m_system.get();
-        m_system->Reset();
-    }
-    ~BenchVehicleSystem()
-    {
-        m_system.reset();
-        ServiceTable[EService_VehicleSystem] = nullptr;
-        m_cache.reset();
-        for (const int id : {int(EVehicleService_ModelTable), int(EVehicleService_ConfigRegistry),
-                             int(EVehicleService_DefinitionCache)})
-            ServiceTable[id] = nullptr;
-    }
-    BenchVehicleSystem(const BenchVehicleSystem&) = delete;
-    BenchVehicleSystem& operator=(const BenchVehicleSystem&) = delete;
-
-    BenchWorld m_physics;
-    PhysicsWorld* m_world = m_physics.Get();
-    std::vector<uint8_t> m_tableBytes;
-    VehicleModelTable m_table;
-    VehicleConfigRegistry m_registry;
-    std::unique_ptr<VehicleDefinitionCache> m_cache;
-    std::vector<uint8_t> m_model;
-    std::unique_ptr<VehicleSystem> m_system;
-};
 
 /// The system with 32 still cars in a ring of 150 m around the origin.
 class BenchVehicleWorld

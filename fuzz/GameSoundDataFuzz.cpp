@@ -1,10 +1,11 @@
 // Fuzz target: bytes as the game's sound rules ("GS33") and as a sound bank file ("BK31"). Rules
 // shorter than their header are absent; a bank list or an impact rule that is answered lies inside
-// the bytes; every bank span that is answered is non-empty, increasing and inside the file, and
+// the bytes; the tyre tables attached hold only entries inside the bytes and answer every surface id; every bank span that is answered is non-empty, increasing and inside the file, and
 // fits the header.
 #include "fuzz/FuzzCheck.h"
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "sound/vehicle/SurfaceSoundTables.h"
 
 #include <vector>
 
@@ -27,6 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                      size);
         GameSoundData::ImpactRule rule;
         Check(!rules.GetImpactRule(rulesCount, rule));
+        SurfaceSoundTables tables;
+        tables.Attach(rules);
+        Check(tables.GetTableACount() == 0 ||
+              rules.Word(SurfaceSoundTables::kTableAOffset) +
+                      uint64_t(tables.GetTableACount()) * SurfaceSoundTables::kEntryBytes <=
+                  size);
+        Check(tables.GetTableBCount() == 0 ||
+              rules.Word(SurfaceSoundTables::kTableBOffset) +
+                      uint64_t(tables.GetTableBCount()) * SurfaceSoundTables::kEntryBytes <=
+                  size);
+        for (const int32_t surface : {-1, 0, 1, 17, 63, 64, 1000})
+        {
+            const SurfaceSoundChoice skid = tables.LookupSkid(~0u, surface, surface % 2 == 0);
+            const SurfaceSoundChoice roll = tables.LookupRoll(surface, false);
+            Check((surface >= 0 && surface < 64) || (!skid.HasSound() && !roll.HasSound()));
+        }
     }
     if (size >= BankImage::kFileHeaderBytes)
     {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class ListenerReverb;
+class SignalEvent;
 class SoundBuffer;
 
 /// An open audio output device with its 3-D listener. Positions are in the game's left-handed
@@ -24,6 +25,11 @@ public:
                                                             ESoundPan pan, const void* data, uint32_t bytes) = 0;
     /// A channel that plays the master's data, or null.
     virtual std::unique_ptr<SoundBuffer> DuplicateBuffer(SoundBuffer& master) = 0;
+    /// A looping buffer of `bytes` bytes of 16-bit PCM written while it plays, in four parts:
+    /// playback passing byte offsets[i] sets events[i]. Null when it cannot be made.
+    virtual std::unique_ptr<SoundBuffer> CreateStreamBuffer(const SampleFormat& format, uint32_t bytes,
+                                                            const uint32_t (&offsets)[4],
+                                                            SignalEvent* const (&events)[4]) = 0;
     virtual void SetListenerPosition(float x, float y, float z) = 0;
     virtual void SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
                                         float topZ) = 0;

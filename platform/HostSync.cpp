@@ -19,6 +19,43 @@ void SignalEvent::Set()
         m_changed.notify_one();
     else
         m_changed.notify_all();
+    if (m_group != nullptr)
+        m_group->Notify();
+}
+
+void SignalEventGroup::Notify()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+    }
+    m_changed.notify_all();
+}
+
+void SignalEventGroup::PostQuit()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_quit = true;
+    }
+    m_changed.notify_all();
+}
+
+int SignalEventGroup::WaitAny(SignalEvent* const* events, int count)
+{
+    std::unique_lock<std::mutex> hold(m_mutex);
+    int found = -1;
+    m_changed.wait(hold, [&] {
+        if (m_quit)
+            return true;
+        for (int n = 0; n < count; ++n)
+            if (events[n] != nullptr && events[n]->IsSet())
+            {
+                found = n;
+                return true;
+            }
+        return false;
+    });
+    return m_quit ? -1 : found;
 }
 
 void SignalEvent::Reset()

@@ -30,6 +30,8 @@ enum ESignalReset
     ESignalReset_Auto,     ///< one successful wait resets it, so each Set releases one waiter
 };
 
+class SignalEventGroup;
+
 /// A flag that threads can wait on.
 class SignalEvent
 {
@@ -47,12 +49,37 @@ public:
     /// Waits until the event is set or the timeout (milliseconds; 0 only looks) runs out.
     /// True when it was set; an auto-reset event is reset by the wait that sees it.
     bool Wait(uint32_t timeoutMilliseconds);
+    /// Wakes the group's waiter whenever the event is set from now on (null: no group).
+    void JoinGroup(SignalEventGroup* group) { m_group = group; }
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     ESignalReset m_reset;
     bool m_set;
+    SignalEventGroup* m_group = nullptr;
+};
+
+/// One thread's wait on several events at once, with a quit message that others can post.
+class SignalEventGroup
+{
+public:
+    SignalEventGroup() = default;
+    SignalEventGroup(const SignalEventGroup&) = delete;
+    SignalEventGroup& operator=(const SignalEventGroup&) = delete;
+
+    /// Wakes the waiter to look at its events again (called by a member event's Set).
+    void Notify();
+    /// Asks the waiter to end; the next wait answers -1.
+    void PostQuit();
+    /// Waits without timeout until one of the events is set (its index, the lowest set) or quit
+    /// was posted (-1). Quit is seen first. Events are left as they are.
+    int WaitAny(SignalEvent* const* events, int count);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_quit = false;
 };
 
 /// The function a HostThread runs, with the argument given to Start.

@@ -10,6 +10,7 @@
 #include "sound/GameAudioServices.h"
 #include "sound/ImpactSounds.h"
 #include "sound/SoundBank.h"
+#include "sound/SoundFileRead.h"
 #include "sound/SoundSystem.h"
 
 #include <new>
@@ -41,11 +42,7 @@ SoundManager::SoundManager() = default;
 
 SoundManager::~SoundManager()
 {
-    if (m_queued)
-        if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
-            jobs->Withdraw(this);
-    if (m_fileSlot != kNoFileSlot)
-        FileSlotClose(m_fileSlot);
+    EndSoundFileRead(this, m_queued, m_fileSlot);
 }
 
 void SoundManager::Initialise(const char* path)
@@ -139,14 +136,15 @@ bool SoundManager::Poll()
         tables->Attach(data);
     if (auto* positional = GetService<PositionalSounds>(EService_PositionalSounds))
         positional->Attach(data);
+    const int era = s_levelSource != nullptr ? s_levelSource().m_era : 0;
     if (auto* oneShots = GetService<AiOneShotSounds>(EService_AiOneShotSounds))
-        oneShots->Attach(data);
+        oneShots->Attach(data, era);
     if (auto* playlist = GetService<MusicPlaylist>(EService_MusicPlaylist))
-        playlist->Attach(data);
+        playlist->Attach(era);
     if (auto* environment = GetService<SoundEnvironment>(EService_SoundEnvironment))
         environment->Attach(data);
     if (auto* speech = GetService<SpeechQueue>(EService_SpeechQueue))
-        speech->Attach(data);
+        speech->Attach(data, era);
     if (auto* characters = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
         characters->Attach(data);
     if (m_effects != nullptr)
@@ -323,15 +321,7 @@ void SoundManager::FlushBankRequests()
 
 void SoundManager::Shutdown()
 {
-    if (m_queued)
-    {
-        if (JobQueue* jobs = GetService<JobQueue>(EService_JobQueue))
-            jobs->Withdraw(this);
-        m_queued = false;
-    }
-    if (m_fileSlot != kNoFileSlot)
-        FileSlotClose(m_fileSlot);
-    m_fileSlot = kNoFileSlot;
+    EndSoundFileRead(this, m_queued, m_fileSlot);
     m_reading = false;
     if (auto* characters = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
         characters->Shutdown();

@@ -28,7 +28,7 @@ endif()
 # and animation, and the road network; a region its ground, then
 # its collision before its instances and quadtree, then its entity records and occluders where it
 # has any; the underpass its collision, instances and rooms.
-if(NOT run_out MATCHES "\nblock 1 GEGR: 6 entries MDXN GEPM PROP ASRD ANOD AIEX\n")
+if(NOT run_out MATCHES "\nblock 1 GEGR: 7 entries MDXN GEPM PROP GLUT ASRD ANOD AIEX\n")
   fail("the demo's permanent block: [${run_out}]")
 endif()
 if(NOT run_out MATCHES "\nblock 3 GEIR: 5 entries GRTD GEBR JNR! GEBI SCND\n" OR

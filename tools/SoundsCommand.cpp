@@ -2,8 +2,13 @@
 
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "sound/music/MusicFile.h"
+#include "sound/vehicle/SurfaceSoundTables.h"
+#include "sound/vehicle/VehicleSoundFile.h"
+#include "sound/vehicle/VehicleSoundParamBlock.h"
 #include "tools/CommandFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +16,11 @@
 #include <vector>
 
 const char* const kSoundsUsage =
-    "  sounds FILE            print a sound bank file's banks and sounds, or the game's sound rules\n"
+    "  sounds FILE            print a sound bank file's banks and sounds, the game's sound rules or a\n"
+    "                         vehicle sound file's banks and default block, or a music file's header\n"
     "  sounds FILE --wav BANK SOUND OUT\n"
-    "                         write one sound of a bank file as a WAV file\n";
+    "                         write one sound of a bank file as a WAV file\n"
+    "  sounds FILE --wav OUT  write a music file, decoded, as a WAV file\n";
 
 namespace
 {
@@ -107,6 +114,14 @@ int PrintGameData(const std::string& name, const std::vector<uint8_t>& file)
             text += " " + std::to_string(slots[n]);
         text += "\n";
     }
+    SurfaceSoundTables tables;
+    tables.Attach(data);
+    if (tables.GetTableACount() != data.Word(SurfaceSoundTables::kTableACount) ||
+        tables.GetTableBCount() != data.Word(SurfaceSoundTables::kTableBCount))
+        return Refuse(name, "a tyre table lies past the end");
+    text += "skid table " + std::to_string(tables.GetTableACount()) + " bank " + std::to_string(tables.TableABank()) +
+            "\nrolling table " + std::to_string(tables.GetTableBCount()) + " bank " +
+            std::to_string(tables.TableBBank()) + "\n";
     if (data.Word(GameSoundData::EField_ImpactCount) != data.GetImpactRuleCount())
         return Refuse(name, "the impact rules lie past the end");
     for (uint32_t n = 0; n < data.GetImpactRuleCount(); ++n)
@@ -120,6 +135,56 @@ int PrintGameData(const std::string& name, const std::vector<uint8_t>& file)
         text += line;
     }
     std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+void PrintLayerSet(const VehicleSoundParamBlock& block, VehicleSoundParamBlock::EOffset set, const char* name,
+                   std::string& text)
+{
+    char line[200];
+    std::snprintf(line, sizeof(line), "set %s bank %d volume %g\n", name, int(block.GetLayerBank(set)),
+                  double(block.GetLayerVolume(set)));
+    text += line;
+    for (int layer = 0; layer < VehicleSoundParamBlock::kLayerCount && block.GetLayerSound(set, layer) >= 0; ++layer)
+    {
+        const VehicleSoundCurve curve = block.GetLayerCurve(set, layer);
+        std::snprintf(line, sizeof(line), "  layer %d sound %d reference %g curve %g %g %g %g\n", layer,
+                      int(block.GetLayerSound(set, layer)), double(curve.m_reference), double(curve.m_x[0]),
+                      double(curve.m_x[1]), double(curve.m_x[2]), double(curve.m_x[3]));
+        text += line;
+    }
+}
+
+int PrintVehicleSounds(const std::string& name, const std::vector<uint8_t>& file)
+{
+    VehicleSoundFile read;
+    if (const char* why = read.Read(file.data(), uint32_t(file.size())); why != nullptr)
+        return Refuse(name, why);
+    std::string text = "VB10\nbanks";
+    for (uint32_t n = 0; n < read.m_bankCount; ++n)
+        text += " " + std::to_string(read.m_banks[n]);
+    const VehicleSoundParamBlock block(read.m_defaultBlock);
+    text += "\ndefault block model " + std::to_string(block.GetModelId()) + " tyre types " +
+            std::to_string(block.GetTyreTypeMask()) + "\n";
+    PrintLayerSet(block, VehicleSoundParamBlock::EOffset_SetA, "A", text);
+    PrintLayerSet(block, VehicleSoundParamBlock::EOffset_SetB, "B", text);
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int PrintMusicFile(const std::string& name, const std::vector<uint8_t>& file)
+{
+    MusicFileHeader header;
+    if (const char* why = header.Read(file.data(), uint32_t(file.size()), file.size()); why != nullptr)
+        return Refuse(name, why);
+    char text[240];
+    std::snprintf(text, sizeof(text),
+                  "XA30\ncodec %s channels %d rate %u\nquarter %u seconds %u bytes read %u bytes block %u\n"
+                  "data %u bytes at %u, %u reads, %.2f seconds\n",
+                  header.IsAdpcm() ? "ima-adpcm" : "pcm", header.Channels(), header.m_rate, header.m_seconds,
+                  header.QuarterBytes(), header.m_bytesPerRead, header.m_blockBytes, header.m_dataLength,
+                  header.m_dataStart, header.Reads(), header.Duration());
+    std::fputs(text, stdout);
     return 0;
 }
 
@@ -143,6 +208,51 @@ bool ParseIndex(const char* text, uint32_t& out)
         return false;
     out = uint32_t(value);
     return true;
+}
+
+/// The 44-byte header of a 16-bit PCM WAV file.
+void PutWavHeader(std::vector<uint8_t>& wav, uint32_t rate, int channels, uint32_t bytes)
+{
+    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+    PutWord(wav, 36 + bytes);
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutWord(wav, 16);
+    PutHalf(wav, 1);   // PCM
+    PutHalf(wav, uint16_t(channels));
+    PutWord(wav, rate);
+    PutWord(wav, rate * 2 * uint32_t(channels));
+    PutHalf(wav, uint16_t(2 * channels));
+    PutHalf(wav, 16);
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    PutWord(wav, bytes);
+}
+
+/// A music file decoded read by read into one WAV file.
+int WriteMusicWav(const std::string& name, const std::string& out)
+{
+    std::vector<uint8_t> file;
+    std::string why;
+    if (!ReadWholeFile(name, kMaxFileBytes, file, why))
+        return Refuse(name, why);
+    MusicFileHeader header;
+    if (const char* refused = header.Read(file.data(), uint32_t(file.size()), file.size()); refused != nullptr)
+        return Refuse(name, refused);
+    std::vector<int16_t> quarter(header.QuarterBytes() / 2);
+    std::vector<uint8_t> pcm;
+    for (uint32_t read = 0; read < header.Reads(); ++read)
+    {
+        const uint32_t at = read * header.m_bytesPerRead;
+        const uint32_t bytes = std::min(header.m_bytesPerRead, header.m_dataLength - at);
+        header.DecodeRead(file.data() + header.m_dataStart + at, bytes, quarter.data());
+        const auto* const decoded = reinterpret_cast<const uint8_t*>(quarter.data());
+        pcm.insert(pcm.end(), decoded, decoded + header.QuarterBytes());
+    }
+    std::vector<uint8_t> wav;
+    PutWavHeader(wav, header.m_rate, header.Channels(), uint32_t(pcm.size()));
+    wav.insert(wav.end(), pcm.begin(), pcm.end());
+    if (!WriteWholeFile(out, wav.data(), wav.size()))
+        return Refuse(out, "cannot be written");
+    return 0;
 }
 
 int WriteWav(int argc, char** argv)
@@ -173,18 +283,7 @@ int WriteWav(int argc, char** argv)
     const uint32_t channels = uint32_t(chosen.Channels());
     const uint32_t bytes = chosen.Frames() * 2 * channels;
     std::vector<uint8_t> wav;
-    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-    PutWord(wav, 36 + bytes);
-    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutWord(wav, 16);
-    PutHalf(wav, 1);   // PCM
-    PutHalf(wav, uint16_t(channels));
-    PutWord(wav, chosen.m_rate);
-    PutWord(wav, chosen.m_rate * 2 * channels);
-    PutHalf(wav, uint16_t(2 * channels));
-    PutHalf(wav, 16);
-    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-    PutWord(wav, bytes);
+    PutWavHeader(wav, chosen.m_rate, channels, bytes);
     const uint8_t* samples = file.data() + start + chosen.m_offset;
     wav.insert(wav.end(), samples, samples + bytes);
     if (!WriteWholeFile(out, wav.data(), wav.size()))
@@ -195,6 +294,8 @@ int WriteWav(int argc, char** argv)
 
 int RunSoundsCommand(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[3], "--wav") == 0)
+        return WriteMusicWav(argv[2], argv[4]);
     if (argc >= 4 && std::strcmp(argv[3], "--wav") == 0)
         return WriteWav(argc, argv);
     if (argc != 3)
@@ -208,5 +309,9 @@ int RunSoundsCommand(int argc, char** argv)
         return PrintBankFile(name, file);
     if (Word(file, 0) == GameSoundData::kMagic)
         return PrintGameData(name, file);
-    return Refuse(name, "neither a sound bank file (BK31) nor the game's sound rules (GS33)");
+    if (Word(file, 0) == VehicleSoundFile::kMagic)
+        return PrintVehicleSounds(name, file);
+    if (Word(file, 0) == MusicFileHeader::kMagic)
+        return PrintMusicFile(name, file);
+    return Refuse(name, "not a sound bank file (BK31), the game's sound rules (GS33), a vehicle sound file (VB10) or a music file (XA30)");
 }

@@ -1,5 +1,6 @@
-# Checks "tamsol-data sounds" without a shell: the demo's bank file lists banks 0 to 3 with their
-# sounds, the sound rules list their banks and impact rule, one sound becomes a WAV file, and
+# Checks "tamsol-data sounds" without a shell: the demo's bank file lists banks 0 to 4 with their
+# sounds, the sound rules list their banks, tyre tables and impact rule, the vehicle sound file its
+# banks and layers, one sound becomes a WAV file, and
 # damaged files are refused with exit code 1 and one line naming the file.
 # cmake -DTOOL=tamsol-data -DWORK=folder -P SoundsCommandCheck.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
@@ -7,18 +8,38 @@ include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
 write_demo("${WORK}")
 set(banks "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/SOUNDS/SOUND.GSD")
 set(rules "${WORK}/demo/SOUNDS/GAMEDATA.DAT")
+set(vehicles "${WORK}/demo/Cities/Demo/Vehicles.vb")
+set(music "${WORK}/demo/MUSIC/49.XA")
 
 run(sounds "${banks}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 4\n" OR NOT run_out MATCHES "\nbank 0 sounds 6\n" OR
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 5\n" OR NOT run_out MATCHES "\nbank 0 sounds 6\n" OR
    NOT run_out MATCHES "\nbank 1 sounds 2\n" OR NOT run_out MATCHES "\n  sound 3 rate 22050 frames 11025 channels 2 flags 0x80" OR
    NOT run_out MATCHES "\nbank 1 sounds 2\n  sound 0 rate 22050 frames 5512 channels 1 flags 0x00 priority 60 loop -1\n  sound 1 [^\n]* loop 0\n")
   fail("the demo banks: ${run_code} [${run_out}] ${run_err}")
 endif()
 
 run(sounds "${rules}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^GS33\n" OR NOT run_out MATCHES "\nresident banks 1\npast banks 2\npresent banks 3\n" OR
-   NOT run_out MATCHES "\nimpact 0 bank 1 sound 0 volume 100 pitch 1 ")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^GS33\n" OR NOT run_out MATCHES "\nresident banks 1 4\npast banks 2\npresent banks 3\nskid table 4 bank 4\nrolling table 4 bank 4\n" OR
+   NOT run_out MATCHES "\nimpact 0 bank 4 sound 10 volume 100 pitch 1 speeds 5000-1000000000\nimpact 1 bank 1 sound 0 volume 100 pitch 1 ")
   fail("the demo sound rules: ${run_code} [${run_out}] ${run_err}")
+endif()
+
+run(sounds "${vehicles}")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^VB10\nbanks 4\ndefault block model 0 " OR
+   NOT run_out MATCHES "\nset A bank 4 volume 1\n  layer 0 sound 0 reference 2400 curve 0 0 3500 5500\n" OR
+   NOT run_out MATCHES "\n  layer 3 sound 3 reference 9600 curve 9500 11500 14000 16000\nset B bank 4 volume 0.55\n")
+  fail("the demo vehicle sounds: ${run_code} [${run_out}] ${run_err}")
+endif()
+
+run(sounds "${music}")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^XA30\ncodec ima-adpcm channels 2 rate 22050\n" OR
+   NOT run_out MATCHES "\nquarter 1 seconds 88200 bytes read 22176 bytes block 1232\ndata 88704 bytes at 2048, 4 reads, 4.00 seconds\n")
+  fail("the demo music: ${run_code} [${run_out}] ${run_err}")
+endif()
+run(sounds "${music}" --wav "${WORK}/music.wav")
+file(SIZE "${WORK}/music.wav" music_size)
+if(NOT run_code EQUAL 0 OR NOT music_size EQUAL 352844)
+  fail("the music as a WAV file: ${run_code} ${music_size} ${run_err}")
 endif()
 
 run(sounds "${banks}" --wav 0 3 "${WORK}/chord.wav")
@@ -37,7 +58,9 @@ endif()
 piece("${banks}" 0 1000 "${WORK}/header.gsd")
 piece("${banks}" 0 4999 "${WORK}/cut.gsd")
 piece("${rules}" 0 50 "${WORK}/rules.gsd")
+piece("${vehicles}" 0 200 "${WORK}/block.gsd")
+piece("${music}" 0 50000 "${WORK}/music.gsd")
 file(WRITE "${WORK}/empty.gsd" "")
-expect_refused(sounds "${WORK}" gsd header cut rules empty missing)
+expect_refused(sounds "${WORK}" gsd header cut rules block music empty missing)
 
 finish("sounds command")

@@ -6,6 +6,7 @@
 
 class CharacterInterface;
 class VehicleBody;
+struct PhysicsBody;
 
 /// An outside thing a target reference can name and the proximity list can gather: a traffic agent
 /// or occupant, a pedestrian, a police entry or unit, a radar-marked mission entity. Each owner
@@ -29,4 +30,12 @@ public:
     virtual int32_t GetControlKind() const { return -1; }
     /// A police unit entry holds a positioned object of its own.
     virtual bool HoldsPositionedObject() const { return true; }
+    /// Its damage, 0 whole to 1 destroyed (a radar entity's or a spawned object's).
+    virtual float GetTargetDamage() const { return 0.0f; }
+    /// Either of a radar entity's destroyed tests answers true.
+    virtual bool IsTargetDestroyed() const { return false; }
+    /// The static item it stands for, which a line of sight may meet; none for most.
+    virtual const void* GetTargetStaticItem() const { return nullptr; }
+    /// Its own physics body, which a line of sight to it ignores; none for most.
+    virtual PhysicsBody* GetTargetBody() const { return nullptr; }
 };

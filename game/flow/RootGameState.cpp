@@ -21,6 +21,7 @@
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
+#include "sound/music/MusicControl.h"
 #include "ui/MenuInputs.h"
 #include "ui/MenuManager.h"
 #include "ui/MenuPage.h"

@@ -8,6 +8,5 @@
 
 static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<AutosaveTrigger>, EService_AutosaveTrigger);
-    RegisterService(&CreateOnHeap<MusicControl>, EService_MusicControl);
     RegisterService(&CreateOnHeap<KeyMappingScreen>, EService_KeyMappingScreen);
 }};

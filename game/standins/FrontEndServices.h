@@ -31,13 +31,6 @@ private:
     int m_starts = 0;
 };
 
-/// The music's volume and ducking control. Service 30.
-class MusicControl
-{
-public:
-    virtual ~MusicControl() = default;
-};
-
 /// The key-mapping page of the options. Service 163.
 class KeyMappingScreen
 {
@@ -51,5 +44,4 @@ public:
 };
 
 TAMSOL_SERVICE_TYPE(EService_AutosaveTrigger, AutosaveTrigger);
-TAMSOL_SERVICE_TYPE(EService_MusicControl, MusicControl);
 TAMSOL_SERVICE_TYPE(EService_KeyMappingScreen, KeyMappingScreen);

@@ -17,6 +17,8 @@ public:
     virtual void PlayImpact(int32_t /*kind*/, float /*impulse*/) {}
     /// One of the pad's shake presets.
     virtual void PlayShakePreset(int32_t /*preset*/) {}
+    /// The shake of a weapon's shot on the channel.
+    virtual void PlayWeaponPreset(int32_t /*channel*/, int32_t /*weaponType*/) {}
 };
 
 /// The subtitles of films and speech. Service 131. At its least it takes the subtitles of speech

@@ -3,6 +3,7 @@
 
 #include "platform/ListenerReverb.h"
 #include "platform/SoundBuffer.h"
+#include "platform/al/AlStreamBuffer.h"
 
 #include <AL/alext.h>
 #include <AL/efx.h>
@@ -312,6 +313,14 @@ std::unique_ptr<SoundBuffer> AlAudioDevice::DuplicateBuffer(SoundBuffer& master)
     if (!channel->MakeSource(source))
         return nullptr;
     return channel;
+}
+
+std::unique_ptr<SoundBuffer> AlAudioDevice::CreateStreamBuffer(const SampleFormat& format, uint32_t bytes,
+                                                               const uint32_t (&offsets)[4],
+                                                               SignalEvent* const (&events)[4])
+{
+    MakeCurrent();
+    return AlStreamBuffer::Make(format, bytes, offsets, events);
 }
 
 void AlAudioDevice::SetListenerPosition(float x, float y, float z)

@@ -23,6 +23,9 @@ public:
     std::unique_ptr<SoundBuffer> CreateSampleBuffer(const SampleFormat& format, ESoundBufferKind kind, ESoundPan pan,
                                                     const void* data, uint32_t bytes) override;
     std::unique_ptr<SoundBuffer> DuplicateBuffer(SoundBuffer& master) override;
+    std::unique_ptr<SoundBuffer> CreateStreamBuffer(const SampleFormat& format, uint32_t bytes,
+                                                    const uint32_t (&offsets)[4],
+                                                    SignalEvent* const (&events)[4]) override;
     void SetListenerPosition(float x, float y, float z) override;
     void SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ) override;
     void SetListenerVelocity(float x, float y, float z) override;

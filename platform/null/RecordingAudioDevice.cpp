@@ -1,5 +1,8 @@
 #include "platform/null/RecordingAudioDevice.h"
 
+#include "platform/HostSync.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -10,11 +13,13 @@ constexpr const char* kCallNames[EAudioCall_Count] = {
     "CreateDevice", "CreateSampleBuffer", "DuplicateBuffer", "ReleaseBuffer", "Play", "Stop", "SetVolume",
     "SetPan", "SetFrequency", "Set3DMode", "Set3DPosition", "Set3DVelocity", "Set3DDistances",
     "AcquireResources", "ListenerPosition", "ListenerOrientation", "ListenerVelocity", "ListenerFactors",
-    "Commit", "CreateReverb", "SetReverb", "ReleaseDevice"};
+    "Commit", "CreateReverb", "SetReverb", "ReleaseDevice", "CreateStreamBuffer", "SetCurrentPosition",
+    "WriteStream"};
 
-constexpr size_t kArgumentCounts[EAudioCall_Count] = {2, 5, 1, 0, 1, 0, 1, 1, 1, 1, 3, 3, 2, 0, 3, 6, 3, 3, 0, 0, 4, 0};
+constexpr size_t kArgumentCounts[EAudioCall_Count] = {2, 5, 1, 0, 1, 0, 1, 1, 1, 1, 3, 3,
+                                                      2, 0, 3, 6, 3, 3, 0, 0, 4, 0, 3, 1, 2};
 
-class RecordingSoundBuffer final : public SoundBuffer
+class RecordingSoundBuffer : public SoundBuffer
 {
 public:
     RecordingSoundBuffer(std::shared_ptr<AudioCallLog> log, uint32_t id) : m_log(std::move(log)), m_id(id)
@@ -23,6 +28,7 @@ public:
     }
     ~RecordingSoundBuffer() override
     {
+        std::lock_guard<std::recursive_mutex> hold(m_log->m_mutex);
         m_log->Record(EAudioCall_ReleaseBuffer, m_id);
         --m_log->m_liveBuffers;
     }
@@ -48,9 +54,55 @@ public:
         return true;
     }
 
-private:
+protected:
     std::shared_ptr<AudioCallLog> m_log;
     uint32_t m_id;
+};
+
+/// A stream buffer: writes go through staging memory into the shared RecordedStream.
+class RecordingStreamBuffer final : public RecordingSoundBuffer
+{
+public:
+    RecordingStreamBuffer(std::shared_ptr<AudioCallLog> log, uint32_t id, std::shared_ptr<RecordedStream> stream)
+        : RecordingSoundBuffer(std::move(log), id), m_stream(std::move(stream))
+    {
+    }
+    ~RecordingStreamBuffer() override
+    {
+        std::lock_guard<std::mutex> hold(m_stream->m_mutex);
+        m_stream->m_released = true;
+    }
+    bool SetCurrentPosition(uint32_t bytes) override
+    {
+        m_log->Record(EAudioCall_SetCurrentPosition, m_id, {double(bytes)});
+        return bytes < m_stream->m_data.size();
+    }
+    bool Lock(uint32_t offset, uint32_t bytes, SoundBufferRegion& out) override
+    {
+        if (offset >= m_stream->m_data.size() || bytes > m_stream->m_data.size() - offset || m_locked)
+            return false;
+        m_staging.assign(bytes, 0xCD);
+        m_lockedOffset = offset;
+        m_locked = true;
+        out = SoundBufferRegion{m_staging.data(), bytes, nullptr, 0};
+        return true;
+    }
+    void Unlock(const SoundBufferRegion& region) override
+    {
+        if (!m_locked || region.m_first != m_staging.data())
+            return;
+        m_locked = false;
+        const uint32_t bytes = std::min<uint32_t>(region.m_firstBytes, uint32_t(m_staging.size()));
+        m_log->Record(EAudioCall_WriteStream, m_id, {double(m_lockedOffset), double(bytes)});
+        std::lock_guard<std::mutex> hold(m_stream->m_mutex);
+        std::memcpy(m_stream->m_data.data() + m_lockedOffset, m_staging.data(), bytes);
+    }
+
+private:
+    std::shared_ptr<RecordedStream> m_stream;
+    std::vector<uint8_t> m_staging;
+    uint32_t m_lockedOffset = 0;
+    bool m_locked = false;
 };
 
 class RecordingReverb final : public ListenerReverb
@@ -95,8 +147,39 @@ std::string AudioCall::ToText() const
     return text + ')';
 }
 
+bool RecordedStream::PlayPart(int part)
+{
+    if (part < 0 || part > 3)
+        return false;
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_released)
+            return false;
+        const uint32_t begin = part == 0 ? 0 : m_offsets[part - 1] + 1;
+        const uint32_t end = std::min<uint32_t>(m_offsets[part] + 1, uint32_t(m_data.size()));
+        if (begin < end)
+            m_heard.insert(m_heard.end(), m_data.begin() + begin, m_data.begin() + end);
+    }
+    if (m_events[part] != nullptr)
+        m_events[part]->Set();
+    return true;
+}
+
+std::vector<uint8_t> RecordedStream::Heard()
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_heard;
+}
+
+std::shared_ptr<RecordedStream> AudioCallLog::LastStream()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    return m_streams.empty() ? nullptr : m_streams.back();
+}
+
 void AudioCallLog::Record(EAudioCall call, uint32_t object, std::initializer_list<double> arguments)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
     ++m_callCount;
     if (m_countOnly)
         return;
@@ -169,6 +252,31 @@ std::unique_ptr<SoundBuffer> RecordingAudioDevice::DuplicateBuffer(SoundBuffer& 
     const uint32_t id = m_nextId++;
     m_log->Record(EAudioCall_DuplicateBuffer, id, {double(static_cast<RecordingSoundBuffer&>(master).GetId())});
     return std::make_unique<RecordingSoundBuffer>(m_log, id);
+}
+
+std::unique_ptr<SoundBuffer> RecordingAudioDevice::CreateStreamBuffer(const SampleFormat& format, uint32_t bytes,
+                                                                      const uint32_t (&offsets)[4],
+                                                                      SignalEvent* const (&events)[4])
+{
+    if (bytes == 0 || format.m_rate == 0 || (format.m_channels != 1 && format.m_channels != 2))
+        return nullptr;
+    for (int n = 0; n < 4; ++n)
+        if (offsets[n] >= bytes || (n > 0 && offsets[n] <= offsets[n - 1]))
+            return nullptr;
+    auto stream = std::make_shared<RecordedStream>();
+    const uint32_t id = m_nextId++;
+    stream->m_id = id;
+    stream->m_format = format;
+    stream->m_data.assign(bytes, 0);
+    for (int n = 0; n < 4; ++n)
+    {
+        stream->m_offsets[n] = offsets[n];
+        stream->m_events[n] = events[n];
+    }
+    std::lock_guard<std::recursive_mutex> hold(m_log->m_mutex);
+    m_log->Record(EAudioCall_CreateStreamBuffer, id, {double(format.m_channels), double(format.m_rate), double(bytes)});
+    m_log->m_streams.push_back(stream);
+    return std::make_unique<RecordingStreamBuffer>(m_log, id, std::move(stream));
 }
 
 void RecordingAudioDevice::SetListenerPosition(float x, float y, float z)

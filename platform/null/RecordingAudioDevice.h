@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ enum EAudioCall : uint8_t
     EAudioCall_CreateReverb,
     EAudioCall_SetReverb,            ///< environment, room, reverb, decay time
     EAudioCall_ReleaseDevice,
+    EAudioCall_CreateStreamBuffer,   ///< channels, rate, bytes
+    EAudioCall_SetCurrentPosition,   ///< byte
+    EAudioCall_WriteStream,          ///< offset, bytes
     EAudioCall_Count
 };
 
@@ -49,6 +53,29 @@ struct AudioCall
     std::string ToText() const;
 };
 
+class SignalEvent;
+
+/// A stream buffer of the recording device as a test drives it: the data written so far and
+/// what the device has "played" of it, a quarter at a time, when the test says so.
+struct RecordedStream
+{
+    uint32_t m_id = 0;
+    SampleFormat m_format;
+    uint32_t m_offsets[4] = {};
+    SignalEvent* m_events[4] = {};
+    bool m_released = false;
+    std::vector<uint8_t> m_data;
+    /// The parts played, in order.
+    std::vector<uint8_t> m_heard;
+    std::mutex m_mutex;
+
+    /// Plays part i (up to and including its notification byte) and sets its event, as the
+    /// device does when playback passes it; false once the buffer is released.
+    bool PlayPart(int part);
+    /// A copy of the parts played so far.
+    std::vector<uint8_t> Heard();
+};
+
 /// Everything the game asked of a recording audio device, in order, and the buffers alive.
 struct AudioCallLog
 {
@@ -60,7 +87,14 @@ struct AudioCallLog
     bool m_countOnly = false;
     uint64_t m_callCount = 0;
 
+    /// Every stream buffer made, oldest first (released ones stay, marked).
+    std::vector<std::shared_ptr<RecordedStream>> m_streams;
+    /// Calls may come from the music thread as well.
+    std::recursive_mutex m_mutex;
+
     void Record(EAudioCall call, uint32_t object, std::initializer_list<double> arguments = {});
+    /// The newest stream buffer, or null.
+    std::shared_ptr<RecordedStream> LastStream();
     size_t Count(EAudioCall call) const;
     std::vector<AudioCall> Filter(EAudioCall call) const;
     void Clear() { m_calls.clear(); }
@@ -81,6 +115,9 @@ public:
     std::unique_ptr<SoundBuffer> CreateSampleBuffer(const SampleFormat& format, ESoundBufferKind kind, ESoundPan pan,
                                                     const void* data, uint32_t bytes) override;
     std::unique_ptr<SoundBuffer> DuplicateBuffer(SoundBuffer& master) override;
+    std::unique_ptr<SoundBuffer> CreateStreamBuffer(const SampleFormat& format, uint32_t bytes,
+                                                    const uint32_t (&offsets)[4],
+                                                    SignalEvent* const (&events)[4]) override;
     void SetListenerPosition(float x, float y, float z) override;
     void SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ) override;
     void SetListenerVelocity(float x, float y, float z) override;

@@ -74,9 +74,9 @@ TEST_P(GameSoundDataFileTest, NamesADamagedFileOnceAndKeepsWhatIsWhole)
     SoundManager manager;
     manager.Initialise(kRulesPath);
     EXPECT_TRUE(manager.IsInitialised());
-    const MusicPlaylist* const playlist = GetService<MusicPlaylist>(EService_MusicPlaylist);
-    ASSERT_NE(playlist, nullptr);
-    EXPECT_EQ(playlist->HasData(), GetParam().m_kept);
+    const SoundEnvironment* const environment = GetService<SoundEnvironment>(EService_SoundEnvironment);
+    ASSERT_NE(environment, nullptr);
+    EXPECT_EQ(environment->HasData(), GetParam().m_kept);
     if (GetParam().m_reason == nullptr)
     {
         EXPECT_TRUE(DataReportCapture::Lines().empty()) << DataReportCapture::Lines()[0];

@@ -302,6 +302,24 @@ void AddCollisionItems(const Table& table, const std::vector<Placement>& placeme
     }
 }
 
+/// The id look-up table's pairs: the flying shells (key 75) and the thrown ones (key 21) are drawn
+/// with the bin's lid.
+std::vector<uint8_t> ProjectileLookups(const Table& table)
+{
+    constexpr uint16_t kKeys[] = {75, 21};
+    const int32_t model = table.FindModel("BinLid");
+    const uint32_t index = model < 0 ? 0 : uint32_t(model);
+    const auto packed = uint16_t((table.m_modelTable & 0x3Fu) << 10 | (index & 0x3FFu));
+    EntryBytes bytes(8 + sizeof(kKeys) / sizeof(kKeys[0]) * 4);
+    bytes.PutU32(0, uint32_t(sizeof(kKeys) / sizeof(kKeys[0])));
+    for (size_t i = 0; i < sizeof(kKeys) / sizeof(kKeys[0]); ++i)
+    {
+        bytes.PutU16(8 + i * 4, kKeys[i]);
+        bytes.PutU16(8 + i * 4 + 2, packed);
+    }
+    return bytes.Take();
+}
+
 /// `batched` placements from the first are always batched, the `props` after them may become props.
 bool InstanceEntries(const Table& table, const std::vector<Placement>& placements, uint32_t setId, uint16_t batched,
                      uint16_t props, StaticRegionWriter& region, std::vector<BlockEntry>& entries, std::string& error)
@@ -869,6 +887,7 @@ bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::str
     DemoPropData::AddPropEntries(table, layout, props);
     DemoBarrierData::AddPropEntries(table, props);
     entries.push_back({LevelChunkKinds::kProp, kPropTableVersion, props.Write(), "Props"});
+    entries.push_back({LevelChunkKinds::kGlut, kIdLookupVersion, ProjectileLookups(table), "Lookups"});
     std::vector<uint8_t> asrd;
     if (!EntityRecordTreeWriter::WriteIdList(EntityRecords(table), table.m_entityBlock, asrd, error))
         return false;

@@ -37,6 +37,8 @@ inline constexpr uint8_t kRoomTableVersion = 3;
 inline constexpr uint8_t kEntityRecordVersion = 3;
 inline constexpr uint8_t kGroundVersion = 1;
 inline constexpr uint8_t kPropTableVersion = 3;
+/// The id look-up table of the projectiles' models.
+inline constexpr uint8_t kIdLookupVersion = 3;
 /// The deepest level of a region's quadtree.
 inline constexpr uint32_t kQuadTreeDepth = 8;
 

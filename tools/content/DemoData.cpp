@@ -13,6 +13,7 @@
 #include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoMenuData.h"
+#include "tools/content/DemoMusicData.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
 
@@ -134,12 +135,20 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kMissionPackageNowPath, &DemoSpoolData::BuildMissionPackage),
         LevelArchive(DemoLevelData::kMissionPackageThenPath, &DemoSpoolData::BuildMissionPackage),
         LevelArchive(DemoSoundData::kGameDataPath, &DemoSoundData::BuildGameData),
+        LevelArchive(DemoSoundData::kVehicleSoundPath, &DemoSoundData::BuildVehicleSoundFile),
         // The upgrade factors, read at start-up, and the handling file of the car that has one,
         // read when its model streams in.
         {{DemoVehicleData::kUpgradeFilePath, TreePathOf(DemoVehicleData::kUpgradeFilePath), EDemoFileForm_Text, true},
          Built(&DemoVehicleData::BuildUpgradeFile)},
         Archive(kHandlingFilePath.c_str(), Built(&DemoVehicleData::BuildHandlingFile), false),
     };
+    // The music files, streamed while the player drives.
+    for (size_t track = 0; track < std::size(DemoMusicData::kTracks); ++track)
+        sources.push_back(Archive(DemoMusicData::kTracks[track].m_path,
+                                  [track](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                                      return DemoMusicData::BuildTrack(track, out, error);
+                                  },
+                                  false));
     // The moods and their lighting files, read as a level's session starts.
     for (const char* path : DemoLevelData::kMoodFilePaths)
         sources.push_back({{path, TreePathOf(path), EDemoFileForm_Text, false}, CopiedSource(TreePathOf(path))});

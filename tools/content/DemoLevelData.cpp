@@ -8,6 +8,7 @@
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoParticlePictures.h"
 #include "tools/content/DemoRing.h"
+#include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoSkyData.h"
 #include "tools/content/ModelBlockWriter.h"
 
@@ -50,6 +51,7 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += std::string("    Map ") + Quoted(kMapPath) + "\n";
     text += std::string("    MOOD ") + Quoted(kMoodListPath) + "\n";
     text += std::string("    Sky ") + Quoted(DemoSkyData::kSkyPath) + "\n";
+    text += std::string("    Sound ") + Quoted(DemoSoundData::kVehicleSoundPath) + "\n";
     text += "END\n\n";
     return text;
 }

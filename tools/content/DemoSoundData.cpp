@@ -2,10 +2,13 @@
 
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "world/seams/VehicleAudioSeams.h"
 #include "tools/content/StringTableWriter.h"
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 namespace
 {
@@ -48,6 +51,19 @@ constexpr DemoSound kSounds[] = {
     {2, EWave_Tone,   220.0, 1.00, 0,                                      20,  0},
     {3, EWave_Tone,   392.0, 0.40, 0,                                      30, -1},
     {3, EWave_Tone,   294.0, 1.00, 0,                                      20,  0},
+    // The vehicles: engine loops whose base notes follow the layers' reference speeds, so that
+    // neighbouring layers meet at one pitch; the boost whistle, the squeal and the rumble loop too.
+    {4, EWave_Chord,  50.0, 0.50, 0,                                      80,  0},
+    {4, EWave_Chord, 100.0, 0.50, 0,                                      80,  0},
+    {4, EWave_Chord, 150.0, 0.50, 0,                                      80,  0},
+    {4, EWave_Chord, 200.0, 0.50, 0,                                      80,  0},
+    {4, EWave_Tone,  440.0, 0.50, 0,                                      60,  0},
+    {4, EWave_Tone,  900.0, 0.50, 0,                                      70,  0},
+    {4, EWave_Tone,   40.0, 0.50, 0,                                      50,  0},
+    {4, EWave_Noise,   0.0, 0.15, 0,                                      60, -1},
+    {4, EWave_Chord,  70.0, 0.60, 0,                                      70, -1},
+    {4, EWave_Tone,  300.0, 0.12, 0,                                      60, -1},
+    {4, EWave_Noise,   0.0, 0.60, 0,                                      90, -1},
     // The vehicle's streamed bank.
     {20, EWave_Chord, 110.0, 0.50, 0,                                      70,  0},
     // The streamed speech bank: one spoken line stands in as a rising tone.
@@ -105,6 +121,203 @@ void Render(const DemoSound& sound, std::vector<uint8_t>& out)
             PutSample(out, right * fade);
     }
 }
+
+template <typename T>
+void PutAt(std::vector<uint8_t>& bytes, size_t at, T value)
+{
+    if (bytes.size() < at + sizeof(T))
+        bytes.resize(at + sizeof(T));
+    std::memcpy(bytes.data() + at, &value, sizeof(T));
+}
+
+/// One tyre table entry: the surfaces, bank 4's plain and flat-tyre sounds, priority and pitches.
+struct SurfaceEntry
+{
+    uint64_t m_surfaces;
+    uint8_t m_sound;
+    uint8_t m_volume;
+    uint8_t m_alternativeSound;
+    uint8_t m_alternativeVolume;
+    uint8_t m_priority;
+    float m_pitch;
+    float m_alternativePitch;
+};
+
+constexpr uint64_t Surfaces(std::initializer_list<uint32_t> types)
+{
+    uint64_t mask = 0;
+    for (const uint32_t type : types)
+        mask |= uint64_t(1) << type;
+    return mask;
+}
+
+using DemoSoundData::EVehicleSound_Rumble;
+using DemoSoundData::EVehicleSound_Squeal;
+
+// clang-format off
+/// The skid table: the road, the kerb, the gravel and the water, each with its squeal or hiss.
+const SurfaceEntry kSkidTable[] = {
+    {Surfaces({DemoSoundData::kRoadSurface, DemoSoundData::kPavementSurface}), EVehicleSound_Squeal, 100, EVehicleSound_Rumble, 80, 2, 1.0f, 1.3f},
+    {Surfaces({DemoSoundData::kKerbSurface}),   EVehicleSound_Squeal, 90,  EVehicleSound_Rumble, 80, 2, 0.9f, 1.3f},
+    {Surfaces({DemoSoundData::kGravelSurface}), EVehicleSound_Rumble, 100, EVehicleSound_Rumble, 100, 3, 1.6f, 1.8f},
+    {Surfaces({DemoSoundData::kWaterSurface}),  EVehicleSound_Rumble, 70,  EVehicleSound_Rumble, 70, 4, 0.5f, 0.5f},
+};
+/// The rolling table: the tyres' rumble, rougher off the road.
+const SurfaceEntry kRollTable[] = {
+    {Surfaces({DemoSoundData::kRoadSurface, DemoSoundData::kPavementSurface}), EVehicleSound_Rumble, 60, EVehicleSound_Rumble, 100, 1, 1.0f, 0.7f},
+    {Surfaces({DemoSoundData::kKerbSurface}),   EVehicleSound_Rumble, 70,  EVehicleSound_Rumble, 100, 2, 1.2f, 0.8f},
+    {Surfaces({DemoSoundData::kGravelSurface}), EVehicleSound_Rumble, 100, EVehicleSound_Rumble, 100, 3, 1.6f, 1.6f},
+    {Surfaces({DemoSoundData::kWaterSurface}),  EVehicleSound_Rumble, 100, EVehicleSound_Rumble, 100, 4, 0.6f, 0.6f},
+};
+// clang-format on
+
+void AppendTable(std::vector<uint8_t>& out, uint32_t countField, uint32_t offsetField, const SurfaceEntry* entries,
+                 size_t count, bool withTyres)
+{
+    PutWord(out, countField, uint32_t(count));
+    PutWord(out, offsetField, uint32_t(out.size()));
+    for (size_t n = 0; n < count; ++n)
+    {
+        const SurfaceEntry& entry = entries[n];
+        const size_t at = out.size();
+        out.resize(at + 32, 0);
+        PutAt<uint64_t>(out, at, entry.m_surfaces);
+        PutAt<int16_t>(out, at + 8, int16_t(DemoSoundData::kVehicleBank));
+        out[at + 10] = entry.m_sound;
+        out[at + 11] = entry.m_volume;
+        out[at + 12] = entry.m_alternativeSound;
+        out[at + 13] = entry.m_alternativeVolume;
+        out[at + 15] = entry.m_priority;
+        PutAt<uint32_t>(out, at + 16, withTyres ? 0xFFFFFFFFu : 0u);
+        PutAt<float>(out, at + 20, entry.m_pitch);
+        PutAt<float>(out, at + 24, entry.m_alternativePitch);
+    }
+}
+
+/// Tables A (skid) and B (rolling) of the game data.
+void AppendSurfaceTables(std::vector<uint8_t>& out)
+{
+    AppendTable(out, 20, 24, kSkidTable, std::size(kSkidTable), true);
+    AppendTable(out, 28, 32, kRollTable, std::size(kRollTable), false);
+}
+
+/// One impact rule: the surfaces on either body, the speeds, and the sound.
+struct ImpactEntry
+{
+    uint64_t m_surfacesA;
+    uint64_t m_surfacesB;
+    int32_t m_lowest;
+    int32_t m_highest;
+    uint16_t m_bank;
+    uint8_t m_sound;
+    uint8_t m_volume;
+};
+
+/// The impacts, first match wins: a car body (surface 1) striking a building's wall (also 1) hard
+/// crashes; anything else knocks with the resident impact.
+const ImpactEntry kImpactRules[] = {
+    {Surfaces({1}), Surfaces({1}), 5000, 1'000'000'000, uint16_t(DemoSoundData::kVehicleBank),
+     uint8_t(DemoSoundData::EVehicleSound_Crash), 100},
+    {~uint64_t(0), ~uint64_t(0), 0, 1'000'000'000, uint16_t(DemoSoundData::kResidentBank),
+     uint8_t(DemoSoundData::kImpactSound), 100},
+};
+
+void AppendImpactRules(std::vector<uint8_t>& out)
+{
+    PutWord(out, GameSoundData::EField_ImpactCount, uint32_t(std::size(kImpactRules)));
+    PutWord(out, GameSoundData::EField_ImpactRules, uint32_t(out.size()));
+    for (const ImpactEntry& entry : kImpactRules)
+    {
+        const size_t at = out.size();
+        out.resize(at + GameSoundData::kImpactRuleBytes, 0);
+        PutAt<uint64_t>(out, at, entry.m_surfacesA);
+        PutAt<uint64_t>(out, at + 8, entry.m_surfacesB);
+        PutAt<float>(out, at + 16, 1.0f);
+        PutAt<int32_t>(out, at + 20, entry.m_highest);
+        PutAt<uint16_t>(out, at + 24, entry.m_bank);
+        out[at + 26] = entry.m_sound;
+        out[at + 27] = entry.m_volume;
+        PutAt<int32_t>(out, at + 28, entry.m_lowest);
+    }
+}
+
+/// One sliding rule: a car body scraping along a wall rumbles.
+void AppendSlidingRules(std::vector<uint8_t>& out)
+{
+    PutWord(out, GameSoundData::EField_SlidingCount, 1);
+    PutWord(out, GameSoundData::EField_SlidingRules, uint32_t(out.size()));
+    const size_t at = out.size();
+    out.resize(at + 32, 0);
+    PutAt<uint64_t>(out, at, Surfaces({1}));
+    PutAt<uint64_t>(out, at + 8, Surfaces({1}));
+    PutAt<float>(out, at + 16, 1.0f);
+    PutAt<float>(out, at + 20, 0.5f);
+    PutAt<float>(out, at + 24, 1000.0f);
+    PutAt<int16_t>(out, at + 28, int16_t(DemoSoundData::kVehicleBank));
+    out[at + 30] = uint8_t(DemoSoundData::EVehicleSound_Rumble);
+    out[at + 31] = 100;
+}
+
+/// The positional sounds: the vehicle cue record (no cues), then the motorbike rider's crash, heard
+/// as a crash or a thump in turn.
+void AppendPositionalSounds(std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kPositionalCount = 36;
+    constexpr uint32_t kPositionalBlock = 40;
+    PutWord(out, kPositionalCount, 1);
+    PutWord(out, kPositionalBlock, uint32_t(out.size()));
+    size_t at = out.size();
+    out.resize(at + 12, 0xFF);
+    PutAt<int16_t>(out, at, int16_t(DemoSoundData::kVehicleBank));
+    at = out.size();
+    out.resize(at + 48, 0);
+    PutAt<int16_t>(out, at, int16_t(DemoSoundData::kVehicleBank));
+    out[at + 2] = uint8_t(kRiderCrashSoundId);
+    const uint8_t sounds[4] = {uint8_t(DemoSoundData::EVehicleSound_Crash), uint8_t(DemoSoundData::EVehicleSound_Thump),
+                               uint8_t(DemoSoundData::EVehicleSound_Crash), 255};
+    const uint8_t volumes[4] = {100, 90, 80, 0};
+    const float pitches[4] = {1.0f, 1.2f, 0.9f, 1.0f};
+    for (size_t n = 0; n < 4; ++n)
+    {
+        out[at + 3 + n] = sounds[n];
+        out[at + 7 + n] = volumes[n];
+        PutAt<float>(out, at + 16 + 4 * n, pitches[n]);
+    }
+    out[at + 11] = 0xFF;   // no vehicle-context cue
+    out[at + 13] = 0xFF;   // no delayed cue
+    out[at + 40] = 0xFF;   // no alternative cue
+}
+
+/// The speech table, past half then present: each era speaks from its own bank (sound code c is
+/// bank c >> 4 of the half, sound c & 15) at 90 %.
+void AppendSpeechTable(std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kSpeechTable = 72;
+    constexpr size_t kHalf = 112;
+    PutWord(out, kSpeechTable, uint32_t(out.size()));
+    for (const int bank : {DemoSoundData::kPastEraBank, DemoSoundData::kPresentEraBank})
+    {
+        const size_t at = out.size();
+        out.resize(at + kHalf, 0xFF);
+        PutAt<int16_t>(out, at, int16_t(bank));
+        out[at + 108] = 90;
+    }
+}
+
+/// The police units' sound of each era: its era bank's loop.
+void AppendAiRecord(std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kAiRecord = 96;
+    PutWord(out, kAiRecord, uint32_t(out.size()));
+    for (const int bank : {DemoSoundData::kPastEraBank, DemoSoundData::kPresentEraBank})
+    {
+        const size_t at = out.size();
+        out.resize(at + 4, 0);
+        PutAt<int16_t>(out, at, int16_t(bank));
+        out[at + 2] = 1;
+        out[at + 3] = 80;
+    }
+}
 } // namespace
 
 bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::string& error)
@@ -142,7 +355,7 @@ bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::str
 
 bool DemoSoundData::BuildBankFile(std::vector<uint8_t>& out, std::string& error)
 {
-    constexpr uint32_t kBanks = 4;
+    constexpr uint32_t kBanks = kBankCount;
     out.assign(BankImage::kFileHeaderBytes, 0);
     std::memcpy(out.data(), "BK31", 4);
     PutWord(out, 4, kBanks);
@@ -160,36 +373,31 @@ bool DemoSoundData::BuildBankFile(std::vector<uint8_t>& out, std::string& error)
 
 bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
 {
-    // The header, then the lists: resident bank 1, past era bank 2, present era bank 3, and one
-    // impact rule: any surfaces at any speed make bank 1's impact at full volume.
+    // The header, then the lists: resident banks 1 and 4, past era bank 2, present era bank 3; the
+    // tyre tables, the impact rules and the sliding rule.
     out.assign(GameSoundData::kHeaderBytes, 0);
     std::memcpy(out.data(), "GS33", 4);
-    const auto bankList = [&out](GameSoundData::EField countField, GameSoundData::EField offsetField, uint16_t slot) {
-        PutWord(out, countField, 1);
+    const auto bankList = [&out](GameSoundData::EField countField, GameSoundData::EField offsetField,
+                                 std::initializer_list<uint16_t> slots) {
+        PutWord(out, countField, uint32_t(slots.size()));
         PutWord(out, offsetField, uint32_t(out.size()));
-        out.resize(out.size() + 4, 0);   // one slot, kept word-aligned
-        std::memcpy(out.data() + out.size() - 4, &slot, 2);
+        for (const uint16_t slot : slots)
+        {
+            out.resize(out.size() + 2, 0);
+            std::memcpy(out.data() + out.size() - 2, &slot, 2);
+        }
+        out.resize((out.size() + 3) & ~size_t(3), 0);   // kept word-aligned
     };
-    bankList(GameSoundData::EField_ResidentCount, GameSoundData::EField_ResidentBanks, kResidentBank);
-    bankList(GameSoundData::EField_PastCount, GameSoundData::EField_PastBanks, kPastEraBank);
-    bankList(GameSoundData::EField_PresentCount, GameSoundData::EField_PresentBanks, kPresentEraBank);
-    PutWord(out, GameSoundData::EField_ImpactCount, 1);
-    PutWord(out, GameSoundData::EField_ImpactRules, uint32_t(out.size()));
-    std::vector<uint8_t> rule(GameSoundData::kImpactRuleBytes, 0);
-    const uint64_t anySurface = ~uint64_t(0);
-    const float pitch = 1.0f;
-    const int32_t highest = 1'000'000;
-    const uint16_t bank = kResidentBank;
-    const int32_t lowest = 0;
-    std::memcpy(rule.data(), &anySurface, 8);
-    std::memcpy(rule.data() + 8, &anySurface, 8);
-    std::memcpy(rule.data() + 16, &pitch, 4);
-    std::memcpy(rule.data() + 20, &highest, 4);
-    std::memcpy(rule.data() + 24, &bank, 2);
-    rule[26] = uint8_t(kImpactSound);
-    rule[27] = 100;
-    std::memcpy(rule.data() + 28, &lowest, 4);
-    out.insert(out.end(), rule.begin(), rule.end());
+    bankList(GameSoundData::EField_ResidentCount, GameSoundData::EField_ResidentBanks,
+             {uint16_t(kResidentBank), uint16_t(kVehicleBank)});
+    bankList(GameSoundData::EField_PastCount, GameSoundData::EField_PastBanks, {uint16_t(kPastEraBank)});
+    bankList(GameSoundData::EField_PresentCount, GameSoundData::EField_PresentBanks, {uint16_t(kPresentEraBank)});
+    AppendSurfaceTables(out);
+    AppendImpactRules(out);
+    AppendSlidingRules(out);
+    AppendPositionalSounds(out);
+    AppendSpeechTable(out);
+    AppendAiRecord(out);
     return true;
 }
 
@@ -242,15 +450,19 @@ std::vector<uint8_t> SubtitleBlock(uint32_t stringId, float start, float end)
 
 bool DemoSoundData::BuildVehicleBank(std::vector<uint8_t>& out, std::string& error)
 {
-    // The entry: "VS11", no vehicle sound block, the bank record at 16. The record is the bank's
-    // image with its slot in the first word and its sample data length in the fourth.
-    constexpr uint32_t kRecordOffset = 16;
+    // The entry: "VS11", the player car's vehicle sound block at 16, then the bank record. The
+    // record is the bank's image with its slot in the first word and its sample data length in the
+    // fourth.
+    constexpr uint32_t kBlockOffset = 16;
     std::vector<uint8_t> record;
     if (!BuildBankRecord(kVehicleBankSlot, record, error))
         return false;
-    out.assign(kRecordOffset, 0);
+    const std::vector<uint8_t> block = BuildVehicleSoundBlock(kPlayerCarModel);
+    out.assign(kBlockOffset, 0);
     std::memcpy(out.data(), "VS11", 4);
-    PutWord(out, 8, kRecordOffset);
+    PutWord(out, 4, kBlockOffset);
+    out.insert(out.end(), block.begin(), block.end());
+    PutWord(out, 8, uint32_t(out.size()));
     out.insert(out.end(), record.begin(), record.end());
     return true;
 }
@@ -288,5 +500,87 @@ bool DemoSoundData::BuildSpeechBank(std::vector<uint8_t>& out, std::string& erro
     out.insert(out.end(), record.begin(), record.end());
     out.resize(tableOffset, 0);
     out.insert(out.end(), table.begin(), table.end());
+    return true;
+}
+
+std::vector<uint8_t> DemoSoundData::BuildVehicleSoundBlock(uint32_t modelId)
+{
+    constexpr size_t kBlockBytes = 316;
+    constexpr int16_t kNone = -1;
+    const auto bank = int16_t(kVehicleBank);
+    std::vector<uint8_t> block(kBlockBytes, 0);
+    const auto cue = [&block](size_t at, int16_t cueBank, int sound, int volume) {
+        PutAt<int16_t>(block, at, cueBank);
+        block[at + 2] = uint8_t(int8_t(sound));
+        block[at + 3] = uint8_t(volume);
+    };
+    const auto curve = [&block](size_t at, float reference, float x0, float x1, float x2, float x3) {
+        for (const float value : {reference, x0, x1, x2, x3})
+        {
+            PutAt<float>(block, at, value);
+            at += 4;
+        }
+    };
+    PutAt<uint32_t>(block, 0, modelId);
+    // Layer sets A (under load) and B (off load): the four loops, crossing over between their
+    // reference speeds; off load they sound softer.
+    const float corners[4][4] = {{0.0f, 0.0f, 3500.0f, 5500.0f},
+                                 {3500.0f, 5500.0f, 6500.0f, 8500.0f},
+                                 {6500.0f, 8500.0f, 9500.0f, 11500.0f},
+                                 {9500.0f, 11500.0f, 14000.0f, 16000.0f}};
+    for (const auto& [set, volume] : {std::pair<size_t, int>{4, 100}, std::pair<size_t, int>{92, 55}})
+    {
+        PutAt<int16_t>(block, set, bank);
+        for (size_t layer = 0; layer < 4; ++layer)
+        {
+            block[set + 2 + layer] = uint8_t(EVehicleSound_EngineFirst + int(layer));
+            curve(set + 8 + 20 * layer, kLayerReference[layer], corners[layer][0], corners[layer][1],
+                  corners[layer][2], corners[layer][3]);
+        }
+        block[set + 6] = uint8_t(volume);
+    }
+    cue(180, kNone, -1, 0);                       // no special voice
+    cue(188, bank, EVehicleSound_Extra, 50);      // the boost whistle
+    PutAt<float>(block, 196, 1.0f);
+    curve(200, 9600.0f, 4000.0f, 8000.0f, 14000.0f, 16000.0f);
+    cue(220, bank, EVehicleSound_Thump, 40);      // lift-off
+    cue(224, bank, EVehicleSound_Start, 100);     // engine start
+    cue(228, bank, EVehicleSound_Door, 90);       // occupant cues: a door
+    cue(232, bank, EVehicleSound_Door, 90);
+    cue(236, kNone, -1, 0);
+    cue(240, bank, EVehicleSound_Crash, 100);     // the level cue: a hit, as loud as it was hard
+    cue(244, bank, EVehicleSound_Rumble, 80);     // voice P: scraping along
+    cue(252, bank, EVehicleSound_Thump, 70);      // a tyre goes flat
+    cue(260, kNone, -1, 0);
+    cue(268, bank, EVehicleSound_Crash, 50);      // glass cracks
+    cue(272, bank, EVehicleSound_Crash, 90);      // glass breaks
+    PutAt<int16_t>(block, 284, bank);             // paired cues: hitch and unhitch
+    block[286] = uint8_t(EVehicleSound_Door);
+    block[287] = uint8_t(EVehicleSound_Thump);
+    block[288] = 80;
+    PutAt<int16_t>(block, 292, bank);             // jolts: a thump at every level
+    for (size_t level = 0; level < 3; ++level)
+        block[294 + level] = uint8_t(EVehicleSound_Thump);
+    block[297] = 70;
+    PutAt<float>(block, 300, 0.05f);
+    PutAt<float>(block, 304, 0.1f);
+    PutAt<float>(block, 308, 0.2f);
+    PutAt<uint32_t>(block, 312, 1u);
+    return block;
+}
+
+bool DemoSoundData::BuildVehicleSoundFile(std::vector<uint8_t>& out, std::string&)
+{
+    // The header, the bank list (bank 4), then the default block.
+    constexpr uint32_t kListOffset = 12;
+    constexpr uint32_t kBlockOffset = 16;
+    out.assign(kBlockOffset, 0);
+    std::memcpy(out.data(), "VB10", 4);
+    PutWord(out, 4, kListOffset);
+    PutWord(out, 8, kBlockOffset);
+    PutAt<uint16_t>(out, kListOffset, 1);
+    PutAt<uint16_t>(out, kListOffset + 2, uint16_t(kVehicleBank));
+    const std::vector<uint8_t> block = BuildVehicleSoundBlock(0);
+    out.insert(out.end(), block.begin(), block.end());
     return true;
 }

@@ -13,12 +13,17 @@ inline constexpr const char* kBankFilePath = "AUDIO:SOUNDS\\SOUND.GSD";
 /// The bank file below each audio language's folder.
 inline constexpr const char* kBankFileGamePath = "SOUNDS\\SOUND.GSD";
 inline constexpr const char* kGameDataPath = "SOUNDS\\GAMEDATA.DAT";
+/// The vehicle sound file both levels name.
+inline constexpr const char* kVehicleSoundPath = "Cities\\Demo\\Vehicles.vb";
 
 /// The banks: 0 the front end, 1 resident in play, 2 the past era's, 3 the present era's.
 inline constexpr int kFrontEndBank = 0;
 inline constexpr int kResidentBank = 1;
 inline constexpr int kPastEraBank = 2;
 inline constexpr int kPresentEraBank = 3;
+/// The vehicles' bank, resident in play.
+inline constexpr int kVehicleBank = 4;
+inline constexpr int kBankCount = 5;
 /// The bank slot of the streamed vehicle bank.
 inline constexpr int kVehicleBankSlot = 20;
 /// The bank slot of the streamed speech bank (also its id in the audio package).
@@ -30,11 +35,40 @@ inline constexpr uint32_t kSpeechLineId = 0;
 inline constexpr int kImpactSound = 0;
 inline constexpr int kEngineLoopSound = 1;
 
+/// Bank 4's sounds: four engine loops (their pitch 1 at the layers' reference speeds), the extra
+/// layer, the tyre squeal, the rolling rumble, a thump, the engine start, a door and a crash.
+enum EVehicleSound : int
+{
+    EVehicleSound_EngineFirst = 0,
+    EVehicleSound_Extra = 4,
+    EVehicleSound_Squeal = 5,
+    EVehicleSound_Rumble = 6,
+    EVehicleSound_Thump = 7,
+    EVehicleSound_Start = 8,
+    EVehicleSound_Door = 9,
+    EVehicleSound_Crash = 10,
+};
+/// The ground surface types the tyre tables know (the ground's and the harbour water's).
+inline constexpr uint32_t kRoadSurface = 1;
+inline constexpr uint32_t kKerbSurface = 2;
+inline constexpr uint32_t kPavementSurface = 3;
+inline constexpr uint32_t kGravelSurface = 4;
+inline constexpr uint32_t kWaterSurface = 17;
+/// The model whose streamed bank entry carries its own sound parameters: the player's car.
+inline constexpr uint32_t kPlayerCarModel = 11;
+/// The engine layers' reference speeds (the handling data's engine speed units).
+inline constexpr float kLayerReference[4] = {2400.0f, 4800.0f, 7200.0f, 9600.0f};
+
 /// One bank image ("VS11") of the table.
 bool BuildBankImage(int bank, std::vector<uint8_t>& out, std::string& error);
 bool BuildBankFile(std::vector<uint8_t>& out, std::string& error);
 bool BuildGameData(std::vector<uint8_t>& out, std::string& error);
-/// The "SSBK" entry a spool package carries for vehicle 11: its bank record is bank 20's image.
+/// One vehicle sound parameter block (316 bytes) for the model id, playing bank 4.
+std::vector<uint8_t> BuildVehicleSoundBlock(uint32_t modelId);
+/// "VB10": bank 4 in its list and the default block.
+bool BuildVehicleSoundFile(std::vector<uint8_t>& out, std::string& error);
+/// The "SSBK" entry a spool package carries for vehicle 11: the player car's sound parameter block
+/// and a bank record, bank 20's image.
 bool BuildVehicleBank(std::vector<uint8_t>& out, std::string& error);
 /// The "SS12" speech entry of the audio package: bank 21's record, then its 4096-byte sample table
 /// in which sample 0 names a subtitle block (one track, one line) and the line's string table.

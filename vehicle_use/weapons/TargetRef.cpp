@@ -7,6 +7,7 @@
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/StaticRegistration.h"
+#include "vehicles/bodies/VehicleBody.h"
 
 namespace
 {
@@ -187,6 +188,72 @@ CharacterInterface* TargetRef::GetCharacter() const
     default:
         return nullptr;
     }
+}
+
+float TargetRef::GetHealth() const
+{
+    const TargetableObject* const object = Targetable();
+    switch (m_kind)
+    {
+    case ETargetKind_Character:
+        return m_object != nullptr ? static_cast<const CharacterInterface*>(m_object)->GetHealth() : 1.0f;
+    case ETargetKind_TrafficOccupant:
+    case ETargetKind_Pedestrian:
+    case ETargetKind_PoliceOfficer:
+    {
+        const CharacterInterface* const character = GetCharacter();
+        return character != nullptr ? character->GetHealth() : 1.0f;
+    }
+    case ETargetKind_TrafficAgent:
+    case ETargetKind_PoliceUnit:
+    {
+        VehicleBody* const vehicle = GetVehicle();
+        return vehicle != nullptr ? 1.0f - vehicle->GetDamageLevel(true) : 1.0f;
+    }
+    case ETargetKind_BlipTarget1:
+    case ETargetKind_BlipTarget2:
+    case ETargetKind_BlipTarget4:
+    case ETargetKind_PoliceLargeUnit:
+        return object != nullptr ? 1.0f - object->GetTargetDamage() : 1.0f;
+    case ETargetKind_BlipTarget3:
+        return object != nullptr && object->IsTargetDestroyed() ? 0.0f : 1.0f;
+    default:
+        return 1.0f;
+    }
+}
+
+bool TargetRef::IsPriorityTarget() const
+{
+    switch (m_kind)
+    {
+    case ETargetKind_Reserved4:
+    case ETargetKind_Reserved5:
+    case ETargetKind_PoliceOfficer:
+    case ETargetKind_BlipTarget1:
+    case ETargetKind_BlipTarget3:
+    case ETargetKind_BlipTarget4:
+    case ETargetKind_PoliceLargeUnit:
+        return true;
+    case ETargetKind_PoliceUnit:
+    case ETargetKind_BlipTarget2:
+        return GetVehicle() != nullptr && GetCharacter() != nullptr;
+    default:
+        return false;
+    }
+}
+
+const void* TargetRef::GetStaticItem() const
+{
+    const TargetableObject* const object = Targetable();
+    return m_kind == ETargetKind_BlipTarget3 && object != nullptr ? object->GetTargetStaticItem() : nullptr;
+}
+
+PhysicsBody* TargetRef::GetIgnoredBody() const
+{
+    const TargetableObject* const object = Targetable();
+    if ((m_kind != ETargetKind_BlipTarget4 && m_kind != ETargetKind_PoliceLargeUnit) || object == nullptr)
+        return nullptr;
+    return object->GetTargetBody();
 }
 
 // Registered references live in their own pool, which the proximity list reserves.

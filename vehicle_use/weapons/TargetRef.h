@@ -7,6 +7,7 @@
 class CharacterInterface;
 class TargetableObject;
 class VehicleBody;
+struct PhysicsBody;
 
 /// What a target reference names, and so where its position comes from.
 enum ETargetKind : int32_t
@@ -85,6 +86,14 @@ struct TargetRef
     VehicleBody* GetVehicle() const;
     /// The character it names, or the driver of the vehicle it names; else none.
     CharacterInterface* GetCharacter() const;
+    /// How whole the target is, 1 whole to 0 dead or destroyed; 1 where there is nothing to ask.
+    float GetHealth() const;
+    /// Kinds 4, 5, 7, 9, 11-13, and a police unit's or second-list entity's vehicle with a driver.
+    bool IsPriorityTarget() const;
+    /// A third-list radar entity's static item; else none.
+    const void* GetStaticItem() const;
+    /// The body of a spawned object or a large police unit (kinds 12, 13); else none.
+    PhysicsBody* GetIgnoredBody() const;
 
     float m_spare = 0.0f;
     /// The fixed point of kind 0; for the other kinds the smoothed position.

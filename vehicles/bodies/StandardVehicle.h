@@ -199,6 +199,8 @@ public:
                         int32_t c) override;
     void Wreck() override;
     void Explode() override;
+    /// A blast close by wrecks the vehicle, as far as `Wreck` allows.
+    void UpdateDamage() override { Wreck(); }
     void SetLightsById(int32_t lightId, bool on, bool force) override;
     void SetSquealMuted(bool muted) override { m_squealMuted = muted ? 1 : 0; }
     void SetDriveScale(float scale) override;

@@ -125,6 +125,9 @@ public:
     /// 3 wrecked, 1 dynamics disabled, 2 damage at 1.0, 0 otherwise.
     virtual int32_t GetCondition() = 0;
     virtual void SetFullDamage() = 0;
+    /// Called once on every vehicle within 3.5 m of an explosion's centre: the blast wrecks it (a
+    /// standard vehicle through `Wreck`); the least vehicle takes no blast damage.
+    virtual void UpdateDamage() {}
     /// The part record of a part index (opaque here), or null.
     virtual void* GetPart(int32_t index) = 0;
     virtual void* GetDeformationRecord(int32_t index) = 0;

@@ -351,6 +351,12 @@ void WrappedVehicleBody::Wreck()
         m_wrapped->Wreck();
 }
 
+void WrappedVehicleBody::UpdateDamage()
+{
+    if (m_wrapped != nullptr)
+        m_wrapped->UpdateDamage();
+}
+
 void WrappedVehicleBody::Explode()
 {
     if (m_wrapped != nullptr)

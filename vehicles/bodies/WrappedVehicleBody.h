@@ -108,6 +108,7 @@ public:
                         int32_t c) override;
     void Wreck() override;
     void Explode() override;
+    void UpdateDamage() override;
     void SetLightsById(int32_t lightId, bool on, bool force) override;
     void SetSquealMuted(bool muted) override;
     void SetDriveScale(float scale) override;

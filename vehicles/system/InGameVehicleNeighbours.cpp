@@ -2,6 +2,7 @@
 
 #include "core/registry/ServiceTable.h"
 #include "render/services/VisualEffectSeams.h"
+#include "sound/vehicle/VehicleSoundSets.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -44,4 +45,10 @@ void InGameVehicleNeighbours::GatherLighting(const Vector4& point, Vector4& ambi
         lights[1] = local.m_colour;
         lights[2] = local.m_direction;
     }
+}
+
+void InGameVehicleNeighbours::ReleaseVehicleSounds(VehicleBody& vehicle)
+{
+    if (auto* sets = GetService<VehicleSoundSets>(EService_VehicleSoundSets))
+        sets->ReleaseVehicle(&vehicle);
 }

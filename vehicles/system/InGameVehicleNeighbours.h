@@ -17,4 +17,5 @@ public:
     bool IsVehicleLitInstance() const override;
     bool DrawsHeadlightBeams() const override;
     void GatherLighting(const Vector4& point, Vector4& ambient, Vector4 (&lights)[3]) const override;
+    void ReleaseVehicleSounds(VehicleBody& vehicle) override;
 };

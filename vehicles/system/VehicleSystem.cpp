@@ -917,7 +917,7 @@ void VehicleSystem::PlayRumbleImpulse(int32_t channel, float strength)
 void VehicleSystem::FireShell(const Vector4& position, const Vector4& velocity)
 {
     if (WeaponFire* const weapons = GetService<WeaponFire>(EWorldService_WeaponFire))
-        weapons->FireShell(position, velocity, 0, 0);
+        weapons->FireShell(position, velocity);
 }
 
 void VehicleSystem::PlaySoundAt(const Vector4& position, int32_t soundId)

@@ -5,6 +5,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "sound/SoundBank.h"
+#include "sound/vehicle/VehicleSoundParams.h"
 #include "world/chunks/ChunkWords.h"
 
 #include <cstring>
@@ -37,7 +38,7 @@ bool CheckVehicleBankChunk(const DataBounds& data)
         return false;
     const uint32_t block = ChunkWord(data, 4);
     const uint32_t record = ChunkWord(data, 8);
-    if (block != 0 && (block < kHeaderBytes || block >= data.Size()))
+    if (block != 0 && (block < kHeaderBytes || uint64_t(block) + VehicleSoundParamBlock::kBytes > data.Size()))
         return false;
     if (record == 0)
         return true;
@@ -84,7 +85,9 @@ void SoundBankChunk::OnDataKept()
 {
     const DataBounds& data = Data();
     m_vehicleBlock = ChunkWord(data, 4);
-    // The vehicle sound block is registered with the vehicle sound parameters once they read it.
+    if (m_vehicleBlock != 0)
+        if (auto* params = GetService<VehicleSoundParams>(EService_VehicleSoundParams))
+            m_registered = params->Register(data.Data() + m_vehicleBlock) ? data.Data() + m_vehicleBlock : nullptr;
     const uint32_t record = ChunkWord(data, 8);
     SoundBank* const banks = Banks();
     if (record == 0 || banks == nullptr)
@@ -123,6 +126,10 @@ void SoundBankChunk::OnDataReleasing()
 
 void SoundBankChunk::LetGoOfBank()
 {
+    if (m_registered != nullptr)
+        if (auto* params = GetService<VehicleSoundParams>(EService_VehicleSoundParams))
+            params->Unregister(m_registered);
+    m_registered = nullptr;
     if (m_uploaded)
     {
         // The memory the bank plays from goes to a handler still holding the bank.

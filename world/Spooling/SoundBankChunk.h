@@ -47,6 +47,8 @@ private:
     std::vector<uint8_t> m_memory;   ///< the bank image uploaded from (this handler's bank memory)
     int m_slot = -1;
     uint32_t m_vehicleBlock = 0;
+    /// The vehicle sound block as registered with the vehicle sound parameters, or null.
+    const uint8_t* m_registered = nullptr;
     bool m_uploaded = false;
     bool m_shared = false;
 };

@@ -2,13 +2,13 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "sound/game/PositionalSounds.h"
 #include "vehicles/bodies/VehicleContactFilter.h"
 #include "vehicles/dynamics/MotorbikeDynamics.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
-#include "world/seams/WeaponFireStandIn.h"
 
 namespace
 {
@@ -159,6 +159,8 @@ void PlayRiderCrashSound(const Vector4& position)
 {
     if (s_riderCrashPlayer != nullptr)
         s_riderCrashPlayer(position);
+    else if (PositionalSounds* positional = GetService<PositionalSounds>(EService_PositionalSounds))
+        positional->PlayAt(position, kRiderCrashSoundId);
 }
 
 static const StaticRegistration s_registration{[] {
@@ -169,7 +171,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);
     RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
-    RegisterService(&CreateOnHeap<StandInWeaponFire, WeaponFire>, EWorldService_WeaponFire);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<LampAndTreeSprites>, EWorldService_LampAndTreeSprites);
     RegisterService(&CreateOnHeap<TrafficLightLamps>, EWorldService_TrafficLightLamps);

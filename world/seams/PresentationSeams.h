@@ -287,6 +287,11 @@ public:
     /// Non-zero while a camera override mode is active.
     virtual int32_t GetOverrideMode() const { return 0; }
     virtual void StartImpactShake(int32_t /*kind*/, float /*amount*/, float /*duration*/, float /*falloff*/) {}
+    /// The shake of an explosion at the position, with a flash when it is in view.
+    virtual void StartExplosionShake(bool /*flash*/, const Vector4& /*position*/, float /*amplitude*/, bool /*rumble*/,
+                                     float /*duration*/)
+    {
+    }
 };
 
 /// Makes the camera (the current one) through the camera factory.

@@ -132,6 +132,10 @@ public:
     virtual void Draw(RenderView&) {}
     /// Copies the pedestrians present (at most 32) to `out`; answers how many.
     virtual uint32_t CopyPedestrians(TargetableObject** /*out32*/) const { return 0; }
+    /// Gunfire or another fright at a point; a character shot by another; an explosion.
+    virtual void ReportIncident(const Vector4& /*point*/) {}
+    virtual void ReportShot(CharacterInterface* /*victim*/, CharacterInterface* /*shooter*/) {}
+    virtual void ReportBlast(const Vector4& /*point*/) {}
 };
 
 /// What put an object on the hazard roster.
@@ -215,6 +219,13 @@ public:
     virtual void ReportStaticContact(void* /*entity*/, const Vector4& /*impulse*/) {}
     /// The entries of response group 0 or 1: its first list (officers) and its second (units).
     virtual uint32_t GetOfficerCount(int32_t /*group*/) const { return 0; }
+    /// What a shooter did: fired a rocket or thrown shell, shot a character, a prop, a vehicle, or
+    /// fired at nothing in particular (the shooter may be null).
+    virtual void ReportGunfire(CharacterInterface* /*shooter*/) {}
+    virtual void ReportCharacterShot(CharacterInterface* /*shooter*/, CharacterInterface* /*victim*/) {}
+    virtual void ReportPropShot(CharacterInterface* /*shooter*/) {}
+    virtual void ReportVehicleShot(CharacterInterface* /*shooter*/, VehicleBody* /*vehicle*/) {}
+    virtual void ReportShotFired(CharacterInterface* /*shooter*/) {}
     virtual TargetableObject* GetOfficer(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
     virtual uint32_t GetUnitCount(int32_t /*group*/) const { return 0; }
     virtual TargetableObject* GetUnit(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }

@@ -27,9 +27,11 @@ using ImpactSoundFn = void (*)(const ImpactRecord& impact);
 void SetImpactSoundPlayer(ImpactSoundFn player);
 void PlayImpactSound(const ImpactRecord& impact);
 
+/// The positional sound the motorbike rider's crash plays.
+inline constexpr int32_t kRiderCrashSoundId = 1;
 /// Plays the motorbike rider's crash sound when he is thrown (a one-shot at his position).
 using RiderCrashSoundFn = void (*)(const Vector4& position);
-/// Null: the sound system's one-shot, which plays nothing until the game's sounds land.
+/// Null: the level's positional sounds (service 100) play kRiderCrashSoundId there.
 void SetRiderCrashSoundPlayer(RiderCrashSoundFn player);
 void PlayRiderCrashSound(const Vector4& position);
 

@@ -238,8 +238,9 @@ struct RocketSpawnRecord
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     /// Units per second.
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
-    uint32_t m_filter = 0;
-    /// The object that fired it.
+    /// The character that fired it, whom its flight never meets (null for none).
+    const void* m_shooter = nullptr;
+    /// The object that fired it; its explosion spares it.
     const void* m_owner = nullptr;
     /// Its body, which the rocket's casts do not see.
     PhysicsBody* m_ownerBody = nullptr;
@@ -268,7 +269,7 @@ struct RocketRecord
     float m_acceleration = 0.0f;
     float m_targetSpeed = 0.0f;
     float m_range = kRange;
-    uint32_t m_filter = 0;
+    const void* m_shooter = nullptr;
     const void* m_owner = nullptr;
     PhysicsBody* m_ownerBody = nullptr;
     ParticleEffectHandle m_effect;

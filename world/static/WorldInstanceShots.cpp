@@ -105,7 +105,7 @@ bool RocketRecord::Initialise(const RocketSpawnRecord& record, const WorldInstan
         m_acceleration = 0.0f;
     }
     m_range = kRange;
-    m_filter = record.m_filter;
+    m_shooter = record.m_shooter;
     m_owner = record.m_owner;
     m_ownerBody = record.m_ownerBody;
     const Vector4 trail = GetPosition().Subtract(m_direction.Scale3(kTrailOffset));
@@ -136,7 +136,7 @@ bool RocketRecord::Update(const WorldInstanceServices& services)
     if (hitDistance < 0.0f && services.m_weapons != nullptr)
     {
         const float distance =
-            services.m_weapons->NearestCharacterOnSegment(start, start.Add3(m_direction.Scale3(step)), m_filter);
+            services.m_weapons->NearestCharacterOnSegment(start, start.Add3(m_direction.Scale3(step)), m_shooter);
         if (distance != WeaponFire::kNoHit)
             hitDistance = distance;
     }

@@ -393,6 +393,15 @@ uint32_t TrafficPopulation::FindAgentsInCylinder(TrafficAgent** out, uint32_t ma
     return count;
 }
 
+bool TrafficPopulation::IsVirtualAgent(const TrafficAgent* agent) const
+{
+    const CategoryList& list = m_categories[kMovingCategory];
+    for (uint32_t n = 0; n < list.Count(); ++n)
+        if (&list.At(n) == agent)
+            return list.At(n).GetLiveVehicle() == nullptr;
+    return false;
+}
+
 uint32_t TrafficPopulation::CollectNearestVirtualAgents(const Vector4& position, TrafficAgent** out, uint32_t max,
                                                         float radius)
 {

@@ -120,6 +120,8 @@ public:
     /// The virtual road agents within the radius (0: any distance), nearest first, at most `max`:
     /// when the list is full a nearer agent takes the farthest's place.
     uint32_t CollectNearestVirtualAgents(const Vector4& position, TrafficAgent** out, uint32_t max, float radius);
+    /// Whether the pointer is one of the moving agents now, without a live vehicle (a virtual one).
+    bool IsVirtualAgent(const TrafficAgent* agent) const;
     TrafficScheduler* GetScheduler() const { return m_scheduler; }
     NearbyRoadSections* GetNearbySections() const { return m_sections; }
     uint32_t GetAdoptedCount() const { return m_adopted.Count(); }

@@ -9,6 +9,7 @@
 #include "sound/SoundVoice.h"
 #include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "tools/content/DemoSoundData.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
@@ -115,11 +116,15 @@ private:
     void NoteSound()
     {
         const auto* const impacts = GetService<ImpactSounds>(EService_ImpactSounds);
-        if (m_soundPlayed || impacts == nullptr || !impacts->GetHandle().IsPlaying())
-            return;
-        m_soundPlayed = true;
-        m_soundBank = impacts->GetHandle().GetVoice()->GetBank();
-        m_soundSound = impacts->GetHandle().GetVoice()->GetSound();
+        for (int n = 0; !m_soundPlayed && impacts != nullptr && n < ImpactSounds::kImpactHandles; ++n)
+        {
+            const SoundHandle& handle = impacts->GetHandle(n);
+            if (!handle.IsPlaying())
+                continue;
+            m_soundPlayed = true;
+            m_soundBank = handle.GetVoice()->GetBank();
+            m_soundSound = handle.GetVoice()->GetSound();
+        }
     }
 
     static void NoteSparks(int32_t& sparks)
@@ -196,8 +201,9 @@ TEST(PropRun, TheCarSwervesIntoTheLampPostAheadOfTheStartKnocksItLooseAndIsHeard
     EXPECT_NEAR(script.m_carAtHit.z, kPropRunKerbZ, 4.0f);
     EXPECT_LT(script.m_lowestSpeedAfterHit, script.m_speedBeforeHit);
     EXPECT_TRUE(script.m_soundPlayed);
-    EXPECT_EQ(script.m_soundBank, 1);
-    EXPECT_EQ(script.m_soundSound, 0);
+    // A car body striking the post hard enough to knock it loose meets the crash rule.
+    EXPECT_EQ(script.m_soundBank, DemoSoundData::kVehicleBank);
+    EXPECT_EQ(script.m_soundSound, DemoSoundData::EVehicleSound_Crash);
     EXPECT_LT(NearestSoundPosition(*log, kPropRunPostX, kPropRunKerbZ), 2.0f);
     // The crash throws sparks.
     ASSERT_GE(script.m_sparksBeforeHit, 0) << "the effects manager";

@@ -1,6 +1,7 @@
 // The game run on the demo tree with a frame-stepped clock: the demo's tank stands in the street
 // with its tank body; turret input turns its turret a quarter turn and one press of fire sends one
-// shell to the weapon fire. Left alone, the tank lets go of its turret's joints and sleeps; aimed
+// shell into the flying shells' list, which explodes where it lands and sets loose every prop near
+// that point. Left alone, the tank lets go of its turret's joints and sleeps; aimed
 // again, it wakes with its turret where it was.
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -19,7 +20,10 @@
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
-#include "world/seams/WeaponFireStandIn.h"
+#include "vehicle_use/weapons/fire/WeaponFireService.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/VisibilitySet.h"
+#include "world/static/WorldInstanceLists.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +40,8 @@ constexpr int32_t kTankTurnLimit = 600;
 /// Steps after the turn before the gun fires, and steps fire stays pressed (one press: one shell).
 constexpr int32_t kTankSettleSteps = 60;
 constexpr int32_t kTankFireSteps = 60;
+/// Steps the shell is followed at most: it flies 200 m at some 22 m/s before it ends its flight.
+constexpr int32_t kTankShellSteps = 1500;
 
 struct TankRunSeen
 {
@@ -48,18 +54,59 @@ struct TankRunSeen
     float m_angle = 0.0f;
     bool m_turretHinged = false;
     int32_t m_shellsBeforeFire = -1;
+    /// The most records the flying shells' list held, and the first one's velocity.
     int32_t m_shells = 0;
     Vector4 m_shellVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    /// Where the shell was last seen flying, and the explosions from the fire on (-1: no weapon fire).
+    Vector4 m_lastShellPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_explosionsBeforeFire = -1;
+    int32_t m_explosions = 0;
+    /// Props within the reach of the landing point, and those of them not set loose.
+    int32_t m_propsNear = 0;
+    int32_t m_propsLeft = 0;
+    /// Props beyond its reach (within 40 m), and those of them set loose.
+    int32_t m_propsFar = 0;
+    int32_t m_propsFarLoose = 0;
+};
+
+/// Counts the prop instances near a point and those still in place, and those farther than the
+/// blast's reach and those of them set loose.
+class NearPropCounter final : public StaticInstanceVisitor
+{
+public:
+    static constexpr float kNear = 8.0f;
+    static constexpr float kFar = 9.0f;
+
+    bool Visit(const VisibilitySet& set, uint32_t placement, float distanceSquared, float) override
+    {
+        if (!set.IsPropIndex(placement))
+            return true;
+        if (distanceSquared < kNear * kNear)
+        {
+            ++m_near;
+            m_left += set.IsActivated(placement) ? 0 : 1;
+        }
+        else if (distanceSquared > kFar * kFar)
+        {
+            ++m_far;
+            m_farLoose += set.IsActivated(placement) ? 1 : 0;
+        }
+        return true;
+    }
+    int32_t m_near = 0;
+    int32_t m_left = 0;
+    int32_t m_far = 0;
+    int32_t m_farLoose = 0;
 };
 
 TankRunSeen s_tankRun;
 
 /// The demo game with the missions standing in for the player at the tank's controls.
 template <typename Missions>
-void RunTankGame()
+void RunTankGame(const char* frameLimit = "900")
 {
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), "900", [] {
+    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), frameLimit, [] {
         RegisterService(&CreateOnHeap<Missions, MissionSystem>, EWorldService_MissionSystem);
     });
     LevelData::Get().Reset();
@@ -87,13 +134,15 @@ public:
         s_tankRun.m_tankBody = tank != nullptr;
         if (tank == nullptr || m_quitPosted)
             return;
-        const auto* const weapons = dynamic_cast<const StandInWeaponFire*>(GetService<WeaponFire>(EWorldService_WeaponFire));
+        const auto* const weapons = dynamic_cast<const WeaponFireService*>(GetService<WeaponFire>(EWorldService_WeaponFire));
+        auto* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
         const int32_t step = s_tankRun.m_steps++;
         // The turret's angle as the tank answers it (its target while it has no joint body).
         VehicleMessage message;
         message.m_kind = TankVehicle::kTurretStateMessage;
         tank->HandleMessage(message);
-        s_tankRun.m_turretHinged = tank->GetHingedPiece(tank->GetTurretPart()) != nullptr;
+        if (m_turnedAt < 0 || step <= m_turnedAt + kTankSettleSteps + kTankFireSteps)
+            s_tankRun.m_turretHinged = tank->GetHingedPiece(tank->GetTurretPart()) != nullptr;
         const float turned = s_tankRun.m_turretHinged ? message.GetFloat(5) : tank->GetTurret().GetTurretTarget();
         if (m_turnedAt < 0 && (turned >= kTankQuarterTurn || step >= kTankTurnLimit))
             m_turnedAt = step;
@@ -101,18 +150,20 @@ public:
         TurretInput input;
         // A negative turret rate turns the target up.
         input.m_yawRate = m_turnedAt < 0 ? -1.0f : 0.0f;
-        input.m_fire = m_turnedAt >= 0 && step >= fireStep ? 1 : 0;
+        input.m_fire = m_turnedAt >= 0 && step >= fireStep && step < fireStep + kTankFireSteps ? 1 : 0;
+        const int32_t flying = lists != nullptr ? int32_t(lists->GetCount(WorldInstanceLists::EList_Rockets)) : 0;
         if (m_turnedAt >= 0 && step == fireStep && weapons != nullptr)
-            s_tankRun.m_shellsBeforeFire = weapons->GetShellCount();
+        {
+            s_tankRun.m_shellsBeforeFire = flying;
+            s_tankRun.m_explosionsBeforeFire = weapons->GetExplosionCount();
+        }
         tank->ApplyTurretInput(input);
         s_tankRun.m_turnSteps = m_turnedAt;
-        s_tankRun.m_angle = message.GetFloat(5);
-        if (weapons != nullptr)
-        {
-            s_tankRun.m_shells = weapons->GetShellCount();
-            s_tankRun.m_shellVelocity = weapons->GetLastShellVelocity();
-        }
-        if (m_turnedAt >= 0 && step >= fireStep + kTankFireSteps)
+        if (m_turnedAt < 0 || step <= fireStep + kTankFireSteps)
+            s_tankRun.m_angle = message.GetFloat(5);
+        if (m_turnedAt >= 0 && step > fireStep)
+            WatchShell(*lists, *weapons, flying);
+        if (m_turnedAt >= 0 && step >= fireStep + kTankFireSteps && (m_propsCounted || step >= fireStep + kTankShellSteps))
         {
             PostTankRunQuit();
             m_quitPosted = true;
@@ -120,8 +171,43 @@ public:
     }
 
 private:
+    /// Follows the shell in flight; once it has gone, counts the explosions and the props it set
+    /// loose round the point it was last seen at.
+    void WatchShell(WorldInstanceLists& lists, const WeaponFireService& weapons, int32_t flying)
+    {
+        s_tankRun.m_shells = std::max(s_tankRun.m_shells, flying);
+        WorldInstanceLists::Kind4Or6Iterator iterator;
+        WorldInstanceLists::Kind4Or6Item item;
+        while (lists.NextKind4Or6(iterator, item))
+        {
+            if (item.m_kind != 6)
+                continue;
+            if (!m_shellSeen)
+                s_tankRun.m_shellVelocity = item.m_velocity;
+            m_shellSeen = true;
+            s_tankRun.m_lastShellPosition = item.m_position;
+        }
+        s_tankRun.m_explosions = weapons.GetExplosionCount() - s_tankRun.m_explosionsBeforeFire;
+        if (!m_shellSeen || flying != 0 || m_propsCounted)
+            return;
+        m_propsCounted = true;
+        if (const auto* const portals = GetService<PortalVisibility>(EWorldService_PortalVisibility))
+        {
+            // Half a metre either side of the reach: the explosion was within a step's flight of
+            // the last sight.
+            NearPropCounter counter;
+            portals->VisitInstancesInSphere(s_tankRun.m_lastShellPosition, 40.0f, counter);
+            s_tankRun.m_propsNear = counter.m_near;
+            s_tankRun.m_propsLeft = counter.m_left;
+            s_tankRun.m_propsFar = counter.m_far;
+            s_tankRun.m_propsFarLoose = counter.m_farLoose;
+        }
+    }
+
     bool m_quitPosted = false;
     int32_t m_turnedAt = -1;
+    bool m_shellSeen = false;
+    bool m_propsCounted = false;
 };
 
 /// Steps of full turret input before the tank is left alone, steps it is watched asleep, the steps
@@ -255,10 +341,10 @@ private:
 };
 } // namespace
 
-TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShell)
+TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShellThatExplodesWhereItLands)
 {
     s_tankRun = TankRunSeen{};
-    RunTankGame<TankGunnerMissions>();
+    RunTankGame<TankGunnerMissions>("1800");
 
     ASSERT_TRUE(s_tankRun.m_tankOut) << "the demo's tank was spawned";
     ASSERT_TRUE(s_tankRun.m_tankBody) << "with its tank body";
@@ -269,9 +355,16 @@ TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShell)
     // Held where the input left it, a quarter turn round (its motor keeps it there).
     EXPECT_NEAR(s_tankRun.m_angle, kTankQuarterTurn, 0.06f);
     EXPECT_EQ(s_tankRun.m_shellsBeforeFire, 0);
-    EXPECT_EQ(s_tankRun.m_shells, 1) << "one press, one shell";
+    EXPECT_EQ(s_tankRun.m_shells, 1) << "one press, one shell in the flying shells' list";
     // The shell leaves at 20 m/s along the gun, now across the street.
     EXPECT_NEAR(std::sqrt(s_tankRun.m_shellVelocity.Dot3(s_tankRun.m_shellVelocity)), 20.0f, 0.5f);
+    EXPECT_EQ(s_tankRun.m_explosions, 1) << "it explodes once where it lands";
+    // The shell ends its flight over the street, where no prop stands within the blast's reach;
+    // any that did would have been set loose.
+    EXPECT_EQ(s_tankRun.m_propsLeft, 0) << "every prop within reach is set loose";
+    EXPECT_GT(s_tankRun.m_propsFar, 0) << "lamp posts and bins stand along the street";
+    EXPECT_EQ(s_tankRun.m_propsFarLoose, 0) << "none beyond the blast's reach is touched";
+    EXPECT_GT(s_tankRun.m_lastShellPosition.x, 150.0f) << "the shell flew on down the street before it ended";
 }
 
 TEST(TankRun, ALeftAloneTankLetsGoOfItsTurretAndSleepsThenWakesWithItsTurretWhereItWas)

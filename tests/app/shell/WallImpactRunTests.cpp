@@ -2,7 +2,8 @@
 // from the start, turns left off the ring road and runs into the north wall of the block south of it
 // (the builder's city table: Block at (-120, -470), its north wall at z -458). The level's contact
 // notification finds the player's car behind the contact and the impact reaches the pad rumble and
-// the camera's shake; before the impact, wheels on the road rumble nothing.
+// the camera's shake, and sounds as the rule of a car body against a wall says (the crash); before
+// the impact, wheels on the road rumble nothing.
 #include "control/camera/modes/MainCamera.h"
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
@@ -11,9 +12,12 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/standins/InGameServices.h"
+#include "sound/ImpactSounds.h"
+#include "sound/SoundVoice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoSoundData.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
@@ -21,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -58,6 +65,8 @@ struct WallSeen
     int32_t m_shakeKind = -1;
     float m_lowestZ = 0.0f;
     bool m_upHeld = false;
+    /// The bank and sound of each impact heard, in order.
+    std::vector<std::pair<int, int>> m_impactSounds;
 };
 WallSeen s_wall;
 
@@ -125,6 +134,7 @@ public:
         const float heading = std::atan2(matrix.m_rows[2].x, matrix.m_rows[2].z);
         const float speed = std::fabs(car->GetSpeed());
         s_wall.m_lowestZ = std::fmin(s_wall.m_lowestZ, at.z);
+        NoteImpactSounds();
         if (s_wall.m_phase >= EWallPhase_West && s_wall.m_phase <= EWallPhase_South)
             HoldUp(speed < kWallCruise);
         switch (s_wall.m_phase)
@@ -163,6 +173,21 @@ public:
     }
 
 private:
+    /// Each impact handle that has started a voice since the last look.
+    void NoteImpactSounds()
+    {
+        const auto* const impacts = GetService<ImpactSounds>(EService_ImpactSounds);
+        for (int n = 0; impacts != nullptr && n < ImpactSounds::kImpactHandles; ++n)
+        {
+            const Voice* const voice = impacts->GetHandle(n).GetVoice();
+            if (voice != nullptr && voice != m_seen[n])
+                s_wall.m_impactSounds.emplace_back(voice->GetBank(), voice->GetSound());
+            m_seen[n] = voice;
+        }
+    }
+
+    const Voice* m_seen[ImpactSounds::kImpactHandles] = {};
+
     static void Next(int32_t steps, EWallPhase phase)
     {
         s_wall.m_phase = phase;
@@ -198,6 +223,9 @@ TEST(WallImpactRun, AWallHitReachesThePadRumbleAndTheCameraShake)
     EXPECT_EQ(s_wall.m_rumblesBeforeSouth, 0) << "driving on the road is no impact";
     EXPECT_GT(s_wall.m_rumbles, 0) << "the wall's impact reached the rumble";
     EXPECT_GT(s_wall.m_strongestRumble, 150.0f);
+    const std::pair<int, int> crash{DemoSoundData::kVehicleBank, DemoSoundData::EVehicleSound_Crash};
+    EXPECT_NE(std::find(s_wall.m_impactSounds.begin(), s_wall.m_impactSounds.end(), crash), s_wall.m_impactSounds.end())
+        << "the car body against the wall crashes; impacts heard: " << s_wall.m_impactSounds.size();
     EXPECT_GT(s_wall.m_shakes, 0) << "and the camera's shake";
     EXPECT_EQ(s_wall.m_shakeKind, 0) << "the small shake of a crash below the crash impulse";
 }

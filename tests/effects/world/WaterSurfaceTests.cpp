@@ -1,5 +1,6 @@
 #include "core/registry/ServiceTable.h"
 #include "effects/world/WaveWaterSurface.h"
+#include "tests/support/world/WaterBasin.h"
 #include "tools/content/GroundDataWriter.h"
 #include "world/WorldServiceIds.h"
 #include "world/static/GroundBsp.h"
@@ -13,38 +14,6 @@
 
 namespace
 {
-/// A basin around the origin: a floor at -6 and, when given, a water surface (type 17) above it,
-/// installed as the ground service.
-class Basin
-{
-public:
-    explicit Basin(float water)
-    {
-        GroundDataWriter writer(1, 1, -64.0f, -64.0f, 128.0f, 128.0f);
-        const uint16_t floor = writer.AddLevelSurface(-6.0f, 1);
-        writer.AddTree({GroundTreeNode{0, 0, 1, 0, 0}}, {floor});
-        const uint16_t surface = writer.AddLevelSurface(water, GroundBsp::kType17);
-        writer.AddTree({GroundTreeNode{0, 0, 1, 0, 0}}, {surface});
-        writer.SetTrees(0, 0, 2);
-        const std::vector<uint8_t> bytes = writer.Write();
-        m_storage.reset(new uint64_t[bytes.size() / 8 + 1]);
-        std::memcpy(m_storage.get(), bytes.data(), bytes.size());
-        (void)m_grid.Attach(DataBounds(m_storage.get(), bytes.size()));
-        m_grids[0] = &m_grid;
-        m_ground.SetGrids(m_grids, 1);
-        ServiceTable[EWorldService_GroundBsp] = &m_ground;
-    }
-    ~Basin() { ServiceTable[EWorldService_GroundBsp] = nullptr; }
-    Basin(const Basin&) = delete;
-    Basin& operator=(const Basin&) = delete;
-
-private:
-    std::unique_ptr<uint64_t[]> m_storage;
-    GroundGrid m_grid;
-    const GroundGrid* m_grids[1] = {};
-    GroundBsp m_ground;
-};
-
 /// A camera at the position, its forward axis +z.
 Matrix44 CameraAt(float x, float y, float z)
 {
@@ -69,7 +38,7 @@ TEST_F(WaterSurfaceTest, WaterCountsOnlyWithinATenthOfTheSeaLevel)
     };
     for (const Case c : {Case{-2.05f, true}, Case{-2.2f, false}, Case{-1.95f, true}, Case{-1.8f, false}})
     {
-        Basin basin(c.m_water);
+        WaterBasin basin(c.m_water);
         float height = 0.0f;
         EXPECT_TRUE(WaterSurface::GetWaterSurfaceHeightAt(1.0f, 1.0f, height));
         EXPECT_NEAR(height, c.m_water, 0.03f);
@@ -85,7 +54,7 @@ TEST_F(WaterSurfaceTest, WaterCountsOnlyWithinATenthOfTheSeaLevel)
 
 TEST_F(WaterSurfaceTest, CamerasBelowTheSeaAboveEighteenMetresOrInARegionSeeNone)
 {
-    Basin basin(-2.0f);
+    WaterBasin basin(-2.0f);
     for (const Vector4& at : {Vector4{0.0f, -3.0f, 0.0f, 1.0f}, Vector4{0.0f, 19.0f, 0.0f, 1.0f},
                               Vector4{-300.0f, -1.0f, 144.0f, 1.0f}, Vector4{300.0f, 5.0f, -1000.0f, 1.0f}})
     {
@@ -99,7 +68,7 @@ TEST_F(WaterSurfaceTest, CamerasBelowTheSeaAboveEighteenMetresOrInARegionSeeNone
 
 TEST_F(WaterSurfaceTest, SmallMovesKeepTheLastResultUntilHalfAMetreIsReached)
 {
-    Basin basin(-2.0f);
+    WaterBasin basin(-2.0f);
     m_water.UpdateWithCamera(CameraAt(0.0f, 3.0f, 0.0f));
     ASSERT_EQ(m_water.GetNextProbe(), 1);
     ASSERT_TRUE(m_water.IsWaterNear());

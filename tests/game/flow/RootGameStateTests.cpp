@@ -11,6 +11,7 @@
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
+#include "sound/music/MusicControl.h"
 #include "world/resident/ResidentArchiveLoader.h"
 #include "world/levels/VehicleNameTable.h"
 #include "tests/game/GameFlowFixture.h"

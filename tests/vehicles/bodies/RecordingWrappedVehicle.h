@@ -124,6 +124,7 @@ public:
     { Note("ApplyWeaponHit"); return false; }
     void Wreck() override { Note("Wreck"); }
     void Explode() override { Note("Explode"); }
+    void UpdateDamage() override { Note("UpdateDamage"); }
     void SetLightsById(int32_t, bool, bool) override { Note("SetLightsById"); }
     void SetSquealMuted(bool) override { Note("SetSquealMuted"); }
     void SetDriveScale(float) override { Note("SetDriveScale"); }

@@ -299,6 +299,19 @@ TEST_F(WreckFixture, NoWreckWhileTheDamageRewardsApplyOrTheDynamicsAreFrozen)
     EXPECT_EQ(m_vehicle.FindPart(PartsTest::kLeftDoorPart)->m_state, EPartState_Intact);
 }
 
+TEST_F(WreckFixture, AnExplosionCloseByWrecksTheCarUnlessTheDamageRewardsApply)
+{
+    Initialise();
+    m_vehicle.SetPhysicsLevel(1);
+    m_rewards.m_mask = 1u << 4;
+    m_vehicle.UpdateDamage();
+    EXPECT_FALSE(m_vehicle.IsWrecked());
+    m_rewards.m_mask = 0;
+    m_vehicle.UpdateDamage();
+    EXPECT_TRUE(m_vehicle.IsWrecked());
+    EXPECT_EQ(m_vehicle.GetTint().x, 0.0f);
+}
+
 TEST_F(WreckFixture, ATumbleAboutAnAxisWithoutMomentIsZero)
 {
     Initialise();

@@ -120,6 +120,7 @@ const ForwardedOperation kForwardedOperations[] = {
      }},
     {"Wreck", [](VehicleBody& b, ForwardingArgs&) { b.Wreck(); }},
     {"Explode", [](VehicleBody& b, ForwardingArgs&) { b.Explode(); }},
+    {"UpdateDamage", [](VehicleBody& b, ForwardingArgs&) { b.UpdateDamage(); }},
     {"SetLightsById", [](VehicleBody& b, ForwardingArgs&) { b.SetLightsById(1, true, true); }},
     {"SetSquealMuted", [](VehicleBody& b, ForwardingArgs&) { b.SetSquealMuted(true); }},
     {"SetDriveScale", [](VehicleBody& b, ForwardingArgs&) { b.SetDriveScale(0.5f); }},

@@ -46,6 +46,7 @@ public:
     int32_t GetPhysicsLevel() const override { return m_physicsLevel; }
     int32_t GetDrawState() const override { return m_drawState; }
     void Update(int32_t) override { ++m_updates; }
+    void UpdateDamage() override { ++m_damageUpdates; }
     void RefreshAfterPhysics() override { ++m_refreshes; }
     void Draw(RenderView&) override { SystemTestLog::Get().m_drawn.push_back(this); }
     bool Initialise(VehicleStateSource state, VehicleDynamics* dynamics, VehicleDefinition* definition) override
@@ -96,6 +97,7 @@ public:
     int32_t m_physicsLevel = 0;
     int32_t m_drawState = 0;
     int32_t m_updates = 0;
+    int32_t m_damageUpdates = 0;
     int32_t m_refreshes = 0;
     bool m_givesUp = true;
     bool m_holdsArticulation = false;
@@ -146,8 +148,8 @@ public:
     void Read(const DynamicsMotionSnapshot&, const DynamicsMotionSnapshot*, float) override {}
     void SetHandlingOverride(int32_t) override {}
     void ApplySetup(const VehicleSetupRecord&) override {}
-    void GetInterpolatedMatrix(Matrix44&, float) const override {}
-    void GetMatrix(Matrix44&) const override {}
+    void GetInterpolatedMatrix(Matrix44& out, float) const override { GetMatrix(out); }
+    void GetMatrix(Matrix44& out) const override { out = Matrix44::FromQuaternionAndPosition(m_orientation, m_position); }
     void GetPosition(Vector4& out) const override { out = m_position; }
     void GetOrientation(Quaternion&) const override {}
     float GetHeading() const override { return {}; }

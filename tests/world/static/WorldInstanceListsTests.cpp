@@ -53,7 +53,7 @@ public:
     {
         m_blasts.push_back({centre, strength, radius, word, setting, excluded});
     }
-    float NearestCharacterOnSegment(const Vector4& start, const Vector4& end, uint32_t) override
+    float NearestCharacterOnSegment(const Vector4& start, const Vector4& end, const void*) override
     {
         // A character stands across the x axis at m_characterX.
         if (start.x <= m_characterX && end.x > m_characterX)

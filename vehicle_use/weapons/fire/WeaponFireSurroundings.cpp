@@ -1,0 +1,100 @@
+#include "vehicle_use/weapons/fire/WeaponFireSurroundings.h"
+
+#include "core/registry/ServiceTable.h"
+#include "physics/collision/CollisionQuadtreeRay.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/InstanceBlock.h"
+
+namespace
+{
+/// Decals are laid on the ground and on the static items whose entries take them; the decals
+/// themselves have no drawing yet, so they are counted.
+int32_t s_decals = 0;
+
+PoliceResponse* Police()
+{
+    return GetService<PoliceResponse>(EWorldService_PoliceResponse);
+}
+
+PedestrianManager* Pedestrians()
+{
+    return GetService<PedestrianManager>(EWorldService_PedestrianManager);
+}
+} // namespace
+
+namespace WeaponFireSurroundings
+{
+void PlayGunSound(int32_t /*weaponType*/, const Vector4& /*point*/) {}
+
+void PlayImpactSound(const Vector4& /*point*/, int32_t /*weaponType*/, int32_t /*surface*/) {}
+
+void ReportIncident(const Vector4& point)
+{
+    if (PedestrianManager* const pedestrians = Pedestrians())
+        pedestrians->ReportIncident(point);
+}
+
+void ReportPedestrianShot(CharacterInterface* victim, CharacterInterface* shooter)
+{
+    if (PedestrianManager* const pedestrians = Pedestrians())
+        pedestrians->ReportShot(victim, shooter);
+}
+
+void ReportGunfire(CharacterInterface* shooter)
+{
+    if (PoliceResponse* const police = Police())
+        police->ReportGunfire(shooter);
+}
+
+void ReportCharacterShot(CharacterInterface* shooter, CharacterInterface* victim)
+{
+    if (PoliceResponse* const police = Police())
+        police->ReportCharacterShot(shooter, victim);
+}
+
+void ReportPropShot(CharacterInterface* shooter)
+{
+    if (PoliceResponse* const police = Police())
+        police->ReportPropShot(shooter);
+}
+
+void ReportVehicleShot(CharacterInterface* shooter, VehicleBody* vehicle)
+{
+    if (PoliceResponse* const police = Police())
+        police->ReportVehicleShot(shooter, vehicle);
+}
+
+void ReportShotFired(CharacterInterface* shooter)
+{
+    if (PoliceResponse* const police = Police())
+        police->ReportShotFired(shooter);
+}
+
+void ReportBlast(const Vector4& point)
+{
+    if (PedestrianManager* const pedestrians = Pedestrians())
+        pedestrians->ReportBlast(point);
+}
+
+void AddBulletDecal(const Vector4& /*end*/, const QuadtreeRayResult& answer)
+{
+    if (answer.m_staticItem == nullptr)
+    {
+        ++s_decals;
+        return;
+    }
+    const auto* const portals = GetService<PortalVisibility>(EWorldService_PortalVisibility);
+    const InstanceBlock* block = nullptr;
+    uint32_t index = 0;
+    if (portals != nullptr && portals->FindInstanceBlock(answer.m_staticItem, block, index) &&
+        block->IsIndexInRanges(index))
+        ++s_decals;
+}
+
+int32_t GetDecalCount()
+{
+    return s_decals;
+}
+} // namespace WeaponFireSurroundings
