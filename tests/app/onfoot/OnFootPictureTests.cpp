@@ -173,10 +173,12 @@ TEST(OnFootPicture, ThePlayerOutOfTheCarStandsInItsTypesColoursBesideTheCar)
     const uint32_t upper = DemoCharacterModels::ColourOfCode(row->m_colours[0][0]);
     // The demo's people: the upper colour on the spine's boxes (from 0.93 m to 1.72 m, 0.17 m
     // either side of the bone), skin on the head (1.54 m to 1.76 m, 0.11 m either side), whose
-    // lower part the chest's box hides from the front. The regions keep inside what the camera sees
+    // lower part the chest's box hides from the front. Below 1.27 m the pelvis's box, in the lower
+    // colour, has the same front face as the spine's, so which of them shows there is a matter of
+    // depth rounding: the chest's region starts above it. The regions keep inside what the camera sees
     // of each; beside the body, at the chest's height, is what stands behind it.
     const BodyRegion regions[] = {
-        {"chest", 0.0f, 0.08f, 1.2f, 1.45f, 0.17f, upper},
+        {"chest", 0.0f, 0.08f, 1.3f, 1.5f, 0.17f, upper},
         {"head", 0.0f, 0.05f, 1.69f, 1.75f, 0.11f, DemoCharacterModels::kSkinArgb},
     };
     for (const BodyRegion& region : regions)
@@ -187,7 +189,7 @@ TEST(OnFootPicture, ThePlayerOutOfTheCarStandsInItsTypesColoursBesideTheCar)
     }
     for (const float side : {-0.8f, 0.8f})
     {
-        const BodyRegion beside{"beside the chest", side, 0.08f, 1.2f, 1.45f, 0.0f, upper};
+        const BodyRegion beside{"beside the chest", side, 0.08f, 1.3f, 1.5f, 0.0f, upper};
         std::string where;
         EXPECT_LT(RegionColourShare(picture, beside, where), 0.2f)
             << "at " << side << " m across: the middle " << where << ", the chest's colour " << std::hex << upper;
