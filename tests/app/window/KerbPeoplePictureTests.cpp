@@ -6,6 +6,7 @@
 #include "characters/animation/CharacterTypeTable.h"
 #include "control/camera/modes/MainCamera.h"
 #include "game/session/DemoKerbPeople.h"
+#include "tests/support/app/ColourShares.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/GamePicture.h"
 #include "tools/content/DemoCharacterModels.h"
@@ -64,30 +65,6 @@ bool KerbPixel(const KerbPicture& picture, const Vector4& point, int32_t& column
 {
     return picture.ToPixel(KerbPeopleCamera::Frame(), point, column, row);
 }
-
-/// A colour's share of each channel in its brightness (red, green, blue).
-struct ColourShares
-{
-    float m_shares[3] = {};
-
-    static ColourShares OfArgb(uint32_t argb)
-    {
-        return Of(float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu));
-    }
-    static ColourShares OfPixel(const uint8_t* rgba) { return Of(float(rgba[0]), float(rgba[1]), float(rgba[2])); }
-    static ColourShares Of(float red, float green, float blue)
-    {
-        const float sum = std::max(red + green + blue, 1.0f);
-        return ColourShares{{red / sum, green / sum, blue / sum}};
-    }
-    float FurthestFrom(const ColourShares& other) const
-    {
-        float furthest = 0.0f;
-        for (int c = 0; c < 3; ++c)
-            furthest = std::max(furthest, std::fabs(m_shares[c] - other.m_shares[c]));
-        return furthest;
-    }
-};
 
 void RegisterKerbPeopleRun()
 {
