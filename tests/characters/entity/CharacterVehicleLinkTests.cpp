@@ -135,3 +135,73 @@ TEST_F(CharacterWorldTest, ACarTakenAwayLeavesItsDriverOnFootWhereItSat)
     driver->GetPosition(after);
     EXPECT_LT(std::hypot(after.x - seated.x, after.z - seated.z), 0.001f);
 }
+
+TEST_F(CharacterWorldTest, AnUpVectorNotOfUnitLengthLeavesTheVehiclesAxesAlone)
+{
+    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const driver = AtWheel(car, 1);
+    ASSERT_NE(driver, nullptr);
+    CharacterBody& body = driver->GetBody();
+    Matrix44 own;
+    car->GetMatrix(own);
+    body.m_attachOffsets[1] = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+    const struct
+    {
+        float m_upLength;
+        bool m_rebuilt;
+    } cases[] = {{0.5f, false}, {1.0f, true}};
+    for (const auto& c : cases)
+    {
+        body.m_attachOffsets[0] = Vector4{0.0f, c.m_upLength, 0.0f, 0.0f};
+        Matrix44 attached;
+        driver->GetAttachedMatrix(attached, 1.0f);
+        const float off = attached.m_rows[2].Subtract(own.m_rows[2]).Length3();
+        if (c.m_rebuilt)
+        {
+            EXPECT_NEAR(attached.m_rows[2].x, 1.0f, 1e-5f) << "the forward hint is the forward row";
+        }
+        else
+        {
+            EXPECT_LT(off, 1e-6f) << "the car's own forward row";
+        }
+    }
+}
+
+TEST_F(CharacterWorldTest, TheSecondSeatPlaying155TakesNoRootMotionInTheVehiclesFrame)
+{
+    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const rider = AtWheel(car, 1);
+    ASSERT_NE(rider, nullptr);
+    CharacterBody& body = rider->GetBody();
+    body.m_seatType = 1;
+    body.m_rootMotionInVehicleFrame = true;
+    const struct
+    {
+        int32_t m_animation;
+        bool m_moves;
+    } cases[] = {{155, false}, {156, false}, {154, true}};
+    for (const auto& c : cases)
+    {
+        body.m_attachedDisplacement = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+        body.m_rootMotion = Vector4{0.0f, 0.0f, 0.05f, 0.0f};
+        body.m_clipHandles[0].m_animation = c.m_animation;
+        Matrix44 seat;
+        rider->GetAttachedMatrix(seat, 1.0f);
+        rider->MoveAttached(1.0f / 30.0f);
+        Vector4 at;
+        rider->GetPosition(at);
+        const float moved = at.Subtract(seat.m_rows[3]).Length3();
+        if (c.m_moves)
+        {
+            EXPECT_NEAR(moved, 0.05f, 1e-5f) << "animation " << c.m_animation;
+        }
+        else
+        {
+            EXPECT_LT(moved, 1e-6f) << "animation " << c.m_animation;
+        }
+    }
+    body.m_rootMotion = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    body.m_clipHandles[0].m_animation = CharacterBody::kNoAnimation;
+}

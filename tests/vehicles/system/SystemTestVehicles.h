@@ -146,8 +146,12 @@ public:
     void Read(const DynamicsMotionSnapshot&, const DynamicsMotionSnapshot*, float) override {}
     void SetHandlingOverride(int32_t) override {}
     void ApplySetup(const VehicleSetupRecord&) override {}
-    void GetInterpolatedMatrix(Matrix44&, float) const override {}
-    void GetMatrix(Matrix44&) const override {}
+    void GetInterpolatedMatrix(Matrix44& out, float) const override { GetMatrix(out); }
+    void GetMatrix(Matrix44& out) const override
+    {
+        out = Matrix44::Identity();
+        out.m_rows[3] = Vector4{m_position.x, m_position.y, m_position.z, 1.0f};
+    }
     void GetPosition(Vector4& out) const override { out = m_position; }
     void GetOrientation(Quaternion&) const override {}
     float GetHeading() const override { return {}; }
