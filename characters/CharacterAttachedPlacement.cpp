@@ -40,6 +40,15 @@ bool IsUnit(const Vector4& v)
 {
     return 1.0f - v.Dot3(v) < kLongEnoughSquared;
 }
+/// The offset's four components weighing the matrix's four rows.
+Vector4 WeighRows(const Matrix44& m, const Vector4& local)
+{
+    return m.m_rows[0]
+        .Scale3(local.x)
+        .Add3(m.m_rows[1].Scale3(local.y))
+        .Add3(m.m_rows[2].Scale3(local.z))
+        .Add3(m.m_rows[3].Scale3(local.w));
+}
 } // namespace
 
 void Character::GetAttachedMatrix(Matrix44& out, float fraction) const
@@ -78,11 +87,7 @@ void Character::GetAttachedMatrix(Matrix44& out, float fraction) const
     else
     {
         // All four components of the offset weigh the four rows.
-        const Vector4 placed = m.m_rows[0]
-                                   .Scale3(local.x)
-                                   .Add3(m.m_rows[1].Scale3(local.y))
-                                   .Add3(m.m_rows[2].Scale3(local.z))
-                                   .Add3(m.m_rows[3].Scale3(local.w));
+        const Vector4 placed = WeighRows(m, local);
         position = start.Add3(placed);
     }
     if (IsLong(b.m_seatRotation))
@@ -139,12 +144,7 @@ void Character::MoveAttached(float step)
     {
         Matrix44 own;
         vehicle->GetMatrix(own);
-        const Vector4 local = b.m_seatLocalOffset;
-        const Vector4 placed = own.m_rows[0]
-                                   .Scale3(local.x)
-                                   .Add3(own.m_rows[1].Scale3(local.y))
-                                   .Add3(own.m_rows[2].Scale3(local.z))
-                                   .Add3(own.m_rows[3].Scale3(local.w));
+        const Vector4 placed = WeighRows(own, b.m_seatLocalOffset);
         own.m_rows[0] = own.m_rows[0].Scale3(-1.0f);
         own.m_rows[2] = own.m_rows[2].Scale3(-1.0f);
         own.m_rows[3] = Vector4{placed.x, placed.y, placed.z, 1.0f};
@@ -178,12 +178,7 @@ void Character::GetAttachMatrix(Matrix44& out, float fraction) const
         m = VehicleMatrixAt(*b.m_currentVehicle, fraction);
     else if (b.m_attachedVehicle != nullptr)
         b.m_attachedVehicle->GetMatrix(m);
-    const Vector4& local = b.m_seatLocalOffset;
-    const Vector4 placed = m.m_rows[0]
-                               .Scale3(local.x)
-                               .Add3(m.m_rows[1].Scale3(local.y))
-                               .Add3(m.m_rows[2].Scale3(local.z))
-                               .Add3(m.m_rows[3].Scale3(local.w));
+    const Vector4 placed = WeighRows(m, b.m_seatLocalOffset);
     m.m_rows[3] = Vector4{placed.x, placed.y, placed.z, 1.0f};
     out = m;
 }

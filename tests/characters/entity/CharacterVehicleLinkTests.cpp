@@ -14,13 +14,25 @@ namespace
 constexpr int32_t kCarDynamics = 324;
 } // namespace
 
-TEST_F(CharacterWorldTest, TheRideModeIsTheCarWhileSeatedAndOnFootWhileGettingOut)
+/// Characters with a car at the origin and one of list 1 at its wheel.
+class CharacterSeatedTest : public CharacterWorldTest
 {
-    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
-    ASSERT_NE(car, nullptr);
+protected:
+    void SeatedInCar(VehicleBody*& car, Character*& driver)
+    {
+        car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_NE(car, nullptr);
+        driver = AtWheel(car, 1);
+        ASSERT_NE(driver, nullptr);
+    }
+};
+
+TEST_F(CharacterSeatedTest, TheRideModeIsTheCarWhileSeatedAndOnFootWhileGettingOut)
+{
+    VehicleBody* car = nullptr;
+    Character* driver = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SeatedInCar(car, driver));
     ASSERT_EQ(GetVehicleDynamicsType(car), kCarDynamics);
-    Character* const driver = AtWheel(car, 1);
-    ASSERT_NE(driver, nullptr);
     CharacterBody& body = driver->GetBody();
     const struct
     {
@@ -136,12 +148,11 @@ TEST_F(CharacterWorldTest, ACarTakenAwayLeavesItsDriverOnFootWhereItSat)
     EXPECT_LT(std::hypot(after.x - seated.x, after.z - seated.z), 0.001f);
 }
 
-TEST_F(CharacterWorldTest, AnUpVectorNotOfUnitLengthLeavesTheVehiclesAxesAlone)
+TEST_F(CharacterSeatedTest, AnUpVectorNotOfUnitLengthLeavesTheVehiclesAxesAlone)
 {
-    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
-    ASSERT_NE(car, nullptr);
-    Character* const driver = AtWheel(car, 1);
-    ASSERT_NE(driver, nullptr);
+    VehicleBody* car = nullptr;
+    Character* driver = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SeatedInCar(car, driver));
     CharacterBody& body = driver->GetBody();
     Matrix44 own;
     car->GetMatrix(own);
@@ -168,12 +179,11 @@ TEST_F(CharacterWorldTest, AnUpVectorNotOfUnitLengthLeavesTheVehiclesAxesAlone)
     }
 }
 
-TEST_F(CharacterWorldTest, TheSecondSeatPlaying155TakesNoRootMotionInTheVehiclesFrame)
+TEST_F(CharacterSeatedTest, TheSecondSeatPlaying155TakesNoRootMotionInTheVehiclesFrame)
 {
-    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
-    ASSERT_NE(car, nullptr);
-    Character* const rider = AtWheel(car, 1);
-    ASSERT_NE(rider, nullptr);
+    VehicleBody* car = nullptr;
+    Character* rider = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SeatedInCar(car, rider));
     CharacterBody& body = rider->GetBody();
     body.m_seatType = 1;
     body.m_rootMotionInVehicleFrame = true;
