@@ -347,6 +347,15 @@ public:
     /// linked) matrix stood on the up vector and turned by the seat rotation, placed at the entry or
     /// seat offset.
     void GetAttachedMatrix(Matrix44& out, float fraction) const;
+    /// Off the seat (not in states 4 or 5) the position is kept above the on-foot ground height.
+    void RaiseToGround(Vector4& position) const;
+    /// One step of the attached movement: the attached matrix, the root motion accumulated in it,
+    /// and on an outside seat point or in the attached modes the vehicle's own matrix.
+    void MoveAttached(float step);
+    /// The attached matrix with the accumulated displacement interpolated by the fraction.
+    void GetAttachedMatrixSmoothed(Matrix44& out, float fraction, float vehicleFraction) const;
+    /// The vehicle's matrix with its position moved to the seat local offset.
+    void GetAttachMatrix(Matrix44& out, float fraction) const;
     /// The own interpolation fraction between the last two steps.
     float GetOwnFraction() const;
     /// The fade factor: 1 shown, 0 faded out.

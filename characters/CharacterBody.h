@@ -62,6 +62,9 @@ struct CharacterBody
     Quaternion m_blendRotations[4] = {Quaternion::Identity(), Quaternion::Identity(), Quaternion::Identity(),
                                       Quaternion::Identity()};
     Vector4 m_displacement{0.0f, 0.0f, 0.0f, 0.0f};
+    /// The root motion accumulated while attached, in the attached matrix's frame, and its last value.
+    Vector4 m_attachedDisplacement{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_previousAttachedDisplacement{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 m_previousDisplacement{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 m_extraVelocity{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 m_moveDirection{0.0f, 0.0f, 0.0f, 0.0f};
@@ -144,6 +147,8 @@ struct CharacterBody
     bool m_poseRequest = false;
     bool m_holdPose = false;
     bool m_onSeatPoint = false;
+    /// The root motion is taken in the vehicle's frame (turned by the attached matrix).
+    bool m_rootMotionInVehicleFrame = false;
     bool m_snapHead = false;
     bool m_isPlayer = false;
     bool m_weaponsAllowed = true;

@@ -161,10 +161,8 @@ void Character::MoveStep(float step)
                            b.m_state != ECharacterState_OnFoot && b.m_state != ECharacterState_Relinked);
     if (attached)
     {
-        // Carried by the seat until the seats' own movement lands.
-        Matrix44 seated;
-        if (b.m_currentVehicle != nullptr && GetSeatedMatrix(seated, 1.0f))
-            b.m_worldMatrix = seated;
+        if (b.m_currentVehicle != nullptr)
+            MoveAttached(step);
         return;
     }
     Vector4 displacement = b.m_rootMotion.Scale3(step * 30.0f).Add3(b.m_extraVelocity.Scale3(step));

@@ -18,6 +18,8 @@ constexpr int32_t kBikeDynamics = CharacterBody::kMotorbikeDynamics;
 constexpr float kNoClipDuration = -1.1920929e-7f;
 constexpr float kClipMissing = -3.4028235e38f;
 constexpr int32_t kLastAnimation = 235;
+/// One character step, seconds.
+constexpr float kSeatStep = 0.033333335f;
 
 /// The passenger whose seat type is the seat; for seat 0 the occupant at the wheel.
 CharacterInterface* PassengerInSeat(const VehicleBody& vehicle, int32_t seat)
@@ -207,8 +209,7 @@ void Character::MoveToSeat(VehicleBody* vehicle, int32_t seat, bool flag)
     b.m_onFoot.CompleteVehicleEntry();
     if (b.m_currentVehicle != nullptr || b.m_attachedVehicle != nullptr)
     {
-        // Placed on its seat at once, with no motion from where it was.
-        GetAttachedMatrix(b.m_worldMatrix, 1.0f);
+        MoveAttached(kSeatStep);
         b.m_previousMatrix = b.m_worldMatrix;
     }
 }

@@ -14,13 +14,25 @@ namespace
 constexpr int32_t kCarDynamics = 324;
 } // namespace
 
-TEST_F(CharacterWorldTest, TheRideModeIsTheCarWhileSeatedAndOnFootWhileGettingOut)
+/// Characters with a car at the origin and one of list 1 at its wheel.
+class CharacterSeatedTest : public CharacterWorldTest
 {
-    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
-    ASSERT_NE(car, nullptr);
+protected:
+    void SeatedInCar(VehicleBody*& car, Character*& driver)
+    {
+        car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_NE(car, nullptr);
+        driver = AtWheel(car, 1);
+        ASSERT_NE(driver, nullptr);
+    }
+};
+
+TEST_F(CharacterSeatedTest, TheRideModeIsTheCarWhileSeatedAndOnFootWhileGettingOut)
+{
+    VehicleBody* car = nullptr;
+    Character* driver = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SeatedInCar(car, driver));
     ASSERT_EQ(GetVehicleDynamicsType(car), kCarDynamics);
-    Character* const driver = AtWheel(car, 1);
-    ASSERT_NE(driver, nullptr);
     CharacterBody& body = driver->GetBody();
     const struct
     {
@@ -134,4 +146,72 @@ TEST_F(CharacterWorldTest, ACarTakenAwayLeavesItsDriverOnFootWhereItSat)
     Vector4 after;
     driver->GetPosition(after);
     EXPECT_LT(std::hypot(after.x - seated.x, after.z - seated.z), 0.001f);
+}
+
+TEST_F(CharacterSeatedTest, AnUpVectorNotOfUnitLengthLeavesTheVehiclesAxesAlone)
+{
+    VehicleBody* car = nullptr;
+    Character* driver = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SeatedInCar(car, driver));
+    CharacterBody& body = driver->GetBody();
+    Matrix44 own;
+    car->GetMatrix(own);
+    body.m_attachOffsets[1] = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+    const struct
+    {
+        float m_upLength;
+        bool m_rebuilt;
+    } cases[] = {{0.5f, false}, {1.0f, true}};
+    for (const auto& c : cases)
+    {
+        body.m_attachOffsets[0] = Vector4{0.0f, c.m_upLength, 0.0f, 0.0f};
+        Matrix44 attached;
+        driver->GetAttachedMatrix(attached, 1.0f);
+        const float off = attached.m_rows[2].Subtract(own.m_rows[2]).Length3();
+        if (c.m_rebuilt)
+        {
+            EXPECT_NEAR(attached.m_rows[2].x, 1.0f, 1e-5f) << "the forward hint is the forward row";
+        }
+        else
+        {
+            EXPECT_LT(off, 1e-6f) << "the car's own forward row";
+        }
+    }
+}
+
+TEST_F(CharacterSeatedTest, TheSecondSeatPlaying155TakesNoRootMotionInTheVehiclesFrame)
+{
+    VehicleBody* car = nullptr;
+    Character* rider = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SeatedInCar(car, rider));
+    CharacterBody& body = rider->GetBody();
+    body.m_seatType = 1;
+    body.m_rootMotionInVehicleFrame = true;
+    const struct
+    {
+        int32_t m_animation;
+        bool m_moves;
+    } cases[] = {{155, false}, {156, false}, {154, true}};
+    for (const auto& c : cases)
+    {
+        body.m_attachedDisplacement = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+        body.m_rootMotion = Vector4{0.0f, 0.0f, 0.05f, 0.0f};
+        body.m_clipHandles[0].m_animation = c.m_animation;
+        Matrix44 seat;
+        rider->GetAttachedMatrix(seat, 1.0f);
+        rider->MoveAttached(1.0f / 30.0f);
+        Vector4 at;
+        rider->GetPosition(at);
+        const float moved = at.Subtract(seat.m_rows[3]).Length3();
+        if (c.m_moves)
+        {
+            EXPECT_NEAR(moved, 0.05f, 1e-5f) << "animation " << c.m_animation;
+        }
+        else
+        {
+            EXPECT_LT(moved, 1e-6f) << "animation " << c.m_animation;
+        }
+    }
+    body.m_rootMotion = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    body.m_clipHandles[0].m_animation = CharacterBody::kNoAnimation;
 }
