@@ -30,10 +30,10 @@ void BlobShadows::Add(const BlobShadowDesc& shadow)
     const Vector4 colour{1.0f, 1.0f, 1.0f, shadow.m_alpha};
     const Vector4& c = shadow.m_centre;
     if (batch.Exists())
-        batch.GetBatch().AddQuad(MakeOverlayVertex(c.Add3(a).Add3(b), shadow.m_normal, 1.0f, 0.0f, colour),
-                                 MakeOverlayVertex(c.Subtract(a).Add3(b), shadow.m_normal, 0.0f, 0.0f, colour),
-                                 MakeOverlayVertex(c.Add3(a).Subtract(b), shadow.m_normal, 1.0f, 1.0f, colour),
-                                 MakeOverlayVertex(c.Subtract(a).Subtract(b), shadow.m_normal, 0.0f, 1.0f, colour));
+        batch.GetBatch().AddQuad(MakeDynamicVertex(c.Add3(a).Add3(b), shadow.m_normal, 1.0f, 0.0f, colour),
+                                 MakeDynamicVertex(c.Subtract(a).Add3(b), shadow.m_normal, 0.0f, 0.0f, colour),
+                                 MakeDynamicVertex(c.Add3(a).Subtract(b), shadow.m_normal, 1.0f, 1.0f, colour),
+                                 MakeDynamicVertex(c.Subtract(a).Subtract(b), shadow.m_normal, 0.0f, 1.0f, colour));
     ++count;
 }
 

@@ -65,13 +65,13 @@ void LampQuadList::BuildCorners(const LampQuad& quad, DynamicVertex (&corners)[4
     const Vector4 lit{c, c, c, 0.5f};
     const Vector4 unlit{0.0f, 0.0f, 0.0f, 0.0f};
     const auto colour = [&](uint8_t side, uint8_t edge) { return side != 0 && edge != 0 ? lit : unlit; };
-    corners[0] = MakeOverlayVertex(quad.m_centre.Add3(s).Add3(b), quad.m_normal, 1.0f, 0.0f,
+    corners[0] = MakeDynamicVertex(quad.m_centre.Add3(s).Add3(b), quad.m_normal, 1.0f, 0.0f,
                                    colour(quad.m_sideAPlus, quad.m_farEdge));
-    corners[1] = MakeOverlayVertex(quad.m_centre.Subtract(s).Add3(b), quad.m_normal, 0.0f, 0.0f,
+    corners[1] = MakeDynamicVertex(quad.m_centre.Subtract(s).Add3(b), quad.m_normal, 0.0f, 0.0f,
                                    colour(quad.m_sideAMinus, quad.m_farEdge));
-    corners[2] = MakeOverlayVertex(quad.m_centre.Add3(s), quad.m_normal, 1.0f, 1.0f,
+    corners[2] = MakeDynamicVertex(quad.m_centre.Add3(s), quad.m_normal, 1.0f, 1.0f,
                                    colour(quad.m_sideAPlus, quad.m_baseEdge));
-    corners[3] = MakeOverlayVertex(quad.m_centre.Subtract(s), quad.m_normal, 0.0f, 1.0f,
+    corners[3] = MakeDynamicVertex(quad.m_centre.Subtract(s), quad.m_normal, 0.0f, 1.0f,
                                    colour(quad.m_sideAMinus, quad.m_baseEdge));
 }
 

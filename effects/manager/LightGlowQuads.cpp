@@ -79,10 +79,10 @@ void LightGlowQuads::AddGlow(const Request& request)
     const float v0 = request.m_directional ? 0.0f : 0.5f;
     const float v1 = request.m_directional ? 0.5f : 1.0f;
     if (m_batch.Exists())
-        m_batch.GetBatch().AddQuad(MakeOverlayVertex(centre.Subtract(x).Add3(y), e, 0.0f, v0, colour),
-                                   MakeOverlayVertex(centre.Add3(x).Add3(y), e, 1.0f, v0, colour),
-                                   MakeOverlayVertex(centre.Subtract(x).Subtract(y), e, 0.0f, v1, colour),
-                                   MakeOverlayVertex(centre.Add3(x).Subtract(y), e, 1.0f, v1, colour));
+        m_batch.GetBatch().AddQuad(MakeDynamicVertex(centre.Subtract(x).Add3(y), e, 0.0f, v0, colour),
+                                   MakeDynamicVertex(centre.Add3(x).Add3(y), e, 1.0f, v0, colour),
+                                   MakeDynamicVertex(centre.Subtract(x).Subtract(y), e, 0.0f, v1, colour),
+                                   MakeDynamicVertex(centre.Add3(x).Subtract(y), e, 1.0f, v1, colour));
     ++m_count;
 }
 

@@ -45,15 +45,3 @@ void OverlayQuadBatch::Draw(RenderView& view, uint32_t word)
     m_batch.Upload();
     m_batch.Draw(view, Matrix44::Identity(), nullptr, false, word);
 }
-
-DynamicVertex MakeOverlayVertex(const Vector4& position, const Vector4& normal, float u, float v,
-                                const Vector4& colour)
-{
-    DynamicVertex vertex;
-    vertex.m_position = {position.x, position.y, position.z};
-    vertex.m_normal = {normal.x, normal.y, normal.z};
-    vertex.m_u = u;
-    vertex.m_v = v;
-    vertex.m_colour = colour;
-    return vertex;
-}

@@ -42,7 +42,3 @@ private:
     QuadBatch m_batch;
     bool m_exists = false;
 };
-
-/// A dynamic vertex of an overlay quad.
-DynamicVertex MakeOverlayVertex(const Vector4& position, const Vector4& normal, float u, float v,
-                                const Vector4& colour);

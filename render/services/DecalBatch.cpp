@@ -25,16 +25,6 @@ int8_t NormalByte(float component)
     return int8_t(std::clamp(component * kScale, -kScale, kScale));
 }
 
-DynamicVertex Corner(const Vector4& position, const Vector4& normal, float u, float v, const Vector4& colour)
-{
-    DynamicVertex vertex;
-    vertex.m_position = {position.x, position.y, position.z};
-    vertex.m_normal = {normal.x, normal.y, normal.z};
-    vertex.m_u = u;
-    vertex.m_v = v;
-    vertex.m_colour = colour;
-    return vertex;
-}
 } // namespace
 
 DecalBatch::DecalBatch() : m_world(Matrix44::Identity())
@@ -192,8 +182,8 @@ void DecalBatch::BuildQuad(DynamicVertex* out, const Vector4& position, const Ve
     m_depthOffset += kLiftStep;
     if (m_depthOffset > kLastLift)
         m_depthOffset = kFirstLift;
-    out[0] = Corner(centre.Add3(a).Add3(b), normal, 1.0f, 0.0f, colour);
-    out[1] = Corner(centre.Subtract(a).Add3(b), normal, 0.0f, 0.0f, colour);
-    out[2] = Corner(centre.Add3(a).Subtract(b), normal, 1.0f, 1.0f, colour);
-    out[3] = Corner(centre.Subtract(a).Subtract(b), normal, 0.0f, 1.0f, colour);
+    out[0] = MakeDynamicVertex(centre.Add3(a).Add3(b), normal, 1.0f, 0.0f, colour);
+    out[1] = MakeDynamicVertex(centre.Subtract(a).Add3(b), normal, 0.0f, 0.0f, colour);
+    out[2] = MakeDynamicVertex(centre.Add3(a).Subtract(b), normal, 1.0f, 1.0f, colour);
+    out[3] = MakeDynamicVertex(centre.Subtract(a).Subtract(b), normal, 0.0f, 1.0f, colour);
 }

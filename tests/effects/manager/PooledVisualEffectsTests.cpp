@@ -3,6 +3,7 @@
 // one; its free-running pools reuse finished effects; its draw leaves out the world effects while
 // they are switched off; its end clears every holder's slot.
 #include "tests/render/device/HandlePoolsTestDevice.h"
+#include "tests/render/RecordingGeometrySource.h"
 
 #include "core/app/GameSpeed.h"
 #include "core/registry/ServiceIds.h"
@@ -37,39 +38,7 @@ private:
 };
 
 /// Remembers every dynamic and particle draw that reaches a view.
-class DrawRecorder final : public DrawGeometrySource
-{
-public:
-    bool GetParticleGeometry(uint32_t, GeometryRecord&, uint32_t&, bool&) override
-    {
-        ++m_particleDraws;
-        return false;
-    }
-    bool GetDynamicGeometry(uint32_t handle, GeometryRecord&, uint32_t&) override
-    {
-        m_handles.push_back(handle);
-        return false;
-    }
-    bool TakeScreenVertices(uint32_t, const ScreenVertex*, uint32_t, GeometryRecord&) override { return false; }
-    void RecordFor(RenderView& view)
-    {
-        DrawSubmissionServices services;
-        services.m_geometry = this;
-        view.GetSubmission().SetServices(services);
-    }
-    bool Drew(uint32_t id) const
-    {
-        return std::any_of(m_handles.begin(), m_handles.end(), [&](uint32_t h) { return (h >> 16) == id; });
-    }
-    void Clear()
-    {
-        m_handles.clear();
-        m_particleDraws = 0;
-    }
-
-    std::vector<uint32_t> m_handles;
-    int32_t m_particleDraws = 0;
-};
+using DrawRecorder = RecordingGeometry;
 
 /// The renderer service and a job queue in their slots, and an initialised manager.
 class EffectsManagerTest : public GpuDeviceTest
