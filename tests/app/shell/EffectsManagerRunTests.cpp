@@ -1,5 +1,6 @@
-// The demo game run at night with the player's car driven by the keys: speed west along the ring
-// road towards the signalled crossing, a handbrake slide, then on at full throttle. Every step the effects manager's pools balance and
+// The demo game run at night with the player's car driven by the keys: steer from the start into the
+// lamp post at the inner kerb hard enough to knock it loose, then on west along the ring road
+// towards the signalled crossing, a handbrake slide, then on at full throttle. Every step the effects manager's pools balance and
 // keep the effects made at the start; near the start the sprites lay light pools and tree shadows
 // and the signal lamps show the crossing's two signals; at the end every holder has given its
 // effects back before the manager goes.
@@ -14,6 +15,7 @@
 #include "effects/world/SignalLampSquares.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -21,10 +23,13 @@
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/static/WorldInstanceLists.h"
+#include "world/static/WorldProps.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -36,6 +41,13 @@ constexpr int32_t kEffectsRunSlideSteps = 120;
 /// The slide starts this far west: the crossing's signals at x -110 and -90 lie within 60 m.
 constexpr float kEffectsRunSlideX = -45.0f;
 constexpr int32_t kEffectsRunLastStep = 1500;
+/// The lamp post at the inner kerb ahead of the start (the builder's city table), and the ring
+/// road's centre line on the south side, which the car takes again after the crash.
+constexpr float kEffectsRunPostX = -24.0f;
+constexpr float kEffectsRunKerbZ = -417.0f;
+constexpr float kEffectsRunRoadZ = -424.0f;
+/// The steps the car backs off the post after the crash before driving on.
+constexpr int32_t kEffectsRunReverseSteps = 30;
 
 struct EffectsRunSeen
 {
@@ -49,6 +61,13 @@ struct EffectsRunSeen
     uint32_t m_signalVertices = 0;
     bool m_managerEnded = false;
     int32_t m_heldAtEnd = -1;
+    /// The first hit on a static instance, the step it came and the most loose pieces seen.
+    FirstStaticHitListener m_hits;
+    int32_t m_hitStep = -1;
+    int32_t m_slideStep = -1;
+    uint32_t m_loosePieces = 0;
+    int32_t m_sparksBeforeHit = -1;
+    int32_t m_sparksAfterHit = -1;
 };
 EffectsRunSeen s_effectsRun;
 
@@ -107,6 +126,16 @@ public:
     }
 };
 
+uint32_t EffectsRunLoosePieces()
+{
+    auto* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+    uint32_t loose = 0;
+    if (lists != nullptr)
+        for (WorldInstance& piece : lists->GetPieces())
+            loose += piece.m_body != nullptr ? 1 : 0;
+    return loose;
+}
+
 VehicleBody* EffectsRunPlayerCar()
 {
     GameWorld* const world = GameWorld::Get();
@@ -159,15 +188,41 @@ public:
         const float speed = car->GetDynamics()->GetForwardSpeed();
         if (steps < kEffectsRunSettleSteps)
             return;
+        if (auto* const props = GetService<WorldProps>(EWorldService_WorldProps))
+            props->SetHitListener(&run.m_hits, 0);
+        run.m_loosePieces = std::max(run.m_loosePieces, EffectsRunLoosePieces());
+        if (!run.m_hits.m_heard)
+        {
+            // Into the lamp post at full throttle, steered at it.
+            run.m_sparksBeforeHit = effects->GetSparks().CountStarted();
+            HoldScriptedKey(DemoKeys::kUp, m_up, true);
+            SteerAt(*car, kEffectsRunPostX, kEffectsRunKerbZ);
+            return;
+        }
+        if (run.m_hitStep < 0)
+            run.m_hitStep = steps;
+        run.m_sparksAfterHit = std::max(run.m_sparksAfterHit, effects->GetSparks().CountStarted());
+        if (steps - run.m_hitStep < kEffectsRunReverseSteps)
+        {
+            // Back off the post.
+            HoldScriptedKey(DemoKeys::kUp, m_up, false);
+            HoldScriptedKey(DemoKeys::kDown, m_down, true);
+            HoldScriptedKey(DemoKeys::kRight, m_right, false);
+            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+            return;
+        }
+        HoldScriptedKey(DemoKeys::kDown, m_down, false);
         if (m_slideStart < 0)
         {
             HoldScriptedKey(DemoKeys::kUp, m_up, true);
             // West along the ring road's south side until the crossing's signals are near.
+            SteerAt(*car, PlacedEntityWorld::Game().GetCameraPosition().x - 30.0f, kEffectsRunRoadZ);
             if (speed > kEffectsRunSlideSpeed && PlacedEntityWorld::Game().GetCameraPosition().x < kEffectsRunSlideX)
-                m_slideStart = steps;
+                m_slideStart = run.m_slideStep = steps;
         }
         else if (steps - m_slideStart < kEffectsRunSlideSteps)
         {
+            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
             HoldScriptedKey(DemoKeys::kUp, m_up, false);
             HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, true);
             HoldScriptedKey(DemoKeys::kRight, m_right, true);
@@ -183,8 +238,26 @@ public:
     }
 
 private:
+    /// Steers with the arrow keys towards (x, z) on the ground: left or right while the turn from the
+    /// car's heading to it is more than a few degrees, neither when it is ahead (or under the car).
+    void SteerAt(const VehicleBody& car, float x, float z)
+    {
+        Matrix44 matrix;
+        car.GetMatrix(matrix);
+        const Vector4& at = matrix.m_rows[3];
+        const Vector4& forward = matrix.m_rows[2];
+        const float dx = x - at.x;
+        const float dz = z - at.z;
+        const float turn = std::atan2(forward.z * dx - forward.x * dz, forward.x * dx + forward.z * dz);
+        const bool near = dx * dx + dz * dz < 1.0f;
+        HoldScriptedKey(DemoKeys::kRight, m_right, !near && turn > 0.05f);
+        HoldScriptedKey(DemoKeys::kLeft, m_left, !near && turn < -0.05f);
+    }
+
     void Finish()
     {
+        HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+        HoldScriptedKey(DemoKeys::kDown, m_down, false);
         HoldScriptedKey(DemoKeys::kUp, m_up, false);
         HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, false);
         HoldScriptedKey(DemoKeys::kRight, m_right, false);
@@ -198,6 +271,8 @@ private:
     bool m_up = false;
     bool m_handbrake = false;
     bool m_right = false;
+    bool m_left = false;
+    bool m_down = false;
     bool m_done = false;
 };
 } // namespace
@@ -214,9 +289,16 @@ TEST(EffectsManagerRun, AtNightThePoolsBalanceTheSpritesAndSignalsShowAndEveryEf
     LevelData::Get().Reset();
 
     ASSERT_FALSE(s_effectsRun.m_missing) << "the effects manager, the sprites and the signal lamps";
-    EXPECT_GT(s_effectsRun.m_steps, kEffectsRunSettleSteps + kEffectsRunSlideSteps);
     EXPECT_EQ(s_effectsRun.m_unbalanced, 0) << "used + free = made in every pool at every step";
     EXPECT_EQ(s_effectsRun.m_madeChanged, 0) << "nothing made after the start";
+    ASSERT_TRUE(s_effectsRun.m_hits.m_heard) << "the car reached the lamp post";
+    const PropImpact& impact = s_effectsRun.m_hits.m_event.m_impact;
+    EXPECT_EQ(impact.m_result, uint32_t(EPropHitResult_Moved));
+    EXPECT_EQ(impact.m_continues, 0) << "knocked loose";
+    EXPECT_GE(s_effectsRun.m_loosePieces, 1u) << "the post, loose";
+    EXPECT_GT(s_effectsRun.m_sparksAfterHit, s_effectsRun.m_sparksBeforeHit) << "the crash threw sparks";
+    EXPECT_GT(s_effectsRun.m_slideStep, s_effectsRun.m_hitStep + kEffectsRunReverseSteps) << "the slide came after the crash";
+    EXPECT_GT(s_effectsRun.m_steps, s_effectsRun.m_slideStep + kEffectsRunSlideSteps) << "and ran its course";
     EXPECT_GT(s_effectsRun.m_mostHeld, 2) << "the slide held wheel effects";
     EXPECT_GT(s_effectsRun.m_mostPools, 0u) << "light pools under the lamps near the start";
     EXPECT_GT(s_effectsRun.m_mostTrees, 0u) << "tree shadows near the start";

@@ -8,6 +8,7 @@ namespace DemoKeys
 inline constexpr uint8_t kUp = 200;
 inline constexpr uint8_t kDown = 208;
 inline constexpr uint8_t kRight = 205;
+inline constexpr uint8_t kLeft = 203;
 /// The space bar: the handbrake.
 inline constexpr uint8_t kHandbrake = 57;
 /// Getting out of the car and into it.
