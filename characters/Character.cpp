@@ -659,6 +659,8 @@ void Character::RespawnOnFootHere()
 
 void Character::OnVehicleEvent(uint32_t key)
 {
+    const bool aboard = m_body.m_currentVehicle != nullptr || m_body.m_linkedVehicle != nullptr;
+    const int32_t seat = m_body.m_seatType;
     if (CharacterManager* manager = Manager())
         manager->RemoveOccupant(m_body.m_linkedVehicle, this);
     if (key == kCurrentVehicleKey)
@@ -668,6 +670,12 @@ void Character::OnVehicleEvent(uint32_t key)
     }
     else if (key == kLinkedVehicleKey && m_body.m_linkedVehicle != nullptr)
         ClearLinkedVehicle(false);
+    // Whoever drives through this character (the player's controls) lets go of the going vehicle.
+    if (aboard)
+    {
+        NotifyListeners(2, seat, 0);
+        NotifyListeners(5, seat, 0);
+    }
     RespawnOnFootHere();
 }
 

@@ -92,9 +92,9 @@ void DemoVehicleSpawner::Update()
 {
     if (VehicleSystem::Get() == nullptr)
         return;
-    if (m_playerCar == nullptr && ModelHeld(PlayerModel()))
+    if (m_playerCar == nullptr && !IsGone(EHeld_PlayerCar) && ModelHeld(PlayerModel()))
     {
-        m_playerCar = Spawn(PlayerModel(), StartPosition(), kPlayerHeading);
+        m_playerCar = Watch(Spawn(PlayerModel(), StartPosition(), kPlayerHeading), EHeld_PlayerCar);
         // Nobody sits at the wheel yet to switch the lamps on: at night the demo does.
         if (m_playerCar != nullptr && VehicleDrawServices::Get().m_mood->IsNightTime())
         {
@@ -102,13 +102,13 @@ void DemoVehicleSpawner::Update()
                 m_playerCar->SetLightsById(lamp, true, false);
         }
     }
-    if (m_parkedCar == nullptr && ModelHeld(kParkedModel))
-        m_parkedCar = Spawn(kParkedModel, ParkedPosition(), kParkedHeading);
-    if (m_bike == nullptr && ModelHeld(kBikeModel))
-        m_bike = Spawn(kBikeModel, BikePosition(), kParkedHeading);
+    if (m_parkedCar == nullptr && !IsGone(EHeld_ParkedCar) && ModelHeld(kParkedModel))
+        m_parkedCar = Watch(Spawn(kParkedModel, ParkedPosition(), kParkedHeading), EHeld_ParkedCar);
+    if (m_bike == nullptr && !IsGone(EHeld_Bike) && ModelHeld(kBikeModel))
+        m_bike = Watch(Spawn(kBikeModel, BikePosition(), kParkedHeading), EHeld_Bike);
     OfferForEntry();
-    if (m_tank == nullptr && ModelHeld(kTankModel))
-        m_tank = SpawnTank();
+    if (m_tank == nullptr && !IsGone(EHeld_Tank) && ModelHeld(kTankModel))
+        m_tank = Watch(SpawnTank(), EHeld_Tank);
     if (ModelHeld(kParkedModel))
         PlaceRow();
     m_truckPair.Update(StartPosition());
@@ -197,9 +197,47 @@ void DemoVehicleSpawner::OfferForEntry()
             offered->Add(vehicle, this);
 }
 
+VehicleBody* DemoVehicleSpawner::Watch(VehicleBody* vehicle, EHeld held)
+{
+    if (vehicle != nullptr)
+        VehicleSystem::Get()->AddVehicleListener(this, vehicle, held);
+    return vehicle;
+}
+
+VehicleBody** DemoVehicleSpawner::Slot(uint32_t held)
+{
+    switch (held)
+    {
+    case EHeld_PlayerCar:
+        return &m_playerCar;
+    case EHeld_ParkedCar:
+        return &m_parkedCar;
+    case EHeld_Bike:
+        return &m_bike;
+    case EHeld_Tank:
+        return &m_tank;
+    default:
+        return nullptr;
+    }
+}
+
+void DemoVehicleSpawner::OnVehicleRemoved(uint32_t key)
+{
+    VehicleBody** const slot = Slot(key);
+    if (slot == nullptr || *slot == nullptr)
+        return;
+    if (auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))
+        offered->Remove(*slot);
+    *slot = nullptr;
+    m_goneMask |= 1u << key;
+}
+
 void DemoVehicleSpawner::ReleaseAll()
 {
     m_truckPair.ReleaseAll();
+    // Giving them back is no news to this spawner.
+    if (VehicleSystem* const vehicles = VehicleSystem::Get())
+        vehicles->RemoveListenerEverywhere(this);
     // Offered for entry no longer before they go back.
     if (auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))
         for (VehicleBody* const vehicle : {m_playerCar, m_parkedCar, m_bike})

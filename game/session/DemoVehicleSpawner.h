@@ -2,6 +2,7 @@
 
 #include "core/maths/Vector4.h"
 #include "game/session/DemoTruckPair.h"
+#include "vehicles/system/VehicleSystem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,9 @@ class VehicleBody;
 /// little further east, all snapped to the ground. The parked car's and the tank's models are
 /// asked of the spooler, pinned, as play is made, so that the loading screen before play waits for
 /// them; each vehicle is spawned on the first world step that has its model and is given back
-/// before the physics world goes.
-class DemoVehicleSpawner
+/// before the physics world goes. A vehicle the vehicle system releases elsewhere is forgotten,
+/// no longer offered for entry and not spawned again.
+class DemoVehicleSpawner final : private VehicleRemovalListener
 {
 public:
     /// The parked car's model.
@@ -48,7 +50,7 @@ public:
 
     /// Asks for the parked car's model.
     DemoVehicleSpawner();
-    ~DemoVehicleSpawner() { ReleaseAll(); }
+    ~DemoVehicleSpawner() override { ReleaseAll(); }
     DemoVehicleSpawner(const DemoVehicleSpawner&) = delete;
     DemoVehicleSpawner& operator=(const DemoVehicleSpawner&) = delete;
 
@@ -75,6 +77,18 @@ public:
     static Vector4 TankPosition();
 
 private:
+    enum EHeld : uint32_t
+    {
+        EHeld_PlayerCar,
+        EHeld_ParkedCar,
+        EHeld_Bike,
+        EHeld_Tank
+    };
+    /// Asks the vehicle system to say when the held vehicle goes.
+    VehicleBody* Watch(VehicleBody* vehicle, EHeld held);
+    VehicleBody** Slot(uint32_t held);
+    bool IsGone(EHeld held) const { return (m_goneMask & (1u << held)) != 0; }
+    void OnVehicleRemoved(uint32_t key) override;
     VehicleBody* Spawn(uint16_t model, const Vector4& position, float heading);
     /// The tank is made with its tank body: the switch is on only around the spawn.
     VehicleBody* SpawnTank();
@@ -92,5 +106,7 @@ private:
     VehicleBody* m_tank = nullptr;
     bool m_requestedTank = false;
     bool m_requestedTraffic = false;
+    /// The held vehicles released elsewhere, by EHeld bit.
+    uint32_t m_goneMask = 0;
     DemoTruckPair m_truckPair;
 };

@@ -147,6 +147,7 @@ MainCamera::MainCamera()
 
 MainCamera::~MainCamera()
 {
+    StopFollowingVehicle();
     RestoreDrawMode();
     DeletePlayerMode();
     m_nitro.ClearPoints();
@@ -506,7 +507,50 @@ void MainCamera::MakeVehicleMode(CharacterInterface& character, VehicleBody& veh
     if (changePressed)
         m_blendLength = 0;
     m_target = &vehicle;
+    FollowVehicle(vehicle);
+}
+
+void MainCamera::FollowVehicle(VehicleBody& vehicle)
+{
+    if (m_modeVehicle == &vehicle)
+        return;
+    StopFollowingVehicle();
     m_modeVehicle = &vehicle;
+    VehicleSystem* const vehicles = VehicleSystem::Get();
+    m_toldOfVehicleRemoval = vehicles != nullptr && vehicles->AddVehicleListener(this, &vehicle, 0);
+}
+
+void MainCamera::StopFollowingVehicle()
+{
+    VehicleSystem* const vehicles = VehicleSystem::Get();
+    if (m_toldOfVehicleRemoval && vehicles != nullptr)
+        vehicles->RemoveVehicleListener(this, m_modeVehicle, 0);
+    m_toldOfVehicleRemoval = false;
+    m_modeVehicle = nullptr;
+}
+
+void MainCamera::OnVehicleRemoved(uint32_t /*key*/)
+{
+    // The vehicle system drops this registration itself once it has told us.
+    m_modeVehicle = nullptr;
+    m_toldOfVehicleRemoval = false;
+    m_blendFromMatrix = m_worldMatrix;
+    m_blendCounter = 0;
+    m_blendLength = m_overrideMode != nullptr ? 0 : kSwitchBlendSteps;
+    DeletePlayerMode();
+    m_target = nullptr;
+    m_modeType = ECameraModeType_None;
+    PlayerObject* const player = GetPlayer();
+    CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
+    if (character == nullptr)
+        return;
+    if (auto* onFoot = CreateCameraModeAs<OnFootCamera>(ECameraModeType_OnFoot))
+    {
+        onFoot->Attach(character, 0.0f, false);
+        m_playerMode = onFoot;
+        m_modeType = ECameraModeType_OnFoot;
+    }
+    m_modeCharacter = character;
 }
 
 void MainCamera::UpdateSpeedTarget(VehicleBody& vehicle, bool nitro)

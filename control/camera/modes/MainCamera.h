@@ -4,6 +4,7 @@
 #include "control/camera/modes/CameraMode.h"
 #include "control/camera/modes/CameraViewParameters.h"
 #include "core/input/InputActionHandle.h"
+#include "vehicles/system/VehicleSystem.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct CameraViewResult
 /// and drives the speed effect; once per drawn frame it takes the active mode's view, blends from
 /// the previous mode while a switch runs and hands the result to the view. Other code installs an
 /// override mode that takes precedence. A matrix with a value that is not finite is never published.
-class MainCamera final : public Camera
+class MainCamera final : public Camera, private VehicleRemovalListener
 {
 public:
     static constexpr uint32_t kSwitchBlendSteps = 60;
@@ -100,6 +101,12 @@ private:
     void UpdateVehicle(PlayerObject& player, CharacterInterface& character, int32_t state);
     void UpdateThrill(CharacterInterface& character);
     void MakeVehicleMode(CharacterInterface& character, VehicleBody& vehicle, int32_t state, bool changePressed);
+    /// Asks the vehicle system to say when the vehicle the mode follows goes (one vehicle at a time).
+    void FollowVehicle(VehicleBody& vehicle);
+    void StopFollowingVehicle();
+    /// The followed vehicle is going: its mode and target are dropped and the camera turns to the
+    /// player's character on foot, blending from where it looked.
+    void OnVehicleRemoved(uint32_t key) override;
     void UpdateSpeedTarget(VehicleBody& vehicle, bool nitro);
     void AddWhiteFlash();
     void RestoreDrawMode();
@@ -116,6 +123,8 @@ private:
     CameraMode* m_overrideMode = nullptr;
     const PositionedObject* m_target = nullptr;
     VehicleBody* m_modeVehicle = nullptr;
+    /// The vehicle system tells this camera when m_modeVehicle goes.
+    bool m_toldOfVehicleRemoval = false;
     CharacterInterface* m_modeCharacter = nullptr;
     DrawModeHolder* m_heldDrawMode = nullptr;
     int32_t m_savedDrawMode = 0;

@@ -12,12 +12,14 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "control/camera/modes/MainCamera.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/DemoKerbPeople.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/system/VehicleSystem.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "vehicle_use/VehicleEntryChoice.h"
 #include "vehicle_use/VehicleSeats.h"
@@ -37,6 +39,7 @@ constexpr int32_t kPeopleSettleSteps = 240;
 constexpr int32_t kWatchSteps = 240;
 constexpr int32_t kPeopleDriveSteps = 360;
 constexpr uint32_t kSkeletonBones = 22;
+constexpr int32_t kAfterReleaseSteps = 30;
 
 struct PeopleSeen
 {
@@ -80,6 +83,14 @@ struct PeopleSeen
     // The entry choice beside the standing car: by the +x side, the -x side, in front.
     VehicleEntryChoice m_entries[3];
     bool m_entriesAreTheCar[3] = {};
+    // After the car is released with the player in it.
+    bool m_released = false;
+    int32_t m_stateAfterRelease = -1;
+    bool m_vehicleAfterRelease = true;
+    Vector4 m_driverAfterRelease{0.0f, 0.0f, 0.0f, 1.0f};
+    const PositionedObject* m_cameraTarget = nullptr;
+    int32_t m_cameraMode = -1;
+    bool m_listenerAfterRelease = false;
 };
 
 PeopleSeen s_people;
@@ -217,6 +228,29 @@ public:
                 s_people.m_seatInCar = Vector4{offset.Dot3(frame.m_rows[0]), offset.Dot3(frame.m_rows[1]),
                                                offset.Dot3(frame.m_rows[2]), 0.0f};
             }
+            // The car goes back to the vehicle system while the player sits in it.
+            if (car != nullptr)
+                if (VehicleSystem* const vehicles = VehicleSystem::Get())
+                {
+                    VehicleBody* released = car;
+                    vehicles->Release(released);
+                    s_people.m_released = released == nullptr;
+                }
+        }
+        else if (in == kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps + kAfterReleaseSteps)
+        {
+            s_people.m_stateAfterRelease = player->GetState();
+            s_people.m_vehicleAfterRelease = player->GetCurrentVehicle() != nullptr;
+            player->GetPosition(s_people.m_driverAfterRelease);
+            if (const MainCamera* const camera = GetMainCamera())
+            {
+                s_people.m_cameraTarget = camera->GetTarget();
+                s_people.m_cameraMode = camera->GetModeType();
+                Matrix44 matrix;
+                Vector4 velocity;
+                bool follows = true;
+                s_people.m_listenerAfterRelease = camera->GetListener(matrix, velocity, follows) && !follows;
+            }
             s_people.m_done = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
         }
@@ -284,4 +318,15 @@ TEST(CharacterRun, ThePlayerSitsAtTheWheelAndDrivesWhileTwoPeopleStandAtTheKerb)
     EXPECT_GT(s_people.m_carVelocity.Length3(), 1.0f);
     EXPECT_FLOAT_EQ(s_people.m_driverVelocity.x, s_people.m_carVelocity.x) << "a seated character moves as its car";
     EXPECT_FLOAT_EQ(s_people.m_driverVelocity.z, s_people.m_carVelocity.z);
+
+    // Releasing the car leaves the player on foot where it sat, and the camera follows the player
+    // on foot instead of the freed car.
+    EXPECT_TRUE(s_people.m_released);
+    EXPECT_EQ(s_people.m_stateAfterRelease, ECharacterState_OnFoot);
+    EXPECT_FALSE(s_people.m_vehicleAfterRelease);
+    const Vector4 fromSeat = s_people.m_driverAfterRelease.Subtract(s_people.m_driverAfter);
+    EXPECT_LT(std::hypot(fromSeat.x, fromSeat.z), 0.5f) << "on foot where it was";
+    EXPECT_EQ(s_people.m_cameraTarget, nullptr);
+    EXPECT_EQ(s_people.m_cameraMode, ECameraModeType_OnFoot);
+    EXPECT_TRUE(s_people.m_listenerAfterRelease) << "the listener follows no vehicle";
 }
