@@ -355,15 +355,23 @@ public:
     } m_place;
     PlayerTestCharacter& m_character;
 };
+
+/// A human player object with its controller made for the actor; null if the object is not made.
+HumanPlayer* MakeControlledPlayer(PlayerObjectTestActor& actor)
+{
+    auto* const player = static_cast<HumanPlayer*>(CreateObjectOfType<PlayerObject>(EPlayerObjectType_HumanPlayer));
+    if (player != nullptr)
+        player->CreateController(&actor);
+    return player;
+}
 } // namespace
 
 TEST_F(PlayerControllerFixture, ThePlayerObjectStepsItsControllerOnlyWhileControlIsEnabled)
 {
     PlayerObjectTestActor actor(m_character);
-    PlayerObject* object = CreateObjectOfType<PlayerObject>(EPlayerObjectType_HumanPlayer);
-    ASSERT_NE(object, nullptr);
-    auto* player = static_cast<HumanPlayer*>(object);
-    player->CreateController(&actor);
+    HumanPlayer* const player = MakeControlledPlayer(actor);
+    ASSERT_NE(player, nullptr);
+    PlayerObject* const object = player;
     ASSERT_NE(player->GetController(), nullptr);
     EXPECT_EQ(player->GetCharacter(), &m_character);
     EXPECT_EQ(player->GetPositionValue().z, 3.0f);
@@ -399,9 +407,8 @@ TEST_F(PlayerControllerFixture, MakingThePlayersControllerResetsTheLitterAroundT
     PlayerTestLitter litter;
     ServiceTable[EWorldService_Litter] = &litter;
     PlayerObjectTestActor actor(m_character);
-    PlayerObject* object = CreateObjectOfType<PlayerObject>(EPlayerObjectType_HumanPlayer);
+    PlayerObject* const object = MakeControlledPlayer(actor);
     ASSERT_NE(object, nullptr);
-    static_cast<HumanPlayer*>(object)->CreateController(&actor);
     ASSERT_EQ(litter.m_resets.size(), 1u);
     EXPECT_EQ(litter.m_resets[0].x, 1.0f);
     EXPECT_EQ(litter.m_resets[0].z, 3.0f);
@@ -425,9 +432,8 @@ TEST_F(PlayerControllerFixture, ThePlayerIsAHazardOfKindZeroUntilItGoes)
     PlayerTestHazards hazards;
     ServiceTable[EWorldService_HazardRegistry] = &hazards;
     PlayerObjectTestActor actor(m_character);
-    PlayerObject* object = CreateObjectOfType<PlayerObject>(EPlayerObjectType_HumanPlayer);
+    PlayerObject* const object = MakeControlledPlayer(actor);
     ASSERT_NE(object, nullptr);
-    static_cast<HumanPlayer*>(object)->CreateController(&actor);
     ASSERT_EQ(hazards.m_entries.size(), 1u);
     EXPECT_EQ(hazards.m_entries[0], (HazardEntry{EHazardKind_Player, object}));
     DeleteObject(object);
