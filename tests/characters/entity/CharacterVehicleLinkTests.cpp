@@ -7,6 +7,7 @@
 #include "characters/CharacterWorldProbe.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "vehicle_use/VehicleSeats.h"
+#include "vehicles/dynamics/MotorbikeDynamics.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ TEST_F(CharacterWorldTest, TheRideModeIsTheVehiclesWhileSeatedAndOnFootWhileGett
     ASSERT_NE(bike, nullptr);
     ASSERT_EQ(GetVehicleDynamicsType(car), kCarDynamics);
     ASSERT_EQ(GetVehicleDynamicsType(bike), kMotorbikeDynamics);
+    ASSERT_NE(dynamic_cast<const MotorbikeDynamics*>(bike->GetDynamics()), nullptr) << "the game's own motorbike";
     const struct
     {
         VehicleBody* m_vehicle;
