@@ -8,7 +8,9 @@
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "sound/game/CharacterSoundBank.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 
@@ -159,6 +161,9 @@ void CharacterManager::RemoveCharacter(CharacterInterface* character)
             if (listed != character)
                 continue;
             Untrack(listed);
+            // A character that goes says nothing more, not even a phrase still being read.
+            if (auto* const voices = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
+                voices->StopVoicesOf(listed);
             if (m_poolCount < kCharacterCount)
                 m_pool[m_poolCount++] = listed;
             if (CharacterModelRoster* roster = Roster())

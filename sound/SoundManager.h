@@ -51,6 +51,8 @@ public:
 
     bool IsInitialised() const { return m_initialised; }
     bool IsPaused() const { return m_paused; }
+    /// Whether the manager holds the game's sound rules.
+    bool HasGameData() const { return m_image != nullptr; }
     int GetStepCounter() const { return m_counter; }
     float GetFrequencyScale() const { return m_frequencyScale; }
     /// The banks this manager holds references on, and how many.

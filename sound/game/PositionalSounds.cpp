@@ -1,5 +1,10 @@
 #include "sound/game/PositionalSounds.h"
 
+#include "sound/vehicle/VehicleSoundNeighbours.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleObjectTypes.h"
+#include "vehicles/bodies/VehicleBody.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -114,6 +119,31 @@ void PositionalSounds::PlayAltCue(const Vector4& position, int32_t id)
     if (handle != nullptr)
         PlayWithoutVelocity(*handle, Field<int16_t>(entry, 0), int8_t(entry[40]), Field<float>(entry, 44), entry[41],
                             position);
+}
+
+void PositionalSounds::PlayVehicleSound(const Vector4& position, int32_t id)
+{
+    const VehicleBody* const vehicle = VehicleSoundNeighbours::Get().GetPlayerVehicle();
+    const uint8_t* record = nullptr;
+    uint32_t soundField = 0;
+    float pitch = 1.0f;
+    if (vehicle != nullptr)
+    {
+        const VehicleDefinition* const definition = vehicle->GetDefinition();
+        const bool motorbike =
+            definition != nullptr && definition->GetDynamicsType() == EVehicleObjectType_MotorbikeDynamics;
+        record = m_vehicleCues;
+        soundField = motorbike ? 10 : 8;
+    }
+    else if ((record = FindEntry(id)) != nullptr)
+    {
+        soundField = 11;
+        pitch = Field<float>(record, 32);
+    }
+    SoundHandle* const handle = record != nullptr ? FirstFree(m_cueHandles, kCueHandles) : nullptr;
+    if (handle != nullptr)
+        PlayWithoutVelocity(*handle, Field<int16_t>(record, 0), int8_t(record[soundField]), pitch,
+                            record[soundField + 1], position);
 }
 
 void PositionalSounds::PlayOnObject(const Vector4& position, int32_t kind)

@@ -40,6 +40,9 @@ public:
     /// A variation of the id's sound at the position; its delayed cue follows 90 steps later.
     void PlayAt(const Vector4& position, int32_t id);
     void PlayAltCue(const Vector4& position, int32_t id);
+    /// With the player's character riding a vehicle, the car's or the motorbike's cue of the
+    /// vehicle cue record; otherwise the id's vehicle-context cue.
+    void PlayVehicleSound(const Vector4& position, int32_t id);
     /// A variation of the first object sound whose kinds include `kind` (0-63).
     void PlayOnObject(const Vector4& position, int32_t kind);
     void Update(const Vector4& listener, int counter);

@@ -74,9 +74,8 @@ TEST_P(GameSoundDataFileTest, NamesADamagedFileOnceAndKeepsWhatIsWhole)
     SoundManager manager;
     manager.Initialise(kRulesPath);
     EXPECT_TRUE(manager.IsInitialised());
-    const CharacterSoundBank* const characters = GetService<CharacterSoundBank>(EService_CharacterSoundBank);
-    ASSERT_NE(characters, nullptr);
-    EXPECT_EQ(characters->HasData(), GetParam().m_kept);
+    ASSERT_NE(GetService<CharacterSoundBank>(EService_CharacterSoundBank), nullptr);
+    EXPECT_EQ(manager.HasGameData(), GetParam().m_kept);
     if (GetParam().m_reason == nullptr)
     {
         EXPECT_TRUE(DataReportCapture::Lines().empty()) << DataReportCapture::Lines()[0];
