@@ -10,6 +10,8 @@
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 
+#include <algorithm>
+
 namespace
 {
 class WorldCharacterSoundLinks final : public CharacterSoundLinks
@@ -24,6 +26,18 @@ public:
 
 class WorldSoundingEffects final : public SoundingEffectSource
 {
+    /// The strongest emission of the effect's emitters still emitting: a stopped effect whose
+    /// particles live on is silent.
+    static float EmittingLevel(const ParticleEffectInstance& instance)
+    {
+        float level = 0.0f;
+        for (const ParticleEffectEmitter* emitter = instance.m_emitters.m_first; emitter != nullptr;
+             emitter = emitter->m_next)
+            if (emitter->IsEmitting())
+                level = std::max(level, emitter->GetRate());
+        return level;
+    }
+
 public:
     void ForEachEffect(const Visit& visit) const override
     {
@@ -34,8 +48,7 @@ public:
         for (const ParticleEffectInstance* instance = library->GetLiveInstances().m_first; instance != nullptr;
              instance = instance->m_next)
             if (instance->IsAlive())
-                visit(SoundingEffect{instance->GetDefinitionId(), instance->GetPosition(),
-                                     instance->GetMaxEmitterLevel()});
+                visit(SoundingEffect{instance->GetDefinitionId(), instance->GetPosition(), EmittingLevel(*instance)});
     }
 };
 
