@@ -52,6 +52,7 @@ public:
     bool IsActive() const { return m_active; }
     uint32_t GetCount() const { return m_count; }
     const SoundHandle& GetHandle(int index) const { return m_handles[index]; }
+    const SoundHandle& GetCueHandle(int index) const { return m_cueHandles[index]; }
     const SoundHandle& GetDelayedHandle(int index) const { return m_delayedHandles[index]; }
     int GetVariationIndex() const { return m_variation; }
 
