@@ -386,3 +386,53 @@ TEST_F(CharacterSoundBankTest, CuesPlayTheirRecordsSoundOnTheFirstFreeHandle)
     EXPECT_EQ(voices.GetOwnHandle().GetVoice()->GetSound(), 1);
     EXPECT_FLOAT_EQ(voices.GetOwnHandle().GetVoice()->GetVolume(), 0.4f);
 }
+
+namespace
+{
+/// The player's character as the links give it, with the sound-event bits the test sets.
+class EventfulPlayer final : public IdleCharacter
+{
+public:
+    int32_t GetCharacterType() const override { return 5; }
+    uint32_t GetEventMask() const override { return m_events; }
+    uint32_t m_events = 0;
+};
+
+class PlayerLinks final : public CharacterSoundLinks
+{
+public:
+    explicit PlayerLinks(const CharacterInterface* player) : m_player(player) { Install(this); }
+    ~PlayerLinks() override { Install(nullptr); }
+    const CharacterInterface* GetPlayerCharacter() const override { return m_player; }
+    const CharacterInterface* m_player;
+};
+} // namespace
+
+TEST_F(CharacterSoundBankTest, ThePlayersRisingSoundEventsPlayItsTypeCueOnTheFifthStep)
+{
+    CharacterSoundBank& voices = Make(MakePhraseFile({0}));
+    EventfulPlayer player;
+    const PlayerLinks links(&player);
+    const Vector4 listener{0.0f, 0.0f, 0.0f, 1.0f};
+    // A footstep (0x80) rises on step 1 and stays up; step 4 plays the cue once.
+    player.m_events = 0x80;
+    for (int counter = 0; counter < 4; ++counter)
+        voices.Update(listener, counter);
+    EXPECT_FALSE(voices.GetTypeCueHandle(0).IsPlaying()) << "cues wait for the fifth step";
+    voices.Update(listener, 4);
+    ASSERT_TRUE(voices.GetTypeCueHandle(0).IsPlaying());
+    EXPECT_EQ(voices.GetTypeCueHandle(0).GetVoice()->GetSound(), 2);
+    // Held through a whole cycle, the bit did not rise again: nothing more.
+    for (int counter = 0; counter < 5; ++counter)
+        voices.Update(listener, counter);
+    EXPECT_FALSE(voices.GetTypeCueHandle(1).IsPlaying());
+    // Down, then up again inside the cycle, with a bit that sounds nothing (0x01): the cue again.
+    player.m_events = 0;
+    voices.Update(listener, 0);
+    player.m_events = 0x80 | 0x01;
+    voices.Update(listener, 1);
+    player.m_events = 0;
+    for (int counter = 2; counter < 5; ++counter)
+        voices.Update(listener, counter);
+    EXPECT_TRUE(voices.GetTypeCueHandle(1).IsPlaying());
+}
