@@ -5,11 +5,15 @@
 #include "core/registry/ServiceTable.h"
 #include "sound/SoundBank.h"
 #include "sound/game/PositionalSounds.h"
+#include "sound/game/SoundRecordFields.h"
 
 #include <cstring>
 
 namespace
 {
+using SoundRecordFields::FirstFree;
+using SoundRecordFields::Read;
+
 constexpr float kPercent = 0.01f;
 constexpr uint32_t kRecordABytes = 16;
 constexpr uint32_t kRecordBBytes = 20;
@@ -18,14 +22,6 @@ constexpr uint32_t kSpeechVolumeField = 14;
 constexpr float kFullHealth = 1.0f;
 
 const CharacterSoundLinks* s_links = nullptr;
-
-template <typename T>
-T Field(const uint8_t* at, uint32_t offset)
-{
-    T value{};
-    std::memcpy(&value, at + offset, sizeof(T));
-    return value;
-}
 
 /// The part of the block at its own offset `field` when `bytes` of it lie inside the image.
 const uint8_t* Part(const GameSoundData& data, uint32_t block, uint32_t field, uint64_t bytes)
@@ -40,14 +36,6 @@ bool FileSystemIsRetryingRead()
 {
     const FileSystem* const files = GetService<FileSystem>(EService_FileSystem);
     return files != nullptr && files->IsRetryingRead();
-}
-
-SoundHandle* FirstFree(SoundHandle* handles, int count)
-{
-    for (int n = 0; n < count; ++n)
-        if (!handles[n].IsPlaying())
-            return &handles[n];
-    return nullptr;
 }
 
 Vector4 PositionOf(const CharacterInterface& speaker)
@@ -332,7 +320,7 @@ void CharacterSoundBank::PlayCue(const uint8_t* record, uint32_t bankField, uint
     SoundHandle* const handle = record != nullptr ? FirstFree(m_cueHandles, kCueHandles) : nullptr;
     if (handle == nullptr)
         return;
-    const auto bank = Field<int16_t>(record, bankField);
+    const auto bank = Read<int16_t>(record, bankField);
     const auto sound = int8_t(record[soundField]);
     if (bank >= 0 && sound >= 0)
         handle->PlayAt(bank, sound, 1.0f, float(record[volumeField]) * kPercent, position);
@@ -372,7 +360,7 @@ void CharacterSoundBank::RestartFixedCue()
     m_handle.Stop();
     if (m_recordB == nullptr)
         return;
-    const auto bank = Field<int16_t>(m_recordB, 0);
+    const auto bank = Read<int16_t>(m_recordB, 0);
     const auto sound = int8_t(m_recordB[2]);
     if (bank >= 0 && sound >= 0)
         m_handle.Play(bank, sound, 1.0f, float(m_recordB[3]) * kPercent);
@@ -384,7 +372,7 @@ void CharacterSoundBank::PlayEraCue(const Vector4& position)
     if (m_recordB == nullptr)
         return;
     const uint32_t at = m_era == 1 ? 14 : 10;
-    const auto bank = Field<int16_t>(m_recordB, at);
+    const auto bank = Read<int16_t>(m_recordB, at);
     const auto sound = int8_t(m_recordB[at + 2]);
     if (bank >= 0 && sound >= 0)
         m_handle.PlayAt(bank, sound, 1.0f, float(m_recordB[at + 3]) * kPercent, position);
@@ -398,12 +386,12 @@ void CharacterSoundBank::PlayCharacterTypeCue(const CharacterInterface& characte
     for (uint32_t n = 0; n < m_typeCount; ++n)
     {
         const uint8_t* const entry = m_typeTable + n * kTypeEntryBytes;
-        if ((Field<uint64_t>(entry, 0) & (uint64_t(1) << kind)) == 0)
+        if ((Read<uint64_t>(entry, 0) & (uint64_t(1) << kind)) == 0)
             continue;
         SoundHandle* const handle = FirstFree(m_typeCueHandles, kTypeCueHandles);
         if (handle == nullptr)
             return;
-        const auto bank = Field<int16_t>(entry, 8);
+        const auto bank = Read<int16_t>(entry, 8);
         const auto sound = int8_t(entry[10 + (m_random->Next() & 3)]);
         if (bank >= 0 && sound >= 0)
             handle->PlayAtWithVelocity(bank, sound, 1.0f, float(entry[14]) * kPercent, PositionOf(character),

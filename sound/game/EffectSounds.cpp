@@ -1,23 +1,18 @@
 #include "sound/game/EffectSounds.h"
 
 #include "sound/SoundVoice.h"
+#include "sound/game/SoundRecordFields.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
+using SoundRecordFields::Read;
+
 constexpr float kPercent = 0.01f;
 
 const SoundingEffectSource* s_source = nullptr;
-
-template <typename T>
-T Field(const uint8_t* at, uint32_t offset)
-{
-    T value{};
-    std::memcpy(&value, at + offset, sizeof(T));
-    return value;
-}
 
 float DistanceSquared(const Vector4& a, const Vector4& b)
 {
@@ -56,7 +51,7 @@ void EffectSounds::Attach(const GameSoundData& data)
 const uint8_t* EffectSounds::FindEntry(uint32_t effectId) const
 {
     for (uint32_t n = 0; n < m_count; ++n)
-        if (Field<uint32_t>(m_table, n * kEntryBytes) == effectId)
+        if (Read<uint32_t>(m_table, n * kEntryBytes) == effectId)
             return m_table + n * kEntryBytes;
     return nullptr;
 }
@@ -100,10 +95,10 @@ void EffectSounds::Serve(const SoundingEffect& effect)
     }
     else
     {
-        const auto bank = Field<int16_t>(entry, 4);
+        const auto bank = Read<int16_t>(entry, 4);
         const auto sound = int8_t(entry[6]);
         if (bank >= 0 && sound >= 0)
-            found->m_handle.PlayAt(bank, sound, Field<float>(entry, 8), volume, at);
+            found->m_handle.PlayAt(bank, sound, Read<float>(entry, 8), volume, at);
     }
     found->m_seen = true;
 }

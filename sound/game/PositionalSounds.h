@@ -67,7 +67,6 @@ private:
     /// The entry of the id, or null.
     const uint8_t* FindEntry(int32_t id) const;
     static int NextVariation(int& index);
-    static SoundHandle* FirstFree(SoundHandle* handles, int count);
 
     bool m_active = false;
     const uint8_t* m_vehicleCues = nullptr;
