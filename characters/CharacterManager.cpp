@@ -38,6 +38,7 @@ CharacterManager::~CharacterManager()
     for (TrackedNode& node : m_tracked)
         node = TrackedNode{};
     CharacterModelRoster* const roster = Roster();
+    auto* const voices = GetService<CharacterSoundBank>(EService_CharacterSoundBank);
     for (List& list : m_lists)
     {
         for (int32_t i = 0; i < list.m_count; ++i)
@@ -45,6 +46,8 @@ CharacterManager::~CharacterManager()
             Character* const character = list.m_characters[i];
             if (roster != nullptr)
                 roster->RemoveUse(character->GetCharacterType());
+            if (voices != nullptr)
+                voices->StopVoicesOf(character);
             character->Release(true);
             DeleteObject(static_cast<CharacterInterface*>(character));
         }

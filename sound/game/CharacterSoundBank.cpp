@@ -206,9 +206,9 @@ void SpeechVoice::Finish()
     CharacterPhraseReader& reader = m_owner->Reader();
     if (m_state == EState_Reading)
     {
-        while (!reader.Poll())
-        {
-        }
+        while (reader.GetState() == CharacterPhraseReader::EState_SeekIssued ||
+               reader.GetState() == CharacterPhraseReader::EState_ReadIssued)
+            (void)reader.Poll();
         reader.Release();
     }
     if (m_state == EState_Uploading)
