@@ -181,6 +181,16 @@ TEST_F(HealthTest, ACorpseTakesNothingMoreAndSaysNothing)
     EXPECT_EQ(m_voices.GetPhrasesAsked(), 1);
 }
 
+TEST_F(HealthTest, ACharacterRemovedFromTheManagerSaysNothingMore)
+{
+    Character* const character = OnFoot(5, {0.0f, 0.0f, 0.0f, 1.0f});
+    character->TakeDamage(0.25f, true);
+    ASSERT_EQ(m_voices.GetPhrasesAsked(), 1);
+    m_manager->RemoveCharacter(character);
+    EXPECT_EQ(m_voices.GetVoiceStops(), 1);
+    EXPECT_EQ(m_voices.GetLastStopped(), static_cast<const CharacterInterface*>(character));
+}
+
 TEST_F(HealthTest, ANegativeAmountNeverLiftsHealthAboveOneAndAHalf)
 {
     Character* const character = OnFoot(5, {0.0f, 0.0f, 0.0f, 1.0f});

@@ -12,6 +12,7 @@
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/characters/IdleCharacter.h"
+#include "tests/support/world/DataReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,20 @@ TEST_F(CharacterSoundBankTest, WithoutThePhraseFileNothingIsEverRead)
     EXPECT_EQ(m_voices->GetVoice(0).GetState(), SpeechVoice::EState_Requested);
     RunCycles(1, [] { return false; });
     EXPECT_EQ(m_voices->GetVoice(0).GetState(), SpeechVoice::EState_Idle);
+}
+
+TEST_F(CharacterSoundBankTest, ADamagedPhraseFileIsNamedOnceAndReadsNothing)
+{
+    std::vector<uint8_t> damaged = MakePhraseFile({0});
+    PutWord(damaged, 2048, CharacterPhraseTable::kMaxPages + 1);
+    m_files.Put("SOUNDS/CHRSOUND.DAT", damaged);
+    DataReportCapture reports;
+    const CharacterSoundBank voices(kPhrasePath);
+    EXPECT_EQ(voices.GetReader().GetState(), CharacterPhraseReader::EState_NotLoaded);
+    ASSERT_EQ(DataReportCapture::Lines().size(), 1u);
+    EXPECT_NE(DataReportCapture::Lines()[0].find("SOUNDS\\CHRSOUND.DAT"), std::string::npos)
+        << DataReportCapture::Lines()[0];
+    EXPECT_NE(DataReportCapture::Lines()[0].find("page count"), std::string::npos) << DataReportCapture::Lines()[0];
 }
 
 TEST_F(CharacterSoundBankTest, CuesPlayTheirRecordsSoundOnTheFirstFreeHandle)
