@@ -1,6 +1,6 @@
 // Fuzz target: bytes as the characters' phrase file ("CS12"). A file that is taken has its index
 // block and pages inside the bytes and at most as many pages as its header holds; every voice type
-// speaks from a page that exists, and every phrase offset read comes from such a page.
+// speaks from a page that exists, and every phrase it names lies inside the bytes.
 #include "fuzz/FuzzCheck.h"
 #include "sound/game/CharacterPhraseFile.h"
 
@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const bool inRange = category >= 0 && category < CharacterPhraseTable::kCategories && phrase >= 0 &&
                                      phrase < CharacterPhraseTable::kPhrases;
                 Check(table.FindPhrase(voice, category, phrase, offset) == inRange);
+                Check(!inRange || uint64_t(offset) + table.GetPhraseBytes() <= uint64_t(size));
             }
     }
     return 0;

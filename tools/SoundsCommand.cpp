@@ -275,7 +275,6 @@ int PrintPhraseFile(const std::string& name, const std::vector<uint8_t>& file)
                 BankImageSound sounds[BankImage::kMaxSounds];
                 int count = 0;
                 if (!table.FindPhrase(int32_t(voice), category, phrase, offset) ||
-                    uint64_t(offset) + table.GetPhraseBytes() > file.size() ||
                     !BankImage::Parse(file.data() + offset, table.GetPhraseBytes(), sounds, count) || count == 0)
                     return Refuse(name, "voice " + std::to_string(voice) + " category " + std::to_string(category) +
                                             " phrase " + std::to_string(phrase) + " is not a whole sound");

@@ -48,6 +48,26 @@ const char* CharacterPhraseTable::Load(const uint8_t* file, uint32_t size)
         }
         SetPage(page, file + offset);
     }
+    if (const char* reason = CheckPhrases(size))
+    {
+        m_entries.clear();
+        m_pages.clear();
+        return reason;
+    }
+    return nullptr;
+}
+
+const char* CharacterPhraseTable::CheckPhrases(uint32_t fileSize) const
+{
+    for (uint32_t page = 0; page < GetPageCount(); ++page)
+        for (uint32_t category = 0; category < uint32_t(kCategories); ++category)
+            for (uint32_t phrase = 0; phrase < uint32_t(kPhrases); ++phrase)
+            {
+                const uint32_t offset =
+                    WordAt(m_pages.data() + size_t(page) * kPageBytes, 4 * (kWordsPerCategory * category + phrase));
+                if (uint64_t(offset) + m_phraseBytes > fileSize)
+                    return "a phrase lies past its end";
+            }
     return nullptr;
 }
 

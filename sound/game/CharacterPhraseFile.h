@@ -24,7 +24,8 @@ public:
     /// The smallest phrase image: a bank header and one sound.
     static constexpr uint32_t kMinPhraseBytes = 32;
 
-    /// Takes a whole file held in memory (header, index and pages); null when taken, else why not.
+    /// Takes a whole file held in memory (header, index and pages, every phrase inside it); null
+    /// when taken, else why not.
     const char* Load(const uint8_t* file, uint32_t size);
     /// Takes the header; null when taken, else why not. The phrase size must lie within the file.
     const char* ReadHeader(const uint8_t* header, uint32_t fileSize);
@@ -45,6 +46,8 @@ public:
     uint32_t GetIndexEntry(int32_t voiceType) const;
     /// The page a voice type speaks from: its entry, or page 0 when the entry names no page.
     uint32_t GetPageOf(int32_t voiceType) const;
+    /// Why a phrase of a page lies past the file's end, or null when every one lies inside.
+    const char* CheckPhrases(uint32_t fileSize) const;
     /// File offset of a phrase; false without pages or for a category or phrase out of range.
     bool FindPhrase(int32_t voiceType, int32_t category, int32_t phrase, uint32_t& offset) const;
 

@@ -36,9 +36,14 @@ void CharacterPhraseReader::Open(const char* path)
 
 bool CharacterPhraseReader::LoadTables(const char* path)
 {
-    m_fileSlot = path != nullptr ? FileSlotOpen(path, EFileSlotMode_Read) : kNoFileSlot;
-    if (m_fileSlot == kNoFileSlot)
+    if (path == nullptr)
         return false;
+    m_fileSlot = FileSlotOpen(path, EFileSlotMode_Read);
+    if (m_fileSlot == kNoFileSlot)
+    {
+        ReportUnopenedDataFile(path);
+        return false;
+    }
     const auto fileSize = uint32_t(FileSlotFileSize(m_fileSlot));
     const auto report = [path](const char* reason) {
         ReportDataFile(path, std::string(), reason);
@@ -62,6 +67,8 @@ bool CharacterPhraseReader::LoadTables(const char* path)
             return report("a page of phrase offsets lies past its end");
         m_table.SetPage(n, page);
     }
+    if (const char* reason = m_table.CheckPhrases(fileSize))
+        return report(reason);
     // Room for a phrase starting anywhere in its first block.
     m_capacity = RoundUp(uint64_t(kBlock) + m_table.GetPhraseBytes());
     m_buffer.reset(new (std::nothrow) uint8_t[m_capacity]);

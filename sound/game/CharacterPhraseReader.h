@@ -25,8 +25,8 @@ public:
     CharacterPhraseReader(const CharacterPhraseReader&) = delete;
     CharacterPhraseReader& operator=(const CharacterPhraseReader&) = delete;
 
-    /// Opens and reads the file's tables; idle when whole, else not loaded (and named on the
-    /// data report when present but damaged).
+    /// Opens and reads the file's tables; idle when whole, else not loaded and named on the data
+    /// report (missing or damaged).
     void Open(const char* path);
     /// Waits for a read under way and closes the file; not loaded.
     void Close();

@@ -8,6 +8,7 @@
 #include "sound/game/SoundRecordFields.h"
 
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -72,7 +73,7 @@ void SpeechVoice::Bind(CharacterSoundBank* owner, int slot, uint32_t imageBytes)
     m_owner = owner;
     m_slot = slot;
     m_imageBytes = imageBytes;
-    m_image.reset(imageBytes > 0 ? new uint8_t[imageBytes] : nullptr);
+    m_image.reset(imageBytes > 0 ? new (std::nothrow) uint8_t[imageBytes] : nullptr);
     if (SoundBank* const banks = owner->Banks())
         m_memoryHandle = banks->AllocateBankMemory(imageBytes);
 }

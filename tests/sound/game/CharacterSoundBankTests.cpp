@@ -198,6 +198,7 @@ TEST(CharacterPhraseTable, RefusesAFileWhoseTablesDoNotFitIt)
         {"more pages than the header holds", damaged(2048, CharacterPhraseTable::kMaxPages + 1)},
         {"no pages", damaged(2048, 0)},
         {"a page past the end", damaged(16, uint32_t(whole.size()) - 100)},
+        {"a phrase past the end", damaged(4096 + 4 * (7 * 5 + 2), uint32_t(whole.size()) - 10)},
         {"a phrase size past the end", damaged(12, uint32_t(whole.size()) + 1)},
         {"cut inside the header", std::vector<uint8_t>(whole.begin(), whole.begin() + 1000)},
     };
