@@ -8,7 +8,9 @@
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "sound/game/CharacterSoundBank.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 
@@ -36,6 +38,7 @@ CharacterManager::~CharacterManager()
     for (TrackedNode& node : m_tracked)
         node = TrackedNode{};
     CharacterModelRoster* const roster = Roster();
+    auto* const voices = GetService<CharacterSoundBank>(EService_CharacterSoundBank);
     for (List& list : m_lists)
     {
         for (int32_t i = 0; i < list.m_count; ++i)
@@ -43,6 +46,8 @@ CharacterManager::~CharacterManager()
             Character* const character = list.m_characters[i];
             if (roster != nullptr)
                 roster->RemoveUse(character->GetCharacterType());
+            if (voices != nullptr)
+                voices->StopVoicesOf(character);
             character->Release(true);
             DeleteObject(static_cast<CharacterInterface*>(character));
         }
@@ -159,6 +164,9 @@ void CharacterManager::RemoveCharacter(CharacterInterface* character)
             if (listed != character)
                 continue;
             Untrack(listed);
+            // A character that goes says nothing more, not even a phrase still being read.
+            if (auto* const voices = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
+                voices->StopVoicesOf(listed);
             if (m_poolCount < kCharacterCount)
                 m_pool[m_poolCount++] = listed;
             if (CharacterModelRoster* roster = Roster())

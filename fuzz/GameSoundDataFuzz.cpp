@@ -1,10 +1,13 @@
 // Fuzz target: bytes as the game's sound rules ("GS33") and as a sound bank file ("BK31"). Rules
 // shorter than their header are absent; a bank list or an impact rule that is answered lies inside
 // the bytes; the tyre tables attached hold only entries inside the bytes and answer every surface id; every bank span that is answered is non-empty, increasing and inside the file, and
-// fits the header.
+// fits the header. The character block's records and the effect sound table are read only inside
+// the bytes (the sanitizers watch the cues played from them).
 #include "fuzz/FuzzCheck.h"
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "sound/game/CharacterSoundBank.h"
+#include "sound/game/EffectSounds.h"
 #include "sound/vehicle/SurfaceSoundTables.h"
 
 #include <vector>
@@ -44,6 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const SurfaceSoundChoice roll = tables.LookupRoll(surface, false);
             Check((surface >= 0 && surface < 64) || (!skid.HasSound() && !roll.HasSound()));
         }
+        EffectSounds effects;
+        effects.Attach(rules);
+        Check(effects.GetCount() == 0 ||
+              rules.Word(EffectSounds::kTableField) + uint64_t(effects.GetCount()) * EffectSounds::kEntryBytes <= size);
+        CharacterSoundBank characters(nullptr);
+        characters.Attach(rules, 1);
+        const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+        characters.PlayPrimaryCue(at);
+        characters.PlaySecondaryCue(at);
+        characters.PlayRandomCue(at);
+        characters.PlayExtraCue(at);
+        characters.PlayFixedCue(at);
+        characters.RestartFixedCue();
+        characters.PlayEraCue(at);
     }
     if (size >= BankImage::kFileHeaderBytes)
     {

@@ -28,6 +28,7 @@ public:
     /// The voice's sources: the owner may move them at any time.
     Vector4& Position() { return m_position; }
     Vector4& Velocity() { return m_velocity; }
+    const Vector4& GetPosition() const { return m_position; }
 
 private:
     static void OnVoiceEnd(int reason, void* userData);

@@ -146,7 +146,7 @@ bool SoundManager::Poll()
     if (auto* speech = GetService<SpeechQueue>(EService_SpeechQueue))
         speech->Attach(data, era);
     if (auto* characters = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
-        characters->Attach(data);
+        characters->Attach(data, era);
     if (m_effects != nullptr)
         m_effects->Attach(data);
     m_initialised = true;

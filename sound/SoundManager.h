@@ -51,6 +51,10 @@ public:
 
     bool IsInitialised() const { return m_initialised; }
     bool IsPaused() const { return m_paused; }
+    /// The sounds of the running particle effects (null before Initialise and after Shutdown).
+    const EffectSounds* GetEffectSounds() const { return m_effects.get(); }
+    /// Whether the manager holds the game's sound rules.
+    bool HasGameData() const { return m_image != nullptr; }
     int GetStepCounter() const { return m_counter; }
     float GetFrequencyScale() const { return m_frequencyScale; }
     /// The banks this manager holds references on, and how many.

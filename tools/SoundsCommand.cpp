@@ -2,6 +2,7 @@
 
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "sound/game/CharacterPhraseFile.h"
 #include "sound/music/MusicFile.h"
 #include "sound/vehicle/SurfaceSoundTables.h"
 #include "sound/vehicle/VehicleSoundFile.h"
@@ -17,7 +18,8 @@
 
 const char* const kSoundsUsage =
     "  sounds FILE            print a sound bank file's banks and sounds, the game's sound rules or a\n"
-    "                         vehicle sound file's banks and default block, or a music file's header\n"
+    "                         vehicle sound file's banks and default block, a music file's header,\n"
+    "                         or the characters' phrase file's voices and phrases\n"
     "  sounds FILE --wav BANK SOUND OUT\n"
     "                         write one sound of a bank file as a WAV file\n"
     "  sounds FILE --wav OUT  write a music file, decoded, as a WAV file\n";
@@ -255,6 +257,35 @@ int WriteMusicWav(const std::string& name, const std::string& out)
     return 0;
 }
 
+int PrintPhraseFile(const std::string& name, const std::vector<uint8_t>& file)
+{
+    CharacterPhraseTable table;
+    if (const char* reason = table.Load(file.data(), uint32_t(file.size())))
+        return Refuse(name, reason);
+    std::string text = "CS12\nphrase bytes " + std::to_string(table.GetPhraseBytes()) + "\nvoices " +
+                       std::to_string(table.GetPageCount()) + "\n";
+    for (uint32_t voice = 0; voice < table.GetPageCount(); ++voice)
+        text += "voice " + std::to_string(voice) + " page " + std::to_string(table.GetPageOf(int32_t(voice))) + "\n";
+    // Every phrase of every page must be a whole bank image inside the file.
+    for (uint32_t voice = 0; voice < table.GetPageCount(); ++voice)
+        for (int32_t category = 0; category < CharacterPhraseTable::kCategories; ++category)
+            for (int32_t phrase = 0; phrase < CharacterPhraseTable::kPhrases; ++phrase)
+            {
+                uint32_t offset = 0;
+                BankImageSound sounds[BankImage::kMaxSounds];
+                int count = 0;
+                if (!table.FindPhrase(int32_t(voice), category, phrase, offset) ||
+                    !BankImage::Parse(file.data() + offset, table.GetPhraseBytes(), sounds, count) || count == 0)
+                    return Refuse(name, "voice " + std::to_string(voice) + " category " + std::to_string(category) +
+                                            " phrase " + std::to_string(phrase) + " is not a whole sound");
+            }
+    text += "phrases " + std::to_string(table.GetPageCount() * CharacterPhraseTable::kCategories *
+                                         CharacterPhraseTable::kPhrases) +
+            " whole\n";
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
 int WriteWav(int argc, char** argv)
 {
     uint32_t bank = 0;
@@ -313,5 +344,8 @@ int RunSoundsCommand(int argc, char** argv)
         return PrintVehicleSounds(name, file);
     if (Word(file, 0) == MusicFileHeader::kMagic)
         return PrintMusicFile(name, file);
-    return Refuse(name, "not a sound bank file (BK31), the game's sound rules (GS33), a vehicle sound file (VB10) or a music file (XA30)");
+    if (Word(file, 0) == CharacterPhraseTable::kMagic)
+        return PrintPhraseFile(name, file);
+    return Refuse(name, "not a sound bank file (BK31), the game's sound rules (GS33), a vehicle sound file (VB10), a "
+                        "music file (XA30) or a phrase file (CS12)");
 }

@@ -1,6 +1,6 @@
 # Checks "tamsol-data sounds" without a shell: the demo's bank file lists banks 0 to 4 with their
 # sounds, the sound rules list their banks, tyre tables and impact rule, the vehicle sound file its
-# banks and layers, one sound becomes a WAV file, and
+# banks and layers, the phrase file its voice and whole phrases, one sound becomes a WAV file, and
 # damaged files are refused with exit code 1 and one line naming the file.
 # cmake -DTOOL=tamsol-data -DWORK=folder -P SoundsCommandCheck.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
@@ -10,6 +10,7 @@ set(banks "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/SOUNDS/SOUND.GSD")
 set(rules "${WORK}/demo/SOUNDS/GAMEDATA.DAT")
 set(vehicles "${WORK}/demo/Cities/Demo/Vehicles.vb")
 set(music "${WORK}/demo/MUSIC/49.XA")
+set(phrases "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/SOUNDS/CHRSOUND.DAT")
 
 run(sounds "${banks}")
 if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 5\n" OR NOT run_out MATCHES "\nbank 0 sounds 6\n" OR
@@ -42,6 +43,11 @@ if(NOT run_code EQUAL 0 OR NOT music_size EQUAL 352844)
   fail("the music as a WAV file: ${run_code} ${music_size} ${run_err}")
 endif()
 
+run(sounds "${phrases}")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^CS12\nphrase bytes 5324\nvoices 1\nvoice 0 page 0\nphrases 48 whole\n$")
+  fail("the demo phrases: ${run_code} [${run_out}] ${run_err}")
+endif()
+
 run(sounds "${banks}" --wav 0 3 "${WORK}/chord.wav")
 file(SIZE "${WORK}/chord.wav" wav_size)
 file(READ "${WORK}/chord.wav" wav_head LIMIT 4 HEX)
@@ -60,7 +66,8 @@ piece("${banks}" 0 4999 "${WORK}/cut.gsd")
 piece("${rules}" 0 50 "${WORK}/rules.gsd")
 piece("${vehicles}" 0 200 "${WORK}/block.gsd")
 piece("${music}" 0 50000 "${WORK}/music.gsd")
+piece("${phrases}" 0 100000 "${WORK}/phrases.gsd")
 file(WRITE "${WORK}/empty.gsd" "")
-expect_refused(sounds "${WORK}" gsd header cut rules block music empty missing)
+expect_refused(sounds "${WORK}" gsd header cut rules block music phrases empty missing)
 
 finish("sounds command")

@@ -29,7 +29,7 @@ constexpr int32_t kLookSwapReward = 0;
 
 Character* s_lastTakedownVictim = nullptr;
 
-CharacterSoundBank* SoundBank()
+CharacterSoundBank* CharacterVoices()
 {
     return GetService<CharacterSoundBank>(EService_CharacterSoundBank);
 }
@@ -266,7 +266,7 @@ void OnFootAnimController::EnterTakenDown()
 {
     CharacterBody& b = *m_body;
     Character* const attacker = dynamic_cast<Character*>(b.m_attacker);
-    if (CharacterSoundBank* bank = SoundBank())
+    if (CharacterSoundBank* bank = CharacterVoices())
         bank->StopVoicesOf(m_character);
     const bool byPlayer = attacker != nullptr && attacker->GetBody().m_list == Character::kPlayerList;
     m_character->TakeDamage(byPlayer ? 0.25f : 0.05f, false);
@@ -430,7 +430,7 @@ void OnFootAnimController::EnterRetch()
 {
     PlayFullBodyAnim(131, true);
     FadeOverlay();
-    if (CharacterSoundBank* bank = SoundBank())
+    if (CharacterSoundBank* bank = CharacterVoices())
         bank->Say(m_character, 6);
     m_fullBodyMode = EFullBodyMode_Retch;
 }

@@ -82,7 +82,7 @@ bool Touches(const Vector4& centre, float height, float radius)
                                EBroadphaseQueryFlag_All, nullptr, nullptr) != 0;
 }
 
-CharacterSoundBank* SoundBank()
+CharacterSoundBank* CharacterVoices()
 {
     return GetService<CharacterSoundBank>(EService_CharacterSoundBank);
 }
@@ -616,7 +616,7 @@ void OnFootAnimController::UpdateKnockedGetUp()
     m_yawRate = 0.0f;
     b.m_stanceMarks[0] = 1;
     b.m_stanceMarks[1] = 1;
-    if (CharacterSoundBank* bank = SoundBank())
+    if (CharacterSoundBank* bank = CharacterVoices())
         bank->Say(m_character, 3);
     EnterStand();
     FadeOverlay();

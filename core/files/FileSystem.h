@@ -41,6 +41,11 @@ public:
     /// True from the moment a read is handed to the host until that read is over; the audio
     /// streaming asks it from its own thread.
     virtual bool IsReading() const;
+    /// True while a read the host failed to deliver is being asked for again; readers that can
+    /// wait hold back their own reads meanwhile.
+    bool IsRetryingRead() const { return m_retrying.load(std::memory_order_relaxed) > 0; }
+    /// A device's read starts or stops asking again for a piece the host failed to deliver.
+    void CountRetrying(int change) { m_retrying.fetch_add(change, std::memory_order_relaxed); }
     /// The path the game names as a host-shaped path, into `out`; answers `out`, or null (with
     /// `out` empty) when the result would not fit or the prefix's names are unknown:
     /// - "TERR:rest"  → root "TERRITORY\" territory "\" rest
@@ -81,6 +86,7 @@ private:
 
     bool m_initialised = false;
     std::atomic<bool> m_reading{false};
+    std::atomic<int> m_retrying{0};   ///< devices asking again for a failed piece
     char m_root[kMaxRootChars] = {};
     HostFileDevice* m_queue[kMaxQueuedReads] = {};   ///< oldest first
     uint32_t m_queueCount = 0;

@@ -134,7 +134,7 @@ bool HostFileDevice::Read(void* destination, uint32_t length, uint32_t capacity)
     m_remaining = m_chunkLength;
     // Callers seek to whole blocks; a read always starts at the block holding the position.
     m_chunkOffset = RoundDownToBlock(m_position);
-    m_failedAttempts = 0;
+    ClearFailedAttempts();
     if (!m_fileSystem->QueueRequest(this))
     {
         m_failed = true;
@@ -267,12 +267,22 @@ bool HostFileDevice::IssueChunk()
 
 void HostFileDevice::CountFailedAttempt()
 {
-    if (++m_failedAttempts >= kFailedAttemptLimit)
+    if (m_failedAttempts++ == 0)
+        m_fileSystem->CountRetrying(1);
+    if (m_failedAttempts >= kFailedAttemptLimit)
         FinishRead(true);
+}
+
+void HostFileDevice::ClearFailedAttempts()
+{
+    if (m_failedAttempts > 0)
+        m_fileSystem->CountRetrying(-1);
+    m_failedAttempts = 0;
 }
 
 void HostFileDevice::FinishRead(bool failed)
 {
+    ClearFailedAttempts();
     m_pending = false;
     m_issueNeeded = false;
     m_failed = failed;
@@ -284,7 +294,7 @@ bool HostFileDevice::AcceptDelivered(uint32_t bytes)
     m_destination += bytes;
     m_chunkOffset += bytes;
     m_remaining -= bytes;
-    m_failedAttempts = 0;
+    ClearFailedAttempts();
     if (m_remaining == 0)
     {
         FinishRead(false);

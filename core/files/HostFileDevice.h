@@ -83,6 +83,8 @@ private:
     bool IssueChunk();
     /// Counts a failed attempt at the current piece; gives the read up at the limit.
     void CountFailedAttempt();
+    /// The current piece has come, or the read is over: no longer asking again.
+    void ClearFailedAttempts();
     /// Ends the read; `failed` when its bytes were not all delivered.
     void FinishRead(bool failed);
     /// Takes `bytes` delivered of the current piece and starts the next; true when the read

@@ -1,5 +1,5 @@
-// The music selection hears of the player through these links, and the jukebox keys of the
-// front end's actions.
+// The music selection hears of the player and of the rooms of the interior loaded now through these
+// links, and the jukebox keys of the front end's actions.
 
 #include "control/input/InputActionDomain.h"
 #include "core/app/CharacterInterface.h"
@@ -8,6 +8,10 @@
 #include "sound/music/MusicChannel.h"
 #include "sound/music/MusicPlaylist.h"
 #include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/RoomTable.h"
+#include "world/static/VisibilitySet.h"
 
 namespace
 {
@@ -19,6 +23,17 @@ public:
     {
         const CharacterInterface* const player = PlayerCharacter();
         return player != nullptr && player->GetCurrentVehicle() != nullptr;
+    }
+    /// Inside a room of the interior loaded now.
+    bool IsIndoors(const Vector4& point) const override
+    {
+        const auto* const portals = GetService<PortalVisibility>(EWorldService_PortalVisibility);
+        const VisibilitySet* const interior = portals != nullptr ? portals->GetCurrentInterior() : nullptr;
+        if (interior == nullptr || !interior->HasRoomTable())
+            return false;
+        const RoomTable& rooms = interior->GetRoomTable();
+        const Vector4 relative{point.x - rooms.GetCentreX(), point.y, point.z - rooms.GetCentreZ(), 1.0f};
+        return rooms.FindRoomAt(relative, 0) != RoomTable::kOutsideRoom;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "game/session/PlayServices.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
+#include "sound/GameAudioServices.h"
 #include "world/MissionTextDisplay.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
@@ -128,6 +129,9 @@ void PauseMenuHandler::Update()
 {
     if (!m_open)
         return;
+    // No reverb over the menu; play applies the environment asked for again once it resumes.
+    if (auto* environment = GetService<SoundEnvironment>(EService_SoundEnvironment))
+        environment->Disable();
     if (MenuManager* menus = Menus())
         menus->Update(kMenuId);
     if (m_waitCounter > 0 && --m_waitCounter == 0)

@@ -1,20 +1,21 @@
 #include "sound/game/PositionalSounds.h"
 
+#include "sound/game/SoundRecordFields.h"
+#include "sound/vehicle/VehicleSoundNeighbours.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleObjectTypes.h"
+#include "vehicles/bodies/VehicleBody.h"
+
 #include <cstring>
 #include <iterator>
 
 namespace
 {
+using SoundRecordFields::FirstFree;
+using SoundRecordFields::Read;
+
 constexpr float kPercent = 0.01f;
 constexpr int kVariationCount = 4;
-
-template <typename T>
-T Field(const uint8_t* at, uint32_t offset)
-{
-    T value{};
-    std::memcpy(&value, at + offset, sizeof(T));
-    return value;
-}
 
 /// The block at the header's offset when `count` records of `bytes` (after `lead` bytes) fit.
 const uint8_t* BlockOf(const GameSoundData& data, uint32_t countField, uint32_t offsetField, uint32_t lead,
@@ -80,14 +81,6 @@ int PositionalSounds::NextVariation(int& index)
     return kVariationOrder[index++];
 }
 
-SoundHandle* PositionalSounds::FirstFree(SoundHandle* handles, int count)
-{
-    for (int n = 0; n < count; ++n)
-        if (!handles[n].IsPlaying())
-            return &handles[n];
-    return nullptr;
-}
-
 void PositionalSounds::PlayAt(const Vector4& position, int32_t id)
 {
     const uint8_t* const entry = FindEntry(id);
@@ -97,8 +90,8 @@ void PositionalSounds::PlayAt(const Vector4& position, int32_t id)
     int variation = NextVariation(m_variation);
     if (entry[3 + variation] == kNoVariation)
         variation = 0;
-    PlayWithoutVelocity(*handle, Field<int16_t>(entry, 0), int8_t(entry[3 + variation]),
-                        Field<float>(entry, 16 + 4 * uint32_t(variation)), entry[7 + variation], position);
+    PlayWithoutVelocity(*handle, Read<int16_t>(entry, 0), int8_t(entry[3 + variation]),
+                        Read<float>(entry, 16 + 4 * uint32_t(variation)), entry[7 + variation], position);
     for (Delayed& delayed : m_delayed)
         if (delayed.m_countdown == 0)
         {
@@ -112,8 +105,33 @@ void PositionalSounds::PlayAltCue(const Vector4& position, int32_t id)
     const uint8_t* const entry = FindEntry(id);
     SoundHandle* const handle = entry != nullptr ? FirstFree(m_cueHandles, kCueHandles) : nullptr;
     if (handle != nullptr)
-        PlayWithoutVelocity(*handle, Field<int16_t>(entry, 0), int8_t(entry[40]), Field<float>(entry, 44), entry[41],
+        PlayWithoutVelocity(*handle, Read<int16_t>(entry, 0), int8_t(entry[40]), Read<float>(entry, 44), entry[41],
                             position);
+}
+
+void PositionalSounds::PlayVehicleSound(const Vector4& position, int32_t id)
+{
+    const VehicleBody* const vehicle = VehicleSoundNeighbours::Get().GetPlayerVehicle();
+    const uint8_t* record = nullptr;
+    uint32_t soundField = 0;
+    float pitch = 1.0f;
+    if (vehicle != nullptr)
+    {
+        const VehicleDefinition* const definition = vehicle->GetDefinition();
+        const bool motorbike =
+            definition != nullptr && definition->GetDynamicsType() == EVehicleObjectType_MotorbikeDynamics;
+        record = m_vehicleCues;
+        soundField = motorbike ? 10 : 8;
+    }
+    else if ((record = FindEntry(id)) != nullptr)
+    {
+        soundField = 11;
+        pitch = Read<float>(record, 32);
+    }
+    SoundHandle* const handle = record != nullptr ? FirstFree(m_cueHandles, kCueHandles) : nullptr;
+    if (handle != nullptr)
+        PlayWithoutVelocity(*handle, Read<int16_t>(record, 0), int8_t(record[soundField]), pitch,
+                            record[soundField + 1], position);
 }
 
 void PositionalSounds::PlayOnObject(const Vector4& position, int32_t kind)
@@ -123,7 +141,7 @@ void PositionalSounds::PlayOnObject(const Vector4& position, int32_t kind)
     for (uint32_t n = 0; n < m_objectCount; ++n)
     {
         const uint8_t* const entry = m_objects + n * kObjectBytes;
-        if ((Field<uint64_t>(entry, 0) & (uint64_t(1) << kind)) == 0)
+        if ((Read<uint64_t>(entry, 0) & (uint64_t(1) << kind)) == 0)
             continue;
         SoundHandle* const handle = FirstFree(m_objectHandles, kObjectHandles);
         if (handle == nullptr)
@@ -131,8 +149,8 @@ void PositionalSounds::PlayOnObject(const Vector4& position, int32_t kind)
         int variation = NextVariation(m_objectVariation);
         if (int8_t(entry[24 + variation]) == -1)
             variation = 0;
-        PlayWithoutVelocity(*handle, Field<int16_t>(entry, 32), int8_t(entry[24 + variation]),
-                            Field<float>(entry, 8 + 4 * uint32_t(variation)), entry[28 + variation], position);
+        PlayWithoutVelocity(*handle, Read<int16_t>(entry, 32), int8_t(entry[24 + variation]),
+                            Read<float>(entry, 8 + 4 * uint32_t(variation)), entry[28 + variation], position);
         return;
     }
 }
@@ -147,7 +165,7 @@ void PositionalSounds::Update(const Vector4& listener, int counter)
         const uint8_t* const entry = FindEntry(delayed.m_id);
         SoundHandle* const handle = entry != nullptr ? FirstFree(m_delayedHandles, kDelayed) : nullptr;
         if (handle != nullptr)
-            PlayWithoutVelocity(*handle, Field<int16_t>(entry, 0), int8_t(entry[13]), Field<float>(entry, 36),
+            PlayWithoutVelocity(*handle, Read<int16_t>(entry, 0), int8_t(entry[13]), Read<float>(entry, 36),
                                 entry[14], delayed.m_position);
     }
 }

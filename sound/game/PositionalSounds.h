@@ -40,6 +40,9 @@ public:
     /// A variation of the id's sound at the position; its delayed cue follows 90 steps later.
     void PlayAt(const Vector4& position, int32_t id);
     void PlayAltCue(const Vector4& position, int32_t id);
+    /// With the player's character riding a vehicle, the car's or the motorbike's cue of the
+    /// vehicle cue record; otherwise the id's vehicle-context cue.
+    void PlayVehicleSound(const Vector4& position, int32_t id);
     /// A variation of the first object sound whose kinds include `kind` (0-63).
     void PlayOnObject(const Vector4& position, int32_t kind);
     void Update(const Vector4& listener, int counter);
@@ -49,6 +52,7 @@ public:
     bool IsActive() const { return m_active; }
     uint32_t GetCount() const { return m_count; }
     const SoundHandle& GetHandle(int index) const { return m_handles[index]; }
+    const SoundHandle& GetCueHandle(int index) const { return m_cueHandles[index]; }
     const SoundHandle& GetDelayedHandle(int index) const { return m_delayedHandles[index]; }
     int GetVariationIndex() const { return m_variation; }
 
@@ -63,7 +67,6 @@ private:
     /// The entry of the id, or null.
     const uint8_t* FindEntry(int32_t id) const;
     static int NextVariation(int& index);
-    static SoundHandle* FirstFree(SoundHandle* handles, int count);
 
     bool m_active = false;
     const uint8_t* m_vehicleCues = nullptr;

@@ -38,6 +38,21 @@ std::vector<uint8_t> WholeRules()
     return bytes;
 }
 
+/// The least whole phrase file: one voice, its page of offsets all naming one blank phrase.
+std::vector<uint8_t> LeastPhraseFile()
+{
+    std::vector<uint8_t> bytes(3 * 2048 + 32, 0);
+    PutRulesWord(bytes, 0, CharacterPhraseTable::kMagic);
+    PutRulesWord(bytes, 4, 8);
+    PutRulesWord(bytes, 8, 2048);
+    PutRulesWord(bytes, 12, 32);
+    PutRulesWord(bytes, 16, 4096);
+    PutRulesWord(bytes, 2048, 1);
+    for (uint32_t word = 0; word < 512; ++word)
+        PutRulesWord(bytes, 4096 + 4 * word, 6144);
+    return bytes;
+}
+
 struct RulesFileCase
 {
     const char* m_name;
@@ -70,13 +85,13 @@ TEST_P(GameSoundDataFileTest, NamesADamagedFileOnceAndKeepsWhatIsWhole)
     ASSERT_TRUE(files.IsReady());
     if (GetParam().m_present)
         files.Put("SOUNDS/GAMEDATA.DAT", GetParam().m_bytes);
+    files.Put("SOUNDS/CHRSOUND.DAT", LeastPhraseFile());
     DataReportCapture reports;
     SoundManager manager;
     manager.Initialise(kRulesPath);
     EXPECT_TRUE(manager.IsInitialised());
-    const CharacterSoundBank* const characters = GetService<CharacterSoundBank>(EService_CharacterSoundBank);
-    ASSERT_NE(characters, nullptr);
-    EXPECT_EQ(characters->HasData(), GetParam().m_kept);
+    ASSERT_NE(GetService<CharacterSoundBank>(EService_CharacterSoundBank), nullptr);
+    EXPECT_EQ(manager.HasGameData(), GetParam().m_kept);
     if (GetParam().m_reason == nullptr)
     {
         EXPECT_TRUE(DataReportCapture::Lines().empty()) << DataReportCapture::Lines()[0];

@@ -237,6 +237,11 @@ std::vector<DemoFileSource> Sources()
                             DemoTextData::LocaleTreePath(folder, DemoSoundData::kBankFileGamePath), EDemoFileForm_Binary,
                             chosen},
                            Built(&DemoSoundData::BuildBankFile)});
+        // The characters' phrases, read as the sounds of a level start.
+        sources.push_back({{DemoSoundData::kPhraseFilePath,
+                            DemoTextData::LocaleTreePath(folder, DemoSoundData::kPhraseFileGamePath),
+                            EDemoFileForm_Binary, chosen},
+                           Built(&DemoSoundData::BuildPhraseFile)});
     }
     return sources;
 }

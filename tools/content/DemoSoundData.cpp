@@ -2,6 +2,10 @@
 
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "sound/game/CharacterPhraseFile.h"
+#include "sound/game/CharacterSoundBank.h"
+#include "sound/game/EffectSounds.h"
+#include "tools/content/DemoParticleEffectData.h"
 #include "world/seams/VehicleAudioSeams.h"
 #include "tools/content/StringTableWriter.h"
 
@@ -304,6 +308,63 @@ void AppendSpeechTable(std::vector<uint8_t>& out)
     }
 }
 
+/// The character block: record A (speech at 90 %, thumps and knocks of bank 4 for the cues),
+/// record B (the landing thump, each era's own tone for the takedown) and one type cue for every
+/// kind of character.
+void AppendCharacterBlock(std::vector<uint8_t>& out)
+{
+    constexpr size_t kRecordA = 16;
+    constexpr size_t kRecordB = 32;
+    constexpr size_t kTable = 52;
+    const auto bank = int16_t(DemoSoundData::kVehicleBank);
+    const auto thump = uint8_t(DemoSoundData::EVehicleSound_Thump);
+    const auto door = uint8_t(DemoSoundData::EVehicleSound_Door);
+    const auto crash = uint8_t(DemoSoundData::EVehicleSound_Crash);
+    PutWord(out, CharacterSoundBank::kBlockField, uint32_t(out.size()));
+    const size_t at = out.size();
+    out.resize(at + kTable + CharacterSoundBank::kTypeEntryBytes, 0);
+    PutAt<uint32_t>(out, at, uint32_t(kRecordA));
+    PutAt<uint32_t>(out, at + 4, uint32_t(kRecordB));
+    PutAt<uint32_t>(out, at + 8, 1);
+    PutAt<uint32_t>(out, at + 12, uint32_t(kTable));
+    uint8_t* const a = out.data() + at + kRecordA;
+    std::memcpy(a, &bank, 2);
+    const uint8_t recordA[] = {thump, 80, crash, 90, thump, door, crash, 70, thump, 80};
+    std::memcpy(a + 2, recordA, sizeof(recordA));
+    a[14] = 90;
+    uint8_t* const b = out.data() + at + kRecordB;
+    std::memcpy(b, &bank, 2);
+    const uint8_t fixed[] = {thump, 70, thump, 80};
+    std::memcpy(b + 2, fixed, sizeof(fixed));
+    for (const auto& [field, eraBank] : {std::pair<size_t, int16_t>{10, int16_t(DemoSoundData::kPastEraBank)},
+                                         std::pair<size_t, int16_t>{14, int16_t(DemoSoundData::kPresentEraBank)}})
+    {
+        std::memcpy(b + field, &eraBank, 2);
+        b[field + 2] = 0;
+        b[field + 3] = 90;
+    }
+    uint8_t* const c = out.data() + at + kTable;
+    const uint64_t everyKind = ~uint64_t(0);
+    std::memcpy(c, &everyKind, 8);
+    std::memcpy(c + 8, &bank, 2);
+    const uint8_t variations[] = {thump, thump, door, thump, 60};
+    std::memcpy(c + 10, variations, sizeof(variations));
+}
+
+/// The effect sounds: the roof smoke rumbles low, as loud as it smokes.
+void AppendEffectSounds(std::vector<uint8_t>& out)
+{
+    PutWord(out, EffectSounds::kCountField, 1);
+    PutWord(out, EffectSounds::kTableField, uint32_t(out.size()));
+    const size_t at = out.size();
+    out.resize(at + EffectSounds::kEntryBytes, 0);
+    PutAt<uint32_t>(out, at, DemoParticleEffectData::kRoofSmokeId);
+    PutAt<int16_t>(out, at + 4, int16_t(DemoSoundData::kVehicleBank));
+    out[at + 6] = uint8_t(DemoSoundData::EVehicleSound_Rumble);
+    out[at + 7] = DemoSoundData::kRoofSmokeVolume;
+    PutAt<float>(out, at + 8, DemoSoundData::kRoofSmokePitch);
+}
+
 /// The police units' sound of each era: its era bank's loop.
 void AppendAiRecord(std::vector<uint8_t>& out)
 {
@@ -320,17 +381,11 @@ void AppendAiRecord(std::vector<uint8_t>& out)
 }
 } // namespace
 
-bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::string& error)
+namespace
 {
-    std::vector<const DemoSound*> sounds;
-    for (const DemoSound& sound : kSounds)
-        if (sound.m_bank == bank)
-            sounds.push_back(&sound);
-    if (sounds.empty() || sounds.size() > size_t(BankImage::kMaxSounds))
-    {
-        error = "sound bank " + std::to_string(bank) + " has no sounds or more than 16";
-        return false;
-    }
+/// A bank image ("VS11") of the sounds, in order.
+void WriteBankImage(const std::vector<const DemoSound*>& sounds, std::vector<uint8_t>& out)
+{
     const uint32_t dataStart = BankImage::kHeaderBytes + BankImage::kSoundHeaderBytes * uint32_t(sounds.size());
     out.assign(dataStart, 0);
     std::memcpy(out.data(), "VS11", 4);
@@ -350,6 +405,57 @@ bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::str
         header[11] = sound.m_priority;
         std::memcpy(header + 12, &sound.m_loop, 4);
     }
+}
+} // namespace
+
+bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<const DemoSound*> sounds;
+    for (const DemoSound& sound : kSounds)
+        if (sound.m_bank == bank)
+            sounds.push_back(&sound);
+    if (sounds.empty() || sounds.size() > size_t(BankImage::kMaxSounds))
+    {
+        error = "sound bank " + std::to_string(bank) + " has no sounds or more than 16";
+        return false;
+    }
+    WriteBankImage(sounds, out);
+    return true;
+}
+
+bool DemoSoundData::BuildPhraseFile(std::vector<uint8_t>& out, std::string& error)
+{
+    // The header, the index block (one voice: voice type 0 on page 0, every other type on page 0
+    // too), the page, then the 48 phrases: blips rising by category and by phrase, all one length.
+    constexpr uint32_t kIndexOffset = CharacterPhraseTable::kHeaderBytes;
+    constexpr uint32_t kIndexBytes = 8;
+    constexpr uint32_t kPageOffset = kIndexOffset + CharacterPhraseTable::kPageBytes;
+    constexpr uint32_t kFirstPhrase = kPageOffset + CharacterPhraseTable::kPageBytes;
+    out.assign(kFirstPhrase, 0);
+    PutWord(out, 0, CharacterPhraseTable::kMagic);
+    PutWord(out, 4, kIndexBytes);
+    PutWord(out, 8, kIndexOffset);
+    PutWord(out, CharacterPhraseTable::kFirstPageField, kPageOffset);
+    PutWord(out, kIndexOffset, 1);
+    PutWord(out, kIndexOffset + 4, 0);
+    uint32_t phraseBytes = 0;
+    for (int category = 0; category < CharacterPhraseTable::kCategories; ++category)
+        for (int phrase = 0; phrase < CharacterPhraseTable::kPhrases; ++phrase)
+        {
+            const DemoSound blip{-1, EWave_Tone, 300.0 + 60.0 * category + 20.0 * phrase, 0.12, 0, 70, -1};
+            std::vector<uint8_t> image;
+            WriteBankImage({&blip}, image);
+            if (phraseBytes != 0 && image.size() != phraseBytes)
+            {
+                error = "the phrases are not all one length";
+                return false;
+            }
+            phraseBytes = uint32_t(image.size());
+            const uint32_t word = CharacterPhraseTable::kWordsPerCategory * uint32_t(category) + uint32_t(phrase);
+            PutWord(out, kPageOffset + 4 * word, uint32_t(out.size()));
+            out.insert(out.end(), image.begin(), image.end());
+        }
+    PutWord(out, 12, phraseBytes);
     return true;
 }
 
@@ -398,6 +504,8 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
     AppendPositionalSounds(out);
     AppendSpeechTable(out);
     AppendAiRecord(out);
+    AppendCharacterBlock(out);
+    AppendEffectSounds(out);
     // The streets' default reverb: the alley preset at three tenths of its level.
     constexpr uint32_t kDefaultEnvironmentField = 68;
     constexpr int32_t kAlleyPreset = 3;

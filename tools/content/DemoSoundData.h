@@ -13,6 +13,9 @@ inline constexpr const char* kBankFilePath = "AUDIO:SOUNDS\\SOUND.GSD";
 /// The bank file below each audio language's folder.
 inline constexpr const char* kBankFileGamePath = "SOUNDS\\SOUND.GSD";
 inline constexpr const char* kGameDataPath = "SOUNDS\\GAMEDATA.DAT";
+/// The characters' phrase file below each audio language's folder.
+inline constexpr const char* kPhraseFilePath = "AUDIO:SOUNDS\\CHRSOUND.DAT";
+inline constexpr const char* kPhraseFileGamePath = "SOUNDS\\CHRSOUND.DAT";
 /// The vehicle sound file both levels name.
 inline constexpr const char* kVehicleSoundPath = "Cities\\Demo\\Vehicles.vb";
 
@@ -59,6 +62,11 @@ inline constexpr uint32_t kPlayerCarModel = 11;
 /// The engine layers' reference speeds (the handling data's engine speed units).
 inline constexpr float kLayerReference[4] = {2400.0f, 4800.0f, 7200.0f, 9600.0f};
 
+/// The phrase file ("CS12"): one voice, 8 categories of 6 blips, each a one-sound bank image.
+bool BuildPhraseFile(std::vector<uint8_t>& out, std::string& error);
+/// The effect sound of the roof smoke: its effect id, bank 4's rumble, volume and pitch.
+inline constexpr uint8_t kRoofSmokeVolume = 6;
+inline constexpr float kRoofSmokePitch = 0.6f;
 /// One bank image ("VS11") of the table.
 bool BuildBankImage(int bank, std::vector<uint8_t>& out, std::string& error);
 bool BuildBankFile(std::vector<uint8_t>& out, std::string& error);

@@ -2,7 +2,8 @@
 // particle effect file is loaded into the library, the two looping effects placed near the start
 // (smoke from a tower's roof, a fountain on the plaza) run while the camera is near them and stop
 // once the car has driven 300 m away; there a handbrake turn (space and the right arrow) leaves tyre
-// smoke particles alive behind the sliding rear wheels.
+// smoke particles alive behind the sliding rear wheels. The roof smoke is heard where it rises, as
+// loud as it smokes, and falls silent once it no longer smokes.
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -12,10 +13,15 @@
 #include "effects/manager/PooledVisualEffects.h"
 #include "effects/particles/CityParticleEmitters.h"
 #include "effects/particles/ParticleEffectFileLibrary.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundVoice.h"
+#include "sound/game/EffectSounds.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoParticleEffectData.h"
+#include "tools/content/DemoSoundData.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
@@ -54,6 +60,15 @@ struct ParticleRunSeen
     uint32_t m_placedAway = 99;
     float m_distance = 0.0f;
     int32_t m_steps = 0;
+    /// The roof smoke's sound at the start: where it played against where the smoke was, its sound
+    /// and volume; and its volume at the end, away (0 when silent).
+    bool m_smokeHeard = false;
+    float m_smokeSoundMiss = -1.0f;
+    int m_smokeBank = -1;
+    int m_smokeSound = -1;
+    float m_smokeVolume = -1.0f;
+    float m_smokeRate = -1.0f;
+    float m_smokeVolumeAway = -1.0f;
 };
 ParticleRunSeen s_particleRun;
 
@@ -78,6 +93,38 @@ int RunningPlacedEffects(const CityParticleEmitters& emitters)
         running += first != nullptr && first->IsEmitting() ? 1 : 0;
     }
     return running;
+}
+
+/// The effect sound playing for the roof smoke, or null.
+const SoundHandle* RoofSmokeSound()
+{
+    const auto* const manager = GetService<SoundManager>(EService_SoundManager);
+    const EffectSounds* const sounds = manager != nullptr ? manager->GetEffectSounds() : nullptr;
+    for (int n = 0; sounds != nullptr && n < EffectSounds::kSlots; ++n)
+        if (sounds->GetSlotEffect(n) == DemoParticleEffectData::kRoofSmokeId && sounds->GetHandle(n).IsPlaying())
+            return &sounds->GetHandle(n);
+    return nullptr;
+}
+
+/// Notes the roof smoke's sound against its live instance.
+void HearRoofSmoke(const ParticleEffectFileLibrary& library)
+{
+    const SoundHandle* const sound = RoofSmokeSound();
+    const ParticleEffectInstance* smoke = library.GetLiveInstances().m_first;
+    while (smoke != nullptr && smoke->GetDefinitionId() != DemoParticleEffectData::kRoofSmokeId)
+        smoke = smoke->m_next;
+    if (sound == nullptr || smoke == nullptr || sound->GetVoice() == nullptr)
+        return;
+    ParticleRunSeen& run = s_particleRun;
+    run.m_smokeHeard = true;
+    const Vector4 miss = sound->GetPosition().Subtract(smoke->GetPosition());
+    run.m_smokeSoundMiss = std::sqrt(miss.x * miss.x + miss.y * miss.y + miss.z * miss.z);
+    run.m_smokeBank = sound->GetVoice()->GetBank();
+    run.m_smokeSound = sound->GetVoice()->GetSound();
+    run.m_smokeVolume = sound->GetVoice()->GetVolume();
+    run.m_smokeRate = 0.0f;
+    for (const ParticleEffectEmitter* emitter = smoke->m_emitters.m_first; emitter != nullptr; emitter = emitter->m_next)
+        run.m_smokeRate = std::max(run.m_smokeRate, emitter->IsEmitting() ? emitter->GetRate() : 0.0f);
 }
 
 /// The tyre smoke particles alive in the effects manager's smoke pool.
@@ -126,6 +173,7 @@ public:
             s_particleRun.m_start = at;
             s_particleRun.m_definitions = library->GetDefinitionCount();
             s_particleRun.m_runningAtStart = RunningPlacedEffects(*emitters);
+            HearRoofSmoke(*library);
         }
         const float dx = at.x - s_particleRun.m_start.x;
         const float dz = at.z - s_particleRun.m_start.z;
@@ -161,7 +209,12 @@ public:
         HoldScriptedKey(DemoKeys::kHandbrake, s_particleRun.m_handbrakeHeld, true);
         HoldScriptedKey(DemoKeys::kRight, s_particleRun.m_rightHeld, true);
         if (since >= kParticleRunSlideSteps && since >= 8)
+        {
+            const SoundHandle* const smoke = RoofSmokeSound();
+            s_particleRun.m_smokeVolumeAway =
+                smoke != nullptr && smoke->GetVoice() != nullptr ? smoke->GetVoice()->GetVolume() : 0.0f;
             Finish();
+        }
     }
 
 private:
@@ -196,4 +249,14 @@ TEST(ParticleEffectsRun, ThePlacedEffectsRunNearTheStartAndStopOnceTheCarHasDriv
     ASSERT_FALSE(s_particleRun.m_managerMissing) << "the effects manager";
     EXPECT_EQ(s_particleRun.m_smokeParticlesBeforeSlide, 0u) << "no smoke driving straight";
     EXPECT_GT(s_particleRun.m_mostSmokeParticles, 0u) << "live tyre smoke particles in the slide";
+
+    ASSERT_TRUE(s_particleRun.m_smokeHeard) << "the roof smoke has its sound";
+    EXPECT_LT(s_particleRun.m_smokeSoundMiss, 0.01f) << "where the smoke rises";
+    EXPECT_EQ(s_particleRun.m_smokeBank, DemoSoundData::kVehicleBank);
+    EXPECT_EQ(s_particleRun.m_smokeSound, DemoSoundData::EVehicleSound_Rumble);
+    EXPECT_GT(s_particleRun.m_smokeRate, 0.0f);
+    EXPECT_NEAR(s_particleRun.m_smokeVolume,
+                std::min(1.0f, s_particleRun.m_smokeRate * DemoSoundData::kRoofSmokeVolume * 0.01f), 1e-5f)
+        << "as loud as it smokes";
+    EXPECT_EQ(s_particleRun.m_smokeVolumeAway, 0.0f) << "silent once it no longer smokes";
 }

@@ -2,7 +2,8 @@
 // device: Escape opens the level's pause menu on its main screen, Down moves the focus and plays
 // the menus' move sound, "Resume" closes the menu, and "Other era" starts the other level with its
 // pause menu loaded again. A player whose configuration remembers the pad moves through the same
-// menu with the pad's buttons, and one with the mouse points at a button and clicks it.
+// menu with the pad's buttons, and one with the mouse points at a button and clicks it. The menu
+// switches the reverb off; once play resumes the street's reverb is applied again.
 #include "control/input/UiActionDefinitions.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
@@ -18,6 +19,7 @@
 #include "game/codec/ProfileLayout.h"
 #include "game/session/SessionController.h"
 #include "platform/null/NullControllerSystem.h"
+#include "sound/GameAudioServices.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
@@ -62,6 +64,9 @@ struct PauseMenuSeen
     size_t m_playsBeforeDown = 0;
     size_t m_playsAfterDown = 0;
     bool m_closedByResume = false;
+    int32_t m_reverbBeforeMenu = -2;
+    int32_t m_reverbInMenu = -2;
+    int32_t m_reverbAfterMenu = -2;
     bool m_otherLevelInPlay = false;
     bool m_menuLoadedInOtherLevel = false;
     bool m_quitPosted = false;
@@ -87,6 +92,13 @@ void Key(uint32_t key, bool down)
     static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueKey(uint8_t(key), down);
 }
 
+/// The reverb preset the sound environment has sent (-2 without the service).
+int32_t AppliedReverb()
+{
+    const auto* const environment = GetService<SoundEnvironment>(EService_SoundEnvironment);
+    return environment != nullptr ? environment->GetApplied().m_preset : -2;
+}
+
 /// Plays the script once per game tick: each phase presses a key, lets it go on the next tick and
 /// looks at the menu a few ticks later.
 class PauseMenuScript final : public CountdownTimer
@@ -101,7 +113,10 @@ public:
         {
         case 0:   // into play, then Escape
             if (session != nullptr && session->GetWorldSteps() > 10)
+            {
+                s_pauseSeen.m_reverbBeforeMenu = AppliedReverb();
                 Press(MenuKeys::kScanEscape);
+            }
             break;
         case 1:   // the menu is open: Down
             Release(MenuKeys::kScanEscape);
@@ -109,6 +124,7 @@ public:
             {
                 s_pauseSeen.m_openOnMain = Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
                 s_pauseSeen.m_worldFrozen = GameFlowFlags::Get().m_worldFrozen;
+                s_pauseSeen.m_reverbInMenu = AppliedReverb();
                 s_pauseSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
                 s_pauseSeen.m_playsBeforeDown = s_log->Count(EAudioCall_Play);
                 Press(MenuKeys::kScanDown);
@@ -133,6 +149,7 @@ public:
             if (s_pauseSeen.m_ticks == kSettle)
             {
                 s_pauseSeen.m_closedByResume = !Menus().IsAnyOpen() && !GameFlowFlags::Get().m_worldFrozen;
+                s_pauseSeen.m_reverbAfterMenu = AppliedReverb();
                 Press(MenuKeys::kScanEscape);
             }
             break;
@@ -204,6 +221,9 @@ TEST(PauseMenuRun, EscapeOpensTheMainScreenDownMovesWithItsSoundResumeClosesAndO
     EXPECT_EQ(s_pauseSeen.m_focusAfterDown, kFirstButton + 1) << "the second button";
     EXPECT_EQ(s_pauseSeen.m_playsAfterDown, s_pauseSeen.m_playsBeforeDown + 1) << "the move sound, once";
     EXPECT_TRUE(s_pauseSeen.m_closedByResume);
+    EXPECT_EQ(s_pauseSeen.m_reverbBeforeMenu, 3) << "the street's alley reverb";
+    EXPECT_EQ(s_pauseSeen.m_reverbInMenu, -1) << "none over the menu";
+    EXPECT_EQ(s_pauseSeen.m_reverbAfterMenu, 3) << "applied again after it";
     EXPECT_TRUE(s_pauseSeen.m_otherLevelInPlay);
     EXPECT_TRUE(s_pauseSeen.m_menuLoadedInOtherLevel);
     GameFlowFlags::Get() = GameFlowFlags{};

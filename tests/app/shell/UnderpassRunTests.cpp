@@ -1,13 +1,15 @@
 // The demo game run with the scripted keyboard of the null backend: the player drives the car west
 // from the start, turns left off the ring road, swings round onto the underpass's outer ramp and
 // drives down it into the passage under the road (the ring's table: DemoRing). Down there the car
-// stands on the passage's floor, inside the underpass's passage room, which the game has loaded.
+// stands on the passage's floor, inside the underpass's passage room, which the game has loaded; the
+// music's surroundings tell it indoors there, and outdoors at the start.
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "sound/music/MusicPlaylist.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -80,6 +82,8 @@ struct UnderpassSeen
     float m_leastUpY = 1.0f;
     bool m_interiorLoaded = false;
     uint32_t m_roomAtDeepest = 0;
+    bool m_indoorsAtDeepest = false;
+    bool m_indoorsAtStart = true;
     Vector4 m_last;
     float m_lastSpeed = 0.0f;
 };
@@ -152,7 +156,10 @@ public:
             return;
         case EUnderpassLeg_Settling:
             if (steps - s_underpass.m_legStart >= kUnderpassSettleSteps)
+            {
+                s_underpass.m_indoorsAtStart = MusicSurroundings::Get().IsIndoors(at);
                 Next(steps, EUnderpassLeg_West);
+            }
             return;
         case EUnderpassLeg_West:
             targetX = at.x - kUnderpassLookAhead;
@@ -182,6 +189,7 @@ public:
             {
                 s_underpass.m_deepest = at;
                 s_underpass.m_roomAtDeepest = UnderpassRoomAt(at);
+                s_underpass.m_indoorsAtDeepest = MusicSurroundings::Get().IsIndoors(at);
             }
             // Under the road's outer kerb, inside the passage, the drive is over.
             if (at.z > kUnderpassInside || steps > kUnderpassStepLimit)
@@ -246,4 +254,6 @@ TEST(UnderpassRun, TheCarDrivesFromTheRingRoadDownTheRampIntoTheUnderpass)
     // The game streamed the underpass in, and the car stands in its passage room.
     EXPECT_TRUE(s_underpass.m_interiorLoaded);
     EXPECT_EQ(s_underpass.m_roomAtDeepest, 1u);
+    EXPECT_TRUE(s_underpass.m_indoorsAtDeepest) << "the music hears of the room";
+    EXPECT_FALSE(s_underpass.m_indoorsAtStart);
 }

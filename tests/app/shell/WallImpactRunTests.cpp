@@ -3,7 +3,8 @@
 // (the builder's city table: Block at (-120, -470), its north wall at z -458). The level's contact
 // notification finds the player's car behind the contact and the impact reaches the pad rumble and
 // the camera's shake, and sounds as the rule of a car body against a wall says (the crash); before
-// the impact, wheels on the road rumble nothing.
+// the impact, wheels on the road rumble nothing. The driver, shaken, says a phrase of the phrase file
+// heard where the driver sits.
 #include "control/camera/modes/MainCamera.h"
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
@@ -14,6 +15,7 @@
 #include "game/standins/InGameServices.h"
 #include "sound/ImpactSounds.h"
 #include "sound/SoundVoice.h"
+#include "sound/game/CharacterSoundBank.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -67,6 +69,11 @@ struct WallSeen
     bool m_upHeld = false;
     /// The bank and sound of each impact heard, in order.
     std::vector<std::pair<int, int>> m_impactSounds;
+    int32_t m_impactStep = -1;
+    /// The driver's phrase: asked for, heard (its voice's bank slot, its distance from the driver).
+    bool m_driverAsked = false;
+    int m_driverPhraseSlot = -1;
+    float m_driverPhraseMiss = -1.0f;
 };
 WallSeen s_wall;
 
@@ -135,6 +142,7 @@ public:
         const float speed = std::fabs(car->GetSpeed());
         s_wall.m_lowestZ = std::fmin(s_wall.m_lowestZ, at.z);
         NoteImpactSounds();
+        NoteDriverPhrase();
         if (s_wall.m_phase >= EWallPhase_West && s_wall.m_phase <= EWallPhase_South)
             HoldUp(speed < kWallCruise);
         switch (s_wall.m_phase)
@@ -161,8 +169,10 @@ public:
             }
             break;
         case EWallPhase_South:
-            // A second after the first impact the run is over.
-            if (s_wall.m_rumbles > 0 && inPhase > 0 && s_wall.m_shakes > 0)
+            // Once the driver's phrase is heard after the impact, or a second after it, the run is over.
+            if (s_wall.m_rumbles > 0 && inPhase > 0 && s_wall.m_shakes > 0 && s_wall.m_impactStep < 0)
+                s_wall.m_impactStep = steps;
+            if (s_wall.m_impactStep >= 0 && (s_wall.m_driverPhraseSlot >= 0 || steps - s_wall.m_impactStep > 120))
                 Finish(steps);
             break;
         case EWallPhase_Done:
@@ -187,6 +197,26 @@ private:
     }
 
     const Voice* m_seen[ImpactSounds::kImpactHandles] = {};
+
+    /// The character sounds' voice that speaks for the driver, once it is heard.
+    static void NoteDriverPhrase()
+    {
+        const auto* const voices = GetService<CharacterSoundBank>(EService_CharacterSoundBank);
+        GameWorld* const world = GameWorld::Get();
+        const CharacterInterface* const driver = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+        if (voices == nullptr || driver == nullptr || s_wall.m_driverPhraseSlot >= 0)
+            return;
+        s_wall.m_driverAsked = s_wall.m_driverAsked || voices->IsVoiceActiveFor(driver);
+        for (int n = 0; n < CharacterSoundBank::kVoices; ++n)
+        {
+            const SpeechVoice& voice = voices->GetVoice(n);
+            if (voice.GetSpeaker() != driver || voice.GetHandle().GetVoice() == nullptr)
+                continue;
+            s_wall.m_driverPhraseSlot = voice.GetHandle().GetVoice()->GetBank();
+            const Vector4 miss = voice.GetHandle().GetPosition().Subtract(driver->GetPositionValue());
+            s_wall.m_driverPhraseMiss = std::sqrt(miss.x * miss.x + miss.y * miss.y + miss.z * miss.z);
+        }
+    }
 
     static void Next(int32_t steps, EWallPhase phase)
     {
@@ -228,4 +258,7 @@ TEST(WallImpactRun, AWallHitReachesThePadRumbleAndTheCameraShake)
         << "the car body against the wall crashes; impacts heard: " << s_wall.m_impactSounds.size();
     EXPECT_GT(s_wall.m_shakes, 0) << "and the camera's shake";
     EXPECT_EQ(s_wall.m_shakeKind, 0) << "the small shake of a crash below the crash impulse";
+    EXPECT_TRUE(s_wall.m_driverAsked) << "the driver's hurt asks for a phrase";
+    EXPECT_GE(s_wall.m_driverPhraseSlot, CharacterSoundBank::kFirstVoiceSlot) << "read into a voice's slot and heard";
+    EXPECT_LT(s_wall.m_driverPhraseMiss, 0.5f) << "where the driver sits";
 }

@@ -1,7 +1,7 @@
 // Health and damage: the player's shots, the invulnerability reward, death reactions, the health
 // clamp, vehicle hits and what a corpse still takes.
 #include "control/player/PlayerSeams.h"
-#include "sound/GameAudioServices.h"
+#include "tests/support/sound/RecordingCharacterVoices.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/physics/queries/RayQueryTestScene.h"
 #include "vehicle_use/weapons/Weapon.h"
@@ -43,7 +43,7 @@ protected:
     }
     Character* Player() { return OnFoot(0, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, kPlayerType); }
 
-    CharacterSoundBank m_voices;
+    RecordingCharacterVoices m_voices;
 };
 
 struct ReactionCase
@@ -167,7 +167,7 @@ TEST_F(HealthTest, ACorpseTakesNothingMoreAndSaysNothing)
     EXPECT_TRUE(character->IsDead());
     // The killing blow stops the voice and says no phrase after it.
     EXPECT_EQ(m_voices.GetVoiceStops(), 1);
-    EXPECT_EQ(m_voices.GetLastStopped(), static_cast<const void*>(character));
+    EXPECT_EQ(m_voices.GetLastStopped(), static_cast<const CharacterInterface*>(character));
     EXPECT_EQ(m_voices.GetPhrasesAsked(), 1);
     character->TakeDamage(1.0f, true);
     character->TakeDamage(-1.0f, true);
@@ -179,6 +179,16 @@ TEST_F(HealthTest, ACorpseTakesNothingMoreAndSaysNothing)
     EXPECT_TRUE(character->IsDead());
     EXPECT_EQ(m_voices.GetVoiceStops(), 1);
     EXPECT_EQ(m_voices.GetPhrasesAsked(), 1);
+}
+
+TEST_F(HealthTest, ACharacterRemovedFromTheManagerSaysNothingMore)
+{
+    Character* const character = OnFoot(5, {0.0f, 0.0f, 0.0f, 1.0f});
+    character->TakeDamage(0.25f, true);
+    ASSERT_EQ(m_voices.GetPhrasesAsked(), 1);
+    m_manager->RemoveCharacter(character);
+    EXPECT_EQ(m_voices.GetVoiceStops(), 1);
+    EXPECT_EQ(m_voices.GetLastStopped(), static_cast<const CharacterInterface*>(character));
 }
 
 TEST_F(HealthTest, ANegativeAmountNeverLiftsHealthAboveOneAndAHalf)

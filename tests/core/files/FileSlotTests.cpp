@@ -343,7 +343,11 @@ TEST_F(ScriptedFileSlotTest, AFailedBlockIsReadAgainAndReportedEachTime)
     flaky.m_failingReads = HostFileDevice::kFailedAttemptLimit - 1;
     const std::vector<uint8_t> bytes = PatternBytes(5000);
     const int slot = StartWholeRead("Flaky.bin", bytes, flaky);
+    EXPECT_FALSE(m_scope.Files().IsRetryingRead());
+    EXPECT_TRUE(FileSlotIsBusy(slot));
+    EXPECT_TRUE(m_scope.Files().IsRetryingRead()) << "asking again for the failed block";
     EXPECT_TRUE(FileSlotWait(slot));
+    EXPECT_FALSE(m_scope.Files().IsRetryingRead());
     EXPECT_EQ(m_scope.FileErrors(), static_cast<int>(HostFileDevice::kFailedAttemptLimit - 1));
     EXPECT_EQ(m_buffer, Padded(bytes));
     EXPECT_EQ(m_memory->GetIssuedReads().size(), HostFileDevice::kFailedAttemptLimit);
@@ -359,6 +363,7 @@ TEST_F(ScriptedFileSlotTest, AReadThatKeepsFailingIsGivenUpAndReported)
     EXPECT_TRUE(FileSlotHasFailed(slot));
     EXPECT_FALSE(FileSlotIsBusy(slot));
     EXPECT_FALSE(m_scope.Files().IsReading());
+    EXPECT_FALSE(m_scope.Files().IsRetryingRead()) << "given up, no longer asking";
     EXPECT_EQ(m_scope.FileErrors(), static_cast<int>(HostFileDevice::kFailedAttemptLimit));
     EXPECT_EQ(m_scope.Files().QueuedCount(), 0u);
 

@@ -85,3 +85,31 @@ TEST_F(PositionalSoundsTest, AMissingVariationPlaysTheFirstAndTheDelayedCueFollo
     EXPECT_FLOAT_EQ(m_sounds.GetDelayedHandle(0).GetVoice()->GetVolume(), 0.5f);
     EXPECT_TRUE(m_sounds.GetDelayedHandle(2).IsPlaying()) << "three records were kept; the later plays found none free";
 }
+
+TEST(PositionalSoundsOnFoot, OffAVehicleTheIdsVehicleContextCuePlaysAtItsPitch)
+{
+    ServiceRegistryScope registry;
+    SoundSystemFixture sound;
+    SetService<SoundSystem>(EService_SoundSystem, sound.m_system.get());
+    ASSERT_TRUE(sound.Register(kBank, std::vector<TestSound>(7)));
+    // Id 7's vehicle-context cue: sound 6 at 70 %, pitch 1.5; id 8 has none (bank slot none).
+    std::vector<uint8_t> data = MakePositionalData();
+    const uint32_t entries = GameSoundData(data.data(), uint32_t(data.size())).Word(PositionalSounds::kPositionalBlock) +
+                             PositionalSounds::kVehicleCueBytes;
+    data[entries + 11] = 6;
+    data[entries + 12] = 70;
+    PutValue<float>(data, entries + 32, 1.5f);
+    data[entries + PositionalSounds::kEntryBytes + 11] = 0xFF;
+    PositionalSounds sounds;
+    sounds.Attach(GameSoundData(data.data(), uint32_t(data.size())));
+    sounds.PlayVehicleSound(Vector4{1.0f, 0.0f, 2.0f, 1.0f}, 8);
+    EXPECT_FALSE(sounds.GetCueHandle(0).IsPlaying()) << "no cue sound";
+    sounds.PlayVehicleSound(Vector4{1.0f, 0.0f, 2.0f, 1.0f}, 7);
+    const Voice* const voice = sounds.GetCueHandle(0).GetVoice();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->GetSound(), 6);
+    EXPECT_FLOAT_EQ(voice->GetVolume(), 0.7f);
+    EXPECT_FLOAT_EQ(voice->GetPitch(), 1.5f);
+    sounds.StopAll();
+    SetService<SoundSystem>(EService_SoundSystem, nullptr);
+}
