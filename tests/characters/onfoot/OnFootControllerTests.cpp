@@ -22,7 +22,8 @@ TEST_F(OnFootControllerTest, DeathForcesDieStartBeforeTheModeRunsButNotInAModeTh
     // The request to walk would start Move if Stand's own update ran first.
     Step([&] { Walk(standing, {0.0f, 0.0f, 3.0f, 0.0f}); });
     EXPECT_EQ(Mode(standing), EFullBodyMode_DieStart);
-    EXPECT_EQ(Mode(leaving), EFullBodyMode_Stand) << "the exit's own update runs (standing until it is built)";
+    EXPECT_EQ(Mode(leaving), EFullBodyMode_DieStart)
+        << "the exit's own update runs: without a vehicle to leave, the dead character dies on the spot";
 }
 
 TEST_F(OnFootControllerTest, BothModesZeroDoNothingWhileOverlayOffStillRunsTheForcedPartAndCounters)
