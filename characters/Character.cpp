@@ -393,6 +393,8 @@ void Character::Reset(int32_t type, int32_t list, bool fullReset)
         rotation = Quaternion::Identity();
     b.m_blendTimer = 0.0f;
     b.m_blendDuration = -3.4028235e38f;
+    b.m_blendRotationOnly = true;
+    b.m_blendSpherical = list == kPlayerList;
     b.m_health = 1.0f;
     b.m_attachedVehicle = nullptr;
     b.m_seatLocalOffset = Vector4{0.0f, 0.0f, 0.0f, 0.0f};

@@ -1,8 +1,9 @@
 #include "characters/Character.h"
 
 #include "characters/CharacterAttachment.h"
-#include "core/maths/Quaternion.h"
+#include "characters/animation/AnimationClip.h"
 #include "characters/onfoot/OnFootAnimController.h"
+#include "core/maths/Quaternion.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
@@ -19,6 +20,9 @@ constexpr float kStepsPerSecond = 30.0f;
 constexpr int32_t kSeatedStillClips[] = {155, 156};
 /// A linked vehicle's matrix places the character in these states.
 constexpr int32_t kLinkedPlacingStates[] = {3, 6};
+/// A re-orientation blend runs while its duration is above this.
+constexpr float kBlendRunsAbove = 1.1920929e-7f;
+constexpr float kNoBlend = -3.4028235e38f;
 
 /// The vehicle's matrix at the fraction of the step, through its dynamics when it has them.
 Matrix44 VehicleMatrixAt(const VehicleBody& vehicle, float fraction)
@@ -48,6 +52,48 @@ Vector4 WeighRows(const Matrix44& m, const Vector4& local)
         .Add3(m.m_rows[1].Scale3(local.y))
         .Add3(m.m_rows[2].Scale3(local.z))
         .Add3(m.m_rows[3].Scale3(local.w));
+}
+
+bool IsBlendRunning(const CharacterBody& b)
+{
+    return b.m_blendDuration > kBlendRunsAbove;
+}
+
+Quaternion BlendBetween(const CharacterBody& b, const Quaternion& from, const Quaternion& to, float f)
+{
+    return b.m_blendSpherical ? from.Slerp(to, f) : Nlerp(from, to, f);
+}
+
+/// A blend rotation put on the matrix: as its whole rotation, or turning its three rotation rows.
+void ApplyBlendRotation(const CharacterBody& b, const Quaternion& rotation, Matrix44& m)
+{
+    if (b.m_blendRotationOnly)
+    {
+        m = Matrix44::FromQuaternionAndPosition(rotation, m.m_rows[3]);
+        return;
+    }
+    for (int32_t row = 0; row < 3; ++row)
+        m.m_rows[row] = m.m_rows[row].RotateByQuaternion(rotation);
+}
+
+/// One step of the timed re-orientation: the current rotation moves from the first towards the
+/// second rotation and is put on the matrix; the blend ends once its time is up.
+void StepBlend(CharacterBody& b, float step, Matrix44& m)
+{
+    if (!IsBlendRunning(b))
+        return;
+    b.m_blendTimer = std::min(b.m_blendTimer + step, b.m_blendDuration);
+    const float f = std::clamp(b.m_blendTimer / b.m_blendDuration, -1.0f, 1.0f);
+    Quaternion* const rotations = b.m_blendRotations;
+    rotations[CharacterBody::EBlendRotation_Previous] = rotations[CharacterBody::EBlendRotation_Current];
+    rotations[CharacterBody::EBlendRotation_Current] = BlendBetween(
+        b, rotations[CharacterBody::EBlendRotation_From], rotations[CharacterBody::EBlendRotation_To], f);
+    ApplyBlendRotation(b, rotations[CharacterBody::EBlendRotation_Current], m);
+    if (b.m_blendTimer >= b.m_blendDuration)
+    {
+        b.m_blendTimer = 0.0f;
+        b.m_blendDuration = kNoBlend;
+    }
 }
 } // namespace
 
@@ -129,6 +175,7 @@ void Character::MoveAttached(float step)
         Vector4{b.m_attachedDisplacement.x, b.m_attachedDisplacement.y, b.m_attachedDisplacement.z, 0.0f});
     m.m_rows[3].Add3InPlace(accumulated.Add3(b.m_extraVelocity.Scale3(step)));
     m.m_rows[3].w = 1.0f;
+    StepBlend(b, step, m);
     RaiseToGround(m.m_rows[3]);
 
     const int32_t mode = b.m_onFoot.GetFullBodyMode();
@@ -166,7 +213,14 @@ void Character::GetAttachedMatrixSmoothed(Matrix44& out, float fraction, float v
     const Vector4 between = b.m_previousAttachedDisplacement.Add3(
         b.m_attachedDisplacement.Subtract(b.m_previousAttachedDisplacement).Scale3(fraction));
     const Vector4 turned = out.TransformDirection(Vector4{between.x, between.y, between.z, 0.0f});
-    out.m_rows[3].Add3InPlace(turned.Add3(b.m_extraVelocity.Scale3(fraction / kStepsPerSecond)));
+    out.m_rows[3].Add3InPlace(turned);
+    out.m_rows[3].w = 1.0f;
+    if (IsBlendRunning(b))
+        ApplyBlendRotation(b,
+                           BlendBetween(b, b.m_blendRotations[CharacterBody::EBlendRotation_Previous],
+                                        b.m_blendRotations[CharacterBody::EBlendRotation_Current], fraction),
+                           out);
+    out.m_rows[3].Add3InPlace(b.m_extraVelocity.Scale3(fraction / kStepsPerSecond));
     out.m_rows[3].w = 1.0f;
 }
 

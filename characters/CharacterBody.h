@@ -30,6 +30,15 @@ struct CharacterBody
     static constexpr int32_t kMotorbikeDynamics = 320;
     static constexpr int32_t kClipHandles = 5;
 
+    /// The four rotations of the attached re-orientation blend.
+    enum EBlendRotation : int32_t
+    {
+        EBlendRotation_From,
+        EBlendRotation_To,
+        EBlendRotation_Current,
+        EBlendRotation_Previous,
+    };
+
     /// A playing clip and the character animation number it plays.
     struct ClipHandle
     {
@@ -60,6 +69,7 @@ struct CharacterBody
     Vector4 m_rootMotion{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 m_seatLocalOffset{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 m_seatRotation{0.0f, 0.0f, 0.0f, 0.0f};
+    /// The rotations of a timed re-orientation while attached, by `EBlendRotation`.
     Quaternion m_blendRotations[4] = {Quaternion::Identity(), Quaternion::Identity(), Quaternion::Identity(),
                                       Quaternion::Identity()};
     Vector4 m_displacement{0.0f, 0.0f, 0.0f, 0.0f};
@@ -150,6 +160,10 @@ struct CharacterBody
     bool m_onSeatPoint = false;
     /// The root motion is taken in the vehicle's frame (turned by the attached matrix).
     bool m_rootMotionInVehicleFrame = false;
+    /// The re-orientation blend sets the attached matrix's rotation (else it turns the rotation rows).
+    bool m_blendRotationOnly = true;
+    /// The re-orientation blend interpolates spherically (else linearly, normalised).
+    bool m_blendSpherical = false;
     bool m_snapHead = false;
     bool m_isPlayer = false;
     bool m_weaponsAllowed = true;

@@ -1,7 +1,8 @@
 // The seat, door and approach point tables on the demo vehicles: door nodes by seat type, which
 // doors may swing open, the approach point beside the demo car, the layout offsets of the sets,
-// and the model entry values.
+// the model entry values, and a door torn off counting as open.
 #include "tests/vehicle_use/SeatVehicleFixture.h"
+#include "tests/vehicles/bodies/PartsTestVehicle.h"
 #include "vehicle_use/SeatDoors.h"
 #include "vehicle_use/VehicleSeats.h"
 #include "vehicles/VehicleDefinition.h"
@@ -157,4 +158,18 @@ TEST_F(SeatDoorsOnDemoVehicles, ABikeTakesTheLyingRuleOnlyLyingAndRolledPastTheL
             }
         }
     }
+}
+
+using SeatDoorsWithParts = PartsTest::VehicleFixture;
+
+TEST_F(SeatDoorsWithParts, ADoorTornOffIsOpenWhateverItsAngle)
+{
+    Initialise();
+    int32_t door = -1;
+    float angle = 1.0f;
+    EXPECT_FALSE(IsSeatDoorOpen(0, &m_vehicle, door, angle, 0.1f)) << "shut on its hinges";
+    EXPECT_EQ(door, 31);
+    Part(PartsTest::kLeftDoorPart).m_state = EPartState_Detached;
+    EXPECT_TRUE(IsSeatDoorOpen(0, &m_vehicle, door, angle, 0.1f));
+    EXPECT_EQ(angle, 0.0f);
 }

@@ -1,9 +1,13 @@
-// A character's links to a vehicle: the ride mode by state and vehicle, the entry request against
-// the occupant map, the vehicle action requests of a dead character, the seat positions and the
-// clip queries' answers without a clip.
+// A character's links to a vehicle: the ride mode by state in a car and on a motorbike, the entry
+// request against the occupant map, the vehicle action requests of a dead character, the seat
+// positions and the clip queries' answers without a clip; and the attached placement: the vehicle's
+// axes kept for an up vector not of unit length, seat clips that stay still, and the ground lifting
+// a character at an outside seat point but not one seated.
 #include "characters/CharacterSeats.h"
+#include "characters/CharacterWorldProbe.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "vehicle_use/VehicleSeats.h"
+#include "vehicles/dynamics/MotorbikeDynamics.h"
 
 #include <gtest/gtest.h>
 
@@ -12,45 +16,46 @@
 namespace
 {
 constexpr int32_t kCarDynamics = 324;
+constexpr int32_t kMotorbikeDynamics = 320;
 } // namespace
 
-/// Characters with a car at the origin and one of list 1 at its wheel.
-class CharacterSeatedTest : public CharacterWorldTest
+TEST_F(CharacterWorldTest, TheRideModeIsTheVehiclesWhileSeatedAndOnFootWhileGettingOut)
 {
-protected:
-    void SeatedInCar(VehicleBody*& car, Character*& driver)
-    {
-        car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
-        ASSERT_NE(car, nullptr);
-        driver = AtWheel(car, 1);
-        ASSERT_NE(driver, nullptr);
-    }
-};
-
-TEST_F(CharacterSeatedTest, TheRideModeIsTheCarWhileSeatedAndOnFootWhileGettingOut)
-{
-    VehicleBody* car = nullptr;
-    Character* driver = nullptr;
-    ASSERT_NO_FATAL_FAILURE(SeatedInCar(car, driver));
+    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    VehicleBody* const bike = SpawnBike(Vector4{6.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(bike, nullptr);
     ASSERT_EQ(GetVehicleDynamicsType(car), kCarDynamics);
-    CharacterBody& body = driver->GetBody();
+    ASSERT_EQ(GetVehicleDynamicsType(bike), kMotorbikeDynamics);
+    ASSERT_NE(dynamic_cast<const MotorbikeDynamics*>(bike->GetDynamics()), nullptr) << "the game's own motorbike";
+    const struct
+    {
+        VehicleBody* m_vehicle;
+        int32_t m_riding;
+    } vehicles[] = {{car, ERideMode_Car}, {bike, ERideMode_Bike}};
     const struct
     {
         int32_t m_state;
-        int32_t m_rideMode;
-    } cases[] = {
-        {ECharacterState_Seated, ERideMode_Car},
-        {ECharacterState_InVehicle, ERideMode_Car},
-        {ECharacterState_Relinked, ERideMode_Car},
-        {ECharacterState_GettingOut, ERideMode_OnFoot},
-        {ECharacterState_GettingIn, ERideMode_OnFoot},
+        bool m_rides;
+    } states[] = {
+        {ECharacterState_Seated, true},      {ECharacterState_InVehicle, true},
+        {ECharacterState_Relinked, true},    {ECharacterState_GettingOut, false},
+        {ECharacterState_GettingIn, false},  {ECharacterState_OnFoot, false},
     };
-    for (const auto& c : cases)
+    for (const auto& v : vehicles)
     {
-        body.m_state = c.m_state;
-        EXPECT_EQ(driver->GetRideMode(), c.m_rideMode) << "state " << c.m_state;
+        Character* const rider = AtWheel(v.m_vehicle, 1);
+        ASSERT_NE(rider, nullptr);
+        ASSERT_EQ(rider->GetCurrentVehicle(), v.m_vehicle);
+        CharacterBody& body = rider->GetBody();
+        for (const auto& c : states)
+        {
+            body.m_state = c.m_state;
+            EXPECT_EQ(rider->GetRideMode(), c.m_rides ? v.m_riding : ERideMode_OnFoot)
+                << "dynamics " << GetVehicleDynamicsType(v.m_vehicle) << " state " << c.m_state;
+        }
+        body.m_state = ECharacterState_Seated;
     }
-    body.m_state = ECharacterState_Seated;
 }
 
 TEST_F(CharacterWorldTest, EnteringTheSecondSeatWithFlagAWaitsForTheWheelToBeFree)
@@ -214,4 +219,48 @@ TEST_F(CharacterSeatedTest, TheSecondSeatPlaying155TakesNoRootMotionInTheVehicle
     }
     body.m_rootMotion = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     body.m_clipHandles[0].m_animation = CharacterBody::kNoAnimation;
+}
+
+TEST_F(CharacterSeatedTest, TheGroundLiftsACharacterAtAnOutsideSeatPointButNotOneSeated)
+{
+    VehicleBody* car = nullptr;
+    Character* rider = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SeatedInCar(car, rider));
+    CharacterBody& body = rider->GetBody();
+    Matrix44 seat;
+    rider->GetAttachedMatrix(seat, 1.0f);
+    // Ground reported half a metre above the seat point.
+    const float ground = seat.m_rows[3].y + 0.5f;
+    GroundContactRecord contact;
+    contact.m_grounded = 1;
+    contact.m_groundHeight = ground;
+    contact.m_groundNormal = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+    body.m_onFoot.HandleGroundContact(contact);
+    ASSERT_EQ(body.m_onFoot.GetGroundHeight(), ground);
+    const struct
+    {
+        int32_t m_state;
+        bool m_onSeatPoint;
+        bool m_lifted;
+    } cases[] = {
+        {ECharacterState_Seated, false, false},
+        {ECharacterState_InVehicle, false, false},
+        {ECharacterState_OnFoot, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        body.m_state = c.m_state;
+        body.m_onSeatPoint = c.m_onSeatPoint;
+        Matrix44 placed;
+        rider->GetAttachedMatrix(placed, 1.0f);
+        EXPECT_FLOAT_EQ(placed.m_rows[3].y, c.m_lifted ? ground : seat.m_rows[3].y) << "state " << c.m_state;
+        EXPECT_FLOAT_EQ(placed.m_rows[3].x, seat.m_rows[3].x) << "state " << c.m_state;
+        EXPECT_FLOAT_EQ(placed.m_rows[3].z, seat.m_rows[3].z) << "state " << c.m_state;
+    }
+    body.m_state = ECharacterState_Seated;
+    body.m_onSeatPoint = false;
+    rider->MoveAttached(1.0f / 30.0f);
+    Vector4 at;
+    rider->GetPosition(at);
+    EXPECT_FLOAT_EQ(at.y, seat.m_rows[3].y) << "the seated step keeps the seat's height";
 }

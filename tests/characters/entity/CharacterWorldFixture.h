@@ -114,3 +114,16 @@ protected:
     std::unique_ptr<CharacterModelRoster> m_roster;
     std::unique_ptr<CharacterManager> m_manager;
 };
+
+/// Characters with a car at the origin and one of list 1 at its wheel.
+class CharacterSeatedTest : public CharacterWorldTest
+{
+protected:
+    void SeatedInCar(VehicleBody*& car, Character*& driver)
+    {
+        car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_NE(car, nullptr);
+        driver = AtWheel(car, 1);
+        ASSERT_NE(driver, nullptr);
+    }
+};

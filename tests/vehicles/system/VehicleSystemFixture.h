@@ -1,7 +1,8 @@
 #pragma once
 
 // The vehicle system over the test vehicles: a physics world, the vehicle data with the demo car's
-// model under every class the tests spawn, and the system in its service slot, reset.
+// model under every class the tests spawn, the demo bike's model under the motorbike class (made
+// with the game's own motorbike dynamics), and the system in its service slot, reset.
 #include "core/registry/ServiceTable.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
@@ -29,6 +30,7 @@ enum ESystemTestModel : uint32_t
     ESystemTestModel_Class7 = 31,
     ESystemTestModel_Class8 = 32,
     ESystemTestModel_Class11 = 33,
+    ESystemTestModel_Bike = 40,
 };
 
 class VehicleSystemFixture : public ::testing::Test
@@ -53,7 +55,8 @@ protected:
                         {ESystemTestModel_Class4, "Four", 4, 0x02},
                         {ESystemTestModel_Class7, "Seven", 7, 0x02},
                         {ESystemTestModel_Class8, "Eight", 8, 0x02},
-                        {ESystemTestModel_Class11, "Eleven", 11, 0x02}});
+                        {ESystemTestModel_Class11, "Eleven", 11, 0x02},
+                        {ESystemTestModel_Bike, "Bike", 3, 0x02}});
         for (const uint32_t model :
              {ESystemTestModel_Car, ESystemTestModel_OtherCar, ESystemTestModel_Class5, ESystemTestModel_Class6,
               ESystemTestModel_Class12, ESystemTestModel_Class13, ESystemTestModel_Class4, ESystemTestModel_Class7,
@@ -62,6 +65,8 @@ protected:
             m_data.m_resources.push_back(WriteVehicleModel(DemoVehicleData::CarModel(uint16_t(model))));
             m_data.m_cache.AddModel(m_data.m_resources.back().data(), m_data.m_resources.back().size());
         }
+        m_data.m_resources.push_back(WriteVehicleModel(DemoVehicleData::BikeModel(ESystemTestModel_Bike)));
+        m_data.m_cache.AddModel(m_data.m_resources.back().data(), m_data.m_resources.back().size());
         m_system = std::make_unique<VehicleSystem>();
         ServiceTable[EService_VehicleSystem] = m_system.get();
         m_system->Reset();
@@ -77,6 +82,9 @@ protected:
     {
         return static_cast<SystemTestBody*>(m_system->SpawnVehicle(model, position, 0.0f, false, false, false));
     }
+
+    /// A motorbike standing upright at the position (its dynamics the game's own), or null.
+    SystemTestBody* SpawnBike(const Vector4& position) { return Spawn(position, ESystemTestModel_Bike); }
 
     /// Free elements of the five pools of the set and the five lending pools.
     std::vector<uint32_t> FreeElements()
