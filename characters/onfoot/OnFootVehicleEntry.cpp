@@ -51,11 +51,6 @@ constexpr uint32_t kCommitEvents = 0x10 | 0x80;
 constexpr int32_t kTakeWheelCue = 13;
 constexpr float kVehicleEnterSpeed = 0.5f;
 
-bool IsBike(const VehicleBody* vehicle)
-{
-    return GetVehicleDynamicsType(vehicle) == CharacterBody::kMotorbikeDynamics;
-}
-
 int32_t OccupantKind(const CharacterInterface* occupant)
 {
     if (occupant == nullptr)
@@ -197,7 +192,7 @@ void OnFootAnimController::StartVehicleEntry()
     m_doorWasOpen = IsSeatDoorOpen(seat, vehicle, m_doorNode, m_doorAngle, kDoorLimit);
     b.m_seatClass = SeatAnimationSet(vehicle->GetDefinition());
     const Vector4 target = SeatWorldPoint(seat, m_doorWasOpen ? 0 : 1, vehicle);
-    const bool bike = IsBike(vehicle);
+    const bool bike = IsMotorbike(vehicle);
     Matrix44 vm;
     vehicle->GetMatrix(vm);
     const bool upsideDown = bike && vm.m_rows[1].y < kUpsideDown;
@@ -263,7 +258,7 @@ void OnFootAnimController::UpdateApproachVehicle()
     offset.w = 0.0f;
     Matrix44 vm;
     vehicle->GetMatrix(vm);
-    if (IsBike(vehicle) && vm.m_rows[1].y < kUpsideDown)
+    if (IsMotorbike(vehicle) && vm.m_rows[1].y < kUpsideDown)
         offset.y = 0.0f;
     bool blocked = DesiredSpeed() > kInputBlocks;
     if (!blocked)
@@ -403,7 +398,7 @@ void OnFootAnimController::SeatInVehicle()
     TakeSeat(*vehicle, seat);
     m_character->NotifyListeners(4, seat, b.m_seatPosition != 1 ? 1 : 0);
     TellVehicleOfSeat(*vehicle, seat);
-    if (IsBike(vehicle))
+    if (IsMotorbike(vehicle))
         b.m_bikeRide.BeginRiding(seat);
     else
         b.m_carRide.BeginRiding(shuffled && pulledDead, !holsterLeft);
@@ -425,7 +420,7 @@ void OnFootAnimController::TakeSeat(VehicleBody& vehicle, int32_t seat)
     b.m_exitKind = -1;
     b.m_requestedVehicleAction = -2;
     b.m_seatClass = SeatAnimationSet(vehicle.GetDefinition());
-    b.m_seatPosition = IsBike(&vehicle) ? 1 : GetSeatPosition(seat);
+    b.m_seatPosition = IsMotorbike(&vehicle) ? 1 : GetSeatPosition(seat);
     m_character->SetCurrentVehicle(&vehicle);
     m_character->ClearLinkedVehicle(true);
     m_character->SetTurnLimit(kSeatedTurnLimit);
@@ -436,7 +431,7 @@ void OnFootAnimController::TellVehicleOfSeat(VehicleBody& vehicle, int32_t seat)
     if (m_body->m_seatPosition == 1)
     {
         vehicle.SetOccupantAtWheel(m_character, 1);
-        if (!IsBike(&vehicle))
+        if (!IsMotorbike(&vehicle))
             SendVehicleCue(vehicle, kTakeWheelCue);
     }
     else
@@ -498,13 +493,13 @@ void OnFootAnimController::CompleteVehicleEntry()
     if (b.m_animationPlayer != nullptr)
         for (int layer = 0; layer < 4; ++layer)
             b.m_animationPlayer->SetLayerWeight(layer, 1.0f);
-    if (!doorWasOpen && !IsBike(vehicle) && doorNode != 0)
+    if (!doorWasOpen && !IsMotorbike(vehicle) && doorNode != 0)
     {
         m_doorNode = doorNode;
         DoorCueWithClip();
     }
     ClearDoorFields();
-    if (IsBike(vehicle))
+    if (IsMotorbike(vehicle))
         b.m_bikeRide.BeginRiding(seat);
     else
         b.m_carRide.BeginRiding(false, true);

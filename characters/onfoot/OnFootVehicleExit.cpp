@@ -48,11 +48,6 @@ constexpr int32_t kExitFatal = 6;
 constexpr int32_t kStylePlacement = 2;
 constexpr int32_t kStyleHopOut = 3;
 
-bool IsBike(const VehicleBody* vehicle)
-{
-    return GetVehicleDynamicsType(vehicle) == CharacterBody::kMotorbikeDynamics;
-}
-
 /// The seat type of a seat position (1-6), the inverse of the seat position table.
 int32_t SeatOfPosition(int32_t position)
 {
@@ -198,7 +193,7 @@ void OnFootAnimController::LeaveVehicle()
     VehicleBody* const vehicle = TransitionVehicle();
     if (vehicle == nullptr)
         return PlaceOnFoot(nullptr);
-    if (IsBike(vehicle))
+    if (IsMotorbike(vehicle))
     {
         PrepareBikeExit();
         m_bikeTransition = true;
@@ -213,7 +208,7 @@ void OnFootAnimController::LeaveVehicle()
         PrepareExit();
     if (b.m_exitKind == kExitBailOut)
     {
-        if (IsBike(vehicle))
+        if (IsMotorbike(vehicle))
             b.m_attachOffsets[0] = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
         m_placing = false;
         return EnterBailOut();

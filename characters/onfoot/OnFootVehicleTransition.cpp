@@ -51,11 +51,6 @@ constexpr PullBit kPullAlive[] = {{0x20000, 6}, {0x20000, 10}, {0x20000, 12}, {0
                                   {0x80000, 1}, {0x200000, 11}, {0x800000, 4}};
 constexpr PullBit kPullDead[] = {{0x40000, 10}, {0x100000, 1}, {0x400000, 11}, {0x1000000, 4}};
 
-bool IsBike(const VehicleBody* vehicle)
-{
-    return GetVehicleDynamicsType(vehicle) == CharacterBody::kMotorbikeDynamics;
-}
-
 bool Pulls(uint32_t events, int32_t seatClass, std::span<const PullBit> bits)
 {
     for (const PullBit& bit : bits)
@@ -70,6 +65,11 @@ Vector4 FlatUnit(const Vector4& v, const Vector4& fallback)
     return flat.IsZero() ? fallback : flat;
 }
 } // namespace
+
+bool OnFootShared::IsMotorbike(const VehicleBody* vehicle)
+{
+    return GetVehicleDynamicsType(vehicle) == CharacterBody::kMotorbikeDynamics;
+}
 
 VehicleBody* OnFootAnimController::TransitionVehicle() const
 {
@@ -251,7 +251,7 @@ void OnFootAnimController::PlayTransitionStep(int32_t animation, bool backwards)
             return AlignExit(animation, m_sequenceStep == 0);
         return AlignTransition(animation, m_transitionPlace, m_transitionFacing);
     }
-    if (IsBike(vehicle))
+    if (IsMotorbike(vehicle))
     {
         if (animation == kSitRider || animation == kSitPillion)
             return AlignToDoor(0, animation);
@@ -281,7 +281,7 @@ void OnFootAnimController::HandleVehicleEvents(uint32_t events)
         b.m_holsterRequest = true;
         CheckForOverlayDrawReloadHolster();
     }
-    if (!IsBike(vehicle))
+    if (!IsMotorbike(vehicle))
     {
         if ((events & kEventDoor) != 0)
             DoorCueWithClip();
