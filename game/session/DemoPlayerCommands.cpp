@@ -49,8 +49,9 @@ void DemoPlayerCommands::RunOnFoot(PlayerController& controller)
         const VehicleEntryChoice choice = FindVehicleToEnter(character, true, false, false, false);
         if (choice.m_vehicle != nullptr)
         {
-            // Walks to the seat's door, opens it and climbs in, seated when done.
-            character->EnterVehicle(choice.m_vehicle, choice.m_seatType, false, true);
+            // Walks to the seat's door, opens it and climbs in, seated when done; by the passenger's
+            // door it shuffles across to the wheel.
+            character->EnterVehicle(choice.m_vehicle, choice.m_seatType, choice.m_seatType == 1, true);
             return;
         }
     }
