@@ -3,6 +3,7 @@
 // empty front doors, and waiting or getting out at once when no door can be used.
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
+#include "vehicle_use/VehicleApproachPath.h"
 #include "vehicles/bodies/VehicleMessage.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ class DoorCar final : public LeastVehicleBody
 {
 public:
     void GetVelocity(Vector4& out) const override { out = m_velocity; }
+    void GetMatrix(Matrix44& out) const override { out = m_matrix; }
     float GetSpeed() const override { return m_velocity.Length3(); }
     float GetDoorAngle(int32_t, int32_t key, bool& gone, float* values) override
     {
@@ -54,6 +56,7 @@ public:
     }
 
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    Matrix44 m_matrix = Matrix44::Identity();
     float m_openings[2] = {0.0f, 0.0f};
     bool m_doorsBlocked = false;
     float m_damage = 0.0f;
@@ -194,4 +197,28 @@ TEST_F(CarRideLeavingTest, WithBothDoorsBlockedThePlayerWaitsUnlessTheStoppedCar
         EXPECT_EQ(player->GetCurrentVehicle() == nullptr, c.m_outside) << c.m_what;
         EXPECT_EQ(player->GetLinkedVehicle(), nullptr) << c.m_what << ": no way out planned";
     }
+}
+
+TEST_F(CarRideLeavingTest, OnItsSideWithThePlannedSeatTakenThePlayerTakesTheSideExit)
+{
+    // Rolled onto the driver's (+x) side: the way out is through the passenger's door, above.
+    m_car.m_matrix.m_rows[0] = Vector4{0.0f, -1.0f, 0.0f, 0.0f};
+    m_car.m_matrix.m_rows[1] = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+    m_car.m_matrix.m_rows[3] = Vector4{0.0f, 0.9f, 0.0f, 1.0f};
+    Character* const player = SeatedAt(0, 0);
+    ApproachPath path;
+    path.m_attitude = EVehicleAttitude_None;
+    ASSERT_EQ(player->GetBody().m_carRide.PlanApproach(path), 1);
+    ASSERT_EQ(path.m_attitude, EVehicleAttitude_OnSide);
+
+    // Somebody is on the way to that seat: the side exit is planned for the player's own seat.
+    Character* const coming = OnFoot(1, Vector4{5.0f, 0.0f, 0.0f, 1.0f});
+    m_manager->SetVehicleOccupant(&m_car, coming, 1);
+    player->RequestVehicleAction(0, 0, 0);
+    player->GetBody().m_carRide.BeginLeaving();
+    EXPECT_EQ(player->GetState(), ECharacterState_GettingOut);
+    EXPECT_EQ(player->GetBody().m_exitPath.m_attitude, EVehicleAttitude_OnRoof) << "the side exit's mark";
+    EXPECT_EQ(player->GetBody().m_onFoot.GetFullBodyMode(), EFullBodyMode_ExitVehicle);
+    EXPECT_EQ(player->GetBody().m_onFoot.GetActionSequence()[0], 132) << "back across to its own seat first";
+    m_manager->RemoveOccupant(&m_car, coming);
 }
