@@ -197,6 +197,8 @@ void OnFootAnimController::ReleaseAnimations()
     m_character = nullptr;
     m_body = nullptr;
     m_doorNode = 0;
+    m_pullOut = nullptr;
+    m_placing = false;
     m_fullBodyMode = EFullBodyMode_None;
     m_overlayMode = EOverlayMode_None;
 }
