@@ -2,8 +2,13 @@
 // whose doors, speed and damage the test sets: closing its own door by its opening, closing the
 // empty front doors, and waiting or getting out at once when no door can be used.
 #include "tests/characters/entity/CharacterWorldFixture.h"
+#include "characters/animation/AnimationClipLibrary.h"
+#include "characters/animation/AnimationClipSet.h"
+#include "tests/physics/queries/RayQueryTestScene.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
+#include "tools/content/DemoAnimationData.h"
 #include "vehicle_use/VehicleApproachPath.h"
+#include "vehicle_use/VehicleSeats.h"
 #include "vehicles/bodies/VehicleMessage.h"
 
 #include <gtest/gtest.h>
@@ -221,4 +226,39 @@ TEST_F(CarRideLeavingTest, OnItsSideWithThePlannedSeatTakenThePlayerTakesTheSide
     EXPECT_EQ(player->GetBody().m_onFoot.GetFullBodyMode(), EFullBodyMode_ExitVehicle);
     EXPECT_EQ(player->GetBody().m_onFoot.GetActionSequence()[0], 132) << "back across to its own seat first";
     m_manager->RemoveOccupant(&m_car, coming);
+}
+
+TEST_F(CarRideLeavingTest, APulledOutCharacterPlansItsWayOutWithTheFallWhenDeadAndTheClimbWhenAlive)
+{
+    // The demo's clips and flat ground at height 0: the planned stand point is the seat point moved
+    // by the clip's root displacement, taken down to the ground.
+    DemoAnimationData::PackageEntries clips;
+    std::string error;
+    ASSERT_TRUE(DemoAnimationData::BuildEntries(0, clips, error)) << error;
+    ASSERT_TRUE(GetService<AnimationClipLibrary>(EWorldService_AnimationClipLibrary)
+                    ->AttachData(clips.m_index.data(), uint32_t(clips.m_index.size())));
+    AnimationClipSet sets[2];
+    for (int32_t set = 0; set < 2; ++set)
+        sets[set].AttachData(clips.m_sets[set].data(), uint32_t(clips.m_sets[set].size()));
+    RayTestGround::Install(*m_physics.Get(), 0.0f);
+    m_car.m_matrix.m_rows[3] = Vector4{0.0f, 0.6f, 0.0f, 1.0f};
+    float standZ[2] = {};
+    for (const bool dead : {true, false})
+    {
+        Character* const pulled = SeatedAt(0, 1);
+        pulled->GetBody().m_requestedVehicleAction = 1;
+        pulled->GetBody().m_health = dead ? 0.0f : 1.0f;
+        const Vector4 fall = pulled->GetClipDisplacement(152, 0);
+        const Vector4 climb = pulled->GetClipDisplacement(154, 0);
+        ASSERT_GT(std::fabs(climb.z - fall.z), 0.5f) << "the two clips move the root apart";
+        ApproachPath path;
+        path.m_attitude = EVehicleAttitude_None;
+        ASSERT_EQ(pulled->GetBody().m_carRide.PlanApproach(path), 0) << (dead ? "dead" : "alive");
+        standZ[dead ? 0 : 1] = path.m_standPoint.z;
+        const Vector4 expected = GetSeatOffset(0, &m_car).Add3(dead ? fall : climb);
+        EXPECT_NEAR(path.m_standPoint.z, expected.z, 1e-3f) << (dead ? "dead" : "alive");
+    }
+    EXPECT_GT(standZ[1] - standZ[0], 0.5f) << "the living one stands farther forward";
+    for (AnimationClipSet& set : sets)
+        set.DetachChunk();
 }
