@@ -1,6 +1,7 @@
 // Getting into and out of vehicles through a character's own steps: a character told to enter the
-// motorbike beside it plays its sequence and sits; the player gives up a walk to a door that is too
-// far, too high or walked away from; seating and leaving at once; a dead character put on foot.
+// motorbike beside it plays its sequence and sits; a passenger entry with the shuffle flag ends at
+// the wheel; the player gives up a walk to a door that is too far, too high or walked away from;
+// seating and leaving at once; a dead character put on foot.
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "vehicle_use/SeatDoors.h"
 
@@ -138,4 +139,21 @@ TEST_F(CharacterWorldTest, PlacingADeadCharacterOnFootStartsItsDeath)
     Character* const living = OnFoot(1, Vector4{3.0f, 0.0f, 0.0f, 1.0f});
     living->GetBody().m_onFoot.PlaceOnFoot(nullptr);
     EXPECT_EQ(Mode(living), EFullBodyMode_Stand);
+}
+
+TEST_F(CharacterWorldTest, APassengerEntryWithTheShuffleFlagEndsAtTheWheel)
+{
+    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const person = OnFoot(1, SeatWorldPoint(1, 1, car));
+    ASSERT_NE(person, nullptr);
+    person->EnterVehicle(car, 1, true, true);
+    ASSERT_EQ(person->GetLinkedVehicle(), car);
+    for (int32_t steps = 0; steps < kStepLimit && person->GetState() != ECharacterState_Seated; ++steps)
+        person->Update();
+    EXPECT_EQ(LastStep(person->GetBody().m_onFoot), 132) << "across after getting in";
+    EXPECT_EQ(person->GetState(), ECharacterState_Seated);
+    EXPECT_EQ(person->GetSeatType(), 0);
+    EXPECT_EQ(person->GetBody().m_seatPosition, 1);
+    EXPECT_EQ(person->GetRideMode(), ERideMode_Car);
 }
