@@ -2,7 +2,8 @@
 // the driver's door, the player climbs out to the door's approach point and the door shuts behind
 // it; W held two seconds walks and runs it along the camera's flattened forward; let go, it stops;
 // the left control key crouches it; S brings it back beside the car, where F walks it to the door,
-// which opens, it climbs in to the wheel and the up arrow drives the car away.
+// which opens, it climbs in to the wheel and the up arrow drives the car away; meanwhile a person
+// from the kerb stood beside the demo bike and told to get on it mounts it and sits.
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
@@ -10,7 +11,10 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "characters/CharacterManager.h"
+#include "game/session/DemoKerbPeople.h"
 #include "game/session/DemoPlayerCommands.h"
+#include "game/session/DemoVehicleSpawner.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -90,6 +94,10 @@ struct OnFootSeen
     float m_openingDuring[2] = {0.0f, 0.0f};
     int32_t m_inSteps = -1;
     bool m_atWheel = false;
+    // A person from the kerb told to get on the demo bike while the player drives off.
+    int32_t m_riderLastClip = -1;
+    int32_t m_riderState = -1;
+    bool m_riderOnBike = false;
     Vector4 m_carAtGetIn{0.0f, 0.0f, 0.0f, 1.0f};
     float m_carDriven = 0.0f;
 };
@@ -271,6 +279,7 @@ public:
         }
         case OnFootSeen::EPhase_Drive:
             HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
+            WatchRider(*session);
             if (in >= kOnFootDriveSteps)
             {
                 Vector4 car;
@@ -285,6 +294,34 @@ public:
     }
 
 private:
+    /// A person from the kerb stood beside the demo bike and told to get on it; what it plays last
+    /// before it sits.
+    void WatchRider(SessionController& session)
+    {
+        OnFootSeen& run = s_onFoot;
+        VehicleBody* const bike = session.GetDemoVehicles().GetBike();
+        const CharacterManager* const manager = CharacterManager::Get();
+        if (bike == nullptr || manager == nullptr || manager->GetList(DemoKerbPeople::kList).m_count == 0)
+            return;
+        Character* const rider = manager->GetList(DemoKerbPeople::kList).m_characters[0];
+        if (!m_riderTold)
+        {
+            m_riderTold = true;
+            CharacterFootSpawn spawn;
+            spawn.m_position = SeatWorldPoint(0, 1, bike);
+            spawn.m_heading = bike->GetHeading();
+            spawn.m_characterType = rider->GetCharacterType();
+            spawn.m_list = rider->GetList();
+            spawn.m_health = rider->GetHealth();
+            rider->PlaceAt(spawn);
+            rider->EnterVehicle(bike, 0, false, true);
+        }
+        const OnFootAnimController& controller = rider->GetBody().m_onFoot;
+        if (controller.GetFullBodyMode() == EFullBodyMode_EnterVehicle)
+            run.m_riderLastClip = rider->GetBody().m_clipHandles[0].m_animation;
+        run.m_riderState = rider->GetState();
+        run.m_riderOnBike = rider->GetCurrentVehicle() == bike;
+    }
     static void Enter(OnFootSeen::EPhase phase, int32_t steps)
     {
         s_onFoot.m_phase = phase;
@@ -304,6 +341,7 @@ private:
     }
 
     VehicleBody* m_car = nullptr;
+    bool m_riderTold = false;
 };
 } // namespace
 
@@ -349,5 +387,9 @@ TEST(OnFootRun, ThePlayerGetsOutWalksCrouchesAndGetsBackInOnTheKeys)
     EXPECT_GE(run.m_inSteps, 0);
     EXPECT_LT(run.m_inSteps, kGetInLimit);
     EXPECT_TRUE(run.m_atWheel);
+    // Meanwhile the person told to get on the bike beside it mounts it last and sits.
+    EXPECT_EQ(run.m_riderLastClip, 137);
+    EXPECT_EQ(run.m_riderState, ECharacterState_Seated);
+    EXPECT_TRUE(run.m_riderOnBike);
     EXPECT_GT(run.m_carDriven, 5.0f);
 }
