@@ -1,6 +1,7 @@
 // A seated character's doors and its way out of a car through the car ride controller, over a car
-// whose doors, speed and damage the test sets: closing its own door by its opening, closing the
-// empty front doors, and waiting or getting out at once when no door can be used.
+// whose doors, speed, damage and attitude the test sets: closing its own door by its opening,
+// closing the empty front doors, waiting or getting out at once when no door can be used, the side
+// exit of a car on its side, and the way out planned for a character pulled out dead or alive.
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipSet.h"
