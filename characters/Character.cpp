@@ -865,9 +865,9 @@ void Character::LeaveVehicle()
     if (m_body.m_currentVehicle == nullptr)
         return;
     if (m_body.GetRideMode() == ERideMode_Bike)
-        m_body.m_bikeRide.FinishLeaving(-2, -1, nullptr);
+        m_body.m_bikeRide.FinishLeaving(nullptr);
     else
-        m_body.m_carRide.FinishLeaving(-2, -1, nullptr);
+        m_body.m_carRide.FinishLeaving(nullptr);
 }
 
 void Character::SetVehicleActionsAllowed(bool allowed)

@@ -36,7 +36,8 @@ public:
 class Character final : public CharacterInterface,
                         public PlanePositionSource,
                         public DrawModeHolder,
-                        public VehicleListener
+                        public VehicleListener,
+                        public RideCharacter
 {
 public:
     static constexpr float kStepSeconds = 0.033333335f;
@@ -311,6 +312,20 @@ public:
     int32_t GetDrawMode() const override { return m_body.m_drawMode; }
     void SetDrawMode(int32_t mode) override { m_body.m_drawMode = mode; }
     void OnVehicleEvent(uint32_t key) override;
+
+    // --- What the ride controllers ask (CharacterRideHooks.cpp) ---------------------------------
+    bool LinkToVehicle(VehicleBody* vehicle, int32_t seat) override;
+    void UnlinkFromVehicle(bool unregister) override;
+    void HandOverToFoot() override;
+    void PlaceOnFootAt(const Matrix44* pose) override;
+    Vector4 GetSeatClipDisplacement(int32_t animation, int32_t seatType) const override;
+    bool IsSeatRegistered(VehicleBody* vehicle, int32_t seatType) const override;
+    void LetGoOfLookAt() override;
+    bool IsSomeoneStandingAt(const Vector4& point) const override;
+    /// Out of the vehicle for good: out of its seats and the occupant map, no current or linked
+    /// vehicle, no seat (the seat class and position kept when asked); with `notify` the listeners
+    /// hear event 5 when the character was aboard.
+    void ResetVehicleState(bool keepSeatSet, bool notify);
 
     // --- Character's own operations -----------------------------------------------------------
     /// The common part of both spawns.

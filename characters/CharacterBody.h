@@ -13,6 +13,7 @@
 #include "core/maths/Vector4.h"
 #include "vehicle_use/BikeRideController.h"
 #include "vehicle_use/CarRideController.h"
+#include "vehicle_use/RideCharacter.h"
 #include "vehicle_use/VehicleSeats.h"
 #include "vehicle_use/weapons/Weapon.h"
 
@@ -169,6 +170,10 @@ struct CharacterBody
     bool m_vehicleActionsAllowed = true;
     bool m_standingFlag = true;
     int32_t m_controllerValue = -1;
+    ExitPathSlots m_exitPath;
+    /// How the ride controller wants the character out: 2 placed beside the vehicle, 3 hopping out,
+    /// any other value the exit sequence.
+    int32_t m_exitStyle = 1;
 
     /// The ride mode: states 4, 5 and 7 with a current vehicle ride it (a motorbike by its dynamics
     /// type 320); every other state is on foot.

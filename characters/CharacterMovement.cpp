@@ -156,6 +156,9 @@ void Character::HandleGroundContact(const GroundContactRecord& record)
 void Character::MoveStep(float step)
 {
     CharacterBody& b = m_body;
+    // A vehicle transition places the character along the vehicle itself.
+    if (b.m_onFoot.IsPlacedByVehicle())
+        return;
     const bool attached = b.m_attachedVehicle != nullptr ||
                           (b.m_linkedVehicle != nullptr && b.m_state != ECharacterState_Placing &&
                            b.m_state != ECharacterState_OnFoot && b.m_state != ECharacterState_Relinked);
@@ -310,7 +313,7 @@ void Character::SettlePlayer()
 {
     CharacterBody& b = m_body;
     const int32_t mode = b.m_onFoot.GetFullBodyMode();
-    if (mode == 29 || IsNoSettleMode(mode))
+    if (mode == 29 || IsNoSettleMode(mode) || b.m_onFoot.IsPlacedByVehicle())
         return;
     const bool placing = b.m_state == ECharacterState_Placing && b.m_linkedVehicle != nullptr;
     const bool grounded = (b.m_state == ECharacterState_OnFoot || placing ||
@@ -343,7 +346,7 @@ void Character::SettlePlayer()
 void Character::SettleOther()
 {
     CharacterBody& b = m_body;
-    if (IsNoSettleMode(b.m_onFoot.GetFullBodyMode()))
+    if (IsNoSettleMode(b.m_onFoot.GetFullBodyMode()) || b.m_onFoot.IsPlacedByVehicle())
         return;
     const bool uncontrolled = IsUncontrolled();
     if (!(b.m_state == ECharacterState_OnFoot || (b.m_linkedVehicle != nullptr && CanAbortVehicleTransition()) ||

@@ -152,7 +152,10 @@ bool Character::AbortVehicleTransition(bool entering, int32_t rideMode)
         return false;
     if (b.m_coOccupant != nullptr && b.m_coOccupant->GetState() != ECharacterState_Seated)
         return false;
-    if (!b.m_onFoot.AbortVehicleTransition())
+    Vector4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    if (VehicleBody* const vehicle = b.m_linkedVehicle != nullptr ? b.m_linkedVehicle : b.m_currentVehicle)
+        vehicle->GetVelocity(velocity);
+    if (!b.m_onFoot.AbortVehicleTransition(velocity, true))
         return false;
     SetFacing(b.m_worldMatrix.m_rows[2]);
     return true;
@@ -185,9 +188,9 @@ void Character::MoveToSeat(VehicleBody* vehicle, int32_t seat, bool flag)
             if (from == vehicle && fromSeat == seat)
                 return;
             if (IsBike(from))
-                b.m_bikeRide.FinishLeaving(-2, -1, nullptr);
+                b.m_bikeRide.FinishLeaving(nullptr);
             else
-                b.m_carRide.FinishLeaving(-2, -1, nullptr);
+                b.m_carRide.FinishLeaving(nullptr);
         }
     }
     if (b.m_currentVehicle != nullptr && b.m_state == ECharacterState_Seated)

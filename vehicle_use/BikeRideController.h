@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/maths/Matrix44.h"
+
 #include <cstdint>
 
 class CharacterInterface;
+class RideCharacter;
 class VehicleBody;
 struct CharacterBody;
 
@@ -18,10 +21,14 @@ public:
     /// One character step; acts only on a motorbike.
     void Update(float step);
     void ReleaseClips();
-    void FinishLeaving(int32_t /*a*/, int32_t /*b*/, VehicleBody* /*vehicle*/) {}
+    /// The character sits on the seat: seat state 4.
+    void BeginRiding(int32_t seat);
+    /// Puts the rider on foot at once at the pose (null: where it is).
+    void FinishLeaving(const Matrix44* pose);
     bool IsBusy() const { return false; }
 
 private:
     CharacterInterface* m_character = nullptr;
+    RideCharacter* m_rider = nullptr;
     CharacterBody* m_body = nullptr;
 };

@@ -197,6 +197,8 @@ void OnFootAnimController::ReleaseAnimations()
     m_character = nullptr;
     m_body = nullptr;
     m_doorNode = 0;
+    m_pullOut = nullptr;
+    m_placing = false;
     m_fullBodyMode = EFullBodyMode_None;
     m_overlayMode = EOverlayMode_None;
 }
@@ -282,11 +284,13 @@ void OnFootAnimController::UpdateFullBodyMode()
     case EFullBodyMode_AimMove:
         return UpdateAimMove();
     case EFullBodyMode_EnterVehicle:
+        return UpdateEnterVehicle();
     case EFullBodyMode_ApproachVehicle:
+        return UpdateApproachVehicle();
     case EFullBodyMode_ExitVehicle:
+        return UpdateExitVehicle();
     case EFullBodyMode_WalkOff:
-        // Getting into and out of vehicles on foot: back to standing until it is built.
-        return EnterStand();
+        return UpdateWalkOff();
     case EFullBodyMode_DrawWeapon:
     case EFullBodyMode_HolsterWeapon:
         return UpdateDrawOrHolster();
@@ -398,10 +402,10 @@ void OnFootAnimController::HandleAnimationEvents()
         if (overlay == 88 || overlay == 94 || m_fullBodyMode == EFullBodyMode_HolsterWeapon)
             PutWeaponAway();
     }
-    // The door cues and the occupant bits belong to getting into and out of vehicles.
     if ((events & (kEventCommitA | kEventCommitB)) != 0 &&
         (m_fullBodyMode == EFullBodyMode_EnterVehicle || m_fullBodyMode == EFullBodyMode_ExitVehicle))
         m_commitStep = -1;
+    HandleVehicleEvents(events);
 }
 
 void OnFootAnimController::CountDown()
@@ -641,7 +645,14 @@ void OnFootAnimController::TakeRootMotion(bool worldSpace, bool keepSign)
 void OnFootAnimController::TakeRootMotionWithOffset(const Vector4& offset, bool worldSpace, bool keepSign)
 {
     TakeRootMotion(worldSpace, keepSign);
-    m_body->m_attachOffsets[3].Add3InPlace(offset);
+    // The offset is spread evenly over the clip's steps: at least one, so that a clip of no length
+    // takes it at once.
+    const AnimHandle& handle = FullBodyHandle();
+    const ClipRef clip = handle.IsValid() ? handle.GetClip() : ClipRef{};
+    const float seconds = clip.IsNull() ? 0.0f : SafeRatio(clip.GetDuration(), handle.GetSpeed());
+    const float steps = std::max(1.0f, std::trunc(seconds * kStepsPerSecond));
+    m_body->m_rootMotion.Add3InPlace(Vector4{offset.x, offset.y, offset.z, 0.0f}.Scale3(1.0f / steps));
+    m_body->m_rootMotion.w = 0.0f;
 }
 
 void OnFootAnimController::TakeTurnRate()

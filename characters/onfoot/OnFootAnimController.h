@@ -304,12 +304,62 @@ public:
     void UpdateDrawOrHolster();
     void TakeWeaponInHand();
     void PutWeaponAway();
+
+    // --- Getting into and out of vehicles (OnFootVehicleEntry.cpp, OnFootVehicleExit.cpp) --------
+    /// A planned sequence of clips ended by kNoAnimationNumber, with the commit step (before it an
+    /// entry may be aborted, after it an exit), the occupant reaction and the seat position.
+    struct VehicleSequence
+    {
+        int32_t m_steps[5] = {kNoAnimationNumber, kNoAnimationNumber, kNoAnimationNumber, kNoAnimationNumber,
+                              kNoAnimationNumber};
+        int32_t m_commitStep = -1;
+        int32_t m_occupantReaction = 0;
+        int32_t m_seatPosition = 1;
+    };
+    /// Who sits in the seat an entry goes for.
+    enum EOccupant : int32_t
+    {
+        EOccupant_None = 0,
+        EOccupant_Alive = 1,
+        EOccupant_Dead = 2,
+    };
+    static VehicleSequence PlanCarEntrySequence(int32_t seat, bool doorOpen, int32_t occupant, bool occupantInSeat,
+                                                bool shuffle);
+    /// `rightHeight` is the height of the motorbike's right axis (below 0: it lies on its right side).
+    static VehicleSequence PlanBikeEntrySequence(int32_t seat, bool lyingDown, float rightHeight, bool forced,
+                                                 int32_t occupant);
+    /// The exit kind may become 5 (bail out) at the bail-out speed.
+    static VehicleSequence PlanCarExitSequence(int32_t& exitKind, bool seatChanged, bool doorWasOpen, int32_t seatClass,
+                                               bool dead, float vehicleSpeed);
     void StartVehicleEntry();
-    void LeaveVehicle();
-    bool AbortVehicleTransition();
+    void PlanCarEntry();
+    void PlanBikeEntry(bool forced);
     void CompleteVehicleEntry();
+    void LeaveVehicle();
+    void PlanCarExit();
+    void PrepareExit();
+    void PrepareHopOut();
+    void PrepareBikeExit();
+    /// Cancels a transition that may still be cut short when the vehicle moves at the velocity.
+    bool AbortVehicleTransition(const Vector4& vehicleVelocity, bool thenStand);
     void PlaceOnFoot(const Matrix44* matrix);
     void PlaceAtSeat();
+    void GetOffAttachedVehicle();
+    /// The occupant to pull out is told to leave its seat (and its door moved when asked).
+    void MakeOccupantLeave(bool moveDoor);
+    /// The door cues of a car clip's events (0x01 and 0x40) and the motorbike cues.
+    void DoorCueWithClip();
+    void DoorSoundCueWithClip();
+    void MoveSeatDoor(int32_t seat);
+    void SwingDoor(VehicleBody* vehicle, int32_t doorNode);
+    /// Whether the character is placed along the vehicle by a transition this step.
+    bool IsPlacedByVehicle() const;
+    const int32_t* GetActionSequence() const { return m_actionSequence; }
+    int32_t GetSequenceStep() const { return m_sequenceStep; }
+    int32_t GetCommitStep() const { return m_commitStep; }
+    int32_t GetOccupantReaction() const { return m_occupantReaction; }
+    bool IsDoorWasOpen() const { return m_doorWasOpen; }
+    Character* GetOccupantToPullOut() const { return m_pullOut; }
 
     // --- Shared by the whole game -----------------------------------------------------------------
     static int32_t GetFallCounter();
@@ -380,6 +430,37 @@ private:
     void UpdateRetch();
     void TakeVictim(Character& victim, bool lookSwap);
 
+    void UpdateApproachVehicle();
+    void UpdateEnterVehicle();
+    void UpdateExitVehicle();
+    void UpdateWalkOff();
+    void GiveUpApproach();
+    void SeatInVehicle();
+    void TakeSeat(VehicleBody& vehicle, int32_t seat);
+    void TellVehicleOfSeat(VehicleBody& vehicle, int32_t seat);
+    /// Lets go of the full-body, layer-2 and lean clips.
+    void ReleaseTransitionHandles();
+    /// The stand point of the planned way out in the vehicle's frame.
+    Vector4 ExitStandPointInVehicle(const VehicleBody& vehicle) const;
+    void StayAtOutsideSeat();
+    void PlayTransitionStep(int32_t animation, bool backwards);
+    /// The vehicle a transition works on: the linked one, else the current one.
+    VehicleBody* TransitionVehicle() const;
+    /// The occupant to pull out while it is still one of the vehicle's occupants; forgotten once gone.
+    Character* LiveOccupantToPullOut();
+    Character* OccupantOfSeat(VehicleBody* vehicle, int32_t seat) const;
+    /// Places the character along the vehicle: the transition's place in the vehicle's frame moves
+    /// by its step, the facing turns toward its end.
+    void PlaceAlongVehicle();
+    void StartTransitionPlace();
+    /// The clip's run from the current place to the end (vehicle frame) and facing.
+    void AlignTransition(int32_t animation, const Vector4& end, const Vector4& endFacing);
+    void AlignToDoor(int32_t seat, int32_t animation);
+    void AlignExit(int32_t animation, bool fromSeat);
+    void HandleVehicleEvents(uint32_t events);
+    void ClearDoorFields();
+    void FinishExit();
+
     bool IsPlayer() const;
     bool FullBodyFinished() const;
     AnimHandle& FullBodyHandle() const;
@@ -443,6 +524,20 @@ private:
     bool m_groundReported = false;
     bool m_bikeTransition = false;
     int32_t m_standTimer = 0;
+    /// The occupant being pulled out (checked against the vehicle's occupants before each use).
+    Character* m_pullOut = nullptr;
+    bool m_pulledOutDead = false;
+    bool m_forcedBikeEntry = false;
+    /// The transition's place in the vehicle's frame, its facing, the move of each step and the
+    /// facings it turns between.
+    bool m_placing = false;
+    Vector4 m_transitionPlace{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_transitionFacing{0.0f, 0.0f, 1.0f, 0.0f};
+    Vector4 m_alignMove{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector4 m_alignFromFacing{0.0f, 0.0f, 1.0f, 0.0f};
+    Vector4 m_alignToFacing{0.0f, 0.0f, 1.0f, 0.0f};
+    int32_t m_alignSteps = 0;
+    int32_t m_alignStep = 0;
     Vector4 m_stuckCheckPosition{0.0f, 0.0f, 0.0f, 0.0f};
     int32_t m_stanceCountdown = 0;
 

@@ -553,7 +553,7 @@ void OnFootAnimController::EnterKnockedOver(const Vector4& push, const Vector4& 
     CharacterBody& b = *m_body;
     if (InSet(m_fullBodyMode, {13, 14, 17, 18, 19, 20, 21, 22, 24, 25, 26}))
     {
-        if (!AbortVehicleTransition())
+        if (!AbortVehicleTransition(push, false))
             return;
     }
     else

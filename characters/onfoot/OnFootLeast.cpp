@@ -1,6 +1,4 @@
-// Weapons on foot and the on-foot half of getting into and out of vehicles, in their least form:
-// the overlays hold, drawing and holstering stand at once, and a vehicle transition stands the
-// character where it is.
+// Weapons on foot in their least form: the overlays hold, drawing and holstering stand at once.
 #include "characters/Character.h"
 #include "characters/CharacterBody.h"
 #include "characters/CharacterSeats.h"
@@ -101,46 +99,6 @@ void OnFootAnimController::PutWeaponAway()
     // The aim is dropped; the registered reference itself stays the character's.
     if (m_body->m_aimReference != nullptr)
         m_body->m_aimReference->Reset();
-}
-
-void OnFootAnimController::StartVehicleEntry()
-{
-    m_body->m_rootMotion = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
-    EnterStand();
-}
-
-void OnFootAnimController::LeaveVehicle()
-{
-    PlaceOnFoot(nullptr);
-}
-
-bool OnFootAnimController::AbortVehicleTransition()
-{
-    m_commitStep = -1;
-    return true;
-}
-
-void OnFootAnimController::CompleteVehicleEntry()
-{
-    m_fullBodyMode = EFullBodyMode_None;
-    m_overlayMode = EOverlayMode_None;
-}
-
-void OnFootAnimController::PlaceOnFoot(const Matrix44* matrix)
-{
-    if (m_body == nullptr)
-        return;
-    if (matrix != nullptr)
-        m_body->m_worldMatrix = *matrix;
-    m_body->m_rootMotion = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
-    m_airborne = false;
-    EnterStand(true);
-    m_overlayMode = EOverlayMode_Unarmed;
-}
-
-void OnFootAnimController::PlaceAtSeat()
-{
-    // The outside seat points come with the seats: the character stays where it is.
 }
 
 int32_t WeaponHandsOf(const Weapon& weapon)

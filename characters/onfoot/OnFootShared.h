@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+class VehicleBody;
 class Weapon;
 
 /// Small helpers the on-foot controller's files share.
@@ -20,6 +21,8 @@ float SafeRatio(float numerator, float denominator);
 Vector4 FlatNormalised(const Vector4& v, float minimum);
 /// Turns x and z about the up axis (positive turns +z toward +x).
 Vector4 RotateAboutUp(const Vector4& v, float angle);
+/// Whether the vehicle runs on the motorbike dynamics.
+bool IsMotorbike(const VehicleBody* vehicle);
 /// Formats a development message; it has no further effect.
 void DebugPrint(const char* format, ...);
 } // namespace OnFootShared

@@ -208,7 +208,7 @@ void OnFootAnimController::UpdateStand()
         return;
     }
     if (b.m_onSeatPoint && b.m_vehicleActionRequested)
-        return LeaveVehicle();
+        return GetOffAttachedVehicle();
     if (b.m_aimRequest && HoldsWeapon())
         return EnterAimStand();
     if (b.m_pendingWeapon != nullptr && m_overlayCountdown == 0 &&
@@ -323,7 +323,7 @@ void OnFootAnimController::UpdateCrouch()
 {
     CharacterBody& b = *m_body;
     if (b.m_onSeatPoint && b.m_vehicleActionRequested)
-        return LeaveVehicle();
+        return GetOffAttachedVehicle();
     if (!b.m_crouchRequest)
     {
         PlayFullBodyAnim(59, true);
@@ -423,7 +423,7 @@ void OnFootAnimController::UpdateAimStand()
 {
     CharacterBody& b = *m_body;
     if (b.m_onSeatPoint && b.m_vehicleActionRequested)
-        return LeaveVehicle();
+        return GetOffAttachedVehicle();
     if (!b.m_aimRequest)
         return EnterStand();
     if (HoldsWeapon() && b.m_holsterRequest && m_overlayCountdown == 0)

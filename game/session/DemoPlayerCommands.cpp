@@ -3,38 +3,20 @@
 #include "control/player/PlayerController.h"
 #include "core/app/CharacterInterface.h"
 #include "core/input/InputActions.h"
+#include "vehicle_use/VehicleEntryChoice.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/seams/PresentationSeams.h"
-#include "world/static/GroundBsp.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int32_t kWheelSeat = 0;
-
-/// The driver's door: at the car's +x side, level with the driver.
-Vector4 DriverDoor(const VehicleBody& car)
-{
-    Matrix44 matrix;
-    car.GetMatrix(matrix);
-    Vector4 door = matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(car.GetWidth() * 0.5f));
-    door.w = 1.0f;
-    return door;
-}
-
 Vector4 Flat(const Vector4& v)
 {
     const float length = std::hypot(v.x, v.z);
     return length > 0.0f ? Vector4{v.x / length, 0.0f, v.z / length, 0.0f} : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-float GroundHeightAt(const Vector4& position)
-{
-    GroundBsp* const ground = GroundBsp::GetMade();
-    const float height = ground != nullptr ? ground->QueryGround(position).m_groundHeight : GroundBsp::kNoGround;
-    return height > GroundBsp::kNoGround ? height : position.y;
-}
 } // namespace
 
 void DemoPlayerCommands::RunInVehicle(PlayerController& controller)
@@ -44,25 +26,14 @@ void DemoPlayerCommands::RunInVehicle(PlayerController& controller)
     const bool pressed = controller.GetVehicleHandle(EInputAction_Vehicle_GetOut).IsPressed();
     const bool released = m_buttonReleased;
     m_buttonReleased = !pressed;
-    if (car == nullptr || car != m_car || !pressed || !released)
+    if (car == nullptr || !pressed || !released)
         return;
     Vector4 velocity;
     car->GetVelocity(velocity);
     if (!(velocity.Length3() < kLeaveSpeed))
         return;
-    Matrix44 matrix;
-    car->GetMatrix(matrix);
-    CharacterFootSpawn spawn;
-    spawn.m_position = DriverDoor(*car).Add3(Flat(matrix.m_rows[0]).Scale3(kBesideDoor));
-    spawn.m_position.w = 1.0f;
-    spawn.m_position.y = GroundHeightAt(spawn.m_position);
-    spawn.m_heading = car->GetHeading();
-    spawn.m_characterType = character->GetCharacterType();
-    spawn.m_list = character->GetList();
-    spawn.m_health = character->GetHealth();
-    character->NotifyListeners(2, kWheelSeat, 0);
-    character->PlaceAt(spawn);
-    character->NotifyListeners(5, kWheelSeat, 0);
+    // The character's own way out: planned from the seat, then climbed out of by the door.
+    character->RequestVehicleAction(0, 0, 0);
 }
 
 void DemoPlayerCommands::RunOnFoot(PlayerController& controller)
@@ -73,22 +44,14 @@ void DemoPlayerCommands::RunOnFoot(PlayerController& controller)
     const bool pressed = controller.GetCharacterHandle(EInputAction_Character_GetIntoAVehicle).IsPressed();
     const bool released = m_buttonReleased;
     m_buttonReleased = !pressed;
-    if (pressed && released)
+    if (pressed && released && character->GetLinkedVehicle() == nullptr)
     {
-        VehicleBody* const car = m_car;
-        Vector4 position;
-        character->GetPosition(position);
-        if (car != nullptr && DriverDoor(*car).Subtract(position).Length3() <= kDoorReach)
+        const VehicleEntryChoice choice = FindVehicleToEnter(character, true, false, false, false);
+        if (choice.m_vehicle != nullptr)
         {
-            CharacterSeatSpawn spawn;
-            spawn.m_vehicle = car;
-            spawn.m_characterType = character->GetCharacterType();
-            spawn.m_list = character->GetList();
-            spawn.m_seatType = kWheelSeat;
-            spawn.m_seatState = 4;
-            spawn.m_seatPose = 1;
-            spawn.m_health = character->GetHealth();
-            character->PlaceInVehicle(spawn);
+            // Walks to the seat's door, opens it and climbs in, seated when done; by the passenger's
+            // door it shuffles across to the wheel.
+            character->EnterVehicle(choice.m_vehicle, choice.m_seatType, choice.m_seatType == 1, true);
             return;
         }
     }

@@ -6,10 +6,10 @@ class CharacterInterface;
 class VehicleBody;
 
 /// A stand-in for the player's on-foot and in-vehicle commands until the player's own handling of
-/// them comes: in the car, getting out below walking pace puts the player on foot beside the
-/// driver's door; on foot, the walk and turn actions move it along the camera's flattened axes up to
-/// the run clip's speed, the crouch action crouches, and getting in near the driver's door seats
-/// it at the wheel again. With a weapon: the draw button draws the inventory's current weapon or
+/// them comes: in the car, getting out below walking pace asks the character to leave its seat (it
+/// opens the door, climbs out and shuts it); on foot, the walk and turn actions move it along the
+/// camera's flattened axes up to the run clip's speed, the crouch action crouches, and getting in
+/// beside an enterable vehicle walks the player to the seat's door and climbs in. With a weapon: the draw button draws the inventory's current weapon or
 /// holsters it, lock-on held raises it at a point ahead of the camera, shoot fires it for real and
 /// reload refills its clip.
 class DemoPlayerCommands final : public PlayerCommands
@@ -17,10 +17,6 @@ class DemoPlayerCommands final : public PlayerCommands
 public:
     /// The car is left below this speed, m/s.
     static constexpr float kLeaveSpeed = 0.5f;
-    /// The player stands this far out from the driver's door.
-    static constexpr float kBesideDoor = 1.5f;
-    /// Getting in works within this distance of the driver's door.
-    static constexpr float kDoorReach = 3.0f;
     /// The held weapon aims at the point this far ahead of the camera.
     static constexpr float kAimDistance = 20.0f;
 

@@ -103,6 +103,7 @@ enum EMotion
     EMotion_SeatAction, ///< seated, reaching out with the right arm
     EMotion_Arms,       ///< a masked arm overlay
     EMotion_Lean,       ///< an additive lean of the spine
+    EMotion_Climb,      ///< seated legs, the root moving forward and rising or dropping
 };
 
 struct Recipe
@@ -112,8 +113,12 @@ struct Recipe
     float m_duration;
     bool m_looping;
     float m_amount;      ///< speed (m/s), turn (radians) or amplitude
-    int32_t m_eventBit0; ///< events: bit numbers (−1 none) at phases 0.3 and 0.8
+    int32_t m_eventBit0; ///< events: bit numbers (−1 none) at their phases (0.3 and 0.8 unless given)
     int32_t m_eventBit1;
+    float m_eventPhase0 = 0.3f;
+    float m_eventPhase1 = 0.8f;
+    /// The root's rise over the clip (m), for the clips that climb into or out of a seat.
+    float m_rootRise = 0.0f;
 };
 
 constexpr Recipe kRecipes[] = {
@@ -158,9 +163,21 @@ constexpr Recipe kRecipes[] = {
     {"GenericArmsFire", EMotion_Arms, 0.3f, false, 0.35f, 3, -1},
     {"GenericVehicleFrontRightStandardPose", EMotion_Seated, 2.0f, true, 0.0f, -1, -1},
     {"GenericVehicleSeatPose", EMotion_Seated, 2.0f, true, 0.1f, -1, -1},
-    {"GenericVehicleOpenDoor", EMotion_SeatAction, 1.0f, false, 1.0f, 0, 6},
-    {"GenericVehicleGetIn", EMotion_SeatAction, 1.2f, false, 0.6f, 4, -1},
-    {"GenericVehicleGetOut", EMotion_SeatAction, 1.2f, false, 0.8f, 0, 6},
+    // Getting in: the door's handle (event bit 0 swings the door from where it stands) and the door
+    // pulled open (bit 6); climbing in commits early (bit 4) and pulls the door shut (bit 0).
+    {"GenericVehicleOpenDoor", EMotion_Gesture, 1.0f, false, 1.0f, 0, 6, 0.05f, 0.4f},
+    {"GenericVehicleGetIn", EMotion_Climb, 1.2f, false, 0.75f, 4, 0, 0.3f, 0.85f, 0.15f},
+    {"GenericVehiclePullOut", EMotion_Gesture, 1.2f, false, 1.2f, 17, 18, 0.3f, 0.6f},
+    {"GenericVehicleShuffle", EMotion_Seated, 1.0f, false, 0.1f, -1, -1},
+    {"GenericVehicleReachForDoor", EMotion_Arms, 0.6f, false, 1.2f, -1, -1},
+    // Getting out: the door pushed open (bit 6), committed early (bit 4); behind, the door swung
+    // wide (bit 6) and shut (bit 0).
+    {"GenericVehicleGetOut", EMotion_Climb, 1.2f, false, 0.75f, 6, 4, 0.1f, 0.3f, -0.15f},
+    {"GenericVehicleCloseDoor", EMotion_Gesture, 0.8f, false, 0.9f, 6, 0, 0.2f, 0.6f},
+    {"MotorbikeMount", EMotion_SeatAction, 1.0f, false, 0.6f, 0, -1, 0.5f, 0.8f},
+    {"MotorbikeStepOn", EMotion_Gesture, 0.8f, false, 0.6f, 6, -1, 0.5f, 0.8f},
+    {"MotorbikeLift", EMotion_Gesture, 1.2f, false, 1.4f, 6, -1, 0.5f, 0.8f},
+    {"MotorbikeDismount", EMotion_Gesture, 0.8f, false, 0.6f, -1, -1},
     {"GenericVehicleSeatDeath", EMotion_Death, 1.0f, false, 0.5f, -1, -1},
     {"GenericVehicleShoot", EMotion_SeatAction, 0.4f, false, 1.3f, 3, -1},
     {"GenericVehicleDrawWeapon", EMotion_SeatAction, 0.7f, false, 1.1f, 1, -1},
@@ -252,6 +269,7 @@ Quaternion BoneRotation(const Recipe& recipe, uint32_t bone, float p)
         return bone == EBone_RightUpperArm ? Axis(1, 0, 0, -a * std::sin(kPi * p)) : Quaternion::Identity();
     case EMotion_Seated:
     case EMotion_SeatAction:
+    case EMotion_Climb:
         if (bone == EBone_LeftThigh || bone == EBone_RightThigh)
             return Axis(1, 0, 0, -kHalfPi);
         if (bone == EBone_LeftCalf || bone == EBone_RightCalf)
@@ -313,7 +331,9 @@ TrackSource BoneTrack(const Recipe& recipe, uint32_t bone)
         track.m_positionTimes.push_back(0);
         track.m_positions.push_back(BindOffset(bone).Subtract(Vector4(0.0f, 0.4f, 0.0f, 0.0f)));
     }
-    if ((recipe.m_motion == EMotion_Seated || recipe.m_motion == EMotion_SeatAction) && bone == EBone_Pelvis)
+    if ((recipe.m_motion == EMotion_Seated || recipe.m_motion == EMotion_SeatAction ||
+         recipe.m_motion == EMotion_Climb) &&
+        bone == EBone_Pelvis)
     {
         track.m_positionTimes.push_back(0);
         track.m_positions.push_back(BindOffset(bone).Subtract(Vector4(0.0f, kSeatedPelvisDrop, 0.0f, 0.0f)));
@@ -344,6 +364,10 @@ TrackSource RootTrack(const Recipe& recipe)
             break;
         case EMotion_Crouch:
             position.z = distance;
+            break;
+        case EMotion_Climb:
+            position.z = distance;
+            position.y = recipe.m_rootRise * p;
             break;
         case EMotion_Turn:
             rotation = Axis(0, 1, 0, recipe.m_amount * p);
@@ -427,7 +451,8 @@ uint16_t SetOf(const std::string& name)
 {
     const bool seatsOrWeapons = name.find("GenericArms") != std::string::npos ||
                                 name.find("GenericVehicle") != std::string::npos ||
-                                name.find("SteerSlow") != std::string::npos;
+                                name.find("SteerSlow") != std::string::npos ||
+                                name.find("Motorbike") != std::string::npos;
     return seatsOrWeapons ? kWeaponsAndSeatsSet : kOnFootSet;
 }
 
@@ -445,8 +470,8 @@ bool MakeClip(const std::string& name, ClipSource& clip, std::string& error)
     clip.m_flags = recipe->m_looping ? AnimationFormat::kClipFlag_Looping : 0;
     clip.m_fadeIn = 0.2f;
     clip.m_fadeOut = recipe->m_looping ? 0.0f : 0.2f;
-    AddEvent(clip, recipe->m_eventBit0, 0.3f);
-    AddEvent(clip, recipe->m_eventBit1, 0.8f);
+    AddEvent(clip, recipe->m_eventBit0, recipe->m_eventPhase0);
+    AddEvent(clip, recipe->m_eventBit1, recipe->m_eventPhase1);
     uint32_t mask = 0;
     if (recipe->m_motion == EMotion_Arms)
     {

@@ -1,5 +1,5 @@
-// The demo through OpenGL with the player got out of the car on the keys: F at rest puts the player
-// on foot beside the driver's door, and a camera four metres in front of the player, at head height,
+// The demo through OpenGL with the player got out of the car on the keys: F at rest gets the player
+// out by the driver's door, and a camera four metres in front of the player, at head height,
 // looks at it. The player stands out from what is behind it, wearing its type's colours: the upper
 // colour on the chest and skin at the head. The traffic is seeded the same in every run, so the
 // cars and people around the player are too.
@@ -29,8 +29,9 @@
 namespace
 {
 constexpr double kOnFootPictureSecondsPerFrame = 1.0 / 60.0;
-/// Frames: the car settles, F is pressed a second in and the player stands a second later.
-constexpr const char* kOnFootPictureFrames = "150";
+/// Frames: the car settles, F is pressed a second in, and the player has climbed out and shut the
+/// door within the next three.
+constexpr const char* kOnFootPictureFrames = "270";
 constexpr int32_t kOnFootPicturePressStep = 120;
 /// How far a pixel's share of a channel may stray from its colour's under the scene's light.
 constexpr float kOnFootPictureShareTolerance = 0.05f;

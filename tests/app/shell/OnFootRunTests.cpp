@@ -1,7 +1,9 @@
-// The demo game run with the player getting out of the car and walking, on the keys: F at rest puts
-// the player on foot beside the driver's door, standing; W held two seconds walks and runs it along
-// the camera's flattened forward; let go, it stops; the left control key crouches it; S brings it
-// back to the door, where F seats it again and the up arrow drives the car away.
+// The demo game run with the player getting out of the car and walking, on the keys: F at rest opens
+// the driver's door, the player climbs out to the door's approach point and the door shuts behind
+// it; W held two seconds walks and runs it along the camera's flattened forward; let go, it stops;
+// the left control key crouches it; S brings it back beside the car, where F walks it to the door,
+// which opens, it climbs in to the wheel and the up arrow drives the car away; meanwhile a person
+// from the kerb stood beside the demo bike and told to get on it mounts it and sits.
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
@@ -9,11 +11,16 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "characters/CharacterManager.h"
+#include "game/session/DemoKerbPeople.h"
 #include "game/session/DemoPlayerCommands.h"
+#include "game/session/DemoVehicleSpawner.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "vehicle_use/SeatDoors.h"
+#include "vehicle_use/VehicleDoorCommands.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
@@ -23,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -32,6 +40,10 @@ constexpr int32_t kOnFootSettleSteps = 60;
 constexpr int32_t kOnFootWalkSteps = 240;
 constexpr int32_t kOnFootPhaseLimit = 720;
 constexpr int32_t kOnFootDriveSteps = 360;
+/// The driver's door shuts again within 3 s of F; getting in takes less than 10 s.
+constexpr int32_t kDoorShutSteps = 360;
+constexpr int32_t kGetInLimit = 1200;
+constexpr int32_t kDriverDoor = 31;
 
 struct OnFootSeen
 {
@@ -71,10 +83,42 @@ struct OnFootSeen
     bool m_sawCrouchAfter = false;
     float m_backFromDoor = 1e9f;
     int32_t m_inState = -1;
+    // The states the way out went through, the door's widest opening and its drawn pose.
+    std::vector<int32_t> m_outStates;
+    float m_outOpening = 0.0f;
+    Matrix44 m_doorShut = Matrix44::Identity();
+    bool m_doorShutAgain = false;
+    // The way in: the walk to the door, the clips and the door's widest opening during them.
+    bool m_sawApproach = false;
+    std::vector<int32_t> m_inClips;
+    float m_openingDuring[2] = {0.0f, 0.0f};
+    int32_t m_inSteps = -1;
+    bool m_atWheel = false;
+    // A person from the kerb told to get on the demo bike while the player drives off.
+    int32_t m_riderLastClip = -1;
+    int32_t m_riderState = -1;
+    bool m_riderOnBike = false;
     Vector4 m_carAtGetIn{0.0f, 0.0f, 0.0f, 1.0f};
     float m_carDriven = 0.0f;
 };
 OnFootSeen s_onFoot;
+
+/// Notes the player's state on each of its events while it gets out (state 7 lasts within a step).
+struct OutStates final : CharacterListener
+{
+    void OnCharacterEvent(int32_t /*event*/, int32_t /*seat*/, int32_t /*value*/, CharacterInterface* character) override
+    {
+        if (s_onFoot.m_phase == OnFootSeen::EPhase_GetOut)
+            Note(character->GetState());
+    }
+    static void Note(int32_t state)
+    {
+        std::vector<int32_t>& states = s_onFoot.m_outStates;
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
+    }
+};
+OutStates s_outStates;
 
 Character* OnFootRunPlayer()
 {
@@ -117,7 +161,7 @@ public:
         const OnFootAnimController& controller = player->GetBody().m_onFoot;
         Vector4 at;
         player->GetPosition(at);
-        if (in > kOnFootPhaseLimit)
+        if (in > kOnFootPhaseLimit && run.m_phase != OnFootSeen::EPhase_GetIn)
         {
             run.m_phaseStart = -run.m_phase;
             return Finish();
@@ -126,16 +170,31 @@ public:
         {
         case OnFootSeen::EPhase_Settle:
             if (steps >= kOnFootSettleSteps)
+            {
+                m_car->GetNodeDeformation(kDriverDoor, run.m_doorShut);
+                player->AddListener(&s_outStates);
                 Enter(OnFootSeen::EPhase_GetOut, steps);
+            }
             break;
         case OnFootSeen::EPhase_GetOut:
             HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < 8);
-            if (player->GetState() == ECharacterState_OnFoot && in >= 8)
+            OutStates::Note(player->GetState());
+            run.m_outOpening = std::max(run.m_outOpening, ReadDoorOpening(*m_car, kDriverDoor));
+            if (player->GetState() == ECharacterState_OnFoot && in >= 8 && run.m_outState < 0)
             {
                 run.m_outState = player->GetState();
                 run.m_outMode = controller.GetFullBodyMode();
                 run.m_outClip = player->GetBody().m_clipHandles[0].m_animation;
-                run.m_outFromDoor = OnFootRunFlatDistance(at, OnFootRunDriverDoor(*m_car));
+                run.m_outFromDoor = OnFootRunFlatDistance(at, SeatApproachPointInWorld(0, m_car, nullptr, 1));
+            }
+            if (run.m_outState >= 0 && in >= kDoorShutSteps)
+            {
+                Matrix44 door;
+                m_car->GetNodeDeformation(kDriverDoor, door);
+                run.m_doorShutAgain = ReadDoorOpening(*m_car, kDriverDoor) == 0.0f;
+                for (int32_t row = 0; row < 4; ++row)
+                    run.m_doorShutAgain = run.m_doorShutAgain &&
+                                          door.m_rows[row].Subtract(run.m_doorShut.m_rows[row]).Length4() < 0.001f;
                 run.m_walkStart = at;
                 if (Camera* camera = GetCurrentCamera())
                 {
@@ -190,16 +249,37 @@ public:
             break;
         }
         case OnFootSeen::EPhase_GetIn:
+        {
             HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < 8);
+            run.m_sawApproach = run.m_sawApproach || (player->GetState() == ECharacterState_Placing &&
+                                                      controller.GetFullBodyMode() == EFullBodyMode_ApproachVehicle);
+            const int32_t clip = player->GetBody().m_clipHandles[0].m_animation;
+            if (controller.GetFullBodyMode() == EFullBodyMode_EnterVehicle &&
+                (run.m_inClips.empty() || run.m_inClips.back() != clip))
+                run.m_inClips.push_back(clip);
+            if (controller.GetFullBodyMode() == EFullBodyMode_EnterVehicle && (clip == 133 || clip == 135))
+            {
+                float& widest = run.m_openingDuring[clip == 133 ? 0 : 1];
+                widest = std::max(widest, ReadDoorOpening(*m_car, kDriverDoor));
+            }
+            if (in >= kGetInLimit)
+            {
+                run.m_phaseStart = -run.m_phase;
+                return Finish();
+            }
             if (in >= 8 && player->GetState() == ECharacterState_Seated)
             {
+                run.m_inSteps = in;
+                run.m_atWheel = m_car->GetOccupantAtWheel() == player && player->GetSeatType() == 0;
                 run.m_inState = player->GetState();
                 m_car->GetPosition(run.m_carAtGetIn);
                 Enter(OnFootSeen::EPhase_Drive, steps);
             }
             break;
+        }
         case OnFootSeen::EPhase_Drive:
             HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
+            WatchRider(*session);
             if (in >= kOnFootDriveSteps)
             {
                 Vector4 car;
@@ -214,6 +294,34 @@ public:
     }
 
 private:
+    /// A person from the kerb stood beside the demo bike and told to get on it; what it plays last
+    /// before it sits.
+    void WatchRider(SessionController& session)
+    {
+        OnFootSeen& run = s_onFoot;
+        VehicleBody* const bike = session.GetDemoVehicles().GetBike();
+        const CharacterManager* const manager = CharacterManager::Get();
+        if (bike == nullptr || manager == nullptr || manager->GetList(DemoKerbPeople::kList).m_count == 0)
+            return;
+        Character* const rider = manager->GetList(DemoKerbPeople::kList).m_characters[0];
+        if (!m_riderTold)
+        {
+            m_riderTold = true;
+            CharacterFootSpawn spawn;
+            spawn.m_position = SeatWorldPoint(0, 1, bike);
+            spawn.m_heading = bike->GetHeading();
+            spawn.m_characterType = rider->GetCharacterType();
+            spawn.m_list = rider->GetList();
+            spawn.m_health = rider->GetHealth();
+            rider->PlaceAt(spawn);
+            rider->EnterVehicle(bike, 0, false, true);
+        }
+        const OnFootAnimController& controller = rider->GetBody().m_onFoot;
+        if (controller.GetFullBodyMode() == EFullBodyMode_EnterVehicle)
+            run.m_riderLastClip = rider->GetBody().m_clipHandles[0].m_animation;
+        run.m_riderState = rider->GetState();
+        run.m_riderOnBike = rider->GetCurrentVehicle() == bike;
+    }
     static void Enter(OnFootSeen::EPhase phase, int32_t steps)
     {
         s_onFoot.m_phase = phase;
@@ -227,10 +335,13 @@ private:
         HoldScriptedKey(DemoKeys::kLeftControl, s_onFoot.m_controlHeld, false);
         HoldScriptedKey(DemoKeys::kUp, s_onFoot.m_upHeld, false);
         s_onFoot.m_phase = OnFootSeen::EPhase_Done;
+        if (Character* player = OnFootRunPlayer())
+            player->RemoveListener(&s_outStates);
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
 
     VehicleBody* m_car = nullptr;
+    bool m_riderTold = false;
 };
 } // namespace
 
@@ -245,11 +356,16 @@ TEST(OnFootRun, ThePlayerGetsOutWalksCrouchesAndGetsBackInOnTheKeys)
     ASSERT_EQ(run.m_phase, OnFootSeen::EPhase_Done);
     EXPECT_GE(run.m_phaseStart, 0) << "the script stopped in phase " << -run.m_phaseStart;
 
-    // F at rest: on foot, standing, beside the driver's door.
+    // F at rest: leaving with the path stored, handed over, on foot, standing at the driver's door's
+    // approach point; the door opened and is shut again within 3 s.
+    EXPECT_EQ(run.m_outStates, (std::vector<int32_t>{ECharacterState_Seated, ECharacterState_Relinked,
+                                                     ECharacterState_GettingOut, ECharacterState_OnFoot}));
     EXPECT_EQ(run.m_outState, ECharacterState_OnFoot);
     EXPECT_EQ(run.m_outMode, EFullBodyMode_Stand);
     EXPECT_EQ(run.m_outClip, 2);
-    EXPECT_LT(run.m_outFromDoor, 2.0f);
+    EXPECT_LT(run.m_outFromDoor, 0.3f);
+    EXPECT_GT(run.m_outOpening, 0.3f);
+    EXPECT_TRUE(run.m_doorShutAgain);
     // W for two seconds: more than five metres along the camera's forward, up to the run clip's speed.
     EXPECT_GT(run.m_walked, 5.0f);
     EXPECT_GT(run.m_runSpeed, 3.0f);
@@ -260,8 +376,20 @@ TEST(OnFootRun, ThePlayerGetsOutWalksCrouchesAndGetsBackInOnTheKeys)
     // The left control key: down, then crouched.
     EXPECT_TRUE(run.m_sawCrouchDown);
     EXPECT_TRUE(run.m_sawCrouchAfter);
-    // Back at the door, F seats it and the up arrow drives the car away.
-    EXPECT_LT(run.m_backFromDoor, DemoPlayerCommands::kDoorReach);
+    // Back beside the car, F walks it to the door, which opens; it climbs in to the wheel within 10 s
+    // and the up arrow drives the car away.
+    EXPECT_LT(run.m_backFromDoor, 3.0f);
+    EXPECT_TRUE(run.m_sawApproach);
+    EXPECT_EQ(run.m_inClips, (std::vector<int32_t>{133, 135}));
+    EXPECT_GT(run.m_openingDuring[0], 0.3f);
+    EXPECT_GT(run.m_openingDuring[1], 0.3f);
     EXPECT_EQ(run.m_inState, ECharacterState_Seated);
+    EXPECT_GE(run.m_inSteps, 0);
+    EXPECT_LT(run.m_inSteps, kGetInLimit);
+    EXPECT_TRUE(run.m_atWheel);
+    // Meanwhile the person told to get on the bike beside it mounts it last and sits.
+    EXPECT_EQ(run.m_riderLastClip, 137);
+    EXPECT_EQ(run.m_riderState, ECharacterState_Seated);
+    EXPECT_TRUE(run.m_riderOnBike);
     EXPECT_GT(run.m_carDriven, 5.0f);
 }

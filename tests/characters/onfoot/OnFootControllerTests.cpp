@@ -22,7 +22,8 @@ TEST_F(OnFootControllerTest, DeathForcesDieStartBeforeTheModeRunsButNotInAModeTh
     // The request to walk would start Move if Stand's own update ran first.
     Step([&] { Walk(standing, {0.0f, 0.0f, 3.0f, 0.0f}); });
     EXPECT_EQ(Mode(standing), EFullBodyMode_DieStart);
-    EXPECT_EQ(Mode(leaving), EFullBodyMode_Stand) << "the exit's own update runs (standing until it is built)";
+    EXPECT_EQ(Mode(leaving), EFullBodyMode_DieStart)
+        << "the exit's own update runs: without a vehicle to leave, the dead character dies on the spot";
 }
 
 TEST_F(OnFootControllerTest, BothModesZeroDoNothingWhileOverlayOffStillRunsTheForcedPartAndCounters)
@@ -259,3 +260,19 @@ TEST_F(OnFootControllerTest, ThePlayerLeansIntoATurnAndStraightensOnTheStraight)
               controller.GetLean() < 0.0f ? 53 : 54);
 }
 } // namespace
+
+TEST_F(OnFootControllerTest, AnOffsetOverAClipOfNoLengthIsTakenInOneStep)
+{
+    Character* const person = Person();
+    OnFootAnimController& controller = Controller(person);
+    // No clip plays for the end mark: its length is 0, and the offset still arrives, finite.
+    controller.PlayFullBodyAnim(OnFootAnimController::kNoAnimationNumber, false);
+    controller.TakeRootMotionWithOffset(Vector4{0.3f, 0.0f, -0.6f, 0.0f}, true, true);
+    const Vector4& motion = person->GetBody().m_rootMotion;
+    EXPECT_FLOAT_EQ(motion.x, 0.3f);
+    EXPECT_FLOAT_EQ(motion.z, -0.6f);
+    // Over a clip of 1.2 s the offset spreads over its 36 steps.
+    controller.PlayFullBodyAnim(135, false);
+    controller.TakeRootMotionWithOffset(Vector4{3.6f, 0.0f, 0.0f, 0.0f}, false, true);
+    EXPECT_NEAR(motion.x, 0.1f, 1e-5f) << "the clip's own motion runs forward, not across";
+}

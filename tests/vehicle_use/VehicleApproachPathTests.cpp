@@ -1,0 +1,155 @@
+// Where a character stands beside the demo car to use a seat, over a made-up world: the attitude
+// classes by tilt, the target taken as given or from the approach point, the stand point of a car on
+// its side, the ground probe skipped, and the seat a character at the wheel plans to get out by.
+#include "tests/vehicle_use/SeatVehicleFixture.h"
+#include "vehicle_use/SeatDoors.h"
+#include "vehicle_use/VehicleApproachPath.h"
+#include "vehicle_use/VehicleSeats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+
+/// Flat ground at height 0 everywhere, nothing else; every ray is counted.
+class FlatGroundProbes final : public ApproachProbes
+{
+public:
+    ApproachRayHit CastRay(const Vector4& origin, const Vector4& direction, float length, const PhysicsBody*,
+                           uint32_t) override
+    {
+        ++m_rays;
+        ApproachRayHit hit;
+        if (!(direction.y < 0.0f) || origin.y < 0.0f)
+            return hit;
+        const float distance = origin.y / -direction.y;
+        if (distance > length)
+            return hit;
+        hit.m_hit = true;
+        hit.m_point = Vector4{origin.x + direction.x * distance, 0.0f, origin.z + direction.z * distance, 1.0f};
+        hit.m_normal = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+        return hit;
+    }
+    bool HasStandingRoom(const Vector4&, const CharacterInterface*, const VehicleBody*) override
+    {
+        return m_room;
+    }
+    int32_t m_rays = 0;
+    bool m_room = true;
+};
+
+class VehicleApproachPathTest : public SeatVehicleFixture
+{
+protected:
+    StandardVehicle& CarRolledBy(float degrees, const Vector4& position = {0.0f, 1.0f, 0.0f, 1.0f})
+    {
+        StandardVehicle& car = PlaceCar(position);
+        m_dynamics.back()->m_body->SetOrientation(
+            Quaternion::FromAxisAngle(Vector4{0.0f, 0.0f, 1.0f, 0.0f}, degrees * kDegrees));
+        return car;
+    }
+    FlatGroundProbes m_probes;
+    const Vector4 m_up{0.0f, 1.0f, 0.0f, 0.0f};
+    const Vector4 m_zero{0.0f, 0.0f, 0.0f, 0.0f};
+};
+} // namespace
+
+TEST(VehicleAttitude, TiltsGiveTheClassesWithTheFallbackBetween125And160Degrees)
+{
+    const struct
+    {
+        float m_degrees;
+        int32_t m_attitude;
+    } cases[] = {{0.0f, 1},    {14.9f, 1},  {15.1f, 4},  {54.9f, 4},  {55.1f, 3},  {124.9f, 3},
+                 {125.1f, 4},  {140.0f, 4}, {159.9f, 4}, {160.1f, 2}, {180.0f, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AttitudeOfTilt(std::cos(c.m_degrees * kDegrees)), c.m_attitude) << c.m_degrees << " degrees";
+}
+
+TEST_F(VehicleApproachPathTest, TheGroundProbeClassesTheCarsTilt)
+{
+    const struct
+    {
+        float m_degrees;
+        int32_t m_attitude;
+    } cases[] = {{10.0f, 1}, {35.0f, 4}, {90.0f, 3}, {140.0f, 4}, {175.0f, 2}};
+    for (const auto& c : cases)
+    {
+        StandardVehicle& car = CarRolledBy(c.m_degrees);
+        ApproachPath path;
+        ComputeVehicleApproachPath(&car, nullptr, 0, m_up, m_zero, path, m_probes);
+        EXPECT_EQ(path.m_attitude, c.m_attitude) << c.m_degrees << " degrees";
+    }
+}
+
+TEST_F(VehicleApproachPathTest, AZeroTargetTakesTheApproachPointAndAnyOtherIsUsedAsGiven)
+{
+    StandardVehicle& car = PlaceCar(Vector4{0.0f, 1.0f, 0.0f, 1.0f});
+    Matrix44 matrix;
+    car.GetMatrix(matrix);
+    const Vector4 approach = SeatApproachPointInWorld(0, &car, &matrix, 1);
+    ApproachPath path;
+    ASSERT_TRUE(ComputeVehicleApproachPath(&car, nullptr, 0, m_up, m_zero, path, m_probes));
+    EXPECT_EQ(path.m_attitude, EVehicleAttitude_Upright);
+    EXPECT_NEAR(path.m_standPoint.x, approach.x, 1e-4f);
+    EXPECT_NEAR(path.m_standPoint.z, approach.z, 1e-4f);
+    EXPECT_EQ(path.m_standPoint.y, 0.0f) << "taken down to the ground";
+    EXPECT_GT(path.m_facing.x, 0.0f) << "from the seat out to the +x side";
+
+    const Vector4 given{3.0f, 0.5f, 1.0f, 1.0f};
+    ASSERT_TRUE(ComputeVehicleApproachPath(&car, nullptr, 0, m_up, given, path, m_probes));
+    EXPECT_EQ(path.m_standPoint.x, 3.0f);
+    EXPECT_EQ(path.m_standPoint.z, 1.0f);
+
+    // A target on the seat point leaves no door ray to cast: the way counts as clear.
+    const Vector4 seat = matrix.TransformPoint(GetSeatOffset(0, &car));
+    ASSERT_TRUE(ComputeVehicleApproachPath(&car, nullptr, 0, m_up, seat, path, m_probes));
+    EXPECT_TRUE(std::isfinite(path.m_facing.x) && std::isfinite(path.m_standPoint.x));
+
+    m_probes.m_room = false;
+    EXPECT_FALSE(ComputeVehicleApproachPath(&car, nullptr, 0, m_up, m_zero, path, m_probes)) << "no room to stand";
+}
+
+TEST_F(VehicleApproachPathTest, OnItsSideTheStandPointIsOnTheUpperSide)
+{
+    // Rolled 90° about forward: the +x side (seat type 0) faces up.
+    StandardVehicle& car = CarRolledBy(90.0f);
+    Matrix44 matrix;
+    car.GetMatrix(matrix);
+    ApproachPath path;
+    EXPECT_TRUE(ComputeVehicleApproachPath(&car, nullptr, 0, m_up, m_zero, path, m_probes))
+        << "the climb goes up out of the car";
+    EXPECT_EQ(path.m_attitude, EVehicleAttitude_OnSide);
+    EXPECT_GT(path.m_standPoint.y, matrix.m_rows[3].y) << "above the car's centre";
+    ApproachPath other;
+    EXPECT_FALSE(ComputeVehicleApproachPath(&car, nullptr, 1, m_up, m_zero, other, m_probes))
+        << "the -x side lies on the ground";
+    EXPECT_LT(other.m_standPoint.y, matrix.m_rows[3].y);
+}
+
+TEST_F(VehicleApproachPathTest, AttitudeInputMinusTwoSkipsTheGroundProbeAndOtherSeatTypesAreRefused)
+{
+    StandardVehicle& car = CarRolledBy(90.0f);
+    ApproachPath path;
+    path.m_attitude = kSkipGroundProbe;
+    ComputeVehicleApproachPath(&car, nullptr, 0, m_up, m_zero, path, m_probes);
+    EXPECT_EQ(path.m_attitude, EVehicleAttitude_Upright) << "without the probe the car counts as upright";
+    ApproachPath probed;
+    const int32_t raysBefore = m_probes.m_rays;
+    ComputeVehicleApproachPath(&car, nullptr, 0, m_up, m_zero, probed, m_probes);
+    EXPECT_EQ(probed.m_attitude, EVehicleAttitude_OnSide);
+    EXPECT_GE(m_probes.m_rays - raysBefore, 3) << "the ground under the car and its two checks";
+
+    for (const int32_t seat : {-1, 4, 7, 8})
+    {
+        ApproachPath untouched;
+        untouched.m_attitude = 99;
+        EXPECT_FALSE(ComputeVehicleApproachPath(&car, nullptr, seat, m_up, m_zero, untouched, m_probes));
+        EXPECT_EQ(untouched.m_attitude, 99) << "seat type " << seat << ": nothing written";
+    }
+    EXPECT_FALSE(ComputeVehicleApproachPath(nullptr, nullptr, 0, m_up, m_zero, path, m_probes));
+}
