@@ -74,7 +74,7 @@ bool DemoAiDriver::Spawn()
     CharacterSeatSpawn seat;
     seat.m_vehicle = m_car;
     seat.m_characterType = DemoKerbPeople::PersonType();
-    seat.m_list = DemoKerbPeople::kList;
+    seat.m_list = kList;
     seat.m_seatType = 0;
     m_driver = characters->SpawnCharacter(seat);
     m_record = CreateObjectOfType<AiControlRecord>(EObjectType_AiControlRecord);

@@ -77,6 +77,39 @@ FormationSlot BehaviourRings(int32_t behaviour)
     return kBehaviourRings[std::clamp(behaviour, 0, 5)];
 }
 
+uint32_t ApproachSlots(uint32_t fromSlot, int32_t behaviour, int32_t side, uint32_t* out, uint32_t capacity)
+{
+    uint32_t count = 0;
+    const auto add = [&](int32_t ring, int32_t onSide) {
+        if (count < capacity)
+            out[count++] = static_cast<uint32_t>(3 * ring + onSide);
+    };
+    const FormationSlot from = GetFormationSlots()[std::min(fromSlot, kFormationSlotCount - 1)];
+    const int32_t targetRing = BehaviourRings(behaviour).m_ring;
+    const int32_t targetSide = std::clamp(side, 0, 2);
+    const bool crossing = from.m_side != targetSide && from.m_side != 1;
+    if (crossing)
+        for (int32_t ring = from.m_ring - 1; ring >= 1; --ring)
+            add(ring, from.m_side);
+    if (targetSide == 1)
+    {
+        add(targetRing, targetSide);
+        return count;
+    }
+    if (crossing)
+        add(0, 1);
+    const bool onSide = from.m_side == targetSide;
+    int32_t ring = onSide ? from.m_ring : 0;
+    if (!onSide)
+        add(ring, targetSide);
+    while (ring != targetRing)
+    {
+        ring += ring < targetRing ? 1 : -1;
+        add(ring, targetSide);
+    }
+    return count;
+}
+
 float TacticProbability(float felony)
 {
     if (felony <= 0.2f)

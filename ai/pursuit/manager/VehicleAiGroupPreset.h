@@ -43,6 +43,12 @@ const std::array<FormationSlot, kFormationSlotCount>& GetFormationSlots();
 Vector4 FormationSlotPosition(uint32_t slot, const Vector4& targetPosition, float heading, float speed);
 /// The approach and final rings of a behaviour (0-5).
 FormationSlot BehaviourRings(int32_t behaviour);
+/// The slots a member at `fromSlot` passes on its way to the approach slot of a behaviour on a
+/// side, at most `capacity`, written to `out`; answers how many. A member on another side than the
+/// target's (other than the middle) first moves inward along its own side to ring 0 and crosses
+/// through slot 1; from ring 0 it takes every ring of the new side in turn, and a member already on
+/// that side moves on from its own ring.
+uint32_t ApproachSlots(uint32_t fromSlot, int32_t behaviour, int32_t side, uint32_t* out, uint32_t capacity);
 /// The chance of drawing a tactic at the felony: ((felony − 0.2) × 1.25)^5, 0 at or below 0.2.
 float TacticProbability(float felony);
 /// The preset's weight for f free members and the group's felony and intensities (0 unless its

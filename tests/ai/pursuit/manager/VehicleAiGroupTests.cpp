@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <vector>
 
 namespace
 {
@@ -83,6 +84,30 @@ TEST(VehicleAiGroupTables, FormationSlotsLieAboutTheTargetByItsHeading)
     const auto& slots = GetFormationSlots();
     EXPECT_EQ(slots[12].m_ring, 4);
     EXPECT_EQ(slots[12].m_side, 0);
+}
+
+TEST(VehicleAiGroupTables, ApproachOrdersLeadRingByRingAndChangeSidesThroughTheMiddle)
+{
+    struct Case
+    {
+        uint32_t from;
+        int32_t behaviour;
+        int32_t side;
+        std::vector<uint32_t> slots;
+    };
+    const Case cases[] = {
+        {7, 4, 2, {2, 5, 8, 11}},   // from the middle: out to the side at ring 0, then forward
+        {8, 2, 0, {5, 1, 0, 3}},    // across: inward on its own side, through slot 1
+        {5, 4, 2, {8, 11}},         // already on the side: on from its own ring
+        {11, 1, 2, {8, 5, 2}},      // back toward ring 0 on its side
+        {12, 3, 1, {9, 6, 3, 7}},   // to the middle: inward on its own side, then the approach slot
+    };
+    for (const Case& c : cases)
+    {
+        std::array<uint32_t, 8> out{};
+        const uint32_t n = ApproachSlots(c.from, c.behaviour, c.side, out.data(), out.size());
+        EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + n), c.slots) << "from " << c.from;
+    }
 }
 
 TEST(VehicleAiGroupTables, TheApproachFollowsTheTargetsKindFlagsAndSpeed)
