@@ -21,7 +21,7 @@ class VehicleAiGroup;
 /// The one place vehicles go under AI: three channels (0 and 1 the police's pursuits, 2 the
 /// missions') mapping control records to their AI and targets to their pursuit groups, the global
 /// limits, the planning resources all AIs share, and the ten-step rotation of their work.
-class VehicleAiManagerService final : public VehicleAiManager
+class VehicleAiManagerService : public VehicleAiManager
 {
 public:
     static constexpr int32_t kChannelCount = 3;

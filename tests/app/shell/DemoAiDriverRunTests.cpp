@@ -2,12 +2,14 @@
 // on the north road, registered on the missions' channel with an AI and one group for its point,
 // whose pursuit timer runs down from 360. Records handed to the manager as mission nodes would
 // fill the five AIs, which then share the rotation of the AIs' work over 50 steps; one more is
-// refused. At the level's end no AI object is left in use.
+// refused. When the manager goes at the level's end, no AI object is left in use.
 #include "ai/common/AiControlRecord.h"
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "core/app/CountdownTimer.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/session/DemoAiDriver.h"
 #include "tests/support/app/DemoTreeGameRun.h"
@@ -49,6 +51,21 @@ struct AiRunSeen
 };
 
 AiRunSeen s_aiRun;
+
+/// The AI objects' pools still handing out elements when the manager goes at the level's end.
+constexpr int kAiObjectPools[] = {EWorldPool_VehicleAi, EWorldPool_VehicleAiGroup, EWorldPool_AiPursuitTargetRef,
+                                  EWorldPool_AiTargetRef, EWorldPool_AiControlRecord};
+std::vector<uint32_t> s_inUseAtLevelEnd;
+
+class PoolCheckingManager final : public VehicleAiManagerService
+{
+public:
+    ~PoolCheckingManager() override
+    {
+        for (const int pool : kAiObjectPools)
+            s_inUseAtLevelEnd.push_back(ObjectPool::Table().Descriptor(pool).m_inUse);
+    }
+};
 
 /// The records a mission would hand the manager: placed objects under AI.
 struct MissionRecords
@@ -168,13 +185,19 @@ private:
 TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
 {
     s_aiRun = AiRunSeen{};
+    s_inUseAtLevelEnd.clear();
     s_mission.m_held.clear();
     LevelData::Get().Reset();
     RunGameOverDemoTree(FrameClockedParts(kAiRunSecondsPerFrame), "240", [] {
         RegisterService(&CreateOnHeap<AiWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+        DeclarePooledType<PoolCheckingManager>(EWorldPool_VehicleAiManager);
+        RegisterService(&CreateInPool<PoolCheckingManager, EWorldPool_VehicleAiManager, VehicleAiManager>,
+                        EWorldService_VehicleAiManager);
     });
     LevelData::Get().Reset();
 
+    EXPECT_EQ(s_inUseAtLevelEnd, std::vector<uint32_t>(std::size(kAiObjectPools), 0u))
+        << "the AIs, groups, targets and records are all given back before the manager goes";
     ASSERT_TRUE(s_aiRun.m_driverOut) << "the AI driver's car came out";
     EXPECT_TRUE(s_aiRun.m_registered);
     EXPECT_TRUE(s_aiRun.m_hasAi);
