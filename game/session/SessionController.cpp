@@ -120,6 +120,7 @@ SessionController::~SessionController()
     m_litterDisturbers.Disconnect();
     m_demoPlayer.Release();
     m_kerbPeople.Release();
+    m_aiDriver.Release();
     m_demoVehicles.ReleaseAll();
     ClearCameraEffects();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
@@ -179,6 +180,7 @@ void SessionController::StepWorld()
         m_demoVehicles.Update();
         m_demoPlayer.Update();
         m_kerbPeople.Update();
+        m_aiDriver.Update();
         m_litterDisturbers.Connect();
         if (GameWorld* world = GameWorld::Get())
         {

@@ -7,6 +7,7 @@
 #include "core/time/EventListener.h"
 #include "core/time/TickEntry.h"
 #include "core/time/Ticker.h"
+#include "game/session/DemoAiDriver.h"
 #include "game/session/DemoKerbPeople.h"
 #include "game/session/DemoPlayer.h"
 #include "game/session/DemoVehicleSpawner.h"
@@ -80,6 +81,8 @@ public:
     PauseMenuHandler& GetPauseMenu() { return m_pauseMenu; }
     /// The demo's cars (the player's and the parked one).
     const DemoVehicleSpawner& GetDemoVehicles() const { return m_demoVehicles; }
+    /// The demo's AI-driven car.
+    const DemoAiDriver& GetDemoAiDriver() const { return m_aiDriver; }
     bool IsMapOpen() const { return m_mapOpen; }
     bool IsPauseControlEnabled() const { return m_pauseControl; }
     bool IsMissionFailedPending() const { return m_missionFailedPending; }
@@ -142,6 +145,8 @@ private:
     DemoPlayerPlacer m_demoPlayer{m_demoVehicles};
     /// The demo's two people on the kerb beside the start, until missions place people.
     DemoKerbPeople m_kerbPeople;
+    /// The demo's car under AI, until missions give vehicles AI.
+    DemoAiDriver m_aiDriver;
     /// The player's car blows the litter about.
     PlayerCarLitterDisturbers m_litterDisturbers{m_demoVehicles};
     int32_t m_worldSteps = 0;

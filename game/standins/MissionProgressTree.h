@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 /// The tree of missions and their statuses, at its least behaviour: it exists between its creation
 /// and destruction by the root game state and marks nothing. One process-wide object.
 class MissionProgressTree
@@ -21,6 +23,8 @@ public:
     virtual void RestoreSavedStatuses() {}
     /// True while the player plays a mission.
     virtual bool IsInsideMission() const { return false; }
+    /// The id of the mission being played, −1 outside any.
+    virtual int32_t GetCurrentMissionValue() const { return -1; }
 };
 
 /// Makes the tree (a second call keeps the first one).

@@ -169,7 +169,6 @@ static const StaticRegistration s_registration{[] {
     motorbike.m_crashSound = &PlayRiderCrashSound;
     SetMotorbikeDynamicsSeams(motorbike);
     RegisterService(&CreateOnHeap<PedestrianManager>, EWorldService_PedestrianManager);
-    RegisterService(&CreateOnHeap<VehicleAiManager>, EWorldService_VehicleAiManager);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<AiBehaviourManager>, EWorldService_AiBehaviourManager);

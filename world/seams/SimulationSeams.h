@@ -186,13 +186,21 @@ public:
                                const HazardKindMask& kinds, PositionedObject** out, int32_t capacity) const = 0;
 };
 
-/// Service 43.
+class AiControlRecord;
+class VehicleAi;
+
+/// Service 43: what the world frame and the control records ask of the vehicle AI manager.
 class VehicleAiManager
 {
 public:
     virtual ~VehicleAiManager() = default;
     virtual void Reset() {}
     virtual void Update() {}
+    /// A record went from its character to its proxy, or back.
+    virtual void OnControlLeftCharacter(AiControlRecord* /*record*/, int32_t /*channel*/) {}
+    virtual void OnControlReturnedToCharacter(AiControlRecord* /*record*/, int32_t /*channel*/) {}
+    /// The AI driving a registered record, or null.
+    virtual VehicleAi* FindAiOfVehicle(const AiControlRecord* /*record*/, int32_t /*channel*/) const { return nullptr; }
 };
 
 /// One police unit of the response.
@@ -249,11 +257,15 @@ class MissionVehicleProvider : public VehicleProvider
 public:
     static constexpr uint32_t kMaxEntries = 32;
 
-    /// Registers a vehicle with its owner; false when it is held already or all entries are taken.
+    /// Appends an entry of the vehicle and its owner (a vehicle may be listed more than once);
+    /// false, nothing added, when all entries are taken.
     virtual bool Add(VehicleBody* vehicle, const void* owner);
-    /// Forgets a vehicle; false when it was not registered.
+    /// Removes every entry of the vehicle; false when none was listed.
     virtual bool Remove(VehicleBody* vehicle);
+    /// Removes every entry, newest first.
     virtual void Clear();
+    /// The owner of the oldest entry of the vehicle, or null.
+    const void* FindOwner(const VehicleBody* vehicle) const;
     float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
     float GetSpeedLimit() const override { return kDefaultEntrySpeedLimit; }
     uint32_t GetCount() const override { return m_count; }

@@ -27,30 +27,32 @@ bool MissionVehicleProvider::Add(VehicleBody* vehicle, const void* owner)
 {
     if (vehicle == nullptr || m_count >= kMaxEntries)
         return false;
-    for (uint32_t i = 0; i < m_count; ++i)
-        if (m_entries[i].m_vehicle == vehicle)
-            return false;
     m_entries[m_count++] = Entry{vehicle, owner};
     return true;
 }
 
 bool MissionVehicleProvider::Remove(VehicleBody* vehicle)
 {
-    for (uint32_t i = 0; i < m_count; ++i)
-    {
-        if (m_entries[i].m_vehicle != vehicle)
-            continue;
-        std::copy(m_entries + i + 1, m_entries + m_count, m_entries + i);
-        m_entries[--m_count] = Entry{};
-        return true;
-    }
-    return false;
+    Entry* const end = m_entries + m_count;
+    Entry* const kept = std::remove_if(m_entries, end, [vehicle](const Entry& entry) { return entry.m_vehicle == vehicle; });
+    std::fill(kept, end, Entry{});
+    const uint32_t removed = static_cast<uint32_t>(end - kept);
+    m_count -= removed;
+    return removed > 0;
 }
 
 void MissionVehicleProvider::Clear()
 {
-    std::fill(std::begin(m_entries), std::end(m_entries), Entry{});
-    m_count = 0;
+    while (m_count > 0)
+        m_entries[--m_count] = Entry{};
+}
+
+const void* MissionVehicleProvider::FindOwner(const VehicleBody* vehicle) const
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (m_entries[i].m_vehicle == vehicle)
+            return m_entries[i].m_owner;
+    return nullptr;
 }
 
 VehicleBody* MissionVehicleProvider::GetVehicle(uint32_t index) const

@@ -126,8 +126,11 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
     LevelData::Get().Reset();
 
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    ASSERT_EQ(s_demoCars.m_cars.size(), 6u) << "the player's car, the parked car, the bike, the truck, its "
-                                               "trailer and the tank; the row at the kerb is parked traffic";
+    // The AI driver's car stands on the north road, far from the start's ground: only the six
+    // round the start are looked at here.
+    ASSERT_EQ(s_demoCars.m_cars.size(), 7u) << "the player's car, the parked car, the bike, the truck, its "
+                                               "trailer, the tank and the AI driver's car; the row at the kerb "
+                                               "is parked traffic";
     const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked,  s_demoCars.m_bike,
                               s_demoCars.m_truck, s_demoCars.m_trailer, s_demoCars.m_tank};
     for (size_t i = 0; i < std::size(places); ++i)

@@ -1,0 +1,77 @@
+#include "ai/common/AiControlRecord.h"
+
+#include "core/app/CharacterInterface.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/registry/StaticRegistration.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
+
+namespace
+{
+VehicleAiManager* Manager()
+{
+    return GetService<VehicleAiManager>(EWorldService_VehicleAiManager);
+}
+} // namespace
+
+void AiControlRecord::BindCharacter(CharacterInterface* character)
+{
+    m_character = character;
+    if (m_kind == EAiControlKind_Proxy)
+    {
+        if (VehicleAiManager* const manager = Manager())
+            manager->OnControlReturnedToCharacter(this, m_channel);
+        m_proxy = nullptr;
+    }
+    m_kind = EAiControlKind_Character;
+    m_countdown = kBindCountdown;
+}
+
+void AiControlRecord::BindProxy(PositionedObject* proxy)
+{
+    m_proxy = proxy;
+    if (m_kind == EAiControlKind_Character)
+    {
+        if (VehicleAiManager* const manager = Manager())
+            manager->OnControlLeftCharacter(this, m_channel);
+        m_character = nullptr;
+    }
+    m_kind = EAiControlKind_Proxy;
+}
+
+void AiControlRecord::BindObject(PositionedObject* object)
+{
+    m_object = object;
+    m_kind = EAiControlKind_Object;
+}
+
+Vector4 AiControlRecord::GetPosition() const
+{
+    const PositionedObject* named = nullptr;
+    if (m_kind == EAiControlKind_Character && m_character != nullptr)
+    {
+        VehicleBody* const vehicle = m_character->GetCurrentVehicle();
+        named = vehicle != nullptr ? static_cast<const PositionedObject*>(vehicle) : m_character;
+    }
+    else if (m_kind == EAiControlKind_Proxy)
+        named = m_proxy;
+    else if (m_kind == EAiControlKind_Object)
+        named = m_object;
+    return named != nullptr ? named->GetPositionValue() : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+VehicleBody* AiControlRecord::GetCharacterVehicle() const
+{
+    if (m_kind != EAiControlKind_Character || m_character == nullptr)
+        return nullptr;
+    return m_character->GetCurrentVehicle();
+}
+
+static const StaticRegistration s_registration{[] {
+    DeclarePooledType<AiControlRecord>(EWorldPool_AiControlRecord);
+    RegisterObjectType(&CreateInPool<AiControlRecord, EWorldPool_AiControlRecord>, EObjectType_AiControlRecord);
+}};

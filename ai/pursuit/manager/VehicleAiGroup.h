@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ai/pursuit/driving/PursuitOrder.h"
+#include "core/maths/RandomGenerator.h"
+#include "core/maths/Vector4.h"
+
+#include <array>
+#include <cstdint>
+
+struct AiPursuitTargetRef;
+class VehicleAi;
+
+/// How a group's members go at the target this step.
+enum EApproachMode : int32_t
+{
+    EApproachMode_Formation = 0,
+    EApproachMode_CloseIn = 1,
+    EApproachMode_Follow = 2,
+};
+
+/// The vehicle AIs pursuing one target on one channel: it follows the target's motion, decides
+/// whether its members close in, follow or keep formation, and draws tactics from the presets.
+class VehicleAiGroup
+{
+public:
+    static constexpr uint32_t kMaxMembers = 5;
+    static constexpr uint32_t kSampleCount = 30;
+    static constexpr uint16_t kMaxTicks = 21600;
+    static constexpr uint16_t kPursuitTimer = 360;
+
+    struct Approach
+    {
+        int32_t m_mode = EApproachMode_Formation;
+        bool m_tacticAllowed = false;
+    };
+
+    void Bind(AiPursuitTargetRef* target, uint32_t seed);
+    bool Join(VehicleAi* ai);
+    void Leave(VehicleAi* ai);
+    /// Every member's group pointer is cleared; the group ends.
+    void Release();
+    void Update();
+
+    /// The approach for the target's kind, flags and speed (speed already made absolute).
+    static Approach ChooseApproach(const AiPursuitTargetRef& target, float speed);
+
+    AiPursuitTargetRef* GetTarget() const { return m_target; }
+    uint32_t GetMemberCount() const { return m_memberCount; }
+    VehicleAi* GetMember(uint32_t i) const { return i < m_memberCount ? m_members[i] : nullptr; }
+    uint8_t GetAlive() const { return m_alive; }
+    uint16_t GetPursuitTicks() const { return m_pursuitTicks; }
+    uint16_t GetPursuitTimer() const { return m_pursuitTimer; }
+    void SetPursuitTimer(uint16_t value) { m_pursuitTimer = value; }
+    void SetFelony(float felony) { m_felony = felony; }
+    void SetIntensities(float a, float b, float c);
+    int32_t GetLastPreset() const { return m_lastPreset; }
+    uint8_t GetTacticCount() const { return m_tacticCount; }
+    /// Draws a preset for f free members: its index, or −1 when every weight is 0.
+    int32_t DrawPreset(uint32_t freeMembers);
+
+private:
+    struct Sample
+    {
+        Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+        Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+        Vector4 m_forward{0.0f, 0.0f, 1.0f, 0.0f};
+        float m_heading = 0.0f;
+        float m_speed = 0.0f;
+    };
+
+    Sample SampleTarget() const;
+    void ConsiderTactic(const Approach& approach, const Vector4& targetPosition);
+    void GiveGoals(const Approach& approach, const Sample& state);
+    PursuitOrder FormationOrder(const VehicleAi& member, const Sample& state, const Vector4& reference) const;
+    float UniformRandom();
+
+    AiPursuitTargetRef* m_target = nullptr;
+    std::array<VehicleAi*, kMaxMembers> m_members{};
+    uint32_t m_memberCount = 0;
+    std::array<Sample, kSampleCount> m_samples{};
+    uint32_t m_newestSample = 0;
+    RandomGenerator m_random;
+    float m_felony = 0.0f;
+    float m_intensityB = 0.0f;
+    float m_intensityA = 0.0f;
+    float m_intensityC = 0.0f;
+    uint8_t m_alive = 0;
+    uint16_t m_pursuitTicks = 0;
+    uint16_t m_pursuitTimer = 0;
+    uint8_t m_tacticCount = 0;
+    int32_t m_lastPreset = -1;
+};

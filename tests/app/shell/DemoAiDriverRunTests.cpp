@@ -1,0 +1,223 @@
+// The game run on the demo tree with a frame-stepped clock: the demo's AI driver sits in its car
+// on the north road, registered on the missions' channel with an AI and one group for its point,
+// whose pursuit timer runs down from 360. Records handed to the manager as mission nodes would
+// fill the five AIs, which then share the rotation of the AIs' work over 50 steps; one more is
+// refused. When the manager goes at the level's end, no AI object is left in use.
+#include "ai/common/AiControlRecord.h"
+#include "ai/common/AiTargetRef.h"
+#include "ai/pursuit/manager/VehicleAiGroup.h"
+#include "ai/pursuit/manager/VehicleAiManagerService.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ObjectPool.h"
+#include "core/registry/ServiceRegistry.h"
+#include "game/session/DemoAiDriver.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace
+{
+constexpr double kAiRunSecondsPerFrame = 1.0 / 60.0;
+constexpr int32_t kAiRunWatchSteps = 50;
+
+struct AiRunSeen
+{
+    bool m_driverOut = false;
+    bool m_registered = false;
+    bool m_hasAi = false;
+    int32_t m_groups = -1;
+    int32_t m_firstTimer = -1;
+    int32_t m_laterTimer = -1;
+    int32_t m_timerSteps = 0;
+    float m_carX = 0.0f;
+    float m_carZ = 0.0f;
+    bool m_filled = false;
+    bool m_sixthRefused = false;
+    int32_t m_watchedSteps = 0;
+    std::array<std::array<uint32_t, VehicleAi::EWork_Count>, 5> m_work{};
+    int32_t m_firstWatchedStep = -1;
+    std::array<std::array<uint32_t, VehicleAi::EWork_Count>, 5> m_startWork{};
+    bool m_released = false;
+};
+
+AiRunSeen s_aiRun;
+
+/// The AI objects' pools still handing out elements when the manager goes at the level's end.
+constexpr int kAiObjectPools[] = {EWorldPool_VehicleAi, EWorldPool_VehicleAiGroup, EWorldPool_AiPursuitTargetRef,
+                                  EWorldPool_AiTargetRef, EWorldPool_AiControlRecord};
+std::vector<uint32_t> s_inUseAtLevelEnd;
+
+class PoolCheckingManager final : public VehicleAiManagerService
+{
+public:
+    ~PoolCheckingManager() override
+    {
+        for (const int pool : kAiObjectPools)
+            s_inUseAtLevelEnd.push_back(ObjectPool::Table().Descriptor(pool).m_inUse);
+    }
+};
+
+/// The records a mission would hand the manager: placed objects under AI.
+struct MissionRecords
+{
+    std::array<AiControlRecord, 5> m_records{};
+    std::vector<AiControlRecord*> m_held;
+};
+MissionRecords s_mission;
+
+class AiWatchingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        const SessionController* const session = PlaySession();
+        VehicleAiManagerService* const manager = GetVehicleAiManager();
+        if (session == nullptr || manager == nullptr)
+            return;
+        const DemoAiDriver& driver = session->GetDemoAiDriver();
+        if (driver.GetRecord() == nullptr)
+            return;
+        if (!s_aiRun.m_driverOut)
+            LookAtTheDriver(driver, *manager);
+        else if (s_aiRun.m_timerSteps < 5)
+            WatchTheTimer(driver, *manager);
+        else if (!s_aiRun.m_filled)
+            FillTheAis(*manager);
+        else if (s_aiRun.m_watchedSteps < kAiRunWatchSteps)
+            CountTheWork(driver, *manager);
+        else if (!s_aiRun.m_released)
+            ReleaseTheMissionRecords(*manager);
+    }
+
+private:
+    static void LookAtTheDriver(const DemoAiDriver& driver, VehicleAiManagerService& manager)
+    {
+        s_aiRun.m_driverOut = true;
+        s_aiRun.m_registered = manager.GetVehicle(0, DemoAiDriver::kChannel) == driver.GetRecord();
+        s_aiRun.m_hasAi = manager.FindAiOfVehicle(driver.GetRecord(), DemoAiDriver::kChannel) != nullptr;
+        s_aiRun.m_groups = static_cast<int32_t>(manager.GetTotalGroupCount());
+        const VehicleAiGroup* const group = manager.FindGroup(driver.GetTarget(), DemoAiDriver::kChannel);
+        s_aiRun.m_firstTimer = group != nullptr ? group->GetPursuitTimer() : -1;
+        if (const VehicleBody* const car = driver.GetCar())
+        {
+            const Vector4 at = car->GetPositionValue();
+            s_aiRun.m_carX = at.x;
+            s_aiRun.m_carZ = at.z;
+        }
+    }
+
+    static void WatchTheTimer(const DemoAiDriver& driver, VehicleAiManagerService& manager)
+    {
+        ++s_aiRun.m_timerSteps;
+        const VehicleAiGroup* const group = manager.FindGroup(driver.GetTarget(), DemoAiDriver::kChannel);
+        s_aiRun.m_laterTimer = group != nullptr ? group->GetPursuitTimer() : -1;
+    }
+
+    static void FillTheAis(VehicleAiManagerService& manager)
+    {
+        s_aiRun.m_filled = true;
+        GameWorld* const world = GameWorld::Get();
+        PositionedObject* const unit = world != nullptr ? world->GetPlayer(0) : nullptr;
+        const int32_t channels[5] = {0, 1, 1, 2, 0};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            AiControlRecord& record = s_mission.m_records[i];
+            record.BindObject(unit);
+            if (manager.RegisterVehicle(&record, channels[i]) && manager.AssignAi(&record, channels[i]))
+                s_mission.m_held.push_back(&record);
+        }
+        AiControlRecord& sixth = s_mission.m_records[4];
+        sixth.BindObject(unit);
+        s_aiRun.m_sixthRefused = !manager.RegisterVehicle(&sixth, 2) && !manager.AssignAi(&sixth, 2);
+        manager.SetRotation(3);
+    }
+
+    static const VehicleAi* Ai(size_t i, const DemoAiDriver& driver, const VehicleAiManagerService& manager)
+    {
+        const int32_t channels[4] = {0, 1, 1, 2};
+        return i < s_mission.m_held.size() ? manager.FindAiOfVehicle(s_mission.m_held[i], channels[i])
+                                           : manager.FindAiOfVehicle(driver.GetRecord(), DemoAiDriver::kChannel);
+    }
+
+    /// The work each AI was given over exactly 50 world steps, from the AIs' own counts.
+    static void CountTheWork(const DemoAiDriver& driver, VehicleAiManagerService& manager)
+    {
+        const int32_t steps = PlaySession()->GetWorldSteps();
+        const bool starting = s_aiRun.m_firstWatchedStep < 0;
+        if (starting)
+            s_aiRun.m_firstWatchedStep = steps;
+        s_aiRun.m_watchedSteps = steps - s_aiRun.m_firstWatchedStep;
+        if (!starting && s_aiRun.m_watchedSteps < kAiRunWatchSteps)
+            return;
+        for (size_t i = 0; i < 5; ++i)
+            if (const VehicleAi* const ai = Ai(i, driver, manager))
+                for (uint32_t w = 0; w < VehicleAi::EWork_Count; ++w)
+                {
+                    const uint32_t count = ai->GetWorkCount(static_cast<VehicleAi::EWork>(w));
+                    if (starting)
+                        s_aiRun.m_startWork[i][w] = count;
+                    else
+                        s_aiRun.m_work[i][w] = count - s_aiRun.m_startWork[i][w];
+                }
+    }
+
+    static void ReleaseTheMissionRecords(VehicleAiManagerService& manager)
+    {
+        s_aiRun.m_released = true;
+        const int32_t channels[4] = {0, 1, 1, 2};
+        for (size_t i = 0; i < s_mission.m_held.size(); ++i)
+            manager.UnregisterVehicle(s_mission.m_held[i], channels[i]);
+    }
+};
+} // namespace
+
+TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
+{
+    s_aiRun = AiRunSeen{};
+    s_inUseAtLevelEnd.clear();
+    s_mission.m_held.clear();
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kAiRunSecondsPerFrame), "240", [] {
+        RegisterService(&CreateOnHeap<AiWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+        DeclarePooledType<PoolCheckingManager>(EWorldPool_VehicleAiManager);
+        RegisterService(&CreateInPool<PoolCheckingManager, EWorldPool_VehicleAiManager, VehicleAiManager>,
+                        EWorldService_VehicleAiManager);
+    });
+    LevelData::Get().Reset();
+
+    EXPECT_EQ(s_inUseAtLevelEnd, std::vector<uint32_t>(std::size(kAiObjectPools), 0u))
+        << "the AIs, groups, targets and records are all given back before the manager goes";
+    ASSERT_TRUE(s_aiRun.m_driverOut) << "the AI driver's car came out";
+    EXPECT_TRUE(s_aiRun.m_registered);
+    EXPECT_TRUE(s_aiRun.m_hasAi);
+    EXPECT_EQ(s_aiRun.m_groups, 1);
+    EXPECT_NEAR(s_aiRun.m_carX, DemoAiDriver::kStartX, 1.0f);
+    EXPECT_NEAR(s_aiRun.m_carZ, DemoAiDriver::kStartZ, 1.0f);
+    EXPECT_LE(s_aiRun.m_firstTimer, 360);
+    EXPECT_GT(s_aiRun.m_firstTimer, 350);
+    EXPECT_EQ(s_aiRun.m_laterTimer, s_aiRun.m_firstTimer - 5) << "one less each world step";
+
+    ASSERT_EQ(s_mission.m_held.size(), 4u) << "four more AIs beside the driver's";
+    EXPECT_TRUE(s_aiRun.m_sixthRefused);
+    ASSERT_EQ(s_aiRun.m_watchedSteps, kAiRunWatchSteps);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s_aiRun.m_work[i][VehicleAi::EWork_Plan], 1u);
+        EXPECT_EQ(s_aiRun.m_work[i][VehicleAi::EWork_Follow], 1u);
+        EXPECT_EQ(s_aiRun.m_work[i][VehicleAi::EWork_Proxy], 1u);
+        EXPECT_EQ(s_aiRun.m_work[i][VehicleAi::EWork_Drive], 10u);
+    }
+    EXPECT_TRUE(s_aiRun.m_released);
+}
