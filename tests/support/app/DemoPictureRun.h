@@ -5,7 +5,6 @@
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "control/camera/modes/MainCamera.h"
-#include "core/app/FrameLoop.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -62,8 +61,7 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;
-    const uint64_t playFrames = ParseFrameLimit(run.m_frames);
-    SettledPlayFrames settled{uint32_t(playFrames)};
+    SettledPlayFrames settled(run.m_frames);
     PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), run.m_secondsPerFrame, [&settled, &run] {
         if (!run.m_quitsItself)
             settled.OnFrame();
@@ -80,15 +78,12 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
         const std::string path = pictures.Path() + "/picture.png";
         {
             EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-            // The frames the loading may take at most, on a very busy machine.
-            constexpr uint64_t kMostLoadingFrames = 5000;
-            const std::string limitFrames =
-                std::to_string(run.m_quitsItself ? playFrames : playFrames + kMostLoadingFrames);
+            const std::string limitFrames = run.m_quitsItself ? run.m_frames : settled.GetFrameLimit();
             FrameLimitVariable limit(limitFrames.c_str());
             EXPECT_EQ(GameMain(), 0);
         }
         EXPECT_TRUE(run.m_quitsItself || settled.IsQuitPosted())
-            << "the run did not draw its " << playFrames << " frames of play with the loading settled";
+            << "the run did not draw its " << settled.GetPlayFrames() << " frames of play with the loading settled";
         UseMainCamera();
         bool hasAlpha = true;
         picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);

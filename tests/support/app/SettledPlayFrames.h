@@ -4,6 +4,7 @@
 // job threads that load the level and stream the city run: a run that counted frames from the
 // start could spend them all on the loading screen, or take its picture before the view's regions
 // had streamed in, on a busy machine.
+#include "core/app/FrameLoop.h"
 #include "core/app/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -15,6 +16,7 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 
 #include <cstdint>
+#include <string>
 
 class SettledPlayFrames
 {
@@ -22,8 +24,15 @@ public:
     /// Frames in a row with nothing loading before the run may end: several of the streamer's
     /// scheduling slices, each of which would have started a load that was due.
     static constexpr uint32_t kIdleFrames = 30;
+    /// The frames the loading may take at most, on a very busy machine.
+    static constexpr uint32_t kMostLoadingFrames = 5000;
 
-    explicit SettledPlayFrames(uint32_t playFrames) : m_playFrames(playFrames) {}
+    /// `playFrames`: the frames of play as a TAMSOL_FRAMES value.
+    explicit SettledPlayFrames(const char* playFrames) : m_playFrames(uint32_t(ParseFrameLimit(playFrames))) {}
+
+    /// The TAMSOL_FRAMES value that ends a run whose loading never settles.
+    std::string GetFrameLimit() const { return std::to_string(uint64_t(m_playFrames) + kMostLoadingFrames); }
+    uint32_t GetPlayFrames() const { return m_playFrames; }
 
     /// Called once a frame: counts the frames of play and the frames in a row with nothing loading,
     /// and posts "quit" once both are reached.
