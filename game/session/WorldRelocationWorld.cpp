@@ -50,7 +50,7 @@ void WorldRelocationWorld::ResetLitterAt(const Vector4& point)
 void WorldRelocationWorld::RefreshSky()
 {
     if (auto* sky = GetServiceInSlot<SkyRenderer>(EService_SkyRenderer))
-        sky->Reset();
+        sky->Refresh();
 }
 
 void WorldRelocationWorld::RemoveAllTraffic()

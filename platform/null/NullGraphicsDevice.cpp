@@ -35,6 +35,17 @@ DeviceRect ClipToSurface(const Viewport& viewport, const SurfaceDesc& desc)
 void FillWords(NullDeviceSurface& surface, const DeviceRect& rect, uint32_t keep, uint32_t set)
 {
     std::span<uint8_t> pixels = surface.GetPixels();
+    if (keep == 0 && rect.m_left < rect.m_right && rect.m_top < rect.m_bottom)
+    {
+        // Nothing of the old words stays: the first row is written word by word and copied down.
+        const size_t rowBytes = size_t(rect.m_right - rect.m_left) * kWordBytes;
+        uint8_t* const first = pixels.data() + size_t(rect.m_top) * surface.GetPitch() + size_t(rect.m_left) * kWordBytes;
+        for (size_t offset = 0; offset < rowBytes; offset += kWordBytes)
+            std::memcpy(first + offset, &set, kWordBytes);
+        for (int32_t y = rect.m_top + 1; y < rect.m_bottom; ++y)
+            std::memcpy(first + size_t(y - rect.m_top) * surface.GetPitch(), first, rowBytes);
+        return;
+    }
     for (int32_t y = rect.m_top; y < rect.m_bottom; ++y)
     {
         uint8_t* row = pixels.data() + size_t(y) * surface.GetPitch();

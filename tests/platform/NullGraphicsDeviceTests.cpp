@@ -158,6 +158,8 @@ TEST_F(NullGraphicsDevicePictures, ClearsFillTheViewportAndPresentKeepsTheFrame)
     EXPECT_EQ(ReadWord(colour.GetPixels(), colour.GetPitch(), 128, 96), 0x80AABBCCu);
     EXPECT_EQ(ReadWord(colour.GetPixels(), colour.GetPitch(), 895, 671), 0x80AABBCCu);
     EXPECT_EQ(ReadWord(colour.GetPixels(), colour.GetPitch(), 896, 671), 0xFF102030u);
+    EXPECT_EQ(ReadWord(colour.GetPixels(), colour.GetPitch(), 500, 672), 0xFF102030u);
+    EXPECT_EQ(ReadWord(colour.GetPixels(), colour.GetPitch(), 127, 300), 0xFF102030u);
     const NullDeviceSurface& depth = *m_null->GetCurrentDepthStencil();
     EXPECT_EQ(ReadWord(depth.GetPixels(), depth.GetPitch(), 0, 0), 0xFFFFFF00u);    // depth 1, stencil 0
     EXPECT_EQ(ReadWord(depth.GetPixels(), depth.GetPitch(), 200, 200), 0xFFFFFF01u); // depth kept, stencil 1

@@ -13,6 +13,7 @@
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/SettledPlayFrames.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
@@ -141,7 +142,9 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     choice.m_input = EPlatformBackend_Null;
     // A fixed step and a window that stays in the foreground: another program's window on the
     // same X server cannot pause the run.
-    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), 1.0 / 60.0));
+    SettledPlayFrames settled(kCarRunFrames);
+    PlatformBackends platform(
+        FrameClockedParts(MakeChosenParts(choice), 1.0 / 60.0, [&settled] { settled.OnFrame(); }));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;
@@ -154,9 +157,10 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     const std::string path = folder.Path() + "/car.png";
     EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
     EnvironmentVariable night(MoodTimeOfDay::kHourVariable, "23");
-    FrameLimitVariable limit(kCarRunFrames);
+    FrameLimitVariable limit(settled.GetFrameLimit().c_str());
 
     EXPECT_EQ(GameMain(), 0);
+    EXPECT_TRUE(settled.IsQuitPosted()) << "the run did not draw its frames of play with the loading settled";
 
     // The game's own camera again for the tests that follow in this program.
     UseMainCamera();

@@ -20,6 +20,7 @@
 #include "platform/choice/PlatformChoice.h"
 #include "render/core/ViewProjection.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/SettledPlayFrames.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/PictureRunSession.h"
 #include "tests/support/TempFolder.h"
@@ -76,7 +77,9 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
     choice.m_input = EPlatformBackend_Null;
     // Game time moves a fixed step each frame, so the picture does not depend on how fast the host
     // draws.
-    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), kDemoSecondsPerFrame));
+    SettledPlayFrames settled(frames);
+    PlatformBackends platform(
+        FrameClockedParts(MakeChosenParts(choice), kDemoSecondsPerFrame, [&settled] { settled.OnFrame(); }));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;
@@ -85,13 +88,14 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
     ASSERT_TRUE(folder.IsMade());
     const std::string path = folder.Path() + "/demo.png";
     EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-    FrameLimitVariable limit(frames);
+    FrameLimitVariable limit(settled.GetFrameLimit().c_str());
 
     if (camera != nullptr)
         SetCameraFactory(camera);
     else if (fixedCamera)
         SetCameraFactory(nullptr);
     EXPECT_EQ(GameMain(), 0);
+    EXPECT_TRUE(settled.IsQuitPosted()) << "the run did not draw its frames of play with the loading settled";
     UseMainCamera();
 
     InstallPlatform(previous);

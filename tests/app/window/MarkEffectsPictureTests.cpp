@@ -121,6 +121,7 @@ void RunMarksPicture(int32_t ticksAfterBlast, GamePicture& picture)
     s_marksRun.m_ticksAfterBlast = ticksAfterBlast;
     DemoPictureRun run;
     run.m_frames = "1500";
+    run.m_quitsItself = true;
     run.m_secondsPerFrame = kMarksSecondsPerFrame;
     run.m_register = &RegisterMarksRun;
     RunDemoPicture(run, picture);

@@ -81,6 +81,11 @@ TEST_F(SkyFixture, MoodsApplyEveryTwelfthStepWithoutInterpolationAtTheFirstAndAt
     // Another day mood with the sun lower: interpolated.
     Apply(Mood(1, Vector4{0.0f, -0.6f, 0.8f, 0.0f}), 1, 1, 0.0f);
     EXPECT_NE(body.m_previous.m_rows[3].z, body.m_current.m_rows[3].z);
+    // Shown at once (a teleport's end): the current state without interpolation.
+    const float lowerSunZ = body.m_current.m_rows[3].z;
+    m_sky.Refresh();
+    EXPECT_EQ(body.m_previous.m_rows[3].z, body.m_current.m_rows[3].z);
+    EXPECT_EQ(body.m_current.m_rows[3].z, lowerSunZ);
     // Night: the moon jumps into place.
     Apply(Mood(0, Vector4{0.6f, -0.8f, 0.0f, 0.0f}), 3, 3, 0.0f);
     EXPECT_EQ(body.m_previous.m_rows[3].x, body.m_current.m_rows[3].x);

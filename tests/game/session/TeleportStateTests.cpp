@@ -9,6 +9,7 @@
 #include "game/session/WorldRelocationWorld.h"
 #include "game/standins/MissionProgressTree.h"
 #include "tests/game/session/RelocationFixture.h"
+#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/static/Litter.h"
 
@@ -219,9 +220,19 @@ public:
     void ResetAt(const Vector4& position) override { m_resets.push_back(position); }
     std::vector<Vector4> m_resets;
 };
+
+/// A sky noting whether it was shown at once or cleared.
+class RefreshNotingSky final : public SkyRenderer
+{
+public:
+    void Reset() override { ++m_resets; }
+    void Refresh() override { ++m_refreshes; }
+    int m_resets = 0;
+    int m_refreshes = 0;
+};
 } // namespace
 
-TEST_F(TeleportStateTest, TheSessionsWorldCutsTheCameraAndStartsTheLitterAgainAtTheTarget)
+TEST_F(TeleportStateTest, TheSessionsWorldCutsTheCameraStartsTheLitterAgainAtTheTargetAndShowsTheSkyAtOnce)
 {
     WorldRelocationWorld world;
     InstallRelocationSeams(&m_player, &world);
@@ -230,6 +241,8 @@ TEST_F(TeleportStateTest, TheSessionsWorldCutsTheCameraAndStartsTheLitterAgainAt
     ResetNotingCamera::s_resets = 0;
     ResetNotingLitter litter;
     ServiceTable[EWorldService_Litter] = &litter;
+    RefreshNotingSky sky;
+    ServiceTable[EService_SkyRenderer] = &sky;
 
     m_state.SetTargetPosition(TeleportState::EMode_Plain, {5.0f, 20.0f, 7.0f, 1.0f}, 0.5f, false);
     m_ground.m_answers = {0.0f, 0.0f, 8.0f};
@@ -240,7 +253,11 @@ TEST_F(TeleportStateTest, TheSessionsWorldCutsTheCameraAndStartsTheLitterAgainAt
     ASSERT_EQ(litter.m_resets.size(), 1u);
     EXPECT_EQ(litter.m_resets[0].x, 5.0f);
     EXPECT_EQ(litter.m_resets[0].z, 7.0f);
+    m_state.Exit();
+    EXPECT_EQ(sky.m_refreshes, 1) << "the sky shows the current mood at once";
+    EXPECT_EQ(sky.m_resets, 0) << "the sky keeps its clouds and sun";
 
+    ServiceTable[EService_SkyRenderer] = nullptr;
     ServiceTable[EWorldService_Litter] = nullptr;
     DestroyCamera();
     SetCameraFactory(nullptr);

@@ -5,9 +5,11 @@
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "control/camera/modes/MainCamera.h"
+#include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/PerfTimer.h"
+#include "effects/particles/ParticleEmitter.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
 #include "tests/support/PngTestReader.h"
@@ -16,6 +18,7 @@
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/app/PictureRunSession.h"
+#include "tests/support/app/SettledPlayFrames.h"
 #include "tools/content/DemoData.h"
 #include "tools/content/DemoLevelData.h"
 
@@ -27,8 +30,11 @@
 
 struct DemoPictureRun
 {
-    /// Frames the game runs, each `m_secondsPerFrame` long.
+    /// Frames the game draws in play, each `m_secondsPerFrame` long; the run ends once they are
+    /// drawn and the loading has settled (see `SettledPlayFrames`).
     const char* m_frames = "60";
+    /// True when the run's own script posts "quit": `m_frames` is then only the most it may take.
+    bool m_quitsItself = false;
     double m_secondsPerFrame = 1.0 / 60.0;
     /// False: the level's particle effect file is left out of the data for this run.
     bool m_withParticleFile = true;
@@ -48,10 +54,18 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
         std::replace(particleFile.begin(), particleFile.end(), '\\', '/');
         ASSERT_TRUE(std::filesystem::remove(folder / particleFile));
     }
+    // The shared random generators start where a fresh program's do: the smoke and sparks drawn
+    // do not depend on how many numbers the runs before this one took.
+    SetQuickRandomSeed(0);
+    ParticleEmitterRandom::SetSeed(0);
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;
-    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), run.m_secondsPerFrame));
+    SettledPlayFrames settled(run.m_frames);
+    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), run.m_secondsPerFrame, [&settled, &run] {
+        if (!run.m_quitsItself)
+            settled.OnFrame();
+    }));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     {
@@ -64,9 +78,12 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
         const std::string path = pictures.Path() + "/picture.png";
         {
             EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
-            FrameLimitVariable limit(run.m_frames);
+            const std::string limitFrames = run.m_quitsItself ? run.m_frames : settled.GetFrameLimit();
+            FrameLimitVariable limit(limitFrames.c_str());
             EXPECT_EQ(GameMain(), 0);
         }
+        EXPECT_TRUE(run.m_quitsItself || settled.IsQuitPosted())
+            << "the run did not draw its " << settled.GetPlayFrames() << " frames of play with the loading settled";
         UseMainCamera();
         bool hasAlpha = true;
         picture.m_pixels = ReadPngForTest(path, picture.m_width, picture.m_height, hasAlpha);

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,14 @@ inline bool PutDemoTreeInMemory(MemoryHostFileSystem& files, const std::string& 
     files.SetExecutablePath(kDemoProgramPath);
     for (const DemoFile& file : DemoDataFiles())
     {
-        std::ifstream stream(std::filesystem::path(tree.Path()) / file.m_treePath, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        // Read in one piece: a character at a time is slow in the instrumented builds.
+        std::ifstream stream(std::filesystem::path(tree.Path()) / file.m_treePath, std::ios::binary | std::ios::ate);
+        std::vector<uint8_t> bytes(stream ? size_t(stream.tellg()) : 0u);
+        if (!stream.seekg(0).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        {
+            error = "cannot read " + file.m_treePath;
+            return false;
+        }
         if (!files.AddFile(kDemoProgramFolder + file.m_treePath, std::move(bytes)))
         {
             error = "cannot hold " + file.m_treePath;

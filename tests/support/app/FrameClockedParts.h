@@ -8,13 +8,17 @@
 #include "platform/null/NullParts.h"
 #include "platform/null/NullWindowSystem.h"
 
+#include <functional>
 #include <memory>
 
 class FrameClockedWindows final : public WindowSystem
 {
 public:
-    FrameClockedWindows(std::unique_ptr<WindowSystem> windows, ManualHostClock& clock, double secondsPerFrame)
-        : m_windows(std::move(windows)), m_clock(clock), m_secondsPerFrame(secondsPerFrame)
+    /// `eachFrame`, when given, is called once a frame after the clock has moved on.
+    FrameClockedWindows(std::unique_ptr<WindowSystem> windows, ManualHostClock& clock, double secondsPerFrame,
+                        std::function<void()> eachFrame = {})
+        : m_windows(std::move(windows)), m_clock(clock), m_secondsPerFrame(secondsPerFrame),
+          m_eachFrame(std::move(eachFrame))
     {
     }
 
@@ -36,6 +40,8 @@ public:
     {
         m_clock.AdvanceSeconds(m_secondsPerFrame);
         m_windows->IsForeground(window);
+        if (m_eachFrame)
+            m_eachFrame();
         return true;
     }
     bool GetClientSize(WindowHandle window, int& width, int& height) override
@@ -53,16 +59,20 @@ private:
     std::unique_ptr<WindowSystem> m_windows;
     ManualHostClock& m_clock;
     double m_secondsPerFrame;
+    std::function<void()> m_eachFrame;
 };
 
-/// The parts with a manual clock in place of theirs that moves `secondsPerFrame` every frame.
-inline PlatformParts FrameClockedParts(PlatformParts parts, double secondsPerFrame)
+/// The parts with a manual clock in place of theirs that moves `secondsPerFrame` every frame, and
+/// calls `eachFrame` (when given) once a frame after.
+inline PlatformParts FrameClockedParts(PlatformParts parts, double secondsPerFrame,
+                                       std::function<void()> eachFrame = {})
 {
     auto clock = std::make_unique<ManualHostClock>();
     ManualHostClock& clockRef = *clock;
     parts.m_clock = std::move(clock);
     parts.m_windowSystem =
-        std::make_unique<FrameClockedWindows>(std::move(parts.m_windowSystem), clockRef, secondsPerFrame);
+        std::make_unique<FrameClockedWindows>(std::move(parts.m_windowSystem), clockRef, secondsPerFrame,
+                                                                std::move(eachFrame));
     return parts;
 }
 
