@@ -152,7 +152,7 @@ constexpr Recipe kRecipes[] = {
     {"GenericArmsAimOneHanded", EMotion_Arms, 1.0f, true, 1.2f, -1, -1},
     {"GenericArmsAimTwoHanded", EMotion_Arms, 1.0f, true, 1.4f, -1, -1},
     {"GenericArmsDraw", EMotion_Arms, 0.6f, false, 1.0f, 1, -1},
-    {"GenericArmsHolster", EMotion_Arms, 0.6f, false, -1.0f, -1, -1},
+    {"GenericArmsHolster", EMotion_Arms, 0.6f, false, -1.0f, -1, 3},
     {"GenericArmsReload", EMotion_Arms, 1.5f, false, 0.6f, -1, -1},
     {"GenericArmsRecoil", EMotion_Arms, 0.25f, false, 0.3f, -1, -1},
     {"GenericArmsFire", EMotion_Arms, 0.3f, false, 0.35f, 3, -1},
