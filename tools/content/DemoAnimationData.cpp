@@ -19,6 +19,9 @@ using namespace AnimationDataWriter;
 
 constexpr uint8_t kVersion = 1;
 constexpr uint32_t kKeys = 8; ///< key intervals per clip
+/// How far ahead of a hand's bone its locator holds things: clear of the hand's box and the
+/// held pistol's half length.
+constexpr float kHeldAhead = 0.19f;
 
 enum EBone : uint32_t
 {
@@ -394,7 +397,8 @@ AnimationDataWriter::SkeletonSource Skeleton()
         bone.m_local.m_rows[3] = Vector4(row.m_offset[0], row.m_offset[1], row.m_offset[2], 1.0f);
         skeleton.m_bones.push_back(bone);
     }
-    // The hand locators sit at the hands' bind places, a little into the palm.
+    // The hand locators sit at the hands' bind places, a little into the palm and ahead of the
+    // fingers: what a hand holds there stands clear of the hand's box.
     for (const auto& [name, bone] :
          {std::pair{"LOC_right_hand_one", EBone_RightHand}, std::pair{"LOC_left_hand_one", EBone_LeftHand}})
     {
@@ -403,6 +407,7 @@ AnimationDataWriter::SkeletonSource Skeleton()
             world.m_rows[3] =
                 world.m_rows[3].Add(Vector4(kBones[b].m_offset[0], kBones[b].m_offset[1], kBones[b].m_offset[2], 0.0f));
         world.m_rows[3].y -= 0.08f;
+        world.m_rows[3].z += kHeldAhead;
         skeleton.m_locators.push_back(LocatorSource{name, uint32_t(bone), world});
     }
     return skeleton;
