@@ -201,7 +201,8 @@ bool CharacterModelState::EvaluateLive(float fraction, Matrix44 (&local)[kBoneCo
     return true;
 }
 
-void CharacterModelState::Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&skin)[kBoneCount])
+void CharacterModelState::Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&skin)[kBoneCount],
+                               const Matrix44* headOverride)
 {
     const Skeleton* const skeleton = SkeletonOf(m_player);
     const uint32_t count = BoneCountOf(skeleton);
@@ -218,6 +219,14 @@ void CharacterModelState::Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&s
         // A parent that does not come before its child has no world matrix yet: the bone stays local.
         if (parent >= 0 && uint32_t(parent) < i)
             world[i] = Matrix44::Multiply(local[i], world[parent]);
+        if (i == kHeadBone && headOverride != nullptr)
+        {
+            const Vector4 position = world[i].m_rows[3];
+            world[i] = *headOverride;
+            world[i].m_rows[3] = position;
+        }
+        else if (i == kHeadEndBone && headOverride != nullptr && parent == int32_t(kHeadBone))
+            world[i] = Matrix44::Multiply(skeleton->GetLocalBind(i), world[kHeadBone]);
         skin[i] = Matrix44::Multiply(skeleton->GetInverseBind(i), world[i]);
     }
     for (uint32_t k = 0; k < 3; ++k)
@@ -328,7 +337,7 @@ bool CharacterModelState::Draw(RenderView& view, const CharacterModelDrawArgs& a
         OutputBindBones(result);
         return false;
     }
-    Skin(local, m_skin);
+    Skin(local, m_skin, args.m_overrideMatrix);
     const Skeleton* const skeleton = SkeletonOf(m_player);
     const uint32_t count = BoneCountOf(skeleton);
     if (result != nullptr)

@@ -117,8 +117,10 @@ private:
     void DrawWeapon(RenderView& view, const CharacterModelDrawArgs& args, const Matrix44* skin);
     /// The live pose into local matrices (false without a player or skeleton).
     bool EvaluateLive(float fraction, Matrix44 (&local)[kBoneCount]) const;
-    /// Hierarchy and skinning of local matrices into m_skin; keeps the bone positions.
-    void Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&skin)[kBoneCount]);
+    /// Hierarchy and skinning of local matrices into m_skin; keeps the bone positions. An override
+    /// turns the head (bone 20) in the model's space, where the pose put it, and what hangs on it.
+    void Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&skin)[kBoneCount],
+              const Matrix44* headOverride = nullptr);
     void OutputBindBones(CharacterModelDrawResult* result) const;
 
     Vector4 m_muzzlePoint{0.0f, 1.7f, 0.35f, 1.0f};
