@@ -115,7 +115,10 @@ struct Recipe
     float m_duration;
     bool m_looping;
     float m_amount;      ///< speed (m/s), turn (radians) or amplitude
-    int32_t m_eventBit0; ///< events: bit numbers (−1 none) at phases 0.3 and 0.8
+    /// Events: bit numbers (−1 none) at phases 0.3 and 0.8. On foot bit 1 brings a drawn weapon
+    /// into the hand, bit 2 fires a held weapon from a stance, bit 3 puts it away; bits 0, 4 and 6
+    /// are the door and commit cues of vehicles and takedowns.
+    int32_t m_eventBit0;
     int32_t m_eventBit1;
 };
 
@@ -151,9 +154,9 @@ constexpr Recipe kRecipes[] = {
     {"GenericCharacterThrow", EMotion_Gesture, 1.0f, false, 1.6f, 1, -1},
     {"GenericCharacterLeanLeft", EMotion_Lean, 1.0f, true, 0.26f, -1, -1},
     {"GenericCharacterLeanRight", EMotion_Lean, 1.0f, true, -0.26f, -1, -1},
-    {"GenericArmsAim", EMotion_Arms, 1.0f, true, 0.2f, -1, -1},
-    {"GenericArmsAimOneHanded", EMotion_Arms, 1.0f, true, 1.2f, -1, -1},
-    {"GenericArmsAimTwoHanded", EMotion_Arms, 1.0f, true, 1.4f, -1, -1},
+    {"GenericArmsAim", EMotion_Arms, 1.0f, true, 0.2f, 2, -1},
+    {"GenericArmsAimOneHanded", EMotion_Arms, 1.0f, true, 1.2f, 2, -1},
+    {"GenericArmsAimTwoHanded", EMotion_Arms, 1.0f, true, 1.4f, 2, -1},
     {"GenericArmsDraw", EMotion_Arms, 0.6f, false, 1.0f, 1, -1},
     {"GenericArmsHolster", EMotion_Arms, 0.6f, false, -1.0f, -1, 3},
     {"GenericArmsReload", EMotion_Arms, 1.5f, false, 0.6f, -1, -1},
