@@ -705,6 +705,7 @@ void OnFootAnimController::OverlayOff()
     {
         m_character->SetHeldWeapon(nullptr);
         m_body->m_clipVariant = 0;
+        m_body->m_weaponLocatorKey = 0;
     }
 }
 

@@ -340,8 +340,8 @@ private:
     void UpdateStanceOverlay(bool crouched);
     void UpdateArmedMoveOverlay();
     void UpdateAimMoveOverlay();
-    void UpdateAimPitchOverlay();
-    void UpdateAimPitchBlendOverlay();
+    /// The aim-pitch overlay (7) or its blended form (8).
+    void UpdateAimOverlay(bool blended);
     void UpdateFidgetOverlay();
     void UpdateReloadEnd();
     void UpdateAwaitPump();

@@ -2,6 +2,7 @@
 #include "characters/Character.h"
 #include "characters/CharacterBody.h"
 #include "characters/onfoot/OnFootAnimController.h"
+#include "characters/onfoot/OnFootShared.h"
 #include "core/app/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "vehicle_use/weapons/TargetRef.h"
@@ -14,7 +15,6 @@ namespace
 {
 constexpr int32_t kRecoilClips[] = {90, 90, 90, 89, 89, 90, 90, 90, 90, 89, 89, 89, 90, 90, 89};
 constexpr int32_t kReloadClips[] = {81, 80, 81, 86, 82, 83, 84, 80, 80, 86, 82, 82, 83, 84, 85};
-constexpr float kStepsPerSecond = 30.0f;
 constexpr float kSpreadPerRunSpeed = 0.2f;
 constexpr float kShortestAim = 0.00001f;
 constexpr int32_t kFirstFlinchClip = 35;
@@ -78,7 +78,7 @@ void OnFootAnimController::FireWeapon()
     const int32_t recoil = RecoilClipOf(weapon.GetWeaponType());
     PlayLayer2Anim(recoil);
     const float length = FindClip(recoil, true).GetDuration();
-    m_recoilCountdown = static_cast<int32_t>(length * kStepsPerSecond);
+    m_recoilCountdown = OnFootShared::StepsOf(length);
     const int32_t type = weapon.GetWeaponType();
     m_postureRequest = type == 12 || (type == 5 && weapon.GetRoundsInClip() > 0) ? 7 : 4;
 }
@@ -105,5 +105,5 @@ void OnFootAnimController::UpdateFlinch()
     const int32_t index = NextFlinch(static_cast<int32_t>(RandomUnit() * 2.5f), m_lastFlinch);
     m_lastFlinch = index;
     PlayLayer2Anim(kFirstFlinchClip + index);
-    m_flinchCountdown = static_cast<int32_t>(FindClip(kFirstFlinchClip + index, true).GetDuration() * kStepsPerSecond);
+    m_flinchCountdown = OnFootShared::StepsOf(FindClip(kFirstFlinchClip + index, true).GetDuration());
 }

@@ -47,11 +47,6 @@ constexpr float kFadeSeconds = 0.2f;
 constexpr float kAimMovePumpLead = 0.1f;
 constexpr float kRunSwingWeight = 0.5f;
 
-int32_t Steps(float seconds)
-{
-    return static_cast<int32_t>(seconds * OnFootAnimController::kStepsPerSecond);
-}
-
 bool IsRunSwing(int32_t animation)
 {
     return animation >= kFirstRunSwingClip && animation < kFirstRunSwingClip + 3;
@@ -83,9 +78,9 @@ void OnFootAnimController::UpdateOverlayMode()
     case EOverlayMode_AimMove:
         return UpdateAimMoveOverlay();
     case EOverlayMode_AimPitch:
-        return UpdateAimPitchOverlay();
+        return UpdateAimOverlay(false);
     case EOverlayMode_AimPitchBlend:
-        return UpdateAimPitchBlendOverlay();
+        return UpdateAimOverlay(true);
     case EOverlayMode_ReloadStart:
         return UpdateShellReload();
     case EOverlayMode_ReloadEnd:
@@ -125,7 +120,7 @@ bool OnFootAnimController::CheckForOverlayDrawReloadHolster(int32_t returnMode, 
         if (b.m_clipVariant == 0)
             DebugPrint("ERROR CheckForOverlayDrawReloadHolster weapon type none");
         const bool heavy = m_pendingWeapon->GetWeaponType() == kHeavyWeaponType;
-        m_overlayCountdown = Steps(PlayOverlayAnim(heavy ? kHeavyDrawOverlayClip : kDrawOverlayClip, true, false));
+        m_overlayCountdown = StepsOf(PlayOverlayAnim(heavy ? kHeavyDrawOverlayClip : kDrawOverlayClip, true, false));
         return true;
     }
     const bool armed = HoldsWeapon();
@@ -141,7 +136,7 @@ bool OnFootAnimController::CheckForOverlayDrawReloadHolster(int32_t returnMode, 
     {
         const bool heavy = b.m_heldWeapon.GetWeaponType() == kHeavyWeaponType;
         m_overlayCountdown =
-            Steps(PlayOverlayAnim(heavy ? kHeavyHolsterOverlayClip : kHolsterOverlayClip, true, false));
+            StepsOf(PlayOverlayAnim(heavy ? kHeavyHolsterOverlayClip : kHolsterOverlayClip, true, false));
         return true;
     }
     return false;
@@ -282,38 +277,12 @@ void OnFootAnimController::UpdateAimMoveOverlay()
     FireAtOverlayEvent();
 }
 
-void OnFootAnimController::UpdateAimPitchOverlay()
+void OnFootAnimController::UpdateAimOverlay(bool blended)
 {
     if (OverlayCountdownRuns())
         return;
-    if (CheckForOverlayDrawReloadHolster(EOverlayMode_AimPitch, true))
-    {
-        m_aimOverlayState = kNoAimState;
-        return;
-    }
-    switch (m_postureRequest)
-    {
-    case 1:
-        return FadeOverlay();
-    case 2:
-        return EnterArmedIdle();
-    case 3:
-        return EnterArmedMove();
-    case 6:
-        return EnterAimPitchBlend();
-    case 7:
-        m_aimOverlayState = kNoAimState;
-        return AwaitPump(EOverlayMode_AimPitch);
-    default:
-        return UpdateAimPitch(false);
-    }
-}
-
-void OnFootAnimController::UpdateAimPitchBlendOverlay()
-{
-    if (OverlayCountdownRuns())
-        return;
-    if (CheckForOverlayDrawReloadHolster(EOverlayMode_AimPitchBlend, true))
+    const int32_t mode = blended ? EOverlayMode_AimPitchBlend : EOverlayMode_AimPitch;
+    if (CheckForOverlayDrawReloadHolster(mode, true))
     {
         m_aimOverlayState = kNoAimState;
         return;
@@ -327,13 +296,21 @@ void OnFootAnimController::UpdateAimPitchBlendOverlay()
     case 3:
         return EnterArmedMove();
     case 5:
-        return EnterAimPitch();
+    case 6:
+        // The other of the two aim overlays.
+        if ((m_postureRequest == 6) != blended)
+            return blended ? EnterAimPitch() : EnterAimPitchBlend();
+        break;
     case 7:
         m_aimOverlayState = kNoAimState;
-        return AwaitPump(EOverlayMode_AimPitchBlend);
+        return AwaitPump(mode);
     default:
-        return UpdateAimPitchBlend(false);
+        break;
     }
+    if (blended)
+        UpdateAimPitchBlend(false);
+    else
+        UpdateAimPitch(false);
 }
 
 void OnFootAnimController::UpdateFidgetOverlay()
@@ -379,7 +356,7 @@ void OnFootAnimController::UpdateAwaitPump()
     const bool crouched = InSet(m_fullBodyMode, {6, 7, 9, 10});
     const float length = PlayOverlayAnim(crouched ? kCrouchPumpClip : kPumpClip, true, false);
     const float lead = m_overlayReturnMode == EOverlayMode_AimMove ? kAimMovePumpLead : 0.0f;
-    m_overlayCountdown = std::max(0, Steps(length - lead));
+    m_overlayCountdown = std::max(0, StepsOf(length - lead));
     m_overlayMode = EOverlayMode_Pump;
 }
 

@@ -20,10 +20,6 @@ constexpr int32_t kReloadMarginSteps = 3;
 /// The countdowns a shell reload holds while its loop plays.
 constexpr int32_t kShellHoldSteps = 2;
 
-int32_t Steps(float seconds)
-{
-    return static_cast<int32_t>(seconds * OnFootAnimController::kStepsPerSecond);
-}
 } // namespace
 
 void OnFootAnimController::StartWholeClipReload(bool longer)
@@ -31,7 +27,7 @@ void OnFootAnimController::StartWholeClipReload(bool longer)
     CharacterBody& b = *m_body;
     const bool crouched = m_fullBodyMode >= EFullBodyMode_CrouchDown && m_fullBodyMode <= EFullBodyMode_CrouchTurn;
     const int32_t clip = crouched ? kCrouchReloadClip : ReloadClipOf(b.m_heldWeapon.GetWeaponType());
-    const int32_t steps = Steps(PlayOverlayAnim(clip, true, false)) + (longer ? kReloadMarginSteps : -kReloadMarginSteps);
+    const int32_t steps = StepsOf(PlayOverlayAnim(clip, true, false)) + (longer ? kReloadMarginSteps : -kReloadMarginSteps);
     m_overlayCountdown = steps > 0 ? steps : 0;
     b.m_heldWeapon.Reload();
     m_reloadCountdown = m_overlayCountdown;
@@ -55,7 +51,7 @@ void OnFootAnimController::UpdateShellReload()
     m_overlayCountdown = kShellHoldSteps;
     if (b.m_holsterRequest)
     {
-        m_overlayCountdown = Steps(PlayOverlayAnim(kHolsterOverlayClip, true, false));
+        m_overlayCountdown = StepsOf(PlayOverlayAnim(kHolsterOverlayClip, true, false));
         m_reloadCountdown = 0;
         m_overlayMode = EOverlayMode_ReloadEnd;
         return;
@@ -75,7 +71,7 @@ void OnFootAnimController::UpdateShellReload()
         PlayOverlayAnim(IsCrouching() ? kCrouchShellClip : kShellClip, false, false);
         return;
     }
-    const int32_t steps = Steps(PlayOverlayAnim(IsCrouching() ? kCrouchReloadEndClip : kReloadEndClip, true, false));
+    const int32_t steps = StepsOf(PlayOverlayAnim(IsCrouching() ? kCrouchReloadEndClip : kReloadEndClip, true, false));
     m_reloadCountdown = steps;
     m_overlayCountdown = steps;
     m_overlayMode = EOverlayMode_ReloadEnd;

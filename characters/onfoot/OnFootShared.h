@@ -20,6 +20,11 @@ float SafeRatio(float numerator, float denominator);
 Vector4 FlatNormalised(const Vector4& v, float minimum);
 /// Turns x and z about the up axis (positive turns +z toward +x).
 Vector4 RotateAboutUp(const Vector4& v, float angle);
+/// Whole character steps (30 a second) in a time, rounded down.
+inline int32_t StepsOf(float seconds)
+{
+    return static_cast<int32_t>(seconds * 30.0f);
+}
 /// Formats a development message; it has no further effect.
 void DebugPrint(const char* format, ...);
 } // namespace OnFootShared
