@@ -260,7 +260,22 @@ INSTANTIATE_TEST_SUITE_P(
                                     c->SetTurn(-0.5f);
                                     c->RequestAim();
                                 },
-                                EOverlayMode_AimPitch, 78}),
+                                EOverlayMode_AimPitch, 78},
+                    // Walking ahead while aiming: strafe pair 0, its blended aim pair.
+                    PostureCase{"AimingUpWalking",
+                                [](Character* c) {
+                                    c->SetMoveDirection(kWalk, false, false);
+                                    c->SetTurn(0.5f);
+                                    c->RequestAim();
+                                },
+                                EOverlayMode_AimPitchBlend, 112},
+                    PostureCase{"AimingDownWalking",
+                                [](Character* c) {
+                                    c->SetMoveDirection(kWalk, false, false);
+                                    c->SetTurn(-0.5f);
+                                    c->RequestAim();
+                                },
+                                EOverlayMode_AimPitchBlend, 104}),
     [](const auto& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(OnFootOverlayTest, ACrouchedShotIsFiredAtTheStanceClipsEvent)
