@@ -116,8 +116,8 @@ struct Recipe
     bool m_looping;
     float m_amount;      ///< speed (m/s), turn (radians) or amplitude
     /// Events: bit numbers (−1 none) at phases 0.3 and 0.8. On foot bit 1 brings a drawn weapon
-    /// into the hand, bit 2 fires a held weapon from a stance, bit 3 puts it away; bits 0, 4 and 6
-    /// are the door and commit cues of vehicles and takedowns.
+    /// into the hand, bit 2 fires a held weapon from a stance or while walking, bit 3 puts it away;
+    /// bits 0, 4 and 6 are the door and commit cues of vehicles and takedowns.
     int32_t m_eventBit0;
     int32_t m_eventBit1;
 };
@@ -132,7 +132,7 @@ constexpr Recipe kRecipes[] = {
     {"HeavyCharacterWalk", EMotion_Cycle, 1.2f, true, kWalkSpeed, -1, -1},
     {"GenericCharacterJog", EMotion_Cycle, 0.75f, true, kJogSpeed, -1, -1},
     {"GenericCharacterDash", EMotion_Cycle, 0.6f, true, kRunSpeed, -1, -1},
-    {"GenericCharacterWalkBackward", EMotion_Backward, 1.0f, true, kWalkSpeed, -1, -1},
+    {"GenericCharacterWalkBackward", EMotion_Backward, 1.0f, true, kWalkSpeed, 2, -1},
     {"GenericCharacterStrafeLeft", EMotion_Strafe, 1.0f, true, kWalkSpeed, -1, -1},
     {"GenericCharacterStrafeRight", EMotion_Strafe, 1.0f, true, -kWalkSpeed, -1, -1},
     {"GenericCharacterTurnLeft", EMotion_Turn, 0.8f, false, kHalfPi, -1, -1},

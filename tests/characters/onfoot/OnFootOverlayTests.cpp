@@ -1,8 +1,8 @@
 // The overlays on foot over the demo's clips: the weapon comes into the hand at the draw clip's
 // event and leaves it at the holster overlay's, standing and walking; letting go of the weapon-out
 // request holsters; the longer reload, the shell reload a press of fire ends, the pump that waits
-// for the recoil; the overlay each posture of an armed character plays and the crouched shot fired
-// at the stance clip's event.
+// for the recoil; the overlay each posture of an armed character plays, and the crouched or walking
+// shot fired at its overlay clip's event.
 #include "characters/CharacterSeats.h"
 #include "tests/characters/onfoot/OnFootTestFixture.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
@@ -278,31 +278,53 @@ INSTANTIATE_TEST_SUITE_P(
                                 EOverlayMode_AimPitchBlend, 104}),
     [](const auto& entry) { return std::string(entry.param.m_name); });
 
-TEST_F(OnFootOverlayTest, ACrouchedShotIsFiredAtTheStanceClipsEvent)
+struct StanceShotCase
 {
+    const char* m_name;
+    bool m_walking;
+    int32_t m_fullBodyMode;
+    int32_t m_overlay;
+};
+
+class OnFootStanceShotTest : public OnFootOverlayTest, public testing::WithParamInterface<StanceShotCase>
+{
+};
+
+TEST_P(OnFootStanceShotTest, AShotFromAStanceLeavesAtTheOverlayClipsEvent)
+{
+    const StanceShotCase& c = GetParam();
     Character* const person = Armed(0, 10);
-    const auto crouched = [&] {
+    const auto posture = [&] {
         person->RequestWeaponOut();
-        person->SetCrouch(true, false);
+        if (c.m_walking)
+            Walk(person, kWalk);
+        else
+            person->SetCrouch(true, false);
     };
-    ASSERT_GT(StepsUntilMode(person, EFullBodyMode_Crouch, 60, crouched), 0);
-    Steps(5, crouched);
-    ASSERT_EQ(Rounds(person), 10u) << "crouching fires nothing";
+    ASSERT_GT(StepsUntilMode(person, c.m_fullBodyMode, 60, posture), 0);
+    Steps(5, posture);
+    ASSERT_EQ(Rounds(person), 10u) << "no shot unasked";
     Step([&] {
-        crouched();
+        posture();
         person->RequestFireAt(0, 1.0f, 0.0f);
     });
-    ASSERT_EQ(Overlay(person), EOverlayMode_CrouchStance);
-    EXPECT_EQ(Rounds(person), 10u) << "the shot waits for the stance clip's event";
+    ASSERT_EQ(Overlay(person), c.m_overlay);
+    EXPECT_EQ(Rounds(person), 10u) << "the shot waits for the overlay clip's event";
     int32_t steps = 0;
     while (Rounds(person) == 10u && ++steps < 60)
-        Step(crouched);
-    EXPECT_EQ(Rounds(person), 9u) << "one shot from the stance";
+        Step(posture);
+    EXPECT_EQ(Rounds(person), 9u) << "one shot";
     EXPECT_GT(steps, 0);
     EXPECT_EQ(person->GetBody().m_clipHandles[OnFootAnimController::kLayer2Handle].m_animation,
               OnFootAnimController::RecoilClipOf(0));
     m_manager->RemoveCharacter(person);
 }
+
+INSTANTIATE_TEST_SUITE_P(CrouchedAndWalking, OnFootStanceShotTest,
+                         testing::Values(StanceShotCase{"Crouched", false, EFullBodyMode_Crouch,
+                                                        EOverlayMode_CrouchStance},
+                                         StanceShotCase{"Walking", true, EFullBodyMode_Move, EOverlayMode_AimMove}),
+                         [](const auto& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(OnFootOverlayTest, TheAimPitchWeighsTheAimOverlay)
 {
