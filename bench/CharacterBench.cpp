@@ -275,11 +275,13 @@ static void BM_OnFootUpdateOf48ArmedAndAiming(benchmark::State& state)
                 Character& character = *scene.m_manager->GetList(list).m_characters[i];
                 CharacterBody& body = character.GetBody();
                 body.m_heldWeapon.SetRoundsInClip(7);
+                character.RequestWeaponOut();
                 character.RequestAim();
                 if (fire)
                     character.RequestFireAt(0, 1.0f, 0.0f);
                 body.m_onFoot.Update();
                 body.m_aimRequest = false;
+                body.m_weaponOutRequest = false;
                 body.m_fireRequest = false;
             }
         KeepResult(scene.m_manager->GetList(0).m_characters[0]->GetBody().m_onFoot.GetFullBodyMode());

@@ -912,6 +912,8 @@ void Character::ClearRequests()
     b.m_fireValue = 0.0f;
     b.m_aimRequest = false;
     b.m_holsterRequest = false;
+    b.m_weaponOutRequest = false;
+    b.m_runSwingRequest = false;
     b.m_reloadRequest = false;
     b.m_crouchRequest = false;
     b.m_sideRequests[0] = false;

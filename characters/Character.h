@@ -204,6 +204,8 @@ public:
     void RequestDrawWeapon(Weapon* weapon) override;
     void RequestAim() override;
     void RequestHolster() override;
+    /// Asked every step the weapon is to stay out: on foot a held weapon without it is put away.
+    void RequestWeaponOut() override;
     /// `kind` is the fire mode, `value` 1 fires for real.
     void RequestFireAt(int32_t kind, float value, float distance) override;
     void RequestReload() override;

@@ -147,6 +147,10 @@ struct CharacterBody
     bool m_sideRequests[2] = {};
     bool m_aimRequest = false;
     bool m_holsterRequest = false;
+    /// The weapon is wanted out: an armed character on foot without it puts the weapon away.
+    bool m_weaponOutRequest = false;
+    /// Arm swings while running unarmed.
+    bool m_runSwingRequest = false;
     bool m_reloadRequest = false;
     int32_t m_fireKind = 0;
     float m_fireValue = 0.0f;

@@ -66,6 +66,12 @@ void Character::RequestHolster()
         m_body.m_holsterRequest = true;
 }
 
+void Character::RequestWeaponOut()
+{
+    if (HasHeldWeapon())
+        m_body.m_weaponOutRequest = true;
+}
+
 void Character::RequestFireAt(int32_t kind, float value, float distance)
 {
     if (!HasHeldWeapon() || !m_body.m_weaponsAllowed)

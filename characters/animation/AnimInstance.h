@@ -52,6 +52,13 @@ public:
     void StartFadingOut();
     /// One step of dt seconds; the events crossed are ORed into `events`.
     void Advance(float dt, uint32_t& events);
+    /// The event bits this instance crossed in its last step.
+    uint32_t GetStepEvents() const
+    {
+        uint32_t events = 0;
+        CollectEvents(events);
+        return events;
+    }
 
     float m_time = 0.0f;
     float m_duration = 0.0f;

@@ -9,7 +9,10 @@
 #include "render/core/RenderView.h"
 #include "render/services/DrawRequest.h"
 #include "render/services/VisualEffectSeams.h"
+#include "core/registry/ServiceIds.h"
 #include "world/WorldServiceIds.h"
+#include "world/chunks/LookupTables.h"
+#include "world/static/PropModelTable.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cmath>
@@ -31,6 +34,9 @@ constexpr float kStillPhase = 0.5f;
 constexpr float kShadowRaise = 0.1f;
 constexpr float kShadowHalfSize = 0.3f;
 constexpr float kShadowStrength = 0.5f;
+/// A static model drawn whole, at its first level of detail.
+constexpr uint32_t kWeaponDrawFlags = 4;
+constexpr uint32_t kNoModel = 0xFFFF;
 
 /// The static pose cache.
 struct PoseCache
@@ -69,6 +75,22 @@ Matrix44 BoneMatrix(const BoneTransform& bone)
 const Skeleton* SkeletonOf(const AnimationPlayer* player)
 {
     return player != nullptr ? player->GetSkeleton() : nullptr;
+}
+
+/// The scene's lighting at a place, or a fixed ambient light without a light gatherer.
+DrawLightInstance LightAt(const Vector4& at)
+{
+    DrawLightInstance light;
+    if (const auto* gatherer = GetService<LightGatherer>(EWorldService_LightGatherer))
+        gatherer->FillInstanceLighting(at, light);
+    else
+    {
+        light.m_ambientColour = LightGatherer::kFixedAmbientColour;
+        light.m_direction = Vector4{0.0f, -1.0f, 0.0f, 0.0f};
+        light.m_colour = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+        light.m_mode = DrawLightInstance::kModeAdded;
+    }
+    return light;
 }
 
 uint32_t BoneCountOf(const Skeleton* skeleton)
@@ -179,7 +201,8 @@ bool CharacterModelState::EvaluateLive(float fraction, Matrix44 (&local)[kBoneCo
     return true;
 }
 
-void CharacterModelState::Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&skin)[kBoneCount])
+void CharacterModelState::Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&skin)[kBoneCount],
+                               const Matrix44* headOverride)
 {
     const Skeleton* const skeleton = SkeletonOf(m_player);
     const uint32_t count = BoneCountOf(skeleton);
@@ -196,6 +219,14 @@ void CharacterModelState::Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&s
         // A parent that does not come before its child has no world matrix yet: the bone stays local.
         if (parent >= 0 && uint32_t(parent) < i)
             world[i] = Matrix44::Multiply(local[i], world[parent]);
+        if (i == kHeadBone && headOverride != nullptr)
+        {
+            const Vector4 position = world[i].m_rows[3];
+            world[i] = *headOverride;
+            world[i].m_rows[3] = position;
+        }
+        else if (i == kHeadEndBone && headOverride != nullptr && parent == int32_t(kHeadBone))
+            world[i] = Matrix44::Multiply(skeleton->GetLocalBind(i), world[kHeadBone]);
         skin[i] = Matrix44::Multiply(skeleton->GetInverseBind(i), world[i]);
     }
     for (uint32_t k = 0; k < 3; ++k)
@@ -224,16 +255,7 @@ bool CharacterModelState::Submit(RenderView& view, const CharacterModelDrawArgs&
     request.m_frame = uint32_t(args.m_modelValue);
     if (!view.AcceptExtendedRequest(request))
         return false;
-    DrawLightInstance light;
-    if (const auto* gatherer = GetService<LightGatherer>(EWorldService_LightGatherer))
-        gatherer->FillInstanceLighting(args.m_matrix->m_rows[3], light);
-    else
-    {
-        light.m_ambientColour = LightGatherer::kFixedAmbientColour;
-        light.m_direction = Vector4{0.0f, -1.0f, 0.0f, 0.0f};
-        light.m_colour = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
-        light.m_mode = DrawLightInstance::kModeAdded;
-    }
+    const DrawLightInstance light = LightAt(args.m_matrix->m_rows[3]);
     view.DrawExtendedModelLit(request, light);
     ++m_submissions;
     m_lastHandle = request.m_handle;
@@ -256,6 +278,37 @@ bool CharacterModelState::Submit(RenderView& view, const CharacterModelDrawArgs&
         }
     }
     return true;
+}
+
+uint32_t CharacterModelState::WeaponModelId(int32_t weaponModel)
+{
+    // The look-up table is known by its chunk interface.
+    const auto* const table = static_cast<const IdLookupTable*>(GetServiceInSlot<ChunkResource>(EService_IdLookupTable));
+    const int32_t id = table != nullptr && weaponModel >= 0 ? table->Find(uint32_t(weaponModel)) : -1;
+    return id < 0 || uint32_t(id) == kNoModel ? 0 : PropModelTable::ExpandModelId(uint32_t(id));
+}
+
+void CharacterModelState::DrawWeapon(RenderView& view, const CharacterModelDrawArgs& args, const Matrix44* skin)
+{
+    const Skeleton* const skeleton = SkeletonOf(m_player);
+    if (!args.m_drawWeapon || skeleton == nullptr)
+        return;
+    const LocatorRef* const locator = skeleton->GetLocators().FindByKey(args.m_weaponLocator);
+    const uint32_t model = WeaponModelId(args.m_weaponModel);
+    if (locator == nullptr || model == 0 || locator->GetBone() >= BoneCountOf(skeleton))
+        return;
+    DrawRequest request{};
+    request.m_world = Matrix44::Multiply(Matrix44::Multiply(locator->GetMatrix(), skin[locator->GetBone()]), *args.m_matrix);
+    request.m_handle = model;
+    request.m_occluderMask = 0xFFFFFFFFu;
+    request.m_flags = kWeaponDrawFlags | (uint32_t(args.m_flags) & kSecondPassBit);
+    request.m_alpha = args.m_fade;
+    if (args.m_fade < 1.0f)
+        request.m_flags |= DrawRequestFlags::kUseAlpha;
+    const DrawLightInstance light = LightAt(request.m_world.m_rows[3]);
+    view.DrawModelLit(request, light);
+    m_weaponMatrix = request.m_world;
+    m_weaponDrawn = true;
 }
 
 bool CharacterModelState::Draw(RenderView& view, const CharacterModelDrawArgs& args, CharacterModelDrawResult* result)
@@ -284,7 +337,7 @@ bool CharacterModelState::Draw(RenderView& view, const CharacterModelDrawArgs& a
         OutputBindBones(result);
         return false;
     }
-    Skin(local, m_skin);
+    Skin(local, m_skin, args.m_overrideMatrix);
     const Skeleton* const skeleton = SkeletonOf(m_player);
     const uint32_t count = BoneCountOf(skeleton);
     if (result != nullptr)
@@ -303,7 +356,10 @@ bool CharacterModelState::Draw(RenderView& view, const CharacterModelDrawArgs& a
         m.m_rows[3].z *= m_sizeFactor;
     }
     const bool drawn = Submit(view, args, m_skin);
-    // Weapons and their fire effects come with the weapons; a pending request is dropped.
+    m_weaponDrawn = false;
+    if (drawn)
+        DrawWeapon(view, args, m_skin);
+    // The fire effects come with the weapons' muzzle markers; a pending request is dropped.
     m_fireRequested = false;
     return drawn;
 }

@@ -83,6 +83,14 @@ public:
     bool HasSpecialPoints() const { return m_specialPoints; }
     float GetHeadHeight() const { return m_bonePositions[0].y; }
     const Vector4& GetMuzzlePoint() const { return m_muzzlePoint; }
+    /// Where the held weapon was last drawn; false when it was not.
+    bool GetLastWeaponMatrix(Matrix44& out) const
+    {
+        out = m_weaponMatrix;
+        return m_weaponDrawn;
+    }
+    /// The model id of a weapon model number through the level's look-up table; 0 when none.
+    static uint32_t WeaponModelId(int32_t weaponModel);
     /// The skinning matrices of the last draw (the shared cache's when it drew a cached pose from it).
     const Matrix44* GetLastSkin() const { return m_lastSkin; }
     double GetLastLiveTime() const { return m_lastLiveTime; }
@@ -105,10 +113,14 @@ private:
     bool DrawCachedPose(RenderView& view, const CharacterModelDrawArgs& args, CharacterModelDrawResult* result,
                         bool crossFade);
     bool Submit(RenderView& view, const CharacterModelDrawArgs& args, const Matrix44* skin);
+    /// The held weapon at its locator: locator × the locator bone's skinning × the character.
+    void DrawWeapon(RenderView& view, const CharacterModelDrawArgs& args, const Matrix44* skin);
     /// The live pose into local matrices (false without a player or skeleton).
     bool EvaluateLive(float fraction, Matrix44 (&local)[kBoneCount]) const;
-    /// Hierarchy and skinning of local matrices into m_skin; keeps the bone positions.
-    void Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&skin)[kBoneCount]);
+    /// Hierarchy and skinning of local matrices into m_skin; keeps the bone positions. An override
+    /// turns the head (bone 20) in the model's space, where the pose put it, and what hangs on it.
+    void Skin(const Matrix44 (&local)[kBoneCount], Matrix44 (&skin)[kBoneCount],
+              const Matrix44* headOverride = nullptr);
     void OutputBindBones(CharacterModelDrawResult* result) const;
 
     Vector4 m_muzzlePoint{0.0f, 1.7f, 0.35f, 1.0f};
@@ -120,6 +132,8 @@ private:
     int32_t m_fireClass = 0;
     float m_fireFlash = 0.0f;
     bool m_fireRequested = false;
+    bool m_weaponDrawn = false;
+    Matrix44 m_weaponMatrix = Matrix44::Identity();
     bool m_poseFilled = false;
     bool m_specialPoints = false;
     double m_lastLiveTime = -1.0;

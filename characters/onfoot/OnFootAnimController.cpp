@@ -350,34 +350,6 @@ void OnFootAnimController::UpdateFullBodyMode()
     }
 }
 
-void OnFootAnimController::UpdateOverlayMode()
-{
-    if (m_overlayMode == EOverlayMode_None || m_overlayMode == EOverlayMode_Off)
-        return;
-    if (m_overlayMode < EOverlayMode_None || m_overlayMode > EOverlayMode_Off)
-    {
-        DebugPrint("Unknown overlay mode %d", m_overlayMode);
-        return;
-    }
-    // The weapon overlays come with the weapons on foot; until then a timed overlay runs down and
-    // hands back its return mode, and every other mode holds.
-    // A one-shot reload on any other overlay runs its countdown down too.
-    const bool timed = m_overlayMode == EOverlayMode_ReloadEnd || m_overlayMode == EOverlayMode_Pump ||
-                       m_overlayMode == EOverlayMode_Fidget;
-    if (!timed && m_overlayMode != EOverlayMode_ReloadStart && m_overlayMode != EOverlayMode_AwaitPump &&
-        m_overlayCountdown > 0)
-        --m_overlayCountdown;
-    if (timed)
-    {
-        if (m_overlayCountdown > 0)
-            --m_overlayCountdown;
-        if (m_overlayCountdown == 0)
-            m_overlayMode = m_overlayMode == EOverlayMode_Fidget ? EOverlayMode_Unarmed : m_overlayReturnMode;
-    }
-    if (m_overlayMode == EOverlayMode_Unarmed && m_postureRequest == 8)
-        PlayFidget();
-}
-
 void OnFootAnimController::RaiseLayer1()
 {
     if (!m_raiseLayer1 || m_body->m_animationPlayer == nullptr)
@@ -733,6 +705,7 @@ void OnFootAnimController::FadeOverlay(int32_t mode)
     if (b.m_animationPlayer != nullptr && handle.m_handle.IsValid())
         b.m_animationPlayer->FadeOutAndRelease(handle.m_handle, 0.2f);
     handle.m_handle.Clear();
+    handle.m_animation = CharacterBody::kReleasedAnimation;
     m_overlayMode = mode;
 }
 
@@ -743,6 +716,7 @@ void OnFootAnimController::OverlayOff()
     {
         m_character->SetHeldWeapon(nullptr);
         m_body->m_clipVariant = 0;
+        m_body->m_weaponLocatorKey = 0;
     }
 }
 

@@ -264,17 +264,29 @@ public:
     bool FindNearbyVictim(bool perform);
     bool CanTakeDown(const Character& victim) const;
 
-    // --- Weapons on foot and vehicle transitions, in their least form -----------------------------
+    // --- Weapons on foot ------------------------------------------------------------------------
     /// Fires the held weapon when asked (for real through the weapon fire, or only shown), with
-    /// the muzzle flash and the recoil clip; a reload request refills the clip first.
+    /// the muzzle flash and the recoil clip.
     void FireWeapon();
     void RequestFirePosture();
     /// The recoil and reload clips of weapon types 0-14 (-1 past them).
     static int32_t RecoilClipOf(int32_t weaponType);
     static int32_t ReloadClipOf(int32_t weaponType);
+    /// Weapon types 5 and 12 are loaded a shell at a time.
+    static bool ReloadsShellByShell(int32_t weaponType) { return weaponType == 5 || weaponType == 12; }
     int32_t GetRecoilCountdown() const { return m_recoilCountdown; }
     int32_t GetReloadCountdown() const { return m_reloadCountdown; }
-    bool CheckForOverlayDrawReloadHolster() const;
+    int32_t GetStanceCountdown() const { return m_stanceCountdown; }
+    int32_t GetOverlayReturnMode() const { return m_overlayReturnMode; }
+    int32_t GetAimOverlayState() const { return m_aimOverlayState; }
+    /// Starts a one-shot draw, reload or holster overlay when one is due (the overlay mode stays,
+    /// its countdown keeps it busy); a shell reload hands back `returnMode` when it ends; a longer
+    /// whole-clip reload lasts 3 steps past its clip, a shorter one 3 steps less.
+    bool CheckForOverlayDrawReloadHolster(int32_t returnMode, bool longer);
+    /// The aim-up or aim-down overlay weighted by the aim pitch.
+    void UpdateAimPitch(bool restart);
+    /// The blended aim-up or aim-down pair of the strafe quadrant, weighted by the aim pitch.
+    void UpdateAimPitchBlend(bool restart);
     /// A living character hit by a shot flinches on layer 2, not twice alike in a row.
     void UpdateFlinch();
     /// Plays an idle fidget the character type's mask allows (overlay 13).
@@ -296,8 +308,6 @@ public:
     static int32_t NextFlinch(int32_t drawn, int32_t last) { return drawn == last ? (drawn + 1) % 2 : drawn; }
     static constexpr int32_t kFidgetDraws = 9;
     static constexpr int32_t kFirstFidgetClip = 6;
-    /// A whole-clip reload on the overlay layer; false when none is due.
-    bool ReloadWeapon();
     void SetDrawWeaponMode();
     void SetHolsterWeaponMode();
     /// Modes 15 and 16: moving breaks off; at the clip's end the character stands.
@@ -371,6 +381,37 @@ private:
     void ForcedTransitions();
     void UpdateFullBodyMode();
     void UpdateOverlayMode();
+    // The overlay modes (OnFootOverlays.cpp).
+    bool OverlayCountdownRuns();
+    void UpdateUnarmedOverlay();
+    void UpdateArmedIdleOverlay();
+    void UpdateStanceOverlay(bool crouched);
+    void UpdateArmedMoveOverlay();
+    void UpdateAimMoveOverlay();
+    /// The aim-pitch overlay (7) or its blended form (8).
+    void UpdateAimOverlay(bool blended);
+    void UpdateFidgetOverlay();
+    void UpdateReloadEnd();
+    void UpdateAwaitPump();
+    void UpdatePump();
+    void EnterArmedIdle();
+    void EnterStance(bool crouched);
+    void EnterArmedMove();
+    void EnterAimMoveOverlay();
+    void EnterAimPitch();
+    void EnterAimPitchBlend();
+    void AwaitPump(int32_t returnMode);
+    void SaveFireRequest();
+    /// At the overlay clip's first event a saved fire request is fired.
+    void FireAtOverlayEvent();
+    /// Plays a looping overlay clip in step with the full-body clip, unless it already plays.
+    void PlayOverlaySynchronised(int32_t animation, bool restart);
+    void UpdateRunSwings();
+    void FadeRunSwings();
+    // The shell reload (OnFootShellReload.cpp).
+    void StartShellReload(int32_t returnMode);
+    void UpdateShellReload();
+    void StartWholeClipReload(bool longer);
     void RaiseLayer1();
     void HandleAnimationEvents();
     void CountDown();
@@ -519,7 +560,8 @@ private:
     bool m_locomotionFlags[2] = {};
     bool m_airborne = false;
     bool m_savedFireRequest = false;
-    bool m_savedFireMode = false;
+    int32_t m_savedFireMode = 0;
+    float m_savedFireValue = 0.0f;
     bool m_raiseLayer1 = false;
     bool m_groundReported = false;
     bool m_bikeTransition = false;

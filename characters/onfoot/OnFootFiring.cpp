@@ -1,7 +1,8 @@
-// Firing and reloading the held weapon on foot.
+// Firing the held weapon on foot, the fidgets and the flinches.
 #include "characters/Character.h"
 #include "characters/CharacterBody.h"
 #include "characters/onfoot/OnFootAnimController.h"
+#include "characters/onfoot/OnFootShared.h"
 #include "core/app/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "vehicle_use/weapons/TargetRef.h"
@@ -14,8 +15,6 @@ namespace
 {
 constexpr int32_t kRecoilClips[] = {90, 90, 90, 89, 89, 90, 90, 90, 90, 89, 89, 89, 90, 90, 89};
 constexpr int32_t kReloadClips[] = {81, 80, 81, 86, 82, 83, 84, 80, 80, 86, 82, 82, 83, 84, 85};
-constexpr int32_t kCrouchReloadClip = 68;
-constexpr float kStepsPerSecond = 30.0f;
 constexpr float kSpreadPerRunSpeed = 0.2f;
 constexpr float kShortestAim = 0.00001f;
 constexpr int32_t kFirstFlinchClip = 35;
@@ -25,10 +24,6 @@ int32_t FromTable(const int32_t* table, int32_t count, int32_t weaponType)
     return weaponType >= 0 && weaponType < count ? table[weaponType] : -1;
 }
 
-bool IsCrouchMode(int32_t mode)
-{
-    return mode >= 6 && mode <= 10;
-}
 } // namespace
 
 int32_t OnFootAnimController::RecoilClipOf(int32_t weaponType)
@@ -41,21 +36,6 @@ int32_t OnFootAnimController::ReloadClipOf(int32_t weaponType)
     return FromTable(kReloadClips, static_cast<int32_t>(std::size(kReloadClips)), weaponType);
 }
 
-bool OnFootAnimController::ReloadWeapon()
-{
-    CharacterBody& b = *m_body;
-    if (!b.m_reloadRequest || !HoldsWeapon() || m_overlayCountdown > 0 || !b.m_heldWeapon.CanReload())
-        return false;
-    const int32_t type = b.m_heldWeapon.GetWeaponType();
-    const int32_t clip = IsCrouchMode(m_fullBodyMode) ? kCrouchReloadClip : ReloadClipOf(type);
-    const float length = PlayOverlayAnim(clip, true, false);
-    const int32_t steps = static_cast<int32_t>(length * kStepsPerSecond) + 3;
-    m_overlayCountdown = steps > 0 ? steps : 0;
-    m_reloadCountdown = m_overlayCountdown;
-    b.m_heldWeapon.Reload();
-    return true;
-}
-
 void OnFootAnimController::RequestFirePosture()
 {
     const CharacterBody& b = *m_body;
@@ -66,8 +46,6 @@ void OnFootAnimController::RequestFirePosture()
 void OnFootAnimController::FireWeapon()
 {
     CharacterBody& b = *m_body;
-    if (ReloadWeapon())
-        return;
     if (!b.m_fireRequest || !HoldsWeapon() || !b.m_heldWeapon.CanFire() || m_overlayCountdown > 0)
         return;
     Weapon& weapon = b.m_heldWeapon;
@@ -100,7 +78,7 @@ void OnFootAnimController::FireWeapon()
     const int32_t recoil = RecoilClipOf(weapon.GetWeaponType());
     PlayLayer2Anim(recoil);
     const float length = FindClip(recoil, true).GetDuration();
-    m_recoilCountdown = static_cast<int32_t>(length * kStepsPerSecond);
+    m_recoilCountdown = OnFootShared::StepsOf(length);
     const int32_t type = weapon.GetWeaponType();
     m_postureRequest = type == 12 || (type == 5 && weapon.GetRoundsInClip() > 0) ? 7 : 4;
 }
@@ -113,8 +91,8 @@ void OnFootAnimController::PlayFidget()
     m_postureRequest = 0;
     if (index < 0)
         return;
-    const float length = PlayOverlayAnim(kFirstFidgetClip + index, true, true);
-    m_overlayCountdown = static_cast<int32_t>(length * kStepsPerSecond);
+    // Played in the overlay handle: the fidget overlay ends when the clip has.
+    PlayOverlayAnim(kFirstFidgetClip + index, false, true);
     m_overlayMode = EOverlayMode_Fidget;
 }
 
@@ -127,5 +105,5 @@ void OnFootAnimController::UpdateFlinch()
     const int32_t index = NextFlinch(static_cast<int32_t>(RandomUnit() * 2.5f), m_lastFlinch);
     m_lastFlinch = index;
     PlayLayer2Anim(kFirstFlinchClip + index);
-    m_flinchCountdown = static_cast<int32_t>(FindClip(kFirstFlinchClip + index, true).GetDuration() * kStepsPerSecond);
+    m_flinchCountdown = OnFootShared::StepsOf(FindClip(kFirstFlinchClip + index, true).GetDuration());
 }

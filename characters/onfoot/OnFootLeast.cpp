@@ -29,15 +29,6 @@ void OnFootShared::DebugPrint(const char* format, ...)
     va_end(arguments);
 }
 
-bool OnFootAnimController::CheckForOverlayDrawReloadHolster() const
-{
-    if ((ModeFlags(m_fullBodyMode) & EModeFlag_NoOverlayAction) != 0)
-        return false;
-    if (HoldsWeapon() && WeaponType() == 0)
-        OnFootShared::DebugPrint("ERROR CheckForOverlayDrawReloadHolster weapon type none");
-    return false;
-}
-
 void OnFootAnimController::SetDrawWeaponMode()
 {
     CharacterBody& b = *m_body;
@@ -86,6 +77,7 @@ void OnFootAnimController::TakeWeaponInHand()
 {
     CharacterBody& b = *m_body;
     m_character->SetHeldWeapon(m_pendingWeapon);
+    b.m_weaponLocatorKey = GetWeaponLocatorKey(kRightHandPosition);
     b.m_clipVariant = WeaponType();
     m_pendingWeapon = nullptr;
     m_strafeQuadrant = 6;

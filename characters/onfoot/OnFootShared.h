@@ -23,6 +23,11 @@ Vector4 FlatNormalised(const Vector4& v, float minimum);
 Vector4 RotateAboutUp(const Vector4& v, float angle);
 /// Whether the vehicle runs on the motorbike dynamics.
 bool IsMotorbike(const VehicleBody* vehicle);
+/// Whole character steps (30 a second) in a time, rounded down.
+inline int32_t StepsOf(float seconds)
+{
+    return static_cast<int32_t>(seconds * 30.0f);
+}
 /// Formats a development message; it has no further effect.
 void DebugPrint(const char* format, ...);
 } // namespace OnFootShared

@@ -214,7 +214,7 @@ void OnFootAnimController::UpdateStand()
     if (b.m_pendingWeapon != nullptr && m_overlayCountdown == 0 &&
         (!HoldsWeapon() || WeaponHandsOf(*b.m_pendingWeapon) != WeaponType()))
         return SetDrawWeaponMode();
-    if (HoldsWeapon() && b.m_holsterRequest && m_overlayCountdown == 0)
+    if (HoldsWeapon() && (b.m_holsterRequest || !b.m_weaponOutRequest) && m_overlayCountdown == 0)
         return SetHolsterWeaponMode();
     if (b.m_entering)
         return StartVehicleEntry();
@@ -426,7 +426,7 @@ void OnFootAnimController::UpdateAimStand()
         return GetOffAttachedVehicle();
     if (!b.m_aimRequest)
         return EnterStand();
-    if (HoldsWeapon() && b.m_holsterRequest && m_overlayCountdown == 0)
+    if (HoldsWeapon() && (b.m_holsterRequest || !b.m_weaponOutRequest) && m_overlayCountdown == 0)
         return SetHolsterWeaponMode();
     if (IsHolsterClip(b.m_clipHandles[kOverlayHandle].m_animation) && HoldsWeapon())
         return SetHolsterWeaponMode();

@@ -57,6 +57,13 @@ int32_t CurrentEra()
     return levels != nullptr ? levels->GetEra() : LevelList::kEraThen;
 }
 
+/// The era's first weapon (type 0 or 7, the pistols) is always unlimited: the inventory stores the
+/// flag it is given over the one the weapon was made with, so it must be handed on.
+bool KeepsUnlimited(size_t indexInEraList)
+{
+    return indexInEraList == 0;
+}
+
 bool EraWeaponsGiven()
 {
     const PlayerProfileAccess& profile = PlayerProfileAccess::Get();
@@ -137,7 +144,7 @@ void PlayerController::Init(CharacterInterface* character)
     {
         if (!profile.IsWeaponUnlocked(types[i]))
             continue;
-        m_inventory.AddWeapon(types[i], 0, i == 0);
+        m_inventory.AddWeapon(types[i], 0, KeepsUnlimited(i));
         m_inventory.GiveAmmo(types[i], profile.GetWeaponAmmo(types[i]));
     }
     if (EraWeaponsGiven())
@@ -188,7 +195,7 @@ void PlayerController::GiveEraWeapons()
     const int32_t* const types = now ? kNowWeapons : kThenWeapons;
     const size_t count = now ? std::size(kNowWeapons) : std::size(kThenWeapons);
     for (size_t i = 0; i < count; ++i)
-        m_inventory.AddWeapon(types[i], kEraWeaponClips, i == 0);
+        m_inventory.AddWeapon(types[i], kEraWeaponClips, KeepsUnlimited(i));
 }
 
 Matrix44 PlayerController::GetDrawFacing(float fraction) const

@@ -131,6 +131,8 @@ public:
     virtual void RequestDrawWeapon(Weapon* weapon) = 0;
     virtual void RequestAim() = 0;
     virtual void RequestHolster() = 0;
+    /// Keeps a held weapon out for this step; a character that carries no weapon ignores it.
+    virtual void RequestWeaponOut() {}
     /// -1: none.
     virtual int32_t GetHeldWeaponType() const = 0;
     virtual int32_t GetHeldWeaponModel() const = 0;

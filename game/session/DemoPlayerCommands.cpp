@@ -93,7 +93,9 @@ void DemoPlayerCommands::RunWeapon(PlayerController& controller, CharacterInterf
     Weapon* const current = controller.GetInventory().GetCurrent();
     if (m_weaponWanted && !character.HasHeldWeapon())
         character.RequestDrawWeapon(current);
-    if (!m_weaponWanted && character.HasHeldWeapon())
+    if (m_weaponWanted)
+        character.RequestWeaponOut();
+    else if (character.HasHeldWeapon())
         character.RequestHolster();
     if (!character.HasHeldWeapon())
         return;

@@ -19,6 +19,9 @@ using namespace AnimationDataWriter;
 
 constexpr uint8_t kVersion = 1;
 constexpr uint32_t kKeys = 8; ///< key intervals per clip
+/// How far ahead of a hand's bone its locator holds things: clear of the hand's box and the
+/// held pistol's half length.
+constexpr float kHeldAhead = 0.19f;
 
 enum EBone : uint32_t
 {
@@ -113,7 +116,11 @@ struct Recipe
     float m_duration;
     bool m_looping;
     float m_amount;      ///< speed (m/s), turn (radians) or amplitude
-    int32_t m_eventBit0; ///< events: bit numbers (−1 none) at their phases (0.3 and 0.8 unless given)
+    /// Events: bit numbers (−1 none) at their phases (0.3 and 0.8 unless given). On foot bit 1
+    /// brings a drawn weapon into the hand, bit 2 fires a held weapon from a stance or while
+    /// walking, bit 3 puts it away; bits 0, 4 and 6 are the door and commit cues of vehicles and
+    /// takedowns.
+    int32_t m_eventBit0;
     int32_t m_eventBit1;
     float m_eventPhase0 = 0.3f;
     float m_eventPhase1 = 0.8f;
@@ -131,7 +138,7 @@ constexpr Recipe kRecipes[] = {
     {"HeavyCharacterWalk", EMotion_Cycle, 1.2f, true, kWalkSpeed, -1, -1},
     {"GenericCharacterJog", EMotion_Cycle, 0.75f, true, kJogSpeed, -1, -1},
     {"GenericCharacterDash", EMotion_Cycle, 0.6f, true, kRunSpeed, -1, -1},
-    {"GenericCharacterWalkBackward", EMotion_Backward, 1.0f, true, kWalkSpeed, -1, -1},
+    {"GenericCharacterWalkBackward", EMotion_Backward, 1.0f, true, kWalkSpeed, 2, -1},
     {"GenericCharacterStrafeLeft", EMotion_Strafe, 1.0f, true, kWalkSpeed, -1, -1},
     {"GenericCharacterStrafeRight", EMotion_Strafe, 1.0f, true, -kWalkSpeed, -1, -1},
     {"GenericCharacterTurnLeft", EMotion_Turn, 0.8f, false, kHalfPi, -1, -1},
@@ -153,11 +160,11 @@ constexpr Recipe kRecipes[] = {
     {"GenericCharacterThrow", EMotion_Gesture, 1.0f, false, 1.6f, 1, -1},
     {"GenericCharacterLeanLeft", EMotion_Lean, 1.0f, true, 0.26f, -1, -1},
     {"GenericCharacterLeanRight", EMotion_Lean, 1.0f, true, -0.26f, -1, -1},
-    {"GenericArmsAim", EMotion_Arms, 1.0f, true, 0.2f, -1, -1},
-    {"GenericArmsAimOneHanded", EMotion_Arms, 1.0f, true, 1.2f, -1, -1},
-    {"GenericArmsAimTwoHanded", EMotion_Arms, 1.0f, true, 1.4f, -1, -1},
+    {"GenericArmsAim", EMotion_Arms, 1.0f, true, 0.2f, 2, -1},
+    {"GenericArmsAimOneHanded", EMotion_Arms, 1.0f, true, 1.2f, 2, -1},
+    {"GenericArmsAimTwoHanded", EMotion_Arms, 1.0f, true, 1.4f, 2, -1},
     {"GenericArmsDraw", EMotion_Arms, 0.6f, false, 1.0f, 1, -1},
-    {"GenericArmsHolster", EMotion_Arms, 0.6f, false, -1.0f, -1, -1},
+    {"GenericArmsHolster", EMotion_Arms, 0.6f, false, -1.0f, -1, 3},
     {"GenericArmsReload", EMotion_Arms, 1.5f, false, 0.6f, -1, -1},
     {"GenericArmsRecoil", EMotion_Arms, 0.25f, false, 0.3f, -1, -1},
     {"GenericArmsFire", EMotion_Arms, 0.3f, false, 0.35f, 3, -1},
@@ -418,7 +425,8 @@ AnimationDataWriter::SkeletonSource Skeleton()
         bone.m_local.m_rows[3] = Vector4(row.m_offset[0], row.m_offset[1], row.m_offset[2], 1.0f);
         skeleton.m_bones.push_back(bone);
     }
-    // The hand locators sit at the hands' bind places, a little into the palm.
+    // The hand locators sit at the hands' bind places, a little into the palm and ahead of the
+    // fingers: what a hand holds there stands clear of the hand's box.
     for (const auto& [name, bone] :
          {std::pair{"LOC_right_hand_one", EBone_RightHand}, std::pair{"LOC_left_hand_one", EBone_LeftHand}})
     {
@@ -427,6 +435,7 @@ AnimationDataWriter::SkeletonSource Skeleton()
             world.m_rows[3] =
                 world.m_rows[3].Add(Vector4(kBones[b].m_offset[0], kBones[b].m_offset[1], kBones[b].m_offset[2], 0.0f));
         world.m_rows[3].y -= 0.08f;
+        world.m_rows[3].z += kHeldAhead;
         skeleton.m_locators.push_back(LocatorSource{name, uint32_t(bone), world});
     }
     return skeleton;

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 
 namespace DemoCityData
@@ -306,16 +307,21 @@ void AddCollisionItems(const Table& table, const std::vector<Placement>& placeme
 /// with the bin's lid.
 std::vector<uint8_t> ProjectileLookups(const Table& table)
 {
-    constexpr uint16_t kKeys[] = {75, 21};
-    const int32_t model = table.FindModel("BinLid");
-    const uint32_t index = model < 0 ? 0 : uint32_t(model);
-    const auto packed = uint16_t((table.m_modelTable & 0x3Fu) << 10 | (index & 0x3FFu));
-    EntryBytes bytes(8 + sizeof(kKeys) / sizeof(kKeys[0]) * 4);
-    bytes.PutU32(0, uint32_t(sizeof(kKeys) / sizeof(kKeys[0])));
-    for (size_t i = 0; i < sizeof(kKeys) / sizeof(kKeys[0]); ++i)
+    // The thrown things' keys, then the weapon model numbers of the two eras' pistols (types 0 and 7).
+    struct Lookup
     {
-        bytes.PutU16(8 + i * 4, kKeys[i]);
-        bytes.PutU16(8 + i * 4 + 2, packed);
+        uint16_t m_key;
+        const char* m_model;
+    };
+    constexpr Lookup kLookups[] = {{75, "BinLid"}, {21, "BinLid"}, {11, "Pistol"}, {14, "Pistol"}};
+    EntryBytes bytes(8 + std::size(kLookups) * 4);
+    bytes.PutU32(0, uint32_t(std::size(kLookups)));
+    for (size_t i = 0; i < std::size(kLookups); ++i)
+    {
+        const int32_t model = table.FindModel(kLookups[i].m_model);
+        const uint32_t index = model < 0 ? 0 : uint32_t(model);
+        bytes.PutU16(8 + i * 4, kLookups[i].m_key);
+        bytes.PutU16(8 + i * 4 + 2, uint16_t((table.m_modelTable & 0x3Fu) << 10 | (index & 0x3FFu)));
     }
     return bytes.Take();
 }

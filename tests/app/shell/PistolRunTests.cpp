@@ -228,8 +228,11 @@ public:
             break;
         case PistolSeen::EPhase_Aim:
             HoldPistolButton(kPistolRightButton, run.m_rightHeld, true);
-            // The draw clip plays to its end before the weapon is raised.
-            if (in >= 30 && (player->GetBody().m_onFoot.GetFullBodyMode() == EFullBodyMode_AimStand || in >= 360))
+            // The draw clip plays to its end before the weapon is raised, and the draw overlay to
+            // its end before a shot.
+            if (in >= 30 && ((player->GetBody().m_onFoot.GetFullBodyMode() == EFullBodyMode_AimStand &&
+                              player->GetBody().m_onFoot.GetOverlayCountdown() == 0) ||
+                             in >= 360))
             {
                 run.m_aimMode = player->GetBody().m_onFoot.GetFullBodyMode();
                 run.m_roundsBefore = held != nullptr ? held->GetRoundsInClip() : 0;

@@ -1,7 +1,8 @@
 // The model state's drawing on a view that takes no request: the skinning matrices of a live pose
 // (inverse bind × world, translations × the size), the half-second cross-fades between the cached
 // and the live pose, the cached pose shared by two characters of one pass, and a size within a
-// thousandth of 1 leaving cached matrices unscaled while live ones are scaled.
+// thousandth of 1 leaving cached matrices unscaled while live ones are scaled, and a look's head
+// override turning the head where the pose put it.
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipSet.h"
 #include "characters/animation/AnimationPose.h"
@@ -223,4 +224,34 @@ TEST_F(ModelStateTest, ASizeWithinAThousandthLeavesCachedMatricesUnscaledButLive
     const std::vector<Matrix44> scaled = ExpectedLiveSkin(*character, 1.0004f);
     for (size_t i = 0; i < scaled.size(); ++i)
         EXPECT_TRUE(NearlyEqual(live[i], scaled[i], 1e-6f)) << "bone " << i;
+}
+
+TEST_F(ModelStateTest, AHeadOverrideTurnsTheHeadWhereThePosePutItAndLeavesTheNeck)
+{
+    Character* const character = LiveCharacter(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(character, nullptr);
+    character->GetModelState()->SetSizeFactor(1.0f);
+    const std::vector<Matrix44> plain = ExpectedLiveSkin(*character, 1.0f);
+    const Skeleton& skeleton = *character->GetAnimationPlayer()->GetSkeleton();
+    ASSERT_GT(skeleton.GetBoneCount(), 21u);
+    const Matrix44 posed = Matrix44::Multiply(skeleton.GetWorldBind(20), plain[20]);
+
+    Matrix44 look = Matrix44::FromQuaternionAndPosition(
+        Quaternion::FromAxisAngle(Vector4{0.0f, 1.0f, 0.0f, 0.0f}, 0.7f), Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    Matrix44 matrix;
+    character->GetMatrix(matrix);
+    CharacterModelDrawArgs args;
+    args.m_matrix = &matrix;
+    args.m_flags = 48;
+    args.m_overrideMatrix = &look;
+    character->GetModelState()->Draw(m_view, args, nullptr);
+    const Matrix44* const skin = character->GetModelState()->GetLastSkin();
+    ASSERT_NE(skin, nullptr);
+
+    Matrix44 head = look;
+    head.m_rows[3] = posed.m_rows[3];
+    EXPECT_TRUE(NearlyEqual(skin[20], Matrix44::Multiply(skeleton.GetInverseBind(20), head))) << "the head turned";
+    const Matrix44 end = Matrix44::Multiply(skeleton.GetLocalBind(21), head);
+    EXPECT_TRUE(NearlyEqual(skin[21], Matrix44::Multiply(skeleton.GetInverseBind(21), end))) << "its end with it";
+    EXPECT_TRUE(NearlyEqual(skin[19], plain[19])) << "the bone below the head keeps its pose";
 }

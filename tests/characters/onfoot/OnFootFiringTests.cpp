@@ -96,18 +96,23 @@ TEST_F(OnFootFiringTest, TheShotgunsShotAsksForThePump)
     m_manager->RemoveCharacter(shooter);
 }
 
-TEST_F(OnFootFiringTest, AReloadRefillsTheClipBeforeAnyShot)
+TEST_F(OnFootFiringTest, AReloadRefillsTheClipAndKeepsTheOverlayBusyAgainstShots)
 {
     Character* const shooter = Armed(3, 2);
-    shooter->RequestReload();
-    shooter->RequestFireAt(0, 1.0f, 0.0f);
-    Controller(shooter).FireWeapon();
-    EXPECT_EQ(m_fire.m_shots, 0) << "the reload comes first";
+    Step([&] {
+        shooter->RequestWeaponOut();
+        shooter->RequestReload();
+    });
     EXPECT_EQ(shooter->GetHeldWeapon()->GetRoundsInClip(), 32u);
     EXPECT_EQ(shooter->GetBody().m_clipHandles[OnFootAnimController::kOverlayHandle].m_animation, 86);
-    EXPECT_EQ(Controller(shooter).GetReloadCountdown(), Controller(shooter).GetOverlayCountdown());
-    Controller(shooter).FireWeapon();
-    EXPECT_EQ(m_fire.m_shots, 0) << "a full clip is not reloaded and the overlay is busy";
+    EXPECT_GT(Controller(shooter).GetOverlayCountdown(), 0);
+    EXPECT_EQ(Controller(shooter).GetReloadCountdown(), Controller(shooter).GetOverlayCountdown() - 1)
+        << "both set together; the reload's runs down at the end of the step";
+    Step([&] {
+        shooter->RequestWeaponOut();
+        shooter->RequestFireAt(0, 1.0f, 0.0f);
+    });
+    EXPECT_EQ(m_fire.m_shots, 0) << "no shot while the reload plays";
     m_manager->RemoveCharacter(shooter);
 }
 

@@ -9,11 +9,14 @@
 #include "core/input/InputActions.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectTypeRegistry.h"
+#include "characters/WeaponInventory.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/control/player/PlayerTestDoubles.h"
 #include "world/WorldServiceIds.h"
 #include "world/static/Litter.h"
 #include "tests/support/world/QuietHazardRegistry.h"
+#include "vehicle_use/weapons/Weapon.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -440,3 +443,56 @@ TEST_F(PlayerControllerFixture, ThePlayerIsAHazardOfKindZeroUntilItGoes)
     EXPECT_TRUE(hazards.m_entries.empty());
     ServiceTable[EWorldService_HazardRegistry] = nullptr;
 }
+
+namespace
+{
+/// A profile with every weapon unlocked and ammunition for each, or only the era's weapons reward.
+class ArmedProfile final : public PlayerProfileAccess
+{
+public:
+    bool m_eraWeapons = false;
+    bool IsWeaponUnlocked(int32_t) const override { return !m_eraWeapons; }
+    int32_t GetWeaponAmmo(int32_t) const override { return 40; }
+    bool IsRewardUnlocked(int32_t reward) const override
+    {
+        return m_eraWeapons && reward == PlayerController::kEraWeaponsReward;
+    }
+};
+
+class PlayerWeaponsFixture : public PlayerControllerFixture, public testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        Weapon::SetRewards(nullptr);
+        m_weaponDefinitions.SetDefaults();
+        ServiceTable[EWorldService_WeaponDefinitions] = &m_weaponDefinitions;
+        m_profile.m_eraWeapons = GetParam();
+        PlayerProfileAccess::Install(&m_profile);
+    }
+    void TearDown() override
+    {
+        delete m_controller;
+        m_controller = nullptr;
+        PlayerProfileAccess::Install(nullptr);
+        ServiceTable[EWorldService_WeaponDefinitions] = nullptr;
+    }
+    WeaponDefinitions m_weaponDefinitions;
+    ArmedProfile m_profile;
+};
+
+TEST_P(PlayerWeaponsFixture, TheErasPistolStaysUnlimitedAndTheOtherWeaponsDoNot)
+{
+    Start();
+    WeaponInventory& inventory = m_controller->GetInventory();
+    ASSERT_EQ(inventory.GetCount(), 6) << "the earlier era's six types";
+    for (int32_t i = 0; i < inventory.GetCount(); ++i)
+    {
+        const Weapon& weapon = *inventory.GetAt(i);
+        EXPECT_EQ(weapon.IsUnlimited(), weapon.GetWeaponType() == 0) << "type " << weapon.GetWeaponType();
+    }
+    EXPECT_EQ(inventory.FindWeapon(0)->GetAmmunition(), 999u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTheProfileOrTheErasWeaponsReward, PlayerWeaponsFixture, testing::Bool());
+} // namespace
