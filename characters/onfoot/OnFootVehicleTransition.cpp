@@ -279,7 +279,7 @@ void OnFootAnimController::HandleVehicleEvents(uint32_t events)
         b.m_linkedVehicle != nullptr && m_overlayCountdown == 0)
     {
         b.m_holsterRequest = true;
-        CheckForOverlayDrawReloadHolster();
+        CheckForOverlayDrawReloadHolster(m_overlayMode, true);
     }
     if (!IsMotorbike(vehicle))
     {
