@@ -1,5 +1,5 @@
 // The demo through OpenGL with the player out of the car and its pistol drawn on the keys: F at
-// rest puts the player on foot, Tab draws the era's first weapon into the right hand, and a camera
+// rest takes the player out of the car, Tab draws the era's first weapon into the right hand, and a camera
 // a metre and a half beside that hand looks at it. The pistol's side shows in its own colour at
 // the hand's locator, and nothing of that colour above it.
 #include "characters/Character.h"
@@ -25,11 +25,11 @@
 namespace
 {
 constexpr double kPistolPictureSecondsPerFrame = 1.0 / 60.0;
-/// Frames: the car settles, F is pressed a second in, Tab a second later; the draw is long done
-/// by the last frame.
-constexpr const char* kPistolPictureFrames = "240";
+/// Frames: the car settles, F is pressed a second in, Tab half a second after the player stands on
+/// foot beside the car; the climb out and the draw are long done by the last frame.
+constexpr const char* kPistolPictureFrames = "480";
 constexpr int32_t kPistolPictureGetOutStep = 120;
-constexpr int32_t kPistolPictureDrawStep = 240;
+constexpr int32_t kPistolPictureDrawDelaySteps = 60;
 constexpr int32_t kPistolPicturePressSteps = 8;
 constexpr uint8_t kPistolPictureTab = 15;
 constexpr uint32_t kPistolPictureTrafficSeed = 4242;
@@ -45,6 +45,7 @@ struct PistolPictureSeen
     bool m_fHeld = false;
     bool m_tabHeld = false;
     int32_t m_heldType = -1;
+    int32_t m_onFootStep = -1;
     bool m_weaponDrawn = false;
     bool m_atRightHand = false;
     Matrix44 m_player = Matrix44::Identity();
@@ -74,8 +75,12 @@ public:
         PistolPictureSeen& seen = s_pistolPicture;
         HoldScriptedKey(DemoKeys::kF, seen.m_fHeld,
                         steps >= kPistolPictureGetOutStep && steps < kPistolPictureGetOutStep + kPistolPicturePressSteps);
+        if (seen.m_onFootStep < 0 && steps > kPistolPictureGetOutStep &&
+            player->GetBody().m_state == ECharacterState_OnFoot)
+            seen.m_onFootStep = steps;
+        const int32_t drawStep = seen.m_onFootStep + kPistolPictureDrawDelaySteps;
         HoldScriptedKey(kPistolPictureTab, seen.m_tabHeld,
-                        steps >= kPistolPictureDrawStep && steps < kPistolPictureDrawStep + kPistolPicturePressSteps);
+                        seen.m_onFootStep >= 0 && steps >= drawStep && steps < drawStep + kPistolPicturePressSteps);
         seen.m_heldType = player->GetHeldWeaponType();
         seen.m_atRightHand = player->GetBody().m_weaponLocatorKey == ComputeNameKey("LOC_right_hand_one");
         player->GetMatrix(seen.m_player);
@@ -182,6 +187,7 @@ TEST(PistolPicture, TheDrawnPistolShowsInItsColourAtThePlayersRightHand)
     RunDemoPicture(run, picture);
     InGameState::SetTrafficSeedSource(nullptr);
     ASSERT_FALSE(picture.m_pixels.empty());
+    ASSERT_GE(s_pistolPicture.m_onFootStep, 0) << "F put the player on foot";
     ASSERT_TRUE(s_pistolPicture.m_heldType == 0 || s_pistolPicture.m_heldType == 7)
         << "Tab drew the era's first weapon: " << s_pistolPicture.m_heldType;
     ASSERT_TRUE(s_pistolPicture.m_weaponDrawn) << "the model drawing drew the held weapon";
