@@ -1,7 +1,8 @@
 // A seated character's doors and its way out of a car through the car ride controller, over a car
 // whose doors, speed, damage and attitude the test sets: closing its own door by its opening,
 // closing the empty front doors, waiting or getting out at once when no door can be used, the door
-// used when one cannot swing, the side exit of a car on its side, and the way out planned for a character pulled out dead or alive.
+// used when one cannot swing, the side exit of a car on its side, and the way out planned for a
+// character pulled out dead or alive.
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipSet.h"
