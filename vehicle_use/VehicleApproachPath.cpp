@@ -46,6 +46,10 @@ constexpr float kClimbDot = 0.00001f;
 constexpr float kRoofFar = 0.4f;
 constexpr float kInsideMargin = 0.00001f;
 constexpr float kTiltedAcceptBelow = 0.15f;
+constexpr float kCos1 = 0.9998477f;
+constexpr float kKerbOut = 0.6f;
+constexpr float kSettleRay = 2.6f;
+constexpr float kSameNormal = 0.00002f;
 
 Vector4 Dir(const Vector4& v)
 {
@@ -176,6 +180,28 @@ bool TakeStaticGround(const ApproachRayHit& hit, const Vector4& up, bool zeroTar
     return true;
 }
 
+/// Settles a stand point on the surface a ray hit: a vertical ray from the point, down when the
+/// surface's normal points away from the point and up otherwise. No hit leaves the fallback; a hit
+/// on a surface facing the same way gives that point; any other hit is false (blocked). `last` is
+/// the last ray that hit.
+bool SettleOnSurface(const ApproachRayHit& surface, const Vector4& from, const Vector4& fallback, Vector4& stand,
+                     ApproachRayHit& last, ApproachProbes& probes)
+{
+    const bool away = surface.m_normal.Dot3(Dir(surface.m_point.Subtract(from))) > 0.0f;
+    const Vector4 vertical{0.0f, away ? -1.0f : 1.0f, 0.0f, 0.0f};
+    const ApproachRayHit hit = probes.CastRay(from, vertical, kSettleRay, nullptr, kDoorMask);
+    if (!hit.m_hit)
+    {
+        stand = Point(fallback);
+        return true;
+    }
+    last = hit;
+    if (std::fabs(1.0f - hit.m_normal.Dot3(surface.m_normal)) >= kSameNormal)
+        return false;
+    stand = Point(hit.m_point);
+    return true;
+}
+
 struct Frame
 {
     const VehicleBody& m_vehicle;
@@ -187,7 +213,7 @@ struct Frame
     const PhysicsBody* m_own;
 };
 
-bool UprightOrTilted(const Frame& f, const Vector4& up, bool zeroTarget, bool tilted,
+bool UprightOrTilted(const Frame& f, int32_t seatType, const Vector4& up, bool zeroTarget, bool tilted,
                      const Vector4& seatPoint, Vector4 target, ApproachPath& path, ApproachProbes& probes)
 {
     const Vector4 d = Dir(target.Subtract(seatPoint));
@@ -279,20 +305,34 @@ bool UprightOrTilted(const Frame& f, const Vector4& up, bool zeroTarget, bool ti
             stand = Point(door.m_point);
             blocked = !(door.m_normal.y > kCos45);
         }
+        else if (const float slope = door.m_normal.Dot3(up); slope < kCos1 && slope >= kCos45)
+        {
+            // A kerb or ramp beside the door: stand beyond it, on its surface.
+            path.m_groundUp = Dir(up);
+            const Vector4 local = f.m_inverse.TransformPoint(door.m_point);
+            const float x = f.m_dimensions.x * 0.5f + kKerbOut;
+            const Vector4 beside =
+                f.m_matrix.TransformPoint(Vector4{SideOfSeatIsPlusX(seatType) ? x : -x, local.y, local.z, 1.0f});
+            ApproachRayHit last = door;
+            blocked = !SettleOnSurface(door, beside, door.m_point, stand, last, probes);
+        }
         else
         {
-            const Vector4 direction = Unit(d);
             const ApproachRayHit second =
-                probes.CastRay(seatPoint, direction, distance * kDoorRayUpright, nullptr, kDoorMask);
+                probes.CastRay(seatPoint, Unit(d), distance * kDoorRayUpright, nullptr, kDoorMask);
             if (second.m_hit)
             {
-                stand = Point(second.m_point);
-                if (second.m_body != nullptr)
-                    path.m_poseUp = path.m_groundUp;
-                else if (second.m_normal.y <= kCos45)
-                    blocked = true;
+                ApproachRayHit last = second;
+                if (Dir(second.m_point.Subtract(seatPoint)).Length3() < distance)
+                    blocked = !SettleOnSurface(second, target, second.m_point, stand, last, probes);
                 else
-                    path.m_poseUp = Unit(second.m_normal);
+                    stand = Point(second.m_point);
+                if (!blocked && last.m_body != nullptr)
+                    path.m_poseUp = path.m_groundUp;
+                else if (!blocked && last.m_normal.y <= kCos45)
+                    blocked = true;
+                else if (!blocked)
+                    path.m_poseUp = Unit(last.m_normal);
             }
         }
     }
@@ -449,8 +489,8 @@ bool ComputeVehicleApproachPath(const VehicleBody* vehicle, const CharacterInter
     const Vector4 seatPoint = f.m_matrix.TransformPoint(Point(localSeat));
     const int32_t attitude = AttitudeOfTilt(c);
     if (c >= kCos55)
-        return UprightOrTilted(f, up, zeroTarget, attitude == EVehicleAttitude_Tilted, seatPoint, worldTarget,
-                               path, probes);
+        return UprightOrTilted(f, seatType, up, zeroTarget, attitude == EVehicleAttitude_Tilted, seatPoint,
+                               worldTarget, path, probes);
     path.m_attitude = attitude;
     if (attitude == EVehicleAttitude_OnSide)
         return OnSide(f, seatType, up, localTarget, localSeat, ground, path, probes);
