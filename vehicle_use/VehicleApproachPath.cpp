@@ -2,7 +2,9 @@
 
 #include "characters/CharacterAttachment.h"
 #include "core/app/CharacterInterface.h"
+#include "physics/collision/Broadphase.h"
 #include "physics/collision/CollisionQuadtreeRay.h"
+#include "physics/queries/CylinderQuery.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"
 #include "vehicle_use/SeatDoors.h"
@@ -47,6 +49,11 @@ constexpr float kRoofFar = 0.4f;
 constexpr float kInsideMargin = 0.00001f;
 constexpr float kTiltedAcceptBelow = 0.15f;
 constexpr float kCos1 = 0.9998477f;
+constexpr float kCapsuleHeight = 0.65f;
+constexpr float kCapsuleRadius = 0.4f;
+constexpr float kCapsuleAbove = 1.05f;
+constexpr int32_t kCapsuleContacts = 16;
+constexpr float kSideMargin = 0.2f;
 constexpr float kKerbOut = 0.6f;
 constexpr float kSettleRay = 2.6f;
 constexpr float kSameNormal = 0.00002f;
@@ -122,10 +129,33 @@ public:
         out.m_body = hit.m_body;
         return out;
     }
-    bool HasStandingRoom(const Vector4& point, const CharacterInterface* character,
-                         const VehicleBody* vehicle) override
+    bool DeepestStandingContact(const Vector4& centre, ApproachContact& out) override
     {
-        return IsStandingPointClear(point, character, vehicle);
+        PhysicsWorld* const world = PhysicsWorld::GetCurrent();
+        QueryContact touch{};
+        if (world == nullptr || world->TestCylinder(Point(centre), kCapsuleHeight, kCapsuleRadius, touch, true,
+                                                    EBroadphaseQueryFlag_All, nullptr, nullptr) == 0)
+            return false;
+        out.m_normal = Dir(touch.m_normal);
+        out.m_body = touch.m_body;
+        return true;
+    }
+    int32_t StandingContacts(const Vector4& centre, ApproachContact* out, int32_t maximum) override
+    {
+        PhysicsWorld* const world = PhysicsWorld::GetCurrent();
+        if (world == nullptr)
+            return 0;
+        QueryContact contacts[kCapsuleContacts] = {};
+        const CylinderQuery query{Point(centre), kCapsuleHeight, kCapsuleRadius, contacts, kCapsuleContacts};
+        CylinderQueryResult found{};
+        world->TestCylinderCached(query, found, nullptr, nullptr);
+        int32_t count = 0;
+        for (int32_t i = 0; i < found.m_count && i < kCapsuleContacts && count < maximum; ++i, ++count)
+        {
+            out[count].m_normal = Dir(found.m_contacts[i].m_normal);
+            out[count].m_body = found.m_contacts[i].m_body;
+        }
+        return count;
     }
 };
 
@@ -212,6 +242,45 @@ struct Frame
     float m_reach;
     const PhysicsBody* m_own;
 };
+
+bool OverVehicle(const Frame& f, const Vector4& point, float margin, bool widthOnly)
+{
+    return f.m_character != nullptr && f.m_character->IsOverBox(&f.m_vehicle, point, margin, widthOnly);
+}
+
+/// Room for the standing capsule above the stand point. The deepest touch first (when asked): the
+/// car itself blocks over its footprint, another body never, static ground flat enough settles it
+/// at once and anything steeper blocks. Then every touch: the car blocks near its side, anything
+/// else when it is steeper than 45°.
+bool HasStandingRoom(const Frame& f, const Vector4& stand, bool deepestFirst, ApproachProbes& probes)
+{
+    const Vector4 centre{stand.x, stand.y + kCapsuleAbove, stand.z, 1.0f};
+    ApproachContact deepest;
+    if (deepestFirst && probes.DeepestStandingContact(centre, deepest))
+    {
+        if (deepest.m_body == f.m_own && f.m_own != nullptr)
+        {
+            if (OverVehicle(f, stand, 0.0f, false))
+                return false;
+        }
+        else if (deepest.m_body == nullptr)
+            return deepest.m_normal.y >= kCos45;
+    }
+    ApproachContact contacts[kCapsuleContacts];
+    const int32_t count = probes.StandingContacts(centre, contacts, kCapsuleContacts);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ApproachContact& contact = contacts[i];
+        if (contact.m_body == f.m_own && f.m_own != nullptr)
+        {
+            if (OverVehicle(f, stand, kSideMargin, true))
+                return false;
+        }
+        else if (contact.m_normal.y <= kCos45)
+            return false;
+    }
+    return true;
+}
 
 bool UprightOrTilted(const Frame& f, int32_t seatType, const Vector4& up, bool zeroTarget, bool tilted,
                      const Vector4& seatPoint, Vector4 target, ApproachPath& path, ApproachProbes& probes)
@@ -340,7 +409,7 @@ bool UprightOrTilted(const Frame& f, int32_t seatType, const Vector4& up, bool z
         return false;
     // Room to stand at the place found.
     const bool belowSeat = tilted && stand.y < seatPoint.y - kTiltedAcceptBelow;
-    if (!belowSeat && !probes.HasStandingRoom(stand, f.m_character, &f.m_vehicle))
+    if (!belowSeat && !HasStandingRoom(f, stand, !tilted && !door.m_hit, probes))
         return false;
     path.m_standPoint = Point(stand);
     path.m_facing = Dir(stand.Subtract(seatPoint));

@@ -35,12 +35,31 @@ public:
         hit.m_normal = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
         return hit;
     }
-    bool HasStandingRoom(const Vector4&, const CharacterInterface*, const VehicleBody*) override
+    bool DeepestStandingContact(const Vector4&, ApproachContact& out) override
     {
-        return m_room;
+        out = m_deepest;
+        return m_hasDeepest;
+    }
+    int32_t StandingContacts(const Vector4&, ApproachContact* out, int32_t maximum) override
+    {
+        int32_t count = 0;
+        for (; count < m_contactCount && count < maximum; ++count)
+            out[count] = m_contacts[count];
+        return count;
+    }
+    /// No room: a wall touches the capsule.
+    void Wall()
+    {
+        m_hasDeepest = true;
+        m_deepest.m_normal = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+        m_contacts[0] = m_deepest;
+        m_contactCount = 1;
     }
     int32_t m_rays = 0;
-    bool m_room = true;
+    bool m_hasDeepest = false;
+    ApproachContact m_deepest;
+    ApproachContact m_contacts[2];
+    int32_t m_contactCount = 0;
 };
 
 /// Flat ground for the ground rays; the door rays meet a surface half-way to their end, and the
@@ -65,7 +84,8 @@ public:
         hit.m_normal = m_surface;
         return hit;
     }
-    bool HasStandingRoom(const Vector4&, const CharacterInterface*, const VehicleBody*) override { return true; }
+    bool DeepestStandingContact(const Vector4&, ApproachContact&) override { return false; }
+    int32_t StandingContacts(const Vector4&, ApproachContact*, int32_t) override { return 0; }
 
     FlatGroundProbes m_ground;
     Vector4 m_surface{0.0f, 1.0f, 0.0f, 0.0f};
@@ -141,8 +161,45 @@ TEST_F(VehicleApproachPathTest, AZeroTargetTakesTheApproachPointAndAnyOtherIsUse
     ASSERT_TRUE(ComputeVehicleApproachPath(&car, nullptr, 0, m_up, seat, path, m_probes));
     EXPECT_TRUE(std::isfinite(path.m_facing.x) && std::isfinite(path.m_standPoint.x));
 
-    m_probes.m_room = false;
+    m_probes.Wall();
     EXPECT_FALSE(ComputeVehicleApproachPath(&car, nullptr, 0, m_up, m_zero, path, m_probes)) << "no room to stand";
+}
+
+TEST_F(VehicleApproachPathTest, TheDeepestTouchOfTheCapsuleMaySettleTheRoomToStandBeforeEveryTouchIsLookedAt)
+{
+    StandardVehicle& car = PlaceCar(Vector4{0.0f, 1.0f, 0.0f, 1.0f});
+    StandardVehicle& other = PlaceCar(Vector4{0.0f, 1.0f, 20.0f, 1.0f});
+    const PhysicsBody* const otherBody = other.GetDynamics()->GetPhysicsBody();
+    ASSERT_NE(otherBody, nullptr);
+    const ApproachContact flat{Vector4{0.0f, 1.0f, 0.0f, 0.0f}, nullptr};
+    const ApproachContact steep{Vector4{0.0f, 0.5f, 0.866f, 0.0f}, nullptr};
+    const ApproachContact steepBody{steep.m_normal, otherBody};
+    const struct
+    {
+        const char* m_what;
+        bool m_hasDeepest;
+        ApproachContact m_deepest;
+        int32_t m_count;
+        ApproachContact m_contact;
+        bool m_usable;
+    } cases[] = {
+        {"flat ground deepest settles it", true, flat, 1, steep, true},
+        {"a steep static deepest blocks", true, steep, 0, flat, false},
+        {"another body deepest: every touch decides", true, steepBody, 1, steep, false},
+        {"another body deepest, nothing steep", true, steepBody, 1, flat, true},
+        {"no deepest, a steep body", false, flat, 1, steepBody, false},
+        {"no touch at all", false, flat, 0, flat, true},
+    };
+    for (const auto& c : cases)
+    {
+        FlatGroundProbes probes;
+        probes.m_hasDeepest = c.m_hasDeepest;
+        probes.m_deepest = c.m_deepest;
+        probes.m_contacts[0] = c.m_contact;
+        probes.m_contactCount = c.m_count;
+        ApproachPath path;
+        EXPECT_EQ(ComputeVehicleApproachPath(&car, nullptr, 0, m_up, m_zero, path, probes), c.m_usable) << c.m_what;
+    }
 }
 
 TEST_F(VehicleApproachPathTest, OnItsSideTheStandPointIsOnTheUpperSide)
