@@ -193,7 +193,7 @@ void DemoVehicleSpawner::OfferForEntry()
         return;
     // The player's car, the parked car and the bike, owned by the spawner; each is added once.
     for (VehicleBody* const vehicle : {m_playerCar, m_parkedCar, m_bike})
-        if (vehicle != nullptr)
+        if (vehicle != nullptr && offered->FindOwner(vehicle) == nullptr)
             offered->Add(vehicle, this);
 }
 

@@ -55,6 +55,7 @@ struct DemoCarSeen
 struct DemoCarsRunSeen
 {
     int32_t m_ticksInPlay = 0;
+    uint32_t m_offeredForEntry = 0;
     std::vector<DemoCarSeen> m_cars;
     Vector4 m_start;
     Vector4 m_parked;
@@ -91,6 +92,8 @@ public:
         s_demoCars.m_truck = DemoTruckPair::TruckPosition(s_demoCars.m_start);
         s_demoCars.m_trailer = DemoTruckPair::TrailerPosition(s_demoCars.m_start);
         s_demoCars.m_tank = DemoVehicleSpawner::TankPosition();
+        if (const auto* offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))
+            s_demoCars.m_offeredForEntry = offered->GetCount();
         s_demoCars.m_cars.clear();
         for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
         {
@@ -131,6 +134,8 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
     ASSERT_EQ(s_demoCars.m_cars.size(), 7u) << "the player's car, the parked car, the bike, the truck, its "
                                                "trailer, the tank and the AI driver's car; the row at the kerb "
                                                "is parked traffic";
+    EXPECT_EQ(s_demoCars.m_offeredForEntry, 3u) << "the player's car, the parked car and the bike, each offered "
+                                                   "for entry once however many steps they stand";
     const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked,  s_demoCars.m_bike,
                               s_demoCars.m_truck, s_demoCars.m_trailer, s_demoCars.m_tank};
     for (size_t i = 0; i < std::size(places); ++i)
