@@ -378,12 +378,13 @@ void DomeSkyRenderer::PrepareView(RenderView& view)
     if (!m_data.IsLoaded())
         return;
     Build();
-    // The camera's own placement holds only for the views drawn while it asks for it.
-    const bool overridden = m_hasCameraOverride;
-    m_hasCameraOverride = false;
+    const Vector4 camera = CameraPosition();
+    // The camera's own placement holds while the current camera keeps a camera of its own.
+    const Camera* const current = GetCurrentCamera();
+    if (current == nullptr || current->GetOverrideMode() == 0)
+        m_hasCameraOverride = false;
     if (!m_hasMood)
         return;
-    const Vector4 camera = overridden ? m_cameraOverride.m_rows[3] : CameraPosition();
     DrawDome(view, camera);
     const float x = std::clamp((float(m_counter) + InterpolationFraction()) / float(kStepsPerMood), 0.0f, 1.0f);
     DrawClouds(view, x);

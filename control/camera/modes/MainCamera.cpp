@@ -27,6 +27,7 @@
 #include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/WorldServiceIds.h"
+#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <cmath>
@@ -205,6 +206,15 @@ void MainCamera::RestoreDrawMode()
     m_heldDrawMode = nullptr;
 }
 
+void MainCamera::PlaceSky(const Matrix44& matrix)
+{
+    // A camera that lost its way would carry the sky with it: the sky keeps its last place.
+    if (!IsFinite(matrix))
+        return;
+    if (auto* sky = GetServiceInSlot<SkyRenderer>(EService_SkyRenderer))
+        sky->SetCameraMatrix(matrix);
+}
+
 void MainCamera::Publish(const Matrix44& matrix)
 {
     m_freshMatrix = matrix;
@@ -233,13 +243,15 @@ void MainCamera::SetOverrideMode(CameraMode* mode, uint32_t blendSteps)
     m_overrideMode = mode;
     m_blendLength = blendSteps;
     // The sky takes the new matrix at once; the camera's own matrices wait for the next view.
-    (void)BlendedActiveMatrix();
+    PlaceSky(BlendedActiveMatrix());
     m_freshCountdown = 2;
 }
 
 void MainCamera::RefreshMatrix()
 {
-    Publish(BlendedActiveMatrix());
+    const Matrix44 matrix = BlendedActiveMatrix();
+    Publish(matrix);
+    PlaceSky(matrix);
     m_freshCountdown = 2;
 }
 

@@ -112,6 +112,9 @@ private:
     void RestoreDrawMode();
     /// Publishes the fresh matrix when every value is finite.
     void Publish(const Matrix44& matrix);
+    /// Places the sky around a camera the game set itself (an override or a refresh); a matrix
+    /// with a value that is not finite leaves the sky where it was.
+    static void PlaceSky(const Matrix44& matrix);
     /// The active mode's matrix, blended from the switch's start while a blend runs.
     Matrix44 BlendedActiveMatrix() const;
     PlayerObject* GetPlayer() const;

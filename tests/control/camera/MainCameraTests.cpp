@@ -5,6 +5,9 @@
 #include "control/input/InputActionMap.h"
 #include "core/app/GameSpeed.h"
 #include "core/input/InputActions.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "world/levels/LevelServiceSeams.h"
 #include "tests/core/input/InputServiceFixture.h"
 #include "tests/control/camera/CameraModeFakes.h"
 
@@ -43,6 +46,27 @@ public:
     {
         out = Matrix44::Identity();
         out.m_rows[3].x = std::numeric_limits<float>::quiet_NaN();
+    }
+    void Update() override {}
+    void ApplyToView(CameraViewParameters& view) override { GetMatrix(view.m_viewMatrix); }
+};
+
+/// The sky's side of the camera: the matrices it is handed.
+class MainCameraSkyRecorder final : public SkyRenderer
+{
+public:
+    void SetCameraMatrix(const Matrix44& matrix) override { m_matrices.push_back(matrix); }
+    std::vector<Matrix44> m_matrices;
+};
+
+/// A mode that stands still at a place of its own.
+class MainCameraPlacedMode final : public CameraMode
+{
+public:
+    void GetMatrix(Matrix44& out) const override
+    {
+        out = Matrix44::Identity();
+        out.m_rows[3] = Vector4{300.0f, 40.0f, -200.0f, 1.0f};
     }
     void Update() override {}
     void ApplyToView(CameraViewParameters& view) override { GetMatrix(view.m_viewMatrix); }
@@ -113,6 +137,30 @@ TEST_F(MainCameraTest, AModeAnsweringANanMatrixLeavesTheWorldMatrixUnchanged)
         EXPECT_TRUE(after.m_rows[row].NearlyEqual(before.m_rows[row])) << "row " << row;
     EXPECT_TRUE(CameraMatrixIsFinite(view.m_matrix));
     m_camera->SetOverrideMode(nullptr, 0);
+}
+
+TEST_F(MainCameraTest, AnOverrideOrARefreshPlacesTheSkyAtOnceAndACameraLostInNansLeavesItWhereItWas)
+{
+    MainCameraSkyRecorder sky;
+    void* const previous = ServiceTable[EService_SkyRenderer];
+    ServiceTable[EService_SkyRenderer] = &sky;
+    Run(3);
+    ASSERT_TRUE(sky.m_matrices.empty()) << "the player's own camera leaves the sky to follow it";
+
+    MainCameraPlacedMode placed;
+    m_camera->SetOverrideMode(&placed, 0);
+    ASSERT_EQ(sky.m_matrices.size(), 1u);
+    EXPECT_TRUE(sky.m_matrices[0].m_rows[3].NearlyEqual(Vector4{300.0f, 40.0f, -200.0f, 1.0f}));
+    m_camera->RefreshMatrix();
+    ASSERT_EQ(sky.m_matrices.size(), 2u);
+    EXPECT_TRUE(sky.m_matrices[1].m_rows[3].NearlyEqual(m_camera->GetMatrix().m_rows[3]));
+
+    MainCameraNanMode nan;
+    m_camera->SetOverrideMode(&nan, 0);
+    m_camera->RefreshMatrix();
+    EXPECT_EQ(sky.m_matrices.size(), 2u);
+    m_camera->SetOverrideMode(nullptr, 0);
+    ServiceTable[EService_SkyRenderer] = previous;
 }
 
 TEST_F(MainCameraTest, LeavingTheCarBlendsToTheNewModeOverSixtySteps)

@@ -1,6 +1,7 @@
 #include "effects/world/DomeSkyRenderer.h"
 #include "render/core/RenderView.h"
 #include "tools/content/DemoSkyData.h"
+#include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,43 @@ TEST_F(SkyFixture, ACloudPastTheCapsEdgeComesBackMirrored)
     EXPECT_NEAR(m_sky.GetCloud(0).m_angles[0], -(edge + 0.00007f), 1e-5f);
     // Its colour runs from the east colour towards the west one across the cap.
     EXPECT_GT(m_sky.GetCloud(0).m_currentColour.x, 0.9f);
+}
+
+/// A current camera that reports an override mode while asked to.
+class SkyOverrideCamera final : public Camera
+{
+public:
+    static inline int32_t s_override = 0;
+    int32_t GetOverrideMode() const override { return s_override; }
+};
+
+TEST_F(SkyFixture, ACameraOfTheGamesOwnPlacesTheSkyAndEveryMoodShowsAtOnceUntilTheCameraLetsGo)
+{
+    SetCameraFactory(+[]() -> Camera* { return new SkyOverrideCamera(); });
+    ASSERT_NE(CreateCamera(), nullptr);
+    const LightingSettings day = Mood(1, Vector4{0.0f, -1.0f, 0.0f, 0.0f});
+    Apply(day, 1, 1, 0.0f);
+    Matrix44 placed = Matrix44::Identity();
+    placed.m_rows[3] = Vector4{500.0f, 10.0f, 700.0f, 1.0f};
+    m_sky.SetCameraMatrix(placed);
+    m_sky.UpdateMood(day, 1, 1, 0.0f);
+    EXPECT_EQ(m_sky.GetCounter(), 0) << "applied at once";
+    EXPECT_NEAR(m_sky.GetBody().m_current.m_rows[3].x, 500.0f, 1e-2f);
+    EXPECT_NEAR(m_sky.GetBody().m_current.m_rows[3].z, 700.0f, 1e-2f);
+
+    // While the camera keeps its override the sky keeps the placement through the views.
+    RenderView view(RenderView::kTypeMain);
+    SkyOverrideCamera::s_override = 1;
+    m_sky.PrepareView(view);
+    m_sky.UpdateMood(day, 1, 1, 0.0f);
+    EXPECT_EQ(m_sky.GetCounter(), 0);
+    // Once it reports none, the next view lets the placement go and moods wait for their step.
+    SkyOverrideCamera::s_override = 0;
+    m_sky.PrepareView(view);
+    m_sky.UpdateMood(day, 1, 1, 0.0f);
+    EXPECT_EQ(m_sky.GetCounter(), 1);
+    DestroyCamera();
+    SetCameraFactory(nullptr);
 }
 
 TEST(SkyFlareTest, TheFlareFadesTowardsTheViewsEdgesAndVanishesOutsideIt)
