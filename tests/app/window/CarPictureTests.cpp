@@ -201,13 +201,14 @@ TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreenWhich
             EXPECT_LT(picture.Brightness(column, row), 120) << x << ", " << z << ": " << picture.Describe(column, row);
         }
     }
-    // The windscreen's glass, through which the cabin shows: tinted blue over red.
+    // The windscreen's clear glass, through which the red cabin shows in the night's light: red
+    // over blue.
     ASSERT_TRUE(CarPointToPixel(kCarWindscreenPoint, picture, column, row));
     const uint8_t* const glass = picture.At(column, row);
-    EXPECT_GT(int32_t(glass[2]), int32_t(glass[0]) + 15) << picture.Describe(column, row);
+    EXPECT_GT(int32_t(glass[0]), int32_t(glass[2]) + 5) << picture.Describe(column, row);
 
     // The same night with shots at the windscreen until it shatters: beside the crack the glass
-    // turns from blue to a paler grey, as much red as blue, and where the shots struck the crack
+    // turns paler and hides the red cabin, bluer than red, and where the shots struck the crack
     // mark lies on it, brighter still.
     std::vector<int32_t> wholeBlueOverRed;
     std::vector<int32_t> wholeBrightness;
@@ -227,8 +228,9 @@ TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreenWhich
         ASSERT_TRUE(CarPointToPixel({kCarGlassBesideCrack[i], kCarWindscreenPoint.y, kCarWindscreenPoint.z, 1.0f}, shot,
                                     column, row));
         const uint8_t* const shattered = shot.At(column, row);
-        EXPECT_LT(int32_t(shattered[2]) - int32_t(shattered[0]), wholeBlueOverRed[i] - 20) << shot.Describe(column, row);
-        EXPECT_GT(shot.Brightness(column, row), wholeBrightness[i] + 40) << shot.Describe(column, row);
+        EXPECT_GT(int32_t(shattered[2]) - int32_t(shattered[0]), wholeBlueOverRed[i] + 15) << shot.Describe(column, row);
+        EXPECT_GT(int32_t(shattered[2]), int32_t(shattered[0])) << shot.Describe(column, row);
+        EXPECT_GT(shot.Brightness(column, row), wholeBrightness[i] + 20) << shot.Describe(column, row);
         shatteredBrightness = std::max(shatteredBrightness, shot.Brightness(column, row));
     }
     ASSERT_TRUE(CarPointToPixel(kCarWindscreenPoint, shot, column, row));

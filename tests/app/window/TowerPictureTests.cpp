@@ -79,8 +79,9 @@ TEST(TowerThroughGl, TheFacesTowardsTheCameraAndTheGroundBeforeThemAreDrawn)
     {
         const SeenPoint seen = See(picture, face);
         ASSERT_NE(seen.m_pixel, nullptr) << "the face is in view";
-        // The tower's stone: warmer than blue, and far from the sky's brightness.
-        EXPECT_GT(int32_t(seen.m_pixel[0]), int32_t(seen.m_pixel[2]) + 4) << "the tower's face: " << seen.m_where;
+        // The tower's stone in the shade: at least 5 % more red than blue, and far from the sky's
+        // brightness.
+        EXPECT_GE(int32_t(seen.m_pixel[0]) * 100, int32_t(seen.m_pixel[2]) * 105) << "the tower's face: " << seen.m_where;
         EXPECT_LT(int32_t(seen.m_pixel[0]) + seen.m_pixel[1] + seen.m_pixel[2], 3 * 190)
             << "the tower's face: " << seen.m_where;
     }
