@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr int32_t kSkyBuffers = 7;
+constexpr int32_t kSkyBuffers = 8;
 
 /// The render device made on the null backend, the renderer service, the job queue the buffers'
 /// resources are released through and the buffer table: made once for the whole run.
@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(attached == sky.GetData().IsLoaded());
         sky.Build();
         Check(sky.IsBuilt() == attached);
-        // The dome, the clouds, the sun, its halo, the moon and the flare by day and by night: seven
-        // buffers of an accepted entry.
+        // The dome, the clouds, the sun, its halo, the moon, the flare by day and by night and the
+        // body's unseen quad for the occlusion query: eight buffers of an accepted entry.
         Check(renderer.BuffersHeld() == (attached ? kSkyBuffers : 0));
         if (attached)
         {
@@ -110,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(buffers[2]->GetVertexCount(0) == (sunOn ? 4u : 0u));
             Check(buffers[3]->GetVertexCount(0) == (sunOn ? 4u : 0u));
             Check(buffers[4]->GetVertexCount(0) == (sunOn ? 0u : 4u));
+            Check(buffers[7]->GetVertexCount(0) == 4u);
             sky.Refresh();
             sky.PrepareView(view);
         }

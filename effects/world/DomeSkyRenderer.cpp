@@ -42,6 +42,11 @@ constexpr int32_t kCloudVertices = DomeSkyRenderer::kClouds * 4;
 /// depth writes): over the dome, in the order they are drawn here.
 constexpr uint32_t kDomeBin = 3;
 constexpr uint32_t kDomeMaterial = RenderHandle::kDefaultListKey + kDomeBin;
+/// The body is drawn a second time in the bin the renderer's occlusion query brackets, right after
+/// the opaque world: without colour or depth writes, depth tested, so the query counts the pixels of
+/// the sun (or moon) that nothing in the world covers.
+constexpr uint32_t kQueryBin = 33;
+constexpr uint32_t kQueryMaterial = RenderHandle::kDefaultListKey + kQueryBin;
 
 Matrix44 RotationX(float angle)
 {
@@ -185,7 +190,7 @@ void DomeSkyRenderer::ReleaseBuffers()
 {
     DynamicBufferTable* const table = GetDynamicBufferTable();
     for (DynamicVertexBuffer** buffer : {&m_domeBuffer, &m_cloudBuffer, &m_sunBuffer, &m_haloBuffer, &m_moonBuffer,
-                                         &m_sunFlareBuffer, &m_moonFlareBuffer})
+                                         &m_sunFlareBuffer, &m_moonFlareBuffer, &m_queryBuffer})
     {
         if (*buffer == nullptr)
             continue;
@@ -212,6 +217,7 @@ void DomeSkyRenderer::Build()
     m_moonBuffer = MakeBuffer(EBufferTopology_QuadList, 4, texture(SkyDomeData::EExtra_Moon));
     m_sunFlareBuffer = MakeBuffer(EBufferTopology_QuadList, 16, texture(SkyDomeData::EExtra_SunGlow));
     m_moonFlareBuffer = MakeBuffer(EBufferTopology_QuadList, 16, texture(SkyDomeData::EExtra_MoonGlow));
+    m_queryBuffer = MakeBuffer(EBufferTopology_QuadList, 4, kQueryMaterial);
     m_domeColours.assign(size_t(vertices) * 3, 0.0f);
 
     const float half = kBaseWidth * 0.5f;
@@ -437,14 +443,16 @@ void DomeSkyRenderer::DrawBody(RenderView& view, float x)
     const Matrix44 at = Lerp(m_body.m_previous, m_body.m_current, x);
     const Vector4 colour = m_body.m_previousColour.Lerp(m_body.m_currentColour, x);
     const float size = m_body.m_previousSize + (m_body.m_currentSize - m_body.m_previousSize) * x;
-    if (m_mood.m_dynamicSunOn != 0)
+    const SkyDomeData::EExtra body = m_mood.m_dynamicSunOn != 0 ? SkyDomeData::EExtra_Sun : SkyDomeData::EExtra_Moon;
+    if (body == SkyDomeData::EExtra_Sun)
     {
-        DrawBodyQuad(m_sunBuffer, SkyDomeData::EExtra_Sun, size, at, colour, view);
-        DrawBodyQuad(m_haloBuffer, SkyDomeData::EExtra_Sun, kHaloScale * size, at,
-                     Vector4{colour.x, colour.y, colour.z, kHaloAlpha}, view);
+        DrawBodyQuad(m_sunBuffer, body, size, at, colour, view);
+        DrawBodyQuad(m_haloBuffer, body, kHaloScale * size, at, Vector4{colour.x, colour.y, colour.z, kHaloAlpha},
+                     view);
     }
     else
-        DrawBodyQuad(m_moonBuffer, SkyDomeData::EExtra_Moon, size, at, colour, view);
+        DrawBodyQuad(m_moonBuffer, body, size, at, colour, view);
+    DrawBodyQuad(m_queryBuffer, body, size, at, colour, view);
 }
 
 void DomeSkyRenderer::DrawBodyQuad(DynamicVertexBuffer* buffer, SkyDomeData::EExtra which, float scale,

@@ -127,4 +127,7 @@ private:
     /// The flare's sprites by day (the sun glow's picture) and by night (the moon glow's).
     DynamicVertexBuffer* m_sunFlareBuffer = nullptr;
     DynamicVertexBuffer* m_moonFlareBuffer = nullptr;
+    /// The sun's or moon's quad once more, unseen, for the renderer's occlusion query: the pixels
+    /// of it that the world leaves uncovered give the flare's visible fraction.
+    DynamicVertexBuffer* m_queryBuffer = nullptr;
 };

@@ -1,8 +1,12 @@
 // The game through the real renderer, its camera above the start looking where the mood's light
 // comes from: the sun by day and the moon by night stand in the middle of the view as round
 // pictures over the sky; a building between the camera and the sun hides it.
+#include "core/registry/ServiceTable.h"
+#include "effects/world/DomeSkyRenderer.h"
 #include "effects/world/MoodTimeOfDay.h"
+#include "render/device/OcclusionQueries.h"
 #include "tests/support/app/DemoPictureRun.h"
+#include "tests/support/app/HudScreenViewsStandIn.h"
 #include "tools/content/DemoRing.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -66,13 +70,24 @@ Vector4 EyeBehindTower(float aside)
     return Vector4{eye.x, eye.y, eye.z, 1.0f};
 }
 
+/// What the sky showed of its flare when the camera last looked: the flare's strength and the
+/// sun's visible fraction the renderer measured.
+struct FlareSeen
+{
+    float m_strength = -1.0f;
+    float m_visibleFraction = -1.0f;
+};
+
 /// Looks towards the light from beyond the tower (s_aside 0: through it).
 class TowerShadeCamera final : public Camera
 {
 public:
     static inline float s_aside = 0.0f;
+    static inline FlareSeen s_flare;
     Matrix44 GetMatrix() const override
     {
+        if (const auto* sky = dynamic_cast<const DomeSkyRenderer*>(GetServiceInSlot<SkyRenderer>(EService_SkyRenderer)))
+            s_flare = {sky->GetLastFlareStrength(), GetPublishedVisibleFraction()};
         const Vector4 eye = EyeBehindTower(s_aside);
         Matrix44 frame;
         frame.MakeLookAt(eye, eye.Add(TowardsTheLight().Scale3(100.0f)), {0.0f, 1.0f, 0.0f, 0.0f});
@@ -86,9 +101,12 @@ Camera* CreateTowerShadeCamera()
     return new TowerShadeCamera();
 }
 
+/// The tower's camera, with the HUD screen's views before the game's, whose view then runs the
+/// sun's occlusion query.
 void RegisterTowerShadeRun()
 {
     SetCameraFactory(&CreateTowerShadeCamera);
+    RegisterHudScreenViewsStandIn();
 }
 
 /// One second of play at the hour, the camera made by `registerRun`.
@@ -162,18 +180,29 @@ TEST(SkyThroughGl, TheSunByDayAndTheMoonByNightStandRoundWhereTheLightComesFrom)
 
 TEST(SkyThroughGl, TheTowerHidesTheMorningSunFromACameraBehindIt)
 {
-    // Beside the tower the low sun shows in the middle of the view; from behind the tower, on the
-    // same line to the sun, the tower's dark face fills it.
+    // Beside the tower the low sun shows in the middle of the view, and the renderer counts its
+    // pixels, so the sky draws a flare; from behind the tower, on the same line to the sun, the
+    // tower's dark face fills the view, no pixel of the sun passes and there is no flare.
     GamePicture beside;
     GamePicture behind;
     TowerShadeCamera::s_aside = kBesideTower;
+    TowerShadeCamera::s_flare = {};
     RunSkyPicture(kMorning, beside, &RegisterTowerShadeRun);
+    const FlareSeen open = TowerShadeCamera::s_flare;
     TowerShadeCamera::s_aside = 0.0f;
+    TowerShadeCamera::s_flare = {};
     RunSkyPicture(kMorning, behind, &RegisterTowerShadeRun);
+    const FlareSeen hidden = TowerShadeCamera::s_flare;
 
     const MiddleLook sun = LookAtTheMiddle(beside);
     EXPECT_GE(sun.m_brightness, 3 * 225) << "the sun beside the tower: " << sun.m_where;
     const MiddleLook shade = LookAtTheMiddle(behind);
     EXPECT_LT(shade.m_brightness, 3 * 160) << "the tower before the sun: " << shade.m_where;
     EXPECT_LT(shade.m_brightness, sun.m_brightness - 200) << "the tower before the sun: " << shade.m_where;
+
+    // The sun's quad covers about 0.2 % of the view; the flare at the view's middle is ten times that.
+    EXPECT_GT(open.m_visibleFraction, 0.001f) << "the sun in open sky";
+    EXPECT_NEAR(open.m_strength, 10.0f * open.m_visibleFraction, 2.0f * open.m_visibleFraction);
+    EXPECT_EQ(hidden.m_visibleFraction, 0.0f) << "the sun behind the tower";
+    EXPECT_EQ(hidden.m_strength, 0.0f);
 }
