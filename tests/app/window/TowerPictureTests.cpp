@@ -17,15 +17,18 @@ constexpr float kTowerX = 40.0f;
 constexpr float kTowerZ = -480.0f;
 constexpr float kTowerHalfSide = 12.0f;
 constexpr float kTowerHeight = 48.0f;
+/// The camera's height above the ground, metres.
+constexpr float kCameraHeight = 13.0f;
 
-/// South-west of the tower, a little above its first floors, looking at its middle.
+/// South-west of the tower, a little above its first floors, looking down a little towards its
+/// foot so that the ground before it is in view.
 class TowerCamera final : public Camera
 {
 public:
     static Matrix44 Frame()
     {
         Matrix44 frame;
-        frame.MakeLookAt({17.0f, 13.0f, -499.0f, 1.0f}, {kTowerX, 13.0f, kTowerZ, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
+        frame.MakeLookAt({17.0f, kCameraHeight, -499.0f, 1.0f}, {kTowerX, 4.0f, kTowerZ, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
         frame.m_rows[3].w = 1.0f;
         return frame;
     }
@@ -70,11 +73,12 @@ TEST(TowerThroughGl, TheFacesTowardsTheCameraAndTheGroundBeforeThemAreDrawn)
     run.m_register = &RegisterTowerRun;
     RunDemoPicture(run, picture);
 
-    // Half way up the tower, the middle of its south face and of its west face, and the ground just
-    // in front of the south face. Behind them the sky would show blue, or pale pink near the horizon.
-    const float middle = 0.5f * kTowerHeight;
-    const Vector4 faces[] = {{kTowerX, middle, kTowerZ - kTowerHalfSide, 1.0f},
-                             {kTowerX - kTowerHalfSide, middle, kTowerZ, 1.0f}};
+    // At the camera's height, the middle of the tower's south face and of its west face, and the
+    // ground just in front of the south face. Behind them the sky would show blue, or pale pink near
+    // the horizon.
+    static_assert(kCameraHeight < kTowerHeight);
+    const Vector4 faces[] = {{kTowerX, kCameraHeight, kTowerZ - kTowerHalfSide, 1.0f},
+                             {kTowerX - kTowerHalfSide, kCameraHeight, kTowerZ, 1.0f}};
     for (const Vector4& face : faces)
     {
         const SeenPoint seen = See(picture, face);

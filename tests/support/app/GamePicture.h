@@ -57,7 +57,8 @@ struct GamePicture
                std::to_string(rgba[1]) + ", " + std::to_string(rgba[2]);
     }
 
-    /// The pixel where a camera of the default field of view at `cameraFrame` shows a world point.
+    /// The pixel where a camera of the default field of view at `cameraFrame` shows a world point;
+    /// false for a point behind the camera or outside the game's view (the black bars included).
     bool ToPixel(const Matrix44& cameraFrame, const Vector4& point, int32_t& column, int32_t& row) const
     {
         const float fieldOfView = Camera::kDefaultFieldOfView;
@@ -70,6 +71,7 @@ struct GamePicture
             return false;
         column = int32_t(std::floor((clip.x / clip.w + 1.0f) * 0.5f * float(m_width)));
         row = int32_t(m_viewTop) + int32_t(std::floor((1.0f - clip.y / clip.w) * 0.5f * float(m_viewHeight)));
-        return column >= 0 && row >= 0 && column < int32_t(m_width) && row < int32_t(m_height);
+        return column >= 0 && column < int32_t(m_width) && row >= int32_t(m_viewTop) &&
+               row < int32_t(m_viewTop + m_viewHeight);
     }
 };
