@@ -183,6 +183,7 @@ bool TrafficPopulation::IsTiedByCharacters(const TrafficAgent& agent) const
 
 void TrafficPopulation::UpdateLiveZones()
 {
+    ++m_activationRuns;
     BuildZones();
     // Agents may go while the pass runs (a reserved model without a stand-in, room made for a
     // vehicle): the pass works from a list taken first and skips those no longer held.

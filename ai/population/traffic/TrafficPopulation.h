@@ -124,6 +124,9 @@ TrafficZoneVerdict JudgeZones(const TrafficZone* zones, uint32_t count, uint32_t
 /// the road's class.
 float TrafficStartSpeed(bool ringMode, bool forward, float t, float sectionLength, uint32_t roadClass);
 
+/// The spawn point type (101-107) at which vehicles of a definition kind number park; 0 for none.
+uint32_t TrafficSpawnPointTypeOfKind(uint32_t kind);
+
 /// Service 42: the ambient traffic round the player. Moving road traffic (category 0), cars parked
 /// along the kerb (1) and at the city's spawn points (2-8) are agents; far from anything that
 /// matters they are virtual, driven by the scheduler and drawn here. Vehicles the vehicle AI or the
@@ -230,6 +233,12 @@ public:
     TrafficAgent* CreateVirtualParkedAgent(uint32_t category, const VehicleDefinition* definition,
                                            const Vector4& position, const Vector4& side, const Vector4& up,
                                            const Vector4& forward, uint32_t seed, uint32_t colour);
+    /// A vehicle parked at a spawn point: spawned first (null when none could be had).
+    TrafficAgent* CreateLiveParkedAgent(uint32_t category, const VehicleDefinition* definition,
+                                        const Vector4& position, const Vector4& side, const Vector4& up,
+                                        const Vector4& forward, uint32_t seed, uint32_t colour);
+    /// The city's spawn points that came within 160 m of the viewer at the last spawner run.
+    uint32_t GetNewSpawnPointCount() const;
     TrafficRouteFollower* CreateAdoptedAgentOnLane(VehicleBody* vehicle, const RoadLane& lane, bool forward,
                                                    uint32_t seed, bool onRoute, bool hornEnabled);
     TrafficRouteFollower* CreateAdoptedAgentOnRoute(VehicleBody* vehicle, const RoadRoute& route, uint32_t seed,
@@ -296,6 +305,7 @@ public:
     /// The counters' values, for the order of the periodic passes.
     uint32_t GetSpawnerRuns() const { return m_spawnerRuns; }
     uint32_t GetRemovalRuns() const { return m_removalRuns; }
+    uint32_t GetActivationRuns() const { return m_activationRuns; }
 
 private:
     using CategoryList = TrafficAgentList<kCategoryCapacity>;
@@ -303,6 +313,12 @@ private:
     /// Stores radius `index` and its reciprocal; the nearby sections' set takes it too (-1: none).
     void StoreRadius(uint32_t index, float radius, int32_t sectionSet);
 
+    /// Spawner steps 1-2: the obstacles and spawn points round the viewer after it moved, those
+    /// new within 160 m becoming candidates of their type.
+    void GatherSpawnPoints(bool movingTableEmpty);
+    /// Spawner step 3: vehicles at the candidates, made and turned virtual at once.
+    void SpawnAtSpawnPoints(const TrafficModelList& moving);
+    static void ResetSpawnPoints();
     void SpawnRoadTraffic(const TrafficModelList& moving, uint32_t target, bool& tooShort);
     void SpawnParkedRoadVehicles(const TrafficModelList& parked, uint32_t target);
     /// An entry of the table (forced entries first while no forced agent exists); -1 when the
@@ -359,6 +375,7 @@ private:
     bool m_subscribed = false;
     uint32_t m_spawnerRuns = 0;
     uint32_t m_removalRuns = 0;
+    uint32_t m_activationRuns = 0;
 };
 
 // The global entry points: they forward to service 42 while traffic runs and answer 0, false, null

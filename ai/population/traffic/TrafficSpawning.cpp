@@ -3,6 +3,7 @@
 #include "ai/population/traffic/TrafficHazards.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/CharacterManager.h"
+#include "core/registry/ServiceTable.h"
 #include "core/maths/VehicleClassFunctions.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -65,7 +66,9 @@ int32_t TrafficPopulation::ChooseVehicleType(const TrafficModelList& table, bool
 void TrafficPopulation::SpawnAgents(const TrafficModelList& moving, const TrafficModelList& parked)
 {
     ++m_spawnerRuns;
-    m_viewerMoved = false;
+    GatherSpawnPoints(moving.m_count == 0);
+    if (m_enabled[kParkedCategory] != 0)
+        SpawnAtSpawnPoints(moving);
     bool tooShort = false;
     for (uint32_t category = 0; category < kCategoryCount; ++category)
     {
@@ -86,23 +89,35 @@ void TrafficPopulation::SpawnAgents(const TrafficModelList& moving, const Traffi
 
 bool TrafficPopulation::PrePopulate(const TrafficModelList& moving, const TrafficModelList& parked)
 {
+    ResetSpawnPoints();
     m_viewerMoved = true;
     RemoveAll(false, false);
     if (m_sections == nullptr)
         return false;
     m_sections->SetRingMode(false);
-    // The pedestrians' releases and bursts come with the pedestrians: none is placed.
+    PedestrianManager* const pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager);
+    if (pedestrians != nullptr)
+        pedestrians->ReleaseAll();
+    bool placed = false;
+    constexpr float kFirstPedestrianRing = 5.0f;
+    constexpr float kPedestrianGrowth = 1.5f;
     constexpr float kFirstRing = 20.0f;
     constexpr float kRingGrowth = 1.1111112f;
+    for (float radius = kFirstPedestrianRing; radius < kFirstRing; radius *= kPedestrianGrowth)
+    {
+        m_sections->RefreshWithRadius(radius);
+        placed = pedestrians != nullptr && pedestrians->BurstSpawn(radius);
+    }
     // Once the first run has switched the sections to ring mode, each refresh holds the band the
     // circle grew by: the bands tile the disc.
     for (float radius = kFirstRing; radius < m_radii[0]; radius *= kRingGrowth)
     {
         m_sections->RefreshWithRadius(radius);
         SpawnAgents(moving, parked);
+        placed = pedestrians != nullptr && pedestrians->BurstSpawn(radius);
     }
     m_sections->Refresh();
-    return false;
+    return placed;
 }
 
 void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_t target, bool& tooShort)

@@ -177,12 +177,13 @@ private:
             }
             before = onLane;
         }
-        // Across, the car stays within a metre of the lane or the junction's turn it drives.
+        // Across, the car stays within a metre of the lane or the junction's turn it drives, unless
+        // it ran into something (near the camera cars are solid: one may bump the player's car).
         float distanceSquared = 0.0f;
         Vector4 onRoute;
         follower->GetRoute().FindNearestParameter(position, distanceSquared, onRoute);
         const float across = std::hypot(onRoute.x - position.x, onRoute.z - position.z);
-        if (s_trafficRun.m_steps > s_changingUntil[&agent])
+        if (s_trafficRun.m_steps > s_changingUntil[&agent] && !agent.WasHit())
             s_trafficRun.m_largestLaneDistance = std::max(s_trafficRun.m_largestLaneDistance, across);
         if (isTurn)
         {

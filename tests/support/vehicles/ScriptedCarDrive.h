@@ -12,6 +12,7 @@
 //
 // The records come from the mission system's place in the world step (missions are among those
 // that drive vehicles by control records), so the run's mission system is the script's stand-in.
+#include "ai/population/traffic/TrafficPopulation.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -24,6 +25,7 @@
 #include "vehicles/bodies/VehicleControlRecord.h"
 #include "vehicles/bodies/VehiclePhysicsLevels.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
+#include "world/GameWorld.h"
 #include "world/StreamingFocus.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
@@ -46,6 +48,10 @@ public:
     /// The demo vehicle the script drives, or null while it is not out yet (nothing is driven
     /// then): the player's car, unless the script says otherwise.
     virtual VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) { return demo.GetPlayerCar(); }
+    /// Whether the drive goes among the ambient traffic. Otherwise, when the script takes the
+    /// wheel, its mission empties the streets as missions do: no moving or parked traffic (density
+    /// 0) and every traffic car removed.
+    virtual bool DrivesAmongTraffic() const { return false; }
 };
 
 /// What a scripted run did.
@@ -107,7 +113,11 @@ public:
         if (car == nullptr || car->GetDynamics() == nullptr)
             return;
         if (car != run.m_car)
+        {
             TakeTheWheel(*car, isPlayerCar);
+            if (!run.m_script->DrivesAmongTraffic())
+                EmptyTheStreets();
+        }
         if (run.m_script->IsFinished())
         {
             run.m_result.m_finished = true;
@@ -148,6 +158,16 @@ private:
             focus->Follow(&car);
             s_following = true;
         }
+    }
+
+    static void EmptyTheStreets()
+    {
+        if (GameWorld* world = GameWorld::Get())
+        {
+            world->SetPopulationDensity(0, 0.0f);
+            world->SetPopulationDensity(1, 0.0f);
+        }
+        TrafficRemoveAllAgents();
     }
 
     static void StopFollowing()
