@@ -5,9 +5,11 @@
 #include "tests/ai/population/traffic/TrafficFixture.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleControlRecord.h"
 #include "vehicles/VehicleModelTable.h"
 #include "world/seams/PresentationSeams.h"
 
+#include <cmath>
 #include <cstring>
 #include <list>
 #include <vector>
@@ -24,6 +26,14 @@ class StandingBody final : public LeastVehicleBody
 public:
     explicit StandingBody(const Vector4& position) : m_place(position) {}
     void GetPosition(Vector4& out) const override { out = m_place; }
+    void ApplyControls(const VehicleControlRecord& record) override
+    {
+        m_record = record;
+        ++m_records;
+    }
+
+    VehicleControlRecord m_record;
+    int m_records = 0;
 
 private:
     Vector4 m_place;
@@ -368,4 +378,45 @@ TEST(TrafficDrivers, TheDriversGroupFollowsTheModelRecordsDriverKind)
         EXPECT_EQ(DriverGroupOfModel(uint32_t(i)), cases[i].m_group) << "driver kind " << int(cases[i].m_kind);
     EXPECT_EQ(DriverGroupOfModel(uint32_t(kCount)), 2048u) << "a model past the table";
     ServiceTable[EVehicleService_ModelTable] = nullptr;
+}
+
+TEST_F(TrafficActivationTest, ALiveRoadCarWithNobodyAtTheWheelIsHeldStillByTheScheduler)
+{
+    TrafficPopulation& population = MakePopulation();
+    ASSERT_TRUE(AddRoadAgent(1, 1, 0, 0.3f, 0.0f, 5));
+    TrafficAgent& agent = *population.GetAgentInCategory(0, 0);
+    StandingBody* const body = Body(agent.GetPosition());
+    // Live without a driver: the body answers nobody at the wheel.
+    agent.AttachVehicle(body);
+    for (int step = 0; step < 120 && body->m_records < 2; ++step)
+        StepScheduler(0.0f);
+    ASSERT_GE(body->m_records, 2);
+    EXPECT_LE(body->m_record.m_drive, 0.0f) << "no throttle";
+    EXPECT_EQ(body->m_record.m_horn, 0.0f);
+}
+
+TEST_F(TrafficActivationTest, PrePopulateKeepsTheTakenCarAndFillsTheRoadWithinTheSpawnRadius)
+{
+    VehicleDefinition saloon;
+    VehicleDefinition van;
+    TrafficModelList moving;
+    moving.m_entries[0] = {0, &saloon, 0.5f};
+    moving.m_entries[1] = {0, &van, 0.5f};
+    moving.m_count = 2;
+    moving.m_total = 1.0f;
+    TrafficPopulation& population = MakeFilledPopulation();
+    const Vector4 viewer = m_streamer->GetMainViewerPosition();
+    StandingBody* const taken = Body(viewer);
+    ParkAt(population, 1, viewer, taken);
+    population.TakeVehicle(taken);
+    population.PrePopulate(moving, moving);
+    EXPECT_NE(population.FindAgentOfVehicle(taken), nullptr) << "the taken car stays";
+    EXPECT_GT(population.GetCategoryCount(0), 8u);
+    for (uint32_t n = 0; n < population.GetCategoryCount(0); ++n)
+    {
+        const TrafficAgent& agent = *population.GetAgentInCategory(0, n);
+        const Vector4 offset = agent.GetPosition().Subtract(viewer);
+        EXPECT_LT(std::hypot(offset.x, offset.z), 200.0f) << "road car " << n;
+    }
+    EXPECT_EQ(population.GetOccupantCount(), population.GetCategoryCount(0));
 }
