@@ -233,11 +233,7 @@ TEST_F(TrafficActivationTest, TheTargetsAreTheLimitsTimesTheTrafficAmountAndRoad
 {
     VehicleDefinition saloon;
     VehicleDefinition van;
-    TrafficModelList moving;
-    moving.m_entries[0] = {0, &saloon, 0.5f};
-    moving.m_entries[1] = {0, &van, 0.5f};
-    moving.m_count = 2;
-    moving.m_total = 1.0f;
+    const TrafficModelList moving = TrafficTypeTable({{&saloon, 0.5f}, {&van, 0.5f}});
     struct Case
     {
         float m_amount;
@@ -264,17 +260,12 @@ TEST_F(TrafficActivationTest, TheTargetsAreTheLimitsTimesTheTrafficAmountAndRoad
 TEST_F(TrafficActivationTest, AOneEntryMovingTableSpawnsNoRoadTrafficAndKeepsTheDiscMode)
 {
     VehicleDefinition saloon;
-    TrafficModelList moving;
-    moving.m_entries[0] = {0, &saloon, 1.0f};
-    moving.m_count = 1;
-    moving.m_total = 1.0f;
+    TrafficModelList moving = TrafficTypeTable({{&saloon, 1.0f}});
     TrafficPopulation& population = MakeFilledPopulation();
     population.SpawnAgents(moving, TrafficModelList{});
     EXPECT_EQ(population.GetCategoryCount(0), 0u);
     EXPECT_FALSE(population.GetNearbySections()->IsRingMode());
-    moving.m_entries[0].m_weight = 0.5f;
-    moving.m_entries[1] = {0, &saloon, 0.5f};
-    moving.m_count = 2;
+    moving = TrafficTypeTable({{&saloon, 0.5f}, {&saloon, 0.5f}});
     population.SpawnAgents(moving, TrafficModelList{});
     EXPECT_GT(population.GetCategoryCount(0), 0u);
     EXPECT_TRUE(population.GetNearbySections()->IsRingMode());
@@ -284,11 +275,7 @@ TEST_F(TrafficActivationTest, AForcedTypeDrivesOneCarAtATimeAndComesBackWhenItsC
 {
     VehicleDefinition saloon;
     VehicleDefinition forced;
-    TrafficModelList moving;
-    moving.m_entries[0] = {0, &saloon, 1.0f};
-    moving.m_entries[1] = {0, &forced, 0.0f};
-    moving.m_count = 2;
-    moving.m_total = 1.0f;
+    const TrafficModelList moving = TrafficTypeTable({{&saloon, 1.0f}, {&forced, 0.0f}});
     TrafficPopulation& population = MakeFilledPopulation();
     auto forcedCars = [&population, &forced] {
         uint32_t count = 0;
@@ -399,11 +386,7 @@ TEST_F(TrafficActivationTest, PrePopulateKeepsTheTakenCarAndFillsTheRoadWithinTh
 {
     VehicleDefinition saloon;
     VehicleDefinition van;
-    TrafficModelList moving;
-    moving.m_entries[0] = {0, &saloon, 0.5f};
-    moving.m_entries[1] = {0, &van, 0.5f};
-    moving.m_count = 2;
-    moving.m_total = 1.0f;
+    const TrafficModelList moving = TrafficTypeTable({{&saloon, 0.5f}, {&van, 0.5f}});
     TrafficPopulation& population = MakeFilledPopulation();
     const Vector4 viewer = m_streamer->GetMainViewerPosition();
     StandingBody* const taken = Body(viewer);

@@ -58,11 +58,7 @@ TEST_F(TrafficSpawnPointTest, ASpawnPointIsOfferedWhenItComesWithinRangeAndAgain
     PlaceViewer(0.0f, -424.0f);
     TrafficPopulation& population = MakePopulation();
     VehicleDefinition saloon;
-    TrafficModelList moving;
-    moving.m_entries[0] = {0, &saloon, 0.5f};
-    moving.m_entries[1] = {0, &saloon, 0.5f};
-    moving.m_count = 2;
-    moving.m_total = 1.0f;
+    const TrafficModelList moving = TrafficTypeTable({{&saloon, 0.5f}, {&saloon, 0.5f}});
     struct Step
     {
         const char* m_name;
