@@ -399,6 +399,9 @@ void TrafficScheduler::UpdateFollower(uint32_t index, NearbyRoadSections* sectio
 
 float TrafficScheduler::SteerTowardsRoute(const TrafficRouteFollower& follower) const
 {
+    // r is the heading less the direction to the aim point; a vehicle's positive steering turns its
+    // heading up, so the value is turned round.
+
     const TrafficAgent& agent = *follower.GetAgent();
     const RoadRoute& route = follower.GetRoute();
     const float length = route.GetLength();
@@ -416,7 +419,7 @@ float TrafficScheduler::SteerTowardsRoute(const TrafficRouteFollower& follower) 
         const float r = AngleDifference(aim.x - position.x, aim.z - position.z, heading);
         const PhysicsBody* const body = agent.GetPhysicsBody();
         const float yawRate = body != nullptr ? body->GetAngularVelocity().y : 0.0f;
-        return 1.3f * (yawRate + 3.0f * r);
+        return -1.3f * (yawRate + 3.0f * r);
     }
     const float reach = follower.m_indicatorTimer > 0.0f ? 40.0f : std::clamp(0.5f * speed, 5.0f, 50.0f);
     const float ahead = std::min(1.0f, front + reach / length);
@@ -432,7 +435,7 @@ float TrafficScheduler::SteerTowardsRoute(const TrafficRouteFollower& follower) 
         if (e.x * frame.m_side.x + e.z * frame.m_side.z < 0.0f)
             back = -back;
     }
-    return 1.2732395f * r + back;
+    return -(1.2732395f * r + back);
 }
 
 void TrafficScheduler::ConsiderLaneChange(TrafficRouteFollower& follower, NearbyRoadSections* sections)

@@ -14,6 +14,7 @@
 #include "effects/particles/ParticleEffectFileLibrary.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -122,6 +123,8 @@ public:
             return;
         if (!s_particleRun.m_measuredStart)
         {
+            // The run watches the effects, not the traffic: the road ahead is cleared of it.
+            EmptyTheStreets();
             s_particleRun.m_measuredStart = true;
             s_particleRun.m_start = at;
             s_particleRun.m_definitions = library->GetDefinitionCount();

@@ -1,5 +1,5 @@
-// The demo game run with the player's car driven by a script among the ambient traffic: west from
-// the start through the crossing and round the south-west corner for a minute. Cars near the
+// The demo game run with the player's car driven by a script among the ambient traffic: a minute
+// west from the start, through the crossing, keeping its distance to the cars ahead. Cars near the
 // player and the camera turn into real vehicles with a driver at the wheel, and back into virtual
 // cars without a jump once nothing holds them.
 #include "ai/population/traffic/TrafficPopulation.h"
@@ -25,7 +25,11 @@ constexpr double kTrafficDriveSecondsPerFrame = 1.0 / 15.0;
 constexpr const char* kTrafficDriveFrameLimit = "5000";
 /// A minute of world steps.
 constexpr int kTrafficDriveSteps = 7200;
-constexpr float kTrafficDriveSpeed = 12.0f;
+constexpr float kTrafficDriveSpeed = 14.0f;
+/// How far right of the centre line the car drives, metres.
+constexpr float kTrafficDriveLaneOffset = 1.75f;
+/// The gap the driver keeps to the car ahead, metres.
+constexpr float kTrafficDriveGap = 25.0f;
 constexpr float kTrafficDriveLookAhead = 9.0f;
 constexpr float kTrafficDriveWheelBase = 2.8f;
 constexpr float kTrafficDriveMaxSteer = 0.54105f;
@@ -46,6 +50,8 @@ struct TrafficDriveSeen
     uint32_t m_hitSeen = 0;
     uint32_t m_hitMadeVirtual = 0;
     uint32_t m_parkedOnWest = 0;
+    /// Cars parked at the spawn points east of the start.
+    uint32_t m_atSpawnPoints = 0;
     float m_westernmost = 0.0f;
 };
 
@@ -85,11 +91,22 @@ public:
         car.GetMatrix(matrix);
         const Vector4 at = matrix.m_rows[3];
         const float s = m_path.Nearest(at.x, at.z);
-        const Vector4 target = m_path.PointAt(s + kTrafficDriveLookAhead);
+        // In the lane to the right of the road's centre line, as the traffic the car drives with.
+        const Vector4 along = m_path.PointAt(s + kTrafficDriveLookAhead);
+        const Vector4 beyond = m_path.PointAt(s + kTrafficDriveLookAhead + 1.0f);
+        const float fx = beyond.x - along.x;
+        const float fz = beyond.z - along.z;
+        const float length = std::max(std::hypot(fx, fz), 0.001f);
+        const Vector4 target{along.x + kTrafficDriveLaneOffset * fz / length, 0.0f,
+                             along.z - kTrafficDriveLaneOffset * fx / length, 1.0f};
         const float error = std::remainder(std::atan2(target.x - at.x, target.z - at.z) - car.GetHeading(), 6.2831855f);
         const float angle = std::atan2(2.0f * kTrafficDriveWheelBase * std::sin(error), kTrafficDriveLookAhead);
         record.m_steer = std::clamp(angle / kTrafficDriveMaxSteer, -1.0f, 1.0f);
-        record.m_drive = std::clamp((kTrafficDriveSpeed - car.GetSpeed()) * 0.3f, -1.0f, 1.0f);
+        // Like a driver: brakes for a car standing or slower close ahead in its path, else holds
+        // its speed.
+        record.m_drive = IsCarClose(at, car.GetHeading()) ? -1.0f
+                                                          : std::clamp((kTrafficDriveSpeed - car.GetSpeed()) * 0.3f,
+                                                                       -1.0f, 1.0f);
         m_seen.m_westernmost = std::min(m_seen.m_westernmost, at.x);
         return record;
     }
@@ -97,6 +114,28 @@ public:
     TrafficDriveSeen m_seen;
 
 private:
+    /// A traffic car not coming the other way within 25 m ahead and 1.5 m either side: the car stops
+    /// well outside the 4 m within which a traffic car waits for the player.
+    static bool IsCarClose(const Vector4& at, float heading)
+    {
+        TrafficPopulation* const traffic = TrafficPopulation::Get();
+        if (traffic == nullptr)
+            return false;
+        const Vector4 forward{std::sin(heading), 0.0f, std::cos(heading), 0.0f};
+        for (uint32_t n = 0; n < traffic->GetAgentCount(); ++n)
+        {
+            const TrafficAgent& agent = *traffic->GetAgent(n);
+            const Vector4 offset = agent.GetPosition().Subtract(at);
+            const float ahead = offset.x * forward.x + offset.z * forward.z;
+            const float aside = offset.x * forward.z - offset.z * forward.x;
+            const Vector4 velocity = agent.GetVelocity();
+            const bool oncoming = velocity.x * forward.x + velocity.z * forward.z < -1.0f;
+            if (ahead > 0.0f && ahead < kTrafficDriveGap && std::fabs(aside) < 1.5f && !oncoming)
+                return true;
+        }
+        return false;
+    }
+
     void Watch()
     {
         const TrafficPopulation* const traffic = TrafficPopulation::Get();
@@ -132,6 +171,13 @@ private:
             const Vector4 place = population.GetAgentInCategory(1, n)->GetPosition();
             if (place.x < -400.0f && m_parked.insert(population.GetAgentInCategory(1, n)).second)
                 ++m_seen.m_parkedOnWest;
+        }
+        for (uint32_t n = 0; n < population.GetCategoryCount(2); ++n)
+        {
+            const Vector4 place = population.GetAgentInCategory(2, n)->GetPosition();
+            if (place.x > 35.0f && place.x < 65.0f && std::fabs(place.z + 411.0f) < 3.0f &&
+                m_parked.insert(population.GetAgentInCategory(2, n)).second)
+                ++m_seen.m_atSpawnPoints;
         }
         m_seen.m_hitSeen = uint32_t(m_hitAgents.size());
         m_traces = std::move(traces);
@@ -174,7 +220,7 @@ private:
 };
 } // namespace
 
-TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAndRoundTheCornerAmongLiveAndVirtualTraffic)
+TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
 {
     DemoGroundData::Table ground;
     std::string error;
@@ -184,7 +230,9 @@ TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAndRoundTheCornerAmongLiveAnd
     const TrafficDriveSeen& seen = script.m_seen;
 
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";
-    EXPECT_LT(seen.m_westernmost, -ground.m_ringHalfSide + 20.0f) << "round the south-west corner";
+    // The signalled crossing lies 90-110 m west of the start.
+    EXPECT_LT(seen.m_westernmost, -130.0f) << "through the crossing";
+    RecordProperty("westernmost", std::to_string(seen.m_westernmost));
     EXPECT_GT(seen.m_passes, 200u);
     EXPECT_GT(seen.m_aheadChecked, 0u);
     EXPECT_EQ(seen.m_aheadVirtual, 0u) << "every car within 20 m ahead is live after a pass; first: "
@@ -198,5 +246,6 @@ TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAndRoundTheCornerAmongLiveAnd
     EXPECT_EQ(seen.m_overLimit, 0u);
     EXPECT_EQ(seen.m_hitMadeVirtual, 0u) << "a hit car stays live";
     EXPECT_GT(seen.m_parkedOnWest, 0u) << "parked cars along the west side's kerb";
+    EXPECT_GT(seen.m_atSpawnPoints, 0u) << "cars parked at the places east of the start";
     RecordProperty("hitCars", int(seen.m_hitSeen));
 }

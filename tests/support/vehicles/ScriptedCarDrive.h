@@ -12,20 +12,19 @@
 //
 // The records come from the mission system's place in the world step (missions are among those
 // that drive vehicles by control records), so the run's mission system is the script's stand-in.
-#include "ai/population/traffic/TrafficPopulation.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/DemoVehicleSpawner.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
 #include "vehicles/bodies/VehiclePhysicsLevels.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
-#include "world/GameWorld.h"
 #include "world/StreamingFocus.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
@@ -158,16 +157,6 @@ private:
             focus->Follow(&car);
             s_following = true;
         }
-    }
-
-    static void EmptyTheStreets()
-    {
-        if (GameWorld* world = GameWorld::Get())
-        {
-            world->SetPopulationDensity(0, 0.0f);
-            world->SetPopulationDensity(1, 0.0f);
-        }
-        TrafficRemoveAllAgents();
     }
 
     static void StopFollowing()
