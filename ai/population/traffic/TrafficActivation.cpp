@@ -4,6 +4,8 @@
 #include "characters/CharacterManager.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceTable.h"
+#include "physics/queries/RayQuery.h"
+#include "physics/world/PhysicsWorld.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleDefinitionCache.h"
 #include "vehicles/VehicleModelQueries.h"
@@ -30,8 +32,24 @@ constexpr uint32_t kPaintIndexBits = 7;
 constexpr int32_t kHeadlamps[] = {50, 51, 78, 79};
 constexpr int32_t kBrakeLamps[] = {46, 47};
 constexpr int32_t kIndicators[] = {70, 71, 12, 13};
+constexpr int32_t kGroundCastSteps = 6;
+constexpr int32_t kGroundCastRefinements = 4;
 /// The mode both channels of a traffic vehicle with a driver read.
 constexpr int32_t kDrivenMode = 9;
+/// A live vehicle needs the world's ground under it: where the ground has not come in yet (far
+/// from the streaming focus) it would fall through, so the agent stays virtual there.
+bool HasGroundBelow(const Vector4& position)
+{
+    PhysicsWorld* const physics = PhysicsWorld::GetCurrent();
+    if (physics == nullptr)
+        return true;
+    const RayDescriptor ray{nullptr,
+                            Vector4{position.x, position.y + VehicleSystem::kCastLift, position.z, 0.0f},
+                            Vector4{0.0f, -1.0f, 0.0f, 0.0f}, VehicleSystem::kCastLength, VehicleSystem::kCastFilter};
+    RayCastResult result{};
+    physics->RayCast(ray, result, kGroundCastSteps, 0.0f, nullptr, nullptr, kGroundCastRefinements);
+    return result.m_distance < VehicleSystem::kCastLength;
+}
 } // namespace
 
 TrafficZoneVerdict JudgeZones(const TrafficZone* zones, uint32_t count, uint32_t nearCount, const Vector4& position,
@@ -235,6 +253,8 @@ bool TrafficPopulation::MakeAgentLive(TrafficAgent& agent)
         return false;
     agent.RefreshCurrentPose();
     const Matrix44& pose = snapshot.m_current;
+    if (!HasGroundBelow(pose.m_rows[3]))
+        return false;
     auto spawn = [&] {
         return TrafficAgent::SpawnTrafficVehicle(false, *snapshot.m_definition, pose.m_rows[3], pose.m_rows[0],
                                                  pose.m_rows[1], pose.m_rows[2], snapshot.m_velocity,
