@@ -2,7 +2,9 @@
 
 #include "characters/CharacterAttachment.h"
 #include "core/app/CharacterInterface.h"
+#include "physics/collision/Broadphase.h"
 #include "physics/collision/CollisionQuadtreeRay.h"
+#include "physics/queries/CylinderQuery.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"
 #include "vehicle_use/SeatDoors.h"
@@ -46,6 +48,15 @@ constexpr float kClimbDot = 0.00001f;
 constexpr float kRoofFar = 0.4f;
 constexpr float kInsideMargin = 0.00001f;
 constexpr float kTiltedAcceptBelow = 0.15f;
+constexpr float kCos1 = 0.9998477f;
+constexpr float kCapsuleHeight = 0.65f;
+constexpr float kCapsuleRadius = 0.4f;
+constexpr float kCapsuleAbove = 1.05f;
+constexpr int32_t kCapsuleContacts = 16;
+constexpr float kSideMargin = 0.2f;
+constexpr float kKerbOut = 0.6f;
+constexpr float kSettleRay = 2.6f;
+constexpr float kSameNormal = 0.00002f;
 
 Vector4 Dir(const Vector4& v)
 {
@@ -118,10 +129,33 @@ public:
         out.m_body = hit.m_body;
         return out;
     }
-    bool HasStandingRoom(const Vector4& point, const CharacterInterface* character,
-                         const VehicleBody* vehicle) override
+    bool DeepestStandingContact(const Vector4& centre, ApproachContact& out) override
     {
-        return IsStandingPointClear(point, character, vehicle);
+        PhysicsWorld* const world = PhysicsWorld::GetCurrent();
+        QueryContact touch{};
+        if (world == nullptr || world->TestCylinder(Point(centre), kCapsuleHeight, kCapsuleRadius, touch, true,
+                                                    EBroadphaseQueryFlag_All, nullptr, nullptr) == 0)
+            return false;
+        out.m_normal = Dir(touch.m_normal);
+        out.m_body = touch.m_body;
+        return true;
+    }
+    int32_t StandingContacts(const Vector4& centre, ApproachContact* out, int32_t maximum) override
+    {
+        PhysicsWorld* const world = PhysicsWorld::GetCurrent();
+        if (world == nullptr)
+            return 0;
+        QueryContact contacts[kCapsuleContacts] = {};
+        const CylinderQuery query{Point(centre), kCapsuleHeight, kCapsuleRadius, contacts, kCapsuleContacts};
+        CylinderQueryResult found{};
+        world->TestCylinderCached(query, found, nullptr, nullptr);
+        int32_t count = 0;
+        for (int32_t i = 0; i < found.m_count && i < kCapsuleContacts && count < maximum; ++i, ++count)
+        {
+            out[count].m_normal = Dir(found.m_contacts[i].m_normal);
+            out[count].m_body = found.m_contacts[i].m_body;
+        }
+        return count;
     }
 };
 
@@ -176,6 +210,28 @@ bool TakeStaticGround(const ApproachRayHit& hit, const Vector4& up, bool zeroTar
     return true;
 }
 
+/// Settles a stand point on the surface a ray hit: a vertical ray from the point, down when the
+/// surface's normal points away from the point and up otherwise. No hit leaves the fallback; a hit
+/// on a surface facing the same way gives that point; any other hit is false (blocked). `last` is
+/// the last ray that hit.
+bool SettleOnSurface(const ApproachRayHit& surface, const Vector4& from, const Vector4& fallback, Vector4& stand,
+                     ApproachRayHit& last, ApproachProbes& probes)
+{
+    const bool away = surface.m_normal.Dot3(Dir(surface.m_point.Subtract(from))) > 0.0f;
+    const Vector4 vertical{0.0f, away ? -1.0f : 1.0f, 0.0f, 0.0f};
+    const ApproachRayHit hit = probes.CastRay(from, vertical, kSettleRay, nullptr, kDoorMask);
+    if (!hit.m_hit)
+    {
+        stand = Point(fallback);
+        return true;
+    }
+    last = hit;
+    if (std::fabs(1.0f - hit.m_normal.Dot3(surface.m_normal)) >= kSameNormal)
+        return false;
+    stand = Point(hit.m_point);
+    return true;
+}
+
 struct Frame
 {
     const VehicleBody& m_vehicle;
@@ -187,7 +243,46 @@ struct Frame
     const PhysicsBody* m_own;
 };
 
-bool UprightOrTilted(const Frame& f, const Vector4& up, bool zeroTarget, bool tilted,
+bool OverVehicle(const Frame& f, const Vector4& point, float margin, bool widthOnly)
+{
+    return f.m_character != nullptr && f.m_character->IsOverBox(&f.m_vehicle, point, margin, widthOnly);
+}
+
+/// Room for the standing capsule above the stand point. The deepest touch first (when asked): the
+/// car itself blocks over its footprint, another body never, static ground flat enough settles it
+/// at once and anything steeper blocks. Then every touch: the car blocks near its side, anything
+/// else when it is steeper than 45°.
+bool HasStandingRoom(const Frame& f, const Vector4& stand, bool deepestFirst, ApproachProbes& probes)
+{
+    const Vector4 centre{stand.x, stand.y + kCapsuleAbove, stand.z, 1.0f};
+    ApproachContact deepest;
+    if (deepestFirst && probes.DeepestStandingContact(centre, deepest))
+    {
+        if (deepest.m_body == f.m_own && f.m_own != nullptr)
+        {
+            if (OverVehicle(f, stand, 0.0f, false))
+                return false;
+        }
+        else if (deepest.m_body == nullptr)
+            return deepest.m_normal.y >= kCos45;
+    }
+    ApproachContact contacts[kCapsuleContacts];
+    const int32_t count = probes.StandingContacts(centre, contacts, kCapsuleContacts);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ApproachContact& contact = contacts[i];
+        if (contact.m_body == f.m_own && f.m_own != nullptr)
+        {
+            if (OverVehicle(f, stand, kSideMargin, true))
+                return false;
+        }
+        else if (contact.m_normal.y <= kCos45)
+            return false;
+    }
+    return true;
+}
+
+bool UprightOrTilted(const Frame& f, int32_t seatType, const Vector4& up, bool zeroTarget, bool tilted,
                      const Vector4& seatPoint, Vector4 target, ApproachPath& path, ApproachProbes& probes)
 {
     const Vector4 d = Dir(target.Subtract(seatPoint));
@@ -279,20 +374,34 @@ bool UprightOrTilted(const Frame& f, const Vector4& up, bool zeroTarget, bool ti
             stand = Point(door.m_point);
             blocked = !(door.m_normal.y > kCos45);
         }
+        else if (const float slope = door.m_normal.Dot3(up); slope < kCos1 && slope >= kCos45)
+        {
+            // A kerb or ramp beside the door: stand beyond it, on its surface.
+            path.m_groundUp = Dir(up);
+            const Vector4 local = f.m_inverse.TransformPoint(door.m_point);
+            const float x = f.m_dimensions.x * 0.5f + kKerbOut;
+            const Vector4 beside =
+                f.m_matrix.TransformPoint(Vector4{SideOfSeatIsPlusX(seatType) ? x : -x, local.y, local.z, 1.0f});
+            ApproachRayHit last = door;
+            blocked = !SettleOnSurface(door, beside, door.m_point, stand, last, probes);
+        }
         else
         {
-            const Vector4 direction = Unit(d);
             const ApproachRayHit second =
-                probes.CastRay(seatPoint, direction, distance * kDoorRayUpright, nullptr, kDoorMask);
+                probes.CastRay(seatPoint, Unit(d), distance * kDoorRayUpright, nullptr, kDoorMask);
             if (second.m_hit)
             {
-                stand = Point(second.m_point);
-                if (second.m_body != nullptr)
-                    path.m_poseUp = path.m_groundUp;
-                else if (second.m_normal.y <= kCos45)
-                    blocked = true;
+                ApproachRayHit last = second;
+                if (Dir(second.m_point.Subtract(seatPoint)).Length3() < distance)
+                    blocked = !SettleOnSurface(second, target, second.m_point, stand, last, probes);
                 else
-                    path.m_poseUp = Unit(second.m_normal);
+                    stand = Point(second.m_point);
+                if (!blocked && last.m_body != nullptr)
+                    path.m_poseUp = path.m_groundUp;
+                else if (!blocked && last.m_normal.y <= kCos45)
+                    blocked = true;
+                else if (!blocked)
+                    path.m_poseUp = Unit(last.m_normal);
             }
         }
     }
@@ -300,7 +409,7 @@ bool UprightOrTilted(const Frame& f, const Vector4& up, bool zeroTarget, bool ti
         return false;
     // Room to stand at the place found.
     const bool belowSeat = tilted && stand.y < seatPoint.y - kTiltedAcceptBelow;
-    if (!belowSeat && !probes.HasStandingRoom(stand, f.m_character, &f.m_vehicle))
+    if (!belowSeat && !HasStandingRoom(f, stand, !tilted && !door.m_hit, probes))
         return false;
     path.m_standPoint = Point(stand);
     path.m_facing = Dir(stand.Subtract(seatPoint));
@@ -449,8 +558,8 @@ bool ComputeVehicleApproachPath(const VehicleBody* vehicle, const CharacterInter
     const Vector4 seatPoint = f.m_matrix.TransformPoint(Point(localSeat));
     const int32_t attitude = AttitudeOfTilt(c);
     if (c >= kCos55)
-        return UprightOrTilted(f, up, zeroTarget, attitude == EVehicleAttitude_Tilted, seatPoint, worldTarget,
-                               path, probes);
+        return UprightOrTilted(f, seatType, up, zeroTarget, attitude == EVehicleAttitude_Tilted, seatPoint,
+                               worldTarget, path, probes);
     path.m_attitude = attitude;
     if (attitude == EVehicleAttitude_OnSide)
         return OnSide(f, seatType, up, localTarget, localSeat, ground, path, probes);

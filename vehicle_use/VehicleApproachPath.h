@@ -23,6 +23,14 @@ struct ApproachRayHit
     const PhysicsBody* m_body = nullptr;
 };
 
+/// A touch of the standing capsule.
+struct ApproachContact
+{
+    Vector4 m_normal{0.0f, 1.0f, 0.0f, 0.0f};
+    /// The body touched; null for static geometry.
+    const PhysicsBody* m_body = nullptr;
+};
+
 /// The world the approach path probes.
 class ApproachProbes
 {
@@ -31,9 +39,10 @@ public:
     /// A ray from the origin along the unit direction, at most `length` long, not seeing `ignore`.
     virtual ApproachRayHit CastRay(const Vector4& origin, const Vector4& direction, float length,
                                    const PhysicsBody* ignore, uint32_t mask) = 0;
-    /// Whether a character has room to stand at the point (the upright capsule above it).
-    virtual bool HasStandingRoom(const Vector4& point, const CharacterInterface* character,
-                                 const VehicleBody* vehicle) = 0;
+    /// The deepest touch of the upright standing capsule centred at `centre`; false when none.
+    virtual bool DeepestStandingContact(const Vector4& centre, ApproachContact& out) = 0;
+    /// Every touch of the same capsule, up to `maximum`: the count written.
+    virtual int32_t StandingContacts(const Vector4& centre, ApproachContact* out, int32_t maximum) = 0;
 };
 
 /// The probes of the current physics world.

@@ -5,6 +5,8 @@
 #include "characters/CharacterBody.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "characters/onfoot/OnFootShared.h"
+#include "core/registry/ServiceTable.h"
+#include "sound/vehicle/VehicleSoundSets.h"
 #include "vehicle_use/SeatDoors.h"
 #include "vehicle_use/VehicleDoorCommands.h"
 #include "vehicle_use/VehicleSeats.h"
@@ -50,6 +52,13 @@ struct PullBit
 constexpr PullBit kPullAlive[] = {{0x20000, 6}, {0x20000, 10}, {0x20000, 12}, {0x20000, 13},
                                   {0x80000, 1}, {0x200000, 11}, {0x800000, 4}};
 constexpr PullBit kPullDead[] = {{0x40000, 10}, {0x100000, 1}, {0x400000, 11}, {0x1000000, 4}};
+
+/// The vehicle's door sound: the first occupant cue of its sound set.
+void PlayDoorSound(const VehicleBody& vehicle)
+{
+    if (auto* sets = GetService<VehicleSoundSets>(EService_VehicleSoundSets))
+        sets->PlayFirstOccupantCue(&vehicle);
+}
 
 bool Pulls(uint32_t events, int32_t seatClass, std::span<const PullBit> bits)
 {
@@ -327,7 +336,10 @@ void OnFootAnimController::MoveSeatDoor(int32_t seat)
         return;
     const float opening = ReadDoorOpening(*vehicle, door);
     if (opening != kDoorOpen)
+    {
+        PlayDoorSound(*vehicle);
         SendDoorSwing(*vehicle, door, kTakeOverSwing, kDoorSoundTime, opening, kDoorOpen, kSecondFlag);
+    }
     SendDoorSwing(*vehicle, door, kDoorHoldDelay, kDoorHoldTime, kDoorOpen, kDoorOpen, kSecondFlag);
 }
 
@@ -354,8 +366,11 @@ void OnFootAnimController::DoorSoundCueWithClip()
     const bool bailOut = m_body->m_exitKind == kExitBailOut;
     const float opening = ReadDoorOpening(*vehicle, m_doorNode);
     if (opening != kDoorOpen)
+    {
+        PlayDoorSound(*vehicle);
         SendDoorSwing(*vehicle, m_doorNode, kTakeOverSwing, bailOut ? kDoorSoundTimeBailOut : kDoorSoundTime, opening,
                       kDoorOpen);
+    }
     if (bailOut)
         SendDoorCommand(*vehicle, kNeverSwingsCommand, m_doorNode, 1);
     else if (m_occupantReaction == 2 || m_occupantReaction == 3)

@@ -1,7 +1,8 @@
 // A seated character's doors and its way out of a car through the car ride controller, over a car
 // whose doors, speed, damage and attitude the test sets: closing its own door by its opening,
-// closing the empty front doors, waiting or getting out at once when no door can be used, the side
-// exit of a car on its side, and the way out planned for a character pulled out dead or alive.
+// closing the empty front doors, waiting or getting out at once when no door can be used, the door
+// used when one cannot swing, the side exit of a car on its side, and the way out planned for a
+// character pulled out dead or alive.
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipSet.h"
@@ -50,7 +51,7 @@ public:
         }
         return opening;
     }
-    bool IsDoorBlocked(int32_t, float) override { return m_doorsBlocked; }
+    bool IsDoorBlocked(int32_t key, float) override { return m_doorsBlocked || key == m_blockedDoor; }
     float GetDamageLevel(bool) override { return m_damage; }
     Vector4 GetDimensions() const override { return {1.8f, 1.4f, 4.2f, 0.0f}; }
     void HandleMessage(VehicleMessage& message) override
@@ -65,6 +66,8 @@ public:
     Matrix44 m_matrix = Matrix44::Identity();
     float m_openings[2] = {0.0f, 0.0f};
     bool m_doorsBlocked = false;
+    /// One door that cannot swing (its node), or -1.
+    int32_t m_blockedDoor = -1;
     float m_damage = 0.0f;
     std::vector<Swing> m_swings;
 };
@@ -202,6 +205,30 @@ TEST_F(CarRideLeavingTest, WithBothDoorsBlockedThePlayerWaitsUnlessTheStoppedCar
         EXPECT_EQ(player->GetState(), c.m_outside ? ECharacterState_OnFoot : ECharacterState_Seated) << c.m_what;
         EXPECT_EQ(player->GetCurrentVehicle() == nullptr, c.m_outside) << c.m_what;
         EXPECT_EQ(player->GetLinkedVehicle(), nullptr) << c.m_what << ": no way out planned";
+    }
+}
+
+TEST_F(CarRideLeavingTest, ADoorThatCannotSwingSendsTheWheelToThePassengersSideButNotBack)
+{
+    RayTestGround::Install(*m_physics.Get(), 0.0f);
+    m_car.m_matrix.m_rows[3] = Vector4{0.0f, 0.6f, 0.0f, 1.0f};
+    const struct
+    {
+        int32_t m_seat;
+        int32_t m_blockedDoor;
+        int32_t m_planned;
+    } cases[] = {
+        {0, -1, 0}, {0, 31, 1}, {1, -1, 1}, {1, 32, -1}, {4, -1, -1}, {5, -1, -1}, {6, -1, -1}, {7, -1, -1},
+        {8, -1, -2},
+    };
+    for (const auto& c : cases)
+    {
+        Character* const seated = SeatedAt(c.m_seat, 1);
+        m_car.m_blockedDoor = c.m_blockedDoor;
+        ApproachPath path;
+        path.m_attitude = EVehicleAttitude_None;
+        EXPECT_EQ(seated->GetBody().m_carRide.PlanApproach(path), c.m_planned)
+            << "seat " << c.m_seat << ", door " << c.m_blockedDoor << " blocked";
     }
 }
 

@@ -1,7 +1,7 @@
 // Getting into and out of vehicles through a character's own steps: a character told to enter the
 // motorbike beside it plays its sequence and sits; a passenger entry with the shuffle flag ends at
-// the wheel; the player gives up a walk to a door that is too far, too high or walked away from;
-// seating and leaving at once; a dead character put on foot.
+// the wheel; the player gives up a walk to a door that is too far, too high, walked away from or
+// with somebody in the way; seating and leaving at once; a dead character put on foot.
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "vehicle_use/SeatDoors.h"
 
@@ -54,7 +54,7 @@ TEST_F(CharacterWorldTest, ACharacterToldToEnterTheBikeBesideItEndsWithTheMountA
     EXPECT_EQ(rider->GetRideMode(), ERideMode_Bike);
 }
 
-TEST_F(CharacterWorldTest, ThePlayerGivesUpAWalkToTheDoorTooFarTooHighOrWalkedAway)
+TEST_F(CharacterWorldTest, ThePlayerGivesUpAWalkToTheDoorTooFarTooHighWalkedAwayOrWithSomebodyInTheWay)
 {
     VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
     ASSERT_NE(car, nullptr);
@@ -64,12 +64,14 @@ TEST_F(CharacterWorldTest, ThePlayerGivesUpAWalkToTheDoorTooFarTooHighOrWalkedAw
         const char* m_what;
         Vector4 m_from;
         bool m_walkAway;
+        bool m_someoneInTheWay;
         bool m_givesUp;
     } cases[] = {
-        {"11 m out", {door.x + 11.0f, door.y, door.z, 1.0f}, false, true},
-        {"0.4 above", {door.x + 1.0f, door.y + 0.4f, door.z, 1.0f}, false, true},
-        {"walked away", {door.x + 2.0f, door.y, door.z, 1.0f}, true, true},
-        {"2 m out, standing still", {door.x + 2.0f, door.y, door.z, 1.0f}, false, false},
+        {"11 m out", {door.x + 11.0f, door.y, door.z, 1.0f}, false, false, true},
+        {"0.4 above", {door.x + 1.0f, door.y + 0.4f, door.z, 1.0f}, false, false, true},
+        {"walked away", {door.x + 2.0f, door.y, door.z, 1.0f}, true, false, true},
+        {"somebody standing in the way", {door.x + 2.0f, door.y, door.z, 1.0f}, false, true, true},
+        {"2 m out, standing still", {door.x + 2.0f, door.y, door.z, 1.0f}, false, false, false},
     };
     for (const auto& c : cases)
     {
@@ -84,6 +86,7 @@ TEST_F(CharacterWorldTest, ThePlayerGivesUpAWalkToTheDoorTooFarTooHighOrWalkedAw
         EXPECT_EQ(player->GetState(), ECharacterState_Placing) << c.m_what;
         if (c.m_walkAway)
             player->SetMoveDirection(Vector4{3.0f, 0.0f, 0.0f, 0.0f}, false, false);
+        Character* const other = c.m_someoneInTheWay ? OnFoot(1, player->GetPositionValue()) : nullptr;
         player->Update();
         EXPECT_EQ(Mode(player) != EFullBodyMode_ApproachVehicle, c.m_givesUp) << c.m_what;
         if (c.m_givesUp)
@@ -93,6 +96,8 @@ TEST_F(CharacterWorldTest, ThePlayerGivesUpAWalkToTheDoorTooFarTooHighOrWalkedAw
             EXPECT_EQ(player->GetBody().m_seatType, -1) << c.m_what;
         }
         m_manager->RemoveCharacter(player);
+        if (other != nullptr)
+            m_manager->RemoveCharacter(other);
     }
 }
 
