@@ -11,6 +11,7 @@
 #include "vehicle_use/StandingSpots.h"
 #include "vehicle_use/VehicleApproachPath.h"
 #include "vehicle_use/VehicleDoorCommands.h"
+#include "vehicle_use/VehicleFramePoints.h"
 #include "vehicle_use/VehicleSeats.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
@@ -46,15 +47,8 @@ constexpr int32_t kPulledOut = 1;
 constexpr float kDoorSwingFirst = 0.8f;
 constexpr float kDoorSwingSecond = 0.65f;
 
-Vector4 Dir(const Vector4& v)
-{
-    return Vector4{v.x, v.y, v.z, 0.0f};
-}
-
-Vector4 Point(const Vector4& v)
-{
-    return Vector4{v.x, v.y, v.z, 1.0f};
-}
+using VehicleFramePoints::Dir;
+using VehicleFramePoints::Point;
 
 /// The facing flattened and made unit; one with no horizontal part keeps the fallback.
 Vector4 FlatFacing(const Vector4& v, const Vector4& fallback)

@@ -9,6 +9,7 @@
 #include "physics/world/PhysicsWorld.h"
 #include "vehicle_use/SeatDoors.h"
 #include "vehicle_use/VehicleEntryChoice.h"
+#include "vehicle_use/VehicleFramePoints.h"
 #include "vehicle_use/VehicleSeats.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -58,15 +59,8 @@ constexpr float kKerbOut = 0.6f;
 constexpr float kSettleRay = 2.6f;
 constexpr float kSameNormal = 0.00002f;
 
-Vector4 Dir(const Vector4& v)
-{
-    return Vector4{v.x, v.y, v.z, 0.0f};
-}
-
-Vector4 Point(const Vector4& v)
-{
-    return Vector4{v.x, v.y, v.z, 1.0f};
-}
+using VehicleFramePoints::Dir;
+using VehicleFramePoints::Point;
 
 /// The vector made unit; a vector of no length stays as it is.
 Vector4 Unit(const Vector4& v)
