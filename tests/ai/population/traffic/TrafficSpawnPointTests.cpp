@@ -1,11 +1,7 @@
 // The city's spawn points as the traffic's spawner sees them: the builder's records read from the
 // demo layout's entity data, offered once when they come within 160 m of the viewer.
 #include "tests/ai/population/traffic/TrafficFixture.h"
-#include "tests/support/world/DemoLayoutImage.h"
-#include "world/chunks/ChunkHandler.h"
-#include "world/chunks/ChunkManager.h"
-#include "world/chunks/LevelChunkKinds.h"
-#include "world/static/ActiveEntitySet.h"
+#include "tests/support/world/DemoLayoutEntities.h"
 
 namespace
 {
@@ -16,19 +12,8 @@ protected:
     {
         TrafficPopulationTest::SetUp();
         std::string error;
-        ASSERT_TRUE(m_layout.Build(TAMSOL_DATA_SRC_DIR, error)) << error;
-        for (const DemoLayoutImage::Block& block : m_layout.Blocks())
-            for (uint32_t j = 0; j < block.m_archive->EntryCount(); ++j)
-            {
-                const uint32_t tag = block.m_archive->EntryTag(j);
-                ChunkManager* const manager = tag == LevelChunkKinds::kAtrd   ? &m_atrd
-                                              : tag == LevelChunkKinds::kAsrd ? &m_asrd
-                                                                              : nullptr;
-                if (manager != nullptr)
-                    manager->GetChunkInterface()->AttachChunk(*block.m_archive, j);
-            }
-        m_set.SetStaticSources(&m_asrd, &m_atrd);
-        ServiceTable[EWorldService_ActiveEntitySet] = &m_set;
+        ASSERT_TRUE(m_entities.Build(error)) << error;
+        ServiceTable[EWorldService_ActiveEntitySet] = &m_entities.m_set;
     }
     void TearDown() override
     {
@@ -46,10 +31,7 @@ protected:
         return m_population->GetNewSpawnPointCount();
     }
 
-    DemoLayoutImage m_layout;
-    ChunkManager m_atrd{LevelChunkKinds::kAtrdRule, 10, 1};
-    ChunkManager m_asrd{LevelChunkKinds::kAsrdRule, 5, 1};
-    ActiveEntitySet m_set;
+    DemoLayoutEntities m_entities;
 };
 } // namespace
 
