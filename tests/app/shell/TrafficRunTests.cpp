@@ -77,6 +77,8 @@ std::map<const TrafficAgent*, const RoadLane*> s_laneOf;
 std::map<const TrafficAgent*, const LaneConnection*> s_turnOf;
 /// The step until which a car moves across from the lane it changed from.
 std::map<const TrafficAgent*, int32_t> s_changingUntil;
+/// The cars that have been live (a real vehicle) at some step.
+std::set<const TrafficAgent*> s_everLive;
 
 /// The piece the follower's agent is on: its lane or turn.
 const void* PieceUnder(const TrafficRouteFollower& follower, bool& isTurn)
@@ -153,7 +155,13 @@ private:
             ++s_trafficRun.m_movingAgentsSeen;
         s_trafficRun.m_largestTravel =
             std::max(s_trafficRun.m_largestTravel, position.Subtract(first->second).Length3());
-        s_trafficRun.m_largestSpeed = std::max(s_trafficRun.m_largestSpeed, agent.GetSpeed());
+        // Near the camera cars are real vehicles on their own wheels: the virtual driving is measured
+        // on the cars that never were.
+        if (agent.GetLiveVehicle() != nullptr)
+            s_everLive.insert(&agent);
+        const bool virtualOnly = s_everLive.count(&agent) == 0;
+        if (virtualOnly)
+            s_trafficRun.m_largestSpeed = std::max(s_trafficRun.m_largestSpeed, agent.GetSpeed());
         const RoadQueryResult lane = network.FindNearestLane(position);
         if (lane.m_lane != nullptr)
             s_trafficRun.m_directionsSeen |= 1u << lane.m_direction;
@@ -182,7 +190,7 @@ private:
         Vector4 onRoute;
         follower->GetRoute().FindNearestParameter(position, distanceSquared, onRoute);
         const float across = std::hypot(onRoute.x - position.x, onRoute.z - position.z);
-        if (s_trafficRun.m_steps > s_changingUntil[&agent])
+        if (s_trafficRun.m_steps > s_changingUntil[&agent] && virtualOnly)
             s_trafficRun.m_largestLaneDistance = std::max(s_trafficRun.m_largestLaneDistance, across);
         if (isTurn)
         {
@@ -294,6 +302,7 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     s_laneOf.clear();
     s_turnOf.clear();
     s_changingUntil.clear();
+    s_everLive.clear();
     LevelData::Get().Reset();
     RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
         RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
