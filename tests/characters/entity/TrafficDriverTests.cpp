@@ -1,5 +1,6 @@
 // A traffic car's driver over the real character services: the type it keeps while the car goes
-// virtual and live again, and the pick of the car's group once that type is no longer resident.
+// virtual and live again, the pick of the car's group once that type is no longer resident, and the
+// car that stays live without a driver while no character is free.
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficOccupant.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
@@ -49,5 +50,35 @@ TEST_F(CharacterWorldTest, ATrafficDriverKeepsItsTypeOverVirtualAndLiveAndTakesA
     EXPECT_TRUE(m_roster->IsResident(stranger.GetCharacterType())) << stranger.GetCharacterType();
     EXPECT_EQ(stranger.GetCharacter()->GetCharacterType(), stranger.GetCharacterType());
     stranger.Release();
+    agent.AttachVehicle(nullptr);
+}
+
+TEST_F(CharacterWorldTest, WithNoCharacterFreeALiveTrafficCarStaysLiveWithoutADriverUntilOneIsFree)
+{
+    const Vector4 place{0.0f, 0.0f, 0.0f, 1.0f};
+    VehicleBody* const car = Spawn(place);
+    ASSERT_NE(car, nullptr);
+    TrafficAgent agent(5u, 1u);
+    agent.Initialise(car, car->GetDefinition(), place, kSide, kUp, kAlongZ, {}, 1, false, false, false);
+    // Every character taken by people on foot, and no pedestrians to free one.
+    std::vector<Character*> crowd;
+    for (int n = 0; n < 512; ++n)
+    {
+        Character* const person = OnFoot(n % 3, {10.0f + float(n % 20), 0.0f, 10.0f + float(n / 20), 1.0f});
+        if (person == nullptr)
+            break;
+        crowd.push_back(person);
+    }
+    ASSERT_FALSE(crowd.empty());
+    TrafficOccupant occupant;
+    EXPECT_FALSE(occupant.Initialise(&agent, car->GetDefinition(), 1, 1.0f, kPersonType));
+    EXPECT_FALSE(occupant.MakeCharacter());
+    EXPECT_EQ(occupant.GetCharacter(), nullptr);
+    EXPECT_EQ(agent.GetLiveVehicle(), car) << "the car stays live";
+    // One person goes: the next try seats a driver.
+    m_manager->RemoveCharacter(crowd.back());
+    ASSERT_TRUE(occupant.MakeCharacter());
+    EXPECT_EQ(occupant.GetCharacter()->GetCurrentVehicle(), car);
+    occupant.Release();
     agent.AttachVehicle(nullptr);
 }
