@@ -14,6 +14,9 @@
 #include "tests/vehicles/VehicleDataTestScope.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
+#include "vehicles/VehicleDefinition.h"
+#include "world/Spooling/CityStreamer.h"
+#include "world/Spooling/StreamViewer.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <benchmark/benchmark.h>
@@ -196,3 +199,93 @@ static void BM_TrafficDrawVirtualAgents(benchmark::State& state)
     VehicleDrawServices::Reset();
 }
 BENCHMARK(BM_TrafficDrawVirtualAgents)->Unit(benchmark::kMicrosecond);
+
+/// The zones' judgement of every agent the population can hold (9 categories of 32 and the 8
+/// adopted) against a full list of 64 zones: the near zones stand among the agents, so every zone is
+/// looked at for every agent.
+static void BM_TrafficJudgeZones(benchmark::State& state)
+{
+    constexpr uint32_t kAgents = 296;
+    constexpr uint32_t kZones = TrafficPopulation::kMaxZones;
+    TrafficZone zones[kZones];
+    for (uint32_t z = 0; z < kZones; ++z)
+        zones[z] = TrafficZone{{float(z) * 3.0f, 0.0f, 5.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, 1.0f, 0.5f, z >= 2,
+                               false};
+    Vector4 places[kAgents];
+    for (uint32_t n = 0; n < kAgents; ++n)
+        places[n] = Vector4{float(n % 40) * 4.0f, 0.0f, 60.0f + float(n / 40) * 4.0f, 1.0f};
+    for (auto _ : state)
+    {
+        uint32_t live = 0;
+        for (const Vector4& place : places)
+            live += JudgeZones(zones, kZones, 2, place, {0.0f, 0.0f, 1.0f, 0.0f}).m_shouldLive ? 1u : 0u;
+        KeepResult(live);
+    }
+    state.counters["agents"] = double(kAgents);
+    state.counters["zones"] = double(kZones);
+}
+BENCHMARK(BM_TrafficJudgeZones)->Unit(benchmark::kMicrosecond);
+
+/// The activation pass over 288 virtual agents (every category full) before the least camera, none
+/// of them near enough to go live.
+static void BM_TrafficActivationPass(benchmark::State& state)
+{
+    TrafficBenchScene scene;
+    if (!scene.m_ready)
+    {
+        state.SkipWithError("no demo network");
+        return;
+    }
+    CreateCamera();
+    TrafficPopulation& population = *scene.m_population;
+    for (uint32_t i = 0; population.GetAgentCount() < 9 * TrafficPopulation::kCategoryCapacity && i < 400; ++i)
+    {
+        const Vector4 at{-150.0f - 2.0f * float(i), 0.5f, -420.0f + float(i % 3), 1.0f};
+        population.CreateVirtualParkedAgent(i % 9, nullptr, at, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f},
+                                            {-1.0f, 0.0f, 0.0f, 0.0f}, i + 1, i);
+    }
+    for (auto _ : state)
+    {
+        population.UpdateLiveZones();
+        KeepResult(population.GetZoneCount());
+    }
+    state.counters["agents"] = double(population.GetAgentCount());
+    DestroyCamera();
+}
+BENCHMARK(BM_TrafficActivationPass)->Unit(benchmark::kMicrosecond);
+
+/// The refill after a respawn or teleport as a load spike: every agent goes and the road round the
+/// viewer fills again, ring by ring to 200 m (about 22 spawner runs).
+static void BM_TrafficPrePopulate(benchmark::State& state)
+{
+    TrafficBenchScene scene;
+    if (!scene.m_ready)
+    {
+        state.SkipWithError("no demo network");
+        return;
+    }
+    // A streamer without a layout, its main viewer on the south side.
+    CityStreamer streamer;
+    streamer.Setup("", nullptr, nullptr);
+    ServiceTable[EWorldService_CityStreamer] = &streamer;
+    StreamViewer viewer;
+    viewer.AttachTo(&streamer, 0.0f, -424.0f, 40.0f, true);
+    streamer.Update(0.0084f, true);
+    VehicleDefinition saloon;
+    VehicleDefinition van;
+    TrafficModelList moving;
+    moving.m_entries[0] = {0, &saloon, 0.5f};
+    moving.m_entries[1] = {0, &van, 0.5f};
+    moving.m_count = 2;
+    moving.m_total = 1.0f;
+    uint32_t spawned = 0;
+    for (auto _ : state)
+    {
+        scene.m_population->PrePopulate(moving, moving);
+        spawned = scene.m_population->GetAgentCount();
+        KeepResult(spawned);
+    }
+    state.counters["agents"] = double(spawned);
+    ServiceTable[EWorldService_CityStreamer] = nullptr;
+}
+BENCHMARK(BM_TrafficPrePopulate)->Unit(benchmark::kMicrosecond);

@@ -15,7 +15,8 @@ struct VehicleModelRecord
     static constexpr size_t kComparedName = 16;
 
     uint8_t m_class;
-    uint8_t m_unread;
+    /// The kind of driver the model's traffic carries (it picks their character group).
+    uint8_t m_driverKind;
     /// EFlag bits.
     uint16_t m_flags;
     /// Zero-terminated within its 18 bytes (a name that fills them is cut there).

@@ -130,7 +130,8 @@ void DemoVehicleSpawner::PlaceRow()
         return;
     TrafficPopulation* const traffic = TrafficPopulation::Get();
     const auto* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
-    if (traffic == nullptr || streamer == nullptr || streamer->GetMainViewer() == nullptr)
+    if (traffic == nullptr || streamer == nullptr || streamer->GetMainViewer() == nullptr ||
+        !traffic->IsCategoryEnabled(TrafficPopulation::kParkedCategory))
         return;
     const Vector4 viewer = streamer->GetMainViewerPosition();
     // A place is filled while the traffic would keep a car there: within its removal radius less

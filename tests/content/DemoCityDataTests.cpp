@@ -4,10 +4,12 @@
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoLevelData.h"
 #include "tools/content/DemoRing.h"
+#include "world/static/PackedEntityRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -211,7 +213,7 @@ const CityTableRefusal kCityTableRefusals[] = {
     {"ModelWithoutSize", "Box Shed 0 3 2 FF000000", "line 6: a model needs a size"},
     {"UnknownModelPlaced", "Building Castle 0 0 0", "line 6: unknown model Castle"},
     {"TurnNotAQuarter", "Building Tower 500 500 45", "line 6: a turn goes a quarter turn at a time"},
-    {"EntityOfAnotherClass", "Entity 901 0 0 0 0 1 1 1", "line 6: type id 901 is not of class 8"},
+    {"EntityOfAnotherClass", "Entity 901 0 0 0 0 1 1 1", "line 6: type id 901 is not of class 1, 2 or 8"},
     {"ShortEntity", "Entity 801 0 0", "line 6: an entity needs a type id, position, turn and extents"},
     {"PassageWithoutColours", "Passage FF000000",
      "line 6: a passage needs the colours of its walls, its floor and its ramps"},
@@ -252,4 +254,37 @@ TEST(DemoCityTable, ATableWithoutItsPassageIsRefused)
     EXPECT_NE(error.find("the table has no passage"), std::string::npos) << error;
     EXPECT_TRUE(DemoCityData::ParseTable(kCityTableHead, table, error)) << error;
     EXPECT_EQ(table.m_models.size(), 5u) << "the tower and the passage's walls, floor, ramps and ramp walls";
+}
+
+TEST_F(DemoCityTableFixture, ParkingPlacesEastOfTheStartAreSpawnPointRecordsFacingWestWithAnObstacleBeside)
+{
+    uint32_t spawnPoints = 0;
+    uint32_t obstacles = 0;
+    for (const EntityRecordEntry& entry : DemoCityData::EntityRecords(m_city))
+    {
+        const auto& header = *reinterpret_cast<const PackedEntityRecord*>(entry.m_bytes.data());
+        ASSERT_EQ(entry.m_bytes.size(), PackedEntityRecord::GetSize(header.GetEntityClass()));
+        const Vector4 place = header.GetPosition();
+        if (header.GetEntityClass() == 2)
+        {
+            ++obstacles;
+            EXPECT_NEAR(place.x, 55.0f, 0.1f);
+            continue;
+        }
+        if (header.GetEntityClass() != 1)
+            continue;
+        ++spawnPoints;
+        EXPECT_EQ(header.GetTypeId(), 101u);
+        EXPECT_GE(place.x, 40.0f - 0.1f);
+        EXPECT_LE(place.x, 60.0f + 0.1f);
+        uint16_t packed = 0;
+        std::memcpy(&packed, entry.m_bytes.data() + PackedEntityRecord::kHeaderBytes, sizeof packed);
+        int16_t x = 0;
+        int16_t z = 0;
+        PackedEntityPayload::UnpackSignedBytePair(packed, x, z);
+        EXPECT_EQ(x, -127) << "facing west";
+        EXPECT_EQ(z, 0);
+    }
+    EXPECT_EQ(spawnPoints, 3u);
+    EXPECT_EQ(obstacles, 1u);
 }

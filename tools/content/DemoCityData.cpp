@@ -43,12 +43,50 @@ constexpr float kSlot = 8.0f;
 constexpr float kCornerTile = 2.0f;
 /// The entity records' class.
 constexpr uint32_t kEntityClass = 8;
+constexpr uint32_t kSpawnPointClass = 1;
+constexpr uint32_t kObstacleClass = 2;
 /// The entity classes of street lights and light boxes, and where their records keep their colour
 /// and (a box) its orientation: as the light gatherer reads them.
 constexpr uint32_t kStreetLightClass = 4;
 constexpr uint32_t kLightBoxClass = 14;
 constexpr uint32_t kStreetLightColourAt = 8;
 constexpr uint32_t kLightBoxOrientationAt = 8;
+
+/// The class of an entity line's type id: 1 (spawn points), 2 (obstacles) or 8; 0 for any other.
+uint32_t EntityClassOf(uint32_t typeId)
+{
+    for (const uint32_t entityClass : {kSpawnPointClass, kObstacleClass, kEntityClass})
+    {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        PackedEntityRecord::GetTypeIdRange(entityClass, first, last);
+        if (typeId >= first && typeId <= last)
+            return entityClass;
+    }
+    return 0;
+}
+
+/// A spawn point (the header and its facing as a signed byte pair: the turn from +z toward +x) or
+/// an obstacle (the header alone).
+EntityRecordEntry PointRecord(const Entity& entity, uint16_t number)
+{
+    const uint32_t entityClass = EntityClassOf(entity.m_typeId);
+    EntityRecordEntry entry;
+    entry.m_bytes.assign(PackedEntityRecord::GetSize(entityClass), 0);
+    auto* const header = reinterpret_cast<PackedEntityRecord*>(entry.m_bytes.data());
+    header->SetEntityClass(entityClass);
+    header->SetTypeId(entity.m_typeId);
+    header->SetPosition(Vector4(entity.m_x, entity.m_y, entity.m_z, 1.0f), false);
+    if (entityClass == kSpawnPointClass)
+    {
+        const float angle = entity.m_yawDegrees * std::numbers::pi_v<float> / 180.0f;
+        const uint16_t facing = PackedEntityPayload::PackSignedBytePair(int16_t(std::lround(127.0f * std::sin(angle))),
+                                                                        int16_t(std::lround(127.0f * std::cos(angle))));
+        std::memcpy(entry.m_bytes.data() + PackedEntityRecord::kHeaderBytes, &facing, sizeof facing);
+    }
+    entry.m_number = number;
+    return entry;
+}
 constexpr uint32_t kLightBoxColourAt = 16;
 /// How far an occluder's edges lie inside its building's sides and top, metres.
 constexpr float kOccluderInset = 0.1f;
@@ -570,11 +608,8 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 if (!(words >> entity.m_typeId >> entity.m_x >> entity.m_y >> entity.m_z >> entity.m_yawDegrees >>
                       entity.m_extents[0] >> entity.m_extents[1] >> entity.m_extents[2]))
                     return std::string("an entity needs a type id, position, turn and extents");
-                uint32_t first = 0;
-                uint32_t last = 0;
-                PackedEntityRecord::GetTypeIdRange(kEntityClass, first, last);
-                if (entity.m_typeId < first || entity.m_typeId > last)
-                    return "type id " + std::to_string(entity.m_typeId) + " is not of class 8";
+                if (EntityClassOf(entity.m_typeId) == 0)
+                    return "type id " + std::to_string(entity.m_typeId) + " is not of class 1, 2 or 8";
                 if (table.m_entities.size() > EntityRecordTreeWriter::kMaxNumber)
                     return std::string("a block numbers 1024 entities");
                 table.m_entities.push_back(entity);
@@ -710,6 +745,11 @@ std::vector<EntityRecordEntry> EntityRecords(const Table& table)
     for (size_t n = 0; n < table.m_entities.size(); ++n)
     {
         const Entity& entity = table.m_entities[n];
+        if (EntityClassOf(entity.m_typeId) != kEntityClass)
+        {
+            records.push_back(PointRecord(entity, uint16_t(n)));
+            continue;
+        }
         struct
         {
             PackedEntityRecord m_header;

@@ -137,6 +137,13 @@ public:
     virtual void ReportIncident(const Vector4& /*point*/) {}
     virtual void ReportShot(CharacterInterface* /*victim*/, CharacterInterface* /*shooter*/) {}
     virtual void ReportBlast(const Vector4& /*point*/) {}
+    // What the traffic asks of the pedestrians for the drivers it seats and puts out: each answers
+    // whether it was done (nothing is done while there are no pedestrians).
+    virtual bool HandOverCharacter(CharacterInterface* /*character*/) { return false; }
+    virtual bool RemoveCharacter(CharacterInterface* /*character*/) { return false; }
+    virtual bool RemoveOnePedestrian() { return false; }
+    virtual bool ReleaseAll() { return false; }
+    virtual bool BurstSpawn(float /*radius*/) { return false; }
 };
 
 /// What put an object on the hazard roster.
@@ -201,6 +208,9 @@ public:
     virtual void OnControlReturnedToCharacter(AiControlRecord* /*record*/, int32_t /*channel*/) {}
     /// The AI driving a registered record, or null.
     virtual VehicleAi* FindAiOfVehicle(const AiControlRecord* /*record*/, int32_t /*channel*/) const { return nullptr; }
+    /// The n-th vehicle the AI drives for a character in channels 0-2 (where it is and how it
+    /// moves); false past the last.
+    virtual bool GetDrivenVehicle(uint32_t /*n*/, Vector4& /*position*/, Vector4& /*velocity*/) const { return false; }
 };
 
 /// One police unit of the response.
@@ -236,6 +246,8 @@ public:
     virtual void ReportVehicleShot(CharacterInterface* /*shooter*/, VehicleBody* /*vehicle*/) {}
     virtual void ReportShotFired(CharacterInterface* /*shooter*/) {}
     virtual TargetableObject* GetOfficer(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
+    /// The character is no longer anyone the police pursue (it leaves the world).
+    virtual void RemoveOffender(CharacterInterface* /*character*/) {}
     virtual uint32_t GetUnitCount(int32_t /*group*/) const { return 0; }
     virtual TargetableObject* GetUnit(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
 };

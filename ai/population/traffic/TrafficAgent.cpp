@@ -3,7 +3,12 @@
 #include "ai/population/roads/RoadRoute.h"
 #include "core/app/GameClock.h"
 #include "core/maths/FastTrig.h"
+#include "core/maths/Matrix33.h"
+#include "core/maths/Quaternion.h"
 #include "core/maths/VehicleClassFunctions.h"
+#include "physics/world/PhysicsBody.h"
+#include "vehicles/VehicleSetupRecord.h"
+#include "vehicles/bodies/VehicleBodyInterfaces.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -71,8 +76,31 @@ TrafficAgent::TrafficAgent(uint32_t seed, uint32_t colour) : m_colour(colour), m
     m_snapshot.m_colour = colour;
 }
 
+void TrafficContactOwner::OnContact(PhysicsBody* self, PhysicsBody* other, ContactReport& report,
+                                    const Vector4& impulse)
+{
+    if (m_agent != nullptr)
+        m_agent->OnContact(impulse);
+    if (m_previous != nullptr)
+    {
+        if (ContactListener* listener = m_previous->GetContactListener())
+            listener->OnContact(self, other, report, impulse);
+    }
+}
+
+void TrafficAgent::RestoreOwner()
+{
+    if (PhysicsBody* body = GetPhysicsBody())
+    {
+        if (body->GetOwner() == &m_contactOwner)
+            body->SetOwner(m_contactOwner.m_previous);
+    }
+    m_contactOwner = TrafficContactOwner{};
+}
+
 TrafficAgent::~TrafficAgent()
 {
+    RestoreOwner();
     // Nothing may go on aiming at an agent that is gone.
     ClearTargetReferencesTo(static_cast<const TargetableObject*>(this), kTrafficAgentTargetKind);
     if (m_vehicle != nullptr && m_ownsVehicle != 0)
@@ -133,8 +161,16 @@ void TrafficAgent::Initialise(VehicleBody* vehicle, const VehicleDefinition* def
 
 void TrafficAgent::AttachVehicle(VehicleBody* vehicle)
 {
+    RestoreOwner();
     m_vehicle = vehicle;
     m_hit = 0;
+    PhysicsBody* const body = GetPhysicsBody();
+    if (body == nullptr)
+        return;
+    m_contactOwner.m_agent = this;
+    m_contactOwner.m_vehicle = vehicle;
+    m_contactOwner.m_previous = body->GetOwner();
+    body->SetOwner(&m_contactOwner);
 }
 
 void TrafficAgent::Detach(const RoadRoute* route, float lateralOffset)
@@ -179,6 +215,7 @@ void TrafficAgent::Detach(const RoadRoute* route, float lateralOffset)
     }
     m_snapshot.m_velocity = velocity;
     m_snapshot.m_velocity.w = 0.0f;
+    RestoreOwner();
     if (m_ownsVehicle != 0)
     {
         if (VehicleSystem* vehicles = VehicleSystem::Get())
@@ -187,15 +224,31 @@ void TrafficAgent::Detach(const RoadRoute* route, float lateralOffset)
     m_vehicle = nullptr;
 }
 
-VehicleBody* TrafficAgent::SpawnTrafficVehicle(bool /*bare*/, const VehicleDefinition& definition,
-                                               const Vector4& position, const Vector4& /*side*/, const Vector4& /*up*/,
-                                               const Vector4& forward, const Vector4& /*velocity*/, uint32_t /*colour*/)
+VehicleBody* TrafficAgent::SpawnTrafficVehicle(bool bare, const VehicleDefinition& definition,
+                                               const Vector4& position, const Vector4& side, const Vector4& up,
+                                               const Vector4& forward, const Vector4& velocity, uint32_t colour)
 {
     VehicleSystem* const vehicles = VehicleSystem::Get();
     if (vehicles == nullptr)
         return nullptr;
     uint32_t model = definition.GetModelId();
-    return vehicles->SpawnVehicle(model, position, ApproxAtan2(forward.x, forward.z), false, false, false);
+    VehicleBody* const vehicle =
+        vehicles->SpawnVehicle(model, position, ApproxAtan2(forward.x, forward.z), false, false, false);
+    if (vehicle == nullptr || bare)
+        return vehicle;
+    Matrix33 rows;
+    rows.m_rows[0] = side;
+    rows.m_rows[1] = up;
+    rows.m_rows[2] = forward;
+    VehicleSetupRecord setup;
+    setup.SetOrientation(Quaternion::FromMatrix33(rows));
+    setup.SetPosition(position);
+    Vector4 linear = velocity;
+    linear.w = 0.0f;
+    setup.SetLinearVelocity(linear);
+    vehicle->AsMotionSetup().ApplySetup(setup);
+    vehicle->SetPaint(int32_t(colour & 7u));
+    return vehicle;
 }
 
 void TrafficAgent::GetPosition(float& x, float& z) const

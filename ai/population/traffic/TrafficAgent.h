@@ -5,6 +5,8 @@
 #include "core/maths/PositionedObject.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"
+#include "physics/world/PhysicsWorldHooks.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
 #include "world/Spooling/StreamViewerTracker.h"
 
 #include <cstdint>
@@ -72,6 +74,22 @@ class TrafficContactListener
 public:
     virtual ~TrafficContactListener() = default;
     virtual void OnContact(const Vector4& impulse) = 0;
+};
+
+class TrafficAgent;
+
+/// Put in place of a live traffic vehicle's physics owner: it tells the agent of every contact and
+/// hands the contact on to the owner it replaced, so the vehicle still hears it.
+class TrafficContactOwner final : public VehicleEntityOwner, public ContactListener
+{
+public:
+    ContactListener* GetContactListener() override { return this; }
+    VehicleBody* GetVehicleBody() const override { return m_vehicle; }
+    void OnContact(PhysicsBody* self, PhysicsBody* other, ContactReport& report, const Vector4& impulse) override;
+
+    TrafficAgent* m_agent = nullptr;
+    VehicleBody* m_vehicle = nullptr;
+    PhysicsBodyOwner* m_previous = nullptr;
 };
 
 /// One ambient traffic vehicle. Virtual, its snapshot holds its pose, which the scheduler moves and
@@ -194,8 +212,12 @@ public:
     void SetDisturbed() { m_disturbed = 1; }
 
 private:
+    /// Gives the vehicle's physics body its owner back.
+    void RestoreOwner();
+
     VehicleBody* m_vehicle = nullptr;
     EntitySnapshot m_snapshot;
+    TrafficContactOwner m_contactOwner;
     uint8_t m_ownsVehicle = 1;
     uint32_t m_colour = 0;
     RandomGenerator m_random;

@@ -185,18 +185,6 @@ uint32_t TrafficPopulation::GetLeastWantedModel() const
     return best;
 }
 
-void TrafficPopulation::MakeAgentVirtual(TrafficAgent& agent)
-{
-    if (agent.GetLiveVehicle() == nullptr)
-        return;
-    TrafficHazards::Unregister(EHazardKind_Vehicle, &agent.GetPositioned());
-    const TrafficRouteFollower* const follower =
-        m_scheduler != nullptr ? m_scheduler->FindFollowerOfAgent(&agent) : nullptr;
-    agent.Detach(follower != nullptr ? &follower->GetRoute() : nullptr,
-                 follower != nullptr ? follower->m_lateralOffset : 0.0f);
-    TrafficHazards::Register(EHazardKind_Vehicle, &agent.GetPositioned());
-}
-
 bool TrafficPopulation::ReplaceModelInCategory(uint32_t model, uint32_t category)
 {
     const uint32_t replacement = FindClosestLoadedVehicleModel(model);

@@ -3,6 +3,8 @@
 #include "ai/population/roads/NearbyRoadSections.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/population/traffic/TrafficHazards.h"
+#include "characters/Character.h"
+#include "characters/CharacterManager.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -31,50 +33,6 @@ float InverseOf(float radius)
     return radius > 0.00001f ? 1.0f / radius : 0.0f;
 }
 } // namespace
-
-template <uint32_t Capacity>
-TrafficAgent* TrafficAgentList<Capacity>::PushFront(uint32_t seed, uint32_t colour)
-{
-    if (IsFull())
-        return nullptr;
-    uint32_t slot = 0;
-    while (m_slots[slot].has_value())
-        ++slot;
-    m_slots[slot].emplace(seed, colour);
-    std::copy_backward(m_order, m_order + m_count, m_order + m_count + 1);
-    m_order[0] = uint8_t(slot);
-    ++m_count;
-    return &*m_slots[slot];
-}
-
-template <uint32_t Capacity>
-bool TrafficAgentList<Capacity>::Remove(const TrafficAgent* agent)
-{
-    for (uint32_t n = 0; n < m_count; ++n)
-    {
-        if (&*m_slots[m_order[n]] != agent)
-            continue;
-        m_slots[m_order[n]].reset();
-        std::copy(m_order + n + 1, m_order + m_count, m_order + n);
-        --m_count;
-        return true;
-    }
-    return false;
-}
-
-template <uint32_t Capacity>
-bool TrafficAgentList<Capacity>::Holds(const TrafficAgent* agent) const
-{
-    for (uint32_t n = 0; n < m_count; ++n)
-    {
-        if (&*m_slots[m_order[n]] == agent)
-            return true;
-    }
-    return false;
-}
-
-template class TrafficAgentList<TrafficPopulation::kCategoryCapacity>;
-template class TrafficAgentList<TrafficPopulation::kAdoptedCapacity>;
 
 TrafficPopulation::TrafficPopulation()
 {
@@ -167,6 +125,7 @@ void TrafficPopulation::Update(const TrafficModelList& moving, const TrafficMode
 {
     if (network != nullptr)
         m_network = network;
+    ForgetLeftOccupants();
     const GameClock* const clock = GameClock::Get();
     if (m_sections != nullptr && clock != nullptr && clock->m_worldTickCount % 120 == 0)
         m_sections->Refresh();
@@ -212,11 +171,34 @@ void TrafficPopulation::Update(const TrafficModelList& moving, const TrafficMode
         m_scheduler->AdvanceFollowers();
         m_scheduler->Update(m_sections);
     }
-    // Occupants and the viewer-character scan wait for the occupants of the road traffic.
     if (++m_occupantCounter > 39)
+    {
         m_occupantCounter = 0;
+        RunOccupantPass();
+    }
     if (++m_viewerScanCounter > 39)
+    {
         m_viewerScanCounter = 0;
+        ScanForViewerCharacter();
+    }
+}
+
+void TrafficPopulation::ScanForViewerCharacter()
+{
+    // The player's character is the one with a controller: the player list holds it.
+    m_viewerCharacterNear = false;
+    const CharacterManager* const characters = CharacterManager::Get();
+    if (characters == nullptr || characters->GetList(Character::kPlayerList).m_count == 0)
+        return;
+    const Character* const character = characters->GetList(Character::kPlayerList).m_characters[0];
+    m_viewerCharacterNear = character != nullptr;
+    if (character != nullptr)
+        m_viewerCharacterPosition = character->GetPositionValue();
+}
+
+uint32_t TrafficPopulation::GetCategoryTarget(uint32_t category) const
+{
+    return category < kCategoryCount ? uint32_t(float(m_limits[category]) * m_trafficAmount) : 0;
 }
 
 void TrafficPopulation::SetChannelEnabled(int channel, bool enabled)
@@ -572,6 +554,8 @@ bool TrafficPopulation::RemoveAgentInCategory(TrafficAgent* agent, uint32_t cate
 {
     if (agent == nullptr || category >= kCategoryCount || !m_categories[category].Holds(agent))
         return false;
+    if (TrafficOccupant* occupant = FindOccupantOfAgent(*agent))
+        DropOccupant(*occupant);
     UnregisterAgent(*agent);
     ForgetCached(agent);
     m_categories[category].Remove(agent);
@@ -623,6 +607,8 @@ void TrafficPopulation::RemoveAll(bool removeTaken, bool removeWasTaken)
             RemoveAgent(&agent);
         }
     }
+    while (m_occupants.Count() > 0)
+        DropOccupant(m_occupants.At(m_occupants.Count() - 1));
 }
 
 Vector4 TrafficPopulation::ViewerPosition(bool& found) const
@@ -664,76 +650,6 @@ bool TrafficPopulation::RemoveFarthestAgent(bool onlyLive)
         return false;
     RemoveAgent(farthest);
     return true;
-}
-
-void TrafficPopulation::RunRemovalPass()
-{
-    ++m_removalRuns;
-    const Camera* const camera = GetCurrentCamera();
-    if (camera == nullptr)
-        return;
-    const Matrix44 matrix = camera->GetMatrix();
-    const Vector4 view = matrix.m_rows[2].Negate3();
-    const Vector4 eye = matrix.m_rows[3];
-    for (uint32_t c = 0; c < kCategoryCount; ++c)
-    {
-        CategoryList& list = m_categories[c];
-        for (uint32_t n = list.Count(); n-- > 0;)
-        {
-            TrafficAgent& agent = list.At(n);
-            if (!agent.IsDisturbed() || agent.IsTaken() || agent.WasTaken())
-                continue;
-            const Vector4 offset = agent.GetPosition().Subtract(eye);
-            const bool behind = view.Dot3(offset) <= 0.0f && offset.Dot3(offset) >= 900.0f;
-            const bool done = c == kMovingCategory ? agent.IsOccupantDisabled() && !agent.HasCharacterAtWheel() &&
-                                                         (agent.IsOffRoute() || agent.GetImpact() > kHeavyImpact)
-                                                   : agent.GetImpact() > kHeavyImpact;
-            if (done && behind)
-                RemoveAgent(&agent);
-        }
-    }
-}
-
-void TrafficPopulation::UpdateLiveZones()
-{
-    // The near zones: the player and the camera (5 m behind it). Zones of the vehicle AI, trains,
-    // hit traffic and world instances, and making agents live, come with the traffic on the road.
-    Vector4 zones[2];
-    uint32_t zoneCount = 0;
-    if (GameWorld* world = GameWorld::Get())
-    {
-        if (PlayerObject* player = world->GetPlayer(0))
-            zones[zoneCount++] = player->GetPositionValue();
-    }
-    if (const Camera* camera = GetCurrentCamera())
-    {
-        const Matrix44 matrix = camera->GetMatrix();
-        zones[zoneCount++] = matrix.m_rows[3].Subtract(matrix.m_rows[2].Negate3().Scale3(5.0f));
-    }
-    for (CategoryList& list : m_categories)
-    {
-        for (uint32_t n = 0; n < list.Count(); ++n)
-        {
-            TrafficAgent& agent = list.At(n);
-            agent.SetYieldFlags(false, false);
-            float nearest = 1e6f;
-            const Vector4 position = agent.GetPosition();
-            for (uint32_t z = 0; z < zoneCount; ++z)
-            {
-                const Vector4 offset = position.Subtract(zones[z]);
-                nearest = std::min(nearest, offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
-            }
-            agent.SetNearestZone(nearest);
-        }
-    }
-}
-
-void TrafficPopulation::OnAreaLeft(TrackedArea* area)
-{
-    auto* const agent = dynamic_cast<TrafficAgent*>(area);
-    if (agent == nullptr || agent->IsTaken())
-        return;
-    RemoveAgent(agent);
 }
 
 void TrafficPopulation::OnViewersChanged()

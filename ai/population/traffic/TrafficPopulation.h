@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/population/traffic/TrafficAgent.h"
+#include "ai/population/traffic/TrafficOccupant.h"
 #include "ai/population/traffic/TrafficScheduler.h"
 #include "core/app/VehicleProvider.h"
 #include "core/maths/RandomGenerator.h"
@@ -8,8 +9,10 @@
 #include "world/seams/SimulationSeams.h"
 #include "world/Spooling/StreamViewerTracker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class NearbyRoadSections;
 class RenderView;
@@ -17,26 +20,112 @@ class RoadLane;
 class RoadNetwork;
 class RoadRoute;
 
-/// A fixed list of agent records, built in place (agents never move while they exist); new agents
-/// go to the front.
-template <uint32_t Capacity>
-class TrafficAgentList
+/// A fixed list of records built in place (records never move while they exist); new agents go to
+/// the front, new occupants to the back.
+template <class Record, uint32_t Capacity>
+class TrafficRecordList
 {
 public:
     uint32_t Count() const { return m_count; }
     bool IsFull() const { return m_count >= Capacity; }
-    TrafficAgent& At(uint32_t n) { return *m_slots[m_order[n]]; }
-    const TrafficAgent& At(uint32_t n) const { return *m_slots[m_order[n]]; }
-    TrafficAgent* PushFront(uint32_t seed, uint32_t colour);
-    /// Takes the agent out (destroying it); false when it is not in the list.
-    bool Remove(const TrafficAgent* agent);
-    bool Holds(const TrafficAgent* agent) const;
+    Record& At(uint32_t n) { return *m_slots[m_order[n]]; }
+    const Record& At(uint32_t n) const { return *m_slots[m_order[n]]; }
+    template <class... Args>
+    Record* PushFront(Args&&... args)
+    {
+        return Push(0, std::forward<Args>(args)...);
+    }
+    template <class... Args>
+    Record* PushBack(Args&&... args)
+    {
+        return Push(m_count, std::forward<Args>(args)...);
+    }
+    /// Takes the record out (destroying it); false when it is not in the list.
+    bool Remove(const Record* record)
+    {
+        for (uint32_t n = 0; n < m_count; ++n)
+        {
+            if (&*m_slots[m_order[n]] != record)
+                continue;
+            m_slots[m_order[n]].reset();
+            std::copy(m_order + n + 1, m_order + m_count, m_order + n);
+            --m_count;
+            return true;
+        }
+        return false;
+    }
+    bool Holds(const Record* record) const
+    {
+        for (uint32_t n = 0; n < m_count; ++n)
+        {
+            if (&*m_slots[m_order[n]] == record)
+                return true;
+        }
+        return false;
+    }
 
 private:
-    std::optional<TrafficAgent> m_slots[Capacity];
+    template <class... Args>
+    Record* Push(uint32_t at, Args&&... args)
+    {
+        if (IsFull())
+            return nullptr;
+        uint32_t slot = 0;
+        while (m_slots[slot].has_value())
+            ++slot;
+        m_slots[slot].emplace(std::forward<Args>(args)...);
+        std::copy_backward(m_order + at, m_order + m_count, m_order + m_count + 1);
+        m_order[at] = uint8_t(slot);
+        ++m_count;
+        return &*m_slots[slot];
+    }
+
+    std::optional<Record> m_slots[Capacity];
     uint8_t m_order[Capacity] = {};
     uint32_t m_count = 0;
 };
+
+template <uint32_t Capacity>
+using TrafficAgentList = TrafficRecordList<TrafficAgent, Capacity>;
+
+/// One place that makes traffic live round it: where it is and how it moves, the squared radii
+/// within which it holds agents live and makes them live, and whether it is a vehicle the traffic
+/// yields to.
+struct TrafficZone
+{
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_holdSquared = 625.0f;
+    float m_activateSquared = 400.0f;
+    bool m_yield = false;
+    /// A train's zone acts in every direction.
+    bool m_train = false;
+};
+
+/// What the zones ask of one agent.
+struct TrafficZoneVerdict
+{
+    bool m_shouldLive = false;
+    bool m_mayDemote = true;
+    bool m_yieldOncoming = false;
+    bool m_yieldBehind = false;
+    float m_nearestSquared = 1e6f;
+    /// The zone loop stopped at this zone (the count when it ran through).
+    uint32_t m_stoppedAt = 0;
+};
+
+/// The zones (the first `nearCount` the near ones) against an agent at the position facing along
+/// `forward`: zones after the near ones count only when a near zone lies within 150 m.
+TrafficZoneVerdict JudgeZones(const TrafficZone* zones, uint32_t count, uint32_t nearCount, const Vector4& position,
+                              const Vector4& forward);
+
+/// The speed a new road car starts at: at rest in ring mode (it appears at the populated area's
+/// edge); in disc mode, with r metres of its lane left ahead, r / 6 below 30 m, else the speed of
+/// the road's class.
+float TrafficStartSpeed(bool ringMode, bool forward, float t, float sectionLength, uint32_t roadClass);
+
+/// The spawn point type (101-107) at which vehicles of a definition kind number park; 0 for none.
+uint32_t TrafficSpawnPointTypeOfKind(uint32_t kind);
 
 /// Service 42: the ambient traffic round the player. Moving road traffic (category 0), cars parked
 /// along the kerb (1) and at the city's spawn points (2-8) are agents; far from anything that
@@ -58,6 +147,8 @@ public:
     static constexpr float kDefaultSpacing = 2.0f;
     static constexpr uint32_t kMovingCategory = 0;
     static constexpr uint32_t kParkedCategory = 1;
+    static constexpr uint32_t kOccupantCapacity = 32;
+    static constexpr uint32_t kMaxZones = 64;
 
     TrafficPopulation();
     ~TrafficPopulation() override;
@@ -137,10 +228,17 @@ public:
     // Creation.
     bool CreateVirtualRoadAgent(const VehicleDefinition* definition, const Vector4& position, const Vector4& side,
                                 const Vector4& up, const Vector4& forward, const Vector4& velocity, uint32_t seed,
-                                uint32_t colour, const RoadLane& lane, bool forwardOnLane);
+                                uint32_t colour, const RoadLane& lane, bool forwardOnLane, uint8_t occupantKind = 0,
+                                float occupantCountdown = 1.0f, int32_t characterType = 0);
     TrafficAgent* CreateVirtualParkedAgent(uint32_t category, const VehicleDefinition* definition,
                                            const Vector4& position, const Vector4& side, const Vector4& up,
                                            const Vector4& forward, uint32_t seed, uint32_t colour);
+    /// A vehicle parked at a spawn point: spawned first (null when none could be had).
+    TrafficAgent* CreateLiveParkedAgent(uint32_t category, const VehicleDefinition* definition,
+                                        const Vector4& position, const Vector4& side, const Vector4& up,
+                                        const Vector4& forward, uint32_t seed, uint32_t colour);
+    /// The city's spawn points that came within 160 m of the viewer at the last spawner run.
+    uint32_t GetNewSpawnPointCount() const;
     TrafficRouteFollower* CreateAdoptedAgentOnLane(VehicleBody* vehicle, const RoadLane& lane, bool forward,
                                                    uint32_t seed, bool onRoute, bool hornEnabled);
     TrafficRouteFollower* CreateAdoptedAgentOnRoute(VehicleBody* vehicle, const RoadRoute& route, uint32_t seed,
@@ -155,8 +253,28 @@ public:
     bool RemoveFarthestAgent(bool onlyLive);
     /// The disturbed agents behind the camera that are done for.
     void RunRemovalPass();
-    /// The nearest-zone distances from the player and the camera, which set the agents' intervals.
+    /// The activation pass: the zones round the player, the camera, the vehicle AI's vehicles,
+    /// trains, hit traffic and world pieces make agents near them live; those no zone holds and
+    /// nothing ties go virtual.
     void UpdateLiveZones();
+    /// The vehicle of a virtual agent at its pose now, its lamps and its driver; false when no
+    /// vehicle could be had even after the farthest live agent made room.
+    bool MakeAgentLive(TrafficAgent& agent);
+    /// The last virtual agent the shot's line passes through goes live.
+    void MakeHitAgentLive(const Vector4& origin, const Vector4& direction);
+    void RemoveOccupant(TrafficOccupant* occupant);
+    void RemoveOccupantOfCharacter(const CharacterInterface* character);
+    bool RemoveFarthestOccupant();
+    /// The occupant whose agent this is or whose character sits in its vehicle, or null.
+    TrafficOccupant* FindOccupantOfAgent(const TrafficAgent& agent);
+    uint32_t GetOccupantCount() const override { return m_occupants.Count(); }
+    TrafficOccupant* GetOccupant(uint32_t n) override { return n < m_occupants.Count() ? &m_occupants.At(n) : nullptr; }
+    /// The zones of the last activation pass.
+    uint32_t GetZoneCount() const { return m_zoneCount; }
+    const TrafficZone& GetZone(uint32_t n) const { return m_zones[n]; }
+    /// The share of each category's limit spawned for: the profile's traffic amount.
+    void SetTrafficAmount(float amount) { m_trafficAmount = amount; }
+    uint32_t GetCategoryTarget(uint32_t category) const;
 
     // Vehicle-model streaming.
     uint32_t GetLeastWantedModel() const;
@@ -187,6 +305,7 @@ public:
     /// The counters' values, for the order of the periodic passes.
     uint32_t GetSpawnerRuns() const { return m_spawnerRuns; }
     uint32_t GetRemovalRuns() const { return m_removalRuns; }
+    uint32_t GetActivationRuns() const { return m_activationRuns; }
 
 private:
     using CategoryList = TrafficAgentList<kCategoryCapacity>;
@@ -194,11 +313,30 @@ private:
     /// Stores radius `index` and its reciprocal; the nearby sections' set takes it too (-1: none).
     void StoreRadius(uint32_t index, float radius, int32_t sectionSet);
 
+    /// Spawner steps 1-2: the obstacles and spawn points round the viewer after it moved, those
+    /// new within 160 m becoming candidates of their type.
+    void GatherSpawnPoints(bool movingTableEmpty);
+    /// Spawner step 3: vehicles at the candidates, made and turned virtual at once.
+    void SpawnAtSpawnPoints(const TrafficModelList& moving);
+    static void ResetSpawnPoints();
     void SpawnRoadTraffic(const TrafficModelList& moving, uint32_t target, bool& tooShort);
     void SpawnParkedRoadVehicles(const TrafficModelList& parked, uint32_t target);
     /// An entry of the table (forced entries first while no forced agent exists); -1 when the
     /// table is too short. `forced` tells whether the pick was forced.
     int32_t ChooseVehicleType(const TrafficModelList& table, bool& forced);
+    void BuildZones();
+    /// At the player's zone, a virtual agent of a reserved model takes a loaded stand-in; false
+    /// when there is none (the agent must go).
+    bool SwapReservedModel(TrafficAgent& agent);
+    /// Whether a character of the agent's vehicle (at the wheel or in seat 1) is tied to another.
+    bool IsTiedByCharacters(const TrafficAgent& agent) const;
+    /// Takes the occupant out: its area of interest and its character go.
+    void DropOccupant(TrafficOccupant& occupant);
+    /// Update step 1: occupants whose characters left every vehicle let go of their agents.
+    void ForgetLeftOccupants();
+    void RunOccupantPass();
+    /// Looks for the player's character (the first with a controller) and keeps its place.
+    void ScanForViewerCharacter();
     void RegisterAgent(TrafficAgent& agent);
     void UnregisterAgent(TrafficAgent& agent);
     void ForgetCached(const TrafficAgent* agent);
@@ -222,6 +360,14 @@ private:
     CategoryList m_categories[kCategoryCount];
     bool m_viewerMoved = true;
     TrafficAgentList<kAdoptedCapacity> m_adopted;
+    TrafficRecordList<TrafficOccupant, kOccupantCapacity> m_occupants;
+    TrafficZone m_zones[kMaxZones];
+    uint32_t m_zoneCount = 0;
+    uint32_t m_nearZoneCount = 0;
+    bool m_viewerCharacterNear = false;
+    Vector4 m_viewerCharacterPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_playerZone = false;
+    float m_trafficAmount = 1.0f;
     TrafficAgent* m_markedAgent = nullptr;
     TrafficAgent* m_pendingRouteAgent = nullptr;
     TrafficAgent* m_forcedModelAgent = nullptr;
@@ -229,6 +375,7 @@ private:
     bool m_subscribed = false;
     uint32_t m_spawnerRuns = 0;
     uint32_t m_removalRuns = 0;
+    uint32_t m_activationRuns = 0;
 };
 
 // The global entry points: they forward to service 42 while traffic runs and answer 0, false, null

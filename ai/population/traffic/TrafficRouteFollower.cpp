@@ -142,7 +142,10 @@ void TrafficRouteFollower::Advance()
     if (m_agent == nullptr)
         return;
     --m_advanceCountdown;
-    if (m_agent->GetLiveVehicle() != nullptr || m_advanceCountdown > 0)
+    // A live vehicle moves on its own: it is looked at every step (every other one re-projects);
+    // a virtual one every 5 steps.
+    const bool live = m_agent->GetLiveVehicle() != nullptr;
+    if (!live && m_advanceCountdown > 0)
         return;
     ++m_reprojectCount;
     m_advanceCountdown = kAdvanceSteps;
@@ -162,7 +165,24 @@ void TrafficRouteFollower::Advance()
             m_agent->SetOffRoute();
         m_reprojectCount = 0;
     }
-    m_groundNormal = m_frame.m_up;
+    if (!live)
+    {
+        m_groundNormal = m_frame.m_up;
+        return;
+    }
+    // A live vehicle's ground normal turns towards the road's up direction a little every step.
+    const Vector4 difference = m_groundNormal.Subtract(m_frame.m_up);
+    const float squared = difference.Dot3(difference);
+    if (squared <= kNormalSettled)
+        return;
+    Vector4 turned = m_groundNormal.Subtract(difference.Scale3(kNormalStep / std::sqrt(squared)));
+    const float length = turned.Dot3(turned);
+    if (length <= 1e-5f)
+        turned = m_frame.m_up;
+    else
+        turned = turned.Scale3(1.0f / std::sqrt(length));
+    turned.w = 0.0f;
+    m_groundNormal = turned;
 }
 
 bool TrafficRouteFollower::GetEndLane(const RoadLane*& lane, bool& reversed) const

@@ -25,6 +25,10 @@ public:
     static constexpr float kIndicatorReach = 100.0f;
     static constexpr float kBlinkPeriod = 0.3f;
     static constexpr uint32_t kMaxChoices = 16;
+    /// A live vehicle's ground normal turns by this much per step while it differs from the road's
+    /// up direction by more than the settled square.
+    static constexpr float kNormalStep = 0.0025f;
+    static constexpr float kNormalSettled = 6.25e-6f;
 
     void InitOnLane(TrafficAgent& agent, const RoadLane& lane, bool forward, bool onRoute, bool hornEnabled,
                     bool laneChangesAllowed);

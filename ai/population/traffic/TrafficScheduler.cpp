@@ -7,6 +7,7 @@
 #include "core/app/GameClock.h"
 #include "core/app/VehicleProvider.h"
 #include "core/maths/FastTrig.h"
+#include "physics/world/PhysicsBody.h"
 #include "core/maths/TrafficFunctions.h"
 #include "core/registry/ServiceTable.h"
 #include "render/services/VisualEffectSeams.h"
@@ -321,6 +322,8 @@ void TrafficScheduler::UpdateFollower(uint32_t index, NearbyRoadSections* sectio
         follower.ExtendRoute(sections);
         plan.m_limit =
             TrafficSpeedLaw::ScaleLimit(SpeedLimit(follower), false, agent.GetRate(), agent.IsYieldingBehind());
+        if (live)
+            plan.m_record.m_steer = SteerTowardsRoute(follower);
         ScanJunctions(index, plan);
         ScanObstacles(index, plan, sections);
 
@@ -392,6 +395,47 @@ void TrafficScheduler::UpdateFollower(uint32_t index, NearbyRoadSections* sectio
     const bool headlamps = night > (follower.m_speedFactor - 0.65f) * 2.2222223f;
     for (const int32_t lamp : kHeadlampIds)
         agent.SetLamp(lamp, headlamps, false);
+}
+
+float TrafficScheduler::SteerTowardsRoute(const TrafficRouteFollower& follower) const
+{
+    // r is the heading less the direction to the aim point; a vehicle's positive steering turns its
+    // heading up, so the value is turned round.
+
+    const TrafficAgent& agent = *follower.GetAgent();
+    const RoadRoute& route = follower.GetRoute();
+    const float length = route.GetLength();
+    if (length <= 0.00001f)
+        return 0.0f;
+    const float speed = agent.GetSpeed();
+    const float t = follower.GetParameter();
+    const float front = t + agent.GetRadius() / length;
+    const Vector4 position = agent.GetPosition();
+    const float heading = agent.GetHeading();
+    if (agent.IsMotorbike())
+    {
+        const float reach = std::clamp(0.5f * speed, 2.0f, 50.0f);
+        const Vector4 aim = route.GetPositionAt(std::min(1.0f, front + reach / length));
+        const float r = AngleDifference(aim.x - position.x, aim.z - position.z, heading);
+        const PhysicsBody* const body = agent.GetPhysicsBody();
+        const float yawRate = body != nullptr ? body->GetAngularVelocity().y : 0.0f;
+        return -1.3f * (yawRate + 3.0f * r);
+    }
+    const float reach = follower.m_indicatorTimer > 0.0f ? 40.0f : std::clamp(0.5f * speed, 5.0f, 50.0f);
+    const float ahead = std::min(1.0f, front + reach / length);
+    const Vector4 aim = route.GetPositionAt(ahead).Add3(route.GetFrameAt(ahead).m_side.Scale3(follower.m_lateralOffset));
+    const float r = AngleDifference(aim.x - position.x, aim.z - position.z, heading);
+    float back = 0.0f;
+    if (speed < 0.0f)
+    {
+        const RoadFrame frame = route.GetFrameAt(t);
+        const Vector4 e = position.Subtract(route.GetPositionAt(t).Add3(frame.m_side.Scale3(follower.m_lateralOffset)));
+        const float sum = e.x * e.x + e.z * e.z;
+        back = sum >= 0.04f ? 0.65f * sum : 0.0f;
+        if (e.x * frame.m_side.x + e.z * frame.m_side.z < 0.0f)
+            back = -back;
+    }
+    return -(1.2732395f * r + back);
 }
 
 void TrafficScheduler::ConsiderLaneChange(TrafficRouteFollower& follower, NearbyRoadSections* sections)

@@ -91,6 +91,8 @@ private:
     void UpdateFollower(uint32_t index, NearbyRoadSections* sections);
     void ConsiderLaneChange(TrafficRouteFollower& follower, NearbyRoadSections* sections);
     float SpeedLimit(const TrafficRouteFollower& follower) const;
+    /// The steering of a live vehicle towards its route ahead.
+    float SteerTowardsRoute(const TrafficRouteFollower& follower) const;
     void ScanJunctions(uint32_t index, Plan& plan) const;
     void ScanObstacles(uint32_t index, Plan& plan, NearbyRoadSections* sections);
     void MoveVirtualAgent(TrafficRouteFollower& follower, const Plan& plan);

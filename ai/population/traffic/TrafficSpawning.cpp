@@ -2,6 +2,8 @@
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/population/traffic/TrafficHazards.h"
 #include "ai/population/traffic/TrafficPopulation.h"
+#include "characters/CharacterManager.h"
+#include "core/registry/ServiceTable.h"
 #include "core/maths/VehicleClassFunctions.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -12,9 +14,19 @@
 namespace
 {
 constexpr uint32_t kRoadAttempts = 20;
-/// The share of a category's limit the player's traffic amount asks for.
-constexpr float kTrafficAmount = 1.0f;
+/// The share of drivers that take no notice of the player.
+constexpr float kPlainDriverShare = 0.35f;
 } // namespace
+
+float TrafficStartSpeed(bool ringMode, bool forward, float t, float sectionLength, uint32_t roadClass)
+{
+    if (ringMode)
+        return 0.0f;
+    const float left = (forward ? 1.0f - t : t) * sectionLength;
+    if (left < 30.0f)
+        return left / 6.0f;
+    return roadClass == 0 || roadClass == 3 ? 18.9f : (roadClass <= 2 ? 14.0f : 0.0f);
+}
 
 int32_t TrafficPopulation::ChooseVehicleType(const TrafficModelList& table, bool& forced)
 {
@@ -54,11 +66,13 @@ int32_t TrafficPopulation::ChooseVehicleType(const TrafficModelList& table, bool
 void TrafficPopulation::SpawnAgents(const TrafficModelList& moving, const TrafficModelList& parked)
 {
     ++m_spawnerRuns;
-    m_viewerMoved = false;
+    GatherSpawnPoints(moving.m_count == 0);
+    if (m_enabled[kParkedCategory] != 0)
+        SpawnAtSpawnPoints(moving);
     bool tooShort = false;
     for (uint32_t category = 0; category < kCategoryCount; ++category)
     {
-        const uint32_t target = uint32_t(float(m_limits[category]) * kTrafficAmount);
+        const uint32_t target = GetCategoryTarget(category);
         if (m_categories[category].Count() >= target)
             continue;
         if (category == kParkedCategory && m_enabled[kParkedCategory] != 0)
@@ -75,23 +89,35 @@ void TrafficPopulation::SpawnAgents(const TrafficModelList& moving, const Traffi
 
 bool TrafficPopulation::PrePopulate(const TrafficModelList& moving, const TrafficModelList& parked)
 {
+    ResetSpawnPoints();
     m_viewerMoved = true;
     RemoveAll(false, false);
     if (m_sections == nullptr)
         return false;
     m_sections->SetRingMode(false);
-    // The pedestrians' releases and bursts come with the pedestrians: none is placed.
+    PedestrianManager* const pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager);
+    if (pedestrians != nullptr)
+        pedestrians->ReleaseAll();
+    bool placed = false;
+    constexpr float kFirstPedestrianRing = 5.0f;
+    constexpr float kPedestrianGrowth = 1.5f;
     constexpr float kFirstRing = 20.0f;
     constexpr float kRingGrowth = 1.1111112f;
+    for (float radius = kFirstPedestrianRing; radius < kFirstRing; radius *= kPedestrianGrowth)
+    {
+        m_sections->RefreshWithRadius(radius);
+        placed = pedestrians != nullptr && pedestrians->BurstSpawn(radius);
+    }
     // Once the first run has switched the sections to ring mode, each refresh holds the band the
     // circle grew by: the bands tile the disc.
     for (float radius = kFirstRing; radius < m_radii[0]; radius *= kRingGrowth)
     {
         m_sections->RefreshWithRadius(radius);
         SpawnAgents(moving, parked);
+        placed = pedestrians != nullptr && pedestrians->BurstSpawn(radius);
     }
     m_sections->Refresh();
-    return false;
+    return placed;
 }
 
 void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_t target, bool& tooShort)
@@ -127,14 +153,8 @@ void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_
             frame.m_side = frame.m_side.Negate3();
         }
         Vector4 point = lane.GetPositionAt(t);
-        float startSpeed = 0.0f;
-        if (!m_sections->IsRingMode())
-        {
-            const float left = (forward ? 1.0f - t : t) * section.m_length;
-            const uint32_t roadClass = section.GetRoadClass();
-            startSpeed = left < 30.0f ? left / 6.0f
-                                      : (roadClass == 0 || roadClass == 3 ? 18.9f : (roadClass <= 2 ? 14.0f : 0.0f));
-        }
+        const float startSpeed =
+            TrafficStartSpeed(m_sections->IsRingMode(), forward, t, section.m_length, section.GetRoadClass());
         if (!m_scheduler->IsClearOfFollowers(lane, t, 5.0f * m_spacing[kMovingCategory]))
             continue;
         if (TrafficHazards::QuerySweep(point, frame.m_forward, startSpeed, definition->GetBoundingRadius() * 0.8f, 1.0f,
@@ -144,8 +164,17 @@ void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_
         point.w = 1.0f;
         const uint32_t seed = m_random.Next();
         const uint32_t colour = m_random.Next();
+        const uint8_t kind = m_random.NextUnitFloat() < kPlainDriverShare ? 0 : 1;
+        const float countdown = 0.8f + 3.2f * m_random.NextUnitFloat();
+        CharacterManager* const characters = CharacterManager::Get();
+        const int32_t driverType =
+            characters != nullptr
+                ? characters->PickSpawnCharacterType(m_random.Next(), DriverGroupOfModel(definition->GetModelId()), 0,
+                                                     false, false)
+                : 0;
         if (!CreateVirtualRoadAgent(definition, point, frame.m_side, frame.m_up, frame.m_forward,
-                                    frame.m_forward.Scale3(startSpeed), seed, colour, lane, forward))
+                                    frame.m_forward.Scale3(startSpeed), seed, colour, lane, forward, kind, countdown,
+                                    driverType))
             return;
         if (forced)
             m_forcedModelAgent = &list.At(0);
@@ -211,20 +240,28 @@ void TrafficPopulation::SpawnParkedRoadVehicles(const TrafficModelList& parked, 
 bool TrafficPopulation::CreateVirtualRoadAgent(const VehicleDefinition* definition, const Vector4& position,
                                                const Vector4& side, const Vector4& up, const Vector4& forward,
                                                const Vector4& velocity, uint32_t seed, uint32_t colour,
-                                               const RoadLane& lane, bool forwardOnLane)
+                                               const RoadLane& lane, bool forwardOnLane, uint8_t occupantKind,
+                                               float occupantCountdown, int32_t characterType)
 {
     CategoryList& list = m_categories[kMovingCategory];
     if (m_scheduler == nullptr || list.IsFull())
         return false;
     TrafficAgent* const agent = list.PushFront(seed, colour);
     agent->Initialise(nullptr, definition, position, side, up, forward, velocity, colour, false, false, true);
-    if (m_scheduler->AddFollower(*agent, lane, forwardOnLane, true, true) == nullptr)
+    TrafficOccupant* const occupant = m_occupants.PushBack();
+    if (occupant == nullptr ||
+        !occupant->Initialise(agent, definition, occupantKind, occupantCountdown, characterType) ||
+        m_scheduler->AddFollower(*agent, lane, forwardOnLane, true, true) == nullptr)
     {
+        if (occupant != nullptr)
+            m_occupants.Remove(occupant);
         ForgetCached(agent);
         list.Remove(agent);
         return false;
     }
     RegisterAgent(*agent);
+    if (StreamViewerTracker* tracker = GetStreamViewerTracker())
+        tracker->AddAreaOfInterest(occupant, this, m_radii[1], m_radii[0], true);
     return true;
 }
 

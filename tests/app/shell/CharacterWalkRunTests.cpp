@@ -13,6 +13,7 @@
 #include "core/time/EventDispatcher.h"
 #include "game/session/DemoKerbPeople.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -110,7 +111,11 @@ public:
             return;
         const int32_t steps = session->GetWorldSteps();
         if (s_walk.m_start < 0)
+        {
+            // The walk is about the people and the wall: no traffic drives or parks in its way.
+            EmptyTheStreets();
             s_walk.m_start = steps;
+        }
         const int32_t in = steps - s_walk.m_start;
         if (in >= kWalkStartSteps)
             WatchPeople(*manager);

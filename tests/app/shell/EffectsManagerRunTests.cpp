@@ -15,6 +15,7 @@
 #include "effects/world/SignalLampSquares.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -172,6 +173,8 @@ public:
         const EffectsRunPoolTally tally = TallyEffectsRunPools(*effects);
         if (!m_haveStart)
         {
+            // The run crashes the car into the kerb's lamp post: no traffic stands in the way.
+            EmptyTheStreets();
             m_start = tally;
             m_haveStart = true;
         }

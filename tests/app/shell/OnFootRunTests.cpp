@@ -17,6 +17,7 @@
 #include "game/session/DemoVehicleSpawner.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicle_use/SeatDoors.h"
@@ -171,6 +172,8 @@ public:
         case OnFootSeen::EPhase_Settle:
             if (steps >= kOnFootSettleSteps)
             {
+                // The run is about the player and its car: no traffic parks or drives in the way.
+                EmptyTheStreets();
                 m_car->GetNodeDeformation(kDriverDoor, run.m_doorShut);
                 player->AddListener(&s_outStates);
                 Enter(OnFootSeen::EPhase_GetOut, steps);

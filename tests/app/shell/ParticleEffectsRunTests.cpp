@@ -18,6 +18,7 @@
 #include "sound/game/EffectSounds.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoParticleEffectData.h"
@@ -169,6 +170,8 @@ public:
             return;
         if (!s_particleRun.m_measuredStart)
         {
+            // The run watches the effects, not the traffic: the road ahead is cleared of it.
+            EmptyTheStreets();
             s_particleRun.m_measuredStart = true;
             s_particleRun.m_start = at;
             s_particleRun.m_definitions = library->GetDefinitionCount();

@@ -1,6 +1,7 @@
 // The demo game run with the player's car driven by scripted control records, handed to it through
 // ApplyControls on every world step, along the ring road of the builder's city that the start lies
 // on: full throttle from rest, round the next corner, and a full brake to a stop.
+#include "tests/support/vehicles/RingRoadPath.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "tools/content/DemoGroundData.h"
 #include "vehicles/dynamics/CarDynamics.h"
@@ -18,56 +19,6 @@ constexpr double kRingRoadSecondsPerFrame = 1.0 / 15.0;
 constexpr const char* kRingRoadFrameLimit = "4000";
 /// A wheel touches the ground when its suspension is compressed above this.
 constexpr float kRingRoadTouchCompression = 0.001f;
-constexpr float kRingRoadQuarterTurn = 1.5707964f;
-
-/// The ring road's centre line from the start west to the next corner and north beyond it, the
-/// corner rounded so that a car can follow it; positions along it are lengths from the start.
-class RingRoadPath
-{
-public:
-    static constexpr float kCornerRadius = 16.0f;
-
-    explicit RingRoadPath(float halfSide)
-        : m_halfSide(halfSide), m_straight(halfSide - kCornerRadius), m_arc(kRingRoadQuarterTurn * kCornerRadius),
-          m_centreX(-halfSide + kCornerRadius), m_centreZ(-halfSide + kCornerRadius)
-    {
-    }
-
-    /// Where the corner's arc begins and ends.
-    float CornerStart() const { return m_straight; }
-    float CornerEnd() const { return m_straight + m_arc; }
-
-    Vector4 PointAt(float s) const
-    {
-        if (s <= m_straight)
-            return {-s, 0.0f, -m_halfSide, 1.0f};
-        if (s <= CornerEnd())
-        {
-            const float angle = (s - m_straight) / kCornerRadius;
-            return {m_centreX - kCornerRadius * std::sin(angle), 0.0f, m_centreZ - kCornerRadius * std::cos(angle),
-                    1.0f};
-        }
-        return {-m_halfSide, 0.0f, m_centreZ + (s - CornerEnd()), 1.0f};
-    }
-
-    /// The position along the path of the path's point nearest (x, z).
-    float Nearest(float x, float z) const
-    {
-        if (x >= m_centreX)
-            return std::max(-x, 0.0f);
-        if (z >= m_centreZ)
-            return CornerEnd() + (z - m_centreZ);
-        const float angle = std::atan2(m_centreX - x, m_centreZ - z);
-        return m_straight + kCornerRadius * std::clamp(angle, 0.0f, kRingRoadQuarterTurn);
-    }
-
-private:
-    float m_halfSide;
-    float m_straight;
-    float m_arc;
-    float m_centreX;
-    float m_centreZ;
-};
 
 /// What the drive saw of the car on every world step.
 struct RingRoadSeen

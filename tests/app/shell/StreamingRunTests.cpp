@@ -9,6 +9,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoGroundData.h"
@@ -198,6 +199,8 @@ public:
                     for (uint32_t column = 0; column < 3; ++column)
                         s_streaming.m_loadedAtStart[row][column] = Loaded(streamer->GetRegionRecord(row, column));
                 s_streaming.m_driveStart = PlaySession()->GetWorldSteps();
+                // The drive measures the streaming round the corner: the road is cleared of traffic.
+                EmptyTheStreets();
                 Next();
             }
             break;

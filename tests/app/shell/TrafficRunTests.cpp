@@ -13,6 +13,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoCarSizes.h"
@@ -36,6 +37,9 @@ constexpr int32_t kTrafficSettleSteps = 2400;
 constexpr int32_t kTrafficRunSteps = 5400;
 /// Red for this many world steps: no car may begin the crossing's turn any more.
 constexpr int32_t kRedGraceSteps = 240;
+/// The traffic's seed for the run: the same cars in the same places every time. Where the cars
+/// start decides whether two of them reach the crossing together while its light is red.
+constexpr uint32_t kTrafficRunSeed = 1;
 
 struct TrafficRunSeen
 {
@@ -77,6 +81,8 @@ std::map<const TrafficAgent*, const RoadLane*> s_laneOf;
 std::map<const TrafficAgent*, const LaneConnection*> s_turnOf;
 /// The step until which a car moves across from the lane it changed from.
 std::map<const TrafficAgent*, int32_t> s_changingUntil;
+/// The cars that have been live (a real vehicle) at some step.
+std::set<const TrafficAgent*> s_everLive;
 
 /// The piece the follower's agent is on: its lane or turn.
 const void* PieceUnder(const TrafficRouteFollower& follower, bool& isTurn)
@@ -153,7 +159,13 @@ private:
             ++s_trafficRun.m_movingAgentsSeen;
         s_trafficRun.m_largestTravel =
             std::max(s_trafficRun.m_largestTravel, position.Subtract(first->second).Length3());
-        s_trafficRun.m_largestSpeed = std::max(s_trafficRun.m_largestSpeed, agent.GetSpeed());
+        // Near the camera cars are real vehicles on their own wheels: the virtual driving is measured
+        // on the cars that never were.
+        if (agent.GetLiveVehicle() != nullptr)
+            s_everLive.insert(&agent);
+        const bool virtualOnly = s_everLive.count(&agent) == 0;
+        if (virtualOnly)
+            s_trafficRun.m_largestSpeed = std::max(s_trafficRun.m_largestSpeed, agent.GetSpeed());
         const RoadQueryResult lane = network.FindNearestLane(position);
         if (lane.m_lane != nullptr)
             s_trafficRun.m_directionsSeen |= 1u << lane.m_direction;
@@ -182,7 +194,7 @@ private:
         Vector4 onRoute;
         follower->GetRoute().FindNearestParameter(position, distanceSquared, onRoute);
         const float across = std::hypot(onRoute.x - position.x, onRoute.z - position.z);
-        if (s_trafficRun.m_steps > s_changingUntil[&agent])
+        if (s_trafficRun.m_steps > s_changingUntil[&agent] && virtualOnly)
             s_trafficRun.m_largestLaneDistance = std::max(s_trafficRun.m_largestLaneDistance, across);
         if (isTurn)
         {
@@ -294,10 +306,14 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     s_laneOf.clear();
     s_turnOf.clear();
     s_changingUntil.clear();
+    s_everLive.clear();
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
-        RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
-    });
+    {
+        const FixedTrafficSeed seed(kTrafficRunSeed);
+        RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
+            RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+        });
+    }
     LevelData::Get().Reset();
 
     ASSERT_EQ(s_trafficRun.m_steps, kTrafficRunSteps);

@@ -78,7 +78,7 @@ public:
                 const VehicleModelRecord* const record = table != nullptr ? table->FindModel(row.m_id) : nullptr;
                 s_vehicleRun.m_classes.push_back(record != nullptr ? record->m_class : -1);
                 // Byte 1 of the record: the character group the drivers come from.
-                s_vehicleRun.m_occupantGroups.push_back(record != nullptr ? record->m_unread : -1);
+                s_vehicleRun.m_occupantGroups.push_back(record != nullptr ? record->m_driverKind : -1);
             }
             if (cache->HasDefinition(DemoVehicleData::kPlayerCarNow))
             {

@@ -2,6 +2,7 @@
 // and clock — asked for a screenshot after some frames: the builder's streamed city through the
 // least camera above the start position, looking west along the ring road; and through the game's
 // own camera, the chase camera behind the player's car.
+#include "ai/population/traffic/TrafficPopulation.h"
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "control/camera/modes/MainCamera.h"
@@ -30,6 +31,7 @@
 #include "tests/support/world/DemoStartLevels.h"
 #include "tools/content/DemoLevelData.h"
 #include "tools/content/DemoRing.h"
+#include "world/GameWorld.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -547,10 +549,25 @@ TEST(DemoThroughGl, TheHarboursWaterMovesBetweenTwoFramesHalfASecondApart)
 namespace
 {
 /// A camera south of one of the parked row's cars, above and a little east of it, looking down at
-/// its roof and side: the same view of the same car wherever it stands.
+/// its roof and side: the same view of the same car wherever it stands. The road between it and
+/// the car is kept clear of moving traffic (their lamps would light the car, their bodies hide it):
+/// once the world is up, no more moving cars come and those out are taken away; the parked
+/// traffic, and with it the row, is made again.
 template <size_t RowCar>
 class RowCarCamera final : public Camera
 {
+    mutable bool m_roadCleared = false;
+
+    void ClearTheRoad() const
+    {
+        GameWorld* const world = GameWorld::Get();
+        if (m_roadCleared || world == nullptr || !TrafficPopulation::IsActive())
+            return;
+        world->SetPopulationDensity(0, 0.0f);
+        TrafficRemoveAllAgents();
+        m_roadCleared = true;
+    }
+
 public:
     static Vector4 Car()
     {
@@ -566,7 +583,11 @@ public:
                          {0.0f, 1.0f, 0.0f, 0.0f});
         return frame;
     }
-    Matrix44 GetMatrix() const override { return Frame(); }
+    Matrix44 GetMatrix() const override
+    {
+        ClearTheRoad();
+        return Frame();
+    }
 };
 
 Camera* CreateCarUnderLampCamera()

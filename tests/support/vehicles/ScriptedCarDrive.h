@@ -18,6 +18,7 @@
 #include "core/time/EventDispatcher.h"
 #include "game/session/DemoVehicleSpawner.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -46,6 +47,10 @@ public:
     /// The demo vehicle the script drives, or null while it is not out yet (nothing is driven
     /// then): the player's car, unless the script says otherwise.
     virtual VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) { return demo.GetPlayerCar(); }
+    /// Whether the drive goes among the ambient traffic. Otherwise, when the script takes the
+    /// wheel, its mission empties the streets as missions do: no moving or parked traffic (density
+    /// 0) and every traffic car removed.
+    virtual bool DrivesAmongTraffic() const { return false; }
 };
 
 /// What a scripted run did.
@@ -107,7 +112,11 @@ public:
         if (car == nullptr || car->GetDynamics() == nullptr)
             return;
         if (car != run.m_car)
+        {
             TakeTheWheel(*car, isPlayerCar);
+            if (!run.m_script->DrivesAmongTraffic())
+                EmptyTheStreets();
+        }
         if (run.m_script->IsFinished())
         {
             run.m_result.m_finished = true;

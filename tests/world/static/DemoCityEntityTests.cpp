@@ -124,11 +124,16 @@ protected:
 TEST_F(CityEntityFixture, EveryTableEntityIsWrittenOnceInItsRegionsTree)
 {
     const std::vector<const uint8_t*> written = WrittenRecords();
-    ASSERT_EQ(written.size(), m_table.m_entities.size());
     EXPECT_GE(m_atrd.HandlerCount(), 2u) << "the entities lie in several regions";
+    // The table's class-8 entities (its spawn points and obstacles are other classes).
+    uint32_t first = 0;
+    uint32_t last = 0;
+    PackedEntityRecord::GetTypeIdRange(kCityEntityClass, first, last);
     std::vector<std::tuple<float, float, uint32_t>> expected;
     for (const DemoCityData::Entity& entity : m_table.m_entities)
-        expected.emplace_back(entity.m_x, entity.m_z, entity.m_typeId);
+        if (entity.m_typeId >= first && entity.m_typeId <= last)
+            expected.emplace_back(entity.m_x, entity.m_z, entity.m_typeId);
+    ASSERT_EQ(written.size(), expected.size());
     std::vector<std::tuple<float, float, uint32_t>> found;
     for (const uint8_t* record : written)
     {

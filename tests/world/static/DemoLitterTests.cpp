@@ -5,12 +5,8 @@
 #include "core/files/FourCC.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/registry/ServiceTable.h"
-#include "tests/support/world/DemoLayoutImage.h"
+#include "tests/support/world/DemoLayoutEntities.h"
 #include "tools/content/DemoLitterData.h"
-#include "world/chunks/ChunkHandler.h"
-#include "world/chunks/ChunkManager.h"
-#include "world/chunks/LevelChunkKinds.h"
-#include "world/static/ActiveEntitySet.h"
 #include "world/static/Litter.h"
 
 #include <gtest/gtest.h>
@@ -94,20 +90,9 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(m_layout.Build(TAMSOL_DATA_SRC_DIR, error)) << error;
-        for (const DemoLayoutImage::Block& block : m_layout.Blocks())
-            for (uint32_t j = 0; j < block.m_archive->EntryCount(); ++j)
-            {
-                const uint32_t tag = block.m_archive->EntryTag(j);
-                ChunkManager* const manager = tag == LevelChunkKinds::kAtrd   ? &m_atrd
-                                              : tag == LevelChunkKinds::kAsrd ? &m_asrd
-                                                                              : nullptr;
-                if (manager != nullptr)
-                    manager->GetChunkInterface()->AttachChunk(*block.m_archive, j);
-            }
-        m_set.SetStaticSources(&m_asrd, &m_atrd);
+        ASSERT_TRUE(m_entities.Build(error)) << error;
         m_saved = ServiceTable[EWorldService_ActiveEntitySet];
-        ServiceTable[EWorldService_ActiveEntitySet] = &m_set;
+        ServiceTable[EWorldService_ActiveEntitySet] = &m_entities.m_set;
         ASSERT_TRUE(m_kinds.Build(1, error)) << error;
         m_litter.SetRandom(&m_random);
         m_litter.AttachChunk(m_kinds.m_archive, uint32_t(m_kinds.Find(fourCC("LTDT"))));
@@ -126,10 +111,7 @@ protected:
         return nullptr;
     }
 
-    DemoLayoutImage m_layout;
-    ChunkManager m_asrd{LevelChunkKinds::kAsrdRule, 5, 1};
-    ChunkManager m_atrd{LevelChunkKinds::kAtrdRule, 10, 1};
-    ActiveEntitySet m_set;
+    DemoLayoutEntities m_entities;
     void* m_saved = nullptr;
     LitterArchiveImage m_kinds;
     RandomGenerator m_random{5};

@@ -10,8 +10,22 @@
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/StreamViewer.h"
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
+
+/// A vehicle-type table of the definitions with their weights (model ids 0).
+inline TrafficModelList TrafficTypeTable(std::initializer_list<std::pair<const VehicleDefinition*, float>> types)
+{
+    TrafficModelList table;
+    for (const auto& [definition, weight] : types)
+    {
+        table.m_entries[table.m_count++] = {0, definition, weight};
+        table.m_total += weight;
+    }
+    return table;
+}
 
 class TrafficPopulationTest : public DemoRingNetworkTest
 {

@@ -1,0 +1,17 @@
+#pragma once
+
+// What a mission does to have the streets to itself: no moving or parked traffic (density 0) and
+// every traffic car removed. Game runs that measure the player's vehicle alone call it when they
+// take the wheel.
+#include "ai/population/traffic/TrafficPopulation.h"
+#include "world/GameWorld.h"
+
+inline void EmptyTheStreets()
+{
+    if (GameWorld* world = GameWorld::Get())
+    {
+        world->SetPopulationDensity(0, 0.0f);
+        world->SetPopulationDensity(1, 0.0f);
+    }
+    TrafficRemoveAllAgents();
+}
