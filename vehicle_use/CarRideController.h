@@ -2,6 +2,7 @@
 
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
+#include "vehicle_use/weapons/Weapon.h"
 
 #include <cstdint>
 
@@ -272,5 +273,7 @@ private:
     Vector4 m_vehicleAcceleration{0.0f, 0.0f, 0.0f, 0.0f};
     float m_randomFactor = 0.0f;
     Weapon* m_weaponToEquip = nullptr;
+    /// The weapon a character sat down with, drawn again in the seat.
+    Weapon m_seatedWeapon;
     float m_modelEntryValues[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };

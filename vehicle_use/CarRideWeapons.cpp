@@ -175,7 +175,10 @@ void CarRideController::DrawWeaponInSeat()
             m_weaponToEquip = b.m_pendingWeapon;
         // A character seated with its weapon already in hand draws that one again.
         if (m_weaponToEquip == nullptr && IsArmed())
-            m_weaponToEquip = &b.m_heldWeapon;
+        {
+            m_seatedWeapon = b.m_heldWeapon;
+            m_weaponToEquip = &m_seatedWeapon;
+        }
         if (b.m_seatClass == 0)
             m_weaponToEquip = nullptr;
         if (m_weaponToEquip != nullptr)
