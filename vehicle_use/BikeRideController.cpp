@@ -3,6 +3,7 @@
 // off, death and getting off.
 #include "vehicle_use/BikeRideController.h"
 
+#include "vehicle_use/RideClipEnd.h"
 #include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
@@ -344,7 +345,7 @@ float BikeRideController::PlayOverlay(int32_t animation, int32_t layer, bool onc
     if (b.m_animationPlayer == nullptr)
         return 0.0f;
     CharacterBody::ClipHandle& own = b.m_clipHandles[1];
-    if (own.m_handle.IsValid() && own.m_handle.HasFinished())
+    if (own.m_handle.IsValid() && HasRideClipEnded(own.m_handle))
     {
         b.m_animationPlayer->FadeOutAndRelease(own.m_handle, kFade);
         own.m_handle.Clear();
@@ -404,7 +405,7 @@ void BikeRideController::RunFullBodyMode()
         }
         break;
     case EBikeFullBodyMode_PullingAway:
-        if (!m_handles[2].IsValid() || m_handles[2].HasFinished())
+        if (!m_handles[2].IsValid() || HasRideClipEnded(m_handles[2]))
         {
             FadeOutHandle(2, CharacterBody::kReleasedAnimation);
             StartRiding();
@@ -417,7 +418,7 @@ void BikeRideController::RunFullBodyMode()
     case EBikeFullBodyMode_Stopping:
         if (leave)
             GetOff();
-        else if (!m_handles[2].IsValid() || m_handles[2].HasFinished())
+        else if (!m_handles[2].IsValid() || HasRideClipEnded(m_handles[2]))
             StartStanding(false, false);
         else
             UpdateSteeringBlend(false);
@@ -449,7 +450,7 @@ void BikeRideController::RunFullBodyMode()
         const AnimHandle& layer0 = b.m_clipHandles[0].m_handle;
         if (leave)
             GetOff();
-        else if (!layer0.IsValid() || layer0.HasFinished())
+        else if (!layer0.IsValid() || HasRideClipEnded(layer0))
             StartRiding();
         break;
     }

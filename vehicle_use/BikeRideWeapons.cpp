@@ -3,6 +3,7 @@
 // clips' weapon events.
 #include "vehicle_use/BikeRideController.h"
 
+#include "vehicle_use/RideClipEnd.h"
 #include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
@@ -83,7 +84,7 @@ void BikeRideController::RunOverlayMode()
 {
     CharacterBody& b = *m_body;
     const bool reversing = m_fullBodyMode == EBikeFullBodyMode_Reversing;
-    const auto finished = [this](int32_t layer) { return !m_handles[layer].IsValid() || m_handles[layer].HasFinished(); };
+    const auto finished = [this](int32_t layer) { return !m_handles[layer].IsValid() || HasRideClipEnded(m_handles[layer]); };
     switch (m_overlayMode)
     {
     case EBikeOverlayMode_None:

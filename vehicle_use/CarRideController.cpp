@@ -2,6 +2,7 @@
 // handlers, the layer clip operations with their fall-backs, death in the seat and scripted clips.
 #include "vehicle_use/CarRideController.h"
 
+#include "vehicle_use/RideClipEnd.h"
 #include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
@@ -418,7 +419,7 @@ void CarRideController::UpdateOverlayChannels()
             const AnimHandle& recoil = m_body->m_clipHandles[2].m_handle;
             if (!recoil.IsValid())
                 m_overlayChannels[channel] = 0;
-            else if (recoil.HasFinished())
+            else if (HasRideClipEnded(recoil))
             {
                 m_overlayChannels[channel] = 0;
                 ReleaseLayer(2);
@@ -776,7 +777,7 @@ void CarRideController::WaitForDeathClip()
     };
     if (layer0.IsValid())
     {
-        if (!layer0.HasFinished())
+        if (!HasRideClipEnded(layer0))
             return;
         ReleaseLayer(0);
         if (!layer1.IsValid())
@@ -789,7 +790,7 @@ void CarRideController::WaitForDeathClip()
         m_mode = ECarRideMode_DeadInSeat;
         return;
     }
-    if (layer1.HasFinished())
+    if (HasRideClipEnded(layer1))
     {
         ReleaseLayer(1);
         dead();

@@ -2,6 +2,7 @@
 // the model tests.
 #include "vehicle_use/CarRideController.h"
 
+#include "vehicle_use/RideClipEnd.h"
 #include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
@@ -89,7 +90,7 @@ void CarRideController::EndDoorClose()
     CharacterBody& b = *m_body;
     VehicleBody* const vehicle = b.m_currentVehicle;
     const AnimHandle& upper = b.m_clipHandles[kUpperHandle].m_handle;
-    const bool finished = !upper.IsValid() || upper.HasFinished();
+    const bool finished = !upper.IsValid() || HasRideClipEnded(upper);
     if (!finished)
         return;
     if (m_upperBodyForward && vehicle != nullptr)

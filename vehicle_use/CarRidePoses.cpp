@@ -2,6 +2,7 @@
 // head fidgets, the jolts and the aim blends with the seats' aim ranges.
 #include "vehicle_use/CarRideController.h"
 
+#include "vehicle_use/RideClipEnd.h"
 #include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
@@ -272,7 +273,7 @@ void CarRideController::UpdateIdleFidget()
     CharacterBody::ClipHandle& upper = m_body->m_clipHandles[1];
     if (upper.m_handle.IsValid())
     {
-        if (upper.m_handle.HasFinished())
+        if (HasRideClipEnded(upper.m_handle))
             ReleaseLayer(1);
         return;
     }
@@ -304,7 +305,7 @@ void CarRideController::UpdateHeadFidget()
     const AnimHandle& head = b.m_clipHandles[3].m_handle;
     if (head.IsValid())
     {
-        if (head.HasFinished())
+        if (HasRideClipEnded(head))
             PlayOverlayLayer(kHeadFidgetAnimation, false, 3, 1.0f, 0.0f);
         return;
     }
@@ -418,7 +419,7 @@ void CarRideController::UpdateJolt()
         m_fidgetTimer.Clear();
         return;
     }
-    if (!upper.HasFinished() || m_fidgetTimer.m_running)
+    if (!HasRideClipEnded(upper) || m_fidgetTimer.m_running)
         return;
     if (!m_fidgetTimer.IsExpired())
     {

@@ -2,6 +2,7 @@
 // switching, reloading and putting away with their clips' events, and firing with its recoil.
 #include "vehicle_use/CarRideController.h"
 
+#include "vehicle_use/RideClipEnd.h"
 #include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
@@ -213,7 +214,7 @@ void CarRideController::ResetUnarmedPose()
 void CarRideController::EndWeaponDraw()
 {
     const AnimHandle& layer0 = m_body->m_clipHandles[0].m_handle;
-    if (layer0.IsValid() && !layer0.HasFinished())
+    if (layer0.IsValid() && !HasRideClipEnded(layer0))
         return;
     m_reloadOnly = false;
     StartSeatPose(false);
@@ -248,7 +249,7 @@ void CarRideController::SwitchWeaponInSeat()
 void CarRideController::EndWeaponSwitch()
 {
     const AnimHandle& upper = m_body->m_clipHandles[1].m_handle;
-    if (upper.IsValid() && !upper.HasFinished())
+    if (upper.IsValid() && !HasRideClipEnded(upper))
         return;
     FadeOutUpperLayer();
     m_subMode = ECarRideSubMode_None;
@@ -282,7 +283,7 @@ void CarRideController::EndReload()
 {
     CharacterBody& b = *m_body;
     const AnimHandle& upper = b.m_clipHandles[1].m_handle;
-    if (upper.IsValid() && !upper.HasFinished())
+    if (upper.IsValid() && !HasRideClipEnded(upper))
         return;
     FadeOutUpperLayer();
     m_subMode = ECarRideSubMode_None;
@@ -353,7 +354,7 @@ void CarRideController::EndHolster()
 {
     CharacterBody& b = *m_body;
     const AnimHandle& layer0 = b.m_clipHandles[0].m_handle;
-    if (layer0.IsValid() && !layer0.HasFinished())
+    if (layer0.IsValid() && !HasRideClipEnded(layer0))
         return;
     if (m_weaponToEquip != nullptr)
     {

@@ -454,3 +454,47 @@ TEST_F(CarRideControllerTest, AReloadWaitsForTheWeaponToEquipAndPuttingAwayDrops
     EXPECT_TRUE(b.m_heldWeapon.IsNone()) << "the draw clip played back drops the weapon at its event";
     EXPECT_EQ(b.m_carRide.GetMode(), ECarRideMode_PassengerSeated);
 }
+
+TEST_F(CarRideControllerTest, SixHundredStepsOfSteeringAndBrakingAtTheWheelStayOnTheirGoldenPath)
+{
+    LoadDemoClips();
+    Character* const driver = SeatedAt(0, 1, 4, 2);
+    CharacterBody& b = driver->GetBody();
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](int64_t value) {
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            hash ^= uint64_t(value >> (8 * i)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    };
+    bool jolted = false;
+    bool fidgeted = false;
+    for (int32_t step = 0; step < 600; ++step)
+    {
+        const bool braking = (step >= 200 && step < 204) || (step >= 400 && step < 402);
+        const bool stopped = step >= 480;
+        float speed = stopped ? 0.0f : 15.0f;
+        if (braking)
+            speed = 15.0f - 12.0f * float(step % 200 + 1);
+        m_dynamics.m_forwardSpeed = std::max(speed, 0.0f);
+        m_dynamics.m_steerAngle = stopped ? 0.0f : 0.6f * std::sin(float(step) / 40.0f);
+        m_car.m_velocity = Vector4{0.0f, 0.0f, std::max(speed, 0.0f), 0.0f};
+        Step(driver);
+        jolted = jolted || b.m_carRide.GetSubMode() == ECarRideSubMode_Jolt;
+        fidgeted = fidgeted || b.m_carRide.GetSubMode() == ECarRideSubMode_IdleFidget;
+        for (int32_t layer = 0; layer < 4; ++layer)
+        {
+            const CharacterBody::ClipHandle& clip = b.m_clipHandles[layer];
+            mix(clip.m_animation);
+            if (!clip.m_handle.IsValid())
+                continue;
+            mix(std::lround(clip.m_handle.GetPhase() * 10000.0f));
+            for (uint32_t entry = 0; entry < 2; ++entry)
+                mix(std::lround(clip.m_handle.GetWeight(entry) * 10000.0f));
+        }
+    }
+    EXPECT_TRUE(jolted) << "the hard stops threw the driver forward";
+    EXPECT_TRUE(fidgeted) << "standing, the driver fidgets";
+    EXPECT_EQ(hash, 16919044442948171886ull);
+}
