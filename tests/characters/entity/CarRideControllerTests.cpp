@@ -498,3 +498,18 @@ TEST_F(CarRideControllerTest, SixHundredStepsOfSteeringAndBrakingAtTheWheelStayO
     EXPECT_TRUE(fidgeted) << "standing, the driver fidgets";
     EXPECT_EQ(hash, 16919044442948171886ull);
 }
+
+TEST_F(CarRideControllerTest, AStepOfNoLengthKeepsTheAccelerationItHad)
+{
+    Character* const driver = SeatedAt(0, 1, 4, 2);
+    CarRideController& ride = driver->GetBody().m_carRide;
+    m_car.m_velocity = Vector4{0.0f, 0.0f, 10.0f, 0.0f};
+    ride.Update(kRideStep);
+    m_car.m_velocity = Vector4{0.0f, 0.0f, 11.0f, 0.0f};
+    ride.Update(kRideStep);
+    EXPECT_NEAR(ride.GetVehicleAcceleration().z, 30.0f, 1e-3f);
+    m_car.m_velocity = Vector4{0.0f, 0.0f, 20.0f, 0.0f};
+    ride.Update(0.0f);
+    EXPECT_NEAR(ride.GetVehicleAcceleration().z, 30.0f, 1e-3f);
+    EXPECT_TRUE(std::isfinite(ride.GetVehicleAcceleration().x));
+}
