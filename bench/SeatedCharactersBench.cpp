@@ -1,7 +1,7 @@
 // The attached placement of 48 seated characters against the 8.33 ms step: two to a car in 24 of
 // the demo's cars as the game makes them (the standard vehicle on car dynamics), each taking one
 // attached movement step (its matrix from the car's, the root motion and the ground lift), as on a
-// step where every seated character moves.
+// step where every seated character moves; and the same characters' car ride controllers.
 #include "bench/BenchNowAnimations.h"
 #include "bench/BenchVehicleSystem.h"
 #include "bench/KeepResult.h"
@@ -100,4 +100,25 @@ void BM_AttachedStepOf48SeatedCharacters(benchmark::State& state)
         double(state.iterations()) * kSeatedStepSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AttachedStepOf48SeatedCharacters);
+
+/// The car ride controllers of the 48 seated characters, each taking one character step (the seated
+/// poses following the steering, the fidgets, jolts and door timers) with its animation player.
+void BM_CarRideStepOf48SeatedCharacters(benchmark::State& state)
+{
+    SeatedScene scene;
+    for (auto _ : state)
+    {
+        for (Character* const seated : scene.m_seated)
+        {
+            CharacterBody& body = seated->GetBody();
+            body.m_carRide.Update(kAttachedStep);
+            body.m_animationPlayer->Update();
+        }
+        KeepResult(scene.m_seated.back()->GetBody().m_carRide.GetMode());
+    }
+    state.counters["seated"] = double(scene.m_seated.size());
+    state.counters["share_of_step_budget"] = benchmark::Counter(
+        double(state.iterations()) * kSeatedStepSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CarRideStepOf48SeatedCharacters);
 } // namespace

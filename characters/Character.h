@@ -323,6 +323,10 @@ public:
     Vector4 GetSeatClipDisplacement(int32_t animation, int32_t seatType) const override;
     bool IsSeatRegistered(VehicleBody* vehicle, int32_t seatType) const override;
     void LetGoOfLookAt() override;
+    bool IsScriptedClipWaiting() const override { return HasPendingScriptedClip(); }
+    bool RunScriptedClips() override { return UpdateScriptedClips(); }
+    float DrawRandomUnit() override;
+    void ReinitialiseModelState() override;
     bool IsSomeoneStandingAt(const Vector4& point) const override;
     /// Out of the vehicle for good: out of its seats and the occupant map, no current or linked
     /// vehicle, no seat (the seat class and position kept when asked); with `notify` the listeners

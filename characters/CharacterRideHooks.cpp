@@ -40,6 +40,17 @@ bool Character::IsSeatRegistered(VehicleBody* vehicle, int32_t seatType) const
     return manager != nullptr && manager->GetVehicleOccupant(vehicle, seatType) != nullptr;
 }
 
+float Character::DrawRandomUnit()
+{
+    CharacterManager* const manager = CharacterManager::Get();
+    return manager != nullptr ? manager->NextRandomFloat() : 0.0f;
+}
+
+void Character::ReinitialiseModelState()
+{
+    m_body.m_modelState.Initialise(m_body.m_characterType, m_body.m_animationPlayer);
+}
+
 void Character::LetGoOfLookAt()
 {
     m_body.m_lookAt.EndLook(true);

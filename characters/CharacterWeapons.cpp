@@ -172,10 +172,17 @@ void Character::UpdateAim(bool checkCamera)
         ReleaseAim(true);
 }
 
-bool Character::CanAimAt(const Vector4& /*point*/) const
+bool Character::CanAimAt(const Vector4& point) const
 {
-    // In a car the ride controller's own answer comes with the ride controllers: every point.
-    return true;
+    // In a car the seat's aim ranges decide, measured from the eye in the character's frame.
+    if (GetRideMode() != ERideMode_Car)
+        return true;
+    const Matrix44& frame = m_body.m_worldMatrix;
+    Vector4 eye;
+    GetEyePoint(eye);
+    const Vector4 offset = eye.Subtract(frame.m_rows[3]);
+    const Vector4 origin{frame.m_rows[0].Dot3(offset), frame.m_rows[1].Dot3(offset), frame.m_rows[2].Dot3(offset), 1.0f};
+    return m_body.m_carRide.CanAimAt(frame, point, Vector4{origin.x, origin.y, origin.z, 0.0f}, false);
 }
 
 bool Character::CanAimAtObject(const PositionedObject* object) const

@@ -6,7 +6,6 @@
 #include "core/app/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicle_use/RideCharacter.h"
-#include "vehicle_use/RideClipHold.h"
 #include "vehicle_use/SeatDoors.h"
 #include "vehicle_use/StandingSpots.h"
 #include "vehicle_use/VehicleApproachPath.h"
@@ -466,8 +465,12 @@ void CarRideController::ClearAfterLeaving(bool keepLayer3Timer)
     m_doorTimer.Clear();
     m_doorClosing = false;
     m_wheelStart = false;
+    m_weaponToEquip = nullptr;
+    m_reloadOnly = false;
+    m_overlayChannels[0] = m_overlayChannels[1] = 0;
     FadeOutUpperLayer();
-    ReleaseRideClip(b, b.m_clipHandles[0].m_animation);
+    for (const int32_t layer : {0, 2, 3})
+        ReleaseLayer(layer);
     if (b.m_animationPlayer != nullptr)
         for (int layer = 0; layer < 3; ++layer)
             b.m_animationPlayer->SetLayerWeight(layer, 1.0f);

@@ -29,6 +29,14 @@ public:
     virtual bool IsSeatRegistered(VehicleBody* vehicle, int32_t seatType) const = 0;
     /// Whether another living character on foot stands at the point.
     virtual bool IsSomeoneStandingAt(const Vector4& point) const = 0;
+    /// Whether a scripted clip request waits to be played.
+    virtual bool IsScriptedClipWaiting() const = 0;
+    /// Runs the character's scripted clips one step; true while one plays.
+    virtual bool RunScriptedClips() = 0;
+    /// The next draw of the characters' shared random sequence, in [0, 1).
+    virtual float DrawRandomUnit() = 0;
+    /// The model state starts again from the animation player's pose.
+    virtual void ReinitialiseModelState() = 0;
 };
 
 /// The way out a ride controller planned, read by the on-foot controller: the vehicle's up axis,

@@ -399,7 +399,7 @@ void OnFootAnimController::SeatInVehicle()
     m_character->NotifyListeners(4, seat, b.m_seatPosition != 1 ? 1 : 0);
     TellVehicleOfSeat(*vehicle, seat);
     if (IsMotorbike(vehicle))
-        b.m_bikeRide.BeginRiding(seat);
+        b.m_bikeRide.BeginRiding(holsterLeft);
     else
         b.m_carRide.BeginRiding(shuffled && pulledDead, !holsterLeft);
     m_fullBodyMode = EFullBodyMode_None;
@@ -500,7 +500,7 @@ void OnFootAnimController::CompleteVehicleEntry()
     }
     ClearDoorFields();
     if (IsMotorbike(vehicle))
-        b.m_bikeRide.BeginRiding(seat);
+        b.m_bikeRide.BeginRiding(false);
     else
         b.m_carRide.BeginRiding(false, true);
     m_fullBodyMode = EFullBodyMode_None;

@@ -107,6 +107,7 @@ enum EMotion
     EMotion_Arms,       ///< a masked arm overlay
     EMotion_Lean,       ///< an additive lean of the spine
     EMotion_Climb,      ///< seated legs, the root moving forward and rising or dropping
+    EMotion_Steer,      ///< seated, both hands on a wheel turned from full left (phase 0) to full right (1)
 };
 
 struct Recipe
@@ -187,7 +188,12 @@ constexpr Recipe kRecipes[] = {
     {"MotorbikeDismount", EMotion_Gesture, 0.8f, false, 0.6f, -1, -1},
     {"GenericVehicleSeatDeath", EMotion_Death, 1.0f, false, 0.5f, -1, -1},
     {"GenericVehicleShoot", EMotion_SeatAction, 0.4f, false, 1.3f, 3, -1},
-    {"GenericVehicleDrawWeapon", EMotion_SeatAction, 0.7f, false, 1.1f, 1, -1},
+    // The weapon leaves the hand (bit 3) early and comes into it (bit 1) late: played forward the
+    // old weapon goes and the new one comes, played backward the drawn one goes away.
+    {"GenericVehicleDrawWeapon", EMotion_SeatAction, 0.7f, false, 1.1f, 3, 1, 0.1f, 0.6f},
+    {"GenericVehicleSteer", EMotion_Steer, 1.0f, false, 0.6f, -1, -1},
+    // A reload in the seat: the new clip goes in at bit 25.
+    {"GenericVehicleReload", EMotion_SeatAction, 1.2f, false, 0.8f, 25, -1, 0.5f},
     {"SportsBikeSteerSlow", EMotion_Seated, 1.5f, true, 0.3f, -1, -1},
     {"MotocrossSteerSlow", EMotion_Seated, 1.5f, true, 0.4f, -1, -1},
     {"ChopperSteerSlow", EMotion_Seated, 1.5f, true, 0.2f, -1, -1},
@@ -286,6 +292,18 @@ Quaternion BoneRotation(const Recipe& recipe, uint32_t bone, float p)
         if (bone == EBone_RightUpperArm)
             return Axis(1, 0, 0, recipe.m_motion == EMotion_Seated ? -1.0f - a * swing : -1.0f - a * std::sin(kPi * p));
         return Quaternion::Identity();
+    case EMotion_Steer:
+    {
+        // Hands on the wheel; the turn rolls the arms one way, the spine follows a little.
+        const float turn = a * (2.0f * p - 1.0f);
+        if (bone == EBone_LeftThigh || bone == EBone_RightThigh)
+            return Axis(1, 0, 0, -kHalfPi);
+        if (bone == EBone_LeftCalf || bone == EBone_RightCalf)
+            return Axis(1, 0, 0, kHalfPi);
+        if (bone == EBone_LeftUpperArm || bone == EBone_RightUpperArm)
+            return Axis(0, 0, 1, turn).Multiply(Axis(1, 0, 0, -1.2f));
+        return bone == EBone_Spine1 ? Axis(0, 1, 0, 0.25f * turn) : Quaternion::Identity();
+    }
     case EMotion_Arms:
         if (bone == EBone_RightUpperArm)
             return Axis(1, 0, 0, -a * (recipe.m_looping ? 1.0f : std::sin(kPi * p)));
