@@ -27,6 +27,11 @@ void ProfileCameraSettings::SetDefaultCamera(int32_t camera)
     m_profile.KeepDefaultCamera(camera);
 }
 
+float ProfileCameraSettings::GetMouseSensitivity() const
+{
+    return LoadF32(SettingsOf(m_profile), SettingsLayout::kSensitivity);
+}
+
 bool ProfileCameraSettings::IsRewardUnlocked(int32_t reward) const
 {
     return m_profile.IsRewardUnlocked(reward);
@@ -57,8 +62,14 @@ bool ProfilePlayerAccess::IsLookInverted() const
     return SettingsOf(m_profile)[SettingsLayout::kInvertLook] != 0;
 }
 
+float ProfileRumbleSettings::GetVibrationStrength() const
+{
+    return SettingsOf(m_profile)[SettingsLayout::kVibration] != 0 ? 1.0f : 0.0f;
+}
+
 void ProfileAccess::Install()
 {
+    RumbleSettings::Install(&m_rumble);
     CameraProfile::Set(&m_camera);
     PlayerProfileAccess::Install(&m_player);
     m_installed = true;
@@ -72,5 +83,7 @@ void ProfileAccess::Uninstall()
         CameraProfile::Set(nullptr);
     if (&PlayerProfileAccess::Get() == &m_player)
         PlayerProfileAccess::Install(nullptr);
+    if (&RumbleSettings::Get() == &m_rumble)
+        RumbleSettings::Install(nullptr);
     m_installed = false;
 }

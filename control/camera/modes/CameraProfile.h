@@ -20,6 +20,8 @@ public:
     /// "defaultcamera_toggle".
     virtual int32_t GetDefaultCamera() const { return m_defaultCamera; }
     virtual void SetDefaultCamera(int32_t camera) { m_defaultCamera = camera; }
+    /// "mouse_sensitivity", 0.5 to 1.5.
+    virtual float GetMouseSensitivity() const { return 1.0f; }
     virtual bool IsRewardUnlocked(int32_t reward) const { return reward >= 0 && reward < 32 && (m_rewards >> reward) & 1u; }
 
     void SetSpeedEffects(bool on) { m_speedEffects = on; }

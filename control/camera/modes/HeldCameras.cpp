@@ -18,16 +18,6 @@ void HeldCamera::ApplyToView(CameraViewParameters& view)
     view.m_viewMatrix = m_matrix;
 }
 
-void OnFootCamera::Attach(CharacterInterface* /*character*/, float /*ignored*/, bool /*snap*/)
-{
-    Hold(CurrentCameraMatrix());
-}
-
-void DeathCamera::Attach(CharacterInterface* /*character*/, float /*ignored*/, bool /*killed*/)
-{
-    Hold(CurrentCameraMatrix());
-}
-
 bool ThrillCamera::CanStartBeside(const VehicleBody* /*vehicle*/)
 {
     return false;

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-class CharacterInterface;
 class VehicleBody;
 
-/// A camera that holds the matrix it was attached with: the least form of the on-foot, death,
-/// thrill and mounted-gun cameras, which keep the camera where it was when they took over.
+/// A camera that holds the matrix it was attached with: the least form of the thrill and
+/// mounted-gun cameras, which keep the camera where it was when they took over.
 class HeldCamera : public CameraMode
 {
 public:
@@ -21,20 +20,6 @@ public:
 
 private:
     Matrix44 m_matrix = Matrix44::Identity();
-};
-
-/// Type 79.
-class OnFootCamera final : public HeldCamera
-{
-public:
-    void Attach(CharacterInterface* character, float ignored, bool snap);
-};
-
-/// Type 80.
-class DeathCamera final : public HeldCamera
-{
-public:
-    void Attach(CharacterInterface* character, float ignored, bool killed);
 };
 
 /// Type 78.
