@@ -84,7 +84,9 @@ class CameraFakePlayer : public PlayerObject
 {
 public:
     CharacterInterface* GetCharacter() override { return m_character; }
+    PlayerLookState GetLookState() const override { return m_look; }
     CharacterInterface* m_character = nullptr;
+    PlayerLookState m_look;
 };
 
 /// A world of walls (planes that stop rays crossing them from the front) and a flat ground, that
