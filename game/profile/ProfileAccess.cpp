@@ -67,8 +67,37 @@ float ProfileRumbleSettings::GetVibrationStrength() const
     return SettingsOf(m_profile)[SettingsLayout::kVibration] != 0 ? 1.0f : 0.0f;
 }
 
+void ProfileKeyMapping::SetVibration(float strength)
+{
+    uint32_t size = 0;
+    m_profile.GetSettingsBlock(size)[SettingsLayout::kVibration] = strength > 0.0f ? 1 : 0;
+}
+
+void ProfileKeyMapping::SetInputDevice(int32_t deviceIndex)
+{
+    uint32_t size = 0;
+    m_profile.GetSettingsBlock(size)[SettingsLayout::kInputDeviceKind] = uint8_t(deviceIndex);
+}
+
+void ProfileKeyMapping::LoadBindingFiles(int32_t deviceKind)
+{
+    (void)m_profile.ResetControlsToDefaults(deviceKind);
+}
+
+void ProfileKeyMapping::CaptureBindings()
+{
+    m_profile.CaptureControllerSettings();
+}
+
+void ProfileKeyMapping::Save()
+{
+    m_profile.CommitSettings();
+    (void)m_profile.WriteSettings();
+}
+
 void ProfileAccess::Install()
 {
+    KeyMappingProfile::Install(&m_keyMapping);
     RumbleSettings::Install(&m_rumble);
     CameraProfile::Set(&m_camera);
     PlayerProfileAccess::Install(&m_player);
@@ -85,5 +114,7 @@ void ProfileAccess::Uninstall()
         PlayerProfileAccess::Install(nullptr);
     if (&RumbleSettings::Get() == &m_rumble)
         RumbleSettings::Install(nullptr);
+    if (&KeyMappingProfile::Get() == &m_keyMapping)
+        KeyMappingProfile::Install(nullptr);
     m_installed = false;
 }

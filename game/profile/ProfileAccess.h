@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/camera/modes/CameraProfile.h"
+#include "control/input/KeyMappingScreen.h"
 #include "control/input/Rumble.h"
 #include "control/player/PlayerSeams.h"
 
@@ -53,11 +54,30 @@ private:
     PlayerProfile& m_profile;
 };
 
-/// The views over one profile, installed for the cameras, the player and the rumble while it lives.
+/// The key-mapping pages' view of the profile: the chosen device, its vibration and bindings.
+class ProfileKeyMapping final : public KeyMappingProfile
+{
+public:
+    explicit ProfileKeyMapping(PlayerProfile& profile) : m_profile(profile) {}
+
+    void SetVibration(float strength) override;
+    void SetInputDevice(int32_t deviceIndex) override;
+    void LoadBindingFiles(int32_t deviceKind) override;
+    void CaptureBindings() override;
+    void Save() override;
+
+private:
+    PlayerProfile& m_profile;
+};
+
+/// The views over one profile, installed for the cameras, the player, the rumble and the
+/// key-mapping pages while it lives.
 class ProfileAccess
 {
 public:
-    explicit ProfileAccess(PlayerProfile& profile) : m_camera(profile), m_player(profile), m_rumble(profile) {}
+    explicit ProfileAccess(PlayerProfile& profile) : m_camera(profile), m_player(profile), m_rumble(profile), m_keyMapping(profile)
+    {
+    }
     ~ProfileAccess() { Uninstall(); }
     ProfileAccess(const ProfileAccess&) = delete;
     ProfileAccess& operator=(const ProfileAccess&) = delete;
@@ -70,5 +90,6 @@ private:
     ProfileCameraSettings m_camera;
     ProfilePlayerAccess m_player;
     ProfileRumbleSettings m_rumble;
+    ProfileKeyMapping m_keyMapping;
     bool m_installed = false;
 };
