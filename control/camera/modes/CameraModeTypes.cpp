@@ -4,6 +4,7 @@
 #include "control/camera/modes/DeathCamera.h"
 #include "control/camera/modes/HeldCameras.h"
 #include "control/camera/modes/OnFootCamera.h"
+#include "control/camera/modes/ThrillCamera.h"
 #include "control/camera/modes/ScriptedCameras.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeRegistry.h"

@@ -5,7 +5,6 @@
 #include "control/camera/modes/CameraViewParameters.h"
 #include "control/camera/modes/VehicleCameraData.h"
 #include "core/app/CharacterInterface.h"
-#include "core/app/DrawModeHolder.h"
 #include "core/app/GameSpeed.h"
 #include "core/time/EventDispatcher.h"
 #include "core/registry/ServiceTable.h"
@@ -32,7 +31,6 @@ constexpr float kBlurOfKilled = 0.9f;
 constexpr float kTurnStart = 0.5f;
 constexpr float kTurnFall = 0.1f;
 constexpr float kTurnLeast = 0.1f;
-constexpr int32_t kDrawModeShown = 1;
 const Vector4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 
 /// Rows (cos, 0, −sin), (0, 1, 0), (sin, 0, cos) applied to v.
@@ -162,9 +160,6 @@ void DeathCamera::Update()
 
 void DeathCamera::ApplyToView(CameraViewParameters& view)
 {
-    if (auto* holder = dynamic_cast<DrawModeHolder*>(m_character))
-        for (CameraViewParameters::DrawModePair& pair : view.m_drawModes)
-            pair = {holder, kDrawModeShown};
     view.m_fieldOfView = m_fieldOfViewScale * CameraViewParameters::kDefaultFieldOfView;
     view.m_viewMatrix = Matrix44::Blend(m_previous, m_current, CameraClockFraction(), 1, 2);
     view.m_effectAmount = DeathCameraState::Get().m_blur;

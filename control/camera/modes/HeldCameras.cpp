@@ -18,24 +18,6 @@ void HeldCamera::ApplyToView(CameraViewParameters& view)
     view.m_viewMatrix = m_matrix;
 }
 
-bool ThrillCamera::CanStartBeside(const VehicleBody* /*vehicle*/)
-{
-    return false;
-}
-
-void ThrillCamera::Attach(VehicleBody* /*vehicle*/, float /*gameSpeed*/, float /*effect*/)
-{
-    Hold(CurrentCameraMatrix());
-}
-
-void ThrillCamera::AttachWithPressure(VehicleBody* /*vehicle*/, float pressure)
-{
-    m_pressure = pressure;
-    Hold(CurrentCameraMatrix());
-}
-
-void ThrillCamera::SetTargets(float /*gameSpeed*/, float /*effect*/) {}
-
 void MountedGunCamera::Start()
 {
     Hold(CurrentCameraMatrix());

@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
-class VehicleBody;
-
-/// A camera that holds the matrix it was attached with: the least form of the thrill and
-/// mounted-gun cameras, which keep the camera where it was when they took over.
+/// A camera that holds the matrix it was attached with: the least form of the mounted-gun
+/// camera, which keep the camera where it was when they took over.
 class HeldCamera : public CameraMode
 {
 public:
@@ -20,22 +18,6 @@ public:
 
 private:
     Matrix44 m_matrix = Matrix44::Identity();
-};
-
-/// Type 78.
-class ThrillCamera final : public HeldCamera
-{
-public:
-    /// Whether a thrill run can start beside the vehicle. The held form cannot follow a moving
-    /// vehicle, so it refuses every start: the thrill keys then leave the camera where it is.
-    static bool CanStartBeside(const VehicleBody* vehicle);
-    void Attach(VehicleBody* vehicle, float gameSpeed, float effect);
-    void AttachWithPressure(VehicleBody* vehicle, float pressure);
-    void SetPressure(float pressure) { m_pressure = pressure; }
-    void SetTargets(float gameSpeed, float effect);
-
-private:
-    float m_pressure = 0.0f;
 };
 
 /// Type 86, from the heap.

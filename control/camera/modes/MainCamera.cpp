@@ -7,6 +7,7 @@
 #include "control/camera/modes/ChaseCamera.h"
 #include "control/camera/modes/HeldCameras.h"
 #include "control/camera/modes/OnFootCamera.h"
+#include "control/camera/modes/ThrillCamera.h"
 #include "control/camera/modes/DeathCamera.h"
 #include "control/camera/modes/ScriptedCameras.h"
 #include "control/camera/modes/VehicleCameraData.h"

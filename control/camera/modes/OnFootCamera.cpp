@@ -6,7 +6,6 @@
 #include "control/camera/modes/VehicleCameraData.h"
 #include "control/input/InputActionMap.h"
 #include "core/app/CharacterInterface.h"
-#include "core/app/DrawModeHolder.h"
 #include "core/input/InputService.h"
 #include "core/maths/MathsConstants.h"
 #include "core/registry/ServiceTable.h"
@@ -31,7 +30,6 @@ constexpr float kFieldOfViewRate = 0.05f;
 constexpr float kFarLook = 1000.0f;
 constexpr float kDropStart = 0.3f;
 constexpr float kDrop = 0.4f;
-constexpr int32_t kDrawModeShown = 1;
 const Vector4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 const char* const kLookAction = "Character_Look_LeftRight";
 
@@ -274,9 +272,6 @@ Vector4 OnFootCamera::LiftWhenTooClose(const Vector4& eye, bool freeAimMode)
 
 void OnFootCamera::ApplyToView(CameraViewParameters& view)
 {
-    if (auto* holder = dynamic_cast<DrawModeHolder*>(m_character))
-        for (CameraViewParameters::DrawModePair& pair : view.m_drawModes)
-            pair = {holder, kDrawModeShown};
     view.m_fieldOfView = m_fieldOfViewScale * CameraViewParameters::kDefaultFieldOfView;
     view.m_viewMatrix = Matrix44::Blend(m_previous, m_current, CameraClockFraction(), 1, 2);
 }
