@@ -3,7 +3,7 @@
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenQuad.h"
 #include "control/camera/modes/CameraViewParameters.h"
-#include "control/camera/modes/VehicleCameraData.h"
+#include "control/camera/modes/CharacterCameraSupport.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/GameSpeed.h"
 #include "core/time/EventDispatcher.h"
@@ -33,22 +33,7 @@ constexpr float kTurnFall = 0.1f;
 constexpr float kTurnLeast = 0.1f;
 const Vector4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 
-/// Rows (cos, 0, −sin), (0, 1, 0), (sin, 0, cos) applied to v.
-Vector4 TurnAboutY(const Vector4& v, float yaw)
-{
-    const float c = std::cos(yaw);
-    const float s = std::sin(yaw);
-    return Vector4{v.x * c + v.z * s, v.y, -v.x * s + v.z * c, 0.0f};
-}
 
-const void* CollisionOwnerOf(const CharacterInterface& character)
-{
-    if (const VehicleBody* vehicle = character.GetCurrentVehicle())
-        return VehicleCameraData::GetCollisionOwner(*vehicle);
-    if (const VehicleBody* vehicle = character.GetLinkedVehicle())
-        return VehicleCameraData::GetCollisionOwner(*vehicle);
-    return nullptr;
-}
 
 void PostPlayerDead()
 {
@@ -69,10 +54,7 @@ void DeathCamera::Attach(CharacterInterface* character, float /*ignored*/, bool 
     m_character = character;
     if (character != nullptr)
     {
-        character->GetMatrix(m_previous);
-        Vector4 eye;
-        character->GetEyePointAt(eye, 1.0f);
-        m_previous.m_rows[3] = Vector4{eye.x, eye.y, eye.z, 1.0f};
+        m_previous = CharacterEyeMatrix(*character);
         m_yaw = character->GetHeading();
     }
     m_current = m_previous;
@@ -99,7 +81,7 @@ void DeathCamera::Update()
     m_previous = m_current;
     m_approach += (kApproachEnd - m_approach) * kApproachRate;
 
-    const Vector4 offset = TurnAboutY(Vector4{0.0f, kDiagonal, -kDiagonal, 0.0f}.Scale3(kDistance * m_approach), m_yaw);
+    const Vector4 offset = TurnAboutVertical(Vector4{0.0f, kDiagonal, -kDiagonal, 0.0f}.Scale3(kDistance * m_approach), m_yaw);
     Vector4 target;
     m_character->GetCentrePointSmoothed(target);
     target = Vector4{target.x, target.y + kTargetRise, target.z, 1.0f};
@@ -111,7 +93,7 @@ void DeathCamera::Update()
     Vector4 centre;
     m_character->GetCentrePoint(centre);
     const float d = centre.Subtract(camera).Length4() * kProbeShortening;
-    const void* const owner = CollisionOwnerOf(*m_character);
+    const void* const owner = CharacterCollisionOwner(*m_character);
     float r = 0.0f;
     const bool hit = m_rig.Update(m_current, d, owner, &r);
     const float x = r + kDistanceBias;

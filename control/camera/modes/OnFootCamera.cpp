@@ -2,8 +2,8 @@
 
 #include "control/camera/modes/CameraProfile.h"
 #include "control/camera/modes/CameraViewParameters.h"
+#include "control/camera/modes/CharacterCameraSupport.h"
 #include "control/camera/modes/MainCamera.h"
-#include "control/camera/modes/VehicleCameraData.h"
 #include "control/input/InputActionMap.h"
 #include "core/app/CharacterInterface.h"
 #include "core/input/InputService.h"
@@ -41,13 +41,6 @@ struct CloseBand
     float m_height;
 };
 
-/// Rows (cos, 0, −sin), (0, 1, 0), (sin, 0, cos) applied to v.
-Vector4 TurnAboutY(const Vector4& v, float yaw)
-{
-    const float c = std::cos(yaw);
-    const float s = std::sin(yaw);
-    return Vector4{v.x * c + v.z * s, v.y, -v.x * s + v.z * c, 0.0f};
-}
 
 float WrapAngle(float angle)
 {
@@ -78,14 +71,6 @@ bool HasLookBinding()
     return false;
 }
 
-const void* CollisionOwnerOf(const CharacterInterface& character)
-{
-    if (const VehicleBody* vehicle = character.GetCurrentVehicle())
-        return VehicleCameraData::GetCollisionOwner(*vehicle);
-    if (const VehicleBody* vehicle = character.GetLinkedVehicle())
-        return VehicleCameraData::GetCollisionOwner(*vehicle);
-    return nullptr;
-}
 
 PlayerLookState ReadLookState()
 {
@@ -106,10 +91,7 @@ void OnFootCamera::Attach(CharacterInterface* character, float /*ignored*/, bool
     m_character = character;
     if (character != nullptr)
     {
-        character->GetMatrix(m_previous);
-        Vector4 eye;
-        character->GetEyePointAt(eye, 1.0f);
-        m_previous.m_rows[3] = Vector4{eye.x, eye.y, eye.z, 1.0f};
+        m_previous = CharacterEyeMatrix(*character);
         m_lastEye = m_previous.m_rows[3];
     }
     m_current = m_previous;
@@ -159,7 +141,7 @@ void OnFootCamera::Update()
     offset = offsetLength > 0.0f ? offset.Scale3(-kDistance / offsetLength) : Vector4{0.0f, 0.0f, -kDistance, 0.0f};
     if (look.m_freeAimMode)
         offset = offset.Scale3(kFreeAimOffset);
-    Vector4 desired = eye.Add3(TurnAboutY(offset, m_yaw));
+    Vector4 desired = eye.Add3(TurnAboutVertical(offset, m_yaw));
     desired.w = 1.0f;
     m_current.MakeLookAt(desired, eye, kUp);
 
@@ -181,7 +163,7 @@ void OnFootCamera::Update()
     // 14-16: the rig keeps the camera out of walls; without a hit it eases back out.
     const float wanted = desired.Subtract(eye).Length3();
     float result = wanted;
-    const bool hit = m_rig.Update(m_current, wanted, CollisionOwnerOf(*m_character), &result);
+    const bool hit = m_rig.Update(m_current, wanted, CharacterCollisionOwner(*m_character), &result);
     if (hit)
     {
         m_distance = std::max(result, kLeastDistance);
