@@ -48,6 +48,7 @@ public:
 
     InputBindingTable* GetTable() const { return m_table; }
     void SetTextSource(const ControlsTextSource* texts) { m_texts = texts; }
+    const ControlsTextSource* GetTextSource() const { return m_texts; }
 
     /// Writes the domain's record count and makes every record unbound; refreshes the key names.
     void ResetDomain(int domain);

@@ -166,3 +166,8 @@ float HumanPlayer::GetRewardFactor() const
 static const StaticRegistration s_registration{[] {
     RegisterObjectType(&CreateOnHeap<HumanPlayer, PlayerObject>, EPlayerObjectType_HumanPlayer);
 }};
+
+PlayerLookState HumanPlayer::GetLookState() const
+{
+    return m_controller != nullptr ? m_controller->GetLookState() : PlayerLookState{};
+}

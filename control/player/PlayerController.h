@@ -7,6 +7,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "core/time/EventListener.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <array>
 #include <cstdint>
@@ -71,6 +72,11 @@ public:
     virtual bool FiredRecently() const { return m_stepsSinceFiring < kRecentFireSteps; }
     virtual void GiveEraWeapons();
     virtual bool IsFreeAim() const { return m_freeAim != 0; }
+    /// The look input and the aim flags of this step, for the cameras.
+    PlayerLookState GetLookState() const
+    {
+        return {m_lookX, m_aiming != 0, m_freeAim != 0, m_targetHeld != 0, m_freeAimMode != 0};
+    }
     /// The facing for drawing, between the previous and current facing.
     virtual Matrix44 GetDrawFacing(float fraction) const;
     virtual void RequestRecovery() { m_recoveryRequested = 1; }

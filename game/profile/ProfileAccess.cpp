@@ -27,6 +27,11 @@ void ProfileCameraSettings::SetDefaultCamera(int32_t camera)
     m_profile.KeepDefaultCamera(camera);
 }
 
+float ProfileCameraSettings::GetMouseSensitivity() const
+{
+    return LoadF32(SettingsOf(m_profile), SettingsLayout::kSensitivity);
+}
+
 bool ProfileCameraSettings::IsRewardUnlocked(int32_t reward) const
 {
     return m_profile.IsRewardUnlocked(reward);
@@ -57,8 +62,43 @@ bool ProfilePlayerAccess::IsLookInverted() const
     return SettingsOf(m_profile)[SettingsLayout::kInvertLook] != 0;
 }
 
+float ProfileRumbleSettings::GetVibrationStrength() const
+{
+    return SettingsOf(m_profile)[SettingsLayout::kVibration] != 0 ? 1.0f : 0.0f;
+}
+
+void ProfileKeyMapping::SetVibration(float strength)
+{
+    uint32_t size = 0;
+    m_profile.GetSettingsBlock(size)[SettingsLayout::kVibration] = strength > 0.0f ? 1 : 0;
+}
+
+void ProfileKeyMapping::SetInputDevice(int32_t deviceIndex)
+{
+    uint32_t size = 0;
+    m_profile.GetSettingsBlock(size)[SettingsLayout::kInputDeviceKind] = uint8_t(deviceIndex);
+}
+
+void ProfileKeyMapping::LoadBindingFiles(int32_t deviceKind)
+{
+    (void)m_profile.ResetControlsToDefaults(deviceKind);
+}
+
+void ProfileKeyMapping::CaptureBindings()
+{
+    m_profile.CaptureControllerSettings();
+}
+
+void ProfileKeyMapping::Save()
+{
+    m_profile.CommitSettings();
+    (void)m_profile.WriteSettings();
+}
+
 void ProfileAccess::Install()
 {
+    KeyMappingProfile::Install(&m_keyMapping);
+    RumbleSettings::Install(&m_rumble);
     CameraProfile::Set(&m_camera);
     PlayerProfileAccess::Install(&m_player);
     m_installed = true;
@@ -72,5 +112,9 @@ void ProfileAccess::Uninstall()
         CameraProfile::Set(nullptr);
     if (&PlayerProfileAccess::Get() == &m_player)
         PlayerProfileAccess::Install(nullptr);
+    if (&RumbleSettings::Get() == &m_rumble)
+        RumbleSettings::Install(nullptr);
+    if (&KeyMappingProfile::Get() == &m_keyMapping)
+        KeyMappingProfile::Install(nullptr);
     m_installed = false;
 }

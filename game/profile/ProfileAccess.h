@@ -1,6 +1,8 @@
 #pragma once
 
 #include "control/camera/modes/CameraProfile.h"
+#include "control/input/KeyMappingScreen.h"
+#include "control/input/Rumble.h"
 #include "control/player/PlayerSeams.h"
 
 class PlayerProfile;
@@ -15,6 +17,7 @@ public:
     bool AreSpeedEffectsOn() const override;
     int32_t GetDefaultCamera() const override;
     void SetDefaultCamera(int32_t camera) override;
+    float GetMouseSensitivity() const override;
     bool IsRewardUnlocked(int32_t reward) const override;
 
 private:
@@ -39,11 +42,42 @@ private:
     PlayerProfile& m_profile;
 };
 
-/// Both views over one profile, installed for the cameras and the player while it lives.
+/// The rumble's view of the profile: 1 while the vibration byte is set.
+class ProfileRumbleSettings final : public RumbleSettings
+{
+public:
+    explicit ProfileRumbleSettings(PlayerProfile& profile) : m_profile(profile) {}
+
+    float GetVibrationStrength() const override;
+
+private:
+    PlayerProfile& m_profile;
+};
+
+/// The key-mapping pages' view of the profile: the chosen device, its vibration and bindings.
+class ProfileKeyMapping final : public KeyMappingProfile
+{
+public:
+    explicit ProfileKeyMapping(PlayerProfile& profile) : m_profile(profile) {}
+
+    void SetVibration(float strength) override;
+    void SetInputDevice(int32_t deviceIndex) override;
+    void LoadBindingFiles(int32_t deviceKind) override;
+    void CaptureBindings() override;
+    void Save() override;
+
+private:
+    PlayerProfile& m_profile;
+};
+
+/// The views over one profile, installed for the cameras, the player, the rumble and the
+/// key-mapping pages while it lives.
 class ProfileAccess
 {
 public:
-    explicit ProfileAccess(PlayerProfile& profile) : m_camera(profile), m_player(profile) {}
+    explicit ProfileAccess(PlayerProfile& profile) : m_camera(profile), m_player(profile), m_rumble(profile), m_keyMapping(profile)
+    {
+    }
     ~ProfileAccess() { Uninstall(); }
     ProfileAccess(const ProfileAccess&) = delete;
     ProfileAccess& operator=(const ProfileAccess&) = delete;
@@ -55,5 +89,7 @@ public:
 private:
     ProfileCameraSettings m_camera;
     ProfilePlayerAccess m_player;
+    ProfileRumbleSettings m_rumble;
+    ProfileKeyMapping m_keyMapping;
     bool m_installed = false;
 };

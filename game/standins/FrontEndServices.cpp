@@ -8,5 +8,4 @@
 
 static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<AutosaveTrigger>, EService_AutosaveTrigger);
-    RegisterService(&CreateOnHeap<KeyMappingScreen>, EService_KeyMappingScreen);
 }};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/input/InputActionDomain.h"
+#include "control/input/KeyMappingScreen.h"
 #include "core/registry/ServiceTypes.h"
 #include "core/time/EventListener.h"
 #include "ui/GuiQueryChannel.h"
@@ -11,8 +12,7 @@
 
 // The front-end services the root game state makes and keeps for the whole game, at their least
 // behaviour: each exists under its service number and answers the calls the game flow makes of it,
-// doing nothing else yet. Their full behaviour comes with the save screens, sound banks, music
-// and key mapping.
+// doing nothing else yet. Their full behaviour comes with the save screens, sound banks and music.
 
 /// Starts profile autosaves and counts down the saving notice. Service 193.
 class AutosaveTrigger
@@ -31,17 +31,5 @@ private:
     int m_starts = 0;
 };
 
-/// The key-mapping page of the options. Service 163.
-class KeyMappingScreen
-{
-public:
-    virtual ~KeyMappingScreen() = default;
-    virtual void Initialise() {}
-    /// One game tick.
-    virtual void Update() {}
-    /// Stops hearing events before the screen goes.
-    virtual void StopListening() {}
-};
 
 TAMSOL_SERVICE_TYPE(EService_AutosaveTrigger, AutosaveTrigger);
-TAMSOL_SERVICE_TYPE(EService_KeyMappingScreen, KeyMappingScreen);

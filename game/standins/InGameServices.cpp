@@ -85,7 +85,6 @@ bool SubtitlePlayer::LoadFromChunk(const uint8_t* subtitles, uint32_t subtitleBy
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<Rumble>, EService_Rumble);
     RegisterService(&CreateOnHeap<SubtitlePlayer>, EService_SubtitlePlayer);
     RegisterService(&CreateOnHeap<FmvLauncher>, EService_FmvLauncher);
     RegisterService(&CreateOnHeap<LoadingScreenState>, EService_LoadingScreenState);

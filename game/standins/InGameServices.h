@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/input/Rumble.h"
 #include "core/registry/ServiceTypes.h"
 #include "world/levels/LevelServiceSeams.h"
 
@@ -7,19 +8,6 @@
 
 // The services the in-game root makes for the life of a level and the services of play the level
 // states call, at their least behaviour.
-
-/// Pad vibration. Service 113.
-class Rumble
-{
-public:
-    virtual ~Rumble() = default;
-    virtual void Init() {}
-    virtual void PlayImpact(int32_t /*kind*/, float /*impulse*/) {}
-    /// One of the pad's shake presets.
-    virtual void PlayShakePreset(int32_t /*preset*/) {}
-    /// The shake of a weapon's shot on the channel.
-    virtual void PlayWeaponPreset(int32_t /*channel*/, int32_t /*weaponType*/) {}
-};
 
 /// The subtitles of films and speech. Service 131. At its least it takes the subtitles of speech
 /// from a loaded chunk and keeps them until stopped; drawing them comes with the subtitle stream.
@@ -88,7 +76,6 @@ private:
     bool m_alternativeCaption = false;
 };
 
-TAMSOL_SERVICE_TYPE(EService_Rumble, Rumble);
 TAMSOL_SERVICE_TYPE(EService_SubtitlePlayer, SubtitlePlayer);
 TAMSOL_SERVICE_TYPE(EService_FmvLauncher, FmvLauncher);
 TAMSOL_SERVICE_TYPE(EService_LoadingScreenState, LoadingScreenState);

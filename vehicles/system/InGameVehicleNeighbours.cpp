@@ -1,5 +1,6 @@
 #include "vehicles/system/InGameVehicleNeighbours.h"
 
+#include "control/input/Rumble.h"
 #include "core/registry/ServiceTable.h"
 #include "render/services/VisualEffectSeams.h"
 #include "sound/vehicle/VehicleSoundSets.h"
@@ -51,4 +52,10 @@ void InGameVehicleNeighbours::ReleaseVehicleSounds(VehicleBody& vehicle)
 {
     if (auto* sets = GetService<VehicleSoundSets>(EService_VehicleSoundSets))
         sets->ReleaseVehicle(&vehicle);
+}
+
+void InGameVehicleNeighbours::PlayRumbleImpulse(int32_t player, float strength)
+{
+    if (auto* rumble = GetService<Rumble>(EService_Rumble))
+        rumble->PlayImpulse(player, strength);
 }

@@ -288,9 +288,15 @@ public:
     virtual float GetFieldOfView() const { return kDefaultFieldOfView; }
     /// Non-zero while a camera override mode is active.
     virtual int32_t GetOverrideMode() const { return 0; }
-    virtual void StartImpactShake(int32_t /*kind*/, float /*amount*/, float /*duration*/, float /*falloff*/) {}
-    /// The shake of an explosion at the position, with a flash when it is in view.
-    virtual void StartExplosionShake(bool /*flash*/, const Vector4& /*position*/, float /*amplitude*/, bool /*rumble*/,
+    /// A crash of the player's vehicle: a short shake, with `flash` a slowed white flash of the
+    /// duration, with `rumble` the pad's shake.
+    virtual void StartImpactShake(int32_t /*flash*/, float /*amplitude*/, float /*duration*/, float /*rumble*/) {}
+    /// A scripted blast: the shake weakened by the distance to the position (none: at full).
+    virtual void StartBlastShake(const Vector4* /*position*/, float /*amplitude*/, float /*duration*/, bool /*rumble*/)
+    {
+    }
+    /// The shake of an explosion at the position (none: at full), with a flash when it is in view.
+    virtual void StartExplosionShake(bool /*flash*/, const Vector4* /*position*/, float /*amplitude*/, bool /*rumble*/,
                                      float /*duration*/)
     {
     }

@@ -50,6 +50,16 @@ public:
     virtual void Draw(RenderView&) = 0;
 };
 
+/// What the player's controller tells the cameras each step: the look input and the aim flags.
+struct PlayerLookState
+{
+    float m_lookX = 0.0f;
+    bool m_aiming = false;
+    bool m_freeAim = false;
+    bool m_targetHeld = false;
+    bool m_freeAimMode = false;
+};
+
 /// The player object as the world frame reaches it: its character, its place and its step. The
 /// human player (made above the world frame) is one; the least one has no character and stands at
 /// the origin.
@@ -65,6 +75,8 @@ public:
     virtual void SetMatrix(const Matrix44&) {}
     /// The player is put back near its last safe place (a slide that does not end).
     virtual void RequestRecovery() {}
+    /// The controller's look input and aim flags (none without a controller).
+    virtual PlayerLookState GetLookState() const { return {}; }
     void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 

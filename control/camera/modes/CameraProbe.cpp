@@ -1,15 +1,41 @@
 #include "control/camera/modes/CameraProbe.h"
 
+#include "physics/queries/RayCastFunctions.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
+#include "world/static/ActiveEntitySet.h"
 #include "world/static/GroundBsp.h"
+#include "world/static/PackedEntityRecord.h"
+
+#include <cstring>
 
 namespace
 {
 /// Ground march steps and refinements of a camera ray.
 constexpr int32_t kGroundSteps = 6;
 constexpr int32_t kGroundRefinements = 4;
+/// The ground steps and radius of a placement cast.
+constexpr int32_t kPlacementGroundSteps = 100;
+constexpr float kPlacementRadius = 0.2f;
+constexpr uint32_t kTreeEntityClass = 3;
+
+/// Hands the ground positions of tree records on.
+class TreeRecordVisitor final : public EntityRecordVisitor
+{
+public:
+    explicit TreeRecordVisitor(CameraTreeVisitor& visitor) : m_visitor(visitor) {}
+    void Visit(const uint8_t* record, float /*distanceSquared*/) override
+    {
+        PackedEntityRecord header;
+        std::memcpy(&header, record, sizeof(header));
+        const Vector4 position = header.GetPosition();
+        m_visitor.VisitTree(position.x, position.z);
+    }
+
+private:
+    CameraTreeVisitor& m_visitor;
+};
 
 /// The physics world and the level's ground.
 class GameProbeWorld final : public CameraProbeWorld
@@ -53,13 +79,49 @@ public:
         sample.m_found = true;
         sample.m_height = result.m_groundHeight;
         sample.m_normal = result.m_normal;
+        sample.m_surface17Height = result.m_type17Height;
         return sample;
+    }
+
+    float CastDistance(const Vector4& origin, const Vector4& direction, float length, const void* ignoreOwner,
+                       uint32_t groupMask, bool surface17) override
+    {
+        auto* const ignoreBody = static_cast<PhysicsBody*>(const_cast<void*>(ignoreOwner));
+        return RayCastDistance(Vector4(origin.x, origin.y, origin.z, 0.0f),
+                               Vector4(direction.x, direction.y, direction.z, 0.0f), length, ignoreBody,
+                               uint16_t(groupMask), kPlacementGroundSteps, kPlacementRadius, surface17 ? 1 : 0);
+    }
+
+    const void* FindOwnerAt(const Vector4& point) override
+    {
+        return ProbeUpwardRay(Vector4(point.x, point.y, point.z, 0.0f), nullptr, uint16_t(kWideGroupMask),
+                              kPlacementGroundSteps, kPlacementRadius);
+    }
+
+    void VisitTrees(const Vector4& centre, float radius, CameraTreeVisitor& visitor) override
+    {
+        ActiveEntityQuery query;
+        query.m_circle.m_x = centre.x;
+        query.m_circle.m_z = centre.z;
+        query.m_circle.m_radius = radius;
+        query.m_circle.m_entityClass = kTreeEntityClass;
+        query.m_includeStatic = true;
+        query.m_includeActive = true;
+        TreeRecordVisitor trees(visitor);
+        VisitEntitiesInCircle(query, trees);
     }
 };
 
 GameProbeWorld s_gameWorld;
 CameraProbeWorld* s_world = &s_gameWorld;
 } // namespace
+
+float CameraProbeWorld::CastDistance(const Vector4& origin, const Vector4& direction, float length,
+                                     const void* ignoreOwner, uint32_t groupMask, bool /*surface17*/)
+{
+    CameraRayHit hit;
+    return CastRay(origin, direction, length, ignoreOwner, groupMask, hit) ? hit.m_distance : length;
+}
 
 CameraProbeWorld& CameraProbeWorld::Get()
 {

@@ -20,6 +20,14 @@ public:
     /// "defaultcamera_toggle".
     virtual int32_t GetDefaultCamera() const { return m_defaultCamera; }
     virtual void SetDefaultCamera(int32_t camera) { m_defaultCamera = camera; }
+    /// "tc_motionblur", 0 to 0.8: the thrill camera's blur.
+    virtual float GetThrillMotionBlur() const { return m_thrillBlur; }
+    /// Whether a light touch of the thrill control slows the game (no option changes it).
+    virtual bool IsThrillPressureSwitchOn() const { return m_thrillPressureSwitch; }
+    void SetThrillMotionBlur(float blur) { m_thrillBlur = blur; }
+    void SetThrillPressureSwitch(bool on) { m_thrillPressureSwitch = on; }
+    /// "mouse_sensitivity", 0.5 to 1.5.
+    virtual float GetMouseSensitivity() const { return 1.0f; }
     virtual bool IsRewardUnlocked(int32_t reward) const { return reward >= 0 && reward < 32 && (m_rewards >> reward) & 1u; }
 
     void SetSpeedEffects(bool on) { m_speedEffects = on; }
@@ -32,6 +40,8 @@ public:
 
 private:
     bool m_speedEffects = true;
+    float m_thrillBlur = 0.6f;
+    bool m_thrillPressureSwitch = true;
     int32_t m_defaultCamera = 74;
     uint32_t m_rewards = 0;
 };

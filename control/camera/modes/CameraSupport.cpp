@@ -11,24 +11,12 @@
 
 namespace
 {
-constexpr float kMotionLeast = 2.4f;
 constexpr float kVehicleDistanceScale = 6.0f;
 constexpr float kCharacterDistance = 8.0f;
 constexpr int32_t kEveryStep = 1;
 constexpr int32_t kDrawModeNone = 1;
 
 } // namespace
-
-Vector4 PlaceCameraWithCollision(const Vector4& target, const Vector4& preferredDirection, const Vector4& motion,
-                                 float distance, const void* /*ignore*/, int /*mode*/)
-{
-    Vector4 direction = preferredDirection;
-    const float speed = motion.Length3();
-    if (speed >= kMotionLeast)
-        direction = motion.Scale3(1.0f / speed);
-    const Vector4 placed = target.Add3(direction.Scale3(distance));
-    return Vector4{placed.x, placed.y, placed.z, 1.0f};
-}
 
 TrackingCamera* CreateVehicleCamera(VehicleBody& vehicle, const TrackingCameraValues& values)
 {

@@ -15,9 +15,11 @@ struct TrackingCameraValues
     float m_heightOffset = 0.0f;
 };
 
-/// Where a scripted camera watching `target` stands: `distance` along the preferred direction (the
-/// motion's direction when it moves at 2.4 or more). The search for a clear spot comes with the
-/// scripted cameras; until then the camera stands at the distance asked.
+/// Where a scripted camera watching `target` stands: the clearest spot of a fan of directions around
+/// the preferred one (the motion's direction when it moves at 2.4 or more) at up to `distance`,
+/// not below the ground, in a tree or behind a wall; the current camera's position when none is
+/// clear. `ignore` is the owner the casts look through (null: the body the target lies in); mode 1
+/// casts against the camera group only.
 Vector4 PlaceCameraWithCollision(const Vector4& target, const Vector4& preferredDirection, const Vector4& motion,
                                  float distance, const void* ignore, int mode);
 

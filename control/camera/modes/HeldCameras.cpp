@@ -18,34 +18,6 @@ void HeldCamera::ApplyToView(CameraViewParameters& view)
     view.m_viewMatrix = m_matrix;
 }
 
-void OnFootCamera::Attach(CharacterInterface* /*character*/, float /*ignored*/, bool /*snap*/)
-{
-    Hold(CurrentCameraMatrix());
-}
-
-void DeathCamera::Attach(CharacterInterface* /*character*/, float /*ignored*/, bool /*killed*/)
-{
-    Hold(CurrentCameraMatrix());
-}
-
-bool ThrillCamera::CanStartBeside(const VehicleBody* /*vehicle*/)
-{
-    return false;
-}
-
-void ThrillCamera::Attach(VehicleBody* /*vehicle*/, float /*gameSpeed*/, float /*effect*/)
-{
-    Hold(CurrentCameraMatrix());
-}
-
-void ThrillCamera::AttachWithPressure(VehicleBody* /*vehicle*/, float pressure)
-{
-    m_pressure = pressure;
-    Hold(CurrentCameraMatrix());
-}
-
-void ThrillCamera::SetTargets(float /*gameSpeed*/, float /*effect*/) {}
-
 void MountedGunCamera::Start()
 {
     Hold(CurrentCameraMatrix());

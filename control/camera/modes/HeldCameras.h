@@ -5,11 +5,8 @@
 
 #include <cstdint>
 
-class CharacterInterface;
-class VehicleBody;
-
-/// A camera that holds the matrix it was attached with: the least form of the on-foot, death,
-/// thrill and mounted-gun cameras, which keep the camera where it was when they took over.
+/// A camera that holds the matrix it was attached with: the least form of the mounted-gun
+/// camera, which keep the camera where it was when they took over.
 class HeldCamera : public CameraMode
 {
 public:
@@ -21,36 +18,6 @@ public:
 
 private:
     Matrix44 m_matrix = Matrix44::Identity();
-};
-
-/// Type 79.
-class OnFootCamera final : public HeldCamera
-{
-public:
-    void Attach(CharacterInterface* character, float ignored, bool snap);
-};
-
-/// Type 80.
-class DeathCamera final : public HeldCamera
-{
-public:
-    void Attach(CharacterInterface* character, float ignored, bool killed);
-};
-
-/// Type 78.
-class ThrillCamera final : public HeldCamera
-{
-public:
-    /// Whether a thrill run can start beside the vehicle. The held form cannot follow a moving
-    /// vehicle, so it refuses every start: the thrill keys then leave the camera where it is.
-    static bool CanStartBeside(const VehicleBody* vehicle);
-    void Attach(VehicleBody* vehicle, float gameSpeed, float effect);
-    void AttachWithPressure(VehicleBody* vehicle, float pressure);
-    void SetPressure(float pressure) { m_pressure = pressure; }
-    void SetTargets(float gameSpeed, float effect);
-
-private:
-    float m_pressure = 0.0f;
 };
 
 /// Type 86, from the heap.

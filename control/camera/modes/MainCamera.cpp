@@ -6,6 +6,9 @@
 #include "control/camera/modes/CameraProfile.h"
 #include "control/camera/modes/ChaseCamera.h"
 #include "control/camera/modes/HeldCameras.h"
+#include "control/camera/modes/OnFootCamera.h"
+#include "control/camera/modes/ThrillCamera.h"
+#include "control/camera/modes/DeathCamera.h"
 #include "control/camera/modes/ScriptedCameras.h"
 #include "control/camera/modes/VehicleCameraData.h"
 #include "control/input/InputActionDomain.h"
@@ -155,12 +158,17 @@ MainCamera::~MainCamera()
     DestroyService<VisualsActionFlags>(EService_VisualsActionFlags);
 }
 
-PlayerObject* MainCamera::GetPlayer() const
+PlayerObject* MainCamera::FindPlayer()
 {
     if (s_playerSource != nullptr)
         return s_playerSource();
     GameWorld* const world = GetService<GameWorld>(EWorldService_GameWorld);
     return world != nullptr ? world->GetPlayer(0) : nullptr;
+}
+
+PlayerObject* MainCamera::GetPlayer() const
+{
+    return FindPlayer();
 }
 
 void MainCamera::SetViewScale(float scale)
@@ -368,9 +376,13 @@ void MainCamera::Update()
 
         const bool dead =
             (character->IsDead() && character->IsTakenDown()) || character->GetSeatState() == kDeadInSeatState;
-        if (dead && m_modeType != ECameraModeType_Death)
+        if (dead)
         {
-            UpdateDeath(*character);
+            // The death camera stays until the game flow resets the camera.
+            if (m_modeType != ECameraModeType_Death)
+                UpdateDeath(*character);
+            else if (m_playerMode != nullptr)
+                m_playerMode->Update();
         }
         else
         {
@@ -459,7 +471,8 @@ void MainCamera::UpdateVehicle(PlayerObject& player, CharacterInterface& charact
         return;
     }
     const VehicleCameraData::Nitro nitro = VehicleCameraData::QueryNitro(*vehicle);
-    m_nitro.Step(nitro.m_active);
+    m_nitro.Step(nitro.m_active, VehicleCameraData::GetVelocity(*vehicle).Length3(),
+                 CameraProfile::Get().AreSpeedEffectsOn());
     if (m_vehiclePreference == ECameraModeType_Bonnet)
         m_nitro.ClearPoints();
 
@@ -638,7 +651,8 @@ void MainCamera::UpdateThrill(CharacterInterface& character)
             if (auto* thrill = dynamic_cast<ThrillCamera*>(m_playerMode))
                 thrill->SetPressure(m_thrillPressure);
             m_playerMode->Update();
-            m_nitro.Step(VehicleCameraData::QueryNitro(*vehicle).m_active);
+            m_nitro.Step(VehicleCameraData::QueryNitro(*vehicle).m_active,
+                         VehicleCameraData::GetVelocity(*vehicle).Length3(), CameraProfile::Get().AreSpeedEffectsOn());
         }
     }
     m_thrillNear = near;

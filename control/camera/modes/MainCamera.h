@@ -1,6 +1,7 @@
 #pragma once
 
-#include "control/camera/modes/CameraEffectsAtRest.h"
+#include "control/camera/modes/CameraShake.h"
+#include "control/camera/modes/NitroCameraEffect.h"
 #include "control/camera/modes/CameraMode.h"
 #include "control/camera/modes/CameraViewParameters.h"
 #include "core/input/InputActionHandle.h"
@@ -61,6 +62,12 @@ public:
     void Reset(bool clearSway) override;
     void RefreshMatrix() override;
     bool GetListener(Matrix44& matrix, Vector4& targetVelocity, bool& followsTarget) const override;
+    void StartImpactShake(int32_t flash, float amplitude, float duration, float rumble) override;
+    void StartBlastShake(const Vector4* position, float amplitude, float duration, bool rumble) override;
+    void StartExplosionShake(bool flash, const Vector4* position, float amplitude, bool rumble,
+                             float duration) override;
+    const CameraShake& GetShake() const { return m_shake; }
+    const NitroCameraEffect& GetNitro() const { return m_nitro; }
 
     /// The view of this frame without a render view (ApplyToView hands it on).
     CameraViewResult ComputeView();
@@ -89,6 +96,8 @@ public:
     /// Where the camera finds the player (null: the game world's player).
     using PlayerSource = PlayerObject* (*)();
     static void SetPlayerSource(PlayerSource source);
+    /// The player the cameras follow (from the source, else the game world's), or null.
+    static PlayerObject* FindPlayer();
 
 private:
     void UpdateSpeedEffect();

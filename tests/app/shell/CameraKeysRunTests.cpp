@@ -1,6 +1,6 @@
 // The game camera in the demo game run, driven by the player's own keys and mouse on the headless
-// keyboard: while Up drives the car, V (the thrill toggle) leaves the chase camera behind the car,
-// Q held looks back at the car from in front of it, and mouse movement turns the view aside. One run
+// keyboard: while Up drives the car, V (the thrill toggle) cuts to the thrill camera beside the car
+// with a white flash and V again brings the chase camera back, Q held looks back at the car from in front of it, and mouse movement turns the view aside. One run
 // plays the whole script; each case reads its part.
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/modes/ChaseCamera.h"
@@ -68,6 +68,8 @@ struct CameraRunSeen
     int32_t m_thrillSteps = 0;
     int32_t m_stepsNotChasing = 0;
     int32_t m_stepsInThrill = 0;
+    int32_t m_stepsOnThrillCamera = 0;
+    bool m_chasingAtThrillEnd = false;
     uint32_t m_mostEffects = 0;
     float m_greatestAlong = -1000.0f;
     float m_greatestExcess = -1000.0f;
@@ -155,11 +157,14 @@ public:
             Next(steps, ECameraRunPhase_Thrill);
             break;
         case ECameraRunPhase_Thrill:
-            if (inPhase == 2)
+            if (inPhase == 2 || inPhase == kCameraRunThrillSteps - 58)
                 QueueScriptedKey(kCameraRunThrillKey, false);
+            if (inPhase == kCameraRunThrillSteps - 60)
+                QueueScriptedKey(kCameraRunThrillKey, true);
             NoteThrill(*car);
             if (inPhase < kCameraRunThrillSteps)
                 break;
+            s_cameraRun.m_chasingAtThrillEnd = CameraRunChase() != nullptr;
             QueueScriptedKey(kCameraRunUpKey, false);
             QueueScriptedKey(kCameraRunLookBackKey, true);
             Next(steps, ECameraRunPhase_LookBack);
@@ -213,6 +218,8 @@ private:
         const ChaseCamera* const chase = CameraRunChase();
         if (camera != nullptr && camera->GetThrillState() != 0)
             ++s_cameraRun.m_stepsInThrill;
+        if (camera != nullptr && camera->GetModeType() == ECameraModeType_Thrill)
+            ++s_cameraRun.m_stepsOnThrillCamera;
         if (const CameraEffectManager* effects = GetService<CameraEffectManager>(EService_CameraEffectManager))
             s_cameraRun.m_mostEffects = std::max(s_cameraRun.m_mostEffects, effects->GetActiveCount());
         if (chase == nullptr)
@@ -247,13 +254,14 @@ protected:
 };
 } // namespace
 
-TEST_F(CameraKeysRun, TheThrillKeyWhileDrivingLeavesTheChaseCameraBehindTheCarWithoutAFlash)
+TEST_F(CameraKeysRun, TheThrillKeyCutsToTheThrillCameraWithAFlashAndPressedAgainBringsTheChaseCameraBack)
 {
     EXPECT_GE(s_cameraRun.m_thrillSteps, kCameraRunThrillSteps / 2) << "game ticks after the key";
-    EXPECT_EQ(s_cameraRun.m_stepsInThrill, 0);
-    EXPECT_EQ(s_cameraRun.m_stepsNotChasing, 0);
-    EXPECT_EQ(s_cameraRun.m_mostEffects, 0u) << "no white flash";
-    EXPECT_LT(s_cameraRun.m_greatestAlong, 0.0f) << "behind the car on every step";
+    EXPECT_GT(s_cameraRun.m_stepsInThrill, 0);
+    EXPECT_GT(s_cameraRun.m_stepsOnThrillCamera, 0);
+    EXPECT_GE(s_cameraRun.m_mostEffects, 1u) << "a white flash";
+    EXPECT_TRUE(s_cameraRun.m_chasingAtThrillEnd) << "V again ends the thrill run";
+    EXPECT_LT(s_cameraRun.m_greatestAlong, 0.0f) << "while chasing, behind the car on every step";
     EXPECT_LE(s_cameraRun.m_greatestExcess, 0.5f) << "no farther than the chase distance";
 }
 

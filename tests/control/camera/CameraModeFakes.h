@@ -84,7 +84,9 @@ class CameraFakePlayer : public PlayerObject
 {
 public:
     CharacterInterface* GetCharacter() override { return m_character; }
+    PlayerLookState GetLookState() const override { return m_look; }
     CharacterInterface* m_character = nullptr;
+    PlayerLookState m_look;
 };
 
 /// A world of walls (planes that stop rays crossing them from the front) and a flat ground, that
@@ -132,7 +134,18 @@ public:
         sample.m_found = m_hasGround;
         sample.m_height = m_groundHeight;
         sample.m_normal = m_groundNormal;
+        sample.m_surface17Height = m_surface17Height;
         return sample;
+    }
+    void VisitTrees(const Vector4& centre, float radius, CameraTreeVisitor& visitor) override
+    {
+        for (const Vector4& tree : m_trees)
+        {
+            const float dx = tree.x - centre.x;
+            const float dz = tree.z - centre.z;
+            if (dx * dx + dz * dz <= radius * radius)
+                visitor.VisitTree(tree.x, tree.z);
+        }
     }
 
     std::vector<Wall> m_walls;
@@ -144,6 +157,8 @@ public:
     bool m_hasGround = false;
     float m_groundHeight = 0.0f;
     Vector4 m_groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
+    float m_surface17Height = -500.0f;
+    std::vector<Vector4> m_trees;
 };
 
 /// Puts the fake world in place and the camera-mode pool up for the test.

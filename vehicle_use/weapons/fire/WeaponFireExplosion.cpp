@@ -142,7 +142,7 @@ void WeaponFireService::Explode(const Vector4& centre, float strength, float rad
     ++m_explosionCount;
     WeaponFireSurroundings::PlayGunSound(kExplosionType, centre);
     if (Camera* const camera = GetCurrentCamera())
-        camera->StartExplosionShake(true, centre, kShakeAmplitude, true, kShakeSeconds);
+        camera->StartExplosionShake(true, &centre, kShakeAmplitude, true, kShakeSeconds);
     WeaponFireSurroundings::ReportBlast(centre);
     if (PhysicsWorld* const world = PhysicsWorld::GetCurrent())
         world->SetPendingBlast(centre, radius, kPushStrengthFactor * strength);

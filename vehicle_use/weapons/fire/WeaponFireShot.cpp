@@ -203,7 +203,7 @@ void WeaponFireService::FireShot(const Vector4& origin, const Vector4& direction
     if (shooter != nullptr && shooter->GetList() == 0)
     {
         if (auto* const rumble = GetService<Rumble>(EService_Rumble))
-            rumble->PlayWeaponPreset(0, type);
+            rumble->PlayWeaponPreset(0);
         if (const VehicleBody* const vehicle = shooter->GetCurrentVehicle())
             vehicle->GetVelocity(shooterVelocity);
         else
