@@ -1,0 +1,119 @@
+#include "ai/pursuit/manager/MissionVehicleProviderService.h"
+
+#include "core/app/CharacterInterface.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/registry/StaticRegistration.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/ServiceTeardown.h"
+
+#include <algorithm>
+
+MissionVehicleProviderService::~MissionVehicleProviderService()
+{
+    Clear();
+}
+
+uint32_t MissionVehicleProviderService::KeyOf(const VehicleBody* vehicle) const
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (m_entries[i].m_vehicle == vehicle)
+            return m_entries[i].m_key;
+    return 0;
+}
+
+bool MissionVehicleProviderService::Add(VehicleBody* vehicle, const void* owner)
+{
+    if (vehicle == nullptr || m_count >= kMaxEntries)
+        return false;
+    uint32_t key = KeyOf(vehicle);
+    if (key == 0)
+    {
+        // Heard once per listed vehicle, however often it is listed.
+        key = m_nextKey++;
+        if (m_nextKey == 0)
+            m_nextKey = 1;
+        if (VehicleSystem* const vehicles = VehicleSystem::Get())
+            vehicles->AddVehicleListener(this, vehicle, key);
+    }
+    m_entries[m_count++] = Entry{vehicle, owner, key};
+    return true;
+}
+
+uint32_t MissionVehicleProviderService::Drop(const VehicleBody* vehicle)
+{
+    Entry* const end = m_entries + m_count;
+    Entry* const kept = std::remove_if(m_entries, end, [vehicle](const Entry& entry) { return entry.m_vehicle == vehicle; });
+    std::fill(kept, end, Entry{});
+    const uint32_t removed = static_cast<uint32_t>(end - kept);
+    m_count -= removed;
+    return removed;
+}
+
+bool MissionVehicleProviderService::Remove(VehicleBody* vehicle)
+{
+    const uint32_t key = KeyOf(vehicle);
+    if (key == 0)
+        return false;
+    if (VehicleSystem* const vehicles = VehicleSystem::Get())
+        vehicles->RemoveVehicleListener(this, vehicle, key);
+    return Drop(vehicle) > 0;
+}
+
+void MissionVehicleProviderService::Clear()
+{
+    while (m_count > 0)
+        Remove(m_entries[m_count - 1].m_vehicle);
+}
+
+void MissionVehicleProviderService::OnVehicleRemoved(uint32_t key)
+{
+    // The system forgets this registration itself; only the entries go.
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (m_entries[i].m_key == key)
+        {
+            Drop(m_entries[i].m_vehicle);
+            return;
+        }
+}
+
+const void* MissionVehicleProviderService::FindOwner(const VehicleBody* vehicle) const
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (m_entries[i].m_vehicle == vehicle)
+            return m_entries[i].m_owner;
+    return nullptr;
+}
+
+VehicleBody* MissionVehicleProviderService::GetVehicle(uint32_t index) const
+{
+    return index < m_count ? m_entries[index].m_vehicle : nullptr;
+}
+
+VehicleBody* MissionVehicleProviderService::FindNearestEnterable(const CharacterInterface* character, float radius,
+                                                                 float maxSpeed)
+{
+    return character != nullptr ? FindEnterableVehicle(*this, *character, radius, maxSpeed, GetMaxHeightDifference())
+                                : nullptr;
+}
+
+MissionVehicleProvider* CreateMissionVehicleProvider()
+{
+    return StoreCreatedService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+}
+
+void DestroyMissionVehicleProvider()
+{
+    TearDownService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+}
+
+MissionVehicleProvider* GetMissionVehicleProvider()
+{
+    return GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+}
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<MissionVehicleProviderService, MissionVehicleProvider>,
+                    EWorldService_MissionVehicleProvider);
+}};
