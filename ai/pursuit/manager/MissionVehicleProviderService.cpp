@@ -13,31 +13,54 @@
 MissionVehicleProviderService::~MissionVehicleProviderService()
 {
     Clear();
+    if (VehicleSystem* const vehicles = VehicleSystem::Get())
+        vehicles->RemoveListenerEverywhere(this);
 }
 
-uint32_t MissionVehicleProviderService::KeyOf(const VehicleBody* vehicle) const
+bool MissionVehicleProviderService::IsListed(const VehicleBody* vehicle) const
 {
     for (uint32_t i = 0; i < m_count; ++i)
         if (m_entries[i].m_vehicle == vehicle)
-            return m_entries[i].m_key;
-    return 0;
+            return true;
+    return false;
+}
+
+void MissionVehicleProviderService::Listen(VehicleBody* vehicle)
+{
+    for (uint32_t i = 0; i < m_registrationCount; ++i)
+        if (m_registrations[i].m_vehicle == vehicle)
+            return;
+    VehicleSystem* const vehicles = VehicleSystem::Get();
+    if (vehicles == nullptr)
+        return;
+    if (m_registrationCount == kMaxEntries)
+    {
+        // Full of vehicles listed no more: the oldest of them is let go.
+        for (uint32_t i = 0; i < m_registrationCount; ++i)
+            if (!IsListed(m_registrations[i].m_vehicle))
+            {
+                vehicles->RemoveVehicleListener(this, const_cast<VehicleBody*>(m_registrations[i].m_vehicle),
+                                                m_registrations[i].m_key);
+                std::copy(m_registrations + i + 1, m_registrations + m_registrationCount, m_registrations + i);
+                --m_registrationCount;
+                break;
+            }
+        if (m_registrationCount == kMaxEntries)
+            return;
+    }
+    const uint32_t key = m_nextKey++;
+    if (m_nextKey == 0)
+        m_nextKey = 1;
+    if (vehicles->AddVehicleListener(this, vehicle, key))
+        m_registrations[m_registrationCount++] = Registration{vehicle, key};
 }
 
 bool MissionVehicleProviderService::Add(VehicleBody* vehicle, const void* owner)
 {
     if (vehicle == nullptr || m_count >= kMaxEntries)
         return false;
-    uint32_t key = KeyOf(vehicle);
-    if (key == 0)
-    {
-        // Heard once per listed vehicle, however often it is listed.
-        key = m_nextKey++;
-        if (m_nextKey == 0)
-            m_nextKey = 1;
-        if (VehicleSystem* const vehicles = VehicleSystem::Get())
-            vehicles->AddVehicleListener(this, vehicle, key);
-    }
-    m_entries[m_count++] = Entry{vehicle, owner, key};
+    Listen(vehicle);
+    m_entries[m_count++] = Entry{vehicle, owner};
     return true;
 }
 
@@ -53,27 +76,24 @@ uint32_t MissionVehicleProviderService::Drop(const VehicleBody* vehicle)
 
 bool MissionVehicleProviderService::Remove(VehicleBody* vehicle)
 {
-    const uint32_t key = KeyOf(vehicle);
-    if (key == 0)
-        return false;
-    if (VehicleSystem* const vehicles = VehicleSystem::Get())
-        vehicles->RemoveVehicleListener(this, vehicle, key);
     return Drop(vehicle) > 0;
 }
 
 void MissionVehicleProviderService::Clear()
 {
     while (m_count > 0)
-        Remove(m_entries[m_count - 1].m_vehicle);
+        m_entries[--m_count] = Entry{};
 }
 
 void MissionVehicleProviderService::OnVehicleRemoved(uint32_t key)
 {
-    // The system forgets this registration itself; only the entries go.
-    for (uint32_t i = 0; i < m_count; ++i)
-        if (m_entries[i].m_key == key)
+    // The system forgets this registration itself; the vehicle's entries go with it.
+    for (uint32_t i = 0; i < m_registrationCount; ++i)
+        if (m_registrations[i].m_key == key)
         {
-            Drop(m_entries[i].m_vehicle);
+            Drop(m_registrations[i].m_vehicle);
+            std::copy(m_registrations + i + 1, m_registrations + m_registrationCount, m_registrations + i);
+            --m_registrationCount;
             return;
         }
 }

@@ -29,18 +29,27 @@ private:
     {
         VehicleBody* m_vehicle = nullptr;
         const void* m_owner = nullptr;
-        /// The key the vehicle's removal is heard under (shared by every entry of the vehicle).
+    };
+    /// A vehicle whose removal the provider listens for, under its key. It stays while the vehicle
+    /// lives, listed or not: taking it back could upset the vehicle system while that is telling
+    /// its listeners of a removal (the one who removes an entry may be one of them).
+    struct Registration
+    {
+        const VehicleBody* m_vehicle = nullptr;
         uint32_t m_key = 0;
     };
 
     void OnVehicleRemoved(uint32_t key) override;
-    /// The key of the vehicle's entries, or 0 when it is not listed.
-    uint32_t KeyOf(const VehicleBody* vehicle) const;
+    /// Listens for the vehicle's removal unless it does already.
+    void Listen(VehicleBody* vehicle);
     /// Takes every entry of the vehicle out; answers how many went.
     uint32_t Drop(const VehicleBody* vehicle);
+    bool IsListed(const VehicleBody* vehicle) const;
 
     Entry m_entries[kMaxEntries];
     uint32_t m_count = 0;
+    Registration m_registrations[kMaxEntries];
+    uint32_t m_registrationCount = 0;
     uint32_t m_nextKey = 1;
 };
 

@@ -77,6 +77,7 @@ struct AiRunSeen
     int32_t m_offeredAfterRemoval = -1;
     int32_t m_listenersBefore = -1;
     int32_t m_listenersAfter = -1;
+    int32_t m_ownerToldOfRemoval = 0;
 };
 
 AiRunSeen s_aiRun;
@@ -265,7 +266,21 @@ private:
         s_aiRun.m_backInTraffic = !agent->IsTaken() && agent->GetLiveVehicle() != nullptr;
     }
 
-    /// As a mission's vehicle object would: offers a car of its own twice; then the car goes.
+    /// A mission's vehicle object that withdraws its car from the offer when it hears it go.
+    class WithdrawingOwner final : public VehicleRemovalListener
+    {
+    public:
+        void OnVehicleRemoved(uint32_t /*key*/) override
+        {
+            ++s_aiRun.m_ownerToldOfRemoval;
+            if (MissionVehicleProvider* const offered = GetMissionVehicleProvider())
+                offered->Remove(m_car);
+        }
+        VehicleBody* m_car = nullptr;
+    };
+
+    /// As a mission's vehicle object would: offers a car of its own twice, withdrawing it when it
+    /// hears it go (told before the provider is); then the car goes.
     static void OfferACarAndRemoveIt()
     {
         MissionVehicleProvider* const offered = GetMissionVehicleProvider();
@@ -280,8 +295,11 @@ private:
             return;
         s_aiRun.m_offeredBefore = static_cast<int32_t>(offered->GetCount());
         s_aiRun.m_listenersBefore = vehicles->GetListenerCount();
-        offered->Add(car, &s_aiRun);
-        offered->Add(car, &s_aiRun);
+        WithdrawingOwner owner;
+        owner.m_car = car;
+        offered->Add(car, &owner);
+        offered->Add(car, &owner);
+        vehicles->AddVehicleListener(&owner, car, 0);
         s_aiRun.m_offeredTwice = static_cast<int32_t>(offered->GetCount());
         vehicles->Release(car);
         s_aiRun.m_offeredAfterRemoval = static_cast<int32_t>(offered->GetCount());
@@ -347,6 +365,7 @@ TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
     EXPECT_EQ(s_aiRun.m_offeredTwice, s_aiRun.m_offeredBefore + 2) << "offered twice, listed twice";
     EXPECT_EQ(s_aiRun.m_offeredAfterRemoval, s_aiRun.m_offeredBefore) << "a removed vehicle is listed no more";
     EXPECT_EQ(s_aiRun.m_listenersAfter, s_aiRun.m_listenersBefore);
+    EXPECT_EQ(s_aiRun.m_ownerToldOfRemoval, 1) << "withdrawing during the removal upsets no other listener";
 
     EXPECT_TRUE(s_managerInItsPool);
     EXPECT_EQ(s_managerPoolInUse, 1) << "the manager alone holds its pool, so none is left when it goes";
