@@ -1,6 +1,7 @@
 // A drawn tactic hands its steps to the arrived members as timed orders: approach slots driven hard
 // then the step's own slot; a member moves on after its time at a slot, finishes after its last,
-// and a member that stays away from its slot too long ends the tactic for the whole group.
+// and a member that stays away from its slot too long ends the tactic for the whole group. The
+// groups are stepped alone, so the members report what the test sets.
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiGroupPreset.h"
@@ -64,7 +65,7 @@ TEST_F(VehicleAiGroupTacticTest, AFastTargetGivesTheArrivedMemberItsStepsInTurn)
     VehicleAiGroup& group = Pursue(EPursuitTargetFlag_TacticWhenFast, {Slot(1)});
     VehicleAi& ai = *m_ais[0];
     ai.SetArrivalState(1);
-    m_manager->Update();
+    group.Update();
     ASSERT_TRUE(group.IsTacticRunning());
     EXPECT_EQ(group.GetLastPreset(), 1);
     EXPECT_EQ(group.GetTacticCount(), 1);
@@ -83,16 +84,16 @@ TEST_F(VehicleAiGroupTacticTest, AFastTargetGivesTheArrivedMemberItsStepsInTurn)
 
     // Ten steps at the slot are its duration; the eleventh moves it on.
     for (int step = 0; step < 10; ++step)
-        m_manager->Update();
+        group.Update();
     EXPECT_EQ(group.GetTacticMember(0)->m_current, 0u);
-    m_manager->Update();
+    group.Update();
     EXPECT_EQ(group.GetTacticMember(0)->m_current, 1u);
     EXPECT_EQ(ai.GetOrder().m_destination.z, Slot(10).z);
     EXPECT_NEAR(ai.GetOrder().m_destination.z, 5.0f + 4.0f + 10.0f, 1e-4f);
 
     // One step at its last slot finishes the member's orders: it rejoins the others, plans kept.
     const uint32_t resets = ai.GetPlanResets();
-    m_manager->Update();
+    group.Update();
     EXPECT_FALSE(group.IsTacticRunning());
     EXPECT_EQ(group.GetMemberCount(), 1u);
     EXPECT_EQ(group.GetTacticCount(), 0);
@@ -104,7 +105,7 @@ TEST_F(VehicleAiGroupTacticTest, AMemberGivingUpEndsTheTacticForAll)
     VehicleAiGroup& group = Pursue(EPursuitTargetFlag_Tactics, {Slot(1), Slot(0)});
     for (VehicleAi* ai : m_ais)
         ai->SetArrivalState(1);
-    m_manager->Update();
+    group.Update();
     ASSERT_TRUE(group.IsTacticRunning());
     EXPECT_GE(group.GetLastPreset(), 6) << "two free members draw a two-step preset";
     EXPECT_LE(group.GetLastPreset(), 9);
@@ -123,7 +124,7 @@ TEST_F(VehicleAiGroupTacticTest, AMemberGivingUpEndsTheTacticForAll)
             const VehicleAiGroup::TacticMember& member = *group.GetTacticMember(i);
             member.m_ai->SetArrivalState(member.m_current + 1 < member.m_orderCount ? 1 : 0);
         }
-        m_manager->Update();
+        group.Update();
         ++steps;
     }
     ASSERT_FALSE(group.IsTacticRunning());
@@ -140,10 +141,10 @@ TEST_F(VehicleAiGroupTacticTest, ATacticEndsWhenTheTargetNoLongerAllowsOne)
 {
     VehicleAiGroup& group = Pursue(EPursuitTargetFlag_TacticWhenFast, {Slot(1)});
     m_ais[0]->SetArrivalState(1);
-    m_manager->Update();
+    group.Update();
     ASSERT_TRUE(group.IsTacticRunning());
     m_target.m_flags = 0;
-    m_manager->Update();
+    group.Update();
     EXPECT_FALSE(group.IsTacticRunning());
     EXPECT_EQ(group.GetMemberCount(), 1u);
 }
