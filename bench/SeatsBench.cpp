@@ -1,6 +1,7 @@
 // The seat and entry queries set against the 8.33 ms step: the free standing spot search when no cell
 // of its 440 is free, and the choice of a vehicle to enter over 40 offered demo cars.
 
+#include "ai/pursuit/manager/MissionVehicleProviderService.h"
 #include "bench/BenchWorld.h"
 #include "bench/KeepResult.h"
 #include "core/registry/ObjectCreators.h"
@@ -75,7 +76,7 @@ public:
 private:
     VehicleDataTestScope m_data;
     BenchWorld m_world;
-    MissionVehicleProvider m_missions;
+    MissionVehicleProviderService m_missions;
     StandardVehicleTestDynamics m_dynamics[kOfferedCars];
     StandardVehicle m_vehicles[kOfferedCars];
 };

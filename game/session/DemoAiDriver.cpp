@@ -15,6 +15,7 @@
 #include "game/session/DemoVehicleSpawner.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/WorldServiceIds.h"
+#include "world/static/GroundBsp.h"
 
 namespace
 {
@@ -63,8 +64,15 @@ bool DemoAiDriver::Spawn()
         return false;
     if (ObjectPool::FreeCount(EWorldPool_AiControlRecord) <= 0 || ObjectPool::FreeCount(EWorldPool_AiPursuitTargetRef) <= 0)
         return false;
+    // The car stands on the ground once its region is streamed, not on the start's height above
+    // whatever lies there (or nothing).
+    GroundBsp* const ground = GroundBsp::GetMade();
+    const float groundHeight =
+        ground != nullptr ? ground->GetHeightBelow(Vector4{kStartX, kGroundProbeHeight, kStartZ, 1.0f}) : GroundBsp::kNoGround;
+    if (groundHeight <= GroundBsp::kNoGround)
+        return false;
     uint32_t used = kModel;
-    const Vector4 place{kStartX, DemoVehicleSpawner::StartPosition().y, kStartZ, 1.0f};
+    const Vector4 place{kStartX, groundHeight + kHeightAboveGround, kStartZ, 1.0f};
     m_car = vehicles->SpawnVehicle(used, place, kHeading, true, true, false);
     if (m_car != nullptr && used != kModel)
         vehicles->Release(m_car);

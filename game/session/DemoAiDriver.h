@@ -9,11 +9,12 @@ class Character;
 class VehicleBody;
 struct AiPursuitTargetRef;
 
-/// Until missions give vehicles AI, the demo's AI driver: a civilian at the wheel of a car on the
-/// north road, registered with the vehicle AI manager on the missions' channel and sent after a
-/// point that goes round four places of the city, moving on whenever the driver has arrived.
-/// Spawned on the first world step that has the car's model and the AI's pools; everything goes
-/// before the car is given back.
+/// Until missions give vehicles AI, the demo's AI driver: a civilian at the wheel of a car in the
+/// city's middle (streamed from wherever on the ring play starts), registered with the vehicle AI
+/// manager on the missions' channel and sent after a point that goes round four places of the
+/// city, moving on whenever the driver has arrived.
+/// Spawned on the first world step that has the car's model, the AI's pools and the ground under
+/// the car streamed; everything goes before the car is given back.
 class DemoAiDriver
 {
 public:
@@ -25,10 +26,13 @@ public:
     static constexpr uint8_t kRoadClassMask = 0x18;
     static constexpr int32_t kHandlingMode = 1;
     static constexpr uint32_t kPointCount = 4;
-    /// Where the car stands: on the north road, facing east.
+    /// Where the car stands: in the city's middle, west of the plaza, facing east.
     static constexpr float kStartX = -60.0f;
-    static constexpr float kStartZ = 424.0f;
+    static constexpr float kStartZ = 0.0f;
     static constexpr float kHeading = 1.5707964f;
+    /// The ground is looked for below this height, and the car placed this far above it.
+    static constexpr float kGroundProbeHeight = 50.0f;
+    static constexpr float kHeightAboveGround = 0.5f;
 
     DemoAiDriver() = default;
     ~DemoAiDriver() { Release(); }

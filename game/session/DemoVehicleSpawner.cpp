@@ -227,8 +227,7 @@ void DemoVehicleSpawner::OnVehicleRemoved(uint32_t key)
     VehicleBody** const slot = Slot(key);
     if (slot == nullptr || *slot == nullptr)
         return;
-    if (auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))
-        offered->Remove(*slot);
+    // The missions' provider hears of the removal itself and lets the vehicle go.
     *slot = nullptr;
     m_goneMask |= 1u << key;
 }

@@ -1,6 +1,7 @@
 // The vehicle providers and the choice of a vehicle to enter, over demo cars standing in an empty
 // physics world and offered as the missions' vehicles: the nearest within reach and height, the
 // lower summed index of equal distances, and the seat by the side the character stands on.
+#include "ai/pursuit/manager/MissionVehicleProviderService.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceTable.h"
 #include "tools/content/DemoVehicleData.h"
@@ -44,7 +45,7 @@ protected:
     }
 
     ServiceRegistryScope m_registry;
-    MissionVehicleProvider m_missions;
+    MissionVehicleProviderService m_missions;
 };
 } // namespace
 

@@ -173,7 +173,6 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<AiBehaviourManager>, EWorldService_AiBehaviourManager);
     RegisterService(&CreateOnHeap<MissionSystem>, EWorldService_MissionSystem);
-    RegisterService(&CreateOnHeap<MissionVehicleProvider>, EWorldService_MissionVehicleProvider);
     RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);
     RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
     RegisterService(&CreateOnHeap<ImpactListenerList>, EWorldService_ImpactListenerList);

@@ -275,7 +275,9 @@ public:
     virtual ~AiBehaviourManager() = default;
 };
 
-/// The vehicles missions own, each with its owner: offered for entry while registered. Service 173.
+/// The vehicles missions own, each with its owner: offered for entry while listed. Service 173.
+/// What lower code calls; the missions' own provider is made by the vehicle AI manager's library,
+/// and without it nothing is listed.
 class MissionVehicleProvider : public VehicleProvider
 {
 public:
@@ -283,29 +285,24 @@ public:
 
     /// Appends an entry of the vehicle and its owner (a vehicle may be listed more than once);
     /// false, nothing added, when all entries are taken.
-    virtual bool Add(VehicleBody* vehicle, const void* owner);
+    virtual bool Add(VehicleBody* /*vehicle*/, const void* /*owner*/) { return false; }
     /// Removes every entry of the vehicle; false when none was listed.
-    virtual bool Remove(VehicleBody* vehicle);
+    virtual bool Remove(VehicleBody* /*vehicle*/) { return false; }
     /// Removes every entry, newest first.
-    virtual void Clear();
+    virtual void Clear() {}
     /// The owner of the oldest entry of the vehicle, or null.
-    const void* FindOwner(const VehicleBody* vehicle) const;
+    virtual const void* FindOwner(const VehicleBody* /*vehicle*/) const { return nullptr; }
     float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
     float GetSpeedLimit() const override { return kDefaultEntrySpeedLimit; }
-    uint32_t GetCount() const override { return m_count; }
-    VehicleBody* GetVehicle(uint32_t index) const override;
-    VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override;
+    uint32_t GetCount() const override { return 0; }
+    VehicleBody* GetVehicle(uint32_t /*index*/) const override { return nullptr; }
+    VehicleBody* FindNearestEnterable(const CharacterInterface* /*character*/, float /*radius*/,
+                                      float /*maxSpeed*/) override
+    {
+        return nullptr;
+    }
     void Take(VehicleBody* /*vehicle*/) override {}
     void Release(VehicleBody*& /*vehicle*/) override {}
-
-private:
-    struct Entry
-    {
-        VehicleBody* m_vehicle = nullptr;
-        const void* m_owner = nullptr;
-    };
-    Entry m_entries[kMaxEntries];
-    uint32_t m_count = 0;
 };
 
 /// Every source of vehicles that characters may take, behind one provider: the traffic's first,

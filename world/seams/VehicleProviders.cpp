@@ -4,7 +4,6 @@
 #include "core/app/CharacterInterface.h"
 #include "vehicles/bodies/VehicleBody.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -22,50 +21,6 @@ MissionVehicleProvider* MissionSource()
     return GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
 }
 } // namespace
-
-bool MissionVehicleProvider::Add(VehicleBody* vehicle, const void* owner)
-{
-    if (vehicle == nullptr || m_count >= kMaxEntries)
-        return false;
-    m_entries[m_count++] = Entry{vehicle, owner};
-    return true;
-}
-
-bool MissionVehicleProvider::Remove(VehicleBody* vehicle)
-{
-    Entry* const end = m_entries + m_count;
-    Entry* const kept = std::remove_if(m_entries, end, [vehicle](const Entry& entry) { return entry.m_vehicle == vehicle; });
-    std::fill(kept, end, Entry{});
-    const uint32_t removed = static_cast<uint32_t>(end - kept);
-    m_count -= removed;
-    return removed > 0;
-}
-
-void MissionVehicleProvider::Clear()
-{
-    while (m_count > 0)
-        m_entries[--m_count] = Entry{};
-}
-
-const void* MissionVehicleProvider::FindOwner(const VehicleBody* vehicle) const
-{
-    for (uint32_t i = 0; i < m_count; ++i)
-        if (m_entries[i].m_vehicle == vehicle)
-            return m_entries[i].m_owner;
-    return nullptr;
-}
-
-VehicleBody* MissionVehicleProvider::GetVehicle(uint32_t index) const
-{
-    return index < m_count ? m_entries[index].m_vehicle : nullptr;
-}
-
-VehicleBody* MissionVehicleProvider::FindNearestEnterable(const CharacterInterface* character, float radius,
-                                                          float maxSpeed)
-{
-    return character != nullptr ? FindEnterableVehicle(*this, *character, radius, maxSpeed, GetMaxHeightDifference())
-                                : nullptr;
-}
 
 float AllVehiclesProvider::GetSpeedLimit() const
 {

@@ -66,7 +66,9 @@ public:
     void Resume() { m_active = true; }
     void EnableDriving(bool enabled) { m_drivingEnabled = enabled; }
     /// 0 away from the order's slot, 1 at it (2 gave up).
-    int32_t GetArrivalState() const { return 0; }
+    int32_t GetArrivalState() const { return m_arrival; }
+    /// Where the AI stands towards its order's destination (0, 1 or 2), as the driving reports it.
+    void SetArrivalState(int32_t state) { m_arrival = state; }
     Vector4 GetPosition() const;
     float GetSpeed() const { return 0.0f; }
     float GetHeading() const { return 0.0f; }
@@ -99,6 +101,7 @@ private:
     std::array<uint32_t, EWork_Count> m_workCounts{};
     uint32_t m_planResets = 0;
     uint32_t m_routeResets = 0;
+    int32_t m_arrival = 0;
     bool m_hasOrder = false;
     bool m_active = true;
     bool m_drivingEnabled = true;

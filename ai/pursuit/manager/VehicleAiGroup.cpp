@@ -62,18 +62,42 @@ bool VehicleAiGroup::Join(VehicleAi* ai)
 
 void VehicleAiGroup::Leave(VehicleAi* ai)
 {
-    const auto end = m_members.begin() + m_memberCount;
-    const auto found = std::find(m_members.begin(), end, ai);
-    if (found == end)
-        return;
-    std::copy(found + 1, end, found);
-    m_members[--m_memberCount] = nullptr;
+    bool found = false;
+    for (uint32_t i = 0; i < m_tacticMemberCount; ++i)
+        if (m_tactic[i].m_ai == ai)
+        {
+            std::copy(m_tactic.begin() + i + 1, m_tactic.begin() + m_tacticMemberCount, m_tactic.begin() + i);
+            m_tactic[--m_tacticMemberCount] = TacticMember{};
+            found = true;
+            break;
+        }
+    if (!found)
+    {
+        const auto end = m_members.begin() + m_memberCount;
+        const auto at = std::find(m_members.begin(), end, ai);
+        if (at == end)
+            return;
+        std::copy(at + 1, end, at);
+        m_members[--m_memberCount] = nullptr;
+    }
     if (m_alive > 0)
         --m_alive;
+    if (m_tacticMemberCount == 0)
+        m_tacticCount = 0;
 }
 
 void VehicleAiGroup::Release()
 {
+    for (uint32_t i = 0; i < m_tacticMemberCount; ++i)
+    {
+        VehicleAi& ai = *m_tactic[i].m_ai;
+        ai.ClearPlans();
+        ai.SetTarget(nullptr);
+        ai.SetGroup(nullptr);
+        m_tactic[i] = TacticMember{};
+    }
+    m_tacticMemberCount = 0;
+    m_tacticCount = 0;
     for (uint32_t i = 0; i < m_memberCount; ++i)
         m_members[i]->SetGroup(nullptr);
     m_members.fill(nullptr);
@@ -163,27 +187,118 @@ int32_t VehicleAiGroup::DrawPreset(uint32_t freeMembers)
     return -1;
 }
 
-void VehicleAiGroup::ConsiderTactic(const Approach& approach, const Vector4& targetPosition)
+void VehicleAiGroup::ConsiderTactic(const Approach& approach, const Sample& state)
 {
     uint32_t arrived = 0;
     while (arrived < m_memberCount && m_members[arrived]->GetArrivalState() == 1)
         ++arrived;
     float nearestOtherSq = 1.0e30f;
     for (uint32_t i = arrived; i < m_memberCount; ++i)
-        nearestOtherSq = std::min(nearestOtherSq, DistanceSq(m_members[i]->GetPosition(), targetPosition));
+        nearestOtherSq = std::min(nearestOtherSq, DistanceSq(m_members[i]->GetPosition(), state.m_position));
     const bool ruledOut = (arrived < m_alive && arrived < 3 && nearestOtherSq < 2500.0f) || arrived < 1 ||
                           !Has(m_target->m_flags, EPursuitTargetFlag_Tactics) ||
                           approach.m_mode != EApproachMode_Formation;
     if (approach.m_tacticAllowed && arrived > 0)
     {
-        m_lastPreset = 1;
-        m_tacticCount = 1;
+        ApplyPreset(1, state);
         return;
     }
     if (ruledOut || UniformRandom() >= TacticProbability(m_felony))
         return;
-    m_lastPreset = DrawPreset(arrived);
-    m_tacticCount = m_lastPreset >= 0 ? GetGroupPresets()[m_lastPreset].m_stepCount : 0;
+    const int32_t preset = DrawPreset(arrived);
+    if (preset >= 0)
+        ApplyPreset(preset, state);
+}
+
+void VehicleAiGroup::ApplyPreset(int32_t preset, const Sample& state)
+{
+    const VehicleAiGroupPreset& chosen = GetGroupPresets()[static_cast<uint32_t>(preset)];
+    StepChoice choice;
+    choice.m_side = (m_random.Next() & 1u) != 0 ? 2 : 0;
+    m_lastPreset = preset;
+    m_tacticCount = 0;
+    for (uint32_t step = 0; step < chosen.m_stepCount && m_memberCount > 0; ++step)
+    {
+        VehicleAi* const ai = m_members[0];
+        std::copy(m_members.begin() + 1, m_members.begin() + m_memberCount, m_members.begin());
+        m_members[--m_memberCount] = nullptr;
+        TacticMember& member = m_tactic[m_tacticMemberCount++];
+        member = TacticMember{};
+        member.m_ai = ai;
+        const PresetStep resolved = ResolveStep(chosen.m_steps[step], choice);
+        const uint32_t from = NearestFormationSlot(ai->GetPosition(), state.m_position, state.m_heading, state.m_speed);
+        member.m_orderCount = StepOrders(from, resolved, member.m_orders.data(), kMaxTimedOrders);
+        member.m_kind = StepOrderKind(resolved);
+        ++m_tacticCount;
+    }
+}
+
+void VehicleAiGroup::ReturnToMembers(uint32_t tacticIndex)
+{
+    m_members[m_memberCount++] = m_tactic[tacticIndex].m_ai;
+    std::copy(m_tactic.begin() + tacticIndex + 1, m_tactic.begin() + m_tacticMemberCount, m_tactic.begin() + tacticIndex);
+    m_tactic[--m_tacticMemberCount] = TacticMember{};
+}
+
+void VehicleAiGroup::EndTactic()
+{
+    while (m_tacticMemberCount > 0)
+    {
+        m_tactic[0].m_ai->ClearPlans();
+        ReturnToMembers(0);
+    }
+    m_tacticCount = 0;
+}
+
+void VehicleAiGroup::RunTactic(const Sample& state)
+{
+    for (uint32_t i = 0; i < m_tacticMemberCount;)
+    {
+        TacticMember& member = m_tactic[i];
+        const int32_t arrival = member.m_sent ? member.m_ai->GetArrivalState() : -1;
+        if (arrival == 0)
+        {
+            ++member.m_away;
+            member.m_atSlot = 0;
+        }
+        else if (arrival == 1)
+        {
+            ++member.m_atSlot;
+            member.m_away = 0;
+        }
+        const TimedOrder& current = member.m_orders[member.m_current];
+        if (member.m_away > current.m_timeLimit)
+        {
+            // Given up before its orders were done: the whole tactic ends.
+            EndTactic();
+            return;
+        }
+        if (member.m_atSlot > current.m_duration)
+        {
+            member.m_away = 0;
+            member.m_atSlot = 0;
+            member.m_sent = false;
+            if (++member.m_current >= member.m_orderCount)
+            {
+                ReturnToMembers(i);
+                continue;
+            }
+        }
+        const TimedOrder& order = member.m_orders[member.m_current];
+        PursuitOrder goal;
+        goal.m_destination = FormationSlotPosition(order.m_slot, state.m_position, state.m_heading, state.m_speed);
+        goal.m_targetPoint = state.m_position;
+        goal.m_heading = state.m_heading;
+        goal.m_speed = state.m_speed;
+        goal.m_driveScale = order.m_driveScale;
+        goal.m_steerScale = order.m_steerScale;
+        goal.m_kind = member.m_kind;
+        member.m_ai->SetOrder(goal);
+        member.m_sent = true;
+        ++i;
+    }
+    if (m_tacticMemberCount == 0)
+        m_tacticCount = 0;
 }
 
 PursuitOrder VehicleAiGroup::FormationOrder(const VehicleAi& member, const Sample& state, const Vector4& reference) const
@@ -292,10 +407,13 @@ void VehicleAiGroup::Update()
         state.m_forward = Vector4{-state.m_forward.x, -state.m_forward.y, -state.m_forward.z, 0.0f};
 
     const Approach approach = ChooseApproach(*m_target, state.m_speed);
-    if (m_tacticCount > 0 && approach.m_mode != EApproachMode_Formation)
-        m_tacticCount = 0;
-    if (m_tacticCount == 0)
-        ConsiderTactic(approach, state.m_position);
+    const bool tacticsWanted = Has(m_target->m_flags, EPursuitTargetFlag_Tactics) || approach.m_tacticAllowed;
+    if (IsTacticRunning() && (!tacticsWanted || approach.m_mode != EApproachMode_Formation))
+        EndTactic();
+    if (!IsTacticRunning())
+        ConsiderTactic(approach, state);
+    if (IsTacticRunning())
+        RunTactic(state);
     GiveGoals(approach, state);
 }
 

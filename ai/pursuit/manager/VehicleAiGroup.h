@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/pursuit/driving/PursuitOrder.h"
+#include "ai/pursuit/manager/VehicleAiGroupPreset.h"
 #include "ai/pursuit/navigation/NavCell.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"
@@ -38,6 +39,21 @@ public:
 
     static constexpr float kTrailSpacing = 7.5f;
 
+    /// A member running a tactic: its timed orders, the one it is on, and the world steps it has
+    /// spent away from that order's slot and at it.
+    struct TacticMember
+    {
+        VehicleAi* m_ai = nullptr;
+        std::array<TimedOrder, kMaxTimedOrders> m_orders{};
+        uint32_t m_orderCount = 0;
+        uint32_t m_current = 0;
+        uint32_t m_away = 0;
+        uint32_t m_atSlot = 0;
+        int32_t m_kind = 1;
+        /// The current order has been given (what the AI reports is about it).
+        bool m_sent = false;
+    };
+
     /// Binds the target and the manager's shared grids and trail set (null: no trail is laid) and
     /// locates the target's cell.
     void Bind(AiPursuitTargetRef* target, uint32_t seed, const VehicleAiShared* shared = nullptr);
@@ -65,6 +81,10 @@ public:
     uint8_t GetTacticCount() const { return m_tacticCount; }
     /// Draws a preset for f free members: its index, or −1 when every weight is 0.
     int32_t DrawPreset(uint32_t freeMembers);
+    /// The members running the tactic, each with its orders.
+    uint32_t GetTacticMemberCount() const { return m_tacticMemberCount; }
+    const TacticMember* GetTacticMember(uint32_t i) const { return i < m_tacticMemberCount ? &m_tactic[i] : nullptr; }
+    bool IsTacticRunning() const { return m_tacticMemberCount > 0; }
 
 private:
     struct Sample
@@ -77,8 +97,17 @@ private:
     };
 
     Sample SampleTarget() const;
-    void ConsiderTactic(const Approach& approach, const Vector4& targetPosition);
+    void ConsiderTactic(const Approach& approach, const Sample& state);
     void GiveGoals(const Approach& approach, const Sample& state);
+    /// Hands the preset's steps to the free members at the head of the member list, which move to
+    /// the tactic list.
+    void ApplyPreset(int32_t preset, const Sample& state);
+    /// Counts each tactic member's steps at and away from its slot, moves it on, and sends it to its
+    /// slot; a member that gives up ends the tactic.
+    void RunTactic(const Sample& state);
+    /// Every tactic member drops its plans and returns to the member list.
+    void EndTactic();
+    void ReturnToMembers(uint32_t tacticIndex);
     PursuitOrder FormationOrder(const VehicleAi& member, const Sample& state, const Vector4& reference) const;
     float UniformRandom();
     void LayTrail(const Sample& sample);
@@ -89,6 +118,8 @@ private:
     AiPursuitTargetRef* m_target = nullptr;
     std::array<VehicleAi*, kMaxMembers> m_members{};
     uint32_t m_memberCount = 0;
+    std::array<TacticMember, kMaxMembers> m_tactic{};
+    uint32_t m_tacticMemberCount = 0;
     std::array<Sample, kSampleCount> m_samples{};
     uint32_t m_newestSample = 0;
     RandomGenerator m_random;

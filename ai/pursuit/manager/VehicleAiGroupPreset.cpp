@@ -125,3 +125,72 @@ float PresetWeight(const VehicleAiGroupPreset& preset, uint32_t freeMembers, flo
     const float match = (1.0f - std::fabs(preset.m_matchA - intensityB)) + (1.0f - std::fabs(preset.m_matchB - intensityA));
     return match * std::max(felony - preset.m_felonyFloor, 0.005f);
 }
+
+PresetStep ResolveStep(const PresetStep& step, const StepChoice& choice)
+{
+    PresetStep resolved = step;
+    if (resolved.m_side == 4)
+        resolved.m_side = choice.m_side;
+    if (resolved.m_p2 == 3)
+        resolved.m_p2 = choice.m_p2;
+    if (resolved.m_p3 == 3)
+        resolved.m_p3 = choice.m_p3;
+    if (resolved.m_p4 == 3)
+        resolved.m_p4 = choice.m_p4;
+    return resolved;
+}
+
+uint32_t StepOrders(uint32_t fromSlot, const PresetStep& step, TimedOrder* out, uint32_t capacity)
+{
+    if (capacity == 0)
+        return 0;
+    std::array<uint32_t, kMaxTimedOrders> slots{};
+    const uint32_t approach =
+        ApproachSlots(fromSlot, step.m_behaviour, step.m_side, slots.data(), std::min<uint32_t>(capacity - 1, kMaxTimedOrders));
+    for (uint32_t i = 0; i < approach; ++i)
+        out[i] = TimedOrder{slots[i], 2.0f, 1.0f, TimedOrder::kForever, 10};
+    const int32_t finalRing = BehaviourRings(step.m_behaviour).m_side;
+    TimedOrder own;
+    if (step.m_side == 1)
+    {
+        own.m_slot = static_cast<uint32_t>(3 * finalRing + 1);
+        own.m_driveScale = 2.0f;
+        own.m_steerScale = 1.0f;
+    }
+    else
+    {
+        const int32_t across = step.m_p2 == 0 ? 1 : (step.m_side == 0 ? 2 : 0);
+        own.m_slot = static_cast<uint32_t>(3 * finalRing + across);
+        own.m_driveScale = 1.0f;
+        own.m_steerScale = 1.5f;
+    }
+    own.m_slot = std::min(own.m_slot, kFormationSlotCount - 1);
+    own.m_timeLimit = step.m_p3 != 0 ? 600 : 240;
+    own.m_duration = step.m_p5 != 0 ? TimedOrder::kForever : 0;
+    out[approach] = own;
+    return approach + 1;
+}
+
+int32_t StepOrderKind(const PresetStep& step)
+{
+    return step.m_p4 == 1 ? 5 : 1;
+}
+
+uint32_t NearestFormationSlot(const Vector4& point, const Vector4& targetPosition, float heading, float speed)
+{
+    uint32_t nearest = 0;
+    float best = 0.0f;
+    for (uint32_t slot = 0; slot < kFormationSlotCount; ++slot)
+    {
+        const Vector4 at = FormationSlotPosition(slot, targetPosition, heading, speed);
+        const float dx = at.x - point.x;
+        const float dz = at.z - point.z;
+        const float d2 = dx * dx + dz * dz;
+        if (slot == 0 || d2 < best)
+        {
+            best = d2;
+            nearest = slot;
+        }
+    }
+    return nearest;
+}

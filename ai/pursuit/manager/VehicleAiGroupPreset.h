@@ -49,6 +49,37 @@ FormationSlot BehaviourRings(int32_t behaviour);
 /// through slot 1; from ring 0 it takes every ring of the new side in turn, and a member already on
 /// that side moves on from its own ring.
 uint32_t ApproachSlots(uint32_t fromSlot, int32_t behaviour, int32_t side, uint32_t* out, uint32_t capacity);
+/// One order of a member's tactic: the formation slot to hold, how hard to drive and steer there,
+/// the world steps it may spend away from the slot before it gives up, and the world steps it
+/// stays at the slot before moving on.
+struct TimedOrder
+{
+    static constexpr uint32_t kForever = 999999999;
+
+    uint32_t m_slot = 0;
+    float m_driveScale = 1.0f;
+    float m_steerScale = 1.0f;
+    uint32_t m_timeLimit = kForever;
+    uint32_t m_duration = 0;
+};
+inline constexpr uint32_t kMaxTimedOrders = 12;
+/// The caller's values for a step's placeholders: the side, p2, p3 and p4.
+struct StepChoice
+{
+    int32_t m_side = 0;
+    int32_t m_p2 = 1;
+    int32_t m_p3 = 1;
+    int32_t m_p4 = 0;
+};
+/// The step with its placeholders (side 4, p2-p4 of 3) filled from the caller's values.
+PresetStep ResolveStep(const PresetStep& step, const StepChoice& choice);
+/// The orders a resolved step gives a member at `fromSlot`: the approach slots (driven hard,
+/// never given up, ten steps each) then the step's own slot; answers how many were written.
+uint32_t StepOrders(uint32_t fromSlot, const PresetStep& step, TimedOrder* out, uint32_t capacity);
+/// The order kind of a resolved step: 5 when p4 is 1, else 1.
+int32_t StepOrderKind(const PresetStep& step);
+/// The formation slot nearest the point about a target at the position, heading and speed.
+uint32_t NearestFormationSlot(const Vector4& point, const Vector4& targetPosition, float heading, float speed);
 /// The chance of drawing a tactic at the felony: ((felony − 0.2) × 1.25)^5, 0 at or below 0.2.
 float TacticProbability(float felony);
 /// The preset's weight for f free members and the group's felony and intensities (0 unless its

@@ -3,6 +3,7 @@
 #include "ai/common/AiControlRecord.h"
 #include "ai/common/AiTargetRef.h"
 #include "ai/population/roads/AiRouteSets.h"
+#include "ai/population/traffic/TrafficRouteFollower.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/navigation/NavigationSeed.h"
 #include "core/app/CharacterInterface.h"
@@ -323,6 +324,9 @@ void VehicleAiManagerService::AdoptIntoTraffic(AiControlRecord& record, VehicleB
     // Room is made one removed agent at a time, one retry each, while agents can be removed.
     while (agent == nullptr && m_traffic->RemoveFarthestAgent())
         agent = m_traffic->AdoptVehicle(&vehicle, s_seedSource());
+    // An AI-driven vehicle keeps to the lane it was given: traffic changes no lanes for it.
+    if (agent != nullptr)
+        agent->m_laneChangesAllowed = 0;
     record.m_trafficAgent = agent;
     if (agent == nullptr)
         record.m_trafficFollow = 0;

@@ -2,9 +2,16 @@
 // on the north road, registered on the missions' channel with an AI and one group for its point,
 // whose pursuit timer runs down from 360. Records handed to the manager as mission nodes would
 // fill the five AIs, which then share the rotation of the AIs' work over 50 steps; one more is
-// refused. When the manager goes at the level's end, no AI object is left in use.
+// refused. A live traffic car taken as a mission would take it, whose driver's record asks for
+// traffic following, goes from the traffic's own driving to its adopted list under the AI and is
+// handed back at release. A car offered as a mission's vehicle leaves the missions' provider when
+// the vehicle system removes it. When the manager goes at the level's end, no AI object is left in
+// use.
 #include "ai/common/AiControlRecord.h"
 #include "ai/common/AiTargetRef.h"
+#include "ai/population/traffic/TrafficAgent.h"
+#include "ai/population/traffic/TrafficPopulation.h"
+#include "ai/pursuit/manager/MissionVehicleProviderService.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "core/app/CountdownTimer.h"
@@ -12,13 +19,16 @@
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/session/DemoAiDriver.h"
+#include "game/session/DemoVehicleSpawner.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/system/VehicleSystem.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/static/GroundBsp.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +51,8 @@ struct AiRunSeen
     int32_t m_timerSteps = 0;
     float m_carX = 0.0f;
     float m_carZ = 0.0f;
+    float m_carY = 0.0f;
+    float m_groundY = GroundBsp::kNoGround;
     bool m_filled = false;
     bool m_sixthRefused = false;
     int32_t m_watchedSteps = 0;
@@ -48,6 +60,24 @@ struct AiRunSeen
     int32_t m_firstWatchedStep = -1;
     std::array<std::array<uint32_t, VehicleAi::EWork_Count>, 5> m_startWork{};
     bool m_released = false;
+    /// The live traffic car handed to the AI: before, under the AI, and after release.
+    bool m_trafficCarFound = false;
+    uint32_t m_adoptedBefore = 99;
+    bool m_takenFromTraffic = false;
+    uint32_t m_adoptedUnderAi = 0;
+    bool m_followerKept = false;
+    bool m_recordHasAgent = false;
+    uint32_t m_adoptedAfterRelease = 99;
+    bool m_recordAgentCleared = false;
+    bool m_backInTraffic = false;
+    bool m_adoptionDone = false;
+    /// The missions' provider before a car was offered twice, while offered, after its removal.
+    int32_t m_offeredBefore = -1;
+    int32_t m_offeredTwice = -1;
+    int32_t m_offeredAfterRemoval = -1;
+    int32_t m_listenersBefore = -1;
+    int32_t m_listenersAfter = -1;
+    int32_t m_ownerToldOfRemoval = 0;
 };
 
 AiRunSeen s_aiRun;
@@ -56,6 +86,9 @@ AiRunSeen s_aiRun;
 constexpr int kAiObjectPools[] = {EWorldPool_VehicleAi, EWorldPool_VehicleAiGroup, EWorldPool_AiPursuitTargetRef,
                                   EWorldPool_AiTargetRef, EWorldPool_AiControlRecord};
 std::vector<uint32_t> s_inUseAtLevelEnd;
+/// The manager's own pool as it goes: its elements in use, and whether the manager is one of them.
+int32_t s_managerPoolInUse = -1;
+bool s_managerInItsPool = false;
 
 class PoolCheckingManager final : public VehicleAiManagerService
 {
@@ -64,6 +97,8 @@ public:
     {
         for (const int pool : kAiObjectPools)
             s_inUseAtLevelEnd.push_back(ObjectPool::Table().Descriptor(pool).m_inUse);
+        s_managerPoolInUse = static_cast<int32_t>(ObjectPool::Table().Descriptor(EWorldPool_VehicleAiManager).m_inUse);
+        s_managerInItsPool = ObjectPool::Table().FindPoolOf(this) == EWorldPool_VehicleAiManager;
     }
 };
 
@@ -98,6 +133,10 @@ public:
             CountTheWork(driver, *manager);
         else if (!s_aiRun.m_released)
             ReleaseTheMissionRecords(*manager);
+        else if (!s_aiRun.m_adoptionDone)
+            HandATrafficCarToTheAi(*manager);
+        else if (s_aiRun.m_offeredBefore < 0)
+            OfferACarAndRemoveIt();
     }
 
 private:
@@ -113,7 +152,10 @@ private:
         {
             const Vector4 at = car->GetPositionValue();
             s_aiRun.m_carX = at.x;
+            s_aiRun.m_carY = at.y;
             s_aiRun.m_carZ = at.z;
+            if (GroundBsp* const ground = GroundBsp::GetMade())
+                s_aiRun.m_groundY = ground->GetHeightBelow(Vector4{at.x, at.y + 5.0f, at.z, 1.0f});
         }
     }
 
@@ -179,6 +221,90 @@ private:
         for (size_t i = 0; i < s_mission.m_held.size(); ++i)
             manager.UnregisterVehicle(s_mission.m_held[i], channels[i]);
     }
+
+    /// A moving traffic car that is a real vehicle with its driver at the wheel, or null.
+    static TrafficAgent* LiveTrafficCar(TrafficPopulation& traffic)
+    {
+        for (uint32_t n = 0;; ++n)
+        {
+            TrafficAgent* const agent = traffic.GetAgentInCategory(0, n);
+            if (agent == nullptr)
+                return nullptr;
+            if (agent->GetLiveVehicle() != nullptr && agent->HasCharacterAtWheel() && !agent->IsTaken())
+                return agent;
+        }
+    }
+
+    /// As a mission would: takes a live traffic car, puts its driver's record under AI with
+    /// traffic following, then releases the record and gives the car back to traffic.
+    static void HandATrafficCarToTheAi(VehicleAiManagerService& manager)
+    {
+        TrafficPopulation* const traffic = TrafficPopulation::IsActive() ? TrafficPopulation::Get() : nullptr;
+        TrafficAgent* const agent = traffic != nullptr ? LiveTrafficCar(*traffic) : nullptr;
+        if (agent == nullptr)
+            return;
+        s_aiRun.m_adoptionDone = true;
+        s_aiRun.m_trafficCarFound = true;
+        VehicleBody* car = agent->GetLiveVehicle();
+        s_aiRun.m_adoptedBefore = traffic->GetAdoptedCount();
+        TrafficTakeVehicle(car);
+        s_aiRun.m_takenFromTraffic = agent->IsTaken();
+        AiControlRecord& record = s_mission.m_records[0];
+        record = AiControlRecord{};
+        record.BindCharacter(car->GetOccupantAtWheel());
+        record.m_trafficFollow = 1;
+        if (!manager.RegisterVehicle(&record, DemoAiDriver::kChannel) || !manager.AssignAi(&record, DemoAiDriver::kChannel))
+            return;
+        s_aiRun.m_adoptedUnderAi = traffic->GetAdoptedCount();
+        s_aiRun.m_recordHasAgent = record.m_trafficAgent != nullptr;
+        s_aiRun.m_followerKept = record.m_trafficFollow == 1;
+        manager.ReleaseVehicle(&record, DemoAiDriver::kChannel);
+        manager.UnregisterVehicle(&record, DemoAiDriver::kChannel);
+        s_aiRun.m_adoptedAfterRelease = traffic->GetAdoptedCount();
+        s_aiRun.m_recordAgentCleared = record.m_trafficAgent == nullptr;
+        TrafficReleaseTakenVehicle(car);
+        s_aiRun.m_backInTraffic = !agent->IsTaken() && agent->GetLiveVehicle() != nullptr;
+    }
+
+    /// A mission's vehicle object that withdraws its car from the offer when it hears it go.
+    class WithdrawingOwner final : public VehicleRemovalListener
+    {
+    public:
+        void OnVehicleRemoved(uint32_t /*key*/) override
+        {
+            ++s_aiRun.m_ownerToldOfRemoval;
+            if (MissionVehicleProvider* const offered = GetMissionVehicleProvider())
+                offered->Remove(m_car);
+        }
+        VehicleBody* m_car = nullptr;
+    };
+
+    /// As a mission's vehicle object would: offers a car of its own twice, withdrawing it when it
+    /// hears it go (told before the provider is); then the car goes.
+    static void OfferACarAndRemoveIt()
+    {
+        MissionVehicleProvider* const offered = GetMissionVehicleProvider();
+        VehicleSystem* const vehicles = VehicleSystem::Get();
+        if (offered == nullptr || vehicles == nullptr)
+            return;
+        const Vector4 start = DemoVehicleSpawner::StartPosition();
+        uint32_t model = DemoAiDriver::kModel;
+        VehicleBody* car = vehicles->SpawnVehicle(model, Vector4{start.x + 40.0f, start.y, start.z + 20.0f, 1.0f}, 0.0f,
+                                                  true, true, false);
+        if (car == nullptr)
+            return;
+        s_aiRun.m_offeredBefore = static_cast<int32_t>(offered->GetCount());
+        s_aiRun.m_listenersBefore = vehicles->GetListenerCount();
+        WithdrawingOwner owner;
+        owner.m_car = car;
+        offered->Add(car, &owner);
+        offered->Add(car, &owner);
+        vehicles->AddVehicleListener(&owner, car, 0);
+        s_aiRun.m_offeredTwice = static_cast<int32_t>(offered->GetCount());
+        vehicles->Release(car);
+        s_aiRun.m_offeredAfterRemoval = static_cast<int32_t>(offered->GetCount());
+        s_aiRun.m_listenersAfter = vehicles->GetListenerCount();
+    }
 };
 } // namespace
 
@@ -186,6 +312,8 @@ TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
 {
     s_aiRun = AiRunSeen{};
     s_inUseAtLevelEnd.clear();
+    s_managerPoolInUse = -1;
+    s_managerInItsPool = false;
     s_mission.m_held.clear();
     LevelData::Get().Reset();
     RunGameOverDemoTree(FrameClockedParts(kAiRunSecondsPerFrame), "240", [] {
@@ -204,6 +332,8 @@ TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
     EXPECT_EQ(s_aiRun.m_groups, 1);
     EXPECT_NEAR(s_aiRun.m_carX, DemoAiDriver::kStartX, 1.0f);
     EXPECT_NEAR(s_aiRun.m_carZ, DemoAiDriver::kStartZ, 1.0f);
+    ASSERT_GT(s_aiRun.m_groundY, GroundBsp::kNoGround) << "the car stands where the ground is streamed";
+    EXPECT_NEAR(s_aiRun.m_carY, s_aiRun.m_groundY, 1.5f);
     EXPECT_LE(s_aiRun.m_firstTimer, 360);
     EXPECT_GT(s_aiRun.m_firstTimer, 350);
     EXPECT_EQ(s_aiRun.m_laterTimer, s_aiRun.m_firstTimer - 5) << "one less each world step";
@@ -220,4 +350,23 @@ TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
         EXPECT_EQ(s_aiRun.m_work[i][VehicleAi::EWork_Drive], 10u);
     }
     EXPECT_TRUE(s_aiRun.m_released);
+
+    ASSERT_TRUE(s_aiRun.m_trafficCarFound) << "a live traffic car came by";
+    EXPECT_EQ(s_aiRun.m_adoptedBefore, 0u);
+    EXPECT_TRUE(s_aiRun.m_takenFromTraffic) << "traffic no longer drives it itself";
+    EXPECT_EQ(s_aiRun.m_adoptedUnderAi, 1u) << "under the AI it drives as an adopted agent";
+    EXPECT_TRUE(s_aiRun.m_recordHasAgent);
+    EXPECT_TRUE(s_aiRun.m_followerKept);
+    EXPECT_EQ(s_aiRun.m_adoptedAfterRelease, 0u) << "released, it leaves the adopted list";
+    EXPECT_TRUE(s_aiRun.m_recordAgentCleared);
+    EXPECT_TRUE(s_aiRun.m_backInTraffic) << "given back, traffic drives it again";
+
+    ASSERT_GE(s_aiRun.m_offeredBefore, 0) << "a car was offered";
+    EXPECT_EQ(s_aiRun.m_offeredTwice, s_aiRun.m_offeredBefore + 2) << "offered twice, listed twice";
+    EXPECT_EQ(s_aiRun.m_offeredAfterRemoval, s_aiRun.m_offeredBefore) << "a removed vehicle is listed no more";
+    EXPECT_EQ(s_aiRun.m_listenersAfter, s_aiRun.m_listenersBefore);
+    EXPECT_EQ(s_aiRun.m_ownerToldOfRemoval, 1) << "withdrawing during the removal upsets no other listener";
+
+    EXPECT_TRUE(s_managerInItsPool);
+    EXPECT_EQ(s_managerPoolInUse, 1) << "the manager alone holds its pool, so none is left when it goes";
 }

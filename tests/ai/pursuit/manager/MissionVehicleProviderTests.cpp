@@ -1,7 +1,7 @@
 // The missions' vehicle provider: entries in the order they came, a vehicle as often as it was
 // added, and at most 32.
+#include "ai/pursuit/manager/MissionVehicleProviderService.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
-#include "world/seams/SimulationSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace
 {
 TEST(MissionVehicleProvider, EntriesKeepTheirOrderAndRemovalTakesEveryEntryOfTheVehicle)
 {
-    MissionVehicleProvider provider;
+    MissionVehicleProviderService provider;
     LeastVehicleBody first;
     LeastVehicleBody second;
     const int ownerA = 0;
@@ -32,7 +32,7 @@ TEST(MissionVehicleProvider, EntriesKeepTheirOrderAndRemovalTakesEveryEntryOfThe
 
 TEST(MissionVehicleProvider, AThirtyThirdEntryIsIgnoredUntilOneGoes)
 {
-    MissionVehicleProvider provider;
+    MissionVehicleProviderService provider;
     std::array<LeastVehicleBody, 33> vehicles;
     for (uint32_t i = 0; i < 32; ++i)
         ASSERT_TRUE(provider.Add(&vehicles[i], nullptr));

@@ -236,6 +236,8 @@ TEST(VehicleAiManagerCases, AdoptionIntoTrafficRetriesOncePerRemovedAgent)
         EXPECT_EQ(fixture.m_traffic.m_adoptCalls, c.adoptCalls);
         EXPECT_EQ(record.m_trafficAgent != nullptr, c.adopted);
         EXPECT_EQ(record.m_trafficFollow, c.adopted ? 1 : 0);
+        EXPECT_EQ(fixture.m_traffic.m_follower.m_laneChangesAllowed, c.adopted ? 0 : 1)
+            << "an adopted vehicle's follower changes no lanes";
         EXPECT_EQ(fixture.VehicleOf(record).m_dynamicsOption, 1);
         EXPECT_TRUE(fixture.m_traffic.m_detached.empty()) << "the missions' channel keeps traffic's hands off";
     }

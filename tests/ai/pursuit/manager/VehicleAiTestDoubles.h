@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/common/AiControlRecord.h"
+#include "ai/population/traffic/TrafficRouteFollower.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/manager/VehicleAiTrafficLink.h"
 #include "core/registry/ObjectPool.h"
@@ -74,7 +75,8 @@ public:
     }
 
     std::vector<VehicleBody*> m_detached;
-    TrafficRouteFollower* m_agent = reinterpret_cast<TrafficRouteFollower*>(&m_adoptCalls);
+    TrafficRouteFollower m_follower;
+    TrafficRouteFollower* m_agent = &m_follower;
     int32_t m_agentsToRemove = 0;
     bool m_alwaysRefuse = false;
     int32_t m_adoptCalls = 0;
