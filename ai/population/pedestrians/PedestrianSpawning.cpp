@@ -155,7 +155,10 @@ bool PedestrianManagerService::TrySpawn(float radius)
         n >= m_limit)
         return false;
 
-    const int32_t type = characters->PickSpawnCharacterType(0, kCivilianRole, kExcludedRole, true, false);
+    int32_t type = characters->PickSpawnCharacterType(0, kCivilianRole, kExcludedRole, true, false);
+    // A roster whose only civilians are its era's own people walks those.
+    if (IsExcluded(type))
+        type = characters->PickSpawnCharacterType(0, kCivilianRole, 0, true, false);
     if (IsExcluded(type))
         return false;
     NearbyRoadSections* const sections = traffic != nullptr ? traffic->GetNearbySections() : nullptr;
