@@ -668,14 +668,15 @@ void PedestrianManagerService::Update()
     m_tick2 = (m_tick & 1) != 0;
     m_tick4 = (m_tick & 3) == 3;
     m_tick8 = (m_tick & 7) == 7;
-    if (m_waitForTraffic != 0 && m_tick2 && TrafficPopulation::IsActive() && world != nullptr)
-    {
-        TrafficModelList moving;
-        TrafficModelList parked;
-        world->BuildTrafficModelWeights(moving, parked);
-        if (TrafficPopulation::Get()->PrePopulate(moving, parked))
-            m_waitForTraffic = 0;
-    }
+    // With the pavements emptied there is nobody to place: waiting for a burst that can place no
+    // one would fill the streets again and again, so the paced spawning takes over at once.
+    if (m_waitForTraffic != 0 && m_limit == 0)
+        m_waitForTraffic = 0;
+    // The first people come in bursts over the pavements round the player; paced spawning takes
+    // over once a burst placed someone. (Traffic's own refill after a respawn or a teleport bursts
+    // too.)
+    if (m_waitForTraffic != 0 && m_tick2 && TrafficPopulation::IsActive() && BurstSpawn(kStartBurstRadius))
+        m_waitForTraffic = 0;
     m_updating = true;
     UpdateHandedOver(phase);
     Vector4 player;
@@ -692,7 +693,8 @@ void PedestrianManagerService::Update()
         m_incidentCount = 0;
     m_updating = false;
     Compact();
-    if (hasPlayer)
+    // Passers-by speak while people walk the streets.
+    if (hasPlayer && m_limit > 0)
         m_chatter.Update();
 }
 
