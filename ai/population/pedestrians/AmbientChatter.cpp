@@ -1,3 +1,4 @@
+#include "ai/population/pedestrians/PedestrianShared.h"
 #include "ai/population/pedestrians/AmbientChatter.h"
 
 #include "characters/animation/CharacterModelRoster.h"
@@ -10,16 +11,11 @@
 
 namespace
 {
+using PedestrianShared::NowSeconds;
 constexpr uint32_t kCivilianRole = 0x800;
 constexpr uint32_t kExcludedRole = 0x4;
 constexpr float kShoutBelow = 0.25f;
-constexpr float kStepsPerSecond = 120.0f;
 
-float NowSeconds()
-{
-    const GameClock* const clock = GameClock::Get();
-    return clock != nullptr ? float(clock->m_worldTickCount) / kStepsPerSecond : 0.0f;
-}
 } // namespace
 
 void SpeechSource::Randomise()

@@ -1,3 +1,4 @@
+#include "ai/population/pedestrians/PedestrianShared.h"
 #include "ai/population/pedestrians/Pedestrian.h"
 
 #include "ai/population/roads/RoadRecords.h"
@@ -16,6 +17,7 @@
 
 namespace
 {
+using PedestrianShared::NowSeconds;
 constexpr uint16_t kLockBit = EPedestrianEvent_Locked;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kPiValue = 3.14159265f;
@@ -29,11 +31,6 @@ constexpr int32_t kStateRun = 4;
 constexpr int32_t kStateWait = 5;
 constexpr float kRunSeconds = 1.75f;
 
-float NowSeconds()
-{
-    const GameClock* const clock = GameClock::Get();
-    return clock != nullptr ? float(clock->m_worldTickCount) / 120.0f : 0.0f;
-}
 
 float WrapAngleTwoPi(float x)
 {

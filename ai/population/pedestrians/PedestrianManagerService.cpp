@@ -1,5 +1,6 @@
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 
+#include "ai/population/pedestrians/PedestrianShared.h"
 #include "ai/population/pedestrians/PedestrianTypeTables.h"
 #include "ai/population/roads/RoadGrid.h"
 #include "ai/population/roads/RoadNetwork.h"
@@ -23,10 +24,17 @@
 
 namespace
 {
+using PedestrianShared::HorizontalSquared;
+using PedestrianShared::NowSeconds;
+
+int32_t KindOf(const CharacterInterface& character)
+{
+    return PedestrianShared::KindOfList(character.GetList());
+}
+
 constexpr uint32_t kPedestrianPools[] = {EObjectPool_PathShapeStraights, EObjectPool_PedestrianRouteNodes,
                                          EObjectPool_Pedestrians};
 constexpr int kPoolCounts[] = {64, 160, 32};
-constexpr float kStepsPerSecond = 120.0f;
 constexpr float kCameraInFront = 400.0f;
 constexpr float kCameraBehind = 100.0f;
 constexpr float kLowestScore = 10.0f;
@@ -43,36 +51,6 @@ uint32_t PerformanceCounterSeed()
 }
 
 PedestrianManagerService::SeedSource s_seedSource = &PerformanceCounterSeed;
-
-float NowSeconds()
-{
-    const GameClock* const clock = GameClock::Get();
-    return clock != nullptr ? float(clock->m_worldTickCount) / kStepsPerSecond : 0.0f;
-}
-
-/// A character's kind: 1 an officer, 3 a civilian, 2 any other (the player, the mission's people).
-/// The list tells: the pedestrians' own and the traffic's drivers are civilians; list 2 holds the
-/// officers on foot.
-int32_t KindOf(const CharacterInterface& character)
-{
-    switch (character.GetList())
-    {
-    case PedestrianManagerService::kCharacterList:
-    case TrafficOccupant::kCharacterList:
-        return 3;
-    case 2:
-        return 1;
-    default:
-        return 2;
-    }
-}
-
-float HorizontalSquared(const Vector4& a, const Vector4& b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 
 /// Whether the path point lies within reach of the position (by height on a section that keeps
 /// its path heights, else across).
@@ -249,80 +227,69 @@ uint32_t PedestrianManagerService::FindNearestPedestrians(const Vector4& point, 
     return found;
 }
 
-bool PedestrianManagerService::FindNearestLaneInBox(const Vector4& position, PedestrianBoxHit& hit) const
+namespace
 {
-    const RoadNetwork& network = RoadNetwork::Current();
-    if (network.IsEmpty())
-        return false;
+/// Calls `visit` with every section listed in the road-grid cells that cover the square of ±100 m
+/// round the position.
+template <class Visit>
+void ForEachSectionInBox(const RoadNetwork& network, const Vector4& position, Visit&& visit)
+{
     const RoadGraph& graph = network.GetGraph(0);
     const RoadGridCell* const cells = network.GetCells(0);
+    constexpr float half = PedestrianManagerService::kBoxHalfSide;
     int32_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-    RoadCellOf(Vector4{position.x - kBoxHalfSide, 0.0f, position.z - kBoxHalfSide, 1.0f}, x0, z0);
-    RoadCellOf(Vector4{position.x + kBoxHalfSide, 0.0f, position.z + kBoxHalfSide, 1.0f}, x1, z1);
-    bool found = false;
-    hit = PedestrianBoxHit{};
+    RoadCellOf(Vector4{position.x - half, 0.0f, position.z - half, 1.0f}, x0, z0);
+    RoadCellOf(Vector4{position.x + half, 0.0f, position.z + half, 1.0f}, x1, z1);
     for (int32_t x = std::max(x0, graph.m_minCellX); x <= std::min(x1, graph.m_minCellX + graph.m_width - 1); ++x)
     {
         for (int32_t z = std::max(z0, graph.m_minCellZ); z <= std::min(z1, graph.m_minCellZ + graph.m_height - 1); ++z)
         {
             const RoadGridCell& cell = cells[(z - graph.m_minCellZ) * graph.m_width + (x - graph.m_minCellX)];
             for (uint32_t k = 0; k < cell.m_count; ++k)
-            {
-                const RoadSection& section = network.GetSection(network.GetCellSection(cell.m_first + k));
-                for (uint32_t direction = 0; direction < 2; ++direction)
-                {
-                    for (uint32_t l = 0; l < section.m_laneCount[direction]; ++l)
-                    {
-                        const LaneShape& shape = section.GetLane(direction, l).m_shape;
-                        const PathNearest nearest = shape.FindNearestParameter(position);
-                        if (nearest.m_distanceSquared < hit.m_distanceSquared)
-                        {
-                            hit = PedestrianBoxHit{&shape, &section, nearest.m_parameter, nearest.m_distanceSquared,
-                                                   nearest.m_point};
-                            found = true;
-                        }
-                    }
-                }
-            }
+                visit(network.GetSection(network.GetCellSection(cell.m_first + k)));
         }
     }
+}
+
+/// Keeps the shape when it lies nearer than the best so far.
+bool KeepIfNearer(const LaneShape& shape, const RoadSection& section, const Vector4& position, PedestrianBoxHit& hit)
+{
+    const PathNearest nearest = shape.FindNearestParameter(position);
+    if (!(nearest.m_distanceSquared < hit.m_distanceSquared))
+        return false;
+    hit = PedestrianBoxHit{&shape, &section, nearest.m_parameter, nearest.m_distanceSquared, nearest.m_point};
+    return true;
+}
+} // namespace
+
+bool PedestrianManagerService::FindNearestLaneInBox(const Vector4& position, PedestrianBoxHit& hit) const
+{
+    hit = PedestrianBoxHit{};
+    const RoadNetwork& network = RoadNetwork::Current();
+    if (network.IsEmpty())
+        return false;
+    bool found = false;
+    ForEachSectionInBox(network, position, [&](const RoadSection& section) {
+        for (uint32_t direction = 0; direction < 2; ++direction)
+        {
+            for (uint32_t l = 0; l < section.m_laneCount[direction]; ++l)
+                found = KeepIfNearer(section.GetLane(direction, l).m_shape, section, position, hit) || found;
+        }
+    });
     return found;
 }
 
 bool PedestrianManagerService::FindNearestPathInBox(const Vector4& position, PedestrianBoxHit& hit) const
 {
+    hit = PedestrianBoxHit{};
     const RoadNetwork& network = RoadNetwork::Current();
     if (network.IsEmpty())
         return false;
-    const RoadGraph& graph = network.GetGraph(0);
-    const RoadGridCell* const cells = network.GetCells(0);
-    int32_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-    RoadCellOf(Vector4{position.x - kBoxHalfSide, 0.0f, position.z - kBoxHalfSide, 1.0f}, x0, z0);
-    RoadCellOf(Vector4{position.x + kBoxHalfSide, 0.0f, position.z + kBoxHalfSide, 1.0f}, x1, z1);
     bool found = false;
-    hit = PedestrianBoxHit{};
-    for (int32_t x = std::max(x0, graph.m_minCellX); x <= std::min(x1, graph.m_minCellX + graph.m_width - 1); ++x)
-    {
-        for (int32_t z = std::max(z0, graph.m_minCellZ); z <= std::min(z1, graph.m_minCellZ + graph.m_height - 1); ++z)
-        {
-            const RoadGridCell& cell = cells[(z - graph.m_minCellZ) * graph.m_width + (x - graph.m_minCellX)];
-            for (uint32_t k = 0; k < cell.m_count; ++k)
-            {
-                const RoadSection& section = network.GetSection(network.GetCellSection(cell.m_first + k));
-                for (uint32_t p = 0; p < section.m_pedestrianPathCount; ++p)
-                {
-                    const LaneShape& shape = section.GetPedestrianPath(p).m_shape;
-                    const PathNearest nearest = shape.FindNearestParameter(position);
-                    if (nearest.m_distanceSquared < hit.m_distanceSquared)
-                    {
-                        hit = PedestrianBoxHit{&shape, &section, nearest.m_parameter, nearest.m_distanceSquared,
-                                               nearest.m_point};
-                        found = true;
-                    }
-                }
-            }
-        }
-    }
+    ForEachSectionInBox(network, position, [&](const RoadSection& section) {
+        for (uint32_t p = 0; p < section.m_pedestrianPathCount; ++p)
+            found = KeepIfNearer(section.GetPedestrianPath(p).m_shape, section, position, hit) || found;
+    });
     return found;
 }
 
@@ -556,38 +523,31 @@ uint32_t PedestrianManagerService::GetHandedOverCount() const
 
 // --- Notifications, incidents and speech ----------------------------------------------------------
 
-void PedestrianManagerService::NotifyContact(CharacterInterface* character, CharacterInterface* /*other*/)
+void PedestrianManagerService::Notify(CharacterInterface* character, uint16_t event)
 {
     Pedestrian* const pedestrian = FindPedestrianByCharacter(character);
     if (pedestrian == nullptr)
         return;
     const uint16_t before = pedestrian->GetEvents();
-    pedestrian->SetEventWord(uint16_t(before | EPedestrianEvent_Contact));
+    pedestrian->SetEventWord(uint16_t(before | event));
     if (pedestrian->GetEvents() != before)
         pedestrian->React(0, 0);
 }
 
+void PedestrianManagerService::NotifyContact(CharacterInterface* character, CharacterInterface* /*other*/)
+{
+    Notify(character, EPedestrianEvent_Contact);
+}
+
 void PedestrianManagerService::NotifyShotAt(CharacterInterface* character, CharacterInterface* /*shooter*/)
 {
-    Pedestrian* const pedestrian = FindPedestrianByCharacter(character);
-    if (pedestrian == nullptr)
-        return;
-    const uint16_t before = pedestrian->GetEvents();
-    pedestrian->SetEventWord(uint16_t(before | EPedestrianEvent_ShotAt));
-    if (pedestrian->GetEvents() != before)
-        pedestrian->React(0, 0);
+    Notify(character, EPedestrianEvent_ShotAt);
 }
 
 void PedestrianManagerService::NotifyBumped(CharacterInterface* character, const void* /*object*/,
                                             const Vector4& /*point*/)
 {
-    Pedestrian* const pedestrian = FindPedestrianByCharacter(character);
-    if (pedestrian == nullptr)
-        return;
-    const uint16_t before = pedestrian->GetEvents();
-    pedestrian->SetEventWord(uint16_t(before | EPedestrianEvent_Bumped));
-    if (pedestrian->GetEvents() != before)
-        pedestrian->React(0, 0);
+    Notify(character, EPedestrianEvent_Bumped);
 }
 
 void PedestrianManagerService::ReportIncident(const Vector4& point)

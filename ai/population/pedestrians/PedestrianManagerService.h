@@ -2,6 +2,7 @@
 
 #include "ai/population/pedestrians/AmbientChatter.h"
 #include "ai/population/pedestrians/Pedestrian.h"
+#include "ai/population/pedestrians/PedestrianShared.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"
 #include "world/Spooling/StreamViewerTracker.h"
@@ -39,7 +40,7 @@ public:
     static constexpr uint32_t kMaxSpawnPoints = 16;
     static constexpr uint32_t kSpeakerSlots = 3;
     /// The character list the pedestrians' own characters go to (the player keeps list 0).
-    static constexpr int32_t kCharacterList = 1;
+    static constexpr int32_t kCharacterList = PedestrianShared::kCharacterList;
     static constexpr float kDefaultSpawnRadius = 66.0f;
     static constexpr float kRingWidth = 20.0f;
     static constexpr float kBoxHalfSide = 100.0f;
@@ -142,6 +143,8 @@ public:
     PedestrianTypeTables* GetTypeTables() const { return m_tables; }
 
 private:
+    /// The character's pedestrian gets the event and, when its word changed, reacts.
+    void Notify(CharacterInterface* character, uint16_t event);
     void Compact();
     void UpdateHandedOver(uint32_t phase);
     void UpdatePedestrian(Pedestrian& pedestrian, uint32_t phase, bool hasPlayer);

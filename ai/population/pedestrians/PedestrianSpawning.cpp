@@ -1,5 +1,6 @@
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 
+#include "ai/population/pedestrians/PedestrianShared.h"
 #include "ai/population/pedestrians/PedestrianTypeTables.h"
 #include "ai/population/roads/NearbyRoadSections.h"
 #include "ai/population/roads/RoadNetwork.h"
@@ -21,6 +22,9 @@
 
 namespace
 {
+using PedestrianShared::HorizontalSquared;
+using PedestrianShared::KindOfList;
+
 constexpr uint32_t kCivilianRole = 0x800;
 constexpr uint32_t kExcludedRole = 0x4;
 constexpr uint32_t kSpawnPointClass = 15;
@@ -38,13 +42,6 @@ bool IsExcluded(int32_t type)
     return type == 0 || type == 4 || type == 29 || type == 100 || type == 165;
 }
 
-float HorizontalSquared(const Vector4& a, const Vector4& b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
-
 const RoadLinkRecord* AsPath(const LaneShape* shape)
 {
     // A pedestrian path begins with its shape.
@@ -60,13 +57,6 @@ float GroundHeight(const Vector4& point, float fallback)
             return height;
     }
     return fallback;
-}
-
-int32_t KindOfList(int32_t list)
-{
-    if (list == PedestrianManagerService::kCharacterList || list == TrafficOccupant::kCharacterList)
-        return 3;
-    return list == 2 ? 1 : 2;
 }
 
 /// The roster flags a spawn point's type id asks of its people.
