@@ -13,6 +13,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoCarSizes.h"
@@ -36,6 +37,9 @@ constexpr int32_t kTrafficSettleSteps = 2400;
 constexpr int32_t kTrafficRunSteps = 5400;
 /// Red for this many world steps: no car may begin the crossing's turn any more.
 constexpr int32_t kRedGraceSteps = 240;
+/// The traffic's seed for the run: the same cars in the same places every time. Where the cars
+/// start decides whether two of them reach the crossing together while its light is red.
+constexpr uint32_t kTrafficRunSeed = 1;
 
 struct TrafficRunSeen
 {
@@ -319,9 +323,12 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     s_changingUntil.clear();
     s_everLive.clear();
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
-        RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
-    });
+    {
+        const FixedTrafficSeed seed(kTrafficRunSeed);
+        RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
+            RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+        });
+    }
     LevelData::Get().Reset();
 
     ASSERT_EQ(s_trafficRun.m_steps, kTrafficRunSteps);
