@@ -6,6 +6,7 @@ enum EWorldService : int
 {
     EWorldService_AiExportResource = 36,
     EWorldService_PedestrianManager = 39,
+    EWorldService_PedestrianTypeTables = 40,
     EWorldService_RoadNetworkQuery = 41,
     EWorldService_TrafficPopulation = 42,
     EWorldService_VehicleAiManager = 43,

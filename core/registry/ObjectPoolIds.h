@@ -9,6 +9,10 @@ enum EObjectPool : int
     EObjectPool_AnimInstances = 2,    ///< reserved by the AnimationSystem, 192
     EObjectPool_AnimationPlayers = 3, ///< reserved by the AnimationSystem, 64
     EObjectPool_InputContexts = 6,    ///< reserved by the GameRoot, 10
+    EObjectPool_PathShapeArcs = 7,    ///< reserved by the PedestrianManager, 32
+    EObjectPool_PathShapeStraights = 8, ///< reserved by the PedestrianManager, 64
+    EObjectPool_PedestrianRouteNodes = 9, ///< reserved by the PedestrianManager, 160
+    EObjectPool_Pedestrians = 10,     ///< reserved by the PedestrianManager, 32
     EObjectPool_Weapons = 22,         ///< reserved by the WeaponDefinitions, 10
     EObjectPool_TargetRefs = 23,      ///< reserved by the ProximityList, 130
     EObjectPool_InputDescribers = 27, ///< reserved by the GameRoot, 50

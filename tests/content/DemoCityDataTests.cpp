@@ -213,7 +213,7 @@ const CityTableRefusal kCityTableRefusals[] = {
     {"ModelWithoutSize", "Box Shed 0 3 2 FF000000", "line 6: a model needs a size"},
     {"UnknownModelPlaced", "Building Castle 0 0 0", "line 6: unknown model Castle"},
     {"TurnNotAQuarter", "Building Tower 500 500 45", "line 6: a turn goes a quarter turn at a time"},
-    {"EntityOfAnotherClass", "Entity 901 0 0 0 0 1 1 1", "line 6: type id 901 is not of class 1, 2 or 8"},
+    {"EntityOfAnotherClass", "Entity 901 0 0 0 0 1 1 1", "line 6: type id 901 is not of class 1, 2, 8 or 15"},
     {"ShortEntity", "Entity 801 0 0", "line 6: an entity needs a type id, position, turn and extents"},
     {"PassageWithoutColours", "Passage FF000000",
      "line 6: a passage needs the colours of its walls, its floor and its ramps"},

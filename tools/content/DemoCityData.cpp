@@ -45,6 +45,7 @@ constexpr float kCornerTile = 2.0f;
 constexpr uint32_t kEntityClass = 8;
 constexpr uint32_t kSpawnPointClass = 1;
 constexpr uint32_t kObstacleClass = 2;
+constexpr uint32_t kPedestrianSpawnPointClass = 15;
 /// The entity classes of street lights and light boxes, and where their records keep their colour
 /// and (a box) its orientation: as the light gatherer reads them.
 constexpr uint32_t kStreetLightClass = 4;
@@ -52,10 +53,11 @@ constexpr uint32_t kLightBoxClass = 14;
 constexpr uint32_t kStreetLightColourAt = 8;
 constexpr uint32_t kLightBoxOrientationAt = 8;
 
-/// The class of an entity line's type id: 1 (spawn points), 2 (obstacles) or 8; 0 for any other.
+/// The class of an entity line's type id: 1 (spawn points), 2 (obstacles), 8 or 15 (where people
+/// step out onto the pavement); 0 for any other.
 uint32_t EntityClassOf(uint32_t typeId)
 {
-    for (const uint32_t entityClass : {kSpawnPointClass, kObstacleClass, kEntityClass})
+    for (const uint32_t entityClass : {kSpawnPointClass, kObstacleClass, kEntityClass, kPedestrianSpawnPointClass})
     {
         uint32_t first = 0;
         uint32_t last = 0;
@@ -77,7 +79,7 @@ EntityRecordEntry PointRecord(const Entity& entity, uint16_t number)
     header->SetEntityClass(entityClass);
     header->SetTypeId(entity.m_typeId);
     header->SetPosition(Vector4(entity.m_x, entity.m_y, entity.m_z, 1.0f), false);
-    if (entityClass == kSpawnPointClass)
+    if (entityClass == kSpawnPointClass || entityClass == kPedestrianSpawnPointClass)
     {
         const float angle = entity.m_yawDegrees * std::numbers::pi_v<float> / 180.0f;
         const uint16_t facing = PackedEntityPayload::PackSignedBytePair(int16_t(std::lround(127.0f * std::sin(angle))),
@@ -609,7 +611,7 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                       entity.m_extents[0] >> entity.m_extents[1] >> entity.m_extents[2]))
                     return std::string("an entity needs a type id, position, turn and extents");
                 if (EntityClassOf(entity.m_typeId) == 0)
-                    return "type id " + std::to_string(entity.m_typeId) + " is not of class 1, 2 or 8";
+                    return "type id " + std::to_string(entity.m_typeId) + " is not of class 1, 2, 8 or 15";
                 if (table.m_entities.size() > EntityRecordTreeWriter::kMaxNumber)
                     return std::string("a block numbers 1024 entities");
                 table.m_entities.push_back(entity);

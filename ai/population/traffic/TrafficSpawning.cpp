@@ -106,7 +106,7 @@ bool TrafficPopulation::PrePopulate(const TrafficModelList& moving, const Traffi
     for (float radius = kFirstPedestrianRing; radius < kFirstRing; radius *= kPedestrianGrowth)
     {
         m_sections->RefreshWithRadius(radius);
-        placed = pedestrians != nullptr && pedestrians->BurstSpawn(radius);
+        placed = (pedestrians != nullptr && pedestrians->BurstSpawn(radius)) || placed;
     }
     // Once the first run has switched the sections to ring mode, each refresh holds the band the
     // circle grew by: the bands tile the disc.
@@ -114,7 +114,7 @@ bool TrafficPopulation::PrePopulate(const TrafficModelList& moving, const Traffi
     {
         m_sections->RefreshWithRadius(radius);
         SpawnAgents(moving, parked);
-        placed = pedestrians != nullptr && pedestrians->BurstSpawn(radius);
+        placed = (pedestrians != nullptr && pedestrians->BurstSpawn(radius)) || placed;
     }
     m_sections->Refresh();
     return placed;

@@ -69,6 +69,8 @@ struct TrafficRunSeen
     uint32_t m_gathered = 0;
     uint32_t m_agentsInGatherRadius = 0;
     uint32_t m_gatheredAgents = 0;
+    uint32_t m_pedestriansInGatherRadius = 0;
+    uint32_t m_gatheredPedestrians = 0;
     int32_t m_registeredReferences = 0;
 };
 
@@ -234,10 +236,23 @@ private:
         for (uint32_t n = 0; n < traffic.GetAgentCount(); ++n)
             if (traffic.GetAgent(n)->GetPosition().Subtract(player).Length4() <= kTrafficGatherRadius)
                 ++s_trafficRun.m_agentsInGatherRadius;
+        // The people on the pavements are gathered too.
+        if (const auto* pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager))
+        {
+            TargetableObject* walking[32] = {};
+            const uint32_t count = pedestrians->CopyPedestrians(walking);
+            for (uint32_t n = 0; n < count; ++n)
+                if (walking[n]->GetTargetPosition().Subtract(player).Length3() <= kTrafficGatherRadius)
+                    ++s_trafficRun.m_pedestriansInGatherRadius;
+        }
         s_trafficRun.m_gathered = list->GatherNear(player, kTrafficGatherRadius);
         for (uint32_t i = 0; i < s_trafficRun.m_gathered; ++i)
+        {
             if (list->Entry(i)->GetKind() == ETargetKind_TrafficAgent)
                 ++s_trafficRun.m_gatheredAgents;
+            if (list->Entry(i)->GetKind() == ETargetKind_Pedestrian)
+                ++s_trafficRun.m_gatheredPedestrians;
+        }
         s_trafficRun.m_registeredReferences = list->GetRegisteredCount();
     }
 
@@ -337,7 +352,9 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
 
     ASSERT_TRUE(s_trafficRun.m_proximityListPresent) << "the game's service 116 is the proximity list";
     EXPECT_GT(s_trafficRun.m_agentsInGatherRadius, 0u);
-    EXPECT_EQ(s_trafficRun.m_gathered, std::min(s_trafficRun.m_agentsInGatherRadius, 32u));
-    EXPECT_EQ(s_trafficRun.m_gatheredAgents, s_trafficRun.m_gathered) << "only the traffic is there to gather";
+    EXPECT_EQ(s_trafficRun.m_gathered,
+              std::min(s_trafficRun.m_agentsInGatherRadius + s_trafficRun.m_pedestriansInGatherRadius, 32u));
+    EXPECT_EQ(s_trafficRun.m_gatheredAgents + s_trafficRun.m_gatheredPedestrians, s_trafficRun.m_gathered)
+        << "only the traffic and the people on the pavements are there to gather";
     EXPECT_GE(s_trafficRun.m_registeredReferences, 2) << "the player controller's two targets at least";
 }

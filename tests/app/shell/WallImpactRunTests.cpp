@@ -149,7 +149,7 @@ public:
         switch (s_wall.m_phase)
         {
         case EWallPhase_Waiting:
-            // The run is about the player's car and the wall: no traffic drives or parks in its way.
+            // The run is about the player's car and the wall: nobody walks, drives or parks in its way.
             EmptyTheStreets();
             Next(steps, EWallPhase_Settling);
             break;

@@ -1,7 +1,7 @@
 #pragma once
 
-// What a mission does to have the streets to itself: no moving or parked traffic (density 0) and
-// every traffic car removed. Game runs that measure the player's vehicle alone call it when they
+// What a mission does to have the streets to itself: no moving or parked traffic and no people on
+// the pavements (density 0), and every traffic car and pedestrian removed. Game runs that measure the player's vehicle alone call it when they
 // take the wheel.
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "world/GameWorld.h"
@@ -12,6 +12,9 @@ inline void EmptyTheStreets()
     {
         world->SetPopulationDensity(0, 0.0f);
         world->SetPopulationDensity(1, 0.0f);
+        world->SetPopulationDensity(2, 0.0f);
     }
     TrafficRemoveAllAgents();
+    if (auto* pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager))
+        pedestrians->ReleaseAll();
 }
