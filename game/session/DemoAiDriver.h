@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
+#include "world/Spooling/StreamViewer.h"
 
 #include <cstdint>
 
@@ -12,8 +13,9 @@ struct AiPursuitTargetRef;
 /// Until missions give vehicles AI, the demo's AI driver: a civilian at the wheel of a car on the
 /// north road, registered with the vehicle AI manager on the missions' channel and sent after a
 /// point that goes round four places of the city, moving on whenever the driver has arrived.
-/// Spawned on the first world step that has the car's model and the AI's pools; everything goes
-/// before the car is given back.
+/// The city streams round the car as round a second viewer, so that it has ground to drive on far
+/// from the player. Spawned on the first world step that has the car's model, the AI's pools and
+/// the ground under the car; everything goes before the car is given back.
 class DemoAiDriver
 {
 public:
@@ -25,9 +27,9 @@ public:
     static constexpr uint8_t kRoadClassMask = 0x18;
     static constexpr int32_t kHandlingMode = 1;
     static constexpr uint32_t kPointCount = 4;
-    /// Where the car stands: on the north road, facing east.
+    /// Where the car stands: in the inner eastbound lane of the north road, facing east.
     static constexpr float kStartX = -60.0f;
-    static constexpr float kStartZ = 424.0f;
+    static constexpr float kStartZ = 422.5f;
     static constexpr float kHeading = 1.5707964f;
 
     DemoAiDriver() = default;
@@ -48,6 +50,8 @@ public:
 private:
     bool Spawn();
     void Pursue();
+    /// Keeps the second viewer on the car (on its place before it is made).
+    void KeepViewer();
 
     VehicleBody* m_car = nullptr;
     Character* m_driver = nullptr;
@@ -55,4 +59,5 @@ private:
     AiPursuitTargetRef* m_target = nullptr;
     uint32_t m_point = 0;
     bool m_done = false;
+    StreamViewer m_viewer;
 };
