@@ -170,6 +170,9 @@ public:
     uint8_t GetForcedForwardStart() const { return m_follower ? m_follower->m_forceForwardStart : 0; }
     bool IsTurningAround() const { return m_turnAround != 0; }
     void SetSpeedCap(float cap) { m_speedCap = cap; }
+    /// Test hooks: the resynchronisation byte, and the road path to fill by hand.
+    void SetResynchronising(bool on) { m_resynchronising = on ? 1 : 0; }
+    RoadRoutePlan& GetRoadPathForTest() { return m_road; }
 
 private:
     bool ReadPose(VehicleAiPose& pose) const;

@@ -224,6 +224,7 @@ void VehicleAi::StopControls(VehicleBody& vehicle)
     VehicleControlRecord controls{};
     controls.m_handbrake = 1;
     m_lastControls = controls;
+    m_previousSteer = 0.0f;
     vehicle.ApplyControls(controls);
 }
 
@@ -411,6 +412,7 @@ float VehicleAi::Drive(VehicleBody& vehicle, const VehicleAiPose& pose, const Ve
     {
         // Forward driving.
         float distance = carrotDistance;
+        const float carrotQ = Q;
         if (Z < 0.25f * kHalfTurn && N > 0.5f * kHalfTurn)
         {
             distance = -distance;
@@ -462,7 +464,7 @@ float VehicleAi::Drive(VehicleBody& vehicle, const VehicleAiPose& pose, const Ve
         }
 
         // Turn-around.
-        const float r = Q;
+        const float r = carrotQ;
         const bool sameSide = (r > 0.0f) == (WrapAngle(pose.m_heading - m_carrot.m_heading) > 0.0f);
         const bool wanted = !m_local.IsEmpty() &&
                             (std::fabs(r) > 0.5f * kHalfTurn ||
@@ -472,8 +474,8 @@ float VehicleAi::Drive(VehicleBody& vehicle, const VehicleAiPose& pose, const Ve
             m_turnAround = 1;
         if (m_turnAround != 0)
         {
+            // Full lock, reached through the slew below like every other steer.
             steer = Q < 0.0f ? 1.0f : -1.0f;
-            m_previousSteer = steer;
             if (speed > 25.0f)
                 drive = -1.0f;
             else if (speed > 15.0f)
@@ -516,9 +518,10 @@ float VehicleAi::Drive(VehicleBody& vehicle, const VehicleAiPose& pose, const Ve
         }
         if (hold)
         {
+            // The wheels come straight within the slew.
             drive = 0.0f;
-            steer = 0.0f;
-            m_previousSteer = 0.0f;
+            steer = std::clamp(0.0f, m_previousSteer - kSteerSlew, m_previousSteer + kSteerSlew);
+            m_previousSteer = steer;
             controls.m_handbrake = 1;
             if (std::fabs(speed) < 0.5f)
             {
