@@ -412,7 +412,6 @@ float VehicleAi::Drive(VehicleBody& vehicle, const VehicleAiPose& pose, const Ve
     {
         // Forward driving.
         float distance = carrotDistance;
-        const float carrotQ = Q;
         if (Z < 0.25f * kHalfTurn && N > 0.5f * kHalfTurn)
         {
             distance = -distance;
@@ -464,7 +463,7 @@ float VehicleAi::Drive(VehicleBody& vehicle, const VehicleAiPose& pose, const Ve
         }
 
         // Turn-around.
-        const float r = carrotQ;
+        const float r = Q;
         const bool sameSide = (r > 0.0f) == (WrapAngle(pose.m_heading - m_carrot.m_heading) > 0.0f);
         const bool wanted = !m_local.IsEmpty() &&
                             (std::fabs(r) > 0.5f * kHalfTurn ||

@@ -2,6 +2,7 @@
 // negotiator rule, orders, halting, and the controller's outputs for set carrots and speeds.
 #include "ai/common/AiControlRecord.h"
 #include "ai/common/AiTargetRef.h"
+#include "ai/pursuit/driving/PoliceWaypoint.h"
 #include "ai/pursuit/driving/VehicleAi.h"
 #include "core/maths/RandomGenerator.h"
 #include "tests/support/characters/IdleCharacter.h"
@@ -335,5 +336,52 @@ TEST_F(VehicleAiTest, ANewOrderWithinAMetreOfTheOldTargetPointEmptiesTheRoadPath
         next.m_targetPoint = Vector4{0.0f, 0.0f, 50.0f, 1.0f};
         m_ai->SetOrder(next);
         EXPECT_EQ(m_ai->GetRoadPath().GetCount() == 0, emptied) << oldTargetZ;
+    }
+}
+
+TEST(PoliceWaypointRecord, KeepsItsPlaceFlagsAndStateAndFacesItsVelocity)
+{
+    PoliceWaypoint waypoint;
+    for (uint32_t n = 0; n < PoliceWaypoint::kFlagCount; ++n)
+        EXPECT_TRUE(waypoint.GetFlag(n)) << "made with every flag set";
+    waypoint.SetFlag(2, false);
+    EXPECT_FALSE(waypoint.GetFlag(2));
+    EXPECT_FALSE(waypoint.GetFlag(7)) << "no fifth flag";
+
+    waypoint.SetPosition(Vector4{5.0f, 1.0f, -3.0f, 1.0f});
+    waypoint.SetVelocity(Vector4{3.0f, 0.0f, 4.0f, 0.0f});
+    waypoint.SetHeading(0.6435f);
+    EXPECT_FLOAT_EQ(waypoint.GetSpeed(), 5.0f);
+    EXPECT_FLOAT_EQ(waypoint.GetForward().x, 0.6f);
+    EXPECT_FLOAT_EQ(waypoint.GetForward().z, 0.8f);
+    Matrix44 matrix;
+    waypoint.GetMatrix(matrix);
+    EXPECT_FLOAT_EQ(matrix.m_rows[0].x, 1.0f) << "no rotation";
+    EXPECT_FLOAT_EQ(matrix.m_rows[3].z, -3.0f);
+
+    waypoint.SetVelocity(Vector4{1e-6f, 0.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(waypoint.GetForward().x, 1e-6f) << "a still waypoint answers its velocity as it is";
+
+    waypoint.GetState()[PoliceWaypoint::kStateSize - 1] = 7;
+    EXPECT_EQ(waypoint.GetState()[PoliceWaypoint::kStateSize - 1], 7);
+}
+
+TEST_F(VehicleAiTest, AFarCarReplansAtItsFirstResyncAfterProgressANearOneAtItsTwelfth)
+{
+    for (const auto& [drawState, resyncsToReplan] : {std::pair{3, 1}, std::pair{8, 1}, std::pair{0, 12}})
+    {
+        SCOPED_TRACE(drawState);
+        m_car.SetDrawState(drawState);
+        // A following step with nothing left to follow counts as progress.
+        m_ai->Update(false, true, false, false);
+        EXPECT_EQ(m_ai->GetResyncCountdown(), resyncsToReplan);
+        m_ai->GetRoadPathForTest().Clear();
+        m_ai->GetRoadPathForTest().Append(RoadSpan{});
+        for (int i = 1; i < resyncsToReplan; ++i)
+            m_ai->Resync();
+        EXPECT_EQ(m_ai->GetRoadPath().GetCount(), 1u) << "the plan kept";
+        m_ai->Resync();
+        EXPECT_EQ(m_ai->GetRoadPath().GetCount(), 0u) << "a full replan";
+        EXPECT_TRUE(m_ai->IsResynchronising());
     }
 }
