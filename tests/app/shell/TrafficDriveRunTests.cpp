@@ -10,6 +10,7 @@
 #include "tools/content/DemoGroundData.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
+#include "world/InGameState.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,14 @@ constexpr float kTrafficDriveGap = 25.0f;
 constexpr float kTrafficDriveLookAhead = 9.0f;
 constexpr float kTrafficDriveWheelBase = 2.8f;
 constexpr float kTrafficDriveMaxSteer = 0.54105f;
+/// The traffic's seed for the drive, so that the cars it meets do not hang on how many game runs
+/// came before it in the test program (left to the game, the seed is the C runtime's next number).
+constexpr uint32_t kTrafficDriveSeed = 1;
+
+uint32_t TrafficDriveSeed()
+{
+    return kTrafficDriveSeed;
+}
 
 struct TrafficDriveSeen
 {
@@ -180,6 +189,8 @@ private:
                 ++m_seen.m_atSpawnPoints;
         }
         m_seen.m_hitSeen = uint32_t(m_hitAgents.size());
+        // The pass ran in the last world step, before the cars moved on: where they were then.
+        const std::map<const TrafficAgent*, AgentTrace> atPass = std::move(m_traces);
         m_traces = std::move(traces);
         if (!passed || population.GetZoneCount() == 0)
             return;
@@ -190,7 +201,9 @@ private:
         for (uint32_t n = 0; n < population.GetAgentCount(); ++n)
         {
             const TrafficAgent& agent = *population.GetAgent(n);
-            const Vector4 offset = agent.GetPosition().Subtract(player.m_position);
+            const auto seen = atPass.find(&agent);
+            const Vector4 place = seen != atPass.end() ? seen->second.m_position : agent.GetPosition();
+            const Vector4 offset = place.Subtract(player.m_position);
             if (offset.Dot3(offset) < 400.0f && player.m_velocity.Dot3(offset) > 0.0f)
             {
                 ++m_seen.m_aheadChecked;
@@ -226,7 +239,9 @@ TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
     std::string error;
     ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
     TrafficDriveScript script(ground.m_ringHalfSide);
+    InGameState::SetTrafficSeedSource(&TrafficDriveSeed);
     const ScriptedCarRun run = RunScriptedCarDrive(script, kTrafficDriveFrameLimit, kTrafficDriveSecondsPerFrame);
+    InGameState::SetTrafficSeedSource(nullptr);
     const TrafficDriveSeen& seen = script.m_seen;
 
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";

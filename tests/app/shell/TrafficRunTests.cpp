@@ -18,6 +18,7 @@
 #include "tools/content/DemoCarSizes.h"
 #include "vehicles/VehicleDefinition.h"
 #include "world/GameWorld.h"
+#include "world/InGameState.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,16 @@ constexpr int32_t kTrafficSettleSteps = 2400;
 constexpr int32_t kTrafficRunSteps = 5400;
 /// Red for this many world steps: no car may begin the crossing's turn any more.
 constexpr int32_t kRedGraceSteps = 240;
+/// The traffic's seed for the run: the same cars in the same places every time. Left to the game,
+/// the seed is the C runtime's next random number, so it would hang on how many game runs came
+/// before this one in the test program; where the cars start decides whether two of them reach
+/// the crossing together while its light is red.
+constexpr uint32_t kTrafficRunSeed = 1;
+
+uint32_t TrafficRunSeed()
+{
+    return kTrafficRunSeed;
+}
 
 struct TrafficRunSeen
 {
@@ -304,9 +315,11 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     s_changingUntil.clear();
     s_everLive.clear();
     LevelData::Get().Reset();
+    InGameState::SetTrafficSeedSource(&TrafficRunSeed);
     RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
         RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
+    InGameState::SetTrafficSeedSource(nullptr);
     LevelData::Get().Reset();
 
     ASSERT_EQ(s_trafficRun.m_steps, kTrafficRunSteps);
