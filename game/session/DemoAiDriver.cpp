@@ -15,7 +15,6 @@
 #include "game/session/DemoVehicleSpawner.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
-#include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/WorldServiceIds.h"
 
@@ -24,10 +23,6 @@ namespace
 constexpr float kPoints[DemoAiDriver::kPointCount][2] = {
     {424.0f, 300.0f}, {300.0f, -424.0f}, {-424.0f, -300.0f}, {-300.0f, 424.0f}};
 constexpr uint8_t kTargetFlags = EPursuitTargetFlag_Chase | EPursuitTargetFlag_CloseIn;
-/// What a ground query answers where no ground is streamed.
-constexpr float kNoGround = -500.0f;
-/// The second viewer's speed: the city round the car arrives at the pace it drives.
-constexpr float kViewerSpeed = 40.0f;
 } // namespace
 
 Vector4 DemoAiDriver::Point(uint32_t n)
@@ -40,7 +35,6 @@ void DemoAiDriver::Update()
 {
     if (m_done)
         return;
-    KeepViewer();
     if (m_record == nullptr)
     {
         if (!Spawn())
@@ -62,15 +56,6 @@ void DemoAiDriver::Pursue()
         manager->SetPursuit(m_record, m_target, kChannel);
 }
 
-void DemoAiDriver::KeepViewer()
-{
-    const Vector4 at = m_car != nullptr ? m_car->GetPositionValue() : Vector4{kStartX, 0.0f, kStartZ, 1.0f};
-    if (!m_viewer.IsActive())
-        m_viewer.Attach(at.x, at.z, 0.0f, 0.0f, kViewerSpeed, false);
-    else
-        m_viewer.SetPosition(at.x, at.z);
-}
-
 bool DemoAiDriver::Spawn()
 {
     VehicleAiManagerService* const manager = GetVehicleAiManager();
@@ -82,8 +67,6 @@ bool DemoAiDriver::Spawn()
         return false;
     uint32_t used = kModel;
     const Vector4 place{kStartX, DemoVehicleSpawner::StartPosition().y, kStartZ, 1.0f};
-    if (VehicleDrawServices::QueryGroundHeight(place.Add3(Vector4{0.0f, 10.0f, 0.0f, 0.0f})) <= kNoGround)
-        return false;
     m_car = vehicles->SpawnVehicle(used, place, kHeading, true, true, false);
     if (m_car != nullptr && used != kModel)
         vehicles->Release(m_car);
@@ -146,5 +129,4 @@ void DemoAiDriver::Release()
             vehicles->Release(m_car);
     m_car = nullptr;
     m_point = 0;
-    m_viewer.Detach();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
-#include "world/Spooling/StreamViewer.h"
 
 #include <cstdint>
 
@@ -13,9 +12,8 @@ struct AiPursuitTargetRef;
 /// Until missions give vehicles AI, the demo's AI driver: a civilian at the wheel of a car on the
 /// north road, registered with the vehicle AI manager on the missions' channel and sent after a
 /// point that goes round four places of the city, moving on whenever the driver has arrived.
-/// The city streams round the car as round a second viewer, so that it has ground to drive on far
-/// from the player. Spawned on the first world step that has the car's model, the AI's pools and
-/// the ground under the car; everything goes before the car is given back.
+/// Spawned on the first world step that has the car's model and the AI's pools; everything goes
+/// before the car is given back.
 class DemoAiDriver
 {
 public:
@@ -50,8 +48,6 @@ public:
 private:
     bool Spawn();
     void Pursue();
-    /// Keeps the second viewer on the car (on its place before it is made).
-    void KeepViewer();
 
     VehicleBody* m_car = nullptr;
     Character* m_driver = nullptr;
@@ -59,5 +55,4 @@ private:
     AiPursuitTargetRef* m_target = nullptr;
     uint32_t m_point = 0;
     bool m_done = false;
-    StreamViewer m_viewer;
 };
