@@ -5,12 +5,12 @@
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
 #include "core/app/GameClock.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/vehicles/RingRoadPath.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "tools/content/DemoGroundData.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
-#include "world/InGameState.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +34,8 @@ constexpr float kTrafficDriveGap = 25.0f;
 constexpr float kTrafficDriveLookAhead = 9.0f;
 constexpr float kTrafficDriveWheelBase = 2.8f;
 constexpr float kTrafficDriveMaxSteer = 0.54105f;
-/// The traffic's seed for the drive, so that the cars it meets do not hang on how many game runs
-/// came before it in the test program (left to the game, the seed is the C runtime's next number).
+/// The traffic's seed for the drive: the same cars on the way every time.
 constexpr uint32_t kTrafficDriveSeed = 1;
-
-uint32_t TrafficDriveSeed()
-{
-    return kTrafficDriveSeed;
-}
 
 struct TrafficDriveSeen
 {
@@ -239,9 +233,11 @@ TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
     std::string error;
     ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
     TrafficDriveScript script(ground.m_ringHalfSide);
-    InGameState::SetTrafficSeedSource(&TrafficDriveSeed);
-    const ScriptedCarRun run = RunScriptedCarDrive(script, kTrafficDriveFrameLimit, kTrafficDriveSecondsPerFrame);
-    InGameState::SetTrafficSeedSource(nullptr);
+    ScriptedCarRun run;
+    {
+        const FixedTrafficSeed seed(kTrafficDriveSeed);
+        run = RunScriptedCarDrive(script, kTrafficDriveFrameLimit, kTrafficDriveSecondsPerFrame);
+    }
     const TrafficDriveSeen& seen = script.m_seen;
 
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";

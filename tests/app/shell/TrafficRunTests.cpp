@@ -13,12 +13,12 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoCarSizes.h"
 #include "vehicles/VehicleDefinition.h"
 #include "world/GameWorld.h"
-#include "world/InGameState.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +37,9 @@ constexpr int32_t kTrafficSettleSteps = 2400;
 constexpr int32_t kTrafficRunSteps = 5400;
 /// Red for this many world steps: no car may begin the crossing's turn any more.
 constexpr int32_t kRedGraceSteps = 240;
-/// The traffic's seed for the run: the same cars in the same places every time. Left to the game,
-/// the seed is the C runtime's next random number, so it would hang on how many game runs came
-/// before this one in the test program; where the cars start decides whether two of them reach
-/// the crossing together while its light is red.
+/// The traffic's seed for the run: the same cars in the same places every time. Where the cars
+/// start decides whether two of them reach the crossing together while its light is red.
 constexpr uint32_t kTrafficRunSeed = 1;
-
-uint32_t TrafficRunSeed()
-{
-    return kTrafficRunSeed;
-}
 
 struct TrafficRunSeen
 {
@@ -315,11 +308,12 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
     s_changingUntil.clear();
     s_everLive.clear();
     LevelData::Get().Reset();
-    InGameState::SetTrafficSeedSource(&TrafficRunSeed);
-    RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
-        RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
-    });
-    InGameState::SetTrafficSeedSource(nullptr);
+    {
+        const FixedTrafficSeed seed(kTrafficRunSeed);
+        RunGameOverDemoTree(FrameClockedParts(kTrafficRunSecondsPerFrame), "4000", [] {
+            RegisterService(&CreateOnHeap<TrafficWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
+        });
+    }
     LevelData::Get().Reset();
 
     ASSERT_EQ(s_trafficRun.m_steps, kTrafficRunSteps);

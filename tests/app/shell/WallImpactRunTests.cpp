@@ -17,6 +17,7 @@
 #include "sound/SoundVoice.h"
 #include "sound/game/CharacterSoundBank.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoSoundData.h"
@@ -148,6 +149,8 @@ public:
         switch (s_wall.m_phase)
         {
         case EWallPhase_Waiting:
+            // The run is about the player's car and the wall: no traffic drives or parks in its way.
+            EmptyTheStreets();
             Next(steps, EWallPhase_Settling);
             break;
         case EWallPhase_Settling:
