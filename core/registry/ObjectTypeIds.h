@@ -31,6 +31,7 @@ enum EObjectType : int
     EObjectType_AiPursuitTargetRef = 28,
     EObjectType_AiTargetRef = 29,
     EObjectType_AiControlRecord = 30,
+    EObjectType_PoliceWaypoint = 31,
     EObjectType_StreamViewer = 59,
     EObjectType_AssetTextStream = 60,
     EObjectType_MenuPageController = 61,

@@ -13,6 +13,8 @@
 #include "core/registry/ObjectTypeRegistry.h"
 #include "game/session/DemoKerbPeople.h"
 #include "game/session/DemoVehicleSpawner.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/WorldServiceIds.h"
 #include "world/static/GroundBsp.h"
@@ -93,6 +95,9 @@ bool DemoAiDriver::Spawn()
         m_done = true;
         return false;
     }
+    // The driver starts the engine as a player taking the wheel does.
+    if (VehicleDynamics* const dynamics = m_car->GetDynamics(); dynamics != nullptr && !dynamics->IsEngineSwitchedOn())
+        dynamics->SetEngineRunning(true);
     m_record->BindCharacter(m_driver);
     m_record->m_speed = kSpeed;
     m_record->m_roadClassMask = kRoadClassMask;
