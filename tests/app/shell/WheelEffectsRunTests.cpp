@@ -50,7 +50,7 @@ public:
         const PooledVisualEffects& pools = *effects;
         const PooledVisualEffects& marks = *effects;
         const float mph = dynamics->GetBodySpeed() * kWheelFxMph;
-        const int exhausts = VisibleExhausts(pools);
+        const int exhausts = VisibleExhausts(pools, &dynamics->GetWheelEffects());
         const int strips = marks.GetLentStripCount();
         // The sliding car's smokes: it is the first to smoke, pulling away; the parked car at the kerb
         // it slides into may smoke too.
@@ -120,11 +120,13 @@ public:
 
     bool IsFinished() const override { return m_phase == EPhase_Done; }
 
-    static int VisibleExhausts(const PooledVisualEffects& pools)
+    /// The scripted car's visible puffs (the demo's AI car runs its engine and puffs too).
+    static int VisibleExhausts(const PooledVisualEffects& pools, const EffectOwner* car)
     {
         int visible = 0;
         for (int i = 0; i < pools.GetExhausts().GetUsedCount(); ++i)
-            visible += pools.GetExhausts().GetUsed(i).m_effect->m_visible ? 1 : 0;
+            if (pools.GetExhausts().GetUsed(i).m_owner == car)
+                visible += pools.GetExhausts().GetUsed(i).m_effect->m_visible ? 1 : 0;
         return visible;
     }
 
