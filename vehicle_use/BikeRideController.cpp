@@ -9,6 +9,7 @@
 #include "core/app/CharacterInterface.h"
 #include "core/maths/FastTrig.h"
 #include "vehicle_use/RideCharacter.h"
+#include "vehicle_use/RideLeaving.h"
 #include "vehicle_use/SeatDoors.h"
 #include "vehicle_use/StandingSpots.h"
 #include "vehicle_use/VehicleApproachPath.h"
@@ -838,46 +839,7 @@ void BikeRideController::FinishLeaving(const Matrix44* pose)
         return;
     if (b.m_currentVehicle == vehicle)
         ClearBikeControls(*vehicle);
-    b.m_requestedVehicleAction = 7;
-    if (b.m_state == ECharacterState_Seated)
-    {
-        if (b.m_exitKind == -1 || b.m_exitKind == -2)
-            m_character->NotifyListeners(2, b.m_seatType, 0);
-        if (m_rider != nullptr && b.m_linkedVehicle != vehicle)
-        {
-            if (b.m_linkedVehicle != nullptr)
-                m_rider->UnlinkFromVehicle(true);
-            m_rider->LinkToVehicle(vehicle, -2);
-        }
-        b.m_state = ECharacterState_Relinked;
-        b.m_exitPath.m_vehicleUp = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
-        b.m_exitPath.m_spare = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
-    }
-    if (b.m_state == ECharacterState_Relinked)
-    {
-        if (b.m_exitKind == -1 || b.m_exitKind == -2)
-        {
-            b.m_exitKind = b.m_requestedVehicleAction;
-            b.m_requestedVehicleAction = -2;
-            m_character->NotifyListeners(3, b.m_seatType, 0);
-        }
-        b.m_state = ECharacterState_GettingOut;
-    }
-    else
-    {
-        b.m_exitKind = b.m_requestedVehicleAction;
-        b.m_requestedVehicleAction = -2;
-    }
-    if (m_rider != nullptr)
-        m_rider->LetGoOfLookAt();
-    b.m_reloadRequest = b.m_holsterRequest = b.m_fireRequest = b.m_aimRequest = false;
-    b.m_heldWeapon.Clear();
-    b.m_clipVariant = 0;
-    b.m_weaponLocatorKey = 0;
-    m_character->NotifyListeners(5, b.m_seatType, 0);
-    b.m_exitKind = -2;
-    b.m_seatClass = 0;
-    b.m_seatPosition = 0;
+    LeaveSeatForGood(b, *m_character, m_rider, vehicle, true);
     b.m_seatState = 0;
     b.m_state = ECharacterState_OnFoot;
     for (const int32_t layer : {0, 1})
