@@ -630,8 +630,11 @@ void VehicleAiManagerService::Update()
                 continue;
             const bool cycleStart = m_stepCounter == 0;
             ai->SetRouteSet(m_shared.m_routeSet, m_shared.m_routeSetCount);
-            ai->Update(cycleStart && index == (m_rotation + 2u) % 5u, cycleStart && index == (m_rotation + 1u) % 5u,
-                       cycleStart && index == m_rotation, index == m_stepCounter % 5u);
+            // Planning on the AI after the rotation's, following on the rotation's own and the proxy
+            // pulse on the one after that: each AI's pulse comes ten steps before its planning and
+            // its following ten steps after it.
+            ai->Update(cycleStart && index == (m_rotation + 1u) % 5u, cycleStart && index == m_rotation,
+                       cycleStart && index == (m_rotation + 2u) % 5u, index == m_stepCounter % 5u);
             ++index;
         }
     }

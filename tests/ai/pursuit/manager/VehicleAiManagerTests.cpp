@@ -185,6 +185,36 @@ TEST(VehicleAiManagerCases, FiveAisShareTheWorkEvenlyForAnyStartingRotation)
     }
 }
 
+TEST(VehicleAiManagerCases, AnAisProxyPulseComesTenStepsBeforeItsPlanningAndItsFollowingTenAfter)
+{
+    VehicleAiManagerFixture fixture;
+    VehicleAiManagerService& manager = *fixture.m_manager;
+    AiControlRecord& record = fixture.Driver();
+    ASSERT_TRUE(manager.RegisterVehicle(&record, 2));
+    ASSERT_TRUE(manager.AssignAi(&record, 2));
+    const VehicleAi& ai = *manager.FindAiOfVehicle(&record, 2);
+    // The steps of 100 at which the one AI (number 0) got planning, following and the pulse.
+    std::vector<int> steps[VehicleAi::EWork_Count];
+    for (int step = 0; step < 100; ++step)
+    {
+        manager.Update();
+        for (uint32_t w = 0; w < VehicleAi::EWork_Drive; ++w)
+            if (ai.GetLastWork()[w])
+                steps[w].push_back(step);
+    }
+    ASSERT_EQ(steps[VehicleAi::EWork_Plan].size(), 2u);
+    ASSERT_EQ(steps[VehicleAi::EWork_Follow].size(), 2u);
+    ASSERT_EQ(steps[VehicleAi::EWork_Proxy].size(), 2u);
+    for (size_t n = 0; n < 2; ++n)
+    {
+        const int plan = steps[VehicleAi::EWork_Plan][n];
+        EXPECT_EQ(steps[VehicleAi::EWork_Proxy][n], plan - 10) << "the pulse before planning";
+        const int follow = steps[VehicleAi::EWork_Follow][n] > plan ? steps[VehicleAi::EWork_Follow][n]
+                                                                     : steps[VehicleAi::EWork_Follow][n] + 50;
+        EXPECT_EQ(follow, plan + 10) << "following after planning";
+    }
+}
+
 TEST_F(VehicleAiManagerTest, TakingTheAiAwayLeavesTheVehicleStandingOnItsOwnHandling)
 {
     AiControlRecord& record = Driver();
