@@ -13,11 +13,11 @@
 #include "tests/support/app/ColourShares.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoPictureRun.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoCharacterModels.h"
 #include "world/GameWorld.h"
-#include "world/InGameState.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
@@ -98,14 +98,8 @@ Camera* CreateOnFootPictureCamera()
     return new OnFootPictureCamera();
 }
 
-uint32_t OnFootPictureTrafficSeed()
-{
-    return kOnFootPictureTrafficSeed;
-}
-
 void RegisterOnFootPictureRun()
 {
-    InGameState::SetTrafficSeedSource(&OnFootPictureTrafficSeed);
     SetCameraFactory(&CreateOnFootPictureCamera);
     RegisterService(&CreateOnHeap<OnFootPictureScript, CountdownTimer>, EService_CountdownTimer);
 }
@@ -164,8 +158,10 @@ TEST(OnFootPicture, ThePlayerOutOfTheCarStandsInItsTypesColoursBesideTheCar)
     run.m_frames = kOnFootPictureFrames;
     run.m_secondsPerFrame = kOnFootPictureSecondsPerFrame;
     run.m_register = &RegisterOnFootPictureRun;
-    RunDemoPicture(run, picture);
-    InGameState::SetTrafficSeedSource(nullptr);
+    {
+        const FixedTrafficSeed seed(kOnFootPictureTrafficSeed);
+        RunDemoPicture(run, picture);
+    }
     ASSERT_FALSE(picture.m_pixels.empty());
     ASSERT_TRUE(s_onFootPicture.m_onFoot) << "F put the player on foot";
 

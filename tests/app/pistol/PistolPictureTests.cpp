@@ -12,10 +12,10 @@
 #include "tests/support/app/ColourShares.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoPictureRun.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/GameWorld.h"
-#include "world/InGameState.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
@@ -135,14 +135,8 @@ Camera* CreatePistolPictureCamera()
     return new PistolPictureCamera();
 }
 
-uint32_t PistolPictureTrafficSeed()
-{
-    return kPistolPictureTrafficSeed;
-}
-
 void RegisterPistolPictureRun()
 {
-    InGameState::SetTrafficSeedSource(&PistolPictureTrafficSeed);
     SetCameraFactory(&CreatePistolPictureCamera);
     RegisterService(&CreateOnHeap<PistolPictureScript, CountdownTimer>, EService_CountdownTimer);
 }
@@ -184,8 +178,10 @@ TEST(PistolPicture, TheDrawnPistolShowsInItsColourAtThePlayersRightHand)
     run.m_frames = kPistolPictureFrames;
     run.m_secondsPerFrame = kPistolPictureSecondsPerFrame;
     run.m_register = &RegisterPistolPictureRun;
-    RunDemoPicture(run, picture);
-    InGameState::SetTrafficSeedSource(nullptr);
+    {
+        const FixedTrafficSeed seed(kPistolPictureTrafficSeed);
+        RunDemoPicture(run, picture);
+    }
     ASSERT_FALSE(picture.m_pixels.empty());
     ASSERT_GE(s_pistolPicture.m_onFootStep, 0) << "F put the player on foot";
     ASSERT_TRUE(s_pistolPicture.m_heldType == 0 || s_pistolPicture.m_heldType == 7)

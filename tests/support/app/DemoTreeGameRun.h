@@ -1,12 +1,14 @@
 #pragma once
 
 // The game run as a player starts it (GameMain) on the given backends, the demo tree beside the
-// program in memory, with the test's services registered in a registry scope of the run's own.
+// program in memory, with the test's services registered in a registry scope of the run's own and
+// the traffic drawn from a fixed seed.
 #include "app/GameMain.h"
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@ inline void RunGameOverDemoTree(PlatformParts parts, const char* frameLimit,
         ServiceRegistryScope registry;
         registerServices();
         FrameLimitVariable frames(frameLimit);
+        const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
 
         EXPECT_EQ(GameMain(), 0);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The game on the null backends but the real clock (so that its frames come by themselves), its
-// data the content builder's demo tree, put in memory beside the program.
+// data the content builder's demo tree, put in memory beside the program, its traffic drawn from a
+// fixed seed.
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/MemoryHostFileSystem.h"
@@ -10,6 +11,7 @@
 #include "platform/posix/PosixHostClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/DemoData.h"
 
@@ -72,4 +74,5 @@ protected:
     ServiceRegistryScope m_registry;
     EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
     TempFolder m_tree;
+    FixedTrafficSeed m_trafficSeed = FixedTrafficSeed::ForGameRun();
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 // What the start-up's tests run in: the null platform, the service creators restored at the end,
-// and TAMSOL_FRAMES and TAMSOL_SCREENSHOT cleared for the test and put back after.
+// TAMSOL_FRAMES and TAMSOL_SCREENSHOT cleared for the test and put back after, and the traffic
+// drawn from a fixed seed.
 #include "tests/support/NullPlatformScope.h"
 #include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -62,4 +64,5 @@ protected:
     ServiceRegistryScope m_registry;
     FrameLimitVariable m_frames{nullptr};
     EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
+    FixedTrafficSeed m_trafficSeed = FixedTrafficSeed::ForGameRun();
 };
