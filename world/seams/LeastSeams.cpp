@@ -170,7 +170,6 @@ static const StaticRegistration s_registration{[] {
     SetMotorbikeDynamicsSeams(motorbike);
     RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
-    RegisterService(&CreateOnHeap<AiBehaviourManager>, EWorldService_AiBehaviourManager);
     RegisterService(&CreateOnHeap<MissionSystem>, EWorldService_MissionSystem);
     RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);
     RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
