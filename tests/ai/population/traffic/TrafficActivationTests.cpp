@@ -3,10 +3,13 @@
 #include "ai/population/roads/NearbyRoadSections.h"
 #include "ai/population/traffic/TrafficOccupant.h"
 #include "tests/ai/population/traffic/TrafficFixture.h"
+#include "tests/support/characters/IdleCharacter.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
 #include "vehicles/VehicleModelTable.h"
+#include "vehicles/system/VehicleSystem.h"
+#include "world/GameWorld.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cmath>
@@ -402,4 +405,51 @@ TEST_F(TrafficActivationTest, PrePopulateKeepsTheTakenCarAndFillsTheRoadWithinTh
         EXPECT_LT(std::hypot(offset.x, offset.z), 200.0f) << "road car " << n;
     }
     EXPECT_EQ(population.GetOccupantCount(), population.GetCategoryCount(0));
+}
+
+namespace
+{
+/// The player's character walking along +z from a place.
+class WalkingCharacter final : public IdleCharacter
+{
+public:
+    void GetPosition(Vector4& out) const override { out = m_position; }
+    void GetVelocity(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 2.0f, 0.0f}; }
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+class WalkingPlayer final : public PlayerObject
+{
+public:
+    CharacterInterface* GetCharacter() override { return &m_character; }
+    WalkingCharacter m_character;
+};
+} // namespace
+
+TEST_F(TrafficActivationTest, AReservedModelWithoutAStandInGoesUnlessItIsNearAndAheadOfThePlayer)
+{
+    // A vehicle system that has no model loaded: every model is kept back and none can stand in.
+    VehicleSystem vehicles;
+    ServiceTable[EService_VehicleSystem] = &vehicles;
+    GameWorld world;
+    WalkingPlayer player;
+    world.SetPlayer(&player);
+    ServiceTable[EWorldService_GameWorld] = &world;
+
+    TrafficPopulation& population = MakePopulation();
+    VehicleDefinition saloon;
+    TrafficAgent* const ahead = ParkAt(population, 2, {0.0f, 0.0f, 60.0f, 1.0f}, nullptr, &saloon);
+    TrafficAgent* const behind = ParkAt(population, 2, {0.0f, 0.0f, -60.0f, 1.0f}, nullptr, &saloon);
+    TrafficAgent* const farAhead = ParkAt(population, 4, {0.0f, 0.0f, 120.0f, 1.0f}, nullptr, &saloon);
+    ASSERT_TRUE(ahead != nullptr && behind != nullptr && farAhead != nullptr);
+    ASSERT_TRUE(vehicles.IsModelReserved(saloon.GetModelId()));
+
+    population.UpdateLiveZones();
+    EXPECT_EQ(population.GetCategoryCount(2), 1u) << "the car behind the player went";
+    EXPECT_EQ(population.GetCategoryCount(2) == 1 ? population.GetAgentInCategory(2, 0) : nullptr, ahead)
+        << "the car 60 m ahead of the walking player stays as it is";
+    EXPECT_EQ(population.GetCategoryCount(4), 0u) << "120 m ahead is beyond the reach kept";
+
+    ServiceTable[EWorldService_GameWorld] = nullptr;
+    ServiceTable[EService_VehicleSystem] = nullptr;
 }
