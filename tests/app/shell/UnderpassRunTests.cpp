@@ -11,6 +11,7 @@
 #include "core/time/EventDispatcher.h"
 #include "sound/music/MusicPlaylist.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoRing.h"
@@ -152,6 +153,8 @@ public:
         switch (s_underpass.m_leg)
         {
         case EUnderpassLeg_Waiting:
+            // The run is about the player's car and the ramp: nobody drives or parks in its way.
+            EmptyTheStreets();
             Next(steps, EUnderpassLeg_Settling);
             return;
         case EUnderpassLeg_Settling:
