@@ -68,18 +68,9 @@ AiBehaviourManagerService::~AiBehaviourManagerService()
     // Nothing on the missions' channel may keep a record or target that goes with its pool.
     while (m_pilots.m_count > 0)
         ReleasePilot(m_pilots.m_items[0]);
-    VehicleAiManagerService* const manager = Manager();
     while (m_chaseTargets.m_count > 0)
-    {
-        AiChaseTarget* const target = m_chaseTargets.m_items[0];
-        if (manager != nullptr)
-        {
-            manager->RemoveGroup(&target->GetTargetRef(), kChannel);
-            manager->RemoveTarget(&target->GetTargetRef(), kChannel);
-        }
-        m_chaseTargets.Remove(target);
-        DeleteObject(target);
-    }
+        DestroyChaseTarget(m_chaseTargets.m_items[0]);
+    VehicleAiManagerService* const manager = Manager();
     while (m_avoidTargets.m_count > 0)
     {
         AiAvoidTarget* const target = m_avoidTargets.m_items[0];
@@ -174,15 +165,18 @@ void AiBehaviourManagerService::ReleaseChase(AiPilot* pilot, AiChaseTarget* targ
     if (pilot != nullptr && pilot->DropReference() <= 0)
         ReleasePilot(pilot);
     if (target != nullptr && target->DropReference() <= 0)
+        DestroyChaseTarget(target);
+}
+
+void AiBehaviourManagerService::DestroyChaseTarget(AiChaseTarget* target)
+{
+    if (VehicleAiManagerService* const manager = Manager())
     {
-        if (VehicleAiManagerService* const manager = Manager())
-        {
-            manager->RemoveGroup(&target->GetTargetRef(), kChannel);
-            manager->RemoveTarget(&target->GetTargetRef(), kChannel);
-        }
-        m_chaseTargets.Remove(target);
-        DeleteObject(target);
+        manager->RemoveGroup(&target->GetTargetRef(), kChannel);
+        manager->RemoveTarget(&target->GetTargetRef(), kChannel);
     }
+    m_chaseTargets.Remove(target);
+    DeleteObject(target);
 }
 
 static const StaticRegistration s_registration{[] {

@@ -71,6 +71,8 @@ private:
     template <class T, uint32_t N>
     static T* Get(List<T, N>& list, int pool, EntityInstance* entity);
     static VehicleAiManagerService* Manager();
+    /// Takes the target's group and reference off the channel and deletes it.
+    void DestroyChaseTarget(AiChaseTarget* target);
 
     List<AiPilot, kPilotCount> m_pilots;
     List<AiChaseTarget, kChaseTargetCount> m_chaseTargets;
