@@ -1,0 +1,78 @@
+// The traffic round a player standing at the start, from the fixed traffic seed of the game runs:
+// the road and parked cars' places and speeds on each of the first 1200 world steps of play, live
+// cars near the player among them, hash to one stored value, which every build must reproduce.
+#include "ai/population/traffic/TrafficAgent.h"
+#include "ai/population/traffic/TrafficPopulation.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "tests/support/BitHash.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ios>
+
+namespace
+{
+constexpr double kGoldenTrafficSecondsPerFrame = 1.0 / 60.0;
+constexpr const char* kGoldenTrafficFrameLimit = "900";
+constexpr int32_t kGoldenTrafficSteps = 1200;
+
+struct GoldenTrafficSeen
+{
+    int32_t m_steps = 0;
+    BitHash m_hash;
+    uint32_t m_mostAgents = 0;
+    /// Steps on which at least one road car was live.
+    int32_t m_liveSteps = 0;
+};
+GoldenTrafficSeen s_goldenTraffic;
+
+class GoldenTrafficCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        if (PlaySession() == nullptr || !TrafficPopulation::IsActive() ||
+            s_goldenTraffic.m_steps >= kGoldenTrafficSteps)
+            return;
+        TrafficPopulation* const traffic = TrafficPopulation::Get();
+        uint32_t agents = 0;
+        bool live = false;
+        for (uint32_t category = 0; category < 2; ++category)
+            for (uint32_t n = 0; n < traffic->GetCategoryCount(category); ++n)
+            {
+                const TrafficAgent* const agent = traffic->GetAgentInCategory(category, n);
+                s_goldenTraffic.m_hash.Add(agent->GetPosition());
+                s_goldenTraffic.m_hash.Add(agent->GetSpeed());
+                live = live || (category == 0 && agent->GetLiveVehicle() != nullptr);
+                ++agents;
+            }
+        s_goldenTraffic.m_mostAgents = std::max(s_goldenTraffic.m_mostAgents, agents);
+        s_goldenTraffic.m_liveSteps += live ? 1 : 0;
+        ++s_goldenTraffic.m_steps;
+    }
+};
+} // namespace
+
+TEST(TrafficGolden, TheTrafficRoundAStandingPlayerMovesTheSameWayInEveryBuild)
+{
+    s_goldenTraffic = GoldenTrafficSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kGoldenTrafficSecondsPerFrame), kGoldenTrafficFrameLimit, [] {
+        RegisterService(&CreateOnHeap<GoldenTrafficCountdown, CountdownTimer>, EService_CountdownTimer);
+    });
+    LevelData::Get().Reset();
+
+    ASSERT_EQ(s_goldenTraffic.m_steps, kGoldenTrafficSteps);
+    EXPECT_GT(s_goldenTraffic.m_mostAgents, 4u) << "traffic was there";
+    EXPECT_GE(s_goldenTraffic.m_liveSteps, 60) << "live cars drove near the player";
+    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0xd3c9efd27c2bb409ull) << std::hex << s_goldenTraffic.m_hash.Get();
+}
