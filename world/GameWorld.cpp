@@ -223,7 +223,8 @@ void GameWorld::EndSession()
         m_missionSystem->DeactivateAll();
     MissionEntityTracker::Get().ReleaseAll();
 
-    DestroyServiceDirect<AiBehaviourManager>(EWorldService_AiBehaviourManager);
+    // Its own destructor takes its pilots off the vehicle AI manager and gives its pools back.
+    TearDownService<AiBehaviourManager>(EWorldService_AiBehaviourManager);
     TearDownService<InGameView>(EWorldService_InGameView);
     TearDownService<CollectablesManager>(EWorldService_CollectablesManager);
     TearDownService<MissionTextDisplay>(EWorldService_MissionTextDisplay);

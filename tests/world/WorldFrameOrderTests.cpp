@@ -155,7 +155,7 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
     WorldLog().clear();
     world->EndSession();
     EXPECT_EQ(WorldLog(),
-              (Log{"MissionSystem::DeactivateAll", "MissionEntityTracker::ReleaseAll", "destroy 170 direct",
+              (Log{"MissionSystem::DeactivateAll", "MissionEntityTracker::ReleaseAll", "destroy 170 delete",
                    "destroy 176 delete", "destroy 186 delete", "destroy 184 delete", "destroy 183 direct",
                    "destroy 180 raw", "destroy 181 direct", "destroy 177 direct", "MissionVehicleProvider::Clear",
                    "destroy 85 delete",

@@ -365,6 +365,7 @@ TAMSOL_SERVICE_TYPE(EWorldService_AnimationSystem, AnimationService);
 TAMSOL_SERVICE_TYPE(EWorldService_CharacterManager, CharacterManagerService);
 TAMSOL_SERVICE_TYPE(EWorldService_HazardRegistry, HazardRegistry);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionVehicleProvider, MissionVehicleProvider);
+TAMSOL_SERVICE_TYPE(EWorldService_AiBehaviourManager, AiBehaviourManager);
 TAMSOL_SERVICE_TYPE(EWorldService_PedestrianManager, PedestrianManager);
 TAMSOL_SERVICE_TYPE(EWorldService_PoliceResponse, PoliceResponse);
 TAMSOL_SERVICE_TYPE(EWorldService_ProximityList, ProximityListService);

@@ -11,6 +11,7 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
+#include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
 #include "ai/pursuit/manager/MissionVehicleProviderService.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
@@ -78,6 +79,9 @@ struct AiRunSeen
     int32_t m_listenersBefore = -1;
     int32_t m_listenersAfter = -1;
     int32_t m_ownerToldOfRemoval = 0;
+    /// The game world's behaviour manager for mission nodes, and its pilots' pool while it lives.
+    bool m_behaviourManagerMade = false;
+    uint32_t m_pilotPoolCapacity = 0;
 };
 
 AiRunSeen s_aiRun;
@@ -143,6 +147,9 @@ private:
     static void LookAtTheDriver(const DemoAiDriver& driver, VehicleAiManagerService& manager)
     {
         s_aiRun.m_driverOut = true;
+        s_aiRun.m_behaviourManagerMade = dynamic_cast<AiBehaviourManagerService*>(GetService<AiBehaviourManager>(
+                                             EWorldService_AiBehaviourManager)) != nullptr;
+        s_aiRun.m_pilotPoolCapacity = ObjectPool::Table().Descriptor(EBehaviourPool_AiPilot).m_capacity;
         s_aiRun.m_registered = manager.GetVehicle(0, DemoAiDriver::kChannel) == driver.GetRecord();
         s_aiRun.m_hasAi = manager.FindAiOfVehicle(driver.GetRecord(), DemoAiDriver::kChannel) != nullptr;
         s_aiRun.m_groups = static_cast<int32_t>(manager.GetTotalGroupCount());
@@ -367,6 +374,9 @@ TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
     EXPECT_EQ(s_aiRun.m_listenersAfter, s_aiRun.m_listenersBefore);
     EXPECT_EQ(s_aiRun.m_ownerToldOfRemoval, 1) << "withdrawing during the removal upsets no other listener";
 
+    EXPECT_TRUE(s_aiRun.m_behaviourManagerMade) << "the game world made the behaviour manager";
+    EXPECT_EQ(s_aiRun.m_pilotPoolCapacity, AiBehaviourManagerService::kPilotCount);
+    EXPECT_EQ(ObjectPool::Table().Descriptor(EBehaviourPool_AiPilot).m_capacity, 0u) << "given back at the end";
     EXPECT_TRUE(s_managerInItsPool);
     EXPECT_EQ(s_managerPoolInUse, 1) << "the manager alone holds its pool, so none is left when it goes";
 }
