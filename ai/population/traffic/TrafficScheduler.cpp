@@ -706,9 +706,7 @@ void TrafficScheduler::ScanObstacles(uint32_t index, Plan& plan, NearbyRoadSecti
         float distanceSquared = 0.0f;
         Vector4 nearest;
         const float u = route.FindNearestParameter(at, distanceSquared, nearest);
-        // Measured from the line the agent drives: the route moved by its own sideways offset.
-        const Vector4 ownLine = nearest.Add3(route.GetFrameAt(u).m_side.Scale3(follower.m_lateralOffset));
-        const Vector4 apart = at.Subtract(ownLine);
+        const Vector4 apart = at.Subtract(nearest);
         const float objectHeading = object.GetHeading();
         const float along = std::fabs(apart.x * std::sin(objectHeading) + apart.z * std::cos(objectHeading));
         const float across = std::fabs(-apart.x * std::cos(objectHeading) + apart.z * std::sin(objectHeading));
