@@ -161,6 +161,9 @@ FootControlResult FootControlStep(CharacterInterface& character, const FootContr
     if (steer.Has(EFootSteerFlag_Engage) && input.m_engageTarget != nullptr)
         character.SetAimReference(input.m_engageTarget);
     ApplyVehicle(character, input);
+    // The character's own step takes the commands: its ground and obstacle probe, the move, and
+    // its ride controllers while in or at a vehicle.
+    character.Update();
     result.m_displacement = displacement;
     return result;
 }

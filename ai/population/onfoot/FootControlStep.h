@@ -48,7 +48,9 @@ struct FootControlResult
 
 /// Turns a steering request into the character's commands: movement or a turn on the spot, the
 /// stance flags, the weapon drawn, fired or put away, the look and aim, the seat to board or the
-/// vehicle to leave; then cuts the step at the first obstacle cylinder ahead that it enters.
+/// vehicle to leave (the step is cut first at the first obstacle cylinder ahead that it would
+/// enter); then steps the character, which takes them. The character is stepped here and by no one
+/// else.
 FootControlResult FootControlStep(CharacterInterface& character, const FootControlInput& input);
 
 /// The displacement cut at the first cylinder (in order) that lies ahead of it, whose circle of

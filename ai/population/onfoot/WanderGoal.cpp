@@ -85,6 +85,8 @@ void ShortWanderGoal::Update(const Vector4& position, float heading, const Vecto
             out.m_moveKind = EFootMoveKind_Wander;
         }
     }
-    if (m_secondCountdown == 0)
+    // Near the centre the delay before following it is drawn afresh; once the centre has gone
+    // it runs out and the character keeps heading after it.
+    if (toCentre.m_distance < kShortWanderLeash && m_secondCountdown == 0)
         m_secondCountdown = DrawBelow(kCatchUpSpread, random);
 }
