@@ -1,6 +1,7 @@
 #include "ai/population/onfoot/FootControlStep.h"
 
 #include "ai/population/onfoot/OnFootGeometry.h"
+#include "ai/population/onfoot/OnFootOfficerChecks.h"
 #include "characters/Character.h"
 
 #include <cmath>
@@ -73,17 +74,6 @@ Vector4 PositionOf(const CharacterInterface& character)
     return position;
 }
 
-bool IsInOrBusyWithVehicle(const CharacterInterface& character)
-{
-    return character.GetCurrentVehicle() != nullptr || character.GetLinkedVehicle() != nullptr ||
-           character.GetState() != ECharacterState_OnFoot;
-}
-
-bool IsLocked(const CharacterInterface& character)
-{
-    return character.IsBusy() || character.IsUncontrolled() || character.IsDead();
-}
-
 void ApplyWeapon(CharacterInterface& character, const FootControlInput& input)
 {
     const FootSteerRequest& steer = input.m_steer;
@@ -113,7 +103,7 @@ void ApplyVehicle(CharacterInterface& character, const FootControlInput& input)
             character.EnterVehicle(input.m_vehicle, input.m_seat, false, false);
         return;
     }
-    if (IsInOrBusyWithVehicle(character) && character.GetState() != ECharacterState_Placing)
+    if (OnFootOfficerChecks::IsInVehicleOrUsingOne(character))
         character.LeaveVehicle();
 }
 } // namespace
@@ -125,7 +115,8 @@ FootControlResult FootControlStep(CharacterInterface& character, const FootContr
     const float speed = GetCharacterSpeed(character, steer.m_moveKind);
     Vector4 displacement{steer.m_direction.x * speed / kStepsPerSecond, 0.0f,
                          steer.m_direction.z * speed / kStepsPerSecond, 0.0f};
-    const bool free = !IsInOrBusyWithVehicle(character) && !IsLocked(character);
+    const bool free = !OnFootOfficerChecks::IsInVehicleOrUsingOne(character) &&
+                      !OnFootOfficerChecks::IsLockedState(character) && !character.IsDead();
     const Vector4 position = PositionOf(character);
 
     if (free)
