@@ -99,7 +99,6 @@ private:
 
     void BuildObstacles();
     void AddObstacle(const CharacterInterface* character);
-    void UpdateFormation(FootTargetGroup& group);
     void PickSpeechTurn();
     void UpdateRecord(FootCharacterRecord& record, bool eraNow);
 
