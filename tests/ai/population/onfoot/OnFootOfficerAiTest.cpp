@@ -122,6 +122,19 @@ TEST_F(OnFootOfficerAiTest, SeatedOfficerFiresInNowButNotInThen)
     }
 }
 
+TEST_F(OnFootOfficerAiTest, OfficersCarryTheEraWeaponUntilGivenAnother)
+{
+    FootDouble now(1.0f, 0.0f);
+    FootDouble then(2.0f, 0.0f);
+    m_ai->Update(0, true);
+    EXPECT_EQ(m_ai->Track(&now)->m_weapon.GetWeaponType(), 7);
+    m_ai->Update(0, false);
+    EXPECT_EQ(m_ai->Track(&then)->m_weapon.GetWeaponType(), 0);
+    m_ai->GiveWeapon(&then, 5);
+    EXPECT_EQ(m_ai->Track(&then)->m_weapon.GetWeaponType(), 5);
+    EXPECT_TRUE(m_ai->Track(&then)->m_weapon.IsUnlimited());
+}
+
 TEST_F(OnFootOfficerAiTest, FortyNinthCharacterIsNotTracked)
 {
     std::vector<std::unique_ptr<FootDouble>> officers;

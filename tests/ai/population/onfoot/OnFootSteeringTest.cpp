@@ -135,6 +135,34 @@ TEST(OnFootSteering, WandererRestsAtItsGoalThenDrawsAnother)
     EXPECT_FALSE(wander.m_goal.x == first.x && wander.m_goal.z == first.z);
 }
 
+TEST(OnFootSteering, GathererWaitsOutItsDelayThenKeepsAfterAMovedCentre)
+{
+    RandomGenerator random(RandomGenerator::kDefaultSeed);
+    ShortWanderGoal wander;
+    wander.Init(kOrigin, random);
+    FootSteerRequest out;
+    // Near the centre the delay is drawn.
+    wander.Update(kOrigin, 0.0f, kOrigin, random, out);
+    const int32_t delay = wander.m_secondCountdown;
+    EXPECT_GE(delay, 0);
+    EXPECT_LT(delay, 90);
+    // The centre moves 8 away: the gatherer stands out the delay, then heads after it every update.
+    const Vector4 moved = Along(0.0f, 8.0f);
+    for (int32_t i = 0; i < delay; ++i)
+    {
+        wander.Update(kOrigin, 0.0f, moved, random, out);
+        ASSERT_EQ(out.m_moveKind, EFootMoveKind_Stand) << i;
+    }
+    for (int i = 0; i < 20; ++i)
+    {
+        wander.Update(kOrigin, 0.0f, moved, random, out);
+        ASSERT_EQ(out.m_moveKind, EFootMoveKind_Jog) << "beyond 6: jogging";
+        ASSERT_GT(out.m_direction.z, 0.99f);
+    }
+    wander.Update(kOrigin, 0.0f, Along(0.0f, 13.0f), random, out);
+    EXPECT_EQ(out.m_moveKind, EFootMoveKind_Run);
+}
+
 /// A 2 × 4 vehicle at the origin, facing +z.
 ApproachVehicle Car()
 {
