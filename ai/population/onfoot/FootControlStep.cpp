@@ -57,8 +57,10 @@ int32_t CutStepAtObstacles(const Vector4& position, float height, Vector4& displ
         const Vector4 start{position.x - cylinder.m_x, 0.0f, position.z - cylinder.m_z, 0.0f};
         float roots[2];
         const uint32_t found = IntersectSegmentCircle2D(start, displacement, reach * reach, roots);
-        // Starting inside the circle already: the step goes nowhere.
-        const float along = found > 0 ? roots[0] : 0.0f;
+        // Starting inside the circle already (its only crossing is the way out beyond the
+        // centre): the step goes nowhere.
+        const bool inside = start.x * start.x + start.z * start.z < reach * reach;
+        const float along = !inside && found > 0 ? roots[0] : 0.0f;
         displacement = Vector4{displacement.x * along, displacement.y * along, displacement.z * along, 0.0f};
         return static_cast<int32_t>(i);
     }
@@ -67,13 +69,6 @@ int32_t CutStepAtObstacles(const Vector4& position, float height, Vector4& displ
 
 namespace
 {
-Vector4 PositionOf(const CharacterInterface& character)
-{
-    Vector4 position;
-    character.GetPosition(position);
-    return position;
-}
-
 void ApplyWeapon(CharacterInterface& character, const FootControlInput& input)
 {
     const FootSteerRequest& steer = input.m_steer;
@@ -83,7 +78,7 @@ void ApplyWeapon(CharacterInterface& character, const FootControlInput& input)
             character.RequestDrawWeapon(input.m_weapon);
         else if (steer.Has(EFootSteerFlag_Shoot) && character.CanAimAt(input.m_lookAt))
         {
-            const Vector4 offset = input.m_lookAt.Subtract(PositionOf(character));
+            const Vector4 offset = input.m_lookAt.Subtract(OnFootOfficerChecks::CharacterPosition(character));
             character.RequestFireAt(0, 1.0f, std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z));
         }
     }
@@ -117,7 +112,7 @@ FootControlResult FootControlStep(CharacterInterface& character, const FootContr
                          steer.m_direction.z * speed / kStepsPerSecond, 0.0f};
     const bool free = !OnFootOfficerChecks::IsInVehicleOrUsingOne(character) &&
                       !OnFootOfficerChecks::IsLockedState(character) && !character.IsDead();
-    const Vector4 position = PositionOf(character);
+    const Vector4 position = OnFootOfficerChecks::CharacterPosition(character);
 
     if (free)
     {

@@ -37,14 +37,6 @@ float CounterFrequency()
     return s_frequency != nullptr ? s_frequency() : PerfTimer::GetFrequency();
 }
 
-Vector4 PositionOf(const CharacterInterface& character)
-{
-    Vector4 position;
-    character.GetPosition(position);
-    position.w = 1.0f;
-    return position;
-}
-
 bool SamePoint(const Vector4& a, const Vector4& b)
 {
     return FloatNearlyEqual(a.x, b.x) && FloatNearlyEqual(a.y, b.y) && FloatNearlyEqual(a.z, b.z) &&
@@ -155,7 +147,7 @@ FootCharacterRecord* OnFootOfficerAi::MakeRecord(CharacterInterface* character)
     const bool inVehicle = OnFootOfficerChecks::IsSittingInVehicle(*character);
     record.m_inVehicle = inVehicle ? 1 : 0;
     record.m_onFoot = inVehicle ? 0 : 1;
-    record.m_wanderCentre = PositionOf(*character);
+    record.m_wanderCentre = OnFootOfficerChecks::CharacterPosition(*character);
     record.m_wander.Init(record.m_wanderCentre, m_random);
     m_records[m_recordCount++] = &record;
     return &record;
@@ -198,7 +190,7 @@ void OnFootOfficerAi::LeaveGroups(FootCharacterRecord& record)
     {
         record.m_state = EFootRecordState_Alone;
         if (record.m_character != nullptr)
-            record.m_wanderCentre = PositionOf(*record.m_character);
+            record.m_wanderCentre = OnFootOfficerChecks::CharacterPosition(*record.m_character);
         record.m_wander.Init(record.m_wanderCentre, m_random);
     }
 }
@@ -302,7 +294,7 @@ bool OnFootOfficerAi::AssignToGroup(CharacterInterface* character, TargetableObj
     record->m_closeContact = 0;
     record->m_sightCountdown = 30;
     record->m_targetVisible = 1;
-    const Vector4 from = PositionOf(*character);
+    const Vector4 from = OnFootOfficerChecks::CharacterPosition(*character);
     const Vector4 to = target->GetTargetPosition();
     record->m_shortSteering.Start(from, to, m_random);
     record->m_steering.Start(from, to, 15, 150, 4, 4, m_random);

@@ -23,14 +23,15 @@ constexpr int32_t kWideWeaponB = 12;
 constexpr float kDoorOpenAngle = 0.1f;
 constexpr uint32_t kSightRayMask = 128;
 
-Vector4 PositionOf(const CharacterInterface& character)
+} // namespace
+
+Vector4 CharacterPosition(const CharacterInterface& character)
 {
     Vector4 position;
     character.GetPosition(position);
     position.w = 1.0f;
     return position;
 }
-} // namespace
 
 bool IsSittingInVehicle(const CharacterInterface& character)
 {
@@ -117,7 +118,7 @@ bool IsLineOfFireBlocked(const FootCharacterRecord& shooter, const FootTargetGro
 {
     if (shooter.m_character == nullptr || group.m_target == nullptr)
         return false;
-    const Vector4 from = PositionOf(*shooter.m_character);
+    const Vector4 from = CharacterPosition(*shooter.m_character);
     const Vector4 target = group.m_target->GetTargetPosition();
     const Vector4 toTarget{target.x - from.x, 0.0f, target.z - from.z, 0.0f};
     const float targetDistance = toTarget.Length3();
@@ -135,7 +136,7 @@ bool IsLineOfFireBlocked(const FootCharacterRecord& shooter, const FootTargetGro
         const FootCharacterRecord& other = *records[i];
         if (&other == &shooter || other.m_character == nullptr || other.m_character == targetCharacter)
             continue;
-        const Vector4 position = PositionOf(*other.m_character);
+        const Vector4 position = CharacterPosition(*other.m_character);
         const Vector4 toOther{position.x - from.x, 0.0f, position.z - from.z, 0.0f};
         const float distance = toOther.Length3();
         if (!(distance > 0.0f) || distance >= targetDistance)

@@ -13,6 +13,8 @@ struct FootTargetGroup;
 /// The questions the on-foot AI asks of characters, vehicles, the camera and the world.
 namespace OnFootOfficerChecks
 {
+/// Where the character stands (w 1).
+Vector4 CharacterPosition(const CharacterInterface& character);
 /// Sitting in a vehicle.
 bool IsSittingInVehicle(const CharacterInterface& character);
 /// In a vehicle, or getting in or out of one.

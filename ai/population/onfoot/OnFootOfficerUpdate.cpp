@@ -47,14 +47,6 @@ enum ESpeech : int32_t
     ESpeech_TargetFast = 7,
 };
 
-Vector4 PositionOf(const CharacterInterface& character)
-{
-    Vector4 position;
-    character.GetPosition(position);
-    position.w = 1.0f;
-    return position;
-}
-
 CharacterSoundBank* Voices()
 {
     return GetService<CharacterSoundBank>(EService_CharacterSoundBank);
@@ -102,7 +94,7 @@ void OnFootOfficerAi::AddObstacle(const CharacterInterface* character)
 {
     if (character == nullptr || m_obstacleCount >= kMaxObstacles || IsInVehicleOrUsingOne(*character))
         return;
-    m_obstacles[m_obstacleCount].SetPerson(PositionOf(*character));
+    m_obstacles[m_obstacleCount].SetPerson(CharacterPosition(*character));
     m_obstacleOwners[m_obstacleCount] = character;
     ++m_obstacleCount;
 }
@@ -193,7 +185,7 @@ void OnFootOfficerAi::UpdateRecord(FootCharacterRecord& record, bool eraNow)
     CharacterInterface* const character = record.m_character;
     if (character == nullptr)
         return;
-    const Vector4 position = PositionOf(*character);
+    const Vector4 position = CharacterPosition(*character);
     const float heading = character->GetHeading();
     const bool alive = character->GetHealth() > kAlive;
     const Vector4 forward{std::sin(heading), 0.0f, std::cos(heading), 0.0f};

@@ -19,13 +19,6 @@ constexpr float kFastTarget = 0.9f;
 constexpr float kSlowTargetShare = 0.8f;
 constexpr float kTargetFar = 16.0f;
 
-Vector4 PositionOf(const CharacterInterface& character)
-{
-    Vector4 position;
-    character.GetPosition(position);
-    position.w = 1.0f;
-    return position;
-}
 } // namespace
 
 CharacterInterface* TargetCharacterOf(const FootTargetGroup& group)
@@ -59,7 +52,7 @@ void UpdateTargetFormation(FootTargetGroup& group)
     }
     for (uint32_t m = 0; m < livingCount; ++m)
     {
-        const Vector4 position = PositionOf(*living[m]->m_character);
+        const Vector4 position = CharacterPosition(*living[m]->m_character);
         int32_t best = -1;
         float bestDistance = 0.0f;
         for (uint32_t k = 0; k < livingCount; ++k)
@@ -91,7 +84,7 @@ void UpdateTargetFormation(FootTargetGroup& group)
     }
     for (uint32_t m = 0; m < livingCount; ++m)
     {
-        const Vector4 d = PositionOf(*living[m]->m_character).Subtract(target);
+        const Vector4 d = CharacterPosition(*living[m]->m_character).Subtract(target);
         if (d.x * d.x + d.y * d.y + d.z * d.z <= kTargetFar * kTargetFar)
         {
             if (group.m_countdown > 0)

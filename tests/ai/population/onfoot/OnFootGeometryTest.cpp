@@ -133,6 +133,11 @@ TEST(OnFootControl, StepIsCutAtTheCylinderPlusMargin)
     Vector4 shortStep{1.1f, 0.0f, 0.0f, 0.0f};
     EXPECT_EQ(CutStepAtObstacles(position, position.y, shortStep, cylinders, 3), FootControlResult::kNoObstacle);
     EXPECT_FLOAT_EQ(shortStep.x, 1.1f);
+    // Already inside the circle and walking toward the centre: no step, not through it.
+    const Vector4 inside{1.5f, 1.0f, 0.0f, 1.0f};
+    Vector4 intoStep{0.1f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(CutStepAtObstacles(inside, inside.y, intoStep, cylinders, 3), 2);
+    EXPECT_EQ(intoStep.x, 0.0f);
     Vector4 lowStep{1.5f, 0.0f, 0.0f, 0.0f};
     EXPECT_EQ(CutStepAtObstacles(position, position.y, lowStep, &cylinders[1], 1), FootControlResult::kNoObstacle);
 }
