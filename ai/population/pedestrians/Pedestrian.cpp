@@ -30,7 +30,7 @@ Pedestrian::~Pedestrian()
     m_route.Release();
 }
 
-bool Pedestrian::Initialise(Character* character, PathShape* shape, const RoadLinkRecord* path, float t,
+bool Pedestrian::Initialise(CharacterInterface* character, PathShape* shape, const RoadLinkRecord* path, float t,
                             bool forward, float lateralOffset, bool adopted, int32_t classWord, int32_t initialState)
 {
     PedestrianRouteNode* const node = PedestrianRouteNode::Create();

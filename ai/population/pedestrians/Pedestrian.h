@@ -144,7 +144,7 @@ public:
 
     /// Sets the pedestrian up on the character and gives it its first route node: on the shape
     /// when one is given, else on the path. False when no node could be had (nothing is kept).
-    bool Initialise(Character* character, PathShape* shape, const RoadLinkRecord* path, float t, bool forward,
+    bool Initialise(CharacterInterface* character, PathShape* shape, const RoadLinkRecord* path, float t, bool forward,
                     float lateralOffset, bool adopted, int32_t classWord, int32_t initialState);
     /// Stores the word unless the word now holds the lock bit.
     void SetEventWord(uint16_t events);
@@ -220,7 +220,7 @@ public:
         m_pushPending = 1;
     }
 
-    Character* GetCharacter() const { return m_character; }
+    CharacterInterface* GetCharacter() const { return m_character; }
     PedestrianRoute& GetRoute() { return m_route; }
     const PedestrianRoute& GetRoute() const { return m_route; }
     uint16_t GetEvents() const { return m_events; }
@@ -266,7 +266,7 @@ private:
     PedestrianRoute m_route;
     PedestrianStep m_steps[kMaxSteps];
     uint32_t m_stepCount = 0;
-    Character* m_character = nullptr;
+    CharacterInterface* m_character = nullptr;
     float m_heading = 0.0f;
     float m_routeParam = 0.0f;
     float m_lateralOffset = 0.0f;

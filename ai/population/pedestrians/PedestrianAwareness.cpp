@@ -266,6 +266,8 @@ void PedestrianManagerService::AlarmPass()
                     target->Clear();
             }
             other->SetEventWord(uint16_t(other->GetEvents() | EPedestrianEvent_Alarmed));
+            // The alarm ages with its cause: passed on, it is as old as where it came from.
+            other->SetAlarmTime(alarmed->GetAlarmTime());
             other->React(0, 0);
             AdjustCalm(kCalmDrop, 0);
         }

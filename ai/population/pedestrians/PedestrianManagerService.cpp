@@ -464,7 +464,7 @@ bool PedestrianManagerService::ReleasePedestrian(Pedestrian* pedestrian)
 {
     if (pedestrian == nullptr)
         return false;
-    Character* const character = pedestrian->GetCharacter();
+    CharacterInterface* const character = pedestrian->GetCharacter();
     const bool adopted = pedestrian->IsAdopted();
     RemoveCharacter(character);
     if (adopted && TrafficPopulation::IsActive())
@@ -698,7 +698,7 @@ bool PedestrianManagerService::TryAdoptHandedOver(CharacterInterface* character,
 
 void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t phase, bool hasPlayer)
 {
-    Character* const character = pedestrian.GetCharacter();
+    CharacterInterface* const character = pedestrian.GetCharacter();
     if (character == nullptr)
         return;
     pedestrian.SetDead(character->GetHealth() <= 0.0f);

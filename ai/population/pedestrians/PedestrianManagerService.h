@@ -76,7 +76,7 @@ public:
     // Population control.
     bool ReleasePedestrian(Pedestrian* pedestrian);
     bool TrySpawn(float radius);
-    Pedestrian* CreatePedestrian(Character* character, PathShape* shape, const RoadLinkRecord* path, float t,
+    Pedestrian* CreatePedestrian(CharacterInterface* character, PathShape* shape, const RoadLinkRecord* path, float t,
                                  bool forward, float lateralOffset, bool adopted);
     bool TryAdoptHandedOver(CharacterInterface* character, uint32_t index);
     Pedestrian* AdoptCharacter(CharacterInterface* character);

@@ -210,7 +210,7 @@ bool PedestrianManagerService::BurstSpawn(float radius)
     return any;
 }
 
-Pedestrian* PedestrianManagerService::CreatePedestrian(Character* character, PathShape* shape,
+Pedestrian* PedestrianManagerService::CreatePedestrian(CharacterInterface* character, PathShape* shape,
                                                        const RoadLinkRecord* path, float t, bool forward,
                                                        float lateralOffset, bool adopted)
 {

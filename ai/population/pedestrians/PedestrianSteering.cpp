@@ -83,6 +83,7 @@ void Pedestrian::Think(PedestrianThought& out)
 {
     const Vector4 position = m_character != nullptr ? m_character->GetPositionValue() : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     const float heading = m_character != nullptr ? m_character->GetHeading() : m_heading;
+    const float wantedHeading = m_gait == EPedestrianGait_Stand ? m_heading : heading;
     const PedestrianRouteNode* const node = m_route.Current();
     const float speed = GaitSpeed();
     out.m_goal = position;
@@ -215,10 +216,11 @@ void Pedestrian::Think(PedestrianThought& out)
     }
 
     // 8. The heading turns an eighth of the way toward the goal per think.
+    // With no goal to walk to, the heading the behaviour asked for (facing a target, say).
     const float gx = offset.x;
     const float gz = offset.z;
-    const float difference =
-        gx * gx + gz * gz > 0.00001f * 0.00001f ? HeadingDifference(heading, ApproxAtan2(gx, gz)) : 0.0f;
+    const float difference = HeadingDifference(
+        heading, gx * gx + gz * gz > 0.00001f * 0.00001f ? ApproxAtan2(gx, gz) : wantedHeading);
     m_headingOffset = difference * kTurnShare * (m_gait == EPedestrianGait_Stand ? kStandingTurnShare : 1.0f);
     m_heading = heading + m_headingOffset;
     out.m_heading = m_heading;

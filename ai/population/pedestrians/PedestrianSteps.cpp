@@ -265,7 +265,7 @@ void Pedestrian::RunSteps()
 
 void Pedestrian::DispatchState(int32_t phase)
 {
-    Character* const character = m_character;
+    CharacterInterface* const character = m_character;
     TargetRef* const target = GetTarget();
     const bool enter = phase == 0;
     const bool update = phase == 1;
@@ -419,7 +419,7 @@ void Pedestrian::DispatchState(int32_t phase)
         if (target != nullptr && target->IsSet())
         {
             if (target->GetKind() == ETargetKind_Point)
-                character->LookAtPoint(target->GetSmoothedPosition(), 1.5f);
+                character->LookAt(target, 1.5f);
             else if (!character->IsLooking())
                 character->LookAt(target, 0.0f);
         }
