@@ -106,33 +106,6 @@ uint32_t PathCount(const RoadSection& section, ERoadPathKind kind)
 }
 } // namespace
 
-uint32_t IntersectSegmentCircle2D(const Vector4& start, const Vector4& vector, float radiusSquared, float out[2])
-{
-    const float a = vector.x * vector.x + vector.z * vector.z;
-    if (!(a > 0.0f))
-        return 0;
-    const float b = 2.0f * (start.x * vector.x + start.z * vector.z);
-    const float c = start.x * start.x + start.z * start.z - radiusSquared;
-    const float discriminant = b * b - 4.0f * a * c;
-    if (discriminant < 0.0f || !std::isfinite(discriminant))
-        return 0;
-    float roots[2];
-    uint32_t found = 0;
-    if (std::fabs(discriminant) <= 0.00001f)
-        roots[found++] = -(b / (2.0f * a));
-    else
-    {
-        const float root = std::sqrt(discriminant);
-        roots[found++] = (-b - root) / (2.0f * a);
-        roots[found++] = (-b + root) / (2.0f * a);
-    }
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < found; ++i)
-        if (roots[i] >= 0.0f && roots[i] <= 1.0f)
-            out[kept++] = roots[i];
-    return kept;
-}
-
 uint32_t SectionCircleCrossings(const RoadSection& section, const Vector4& centre, float radiusSquared,
                                 float* parameters, uint32_t capacity, bool& startInside)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/population/onfoot/OnFootGeometry.h"
 #include "ai/population/roads/RoadNetwork.h"
 
 #include <cstdint>
@@ -43,10 +44,6 @@ struct RoadPathPick
     uint32_t m_direction = 0;
     float m_parameter = 0.0f;
 };
-
-/// The parameters (in [0, 1], smaller first) where the segment start + p × vector meets the circle
-/// of squared radius about the origin in x and z; answers how many.
-uint32_t IntersectSegmentCircle2D(const Vector4& start, const Vector4& vector, float radiusSquared, float out[2]);
 
 /// The crossings of a section's centre line with a horizontal circle (at most `capacity`, in order
 /// along it): their section parameters; `startInside` tells whether its start lies inside.

@@ -1,0 +1,163 @@
+#include "ai/population/onfoot/FootControlStep.h"
+
+#include "ai/population/onfoot/OnFootGeometry.h"
+#include "characters/Character.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float kStepsPerSecond = 120.0f;
+constexpr float kTurnLead = 4.0f;
+constexpr float kSmallest = 0.00001f;
+constexpr float kObstacleMargin = 0.35f;
+constexpr float kPersonHeight = ObstacleCylinder::kPersonHeight;
+} // namespace
+
+float GetCharacterSpeed(const CharacterInterface& character, int32_t moveKind)
+{
+    // Kinds 1 and 2 walk, 3 jogs, 4 runs: the pedestrians' gaits (2 walk, 3 jog, 4 run) read the
+    // same speeds as the officers' moves.
+    switch (moveKind)
+    {
+    case EFootMoveKind_Walk:
+    case EFootMoveKind_Wander:
+        return character.GetSpeedThresholdA();
+    case EFootMoveKind_Jog:
+        return character.GetSpeedThresholdB();
+    case EFootMoveKind_Run:
+        return character.GetSpeedThresholdC();
+    default:
+        return 0.0f;
+    }
+}
+
+int32_t CutStepAtObstacles(const Vector4& position, float height, Vector4& displacement,
+                           const ObstacleCylinder* obstacles, uint32_t count)
+{
+    if (obstacles == nullptr)
+        return FootControlResult::kNoObstacle;
+    const Vector4 end{position.x + displacement.x, 0.0f, position.z + displacement.z, 0.0f};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const ObstacleCylinder& cylinder = obstacles[i];
+        const float towardX = cylinder.m_x - position.x;
+        const float towardZ = cylinder.m_z - position.z;
+        if (towardX * displacement.x + towardZ * displacement.z <= 0.0f)
+            continue;
+        const float reach = cylinder.m_radius + kObstacleMargin;
+        const float endX = end.x - cylinder.m_x;
+        const float endZ = end.z - cylinder.m_z;
+        if (endX * endX + endZ * endZ >= reach * reach)
+            continue;
+        if (height < cylinder.m_bottom - kPersonHeight || height > cylinder.m_top)
+            continue;
+        const Vector4 start{position.x - cylinder.m_x, 0.0f, position.z - cylinder.m_z, 0.0f};
+        float roots[2];
+        const uint32_t found = IntersectSegmentCircle2D(start, displacement, reach * reach, roots);
+        // Starting inside the circle already: the step goes nowhere.
+        const float along = found > 0 ? roots[0] : 0.0f;
+        displacement = Vector4{displacement.x * along, displacement.y * along, displacement.z * along, 0.0f};
+        return static_cast<int32_t>(i);
+    }
+    return FootControlResult::kNoObstacle;
+}
+
+namespace
+{
+Vector4 PositionOf(const Character& character)
+{
+    Vector4 position;
+    character.GetPosition(position);
+    return position;
+}
+
+bool IsInOrBusyWithVehicle(const Character& character)
+{
+    return character.GetCurrentVehicle() != nullptr || character.GetLinkedVehicle() != nullptr ||
+           character.GetState() != ECharacterState_OnFoot;
+}
+
+bool IsLocked(const Character& character)
+{
+    return character.IsBusy() || character.IsUncontrolled() || character.IsDead();
+}
+
+void ApplyWeapon(Character& character, const FootControlInput& input)
+{
+    const FootSteerRequest& steer = input.m_steer;
+    if (steer.Has(EFootSteerFlag_FaceGoal))
+    {
+        if (!character.HasHeldWeapon())
+            character.RequestDrawWeapon(input.m_weapon);
+        else if (steer.Has(EFootSteerFlag_Shoot) && character.CanAimAt(input.m_lookAt))
+        {
+            const Vector4 offset = input.m_lookAt.Subtract(PositionOf(character));
+            character.RequestFireAt(0, 1.0f, std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z));
+        }
+    }
+    else if (character.HasHeldWeapon())
+        character.RequestHolster();
+}
+
+void ApplyVehicle(Character& character, const FootControlInput& input)
+{
+    if (input.m_vehicle != nullptr)
+    {
+        if (character.GetState() != ECharacterState_OnFoot || character.GetCurrentVehicle() != nullptr)
+            return;
+        if (input.m_instantEntry)
+            character.MoveToSeat(input.m_vehicle, input.m_seat, false);
+        else if (character.CanUseSeat(input.m_vehicle, input.m_seat))
+            character.EnterVehicle(input.m_vehicle, input.m_seat, false, false);
+        return;
+    }
+    if (IsInOrBusyWithVehicle(character) && character.GetState() != ECharacterState_Placing)
+        character.LeaveVehicle();
+}
+} // namespace
+
+FootControlResult FootControlStep(Character& character, const FootControlInput& input)
+{
+    FootControlResult result;
+    const FootSteerRequest& steer = input.m_steer;
+    const float speed = GetCharacterSpeed(character, steer.m_moveKind);
+    Vector4 displacement{steer.m_direction.x * speed / kStepsPerSecond, 0.0f,
+                         steer.m_direction.z * speed / kStepsPerSecond, 0.0f};
+    const bool free = !IsInOrBusyWithVehicle(character) && !IsLocked(character);
+    const Vector4 position = PositionOf(character);
+
+    if (free)
+    {
+        const bool standing = std::fabs(displacement.x) <= 0.0f && std::fabs(displacement.z) <= 0.0f;
+        if (standing && std::fabs(steer.m_turnRate) > kSmallest)
+        {
+            const float heading = input.m_heading + kTurnLead * steer.m_turnRate;
+            character.SetFacing(Vector4{std::sin(heading), 0.0f, std::cos(heading), 0.0f});
+            character.SetMoveDirection(Vector4{0.0f, 0.0f, 0.0f, 0.0f}, false, false);
+        }
+        else
+        {
+            // The step is cut at the first person it would walk into before the character takes it.
+            if (!standing)
+            {
+                result.m_hitObstacle =
+                    CutStepAtObstacles(position, position.y, displacement, input.m_obstacles, input.m_obstacleCount);
+                result.m_moved = true;
+            }
+            character.SetMoveDirection(displacement.Scale3(kStepsPerSecond), false, false);
+        }
+    }
+
+    if (steer.Has(EFootSteerFlag_Hold))
+        character.RequestHoldPose();
+    if (steer.Has(EFootSteerFlag_Variant))
+        character.RequestSide(true);
+    ApplyWeapon(character, input);
+    character.LookAtPoint(input.m_lookAt, 0.0f);
+    if (steer.Has(EFootSteerFlag_Engage) && input.m_engageTarget != nullptr)
+        character.SetAimReference(input.m_engageTarget);
+    ApplyVehicle(character, input);
+    result.m_displacement = displacement;
+    return result;
+}
