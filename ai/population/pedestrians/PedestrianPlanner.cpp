@@ -2,6 +2,7 @@
 
 #include "ai/population/pedestrians/Pedestrian.h"
 #include "ai/population/pedestrians/PedestrianManagerService.h"
+#include "ai/population/onfoot/OnFootGeometry.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/population/roads/RoadRecords.h"
 #include "characters/Character.h"
@@ -30,14 +31,7 @@ const RoadLinkRecord& Resolve(uint16_t reference, bool& forward)
 /// p + s·d = q + u·e in the ground plane; false for parallel lines.
 bool IntersectLines(const Vector4& p, const Vector4& d, const Vector4& q, const Vector4& e, float& s, float& u)
 {
-    const float denominator = d.x * e.z - d.z * e.x;
-    if (std::fabs(denominator) < 1.0e-6f)
-        return false;
-    const float rx = q.x - p.x;
-    const float rz = q.z - p.z;
-    s = (rx * e.z - rz * e.x) / denominator;
-    u = (rx * d.z - rz * d.x) / denominator;
-    return true;
+    return IntersectLinePair2D(q.Subtract(p), d, e, s, u);
 }
 
 PedestrianRouteNode* NewPathNode(const RoadLinkRecord& path, bool forward)

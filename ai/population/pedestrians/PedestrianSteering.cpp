@@ -3,7 +3,7 @@
 #include "ai/population/pedestrians/Pedestrian.h"
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/pedestrians/PedestrianPlanner.h"
-#include "ai/population/pedestrians/PedestrianSteeringMaths.h"
+#include "ai/population/onfoot/OnFootGeometry.h"
 #include "ai/population/roads/RoadRecords.h"
 #include "characters/Character.h"
 #include "core/maths/FastTrig.h"
