@@ -119,6 +119,7 @@ void InGameState::Enter()
     m_trafficPopulation = nullptr;
     m_vehicleProvider = nullptr;
 
+    FootCharacterAi::Shared().Reset();
     FootCharacterAi::Shared().Initialise(m_startTime);
     if (m_roadNetwork != nullptr)
         roads.OnEnter();
@@ -300,6 +301,7 @@ InGameState::~InGameState()
     SetPoliceShuttingDown(true);
     TearDownService<PoliceResponse>(EWorldService_PoliceResponse);
     SetPoliceShuttingDown(false);
+    FootCharacterAi::Shared().Reset();
     TearDownService<VehicleAiManager>(EWorldService_VehicleAiManager);
     for (const int pool : kPoolReleaseOrder)
         ObjectPool::Release(pool);

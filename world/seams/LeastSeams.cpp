@@ -34,9 +34,9 @@ FootCharacterAi& FootCharacterAi::Shared()
     return *s_footAi;
 }
 
-void FootCharacterAi::SetShared(FootCharacterAi* record)
+void FootCharacterAi::SetShared(FootCharacterAi* ai)
 {
-    s_footAi = record != nullptr ? record : &s_leastFootAi;
+    s_footAi = ai != nullptr ? ai : &s_leastFootAi;
 }
 
 TrafficPopulationService* CreateTrafficPopulation(uint32_t seed, RoadNetwork* network, const int32_t* limits9,

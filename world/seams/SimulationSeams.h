@@ -80,18 +80,50 @@ public:
     void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 
-/// The shared on-foot AI record of the pedestrians.
+/// One character the on-foot AI tracks (its behaviour records live with the AI).
+struct FootCharacterRecord;
+
+/// The on-foot AI of the police officers who are out of their vehicles: one global object that
+/// the in-game state initialises and steps, and that the police hand their officers to. The
+/// on-foot AI (ai/population/onfoot) installs itself here; this least one tracks nobody.
 class FootCharacterAi
 {
 public:
     virtual ~FootCharacterAi() = default;
-    virtual void Initialise(int64_t /*startTime*/) {}
-    virtual void Update(uint32_t /*stepPhase*/, bool /*eraThen*/) {}
+    /// Empties everything and seeds the generator from the time since `startCounter` (the
+    /// performance counter read when the game started).
+    virtual void Initialise(int64_t /*startCounter*/) {}
+    /// Forgets every group, record and obstacle.
+    virtual void Reset() {}
+    /// One world step: works only on steps of phase 0; `eraNow` when the era is "Now".
+    virtual void Update(uint32_t /*stepPhase*/, bool /*eraNow*/) {}
 
-    /// The shared record (never null).
+    /// The record of an untracked character (made while fewer than 48 are held) or of one alone;
+    /// a character in a group leaves it and gets none.
+    virtual FootCharacterRecord* Track(CharacterInterface* /*character*/) { return nullptr; }
+    /// Finds or makes the record and keeps the character on foot.
+    virtual FootCharacterRecord* TrackAndActivate(CharacterInterface* /*character*/) { return nullptr; }
+    /// Finds or makes the record and sends the character to board the seat.
+    virtual FootCharacterRecord* SetVehicleSeat(CharacterInterface* /*character*/, VehicleBody* /*vehicle*/, int32_t /*seat*/)
+    {
+        return nullptr;
+    }
+    virtual void RemoveCharacter(CharacterInterface* /*character*/) {}
+    /// Puts the character into the group round the target (made when needed); false when refused.
+    virtual bool AssignToGroup(CharacterInterface* /*character*/, TargetableObject* /*target*/) { return false; }
+    /// Puts the character into the group gathering at the point; false when refused.
+    virtual bool AssignToPositionGroup(CharacterInterface* /*character*/, const Vector4& /*point*/) { return false; }
+    virtual void DisbandTargetGroup(TargetableObject* /*target*/) {}
+    /// Everyone boarding the vehicle stays on foot instead.
+    virtual void CancelBoarding(VehicleBody* /*vehicle*/) {}
+    virtual void ClearCharacterFlag(CharacterInterface* /*character*/) {}
+    /// The record's weapon becomes one of the definition (999 rounds, unlimited).
+    virtual void GiveWeapon(CharacterInterface* /*character*/, int32_t /*definition*/) {}
+
+    /// The shared object (never null).
     static FootCharacterAi& Shared();
-    /// Puts `record` in the shared record's place (null: the least one again).
-    static void SetShared(FootCharacterAi* record);
+    /// Puts `ai` in the shared object's place (null: the least one again).
+    static void SetShared(FootCharacterAi* ai);
 };
 
 /// Service 42 as the world frame reaches it: the ambient traffic (ai/population/traffic), made by

@@ -118,6 +118,15 @@ bool IsApproachCornerUsable(int32_t row, int32_t column, int32_t corner)
     return kUsable[row][column][corner] != 0;
 }
 
+int32_t ChooseApproachCorner(int32_t goalSector, int32_t row, int32_t column)
+{
+    const int32_t* const preferences = ApproachCornerPreferences(goalSector);
+    for (int32_t i = 0; i < kCornerCount; ++i)
+        if (IsApproachCornerUsable(row, column, preferences[i]))
+            return preferences[i];
+    return -1;
+}
+
 bool ApproachVehicleDoor(const Vector4& position, float heading, const ApproachVehicle& vehicle,
                          const Vector4& doorPoint, bool forced, float facingHeading, ApproachPhase& phase,
                          FootSteerRequest& out, bool& done)
@@ -181,18 +190,13 @@ bool ApproachVehicleDoor(const Vector4& position, float heading, const ApproachV
         else
             pushX *= halfWidth / halfLength;
     }
-    const int32_t row = ApproachGridBand(self.x, halfWidth);
-    const int32_t column = ApproachGridBand(self.z, halfLength);
-    const int32_t* const preferences = ApproachCornerPreferences(doorSector);
-    for (int32_t i = 0; i < kCornerCount; ++i)
+    const int32_t corner = ChooseApproachCorner(doorSector, ApproachGridBand(self.x, halfWidth),
+                                                ApproachGridBand(self.z, halfLength));
+    if (corner >= 0)
     {
-        const int32_t corner = preferences[i];
-        if (!IsApproachCornerUsable(row, column, corner))
-            continue;
         const Vector4 local{kCornerSignX[corner] * (halfWidth + pushX), 0.0f,
                             kCornerSignZ[corner] * (halfLength + pushZ), 1.0f};
         HeadFor(position, FromFrame(vehicle.m_frame, local, position.y), heading, out);
-        return true;
     }
     return true;
 }

@@ -12,6 +12,7 @@ constexpr float kTurnLead = 4.0f;
 constexpr float kSmallest = 0.00001f;
 constexpr float kObstacleMargin = 0.35f;
 constexpr float kPersonHeight = ObstacleCylinder::kPersonHeight;
+constexpr float kLookSeconds = 0.5f;
 } // namespace
 
 float GetCharacterSpeed(const CharacterInterface& character, int32_t moveKind)
@@ -65,25 +66,25 @@ int32_t CutStepAtObstacles(const Vector4& position, float height, Vector4& displ
 
 namespace
 {
-Vector4 PositionOf(const Character& character)
+Vector4 PositionOf(const CharacterInterface& character)
 {
     Vector4 position;
     character.GetPosition(position);
     return position;
 }
 
-bool IsInOrBusyWithVehicle(const Character& character)
+bool IsInOrBusyWithVehicle(const CharacterInterface& character)
 {
     return character.GetCurrentVehicle() != nullptr || character.GetLinkedVehicle() != nullptr ||
            character.GetState() != ECharacterState_OnFoot;
 }
 
-bool IsLocked(const Character& character)
+bool IsLocked(const CharacterInterface& character)
 {
     return character.IsBusy() || character.IsUncontrolled() || character.IsDead();
 }
 
-void ApplyWeapon(Character& character, const FootControlInput& input)
+void ApplyWeapon(CharacterInterface& character, const FootControlInput& input)
 {
     const FootSteerRequest& steer = input.m_steer;
     if (steer.Has(EFootSteerFlag_FaceGoal))
@@ -100,7 +101,7 @@ void ApplyWeapon(Character& character, const FootControlInput& input)
         character.RequestHolster();
 }
 
-void ApplyVehicle(Character& character, const FootControlInput& input)
+void ApplyVehicle(CharacterInterface& character, const FootControlInput& input)
 {
     if (input.m_vehicle != nullptr)
     {
@@ -117,7 +118,7 @@ void ApplyVehicle(Character& character, const FootControlInput& input)
 }
 } // namespace
 
-FootControlResult FootControlStep(Character& character, const FootControlInput& input)
+FootControlResult FootControlStep(CharacterInterface& character, const FootControlInput& input)
 {
     FootControlResult result;
     const FootSteerRequest& steer = input.m_steer;
@@ -154,7 +155,9 @@ FootControlResult FootControlStep(Character& character, const FootControlInput& 
     if (steer.Has(EFootSteerFlag_Variant))
         character.RequestSide(true);
     ApplyWeapon(character, input);
-    character.LookAtPoint(input.m_lookAt, 0.0f);
+    // Only the characters of the game have a head to turn.
+    if (auto* const concrete = dynamic_cast<Character*>(&character))
+        concrete->LookAtPoint(input.m_lookAt, kLookSeconds);
     if (steer.Has(EFootSteerFlag_Engage) && input.m_engageTarget != nullptr)
         character.SetAimReference(input.m_engageTarget);
     ApplyVehicle(character, input);

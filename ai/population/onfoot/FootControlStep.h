@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-class Character;
 class CharacterInterface;
 class VehicleBody;
 class Weapon;
@@ -50,7 +49,7 @@ struct FootControlResult
 /// Turns a steering request into the character's commands: movement or a turn on the spot, the
 /// stance flags, the weapon drawn, fired or put away, the look and aim, the seat to board or the
 /// vehicle to leave; then cuts the step at the first obstacle cylinder ahead that it enters.
-FootControlResult FootControlStep(Character& character, const FootControlInput& input);
+FootControlResult FootControlStep(CharacterInterface& character, const FootControlInput& input);
 
 /// The displacement cut at the first cylinder (in order) that lies ahead of it, whose circle of
 /// radius + 0.35 holds the end point and that overlaps the character's height `height` (within

@@ -193,3 +193,5 @@ int32_t ApproachSectorOf(float x, float z, float halfWidth, float halfLength);
 int32_t ApproachGridBand(float value, float half);
 const int32_t* ApproachCornerPreferences(int32_t goalSector);
 bool IsApproachCornerUsable(int32_t row, int32_t column, int32_t corner);
+/// The first corner of the goal sector's preferences usable from the cell; -1 when none is.
+int32_t ChooseApproachCorner(int32_t goalSector, int32_t row, int32_t column);
