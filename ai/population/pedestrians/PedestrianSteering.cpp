@@ -3,7 +3,9 @@
 #include "ai/population/pedestrians/Pedestrian.h"
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/pedestrians/PedestrianPlanner.h"
+#include "ai/population/onfoot/FootCharacterRecord.h"
 #include "ai/population/onfoot/OnFootGeometry.h"
+#include "ai/population/onfoot/OnFootOfficerAi.h"
 #include "ai/population/roads/RoadRecords.h"
 #include "characters/Character.h"
 #include "core/maths/FastTrig.h"
@@ -49,9 +51,9 @@ float HorizontalLength(const Vector4& v)
 }
 
 /// Calls visit(position, velocity, clearance) for each other pedestrian with a character (unless
-/// skipped) and for the player on foot.
+/// skipped), each character the on-foot AI walks (when asked) and the player on foot.
 template <class Visit>
-void ForEachObstacle(const Pedestrian& self, bool skipPedestrians, Visit&& visit)
+void ForEachObstacle(const Pedestrian& self, bool skipPedestrians, bool withOnFoot, Visit&& visit)
 {
     PedestrianManagerService* const manager = PedestrianManagerService::Current();
     if (manager != nullptr && !skipPedestrians)
@@ -64,6 +66,20 @@ void ForEachObstacle(const Pedestrian& self, bool skipPedestrians, Visit&& visit
             Vector4 velocity;
             other->GetCharacter()->GetVelocity(velocity);
             visit(other->GetTargetPosition(), velocity, kPedestrianClearance);
+        }
+    }
+    if (withOnFoot)
+    {
+        // The officers and others the on-foot AI walks.
+        const OnFootOfficerAi& onFoot = OnFootOfficerAi::Global();
+        for (uint32_t n = 0; n < onFoot.GetRecordCount(); ++n)
+        {
+            const FootCharacterRecord* const record = onFoot.GetRecord(n);
+            if (record == nullptr || record->m_character == nullptr || record->m_character == self.GetCharacter())
+                continue;
+            Vector4 velocity;
+            record->m_character->GetVelocity(velocity);
+            visit(record->m_character->GetPositionValue(), velocity, kPedestrianClearance);
         }
     }
     const GameWorld* const world = GameWorld::Get();
@@ -128,9 +144,8 @@ void Pedestrian::Think(PedestrianThought& out)
     if (speed > 0.00001f)
     {
         ahead = std::clamp(t + sense * lookAhead * speed * inverseLength, 0.0f, 1.0f);
-        float side = j;
-        if (node->IsArc())
-            side = static_cast<const PathShapeArc*>(node->GetShape())->IsTurning() ? -0.5f : 0.5f;
+        // An arc is walked along itself: its radius is already the walker's.
+        const float side = node->IsArc() ? 0.0f : j;
         goal = node->GetPositionAt(ahead).Add3(node->GetWalkingSide(ahead).Scale3(side));
         goal.w = 1.0f;
         if (m_sectionHeight == 0)
@@ -282,7 +297,7 @@ void Pedestrian::SteerAroundMoving(const Vector4& position, const Vector4& goalO
         else
             pushB += w;
     };
-    ForEachObstacle(*this, false, weigh);
+    ForEachObstacle(*this, false, true, weigh);
     const float m = pushB - pushA;
     const float n = (pushA + pushB) / (m + 1.0f);
     const float turn = (1.0f - 1.0f / (10.0f * m + 1.0f)) * 3.0f * n;
@@ -298,7 +313,7 @@ bool Pedestrian::AvoidNeighbours(Vector4& step, const Vector4& nextPosition, Vec
 {
     bool overlapped = false;
     push = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
-    ForEachObstacle(*this, skipPedestrians, [&](const Vector4& at, const Vector4&, float clearance) {
+    ForEachObstacle(*this, skipPedestrians, false, [&](const Vector4& at, const Vector4&, float clearance) {
         const Vector4 o = Horizontal(at.Subtract(nextPosition));
         const float squared = o.Dot3(o);
         const float reach = 2.0f * clearance;

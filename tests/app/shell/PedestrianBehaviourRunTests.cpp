@@ -35,6 +35,9 @@ constexpr float kHornBeside = 12.0f;
 constexpr int32_t kIncidentStep = 6600;
 constexpr int32_t kIncidentLooked = 6700;
 constexpr float kCentreLineReach = 0.85f;
+/// The car drives from the start toward the lights to about this x.
+constexpr int32_t kDriveFrom = 240;
+constexpr float kParkX = -75.0f;
 
 struct BehaviourRunSeen
 {
@@ -97,6 +100,7 @@ public:
         for (uint32_t n = 0; n < manager->GetCount(); ++n)
             Watch(*manager->GetPedestrian(n));
         RememberSignals();
+        DriveScript(*world, step);
         HornScript(*manager, *world, step);
         if (step >= kIncidentStep && !m_incidentReported)
         {
@@ -170,6 +174,23 @@ private:
                     m_signalBefore[word] = *word;
             }
         }
+    }
+
+    /// The car drives west toward the lights, then the handbrake holds it there.
+    void DriveScript(GameWorld& world, int32_t step)
+    {
+        Vector4 car;
+        if (!world.GetPlayerPosition(car))
+            return;
+        if (step > kDriveFrom && car.x > kParkX && !m_parked)
+        {
+            HoldScriptedKey(DemoKeys::kUp, m_throttleHeld, true);
+            return;
+        }
+        if (step > kDriveFrom)
+            m_parked = true;
+        HoldScriptedKey(DemoKeys::kUp, m_throttleHeld, false);
+        HoldScriptedKey(DemoKeys::kHandbrake, m_brakeHeld, m_parked);
     }
 
     /// Once people pass beside the car, the horn is held for 2 s through the key.
@@ -259,6 +280,9 @@ private:
     int32_t m_lastTick = -1;
     bool m_quitPosted = false;
     bool m_hornHeld = false;
+    bool m_throttleHeld = false;
+    bool m_brakeHeld = false;
+    bool m_parked = false;
     bool m_incidentReported = false;
     bool m_incidentLooked = false;
 };
