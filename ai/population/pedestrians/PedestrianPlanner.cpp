@@ -7,6 +7,7 @@
 #include "ai/population/roads/RoadRecords.h"
 #include "characters/Character.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -40,6 +41,18 @@ PedestrianRouteNode* NewPathNode(const RoadLinkRecord& path, bool forward)
     if (node != nullptr)
         node->Initialise(PedestrianRouteNode::EMode_Path, nullptr, &path, forward, forward ? 0.0f : 1.0f);
     return node;
+}
+
+/// The node on the next path, walked from its start in the sense given; without one (or without a
+/// route to add it to) the pedestrian stands.
+PedestrianRouteNode* NextPathNode(Pedestrian& pedestrian, const RoadLinkRecord& next, bool forward)
+{
+    PedestrianRouteNode* const node = NewPathNode(next, forward);
+    if (node != nullptr && pedestrian.GetRoute().Current() != nullptr)
+        return node;
+    PedestrianRouteNode::Release(node);
+    pedestrian.React(1, 0);
+    return nullptr;
 }
 
 /// Appends a shape node on the shape; a shape that refused to initialise goes back to its pool.
@@ -81,8 +94,12 @@ void PlanTurnOnTheSpot(Pedestrian& pedestrian)
     Vector4 nearest;
     const float t = node->FindNearestParameter(position, squared, nearest);
     const Vector4 side = node->GetWalkingSide(t);
-    const bool onSide = side.Dot3(position.Subtract(nearest)) > 0.0f;
-    const Vector4 half = side.Scale3(onSide ? -0.5f : 0.5f);
+    const float across = side.Dot3(position.Subtract(nearest));
+    const bool onSide = across > 0.0f;
+    // A turn of 1 m across from near the middle of the walkway would end beyond its far edge: it
+    // ends on that edge instead.
+    const float width = std::min(1.0f, Pedestrian::kMaxLateralOffset + std::fabs(across));
+    const Vector4 half = side.Scale3(onSide ? -0.5f * width : 0.5f * width);
     Vector4 centre = position.Add3(half);
     Vector4 end = centre.Add3(half);
     centre.w = end.w = 1.0f;
@@ -93,7 +110,7 @@ void PlanTurnOnTheSpot(Pedestrian& pedestrian)
         return;
     }
     PedestrianRouteNode* const turn = PedestrianRouteNode::Create();
-    if (turn == nullptr || !arc->Initialise(!onSide, 0.5f, position, end, centre))
+    if (turn == nullptr || !arc->Initialise(!onSide, 0.5f * width, position, end, centre))
     {
         PathShape::Release(arc);
         if (turn == nullptr)
@@ -112,13 +129,9 @@ void PlanContinuation(Pedestrian& pedestrian, const RoadLinkRecord& next, bool f
 {
     PedestrianRoute& route = pedestrian.GetRoute();
     const PedestrianRouteNode* const current = route.Current();
-    PedestrianRouteNode* const node = NewPathNode(next, forward);
-    if (node == nullptr || current == nullptr)
-    {
-        PedestrianRouteNode::Release(node);
-        pedestrian.React(1, 0);
+    PedestrianRouteNode* const node = NextPathNode(pedestrian, next, forward);
+    if (node == nullptr)
         return;
-    }
     const float endT = current->IsForward() ? 1.0f : 0.0f;
     const Vector4 k = current->GetEndPoint(current->IsForward() ? 1 : 0);
     const Vector4 h = current->GetWalkingDirection(endT);
@@ -180,13 +193,9 @@ void PlanCrossing(Pedestrian& pedestrian, const RoadLinkRecord& next, bool forwa
 {
     PedestrianRoute& route = pedestrian.GetRoute();
     const PedestrianRouteNode* const current = route.Current();
-    PedestrianRouteNode* const node = NewPathNode(next, forward);
-    if (node == nullptr || current == nullptr)
-    {
-        PedestrianRouteNode::Release(node);
-        pedestrian.React(1, 0);
+    PedestrianRouteNode* const node = NextPathNode(pedestrian, next, forward);
+    if (node == nullptr)
         return;
-    }
     AppendStraight(route, current->GetEndPoint(current->IsForward() ? 1 : 0), node->GetEndPoint(forward ? 0 : 1));
     route.Append(node);
 }
