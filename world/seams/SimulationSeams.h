@@ -289,6 +289,8 @@ public:
     virtual void ReportPropShot(CharacterInterface* /*shooter*/) {}
     virtual void ReportVehicleShot(CharacterInterface* /*shooter*/, VehicleBody* /*vehicle*/) {}
     virtual void ReportShotFired(CharacterInterface* /*shooter*/) {}
+    /// A vehicle came at a pedestrian on the pavement, here.
+    virtual void ReportVehicleNearPedestrian(const Vector4& /*position*/) {}
     virtual TargetableObject* GetOfficer(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
     /// The character is no longer anyone the police pursue (it leaves the world).
     virtual void RemoveOffender(CharacterInterface* /*character*/) {}

@@ -8,12 +8,16 @@
 #include <cstdint>
 
 class Character;
-class PathShapeStraight;
+class PathShape;
+class PositionedObject;
 class RoadLinkRecord;
+class VehicleBody;
+struct TargetRef;
 
 /// Event bits of a pedestrian's event word.
 enum EPedestrianEvent : uint16_t
 {
+    EPedestrianEvent_Unused1 = 0x0001,
     EPedestrianEvent_Blocked = 0x0002,
     EPedestrianEvent_Joined = 0x0004,
     EPedestrianEvent_Pushed = 0x0008,
@@ -37,6 +41,78 @@ enum EPedestrianGait : int32_t
     EPedestrianGait_Run = 4,
 };
 
+/// The behaviour states a step names.
+enum EPedestrianState : int32_t
+{
+    EPedestrianState_None = 0,
+    EPedestrianState_Stand = 1,
+    EPedestrianState_Walk = 2,
+    EPedestrianState_Hurry = 3,
+    EPedestrianState_Run = 4,
+    EPedestrianState_Wait = 5,
+    EPedestrianState_TurnAway = 6,
+    EPedestrianState_Reroute = 7,
+    EPedestrianState_TurnAround = 8,
+    EPedestrianState_SwitchSide = 9,
+    EPedestrianState_CrossRoad = 10,
+    EPedestrianState_CrossAwayFromTarget = 11,
+    EPedestrianState_ReturnToPavement = 12,
+    EPedestrianState_JoinPavement = 13,
+    EPedestrianState_JoinPavementAgain = 14,
+    EPedestrianState_Stroll = 15,
+    EPedestrianState_ReadyWeapon = 16,
+    EPedestrianState_Attack = 17,
+    EPedestrianState_FaceNearest = 18,
+    EPedestrianState_Confront = 19,
+    EPedestrianState_Approach = 20,
+    EPedestrianState_Stop = 21,
+    EPedestrianState_Dodge = 22,
+    EPedestrianState_LookAtTarget = 23,
+    EPedestrianState_CrossAtBlockEnd = 24,
+    EPedestrianState_Enter = 25,
+};
+
+/// How a step ends: entered again while its count lasts, cycled behind the others, or kept as the
+/// base the pedestrian returns to.
+enum EPedestrianStepKind : int32_t
+{
+    EPedestrianStepKind_Repeat = 0,
+    EPedestrianStepKind_Cycle = 1,
+    EPedestrianStepKind_Base = 2,
+};
+
+/// One timed step of a pedestrian's behaviour.
+struct PedestrianStep
+{
+    int32_t m_state = 0;
+    float m_duration = 0.0f; ///< seconds; 0 = one pass
+    int32_t m_kind = EPedestrianStepKind_Repeat;
+    uint8_t m_count = 1;
+};
+
+/// Route requests: what the pedestrian asks of its route.
+enum EPedestrianRouteRequest : int32_t
+{
+    EPedestrianRouteRequest_None = 0,
+    EPedestrianRouteRequest_PlanAhead = 1,
+    EPedestrianRouteRequest_BoxedIn = 2,
+    EPedestrianRouteRequest_TurnOnSpot = 3,
+    EPedestrianRouteRequest_Continue = 4,
+    EPedestrianRouteRequest_CrossAtSignal = 5,
+    EPedestrianRouteRequest_Decided = 6,
+    EPedestrianRouteRequest_EndReached = 7,
+};
+
+/// What the junction choice decided at the end of a piece.
+enum EPedestrianDecision : int32_t
+{
+    EPedestrianDecision_DeadEnd = 0,
+    EPedestrianDecision_Advance = 1,
+    EPedestrianDecision_Continue = 2,
+    EPedestrianDecision_CrossAtSignal = 3,
+    EPedestrianDecision_ShapeEnd = 4,
+};
+
 /// What the think leaves for the control step.
 struct PedestrianThought
 {
@@ -49,7 +125,7 @@ struct PedestrianThought
 
 /// The controller that walks one ambient character along its route. The pedestrian manager owns
 /// it, thinks for it on its level-of-detail group's steps and hands its character the result.
-/// Until the pedestrian AI takes over, it strolls at walking pace and turns round at a path's end.
+/// Timed steps name its behaviour; events make it react with a new sequence of steps.
 class Pedestrian final : public TrackedArea, public TargetableObject
 {
 public:
@@ -68,7 +144,7 @@ public:
 
     /// Sets the pedestrian up on the character and gives it its first route node: on the shape
     /// when one is given, else on the path. False when no node could be had (nothing is kept).
-    bool Initialise(Character* character, PathShapeStraight* shape, const RoadLinkRecord* path, float t, bool forward,
+    bool Initialise(CharacterInterface* character, PathShape* shape, const RoadLinkRecord* path, float t, bool forward,
                     float lateralOffset, bool adopted, int32_t classWord, int32_t initialState);
     /// Stores the word unless the word now holds the lock bit.
     void SetEventWord(uint16_t events);
@@ -76,18 +152,75 @@ public:
     /// The character's speed for the gait, metres a second; 0 standing.
     float GaitSpeed() const;
 
-    // What the pedestrian AI fills in; for now the pedestrian keeps strolling.
-    int32_t React(int32_t kind, uint16_t events);
-    void RunSteps();
-    void HandleRouteRequest();
-    void DoorAndAvoidCheck() {}
-    /// The one reaction built so far: run for 1.75 s, then wait on the spot (kind 36).
+    static constexpr uint32_t kMaxSteps = 9;
+    /// Run for 1.75 s, then wait on the spot (kind 36).
     static constexpr int32_t kRunThenWait = 36;
 
+    // Behaviour (PedestrianSteps.cpp).
+    /// Replaces the steps with the reaction's (kind 0: picked from the class and the word, or the
+    /// event word when that is 0); the state of the new front step. Nothing while locked.
+    int32_t React(int32_t kind, uint16_t events);
+    /// The step sequencer, every 4th world step.
+    void RunSteps();
+    /// The handler of the current state: enter (0), update (1) or exit (2).
+    void DispatchState(int32_t phase);
+    /// Every world step: extends or turns the route as the think asked.
+    void HandleRouteRequest();
+
+    // Handlers that change the route (PedestrianWays.cpp).
+    /// Crosses to the other pavement of the section: away from the target, or (when not
+    /// `targetOnly`) anyway without one.
+    bool CrossRoad(bool targetOnly);
+    bool CrossAtBlockEnd();
+    /// Joins a pavement: in the ±100 m box (`searchBox`) or of the nearest section.
+    bool JoinPath(bool searchBox);
+    void FaceTarget();
+
+    // Steering (PedestrianSteering.cpp).
     /// Where the character should be next along the route, from the group's look-ahead.
     void Think(PedestrianThought& out);
+    /// The moving-obstacle turn: turns the heading and puts the goal one step along it.
+    void SteerAroundMoving(const Vector4& position, const Vector4& goalOffset, Vector4& goal, float& heading,
+                           float stepLength);
+    /// The separation test at the next position (position + step): whether any pedestrian or the
+    /// player overlapped. In the think (`wholeOverlap` false) the step is shortened along itself;
+    /// otherwise the push is the whole overlap away from each obstacle.
+    bool AvoidNeighbours(Vector4& step, const Vector4& nextPosition, Vector4& push, bool skipPedestrians,
+                         bool wholeOverlap);
+    /// Pulls the goal offset back into the walkway's ±0.75 m; whether it moved it.
+    bool KeepInCorridor(Vector4& goalOffset) const;
+    /// Keeps walking pedestrians apart and standing ones clear of the player's vehicle door.
+    void DoorAndAvoidCheck();
 
-    Character* GetCharacter() const { return m_character; }
+    // Awareness (PedestrianAwareness.cpp).
+    void HazardReaction(const PositionedObject& hazard);
+    void HornCheck(const VehicleBody& vehicle);
+    /// The player aims at this pedestrian (null: no longer).
+    void AimedAtCheck(CharacterInterface* player);
+
+    /// The character's target (its aim reference), or null.
+    TargetRef* GetTarget() const;
+    const PedestrianStep* GetSteps() const { return m_steps; }
+    uint32_t GetStepCount() const { return m_stepCount; }
+    int32_t GetRouteRequest() const { return m_routeRequest; }
+    void SetRouteRequest(int32_t request) { m_routeRequest = request; }
+    void SetRouteParameter(float t) { m_routeParam = t; }
+    void SetState(int32_t state) { m_state = state; }
+    void SetGaitValue(int32_t gait) { m_gait = gait; }
+    const uint32_t* GetCrossingSignal() const { return m_crossingSignal; }
+    void SetCrossingSignal(const uint32_t* signal) { m_crossingSignal = signal; }
+    float GetAlarmTime() const { return m_alarmTime; }
+    void SetAlarmTime(float seconds) { m_alarmTime = seconds; }
+    uint8_t GetHornCount() const { return m_hornCount; }
+    bool IsAttacking() const { return m_attack != 0; }
+    bool IsArmed() const { return m_armed != 0; }
+    void SetPushAway(const Vector4& push)
+    {
+        m_pushAway = push;
+        m_pushPending = 1;
+    }
+
+    CharacterInterface* GetCharacter() const { return m_character; }
     PedestrianRoute& GetRoute() { return m_route; }
     const PedestrianRoute& GetRoute() const { return m_route; }
     uint16_t GetEvents() const { return m_events; }
@@ -120,8 +253,20 @@ public:
     static void Release(Pedestrian* pedestrian);
 
 private:
+    /// The reaction's steps in front of the list.
+    void PushSteps(const PedestrianStep* steps, uint32_t count);
+    void PopFront();
+    void EraseBehindFront();
+    /// The pedestrian path of the current node, or null.
+    const RoadLinkRecord* CurrentPath() const;
+    /// Plans by the route request with the junction's choice (PedestrianPlanner.cpp).
+    void PlanWith(const RoadLinkRecord* next, bool forward);
+    void SayLine(int32_t category);
+
     PedestrianRoute m_route;
-    Character* m_character = nullptr;
+    PedestrianStep m_steps[kMaxSteps];
+    uint32_t m_stepCount = 0;
+    CharacterInterface* m_character = nullptr;
     float m_heading = 0.0f;
     float m_routeParam = 0.0f;
     float m_lateralOffset = 0.0f;
@@ -140,4 +285,11 @@ private:
     uint8_t m_sectionHeight = 0;
     float m_walked = 0.0f;
     float m_stepEndTime = 0.0f;
+    uint8_t m_attack = 0;
+    uint8_t m_armed = 0;
+    uint8_t m_pushPending = 0;
+    uint8_t m_hornCount = 0;
+    float m_alarmTime = 0.0f;
+    Vector4 m_pushAway{1.0f, 0.0f, 0.0f, 0.0f};
+    const uint32_t* m_crossingSignal = nullptr;
 };

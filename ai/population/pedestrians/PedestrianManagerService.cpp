@@ -32,9 +32,9 @@ int32_t KindOf(const CharacterInterface& character)
     return PedestrianShared::KindOfList(character.GetList());
 }
 
-constexpr uint32_t kPedestrianPools[] = {EObjectPool_PathShapeStraights, EObjectPool_PedestrianRouteNodes,
-                                         EObjectPool_Pedestrians};
-constexpr int kPoolCounts[] = {64, 160, 32};
+constexpr uint32_t kPedestrianPools[] = {EObjectPool_PathShapeArcs, EObjectPool_PathShapeStraights,
+                                         EObjectPool_PedestrianRouteNodes, EObjectPool_Pedestrians};
+constexpr int kPoolCounts[] = {32, 64, 160, 32};
 constexpr float kCameraInFront = 400.0f;
 constexpr float kCameraBehind = 100.0f;
 constexpr float kLowestScore = 10.0f;
@@ -69,6 +69,7 @@ CharacterManager* Characters()
 
 PedestrianManagerService::PedestrianManagerService()
 {
+    s_current = this;
     for (uint32_t n = 0; n < std::size(kPedestrianPools); ++n)
         ObjectPool::Reserve(int(kPedestrianPools[n]), kPoolCounts[n]);
     m_tables = new PedestrianTypeTables();
@@ -82,6 +83,8 @@ PedestrianManagerService::PedestrianManagerService()
 
 PedestrianManagerService::~PedestrianManagerService()
 {
+    if (s_current == this)
+        s_current = nullptr;
     if (m_listening)
     {
         if (StreamViewerTracker* tracker = GetStreamViewerTracker())
@@ -461,7 +464,7 @@ bool PedestrianManagerService::ReleasePedestrian(Pedestrian* pedestrian)
 {
     if (pedestrian == nullptr)
         return false;
-    Character* const character = pedestrian->GetCharacter();
+    CharacterInterface* const character = pedestrian->GetCharacter();
     const bool adopted = pedestrian->IsAdopted();
     RemoveCharacter(character);
     if (adopted && TrafficPopulation::IsActive())
@@ -641,9 +644,19 @@ void PedestrianManagerService::Update()
     UpdateHandedOver(phase);
     Vector4 player;
     const bool hasPlayer = world != nullptr && world->GetPlayerPosition(player);
-    // The hazard, aim, horn and alarm passes come with the pedestrians' awareness.
-    if (hasPlayer && m_tick8)
-        LevelOfDetailPass();
+    if (hasPlayer)
+    {
+        if (m_tick8)
+            HazardPass(player);
+        if (m_tick4)
+            AimPass();
+        if (m_tick2)
+            HornPass();
+        if (m_tick8)
+            LevelOfDetailPass();
+    }
+    if (m_tick8)
+        AlarmPass();
     for (uint32_t n = 0; n < m_count; ++n)
     {
         if (m_pedestrians[n] != nullptr)
@@ -685,7 +698,7 @@ bool PedestrianManagerService::TryAdoptHandedOver(CharacterInterface* character,
 
 void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t phase, bool hasPlayer)
 {
-    Character* const character = pedestrian.GetCharacter();
+    CharacterInterface* const character = pedestrian.GetCharacter();
     if (character == nullptr)
         return;
     pedestrian.SetDead(character->GetHealth() <= 0.0f);
@@ -700,15 +713,24 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
             ReleasePedestrian(&pedestrian);
         return;
     }
+    if (pedestrian.GetGait() != EPedestrianGait_Stand)
+        pedestrian.SetHeading(character->GetHeading());
     if (m_tick4)
+    {
         pedestrian.RunSteps();
+        GameWorld* const world = GameWorld::Get();
+        CharacterInterface* const player = hasPlayer && world != nullptr ? world->GetPlayerCharacter() : nullptr;
+        if (player != nullptr)
+            ArmedPlayerCheck(pedestrian, *player);
+    }
+    if (m_tick2)
+        IncidentCheck(pedestrian);
     pedestrian.HandleRouteRequest();
     if (pedestrian.GetState() != 1 && pedestrian.GetState() != 5 &&
         m_random.Next() < uint32_t(kLateralChance * 4294967296.0f))
         pedestrian.SetLateralOffset(m_random.NextUnitFloat() * 2.0f * kMaxLateral - kMaxLateral);
     if (pedestrian.GetGroup() == Pedestrian::kFirstGroup)
         pedestrian.DoorAndAvoidCheck();
-    (void)hasPlayer;
 
     const int32_t group = pedestrian.GetGroup();
     const bool due = (group == Pedestrian::kFarGroup && m_tick8) || (group == Pedestrian::kMiddleGroup && m_tick4) ||

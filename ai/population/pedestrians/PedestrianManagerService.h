@@ -56,6 +56,8 @@ public:
 
     /// The generator seeds the next Initialise takes (the performance counter when null).
     static void SetSeedSource(SeedSource source);
+    /// The manager in play, or null.
+    static PedestrianManagerService* Current() { return s_current; }
 
     // The world frame's names.
     void Initialise() override;
@@ -74,7 +76,7 @@ public:
     // Population control.
     bool ReleasePedestrian(Pedestrian* pedestrian);
     bool TrySpawn(float radius);
-    Pedestrian* CreatePedestrian(Character* character, PathShapeStraight* shape, const RoadLinkRecord* path, float t,
+    Pedestrian* CreatePedestrian(CharacterInterface* character, PathShape* shape, const RoadLinkRecord* path, float t,
                                  bool forward, float lateralOffset, bool adopted);
     bool TryAdoptHandedOver(CharacterInterface* character, uint32_t index);
     Pedestrian* AdoptCharacter(CharacterInterface* character);
@@ -89,6 +91,7 @@ public:
     bool FindNearestLaneInBox(const Vector4& position, PedestrianBoxHit& hit) const;
     bool FindNearestPathInBox(const Vector4& position, PedestrianBoxHit& hit) const;
     uint32_t NextRandom() { return m_random.Next(); }
+    RandomGenerator& GetRandom() { return m_random; }
     float NextRandomFloat() { return m_random.NextUnitFloat(); }
     float GetNearestSquared(uint32_t n) const { return n < kMaxPedestrians ? m_nearestSquared[n] : 0.0f; }
 
@@ -102,11 +105,21 @@ public:
     void AdjustCalm(int16_t delta, int16_t floor);
     void SayLine(Pedestrian* pedestrian, int32_t category);
 
+    // Awareness passes (PedestrianAwareness.cpp).
+    void HazardPass(const Vector4& player);
+    void AimPass();
+    void HornPass();
+    void AlarmPass();
+    void ArmedPlayerCheck(Pedestrian& pedestrian, CharacterInterface& player);
+    void IncidentCheck(Pedestrian& pedestrian);
+    Pedestrian* GetAimedAt() const { return m_aimedAt; }
+
     // Switches.
     void SetSpeechEnabled(bool enabled) { m_speechEnabled = enabled ? 1 : 0; }
     void SetBoldClassEnabled(bool enabled) { m_boldEnabled = enabled ? 1 : 0; }
     void SetBoldClassTargetsPlayer(bool enabled) { m_boldTargetsPlayer = enabled ? 1 : 0; }
     bool IsBoldClassEnabled() const { return m_boldEnabled != 0 || m_boldTargetsPlayer != 0; }
+    bool IsBoldClassTargetingPlayer() const { return m_boldTargetsPlayer != 0; }
 
     /// Roster demand: each character type in use gets its camera scores summed into the map.
     template <class Map>
@@ -158,6 +171,7 @@ private:
     bool Camera(Vector4& position, Vector4& view) const;
     Vector4 ViewerPosition(bool& found) const;
 
+    static inline PedestrianManagerService* s_current = nullptr;
     RandomGenerator m_random{123435u};
     Pedestrian* m_pedestrians[kMaxPedestrians] = {};
     uint32_t m_count = 0;

@@ -1,6 +1,7 @@
 #include "ai/population/pedestrians/PedestrianRoute.h"
 
 #include "ai/population/roads/RoadRecords.h"
+#include "core/maths/PositionedObject.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPoolIds.h"
@@ -13,55 +14,9 @@
 #include <iterator>
 #include <utility>
 
-// --- Straight segments -----------------------------------------------------------------------
-
-bool PathShapeStraight::Initialise(const Vector4& start, const Vector4& end)
-{
-    if (start.NearlyEqual(end))
-        return false;
-    const Vector4 offset = end.Subtract(start);
-    const float length = offset.Length3();
-    if (!(length > 0.0f))
-        return false;
-    m_start = start;
-    m_start.w = 1.0f;
-    m_direction = offset.Scale3(1.0f / length);
-    m_length = length;
-    m_inverseLength = 1.0f / length;
-    m_kind = kKindStraight;
-    return true;
-}
-
-float PathShapeStraight::FindNearestParameter(const Vector4& point, float& squaredDistance, Vector4& nearest) const
-{
-    const float s = point.Dot3(m_direction) - m_start.Dot3(m_direction);
-    const float t = s <= 0.0f ? 0.0f : (s > m_length ? 1.0f : s * m_inverseLength);
-    nearest = GetPositionAt(t);
-    const Vector4 offset = point.Subtract(nearest);
-    squaredDistance = offset.Dot3(offset);
-    return t;
-}
-
-Vector4 PathShapeStraight::GetPositionAt(float t) const
-{
-    Vector4 position = m_start.Add3(m_direction.Scale3(m_length * t));
-    position.w = 1.0f;
-    return position;
-}
-
-PathShapeStraight* PathShapeStraight::Create()
-{
-    return CreateObjectOfType<PathShapeStraight>(EObjectType_PathShapeStraight);
-}
-
-void PathShapeStraight::Release(PathShapeStraight* shape)
-{
-    DeleteObject(shape);
-}
-
 // --- Route nodes -------------------------------------------------------------------------------
 
-void PedestrianRouteNode::Initialise(int32_t mode, PathShapeStraight* shape, const RoadLinkRecord* path, bool forward,
+void PedestrianRouteNode::Initialise(int32_t mode, PathShape* shape, const RoadLinkRecord* path, bool forward,
                                      float t)
 {
     m_mode = mode;
@@ -105,6 +60,8 @@ Vector4 PedestrianRouteNode::GetDirectionAt(float t) const
 
 Vector4 PedestrianRouteNode::GetSideAt(float t) const
 {
+    if (m_mode == EMode_Shape && m_shape != nullptr)
+        return m_shape->GetSideAt(t);
     const Vector4 d = GetDirectionAt(t);
     // The side is the direction turned a quarter left in the ground plane, for both kinds alike.
     const float length = std::sqrt(d.x * d.x + d.z * d.z);
@@ -162,8 +119,34 @@ Vector4 PedestrianRouteNode::GetWalkingSide(float t) const
 void PedestrianRouteNode::ReleaseShape()
 {
     if (m_mode == EMode_Shape && m_shape != nullptr)
-        PathShapeStraight::Release(m_shape);
+        PathShape::Release(m_shape);
     m_shape = nullptr;
+}
+
+void PedestrianRouteNode::NarrowLimits(float a, float b, float t, bool forward)
+{
+    if (b >= 0.0f && b <= 1.0f && b < t && (b > m_lower || m_lower < 0.0f))
+        m_lower = b;
+    if (a >= 0.0f && a <= 1.0f && a > t && (a < m_upper || m_upper > 1.0f))
+        m_upper = a;
+    if (a < t && t < b)
+    {
+        const bool moreAbove = b - t > t - a;
+        if (forward && moreAbove)
+            m_upper = t + 0.05f;
+        else if (!forward && !moreAbove)
+            m_lower = t - 0.05f;
+    }
+}
+
+bool PedestrianRouteNode::WouldCrossLimit(float t, float step) const
+{
+    step = std::clamp(step, -1.0f, 1.0f);
+    if (step > 0.0f)
+        return m_upper <= 1.0f && t < m_upper && t + step >= m_upper;
+    if (step < 0.0f)
+        return m_lower >= 0.0f && t > m_lower && t + step <= m_lower;
+    return false;
 }
 
 void PedestrianRouteNode::ResetLimits()
@@ -204,16 +187,27 @@ void PedestrianRoute::Clear()
     m_index = 0;
 }
 
-void PedestrianRoute::Append(PedestrianRouteNode* node)
+bool PedestrianRoute::Append(PedestrianRouteNode* node)
 {
     if (node == nullptr)
-        return;
+        return false;
     uint32_t straights = 0;
+    uint32_t arcs = 0;
     for (uint32_t n = 0; n < m_count; ++n)
-        straights += m_nodes[n]->GetMode() == PedestrianRouteNode::EMode_Shape ? 1u : 0u;
-    if (straights > 2 || m_count >= kCapacity)
+    {
+        if (m_nodes[n]->GetMode() != PedestrianRouteNode::EMode_Shape)
+            continue;
+        (m_nodes[n]->IsArc() ? arcs : straights) += 1;
+    }
+    if (straights > 2 || arcs > 1)
         Clear();
+    if (m_count >= kCapacity)
+    {
+        PedestrianRouteNode::Release(node);
+        return false;
+    }
     m_nodes[m_count++] = node;
+    return true;
 }
 
 void PedestrianRoute::RemoveAt(uint32_t n)
@@ -239,25 +233,23 @@ float PedestrianRoute::Advance()
     return m_nodes[m_index]->GetParameter();
 }
 
-void PedestrianRoute::TurnAroundRoute(float t)
+void PedestrianRoute::DropAroundCurrent()
 {
-    t = std::clamp(t, 0.0f, 1.0f);
-    if (m_count == 0)
-        return;
-    // The shapes ahead of the current node go, and every node behind it.
     for (uint32_t n = m_count; n-- > m_index + 1u;)
+        RemoveAt(n);
+    for (uint32_t n = m_index; n-- > 0;)
     {
         if (m_nodes[n]->GetMode() == PedestrianRouteNode::EMode_Shape)
+        {
             RemoveAt(n);
+            --m_index;
+        }
     }
-    while (m_index > 0)
-    {
-        RemoveAt(0);
-        --m_index;
-    }
+}
+
+void PedestrianRoute::Reverse(float t)
+{
     std::reverse(m_nodes, m_nodes + m_count);
-    // The current node was first; reversed it is last: walk it first again.
-    std::rotate(m_nodes, m_nodes + m_count - 1, m_nodes + m_count);
     m_index = 0;
     for (uint32_t n = 0; n < m_count; ++n)
     {
@@ -267,11 +259,72 @@ void PedestrianRoute::TurnAroundRoute(float t)
     }
 }
 
+void PedestrianRoute::TurnAroundRoute(float t)
+{
+    if (m_count == 0)
+        return;
+    DropAroundCurrent();
+    Reverse(std::clamp(t, 0.0f, 1.0f));
+}
+
+void PedestrianRoute::ReverseFrom(PedestrianRouteNode* node, float t)
+{
+    if (node == nullptr)
+        return;
+    if (m_count == 0)
+    {
+        Reset(node);
+        return;
+    }
+    DropAroundCurrent();
+    Reverse(std::clamp(t, 0.0f, 1.0f));
+    if (m_count >= kCapacity)
+    {
+        PedestrianRouteNode::Release(node);
+        return;
+    }
+    std::copy_backward(m_nodes, m_nodes + m_count, m_nodes + m_count + 1);
+    m_nodes[0] = node;
+    ++m_count;
+    m_index = 0;
+}
+
+bool PedestrianRoute::WouldCrossLimit(float t, float step) const
+{
+    const PedestrianRouteNode* const node = Current();
+    return node != nullptr && node->WouldCrossLimit(t, step);
+}
+
+void PedestrianRoute::ResetAllLimits()
+{
+    for (uint32_t n = 0; n < m_count; ++n)
+        m_nodes[n]->ResetLimits();
+}
+
+bool PedestrianRoute::ConstrainByHazard(const PositionedObject& hazard, float t)
+{
+    PedestrianRouteNode* const node = Current();
+    if (node == nullptr || node->IsArc() || node->GetMode() == PedestrianRouteNode::EMode_Unset)
+        return false;
+    const Vector4 position = hazard.GetPositionValue();
+    float squared = 0.0f;
+    Vector4 nearest;
+    const float th = node->FindNearestParameter(position, squared, nearest);
+    const float radius = hazard.GetRadius();
+    if (!(squared - 1.0f < radius * radius))
+        return false;
+    // Half the hazard's width across the piece, in parameter units.
+    const Vector4 side = node->GetSideAt(th);
+    const Vector4 forward = hazard.GetForward();
+    const Vector4 across{-forward.z, 0.0f, forward.x, 0.0f};
+    const float extent = std::fabs(forward.Dot3(side)) * hazard.GetLength() + std::fabs(across.Dot3(side)) * hazard.GetWidth();
+    const float e = 0.5f * extent * node->GetInverseLength();
+    node->NarrowLimits(th - e, th + e, t, node->IsForward());
+    return true;
+}
+
 static const StaticRegistration s_registration{[] {
-    DeclarePooledType<PathShapeStraight>(EObjectPool_PathShapeStraights);
     DeclarePooledType<PedestrianRouteNode>(EObjectPool_PedestrianRouteNodes);
-    RegisterObjectType(&CreateInPool<PathShapeStraight, EObjectPool_PathShapeStraights>,
-                       EObjectType_PathShapeStraight);
     RegisterObjectType(&CreateInPool<PedestrianRouteNode, EObjectPool_PedestrianRouteNodes>,
                        EObjectType_PedestrianRouteNode);
 }};

@@ -1,44 +1,13 @@
 #pragma once
 
+#include "ai/population/pedestrians/PathShapes.h"
 #include "core/maths/Vector4.h"
 
 #include <cstdint>
 
 class RoadLinkRecord;
 class RoadSection;
-
-/// A piece of a pedestrian's way that lies off the road network's pavements: a straight segment
-/// (to step from one path to the next, cross a street or walk to a point).
-class PathShapeStraight
-{
-public:
-    static constexpr int32_t kKindNew = 2;
-    static constexpr int32_t kKindStraight = 1;
-
-    virtual ~PathShapeStraight() = default;
-
-    /// False (nothing changed) when the two points nearly coincide.
-    bool Initialise(const Vector4& start, const Vector4& end);
-    float FindNearestParameter(const Vector4& point, float& squaredDistance, Vector4& nearest) const;
-    Vector4 GetDirectionAt(float) const { return m_direction; }
-    Vector4 GetSideAt(float) const { return Vector4{-m_direction.z, 0.0f, m_direction.x, 0.0f}; }
-    Vector4 GetPositionAt(float t) const;
-    Vector4 GetEndPoint(uint32_t which) const { return which == 0 ? m_start : GetPositionAt(1.0f); }
-    float GetLength() const { return m_length; }
-    float GetInverseLength() const { return m_inverseLength; }
-    int32_t GetKind() const { return m_kind; }
-
-    /// A new segment from pool 8 (object type 23), or null when the pool is spent.
-    static PathShapeStraight* Create();
-    static void Release(PathShapeStraight* shape);
-
-private:
-    int32_t m_kind = kKindNew;
-    Vector4 m_start{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector4 m_direction{0.0f, 0.0f, 1.0f, 0.0f};
-    float m_length = 0.0f;
-    float m_inverseLength = 0.0f;
-};
+class PositionedObject;
 
 /// One piece of a pedestrian's route: on a pavement of the road network (mode 1) or on a shape
 /// of its own (mode 2), with the parameter, the free interval hazards leave and the walking sense.
@@ -55,7 +24,7 @@ public:
 
     virtual ~PedestrianRouteNode() = default;
 
-    void Initialise(int32_t mode, PathShapeStraight* shape, const RoadLinkRecord* path, bool forward, float t);
+    void Initialise(int32_t mode, PathShape* shape, const RoadLinkRecord* path, bool forward, float t);
     float FindNearestParameter(const Vector4& point, float& squaredDistance, Vector4& nearest) const;
     Vector4 GetDirectionAt(float t) const;
     Vector4 GetSideAt(float t) const;
@@ -68,7 +37,12 @@ public:
     Vector4 GetWalkingSide(float t) const;
     /// A shape node gives its shape back to its pool.
     void ReleaseShape();
+    /// Narrows the free interval round t by the blocked interval [a, b].
+    void NarrowLimits(float a, float b, float t, bool forward);
     void ResetLimits();
+    /// Whether a step from t (clamped to ±1) would pass a limit that lies inside the piece.
+    bool WouldCrossLimit(float t, float step) const;
+    bool IsArc() const { return m_mode == EMode_Shape && m_shape != nullptr && m_shape->IsArc(); }
 
     int32_t GetMode() const { return m_mode; }
     bool IsForward() const { return m_forward != 0; }
@@ -78,7 +52,7 @@ public:
     float GetLowerLimit() const { return m_lower; }
     float GetUpperLimit() const { return m_upper; }
     const RoadLinkRecord* GetPath() const { return m_path; }
-    PathShapeStraight* GetShape() const { return m_shape; }
+    PathShape* GetShape() const { return m_shape; }
     /// The section of a path node (null for a shape).
     const RoadSection* GetSection() const;
 
@@ -88,7 +62,7 @@ public:
     static void Release(PedestrianRouteNode* node);
 
 private:
-    PathShapeStraight* m_shape = nullptr;
+    PathShape* m_shape = nullptr;
     const RoadLinkRecord* m_path = nullptr;
     float m_t = 0.0f;
     float m_lower = -kFreeLimit;
@@ -113,15 +87,24 @@ public:
     void Reset(PedestrianRouteNode* node);
     /// Every node and its shape goes.
     void Clear();
-    /// At the back; a route that already holds more than two straight segments is cleared first.
-    void Append(PedestrianRouteNode* node);
+    /// At the back; a route that already holds more than two straight segments or more than one arc
+    /// is cleared first. A full route cannot take the node: it goes back to its pool (false).
+    bool Append(PedestrianRouteNode* node);
     PedestrianRouteNode* Current() const { return m_index < m_count ? m_nodes[m_index] : nullptr; }
     bool HasNext() const { return m_index + 1u < m_count; }
     /// On to the next node; reaching a path node drops the nodes before it. The new node's t.
     float Advance();
-    /// Turns the route round at t: the shapes ahead and the nodes behind go, the rest is reversed
-    /// and each node walks the other way.
+    /// Turns the route round at t: the nodes after the current one and the shapes before it go, the
+    /// rest is reversed, current first, and each node walks the other way.
     void TurnAroundRoute(float t);
+    /// Turns the route round at t (as TurnAroundRoute) and puts the node in front of it as the
+    /// current one, walked as it is: a turn on the spot leads back onto the route.
+    void ReverseFrom(PedestrianRouteNode* node, float t);
+    /// Narrows the current node's limits round a hazard that lies on it; whether it did.
+    bool ConstrainByHazard(const PositionedObject& hazard, float t);
+    void ResetAllLimits();
+    /// Whether the current node's walk from t by the step would pass one of its limits.
+    bool WouldCrossLimit(float t, float step) const;
     void Release() { Clear(); }
 
     uint32_t Count() const { return m_count; }
@@ -130,6 +113,10 @@ public:
 
 private:
     void RemoveAt(uint32_t n);
+    /// The nodes after the current one and the shapes before it go.
+    void DropAroundCurrent();
+    /// Reverses the order, current first, flips the walking senses and sets the parameters.
+    void Reverse(float t);
 
     PedestrianRouteNode* m_nodes[kCapacity] = {};
     uint32_t m_count = 0;

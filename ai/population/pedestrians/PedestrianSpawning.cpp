@@ -210,7 +210,7 @@ bool PedestrianManagerService::BurstSpawn(float radius)
     return any;
 }
 
-Pedestrian* PedestrianManagerService::CreatePedestrian(Character* character, PathShapeStraight* shape,
+Pedestrian* PedestrianManagerService::CreatePedestrian(CharacterInterface* character, PathShape* shape,
                                                        const RoadLinkRecord* path, float t, bool forward,
                                                        float lateralOffset, bool adopted)
 {
@@ -340,7 +340,7 @@ Pedestrian* PedestrianManagerService::AdoptCharacter(CharacterInterface* charact
         segment = PathShapeStraight::Create();
         if (segment == nullptr || !segment->Initialise(position, goal))
         {
-            PathShapeStraight::Release(segment);
+            PathShape::Release(segment);
             return nullptr;
         }
     }
@@ -351,7 +351,7 @@ Pedestrian* PedestrianManagerService::AdoptCharacter(CharacterInterface* charact
                            : CreatePedestrian(body, nullptr, path, onPath.m_parameter, forward, offset, true);
     if (pedestrian == nullptr)
     {
-        PathShapeStraight::Release(segment);
+        PathShape::Release(segment);
         return nullptr;
     }
     if (path != nullptr && segment != nullptr)
@@ -442,7 +442,7 @@ void PedestrianManagerService::SpawnAtSpawnPoints(const Vector4& viewer)
                 segment = PathShapeStraight::Create();
                 if (segment != nullptr && !segment->Initialise(position, nearest.m_point))
                 {
-                    PathShapeStraight::Release(segment);
+                    PathShape::Release(segment);
                     segment = nullptr;
                 }
             }
@@ -454,7 +454,7 @@ void PedestrianManagerService::SpawnAtSpawnPoints(const Vector4& viewer)
                 : nullptr;
         if (pedestrian == nullptr)
         {
-            PathShapeStraight::Release(segment);
+            PathShape::Release(segment);
             characters->RemoveCharacter(character);
             continue;
         }

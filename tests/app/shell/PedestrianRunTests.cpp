@@ -50,7 +50,7 @@ struct PedestrianRunSeen
 };
 
 PedestrianRunSeen s_pedestrianRun;
-std::map<const Character*, Vector4> s_pedestrianFirstPlace;
+std::map<const CharacterInterface*, Vector4> s_pedestrianFirstPlace;
 
 float PedestrianHorizontalDistance(const Vector4& a, const Vector4& b)
 {
@@ -99,7 +99,7 @@ public:
         s_pedestrianRun.m_largestCount = std::max(s_pedestrianRun.m_largestCount, manager->GetCount());
         for (uint32_t n = 0; n < manager->GetCount(); ++n)
         {
-            const Character* const character = manager->GetPedestrian(n)->GetCharacter();
+            const CharacterInterface* const character = manager->GetPedestrian(n)->GetCharacter();
             if (character != nullptr && s_pedestrianFirstPlace.count(character) == 0)
                 s_pedestrianFirstPlace[character] = character->GetPositionValue();
         }
@@ -124,7 +124,7 @@ private:
         s_pedestrianRun.m_countSettled = manager.GetCount();
         for (uint32_t n = 0; n < manager.GetCount(); ++n)
         {
-            const Character* const character = manager.GetPedestrian(n)->GetCharacter();
+            const CharacterInterface* const character = manager.GetPedestrian(n)->GetCharacter();
             const Vector4 position = character->GetPositionValue();
             bool carriageway = false;
             const float away = PedestrianDistanceFromPath(position, carriageway);
@@ -142,7 +142,7 @@ private:
         const Vector4 north{kPedestrianNorthX, 0.0f, kPedestrianNorthZ, 1.0f};
         for (uint32_t n = 0; n < manager.GetCount(); ++n)
         {
-            const Character* const character = manager.GetPedestrian(n)->GetCharacter();
+            const CharacterInterface* const character = manager.GetPedestrian(n)->GetCharacter();
             const Vector4 position = character->GetPositionValue();
             if (PedestrianHorizontalDistance(position, north) > reach)
             {

@@ -18,4 +18,6 @@ inline constexpr uint8_t kW = 17;
 inline constexpr uint8_t kS = 31;
 /// The left control key: crouching.
 inline constexpr uint8_t kLeftControl = 29;
+/// The horn.
+inline constexpr uint8_t kH = 35;
 } // namespace DemoKeys
