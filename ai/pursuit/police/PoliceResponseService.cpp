@@ -263,7 +263,8 @@ void PoliceResponseService::Dispatch(RoadNetwork* roads)
     SampleDistrictAndHeading();
     PoliceDispatchCycle::Run(*this, m_dispatchChannel, roads);
     m_unitSentThisCycle = 0;
-    m_dispatchCountdown = kDispatchPeriod;
+    // Counted down on the steps between, so the next cycle comes 12 steps after this one.
+    m_dispatchCountdown = kDispatchPeriod - 1;
     if (m_dispatchChannel == 0)
         m_dispatchChannel = 2;
     --m_dispatchChannel;
@@ -298,7 +299,11 @@ int32_t PoliceResponseService::DistrictAt(float x, float z)
 
 int32_t PoliceResponseService::HeadingSector(float dx, float dz)
 {
-    const float a = std::atan2(dx, dz);
+    return HeadingSectorOfAngle(std::atan2(dx, dz));
+}
+
+int32_t PoliceResponseService::HeadingSectorOfAngle(float a)
+{
     if (a < -2.7488937f || a >= 2.7488937f)
         return 1;
     if (a < -1.9634955f)

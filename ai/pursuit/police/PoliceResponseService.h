@@ -187,6 +187,7 @@ public:
     /// The district of a position and the heading sector of a movement.
     static int32_t DistrictAt(float x, float z);
     static int32_t HeadingSector(float dx, float dz);
+    static int32_t HeadingSectorOfAngle(float angle);
 
 private:
     void SetPoliceMode();
