@@ -78,9 +78,6 @@ void DemoPlayerPlacer::Update()
     }
     if (m_character == nullptr)
         return;
-    // Until missions register the player, the police track the player from the start.
-    if (PoliceResponse* police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
-        police->AddOffender(m_character, 0.0f, 0.0f, 0, 0, true);
     car->SetPhysicsLevel(kVehiclePhysicsLevelPlayer);
     PlayerObject* const object = CreateObjectOfType<PlayerObject>(EPlayerObjectType_HumanPlayer);
     m_player = static_cast<HumanPlayer*>(object);
@@ -89,6 +86,9 @@ void DemoPlayerPlacer::Update()
         m_player->CreateController(this);
         GiveFirstWeapon(*m_player);
     }
+    // Until missions register the player, the police track the player from the start.
+    if (PoliceResponse* police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
+        police->AddOffender(m_character, 0.0f, 0.0f, 0, 0, true);
     m_commands.SetCar(car);
     PlayerCommands::Install(&m_commands);
 }
