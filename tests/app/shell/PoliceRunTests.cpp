@@ -3,7 +3,7 @@
 // its car, unrecognised). The player drives west for five seconds and stops: the radio hears the
 // district and the westward heading, then that the player stands still. Driving on, the player
 // turns off the road into the wall of the block south of it: with no police near, the crash raises
-// no felony. A mission's felony of 0.6 is then set: the police felony reads 0.6 and its ticks count
+// no felony. A car marked wanted is forgotten when the vehicle system removes it. A mission's felony of 0.6 is then set: the police felony reads 0.6 and its ticks count
 // one a step. When the level ends the record goes, with its pursuit targets.
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
@@ -15,6 +15,8 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "game/session/DemoAiDriver.h"
+#include "game/session/DemoVehicleSpawner.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -22,6 +24,7 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/system/VehicleSystem.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
@@ -83,6 +86,10 @@ struct PoliceSeen
     float m_lowestZ = 0.0f;
     float m_felonyAfterCrash = -1.0f;
     float m_vehicleFelonyAfterCrash = -1.0f;
+    // A wanted car that goes.
+    float m_wantedCarFelony = -1.0f;
+    int32_t m_wantedCars = -1;
+    int32_t m_wantedCarsAfterRemoval = -1;
     // The mission's felony.
     float m_felonySet = -1.0f;
     uint16_t m_ticksAtSet = 0;
@@ -228,6 +235,7 @@ public:
             {
                 s_police.m_felonyAfterCrash = police->GetPoliceFelony(player);
                 s_police.m_vehicleFelonyAfterCrash = police->GetVehicleFelonyOf(player, 0);
+                HangFelonyOnACarAndRemoveIt(*police);
                 police->SetFelony(player, 0.6f, 0);
                 s_police.m_felonySet = police->GetPoliceFelony(player);
                 s_police.m_ticksAtSet = police->GetFelonyTicks0(player);
@@ -252,6 +260,26 @@ public:
     static inline int32_t m_felonySteps = 0;
 
 private:
+    /// A car left wanted (as a mission node would mark it), then removed by the vehicle system:
+    /// the police hear it go and forget it.
+    static void HangFelonyOnACarAndRemoveIt(PoliceResponseService& police)
+    {
+        VehicleSystem* const vehicles = VehicleSystem::Get();
+        if (vehicles == nullptr)
+            return;
+        const Vector4 start = DemoVehicleSpawner::StartPosition();
+        uint32_t model = DemoAiDriver::kModel;
+        VehicleBody* car = vehicles->SpawnVehicle(model, Vector4{start.x + 40.0f, start.y, start.z + 20.0f, 1.0f}, 0.0f,
+                                                  true, true, false);
+        if (car == nullptr)
+            return;
+        police.SetVehicleFelony(car, 0.5f, 0);
+        s_police.m_wantedCarFelony = police.GetFelony(car, 0);
+        s_police.m_wantedCars = static_cast<int32_t>(police.GetVehicleFelonyCount());
+        vehicles->Release(car);
+        s_police.m_wantedCarsAfterRemoval = static_cast<int32_t>(police.GetVehicleFelonyCount());
+    }
+
     static void Next(int32_t steps, EPolicePhase phase)
     {
         s_police.m_phase = phase;
@@ -301,6 +329,10 @@ TEST(PoliceRun, ThePlayerIsTheOffenderTheRadioHearsWhereItDrivesAndACrashUnseenR
     EXPECT_GT(s_police.m_lowestZ, -460.0f) << "and stopped at the wall";
     EXPECT_FLOAT_EQ(s_police.m_felonyAfterCrash, 0.0f) << "no police near: the crash raises nothing";
     EXPECT_FLOAT_EQ(s_police.m_vehicleFelonyAfterCrash, 0.0f);
+
+    EXPECT_FLOAT_EQ(s_police.m_wantedCarFelony, 0.5f);
+    EXPECT_EQ(s_police.m_wantedCars, 1);
+    EXPECT_EQ(s_police.m_wantedCarsAfterRemoval, 0) << "the removed car is forgotten";
 
     EXPECT_NEAR(s_police.m_felonySet, 0.6f, 1e-6f);
     EXPECT_EQ(s_police.m_ticksAfter - s_police.m_ticksAtSet, PoliceScript::m_felonySteps) << "one a world step";
