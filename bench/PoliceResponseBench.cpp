@@ -5,19 +5,14 @@
 // heading sample and the dispatch cycle come too. Each iteration is one `Update`: set its time
 // against the 8.33 ms of a world step at 120 Hz.
 #include "ai/population/roads/RoadNetwork.h"
+#include "bench/DemoRingExport.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
-#include "tools/content/DemoRoadData.h"
-#include "tools/content/RoadNetworkWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace
 {
@@ -45,29 +40,12 @@ public:
     Weapon* GetHeldWeapon() const override { return m_weapon; }
 };
 
+/// The demo ring, current while the scene lives.
 struct HeldRing
 {
-    HeldRing()
-    {
-        DemoRoadData::Table table;
-        RoadNetworkTables tables;
-        std::string error;
-        if (!DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, table, error) ||
-            !DemoRoadData::BuildTables(table, -0.15f, tables, error))
-            return;
-        const std::vector<uint8_t> bytes = RoadNetworkWriter::Write(tables);
-        m_storage.reset(new uint64_t[bytes.size() / 8 + 5]);
-        auto* block = reinterpret_cast<uint8_t*>(m_storage.get());
-        block += (32 - reinterpret_cast<uintptr_t>(block) % 32) % 32;
-        std::memcpy(block, bytes.data(), bytes.size());
-        std::string fault;
-        m_ready = m_network.Relocate(block, bytes.size(), fault);
-        RoadNetwork::SetCurrent(&m_network);
-    }
+    HeldRing() { RoadNetwork::SetCurrent(&m_export.Get()); }
     ~HeldRing() { RoadNetwork::SetCurrent(nullptr); }
-    std::unique_ptr<uint64_t[]> m_storage;
-    RoadNetwork m_network;
-    bool m_ready = false;
+    DemoRingExport m_export;
 };
 
 struct PoliceScene
@@ -101,7 +79,7 @@ struct PoliceScene
 void BM_PoliceUpdateOffDispatchStep(benchmark::State& state)
 {
     PoliceScene scene;
-    if (!scene.m_ring.m_ready)
+    if (!scene.m_ring.m_export.IsReady())
     {
         state.SkipWithError("no demo ring");
         return;
@@ -111,11 +89,11 @@ void BM_PoliceUpdateOffDispatchStep(benchmark::State& state)
         if (scene.m_police.GetDispatchCountdown() == 0)
         {
             state.PauseTiming();
-            scene.m_police.Update(&scene.m_ring.m_network);
+            scene.m_police.Update(&scene.m_ring.m_export.Get());
             state.ResumeTiming();
         }
         scene.SeeEveryone();
-        scene.m_police.Update(&scene.m_ring.m_network);
+        scene.m_police.Update(&scene.m_ring.m_export.Get());
     }
     benchmark::DoNotOptimize(scene.m_police.GetPoliceFelony(&scene.m_people[0]));
 }
@@ -124,7 +102,7 @@ BENCHMARK(BM_PoliceUpdateOffDispatchStep);
 void BM_PoliceUpdateOnDispatchStep(benchmark::State& state)
 {
     PoliceScene scene;
-    if (!scene.m_ring.m_ready)
+    if (!scene.m_ring.m_export.IsReady())
     {
         state.SkipWithError("no demo ring");
         return;
@@ -133,10 +111,10 @@ void BM_PoliceUpdateOnDispatchStep(benchmark::State& state)
     {
         state.PauseTiming();
         while (scene.m_police.GetDispatchCountdown() != 0)
-            scene.m_police.Update(&scene.m_ring.m_network);
+            scene.m_police.Update(&scene.m_ring.m_export.Get());
         scene.SeeEveryone();
         state.ResumeTiming();
-        scene.m_police.Update(&scene.m_ring.m_network);
+        scene.m_police.Update(&scene.m_ring.m_export.Get());
     }
     benchmark::DoNotOptimize(scene.m_police.GetPoliceFelony(&scene.m_people[0]));
 }

@@ -46,19 +46,6 @@ constexpr std::array<OffenceRule, kFootOffenceCount> kFootRules{{
     {0, 2400, 432000, 100, 0, 100},
 }};
 
-constexpr std::array<OffenceRule, kVehicleAssaultOffenceCount> kVehicleAssaultRules{{
-    {0, 120, 432000, 25, 0, 25},
-    {0, 120, 360, 25, 2, 40},
-    {0, 120, 360, 25, 2, 60},
-    {0, 120, 360, 25, 2, 60},
-    {0, 120, 360, 100, 0, 100},
-    {0, 120, 120, 30, 5, 80},
-    {0, 120, 120, 35, 10, 90},
-    {0, 120, 120, 40, 10, 100},
-    {0, 120, 120, 50, 20, 100},
-    {0, 120, 120, 40, 5, 100},
-}};
-
 void LoadDelay(OffenceEvent& event, const OffenceRule& rule)
 {
     event.m_delay = event.m_latched != 0 ? rule.m_holdTime : rule.m_onsetDelay;
@@ -88,7 +75,8 @@ std::span<const OffenceRule> GetOffenceTable(EOffenceTable table)
     case EOffenceTable_OnFoot:
         return kFootRules;
     case EOffenceTable_FromVehicle:
-        return kVehicleAssaultRules;
+        // The rows from a vehicle time and raise as the first ten on foot.
+        return std::span<const OffenceRule>(kFootRules.data(), kVehicleAssaultOffenceCount);
     }
     return {};
 }
