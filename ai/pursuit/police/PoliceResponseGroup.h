@@ -49,11 +49,32 @@ public:
     VehicleBody* GetVehicle(uint32_t /*index*/) const { return nullptr; }
     /// A police vehicle of this group holds the vehicle.
     bool HoldsVehicle(const VehicleBody* /*vehicle*/) const { return false; }
-    /// Members whose position lies within the radius; none while the group is empty.
+    /// Members (vehicle records) whose position lies within the radius; none while the group is empty.
     uint32_t CollectMembersNear(const Vector4& /*position*/, float /*radius*/, void** /*out*/, uint32_t /*max*/) const
     {
         return 0;
     }
+    uint32_t CollectVehicleRecordsNear(const Vector4& /*position*/, float /*radius*/, void** /*out*/,
+                                       uint32_t /*max*/) const
+    {
+        return 0;
+    }
+    /// Spawning an officer, a police vehicle with its crew, or the police unit: the police units
+    /// make them; until then nothing is made (null).
+    void* AddOfficerOnFoot(const Vector4& /*position*/, float /*heading*/) { return nullptr; }
+    void* AddPoliceVehicle(const Vector4& /*position*/, float /*heading*/, const Vector4& /*velocity*/,
+                           int32_t /*placement*/, bool /*heavy*/)
+    {
+        return nullptr;
+    }
+    void* AddPoliceUnit(const Vector4& /*position*/, float /*heading*/) { return nullptr; }
+    /// Removing what the group holds: it holds nothing yet.
+    void RemoveMember(void* /*member*/) {}
+    void RemoveVehicleRecord(void* /*record*/) {}
+    void ClearGroup() {}
+    bool RemovePoliceUnit(uint32_t /*index*/) { return false; }
+    /// The HUD markers of the members: none to submit.
+    uint32_t SubmitHudMarkers() const { return 0; }
 
     float GetSpawnRate() const { return m_spawnRate; }
     void SetSpawnRate(float rate);

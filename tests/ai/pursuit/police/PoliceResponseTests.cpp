@@ -486,6 +486,12 @@ TEST(PoliceResponseGroups, TheTwoGroupsAreConfiguredAndThePeriodStaysBounded)
     EXPECT_EQ(pursuers.VehicleModels(false).Count(), 0u);
     EXPECT_EQ(pursuers.GetSpawnPeriod(), 1);
     EXPECT_EQ(pursuers.GetMemberCount(), 0u);
+    // Until the police units place them, the groups make nobody and hold nothing.
+    const Vector4 here{0.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(police.AddPoliceVehicle(here, 0.0f, Vector4{}, 0, false), nullptr);
+    EXPECT_EQ(police.AddOfficerOnFoot(here, 0.0f), nullptr);
+    EXPECT_EQ(police.GetVehicleCount(), 0u);
+    EXPECT_EQ(police.CollectMembersNear(here, 1000.0f, nullptr, 0), 0u);
     for (float rate : {-1.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f})
         EXPECT_EQ(PoliceResponseGroup::SpawnPeriodFor(rate), 1) << rate;
     EXPECT_EQ(PoliceResponseGroup::SpawnPeriodFor(1.0e-30f), INT32_MAX);
