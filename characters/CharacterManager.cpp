@@ -13,6 +13,7 @@
 #include "sound/game/CharacterSoundBank.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +165,9 @@ void CharacterManager::RemoveCharacter(CharacterInterface* character)
             if (listed != character)
                 continue;
             Untrack(listed);
+            // The police hold their offenders by address: a character that goes is none any more.
+            if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
+                police->RemoveOffender(listed);
             // A character that goes says nothing more, not even a phrase still being read.
             if (auto* const voices = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
                 voices->StopVoicesOf(listed);

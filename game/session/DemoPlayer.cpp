@@ -15,6 +15,7 @@
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehiclePhysicsLevels.h"
 #include "world/levels/LevelList.h"
+#include "world/seams/SimulationSeams.h"
 
 namespace
 {
@@ -85,6 +86,9 @@ void DemoPlayerPlacer::Update()
         m_player->CreateController(this);
         GiveFirstWeapon(*m_player);
     }
+    // Until missions register the player, the police track the player from the start.
+    if (PoliceResponse* police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
+        police->AddOffender(m_character, 0.0f, 0.0f, 0, 0, true);
     m_commands.SetCar(car);
     PlayerCommands::Install(&m_commands);
 }
@@ -98,6 +102,8 @@ void DemoPlayerPlacer::Release()
     m_player = nullptr;
     if (m_character != nullptr)
     {
+        if (PoliceResponse* police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
+            police->RemoveOffender(m_character);
         if (CharacterManager* characters = CharacterManager::Get())
             characters->RemoveCharacter(m_character);
         m_character = nullptr;

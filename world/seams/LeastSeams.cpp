@@ -168,7 +168,6 @@ static const StaticRegistration s_registration{[] {
     MotorbikeDynamicsSeams motorbike = GetMotorbikeDynamicsSeams();
     motorbike.m_crashSound = &PlayRiderCrashSound;
     SetMotorbikeDynamicsSeams(motorbike);
-    RegisterService(&CreateOnHeap<PoliceResponse>, EWorldService_PoliceResponse);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreateOnHeap<MissionSystem>, EWorldService_MissionSystem);
     RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);

@@ -292,8 +292,19 @@ public:
     /// A vehicle came at a pedestrian on the pavement, here.
     virtual void ReportVehicleNearPedestrian(const Vector4& /*position*/) {}
     virtual TargetableObject* GetOfficer(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
-    /// The character is no longer anyone the police pursue (it leaves the world).
-    virtual void RemoveOffender(CharacterInterface* /*character*/) {}
+    /// Tracks the character as an offender with its felony and felony ticks per channel; false
+    /// when five are tracked and none may make room.
+    virtual bool AddOffender(CharacterInterface* /*character*/, float /*felony0*/, float /*felony1*/,
+                             uint16_t /*felonyTicks0*/, uint16_t /*felonyTicks1*/, bool /*priority*/)
+    {
+        return false;
+    }
+    /// The character is no longer anyone the police pursue (it leaves the world); true when it was.
+    virtual bool RemoveOffender(CharacterInterface* /*character*/) { return false; }
+    /// The entity goes: the police hold it no more.
+    virtual void ForgetEntity(const void* /*entity*/) {}
+    /// A vehicle passed within 2 m of a pedestrian at the position.
+    virtual void ReportVehicleNearPedestrian(const Vector4& /*position*/) {}
     virtual uint32_t GetUnitCount(int32_t /*group*/) const { return 0; }
     virtual TargetableObject* GetUnit(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
 };

@@ -15,6 +15,8 @@ public:
     float m_steerAngle = 0.0f;
     /// The signed forward speed the vehicle answers, m/s.
     float m_forwardSpeed = 0.0f;
+    /// The skid level of both sides.
+    float m_squeal = 0.0f;
     /// The balance (ride) state a motorbike answers: 2 lying, 8 upright.
     int32_t m_balanceState = 8;
     float m_frontSpin = 0.0f;
@@ -63,7 +65,7 @@ public:
     bool IsHandbrakeOn() const override { return false; }
     float GetEngineSpeed() const override { return 0.0f; }
     float GetThrottleLevel() const override { return 0.0f; }
-    float GetTyreSqueal(bool) const override { return 0.0f; }
+    float GetTyreSqueal(bool) const override { return m_squeal; }
     bool IsBraking() const override { return false; }
     bool IsEngineRunning() const override { return false; }
     bool IsEngineSwitchedOn() const override { return false; }

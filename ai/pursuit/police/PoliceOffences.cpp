@@ -1,0 +1,436 @@
+#include "ai/pursuit/police/PoliceResponseService.h"
+
+#include "ai/population/roads/RoadNetwork.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kFastSpeed = 37.99732f;
+constexpr float kSpeeding = 31.2919f;
+constexpr float kLaneReachSq = 25.0f;
+constexpr float kWrongWaySpeed = 5.0f;
+constexpr float kWrongWayDot = 0.70710677f;
+constexpr float kFaultSpeedMargin = 5.0f;
+constexpr float kContactScale = 0.01f;
+constexpr float kCooldownScale = 0.025f;
+constexpr float kLightContact = 2000.0f;
+constexpr float kHardContact = 10000.0f;
+constexpr float kNearPedestrianSq = 4.0f;
+
+/// The squared impulse scaled as the contact rules read it; not a number gives 0.
+float ContactStrength(const Vector4& impulse)
+{
+    const float t = (impulse.x * impulse.x + impulse.y * impulse.y + impulse.z * impulse.z) * kContactScale;
+    return std::isnan(t) ? 0.0f : t;
+}
+
+uint16_t CooldownFor(float t)
+{
+    const float steps = t * kCooldownScale;
+    if (!(steps > 0.0f))
+        return 0;
+    return steps >= 65535.0f ? uint16_t{65535} : static_cast<uint16_t>(steps);
+}
+
+VehicleBody* VehicleOf(const OffenderRecord& record)
+{
+    return record.m_character != nullptr ? record.m_character->GetCurrentVehicle() : nullptr;
+}
+} // namespace
+
+void PoliceResponseService::Raise(OffenderRecord& record, EOffenceTable table, int32_t row)
+{
+    record.Events(table)[row].m_raw = 1;
+}
+
+void PoliceResponseService::EvaluateOffences(OffenderRecord& record)
+{
+    for (const EOffenceTable table : {EOffenceTable_Traffic, EOffenceTable_OnFoot, EOffenceTable_FromVehicle})
+    {
+        const std::span<const OffenceRule> rules = GetOffenceTable(table);
+        OffenceEvent* const events = record.Events(table);
+        for (size_t row = 0; row < rules.size(); ++row)
+            if (StepOffenceEvent(events[row], rules[row]))
+                FireOffence(record, table, static_cast<int32_t>(row));
+    }
+}
+
+void PoliceResponseService::FireOffence(OffenderRecord& record, EOffenceTable table, int32_t row)
+{
+    FelonyChannel& channel = record.m_channels[0];
+    if (table == EOffenceTable_OnFoot)
+        channel.m_active = 1;
+    if (IsPlayerRecord(record))
+        m_radio.NoteOffence(table, row);
+    const OffenceRule& rule = GetOffenceTable(table)[row];
+    if (table == EOffenceTable_OnFoot)
+    {
+        if (!RaiseFelonyByRule(channel.m_footFelony, rule))
+            return;
+        if (channel.m_drivingFelony + channel.m_footFelony > 1.0f)
+            channel.m_drivingFelony = std::max(1.0f - channel.m_footFelony, 0.0f);
+    }
+    else if (channel.m_anonymous != 0)
+    {
+        if (!RaiseFelonyByRule(channel.m_vehicleFelony, rule))
+            return;
+    }
+    else
+    {
+        if (!RaiseFelonyByRule(channel.m_drivingFelony, rule))
+            return;
+        if (channel.m_drivingFelony + channel.m_footFelony > 1.0f)
+            channel.m_footFelony = std::max(1.0f - channel.m_drivingFelony, 0.0f);
+    }
+    channel.m_offenceMark = 1;
+}
+
+// ---- Detectors ------------------------------------------------------------------------------------
+
+void PoliceResponseService::RunDetectors(OffenderRecord& record, RoadNetwork* roads, bool dispatchStep)
+{
+    CharacterInterface* const character = record.m_character;
+    if (character == nullptr)
+        return;
+    const FelonyChannel& channel = record.m_channels[0];
+    VehicleBody* const vehicle = character->GetCurrentVehicle();
+    const VehicleDynamics* const dynamics = vehicle != nullptr ? vehicle->GetDynamics() : nullptr;
+    if (dynamics != nullptr && (dynamics->GetTyreSqueal(false) != 0.0f || dynamics->GetTyreSqueal(true) != 0.0f))
+        Raise(record, EOffenceTable_Traffic, ETrafficOffence_Skid);
+    if (channel.m_seen != 0 && character->GetHeldWeapon() != nullptr)
+    {
+        if (channel.m_recognition == 1.0f)
+            Raise(record, EOffenceTable_OnFoot, EFootOffence_ArmedRecognised);
+        else if (vehicle != nullptr)
+            for (uint32_t i = 0; i < m_offenderCount; ++i)
+                if (VehicleOf(m_offenders[i]) == vehicle)
+                    Raise(m_offenders[i], EOffenceTable_FromVehicle, EFootOffence_ArmedRecognised);
+    }
+    if (vehicle == nullptr)
+        return;
+    const float speed = std::fabs(vehicle->GetSpeed());
+    if (channel.m_pursued == 0)
+    {
+        if (speed > kFastSpeed)
+            Raise(record, EOffenceTable_Traffic, ETrafficOffence_FastSpeeding);
+        else if (speed > kSpeeding)
+            Raise(record, EOffenceTable_Traffic, ETrafficOffence_Speeding);
+    }
+    if (dispatchStep && roads != nullptr)
+        CheckRoad(record, *vehicle, *roads);
+}
+
+void PoliceResponseService::CheckRoad(OffenderRecord& record, const VehicleBody& vehicle, RoadNetwork& roads)
+{
+    record.m_wrongWay = 0;
+    Vector4 at;
+    vehicle.GetPosition(at);
+    const RoadQueryResult found = roads.FindNearestSection(at, true, true);
+    PathNearest nearest;
+    uint32_t direction = 2;
+    const RoadLane* const lane =
+        found.m_section != nullptr ? found.m_section->FindNearestLane(at, nearest, direction) : nullptr;
+    if (lane == nullptr || !(nearest.m_distanceSquared <= kLaneReachSq))
+    {
+        record.m_onSection = 0;
+    }
+    else if (nearest.m_parameter > 0.0f && nearest.m_parameter < 1.0f)
+    {
+        record.m_onSection = 1;
+        if (std::fabs(vehicle.GetSpeed()) > kWrongWaySpeed)
+        {
+            const Vector4 along = lane->m_shape.GetFrameAt(nearest.m_parameter).m_forward;
+            const Vector4 forward = vehicle.GetForward();
+            float dot = along.x * forward.x + along.y * forward.y + along.z * forward.z;
+            if (direction == 1)
+                dot = -dot;
+            if (dot < kWrongWayDot)
+                record.m_wrongWay = 1;
+        }
+    }
+    else
+    {
+        const uint32_t end = nearest.m_parameter >= 0.5f ? 1u : 0u;
+        const uint32_t* const stop = found.m_section->GetVehicleSignal(end);
+        if (record.m_onSection != 0 && stop != nullptr && *stop == 0)
+            Raise(record, EOffenceTable_Traffic, ETrafficOffence_RanStopControl);
+        record.m_onSection = 0;
+    }
+    if (record.m_wrongWay != 0)
+        Raise(record, EOffenceTable_Traffic, ETrafficOffence_WrongWay);
+}
+
+// ---- Contacts -------------------------------------------------------------------------------------
+
+bool PoliceResponseService::IsPoliceVehicle(const VehicleBody* vehicle) const
+{
+    return vehicle != nullptr && GetGroup(0).HoldsVehicle(vehicle);
+}
+
+bool PoliceResponseService::IsPoliceCharacter(const CharacterInterface* /*character*/) const
+{
+    // Channel 0's members are its officers; the group holds none until the police units place them.
+    return false;
+}
+
+void PoliceResponseService::OnVehicleContact(VehicleBody* vehicleA, VehicleBody* vehicleB, const Vector4& impulse)
+{
+    if (vehicleA == nullptr || vehicleB == nullptr)
+        return;
+    const bool policeA = IsPoliceVehicle(vehicleA);
+    const bool policeB = IsPoliceVehicle(vehicleB);
+    if (policeA && policeB)
+        return;
+    // Messages 1 and 2 of the vehicle message query excuse both; no vehicle answers them yet.
+    const float sA = std::fabs(vehicleA->GetSpeed());
+    const float sB = std::fabs(vehicleB->GetSpeed());
+    const bool onlyB = sB > sA + kFaultSpeedMargin;
+    const bool faultA = !onlyB;
+    const bool faultB = onlyB || sB > sA - kFaultSpeedMargin;
+    const float t = ContactStrength(impulse);
+    for (uint32_t i = 0; i < m_offenderCount; ++i)
+    {
+        OffenderRecord& record = m_offenders[i];
+        if (!record.IsWitnessed())
+            continue;
+        const VehicleBody* const own = VehicleOf(record);
+        if (own != vehicleA && own != vehicleB)
+            continue;
+        const bool inA = own == vehicleA;
+        const bool atFault = inA ? faultA : faultB;
+        // The other vehicle is AI-driven police only when it is police at all (none yet).
+        const bool otherChasing = (inA ? policeB : policeA) && record.m_channels[0].m_pursued != 0;
+        if (!atFault || otherChasing)
+            record.m_contactCooldown = CooldownFor(t);
+        else if (record.m_contactCooldown == 0 && t > kLightContact)
+            Raise(record, EOffenceTable_Traffic,
+                  t > kHardContact ? ETrafficOffence_HardContact : ETrafficOffence_LightContact);
+    }
+}
+
+void PoliceResponseService::OnWorldContact(VehicleBody* vehicle, const Vector4& impulse)
+{
+    if (vehicle == nullptr || !(ContactStrength(impulse) > kHardContact))
+        return;
+    for (uint32_t i = 0; i < m_offenderCount; ++i)
+    {
+        OffenderRecord& record = m_offenders[i];
+        if (!record.IsWitnessed() || VehicleOf(record) != vehicle)
+            continue;
+        if (record.m_contactCooldown == 0)
+            Raise(record, EOffenceTable_Traffic, ETrafficOffence_WorldContact);
+        return;
+    }
+}
+
+void PoliceResponseService::ReportEntityContact(void* entity, void* other, const Vector4& impulse)
+{
+    // The level's contact notification names vehicles as its entities, once from each side.
+    OnVehicleContact(static_cast<VehicleBody*>(entity), static_cast<VehicleBody*>(other), impulse);
+}
+
+void PoliceResponseService::ReportStaticContact(void* entity, const Vector4& impulse)
+{
+    OnWorldContact(static_cast<VehicleBody*>(entity), impulse);
+}
+
+// ---- Reports ---------------------------------------------------------------------------------------
+
+OffenderRecord* PoliceResponseService::OtherInVehicle(const OffenderRecord& record)
+{
+    const VehicleBody* const vehicle = VehicleOf(record);
+    if (vehicle == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < m_offenderCount; ++i)
+        if (&m_offenders[i] != &record && VehicleOf(m_offenders[i]) == vehicle)
+            return &m_offenders[i];
+    return nullptr;
+}
+
+bool PoliceResponseService::IsWitnessed(const OffenderRecord& record)
+{
+    const OffenderRecord* const other = OtherInVehicle(record);
+    return record.IsWitnessed() || (other != nullptr && other->IsWitnessed());
+}
+
+void PoliceResponseService::RaiseAssault(OffenderRecord& record, int32_t footRow, int32_t otherRow)
+{
+    if (record.m_onFoot != 0 || VehicleOf(record) == nullptr)
+        Raise(record, EOffenceTable_OnFoot, footRow);
+    else
+        Raise(record, EOffenceTable_FromVehicle, footRow);
+    if (OffenderRecord* const other = OtherInVehicle(record))
+        Raise(*other, EOffenceTable_FromVehicle, otherRow);
+}
+
+void PoliceResponseService::ReportVehicleHitCharacter(VehicleBody* vehicle, CharacterInterface* character)
+{
+    if (vehicle == nullptr)
+        return;
+    const bool police = IsPoliceCharacter(character);
+    for (uint32_t i = 0; i < m_offenderCount; ++i)
+    {
+        OffenderRecord& record = m_offenders[i];
+        if (!record.IsWitnessed() || VehicleOf(record) != vehicle)
+            continue;
+        if (record.m_contactCooldown == 0)
+            Raise(record, EOffenceTable_Traffic, police ? ETrafficOffence_HitOfficer : ETrafficOffence_HitCivilian);
+        return;
+    }
+}
+
+void PoliceResponseService::ReportShotA(CharacterInterface* character)
+{
+    OffenderRecord* const record = FindRecord(character);
+    if (record != nullptr && IsWitnessed(*record))
+        RaiseAssault(*record, EFootOffence_ShotA, EFootOffence_ShotA);
+    m_groups[0].HastenSpawn();
+}
+
+void PoliceResponseService::ReportShotB(CharacterInterface* character)
+{
+    OffenderRecord* const record = FindRecord(character);
+    if (record != nullptr && IsWitnessed(*record))
+        RaiseAssault(*record, EFootOffence_ShotB, EFootOffence_ShotB);
+    m_groups[0].HastenSpawn();
+}
+
+void PoliceResponseService::ReportShotHitObject(CharacterInterface* character, const void* object)
+{
+    OffenderRecord* const record = FindRecord(character);
+    if (record == nullptr || !IsWitnessed(*record))
+        return;
+    if (IsPoliceVehicle(static_cast<const VehicleBody*>(object)))
+        RaiseAssault(*record, EFootOffence_ShotPoliceVehicle, EFootOffence_ShotKilledOfficer);
+    else
+        RaiseAssault(*record, EFootOffence_ShotVehicle, EFootOffence_ShotVehicle);
+}
+
+void PoliceResponseService::ReportShotHitCharacter(CharacterInterface* character, CharacterInterface* victim)
+{
+    if (victim == nullptr)
+        return;
+    const bool police = IsPoliceCharacter(victim);
+    const bool killed = victim->GetHealth() <= 0.0f;
+    Vector4 at;
+    victim->GetPosition(at);
+    OffenderRecord* const record = FindRecord(character);
+    const OffenderRecord* const other = record != nullptr ? OtherInVehicle(*record) : nullptr;
+    const bool seen = (record != nullptr && record->IsWitnessed()) || (other != nullptr && other->IsWitnessed());
+    if (record == nullptr || (!seen && !police))
+    {
+        MoveInvestigation(at, kNoTrafficOffence,
+                          killed ? EFootOffence_ShotKilledCivilian : EFootOffence_ShotInjuredCivilian,
+                          kNoVehicleAssaultOffence);
+        return;
+    }
+    const int32_t row = police ? (killed ? EFootOffence_ShotKilledOfficer : EFootOffence_ShotInjuredOfficer)
+                               : (killed ? EFootOffence_ShotKilledCivilian : EFootOffence_ShotInjuredCivilian);
+    RaiseAssault(*record, row, row);
+    if (police && killed)
+        MoveInvestigation(at, kNoTrafficOffence, EFootOffence_ShotKilledOfficer, kNoVehicleAssaultOffence);
+}
+
+void PoliceResponseService::ReportAttackHitCharacter(CharacterInterface* character, CharacterInterface* victim)
+{
+    if (victim == nullptr)
+        return;
+    const bool police = IsPoliceCharacter(victim);
+    const bool killed = victim->GetHealth() <= 0.0f;
+    Vector4 at;
+    victim->GetPosition(at);
+    OffenderRecord* const record = FindRecord(character);
+    if (record == nullptr || !(record->IsWitnessed() || police))
+    {
+        MoveInvestigation(at, kNoTrafficOffence,
+                          killed ? EFootOffence_AttackKilledCivilian : EFootOffence_AttackInjuredCivilian,
+                          kNoVehicleAssaultOffence);
+        return;
+    }
+    Raise(*record, EOffenceTable_OnFoot,
+          police ? (killed ? EFootOffence_AttackKilledOfficer : EFootOffence_AttackInjuredOfficer)
+                 : (killed ? EFootOffence_AttackKilledCivilian : EFootOffence_AttackInjuredCivilian));
+    if (police && killed)
+        MoveInvestigation(at, kNoTrafficOffence, EFootOffence_AttackKilledOfficer, kNoVehicleAssaultOffence);
+}
+
+void PoliceResponseService::ReportWeaponFired(CharacterInterface* character)
+{
+    OffenderRecord* const record = FindRecord(character);
+    if (record != nullptr && IsWitnessed(*record))
+    {
+        RaiseAssault(*record, EFootOffence_FiredWeapon, EFootOffence_FiredWeapon);
+        return;
+    }
+    if (character == nullptr)
+        return;
+    Vector4 at;
+    character->GetPosition(at);
+    MoveInvestigation(at, kNoTrafficOffence, EFootOffence_FiredWeapon, kNoVehicleAssaultOffence);
+}
+
+void PoliceResponseService::ReportPoliceVehicleBodyContact(CharacterInterface* character, const void* physicsBody)
+{
+    OffenderRecord* const record = FindRecord(character);
+    if (record == nullptr || !record->IsWitnessed() || physicsBody == nullptr)
+        return;
+    for (uint32_t n = 0; n < GetGroup(0).GetVehicleCount(); ++n)
+    {
+        const VehicleBody* const vehicle = GetGroup(0).GetVehicle(n);
+        if (vehicle != nullptr && vehicle->GetPhysicsBody() == physicsBody)
+        {
+            Raise(*record, EOffenceTable_OnFoot, EFootOffence_PoliceVehicleContact);
+            return;
+        }
+    }
+}
+
+void PoliceResponseService::ReportVehicleNearPedestrian(const Vector4& position)
+{
+    for (uint32_t i = 0; i < m_offenderCount; ++i)
+    {
+        OffenderRecord& record = m_offenders[i];
+        const VehicleBody* const vehicle = VehicleOf(record);
+        if (record.m_onFoot != 0 || record.m_onSection != 0 || !record.IsWitnessed() || vehicle == nullptr)
+            continue;
+        Vector4 at;
+        vehicle->GetPosition(at);
+        const Vector4 d = at.Subtract(position);
+        if (!(d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w <= kNearPedestrianSq))
+            continue;
+        if (record.m_contactCooldown == 0)
+            Raise(record, EOffenceTable_Traffic, ETrafficOffence_NearPedestrian);
+        return;
+    }
+}
+
+// The weapons' reports as the police count them.
+void PoliceResponseService::ReportGunfire(CharacterInterface* shooter)
+{
+    ReportWeaponFired(shooter);
+}
+
+void PoliceResponseService::ReportCharacterShot(CharacterInterface* shooter, CharacterInterface* victim)
+{
+    ReportShotHitCharacter(shooter, victim);
+}
+
+void PoliceResponseService::ReportPropShot(CharacterInterface* shooter)
+{
+    ReportShotB(shooter);
+}
+
+void PoliceResponseService::ReportVehicleShot(CharacterInterface* shooter, VehicleBody* vehicle)
+{
+    ReportShotHitObject(shooter, vehicle);
+}
+
+void PoliceResponseService::ReportShotFired(CharacterInterface* shooter)
+{
+    ReportShotB(shooter);
+    ReportShotA(shooter);
+}

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "ai/common/AiTargetRef.h"
+#include "ai/population/radio/PoliceRadioChatter.h"
+#include "ai/pursuit/police/OffenderRecord.h"
+#include "ai/pursuit/police/PoliceResponseGroup.h"
+#include "core/app/CharacterInterface.h"
+#include "core/app/VehicleProvider.h"
+#include "core/maths/RandomGenerator.h"
+#include "vehicles/system/VehicleSystem.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <array>
+#include <cstdint>
+
+/// Service 44: how wanted each tracked character is and what the police do about it. It keeps up
+/// to five offenders with a felony per pursuit channel, turns what it hears (contacts, shots,
+/// vehicles entered and left, speeding, wrong-way driving, stop controls run) into offences that
+/// raise felony, lets recognition fade while nobody sees an offender, hangs felony on vehicles
+/// offenders leave, and every 12 world steps runs a dispatch cycle for one of its two groups.
+class PoliceResponseService : public PoliceResponse,
+                              public VehicleProvider,
+                              public CharacterListener,
+                              public VehicleRemovalListener
+{
+public:
+    static constexpr int32_t kChannelCount = OffenderRecord::kChannelCount;
+    static constexpr uint32_t kMaxOffenders = 5;
+    static constexpr uint32_t kMaxVehicleFelonies = 20;
+    static constexpr int32_t kDispatchPeriod = 12;
+    static constexpr uint8_t kRadioSamplePeriod = 10;
+    static constexpr uint16_t kSearchSteps = 1200;
+    static constexpr float kInvestigationRangeSq = 40000.0f;
+    static constexpr float kInvestigationShift = 5000.0f;
+    static constexpr float kSampleDistanceSq = 100.0f;
+    static constexpr float kRecognitionRate = 1.0f / 600.0f;
+    static constexpr float kFastRecognitionRate = 1.0f / 300.0f;
+    static constexpr float kRecognitionDecay = 1.0f / 2400.0f;
+    static constexpr float kActiveRecognitionScale = 625.0f;
+    static constexpr float kInVehicleUnarmedScale = 0.2f;
+    /// The character event codes heard.
+    static constexpr int32_t kEventEntering = 1;
+    static constexpr int32_t kEventGotIn = 4;
+    static constexpr int32_t kEventGotOut = 5;
+
+    struct VehicleFelony
+    {
+        const VehicleBody* m_vehicle = nullptr;
+        float m_felony = 0.0f;
+    };
+
+    /// Where the police read the player and the model kind of the player's character; a test
+    /// gives its own (null: the running world).
+    struct Surroundings
+    {
+        CharacterInterface* (*m_player)() = nullptr;
+        int32_t (*m_playerModelKind)() = nullptr;
+        int32_t (*m_missionId)() = nullptr;
+        bool (*m_viewerVelocity)(Vector4& out) = nullptr;
+    };
+    static void SetSurroundings(const Surroundings& surroundings);
+
+    PoliceResponseService();
+    ~PoliceResponseService() override;
+    PoliceResponseService(const PoliceResponseService&) = delete;
+    PoliceResponseService& operator=(const PoliceResponseService&) = delete;
+
+    // ---- Vehicle provider ----
+    float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
+    float GetSpeedLimit() const override { return kDefaultEntrySpeedLimit; }
+    uint32_t GetCount() const override;
+    VehicleBody* GetVehicle(uint32_t index) const override;
+    VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override;
+    void Take(VehicleBody* vehicle) override;
+    void Release(VehicleBody*& vehicle) override;
+
+    // ---- The world step ----
+    void Update(RoadNetwork* roads) override;
+    void ForgetEntity(const void* entity) override;
+    void OnPlayerDead() override { NotePlayerDead(); }
+    void OnPlayerOutOfPlay() override { NotePlayerDown(); }
+    void NotePlayerDead();
+    void NotePlayerDown();
+
+    // ---- Offenders ----
+    bool AddOffender(CharacterInterface* character, float felony0, float felony1, uint16_t felonyTicks0,
+                     uint16_t felonyTicks1, bool priority) override;
+    bool RemoveOffender(CharacterInterface* character) override;
+    bool RemoveAllOffenders();
+    bool IsOffender(const CharacterInterface* character) const;
+    int32_t GetOffenderIndex(const CharacterInterface* character) const;
+    uint32_t GetOffenderCount() const { return m_offenderCount; }
+    CharacterInterface* GetOffender(uint32_t index) const;
+    VehicleBody* GetOffenderVehicle(const CharacterInterface* character) const;
+    bool IsPursued(const CharacterInterface* character, int32_t channel) const;
+    float GetPoliceFelony(const CharacterInterface* character) const { return GetOffenderFelony(character, 0); }
+    float GetChannel1Felony(const CharacterInterface* character) const { return GetOffenderFelony(character, 1); }
+    float GetOffenderFelony(const CharacterInterface* character, int32_t channel) const;
+    void SetFelony(CharacterInterface* character, float value, int32_t channel);
+    float GetVehicleFelonyOf(const CharacterInterface* character, int32_t channel) const;
+    void SetDrivingFelony(CharacterInterface* character, float value, int32_t channel);
+    float GetFelony(const VehicleBody* vehicle, int32_t channel) const;
+    void SetVehicleFelony(VehicleBody* vehicle, float value, int32_t channel);
+    float GetRecognition(const CharacterInterface* character, int32_t channel) const;
+    void SetRecognition(CharacterInterface* character, float value, int32_t channel);
+    bool IsAnonymous(const CharacterInterface* character, int32_t channel) const;
+    uint16_t GetFelonyTicks0(const CharacterInterface* character) const { return FelonyTicks(character, 0); }
+    void SetFelonyTicks0(CharacterInterface* character, uint16_t value) { SetFelonyTicks(character, value, 0); }
+    uint16_t GetFelonyTicks1(const CharacterInterface* character) const { return FelonyTicks(character, 1); }
+    void SetFelonyTicks1(CharacterInterface* character, uint16_t value) { SetFelonyTicks(character, value, 1); }
+    bool TestPursuitTargetFlags(const CharacterInterface* character, uint8_t mask, int32_t channel) const;
+    void SetPursuitTargetFlags(CharacterInterface* character, bool on, uint8_t mask, int32_t channel);
+    bool IsIgnored(const CharacterInterface* character, int32_t channel) const;
+    void SetIgnored(CharacterInterface* character, bool value, int32_t channel);
+
+    // ---- Groups ----
+    PoliceResponseGroup& GetGroup(int32_t channel) { return m_groups[channel != 0 ? 1 : 0]; }
+    const PoliceResponseGroup& GetGroup(int32_t channel) const { return m_groups[channel != 0 ? 1 : 0]; }
+    bool IsPoliceAlerted() const { return m_perceptionWide != 0; }
+    void SetPoliceEnabled(bool enabled) { m_policeDisabled = enabled ? 0 : 1; }
+    void AdjustDispatchSuppression(bool raise) { m_dispatchSuppression += raise ? 1 : -1; }
+    int32_t GetDispatchSuppression() const { return m_dispatchSuppression; }
+    void SetDispatchSuppression(int32_t value) { m_dispatchSuppression = value; }
+
+    // ---- Offences ----
+    void OnVehicleContact(VehicleBody* vehicleA, VehicleBody* vehicleB, const Vector4& impulse);
+    void OnWorldContact(VehicleBody* vehicle, const Vector4& impulse);
+    void ReportVehicleHitCharacter(VehicleBody* vehicle, CharacterInterface* character);
+    void ReportShotA(CharacterInterface* character);
+    void ReportShotB(CharacterInterface* character);
+    void ReportShotHitObject(CharacterInterface* character, const void* object);
+    void ReportShotHitCharacter(CharacterInterface* character, CharacterInterface* victim);
+    void ReportAttackHitCharacter(CharacterInterface* character, CharacterInterface* victim);
+    void ReportWeaponFired(CharacterInterface* character);
+    void ReportPoliceVehicleBodyContact(CharacterInterface* character, const void* physicsBody);
+    void ReportVehicleNearPedestrian(const Vector4& position) override;
+
+    // ---- What the world frame and weapons tell (the seam's names) ----
+    void ReportEntityContact(void* entity, void* other, const Vector4& impulse) override;
+    void ReportStaticContact(void* entity, const Vector4& impulse) override;
+    void ReportGunfire(CharacterInterface* shooter) override;
+    void ReportCharacterShot(CharacterInterface* shooter, CharacterInterface* victim) override;
+    void ReportPropShot(CharacterInterface* shooter) override;
+    void ReportVehicleShot(CharacterInterface* shooter, VehicleBody* vehicle) override;
+    void ReportShotFired(CharacterInterface* shooter) override;
+    uint32_t GetOfficerCount(int32_t group) const override { return GetGroup(group).GetMemberCount(); }
+    uint32_t GetUnitCount(int32_t group) const override { return GetGroup(group).GetPoliceUnitCount(); }
+
+    // ---- Character events ----
+    void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
+    // ---- Vehicle removals ----
+    void OnVehicleRemoved(uint32_t key) override;
+
+    // ---- Investigation ----
+    void MoveInvestigation(const Vector4& point, int32_t trafficRow, int32_t footRow, int32_t vehicleRow);
+    int32_t GetInvestigationState() const { return m_investigationState; }
+    const AiPursuitTargetRef& GetInvestigationTarget() const { return m_investigationTarget; }
+
+    // ---- Reading the state (HUD, radio, tests) ----
+    OffenderRecord* FindRecord(const CharacterInterface* character);
+    const OffenderRecord* FindRecord(const CharacterInterface* character) const;
+    const OffenderRecord* GetPlayerRecord() const { return m_playerRecord; }
+    template <typename Visit>
+    void ForEachOffender(Visit visit)
+    {
+        for (uint32_t i = 0; i < m_offenderCount; ++i)
+            visit(m_offenders[i]);
+    }
+    PoliceRadioChatter& GetRadio() { return m_radio; }
+    const PoliceRadioChatter& GetRadio() const { return m_radio; }
+    int32_t GetPoliceMode() const { return m_policeMode; }
+    int32_t GetDispatchCountdown() const { return m_dispatchCountdown; }
+    uint8_t GetDispatchChannel() const { return m_dispatchChannel; }
+    uint32_t GetVehicleFelonyCount() const { return m_vehicleFelonyCount; }
+    const VehicleBody* GetLastWantedVehicle() const { return m_lastWantedVehicle; }
+    /// The HUD's alert: the player is pursued or searched for.
+    bool IsHudAlert() const { return m_hudAlert; }
+
+    /// The table walk of one record for channel 0 (public for its tests).
+    void EvaluateOffences(OffenderRecord& record);
+    /// Raises the row's event for the record.
+    static void Raise(OffenderRecord& record, EOffenceTable table, int32_t row);
+    /// The detectors of one record; the road check only on dispatch steps.
+    void RunDetectors(OffenderRecord& record, RoadNetwork* roads, bool dispatchStep);
+    /// One step of recognition on a channel.
+    void UpdateRecognition(OffenderRecord& record, int32_t channel);
+    /// The district of a position and the heading sector of a movement.
+    static int32_t DistrictAt(float x, float z);
+    static int32_t HeadingSector(float dx, float dz);
+    static int32_t HeadingSectorOfAngle(float angle);
+
+private:
+    void SetPoliceMode();
+    void StepInvestigation();
+    void StepChannels(OffenderRecord& record);
+    void FeedGroups(OffenderRecord& record);
+    void Dispatch(RoadNetwork* roads);
+    void SampleDistrictAndHeading();
+    void TellRadioOfPursuit(bool timerWasRunning);
+    void FireOffence(OffenderRecord& record, EOffenceTable table, int32_t row);
+    void CheckRoad(OffenderRecord& record, const VehicleBody& vehicle, RoadNetwork& roads);
+    void OnVehicleEntered(OffenderRecord& record, VehicleBody* vehicle);
+    void OnVehicleLeft(OffenderRecord& record, VehicleBody* vehicle);
+    void RemoveAt(uint32_t index);
+    void WithdrawTarget(AiPursuitTargetRef* target, int32_t channel);
+    void ResetInvestigation();
+    /// The first other tracked offender in the character's vehicle, or null.
+    OffenderRecord* OtherInVehicle(const OffenderRecord& record);
+    bool IsWitnessed(const OffenderRecord& record);
+    /// The offender's row on foot, or its from-vehicle counterpart, and the other offender's.
+    void RaiseAssault(OffenderRecord& record, int32_t footRow, int32_t otherRow);
+    bool IsPoliceVehicle(const VehicleBody* vehicle) const;
+    bool IsPoliceCharacter(const CharacterInterface* character) const;
+    int32_t FindVehicleFelony(const VehicleBody* vehicle) const;
+    void EraseVehicleFelony(int32_t index);
+    bool AddVehicleFelony(const VehicleBody* vehicle, float felony);
+    void Listen(const VehicleBody* vehicle);
+    void SetFelonyTicks(CharacterInterface* character, uint16_t value, int32_t channel);
+    uint16_t FelonyTicks(const CharacterInterface* character, int32_t channel) const;
+    CharacterInterface* PlayerCharacter() const;
+    bool IsPlayerRecord(const OffenderRecord& record) const { return &record == m_playerRecord; }
+
+    std::array<OffenderRecord, kMaxOffenders> m_offenders{};
+    uint32_t m_offenderCount = 0;
+    OffenderRecord* m_playerRecord = nullptr;
+    const VehicleBody* m_lastWantedVehicle = nullptr;
+    std::array<VehicleFelony, kMaxVehicleFelonies> m_vehicleFelony{};
+    uint32_t m_vehicleFelonyCount = 0;
+    AiPursuitTargetRef m_investigationTarget{};
+    int32_t m_investigationState = 3;
+    uint8_t m_unitSentThisCycle = 0;
+    uint16_t m_searchCountdown = 0;
+    int32_t m_perceptionWide = 0;
+    int32_t m_dispatchSuppression = 0;
+    int32_t m_dispatchCountdown = 0;
+    uint8_t m_dispatchChannel = 0;
+    std::array<PoliceResponseGroup, kChannelCount> m_groups{};
+    PoliceRadioChatter m_radio;
+    RandomGenerator m_random{RandomGenerator::kDefaultSeed};
+    float m_viewerVelocity[2] = {0.0f, 0.0f};
+    Vector4 m_lastPlayerPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    uint8_t m_heavyModelsActive = 0;
+    uint8_t m_heavyVehicleRequested = 0;
+    uint8_t m_policeDisabled = 0;
+    uint8_t m_radioSampleCountdown = 0;
+    int32_t m_policeMode = 0;
+    bool m_hudAlert = false;
+    /// The vehicles whose removal is listened for (the felony map, the last wanted vehicle and the
+    /// investigated one), with their keys.
+    struct Registration
+    {
+        const VehicleBody* m_vehicle = nullptr;
+        uint32_t m_key = 0;
+    };
+    std::array<Registration, kMaxVehicleFelonies + 2> m_registrations{};
+    uint32_t m_registrationCount = 0;
+    uint32_t m_nextKey = 1;
+};
