@@ -4,7 +4,7 @@
 // ±100 m box. The game is run over the demo data on the null backends until the pavements have
 // filled; the work is measured inside that game tick, then the game quits.
 #include "ai/population/pedestrians/PedestrianManagerService.h"
-#include "app/GameMain.h"
+#include "bench/DemoGameBenchRun.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -13,8 +13,6 @@
 #include "core/time/EventDispatcher.h"
 #include "core/time/PerfTimer.h"
 #include "game/session/SessionController.h"
-#include "tests/support/app/DemoTreeInMemory.h"
-#include "tests/support/app/FrameClockedParts.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 
@@ -77,22 +75,8 @@ void RunMeasuredGame(benchmark::State& state, Measure measure)
     s_state = &state;
     s_measure = std::move(measure);
     s_measured = false;
-    PlatformBackends platform(FrameClockedParts(1.0 / 20.0));
-    std::string error;
-    if (!PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR, error))
-    {
-        state.SkipWithError(error.c_str());
+    if (!RunDemoGameForBench(state, 1.0 / 20.0, &CreateOnHeap<PedestrianMeasuringCountdown, CountdownTimer>))
         return;
-    }
-    PlatformBackends* const previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    RegisterService(&CreateOnHeap<PedestrianMeasuringCountdown, CountdownTimer>, EService_CountdownTimer);
-    setenv("TAMSOL_FRAMES", "2000", 1);
-    unsetenv("TAMSOL_SCREENSHOT");
-    (void)GameMain();
-    unsetenv("TAMSOL_FRAMES");
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
     if (!s_measured)
         state.SkipWithError("the pavements did not fill in play");
 }
