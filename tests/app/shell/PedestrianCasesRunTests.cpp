@@ -1,6 +1,7 @@
 // The pedestrian manager of the running demo game, on its real characters and road network: a
 // handed-over character with no pavement in reach (in the underpass, 4 m below the pavements above)
-// runs for 1.75 s, then waits, locked; and with 32 pedestrians a new one first releases the
+// runs for 1.75 s, then waits, locked; a driver handed over while still seated in its car stays
+// handed over; and with 32 pedestrians a new one first releases the
 // lowest-scoring one, passing over officers and adopted ones.
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/roads/RoadNetwork.h"
@@ -37,6 +38,8 @@ constexpr int32_t kPedCasesStillRunning = kPedCasesRunStep + 192;   // 1.6 s on
 constexpr int32_t kPedCasesWaiting = kPedCasesRunStep + 240;        // 2.0 s on
 constexpr int32_t kPedCasesEmptyStep = kPedCasesWaiting + 12;
 constexpr int32_t kPedCasesFullStep = kPedCasesEmptyStep + 120;
+/// World steps a seated driver is watched after its hand-over: four adoption passes.
+constexpr int32_t kPedCasesSeatedWatch = 32;
 /// Characters of the traffic's list: civilians handed over by their cars.
 constexpr int32_t kPedCasesHandedOverList = 3;
 constexpr int32_t kPedCasesOfficerList = 2;
@@ -56,6 +59,10 @@ struct PedCasesSeen
     int32_t m_gaitStillRunning = -1;
     int32_t m_gaitWaiting = -1;
     int32_t m_gaitAfterAnotherReaction = -1;
+    // A seated driver handed over.
+    bool m_seatedHandedOver = false;
+    bool m_seatedStillHandedOver = false;
+    bool m_seatedNoPedestrian = false;
     // The full set.
     uint32_t m_fullCount = 0;
     bool m_newOneMade = false;
@@ -111,6 +118,29 @@ void StartTheRunner(PedestrianManagerService& manager)
     s_pedCases.m_adopted = pedestrian != nullptr && pedestrian->IsAdopted();
     s_pedCases.m_locked = pedestrian != nullptr && (pedestrian->GetEvents() & EPedestrianEvent_Locked) != 0;
     s_pedCases.m_gaitAtStart = pedestrian != nullptr ? pedestrian->GetGait() : -1;
+}
+
+/// A traffic driver still in the seat of its car, handed over: it stays handed over while it sits.
+CharacterInterface* s_pedCasesSeated = nullptr;
+
+void HandOverASeatedDriver(PedestrianManagerService& manager)
+{
+    const CharacterManager* const characters = CharacterManager::Get();
+    if (characters == nullptr)
+        return;
+    const CharacterManager::List& drivers = characters->GetList(kPedCasesHandedOverList);
+    for (int32_t n = 0; n < drivers.m_count && s_pedCasesSeated == nullptr; ++n)
+        if (drivers.m_characters[n]->GetCurrentVehicle() != nullptr)
+            s_pedCasesSeated = drivers.m_characters[n];
+    s_pedCases.m_seatedHandedOver = s_pedCasesSeated != nullptr && manager.HandOverCharacter(s_pedCasesSeated);
+}
+
+void LookAtTheSeatedDriver(const PedestrianManagerService& manager)
+{
+    if (s_pedCasesSeated == nullptr)
+        return;
+    s_pedCases.m_seatedStillHandedOver = manager.IsHandedOver(s_pedCasesSeated);
+    s_pedCases.m_seatedNoPedestrian = manager.FindPedestrianByCharacter(s_pedCasesSeated) == nullptr;
 }
 
 int32_t RunnerGait(const PedestrianManagerService& manager)
@@ -169,6 +199,13 @@ public:
             m_runnerStarted = true;
             StartTheRunner(*manager);
         }
+        if (s_pedCasesSeated == nullptr && steps < kPedCasesEmptyStep - kPedCasesSeatedWatch)
+        {
+            HandOverASeatedDriver(*manager);
+            m_seatedStep = steps;
+        }
+        if (s_pedCasesSeated != nullptr && steps == m_seatedStep + kPedCasesSeatedWatch)
+            LookAtTheSeatedDriver(*manager);
         if (steps >= kPedCasesStillRunning && s_pedCases.m_gaitStillRunning < 0)
             s_pedCases.m_gaitStillRunning = RunnerGait(*manager);
         if (steps >= kPedCasesWaiting && s_pedCases.m_gaitWaiting < 0)
@@ -199,6 +236,7 @@ private:
     int32_t m_lastStep = -1;
     bool m_runnerStarted = false;
     bool m_emptied = false;
+    int32_t m_seatedStep = -1;
 };
 } // namespace
 
@@ -206,6 +244,7 @@ TEST(PedestrianCasesRun, RunThenWaitLockedAndTheLowestScoreReleasedOnTheGamesOwn
 {
     s_pedCases = PedCasesSeen{};
     s_pedCasesRunner = nullptr;
+    s_pedCasesSeated = nullptr;
     LevelData::Get().Reset();
     PedestrianManagerService::SetSeedSource([] { return 7202u; });
     const FixedTrafficSeed traffic(72);
@@ -224,6 +263,11 @@ TEST(PedestrianCasesRun, RunThenWaitLockedAndTheLowestScoreReleasedOnTheGamesOwn
     EXPECT_EQ(seen.m_gaitStillRunning, EPedestrianGait_Run) << "1.6 s on";
     EXPECT_EQ(seen.m_gaitWaiting, EPedestrianGait_Stand) << "2 s on";
     EXPECT_EQ(seen.m_gaitAfterAnotherReaction, EPedestrianGait_Stand);
+
+    // A driver still seated in its car stays handed over through the adoption passes.
+    EXPECT_TRUE(seen.m_seatedHandedOver) << "a traffic driver in its seat was handed over";
+    EXPECT_TRUE(seen.m_seatedStillHandedOver);
+    EXPECT_TRUE(seen.m_seatedNoPedestrian);
 
     // With 32 a new one releases the lowest score that is neither an officer nor adopted.
     EXPECT_EQ(seen.m_fullCount, PedestrianManagerService::kMaxPedestrians);
