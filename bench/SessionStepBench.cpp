@@ -2,16 +2,13 @@
 // session controller takes it), on the null backends, as a share of the 8.33 ms step budget at 120
 // steps a second. The game is run over the demo data until play starts; the steps are measured
 // inside that game tick, then the game quits.
-#include "app/GameMain.h"
+#include "bench/DemoGameBenchRun.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/EventDispatcher.h"
-#include "core/time/PerfTimer.h"
 #include "game/session/SessionController.h"
-#include "tests/support/app/DemoTreeInMemory.h"
-#include "tests/support/app/FrameClockedParts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,22 +46,8 @@ void BM_DemoLevelWorldStep(benchmark::State& state)
 {
     s_state = &state;
     s_measured = false;
-    PlatformBackends platform(FrameClockedParts(1.0 / 120.0));
-    std::string error;
-    if (!PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR, error))
-    {
-        state.SkipWithError(error.c_str());
+    if (!RunDemoGameForBench(state, 1.0 / 120.0, &CreateOnHeap<MeasuringCountdown, CountdownTimer>))
         return;
-    }
-    PlatformBackends* const previous = InstallPlatform(&platform);
-    PerfTimer::QueryFrequency();
-    RegisterService(&CreateOnHeap<MeasuringCountdown, CountdownTimer>, EService_CountdownTimer);
-    setenv("TAMSOL_FRAMES", "2000", 1);
-    unsetenv("TAMSOL_SCREENSHOT");
-    (void)GameMain();
-    unsetenv("TAMSOL_FRAMES");
-    InstallPlatform(previous);
-    PerfTimer::QueryFrequency();
     if (!s_measured)
     {
         state.SkipWithError("play was not reached");

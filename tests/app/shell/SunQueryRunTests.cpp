@@ -1,7 +1,7 @@
 // The game run on the demo tree with the real renderer on the null backend, at noon, the camera
-// looking at the sun, with the HUD screen's two views standing in for the HUD: they come first, so
-// the game's own view is the one the renderer post-processes; its occlusion query around the sun
-// runs every frame, and the sky's flare takes the visible fraction the device answers.
+// looking at the sun: the HUD screen's two views come first, so the game's own view is the one the
+// renderer post-processes; its occlusion query around the sun runs every frame, and the sky's flare
+// takes the visible fraction the device answers.
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -16,11 +16,11 @@
 #include "render/device/RenderDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/HudScreenViewsStandIn.h"
 #include "tools/content/DemoRing.h"
 #include "world/InGameView.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/HudScreenViews.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ public:
             return;
         ++s_sunQuery.m_steps;
         s_sunQuery.m_gameViewPostProcessed &= view->GetView()->GetParameters().GetPostProcessing();
-        const auto* const hud = dynamic_cast<HudScreenViewsStandIn*>(GetService<OverlayManager>(EService_OverlayManager));
+        const auto* const hud = dynamic_cast<HudScreenViews*>(GetService<OverlayManager>(EService_OverlayManager));
         s_sunQuery.m_hudViewsPlain &= hud != nullptr && hud->GetScreenView() != nullptr && hud->GetMapView() != nullptr &&
                                       !hud->GetScreenView()->GetParameters().GetPostProcessing() &&
                                       !hud->GetMapView()->GetParameters().GetPostProcessing();
@@ -106,7 +106,6 @@ TEST(SunQueryRun, TheGamesOwnViewRunsTheSunsOcclusionQueryEveryFrameAndTheFlareT
     EnvironmentVariable noon(MoodTimeOfDay::kHourVariable, "12");
     RunGameOverDemoTree(std::move(parts), "90", [] {
         RegisterService(&CreateOnHeap<SunQueryCountdown, CountdownTimer>, EService_CountdownTimer);
-        RegisterHudScreenViewsStandIn();
         SetCameraFactory(+[]() -> Camera* { return new SunFacingCamera(); });
     });
     UseMainCamera();

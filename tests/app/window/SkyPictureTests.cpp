@@ -6,7 +6,6 @@
 #include "effects/world/MoodTimeOfDay.h"
 #include "render/device/OcclusionQueries.h"
 #include "tests/support/app/DemoPictureRun.h"
-#include "tests/support/app/HudScreenViewsStandIn.h"
 #include "tools/content/DemoRing.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -101,12 +100,10 @@ Camera* CreateTowerShadeCamera()
     return new TowerShadeCamera();
 }
 
-/// The tower's camera, with the HUD screen's views before the game's, whose view then runs the
-/// sun's occlusion query.
+/// The tower's camera; the game's view runs the sun's occlusion query.
 void RegisterTowerShadeRun()
 {
     SetCameraFactory(&CreateTowerShadeCamera);
-    RegisterHudScreenViewsStandIn();
 }
 
 /// One second of play at the hour, the camera made by `registerRun`.

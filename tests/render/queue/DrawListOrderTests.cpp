@@ -75,9 +75,29 @@ TEST(DrawEntryLessTest, MarkersAreOrderedWithoutReadingAPacket)
     const DrawListEntry command = entries.Command(SortKey(0, 38) | kLargeKey);
     const DrawListEntry farDraw = entries.Draw(SortKey(0, 38) | kLargeKey, 10.0f, 0);
     EXPECT_TRUE(DrawEntryLess(control, command));
-    // In a depth-sorted bin a marker sorts at depth 0: after far draws, before nothing nearer than 0.
+    // Keyed past the bin's start, a marker of a depth-sorted bin runs after all of its draws.
     EXPECT_TRUE(DrawEntryLess(farDraw, command));
     EXPECT_TRUE(DrawEntryLess(farDraw, control));
+}
+
+TEST(DrawEntryLessTest, ACommandAtADepthSortedBinsStartRunsBeforeItsDrawsAndOneAtItsEndAfterThem)
+{
+    // The clip plane that ends at bin 26 (depth-sorted) must be set before the bin's far draws, or
+    // they are clipped as the draws of bin 25 are; the bin's last key runs after its nearest draw.
+    DrawListTestEntries entries;
+    const DrawListEntry atStart = entries.Command(SortKey(0, 26) + 1);
+    const DrawListEntry atEnd = entries.Command(SortKey(0, 27) - 1);
+    for (const float depth : {kInfinity, 900.0f, 5.0f, 0.0f, -kInfinity})
+    {
+        const DrawListEntry draw = entries.Draw(SortKey(0, 26) | kSmallKey, depth, 4);
+        EXPECT_TRUE(DrawEntryLess(atStart, draw)) << depth;
+        EXPECT_FALSE(DrawEntryLess(draw, atStart)) << depth;
+        EXPECT_TRUE(DrawEntryLess(draw, atEnd)) << depth;
+        EXPECT_FALSE(DrawEntryLess(atEnd, draw)) << depth;
+    }
+    const DrawListEntry notANumber = entries.Draw(SortKey(0, 26), kNan, 4);
+    EXPECT_TRUE(DrawEntryLess(atStart, notANumber));
+    EXPECT_TRUE(DrawEntryLess(atStart, atEnd));
 }
 
 TEST(DrawEntryLessTest, ACommandTiesOnTheHighWordOfItsRecordKey)

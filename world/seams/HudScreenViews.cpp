@@ -1,0 +1,41 @@
+#include "world/seams/HudScreenViews.h"
+
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
+#include "platform/GraphicsFormats.h"
+#include "render/core/RenderView.h"
+#include "render/core/RendererTextureObject.h"
+#include "render/services/RendererServiceFacade.h"
+
+HudScreenViews::~HudScreenViews()
+{
+    Stop();
+}
+
+void HudScreenViews::Start()
+{
+    if (m_screen != nullptr)
+        return;
+    m_renderer = GetRendererServiceFacade();
+    if (m_renderer == nullptr)
+        return;
+    m_renderer->CreateBackBufferView(m_screen, nullptr);
+    const TextureObjectDescriptor map{kMapTargetEdge, kMapTargetEdge, 0, uint8_t(EFormat_A8R8G8B8), kMapColourKey,
+                                      kMapDepthKey};
+    m_renderer->CreateTextureObject(m_mapTarget, map);
+    m_renderer->CreateView(m_map, nullptr, &m_mapTarget);
+}
+
+void HudScreenViews::Stop()
+{
+    if (m_renderer == nullptr)
+        return;
+    m_renderer->DestroyView(m_map);
+    m_renderer->DestroyView(m_screen);
+    m_renderer->DestroyTextureObject(m_mapTarget);
+    m_renderer = nullptr;
+}
+
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<HudScreenViews, OverlayManager>, EService_OverlayManager); }};
