@@ -85,15 +85,10 @@ void DemoPlayerPlacer::Update()
         m_player->CreateController(this);
         GiveFirstWeapon(*m_player);
     }
-    m_commands.SetCar(car);
-    PlayerCommands::Install(&m_commands);
 }
 
 void DemoPlayerPlacer::Release()
 {
-    if (&PlayerCommands::Get() == &m_commands)
-        PlayerCommands::Install(nullptr);
-    m_commands.SetCar(nullptr);
     DeleteObject(static_cast<PlayerObject*>(m_player));
     m_player = nullptr;
     if (m_character != nullptr)

@@ -1,6 +1,6 @@
-// The demo game run with the player's pistol, on the keys and the mouse: out of the car, Tab draws
-// the era's first weapon, the right button raises it, the left fires one round with its recoil
-// clip, R fills the clip again and Tab puts it away; then it walks to the people at the kerb, who
+// The demo game run with the player's pistol, on the keys and the mouse: out of the car, the left
+// button draws the era's first weapon, the right button raises it, the left fires one round with its
+// recoil clip, R fills the clip again and X puts it away; then it walks to the people at the kerb, who
 // look at it once it is near them.
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
@@ -30,7 +30,7 @@
 
 namespace
 {
-constexpr uint8_t kPistolTab = 15;
+constexpr uint8_t kPistolX = 45;
 constexpr uint8_t kPistolR = 19;
 constexpr uint8_t kPistolA = 30;
 constexpr uint8_t kPistolD = 32;
@@ -61,7 +61,7 @@ struct PistolSeen
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
     bool m_fHeld = false;
-    bool m_tabHeld = false;
+    bool m_xHeld = false;
     bool m_rHeld = false;
     bool m_rightHeld = false;
     bool m_leftHeld = false;
@@ -218,7 +218,7 @@ public:
             }
             break;
         case PistolSeen::EPhase_Draw:
-            HoldScriptedKey(kPistolTab, run.m_tabHeld, in < kPistolPressSteps);
+            HoldPistolButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
             if (held != nullptr && in >= kPistolPressSteps)
             {
                 run.m_drawnType = held->GetWeaponType();
@@ -263,7 +263,7 @@ public:
             }
             break;
         case PistolSeen::EPhase_Holster:
-            HoldScriptedKey(kPistolTab, run.m_tabHeld, in < kPistolPressSteps);
+            HoldScriptedKey(kPistolX, run.m_xHeld, in < kPistolPressSteps);
             // The holster clip waits for the reload overlay to end, then plays whole.
             if (in >= kPistolPressSteps && (held == nullptr || in >= 5 * kPistolStepsPerSecond))
             {
@@ -297,7 +297,7 @@ private:
     static void Finish()
     {
         HoldScriptedKey(DemoKeys::kF, s_pistol.m_fHeld, false);
-        HoldScriptedKey(kPistolTab, s_pistol.m_tabHeld, false);
+        HoldScriptedKey(kPistolX, s_pistol.m_xHeld, false);
         HoldScriptedKey(kPistolR, s_pistol.m_rHeld, false);
         HoldPistolButton(kPistolRightButton, s_pistol.m_rightHeld, false);
         HoldPistolButton(kPistolLeftButton, s_pistol.m_leftHeld, false);
@@ -318,7 +318,7 @@ TEST(PistolRun, ThePlayerDrawsAimsFiresReloadsAndHolstersOnTheKeysAndMouse)
     const PistolSeen& run = s_pistol;
     ASSERT_EQ(run.m_phase, PistolSeen::EPhase_Done);
     EXPECT_GE(run.m_phaseStart, 0) << "the script stopped in phase " << -run.m_phaseStart;
-    // The demo gives the era's first weapon; Tab brings it into the hand within a second.
+    // The demo gives the era's first weapon; the left button brings it into the hand within a second.
     EXPECT_TRUE(run.m_inventoryType == 0 || run.m_inventoryType == 7) << run.m_inventoryType;
     EXPECT_EQ(run.m_drawnType, run.m_inventoryType);
     EXPECT_GE(run.m_drawSteps, 0);
@@ -329,7 +329,7 @@ TEST(PistolRun, ThePlayerDrawsAimsFiresReloadsAndHolstersOnTheKeysAndMouse)
     EXPECT_EQ(run.m_aimMode, EFullBodyMode_AimStand);
     EXPECT_EQ(run.m_roundsAfterShot + 1, run.m_roundsBefore);
     EXPECT_EQ(run.m_layer2Clip, run.m_expectedRecoil);
-    // R fills the clip again; Tab puts the weapon away.
+    // R fills the clip again; X puts the weapon away.
     EXPECT_EQ(run.m_roundsAfterReload, run.m_clipSize);
     EXPECT_EQ(run.m_heldAfterHolster, -1);
     // The kerb people look at the player while it is near.
