@@ -123,6 +123,10 @@ void PlayerController::Reset()
     m_lockEventMarker = 0.0f;
     m_sideTargetTimer = 0.0f;
     m_aimPitch = 0.0f;
+    m_lookHoldTimer = 0.0f;
+    m_yawRate = 0.0f;
+    m_pitchRate = 0.0f;
+    m_aimHeld = 0;
     m_exitPending = 0;
     m_crouchToggle = 0;
     m_recoveryRequested = 0;

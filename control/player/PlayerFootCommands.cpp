@@ -87,11 +87,19 @@ void PlayerController::RunOnFoot()
     UpdateFootAimState();
     WalkAlongCamera(kLeastWalkLength, m_aiming != 0);
     // 11.
-    if (GetCharacterHandle(EInputAction_Character_ForceHolster).IsPressed() && !character.IsOnSeatPoint())
+    const bool holster =
+        GetCharacterHandle(EInputAction_Character_ForceHolster).IsPressed() && !character.IsOnSeatPoint();
+    if (holster)
     {
         character.RequestHolster();
         ClearAimFlags();
         DropTarget();
+    }
+    else
+    {
+        // The character puts away a weapon nobody asks to keep out: the player's stays out until
+        // the holster key.
+        character.RequestWeaponOut();
     }
     // 12-14.
     ShootOnFoot();

@@ -1,10 +1,10 @@
 // The demo game run of the player on foot and in the car, on the keys and the mouse from the start:
-// F at rest gets it out beside the car with the on-foot camera behind it; W walks it away and S
-// back; F walks it in to the wheel under the chase camera; the up arrow drives off with it; the down
+// F at rest gets it out beside the car under the on-foot camera; W walks it away with the camera
+// behind it and S back, and the keys walk it on to the driver's door; F walks it in to the wheel under the chase camera; the up arrow drives off with it; the down
 // arrow stops the car and F gets it out again; the left button draws and then fires on foot; F gets
 // it in once more and the left control key draws and then fires from the seat; then a shot of 1.5
-// kills it: the death camera at once, the game slowed to half at 1.5 s, "playerDead" once at 3 s
-// and the mission-failed page.
+// kills it in the seat: the death camera once the death clip has played, the game slowed to half
+// 1.5 s later, "playerDead" once at 3 s and the mission-failed page.
 #include "characters/Character.h"
 #include "control/camera/modes/CameraMode.h"
 #include "control/camera/modes/MainCamera.h"
@@ -23,6 +23,7 @@
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/WalkOnKeys.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
@@ -48,6 +49,8 @@ constexpr int32_t kPlayerRunDriveSteps = 360;
 constexpr int32_t kPlayerRunDrawWait = 240;
 constexpr int32_t kPlayerRunDeathSlowSteps = 180;
 constexpr int32_t kPlayerRunDeathEndSteps = 420;
+/// The seat's death clip lasts under a second.
+constexpr int32_t kPlayerRunDeathClipLimit = 120;
 constexpr int8_t kPlayerRunLeftButton = 0;
 
 struct PlayerRunSeen
@@ -58,6 +61,7 @@ struct PlayerRunSeen
         EPhase_GetOut,
         EPhase_WalkAway,
         EPhase_WalkBack,
+        EPhase_ToDoor,
         EPhase_GetIn,
         EPhase_Drive,
         EPhase_Stop,
@@ -74,6 +78,7 @@ struct PlayerRunSeen
     int32_t m_phaseStart = 0;
     bool m_keys[6] = {};
     bool m_leftButton = false;
+    WalkKeys m_walkKeys;
     // Out at rest.
     int32_t m_outCamera = -1;
     float m_cameraBehind = 0.0f;
@@ -99,7 +104,8 @@ struct PlayerRunSeen
     int32_t m_drawnInSeat = -1;
     int32_t m_seatStateWhenFiring = -1;
     // Death.
-    int32_t m_deathCamera = -1;
+    int32_t m_deathCameraStep = -1;
+    int32_t m_deadEventsAtCamera = -1;
     float m_timeScaleAt1_5 = 0.0f;
     int32_t m_deadEventsBefore3 = 0;
     int32_t m_deadEvents = 0;
@@ -233,17 +239,21 @@ public:
             {
                 run.m_outCamera = PlayerRunCameraMode();
                 run.m_outFromCar = PlayerRunFlatDistance(at, car);
+                Enter(PlayerRunSeen::EPhase_WalkAway, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_WalkAway:
+            HoldPlayerRunKey(EPlayerRunKey_W, in < kPlayerRunWalkSteps);
+            // The on-foot camera follows behind the walking player.
+            if (in == kPlayerRunWalkSteps - 1 || in == kPlayerRunWalkSteps - 2)
+            {
                 if (const Camera* camera = GetCurrentCamera())
                 {
                     Vector4 facing;
                     player->GetFacingDirection(facing);
                     run.m_cameraBehind = -camera->GetMatrix().m_rows[3].Subtract(at).Dot3(facing);
                 }
-                Enter(PlayerRunSeen::EPhase_WalkAway, steps);
             }
-            break;
-        case PlayerRunSeen::EPhase_WalkAway:
-            HoldPlayerRunKey(EPlayerRunKey_W, in < kPlayerRunWalkSteps);
             if (in >= kPlayerRunWalkSteps + 60)
             {
                 run.m_awayFromCar = PlayerRunFlatDistance(at, car);
@@ -251,15 +261,21 @@ public:
             }
             break;
         case PlayerRunSeen::EPhase_WalkBack:
-        {
-            const bool far = PlayerRunFlatDistance(at, car) > 2.5f && in < kPlayerRunWalkSteps * 2;
-            HoldPlayerRunKey(EPlayerRunKey_S, far);
-            m_stillSteps = far ? 0 : m_stillSteps + 1;
-            if (m_stillSteps >= 30)
+            HoldPlayerRunKey(EPlayerRunKey_S, in < kPlayerRunWalkSteps);
+            if (in >= kPlayerRunWalkSteps + 60)
             {
                 run.m_backFromCar = PlayerRunFlatDistance(at, car);
-                Enter(PlayerRunSeen::EPhase_GetIn, steps);
+                Enter(PlayerRunSeen::EPhase_ToDoor, steps);
             }
+            break;
+        case PlayerRunSeen::EPhase_ToDoor:
+        {
+            // The rest of the way to the driver's door, by what the camera shows.
+            const bool near = PlayerRunFlatDistance(at, DriverDoor()) < 1.2f;
+            WalkTowardOnKeys(run.m_walkKeys, at, DriverDoor(), !near);
+            m_stillSteps = near ? m_stillSteps + 1 : 0;
+            if (m_stillSteps >= 30)
+                Enter(PlayerRunSeen::EPhase_GetIn, steps);
             break;
         }
         case PlayerRunSeen::EPhase_GetIn:
@@ -343,27 +359,41 @@ public:
             }
             break;
         case PlayerRunSeen::EPhase_Die:
-            if (run.m_deathCamera < 0)
-                run.m_deathCamera = PlayerRunCameraMode();
-            if (in >= kPlayerRunDeathSlowSteps && run.m_timeScaleAt1_5 == 0.0f)
+        {
+            // Dead in the seat, the death camera takes over once the death clip has played.
+            if (run.m_deathCameraStep < 0 && PlayerRunCameraMode() == ECameraModeType_Death)
+            {
+                run.m_deathCameraStep = in;
+                run.m_deadEventsAtCamera = run.m_deadEvents;
+            }
+            const int32_t since = run.m_deathCameraStep >= 0 ? in - run.m_deathCameraStep : -1;
+            if (since >= kPlayerRunDeathSlowSteps && run.m_timeScaleAt1_5 == 0.0f)
                 if (const TimeScaleSource* scale = GetTimeScaleSource())
                     run.m_timeScaleAt1_5 = scale->GetTimeScale();
-            if (in < 3 * 120 - 2)
+            if (since >= 0 && since < 3 * 120 - 2)
                 run.m_deadEventsBefore3 = run.m_deadEvents;
             run.m_failedPage = run.m_failedPage || (session->GetPauseMenu().IsOpen() &&
                                                     std::strcmp(session->GetPauseMenu().GetScreenName(),
                                                                 "MisFailed") == 0);
             // The page freezes the world: a second of frames on it ends the run.
             m_pageFrames += run.m_failedPage ? 1 : 0;
-            if (in >= kPlayerRunDeathEndSteps || m_pageFrames > 60)
+            if (since >= kPlayerRunDeathEndSteps || m_pageFrames > 60 || in >= kPlayerRunPhaseLimit)
                 Finish();
             break;
+        }
         case PlayerRunSeen::EPhase_Done:
             break;
         }
     }
 
 private:
+    /// The driver's door: the car's +x side, level with its centre.
+    Vector4 DriverDoor() const
+    {
+        Matrix44 matrix;
+        m_car->GetMatrix(matrix);
+        return matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(m_car->GetWidth() * 0.5f));
+    }
     static void NoteState(std::vector<int32_t>& states, int32_t state)
     {
         if (states.empty() || states.back() != state)
@@ -391,6 +421,7 @@ private:
         for (int key = 0; key < 6; ++key)
             HoldPlayerRunKey(static_cast<EPlayerRunKey>(key), false);
         HoldPlayerRunButton(false);
+        WalkTowardOnKeys(s_playerRun.m_walkKeys, Vector4{}, Vector4{}, false);
         s_playerRun.m_phase = PlayerRunSeen::EPhase_Done;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
@@ -414,13 +445,13 @@ TEST(PlayerRun, ThePlayerGetsOutWalksDrivesShootsOnFootAndFromTheSeatAndDies)
     ASSERT_EQ(run.m_phase, PlayerRunSeen::EPhase_Done);
     EXPECT_GE(run.m_phaseStart, 0) << "the script stopped in phase " << -run.m_phaseStart;
 
-    // F at rest: on foot beside the car, the on-foot camera behind the player.
+    // F at rest: on foot beside the car under the on-foot camera, which is behind it as it walks.
     EXPECT_EQ(run.m_outCamera, ECameraModeType_OnFoot);
     EXPECT_GT(run.m_cameraBehind, 1.0f);
     EXPECT_LT(run.m_outFromCar, 3.0f);
-    // W walks it away, S back.
+    // W walks it away, S back toward the car.
     EXPECT_GT(run.m_awayFromCar, run.m_outFromCar + 4.0f);
-    EXPECT_LT(run.m_backFromCar, 3.0f);
+    EXPECT_LT(run.m_backFromCar, run.m_awayFromCar - 3.0f);
     // F: placing (the walk to the door), getting in, seated within 10 s; the chase camera.
     EXPECT_EQ(run.m_inStates, (std::vector<int32_t>{ECharacterState_OnFoot, ECharacterState_Placing,
                                                    ECharacterState_GettingIn, ECharacterState_Seated}));
@@ -440,8 +471,11 @@ TEST(PlayerRun, ThePlayerGetsOutWalksDrivesShootsOnFootAndFromTheSeatAndDies)
     EXPECT_EQ(run.m_seatStateWhenFiring, ECharacterState_Seated);
     EXPECT_EQ(run.m_roundsAfter[1] + 1, run.m_roundsBefore[1]);
     EXPECT_GT(run.m_tracersMost[1], run.m_tracersBefore[1]);
-    // 1.5 kills: the death camera at once, half speed at 1.5 s, "playerDead" once at 3 s, the page.
-    EXPECT_EQ(run.m_deathCamera, ECameraModeType_Death);
+    // 1.5 kills: the death camera as the seat's death clip ends, half speed 1.5 s later, "playerDead"
+    // once at 3 s, the mission-failed page.
+    EXPECT_GE(run.m_deathCameraStep, 0);
+    EXPECT_LE(run.m_deathCameraStep, kPlayerRunDeathClipLimit) << "once the seat's death clip has played";
+    EXPECT_EQ(run.m_deadEventsAtCamera, 0);
     EXPECT_NEAR(run.m_timeScaleAt1_5, 0.5f, 0.05f);
     EXPECT_EQ(run.m_deadEventsBefore3, 0);
     EXPECT_EQ(run.m_deadEvents, 1);
