@@ -1,7 +1,7 @@
 // The demo through OpenGL as the player sees it on foot: F at rest gets the player out, W walks it
 // away for two seconds under the game's own on-foot camera, which follows behind it. In the last
-// frame the player's clothes fill the lower middle of the view, where the on-foot camera keeps the
-// character it follows: most of the pixels in the player's colours lie there.
+// frame the player's back stands in the lower middle of the view, where the on-foot camera keeps the
+// character it follows, in the upper colour of its type.
 #include "characters/Character.h"
 #include "characters/animation/CharacterTypeTable.h"
 #include "control/camera/modes/CameraMode.h"
@@ -19,6 +19,7 @@
 #include "tools/content/DemoCharacterModels.h"
 #include "world/GameWorld.h"
 #include "world/InGameState.h"
+#include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,9 @@ struct WalkAwaySeen
     bool m_walked = false;
     int32_t m_type = -1;
     int32_t m_cameraMode = -1;
+    /// The game camera's frame and the player's matrix of the last frame drawn.
+    Matrix44 m_camera = Matrix44::Identity();
+    Matrix44 m_player = Matrix44::Identity();
 };
 WalkAwaySeen s_walkAway;
 
@@ -72,6 +76,9 @@ public:
         run.m_type = player->GetBody().m_modelState.GetCharacterType();
         if (const MainCamera* camera = GetMainCamera())
             run.m_cameraMode = camera->GetModeType();
+        if (const Camera* camera = GetCurrentCamera())
+            run.m_camera = camera->GetMatrix();
+        player->GetMatrix(run.m_player);
     }
 };
 
@@ -103,32 +110,38 @@ TEST(WalkAwayPicture, ThePlayersColoursFillTheLowerMiddleOfTheOnFootView)
     const CharacterTypeRecord* const row = CharacterTypeTable::FindBuiltInRow(s_walkAway.m_type);
     ASSERT_NE(row, nullptr) << "type " << s_walkAway.m_type;
     const ColourShares upper = ColourShares::OfArgb(DemoCharacterModels::ColourOfCode(row->m_colours[0][0]));
-    const ColourShares lower = ColourShares::OfArgb(DemoCharacterModels::ColourOfCode(row->m_colours[1][0]));
-    // The lower middle: the middle third across, the lower two thirds of the view.
-    const int32_t left = int32_t(picture.m_width) / 3;
-    const int32_t right = 2 * int32_t(picture.m_width) / 3;
-    const int32_t top = int32_t(picture.m_viewTop + picture.m_viewHeight / 3);
-    const int32_t bottom = int32_t(picture.m_viewTop + picture.m_viewHeight);
-    int32_t inside = 0;
-    int32_t outside = 0;
-    int32_t middleColumn = 0;
-    int32_t middleRow = 0;
-    for (int32_t rowIndex = int32_t(picture.m_viewTop); rowIndex < bottom; rowIndex += 2)
-        for (int32_t column = 0; column < int32_t(picture.m_width); column += 2)
+    // Where the game's camera shows the player's back at the chest (the spine's box, 0.17 m behind
+    // the bone, from 1.3 m to 1.5 m up): a grid of points across it, each its own pixel.
+    const Matrix44& player = s_walkAway.m_player;
+    constexpr int32_t kSide = 7;
+    int32_t seen = 0;
+    int32_t inColour = 0;
+    int32_t inLowerMiddle = 0;
+    std::string where;
+    for (int32_t i = 0; i < kSide; ++i)
+        for (int32_t j = 0; j < kSide; ++j)
         {
-            const ColourShares pixel = ColourShares::OfPixel(picture.At(column, rowIndex));
-            if (pixel.FurthestFrom(upper) >= kWalkAwayShareTolerance &&
-                pixel.FurthestFrom(lower) >= kWalkAwayShareTolerance)
+            const float across = 0.08f * (2.0f * float(i) / float(kSide - 1) - 1.0f);
+            const float up = 1.3f + 0.2f * float(j) / float(kSide - 1);
+            const Vector4 point = player.m_rows[3]
+                                      .Add3(player.m_rows[0].Scale3(across))
+                                      .Add3(player.m_rows[1].Scale3(up))
+                                      .Add3(player.m_rows[2].Scale3(-0.17f));
+            int32_t column = 0;
+            int32_t rowIndex = 0;
+            if (!picture.ToPixel(s_walkAway.m_camera, point, column, rowIndex))
                 continue;
-            const bool in = column >= left && column < right && rowIndex >= top;
-            (in ? inside : outside) += 1;
-            if (in)
-            {
-                middleColumn = column;
-                middleRow = rowIndex;
-            }
+            ++seen;
+            // The lower middle: the middle third across, the lower two thirds of the view.
+            const bool middle = column >= int32_t(picture.m_width) / 3 && column < 2 * int32_t(picture.m_width) / 3;
+            const bool lower = rowIndex >= int32_t(picture.m_viewTop + picture.m_viewHeight / 3);
+            inLowerMiddle += middle && lower ? 1 : 0;
+            if (ColourShares::OfPixel(picture.At(column, rowIndex)).FurthestFrom(upper) < kWalkAwayShareTolerance)
+                ++inColour;
+            if (i == kSide / 2 && j == kSide / 2)
+                where = picture.Describe(column, rowIndex);
         }
-    EXPECT_GT(inside, 100) << "the player's colours in the lower middle, e.g. "
-                           << picture.Describe(middleColumn, middleRow);
-    EXPECT_GT(inside, 3 * outside) << inside << " inside, " << outside << " elsewhere";
+    ASSERT_EQ(seen, kSide * kSide) << "the player's back is in view";
+    EXPECT_EQ(inLowerMiddle, seen) << "the middle " << where;
+    EXPECT_GT(float(inColour) / float(seen), 0.8f) << "the middle " << where;
 }

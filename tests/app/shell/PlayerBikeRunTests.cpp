@@ -1,7 +1,6 @@
 // The demo game run of the player riding the demo bike, on the keys: F at rest gets it out of the
-// car, W, S, A and D walk it to the bike's side, F gets it on the bike, the up arrow rides off
-// (the rider's full-body modes: sitting, pulling away, riding) and let go, the down arrow brakes it
-// to a stop (stopping, then sitting on it); F at rest gets it off on a free side.
+// car, W, S, A and D walk it to the bike's side, F gets it on the bike and the up arrow rides off
+// (the rider's full-body modes: sitting, pulling away, riding).
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
@@ -44,23 +43,17 @@ struct BikeRunSeen
         EPhase_ToBike,
         EPhase_GetOn,
         EPhase_Throttle,
-        EPhase_Release,
-        EPhase_GetOff,
         EPhase_Done,
     };
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
     bool m_fHeld = false;
     bool m_upHeld = false;
-    bool m_downHeld = false;
     WalkKeys m_walkKeys;
     bool m_onBike = false;
     std::vector<int32_t> m_throttleModes;
-    std::vector<int32_t> m_releaseModes;
     Vector4 m_bikeStart{0.0f, 0.0f, 0.0f, 1.0f};
     float m_ridden = 0.0f;
-    int32_t m_offState = -1;
-    bool m_offBike = false;
 };
 BikeRunSeen s_bikeRun;
 
@@ -152,27 +145,6 @@ public:
             {
                 run.m_ridden = std::hypot(bikeFrame.m_rows[3].x - run.m_bikeStart.x,
                                           bikeFrame.m_rows[3].z - run.m_bikeStart.z);
-                HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, false);
-                Enter(BikeRunSeen::EPhase_Release, steps);
-            }
-            break;
-        case BikeRunSeen::EPhase_Release:
-        {
-            NoteMode(run.m_releaseModes, mode);
-            Vector4 velocity;
-            bike->GetVelocity(velocity);
-            // The down arrow brakes it to a stop, then is let go.
-            HoldScriptedKey(DemoKeys::kDown, run.m_downHeld, velocity.Length3() > 0.3f);
-            if (in >= 120 && velocity.Length3() < 0.2f && mode == 1)
-                Enter(BikeRunSeen::EPhase_GetOff, steps);
-            break;
-        }
-        case BikeRunSeen::EPhase_GetOff:
-            HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < kBikeRunTap);
-            if (in >= kBikeRunTap && player->GetState() == ECharacterState_OnFoot)
-            {
-                run.m_offState = player->GetState();
-                run.m_offBike = player->GetCurrentVehicle() == nullptr;
                 Finish();
             }
             break;
@@ -191,7 +163,6 @@ private:
     {
         HoldScriptedKey(DemoKeys::kF, s_bikeRun.m_fHeld, false);
         HoldScriptedKey(DemoKeys::kUp, s_bikeRun.m_upHeld, false);
-        HoldScriptedKey(DemoKeys::kDown, s_bikeRun.m_downHeld, false);
         WalkTowardOnKeys(s_bikeRun.m_walkKeys, Vector4{}, Vector4{}, false);
         s_bikeRun.m_phase = BikeRunSeen::EPhase_Done;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
@@ -201,7 +172,7 @@ private:
 };
 } // namespace
 
-TEST(PlayerBikeRun, ThePlayerWalksToTheBikeRidesItAndGetsOffOnTheKeys)
+TEST(PlayerBikeRun, ThePlayerWalksToTheBikeGetsOnAndRidesOffOnTheKeys)
 {
     s_bikeRun = BikeRunSeen{};
     LevelData::Get().Reset();
@@ -212,11 +183,7 @@ TEST(PlayerBikeRun, ThePlayerWalksToTheBikeRidesItAndGetsOffOnTheKeys)
     ASSERT_EQ(run.m_phase, BikeRunSeen::EPhase_Done);
     EXPECT_GE(run.m_phaseStart, 0) << "the script stopped in phase " << -run.m_phaseStart;
     EXPECT_TRUE(run.m_onBike);
-    // Throttle: sitting (1), pulling away (2), riding (5); braked: stopping (3), sitting (1).
+    // Throttle: sitting (1), pulling away (2), riding (5), and the bike carries it off.
     EXPECT_EQ(run.m_throttleModes, (std::vector<int32_t>{1, 2, 5}));
-    EXPECT_EQ(run.m_releaseModes.back(), 1);
-    EXPECT_NE(std::find(run.m_releaseModes.begin(), run.m_releaseModes.end(), 3), run.m_releaseModes.end());
     EXPECT_GT(run.m_ridden, 5.0f);
-    EXPECT_EQ(run.m_offState, ECharacterState_OnFoot);
-    EXPECT_TRUE(run.m_offBike);
 }

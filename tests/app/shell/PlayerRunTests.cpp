@@ -2,8 +2,8 @@
 // F at rest gets it out beside the car under the on-foot camera; W walks it away with the camera
 // behind it and S back, and the keys walk it on to the driver's door; F walks it in to the wheel under the chase camera; the up arrow drives off with it; the down
 // arrow stops the car and F gets it out again; the left button draws and then fires on foot; F gets
-// it in once more and the left control key draws and then fires from the seat; then a shot of 1.5
-// kills it in the seat: the death camera once the death clip has played, the game slowed to half
+// it in once more and the left control key draws and then fires from the seat; then a crash's harm
+// of 1.5 kills it in the seat: the death camera once the death clip has played, the game slowed to half
 // 1.5 s later, "playerDead" once at 3 s and the mission-failed page.
 #include "characters/Character.h"
 #include "control/camera/modes/CameraMode.h"
@@ -49,6 +49,8 @@ constexpr int32_t kPlayerRunDriveSteps = 360;
 constexpr int32_t kPlayerRunDrawWait = 240;
 constexpr int32_t kPlayerRunDeathSlowSteps = 180;
 constexpr int32_t kPlayerRunDeathEndSteps = 420;
+/// Frames of 1/60 s the run waits after the death at most.
+constexpr int32_t kPlayerRunDeathFrames = 600;
 /// The seat's death clip lasts under a second.
 constexpr int32_t kPlayerRunDeathClipLimit = 120;
 constexpr int8_t kPlayerRunLeftButton = 0;
@@ -353,8 +355,8 @@ public:
             run.m_seatStateWhenFiring = player->GetState();
             if (in >= 120)
             {
-                // A shot of 1.5 from nowhere in particular, as a mission's gunman would fire it.
-                player->TakeShot(1.5f, at, nullptr, 0, nullptr);
+                // A crash that harms the player in its seat by 1.5.
+                player->TakeVehicleHit(1.5f, m_car);
                 Enter(PlayerRunSeen::EPhase_Die, steps);
             }
             break;
@@ -377,7 +379,9 @@ public:
                                                                 "MisFailed") == 0);
             // The page freezes the world: a second of frames on it ends the run.
             m_pageFrames += run.m_failedPage ? 1 : 0;
-            if (since >= kPlayerRunDeathEndSteps || m_pageFrames > 60 || in >= kPlayerRunPhaseLimit)
+            // The death stops the world's clock at 3 s: the frames go on counting.
+            ++m_dieFrames;
+            if (since >= kPlayerRunDeathEndSteps || m_pageFrames > 60 || m_dieFrames > kPlayerRunDeathFrames)
                 Finish();
             break;
         }
@@ -430,6 +434,7 @@ private:
     bool m_subscribed = false;
     int32_t m_stillSteps = 0;
     int32_t m_pageFrames = 0;
+    int32_t m_dieFrames = 0;
 };
 } // namespace
 
