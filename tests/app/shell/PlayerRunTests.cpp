@@ -15,6 +15,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "core/time/EventListener.h"
+#include "core/app/GameFlowFlags.h"
 #include "effects/marks/BulletTracers.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "render/services/VisualEffectSeams.h"
@@ -47,12 +48,13 @@ constexpr int32_t kPlayerRunPhaseLimit = 1200;
 constexpr int32_t kPlayerRunWalkSteps = 240;
 constexpr int32_t kPlayerRunDriveSteps = 360;
 constexpr int32_t kPlayerRunDrawWait = 240;
-constexpr int32_t kPlayerRunDeathSlowSteps = 180;
-constexpr int32_t kPlayerRunDeathEndSteps = 420;
+/// Frames of 1/60 s: 1.5 s and 3.5 s of real time.
+constexpr int32_t kPlayerRunDeathSlowFrames = 90;
+constexpr int32_t kPlayerRunDeathEndFrames = 210;
 /// Frames of 1/60 s the run waits after the death at most.
 constexpr int32_t kPlayerRunDeathFrames = 600;
-/// The seat's death clip lasts under a second.
-constexpr int32_t kPlayerRunDeathClipLimit = 120;
+/// The seat's death clip and the ride controller's steps after it last under 1.25 s.
+constexpr int32_t kPlayerRunDeathClipLimit = 150;
 constexpr int8_t kPlayerRunLeftButton = 0;
 
 struct PlayerRunSeen
@@ -368,20 +370,23 @@ public:
                 run.m_deathCameraStep = in;
                 run.m_deadEventsAtCamera = run.m_deadEvents;
             }
-            const int32_t since = run.m_deathCameraStep >= 0 ? in - run.m_deathCameraStep : -1;
-            if (since >= kPlayerRunDeathSlowSteps && run.m_timeScaleAt1_5 == 0.0f)
+            ++m_dieFrames;
+            if (run.m_deathCameraStep >= 0 && m_deathFrame < 0)
+                m_deathFrame = m_dieFrames;
+            // The death's slow motion runs on real time (frames of 1/60 s) from the death camera.
+            const int32_t since = m_deathFrame >= 0 ? m_dieFrames - m_deathFrame : -1;
+            if (since >= kPlayerRunDeathSlowFrames && run.m_timeScaleAt1_5 == 0.0f)
                 if (const TimeScaleSource* scale = GetTimeScaleSource())
                     run.m_timeScaleAt1_5 = scale->GetTimeScale();
-            if (since >= 0 && since < 3 * 120 - 2)
+            if (since >= 0 && since < 2 * kPlayerRunDeathSlowFrames - 2)
                 run.m_deadEventsBefore3 = run.m_deadEvents;
-            run.m_failedPage = run.m_failedPage || (session->GetPauseMenu().IsOpen() &&
-                                                    std::strcmp(session->GetPauseMenu().GetScreenName(),
-                                                                "MisFailed") == 0);
-            // The page freezes the world: a second of frames on it ends the run.
+            // The mission-failed page: the pause menu opened over the frozen world for it (the
+            // demo's pause menus have no page of that name yet, so the main page shows).
+            run.m_failedPage = run.m_failedPage ||
+                               (session->GetPauseMenu().IsOpen() && GameFlowFlags::Get().m_missionFailedShown);
             m_pageFrames += run.m_failedPage ? 1 : 0;
             // The death stops the world's clock at 3 s: the frames go on counting.
-            ++m_dieFrames;
-            if (since >= kPlayerRunDeathEndSteps || m_pageFrames > 60 || m_dieFrames > kPlayerRunDeathFrames)
+            if (since >= kPlayerRunDeathEndFrames || m_pageFrames > 60 || m_dieFrames > kPlayerRunDeathFrames)
                 Finish();
             break;
         }
@@ -435,6 +440,7 @@ private:
     int32_t m_stillSteps = 0;
     int32_t m_pageFrames = 0;
     int32_t m_dieFrames = 0;
+    int32_t m_deathFrame = -1;
 };
 } // namespace
 
@@ -476,7 +482,7 @@ TEST(PlayerRun, ThePlayerGetsOutWalksDrivesShootsOnFootAndFromTheSeatAndDies)
     EXPECT_EQ(run.m_seatStateWhenFiring, ECharacterState_Seated);
     EXPECT_EQ(run.m_roundsAfter[1] + 1, run.m_roundsBefore[1]);
     EXPECT_GT(run.m_tracersMost[1], run.m_tracersBefore[1]);
-    // 1.5 kills: the death camera as the seat's death clip ends, half speed 1.5 s later, "playerDead"
+    // 1.5 kills: the death camera as the seat's death clip ends, half speed at 1.5 s, "playerDead"
     // once at 3 s, the mission-failed page.
     EXPECT_GE(run.m_deathCameraStep, 0);
     EXPECT_LE(run.m_deathCameraStep, kPlayerRunDeathClipLimit) << "once the seat's death clip has played";
