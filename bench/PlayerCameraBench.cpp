@@ -3,7 +3,6 @@
 // every direction of its fan is blocked at once (the most casts it makes). The step budget is
 // 8.33 ms (1/120 s).
 #include "tests/support/characters/IdleCharacter.h"
-#include "control/camera/modes/CameraProbe.h"
 #include "control/camera/modes/CameraSupport.h"
 #include "control/camera/modes/MainCamera.h"
 #include "control/camera/modes/OnFootCamera.h"
@@ -11,6 +10,7 @@
 #include "world/seams/SimulationSeams.h"
 
 #include "bench/KeepResult.h"
+#include "bench/WallBehindProbeWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,43 +32,6 @@ public:
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
-/// A wall across the camera's line 3 m behind the walker, flat ground; or, closed, a wall at every
-/// ray's start.
-class BenchProbeWorld final : public CameraProbeWorld
-{
-public:
-    bool CastRay(const Vector4& origin, const Vector4& direction, float length, const void*, uint32_t,
-                 CameraRayHit& out) override
-    {
-        if (m_closed)
-        {
-            out.m_distance = 0.0f;
-            out.m_normal = direction.Negate3();
-            out.m_static = true;
-            return true;
-        }
-        const float wallZ = m_walkerZ - 3.0f;
-        if (direction.z >= 0.0f)
-            return false;
-        const float distance = (wallZ - origin.z) / direction.z;
-        if (distance < 0.0f || distance > length)
-            return false;
-        out.m_distance = distance;
-        out.m_normal = Vector4{0.0f, 0.0f, 1.0f, 0.0f};
-        out.m_static = true;
-        out.m_owner = nullptr;
-        return true;
-    }
-    CameraGroundSample QueryGround(const Vector4&) override
-    {
-        CameraGroundSample sample;
-        sample.m_found = true;
-        return sample;
-    }
-    float m_walkerZ = 0.0f;
-    bool m_closed = false;
-};
-
 void SetBudgetFraction(benchmark::State& state)
 {
     state.counters["budget_fraction"] = benchmark::Counter(double(state.iterations()) * kStepSeconds,
@@ -78,7 +41,7 @@ void SetBudgetFraction(benchmark::State& state)
 void OnFootCameraUpdateProbingEveryStep(benchmark::State& state)
 {
     BenchWalker walker;
-    BenchProbeWorld world;
+    WallBehindProbeWorld world;
     CameraProbeWorld::Set(&world);
     {
         OnFootCamera camera;
@@ -86,7 +49,7 @@ void OnFootCameraUpdateProbingEveryStep(benchmark::State& state)
         for (auto _ : state)
         {
             walker.Walk();
-            world.m_walkerZ = walker.m_position.z;
+            world.m_followedZ = walker.m_position.z;
             camera.Update();
             Matrix44 matrix;
             camera.GetMatrix(matrix);
@@ -100,7 +63,7 @@ BENCHMARK(OnFootCameraUpdateProbingEveryStep);
 
 void PlaceCameraWithCollisionNothingClear(benchmark::State& state)
 {
-    BenchProbeWorld world;
+    WallBehindProbeWorld world;
     world.m_closed = true;
     CameraProbeWorld::Set(&world);
     const Vector4 target{0.0f, 1.0f, 0.0f, 1.0f};

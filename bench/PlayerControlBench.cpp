@@ -40,6 +40,34 @@ private:
     InputActionState m_states[kCount];
 };
 
+/// The pools the player's objects come from, reserved for the bench unless someone already has.
+class BenchPlayerPools
+{
+public:
+    BenchPlayerPools()
+        : m_describers(ObjectPool::Reserve(EObjectPool_InputDescribers, 50) != nullptr),
+          m_contexts(ObjectPool::Reserve(EObjectPool_InputContexts, 10) != nullptr),
+          m_controllers(ObjectPool::Reserve(kPlayerVehicleControllerPool, kPlayerVehicleControllerCount) != nullptr)
+    {
+    }
+    ~BenchPlayerPools()
+    {
+        if (m_controllers)
+            ObjectPool::Release(kPlayerVehicleControllerPool);
+        if (m_contexts)
+            ObjectPool::Release(EObjectPool_InputContexts);
+        if (m_describers)
+            ObjectPool::Release(EObjectPool_InputDescribers);
+    }
+    BenchPlayerPools(const BenchPlayerPools&) = delete;
+    BenchPlayerPools& operator=(const BenchPlayerPools&) = delete;
+
+private:
+    bool m_describers;
+    bool m_contexts;
+    bool m_controllers;
+};
+
 /// A car that keeps the last record it was given and moves at a steady 7.5 m/s.
 class BenchPlayerCar final : public LeastVehicleBody
 {
@@ -64,10 +92,7 @@ private:
 
 void PlayerControlDrivingStep(benchmark::State& state)
 {
-    const bool describers = ObjectPool::Reserve(EObjectPool_InputDescribers, 50) != nullptr;
-    const bool contexts = ObjectPool::Reserve(EObjectPool_InputContexts, 10) != nullptr;
-    const bool controllers =
-        ObjectPool::Reserve(kPlayerVehicleControllerPool, kPlayerVehicleControllerCount) != nullptr;
+    const BenchPlayerPools pools;
     BenchPlayerActions actions;
     SimulationActionFlags* const previous = SetService<SimulationActionFlags>(EService_SimulationActionFlags, &actions);
     {
@@ -92,12 +117,6 @@ void PlayerControlDrivingStep(benchmark::State& state)
             double(state.iterations()) * 0.00833, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
     SetService<SimulationActionFlags>(EService_SimulationActionFlags, previous);
-    if (controllers)
-        ObjectPool::Release(kPlayerVehicleControllerPool);
-    if (contexts)
-        ObjectPool::Release(EObjectPool_InputContexts);
-    if (describers)
-        ObjectPool::Release(EObjectPool_InputDescribers);
 }
 BENCHMARK(PlayerControlDrivingStep);
 
@@ -128,10 +147,7 @@ public:
 void PlayerControlCommandsStep(benchmark::State& state)
 {
     const bool seated = state.range(0) != 0;
-    const bool describers = ObjectPool::Reserve(EObjectPool_InputDescribers, 50) != nullptr;
-    const bool contexts = ObjectPool::Reserve(EObjectPool_InputContexts, 10) != nullptr;
-    const bool controllers =
-        ObjectPool::Reserve(kPlayerVehicleControllerPool, kPlayerVehicleControllerCount) != nullptr;
+    const BenchPlayerPools pools;
     BenchPlayerActions actions;
     SimulationActionFlags* const previous = SetService<SimulationActionFlags>(EService_SimulationActionFlags, &actions);
     {
@@ -156,12 +172,6 @@ void PlayerControlCommandsStep(benchmark::State& state)
             double(state.iterations()) * 0.00833, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
     SetService<SimulationActionFlags>(EService_SimulationActionFlags, previous);
-    if (controllers)
-        ObjectPool::Release(kPlayerVehicleControllerPool);
-    if (contexts)
-        ObjectPool::Release(EObjectPool_InputContexts);
-    if (describers)
-        ObjectPool::Release(EObjectPool_InputDescribers);
 }
 BENCHMARK(PlayerControlCommandsStep)->Arg(0)->Arg(1);
 } // namespace

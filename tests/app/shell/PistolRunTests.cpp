@@ -19,6 +19,7 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/WalkOnKeys.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
@@ -32,8 +33,6 @@ namespace
 {
 constexpr uint8_t kPistolX = 45;
 constexpr uint8_t kPistolR = 19;
-constexpr uint8_t kPistolA = 30;
-constexpr uint8_t kPistolD = 32;
 /// The player walks up to this distance of the nearest kerb person.
 constexpr float kPistolKerbStop = 4.0f;
 constexpr int8_t kPistolLeftButton = 0;
@@ -65,7 +64,7 @@ struct PistolSeen
     bool m_rHeld = false;
     bool m_rightHeld = false;
     bool m_leftHeld = false;
-    bool m_walkKeys[4] = {};
+    WalkKeys m_walkKeys;
     int32_t m_inventoryType = -2;
     int32_t m_drawnType = -2;
     int32_t m_drawSteps = -1;
@@ -129,28 +128,6 @@ bool NearestKerbPerson(const Vector4& at, Vector4& out)
         }
     }
     return nearest < 1e9f;
-}
-
-/// Holds W, S, A or D to walk toward the point along the camera's flattened axes; none when near.
-void WalkToward(const Vector4& at, const Vector4& goal, bool go)
-{
-    bool keys[4] = {};
-    const Camera* const camera = GetCurrentCamera();
-    if (go && camera != nullptr)
-    {
-        const Matrix44 view = camera->GetMatrix();
-        const Vector4 way = goal.Subtract(at);
-        const float ahead = -(way.x * view.m_rows[2].x + way.z * view.m_rows[2].z);
-        const float aside = way.x * view.m_rows[0].x + way.z * view.m_rows[0].z;
-        const float length = std::hypot(ahead, aside);
-        keys[0] = ahead > 0.3f * length;
-        keys[1] = ahead < -0.3f * length;
-        keys[2] = aside < -0.3f * length;
-        keys[3] = aside > 0.3f * length;
-    }
-    const uint8_t codes[4] = {DemoKeys::kW, DemoKeys::kS, kPistolA, kPistolD};
-    for (int i = 0; i < 4; ++i)
-        HoldScriptedKey(codes[i], s_pistol.m_walkKeys[i], keys[i]);
 }
 
 /// Whether a kerb person within the look reach of the player looks at something.
@@ -278,7 +255,7 @@ public:
             Vector4 goal;
             const bool found = NearestKerbPerson(at, goal);
             const bool near = found && goal.Subtract(at).Length3() < kPistolKerbStop;
-            WalkToward(at, goal, found && !near);
+            WalkTowardOnKeys(run.m_walkKeys, at, goal, found && !near);
             if (run.m_kerbLooked)
                 Finish();
             break;
@@ -301,7 +278,7 @@ private:
         HoldScriptedKey(kPistolR, s_pistol.m_rHeld, false);
         HoldPistolButton(kPistolRightButton, s_pistol.m_rightHeld, false);
         HoldPistolButton(kPistolLeftButton, s_pistol.m_leftHeld, false);
-        WalkToward(Vector4{}, Vector4{}, false);
+        WalkTowardOnKeys(s_pistol.m_walkKeys, Vector4{}, Vector4{}, false);
         s_pistol.m_phase = PistolSeen::EPhase_Done;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }

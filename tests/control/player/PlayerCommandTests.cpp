@@ -366,6 +366,10 @@ TEST_F(PlayerCommandFixture, WithoutALookBindingTheSideMarkersStayOffWhileFlicki
 TEST_F(PlayerCommandFixture, TheSeatsInaccuracyReachesOneAtFiftyKilometresAnHour)
 {
     Start(ECharacterState_Seated);
+    // Without a weapon the spread's share is 0, not 0/0: the speed alone counts.
+    m_character.m_speed = 25.0f / 3.6f;
+    Step();
+    EXPECT_NEAR(m_controller->GetSeatInaccuracy(), 0.5f, 1e-5f) << "unarmed";
     Arm({7});
     for (const auto& [kmh, expected] : {std::pair{0.0f, 0.0f}, std::pair{25.0f, 0.5f}, std::pair{50.0f, 1.0f},
                                         std::pair{80.0f, 1.0f}})
