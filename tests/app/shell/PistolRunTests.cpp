@@ -98,14 +98,6 @@ PlayerController* PistolRunController()
     return player != nullptr ? player->GetController() : nullptr;
 }
 
-void HoldPistolButton(int8_t button, bool& held, bool down)
-{
-    if (held != down)
-        static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse())
-            .QueueMouse(MouseEvent{0, 0, 0, button, down});
-    held = down;
-}
-
 /// The nearest kerb person's place; false without one.
 bool NearestKerbPerson(const Vector4& at, Vector4& out)
 {
@@ -195,7 +187,7 @@ public:
             }
             break;
         case PistolSeen::EPhase_Draw:
-            HoldPistolButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
+            HoldScriptedMouseButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
             if (held != nullptr && in >= kPistolPressSteps)
             {
                 run.m_drawnType = held->GetWeaponType();
@@ -204,7 +196,7 @@ public:
             }
             break;
         case PistolSeen::EPhase_Aim:
-            HoldPistolButton(kPistolRightButton, run.m_rightHeld, true);
+            HoldScriptedMouseButton(kPistolRightButton, run.m_rightHeld, true);
             // The draw clip plays to its end before the weapon is raised, and the draw overlay to
             // its end before a shot.
             if (in >= 30 && ((player->GetBody().m_onFoot.GetFullBodyMode() == EFullBodyMode_AimStand &&
@@ -217,7 +209,7 @@ public:
             }
             break;
         case PistolSeen::EPhase_Fire:
-            HoldPistolButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
+            HoldScriptedMouseButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
             if (in == kPistolPressSteps + 4 && held != nullptr)
             {
                 run.m_roundsAfterShot = held->GetRoundsInClip();
@@ -226,7 +218,7 @@ public:
             }
             if (in >= 60)
             {
-                HoldPistolButton(kPistolRightButton, run.m_rightHeld, false);
+                HoldScriptedMouseButton(kPistolRightButton, run.m_rightHeld, false);
                 Enter(PistolSeen::EPhase_Reload, steps);
             }
             break;
@@ -276,8 +268,8 @@ private:
         HoldScriptedKey(DemoKeys::kF, s_pistol.m_fHeld, false);
         HoldScriptedKey(kPistolX, s_pistol.m_xHeld, false);
         HoldScriptedKey(kPistolR, s_pistol.m_rHeld, false);
-        HoldPistolButton(kPistolRightButton, s_pistol.m_rightHeld, false);
-        HoldPistolButton(kPistolLeftButton, s_pistol.m_leftHeld, false);
+        HoldScriptedMouseButton(kPistolRightButton, s_pistol.m_rightHeld, false);
+        HoldScriptedMouseButton(kPistolLeftButton, s_pistol.m_leftHeld, false);
         WalkTowardOnKeys(s_pistol.m_walkKeys, Vector4{}, Vector4{}, false);
         s_pistol.m_phase = PistolSeen::EPhase_Done;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");

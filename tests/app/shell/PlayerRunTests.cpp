@@ -135,14 +135,6 @@ void HoldPlayerRunKey(EPlayerRunKey key, bool down)
     HoldScriptedKey(kPlayerRunKeys[key], s_playerRun.m_keys[key], down);
 }
 
-void HoldPlayerRunButton(bool down)
-{
-    if (s_playerRun.m_leftButton != down)
-        static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse())
-            .QueueMouse(MouseEvent{0, 0, 0, kPlayerRunLeftButton, down});
-    s_playerRun.m_leftButton = down;
-}
-
 Character* PlayerRunCharacter()
 {
     GameWorld* const world = GameWorld::Get();
@@ -323,7 +315,7 @@ public:
             }
             break;
         case PlayerRunSeen::EPhase_DrawOnFoot:
-            HoldPlayerRunButton(in < kPlayerRunTap);
+            HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, in < kPlayerRunTap);
             if (in >= kPlayerRunDrawWait && held != nullptr)
             {
                 run.m_drawnOnFoot = held->GetWeaponType();
@@ -332,7 +324,7 @@ public:
             }
             break;
         case PlayerRunSeen::EPhase_FireOnFoot:
-            HoldPlayerRunButton(in < kPlayerRunTap);
+            HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, in < kPlayerRunTap);
             WatchShot(0, held);
             if (in >= 120)
                 Enter(PlayerRunSeen::EPhase_GetInAgain, steps);
@@ -429,7 +421,7 @@ private:
     {
         for (int key = 0; key < 6; ++key)
             HoldPlayerRunKey(static_cast<EPlayerRunKey>(key), false);
-        HoldPlayerRunButton(false);
+        HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, false);
         WalkTowardOnKeys(s_playerRun.m_walkKeys, Vector4{}, Vector4{}, false);
         s_playerRun.m_phase = PlayerRunSeen::EPhase_Done;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
