@@ -6,6 +6,7 @@
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ObjectPool.h"
 #include "render/core/RenderView.h"
+#include "bench/WallBehindProbeWorld.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "vehicles/VehicleDefinition.h"
 #include "world/seams/SimulationSeams.h"
@@ -52,35 +53,6 @@ public:
     CharacterInterface* m_driver = nullptr;
 };
 
-/// A wall across the camera's line 3 m behind the car, and flat ground.
-class BenchWorld final : public CameraProbeWorld
-{
-public:
-    bool CastRay(const Vector4& origin, const Vector4& direction, float length, const void*, uint32_t,
-                 CameraRayHit& out) override
-    {
-        const float wallZ = m_carZ - 3.0f;
-        if (direction.z >= 0.0f)
-            return false;
-        const float distance = (wallZ - origin.z) / direction.z;
-        if (distance < 0.0f || distance > length)
-            return false;
-        out.m_distance = distance;
-        out.m_normal = Vector4{0.0f, 0.0f, 1.0f, 0.0f};
-        out.m_static = true;
-        out.m_owner = nullptr;
-        return true;
-    }
-    CameraGroundSample QueryGround(const Vector4&) override
-    {
-        CameraGroundSample sample;
-        sample.m_found = true;
-        sample.m_normal = Vector4{0.0f, 0.995f, 0.0998f, 0.0f};
-        return sample;
-    }
-    float m_carZ = 0.0f;
-};
-
 BenchPlayer* s_benchPlayer = nullptr;
 
 struct CameraBenchScene
@@ -88,6 +60,7 @@ struct CameraBenchScene
     CameraBenchScene()
     {
         driver.m_car = &car;
+        world.m_groundNormal = Vector4{0.0f, 0.995f, 0.0998f, 0.0f};
         player.m_driver = &driver;
         s_benchPlayer = &player;
         MainCamera::SetPlayerSource(+[]() -> PlayerObject* { return s_benchPlayer; });
@@ -105,13 +78,13 @@ struct CameraBenchScene
     void Drive()
     {
         car.m_matrix.m_rows[3].z += 0.25f;
-        world.m_carZ = car.m_matrix.m_rows[3].z;
+        world.m_followedZ = car.m_matrix.m_rows[3].z;
     }
 
     BenchCar car;
     BenchDriver driver;
     BenchPlayer player;
-    BenchWorld world;
+    WallBehindProbeWorld world;
     MainCamera* camera = nullptr;
 };
 } // namespace

@@ -1,7 +1,7 @@
 // The player's controller for one world step while its character drives a car: the controller's
 // step (speed smoothing, safe place, fall check, night lamps) and the vehicle control under it (the
-// input context's refresh, the car scheme's shaped steer, the driving operator). The step budget
-// is 8.33 ms (1/120 s).
+// input context's refresh, the car scheme's shaped steer, the driving operator); and one step's
+// commands on foot and in the seat. The step budget is 8.33 ms (1/120 s).
 
 #include "tests/support/characters/IdleCharacter.h"
 #include "control/input/InputActionDomain.h"
@@ -16,6 +16,7 @@
 #include "core/registry/ServiceTable.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
 
 #include "bench/KeepResult.h"
@@ -37,6 +38,34 @@ public:
 private:
     static constexpr int kCount = 121;
     InputActionState m_states[kCount];
+};
+
+/// The pools the player's objects come from, reserved for the bench unless someone already has.
+class BenchPlayerPools
+{
+public:
+    BenchPlayerPools()
+        : m_describers(ObjectPool::Reserve(EObjectPool_InputDescribers, 50) != nullptr),
+          m_contexts(ObjectPool::Reserve(EObjectPool_InputContexts, 10) != nullptr),
+          m_controllers(ObjectPool::Reserve(kPlayerVehicleControllerPool, kPlayerVehicleControllerCount) != nullptr)
+    {
+    }
+    ~BenchPlayerPools()
+    {
+        if (m_controllers)
+            ObjectPool::Release(kPlayerVehicleControllerPool);
+        if (m_contexts)
+            ObjectPool::Release(EObjectPool_InputContexts);
+        if (m_describers)
+            ObjectPool::Release(EObjectPool_InputDescribers);
+    }
+    BenchPlayerPools(const BenchPlayerPools&) = delete;
+    BenchPlayerPools& operator=(const BenchPlayerPools&) = delete;
+
+private:
+    bool m_describers;
+    bool m_contexts;
+    bool m_controllers;
 };
 
 /// A car that keeps the last record it was given and moves at a steady 7.5 m/s.
@@ -63,10 +92,7 @@ private:
 
 void PlayerControlDrivingStep(benchmark::State& state)
 {
-    const bool describers = ObjectPool::Reserve(EObjectPool_InputDescribers, 50) != nullptr;
-    const bool contexts = ObjectPool::Reserve(EObjectPool_InputContexts, 10) != nullptr;
-    const bool controllers =
-        ObjectPool::Reserve(kPlayerVehicleControllerPool, kPlayerVehicleControllerCount) != nullptr;
+    const BenchPlayerPools pools;
     BenchPlayerActions actions;
     SimulationActionFlags* const previous = SetService<SimulationActionFlags>(EService_SimulationActionFlags, &actions);
     {
@@ -91,12 +117,61 @@ void PlayerControlDrivingStep(benchmark::State& state)
             double(state.iterations()) * 0.00833, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
     SetService<SimulationActionFlags>(EService_SimulationActionFlags, previous);
-    if (controllers)
-        ObjectPool::Release(kPlayerVehicleControllerPool);
-    if (contexts)
-        ObjectPool::Release(EObjectPool_InputContexts);
-    if (describers)
-        ObjectPool::Release(EObjectPool_InputDescribers);
 }
 BENCHMARK(PlayerControlDrivingStep);
+
+/// On foot with a target held: every on-foot step runs (flick, markers, aim state, walk, pitch).
+class BenchWalker final : public IdleCharacter
+{
+public:
+    int32_t GetState() const override { return ECharacterState_OnFoot; }
+    void GetAimReference(TargetRef*& out) const override { out = const_cast<TargetRef*>(&m_aim); }
+    void SetAimReference(TargetRef* reference) override { m_aim.Assign(reference); }
+    bool AcquireAutoAimTarget() override
+    {
+        m_aim.SetPoint(Vector4{0.0f, 0.0f, 10.0f, 1.0f});
+        return true;
+    }
+    void GetMatrix(Matrix44& out) const override { out = m_matrix; }
+    void SetMatrix(const Matrix44& matrix) override { m_matrix = matrix; }
+    void SetMoveDirection(const Vector4& direction, bool, bool) override { m_move = direction; }
+    float GetSpeedThresholdC() const override { return 4.0f; }
+
+    TargetRef m_aim;
+    Matrix44 m_matrix = Matrix44::Identity();
+    Vector4 m_move;
+};
+
+/// The commands of one step, on foot (0) or in the seat (1), the look stick swinging every half
+/// second and the walk or shoot keys held.
+void PlayerControlCommandsStep(benchmark::State& state)
+{
+    const bool seated = state.range(0) != 0;
+    const BenchPlayerPools pools;
+    BenchPlayerActions actions;
+    SimulationActionFlags* const previous = SetService<SimulationActionFlags>(EService_SimulationActionFlags, &actions);
+    {
+        VehicleDefinition definition;
+        BenchPlayerCar car;
+        car.m_definition = &definition;
+        BenchDriver driver(car);
+        BenchWalker walker;
+        PlayerController controller;
+        controller.Init(seated ? static_cast<CharacterInterface*>(&driver) : &walker);
+        actions.Set(seated ? EInputAction_Vehicle_Shoot : EInputAction_Character_LockOn, 1.0f);
+        actions.Set(EInputAction_Character_Walk_BackForward, 1.0f);
+        int step = 0;
+        for (auto _ : state)
+        {
+            const bool right = (step++ / 60) % 2 == 0;
+            actions.Set(EInputAction_Character_Look_LeftRight, right ? 1.0f : -1.0f);
+            controller.Update();
+            KeepResult(walker.m_move.x);
+        }
+        state.counters["budget_fraction"] = benchmark::Counter(
+            double(state.iterations()) * 0.00833, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+    SetService<SimulationActionFlags>(EService_SimulationActionFlags, previous);
+}
+BENCHMARK(PlayerControlCommandsStep)->Arg(0)->Arg(1);
 } // namespace

@@ -152,9 +152,9 @@ constexpr CharacterClipRow kRows[] = {
     {B, true, 10, 1, 2, 2, 3, "GenericVehicleSeatPose"},
     {B, true, 10, 1, 3, 2, 3, "GenericVehicleSeatPose"},
     {B, true, 10, 1, 4, 2, 3, "GenericVehicleSeatPose"},
-    // Set 6, the motorbikes: getting off to either side, the feet and the riding blend.
+    // Set 6, the motorbikes: getting off to either side, the feet (played once) and the riding blend.
     {B, true, 6, 0, 0, 162, 163, "GenericVehicleGetOut"},
-    {B, true, 6, 0, 0, 178, 185, "SportsBikeSteerSlow"},
+    {B, true, 6, 0, 0, 178, 185, "MotorbikeFeet"},
     {B, true, 6, 0, 0, 186, 193, "GenericVehicleSteer"},
     // Group 0: a heavier walk; walking and jogging share one clip.
     {B, false, 0, 0, 0, 2, 2, "HeavyCharacterBreathing"},

@@ -292,6 +292,14 @@ const char16_t* InputActionMap::GetActionText(const char* name)
     return nullptr;
 }
 
+bool InputActionMap::HasActionText(const char* name)
+{
+    for (int domain = 0; domain < EInputDomain_Count; ++domain)
+        if (FindRecord(domain, name) != nullptr)
+            return GetBindingText(domain, name, 1).m_found;
+    return false;
+}
+
 const char16_t* InputActionMap::GetActionButtonText(const char* actionName, const char16_t** second)
 {
     if (second != nullptr)

@@ -80,6 +80,8 @@ public:
     InputBindingText GetBindingText(int domain, const char* name, int slot);
     /// Slot 1's text in the first domain that has the action; null when none has it.
     const char16_t* GetActionText(const char* name);
+    /// Whether the first domain that has the action finds a text for its slot 1 (it is bound).
+    bool HasActionText(const char* name);
     /// As GetActionText; for an axis on buttons `second` receives slot 2's text (null without
     /// one), otherwise null.
     const char16_t* GetActionButtonText(const char* actionName, const char16_t** second) override;

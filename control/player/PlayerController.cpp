@@ -1,6 +1,7 @@
 #include "control/player/PlayerController.h"
 
 #include "control/input/InputActionDomain.h"
+#include "control/player/PlayerCommandSupport.h"
 #include "control/player/PlayerObjectTypes.h"
 #include "control/player/PlayerVehicleController.h"
 #include "core/input/InputActions.h"
@@ -12,6 +13,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
+#include "effects/marks/TargetMarkers.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
@@ -64,6 +66,12 @@ bool KeepsUnlimited(size_t indexInEraList)
     return indexInEraList == 0;
 }
 
+void FadeOutLockOnMarkers()
+{
+    if (TargetMarkers* markers = PlayerCommandSupport::LockOnMarkers())
+        markers->FadeOutAll();
+}
+
 bool EraWeaponsGiven()
 {
     const PlayerProfileAccess& profile = PlayerProfileAccess::Get();
@@ -97,7 +105,7 @@ PlayerController::~PlayerController()
         targets->DeleteTargetRef(m_rightTarget);
         targets->DeleteTargetRef(m_leftTarget);
     }
-    PlayerWorldAccess::Get().FadeOutLockOnMarkers();
+    FadeOutLockOnMarkers();
     DeleteVehicleController();
 }
 
@@ -115,6 +123,10 @@ void PlayerController::Reset()
     m_lockEventMarker = 0.0f;
     m_sideTargetTimer = 0.0f;
     m_aimPitch = 0.0f;
+    m_lookHoldTimer = 0.0f;
+    m_yawRate = 0.0f;
+    m_pitchRate = 0.0f;
+    m_aimHeld = 0;
     m_exitPending = 0;
     m_crouchToggle = 0;
     m_recoveryRequested = 0;
@@ -124,12 +136,13 @@ void PlayerController::Reset()
     m_facingHistoryFilled = 0;
     if (EraWeaponsGiven())
         GiveEraWeapons();
-    PlayerWorldAccess::Get().FadeOutLockOnMarkers();
+    FadeOutLockOnMarkers();
 }
 
 void PlayerController::Init(CharacterInterface* character)
 {
-    m_lockOnLatches = 0;
+    m_lockOnReleaseLatch = 0;
+    m_wasSteadyLockOn = 0;
     m_weaponChangeCountdown = 0;
     m_character = character;
     InputActionSource* const actions = SimulationActions();
@@ -241,14 +254,14 @@ void PlayerController::Update()
     {
     case ECharacterState_Placing:
     case ECharacterState_OnFoot:
-        PlayerCommands::Get().RunOnFoot(*this);
+        RunOnFoot();
         break;
     case ECharacterState_GettingOut:
     case ECharacterState_Relinked:
-        PlayerCommands::Get().RunMovementOnly(*this);
+        RunMovementOnly();
         break;
     default:
-        PlayerCommands::Get().RunInVehicle(*this);
+        RunInVehicle();
         break;
     }
     RecoverFromFall();

@@ -80,9 +80,26 @@ public:
     /// The facing for drawing, between the previous and current facing.
     virtual Matrix44 GetDrawFacing(float fraction) const;
     virtual void RequestRecovery() { m_recoveryRequested = 1; }
+    /// The candidates either side of the held target, for flicking to them.
+    TargetRef* GetRightTarget() const { return m_rightTarget; }
+    TargetRef* GetLeftTarget() const { return m_leftTarget; }
+    float GetAimPitch() const { return m_aimPitch; }
+    float GetYawRate() const { return m_yawRate; }
+    float GetDriveByTimer() const { return m_driveByTimer; }
+    int32_t GetWeaponChangeCountdown() const { return m_weaponChangeCountdown; }
+    /// The shot's inaccuracy in the seat this step: speed and the weapon's spread, 0 to 1.
+    float GetSeatInaccuracy() const { return m_seatInaccuracy; }
 
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
 
+    /// On foot (character states 0 and 1): walking along the camera, turning and free aim, locking
+    /// on and flicking between targets, crouching, weapons and getting into a vehicle.
+    void RunOnFoot();
+    /// States 6 and 7: walking only.
+    void RunMovementOnly();
+    /// In or at a vehicle (the other states): getting out, shooting from the seat with a lock-on,
+    /// weapon changes, the drive-by holster and the road rumble.
+    void RunInVehicle();
     /// An exit at moderate speed: the vehicle is slowed and the character gets out once slow.
     void StopAndExit();
     /// Puts a character that fell through the ground back at the nearest recovery place.
@@ -109,8 +126,52 @@ public:
     /// While set, characters are drawn from shared cached poses (the player moves fast).
     static bool UseCachedPoses();
 
+    /// The auto-aim's search for the best new targets right and left of the held one, from the
+    /// character's eye along the camera's forward direction.
+    using SideTargetSearch = void (*)(const CharacterInterface& character, const TargetRef& current,
+                                      const Vector4& direction, TargetRef& right, TargetRef& left);
+    /// Installed by the weapon fire's auto-aim, which lies above the player; none: no candidates.
+    static void SetSideTargetSearch(SideTargetSearch search);
+
+protected:
+    /// Fills the two side candidates of the held target, right and left (the auto-aim's search
+    /// either side of the camera's forward).
+    virtual void UpdateSideTargets();
+
 private:
     void OnEvent(const char* name, const char* argument) override;
+    // The on-foot steps.
+    void FlickOnFoot();
+    void ShowAccuracyOnFoot();
+    void TurnFreely();
+    void UpdateFootAimState();
+    void AimAtNewTarget();
+    void WalkAlongCamera(float leastLength, bool aiming);
+    void ShootOnFoot();
+    void ChangeWeaponOnFoot();
+    void EnterNearbyVehicle();
+    void PitchOnFoot();
+    void EndOnFootStep();
+    // The in-vehicle steps.
+    void LeaveVehicleOnRequest();
+    void ShootFromSeat(float spreadAmount);
+    void LockOnFromSeat();
+    void FlickFromSeat();
+    void ChangeWeaponInSeat();
+    void AfterLockEvent();
+    void UpdateDriveBy();
+    void PlayRoadRumble();
+    // Shared.
+    /// Refreshes the candidates about every 0.1 s; answers the candidate a fresh flick takes, or null.
+    TargetRef* TakeFlickedCandidate();
+    void ShowSideTargets();
+    void DropTarget();
+    void ClearAimFlags();
+    void FaceTarget();
+    void FaceCameraForward();
+    void DrawCurrentWeapon();
+    void SkipWeaponType14(bool backwards);
+    bool IsAimReferenceSet() const;
     void EnterVehicleMode();
     void EnterFootMode();
     void DeleteVehicleController();
@@ -133,6 +194,13 @@ private:
     uint8_t m_weaponReady = 0;
     uint8_t m_targetHeld = 0;
     float m_aimTimeout = 0.0f;
+    float m_lookHoldTimer = 0.0f;
+    float m_yawRate = 0.0f;
+    float m_pitchRate = 0.0f;
+    float m_seatInaccuracy = 0.0f;
+    uint8_t m_aimHeld = 0;
+    uint8_t m_lockOnReleaseLatch = 0;
+    uint8_t m_wasSteadyLockOn = 0;
     float m_lockEventMarker = 0.0f;
     float m_aimPitch = 0.0f;
     float m_sideTargetTimer = 0.0f;
@@ -144,7 +212,6 @@ private:
     uint8_t m_savedWeaponsAllowed = 1;
     uint8_t m_crouchToggle = 0;
     uint8_t m_recoveryRequested = 0;
-    uint8_t m_lockOnLatches = 0;
     uint8_t m_facingHistoryFilled = 0;
     uint8_t m_subscribed = 0;
     float m_smoothedSpeed = 0.0f;

@@ -21,8 +21,6 @@ PlayerWorldAccess s_leastWorld;
 PlayerWorldAccess* s_world = nullptr;
 PlayerVehicleAccess s_leastVehicle;
 PlayerVehicleAccess* s_vehicle = nullptr;
-PlayerCommands s_leastCommands;
-PlayerCommands* s_commands = nullptr;
 
 /// The ground is looked for from this high above the point, so that ground a little above a
 /// player who fell through it is found too.
@@ -141,14 +139,4 @@ void PlayerVehicleAccess::SetOccupantState(VehicleBody& vehicle, int32_t value)
 void PlayerVehicleAccess::SetLamp(VehicleBody& vehicle, int32_t lamp, bool on)
 {
     vehicle.SetLightsById(lamp, on, true);
-}
-
-PlayerCommands& PlayerCommands::Get()
-{
-    return s_commands != nullptr ? *s_commands : s_leastCommands;
-}
-
-void PlayerCommands::Install(PlayerCommands* commands)
-{
-    s_commands = commands;
 }

@@ -9,7 +9,7 @@ class VehicleBody;
 class Weapon;
 
 // What the player's controller reaches outside the player: the profile, the world around the
-// player, the vehicle it drives, its weapons and the commands it gives. Each is an interface with
+// player and the vehicle it drives. Each is an interface with
 // the least behaviour the game has until the owning code lands; the running game uses the
 // defaults, tests install their own.
 
@@ -31,7 +31,7 @@ public:
 };
 
 /// The world around the player: ground, places to put it back at, the camera and its fade, the
-/// time of day, the lock-on markers and the player's sounds.
+/// time of day and the player's sounds.
 class PlayerWorldAccess
 {
 public:
@@ -55,8 +55,6 @@ public:
     virtual bool IsNightTime();
     /// How much light the night leaves (the lamps go on below a threshold).
     virtual float GetNightTimeLighting();
-    /// The lock-on markers fade out. Least: there are none yet.
-    virtual void FadeOutLockOnMarkers() {}
 
     static PlayerWorldAccess& Get();
     static void Install(PlayerWorldAccess* access);
@@ -84,20 +82,4 @@ public:
 
     static PlayerVehicleAccess& Get();
     static void Install(PlayerVehicleAccess* access);
-};
-
-class PlayerController;
-
-/// The on-foot and in-vehicle commands the controller gives its character each step. Least: none,
-/// until the on-foot and in-vehicle handling lands.
-class PlayerCommands
-{
-public:
-    virtual ~PlayerCommands() = default;
-    virtual void RunOnFoot(PlayerController& /*controller*/) {}
-    virtual void RunMovementOnly(PlayerController& /*controller*/) {}
-    virtual void RunInVehicle(PlayerController& /*controller*/) {}
-
-    static PlayerCommands& Get();
-    static void Install(PlayerCommands* commands);
 };

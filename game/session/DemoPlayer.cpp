@@ -89,15 +89,10 @@ void DemoPlayerPlacer::Update()
     // Until missions register the player, the police track the player from the start.
     if (PoliceResponse* police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
         police->AddOffender(m_character, 0.0f, 0.0f, 0, 0, true);
-    m_commands.SetCar(car);
-    PlayerCommands::Install(&m_commands);
 }
 
 void DemoPlayerPlacer::Release()
 {
-    if (&PlayerCommands::Get() == &m_commands)
-        PlayerCommands::Install(nullptr);
-    m_commands.SetCar(nullptr);
     DeleteObject(static_cast<PlayerObject*>(m_player));
     m_player = nullptr;
     if (m_character != nullptr)

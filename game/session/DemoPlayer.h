@@ -1,7 +1,6 @@
 #pragma once
 
 #include "control/player/HumanPlayer.h"
-#include "game/session/DemoPlayerCommands.h"
 
 class Character;
 class DemoVehicleSpawner;
@@ -35,6 +34,4 @@ private:
     Character* m_character = nullptr;
     HumanPlayer* m_player = nullptr;
     bool m_reservedControllers = false;
-    /// The player's commands until its own on-foot and in-vehicle handling comes.
-    DemoPlayerCommands m_commands;
 };

@@ -186,6 +186,9 @@ constexpr Recipe kRecipes[] = {
     {"MotorbikeStepOn", EMotion_Gesture, 0.8f, false, 0.6f, 6, -1, 0.5f, 0.8f},
     {"MotorbikeLift", EMotion_Gesture, 1.2f, false, 1.4f, 6, -1, 0.5f, 0.8f},
     {"MotorbikeDismount", EMotion_Gesture, 0.8f, false, 0.6f, -1, -1},
+    // The rider's feet: lifted as it pulls away (played backward) and put down as it stops; they
+    // play once, so the pull-away and the stop end.
+    {"MotorbikeFeet", EMotion_Gesture, 0.6f, false, 0.4f, -1, -1},
     {"GenericVehicleSeatDeath", EMotion_Death, 1.0f, false, 0.5f, -1, -1},
     {"GenericVehicleShoot", EMotion_SeatAction, 0.4f, false, 1.3f, 3, -1},
     // The weapon leaves the hand (bit 3) early and comes into it (bit 1) late: played forward the

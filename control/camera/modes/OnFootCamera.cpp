@@ -64,11 +64,7 @@ void ClearMouse()
 
 bool HasLookBinding()
 {
-    InputActionMap& map = GetGlobalActionMap();
-    for (int domain = 0; domain < EInputDomain_Count; ++domain)
-        if (map.FindRecord(domain, kLookAction) != nullptr)
-            return map.GetBindingText(domain, kLookAction, 1).m_found;
-    return false;
+    return GetGlobalActionMap().HasActionText(kLookAction);
 }
 
 

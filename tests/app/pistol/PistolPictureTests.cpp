@@ -1,5 +1,5 @@
 // The demo through OpenGL with the player out of the car and its pistol drawn on the keys: F at
-// rest takes the player out of the car, Tab draws the era's first weapon into the right hand, and a camera
+// rest takes the player out of the car, the left mouse button draws the era's first weapon into the right hand, and a camera
 // a metre and a half beside that hand looks at it. The pistol's side shows in its own colour at
 // the hand's locator, and nothing of that colour above it.
 #include "characters/Character.h"
@@ -25,13 +25,13 @@
 namespace
 {
 constexpr double kPistolPictureSecondsPerFrame = 1.0 / 60.0;
-/// Frames: the car settles, F is pressed a second in, Tab half a second after the player stands on
+/// Frames: the car settles, F is pressed a second in, the left button half a second after the player stands on
 /// foot beside the car; the climb out and the draw are long done by the last frame.
 constexpr const char* kPistolPictureFrames = "480";
 constexpr int32_t kPistolPictureGetOutStep = 120;
 constexpr int32_t kPistolPictureDrawDelaySteps = 60;
 constexpr int32_t kPistolPicturePressSteps = 8;
-constexpr uint8_t kPistolPictureTab = 15;
+constexpr int8_t kPistolPictureLeftButton = 0;
 constexpr uint32_t kPistolPictureTrafficSeed = 4242;
 /// The demo pistol's box: half its width, its height and half its length (the city's table).
 constexpr float kPistolHalfWidth = 0.025f;
@@ -43,7 +43,7 @@ constexpr float kPistolShareTolerance = 0.05f;
 struct PistolPictureSeen
 {
     bool m_fHeld = false;
-    bool m_tabHeld = false;
+    bool m_leftHeld = false;
     int32_t m_heldType = -1;
     int32_t m_onFootStep = -1;
     bool m_weaponDrawn = false;
@@ -60,7 +60,7 @@ Character* PistolPicturePlayer()
     return player != nullptr ? dynamic_cast<Character*>(player->GetCharacter()) : nullptr;
 }
 
-/// Presses F, then Tab, and follows the player and where its weapon was drawn.
+/// Presses F, then the left button, and follows the player and where its weapon was drawn.
 class PistolPictureScript final : public CountdownTimer
 {
 public:
@@ -79,7 +79,7 @@ public:
             player->GetBody().m_state == ECharacterState_OnFoot)
             seen.m_onFootStep = steps;
         const int32_t drawStep = seen.m_onFootStep + kPistolPictureDrawDelaySteps;
-        HoldScriptedKey(kPistolPictureTab, seen.m_tabHeld,
+        HoldScriptedMouseButton(kPistolPictureLeftButton, seen.m_leftHeld,
                         seen.m_onFootStep >= 0 && steps >= drawStep && steps < drawStep + kPistolPicturePressSteps);
         seen.m_heldType = player->GetHeldWeaponType();
         seen.m_atRightHand = player->GetBody().m_weaponLocatorKey == ComputeNameKey("LOC_right_hand_one");
@@ -185,7 +185,7 @@ TEST(PistolPicture, TheDrawnPistolShowsInItsColourAtThePlayersRightHand)
     ASSERT_FALSE(picture.m_pixels.empty());
     ASSERT_GE(s_pistolPicture.m_onFootStep, 0) << "F put the player on foot";
     ASSERT_TRUE(s_pistolPicture.m_heldType == 0 || s_pistolPicture.m_heldType == 7)
-        << "Tab drew the era's first weapon: " << s_pistolPicture.m_heldType;
+        << "the left button drew the era's first weapon: " << s_pistolPicture.m_heldType;
     ASSERT_TRUE(s_pistolPicture.m_weaponDrawn) << "the model drawing drew the held weapon";
     EXPECT_TRUE(s_pistolPicture.m_atRightHand);
     std::string where;

@@ -1,7 +1,7 @@
 // The demo game run with the player getting out of the car and walking, on the keys: F at rest opens
 // the driver's door, the player climbs out to the door's approach point and the door shuts behind
 // it; W held two seconds walks and runs it along the camera's flattened forward; let go, it stops;
-// the left control key crouches it; S brings it back beside the car, where F walks it to the door,
+// a tap of the left control key crouches it and a second one stands it up; S brings it back beside the car, where F walks it to the door,
 // which opens, it climbs in to the wheel and the up arrow drives the car away; meanwhile a person
 // from the kerb stood beside the demo bike and told to get on it mounts it and sits.
 #include "characters/Character.h"
@@ -13,7 +13,6 @@
 #include "core/time/EventDispatcher.h"
 #include "characters/CharacterManager.h"
 #include "game/session/DemoKerbPeople.h"
-#include "game/session/DemoPlayerCommands.h"
 #include "game/session/DemoVehicleSpawner.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
@@ -227,17 +226,18 @@ public:
             }
             break;
         case OnFootSeen::EPhase_Crouch:
-            HoldScriptedKey(DemoKeys::kLeftControl, run.m_controlHeld, true);
+            // A tap crouches it and it stays down; a second tap stands it up.
+            HoldScriptedKey(DemoKeys::kLeftControl, run.m_controlHeld, in < 4);
             run.m_sawCrouchDown = run.m_sawCrouchDown || controller.GetFullBodyMode() == EFullBodyMode_CrouchDown;
-            if (run.m_sawCrouchDown && controller.GetFullBodyMode() == EFullBodyMode_Crouch)
+            if (run.m_sawCrouchDown && controller.GetFullBodyMode() == EFullBodyMode_Crouch && in >= 60)
             {
                 run.m_sawCrouchAfter = true;
-                HoldScriptedKey(DemoKeys::kLeftControl, run.m_controlHeld, false);
                 Enter(OnFootSeen::EPhase_StandUp, steps);
             }
             break;
         case OnFootSeen::EPhase_StandUp:
-            if (controller.GetFullBodyMode() == EFullBodyMode_Stand)
+            HoldScriptedKey(DemoKeys::kLeftControl, run.m_controlHeld, in < 4);
+            if (in >= 4 && controller.GetFullBodyMode() == EFullBodyMode_Stand)
                 Enter(OnFootSeen::EPhase_Back, steps);
             break;
         case OnFootSeen::EPhase_Back:
@@ -376,7 +376,7 @@ TEST(OnFootRun, ThePlayerGetsOutWalksCrouchesAndGetsBackInOnTheKeys)
     // Let go, it stands within 15 character steps (60 world steps).
     EXPECT_GE(run.m_stopSteps, 0);
     EXPECT_LE(run.m_stopSteps, 60);
-    // The left control key: down, then crouched.
+    // A tap of the left control key: down, then crouched (still after half a second).
     EXPECT_TRUE(run.m_sawCrouchDown);
     EXPECT_TRUE(run.m_sawCrouchAfter);
     // Back beside the car, F walks it to the door, which opens; it climbs in to the wheel within 10 s

@@ -1,6 +1,6 @@
-// The demo game run with the player's pistol, on the keys and the mouse: out of the car, Tab draws
-// the era's first weapon, the right button raises it, the left fires one round with its recoil
-// clip, R fills the clip again and Tab puts it away; then it walks to the people at the kerb, who
+// The demo game run with the player's pistol, on the keys and the mouse: out of the car, the left
+// button draws the era's first weapon, the right button raises it, the left fires one round with its
+// recoil clip, R fills the clip again and X puts it away; then it walks to the people at the kerb, who
 // look at it once it is near them.
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
@@ -19,6 +19,7 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/WalkOnKeys.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
@@ -30,10 +31,8 @@
 
 namespace
 {
-constexpr uint8_t kPistolTab = 15;
+constexpr uint8_t kPistolX = 45;
 constexpr uint8_t kPistolR = 19;
-constexpr uint8_t kPistolA = 30;
-constexpr uint8_t kPistolD = 32;
 /// The player walks up to this distance of the nearest kerb person.
 constexpr float kPistolKerbStop = 4.0f;
 constexpr int8_t kPistolLeftButton = 0;
@@ -61,11 +60,11 @@ struct PistolSeen
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
     bool m_fHeld = false;
-    bool m_tabHeld = false;
+    bool m_xHeld = false;
     bool m_rHeld = false;
     bool m_rightHeld = false;
     bool m_leftHeld = false;
-    bool m_walkKeys[4] = {};
+    WalkKeys m_walkKeys;
     int32_t m_inventoryType = -2;
     int32_t m_drawnType = -2;
     int32_t m_drawSteps = -1;
@@ -99,14 +98,6 @@ PlayerController* PistolRunController()
     return player != nullptr ? player->GetController() : nullptr;
 }
 
-void HoldPistolButton(int8_t button, bool& held, bool down)
-{
-    if (held != down)
-        static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse())
-            .QueueMouse(MouseEvent{0, 0, 0, button, down});
-    held = down;
-}
-
 /// The nearest kerb person's place; false without one.
 bool NearestKerbPerson(const Vector4& at, Vector4& out)
 {
@@ -129,28 +120,6 @@ bool NearestKerbPerson(const Vector4& at, Vector4& out)
         }
     }
     return nearest < 1e9f;
-}
-
-/// Holds W, S, A or D to walk toward the point along the camera's flattened axes; none when near.
-void WalkToward(const Vector4& at, const Vector4& goal, bool go)
-{
-    bool keys[4] = {};
-    const Camera* const camera = GetCurrentCamera();
-    if (go && camera != nullptr)
-    {
-        const Matrix44 view = camera->GetMatrix();
-        const Vector4 way = goal.Subtract(at);
-        const float ahead = -(way.x * view.m_rows[2].x + way.z * view.m_rows[2].z);
-        const float aside = way.x * view.m_rows[0].x + way.z * view.m_rows[0].z;
-        const float length = std::hypot(ahead, aside);
-        keys[0] = ahead > 0.3f * length;
-        keys[1] = ahead < -0.3f * length;
-        keys[2] = aside < -0.3f * length;
-        keys[3] = aside > 0.3f * length;
-    }
-    const uint8_t codes[4] = {DemoKeys::kW, DemoKeys::kS, kPistolA, kPistolD};
-    for (int i = 0; i < 4; ++i)
-        HoldScriptedKey(codes[i], s_pistol.m_walkKeys[i], keys[i]);
 }
 
 /// Whether a kerb person within the look reach of the player looks at something.
@@ -218,7 +187,7 @@ public:
             }
             break;
         case PistolSeen::EPhase_Draw:
-            HoldScriptedKey(kPistolTab, run.m_tabHeld, in < kPistolPressSteps);
+            HoldScriptedMouseButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
             if (held != nullptr && in >= kPistolPressSteps)
             {
                 run.m_drawnType = held->GetWeaponType();
@@ -227,7 +196,7 @@ public:
             }
             break;
         case PistolSeen::EPhase_Aim:
-            HoldPistolButton(kPistolRightButton, run.m_rightHeld, true);
+            HoldScriptedMouseButton(kPistolRightButton, run.m_rightHeld, true);
             // The draw clip plays to its end before the weapon is raised, and the draw overlay to
             // its end before a shot.
             if (in >= 30 && ((player->GetBody().m_onFoot.GetFullBodyMode() == EFullBodyMode_AimStand &&
@@ -240,7 +209,7 @@ public:
             }
             break;
         case PistolSeen::EPhase_Fire:
-            HoldPistolButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
+            HoldScriptedMouseButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
             if (in == kPistolPressSteps + 4 && held != nullptr)
             {
                 run.m_roundsAfterShot = held->GetRoundsInClip();
@@ -249,7 +218,7 @@ public:
             }
             if (in >= 60)
             {
-                HoldPistolButton(kPistolRightButton, run.m_rightHeld, false);
+                HoldScriptedMouseButton(kPistolRightButton, run.m_rightHeld, false);
                 Enter(PistolSeen::EPhase_Reload, steps);
             }
             break;
@@ -263,7 +232,7 @@ public:
             }
             break;
         case PistolSeen::EPhase_Holster:
-            HoldScriptedKey(kPistolTab, run.m_tabHeld, in < kPistolPressSteps);
+            HoldScriptedKey(kPistolX, run.m_xHeld, in < kPistolPressSteps);
             // The holster clip waits for the reload overlay to end, then plays whole.
             if (in >= kPistolPressSteps && (held == nullptr || in >= 5 * kPistolStepsPerSecond))
             {
@@ -278,7 +247,7 @@ public:
             Vector4 goal;
             const bool found = NearestKerbPerson(at, goal);
             const bool near = found && goal.Subtract(at).Length3() < kPistolKerbStop;
-            WalkToward(at, goal, found && !near);
+            WalkTowardOnKeys(run.m_walkKeys, at, goal, found && !near);
             if (run.m_kerbLooked)
                 Finish();
             break;
@@ -297,11 +266,11 @@ private:
     static void Finish()
     {
         HoldScriptedKey(DemoKeys::kF, s_pistol.m_fHeld, false);
-        HoldScriptedKey(kPistolTab, s_pistol.m_tabHeld, false);
+        HoldScriptedKey(kPistolX, s_pistol.m_xHeld, false);
         HoldScriptedKey(kPistolR, s_pistol.m_rHeld, false);
-        HoldPistolButton(kPistolRightButton, s_pistol.m_rightHeld, false);
-        HoldPistolButton(kPistolLeftButton, s_pistol.m_leftHeld, false);
-        WalkToward(Vector4{}, Vector4{}, false);
+        HoldScriptedMouseButton(kPistolRightButton, s_pistol.m_rightHeld, false);
+        HoldScriptedMouseButton(kPistolLeftButton, s_pistol.m_leftHeld, false);
+        WalkTowardOnKeys(s_pistol.m_walkKeys, Vector4{}, Vector4{}, false);
         s_pistol.m_phase = PistolSeen::EPhase_Done;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
@@ -318,7 +287,7 @@ TEST(PistolRun, ThePlayerDrawsAimsFiresReloadsAndHolstersOnTheKeysAndMouse)
     const PistolSeen& run = s_pistol;
     ASSERT_EQ(run.m_phase, PistolSeen::EPhase_Done);
     EXPECT_GE(run.m_phaseStart, 0) << "the script stopped in phase " << -run.m_phaseStart;
-    // The demo gives the era's first weapon; Tab brings it into the hand within a second.
+    // The demo gives the era's first weapon; the left button brings it into the hand within a second.
     EXPECT_TRUE(run.m_inventoryType == 0 || run.m_inventoryType == 7) << run.m_inventoryType;
     EXPECT_EQ(run.m_drawnType, run.m_inventoryType);
     EXPECT_GE(run.m_drawSteps, 0);
@@ -329,7 +298,7 @@ TEST(PistolRun, ThePlayerDrawsAimsFiresReloadsAndHolstersOnTheKeysAndMouse)
     EXPECT_EQ(run.m_aimMode, EFullBodyMode_AimStand);
     EXPECT_EQ(run.m_roundsAfterShot + 1, run.m_roundsBefore);
     EXPECT_EQ(run.m_layer2Clip, run.m_expectedRecoil);
-    // R fills the clip again; Tab puts the weapon away.
+    // R fills the clip again; X puts the weapon away.
     EXPECT_EQ(run.m_roundsAfterReload, run.m_clipSize);
     EXPECT_EQ(run.m_heldAfterHolster, -1);
     // The kerb people look at the player while it is near.

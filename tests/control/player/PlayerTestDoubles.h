@@ -109,7 +109,7 @@ public:
 };
 
 /// A character whose state, place and vehicle the test sets; it records what it is asked to do.
-class PlayerTestCharacter final : public IdleCharacter
+class PlayerTestCharacter : public IdleCharacter
 {
 public:
     int32_t m_state = ECharacterState_OnFoot;

@@ -16,6 +16,9 @@ inline constexpr uint8_t kF = 33;
 /// Walking: forward, back.
 inline constexpr uint8_t kW = 17;
 inline constexpr uint8_t kS = 31;
+/// Walking: left, right.
+inline constexpr uint8_t kA = 30;
+inline constexpr uint8_t kD = 32;
 /// The left control key: crouching.
 inline constexpr uint8_t kLeftControl = 29;
 /// The horn.

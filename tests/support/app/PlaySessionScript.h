@@ -1,7 +1,7 @@
 #pragma once
 
 // What the scripts of the game-run tests reach in play: the running session and the scripted
-// keyboard of the null input backend.
+// keyboard and mouse of the null input backend.
 #include "core/app/CompositeGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
@@ -31,5 +31,15 @@ inline void HoldScriptedKey(uint8_t key, bool& held, bool down)
 {
     if (held != down)
         QueueScriptedKey(key, down);
+    held = down;
+}
+
+/// Holds or lets go of a scripted mouse button (0 left, 1 right), queueing a change only when
+/// `held` differs.
+inline void HoldScriptedMouseButton(int8_t button, bool& held, bool down)
+{
+    if (held != down)
+        static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse())
+            .QueueMouse(MouseEvent{0, 0, 0, button, down});
     held = down;
 }

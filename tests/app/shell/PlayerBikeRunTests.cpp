@@ -1,0 +1,189 @@
+// The demo game run of the player riding the demo bike, on the keys: F at rest gets it out of the
+// car, W, S, A and D walk it to the bike's side, F gets it on the bike and the up arrow rides off
+// (the rider's full-body modes: sitting, pulling away, riding).
+#include "characters/Character.h"
+#include "control/player/HumanPlayer.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "game/session/DemoVehicleSpawner.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/WalkOnKeys.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int32_t kBikeRunTap = 8;
+constexpr int32_t kBikeRunPhaseLimit = 1200;
+constexpr int32_t kBikeRunThrottleSteps = 360;
+/// The player stops walking this near the point beside the bike.
+constexpr float kBikeRunNear = 0.6f;
+
+struct BikeRunSeen
+{
+    enum EPhase
+    {
+        EPhase_Settle,
+        EPhase_GetOut,
+        EPhase_ToBike,
+        EPhase_GetOn,
+        EPhase_Throttle,
+        EPhase_Done,
+    };
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    bool m_fHeld = false;
+    bool m_upHeld = false;
+    WalkKeys m_walkKeys;
+    bool m_onBike = false;
+    std::vector<int32_t> m_throttleModes;
+    Vector4 m_bikeStart{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_ridden = 0.0f;
+};
+BikeRunSeen s_bikeRun;
+
+Character* BikeRunPlayer()
+{
+    GameWorld* const world = GameWorld::Get();
+    auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
+    return player != nullptr ? dynamic_cast<Character*>(player->GetCharacter()) : nullptr;
+}
+
+void NoteMode(std::vector<int32_t>& modes, int32_t mode)
+{
+    if (modes.empty() || modes.back() != mode)
+        modes.push_back(mode);
+}
+
+class BikeRunScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        BikeRunSeen& run = s_bikeRun;
+        SessionController* const session = PlaySession();
+        Character* const player = BikeRunPlayer();
+        if (session == nullptr || player == nullptr || run.m_phase == BikeRunSeen::EPhase_Done)
+            return;
+        VehicleBody* const bike = session->GetDemoVehicles().GetBike();
+        if (bike == nullptr)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        const int32_t in = steps - run.m_phaseStart;
+        if (in > kBikeRunPhaseLimit)
+        {
+            run.m_phaseStart = -run.m_phase;
+            return Finish();
+        }
+        Vector4 at;
+        player->GetPosition(at);
+        Matrix44 bikeFrame;
+        bike->GetMatrix(bikeFrame);
+        const int32_t mode = player->GetBody().m_bikeRide.GetFullBodyMode();
+        switch (run.m_phase)
+        {
+        case BikeRunSeen::EPhase_Settle:
+            if (steps >= 60)
+            {
+                EmptyTheStreets();
+                Enter(BikeRunSeen::EPhase_GetOut, steps);
+            }
+            break;
+        case BikeRunSeen::EPhase_GetOut:
+            HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < kBikeRunTap);
+            if (in >= 240 && player->GetState() == ECharacterState_OnFoot)
+                Enter(BikeRunSeen::EPhase_ToBike, steps);
+            break;
+        case BikeRunSeen::EPhase_ToBike:
+        {
+            // Beside the bike on its +x side, level with its middle.
+            Vector4 goal = bikeFrame.m_rows[3].Add3(bikeFrame.m_rows[0].Scale3(1.0f));
+            const bool near = std::hypot(goal.x - at.x, goal.z - at.z) < kBikeRunNear;
+            WalkTowardOnKeys(run.m_walkKeys, at, goal, !near);
+            if (near)
+            {
+                m_still = m_still + 1;
+                if (m_still >= 30)
+                    Enter(BikeRunSeen::EPhase_GetOn, steps);
+            }
+            else
+            {
+                m_still = 0;
+            }
+            break;
+        }
+        case BikeRunSeen::EPhase_GetOn:
+            HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < kBikeRunTap);
+            if (in >= kBikeRunTap && player->GetState() == ECharacterState_Seated &&
+                player->GetCurrentVehicle() == bike && mode == 1)
+            {
+                run.m_onBike = true;
+                run.m_bikeStart = bikeFrame.m_rows[3];
+                Enter(BikeRunSeen::EPhase_Throttle, steps);
+            }
+            break;
+        case BikeRunSeen::EPhase_Throttle:
+            HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
+            NoteMode(run.m_throttleModes, mode);
+            if (in >= kBikeRunThrottleSteps)
+            {
+                run.m_ridden = std::hypot(bikeFrame.m_rows[3].x - run.m_bikeStart.x,
+                                          bikeFrame.m_rows[3].z - run.m_bikeStart.z);
+                Finish();
+            }
+            break;
+        case BikeRunSeen::EPhase_Done:
+            break;
+        }
+    }
+
+private:
+    static void Enter(BikeRunSeen::EPhase phase, int32_t steps)
+    {
+        s_bikeRun.m_phase = phase;
+        s_bikeRun.m_phaseStart = steps;
+    }
+    static void Finish()
+    {
+        HoldScriptedKey(DemoKeys::kF, s_bikeRun.m_fHeld, false);
+        HoldScriptedKey(DemoKeys::kUp, s_bikeRun.m_upHeld, false);
+        WalkTowardOnKeys(s_bikeRun.m_walkKeys, Vector4{}, Vector4{}, false);
+        s_bikeRun.m_phase = BikeRunSeen::EPhase_Done;
+        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+    }
+
+    int32_t m_still = 0;
+};
+} // namespace
+
+TEST(PlayerBikeRun, ThePlayerWalksToTheBikeGetsOnAndRidesOffOnTheKeys)
+{
+    s_bikeRun = BikeRunSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "3000",
+                        [] { RegisterService(&CreateOnHeap<BikeRunScript, CountdownTimer>, EService_CountdownTimer); });
+    LevelData::Get().Reset();
+    const BikeRunSeen& run = s_bikeRun;
+    ASSERT_EQ(run.m_phase, BikeRunSeen::EPhase_Done);
+    EXPECT_GE(run.m_phaseStart, 0) << "the script stopped in phase " << -run.m_phaseStart;
+    EXPECT_TRUE(run.m_onBike);
+    // Throttle: sitting (1), pulling away (2), riding (5), and the bike carries it off.
+    EXPECT_EQ(run.m_throttleModes, (std::vector<int32_t>{1, 2, 5}));
+    EXPECT_GT(run.m_ridden, 5.0f);
+}

@@ -1,0 +1,486 @@
+// The demo game run of the player on foot and in the car, on the keys and the mouse from the start:
+// F at rest gets it out beside the car under the on-foot camera; W walks it away with the camera
+// behind it and S back, and the keys walk it on to the driver's door; F walks it in to the wheel under the chase camera; the up arrow drives off with it; the down
+// arrow stops the car and F gets it out again; the left button draws and then fires on foot; F gets
+// it in once more and the left control key draws and then fires from the seat; then a crash's harm
+// of 1.5 kills it in the seat: the death camera once the death clip has played, the game slowed to half
+// 1.5 s later, "playerDead" once at 3 s and the mission-failed page.
+#include "characters/Character.h"
+#include "control/camera/modes/CameraMode.h"
+#include "control/camera/modes/MainCamera.h"
+#include "control/player/HumanPlayer.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "core/time/EventListener.h"
+#include "core/app/GameFlowFlags.h"
+#include "effects/marks/BulletTracers.h"
+#include "platform/null/ScriptedKeyboardMouseDevice.h"
+#include "render/services/VisualEffectSeams.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/WalkOnKeys.h"
+#include "vehicle_use/weapons/Weapon.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr int32_t kPlayerRunSettleSteps = 60;
+constexpr int32_t kPlayerRunTap = 8;
+/// Every phase ends within this many world steps (120 a second), or the run stops.
+constexpr int32_t kPlayerRunPhaseLimit = 1200;
+constexpr int32_t kPlayerRunWalkSteps = 240;
+constexpr int32_t kPlayerRunDriveSteps = 360;
+constexpr int32_t kPlayerRunDrawWait = 240;
+/// Frames of 1/60 s: 1.5 s and 3.5 s of real time.
+constexpr int32_t kPlayerRunDeathSlowFrames = 90;
+constexpr int32_t kPlayerRunDeathEndFrames = 210;
+/// Frames of 1/60 s the run waits after the death at most.
+constexpr int32_t kPlayerRunDeathFrames = 600;
+/// The seat's death clip and the ride controller's steps after it last under 1.25 s.
+constexpr int32_t kPlayerRunDeathClipLimit = 150;
+constexpr int8_t kPlayerRunLeftButton = 0;
+
+struct PlayerRunSeen
+{
+    enum EPhase
+    {
+        EPhase_Settle,
+        EPhase_GetOut,
+        EPhase_WalkAway,
+        EPhase_WalkBack,
+        EPhase_ToDoor,
+        EPhase_GetIn,
+        EPhase_Drive,
+        EPhase_Stop,
+        EPhase_LeaveAgain,
+        EPhase_DrawOnFoot,
+        EPhase_FireOnFoot,
+        EPhase_GetInAgain,
+        EPhase_DrawInSeat,
+        EPhase_FireInSeat,
+        EPhase_Die,
+        EPhase_Done,
+    };
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    bool m_keys[6] = {};
+    bool m_leftButton = false;
+    WalkKeys m_walkKeys;
+    // Out at rest.
+    int32_t m_outCamera = -1;
+    float m_cameraBehind = 0.0f;
+    float m_outFromCar = 1e9f;
+    // The walk.
+    float m_awayFromCar = 0.0f;
+    float m_backFromCar = 1e9f;
+    // In: the states seen and the camera once seated.
+    std::vector<int32_t> m_inStates;
+    int32_t m_inSteps = -1;
+    int32_t m_inCamera = -1;
+    // The drive and the stop.
+    Vector4 m_carStart{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_carDriven = 0.0f;
+    bool m_stayedInCar = true;
+    int32_t m_outAgainState = -1;
+    // The shots: on foot, then from the seat.
+    int32_t m_drawnOnFoot = -1;
+    uint32_t m_roundsBefore[2] = {};
+    uint32_t m_roundsAfter[2] = {};
+    int32_t m_tracersBefore[2] = {};
+    int32_t m_tracersMost[2] = {};
+    int32_t m_drawnInSeat = -1;
+    int32_t m_seatStateWhenFiring = -1;
+    // Death.
+    int32_t m_deathCameraStep = -1;
+    int32_t m_deadEventsAtCamera = -1;
+    float m_timeScaleAt1_5 = 0.0f;
+    int32_t m_deadEventsBefore3 = 0;
+    int32_t m_deadEvents = 0;
+    bool m_failedPage = false;
+};
+PlayerRunSeen s_playerRun;
+
+/// The keys the run holds, by their place in `m_keys`.
+constexpr uint8_t kPlayerRunKeys[6] = {DemoKeys::kF, DemoKeys::kW, DemoKeys::kS, DemoKeys::kUp, DemoKeys::kDown,
+                                       DemoKeys::kLeftControl};
+enum EPlayerRunKey
+{
+    EPlayerRunKey_F,
+    EPlayerRunKey_W,
+    EPlayerRunKey_S,
+    EPlayerRunKey_Up,
+    EPlayerRunKey_Down,
+    EPlayerRunKey_Control,
+};
+
+void HoldPlayerRunKey(EPlayerRunKey key, bool down)
+{
+    HoldScriptedKey(kPlayerRunKeys[key], s_playerRun.m_keys[key], down);
+}
+
+Character* PlayerRunCharacter()
+{
+    GameWorld* const world = GameWorld::Get();
+    auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
+    return player != nullptr ? dynamic_cast<Character*>(player->GetCharacter()) : nullptr;
+}
+
+int32_t PlayerRunCameraMode()
+{
+    const MainCamera* const camera = GetMainCamera();
+    return camera != nullptr ? camera->GetModeType() : -1;
+}
+
+int32_t PlayerRunFlyingTracers()
+{
+    auto* const effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager);
+    const BulletTracers* const tracers = effects != nullptr ? effects->GetTracers() : nullptr;
+    int32_t count = 0;
+    for (int32_t i = 0; tracers != nullptr && i < BulletTracers::kCount; ++i)
+        count += tracers->GetTracer(i).m_active ? 1 : 0;
+    return count;
+}
+
+float PlayerRunFlatDistance(const Vector4& a, const Vector4& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+/// Counts the "playerDead" events.
+class PlayerDeadCounter final : public EventListener
+{
+public:
+    void OnEvent(const char* name, const char*) override
+    {
+        if (std::strcmp(name, "playerdead") == 0)
+            ++s_playerRun.m_deadEvents;
+    }
+};
+PlayerDeadCounter s_deadCounter;
+
+class PlayerRunScript final : public CountdownTimer
+{
+public:
+    ~PlayerRunScript() override
+    {
+        if (m_subscribed)
+            if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+                events->Unsubscribe(&s_deadCounter);
+    }
+
+    void Update() override
+    {
+        CountdownTimer::Update();
+        PlayerRunSeen& run = s_playerRun;
+        SessionController* const session = PlaySession();
+        Character* const player = PlayerRunCharacter();
+        if (run.m_phase == PlayerRunSeen::EPhase_Done)
+            return;
+        if (session == nullptr || player == nullptr)
+        {
+            // The mission-failed page takes the play state's place once the player has died.
+            if (run.m_phase == PlayerRunSeen::EPhase_Die)
+                Finish();
+            return;
+        }
+        if (m_car == nullptr)
+            m_car = player->GetCurrentVehicle();
+        if (m_car == nullptr)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        const int32_t in = steps - run.m_phaseStart;
+        if (in > kPlayerRunPhaseLimit && run.m_phase != PlayerRunSeen::EPhase_Die)
+        {
+            run.m_phaseStart = -run.m_phase;
+            return Finish();
+        }
+        Vector4 at;
+        player->GetPosition(at);
+        Vector4 car;
+        m_car->GetPosition(car);
+        const Weapon* const held = player->GetHeldWeapon();
+        const int32_t shot = run.m_phase == PlayerRunSeen::EPhase_FireInSeat ? 1 : 0;
+        switch (run.m_phase)
+        {
+        case PlayerRunSeen::EPhase_Settle:
+            if (steps >= kPlayerRunSettleSteps)
+            {
+                // The run is about the player and its car: no traffic parks or drives in the way.
+                EmptyTheStreets();
+                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+                    m_subscribed = events->Subscribe(&s_deadCounter);
+                Enter(PlayerRunSeen::EPhase_GetOut, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_GetOut:
+            HoldPlayerRunKey(EPlayerRunKey_F, in < kPlayerRunTap);
+            if (player->GetState() == ECharacterState_OnFoot && in >= 240)
+            {
+                run.m_outCamera = PlayerRunCameraMode();
+                run.m_outFromCar = PlayerRunFlatDistance(at, car);
+                Enter(PlayerRunSeen::EPhase_WalkAway, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_WalkAway:
+            HoldPlayerRunKey(EPlayerRunKey_W, in < kPlayerRunWalkSteps);
+            // The on-foot camera follows behind the walking player.
+            if (in == kPlayerRunWalkSteps - 1 || in == kPlayerRunWalkSteps - 2)
+            {
+                if (const Camera* camera = GetCurrentCamera())
+                {
+                    Vector4 facing;
+                    player->GetFacingDirection(facing);
+                    run.m_cameraBehind = -camera->GetMatrix().m_rows[3].Subtract(at).Dot3(facing);
+                }
+            }
+            if (in >= kPlayerRunWalkSteps + 60)
+            {
+                run.m_awayFromCar = PlayerRunFlatDistance(at, car);
+                Enter(PlayerRunSeen::EPhase_WalkBack, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_WalkBack:
+            HoldPlayerRunKey(EPlayerRunKey_S, in < kPlayerRunWalkSteps);
+            if (in >= kPlayerRunWalkSteps + 60)
+            {
+                run.m_backFromCar = PlayerRunFlatDistance(at, car);
+                Enter(PlayerRunSeen::EPhase_ToDoor, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_ToDoor:
+        {
+            // The rest of the way to the driver's door, by what the camera shows.
+            const bool near = PlayerRunFlatDistance(at, DriverDoor()) < 1.2f;
+            WalkTowardOnKeys(run.m_walkKeys, at, DriverDoor(), !near);
+            m_stillSteps = near ? m_stillSteps + 1 : 0;
+            if (m_stillSteps >= 30)
+                Enter(PlayerRunSeen::EPhase_GetIn, steps);
+            break;
+        }
+        case PlayerRunSeen::EPhase_GetIn:
+            HoldPlayerRunKey(EPlayerRunKey_F, in < kPlayerRunTap);
+            NoteState(run.m_inStates, player->GetState());
+            if (run.m_inSteps < 0 && in >= kPlayerRunTap && player->GetState() == ECharacterState_Seated)
+                run.m_inSteps = in;
+            // The chase camera takes over as the player sits.
+            if (run.m_inSteps >= 0 && in >= run.m_inSteps + 30)
+            {
+                run.m_inCamera = PlayerRunCameraMode();
+                run.m_carStart = car;
+                Enter(PlayerRunSeen::EPhase_Drive, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_Drive:
+            HoldPlayerRunKey(EPlayerRunKey_Up, in < kPlayerRunDriveSteps);
+            run.m_stayedInCar = run.m_stayedInCar && player->GetCurrentVehicle() == m_car;
+            if (in >= kPlayerRunDriveSteps)
+            {
+                run.m_carDriven = PlayerRunFlatDistance(car, run.m_carStart);
+                Enter(PlayerRunSeen::EPhase_Stop, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_Stop:
+        {
+            Vector4 velocity;
+            m_car->GetVelocity(velocity);
+            const bool moving = velocity.Length3() > 0.3f;
+            HoldPlayerRunKey(EPlayerRunKey_Down, moving);
+            if (!moving)
+                Enter(PlayerRunSeen::EPhase_LeaveAgain, steps);
+            break;
+        }
+        case PlayerRunSeen::EPhase_LeaveAgain:
+            HoldPlayerRunKey(EPlayerRunKey_F, in < kPlayerRunTap);
+            if (in >= kPlayerRunTap && player->GetState() == ECharacterState_OnFoot && in >= 240)
+            {
+                run.m_outAgainState = player->GetState();
+                Enter(PlayerRunSeen::EPhase_DrawOnFoot, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_DrawOnFoot:
+            HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, in < kPlayerRunTap);
+            if (in >= kPlayerRunDrawWait && held != nullptr)
+            {
+                run.m_drawnOnFoot = held->GetWeaponType();
+                BeginShot(0, *held);
+                Enter(PlayerRunSeen::EPhase_FireOnFoot, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_FireOnFoot:
+            HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, in < kPlayerRunTap);
+            WatchShot(0, held);
+            if (in >= 120)
+                Enter(PlayerRunSeen::EPhase_GetInAgain, steps);
+            break;
+        case PlayerRunSeen::EPhase_GetInAgain:
+            HoldPlayerRunKey(EPlayerRunKey_F, in < kPlayerRunTap);
+            if (in >= kPlayerRunTap && player->GetState() == ECharacterState_Seated && held == nullptr)
+                Enter(PlayerRunSeen::EPhase_DrawInSeat, steps);
+            break;
+        case PlayerRunSeen::EPhase_DrawInSeat:
+            HoldPlayerRunKey(EPlayerRunKey_Control, in < kPlayerRunTap);
+            if (in >= kPlayerRunDrawWait && held != nullptr)
+            {
+                run.m_drawnInSeat = held->GetWeaponType();
+                BeginShot(1, *held);
+                Enter(PlayerRunSeen::EPhase_FireInSeat, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_FireInSeat:
+            HoldPlayerRunKey(EPlayerRunKey_Control, in < kPlayerRunTap);
+            WatchShot(shot, held);
+            run.m_seatStateWhenFiring = player->GetState();
+            if (in >= 120)
+            {
+                // A crash that harms the player in its seat by 1.5.
+                player->TakeVehicleHit(1.5f, m_car);
+                Enter(PlayerRunSeen::EPhase_Die, steps);
+            }
+            break;
+        case PlayerRunSeen::EPhase_Die:
+        {
+            // Dead in the seat, the death camera takes over once the death clip has played.
+            if (run.m_deathCameraStep < 0 && PlayerRunCameraMode() == ECameraModeType_Death)
+            {
+                run.m_deathCameraStep = in;
+                run.m_deadEventsAtCamera = run.m_deadEvents;
+            }
+            ++m_dieFrames;
+            if (run.m_deathCameraStep >= 0 && m_deathFrame < 0)
+                m_deathFrame = m_dieFrames;
+            // The death's slow motion runs on real time (frames of 1/60 s) from the death camera.
+            const int32_t since = m_deathFrame >= 0 ? m_dieFrames - m_deathFrame : -1;
+            if (since >= kPlayerRunDeathSlowFrames && run.m_timeScaleAt1_5 == 0.0f)
+                if (const TimeScaleSource* scale = GetTimeScaleSource())
+                    run.m_timeScaleAt1_5 = scale->GetTimeScale();
+            if (since >= 0 && since < 2 * kPlayerRunDeathSlowFrames - 2)
+                run.m_deadEventsBefore3 = run.m_deadEvents;
+            // The mission-failed page: the pause menu opened over the frozen world for it (the
+            // demo's pause menus have no page of that name yet, so the main page shows).
+            run.m_failedPage = run.m_failedPage ||
+                               (session->GetPauseMenu().IsOpen() && GameFlowFlags::Get().m_missionFailedShown);
+            m_pageFrames += run.m_failedPage ? 1 : 0;
+            // The death stops the world's clock at 3 s: the frames go on counting.
+            if (since >= kPlayerRunDeathEndFrames || m_pageFrames > 60 || m_dieFrames > kPlayerRunDeathFrames)
+                Finish();
+            break;
+        }
+        case PlayerRunSeen::EPhase_Done:
+            break;
+        }
+    }
+
+private:
+    /// The driver's door: the car's +x side, level with its centre.
+    Vector4 DriverDoor() const
+    {
+        Matrix44 matrix;
+        m_car->GetMatrix(matrix);
+        return matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(m_car->GetWidth() * 0.5f));
+    }
+    static void NoteState(std::vector<int32_t>& states, int32_t state)
+    {
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
+    }
+    static void BeginShot(int32_t index, const Weapon& held)
+    {
+        s_playerRun.m_roundsBefore[index] = held.GetRoundsInClip();
+        s_playerRun.m_roundsAfter[index] = held.GetRoundsInClip();
+        s_playerRun.m_tracersBefore[index] = PlayerRunFlyingTracers();
+    }
+    static void WatchShot(int32_t index, const Weapon* held)
+    {
+        if (held != nullptr)
+            s_playerRun.m_roundsAfter[index] = held->GetRoundsInClip();
+        s_playerRun.m_tracersMost[index] = std::max(s_playerRun.m_tracersMost[index], PlayerRunFlyingTracers());
+    }
+    static void Enter(PlayerRunSeen::EPhase phase, int32_t steps)
+    {
+        s_playerRun.m_phase = phase;
+        s_playerRun.m_phaseStart = steps;
+    }
+    static void Finish()
+    {
+        for (int key = 0; key < 6; ++key)
+            HoldPlayerRunKey(static_cast<EPlayerRunKey>(key), false);
+        HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, false);
+        WalkTowardOnKeys(s_playerRun.m_walkKeys, Vector4{}, Vector4{}, false);
+        s_playerRun.m_phase = PlayerRunSeen::EPhase_Done;
+        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+    }
+
+    VehicleBody* m_car = nullptr;
+    bool m_subscribed = false;
+    int32_t m_stillSteps = 0;
+    int32_t m_pageFrames = 0;
+    int32_t m_dieFrames = 0;
+    int32_t m_deathFrame = -1;
+};
+} // namespace
+
+TEST(PlayerRun, ThePlayerGetsOutWalksDrivesShootsOnFootAndFromTheSeatAndDies)
+{
+    s_playerRun = PlayerRunSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "4000", [] {
+        RegisterService(&CreateOnHeap<PlayerRunScript, CountdownTimer>, EService_CountdownTimer);
+    });
+    LevelData::Get().Reset();
+    const PlayerRunSeen& run = s_playerRun;
+    ASSERT_EQ(run.m_phase, PlayerRunSeen::EPhase_Done);
+    EXPECT_GE(run.m_phaseStart, 0) << "the script stopped in phase " << -run.m_phaseStart;
+
+    // F at rest: on foot beside the car under the on-foot camera, which is behind it as it walks.
+    EXPECT_EQ(run.m_outCamera, ECameraModeType_OnFoot);
+    EXPECT_GT(run.m_cameraBehind, 1.0f);
+    EXPECT_LT(run.m_outFromCar, 3.0f);
+    // W walks it away, S back toward the car.
+    EXPECT_GT(run.m_awayFromCar, run.m_outFromCar + 4.0f);
+    EXPECT_LT(run.m_backFromCar, run.m_awayFromCar - 3.0f);
+    // F: placing (the walk to the door), getting in, seated within 10 s; the chase camera.
+    EXPECT_EQ(run.m_inStates, (std::vector<int32_t>{ECharacterState_OnFoot, ECharacterState_Placing,
+                                                   ECharacterState_GettingIn, ECharacterState_Seated}));
+    EXPECT_GE(run.m_inSteps, 0);
+    EXPECT_LT(run.m_inSteps, 1200);
+    EXPECT_EQ(run.m_inCamera, ECameraModeType_Chase);
+    // The up arrow drives the car off with the player in it; down and F: on foot again.
+    EXPECT_GT(run.m_carDriven, 5.0f);
+    EXPECT_TRUE(run.m_stayedInCar);
+    EXPECT_EQ(run.m_outAgainState, ECharacterState_OnFoot);
+    // The left button draws, then fires on foot: a tracer, one round fewer.
+    EXPECT_TRUE(run.m_drawnOnFoot == 0 || run.m_drawnOnFoot == 7) << run.m_drawnOnFoot;
+    EXPECT_EQ(run.m_roundsAfter[0] + 1, run.m_roundsBefore[0]);
+    EXPECT_GT(run.m_tracersMost[0], run.m_tracersBefore[0]);
+    // Seated again, the left control key draws, then fires from the seat.
+    EXPECT_EQ(run.m_drawnInSeat, run.m_drawnOnFoot);
+    EXPECT_EQ(run.m_seatStateWhenFiring, ECharacterState_Seated);
+    EXPECT_EQ(run.m_roundsAfter[1] + 1, run.m_roundsBefore[1]);
+    EXPECT_GT(run.m_tracersMost[1], run.m_tracersBefore[1]);
+    // 1.5 kills: the death camera as the seat's death clip ends, half speed at 1.5 s, "playerDead"
+    // once at 3 s, the mission-failed page.
+    EXPECT_GE(run.m_deathCameraStep, 0);
+    EXPECT_LE(run.m_deathCameraStep, kPlayerRunDeathClipLimit) << "once the seat's death clip has played";
+    EXPECT_EQ(run.m_deadEventsAtCamera, 0);
+    EXPECT_NEAR(run.m_timeScaleAt1_5, 0.5f, 0.05f);
+    EXPECT_EQ(run.m_deadEventsBefore3, 0);
+    EXPECT_EQ(run.m_deadEvents, 1);
+    EXPECT_TRUE(run.m_failedPage);
+}
