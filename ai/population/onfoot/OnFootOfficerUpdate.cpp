@@ -168,6 +168,9 @@ void SetUpEscape(FootCharacterRecord& record, const Vector4& blocking, const Vec
     const Vector4 side = left.Dot3(desired) >= right.Dot3(desired) ? left : right;
     if (record.m_escapeCountdown > 0 && record.m_escapeDirection.Dot3(side) > kEscapeKeep)
         return;
+    // A hit after the last escape has run out starts a new chain.
+    if (record.m_escapeCountdown == 0)
+        record.m_escapeChain = 0;
     record.m_escapeDirection = side;
     record.m_escapeMoveKind = EFootMoveKind_Walk;
     record.m_escapeCountdown = kEscapeSteps;

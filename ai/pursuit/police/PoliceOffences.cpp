@@ -310,52 +310,63 @@ void PoliceResponseService::ReportShotHitObject(CharacterInterface* character, c
         RaiseAssault(*record, EFootOffence_ShotVehicle, EFootOffence_ShotVehicle);
 }
 
+namespace
+{
+/// A harmed character as the police judge it: where it is, whether it is one of theirs, whether
+/// it died. Rows of harm come in fours: injured civilian, injured officer, killed civilian,
+/// killed officer.
+struct Harm
+{
+    Vector4 m_at{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_police = false;
+    bool m_killed = false;
+
+    int32_t Row(int32_t injuredCivilianRow) const { return CivilianRow(injuredCivilianRow) + (m_police ? 1 : 0); }
+    /// The row an investigation reports: the civilian's, injured or killed.
+    int32_t CivilianRow(int32_t injuredCivilianRow) const { return injuredCivilianRow + (m_killed ? 2 : 0); }
+};
+} // namespace
+
 void PoliceResponseService::ReportShotHitCharacter(CharacterInterface* character, CharacterInterface* victim)
 {
     if (victim == nullptr)
         return;
-    const bool police = IsPoliceCharacter(victim);
-    const bool killed = victim->GetHealth() <= 0.0f;
-    Vector4 at;
-    victim->GetPosition(at);
+    Harm harm;
+    victim->GetPosition(harm.m_at);
+    harm.m_police = IsPoliceCharacter(victim);
+    harm.m_killed = victim->GetHealth() <= 0.0f;
     OffenderRecord* const record = FindRecord(character);
-    const OffenderRecord* const other = record != nullptr ? OtherInVehicle(*record) : nullptr;
-    const bool seen = (record != nullptr && record->IsWitnessed()) || (other != nullptr && other->IsWitnessed());
-    if (record == nullptr || (!seen && !police))
+    if (record == nullptr || (!IsWitnessed(*record) && !harm.m_police))
     {
-        MoveInvestigation(at, kNoTrafficOffence,
-                          killed ? EFootOffence_ShotKilledCivilian : EFootOffence_ShotInjuredCivilian,
+        MoveInvestigation(harm.m_at, kNoTrafficOffence, harm.CivilianRow(EFootOffence_ShotInjuredCivilian),
                           kNoVehicleAssaultOffence);
         return;
     }
-    const int32_t row = police ? (killed ? EFootOffence_ShotKilledOfficer : EFootOffence_ShotInjuredOfficer)
-                               : (killed ? EFootOffence_ShotKilledCivilian : EFootOffence_ShotInjuredCivilian);
+    const int32_t row = harm.Row(EFootOffence_ShotInjuredCivilian);
     RaiseAssault(*record, row, row);
-    if (police && killed)
-        MoveInvestigation(at, kNoTrafficOffence, EFootOffence_ShotKilledOfficer, kNoVehicleAssaultOffence);
+    if (harm.m_police && harm.m_killed)
+        MoveInvestigation(harm.m_at, kNoTrafficOffence, row, kNoVehicleAssaultOffence);
 }
 
 void PoliceResponseService::ReportAttackHitCharacter(CharacterInterface* character, CharacterInterface* victim)
 {
     if (victim == nullptr)
         return;
-    const bool police = IsPoliceCharacter(victim);
-    const bool killed = victim->GetHealth() <= 0.0f;
-    Vector4 at;
-    victim->GetPosition(at);
+    Harm harm;
+    victim->GetPosition(harm.m_at);
+    harm.m_police = IsPoliceCharacter(victim);
+    harm.m_killed = victim->GetHealth() <= 0.0f;
     OffenderRecord* const record = FindRecord(character);
-    if (record == nullptr || !(record->IsWitnessed() || police))
+    if (record == nullptr || !(record->IsWitnessed() || harm.m_police))
     {
-        MoveInvestigation(at, kNoTrafficOffence,
-                          killed ? EFootOffence_AttackKilledCivilian : EFootOffence_AttackInjuredCivilian,
+        MoveInvestigation(harm.m_at, kNoTrafficOffence, harm.CivilianRow(EFootOffence_AttackInjuredCivilian),
                           kNoVehicleAssaultOffence);
         return;
     }
-    Raise(*record, EOffenceTable_OnFoot,
-          police ? (killed ? EFootOffence_AttackKilledOfficer : EFootOffence_AttackInjuredOfficer)
-                 : (killed ? EFootOffence_AttackKilledCivilian : EFootOffence_AttackInjuredCivilian));
-    if (police && killed)
-        MoveInvestigation(at, kNoTrafficOffence, EFootOffence_AttackKilledOfficer, kNoVehicleAssaultOffence);
+    const int32_t row = harm.Row(EFootOffence_AttackInjuredCivilian);
+    Raise(*record, EOffenceTable_OnFoot, row);
+    if (harm.m_police && harm.m_killed)
+        MoveInvestigation(harm.m_at, kNoTrafficOffence, row, kNoVehicleAssaultOffence);
 }
 
 void PoliceResponseService::ReportWeaponFired(CharacterInterface* character)

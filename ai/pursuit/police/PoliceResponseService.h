@@ -154,6 +154,8 @@ public:
     // ---- Investigation ----
     void MoveInvestigation(const Vector4& point, int32_t trafficRow, int32_t footRow, int32_t vehicleRow);
     int32_t GetInvestigationState() const { return m_investigationState; }
+    /// Ends the investigation: its target withdrawn and none, the state 3 (over).
+    void ResetInvestigation();
     const AiPursuitTargetRef& GetInvestigationTarget() const { return m_investigationTarget; }
 
     // ---- Reading the state (HUD, radio, tests) ----
@@ -203,7 +205,6 @@ private:
     void OnVehicleLeft(OffenderRecord& record, VehicleBody* vehicle);
     void RemoveAt(uint32_t index);
     void WithdrawTarget(AiPursuitTargetRef* target, int32_t channel);
-    void ResetInvestigation();
     /// The first other tracked offender in the character's vehicle, or null.
     OffenderRecord* OtherInVehicle(const OffenderRecord& record);
     bool IsWitnessed(const OffenderRecord& record);

@@ -48,11 +48,11 @@ constexpr int32_t kPlayerRunPhaseLimit = 1200;
 constexpr int32_t kPlayerRunWalkSteps = 240;
 constexpr int32_t kPlayerRunDriveSteps = 360;
 constexpr int32_t kPlayerRunDrawWait = 240;
-/// Frames of 1/60 s: 1.5 s and 3.5 s of real time.
-constexpr int32_t kPlayerRunDeathSlowFrames = 90;
-constexpr int32_t kPlayerRunDeathEndFrames = 210;
+/// Camera-effect ticks of 1/120 s, one a drawn frame here: 1.5 s and 3.5 s of the death's clock.
+constexpr int32_t kPlayerRunDeathSlowFrames = 180;
+constexpr int32_t kPlayerRunDeathEndFrames = 420;
 /// Frames of 1/60 s the run waits after the death at most.
-constexpr int32_t kPlayerRunDeathFrames = 600;
+constexpr int32_t kPlayerRunDeathFrames = 900;
 /// The seat's death clip and the ride controller's steps after it last under 1.25 s.
 constexpr int32_t kPlayerRunDeathClipLimit = 150;
 constexpr int8_t kPlayerRunLeftButton = 0;
@@ -365,7 +365,8 @@ public:
             ++m_dieFrames;
             if (run.m_deathCameraStep >= 0 && m_deathFrame < 0)
                 m_deathFrame = m_dieFrames;
-            // The death's slow motion runs on real time (frames of 1/60 s) from the death camera.
+            // The death's slow motion runs on the camera effects' clock, a tick each drawn frame,
+            // from the death camera.
             const int32_t since = m_deathFrame >= 0 ? m_dieFrames - m_deathFrame : -1;
             if (since >= kPlayerRunDeathSlowFrames && run.m_timeScaleAt1_5 == 0.0f)
                 if (const TimeScaleSource* scale = GetTimeScaleSource())

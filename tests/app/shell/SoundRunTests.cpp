@@ -20,6 +20,7 @@
 #include "sound/SoundBank.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
+#include "sound/game/CharacterSoundBank.h"
 #include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
@@ -82,7 +83,10 @@ public:
         else if (LevelData::Get().GetCurrentIndex() == 1)
         {
             s_heard.m_secondPlay = true;
+            // Passers-by may speak in the level: a voice's bank comes and goes with them.
             s_heard.m_secondPlayBanks = RegisteredBanks();
+            std::erase_if(s_heard.m_secondPlayBanks,
+                          [](int slot) { return slot >= CharacterSoundBank::kFirstVoiceSlot; });
         }
     }
 };

@@ -3,6 +3,7 @@
 // yellow fireballs at the blast point 20 ticks after it and nothing of it 400 ticks after; a tracer
 // added through the effects manager crosses the road as a bright streak, and a target marker on a
 // point beside the road shows its yellow brackets.
+#include "control/player/HumanPlayer.h"
 #include "core/app/WeaponFire.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -15,6 +16,7 @@
 #include "tests/support/app/GamePicture.h"
 #include "tools/content/DemoRing.h"
 #include "vehicle_use/weapons/TargetRef.h"
+#include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
@@ -84,6 +86,11 @@ public:
         ++run.m_tick;
         if (run.m_tick == kMarkerTick && effects->GetTargetMarkers() != nullptr)
         {
+            // The markers are the player's lock-on display, which its commands fade while it holds
+            // no target: the scene takes the player's control, as a mission's cut does.
+            GameWorld* const world = GameWorld::Get();
+            if (auto* player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr)
+                player->DisableControl();
             run.m_target.SetPoint(kMarkerPoint);
             run.m_target.m_size = 1.0f;
             effects->GetTargetMarkers()->AddMarker(&run.m_target);

@@ -203,6 +203,22 @@ TEST_F(OnFootOfficerAiTest, GroupsGoWithTheirLastMemberAndLimitsRefuse)
     EXPECT_EQ(m_ai->FindTargetGroup(&target), nullptr);
 }
 
+TEST_F(OnFootOfficerAiTest, WalkingIntoAnotherOfficerStepsAsideForTenUpdates)
+{
+    FootDouble walker(0.0f, 0.0f);
+    FootDouble inTheWay(0.0f, 0.72f);
+    ASSERT_TRUE(m_ai->AssignToPositionGroup(&walker, Vector4{0.0f, 0.0f, 10.0f, 1.0f}));
+    ASSERT_NE(m_ai->Track(&inTheWay), nullptr);
+    m_ai->Update(0, true);
+    const FootCharacterRecord* const record = m_ai->FindRecord(&walker);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_escapeCountdown, 10) << "the step toward the point was cut at the other officer";
+    EXPECT_NEAR(std::fabs(record->m_escapeDirection.x), 1.0f, 1e-5f) << "aside, square to the blocking direction";
+    EXPECT_NEAR(record->m_escapeDirection.z, 0.0f, 1e-5f);
+    m_ai->Update(0, true);
+    EXPECT_EQ(record->m_escapeCountdown, 9) << "the escape runs on; stepping aside hits nobody";
+}
+
 TEST_F(OnFootOfficerAiTest, RearOfficerInLineHoldsFire)
 {
     FootDouble suspect(0.0f, 20.0f);

@@ -252,3 +252,34 @@ TEST_F(PedestrianCrossingChoiceTest, AtARedOrAmberSignalWithNoPlainCrossingACont
     EXPECT_NE(next, path);
     EXPECT_EQ(&next->m_shape.GetSection(), &path->m_shape.GetSection()) << "the other pavement of the street";
 }
+
+TEST_F(PedestrianRouteTest, ATurnOnTheSpotLeadsBackOntoTheRouteInsideTheWalkway)
+{
+    // Walking +z at 0.5 m to the walkway's left (its side points along -x), then 0.1 m.
+    for (const float across : {0.5f, 0.1f})
+    {
+        PlacedCharacter character;
+        character.m_position = Vector4{-across, 0.0f, 10.0f, 1.0f};
+        Pedestrian* const pedestrian =
+            OnWalkway(character, Vector4{0.0f, 0.0f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 50.0f, 1.0f});
+        PedestrianRouteNode* const walkway = pedestrian->GetRoute().Current();
+        pedestrian->SetRouteRequest(EPedestrianRouteRequest_TurnOnSpot);
+        PedestrianPlanner::PlanRoute(*pedestrian, nullptr, true);
+        EXPECT_EQ(pedestrian->GetRouteRequest(), EPedestrianRouteRequest_None);
+        const PedestrianRoute& route = pedestrian->GetRoute();
+        ASSERT_EQ(route.Count(), 2u) << across;
+        ASSERT_TRUE(route.At(0)->IsArc());
+        EXPECT_EQ(route.At(1), walkway);
+        EXPECT_FALSE(walkway->IsForward()) << "the walkway is walked back";
+        EXPECT_NEAR(walkway->GetParameter(), 0.2f, 1e-4f);
+        const Vector4 start = route.At(0)->GetPositionAt(0.0f);
+        const Vector4 end = route.At(0)->GetPositionAt(1.0f);
+        EXPECT_NEAR(start.x, -across, 0.02f) << "from the character";
+        EXPECT_NEAR(start.z, 10.0f, 0.02f);
+        EXPECT_LE(std::fabs(end.x), 0.75f + 0.02f) << "ends inside the walkway";
+        EXPECT_GT(end.x, 0.0f) << "across the middle";
+        EXPECT_GT(route.At(0)->GetDirectionAt(0.0f).z, 0.9f) << "it sets off the way it walked";
+        EXPECT_LT(route.At(0)->GetDirectionAt(1.0f).z, -0.9f) << "and ends walking back";
+        m_manager->ReleasePedestrian(pedestrian);
+    }
+}

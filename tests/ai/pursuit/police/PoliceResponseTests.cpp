@@ -497,3 +497,70 @@ TEST(PoliceResponseGroups, TheTwoGroupsAreConfiguredAndThePeriodStaysBounded)
     EXPECT_EQ(PoliceResponseGroup::SpawnPeriodFor(1.0e-30f), INT32_MAX);
     EXPECT_EQ(PoliceResponseGroup::SpawnPeriodFor(0.7f), 2057);
 }
+
+// ---- Reports --------------------------------------------------------------------------------------
+
+TEST_F(PoliceResponseTest, UnwitnessedHarmIsInvestigatedAndWitnessedHarmRaisesItsRows)
+{
+    OffenderRecord& record = TrackPlayer();
+    PoliceTestCharacter& victim = m_people[0];
+    victim.m_at = Vector4{30.0f, 0.0f, -40.0f, 1.0f};
+    struct Case
+    {
+        bool m_attack;
+        float m_health;
+        int32_t m_row;
+    };
+    for (const Case& c : {Case{false, 0.5f, EFootOffence_ShotInjuredCivilian}, Case{false, 0.0f, EFootOffence_ShotKilledCivilian},
+                          Case{true, 0.5f, EFootOffence_AttackInjuredCivilian},
+                          Case{true, -1.0f, EFootOffence_AttackKilledCivilian}})
+    {
+        victim.m_health = c.m_health;
+        record.m_channels[0].m_near = 0;
+        record.m_footOffences = {};
+        m_police->ResetInvestigation();
+        c.m_attack ? m_police->ReportAttackHitCharacter(&m_player, &victim)
+                   : m_police->ReportShotHitCharacter(&m_player, &victim);
+        EXPECT_EQ(m_police->GetInvestigationState(), 0) << c.m_row;
+        EXPECT_EQ(m_police->GetInvestigationTarget().m_kind, EAiTargetKind_Point);
+        EXPECT_FLOAT_EQ(m_police->GetInvestigationTarget().m_point.x, 30.0f);
+        EXPECT_EQ(m_police->GetRadio().GetInvestigationReport().m_row, c.m_row);
+        EXPECT_EQ(record.m_footOffences[c.m_row].m_raw, 0) << "nobody saw it";
+        record.m_channels[0].m_near = 1;
+        c.m_attack ? m_police->ReportAttackHitCharacter(&m_player, &victim)
+                   : m_police->ReportShotHitCharacter(&m_player, &victim);
+        EXPECT_EQ(record.m_footOffences[c.m_row].m_raw, 1) << c.m_row;
+    }
+    // From a car, the shooter raises the row from the vehicle, and so does the other one in it.
+    PoliceTestVehicle& car = m_cars[0];
+    m_player.m_vehicle = &car;
+    record.m_onFoot = 0;
+    PoliceTestCharacter& passenger = m_people[1];
+    passenger.m_vehicle = &car;
+    ASSERT_TRUE(m_police->AddOffender(&passenger, 0.0f, 0.0f, 0, 0, false));
+    OffenderRecord& shooter = *m_police->FindRecord(&m_player);
+    shooter.m_channels[0].m_near = 0;
+    m_police->FindRecord(&passenger)->m_channels[0].m_seen = 1;
+    victim.m_health = 0.5f;
+    m_police->ReportShotHitCharacter(&m_player, &victim);
+    EXPECT_EQ(shooter.m_vehicleAssaultOffences[EFootOffence_ShotInjuredCivilian].m_raw, 1) << "witnessed through the other";
+    EXPECT_EQ(m_police->FindRecord(&passenger)->m_vehicleAssaultOffences[EFootOffence_ShotInjuredCivilian].m_raw, 1);
+}
+
+TEST_F(PoliceResponseTest, AShotUnseenIsInvestigatedWhereItWasFired)
+{
+    TrackPlayer();
+    m_player.m_at = Vector4{-12.0f, 0.0f, 7.0f, 1.0f};
+    m_police->ReportWeaponFired(&m_player);
+    EXPECT_EQ(m_police->GetInvestigationState(), 0);
+    EXPECT_FLOAT_EQ(m_police->GetInvestigationTarget().m_point.z, 7.0f);
+    EXPECT_EQ(m_police->GetRadio().GetInvestigationReport().m_table, EOffenceTable_OnFoot);
+    EXPECT_EQ(m_police->GetRadio().GetInvestigationReport().m_row, EFootOffence_FiredWeapon);
+    // Once an investigation is under way, a new point moves it without a new report.
+    const uint32_t reportTick = m_police->GetRadio().GetInvestigationReport().m_tick;
+    m_police->Update(nullptr);
+    m_player.m_at = Vector4{5.0f, 0.0f, 5.0f, 1.0f};
+    m_police->ReportWeaponFired(&m_player);
+    EXPECT_FLOAT_EQ(m_police->GetInvestigationTarget().m_point.z, 5.0f);
+    EXPECT_EQ(m_police->GetRadio().GetInvestigationReport().m_tick, reportTick);
+}
