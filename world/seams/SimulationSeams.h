@@ -303,8 +303,6 @@ public:
     virtual bool RemoveOffender(CharacterInterface* /*character*/) { return false; }
     /// The entity goes: the police hold it no more.
     virtual void ForgetEntity(const void* /*entity*/) {}
-    /// A vehicle passed within 2 m of a pedestrian at the position.
-    virtual void ReportVehicleNearPedestrian(const Vector4& /*position*/) {}
     virtual uint32_t GetUnitCount(int32_t /*group*/) const { return 0; }
     virtual TargetableObject* GetUnit(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
 };
