@@ -73,8 +73,8 @@ struct PedDriveSeen
     uint32_t m_limit = 0;
     uint32_t m_largestCount = 0;
     size_t m_countAtStart = 0;
-    std::set<const Character*> m_atStart;
-    std::set<const Character*> m_known;
+    std::set<const CharacterInterface*> m_atStart;
+    std::set<const CharacterInterface*> m_known;
     // The people spawned while the car drove: how many, how many ahead of it, the nearest any stood
     // to another character when first seen.
     uint32_t m_spawnedDriving = 0;
@@ -105,14 +105,21 @@ VehicleBody* PedDrivePlayerCar()
     return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
 }
 
+Vector4 PedDrivePosition(const CharacterInterface* character)
+{
+    Vector4 position;
+    character->GetPosition(position);
+    return position;
+}
+
 /// The nearest any other character stands to `character`, horizontally.
-float PedDriveNearestOther(const Character* character)
+float PedDriveNearestOther(const CharacterInterface* character)
 {
     const CharacterManager* const characters = CharacterManager::Get();
     float nearest = 1.0e9f;
     if (characters == nullptr)
         return nearest;
-    const Vector4 at = character->GetPositionValue();
+    const Vector4 at = PedDrivePosition(character);
     for (int32_t list = 0; list < CharacterManager::kLists; ++list)
     {
         const CharacterManager::List& entries = characters->GetList(list);
@@ -222,7 +229,7 @@ private:
         run.m_limit = manager.GetLimit();
         run.m_largestCount = std::max(run.m_largestCount, manager.GetCount());
         // The characters are pooled: one that left the manager and comes back is a new person.
-        std::set<const Character*> current;
+        std::set<const CharacterInterface*> current;
         for (uint32_t n = 0; n < manager.GetCount(); ++n)
             if (manager.GetPedestrian(n) != nullptr)
                 current.insert(manager.GetPedestrian(n)->GetCharacter());
@@ -239,13 +246,13 @@ private:
         for (uint32_t n = 0; n < manager.GetCount(); ++n)
         {
             const Pedestrian* const pedestrian = manager.GetPedestrian(n);
-            const Character* const character = pedestrian != nullptr ? pedestrian->GetCharacter() : nullptr;
+            const CharacterInterface* const character = pedestrian != nullptr ? pedestrian->GetCharacter() : nullptr;
             if (character == nullptr || !run.m_known.insert(character).second)
                 continue;
             if (run.m_phase != PedDriveSeen::EPhase_Drive || pedestrian->IsAdopted())
                 continue;
             ++run.m_spawnedDriving;
-            run.m_spawnedAhead += character->GetPositionValue().Subtract(car).Dot3(forward) > 0.0f ? 1u : 0u;
+            run.m_spawnedAhead += PedDrivePosition(character).Subtract(car).Dot3(forward) > 0.0f ? 1u : 0u;
             run.m_nearestOnSpawn = std::min(run.m_nearestOnSpawn, PedDriveNearestOther(character));
         }
     }
@@ -259,8 +266,8 @@ private:
         run.m_reach = reach;
         for (uint32_t n = 0; n < manager.GetCount(); ++n)
         {
-            const Character* const character = manager.GetPedestrian(n)->GetCharacter();
-            const Vector4 position = character->GetPositionValue();
+            const CharacterInterface* const character = manager.GetPedestrian(n)->GetCharacter();
+            const Vector4 position = PedDrivePosition(character);
             run.m_startPeopleLeft += run.m_atStart.count(character) != 0 ? 1u : 0u;
             run.m_beyondReach += PedDriveDistance(position, car) > reach ? 1u : 0u;
             run.m_farthest = std::max(run.m_farthest, PedDriveDistance(position, car));
