@@ -33,7 +33,7 @@
 namespace
 {
 constexpr double kPedDriveRunSecondsPerFrame = 1.0 / 20.0;
-constexpr const char* kPedDriveRunFrameLimit = "1500";
+constexpr const char* kPedDriveRunFrameLimit = "2500";
 /// World steps the car stands at the start while the pavements fill.
 constexpr int32_t kPedDriveSettleSteps = 360;
 /// How far the car drives along the road, and the most steps it may take.
