@@ -1,5 +1,5 @@
-// The pedestrian manager of the running demo game, on its real characters and road network: a
-// handed-over character with no pavement in reach (in the underpass, 4 m below the pavements above)
+// The pedestrian manager of the running demo game, on its real characters and road network: once
+// the player has driven west toward the underpass through the keys, a handed-over character with no pavement in reach (in the underpass, 4 m below the pavements above)
 // runs for 1.75 s, then waits, locked; a driver handed over while still seated in its car stays
 // handed over; and with 32 pedestrians a new one first releases the
 // lowest-scoring one, passing over officers and adopted ones.
@@ -12,6 +12,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FixedTrafficSeed.h"
@@ -30,12 +31,16 @@
 namespace
 {
 constexpr double kPedCasesSecondsPerFrame = 1.0 / 20.0;
-constexpr const char* kPedCasesFrameLimit = "600";
-/// World steps of play before the cases, between the run's start and its end, and before the
-/// cases on the emptied streets.
-constexpr int32_t kPedCasesRunStep = 240;
-constexpr int32_t kPedCasesStillRunning = kPedCasesRunStep + 192;   // 1.6 s on
-constexpr int32_t kPedCasesWaiting = kPedCasesRunStep + 240;        // 2.0 s on
+constexpr const char* kPedCasesFrameLimit = "1500";
+/// The player drives west from the start until the car passes this x, then the handbrake slows it:
+/// the underpass (x = -84) lies at the edge of the pedestrians' reach from the start.
+constexpr float kPedCasesParkX = -45.0f;
+/// World steps from parking to the runner's start; then, from its start, to its gait read
+/// running (after a step pass), still running, waiting, and to the cases on the emptied streets.
+constexpr int32_t kPedCasesRunAfterParking = 120;
+constexpr int32_t kPedCasesRunning = 24;        // 0.2 s on
+constexpr int32_t kPedCasesStillRunning = 192;  // 1.6 s on
+constexpr int32_t kPedCasesWaiting = 240;       // 2.0 s on
 constexpr int32_t kPedCasesEmptyStep = kPedCasesWaiting + 12;
 constexpr int32_t kPedCasesFullStep = kPedCasesEmptyStep + 120;
 /// World steps a seated driver is watched after its hand-over: four adoption passes.
@@ -117,7 +122,6 @@ void StartTheRunner(PedestrianManagerService& manager)
     const Pedestrian* const pedestrian = manager.FindPedestrianByCharacter(s_pedCasesRunner);
     s_pedCases.m_adopted = pedestrian != nullptr && pedestrian->IsAdopted();
     s_pedCases.m_locked = pedestrian != nullptr && (pedestrian->GetEvents() & EPedestrianEvent_Locked) != 0;
-    s_pedCases.m_gaitAtStart = pedestrian != nullptr ? pedestrian->GetGait() : -1;
 }
 
 /// A traffic driver still in the seat of its car, handed over: it stays handed over while it sits.
@@ -167,7 +171,8 @@ void FillAndAddOneMore(PedestrianManagerService& manager)
     if (PedCasesMake(manager, officer, false) == nullptr || PedCasesMake(manager, adopted, true) == nullptr ||
         PedCasesMake(manager, lowest, false) == nullptr)
         return;
-    for (int32_t n = 0; n < kPedCasesNear; ++n)
+    // Anyone still walking (the adopted runner stays through the release) takes a place of the 32.
+    for (int32_t n = 0; n < kPedCasesNear && manager.GetCount() < PedestrianManagerService::kMaxPedestrians; ++n)
         PedCasesMake(manager,
                      PedCasesSpawn(near(n), PedestrianManagerService::kCharacterList, kPedCasesTrackedPedestrian),
                      false);
@@ -194,21 +199,31 @@ public:
             return;
         const int32_t steps = session->GetWorldSteps();
         m_lastStep = steps;
-        if (steps >= kPedCasesRunStep && !m_runnerStarted)
+        if (m_runStep < 0)
+        {
+            Drive(steps);
+            return;
+        }
+        if (steps >= m_runStep && !m_runnerStarted)
         {
             m_runnerStarted = true;
             StartTheRunner(*manager);
         }
-        if (s_pedCasesSeated == nullptr && steps < kPedCasesEmptyStep - kPedCasesSeatedWatch)
+        if (!m_runnerStarted)
+            return;
+        const int32_t since = steps - m_runStep;
+        if (since >= kPedCasesRunning && s_pedCases.m_gaitAtStart < 0)
+            s_pedCases.m_gaitAtStart = RunnerGait(*manager);
+        if (s_pedCasesSeated == nullptr && since < kPedCasesEmptyStep - kPedCasesSeatedWatch)
         {
             HandOverASeatedDriver(*manager);
             m_seatedStep = steps;
         }
         if (s_pedCasesSeated != nullptr && steps == m_seatedStep + kPedCasesSeatedWatch)
             LookAtTheSeatedDriver(*manager);
-        if (steps >= kPedCasesStillRunning && s_pedCases.m_gaitStillRunning < 0)
+        if (since >= kPedCasesStillRunning && s_pedCases.m_gaitStillRunning < 0)
             s_pedCases.m_gaitStillRunning = RunnerGait(*manager);
-        if (steps >= kPedCasesWaiting && s_pedCases.m_gaitWaiting < 0)
+        if (since >= kPedCasesWaiting && s_pedCases.m_gaitWaiting < 0)
         {
             s_pedCases.m_gaitWaiting = RunnerGait(*manager);
             // Locked, it takes no other reaction.
@@ -216,12 +231,12 @@ public:
                 pedestrian->React(0, 0);
             s_pedCases.m_gaitAfterAnotherReaction = RunnerGait(*manager);
         }
-        if (steps >= kPedCasesEmptyStep && !m_emptied)
+        if (since >= kPedCasesEmptyStep && !m_emptied)
         {
             m_emptied = true;
             EmptyTheStreets();
         }
-        if (steps >= kPedCasesFullStep)
+        if (since >= kPedCasesFullStep)
         {
             manager->SetDensity(1.0f);
             FillAndAddOneMore(*manager);
@@ -233,7 +248,24 @@ public:
     }
 
 private:
+    /// West on the throttle key until the car passes the parking x, then the handbrake holds it.
+    void Drive(int32_t steps)
+    {
+        Vector4 car;
+        GameWorld* const world = GameWorld::Get();
+        if (world == nullptr || !world->GetPlayerPosition(car))
+            return;
+        const bool parked = car.x < kPedCasesParkX;
+        HoldScriptedKey(DemoKeys::kUp, m_throttleHeld, !parked);
+        HoldScriptedKey(DemoKeys::kHandbrake, m_brakeHeld, parked);
+        if (parked)
+            m_runStep = steps + kPedCasesRunAfterParking;
+    }
+
     int32_t m_lastStep = -1;
+    int32_t m_runStep = -1;
+    bool m_throttleHeld = false;
+    bool m_brakeHeld = false;
     bool m_runnerStarted = false;
     bool m_emptied = false;
     int32_t m_seatedStep = -1;
@@ -259,7 +291,7 @@ TEST(PedestrianCasesRun, RunThenWaitLockedAndTheLowestScoreReleasedOnTheGamesOwn
     // No pavement within reach: adopted, it runs 1.75 s, then waits, locked against other reactions.
     EXPECT_TRUE(seen.m_adopted);
     EXPECT_TRUE(seen.m_locked);
-    EXPECT_EQ(seen.m_gaitAtStart, EPedestrianGait_Run);
+    EXPECT_EQ(seen.m_gaitAtStart, EPedestrianGait_Run) << "0.2 s on";
     EXPECT_EQ(seen.m_gaitStillRunning, EPedestrianGait_Run) << "1.6 s on";
     EXPECT_EQ(seen.m_gaitWaiting, EPedestrianGait_Stand) << "2 s on";
     EXPECT_EQ(seen.m_gaitAfterAnotherReaction, EPedestrianGait_Stand);
