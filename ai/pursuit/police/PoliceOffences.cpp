@@ -325,16 +325,23 @@ struct Harm
     /// The row an investigation reports: the civilian's, injured or killed.
     int32_t CivilianRow(int32_t injuredCivilianRow) const { return injuredCivilianRow + (m_killed ? 2 : 0); }
 };
+
+/// Where the victim was hurt, whether it is police and whether it died.
+Harm HarmTo(CharacterInterface& victim, bool police)
+{
+    Harm harm;
+    victim.GetPosition(harm.m_at);
+    harm.m_police = police;
+    harm.m_killed = victim.GetHealth() <= 0.0f;
+    return harm;
+}
 } // namespace
 
 void PoliceResponseService::ReportShotHitCharacter(CharacterInterface* character, CharacterInterface* victim)
 {
     if (victim == nullptr)
         return;
-    Harm harm;
-    victim->GetPosition(harm.m_at);
-    harm.m_police = IsPoliceCharacter(victim);
-    harm.m_killed = victim->GetHealth() <= 0.0f;
+    const Harm harm = HarmTo(*victim, IsPoliceCharacter(victim));
     OffenderRecord* const record = FindRecord(character);
     if (record == nullptr || (!IsWitnessed(*record) && !harm.m_police))
     {
@@ -352,10 +359,7 @@ void PoliceResponseService::ReportAttackHitCharacter(CharacterInterface* charact
 {
     if (victim == nullptr)
         return;
-    Harm harm;
-    victim->GetPosition(harm.m_at);
-    harm.m_police = IsPoliceCharacter(victim);
-    harm.m_killed = victim->GetHealth() <= 0.0f;
+    const Harm harm = HarmTo(*victim, IsPoliceCharacter(victim));
     OffenderRecord* const record = FindRecord(character);
     if (record == nullptr || !(record->IsWitnessed() || harm.m_police))
     {

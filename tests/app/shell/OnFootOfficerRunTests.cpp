@@ -91,12 +91,7 @@ public:
             return;
         if (s_officerRun.m_steps >= kOfficerRunSteps)
         {
-            if (!m_quitPosted)
-            {
-                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-                    events->Post("quit");
-                m_quitPosted = true;
-            }
+            PostQuitOnce(m_quitPosted);
             return;
         }
         m_lastTick = clock->m_worldTickCount;

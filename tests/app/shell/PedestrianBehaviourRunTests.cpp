@@ -83,12 +83,7 @@ public:
             return;
         if (s_behaviourRun.m_steps >= kBehaviourRunSteps)
         {
-            if (!m_quitPosted)
-            {
-                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-                    events->Post("quit");
-                m_quitPosted = true;
-            }
+            PostQuitOnce(m_quitPosted);
             return;
         }
         if (m_firstTick < 0)

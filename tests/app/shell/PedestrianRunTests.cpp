@@ -84,12 +84,7 @@ public:
             return;
         if (s_pedestrianRun.m_steps >= kPedestrianSettleSteps + kPedestrianAfterMoveSteps)
         {
-            if (!m_quitPosted)
-            {
-                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-                    events->Post("quit");
-                m_quitPosted = true;
-            }
+            PostQuitOnce(m_quitPosted);
             return;
         }
         m_lastTick = clock->m_worldTickCount;

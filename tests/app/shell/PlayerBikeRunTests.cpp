@@ -1,6 +1,7 @@
 // The demo game run of the player riding the demo bike, on the keys: F at rest gets it out of the
 // car, W, S, A and D walk it to the bike's side, F gets it on the bike and the up arrow rides off
 // (the rider's full-body modes: sitting, pulling away, riding).
+#include "ai/pursuit/police/PoliceResponseService.h"
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
@@ -17,6 +18,7 @@
 #include "tests/support/app/WalkOnKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -51,11 +53,21 @@ struct BikeRunSeen
     bool m_upHeld = false;
     WalkKeys m_walkKeys;
     bool m_onBike = false;
+    // The police's record of the player: anonymous in the car it was placed in unseen; never
+    // made anonymous by getting onto a motorbike unseen.
+    bool m_anonymousInCar = false;
+    bool m_trackedOnBike = false;
+    bool m_anonymousOnBike = true;
     std::vector<int32_t> m_throttleModes;
     Vector4 m_bikeStart{0.0f, 0.0f, 0.0f, 1.0f};
     float m_ridden = 0.0f;
 };
 BikeRunSeen s_bikeRun;
+
+const PoliceResponseService* BikeRunPolice()
+{
+    return dynamic_cast<const PoliceResponseService*>(GetService<PoliceResponse>(EWorldService_PoliceResponse));
+}
 
 Character* BikeRunPlayer()
 {
@@ -101,6 +113,8 @@ public:
         case BikeRunSeen::EPhase_Settle:
             if (steps >= 60)
             {
+                if (const PoliceResponseService* police = BikeRunPolice())
+                    run.m_anonymousInCar = police->IsAnonymous(player, 0);
                 EmptyTheStreets();
                 Enter(BikeRunSeen::EPhase_GetOut, steps);
             }
@@ -134,6 +148,11 @@ public:
                 player->GetCurrentVehicle() == bike && mode == 1)
             {
                 run.m_onBike = true;
+                if (const PoliceResponseService* police = BikeRunPolice())
+                {
+                    run.m_trackedOnBike = police->GetOffenderIndex(player) >= 0;
+                    run.m_anonymousOnBike = police->IsAnonymous(player, 0);
+                }
                 run.m_bikeStart = bikeFrame.m_rows[3];
                 Enter(BikeRunSeen::EPhase_Throttle, steps);
             }
@@ -183,6 +202,9 @@ TEST(PlayerBikeRun, ThePlayerWalksToTheBikeGetsOnAndRidesOffOnTheKeys)
     ASSERT_EQ(run.m_phase, BikeRunSeen::EPhase_Done);
     EXPECT_GE(run.m_phaseStart, 0) << "the script stopped in phase " << -run.m_phaseStart;
     EXPECT_TRUE(run.m_onBike);
+    EXPECT_TRUE(run.m_anonymousInCar) << "placed unseen in the car";
+    EXPECT_TRUE(run.m_trackedOnBike);
+    EXPECT_FALSE(run.m_anonymousOnBike) << "a motorbike never makes its rider anonymous";
     // Throttle: sitting (1), pulling away (2), riding (5), and the bike carries it off.
     EXPECT_EQ(run.m_throttleModes, (std::vector<int32_t>{1, 2, 5}));
     EXPECT_GT(run.m_ridden, 5.0f);

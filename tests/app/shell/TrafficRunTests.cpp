@@ -120,12 +120,7 @@ public:
         if (s_trafficRun.m_steps >= kTrafficRunSteps)
         {
             // Seen enough: the game is asked to end.
-            if (!m_quitPosted)
-            {
-                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-                    events->Post("quit");
-                m_quitPosted = true;
-            }
+            PostQuitOnce(m_quitPosted);
             return;
         }
         m_lastTick = clock->m_worldTickCount;

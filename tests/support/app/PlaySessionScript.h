@@ -5,6 +5,7 @@
 #include "core/app/CompositeGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
@@ -42,4 +43,14 @@ inline void HoldScriptedMouseButton(int8_t button, bool& held, bool down)
         static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse())
             .QueueMouse(MouseEvent{0, 0, 0, button, down});
     held = down;
+}
+
+/// Asks the game to end, once: `posted` remembers that it was asked.
+inline void PostQuitOnce(bool& posted)
+{
+    if (posted)
+        return;
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        events->Post("quit");
+    posted = true;
 }

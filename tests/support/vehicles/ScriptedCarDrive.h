@@ -120,12 +120,7 @@ public:
         if (run.m_script->IsFinished())
         {
             run.m_result.m_finished = true;
-            if (!run.m_quitPosted)
-            {
-                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-                    events->Post("quit");
-                run.m_quitPosted = true;
-            }
+            PostQuitOnce(run.m_quitPosted);
             return;
         }
         // As a mission does: on the player's car the record overrides what the player's own
