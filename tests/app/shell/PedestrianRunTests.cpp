@@ -160,9 +160,12 @@ TEST(PedestrianRun, PeopleWalkThePavementsRoundThePlayerAndGoWhenTheFocusMovesOn
     s_pedestrianRun = PedestrianRunSeen{};
     s_pedestrianFirstPlace.clear();
     LevelData::Get().Reset();
+    // Left to the game, who comes is drawn from the performance counter.
+    PedestrianManagerService::SetSeedSource([] { return 7200u; });
     RunGameOverDemoTree(FrameClockedParts(kPedestrianRunSecondsPerFrame), "2000", [] {
         RegisterService(&CreateOnHeap<PedestrianWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
+    PedestrianManagerService::SetSeedSource(nullptr);
     LevelData::Get().Reset();
     s_pedestrianFirstPlace.clear();
 
