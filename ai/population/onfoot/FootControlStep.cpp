@@ -67,9 +67,7 @@ int32_t CutStepAtObstacles(const Vector4& position, float height, Vector4& displ
     return FootControlResult::kNoObstacle;
 }
 
-namespace
-{
-void ApplyWeapon(CharacterInterface& character, const FootControlInput& input)
+void ApplyFootWeapon(CharacterInterface& character, const FootControlInput& input)
 {
     const FootSteerRequest& steer = input.m_steer;
     if (steer.Has(EFootSteerFlag_FaceGoal))
@@ -86,6 +84,8 @@ void ApplyWeapon(CharacterInterface& character, const FootControlInput& input)
         character.RequestHolster();
 }
 
+namespace
+{
 void ApplyVehicle(CharacterInterface& character, const FootControlInput& input)
 {
     if (input.m_vehicle != nullptr)
@@ -140,7 +140,7 @@ FootControlResult FootControlStep(CharacterInterface& character, const FootContr
         character.RequestHoldPose();
     if (steer.Has(EFootSteerFlag_Variant))
         character.RequestSide(true);
-    ApplyWeapon(character, input);
+    ApplyFootWeapon(character, input);
     // Only the characters of the game have a head to turn.
     if (auto* const concrete = dynamic_cast<Character*>(&character))
         concrete->LookAtPoint(input.m_lookAt, kLookSeconds);

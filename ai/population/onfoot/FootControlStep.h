@@ -53,6 +53,11 @@ struct FootControlResult
 /// else.
 FootControlResult FootControlStep(CharacterInterface& character, const FootControlInput& input);
 
+/// The weapon part of the control step: with face-goal the input's weapon is drawn when none is
+/// held, and a held one fires at the look-at point when the shoot flag is set and the character can
+/// aim there; without face-goal a held weapon is put away.
+void ApplyFootWeapon(CharacterInterface& character, const FootControlInput& input);
+
 /// The displacement cut at the first cylinder (in order) that lies ahead of it, whose circle of
 /// radius + 0.35 holds the end point and that overlaps the character's height `height` (within
 /// [bottom − 1.8, top]); answers its index, or -1 with the displacement left alone.

@@ -36,6 +36,7 @@ bool Pedestrian::Initialise(CharacterInterface* character, PathShape* shape, con
     PedestrianRouteNode* const node = PedestrianRouteNode::Create();
     if (node == nullptr)
         return false;
+    ArmForEra(IsEraNow());
     m_character = character;
     m_heading = character != nullptr ? character->GetHeading() : 0.0f;
     m_routeParam = t;

@@ -3,6 +3,7 @@
 #include "ai/population/pedestrians/PedestrianRoute.h"
 #include "core/app/TargetableObject.h"
 #include "core/maths/Vector4.h"
+#include "vehicle_use/weapons/Weapon.h"
 #include "world/Spooling/StreamViewerTracker.h"
 
 #include <cstdint>
@@ -214,6 +215,18 @@ public:
     uint8_t GetHornCount() const { return m_hornCount; }
     bool IsAttacking() const { return m_attack != 0; }
     bool IsArmed() const { return m_armed != 0; }
+
+    // The weapon (PedestrianWeapon.cpp).
+    /// The weapon type a pedestrian carries: 7 in the "Now" era, 0 (the empty hand) in "Then".
+    static int32_t WeaponTypeForEra(bool eraNow);
+    /// The era is "Now" when the character roster says so (none: "Then").
+    static bool IsEraNow();
+    /// The weapon becomes the era's type with unlimited ammunition (999).
+    void ArmForEra(bool eraNow);
+    /// Hands the armed and attack flags to the character: armed draws this weapon, attacking fires
+    /// it at the target through the character's fire request, unarmed puts a held one away.
+    void ApplyWeapon();
+    const Weapon& GetWeapon() const { return m_weapon; }
     void SetPushAway(const Vector4& push)
     {
         m_pushAway = push;
@@ -287,6 +300,7 @@ private:
     float m_stepEndTime = 0.0f;
     uint8_t m_attack = 0;
     uint8_t m_armed = 0;
+    Weapon m_weapon;
     uint8_t m_pushPending = 0;
     uint8_t m_hornCount = 0;
     float m_alarmTime = 0.0f;

@@ -750,6 +750,7 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
         thought.m_sectionHeight = pedestrian.GetSectionHeight();
     }
     pedestrian.SetHeading(thought.m_heading);
+    pedestrian.ApplyWeapon();
     // The character steps at its own rate: it takes the wanted velocity on its step.
     if (phase != 0)
         return;
