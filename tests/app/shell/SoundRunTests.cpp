@@ -57,6 +57,14 @@ std::vector<int> RegisteredBanks()
     return banks;
 }
 
+/// The banks in play but the passers-by's voices, which come and go with the people in the street.
+std::vector<int> RegisteredBanksBesideVoices()
+{
+    std::vector<int> banks = RegisteredBanks();
+    std::erase_if(banks, [](int slot) { return slot >= CharacterSoundBank::kFirstVoiceSlot; });
+    return banks;
+}
+
 bool InPlay()
 {
     const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
@@ -76,17 +84,14 @@ public:
         s_heard.m_managerInitialised = true;
         if (!s_heard.m_posted)
         {
-            s_heard.m_firstPlayBanks = RegisteredBanks();
+            s_heard.m_firstPlayBanks = RegisteredBanksBesideVoices();
             s_heard.m_posted = true;
             GetService<EventDispatcher>(EService_EventDispatcher)->Post("levelswitch_1");
         }
         else if (LevelData::Get().GetCurrentIndex() == 1)
         {
             s_heard.m_secondPlay = true;
-            // Passers-by may speak in the level: a voice's bank comes and goes with them.
-            s_heard.m_secondPlayBanks = RegisteredBanks();
-            std::erase_if(s_heard.m_secondPlayBanks,
-                          [](int slot) { return slot >= CharacterSoundBank::kFirstVoiceSlot; });
+            s_heard.m_secondPlayBanks = RegisteredBanksBesideVoices();
         }
     }
 };
@@ -123,7 +128,7 @@ public:
         if (slot.m_bank != kBank || !slot.m_ready)
             return;
         s_speech.m_arrived = true;
-        s_speech.m_banks = RegisteredBanks();
+        s_speech.m_banks = RegisteredBanksBesideVoices();
         s_speech.m_subtitles = streamer->PlayBankSample(kBank, DemoSoundData::kSpeechSample);
         const SubtitlePlayer* const subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer);
         const StringTableManager* const texts = GetService<StringTableManager>(EService_StringTableManager);
