@@ -133,6 +133,13 @@ function(tamsol_test_folder name)
   if(ARG_LABELS)
     list(APPEND properties LABELS ${ARG_LABELS})
   endif()
+  # Under load the leak checker's scan of thread-local storage now and then reads a block of
+  # Mesa's rasteriser threads that is not there any more and the whole program dies at exit
+  # after every case passed. Programs that draw through OpenGL leave thread-local storage out of
+  # the scan; heap, globals, stacks and registers are still scanned.
+  if("gl" IN_LIST ARG_LABELS)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=string_append::use_tls=0")
+  endif()
   list(APPEND properties ${ARG_PROPERTIES})
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(shard RANGE ${last})
