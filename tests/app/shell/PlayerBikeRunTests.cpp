@@ -1,6 +1,7 @@
 // The demo game run of the player riding the demo bike, on the keys: F at rest gets it out of the
 // car, W, S, A and D walk it to the bike's side, F gets it on the bike and the up arrow rides off
-// (the rider's full-body modes: sitting, pulling away, riding).
+// (the rider's full-body modes: sitting, pulling away, riding); E with the down arrow brakes it to
+// rest and F gets the player off.
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
@@ -35,6 +36,8 @@ constexpr int32_t kBikeRunPhaseLimit = 1200;
 constexpr int32_t kBikeRunThrottleSteps = 360;
 /// The player stops walking this near the point beside the bike.
 constexpr float kBikeRunNear = 0.6f;
+/// The bike counts as standing below this speed (m/s).
+constexpr float kBikeRunAtRest = 0.3f;
 
 struct BikeRunSeen
 {
@@ -45,12 +48,16 @@ struct BikeRunSeen
         EPhase_ToBike,
         EPhase_GetOn,
         EPhase_Throttle,
+        EPhase_Brake,
+        EPhase_GetOff,
         EPhase_Done,
     };
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
     bool m_fHeld = false;
     bool m_upHeld = false;
+    bool m_downHeld = false;
+    bool m_brakeHeld = false;
     WalkKeys m_walkKeys;
     bool m_onBike = false;
     // The police's record of the player: anonymous in the car it was placed in unseen; never
@@ -61,6 +68,10 @@ struct BikeRunSeen
     std::vector<int32_t> m_throttleModes;
     Vector4 m_bikeStart{0.0f, 0.0f, 0.0f, 1.0f};
     float m_ridden = 0.0f;
+    float m_speedBeforeBraking = 0.0f;
+    int32_t m_brakingSteps = 0;
+    bool m_stopped = false;
+    bool m_offAtRest = false;
 };
 BikeRunSeen s_bikeRun;
 
@@ -164,6 +175,32 @@ public:
             {
                 run.m_ridden = std::hypot(bikeFrame.m_rows[3].x - run.m_bikeStart.x,
                                           bikeFrame.m_rows[3].z - run.m_bikeStart.z);
+                run.m_speedBeforeBraking = bike->GetSpeed();
+                HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, false);
+                Enter(BikeRunSeen::EPhase_Brake, steps);
+            }
+            break;
+        case BikeRunSeen::EPhase_Brake:
+        {
+            // Held on, the two keys would take the stopped bike into reverse: let go once it stands.
+            const bool slow = bike->GetSpeed() < kBikeRunAtRest;
+            if (slow && run.m_brakingSteps == 0)
+                run.m_brakingSteps = in;
+            HoldScriptedKey(DemoKeys::kDown, run.m_downHeld, run.m_brakingSteps == 0);
+            HoldScriptedKey(DemoKeys::kE, run.m_brakeHeld, run.m_brakingSteps == 0);
+            m_still = run.m_brakingSteps > 0 && std::fabs(bike->GetSpeed()) < kBikeRunAtRest ? m_still + 1 : 0;
+            if (m_still >= 30)
+            {
+                run.m_stopped = true;
+                Enter(BikeRunSeen::EPhase_GetOff, steps);
+            }
+            break;
+        }
+        case BikeRunSeen::EPhase_GetOff:
+            HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < kBikeRunTap);
+            if (player->GetState() == ECharacterState_OnFoot && player->GetCurrentVehicle() == nullptr)
+            {
+                run.m_offAtRest = std::fabs(bike->GetSpeed()) < kBikeRunAtRest;
                 Finish();
             }
             break;
@@ -182,6 +219,8 @@ private:
     {
         HoldScriptedKey(DemoKeys::kF, s_bikeRun.m_fHeld, false);
         HoldScriptedKey(DemoKeys::kUp, s_bikeRun.m_upHeld, false);
+        HoldScriptedKey(DemoKeys::kDown, s_bikeRun.m_downHeld, false);
+        HoldScriptedKey(DemoKeys::kE, s_bikeRun.m_brakeHeld, false);
         WalkTowardOnKeys(s_bikeRun.m_walkKeys, Vector4{}, Vector4{}, false);
         s_bikeRun.m_phase = BikeRunSeen::EPhase_Done;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
@@ -191,7 +230,7 @@ private:
 };
 } // namespace
 
-TEST(PlayerBikeRun, ThePlayerWalksToTheBikeGetsOnAndRidesOffOnTheKeys)
+TEST(PlayerBikeRun, ThePlayerWalksToTheBikeGetsOnRidesOffBrakesAndGetsOffOnTheKeys)
 {
     s_bikeRun = BikeRunSeen{};
     LevelData::Get().Reset();
@@ -208,4 +247,9 @@ TEST(PlayerBikeRun, ThePlayerWalksToTheBikeGetsOnAndRidesOffOnTheKeys)
     // Throttle: sitting (1), pulling away (2), riding (5), and the bike carries it off.
     EXPECT_EQ(run.m_throttleModes, (std::vector<int32_t>{1, 2, 5}));
     EXPECT_GT(run.m_ridden, 5.0f);
+    // E with the down arrow brakes the bike to rest within the phase, and F then gets the rider off.
+    EXPECT_GT(run.m_speedBeforeBraking, 3.0f);
+    EXPECT_TRUE(run.m_stopped);
+    EXPECT_LT(run.m_brakingSteps, kBikeRunPhaseLimit);
+    EXPECT_TRUE(run.m_offAtRest);
 }

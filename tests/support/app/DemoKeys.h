@@ -23,4 +23,6 @@ inline constexpr uint8_t kD = 32;
 inline constexpr uint8_t kLeftControl = 29;
 /// The horn.
 inline constexpr uint8_t kH = 35;
+/// The vehicle's action button: the brake that holds a motorbike with the down arrow.
+inline constexpr uint8_t kE = 18;
 } // namespace DemoKeys
