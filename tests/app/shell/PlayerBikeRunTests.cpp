@@ -66,6 +66,7 @@ struct BikeRunSeen
     bool m_trackedOnBike = false;
     bool m_anonymousOnBike = true;
     std::vector<int32_t> m_throttleModes;
+    std::vector<int32_t> m_releasedModes;
     Vector4 m_bikeStart{0.0f, 0.0f, 0.0f, 1.0f};
     float m_ridden = 0.0f;
     float m_speedBeforeBraking = 0.0f;
@@ -183,13 +184,15 @@ public:
         case BikeRunSeen::EPhase_Brake:
         {
             // Held on, the two keys would take the stopped bike into reverse: let go once it stands.
+            NoteMode(run.m_releasedModes, mode);
             const bool slow = bike->GetSpeed() < kBikeRunAtRest;
             if (slow && run.m_brakingSteps == 0)
                 run.m_brakingSteps = in;
             HoldScriptedKey(DemoKeys::kDown, run.m_downHeld, run.m_brakingSteps == 0);
             HoldScriptedKey(DemoKeys::kE, run.m_brakeHeld, run.m_brakingSteps == 0);
             m_still = run.m_brakingSteps > 0 && std::fabs(bike->GetSpeed()) < kBikeRunAtRest ? m_still + 1 : 0;
-            if (m_still >= 30)
+            // At rest the rider settles back into sitting before getting off.
+            if (m_still >= 30 && (mode == 1 || m_still >= 240))
             {
                 run.m_stopped = true;
                 Enter(BikeRunSeen::EPhase_GetOff, steps);
@@ -252,4 +255,6 @@ TEST(PlayerBikeRun, ThePlayerWalksToTheBikeGetsOnRidesOffBrakesAndGetsOffOnTheKe
     EXPECT_TRUE(run.m_stopped);
     EXPECT_LT(run.m_brakingSteps, kBikeRunPhaseLimit);
     EXPECT_TRUE(run.m_offAtRest);
+    // Released from riding (5): slowing (3), then sitting (1) at rest.
+    EXPECT_EQ(run.m_releasedModes, (std::vector<int32_t>{5, 3, 1}));
 }
