@@ -246,11 +246,8 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_NE(std::find(s_seen.m_setsInPlay.begin(), s_seen.m_setsInPlay.end(), city.RegionSetId(7)),
               s_seen.m_setsInPlay.end());
     // The trapped sky, the level's sky, the era's litter, the two particle effect entries, the
-    // effects' models, the map, the HUD pictures (none).
-    const std::vector<uint32_t> states = {LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Loaded,
-                                          LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Loaded,
-                                          LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Loaded,
-                                          LevelLoader::ERequestState_Loaded, LevelLoader::ERequestState_Failed};
+    // effects' models, the map, the era's HUD pictures.
+    const std::vector<uint32_t> states(8, LevelLoader::ERequestState_Loaded);
     EXPECT_EQ(s_seen.m_requestStates, states);
     EXPECT_EQ(s_seen.m_eraInSecondPlay, LevelList::kEraThen) << "level 1 is of the earlier era";
     EXPECT_TRUE(s_seen.m_nowAssetsLoaded) << "the level start's characters and car stream in from the packages";
