@@ -389,6 +389,8 @@ void HudItemSet::UpdateFromPlayer(const HudPlayerReading* reading)
     const double now = WorldSeconds();
     const float sinceLast = m_lastPlayerSeconds < 0.0 ? 0.0f : float(std::max(now - m_lastPlayerSeconds, 0.0));
     m_lastPlayerSeconds = now;
+    if (const GameClock* clock = GameClock::Get())
+        m_lastPlayerTick = clock->m_worldTickCount;
 
     m_playerPosition = reading->m_position;
     m_playerHeading = reading->m_heading;

@@ -125,6 +125,8 @@ public:
     /// The two player records of the last player update (map centre, player arrow).
     const Vector4& GetPlayerPosition() const { return m_playerPosition; }
     float GetMapCentreHeading() const { return m_mapCentreHeading; }
+    /// The world step count at the last player update (-1 before the first).
+    int32_t GetLastPlayerTick() const { return m_lastPlayerTick; }
 
 private:
     struct Groups
@@ -183,4 +185,5 @@ private:
     float m_playerHeading = 0.0f;
     float m_mapCentreHeading = 0.0f;
     double m_lastPlayerSeconds = -1.0;
+    int32_t m_lastPlayerTick = -1;
 };
