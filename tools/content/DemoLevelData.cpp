@@ -5,6 +5,7 @@
 #include "core/files/FourCC.h"
 #include "render/resources/ModelFormat.h"
 #include "tools/content/DemoAnimationData.h"
+#include "tools/content/DemoHudData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoParticlePictures.h"
 #include "tools/content/DemoRing.h"
@@ -52,6 +53,7 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += std::string("    MOOD ") + Quoted(kMoodListPath) + "\n";
     text += std::string("    Sky ") + Quoted(DemoSkyData::kSkyPath) + "\n";
     text += std::string("    Sound ") + Quoted(DemoSoundData::kVehicleSoundPath) + "\n";
+    text += std::string("    HUD ") + Quoted(std::string(era) == "Now" ? DemoHudData::kNowName : DemoHudData::kThenName) + "\n";
     text += "END\n\n";
     return text;
 }

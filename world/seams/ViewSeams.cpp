@@ -6,6 +6,7 @@
 #include "render/core/RenderParameters.h"
 #include "render/core/RenderView.h"
 #include "render/core/ViewLighting.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
@@ -18,7 +19,8 @@ LevelZoomSettings& LevelZoomSettings::Get()
 
 void UpdateHudFrame(uint32_t)
 {
-    // The HUD has no per-step work until its items come.
+    if (auto* overlays = GetService<OverlayManager>(EService_OverlayManager))
+        overlays->Update();
 }
 
 HudPanelColour& HudPanelColour::Get()
