@@ -169,8 +169,8 @@ TEST_F(HudItemSetTest, TheWeaponPanelStaysSixtyOneUpdatesAfterAChangeThenFadesOv
 
 TEST_F(HudItemSetTest, TheOdometerAddsSpeedTimesWorldTimeWhateverTheFrameRate)
 {
-    // Ten metres a second for one second of world time, read every 16 steps (30 drawn frames a
-    // second) or every 4 steps (120): the odometer gains 2.237 x 10 either way.
+    // Ten metres a second for two seconds of world time, read every 16 steps (every fourth of 30
+    // drawn frames a second) or every 4 steps (of 120): the odometer gains 2.237 x 20 either way.
     for (const int32_t stepsPerUpdate : {16, 4})
     {
         m_hud.GetOdometer()->SetValue(0.0f);
@@ -179,12 +179,12 @@ TEST_F(HudItemSetTest, TheOdometerAddsSpeedTimesWorldTimeWhateverTheFrameRate)
         reading.m_inVehicle = true;
         reading.m_vehicleVelocity = Vector4{6.0f, 0.0f, 8.0f, 0.0f};
         m_hud.UpdateFromPlayer(&reading);
-        for (int32_t step = 0; step < 120; step += stepsPerUpdate)
+        for (int32_t step = 0; step < 240; step += stepsPerUpdate)
         {
             m_clock.m_worldTickCount += stepsPerUpdate;
             m_hud.UpdateFromPlayer(&reading);
         }
-        EXPECT_NEAR(m_hud.GetOdometer()->GetValue(), 22.37f, 1e-3f) << stepsPerUpdate;
+        EXPECT_NEAR(m_hud.GetOdometer()->GetValue(), 44.74f, 1e-3f) << stepsPerUpdate;
         EXPECT_FLOAT_EQ(m_hud.GetSpeedTarget(), 22.37f);
     }
 }
