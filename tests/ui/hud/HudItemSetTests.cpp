@@ -336,3 +336,40 @@ TEST(WarningGauge, AFallFlashesOnceAndALowValueBlinks)
     }
     EXPECT_GE(changes, 4);
 }
+
+TEST(HudItemSet, OnASetWithoutItemsEveryOperationDoesNothingAndQueriesAnswerZero)
+{
+    for (const int32_t era : {0, 1})
+    {
+        OverlaySet empty;
+        HudItemSet hud;
+        hud.Build(empty, era);
+        HudPlayerReading reading;
+        reading.m_inVehicle = true;
+        reading.m_hasWeapon = true;
+        reading.m_weaponDrawn = true;
+        reading.m_felony[1] = 0.5f;
+        hud.UpdateFromPlayer(&reading);
+        hud.RefreshGauges();
+        hud.UpdateMissionElements();
+        hud.UpdateTimer(12.0f);
+        for (const int32_t id : {66, 95, 96, 97, 70, -1})
+        {
+            hud.SetItemValues(id, 5, 6, 7, 8);
+            hud.SetItemText(id, "text");
+            hud.ShowOverlayItem(id);
+            EXPECT_EQ(hud.GetItemValue(id), id == 66 ? 5 : 0) << era << " " << id;
+            EXPECT_FALSE(hud.IsItemAttached(id));
+        }
+        hud.SetLayout(3);
+        hud.SignalProgress();
+        RenderView view(RenderView::kTypeMain);
+        OverlayQuadRecorder quads;
+        hud.Suppress();
+        hud.Draw(view, false);
+        EXPECT_TRUE(quads.m_quads.empty());
+        hud.Release();
+        EXPECT_FALSE(hud.IsBuilt());
+        hud.Update();
+    }
+}
