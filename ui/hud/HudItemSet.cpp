@@ -155,8 +155,9 @@ void HudItemSet::Build(OverlaySet& set, int32_t era)
     m_numeric = std::make_unique<HudNumericDisplay>(set);
     m_zoom = RateLimitedValue{kZoomMinimum, kZoomMinimum, kZoomRate, kZoomRate, kZoomMinimum, kZoomMaximum};
     HideBuildGroups();
+    // The odometer counts miles-per-hour seconds; the profile keeps metres.
     if (const HudProfile* profile = HudProfile::Get())
-        m_odometer->SetValue(profile->GetDistanceValue());
+        m_odometer->SetValue(profile->GetDistanceValue() * kSpeedFactor);
     m_suppressedItem = set.FindItem(kSuppressedId);
     for (int32_t i = 0; i < kBarCount; ++i)
     {
@@ -260,7 +261,7 @@ void HudItemSet::RefreshGauges()
     m_heatMeter->Refresh();
     m_odometer->Refresh();
     if (HudProfile* profile = HudProfile::Get())
-        profile->SetDistanceValue(m_odometer->GetValue());
+        profile->SetDistanceValue(m_odometer->GetValue() / kSpeedFactor);
 }
 
 void HudItemSet::UpdateMissionElements()
