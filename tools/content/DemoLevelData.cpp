@@ -5,6 +5,7 @@
 #include "core/files/FourCC.h"
 #include "render/resources/ModelFormat.h"
 #include "tools/content/DemoAnimationData.h"
+#include "tools/content/DemoMapModels.h"
 #include "tools/content/DemoHudData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoParticlePictures.h"
@@ -134,6 +135,16 @@ bool BuildMapArchive(std::vector<uint8_t>& out, std::string& error)
                         uint32_t(block.size()), DemoModelData::kGroundTileName))
     {
         error = "cannot add the map's ground tile";
+        return false;
+    }
+    std::vector<uint8_t> mapModels;
+    if (!ModelBlockWriter::Write(DemoModelData::ColouredModelsSpec(DemoMapModels::kMapModelTable, DemoMapModels::Models()),
+                                 mapModels, error))
+        return false;
+    if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), mapModels.data(),
+                        uint32_t(mapModels.size()), "MapModels"))
+    {
+        error = "cannot add the map's tiles and icons";
         return false;
     }
     std::vector<uint8_t> image;
