@@ -134,15 +134,7 @@ void HudItemSet::Build(OverlaySet& set, int32_t era)
     Release();
     m_set = &set;
     m_updateCounter = 0;
-    m_weaponCountdown = 0;
-    m_weaponAlpha = 0.0f;
-    m_vehicleAlpha = 0.0f;
-    m_flashPhase = 0.0f;
-    m_vehicleFlashing = false;
-    m_flashGroupFlashing = false;
-    m_suppressed = false;
-    m_lastWeaponType = -1;
-    m_lastPlayerSeconds = -1.0;
+    ClearPlayState();
     m_built = true;
 
     const HudEraTable& table = HudItemTables::ForEra(era);
@@ -193,6 +185,14 @@ void HudItemSet::Reset()
     if (!m_built)
         return;
     HideBuildGroups();
+    ClearPlayState();
+    m_zoom.m_current = std::clamp(1.0f, m_zoom.m_minimum, m_zoom.m_maximum);
+    m_zoom.m_target = m_zoom.m_current;
+    m_notice->Hide();
+}
+
+void HudItemSet::ClearPlayState()
+{
     m_lastWeaponType = -1;
     m_weaponAlpha = 0.0f;
     m_vehicleAlpha = 0.0f;
@@ -201,9 +201,6 @@ void HudItemSet::Reset()
     m_vehicleFlashing = false;
     m_flashGroupFlashing = false;
     m_suppressed = false;
-    m_zoom.m_current = std::clamp(1.0f, m_zoom.m_minimum, m_zoom.m_maximum);
-    m_zoom.m_target = m_zoom.m_current;
-    m_notice->Hide();
     m_lastPlayerSeconds = -1.0;
 }
 

@@ -107,7 +107,7 @@ constexpr std::array<uint8_t, 10> kDigitSegments = {0x3F, 0x06, 0x5B, 0x4F, 0x66
 constexpr int32_t kLitContrast = 150;
 
 /// The pixel of the picture where a texel of the cell's digit was drawn, or null off the picture.
-const uint8_t* PixelAt(const GamePicture& picture, const HudPictureSeen& run, const DigitCell& cell,
+const uint8_t* DigitPixelAt(const GamePicture& picture, const HudPictureSeen& run, const DigitCell& cell,
                        const std::array<float, 2>& texel)
 {
     const float texelsAcross = cell.m_uvWidth * 128.0f;
@@ -132,14 +132,14 @@ int32_t ReadDigit(const GamePicture& picture, const HudPictureSeen& run, const D
     const uint8_t* dark[kDarkPoints.size()];
     for (size_t i = 0; i < kDarkPoints.size(); ++i)
     {
-        dark[i] = PixelAt(picture, run, cell, kDarkPoints[i]);
+        dark[i] = DigitPixelAt(picture, run, cell, kDarkPoints[i]);
         if (dark[i] == nullptr)
             return -1;
     }
     uint8_t lit = 0;
     for (size_t s = 0; s < kSegmentPoints.size(); ++s)
     {
-        const uint8_t* const stroke = PixelAt(picture, run, cell, kSegmentPoints[s]);
+        const uint8_t* const stroke = DigitPixelAt(picture, run, cell, kSegmentPoints[s]);
         if (stroke != nullptr && ColourDistance(stroke, dark[0]) > kLitContrast &&
             ColourDistance(stroke, dark[1]) > kLitContrast)
             lit |= uint8_t(1u << s);
