@@ -1,6 +1,7 @@
 #include "ui/hud/MinimapCanvas.h"
 
 #include "render/core/RenderView.h"
+#include "ui/hud/OverlayQuad.h"
 
 void MinimapViewCanvas::DrawModel(const DrawRequest& request)
 {
@@ -9,9 +10,6 @@ void MinimapViewCanvas::DrawModel(const DrawRequest& request)
 
 void MinimapViewCanvas::DrawSprite(uint32_t textureHandle, const SpriteCorner (&corners)[4])
 {
-    SpriteDrawRequest request;
-    request.m_materialKey = textureHandle;
-    request.m_corners = corners;
-    request.m_spriteCount = 1;
-    m_view.DrawDynamicPrimitive(request);
+    // The overlays' own quad path, which tools and tests can watch.
+    DrawOverlayCorners(m_view, textureHandle, corners);
 }

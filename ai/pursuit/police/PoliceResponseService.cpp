@@ -13,6 +13,8 @@
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
+#include "ui/hud/HudScreen.h"
+#include "ui/hud/OverlayManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,6 +254,10 @@ void PoliceResponseService::Update(RoadNetwork* roads)
         for (const FelonyChannel& channel : m_playerRecord->m_channels)
             alert = alert || channel.m_pursued != 0 || channel.m_searchTimer != 0;
     m_hudAlert = alert;
+    // The minimap's light: red and blue while pursued, fading white after.
+    if (auto* const overlays = GetService<OverlayManager>(EService_OverlayManager))
+        if (HudScreen* const screen = overlays->GetHudScreen())
+            screen->SetAlert(alert);
 }
 
 void PoliceResponseService::Dispatch(RoadNetwork* roads)
