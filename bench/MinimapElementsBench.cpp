@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr double kFrameNanoseconds = 1e9 / 60.0;
+constexpr double kFramesPerSecond = 60.0;
 
 /// Counts the draws the map asks for.
 class CountingCanvas final : public MinimapCanvas
@@ -102,8 +102,9 @@ void BM_MapFrameWith32Markers(benchmark::State& state)
         screen.GetElementList().Draw(canvas, false, EMapDrawPass_Areas);
         KeepResult(canvas.m_sum);
     }
+    // Seconds a frame over the 1/60 s of one: the inverted rate of iterations / 60.
     state.counters["frame_fraction"] = benchmark::Counter(
-        double(state.iterations()) / kFrameNanoseconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        double(state.iterations()) / kFramesPerSecond, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MapFrameWith32Markers);
 } // namespace
