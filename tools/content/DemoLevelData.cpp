@@ -5,6 +5,7 @@
 #include "core/files/FourCC.h"
 #include "render/resources/ModelFormat.h"
 #include "tools/content/DemoAnimationData.h"
+#include "tools/content/DemoMapModels.h"
 #include "tools/content/DemoHudData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoParticlePictures.h"
@@ -126,14 +127,16 @@ bool BuildVehicleList(std::vector<uint8_t>& out, std::string&)
 
 bool BuildMapArchive(std::vector<uint8_t>& out, std::string& error)
 {
+    // One model entry (the renderer takes one of a kind from a block): the map's tiles and icons.
     std::vector<uint8_t> block;
-    if (!ModelBlockWriter::Write(DemoModelData::GroundTileSpec(), block, error))
+    if (!ModelBlockWriter::Write(DemoModelData::ColouredModelsSpec(DemoMapModels::kMapModelTable, DemoMapModels::Models()),
+                                 block, error))
         return false;
     ChunkArchiveWriter inner(EChunkLayout_Image);
     if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block.data(),
-                        uint32_t(block.size()), DemoModelData::kGroundTileName))
+                        uint32_t(block.size()), DemoMapModels::kEntryName))
     {
-        error = "cannot add the map's ground tile";
+        error = "cannot add the map's tiles and icons";
         return false;
     }
     std::vector<uint8_t> image;

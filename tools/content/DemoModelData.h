@@ -32,6 +32,8 @@ struct ColouredBox
     uint32_t m_flashArgb = 0;
     float m_flashRate = 0.0f;
     uint32_t m_lightingKind = 0;
+    /// The material's type word (ColouredModelsSpec); 0: an opaque world surface.
+    uint32_t m_materialType = 0;
 };
 
 /// One corner of a box's face: its place, normal, texture coordinates, tangent and binormal.
@@ -56,6 +58,9 @@ ModelBlockSpec BoxSpec();
 /// A block whose submodel n is boxes[n], each with its own texture of its colour, stored under the
 /// container id given (0: the owner gives one).
 ModelBlockSpec ColouredBoxesSpec(uint32_t containerId, const std::vector<ColouredBox>& boxes);
+/// Models of several coloured boxes each: model i is submodel i of the container (an empty list
+/// makes a submodel that draws nothing).
+ModelBlockSpec ColouredModelsSpec(uint32_t containerId, const std::vector<std::vector<ColouredBox>>& models);
 ModelBlockSpec GroundTileSpec();
 ModelBlockSpec CarSpec();
 

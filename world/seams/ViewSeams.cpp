@@ -6,6 +6,7 @@
 #include "render/core/RenderParameters.h"
 #include "render/core/RenderView.h"
 #include "render/core/ViewLighting.h"
+#include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
@@ -19,8 +20,14 @@ LevelZoomSettings& LevelZoomSettings::Get()
 
 void UpdateHudFrame(uint32_t)
 {
-    if (auto* overlays = GetService<OverlayManager>(EService_OverlayManager))
-        overlays->Update();
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    if (overlays == nullptr)
+        return;
+    // The frame's map markers start afresh; the sources that add to them (blips, mission markers)
+    // have none yet, and the HUD items submit the player's two records from the manager's update.
+    if (HudScreen* const screen = overlays->GetHudScreen())
+        screen->ClearElements();
+    overlays->Update();
 }
 
 HudPanelColour& HudPanelColour::Get()

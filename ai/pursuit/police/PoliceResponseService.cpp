@@ -13,6 +13,8 @@
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
+#include "ui/hud/HudScreen.h"
+#include "ui/hud/OverlayManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,6 +254,10 @@ void PoliceResponseService::Update(RoadNetwork* roads)
         for (const FelonyChannel& channel : m_playerRecord->m_channels)
             alert = alert || channel.m_pursued != 0 || channel.m_searchTimer != 0;
     m_hudAlert = alert;
+    // The minimap's light: red and blue while pursued, fading white after.
+    if (auto* const overlays = GetService<OverlayManager>(EService_OverlayManager))
+        if (HudScreen* const screen = overlays->GetHudScreen())
+            screen->SetAlert(alert);
 }
 
 void PoliceResponseService::Dispatch(RoadNetwork* roads)
@@ -526,3 +532,16 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateInPool<PoliceResponseService, EWorldPool_PoliceResponse, PoliceResponse>,
                     EWorldService_PoliceResponse);
 }};
+
+bool PoliceResponseService::ReadHeatMeter(const CharacterInterface* character, float (&values)[3], bool& flag) const
+{
+    const OffenderRecord* const record = FindRecord(character);
+    if (record == nullptr)
+        return false;
+    const FelonyChannel& channel = record->m_channels[0];
+    values[0] = channel.m_vehicleFelony;
+    values[1] = channel.GetFelony();
+    values[2] = channel.m_recognition;
+    flag = channel.m_anonymous != 0;
+    return true;
+}
