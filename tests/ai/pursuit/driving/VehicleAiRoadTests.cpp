@@ -1,11 +1,15 @@
-// The proxy kind on the demo ring's roads: a waypoint the AI moves along its road path without
-// physics, back to the road the straight way, arriving at its order's destination and stopping at
-// the end of its path.
+// The vehicle AI on the demo ring's roads. The proxy kind: a waypoint the AI moves along its road
+// path without physics, back to the road the straight way, arriving at its order's destination and
+// stopping at the end of its path. Traffic following: the lanes of the road path go to the
+// vehicle's route follower.
 #include "ai/common/AiControlRecord.h"
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/driving/PoliceWaypoint.h"
 #include "ai/pursuit/driving/VehicleAi.h"
+#include "ai/population/traffic/TrafficRouteFollower.h"
 #include "ai/pursuit/navigation/RoadPlanner.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "tests/support/vehicles/LeastVehicleBody.h"
 #include "tests/ai/population/roads/RoadFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +33,7 @@ float RingOffset(const Vector4& at)
     return std::fabs(std::max(std::fabs(at.x), std::fabs(at.z)) - kRingHalfSize);
 }
 
-class VehicleAiProxyTest : public ::testing::Test
+class VehicleAiRoadTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -72,7 +76,7 @@ protected:
 };
 } // namespace
 
-TEST_F(VehicleAiProxyTest, AlongItsLaneItStepsASpeedAHundredAndTwentiethAndStopsAtThePathsEnd)
+TEST_F(VehicleAiRoadTest, AlongItsLaneItStepsASpeedAHundredAndTwentiethAndStopsAtThePathsEnd)
 {
     const RoadLane& lane = EastboundLane();
     m_ai->GetRoadPathForTest().Append(RoadSpan::Between(&Section(kSouthEast), &lane, 0.2f, 0.5f));
@@ -106,7 +110,7 @@ TEST_F(VehicleAiProxyTest, AlongItsLaneItStepsASpeedAHundredAndTwentiethAndStops
     EXPECT_TRUE(ReadyFlags());
 }
 
-TEST_F(VehicleAiProxyTest, OffItsLaneItGoesStraightBackTurningAtMostItsLimitAndIsNotReady)
+TEST_F(VehicleAiRoadTest, OffItsLaneItGoesStraightBackTurningAtMostItsLimitAndIsNotReady)
 {
     const RoadLane& lane = EastboundLane();
     m_ai->GetRoadPathForTest().Append(RoadSpan::Between(&Section(kSouthEast), &lane, 0.2f, 0.9f));
@@ -127,7 +131,7 @@ TEST_F(VehicleAiProxyTest, OffItsLaneItGoesStraightBackTurningAtMostItsLimitAndI
     EXPECT_LT(std::fabs(Position().z - onLane.z), 0.7f);
 }
 
-TEST_F(VehicleAiProxyTest, APlannedProxyRoundsTheCornerOnTheRoadAndArrivesAtItsTarget)
+TEST_F(VehicleAiRoadTest, APlannedProxyRoundsTheCornerOnTheRoadAndArrivesAtItsTarget)
 {
     AiPursuitTargetRef target;
     target.SetPoint(Vector4{kRingHalfSize, 0.0f, -200.0f, 1.0f});
@@ -159,4 +163,77 @@ TEST_F(VehicleAiProxyTest, APlannedProxyRoundsTheCornerOnTheRoadAndArrivesAtItsT
     EXPECT_NEAR(Position().z, -200.0f, 0.01f);
     EXPECT_FLOAT_EQ(Speed(), 0.0f) << "with the point's velocity";
     EXPECT_TRUE(ReadyFlags());
+}
+
+namespace
+{
+/// A car standing still where it is put.
+class StandingCar final : public LeastVehicleBody
+{
+public:
+    void GetPosition(Vector4& out) const override { out = m_position; }
+    float GetHeading() const override { return m_heading; }
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_heading = 0.0f;
+};
+
+class SeatedDriver final : public IdleCharacter
+{
+public:
+    explicit SeatedDriver(VehicleBody* vehicle) : m_vehicle(vehicle) {}
+    VehicleBody* GetCurrentVehicle() const override { return m_vehicle; }
+    VehicleBody* m_vehicle;
+};
+} // namespace
+
+TEST_F(VehicleAiRoadTest, FollowingTrafficTheRoadPathsLanesAndTurnsBecomeTheFollowersRoute)
+{
+    StandingCar car;
+    car.m_position = EastboundLane().GetPositionAt(0.5f);
+    car.m_heading = 1.5707964f;
+    SeatedDriver driver(&car);
+    TrafficRouteFollower follower;
+    AiControlRecord record;
+    record.BindCharacter(&driver);
+    record.m_trafficFollow = 1;
+    record.m_trafficAgent = &follower;
+    VehicleAi ai;
+    VehicleAiShared shared;
+    shared.m_roadPlanner = m_planner.get();
+    shared.m_roadNodes = m_roadNodes.get();
+    shared.m_cellNodes = m_cellNodes.get();
+    ai.Initialise(&record, shared);
+    AiPursuitTargetRef target;
+    target.SetPoint(Vector4{kRingHalfSize, 0.0f, -200.0f, 1.0f});
+    ai.SetTarget(&target);
+    PursuitOrder order;
+    order.m_destination = target.GetPosition();
+    order.m_targetPoint = target.GetPosition();
+    ai.SetOrder(order);
+
+    ai.Update(true, false, false, false);
+    for (int i = 0; i < 10 && ai.GetRoadPath().IsRequestRaised(); ++i)
+        ai.Update(false, false, false, false);
+    ASSERT_GT(ai.GetRoadPath().GetCount(), 1u);
+    const RoadRoute& route = follower.GetRoute();
+    ASSERT_GE(route.GetPieceCount(), 3u) << "a lane, the turn and the next lane at least";
+    ASSERT_EQ(route.GetPieceKind(0), RoadRoute::EPieceKind_Lane);
+    EXPECT_EQ(route.GetLanePiece(0).m_lane, &EastboundLane()) << "it goes on along its own lane";
+    EXPECT_FALSE(route.GetLanePiece(0).m_reversed);
+    uint32_t lanes = 0;
+    for (uint32_t i = 0; i < route.GetPieceCount(); ++i)
+    {
+        if (route.GetPieceKind(i) == RoadRoute::EPieceKind_Lane)
+        {
+            ++lanes;
+            continue;
+        }
+        // Every turn leads from the lane before it into the lane after it.
+        ASSERT_LT(i + 1, route.GetPieceCount()) << "the route never ends on a turn";
+        const LaneConnection* turn = route.GetConnectionPiece(i).m_connection;
+        EXPECT_EQ(&turn->GetSourceLane(), route.GetLanePiece(i - 1).m_lane);
+        EXPECT_EQ(&turn->GetTargetLane(), route.GetLanePiece(i + 1).m_lane);
+    }
+    EXPECT_LE(lanes, 5u);
+    EXPECT_EQ(&route.GetLanePiece(2).m_lane->GetSection(), &Section(kEast)) << "then north up the east side";
 }
