@@ -4,6 +4,7 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/driving/VehicleAi.h"
 #include "ai/pursuit/manager/VehicleAiGroupPreset.h"
+#include "ai/pursuit/navigation/NavGrid.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
@@ -33,12 +34,19 @@ bool Has(uint8_t flags, uint8_t bit)
 }
 } // namespace
 
-void VehicleAiGroup::Bind(AiPursuitTargetRef* target, uint32_t seed)
+void VehicleAiGroup::Bind(AiPursuitTargetRef* target, uint32_t seed, const VehicleAiShared* shared)
 {
     m_target = target;
+    m_shared = shared;
     m_random.Seed(seed);
     const Sample now = SampleTarget();
     m_samples.fill(now);
+    m_trailCountdown = kTrailSpacing;
+    m_trailId = NavCell::kNoTrail;
+    m_trailSlotHint = -1;
+    m_trailCell = NavCell{};
+    if (m_shared != nullptr && m_shared->m_avoidGrid != nullptr && m_target != nullptr)
+        m_trailCell = m_shared->m_avoidGrid->Locate(now.m_position, NavCell::kAnyClass, now.m_heading, m_trailSlotHint);
 }
 
 bool VehicleAiGroup::Join(VehicleAi* ai)
@@ -273,6 +281,7 @@ void VehicleAiGroup::Update()
         return;
 
     Sample state = SampleTarget();
+    LayTrail(state);
     m_newestSample = (m_newestSample + 1) % kSampleCount;
     m_samples[m_newestSample] = state;
     state.m_position.x += state.m_velocity.x * kLookAhead;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/pursuit/driving/PursuitOrder.h"
+#include "ai/pursuit/navigation/NavCell.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"
 
@@ -9,6 +10,7 @@
 
 struct AiPursuitTargetRef;
 class VehicleAi;
+struct VehicleAiShared;
 
 /// How a group's members go at the target this step.
 enum EApproachMode : int32_t
@@ -34,7 +36,11 @@ public:
         bool m_tacticAllowed = false;
     };
 
-    void Bind(AiPursuitTargetRef* target, uint32_t seed);
+    static constexpr float kTrailSpacing = 7.5f;
+
+    /// Binds the target and the manager's shared grids and trail set (null: no trail is laid) and
+    /// locates the target's cell.
+    void Bind(AiPursuitTargetRef* target, uint32_t seed, const VehicleAiShared* shared = nullptr);
     bool Join(VehicleAi* ai);
     void Leave(VehicleAi* ai);
     /// Every member's group pointer is cleared; the group ends.
@@ -53,6 +59,8 @@ public:
     void SetPursuitTimer(uint16_t value) { m_pursuitTimer = value; }
     void SetFelony(float felony) { m_felony = felony; }
     void SetIntensities(float a, float b, float c);
+    /// The trail the target is laying in the shared trail set (255: none).
+    uint8_t GetTrailId() const { return m_trailId; }
     int32_t GetLastPreset() const { return m_lastPreset; }
     uint8_t GetTacticCount() const { return m_tacticCount; }
     /// Draws a preset for f free members: its index, or −1 when every weight is 0.
@@ -73,6 +81,10 @@ private:
     void GiveGoals(const Approach& approach, const Sample& state);
     PursuitOrder FormationOrder(const VehicleAi& member, const Sample& state, const Vector4& reference) const;
     float UniformRandom();
+    void LayTrail(const Sample& sample);
+    NavCell SettleCell(const NavCell& cell) const;
+    void BeginTrail(const NavCell& first);
+    void AppendToTrail(const NavCell& cell, bool renewWhenFull);
 
     AiPursuitTargetRef* m_target = nullptr;
     std::array<VehicleAi*, kMaxMembers> m_members{};
@@ -89,4 +101,9 @@ private:
     uint16_t m_pursuitTimer = 0;
     uint8_t m_tacticCount = 0;
     int32_t m_lastPreset = -1;
+    const VehicleAiShared* m_shared = nullptr;
+    NavCell m_trailCell;
+    int32_t m_trailSlotHint = -1;
+    float m_trailCountdown = kTrailSpacing;
+    uint8_t m_trailId = NavCell::kNoTrail;
 };

@@ -215,7 +215,7 @@ bool VehicleAiManagerService::CreateGroup(AiPursuitTargetRef* target, int32_t ch
     auto* const group = CreateObjectOfType<VehicleAiGroup>(EObjectType_VehicleAiGroup);
     if (group == nullptr)
         return false;
-    group->Bind(target, s_seedSource());
+    group->Bind(target, s_seedSource(), &m_shared);
     entry->m_group = group;
     ++held->m_groupCount;
     return true;
