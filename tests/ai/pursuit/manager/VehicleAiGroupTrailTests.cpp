@@ -35,8 +35,8 @@ public:
     float m_speed;
 };
 
-/// One region of open ground (class 0) with a road strip along its west edge, and the shared
-/// objects a group lays trails with.
+/// One region of open ground (class 0) with a road strip along its west edge (x 0-24), perhaps a
+/// second one across it (x 48-72), and the shared objects a group lays trails with.
 struct TrailRig
 {
     NavMapSlots m_maps;
@@ -45,10 +45,12 @@ struct TrailRig
     TrailSet m_trails;
     VehicleAiShared m_shared;
 
-    TrailRig()
+    explicit TrailRig(bool secondRoad = false)
     {
         NavMapWriter map = FilledMap(0);
         FillRect(map, 0, 0, 9, NavMapWriter::kCells - 1, kRoadCode);
+        if (secondRoad)
+            FillRect(map, 20, 0, 29, NavMapWriter::kCells - 1, kRoadCode);
         m_maps.Bind(0, 0, 0.0f, 0.0f, map);
         m_grid = std::make_unique<NavGrid>(m_maps.Slots(), 9, 0, true, 77u);
         m_grid->RefreshRegions();
@@ -122,6 +124,40 @@ TEST(VehicleAiGroupTrail, OpenGroundLaysACellEvery7Point5MetresAndTheEighthBegin
         EXPECT_EQ(second.m_cells[0].m_trail, second.m_id);
         EXPECT_EQ(group.GetTrailId(), second.m_id);
     }
+}
+
+TEST(VehicleAiGroupTrail, LeavingOpenGroundEndsTheTrailWithTheRoadCellAndComingBackBeginsAnother)
+{
+    TrailRig rig(true);
+    EastboundCar car(15.0f);
+    AiPursuitTargetRef target;
+    target.SetObject(&car);
+    VehicleAiGroup group;
+    group.Bind(&target, 1, &rig.m_shared);
+    const auto driveTo = [&](float x) {
+        while (car.m_x < x)
+        {
+            car.Step();
+            group.Update();
+        }
+    };
+    driveTo(55.0f);
+    ASSERT_EQ(rig.m_trails.GetCount(), 1u);
+    const NavTrail& trail = rig.m_trails.GetTrail(0);
+    const uint32_t onRoad = trail.m_count;
+    EXPECT_GE(onRoad, 4u) << "begun, then a cell for each 7.5 m of the 24 m of open ground";
+    EXPECT_EQ(trail.m_cells[onRoad - 1].m_class, kRoadCode) << "the road cell closes the trail";
+    EXPECT_GT(trail.m_cells[onRoad - 1].m_x, 48.0f);
+
+    driveTo(70.0f);
+    EXPECT_EQ(trail.m_count, onRoad) << "nothing is laid along the road";
+    EXPECT_EQ(rig.m_trails.GetCount(), 1u);
+
+    driveTo(80.0f);
+    ASSERT_EQ(rig.m_trails.GetCount(), 2u) << "back on open ground";
+    const NavTrail& next = rig.m_trails.GetTrail(1);
+    EXPECT_EQ(next.m_cells[0].m_class, kRoadCode);
+    EXPECT_EQ(group.GetTrailId(), next.m_id);
 }
 
 TEST(VehicleAiGroupTrail, AStandingTargetLaysNothing)
