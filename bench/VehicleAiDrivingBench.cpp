@@ -8,25 +8,20 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "bench/DemoRingExport.h"
+#include "bench/DemoStartRegionMap.h"
 #include "bench/KeepResult.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
-#include "tools/content/DemoCityData.h"
-#include "tools/content/DemoGroundData.h"
-#include "tools/content/DemoNavMapData.h"
 #include "world/RoadNetworkAccess.h"
 #include "world/WorldServiceIds.h"
-#include "world/chunks/GebrChunkManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <string>
 #include <vector>
 
 namespace
@@ -87,20 +82,11 @@ private:
 class StartRegionMaps
 {
 public:
-    StartRegionMaps()
+    StartRegionMaps() : m_entry(DemoStartRegionEntry())
     {
-        DemoCityData::Table city;
-        DemoGroundData::Table ground;
-        std::string error;
-        if (!DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, city, error) ||
-            !DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error))
+        if (m_entry.empty())
             return;
-        m_entry = DemoNavMapData::RegionEntry(city, ground, 7, 3);
-        GebrChunkManager::Slot& slot = m_maps.GetSlots()[9];
-        slot.m_slot.Bind(m_entry.data() + NavMapFormat::kHeaderBytes);
-        std::memcpy(slot.m_header, m_entry.data(), sizeof(slot.m_header));
-        slot.m_size = static_cast<uint32_t>(m_entry.size() - NavMapFormat::kHeaderBytes);
-        ++slot.m_bindCount;
+        BindNavMapEntry(m_entry, m_maps.GetSlots()[9]);
         ServiceTable[EService_GebrChunkManager] = static_cast<ChunkManager*>(&m_maps);
         m_ready = true;
     }
