@@ -134,7 +134,6 @@ void BM_VehicleAiManagerFiveDrivers(benchmark::State& state)
         double meanSum = 0.0;
         double coincidingSum = 0.0;
         double coincidingSteps = 0.0;
-        double slowest = 0.0;
         for (auto _ : state)
         {
             for (int step = 0; step < kStepsPerIteration; ++step)
@@ -147,7 +146,6 @@ void BM_VehicleAiManagerFiveDrivers(benchmark::State& state)
                 const double micros =
                     std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
                 meanSum += micros;
-                slowest = std::max(slowest, micros);
                 if (coinciding)
                 {
                     coincidingSum += micros;
@@ -165,7 +163,6 @@ void BM_VehicleAiManagerFiveDrivers(benchmark::State& state)
         state.counters["coincidingStepUs"] = coincidingSteps > 0.0 ? coincidingSum / coincidingSteps : 0.0;
         state.counters["coincidingShare%"] =
             coincidingSteps > 0.0 ? 100.0 * coincidingSum / coincidingSteps / kStepMicroseconds : 0.0;
-        state.counters["slowestStepUs"] = slowest;
         double ais = 0.0;
         for (AiControlRecord& record : records)
             ais += manager.FindAiOfVehicle(&record, kChannel) != nullptr ? 1.0 : 0.0;
