@@ -147,7 +147,9 @@ void TrafficPopulation::RunOccupantPass()
         OccupantExitScene scene;
         scene.m_health = character->GetHealth();
         scene.m_position = character->GetPositionValue();
-        scene.m_player = m_viewerCharacterNear ? &m_viewerCharacterPosition : nullptr;
+        // A driver gets out before the player on foot; stopping at the lights in front of the
+        // player's car does not empty the traffic.
+        scene.m_player = m_viewerCharacterNear && m_viewerCharacterOnFoot ? &m_viewerCharacterPosition : nullptr;
         scene.m_pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager);
         const OccupantExit exit = DecideOccupantExit(occupant, *agent, scene);
         if (!exit.m_leave)
