@@ -7,6 +7,7 @@
 #include "ai/pursuit/navigation/NavGrid.h"
 #include "ai/pursuit/navigation/RoadRoutePlan.h"
 #include "bench/DemoRingExport.h"
+#include "bench/DemoStartRegionMap.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoNavMapData.h"
@@ -25,18 +26,10 @@ struct DemoStartMap
 {
     DemoStartMap()
     {
-        DemoCityData::Table city;
-        DemoGroundData::Table ground;
-        std::string error;
-        if (!DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, city, error) ||
-            !DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error))
+        m_entry = DemoStartRegionEntry();
+        if (m_entry.empty())
             return;
-        m_entry = DemoNavMapData::RegionEntry(city, ground, 7, 3);
-        GebrChunkManager::Slot& slot = m_slots[9];
-        slot.m_slot.Bind(m_entry.data() + NavMapFormat::kHeaderBytes);
-        std::memcpy(slot.m_header, m_entry.data(), sizeof(slot.m_header));
-        slot.m_size = uint32_t(m_entry.size() - NavMapFormat::kHeaderBytes);
-        slot.m_bindCount = 1;
+        BindNavMapEntry(m_entry, m_slots[9]);
         m_ready = true;
     }
     std::vector<uint8_t> m_entry;

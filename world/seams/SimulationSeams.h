@@ -190,6 +190,8 @@ public:
     virtual bool RemoveOnePedestrian() { return false; }
     virtual bool ReleaseAll() { return false; }
     virtual bool BurstSpawn(float /*radius*/) { return false; }
+    /// Whether a pedestrian path lies within a character's reach of the point.
+    virtual bool IsNearPedestrianPath(const Vector4& /*position*/) const { return false; }
 };
 
 /// What put an object on the hazard roster.

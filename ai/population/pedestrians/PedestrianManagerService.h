@@ -87,7 +87,7 @@ public:
                               bool firstHit, bool includePlayer) const;
     uint32_t FindNearestPedestrians(const Vector4& point, float squaredBound, Pedestrian** out, uint32_t n);
     Pedestrian* FindPedestrianByCharacter(const CharacterInterface* character) const;
-    bool IsNearPedestrianPath(const Vector4& position) const;
+    bool IsNearPedestrianPath(const Vector4& position) const override;
     bool FindNearestLaneInBox(const Vector4& position, PedestrianBoxHit& hit) const;
     bool FindNearestPathInBox(const Vector4& position, PedestrianBoxHit& hit) const;
     uint32_t NextRandom() { return m_random.Next(); }

@@ -1,15 +1,28 @@
 #include "ai/population/roads/RoadNetwork.h"
+#include "ai/population/traffic/TrafficOccupantExit.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
 #include "core/registry/ServiceTable.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/StreamViewerTracker.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <cmath>
 
 namespace
 {
 /// The character's state while it rides.
 constexpr int32_t kRidingState = 4;
+/// An impact that hurts the driver.
+constexpr float kHurtingImpact = 2.25e8f;
+constexpr float kImpactDamage = 1.0f;
+/// The door the driver gets out by, tested fully and partly open.
+constexpr int32_t kExitDoor = 32;
+constexpr float kDoorOpening = 0.8f;
+constexpr float kNarrowDoorOpening = 0.65f;
+constexpr int32_t kLeaveAction = 0;
 } // namespace
 
 TrafficOccupant* TrafficPopulation::FindOccupantOfAgent(const TrafficAgent& agent)
@@ -123,11 +136,32 @@ void TrafficPopulation::RunOccupantPass()
             }
             m_pendingRouteAgent = nullptr;
         }
+        if (agent->GetImpact() > kHurtingImpact)
+            character->TakeDamage(kImpactDamage, false);
         if (character->GetHealth() <= 0.0f)
             agent->SetOccupantDisabled();
         else
             agent->ClearOccupantDisabled();
-        // Leaving a stopped, marked or rammed car on foot comes with the drivers' getting out.
+        if (agent->IsOccupantDisabled() || character->GetState() != kRidingState)
+            continue;
+        OccupantExitScene scene;
+        scene.m_health = character->GetHealth();
+        scene.m_position = character->GetPositionValue();
+        // A driver gets out before the player on foot; stopping at the lights in front of the
+        // player's car does not empty the traffic.
+        scene.m_player = m_viewerCharacterNear && m_viewerCharacterOnFoot ? &m_viewerCharacterPosition : nullptr;
+        scene.m_pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager);
+        const OccupantExit exit = DecideOccupantExit(occupant, *agent, scene);
+        if (!exit.m_leave)
+            continue;
+        int32_t side = exit.m_side;
+        if (side != OccupantExit::kNoSide && vehicle->IsDoorBlocked(kExitDoor, kDoorOpening) &&
+            vehicle->IsDoorBlocked(kExitDoor, kNarrowDoorOpening))
+            side = OccupantExit::kNoSide;
+        // Out it gets, fleeing to the side when one was chosen; the car stays where it stopped.
+        character->RequestVehicleAction(kLeaveAction, side != OccupantExit::kNoSide ? 1 : 0, side);
+        if (m_scheduler != nullptr)
+            m_scheduler->CancelFollower(*agent, m_sections);
     }
 }
 

@@ -192,6 +192,7 @@ void TrafficPopulation::ScanForViewerCharacter()
         return;
     const Character* const character = characters->GetList(Character::kPlayerList).m_characters[0];
     m_viewerCharacterNear = character != nullptr;
+    m_viewerCharacterOnFoot = character != nullptr && character->GetCurrentVehicle() == nullptr;
     if (character != nullptr)
         m_viewerCharacterPosition = character->GetPositionValue();
 }

@@ -365,6 +365,8 @@ private:
     uint32_t m_zoneCount = 0;
     uint32_t m_nearZoneCount = 0;
     bool m_viewerCharacterNear = false;
+    /// The player's character is out of every vehicle: only then do drivers get out before it.
+    bool m_viewerCharacterOnFoot = false;
     Vector4 m_viewerCharacterPosition{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_playerZone = false;
     float m_trafficAmount = 1.0f;

@@ -4,6 +4,7 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/population/traffic/TrafficRouteFollower.h"
 #include "ai/pursuit/driving/DrivingTuning.h"
+#include "ai/pursuit/driving/PoliceWaypoint.h"
 #include "ai/pursuit/driving/VehicleAiAngles.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/navigation/NavigationSeed.h"
@@ -28,6 +29,7 @@ namespace
 constexpr float kOwnCellDriftSq = 2.88f;
 constexpr uint8_t kAnyClass = NavCell::kAnyClass;
 constexpr uint8_t kClassMaskAllExcluded = 31;
+constexpr uint32_t kTrafficRouteLanes = 5;
 } // namespace
 
 VehicleAi::VehicleAi() = default;
@@ -153,12 +155,22 @@ VehicleAiAim VehicleAi::Aim(const VehicleAiPose& pose) const
     return aim;
 }
 
-void VehicleAi::Update(bool plan, bool follow, bool proxy, bool drive)
+void VehicleAi::Update(bool plan, bool follow, bool pulse, bool drive)
 {
-    m_lastWork = {plan, follow, proxy, drive};
+    m_lastWork = {plan, follow, pulse, drive};
     for (uint32_t i = 0; i < EWork_Count; ++i)
         m_workCounts[i] += m_lastWork[i] ? 1u : 0u;
-    if (m_record == nullptr || m_record->m_kind != EAiControlKind_Character)
+    if (m_record == nullptr)
+        return;
+    if (m_record->m_kind == EAiControlKind_Proxy)
+    {
+        PoliceWaypoint* const proxy = dynamic_cast<PoliceWaypoint*>(m_record->m_proxy);
+        VehicleAiPose pose;
+        if (proxy != nullptr && ReadPose(pose))
+            UpdateProxyKind(*proxy, pose, plan, pulse);
+        return;
+    }
+    if (m_record->m_kind != EAiControlKind_Character)
         return;
     if (m_record->m_countdown != 0)
         --m_record->m_countdown;
@@ -213,19 +225,7 @@ void VehicleAi::UpdateCharacterKind(VehicleBody& vehicle, const VehicleAiPose& p
             m_goals.Clear();
         m_road.Replan(request);
     }
-    if (RoadPlanner* const planner = m_shared.m_roadPlanner)
-    {
-        for (uint32_t i = 0; i < m_avoidCount; ++i)
-        {
-            m_roadAvoid[i].m_position = m_avoid[i]->GetPosition();
-            m_roadAvoid[i].m_strength = m_avoid[i]->m_strength;
-            m_roadAvoid[i].m_rangeSquared = m_avoid[i]->m_rangeSq;
-        }
-        planner->SetAvoidList(m_roadAvoid.data(), m_avoidCount);
-        planner->m_classMask = m_record->m_roadClassMask;
-        planner->m_noSharpTurns = m_negotiator ? 1 : 0;
-        planner->m_firstKindOnly = 0;
-    }
+    TellRoadPlanner(m_negotiator, false);
     const bool routeUpdated = m_road.IsRequestRaised();
     m_road.UpdateRoute(request);
     if (m_record->m_trafficFollow != 0)
@@ -303,12 +303,47 @@ void VehicleAi::UpdateCharacterKind(VehicleBody& vehicle, const VehicleAiPose& p
         ApplyAssist(vehicle, pose, push);
 }
 
+void VehicleAi::TellRoadPlanner(bool noSharpTurns, bool firstKindOnly)
+{
+    RoadPlanner* const planner = m_shared.m_roadPlanner;
+    if (planner == nullptr)
+        return;
+    for (uint32_t i = 0; i < m_avoidCount; ++i)
+    {
+        m_roadAvoid[i].m_position = m_avoid[i]->GetPosition();
+        m_roadAvoid[i].m_strength = m_avoid[i]->m_strength;
+        m_roadAvoid[i].m_rangeSquared = m_avoid[i]->m_rangeSq;
+    }
+    planner->SetAvoidList(m_roadAvoid.data(), m_avoidCount);
+    planner->m_classMask = m_record->m_roadClassMask;
+    planner->m_noSharpTurns = noSharpTurns ? 1 : 0;
+    planner->m_firstKindOnly = firstKindOnly ? 1 : 0;
+}
+
 void VehicleAi::FillTrafficRoute()
 {
-    // Traffic-following vehicles keep the route their traffic agent extends; the road path only
-    // says where they go next, which the agent learns when it re-synchronises.
-    if (m_record->m_trafficAgent != nullptr)
-        m_record->m_trafficAgent->SyncToAgentPosition();
+    // The traffic follower drives the road path's next lanes: the turn into each span, then the
+    // span's lane when it runs to its element's end. A path with no lane leaves its route as it was.
+    TrafficRouteFollower* const follower = m_record->m_trafficAgent;
+    if (follower == nullptr)
+        return;
+    RoadRoute route;
+    uint32_t lanes = 0;
+    for (uint32_t i = m_road.GetCursor(); i < m_road.GetCount() && lanes < kTrafficRouteLanes; ++i)
+    {
+        const RoadSpan& span = m_road.GetSpan(i);
+        if (span.m_lane == nullptr || !span.ReachesEnd() || !route.HasRoomForLane())
+            continue;
+        // A turn is only taken between two lanes, so the route never ends on one.
+        if (span.m_connection != nullptr && route.GetPieceCount() > 0 && route.HasRoomForConnection())
+            route.AppendConnection(*span.m_connection);
+        route.AppendLane(*span.m_lane, span.m_reversed != 0);
+        ++lanes;
+    }
+    if (lanes == 0)
+        return;
+    follower->GetRoute() = route;
+    follower->SyncToAgentPosition();
 }
 
 void VehicleAi::UpdateOwnCell(const VehicleAiPose& pose)

@@ -16,6 +16,7 @@ class AiControlRecord;
 struct AiPursuitTargetRef;
 struct AiTargetRef;
 class NavGrid;
+class PoliceWaypoint;
 class RoadPlanner;
 class TrailSet;
 class VehicleAiGroup;
@@ -183,7 +184,12 @@ private:
                              bool follow, bool drive);
     void UpdateOwnCell(const VehicleAiPose& pose);
     RoadReplanRequest ReplanRequest(const VehicleAiPose& pose) const;
+    /// The road planner takes this AI's avoid list, class mask and planning flags.
+    void TellRoadPlanner(bool noSharpTurns, bool firstKindOnly);
     void FillTrafficRoute();
+    /// Kind 1: the proxy moves along the road path without physics.
+    void UpdateProxyKind(PoliceWaypoint& proxy, const VehicleAiPose& pose, bool plan, bool pulse);
+    void SetCarrotFromProxy(const PoliceWaypoint& proxy);
     int32_t DetailLevel(const VehicleBody& vehicle) const;
     void ReleaseSearches();
 

@@ -1,5 +1,7 @@
 // The demo's AI car alone on emptied streets, from the game's fixed seeds: its pose and speed on
-// each of its first 1200 world steps hash to one stored value, which every build must reproduce.
+// each of its first 1200 world steps (far from the player, the waypoint that stands in for it) hash
+// to one stored value, which every build must reproduce.
+#include "ai/common/AiControlRecord.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -48,13 +50,26 @@ public:
             EmptyTheStreets();
             s_goldenAi.m_emptied = true;
         }
-        VehicleBody* const car = session->GetDemoAiDriver().GetCar();
-        if (car == nullptr || s_goldenAi.m_steps >= kGoldenAiSteps)
+        const DemoAiDriver& driver = session->GetDemoAiDriver();
+        const AiControlRecord* const record = driver.GetRecord();
+        if (record == nullptr || s_goldenAi.m_steps >= kGoldenAiSteps)
             return;
+        // The car where it is in the world, else the waypoint the AI moves along the road for it.
         Matrix44 pose;
-        car->GetMatrix(pose);
+        float speed = 0.0f;
+        if (const VehicleBody* const car = driver.GetCar())
+        {
+            car->GetMatrix(pose);
+            speed = car->GetSpeed();
+        }
+        else
+        {
+            driver.GetWaypoint().GetMatrix(pose);
+            speed = driver.GetWaypoint().GetSpeed();
+            s_goldenAi.m_hash.Add(driver.GetWaypoint().GetHeading());
+        }
         s_goldenAi.m_hash.Add(pose);
-        s_goldenAi.m_hash.Add(car->GetSpeed());
+        s_goldenAi.m_hash.Add(speed);
         if (s_goldenAi.m_steps == 0)
             s_goldenAi.m_first = pose.m_rows[3];
         s_goldenAi.m_last = pose.m_rows[3];
@@ -74,5 +89,5 @@ TEST(DemoAiDriverGolden, TheAiCarAloneDrivesItsFirst1200StepsTheSameWayInEveryBu
 
     ASSERT_EQ(s_goldenAi.m_steps, kGoldenAiSteps) << "the AI car drove its steps";
     EXPECT_GT(s_goldenAi.m_last.Subtract(s_goldenAi.m_first).Length3(), 20.0f) << "it drove off";
-    EXPECT_EQ(s_goldenAi.m_hash.Get(), 0x30f5829e18e34f71ull) << std::hex << s_goldenAi.m_hash.Get();
+    EXPECT_EQ(s_goldenAi.m_hash.Get(), 0xed9f0e889a303104ull) << std::hex << s_goldenAi.m_hash.Get();
 }

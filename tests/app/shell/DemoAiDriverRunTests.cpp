@@ -1,5 +1,5 @@
-// The game run on the demo tree with a frame-stepped clock: the demo's AI driver sits in its car
-// on the north road, registered on the missions' channel with an AI and one group for its point,
+// The game run on the demo tree with a frame-stepped clock: the demo's AI driver, far from the
+// player on the north road where a waypoint stands in for its car, is registered on the missions' channel with an AI and one group for its point,
 // whose pursuit timer runs down from 360. Records handed to the manager as mission nodes would
 // fill the five AIs, which then share the rotation of the AIs' work over 50 steps; one more is
 // refused. A live traffic car taken as a mission would take it, whose driver's record asks for
@@ -29,7 +29,6 @@
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
-#include "world/static/GroundBsp.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +51,7 @@ struct AiRunSeen
     int32_t m_timerSteps = 0;
     float m_carX = 0.0f;
     float m_carZ = 0.0f;
-    float m_carY = 0.0f;
-    float m_groundY = GroundBsp::kNoGround;
+    bool m_stoodInFor = false;
     bool m_filled = false;
     bool m_sixthRefused = false;
     int32_t m_watchedSteps = 0;
@@ -155,15 +153,10 @@ private:
         s_aiRun.m_groups = static_cast<int32_t>(manager.GetTotalGroupCount());
         const VehicleAiGroup* const group = manager.FindGroup(driver.GetTarget(), DemoAiDriver::kChannel);
         s_aiRun.m_firstTimer = group != nullptr ? group->GetPursuitTimer() : -1;
-        if (const VehicleBody* const car = driver.GetCar())
-        {
-            const Vector4 at = car->GetPositionValue();
-            s_aiRun.m_carX = at.x;
-            s_aiRun.m_carY = at.y;
-            s_aiRun.m_carZ = at.z;
-            if (GroundBsp* const ground = GroundBsp::GetMade())
-                s_aiRun.m_groundY = ground->GetHeightBelow(Vector4{at.x, at.y + 5.0f, at.z, 1.0f});
-        }
+        const Vector4 at = driver.GetRecord()->GetPosition();
+        s_aiRun.m_carX = at.x;
+        s_aiRun.m_carZ = at.z;
+        s_aiRun.m_stoodInFor = driver.GetRecord()->m_kind == EAiControlKind_Proxy && driver.GetCar() == nullptr;
     }
 
     static void WatchTheTimer(const DemoAiDriver& driver, VehicleAiManagerService& manager)
@@ -337,10 +330,9 @@ TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
     EXPECT_TRUE(s_aiRun.m_registered);
     EXPECT_TRUE(s_aiRun.m_hasAi);
     EXPECT_EQ(s_aiRun.m_groups, 1);
-    EXPECT_NEAR(s_aiRun.m_carX, DemoAiDriver::kStartX, 1.0f);
-    EXPECT_NEAR(s_aiRun.m_carZ, DemoAiDriver::kStartZ, 1.0f);
-    ASSERT_GT(s_aiRun.m_groundY, GroundBsp::kNoGround) << "the car stands where the ground is streamed";
-    EXPECT_NEAR(s_aiRun.m_carY, s_aiRun.m_groundY, 1.5f);
+    EXPECT_TRUE(s_aiRun.m_stoodInFor) << "far from the player a waypoint stands in for the car";
+    EXPECT_NEAR(s_aiRun.m_carX, DemoAiDriver::kStartX, 6.0f);
+    EXPECT_NEAR(s_aiRun.m_carZ, DemoAiDriver::kStartZ, 6.0f) << "on the north road";
     EXPECT_LE(s_aiRun.m_firstTimer, 360);
     EXPECT_GT(s_aiRun.m_firstTimer, 350);
     EXPECT_EQ(s_aiRun.m_laterTimer, s_aiRun.m_firstTimer - 5) << "one less each world step";

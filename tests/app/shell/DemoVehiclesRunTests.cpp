@@ -129,11 +129,10 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
     LevelData::Get().Reset();
 
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    // The AI driver's car stands on the north road, far from the start's ground: only the six
-    // round the start are looked at here.
-    ASSERT_EQ(s_demoCars.m_cars.size(), 7u) << "the player's car, the parked car, the bike, the truck, its "
-                                               "trailer, the tank and the AI driver's car; the row at the kerb "
-                                               "is parked traffic";
+    // The AI driver's car is not in the world: far from the player on the north road, a waypoint
+    // stands in for it.
+    ASSERT_EQ(s_demoCars.m_cars.size(), 6u) << "the player's car, the parked car, the bike, the truck, its "
+                                               "trailer and the tank; the row at the kerb is parked traffic";
     EXPECT_EQ(s_demoCars.m_offeredForEntry, 3u) << "the player's car, the parked car and the bike, each offered "
                                                    "for entry once however many steps they stand";
     const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked,  s_demoCars.m_bike,

@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -53,6 +55,8 @@ constexpr int32_t kPedCasesTrackedOther = 2;
 /// People near the camera (scoring high) and far from it (scoring the floor) in the full set.
 constexpr int32_t kPedCasesNear = 29;
 constexpr float kPedCasesFar = 60.0f;
+/// Beyond 20 m of the camera every pedestrian scores the same lowest value.
+constexpr float kPedCasesFloorDistanceSq = 400.0f;
 
 struct PedCasesSeen
 {
@@ -177,11 +181,25 @@ void FillAndAddOneMore(PedestrianManagerService& manager)
                      PedCasesSpawn(near(n), PedestrianManagerService::kCharacterList, kPedCasesTrackedPedestrian),
                      false);
     s_pedCases.m_fullCount = manager.GetCount();
+    // Who stands where before the newcomer: anyone still walking from before counts too.
+    std::vector<std::pair<const CharacterInterface*, Vector4>> before;
+    for (uint32_t n = 0; n < manager.GetCount(); ++n)
+        if (const Pedestrian* const pedestrian = manager.GetPedestrian(n))
+            before.emplace_back(pedestrian->GetCharacter(), pedestrian->GetTargetPosition());
     Character* const newcomer =
         PedCasesSpawn(near(kPedCasesNear), PedestrianManagerService::kCharacterList, kPedCasesTrackedPedestrian);
     s_pedCases.m_newOneMade = PedCasesMake(manager, newcomer, false) != nullptr;
     s_pedCases.m_countAfter = manager.GetCount();
-    s_pedCases.m_lowestGone = manager.FindPedestrianByCharacter(lowest) == nullptr;
+    // The one released scored as low as `lowest` does: it is `lowest`, or another unprotected one
+    // as far from the camera, where every score is the same floor (beyond 20 m).
+    for (const auto& [character, at] : before)
+    {
+        if (manager.FindPedestrianByCharacter(character) != nullptr)
+            continue;
+        const Vector4 d = at.Subtract(eye);
+        s_pedCases.m_lowestGone = character == lowest || (character != officer && character != adopted &&
+                                                          d.Dot3(d) >= kPedCasesFloorDistanceSq);
+    }
     s_pedCases.m_officerStays = manager.FindPedestrianByCharacter(officer) != nullptr;
     s_pedCases.m_adoptedStays = manager.FindPedestrianByCharacter(adopted) != nullptr;
 }
@@ -305,7 +323,7 @@ TEST(PedestrianCasesRun, RunThenWaitLockedAndTheLowestScoreReleasedOnTheGamesOwn
     EXPECT_EQ(seen.m_fullCount, PedestrianManagerService::kMaxPedestrians);
     EXPECT_TRUE(seen.m_newOneMade);
     EXPECT_EQ(seen.m_countAfter, PedestrianManagerService::kMaxPedestrians);
-    EXPECT_TRUE(seen.m_lowestGone);
+    EXPECT_TRUE(seen.m_lowestGone) << "the one released had the lowest score";
     EXPECT_TRUE(seen.m_officerStays);
     EXPECT_TRUE(seen.m_adoptedStays);
 }
