@@ -189,6 +189,8 @@ void SessionController::StepWorld()
         }
         if (CameraEffectManager* effects = GetCameraEffects())
             effects->RemoveFinishedEffects();
+        if (SubtitlePlayer* subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer))
+            subtitles->Step();
         // A frozen world keeps the phase drawing last interpolated at.
         if (GameClock* clock = GameClock::Get())
             clock->m_interpolationFraction = 0.0f;
