@@ -46,6 +46,8 @@ enum EObjectType : int
     EObjectType_TargetRef = 72,
     EObjectType_CameraLookInputDescriber = 87,
     EObjectType_CameraMoveInputDescriber = 88,
+    EObjectType_HudItemSet = 89,
+    EObjectType_HudScreen = 90,
     EObjectType_StreamingAreaObject = 297,
     /// One past the last type: stands for "no type" in the tables that map a kind read from a data
     /// file to a type number. No creator is ever registered under it.

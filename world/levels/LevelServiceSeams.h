@@ -12,6 +12,7 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
 #include "ui/MenuManager.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cstdint>
@@ -25,25 +26,6 @@ public:
     virtual ~HudItemSet() = default;
     virtual void Suppress() = 0;
     virtual void Unsuppress() = 0;
-};
-
-/// The overlays and the HUD screen drawn over play. Service 129, made by the level start.
-class OverlayManager
-{
-public:
-    virtual ~OverlayManager() = default;
-    /// Loads the level's overlays; Unload lets them go.
-    virtual void LoadLevelOverlays() {}
-    virtual void Unload() {}
-    /// Shows (true) or hides the overlays; hides and shows are counted in pairs.
-    virtual void ChangeVisibility(bool visible) = 0;
-    virtual void ChangeHudScreenVisibility(bool visible) = 0;
-    /// The HUD item set, or null while the level has none.
-    virtual HudItemSet* GetHudItemSet() = 0;
-    /// A stretch of play starts (reset, then start) and ends (stop).
-    virtual void Reset() {}
-    virtual void Start() {}
-    virtual void Stop() {}
 };
 
 /// The sky. Service 120, made by the level start; takes the chunks of the level's sky archive.
@@ -65,4 +47,3 @@ public:
     virtual void Refresh() {}
 };
 
-TAMSOL_SERVICE_TYPE(EService_OverlayManager, OverlayManager);

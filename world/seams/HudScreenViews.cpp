@@ -1,7 +1,7 @@
 #include "world/seams/HudScreenViews.h"
 
 #include "core/registry/ObjectCreators.h"
-#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "platform/GraphicsFormats.h"
 #include "render/core/RenderView.h"
@@ -10,24 +10,25 @@
 
 HudScreenViews::~HudScreenViews()
 {
-    Stop();
+    Shutdown();
 }
 
-void HudScreenViews::Start()
+bool HudScreenViews::Init(OverlaySet& /*overlays*/)
 {
     if (m_screen != nullptr)
-        return;
+        return true;
     m_renderer = GetRendererServiceFacade();
     if (m_renderer == nullptr)
-        return;
+        return false;
     m_renderer->CreateBackBufferView(m_screen, nullptr);
     const TextureObjectDescriptor map{kMapTargetEdge, kMapTargetEdge, 0, uint8_t(EFormat_A8R8G8B8), kMapColourKey,
                                       kMapDepthKey};
     m_renderer->CreateTextureObject(m_mapTarget, map);
     m_renderer->CreateView(m_map, nullptr, &m_mapTarget);
+    return m_screen != nullptr && m_map != nullptr;
 }
 
-void HudScreenViews::Stop()
+void HudScreenViews::Shutdown()
 {
     if (m_renderer == nullptr)
         return;
@@ -38,4 +39,4 @@ void HudScreenViews::Stop()
 }
 
 static const StaticRegistration s_registration{
-    [] { RegisterService(&CreateOnHeap<HudScreenViews, OverlayManager>, EService_OverlayManager); }};
+    [] { RegisterObjectType(&CreateOnHeap<HudScreenViews, OverlayHudScreen>, EObjectType_HudScreen); }};

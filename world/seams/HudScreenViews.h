@@ -1,12 +1,11 @@
 #pragma once
 
-// The overlay manager at its least until the HUD lands: what its start makes of the HUD screen, the
-// screen view over the game's picture and the off-screen view into the map's 256 x 256 render
-// target. Both are made before the game's own view, which is then the third main view, the one the
-// renderer post-processes (its screen effects and the sun's occlusion query). They draw nothing yet;
-// the overlays, the HUD items and the map come with the overlay manager itself.
+// The HUD screen at its least until the map lands: the screen view over the game's picture and the
+// off-screen view into the map's 256 x 256 render target, made when the overlay manager makes its
+// HUD screen. Both are made before the game's own view, which is then the third main view, the one
+// the renderer post-processes (its screen effects and the sun's occlusion query). They draw nothing.
 
-#include "world/levels/LevelServiceSeams.h"
+#include "ui/hud/OverlayParts.h"
 
 #include <cstdint>
 
@@ -14,7 +13,7 @@ class RenderView;
 class RendererServiceFacade;
 struct TextureObject;
 
-class HudScreenViews final : public OverlayManager
+class HudScreenViews final : public OverlayHudScreen
 {
 public:
     static constexpr uint32_t kMapTargetEdge = 256;   ///< pixels
@@ -27,13 +26,15 @@ public:
     HudScreenViews& operator=(const HudScreenViews&) = delete;
     ~HudScreenViews() override;
 
-    void ChangeVisibility(bool /*visible*/) override {}
-    void ChangeHudScreenVisibility(bool /*visible*/) override {}
-    HudItemSet* GetHudItemSet() override { return nullptr; }
-    /// Makes the two views once; a second start keeps them.
-    void Start() override;
+    /// Makes the two views once; a second init keeps them.
+    bool Init(OverlaySet& overlays) override;
     /// Lets both views and the map's target go.
-    void Stop() override;
+    void Shutdown() override;
+    void Reset() override {}
+    void Update() override {}
+    void ChangeVisibility(bool show) override { m_showCounter += show ? 1 : -1; }
+    bool IsVisible() const override { return m_showCounter > 0; }
+    HudScreen* GetScreen() override { return nullptr; }
 
     RenderView* GetScreenView() const { return m_screen; }
     RenderView* GetMapView() const { return m_map; }
@@ -43,4 +44,5 @@ private:
     TextureObject* m_mapTarget = nullptr;
     RenderView* m_screen = nullptr;
     RenderView* m_map = nullptr;
+    int32_t m_showCounter = 0;
 };

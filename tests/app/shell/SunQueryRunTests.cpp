@@ -75,7 +75,8 @@ public:
             return;
         ++s_sunQuery.m_steps;
         s_sunQuery.m_gameViewPostProcessed &= view->GetView()->GetParameters().GetPostProcessing();
-        const auto* const hud = dynamic_cast<HudScreenViews*>(GetService<OverlayManager>(EService_OverlayManager));
+        auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+        const auto* const hud = overlays != nullptr ? dynamic_cast<HudScreenViews*>(overlays->GetHudScreenPart()) : nullptr;
         s_sunQuery.m_hudViewsPlain &= hud != nullptr && hud->GetScreenView() != nullptr && hud->GetMapView() != nullptr &&
                                       !hud->GetScreenView()->GetParameters().GetPostProcessing() &&
                                       !hud->GetMapView()->GetParameters().GetPostProcessing();
