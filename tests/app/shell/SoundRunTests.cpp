@@ -141,7 +141,7 @@ public:
             s_speech.m_line = texts->GetString(subtitles->GetTextTable(), DemoSoundData::kSpeechLineId);
         // What a mission's scripted speech posts once the streamer took the sample.
         if (s_speech.m_subtitles)
-            GetService<EventDispatcher>(EService_EventDispatcher)->Post("start_subs", "");
+            GetService<EventDispatcher>(EService_EventDispatcher)->Post("start_subs");
     }
 
 private:

@@ -75,7 +75,7 @@ std::u16string StringTableText(uint32_t count)
     std::u16string text = u"\uFEFF";
     for (uint32_t id = 0; id < count; ++id)
     {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%05u", id);
         const std::string digits(number);
         const std::u16string wide(digits.begin(), digits.end());
@@ -289,7 +289,11 @@ TEST_F(SubtitleStreamTest, AWrongMagicOrVersionOrAnUnreadableTableIsRefusedAndLe
                                  uint32_t(noMark.size() * 2)));
     EXPECT_FALSE(m_stream.IsActive());
     ASSERT_TRUE(Attach(image));
-    EXPECT_FALSE(Attach(image)) << "an active stream takes no second file";
+    std::u16string second = StringTableText(1);
+    EXPECT_FALSE(m_stream.Attach(&m_clock, m_image.data(), uint32_t(m_image.size()), second.data(),
+                                 uint32_t(second.size() * 2)))
+        << "an active stream takes no second file";
+    EXPECT_EQ(m_tables.Table(1), nullptr);
 }
 
 TEST_F(SubtitleStreamTest, TracksOffsetsCountsAndStringIdsPastTheFileOrTableSkipTheEntry)
@@ -302,7 +306,8 @@ TEST_F(SubtitleStreamTest, TracksOffsetsCountsAndStringIdsPastTheFileOrTableSkip
     ASSERT_TRUE(Attach(image, 4));                    // ids 0-3: track 2's id 9 lies past the table
     EXPECT_EQ(m_stream.TrackCount(), 3u);
     EXPECT_EQ(m_stream.EntryCount(0), 0u);
-    EXPECT_EQ(m_stream.EntryCount(1), 2u);
+    EXPECT_EQ(m_stream.EntryCount(1), (image.size() - track1 - kTrackHeaderBytes) / kEntryBytes)
+        << "cut to the entries that lie inside the file";
     std::vector<DrawnText> drawn = DrawAt(0);
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].m_text, u"line 1");

@@ -74,7 +74,7 @@ protected:
         for (int run = 0; run < 100 && !m_queue.IsIdle(); ++run)
             m_queue.Run();
     }
-    void Post(const char* name) { GetService<EventDispatcher>(EService_EventDispatcher)->Post(name, ""); }
+    void Post(const char* name) { GetService<EventDispatcher>(EService_EventDispatcher)->Post(name); }
 
     FileSystemTestScope m_files{EPlatformBackend_Null};
     JobQueue m_queue;
