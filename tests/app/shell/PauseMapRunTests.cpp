@@ -21,7 +21,8 @@
 #include <algorithm>
 #include <limits>
 
-namespace
+// A namespace of its own: the test programs build their files together.
+namespace PauseMapRun
 {
 constexpr double kSecondsPerFrame = 1.0 / 120.0;
 /// Scan codes: M, Page Down, Return.
@@ -89,7 +90,7 @@ public:
                 s_seen.m_centreBefore = screen->GetMapCentre().m_position;
                 Next();
             }
-            else if (s_seen.m_ticks > 2400)
+            else if (s_seen.m_ticks > 900)
                 Finish();
             break;
         }
@@ -187,26 +188,26 @@ private:
         }
     }
 };
-} // namespace
+} // namespace PauseMapRun
 
 TEST(PauseMapRun, MZoomsSetsAndTakesAWaypointAndMAgainPutsTheMapBack)
 {
-    s_seen = MapSeen{};
-    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "3600", [] {
-        RegisterService(&CreateOnHeap<MapScript, CountdownTimer>, EService_CountdownTimer);
+    PauseMapRun::s_seen = PauseMapRun::MapSeen{};
+    RunGameOverDemoTree(FrameClockedParts(PauseMapRun::kSecondsPerFrame), "3600", [] {
+        RegisterService(&CreateOnHeap<PauseMapRun::MapScript, CountdownTimer>, EService_CountdownTimer);
     });
-    ASSERT_TRUE(s_seen.m_hadScreen) << "the level's HUD screen exists in play";
-    EXPECT_TRUE(s_seen.m_opened) << "M opens the map page";
-    EXPECT_TRUE(s_seen.m_fullMap);
-    EXPECT_FLOAT_EQ(s_seen.m_openingZoom, PauseMapOverlay::kOpeningZoom);
-    EXPECT_GE(s_seen.m_lowestZoom, PauseMapOverlay::kMinZoom);
-    EXPECT_LE(s_seen.m_highestZoom, PauseMapOverlay::kMaxZoom);
-    EXPECT_LT(s_seen.m_lowestZoom, PauseMapOverlay::kOpeningZoom) << "Page Down zooms";
-    EXPECT_EQ(s_seen.m_afterFirst, s_seen.m_elementsBefore + 1) << "Return sets a waypoint";
-    EXPECT_EQ(s_seen.m_afterSecond, s_seen.m_elementsBefore) << "Return on it again takes it away";
-    EXPECT_TRUE(s_seen.m_closed) << "M again closes the map page";
-    EXPECT_FALSE(s_seen.m_fullMapAfter);
-    EXPECT_FLOAT_EQ(s_seen.m_zoomAfter, s_seen.m_zoomBefore);
-    EXPECT_NEAR(s_seen.m_centreAfter.x, s_seen.m_centreBefore.x, 0.01f);
-    EXPECT_NEAR(s_seen.m_centreAfter.z, s_seen.m_centreBefore.z, 0.01f);
+    ASSERT_TRUE(PauseMapRun::s_seen.m_hadScreen) << "the level's HUD screen exists in play";
+    EXPECT_TRUE(PauseMapRun::s_seen.m_opened) << "M opens the map page";
+    EXPECT_TRUE(PauseMapRun::s_seen.m_fullMap);
+    EXPECT_FLOAT_EQ(PauseMapRun::s_seen.m_openingZoom, PauseMapOverlay::kOpeningZoom);
+    EXPECT_GE(PauseMapRun::s_seen.m_lowestZoom, PauseMapOverlay::kMinZoom);
+    EXPECT_LE(PauseMapRun::s_seen.m_highestZoom, PauseMapOverlay::kMaxZoom);
+    EXPECT_LT(PauseMapRun::s_seen.m_lowestZoom, PauseMapOverlay::kOpeningZoom) << "Page Down zooms";
+    EXPECT_EQ(PauseMapRun::s_seen.m_afterFirst, PauseMapRun::s_seen.m_elementsBefore + 1) << "Return sets a waypoint";
+    EXPECT_EQ(PauseMapRun::s_seen.m_afterSecond, PauseMapRun::s_seen.m_elementsBefore) << "Return on it again takes it away";
+    EXPECT_TRUE(PauseMapRun::s_seen.m_closed) << "M again closes the map page";
+    EXPECT_FALSE(PauseMapRun::s_seen.m_fullMapAfter);
+    EXPECT_FLOAT_EQ(PauseMapRun::s_seen.m_zoomAfter, PauseMapRun::s_seen.m_zoomBefore);
+    EXPECT_NEAR(PauseMapRun::s_seen.m_centreAfter.x, PauseMapRun::s_seen.m_centreBefore.x, 0.01f);
+    EXPECT_NEAR(PauseMapRun::s_seen.m_centreAfter.z, PauseMapRun::s_seen.m_centreBefore.z, 0.01f);
 }
