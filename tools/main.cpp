@@ -14,6 +14,7 @@
 #include "tools/Lzrw3aCommand.h"
 #include "tools/ParticlesCommand.h"
 #include "tools/MoodCommand.h"
+#include "tools/OverlayCommand.h"
 #include "tools/SaveCommand.h"
 #include "tools/SoundsCommand.h"
 #include "tools/StringsCommand.h"
@@ -32,10 +33,10 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
                  kSpoolUsage, kAnimsUsage, kCharactersUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage,
-                 kHandlingUsage, kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage, kMoodUsage);
+                 kHandlingUsage, kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage, kMoodUsage, kOverlayUsage);
     return 2;
 }
 
@@ -74,6 +75,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "moods") == 0 || std::strcmp(argv[1], "lighting") == 0 || std::strcmp(argv[1], "sky") == 0)
     {
         const int result = RunMoodCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "overlay") == 0)
+    {
+        const int result = RunOverlayCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "particles") == 0)

@@ -13,6 +13,7 @@ class PositionedObject;
 /// The type ids of the instance classes the AI behaviours tell apart.
 enum EEntityTypeId : uint32_t
 {
+    EEntityTypeId_Vehicle = 112,
     EEntityTypeId_Character = 114,
     EEntityTypeId_Point = 120,
     EEntityTypeId_AiSpawnPoint = 128,

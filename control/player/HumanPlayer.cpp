@@ -171,3 +171,8 @@ PlayerLookState HumanPlayer::GetLookState() const
 {
     return m_controller != nullptr ? m_controller->GetLookState() : PlayerLookState{};
 }
+
+const Weapon* HumanPlayer::GetCurrentWeapon() const
+{
+    return m_controller != nullptr ? m_controller->GetInventory().GetCurrent() : nullptr;
+}

@@ -46,6 +46,7 @@ public:
     /// The controller's step, while control is enabled.
     void Update() override;
     PlayerLookState GetLookState() const override;
+    const Weapon* GetCurrentWeapon() const override;
     CharacterInterface* GetCharacter() override;
     /// Moves the character to the matrix (a respawn, a teleport).
     void SetMatrix(const Matrix44& matrix) override;

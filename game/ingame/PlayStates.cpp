@@ -5,6 +5,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "game/standins/InGameServices.h"
 #include "game/ingame/LevelServices.h"
+#include "ui/hud/HudItemSet.h"
 
 #include <iterator>
 

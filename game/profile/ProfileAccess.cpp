@@ -95,10 +95,26 @@ void ProfileKeyMapping::Save()
     (void)m_profile.WriteSettings();
 }
 
+float ProfileHudAccess::GetDistanceValue() const
+{
+    return m_profile.GetDistanceDriven();
+}
+
+void ProfileHudAccess::SetDistanceValue(float value)
+{
+    m_profile.SetDistanceDriven(value);
+}
+
+bool ProfileHudAccess::IsRewardUnlocked(int reward) const
+{
+    return m_profile.IsRewardUnlocked(reward);
+}
+
 void ProfileAccess::Install()
 {
     KeyMappingProfile::Install(&m_keyMapping);
     RumbleSettings::Install(&m_rumble);
+    HudProfile::Install(&m_hud);
     CameraProfile::Set(&m_camera);
     PlayerProfileAccess::Install(&m_player);
     m_installed = true;
@@ -112,6 +128,8 @@ void ProfileAccess::Uninstall()
         CameraProfile::Set(nullptr);
     if (&PlayerProfileAccess::Get() == &m_player)
         PlayerProfileAccess::Install(nullptr);
+    if (HudProfile::Get() == &m_hud)
+        HudProfile::Install(nullptr);
     if (&RumbleSettings::Get() == &m_rumble)
         RumbleSettings::Install(nullptr);
     if (&KeyMappingProfile::Get() == &m_keyMapping)

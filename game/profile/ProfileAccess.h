@@ -4,6 +4,7 @@
 #include "control/input/KeyMappingScreen.h"
 #include "control/input/Rumble.h"
 #include "control/player/PlayerSeams.h"
+#include "ui/hud/HudProfile.h"
 
 class PlayerProfile;
 
@@ -70,12 +71,27 @@ private:
     PlayerProfile& m_profile;
 };
 
+/// The HUD's view of the profile: the distance driven its odometer shows and adds to, the rewards.
+class ProfileHudAccess final : public HudProfile
+{
+public:
+    explicit ProfileHudAccess(PlayerProfile& profile) : m_profile(profile) {}
+
+    float GetDistanceValue() const override;
+    void SetDistanceValue(float value) override;
+    bool IsRewardUnlocked(int reward) const override;
+
+private:
+    PlayerProfile& m_profile;
+};
+
 /// The views over one profile, installed for the cameras, the player, the rumble and the
 /// key-mapping pages while it lives.
 class ProfileAccess
 {
 public:
-    explicit ProfileAccess(PlayerProfile& profile) : m_camera(profile), m_player(profile), m_rumble(profile), m_keyMapping(profile)
+    explicit ProfileAccess(PlayerProfile& profile)
+        : m_camera(profile), m_player(profile), m_rumble(profile), m_keyMapping(profile), m_hud(profile)
     {
     }
     ~ProfileAccess() { Uninstall(); }
@@ -91,5 +107,6 @@ private:
     ProfilePlayerAccess m_player;
     ProfileRumbleSettings m_rumble;
     ProfileKeyMapping m_keyMapping;
+    ProfileHudAccess m_hud;
     bool m_installed = false;
 };

@@ -22,6 +22,7 @@
 #include "world/levels/LevelData.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/SimulationSeams.h"
+#include "ui/hud/HudItemSet.h"
 
 #include <cstring>
 

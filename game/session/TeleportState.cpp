@@ -14,6 +14,7 @@
 #include "game/session/RelocationSeams.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
+#include "ui/hud/HudItemSet.h"
 
 #include <cmath>
 

@@ -3,6 +3,7 @@
 #include "render/effects/ResourceRegistry.h"
 #include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoEffectData.h"
+#include "tools/content/DemoHudData.h"
 #include "tools/content/DemoInputData.h"
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoLayoutData.h"
@@ -142,6 +143,19 @@ std::vector<DemoFileSource> Sources()
          Built(&DemoVehicleData::BuildUpgradeFile)},
         Archive(kHandlingFilePath.c_str(), Built(&DemoVehicleData::BuildHandlingFile), false),
     };
+    // The HUD of each era: its overlay file and its pictures, read as the level starts loading.
+    for (int era = 0; era < 2; ++era)
+    {
+        const char* const overlay = era == 0 ? DemoHudData::kThenOverlayPath : DemoHudData::kNowOverlayPath;
+        const char* const pictures = era == 0 ? DemoHudData::kThenPicturePath : DemoHudData::kNowPicturePath;
+        sources.push_back(Archive(
+            overlay,
+            [era](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                return DemoHudData::BuildOverlayFile(sourceDir, era, out, error);
+            },
+            false));
+        sources.push_back(LevelArchive(pictures, &DemoHudData::BuildPictureArchive));
+    }
     // The music files, streamed while the player drives.
     for (size_t track = 0; track < std::size(DemoMusicData::kTracks); ++track)
         sources.push_back(Archive(DemoMusicData::kTracks[track].m_path,
@@ -214,6 +228,13 @@ std::vector<DemoFileSource> Sources()
                             chosen},
                            [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
                                return DemoInputData::BuildControlsTable(language, out, error);
+                           }});
+        // The HUD's texts, read as a level starts loading.
+        sources.push_back({{std::string("LANG:") + DemoHudData::kTextTablePath,
+                            DemoTextData::LocaleTreePath(folder, DemoHudData::kTextTablePath), EDemoFileForm_Text,
+                            false},
+                           [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                               return DemoHudData::BuildTextTable(language, out, error);
                            }});
         // The audio package lies with the audio language's files: the same for every language.
         sources.push_back({{DemoLevelData::kAudioPackagePath,

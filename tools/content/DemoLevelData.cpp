@@ -5,6 +5,8 @@
 #include "core/files/FourCC.h"
 #include "render/resources/ModelFormat.h"
 #include "tools/content/DemoAnimationData.h"
+#include "tools/content/DemoMapModels.h"
+#include "tools/content/DemoHudData.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/DemoParticlePictures.h"
 #include "tools/content/DemoRing.h"
@@ -52,6 +54,7 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += std::string("    MOOD ") + Quoted(kMoodListPath) + "\n";
     text += std::string("    Sky ") + Quoted(DemoSkyData::kSkyPath) + "\n";
     text += std::string("    Sound ") + Quoted(DemoSoundData::kVehicleSoundPath) + "\n";
+    text += std::string("    HUD ") + Quoted(std::string(era) == "Now" ? DemoHudData::kNowName : DemoHudData::kThenName) + "\n";
     text += "END\n\n";
     return text;
 }
@@ -132,6 +135,16 @@ bool BuildMapArchive(std::vector<uint8_t>& out, std::string& error)
                         uint32_t(block.size()), DemoModelData::kGroundTileName))
     {
         error = "cannot add the map's ground tile";
+        return false;
+    }
+    std::vector<uint8_t> mapModels;
+    if (!ModelBlockWriter::Write(DemoModelData::ColouredModelsSpec(DemoMapModels::kMapModelTable, DemoMapModels::Models()),
+                                 mapModels, error))
+        return false;
+    if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), mapModels.data(),
+                        uint32_t(mapModels.size()), "MapModels"))
+    {
+        error = "cannot add the map's tiles and icons";
         return false;
     }
     std::vector<uint8_t> image;

@@ -195,6 +195,37 @@ ModelBlockSpec ColouredBoxesSpec(uint32_t containerId, const std::vector<Coloure
     return spec;
 }
 
+ModelBlockSpec ColouredModelsSpec(uint32_t containerId, const std::vector<std::vector<ColouredBox>>& models)
+{
+    ModelBlockSpec spec = StartSpec();
+    spec.m_containerId = containerId;
+    for (const std::vector<ColouredBox>& model : models)
+    {
+        ModelSubmodelSpec submodel;
+        for (size_t b = 0; b < model.size(); ++b)
+        {
+            const ColouredBox& box = model[b];
+            const auto list = uint32_t(spec.m_lists.size());
+            const uint32_t first = AddBox(spec, box.m_centre, box.m_half, kOwnList | list);
+            submodel.m_drawLists[0].push_back({first, kFacesOfBox, 0});
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                const float low = box.m_centre[i] - box.m_half[i];
+                const float high = box.m_centre[i] + box.m_half[i];
+                submodel.m_boxMin[i] = b == 0 ? low : std::min(submodel.m_boxMin[i], low);
+                submodel.m_boxMax[i] = b == 0 ? high : std::max(submodel.m_boxMax[i], high);
+            }
+            spec.m_materials.push_back(TexturedMaterial(uint32_t(spec.m_textures.size())));
+            spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, box.m_argb));
+            spec.m_lists.push_back({uint32_t(spec.m_materials.size()) - 1, 1, ModelFormat::kListFlagNotCube, 0.0f});
+        }
+        submodel.m_listMasks[0] = kStaticDetailMask;
+        submodel.m_lightingKind = model.empty() ? 0 : model[0].m_lightingKind;
+        spec.m_submodels.push_back(submodel);
+    }
+    return spec;
+}
+
 ModelBlockSpec CarSpec()
 {
     ModelBlockSpec spec = StartSpec();

@@ -56,6 +56,9 @@ ModelBlockSpec BoxSpec();
 /// A block whose submodel n is boxes[n], each with its own texture of its colour, stored under the
 /// container id given (0: the owner gives one).
 ModelBlockSpec ColouredBoxesSpec(uint32_t containerId, const std::vector<ColouredBox>& boxes);
+/// Models of several coloured boxes each: model i is submodel i of the container (an empty list
+/// makes a submodel that draws nothing).
+ModelBlockSpec ColouredModelsSpec(uint32_t containerId, const std::vector<std::vector<ColouredBox>>& models);
 ModelBlockSpec GroundTileSpec();
 ModelBlockSpec CarSpec();
 

@@ -3,7 +3,11 @@
 #include "control/input/Rumble.h"
 #include "core/app/GameClock.h"
 #include "core/app/ViewportFractions.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "platform/GraphicsFormats.h"
 #include "render/core/RendererTextureObject.h"
@@ -88,11 +92,10 @@ int32_t HudScreen::TileAt(uint32_t row, uint32_t column)
     return row < kTileRows && column < kTileColumns ? kTiles[row][column] : -1;
 }
 
-bool HudScreen::Init(OverlaySet* set)
+bool HudScreen::Init(OverlaySet& overlays)
 {
     Shutdown();
-    if (set == nullptr)
-        return false;
+    OverlaySet* const set = &overlays;
     m_set = set;
     const int32_t era = CurrentEra();
     const MinimapSprite frame = ReadOverlaySprite(set, kFrameSprite[era], false, true);
@@ -405,3 +408,6 @@ void HudScreen::AddRouteArrow(const HudElementRecord& element)
     }
     ++m_routeArrowCount;
 }
+
+static const StaticRegistration s_registration{
+    [] { RegisterObjectType(&CreateOnHeap<HudScreen, OverlayHudScreen>, EObjectType_HudScreen); }};

@@ -7,6 +7,7 @@
 #include "ui/hud/HudElementRecord.h"
 #include "ui/hud/MapElementList.h"
 #include "ui/hud/MinimapSprite.h"
+#include "ui/hud/OverlayParts.h"
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ struct TextureObject;
 /// drawn in two stages: an off-screen view draws the tiles, the alert light and the area markers
 /// into a 256 x 256 target from above the map centre; the screen view then draws a disc textured
 /// with that target, the ring over it and the icons on top, with the same camera.
-class HudScreen final : public ViewDrawHook, public EventListener
+class HudScreen final : public OverlayHudScreen, public ViewDrawHook, public EventListener
 {
 public:
     static constexpr uint32_t kTargetEdge = 256;          ///< pixels
@@ -58,12 +59,13 @@ public:
     HudScreen& operator=(const HudScreen&) = delete;
 
     /// Takes the set's sprites, makes the views, target and buffers and listens for events. False
-    /// when the set, the frame sprite or a render resource is missing.
-    bool Init(OverlaySet* set);
+    /// when the frame sprite or a render resource is missing.
+    bool Init(OverlaySet& set) override;
     /// Init from sprites already read (the frame sprite must be present).
     bool InitFromSprites(const MinimapSprite& frame, const MinimapSprite& ring, const MinimapSprite& compass);
-    void Shutdown();
-    void Reset();
+    void Shutdown() override;
+    void Reset() override;
+    HudScreen* GetScreen() override { return this; }
 
     void ClearElements();
     void SubmitElement(const HudElementRecord& record);
@@ -76,9 +78,9 @@ public:
     void SetMapZoom(float zoom);
     void SetFullMap(bool on);
     void SetAlert(bool on);
-    void Update();
+    void Update() override;
     /// The show counter: +1 for true, -1 for false; visible while positive.
-    void ChangeVisibility(bool show);
+    void ChangeVisibility(bool show) override;
 
     void OnEvent(const char* name, const char* argument) override;
     void Draw(RenderView* view) override;
@@ -88,7 +90,7 @@ public:
     void AddRouteArrow(const HudElementRecord& element);
 
     // What the map page and the tests read.
-    bool IsVisible() const { return m_visible; }
+    bool IsVisible() const override { return m_visible; }
     bool IsFullMap() const { return m_fullMap; }
     bool IsAlert() const { return m_alert; }
     float GetZoom() const { return m_zoom; }

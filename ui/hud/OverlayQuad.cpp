@@ -4,6 +4,18 @@
 #include "render/services/DrawRequest.h"
 #include "render/services/ViewTextTarget.h"
 
+namespace
+{
+OverlayQuadObserver* s_observer = nullptr;
+} // namespace
+
+OverlayQuadObserver* SetOverlayQuadObserver(OverlayQuadObserver* observer)
+{
+    OverlayQuadObserver* const previous = s_observer;
+    s_observer = observer;
+    return previous;
+}
+
 void DrawOverlayQuad(RenderView& view, uint32_t textureHandle, const OverlayRect& rect, const float* uv,
                      const float* colour)
 {
@@ -27,6 +39,8 @@ void DrawOverlayQuad(RenderView& view, uint32_t textureHandle, const OverlayRect
 
 void DrawOverlayCorners(RenderView& view, uint32_t textureHandle, const SpriteCorner* corners)
 {
+    if (s_observer != nullptr)
+        s_observer->OnOverlayQuad(textureHandle, corners);
     SpriteDrawRequest request;
     request.m_materialKey = textureHandle;
     request.m_frame = 0;

@@ -20,3 +20,15 @@ void DrawOverlayQuad(RenderView& view, uint32_t textureHandle, const OverlayRect
                      const float* colour);
 /// Four corners (top left, top right, bottom left, bottom right) of one textured quad.
 void DrawOverlayCorners(RenderView& view, uint32_t textureHandle, const SpriteCorner* corners);
+
+/// Sees every quad the overlays draw (their texts excepted): the texture handle and the four corners.
+/// For tools and tests that look at what a frame drew.
+class OverlayQuadObserver
+{
+public:
+    virtual ~OverlayQuadObserver() = default;
+    virtual void OnOverlayQuad(uint32_t textureHandle, const SpriteCorner* corners) = 0;
+};
+
+/// Installs the observer (null: none); answers the one installed before.
+OverlayQuadObserver* SetOverlayQuadObserver(OverlayQuadObserver* observer);

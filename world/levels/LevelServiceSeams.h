@@ -19,14 +19,8 @@
 
 class ChunkResource;
 
-/// The HUD items of the level, as the game flow calls them.
-class HudItemSet
-{
-public:
-    virtual ~HudItemSet() = default;
-    virtual void Suppress() = 0;
-    virtual void Unsuppress() = 0;
-};
+/// The HUD items of the level (ui/hud/HudItemSet.h), reached through the overlay manager.
+class HudItemSet;
 
 /// The sky. Service 120, made by the level start; takes the chunks of the level's sky archive.
 class SkyRenderer

@@ -77,6 +77,8 @@ public:
     virtual void RequestRecovery() {}
     /// The controller's look input and aim flags (none without a controller).
     virtual PlayerLookState GetLookState() const { return {}; }
+    /// The current weapon of the player's inventory, or null (none without a controller).
+    virtual const Weapon* GetCurrentWeapon() const { return nullptr; }
     void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 
@@ -305,6 +307,13 @@ public:
     virtual void ForgetEntity(const void* /*entity*/) {}
     virtual uint32_t GetUnitCount(int32_t /*group*/) const { return 0; }
     virtual TargetableObject* GetUnit(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
+    /// What the HUD's heat meter shows of the character on channel 0: the felony of its vehicle,
+    /// its own felony and the police's recognition of it, and whether it is anonymous; false, all
+    /// left as they are, while the character is not tracked.
+    virtual bool ReadHeatMeter(const CharacterInterface* /*character*/, float (& /*values*/)[3], bool& /*flag*/) const
+    {
+        return false;
+    }
 };
 
 /// Raised while the police response is being destroyed, so police code skips its callbacks.

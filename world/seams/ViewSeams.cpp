@@ -6,6 +6,8 @@
 #include "render/core/RenderParameters.h"
 #include "render/core/RenderView.h"
 #include "render/core/ViewLighting.h"
+#include "ui/hud/HudScreen.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
@@ -18,7 +20,14 @@ LevelZoomSettings& LevelZoomSettings::Get()
 
 void UpdateHudFrame(uint32_t)
 {
-    // The HUD has no per-step work until its items come.
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    if (overlays == nullptr)
+        return;
+    // The frame's map markers start afresh; the sources that add to them (blips, mission markers)
+    // have none yet, and the HUD items submit the player's two records from the manager's update.
+    if (HudScreen* const screen = overlays->GetHudScreen())
+        screen->ClearElements();
+    overlays->Update();
 }
 
 HudPanelColour& HudPanelColour::Get()

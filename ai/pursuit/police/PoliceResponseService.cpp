@@ -526,3 +526,16 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateInPool<PoliceResponseService, EWorldPool_PoliceResponse, PoliceResponse>,
                     EWorldService_PoliceResponse);
 }};
+
+bool PoliceResponseService::ReadHeatMeter(const CharacterInterface* character, float (&values)[3], bool& flag) const
+{
+    const OffenderRecord* const record = FindRecord(character);
+    if (record == nullptr)
+        return false;
+    const FelonyChannel& channel = record->m_channels[0];
+    values[0] = channel.m_vehicleFelony;
+    values[1] = channel.GetFelony();
+    values[2] = channel.m_recognition;
+    flag = channel.m_anonymous != 0;
+    return true;
+}

@@ -145,6 +145,7 @@ public:
     void ReportShotFired(CharacterInterface* shooter) override;
     uint32_t GetOfficerCount(int32_t group) const override { return GetGroup(group).GetMemberCount(); }
     uint32_t GetUnitCount(int32_t group) const override { return GetGroup(group).GetPoliceUnitCount(); }
+    bool ReadHeatMeter(const CharacterInterface* character, float (&values)[3], bool& flag) const override;
 
     // ---- Character events ----
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;

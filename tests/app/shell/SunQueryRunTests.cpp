@@ -20,7 +20,7 @@
 #include "world/InGameView.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
-#include "world/seams/HudScreenViews.h"
+#include "ui/hud/HudScreen.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ public:
         ++s_sunQuery.m_steps;
         s_sunQuery.m_gameViewPostProcessed &= view->GetView()->GetParameters().GetPostProcessing();
         auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-        const auto* const hud = overlays != nullptr ? dynamic_cast<HudScreenViews*>(overlays->GetHudScreenPart()) : nullptr;
+        const auto* const hud = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
         s_sunQuery.m_hudViewsPlain &= hud != nullptr && hud->GetScreenView() != nullptr && hud->GetMapView() != nullptr &&
                                       !hud->GetScreenView()->GetParameters().GetPostProcessing() &&
                                       !hud->GetMapView()->GetParameters().GetPostProcessing();

@@ -1,5 +1,6 @@
 #include "game/ingame/PlayStates.h"
 #include "game/standins/InGameServices.h"
+#include "ui/hud/HudItemSet.h"
 #include "tests/game/GameFlowFixture.h"
 
 #include <gtest/gtest.h>
