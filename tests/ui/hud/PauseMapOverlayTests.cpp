@@ -5,7 +5,9 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "sound/SoundSystem.h"
-#include "tests/sound/SoundSystemFixture.h"
+#include "platform/null/NullParts.h"
+#include "platform/null/RecordingAudioDevice.h"
+#include "tests/support/NullPlatformScope.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/MissionStartLocations.h"
 #include "ui/hud/OverlayManager.h"
@@ -83,6 +85,21 @@ public:
     std::vector<bool> m_fades;
 };
 
+/// A started sound system without an output device.
+struct DevicelessSounds
+{
+    DevicelessSounds()
+    {
+        EXPECT_TRUE(m_system->Start());
+    }
+    NullPlatformScope m_platform{[] {
+        PlatformParts parts = MakeNullParts();
+        parts.m_audio = std::make_unique<NullAudioSystem>();
+        return parts;
+    }()};
+    std::unique_ptr<SoundSystem> m_system = std::make_unique<SoundSystem>();
+};
+
 class PauseMapOverlayTest : public testing::Test
 {
 protected:
@@ -132,7 +149,7 @@ protected:
     ObjectTypeRegistry::Table m_savedTypes;
     HeldFrontend m_frontend;
     FrontendActionFlags* m_previousFrontend = nullptr;
-    SoundSystemFixture m_sounds{false};
+    DevicelessSounds m_sounds;
     SoundSystem* m_previousSounds = nullptr;
     Game m_game;
     std::unique_ptr<OverlayManager> m_overlays;
