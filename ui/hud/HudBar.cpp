@@ -56,6 +56,8 @@ void HudBar::ApplyWidth()
 
 void HudBar::SetValues(float percent)
 {
+    if (m_sprite == nullptr)
+        return;
     m_fraction = std::isnan(percent) ? 0.0f : std::clamp(percent * 0.01f, 0.0f, 1.0f);
     ApplyWidth();
 }

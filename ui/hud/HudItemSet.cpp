@@ -134,15 +134,7 @@ void HudItemSet::Build(OverlaySet& set, int32_t era)
     Release();
     m_set = &set;
     m_updateCounter = 0;
-    m_weaponCountdown = 0;
-    m_weaponAlpha = 0.0f;
-    m_vehicleAlpha = 0.0f;
-    m_flashPhase = 0.0f;
-    m_vehicleFlashing = false;
-    m_flashGroupFlashing = false;
-    m_suppressed = false;
-    m_lastWeaponType = -1;
-    m_lastPlayerSeconds = -1.0;
+    ClearPlayState();
     m_built = true;
 
     const HudEraTable& table = HudItemTables::ForEra(era);
@@ -155,8 +147,9 @@ void HudItemSet::Build(OverlaySet& set, int32_t era)
     m_numeric = std::make_unique<HudNumericDisplay>(set);
     m_zoom = RateLimitedValue{kZoomMinimum, kZoomMinimum, kZoomRate, kZoomRate, kZoomMinimum, kZoomMaximum};
     HideBuildGroups();
+    // The odometer counts miles-per-hour seconds; the profile keeps metres.
     if (const HudProfile* profile = HudProfile::Get())
-        m_odometer->SetValue(profile->GetDistanceValue());
+        m_odometer->SetValue(profile->GetDistanceValue() * kSpeedFactor);
     m_suppressedItem = set.FindItem(kSuppressedId);
     for (int32_t i = 0; i < kBarCount; ++i)
     {
@@ -192,6 +185,14 @@ void HudItemSet::Reset()
     if (!m_built)
         return;
     HideBuildGroups();
+    ClearPlayState();
+    m_zoom.m_current = std::clamp(1.0f, m_zoom.m_minimum, m_zoom.m_maximum);
+    m_zoom.m_target = m_zoom.m_current;
+    m_notice->Hide();
+}
+
+void HudItemSet::ClearPlayState()
+{
     m_lastWeaponType = -1;
     m_weaponAlpha = 0.0f;
     m_vehicleAlpha = 0.0f;
@@ -200,9 +201,6 @@ void HudItemSet::Reset()
     m_vehicleFlashing = false;
     m_flashGroupFlashing = false;
     m_suppressed = false;
-    m_zoom.m_current = std::clamp(1.0f, m_zoom.m_minimum, m_zoom.m_maximum);
-    m_zoom.m_target = m_zoom.m_current;
-    m_notice->Hide();
     m_lastPlayerSeconds = -1.0;
 }
 
@@ -260,7 +258,7 @@ void HudItemSet::RefreshGauges()
     m_heatMeter->Refresh();
     m_odometer->Refresh();
     if (HudProfile* profile = HudProfile::Get())
-        profile->SetDistanceValue(m_odometer->GetValue());
+        profile->SetDistanceValue(m_odometer->GetValue() / kSpeedFactor);
 }
 
 void HudItemSet::UpdateMissionElements()

@@ -140,6 +140,8 @@ private:
     };
 
     void BuildGauges(const HudEraTable& table);
+    /// The panels, flashes, weapon and suppression back to their start; no player update seen.
+    void ClearPlayState();
     void HideBuildGroups();
     HudBar* FindBar(int32_t id) const;
     OverlayItem* FindTextItem(int32_t id) const;

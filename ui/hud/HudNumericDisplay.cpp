@@ -23,6 +23,8 @@ void HudNumericDisplay::Show()
 
 void HudNumericDisplay::SetValue(float value)
 {
+    if (m_text == nullptr)
+        return;
     m_value = std::fabs(value * 0.01f);
     Show();
 }
@@ -47,7 +49,7 @@ bool HudNumericDisplay::IsAttached() const
 
 void HudNumericDisplay::Update()
 {
-    if (m_entityA == nullptr || m_entityB == nullptr)
+    if (m_entityA == nullptr || m_entityB == nullptr || m_text == nullptr)
         return;
     PositionedObject* const a = QueryPositioned(*m_entityA);
     PositionedObject* const b = QueryPositioned(*m_entityB);

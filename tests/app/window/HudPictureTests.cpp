@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -119,11 +120,13 @@ constexpr std::array<std::array<float, 2>, 7> kSegmentPoints = {
 /// Two places no digit ever lights: the middles of its upper and lower halves.
 constexpr std::array<std::array<float, 2>, 2> kDarkPoints = {{{4.5f, 4.5f}, {4.5f, 11.0f}}};
 constexpr std::array<uint8_t, 10> kDigitSegments = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
-/// A lit stroke is this much brighter (summed over red, green and blue) than the cell's dark places.
+/// A lit stroke differs from both of the cell's dark places by this much (summed over red, green
+/// and blue): the digits are drawn opaque, in a colour of their own, over whatever lies behind.
 constexpr int32_t kLitContrast = 150;
 
-int32_t BrightnessAt(const GamePicture& picture, const HudPictureSeen& run, const DigitCell& cell,
-                     const std::array<float, 2>& texel)
+/// The pixel of the picture where a texel of the cell's digit was drawn, or null off the picture.
+const uint8_t* DigitPixelAt(const GamePicture& picture, const HudPictureSeen& run, const DigitCell& cell,
+                       const std::array<float, 2>& texel)
 {
     const float texelsAcross = cell.m_uvWidth * 128.0f;
     const float x = cell.m_x + (texel[0] + 0.5f) / texelsAcross * cell.m_width;
@@ -131,20 +134,32 @@ int32_t BrightnessAt(const GamePicture& picture, const HudPictureSeen& run, cons
     const int32_t column = int32_t((run.m_viewport[0] + x * run.m_viewport[2]) * float(picture.m_width));
     const int32_t row = int32_t((run.m_viewport[1] + y * run.m_viewport[3]) * float(picture.m_height));
     if (column < 0 || row < 0 || column >= int32_t(picture.m_width) || row >= int32_t(picture.m_height))
-        return 0;
-    return picture.Brightness(column, row);
+        return nullptr;
+    return picture.At(column, row);
+}
+
+int32_t ColourDistance(const uint8_t* a, const uint8_t* b)
+{
+    return std::abs(int32_t(a[0]) - int32_t(b[0])) + std::abs(int32_t(a[1]) - int32_t(b[1])) +
+           std::abs(int32_t(a[2]) - int32_t(b[2]));
 }
 
 /// The digit a cell shows, read from its lit strokes; -1 when the strokes make no digit.
 int32_t ReadDigit(const GamePicture& picture, const HudPictureSeen& run, const DigitCell& cell)
 {
-    int32_t dark = 0;
-    for (const auto& point : kDarkPoints)
-        dark = std::max(dark, BrightnessAt(picture, run, cell, point));
+    const uint8_t* dark[kDarkPoints.size()];
+    for (size_t i = 0; i < kDarkPoints.size(); ++i)
+    {
+        dark[i] = DigitPixelAt(picture, run, cell, kDarkPoints[i]);
+        if (dark[i] == nullptr)
+            return -1;
+    }
     uint8_t lit = 0;
     for (size_t s = 0; s < kSegmentPoints.size(); ++s)
     {
-        if (BrightnessAt(picture, run, cell, kSegmentPoints[s]) > dark + kLitContrast)
+        const uint8_t* const stroke = DigitPixelAt(picture, run, cell, kSegmentPoints[s]);
+        if (stroke != nullptr && ColourDistance(stroke, dark[0]) > kLitContrast &&
+            ColourDistance(stroke, dark[1]) > kLitContrast)
             lit |= uint8_t(1u << s);
     }
     for (int32_t digit = 0; digit < 10; ++digit)

@@ -8,6 +8,7 @@
 #include "ui/hud/HudHeatMeter.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/HudItemTables.h"
+#include "ui/hud/HudProfile.h"
 #include "ui/hud/RollingDigitCounter.h"
 #include "ui/hud/OverlaySet.h"
 #include "ui/hud/WarningGauge.h"
@@ -358,7 +359,7 @@ TEST(HudItemSet, OnASetWithoutItemsEveryOperationDoesNothingAndQueriesAnswerZero
             hud.SetItemValues(id, 5, 6, 7, 8);
             hud.SetItemText(id, "text");
             hud.ShowOverlayItem(id);
-            EXPECT_EQ(hud.GetItemValue(id), id == 66 ? 5 : 0) << era << " " << id;
+            EXPECT_EQ(hud.GetItemValue(id), 0) << era << " " << id;
             EXPECT_FALSE(hud.IsItemAttached(id));
         }
         hud.SetLayout(3);
@@ -372,4 +373,35 @@ TEST(HudItemSet, OnASetWithoutItemsEveryOperationDoesNothingAndQueriesAnswerZero
         EXPECT_FALSE(hud.IsBuilt());
         hud.Update();
     }
+}
+
+namespace
+{
+class MetresProfile final : public HudProfile
+{
+public:
+    float GetDistanceValue() const override { return m_metres; }
+    void SetDistanceValue(float metres) override { m_metres = metres; }
+    bool IsRewardUnlocked(int) const override { return false; }
+    float m_metres = 1000.0f;
+};
+}
+
+TEST_F(HudItemSetTest, TheProfileKeepsTheDistanceInMetresWhileTheOdometerCountsMilesPerHourSeconds)
+{
+    MetresProfile profile;
+    HudProfile::Install(&profile);
+    m_hud.Build(m_set, 1);
+    EXPECT_FLOAT_EQ(m_hud.GetOdometer()->GetValue(), 2237.0f);
+    HudPlayerReading reading;
+    reading.m_inVehicle = true;
+    reading.m_vehicleVelocity = Vector4{0.0f, 0.0f, 10.0f, 0.0f};
+    m_hud.UpdateFromPlayer(&reading);
+    m_clock.m_worldTickCount += 120;   // one second at 10 m/s
+    m_hud.UpdateFromPlayer(&reading);
+    m_hud.RefreshGauges();
+    HudProfile::Install(nullptr);
+    EXPECT_NEAR(profile.m_metres, 1010.0f, 1e-2f);
+    // 2259.37 x 0.006213712 = 14.04: tenths of a mile.
+    EXPECT_EQ(NumberShown({78, 79, 80, 81, 82}), 14);
 }

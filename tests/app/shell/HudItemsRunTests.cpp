@@ -26,10 +26,10 @@
 namespace
 {
 /// World steps the car stands before the up arrow goes down.
-constexpr int32_t kHudRunSettleSteps = 30;
-constexpr float kMilesPerHourPerMetrePerSecond = 2.237f;
+constexpr int32_t kItemsRunSettleSteps = 30;
+constexpr float kItemsRunMilesPerHourPerMetrePerSecond = 2.237f;
 
-struct HudRunSeen
+struct ItemsRunSeen
 {
     bool m_upHeld = false;
     int32_t m_firstStep = -1;
@@ -46,9 +46,9 @@ struct HudRunSeen
     int32_t m_odometerFirstTick = -1;
     int32_t m_odometerLastTick = -1;
 };
-HudRunSeen s_hudRun;
+ItemsRunSeen s_itemsRun;
 
-VehicleBody* HudRunPlayerCar()
+VehicleBody* ItemsRunPlayerCar()
 {
     GameWorld* const world = GameWorld::Get();
     PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
@@ -56,7 +56,7 @@ VehicleBody* HudRunPlayerCar()
     return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
 }
 
-HudItemSet* HudRunItems()
+HudItemSet* ItemsRunHud()
 {
     OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
     return overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
@@ -64,22 +64,22 @@ HudItemSet* HudRunItems()
 
 /// Once per game tick: holds the up arrow, notes the car, and checks each new player update of the
 /// HUD against the car as it was at that world step.
-class HudRunScript final : public CountdownTimer
+class ItemsRunScript final : public CountdownTimer
 {
 public:
     void Update() override
     {
         CountdownTimer::Update();
-        HudRunSeen& run = s_hudRun;
-        VehicleBody* const car = HudRunPlayerCar();
-        HudItemSet* const hud = HudRunItems();
+        ItemsRunSeen& run = s_itemsRun;
+        VehicleBody* const car = ItemsRunPlayerCar();
+        HudItemSet* const hud = ItemsRunHud();
         const GameClock* const clock = GameClock::Get();
         if (PlaySession() == nullptr || car == nullptr || hud == nullptr || clock == nullptr)
             return;
         const int32_t tick = clock->m_worldTickCount;
         if (run.m_firstStep < 0)
             run.m_firstStep = tick;
-        HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, tick - run.m_firstStep >= kHudRunSettleSteps);
+        HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, tick - run.m_firstStep >= kItemsRunSettleSteps);
         Vector4 velocity;
         car->GetVelocity(velocity);
         Vector4 position;
@@ -95,7 +95,7 @@ public:
         const auto seen = run.m_speeds.find(hudTick);
         if (seen != run.m_speeds.end())
         {
-            const float expected = seen->second * kMilesPerHourPerMetrePerSecond;
+            const float expected = seen->second * kItemsRunMilesPerHourPerMetrePerSecond;
             run.m_worstSpeedError = std::max(run.m_worstSpeedError, std::fabs(hud->GetSpeedTarget() - expected));
             ++run.m_speedChecks;
         }
@@ -113,7 +113,7 @@ public:
 };
 
 /// Metres driven between two world steps, along the positions noted after each step.
-float MetresDriven(const HudRunSeen& run)
+float ItemsRunMetresDriven(const ItemsRunSeen& run)
 {
     float metres = 0.0f;
     const Vector4* previous = nullptr;
@@ -131,30 +131,30 @@ float MetresDriven(const HudRunSeen& run)
     return metres;
 }
 
-class HudRun : public ::testing::TestWithParam<int32_t>
+class HudItemsRun : public ::testing::TestWithParam<int32_t>
 {
 };
 
-TEST_P(HudRun, TheSpeedReadOutFollowsTheCarAndTheOdometerItsDistanceAtAnyDrawnFrameRate)
+TEST_P(HudItemsRun, TheSpeedReadOutFollowsTheCarAndTheOdometerItsDistanceAtAnyDrawnFrameRate)
 {
-    s_hudRun = HudRunSeen{};
+    s_itemsRun = ItemsRunSeen{};
     LevelData::Get().Reset();
     RunGameOverDemoTree(FrameClockedParts(1.0 / double(GetParam())), "600",
-                        [] { RegisterService(&CreateOnHeap<HudRunScript, CountdownTimer>, EService_CountdownTimer); });
+                        [] { RegisterService(&CreateOnHeap<ItemsRunScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
-    const HudRunSeen& run = s_hudRun;
+    const ItemsRunSeen& run = s_itemsRun;
 
     ASSERT_GT(run.m_speedChecks, 20) << "player updates of the HUD seen in play";
     EXPECT_GT(run.m_fastest, 8.0f) << "the car drove off on the up arrow";
     EXPECT_LT(run.m_worstSpeedError, 0.01f) << "the read-out aims at |v| x 2.237";
     ASSERT_GT(run.m_odometerLastTick, run.m_odometerFirstTick);
-    const float metres = MetresDriven(run);
+    const float metres = ItemsRunMetresDriven(run);
     ASSERT_GT(metres, 20.0f);
     const float grown = run.m_odometerLast - run.m_odometerFirst;
-    EXPECT_NEAR(grown / (kMilesPerHourPerMetrePerSecond * metres), 1.0f, 0.03f)
+    EXPECT_NEAR(grown / (kItemsRunMilesPerHourPerMetrePerSecond * metres), 1.0f, 0.03f)
         << grown << " for " << metres << " m between steps " << run.m_odometerFirstTick << " and "
         << run.m_odometerLastTick;
 }
 
-INSTANTIATE_TEST_SUITE_P(DrawnFramesPerSecond, HudRun, ::testing::Values(30, 120));
+INSTANTIATE_TEST_SUITE_P(DrawnFramesPerSecond, HudItemsRun, ::testing::Values(30, 120));
 } // namespace
