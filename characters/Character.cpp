@@ -11,6 +11,8 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "render/core/RenderView.h"
+#include "ui/hud/OverlayManager.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/GameWorld.h"
@@ -1220,10 +1222,21 @@ bool Character::IsHiddenInClosedSeat(float squaredDistance, float projectionScal
     return squaredDistance > limit;
 }
 
+void Character::DrawAimMarker(RenderView& view) const
+{
+    const GameWorld* const world = GameWorld::Get();
+    const TargetRef* const aim = m_body.m_aimReference;
+    if (world == nullptr || world->GetPlayerCharacter() != this || aim == nullptr || !aim->IsSet())
+        return;
+    if (auto* overlays = GetService<OverlayManager>(EService_OverlayManager))
+        overlays->DrawTargetMarker(view, aim->GetPosition(), nullptr, false);
+}
+
 void Character::Draw(RenderView& view, float alpha)
 {
     CharacterBody& b = m_body;
     b.m_lastDrawMode = b.m_drawMode;
+    DrawAimMarker(view);
     if (b.m_drawMode == 2)
         return;
     alpha = std::clamp(alpha, 0.0f, 1.0f);

@@ -80,6 +80,8 @@ public:
     void AdvanceAnimation() override;
     void Move(float step, bool resetPrevious) override;
     void Draw(RenderView& view, float alpha) override;
+    /// The player's character marks the target it aims at on the overlays.
+    void DrawAimMarker(RenderView& view) const;
     void SetMatrix(const Matrix44& matrix) override;
     void SetMatrixKeepPrevious(const Matrix44& matrix) override;
     void SetMoveDirection(const Vector4& direction, bool flag, bool flag2) override;

@@ -50,22 +50,22 @@ OverlayManager::OverlayManager()
         m_mapPage = s_mapPageCreator(*this);
 }
 
-OverlayManager::~OverlayManager()
+void OverlayManager::Release()
 {
-    OverlayManager::Stop();
+    StopOverlays();
     m_overlays.Unload();
     delete m_mapPage;
 }
 
-bool OverlayManager::LoadLevelOverlays()
+const char* OverlayManager::CurrentHudName()
 {
-    return LoadOverlays(LevelData::Get().GetLevelHudName());
+    return LevelData::Get().GetLevelHudName();
 }
 
 bool OverlayManager::LoadOverlays(const char* hudName)
 {
-    m_hudItems = nullptr;
-    m_hudScreen = nullptr;
+    // A level loaded over a started one lets the HUD it made go instead of forgetting it.
+    StopOverlays();
     m_showCounter = 0;
     char fileName[kFileNameBytes] = {};
     const int written = std::snprintf(fileName, sizeof(fileName), "%s.BIN", hudName != nullptr ? hudName : "");
@@ -88,9 +88,9 @@ bool OverlayManager::LoadOverlays(const char* hudName)
     return true;
 }
 
-void OverlayManager::Unload()
+void OverlayManager::UnloadOverlays()
 {
-    Stop();
+    StopOverlays();
     m_overlays.Unload();
     m_loaded = false;
 }
@@ -104,7 +104,7 @@ void OverlayManager::SetViewport()
     m_designAspect = kDesignAspect;
 }
 
-void OverlayManager::Start()
+void OverlayManager::StartOverlays()
 {
     SetViewport();
     if (!m_hooked)
@@ -135,7 +135,7 @@ void OverlayManager::Start()
     m_hudEnabled = true;
 }
 
-void OverlayManager::Stop()
+void OverlayManager::StopOverlays()
 {
     if (m_hudItems != nullptr)
     {
@@ -153,7 +153,7 @@ void OverlayManager::Stop()
     m_hudEnabled = false;
 }
 
-void OverlayManager::Reset()
+void OverlayManager::ResetOverlays()
 {
     if (m_hudItems != nullptr)
         m_hudItems->Reset();
@@ -166,7 +166,7 @@ void OverlayManager::Reset()
     ClearFlashes();
 }
 
-void OverlayManager::Update()
+void OverlayManager::UpdateOverlays()
 {
     if (m_hudItems != nullptr)
         m_hudItems->Update();
@@ -183,24 +183,24 @@ void OverlayManager::Update()
     }
 }
 
-void OverlayManager::ChangeVisibility(bool show)
+void OverlayManager::ChangeShowCounter(bool show)
 {
     m_showCounter += show ? 1 : -1;
     m_visible = m_showCounter > 0;
 }
 
-void OverlayManager::ChangeHudScreenVisibility(bool show)
+void OverlayManager::ChangeHudScreenShowCounter(bool show)
 {
     if (m_hudScreen != nullptr)
         m_hudScreen->ChangeVisibility(show);
 }
 
-bool OverlayManager::IsHudScreenVisible() const
+bool OverlayManager::IsHudScreenShown() const
 {
     return m_hudScreen != nullptr && m_hudScreen->IsVisible();
 }
 
-HudItemSet* OverlayManager::GetHudItemSet()
+HudItemSet* OverlayManager::ItemSetOfParts()
 {
     return m_hudItems != nullptr ? m_hudItems->GetItemSet() : nullptr;
 }
@@ -237,12 +237,26 @@ void OverlayManager::ClearFlashes()
         flash = EdgeFlash{};
 }
 
-void OverlayManager::PulseTimedEntry(int32_t edge)
+void OverlayManager::PulseEdge(int32_t edge)
 {
     if (!m_visible || edge < 0 || edge >= kEdgeCount)
         return;
     m_flashes[edge].m_countdown = kFlashFrames;
     m_flashes[edge].m_active = false;
+}
+
+int32_t OverlayManager::EdgeFacing(const Matrix44& camera, const Vector4& target, const Vector4& source)
+{
+    const float dx = source.x - target.x;
+    const float dy = source.y - target.y;
+    const float dz = source.z - target.z;
+    const Vector4& right = camera.m_rows[0];
+    const Vector4& back = camera.m_rows[2];
+    const float side = dx * right.x + dy * right.y + dz * right.z;
+    const float ahead = -(dx * back.x + dy * back.y + dz * back.z);
+    if (std::fabs(side) > std::fabs(ahead))
+        return side > 0.0f ? EEdge_Right : EEdge_Left;
+    return ahead >= 0.0f ? EEdge_Top : EEdge_Bottom;
 }
 
 float OverlayManager::FlashAlpha(int32_t countdown)
@@ -252,7 +266,7 @@ float OverlayManager::FlashAlpha(int32_t countdown)
     return 1.0f - std::sqrt(std::max(0.0f, 1.0f - float(countdown) * 0.016666668f));
 }
 
-void OverlayManager::Draw(RenderView* view)
+void OverlayManager::DrawOverlays(RenderView* view)
 {
     if (view == nullptr || IsLoadingScreenShown())
         return;

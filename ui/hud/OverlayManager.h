@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/ViewportUpdaterRenderer.h"
+#include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
@@ -49,34 +50,39 @@ public:
     /// Makes the map page when its creator is registered.
     OverlayManager();
     /// Stops, unloads, and destroys the map page.
-    ~OverlayManager() override;
+    ~OverlayManager() override { Release(); }
     OverlayManager(const OverlayManager&) = delete;
     OverlayManager& operator=(const OverlayManager&) = delete;
 
-    // The game flow's operations.
+    // The game flow's operations. The virtual ones are defined here, in the class, so that the
+    // libraries below the HUD that call them through the service table need nothing of its own.
     /// Loads "<HUD name>.BIN" of the current level; always true.
-    virtual bool LoadLevelOverlays();
+    virtual bool LoadLevelOverlays() { return LoadOverlays(CurrentHudName()); }
     /// As LoadLevelOverlays with the HUD name given; a name whose file name does not fit is
     /// refused with a line (the set stays empty). Always true.
     bool LoadOverlays(const char* hudName);
-    virtual void Unload();
-    virtual void Start();
-    virtual void Stop();
-    virtual void Reset();
+    virtual void Unload() { UnloadOverlays(); }
+    virtual void Start() { StartOverlays(); }
+    virtual void Stop() { StopOverlays(); }
+    virtual void Reset() { ResetOverlays(); }
     /// Once per drawn frame, after the frame's map elements were submitted.
-    virtual void Update();
+    virtual void Update() { UpdateOverlays(); }
     /// true adds one to the show counter, false takes one away.
-    virtual void ChangeVisibility(bool show);
-    virtual void ChangeHudScreenVisibility(bool show);
-    virtual bool IsHudScreenVisible() const;
+    virtual void ChangeVisibility(bool show) { ChangeShowCounter(show); }
+    virtual void ChangeHudScreenVisibility(bool show) { ChangeHudScreenShowCounter(show); }
+    virtual bool IsHudScreenVisible() const { return IsHudScreenShown(); }
     /// The HUD items, or null outside a start and a stop.
-    virtual HudItemSet* GetHudItemSet();
+    virtual HudItemSet* GetHudItemSet() { return ItemSetOfParts(); }
     HudScreen* GetHudScreen();
     OverlayHudScreen* GetHudScreenPart() { return m_hudScreen; }
     OverlayHudItems* GetHudItemsPart() { return m_hudItems; }
 
     /// Restarts the flash of an edge (EEdge) while the overlays are visible.
-    void PulseTimedEntry(int32_t edge);
+    virtual void PulseTimedEntry(int32_t edge) { PulseEdge(edge); }
+    /// The edge of the screen facing a shot at `target` from `source`, seen through the camera
+    /// (camera-to-world, rows 0-2 right, up, back): left or right when the source lies more to the
+    /// side than ahead or behind, else top (ahead) or bottom (behind).
+    static int32_t EdgeFacing(const Matrix44& camera, const Vector4& target, const Vector4& source);
     /// Draws item 62 over a world point in front of the camera; the colour item's colour, when
     /// given, replaces the item's; reset forgets the last position.
     void DrawTargetMarker(RenderView& view, const Vector4& target, const OverlayItem* colourItem, bool reset);
@@ -94,7 +100,7 @@ public:
     void DestroyHudScreen();
 
     /// The draw hook.
-    void Draw(RenderView* view) override;
+    void Draw(RenderView* view) override { DrawOverlays(view); }
 
     OverlaySet& GetOverlaySet() { return m_overlays; }
     const OverlaySet& GetOverlaySet() const { return m_overlays; }
@@ -114,7 +120,22 @@ public:
     /// The HUD viewport: left, top, width, height as fractions of the window.
     const float* GetViewport() const { return m_viewport; }
 
+    // What the virtual operations do.
+    static const char* CurrentHudName();
+    void UnloadOverlays();
+    void StartOverlays();
+    void StopOverlays();
+    void ResetOverlays();
+    void UpdateOverlays();
+    void ChangeShowCounter(bool show);
+    void ChangeHudScreenShowCounter(bool show);
+    bool IsHudScreenShown() const;
+    HudItemSet* ItemSetOfParts();
+    void PulseEdge(int32_t edge);
+    void DrawOverlays(RenderView* view);
+
 private:
+    void Release();
     void SetViewport();
     void DrawEdgeFlash(RenderView& view, int32_t edge, float alpha);
     void ClearFlashes();

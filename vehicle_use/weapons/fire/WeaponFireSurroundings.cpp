@@ -1,9 +1,13 @@
 #include "vehicle_use/weapons/fire/WeaponFireSurroundings.h"
 
+#include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/collision/CollisionQuadtreeRay.h"
 #include "sound/game/PositionalSounds.h"
+#include "ui/hud/OverlayManager.h"
+#include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/InstanceBlock.h"
@@ -51,6 +55,22 @@ void ReportPedestrianShot(CharacterInterface* victim, CharacterInterface* shoote
         pedestrians->ReportShot(victim, shooter);
 }
 
+void FlashPlayerHit(CharacterInterface* victim, CharacterInterface* shooter)
+{
+    const GameWorld* const world = GameWorld::Get();
+    if (victim == nullptr || shooter == nullptr || world == nullptr || world->GetPlayerCharacter() != victim)
+        return;
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    const Camera* const camera = GetCurrentCamera();
+    if (overlays == nullptr || camera == nullptr)
+        return;
+    Vector4 target;
+    Vector4 source;
+    victim->GetPosition(target);
+    shooter->GetPosition(source);
+    overlays->PulseTimedEntry(OverlayManager::EdgeFacing(camera->GetMatrix(), target, source));
+}
+
 void ReportGunfire(CharacterInterface* shooter)
 {
     if (PoliceResponse* const police = Police())
@@ -59,6 +79,7 @@ void ReportGunfire(CharacterInterface* shooter)
 
 void ReportCharacterShot(CharacterInterface* shooter, CharacterInterface* victim)
 {
+    FlashPlayerHit(victim, shooter);
     if (PoliceResponse* const police = Police())
         police->ReportCharacterShot(shooter, victim);
 }

@@ -20,6 +20,8 @@ void ReportIncident(const Vector4& point);
 void ReportPedestrianShot(CharacterInterface* victim, CharacterInterface* shooter);
 void ReportGunfire(CharacterInterface* shooter);
 void ReportCharacterShot(CharacterInterface* shooter, CharacterInterface* victim);
+/// A shot hit the player: the screen's edge facing the shooter flashes.
+void FlashPlayerHit(CharacterInterface* victim, CharacterInterface* shooter);
 void ReportPropShot(CharacterInterface* shooter);
 void ReportVehicleShot(CharacterInterface* shooter, VehicleBody* vehicle);
 void ReportShotFired(CharacterInterface* shooter);
