@@ -38,7 +38,7 @@ SubtitlePlayer::SubtitlePlayer()
         m_listening = events->Subscribe(this);
 }
 
-SubtitlePlayer::~SubtitlePlayer()
+void SubtitlePlayer::Release()
 {
     if (m_hooked)
     {
@@ -53,7 +53,7 @@ SubtitlePlayer::~SubtitlePlayer()
     DeleteObject(m_stream);
 }
 
-bool SubtitlePlayer::Load(const char* name)
+bool SubtitlePlayer::LoadFiles(const char* name)
 {
     Stop();
     char subtitles[kNameBytes];
@@ -65,7 +65,7 @@ bool SubtitlePlayer::Load(const char* name)
     return m_loaded;
 }
 
-bool SubtitlePlayer::LoadFromChunk(const uint8_t* subtitles, uint32_t subtitleBytes, char16_t* text, uint32_t textBytes)
+bool SubtitlePlayer::AttachBlocks(const uint8_t* subtitles, uint32_t subtitleBytes, char16_t* text, uint32_t textBytes)
 {
     Stop();
     if (m_stream == nullptr)
@@ -74,13 +74,13 @@ bool SubtitlePlayer::LoadFromChunk(const uint8_t* subtitles, uint32_t subtitleBy
     return m_loaded;
 }
 
-void SubtitlePlayer::Start()
+void SubtitlePlayer::StartPlaying()
 {
     if (m_loaded && !m_playing && m_enabled)
         m_playing = true;
 }
 
-void SubtitlePlayer::Stop()
+void SubtitlePlayer::StopPlaying()
 {
     ++m_stops;
     m_playing = false;
@@ -90,7 +90,7 @@ void SubtitlePlayer::Stop()
         m_stream->Unload();
 }
 
-void SubtitlePlayer::Step()
+void SubtitlePlayer::CountStep()
 {
     if (!m_loaded || !m_playing || !m_enabled || m_stream == nullptr)
         return;
@@ -100,7 +100,7 @@ void SubtitlePlayer::Step()
     ++m_steps;
 }
 
-bool SubtitlePlayer::CurrentFrame(uint32_t& frame)
+bool SubtitlePlayer::ReadClock(uint32_t& frame)
 {
     if (m_stream == nullptr)
         return false;
@@ -110,7 +110,7 @@ bool SubtitlePlayer::CurrentFrame(uint32_t& frame)
     return true;
 }
 
-void SubtitlePlayer::OnEvent(const char* name, const char* /*argument*/)
+void SubtitlePlayer::TakeEvent(const char* name, const char* /*argument*/)
 {
     if (strcasecmp(name, "start_subs") == 0)
         m_playing = true;
@@ -118,7 +118,7 @@ void SubtitlePlayer::OnEvent(const char* name, const char* /*argument*/)
         m_playing = true;
 }
 
-void SubtitlePlayer::Draw(RenderView* view)
+void SubtitlePlayer::DrawSubtitles(RenderView* view)
 {
     if (!m_loaded || !m_playing || !m_enabled || m_stream == nullptr || view == nullptr)
         return;
