@@ -102,7 +102,7 @@ public:
             SessionController* const session = PlaySession();
             const int32_t steps = session->GetWorldSteps();
             HoldScriptedKey(SessionController::kEscapeKey, run.m_escapeHeld,
-                            steps >= run.m_pauseAtStep && steps < run.m_pauseAtStep + 2);
+                            steps >= run.m_pauseAtStep && steps < run.m_pauseAtStep + 6);
             run.m_pauseMenuOpen = session->GetPauseMenu().IsOpen();
         }
     }
@@ -237,7 +237,7 @@ TEST(HudPicture, TheSpeedCellReadsTheCarsSpeedStandingAndAtFiftyKilometresAnHour
 
 TEST(HudPicture, WithThePauseMenuOpenTheDigitsAndTheMinimapAreGone)
 {
-    const HudPictureReading paused = RunHudPicture(kFiftyKilometresAnHour, 600);
+    const HudPictureReading paused = RunHudPicture(kFiftyKilometresAnHour, 300);
     ASSERT_TRUE(s_hudPicture.m_pauseMenuOpen) << "Escape opened the pause menu";
     EXPECT_EQ(paused.m_speed, -1) << "no digit in the speed cell";
     EXPECT_EQ(paused.m_health, -1) << "no digit in the health cell";
