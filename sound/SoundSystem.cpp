@@ -891,9 +891,15 @@ void SoundSystem::OnEvent(const char* name, const char* argument)
     if (strcasecmp(name, "sound") == 0 && argument != nullptr)
     {
         if (strcasecmp(argument, "on") == 0)
+        {
+            m_soundSwitchedOn = true;
             SetGroupVolume(3, 1.0f);
+        }
         else if (strcasecmp(argument, "off") == 0)
+        {
+            m_soundSwitchedOn = false;
             SetGroupVolume(3, 0.0f);
+        }
     }
     else if (strcasecmp(name, "framework_pause") == 0)
     {

@@ -72,6 +72,8 @@ public:
 
     void SetGroupVolume(int group, float level);
     float GetGroupVolume(int group) const;
+    /// The sound switch as the last "sound" event left it ("on" at start): group 3's level.
+    bool IsSoundSwitchedOn() const { return m_soundSwitchedOn; }
     void PauseAll();
     void ResumeAll();
     void SetFrequencyScale(float scale);
@@ -142,6 +144,7 @@ private:
     std::unique_ptr<SoundChannel[]> m_channels;
     std::unique_ptr<Voice[]> m_voices;
     float m_groups[kGroupCount] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool m_soundSwitchedOn = true;
     float m_duckCurrent = 1.0f;
     float m_duckTarget = 1.0f;
     float m_duckRise = 0.025f;

@@ -103,6 +103,11 @@ void CameraEffectManager::Release(CameraEffect* effect)
     m_freeHead = index;
 }
 
+ScreenFadeOut* CameraEffectManager::AddFadeOut(const ScreenFadeOut& record, bool keepExisting, ECameraEffectKind kind)
+{
+    return AddEffect(record, keepExisting, kind);
+}
+
 void CameraEffectManager::ClearEffects()
 {
     while (!m_active.IsEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/camera/CameraEffect.h"
+#include "control/camera/ScreenFadeOut.h"
 #include "control/camera/ScreenQuad.h"
 #include "core/app/ViewportUpdaterRenderer.h"
 #include "core/maths/FixedVector.h"
@@ -49,6 +50,8 @@ public:
     /// free.
     template <typename Effect>
     Effect* AddEffect(const Effect& record, bool keepExisting, ECameraEffectKind kind);
+    /// A fade to a colour, added as AddEffect adds any effect; null when no slot is free.
+    ScreenFadeOut* AddFadeOut(const ScreenFadeOut& record, bool keepExisting, ECameraEffectKind kind);
     /// Destroys every active effect and frees its slot.
     void ClearEffects();
     /// Once per world step: updates every world-step effect in order and releases those that end.

@@ -21,6 +21,7 @@ enum EObjectType : int
     EObjectType_LocatorRef = 13,
     EObjectType_AnimationClipSet = 14,
     EObjectType_AnimationPlayer = 15,
+    EObjectType_SubtitleStream = 17,
     EObjectType_InputContext = 18,
     EObjectType_PathShapeArc = 22,
     EObjectType_PathShapeStraight = 23,

@@ -14,6 +14,8 @@
 #include "game/flow/GameFlowStates.h"
 #include "game/flow/NextStateReceivers.h"
 #include "game/ingame/LeaveLevelState.h"
+#include "game/codec/ProfileLayout.h"
+#include "game/profile/PlayerProfile.h"
 #include "game/standins/InGameServices.h"
 #include "world/GameSession.h"
 #include "world/levels/LevelList.h"
@@ -41,6 +43,23 @@ bool ParseLevelNumber(const char* text, int& level)
     }
     return true;
 }
+
+/// The subtitle option as the player set it: bit 0x40 of the profile's settings flags.
+class ProfileSubtitleOption final : public SubtitleOption
+{
+public:
+    bool AreSubtitlesOn() const override
+    {
+        PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
+        if (profile == nullptr)
+            return true;
+        uint32_t size = 0;
+        const uint8_t* const settings = profile->GetSettingsBlock(size);
+        return settings == nullptr || size <= SettingsLayout::kFlags ||
+               (settings[SettingsLayout::kFlags] & SubtitlePlayer::kSubtitlesOnFlag) != 0;
+    }
+};
+const ProfileSubtitleOption s_subtitleOption;
 } // namespace
 
 void InGameRootState::Enter()
@@ -53,7 +72,8 @@ void InGameRootState::Enter()
         rumble->Init();
     if (CameraEffectManager* effects = StoreCreatedService<CameraEffectManager>(EService_CameraEffectManager))
         effects->Start();
-    StoreCreatedService<SubtitlePlayer>(EService_SubtitlePlayer);
+    if (SubtitlePlayer* subtitles = StoreCreatedService<SubtitlePlayer>(EService_SubtitlePlayer))
+        subtitles->SetOption(&s_subtitleOption);
     StoreCreatedService<FmvLauncher>(EService_FmvLauncher);
     if (GameSession* session = StoreCreatedService<GameSession>(EService_GameSession))
     {

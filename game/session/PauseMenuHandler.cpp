@@ -3,11 +3,14 @@
 #include "core/files/DataFileReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
+#include "core/input/InputService.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/PlayServices.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "sound/GameAudioServices.h"
+#include "ui/hud/HudScreen.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/MissionTextDisplay.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
@@ -18,6 +21,11 @@
 
 namespace
 {
+OverlayManager* Overlays()
+{
+    return GetService<OverlayManager>(EService_OverlayManager);
+}
+
 /// The screen a page opens on.
 const char* OpeningScreen(int32_t page, bool noController, bool mainPagePending)
 {
@@ -74,6 +82,11 @@ void PauseMenuHandler::Open(int32_t page, bool noController)
                            (std::string("has no screen \"") + screen + "\"").c_str());
         m_noController = noController && page != EPage_Map;
     }
+    if (page == EPage_Map)
+    {
+        if (OverlayManager* overlays = Overlays())
+            overlays->BeginMapOverlay();
+    }
     if (page == EPage_Main || page == EPage_TestRun)
         ShowOverlaysAndHud(false);
     if (page == EPage_Main)
@@ -97,6 +110,11 @@ void PauseMenuHandler::Close()
         menus->CloseMenu(kMenuId);
     if (m_page == EPage_Main || m_page == EPage_TestRun)
         ShowOverlaysAndHud(true);
+    OverlayManager* const overlays = Overlays();
+    if (m_page == EPage_Main && overlays != nullptr && overlays->GetHudScreen() != nullptr)
+        overlays->GetHudScreen()->SetFullMap(false);
+    if (m_page == EPage_Map && overlays != nullptr)
+        overlays->EndMapOverlay();
     if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
         simulation->Reset();
     if (FrontendActionFlags* frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags))
@@ -132,10 +150,28 @@ void PauseMenuHandler::Update()
     // No reverb over the menu; play applies the environment asked for again once it resumes.
     if (auto* environment = GetService<SoundEnvironment>(EService_SoundEnvironment))
         environment->Disable();
+    if (m_page != EPage_Map)
+        PauseMenuMapGame::ClearPointerMovement();
     if (MenuManager* menus = Menus())
         menus->Update(kMenuId);
+    if (m_page == EPage_Map)
+        UpdateMapPage();
     if (m_waitCounter > 0 && --m_waitCounter == 0)
         PostEvent("pm_finished_wait");
+}
+
+void PauseMenuHandler::UpdateMapPage()
+{
+    OverlayManager* const overlays = Overlays();
+    if (overlays == nullptr)
+        return;
+    overlays->SetMapPageAllowed(std::strcmp(GetScreenName(), "Map") == 0);
+    overlays->UpdatePauseMap();
+    InputService* const input = GetService<InputService>(EService_InputService);
+    MenuManager* const menus = Menus();
+    if (input != nullptr && menus != nullptr && input->IsDown(0, kHelpKey) && !input->WasDown(0, kHelpKey) &&
+        std::strcmp(GetScreenName(), "Help") == 0)
+        menus->Back(kMenuId, false);
 }
 
 const char* PauseMenuHandler::GetScreenName() const

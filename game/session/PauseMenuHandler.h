@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/time/EventListener.h"
+#include "game/session/PauseMenuMapGame.h"
 
 #include <cstdint>
 
@@ -9,7 +10,8 @@ class MenuManager;
 /// The game side of the in-game pause menu (menu 0 of the MenuManager, service 80), embedded in the
 /// session controller, which opens and closes it and updates it every game tick while it is open.
 /// At its least it opens and closes its pages, knows whether it is open and on which screen, and
-/// closes on "exitmenu"; the statistics, tuning, code entry, replays and map page come later.
+/// closes on "exitmenu"; it drives the map page through the overlay manager. The statistics,
+/// tuning, code entry and replays come later.
 class PauseMenuHandler final : public EventListener
 {
 public:
@@ -22,6 +24,8 @@ public:
     };
     /// The pause menu's number among the menus.
     static constexpr int kMenuId = 0;
+    /// F1's scan code: on the map page's "Help" screen it goes back.
+    static constexpr uint32_t kHelpKey = 0x3B;
 
     PauseMenuHandler() = default;
     ~PauseMenuHandler() override;
@@ -41,7 +45,9 @@ public:
     void SwitchToMain();
     /// Back to its state at construction, closed.
     void Reset();
-    /// Every game tick while open: the open menu's update and the confirmation wait.
+    /// Every game tick while open: the open menu's update, the map page on the map page (the overlay
+    /// manager is told whether the menu stands on its "Map" screen), F1 on its "Help" screen going
+    /// back, and the confirmation wait.
     void Update();
 
     /// The menu's current screen, compared ignoring case by its callers; empty when none.
@@ -54,6 +60,7 @@ public:
 
 private:
     static MenuManager* Menus();
+    void UpdateMapPage();
     void Listen(bool listen);
 
     bool m_mainPagePending = false;
@@ -62,4 +69,6 @@ private:
     bool m_open = false;
     bool m_noController = false;
     bool m_listening = false;
+    /// What the map page asks of the game, installed while the handler lives.
+    PauseMenuMapGame m_mapGame;
 };

@@ -189,6 +189,8 @@ void SessionController::StepWorld()
         }
         if (CameraEffectManager* effects = GetCameraEffects())
             effects->RemoveFinishedEffects();
+        if (SubtitlePlayer* subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer))
+            subtitles->Step();
         // A frozen world keeps the phase drawing last interpolated at.
         if (GameClock* clock = GameClock::Get())
             clock->m_interpolationFraction = 0.0f;
@@ -389,8 +391,13 @@ void SessionController::UpdatePauseInput()
 
 void SessionController::UpdateMapInput()
 {
+    // One press toggles the map once: closing resets the action domains, and M still held then
+    // would read as a new press and open the map again.
+    if (m_launchMap.IsBlocked() && !m_launchMap.IsActive())
+        m_launchMap.SetBlocked(false);
     if (!m_launchMap.IsActive() || m_launchMap.IsBlocked())
         return;
+    m_launchMap.SetBlocked(true);
     GameFlowFlags& flags = GameFlowFlags::Get();
     MenuManager* const menus = GetMenus();
     if (m_mapOpen)

@@ -1,4 +1,5 @@
 #include "tools/content/DemoSoundData.h"
+#include "tools/content/SubtitleFileWriter.h"
 
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
@@ -531,35 +532,12 @@ bool BuildBankRecord(int slot, std::vector<uint8_t>& record, std::string& error)
     return true;
 }
 
-void PutFloat(std::vector<uint8_t>& bytes, size_t at, float value)
-{
-    uint32_t word = 0;
-    std::memcpy(&word, &value, 4);
-    PutWord(bytes, at, word);
-}
-
 /// A subtitle block of one track holding one line: the string id shown from `start` to `end`
 /// seconds, centred, white, in every text language even with subtitles switched off.
 std::vector<uint8_t> SubtitleBlock(uint32_t stringId, float start, float end)
 {
-    constexpr uint32_t kMagic = 0xB308CF10u;
-    constexpr uint32_t kTrackOffset = 8 + 4 * 12;
-    constexpr uint32_t kAllLanguages = 0x3FFFu;
-    constexpr uint32_t kCentred = 2u << 14;
-    constexpr uint32_t kAlwaysShown = 1u << 21;
-    std::vector<uint8_t> block(kTrackOffset + 8 + 24, 0);
-    PutWord(block, 0, kMagic);
-    PutWord(block, 4, 1);
-    PutWord(block, 8, kTrackOffset);
-    PutWord(block, kTrackOffset, 1);
-    const uint32_t entry = kTrackOffset + 8;
-    PutFloat(block, entry, start);
-    PutFloat(block, entry + 4, end);
-    PutWord(block, entry + 8, kAllLanguages | kCentred | kAlwaysShown | (stringId << 22));
-    PutWord(block, entry + 12, 0xFFFFFFFFu);
-    PutFloat(block, entry + 16, 1.0f);
-    PutFloat(block, entry + 20, 1.0f);
-    return block;
+    using namespace SubtitleFileWriter;
+    return Write({{{start, end, stringId, kAllLanguages | kCentred | kAlwaysShown}}});
 }
 } // namespace
 

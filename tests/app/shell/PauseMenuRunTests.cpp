@@ -624,7 +624,7 @@ private:
 };
 } // namespace
 
-TEST(PauseMenuRun, RestartPlaysTheSameLevelAgainOtherEraGoesEachWayAndAMissingMapScreenIsReported)
+TEST(PauseMenuRun, RestartPlaysTheSameLevelAgainOtherEraGoesEachWayAndTheMapScreenIsFound)
 {
     s_levelSeen = LevelChoiceSeen{};
     s_levelReports.clear();
@@ -642,7 +642,7 @@ TEST(PauseMenuRun, RestartPlaysTheSameLevelAgainOtherEraGoesEachWayAndAMissingMa
     int mapReports = 0;
     for (const std::string& line : s_levelReports)
         mapReports += line.find("has no screen \"Map\"") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(mapReports, 1) << testing::PrintToString(s_levelReports);
+    EXPECT_EQ(mapReports, 0) << "the demo pause menus have their Map screen: " << testing::PrintToString(s_levelReports);
     GameFlowFlags::Get() = GameFlowFlags{};
     LevelData::Get().Reset();
 }

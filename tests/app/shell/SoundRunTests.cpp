@@ -18,6 +18,7 @@
 #include "platform/PlatformBackends.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "sound/SoundBank.h"
+#include "sound/video/SubtitleStream.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
 #include "sound/game/CharacterSoundBank.h"
@@ -104,6 +105,10 @@ struct SpeechSeen
     std::vector<int> m_banks;
     bool m_subtitles = false;
     std::u16string m_line;
+    /// After "start_subs": the subtitle player playing, and the texts its stream drew on screen.
+    bool m_playing = false;
+    uint32_t m_drawn = 0;
+    uint32_t m_lastDrawn = ~0u;
 };
 SpeechSeen s_speech;
 
@@ -115,7 +120,12 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
-        if (!InPlay() || ServiceTable[EWorldService_SoundBankStreamer] == nullptr || s_speech.m_arrived)
+        if (s_speech.m_arrived)
+        {
+            WatchSubtitles();
+            return;
+        }
+        if (!InPlay() || ServiceTable[EWorldService_SoundBankStreamer] == nullptr)
             return;
         auto* const streamer = GetService<SoundBankStreamer>(EWorldService_SoundBankStreamer);
         constexpr int kBank = DemoSoundData::kSpeechBankSlot;
@@ -134,6 +144,21 @@ public:
         const StringTableManager* const texts = GetService<StringTableManager>(EService_StringTableManager);
         if (subtitles != nullptr && texts != nullptr && subtitles->IsLoaded())
             s_speech.m_line = texts->GetString(subtitles->GetTextTable(), DemoSoundData::kSpeechLineId);
+        // What a mission's scripted speech posts once the streamer took the sample.
+        if (s_speech.m_subtitles)
+            GetService<EventDispatcher>(EService_EventDispatcher)->Post("start_subs");
+    }
+
+private:
+    static void WatchSubtitles()
+    {
+        const SubtitlePlayer* const subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer);
+        if (subtitles == nullptr || subtitles->GetStream() == nullptr)
+            return;
+        s_speech.m_playing = s_speech.m_playing || subtitles->IsPlaying();
+        s_speech.m_drawn = subtitles->GetStream()->GetDrawnCount();
+        if (s_speech.m_drawn > 0)
+            s_speech.m_lastDrawn = subtitles->GetStream()->GetLastDrawnString();
     }
 };
 
@@ -212,6 +237,9 @@ TEST(SoundRun, ASpeechBankAskedForInPlayStreamsInFromTheAudioPackageWithItsSubti
     EXPECT_EQ(s_speech.m_banks, (std::vector<int>{0, 1, 3, 4, 20, DemoSoundData::kSpeechBankSlot}));
     EXPECT_TRUE(s_speech.m_subtitles);
     EXPECT_EQ(s_speech.m_line, u"Control: the car is yours. Drive safely.");
+    EXPECT_TRUE(s_speech.m_playing) << "\"start_subs\" plays the speech's subtitles";
+    EXPECT_GT(s_speech.m_drawn, 0u) << "the HUD view drew the speech's line";
+    EXPECT_EQ(s_speech.m_lastDrawn, DemoSoundData::kSpeechLineId);
     EXPECT_EQ(ServiceTable[EWorldService_SoundBankStreamer], nullptr);
     for (int service : kSoundServices)
         EXPECT_EQ(ServiceTable[service], nullptr) << service;

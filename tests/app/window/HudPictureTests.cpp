@@ -1,11 +1,13 @@
 // The game through the real renderer with the player's car standing, and driven on the keys at
 // 50 km/h: after 300 frames the HUD's speed cell reads the car's speed in miles per hour, 000 when
 // it stands, and the health cell reads 100. The digits are read off the picture as the player reads
-// them, segment by segment.
+// them, segment by segment. With the pause menu opened on Escape the digits and the minimap are gone.
 #include "core/app/CountdownTimer.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "game/session/SessionController.h"
+#include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
@@ -44,6 +46,12 @@ struct HudPictureSeen
     float m_viewport[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     DigitCell m_speed[kPlaces];
     DigitCell m_health[kPlaces];
+    /// Escape is pressed once play has run this many world steps (0: never); then whether the
+    /// pause menu stood open at the last tick, and where the minimap lies.
+    int32_t m_pauseAtStep = 0;
+    bool m_escapeHeld = false;
+    bool m_pauseMenuOpen = false;
+    MinimapViewport m_minimap;
 };
 HudPictureSeen s_hudPicture;
 
@@ -87,6 +95,16 @@ public:
         std::copy(overlays->GetViewport(), overlays->GetViewport() + 4, run.m_viewport);
         NoteCells(overlays->GetOverlaySet(), kSpeedDigits, run.m_speed);
         NoteCells(overlays->GetOverlaySet(), kHealthDigits, run.m_health);
+        if (const HudScreen* const screen = overlays->GetHudScreen())
+            run.m_minimap = screen->GetMapViewport();
+        if (run.m_pauseAtStep > 0)
+        {
+            SessionController* const session = PlaySession();
+            const int32_t steps = session->GetWorldSteps();
+            HoldScriptedKey(SessionController::kEscapeKey, run.m_escapeHeld,
+                            steps >= run.m_pauseAtStep && steps < run.m_pauseAtStep + 6);
+            run.m_pauseMenuOpen = session->GetPauseMenu().IsOpen();
+        }
     }
 };
 
@@ -171,12 +189,16 @@ struct HudPictureReading
     int32_t m_speed = -1;
     int32_t m_health = -1;
     float m_carSpeed = -1.0f;
+    /// The minimap's centre, where its white arrow points up (red, green, blue).
+    std::array<int32_t, 3> m_minimapCentre = {0, 0, 0};
+    std::string m_minimapDescription;
 };
 
-HudPictureReading RunHudPicture(float wantedSpeed)
+HudPictureReading RunHudPicture(float wantedSpeed, int32_t pauseAtStep = 0)
 {
     s_hudPicture = HudPictureSeen{};
     s_hudPicture.m_wantedSpeed = wantedSpeed;
+    s_hudPicture.m_pauseAtStep = pauseAtStep;
     DemoPictureRun run;
     run.m_frames = "300";
     run.m_secondsPerFrame = 1.0 / 30.0;
@@ -189,6 +211,12 @@ HudPictureReading RunHudPicture(float wantedSpeed)
     reading.m_speed = ReadNumber(picture, s_hudPicture, s_hudPicture.m_speed);
     reading.m_health = ReadNumber(picture, s_hudPicture, s_hudPicture.m_health);
     reading.m_carSpeed = s_hudPicture.m_carSpeed;
+    const MinimapViewport& minimap = s_hudPicture.m_minimap;
+    const auto column = int32_t((minimap.m_left + 0.5f * minimap.m_width) * float(picture.m_width));
+    const auto row = int32_t((minimap.m_top + 0.5f * minimap.m_height) * float(picture.m_height));
+    const uint8_t* const centre = picture.At(column, row);
+    reading.m_minimapCentre = {centre[0], centre[1], centre[2]};
+    reading.m_minimapDescription = picture.Describe(column, row);
     return reading;
 }
 } // namespace
@@ -205,4 +233,15 @@ TEST(HudPicture, TheSpeedCellReadsTheCarsSpeedStandingAndAtFiftyKilometresAnHour
     EXPECT_NEAR(driving.m_speed, shown, 1) << "the speed cell at " << driving.m_carSpeed << " m/s";
     EXPECT_NE(driving.m_speed, standing.m_speed);
     EXPECT_EQ(driving.m_health, 100);
+}
+
+TEST(HudPicture, WithThePauseMenuOpenTheDigitsAndTheMinimapAreGone)
+{
+    const HudPictureReading paused = RunHudPicture(kFiftyKilometresAnHour, 300);
+    ASSERT_TRUE(s_hudPicture.m_pauseMenuOpen) << "Escape opened the pause menu";
+    EXPECT_EQ(paused.m_speed, -1) << "no digit in the speed cell";
+    EXPECT_EQ(paused.m_health, -1) << "no digit in the health cell";
+    const bool whiteArrow = paused.m_minimapCentre[0] > 200 && paused.m_minimapCentre[1] > 200 &&
+                            paused.m_minimapCentre[2] > 200;
+    EXPECT_FALSE(whiteArrow) << "the minimap's arrow: " << paused.m_minimapDescription;
 }

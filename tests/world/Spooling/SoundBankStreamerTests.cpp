@@ -20,6 +20,7 @@
 #include "tests/world/Spooling/SpoolTestSupport.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoSpoolData.h"
+#include "sound/video/SubtitleStream.h"
 #include "world/Spooling/SoundBankStreamer.h"
 #include "world/Spooling/SpoolKindOwners.h"
 
@@ -409,11 +410,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeechSampleCase{"TextBlockPastTheTable", kSpeechBank, 0, 0, 0xFFFFFF00u, -1, 0},
                       SpeechSampleCase{"TextBlockNotOnACharacter", kSpeechBank, 0, 0, 345, -1, 0},
                       SpeechSampleCase{"SubtitleBlockWithoutItsMagic", kSpeechBank, 0, 0, 0, 0, 0x12345678u},
-                      SpeechSampleCase{"SubtitleBlockOfAnotherVersion", kSpeechBank, 0, 0, 0, 4, 2},
-                      // The block runs from 256 to the table's end: 3840 bytes.
-                      SpeechSampleCase{"SubtitleTrackPastTheTable", kSpeechBank, 0, 0, 0, 8, 3840 - 4},
-                      SpeechSampleCase{"SubtitleEntriesPastTheTable", kSpeechBank, 0, 0, 0, 56, 160}),
+                      SpeechSampleCase{"SubtitleBlockOfAnotherVersion", kSpeechBank, 0, 0, 0, 4, 2}),
     [](const ::testing::TestParamInfo<SpeechSampleCase>& param) { return std::string(param.param.m_name); });
+
+TEST_F(SpeechStreamerTest, ASubtitleTrackOrItsEntriesPastTheTableAreSkippedAndTheRestIsTaken)
+{
+    struct Case
+    {
+        const char* m_name;
+        uint32_t m_blockWordAt;
+        uint32_t m_blockWord;
+        uint32_t m_tracks;
+        uint32_t m_mostEntries;
+    };
+    // The block runs from 256 to the table's end: 3840 bytes. Track 0's offset past it leaves no
+    // track; its count past it is cut to the entries that lie inside.
+    for (const Case& c : {Case{"TrackPastTheTable", 8, 3840 - 4, 0, 0}, Case{"EntriesPastTheTable", 56, 160, 1, 159}})
+    {
+        std::vector<uint8_t> bytes = SpeechEntry(fourCC("SS12"), kSpeechBank);
+        const uint32_t table = SpeechTableOffset(bytes);
+        bytes = SpeechChanged(bytes, table + SpeechWord(bytes, table + 4) + c.m_blockWordAt, c.m_blockWord);
+        Load(bytes);
+        ASSERT_EQ(HolderOf(kSpeechBank), SoundBankStreamer::kStreamedSlot) << c.m_name;
+        EXPECT_TRUE(m_streamer->PlayBankSample(kSpeechBank, DemoSoundData::kSpeechSample)) << c.m_name;
+        ASSERT_TRUE(m_subtitles.IsLoaded()) << c.m_name;
+        const SubtitleStream* const stream = m_subtitles.GetStream();
+        EXPECT_EQ(stream->TrackCount(), c.m_tracks) << c.m_name;
+        EXPECT_LE(stream->EntryCount(0), c.m_mostEntries) << c.m_name;
+        m_subtitles.Stop();
+        EXPECT_EQ(m_strings.Table(0), nullptr) << c.m_name;
+    }
+}
 
 namespace
 {

@@ -1,0 +1,116 @@
+#include "game/session/PauseMenuMapGame.h"
+
+#include "ai/pursuit/police/PoliceResponseService.h"
+#include "core/app/CharacterInterface.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/GameFlowFlags.h"
+#include "core/input/InputService.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileAccess.h"
+#include "game/session/TeleportState.h"
+#include "game/standins/InGameServices.h"
+#include "game/standins/MissionProgressTree.h"
+#include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
+
+namespace
+{
+/// Character states from which the player may be moved: on foot, and seated.
+constexpr int32_t kMovableStates[] = {1, 4};
+
+CharacterInterface* PlayerCharacter()
+{
+    const GameWorld* const world = GameWorld::Get();
+    return world != nullptr ? world->GetPlayerCharacter() : nullptr;
+}
+
+bool IsPursued(const CharacterInterface* character)
+{
+    const auto* const police = dynamic_cast<const PoliceResponseService*>(
+        GetService<PoliceResponse>(EWorldService_PoliceResponse));
+    return police != nullptr && police->IsPursued(character, 0);
+}
+} // namespace
+
+PauseMenuMapGame::PauseMenuMapGame()
+{
+    SetPauseMapGame(this);
+}
+
+PauseMenuMapGame::~PauseMenuMapGame()
+{
+    if (GetPauseMapGame() == this)
+        SetPauseMapGame(nullptr);
+}
+
+bool PauseMenuMapGame::MayTeleport() const
+{
+    const CharacterInterface* const character = PlayerCharacter();
+    if (character == nullptr || IsPursued(character))
+        return false;
+    if (const MissionProgressTree* tree = MissionProgressTree::Get(); tree != nullptr && tree->IsInsideMission())
+        return false;
+    const int32_t state = character->GetState();
+    for (const int32_t movable : kMovableStates)
+    {
+        if (state == movable)
+            return true;
+    }
+    return false;
+}
+
+bool PauseMenuMapGame::IsPlayerAlive() const
+{
+    const CharacterInterface* const character = PlayerCharacter();
+    return character != nullptr && character->GetHealth() > 0.0f;
+}
+
+bool PauseMenuMapGame::GetPlayerPosition(Vector4& out) const
+{
+    const CharacterInterface* const character = PlayerCharacter();
+    if (character == nullptr)
+        return false;
+    character->GetPosition(out);
+    return true;
+}
+
+bool PauseMenuMapGame::IsTeleportUnderWay() const
+{
+    return GameFlowFlags::Get().m_teleportRunning;
+}
+
+void PauseMenuMapGame::StartTeleport(const Vector4& destination, bool /*fade*/)
+{
+    auto* const teleport = dynamic_cast<TeleportState*>(GetService<GameState>(EService_TeleportState));
+    auto* const play = dynamic_cast<CompositeGameState*>(GetService<GameState>(EService_PlayState));
+    if (teleport == nullptr || play == nullptr)
+        return;
+    teleport->SetTargetPosition(TeleportState::EMode_EndsMenu, destination, 0.0f, true);
+    play->SwitchTo(EService_TeleportState);
+    GameFlowFlags::Get().m_teleportRunning = true;
+    if (LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState))
+        loading->Show(false);
+}
+
+void PauseMenuMapGame::TakePointerMovement(float& x, float& y)
+{
+    InputService* const input = GetService<InputService>(EService_InputService);
+    x = input != nullptr ? input->MouseMotionX() : 0.0f;
+    y = input != nullptr ? input->MouseMotionY() : 0.0f;
+    ClearPointerMovement();
+}
+
+float PauseMenuMapGame::GetPointerSensitivity() const
+{
+    PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
+    return profile != nullptr ? ProfileCameraSettings(*profile).GetMouseSensitivity() : 1.0f;
+}
+
+void PauseMenuMapGame::ClearPointerMovement()
+{
+    if (InputService* input = GetService<InputService>(EService_InputService))
+        input->ClearMouseMotion();
+}
