@@ -8,6 +8,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/standins/InGameServices.h"
+#include "ui/hud/HudScreen.h"
 #include "render/core/RenderView.h"
 #include "ui/hud/OverlayParts.h"
 #include "ui/hud/OverlayQuad.h"
@@ -168,6 +169,10 @@ void OverlayManager::ResetOverlays()
 
 void OverlayManager::UpdateOverlays()
 {
+    // The frame's map markers start afresh; the sources that add to them (blips, mission markers)
+    // have none yet, and the HUD items submit the player's two records in their update.
+    if (HudScreen* const screen = GetHudScreen())
+        screen->ClearElements();
     if (m_hudItems != nullptr)
         m_hudItems->Update();
     if (m_hudScreen != nullptr)

@@ -6,7 +6,6 @@
 #include "render/core/RenderParameters.h"
 #include "render/core/RenderView.h"
 #include "render/core/ViewLighting.h"
-#include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
@@ -23,10 +22,6 @@ void UpdateHudFrame(uint32_t)
     auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
     if (overlays == nullptr)
         return;
-    // The frame's map markers start afresh; the sources that add to them (blips, mission markers)
-    // have none yet, and the HUD items submit the player's two records from the manager's update.
-    if (HudScreen* const screen = overlays->GetHudScreen())
-        screen->ClearElements();
     overlays->Update();
 }
 
