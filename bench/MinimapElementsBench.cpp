@@ -23,7 +23,6 @@ class CountingCanvas final : public MinimapCanvas
 public:
     void DrawModel(const DrawRequest& request) override { m_sum += request.m_world.m_rows[3].x; }
     void DrawSprite(uint32_t, const SpriteCorner (&corners)[4]) override { m_sum += corners[0].m_x; }
-    void DrawPolygon(uint32_t, const PolygonPoint* points, uint32_t) override { m_sum += points[0].m_x; }
     float m_sum = 0.0f;
 };
 

@@ -127,22 +127,14 @@ bool BuildVehicleList(std::vector<uint8_t>& out, std::string&)
 
 bool BuildMapArchive(std::vector<uint8_t>& out, std::string& error)
 {
+    // One model entry (the renderer takes one of a kind from a block): the map's tiles and icons.
     std::vector<uint8_t> block;
-    if (!ModelBlockWriter::Write(DemoModelData::GroundTileSpec(), block, error))
+    if (!ModelBlockWriter::Write(DemoModelData::ColouredModelsSpec(DemoMapModels::kMapModelTable, DemoMapModels::Models()),
+                                 block, error))
         return false;
     ChunkArchiveWriter inner(EChunkLayout_Image);
     if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block.data(),
-                        uint32_t(block.size()), DemoModelData::kGroundTileName))
-    {
-        error = "cannot add the map's ground tile";
-        return false;
-    }
-    std::vector<uint8_t> mapModels;
-    if (!ModelBlockWriter::Write(DemoModelData::ColouredModelsSpec(DemoMapModels::kMapModelTable, DemoMapModels::Models()),
-                                 mapModels, error))
-        return false;
-    if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), mapModels.data(),
-                        uint32_t(mapModels.size()), "MapModels"))
+                        uint32_t(block.size()), DemoMapModels::kEntryName))
     {
         error = "cannot add the map's tiles and icons";
         return false;

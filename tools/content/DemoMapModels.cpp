@@ -17,6 +17,9 @@ constexpr float kTileOrigin = 16.5f;
 constexpr float kGroundDepth = 0.01f;        ///< the ground slab lies below the map plane
 constexpr float kRoadLift = 0.002f;          ///< roads and water lie just above it
 constexpr float kIconDepth = 0.004f;
+/// The icons' material type: the blended bin the car's glass uses, drawn after the minimap's disc
+/// and ring, which the screen view draws in the screen pictures' bins.
+constexpr uint32_t kIconMaterialType = 30;
 /// Maps draw roads wider than they are, so that the ring reads on the small minimap.
 constexpr float kRoadWidening = 4.0f;
 
@@ -26,7 +29,7 @@ struct MapRectangle
     float m_x0, m_x1, m_y0, m_y1;
 };
 
-ColouredBox Slab(const MapRectangle& r, float z0, float z1, uint32_t argb)
+ColouredBox Slab(const MapRectangle& r, float z0, float z1, uint32_t argb, uint32_t materialType = 0)
 {
     ColouredBox box;
     box.m_centre[0] = 0.5f * (r.m_x0 + r.m_x1);
@@ -36,13 +39,16 @@ ColouredBox Slab(const MapRectangle& r, float z0, float z1, uint32_t argb)
     box.m_half[1] = 0.5f * (r.m_y1 - r.m_y0);
     box.m_half[2] = 0.5f * (z1 - z0);
     box.m_argb = argb;
+    box.m_materialType = materialType;
     return box;
 }
 
 /// A world rectangle (x and z ranges) on the map.
 MapRectangle FromWorld(float x0, float x1, float z0, float z1)
 {
-    return {std::min(x0, x1) * -kWorldToMap, std::max(x0, x1) * -kWorldToMap, z0 * kWorldToMap, z1 * kWorldToMap};
+    const float a = x0 * -kWorldToMap;
+    const float b = x1 * -kWorldToMap;
+    return {std::min(a, b), std::max(a, b), std::min(z0, z1) * kWorldToMap, std::max(z0, z1) * kWorldToMap};
 }
 
 /// The four sides of the ring road, corners included.
@@ -84,13 +90,13 @@ std::vector<ColouredBox> CityTile(uint32_t row, uint32_t column)
 std::vector<ColouredBox> Arrow(float size)
 {
     std::vector<ColouredBox> boxes;
-    boxes.push_back(Slab({-0.25f * size, 0.25f * size, -size, 0.0f}, 0.0f, kIconDepth, kIconArgb));
+    boxes.push_back(Slab({-0.25f * size, 0.25f * size, -size, 0.0f}, 0.0f, kIconDepth, kIconArgb, kIconMaterialType));
     const float widths[3] = {1.0f, 0.65f, 0.3f};
     for (int step = 0; step < 3; ++step)
     {
         const float w = widths[step] * size;
         const float y0 = 0.33f * size * float(step);
-        boxes.push_back(Slab({-w, w, y0, y0 + 0.33f * size}, 0.0f, kIconDepth, kIconArgb));
+        boxes.push_back(Slab({-w, w, y0, y0 + 0.33f * size}, 0.0f, kIconDepth, kIconArgb, kIconMaterialType));
     }
     return boxes;
 }
@@ -101,9 +107,9 @@ std::vector<ColouredBox> Marker(uint32_t number)
 {
     const float half = 0.012f + 0.001f * float(number % 5);
     std::vector<ColouredBox> boxes;
-    boxes.push_back(Slab({-half, half, -half, half}, 0.0f, kIconDepth, kIconArgb));
+    boxes.push_back(Slab({-half, half, -half, half}, 0.0f, kIconDepth, kIconArgb, kIconMaterialType));
     if (number % 2 == 0)
-        boxes.push_back(Slab({-0.4f * half, 0.4f * half, half, 1.6f * half}, 0.0f, kIconDepth, kIconArgb));
+        boxes.push_back(Slab({-0.4f * half, 0.4f * half, half, 1.6f * half}, 0.0f, kIconDepth, kIconArgb, kIconMaterialType));
     return boxes;
 }
 } // namespace
@@ -111,14 +117,13 @@ std::vector<ColouredBox> Marker(uint32_t number)
 std::vector<std::vector<ColouredBox>> Models()
 {
     std::vector<std::vector<ColouredBox>> models(kModelCount);
-    constexpr float kArrowSize = 0.03f;
+    constexpr float kArrowSize = 0.045f;
     models[1] = Arrow(kArrowSize);
     for (uint32_t icon = 2; icon <= 14; ++icon)
         models[icon] = Marker(icon);
     models[15] = Arrow(0.6f * kArrowSize);
-    const uint32_t places[4][2] = {{5, 5}, {5, 6}, {6, 5}, {6, 6}};
-    for (uint32_t i = 0; i < 4; ++i)
-        models[kCityTiles[i]] = CityTile(places[i][0], places[i][1]);
+    for (const TilePlace& tile : kCityTiles)
+        models[tile.m_number] = CityTile(tile.m_row, tile.m_column);
     return models;
 }
 } // namespace DemoMapModels

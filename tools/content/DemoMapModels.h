@@ -12,9 +12,18 @@ namespace DemoMapModels
 {
 /// The map models' table (handle 0x350000 plus the model number).
 inline constexpr uint32_t kMapModelTable = 0x35;
+inline constexpr const char* kEntryName = "MapModels";
 inline constexpr uint32_t kModelCount = 53;   ///< numbers 0-52; the tiles run 16-52
-/// The tiles that hold the city: rows 5 and 6, columns 5 and 6 of the map's tile table.
-inline constexpr uint32_t kCityTiles[4] = {32, 33, 40, 41};
+/// The tiles round the city's middle, by row and column of the map's tile table (tile centres lie
+/// at world x = 8250 - 1500 column, z = 8250 - 1500 row): 32 and 33 north of it, 39 and 40 south;
+/// 41 lies west of 40, beyond the city's edge, and shows its ground.
+struct TilePlace
+{
+    uint32_t m_number;
+    uint32_t m_row;
+    uint32_t m_column;
+};
+inline constexpr TilePlace kCityTiles[] = {{32, 5, 5}, {33, 5, 6}, {39, 6, 5}, {40, 6, 6}, {41, 6, 7}};
 inline constexpr uint32_t kGroundArgb = 0xFF4F7A3Au;
 inline constexpr uint32_t kRoadArgb = 0xFFC8A050u;   ///< amber, as maps draw main roads
 inline constexpr uint32_t kWaterArgb = 0xFF2E5E9Eu;

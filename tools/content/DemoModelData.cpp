@@ -216,6 +216,8 @@ ModelBlockSpec ColouredModelsSpec(uint32_t containerId, const std::vector<std::v
                 submodel.m_boxMax[i] = b == 0 ? high : std::max(submodel.m_boxMax[i], high);
             }
             spec.m_materials.push_back(TexturedMaterial(uint32_t(spec.m_textures.size())));
+            if (box.m_materialType != 0)
+                spec.m_materials.back().m_typeWord = box.m_materialType;
             spec.m_textures.push_back(ModelBlockWriter::MakeArgbTexture(kTextureSide, kTextureSide, box.m_argb));
             spec.m_lists.push_back({uint32_t(spec.m_materials.size()) - 1, 1, ModelFormat::kListFlagNotCube, 0.0f});
         }

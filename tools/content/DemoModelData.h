@@ -32,6 +32,8 @@ struct ColouredBox
     uint32_t m_flashArgb = 0;
     float m_flashRate = 0.0f;
     uint32_t m_lightingKind = 0;
+    /// The material's type word (ColouredModelsSpec); 0: an opaque world surface.
+    uint32_t m_materialType = 0;
 };
 
 /// One corner of a box's face: its place, normal, texture coordinates, tangent and binormal.

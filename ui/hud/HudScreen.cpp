@@ -11,6 +11,9 @@
 #include "core/time/EventDispatcher.h"
 #include "platform/GraphicsFormats.h"
 #include "render/core/RendererTextureObject.h"
+#include "render/resources/RenderContainerBuffer.h"
+#include "render/services/DynamicBufferTable.h"
+#include "render/services/DynamicVertexBuffer.h"
 #include "render/services/RendererServiceFacade.h"
 #include "ui/hud/MinimapCanvas.h"
 #include "world/levels/LevelList.h"
@@ -151,8 +154,29 @@ void HudScreen::MakeRenderResources()
         }
 }
 
+bool HudScreen::MakeBuffers()
+{
+    if (m_discBuffer != nullptr && m_arrowBuffer != nullptr)
+        return true;
+    DynamicBufferTable* const table = GetDynamicBufferTable();
+    if (table == nullptr)
+        return false;
+    if (m_discBuffer == nullptr)
+        m_discBuffer = table->Create(EBufferTopology_TriangleList, 1, kDiscVertexCount, kMapColourKey);
+    if (m_arrowBuffer == nullptr)
+        m_arrowBuffer = table->Create(EBufferTopology_TriangleStrip, kMaxRouteArrows, kRouteArrowVertices, 0);
+    return m_discBuffer != nullptr && m_arrowBuffer != nullptr;
+}
+
 void HudScreen::ReleaseRenderResources()
 {
+    if (DynamicBufferTable* table = GetDynamicBufferTable())
+    {
+        table->Release(m_arrowBuffer);
+        table->Release(m_discBuffer);
+    }
+    m_arrowBuffer = nullptr;
+    m_discBuffer = nullptr;
     if (m_renderer == nullptr)
         return;
     m_renderer->DestroyView(m_mapView);

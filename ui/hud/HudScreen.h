@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class DynamicVertexBuffer;
 class MinimapCanvas;
 class OverlaySet;
 class RendererServiceFacade;
@@ -137,8 +138,10 @@ private:
     void DrawMinimapScreen(MinimapCanvas& canvas, RenderView& view);
     void DrawMapPlane(MinimapCanvas& canvas, RenderView& view);
     void DrawTiles(MinimapCanvas& canvas);
-    void DrawRouteArrows(MinimapCanvas& canvas, RenderView& view);
-    void DrawDisc(MinimapCanvas& canvas, RenderView& view);
+    void DrawRouteArrows(RenderView& view);
+    void DrawDisc(RenderView& view);
+    /// Makes the disc's and the arrows' dynamic buffers once the session's buffer table exists.
+    bool MakeBuffers();
     Matrix44 CameraMatrix() const;
     void DrawAlert(MinimapCanvas& canvas);
     void ClearCurrentRecords();
@@ -152,6 +155,8 @@ private:
     TextureObject* m_target = nullptr;
     RenderView* m_mapView = nullptr;
     MapVertex m_disc[kDiscVertexCount];
+    DynamicVertexBuffer* m_discBuffer = nullptr;
+    DynamicVertexBuffer* m_arrowBuffer = nullptr;
     RenderView* m_screenView = nullptr;
     MapElementList m_elements;
     HudElementRecord m_record1;

@@ -2,6 +2,9 @@
 
 #include "core/app/GameClock.h"
 #include "render/core/RenderView.h"
+#include "render/core/ViewLighting.h"
+#include "render/services/DynamicVertex.h"
+#include "render/services/DynamicVertexBuffer.h"
 #include "ui/hud/MinimapCanvas.h"
 
 #include "core/maths/MathsConstants.h"
@@ -15,23 +18,19 @@ constexpr float kTileOrigin = 16.5f;          ///< map units from the map's midd
 constexpr float kTileWindowNear = 8500.0f;    ///< world units: the tile rows and columns drawn round the centre
 constexpr float kTileWindowFar = 9500.0f;
 constexpr float kTileWorldSize = 1500.0f;
-/// Untextured screen sprites: the bin-only handle of the screen sprites' material type.
-constexpr uint32_t kUntextured = 0xFFFF0008u;
 
 int32_t TileIndexFrom(float world)
 {
     return int32_t(world);
 }
 
-PolygonPoint ToPoint(const Vector4& projected, const HudScreen::MapVertex& vertex)
+DynamicVertex ToDynamic(const HudScreen::MapVertex& vertex)
 {
-    PolygonPoint point;
-    point.m_x = projected.x;
-    point.m_y = projected.y;
-    point.m_colour = vertex.m_colour;
-    point.m_u = vertex.m_uv[0];
-    point.m_v = vertex.m_uv[1];
-    return point;
+    return DynamicVertex{{vertex.m_position[0], vertex.m_position[1], vertex.m_position[2]},
+                         {vertex.m_normal[0], vertex.m_normal[1], vertex.m_normal[2]},
+                         vertex.m_uv[0],
+                         vertex.m_uv[1],
+                         vertex.m_colour};
 }
 
 SpriteCorner Corner(float x, float y, float u, float v, const Vector4& colour)
@@ -98,6 +97,11 @@ void HudScreen::DrawInto(MinimapCanvas& canvas, RenderView& view)
     view.SetFieldOfView(kFieldOfView);
     view.SetAspect(m_aspect);
     view.SetCamera(CameraMatrix());
+    // The map shows its models in their own colours: a white ambient light and no sun.
+    const Vector4 down{0.0f, 0.0f, -1.0f, 0.0f};
+    view.SetLightingLock(0);
+    view.SetAmbientColour({1.0f, 1.0f, 1.0f, 1.0f});
+    view.SetDirectionalLight(ViewLight{down, {0.0f, 0.0f, 0.0f, 1.0f}}, &down);
     if (&view == m_screenView && !m_fullMap)
     {
         DrawMinimapScreen(canvas, view);
@@ -111,28 +115,23 @@ void HudScreen::DrawMinimapScreen(MinimapCanvas& canvas, RenderView& view)
 {
     view.SetViewportOrigin(m_viewport.m_left, m_viewport.m_top);
     view.SetViewportSize(m_viewport.m_width, m_viewport.m_height);
-    DrawDisc(canvas, view);
+    DrawDisc(view);
     if (m_ring.m_present)
         DrawSpriteOver(canvas, m_ring, MinimapViewport{});
     m_elements.Draw(canvas, false, EMapDrawPass_Icons);
 }
 
-void HudScreen::DrawDisc(MinimapCanvas& canvas, RenderView& view)
+void HudScreen::DrawDisc(RenderView& view)
 {
-    // The disc's vertices lie in the camera's frame, in front of it.
-    const Matrix44& camera = view.GetCameraMatrix();
-    for (uint32_t t = 0; t < kDiscVertexCount / 3; ++t)
-    {
-        PolygonPoint points[3];
-        for (uint32_t i = 0; i < 3; ++i)
-        {
-            const MapVertex& vertex = m_disc[t * 3 + i];
-            const Vector4 local{vertex.m_position[0], vertex.m_position[1], vertex.m_position[2], 1.0f};
-            const Vector4 world = camera.TransformPoint(local);
-            points[i] = ToPoint(view.Project(world), vertex);
-        }
-        canvas.DrawPolygon(kMapColourKey, points, 3);
-    }
+    // Its vertices lie in the camera's frame, in front of it, so it is drawn with the camera's
+    // matrix: a model draw, under the icons that the view draws after it.
+    if (!MakeBuffers())
+        return;
+    DynamicVertex* const staging = m_discBuffer->GetStagingArea();
+    for (uint32_t i = 0; i < kDiscVertexCount; ++i)
+        staging[i] = ToDynamic(m_disc[i]);
+    m_discBuffer->Commit(0, kDiscVertexCount);
+    m_discBuffer->Draw(0, view.GetCameraMatrix(), view, 0);
 }
 
 void HudScreen::DrawMapPlane(MinimapCanvas& canvas, RenderView& view)
@@ -152,7 +151,7 @@ void HudScreen::DrawMapPlane(MinimapCanvas& canvas, RenderView& view)
     }
     DrawTiles(canvas);
     if (m_fullMap)
-        DrawRouteArrows(canvas, view);
+        DrawRouteArrows(view);
     if (m_alert || m_alertCountdown > 0)
         DrawAlert(canvas);
     if (m_fullMap)
@@ -204,17 +203,16 @@ void HudScreen::DrawAlert(MinimapCanvas& canvas)
     DrawViewQuad(canvas, kAlertTexture, colour, whole);
 }
 
-void HudScreen::DrawRouteArrows(MinimapCanvas& canvas, RenderView& view)
+void HudScreen::DrawRouteArrows(RenderView& view)
 {
+    if (!MakeBuffers())
+        return;
     for (uint32_t a = 0; a < m_routeArrowCount; ++a)
     {
-        PolygonPoint points[kRouteArrowVertices];
+        DynamicVertex* const staging = m_arrowBuffer->GetStagingArea();
         for (uint32_t i = 0; i < kRouteArrowVertices; ++i)
-        {
-            const MapVertex& vertex = m_routeArrows[a * kRouteArrowVertices + i];
-            const Vector4 world{vertex.m_position[0], vertex.m_position[1], vertex.m_position[2], 1.0f};
-            points[i] = ToPoint(view.Project(world), vertex);
-        }
-        canvas.DrawPolygon(kUntextured, points, kRouteArrowVertices);
+            staging[i] = ToDynamic(m_routeArrows[a * kRouteArrowVertices + i]);
+        m_arrowBuffer->Commit(a, kRouteArrowVertices);
+        m_arrowBuffer->Draw(a, Matrix44::Identity(), view, 0);
     }
 }

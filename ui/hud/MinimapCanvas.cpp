@@ -15,12 +15,3 @@ void MinimapViewCanvas::DrawSprite(uint32_t textureHandle, const SpriteCorner (&
     request.m_spriteCount = 1;
     m_view.DrawDynamicPrimitive(request);
 }
-
-void MinimapViewCanvas::DrawPolygon(uint32_t textureHandle, const PolygonPoint* points, uint32_t count)
-{
-    PolygonDrawRequest request;
-    request.m_textureHandle = textureHandle;
-    request.m_points = points;
-    request.m_pointCount = count;
-    m_view.DrawPolygon(request);
-}

@@ -6,8 +6,8 @@
 
 class RenderView;
 
-/// What the map draws through: the view's model operation, its screen sprites and its screen
-/// polygons. The game draws into a RenderView (MinimapViewCanvas); tools and tests may listen in.
+/// What the map's markers draw through: the view's model operation and its screen sprites. The game
+/// draws into a RenderView (MinimapViewCanvas); tests listen in.
 class MinimapCanvas
 {
 public:
@@ -17,8 +17,6 @@ public:
     virtual void DrawModel(const DrawRequest& request) = 0;
     /// One textured screen quad: four corners (top left, top right, bottom left, bottom right).
     virtual void DrawSprite(uint32_t textureHandle, const SpriteCorner (&corners)[4]) = 0;
-    /// A textured screen triangle strip.
-    virtual void DrawPolygon(uint32_t textureHandle, const PolygonPoint* points, uint32_t count) = 0;
 };
 
 /// The canvas of a render view being drawn.
@@ -29,7 +27,6 @@ public:
 
     void DrawModel(const DrawRequest& request) override;
     void DrawSprite(uint32_t textureHandle, const SpriteCorner (&corners)[4]) override;
-    void DrawPolygon(uint32_t textureHandle, const PolygonPoint* points, uint32_t count) override;
 
 private:
     RenderView& m_view;

@@ -23,12 +23,12 @@
 
 namespace
 {
-constexpr double kHudRunSecondsPerFrame = 1.0 / 30.0;
-constexpr const char* kHudRunFrameLimit = "600";
-constexpr int32_t kHudRunSettleSteps = 60;
-constexpr int32_t kHudRunDriveSteps = 360;   ///< three seconds of 120 Hz world steps
+constexpr double kScreenRunSecondsPerFrame = 1.0 / 30.0;
+constexpr const char* kScreenRunFrameLimit = "600";
+constexpr int32_t kScreenRunSettleSteps = 60;
+constexpr int32_t kScreenRunDriveSteps = 360;   ///< three seconds of 120 Hz world steps
 
-struct HudRunSeen
+struct ScreenRunSeen
 {
     bool m_upHeld = false;
     bool m_quitPosted = false;
@@ -46,38 +46,38 @@ struct HudRunSeen
     bool m_mapViewDrew = false;
     bool m_visible = false;
 };
-HudRunSeen s_hudRun;
+ScreenRunSeen s_screenRun;
 
-HumanPlayer* HudRunPlayer()
+HumanPlayer* ScreenRunPlayer()
 {
     GameWorld* const world = GameWorld::Get();
     return world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
 }
 
-HudScreen* HudRunScreen()
+HudScreen* ScreenRunScreen()
 {
     auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
     return overlays != nullptr ? overlays->GetHudScreen() : nullptr;
 }
 
 /// Holds the up arrow from the first second on, and looks at the HUD screen once per world step.
-class HudRunScript final : public CountdownTimer
+class ScreenRunScript final : public CountdownTimer
 {
 public:
     void Update() override
     {
         CountdownTimer::Update();
-        HudRunSeen& run = s_hudRun;
+        ScreenRunSeen& run = s_screenRun;
         SessionController* const session = PlaySession();
-        HumanPlayer* const player = HudRunPlayer();
+        HumanPlayer* const player = ScreenRunPlayer();
         if (session == nullptr || player == nullptr || run.m_sampled)
             return;
         const int32_t steps = session->GetWorldSteps();
         run.m_steps = steps;
-        if (steps == kHudRunSettleSteps)
+        if (steps == kScreenRunSettleSteps)
             player->GetPosition(run.m_start);
-        HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, steps >= kHudRunSettleSteps);
-        HudScreen* const screen = HudRunScreen();
+        HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, steps >= kScreenRunSettleSteps);
+        HudScreen* const screen = ScreenRunScreen();
         run.m_screenMissing = screen == nullptr;
         if (screen == nullptr)
             return;
@@ -85,7 +85,7 @@ public:
                                   std::pair{screen->GetMapView(), &run.m_mapViewDrew}})
             if (view != nullptr && view->GetSubmitter().GetDrew())
                 *drew = true;
-        if (steps < kHudRunSettleSteps + kHudRunDriveSteps)
+        if (steps < kScreenRunSettleSteps + kScreenRunDriveSteps)
             return;
         player->GetPosition(run.m_player);
         run.m_speed = player->GetSpeed();
@@ -100,7 +100,7 @@ public:
     }
 };
 
-float FlatDistance(const Vector4& a, const Vector4& b)
+float ScreenRunFlatDistance(const Vector4& a, const Vector4& b)
 {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
@@ -108,25 +108,25 @@ float FlatDistance(const Vector4& a, const Vector4& b)
 
 TEST(HudScreenRun, TheMapCentreAndThePlayersArrowSitAtTheCarAndBothMapViewsDraw)
 {
-    s_hudRun = HudRunSeen{};
+    s_screenRun = ScreenRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kHudRunSecondsPerFrame), kHudRunFrameLimit,
-                        [] { RegisterService(&CreateOnHeap<HudRunScript, CountdownTimer>, EService_CountdownTimer); });
+    RunGameOverDemoTree(FrameClockedParts(kScreenRunSecondsPerFrame), kScreenRunFrameLimit,
+                        [] { RegisterService(&CreateOnHeap<ScreenRunScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
 
-    ASSERT_FALSE(s_hudRun.m_screenMissing) << "the overlay manager made its HUD screen";
-    ASSERT_TRUE(s_hudRun.m_sampled) << "reached step " << s_hudRun.m_steps;
-    ASSERT_GT(FlatDistance(s_hudRun.m_player, s_hudRun.m_start), 10.0f) << "the up arrow drove the car";
-    EXPECT_TRUE(s_hudRun.m_visible);
+    ASSERT_FALSE(s_screenRun.m_screenMissing) << "the overlay manager made its HUD screen";
+    ASSERT_TRUE(s_screenRun.m_sampled) << "reached step " << s_screenRun.m_steps;
+    ASSERT_GT(ScreenRunFlatDistance(s_screenRun.m_player, s_screenRun.m_start), 10.0f) << "the up arrow drove the car";
+    EXPECT_TRUE(s_screenRun.m_visible);
     // Submitted once per drawn frame: at most the frame's travel behind the car.
-    const float slack = 0.5f + s_hudRun.m_speed * float(kHudRunSecondsPerFrame);
-    EXPECT_EQ(s_hudRun.m_centre.m_kind, EHudElementKind_MapCentre);
-    EXPECT_EQ(s_hudRun.m_arrow.m_kind, EHudElementKind_Player);
-    EXPECT_LT(FlatDistance(s_hudRun.m_centre.m_position, s_hudRun.m_player), slack);
-    EXPECT_LT(FlatDistance(s_hudRun.m_arrow.m_position, s_hudRun.m_player), slack);
+    const float slack = 0.5f + s_screenRun.m_speed * float(kScreenRunSecondsPerFrame);
+    EXPECT_EQ(s_screenRun.m_centre.m_kind, EHudElementKind_MapCentre);
+    EXPECT_EQ(s_screenRun.m_arrow.m_kind, EHudElementKind_Player);
+    EXPECT_LT(ScreenRunFlatDistance(s_screenRun.m_centre.m_position, s_screenRun.m_player), slack);
+    EXPECT_LT(ScreenRunFlatDistance(s_screenRun.m_arrow.m_position, s_screenRun.m_player), slack);
     // The list places the markers against the same two records.
-    EXPECT_EQ(FlatDistance(s_hudRun.m_listCentre.m_position, s_hudRun.m_centre.m_position), 0.0f);
-    EXPECT_EQ(FlatDistance(s_hudRun.m_listPlayer.m_position, s_hudRun.m_arrow.m_position), 0.0f);
-    EXPECT_TRUE(s_hudRun.m_screenViewDrew) << "the minimap's disc, ring and icons";
-    EXPECT_TRUE(s_hudRun.m_mapViewDrew) << "the map's tiles into the target";
+    EXPECT_EQ(ScreenRunFlatDistance(s_screenRun.m_listCentre.m_position, s_screenRun.m_centre.m_position), 0.0f);
+    EXPECT_EQ(ScreenRunFlatDistance(s_screenRun.m_listPlayer.m_position, s_screenRun.m_arrow.m_position), 0.0f);
+    EXPECT_TRUE(s_screenRun.m_screenViewDrew) << "the minimap's disc, ring and icons";
+    EXPECT_TRUE(s_screenRun.m_mapViewDrew) << "the map's tiles into the target";
 }

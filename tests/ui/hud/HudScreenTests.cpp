@@ -10,7 +10,7 @@
 
 namespace
 {
-HudElementRecord At(int32_t kind, float x, float z, float heading = 0.0f)
+HudElementRecord ScreenRecordAt(int32_t kind, float x, float z, float heading = 0.0f)
 {
     return HudElementRecord::Make(kind, {x, 0.0f, z, 1.0f}, heading);
 }
@@ -58,8 +58,8 @@ TEST_F(HudScreenTest, TheMapCentreIsClampedToTheMapWindowFlattenedAndItsHeadingB
 
 TEST_F(HudScreenTest, ARouteTargetGivesAnArrowAndNoIcon)
 {
-    m_screen.SubmitElement(At(EHudElementKind_Player, 0.0f, 0.0f));
-    HudElementRecord target = At(EHudElementKind_RouteTarget, 300.0f, 400.0f);
+    m_screen.SubmitElement(ScreenRecordAt(EHudElementKind_Player, 0.0f, 0.0f));
+    HudElementRecord target = ScreenRecordAt(EHudElementKind_RouteTarget, 300.0f, 400.0f);
     target.m_route.m_routeArrow = 1;
     m_screen.SubmitElement(target);
     ASSERT_EQ(m_screen.GetRouteArrowCount(), 1u);
@@ -87,7 +87,7 @@ TEST_F(HudScreenTest, ASeventhRouteArrowOfOneFrameIsDroppedAndClearingStartsTheF
 {
     for (int i = 0; i < 8; ++i)
     {
-        HudElementRecord vehicle = At(EHudElementKind_Vehicle, 100.0f * float(i), 50.0f);
+        HudElementRecord vehicle = ScreenRecordAt(EHudElementKind_Vehicle, 100.0f * float(i), 50.0f);
         vehicle.m_vehicle.m_routeArrow = 1;
         m_screen.SubmitElement(vehicle);
     }
@@ -100,8 +100,8 @@ TEST_F(HudScreenTest, ASeventhRouteArrowOfOneFrameIsDroppedAndClearingStartsTheF
 
 TEST_F(HudScreenTest, AHeadingFrom6Point2To0Point1TurnsTheShortWayThroughAFullTurn)
 {
-    m_screen.SubmitElement(At(EHudElementKind_MapCentre, 0.0f, 0.0f, 6.2f));
-    m_screen.SubmitElement(At(EHudElementKind_MapCentre, 0.0f, 0.0f, 0.1f));
+    m_screen.SubmitElement(ScreenRecordAt(EHudElementKind_MapCentre, 0.0f, 0.0f, 6.2f));
+    m_screen.SubmitElement(ScreenRecordAt(EHudElementKind_MapCentre, 0.0f, 0.0f, 0.1f));
     // Halfway: 6.2 + (0.1 + 2 pi - 6.2) / 2, just past the full turn, not back through pi.
     const float half = m_screen.InterpolatedHeading(0.5f);
     const float expected = 6.2f + (0.1f + kTwoPi - 6.2f) * 0.5f;
@@ -109,7 +109,7 @@ TEST_F(HudScreenTest, AHeadingFrom6Point2To0Point1TurnsTheShortWayThroughAFullTu
     EXPECT_NEAR(m_screen.InterpolatedHeading(0.0f), 6.2f, 1e-5f);
     EXPECT_NEAR(std::fmod(m_screen.InterpolatedHeading(1.0f), kTwoPi), 0.1f, 1e-5f);
     // And back the other way.
-    m_screen.SubmitElement(At(EHudElementKind_MapCentre, 0.0f, 0.0f, 6.2f));
+    m_screen.SubmitElement(ScreenRecordAt(EHudElementKind_MapCentre, 0.0f, 0.0f, 6.2f));
     EXPECT_NEAR(m_screen.InterpolatedHeading(0.5f), 6.2f + (0.1f + kTwoPi - 6.2f) * 0.5f, 1e-5f);
 }
 
@@ -220,7 +220,8 @@ TEST_F(HudScreenTest, TheDiscIsSixteenWhiteTrianglesTexturedFromTheTarget)
         }
     }
     EXPECT_EQ(HudScreen::TileAt(5, 5), 32);
-    EXPECT_EQ(HudScreen::TileAt(6, 6), 41);
+    EXPECT_EQ(HudScreen::TileAt(6, 6), 40);
+    EXPECT_EQ(HudScreen::TileAt(6, 7), 41);
     EXPECT_EQ(HudScreen::TileAt(9, 4), 16);
     EXPECT_EQ(HudScreen::TileAt(0, 0), -1);
     EXPECT_EQ(HudScreen::TileAt(11, 0), -1);

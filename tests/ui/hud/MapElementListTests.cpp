@@ -10,7 +10,7 @@
 
 namespace
 {
-HudElementRecord At(int32_t kind, float x, float z)
+HudElementRecord ListRecordAt(int32_t kind, float x, float z)
 {
     return HudElementRecord::Make(kind, {x, 0.0f, z, 1.0f}, 0.0f);
 }
@@ -41,7 +41,7 @@ protected:
 TEST_F(MapElementListTest, AThirtyThirdElementOfOneFrameIsDroppedAndClearEmptiesTheList)
 {
     for (int i = 0; i < 33; ++i)
-        m_list.Add(At(EHudElementKind_Vehicle, float(i), 0.0f));
+        m_list.Add(ListRecordAt(EHudElementKind_Vehicle, float(i), 0.0f));
     EXPECT_EQ(m_list.GetCount(), MapElementList::kCapacity);
     // The 33rd (x 32) is not among them.
     for (uint32_t i = 0; i < m_list.GetCount(); ++i)
@@ -54,12 +54,12 @@ TEST_F(MapElementListTest, AThirtyThirdElementOfOneFrameIsDroppedAndClearEmpties
 
 TEST_F(MapElementListTest, KindsOrderByTheirBonusWhateverTheirPlaceThenByXPlusZ)
 {
-    m_list.Add(At(EHudElementKind_Vehicle, 4000.0f, 4000.0f));
-    m_list.Add(At(EHudElementKind_Green, -4000.0f, -4000.0f));
-    m_list.Add(At(EHudElementKind_MissionIcon, -4000.0f, -4000.0f));
-    m_list.Add(At(EHudElementKind_Vehicle, 100.0f, 0.0f));
-    m_list.Add(At(EHudElementKind_GreenTurned, -4000.0f, -4000.0f));
-    m_list.Add(At(EHudElementKind_RedIcon, -4000.0f, -4000.0f));
+    m_list.Add(ListRecordAt(EHudElementKind_Vehicle, 4000.0f, 4000.0f));
+    m_list.Add(ListRecordAt(EHudElementKind_Green, -4000.0f, -4000.0f));
+    m_list.Add(ListRecordAt(EHudElementKind_MissionIcon, -4000.0f, -4000.0f));
+    m_list.Add(ListRecordAt(EHudElementKind_Vehicle, 100.0f, 0.0f));
+    m_list.Add(ListRecordAt(EHudElementKind_GreenTurned, -4000.0f, -4000.0f));
+    m_list.Add(ListRecordAt(EHudElementKind_RedIcon, -4000.0f, -4000.0f));
     const int32_t kinds[] = {8, 9, 11, 10, 3, 3};
     for (uint32_t i = 0; i < 6; ++i)
         EXPECT_EQ(m_list.GetElement(i).m_kind, kinds[i]) << i;
@@ -71,7 +71,7 @@ TEST_F(MapElementListTest, KindsOneAndTwoReplaceTheCentreAndThePlayerAndIndicesR
 {
     m_list.Add(HudElementRecord::Make(EHudElementKind_MapCentre, {10.0f, 0.0f, 20.0f, 1.0f}, 1.0f));
     m_list.Add(HudElementRecord::Make(EHudElementKind_Player, {30.0f, 0.0f, 40.0f, 1.0f}, 2.0f));
-    m_list.Add(At(EHudElementKind_Vehicle, 5.0f, 5.0f));
+    m_list.Add(ListRecordAt(EHudElementKind_Vehicle, 5.0f, 5.0f));
     EXPECT_EQ(m_list.GetCount(), 1u);
     HudElementRecord record;
     record.m_kind = EHudElementKind_MapCentre;
@@ -131,7 +131,7 @@ TEST_F(MapElementListTest, TheEdgeRadiusFollowsOneRuleFromInitOn)
 TEST_F(MapElementListTest, AVehicleThousandAwaySitsOnTheEdgePointingAtItAndAnAreaMarkerThereIsNotDrawn)
 {
     m_list.Add(HudElementRecord::Make(EHudElementKind_MapCentre, {200.0f, 0.0f, 100.0f, 1.0f}, 0.0f));
-    const HudElementRecord vehicle = At(EHudElementKind_Vehicle, 200.0f + 600.0f, 100.0f + 800.0f);
+    const HudElementRecord vehicle = ListRecordAt(EHudElementKind_Vehicle, 200.0f + 600.0f, 100.0f + 800.0f);
     MapMarkerDraw draw;
     ASSERT_TRUE(m_list.PlaceMarker(vehicle, false, false, draw));
     EXPECT_EQ(draw.m_icon, MapElementList::kEdgeIcon);
@@ -146,7 +146,7 @@ TEST_F(MapElementListTest, AVehicleThousandAwaySitsOnTheEdgePointingAtItAndAnAre
     EXPECT_NEAR(draw.m_transform.m_rows[3].x, draw.m_worldPosition.x * -0.002f, 1e-5f);
     EXPECT_NEAR(draw.m_transform.m_rows[3].y, draw.m_worldPosition.z * 0.002f, 1e-5f);
 
-    const HudElementRecord area = At(EHudElementKind_Area, 200.0f + 600.0f, 100.0f + 800.0f);
+    const HudElementRecord area = ListRecordAt(EHudElementKind_Area, 200.0f + 600.0f, 100.0f + 800.0f);
     EXPECT_FALSE(m_list.PlaceMarker(area, false, false, draw));
     // On the full map neither is pulled in.
     ASSERT_TRUE(m_list.PlaceMarker(vehicle, false, true, draw));
@@ -158,7 +158,7 @@ TEST_F(MapElementListTest, LiftedIconsKeepOneScreenSizeOnTheMinimapButSitOnThePl
 {
     m_list.Add(HudElementRecord::Make(EHudElementKind_MapCentre, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f));
     m_list.SetZoom(5.0f);
-    const HudElementRecord icon = At(EHudElementKind_MissionIcon, 100.0f, 50.0f);
+    const HudElementRecord icon = ListRecordAt(EHudElementKind_MissionIcon, 100.0f, 50.0f);
     MapMarkerDraw draw;
     ASSERT_TRUE(m_list.PlaceMarker(icon, false, true, draw));
     EXPECT_EQ(draw.m_height, 0.0f);
@@ -176,7 +176,7 @@ TEST_F(MapElementListTest, LiftedIconsKeepOneScreenSizeOnTheMinimapButSitOnThePl
     EXPECT_FLOAT_EQ(draw.m_height, 7.0f);
     EXPECT_FLOAT_EQ(draw.m_worldPosition.x, 50.0f);
     // Area markers stay flat.
-    ASSERT_TRUE(m_list.PlaceMarker(At(EHudElementKind_PoliceArea, 100.0f, 50.0f), false, false, draw));
+    ASSERT_TRUE(m_list.PlaceMarker(ListRecordAt(EHudElementKind_PoliceArea, 100.0f, 50.0f), false, false, draw));
     EXPECT_EQ(draw.m_height, 0.0f);
 }
 
@@ -194,7 +194,7 @@ struct StyleCase
 
 HudElementRecord Coloured(int32_t kind, int32_t icon)
 {
-    HudElementRecord record = At(kind, 10.0f, 10.0f);
+    HudElementRecord record = ListRecordAt(kind, 10.0f, 10.0f);
     if (HudMarkerColour* colour = record.GetColour())
         *colour = HudMarkerColour{{51, 102, 204, 255}, 1};
     if (kind == EHudElementKind_Icon || kind == EHudElementKind_BarPoint)
@@ -206,7 +206,7 @@ HudElementRecord Coloured(int32_t kind, int32_t icon)
 
 HudElementRecord Area(uint32_t flags)
 {
-    HudElementRecord record = At(EHudElementKind_Area, 10.0f, 10.0f);
+    HudElementRecord record = ListRecordAt(EHudElementKind_Area, 10.0f, 10.0f);
     record.m_area.m_flags = flags;
     return record;
 }
@@ -215,21 +215,21 @@ constexpr Vector4 kYellow{1.0f, 0.83137256f, 0.16470589f, 1.0f};
 constexpr Vector4 kGiven{0.2f, 0.4f, 0.8f, 1.0f};
 
 const StyleCase kStyleCases[] = {
-    {"PlayerWhiteArrow", At(EHudElementKind_Player, 10.0f, 10.0f), 1, {1, 1, 1, 1}},
-    {"VehicleDefaultYellow", At(EHudElementKind_Vehicle, 10.0f, 10.0f), 1, kYellow},
+    {"PlayerWhiteArrow", ListRecordAt(EHudElementKind_Player, 10.0f, 10.0f), 1, {1, 1, 1, 1}},
+    {"VehicleDefaultYellow", ListRecordAt(EHudElementKind_Vehicle, 10.0f, 10.0f), 1, kYellow},
     {"VehicleGivenColour", Coloured(EHudElementKind_Vehicle, 0), 1, kGiven},
-    {"CharacterIcon14", At(EHudElementKind_Character, 10.0f, 10.0f), 14, kYellow},
+    {"CharacterIcon14", ListRecordAt(EHudElementKind_Character, 10.0f, 10.0f), 14, kYellow},
     {"AreaPlain", Area(0), 4, {1, 1, 1, 1}},
     {"AreaBlinkingFirstHalf", Area(HudAreaMarkerPart::kBlinking), 5, {1, 1, 1, 1}},
     {"AreaHalfSize", Area(HudAreaMarkerPart::kHalfSize), 4, {1, 1, 1, 1}, MapElementList::kHalfSizeModelFlags, 0.5f},
-    {"PoliceAreaOrange", At(EHudElementKind_PoliceArea, 10.0f, 10.0f), 1, {0.9490196f, 0.38039216f, 0.0f, 1.0f}},
+    {"PoliceAreaOrange", ListRecordAt(EHudElementKind_PoliceArea, 10.0f, 10.0f), 1, {0.9490196f, 0.38039216f, 0.0f, 1.0f}},
     {"IconNumber1Gives8", Coloured(EHudElementKind_Icon, 1), 8, kGiven},
     {"IconNumber6Gives13", Coloured(EHudElementKind_BarPoint, 6), 13, kGiven},
     {"IconNumber8Gives3", Coloured(EHudElementKind_MissionIcon, 8), 3, kGiven},
     {"IconNumber9Gives2", Coloured(EHudElementKind_MissionIcon, 9), 2, kGiven},
-    {"RedIconWithoutColour", At(EHudElementKind_RedIcon, 10.0f, 10.0f), 2, {1.0f, 0.09803922f, 0.0f, 1.0f}},
-    {"GreenIcon10", At(EHudElementKind_Green, 10.0f, 10.0f), 10, {0.15686275f, 0.83137256f, 0.16862746f, 1.0f}},
-    {"GreenTurnedIcon13", At(EHudElementKind_GreenTurned, 10.0f, 10.0f), 13, {0.15686275f, 0.83137256f, 0.16862746f, 1.0f}},
+    {"RedIconWithoutColour", ListRecordAt(EHudElementKind_RedIcon, 10.0f, 10.0f), 2, {1.0f, 0.09803922f, 0.0f, 1.0f}},
+    {"GreenIcon10", ListRecordAt(EHudElementKind_Green, 10.0f, 10.0f), 10, {0.15686275f, 0.83137256f, 0.16862746f, 1.0f}},
+    {"GreenTurnedIcon13", ListRecordAt(EHudElementKind_GreenTurned, 10.0f, 10.0f), 13, {0.15686275f, 0.83137256f, 0.16862746f, 1.0f}},
 };
 
 class MarkerStyleTest : public ::testing::TestWithParam<StyleCase>
@@ -255,16 +255,16 @@ TEST_P(MarkerStyleTest, EachKindTakesItsColourIconAndFlags)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MarkerStyleTest, ::testing::ValuesIn(kStyleCases),
-                         [](const auto& info) { return std::string(info.param.m_name); });
+                         [](const ::testing::TestParamInfo<StyleCase>& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(MapElementListTest, KindsNeverDrawnAndTheTwoPassesSplitTheKinds)
 {
     MapMarkerDraw draw;
     for (int32_t kind : {0, 1, 12, 13, 15})
-        EXPECT_FALSE(m_list.PlaceMarker(At(kind, 1.0f, 1.0f), false, true, draw)) << kind;
+        EXPECT_FALSE(m_list.PlaceMarker(ListRecordAt(kind, 1.0f, 1.0f), false, true, draw)) << kind;
 
     for (int32_t kind = 3; kind <= 14; ++kind)
-        m_list.Add(At(kind, 1.0f, 1.0f));
+        m_list.Add(ListRecordAt(kind, 1.0f, 1.0f));
     RecordingMinimapCanvas icons;
     m_list.Draw(icons, true, EMapDrawPass_Icons);
     RecordingMinimapCanvas areas;
@@ -282,7 +282,7 @@ TEST_F(MapElementListTest, KindsNeverDrawnAndTheTwoPassesSplitTheKinds)
 
 TEST_F(MapElementListTest, TheSelectedMarkerPulsesTowardWhiteAndTheWaypointDrawsBeforeThePlayer)
 {
-    m_list.Add(At(EHudElementKind_Vehicle, 1.0f, 1.0f));
+    m_list.Add(ListRecordAt(EHudElementKind_Vehicle, 1.0f, 1.0f));
     m_list.SetWaypoint({20.0f, 0.0f, 0.0f, 1.0f});
     m_list.Select(0);
     RecordingMinimapCanvas canvas;
@@ -294,10 +294,16 @@ TEST_F(MapElementListTest, TheSelectedMarkerPulsesTowardWhiteAndTheWaypointDraws
     EXPECT_EQ(canvas.m_models[1].m_handle, MapElementList::kMapModelTable + 2);
     EXPECT_EQ(canvas.m_models[1].m_tint.x, 0.0f);
     EXPECT_EQ(canvas.m_models[2].m_handle, MapElementList::kMapModelTable + 1);
-    // The pulse wraps to 0 after passing 1.
-    for (int i = 0; i < 20; ++i)
+    // The pulse grows by 0.05 a draw and wraps to 0 once past 1 (20 or 21 draws, as the sum rounds).
+    int32_t draws = 1;
+    while (m_list.GetPulse() > 0.0f && draws < 30)
+    {
         m_list.Draw(canvas, true, EMapDrawPass_Areas);
-    EXPECT_FLOAT_EQ(m_list.GetPulse(), 0.0f);
+        ++draws;
+    }
+    EXPECT_EQ(m_list.GetPulse(), 0.0f);
+    EXPECT_GE(draws, 20);
+    EXPECT_LE(draws, 21);
 }
 
 TEST_F(MapElementListTest, BlinkingAreaMarkersSwapIconsEveryThirtyTwoFrames)

@@ -23,18 +23,6 @@ public:
             sprite.m_corners[i] = corners[i];
         m_sprites.push_back(sprite);
     }
-    void DrawPolygon(uint32_t textureHandle, const PolygonPoint* points, uint32_t count) override
-    {
-        m_polygons.push_back({textureHandle, std::vector<PolygonPoint>(points, points + count)});
-    }
-
-    struct Polygon
-    {
-        uint32_t m_texture = 0;
-        std::vector<PolygonPoint> m_points;
-    };
-
     std::vector<DrawRequest> m_models;
     std::vector<Sprite> m_sprites;
-    std::vector<Polygon> m_polygons;
 };
