@@ -80,7 +80,7 @@ public:
             m_hud.UpdateTimer(float(m_clock.m_worldTickCount) / 120.0f);
             break;
         }
-        m_view.Reset();
+        m_view.BeginFrame();
         m_hud.Draw(m_view, false);
         m_set.Draw(m_view);
     }

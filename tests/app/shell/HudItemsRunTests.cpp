@@ -11,6 +11,7 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PlayerCar.h"
 #include "ui/hud/HudGauge.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"
@@ -48,14 +49,6 @@ struct ItemsRunSeen
 };
 ItemsRunSeen s_itemsRun;
 
-VehicleBody* ItemsRunPlayerCar()
-{
-    GameWorld* const world = GameWorld::Get();
-    PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-    CharacterInterface* const driver = player != nullptr ? player->GetCharacter() : nullptr;
-    return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
-}
-
 HudItemSet* ItemsRunHud()
 {
     OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
@@ -71,7 +64,7 @@ public:
     {
         CountdownTimer::Update();
         ItemsRunSeen& run = s_itemsRun;
-        VehicleBody* const car = ItemsRunPlayerCar();
+        VehicleBody* const car = PlayersCar();
         HudItemSet* const hud = ItemsRunHud();
         const GameClock* const clock = GameClock::Get();
         if (PlaySession() == nullptr || car == nullptr || hud == nullptr || clock == nullptr)

@@ -8,6 +8,7 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "game/session/SessionController.h"
 #include "ui/hud/HudScreen.h"
+#include "tests/support/app/PlayerCar.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
@@ -55,14 +56,6 @@ struct HudPictureSeen
 };
 HudPictureSeen s_hudPicture;
 
-VehicleBody* HudPicturePlayerCar()
-{
-    GameWorld* const world = GameWorld::Get();
-    PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-    CharacterInterface* const driver = player != nullptr ? player->GetCharacter() : nullptr;
-    return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
-}
-
 void NoteCells(OverlaySet& set, const int32_t (&ids)[kPlaces], DigitCell (&out)[kPlaces])
 {
     for (int32_t i = 0; i < kPlaces; ++i)
@@ -83,7 +76,7 @@ public:
     {
         CountdownTimer::Update();
         HudPictureSeen& run = s_hudPicture;
-        VehicleBody* const car = HudPicturePlayerCar();
+        VehicleBody* const car = PlayersCar();
         OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
         if (PlaySession() == nullptr || car == nullptr || overlays == nullptr)
             return;
