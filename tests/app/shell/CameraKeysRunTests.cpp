@@ -70,6 +70,7 @@ struct CameraRunSeen
     int32_t m_stepsInThrill = 0;
     int32_t m_stepsOnThrillCamera = 0;
     bool m_chasingAtThrillEnd = false;
+    bool m_chasingLastTick = true;
     uint32_t m_mostEffects = 0;
     float m_greatestAlong = -1000.0f;
     float m_greatestExcess = -1000.0f;
@@ -225,8 +226,15 @@ private:
         if (chase == nullptr)
         {
             ++s_cameraRun.m_stepsNotChasing;
+            s_cameraRun.m_chasingLastTick = false;
             return;
         }
+        // The tick that cuts back to the chase camera still shows the thrill camera's place: the
+        // chase camera places itself in the camera update that follows.
+        const bool cutBack = !s_cameraRun.m_chasingLastTick && s_cameraRun.m_thrillSteps > 1;
+        s_cameraRun.m_chasingLastTick = true;
+        if (cutBack)
+            return;
         const CameraAgainstCar seen = Measure(car);
         s_cameraRun.m_greatestAlong = std::max(s_cameraRun.m_greatestAlong, seen.m_along);
         s_cameraRun.m_greatestExcess =
