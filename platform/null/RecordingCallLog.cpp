@@ -118,15 +118,15 @@ void RecordingCallLog::Record(EGraphicsCall call, uint32_t object, std::span<con
             break;
         recorded.m_arguments[recorded.m_argumentCount++] = argument;
     }
+    ++m_counts[call];
+    if (m_calls.size() >= m_keptCalls)
+        m_calls.erase(m_calls.begin(), m_calls.begin() + std::ptrdiff_t(m_calls.size() / 2 + 1));
     m_calls.push_back(recorded);
 }
 
 size_t RecordingCallLog::Count(EGraphicsCall call) const
 {
-    size_t count = 0;
-    for (const RecordedCall& recorded : m_calls)
-        count += recorded.m_call == call ? 1 : 0;
-    return count;
+    return call <= EGraphicsCall_Count ? m_counts[call] : 0;
 }
 
 std::vector<RecordedCall> RecordingCallLog::Filter(EGraphicsCall call) const

@@ -100,16 +100,26 @@ public:
                 DeviceResult result = kDeviceOk);
 
     const std::vector<RecordedCall>& GetCalls() const { return m_calls; }
+    /// How many calls of one operation were made since the last Clear, kept or not.
     size_t Count(EGraphicsCall call) const;
+    /// Keeps at most about `calls` of the latest calls (the oldest half goes when the log is full);
+    /// the counts stay whole. Long game runs bound the log this way; it keeps everything otherwise.
+    void SetKeptCalls(size_t calls) { m_keptCalls = calls; }
     /// The calls of one operation, in order.
     std::vector<RecordedCall> Filter(EGraphicsCall call) const;
     /// Every call (or every call of one operation) as text.
     std::vector<std::string> GetTexts() const;
     std::vector<std::string> GetTexts(EGraphicsCall call) const;
-    void Clear() { m_calls.clear(); }
+    void Clear()
+    {
+        m_calls.clear();
+        m_counts.fill(0);
+    }
 
     static const char* GetCallName(EGraphicsCall call);
 
 private:
     std::vector<RecordedCall> m_calls;
+    std::array<size_t, EGraphicsCall_Count + 1> m_counts{};
+    size_t m_keptCalls = SIZE_MAX;
 };

@@ -5,6 +5,7 @@
 // moves the clock on. Game time then passes exactly, frame by frame, however fast the host runs.
 #include "platform/PlatformBackends.h"
 #include "platform/null/ManualHostClock.h"
+#include "platform/null/NullGraphicsSystem.h"
 #include "platform/null/NullParts.h"
 #include "platform/null/NullWindowSystem.h"
 
@@ -76,8 +77,15 @@ inline PlatformParts FrameClockedParts(PlatformParts parts, double secondsPerFra
     return parts;
 }
 
+/// The latest graphics calls a frame-clocked null run keeps: thousands of frames of every call
+/// would take gigabytes, and the runs read only the counts and the last frames.
+inline constexpr size_t kFrameClockedKeptCalls = size_t(1) << 16;
+
 /// Null parts whose manual clock moves `secondsPerFrame` every frame.
 inline PlatformParts FrameClockedParts(double secondsPerFrame)
 {
-    return FrameClockedParts(MakeNullParts(), secondsPerFrame);
+    PlatformParts parts = MakeNullParts();
+    if (auto* const graphics = dynamic_cast<NullGraphicsSystem*>(parts.m_graphics.get()))
+        graphics->GetLog().SetKeptCalls(kFrameClockedKeptCalls);
+    return FrameClockedParts(std::move(parts), secondsPerFrame);
 }
