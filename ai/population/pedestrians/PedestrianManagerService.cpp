@@ -13,13 +13,13 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "core/time/PerfTimer.h"
 #include "sound/game/CharacterSoundBank.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -43,11 +43,14 @@ constexpr float kLodNearSquared = 300.0f;
 constexpr float kLateralChance = 30960000.0f / 4294967296.0f;
 constexpr float kMaxLateral = Pedestrian::kMaxLateralOffset;
 
+/// The seed from the platform's performance counter: on a clock that only moves when told to, a
+/// run of the game meets the same people every time.
 uint32_t PerformanceCounterSeed()
 {
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch();
-    const double seconds = std::chrono::duration<double>(ticks).count();
-    return uint32_t(seconds * 34521.0) | 1u;
+    const float frequency = PerfTimer::GetFrequency();
+    const double seconds = frequency > 0.0f ? double(PerfTimer::GetCounter()) / double(frequency) : 0.0;
+    const double scaled = std::fmod(seconds * 34521.0, 4294967296.0);
+    return (std::isfinite(scaled) && scaled >= 0.0 ? uint32_t(scaled) : 0u) | 1u;
 }
 
 PedestrianManagerService::SeedSource s_seedSource = &PerformanceCounterSeed;

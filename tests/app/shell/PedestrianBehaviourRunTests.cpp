@@ -12,6 +12,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -288,11 +289,10 @@ TEST(PedestrianBehaviourRun, PeopleKeepToTheirWalkwaysTurnCornersCrossOnGreenAnd
     s_behaviourRun = BehaviourRunSeen{};
     LevelData::Get().Reset();
     const FixedTrafficSeed seed(4711u);
-    PedestrianManagerService::SetSeedSource([] { return 2024u; });
+    const FixedPedestrianSeed people(2024u);
     RunGameOverDemoTree(FrameClockedParts(kBehaviourRunSecondsPerFrame), "4500", [] {
         RegisterService(&CreateOnHeap<BehaviourWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
-    PedestrianManagerService::SetSeedSource(nullptr);
     LevelData::Get().Reset();
 
     ASSERT_EQ(s_behaviourRun.m_steps, kBehaviourRunSteps);
