@@ -754,15 +754,15 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
         thought.m_sectionHeight = pedestrian.GetSectionHeight();
     }
     pedestrian.SetHeading(thought.m_heading);
-    pedestrian.ApplyWeapon();
-    // The character steps at its own rate: it takes the wanted velocity on its step.
+    pedestrian.ApplyBumps(thought);
+    // The character steps at its own rate: on its step the control step hands it the move, the
+    // stance and the weapon and steps it; between its steps only the weapon's flags go over.
     if (phase != 0)
+    {
+        pedestrian.ApplyWeapon();
         return;
-    const float speed = pedestrian.GaitSpeed();
-    const Vector4 velocity{thought.m_facing.x * speed, 0.0f, thought.m_facing.z * speed, 0.0f};
-    if (!character->IsBusy() && character->GetCurrentVehicle() == nullptr)
-        character->SetMoveDirection(velocity, false, false);
-    character->Update();
+    }
+    pedestrian.Control(thought);
 }
 
 void PedestrianManagerService::LevelOfDetailPass()
