@@ -479,11 +479,10 @@ bool PedestrianManagerService::ReleasePedestrian(Pedestrian* pedestrian)
 
 bool PedestrianManagerService::ReleaseAll()
 {
-    // From the back: outside the update each release closes the gap it leaves.
     bool any = false;
-    for (uint32_t n = m_count; n-- > 0;)
+    for (uint32_t n = 0; n < m_count; ++n)
     {
-        if (n < m_count && m_pedestrians[n] != nullptr)
+        if (m_pedestrians[n] != nullptr)
             any = ReleasePedestrian(m_pedestrians[n]) || any;
     }
     if (!m_updating)
