@@ -142,7 +142,8 @@ FootControlResult FootControlStep(CharacterInterface& character, const FootContr
         character.RequestSide(true);
     ApplyFootWeapon(character, input);
     // Only the characters of the game have a head to turn.
-    if (auto* const concrete = dynamic_cast<Character*>(&character))
+    auto* const concrete = input.m_look ? dynamic_cast<Character*>(&character) : nullptr;
+    if (concrete != nullptr)
         concrete->LookAtPoint(input.m_lookAt, kLookSeconds);
     if (steer.Has(EFootSteerFlag_Engage) && input.m_engageTarget != nullptr)
         character.SetAimReference(input.m_engageTarget);

@@ -30,6 +30,8 @@ struct FootControlInput
     /// Put into the seat at once instead of walking the normal entry.
     bool m_instantEntry = false;
     Vector4 m_lookAt{0.0f, 0.0f, 0.0f, 1.0f};
+    /// Whether the character turns its head to the look-at point (else it keeps its own look).
+    bool m_look = true;
     const ObstacleCylinder* m_obstacles = nullptr;
     uint32_t m_obstacleCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "ai/population/pedestrians/PedestrianShared.h"
 #include "ai/population/pedestrians/Pedestrian.h"
 
+#include "ai/population/onfoot/FootControlStep.h"
 #include "ai/population/roads/RoadRecords.h"
 #include "characters/Character.h"
 #include "core/app/GameClock.h"
@@ -97,19 +98,7 @@ void Pedestrian::SetGait(int32_t gait, int32_t phase)
 
 float Pedestrian::GaitSpeed() const
 {
-    if (m_character == nullptr)
-        return 0.0f;
-    switch (m_gait)
-    {
-    case EPedestrianGait_Walk:
-        return m_character->GetSpeedThresholdA();
-    case EPedestrianGait_Jog:
-        return m_character->GetSpeedThresholdB();
-    case EPedestrianGait_Run:
-        return m_character->GetSpeedThresholdC();
-    default:
-        return 0.0f;
-    }
+    return m_character != nullptr ? GetCharacterSpeed(*m_character, m_gait) : 0.0f;
 }
 
 void Pedestrian::GetPosition(float& x, float& z) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/population/onfoot/FootControlStep.h"
 #include "ai/population/pedestrians/PedestrianRoute.h"
 #include "core/app/TargetableObject.h"
 #include "core/maths/Vector4.h"
@@ -227,6 +228,18 @@ public:
     /// it at the target through the character's fire request, unarmed puts a held one away.
     void ApplyWeapon();
     const Weapon& GetWeapon() const { return m_weapon; }
+
+    // The control step (PedestrianControl.cpp).
+    /// The think's result for the on-foot control step: its facing at the gait, its turn, the hold,
+    /// armed (face-goal) and attack (shoot) flags, this weapon and the target to look and aim at.
+    FootControlInput MakeControlInput(const PedestrianThought& thought);
+    /// Steps the character through the on-foot control step with the think's result.
+    void Control(const PedestrianThought& thought);
+    /// While bumps are counted down: blocked above 24, and the facing turned half away from the
+    /// last contact, to the side it faced.
+    void ApplyBumps(PedestrianThought& thought);
+    const Vector4& GetPushAway() const { return m_pushAway; }
+    bool IsPushPending() const { return m_pushPending != 0; }
     void SetPushAway(const Vector4& push)
     {
         m_pushAway = push;

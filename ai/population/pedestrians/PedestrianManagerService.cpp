@@ -13,13 +13,13 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "core/time/PerfTimer.h"
 #include "sound/game/CharacterSoundBank.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -43,11 +43,14 @@ constexpr float kLodNearSquared = 300.0f;
 constexpr float kLateralChance = 30960000.0f / 4294967296.0f;
 constexpr float kMaxLateral = Pedestrian::kMaxLateralOffset;
 
+/// The seed from the platform's performance counter: on a clock that only moves when told to, a
+/// run of the game meets the same people every time.
 uint32_t PerformanceCounterSeed()
 {
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch();
-    const double seconds = std::chrono::duration<double>(ticks).count();
-    return uint32_t(seconds * 34521.0) | 1u;
+    const float frequency = PerfTimer::GetFrequency();
+    const double seconds = frequency > 0.0f ? double(PerfTimer::GetCounter()) / double(frequency) : 0.0;
+    const double scaled = std::fmod(seconds * 34521.0, 4294967296.0);
+    return (std::isfinite(scaled) && scaled >= 0.0 ? uint32_t(scaled) : 0u) | 1u;
 }
 
 PedestrianManagerService::SeedSource s_seedSource = &PerformanceCounterSeed;
@@ -750,15 +753,15 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
         thought.m_sectionHeight = pedestrian.GetSectionHeight();
     }
     pedestrian.SetHeading(thought.m_heading);
-    pedestrian.ApplyWeapon();
-    // The character steps at its own rate: it takes the wanted velocity on its step.
+    pedestrian.ApplyBumps(thought);
+    // The character steps at its own rate: on its step the control step hands it the move, the
+    // stance and the weapon and steps it; between its steps only the weapon's flags go over.
     if (phase != 0)
+    {
+        pedestrian.ApplyWeapon();
         return;
-    const float speed = pedestrian.GaitSpeed();
-    const Vector4 velocity{thought.m_facing.x * speed, 0.0f, thought.m_facing.z * speed, 0.0f};
-    if (!character->IsBusy() && character->GetCurrentVehicle() == nullptr)
-        character->SetMoveDirection(velocity, false, false);
-    character->Update();
+    }
+    pedestrian.Control(thought);
 }
 
 void PedestrianManagerService::LevelOfDetailPass()

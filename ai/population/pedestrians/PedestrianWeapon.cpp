@@ -6,7 +6,6 @@
 #include "characters/animation/CharacterModelRoster.h"
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ServiceRegistry.h"
-#include "vehicle_use/weapons/TargetRef.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -39,15 +38,6 @@ void Pedestrian::ArmForEra(bool eraNow)
 
 void Pedestrian::ApplyWeapon()
 {
-    if (m_character == nullptr)
-        return;
-    FootControlInput input;
-    if (m_armed != 0)
-        input.m_steer.m_flags |= EFootSteerFlag_FaceGoal;
-    if (m_attack != 0)
-        input.m_steer.m_flags |= EFootSteerFlag_Shoot;
-    input.m_weapon = &m_weapon;
-    const TargetRef* const target = GetTarget();
-    input.m_lookAt = target != nullptr && target->IsSet() ? target->GetPosition() : m_character->GetPositionValue();
-    ApplyFootWeapon(*m_character, input);
+    if (m_character != nullptr)
+        ApplyFootWeapon(*m_character, MakeControlInput(PedestrianThought{}));
 }

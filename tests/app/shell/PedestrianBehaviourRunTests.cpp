@@ -12,6 +12,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -29,15 +30,24 @@ namespace
 constexpr double kBehaviourRunSecondsPerFrame = 1.0 / 20.0;
 constexpr int32_t kBehaviourRunSteps = 7200;
 /// The horn is held from the first step after this one with people beside the car.
-constexpr int32_t kHornEarliest = 4800;
+constexpr int32_t kHornEarliest = 2400;
 constexpr int32_t kHornSteps = 240;
 constexpr float kHornBeside = 12.0f;
 constexpr int32_t kIncidentStep = 6600;
 constexpr int32_t kIncidentLooked = 6700;
 constexpr float kCentreLineReach = 0.85f;
-/// The car drives from the start toward the lights to about this x.
+constexpr int32_t kOnLineAfterSteps = 240;
+/// Nearer than this another person makes a pedestrian step round it or pushes it aside.
+constexpr float kCloseReach = 2.0f;
+/// The car drives from the start toward the lights at a crawl and stops just east of them, where
+/// people walking toward the crossing pass beside it and wait for green.
 constexpr int32_t kDriveFrom = 240;
-constexpr float kParkX = -75.0f;
+constexpr float kParkX = -84.0f;
+constexpr float kCrawlSpeed = 6.0f;
+/// The car coasts this far before the mark on the handbrake.
+constexpr float kBrakeAhead = 10.0f;
+constexpr float kParkedWithin = 10.0f;
+constexpr int32_t kSpeedSteps = 30;
 
 struct BehaviourRunSeen
 {
@@ -49,6 +59,8 @@ struct BehaviourRunSeen
     uint32_t m_crossingsStarted = 0;
     uint32_t m_crossingsNotOnGreen = 0;
     int32_t m_hornStart = -1;
+    float m_parkedX = 0.0f;
+    bool m_parked = false;
     uint32_t m_besideHorn = 0;
     uint32_t m_hornReactions = 0;
     uint32_t m_nearIncident = 0;
@@ -62,11 +74,28 @@ float BehaviourHorizontal(const Vector4& a, const Vector4& b)
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
+/// How far the position lies beside the centre line through its nearest point: a pedestrian that
+/// walks a step past the end of its piece before it turns is still on the line.
+float AcrossCentreLine(const Vector4& position, const Vector4& nearest, const Vector4& direction)
+{
+    const float length = std::hypot(direction.x, direction.z);
+    const float dx = position.x - nearest.x;
+    const float dz = position.z - nearest.z;
+    if (!(length > 0.0f))
+        return std::hypot(dx, dz);
+    return std::fabs(dx * direction.z - dz * direction.x) / length;
+}
+
 /// What each pedestrian was last seen doing.
 struct PedestrianMemory
 {
     const RoadLinkRecord* m_path = nullptr;
     const uint32_t* m_signal = nullptr;
+    /// The route node it walks and the step it was first seen on it.
+    const PedestrianRouteNode* m_node = nullptr;
+    int32_t m_nodeSince = 0;
+    /// The last step another person stood close enough to push it aside.
+    int32_t m_crowdedAt = -kOnLineAfterSteps;
 };
 
 class BehaviourWatchingCountdown final : public CountdownTimer
@@ -117,17 +146,28 @@ private:
         if (character == nullptr || node == nullptr || pedestrian.IsDead())
             return;
         const Vector4 position = character->GetPositionValue();
-        if (pedestrian.GetEvents() == 0)
+        PedestrianMemory& memory = m_memory[&pedestrian];
+        if (memory.m_node != node)
+        {
+            memory.m_node = node;
+            memory.m_nodeSince = s_behaviourRun.m_steps;
+        }
+        if (Crowded(pedestrian, position))
+            memory.m_crowdedAt = s_behaviourRun.m_steps;
+        // Held to the line once settled on its piece and clear of others: a pedestrian just placed,
+        // just come off a crossing or round a corner, or stepping round or pushed aside by someone
+        // close (neither is an event it keeps) takes a moment to reach its side of the walkway again.
+        if (pedestrian.GetEvents() == 0 && s_behaviourRun.m_steps - memory.m_nodeSince >= kOnLineAfterSteps &&
+            s_behaviourRun.m_steps - memory.m_crowdedAt >= kOnLineAfterSteps)
         {
             float squared = 0.0f;
             Vector4 nearest;
-            node->FindNearestParameter(position, squared, nearest);
-            const float away = BehaviourHorizontal(position, nearest);
+            const float t = node->FindNearestParameter(position, squared, nearest);
+            const float away = AcrossCentreLine(position, nearest, node->GetDirectionAt(t));
             ++s_behaviourRun.m_pedestrianSteps;
             s_behaviourRun.m_farthest = std::max(s_behaviourRun.m_farthest, away);
             s_behaviourRun.m_farFromNode += away > kCentreLineReach ? 1u : 0u;
         }
-        PedestrianMemory& memory = m_memory[&pedestrian];
         const RoadLinkRecord* const path = node->GetMode() == PedestrianRouteNode::EMode_Path ? node->GetPath() : nullptr;
         if (path != nullptr && memory.m_path != nullptr && path != memory.m_path &&
             &path->m_shape.GetSection() != &memory.m_path->m_shape.GetSection() && memory.m_signal == nullptr)
@@ -157,6 +197,23 @@ private:
         memory.m_signal = signal;
     }
 
+    /// Whether another pedestrian or the player is close enough to make this one step round it or to
+    /// push it aside.
+    static bool Crowded(const Pedestrian& pedestrian, const Vector4& position)
+    {
+        const auto* const manager = PedestrianManagerService::Current();
+        for (uint32_t n = 0; n < manager->GetCount(); ++n)
+        {
+            const Pedestrian* const other = manager->GetPedestrian(n);
+            if (other != &pedestrian && other->GetCharacter() != nullptr &&
+                BehaviourHorizontal(other->GetCharacter()->GetPositionValue(), position) < kCloseReach)
+                return true;
+        }
+        const GameWorld* const world = GameWorld::Get();
+        Vector4 player;
+        return world != nullptr && world->GetPlayerPosition(player) && BehaviourHorizontal(player, position) < kCloseReach;
+    }
+
     /// Every pedestrian signal word's value, for the next step's check.
     void RememberSignals()
     {
@@ -171,21 +228,36 @@ private:
         }
     }
 
-    /// The car drives west toward the lights, then the handbrake holds it there.
+    /// The car drives west toward the lights at a crawl (the throttle let go above the crawl
+    /// speed), then the handbrake holds it there.
     void DriveScript(GameWorld& world, int32_t step)
     {
         Vector4 car;
         if (!world.GetPlayerPosition(car))
             return;
-        if (step > kDriveFrom && car.x > kParkX && !m_parked)
+        // The speed over the last quarter second or more (the car's place moves on by frames).
+        if (m_lastCarStep < 0 || step - m_lastCarStep >= kSpeedSteps)
         {
-            HoldScriptedKey(DemoKeys::kUp, m_throttleHeld, true);
+            if (m_lastCarStep >= 0)
+                m_carSpeed = BehaviourHorizontal(car, m_lastCar) * 120.0f / float(step - m_lastCarStep);
+            m_lastCar = car;
+            m_lastCarStep = step;
+        }
+        const float speed = m_carSpeed;
+        if (step > kDriveFrom && car.x > kParkX + kBrakeAhead && !m_parked)
+        {
+            HoldScriptedKey(DemoKeys::kUp, m_throttleHeld, speed < kCrawlSpeed);
             return;
         }
         if (step > kDriveFrom)
             m_parked = true;
         HoldScriptedKey(DemoKeys::kUp, m_throttleHeld, false);
         HoldScriptedKey(DemoKeys::kHandbrake, m_brakeHeld, m_parked);
+        if (m_parked && m_lastCarStep == step && speed < 0.1f && !s_behaviourRun.m_parked)
+        {
+            s_behaviourRun.m_parked = true;
+            s_behaviourRun.m_parkedX = car.x;
+        }
     }
 
     /// Once people pass beside the car, the horn is held for 2 s through the key.
@@ -271,6 +343,9 @@ private:
     std::set<const Pedestrian*> m_hornReacted;
     std::set<const Pedestrian*> m_nearIncident;
     Vector4 m_incident{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_lastCar{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_lastCarStep = -1;
+    float m_carSpeed = 0.0f;
     int32_t m_firstTick = -1;
     int32_t m_lastTick = -1;
     bool m_quitPosted = false;
@@ -288,15 +363,16 @@ TEST(PedestrianBehaviourRun, PeopleKeepToTheirWalkwaysTurnCornersCrossOnGreenAnd
     s_behaviourRun = BehaviourRunSeen{};
     LevelData::Get().Reset();
     const FixedTrafficSeed seed(4711u);
-    PedestrianManagerService::SetSeedSource([] { return 2024u; });
+    const FixedPedestrianSeed people(2024u);
     RunGameOverDemoTree(FrameClockedParts(kBehaviourRunSecondsPerFrame), "4500", [] {
         RegisterService(&CreateOnHeap<BehaviourWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
-    PedestrianManagerService::SetSeedSource(nullptr);
     LevelData::Get().Reset();
 
     ASSERT_EQ(s_behaviourRun.m_steps, kBehaviourRunSteps);
     ASSERT_GT(s_behaviourRun.m_pedestrianSteps, 1000u) << "people walked the pavements";
+    ASSERT_TRUE(s_behaviourRun.m_parked) << "the car stopped";
+    EXPECT_NEAR(s_behaviourRun.m_parkedX, kParkX, kParkedWithin) << "the car stands just east of the lights";
     EXPECT_EQ(s_behaviourRun.m_farFromNode, 0u)
         << "undisturbed people stay within 0.85 m of their piece's centre line; the farthest "
         << s_behaviourRun.m_farthest;

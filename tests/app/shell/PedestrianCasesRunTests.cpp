@@ -15,6 +15,7 @@
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -296,12 +297,11 @@ TEST(PedestrianCasesRun, RunThenWaitLockedAndTheLowestScoreReleasedOnTheGamesOwn
     s_pedCasesRunner = nullptr;
     s_pedCasesSeated = nullptr;
     LevelData::Get().Reset();
-    PedestrianManagerService::SetSeedSource([] { return 7202u; });
+    const FixedPedestrianSeed people(7202u);
     const FixedTrafficSeed traffic(72);
     RunGameOverDemoTree(FrameClockedParts(kPedCasesSecondsPerFrame), kPedCasesFrameLimit, [] {
         RegisterService(&CreateOnHeap<PedCasesScript, CountdownTimer>, EService_CountdownTimer);
     });
-    PedestrianManagerService::SetSeedSource(nullptr);
     LevelData::Get().Reset();
     const PedCasesSeen& seen = s_pedCases;
     ASSERT_TRUE(seen.m_done) << "the run reached play and ran its cases";

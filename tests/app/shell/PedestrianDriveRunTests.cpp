@@ -14,6 +14,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -283,12 +284,11 @@ TEST(PedestrianDriveRun, PeopleVanishBehindThePlayersCarAndAppearAheadAsItDrives
 {
     s_pedDrive = PedDriveSeen{};
     LevelData::Get().Reset();
-    PedestrianManagerService::SetSeedSource([] { return 7201u; });
+    const FixedPedestrianSeed people(7201u);
     const FixedTrafficSeed traffic(72);
     RunGameOverDemoTree(FrameClockedParts(kPedDriveRunSecondsPerFrame), kPedDriveRunFrameLimit, [] {
         RegisterService(&CreateOnHeap<PedDriveScript, CountdownTimer>, EService_CountdownTimer);
     });
-    PedestrianManagerService::SetSeedSource(nullptr);
     LevelData::Get().Reset();
     const PedDriveSeen& run = s_pedDrive;
 

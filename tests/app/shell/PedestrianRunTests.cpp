@@ -10,6 +10,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoRing.h"
@@ -160,12 +161,10 @@ TEST(PedestrianRun, PeopleWalkThePavementsRoundThePlayerAndGoWhenTheFocusMovesOn
     s_pedestrianRun = PedestrianRunSeen{};
     s_pedestrianFirstPlace.clear();
     LevelData::Get().Reset();
-    // Left to the game, who comes is drawn from the performance counter.
-    PedestrianManagerService::SetSeedSource([] { return 7200u; });
+    const FixedPedestrianSeed people(7200u);
     RunGameOverDemoTree(FrameClockedParts(kPedestrianRunSecondsPerFrame), "2000", [] {
         RegisterService(&CreateOnHeap<PedestrianWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
-    PedestrianManagerService::SetSeedSource(nullptr);
     LevelData::Get().Reset();
     s_pedestrianFirstPlace.clear();
 

@@ -24,6 +24,8 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/ProfileFileWriter.h"
 #include "world/GameWorld.h"
@@ -80,6 +82,8 @@ void RunProfileGame(ProfileRunDocuments& documents, const char* frameLimit = "40
         registerServices();
         FrameLimitVariable frames(frameLimit);
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
+        const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
+        const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
         EXPECT_EQ(GameMain(), 0);
     }
     InstallPlatform(previous);

@@ -25,6 +25,8 @@
 #include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/DemoSoundData.h"
 #include "world/Spooling/SoundBankStreamer.h"
@@ -184,6 +186,8 @@ void RunGame(std::unique_ptr<AudioSystem> audio, const char* frames = "500")
         RegisterService(&CreateOnHeap<Countdown, CountdownTimer>, EService_CountdownTimer);
         FrameLimitVariable frameLimit(frames);
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
+        const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
+        const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
         EXPECT_EQ(GameMain(), 0);
     }
     InstallPlatform(previous);

@@ -14,6 +14,7 @@
 #include "platform/choice/PlatformChoice.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
@@ -60,6 +61,7 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
     SetQuickRandomSeed(0);
     ParticleEmitterRandom::SetSeed(0);
     const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
+    const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;

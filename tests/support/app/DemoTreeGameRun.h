@@ -8,6 +8,7 @@
 #include "platform/PlatformBackends.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 
@@ -36,6 +37,7 @@ inline void RunGameOverDemoTree(PlatformParts parts, const char* frameLimit,
         registerServices();
         FrameLimitVariable frames(frameLimit);
         const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
+        const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
 
         EXPECT_EQ(GameMain(), 0);

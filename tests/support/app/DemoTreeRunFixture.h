@@ -11,6 +11,7 @@
 #include "platform/posix/PosixHostClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/DemoData.h"
@@ -75,4 +76,5 @@ protected:
     EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
     TempFolder m_tree;
     FixedTrafficSeed m_trafficSeed = FixedTrafficSeed::ForGameRun();
+    FixedPedestrianSeed m_pedestrianSeed = FixedPedestrianSeed::ForGameRun();
 };

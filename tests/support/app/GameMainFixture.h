@@ -5,6 +5,7 @@
 // drawn from a fixed seed.
 #include "tests/support/NullPlatformScope.h"
 #include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 
 #include <gtest/gtest.h>
@@ -65,4 +66,5 @@ protected:
     FrameLimitVariable m_frames{nullptr};
     EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
     FixedTrafficSeed m_trafficSeed = FixedTrafficSeed::ForGameRun();
+    FixedPedestrianSeed m_pedestrianSeed = FixedPedestrianSeed::ForGameRun();
 };
