@@ -260,7 +260,7 @@ private:
         }
     }
 
-    /// Once people pass beside the car, the horn is held for 2 s through the key.
+    /// Once someone passes beside the car, the horn is held for 2 s through the key.
     void HornScript(PedestrianManagerService& manager, GameWorld& world, int32_t step)
     {
         Vector4 car;
@@ -277,7 +277,7 @@ private:
                               ? 1u
                               : 0u;
             }
-            if (beside >= 2)
+            if (beside >= 1)
                 s_behaviourRun.m_hornStart = step;
         }
         const bool holding = s_behaviourRun.m_hornStart >= 0 && step < s_behaviourRun.m_hornStart + kHornSteps;

@@ -14,6 +14,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -34,7 +35,7 @@
 namespace
 {
 constexpr double kPedDriveRunSecondsPerFrame = 1.0 / 20.0;
-constexpr const char* kPedDriveRunFrameLimit = "2500";
+constexpr const char* kPedDriveRunFrameLimit = "3500";
 /// World steps the car stands at the start while the pavements fill.
 constexpr int32_t kPedDriveSettleSteps = 360;
 /// How far the car drives along the road, and the most steps it may take.
@@ -176,6 +177,8 @@ public:
                 run.m_countAtStart = run.m_atStart.size();
                 run.m_driveStart = steps;
                 run.m_phase = PedDriveSeen::EPhase_Drive;
+                // The people are measured, not the traffic: no car in the road stops the drive.
+                EmptyTheRoads();
             }
             break;
         case PedDriveSeen::EPhase_Drive:

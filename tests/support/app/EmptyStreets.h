@@ -6,15 +6,22 @@
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "world/GameWorld.h"
 
-inline void EmptyTheStreets()
+/// The roads alone: no moving or parked traffic, every traffic car removed; the people stay.
+inline void EmptyTheRoads()
 {
     if (GameWorld* world = GameWorld::Get())
     {
         world->SetPopulationDensity(0, 0.0f);
         world->SetPopulationDensity(1, 0.0f);
-        world->SetPopulationDensity(2, 0.0f);
     }
     TrafficRemoveAllAgents();
+}
+
+inline void EmptyTheStreets()
+{
+    EmptyTheRoads();
+    if (GameWorld* world = GameWorld::Get())
+        world->SetPopulationDensity(2, 0.0f);
     if (auto* pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager))
         pedestrians->ReleaseAll();
 }
