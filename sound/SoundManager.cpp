@@ -104,13 +104,11 @@ bool SoundManager::Poll()
 {
     if (m_reading)
     {
-        if (FileSlotIsBusy(m_fileSlot))
+        const EFileSlotRead slotRead = FinishFileSlotRead(m_fileSlot);
+        if (slotRead == EFileSlotRead_Busy)
             return false;
-        const bool failed = FileSlotHasFailed(m_fileSlot);
-        FileSlotClose(m_fileSlot);
-        m_fileSlot = kNoFileSlot;
         m_reading = false;
-        if (failed)
+        if (slotRead == EFileSlotRead_Failed)
         {
             ReportGameData("cannot be read");
             FreeImage();

@@ -148,3 +148,13 @@ void FileSlotClose(int slot)
 {
     FileSlotTable::Instance().Close(slot);
 }
+
+EFileSlotRead FinishFileSlotRead(int& slot)
+{
+    if (FileSlotIsBusy(slot))
+        return EFileSlotRead_Busy;
+    const bool failed = FileSlotHasFailed(slot);
+    FileSlotClose(slot);
+    slot = kNoFileSlot;
+    return failed ? EFileSlotRead_Failed : EFileSlotRead_Done;
+}

@@ -82,3 +82,14 @@ bool FileSlotWait(int slot);
 bool FileSlotHasFailed(int slot);
 /// Closes the slot (waiting for its read); the last close destroys the table.
 void FileSlotClose(int slot);
+
+/// How a read through a slot stands when polled.
+enum EFileSlotRead
+{
+    EFileSlotRead_Busy,
+    EFileSlotRead_Failed,
+    EFileSlotRead_Done,
+};
+/// Polls the read in `slot`: while it is under way nothing changes; once it is over the slot is
+/// closed and set to kNoFileSlot, and the answer tells whether the read failed.
+EFileSlotRead FinishFileSlotRead(int& slot);

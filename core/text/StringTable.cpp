@@ -109,13 +109,11 @@ bool StringTable::Poll()
         m_queued = false;
         return true;
     }
-    if (FileSlotIsBusy(m_fileSlot))
+    const EFileSlotRead read = FinishFileSlotRead(m_fileSlot);
+    if (read == EFileSlotRead_Busy)
         return false;
-    const bool failed = FileSlotHasFailed(m_fileSlot);
-    FileSlotClose(m_fileSlot);
-    m_fileSlot = -1;
     m_queued = false;
-    if (!failed && m_chars > 0 && m_text[0] == kByteOrderMark)
+    if (read == EFileSlotRead_Done && m_chars > 0 && m_text[0] == kByteOrderMark)
     {
         Parse();
         if (m_oddByte)
@@ -125,7 +123,7 @@ bool StringTable::Poll()
         return true;
     }
     m_fault = EStringTableFault_NoByteOrderMark;
-    ReportFile(failed ? "a read failed" : StringTableFaultText(m_fault));
+    ReportFile(read == EFileSlotRead_Failed ? "a read failed" : StringTableFaultText(m_fault));
     delete[] m_text;
     m_text = nullptr;
     m_chars = 0;

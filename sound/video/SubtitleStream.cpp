@@ -101,14 +101,12 @@ bool SubtitleStream::Poll()
 {
     if (!m_jobPending)
         return true;
-    if (FileSlotIsBusy(m_fileSlot))
+    const EFileSlotRead read = FinishFileSlotRead(m_fileSlot);
+    if (read == EFileSlotRead_Busy)
         return false;
-    const bool failed = FileSlotHasFailed(m_fileSlot);
-    FileSlotClose(m_fileSlot);
-    m_fileSlot = -1;
     m_jobPending = false;
     m_image = m_ownedImage;
-    if (failed || !TakeTracks())
+    if (read == EFileSlotRead_Failed || !TakeTracks())
         Unload();
     return true;
 }

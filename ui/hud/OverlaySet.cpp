@@ -185,12 +185,10 @@ bool OverlaySet::Poll()
     }
     if (m_jobState == EJobState_Reading)
     {
-        if (FileSlotIsBusy(m_fileSlot))
+        const EFileSlotRead read = FinishFileSlotRead(m_fileSlot);
+        if (read == EFileSlotRead_Busy)
             return false;
-        const bool failed = FileSlotHasFailed(m_fileSlot);
-        FileSlotClose(m_fileSlot);
-        m_fileSlot = kNoFileSlot;
-        if (!failed)
+        if (read == EFileSlotRead_Done)
             ReadImage(m_image.get(), m_imageSize);
         m_jobState = EJobState_Done;
     }

@@ -66,14 +66,12 @@ bool SoundEmitterResource::Poll()
 {
     if (!m_reading)
         return true;
-    if (FileSlotIsBusy(m_fileSlot))
+    const EFileSlotRead read = FinishFileSlotRead(m_fileSlot);
+    if (read == EFileSlotRead_Busy)
         return false;
-    const bool failed = FileSlotHasFailed(m_fileSlot);
-    FileSlotClose(m_fileSlot);
-    m_fileSlot = -1;
     m_reading = false;
     Header header;
-    if (failed || !ParseHeader(m_data.get(), m_size, header))
+    if (read == EFileSlotRead_Failed || !ParseHeader(m_data.get(), m_size, header))
     {
         m_data.reset();
         return true;
