@@ -5,6 +5,10 @@
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipSet.h"
+#include "characters/animation/AnimInstance.h"
+#include "core/registry/ObjectPoolIds.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tools/content/DemoAnimationData.h"
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -602,4 +607,44 @@ TEST_F(CarRideControllerTest, InANegotiatorTheDrawIsRefusedAndThePoseReturns)
         b.m_currentVehicle = nullptr;
         b.m_state = ECharacterState_OnFoot;
     }
+}
+
+namespace
+{
+int32_t s_instancesRefused = 0;
+
+/// The clip instances' own creator, refusing while refusals are owed.
+void* CreateAnimInstanceUnlessRefused()
+{
+    if (s_instancesRefused > 0)
+    {
+        --s_instancesRefused;
+        return nullptr;
+    }
+    return CreateInPool<AnimInstance, EObjectPool_AnimInstances>();
+}
+} // namespace
+
+TEST_F(CarRideControllerTest, AnUpperBodyClipThatCannotStartLeavesThePassengerPoseOnLayerZeroAndMinusOneOnLayerOne)
+{
+    LoadDemoClips();
+    Character* const driver = SeatedAt(0, 1, 4, 2);
+    CharacterBody& b = driver->GetBody();
+    m_dynamics.m_forwardSpeed = 20.0f;
+    m_car.m_velocity = Vector4{0.0f, 0.0f, 20.0f, 0.0f};
+    Step(driver, 12);
+    ASSERT_TRUE(b.m_clipHandles[0].m_handle.IsValid());
+    ASSERT_FALSE(b.m_clipHandles[1].m_handle.IsValid());
+    // The next clip instance cannot be had: the jolt's clip exists but does not start on layer 1.
+    s_instancesRefused = 1;
+    RegisterObjectType(&CreateAnimInstanceUnlessRefused, EObjectType_AnimInstance);
+    m_car.m_velocity = Vector4{0.0f, 0.0f, 20.0f - 600.0f * kRideStep, 0.0f};
+    b.m_carRide.Update(kRideStep);
+    RegisterObjectType(&CreateInPool<AnimInstance, EObjectPool_AnimInstances>, EObjectType_AnimInstance);
+    ASSERT_EQ(s_instancesRefused, 0) << "the jolt tried to start its clip";
+
+    EXPECT_EQ(b.m_clipHandles[1].m_animation, CharacterBody::kReleasedAnimation) << "layer 1 records -1";
+    EXPECT_FALSE(b.m_clipHandles[1].m_handle.IsValid());
+    EXPECT_EQ(b.m_clipHandles[0].m_animation, CarRideController::kPassengerAnimation);
+    EXPECT_TRUE(b.m_clipHandles[0].m_handle.IsValid()) << "233 plays on layer 0 in the released clip's place";
 }
