@@ -2,7 +2,9 @@
 // traffic fills round it, then the game's teleport (as a mission or the pause map starts it)
 // carries the player with the car to the ring's north side, 848 m away, where no traffic was.
 // The teleport ends by filling the traffic round the new place at once, so as the player comes
-// back into play cars already stand within 200 m of it.
+// back into play cars already stand within 200 m of it, and the car park beside the road there
+// fills with parked cars, sixteen of its twenty places, as many as a category of parking places
+// takes at once whatever its own limit.
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "core/app/CompositeGameState.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -33,8 +36,15 @@ constexpr int32_t kTeleportRunSettleSteps = 1200;
 /// Long enough for the ground to stream in round the new place and the teleport to end.
 constexpr int32_t kTeleportRunStepLimit = 4800;
 constexpr float kTeleportRunRadius = 200.0f;
-/// On the north side's carriageway, clear of the crossings.
+/// On the north side's carriageway, clear of the crossings, 40-60 m from the car park.
 const Vector4 kNorthSide{60.0f, 0.5f, DemoRing::kCentreHalfSide, 1.0f};
+/// The middle of the car park's twenty places, and how far its places lie from it.
+const Vector4 kCarPark{103.5f, 0.0f, 389.0f, 1.0f};
+constexpr float kCarParkReach = 20.0f;
+/// How long the run watches the north side after the teleport: five seconds.
+constexpr int32_t kTeleportRunWatchSteps = 600;
+/// The category of the places of spawn point type 101.
+constexpr uint32_t kCarParkCategory = 2;
 
 struct TeleportRunSeen
 {
@@ -47,6 +57,10 @@ struct TeleportRunSeen
     uint32_t m_nearNorthAfter = 0;
     uint32_t m_liveNearNorthAfter = 0;
     float m_playerDistanceAfter = -1.0f;
+    int32_t m_watched = 0;
+    uint32_t m_mostInCategory = 0;
+    uint32_t m_mostAtCarPark = 0;
+    uint32_t m_categoryLimit = 0;
 };
 TeleportRunSeen s_teleportRun;
 
@@ -73,6 +87,26 @@ AgentsNear CountAgentsNear(const Vector4& place)
         near.m_live += agent.GetLiveVehicle() != nullptr ? 1u : 0u;
     }
     return near;
+}
+
+/// The parked cars of the car park's category: how many there are, and how many stand in it.
+void WatchTheCarPark(TeleportRunSeen& seen)
+{
+    ++seen.m_watched;
+    TrafficPopulation* const traffic = TrafficPopulation::Get();
+    if (traffic == nullptr)
+        return;
+    const uint32_t count = traffic->GetCategoryCount(kCarParkCategory);
+    seen.m_categoryLimit = traffic->GetCategoryLimit(kCarParkCategory);
+    seen.m_mostInCategory = std::max(seen.m_mostInCategory, count);
+    uint32_t atCarPark = 0;
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        Vector4 offset = traffic->GetAgentInCategory(kCarParkCategory, n)->GetPosition().Subtract(kCarPark);
+        offset.y = 0.0f;
+        atCarPark += offset.Length3() < kCarParkReach ? 1u : 0u;
+    }
+    seen.m_mostAtCarPark = std::max(seen.m_mostAtCarPark, atCarPark);
 }
 
 void StartTheTeleport()
@@ -124,13 +158,15 @@ public:
                 seen.m_playerDistanceAfter = offset.Length3();
             }
         }
-        if (seen.m_finished || seen.m_steps >= kTeleportRunStepLimit)
+        if (seen.m_finished)
+            WatchTheCarPark(seen);
+        if (seen.m_watched >= kTeleportRunWatchSteps || seen.m_steps >= kTeleportRunStepLimit)
             PostQuitOnce(seen.m_quit);
     }
 };
 } // namespace
 
-TEST(TrafficTeleportRun, RightAfterATeleportToTheNorthSideCarsStandWithin200Metres)
+TEST(TrafficTeleportRun, RightAfterATeleportToTheNorthSideCarsStandWithin200MetresAndTheCarParkFills)
 {
     s_teleportRun = TeleportRunSeen{};
     LevelData::Get().Reset();
@@ -146,6 +182,10 @@ TEST(TrafficTeleportRun, RightAfterATeleportToTheNorthSideCarsStandWithin200Metr
     ASSERT_TRUE(seen.m_finished) << "the teleport ended within " << seen.m_steps << " steps";
     EXPECT_LT(seen.m_playerDistanceAfter, 5.0f) << "the player is on the north side";
     EXPECT_GE(seen.m_nearNorthAfter, 4u) << "cars stand within 200 m as the player comes back into play";
+    // Twenty places come within reach at once: the category takes sixteen, above its limit.
+    EXPECT_LT(seen.m_categoryLimit, 16u);
+    EXPECT_EQ(seen.m_mostInCategory, 16u) << "a spawn point category holds up to 16 whatever its limit";
+    EXPECT_EQ(seen.m_mostAtCarPark, 16u) << "the car park fills to 16 of its 20 places";
     RecordProperty("nearNorthAfter", int(seen.m_nearNorthAfter));
     RecordProperty("liveNearNorthAfter", int(seen.m_liveNearNorthAfter));
 }
