@@ -7,12 +7,6 @@
 #include "bench/DemoGameBenchRun.h"
 #include "bench/KeepResult.h"
 #include "characters/Character.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/registry/ServiceIds.h"
-#include "core/registry/ServiceTable.h"
-#include "core/time/EventDispatcher.h"
-#include "game/session/SessionController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +18,6 @@ constexpr int32_t kFilledSteps = 1200;
 /// The measuring waits for this many drivers at the wheel of live cars, at most until the last step.
 constexpr uint32_t kWantedSeated = 3;
 constexpr int32_t kLastStep = 9000;
-
-benchmark::State* s_state = nullptr;
-bool s_measured = false;
 
 /// Occupants whose character sits in a vehicle: the ones the pass does its work for.
 uint32_t SeatedOccupants(TrafficPopulation& traffic)
@@ -54,36 +45,20 @@ void MeasureOccupantPass(benchmark::State& state, TrafficPopulation& traffic)
         double(state.iterations()) * kStepBudgetSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/// Ticked once per game tick by the root: once the traffic has filled, measures, then quits.
-class OccupantMeasuringCountdown final : public CountdownTimer
-{
-public:
-    void Update() override
-    {
-        CountdownTimer::Update();
-        const CompositeGameState* const play = GetCompositeState(EService_PlayState);
-        if (s_measured || play == nullptr || play->GetCurrentStateId() != EService_SessionController)
-            return;
-        auto* const session = dynamic_cast<SessionController*>(GetService<GameState>(EService_SessionController));
-        TrafficPopulation* const traffic = TrafficPopulation::Get();
-        if (session == nullptr || traffic == nullptr || session->GetWorldSteps() < kFilledSteps)
-            return;
-        if (SeatedOccupants(*traffic) < kWantedSeated && session->GetWorldSteps() < kLastStep)
-            return;
-        s_measured = true;
-        MeasureOccupantPass(*s_state, *traffic);
-        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
-    }
-};
-
 void BM_TrafficOccupantPass(benchmark::State& state)
 {
-    s_state = &state;
-    s_measured = false;
-    if (!RunDemoGameForBench(state, 1.0 / 5.0, &CreateOnHeap<OccupantMeasuringCountdown, CountdownTimer>))
-        return;
-    if (!s_measured)
-        state.SkipWithError("the traffic did not fill in play");
+    RunDemoGameMeasured(
+        state, 1.0 / 5.0,
+        [](benchmark::State& s, SessionController& session) {
+            TrafficPopulation* const traffic = TrafficPopulation::Get();
+            if (traffic == nullptr || session.GetWorldSteps() < kFilledSteps)
+                return false;
+            if (SeatedOccupants(*traffic) < kWantedSeated && session.GetWorldSteps() < kLastStep)
+                return false;
+            MeasureOccupantPass(s, *traffic);
+            return true;
+        },
+        "the traffic did not fill in play");
 }
 BENCHMARK(BM_TrafficOccupantPass)->Iterations(2000);
 } // namespace
