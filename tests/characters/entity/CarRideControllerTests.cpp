@@ -103,6 +103,15 @@ protected:
         m_seated.push_back(character);
         return character;
     }
+    /// A character at the wheel of the test car driving straight ahead at the speed, settled there.
+    Character* DrivingAt(float speed)
+    {
+        Character* const driver = SeatedAt(0, 1, 4, 2);
+        m_dynamics.m_forwardSpeed = speed;
+        m_car.m_velocity = Vector4{0.0f, 0.0f, speed, 0.0f};
+        Step(driver, 12);
+        return driver;
+    }
     /// One character step of the controller and the animation player, as the character runs them.
     static void Step(Character* character, int32_t steps = 1)
     {
@@ -545,11 +554,8 @@ TEST(CarRideHeadFidget, ThePauseIsThreeAndAHalfTimesTheDrawOverThePersonalFactor
 TEST_F(CarRideControllerTest, WhileTheWheelPoseFadesInAHardStopDoesNotJoltButOnceItIsInOneDoes)
 {
     LoadDemoClips();
-    Character* const driver = SeatedAt(0, 1, 4, 2);
+    Character* const driver = DrivingAt(20.0f);
     CharacterBody& b = driver->GetBody();
-    m_dynamics.m_forwardSpeed = 20.0f;
-    m_car.m_velocity = Vector4{0.0f, 0.0f, 20.0f, 0.0f};
-    Step(driver, 12);
     // From another full-body clip the wheel pose comes back fading in over a third of a second.
     b.m_carRide.PoseFullBody(CarRideController::kPassengerAnimation, 0.5f, 0.0f);
     b.m_animationPlayer->Update();
@@ -628,11 +634,8 @@ void* CreateAnimInstanceUnlessRefused()
 TEST_F(CarRideControllerTest, AnUpperBodyClipThatCannotStartLeavesThePassengerPoseOnLayerZeroAndMinusOneOnLayerOne)
 {
     LoadDemoClips();
-    Character* const driver = SeatedAt(0, 1, 4, 2);
+    Character* const driver = DrivingAt(20.0f);
     CharacterBody& b = driver->GetBody();
-    m_dynamics.m_forwardSpeed = 20.0f;
-    m_car.m_velocity = Vector4{0.0f, 0.0f, 20.0f, 0.0f};
-    Step(driver, 12);
     ASSERT_TRUE(b.m_clipHandles[0].m_handle.IsValid());
     ASSERT_FALSE(b.m_clipHandles[1].m_handle.IsValid());
     // The next clip instance cannot be had: the jolt's clip exists but does not start on layer 1.
