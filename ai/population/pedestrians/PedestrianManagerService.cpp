@@ -479,10 +479,11 @@ bool PedestrianManagerService::ReleasePedestrian(Pedestrian* pedestrian)
 
 bool PedestrianManagerService::ReleaseAll()
 {
+    // From the back: outside the update each release closes the gap it leaves.
     bool any = false;
-    for (uint32_t n = 0; n < m_count; ++n)
+    for (uint32_t n = m_count; n-- > 0;)
     {
-        if (m_pedestrians[n] != nullptr)
+        if (n < m_count && m_pedestrians[n] != nullptr)
             any = ReleasePedestrian(m_pedestrians[n]) || any;
     }
     if (!m_updating)

@@ -81,6 +81,10 @@ public:
     bool TryAdoptHandedOver(CharacterInterface* character, uint32_t index);
     Pedestrian* AdoptCharacter(CharacterInterface* character);
     void SpawnAtSpawnPoints(const Vector4& viewer);
+    /// Character types never spawned as passers-by (the players' and a few kept for missions).
+    static bool IsExcludedSpawnType(int32_t type);
+    /// The roster flags a placed spawn point's type id asks of its people.
+    static uint32_t SpawnPointFlags(uint32_t typeId);
 
     // Queries.
     bool FindNearestCharacter(const Vector4& point, float squaredBound, const Pedestrian* skip, Vector4* offset,
