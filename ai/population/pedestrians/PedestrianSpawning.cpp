@@ -24,6 +24,7 @@ namespace
 {
 using PedestrianShared::HorizontalSquared;
 using PedestrianShared::KindOfList;
+using PedestrianShared::GroundHeight;
 
 constexpr uint32_t kCivilianRole = 0x800;
 constexpr uint32_t kExcludedRole = 0x4;
@@ -41,17 +42,6 @@ const RoadLinkRecord* AsPath(const LaneShape* shape)
 {
     // A pedestrian path begins with its shape.
     return reinterpret_cast<const RoadLinkRecord*>(shape);
-}
-
-float GroundHeight(const Vector4& point, float fallback)
-{
-    if (GroundBsp* ground = GroundBsp::GetMade())
-    {
-        const float height = ground->QueryGround(Vector4{point.x, point.y + 2.5f, point.z, 1.0f}).m_groundHeight;
-        if (height > GroundBsp::kNoGround)
-            return height;
-    }
-    return fallback;
 }
 
 class SpawnPointCollector final : public EntityRecordVisitor
