@@ -2,6 +2,7 @@
 // roster ranks models by when it gives one up, what a pedestrian or a handed-over character does
 // when its model leaves memory, and the far pedestrian drawn in its simple pose that is put where it
 // walks to rather than stepped.
+#include "ai/population/onfoot/OnFootOfficerAi.h"
 #include "ai/population/pedestrians/Pedestrian.h"
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "characters/animation/CharacterTypeTable.h"
@@ -44,7 +45,9 @@ protected:
     }
     void TearDown() override
     {
-        DestroyCamera();
+        OnFootOfficerAi::Global().Reset();
+        if (GetCurrentCamera() != nullptr)
+            DestroyCamera();
         SetCameraFactory(nullptr);
         m_pedestrians.reset();
         PedestrianManagerService::SetSeedSource(nullptr);
@@ -83,27 +86,29 @@ protected:
 TEST_F(PedestrianModelTest, TheRosterGivesUpTheResidentModelTheCameraSeesLeastInUse)
 {
     // Two unlocked models of class 1 besides the locked ones the fixture loads.
-    constexpr int32_t kWorn = 31;
-    constexpr int32_t kHeld = 33;
+    constexpr int32_t kWorn = 33;
+    constexpr int32_t kHeld = 31;
     for (const int32_t type : {kWorn, kHeld})
         m_roster->OnLoaded(type, 2);
     ASSERT_NE(WalkerAt(Vector4{0.0f, 0.0f, -5.0f, 1.0f}, kWorn), nullptr);   // ahead: 400 - 25
     ASSERT_NE(WalkerAt(Vector4{0.0f, 0.0f, 5.0f, 1.0f}, kWorn), nullptr);    // behind: 100 - 25
     Character* const held = OnFoot(3, Vector4{0.0f, 0.0f, -10.0f, 1.0f}, 1.0f, kHeld);
     ASSERT_TRUE(m_pedestrians->HandOverCharacter(held));                      // halved: (400 - 100) / 2
+    Character* const officer = OnFoot(2, Vector4{0.0f, 0.0f, -15.0f, 1.0f}, 1.0f, kHeld);
+    ASSERT_NE(OnFootOfficerAi::Global().Track(officer), nullptr);            // doubled: 2 x (400 - 225)
 
     CharacterTypeDemand demand;
     m_pedestrians->AccumulateTypeDemand(demand);
     EXPECT_FLOAT_EQ(demand.GetScore(kWorn), 450.0f);
-    EXPECT_FLOAT_EQ(demand.GetScore(kHeld), 150.0f);
+    EXPECT_FLOAT_EQ(demand.GetScore(kHeld), 500.0f);
     EXPECT_FLOAT_EQ(demand.GetScore(kPasserBy), 0.0f) << "nobody wears it";
 
     // Without the pedestrians every model scores alike and the first in id order goes; with them
     // the one seen least.
-    EXPECT_EQ(m_roster->ChooseSwapOut(35), kWorn);
-    m_roster->OnRequested(kWorn);
-    ServiceTable[EWorldService_PedestrianManager] = static_cast<PedestrianManager*>(m_pedestrians.get());
     EXPECT_EQ(m_roster->ChooseSwapOut(35), kHeld);
+    m_roster->OnRequested(kHeld);
+    ServiceTable[EWorldService_PedestrianManager] = static_cast<PedestrianManager*>(m_pedestrians.get());
+    EXPECT_EQ(m_roster->ChooseSwapOut(35), kWorn);
 
     DestroyCamera();
     CharacterTypeDemand unseen;
