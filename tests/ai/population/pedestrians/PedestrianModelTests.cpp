@@ -163,6 +163,38 @@ TEST_F(PedestrianModelTest, AHandedOverCharacterWhoseModelIsGoneTakesTheLookAlik
     EXPECT_EQ(driver->GetBody().m_randomPhase % 2, 0) << "the look-alike's first colours are the nearer";
 }
 
+TEST_F(PedestrianModelTest, AHandedOverRiderKeepsAModelOnItsWayUnlessTheLookAlikeIsCheapWhereTheCameraSeesIt)
+{
+    struct Case
+    {
+        const char* m_what;
+        float m_z;
+        int32_t m_availability;
+        int32_t m_type;
+    };
+    const Case cases[] = {
+        {"close ahead, 85 x 375: it keeps its own", -5.0f, 1, kPasserBy},
+        {"far ahead, 85 x 10: it changes", -60.0f, 1, kLookAlike},
+        {"its model gone: it changes", -5.0f, 2, kLookAlike},
+    };
+    for (const Case& c : cases)
+    {
+        m_roster->OnLoaded(kPasserBy, 1);
+        VehicleBody* const bike = SpawnBike(Vector4{0.0f, 0.0f, c.m_z, 1.0f});
+        ASSERT_NE(bike, nullptr) << c.m_what;
+        Character* const rider = AtWheel(bike, 3);
+        ASSERT_NE(rider, nullptr) << c.m_what;
+        ASSERT_TRUE(rider->ChangeCharacterType(kPasserBy, 0));
+        ASSERT_TRUE(m_pedestrians->HandOverCharacter(rider)) << c.m_what;
+        ModelLeaves(*rider, c.m_availability);
+        m_pedestrians->Update();
+        EXPECT_EQ(rider->GetCharacterType(), c.m_type) << c.m_what;
+        EXPECT_TRUE(m_pedestrians->IsHandedOver(rider)) << "still riding: " << c.m_what;
+        m_pedestrians->RemoveCharacter(rider);
+        m_manager->RemoveCharacter(rider);
+    }
+}
+
 TEST_F(PedestrianModelTest, AFarPedestrianInItsSimplePoseIsPutAtItsGoalWhileNearOnesAreStepped)
 {
     // New pedestrians start in the far group; a character not yet drawn near holds the simple pose.
