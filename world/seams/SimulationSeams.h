@@ -167,6 +167,27 @@ TrafficPopulationService* CreateTrafficPopulation(uint32_t seed, RoadNetwork* ne
                                                   const float* radii4);
 void DestroyTrafficPopulation();
 
+/// How much each character type is in use where the camera sees it: the summed camera scores of
+/// the characters wearing it (a type nobody wears scores 0). The character roster gives up the
+/// resident model that scores least.
+class CharacterTypeDemand
+{
+public:
+    /// Every type id the roster knows lies below this.
+    static constexpr int32_t kTypeCount = 206;
+
+    /// Adds to the type's score; a type outside the roster's ids is ignored.
+    void Add(int32_t type, float score)
+    {
+        if (type >= 0 && type < kTypeCount)
+            m_scores[type] += score;
+    }
+    float GetScore(int32_t type) const { return type >= 0 && type < kTypeCount ? m_scores[type] : 0.0f; }
+
+private:
+    float m_scores[kTypeCount] = {};
+};
+
 /// Service 39.
 class PedestrianManager
 {
@@ -192,6 +213,8 @@ public:
     virtual bool BurstSpawn(float /*radius*/) { return false; }
     /// Whether a pedestrian path lies within a character's reach of the point.
     virtual bool IsNearPedestrianPath(const Vector4& /*position*/) const { return false; }
+    /// Adds the camera scores of the characters it walks and holds to their types.
+    virtual void AccumulateTypeDemand(CharacterTypeDemand& /*demand*/) const {}
 };
 
 /// What put an object on the hazard roster.
