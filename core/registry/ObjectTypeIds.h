@@ -33,6 +33,7 @@ enum EObjectType : int
     EObjectType_AiTargetRef = 29,
     EObjectType_AiControlRecord = 30,
     EObjectType_PoliceWaypoint = 31,
+    EObjectType_PoliceUnit = 32,
     EObjectType_StreamViewer = 59,
     EObjectType_AssetTextStream = 60,
     EObjectType_MenuPageController = 61,
