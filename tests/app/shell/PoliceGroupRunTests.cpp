@@ -3,9 +3,12 @@
 // refused and nothing made stays behind. The car made is kept while a viewer is near; with every
 // viewer between 210 and 430 m it is parked (its crew standing in waypoints, its motion kept in
 // the wheelman's), between 200 and 210 m it stays parked, within 200 m it comes back with its crew
-// at the wheel and beside it, and beyond 430 m it goes with everything it held. An officer on foot
-// is marked on the HUD's map; dead, the officer fades 60 steps before being removed, 2400 steps on.
-// The viewers the group keeps its police near are the test's while it moves them.
+// at the wheel and beside it. Handed to the on-foot AI, the crew get out (the driver leaves the
+// vehicle AI, the passenger becomes a hazard on foot); sent back to the wheel, the driver boards
+// and drives under the AI again. Beyond 430 m the car goes with everything it held. The police
+// unit is placed once, with its crew record, and removed. An officer on foot is marked on the
+// HUD's map; dead, the officer fades 60 steps before being removed. The viewers the group keeps
+// its police near are the test's while it moves them.
 #include "ai/common/AiControlRecord.h"
 #include "ai/common/HazardRoster.h"
 #include "ai/pursuit/driving/PoliceWaypoint.h"
@@ -41,10 +44,11 @@ namespace police_group_run
 {
 constexpr double kSecondsPerFrame = 1.0 / 30.0;
 constexpr int32_t kSettleSteps = 60;
-constexpr int32_t kStepLimit = 4000;
+constexpr int32_t kStepLimit = 7000;
 /// The police car stands this far west of the player, facing it.
 constexpr float kCarWest = 30.0f;
 constexpr float kEast = 1.5707964f;
+constexpr uint16_t kDeathSteps = 200;
 
 enum EPhase
 {
@@ -54,6 +58,8 @@ enum EPhase
     EPhase_Between,
     EPhase_Back,
     EPhase_Factor,
+    EPhase_Leaving,
+    EPhase_Boarding,
     EPhase_Beyond,
     EPhase_Dying,
     EPhase_Done,
@@ -100,14 +106,31 @@ struct GroupSeen
     bool m_hazardHeldAgain = false;
     float m_factorAt150 = -1.0f;
     float m_factorAt50 = -1.0f;
+    // The crew handed to the on-foot AI get out, and the driver is sent back to the wheel.
+    bool m_passengerOut = false;
+    bool m_passengerOnFootHazard = false;
+    bool m_wheelmanOut = false;
+    int32_t m_aiModeLeft = -1;
+    uint32_t m_managedAfterLeaving = 99;
+    bool m_wheelmanBack = false;
+    int32_t m_aiModeDriven = -1;
+    uint32_t m_managedAfterBoarding = 99;
     // Beyond.
     bool m_gone = false;
     Holdings m_afterRemoval;
+    // The police unit.
+    bool m_unitMade = false;
+    bool m_unitCrewPlaced = false;
+    bool m_secondUnitRefused = false;
+    bool m_unitRemoved = false;
+    Holdings m_afterUnit;
+    int32_t m_unitPoolFree = -1;
     // On foot.
     bool m_officerMade = false;
     uint32_t m_markers = 0;
     uint32_t m_onFootMarkerFlags = 99;
     int32_t m_deadAt = -1;
+    int32_t m_deathSteps = -1;
     int32_t m_fadingAt = -1;
     int32_t m_removedAt = -1;
 };
@@ -230,15 +253,39 @@ public:
             Next(steps, EPhase_Factor);
             break;
         case EPhase_Factor:
-            if (record != nullptr && record->m_wheelman != nullptr)
+            if (record != nullptr && record->m_wheelman != nullptr && record->m_passenger != nullptr)
+            {
                 s_seen.m_factorAt50 = record->m_wheelman->m_control->m_thirdFactor;
-            MoveViewer(s_seen.m_parkedAt, 500.0f);
-            Next(steps, EPhase_Beyond);
+                // As the dispatch cycle hands officers to the on-foot AI: out of the car.
+                m_passenger = record->m_passenger;
+                m_wheelman = record->m_wheelman;
+                m_car = record->m_vehicle;
+                FootCharacterAi::Shared().TrackAndActivate(PoliceResponseGroup::CharacterOf(*m_passenger));
+                FootCharacterAi::Shared().TrackAndActivate(PoliceResponseGroup::CharacterOf(*m_wheelman));
+            }
+            Next(steps, EPhase_Leaving);
+            break;
+        case EPhase_Leaving:
+            if (WatchTheCrewLeave(record) || inPhase > 1200)
+            {
+                // The driver is sent to board the car at the wheel again.
+                if (m_wheelman != nullptr && m_car != nullptr)
+                    FootCharacterAi::Shared().SetVehicleSeat(PoliceResponseGroup::CharacterOf(*m_wheelman), m_car, 0);
+                Next(steps, EPhase_Boarding);
+            }
+            break;
+        case EPhase_Boarding:
+            if (WatchTheDriverBoard(record) || inPhase > 2400)
+            {
+                MoveViewer(s_seen.m_parkedAt, 500.0f);
+                Next(steps, EPhase_Beyond);
+            }
             break;
         case EPhase_Beyond:
             s_seen.m_gone = group.GetVehicleRecordCount() == 0 && group.GetMemberCount() == 0;
             s_seen.m_afterRemoval = Hold();
             PoliceResponseGroup::SetViewers({});
+            PlaceTheUnit(group, player->GetPositionValue());
             PlaceAnOfficer(group, player->GetPositionValue(), steps);
             Next(steps, s_seen.m_officerMade ? EPhase_Dying : EPhase_Done);
             break;
@@ -253,6 +300,70 @@ public:
     }
 
 private:
+    static inline PoliceDataRecordA* m_passenger = nullptr;
+    static inline PoliceDataRecordA* m_wheelman = nullptr;
+    static inline VehicleBody* m_car = nullptr;
+
+    static bool WatchTheCrewLeave(const PoliceDataRecordB* record)
+    {
+        if (record == nullptr || m_passenger == nullptr || m_wheelman == nullptr || m_car == nullptr)
+            return true;
+        CharacterInterface* const passenger = PoliceResponseGroup::CharacterOf(*m_passenger);
+        if (!s_seen.m_passengerOut && m_passenger->m_state == EPoliceMemberState_OnFoot && m_passenger->m_gotOut != 0 &&
+            record->m_passenger == nullptr && passenger != nullptr && passenger->GetCurrentVehicle() == nullptr)
+        {
+            s_seen.m_passengerOut = true;
+            const Vector4 at = passenger->GetPositionValue();
+            HazardKindMask kinds{};
+            kinds[EHazardKind_Character] = 1;
+            PositionedObject* found[16] = {};
+            if (auto* const hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))
+            {
+                const int32_t count = hazards->GatherNear(at.x, at.y, at.z, 1.0f, 4.0f, 10.0f, kinds, found, 16);
+                for (int32_t i = 0; i < count; ++i)
+                    s_seen.m_passengerOnFootHazard = s_seen.m_passengerOnFootHazard || found[i] == passenger;
+            }
+        }
+        if (!s_seen.m_wheelmanOut && m_wheelman->m_state == EPoliceMemberState_OnFoot && m_wheelman->m_gotOut != 0 &&
+            record->m_wheelman == nullptr)
+        {
+            s_seen.m_wheelmanOut = true;
+            s_seen.m_aiModeLeft = m_car->GetAiMode();
+            s_seen.m_managedAfterLeaving = Hold().m_managed;
+        }
+        return s_seen.m_passengerOut && s_seen.m_wheelmanOut;
+    }
+
+    static bool WatchTheDriverBoard(const PoliceDataRecordB* record)
+    {
+        if (record == nullptr || m_wheelman == nullptr || m_car == nullptr)
+            return true;
+        if (record->m_wheelman != m_wheelman || m_wheelman->m_state != EPoliceMemberState_Driving)
+            return false;
+        s_seen.m_wheelmanBack = m_wheelman->m_control->m_kind == EAiControlKind_Character &&
+                                m_wheelman->m_vehicle == record;
+        s_seen.m_aiModeDriven = m_car->GetAiMode();
+        s_seen.m_managedAfterBoarding = Hold().m_managed;
+        return true;
+    }
+
+    static void PlaceTheUnit(PoliceResponseGroup& group, const Vector4& player)
+    {
+        const Vector4 above{player.x, player.y, player.z + 20.0f, 1.0f};
+        PoliceDataRecordB* const record = group.AddPoliceUnit(above, 0.0f);
+        if (record == nullptr || record->m_wheelman == nullptr)
+            return;
+        s_seen.m_unitMade = group.GetPoliceUnitCount() == 1 && record->m_vehicle == nullptr;
+        s_seen.m_unitCrewPlaced = record->m_wheelman->m_unitCrew != 0 &&
+                                  record->m_wheelman->m_control->m_kind == EAiControlKind_Object &&
+                                  record->m_wheelman->m_state == EPoliceMemberState_Driving;
+        s_seen.m_secondUnitRefused = group.AddPoliceUnit(above, 0.0f) == nullptr;
+        s_seen.m_unitRemoved = group.RemovePoliceUnit(0) && group.GetPoliceUnitCount() == 0 &&
+                               group.GetVehicleRecordCount() == 0 && group.GetMemberCount() == 0;
+        s_seen.m_afterUnit = Hold();
+        s_seen.m_unitPoolFree = ObjectPool::FreeCount(EWorldPool_PoliceUnit);
+    }
+
     /// The manager full: every slot it has taken by records of the test's own.
     static void TryWhileTheManagerIsFull(PoliceResponseGroup& group, const Vector4& player)
     {
@@ -351,6 +462,9 @@ private:
                 }
         // Dead, as the dispatch cycle finds an officer whose character has died.
         officer->m_state = EPoliceMemberState_Dead;
+        // Its remaining steps shortened from 2400, so the run need not wait them all.
+        s_seen.m_deathSteps = officer->m_deathTimer;
+        officer->m_deathTimer = kDeathSteps;
         s_deadOfficer = officer;
         s_seen.m_deadAt = steps;
     }
@@ -393,7 +507,7 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
     seen = police_group_run::GroupSeen{};
     police_group_run::s_deadOfficer = nullptr;
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(police_group_run::kSecondsPerFrame), "1400", [] {
+    RunGameOverDemoTree(FrameClockedParts(police_group_run::kSecondsPerFrame), "1600", [] {
         RegisterService(&CreateOnHeap<GroupScript, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
@@ -431,9 +545,11 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
     ASSERT_TRUE(seen.m_officerMade);
     EXPECT_EQ(seen.m_markers, 1u);
     EXPECT_EQ(seen.m_onFootMarkerFlags, PoliceResponseGroup::kMarkerFlagOnFoot) << "not alerted, on foot";
-    ASSERT_GE(seen.m_removedAt, 0) << "the dead officer went";
-    EXPECT_GE(seen.m_removedAt - seen.m_deadAt, 2400);
-    EXPECT_LE(seen.m_removedAt - seen.m_deadAt, 2408);
+    ASSERT_GE(seen.m_removedAt, 0) << "the dead officer went; dead at step " << seen.m_deadAt << ", fading at "
+                                   << seen.m_fadingAt << ", run ended at " << seen.m_phaseStart;
+    EXPECT_EQ(seen.m_deathSteps, 2400) << "a member stays 2400 steps dead";
+    EXPECT_GE(seen.m_removedAt - seen.m_deadAt, police_group_run::kDeathSteps);
+    EXPECT_LE(seen.m_removedAt - seen.m_deadAt, police_group_run::kDeathSteps + 8);
     EXPECT_GE(seen.m_removedAt - seen.m_fadingAt, 57) << "it fades 60 steps before it goes";
     EXPECT_LE(seen.m_removedAt - seen.m_fadingAt, 64);
 }
