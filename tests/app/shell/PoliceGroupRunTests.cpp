@@ -14,6 +14,8 @@
 #include "ai/pursuit/driving/PoliceWaypoint.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
+#include "characters/animation/CharacterModelRoster.h"
+#include "characters/animation/CharacterTypeTable.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"
@@ -33,6 +35,7 @@
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/levels/LevelList.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,9 @@ struct GroupSeen
     int32_t m_wheelmanState = -1;
     int32_t m_passengerState = -1;
     bool m_crewSeated = false;
+    uint32_t m_wheelmanRole = 0;
+    int32_t m_passengerType = -1;
+    int32_t m_eraPassengerType = -2;
     bool m_hazardHeld = false;
     uint32_t m_managedAfterMaking = 0;
     // Parked.
@@ -398,6 +404,15 @@ private:
                               wheelman->GetCurrentVehicle() == record->m_vehicle &&
                               passenger->GetCurrentVehicle() == record->m_vehicle;
         s_seen.m_hazardHeld = HazardHolds(record->m_vehicle);
+        // The roster's police of the era: a police officer at the wheel, the passenger's own type beside.
+        if (const CharacterModelRoster* const roster = CharacterModelRoster::Get())
+            if (wheelman != nullptr)
+                s_seen.m_wheelmanRole = roster->GetRoleMask(wheelman->GetCharacterType());
+        s_seen.m_passengerType = passenger != nullptr ? passenger->GetCharacterType() : -1;
+        const LevelList* const levels = GetService<LevelList>(EService_LevelList);
+        s_seen.m_eraPassengerType = levels != nullptr && levels->GetEra() == LevelList::kEraNow
+                                        ? CharacterTypeTable::kPolicePassengerNow
+                                        : CharacterTypeTable::kPolicePassengerThen;
         s_seen.m_managedAfterMaking = Hold().m_managed;
         // The dispatch cycle sends it: from now on it may be parked.
         record->m_undispatched = 0;
@@ -522,6 +537,8 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
     EXPECT_EQ(seen.m_passengerState, EPoliceMemberState_Passenger);
     EXPECT_TRUE(seen.m_crewSeated);
     EXPECT_TRUE(seen.m_hazardHeld);
+    EXPECT_EQ(seen.m_wheelmanRole & 0x4004u, 0x4u) << "an officer type at the wheel";
+    EXPECT_EQ(seen.m_passengerType, seen.m_eraPassengerType) << "the era's police passenger, packaged and loaded";
     EXPECT_EQ(seen.m_managedAfterMaking, seen.m_before.m_managed + 1) << "the wheelman drives under the AI";
 
     EXPECT_TRUE(seen.m_parked) << "every viewer 300 m away";
