@@ -74,6 +74,9 @@ PoliceResponseService::PoliceResponseService()
 
 PoliceResponseService::~PoliceResponseService()
 {
+    // The police go first, while everything they are told of is still whole.
+    for (PoliceResponseGroup& group : m_groups)
+        group.ClearGroup();
     RemoveAllOffenders();
     m_vehicleFelonyCount = 0;
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
