@@ -129,13 +129,13 @@ void LevelStartState::Enter()
         constexpr int kPinned = 1;
         spooler->RequestEntity(EResourceKind_Character, m_playerModel, kPinned);
         spooler->RequestEntity(EResourceKind_Character, m_secondCharacter, kPinned);
-        // The era's police officers, whom the police pick from the roster.
-        for (const int32_t police : now ? kPoliceModelsNow : kPoliceModelsThen)
-            spooler->RequestEntity(EResourceKind_Character, uint16_t(police), kPinned);
         spooler->RequestEntity(EResourceKind_Vehicle, m_vehicle, kPinned);
         // The player's clips come with his model, until missions ask for sets of their own.
         for (const uint16_t set : kLevelClipSets)
             spooler->RequestEntity(EResourceKind_Animation, set, kPinned);
+        // The era's police officers, whom the police pick from the roster.
+        for (const int32_t police : now ? kPoliceModelsNow : kPoliceModelsThen)
+            spooler->RequestEntity(EResourceKind_Character, uint16_t(police), kPinned);
     }
 }
 
