@@ -1,6 +1,7 @@
 // The demo game run with the police group of channel 0 making a police car with its crew beside
 // the player, on empty streets. While the vehicle AI manager can take no more vehicles the car is
-// refused and nothing made stays behind. The car made is kept while a viewer is near; with every
+// refused and nothing made stays behind, as is the heavy car whose model nobody has loaded. The car
+// made is kept while a viewer is near; with every
 // viewer between 210 and 430 m it is parked (its crew standing in waypoints, its motion kept in
 // the wheelman's), between 200 and 210 m it stays parked, within 200 m it comes back with its crew
 // at the wheel and beside it. Handed to the on-foot AI, the crew get out (the driver leaves the
@@ -86,6 +87,8 @@ struct GroupSeen
     Holdings m_before;
     Holdings m_afterRefusal;
     bool m_refused = false;
+    bool m_heavyRefused = false;
+    Holdings m_afterHeavy;
     // Made.
     bool m_made = false;
     uint32_t m_members = 0;
@@ -235,6 +238,7 @@ public:
             group.SetMaxVehicles(0);
             s_seen.m_before = Hold();
             TryWhileTheManagerIsFull(group, player->GetCurrentVehicle()->GetPositionValue());
+            TryTheHeavyCar(group, player->GetCurrentVehicle()->GetPositionValue());
             Make(group, player->GetCurrentVehicle()->GetPositionValue());
             Next(steps, s_seen.m_made ? EPhase_Settling : EPhase_Done);
             break;
@@ -382,6 +386,14 @@ private:
         s_seen.m_afterRefusal.m_managed -= held;
         for (uint32_t i = 0; i < held; ++i)
             manager->UnregisterVehicle(&s_fillers[i], 0);
+    }
+
+    /// The heavy car's model is not loaded (nothing has asked for it): nothing is made.
+    static void TryTheHeavyCar(PoliceResponseGroup& group, const Vector4& player)
+    {
+        s_seen.m_heavyRefused = group.AddPoliceVehicle(Vector4{player.x - kCarWest, player.y, player.z, 1.0f}, kEast,
+                                                       Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, true) == nullptr;
+        s_seen.m_afterHeavy = Hold();
     }
 
     static void Make(PoliceResponseGroup& group, const Vector4& player)
@@ -536,6 +548,8 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
 
     EXPECT_TRUE(seen.m_refused) << "the manager full: no wheelman, no car";
     EXPECT_EQ(seen.m_afterRefusal, seen.m_before) << "nothing made stays: vehicle, hazard entry, records";
+    EXPECT_TRUE(seen.m_heavyRefused) << "the heavy car's definition is not loaded";
+    EXPECT_EQ(seen.m_afterHeavy, seen.m_before);
 
     ASSERT_TRUE(seen.m_made);
     EXPECT_EQ(seen.m_members, 2u);
