@@ -63,9 +63,9 @@ PoliceHelicopter::~PoliceHelicopter()
     ReleaseProps(true);
     if (m_effects != nullptr)
     {
-        if (m_smokeEffect.IsValid())
+        if (!m_smokeEffect.IsNull())
             m_effects->StopEffect(m_smokeEffect);
-        if (m_dustEffect.IsValid())
+        if (!m_dustEffect.IsNull())
             m_effects->StopEffect(m_dustEffect);
     }
     if (m_started)
@@ -249,8 +249,11 @@ void PoliceHelicopter::Explode()
     m_tailRotorProp = PropHandle::Null();
     if (AiOneShotSounds* const sound = PoliceHelicopterServices::RotorSound())
         sound->Stop();
-    if (m_effects != nullptr && m_smokeEffect.IsValid())
+    if (m_effects != nullptr && !m_smokeEffect.IsNull())
+    {
         m_effects->StopEffect(m_smokeEffect);
+        m_smokeEffect = ParticleEffectHandle{};
+    }
 }
 
 PoliceUnit* CreatePoliceUnit()
