@@ -5,23 +5,16 @@
 // physics world, the instance lists, and recording stand-ins for the effects, the light glows,
 // weapon fire and the pedestrians. Pool 19 is reserved for the unit.
 #include "ai/pursuit/police/PoliceHelicopter.h"
-#include "core/files/ChunkArchive.h"
-#include "core/files/ChunkKinds.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/app/WeaponFire.h"
 #include "game/standins/MissionProgressTree.h"
-#include "physics/collision/BroadphaseWorldApi.h"
-#include "physics/collision/PhysicsDataBlob.h"
 #include "render/services/VisualEffectSeams.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/characters/IdleCharacter.h"
-#include "tests/support/world/DemoLayoutImage.h"
+#include "tests/support/world/DemoPermanentTables.h"
 #include "world/WorldServiceIds.h"
-#include "world/chunks/ChunkWords.h"
-#include "world/chunks/LevelChunkKinds.h"
-#include "world/chunks/LookupTables.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/static/WorldInstanceLists.h"
@@ -29,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,19 +181,10 @@ protected:
     {
         ASSERT_EQ(m_world.GetCreateResult(), EPhysicsResult_Success);
         std::string error;
-        ASSERT_TRUE(m_layout.Build(TAMSOL_DATA_SRC_DIR, error)) << error;
-        for (const DemoLayoutImage::Block& block : m_layout.Blocks())
-        {
-            if (block.m_tag == fourCC("GEGR"))
-            {
-                ASSERT_NO_FATAL_FAILURE(TakePermanent(*block.m_archive));
-            }
-        }
-        ASSERT_TRUE(m_lookUp.IsLoaded());
-        m_props.SetPhysicsWorld(m_world.Get());
+        ASSERT_TRUE(m_tables.Load(TAMSOL_DATA_SRC_DIR, m_props, *m_world.Get(), error)) << error;
         m_lists.SetPhysicsWorld(m_world.Get());
         ObjectPool::Reserve(EWorldPool_PoliceUnit, 1);
-        ServiceTable[EService_IdLookupTable] = static_cast<ChunkResource*>(&m_lookUp);
+        ServiceTable[EService_IdLookupTable] = static_cast<ChunkResource*>(&m_tables.GetLookUp());
         ServiceTable[EService_LevelList] = static_cast<LevelList*>(&m_levels);
         ServiceTable[EWorldService_WorldProps] = &m_props;
         ServiceTable[EWorldService_WorldInstanceLists] = &m_lists;
@@ -226,29 +209,6 @@ protected:
         ObjectPool::Release(EWorldPool_PoliceUnit);
     }
 
-    void TakePermanent(const ChunkArchive& archive)
-    {
-        for (uint32_t e = 0; e < archive.EntryCount(); ++e)
-        {
-            const DataBounds data = archive.EntryBounds(e);
-            if (archive.EntryTag(e) == LevelChunkKinds::kProp)
-                m_props.AddModelTable(data);
-            else if (archive.EntryTag(e) == LevelChunkKinds::kGlut)
-                m_lookUp.AttachChunk(archive, e);
-            else if (archive.EntryTag(e) == ChunkKind::kPhysicsData)
-            {
-                const uint32_t slot = ChunkWord(data, 0);
-                const uint32_t offset = ChunkWord(data, 4);
-                m_shapes.reset(new uint64_t[data.Size() / 8 + 1]);
-                std::memcpy(m_shapes.get(), data.Data(), data.Size());
-                PhysicsDataBlob* blob = nullptr;
-                ASSERT_TRUE(PhysicsDataBlob::Resolve(reinterpret_cast<uint8_t*>(m_shapes.get()) + offset,
-                                                     data.Size() - offset, blob));
-                ASSERT_EQ(RegisterDataBlob(*m_world.Get(), blob, slot), EPhysicsResult_Success);
-            }
-        }
-    }
-
     /// A unit made from the pool and started.
     PoliceHelicopter& Make(const PoliceUnitStart& start)
     {
@@ -266,9 +226,7 @@ protected:
     }
 
     ScopedPhysicsWorld m_world;
-    DemoLayoutImage m_layout;
-    std::unique_ptr<uint64_t[]> m_shapes;
-    IdLookupTable m_lookUp;
+    DemoPermanentTables m_tables;
     WorldProps m_props;
     WorldInstanceLists m_lists;
     RecordingEffects m_effects;

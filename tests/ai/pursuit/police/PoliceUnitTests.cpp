@@ -148,7 +148,7 @@ TEST_F(PoliceUnitFixture, TheThreePropsComeFromTheLookUpTableAndFollowTheUnit)
     EXPECT_EQ(m_props.GetActiveCount(), 3);
     PropState body;
     ASSERT_TRUE(m_props.GetPropState(unit.GetBodyProp(), body));
-    EXPECT_EQ(body.m_modelId, PropModelTable::ExpandModelId(uint32_t(m_lookUp.Find(88))));
+    EXPECT_EQ(body.m_modelId, PropModelTable::ExpandModelId(uint32_t(m_tables.GetLookUp().Find(88))));
     for (int step = 0; step < 240; ++step)
         Step(unit, nullptr);
     PropState rotor;
