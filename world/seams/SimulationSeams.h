@@ -321,6 +321,8 @@ public:
     /// The zone value at a position (above 0: a special area). Least: none.
     virtual float GetZoneValue(const Vector4& /*position*/, int32_t /*kind*/) const { return 0.0f; }
     virtual PoliceUnit* GetArmedUnit() { return nullptr; }
+    /// The police's markers for the HUD's map of this frame; answers how many were submitted.
+    virtual uint32_t SubmitHudMarkers() { return 0; }
     /// A contact between two entities, heard once from each side.
     virtual void ReportEntityContact(void* /*entity*/, void* /*other*/, const Vector4& /*impulse*/) {}
     /// A contact between an entity and the static world.
