@@ -100,7 +100,7 @@ void BM_PoliceUnitUpdate_Smoking(benchmark::State& state)
 {
     UnitScene scene;
     PropImpact knock;
-    knock.m_strength = 2000.0f;
+    knock.m_strength = 0.1f;
     scene.m_unit->AllowHit(nullptr, 0, knock, 0);
     Run(state, scene);
 }

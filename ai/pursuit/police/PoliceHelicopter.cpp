@@ -193,7 +193,7 @@ bool PoliceHelicopter::AllowHit(Prop* prop, uint32_t serial, const PropImpact& i
         return false;
     if (impact.m_weaponHit != 0)
         TakeDamage(IsOwnProp(prop, serial, m_tailRotorProp) ? kTailHit : kBodyHit);
-    else if (impact.m_sourceBody == nullptr && impact.m_strength > kKnockImpulse)
+    else if (impact.m_sourceBody == nullptr && impact.m_strength * PropPhysics::kImpulseScale > kKnockImpulse)
         TakeDamage(kKnockHit);
     if (m_damage <= 1.0f)
     {

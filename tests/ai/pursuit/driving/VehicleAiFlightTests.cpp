@@ -4,9 +4,8 @@
 #include "ai/common/AiControlRecord.h"
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/driving/VehicleAi.h"
-#include "ai/pursuit/navigation/RoadPlanner.h"
 #include "ai/pursuit/police/PoliceHelicopter.h"
-#include "tests/ai/population/roads/RoadFixture.h"
+#include "tests/ai/pursuit/driving/RingPlanning.h"
 #include "tests/support/characters/IdleCharacter.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +43,8 @@ class VehicleAiFlightTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_held = std::make_unique<HeldRoadNetwork>(DemoRingTables());
-        ASSERT_TRUE(m_held->IsReady()) << m_held->GetFault();
-        m_planner = std::make_unique<RoadPlanner>(&m_held->Get(), 77u);
-        m_roadNodes = std::make_unique<SearchNodePool<RoadSpan>>();
-        m_cellNodes = std::make_unique<SearchNodePool<NavCell>>();
+        std::string fault;
+        ASSERT_TRUE(m_ring.Make(fault)) << fault;
         PoliceHelicopter::SetSeedSource([] { return 5u; });
         PoliceUnitStart start;
         start.m_position = kFlightStart;
@@ -56,33 +52,17 @@ protected:
         m_unit.Start(start);
         m_record.BindObject(m_unit.GetPositionedObject());
         m_record.m_speed = kFlightRecordSpeed;
-        VehicleAiShared shared;
-        shared.m_roadPlanner = m_planner.get();
-        shared.m_roadNodes = m_roadNodes.get();
-        shared.m_cellNodes = m_cellNodes.get();
         m_ai = std::make_unique<VehicleAi>();
-        m_ai->Initialise(&m_record, shared);
+        m_ai->Initialise(&m_record, m_ring.Shared());
     }
     void TearDown() override
     {
         m_ai.reset();
-        m_held.reset();
+        m_ring.Release();
         PoliceHelicopter::SetSeedSource(nullptr);
     }
 
-    void Aim(AiPursuitTargetRef& target)
-    {
-        m_ai->SetTarget(&target);
-        PursuitOrder order;
-        order.m_destination = target.GetPosition();
-        order.m_targetPoint = target.GetPosition();
-        m_ai->SetOrder(order);
-    }
-
-    std::unique_ptr<HeldRoadNetwork> m_held;
-    std::unique_ptr<RoadPlanner> m_planner;
-    std::unique_ptr<SearchNodePool<RoadSpan>> m_roadNodes;
-    std::unique_ptr<SearchNodePool<NavCell>> m_cellNodes;
+    RingPlanning m_ring;
     PoliceHelicopter m_unit;
     AiControlRecord m_record;
     std::unique_ptr<VehicleAi> m_ai;
@@ -94,7 +74,7 @@ TEST_F(VehicleAiFlightTest, TheUnitFliesAboveTheRoadsAndComesToRestShortOfItsTar
     AiPursuitTargetRef target;
     const Vector4 goal{kFlightRingHalfSize, 0.0f, -100.0f, 1.0f};
     target.SetPoint(goal);
-    Aim(target);
+    RingPlanning::Pursue(*m_ai, target);
     float worstOffset = 0.0f;
     float lowestLater = 1e9f;
     float highestLater = -1e9f;
@@ -141,7 +121,7 @@ TEST_F(VehicleAiFlightTest, ATargetCharacterIsTrackedOnTheWay)
     FlightTargetPerson person(Vector4{60.0f, 0.0f, -kFlightRingHalfSize, 1.0f});
     AiPursuitTargetRef target;
     target.SetEntity(&person);
-    Aim(target);
+    RingPlanning::Pursue(*m_ai, target);
     for (int step = 0; step < 120; ++step)
         m_ai->Update(step == 0, false, false, false);
     EXPECT_TRUE(m_unit.IsEngaging()) << "the light will shine on it";

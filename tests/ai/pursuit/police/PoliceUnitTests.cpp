@@ -195,10 +195,11 @@ TEST_F(PoliceUnitFixture, AHardKnockFromTheWorldCountsThreeQuartersAndSmokeFollo
 {
     PoliceHelicopter& unit = Make(At(kHome));
     PropImpact knock;
-    knock.m_strength = 999.0f;
+    // The props' strength is the momentum of the knock over the impulse scale.
+    knock.m_strength = 999.0f / PropPhysics::kImpulseScale;
     EXPECT_FALSE(unit.AllowHit(unit.GetBodyProp().m_prop, unit.GetBodyProp().m_serial, knock, 0));
     EXPECT_FLOAT_EQ(unit.GetDamage(), 0.0f) << "not above 1000";
-    knock.m_strength = 1001.0f;
+    knock.m_strength = 1001.0f / PropPhysics::kImpulseScale;
     unit.AllowHit(unit.GetBodyProp().m_prop, unit.GetBodyProp().m_serial, knock, 0);
     EXPECT_FLOAT_EQ(unit.GetDamage(), 0.75f);
     unit.Update();
@@ -258,7 +259,7 @@ TEST_F(PoliceUnitFixture, DamagePastOneCrashesOrExplodesOnACoinAndNeverExplodesW
         start.m_explodes = run % 4 != 0;
         PoliceHelicopter& unit = Make(start);
         for (int hit = 0; hit < 2; ++hit)
-            unit.AllowHit(nullptr, 0, PropImpact{.m_strength = 2000.0f}, 0);
+            unit.AllowHit(nullptr, 0, PropImpact{.m_strength = 0.1f}, 0);
         EXPECT_FLOAT_EQ(unit.GetDamage(), 1.0f);
         ASSERT_TRUE(unit.IsDestroyed() || unit.IsCrashing());
         if (!start.m_explodes)
