@@ -328,6 +328,8 @@ public:
     virtual bool IsDestroyed() const { return false; }
     /// The unit as others follow it (a control record's placed object), or null.
     virtual PositionedObject* GetPositionedObject() { return nullptr; }
+    /// The point it was started at, raised as its first goal was.
+    virtual Vector4 GetHome() const { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
     /// Options a mission's control node sets.
     virtual void SetFireEnabled(bool /*enabled*/) {}
     virtual void SetVulnerability(float /*vulnerability*/) {}

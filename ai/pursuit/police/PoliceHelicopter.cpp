@@ -63,9 +63,9 @@ PoliceHelicopter::~PoliceHelicopter()
     ReleaseProps(true);
     if (m_effects != nullptr)
     {
-        if (m_smokeEffect.IsValid())
+        if (!m_smokeEffect.IsNull())
             m_effects->StopEffect(m_smokeEffect);
-        if (m_dustEffect.IsValid())
+        if (!m_dustEffect.IsNull())
             m_effects->StopEffect(m_dustEffect);
     }
     if (m_started)
@@ -193,7 +193,7 @@ bool PoliceHelicopter::AllowHit(Prop* prop, uint32_t serial, const PropImpact& i
         return false;
     if (impact.m_weaponHit != 0)
         TakeDamage(IsOwnProp(prop, serial, m_tailRotorProp) ? kTailHit : kBodyHit);
-    else if (impact.m_sourceBody == nullptr && impact.m_strength > kKnockImpulse)
+    else if (impact.m_sourceBody == nullptr && impact.m_strength * PropPhysics::kImpulseScale > kKnockImpulse)
         TakeDamage(kKnockHit);
     if (m_damage <= 1.0f)
     {
@@ -249,8 +249,11 @@ void PoliceHelicopter::Explode()
     m_tailRotorProp = PropHandle::Null();
     if (AiOneShotSounds* const sound = PoliceHelicopterServices::RotorSound())
         sound->Stop();
-    if (m_effects != nullptr && m_smokeEffect.IsValid())
+    if (m_effects != nullptr && !m_smokeEffect.IsNull())
+    {
         m_effects->StopEffect(m_smokeEffect);
+        m_smokeEffect = ParticleEffectHandle{};
+    }
 }
 
 PoliceUnit* CreatePoliceUnit()

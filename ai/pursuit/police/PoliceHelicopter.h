@@ -139,7 +139,7 @@ public:
 
     // What the owner and the tests read.
     const Vector4& GetGoal() const { return m_goal; }
-    const Vector4& GetHome() const { return m_home; }
+    Vector4 GetHome() const override { return m_home; }
     const Vector4& GetRight() const { return m_right; }
     const Vector4& GetUp() const { return m_up; }
     float GetFlightFactor() const { return m_flightFactor; }

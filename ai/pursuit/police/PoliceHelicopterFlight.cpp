@@ -133,14 +133,14 @@ void PoliceHelicopter::UpdateSmoke()
     if (m_damage > kSmokeDamage)
     {
         const Matrix44 at = PlacedAt(BodyMatrix(), BodyMatrix().TransformPoint(Offsets().m_smoke));
-        if (m_smokeEffect.IsValid())
-            m_effects->SetEffectTransform(m_smokeEffect, at);
-        else
+        // A running effect is moved; one that ended (or never started) starts again.
+        if (m_smokeEffect.IsNull() || !m_effects->SetEffectTransform(m_smokeEffect, at))
             m_smokeEffect = m_effects->StartLoopingEffect(kSmokeEffect, at);
     }
-    else if (m_smokeEffect.IsValid())
+    else if (!m_smokeEffect.IsNull())
     {
         m_effects->StopEffect(m_smokeEffect);
+        m_smokeEffect = ParticleEffectHandle{};
     }
 }
 
@@ -162,9 +162,7 @@ void PoliceHelicopter::UpdateDust()
         return;
     Matrix44 at = Matrix44::Identity();
     at.m_rows[3] = Vector4{m_position.x, m_groundHeight, m_position.z, 1.0f};
-    if (m_dustEffect.IsValid())
-        m_effects->SetEffectTransform(m_dustEffect, at);
-    else
+    if (m_dustEffect.IsNull() || !m_effects->SetEffectTransform(m_dustEffect, at))
         m_dustEffect = m_effects->StartLoopingEffect(kDustEffect, at);
 }
 
@@ -180,8 +178,10 @@ void PoliceHelicopter::MoveProps()
         PropState state;
         if (!props->GetPropState(*handles[i], state))
             continue;
-        // The prop is moved by its body's frame: the model's place on its body, then the part's.
-        props->MoveProp(*handles[i], Matrix44::Multiply(state.m_inverseBodyRelative, matrices[i]));
+        // The prop is placed by its body's frame (the model's place on its body, then the part's),
+        // body and all, so that shots and knocks meet it where it is drawn.
+        props->SetPropState(*handles[i], Matrix44::Multiply(state.m_inverseBodyRelative, matrices[i]), m_velocity,
+                            Vector4{0.0f, 0.0f, 0.0f, 0.0f});
     }
 }
 
@@ -239,7 +239,10 @@ void PoliceHelicopter::Fly()
 void PoliceHelicopter::Orient()
 {
     const Matrix44 tilt = Matrix44::Multiply(TurnAboutX(m_tiltForward), TurnAboutZ(-m_tiltSide));
-    const Matrix44 m = Matrix44::Multiply(tilt, TurnAboutY(GetHeading()));
+    Matrix44 turn = Matrix44::Identity();
+    turn.m_rows[0] = Vector4{m_facing.z, 0.0f, -m_facing.x, 0.0f};
+    turn.m_rows[2] = m_facing;
+    const Matrix44 m = Matrix44::Multiply(tilt, turn);
     m_right = m.m_rows[0];
     m_up = m.m_rows[1];
     m_forward = m.m_rows[2];

@@ -147,6 +147,14 @@ public:
     void ReportShotFired(CharacterInterface* shooter) override;
     uint32_t GetOfficerCount(int32_t group) const override { return GetGroup(group).GetMemberCount(); }
     uint32_t GetUnitCount(int32_t group) const override { return GetGroup(group).GetPoliceUnitCount(); }
+    /// The police unit of the police, else of the mission pursuers: the draw pass shows its light.
+    PoliceUnit* GetArmedUnit() override
+    {
+        for (const int32_t channel : {0, 1})
+            if (PoliceUnit* const unit = GetGroup(channel).GetPoliceUnit(0))
+                return unit;
+        return nullptr;
+    }
     bool ReadHeatMeter(const CharacterInterface* character, float (&values)[3], bool& flag) const override;
 
     // ---- Character events ----
