@@ -33,6 +33,8 @@ enum EObjectType : int
     EObjectType_AiTargetRef = 29,
     EObjectType_AiControlRecord = 30,
     EObjectType_PoliceWaypoint = 31,
+    EObjectType_PoliceDataRecordA = 33,
+    EObjectType_PoliceDataRecordB = 34,
     EObjectType_StreamViewer = 59,
     EObjectType_AssetTextStream = 60,
     EObjectType_MenuPageController = 61,
