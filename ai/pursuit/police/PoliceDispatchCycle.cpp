@@ -154,7 +154,7 @@ void PoliceDispatchCycle::Perceive(PoliceResponseService& police, int32_t channe
                 record.m_weights[j] = kInvestigationWeight;
     }
     police.m_perceptionWide = highestFelony > 0.0f ? 1 : 0;
-    if (police.GetGroup(channel).GetChannel() == 0 && channel == 0)
+    if (channel == 0)
         UpdateHeavyEquipment(police, highestFelony);
     const OffenderRecord* const player = police.m_playerRecord;
     police.m_radio.NoteContact(player != nullptr && player->m_channels[0].m_pursued != 0);

@@ -189,3 +189,38 @@ TEST_F(PoliceDispatchCycleTest, AnArrivalWithinFiftyMetresOfTheInvestigationSets
     EXPECT_EQ(m_police->GetInvestigationState(), 2);
     EXPECT_EQ(m_police->GetSearchCountdown(), 1200);
 }
+
+TEST_F(PoliceDispatchCycleTest, AFelonyOfHalfBringsHeavyWeaponsAndHoldsTheHeavyModelUntilItDropsAgain)
+{
+    LeastSpooler spooler;
+    ServiceTable[EService_SpoolableResourceManager] = &spooler;
+    const auto heavyRequests = [&] {
+        return std::count_if(spooler.GetRequests().begin(), spooler.GetRequests().end(),
+                             [](const LeastSpooler::Request& request) { return request.m_id == 89; });
+    };
+    const DispatchMember members[] = {Standing(Vector4{0.0f, 0.0f, 0.0f, 1.0f})};
+    const PoliceResponseGroup::ModelList& weapons = m_police->GetGroup(0).Weapons();
+    ASSERT_EQ(weapons.Count(), 1u);
+    ASSERT_EQ(weapons[0], 0); // the era "Then" without a level list
+
+    m_police->SetFelony(&m_player, 0.49f, 0);
+    m_cycle.Perceive(*m_police, 0, members, 1, nullptr);
+    EXPECT_EQ(heavyRequests(), 0);
+
+    m_police->SetFelony(&m_player, 0.5f, 0);
+    for (int cycle = 0; cycle < 3; ++cycle)
+        m_cycle.Perceive(*m_police, 0, members, 1, nullptr);
+    EXPECT_EQ(heavyRequests(), 1) << "asked for once while the felony stays up";
+    ASSERT_EQ(weapons.Count(), 1u);
+    EXPECT_EQ(weapons[0], 5);
+
+    // Channel 1's cycles leave the police's equipment alone.
+    m_police->SetFelony(&m_player, 0.2f, 0);
+    m_cycle.Perceive(*m_police, 1, members, 1, nullptr);
+    EXPECT_EQ(weapons[0], 5);
+    m_cycle.Perceive(*m_police, 0, members, 1, nullptr);
+    EXPECT_EQ(heavyRequests(), 0) << "no heavy vehicle is alive, so the model goes";
+    ASSERT_EQ(weapons.Count(), 1u);
+    EXPECT_EQ(weapons[0], 0);
+    ServiceTable[EService_SpoolableResourceManager] = nullptr;
+}
