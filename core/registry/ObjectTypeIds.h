@@ -33,6 +33,7 @@ enum EObjectType : int
     EObjectType_AiTargetRef = 29,
     EObjectType_AiControlRecord = 30,
     EObjectType_PoliceWaypoint = 31,
+    EObjectType_PoliceUnit = 32,
     EObjectType_PoliceDataRecordA = 33,
     EObjectType_PoliceDataRecordB = 34,
     EObjectType_StreamViewer = 59,

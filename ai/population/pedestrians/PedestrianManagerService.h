@@ -88,6 +88,11 @@ public:
     uint32_t FindNearestPedestrians(const Vector4& point, float squaredBound, Pedestrian** out, uint32_t n);
     Pedestrian* FindPedestrianByCharacter(const CharacterInterface* character) const;
     bool IsNearPedestrianPath(const Vector4& position) const override;
+    float DrawUnitFloat() override { return NextRandomFloat(); }
+    bool HasCharacterNear(const Vector4& point, float squaredRadius) const override
+    {
+        return FindNearestCharacter(point, squaredRadius, nullptr, nullptr, true, false);
+    }
     bool FindNearestLaneInBox(const Vector4& position, PedestrianBoxHit& hit) const;
     bool FindNearestPathInBox(const Vector4& position, PedestrianBoxHit& hit) const;
     uint32_t NextRandom() { return m_random.Next(); }

@@ -52,4 +52,8 @@ struct PoliceDataRecordB
     uint8_t m_heavy = 0;
     /// An officer is boarding as passenger: the vehicle is not sent after targets meanwhile.
     uint8_t m_awaitingCrew = 0;
+    /// The vehicle model, kept to bring a parked vehicle back as it was.
+    int32_t m_model = -1;
+    /// The vehicle left the world without the group letting it go: the record is removed.
+    uint8_t m_gone = 0;
 };

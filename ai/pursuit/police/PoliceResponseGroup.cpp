@@ -89,8 +89,15 @@ bool PoliceResponseGroup::RemoveFrom(ModelList& list, int32_t value)
 
 VehicleBody* PoliceResponseGroup::GetVehicle(uint32_t index) const
 {
-    const PoliceDataRecordB* const record = GetVehicleRecord(index);
-    return record != nullptr ? record->m_vehicle : nullptr;
+    for (const PoliceDataRecordB* const record : m_vehicles)
+    {
+        if (record->m_vehicle == nullptr)
+            continue;
+        if (index == 0)
+            return record->m_vehicle;
+        --index;
+    }
+    return nullptr;
 }
 
 PoliceDataRecordB* PoliceResponseGroup::FindVehicleRecord(const VehicleBody* vehicle) const
@@ -176,4 +183,17 @@ void PoliceResponseGroup::HastenSpawn()
     const int32_t sooner = kHastenBase + static_cast<int32_t>(m_random.Next() % static_cast<uint32_t>(kHastenBase));
     if (sooner < m_spawnCountdown)
         m_spawnCountdown = sooner;
+}
+
+void PoliceResponseGroup::ForgetVehicle(const void* vehicle)
+{
+    for (PoliceDataRecordB* const record : m_vehicles)
+    {
+        if (vehicle == nullptr || record->m_vehicle != vehicle)
+            continue;
+        record->m_vehicle = nullptr;
+        if (m_vehicleCount > 0)
+            --m_vehicleCount;
+        record->m_gone = 1;
+    }
 }

@@ -95,8 +95,12 @@ public:
     /// Police vehicles alive (made and not removed; parked ones are not alive) and the heavy ones.
     uint32_t GetVehicleCount() const { return m_vehicleCount; }
     uint32_t GetHeavyVehicleCount() const { return m_heavyVehicleCount; }
-    /// The live police vehicle of the index-th vehicle record, or null.
+    /// The index-th live police vehicle (in vehicle record order, parked records skipped; there
+    /// are GetVehicleCount()), or null.
     VehicleBody* GetVehicle(uint32_t index) const;
+    /// A vehicle that left the world on its own: its record keeps no pointer to it (the record
+    /// goes at the next upkeep, as a wrecked one).
+    void ForgetVehicle(const void* vehicle);
     /// A police vehicle of this group is the vehicle.
     bool HoldsVehicle(const VehicleBody* vehicle) const { return FindVehicleRecord(vehicle) != nullptr; }
     PoliceDataRecordB* FindVehicleRecord(const VehicleBody* vehicle) const;
@@ -173,6 +177,9 @@ public:
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
 
 private:
+    /// An officer got into a vehicle of the group, at the wheel or not.
+    void OnGotIn(PoliceDataRecordA& member, bool atWheel, CharacterInterface* character);
+
     struct Impl;
     friend struct Impl;
 

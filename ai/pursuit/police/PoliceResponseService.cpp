@@ -68,8 +68,8 @@ PoliceResponseService::PoliceResponseService()
     m_investigationTarget.m_distance = 60.0f;
     m_investigationTarget.m_flags = 1;
     const bool now = EraIsNow();
-    m_groups[0].Configure(0, now);
-    m_groups[1].Configure(1, now);
+    m_groups[0].Configure(0, now, this);
+    m_groups[1].Configure(1, now, this);
 }
 
 PoliceResponseService::~PoliceResponseService()
@@ -105,12 +105,23 @@ VehicleBody* PoliceResponseService::FindNearestEnterable(const CharacterInterfac
     return nullptr;
 }
 
-void PoliceResponseService::Take(VehicleBody* /*vehicle*/)
+void PoliceResponseService::Take(VehicleBody* vehicle)
 {
+    for (PoliceResponseGroup& group : m_groups)
+        if (PoliceDataRecordB* const record = group.FindVehicleRecord(vehicle))
+            record->m_taken = 1;
 }
 
-void PoliceResponseService::Release(VehicleBody*& /*vehicle*/)
+void PoliceResponseService::Release(VehicleBody*& vehicle)
 {
+    for (PoliceResponseGroup& group : m_groups)
+        if (PoliceDataRecordB* const record = group.FindVehicleRecord(vehicle))
+            record->m_taken = 0;
+}
+
+uint32_t PoliceResponseService::SubmitHudMarkers()
+{
+    return m_groups[0].SubmitHudMarkers(IsPoliceAlerted()) + m_groups[1].SubmitHudMarkers(IsPoliceAlerted());
 }
 
 // ---- The world step -----------------------------------------------------------------------------
@@ -418,6 +429,8 @@ void PoliceResponseService::ForgetEntity(const void* entity)
 {
     if (entity == nullptr)
         return;
+    for (PoliceResponseGroup& group : m_groups)
+        group.ForgetVehicle(entity);
     const int32_t index = FindVehicleFelony(static_cast<const VehicleBody*>(entity));
     if (index >= 0)
         EraseVehicleFelony(index);

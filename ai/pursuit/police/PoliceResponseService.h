@@ -118,6 +118,8 @@ public:
     PoliceResponseGroup& GetGroup(int32_t channel) { return m_groups[channel != 0 ? 1 : 0]; }
     const PoliceResponseGroup& GetGroup(int32_t channel) const { return m_groups[channel != 0 ? 1 : 0]; }
     bool IsPoliceAlerted() const { return m_perceptionWide != 0; }
+    /// Both groups' markers on the HUD's map; answers how many.
+    uint32_t SubmitHudMarkers() override;
     void SetPoliceEnabled(bool enabled) { m_policeDisabled = enabled ? 0 : 1; }
     void AdjustDispatchSuppression(bool raise) { m_dispatchSuppression += raise ? 1 : -1; }
     int32_t GetDispatchSuppression() const { return m_dispatchSuppression; }
