@@ -70,6 +70,8 @@ PoliceResponseService::PoliceResponseService()
     const bool now = EraIsNow();
     m_groups[0].Configure(0, now, this);
     m_groups[1].Configure(1, now, this);
+    m_radio.SetWorld(&m_radioWorld);
+    m_radio.SetAlternateForm(!now);
 }
 
 PoliceResponseService::~PoliceResponseService()
@@ -289,6 +291,7 @@ void PoliceResponseService::Dispatch(RoadNetwork* roads)
 
 void PoliceResponseService::TellRadioOfPursuit(bool timerWasRunning)
 {
+    m_radio.NoteContact(m_playerRecord != nullptr && m_playerRecord->m_channels[0].m_pursued != 0);
     if (m_playerRecord == nullptr)
         return;
     if (m_playerRecord->m_channels[0].m_searchTimer == 0)

@@ -243,6 +243,18 @@ private:
     int32_t m_dispatchCountdown = 0;
     uint8_t m_dispatchChannel = 0;
     std::array<PoliceResponseGroup, kChannelCount> m_groups{};
+    /// What the radio reads: the player as the police see it, and their offender test.
+    class RadioWorld final : public PoliceRadioWorld
+    {
+    public:
+        explicit RadioWorld(const PoliceResponseService& police) : m_police(police) {}
+        CharacterInterface* GetPlayerEntity() const override { return m_police.PlayerCharacter(); }
+        bool IsOffender(const CharacterInterface* character) const override { return m_police.IsOffender(character); }
+
+    private:
+        const PoliceResponseService& m_police;
+    };
+    RadioWorld m_radioWorld{*this};
     PoliceRadioChatter m_radio;
     PoliceDispatchCycle m_dispatchCycle;
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
