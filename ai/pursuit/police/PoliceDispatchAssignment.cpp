@@ -187,6 +187,7 @@ void PoliceDispatchCycle::CheckArrival(PoliceResponseService& police, PoliceResp
         m_arrivalCounted = true;
         police.m_investigationState = 2;
         police.m_searchCountdown = kSearchSteps;
+        police.m_radio.NoteInvestigationArrival();
     }
     // Officers get out for a point, something slow, or a character on foot or in a slow vehicle.
     bool getOut = target->m_kind == EAiTargetKind_Point;

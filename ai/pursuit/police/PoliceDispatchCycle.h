@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/population/radio/PoliceRadioChatter.h"
 #include "ai/pursuit/police/PursuitAssignment.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"
@@ -48,12 +49,6 @@ public:
     /// this far from its direction.
     static constexpr float kFootBlockSide = 1.5f;
     static constexpr float kFootBlockTurn = 0.15f;
-    /// The radio's kinds of unit that came: patrol, foot block, road block, unit, heavy.
-    static constexpr int32_t kUnitKindPatrol = 13;
-    static constexpr int32_t kUnitKindFootBlock = 14;
-    static constexpr int32_t kUnitKindRoadBlock = 15;
-    static constexpr int32_t kUnitKindUnit = 16;
-    static constexpr int32_t kUnitKindHeavy = 17;
 
     /// Where new cycles take the seed of their spawning draws (null: the game's own counter).
     static void SetSpawnSeedSource(SeedSource source);

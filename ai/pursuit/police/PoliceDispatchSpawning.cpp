@@ -132,16 +132,16 @@ void PoliceDispatchCycle::Spawn(PoliceResponseService& police, int32_t channel, 
     {
         spawned = true;
         if (channel == 0)
-            police.m_radio.NoteUnitKind(kUnitKindUnit);
+            police.m_radio.NoteUnitKind(ERadioUnit_PoliceUnit);
     }
     if (wantedVehicles != 0)
         for (uint32_t i = 0; i < count && !spawned; ++i)
             if (PoliceDispatchSpawnPoints::IsClear(points[i]))
                 spawned = SpawnVehicle(police, group, channel, points[i], target, heavy,
-                                       target == PursuitAssignments::kNone ? kUnitKindPatrol
-                                       : heavy                             ? kUnitKindHeavy
-                                       : roadBlock                         ? kUnitKindRoadBlock
-                                                                           : kUnitKindPatrol);
+                                       target == PursuitAssignments::kNone ? ERadioUnit_Patrol
+                                       : heavy                             ? ERadioUnit_Heavy
+                                       : roadBlock                         ? ERadioUnit_RoadBlock
+                                                                           : ERadioUnit_Patrol);
     if (spawned)
         group.SetSpawnCountdown(group.GetSpawnPeriod());
 }
@@ -168,7 +168,7 @@ bool PoliceDispatchCycle::PlaceFootBlock(PoliceResponseService& police, PoliceRe
         placed = true;
     }
     if (placed && channel == 0)
-        police.m_radio.NoteUnitKind(kUnitKindFootBlock);
+        police.m_radio.NoteUnitKind(ERadioUnit_FootBlock);
     return placed;
 }
 
@@ -213,6 +213,8 @@ bool PoliceDispatchCycle::HandToTraffic(PoliceDataRecordB& record)
     VehicleBody* const vehicle = record.m_vehicle;
     vehicle->SetAiMode(kTrafficAiMode);
     VehicleAiTrafficLink traffic;
+    // Its wheelman may have had it adopted on getting in: one agent only, on the lane it stands on.
+    traffic.DetachVehicle(vehicle);
     TrafficRouteFollower* agent = traffic.AdoptVehicle(vehicle, m_random.Next());
     if (agent == nullptr && traffic.RemoveFarthestAgent())
         agent = traffic.AdoptVehicle(vehicle, m_random.Next());

@@ -25,6 +25,7 @@
 #include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedPoliceSpawnSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/ProfileFileWriter.h"
@@ -84,6 +85,7 @@ void RunProfileGame(ProfileRunDocuments& documents, const char* frameLimit = "40
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
         const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
         const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+        const FixedPoliceSpawnSeed policeSpawnSeed = FixedPoliceSpawnSeed::ForGameRun();
         EXPECT_EQ(GameMain(), 0);
     }
     InstallPlatform(previous);

@@ -26,6 +26,7 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedPoliceSpawnSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/DemoSoundData.h"
@@ -188,6 +189,7 @@ void RunGame(std::unique_ptr<AudioSystem> audio, const char* frames = "500")
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
         const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
         const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+        const FixedPoliceSpawnSeed policeSpawnSeed = FixedPoliceSpawnSeed::ForGameRun();
         EXPECT_EQ(GameMain(), 0);
     }
     InstallPlatform(previous);

@@ -17,6 +17,7 @@
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedPoliceSpawnSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/PictureRunSession.h"
@@ -163,6 +164,7 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
 
     const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
     const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    const FixedPoliceSpawnSeed policeSpawnSeed = FixedPoliceSpawnSeed::ForGameRun();
     EXPECT_EQ(GameMain(), 0);
     EXPECT_TRUE(settled.IsQuitPosted()) << "the run did not draw its frames of play with the loading settled";
 

@@ -23,6 +23,7 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/SettledPlayFrames.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedPoliceSpawnSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/PictureRunSession.h"
@@ -100,6 +101,7 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
         SetCameraFactory(nullptr);
     const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
     const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    const FixedPoliceSpawnSeed policeSpawnSeed = FixedPoliceSpawnSeed::ForGameRun();
     EXPECT_EQ(GameMain(), 0);
     EXPECT_TRUE(settled.IsQuitPosted()) << "the run did not draw its frames of play with the loading settled";
     UseMainCamera();

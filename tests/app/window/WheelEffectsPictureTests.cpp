@@ -14,6 +14,7 @@
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedPoliceSpawnSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/PictureRunSession.h"
@@ -108,6 +109,7 @@ void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
             FrameLimitVariable limit("3000");
             const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
             const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+            const FixedPoliceSpawnSeed policeSpawnSeed = FixedPoliceSpawnSeed::ForGameRun();
             EXPECT_EQ(GameMain(), 0);
         }
         UseMainCamera();

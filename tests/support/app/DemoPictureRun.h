@@ -15,6 +15,7 @@
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedPoliceSpawnSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
@@ -62,6 +63,7 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
     ParticleEmitterRandom::SetSeed(0);
     const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
     const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    const FixedPoliceSpawnSeed policeSpawnSeed = FixedPoliceSpawnSeed::ForGameRun();
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;

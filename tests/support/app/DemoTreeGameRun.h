@@ -9,6 +9,7 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedPoliceSpawnSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 
@@ -38,6 +39,7 @@ inline void RunGameOverDemoTree(PlatformParts parts, const char* frameLimit,
         FrameLimitVariable frames(frameLimit);
         const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
         const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+        const FixedPoliceSpawnSeed policeSpawnSeed = FixedPoliceSpawnSeed::ForGameRun();
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
 
         EXPECT_EQ(GameMain(), 0);

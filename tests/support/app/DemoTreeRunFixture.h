@@ -12,6 +12,7 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedPoliceSpawnSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/DemoData.h"
@@ -77,4 +78,5 @@ protected:
     TempFolder m_tree;
     FixedTrafficSeed m_trafficSeed = FixedTrafficSeed::ForGameRun();
     FixedPedestrianSeed m_pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    FixedPoliceSpawnSeed m_policeSpawnSeed = FixedPoliceSpawnSeed::ForGameRun();
 };

@@ -6,6 +6,7 @@
 #include "tests/support/NullPlatformScope.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
+#include "tests/support/app/FixedPoliceSpawnSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 
 #include <gtest/gtest.h>
@@ -67,4 +68,5 @@ protected:
     EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
     FixedTrafficSeed m_trafficSeed = FixedTrafficSeed::ForGameRun();
     FixedPedestrianSeed m_pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    FixedPoliceSpawnSeed m_policeSpawnSeed = FixedPoliceSpawnSeed::ForGameRun();
 };

@@ -1,0 +1,337 @@
+// The demo game run on the null backend with the scripted keyboard, the fixed seeds and a recording
+// speech queue. A police car the group places 60 m ahead of the player, facing it, is rammed: the
+// player's car is wanted, the police pursue it with the HUD's alert on and the radio says the
+// pursuit's start. Backing away east, the police car follows. Moved (as a mission's teleport moves
+// it) to the ring's west side, the player is lost: the search ends with the radio's search-over
+// call and the alert off, and the police car, over 430 m away, is taken away. In a second run the
+// player does nothing wrong: a patrol car comes into the world on a lane about 200 m away and
+// drives with the traffic.
+#include "ai/population/radio/PoliceRadioChatter.h"
+#include "ai/pursuit/manager/VehicleAiManagerService.h"
+#include "ai/pursuit/police/PoliceResponseService.h"
+#include "core/app/CompositeGameState.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/time/EventDispatcher.h"
+#include "game/session/TeleportState.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/sound/RecordingSpeechQueue.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace police_chase_run
+{
+constexpr double kSecondsPerFrame = 1.0 / 30.0;
+constexpr float kPlaceAhead = 60.0f;
+constexpr float kEast = 1.5707963f;
+constexpr float kRamSpeed = 12.0f;
+constexpr int32_t kPursuitSteps = 1200;
+constexpr int32_t kFollowSteps = 900;
+constexpr int32_t kSearchSteps = 1224;
+constexpr float kFollowSpeed = 5.0f;
+constexpr float kWestX = -424.0f;
+constexpr float kWestZ = 0.0f;
+constexpr int32_t kPatrolStep = 2100;
+
+enum EChasePhase
+{
+    EChasePhase_Waiting,
+    EChasePhase_Ramming,
+    EChasePhase_Backing,
+    EChasePhase_Teleporting,
+    EChasePhase_Searching,
+    EChasePhase_Patrol,
+    EChasePhase_Done,
+};
+
+struct ChaseSeen
+{
+    bool m_patrolRun = false;
+    EChasePhase m_phase = EChasePhase_Waiting;
+    int32_t m_phaseStart = 0;
+    bool m_upHeld = false;
+    bool m_downHeld = false;
+    // The placed car.
+    bool m_placed = false;
+    PoliceDataRecordB* m_record = nullptr;
+    VehicleBody* m_policeCar = nullptr;
+    float m_placedDistance = 0.0f;
+    // The ram and the pursuit.
+    int32_t m_pursuedAfter = -1;
+    float m_vehicleFelony = 0.0f;
+    bool m_alert = false;
+    std::vector<int32_t> m_kinds;
+    bool m_saidPursuitStart = false;
+    // The follow.
+    float m_fastestFollow = 0.0f;
+    int32_t m_followAfter = -1;
+    // The search.
+    bool m_pursuedClearedAfterTeleport = false;
+    int32_t m_searchEndedAfter = -1;
+    bool m_saidSearchOver = false;
+    bool m_alertAfterSearch = true;
+    bool m_carRemoved = false;
+    float m_distanceAtRemoval = 0.0f;
+    // The patrol.
+    int32_t m_patrolStep = -1;
+    float m_patrolDistance = 0.0f;
+    bool m_patrolOnLane = false;
+    bool m_patrolInTraffic = false;
+    int32_t m_unitKind = -1;
+};
+ChaseSeen s_seen;
+
+PoliceResponseService* Police()
+{
+    return dynamic_cast<PoliceResponseService*>(GetService<PoliceResponse>(EWorldService_PoliceResponse));
+}
+
+CharacterInterface* Player()
+{
+    GameWorld* const world = GameWorld::Get();
+    return world != nullptr ? world->GetPlayerCharacter() : nullptr;
+}
+
+float FlatDistance(const Vector4& a, const Vector4& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+void Hold(uint8_t key, bool& held, bool down)
+{
+    if (held != down)
+        QueueScriptedKey(key, down);
+    held = down;
+}
+
+class ChaseScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        SessionController* const session = PlaySession();
+        PoliceResponseService* const police = Police();
+        CharacterInterface* const player = Player();
+        VehicleBody* const car = player != nullptr ? player->GetCurrentVehicle() : nullptr;
+        if (session == nullptr || police == nullptr || car == nullptr || s_seen.m_phase == EChasePhase_Done)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        const int32_t inPhase = steps - s_seen.m_phaseStart;
+        const Vector4 at = car->GetPositionValue();
+        NoteKind(police->GetRadio().GetLastKind());
+        switch (s_seen.m_phase)
+        {
+        case EChasePhase_Waiting:
+            if (s_seen.m_patrolRun)
+            {
+                Next(steps, EChasePhase_Patrol);
+                break;
+            }
+            EmptyTheStreets();
+            Place(*police, *car);
+            Next(steps, EChasePhase_Ramming);
+            break;
+        case EChasePhase_Ramming:
+            Hold(DemoKeys::kUp, s_seen.m_upHeld, std::fabs(car->GetSpeed()) < kRamSpeed);
+            if (police->IsPursued(player, 0) && police->IsHudAlert() && s_seen.m_saidPursuitStart)
+            {
+                s_seen.m_pursuedAfter = inPhase;
+                s_seen.m_vehicleFelony = police->GetVehicleFelonyOf(player, 0);
+                s_seen.m_alert = police->IsHudAlert();
+                Hold(DemoKeys::kUp, s_seen.m_upHeld, false);
+                Next(steps, EChasePhase_Backing);
+            }
+            else if (inPhase > kPursuitSteps)
+                Finish(steps);
+            break;
+        case EChasePhase_Backing:
+            Hold(DemoKeys::kDown, s_seen.m_downHeld, at.x < 0.0f);
+            if (PoliceCarAlive(*police))
+                s_seen.m_fastestFollow = std::fmax(s_seen.m_fastestFollow, std::fabs(s_seen.m_policeCar->GetSpeed()));
+            if (s_seen.m_fastestFollow > kFollowSpeed)
+            {
+                s_seen.m_followAfter = inPhase;
+                Hold(DemoKeys::kDown, s_seen.m_downHeld, false);
+                Teleport();
+                Next(steps, EChasePhase_Teleporting);
+            }
+            else if (inPhase > kFollowSteps)
+                Finish(steps);
+            break;
+        case EChasePhase_Teleporting:
+            if (FlatDistance(at, Vector4{kWestX, 0.0f, kWestZ, 1.0f}) < 10.0f)
+                Next(steps, EChasePhase_Searching);
+            else if (inPhase > 600)
+                Finish(steps);
+            break;
+        case EChasePhase_Searching:
+        {
+            const OffenderRecord* const record = police->FindRecord(player);
+            s_seen.m_pursuedClearedAfterTeleport = s_seen.m_pursuedClearedAfterTeleport ||
+                                                   (record != nullptr && record->m_channels[0].m_pursued == 0);
+            if (!s_seen.m_carRemoved && !PoliceCarAlive(*police))
+            {
+                s_seen.m_carRemoved = true;
+                s_seen.m_distanceAtRemoval = FlatDistance(at, m_lastPoliceAt);
+            }
+            if (PoliceCarAlive(*police))
+                m_lastPoliceAt = s_seen.m_policeCar->GetPositionValue();
+            if (s_seen.m_searchEndedAfter < 0 && record != nullptr && record->m_channels[0].m_searchTimer == 0)
+            {
+                s_seen.m_searchEndedAfter = inPhase;
+                s_seen.m_alertAfterSearch = police->IsHudAlert();
+            }
+            if ((s_seen.m_searchEndedAfter >= 0 && s_seen.m_saidSearchOver && s_seen.m_carRemoved) ||
+                inPhase > kSearchSteps + 240)
+                Finish(steps);
+            break;
+        }
+        case EChasePhase_Patrol:
+            WatchForPatrol(*police, at, steps);
+            if (s_seen.m_patrolStep >= 0 || steps > kPatrolStep + 240)
+                Finish(steps);
+            break;
+        case EChasePhase_Done:
+            break;
+        }
+    }
+
+private:
+    static void NoteKind(int32_t kind)
+    {
+        if (kind >= 0 && (s_seen.m_kinds.empty() || s_seen.m_kinds.back() != kind))
+            s_seen.m_kinds.push_back(kind);
+        s_seen.m_saidPursuitStart = s_seen.m_saidPursuitStart || kind == ERadioKind_PursuitStart;
+        s_seen.m_saidSearchOver = s_seen.m_saidSearchOver || kind == ERadioKind_SearchOver;
+    }
+
+    /// The police car, 60 m ahead of the player's car along its forward, facing back at it.
+    static void Place(PoliceResponseService& police, VehicleBody& car)
+    {
+        const Vector4 at = car.GetPositionValue();
+        const Vector4 forward = car.GetForward();
+        const Vector4 ahead{at.x + forward.x * kPlaceAhead, at.y, at.z + forward.z * kPlaceAhead, 1.0f};
+        const float heading = std::atan2(-forward.x, -forward.z);
+        s_seen.m_record = police.GetGroup(0).AddPoliceVehicle(ahead, heading, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, false);
+        s_seen.m_placed = s_seen.m_record != nullptr && s_seen.m_record->m_vehicle != nullptr;
+        if (!s_seen.m_placed)
+            return;
+        s_seen.m_policeCar = s_seen.m_record->m_vehicle;
+        s_seen.m_placedDistance = FlatDistance(s_seen.m_policeCar->GetPositionValue(), at);
+        (void)kEast;
+    }
+
+    static bool PoliceCarAlive(const PoliceResponseService& police)
+    {
+        const PoliceResponseGroup& group = police.GetGroup(0);
+        for (uint32_t i = 0; i < group.GetVehicleRecordCount(); ++i)
+            if (group.GetVehicleRecord(i) == s_seen.m_record && s_seen.m_record->m_vehicle == s_seen.m_policeCar)
+                return true;
+        return false;
+    }
+
+    /// As a mission's teleport moves the player: into the teleport state with the car.
+    static void Teleport()
+    {
+        auto* const teleport = dynamic_cast<TeleportState*>(GetService<GameState>(EService_TeleportState));
+        auto* const play = dynamic_cast<CompositeGameState*>(GetService<GameState>(EService_PlayState));
+        if (teleport == nullptr || play == nullptr)
+            return;
+        teleport->SetTargetPosition(TeleportState::EMode_Plain, Vector4{kWestX, 0.5f, kWestZ, 1.0f}, 0.0f, true);
+        play->SwitchTo(EService_TeleportState);
+    }
+
+    static void WatchForPatrol(const PoliceResponseService& police, const Vector4& player, int32_t steps)
+    {
+        const PoliceResponseGroup& group = police.GetGroup(0);
+        if (group.GetVehicleRecordCount() == 0)
+            return;
+        const PoliceDataRecordB* const record = group.GetVehicleRecord(0);
+        if (record->m_vehicle == nullptr || record->m_wheelman == nullptr || record->m_wheelman->m_control == nullptr)
+            return;
+        s_seen.m_patrolStep = steps;
+        s_seen.m_patrolDistance = FlatDistance(record->m_vehicle->GetPositionValue(), player);
+        const RoadQueryResult lane = RoadNetwork::Current().FindNearestLane(record->m_vehicle->GetPositionValue());
+        s_seen.m_patrolOnLane = lane.m_lane != nullptr && lane.m_distanceSquared < 1.0f;
+        s_seen.m_patrolInTraffic = record->m_wheelman->m_control->m_trafficAgent != nullptr;
+        s_seen.m_unitKind = police.GetRadio().GetUnitKind().m_value;
+    }
+
+    static void Next(int32_t steps, EChasePhase phase)
+    {
+        s_seen.m_phase = phase;
+        s_seen.m_phaseStart = steps;
+    }
+    static void Finish(int32_t steps)
+    {
+        if (s_seen.m_phase == EChasePhase_Done)
+            return;
+        Hold(DemoKeys::kUp, s_seen.m_upHeld, false);
+        Hold(DemoKeys::kDown, s_seen.m_downHeld, false);
+        Next(steps, EChasePhase_Done);
+        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+    }
+
+    static inline Vector4 m_lastPoliceAt{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+void RunChase(bool patrol)
+{
+    s_seen = ChaseSeen{};
+    s_seen.m_patrolRun = patrol;
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "6000", [] {
+        RegisterService(&CreateOnHeap<ChaseScript, CountdownTimer>, EService_CountdownTimer);
+        RegisterService(&CreateOnHeap<RecordingSpeechQueue, SpeechQueue>, EService_SpeechQueue);
+    });
+    LevelData::Get().Reset();
+}
+} // namespace police_chase_run
+
+using namespace police_chase_run;
+
+TEST(PoliceChaseRun, ARammedPoliceCarChasesThePlayerWhoIsLostAfterATeleportAndTheCarIsTakenAway)
+{
+    RunChase(false);
+    ASSERT_TRUE(s_seen.m_placed) << "the group placed its car";
+    EXPECT_NEAR(s_seen.m_placedDistance, kPlaceAhead, 3.0f);
+    ASSERT_GE(s_seen.m_pursuedAfter, 0) << "pursued, alerted and said within 1200 steps; kinds said: "
+                                        << ::testing::PrintToString(s_seen.m_kinds);
+    EXPECT_GE(s_seen.m_vehicleFelony, 0.05f);
+    EXPECT_TRUE(s_seen.m_alert);
+    ASSERT_GE(s_seen.m_followAfter, 0) << "fastest follow " << s_seen.m_fastestFollow;
+    EXPECT_LE(s_seen.m_followAfter, kFollowSteps);
+    EXPECT_TRUE(s_seen.m_pursuedClearedAfterTeleport);
+    ASSERT_GE(s_seen.m_searchEndedAfter, 0);
+    EXPECT_LE(s_seen.m_searchEndedAfter, kSearchSteps);
+    EXPECT_TRUE(s_seen.m_saidSearchOver) << ::testing::PrintToString(s_seen.m_kinds);
+    EXPECT_FALSE(s_seen.m_alertAfterSearch);
+    EXPECT_TRUE(s_seen.m_carRemoved);
+    EXPECT_GT(s_seen.m_distanceAtRemoval, 430.0f);
+}
+
+TEST(PoliceChaseRun, WithNoOffenceAPatrolComesOnALaneAbout200MetresAwayAndJoinsTheTraffic)
+{
+    RunChase(true);
+    ASSERT_GE(s_seen.m_patrolStep, 0) << "no patrol came";
+    EXPECT_LE(s_seen.m_patrolStep, kPatrolStep);
+    EXPECT_NEAR(s_seen.m_patrolDistance, 200.0f, 15.0f);
+    EXPECT_TRUE(s_seen.m_patrolOnLane);
+    EXPECT_TRUE(s_seen.m_patrolInTraffic);
+    EXPECT_EQ(s_seen.m_unitKind, ERadioUnit_Patrol);
+}
