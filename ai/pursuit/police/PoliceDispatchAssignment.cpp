@@ -3,28 +3,30 @@
 #include "ai/common/AiControlRecord.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
-#include "ai/pursuit/police/PoliceDataRecords.h"
+#include "ai/pursuit/police/PoliceDispatchHelpers.h"
 #include "ai/pursuit/police/PoliceDispatchPairing.h"
-#include "ai/pursuit/police/PoliceDispatchPerception.h"
-#include "ai/pursuit/police/PoliceDispatchSpawnPoints.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "vehicles/bodies/VehicleBody.h"
-#include "core/time/PerfTimer.h"
 #include "core/registry/ServiceTable.h"
-#include "world/Spooling/CityStreamer.h"
-#include "world/Spooling/SpoolableResourceManager.h"
-#include "world/levels/LevelList.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "ai/pursuit/police/PoliceDispatchHelpers.h"
 
 namespace
 {
 /// Speeds below which a target counts as slow enough for officers to get out.
 constexpr float kSlowObject = 5.0f;
 constexpr float kSlowVehicle = 4.0f;
+/// A police unit damaged beyond this is sent nowhere.
+constexpr float kUnitDamageLimit = 0.75f;
+
+bool UnitTooDamaged(const PoliceResponseGroup& group, const PoliceDataRecordA* member)
+{
+    if (member == nullptr || member->m_unitCrew == 0)
+        return false;
+    const PoliceUnit* const unit = group.GetPoliceUnit(0);
+    return unit != nullptr && unit->GetDamage() > kUnitDamageLimit;
+}
 } // namespace
 
 using namespace PoliceDispatchHelpers;
@@ -40,6 +42,7 @@ void PoliceDispatchCycle::Assign(PoliceResponseService& police, int32_t channel,
     m_arrivalCounted = false;
     bool investigationSent = false;
     VehicleAiManagerService* const manager = GetVehicleAiManager();
+    const PoliceResponseGroup& group = police.GetGroup(channel);
     for (uint32_t j = 0; j < kMemberSlots; ++j)
     {
         m_availableNow[j] = j < count && members[j].m_available;
@@ -53,7 +56,7 @@ void PoliceDispatchCycle::Assign(PoliceResponseService& police, int32_t channel,
         {
             if (!m_availableNow[j])
                 continue;
-            const float total = m_assignments.TotalFor(j);
+            const float total = UnitTooDamaged(group, members[j].m_record) ? 0.0f : m_assignments.TotalFor(j);
             if (total > 0.0f)
             {
                 if (total > bestTotal)

@@ -1,24 +1,17 @@
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
 
 #include "ai/common/AiControlRecord.h"
-#include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
-#include "ai/pursuit/police/PoliceDataRecords.h"
-#include "ai/pursuit/police/PoliceDispatchPairing.h"
-#include "ai/pursuit/police/PoliceDispatchPerception.h"
+#include "ai/pursuit/manager/VehicleAiTrafficLink.h"
+#include "ai/pursuit/police/PoliceDispatchHelpers.h"
 #include "ai/pursuit/police/PoliceDispatchSpawnPoints.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "vehicles/bodies/VehicleBody.h"
-#include "core/time/PerfTimer.h"
 #include "core/registry/ServiceTable.h"
 #include "world/Spooling/CityStreamer.h"
-#include "world/Spooling/SpoolableResourceManager.h"
-#include "world/levels/LevelList.h"
+#include "world/WorldServiceIds.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "ai/pursuit/police/PoliceDispatchHelpers.h"
+#include <array>
 
 using namespace PoliceDispatchHelpers;
 

@@ -1,8 +1,8 @@
 // The demo game run on the null backend with the scripted keyboard, the fixed seeds and a recording
 // speech queue. A police car the group places 60 m ahead of the player, facing it, is rammed: the
 // player's car is wanted, the police pursue it with the HUD's alert on and the radio says the
-// pursuit's start. Backing away east, the police car follows. Moved (as a mission's teleport moves
-// it) to the ring's west side, the player is lost: the search ends with the radio's search-over
+// pursuit's start. Backing away east, the police car follows. Moved with its car (as a mission's
+// teleport moves the player) to the ring's west side, the player is lost: the search ends with the radio's search-over
 // call and the alert off, and the police car, over 430 m away, is taken away. In a second run the
 // player does nothing wrong: a patrol car comes into the world on a lane about 200 m away and
 // drives with the traffic.
@@ -43,6 +43,7 @@ constexpr int32_t kPursuitSteps = 1200;
 constexpr int32_t kFollowSteps = 900;
 constexpr int32_t kSearchSteps = 1224;
 constexpr float kFollowSpeed = 5.0f;
+constexpr float kBackedAway = 3.0f;
 constexpr float kWestX = -424.0f;
 constexpr float kWestZ = 0.0f;
 constexpr int32_t kPatrolStep = 2100;
@@ -52,6 +53,7 @@ enum EChasePhase
     EChasePhase_Waiting,
     EChasePhase_Ramming,
     EChasePhase_Backing,
+    EChasePhase_Exiting,
     EChasePhase_Teleporting,
     EChasePhase_Searching,
     EChasePhase_Patrol,
@@ -65,6 +67,7 @@ struct ChaseSeen
     int32_t m_phaseStart = 0;
     bool m_upHeld = false;
     bool m_downHeld = false;
+    bool m_fHeld = false;
     // The placed car.
     bool m_placed = false;
     PoliceDataRecordB* m_record = nullptr;
@@ -77,6 +80,7 @@ struct ChaseSeen
     std::vector<int32_t> m_kinds;
     bool m_saidPursuitStart = false;
     // The follow.
+    float m_rammedAtX = 0.0f;
     float m_fastestFollow = 0.0f;
     int32_t m_followAfter = -1;
     // The search.
@@ -93,7 +97,7 @@ struct ChaseSeen
     bool m_patrolInTraffic = false;
     int32_t m_unitKind = -1;
 };
-ChaseSeen s_seen;
+ChaseSeen s_chase;
 
 PoliceResponseService* Police()
 {
@@ -128,50 +132,66 @@ public:
         PoliceResponseService* const police = Police();
         CharacterInterface* const player = Player();
         VehicleBody* const car = player != nullptr ? player->GetCurrentVehicle() : nullptr;
-        if (session == nullptr || police == nullptr || car == nullptr || s_seen.m_phase == EChasePhase_Done)
+        if (session == nullptr || police == nullptr || player == nullptr || s_chase.m_phase == EChasePhase_Done)
             return;
         const int32_t steps = session->GetWorldSteps();
-        const int32_t inPhase = steps - s_seen.m_phaseStart;
-        const Vector4 at = car->GetPositionValue();
+        const int32_t inPhase = steps - s_chase.m_phaseStart;
+        const Vector4 at = player->GetPositionValue();
         NoteKind(police->GetRadio().GetLastKind());
-        switch (s_seen.m_phase)
+        if (steps % 100 == 0 || (s_chase.m_phase >= 2 && s_chase.m_phase <= 3 && steps % 5 == 0 && inPhase < 150))
+        {
+            const OffenderRecord* r = police->FindRecord(player);
+            auto* tp = dynamic_cast<TeleportState*>(GetService<GameState>(EService_TeleportState));
+            if (tp) fprintf(stderr, "DBG tp active %d placements %d\n", int(tp->IsActive()), tp->GetPlacementCount());
+            fprintf(stderr, "DBG step %d phase %d at %.1f %.1f %.1f pursued %d timer %d seen %d near %d vehicles %u members %u countdown %d alert %d\n", steps, int(s_chase.m_phase), at.x, at.y, at.z,
+                    r ? r->m_channels[0].m_pursued : -1, r ? r->m_channels[0].m_searchTimer : -1, r ? r->m_channels[0].m_seen : -1, r ? r->m_channels[0].m_near : -1,
+                    police->GetGroup(0).GetVehicleRecordCount(), police->GetGroup(0).GetMemberCount(), police->GetGroup(0).GetSpawnCountdown(), int(police->IsHudAlert()));
+        }
+        switch (s_chase.m_phase)
         {
         case EChasePhase_Waiting:
-            if (s_seen.m_patrolRun)
+            if (s_chase.m_patrolRun)
             {
                 Next(steps, EChasePhase_Patrol);
                 break;
             }
+            if (car == nullptr)
+                break;
             EmptyTheStreets();
             Place(*police, *car);
             Next(steps, EChasePhase_Ramming);
             break;
         case EChasePhase_Ramming:
-            Hold(DemoKeys::kUp, s_seen.m_upHeld, std::fabs(car->GetSpeed()) < kRamSpeed);
-            if (police->IsPursued(player, 0) && police->IsHudAlert() && s_seen.m_saidPursuitStart)
+            Hold(DemoKeys::kUp, s_chase.m_upHeld, car != nullptr && std::fabs(car->GetSpeed()) < kRamSpeed);
+            if (police->IsPursued(player, 0) && police->IsHudAlert() && s_chase.m_saidPursuitStart)
             {
-                s_seen.m_pursuedAfter = inPhase;
-                s_seen.m_vehicleFelony = police->GetVehicleFelonyOf(player, 0);
-                s_seen.m_alert = police->IsHudAlert();
-                Hold(DemoKeys::kUp, s_seen.m_upHeld, false);
+                s_chase.m_pursuedAfter = inPhase;
+                s_chase.m_vehicleFelony = police->GetVehicleFelonyOf(player, 0);
+                s_chase.m_alert = police->IsHudAlert();
+                s_chase.m_rammedAtX = at.x;
+                Hold(DemoKeys::kUp, s_chase.m_upHeld, false);
                 Next(steps, EChasePhase_Backing);
             }
             else if (inPhase > kPursuitSteps)
                 Finish(steps);
             break;
         case EChasePhase_Backing:
-            Hold(DemoKeys::kDown, s_seen.m_downHeld, at.x < 0.0f);
-            if (PoliceCarAlive(*police))
-                s_seen.m_fastestFollow = std::fmax(s_seen.m_fastestFollow, std::fabs(s_seen.m_policeCar->GetSpeed()));
-            if (s_seen.m_fastestFollow > kFollowSpeed)
+            Hold(DemoKeys::kDown, s_chase.m_downHeld, at.x < 0.0f);
+            // Measured once the player is on its way back east.
+            if (PoliceCarAlive(*police) && at.x > s_chase.m_rammedAtX + kBackedAway)
+                s_chase.m_fastestFollow = std::fmax(s_chase.m_fastestFollow, std::fabs(s_chase.m_policeCar->GetSpeed()));
+            if (s_chase.m_fastestFollow > kFollowSpeed)
             {
-                s_seen.m_followAfter = inPhase;
-                Hold(DemoKeys::kDown, s_seen.m_downHeld, false);
-                Teleport();
-                Next(steps, EChasePhase_Teleporting);
+                s_chase.m_followAfter = inPhase;
+                Hold(DemoKeys::kDown, s_chase.m_downHeld, false);
+                Next(steps, EChasePhase_Exiting);
             }
             else if (inPhase > kFollowSteps)
                 Finish(steps);
+            break;
+        case EChasePhase_Exiting:
+            Teleport();
+            Next(steps, EChasePhase_Teleporting);
             break;
         case EChasePhase_Teleporting:
             if (FlatDistance(at, Vector4{kWestX, 0.0f, kWestZ, 1.0f}) < 10.0f)
@@ -182,28 +202,28 @@ public:
         case EChasePhase_Searching:
         {
             const OffenderRecord* const record = police->FindRecord(player);
-            s_seen.m_pursuedClearedAfterTeleport = s_seen.m_pursuedClearedAfterTeleport ||
+            s_chase.m_pursuedClearedAfterTeleport = s_chase.m_pursuedClearedAfterTeleport ||
                                                    (record != nullptr && record->m_channels[0].m_pursued == 0);
-            if (!s_seen.m_carRemoved && !PoliceCarAlive(*police))
+            if (!s_chase.m_carRemoved && !PoliceCarAlive(*police))
             {
-                s_seen.m_carRemoved = true;
-                s_seen.m_distanceAtRemoval = FlatDistance(at, m_lastPoliceAt);
+                s_chase.m_carRemoved = true;
+                s_chase.m_distanceAtRemoval = FlatDistance(at, m_lastPoliceAt);
             }
             if (PoliceCarAlive(*police))
-                m_lastPoliceAt = s_seen.m_policeCar->GetPositionValue();
-            if (s_seen.m_searchEndedAfter < 0 && record != nullptr && record->m_channels[0].m_searchTimer == 0)
+                m_lastPoliceAt = s_chase.m_policeCar->GetPositionValue();
+            if (s_chase.m_searchEndedAfter < 0 && record != nullptr && record->m_channels[0].m_searchTimer == 0)
             {
-                s_seen.m_searchEndedAfter = inPhase;
-                s_seen.m_alertAfterSearch = police->IsHudAlert();
+                s_chase.m_searchEndedAfter = inPhase;
+                s_chase.m_alertAfterSearch = police->IsHudAlert();
             }
-            if ((s_seen.m_searchEndedAfter >= 0 && s_seen.m_saidSearchOver && s_seen.m_carRemoved) ||
+            if ((s_chase.m_searchEndedAfter >= 0 && s_chase.m_saidSearchOver && s_chase.m_carRemoved) ||
                 inPhase > kSearchSteps + 240)
                 Finish(steps);
             break;
         }
         case EChasePhase_Patrol:
             WatchForPatrol(*police, at, steps);
-            if (s_seen.m_patrolStep >= 0 || steps > kPatrolStep + 240)
+            if (s_chase.m_patrolStep >= 0 || steps > kPatrolStep + 240)
                 Finish(steps);
             break;
         case EChasePhase_Done:
@@ -214,10 +234,10 @@ public:
 private:
     static void NoteKind(int32_t kind)
     {
-        if (kind >= 0 && (s_seen.m_kinds.empty() || s_seen.m_kinds.back() != kind))
-            s_seen.m_kinds.push_back(kind);
-        s_seen.m_saidPursuitStart = s_seen.m_saidPursuitStart || kind == ERadioKind_PursuitStart;
-        s_seen.m_saidSearchOver = s_seen.m_saidSearchOver || kind == ERadioKind_SearchOver;
+        if (kind >= 0 && (s_chase.m_kinds.empty() || s_chase.m_kinds.back() != kind))
+            s_chase.m_kinds.push_back(kind);
+        s_chase.m_saidPursuitStart = s_chase.m_saidPursuitStart || kind == ERadioKind_PursuitStart;
+        s_chase.m_saidSearchOver = s_chase.m_saidSearchOver || kind == ERadioKind_SearchOver;
     }
 
     /// The police car, 60 m ahead of the player's car along its forward, facing back at it.
@@ -227,12 +247,12 @@ private:
         const Vector4 forward = car.GetForward();
         const Vector4 ahead{at.x + forward.x * kPlaceAhead, at.y, at.z + forward.z * kPlaceAhead, 1.0f};
         const float heading = std::atan2(-forward.x, -forward.z);
-        s_seen.m_record = police.GetGroup(0).AddPoliceVehicle(ahead, heading, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, false);
-        s_seen.m_placed = s_seen.m_record != nullptr && s_seen.m_record->m_vehicle != nullptr;
-        if (!s_seen.m_placed)
+        s_chase.m_record = police.GetGroup(0).AddPoliceVehicle(ahead, heading, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, false);
+        s_chase.m_placed = s_chase.m_record != nullptr && s_chase.m_record->m_vehicle != nullptr;
+        if (!s_chase.m_placed)
             return;
-        s_seen.m_policeCar = s_seen.m_record->m_vehicle;
-        s_seen.m_placedDistance = FlatDistance(s_seen.m_policeCar->GetPositionValue(), at);
+        s_chase.m_policeCar = s_chase.m_record->m_vehicle;
+        s_chase.m_placedDistance = FlatDistance(s_chase.m_policeCar->GetPositionValue(), at);
         (void)kEast;
     }
 
@@ -240,7 +260,7 @@ private:
     {
         const PoliceResponseGroup& group = police.GetGroup(0);
         for (uint32_t i = 0; i < group.GetVehicleRecordCount(); ++i)
-            if (group.GetVehicleRecord(i) == s_seen.m_record && s_seen.m_record->m_vehicle == s_seen.m_policeCar)
+            if (group.GetVehicleRecord(i) == s_chase.m_record && s_chase.m_record->m_vehicle == s_chase.m_policeCar)
                 return true;
         return false;
     }
@@ -250,6 +270,7 @@ private:
     {
         auto* const teleport = dynamic_cast<TeleportState*>(GetService<GameState>(EService_TeleportState));
         auto* const play = dynamic_cast<CompositeGameState*>(GetService<GameState>(EService_PlayState));
+        fprintf(stderr, "DBG teleport %p play %p\n", (void*)teleport, (void*)play);
         if (teleport == nullptr || play == nullptr)
             return;
         teleport->SetTargetPosition(TeleportState::EMode_Plain, Vector4{kWestX, 0.5f, kWestZ, 1.0f}, 0.0f, true);
@@ -264,25 +285,26 @@ private:
         const PoliceDataRecordB* const record = group.GetVehicleRecord(0);
         if (record->m_vehicle == nullptr || record->m_wheelman == nullptr || record->m_wheelman->m_control == nullptr)
             return;
-        s_seen.m_patrolStep = steps;
-        s_seen.m_patrolDistance = FlatDistance(record->m_vehicle->GetPositionValue(), player);
+        s_chase.m_patrolStep = steps;
+        s_chase.m_patrolDistance = FlatDistance(record->m_vehicle->GetPositionValue(), player);
         const RoadQueryResult lane = RoadNetwork::Current().FindNearestLane(record->m_vehicle->GetPositionValue());
-        s_seen.m_patrolOnLane = lane.m_lane != nullptr && lane.m_distanceSquared < 1.0f;
-        s_seen.m_patrolInTraffic = record->m_wheelman->m_control->m_trafficAgent != nullptr;
-        s_seen.m_unitKind = police.GetRadio().GetUnitKind().m_value;
+        s_chase.m_patrolOnLane = lane.m_lane != nullptr && lane.m_distanceSquared < 1.0f;
+        s_chase.m_patrolInTraffic = record->m_wheelman->m_control->m_trafficAgent != nullptr;
+        s_chase.m_unitKind = police.GetRadio().GetUnitKind().m_value;
     }
 
     static void Next(int32_t steps, EChasePhase phase)
     {
-        s_seen.m_phase = phase;
-        s_seen.m_phaseStart = steps;
+        s_chase.m_phase = phase;
+        s_chase.m_phaseStart = steps;
     }
     static void Finish(int32_t steps)
     {
-        if (s_seen.m_phase == EChasePhase_Done)
+        if (s_chase.m_phase == EChasePhase_Done)
             return;
-        Hold(DemoKeys::kUp, s_seen.m_upHeld, false);
-        Hold(DemoKeys::kDown, s_seen.m_downHeld, false);
+        Hold(DemoKeys::kUp, s_chase.m_upHeld, false);
+        Hold(DemoKeys::kDown, s_chase.m_downHeld, false);
+        Hold(DemoKeys::kF, s_chase.m_fHeld, false);
         Next(steps, EChasePhase_Done);
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
@@ -292,8 +314,8 @@ private:
 
 void RunChase(bool patrol)
 {
-    s_seen = ChaseSeen{};
-    s_seen.m_patrolRun = patrol;
+    s_chase = ChaseSeen{};
+    s_chase.m_patrolRun = patrol;
     LevelData::Get().Reset();
     RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "6000", [] {
         RegisterService(&CreateOnHeap<ChaseScript, CountdownTimer>, EService_CountdownTimer);
@@ -303,35 +325,34 @@ void RunChase(bool patrol)
 }
 } // namespace police_chase_run
 
-using namespace police_chase_run;
 
 TEST(PoliceChaseRun, ARammedPoliceCarChasesThePlayerWhoIsLostAfterATeleportAndTheCarIsTakenAway)
 {
-    RunChase(false);
-    ASSERT_TRUE(s_seen.m_placed) << "the group placed its car";
-    EXPECT_NEAR(s_seen.m_placedDistance, kPlaceAhead, 3.0f);
-    ASSERT_GE(s_seen.m_pursuedAfter, 0) << "pursued, alerted and said within 1200 steps; kinds said: "
-                                        << ::testing::PrintToString(s_seen.m_kinds);
-    EXPECT_GE(s_seen.m_vehicleFelony, 0.05f);
-    EXPECT_TRUE(s_seen.m_alert);
-    ASSERT_GE(s_seen.m_followAfter, 0) << "fastest follow " << s_seen.m_fastestFollow;
-    EXPECT_LE(s_seen.m_followAfter, kFollowSteps);
-    EXPECT_TRUE(s_seen.m_pursuedClearedAfterTeleport);
-    ASSERT_GE(s_seen.m_searchEndedAfter, 0);
-    EXPECT_LE(s_seen.m_searchEndedAfter, kSearchSteps);
-    EXPECT_TRUE(s_seen.m_saidSearchOver) << ::testing::PrintToString(s_seen.m_kinds);
-    EXPECT_FALSE(s_seen.m_alertAfterSearch);
-    EXPECT_TRUE(s_seen.m_carRemoved);
-    EXPECT_GT(s_seen.m_distanceAtRemoval, 430.0f);
+    police_chase_run::RunChase(false);
+    ASSERT_TRUE(police_chase_run::s_chase.m_placed) << "the group placed its car";
+    EXPECT_NEAR(police_chase_run::s_chase.m_placedDistance, police_chase_run::kPlaceAhead, 3.0f);
+    ASSERT_GE(police_chase_run::s_chase.m_pursuedAfter, 0) << "pursued, alerted and said within 1200 steps; kinds said: "
+                                        << ::testing::PrintToString(police_chase_run::s_chase.m_kinds);
+    EXPECT_GE(police_chase_run::s_chase.m_vehicleFelony, 0.05f);
+    EXPECT_TRUE(police_chase_run::s_chase.m_alert);
+    ASSERT_GE(police_chase_run::s_chase.m_followAfter, 0) << "fastest follow " << police_chase_run::s_chase.m_fastestFollow;
+    EXPECT_LE(police_chase_run::s_chase.m_followAfter, police_chase_run::kFollowSteps);
+    EXPECT_TRUE(police_chase_run::s_chase.m_pursuedClearedAfterTeleport);
+    ASSERT_GE(police_chase_run::s_chase.m_searchEndedAfter, 0);
+    EXPECT_LE(police_chase_run::s_chase.m_searchEndedAfter, police_chase_run::kSearchSteps);
+    EXPECT_TRUE(police_chase_run::s_chase.m_saidSearchOver) << ::testing::PrintToString(police_chase_run::s_chase.m_kinds);
+    EXPECT_FALSE(police_chase_run::s_chase.m_alertAfterSearch);
+    EXPECT_TRUE(police_chase_run::s_chase.m_carRemoved);
+    EXPECT_GT(police_chase_run::s_chase.m_distanceAtRemoval, 430.0f);
 }
 
 TEST(PoliceChaseRun, WithNoOffenceAPatrolComesOnALaneAbout200MetresAwayAndJoinsTheTraffic)
 {
-    RunChase(true);
-    ASSERT_GE(s_seen.m_patrolStep, 0) << "no patrol came";
-    EXPECT_LE(s_seen.m_patrolStep, kPatrolStep);
-    EXPECT_NEAR(s_seen.m_patrolDistance, 200.0f, 15.0f);
-    EXPECT_TRUE(s_seen.m_patrolOnLane);
-    EXPECT_TRUE(s_seen.m_patrolInTraffic);
-    EXPECT_EQ(s_seen.m_unitKind, ERadioUnit_Patrol);
+    police_chase_run::RunChase(true);
+    ASSERT_GE(police_chase_run::s_chase.m_patrolStep, 0) << "no patrol came";
+    EXPECT_LE(police_chase_run::s_chase.m_patrolStep, police_chase_run::kPatrolStep);
+    EXPECT_NEAR(police_chase_run::s_chase.m_patrolDistance, 200.0f, 15.0f);
+    EXPECT_TRUE(police_chase_run::s_chase.m_patrolOnLane);
+    EXPECT_TRUE(police_chase_run::s_chase.m_patrolInTraffic);
+    EXPECT_EQ(police_chase_run::s_chase.m_unitKind, ERadioUnit_Patrol);
 }
