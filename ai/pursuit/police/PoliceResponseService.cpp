@@ -76,6 +76,9 @@ PoliceResponseService::PoliceResponseService()
 
 PoliceResponseService::~PoliceResponseService()
 {
+    // The groups let go of their vehicles while the whole service still hears them go.
+    for (PoliceResponseGroup& group : m_groups)
+        group.ClearGroup();
     RemoveAllOffenders();
     m_vehicleFelonyCount = 0;
     if (VehicleSystem* const vehicles = VehicleSystem::Get())

@@ -2,10 +2,10 @@
 // speech queue. A police car the group places 60 m ahead of the player, facing it, is rammed: the
 // player's car is wanted, the police pursue it with the HUD's alert on and the radio says the
 // pursuit's start. Backing away east, the police car follows. Moved with its car (as a mission's
-// teleport moves the player) to the ring's west side, the player is lost: the search ends with the radio's search-over
-// call and the alert off, and the police car, over 430 m away, is taken away. In a second run the
-// player does nothing wrong: a patrol car comes into the world on a lane about 200 m away and
-// drives with the traffic.
+// teleport moves the player) to the ring's west side, the player is lost: the search ends with the
+// radio's search-over call and the alert off, and the police car, over 430 m away, is taken away.
+// In a second run, on roads emptied of other cars, the player does nothing wrong: a patrol car
+// comes into the world on a lane about 200 m away and drives off with the traffic.
 #include "ai/population/radio/PoliceRadioChatter.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
@@ -47,6 +47,8 @@ constexpr float kBackedAway = 3.0f;
 constexpr float kWestX = -424.0f;
 constexpr float kWestZ = 0.0f;
 constexpr int32_t kPatrolStep = 2100;
+/// Steps the patrol is watched driving with the traffic.
+constexpr int32_t kPatrolDriveSteps = 600;
 
 enum EChasePhase
 {
@@ -95,6 +97,8 @@ struct ChaseSeen
     float m_patrolDistance = 0.0f;
     bool m_patrolOnLane = false;
     bool m_patrolInTraffic = false;
+    Vector4 m_patrolAt{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_patrolDriven = 0.0f;
     int32_t m_unitKind = -1;
 };
 ChaseSeen s_chase;
@@ -138,20 +142,15 @@ public:
         const int32_t inPhase = steps - s_chase.m_phaseStart;
         const Vector4 at = player->GetPositionValue();
         NoteKind(police->GetRadio().GetLastKind());
-        if (steps % 100 == 0 || (s_chase.m_phase >= 2 && s_chase.m_phase <= 3 && steps % 5 == 0 && inPhase < 150))
-        {
-            const OffenderRecord* r = police->FindRecord(player);
-            auto* tp = dynamic_cast<TeleportState*>(GetService<GameState>(EService_TeleportState));
-            if (tp) fprintf(stderr, "DBG tp active %d placements %d\n", int(tp->IsActive()), tp->GetPlacementCount());
-            fprintf(stderr, "DBG step %d phase %d at %.1f %.1f %.1f pursued %d timer %d seen %d near %d vehicles %u members %u countdown %d alert %d\n", steps, int(s_chase.m_phase), at.x, at.y, at.z,
-                    r ? r->m_channels[0].m_pursued : -1, r ? r->m_channels[0].m_searchTimer : -1, r ? r->m_channels[0].m_seen : -1, r ? r->m_channels[0].m_near : -1,
-                    police->GetGroup(0).GetVehicleRecordCount(), police->GetGroup(0).GetMemberCount(), police->GetGroup(0).GetSpawnCountdown(), int(police->IsHudAlert()));
-        }
+        if (s_chase.m_placed && !s_chase.m_carRemoved && PoliceCarAlive(*police))
+            m_lastPoliceAt = s_chase.m_policeCar->GetPositionValue();
         switch (s_chase.m_phase)
         {
         case EChasePhase_Waiting:
             if (s_chase.m_patrolRun)
             {
+                // The roads to the police alone, so that no passing car holds the spawn point.
+                EmptyTheRoads();
                 Next(steps, EChasePhase_Patrol);
                 break;
             }
@@ -209,8 +208,6 @@ public:
                 s_chase.m_carRemoved = true;
                 s_chase.m_distanceAtRemoval = FlatDistance(at, m_lastPoliceAt);
             }
-            if (PoliceCarAlive(*police))
-                m_lastPoliceAt = s_chase.m_policeCar->GetPositionValue();
             if (s_chase.m_searchEndedAfter < 0 && record != nullptr && record->m_channels[0].m_searchTimer == 0)
             {
                 s_chase.m_searchEndedAfter = inPhase;
@@ -222,8 +219,12 @@ public:
             break;
         }
         case EChasePhase_Patrol:
-            WatchForPatrol(*police, at, steps);
-            if (s_chase.m_patrolStep >= 0 || steps > kPatrolStep + 240)
+            if (s_chase.m_patrolStep < 0)
+                WatchForPatrol(*police, at, steps);
+            else if (s_chase.m_record != nullptr && s_chase.m_record->m_vehicle != nullptr)
+                s_chase.m_patrolDriven = FlatDistance(s_chase.m_record->m_vehicle->GetPositionValue(), s_chase.m_patrolAt);
+            if ((s_chase.m_patrolStep >= 0 && steps > s_chase.m_patrolStep + kPatrolDriveSteps) ||
+                (s_chase.m_patrolStep < 0 && steps > kPatrolStep + 240))
                 Finish(steps);
             break;
         case EChasePhase_Done:
@@ -270,7 +271,6 @@ private:
     {
         auto* const teleport = dynamic_cast<TeleportState*>(GetService<GameState>(EService_TeleportState));
         auto* const play = dynamic_cast<CompositeGameState*>(GetService<GameState>(EService_PlayState));
-        fprintf(stderr, "DBG teleport %p play %p\n", (void*)teleport, (void*)play);
         if (teleport == nullptr || play == nullptr)
             return;
         teleport->SetTargetPosition(TeleportState::EMode_Plain, Vector4{kWestX, 0.5f, kWestZ, 1.0f}, 0.0f, true);
@@ -282,10 +282,12 @@ private:
         const PoliceResponseGroup& group = police.GetGroup(0);
         if (group.GetVehicleRecordCount() == 0)
             return;
-        const PoliceDataRecordB* const record = group.GetVehicleRecord(0);
+        PoliceDataRecordB* const record = group.GetVehicleRecord(0);
         if (record->m_vehicle == nullptr || record->m_wheelman == nullptr || record->m_wheelman->m_control == nullptr)
             return;
         s_chase.m_patrolStep = steps;
+        s_chase.m_record = record;
+        s_chase.m_patrolAt = record->m_vehicle->GetPositionValue();
         s_chase.m_patrolDistance = FlatDistance(record->m_vehicle->GetPositionValue(), player);
         const RoadQueryResult lane = RoadNetwork::Current().FindNearestLane(record->m_vehicle->GetPositionValue());
         s_chase.m_patrolOnLane = lane.m_lane != nullptr && lane.m_distanceSquared < 1.0f;
@@ -355,4 +357,5 @@ TEST(PoliceChaseRun, WithNoOffenceAPatrolComesOnALaneAbout200MetresAwayAndJoinsT
     EXPECT_TRUE(police_chase_run::s_chase.m_patrolOnLane);
     EXPECT_TRUE(police_chase_run::s_chase.m_patrolInTraffic);
     EXPECT_EQ(police_chase_run::s_chase.m_unitKind, ERadioUnit_Patrol);
+    EXPECT_GT(police_chase_run::s_chase.m_patrolDriven, 10.0f) << "it drives off along its lane";
 }

@@ -204,7 +204,7 @@ TEST(PoliceDispatchPairingTest, OfficersBoardTheNearestFreeVehicleByTheScore625L
 TEST_F(DemoRingNetworkTest, PoliceSpawnPointsLieWhereStreetsCrossTheCircleOnAnInwardLaneNearestAheadOfTheTarget)
 {
     // The viewer at the ring's south-west corner: the 200 m circle crosses the west street at
-    // z = -224 and the south-west street at x = -224 (the viewer's grid cell holds both).
+    // z = -224 and the south-west street at x = -224.
     const Vector4 viewer{-424.0f, 0.0f, -424.0f, 1.0f};
     const Vector4 north{0.0f, 0.0f, 1.0f, 0.0f};
     const Vector4 ahead = PoliceDispatchSpawnPoints::AheadOfTarget(viewer, north);
@@ -224,6 +224,17 @@ TEST_F(DemoRingNetworkTest, PoliceSpawnPointsLieWhereStreetsCrossTheCircleOnAnIn
     EXPECT_GT(points[1].m_position.z, -424.0f);
     EXPECT_NEAR(points[1].m_inward.x, -1.0f, 1e-4f);
     EXPECT_LT(points[0].m_score, points[1].m_score);
+    // In the middle of the south side the circle reaches both south streets, in other grid cells
+    // than the viewer's: the one ahead of a target going west comes first.
+    const Vector4 south{0.0f, 0.0f, -424.0f, 1.0f};
+    const Vector4 west{-1.0f, 0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(PoliceDispatchSpawnPoints::Gather(m_network, south, 0.0f, 0.0f,
+                                                PoliceDispatchSpawnPoints::AheadOfTarget(south, west), points, 64),
+              2u);
+    EXPECT_NEAR(points[0].m_position.x, -200.0f, 0.5f);
+    EXPECT_NEAR(points[1].m_position.x, 200.0f, 0.5f);
+    EXPECT_NEAR(points[1].m_inward.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(points[0].m_inward.x, 1.0f, 1e-4f);
     // Driving fast south, the crossing to the north lies behind and no longer agrees.
     EXPECT_EQ(PoliceDispatchSpawnPoints::Gather(m_network, viewer, 0.0f, -40.0f, ahead, points, 64), 1u);
     EXPECT_NEAR(points[0].m_position.x, -224.0f, 0.5f);
