@@ -49,38 +49,6 @@ bool PlaceOnLane(const SectionCrossing& crossing, PoliceSpawnPoint& point)
     point.m_heading = std::atan2(inward.x, inward.z);
     return true;
 }
-/// Where the first graph's streets cross the circle, with their outward directions. Every street
-/// is looked at: the circle reaches past the viewer's own grid cell into those round it.
-uint32_t GatherCrossings(const RoadNetwork& roads, const Vector4& viewer, SectionCrossing* out, uint32_t capacity)
-{
-    constexpr uint32_t kPerSection = 8;
-    constexpr float kRadiusSq = PoliceDispatchSpawnPoints::kCircleRadius * PoliceDispatchSpawnPoints::kCircleRadius;
-    constexpr float kInverse = 1.0f / PoliceDispatchSpawnPoints::kCircleRadius;
-    if (roads.IsEmpty() || !std::isfinite(viewer.x) || !std::isfinite(viewer.z))
-        return 0;
-    const uint32_t first = roads.GetGraphFirstSection(0);
-    const uint32_t last = std::min(first + roads.GetGraph(0).m_sectionCount, roads.GetSectionCount());
-    uint32_t count = 0;
-    for (uint32_t index = first; index < last && count < capacity; ++index)
-    {
-        const RoadSection& section = roads.GetSection(index);
-        float parameters[kPerSection];
-        bool startInside = false;
-        const uint32_t crossings = SectionCircleCrossings(section, viewer, kRadiusSq, parameters, kPerSection, startInside);
-        for (uint32_t i = 0; i < crossings && count < capacity; ++i)
-        {
-            const Vector4 point = section.GetPositionAt(parameters[i]);
-            SectionCrossing& crossing = out[count++];
-            crossing.m_section = &section;
-            crossing.m_offsetX = point.x - viewer.x;
-            crossing.m_offsetZ = point.z - viewer.z;
-            crossing.m_directionX = crossing.m_offsetX * kInverse;
-            crossing.m_directionZ = crossing.m_offsetZ * kInverse;
-            crossing.m_parameter = parameters[i];
-        }
-    }
-    return count;
-}
 } // namespace
 
 Vector4 PoliceDispatchSpawnPoints::AheadOfTarget(const Vector4& position, const Vector4& forward)
@@ -94,7 +62,9 @@ uint32_t PoliceDispatchSpawnPoints::Gather(const RoadNetwork& roads, const Vecto
                                            uint32_t capacity)
 {
     std::array<SectionCrossing, kMaxCrossings> crossings{};
-    const uint32_t found = GatherCrossings(roads, viewer, crossings.data(), kMaxCrossings);
+    // Every street the circle crosses: it reaches past the viewer's own grid cell.
+    const uint32_t found = GatherAllCircleCrossings(roads, viewer, kCircleRadius * kCircleRadius, 1.0f / kCircleRadius,
+                                                    crossings.data(), kMaxCrossings);
     const float agreementFloor = (velocityX * velocityX + velocityZ * velocityZ) * 0.0005f - 1.0f;
     uint32_t count = 0;
     for (uint32_t i = 0; i < found && count < capacity; ++i)

@@ -4,7 +4,12 @@
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
 #include "tests/ai/pursuit/manager/VehicleAiTestDoubles.h"
 #include "tests/ai/pursuit/police/PoliceTestDoubles.h"
+#include "core/app/GameClock.h"
+#include "tests/ai/population/roads/RoadFixture.h"
 #include "tests/support/world/LeastSpooler.h"
+#include "tests/support/world/QuietHazardRegistry.h"
+#include "world/Spooling/CityStreamer.h"
+#include "world/Spooling/StreamViewer.h"
 
 #include <gtest/gtest.h>
 
@@ -223,4 +228,67 @@ TEST_F(PoliceDispatchCycleTest, AFelonyOfHalfBringsHeavyWeaponsAndHoldsTheHeavyM
     ASSERT_EQ(weapons.Count(), 1u);
     EXPECT_EQ(weapons[0], 0);
     ServiceTable[EService_SpoolableResourceManager] = nullptr;
+}
+
+namespace
+{
+/// A roster that finds every spawn point taken, and counts how often it was asked.
+class BusyHazards final : public QuietHazardRegistry
+{
+public:
+    bool QuerySweep(const Vector4&, const Vector4&, float, float, float, float, const HazardKindMask&) const override
+    {
+        ++m_sweeps;
+        return true;
+    }
+    mutable int32_t m_sweeps = 0;
+};
+} // namespace
+
+TEST_F(PoliceDispatchCycleTest, NoVehiclesAllowedMeansNothingIsSpawnedWhateverTheFelony)
+{
+    HeldRoadNetwork roads(DemoRingTables());
+    ASSERT_TRUE(roads.IsReady()) << roads.GetFault();
+    GameClock clock{0.0f, 0};
+    ServiceTable[EService_GameClock] = &clock;
+    CityStreamer streamer;
+    streamer.Setup("", nullptr, nullptr);
+    ServiceTable[EWorldService_CityStreamer] = &streamer;
+    StreamViewer viewer;
+    viewer.AttachTo(&streamer, -424.0f, -424.0f, 40.0f, true);
+    streamer.Update(0.0084f, true);
+    streamer.UpdateViewerTracker();
+    BusyHazards hazards;
+    ServiceTable[EWorldService_HazardRegistry] = &hazards;
+
+    PoliceResponseGroup& group = m_police->GetGroup(0);
+    const auto spawnAttempts = [&](int32_t channel) {
+        hazards.m_sweeps = 0;
+        m_police->GetGroup(channel).SetSpawnCountdown(0);
+        m_cycle.Spawn(*m_police, channel, &roads.Get());
+        return hazards.m_sweeps;
+    };
+    // Allowed vehicles and nobody wanted: a patrol is tried at each crossing of the circle.
+    EXPECT_EQ(spawnAttempts(0), 2);
+
+    // None allowed: not even with the player wanted at the highest felony.
+    m_police->SetFelony(&m_player, 1.0f, 0);
+    m_police->SetFelony(&m_player, 1.0f, 1);
+    for (const int32_t channel : {0, 1})
+    {
+        PursuitAssignment& wanted = m_cycle.Assignments()[0];
+        wanted.m_target = m_record->m_channels[channel].m_pursuitTarget;
+        wanted.m_felony = 1.0f;
+        wanted.m_remaining = wanted.m_requested = 8;
+        m_police->GetGroup(channel).SetMaxVehicles(0);
+        EXPECT_EQ(spawnAttempts(channel), 0) << "channel " << channel;
+        EXPECT_EQ(m_police->GetGroup(channel).GetMemberCount(), 0u);
+        EXPECT_EQ(m_police->GetGroup(channel).GetPoliceUnitCount(), 0u);
+    }
+    group.SetMaxVehicles(3);
+    EXPECT_EQ(spawnAttempts(0), 2) << "allowed again";
+
+    ServiceTable[EWorldService_HazardRegistry] = nullptr;
+    ServiceTable[EWorldService_CityStreamer] = nullptr;
+    ServiceTable[EService_GameClock] = nullptr;
 }
