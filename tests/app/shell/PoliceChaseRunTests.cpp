@@ -142,7 +142,7 @@ public:
         const int32_t inPhase = steps - s_chase.m_phaseStart;
         const Vector4 at = player->GetPositionValue();
         NoteKind(police->GetRadio().GetLastKind());
-        if (s_chase.m_placed && !s_chase.m_carRemoved && PoliceCarAlive(*police))
+        if (s_chase.m_placed && !s_chase.m_carRemoved && PoliceCarInWorld(*police))
             m_lastPoliceAt = s_chase.m_policeCar->GetPositionValue();
         switch (s_chase.m_phase)
         {
@@ -177,7 +177,7 @@ public:
         case EChasePhase_Backing:
             Hold(DemoKeys::kDown, s_chase.m_downHeld, at.x < 0.0f);
             // Measured once the player is on its way back east.
-            if (PoliceCarAlive(*police) && at.x > s_chase.m_rammedAtX + kBackedAway)
+            if (PoliceCarInWorld(*police) && at.x > s_chase.m_rammedAtX + kBackedAway)
                 s_chase.m_fastestFollow = std::fmax(s_chase.m_fastestFollow, std::fabs(s_chase.m_policeCar->GetSpeed()));
             if (s_chase.m_fastestFollow > kFollowSpeed)
             {
@@ -257,13 +257,19 @@ private:
         (void)kEast;
     }
 
+    /// The placed car's record is still the group's (parked between 210 and 430 m, it stays).
     static bool PoliceCarAlive(const PoliceResponseService& police)
     {
         const PoliceResponseGroup& group = police.GetGroup(0);
         for (uint32_t i = 0; i < group.GetVehicleRecordCount(); ++i)
-            if (group.GetVehicleRecord(i) == s_chase.m_record && s_chase.m_record->m_vehicle == s_chase.m_policeCar)
+            if (group.GetVehicleRecord(i) == s_chase.m_record)
                 return true;
         return false;
+    }
+    /// The placed car itself is in the world.
+    static bool PoliceCarInWorld(const PoliceResponseService& police)
+    {
+        return PoliceCarAlive(police) && s_chase.m_record->m_vehicle == s_chase.m_policeCar;
     }
 
     /// As a mission's teleport moves the player: into the teleport state with the car.
