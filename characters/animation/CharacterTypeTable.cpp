@@ -79,6 +79,17 @@ void FillRows(CharacterTypeRecord (&rows)[kRowCount])
         case kSecondThen:
             row = Row(id, 98, 102, 0, 1, 10, 5, 10, 5, kGenericGroup, kGenericGroup, 0x805);
             break;
+        // The police: dark uniforms, blue now, grey then.
+        case kPoliceNow:
+        case kPolicePassengerNow:
+            row = Row(id, 98, 104, 0, 1, 1, 0, 1, 0, kGenericGroup, kGenericGroup,
+                      id == kPoliceNow ? kRolePoliceOfficer : kRolePolicePassenger);
+            break;
+        case kPoliceThen:
+        case kPolicePassengerThen:
+            row = Row(id, 98, 104, 0, 1, 8, 1, 8, 1, kGenericGroup, kGenericGroup,
+                      id == kPoliceThen ? kRolePoliceOfficer : kRolePolicePassenger);
+            break;
         default:
             break;
         }

@@ -26,6 +26,22 @@ float DistanceSq4(const Vector4& a, const Vector4& b)
     const float dw = a.w - b.w;
     return dx * dx + dy * dy + dz * dz + dw * dw;
 }
+
+/// The records of a list whose position lies within the radius: up to max written, all counted.
+template <typename List, typename Record>
+uint32_t CollectNear(const List& list, const Vector4& position, float radius, Record** out, uint32_t max)
+{
+    uint32_t found = 0;
+    for (Record* const record : list)
+    {
+        if (!(DistanceSq4(PoliceResponseGroup::PositionOf(*record), position) <= radius * radius))
+            continue;
+        if (out != nullptr && found < max)
+            out[found] = record;
+        ++found;
+    }
+    return found;
+}
 } // namespace
 
 void PoliceResponseGroup::Configure(int32_t channel, bool eraNow, PoliceResponse* owner)
@@ -141,31 +157,13 @@ Vector4 PoliceResponseGroup::PositionOf(const PoliceDataRecordB& record)
 uint32_t PoliceResponseGroup::CollectMembersNear(const Vector4& position, float radius, PoliceDataRecordA** out,
                                                  uint32_t max) const
 {
-    uint32_t found = 0;
-    for (PoliceDataRecordA* const member : m_members)
-    {
-        if (!(DistanceSq4(PositionOf(*member), position) <= radius * radius))
-            continue;
-        if (out != nullptr && found < max)
-            out[found] = member;
-        ++found;
-    }
-    return found;
+    return CollectNear(m_members, position, radius, out, max);
 }
 
 uint32_t PoliceResponseGroup::CollectVehicleRecordsNear(const Vector4& position, float radius, PoliceDataRecordB** out,
                                                         uint32_t max) const
 {
-    uint32_t found = 0;
-    for (PoliceDataRecordB* const record : m_vehicles)
-    {
-        if (!(DistanceSq4(PositionOf(*record), position) <= radius * radius))
-            continue;
-        if (out != nullptr && found < max)
-            out[found] = record;
-        ++found;
-    }
-    return found;
+    return CollectNear(m_vehicles, position, radius, out, max);
 }
 
 uint32_t PoliceResponseGroup::MarkerFlags(const PoliceDataRecordA& member, bool alerted) const

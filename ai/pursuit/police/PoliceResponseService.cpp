@@ -76,7 +76,7 @@ PoliceResponseService::PoliceResponseService()
 
 PoliceResponseService::~PoliceResponseService()
 {
-    // The groups let go of their vehicles while the whole service still hears them go.
+    // The police go first, while everything they are told of is still whole.
     for (PoliceResponseGroup& group : m_groups)
         group.ClearGroup();
     RemoveAllOffenders();

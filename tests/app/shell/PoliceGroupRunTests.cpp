@@ -14,6 +14,8 @@
 #include "ai/pursuit/driving/PoliceWaypoint.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
+#include "characters/animation/CharacterModelRoster.h"
+#include "characters/animation/CharacterTypeTable.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"
@@ -33,6 +35,7 @@
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/levels/LevelList.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,12 @@ struct GroupSeen
     int32_t m_wheelmanState = -1;
     int32_t m_passengerState = -1;
     bool m_crewSeated = false;
+    uint32_t m_wheelmanRole = 0;
+    int32_t m_passengerType = -1;
+    int32_t m_eraPassengerType = -2;
     bool m_hazardHeld = false;
+    uint32_t m_membersNear = 0;
+    uint32_t m_membersNearOneWritten = 0;
     uint32_t m_managedAfterMaking = 0;
     // Parked.
     Vector4 m_parkedAt{};
@@ -98,6 +106,8 @@ struct GroupSeen
     bool m_crewInWaypoints = false;
     float m_keptMotionOffset = -1.0f;
     uint32_t m_liveWhileParked = 99;
+    uint32_t m_parkedRecordsNear = 0;
+    uint32_t m_parkedRecordsFar = 99;
     bool m_parkedBetween = false;
     // Back.
     bool m_back = false;
@@ -168,18 +178,19 @@ Holdings Hold()
     return held;
 }
 
-bool HazardHolds(const VehicleBody* vehicle)
+/// The hazard roster holds the object as the kind.
+bool HazardHolds(int32_t kind, const PositionedObject* object)
 {
-    const auto* const roster = dynamic_cast<HazardRoster*>(GetService<HazardRegistry>(EWorldService_HazardRegistry));
-    if (roster == nullptr || vehicle == nullptr)
+    const auto* const roster = GetService<HazardRegistry>(EWorldService_HazardRegistry);
+    if (roster == nullptr || object == nullptr)
         return false;
-    const Vector4 at = vehicle->GetPositionValue();
+    const Vector4 at = object->GetPositionValue();
     HazardKindMask kinds{};
-    kinds[EHazardKind_Vehicle] = 1;
+    kinds[kind] = 1;
     PositionedObject* found[16] = {};
     const int32_t count = roster->GatherNear(at.x, at.y, at.z, 1.0f, 4.0f, 10.0f, kinds, found, 16);
     for (int32_t i = 0; i < count; ++i)
-        if (found[i] == vehicle)
+        if (found[i] == object)
             return true;
     return false;
 }
@@ -313,16 +324,7 @@ private:
             record->m_passenger == nullptr && passenger != nullptr && passenger->GetCurrentVehicle() == nullptr)
         {
             s_seen.m_passengerOut = true;
-            const Vector4 at = passenger->GetPositionValue();
-            HazardKindMask kinds{};
-            kinds[EHazardKind_Character] = 1;
-            PositionedObject* found[16] = {};
-            if (auto* const hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))
-            {
-                const int32_t count = hazards->GatherNear(at.x, at.y, at.z, 1.0f, 4.0f, 10.0f, kinds, found, 16);
-                for (int32_t i = 0; i < count; ++i)
-                    s_seen.m_passengerOnFootHazard = s_seen.m_passengerOnFootHazard || found[i] == passenger;
-            }
+            s_seen.m_passengerOnFootHazard = HazardHolds(EHazardKind_Character, passenger);
         }
         if (!s_seen.m_wheelmanOut && m_wheelman->m_state == EPoliceMemberState_OnFoot && m_wheelman->m_gotOut != 0 &&
             record->m_wheelman == nullptr)
@@ -397,7 +399,21 @@ private:
         s_seen.m_crewSeated = wheelman != nullptr && passenger != nullptr &&
                               wheelman->GetCurrentVehicle() == record->m_vehicle &&
                               passenger->GetCurrentVehicle() == record->m_vehicle;
-        s_seen.m_hazardHeld = HazardHolds(record->m_vehicle);
+        s_seen.m_hazardHeld = HazardHolds(EHazardKind_Vehicle, record->m_vehicle);
+        const Vector4 at = record->m_vehicle->GetPositionValue();
+        s_seen.m_membersNear = group.CollectMembersNear(at, 5.0f, nullptr, 0);
+        PoliceDataRecordA* one[1] = {};
+        group.CollectMembersNear(at, 5.0f, one, 1);
+        s_seen.m_membersNearOneWritten = one[0] == record->m_wheelman || one[0] == record->m_passenger ? 1u : 0u;
+        // The roster's police of the era: a police officer at the wheel, the passenger's own type beside.
+        if (const CharacterModelRoster* const roster = CharacterModelRoster::Get())
+            if (wheelman != nullptr)
+                s_seen.m_wheelmanRole = roster->GetRoleMask(wheelman->GetCharacterType());
+        s_seen.m_passengerType = passenger != nullptr ? passenger->GetCharacterType() : -1;
+        const LevelList* const levels = GetService<LevelList>(EService_LevelList);
+        s_seen.m_eraPassengerType = levels != nullptr && levels->GetEra() == LevelList::kEraNow
+                                        ? CharacterTypeTable::kPolicePassengerNow
+                                        : CharacterTypeTable::kPolicePassengerThen;
         s_seen.m_managedAfterMaking = Hold().m_managed;
         // The dispatch cycle sends it: from now on it may be parked.
         record->m_undispatched = 0;
@@ -410,6 +426,11 @@ private:
         s_seen.m_parked = record->m_vehicle == nullptr;
         s_seen.m_waypoints = group.GetWaypointCount();
         s_seen.m_liveWhileParked = group.GetVehicleCount();
+        // A parked record stands where its wheelman's waypoint does.
+        s_seen.m_parkedRecordsNear = group.CollectVehicleRecordsNear(s_seen.m_parkedAt, 5.0f, nullptr, 0);
+        s_seen.m_parkedRecordsFar =
+            group.CollectVehicleRecordsNear(Vector4{s_seen.m_parkedAt.x + 50.0f, s_seen.m_parkedAt.y,
+                                                    s_seen.m_parkedAt.z, 1.0f}, 5.0f, nullptr, 0);
         const PoliceDataRecordA* const crew[2] = {record->m_wheelman, record->m_passenger};
         s_seen.m_crewInWaypoints = true;
         for (const PoliceDataRecordA* const member : crew)
@@ -437,7 +458,7 @@ private:
                                    wheelman->GetCurrentVehicle() == record->m_vehicle &&
                                    passenger->GetCurrentVehicle() == record->m_vehicle;
         s_seen.m_waypointsAfter = group.GetWaypointCount();
-        s_seen.m_hazardHeldAgain = HazardHolds(record->m_vehicle);
+        s_seen.m_hazardHeldAgain = HazardHolds(EHazardKind_Vehicle, record->m_vehicle);
         s_seen.m_factorAt150 = record->m_wheelman->m_control->m_thirdFactor;
     }
 
@@ -522,6 +543,10 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
     EXPECT_EQ(seen.m_passengerState, EPoliceMemberState_Passenger);
     EXPECT_TRUE(seen.m_crewSeated);
     EXPECT_TRUE(seen.m_hazardHeld);
+    EXPECT_EQ(seen.m_membersNear, 2u) << "both counted";
+    EXPECT_EQ(seen.m_membersNearOneWritten, 1u) << "one written";
+    EXPECT_EQ(seen.m_wheelmanRole & 0x4004u, 0x4u) << "an officer type at the wheel";
+    EXPECT_EQ(seen.m_passengerType, seen.m_eraPassengerType) << "the era's police passenger, packaged and loaded";
     EXPECT_EQ(seen.m_managedAfterMaking, seen.m_before.m_managed + 1) << "the wheelman drives under the AI";
 
     EXPECT_TRUE(seen.m_parked) << "every viewer 300 m away";
@@ -530,6 +555,8 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
     EXPECT_LT(seen.m_keptMotionOffset, 0.5f) << "the car's motion is kept where it was parked";
     EXPECT_GE(seen.m_keptMotionOffset, 0.0f);
     EXPECT_EQ(seen.m_liveWhileParked, 0u);
+    EXPECT_EQ(seen.m_parkedRecordsNear, 1u);
+    EXPECT_EQ(seen.m_parkedRecordsFar, 0u);
     EXPECT_TRUE(seen.m_parkedBetween) << "205 m: left as it is";
 
     EXPECT_TRUE(seen.m_back) << "within 200 m";

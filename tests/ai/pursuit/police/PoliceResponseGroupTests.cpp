@@ -1,6 +1,8 @@
 // The police group's own rules: the vehicle limit, how a spawn is brought forward, the flags of its
-// map markers and what it answers while nothing can be made.
+// map markers, what it answers while nothing can be made, and the police types its picks find.
 #include "ai/pursuit/police/PoliceResponseGroup.h"
+#include "characters/animation/CharacterModelRoster.h"
+#include "characters/animation/CharacterTypeTable.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +86,29 @@ TEST(PoliceResponseGroupRules, WithoutTheWorldNothingIsMadeAndNothingIsHeld)
     EXPECT_EQ(group.GetVehicle(0), nullptr);
     EXPECT_FALSE(group.RemovePoliceUnit(0));
     EXPECT_EQ(group.SubmitHudMarkers(true), 0u);
+}
+
+TEST(PoliceResponseGroupRules, TheRosterGivesEachEraItsPoliceToThePicks)
+{
+    struct Era
+    {
+        int32_t m_officer;
+        int32_t m_passenger;
+    };
+    for (const Era era : {Era{CharacterTypeTable::kPoliceNow, CharacterTypeTable::kPolicePassengerNow},
+                          Era{CharacterTypeTable::kPoliceThen, CharacterTypeTable::kPolicePassengerThen}})
+    {
+        CharacterModelRoster roster;
+        roster.OnLoaded(era.m_officer, 1);
+        roster.OnLoaded(era.m_passenger, 1);
+        for (int n = 0; n < 8; ++n)
+        {
+            EXPECT_EQ(roster.PickType(0, PoliceResponseGroup::kOfficerRequired, PoliceResponseGroup::kOfficerExcluded,
+                                      false, false),
+                      era.m_officer);
+            EXPECT_EQ(roster.PickType(0, PoliceResponseGroup::kPassengerRequired,
+                                      PoliceResponseGroup::kPassengerExcluded, false, false),
+                      era.m_passenger);
+        }
+    }
 }
