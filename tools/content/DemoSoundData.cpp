@@ -71,6 +71,8 @@ constexpr DemoSound kSounds[] = {
     {4, EWave_Tone,  300.0, 0.12, 0,                                      60, -1},
     {4, EWave_Noise,   0.0, 0.60, 0,                                      90, -1},
     {4, EWave_Rotor,  60.0, 0.50, 0,                                      80,  0},
+    {4, EWave_Noise,   0.0, 0.12, 0,                                      85, -1},
+    {4, EWave_Noise,   0.0, 0.40, 0,                                      85, -1},
     // The vehicle's streamed bank.
     {20, EWave_Chord, 110.0, 0.50, 0,                                      70,  0},
     // The streamed speech bank: one spoken line stands in as a rising tone.
@@ -278,28 +280,56 @@ void AppendPositionalSounds(std::vector<uint8_t>& out)
 {
     constexpr uint32_t kPositionalCount = 36;
     constexpr uint32_t kPositionalBlock = 40;
-    PutWord(out, kPositionalCount, 1);
+    constexpr size_t kEntryBytes = 48;
+    PutWord(out, kPositionalCount, uint32_t(1 + std::size(DemoSoundData::kPoliceWeaponTypes)));
     PutWord(out, kPositionalBlock, uint32_t(out.size()));
     size_t at = out.size();
     out.resize(at + 12, 0xFF);
     PutAt<int16_t>(out, at, int16_t(DemoSoundData::kVehicleBank));
-    at = out.size();
-    out.resize(at + 48, 0);
-    PutAt<int16_t>(out, at, int16_t(DemoSoundData::kVehicleBank));
-    out[at + 2] = uint8_t(kRiderCrashSoundId);
-    const uint8_t sounds[4] = {uint8_t(DemoSoundData::EVehicleSound_Crash), uint8_t(DemoSoundData::EVehicleSound_Thump),
-                               uint8_t(DemoSoundData::EVehicleSound_Crash), 255};
-    const uint8_t volumes[4] = {100, 90, 80, 0};
-    const float pitches[4] = {1.0f, 1.2f, 0.9f, 1.0f};
-    for (size_t n = 0; n < 4; ++n)
+    // One entry: its id, four variations (255 none), the vehicle-context cue, no delayed cue, the
+    // alternative cue.
+    struct Entry
     {
-        out[at + 3 + n] = sounds[n];
-        out[at + 7 + n] = volumes[n];
-        PutAt<float>(out, at + 16 + 4 * n, pitches[n]);
+        int32_t m_id;
+        uint8_t m_sounds[4];
+        uint8_t m_volumes[4];
+        float m_pitches[4];
+        uint8_t m_vehicleCue;
+        uint8_t m_altCue;
+        float m_altPitch;
+    };
+    const auto append = [&out](const Entry& entry) {
+        const size_t start = out.size();
+        out.resize(start + kEntryBytes, 0);
+        PutAt<int16_t>(out, start, int16_t(DemoSoundData::kVehicleBank));
+        out[start + 2] = uint8_t(int8_t(entry.m_id));
+        for (size_t n = 0; n < 4; ++n)
+        {
+            out[start + 3 + n] = entry.m_sounds[n];
+            out[start + 7 + n] = entry.m_volumes[n];
+            PutAt<float>(out, start + 16 + 4 * n, entry.m_pitches[n]);
+        }
+        out[start + 11] = entry.m_vehicleCue;
+        out[start + 12] = entry.m_vehicleCue == 0xFF ? 0 : 90;
+        PutAt<float>(out, start + 32, 1.0f);
+        out[start + 13] = 0xFF;   // no delayed cue
+        PutAt<float>(out, start + 36, 1.0f);
+        out[start + 40] = entry.m_altCue;
+        out[start + 41] = entry.m_altCue == 0xFF ? 0 : 90;
+        PutAt<float>(out, start + 44, entry.m_altPitch);
+    };
+    const auto crash = uint8_t(DemoSoundData::EVehicleSound_Crash);
+    const auto thump = uint8_t(DemoSoundData::EVehicleSound_Thump);
+    append({kRiderCrashSoundId, {crash, thump, crash, 255}, {100, 90, 80, 0}, {1.0f, 1.2f, 0.9f, 1.0f}, 0xFF, 0xFF, 1.0f});
+    // The police's weapons: each type its own crack, higher for the pistols, the heavy ones a boom.
+    for (const int32_t type : DemoSoundData::kPoliceWeaponTypes)
+    {
+        const bool heavy = type == 5 || type == 12;
+        const auto shot = uint8_t(heavy ? DemoSoundData::EVehicleSound_HeavyShot : DemoSoundData::EVehicleSound_Shot);
+        const float pitch = heavy ? 0.8f : (type == 4 || type == 10 ? 1.0f : 1.3f);
+        append({type, {shot, shot, shot, 255}, {100, 95, 90, 0}, {pitch, pitch * 1.05f, pitch * 0.95f, 1.0f}, shot, shot,
+                pitch});
     }
-    out[at + 11] = 0xFF;   // no vehicle-context cue
-    out[at + 13] = 0xFF;   // no delayed cue
-    out[at + 40] = 0xFF;   // no alternative cue
 }
 
 /// The speech table, past half then present: both eras' radio speaks from the six radio banks

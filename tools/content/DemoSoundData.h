@@ -66,7 +66,14 @@ enum EVehicleSound : int
     EVehicleSound_Crash = 10,
     /// The police unit's rotor: a chopping loop.
     EVehicleSound_Rotor = 11,
+    /// A gunshot's crack, and the heavy weapons' boom.
+    EVehicleSound_Shot = 12,
+    EVehicleSound_HeavyShot = 13,
 };
+/// The weapon types the police arm with, whose positional sounds (their id the weapon type) the
+/// sound rules hold: the officers' pistols (0 "Then", 7 "Now"), the police unit's guns (4, 10) and the
+/// heavy equipment (5, 12).
+inline constexpr int32_t kPoliceWeaponTypes[] = {0, 4, 5, 7, 10, 12};
 /// The ground surface types the tyre tables know (the ground's and the harbour water's).
 inline constexpr uint32_t kRoadSurface = 1;
 inline constexpr uint32_t kKerbSurface = 2;
