@@ -283,7 +283,7 @@ void PoliceResponseService::Dispatch(RoadNetwork* roads)
     group.SetAiFactor(mode.m_aiFactor);
     group.SetSpawnRate(mode.m_spawnRate);
     SampleDistrictAndHeading();
-    PoliceDispatchCycle::Run(*this, m_dispatchChannel, roads);
+    m_dispatchCycle.Run(*this, m_dispatchChannel, roads);
     m_unitSentThisCycle = 0;
     // Counted down on the steps between, so the next cycle comes 12 steps after this one.
     m_dispatchCountdown = kDispatchPeriod - 1;

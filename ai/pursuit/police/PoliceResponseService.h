@@ -3,6 +3,7 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/population/radio/PoliceRadioChatter.h"
 #include "ai/pursuit/police/OffenderRecord.h"
+#include "ai/pursuit/police/PoliceDispatchCycle.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/VehicleProvider.h"
@@ -165,6 +166,7 @@ public:
     // ---- Investigation ----
     void MoveInvestigation(const Vector4& point, int32_t trafficRow, int32_t footRow, int32_t vehicleRow);
     int32_t GetInvestigationState() const { return m_investigationState; }
+    uint16_t GetSearchCountdown() const { return m_searchCountdown; }
     /// Ends the investigation: its target withdrawn and none, the state 3 (over).
     void ResetInvestigation();
     const AiPursuitTargetRef& GetInvestigationTarget() const { return m_investigationTarget; }
@@ -203,6 +205,8 @@ public:
     static int32_t HeadingSectorOfAngle(float angle);
 
 private:
+    friend class PoliceDispatchCycle;
+
     void SetPoliceMode();
     void StepInvestigation();
     void StepChannels(OffenderRecord& record);
@@ -260,6 +264,7 @@ private:
     };
     RadioWorld m_radioWorld{*this};
     PoliceRadioChatter m_radio;
+    PoliceDispatchCycle m_dispatchCycle;
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
     float m_viewerVelocity[2] = {0.0f, 0.0f};
     Vector4 m_lastPlayerPosition{0.0f, 0.0f, 0.0f, 1.0f};

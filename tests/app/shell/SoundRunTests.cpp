@@ -25,9 +25,8 @@
 #include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/GameRunSeeds.h"
 #include "tools/content/DemoSoundData.h"
 #include "world/Spooling/SoundBankStreamer.h"
 #include "world/levels/LevelData.h"
@@ -186,8 +185,7 @@ void RunGame(std::unique_ptr<AudioSystem> audio, const char* frames = "500")
         RegisterService(&CreateOnHeap<Countdown, CountdownTimer>, EService_CountdownTimer);
         FrameLimitVariable frameLimit(frames);
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
-        const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
-        const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+        const GameRunSeeds seeds;
         EXPECT_EQ(GameMain(), 0);
     }
     InstallPlatform(previous);

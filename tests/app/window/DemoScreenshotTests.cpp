@@ -21,9 +21,8 @@
 #include "platform/choice/PlatformChoice.h"
 #include "render/core/ViewProjection.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/SettledPlayFrames.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/PictureRunSession.h"
 #include "tests/support/TempFolder.h"
@@ -98,8 +97,7 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
         SetCameraFactory(camera);
     else if (fixedCamera)
         SetCameraFactory(nullptr);
-    const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
-    const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    const GameRunSeeds seeds;
     EXPECT_EQ(GameMain(), 0);
     EXPECT_TRUE(settled.IsQuitPosted()) << "the run did not draw its frames of play with the loading settled";
     UseMainCamera();
