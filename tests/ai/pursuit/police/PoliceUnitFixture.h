@@ -193,6 +193,8 @@ protected:
         ServiceTable[EWorldService_WeaponFire] = static_cast<WeaponFire*>(&m_fire);
         ServiceTable[EWorldService_PedestrianManager] = static_cast<PedestrianManager*>(&m_pedestrians);
         PoliceHelicopter::SetSeedSource([] { return kSeed; });
+        // No officer of an earlier test stays tracked: the unit's bystander check walks them.
+        FootCharacterAi::Shared().Initialise(0);
     }
 
     void TearDown() override
