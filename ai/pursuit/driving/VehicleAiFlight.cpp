@@ -7,6 +7,7 @@
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/pursuit/driving/VehicleAiAngles.h"
 #include "core/app/CharacterInterface.h"
+#include "core/maths/VectorDistances.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
@@ -29,12 +30,6 @@ constexpr float kPassedEnd = 0.01f;
 Vector4 Raised(const Vector4& point)
 {
     return Vector4{point.x, point.y + kFlightHeight, point.z, 1.0f};
-}
-
-float DistanceSq(const Vector4& a, const Vector4& b)
-{
-    const Vector4 d = a.Subtract(b);
-    return d.Dot3(d);
 }
 
 /// Whether the parameter has gone past the span's end in its direction of travel.
@@ -132,7 +127,7 @@ void VehicleAi::FlyAlongRoad(const VehicleAiPose& pose, Vector4& position, Vecto
     float speed = m_record->m_speed;
     if (m_target != nullptr)
     {
-        const float d2 = DistanceSq(pose.m_position, targetRoadPoint);
+        const float d2 = DistanceSquared3(pose.m_position, targetRoadPoint);
         speed = std::clamp(speed * kSpeedScale * (std::max(0.0f, d2 - kSlowRangeSq) - kSlowOffset), 0.0f, speed);
     }
     const float endParameter = span.m_reversed != 0 ? 0.0f : 1.0f;
@@ -176,7 +171,7 @@ void VehicleAi::FlyAlongRoad(const VehicleAiPose& pose, Vector4& position, Vecto
     const float turn = WrapAngle(desiredHeading - m_flightHeading);
     m_flightHeading = WrapAngle(m_flightHeading + std::clamp(turn, -kTurnPerUpdate, kTurnPerUpdate));
     const Vector4 newOwn = Raised(section.FindNearestPoint(Vector4{position.x, position.y - kFlightHeight, position.z, 1.0f}).m_point);
-    if (m_target != nullptr && DistanceSq(targetRoadPoint, newOwn) < kArrivedSq)
+    if (m_target != nullptr && DistanceSquared3(targetRoadPoint, newOwn) < kArrivedSq)
     {
         velocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
         ClearRoute();
