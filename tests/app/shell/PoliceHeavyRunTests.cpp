@@ -11,7 +11,6 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -289,18 +288,8 @@ private:
         m_van = nullptr;
     }
 
-    static void Next(int32_t steps, EPhase phase)
-    {
-        s_seen.m_phase = phase;
-        s_seen.m_phaseStart = steps;
-    }
-    static void Finish(int32_t steps)
-    {
-        if (s_seen.m_phase == EPhase_Done)
-            return;
-        Next(steps, EPhase_Done);
-        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
-    }
+    static void Next(int32_t steps, EPhase phase) { NextScriptPhase(s_seen, steps, phase); }
+    static void Finish(int32_t steps) { FinishScript(s_seen, steps, EPhase_Done); }
 };
 } // namespace police_heavy_run
 
