@@ -37,6 +37,14 @@ int Refuse(const std::string& file, const std::string& what)
     return 1;
 }
 
+/// Appends a space and the number. (Appending in two steps keeps GCC 12's optimiser from seeing a
+/// copy into a temporary that overlaps itself where `" " + std::to_string(n)` would make one.)
+void AppendNumber(std::string& text, long long value)
+{
+    text += ' ';
+    text += std::to_string(value);
+}
+
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t at)
 {
     uint32_t value = 0;
@@ -108,7 +116,7 @@ bool AppendSpeechTable(const GameSoundData& data, std::string& text)
         {
             int16_t bank = -1;
             std::memcpy(&bank, bytes + 2 * n, 2);
-            text += " " + std::to_string(bank);
+            AppendNumber(text, bank);
         }
         text += " volume " + std::to_string(int(int8_t(bytes[SpeechQueue::kVolumeOffset]))) + "\n";
     }
@@ -139,7 +147,7 @@ int PrintGameData(const std::string& name, const std::vector<uint8_t>& file)
             return Refuse(name, std::string("the ") + list.m_name + " bank list lies past the end");
         text += std::string(list.m_name) + " banks";
         for (uint32_t n = 0; n < count; ++n)
-            text += " " + std::to_string(slots[n]);
+            AppendNumber(text, slots[n]);
         text += "\n";
     }
     SurfaceSoundTables tables;
@@ -192,7 +200,7 @@ int PrintVehicleSounds(const std::string& name, const std::vector<uint8_t>& file
         return Refuse(name, why);
     std::string text = "VB10\nbanks";
     for (uint32_t n = 0; n < read.m_bankCount; ++n)
-        text += " " + std::to_string(read.m_banks[n]);
+        AppendNumber(text, read.m_banks[n]);
     const VehicleSoundParamBlock block(read.m_defaultBlock);
     text += "\ndefault block model " + std::to_string(block.GetModelId()) + " tyre types " +
             std::to_string(block.GetTyreTypeMask()) + "\n";

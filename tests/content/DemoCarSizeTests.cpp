@@ -1,6 +1,6 @@
-// The traffic's saloon and van come from the demo car's generator at sizes of their own: the
-// collision box, wheels, roof, rear deck, hinges, camera anchors and glass follow each car's row of
-// the size table, and the demo car keeps its own.
+// The traffic's saloon and van and the police's heavy van come from the demo car's generator at
+// sizes of their own: the collision box, wheels, roof, rear deck, hinges, camera anchors and glass
+// follow each car's row of the size table, and the demo car keeps its own.
 #include "tools/content/DemoCarSizes.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/VehicleModelWriter.h"
@@ -164,5 +164,6 @@ TEST_P(DemoCarSizeTest, TheCollisionBoxWheelsRoofAndAnchorsFollowTheCarsSize)
 INSTANTIATE_TEST_SUITE_P(DemoCars, DemoCarSizeTest,
                          ::testing::Values(CarSizeCase{DemoVehicleData::kPlayerCarNow, "DemoNow", 0, 0, 0, false},
                                            CarSizeCase{DemoVehicleData::kDemoSaloon, "DemoSaloon", 1, 0, -1, false},
-                                           CarSizeCase{DemoVehicleData::kDemoVan, "DemoVan", 1, 1, 1, true}),
+                                           CarSizeCase{DemoVehicleData::kDemoVan, "DemoVan", 1, 1, 1, true},
+                                           CarSizeCase{DemoVehicleData::kPoliceVan, "DemoPoliceVan", 1, 1, 1, true}),
                          [](const ::testing::TestParamInfo<CarSizeCase>& param) { return param.param.m_name; });

@@ -259,7 +259,7 @@ Vector4 WheelSeatPoint(const CarSize& size, const VehiclePiece& roof)
 }
 
 /// The paint of a car's body parts: the player's car red, the parked car blue, the traffic's saloon
-/// green and its van white.
+/// green, its van white and the police van dark blue.
 uint32_t PaintOf(uint16_t id)
 {
     switch (id)
@@ -270,6 +270,8 @@ uint32_t PaintOf(uint16_t id)
         return 0xFF2E7D4Au;
     case kDemoVan:
         return 0xFFE4E4DCu;
+    case kPoliceVan:
+        return 0xFF1E2A48u;
     default:
         return 0xFFC02828u;
     }

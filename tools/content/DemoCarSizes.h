@@ -35,6 +35,8 @@ inline constexpr CarSize kDemoSaloonSize{4.7f, 1.8f, 1.15f, 2.95f, 1.5f, 0.35f, 
 /// The traffic's van: longer, wider and taller, its roof running back to the rear shell, which
 /// rises to the roof: a box behind the cab.
 inline constexpr CarSize kDemoVanSize{5.0f, 1.9f, 1.75f, 3.1f, 1.6f, 0.38f, 2.24f, 1.7f};
+/// The police's heavy van: longer, wider and taller than the traffic's, boxed behind the cab.
+inline constexpr CarSize kPoliceVanSize{5.6f, 2.0f, 1.95f, 3.4f, 1.7f, 0.4f, 2.5f, 1.9f};
 
 /// The size of a car the generator builds, by model id.
 constexpr const CarSize& CarSizeOf(uint16_t id)
@@ -45,6 +47,8 @@ constexpr const CarSize& CarSizeOf(uint16_t id)
         return kDemoSaloonSize;
     case kDemoVan:
         return kDemoVanSize;
+    case kPoliceVan:
+        return kPoliceVanSize;
     default:
         return kDemoCarSize;
     }

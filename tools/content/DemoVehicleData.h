@@ -35,6 +35,8 @@ inline constexpr uint16_t kDemoBike = 20;
 inline constexpr uint16_t kTruck = 21;
 inline constexpr uint16_t kTrailer = 22;
 inline constexpr uint16_t kTank = 23;
+/// The police's heavy van, sent at high felony in both eras.
+inline constexpr uint16_t kPoliceVan = 89;
 /// The layout ids of the cars' and the bike's models: the id of their undrawn first node, which
 /// picks the seat animation set (10 for the cars, 6 for the bike).
 inline constexpr uint16_t kCarLayoutId = 0;
@@ -47,10 +49,12 @@ inline constexpr VehicleRow kVehicles[] = {
     {kTruck, "DemoTruck", 5, 0x10},      {kTrailer, "DemoTrailer", 6, 0x10},
     {kTank, "DemoTank", 13, 0x50},
     {kDemoSaloon, "DemoSaloon", 1, 0x02, 0}, {kDemoVan, "DemoVan", 1, 0x02, 2},
+    {kPoliceVan, "DemoPoliceVan", 1, 0x02, 0},
 };
 /// The vehicles whose models the vehicle package holds.
 inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar, kDemoBike, kTruck,
-                                                kTrailer,      kTank,          kDemoSaloon, kDemoVan};
+                                                kTrailer,      kTank,          kDemoSaloon, kDemoVan,
+                                                kPoliceVan};
 /// The car whose handling comes as a blob of the level data, and the one whose handling is a file.
 inline constexpr uint16_t kBlobHandlingCar = kPlayerCarNow;
 inline constexpr uint16_t kFileHandlingCar = kPlayerCarThen;

@@ -517,18 +517,8 @@ private:
         }
     }
 
-    static void Next(int32_t steps, EPhase phase)
-    {
-        s_seen.m_phase = phase;
-        s_seen.m_phaseStart = steps;
-    }
-    static void Finish(int32_t steps)
-    {
-        if (s_seen.m_phase == EPhase_Done)
-            return;
-        Next(steps, EPhase_Done);
-        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
-    }
+    static void Next(int32_t steps, EPhase phase) { NextScriptPhase(s_seen, steps, phase); }
+    static void Finish(int32_t steps) { FinishScript(s_seen, steps, EPhase_Done); }
 };
 } // namespace police_group_run
 

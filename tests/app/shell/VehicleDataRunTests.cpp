@@ -116,11 +116,11 @@ TEST(VehicleDataRun, TheLevelStartLoadsTheModelTableAndThePlayersCarAndAPinnedRe
     LevelData::Get().Reset();
 
     ASSERT_TRUE(s_vehicleRun.m_inPlay);
-    EXPECT_EQ(s_vehicleRun.m_classes, (std::vector<int>{1, 1, 1, 3, 5, 6, 13, 1, 1}));
+    EXPECT_EQ(s_vehicleRun.m_classes, (std::vector<int>{1, 1, 1, 3, 5, 6, 13, 1, 1, 1}));
     EXPECT_EQ(s_vehicleRun.m_names,
               (std::vector<std::string>{"DemoNow", "DemoThen", "DemoParked", "DemoBike", "DemoTruck", "DemoTrailer",
-                                        "DemoTank", "DemoSaloon", "DemoVan"}));
-    EXPECT_EQ(s_vehicleRun.m_occupantGroups, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 2}));
+                                        "DemoTank", "DemoSaloon", "DemoVan", "DemoPoliceVan"}));
+    EXPECT_EQ(s_vehicleRun.m_occupantGroups, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 2, 0}));
     EXPECT_EQ(s_vehicleRun.m_playerWheels, 4);
     EXPECT_EQ(s_vehicleRun.m_playerMass, 1350.0f) << "the handling blob of the level data";
     EXPECT_EQ(s_vehicleRun.m_playerPaint, 0xC02828FFu);

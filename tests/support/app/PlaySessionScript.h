@@ -54,3 +54,22 @@ inline void PostQuitOnce(bool& posted)
         events->Post("quit");
     posted = true;
 }
+
+/// A phased script's move to its next phase: `seen` keeps the phase and the step it began at.
+template <typename Seen, typename Phase>
+void NextScriptPhase(Seen& seen, int32_t steps, Phase phase)
+{
+    seen.m_phase = phase;
+    seen.m_phaseStart = steps;
+}
+
+/// Ends a phased script once: its last phase, and the game asked to end.
+template <typename Seen, typename Phase>
+void FinishScript(Seen& seen, int32_t steps, Phase done)
+{
+    if (seen.m_phase == done)
+        return;
+    NextScriptPhase(seen, steps, done);
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        events->Post("quit");
+}

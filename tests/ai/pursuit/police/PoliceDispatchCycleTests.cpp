@@ -1,6 +1,7 @@
 // One dispatch cycle over the real police and vehicle AI manager, with members made by hand: what
 // perception wants, who is sent where, the investigation, and the heavy equipment.
 #include "ai/common/AiTargetRef.h"
+#include "ai/population/onfoot/OnFootOfficerAi.h"
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
 #include "tests/ai/pursuit/manager/VehicleAiTestDoubles.h"
 #include "tests/ai/pursuit/police/PoliceTestDoubles.h"
@@ -38,6 +39,10 @@ struct HandMadeCar
     PoliceDataRecordA m_wheelman;
     PoliceDataRecordB m_record;
 
+    /// A crew sent after an offender is armed through the on-foot AI, which keeps the character;
+    /// as a police group removing its officer does, the car lets go of it there.
+    ~HandMadeCar() { FootCharacterAi::Shared().RemoveCharacter(&m_driver); }
+
     void Place(const Vector4& at)
     {
         m_vehicle.m_at = at;
@@ -72,6 +77,8 @@ protected:
     }
     void TearDown() override
     {
+        // No crew of the test is left with the on-foot AI once its cars are gone.
+        EXPECT_EQ(OnFootOfficerAi::Global().GetRecordCount(), 0u);
         m_police->RemoveAllOffenders();
         PoliceResponseTest::TearDown();
         ObjectPool::Release(EWorldPool_AiPursuitTargetRef);

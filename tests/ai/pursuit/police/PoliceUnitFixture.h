@@ -4,6 +4,7 @@
 // shapes and look-up table, as the builder writes them) read by a real props service over a real
 // physics world, the instance lists, and recording stand-ins for the effects, the light glows,
 // weapon fire and the pedestrians. Pool 19 is reserved for the unit.
+#include "ai/population/onfoot/OnFootOfficerAi.h"
 #include "ai/pursuit/police/PoliceHelicopter.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceIds.h"
@@ -193,8 +194,8 @@ protected:
         ServiceTable[EWorldService_WeaponFire] = static_cast<WeaponFire*>(&m_fire);
         ServiceTable[EWorldService_PedestrianManager] = static_cast<PedestrianManager*>(&m_pedestrians);
         PoliceHelicopter::SetSeedSource([] { return kSeed; });
-        // No officer of an earlier test stays tracked: the unit's bystander check walks them.
-        FootCharacterAi::Shared().Initialise(0);
+        // The unit's bystander check walks the on-foot AI's officers: none of an earlier test may be left.
+        ASSERT_EQ(OnFootOfficerAi::Global().GetRecordCount(), 0u);
     }
 
     void TearDown() override
