@@ -5,6 +5,7 @@
 // own text renderer lays the expected text out in the widget's box, every glyph of it must be inked
 // in its place and no ink may lie in the box outside the glyphs.
 #include "app/GameMain.h"
+#include "control/input/InputActionMap.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
@@ -63,10 +64,13 @@ struct ScriptStep
     int m_picture;
 };
 constexpr int kNoPicture = -1;
+/// Not a picture: the game's own binding of the horn is read.
+constexpr int kReadBinding = 100;
 constexpr int kPictureCount = 3;
 /// Escape pauses; Up goes from "Resume" round to "Options"; Return opens the options; Down twice
 /// and Return open the driving keys (picture 0); Down five times and Return wait for the horn's new
-/// key (picture 1); J is the new key (picture 2).
+/// key (picture 1); J is the new key (picture 2); Up six times and Left reach "Accept", Return
+/// hands the page's bindings to the game (the page takes no keys for 30 ticks after a capture).
 constexpr ScriptStep kScript[] = {
     {10, kEscape, kNoPicture},         {20, DemoKeys::kUp, kNoPicture},   {10, kReturn, kNoPicture},
     {20, DemoKeys::kDown, kNoPicture}, {8, DemoKeys::kDown, kNoPicture},  {8, kReturn, kNoPicture},
@@ -76,6 +80,10 @@ constexpr ScriptStep kScript[] = {
     {20, 0, 1},
     {4, kJ, kNoPicture},
     {20, 0, 2},
+    {20, DemoKeys::kUp, kNoPicture},    {8, DemoKeys::kUp, kNoPicture},    {8, DemoKeys::kUp, kNoPicture},
+    {8, DemoKeys::kUp, kNoPicture},    {8, DemoKeys::kUp, kNoPicture},    {8, DemoKeys::kUp, kNoPicture},
+    {8, DemoKeys::kLeft, kNoPicture},  {8, kReturn, kNoPicture},
+    {20, 0, kReadBinding},
 };
 
 /// Where the driving keys' page puts its texts (data-src/GUI/Options.menu): the rows' groups and,
@@ -132,6 +140,8 @@ struct KeyMappingRun
     bool m_started = false;
     uint8_t m_held = 0;
     bool m_quitPosted = false;
+    std::u16string m_hornBinding;
+    std::string m_screenAfterAccept;
     std::array<PictureSeen, kPictureCount> m_pictures;
     /// The layouts, made while the game's fonts are loaded.
     std::vector<std::vector<ExpectedText>> m_expected = std::vector<std::vector<ExpectedText>>(kPictureCount);
@@ -250,7 +260,14 @@ public:
             return;
         s_run.m_ticks = 0;
         ++s_run.m_step;
-        if (step.m_picture != kNoPicture)
+        if (step.m_picture == kReadBinding)
+        {
+            const char16_t* const horn = GetGlobalActionMap().GetActionText("Vehicle_Horn");
+            s_run.m_hornBinding = horn != nullptr ? horn : u"";
+            const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
+            s_run.m_screenAfterAccept = menus != nullptr ? menus->GetScreenName(MenuManager::kOpenMenu) : "";
+        }
+        else if (step.m_picture != kNoPicture)
             TakePicture(step.m_picture);
         else
         {
@@ -382,6 +399,9 @@ void RunAndCheck()
             EXPECT_FALSE(ReadsAs(seen, wrong)) << "picture " << picture << " also reads \"" << Narrow(wrong.m_text)
                                                << "\"";
     }
+    // "Accept" hands the new key to the game and goes back to the options' first page.
+    EXPECT_EQ(Narrow(s_run.m_hornBinding), "J");
+    EXPECT_EQ(s_run.m_screenAfterAccept, "Main");
 }
 } // namespace KeyMappingPicture
 
