@@ -5,14 +5,9 @@
 // filled; the work is measured inside that game tick, then the game quits.
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "bench/DemoGameBenchRun.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "core/time/EventDispatcher.h"
-#include "core/time/PerfTimer.h"
-#include "game/session/SessionController.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 
@@ -20,9 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <string>
 
 namespace
 {
@@ -39,46 +32,25 @@ constexpr float kFillLastRadius = 200.0f;
 
 using Measure = std::function<void(benchmark::State&, PedestrianManagerService&)>;
 
-benchmark::State* s_state = nullptr;
-Measure s_measure;
-bool s_measured = false;
-
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// Ticked once per game tick by the root: once the pavements have filled, measures, then quits.
-class PedestrianMeasuringCountdown final : public CountdownTimer
-{
-public:
-    void Update() override
-    {
-        CountdownTimer::Update();
-        const CompositeGameState* const play = GetCompositeState(EService_PlayState);
-        if (s_measured || play == nullptr || play->GetCurrentStateId() != EService_SessionController)
-            return;
-        auto* const session = dynamic_cast<SessionController*>(GetService<GameState>(EService_SessionController));
-        auto* const manager = dynamic_cast<PedestrianManagerService*>(
-            GetService<PedestrianManager>(EWorldService_PedestrianManager));
-        if (session == nullptr || manager == nullptr || session->GetWorldSteps() < kFilledSteps)
-            return;
-        s_measured = true;
-        s_measure(*s_state, *manager);
-        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
-    }
-};
-
-/// Runs the demo game until the measure has run inside it.
+/// Runs the demo game until the pavements have filled, then the measure inside that game tick.
 void RunMeasuredGame(benchmark::State& state, Measure measure)
 {
-    s_state = &state;
-    s_measure = std::move(measure);
-    s_measured = false;
-    if (!RunDemoGameForBench(state, 1.0 / 20.0, &CreateOnHeap<PedestrianMeasuringCountdown, CountdownTimer>))
-        return;
-    if (!s_measured)
-        state.SkipWithError("the pavements did not fill in play");
+    RunDemoGameMeasured(
+        state, 1.0 / 20.0,
+        [measure = std::move(measure)](benchmark::State& s, SessionController& session) {
+            auto* const manager = dynamic_cast<PedestrianManagerService*>(
+                GetService<PedestrianManager>(EWorldService_PedestrianManager));
+            if (manager == nullptr || session.GetWorldSteps() < kFilledSteps)
+                return false;
+            measure(s, *manager);
+            return true;
+        },
+        "the pavements did not fill in play");
 }
 
 /// Elapsed time over (iterations x budget): the share of the step budget one iteration takes.

@@ -3,9 +3,10 @@
 // foot and armed, so the detectors and the 45-row table walk run for all five every step. Off a
 // dispatch step that is all; on a dispatch step the road checks, the group feed, the district and
 // heading sample and the dispatch cycle come too. Each iteration is one `Update`: set its time
-// against the 8.33 ms of a world step at 120 Hz.
+// against the 8.33 ms of a world step at 120 Hz. Last, one dispatch cycle alone with ten members.
 #include "ai/population/roads/RoadNetwork.h"
 #include "bench/DemoRingExport.h"
+#include "ai/pursuit/police/PoliceDispatchCycle.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
@@ -119,4 +120,38 @@ void BM_PoliceUpdateOnDispatchStep(benchmark::State& state)
     benchmark::DoNotOptimize(scene.m_police.GetPoliceFelony(&scene.m_people[0]));
 }
 BENCHMARK(BM_PoliceUpdateOnDispatchStep);
+
+/// One dispatch cycle of channel 0 with ten members and the five offenders: ten officers standing
+/// along the ring's south side between the offenders, facing alternately west and east, so that
+/// perception runs its sight, near and road tests for every pair and assignment weighs them all.
+/// The members are the cycle's own views (no group makes police here), so nobody is sent and no
+/// police vehicle is spawned: the cycle's spawning finds no viewer and ends at once.
+void BM_PoliceDispatchCycleTenMembersFiveOffenders(benchmark::State& state)
+{
+    PoliceScene scene;
+    if (!scene.m_ring.m_export.IsReady())
+    {
+        state.SkipWithError("no demo ring");
+        return;
+    }
+    constexpr uint32_t kMembers = 10;
+    std::array<DispatchMember, kMembers> members{};
+    for (uint32_t n = 0; n < kMembers; ++n)
+    {
+        members[n].m_position = Vector4{-330.0f + 40.0f * static_cast<float>(n), 0.0f, -418.0f, 1.0f};
+        members[n].m_forward = Vector4{n % 2 == 0 ? -1.0f : 1.0f, 0.0f, 0.0f, 0.0f};
+    }
+    PoliceDispatchCycle cycle;
+    RoadNetwork* const roads = &scene.m_ring.m_export.Get();
+    for (auto _ : state)
+    {
+        cycle.Perceive(scene.m_police, 0, members.data(), kMembers, roads);
+        cycle.Assign(scene.m_police, 0, members.data(), kMembers);
+        cycle.Spawn(scene.m_police, 0, roads);
+    }
+    benchmark::DoNotOptimize(cycle.GetAssignments());
+    state.counters["share_of_step_budget"] = benchmark::Counter(
+        double(state.iterations()) / 120.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PoliceDispatchCycleTenMembersFiveOffenders);
 } // namespace

@@ -3,6 +3,7 @@
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
 #include "sound/game/CharacterPhraseFile.h"
+#include "sound/game/SpeechQueue.h"
 #include "sound/music/MusicFile.h"
 #include "sound/vehicle/SurfaceSoundTables.h"
 #include "sound/vehicle/VehicleSoundFile.h"
@@ -17,9 +18,10 @@
 #include <vector>
 
 const char* const kSoundsUsage =
-    "  sounds FILE            print a sound bank file's banks and sounds, the game's sound rules or a\n"
-    "                         vehicle sound file's banks and default block, a music file's header,\n"
-    "                         or the characters' phrase file's voices and phrases\n"
+    "  sounds FILE            print a sound bank file's banks and sounds, the game's sound rules with\n"
+    "                         each era's speech banks, a vehicle sound file's banks and default\n"
+    "                         block, a music file's header, or the characters' phrase file's voices\n"
+    "                         and phrases\n"
     "  sounds FILE --wav BANK SOUND OUT\n"
     "                         write one sound of a bank file as a WAV file\n"
     "  sounds FILE --wav OUT  write a music file, decoded, as a WAV file\n";
@@ -89,6 +91,30 @@ int PrintBankFile(const std::string& name, const std::vector<uint8_t>& file)
     return 0;
 }
 
+/// The speech table's two halves: each era's six banks and its volume; false when the table lies
+/// past the end.
+bool AppendSpeechTable(const GameSoundData& data, std::string& text)
+{
+    const uint32_t offset = data.Word(SpeechQueue::kTableField);
+    if (offset == 0)
+        return true;
+    if (uint64_t(offset) + 2 * SpeechQueue::kHalfBytes > data.GetSize())
+        return false;
+    for (const auto& [era, half] : {std::pair<const char*, uint32_t>{"past", 0}, {"present", 1}})
+    {
+        const uint8_t* const bytes = data.GetImage() + offset + half * SpeechQueue::kHalfBytes;
+        text += std::string("speech ") + era + " banks";
+        for (int n = 0; n < SpeechQueue::kBanks; ++n)
+        {
+            int16_t bank = -1;
+            std::memcpy(&bank, bytes + 2 * n, 2);
+            text += " " + std::to_string(bank);
+        }
+        text += " volume " + std::to_string(int(int8_t(bytes[SpeechQueue::kVolumeOffset]))) + "\n";
+    }
+    return true;
+}
+
 int PrintGameData(const std::string& name, const std::vector<uint8_t>& file)
 {
     const GameSoundData data(file.data(), uint32_t(file.size()));
@@ -136,6 +162,8 @@ int PrintGameData(const std::string& name, const std::vector<uint8_t>& file)
                       int(rule.m_lowestSpeed), int(rule.m_highestSpeed));
         text += line;
     }
+    if (!AppendSpeechTable(data, text))
+        return Refuse(name, "the speech table lies past the end");
     std::fputs(text.c_str(), stdout);
     return 0;
 }

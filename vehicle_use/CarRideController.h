@@ -146,6 +146,9 @@ public:
     void StartIdleFidget();
     void StartHeadFidget();
     void StopHeadFidget(bool immediate);
+    /// The pause before the next head fidget: 3.5 × the draw over the personal factor (1 when the
+    /// factor is at most 0.00001), kept within [1.5749999, 3.9375] s and 3.9375 s otherwise.
+    static float HeadFidgetPause(float draw, float personalFactor);
     /// The jolt strength of this step's acceleration (-FLT_MAX without dynamics) and whether it jolts.
     bool MeasureJolt(bool hasDynamics, bool armed, float& strength) const;
     void StartJolt(float strength, bool armed);

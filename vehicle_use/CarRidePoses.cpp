@@ -319,11 +319,14 @@ void CarRideController::UpdateHeadFidget()
         m_layer3Timer.m_duration = -1.0f;
         return;
     }
-    const float factor = m_randomFactor > 0.00001f ? m_randomFactor : 1.0f;
-    float d = kHeadPauseScale * NextRandom() / factor;
-    if (!(d >= kShortestHeadPause && d <= kLongestHeadPause))
-        d = kLongestHeadPause;
-    m_layer3Timer.Start(d);
+    m_layer3Timer.Start(HeadFidgetPause(NextRandom(), m_randomFactor));
+}
+
+float CarRideController::HeadFidgetPause(float draw, float personalFactor)
+{
+    const float factor = personalFactor > kShortest ? personalFactor : 1.0f;
+    const float d = kHeadPauseScale * draw / factor;
+    return d >= kShortestHeadPause && d <= kLongestHeadPause ? d : kLongestHeadPause;
 }
 
 void CarRideController::StopHeadFidget(bool immediate)

@@ -14,6 +14,9 @@
 #include <iterator>
 #include <utility>
 
+static_assert(CharacterTypeDemand::kTypeCount >= CharacterTypeTable::kFirstEmptyRow,
+              "every type the roster fills has its place in the demand");
+
 namespace
 {
 /// The colour distances above the diagonal, row a from column a + 1.
@@ -49,7 +52,7 @@ constexpr int kCharacterKind = 2;
 constexpr int kRequestMode = 2;
 constexpr int kLockedMode = 1;
 constexpr uint8_t kResidentWanted = CharacterModelRoster::EFlag_Resident | CharacterModelRoster::EFlag_Wanted;
-constexpr int32_t kSwapScoreOfPlayer = 12800;
+constexpr float kSwapScoreOfPlayer = 12800.0f;
 
 uint32_t FixedReseed()
 {
@@ -480,15 +483,18 @@ uint16_t CharacterModelRoster::ChooseSwapOut(int32_t type)
     const CharacterTypeRecord* const own = GetTypeRecord(type);
     if (own == nullptr || own->m_modelClass == 0)
         return kNoType;
+    // How much each type is seen in use: the least seen model goes.
+    CharacterTypeDemand demand;
+    if (const auto* pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager))
+        pedestrians->AccumulateTypeDemand(demand);
     CharacterTypeRecord* best = nullptr;
-    int32_t bestScore = 0;
+    float bestScore = 0.0f;
     for (CharacterTypeRecord& row : m_rows)
     {
         if ((row.m_flags & EFlag_Resident) == 0 || (row.m_flags & (EFlag_Locked | EFlag_SwapChosen)) != 0 ||
             row.m_modelClass != own->m_modelClass || !PassesRoleRule(row))
             continue;
-        // No pedestrian scores yet: every type scores 0, the player's own type a little more.
-        const int32_t score = row.m_id == m_playerType ? kSwapScoreOfPlayer : 0;
+        const float score = demand.GetScore(row.m_id) + (row.m_id == m_playerType ? kSwapScoreOfPlayer : 0.0f);
         if (best == nullptr || score < bestScore)
         {
             best = &row;

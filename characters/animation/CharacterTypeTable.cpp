@@ -73,11 +73,24 @@ void FillRows(CharacterTypeRecord (&rows)[kRowCount])
         case kPlayerThen:
             row = Row(id, 100, 100, 0, 1, 6, 8, 6, 8, kGenericGroup, kGenericGroup, 0x801);
             break;
+        // The demo's passers-by carry both similarity bits, the role the city's plain pedestrian
+        // spawn points ask for; the players carry only bit 0, so such a point never takes them.
         case kSecondNow:
-            row = Row(id, 98, 102, 0, 1, 12, 4, 12, 4, kGenericGroup, kGenericGroup, 0x805);
+            row = Row(id, 98, 102, 0, 1, 12, 4, 12, 4, kGenericGroup, kGenericGroup, 0x807);
             break;
         case kSecondThen:
-            row = Row(id, 98, 102, 0, 1, 10, 5, 10, 5, kGenericGroup, kGenericGroup, 0x805);
+            row = Row(id, 98, 102, 0, 1, 10, 5, 10, 5, kGenericGroup, kGenericGroup, 0x807);
+            break;
+        // The police: dark uniforms, blue now, grey then.
+        case kPoliceNow:
+        case kPolicePassengerNow:
+            row = Row(id, 98, 104, 0, 1, 1, 0, 1, 0, kGenericGroup, kGenericGroup,
+                      id == kPoliceNow ? kRolePoliceOfficer : kRolePolicePassenger);
+            break;
+        case kPoliceThen:
+        case kPolicePassengerThen:
+            row = Row(id, 98, 104, 0, 1, 8, 1, 8, 1, kGenericGroup, kGenericGroup,
+                      id == kPoliceThen ? kRolePoliceOfficer : kRolePolicePassenger);
             break;
         default:
             break;

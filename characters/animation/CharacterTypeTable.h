@@ -37,6 +37,14 @@ inline constexpr int32_t kPlayerThen = 29;
 inline constexpr int32_t kPlayerNow = 4;
 inline constexpr int32_t kSecondThen = 56;
 inline constexpr int32_t kSecondNow = 88;
+/// The police of the two eras: the officer at the wheel or on foot (role 0x4), the officer beside
+/// the driver (role 0x4004).
+inline constexpr int32_t kPoliceThen = 57;
+inline constexpr int32_t kPolicePassengerThen = 55;
+inline constexpr int32_t kPoliceNow = 86;
+inline constexpr int32_t kPolicePassengerNow = 87;
+inline constexpr uint32_t kRolePoliceOfficer = 0x4;
+inline constexpr uint32_t kRolePolicePassenger = 0x4004;
 /// The era-special lists: era 0 ("Then") and era 1 ("Now").
 inline constexpr int32_t kEraThenList[] = {57, 56, 55, 54, 53, 47};
 inline constexpr int32_t kEraNowList[] = {88, 86, 87, 128};

@@ -1,6 +1,7 @@
 #include "game/ingame/LevelStates.h"
 
 #include "characters/animation/CharacterClipSource.h"
+#include "characters/animation/CharacterTypeTable.h"
 #include "core/app/Application.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/GameClock.h"
@@ -30,6 +31,9 @@ struct LevelStartPoint : PositionedObject
 
 /// The clip sets every level start streams in with the player's model.
 constexpr uint16_t kLevelClipSets[] = {CharacterClipSource::kOnFootClipSet, CharacterClipSource::kWeaponsAndSeatsClipSet};
+/// The police officers of each era: at the wheel or on foot, and beside the driver.
+constexpr int32_t kPoliceModelsNow[] = {CharacterTypeTable::kPoliceNow, CharacterTypeTable::kPolicePassengerNow};
+constexpr int32_t kPoliceModelsThen[] = {CharacterTypeTable::kPoliceThen, CharacterTypeTable::kPolicePassengerThen};
 
 bool ClipSetsLoaded(const SpoolableResourceManager& spooler)
 {
@@ -129,6 +133,9 @@ void LevelStartState::Enter()
         // The player's clips come with his model, until missions ask for sets of their own.
         for (const uint16_t set : kLevelClipSets)
             spooler->RequestEntity(EResourceKind_Animation, set, kPinned);
+        // The era's police officers, whom the police pick from the roster.
+        for (const int32_t police : now ? kPoliceModelsNow : kPoliceModelsThen)
+            spooler->RequestEntity(EResourceKind_Character, uint16_t(police), kPinned);
     }
 }
 

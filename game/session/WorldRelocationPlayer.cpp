@@ -1,6 +1,10 @@
 #include "game/session/WorldRelocationPlayer.h"
 
+#include "core/maths/Quaternion.h"
 #include "game/session/TeleportRequest.h"
+#include "physics/world/PhysicsBody.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -36,4 +40,28 @@ bool WorldRelocationPlayer::PlaceByMatrix(const Matrix44& placement)
     if (player != nullptr)
         player->SetMatrix(placement);
     return true;
+}
+
+VehicleBody* WorldRelocationPlayer::GetCurrentVehicle() const
+{
+    const GameWorld* const world = GameWorld::Get();
+    const CharacterInterface* const character = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+    return character != nullptr ? character->GetCurrentVehicle() : nullptr;
+}
+
+void WorldRelocationPlayer::SetVehicleAtRest(VehicleBody* vehicle, const Matrix44& orientation, const Vector4& ground,
+                                             bool stopTurning)
+{
+    PhysicsBody* const body = vehicle != nullptr ? vehicle->GetPhysicsBody() : nullptr;
+    if (body == nullptr)
+        return;
+    const VehicleDefinition* const definition = vehicle->GetDefinition();
+    const float rest = definition != nullptr ? definition->GetRestHeight(false) : 0.0f;
+    Matrix44 rotation = orientation;
+    rotation.m_rows[3] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    body->SetPositionAndOrientation(Vector4{ground.x, ground.y + rest, ground.z, 1.0f}, Quaternion::FromMatrix(rotation));
+    const Vector4 still{0.0f, 0.0f, 0.0f, 0.0f};
+    body->SetLinearVelocity(still);
+    if (stopTurning)
+        body->SetAngularVelocity(still);
 }

@@ -1,6 +1,7 @@
 #include "game/standins/MissionProgressTree.h"
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -25,4 +26,9 @@ void CreateMissionProgressTree()
 void DestroyMissionProgressTree()
 {
     TreeHolder().reset();
+}
+
+void InstallMissionProgressTree(std::unique_ptr<MissionProgressTree> tree)
+{
+    TreeHolder() = std::move(tree);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 /// The tree of missions and their statuses, at its least behaviour: it exists between its creation
 /// and destruction by the root game state and marks nothing. One process-wide object.
@@ -31,3 +32,5 @@ public:
 void CreateMissionProgressTree();
 /// Deletes it; nothing happens when there is none.
 void DestroyMissionProgressTree();
+/// Puts the tree in place of the one held, which is deleted (null: none).
+void InstallMissionProgressTree(std::unique_ptr<MissionProgressTree> tree);

@@ -10,7 +10,7 @@
 
 /// A short list of coded sounds played one after another (service 104). A code names one of the
 /// era's six speech banks (code >> 4) and a sound in it (code & 15); a negative code is silence.
-class SpeechQueue final
+class SpeechQueue
 {
 public:
     static constexpr int kMaxCodes = 10;
@@ -20,7 +20,7 @@ public:
     static constexpr uint32_t kVolumeOffset = 108;
 
     SpeechQueue() = default;
-    ~SpeechQueue() { Detach(); }
+    virtual ~SpeechQueue() { Detach(); }
     SpeechQueue(const SpeechQueue&) = delete;
     SpeechQueue& operator=(const SpeechQueue&) = delete;
 
@@ -28,7 +28,7 @@ public:
     /// each of its banks.
     void Attach(const GameSoundData& data, int era);
     /// Stops what plays and queues the codes (at most ten), playing the first.
-    void Start(const int32_t* codes, int count);
+    virtual void Start(const int32_t* codes, int count);
     /// On counter 1, when the last sound has ended, the next code plays.
     void Update(int counter);
     void UpdateAt(const Vector4& listener, int counter) { (void)listener, Update(counter); }

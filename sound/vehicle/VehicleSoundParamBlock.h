@@ -77,6 +77,8 @@ public:
         EOffset_LatchedB = 268,
         EOffset_LatchedA = 272,
         EOffset_Unread276 = 276,
+        /// Which of the police radio's model samples names the model (one bit of 2 to 262144).
+        EOffset_RadioFlag = 276,
         EOffset_Paired = 284,
         EOffset_Jolts = 292,
         EOffset_TyreTypes = 312,
@@ -127,6 +129,7 @@ public:
     float GetJoltThreshold(int level) const { return Read<float>(EOffset_Jolts + 8 + 4u * uint32_t(level)); }
 
     uint32_t GetTyreTypeMask() const { return Read<uint32_t>(EOffset_TyreTypes); }
+    uint32_t GetRadioFlag() const { return Read<uint32_t>(EOffset_RadioFlag); }
 
 private:
     template <typename T>

@@ -256,9 +256,11 @@ TEST(DemoCityTable, ATableWithoutItsPassageIsRefused)
     EXPECT_EQ(table.m_models.size(), 5u) << "the tower and the passage's walls, floor, ramps and ramp walls";
 }
 
-TEST_F(DemoCityTableFixture, ParkingPlacesEastOfTheStartAreSpawnPointRecordsFacingWestWithAnObstacleBeside)
+TEST_F(DemoCityTableFixture, ParkingPlacesAreSpawnPointRecordsEastOfTheStartAndInTheCarParkFacingTheirWay)
 {
-    uint32_t spawnPoints = 0;
+    uint32_t besideTheStart = 0;
+    uint32_t facingSouth = 0;
+    uint32_t facingNorth = 0;
     uint32_t obstacles = 0;
     for (const EntityRecordEntry& entry : DemoCityData::EntityRecords(m_city))
     {
@@ -273,18 +275,33 @@ TEST_F(DemoCityTableFixture, ParkingPlacesEastOfTheStartAreSpawnPointRecordsFaci
         }
         if (header.GetEntityClass() != 1)
             continue;
-        ++spawnPoints;
         EXPECT_EQ(header.GetTypeId(), 101u);
-        EXPECT_GE(place.x, 40.0f - 0.1f);
-        EXPECT_LE(place.x, 60.0f + 0.1f);
         uint16_t packed = 0;
         std::memcpy(&packed, entry.m_bytes.data() + PackedEntityRecord::kHeaderBytes, sizeof packed);
         int16_t x = 0;
         int16_t z = 0;
         PackedEntityPayload::UnpackSignedBytePair(packed, x, z);
-        EXPECT_EQ(x, -127) << "facing west";
-        EXPECT_EQ(z, 0);
+        if (place.z < 0.0f)
+        {
+            // East of the start on the inner pavement, facing west.
+            ++besideTheStart;
+            EXPECT_GE(place.x, 40.0f - 0.1f);
+            EXPECT_LE(place.x, 60.0f + 0.1f);
+            EXPECT_EQ(x, -127) << "facing west";
+            EXPECT_EQ(z, 0);
+            continue;
+        }
+        // The car park off the north side: its north row faces south, its south row north.
+        EXPECT_GE(place.x, 90.0f - 0.1f);
+        EXPECT_LE(place.x, 117.0f + 0.1f);
+        EXPECT_EQ(x, 0);
+        const bool northRow = std::fabs(place.z - 394.0f) < 0.1f;
+        EXPECT_TRUE(northRow || std::fabs(place.z - 384.0f) < 0.1f) << place.z;
+        EXPECT_EQ(z, northRow ? -127 : 127);
+        (northRow ? facingSouth : facingNorth) += 1;
     }
-    EXPECT_EQ(spawnPoints, 3u);
+    EXPECT_EQ(besideTheStart, 3u);
+    EXPECT_EQ(facingSouth, 10u);
+    EXPECT_EQ(facingNorth, 10u);
     EXPECT_EQ(obstacles, 1u);
 }

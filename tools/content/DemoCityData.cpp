@@ -354,13 +354,17 @@ std::vector<uint8_t> ProjectileLookups(const Table& table)
         const char* m_model;
     };
     constexpr Lookup kLookups[] = {{75, "BinLid"}, {21, "BinLid"}, {11, "Pistol"}, {14, "Pistol"}};
-    EntryBytes bytes(8 + std::size(kLookups) * 4);
-    bytes.PutU32(0, uint32_t(std::size(kLookups)));
-    for (size_t i = 0; i < std::size(kLookups); ++i)
+    std::vector<std::pair<uint16_t, std::string>> lookups;
+    for (const Lookup& lookup : kLookups)
+        lookups.emplace_back(lookup.m_key, lookup.m_model);
+    lookups.insert(lookups.end(), table.m_lookups.begin(), table.m_lookups.end());
+    EntryBytes bytes(8 + lookups.size() * 4);
+    bytes.PutU32(0, uint32_t(lookups.size()));
+    for (size_t i = 0; i < lookups.size(); ++i)
     {
-        const int32_t model = table.FindModel(kLookups[i].m_model);
+        const int32_t model = table.FindModel(lookups[i].second);
         const uint32_t index = model < 0 ? 0 : uint32_t(model);
-        bytes.PutU16(8 + i * 4, kLookups[i].m_key);
+        bytes.PutU16(8 + i * 4, lookups[i].first);
         bytes.PutU16(8 + i * 4 + 2, uint16_t((table.m_modelTable & 0x3Fu) << 10 | (index & 0x3FFu)));
     }
     return bytes.Take();
@@ -595,6 +599,17 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 return propProblem;
             if (DemoParticleEffectData::ParseEffectLine(table.m_effects, key, words, propProblem))
                 return propProblem;
+            if (key == "Lookup")
+            {
+                uint32_t lookupKey = 0;
+                std::string name;
+                if (!(words >> lookupKey >> name) || lookupKey > 0xFFFF)
+                    return std::string("a look-up needs a key (0-65535) and a model");
+                if (table.FindModel(name) < 0)
+                    return "look-up model " + name + " is not listed above it";
+                table.m_lookups.emplace_back(uint16_t(lookupKey), name);
+                return std::string();
+            }
             if (key == "Building" || key == "Barrier")
             {
                 Placement placement;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// The demo city's static world, "Cities/Demo/city.txt" in the sources: the models of its model
@@ -138,6 +139,9 @@ struct Table
     std::vector<DemoPropData::PropRow> m_propRows;
     /// Placed particle effects (class 7 entities), numbered after the entities.
     std::vector<DemoParticleEffectData::PlacedEffect> m_effects;
+    /// Keys of the level's look-up table and the models they give, after the projectiles' and
+    /// pistols' own.
+    std::vector<std::pair<uint16_t, std::string>> m_lookups;
 
     /// The model's index; -1 when none has the name.
     int32_t FindModel(const std::string& name) const;

@@ -25,6 +25,7 @@ enum EWave
     EWave_Tone,    ///< one sine
     EWave_Chord,   ///< three sines, one per octave step (stereo: the third on the right only)
     EWave_Noise,   ///< a decaying noise burst
+    EWave_Rotor,   ///< a low chord chopped by the blades, twelve beats a second
 };
 
 /// One sound of the table.
@@ -69,6 +70,9 @@ constexpr DemoSound kSounds[] = {
     {4, EWave_Chord,  70.0, 0.60, 0,                                      70, -1},
     {4, EWave_Tone,  300.0, 0.12, 0,                                      60, -1},
     {4, EWave_Noise,   0.0, 0.60, 0,                                      90, -1},
+    {4, EWave_Rotor,  60.0, 0.50, 0,                                      80,  0},
+    {4, EWave_Noise,   0.0, 0.12, 0,                                      85, -1},
+    {4, EWave_Noise,   0.0, 0.40, 0,                                      85, -1},
     // The vehicle's streamed bank.
     {20, EWave_Chord, 110.0, 0.50, 0,                                      70,  0},
     // The streamed speech bank: one spoken line stands in as a rising tone.
@@ -120,6 +124,13 @@ void Render(const DemoSound& sound, std::vector<uint8_t>& out)
             noise = noise * 1664525u + 1013904223u;
             left = right = 0.8 * (double(noise >> 16) / 32768.0 - 1.0) * fade;
             break;
+        case EWave_Rotor:
+        {
+            constexpr double kBeats = 12.0;
+            const double chop = std::fabs(std::sin(kTwoPi * 0.5 * kBeats * t));
+            left = right = 0.3 * (std::sin(kTwoPi * sound.m_hertz * t) + std::sin(kTwoPi * sound.m_hertz * 1.5 * t)) * chop;
+            break;
+        }
         }
         PutSample(out, left * (sound.m_wave == EWave_Noise ? 1.0 : fade));
         if (stereo)
@@ -269,43 +280,73 @@ void AppendPositionalSounds(std::vector<uint8_t>& out)
 {
     constexpr uint32_t kPositionalCount = 36;
     constexpr uint32_t kPositionalBlock = 40;
-    PutWord(out, kPositionalCount, 1);
+    constexpr size_t kEntryBytes = 48;
+    PutWord(out, kPositionalCount, uint32_t(1 + std::size(DemoSoundData::kPoliceWeaponTypes)));
     PutWord(out, kPositionalBlock, uint32_t(out.size()));
     size_t at = out.size();
     out.resize(at + 12, 0xFF);
     PutAt<int16_t>(out, at, int16_t(DemoSoundData::kVehicleBank));
-    at = out.size();
-    out.resize(at + 48, 0);
-    PutAt<int16_t>(out, at, int16_t(DemoSoundData::kVehicleBank));
-    out[at + 2] = uint8_t(kRiderCrashSoundId);
-    const uint8_t sounds[4] = {uint8_t(DemoSoundData::EVehicleSound_Crash), uint8_t(DemoSoundData::EVehicleSound_Thump),
-                               uint8_t(DemoSoundData::EVehicleSound_Crash), 255};
-    const uint8_t volumes[4] = {100, 90, 80, 0};
-    const float pitches[4] = {1.0f, 1.2f, 0.9f, 1.0f};
-    for (size_t n = 0; n < 4; ++n)
+    // One entry: its id, four variations (255 none), the vehicle-context cue, no delayed cue, the
+    // alternative cue.
+    struct Entry
     {
-        out[at + 3 + n] = sounds[n];
-        out[at + 7 + n] = volumes[n];
-        PutAt<float>(out, at + 16 + 4 * n, pitches[n]);
+        int32_t m_id;
+        uint8_t m_sounds[4];
+        uint8_t m_volumes[4];
+        float m_pitches[4];
+        uint8_t m_vehicleCue;
+        uint8_t m_altCue;
+        float m_altPitch;
+    };
+    const auto append = [&out](const Entry& entry) {
+        const size_t start = out.size();
+        out.resize(start + kEntryBytes, 0);
+        PutAt<int16_t>(out, start, int16_t(DemoSoundData::kVehicleBank));
+        out[start + 2] = uint8_t(int8_t(entry.m_id));
+        for (size_t n = 0; n < 4; ++n)
+        {
+            out[start + 3 + n] = entry.m_sounds[n];
+            out[start + 7 + n] = entry.m_volumes[n];
+            PutAt<float>(out, start + 16 + 4 * n, entry.m_pitches[n]);
+        }
+        out[start + 11] = entry.m_vehicleCue;
+        out[start + 12] = entry.m_vehicleCue == 0xFF ? 0 : 90;
+        PutAt<float>(out, start + 32, 1.0f);
+        out[start + 13] = 0xFF;   // no delayed cue
+        PutAt<float>(out, start + 36, 1.0f);
+        out[start + 40] = entry.m_altCue;
+        out[start + 41] = entry.m_altCue == 0xFF ? 0 : 90;
+        PutAt<float>(out, start + 44, entry.m_altPitch);
+    };
+    const auto crash = uint8_t(DemoSoundData::EVehicleSound_Crash);
+    const auto thump = uint8_t(DemoSoundData::EVehicleSound_Thump);
+    append({kRiderCrashSoundId, {crash, thump, crash, 255}, {100, 90, 80, 0}, {1.0f, 1.2f, 0.9f, 1.0f}, 0xFF, 0xFF, 1.0f});
+    // The police's weapons: each type its own crack, higher for the pistols, the heavy ones a boom.
+    for (const int32_t type : DemoSoundData::kPoliceWeaponTypes)
+    {
+        const bool heavy = type == 5 || type == 12;
+        const auto shot = uint8_t(heavy ? DemoSoundData::EVehicleSound_HeavyShot : DemoSoundData::EVehicleSound_Shot);
+        const float pitch = heavy ? 0.8f : (type == 4 || type == 10 ? 1.0f : 1.3f);
+        append({type, {shot, shot, shot, 255}, {100, 95, 90, 0}, {pitch, pitch * 1.05f, pitch * 0.95f, 1.0f}, shot, shot,
+                pitch});
     }
-    out[at + 11] = 0xFF;   // no vehicle-context cue
-    out[at + 13] = 0xFF;   // no delayed cue
-    out[at + 40] = 0xFF;   // no alternative cue
 }
 
-/// The speech table, past half then present: each era speaks from its own bank (sound code c is
-/// bank c >> 4 of the half, sound c & 15) at 90 %.
+/// The speech table, past half then present: both eras' radio speaks from the six radio banks
+/// (sound code c is bank c >> 4 of the half, sound c & 15), the past a little softer.
 void AppendSpeechTable(std::vector<uint8_t>& out)
 {
     constexpr uint32_t kSpeechTable = 72;
     constexpr size_t kHalf = 112;
+    constexpr size_t kVolume = 108;
     PutWord(out, kSpeechTable, uint32_t(out.size()));
-    for (const int bank : {DemoSoundData::kPastEraBank, DemoSoundData::kPresentEraBank})
+    for (const uint8_t volume : {DemoSoundData::kPastRadioVolume, DemoSoundData::kPresentRadioVolume})
     {
         const size_t at = out.size();
         out.resize(at + kHalf, 0xFF);
-        PutAt<int16_t>(out, at, int16_t(bank));
-        out[at + 108] = 90;
+        for (int n = 0; n < DemoSoundData::kRadioBankCount; ++n)
+            PutAt<int16_t>(out, at + 2 * size_t(n), int16_t(DemoSoundData::kFirstRadioBank + n));
+        out[at + kVolume] = volume;
     }
 }
 
@@ -366,17 +407,17 @@ void AppendEffectSounds(std::vector<uint8_t>& out)
     PutAt<float>(out, at + 8, DemoSoundData::kRoofSmokePitch);
 }
 
-/// The police units' sound of each era: its era bank's loop.
+/// The police units' sound of each era: the rotor loop of the vehicles' bank.
 void AppendAiRecord(std::vector<uint8_t>& out)
 {
     constexpr uint32_t kAiRecord = 96;
     PutWord(out, kAiRecord, uint32_t(out.size()));
-    for (const int bank : {DemoSoundData::kPastEraBank, DemoSoundData::kPresentEraBank})
+    for (int era = 0; era < 2; ++era)
     {
         const size_t at = out.size();
         out.resize(at + 4, 0);
-        PutAt<int16_t>(out, at, int16_t(bank));
-        out[at + 2] = 1;
+        PutAt<int16_t>(out, at, int16_t(DemoSoundData::kVehicleBank));
+        out[at + 2] = uint8_t(DemoSoundData::EVehicleSound_Rotor);
         out[at + 3] = 80;
     }
 }
@@ -415,6 +456,16 @@ bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::str
     for (const DemoSound& sound : kSounds)
         if (sound.m_bank == bank)
             sounds.push_back(&sound);
+    // A radio bank: sixteen short blips rising sample by sample.
+    std::vector<DemoSound> blips;
+    if (bank >= kFirstRadioBank && bank < kFirstRadioBank + kRadioBankCount)
+        for (int sound = 0; sound < kRadioSoundsPerBank; ++sound)
+        {
+            const int sample = (bank - kFirstRadioBank) * kRadioSoundsPerBank + sound;
+            blips.push_back(DemoSound{bank, EWave_Tone, RadioBlipHertz(sample), 0.1, 0, 90, -1});
+        }
+    for (const DemoSound& blip : blips)
+        sounds.push_back(&blip);
     if (sounds.empty() || sounds.size() > size_t(BankImage::kMaxSounds))
     {
         error = "sound bank " + std::to_string(bank) + " has no sounds or more than 16";
@@ -660,6 +711,7 @@ std::vector<uint8_t> DemoSoundData::BuildVehicleSoundBlock(uint32_t modelId)
     PutAt<float>(block, 304, 0.1f);
     PutAt<float>(block, 308, 0.2f);
     PutAt<uint32_t>(block, 312, 1u);
+    PutAt<uint32_t>(block, 276, modelId == kPlayerCarModel ? kPlayerCarRadioFlag : 0u);   // the radio's name
     return block;
 }
 

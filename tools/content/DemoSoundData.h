@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // The demo's sounds: one table of generated tones and noise, written as the bank file
-// "AUDIO:SOUNDS\SOUND.GSD" (banks 0 to 3), the game's sound rules "SOUNDS\GAMEDATA.DAT", the
+// "AUDIO:SOUNDS\SOUND.GSD" (banks 0 to 4, and the radio's blips in banks 5 to 10), the game's sound rules "SOUNDS\GAMEDATA.DAT", the
 // streamed bank of vehicle 11's asset, and the streamed speech bank of the audio package.
 namespace DemoSoundData
 {
@@ -26,7 +27,20 @@ inline constexpr int kPastEraBank = 2;
 inline constexpr int kPresentEraBank = 3;
 /// The vehicles' bank, resident in play.
 inline constexpr int kVehicleBank = 4;
-inline constexpr int kBankCount = 5;
+/// The police radio's six banks of 16 blips: speech sample n is bank n >> 4 of the speech table,
+/// sound n & 15, each at its own pitch. Both eras' halves of the speech table name them.
+inline constexpr int kFirstRadioBank = 5;
+inline constexpr int kRadioBankCount = 6;
+inline constexpr int kRadioSoundsPerBank = 16;
+inline constexpr int kBankCount = kFirstRadioBank + kRadioBankCount;
+/// The radio's loudness in each era's half of the speech table, in percent.
+inline constexpr uint8_t kPastRadioVolume = 80;
+inline constexpr uint8_t kPresentRadioVolume = 90;
+/// The radio blip of speech sample n: its pitch in hertz.
+inline double RadioBlipHertz(int sample)
+{
+    return 300.0 * std::exp2(double(sample) / 24.0);
+}
 /// The bank slot of the streamed vehicle bank.
 inline constexpr int kVehicleBankSlot = 20;
 /// The bank slot of the streamed speech bank (also its id in the audio package).
@@ -50,7 +64,16 @@ enum EVehicleSound : int
     EVehicleSound_Start = 8,
     EVehicleSound_Door = 9,
     EVehicleSound_Crash = 10,
+    /// The police unit's rotor: a chopping loop.
+    EVehicleSound_Rotor = 11,
+    /// A gunshot's crack, and the heavy weapons' boom.
+    EVehicleSound_Shot = 12,
+    EVehicleSound_HeavyShot = 13,
 };
+/// The weapon types the police arm with, whose positional sounds (their id the weapon type) the
+/// sound rules hold: the officers' pistols (0 "Then", 7 "Now"), the police unit's guns (4, 10) and the
+/// heavy equipment (5, 12).
+inline constexpr int32_t kPoliceWeaponTypes[] = {0, 4, 5, 7, 10, 12};
 /// The ground surface types the tyre tables know (the ground's and the harbour water's).
 inline constexpr uint32_t kRoadSurface = 1;
 inline constexpr uint32_t kKerbSurface = 2;
@@ -59,6 +82,9 @@ inline constexpr uint32_t kGravelSurface = 4;
 inline constexpr uint32_t kWaterSurface = 17;
 /// The model whose streamed bank entry carries its own sound parameters: the player's car.
 inline constexpr uint32_t kPlayerCarModel = 11;
+/// The radio flag of the player car's block (the radio names it by sample 80); other models carry
+/// none, and the radio speaks of them as any car.
+inline constexpr uint32_t kPlayerCarRadioFlag = 64;
 /// The engine layers' reference speeds (the handling data's engine speed units).
 inline constexpr float kLayerReference[4] = {2400.0f, 4800.0f, 7200.0f, 9600.0f};
 

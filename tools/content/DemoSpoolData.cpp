@@ -168,7 +168,9 @@ bool BuildCharacterPackage(std::vector<uint8_t>& out, std::string& error)
 {
     // Each asset is the skinned model of its character type.
     PackageSpec spec;
-    for (const uint16_t id : {kCharacterIdsNow[0], kCharacterIdsNow[1], kCharacterIdsThen[0], kCharacterIdsThen[1]})
+    for (const uint16_t id : {kCharacterIdsNow[0], kCharacterIdsNow[1], kCharacterIdsThen[0], kCharacterIdsThen[1],
+                              kPoliceCharacterIdsNow[0], kPoliceCharacterIdsNow[1], kPoliceCharacterIdsThen[0],
+                              kPoliceCharacterIdsThen[1]})
     {
         ModelBlockSpec model;
         std::vector<uint8_t> block;
@@ -181,7 +183,7 @@ bool BuildCharacterPackage(std::vector<uint8_t>& out, std::string& error)
             return false;
         spec.m_assets.push_back(Asset{id, 0, image});
     }
-    spec.m_loaderCount[0] = 4;
+    spec.m_loaderCount[0] = uint8_t(spec.m_assets.size());
     return BuildPackage(spec, out, error);
 }
 

@@ -14,6 +14,9 @@ namespace DemoSpoolData
 /// The ids a level start asks for, by era.
 inline constexpr uint16_t kCharacterIdsNow[] = {4, 88};
 inline constexpr uint16_t kCharacterIdsThen[] = {29, 56};
+/// The police officers of each era, packaged with them.
+inline constexpr uint16_t kPoliceCharacterIdsNow[] = {86, 87};
+inline constexpr uint16_t kPoliceCharacterIdsThen[] = {57, 55};
 /// The name of the model entry in a character asset.
 inline constexpr const char* kCharacterModelName = "CharacterModel";
 inline constexpr uint16_t kVehicleIdNow = 11;

@@ -13,6 +13,8 @@
 #include "ui/hud/OverlayParts.h"
 #include "ui/hud/OverlayQuad.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/SimulationSeams.h"
+#include "world/WorldServiceIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,6 +175,9 @@ void OverlayManager::UpdateOverlays()
     // have none yet, and the HUD items submit the player's two records in their update.
     if (HudScreen* const screen = GetHudScreen())
         screen->ClearElements();
+    // The police mark their officers and vehicles.
+    if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
+        police->SubmitHudMarkers();
     if (m_hudItems != nullptr)
         m_hudItems->Update();
     if (m_hudScreen != nullptr)

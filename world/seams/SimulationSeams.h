@@ -144,6 +144,8 @@ public:
     virtual void ClearCharacterFlag(CharacterInterface* /*character*/) {}
     /// The record's weapon becomes one of the definition (999 rounds, unlimited).
     virtual void GiveWeapon(CharacterInterface* /*character*/, int32_t /*definition*/) {}
+    /// Whether a tracked character stands within the squared radius of the point.
+    virtual bool HasTrackedCharacterNear(const Vector4& /*point*/, float /*squaredRadius*/) const { return false; }
 
     /// The shared object (never null).
     static FootCharacterAi& Shared();
@@ -190,6 +192,27 @@ TrafficPopulationService* CreateTrafficPopulation(uint32_t seed, RoadNetwork* ne
                                                   const float* radii4);
 void DestroyTrafficPopulation();
 
+/// How much each character type is in use where the camera sees it: the summed camera scores of
+/// the characters wearing it (a type nobody wears scores 0). The character roster gives up the
+/// resident model that scores least.
+class CharacterTypeDemand
+{
+public:
+    /// Every type id the roster knows lies below this.
+    static constexpr int32_t kTypeCount = 206;
+
+    /// Adds to the type's score; a type outside the roster's ids is ignored.
+    void Add(int32_t type, float score)
+    {
+        if (type >= 0 && type < kTypeCount)
+            m_scores[type] += score;
+    }
+    float GetScore(int32_t type) const { return type >= 0 && type < kTypeCount ? m_scores[type] : 0.0f; }
+
+private:
+    float m_scores[kTypeCount] = {};
+};
+
 /// Service 39.
 class PedestrianManager
 {
@@ -215,6 +238,12 @@ public:
     virtual bool BurstSpawn(float /*radius*/) { return false; }
     /// Whether a pedestrian path lies within a character's reach of the point.
     virtual bool IsNearPedestrianPath(const Vector4& /*position*/) const { return false; }
+    /// Adds the camera scores of the characters it walks and holds to their types.
+    virtual void AccumulateTypeDemand(CharacterTypeDemand& /*demand*/) const {}
+    /// The manager's generator's next float in [0, 1).
+    virtual float DrawUnitFloat() { return 0.0f; }
+    /// Whether a pedestrian's character stands within the squared radius of the point.
+    virtual bool HasCharacterNear(const Vector4& /*point*/, float /*squaredRadius*/) const { return false; }
 };
 
 /// What put an object on the hazard roster.
@@ -284,12 +313,49 @@ public:
     virtual bool GetDrivenVehicle(uint32_t /*n*/, Vector4& /*position*/, Vector4& /*velocity*/) const { return false; }
 };
 
+/// How a police unit is placed: where, moving how, facing which way (radians), armed (it fires
+/// without the bystander checks), keeping the given point rather than rising 20 m above it, on the
+/// ground (no bobbing, tilt or yaw wobble), and whether a crash may end in an explosion.
+struct PoliceUnitStart
+{
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_heading = 0.0f;
+    bool m_armed = false;
+    bool m_keepPosition = false;
+    bool m_grounded = false;
+    bool m_explodes = true;
+};
+
 /// One police unit of the response.
 class PoliceUnit
 {
 public:
     virtual ~PoliceUnit() = default;
     virtual void EmitLight(RenderView&) {}
+    /// Places the unit with its three props, its gun and its rotor sound.
+    virtual void Start(const PoliceUnitStart& /*start*/) {}
+    // What its controller writes every world step, in this order: goal, wanted velocity and
+    // heading, then Tick and Engage when there is a target, then Update.
+    virtual void SetGoal(float /*x*/, float /*y*/, float /*z*/) {}
+    virtual void SetWantedVelocity(const Vector4& /*velocity*/) {}
+    virtual void SetCommandedHeading(float /*heading*/) {}
+    virtual void Tick() {}
+    virtual void Engage(CharacterInterface* /*target*/) {}
+    virtual void Update() {}
+    /// Whether a burst may start at the target.
+    virtual bool CanTarget(const CharacterInterface* /*target*/) const { return false; }
+    /// 0 to 1; 1 once crashing.
+    virtual float GetDamage() const { return 0.0f; }
+    virtual bool IsCrashing() const { return false; }
+    virtual bool IsDestroyed() const { return false; }
+    /// The unit as others follow it (a control record's placed object), or null.
+    virtual PositionedObject* GetPositionedObject() { return nullptr; }
+    /// The point it was started at, raised as its first goal was.
+    virtual Vector4 GetHome() const { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+    /// Options a mission's control node sets.
+    virtual void SetFireEnabled(bool /*enabled*/) {}
+    virtual void SetVulnerability(float /*vulnerability*/) {}
 };
 
 /// Service 44.
@@ -303,6 +369,8 @@ public:
     /// The zone value at a position (above 0: a special area). Least: none.
     virtual float GetZoneValue(const Vector4& /*position*/, int32_t /*kind*/) const { return 0.0f; }
     virtual PoliceUnit* GetArmedUnit() { return nullptr; }
+    /// The police's markers for the HUD's map of this frame; answers how many were submitted.
+    virtual uint32_t SubmitHudMarkers() { return 0; }
     /// A contact between two entities, heard once from each side.
     virtual void ReportEntityContact(void* /*entity*/, void* /*other*/, const Vector4& /*impulse*/) {}
     /// A contact between an entity and the static world.

@@ -35,6 +35,10 @@ struct PropImpact
     uint32_t m_result = EPropHitResult_Nothing;
     float m_appliedThreshold = 0.0f;
     uint8_t m_continues = 1;
+    /// A bullet made the hit.
+    uint8_t m_weaponHit = 0;
+    /// The prop's owner made the hit itself and lets it through unheard.
+    uint8_t m_ownerSilent = 0;
 
     void Init() { *this = PropImpact{}; }
 };

@@ -368,4 +368,18 @@ void OnFootOfficerAi::GiveWeapon(CharacterInterface* character, int32_t definiti
         ResetWeapon(*record, definition);
 }
 
+bool OnFootOfficerAi::HasTrackedCharacterNear(const Vector4& point, float squaredRadius) const
+{
+    for (uint32_t i = 0; i < m_recordCount; ++i)
+    {
+        const CharacterInterface* const character = m_records[i]->m_character;
+        if (character == nullptr)
+            continue;
+        const Vector4 offset = OnFootOfficerChecks::CharacterPosition(*character).Subtract(point);
+        if (offset.Dot3(offset) < squaredRadius)
+            return true;
+    }
+    return false;
+}
+
 static const StaticRegistration s_registration{[] { FootCharacterAi::SetShared(&OnFootOfficerAi::Global()); }};

@@ -77,6 +77,7 @@ public:
     void CancelBoarding(VehicleBody* vehicle) override;
     void ClearCharacterFlag(CharacterInterface* character) override;
     void GiveWeapon(CharacterInterface* character, int32_t definition) override;
+    bool HasTrackedCharacterNear(const Vector4& point, float squaredRadius) const override;
 
     uint32_t GetRecordCount() const { return m_recordCount; }
     const FootCharacterRecord* GetRecord(uint32_t n) const { return n < m_recordCount ? m_records[n] : nullptr; }

@@ -42,6 +42,16 @@ constexpr float kLodFocusSquared = 900.0f;
 constexpr float kLodNearSquared = 300.0f;
 constexpr float kLateralChance = 30960000.0f / 4294967296.0f;
 constexpr float kMaxLateral = Pedestrian::kMaxLateralOffset;
+/// One step of a character, which steps at 30 Hz.
+constexpr float kCharacterStep = 1.0f / 30.0f;
+/// The level of detail of a character drawn far off in one of the shared cached poses.
+constexpr int32_t kSimplePoseDetail = 4;
+
+bool IsInSimplePose(const CharacterInterface& character)
+{
+    const auto* const body = dynamic_cast<const Character*>(&character);
+    return body != nullptr && body->GetLevelOfDetail() == kSimplePoseDetail;
+}
 
 /// The seed from the platform's performance counter: on a clock that only moves when told to, a
 /// run of the game meets the same people every time.
@@ -479,10 +489,11 @@ bool PedestrianManagerService::ReleasePedestrian(Pedestrian* pedestrian)
 
 bool PedestrianManagerService::ReleaseAll()
 {
+    // From the back: outside the update each release closes the gap it leaves.
     bool any = false;
-    for (uint32_t n = 0; n < m_count; ++n)
+    for (uint32_t n = m_count; n-- > 0;)
     {
-        if (m_pedestrians[n] != nullptr)
+        if (n < m_count && m_pedestrians[n] != nullptr)
             any = ReleasePedestrian(m_pedestrians[n]) || any;
     }
     if (!m_updating)
@@ -681,6 +692,7 @@ void PedestrianManagerService::UpdateHandedOver(uint32_t phase)
         CharacterInterface* const character = m_handedOver[n];
         if (character == nullptr || character->HasFadedOut())
             continue;
+        RefreshHandedOverModel(*character);
         if (m_tick8 && TryAdoptHandedOver(character, n))
             continue;
         if (phase == 0)
@@ -705,6 +717,8 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
     if (character == nullptr)
         return;
     pedestrian.SetDead(character->GetHealth() <= 0.0f);
+    if (!RefreshPedestrianModel(pedestrian))
+        return;
     if (pedestrian.IsDead())
     {
         pedestrian.SetGait(EPedestrianGait_Stand, 1);
@@ -743,10 +757,14 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
         pedestrian.Think(thought);
     else
     {
-        // Between thinks: on along the last turn.
+        // Between thinks: on along the last turn, a character step ahead.
         const float heading = character->GetHeading() + pedestrian.GetHeadingOffset();
         thought.m_heading = heading;
         thought.m_headingOffset = pedestrian.GetHeadingOffset();
+        const Vector4 position = character->GetPositionValue();
+        const float step = pedestrian.GaitSpeed() * kCharacterStep;
+        thought.m_goal = Vector4{position.x + std::sin(heading) * step, position.y + pedestrian.GetClimb() * kCharacterStep,
+                                 position.z + std::cos(heading) * step, 1.0f};
         thought.m_facing = Vector4{std::sin(heading), pedestrian.GetClimb(), std::cos(heading), 0.0f};
         const float length = thought.m_facing.Length3();
         thought.m_facing = thought.m_facing.Scale3(1.0f / length);
@@ -761,7 +779,11 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
         pedestrian.ApplyWeapon();
         return;
     }
-    pedestrian.Control(thought);
+    // Far away and drawn in its simple pose, a free pedestrian is put where it would walk to.
+    if (group != Pedestrian::kFirstGroup && !character->IsBusy() && IsInSimplePose(*character))
+        PlaceDirectly(*character, thought);
+    else
+        pedestrian.Control(thought);
 }
 
 void PedestrianManagerService::LevelOfDetailPass()

@@ -81,6 +81,10 @@ public:
     bool TryAdoptHandedOver(CharacterInterface* character, uint32_t index);
     Pedestrian* AdoptCharacter(CharacterInterface* character);
     void SpawnAtSpawnPoints(const Vector4& viewer);
+    /// Character types never spawned as passers-by (the players' and a few kept for missions).
+    static bool IsExcludedSpawnType(int32_t type);
+    /// The roster flags a placed spawn point's type id asks of its people.
+    static uint32_t SpawnPointFlags(uint32_t typeId);
 
     // Queries.
     bool FindNearestCharacter(const Vector4& point, float squaredBound, const Pedestrian* skip, Vector4* offset,
@@ -88,6 +92,11 @@ public:
     uint32_t FindNearestPedestrians(const Vector4& point, float squaredBound, Pedestrian** out, uint32_t n);
     Pedestrian* FindPedestrianByCharacter(const CharacterInterface* character) const;
     bool IsNearPedestrianPath(const Vector4& position) const override;
+    float DrawUnitFloat() override { return NextRandomFloat(); }
+    bool HasCharacterNear(const Vector4& point, float squaredRadius) const override
+    {
+        return FindNearestCharacter(point, squaredRadius, nullptr, nullptr, true, false);
+    }
     bool FindNearestLaneInBox(const Vector4& position, PedestrianBoxHit& hit) const;
     bool FindNearestPathInBox(const Vector4& position, PedestrianBoxHit& hit) const;
     uint32_t NextRandom() { return m_random.Next(); }
@@ -121,9 +130,9 @@ public:
     bool IsBoldClassEnabled() const { return m_boldEnabled != 0 || m_boldTargetsPlayer != 0; }
     bool IsBoldClassTargetingPlayer() const { return m_boldTargetsPlayer != 0; }
 
-    /// Roster demand: each character type in use gets its camera scores summed into the map.
-    template <class Map>
-    void AccumulateTypeDemand(Map& map) const;
+    /// Roster demand: each character type in use gets its camera scores summed (the handed-over
+    /// characters' halved, the on-foot AI's doubled).
+    void AccumulateTypeDemand(CharacterTypeDemand& demand) const override;
     /// The camera score of a character at p: nearer and in front scores higher.
     static float CameraScore(const Vector4& p, const Vector4& camera, const Vector4& view, bool halve);
     /// The spawn radius c, and whether it follows the camera.
@@ -161,6 +170,16 @@ private:
     void Compact();
     void UpdateHandedOver(uint32_t phase);
     void UpdatePedestrian(Pedestrian& pedestrian, uint32_t phase, bool hasPlayer);
+    // Characters whose model is not in memory (PedestrianModels.cpp).
+    /// A handed-over character takes a resident look-alike, on a motorbike only when it is cheap.
+    void RefreshHandedOverModel(CharacterInterface& character);
+    /// A pedestrian behind the camera goes; one in view takes a resident look-alike or, when the
+    /// nearest is too unlike it where the camera sees it, waits marked. False when it went.
+    bool RefreshPedestrianModel(Pedestrian& pedestrian);
+    /// The camera score of a character (the lowest without a camera).
+    float CameraScoreOf(const CharacterInterface& character, bool halve) const;
+    /// A far pedestrian in its simple pose is put at its goal, turned to its heading.
+    static void PlaceDirectly(CharacterInterface& character, const PedestrianThought& thought);
     void LevelOfDetailPass();
     /// The pedestrian with the lowest camera score (officers and adopted ones skipped when asked).
     Pedestrian* LowestScore(bool skipProtected) const;
@@ -205,35 +224,3 @@ private:
     PedestrianTypeTables* m_tables = nullptr;
     AmbientChatter m_chatter;
 };
-
-template <class Map>
-void PedestrianManagerService::AccumulateTypeDemand(Map& map) const
-{
-    Vector4 camera;
-    Vector4 view;
-    const bool hasCamera = Camera(camera, view);
-    for (uint32_t n = 0; n < kMaxHandedOver; ++n)
-    {
-        if (m_handedOver[n] != nullptr)
-            map[m_handedOver[n]->GetCharacterType()] = 0.0f;
-    }
-    for (uint32_t n = 0; n < m_count; ++n)
-    {
-        if (m_pedestrians[n] != nullptr && m_pedestrians[n]->GetTargetCharacter() != nullptr)
-            map[m_pedestrians[n]->GetTargetCharacter()->GetCharacterType()] = 0.0f;
-    }
-    if (!hasCamera)
-        return;
-    for (uint32_t n = 0; n < kMaxHandedOver; ++n)
-    {
-        if (m_handedOver[n] != nullptr)
-            map[m_handedOver[n]->GetCharacterType()] +=
-                CameraScore(m_handedOver[n]->GetPositionValue(), camera, view, true);
-    }
-    for (uint32_t n = 0; n < m_count; ++n)
-    {
-        if (m_pedestrians[n] != nullptr && m_pedestrians[n]->GetTargetCharacter() != nullptr)
-            map[m_pedestrians[n]->GetTargetCharacter()->GetCharacterType()] +=
-                CameraScore(m_pedestrians[n]->GetTargetPosition(), camera, view, false);
-    }
-}

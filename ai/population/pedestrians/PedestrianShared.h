@@ -4,6 +4,7 @@
 #include "ai/population/traffic/TrafficOccupant.h"
 #include "core/app/GameClock.h"
 #include "core/maths/Vector4.h"
+#include "world/static/GroundBsp.h"
 
 #include <cstdint>
 
@@ -26,6 +27,18 @@ inline float HorizontalSquared(const Vector4& a, const Vector4& b)
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
     return dx * dx + dz * dz;
+}
+
+/// The height of the ground under a point, looked for from 2.5 above it; `fallback` when none.
+inline float GroundHeight(const Vector4& point, float fallback)
+{
+    if (GroundBsp* ground = GroundBsp::GetMade())
+    {
+        const float height = ground->QueryGround(Vector4{point.x, point.y + 2.5f, point.z, 1.0f}).m_groundHeight;
+        if (height > GroundBsp::kNoGround)
+            return height;
+    }
+    return fallback;
 }
 
 /// A character's kind by its list: 1 an officer, 3 a civilian (the pedestrians' own and the

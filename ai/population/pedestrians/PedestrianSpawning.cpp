@@ -24,6 +24,7 @@ namespace
 {
 using PedestrianShared::HorizontalSquared;
 using PedestrianShared::KindOfList;
+using PedestrianShared::GroundHeight;
 
 constexpr uint32_t kCivilianRole = 0x800;
 constexpr uint32_t kExcludedRole = 0x4;
@@ -37,34 +38,10 @@ constexpr float kGoalAhead = 2.0f;
 constexpr int32_t kPedestrianTrackedKind = 0;
 constexpr HazardKindMask kObjectsOnly = {0, 0, 0, 1};
 
-bool IsExcluded(int32_t type)
-{
-    return type == 0 || type == 4 || type == 29 || type == 100 || type == 165;
-}
-
 const RoadLinkRecord* AsPath(const LaneShape* shape)
 {
     // A pedestrian path begins with its shape.
     return reinterpret_cast<const RoadLinkRecord*>(shape);
-}
-
-float GroundHeight(const Vector4& point, float fallback)
-{
-    if (GroundBsp* ground = GroundBsp::GetMade())
-    {
-        const float height = ground->QueryGround(Vector4{point.x, point.y + 2.5f, point.z, 1.0f}).m_groundHeight;
-        if (height > GroundBsp::kNoGround)
-            return height;
-    }
-    return fallback;
-}
-
-/// The roster flags a spawn point's type id asks of its people.
-uint32_t SpawnPointFlags(uint32_t typeId)
-{
-    if (typeId >= 1502 && typeId <= 1510)
-        return 0x4u << (typeId - 1502);
-    return 0x3;
 }
 
 class SpawnPointCollector final : public EntityRecordVisitor
@@ -84,6 +61,18 @@ private:
     uint32_t m_count = 0;
 };
 } // namespace
+
+bool PedestrianManagerService::IsExcludedSpawnType(int32_t type)
+{
+    return type == 0 || type == 4 || type == 29 || type == 100 || type == 165;
+}
+
+uint32_t PedestrianManagerService::SpawnPointFlags(uint32_t typeId)
+{
+    if (typeId >= 1502 && typeId <= 1510)
+        return 0x4u << (typeId - 1502);
+    return 0x3;
+}
 
 bool PedestrianManagerService::IsSpaceTaken(const Vector4& p, float spacing) const
 {
@@ -147,9 +136,9 @@ bool PedestrianManagerService::TrySpawn(float radius)
 
     int32_t type = characters->PickSpawnCharacterType(0, kCivilianRole, kExcludedRole, true, false);
     // A roster whose only civilians are its era's own people walks those.
-    if (IsExcluded(type))
+    if (IsExcludedSpawnType(type))
         type = characters->PickSpawnCharacterType(0, kCivilianRole, 0, true, false);
-    if (IsExcluded(type))
+    if (IsExcludedSpawnType(type))
         return false;
     NearbyRoadSections* const sections = traffic != nullptr ? traffic->GetNearbySections() : nullptr;
     if (sections == nullptr)
@@ -424,7 +413,7 @@ void PedestrianManagerService::SpawnAtSpawnPoints(const Vector4& viewer)
         PackedEntityPayload::UnpackSignedBytePair(packed, fx, fz);
         const float heading = (fx != 0 || fz != 0) ? ApproxAtan2(float(fx), float(fz)) : 0.0f;
         const int32_t type = characters->PickSpawnCharacterType(0, SpawnPointFlags(header.GetTypeId()), 0, true, false);
-        if (IsExcluded(type))
+        if (IsExcludedSpawnType(type))
             continue;
         Character* const character = characters->SpawnCharacterFacing(type, position, heading, kCharacterList,
                                                                        kPedestrianTrackedKind);

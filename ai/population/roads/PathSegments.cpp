@@ -1,6 +1,7 @@
 #include "ai/population/roads/RoadRecords.h"
 
 #include "core/maths/Quaternion.h"
+#include "core/maths/VectorDistances.h"
 
 #include <algorithm>
 
@@ -22,12 +23,6 @@ Vector4 Advance(const Vector4& from, const Vector4& direction, float distance)
     Vector4 point = from.Add3(direction.Scale3(distance));
     point.w = 1.0f;
     return point;
-}
-
-float DistanceSquared3(const Vector4& a, const Vector4& b)
-{
-    const Vector4 d = a.Subtract(b);
-    return d.Dot3(d);
 }
 
 /// The nearest search examines at most this many steps.

@@ -1,5 +1,7 @@
 #include "ai/population/roads/RoadRoute.h"
 
+#include "core/maths/VectorDistances.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -10,12 +12,6 @@ namespace
 constexpr float kNoDistance = std::numeric_limits<float>::max();
 /// How far before a turn its approach timer runs, metres.
 constexpr float kApproachWindow = 30.0f;
-
-float DistanceSquared3(const Vector4& a, const Vector4& b)
-{
-    const Vector4 d = a.Subtract(b);
-    return d.Dot3(d);
-}
 
 RoadFrame Reversed(RoadFrame frame)
 {

@@ -174,6 +174,19 @@ uint32_t GatherCircleCrossings(const RoadNetwork& network, const Vector4& centre
     return count;
 }
 
+uint32_t GatherAllCircleCrossings(const RoadNetwork& network, const Vector4& centre, float radiusSquared,
+                                  float inverseRadius, SectionCrossing* out, uint32_t capacity)
+{
+    if (network.IsEmpty() || !FiniteCentre(centre))
+        return 0;
+    const uint32_t first = network.GetGraphFirstSection(0);
+    const uint32_t last = std::min(first + network.GetGraph(0).m_sectionCount, network.GetSectionCount());
+    uint32_t count = 0;
+    for (uint32_t index = first; index < last && count < capacity; ++index)
+        count = AppendCrossings(network.GetSection(index), centre, radiusSquared, inverseRadius, out, capacity, count);
+    return count;
+}
+
 void GatherSpawnIntervals(const RoadNetwork& network, RoadSectionFilter filter, const Vector4& centreA, float a,
                           const Vector4& centreB, float b, SectionInterval* intervals, uint32_t intervalCapacity,
                           uint32_t& intervalCount, float& totalLength, SectionCrossing* crossings,

@@ -55,6 +55,11 @@ uint32_t SectionCircleCrossings(const RoadSection& section, const Vector4& centr
 uint32_t GatherCircleCrossings(const RoadNetwork& network, const Vector4& centre, float radiusSquared,
                                float inverseRadius, SectionCrossing* out, uint32_t capacity);
 
+/// The crossings of every first-graph section with the circle, wherever the circle reaches (for
+/// circles wider than the grid cell round the centre).
+uint32_t GatherAllCircleCrossings(const RoadNetwork& network, const Vector4& centre, float radiusSquared,
+                                  float inverseRadius, SectionCrossing* out, uint32_t capacity);
+
 /// The pieces of the accepted sections near centre A inside circle (A, a) and outside circle (B, b),
 /// with their total length in metres, and the crossings with circle A.
 void GatherSpawnIntervals(const RoadNetwork& network, RoadSectionFilter filter, const Vector4& centreA, float a,

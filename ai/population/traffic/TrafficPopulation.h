@@ -262,6 +262,9 @@ public:
     bool MakeAgentLive(TrafficAgent& agent);
     /// The last virtual agent the shot's line passes through goes live.
     void MakeHitAgentLive(const Vector4& origin, const Vector4& direction);
+    /// The occupant pass (every 40th step): impacts hurt the drivers, the dead disable their cars,
+    /// and a driver with reason to leave gets out.
+    void RunOccupantPass();
     void RemoveOccupant(TrafficOccupant* occupant);
     void RemoveOccupantOfCharacter(const CharacterInterface* character);
     bool RemoveFarthestOccupant();
@@ -334,7 +337,6 @@ private:
     void DropOccupant(TrafficOccupant& occupant);
     /// Update step 1: occupants whose characters left every vehicle let go of their agents.
     void ForgetLeftOccupants();
-    void RunOccupantPass();
     /// Looks for the player's character (the first with a controller) and keeps its place.
     void ScanForViewerCharacter();
     void RegisterAgent(TrafficAgent& agent);

@@ -18,6 +18,7 @@
 #include "vehicles/VehicleModelQueries.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
 #include <cctype>
@@ -168,6 +169,14 @@ void VehicleAi::Update(bool plan, bool follow, bool pulse, bool drive)
         VehicleAiPose pose;
         if (proxy != nullptr && ReadPose(pose))
             UpdateProxyKind(*proxy, pose, plan, pulse);
+        return;
+    }
+    if (m_record->m_kind == EAiControlKind_Object)
+    {
+        PoliceUnit* const unit = dynamic_cast<PoliceUnit*>(m_record->m_object);
+        VehicleAiPose pose;
+        if (unit != nullptr && ReadPose(pose))
+            UpdateFlyingKind(*unit, pose, plan);
         return;
     }
     if (m_record->m_kind != EAiControlKind_Character)

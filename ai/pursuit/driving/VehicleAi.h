@@ -17,6 +17,7 @@ struct AiPursuitTargetRef;
 struct AiTargetRef;
 class NavGrid;
 class PoliceWaypoint;
+class PoliceUnit;
 class RoadPlanner;
 class TrailSet;
 class VehicleAiGroup;
@@ -190,6 +191,10 @@ private:
     /// Kind 1: the proxy moves along the road path without physics.
     void UpdateProxyKind(PoliceWaypoint& proxy, const VehicleAiPose& pose, bool plan, bool pulse);
     void SetCarrotFromProxy(const PoliceWaypoint& proxy);
+    /// Kind 2: a flying police unit carried above the road path.
+    void UpdateFlyingKind(PoliceUnit& unit, const VehicleAiPose& pose, bool plan);
+    /// The goal and velocity for the unit along the road path; the heading turns toward its way.
+    void FlyAlongRoad(const VehicleAiPose& pose, Vector4& position, Vector4& velocity);
     int32_t DetailLevel(const VehicleBody& vehicle) const;
     void ReleaseSearches();
 
@@ -239,6 +244,11 @@ private:
     bool m_far = false;
 
     RoadRoutePlan m_road;
+    // The flying kind: the guide point on the way to the road, the speed and commanded heading.
+    Vector4 m_flightGuide{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_flightSpeed = 0.0f;
+    float m_flightHeading = 0.0f;
+    bool m_flightStarted = false;
     std::optional<GoalPlanner> m_goalPlanner;
     std::optional<PathFollower> m_follower;
     NavCellList m_goals;

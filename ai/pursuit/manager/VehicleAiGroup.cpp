@@ -5,6 +5,7 @@
 #include "ai/pursuit/driving/VehicleAi.h"
 #include "ai/pursuit/manager/VehicleAiGroupPreset.h"
 #include "ai/pursuit/navigation/NavGrid.h"
+#include "core/maths/VectorDistances.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
@@ -19,14 +20,6 @@ namespace
 {
 constexpr float kLookAhead = 0.25f;
 constexpr float kHeadArrivedSq = 25.0f;
-
-float DistanceSq(const Vector4& a, const Vector4& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
 
 bool Has(uint8_t flags, uint8_t bit)
 {
@@ -194,7 +187,7 @@ void VehicleAiGroup::ConsiderTactic(const Approach& approach, const Sample& stat
         ++arrived;
     float nearestOtherSq = 1.0e30f;
     for (uint32_t i = arrived; i < m_memberCount; ++i)
-        nearestOtherSq = std::min(nearestOtherSq, DistanceSq(m_members[i]->GetPosition(), state.m_position));
+        nearestOtherSq = std::min(nearestOtherSq, DistanceSquared3(m_members[i]->GetPosition(), state.m_position));
     const bool ruledOut = (arrived < m_alive && arrived < 3 && nearestOtherSq < 2500.0f) || arrived < 1 ||
                           !Has(m_target->m_flags, EPursuitTargetFlag_Tactics) ||
                           approach.m_mode != EApproachMode_Formation;
@@ -347,7 +340,7 @@ void VehicleAiGroup::GiveGoals(const Approach& approach, const Sample& state)
     {
         VehicleAi& member = *m_members[i];
         const Vector4 position = member.GetPosition();
-        const float distanceSq = DistanceSq(position, state.m_position);
+        const float distanceSq = DistanceSquared3(position, state.m_position);
         PursuitOrder order;
         if (approach.m_mode == EApproachMode_CloseIn)
         {
@@ -380,7 +373,7 @@ void VehicleAiGroup::GiveGoals(const Approach& approach, const Sample& state)
         }
         member.SetOrder(order);
         // While the head of the list has arrived, the next member forms up on the last arrived one.
-        headArrived = headArrived && member.GetArrivalState() == 1 && DistanceSq(position, order.m_destination) <= kHeadArrivedSq;
+        headArrived = headArrived && member.GetArrivalState() == 1 && DistanceSquared3(position, order.m_destination) <= kHeadArrivedSq;
         if (headArrived)
             reference = position;
     }

@@ -68,12 +68,17 @@ PoliceResponseService::PoliceResponseService()
     m_investigationTarget.m_distance = 60.0f;
     m_investigationTarget.m_flags = 1;
     const bool now = EraIsNow();
-    m_groups[0].Configure(0, now);
-    m_groups[1].Configure(1, now);
+    m_groups[0].Configure(0, now, this);
+    m_groups[1].Configure(1, now, this);
+    m_radio.SetWorld(&m_radioWorld);
+    m_radio.SetAlternateForm(!now);
 }
 
 PoliceResponseService::~PoliceResponseService()
 {
+    // The police go first, while everything they are told of is still whole.
+    for (PoliceResponseGroup& group : m_groups)
+        group.ClearGroup();
     RemoveAllOffenders();
     m_vehicleFelonyCount = 0;
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
@@ -105,12 +110,23 @@ VehicleBody* PoliceResponseService::FindNearestEnterable(const CharacterInterfac
     return nullptr;
 }
 
-void PoliceResponseService::Take(VehicleBody* /*vehicle*/)
+void PoliceResponseService::Take(VehicleBody* vehicle)
 {
+    for (PoliceResponseGroup& group : m_groups)
+        if (PoliceDataRecordB* const record = group.FindVehicleRecord(vehicle))
+            record->m_taken = 1;
 }
 
-void PoliceResponseService::Release(VehicleBody*& /*vehicle*/)
+void PoliceResponseService::Release(VehicleBody*& vehicle)
 {
+    for (PoliceResponseGroup& group : m_groups)
+        if (PoliceDataRecordB* const record = group.FindVehicleRecord(vehicle))
+            record->m_taken = 0;
+}
+
+uint32_t PoliceResponseService::SubmitHudMarkers()
+{
+    return m_groups[0].SubmitHudMarkers(IsPoliceAlerted()) + m_groups[1].SubmitHudMarkers(IsPoliceAlerted());
 }
 
 // ---- The world step -----------------------------------------------------------------------------
@@ -267,7 +283,7 @@ void PoliceResponseService::Dispatch(RoadNetwork* roads)
     group.SetAiFactor(mode.m_aiFactor);
     group.SetSpawnRate(mode.m_spawnRate);
     SampleDistrictAndHeading();
-    PoliceDispatchCycle::Run(*this, m_dispatchChannel, roads);
+    m_dispatchCycle.Run(*this, m_dispatchChannel, roads);
     m_unitSentThisCycle = 0;
     // Counted down on the steps between, so the next cycle comes 12 steps after this one.
     m_dispatchCountdown = kDispatchPeriod - 1;
@@ -278,6 +294,7 @@ void PoliceResponseService::Dispatch(RoadNetwork* roads)
 
 void PoliceResponseService::TellRadioOfPursuit(bool timerWasRunning)
 {
+    m_radio.NoteContact(m_playerRecord != nullptr && m_playerRecord->m_channels[0].m_pursued != 0);
     if (m_playerRecord == nullptr)
         return;
     if (m_playerRecord->m_channels[0].m_searchTimer == 0)
@@ -418,6 +435,8 @@ void PoliceResponseService::ForgetEntity(const void* entity)
 {
     if (entity == nullptr)
         return;
+    for (PoliceResponseGroup& group : m_groups)
+        group.ForgetVehicle(entity);
     const int32_t index = FindVehicleFelony(static_cast<const VehicleBody*>(entity));
     if (index >= 0)
         EraseVehicleFelony(index);

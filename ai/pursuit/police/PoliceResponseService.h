@@ -3,6 +3,7 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/population/radio/PoliceRadioChatter.h"
 #include "ai/pursuit/police/OffenderRecord.h"
+#include "ai/pursuit/police/PoliceDispatchCycle.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/VehicleProvider.h"
@@ -117,6 +118,8 @@ public:
     PoliceResponseGroup& GetGroup(int32_t channel) { return m_groups[channel != 0 ? 1 : 0]; }
     const PoliceResponseGroup& GetGroup(int32_t channel) const { return m_groups[channel != 0 ? 1 : 0]; }
     bool IsPoliceAlerted() const { return m_perceptionWide != 0; }
+    /// Both groups' markers on the HUD's map; answers how many.
+    uint32_t SubmitHudMarkers() override;
     void SetPoliceEnabled(bool enabled) { m_policeDisabled = enabled ? 0 : 1; }
     void AdjustDispatchSuppression(bool raise) { m_dispatchSuppression += raise ? 1 : -1; }
     int32_t GetDispatchSuppression() const { return m_dispatchSuppression; }
@@ -145,6 +148,14 @@ public:
     void ReportShotFired(CharacterInterface* shooter) override;
     uint32_t GetOfficerCount(int32_t group) const override { return GetGroup(group).GetMemberCount(); }
     uint32_t GetUnitCount(int32_t group) const override { return GetGroup(group).GetPoliceUnitCount(); }
+    /// The police unit of the police, else of the mission pursuers: the draw pass shows its light.
+    PoliceUnit* GetArmedUnit() override
+    {
+        for (const int32_t channel : {0, 1})
+            if (PoliceUnit* const unit = GetGroup(channel).GetPoliceUnit(0))
+                return unit;
+        return nullptr;
+    }
     bool ReadHeatMeter(const CharacterInterface* character, float (&values)[3], bool& flag) const override;
 
     // ---- Character events ----
@@ -155,6 +166,7 @@ public:
     // ---- Investigation ----
     void MoveInvestigation(const Vector4& point, int32_t trafficRow, int32_t footRow, int32_t vehicleRow);
     int32_t GetInvestigationState() const { return m_investigationState; }
+    uint16_t GetSearchCountdown() const { return m_searchCountdown; }
     /// Ends the investigation: its target withdrawn and none, the state 3 (over).
     void ResetInvestigation();
     const AiPursuitTargetRef& GetInvestigationTarget() const { return m_investigationTarget; }
@@ -193,6 +205,8 @@ public:
     static int32_t HeadingSectorOfAngle(float angle);
 
 private:
+    friend class PoliceDispatchCycle;
+
     void SetPoliceMode();
     void StepInvestigation();
     void StepChannels(OffenderRecord& record);
@@ -237,7 +251,20 @@ private:
     int32_t m_dispatchCountdown = 0;
     uint8_t m_dispatchChannel = 0;
     std::array<PoliceResponseGroup, kChannelCount> m_groups{};
+    /// What the radio reads: the player as the police see it, and their offender test.
+    class RadioWorld final : public PoliceRadioWorld
+    {
+    public:
+        explicit RadioWorld(const PoliceResponseService& police) : m_police(police) {}
+        CharacterInterface* GetPlayerEntity() const override { return m_police.PlayerCharacter(); }
+        bool IsOffender(const CharacterInterface* character) const override { return m_police.IsOffender(character); }
+
+    private:
+        const PoliceResponseService& m_police;
+    };
+    RadioWorld m_radioWorld{*this};
     PoliceRadioChatter m_radio;
+    PoliceDispatchCycle m_dispatchCycle;
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
     float m_viewerVelocity[2] = {0.0f, 0.0f};
     Vector4 m_lastPlayerPosition{0.0f, 0.0f, 0.0f, 1.0f};

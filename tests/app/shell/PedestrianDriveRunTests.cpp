@@ -253,7 +253,9 @@ private:
             const CharacterInterface* const character = pedestrian != nullptr ? pedestrian->GetCharacter() : nullptr;
             if (character == nullptr || !run.m_known.insert(character).second)
                 continue;
-            if (run.m_phase != PedDriveSeen::EPhase_Drive || pedestrian->IsAdopted())
+            // Those placed standing at the city's spawn points keep only 0.35 m clear, not the spacing.
+            if (run.m_phase != PedDriveSeen::EPhase_Drive || pedestrian->IsAdopted() ||
+                pedestrian->GetGait() == EPedestrianGait_Stand)
                 continue;
             ++run.m_spawnedDriving;
             run.m_spawnedAhead += PedDrivePosition(character).Subtract(car).Dot3(forward) > 0.0f ? 1u : 0u;

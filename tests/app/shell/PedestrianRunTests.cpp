@@ -1,6 +1,7 @@
 // The game run on the demo tree with a frame-stepped clock, the player's car left at the start:
 // people walk the pavements round the player; when the streaming focus goes to the north side of
 // the ring, those left behind go and others walk the pavements there.
+#include "ai/population/pedestrians/Pedestrian.h"
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "characters/Character.h"
@@ -48,7 +49,19 @@ struct PedestrianRunSeen
     uint32_t m_leftBehind = 0;
     uint32_t m_walkingNorth = 0;
     uint32_t m_northOffPath = 0;
+    // Over the whole run: steps on which a far walker in its simple pose was put further along
+    // without a step of its own, and on which one drawn near took its own step.
+    uint32_t m_placedMoves = 0;
+    uint32_t m_nearSteps = 0;
 };
+
+/// What a pedestrian's character showed on the last step seen.
+struct PedestrianLastSeen
+{
+    Vector4 m_position;
+    float m_stepTime = 0.0f;
+};
+std::map<const CharacterInterface*, PedestrianLastSeen> s_pedestrianLastSeen;
 
 PedestrianRunSeen s_pedestrianRun;
 std::map<const CharacterInterface*, Vector4> s_pedestrianFirstPlace;
@@ -98,6 +111,7 @@ public:
             const CharacterInterface* const character = manager->GetPedestrian(n)->GetCharacter();
             if (character != nullptr && s_pedestrianFirstPlace.count(character) == 0)
                 s_pedestrianFirstPlace[character] = character->GetPositionValue();
+            WatchHowItMoves(*manager->GetPedestrian(n));
         }
         if (s_pedestrianRun.m_steps == kPedestrianSettleSteps)
             LookAtTheSettled(*manager);
@@ -115,6 +129,27 @@ public:
     }
 
 private:
+    /// Far walkers drawn in the simple pose outside the nearest group are put along their way
+    /// without their own step; those drawn near step themselves.
+    static void WatchHowItMoves(const Pedestrian& pedestrian)
+    {
+        const auto* const character = dynamic_cast<const Character*>(pedestrian.GetCharacter());
+        if (character == nullptr)
+            return;
+        const PedestrianLastSeen now{character->GetPositionValue(), character->GetBody().m_lastStepTime};
+        const auto last = s_pedestrianLastSeen.find(character);
+        if (last != s_pedestrianLastSeen.end())
+        {
+            const bool stepped = now.m_stepTime != last->second.m_stepTime;
+            const bool moved = PedestrianHorizontalDistance(now.m_position, last->second.m_position) > 0.001f;
+            if (character->GetLevelOfDetail() == 4 && pedestrian.GetGroup() != Pedestrian::kFirstGroup)
+                s_pedestrianRun.m_placedMoves += moved && !stepped ? 1u : 0u;
+            else if (character->GetLevelOfDetail() > 4)
+                s_pedestrianRun.m_nearSteps += stepped ? 1u : 0u;
+        }
+        s_pedestrianLastSeen[character] = now;
+    }
+
     static void LookAtTheSettled(const PedestrianManagerService& manager)
     {
         s_pedestrianRun.m_countSettled = manager.GetCount();
@@ -178,4 +213,6 @@ TEST(PedestrianRun, PeopleWalkThePavementsRoundThePlayerAndGoWhenTheFocusMovesOn
     EXPECT_EQ(s_pedestrianRun.m_leftBehind, 0u) << "those left behind by the focus have gone";
     EXPECT_GT(s_pedestrianRun.m_walkingNorth, 0u) << "others walk the north side's pavements";
     EXPECT_EQ(s_pedestrianRun.m_northOffPath, 0u);
+    EXPECT_GT(s_pedestrianRun.m_placedMoves, 0u) << "far walkers in the simple pose are put along without a step";
+    EXPECT_GT(s_pedestrianRun.m_nearSteps, 0u) << "walkers drawn near take their own steps";
 }

@@ -24,9 +24,8 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/GameRunSeeds.h"
 #include "tools/content/ProfileFileWriter.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
@@ -82,8 +81,7 @@ void RunProfileGame(ProfileRunDocuments& documents, const char* frameLimit = "40
         registerServices();
         FrameLimitVariable frames(frameLimit);
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
-        const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
-        const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+        const GameRunSeeds seeds;
         EXPECT_EQ(GameMain(), 0);
     }
     InstallPlatform(previous);

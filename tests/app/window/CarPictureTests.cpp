@@ -13,11 +13,10 @@
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/SettledPlayFrames.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/PictureRunSession.h"
 #include "tests/support/app/GamePicture.h"
@@ -161,8 +160,7 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     EnvironmentVariable night(MoodTimeOfDay::kHourVariable, "23");
     FrameLimitVariable limit(settled.GetFrameLimit().c_str());
 
-    const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
-    const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    const GameRunSeeds seeds;
     EXPECT_EQ(GameMain(), 0);
     EXPECT_TRUE(settled.IsQuitPosted()) << "the run did not draw its frames of play with the loading settled";
 

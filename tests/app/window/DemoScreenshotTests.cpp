@@ -21,9 +21,8 @@
 #include "platform/choice/PlatformChoice.h"
 #include "render/core/ViewProjection.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/SettledPlayFrames.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/PictureRunSession.h"
 #include "tests/support/TempFolder.h"
@@ -98,8 +97,7 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
         SetCameraFactory(camera);
     else if (fixedCamera)
         SetCameraFactory(nullptr);
-    const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
-    const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    const GameRunSeeds seeds;
     EXPECT_EQ(GameMain(), 0);
     EXPECT_TRUE(settled.IsQuitPosted()) << "the run did not draw its frames of play with the loading settled";
     UseMainCamera();
@@ -301,19 +299,23 @@ TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOf
     // The parked row ahead on the inner kerb is painted blue (0x2850B4): the nearest car shows beyond
     // the player's car, smaller ones farther on toward the horizon, all on the kerb's side of the lane
     // ahead (the left of the picture, where the lamp posts stand).
-    // The top of the player's car: the first row whose paint spans a fortieth of the picture's
-    // width, wider than anything red far off by the horizon.
+    // The top of the player's car: the first row with one unbroken run of paint a fortieth of the
+    // picture's width across, wider than anything red far off by the horizon. Far things only add
+    // up across a row: a distant red car and the passers-by standing at the spawn points beyond the
+    // start (their clothes are reddish too) come to a fortieth between them, but none alone.
     int32_t carTop = height;
     for (int32_t row = height / 3; row < height && carTop == height; ++row)
     {
-        int32_t rowPaint = 0;
+        int32_t run = 0;
+        int32_t widestRun = 0;
         for (int32_t column = width * 3 / 10; column < width * 7 / 10; ++column)
         {
             const uint8_t* const rgba = PixelAt(picture, column, row);
-            if (rgba[0] > 50 && rgba[0] * 10 > rgba[1] * 18 && rgba[0] * 10 > rgba[2] * 18)
-                ++rowPaint;
+            const bool paint = rgba[0] > 50 && rgba[0] * 10 > rgba[1] * 18 && rgba[0] * 10 > rgba[2] * 18;
+            run = paint ? run + 1 : 0;
+            widestRun = std::max(widestRun, run);
         }
-        if (rowPaint * 40 >= width)
+        if (widestRun * 40 >= width)
             carTop = row;
     }
     // Above the player's car (its own glass is bluish too) and in the middle of the picture.

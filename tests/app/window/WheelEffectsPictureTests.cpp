@@ -13,9 +13,8 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/PictureRunSession.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/gl/GlDriverPin.h"
@@ -106,8 +105,7 @@ void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
             EnvironmentVariable screenshot(kScreenshotVariable, path.c_str());
             EnvironmentVariable day(MoodTimeOfDay::kHourVariable, "12");
             FrameLimitVariable limit("3000");
-            const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
-            const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+            const GameRunSeeds seeds;
             EXPECT_EQ(GameMain(), 0);
         }
         UseMainCamera();

@@ -1,14 +1,19 @@
 // A character riding a motorbike through the bike ride controller, over the demo's clips, a bike
 // whose velocity the test sets and probes that answer what the test says: standing or riding at
-// attach, the riding blend at rest, jolts, being knocked off, dying and getting off.
+// attach, the riding blend at rest, jolts, being knocked off, dying, getting off and aiming from
+// the saddle.
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipSet.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "tools/content/DemoAnimationData.h"
 #include "vehicle_use/VehicleApproachPath.h"
+#include "vehicle_use/weapons/TargetRef.h"
+#include "vehicle_use/weapons/Weapon.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -228,5 +233,53 @@ TEST_F(BikeRideControllerTest, GettingOffAtRestUsesAFreeSideOrPutsTheRiderDownAt
         b.m_currentVehicle = nullptr;
         b.m_linkedVehicle = nullptr;
         b.m_state = ECharacterState_OnFoot;
+    }
+}
+
+TEST_F(BikeRideControllerTest, AnAimBeyondTheSixtyDegreeSideClearsTheTargetAndHoldsThePhaseAtTheClamp)
+{
+    static WeaponDefinition definition;
+    definition.m_type = 7;
+    definition.m_clipSize = 12;
+    definition.m_maxAmmunition = 120;
+    // The side range is 60° towards +x and 90° the other way, about a centre of 0.6.
+    const struct
+    {
+        float m_degrees;
+        bool m_kept;
+        float m_phase;
+    } cases[] = {{45.0f, true, 0.9f}, {75.0f, false, 1.0f}, {-75.0f, true, 0.1f}};
+    for (const auto& c : cases)
+    {
+        Character* const rider = RiderAt(8.0f);
+        CharacterBody& b = rider->GetBody();
+        Step(rider, 10);
+        Weapon weapon(definition, 60, 12, false, 0);
+        b.m_pendingWeapon = &weapon;
+        Step(rider);
+        b.m_pendingWeapon = nullptr;
+        for (int32_t i = 0; i < 60 && !b.m_bikeRide.IsAiming(); ++i)
+            Step(rider);
+        ASSERT_TRUE(b.m_bikeRide.IsAiming()) << c.m_degrees;
+
+        TargetRef target;
+        TargetRef* const own = b.m_aimReference;
+        b.m_aimReference = &target;
+        Vector4 eye;
+        rider->GetEyePoint(eye);
+        const float angle = c.m_degrees * 3.14159265f / 180.0f;
+        const Matrix44& frame = b.m_worldMatrix;
+        const Vector4 direction = frame.m_rows[0].Scale3(std::sin(angle)).Add3(frame.m_rows[2].Scale3(std::cos(angle)));
+        Vector4 point = eye.Add3(direction.Scale3(10.0f));
+        point.w = 1.0f;
+        target.SetPoint(point);
+        target.GetSmoothedPosition();
+        b.m_bikeRide.Update(kBikeStep);
+
+        EXPECT_EQ(target.IsSet(), c.m_kept) << c.m_degrees;
+        ASSERT_TRUE(b.m_bikeRide.GetHandle(1).IsValid()) << c.m_degrees;
+        EXPECT_NEAR(b.m_bikeRide.GetHandle(1).GetPhase(), c.m_phase, 0.01f) << c.m_degrees;
+        b.m_aimReference = own;
+        b.m_heldWeapon.Clear();
     }
 }

@@ -5,6 +5,10 @@
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipSet.h"
+#include "characters/animation/AnimInstance.h"
+#include "core/registry/ObjectPoolIds.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tools/content/DemoAnimationData.h"
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -97,6 +102,15 @@ protected:
         b.m_carRide.Attach(character, &b);
         m_seated.push_back(character);
         return character;
+    }
+    /// A character at the wheel of the test car driving straight ahead at the speed, settled there.
+    Character* DrivingAt(float speed)
+    {
+        Character* const driver = SeatedAt(0, 1, 4, 2);
+        m_dynamics.m_forwardSpeed = speed;
+        m_car.m_velocity = Vector4{0.0f, 0.0f, speed, 0.0f};
+        Step(driver, 12);
+        return driver;
     }
     /// One character step of the controller and the animation player, as the character runs them.
     static void Step(Character* character, int32_t steps = 1)
@@ -512,4 +526,128 @@ TEST_F(CarRideControllerTest, AStepOfNoLengthKeepsTheAccelerationItHad)
     ride.Update(0.0f);
     EXPECT_NEAR(ride.GetVehicleAcceleration().z, 30.0f, 1e-3f);
     EXPECT_TRUE(std::isfinite(ride.GetVehicleAcceleration().x));
+}
+
+TEST(CarRideHeadFidget, ThePauseIsThreeAndAHalfTimesTheDrawOverThePersonalFactorOr3Point9375OutsideItsRange)
+{
+    const struct
+    {
+        float m_draw;
+        float m_factor;
+        float m_pause;
+    } cases[] = {
+        {0.5f, 1.0f, 1.75f},          // inside the range
+        {1.0f, 1.0f, 3.5f},           // the longest a draw gives alone
+        {0.3f, 1.0f, 3.9375f},        // 1.05: below the shortest
+        {0.44999f, 1.0f, 3.9375f},    // just below 1.5749999
+        {0.5f, 0.4f, 3.9375f},        // 4.375: above the longest
+        {0.45f, 0.4f, 3.9375f},       // at the longest
+        {0.5f, 0.0f, 1.75f},          // no personal factor: the draw alone
+        {0.5f, 0.00001f, 1.75f},      // a factor at the threshold counts as none
+        {0.0f, 1.0f, 3.9375f},        // a zero draw is below the range
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(CarRideController::HeadFidgetPause(c.m_draw, c.m_factor), c.m_pause)
+            << c.m_draw << " / " << c.m_factor;
+}
+
+TEST_F(CarRideControllerTest, WhileTheWheelPoseFadesInAHardStopDoesNotJoltButOnceItIsInOneDoes)
+{
+    LoadDemoClips();
+    Character* const driver = DrivingAt(20.0f);
+    CharacterBody& b = driver->GetBody();
+    // From another full-body clip the wheel pose comes back fading in over a third of a second.
+    b.m_carRide.PoseFullBody(CarRideController::kPassengerAnimation, 0.5f, 0.0f);
+    b.m_animationPlayer->Update();
+    b.m_carRide.PoseFullBody(CarRideController::kWheelAnimation, 0.5f, 0.33f);
+    b.m_animationPlayer->Update();
+    const AnimHandle& wheel = b.m_clipHandles[0].m_handle;
+    ASSERT_TRUE(wheel.IsValid());
+    ASSERT_LT(wheel.GetWeight(), 1.0f) << "the wheel pose is fading in";
+    const auto hardStop = [&](float from) {
+        m_car.m_velocity = Vector4{0.0f, 0.0f, from - 600.0f * kRideStep, 0.0f};
+        b.m_carRide.Update(kRideStep);
+    };
+    hardStop(20.0f);
+    EXPECT_NE(b.m_carRide.GetSubMode(), ECarRideSubMode_Jolt) << "nothing else happens while the pose fades in";
+    m_car.m_velocity = Vector4{0.0f, 0.0f, 20.0f, 0.0f};
+    for (int32_t i = 0; i < 60 && wheel.GetWeight() < 1.0f; ++i)
+        Step(driver);
+    ASSERT_GE(wheel.GetWeight(), 1.0f) << "the fade-in ended";
+    Step(driver, 2);
+    ASSERT_NE(b.m_carRide.GetSubMode(), ECarRideSubMode_Jolt);
+    hardStop(20.0f);
+    EXPECT_EQ(b.m_carRide.GetSubMode(), ECarRideSubMode_Jolt) << "the same stop jolts once the pose is in";
+}
+
+TEST_F(CarRideControllerTest, InANegotiatorTheDrawIsRefusedAndThePoseReturns)
+{
+    LoadDemoClips();
+    VehicleBody* const negotiator = Spawn(Vector4{40.0f, 0.0f, 0.0f, 1.0f}, ESystemTestModel_Negotiator);
+    ASSERT_NE(negotiator, nullptr);
+    VehicleBody* const ordinary = Spawn(Vector4{60.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(ordinary, nullptr);
+    for (const bool refused : {false, true})
+    {
+        m_car.InitialiseBare(&m_dynamics, (refused ? negotiator : ordinary)->GetDefinition());
+        Character* const passenger = SeatedAt(1);
+        CharacterBody& b = passenger->GetBody();
+        Step(passenger, 2);
+        ASSERT_EQ(b.m_carRide.GetMode(), ECarRideMode_PassengerSeated);
+        Weapon weapon = MakeWeapon(7, false);
+        b.m_pendingWeapon = &weapon;
+        Step(passenger);
+        b.m_pendingWeapon = nullptr;
+        if (!refused)
+        {
+            EXPECT_EQ(b.m_carRide.GetMode(), ECarRideMode_DrawingWeapon) << "an ordinary car lets the draw start";
+        }
+        else
+        {
+            EXPECT_EQ(b.m_carRide.GetMode(), ECarRideMode_PassengerSeated) << "the pose returns";
+            EXPECT_EQ(b.m_clipHandles[0].m_animation, CarRideController::kPassengerAnimation);
+            EXPECT_EQ(b.m_carRide.GetWeaponToEquip(), nullptr);
+            Step(passenger, 30);
+            EXPECT_TRUE(b.m_heldWeapon.IsNone()) << "no weapon came into the hand";
+        }
+        b.m_currentVehicle = nullptr;
+        b.m_state = ECharacterState_OnFoot;
+    }
+}
+
+namespace
+{
+int32_t s_instancesRefused = 0;
+
+/// The clip instances' own creator, refusing while refusals are owed.
+void* CreateAnimInstanceUnlessRefused()
+{
+    if (s_instancesRefused > 0)
+    {
+        --s_instancesRefused;
+        return nullptr;
+    }
+    return CreateInPool<AnimInstance, EObjectPool_AnimInstances>();
+}
+} // namespace
+
+TEST_F(CarRideControllerTest, AnUpperBodyClipThatCannotStartLeavesThePassengerPoseOnLayerZeroAndMinusOneOnLayerOne)
+{
+    LoadDemoClips();
+    Character* const driver = DrivingAt(20.0f);
+    CharacterBody& b = driver->GetBody();
+    ASSERT_TRUE(b.m_clipHandles[0].m_handle.IsValid());
+    ASSERT_FALSE(b.m_clipHandles[1].m_handle.IsValid());
+    // The next clip instance cannot be had: the jolt's clip exists but does not start on layer 1.
+    s_instancesRefused = 1;
+    RegisterObjectType(&CreateAnimInstanceUnlessRefused, EObjectType_AnimInstance);
+    m_car.m_velocity = Vector4{0.0f, 0.0f, 20.0f - 600.0f * kRideStep, 0.0f};
+    b.m_carRide.Update(kRideStep);
+    RegisterObjectType(&CreateInPool<AnimInstance, EObjectPool_AnimInstances>, EObjectType_AnimInstance);
+    ASSERT_EQ(s_instancesRefused, 0) << "the jolt tried to start its clip";
+
+    EXPECT_EQ(b.m_clipHandles[1].m_animation, CharacterBody::kReleasedAnimation) << "layer 1 records -1";
+    EXPECT_FALSE(b.m_clipHandles[1].m_handle.IsValid());
+    EXPECT_EQ(b.m_clipHandles[0].m_animation, CarRideController::kPassengerAnimation);
+    EXPECT_TRUE(b.m_clipHandles[0].m_handle.IsValid()) << "233 plays on layer 0 in the released clip's place";
 }

@@ -143,13 +143,15 @@ struct RequestCase
     uint16_t m_secondCharacter;
     uint16_t m_vehicle;
     int m_era;
+    /// The era's police officers: at the wheel, beside the driver.
+    uint16_t m_police[2];
 };
 
 const RequestCase kRequestCases[] = {
-    {"NowLevel", 0, 0, 4, 88, 11, 1},
-    {"ThenLevel", 1, 0, 29, 56, 45, 0},
-    {"NowLevelWithPlayerOverride", 0, 7, 7, 88, 11, 1},
-    {"ThenLevelWithPlayerOverride", 1, 130, 130, 56, 45, 0},
+    {"NowLevel", 0, 0, 4, 88, 11, 1, {86, 87}},
+    {"ThenLevel", 1, 0, 29, 56, 45, 0, {57, 55}},
+    {"NowLevelWithPlayerOverride", 0, 7, 7, 88, 11, 1, {86, 87}},
+    {"ThenLevelWithPlayerOverride", 1, 130, 130, 56, 45, 0, {57, 55}},
 };
 
 class LevelStartRequestTest : public LevelFlowTest, public ::testing::WithParamInterface<RequestCase>
@@ -164,7 +166,7 @@ TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
     TickIntoPlay();
 
     const std::vector<LeastSpooler::Request>& requests = TheFakeSpooler()->GetRequests();
-    ASSERT_EQ(requests.size(), 5u);
+    ASSERT_EQ(requests.size(), 7u);
     EXPECT_EQ(requests[0].m_kind, EResourceKind_Character);
     EXPECT_EQ(requests[0].m_id, GetParam().m_player);
     EXPECT_EQ(requests[1].m_kind, EResourceKind_Character);
@@ -176,6 +178,12 @@ TEST_P(LevelStartRequestTest, TheLevelStartRequestsTheErasModelsAndVehicle)
     EXPECT_EQ(requests[3].m_id, 1);
     EXPECT_EQ(requests[4].m_kind, EResourceKind_Animation);
     EXPECT_EQ(requests[4].m_id, 2);
+    // The era's police, for the police's picks.
+    for (int n = 0; n < 2; ++n)
+    {
+        EXPECT_EQ(requests[5 + n].m_kind, EResourceKind_Character);
+        EXPECT_EQ(requests[5 + n].m_id, GetParam().m_police[n]);
+    }
     for (const LeastSpooler::Request& request : requests)
         EXPECT_EQ(request.m_mode, 1);
     const CharacterRosterService* roster = GetService<CharacterRosterService>(EService_CharacterModelRoster);

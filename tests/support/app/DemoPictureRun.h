@@ -14,11 +14,10 @@
 #include "platform/choice/PlatformChoice.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/GamePicture.h"
+#include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/PictureRunSession.h"
 #include "tests/support/app/SettledPlayFrames.h"
 #include "tools/content/DemoData.h"
@@ -60,8 +59,7 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
     // do not depend on how many numbers the runs before this one took.
     SetQuickRandomSeed(0);
     ParticleEmitterRandom::SetSeed(0);
-    const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
-    const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    const GameRunSeeds seeds;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;

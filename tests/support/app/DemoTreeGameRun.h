@@ -8,9 +8,8 @@
 #include "platform/PlatformBackends.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/GameRunSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +35,7 @@ inline void RunGameOverDemoTree(PlatformParts parts, const char* frameLimit,
         ServiceRegistryScope registry;
         registerServices();
         FrameLimitVariable frames(frameLimit);
-        const FixedTrafficSeed trafficSeed = FixedTrafficSeed::ForGameRun();
-        const FixedPedestrianSeed pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+        const GameRunSeeds seeds;
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
 
         EXPECT_EQ(GameMain(), 0);

@@ -11,9 +11,8 @@
 #include "platform/posix/PosixHostClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/GameRunSeeds.h"
 #include "tools/content/DemoData.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +74,5 @@ protected:
     ServiceRegistryScope m_registry;
     EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
     TempFolder m_tree;
-    FixedTrafficSeed m_trafficSeed = FixedTrafficSeed::ForGameRun();
-    FixedPedestrianSeed m_pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    GameRunSeeds m_seeds;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 // What a mission does to have the streets to itself: no moving or parked traffic and no people on
-// the pavements (density 0), and every traffic car and pedestrian removed. Game runs that measure the player's vehicle alone call it when they
-// take the wheel.
+// the pavements (density 0), every traffic car and pedestrian removed, and no police spawning.
+// Game runs that measure the player's vehicle alone call it when they take the wheel.
 #include "ai/population/traffic/TrafficPopulation.h"
+#include "ai/pursuit/police/PoliceResponseService.h"
 #include "world/GameWorld.h"
 
 /// The roads alone: no moving or parked traffic, every traffic car removed; the people stay.
@@ -24,4 +25,7 @@ inline void EmptyTheStreets()
         world->SetPopulationDensity(2, 0.0f);
     if (auto* pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager))
         pedestrians->ReleaseAll();
+    // No police come into the world either (those placed by the run still act).
+    if (auto* police = dynamic_cast<PoliceResponseService*>(GetService<PoliceResponse>(EWorldService_PoliceResponse)))
+        police->SetPoliceEnabled(false);
 }

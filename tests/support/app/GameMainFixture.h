@@ -3,10 +3,9 @@
 // What the start-up's tests run in: the null platform, the service creators restored at the end,
 // TAMSOL_FRAMES and TAMSOL_SCREENSHOT cleared for the test and put back after, and the traffic
 // drawn from a fixed seed.
+#include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/NullPlatformScope.h"
 #include "tests/support/ServiceRegistryScope.h"
-#include "tests/support/app/FixedPedestrianSeed.h"
-#include "tests/support/app/FixedTrafficSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +64,5 @@ protected:
     ServiceRegistryScope m_registry;
     FrameLimitVariable m_frames{nullptr};
     EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
-    FixedTrafficSeed m_trafficSeed = FixedTrafficSeed::ForGameRun();
-    FixedPedestrianSeed m_pedestrianSeed = FixedPedestrianSeed::ForGameRun();
+    GameRunSeeds m_seeds;
 };

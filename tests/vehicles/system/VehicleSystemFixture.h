@@ -22,6 +22,8 @@ enum ESystemTestModel : uint32_t
 {
     ESystemTestModel_Car = 11,
     ESystemTestModel_OtherCar = 12,
+    /// A car of the model no one may draw a weapon in.
+    ESystemTestModel_Negotiator = 13,
     ESystemTestModel_Class5 = 21,
     ESystemTestModel_Class6 = 22,
     ESystemTestModel_Class12 = 24,
@@ -48,6 +50,7 @@ protected:
     {
         m_data.SetRows({{ESystemTestModel_Car, "Car", 1, 0x02},
                         {ESystemTestModel_OtherCar, "Other", 1, 0x02},
+                        {ESystemTestModel_Negotiator, "NEGOTIATOR", 1, 0x02},
                         {ESystemTestModel_Class5, "Five", 5, 0x10},
                         {ESystemTestModel_Class6, "Six", 6, 0x10},
                         {ESystemTestModel_Class12, "Twelve", 12, 0x10},
@@ -58,7 +61,7 @@ protected:
                         {ESystemTestModel_Class11, "Eleven", 11, 0x02},
                         {ESystemTestModel_Bike, "Bike", 3, 0x02}});
         for (const uint32_t model :
-             {ESystemTestModel_Car, ESystemTestModel_OtherCar, ESystemTestModel_Class5, ESystemTestModel_Class6,
+             {ESystemTestModel_Car, ESystemTestModel_OtherCar, ESystemTestModel_Negotiator, ESystemTestModel_Class5, ESystemTestModel_Class6,
               ESystemTestModel_Class12, ESystemTestModel_Class13, ESystemTestModel_Class4, ESystemTestModel_Class7,
               ESystemTestModel_Class8, ESystemTestModel_Class11})
         {

@@ -112,6 +112,7 @@ bool HitPropOfBody(const PhysicsBody& body, const Vector4& direction, float dama
     PropImpact impact;
     impact.m_impulse = direction.Scale(kPropImpulse);
     impact.m_strength = damage;
+    impact.m_weaponHit = 1;
     const PropImpact result = props->OnHit(PropHitTarget{object.m_kind, object.m_first, object.m_second}, impact);
     return result.m_result == EPropHitResult_Shattered;
 }

@@ -11,6 +11,7 @@
 #include "tests/support/characters/IdleCharacter.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "tests/ai/population/roads/RoadFixture.h"
+#include "tests/ai/pursuit/driving/RingPlanning.h"
 
 #include <gtest/gtest.h>
 
@@ -38,27 +39,20 @@ class VehicleAiRoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_held = std::make_unique<HeldRoadNetwork>(DemoRingTables());
-        ASSERT_TRUE(m_held->IsReady()) << m_held->GetFault();
-        m_planner = std::make_unique<RoadPlanner>(&m_held->Get(), 77u);
-        m_roadNodes = std::make_unique<SearchNodePool<RoadSpan>>();
-        m_cellNodes = std::make_unique<SearchNodePool<NavCell>>();
+        std::string fault;
+        ASSERT_TRUE(m_ring.Make(fault)) << fault;
         m_record.BindProxy(&m_waypoint);
         m_record.m_speed = kRecordSpeed;
-        VehicleAiShared shared;
-        shared.m_roadPlanner = m_planner.get();
-        shared.m_roadNodes = m_roadNodes.get();
-        shared.m_cellNodes = m_cellNodes.get();
         m_ai = std::make_unique<VehicleAi>();
-        m_ai->Initialise(&m_record, shared);
+        m_ai->Initialise(&m_record, m_ring.Shared());
     }
     void TearDown() override
     {
         m_ai.reset();
-        m_held.reset();
+        m_ring.Release();
     }
 
-    const RoadSection& Section(uint32_t n) const { return m_held->Get().GetSection(n); }
+    const RoadSection& Section(uint32_t n) const { return m_ring.Section(n); }
     /// The south-east section's eastbound lane (of the section's own direction).
     const RoadLane& EastboundLane() const { return Section(kSouthEast).GetLane(0, 0); }
     Vector4 Position() const { return m_waypoint.GetPositionValue(); }
@@ -66,10 +60,7 @@ protected:
     bool ReadyFlags() const { return m_waypoint.GetFlag(1) && m_waypoint.GetFlag(2) && m_waypoint.GetFlag(3); }
     void Step(bool plan = false) { m_ai->Update(plan, false, false, false); }
 
-    std::unique_ptr<HeldRoadNetwork> m_held;
-    std::unique_ptr<RoadPlanner> m_planner;
-    std::unique_ptr<SearchNodePool<RoadSpan>> m_roadNodes;
-    std::unique_ptr<SearchNodePool<NavCell>> m_cellNodes;
+    RingPlanning m_ring;
     PoliceWaypoint m_waypoint;
     AiControlRecord m_record;
     std::unique_ptr<VehicleAi> m_ai;
@@ -135,11 +126,7 @@ TEST_F(VehicleAiRoadTest, APlannedProxyRoundsTheCornerOnTheRoadAndArrivesAtItsTa
 {
     AiPursuitTargetRef target;
     target.SetPoint(Vector4{kRingHalfSize, 0.0f, -200.0f, 1.0f});
-    m_ai->SetTarget(&target);
-    PursuitOrder order;
-    order.m_destination = target.GetPosition();
-    order.m_targetPoint = target.GetPosition();
-    m_ai->SetOrder(order);
+    RingPlanning::Pursue(*m_ai, target);
     m_waypoint.SetPosition(EastboundLane().GetPositionAt(0.5f));
     m_waypoint.SetHeading(1.5707964f);
 
@@ -198,18 +185,10 @@ TEST_F(VehicleAiRoadTest, FollowingTrafficTheRoadPathsLanesAndTurnsBecomeTheFoll
     record.m_trafficFollow = 1;
     record.m_trafficAgent = &follower;
     VehicleAi ai;
-    VehicleAiShared shared;
-    shared.m_roadPlanner = m_planner.get();
-    shared.m_roadNodes = m_roadNodes.get();
-    shared.m_cellNodes = m_cellNodes.get();
-    ai.Initialise(&record, shared);
+    ai.Initialise(&record, m_ring.Shared());
     AiPursuitTargetRef target;
     target.SetPoint(Vector4{kRingHalfSize, 0.0f, -200.0f, 1.0f});
-    ai.SetTarget(&target);
-    PursuitOrder order;
-    order.m_destination = target.GetPosition();
-    order.m_targetPoint = target.GetPosition();
-    ai.SetOrder(order);
+    RingPlanning::Pursue(ai, target);
 
     ai.Update(true, false, false, false);
     for (int i = 0; i < 10 && ai.GetRoadPath().IsRequestRaised(); ++i)

@@ -486,7 +486,7 @@ TEST(PoliceResponseGroups, TheTwoGroupsAreConfiguredAndThePeriodStaysBounded)
     EXPECT_EQ(pursuers.VehicleModels(false).Count(), 0u);
     EXPECT_EQ(pursuers.GetSpawnPeriod(), 1);
     EXPECT_EQ(pursuers.GetMemberCount(), 0u);
-    // Until the police units place them, the groups make nobody and hold nothing.
+    // With no character manager and no vehicle definition loaded, the groups make nobody.
     const Vector4 here{0.0f, 0.0f, 0.0f, 1.0f};
     EXPECT_EQ(police.AddPoliceVehicle(here, 0.0f, Vector4{}, 0, false), nullptr);
     EXPECT_EQ(police.AddOfficerOnFoot(here, 0.0f), nullptr);
