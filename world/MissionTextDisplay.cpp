@@ -144,20 +144,8 @@ bool MissionTextDisplay::PrepareFrame(MissionTextFrame& frame)
 
 void DrawFlatQuad(RenderView& view, float x, float y, float width, float height, const float* rgba)
 {
-    TextQuadBatch batch;
-    TextQuad& quad = batch.m_vertices[0];
-    quad.m_red = rgba[0];
-    quad.m_green = rgba[1];
-    quad.m_blue = rgba[2];
-    quad.m_alpha = rgba[3];
-    quad.m_x = x;
-    quad.m_y = y;
-    quad.m_width = width;
-    quad.m_height = height;
-    batch.m_count = 1;
-    batch.m_quads = batch.m_vertices;
     ViewTextTarget target(view);
-    target.DrawTextQuads(batch);
+    DrawFlatTextQuad(target, x, y, width, height, rgba);
 }
 
 void MissionTextDisplay::Draw(RenderView* view)

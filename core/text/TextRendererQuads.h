@@ -43,3 +43,21 @@ public:
 
     virtual void DrawTextQuads(const TextQuadBatch& batch) = 0;
 };
+
+/// Draws one untextured quad (a panel behind a line of text) in the given colour.
+inline void DrawFlatTextQuad(TextQuadTarget& target, float x, float y, float width, float height, const float* rgba)
+{
+    TextQuadBatch batch;
+    TextQuad& quad = batch.m_vertices[0];
+    quad.m_red = rgba[0];
+    quad.m_green = rgba[1];
+    quad.m_blue = rgba[2];
+    quad.m_alpha = rgba[3];
+    quad.m_x = x;
+    quad.m_y = y;
+    quad.m_width = width;
+    quad.m_height = height;
+    batch.m_count = 1;
+    batch.m_quads = batch.m_vertices;
+    target.DrawTextQuads(batch);
+}

@@ -30,20 +30,6 @@ int CurrentTextLanguage()
 }
 
 /// An untextured screen rectangle in the target's sprite pass.
-void DrawBox(TextQuadTarget& target, float x, float y, float width, float height, float alpha)
-{
-    TextQuadBatch batch;
-    TextQuad& quad = batch.m_vertices[0];
-    quad.m_alpha = alpha;
-    quad.m_x = x;
-    quad.m_y = y;
-    quad.m_width = width;
-    quad.m_height = height;
-    batch.m_count = 1;
-    batch.m_quads = batch.m_vertices;
-    target.DrawTextQuads(batch);
-}
-
 bool IsShownInLanguage(uint32_t flags, int textLanguage)
 {
     const int bit = SubtitleFile::LanguageBit(textLanguage);
@@ -268,8 +254,9 @@ void SubtitleStream::DrawEntry(TextQuadTarget& target, const SubtitleFile::Entry
             boxX = x + kWidthLimit - extent.m_width;
         else if (style.m_justify == TextStyle::EJustify_Centre)
             boxX = x + (kWidthLimit - extent.m_width) * 0.5f;
-        DrawBox(target, boxX - kBoxMargin * 0.5f, style.m_y, extent.m_width + kBoxMargin, extent.m_height,
-                kBoxAlpha);
+        const float boxColour[4] = {0.0f, 0.0f, 0.0f, kBoxAlpha};
+        DrawFlatTextQuad(target, boxX - kBoxMargin * 0.5f, style.m_y, extent.m_width + kBoxMargin, extent.m_height,
+                         boxColour);
     }
     text->DrawWideText(&target, style, line16);
     ++m_drawnCount;
