@@ -66,18 +66,6 @@ Matrix44 RotationOf(const Matrix44& matrix)
     return rotation;
 }
 
-Matrix44 MatrixOf(const Quaternion& rotation)
-{
-    Matrix44 m = Matrix44::Identity();
-    m.m_rows[0] = Vector4{1.0f, 0.0f, 0.0f, 0.0f}.RotateByQuaternion(rotation);
-    m.m_rows[1] = Vector4{0.0f, 1.0f, 0.0f, 0.0f}.RotateByQuaternion(rotation);
-    m.m_rows[2] = Vector4{0.0f, 0.0f, 1.0f, 0.0f}.RotateByQuaternion(rotation);
-    for (Vector4& row : m.m_rows)
-        row.w = 0.0f;
-    m.m_rows[3] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-    return m;
-}
-
 /// Turned about the vertical axis (the forward row (sin a, 0, cos a)).
 Matrix44 TurnAboutUp(float angle)
 {
@@ -307,7 +295,7 @@ void MountedGunCamera::Aim()
 
     const Matrix44 frame = Matrix44::Multiply(
         Matrix44::Multiply(TurnAboutSide(m_pitch * kFrameDegreesToRadians), TurnAboutUp(m_yaw * kFrameDegreesToRadians)),
-        MatrixOf(m_orientation));
+        Matrix44::FromQuaternionAndPosition(m_orientation, Vector4{0.0f, 0.0f, 0.0f, 1.0f}));
     Vector4 camera = attachPoint.Add3(frame.TransformDirection(m_offset));
     camera.w = 1.0f;
     Vector4 view = camera.Add3(frame.TransformDirection(Vector4{0.0f, 0.0f, kViewReach, 0.0f}));
