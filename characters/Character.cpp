@@ -4,6 +4,7 @@
 #include "characters/CharacterSeats.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "characters/animation/Skeleton.h"
+#include "control/camera/modes/MountedGunCamera.h"
 #include "core/app/GameClock.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectTypeIds.h"
@@ -1228,8 +1229,11 @@ void Character::DrawAimMarker(RenderView& view) const
     const TargetRef* const aim = m_body.m_aimReference;
     if (world == nullptr || world->GetPlayerCharacter() != this || aim == nullptr || !aim->IsSet())
         return;
+    // Behind a mounted gun the reticle sits where the gun's camera fixed it.
+    const MountedGunState& gun = MountedGunState::Get();
+    const Vector4 point = m_body.m_onSeatPoint && gun.m_active ? gun.m_aimPoint : aim->GetPosition();
     if (auto* overlays = GetService<OverlayManager>(EService_OverlayManager))
-        overlays->DrawTargetMarker(view, aim->GetPosition(), nullptr, false);
+        overlays->DrawTargetMarker(view, point, nullptr, false);
 }
 
 void Character::Draw(RenderView& view, float alpha)

@@ -378,7 +378,7 @@ public:
     /// The attached matrix with the accumulated displacement interpolated by the fraction.
     void GetAttachedMatrixSmoothed(Matrix44& out, float fraction, float vehicleFraction) const;
     /// The vehicle's matrix with its position moved to the seat local offset.
-    void GetAttachMatrix(Matrix44& out, float fraction) const;
+    void GetAttachMatrix(Matrix44& out, float fraction) const override;
     /// The own interpolation fraction between the last two steps.
     float GetOwnFraction() const;
     /// The fade factor: 1 shown, 0 faded out.

@@ -3,6 +3,7 @@
 #include "characters/CharacterBody.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "characters/onfoot/OnFootShared.h"
+#include "control/camera/modes/MountedGunCamera.h"
 #include "vehicle_use/weapons/TargetRef.h"
 
 #include <algorithm>
@@ -658,7 +659,13 @@ void OnFootAnimController::AimHead()
 {
     CharacterBody& b = *m_body;
     if (b.m_aimReference == nullptr || !b.m_aimReference->IsSet() || !b.m_aimRequest)
+    {
+        // Behind a mounted gun the head follows the gun's pitch.
+        const MountedGunState& gun = MountedGunState::Get();
+        if (b.m_onSeatPoint && gun.m_active)
+            b.m_headLook.x = gun.m_pitchTarget;
         return;
+    }
     const Vector4 target = b.m_aimReference->GetPosition();
     const Vector4 offset = target.Subtract(Position());
     const Matrix44& m = b.m_worldMatrix;

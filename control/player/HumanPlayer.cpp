@@ -172,6 +172,11 @@ PlayerLookState HumanPlayer::GetLookState() const
     return m_controller != nullptr ? m_controller->GetLookState() : PlayerLookState{};
 }
 
+PlayerWeaponStore* HumanPlayer::GetWeaponStore()
+{
+    return m_controller != nullptr ? &m_controller->GetWeaponStore() : nullptr;
+}
+
 const Weapon* HumanPlayer::GetCurrentWeapon() const
 {
     return m_controller != nullptr ? m_controller->GetInventory().GetCurrent() : nullptr;

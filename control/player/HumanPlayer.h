@@ -47,6 +47,7 @@ public:
     void Update() override;
     PlayerLookState GetLookState() const override;
     const Weapon* GetCurrentWeapon() const override;
+    PlayerWeaponStore* GetWeaponStore() override;
     CharacterInterface* GetCharacter() override;
     /// Moves the character to the matrix (a respawn, a teleport).
     void SetMatrix(const Matrix44& matrix) override;

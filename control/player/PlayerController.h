@@ -1,6 +1,7 @@
 #pragma once
 
 #include "characters/WeaponInventory.h"
+#include "control/player/InventoryWeaponStore.h"
 #include "control/player/PlayerSeams.h"
 #include "core/app/CharacterInterface.h"
 #include "core/input/InputActionHandle.h"
@@ -68,6 +69,8 @@ public:
     virtual float GetAimFactor() const;
     virtual CharacterInterface* GetCharacter() const { return m_character; }
     virtual WeaponInventory& GetInventory() { return m_inventory; }
+    /// The inventory as the cameras and missions reach it.
+    PlayerWeaponStore& GetWeaponStore() { return m_weaponStore; }
     /// The character fired within the last 5 s.
     virtual bool FiredRecently() const { return m_stepsSinceFiring < kRecentFireSteps; }
     virtual void GiveEraWeapons();
@@ -182,6 +185,7 @@ private:
     std::array<InputActionHandle, kCharacterHandleCount> m_characterHandles;
     std::array<InputActionHandle, kVehicleHandleCount> m_vehicleHandles;
     WeaponInventory m_inventory;
+    InventoryWeaponStore m_weaponStore{m_inventory};
     PlayerVehicleController* m_vehicleController = nullptr;
     CharacterInterface* m_character = nullptr;
     float m_lookX = 0.0f;

@@ -185,6 +185,9 @@ public:
     virtual VehicleBody* GetLinkedVehicleAgain() const = 0;
     /// The vehicle a seated or outside-seat character is placed on, or null.
     virtual void GetAttachedVehicle(const PositionedObject*& out) const = 0;
+    /// The seat's frame on the vehicle the character is in or attached to, at the fraction of the
+    /// step; a character on no vehicle answers its own matrix.
+    virtual void GetAttachMatrix(Matrix44& out, float /*fraction*/) const { GetMatrix(out); }
     virtual void GetSelf(CharacterInterface*& out) = 0;
     virtual bool ProbeWorldMoving(WorldProbeRecord& record) = 0;
     virtual bool ProbeWorld(WorldProbeRecord& record) = 0;

@@ -32,6 +32,11 @@ float ProfileCameraSettings::GetMouseSensitivity() const
     return LoadF32(SettingsOf(m_profile), SettingsLayout::kSensitivity);
 }
 
+bool ProfileCameraSettings::IsLookInverted() const
+{
+    return SettingsOf(m_profile)[SettingsLayout::kInvertLook] != 0;
+}
+
 bool ProfileCameraSettings::IsRewardUnlocked(int32_t reward) const
 {
     return m_profile.IsRewardUnlocked(reward);

@@ -19,6 +19,7 @@ public:
     int32_t GetDefaultCamera() const override;
     void SetDefaultCamera(int32_t camera) override;
     float GetMouseSensitivity() const override;
+    bool IsLookInverted() const override;
     bool IsRewardUnlocked(int32_t reward) const override;
 
 private:

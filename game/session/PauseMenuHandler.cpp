@@ -107,7 +107,11 @@ void PauseMenuHandler::Close()
     m_open = false;
     PostEvent("ingamemenu_leave");
     if (MenuManager* menus = Menus())
+    {
+        if (menus->IsOpen(kOptionsMenuId))
+            menus->CloseMenu(kOptionsMenuId);
         menus->CloseMenu(kMenuId);
+    }
     if (m_page == EPage_Main || m_page == EPage_TestRun)
         ShowOverlaysAndHud(true);
     OverlayManager* const overlays = Overlays();
@@ -153,7 +157,7 @@ void PauseMenuHandler::Update()
     if (m_page != EPage_Map)
         PauseMenuMapGame::ClearPointerMovement();
     if (MenuManager* menus = Menus())
-        menus->Update(kMenuId);
+        menus->Update(IsOnOptions() ? kOptionsMenuId : kMenuId);
     if (m_page == EPage_Map)
         UpdateMapPage();
     if (m_waitCounter > 0 && --m_waitCounter == 0)
@@ -183,6 +187,31 @@ const char* PauseMenuHandler::GetScreenName() const
 void PauseMenuHandler::OnEvent(const char* name, const char* /*argument*/)
 {
     // Names arrive lower-cased.
-    if (std::strcmp(name, "exitmenu") == 0)
+    if (std::strcmp(name, "options") == 0)
+        ShowOptions(true);
+    else if (std::strcmp(name, "options_leave") == 0 || (std::strcmp(name, "exitmenu") == 0 && IsOnOptions()))
+        ShowOptions(false);
+    else if (std::strcmp(name, "exitmenu") == 0)
         Close();
+}
+
+bool PauseMenuHandler::IsOnOptions() const
+{
+    const MenuManager* const menus = Menus();
+    return m_open && menus != nullptr && menus->IsOpen(kOptionsMenuId);
+}
+
+void PauseMenuHandler::ShowOptions(bool show)
+{
+    MenuManager* const menus = Menus();
+    if (!m_open || m_page != EPage_Main || menus == nullptr || show == IsOnOptions())
+        return;
+    const int id = show ? kOptionsMenuId : kMenuId;
+    const char* const screen = show ? "Main" : "MAIN";
+    if (show && !menus->IsLoaded(kOptionsMenuId))
+        return;
+    menus->OpenMenu(id);
+    if (!menus->SwitchToScreen(screen, id, 0))
+        ReportDataFile(show ? "GUI\\Options" : LevelData::Get().GetLevelPauseMenu(), "",
+                       (std::string("has no screen \"") + screen + "\"").c_str());
 }

@@ -10,7 +10,8 @@ class MenuManager;
 /// The game side of the in-game pause menu (menu 0 of the MenuManager, service 80), embedded in the
 /// session controller, which opens and closes it and updates it every game tick while it is open.
 /// At its least it opens and closes its pages, knows whether it is open and on which screen, and
-/// closes on "exitmenu"; it drives the map page through the overlay manager. The statistics,
+/// closes on "exitmenu"; "options" puts the options menu in its place and "options_leave" (or
+/// "exitmenu" there) brings the pause menu back; it drives the map page through the overlay manager. The statistics,
 /// tuning, code entry and replays come later.
 class PauseMenuHandler final : public EventListener
 {
@@ -24,6 +25,8 @@ public:
     };
     /// The pause menu's number among the menus.
     static constexpr int kMenuId = 0;
+    /// The options menu's number: the pause menu's "Options" opens it in the pause menu's place.
+    static constexpr int kOptionsMenuId = 3;
     /// F1's scan code: on the map page's "Help" screen it goes back.
     static constexpr uint32_t kHelpKey = 0x3B;
 
@@ -40,6 +43,8 @@ public:
     /// reset and the handler stops listening. Nothing when closed.
     void Close();
     bool IsOpen() const { return m_open; }
+    /// The options menu stands in the pause menu's place (its own keys act on it, Escape among them).
+    bool IsOnOptions() const;
     /// From the main page to the map page, and back.
     void SwitchToMap();
     void SwitchToMain();
@@ -60,6 +65,7 @@ public:
 
 private:
     static MenuManager* Menus();
+    void ShowOptions(bool show);
     void UpdateMapPage();
     void Listen(bool listen);
 

@@ -356,6 +356,9 @@ bool SessionController::EscapeWentDown() const
 
 void SessionController::UpdatePauseInput()
 {
+    // On the options pages Escape is theirs (a page back, or a key capture cancelled).
+    if (m_pauseMenu.IsOnOptions())
+        return;
     const bool pressed = EscapeWentDown() || (m_altPause.IsActive() && !m_altPause.IsBlocked());
     if (!pressed || GameSpeed::Get().GetPauseFactor() < GameSpeed::kNormal)
         return;

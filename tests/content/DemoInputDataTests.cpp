@@ -151,7 +151,9 @@ TEST_F(DemoInputFixture, KeyMappingActionsExistAndEveryTextTheReadersAskForIsInE
 {
     UiActionDefinitions definitions;
     ASSERT_TRUE(definitions.LoadFrom(DemoInputData::kUiDefinitionsPath));
-    std::vector<uint32_t> ids = {0, 8, 9};
+    // Unbound, the keyboard's name, the word between two keys, an axis's ending, the axis halves and
+    // the pad's name; a row past a section's end shows the empty text 5.
+    std::vector<uint32_t> ids = {0, 3, 6, 7, 8, 9, 10};
     for (int section = 0; section < UiActionDefinitions::ESection_Count; ++section)
     {
         const UiActionDefinitions::Section& records = definitions.GetSection(section);
@@ -196,6 +198,7 @@ TEST_F(DemoInputFixture, KeyMappingActionsExistAndEveryTextTheReadersAskForIsInE
         ASSERT_TRUE(table.LoadFromMemory(text.data(), uint32_t(text.size() * 2)));
         for (const uint32_t id : ids)
             EXPECT_TRUE(table.HasEntry(id) && table.GetString(id)[0] != 0) << "language " << language << " id " << id;
+        EXPECT_TRUE(table.HasEntry(5)) << "language " << language;
         table.Unload();
     }
 }

@@ -408,7 +408,16 @@ bool BuildControlsTable(size_t language, std::vector<uint8_t>& out, std::string&
         return false;
     }
     const char16_t* const unbound[] = {u"Not bound", u"Non attribu\u00E9", u"Nicht belegt"};
-    std::vector<StringTableEntry> entries = {{0, unbound[language]}, {8, u"+"}, {9, u"-"}};
+    // What the key-mapping pages say: the keyboard's and the pad's names on the controller page,
+    // a row past the section's end, the word between two keys of one action, and what follows an
+    // axis's name.
+    const char16_t* const keyboard[] = {u"Keyboard and mouse", u"Clavier et souris", u"Tastatur und Maus"};
+    const char16_t* const either[] = {u" or ", u" ou ", u" oder "};
+    const char16_t* const axis[] = {u" (axis)", u" (axe)", u" (Achse)"};
+    const char16_t* const pad[] = {u"Gamepad", u"Manette", u"Gamepad"};
+    std::vector<StringTableEntry> entries = {{0, unbound[language]}, {3, keyboard[language]}, {5, u""},
+                                             {6, either[language]},  {7, axis[language]},       {8, u"+"},
+                                             {9, u"-"},              {10, pad[language]}};
     AddInputNames(entries);
     uint32_t id = kFirstActionTextId;
     for (const DemoUiSection& section : kUiSections)

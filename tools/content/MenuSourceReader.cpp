@@ -33,6 +33,39 @@ std::u16string Unescape(const std::string& text)
     return out;
 }
 
+/// The blank-separated words of a line; a double-quoted stretch keeps its blanks (an event with its
+/// argument: select-action="km_cust_init veh") and loses its quotes.
+std::vector<std::string> SplitWords(const std::string& content)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool inWord = false;
+    for (const char c : content)
+    {
+        if (c == '"')
+        {
+            quoted = !quoted;
+            inWord = true;
+        }
+        else if (!quoted && (c == ' ' || c == '\t' || c == '\r'))
+        {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        }
+        else
+        {
+            word.push_back(c);
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
 class Reader
 {
 public:
@@ -47,9 +80,7 @@ public:
             Line line;
             line.m_number = number;
             line.m_indent = int(content.find_first_not_of(' '));
-            std::istringstream words(content);
-            for (std::string word; words >> word;)
-                line.m_words.push_back(word);
+            line.m_words = SplitWords(content);
             if (line.m_words.empty())
                 continue;
             if (line.m_words[0] == "string")
@@ -259,6 +290,8 @@ private:
             if (keys.count(action))
                 options.m_actions[d] = keys[action];
         }
+        if (keys.count("state"))
+            options.m_stateQuery = keys["state"];
         widget.m_record = MenuLayoutWriter::GroupRecord(options);
         while (m_next < m_lines.size() && m_error.empty())
         {

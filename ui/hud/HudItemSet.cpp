@@ -292,7 +292,8 @@ void HudItemSet::UpdateTimer(float seconds)
 
 void HudItemSet::UpdateWeaponPanel(const HudPlayerReading& reading)
 {
-    if (!reading.m_hasWeapon)
+    const auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    if (!reading.m_hasWeapon || (overlays != nullptr && !overlays->IsWeaponDisplayShown()))
     {
         m_weaponAlpha = 0.0f;
         return;

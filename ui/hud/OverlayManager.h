@@ -71,6 +71,9 @@ public:
     virtual void ChangeVisibility(bool show) { ChangeShowCounter(show); }
     virtual void ChangeHudScreenVisibility(bool show) { ChangeHudScreenShowCounter(show); }
     virtual bool IsHudScreenVisible() const { return IsHudScreenShown(); }
+    /// The HUD's weapon panel is drawn (cleared while a fixed gun takes the player's weapons).
+    virtual void SetWeaponDisplayShown(bool shown) { m_weaponDisplayShown = shown; }
+    virtual bool IsWeaponDisplayShown() const { return m_weaponDisplayShown; }
     /// The HUD items, or null outside a start and a stop.
     virtual HudItemSet* GetHudItemSet() { return ItemSetOfParts(); }
     HudScreen* GetHudScreen();
@@ -157,6 +160,7 @@ private:
     bool m_visible = false;
     bool m_hudEnabled = false;
     bool m_mapPageAllowed = false;
+    bool m_weaponDisplayShown = true;
     bool m_mapOverlayActive = false;
     bool m_hooked = false;
 };

@@ -60,6 +60,27 @@ struct PlayerLookState
     bool m_freeAimMode = false;
 };
 
+/// The player's weapons as the cameras and missions reach them: what is owned, with how much
+/// ammunition, and the operations that take weapons away and give them back. The player's
+/// controller answers it over its inventory.
+class PlayerWeaponStore
+{
+public:
+    virtual ~PlayerWeaponStore() = default;
+    virtual bool Owns(int32_t type) const = 0;
+    /// The ammunition of the owned weapon of the type (0 when none is owned).
+    virtual int32_t GetAmmunition(int32_t type) const = 0;
+    virtual bool IsUnlimited(int32_t type) const = 0;
+    /// Every weapon goes.
+    virtual void Clear() = 0;
+    /// A weapon of the type with the clips (clips are added when one is owned already).
+    virtual void AddWeapon(int32_t type, int32_t clips, bool unlimited) = 0;
+    /// The owned weapon of the type (made when missing) takes the ammunition and the flag.
+    virtual void Restore(int32_t type, int32_t ammunition, bool unlimited) = 0;
+    /// The weapon of the type (made when missing) gains the rounds.
+    virtual void GiveAmmo(int32_t type, int32_t rounds) = 0;
+};
+
 /// The player object as the world frame reaches it: its character, its place and its step. The
 /// human player (made above the world frame) is one; the least one has no character and stands at
 /// the origin.
@@ -79,6 +100,8 @@ public:
     virtual PlayerLookState GetLookState() const { return {}; }
     /// The current weapon of the player's inventory, or null (none without a controller).
     virtual const Weapon* GetCurrentWeapon() const { return nullptr; }
+    /// The player's weapons (none without a controller).
+    virtual PlayerWeaponStore* GetWeaponStore() { return nullptr; }
     void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 

@@ -37,6 +37,9 @@ float InverseOf(float radius)
 TrafficPopulation::TrafficPopulation()
 {
     s_active = true;
+    // The spawner's bookkeeping outlives a level: records an earlier level's population saw are
+    // gone, and a new level's may lie at their addresses and would pass for already seen.
+    ResetSpawnPoints();
     std::copy(std::begin(kDefaultLimits), std::end(kDefaultLimits), m_limits);
     if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
         m_subscribed = events->Subscribe(this);

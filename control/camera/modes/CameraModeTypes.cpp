@@ -2,7 +2,7 @@
 #include "control/camera/modes/CameraMode.h"
 #include "control/camera/modes/ChaseCamera.h"
 #include "control/camera/modes/DeathCamera.h"
-#include "control/camera/modes/HeldCameras.h"
+#include "control/camera/modes/MountedGunCamera.h"
 #include "control/camera/modes/OnFootCamera.h"
 #include "control/camera/modes/ThrillCamera.h"
 #include "control/camera/modes/ScriptedCameras.h"

@@ -28,6 +28,8 @@ public:
     void SetThrillPressureSwitch(bool on) { m_thrillPressureSwitch = on; }
     /// "mouse_sensitivity", 0.5 to 1.5.
     virtual float GetMouseSensitivity() const { return 1.0f; }
+    /// "invert_toggle": the look's up and down are swapped.
+    virtual bool IsLookInverted() const { return false; }
     virtual bool IsRewardUnlocked(int32_t reward) const { return reward >= 0 && reward < 32 && (m_rewards >> reward) & 1u; }
 
     void SetSpeedEffects(bool on) { m_speedEffects = on; }

@@ -5,7 +5,6 @@
 #include "control/camera/modes/BonnetCamera.h"
 #include "control/camera/modes/CameraProfile.h"
 #include "control/camera/modes/ChaseCamera.h"
-#include "control/camera/modes/HeldCameras.h"
 #include "control/camera/modes/OnFootCamera.h"
 #include "control/camera/modes/ThrillCamera.h"
 #include "control/camera/modes/DeathCamera.h"

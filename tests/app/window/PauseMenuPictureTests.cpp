@@ -49,11 +49,11 @@ constexpr std::array<int, 3> kFocusedLabel = {0x00, 0x00, 0x00};
 constexpr std::array<int, 3> kLabel = {0xFF, 0xFF, 0xFF};
 /// Glyph edges blend into the button; their cores are within this of the label colour.
 constexpr int kInkTolerance = 60;
-/// The screen's boxes: the title's text and the four buttons (x, y, width, height).
+/// The screen's boxes: the title's text and the five buttons (x, y, width, height).
 constexpr float kButtonX = 0.3f;
 constexpr float kButtonWidth = 0.4f;
 constexpr float kButtonHeight = 0.08f;
-constexpr std::array<float, 4> kButtonTops = {0.36f, 0.46f, 0.56f, 0.66f};
+constexpr std::array<float, 5> kButtonTops = {0.36f, 0.46f, 0.56f, 0.66f, 0.76f};
 constexpr float kTitleTop = 0.18f;
 /// A label's ink covers at least this many pixels; two labels differ in at least this share of
 /// the button's columns.
@@ -219,15 +219,15 @@ TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlight
     EXPECT_TRUE(s_seen.m_frozen);
     EXPECT_EQ(s_seen.m_screen, "MAIN");
     ASSERT_TRUE(s_seen.m_read) << "no picture presented";
-    // The panel, beside the buttons and below them.
-    EXPECT_TRUE(MenuPixelNear(0.27f, 0.5f, kPanel));
-    EXPECT_TRUE(MenuPixelNear(0.5f, 0.8f, kPanel));
+    // The panel, beside the buttons, by the first and by the last.
+    EXPECT_TRUE(MenuPixelNear(0.27f, 0.4f, kPanel));
+    EXPECT_TRUE(MenuPixelNear(0.27f, 0.8f, kPanel));
     // The first button is focused, the second is not (sampled right of their short labels).
     EXPECT_TRUE(MenuPixelNear(0.68f, 0.40f, kHighlight)) << "button 1";
     EXPECT_TRUE(MenuPixelNear(0.68f, 0.50f, kButton)) << "button 2";
 
     // The title above the buttons, and each button's label inside it: "Resume", "Restart",
-    // "Other era" and "Help" each leave a pattern of ink columns of their own.
+    // "Other era", "Help" and "Options" each leave a pattern of ink columns of their own.
     const Ink title = InkIn(kButtonX, kTitleTop, kButtonWidth, kButtonHeight, kLabel);
     EXPECT_GE(title.m_pixels, kLeastInk) << "the title";
     std::vector<Ink> labels;

@@ -55,6 +55,7 @@ public:
         return menu >= 0 && menu < kMenus ? m_screens[menu].c_str() : "";
     }
     void Update(int id) override { (void)id; }
+    bool IsLoaded(int id) const override { return id >= 0 && id < kMenus; }
 
 private:
     static constexpr int kMenus = 4;

@@ -1,6 +1,7 @@
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
+#include "ui/hud/OverlayManager.h"
 #include "render/core/RenderView.h"
 #include "tests/ui/hud/OverlayTestFiles.h"
 #include "ui/hud/DigitDisplay.h"
@@ -166,6 +167,24 @@ TEST_F(HudItemSetTest, TheWeaponPanelStaysSixtyOneUpdatesAfterAChangeThenFadesOv
     EXPECT_EQ(alphas[89], 0.0f);
     EXPECT_GT(alphas[88], 0.0f);
     EXPECT_EQ(alphas[94], 0.0f);
+}
+
+TEST_F(HudItemSetTest, WhileTheWeaponDisplayIsClearedTheWeaponPanelStaysOut)
+{
+    OverlayManager overlays;
+    ServiceTable[EService_OverlayManager] = &overlays;
+    HudPlayerReading reading;
+    reading.m_hasWeapon = true;
+    reading.m_weaponDrawn = true;
+    reading.m_weaponType = 4;
+    overlays.SetWeaponDisplayShown(false);
+    for (int32_t i = 0; i < 5; ++i)
+        m_hud.UpdateFromPlayer(&reading);
+    EXPECT_EQ(m_hud.GetWeaponPanelAlpha(), 0.0f);
+    overlays.SetWeaponDisplayShown(true);
+    m_hud.UpdateFromPlayer(&reading);
+    EXPECT_GT(m_hud.GetWeaponPanelAlpha(), 0.0f) << "it comes back in";
+    ServiceTable[EService_OverlayManager] = nullptr;
 }
 
 TEST_F(HudItemSetTest, TheOdometerAddsSpeedTimesWorldTimeWhateverTheFrameRate)

@@ -73,3 +73,17 @@ TEST_F(TrafficSpawnPointTest, ASpawnPointIsOfferedWhenItComesWithinRangeAndAgain
         EXPECT_EQ(offered, step.m_offered) << step.m_name;
     }
 }
+
+TEST_F(TrafficSpawnPointTest, ANewPopulationIsOfferedThePointsAnEarlierOneSawAtTheSameRecords)
+{
+    // A later level's records may lie where an earlier level's did: what the earlier population saw
+    // must not hide them from the next one.
+    PlaceViewer(0.0f, -424.0f);
+    VehicleDefinition saloon;
+    const TrafficModelList moving = TrafficTypeTable({{&saloon, 0.5f}, {&saloon, 0.5f}});
+    MakePopulation();
+    ASSERT_EQ(SpawnWithViewerAt(0.0f, -424.0f, moving), 3u) << "the first level";
+    m_population.reset();
+    MakePopulation();
+    EXPECT_EQ(SpawnWithViewerAt(0.0f, -424.0f, moving), 3u) << "the next level, at the same place";
+}

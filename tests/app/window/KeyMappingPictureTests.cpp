@@ -1,0 +1,411 @@
+// The game run over the demo tree on SDL and OpenGL, the other backends null, one game tick a frame:
+// the player's keys open the pause menu, its "Options", and the driving keys' page; the picture
+// shows each action's name beside the name of its key. Return on the horn's row asks for the new
+// key, J is pressed, and the row reads J. A text is read off the picture glyph by glyph: the game's
+// own text renderer lays the expected text out in the widget's box, every glyph of it must be inked
+// in its place and no ink may lie in the box outside the glyphs.
+#include "app/GameMain.h"
+#include "control/input/InputActionMap.h"
+#include "core/app/CountdownTimer.h"
+#include "core/app/ViewportFractions.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/text/TextRenderer.h"
+#include "core/text/TextRendererQuads.h"
+#include "core/time/EventDispatcher.h"
+#include "game/session/SessionController.h"
+#include "platform/choice/PlatformChoice.h"
+#include "platform/null/ScriptedKeyboardMouseDevice.h"
+#include "render/device/RenderDevice.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/gl/GlDriverPin.h"
+#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/gl/RendererPictureFixture.h"
+#include "ui/MenuManager.h"
+#include "world/levels/LevelData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the test programs are built as one unit with the other picture runs.
+namespace KeyMappingPicture
+{
+constexpr double kSecondsPerFrame = 1.0 / 120.0;
+constexpr uint8_t kEscape = 1;
+constexpr uint8_t kReturn = 28;
+constexpr uint8_t kJ = 36;
+
+/// The keys as the keyboard layer names them.
+struct KeyName
+{
+    uint8_t m_code;
+    const char16_t* m_name;
+};
+constexpr KeyName kKeyNames[] = {{DemoKeys::kUp, u"Up"},       {DemoKeys::kDown, u"Down"},
+                                 {DemoKeys::kLeft, u"Left"},   {DemoKeys::kRight, u"Right"},
+                                 {DemoKeys::kHandbrake, u"Space"}, {DemoKeys::kH, u"H"},
+                                 {42, u"Left Shift"},          {DemoKeys::kF, u"F"},
+                                 {kJ, u"J"}};
+
+/// What the script does after waiting its ticks: tap a key, or take a picture.
+struct ScriptStep
+{
+    int m_ticks;
+    uint8_t m_key;
+    int m_picture;
+};
+constexpr int kNoPicture = -1;
+/// Not a picture: the game's own binding of the horn is read.
+constexpr int kReadBinding = 100;
+constexpr int kPictureCount = 3;
+/// Escape pauses; Up goes from "Resume" round to "Options"; Return opens the options; Down twice
+/// and Return open the driving keys (picture 0); Down five times and Return wait for the horn's new
+/// key (picture 1); J is the new key (picture 2); Up six times and Left reach "Accept", Return
+/// hands the page's bindings to the game (the page takes no keys for 30 ticks after a capture).
+constexpr ScriptStep kScript[] = {
+    {10, kEscape, kNoPicture},         {20, DemoKeys::kUp, kNoPicture},   {10, kReturn, kNoPicture},
+    {20, DemoKeys::kDown, kNoPicture}, {8, DemoKeys::kDown, kNoPicture},  {8, kReturn, kNoPicture},
+    {20, 0, 0},
+    {4, DemoKeys::kDown, kNoPicture},  {8, DemoKeys::kDown, kNoPicture},  {8, DemoKeys::kDown, kNoPicture},
+    {8, DemoKeys::kDown, kNoPicture},  {8, DemoKeys::kDown, kNoPicture},  {8, kReturn, kNoPicture},
+    {20, 0, 1},
+    {4, kJ, kNoPicture},
+    {20, 0, 2},
+    {20, DemoKeys::kUp, kNoPicture},    {8, DemoKeys::kUp, kNoPicture},    {8, DemoKeys::kUp, kNoPicture},
+    {8, DemoKeys::kUp, kNoPicture},    {8, DemoKeys::kUp, kNoPicture},    {8, DemoKeys::kUp, kNoPicture},
+    {8, DemoKeys::kLeft, kNoPicture},  {8, kReturn, kNoPicture},
+    {20, 0, kReadBinding},
+};
+
+/// Where the driving keys' page puts its texts (data-src/GUI/Options.menu): the rows' groups and,
+/// inside each, the action's and the key's text boxes.
+constexpr float kRowTop = 0.13f;
+constexpr float kRowStep = 0.058f;
+constexpr float kTextDown = 0.006f;
+constexpr float kTextHeight = 0.04f;
+constexpr float kActionX = 0.12f;
+constexpr float kActionWidth = 0.44f;
+constexpr float kKeyX = 0.58f;
+constexpr float kKeyWidth = 0.3f;
+
+struct TextBox
+{
+    float m_x;
+    float m_y;
+    float m_width;
+    float m_height;
+};
+
+TextBox ActionBox(int row)
+{
+    return {kActionX, kRowTop + float(row) * kRowStep + kTextDown, kActionWidth, kTextHeight};
+}
+TextBox KeyBox(int row)
+{
+    return {kKeyX, kRowTop + float(row) * kRowStep + kTextDown, kKeyWidth, kTextHeight};
+}
+constexpr TextBox kTitleBox{0.1f, 0.03f, 0.8f, 0.08f};
+constexpr TextBox kPromptBox{0.12f, 0.42f, 0.76f, 0.06f};
+
+/// A text expected in a box, with the glyph rectangles the game's text renderer gives it there.
+struct ExpectedText
+{
+    std::u16string m_text;
+    TextBox m_box;
+    std::vector<TextQuad> m_glyphs;
+};
+
+struct PictureSeen
+{
+    bool m_taken = false;
+    std::string m_screen;
+    PresentedFrame m_frame;
+    float m_top = 0.0f;
+    float m_height = 1.0f;
+};
+
+struct KeyMappingRun
+{
+    size_t m_step = 0;
+    int m_ticks = 0;
+    bool m_started = false;
+    uint8_t m_held = 0;
+    bool m_quitPosted = false;
+    std::u16string m_hornBinding;
+    std::string m_screenAfterAccept;
+    std::array<PictureSeen, kPictureCount> m_pictures;
+    /// The layouts, made while the game's fonts are loaded.
+    std::vector<std::vector<ExpectedText>> m_expected = std::vector<std::vector<ExpectedText>>(kPictureCount);
+    std::vector<std::vector<ExpectedText>> m_wrong = std::vector<std::vector<ExpectedText>>(kPictureCount);
+};
+KeyMappingRun s_run;
+
+/// Collects the glyph quads a text is laid out as.
+class GlyphRecorder final : public TextQuadTarget
+{
+public:
+    void DrawTextQuads(const TextQuadBatch& batch) override
+    {
+        for (uint32_t i = 0; i < batch.m_count; ++i)
+            m_glyphs.push_back(batch.m_quads != nullptr ? batch.m_quads[i] : batch.m_vertices[i]);
+    }
+    std::vector<TextQuad> m_glyphs;
+};
+
+ExpectedText LayOut(const char16_t* text, const TextBox& box)
+{
+    ExpectedText expected{text, box, {}};
+    auto* const renderer = GetService<TextRenderer>(EService_TextRenderer);
+    if (renderer == nullptr)
+        return expected;
+    // As the menus lay out a text widget: its box's corner and width, left justified, scale 1.
+    TextStyle style;
+    style.m_fontSlot = renderer->CurrentSlot();
+    style.m_x = box.m_x;
+    style.m_y = box.m_y;
+    style.m_wrapWidth = box.m_width;
+    GlyphRecorder recorder;
+    (void)renderer->DrawWideText(&recorder, style, text);
+    expected.m_glyphs = std::move(recorder.m_glyphs);
+    return expected;
+}
+
+/// The driving keys' rows: each action's English name and the name of its demo key.
+constexpr std::array<std::pair<const char16_t*, const char16_t*>, 8> kDrivingRows = {{
+    {u"Accelerate", u"Up"},
+    {u"Brake and reverse", u"Down"},
+    {u"Steer left", u"Left"},
+    {u"Steer right", u"Right"},
+    {u"Handbrake", u"Space"},
+    {u"Horn", u"H"},
+    {u"Nitro", u"Left Shift"},
+    {u"Get out", u"F"},
+}};
+constexpr int kHornRow = 5;
+
+void LayOutExpectations()
+{
+    std::vector<ExpectedText>& page = s_run.m_expected[0];
+    page.push_back(LayOut(u"Driving keys", kTitleBox));
+    for (size_t row = 0; row < kDrivingRows.size(); ++row)
+    {
+        page.push_back(LayOut(kDrivingRows[row].first, ActionBox(int(row))));
+        page.push_back(LayOut(kDrivingRows[row].second, KeyBox(int(row))));
+    }
+    // The two rows past the section's end show nothing.
+    for (const int row : {8, 9})
+    {
+        page.push_back(LayOut(u"", ActionBox(row)));
+        page.push_back(LayOut(u"", KeyBox(row)));
+    }
+    s_run.m_expected[1].push_back(LayOut(u"Press the new key or button. Escape cancels.", kPromptBox));
+    s_run.m_expected[2] = {LayOut(u"Horn", ActionBox(kHornRow)), LayOut(u"J", KeyBox(kHornRow)),
+                           LayOut(u"Accelerate", ActionBox(0)), LayOut(u"Up", KeyBox(0))};
+    // What the boxes must not read: the horn's key before and after the change, another action.
+    s_run.m_wrong[0] = {LayOut(u"J", KeyBox(kHornRow)), LayOut(u"Nitro", ActionBox(kHornRow))};
+    s_run.m_wrong[2] = {LayOut(u"H", KeyBox(kHornRow))};
+}
+
+void TakePicture(int index)
+{
+    if (index == 0)
+        LayOutExpectations();
+    PictureSeen& seen = s_run.m_pictures[size_t(index)];
+    const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
+    seen.m_screen = menus != nullptr ? menus->GetScreenName(MenuManager::kOpenMenu) : "";
+    GraphicsDevice* const device = GetRenderDevice().GetDevice();
+    seen.m_taken = device != nullptr && device->ReadPresentedFrame(seen.m_frame);
+    seen.m_top = GetViewportTopFraction();
+    seen.m_height = GetViewportHeightFraction();
+}
+
+/// The countdown, updated once per game tick by the root: it plays the script.
+class ScriptingCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        if (s_run.m_held != 0)
+        {
+            QueueScriptedKey(s_run.m_held, false);
+            s_run.m_held = 0;
+        }
+        if (!s_run.m_started)
+        {
+            const SessionController* const session = PlaySession();
+            s_run.m_started = session != nullptr && session->GetWorldSteps() > 0;
+            return;
+        }
+        if (s_run.m_step >= std::size(kScript))
+        {
+            if (!s_run.m_quitPosted)
+            {
+                s_run.m_quitPosted = true;
+                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+            }
+            return;
+        }
+        const ScriptStep& step = kScript[s_run.m_step];
+        if (++s_run.m_ticks < step.m_ticks)
+            return;
+        s_run.m_ticks = 0;
+        ++s_run.m_step;
+        if (step.m_picture == kReadBinding)
+        {
+            const char16_t* const horn = GetGlobalActionMap().GetActionText("Vehicle_Horn");
+            s_run.m_hornBinding = horn != nullptr ? horn : u"";
+            const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
+            s_run.m_screenAfterAccept = menus != nullptr ? menus->GetScreenName(MenuManager::kOpenMenu) : "";
+        }
+        else if (step.m_picture != kNoPicture)
+            TakePicture(step.m_picture);
+        else
+        {
+            QueueScriptedKey(step.m_key, true);
+            s_run.m_held = step.m_key;
+        }
+    }
+};
+
+void* CreatePinnedCountdown()
+{
+    KeepGlDriverLoaded();
+    return static_cast<CountdownTimer*>(new ScriptingCountdown());
+}
+
+/// A label's pixel: the black of a focused row's text or the white of the others', glyph cores.
+bool IsInk(const PresentedFrame& frame, uint32_t x, uint32_t y)
+{
+    const std::array<int, 3> rgb = PixelRgb(frame, x, y);
+    const int least = std::min({rgb[0], rgb[1], rgb[2]});
+    const int most = std::max({rgb[0], rgb[1], rgb[2]});
+    return most <= 40 || least >= 200;
+}
+
+/// Pixels between a glyph's rectangle and the ink seen in it (the bitmap's padding and its faint
+/// edges): the rectangles are wider than the glyphs' strokes, and as tall.
+constexpr uint32_t kGlyphSlackAcross = 6;
+constexpr uint32_t kGlyphSlackDown = 3;
+
+struct PixelRect
+{
+    uint32_t m_x0, m_y0, m_x1, m_y1;
+};
+
+PixelRect ToPixels(const PictureSeen& seen, float x, float y, float width, float height)
+{
+    const auto column = [&](float fx) {
+        return uint32_t(std::clamp(fx, 0.0f, 1.0f) * float(seen.m_frame.m_width));
+    };
+    const auto row = [&](float fy) {
+        return uint32_t(std::clamp(seen.m_top + fy * seen.m_height, 0.0f, 1.0f) * float(seen.m_frame.m_height));
+    };
+    return {column(x), row(y), column(x + width), row(y + height)};
+}
+
+/// Whether the picture reads the text in its box: every glyph holds ink, and the box holds no ink
+/// outside the glyphs (a pixel of slack round each).
+testing::AssertionResult ReadsAs(const PictureSeen& seen, const ExpectedText& expected)
+{
+    const PresentedFrame& frame = seen.m_frame;
+    std::vector<PixelRect> glyphs;
+    for (const TextQuad& glyph : expected.m_glyphs)
+        glyphs.push_back(ToPixels(seen, glyph.m_x, glyph.m_y, glyph.m_width, glyph.m_height));
+    if (expected.m_glyphs.empty() && !expected.m_text.empty())
+        return testing::AssertionFailure() << "the text renderer laid out no glyphs";
+    for (size_t i = 0; i < glyphs.size(); ++i)
+    {
+        // A blank lays out an empty quad and needs no ink.
+        const PixelRect& rect = glyphs[i];
+        if (rect.m_x1 <= rect.m_x0 + 1 || rect.m_y1 <= rect.m_y0 + 1)
+            continue;
+        // The glyph's ink spans its rectangle: a glyph's bitmap is cut to its shape, so the ink of
+        // another text seldom reaches all four sides of it.
+        PixelRect ink{rect.m_x1, rect.m_y1, rect.m_x0, rect.m_y0};
+        for (uint32_t y = rect.m_y0; y < std::min(rect.m_y1, frame.m_height); ++y)
+        {
+            for (uint32_t x = rect.m_x0; x < std::min(rect.m_x1, frame.m_width); ++x)
+            {
+                if (!IsInk(frame, x, y))
+                    continue;
+                ink = {std::min(ink.m_x0, x), std::min(ink.m_y0, y), std::max(ink.m_x1, x + 1), std::max(ink.m_y1, y + 1)};
+            }
+        }
+        if (ink.m_x1 <= ink.m_x0)
+            return testing::AssertionFailure() << "glyph " << i << " of the text has no ink";
+        if (ink.m_x0 > rect.m_x0 + kGlyphSlackAcross || ink.m_x1 + kGlyphSlackAcross < rect.m_x1 ||
+            ink.m_y0 > rect.m_y0 + kGlyphSlackDown || ink.m_y1 + kGlyphSlackDown < rect.m_y1)
+            return testing::AssertionFailure() << "glyph " << i << "'s ink spans (" << ink.m_x0 << ", " << ink.m_y0
+                                               << ")-(" << ink.m_x1 << ", " << ink.m_y1 << "), its place ("
+                                               << rect.m_x0 << ", " << rect.m_y0 << ")-(" << rect.m_x1 << ", "
+                                               << rect.m_y1 << ")";
+    }
+    const PixelRect box = ToPixels(seen, expected.m_box.m_x, expected.m_box.m_y, expected.m_box.m_width,
+                                   expected.m_box.m_height);
+    int stray = 0;
+    for (uint32_t y = box.m_y0; y < std::min(box.m_y1, frame.m_height); ++y)
+    {
+        for (uint32_t x = box.m_x0; x < std::min(box.m_x1, frame.m_width); ++x)
+        {
+            if (!IsInk(frame, x, y))
+                continue;
+            const bool inGlyph = std::any_of(glyphs.begin(), glyphs.end(), [x, y](const PixelRect& r) {
+                return x + 1 >= r.m_x0 && x <= r.m_x1 && y + 1 >= r.m_y0 && y <= r.m_y1;
+            });
+            stray += inGlyph ? 0 : 1;
+        }
+    }
+    if (stray > 2)
+        return testing::AssertionFailure() << stray << " ink pixels lie outside the text's glyphs";
+    return testing::AssertionSuccess();
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+void RunAndCheck()
+{
+    s_run = KeyMappingRun{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "900", [] {
+        RegisterService(&CreatePinnedCountdown, EService_CountdownTimer);
+        auto& keyboard = static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse());
+        for (const KeyName& key : kKeyNames)
+            keyboard.SetKeyName(key.m_code, key.m_name);
+    });
+
+    ASSERT_TRUE(s_run.m_quitPosted) << "the script ran to its end (step " << s_run.m_step << ")";
+    const char* const screens[kPictureCount] = {"kmVeh", "kmWait", "kmVeh"};
+    for (int picture = 0; picture < kPictureCount; ++picture)
+    {
+        const PictureSeen& seen = s_run.m_pictures[size_t(picture)];
+        ASSERT_TRUE(seen.m_taken) << "picture " << picture << " was not presented";
+        EXPECT_EQ(seen.m_screen, screens[picture]) << "picture " << picture;
+        for (const ExpectedText& expected : s_run.m_expected[size_t(picture)])
+            EXPECT_TRUE(ReadsAs(seen, expected)) << "picture " << picture << ": \"" << Narrow(expected.m_text) << "\"";
+        for (const ExpectedText& wrong : s_run.m_wrong[size_t(picture)])
+            EXPECT_FALSE(ReadsAs(seen, wrong)) << "picture " << picture << " also reads \"" << Narrow(wrong.m_text)
+                                               << "\"";
+    }
+    // "Accept" hands the new key to the game and goes back to the options' first page.
+    EXPECT_EQ(Narrow(s_run.m_hornBinding), "J");
+    EXPECT_EQ(s_run.m_screenAfterAccept, "Main");
+}
+} // namespace KeyMappingPicture
+
+TEST(KeyMappingPicture, TheOptionsDrivingKeysPageNamesEachActionsKeyAndReadsTheNewKeyAfterARebind)
+{
+    KeyMappingPicture::RunAndCheck();
+}

@@ -1,0 +1,52 @@
+// The pause menu's "Options": the options menu takes the pause menu's place, its own keys act on it
+// (Escape among them), and its way back, or leaving its first page, brings the pause menu back.
+#include "game/session/PauseMenuHandler.h"
+#include "tests/game/session/SessionFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class PauseOptionsTest : public SessionFixture
+{
+protected:
+    PauseMenuHandler& Pause() { return m_session->GetPauseMenu(); }
+    void ExpectPauseMenuBack()
+    {
+        EXPECT_TRUE(Pause().IsOpen());
+        EXPECT_FALSE(Pause().IsOnOptions());
+        EXPECT_TRUE(m_menus.IsOpen(PauseMenuHandler::kMenuId));
+        EXPECT_STREQ(m_menus.GetScreenName(PauseMenuHandler::kMenuId), "MAIN");
+    }
+};
+} // namespace
+
+TEST_F(PauseOptionsTest, OptionsTakesThePauseMenusPlaceAndLeavingItBringsThePauseMenuBack)
+{
+    PressPause();
+    ASSERT_TRUE(Pause().IsOpen());
+    for (const char* leave : {"options_leave", "exitmenu"})
+    {
+        Post("options");
+        ASSERT_TRUE(Pause().IsOnOptions()) << leave;
+        EXPECT_TRUE(m_menus.IsOpen(PauseMenuHandler::kOptionsMenuId));
+        EXPECT_STREQ(m_menus.GetScreenName(PauseMenuHandler::kOptionsMenuId), "Main");
+        PressPause(); // the options pages' own Escape: the pause menu stays
+        EXPECT_TRUE(Pause().IsOnOptions()) << leave;
+        EXPECT_TRUE(Frozen());
+        Post(leave);
+        ExpectPauseMenuBack();
+    }
+    // Closing the pause menu from the options closes them too.
+    Post("options");
+    Pause().Close();
+    EXPECT_FALSE(m_menus.IsAnyOpen());
+    EXPECT_FALSE(Pause().IsOnOptions());
+}
+
+TEST_F(PauseOptionsTest, OptionsOutsideThePauseMenuOpensNothing)
+{
+    Post("options");
+    EXPECT_FALSE(m_menus.IsAnyOpen());
+    EXPECT_FALSE(Pause().IsOpen());
+}
