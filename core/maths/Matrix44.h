@@ -4,6 +4,8 @@
 #include "core/maths/Quaternion.h"
 #include "core/maths/Vector4.h"
 
+#include <cmath>
+
 /// An object's frame: four Vector4 rows. Rows 0, 1 and 2 are the x, y and z axes (w 0), row 3
 /// the position (w 1). Vectors are rows: p' = p.x·row0 + p.y·row1 + p.z·row2 + row3, and a
 /// product a × b applies a first. A default-constructed matrix is uninitialised.
@@ -20,6 +22,29 @@ struct Matrix44
         m.m_rows[1] = {0.0f, 1.0f, 0.0f, 0.0f};
         m.m_rows[2] = {0.0f, 0.0f, 1.0f, 0.0f};
         m.m_rows[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+        return m;
+    }
+
+    /// A turn by `angle` about the vertical axis: rows (cos, 0, −sin), (0, 1, 0), (sin, 0, cos), so a
+    /// heading h faces (sin h, 0, cos h).
+    static Matrix44 TurnAboutY(float angle)
+    {
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        Matrix44 m = Identity();
+        m.m_rows[0] = {c, 0.0f, -s, 0.0f};
+        m.m_rows[2] = {s, 0.0f, c, 0.0f};
+        return m;
+    }
+
+    /// A turn by `angle` about the side axis: rows (1, 0, 0), (0, cos, sin), (0, −sin, cos).
+    static Matrix44 TurnAboutX(float angle)
+    {
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        Matrix44 m = Identity();
+        m.m_rows[1] = {0.0f, c, s, 0.0f};
+        m.m_rows[2] = {0.0f, -s, c, 0.0f};
         return m;
     }
 

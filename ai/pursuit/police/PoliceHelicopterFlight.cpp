@@ -38,27 +38,6 @@ float Wrap(float angle)
     return angle;
 }
 
-/// Rows of a turn by `angle` about the vertical axis: a heading h faces (sin h, 0, cos h).
-Matrix44 TurnAboutY(float angle)
-{
-    const float s = std::sin(angle);
-    const float c = std::cos(angle);
-    Matrix44 m = Matrix44::Identity();
-    m.m_rows[0] = Vector4{c, 0.0f, -s, 0.0f};
-    m.m_rows[2] = Vector4{s, 0.0f, c, 0.0f};
-    return m;
-}
-
-Matrix44 TurnAboutX(float angle)
-{
-    const float s = std::sin(angle);
-    const float c = std::cos(angle);
-    Matrix44 m = Matrix44::Identity();
-    m.m_rows[1] = Vector4{0.0f, c, s, 0.0f};
-    m.m_rows[2] = Vector4{0.0f, -s, c, 0.0f};
-    return m;
-}
-
 Matrix44 TurnAboutZ(float angle)
 {
     const float s = std::sin(angle);
@@ -99,12 +78,12 @@ Matrix44 PoliceHelicopter::BodyMatrix() const
 Matrix44 PoliceHelicopter::MainRotorMatrix() const
 {
     const float turn = Wrap(m_mainRotorAngle - GetHeading());
-    return Matrix44::Multiply(PlacedAt(TurnAboutY(turn), Offsets().m_mainRotor), BodyMatrix());
+    return Matrix44::Multiply(PlacedAt(Matrix44::TurnAboutY(turn), Offsets().m_mainRotor), BodyMatrix());
 }
 
 Matrix44 PoliceHelicopter::TailRotorMatrix() const
 {
-    return Matrix44::Multiply(PlacedAt(TurnAboutX(m_tailRotorAngle), Offsets().m_tailRotor), BodyMatrix());
+    return Matrix44::Multiply(PlacedAt(Matrix44::TurnAboutX(m_tailRotorAngle), Offsets().m_tailRotor), BodyMatrix());
 }
 
 void PoliceHelicopter::RotorStep()
@@ -238,7 +217,7 @@ void PoliceHelicopter::Fly()
 
 void PoliceHelicopter::Orient()
 {
-    const Matrix44 tilt = Matrix44::Multiply(TurnAboutX(m_tiltForward), TurnAboutZ(-m_tiltSide));
+    const Matrix44 tilt = Matrix44::Multiply(Matrix44::TurnAboutX(m_tiltForward), TurnAboutZ(-m_tiltSide));
     Matrix44 turn = Matrix44::Identity();
     turn.m_rows[0] = Vector4{m_facing.z, 0.0f, -m_facing.x, 0.0f};
     turn.m_rows[2] = m_facing;

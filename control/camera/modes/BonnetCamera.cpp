@@ -10,20 +10,6 @@
 
 #include <cmath>
 
-namespace
-{
-/// A turn by angle about the vertical axis.
-Matrix44 TurnAboutVertical(float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    Matrix44 m = Matrix44::Identity();
-    m.m_rows[0] = {c, 0.0f, -s, 0.0f};
-    m.m_rows[2] = {s, 0.0f, c, 0.0f};
-    return m;
-}
-} // namespace
-
 BonnetCamera::~BonnetCamera() = default;
 
 void BonnetCamera::Setup(VehicleBody* vehicle, int32_t controller)
@@ -81,7 +67,7 @@ void BonnetCamera::ComputeMatrix(float angle, bool lookBack)
     }
     else
     {
-        Matrix44 local = TurnAboutVertical(angle + kPi);
+        Matrix44 local = Matrix44::TurnAboutY(angle + kPi);
         local.m_rows[3] = Vector4{m_cameraPoint.x, m_cameraPoint.y, m_cameraPoint.z, 1.0f};
         m_current = Matrix44::Multiply(local, vehicleMatrix);
     }

@@ -8,28 +8,6 @@ namespace
 constexpr float kPhaseAStart = 90.0f;
 constexpr float kPhaseBStart = -90.0f;
 constexpr float kNearDuration = 0.75f;
-
-/// Rotation about the vertical axis: rows (cos, 0, −sin), (0, 1, 0), (sin, 0, cos).
-Matrix44 TurnAboutY(float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    Matrix44 m = Matrix44::Identity();
-    m.m_rows[0] = {c, 0.0f, -s, 0.0f};
-    m.m_rows[2] = {s, 0.0f, c, 0.0f};
-    return m;
-}
-
-/// Rotation about the side axis: rows (1, 0, 0), (0, cos, sin), (0, −sin, cos).
-Matrix44 TurnAboutX(float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    Matrix44 m = Matrix44::Identity();
-    m.m_rows[1] = {0.0f, c, s, 0.0f};
-    m.m_rows[2] = {0.0f, -s, c, 0.0f};
-    return m;
-}
 } // namespace
 
 void CameraShake::Start(float duration, float amplitude, float level)
@@ -62,7 +40,7 @@ bool CameraShake::Evaluate(float step, Matrix44& out)
     m_phaseB += kPhaseRate * step;
     const float a = std::sin(m_phaseA) * m_level * m_amplitude;
     const float b = std::sin(m_phaseB) * m_level * m_amplitude;
-    out = Matrix44::Multiply(TurnAboutY(kTurn * b), TurnAboutX(kTurn * a));
+    out = Matrix44::Multiply(Matrix44::TurnAboutY(kTurn * b), Matrix44::TurnAboutX(kTurn * a));
     out.m_rows[3] = {kMove * a, kMove * b, 0.0f, 1.0f};
     return true;
 }

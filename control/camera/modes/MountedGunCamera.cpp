@@ -66,17 +66,6 @@ Matrix44 RotationOf(const Matrix44& matrix)
     return rotation;
 }
 
-/// Turned about the vertical axis (the forward row (sin a, 0, cos a)).
-Matrix44 TurnAboutUp(float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    Matrix44 m = Matrix44::Identity();
-    m.m_rows[0] = Vector4{c, 0.0f, -s, 0.0f};
-    m.m_rows[2] = Vector4{s, 0.0f, c, 0.0f};
-    return m;
-}
-
 /// Raised about the side axis: a positive angle tips the forward row upwards.
 Matrix44 TurnAboutSide(float angle)
 {
@@ -234,7 +223,7 @@ void MountedGunCamera::Update()
 
     if (const PositionedObject* vehicle = AttachedVehicle())
     {
-        Matrix44 matrix = TurnAboutUp(vehicle->GetHeading() + m_yaw * kDegreesToRadians);
+        Matrix44 matrix = Matrix44::TurnAboutY(vehicle->GetHeading() + m_yaw * kDegreesToRadians);
         Vector4 position;
         m_character->GetPosition(position);
         matrix.m_rows[3] = Vector4{position.x, position.y, position.z, 1.0f};
@@ -294,7 +283,7 @@ void MountedGunCamera::Aim()
     const Vector4 attachPoint = attach.m_rows[3];
 
     const Matrix44 frame = Matrix44::Multiply(
-        Matrix44::Multiply(TurnAboutSide(m_pitch * kFrameDegreesToRadians), TurnAboutUp(m_yaw * kFrameDegreesToRadians)),
+        Matrix44::Multiply(TurnAboutSide(m_pitch * kFrameDegreesToRadians), Matrix44::TurnAboutY(m_yaw * kFrameDegreesToRadians)),
         Matrix44::FromQuaternionAndPosition(m_orientation, Vector4{0.0f, 0.0f, 0.0f, 1.0f}));
     Vector4 camera = attachPoint.Add3(frame.TransformDirection(m_offset));
     camera.w = 1.0f;
