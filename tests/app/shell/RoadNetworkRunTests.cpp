@@ -121,8 +121,8 @@ TEST(RoadNetworkRun, TheLevelBringsTheRingsNetworkInPlaceAndLitterLiesAlongTheRo
     EXPECT_EQ(s_roadRun.m_laneSection, 1) << "the south side east of the crossing";
     EXPECT_EQ(s_roadRun.m_laneDirection, 1u) << "westbound";
     EXPECT_EQ(s_roadRun.m_laneOffset, -150);
-    EXPECT_EQ(s_roadRun.m_trackPieces[0], 4u) << "the south side's two lanes and their turns";
-    EXPECT_EQ(s_roadRun.m_trackPieces[1], 4u);
+    EXPECT_EQ(s_roadRun.m_trackPieces[0], 2u) << "the two lanes east of the crossing and their turns";
+    EXPECT_EQ(s_roadRun.m_trackPieces[1], 2u);
     EXPECT_GT(s_roadRun.m_clockAtLastTick, s_roadRun.m_clockAtFirstTick + 660u)
         << "the world steps the signal clock too";
     EXPECT_EQ(s_roadRun.m_signalTicks[0], 211u) << "green";

@@ -1,14 +1,19 @@
-// The demo game run with the player's car driven by a script among the ambient traffic: a minute
-// west from the start, through the crossing, keeping its distance to the cars ahead. Cars near the
-// player and the camera turn into real vehicles with a driver at the wheel, and back into virtual
-// cars without a jump once nothing holds them.
+// The demo game run with the player's car driven by a script at the player's keys among the ambient
+// traffic: a minute west from the start, through the crossing and round the south-west corner into
+// the west side, keeping its distance to the cars ahead in its lane. Cars near the player and the
+// camera turn into real vehicles with a driver at the wheel, and back into virtual cars without a
+// jump once nothing holds them.
+#include "ai/population/traffic/TrafficHazards.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
 #include "core/app/GameClock.h"
+#include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/FixedTrafficSeed.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/vehicles/RingRoadPath.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "tools/content/DemoGroundData.h"
+#include "tools/content/DemoRoadData.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
@@ -26,14 +31,30 @@ constexpr double kTrafficDriveSecondsPerFrame = 1.0 / 15.0;
 constexpr const char* kTrafficDriveFrameLimit = "5000";
 /// A minute of world steps.
 constexpr int kTrafficDriveSteps = 7200;
-constexpr float kTrafficDriveSpeed = 14.0f;
-/// How far right of the centre line the car drives, metres.
-constexpr float kTrafficDriveLaneOffset = 1.75f;
-/// The gap the driver keeps to the car ahead, metres.
-constexpr float kTrafficDriveGap = 25.0f;
-constexpr float kTrafficDriveLookAhead = 9.0f;
-constexpr float kTrafficDriveWheelBase = 2.8f;
-constexpr float kTrafficDriveMaxSteer = 0.54105f;
+/// The speed band the up arrow keeps on the straight, and round the corner, metres a second.
+constexpr float kTrafficDriveSlowest = 14.0f;
+constexpr float kTrafficDriveFastest = 16.0f;
+constexpr float kTrafficDriveCornerSpeed = 6.0f;
+/// How far before the corner's arc the car is down to the corner's speed, metres.
+constexpr float kTrafficDriveCornerBraking = 40.0f;
+/// How far right of the centre line the car drives: the one lane each way west of the crossing.
+constexpr float kTrafficDriveLaneOffset = 2.0f;
+/// A traffic car counts as in the lane when its middle lies this near the lane's line, metres.
+constexpr float kTrafficDriveLaneHalfWidth = 1.6f;
+/// The gap the driver keeps to the middle of the car ahead: metres, and seconds at its speed.
+constexpr float kTrafficDriveStandingGap = 8.0f;
+constexpr float kTrafficDriveGapTime = 1.2f;
+/// Once stopped for a car, the driver waits until it is this much farther off, metres.
+constexpr float kTrafficDriveGapSlack = 3.0f;
+/// World steps between the driver's decisions: one frame of the run.
+constexpr int kTrafficDriveStepsPerDecision = 8;
+/// The point the steering aims at lies this far ahead on the lane's line, and the dead band.
+constexpr float kTrafficDriveAimAhead = 10.0f;
+constexpr float kTrafficDriveDeadBand = 0.3f;
+/// Below this speed the car counts as standing.
+constexpr float kTrafficDriveStanding = 0.5f;
+/// Round the corner: a car's length along the west side beyond the corner's arc, metres.
+constexpr float kTrafficDriveBeyondCorner = 5.0f;
 /// The traffic's seed for the drive: the same cars on the way every time.
 constexpr uint32_t kTrafficDriveSeed = 1;
 
@@ -56,6 +77,8 @@ struct TrafficDriveSeen
     /// Cars parked at the spawn points east of the start.
     uint32_t m_atSpawnPoints = 0;
     float m_westernmost = 0.0f;
+    /// The farthest the car came along the path from the start, metres.
+    float m_farthest = 0.0f;
 };
 
 struct AgentTrace
@@ -80,60 +103,92 @@ bool IsHeldOrTied(const TrafficPopulation& traffic, const TrafficAgent& agent, u
 class TrafficDriveScript final : public CarDrivingScript
 {
 public:
-    explicit TrafficDriveScript(float halfSide) : m_path(halfSide) {}
+    TrafficDriveScript(float halfSide, float cornerCut) : m_path(halfSide, cornerCut) {}
 
     bool DrivesAmongTraffic() const override { return true; }
+    bool DrivesByKeys() const override { return true; }
     bool IsFinished() const override { return m_steps >= kTrafficDriveSteps; }
 
     VehicleControlRecord Drive(VehicleBody& car, int step) override
     {
         m_steps = step + 1;
         Watch();
-        VehicleControlRecord record;
         Matrix44 matrix;
         car.GetMatrix(matrix);
         const Vector4 at = matrix.m_rows[3];
-        const float s = m_path.Nearest(at.x, at.z);
-        // In the lane to the right of the road's centre line, as the traffic the car drives with.
-        const Vector4 along = m_path.PointAt(s + kTrafficDriveLookAhead);
-        const Vector4 beyond = m_path.PointAt(s + kTrafficDriveLookAhead + 1.0f);
-        const float fx = beyond.x - along.x;
-        const float fz = beyond.z - along.z;
-        const float length = std::max(std::hypot(fx, fz), 0.001f);
-        const Vector4 target{along.x + kTrafficDriveLaneOffset * fz / length, 0.0f,
-                             along.z - kTrafficDriveLaneOffset * fx / length, 1.0f};
-        const float error = std::remainder(std::atan2(target.x - at.x, target.z - at.z) - car.GetHeading(), 6.2831855f);
-        const float angle = std::atan2(2.0f * kTrafficDriveWheelBase * std::sin(error), kTrafficDriveLookAhead);
-        record.m_steer = std::clamp(angle / kTrafficDriveMaxSteer, -1.0f, 1.0f);
-        // Like a driver: brakes for a car standing or slower close ahead in its path, else holds
-        // its speed.
-        record.m_drive = IsCarClose(at, car.GetHeading()) ? -1.0f
-                                                          : std::clamp((kTrafficDriveSpeed - car.GetSpeed()) * 0.3f,
-                                                                       -1.0f, 1.0f);
+        const float here = m_path.Nearest(at.x, at.z);
+        const float speed = car.GetDynamics()->GetForwardSpeed();
         m_seen.m_westernmost = std::min(m_seen.m_westernmost, at.x);
-        return record;
+        m_seen.m_farthest = std::max(m_seen.m_farthest, here);
+        // The keys are read once a frame: the driver decides no more often.
+        if (step % kTrafficDriveStepsPerDecision != 0)
+            return VehicleControlRecord{};
+        Steer(matrix, here);
+        // Like a driver: stops for a car standing or slower close ahead in its lane, stands on the
+        // handbrake while it waits, slows for the corner, else keeps to the speed band.
+        const float gap = kTrafficDriveStandingGap + kTrafficDriveGapTime * std::max(speed, 0.0f);
+        const bool blocked = IsCarAhead(at, here, m_blocked ? gap + kTrafficDriveGapSlack : gap);
+        m_blocked = blocked;
+        const bool standing = std::fabs(speed) < kTrafficDriveStanding;
+        const bool corner = here > m_path.CornerStart() - kTrafficDriveCornerBraking && here < m_path.CornerEnd();
+        const float fastest = corner ? kTrafficDriveCornerSpeed : kTrafficDriveFastest;
+        const float slowest = corner ? kTrafficDriveCornerSpeed - 1.0f : kTrafficDriveSlowest;
+        HoldScriptedKey(DemoKeys::kHandbrake, m_handbrakeHeld, blocked && standing);
+        HoldScriptedKey(DemoKeys::kDown, m_downHeld, !standing && (blocked || speed > fastest + 1.0f));
+        HoldScriptedKey(DemoKeys::kUp, m_upHeld, !blocked && speed < (m_upHeld ? fastest : slowest));
+        return VehicleControlRecord{};
     }
+
+    /// The point along the path the car must pass to have rounded the corner.
+    float BeyondTheCorner() const { return m_path.CornerEnd() + kTrafficDriveBeyondCorner; }
 
     TrafficDriveSeen m_seen;
 
 private:
-    /// A traffic car not coming the other way within 25 m ahead and 1.5 m either side: the car stops
-    /// well outside the 4 m within which a traffic car waits for the player.
-    static bool IsCarClose(const Vector4& at, float heading)
+    /// The lane's line, right of the path's centre line, at `s` along the path.
+    Vector4 LanePoint(float s) const
     {
-        TrafficPopulation* const traffic = TrafficPopulation::Get();
-        if (traffic == nullptr)
-            return false;
-        const Vector4 forward{std::sin(heading), 0.0f, std::cos(heading), 0.0f};
-        for (uint32_t n = 0; n < traffic->GetAgentCount(); ++n)
+        const Vector4 on = m_path.PointAt(s);
+        const Vector4 next = m_path.PointAt(s + 1.0f);
+        const float fx = next.x - on.x;
+        const float fz = next.z - on.z;
+        const float length = std::max(std::hypot(fx, fz), 0.001f);
+        return {on.x + kTrafficDriveLaneOffset * fz / length, 0.0f, on.z - kTrafficDriveLaneOffset * fx / length,
+                1.0f};
+    }
+
+    /// Left or right towards a point ahead on the lane's line.
+    void Steer(const Matrix44& matrix, float here)
+    {
+        const Vector4 aim = LanePoint(here + kTrafficDriveAimAhead);
+        const Vector4 right = Vector4{0.0f, 1.0f, 0.0f, 0.0f}.Cross(matrix.m_rows[2]);
+        const float side = aim.Subtract(matrix.m_rows[3]).Dot3(right);
+        HoldScriptedKey(DemoKeys::kRight, m_rightHeld, side > kTrafficDriveDeadBand);
+        HoldScriptedKey(DemoKeys::kLeft, m_leftHeld, side < -kTrafficDriveDeadBand);
+    }
+
+    /// A vehicle (traffic, police or any other) not coming the other way in the car's lane within
+    /// `gap` ahead along the path: the car stops outside the 4 m within which a traffic car waits for
+    /// the player.
+    bool IsCarAhead(const Vector4& at, float here, float gap) const
+    {
+        TrafficHazardEntry entries[TrafficHazards::kCapacity];
+        const uint32_t count = TrafficHazards::GatherNear(at, gap + 5.0f, entries, TrafficHazards::kCapacity);
+        for (uint32_t n = 0; n < count; ++n)
         {
-            const TrafficAgent& agent = *traffic->GetAgent(n);
-            const Vector4 offset = agent.GetPosition().Subtract(at);
-            const float ahead = offset.x * forward.x + offset.z * forward.z;
-            const float aside = offset.x * forward.z - offset.z * forward.x;
-            const Vector4 velocity = agent.GetVelocity();
-            const bool oncoming = velocity.x * forward.x + velocity.z * forward.z < -1.0f;
-            if (ahead > 0.0f && ahead < kTrafficDriveGap && std::fabs(aside) < 1.5f && !oncoming)
+            if (entries[n].m_kind != EHazardKind_Vehicle)
+                continue;
+            const PositionedObject& vehicle = *entries[n].m_object;
+            const Vector4 place = vehicle.GetPositionValue();
+            const float there = m_path.Nearest(place.x, place.z);
+            if (!(there > here && there - here < gap))
+                continue;
+            const Vector4 lane = LanePoint(there);
+            const Vector4 onward = LanePoint(there + 1.0f).Subtract(lane);
+            Vector4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
+            vehicle.GetVelocity(velocity);
+            const bool oncoming = velocity.Dot3(onward) < -1.0f;
+            if (std::hypot(place.x - lane.x, place.z - lane.z) < kTrafficDriveLaneHalfWidth && !oncoming)
                 return true;
         }
         return false;
@@ -220,6 +275,12 @@ private:
 
     RingRoadPath m_path;
     int m_steps = 0;
+    bool m_upHeld = false;
+    bool m_downHeld = false;
+    bool m_leftHeld = false;
+    bool m_rightHeld = false;
+    bool m_handbrakeHeld = false;
+    bool m_blocked = false;
     uint32_t m_lastPass = 0;
     std::map<const TrafficAgent*, AgentTrace> m_traces;
     std::set<const TrafficAgent*> m_hitAgents;
@@ -232,7 +293,10 @@ TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
     DemoGroundData::Table ground;
     std::string error;
     ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
-    TrafficDriveScript script(ground.m_ringHalfSide);
+    // The car takes the corner on the traffic's arc.
+    DemoRoadData::Table roads;
+    ASSERT_TRUE(DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, roads, error)) << error;
+    TrafficDriveScript script(ground.m_ringHalfSide, roads.m_cornerCut);
     ScriptedCarRun run;
     {
         const FixedTrafficSeed seed(kTrafficDriveSeed);
@@ -243,7 +307,9 @@ TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";
     // The signalled crossing lies 90-110 m west of the start.
     EXPECT_LT(seen.m_westernmost, -130.0f) << "through the crossing";
+    EXPECT_GT(seen.m_farthest, script.BeyondTheCorner()) << "round the south-west corner and on up the west side";
     RecordProperty("westernmost", std::to_string(seen.m_westernmost));
+    RecordProperty("farthest", std::to_string(seen.m_farthest));
     EXPECT_GT(seen.m_passes, 200u);
     EXPECT_GT(seen.m_aheadChecked, 0u);
     EXPECT_EQ(seen.m_aheadVirtual, 0u) << "every car within 20 m ahead is live after a pass; first: "

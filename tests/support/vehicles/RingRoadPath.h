@@ -16,9 +16,11 @@ class RingRoadPath
 public:
     static constexpr float kCornerRadius = 16.0f;
 
-    explicit RingRoadPath(float halfSide)
-        : m_halfSide(halfSide), m_straight(halfSide - kCornerRadius), m_arc(kRingRoadQuarterTurn * kCornerRadius),
-          m_centreX(-halfSide + kCornerRadius), m_centreZ(-halfSide + kCornerRadius)
+    /// `cornerRadius`: the corner's arc on the centre line.
+    explicit RingRoadPath(float halfSide, float cornerRadius = kCornerRadius)
+        : m_halfSide(halfSide), m_radius(cornerRadius), m_straight(halfSide - cornerRadius),
+          m_arc(kRingRoadQuarterTurn * cornerRadius), m_centreX(-halfSide + cornerRadius),
+          m_centreZ(-halfSide + cornerRadius)
     {
     }
 
@@ -32,9 +34,8 @@ public:
             return {-s, 0.0f, -m_halfSide, 1.0f};
         if (s <= CornerEnd())
         {
-            const float angle = (s - m_straight) / kCornerRadius;
-            return {m_centreX - kCornerRadius * std::sin(angle), 0.0f, m_centreZ - kCornerRadius * std::cos(angle),
-                    1.0f};
+            const float angle = (s - m_straight) / m_radius;
+            return {m_centreX - m_radius * std::sin(angle), 0.0f, m_centreZ - m_radius * std::cos(angle), 1.0f};
         }
         return {-m_halfSide, 0.0f, m_centreZ + (s - CornerEnd()), 1.0f};
     }
@@ -47,11 +48,12 @@ public:
         if (z >= m_centreZ)
             return CornerEnd() + (z - m_centreZ);
         const float angle = std::atan2(m_centreX - x, m_centreZ - z);
-        return m_straight + kCornerRadius * std::clamp(angle, 0.0f, kRingRoadQuarterTurn);
+        return m_straight + m_radius * std::clamp(angle, 0.0f, kRingRoadQuarterTurn);
     }
 
 private:
     float m_halfSide;
+    float m_radius;
     float m_straight;
     float m_arc;
     float m_centreX;

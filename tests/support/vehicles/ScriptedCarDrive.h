@@ -51,6 +51,9 @@ public:
     /// wheel, its mission empties the streets as missions do: no moving or parked traffic (density
     /// 0) and every traffic car removed.
     virtual bool DrivesAmongTraffic() const { return false; }
+    /// Whether the script drives the player's car through the player's own keys (held from its
+    /// `Drive`, whose record is then not handed to the car) rather than by control records.
+    virtual bool DrivesByKeys() const { return false; }
 };
 
 /// What a scripted run did.
@@ -126,9 +129,11 @@ public:
         // As a mission does: on the player's car the record overrides what the player's own
         // controls hand it later in the step; any other vehicle takes it as its only record.
         const VehicleControlRecord record = run.m_script->Drive(*car, run.m_result.m_drivenSteps);
-        if (isPlayerCar)
+        // A script at the keys has held them already; the player's controls hand the car its record.
+        const bool byKeys = isPlayerCar && run.m_script->DrivesByKeys();
+        if (isPlayerCar && !byKeys)
             car->SetControlOverride(true, &record);
-        else
+        else if (!isPlayerCar)
             car->ApplyControls(record);
         ++run.m_result.m_drivenSteps;
         const VehicleDynamics& dynamics = *car->GetDynamics();

@@ -62,6 +62,20 @@ TEST_F(DemoRingNetworkTest, TheRingReadsBackItsSectionsLanesSignalsAndGrid)
     EXPECT_EQ(&corner.GetTargetLane(), &m_network.GetSection(2).GetLane(0, 0));
     EXPECT_EQ(corner.GetRoadClass(), 2u);
     EXPECT_EQ(corner.GetRelatedCount(), 1u) << "two lanes merging into one";
+    // West of the crossing the south side has one lane each way: the westbound lanes merge over the
+    // crossing, and the lane round the south-west corner is nobody's merge.
+    EXPECT_EQ(sw.m_laneCount[0], 1u);
+    EXPECT_EQ(sw.m_laneCount[1], 1u);
+    ExpectNear(sw.GetLane(1, 0).GetPositionAt(0.5f), -252.0f, -0.15f, -422.0f, "SW westbound lane");
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        const LaneConnection& over = se.GetLane(1, k).GetConnection(0);
+        EXPECT_EQ(&over.GetTargetLane(), &sw.GetLane(1, 0)) << k;
+        EXPECT_EQ(over.GetRelatedCount(), 1u) << k;
+    }
+    const LaneConnection& west = sw.GetLane(1, 0).GetConnection(0);
+    EXPECT_EQ(&west.GetTargetLane(), &m_network.GetSection(4).GetLane(1, 0));
+    EXPECT_EQ(west.GetRelatedCount(), 0u);
 
     // The grid: the start's cell holds the south side, and graph 1 holds SW and SE.
     const RoadGridCell* cell = FindRoadGridCell(m_network, 0, {0.0f, 0.0f, -424.0f, 1.0f});
@@ -74,13 +88,13 @@ TEST_F(DemoRingNetworkTest, TheRingReadsBackItsSectionsLanesSignalsAndGrid)
 
 TEST_F(DemoRingNetworkTest, APathWithoutOffsetStepsKeepsItsStartOffsetAndOneWithStepsMovesAlongThem)
 {
-    const RoadSection& sw = m_network.GetSection(kSW);
-    const LaneShape& outer = sw.GetLane(0, 1).m_shape;
+    const RoadSection& se = m_network.GetSection(kSE);
+    const LaneShape& outer = se.GetLane(0, 1).m_shape;
     ASSERT_EQ(outer.m_offsetStepCount, 0u);
     for (const float t : {0.0f, 0.3f, 0.7f, 1.0f})
     {
         const Vector4 lane = outer.GetPositionAt(t);
-        const Vector4 centre = sw.GetPositionAt(t);
+        const Vector4 centre = se.GetPositionAt(t);
         EXPECT_NEAR(centre.z - lane.z, 4.5f, 0.001f) << t;
         EXPECT_NEAR(lane.x, centre.x, 0.001f) << t;
     }
@@ -88,16 +102,17 @@ TEST_F(DemoRingNetworkTest, APathWithoutOffsetStepsKeepsItsStartOffsetAndOneWith
     // The same lane, widening by 2 m over the section's one segment.
     RoadNetworkTables tables = DemoRingTables();
     tables.m_offsetSteps.push_back({2.0f, 0.5f});
-    tables.m_lanes[1].m_shape.m_offsetStepCount = 1;
+    // SE's outer eastbound lane: after SW's one lane each way and SE's inner eastbound lane.
+    tables.m_lanes[3].m_shape.m_offsetStepCount = 1;
     RoadBlock block(RoadNetworkWriter::Write(tables));
     RoadNetwork widened;
     std::string fault;
     ASSERT_TRUE(widened.Relocate(block.Data(), block.Size(), fault)) << fault;
     CurrentNetworkScope current(&widened);
-    const LaneShape& shape = widened.GetLane(1).m_shape;
-    ExpectNear(shape.GetPositionAt(0.0f), -400.0f, -0.15f, -428.5f, "start");
-    ExpectNear(shape.GetPositionAt(0.5f), -252.0f, 0.1f, -429.5f, "half way: half the step");
-    ExpectNear(shape.GetPositionAt(1.0f), -104.0f, 0.35f, -430.5f, "end: the whole step");
+    const LaneShape& shape = widened.GetLane(3).m_shape;
+    ExpectNear(shape.GetPositionAt(0.0f), -96.0f, -0.15f, -428.5f, "start");
+    ExpectNear(shape.GetPositionAt(0.5f), 152.0f, 0.1f, -429.5f, "half way: half the step");
+    ExpectNear(shape.GetPositionAt(1.0f), 400.0f, 0.35f, -430.5f, "end: the whole step");
 }
 
 TEST(RoadSectionGeometry, ASectionWithoutSegmentsAnswersTheOriginAndTheUnitFrameEverywhere)

@@ -63,14 +63,20 @@ TEST_F(RingRouteTest, ARouteThroughTheCrossingJoinsItsPiecesAndTimesTheTurnsAppr
     route.AppendConnection(sw.GetConnection(0));
     route.AppendLane(sw.GetConnection(0).GetTargetLane(), false);
     ASSERT_EQ(route.GetPieceCount(), 3u);
-    const float length = 296.0f + 8.0f + 496.0f;
+    // West of the crossing the lane lies 2 m off the centre line, east of it 1.5 m: the turn over the
+    // crossing bends half a metre across its 8 m.
+    const float turn = sw.GetConnection(0).GetLength();
+    EXPECT_NEAR(turn, 8.02f, 0.01f);
+    const float length = 296.0f + turn + 496.0f;
     EXPECT_NEAR(route.GetLength(), length, 0.01f);
-    ExpectSamePoint(route.GetPositionAt(300.0f / length), {-100.0f, -0.15f, -425.5f, 1.0f}, "half way over");
-    EXPECT_EQ(route.GetPieceIndexAt(300.0f / length), 1u);
-    EXPECT_NEAR(route.GetPieceParameterAt(300.0f / length), 0.5f, 1e-3f);
+    const float halfWay = (296.0f + 0.5f * turn) / length;
+    ExpectSamePoint(route.GetPositionAt(halfWay), {-100.0f, -0.15f, -425.75f, 1.0f}, "half way over");
+    EXPECT_EQ(route.GetPieceIndexAt(halfWay), 1u);
+    EXPECT_NEAR(route.GetPieceParameterAt(halfWay), 0.5f, 1e-3f);
     float distance = 0.0f;
     Vector4 point;
-    EXPECT_NEAR(route.FindNearestParameter({0.0f, 0.0f, -427.0f, 1.0f}, distance, point), 400.0f / length, 1e-4f);
+    EXPECT_NEAR(route.FindNearestParameter({0.0f, 0.0f, -427.0f, 1.0f}, distance, point), (296.0f + turn + 96.0f) / length,
+                1e-4f);
     EXPECT_NEAR(distance, 1.5f * 1.5f + 0.15f * 0.15f, 1e-3f);
 
     // Within 30 m before the turn its approach timer runs; 40 m before it stops.
@@ -84,7 +90,7 @@ TEST_F(RingRouteTest, ARouteThroughTheCrossingJoinsItsPiecesAndTimesTheTurnsAppr
     RoadRoute copy;
     copy.Assign(route);
     copy.DropFirst();
-    EXPECT_NEAR(copy.GetLength(), 504.0f, 0.01f);
+    EXPECT_NEAR(copy.GetLength(), turn + 496.0f, 0.01f);
     EXPECT_EQ(copy.GetPieceKind(0), RoadRoute::EPieceKind_Connection);
     EXPECT_EQ(route.GetPieceCount(), 3u) << "the copy has its own pieces";
 }

@@ -48,10 +48,10 @@ TEST_F(AdoptedRingTest, TheTrackRoutesFollowGraphOnesTwoLaneSectionsAndTheRouteS
     for (uint32_t i = 0; i < 2; ++i)
     {
         const RoadRoute& track = GetTrackRoute(i);
-        ASSERT_EQ(track.GetPieceCount(), 4u) << i;
-        EXPECT_EQ(track.GetLanePiece(0).m_lane, &Network().GetSection(0).GetLane(0, i));
+        // Graph one holds SW and SE; only SE, east of the crossing, has two lanes each way.
+        ASSERT_EQ(track.GetPieceCount(), 2u) << i;
+        EXPECT_EQ(track.GetLanePiece(0).m_lane, &Network().GetSection(1).GetLane(0, i));
         EXPECT_EQ(track.GetPieceKind(1), RoadRoute::EPieceKind_Connection);
-        EXPECT_EQ(track.GetLanePiece(2).m_lane, &Network().GetSection(1).GetLane(0, i));
     }
     const RoadSection* const* snapped = AiRouteSets::GetSections(1);
     EXPECT_EQ(snapped[18], &Network().GetSection(1)) << "(158, -428) lies on the south side";

@@ -322,5 +322,5 @@ TEST_F(TrafficPopulationTest, EightCarsOnTheRingDriveTheSameWayEveryTime)
         travelled += snapshot.m_next.m_rows[3].Subtract(snapshot.m_initialPosition).Length3();
     }
     EXPECT_GT(travelled, 8.0f * 50.0f) << "the cars drove";
-    EXPECT_EQ(hash, 0x52c35a8c225cb09eull) << std::hex << hash;
+    EXPECT_EQ(hash, 0x3b8434a4e751697ull) << std::hex << hash;
 }
