@@ -270,6 +270,11 @@ public:
     bool TakeContact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body);
     /// The ground a probe found, handed to the on-foot controller.
     void HandleGroundContact(const GroundContactRecord& record);
+    /// The AI control step's probe around a character on foot, before it takes its commands: the
+    /// capsule and ground ray of the reduced settle, pushing it out of what it walked into (a
+    /// fast heavy body knocks it over). True when it touched a body; `away` then holds the
+    /// contact's horizontal direction away from that body, or zero when the contact has none.
+    bool ProbeForControl(Vector4& away);
     /// The on-foot mode groups the settles and probes go by.
     bool IsInUncontrolledGroup(char group) const;
     bool TakesPartInGroundCollision() const;

@@ -151,6 +151,28 @@ void Character::HandleGroundContact(const GroundContactRecord& record)
     m_body.m_onFoot.HandleGroundContact(record);
 }
 
+bool Character::ProbeForControl(Vector4& away)
+{
+    away = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    CharacterBody& b = m_body;
+    if (b.m_state != ECharacterState_OnFoot || IsBusy())
+        return false;
+    WorldProbeRecord record = SettleRecord(b.m_worldMatrix.m_rows[3], nullptr);
+    record.m_fullResolve = 0;
+    record.m_ray.m_length = kOtherRayLength;
+    WorldProbeResult result;
+    // The character's own step follows the ground under it; this probe only meets what is around.
+    ProbeWorld(record, result, false);
+    if (result.m_contactStatus != WorldProbeResult::kContacts || result.m_contactCount == 0 ||
+        result.m_contacts[0].m_body == nullptr)
+        return false;
+    const Vector4& normal = result.m_contacts[0].m_normal;
+    const float length = std::hypot(normal.x, normal.z);
+    if (length > kPushOutMinimum)
+        away = Vector4{normal.x / length, 0.0f, normal.z / length, 0.0f};
+    return true;
+}
+
 // --- Movement -------------------------------------------------------------------------------------
 
 void Character::MoveStep(float step)

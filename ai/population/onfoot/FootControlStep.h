@@ -46,12 +46,17 @@ struct FootControlResult
     Vector4 m_displacement{0.0f, 0.0f, 0.0f, 0.0f};
     /// The character was given a movement (not standing, not locked, on foot).
     bool m_moved = false;
+    /// Its probe before the move touched a body; the contact's horizontal direction away from it
+    /// (zero when the contact gave none).
+    bool m_bodyContact = false;
+    Vector4 m_contactAway{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 /// Turns a steering request into the character's commands: movement or a turn on the spot, the
 /// stance flags, the weapon drawn, fired or put away, the look and aim, the seat to board or the
 /// vehicle to leave (the step is cut first at the first obstacle cylinder ahead that it would
-/// enter); then steps the character, which takes them. The character is stepped here and by no one
+/// enter); then, on foot and free, probes round the character (what it walked into pushes it out,
+/// a fast heavy body knocks it over) and steps the character, which takes them. The character is stepped here and by no one
 /// else.
 FootControlResult FootControlStep(CharacterInterface& character, const FootControlInput& input);
 
