@@ -2,93 +2,54 @@
 // is counted as a bump by those nearest the player, a fast heavy one knocks the character over and
 // the pedestrian hears of it; and one coming off a piece walked at the path's own heights keeps them
 // only while the ground lies well above it.
-#include "ai/population/onfoot/OnFootOfficerAi.h"
-#include "ai/population/pedestrians/Pedestrian.h"
-#include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "characters/ProximityList.h"
-#include "characters/animation/CharacterTypeTable.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "physics/collision/BroadphaseWorldApi.h"
-#include "tests/characters/entity/CharacterWorldFixture.h"
+#include "tests/ai/population/pedestrians/PedestrianCharacterFixture.h"
 #include "tests/physics/queries/RayQueryTestScene.h"
 #include "tests/support/world/LevelGround.h"
 #include "vehicle_use/weapons/TargetRef.h"
-#include "world/GameWorld.h"
-#include "world/seams/PresentationSeams.h"
 
 #include <cmath>
 #include <iterator>
-#include <memory>
 
 namespace
 {
-/// The camera stands at the origin looking along -z.
-class BumpCamera final : public Camera
-{
-public:
-    Matrix44 GetMatrix() const override { return Matrix44::Identity(); }
-};
-Camera* MakeBumpCamera()
-{
-    return new BumpCamera();
-}
-
-constexpr int32_t kBumpPasserBy = CharacterTypeTable::kSecondNow;
 /// Where the walkers stand, ahead of the camera and on the test's ground.
 constexpr float kBumpWalkerZ = -10.0f;
 /// A car's body: a box 2 m across whose near face stands 0.2 m into the walker's capsule (0.4).
 constexpr float kBumpCarX = 1.2f;
 constexpr float kBumpCarMass = 1500.0f;
 
-class PedestrianBumpTest : public CharacterWorldTest
+class PedestrianBumpTest : public PedestrianCharacterTest
 {
 protected:
     void SetUp() override
     {
-        CharacterWorldTest::SetUp();
         // The characters' own target references come from the proximity list.
         ServiceTable[EWorldService_ProximityList] = static_cast<ProximityListService*>(&m_proximity);
-        ServiceTable[EWorldService_GameWorld] = &m_world;
-        PedestrianManagerService::SetSeedSource([] { return 37u; });
-        m_pedestrians = std::make_unique<PedestrianManagerService>();
+        PedestrianCharacterTest::SetUp();
         ServiceTable[EWorldService_PedestrianManager] = static_cast<PedestrianManager*>(m_pedestrians.get());
-        m_pedestrians->Initialise();
-        m_pedestrians->SetWaitingForTraffic(false);
-        SetCameraFactory(&MakeBumpCamera);
-        ASSERT_NE(CreateCamera(), nullptr);
     }
     void TearDown() override
     {
-        OnFootOfficerAi::Global().Reset();
-        if (GetCurrentCamera() != nullptr)
-            DestroyCamera();
-        SetCameraFactory(nullptr);
-        m_pedestrians.reset();
-        PedestrianManagerService::SetSeedSource(nullptr);
-        ServiceTable[EWorldService_PedestrianManager] = nullptr;
-        ServiceTable[EWorldService_GameWorld] = nullptr;
-        CharacterWorldTest::TearDown();
+        PedestrianCharacterTest::TearDown();
         ServiceTable[EWorldService_ProximityList] = nullptr;
     }
 
-    /// A pedestrian standing at a place on a walkway along -z, in the given level-of-detail group and
-    /// drawn near (stepped by the control step) unless it is to keep its simple pose.
+    /// A passer-by in the given level-of-detail group, drawn near (stepped by the control step)
+    /// unless it is to keep its simple pose.
     Pedestrian* WalkerAt(const Vector4& at, int32_t group, bool drawnNear)
     {
-        Character* const character = OnFoot(PedestrianManagerService::kCharacterList, at, 1.0f, kBumpPasserBy);
-        EXPECT_NE(character, nullptr);
-        if (character == nullptr)
+        Pedestrian* const pedestrian = PedestrianCharacterTest::WalkerAt(at, kPasserBy);
+        if (pedestrian == nullptr)
             return nullptr;
+        Character& character = CharacterOf(*pedestrian);
         if (drawnNear)
-            character->GetBody().m_levelOfDetail = 40;
+            character.GetBody().m_levelOfDetail = 40;
         // The walking speeds the clips of a loaded level give (the fixture loads no clips).
-        character->GetBody().m_onFoot.SetClipSpeeds(1.5f, 3.0f, 5.0f, 1.0f);
-        PathShapeStraight* const shape = PathShapeStraight::Create();
-        EXPECT_TRUE(shape != nullptr && shape->Initialise(Vector4{at.x, at.y, at.z + 20.0f, 1.0f},
-                                                          Vector4{at.x, at.y, at.z - 20.0f, 1.0f}));
-        Pedestrian* const pedestrian = m_pedestrians->CreatePedestrian(character, shape, nullptr, 0.5f, true, 0.0f, false);
-        if (pedestrian != nullptr)
-            pedestrian->SetGroup(group);
+        character.GetBody().m_onFoot.SetClipSpeeds(1.5f, 3.0f, 5.0f, 1.0f);
+        pedestrian->SetGroup(group);
         return pedestrian;
     }
 
@@ -107,14 +68,7 @@ protected:
         return body;
     }
 
-    static Character& CharacterOf(const Pedestrian& pedestrian)
-    {
-        return *dynamic_cast<Character*>(pedestrian.GetCharacter());
-    }
-
     ProximityList m_proximity;
-    GameWorld m_world;
-    std::unique_ptr<PedestrianManagerService> m_pedestrians;
 };
 } // namespace
 
