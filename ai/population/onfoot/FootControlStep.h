@@ -56,8 +56,8 @@ struct FootControlResult
 /// stance flags, the weapon drawn, fired or put away, the look and aim, the seat to board or the
 /// vehicle to leave (the step is cut first at the first obstacle cylinder ahead that it would
 /// enter); then, on foot and free, probes round the character (what it walked into pushes it out,
-/// a fast heavy body knocks it over) and steps the character, which takes them. The character is stepped here and by no one
-/// else.
+/// a fast heavy body knocks it over) and steps the character, which takes them. The character is
+/// stepped here and by no one else.
 FootControlResult FootControlStep(CharacterInterface& character, const FootControlInput& input);
 
 /// The weapon part of the control step: with face-goal the input's weapon is drawn when none is

@@ -15,9 +15,9 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/time/PerfTimer.h"
 #include "sound/game/CharacterSoundBank.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
-#include "vehicle_use/weapons/TargetRef.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <algorithm>
