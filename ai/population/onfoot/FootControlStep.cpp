@@ -152,7 +152,12 @@ FootControlResult FootControlStep(CharacterInterface& character, const FootContr
     // of what it walked into, and a fast heavy body knocks it over.
     if (free && character.GetState() == ECharacterState_OnFoot)
         if (auto* const probed = dynamic_cast<Character*>(&character))
-            result.m_bodyContact = probed->ProbeForControl(result.m_contactAway);
+        {
+            const Character::ControlProbeContact met = probed->ProbeForControl();
+            result.m_blocked = met.m_blocked;
+            result.m_bodyContact = met.m_body;
+            result.m_contactAway = met.m_away;
+        }
     // The character's own step takes the commands: the move, its ground step, and its ride
     // controllers while in or at a vehicle.
     character.Update();

@@ -46,8 +46,9 @@ struct FootControlResult
     Vector4 m_displacement{0.0f, 0.0f, 0.0f, 0.0f};
     /// The character was given a movement (not standing, not locked, on foot).
     bool m_moved = false;
-    /// Its probe before the move touched a body; the contact's horizontal direction away from it
-    /// (zero when the contact gave none).
+    /// Its probe before the move met something standing in the way (blocked), with the contact's
+    /// horizontal direction away from it; and whether it touched a body.
+    bool m_blocked = false;
     bool m_bodyContact = false;
     Vector4 m_contactAway{0.0f, 0.0f, 0.0f, 0.0f};
 };
