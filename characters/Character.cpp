@@ -350,6 +350,7 @@ void Character::Reset(int32_t type, int32_t list, bool fullReset)
     b.m_onSeatPoint = false;
     b.m_poseCountdown = 0;
     b.m_atRest = false;
+    m_settleContact = ControlProbeContact{};
     if (fullReset)
         b.m_exitKind = -2;
     b.m_requestedVehicleAction = -2;

@@ -270,6 +270,19 @@ public:
     bool TakeContact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body);
     /// The ground a probe found, handed to the on-foot controller.
     void HandleGroundContact(const GroundContactRecord& record);
+    /// What the AI control step's probe met: anything standing in the way (`m_away` its contact's
+    /// horizontal direction away from it), and whether that was a body.
+    struct ControlProbeContact
+    {
+        bool m_blocked = false;
+        bool m_body = false;
+        Vector4 m_away{0.0f, 0.0f, 0.0f, 0.0f};
+    };
+    /// The AI control step's probe around a character on foot, before it takes its commands: the
+    /// capsule and ground ray of the reduced settle, pushing it out of what it walked into (a
+    /// fast heavy body knocks it over). A body its own settles met since the last such probe
+    /// counts as met too.
+    ControlProbeContact ProbeForControl();
     /// The on-foot mode groups the settles and probes go by.
     bool IsInUncontrolledGroup(char group) const;
     bool TakesPartInGroundCollision() const;
@@ -423,4 +436,6 @@ private:
 
     CharacterBody m_body;
     CharacterListenerNode* m_listeners = nullptr;
+    /// The bodies its own settles met since the AI control step's last probe.
+    ControlProbeContact m_settleContact;
 };

@@ -143,12 +143,49 @@ bool Character::ProbeWorldMoving(WorldProbeRecord& record)
 
 bool Character::TakeContact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body)
 {
+    if (body != nullptr)
+    {
+        // Noted for the AI control step: the body stands the other way from the character.
+        m_settleContact.m_body = true;
+        const float length = std::hypot(offset.x, offset.z);
+        if (length > kPushOutMinimum)
+        {
+            m_settleContact.m_blocked = true;
+            m_settleContact.m_away = Vector4{offset.x / length, 0.0f, offset.z / length, 0.0f};
+        }
+    }
     return m_body.m_onFoot.HandleImpact(velocity, offset, body, 0);
 }
 
 void Character::HandleGroundContact(const GroundContactRecord& record)
 {
     m_body.m_onFoot.HandleGroundContact(record);
+}
+
+Character::ControlProbeContact Character::ProbeForControl()
+{
+    ControlProbeContact met = m_settleContact;
+    m_settleContact = ControlProbeContact{};
+    CharacterBody& b = m_body;
+    if (b.m_state != ECharacterState_OnFoot || IsBusy())
+        return met;
+    WorldProbeRecord record = SettleRecord(b.m_worldMatrix.m_rows[3], nullptr);
+    record.m_fullResolve = 0;
+    record.m_ray.m_length = kOtherRayLength;
+    WorldProbeResult result;
+    // The character's own step follows the ground under it; this probe only meets what is around.
+    ProbeWorld(record, result, false);
+    if (result.m_contactStatus != WorldProbeResult::kContacts || result.m_contactCount == 0)
+        return met;
+    const ProbeContact& contact = result.m_contacts[0];
+    met.m_body = met.m_body || contact.m_body != nullptr;
+    const float length = std::hypot(contact.m_normal.x, contact.m_normal.z);
+    if (length > kPushOutMinimum)
+    {
+        met.m_blocked = true;
+        met.m_away = Vector4{contact.m_normal.x / length, 0.0f, contact.m_normal.z / length, 0.0f};
+    }
+    return met;
 }
 
 // --- Movement -------------------------------------------------------------------------------------

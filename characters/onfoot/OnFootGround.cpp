@@ -11,6 +11,8 @@
 #include "sound/GameAudioServices.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
 
 #include <algorithm>
@@ -544,6 +546,9 @@ bool OnFootAnimController::HandleImpact(const Vector4& velocity, const Vector4& 
                 m_character->TakeDamage(w, false);
             EnterKnockedOver(push, contact, body);
         }
+        // The pedestrians hear of the hit: the one knocked over turns to where the body came from.
+        if (auto* const pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager))
+            pedestrians->NotifyBumped(m_character, body, body->GetPosition());
     }
     return true;
 }

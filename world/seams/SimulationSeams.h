@@ -229,6 +229,9 @@ public:
     virtual void ReportIncident(const Vector4& /*point*/) {}
     virtual void ReportShot(CharacterInterface* /*victim*/, CharacterInterface* /*shooter*/) {}
     virtual void ReportBlast(const Vector4& /*point*/) {}
+    /// A moving body (`object`, a physics body) knocked the character over; `point` is where the
+    /// body was.
+    virtual void NotifyBumped(CharacterInterface* /*character*/, const void* /*object*/, const Vector4& /*point*/) {}
     // What the traffic asks of the pedestrians for the drivers it seats and puts out: each answers
     // whether it was done (nothing is done while there are no pedestrians).
     virtual bool HandOverCharacter(CharacterInterface* /*character*/) { return false; }

@@ -148,8 +148,18 @@ FootControlResult FootControlStep(CharacterInterface& character, const FootContr
     if (steer.Has(EFootSteerFlag_Engage) && input.m_engageTarget != nullptr)
         character.SetAimReference(input.m_engageTarget);
     ApplyVehicle(character, input);
-    // The character's own step takes the commands: its ground and obstacle probe, the move, and
-    // its ride controllers while in or at a vehicle.
+    // On foot and free, what stands round the character is met before it moves: it is pushed out
+    // of what it walked into, and a fast heavy body knocks it over.
+    if (free && character.GetState() == ECharacterState_OnFoot)
+        if (auto* const probed = dynamic_cast<Character*>(&character))
+        {
+            const Character::ControlProbeContact met = probed->ProbeForControl();
+            result.m_blocked = met.m_blocked;
+            result.m_bodyContact = met.m_body;
+            result.m_contactAway = met.m_away;
+        }
+    // The character's own step takes the commands: the move, its ground step, and its ride
+    // controllers while in or at a vehicle.
     character.Update();
     result.m_displacement = displacement;
     return result;

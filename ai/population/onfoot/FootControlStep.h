@@ -46,13 +46,19 @@ struct FootControlResult
     Vector4 m_displacement{0.0f, 0.0f, 0.0f, 0.0f};
     /// The character was given a movement (not standing, not locked, on foot).
     bool m_moved = false;
+    /// Its probe before the move met something standing in the way (blocked), with the contact's
+    /// horizontal direction away from it; and whether it touched a body.
+    bool m_blocked = false;
+    bool m_bodyContact = false;
+    Vector4 m_contactAway{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 /// Turns a steering request into the character's commands: movement or a turn on the spot, the
 /// stance flags, the weapon drawn, fired or put away, the look and aim, the seat to board or the
 /// vehicle to leave (the step is cut first at the first obstacle cylinder ahead that it would
-/// enter); then steps the character, which takes them. The character is stepped here and by no one
-/// else.
+/// enter); then, on foot and free, probes round the character (what it walked into pushes it out,
+/// a fast heavy body knocks it over) and steps the character, which takes them. The character is
+/// stepped here and by no one else.
 FootControlResult FootControlStep(CharacterInterface& character, const FootControlInput& input);
 
 /// The weapon part of the control step: with face-goal the input's weapon is drawn when none is

@@ -327,4 +327,6 @@ void OnFootOfficerAi::UpdateRecord(FootCharacterRecord& record, bool eraNow)
         const FlatOffset blocking = FlatOffsetTo(position, Vector4{cylinder.m_x, position.y, cylinder.m_z, 1.0f});
         SetUpEscape(record, blocking.m_direction, steer.m_direction);
     }
+    else if (result.m_blocked)
+        SetUpEscape(record, result.m_contactAway.Negate3(), steer.m_direction);
 }

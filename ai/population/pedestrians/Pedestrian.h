@@ -234,7 +234,10 @@ public:
     /// armed (face-goal) and attack (shoot) flags, this weapon and the target to look and aim at.
     FootControlInput MakeControlInput(const PedestrianThought& thought);
     /// Steps the character through the on-foot control step with the think's result.
-    void Control(const PedestrianThought& thought);
+    FootControlResult Control(const PedestrianThought& thought);
+    /// A body the control step met: three bumps more (at most 255) and, when the contact has a
+    /// direction, the push away from it.
+    void CountBump(const FootControlResult& result);
     /// While bumps are counted down: blocked above 24, and the facing turned half away from the
     /// last contact, to the side it faced.
     void ApplyBumps(PedestrianThought& thought);

@@ -7,12 +7,15 @@
 #include "core/app/CharacterInterface.h"
 #include "vehicle_use/weapons/TargetRef.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 /// Above this many bumps the pedestrian counts itself blocked.
 constexpr uint8_t kBumpsBlocked = 24;
+/// What one contact with a body adds to the count.
+constexpr int32_t kBumpsPerContact = 3;
 } // namespace
 
 FootControlInput Pedestrian::MakeControlInput(const PedestrianThought& thought)
@@ -38,10 +41,20 @@ FootControlInput Pedestrian::MakeControlInput(const PedestrianThought& thought)
     return input;
 }
 
-void Pedestrian::Control(const PedestrianThought& thought)
+FootControlResult Pedestrian::Control(const PedestrianThought& thought)
 {
-    if (m_character != nullptr)
-        FootControlStep(*m_character, MakeControlInput(thought));
+    if (m_character == nullptr)
+        return FootControlResult{};
+    return FootControlStep(*m_character, MakeControlInput(thought));
+}
+
+void Pedestrian::CountBump(const FootControlResult& result)
+{
+    if (!result.m_bodyContact)
+        return;
+    m_bumps = uint8_t(std::min(int32_t(m_bumps) + kBumpsPerContact, 255));
+    if (result.m_contactAway.x != 0.0f || result.m_contactAway.z != 0.0f)
+        SetPushAway(result.m_contactAway);
 }
 
 void Pedestrian::ApplyBumps(PedestrianThought& thought)

@@ -15,6 +15,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/time/PerfTimer.h"
 #include "sound/game/CharacterSoundBank.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/seams/PresentationSeams.h"
@@ -44,6 +45,9 @@ constexpr float kLateralChance = 30960000.0f / 4294967296.0f;
 constexpr float kMaxLateral = Pedestrian::kMaxLateralOffset;
 /// One step of a character, which steps at 30 Hz.
 constexpr float kCharacterStep = 1.0f / 30.0f;
+/// Ground further than this above a character leaving a piece walked at the path's own heights
+/// keeps those heights.
+constexpr float kGroundAboveForPathHeights = 0.3f;
 /// The level of detail of a character drawn far off in one of the shared cached poses.
 constexpr int32_t kSimplePoseDetail = 4;
 
@@ -562,8 +566,12 @@ void PedestrianManagerService::NotifyShotAt(CharacterInterface* character, Chara
 }
 
 void PedestrianManagerService::NotifyBumped(CharacterInterface* character, const void* /*object*/,
-                                            const Vector4& /*point*/)
+                                            const Vector4& point)
 {
+    // A body is no target a character can hold: the pedestrian looks to where it came from.
+    if (Pedestrian* const pedestrian = FindPedestrianByCharacter(character))
+        if (TargetRef* const target = pedestrian->GetTarget())
+            target->SetPoint(point);
     Notify(character, EPedestrianEvent_Bumped);
 }
 
@@ -752,6 +760,9 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
     const int32_t group = pedestrian.GetGroup();
     const bool due = (group == Pedestrian::kFarGroup && m_tick8) || (group == Pedestrian::kMiddleGroup && m_tick4) ||
                      (group == Pedestrian::kFirstGroup && m_tick2);
+    // Whether the piece it walked last update used the path's own heights (the think reads the
+    // current piece's).
+    const bool wasSectionHeight = pedestrian.GetSectionHeight();
     PedestrianThought thought;
     if (due)
         pedestrian.Think(thought);
@@ -770,6 +781,9 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
         thought.m_facing = thought.m_facing.Scale3(1.0f / length);
         thought.m_sectionHeight = pedestrian.GetSectionHeight();
     }
+    if (!thought.m_sectionHeight && wasSectionHeight)
+        EaseOffPathHeights(*character, thought);
+    pedestrian.SetSectionHeight(thought.m_sectionHeight);
     pedestrian.SetHeading(thought.m_heading);
     pedestrian.ApplyBumps(thought);
     // The character steps at its own rate: on its step the control step hands it the move, the
@@ -783,7 +797,22 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
     if (group != Pedestrian::kFirstGroup && !character->IsBusy() && IsInSimplePose(*character))
         PlaceDirectly(*character, thought);
     else
-        pedestrian.Control(thought);
+    {
+        const FootControlResult result = pedestrian.Control(thought);
+        // Only those nearest the player count what they walk into.
+        if (group == Pedestrian::kFirstGroup)
+            pedestrian.CountBump(result);
+    }
+}
+
+void PedestrianManagerService::EaseOffPathHeights(const CharacterInterface& character, PedestrianThought& thought)
+{
+    const Vector4 position = character.GetPositionValue();
+    const float ground = PedestrianShared::GroundHeight(position, position.y);
+    if (ground > position.y + kGroundAboveForPathHeights)
+        thought.m_sectionHeight = true;
+    else
+        thought.m_goal.y += (ground - thought.m_goal.y) * kCharacterStep;
 }
 
 void PedestrianManagerService::LevelOfDetailPass()

@@ -107,7 +107,7 @@ public:
     // Notifications: the character's pedestrian gets the event and reacts.
     void NotifyContact(CharacterInterface* character, CharacterInterface* other);
     void NotifyShotAt(CharacterInterface* character, CharacterInterface* shooter);
-    void NotifyBumped(CharacterInterface* character, const void* object, const Vector4& point);
+    void NotifyBumped(CharacterInterface* character, const void* object, const Vector4& point) override;
 
     // Incidents and calm.
     void ReportIncidentSpread(float x, float y, float z);
@@ -180,6 +180,10 @@ private:
     float CameraScoreOf(const CharacterInterface& character, bool halve) const;
     /// A far pedestrian in its simple pose is put at its goal, turned to its heading.
     static void PlaceDirectly(CharacterInterface& character, const PedestrianThought& thought);
+    /// Off a piece walked at the path's own heights: those heights still hold while the ground under
+    /// the character lies more than 0.3 above it; otherwise the goal's height eases 1/30 of the way
+    /// to the ground.
+    static void EaseOffPathHeights(const CharacterInterface& character, PedestrianThought& thought);
     void LevelOfDetailPass();
     /// The pedestrian with the lowest camera score (officers and adopted ones skipped when asked).
     Pedestrian* LowestScore(bool skipProtected) const;

@@ -1,3 +1,4 @@
+#include "tests/support/world/LevelGround.h"
 #include "tests/vehicles/system/VehicleSystemFixture.h"
 #include "tools/content/GroundDataWriter.h"
 #include "physics/world/PhysicsWorldHooks.h"
@@ -26,35 +27,7 @@ void SpawnRayGround(const Vector4&, GroundSample& out)
 }
 
 /// One level ground grid at a height around the origin, as service 92 reads it.
-class SpawnGround
-{
-public:
-    explicit SpawnGround(float height)
-    {
-        GroundDataWriter writer(1, 1, -64.0f, -64.0f, 128.0f, 128.0f);
-        writer.SetOnePlane(0, writer.AddLevelSurface(height, 1));
-        m_height = writer.StoredLevelHeight(height);
-        const std::vector<uint8_t> bytes = writer.Write();
-        m_storage.reset(new uint64_t[bytes.size() / 8 + 1]);
-        std::memcpy(m_storage.get(), bytes.data(), bytes.size());
-        m_grid.Attach(DataBounds(m_storage.get(), bytes.size()));
-        m_grids[0] = &m_grid;
-        m_ground.SetGrids(m_grids, 1);
-        ServiceTable[EWorldService_GroundBsp] = &m_ground;
-    }
-    ~SpawnGround() { ServiceTable[EWorldService_GroundBsp] = nullptr; }
-    SpawnGround(const SpawnGround&) = delete;
-    SpawnGround& operator=(const SpawnGround&) = delete;
-
-    float GetHeight() const { return m_height; }
-
-private:
-    std::unique_ptr<uint64_t[]> m_storage;
-    GroundGrid m_grid;
-    const GroundGrid* m_grids[1] = {};
-    GroundBsp m_ground;
-    float m_height = 0.0f;
-};
+using SpawnGround = LevelGround;
 
 struct SpawnPlaceCase
 {

@@ -2,71 +2,17 @@
 // roster ranks models by when it gives one up, what a pedestrian or a handed-over character does
 // when its model leaves memory, and the far pedestrian drawn in its simple pose that is put where it
 // walks to rather than stepped.
-#include "ai/population/onfoot/OnFootOfficerAi.h"
-#include "ai/population/pedestrians/Pedestrian.h"
-#include "ai/population/pedestrians/PedestrianManagerService.h"
-#include "characters/animation/CharacterTypeTable.h"
-#include "tests/characters/entity/CharacterWorldFixture.h"
-#include "world/GameWorld.h"
-#include "world/seams/PresentationSeams.h"
+#include "tests/ai/population/pedestrians/PedestrianCharacterFixture.h"
 
 #include <cmath>
-#include <memory>
 
 namespace
 {
-/// The camera stands at the origin looking along -z.
-class OriginCamera final : public Camera
-{
-public:
-    Matrix44 GetMatrix() const override { return Matrix44::Identity(); }
-};
-Camera* MakeOriginCamera()
-{
-    return new OriginCamera();
-}
-
-constexpr int32_t kPasserBy = CharacterTypeTable::kSecondNow;
 constexpr int32_t kLookAlike = CharacterTypeTable::kSecondThen;
 
-class PedestrianModelTest : public CharacterWorldTest
+class PedestrianModelTest : public PedestrianCharacterTest
 {
 protected:
-    void SetUp() override
-    {
-        CharacterWorldTest::SetUp();
-        ServiceTable[EWorldService_GameWorld] = &m_world;
-        PedestrianManagerService::SetSeedSource([] { return 29u; });
-        m_pedestrians = std::make_unique<PedestrianManagerService>();
-        m_pedestrians->Initialise();
-        m_pedestrians->SetWaitingForTraffic(false);
-        SetCameraFactory(&MakeOriginCamera);
-        ASSERT_NE(CreateCamera(), nullptr);
-    }
-    void TearDown() override
-    {
-        OnFootOfficerAi::Global().Reset();
-        if (GetCurrentCamera() != nullptr)
-            DestroyCamera();
-        SetCameraFactory(nullptr);
-        m_pedestrians.reset();
-        PedestrianManagerService::SetSeedSource(nullptr);
-        ServiceTable[EWorldService_PedestrianManager] = nullptr;
-        ServiceTable[EWorldService_GameWorld] = nullptr;
-        CharacterWorldTest::TearDown();
-    }
-
-    /// A pedestrian of the given type standing at a place on a walkway along -z.
-    Pedestrian* WalkerAt(const Vector4& at, int32_t type)
-    {
-        Character* const character = OnFoot(PedestrianManagerService::kCharacterList, at, 1.0f, type);
-        EXPECT_NE(character, nullptr);
-        PathShapeStraight* const shape = PathShapeStraight::Create();
-        EXPECT_TRUE(shape != nullptr && shape->Initialise(Vector4{at.x, at.y, at.z + 20.0f, 1.0f},
-                                                          Vector4{at.x, at.y, at.z - 20.0f, 1.0f}));
-        return m_pedestrians->CreatePedestrian(character, shape, nullptr, 0.5f, true, 0.0f, false);
-    }
-
     /// The character's model left memory, as its own step finds it: 1 when the roster let the model
     /// go but it is still in memory, 2 when the spooler released it.
     void ModelLeaves(Character& character, int32_t availability)
@@ -77,9 +23,6 @@ protected:
             m_roster->GetTypeRecord(character.GetCharacterType())->m_flags &= ~CharacterModelRoster::EFlag_Wanted;
         character.GetBody().m_modelAvailability = availability;
     }
-
-    GameWorld m_world;
-    std::unique_ptr<PedestrianManagerService> m_pedestrians;
 };
 } // namespace
 
