@@ -79,6 +79,17 @@ bool InsideBox(const Vector4& local, float halfX, float halfZ, float margin, boo
         return inX;
     return inX && -halfZ < local.z + margin && halfZ > local.z - margin;
 }
+
+/// What stands the way of `away` (its horizontal part) blocks the character; a direction too
+/// short to tell blocks nothing.
+void NoteBlockedAway(Character::ControlProbeContact& met, const Vector4& away)
+{
+    const float length = std::hypot(away.x, away.z);
+    if (!(length > kPushOutMinimum))
+        return;
+    met.m_blocked = true;
+    met.m_away = Vector4{away.x / length, 0.0f, away.z / length, 0.0f};
+}
 } // namespace
 
 // --- Mode groups ----------------------------------------------------------------------------------
@@ -147,12 +158,7 @@ bool Character::TakeContact(const Vector4& velocity, const Vector4& offset, Phys
     {
         // Noted for the AI control step: the body stands the other way from the character.
         m_settleContact.m_body = true;
-        const float length = std::hypot(offset.x, offset.z);
-        if (length > kPushOutMinimum)
-        {
-            m_settleContact.m_blocked = true;
-            m_settleContact.m_away = Vector4{offset.x / length, 0.0f, offset.z / length, 0.0f};
-        }
+        NoteBlockedAway(m_settleContact, offset);
     }
     return m_body.m_onFoot.HandleImpact(velocity, offset, body, 0);
 }
@@ -179,12 +185,7 @@ Character::ControlProbeContact Character::ProbeForControl()
         return met;
     const ProbeContact& contact = result.m_contacts[0];
     met.m_body = met.m_body || contact.m_body != nullptr;
-    const float length = std::hypot(contact.m_normal.x, contact.m_normal.z);
-    if (length > kPushOutMinimum)
-    {
-        met.m_blocked = true;
-        met.m_away = Vector4{contact.m_normal.x / length, 0.0f, contact.m_normal.z / length, 0.0f};
-    }
+    NoteBlockedAway(met, contact.m_normal);
     return met;
 }
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 
+class PhysicsBody;
 class RenderView;
 class RoadNetwork;
 class TargetableObject;
@@ -229,9 +230,8 @@ public:
     virtual void ReportIncident(const Vector4& /*point*/) {}
     virtual void ReportShot(CharacterInterface* /*victim*/, CharacterInterface* /*shooter*/) {}
     virtual void ReportBlast(const Vector4& /*point*/) {}
-    /// A moving body (`object`, a physics body) knocked the character over; `point` is where the
-    /// body was.
-    virtual void NotifyBumped(CharacterInterface* /*character*/, const void* /*object*/, const Vector4& /*point*/) {}
+    /// A moving physics body knocked the character over; `point` is where the body was.
+    virtual void NotifyBumped(CharacterInterface* /*character*/, const PhysicsBody* /*body*/, const Vector4& /*point*/) {}
     // What the traffic asks of the pedestrians for the drivers it seats and puts out: each answers
     // whether it was done (nothing is done while there are no pedestrians).
     virtual bool HandOverCharacter(CharacterInterface* /*character*/) { return false; }

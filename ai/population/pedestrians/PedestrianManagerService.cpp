@@ -565,7 +565,7 @@ void PedestrianManagerService::NotifyShotAt(CharacterInterface* character, Chara
     Notify(character, EPedestrianEvent_ShotAt);
 }
 
-void PedestrianManagerService::NotifyBumped(CharacterInterface* character, const void* /*object*/,
+void PedestrianManagerService::NotifyBumped(CharacterInterface* character, const PhysicsBody* /*body*/,
                                             const Vector4& point)
 {
     // A body is no target a character can hold: the pedestrian looks to where it came from.

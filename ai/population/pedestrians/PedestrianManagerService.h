@@ -107,7 +107,7 @@ public:
     // Notifications: the character's pedestrian gets the event and reacts.
     void NotifyContact(CharacterInterface* character, CharacterInterface* other);
     void NotifyShotAt(CharacterInterface* character, CharacterInterface* shooter);
-    void NotifyBumped(CharacterInterface* character, const void* object, const Vector4& point) override;
+    void NotifyBumped(CharacterInterface* character, const PhysicsBody* body, const Vector4& point) override;
 
     // Incidents and calm.
     void ReportIncidentSpread(float x, float y, float z);
