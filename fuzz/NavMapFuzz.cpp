@@ -65,9 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     slot.m_size = uint32_t(size - NavMapFormat::kHeaderBytes);
     slot.m_bindCount = 1;
     auto grid = std::make_unique<NavGrid>(slots, 9, 1, true, 5u);
+    // The map is placed at the origin its entry's header names; an unbound region keeps none of it.
+    float x0 = 0.0f;
+    float z0 = 0.0f;
+    std::memcpy(&x0, &slot.m_header[1], sizeof(x0));
+    std::memcpy(&z0, &slot.m_header[2], sizeof(z0));
     const bool bound = grid->RefreshRegions();
-    Check(bound == (slot.m_size >= NavMapFormat::kOffsetTableBytes && std::isfinite(grid->GetRegion(9).m_x0) &&
-                    std::isfinite(grid->GetRegion(9).m_z0)));
+    Check(bound == (slot.m_size >= NavMapFormat::kOffsetTableBytes && std::isfinite(x0) && std::isfinite(z0)));
     if (!bound)
         return 0;
     for (int32_t row = 0; row < NavMapFormat::kCells; row += 7)

@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(Ended(item.GetText(), OverlayItem::kTextBytes));
         for (uint32_t a = 0; a < OverlayItem::kArgumentCount; ++a)
             Check(!item.Argument(a).IsText() && item.Argument(a).GetNumber() == 0);
+        // An item of a negative id is drawn but never looked up.
         const OverlayItem* const found = set.FindItem(item.m_id);
-        Check(found != nullptr && found->m_id == item.m_id);
+        Check(item.m_id < 0 ? found == nullptr : found != nullptr && found->m_id == item.m_id);
     }
     RenderView view(RenderView::kTypeMain);
     if (OverlayHudItems* items = CreateObjectOfType<OverlayHudItems>(EObjectType_HudItemSet))

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         impact.m_strength = float(size % 7) * 0.25f;
         impact.m_impulse = {float(size % 3), 1.0f, -2.0f, 0.0f};
         const EPropHitAction action = DecidePropHit(model, impact, &model, false, damage);
-        Check(action <= EPropHitAction_ReleaseHinged);
+        Check(action <= EPropHitAction_EffectsOnly);
 
         PropSpawnParams params;
         params.Init();

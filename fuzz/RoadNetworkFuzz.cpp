@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BuildTrackRoutes(network);
     BuildAiRouteSets(network);
 
+    // Every refresh remembers the viewer's place for the next, in any instance: the first one here
+    // starts from the same place whatever the input before left behind.
+    NearbyRoadSections().RefreshAround({0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
     NearbyRoadSections nearby;
     nearby.Init(200.0f, 58.0f, &network);
     nearby.RefreshAround({0.0f, 0.0f, -424.0f, 1.0f}, 0.0f);

@@ -502,10 +502,16 @@ void VehicleDefinition::MeasureBox()
     if (first == nullptr)
         return;
     const Vector4& half = first->m_dimensions;
+    const float top = first->GetLocalMatrix().m_rows[3].y;
+    // A shape of no usable size or place (not a number, or past any vehicle's) keeps the default box.
+    constexpr float kLargestHalfSize = 1.0e4f;
+    for (const float value : {half.x, half.y, half.z, top})
+        if (!(std::fabs(value) <= kLargestHalfSize))
+            return;
     m_boxSize = {2.0f * std::fabs(half.x), 2.0f * std::fabs(half.y), 2.0f * std::fabs(half.z), 0.0f};
     // A shape's local matrix places it in the body (row 3 its position), so its centre in model
     // space is that position.
-    m_boxTop = first->GetLocalMatrix().m_rows[3].y + half.y;
+    m_boxTop = top + half.y;
 }
 
 void VehicleDefinition::FillLocator(ModelLocatorQuery& out, int32_t node) const

@@ -224,7 +224,10 @@ uint32_t ProjectedSprites::NearPass(uint32_t entityClass, EBuffer buffer, float 
         if (chunk == nullptr || !LevelChunkLookups::PrjtHasMesh(*chunk, mesh))
             continue;
         const Vector4& p = placement.m_position;
+        // A mesh whose base height is no number could place nothing.
         const float base = LevelChunkLookups::PrjtBaseHeight(*chunk, mesh);
+        if (!std::isfinite(base))
+            continue;
         const uint32_t triangles = LevelChunkLookups::PrjtTriangleCount(*chunk, mesh);
         // The box from every triangle vertex the data holds; a triangle naming a vertex past the
         // data is left out of the box and of the mesh.

@@ -201,7 +201,9 @@ void SubtitleStream::Draw(TextQuadTarget& target)
                 continue;
             entry = SubtitleFile::ReadEntry(m_image, track.m_entries + track.m_cursor * SubtitleFile::kEntryBytes);
         }
-        if (m_time >= entry.m_start - kTimeTolerance && m_time <= entry.m_end + kTimeTolerance)
+        // The next entry may be untimed as well: it is passed over when its turn comes, never drawn.
+        const bool nextTimed = std::isfinite(entry.m_start) && std::isfinite(entry.m_end);
+        if (nextTimed && m_time >= entry.m_start - kTimeTolerance && m_time <= entry.m_end + kTimeTolerance)
             DrawEntry(target, entry, line);
     }
 }

@@ -215,10 +215,14 @@ void CityStreamer::SetupCityRecords(const CityLayoutIndex* index, const uint32_t
         {
             if (i >= n || j >= n)
                 continue;
+            m_superRegionTable[i * kGrid + j] = index->CellSuperRegion(i + j * n);
+            // A count just short of a square still gives the whole grid: its last cells have no
+            // region of their own to load.
+            if (i + j * n >= index->RegionCount())
+                continue;
             StreamEntityRecord& region = m_regions[i * kGrid + j];
             region.m_entityIndex = int32_t(i + j * n);
             region.SetBlockSize(sizes[EZoneSize_Region]);
-            m_superRegionTable[i * kGrid + j] = index->CellSuperRegion(i + j * n);
         }
     m_westEdge = -0.5f * kCellSize * float(n);
     m_northEdge = 0.5f * kCellSize * float(n);

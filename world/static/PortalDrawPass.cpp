@@ -92,6 +92,7 @@ void PortalDrawPass::Begin(StaticDrawOutput& output, const ViewCuller& culler, f
     m_visitedMask = 1;
     m_depth = 0;
     m_deepestDepth = 0;
+    m_portalWalks = 0;
     std::fill(std::begin(m_roomDistances), std::end(m_roomDistances), 0);
     m_seenFromInside = false;
     m_batch.Begin(output);
@@ -221,6 +222,7 @@ void PortalDrawPass::WalkRooms(const VisibilitySet& set)
     const RoomTable& rooms = set.GetRoomTable();
     std::fill(std::begin(m_roomDistances), std::end(m_roomDistances), kUnvisited);
     m_depth = 0;
+    m_portalWalks = 0;
     const Vector4& eye = m_activeCuller->GetEye();
     const Vector4 relative{eye.x - rooms.GetCentreX(), eye.y, eye.z - rooms.GetCentreZ(), 1.0f};
     const PortalWindow view = PortalWindow::FromView(m_fieldOfView, m_aspect);
@@ -272,8 +274,9 @@ void PortalDrawPass::StartRoomsAt(const VisibilitySet& set, const Vector4& relat
 
 void PortalDrawPass::WalkPortals(const VisibilitySet& set, uint32_t room, const PortalWindow& window)
 {
-    if (m_depth > kMaxPortalDepth)
+    if (m_depth > kMaxPortalDepth || m_portalWalks >= kMaxPortalWalks)
         return;
+    ++m_portalWalks;
     m_deepestDepth = std::max(m_deepestDepth, m_depth);
     const int32_t depth = int32_t(std::max(window.m_nearestDepth, 0.0f));
     int32_t& distance = m_roomDistances[room];

@@ -42,6 +42,10 @@ public:
     /// Portals nested deeper than this are not walked.
     static constexpr int32_t kMaxPortalDepth = 20;
     static constexpr uint32_t kMaxRooms = 80;
+    /// Rooms entered through portals in one interior's walk, at most: every room at every depth.
+    /// Rooms that lead into each other through several portals each would otherwise be walked a
+    /// number of times that grows as a power of the depth.
+    static constexpr uint32_t kMaxPortalWalks = kMaxRooms * (kMaxPortalDepth + 1);
     static constexpr int32_t kUnvisited = -1;
     /// Beyond this distance (metres) a model casts no shadow; from the second on it is batched,
     /// and from the first on its own light fades towards the ambient colour.
@@ -86,6 +90,8 @@ public:
     int32_t GetRoomDistance(uint32_t room) const { return m_roomDistances[room]; }
     /// The deepest portal nesting a walk entered.
     int32_t GetDeepestDepth() const { return m_deepestDepth; }
+    /// The rooms the last interior's walk entered, counted once per entry.
+    uint32_t GetPortalWalks() const { return m_portalWalks; }
     bool IsSeenFromInside() const { return m_seenFromInside; }
     StaticBatchList& GetBatchList() { return m_batch; }
 
@@ -108,6 +114,7 @@ private:
     int32_t m_roomDistances[kMaxRooms] = {};
     int32_t m_depth = 0;
     int32_t m_deepestDepth = 0;
+    uint32_t m_portalWalks = 0;
     uint32_t m_visitedMask = 1;
     bool m_seenFromInside = false;
     float m_fieldOfView = 1.0f;

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
 constexpr uint32_t kMaxSections = 64;
 constexpr uint32_t kMaxCrossingsPerSection = 16;
 constexpr uint32_t kMaxCandidates = 128;
-constexpr float kAfterEnd = 2.0f;
 
 /// The distinct sections met, the first 64.
 class SectionSet
@@ -40,15 +40,15 @@ const RoadGridCell* CellAt(const RoadNetwork& network, int32_t cx, int32_t cz)
     return network.GetCells(0) + (row * grid.m_width + column);
 }
 
-uint32_t AppendCrossings(const RoadSection& section, const Vector4& centre, float radiusSquared, float inverseRadius,
-                         SectionCrossing* out, uint32_t capacity, uint32_t count)
+/// Appends the crossings at the parameters (those that are finite numbers) up to the capacity;
+/// answers the new count.
+uint32_t AppendCrossingsAt(const RoadSection& section, const float* parameters, uint32_t found, const Vector4& centre,
+                           float inverseRadius, SectionCrossing* out, uint32_t capacity, uint32_t count)
 {
-    float parameters[kMaxCrossingsPerSection];
-    bool inside = false;
-    const uint32_t found =
-        SectionCircleCrossings(section, centre, radiusSquared, parameters, kMaxCrossingsPerSection, inside);
     for (uint32_t i = 0; i < found && count < capacity; ++i)
     {
+        if (!std::isfinite(parameters[i]))
+            continue;
         const Vector4 point = section.GetPositionAt(parameters[i]);
         SectionCrossing& crossing = out[count++];
         crossing.m_section = &section;
@@ -59,6 +59,16 @@ uint32_t AppendCrossings(const RoadSection& section, const Vector4& centre, floa
         crossing.m_parameter = parameters[i];
     }
     return count;
+}
+
+uint32_t AppendCrossings(const RoadSection& section, const Vector4& centre, float radiusSquared, float inverseRadius,
+                         SectionCrossing* out, uint32_t capacity, uint32_t count)
+{
+    float parameters[kMaxCrossingsPerSection];
+    bool inside = false;
+    const uint32_t found =
+        SectionCircleCrossings(section, centre, radiusSquared, parameters, kMaxCrossingsPerSection, inside);
+    return AppendCrossingsAt(section, parameters, found, centre, inverseRadius, out, capacity, count);
 }
 
 bool FiniteCentre(const Vector4& centre)
@@ -187,6 +197,53 @@ uint32_t GatherAllCircleCrossings(const RoadNetwork& network, const Vector4& cen
     return count;
 }
 
+uint32_t SectionPiecesInsideAOutsideB(const float* onA, uint32_t countA, bool insideA, const float* onB,
+                                      uint32_t countB, bool insideB, SectionPiece* pieces, uint32_t capacity)
+{
+    uint32_t count = 0;
+    float from = 0.0f;
+    // Only what lies on the section, and never a piece that is empty or runs backwards.
+    const auto emit = [&](float to) {
+        const float start = std::clamp(from, 0.0f, 1.0f);
+        const float end = std::clamp(to, 0.0f, 1.0f);
+        if (end > start && count < capacity)
+            pieces[count++] = {start, end};
+    };
+    uint32_t ia = 0;
+    uint32_t ib = 0;
+    for (;;)
+    {
+        while (ia < countA && !std::isfinite(onA[ia]))
+            ++ia;
+        while (ib < countB && !std::isfinite(onB[ib]))
+            ++ib;
+        if (ia == countA && ib == countB)
+            break;
+        // The nearer crossing next; once one list is done, the other's.
+        if (ib == countB || (ia < countA && onA[ia] <= onB[ib]))
+        {
+            const float p = onA[ia++];
+            if (insideA && !insideB)
+                emit(p);
+            insideA = !insideA;
+            if (insideA && !insideB)
+                from = p;
+        }
+        else
+        {
+            const float p = onB[ib++];
+            if (!insideB && insideA)
+                emit(p);
+            insideB = !insideB;
+            if (!insideB && insideA)
+                from = p;
+        }
+    }
+    if (insideA && !insideB)
+        emit(1.0f);
+    return count;
+}
+
 void GatherSpawnIntervals(const RoadNetwork& network, RoadSectionFilter filter, const Vector4& centreA, float a,
                           const Vector4& centreB, float b, SectionInterval* intervals, uint32_t intervalCapacity,
                           uint32_t& intervalCount, float& totalLength, SectionCrossing* crossings,
@@ -219,59 +276,25 @@ void GatherSpawnIntervals(const RoadNetwork& network, RoadSectionFilter filter, 
                 const RoadSection& section = network.GetSection(network.GetCellSection(cell->m_first + i));
                 if (!filter(section) || !seen.Add(&section))
                     continue;
-                float onA[kMaxCrossingsPerSection + 1];
-                float onB[kMaxCrossingsPerSection + 1];
+                float onA[kMaxCrossingsPerSection];
+                float onB[kMaxCrossingsPerSection];
                 bool insideA = false;
                 bool insideB = false;
                 const uint32_t countA =
                     SectionCircleCrossings(section, centreA, a * a, onA, kMaxCrossingsPerSection, insideA);
                 const uint32_t countB =
                     SectionCircleCrossings(section, centreB, b * b, onB, kMaxCrossingsPerSection, insideB);
-                onA[countA] = kAfterEnd;
-                onB[countB] = kAfterEnd;
-                float g = 0.0f;
-                uint32_t ia = 0;
-                uint32_t ib = 0;
-                auto emit = [&](float from, float to) {
-                    if (intervalCount == intervalCapacity)
-                        return;
-                    intervals[intervalCount++] = {&section, from, to - from};
-                    totalLength += (to - from) * section.m_length;
-                };
-                while (ia < countA || ib < countB)
+                crossingCount = AppendCrossingsAt(section, onA, countA, centreA, inverseA, crossings, crossingCapacity,
+                                                  crossingCount);
+                SectionPiece pieces[2 * kMaxCrossingsPerSection + 1];
+                const uint32_t pieceCount = SectionPiecesInsideAOutsideB(onA, countA, insideA, onB, countB, insideB,
+                                                                         pieces, uint32_t(std::size(pieces)));
+                for (uint32_t n = 0; n < pieceCount && intervalCount < intervalCapacity; ++n)
                 {
-                    if (onA[ia] <= onB[ib])
-                    {
-                        const float p = onA[ia++];
-                        if (crossingCount < crossingCapacity)
-                        {
-                            const Vector4 point = section.GetPositionAt(p);
-                            SectionCrossing& crossing = crossings[crossingCount++];
-                            crossing.m_section = &section;
-                            crossing.m_offsetX = point.x - centreA.x;
-                            crossing.m_offsetZ = point.z - centreA.z;
-                            crossing.m_directionX = crossing.m_offsetX * inverseA;
-                            crossing.m_directionZ = crossing.m_offsetZ * inverseA;
-                            crossing.m_parameter = p;
-                        }
-                        if (insideA && !insideB)
-                            emit(g, p);
-                        insideA = !insideA;
-                        if (insideA && !insideB)
-                            g = p;
-                    }
-                    else
-                    {
-                        const float p = onB[ib++];
-                        if (!insideB && insideA)
-                            emit(g, p);
-                        insideB = !insideB;
-                        if (!insideB && insideA)
-                            g = p;
-                    }
+                    const float length = pieces[n].m_to - pieces[n].m_from;
+                    intervals[intervalCount++] = {&section, pieces[n].m_from, length};
+                    totalLength += length * section.m_length;
                 }
-                if (insideA && !insideB)
-                    emit(g, 1.0f);
             }
         }
 }

@@ -60,6 +60,21 @@ uint32_t GatherCircleCrossings(const RoadNetwork& network, const Vector4& centre
 uint32_t GatherAllCircleCrossings(const RoadNetwork& network, const Vector4& centre, float radiusSquared,
                                   float inverseRadius, SectionCrossing* out, uint32_t capacity);
 
+/// A piece of a section between two of its parameters.
+struct SectionPiece
+{
+    float m_from = 0.0f;
+    float m_to = 0.0f;
+};
+
+/// The pieces of one section inside circle A and outside circle B (at most `capacity`; answers
+/// their count), from the parameters where its centre line crosses each circle, in order along it,
+/// and whether its start lies inside each. A crossing that is not a finite number is left out, each
+/// list is read within its count whatever order it holds, and every piece lies within [0, 1] and is
+/// not empty.
+uint32_t SectionPiecesInsideAOutsideB(const float* onA, uint32_t countA, bool insideA, const float* onB,
+                                      uint32_t countB, bool insideB, SectionPiece* pieces, uint32_t capacity);
+
 /// The pieces of the accepted sections near centre A inside circle (A, a) and outside circle (B, b),
 /// with their total length in metres, and the crossings with circle A.
 void GatherSpawnIntervals(const RoadNetwork& network, RoadSectionFilter filter, const Vector4& centreA, float a,

@@ -118,6 +118,23 @@ TEST_F(SpritesTest, ATreeMeshTooBigForTheRestOfTheBufferEndsThePass)
         << "510 vertices do not fit behind the first 3; the small one after is not reached";
 }
 
+TEST_F(SpritesTest, AMeshWhoseBaseHeightIsNoNumberIsLeftOut)
+{
+    for (const float base : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        SCOPED_TRACE(base);
+        m_world.m_chunks[kRegionKey] = PrjtChunk(kRegionKey, {1, 170}, base);
+        m_world.m_records.clear();
+        m_world.AddTree(301, {5.0f, 0.0f, 5.0f, 1.0f}, 0);
+        m_world.AddLight(401, {-5.0f, 0.0f, 5.0f, 1.0f});
+        m_world.m_camera.x += 1.0f;
+        DrawOnce();
+        EXPECT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Trees), 0u);
+        EXPECT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Pools), 0u);
+        EXPECT_EQ(m_sprites.GetCount(ProjectedSprites::EBuffer_Glows), 4u) << "a glow needs no mesh";
+    }
+}
+
 TEST_F(SpritesTest, AStillCameraRebuildsOncePerSecondOfMoodUpdatesAndNotWhilePaused)
 {
     DrawOnce();

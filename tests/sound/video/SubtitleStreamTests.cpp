@@ -326,6 +326,18 @@ TEST_F(SubtitleStreamTest, AnEntryWhoseTimesAreNotNumbersIsPassedAndDoesNotHoldU
     EXPECT_EQ(drawn[0].m_text, u"line 1");
 }
 
+TEST_F(SubtitleStreamTest, AnUntimedEntryReachedAfterAnEndedOneIsNotDrawn)
+{
+    // Its window, from no number below to none above, would hold every time.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    ASSERT_TRUE(Attach(SubtitleImage({{{0.0f, nan, 0}, {-inf, inf, 1}, {0.0f, 1.0f, 2}}})));
+    EXPECT_TRUE(DrawAt(0).empty()) << "the first entry ended at once; the second is not drawn";
+    const std::vector<DrawnText> drawn = DrawAt(0);
+    ASSERT_EQ(drawn.size(), 1u) << "and is passed in its turn";
+    EXPECT_EQ(drawn[0].m_text, u"line 2");
+}
+
 TEST_F(SubtitleStreamTest, LoadReadsTheFileThroughTheJobQueueAndAWrongFileUnloadsThere)
 {
     const std::u16string strings = StringTableText(2);

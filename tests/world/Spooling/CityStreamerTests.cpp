@@ -350,6 +350,20 @@ TEST_F(StreamerCityFixture, TheStatusWaitsForThePermanentRegionAndTheRegionsNeed
     EXPECT_TRUE(m_streamer->GetZone(0).m_active) << "needed now and loaded";
 }
 
+TEST_F(StreamerCityFixture, GridCellsPastTheRegionCountHaveNoRegionToLoad)
+{
+    // 35 regions give a grid of 6 x 6: the last cell, region number 35, is not in the layout.
+    CityLayoutSpec spec = SmallCity();
+    spec.m_regionCount = 35;
+    spec.m_cells.assign(36, 0);
+    Start(spec, 0.0f, 0.0f);
+
+    EXPECT_EQ(m_streamer->GetRegionRecord(5, 5).m_entityIndex, StreamEntityRecord::kNone);
+    EXPECT_EQ(m_streamer->GetRegionRecord(4, 5).m_entityIndex, 34);
+    EXPECT_EQ(m_streamer->GetRegionRecord(5, 4).m_entityIndex, 29);
+    EXPECT_EQ(m_streamer->GetRegionRecord(0, 0).m_entityIndex, 0);
+}
+
 TEST_F(StreamerCityFixture, AnInnerInteriorTakesTheZoneOfAnotherWhileOneIsLoaded)
 {
     // Two interiors with inner parts, far apart; the viewer stands at the first.

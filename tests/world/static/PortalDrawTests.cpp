@@ -326,6 +326,24 @@ TEST_F(DrawPassFixture, APortalCycleStopsAtTheDepthLimit)
     EXPECT_EQ(beyond->m_roomBit, 4u);
 }
 
+TEST_F(DrawPassFixture, RoomsLeadingIntoEachOtherSeveralWaysAreWalkedABoundedNumberOfTimes)
+{
+    // Two doorways each way between rooms 1 and 2: walked whole to the depth limit, that is two to
+    // the twentieth walks.
+    AddInterior({{0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, -9.0f}},
+                {StaticSetBytes::Room{},
+                 DrawRoom({0.0f, 2.0f, -2.0f, 5.0f, 3.0f, 3.0f}, {0}, {DrawPortalAhead(-5.0f, 2), DrawPortalAhead(-5.0f, 2)}),
+                 DrawRoom({0.0f, 2.0f, -10.0f, 5.0f, 3.0f, 5.0f}, {1},
+                          {DrawPortalAhead(-5.0f, 1), DrawPortalAhead(-5.0f, 1)})});
+    Draw({0.0f, 1.5f, 0.0f, 1.0f}, {0.0f, 1.5f, -1.0f, 1.0f});
+
+    EXPECT_LE(m_pass.GetPortalWalks(), PortalDrawPass::kMaxPortalWalks);
+    EXPECT_EQ(m_pass.GetDeepestDepth(), PortalDrawPass::kMaxPortalDepth) << "the first way in still reaches the limit";
+    EXPECT_EQ(m_pass.GetVisitedMask(), 0x7u);
+    EXPECT_EQ(m_pass.GetRoomDistance(2), 5);
+    EXPECT_NE(m_output.Find(DrawModel(9, 1)), nullptr);
+}
+
 TEST_F(DrawPassFixture, TheRoomBehindTheCameraCountsWhenTheCameraStandsJustOutsideIt)
 {
     // Room 1 spans z in [0, 10]; the camera looks along -z from just outside it.
