@@ -80,6 +80,14 @@ const char* GameSoundData::FindDamage() const
         if (count != 0 && (offset == 0 || offset > m_size || (m_size - offset) / 2 < count))
             return "cut short or damaged: a bank list lies past its end";
     }
+    // Every block the header names must at least start inside the file; a file cut short loses
+    // the blocks written last.
+    for (const uint32_t field : kBlockFields)
+    {
+        const uint32_t offset = Word(field);
+        if (offset != 0 && offset >= m_size)
+            return "cut short or damaged: a block its header names starts past its end";
+    }
     return nullptr;
 }
 

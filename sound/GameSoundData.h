@@ -27,6 +27,11 @@ public:
         EField_PresentBanks = 92,
     };
 
+    /// The header words that hold the offset of a block: impact and sliding rules, the two surface
+    /// tables, the positional and object sounds, the bank lists, the default environment, the
+    /// speech table, the character block, the AI record and the effect sounds.
+    static constexpr uint32_t kBlockFields[] = {8, 16, 24, 32, 40, 48, 56, 68, 72, 76, 84, 92, 96, 104};
+
     /// One impact rule (32 bytes in the file).
     struct ImpactRule
     {

@@ -1,6 +1,7 @@
 #include "effects/world/MoodTimeOfDay.h"
 
 #include "core/app/PlayerRewardQuery.h"
+#include "core/files/DataFileReport.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
@@ -126,8 +127,9 @@ void MoodTimeOfDay::Initialise(const char* moodFile)
     for (LightingSettings& mood : m_moods)
         mood = LightingSettings{};
     m_text.FreeBuffer();
-    if (moodFile != nullptr && *moodFile != '\0')
-        (void)m_text.LoadFile(moodFile);
+    // Without its mood list the level keeps the default lighting all day.
+    if (moodFile != nullptr && *moodFile != '\0' && m_text.LoadFile(moodFile) == nullptr)
+        ReportUnopenedDataFile(moodFile);
     JobQueue* const jobs = Jobs();
     if (jobs == nullptr || !jobs->AddJob(this))
         (void)Poll();
@@ -211,8 +213,13 @@ void MoodTimeOfDay::LoadLighting(int32_t slot, const char* file)
     job.m_target = &m_moods[slot];
     job.m_pending = false;
     std::snprintf(job.m_name, sizeof(job.m_name), "%s", file);
-    if (*file == '\0' || job.m_text.LoadFile(file) == nullptr)
+    if (*file == '\0')
+        return;
+    if (job.m_text.LoadFile(file) == nullptr)
+    {
+        ReportUnopenedDataFile(file);
         return; // unreadable: the mood keeps the defaults
+    }
     job.m_pending = true;
     JobQueue* const jobs = Jobs();
     if (jobs == nullptr || !jobs->AddJob(&job))

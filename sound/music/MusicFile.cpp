@@ -1,5 +1,7 @@
 #include "sound/music/MusicFile.h"
 
+#include "core/files/DataFileReport.h"
+#include "core/files/FileSlots.h"
 #include "sound/music/ImaAdpcm.h"
 
 #include <algorithm>
@@ -65,4 +67,34 @@ void MusicFileHeader::DecodeRead(const uint8_t* read, uint32_t bytes, int16_t* o
     for (uint32_t at = 0; at + m_blockBytes <= bytes; at += m_blockBytes)
         frames += ImaAdpcm::DecodeStereoBlock(read + at, m_blockBytes, out + 2 * frames);
     std::memset(out + 2 * frames, 0, quarter - frames * 4);
+}
+
+const char* ReadMusicFileHeader(int32_t slot, MusicFileHeader& header)
+{
+    header = MusicFileHeader{};
+    const int32_t fileSize = FileSlotFileSize(slot);
+    if (fileSize <= 0)
+        return "empty";
+    uint8_t bytes[MusicFileHeader::kBytes] = {};
+    if (fileSize < int32_t(sizeof(bytes)))
+        return header.Read(bytes, uint32_t(fileSize), uint64_t(fileSize));
+    if (!FileSlotRead(slot, bytes, sizeof(bytes), sizeof(bytes)) || !FileSlotWait(slot))
+        return "cannot be read";
+    return header.Read(bytes, sizeof(bytes), uint64_t(fileSize));
+}
+
+bool CheckMusicFile(const char* path)
+{
+    const int32_t slot = FileSlotOpen(path, EFileSlotMode_Read);
+    if (slot == kNoFileSlot)
+    {
+        ReportUnopenedDataFile(path);
+        return false;
+    }
+    MusicFileHeader header;
+    const char* const refused = ReadMusicFileHeader(slot, header);
+    FileSlotClose(slot);
+    if (refused != nullptr)
+        ReportDataFile(path, std::string(), refused);
+    return refused == nullptr;
 }

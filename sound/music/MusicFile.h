@@ -34,3 +34,11 @@ struct MusicFileHeader
     /// with silence; `out` holds QuarterBytes().
     void DecodeRead(const uint8_t* read, uint32_t bytes, int16_t* out) const;
 };
+
+/// Reads the header of the music file open on `slot` into `header`: null when it may play, else
+/// why not (empty, unreadable, or refused by its header).
+const char* ReadMusicFileHeader(int32_t slot, MusicFileHeader& header);
+
+/// Whether a music file can be streamed: it opens and its header holds. A file that cannot is
+/// named on the data report with why.
+bool CheckMusicFile(const char* path);

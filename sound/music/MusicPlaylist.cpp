@@ -1,6 +1,6 @@
 #include "sound/music/MusicPlaylist.h"
 
-#include "core/files/FileSlots.h"
+#include "sound/music/MusicFile.h"
 #include "core/registry/ServiceTable.h"
 #include "sound/vehicle/VehicleSoundNeighbours.h"
 
@@ -18,11 +18,7 @@ constexpr int kPresentEraFirstTrack = 49;
 
 bool CanOpen(const MusicTrack& track)
 {
-    const int slot = FileSlotOpen(track.m_path, EFileSlotMode_Read);
-    if (slot == kNoFileSlot)
-        return false;
-    FileSlotClose(slot);
-    return true;
+    return CheckMusicFile(track.m_path);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "sound/music/MusicStreamer.h"
 
+#include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
@@ -100,13 +101,14 @@ bool MusicStreamer::Play(const char* path, int /*unused*/)
         return false;
     m_fileSlot = FileSlotOpen(path, EFileSlotMode_Read);
     if (m_fileSlot == kNoFileSlot)
+    {
+        ReportUnopenedDataFile(path);
         return false;
-    uint8_t header[MusicFileHeader::kBytes] = {};
-    const int32_t fileSize = FileSlotFileSize(m_fileSlot);
-    const bool headerRead = fileSize >= int32_t(MusicFileHeader::kBytes) &&
-                            FileSlotRead(m_fileSlot, header, sizeof(header), sizeof(header)) &&
-                            FileSlotWait(m_fileSlot);
-    if (!headerRead || m_header.Read(header, sizeof(header), uint64_t(fileSize)) != nullptr || device == nullptr)
+    }
+    const char* const refused = ReadMusicFileHeader(m_fileSlot, m_header);
+    if (refused != nullptr)
+        ReportDataFile(path, std::string(), refused);
+    if (refused != nullptr || device == nullptr)
     {
         Reset();
         return false;

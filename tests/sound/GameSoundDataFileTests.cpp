@@ -20,6 +20,7 @@ namespace
 constexpr const char* kRulesPath = "SOUNDS\\GAMEDATA.DAT";
 constexpr uint32_t kRulesImpactOffset = 108;
 constexpr uint32_t kRulesBankOffset = 140;
+constexpr uint32_t kRulesEnvironmentField = 68;
 
 void PutRulesWord(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t value)
 {
@@ -68,6 +69,15 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size)
     return bytes;
 }
 
+/// The whole rules followed by the default environment's block, the last the file holds.
+std::vector<uint8_t> RulesWithEnvironment()
+{
+    std::vector<uint8_t> bytes = WholeRules();
+    PutRulesWord(bytes, kRulesEnvironmentField, uint32_t(bytes.size()));
+    bytes.resize(bytes.size() + 16, 0);
+    return bytes;
+}
+
 std::vector<uint8_t> WithoutMagic()
 {
     std::vector<uint8_t> bytes = WholeRules();
@@ -92,16 +102,20 @@ TEST_P(GameSoundDataFileTest, NamesADamagedFileOnceAndKeepsWhatIsWhole)
     EXPECT_TRUE(manager.IsInitialised());
     ASSERT_NE(GetService<CharacterSoundBank>(EService_CharacterSoundBank), nullptr);
     EXPECT_EQ(manager.HasGameData(), GetParam().m_kept);
+    // The music files the playlist looks for are not in this folder: only the rules' lines count.
+    std::vector<std::string> lines;
+    for (const std::string& line : DataReportCapture::Lines())
+        if (line.find("SOUNDS\\GAMEDATA.DAT") != std::string::npos)
+            lines.push_back(line);
     if (GetParam().m_reason == nullptr)
     {
-        EXPECT_TRUE(DataReportCapture::Lines().empty()) << DataReportCapture::Lines()[0];
+        EXPECT_TRUE(lines.empty()) << lines[0];
     }
     else
     {
-        ASSERT_EQ(DataReportCapture::Lines().size(), 1u);
-        const std::string& line = DataReportCapture::Lines()[0];
-        EXPECT_NE(line.find("SOUNDS\\GAMEDATA.DAT"), std::string::npos) << line;
-        EXPECT_NE(line.find(GetParam().m_reason), std::string::npos) << line;
+        EXPECT_EQ(lines.size(), 1u);
+        for (const std::string& line : lines)
+            EXPECT_NE(line.find(GetParam().m_reason), std::string::npos) << line;
     }
     manager.Shutdown();
 }
@@ -116,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RulesFileCase{"CutInsideTheBankList", true, Cut(WholeRules(), kRulesBankOffset + 2),
                                   "a bank list lies past its end", true},
                     RulesFileCase{"CutInHalf", true, Cut(WholeRules(), 72), "108-byte header", false},
+                    RulesFileCase{"WholeWithAnEnvironment", true, RulesWithEnvironment(), nullptr, true},
+                    RulesFileCase{"CutBeforeItsLastBlock", true, Cut(RulesWithEnvironment(), kRulesBankOffset + 4),
+                                  "a block its header names starts past its end", true},
                     RulesFileCase{"CutInsideTheImpactRules", true, Cut(WholeRules(), kRulesImpactOffset + 16),
                                   "impact rules lie past its end", true}),
     [](const testing::TestParamInfo<RulesFileCase>& entry) { return std::string(entry.param.m_name); });

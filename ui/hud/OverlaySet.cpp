@@ -1,5 +1,6 @@
 #include "ui/hud/OverlaySet.h"
 
+#include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTypes.h"
@@ -142,13 +143,20 @@ int32_t OverlaySet::Load(const char* fileName)
         m_textTable = tables->LoadTable(kTextTablePath);
     if (m_textTable == StringTableManager::kNoTable)
         return -1;
+    m_fileName = fileName != nullptr ? fileName : "";
     m_fileSlot = fileName != nullptr ? FileSlotOpen(fileName, EFileSlotMode_Read) : kNoFileSlot;
     if (m_fileSlot == kNoFileSlot)
+    {
+        if (fileName != nullptr)
+            ReportUnopenedDataFile(fileName);
         return -1;
+    }
     const int32_t size = FileSlotFileSize(m_fileSlot);
     const int32_t capacity = FileSlotSize(m_fileSlot);
     auto* const jobs = GetService<JobQueue>(EService_JobQueue);
-    if (size < 0 || capacity < size || jobs == nullptr)
+    if (size <= 0)
+        ReportDataFile(fileName, std::string(), size == 0 ? "empty" : "cannot be read");
+    if (size <= 0 || capacity < size || jobs == nullptr)
     {
         FileSlotClose(m_fileSlot);
         m_fileSlot = kNoFileSlot;
@@ -174,7 +182,10 @@ bool OverlaySet::Poll()
         if (m_fileSlot == kNoFileSlot || !FileSlotRead(m_fileSlot, m_image.get(), m_imageSize, m_imageCapacity))
         {
             if (m_fileSlot != kNoFileSlot)
+            {
+                ReportDataFile(m_fileName.c_str(), std::string(), "cannot be read");
                 FileSlotClose(m_fileSlot);
+            }
             m_fileSlot = kNoFileSlot;
             m_jobState = EJobState_Done;
             m_queued = false;
@@ -188,8 +199,11 @@ bool OverlaySet::Poll()
         const EFileSlotRead read = FinishFileSlotRead(m_fileSlot);
         if (read == EFileSlotRead_Busy)
             return false;
-        if (read == EFileSlotRead_Done)
-            ReadImage(m_image.get(), m_imageSize);
+        EOverlayFileFault fault = EOverlayFileFault_None;
+        if (read != EFileSlotRead_Done)
+            ReportDataFile(m_fileName.c_str(), std::string(), "cannot be read");
+        else if (!ReadImage(m_image.get(), m_imageSize, &fault))
+            ReportDataFile(m_fileName.c_str(), std::string(), OverlayFileFaultText(fault));
         m_jobState = EJobState_Done;
     }
     m_queued = false;

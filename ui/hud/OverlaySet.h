@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class RenderView;
@@ -106,6 +107,8 @@ private:
     int32_t m_loaded = 0;
     int32_t m_jobState = EJobState_NotStarted;
     int32_t m_fileSlot = -1;
+    /// The file being read, as the game names it, for the data report.
+    std::string m_fileName;
     std::unique_ptr<uint8_t[]> m_image;
     uint32_t m_imageSize = 0;
     uint32_t m_imageCapacity = 0;

@@ -2,6 +2,8 @@
 // missing, emptied or cut in half: the game still ends after its frames, and its standard error
 // names the file, as the game names it and where it looked for it. Over the tree as written it
 // names none. The files come from the builder's own table, so a file it starts writing is covered.
+// The files a level start reads (moods, the HUD, the music, the sound rules) get a run long enough
+// to start the level.
 #include "app/GameMain.h"
 #include "core/files/DataFileReport.h"
 #include "core/time/PerfTimer.h"
@@ -15,6 +17,10 @@
 #include "tests/support/app/DemoTreeRunFixture.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tools/content/DemoData.h"
+#include "tools/content/DemoHudData.h"
+#include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoMusicData.h"
+#include "tools/content/DemoSoundData.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +32,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -33,6 +40,9 @@ namespace
 /// Frames each run renders: the data is read as the game starts, a few frames show it in use.
 constexpr const char* kFrames = "3";
 constexpr size_t kFrameCount = 3;
+/// Frames of a run that starts the level and plays a little of it.
+constexpr const char* kLevelFrames = "120";
+constexpr size_t kLevelFrameCount = 120;
 /// How every line of the data report starts.
 constexpr const char* kReportStart = "Data ";
 
@@ -83,6 +93,25 @@ std::vector<DamageCase> Cases()
         if (file.m_form == EDemoFileForm_Binary)
             cases.push_back({file, EDamage_CutInHalf});
     }
+    return cases;
+}
+
+/// The files a level start reads that are damaged in the listed ways.
+std::vector<DamageCase> LevelStartCases()
+{
+    std::vector<std::pair<std::string, EDamage>> wanted;
+    for (const char* path : DemoLevelData::kMoodFilePaths)
+        wanted.emplace_back(path, EDamage_Missing);
+    for (const std::string& path : {std::string(DemoHudData::kNowOverlayPath), std::string(DemoMusicData::kTracks[2].m_path),
+                                   std::string(DemoMusicData::kTracks[3].m_path)})
+        for (const EDamage damage : {EDamage_Missing, EDamage_Emptied, EDamage_CutInHalf})
+            wanted.emplace_back(path, damage);
+    wanted.emplace_back(DemoSoundData::kGameDataPath, EDamage_CutInHalf);
+    std::vector<DamageCase> cases;
+    for (const auto& [path, damage] : wanted)
+        for (const DemoFile& file : DemoDataFiles())
+            if (file.m_gamePath == path)
+                cases.push_back({file, damage});
     return cases;
 }
 
@@ -142,22 +171,43 @@ protected:
         }
     }
 
-    /// Runs the game for its frames; answers what it wrote to the standard error stream.
-    std::string Run()
+    static void ExpectNoReport(const std::string& output)
     {
-        FrameLimitVariable frames(kFrames);
+        for (const std::string& line : Lines(output))
+            EXPECT_NE(line.rfind(kReportStart, 0), 0u) << line;
+    }
+
+    /// Whether a line of the output starts with the report's naming of the file: the game's name
+    /// for it, then the host file it resolved to.
+    static bool NamesFile(const std::string& output, const DemoFile& file, std::string& expected)
+    {
+        expected = Lower("Data file \"" + file.m_gamePath + "\" (" + kProgramFolder + file.m_treePath + ")");
+        for (const std::string& line : Lines(output))
+            if (Lower(line).rfind(expected, 0) == 0)
+                return true;
+        return false;
+    }
+
+    /// Runs the game for its frames; answers what it wrote to the standard error stream.
+    std::string Run(const char* frameLimit = kFrames, size_t frameCount = kFrameCount)
+    {
+        FrameLimitVariable frames(frameLimit);
         ::testing::internal::CaptureStderr();
         const int result = GameMain();
         const std::string output = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, 0);
         // A slow pass can let the ticker render twice before the loop looks at the count again.
-        EXPECT_GE(Graphics().GetLog().Count(EGraphicsCall_Present), kFrameCount)
+        EXPECT_GE(Graphics().GetLog().Count(EGraphicsCall_Present), frameCount)
             << "the game did not run its frames to the end";
         return output;
     }
 };
 
 class DamagedDataFileRun : public DamagedDataRun, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+class DamagedLevelFileRun : public DamagedDataFileRun
 {
 };
 } // namespace
@@ -167,10 +217,7 @@ TEST_F(DamagedDataRun, OverTheTreeAsWrittenNoDataFileIsReported)
     LoadTree(nullptr, EDamage_None);
     ASSERT_FALSE(HasFatalFailure());
 
-    const std::string output = Run();
-
-    for (const std::string& line : Lines(output))
-        EXPECT_NE(line.rfind(kReportStart, 0), 0u) << line;
+    ExpectNoReport(Run());
 }
 
 TEST_P(DamagedDataFileRun, TheGameEndsAfterItsFramesAndNamesTheFile)
@@ -181,12 +228,30 @@ TEST_P(DamagedDataFileRun, TheGameEndsAfterItsFramesAndNamesTheFile)
 
     const std::string output = Run();
 
-    // The game's name for the file, then the host file it resolved to.
-    const std::string expected = Lower("Data file \"" + file.m_gamePath + "\" (" + kProgramFolder + file.m_treePath + ")");
-    bool named = false;
-    for (const std::string& line : Lines(output))
-        named = named || Lower(line).rfind(expected, 0) == 0;
-    EXPECT_TRUE(named) << "no line starts with " << expected << "; the game wrote:\n" << output;
+    std::string expected;
+    EXPECT_TRUE(NamesFile(output, file, expected)) << "no line starts with " << expected << "; the game wrote:\n" << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(BuilderFiles, DamagedDataFileRun, ::testing::ValuesIn(Cases()), CaseName);
+
+TEST_F(DamagedDataRun, OverTheTreeAsWrittenTheLevelStartsWithoutAReport)
+{
+    LoadTree(nullptr, EDamage_None);
+    ASSERT_FALSE(HasFatalFailure());
+
+    ExpectNoReport(Run(kLevelFrames, kLevelFrameCount));
+}
+
+TEST_P(DamagedLevelFileRun, TheLevelStartsAndPlaysOnAndTheGameNamesTheFile)
+{
+    const DemoFile& file = GetParam().m_file;
+    LoadTree(&file, GetParam().m_damage);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string output = Run(kLevelFrames, kLevelFrameCount);
+
+    std::string expected;
+    EXPECT_TRUE(NamesFile(output, file, expected)) << "no line starts with " << expected << "; the game wrote:\n" << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelStartFiles, DamagedLevelFileRun, ::testing::ValuesIn(LevelStartCases()), CaseName);

@@ -6,11 +6,14 @@
 #include "tests/sound/SoundSystemFixture.h"
 #include "tests/sound/music/MusicTestFiles.h"
 #include "tests/support/FileSystemTestScope.h"
+#include "tests/support/world/DataReportCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -95,11 +98,30 @@ TEST_F(MusicStreamTest, FilesThatCannotPlayAreRefusedAndLeaveNothingOpen)
     pastEnd.resize(pastEnd.size() - 4);
     m_files.Put("MUSIC/BAD.XA", badMagic);
     m_files.Put("MUSIC/SHORT.XA", pastEnd);
-    for (const char* path : {"MUSIC\\BAD.XA", "MUSIC\\SHORT.XA", "MUSIC\\NONE.XA"})
+    m_files.Put("MUSIC/EMPTY.XA", std::vector<uint8_t>());
+    std::vector<uint8_t> half = PcmFile(2, 2);
+    half.resize(1024);
+    m_files.Put("MUSIC/HALF.XA", half);
+    DataReportCapture reports;
+    const std::pair<const char*, const char*> refused[] = {{"MUSIC\\BAD.XA", "XA30"},
+                                                           {"MUSIC\\SHORT.XA", "past the file's end"},
+                                                           {"MUSIC\\NONE.XA", "missing"},
+                                                           {"MUSIC\\EMPTY.XA", "empty"},
+                                                           {"MUSIC\\HALF.XA", "2048-byte header"}};
+    for (const auto& [path, reason] : refused)
     {
         EXPECT_FALSE(m_streamer->Play(path)) << path;
         EXPECT_FALSE(m_streamer->IsPlaying()) << path;
+        ASSERT_FALSE(DataReportCapture::Lines().empty()) << path;
+        // Named once with why, however often it is tried.
+        const size_t named = DataReportCapture::Lines().size();
+        EXPECT_FALSE(CheckMusicFile(path)) << path;
+        EXPECT_EQ(DataReportCapture::Lines().size(), named) << path;
+        EXPECT_NE(DataReportCapture::Lines().back().find(std::string("\"") + path + "\""), std::string::npos)
+            << DataReportCapture::Lines().back();
+        EXPECT_NE(DataReportCapture::Lines().back().find(reason), std::string::npos) << DataReportCapture::Lines().back();
     }
+    EXPECT_EQ(DataReportCapture::Lines().size(), std::size(refused));
     EXPECT_EQ(m_log->Count(EAudioCall_CreateStreamBuffer), 0u);
 }
 
