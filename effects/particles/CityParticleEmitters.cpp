@@ -71,14 +71,11 @@ Vector4 CurrentCameraPosition(bool& known)
 }
 } // namespace
 
-CityParticleEmitters::CityParticleEmitters(PlacedEntityWorld& world) : m_world(world)
+CityParticleEmitters::CityParticleEmitters(PlacedEntityWorld& world) : m_world(world), m_hits(*this)
 {
     if (auto* const records = GetService<ChunkManager>(EService_ActiveEntityFacadeB))
         if (records->SetListener(this, 0))
             m_entityRecords = records;
-    if (auto* const props = GetService<WorldProps>(EWorldService_WorldProps))
-        if (props->SetHitListener(this, 0))
-            m_props = props;
 }
 
 CityParticleEmitters::~CityParticleEmitters()
@@ -86,8 +83,6 @@ CityParticleEmitters::~CityParticleEmitters()
     // The manager may have gone before this service: only the one still in its slot is told.
     if (m_entityRecords != nullptr && GetService<ChunkManager>(EService_ActiveEntityFacadeB) == m_entityRecords)
         m_entityRecords->RemoveListener(this);
-    if (m_props != nullptr && GetService<WorldProps>(EWorldService_WorldProps) == m_props)
-        m_props->RemoveHitListener(this);
 }
 
 void CityParticleEmitters::OnWorldHit(const WorldHitEvent& event, uint32_t /*context*/)

@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "effects/world/PlacedEntityWorld.h"
+#include "effects/world/WorldHitRegistration.h"
 #include "world/chunks/ResourceListener.h"
 #include "world/static/WorldProps.h"
 #include "world/seams/PresentationSeams.h"
@@ -93,8 +94,7 @@ private:
     PlacedEntityWorld& m_world;
     /// The entity records' manager this listens to, while registered.
     ChunkManager* m_entityRecords = nullptr;
-    /// The world props this hears hits from, while registered.
-    WorldProps* m_props = nullptr;
+    WorldHitRegistration m_hits;
     Vector4 m_lastQuery{0.0f, 1000.0f, 0.0f, 1.0f};
     WorldEmitterRecord m_tables[2][kTableSize];
     uint32_t m_count[2] = {};

@@ -65,17 +65,12 @@ private:
     uint32_t m_count = 0;
 };
 
-SignalLampSquares::SignalLampSquares(PlacedEntityWorld& world) : m_world(world)
+SignalLampSquares::SignalLampSquares(PlacedEntityWorld& world) : m_world(world), m_hits(*this)
 {
-    if (auto* const props = GetService<WorldProps>(EWorldService_WorldProps))
-        if (props->SetHitListener(this, 0))
-            m_props = props;
 }
 
 SignalLampSquares::~SignalLampSquares()
 {
-    if (m_props != nullptr && GetService<WorldProps>(EWorldService_WorldProps) == m_props)
-        m_props->RemoveHitListener(this);
     MarkBuffers::GiveBack(m_buffer);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/world/PlacedEntityWorld.h"
+#include "effects/world/WorldHitRegistration.h"
 #include "render/services/DynamicVertex.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/static/WorldProps.h"
@@ -53,7 +54,7 @@ private:
     void Commit(uint32_t count);
 
     PlacedEntityWorld& m_world;
-    WorldProps* m_props = nullptr;
+    WorldHitRegistration m_hits;
     uint32_t m_rebuilds = 0;
     DynamicVertexBuffer* m_buffer = nullptr;
     bool m_hasContent = false;
