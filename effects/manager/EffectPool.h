@@ -103,7 +103,8 @@ public:
             Grant(*effect, slot);
             return;
         }
-        const int32_t taken = FindIdle() >= 0 ? FindIdle() : FindLessImportant(owner);
+        const int32_t idle = FindIdle();
+        const int32_t taken = idle >= 0 ? idle : FindLessImportant(owner);
         if (taken < 0)
         {
             *slot = nullptr;

@@ -8,7 +8,7 @@
 
 class RenderView;
 
-/// The light glow list the effects manager makes (object type 70): camera-facing glow quads of one
+/// The light glow list the effects manager makes (object type 70; it is the game's `LightGlowList`): camera-facing glow quads of one
 /// view, at most 64, faded by distance, by the view cone and, for directional glows, by how far
 /// their lamp turns from the camera.
 class LightGlowQuads final : public LightGlowList
@@ -18,7 +18,7 @@ public:
     static constexpr OverlayQuadBatch::Descriptor kDescriptor{1070, 256, 0x3B0000 + 16};
 
     /// Substance and count 0; the batch and its resource are made.
-    void Initialise();
+    void Initialise() override;
     void Add(const Vector4& position, const Vector4& direction, float size, float push,
              const Vector4& colour) override;
     void AddOriented(const Vector4& position1, const Vector4& position2, const Vector4& colour1,

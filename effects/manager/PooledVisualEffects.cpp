@@ -109,8 +109,8 @@ void PooledVisualEffects::Initialise()
     CreateSkidStrips();
     (void)m_decals.Initialise(kDecalCount, kDecalSize, kDecalTexture);
     m_glows = CreateObjectOfType<LightGlowList>(LightGlowList::kObjectType);
-    if (auto* const glows = dynamic_cast<LightGlowQuads*>(m_glows))
-        glows->Initialise();
+    if (m_glows != nullptr)
+        m_glows->Initialise();
 }
 
 void PooledVisualEffects::CreateSparks()

@@ -19,7 +19,7 @@
 class ParticleRenderResource;
 class RenderView;
 
-/// The visual effects manager (service 109): every short-lived effect the game's own code starts,
+/// The visual effects manager (service 109; it is the game's `VisualEffectsManager`): every short-lived effect the game's own code starts,
 /// kept in fixed pools made once when play starts, and the overlays drawn round them (lamp quads,
 /// blob shadows, glows, debris, tracers, target markers, bullet-hole decals).
 class PooledVisualEffects : public VisualEffectsManager

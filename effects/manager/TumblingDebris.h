@@ -11,7 +11,7 @@
 
 class RenderView;
 
-/// The debris pieces the effects manager holds: a ring of 50 small chips that fly, bounce on the
+/// The debris pieces the effects manager holds (it is the game's `DebrisPieces`): a ring of 50 small chips that fly, bounce on the
 /// ground, tumble by one of six spin steps and fade out. They move 60 times a second (every second
 /// world step) and draw as two triangles each through a resource of their own.
 class TumblingDebris final : public DebrisPieces

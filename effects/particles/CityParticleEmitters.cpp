@@ -7,6 +7,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "effects/particles/ParticleEffectDefinition.h"
 #include "world/GameWorld.h"
+#include "world/chunks/ChunkManager.h"
 #include "world/static/ActiveEntitySet.h"
 #include "world/static/PackedEntityRecord.h"
 
@@ -28,15 +29,20 @@ uint16_t PayloadWord(const PackedEntityRecord& record, uint32_t index)
     return word;
 }
 
-/// Keeps the nearest records of a visit, replacing the farthest when full.
+/// Keeps the nearest records of a visit that are not switched off, replacing the farthest when full.
 class NearestCollector final : public EntityRecordVisitor
 {
 public:
-    explicit NearestCollector(PlacedEffectEntity (&out)[CityParticleEmitters::kMostRunning]) : m_out(out) {}
+    NearestCollector(const CityParticleEmitters& owner, PlacedEffectEntity (&out)[CityParticleEmitters::kMostRunning])
+        : m_owner(owner), m_out(out)
+    {
+    }
 
     void Visit(const uint8_t* record, float distanceSquared) override
     {
         const auto* const packed = reinterpret_cast<const PackedEntityRecord*>(record);
+        if (m_owner.IsSwitchedOff(*packed))
+            return;
         if (m_count < CityParticleEmitters::kMostRunning)
         {
             m_out[m_count++] = {packed, distanceSquared};
@@ -53,6 +59,7 @@ public:
     uint32_t m_count = 0;
 
 private:
+    const CityParticleEmitters& m_owner;
     PlacedEffectEntity (&m_out)[CityParticleEmitters::kMostRunning];
 };
 
@@ -63,6 +70,49 @@ Vector4 CurrentCameraPosition(bool& known)
     return known ? camera->GetMatrix().m_rows[3] : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 } // namespace
+
+CityParticleEmitters::CityParticleEmitters(PlacedEntityWorld& world) : m_world(world), m_hits(*this)
+{
+    if (auto* const records = GetService<ChunkManager>(EService_ActiveEntityFacadeB))
+        if (records->SetListener(this, 0))
+            m_entityRecords = records;
+}
+
+CityParticleEmitters::~CityParticleEmitters()
+{
+    // The manager may have gone before this service: only the one still in its slot is told.
+    if (m_entityRecords != nullptr && GetService<ChunkManager>(EService_ActiveEntityFacadeB) == m_entityRecords)
+        m_entityRecords->RemoveListener(this);
+}
+
+void CityParticleEmitters::OnWorldHit(const WorldHitEvent& event, uint32_t /*context*/)
+{
+    if (event.m_kind == 0)
+        QueryAtCurrentCamera();
+}
+
+void CityParticleEmitters::OnResourceEvent(const ResourceEvent& event, uint32_t /*key*/)
+{
+    if (event.m_event == ResourceEvent::EEvent_Attached)
+        QueryAtCurrentCamera();
+}
+
+void CityParticleEmitters::QueryAtCurrentCamera()
+{
+    bool known = false;
+    const Vector4 camera = CurrentCameraPosition(known);
+    if (known)
+        Query(camera);
+}
+
+bool CityParticleEmitters::IsSwitchedOff(const PackedEntityRecord& record) const
+{
+    if ((record.m_flags & kSwitchableFlag) == 0)
+        return false;
+    const auto* const bytes = reinterpret_cast<const uint8_t*>(&record);
+    return m_world.IsVisibilityBitSet(PlacedEntityBytes::RegionKey(bytes, kRegionAt),
+                                      PlacedEntityBytes::ReadWord(bytes, kBitAt));
+}
 
 uint32_t CityParticleEmitters::GetEffectId(const PackedEntityRecord& record)
 {
@@ -100,17 +150,22 @@ void CityParticleEmitters::Update(const Vector4& camera)
     m_lastQuery = camera;
 }
 
-uint32_t CityParticleEmitters::CollectEntities(const Vector4& camera, PlacedEffectEntity (&out)[kMostRunning])
+void CityParticleEmitters::VisitEntities(const Vector4& camera, EntityRecordVisitor& visitor)
 {
     ActiveEntitySet* const entities = GetService<ActiveEntitySet>(EWorldService_ActiveEntitySet);
     if (entities == nullptr)
-        return 0;
+        return;
     ActiveEntityQuery query;
     query.m_circle = {camera.x, camera.z, kRadius, kEffectClass};
     query.m_includeStatic = true;
     query.m_includeActive = false;
-    NearestCollector collector(out);
-    entities->VisitInCircle(query, collector);
+    entities->VisitInCircle(query, visitor);
+}
+
+uint32_t CityParticleEmitters::CollectEntities(const Vector4& camera, PlacedEffectEntity (&out)[kMostRunning])
+{
+    NearestCollector collector(*this, out);
+    VisitEntities(camera, collector);
     return collector.m_count;
 }
 

@@ -2,10 +2,15 @@
 
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
+#include "effects/world/PlacedEntityWorld.h"
+#include "effects/world/WorldHitRegistration.h"
+#include "world/chunks/ResourceListener.h"
+#include "world/static/WorldProps.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cstdint>
 
+class ChunkManager;
 struct PackedEntityRecord;
 
 /// A placed effect entity near the camera.
@@ -25,10 +30,13 @@ struct WorldEmitterRecord
     Matrix44 m_matrix = Matrix44::Identity();
 };
 
-/// Service 124: keeps the looping effects of the city's placed effect entities (class 7) running
-/// while the camera is near them. It queries again when the camera has moved 1.5 m since the last
-/// query: the 40 nearest entities within 75 m keep or start their effects, the others stop.
-class CityParticleEmitters : public WorldParticleEmitters
+/// Service 124, the world particle emitters (it is the game's `WorldParticleEmitters`): keeps the looping effects of the city's placed effect
+/// entities (class 7) running while the camera is near them. It queries again when the camera has
+/// moved 1.5 m since the last query, and at once when entity records arrive (it listens to the
+/// static entity records' manager): the 40 nearest entities within 75 m keep or start their
+/// effects, the others stop. An entity the portal visibility switches off takes no part; a static
+/// instance that a hit turns loose (which may switch one off) queries at once as well.
+class CityParticleEmitters : public WorldParticleEmitters, public ResourceListener, public WorldHitListener
 {
 public:
     static constexpr uint32_t kTableSize = 45;
@@ -37,6 +45,16 @@ public:
     static constexpr float kRequeryDistance = 1.5f;
     /// The entity class of placed particle effects.
     static constexpr uint32_t kEffectClass = 7;
+    /// Record bytes of a class 7 entity that the portal visibility may switch off (record flag
+    /// 0x0002): its region key (two signed bytes) and its bit in that region's instance block.
+    static constexpr uint16_t kSwitchableFlag = 0x0002;
+    static constexpr uint32_t kRegionAt = 16;
+    static constexpr uint32_t kBitAt = 18;
+
+    explicit CityParticleEmitters(PlacedEntityWorld& world = PlacedEntityWorld::Game());
+    ~CityParticleEmitters() override;
+    CityParticleEmitters(const CityParticleEmitters&) = delete;
+    CityParticleEmitters& operator=(const CityParticleEmitters&) = delete;
 
     /// Payload of a class 7 record: the effect id's high and low 16-bit words, then the packed
     /// rotation (high word first).
@@ -49,17 +67,34 @@ public:
     void Update() override;
     void Update(const Vector4& camera);
     void Query(const Vector4& camera);
+    /// An attach of entity records queries at once at the current camera, so that an effect that
+    /// streams in beside a camera standing still starts.
+    void OnResourceEvent(const ResourceEvent& event, uint32_t key) override;
+    /// A static instance turned loose by a hit (kind 0) queries at once.
+    void OnWorldHit(const WorldHitEvent& event, uint32_t context) override;
+    /// Whether the record may be switched off and its portal-visibility bit says it is.
+    bool IsSwitchedOff(const PackedEntityRecord& record) const;
 
     uint32_t GetCount() const { return m_count[m_current]; }
     const WorldEmitterRecord& GetRecord(uint32_t index) const { return m_tables[m_current][index]; }
     uint32_t GetQueryCount() const { return m_queries; }
 
 protected:
-    /// The placed effect entities within the radius of the camera in the active entity set, the
-    /// nearest kMostRunning at most, in the order they were collected.
-    virtual uint32_t CollectEntities(const Vector4& camera, PlacedEffectEntity (&out)[kMostRunning]);
+    /// Visits the placed effect entities within the radius of the camera: the static records of
+    /// the active entity set.
+    virtual void VisitEntities(const Vector4& camera, EntityRecordVisitor& visitor);
 
 private:
+    /// The visited entities not switched off, the nearest kMostRunning at most, in the order they
+    /// were collected.
+    uint32_t CollectEntities(const Vector4& camera, PlacedEffectEntity (&out)[kMostRunning]);
+    /// A query at once where the current camera stands (none without a camera).
+    void QueryAtCurrentCamera();
+
+    PlacedEntityWorld& m_world;
+    /// The entity records' manager this listens to, while registered.
+    ChunkManager* m_entityRecords = nullptr;
+    WorldHitRegistration m_hits;
     Vector4 m_lastQuery{0.0f, 1000.0f, 0.0f, 1.0f};
     WorldEmitterRecord m_tables[2][kTableSize];
     uint32_t m_count[2] = {};

@@ -117,6 +117,7 @@ void ParticleEffectEmitter::Update(int32_t age)
         if ((m_block[EEmitterWord_Flags] & kEmitterFlagEndless) == 0 && age >= ToFrame(Float(EEmitterWord_Duration)))
         {
             StopEmitting(age);
+            Retire(age);
             m_updated = true;
             return;
         }
@@ -134,11 +135,18 @@ void ParticleEffectEmitter::Update(int32_t age)
             ++m_emitted;
         }
     }
-    else if (age == m_endTime)
+    else
     {
-        m_active = false;
+        Retire(age);
     }
     m_updated = true;
+}
+
+void ParticleEffectEmitter::Retire(int32_t age)
+{
+    // Reached or passed: a life under one frame, or a negative one, ends at or before the stop.
+    if (age >= m_endTime)
+        m_active = false;
 }
 
 void ParticleEffectEmitter::AdvanceCursor()

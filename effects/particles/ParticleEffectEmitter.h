@@ -53,6 +53,8 @@ public:
 private:
     float Float(uint32_t word) const;
     void ApplyKeys(int32_t age);
+    /// Not emitting: inactive once the age has reached the end time.
+    void Retire(int32_t age);
     void TransformShape();
     void AdvanceCursor();
 

@@ -59,7 +59,23 @@ int64_t ComputeBudget(const uint32_t* block, const ParticleEmitterKey* keys, uin
     budget = std::ceil(budget);
     if (!std::isfinite(budget) || budget > double(ParticleEffectFile::kMostBudget) + 1.0)
         return int64_t(ParticleEffectFile::kMostBudget) + 1;
-    return std::max<int64_t>(0, int64_t(budget));
+    // Negative lives or rates ask nothing; tested before the conversion, which could not hold them.
+    if (!(budget > 0.0))
+        return 0;
+    return int64_t(budget);
+}
+
+/// Whether a time in seconds (a life, extra life or duration) stays within the reader's limit, so
+/// that it converts to a finite number of frames an instance's age can reach.
+bool IsTimeWithinLimit(float seconds)
+{
+    return std::isfinite(seconds) && std::fabs(seconds) <= ParticleEffectFile::kMostSeconds;
+}
+
+bool IsTimeWord(int32_t word)
+{
+    return word == int32_t(EEmitterWord_Duration) || word == int32_t(EEmitterWord_Life) ||
+           word == int32_t(EEmitterWord_ExtraLife);
 }
 
 void ConvertToFrames(uint32_t* block, ParticleEmitterKey* keys, uint32_t keyCount)
@@ -160,6 +176,13 @@ uint32_t ParticleEffectFile::Load(const uint8_t* data, uint32_t size, const Refu
                   uint32_t(EEmitterWord_Life), uint32_t(EEmitterWord_ExtraLife)})
                 if (fault.empty() && !std::isfinite(FloatAt(block, word)))
                     fault = "has a rate, life or duration that is not a finite number";
+            for (uint32_t word :
+                 {uint32_t(EEmitterWord_Duration), uint32_t(EEmitterWord_Life), uint32_t(EEmitterWord_ExtraLife)})
+                if (fault.empty() && !IsTimeWithinLimit(FloatAt(block, word)))
+                    fault = "has a life or duration longer than 3600 seconds";
+            for (uint32_t k = 0; k < keyCount && fault.empty(); ++k)
+                if (keys[k].m_track == 0 && IsTimeWord(keys[k].m_parameter) && !IsTimeWithinLimit(keys[k].m_value))
+                    fault = "has a key giving a life or duration longer than 3600 seconds";
             if (!fault.empty())
                 continue;
             ParticleEmitterDefinition& emitter = definition.m_emitters[e];

@@ -11,12 +11,16 @@
 /// emitter's particle budget is computed and its times converted to 60 Hz frames. A definition
 /// that breaks the limits (50 definitions, 10 emitters, 10 keys, 4450 particles), reaches past the
 /// entry, keys a word outside its block, or has a rate, life or duration that is not finite is left
-/// out with a line through the refusal callback; the rest load.
+/// out with a line through the refusal callback; the rest load. So is one whose life, extra life or
+/// emission duration (in the block or a key) is longer than an hour either way: frames of such a
+/// time would pass what an instance's age can count.
 class ParticleEffectFile
 {
 public:
     /// The most particles the pool holds: no budget may ask more.
     static constexpr int32_t kMostBudget = 4450;
+    /// The longest life, extra life or emission duration a definition may give, in seconds.
+    static constexpr float kMostSeconds = 3600.0f;
 
     using Refusal = std::function<void(const std::string& reason)>;
 

@@ -168,14 +168,16 @@ ParticleEffectHandle ParticleEffectFileLibrary::CreateInstance(const ParticleEff
     }
     if (definition.IsPrewarm())
     {
-        // Run until the longest-lived particle of any emitter could be out.
+        // Run until the longest-lived particle of any emitter could be out, but never longer than
+        // the prewarm's limit: the start happens within one frame of the game.
         float span = 0.0f;
         for (uint32_t i = 0; i < definition.GetEmitterCount(); ++i)
         {
             const ParticleEmitterDefinition& emitter = definition.GetEmitter(i);
             span = std::max(span, emitter.GetFloat(EEmitterWord_Life) + emitter.GetFloat(EEmitterWord_ExtraLife));
         }
-        while (float(instance.m_age) < span && instance.m_alive)
+        const int32_t frames = int32_t(std::clamp(std::ceil(span), 0.0f, float(kMostPrewarmFrames)));
+        while (instance.m_age < frames && instance.m_alive)
             UpdateInstance(instance);
     }
     return {&instance, instance.m_serial};

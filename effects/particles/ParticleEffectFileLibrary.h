@@ -24,6 +24,8 @@ public:
     static constexpr float kCullRange = 100.0f;
     static constexpr float kFadeStart = 55.0f;
     static constexpr float kFadeEnd = 75.0f;
+    /// A prewarmed effect runs at most this many 60 Hz frames (20 s) when it starts.
+    static constexpr int32_t kMostPrewarmFrames = 1200;
 
     ParticleEffectFileLibrary();
     ~ParticleEffectFileLibrary() override;

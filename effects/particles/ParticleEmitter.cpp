@@ -17,6 +17,8 @@ namespace
 uint32_t g_emitterSeed = 0;
 
 constexpr float kByte = 1.0f / 255.0f;
+/// More particles than any emitter holds: tries beyond it in one tick could not take a slot.
+constexpr int32_t kMostTriesPerTick = 1 << 16;
 
 ParticleVector ToRecord(const Vector4& v)
 {
@@ -210,9 +212,14 @@ void ParticleEmitter::Reap()
 void ParticleEmitter::Emit()
 {
     m_accumulator += m_rate + m_rateSpread * ParticleEmitterRandom::Next();
+    // A rate that is not a number (or endless) emits nothing rather than an undefined count.
+    if (!std::isfinite(m_accumulator))
+        m_accumulator = 0.0f;
     if (m_accumulator < 1.0f)
         return;
-    const int32_t count = int32_t(m_accumulator);
+    const float whole = std::floor(m_accumulator);
+    // No more tries than a tick can fill: beyond the slots every one fails.
+    const int32_t count = int32_t(std::min(whole, float(kMostTriesPerTick)));
     for (int32_t i = 0; i < count; ++i)
     {
         float r[kDrawsPerParticle];
@@ -221,7 +228,7 @@ void ParticleEmitter::Emit()
         if (TakeSlot())
             EmitParticle(r);
     }
-    m_accumulator -= float(count);
+    m_accumulator -= whole;
 }
 
 bool ParticleEmitter::TakeSlot()

@@ -2,6 +2,7 @@
 
 #include "render/passes/ParticleVertexWriter.h"
 #include "render/resources/SpoolableRenderResource.h"
+#include "render/services/DeferredResourceRelease.h"
 #include "render/services/RendererServiceFacade.h"
 
 ParticleRenderResource* ParticleRenderResource::CreateFromRenderer()
@@ -18,8 +19,9 @@ ParticleRenderResource::~ParticleRenderResource()
 {
     if (!m_ownedByRenderer || m_resource == nullptr)
         return;
-    if (RendererServiceFacade* const renderer = GetRendererServiceFacade())
-        renderer->ReleaseRenderResource(m_resource);
+    // The renderer may still draw from it this frame: the job releases it once nothing is pending.
+    DeferredResourceRelease::Start(m_resource, GetRendererServiceReleaser());
+    m_resource = nullptr;
 }
 
 uint32_t ParticleRenderResource::RegisterEmitter(uint32_t texture, uint32_t capacity, uint32_t spriteFlag)

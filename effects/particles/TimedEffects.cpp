@@ -395,7 +395,8 @@ void SparksEffect::StartFromContact(SparksContact& contact)
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (length > 0.0f)
         d = {d.x / length, d.y / length, d.z / length, 0.0f};
-    const float k = std::min(contact.m_strength, 2.0f);
+    // A strength that is not a number throws no sparks rather than endless ones.
+    const float k = std::isfinite(contact.m_strength) ? std::min(contact.m_strength, 2.0f) : 0.0f;
     SetPointA(*m_emitter, contact.m_point.x, contact.m_point.y, contact.m_point.z);
     m_emitter->m_heading = ApproxAtan2(d.x, -d.z);
     m_emitter->m_elevation = FastAsin(std::clamp(d.y, -1.0f, 1.0f));

@@ -12,7 +12,7 @@
 class DynamicVertexBuffer;
 class RenderView;
 
-/// The sky of a level (service 120): a dome around the camera coloured by the mood's dome colour
+/// The sky of a level (service 120; it is the game's `SkyRenderer`): a dome around the camera coloured by the mood's dome colour
 /// sets, 34 drifting clouds between the mood's east and west cloud colours, the sun with its halo or
 /// the moon, and a flare where the sun shows. Its geometry is the level sky data's "SPDT" entry;
 /// mood changes are applied every 12th world step and drawing interpolates between the last two.

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-/// The time of day of a level (service 178): the clock, the moods of its mood list and the current
+/// The time of day of a level (service 178; it is the game's `TimeOfDay`): the clock, the moods of its mood list and the current
 /// blend of the two moods around the hour.
 class MoodTimeOfDay final : public TimeOfDay, public Job
 {

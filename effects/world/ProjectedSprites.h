@@ -9,7 +9,7 @@
 
 class DynamicVertexBuffer;
 
-/// The lamp and tree sprites (service 121): the soft ground shadows of trees and the light pools
+/// The lamp and tree sprites (service 121; it is the game's `LampAndTreeSprites`): the soft ground shadows of trees and the light pools
 /// of street lights, placed from the projected meshes of the level's PRJT chunks within 60 m, and
 /// the far glows of street lights within 200 m. The geometry is rebuilt when the camera has moved
 /// half a metre or a second of world time has passed; otherwise the last geometry draws again.

@@ -3,6 +3,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/PackedUnitVector.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "effects/world/ProjectedSprites.h"
 #include "render/resources/RenderContainerBuffer.h"
@@ -64,9 +65,19 @@ private:
     uint32_t m_count = 0;
 };
 
+SignalLampSquares::SignalLampSquares(PlacedEntityWorld& world) : m_world(world), m_hits(*this)
+{
+}
+
 SignalLampSquares::~SignalLampSquares()
 {
     MarkBuffers::GiveBack(m_buffer);
+}
+
+void SignalLampSquares::OnWorldHit(const WorldHitEvent& event, uint32_t /*context*/)
+{
+    if (event.m_kind == 0)
+        Update();
 }
 
 void SignalLampSquares::CreateBuffer()
@@ -77,6 +88,7 @@ void SignalLampSquares::CreateBuffer()
 
 void SignalLampSquares::Update()
 {
+    ++m_rebuilds;
     const Vector4 camera = m_world.GetCameraPosition();
     Collector collector(*this);
     m_world.VisitInCircle(EntityCircleQuery{camera.x, camera.z, kRadius, kSignalClass}, collector);

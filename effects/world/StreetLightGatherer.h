@@ -27,7 +27,7 @@ public:
     virtual void Visit(const EntityCircleQuery& query, EntityRecordVisitor& visitor) = 0;
 };
 
-/// The light gatherer of a level (service 93): the mood's ambient colour, the street lights near the
+/// The light gatherer of a level (service 93; it is the game's `LightGatherer`): the mood's ambient colour, the street lights near the
 /// camera sampled on a 4 m grid of cells kept in a cache that follows the camera, short-lived lights
 /// added by weapons and world objects, and the colour of the light boxes that hold a point.
 class StreetLightGatherer final : public LightGatherer, public WorldHitListener

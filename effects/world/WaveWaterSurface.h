@@ -10,7 +10,7 @@ class DynamicVertexBuffer;
 class WaterGlitterEffect;
 struct DynamicVertex;
 
-/// The water surface of a level (service 66): decides each world step whether water lies near the
+/// The water surface of a level (service 66; it is the game's `WaterSurface`): decides each world step whether water lies near the
 /// camera by probing the ground data at seven points around it, one a step, and then draws the part
 /// of the sea the view sees as a grid whose vertices rise and fall with three wave trains; on every
 /// draw it places the water glitter in front of the camera.

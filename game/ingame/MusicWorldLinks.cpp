@@ -50,9 +50,16 @@ InputActionSource* FrontEndActions()
 {
     return GetService<FrontendActionFlags>(EService_FrontendActionFlags);
 }
+
+bool FrontEndEnables(int action)
+{
+    const FrontendActionFlags* const actions = GetService<FrontendActionFlags>(EService_FrontendActionFlags);
+    return actions != nullptr && actions->IsEnabled(action);
+}
 } // namespace
 
 static const StaticRegistration s_registration{[] {
     MusicSurroundings::Install(&s_surroundings);
     MusicChannel::InstallJukeboxSource(&FrontEndActions);
+    MusicChannel::InstallJukeboxEnabled(&FrontEndEnables);
 }};

@@ -13,6 +13,7 @@
 #include "game/standins/FrontEndServices.h"
 #include "sound/SoundBank.h"
 #include "sound/SoundSystem.h"
+#include "sound/music/MusicProfile.h"
 #include "ui/MenuManager.h"
 #include "world/GameWorld.h"
 #include "world/InGameState.h"
@@ -573,7 +574,18 @@ void PlayerProfile::ApplySettings()
                                          m_settings[SettingsLayout::kEax] != 0,
                                          int16_t(LoadU16(m_settings.data(), SettingsLayout::kChannels)));
     }
+    ApplyMusicSettings();
     (void)WriteSettings();
+}
+
+void PlayerProfile::ApplyMusicSettings()
+{
+    // The music plays by the profile's volumes; whoever plays by them hears of the change at once.
+    MusicProfile& music = MusicProfile::Get();
+    MusicVolumeOptions& volumes = music.GetSettings().m_volumes;
+    volumes.m_musicPercent = m_settings[SettingsLayout::kMusicVolume];
+    volumes.m_effectsPercent = m_settings[SettingsLayout::kEffectsVolume];
+    music.NotifyChanged();
 }
 
 void PlayerProfile::KeepDefaultCamera(int32_t camera)

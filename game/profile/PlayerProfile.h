@@ -152,6 +152,8 @@ public:
     /// Commits the settings, hands the languages and the stored bindings to their services, outside
     /// play the sound device settings to the sound banks, and writes the user configuration.
     virtual void ApplySettings();
+    /// The music and effects volumes handed to the music's settings, whose listeners hear of it.
+    void ApplyMusicSettings();
     /// Writes the settings block to the user configuration file.
     virtual bool WriteSettings();
     /// Keeps the driving camera the player changed to: in the settings and their backup (an

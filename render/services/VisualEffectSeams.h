@@ -312,6 +312,8 @@ public:
     static constexpr int kObjectType = 70;
 
     virtual ~LightGlowList() = default;
+    /// Once, by its maker: substance and count 0, and whatever the list draws with is made.
+    virtual void Initialise() {}
     /// A directional glow that fades as its direction turns from the camera; `push` moves it along
     /// the line of sight (away from the camera when positive); the colour's alpha is its strength.
     virtual void Add(const Vector4& /*position*/, const Vector4& /*direction*/, float /*size*/, float /*push*/,

@@ -13,6 +13,7 @@ namespace
 constexpr int kMusicGroup = 2;
 const MusicVolumeOptions kDefaultOptions;
 MusicChannel::JukeboxSource s_jukeboxSource = nullptr;
+MusicChannel::JukeboxEnabled s_jukeboxEnabled = nullptr;
 } // namespace
 
 void MusicChannel::InstallJukeboxSource(JukeboxSource source)
@@ -117,11 +118,26 @@ bool MusicChannel::StepFade()
     return m_currentVolume == target;
 }
 
+InputActionSource* MusicChannel::JukeboxActions() const
+{
+    return m_actions != nullptr ? m_actions : (s_jukeboxSource != nullptr ? s_jukeboxSource() : nullptr);
+}
+
 bool MusicChannel::ActionDown(int action)
 {
-    InputActionSource* const actions =
-        m_actions != nullptr ? m_actions : (s_jukeboxSource != nullptr ? s_jukeboxSource() : nullptr);
+    InputActionSource* const actions = JukeboxActions();
     return actions != nullptr && InputActionHandle(action, actions).IsPressed();
+}
+
+void MusicChannel::InstallJukeboxEnabled(JukeboxEnabled enabled)
+{
+    s_jukeboxEnabled = enabled;
+}
+
+bool MusicChannel::IsJukeboxEnabled() const
+{
+    const JukeboxEnabled enabled = m_enabled != nullptr ? m_enabled : s_jukeboxEnabled;
+    return enabled == nullptr || (enabled(EInputAction_Jukebox_NextTrack) && enabled(EInputAction_Jukebox_PrevTrack));
 }
 
 void MusicChannel::Update()
@@ -134,9 +150,11 @@ void MusicChannel::Update()
         if (m_fadeMode == 0)
         {
             ApplyVolumeOption(m_index);
-            if (m_index == 0 && nextDown && !m_nextWasDown)
+            // The jukebox skips the driving playlist while the front end allows both its actions.
+            const bool jukebox = m_index == 0 && IsJukeboxEnabled();
+            if (jukebox && nextDown && !m_nextWasDown)
                 control->SkipToNext();
-            else if (m_index == 0 && previousDown && !m_previousWasDown)
+            else if (jukebox && previousDown && !m_previousWasDown)
                 control->SkipToPrevious();
             StepFade();
         }

@@ -40,6 +40,11 @@ public:
     /// The game's source of the jukebox actions, asked on each update (null: never pressed).
     using JukeboxSource = InputActionSource* (*)();
     static void InstallJukeboxSource(JukeboxSource source);
+    /// Whether an action is enabled where the jukebox reads it (the front end's enable bytes); the
+    /// jukebox skips only while both its actions are. Without one both count as enabled.
+    using JukeboxEnabled = bool (*)(int action);
+    void SetJukeboxEnabled(JukeboxEnabled enabled) { m_enabled = enabled; }
+    static void InstallJukeboxEnabled(JukeboxEnabled enabled);
     void SetOptions(const MusicVolumeOptions* options) { m_options = options; }
     void SetPlaylist(int slot, PlaylistOrder* playlist);
     void Play(int index, uint8_t flags);
@@ -60,11 +65,15 @@ private:
     void ApplyVolumeOption(int index);
     /// Moves the current volume toward fade factor × requested volume; true once there.
     bool StepFade();
+    InputActionSource* JukeboxActions() const;
     bool ActionDown(int action);
+    /// Both jukebox actions enabled in their domain.
+    bool IsJukeboxEnabled() const;
 
     MusicControl* m_control = nullptr;
     SoundSystem* m_sound = nullptr;
     InputActionSource* m_actions = nullptr;
+    JukeboxEnabled m_enabled = nullptr;
     const MusicVolumeOptions* m_options = nullptr;
     bool m_nextWasDown = false;
     bool m_previousWasDown = false;

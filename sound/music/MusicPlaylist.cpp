@@ -43,6 +43,12 @@ MusicPlaylist::MusicPlaylist() : m_scriptTrack(kDefaultScriptTrack)
     m_onFoot.m_tracks = &m_scriptTrack;
     CLibraryRandom unused;
     m_onFoot.Shuffle(false, unused);
+    (void)MusicProfile::Get().AddListener(this);
+}
+
+MusicPlaylist::~MusicPlaylist()
+{
+    MusicProfile::Get().RemoveListener(this);
 }
 
 MusicChannel* MusicPlaylist::Channel() const

@@ -4,24 +4,10 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
 #include "sound/music/MusicChannel.h"
+#include "sound/music/MusicProfile.h"
 #include "sound/music/MusicTrack.h"
 
 #include <cstdint>
-
-/// The music settings the player's profile keeps: the numbered driving tracks, their order and
-/// whether it is shuffled, and the volume percentages.
-struct MusicProfileSettings
-{
-    static constexpr int kMaxTracks = 48;
-
-    MusicVolumeOptions m_volumes;
-    uint8_t m_trackCount = 2;
-    bool m_shuffle = false;
-    /// Negative: the track records are built again from the numbered files.
-    int16_t m_currentTrack = -1;
-    uint8_t m_order[PlaylistOrder::kOrderLength] = {};
-    MusicTrack m_tracks[kMaxTracks];
-};
 
 /// What the music selection asks of the world: whether there is a player, whether the player sits
 /// in a vehicle and whether a point lies inside a room of the level. The game installs its own;
@@ -41,8 +27,9 @@ public:
 
 /// Decides what music plays in the world (service 102): silence without a player, the driving
 /// playlist (0) in a vehicle with the music volume above 0, else the scripted on-foot track (1),
-/// quieter indoors. Acts every fifth world step.
-class MusicPlaylist
+/// quieter indoors. Acts every fifth world step. It joins the profile's music listener list while
+/// it lives and rebuilds its driving playlist whenever the profile's music settings change.
+class MusicPlaylist : public MusicProfileListener
 {
 public:
     enum EState : int32_t
@@ -56,10 +43,15 @@ public:
     static constexpr const char* kDefaultScriptTrack = "MUSIC\\C.XA";
 
     MusicPlaylist();
-    virtual ~MusicPlaylist() = default;
+    ~MusicPlaylist() override;
+    MusicPlaylist(const MusicPlaylist&) = delete;
+    MusicPlaylist& operator=(const MusicPlaylist&) = delete;
 
-    /// The profile's settings it reads (null: its own defaults).
-    void SetProfile(MusicProfileSettings* profile) { m_profile = profile != nullptr ? profile : &m_ownProfile; }
+    /// The settings it reads (null: the profile's, which it starts with).
+    void SetProfile(MusicProfileSettings* profile)
+    {
+        m_profile = profile != nullptr ? profile : &MusicProfile::Get().GetSettings();
+    }
     void SetChannel(MusicChannel* channel) { m_channel = channel; }
     void SetRandom(CLibraryRandom* random) { m_random = random != nullptr ? random : &m_ownRandom; }
 
@@ -74,6 +66,8 @@ public:
     void SetEnabled(bool enabled);
     void Silence() { SwitchState(EState_Silent); }
     void RebuildFromProfile();
+    /// The profile's callback: the driving playlist is built again at once.
+    void OnMusicProfileChanged() override { RebuildFromProfile(); }
     /// One world step; acts when the counter is 0.
     void UpdateAt(const Vector4& listener, int counter);
 
@@ -85,8 +79,7 @@ private:
     MusicChannel* Channel() const;
     void SwitchState(EState state);
 
-    MusicProfileSettings m_ownProfile;
-    MusicProfileSettings* m_profile = &m_ownProfile;
+    MusicProfileSettings* m_profile = &MusicProfile::Get().GetSettings();
     CLibraryRandom m_ownRandom;
     CLibraryRandom* m_random = &m_ownRandom;
     MusicChannel* m_channel = nullptr;

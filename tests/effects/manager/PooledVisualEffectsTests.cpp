@@ -6,11 +6,13 @@
 #include "tests/render/RecordingGeometrySource.h"
 
 #include "core/app/GameSpeed.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/JobQueue.h"
 #include "effects/manager/LightGlowQuads.h"
 #include "effects/manager/PooledVisualEffects.h"
+#include "effects/particles/ParticleRenderResource.h"
 #include "render/core/RenderView.h"
 #include "render/queue/DrawSubmission.h"
 #include "render/services/RendererServiceFacade.h"
@@ -406,6 +408,45 @@ TEST_F(EffectsManagerTest, EachShadowKindFillsItsOwnBatch)
     m_effects->DrawOverlays(view);
     EXPECT_EQ(shadows.GetCharacterCount(), 0u);
     EXPECT_EQ(shadows.GetVehicleBatch().GetBatch().GetUsed(), 0u) << "a new view starts empty";
+}
+
+namespace
+{
+/// A glow list of another class under object type 70: counts the times it is initialised.
+class CountingGlowList final : public LightGlowList
+{
+public:
+    void Initialise() override { ++s_initialised; }
+    static inline int s_initialised = 0;
+};
+} // namespace
+
+TEST_F(EffectsManagerTest, AParticleResourceGoesBackThroughTheDeferredReleaseJob)
+{
+    for (int run = 0; run < 10 && !m_queue.IsIdle(); ++run)
+        m_queue.Run();
+    ASSERT_TRUE(m_queue.IsIdle());
+    std::unique_ptr<ParticleRenderResource> resource(ParticleRenderResource::CreateFromRenderer());
+    ASSERT_NE(resource->GetResource(), nullptr);
+    resource.reset();
+    EXPECT_FALSE(m_queue.IsIdle()) << "the renderer takes it back through the job, not at once";
+    for (int run = 0; run < 10 && !m_queue.IsIdle(); ++run)
+        m_queue.Run();
+    EXPECT_TRUE(m_queue.IsIdle());
+}
+
+TEST_F(EffectsManagerTest, TheGlowListOfObjectType70IsInitialisedThroughItsInterface)
+{
+    CountingGlowList::s_initialised = 0;
+    ASSERT_TRUE(RegisterObjectType(&CreateOnHeap<CountingGlowList, LightGlowList>, LightGlowList::kObjectType));
+    auto other = std::make_unique<PooledVisualEffects>();
+    other->Initialise();
+    ASSERT_TRUE(RegisterObjectType(&CreateOnHeap<LightGlowQuads, LightGlowList>, LightGlowList::kObjectType));
+    LightGlowList* list = nullptr;
+    other->GetLightGlows(&list);
+    EXPECT_NE(dynamic_cast<CountingGlowList*>(list), nullptr);
+    EXPECT_EQ(CountingGlowList::s_initialised, 1);
+    other.reset();
 }
 
 TEST_F(EffectsManagerTest, GlowsOutsideTheConeFadedOrSeenFromBehindAreLeftOut)

@@ -9,6 +9,7 @@
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -231,6 +232,21 @@ TEST_F(BuiltInEffectsTest, ContactSparksLimitTheStrengthToTwoAndTravelWithTheCon
         sparks.Tick();
     EXPECT_FALSE(sparks.IsActive());
     EXPECT_TRUE(sparks.Start(0, 0, 0, 0, 1, 0, 1.0f));
+}
+
+TEST_F(BuiltInEffectsTest, ContactSparksOfAStrengthThatIsNotANumberThrowNothing)
+{
+    Particles::SparksEffect sparks(m_resource);
+    Particles::SparksContact contact;
+    contact.m_point = {5.0f, 0.5f, 5.0f, 1.0f};
+    contact.m_direction = {0.0f, 1.0f, 0.0f, 0.0f};
+    contact.m_strength = std::numeric_limits<float>::quiet_NaN();
+    sparks.StartFromContact(contact);
+    EXPECT_FLOAT_EQ(sparks.GetEmitter().m_rate, 0.0f);
+    EXPECT_FLOAT_EQ(sparks.GetEmitter().m_startSpeed, 0.0f);
+    for (int tick = 0; tick < 31; ++tick)
+        sparks.Tick();
+    EXPECT_FALSE(sparks.IsActive()) << "its timeline still runs out";
 }
 
 TEST_F(BuiltInEffectsTest, HeldEffectsHoldFor120TicksAfterARestart)

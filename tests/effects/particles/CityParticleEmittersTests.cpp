@@ -8,6 +8,10 @@
 #include "world/static/PackedEntityRecord.h"
 #include "tests/effects/ParticleEffectBytes.h"
 #include "tests/effects/RecordingParticleResource.h"
+#include "tests/support/world/ChunkBytes.h"
+#include "world/chunks/ChunkManager.h"
+#include "world/chunks/LevelChunkKinds.h"
+#include "world/static/ActiveEntitySet.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -31,26 +35,50 @@ struct EffectRecord
         std::memcpy(m_bytes + PackedEntityRecord::kHeaderBytes, words, sizeof(words));
     }
     const PackedEntityRecord* Get() const { return reinterpret_cast<const PackedEntityRecord*>(m_bytes); }
+    /// Marks it switchable by bit `bit` of the region (x, z) of the portal visibility.
+    EffectRecord& Switchable(int8_t regionX, int8_t regionZ, uint16_t bit)
+    {
+        reinterpret_cast<PackedEntityRecord*>(m_bytes)->SetFlag(CityParticleEmitters::kSwitchableFlag, true);
+        const uint16_t region = PackedEntityPayload::PackSignedBytePair(regionX, regionZ);
+        std::memcpy(m_bytes + CityParticleEmitters::kRegionAt, &region, 2);
+        std::memcpy(m_bytes + CityParticleEmitters::kBitAt, &bit, 2);
+        return *this;
+    }
+};
+
+/// A city of no records whose portal visibility has the bits it is given set.
+class SwitchingWorld final : public PlacedEntityWorld
+{
+public:
+    void VisitInCircle(const EntityCircleQuery&, EntityRecordVisitor&) override {}
+    bool IsVisibilityBitSet(uint32_t regionKey, uint32_t bit) override { return regionKey == m_region && bit == m_bit; }
+    const DataBounds* FindPrjt(uint32_t) override { return nullptr; }
+    uint32_t GetSignalState(uint32_t) override { return 2; }
+    Vector4 GetCameraPosition() override { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+
+    uint32_t m_region = 0xFFFFFFFFu;
+    uint32_t m_bit = 0;
 };
 
 /// The emitters over a fixed list of entities instead of the active entity set.
 class FixedEmitters final : public CityParticleEmitters
 {
 public:
+    FixedEmitters() : CityParticleEmitters(m_switching) {}
+
     std::vector<EffectRecord> m_records;
+    SwitchingWorld m_switching;
 
 protected:
-    uint32_t CollectEntities(const Vector4& camera, PlacedEffectEntity (&out)[kMostRunning]) override
+    void VisitEntities(const Vector4& camera, EntityRecordVisitor& visitor) override
     {
-        uint32_t count = 0;
         for (const EffectRecord& r : m_records)
         {
             const Vector4 at = r.Get()->GetPosition();
             const float d = (at.x - camera.x) * (at.x - camera.x) + (at.z - camera.z) * (at.z - camera.z);
-            if (d <= kRadius * kRadius && count < kMostRunning)
-                out[count++] = {r.Get(), d};
+            if (d <= kRadius * kRadius)
+                visitor.Visit(r.m_bytes, d);
         }
-        return count;
     }
 };
 
@@ -155,4 +183,100 @@ TEST_F(CityParticleEmittersTest, TheFocusEffectStartsAbovethePlayerAndThenFollow
     focus.Update({3.0f, 0.0f, 2.0f, 1.0f});
     EXPECT_EQ(focus.GetMoves(), 1);
     EXPECT_FLOAT_EQ(focus.GetHandle().m_instance->GetPosition().x, 3.0f);
+}
+
+TEST_F(CityParticleEmittersTest, AnEntitySwitchedOffByThePortalVisibilityStartsNothingAndStopsWhenItIs)
+{
+    FixedEmitters emitters;
+    emitters.m_records = {EffectRecord(kFountain, 10, 0).Switchable(1, -2, 7),
+                          EffectRecord(kFountain, 20, 0).Switchable(1, -2, 8)};
+    emitters.m_switching.m_region =
+        PlacedEntityBytes::RegionKey(emitters.m_records[0].m_bytes, CityParticleEmitters::kRegionAt);
+    emitters.m_switching.m_bit = 7;
+    emitters.Update({0.0f, 1.0f, 0.0f, 1.0f});
+    ASSERT_EQ(emitters.GetCount(), 1u) << "bit 7 of its region is set: switched off";
+    EXPECT_NEAR(emitters.GetRecord(0).m_matrix.m_rows[3].x, 20.0f, 0.05f);
+    EXPECT_EQ(m_library.GetLiveInstances().m_count, 1u);
+
+    // Its bit set too, the other one stops at the next query.
+    emitters.m_switching.m_bit = 8;
+    emitters.Update({2.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_EQ(emitters.GetCount(), 1u) << "the first is back on";
+    EXPECT_NEAR(emitters.GetRecord(0).m_matrix.m_rows[3].x, 10.0f, 0.05f);
+}
+
+TEST_F(CityParticleEmittersTest, EntityRecordsArrivingBesideAStillCameraStartTheirEffectsAtOnce)
+{
+    // The camera the arrival queries at: the current one.
+    FixedEmitters emitters;
+    emitters.Update({0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_EQ(emitters.GetCount(), 0u);
+    emitters.m_records = {EffectRecord(kFountain, 10, 0)};
+    emitters.Update({0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_EQ(emitters.GetCount(), 0u) << "a camera standing still does not look again by itself";
+
+    // The least camera stands above the origin (no level list).
+    ASSERT_NE(CreateCamera(), nullptr);
+    emitters.OnResourceEvent({ResourceEvent::EEvent_Detached, nullptr, 0}, 0);
+    EXPECT_EQ(emitters.GetCount(), 0u) << "records that go start nothing";
+    emitters.OnResourceEvent({ResourceEvent::EEvent_Attached, nullptr, 0}, 0);
+    DestroyCamera();
+    ASSERT_EQ(emitters.GetCount(), 1u);
+    EXPECT_TRUE(emitters.GetRecord(0).m_handle.IsValid());
+}
+
+namespace
+{
+/// ATRD data of one block (0, 0)-(100, 100) holding one class 7 record: every class before 8 starts
+/// at the record, every later one after it.
+std::vector<uint8_t> AtrdWithEffect(const EffectRecord& effect)
+{
+    ChunkBytes b;
+    const uint32_t table = 32;
+    const uint32_t classes = 16;
+    const uint32_t data = table + (classes + 1) * 4;
+    b.U32(0, table).U32(4, classes).F32(12, 0.0f).F32(16, 0.0f).F32(20, 100.0f).F32(24, 100.0f);
+    b.U32(28, LevelChunkKinds::kEntityCheckWord);
+    for (uint32_t c = 0; c <= classes; ++c)
+        b.U32(table + c * 4, c <= CityParticleEmitters::kEffectClass ? data : data + uint32_t(sizeof(effect.m_bytes)));
+    for (uint32_t k = 0; k < sizeof(effect.m_bytes); ++k)
+        b.U8(data + k, effect.m_bytes[k]);
+    return b.m_bytes;
+}
+} // namespace
+
+TEST_F(CityParticleEmittersTest, AnEffectEntityStreamingInBesideAStillCameraStartsThroughTheEntityRecordsManager)
+{
+    ChunkManager trees(LevelChunkKinds::kAtrdRule, 4, 1);
+    ActiveEntitySet entities;
+    ChunkManager* const previousTrees = SetService<ChunkManager>(EService_ActiveEntityFacadeB, &trees);
+    ActiveEntitySet* const previousSet = SetService<ActiveEntitySet>(EWorldService_ActiveEntitySet, &entities);
+    ASSERT_NE(CreateCamera(), nullptr); // the least camera, above the origin
+    {
+        CityParticleEmitters emitters;
+        EXPECT_EQ(trees.ListenerCount(), 1u) << "it listens to the entity records";
+        const Vector4 still = GetCurrentCamera()->GetMatrix().m_rows[3];
+        emitters.Update(still);
+        EXPECT_EQ(emitters.GetCount(), 0u) << "nothing placed yet";
+
+        EffectRecord fountain(kFountain, 0, 0);
+        reinterpret_cast<PackedEntityRecord*>(fountain.m_bytes)->SetPosition({20.0f, 0.0f, 30.0f, 1.0f}, false);
+        ChunkImage image;
+        image.Add(LevelChunkKinds::kAtrd, 2, AtrdWithEffect(fountain));
+        ASSERT_TRUE(image.Attach());
+        auto* const handler = static_cast<ChunkHandler*>(trees.GetChunkInterface());
+        handler->AttachChunk(image.Archive(), 0);
+        ASSERT_TRUE(handler->HasData());
+        emitters.Update(still);
+        ASSERT_EQ(emitters.GetCount(), 1u) << "started at the arrival, the camera never moved";
+        EXPECT_TRUE(emitters.GetRecord(0).m_handle.IsValid());
+        EXPECT_NEAR(emitters.GetRecord(0).m_matrix.m_rows[3].z, 30.0f, 0.1f);
+        handler->DetachChunk();
+        ChunkInterface* chunk = handler;
+        trees.OnLoaderDestroyed(chunk);
+    }
+    EXPECT_EQ(trees.ListenerCount(), 0u);
+    DestroyCamera();
+    SetService<ActiveEntitySet>(EWorldService_ActiveEntitySet, previousSet);
+    SetService<ChunkManager>(EService_ActiveEntityFacadeB, previousTrees);
 }

@@ -200,10 +200,22 @@ TEST_F(ParticleEffectLibraryTest, DamagedDefinitionsAreRefusedWithALineAndTheRes
     auto infinite = ParticleEffectBytes::MakeEmitter(std::numeric_limits<float>::infinity(), 1, 1);
     auto notANumber = ParticleEffectBytes::MakeEmitter(10, 1, std::numeric_limits<float>::quiet_NaN());
     auto greedy = ParticleEffectBytes::MakeEmitter(5000, 1, 1, kEmitterFlagEndless);
+    // Rate 0 asks no particles however long they live; the life itself is what is refused.
+    auto ageless = ParticleEffectBytes::MakeEmitter(0, 1, 1.0e30f, kEmitterFlagEndless);
+    auto pastTheStart = ParticleEffectBytes::MakeEmitter(0, 1, -9.0e30f);
+    auto endless = ParticleEffectBytes::MakeEmitter(10, 3.0e38f, 1);
+    auto keyedLife = ParticleEffectBytes::MakeEmitter(0, 1, 1);
+    keyedLife.m_keys.push_back({0.5f, 0, EEmitterWord_ExtraLife, 1.0e9f});
     const Case cases[] = {
-        {"key word", keyed, "key outside"}, {"keys", manyKeys, "more than 10 keys"},
-        {"rate", infinite, "finite"},       {"life", notANumber, "finite"},
+        {"key word", keyed, "key outside"},
+        {"keys", manyKeys, "more than 10 keys"},
+        {"rate", infinite, "finite"},
+        {"life", notANumber, "finite"},
         {"budget", greedy, "4450"},
+        {"huge life", ageless, "longer than 3600 seconds"},
+        {"huge negative life", pastTheStart, "longer than 3600 seconds"},
+        {"huge duration", endless, "longer than 3600 seconds"},
+        {"keyed life", keyedLife, "key giving a life or duration longer than 3600 seconds"},
     };
     for (const Case& c : cases)
     {
@@ -245,4 +257,62 @@ TEST_F(ParticleEffectLibraryTest, AnEntryCutShortLoadsWhatLiesBeforeTheCutAndRep
     file.Load(huge.data(), uint32_t(huge.size()), [&](const std::string&) { ++refused; });
     EXPECT_EQ(file.GetCount(), 2u);
     EXPECT_EQ(refused, 1);
+}
+
+TEST_F(ParticleEffectLibraryTest, APrewarmedEndlessEffectAtRateZeroIsRefusedOrStartsWithinItsPrewarmLimit)
+{
+    constexpr uint32_t kHuge = 2001;
+    constexpr uint32_t kLong = 2002;
+    ParticleEffectBytes bytes;
+    bytes.AddDefinition(kHuge, kEffectFlagLooping | kEffectFlagPrewarm, 1.0f,
+                        {ParticleEffectBytes::MakeEmitter(0, 1, 1.0e30f, kEmitterFlagEndless)});
+    bytes.AddDefinition(kLong, kEffectFlagLooping | kEffectFlagPrewarm, 1.0f,
+                        {ParticleEffectBytes::MakeEmitter(0, 1, 3000.0f, kEmitterFlagEndless)});
+    g_lines.clear();
+    Attach(bytes.Build());
+    ASSERT_EQ(g_lines.size(), 1u) << "one line for the refused definition";
+    EXPECT_NE(g_lines[0].find("2001"), std::string::npos) << g_lines[0];
+    EXPECT_EQ(m_library.FindEffect(kHuge), nullptr);
+
+    // An hour-long life within the limit: the start runs a bounded prewarm, not 180000 frames.
+    ParticleEffectHandle handle = m_library.StartLoopingEffect(kLong, At(0, 0, 0));
+    ASSERT_TRUE(handle.IsValid());
+    EXPECT_EQ(handle.m_instance->m_age, ParticleEffectFileLibrary::kMostPrewarmFrames);
+    EXPECT_TRUE(handle.m_instance->m_alive);
+}
+
+TEST_F(ParticleEffectLibraryTest, OneShotsOfNoLifeRetireOnTheirFirstUpdateAndSixtyInARowAllStart)
+{
+    const float lives[] = {0.0f, -1.0f, 0.01f};
+    uint32_t id = 3000;
+    ParticleEffectBytes bytes;
+    for (float life : lives)
+        bytes.AddDefinition(id++, 0, 1.0f, {ParticleEffectBytes::MakeEmitter(60, 0, life)});
+    Attach(bytes.Build());
+    id = 3000;
+    for (float life : lives)
+    {
+        SCOPED_TRACE(life);
+        ParticleEffectHandle handle = m_library.StartOneShotEffect(id++, At(0, 0, 0));
+        ASSERT_TRUE(handle.IsValid());
+        ParticleEffectInstance* const instance = handle.m_instance;
+        // Its first 60 Hz update (world steps run them every second step).
+        for (int step = 0; step < 2 && instance->m_age == 0; ++step)
+            m_library.Update();
+        ASSERT_EQ(instance->m_age, 1);
+        EXPECT_FALSE(instance->m_alive) << "its particles have all lived at the stop";
+        m_library.Update();
+        m_library.Update();
+        EXPECT_FALSE(handle.IsValid()) << "killed on the next 60 Hz update";
+        EXPECT_EQ(m_library.GetLiveInstances().m_count, 0u);
+    }
+    // More one-shots than the pool's 45 instances, one after the other, each a frame apart.
+    for (int i = 0; i < 60; ++i)
+    {
+        const ParticleEffectHandle handle = m_library.StartOneShotEffect(3000 + uint32_t(i % 3), At(0, 0, 0));
+        EXPECT_TRUE(handle.IsValid()) << "start " << i;
+        m_library.Update();
+        m_library.Update();
+    }
+    EXPECT_LE(m_library.GetLiveInstances().m_count, 2u);
 }

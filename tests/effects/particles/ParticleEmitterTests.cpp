@@ -8,6 +8,8 @@
 #include "core/maths/MathsConstants.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -76,6 +78,33 @@ TEST_F(ParticleEmitterTest, RateZeroEmitsOnlyWhatIsAddedToTheAccumulator)
     Step(emitter, 5);
     EXPECT_EQ(m_resource.Births().size(), 1u);
     EXPECT_EQ(emitter.GetLiveCount(), 1u);
+}
+
+TEST_F(ParticleEmitterTest, ARateThatIsNotANumberOrEndlessEmitsNothingAndLeavesNoTrace)
+{
+    for (float rate : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE(rate);
+        m_resource.m_writes.clear();
+        ParticleEmitter& emitter = MakeEmitter();
+        emitter.m_rate = rate;
+        emitter.m_emitting = true;
+        Step(emitter, 2);
+        EXPECT_EQ(emitter.GetLiveCount(), 0u);
+        EXPECT_EQ(m_resource.Births().size(), 0u);
+        EXPECT_FLOAT_EQ(emitter.m_accumulator, 0.0f) << "counts as nothing accumulated";
+        // Back to a plain rate, it emits as a new emitter would.
+        emitter.m_rate = 1.0f;
+        Step(emitter, 3);
+        EXPECT_EQ(m_resource.Births().size(), 3u);
+    }
+    // A finite rate past what a count can hold fills the slots and keeps only its fraction.
+    ParticleEmitter& flood = MakeEmitter();
+    flood.m_rate = 3.0e9f;
+    flood.m_emitting = true;
+    Step(flood, 1);
+    EXPECT_EQ(flood.GetLiveCount(), flood.GetCapacity());
+    EXPECT_LT(flood.m_accumulator, 1.0f);
 }
 
 TEST_F(ParticleEmitterTest, AFractionalRateEmitsTwoOrThreeAStepAndCarriesTheFraction)

@@ -10,6 +10,9 @@
 #include "core/maths/PackedUnitVector.h"
 #include "world/static/PackedEntityRecord.h"
 
+#include "core/registry/ServiceTable.h"
+#include "world/static/WorldProps.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -240,5 +243,40 @@ TEST_F(SignalsTest, SignalsHiddenByTheirVisibilityBitAreNotShownAndAllHiddenClea
     m_lamps.Update();
     EXPECT_EQ(m_lamps.GetCount(), 0u) << "one left out by the filter, the other at the rebuild";
     EXPECT_EQ(m_lamps.GetClearCount(), 1u) << "no stale lamps stay";
+}
+
+/// A hit listener that hears nothing of interest: it only takes a place in the props' map.
+class SilentHitListener final : public WorldHitListener
+{
+public:
+    void OnWorldHit(const WorldHitEvent&, uint32_t) override {}
+};
+
+TEST_F(SignalsTest, TheLampsHearTheWorldPropsAndAHitTurningAStaticInstanceLooseRebuildsThemAtOnce)
+{
+    WorldProps props;
+    WorldProps* const previous = SetService<WorldProps>(EWorldService_WorldProps, &props);
+    SilentHitListener others[WorldProps::kMaxHitListeners];
+    for (uint32_t i = 0; i + 1 < WorldProps::kMaxHitListeners; ++i)
+        ASSERT_TRUE(props.SetHitListener(&others[i], i));
+    {
+        SignalLampSquares lamps(m_world);
+        EXPECT_FALSE(props.SetHitListener(&others[WorldProps::kMaxHitListeners - 1], 99))
+            << "the lamps took the last place";
+        AddSignal({0.0f, 0.0f, 10.0f, 1.0f}, 1, 0x0002, 4);
+        lamps.Update();
+        ASSERT_EQ(lamps.GetCount(), 4u);
+        // The hit knocks the signal's pole loose: its visibility bit is set.
+        m_world.m_hidden.insert({kRegionKey, 4});
+        WorldHitEvent event;
+        event.m_kind = 2;
+        lamps.OnWorldHit(event, 0);
+        EXPECT_EQ(lamps.GetCount(), 4u) << "a prop's hit changes no placed signal";
+        event.m_kind = 0;
+        lamps.OnWorldHit(event, 0);
+        EXPECT_EQ(lamps.GetCount(), 0u) << "gone at once, not at the next step";
+    }
+    EXPECT_TRUE(props.SetHitListener(&others[WorldProps::kMaxHitListeners - 1], 99)) << "the lamps left";
+    SetService<WorldProps>(EWorldService_WorldProps, previous);
 }
 } // namespace

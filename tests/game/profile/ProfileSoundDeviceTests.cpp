@@ -11,6 +11,7 @@
 #include "platform/null/RecordingAudioDevice.h"
 #include "sound/SoundBank.h"
 #include "sound/SoundSystem.h"
+#include "sound/music/MusicProfile.h"
 #include "tests/support/NullPlatformScope.h"
 #include "tests/support/world/DataReportCapture.h"
 #include "world/levels/LevelData.h"
@@ -91,4 +92,40 @@ INSTANTIATE_TEST_SUITE_P(Devices, ProfileSoundDeviceTest,
                          [](const testing::TestParamInfo<SoundDeviceCase>& entry) {
                              return std::string(entry.param.m_name);
                          });
+
+/// Counts the profile's music callbacks.
+class CountingMusicListener final : public MusicProfileListener
+{
+public:
+    void OnMusicProfileChanged() override
+    {
+        ++m_calls;
+        m_musicPercent = MusicProfile::Get().GetSettings().m_volumes.m_musicPercent;
+    }
+    int m_calls = 0;
+    int m_musicPercent = -1;
+};
+
+TEST(ProfileMusicTest, AppliedSettingsHandTheMusicVolumesToTheMusicListenersAtOnce)
+{
+    LevelData::Get().Reset();
+    NullPlatformScope platform{MakeNullParts()};
+    MemoryHostFileSystem files;
+    PlayerProfile profile(&files);
+    profile.Initialise();
+    const MusicVolumeOptions kept = MusicProfile::Get().GetSettings().m_volumes;
+    CountingMusicListener listener;
+    ASSERT_TRUE(MusicProfile::Get().AddListener(&listener));
+    uint32_t size = 0;
+    uint8_t* const settings = profile.GetSettingsBlock(size);
+    settings[SettingsLayout::kMusicVolume] = 35;
+    settings[SettingsLayout::kEffectsVolume] = 80;
+    profile.ApplySettings();
+    MusicProfile::Get().RemoveListener(&listener);
+    EXPECT_EQ(listener.m_calls, 1);
+    EXPECT_EQ(listener.m_musicPercent, 35) << "set before the listeners hear";
+    EXPECT_EQ(MusicProfile::Get().GetSettings().m_volumes.m_effectsPercent, 80);
+    MusicProfile::Get().GetSettings().m_volumes = kept;
+    LevelData::Get().Reset();
+}
 } // namespace

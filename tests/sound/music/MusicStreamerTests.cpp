@@ -1,3 +1,6 @@
+#include "core/input/InputActionSource.h"
+#include "core/input/InputActions.h"
+#include "core/input/InputBinding.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "sound/SoundSystem.h"
 #include "sound/music/MusicControl.h"
@@ -334,6 +337,95 @@ TEST_F(MusicSelectionTest, SelectingATrackNotInTheOrderStillRestartsTheDrivingPl
     Steps(101);   // the fade out, then the switch
     EXPECT_EQ(m_log->Count(EAudioCall_CreateStreamBuffer), made + 1);
     EXPECT_STREQ(m_control->GetTrack().m_path, "MUSIC\\50.XA");
+}
+
+TEST_F(MusicSelectionTest, AChangeOfTheProfilesMusicSettingsStopsTheDrivingMusicAndRebuildsItAtOnce)
+{
+    MusicProfile& profile = MusicProfile::Get();
+    const MusicProfileSettings kept = profile.GetSettings();
+    m_playlist.SetProfile(nullptr); // the profile's own settings, as the game plays
+    profile.GetSettings().m_trackCount = 2;
+    profile.GetSettings().m_volumes.m_musicPercent = 100;
+    m_playlist.Attach(1);
+    m_world.m_inVehicle = true;
+    Steps(1);
+    ASSERT_EQ(m_playlist.GetState(), MusicPlaylist::EState_InVehicle);
+    ASSERT_TRUE(m_control->IsPlaying());
+    EXPECT_EQ(m_playlist.GetDrivingList().m_count, 2);
+
+    profile.GetSettings().m_trackCount = 1;
+    profile.GetSettings().m_volumes.m_musicPercent = 40;
+    profile.NotifyChanged();
+    EXPECT_EQ(m_playlist.GetState(), MusicPlaylist::EState_Undecided) << "at once, not at the next level";
+    EXPECT_FALSE(m_control->IsPlaying()) << "the channel stops";
+    EXPECT_EQ(m_channel.GetIndex(), MusicChannel::kStopped);
+    EXPECT_EQ(m_playlist.GetDrivingList().m_count, 1) << "rebuilt from the changed settings";
+    Steps(5);
+    EXPECT_EQ(m_playlist.GetState(), MusicPlaylist::EState_InVehicle);
+    EXPECT_TRUE(m_control->IsPlaying());
+    EXPECT_FLOAT_EQ(m_sound->GetGroupVolume(2), 0.4f);
+    profile.GetSettings() = kept;
+}
+
+TEST_F(MusicSelectionTest, EveryPlaylistJoinsTheProfilesMusicListenersWhileItLives)
+{
+    const int before = MusicProfile::Get().GetListenerCount();
+    {
+        MusicPlaylist other;
+        EXPECT_EQ(MusicProfile::Get().GetListenerCount(), before + 1);
+    }
+    EXPECT_EQ(MusicProfile::Get().GetListenerCount(), before);
+}
+
+namespace
+{
+/// The two jukebox actions, and their enable bytes as the front end keeps them.
+class JukeboxKeys final : public InputActionSource
+{
+public:
+    const InputActionState* GetActionState(int action) override
+    {
+        return action == EInputAction_Jukebox_NextTrack   ? &m_next
+               : action == EInputAction_Jukebox_PrevTrack ? &m_previous
+                                                          : nullptr;
+    }
+    static bool IsEnabled(int action)
+    {
+        return action == EInputAction_Jukebox_NextTrack   ? s_nextEnabled
+               : action == EInputAction_Jukebox_PrevTrack ? s_previousEnabled
+                                                          : true;
+    }
+
+    InputActionState m_next;
+    InputActionState m_previous;
+    static inline bool s_nextEnabled = true;
+    static inline bool s_previousEnabled = true;
+};
+} // namespace
+
+TEST_F(MusicSelectionTest, TheJukeboxSkipsOnlyWhileTheFrontEndEnablesBothItsActions)
+{
+    JukeboxKeys keys;
+    m_channel.SetJukeboxActions(&keys);
+    m_channel.SetJukeboxEnabled(&JukeboxKeys::IsEnabled);
+    m_playlist.Attach(1);
+    m_world.m_inVehicle = true;
+    Steps(1);
+    ASSERT_STREQ(m_control->GetTrack().m_path, "MUSIC\\49.XA");
+    const auto press = [&] {
+        keys.m_next.m_value = 1.0f;
+        Steps(1);
+        keys.m_next.m_value = 0.0f;
+        Steps(1);
+    };
+    JukeboxKeys::s_previousEnabled = false;
+    press();
+    EXPECT_STREQ(m_control->GetTrack().m_path, "MUSIC\\49.XA") << "the previous-track action is switched off";
+    JukeboxKeys::s_previousEnabled = true;
+    press();
+    EXPECT_STREQ(m_control->GetTrack().m_path, "MUSIC\\50.XA");
+    m_channel.SetJukeboxActions(nullptr);
+    m_channel.SetJukeboxEnabled(nullptr);
 }
 
 TEST_F(MusicSelectionTest, MissingFilesGiveAnEmptyDrivingPlaylistThatPlaysNothing)
