@@ -12,7 +12,8 @@ target_include_directories(tamsol_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(TAMSOL_WERROR)
   target_compile_options(tamsol_options INTERFACE -Werror)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC 12 reports these inside the standard library headers when sanitizers run at -O1.
+    # GCC 12 reports these inside the standard library headers when sanitizers run at -O1, and
+    # at the release build's -O3; they stay warnings there, every other warning is an error.
     target_compile_options(tamsol_options INTERFACE
       -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow -Wno-error=array-bounds)
   endif()

@@ -194,9 +194,8 @@ std::vector<uint8_t> EffectPayloadWriter::Write() const
     const uint32_t defaultOffset = techniqueOffset + uint32_t(techniques.size());
     const uint32_t stringOffset = defaultOffset + uint32_t(defaults.size());
 
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out(F::kMagic, F::kMagic + sizeof F::kMagic);
     out.reserve(stringOffset + stringSection.size());
-    out.insert(out.end(), F::kMagic, F::kMagic + sizeof F::kMagic);
     Append16(out, F::kVersion);
     Append16(out, deflate ? F::kFlagDeflated : 0);
     Append16(out, uint16_t(m_parameters.size()));

@@ -1,6 +1,7 @@
 #include "ui/MenuInputs.h"
 
 #include "core/input/InputActions.h"
+#include "core/time/PerfTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,16 @@ static_assert(int(EMenuAction_Up) == int(EInputAction_Menu_Up) &&
 
 namespace
 {
-int s_counters[kMenuActionCount] = {};
+/// When each held action fires next, in the inputs' seconds.
+double s_due[kMenuActionCount] = {};
+/// A delay ends at its time, give or take rounding of the sum of the delays.
+constexpr double kDueSlack = 1e-6;
+} // namespace
+
+double MenuInputs::GetSeconds() const
+{
+    const float frequency = PerfTimer::GetFrequency();
+    return frequency > 0.0f ? double(PerfTimer::GetCounter()) / double(frequency) : 0.0;
 }
 
 bool MenuInputRepeat::Fires(MenuInputs& inputs, int action, bool repeats)
@@ -19,32 +29,31 @@ bool MenuInputRepeat::Fires(MenuInputs& inputs, int action, bool repeats)
     const int index = action - kFirstMenuAction;
     if (index < 0 || index >= kMenuActionCount || !inputs.IsActive(action))
         return false;
+    const double now = inputs.GetSeconds();
     if (!inputs.IsBlocked(action))
     {
-        s_counters[index] = kFirstDelay;
+        s_due[index] = now + kFirstDelay;
         return true;
     }
     const bool neverRepeats =
         action == EMenuAction_Select || action == EMenuAction_Cancel || action == EMenuAction_AltCancel;
-    if (!repeats || neverRepeats)
+    if (!repeats || neverRepeats || now + kDueSlack < s_due[index])
         return false;
-    if (--s_counters[index] > 0)
-        return false;
-    s_counters[index] = inputs.Value(action) > kFastValue ? kFastDelay : kSlowDelay;
+    s_due[index] = now + (inputs.Value(action) > kFastValue ? kFastDelay : kSlowDelay);
     return true;
 }
 
-void MenuInputRepeat::MarkPressSeen(int action)
+void MenuInputRepeat::MarkPressSeen(const MenuInputs& inputs, int action)
 {
     const int index = action - kFirstMenuAction;
     if (index >= 0 && index < kMenuActionCount)
-        s_counters[index] = kFirstDelay;
+        s_due[index] = inputs.GetSeconds() + kFirstDelay;
 }
 
 void MenuInputRepeat::Reset()
 {
-    for (int& counter : s_counters)
-        counter = 0;
+    for (double& due : s_due)
+        due = 0.0;
 }
 
 MenuActionInputs::MenuActionInputs(InputActionSource* domain)

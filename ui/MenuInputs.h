@@ -15,6 +15,9 @@ public:
     /// A held action is blocked after an update, so that a press counts once.
     virtual bool IsBlocked(int action) const = 0;
     virtual void SetBlocked(int action, bool blocked) = 0;
+    /// When the inputs are read, in seconds of the performance counter (0 without a platform):
+    /// held inputs repeat by it, so that a press lasts as long at any frame rate.
+    virtual double GetSeconds() const;
 };
 
 /// The ten menu actions read through handles on an action domain (the front end's, service 119),
@@ -37,20 +40,21 @@ private:
     InputActionHandle m_handles[kMenuActionCount];
 };
 
-/// The repeat rule of held navigation inputs, with counters shared by every menu.
+/// The repeat rule of held navigation inputs, with times shared by every menu. The delays are the
+/// lengths of 30, 5 and 10 updates at 120 a second, counted on the clock rather than in updates.
 class MenuInputRepeat
 {
 public:
-    static constexpr int kFirstDelay = 30;
-    static constexpr int kFastDelay = 5;
-    static constexpr int kSlowDelay = 10;
+    static constexpr double kFirstDelay = 30.0 / 120.0;
+    static constexpr double kFastDelay = 5.0 / 120.0;
+    static constexpr double kSlowDelay = 10.0 / 120.0;
     static constexpr float kFastValue = 0.7f;
 
     /// Whether the action fires this update: a new press at once; while held with repeats on,
-    /// each time its counter runs out.
+    /// each time its delay has run out.
     static bool Fires(MenuInputs& inputs, int action, bool repeats);
     /// The action's press counts as seen: its repeat delay starts now.
-    static void MarkPressSeen(int action);
+    static void MarkPressSeen(const MenuInputs& inputs, int action);
     /// Clears every counter.
     static void Reset();
 };

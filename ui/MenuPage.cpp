@@ -22,7 +22,7 @@ void MenuPage::SetController(MenuPageController* controller)
     for (int action = kFirstMenuAction; action < kFirstMenuAction + kMenuActionCount; ++action)
     {
         if (m_inputs->IsActive(action))
-            MenuInputRepeat::MarkPressSeen(action);
+            MenuInputRepeat::MarkPressSeen(*m_inputs, action);
     }
     BlockHeldActions();
 }

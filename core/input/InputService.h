@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/time/EventListener.h"
+#include "core/input/InputChangeQueue.h"
 #include "core/input/InputCodes.h"
 #include "core/input/InputJoystick.h"
 #include "core/input/InputPad.h"
@@ -23,6 +24,8 @@ struct InputKeyboardRecord
     uint8_t m_current[kKeyboardKeyCount] = {};
     uint8_t m_previous[kKeyboardKeyCount] = {};
     bool m_capsToggle = false;
+    /// Key changes read but not yet shown: a key changes once a poll.
+    InputChangeQueue m_waiting;
 };
 
 /// The mouse: movement of the last poll, its smoothed form and running totals, and buttons.
@@ -38,6 +41,8 @@ struct InputMouseRecord
     float m_totalY = 0.0f;
     uint8_t m_current[kMouseButtonCount] = {};
     uint8_t m_previous[kMouseButtonCount] = {};
+    /// Button changes read but not yet shown: a button changes once a poll.
+    InputChangeQueue m_waiting;
 };
 
 /// Owns every input device: keyboard and mouse, at most one pad and at most one joystick that is

@@ -52,14 +52,17 @@ void InputService::PollKeyboard(bool read)
     if (read && m_device != nullptr && m_keyboard.m_started)
     {
         KeyEvent events[kKeyboardEventCapacity];
-        const int count = m_device->ReadKeyboardEvents(events, kKeyboardEventCapacity);
+        const int room = std::min(kKeyboardEventCapacity, m_keyboard.m_waiting.Space());
+        const int count = m_device->ReadKeyboardEvents(events, room);
         if (count < 0)
         {
             m_device->AcquireKeyboard();
             std::fill(std::begin(m_keyboard.m_current), std::end(m_keyboard.m_current), uint8_t(0));
+            m_keyboard.m_waiting.Clear();
         }
         for (int index = 0; index < count; ++index)
-            m_keyboard.m_current[events[index].m_scanCode] = events[index].m_down ? kInputKeyDownBit : 0;
+            (void)m_keyboard.m_waiting.Push(events[index].m_scanCode, events[index].m_down);
+        m_keyboard.m_waiting.Apply(m_keyboard.m_current, kKeyboardKeyCount, kInputKeyDownBit);
     }
     const bool capsNow = (m_keyboard.m_current[kScanCodeCapsLock] & kInputKeyDownBit) != 0;
     const bool capsBefore = (m_keyboard.m_previous[kScanCodeCapsLock] & kInputKeyDownBit) != 0;
@@ -76,11 +79,13 @@ void InputService::PollMouse(bool read)
     if (read && m_device != nullptr && m_mouse.m_started)
     {
         MouseEvent events[kMouseEventCapacity];
-        const int count = m_device->ReadMouseEvents(events, kMouseEventCapacity);
+        const int room = std::min(kMouseEventCapacity, m_mouse.m_waiting.Space());
+        const int count = m_device->ReadMouseEvents(events, room);
         if (count < 0)
         {
             m_device->AcquireMouse();
             std::fill(std::begin(m_mouse.m_current), std::end(m_mouse.m_current), uint8_t(0));
+            m_mouse.m_waiting.Clear();
         }
         for (int index = 0; index < count; ++index)
         {
@@ -89,8 +94,9 @@ void InputService::PollMouse(bool read)
             m_mouse.m_dy += event.m_dy;
             m_mouse.m_wheel += event.m_wheel;
             if (event.m_button >= 0 && uint32_t(event.m_button) < kMouseButtonCount)
-                m_mouse.m_current[event.m_button] = event.m_down ? kInputKeyDownBit : 0;
+                (void)m_mouse.m_waiting.Push(uint8_t(event.m_button), event.m_down);
         }
+        m_mouse.m_waiting.Apply(m_mouse.m_current, kMouseButtonCount, kInputKeyDownBit);
         m_mouse.m_smoothedX = (1.0f - kMouseSmoothing) * float(m_mouse.m_dx) + kMouseSmoothing * m_mouse.m_smoothedX;
         m_mouse.m_smoothedY = (1.0f - kMouseSmoothing) * float(m_mouse.m_dy) + kMouseSmoothing * m_mouse.m_smoothedY;
     }

@@ -30,7 +30,15 @@ Vector4 Scaled(const Vector4& v, float s)
     return {v.x * s, v.y * s, v.z * s, 0.0f};
 }
 
-/// A colour of bytes with its spreads: channels tinted by the tint bytes, alpha not.
+/// One tinted channel of a drawn colour, kept within [0, 1]: a byte and its spreads can add up past
+/// full strength or below nothing.
+float DrawChannel(uint8_t value, uint8_t spread, float r, float grey, uint8_t tint, float intensity)
+{
+    const float channel = (float(value) * kByte + float(spread) * kByte * r + grey) * float(tint) * kByte * intensity;
+    return std::clamp(channel, 0.0f, 1.0f);
+}
+
+/// A colour of bytes with its spreads: channels tinted by the tint bytes and clamped, alpha not.
 ParticleColour DrawColour(const ParticleColourBytes& colour, const ParticleColourSpread& spread,
                           const ParticleColourBytes& tint, float rGrey, float rRed, float rGreen, float rBlue,
                           float rAlpha)
@@ -38,12 +46,9 @@ ParticleColour DrawColour(const ParticleColourBytes& colour, const ParticleColou
     const float grey = float(spread.m_grey) * kByte * rGrey;
     const float intensity = float(tint.m_alpha) * kByte;
     ParticleColour out;
-    out.m_red = (float(colour.m_red) * kByte + float(spread.m_red) * kByte * rRed + grey) * float(tint.m_red) * kByte *
-                intensity;
-    out.m_green = (float(colour.m_green) * kByte + float(spread.m_green) * kByte * rGreen + grey) *
-                  float(tint.m_green) * kByte * intensity;
-    out.m_blue = (float(colour.m_blue) * kByte + float(spread.m_blue) * kByte * rBlue + grey) * float(tint.m_blue) *
-                 kByte * intensity;
+    out.m_red = DrawChannel(colour.m_red, spread.m_red, rRed, grey, tint.m_red, intensity);
+    out.m_green = DrawChannel(colour.m_green, spread.m_green, rGreen, grey, tint.m_green, intensity);
+    out.m_blue = DrawChannel(colour.m_blue, spread.m_blue, rBlue, grey, tint.m_blue, intensity);
     out.m_alpha = float(colour.m_alpha) * kByte + float(spread.m_alpha) * kByte * rAlpha;
     return out;
 }

@@ -10,20 +10,19 @@ namespace
 {
 constexpr uint32_t kRangeIndexMask = 0xFFFFu;
 constexpr double kChannelScale = 255.0;
-constexpr double kChannelWrap = 256.0;
 /// Growth is the change of the half-size, so each corner moves by half the size change.
 constexpr float kHalf = 0.5f;
 /// A line particle's width is the length of its trail in centimetres.
 constexpr float kLineWidthToTrail = 0.01f;
 
-/// A channel's low 8 bits after scaling and truncation, taken without converting an out-of-range
-/// float to an integer: the integer part modulo 256 keeps exactly those bits.
+/// A channel scaled to a byte and truncated, clamped to 0-255 first: a channel past 1 stays at
+/// full strength rather than wrapping round to a dark value of another hue. NaN counts as 0.
 uint32_t PackChannel(float value)
 {
     const double scaled = std::trunc(double(value) * kChannelScale);
-    if (!std::isfinite(scaled))
+    if (!(scaled > 0.0))
         return 0;
-    return uint32_t(int32_t(std::fmod(scaled, kChannelWrap))) & 0xFFu;
+    return scaled >= kChannelScale ? 0xFFu : uint32_t(scaled);
 }
 
 /// Sprite times are kept small so that the shader's float clock keeps its precision.

@@ -55,8 +55,8 @@ static_assert(offsetof(ParticleVertex, m_times) == 52);
 static_assert(offsetof(ParticleVertex, m_texCoord) == 60);
 static_assert(offsetof(ParticleVertex, m_centre) == 68);
 
-/// A colour of four floats packed as A8R8G8B8: each channel x 255, truncated, low 8 bits kept
-/// (no clamping: 1.5 packs as 126). Values with no integer part to keep (NaN, infinities) give 0.
+/// A colour of four floats packed as A8R8G8B8: each channel x 255, truncated and clamped to 0-255
+/// (1.5 packs as 255, a negative channel as 0); NaN gives 0.
 uint32_t PackParticleColour(const ParticleColour& colour);
 
 /// Turns the particle system's records into particle vertices, and keeps the ranges of the

@@ -92,6 +92,48 @@ TEST_F(DemoInputFixture, EveryActionLineOfEveryFileTakesItsBindings)
         }
 }
 
+TEST_F(DemoInputFixture, TheKeyMappingPagesListEveryActionABindingFileBinds)
+{
+    UiActionDefinitions definitions;
+    ASSERT_TRUE(definitions.LoadFrom(DemoInputData::kUiDefinitionsPath));
+    // The sections of each domain's pages: play's actions are split between driving and on foot.
+    const std::vector<std::vector<int>> sectionsOfDomain = {
+        {UiActionDefinitions::ESection_Frontend},
+        {UiActionDefinitions::ESection_Vehicle, UiActionDefinitions::ESection_Character},
+        {UiActionDefinitions::ESection_Visual}};
+    const auto listed = [&](size_t domain, const std::string& action) {
+        for (const int section : sectionsOfDomain[domain])
+        {
+            const UiActionDefinitions::Section& records = definitions.GetSection(section);
+            for (uint32_t i = 0; i < records.m_count; ++i)
+                if (action == records.m_records[i].m_actionName)
+                    return true;
+        }
+        return false;
+    };
+    for (size_t kind = 0; kind < DemoInputData::kDeviceKinds; ++kind)
+        for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
+        {
+            std::istringstream lines(BuiltText(kind, domain));
+            for (std::string line; std::getline(lines, line);)
+            {
+                std::istringstream words(line);
+                std::string keyword;
+                std::string action;
+                std::string type;
+                std::string first;
+                words >> keyword >> action >> type >> first;
+                if (keyword != "ACTION" || first == "NULL")
+                    continue;
+                EXPECT_TRUE(listed(domain, action)) << action << " of " << DemoInputData::kBindingFilePaths[kind][domain];
+            }
+        }
+    // What a player looks for on the on-foot page.
+    for (const char* action : {"Character_LockOn", "Character_Reload", "Character_ForceHolster",
+                               "Character_SwapWeapon", "Character_GetIntoAVehicle"})
+        EXPECT_TRUE(listed(1, action)) << action;
+}
+
 TEST_F(DemoInputFixture, KeyboardDrivesWithTheArrowsAndWalksWithWasd)
 {
     ASSERT_TRUE(m_map.LoadForDeviceKind(0));

@@ -93,18 +93,22 @@ public:
         for (bool& held : m_held)
             held = false;
     }
-    /// What the menu page does after an update: held inputs are marked seen.
+    /// What the menu page does after an update: held inputs are marked seen. The inputs' clock
+    /// moves on by one update at 120 a second.
     void MarkSeen()
     {
         for (int i = 0; i < kMenuActionCount; ++i)
             m_blocked[i] = m_held[i];
+        ++m_updates;
     }
+    double GetSeconds() const override { return double(m_updates) / 120.0; }
     float m_value = 1.0f;
 
 private:
     static int Index(int action) { return action - kFirstMenuAction; }
     bool m_held[kMenuActionCount] = {};
     bool m_blocked[kMenuActionCount] = {};
+    int64_t m_updates = 0;
 };
 
 /// Sounds kept as played; voices stay busy until released.

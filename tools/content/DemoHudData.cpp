@@ -23,7 +23,8 @@ constexpr uint32_t kBlendedMaterialType = 22;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kClear = 0x00FFFFFFu;
 constexpr std::array<const char*, EPicture_Count> kPictureNames = {
-    "DIGITS", "SEGMENT", "FRAME", "RING", "COMPASS", "ARROW", "FLASHSIDE", "FLASHEDGE", "MARKER", "WHITE", "PANEL"};
+    "DIGITS", "SEGMENT", "FRAME", "RING", "COMPASS", "ARROW", "FLASHSIDE", "FLASHEDGE", "MARKER", "WHITE", "PANEL",
+    "TAPE"};
 
 /// The lit segments (a top, b upper right, c lower right, d bottom, e lower left, f upper left,
 /// g middle) of each digit, bit 0 being a.
@@ -42,6 +43,33 @@ bool DigitLit(uint32_t digit, uint32_t x, uint32_t y)
            ((on & 0x04) && right && lower) || ((on & 0x08) && across && y >= 13 && y <= 14) ||
            ((on & 0x10) && left && lower) || ((on & 0x20) && left && upper) ||
            ((on & 0x40) && across && y >= 7 && y <= 8);
+}
+
+/// Whether the texel (x, y) of a narrow digit cell (kTapeDigitWidth by 16) is lit: the digit's
+/// strokes with the cell's columns taken from the wide cell's, its gap columns dropped.
+bool NarrowDigitLit(uint32_t digit, uint32_t x, uint32_t y)
+{
+    constexpr std::array<uint32_t, kTapeDigitWidth> kWideColumn = {1, 2, 3, 4, 6, 7, 8};
+    return x < kWideColumn.size() && DigitLit(digit, kWideColumn[x], y);
+}
+
+/// The speed tape's texel: the label nearest the column, drawn in narrow digits centred on its
+/// place.
+bool TapeLit(uint32_t x, uint32_t y)
+{
+    constexpr int32_t kSpacing = kTapeLabelStep * 5 / 2;
+    const int32_t column = int32_t(x) - kTapeLabelOrigin;
+    const int32_t nearest = (column + kSpacing / 2 + kSpacing) / kSpacing - 1;
+    const int32_t value = nearest * kTapeLabelStep;
+    if (value < 0 || value > kTapeLastLabel)
+        return false;
+    const std::string label = std::to_string(value);
+    const int32_t labelWidth = int32_t(label.size()) * (kTapeDigitWidth + 1) - 1;
+    const int32_t inside = column - nearest * kSpacing + labelWidth / 2;
+    if (inside < 0 || inside >= labelWidth || inside % (kTapeDigitWidth + 1) == kTapeDigitWidth)
+        return false;
+    const uint32_t digit = uint32_t(label[size_t(inside / (kTapeDigitWidth + 1))] - '0');
+    return NarrowDigitLit(digit, uint32_t(inside % (kTapeDigitWidth + 1)), y);
 }
 
 uint32_t Argb(float alpha, uint32_t rgb)
@@ -94,6 +122,10 @@ void PictureSize(EPicture picture, uint32_t& width, uint32_t& height)
     case EPicture_Digits:
         width = 128;
         height = 32;
+        return;
+    case EPicture_Tape:
+        width = kTapeWidth;
+        height = kTapeHeight;
         return;
     case EPicture_FlashSide:
         width = 64;
@@ -164,6 +196,8 @@ uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y)
     }
     case EPicture_Panel:
         return Argb(0.5f, 0x101418);
+    case EPicture_Tape:
+        return TapeLit(x, y) ? kWhite : kClear;
     case EPicture_Count:
         break;
     }

@@ -35,8 +35,20 @@ enum EPicture : int
     EPicture_Marker,     ///< the target brackets
     EPicture_White,      ///< plain white
     EPicture_Panel,      ///< dark, half transparent
+    EPicture_Tape,       ///< 512 x 16: the speed tape, the label of speed v centred at x = kTapeLabelOrigin + 2.5 v
     EPicture_Count,
 };
+
+/// The speed tape: its labels, every kTapeLabelStep units, are centred kTapeLabelOrigin texels plus
+/// 2.5 texels a unit from its left edge (the scrolling tape moves 25 of 512 texels every 10 units),
+/// in digits kTapeDigitWidth texels wide with a texel between them; the texels left of the first
+/// label and right of the last are clear.
+inline constexpr uint32_t kTapeWidth = 512;
+inline constexpr uint32_t kTapeHeight = 16;
+inline constexpr int32_t kTapeLabelOrigin = 23;
+inline constexpr int32_t kTapeLabelStep = 10;
+inline constexpr int32_t kTapeLastLabel = 150;
+inline constexpr int32_t kTapeDigitWidth = 7;
 
 /// The texture index of a picture name ("DIGITS", "SEGMENT", ...), or -1.
 int PictureIndex(const std::string& name);

@@ -94,6 +94,14 @@ void MarkStore::EmptySlot(int32_t part, int32_t kind, int32_t slot)
     }
 }
 
+void MarkStore::TakePaneSlots(int32_t first, int32_t end, uint8_t (&out)[kMaxPanes])
+{
+    const int32_t from = std::clamp(first, 0, m_paneCount);
+    const int32_t to = std::clamp(end, from, m_paneCount);
+    std::copy(m_paneSlots + from, m_paneSlots + to, out + from);
+    std::fill(m_paneSlots + from, m_paneSlots + to, kUncracked);
+}
+
 bool MarkStore::GiveUpFarthestSlot(const Vector4& point, const Matrix44& matrix)
 {
     int32_t chosenPart = -1;

@@ -67,6 +67,10 @@ public:
     int32_t GetPaneCount() const { return m_paneCount; }
     /// The mark slot of a pane, or kUncracked (also for a pane beyond the store).
     uint8_t GetPaneSlot(int32_t pane) const { return IsPane(pane) ? m_paneSlots[pane] : kUncracked; }
+    /// Copies the mark slots of the panes from `first` to `end` (end excluded) into the same places
+    /// of `out` and makes those panes uncracked; places of panes beyond the store are left as they
+    /// are.
+    void TakePaneSlots(int32_t first, int32_t end, uint8_t (&out)[kMaxPanes]);
     void SetPaneSlot(int32_t pane, uint8_t slot)
     {
         if (IsPane(pane))

@@ -270,13 +270,11 @@ void StandardVehicle::RebuildPartCracks(int32_t part, const Matrix44& partTransf
     const VehicleModelResource& model = m_definition->GetModel();
     const int32_t first = int32_t(model.GetFirstPane(uint32_t(part)));
     const int32_t end = std::min(int32_t(model.GetPaneEnd(uint32_t(part))), m_effectState->GetPaneCount());
-    // Which panes were in which slot; the slots then start empty with their batches kept.
+    // Which panes were in which slot (a pane beyond the store in none); the slots then start empty
+    // with their batches kept.
     uint8_t previous[MarkStore::kMaxPanes];
-    for (int32_t pane = first; pane < end; ++pane)
-    {
-        previous[pane] = m_effectState->GetPaneSlot(pane);
-        m_effectState->SetPaneSlot(pane, MarkStore::kUncracked);
-    }
+    std::fill(std::begin(previous), std::end(previous), MarkStore::kUncracked);
+    m_effectState->TakePaneSlots(first, end, previous);
     for (MarkStore::KindSlots& slots : marks.m_kinds)
         for (int32_t slot = 0; slot < MarkStore::kSlots; ++slot)
         {

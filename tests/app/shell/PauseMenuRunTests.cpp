@@ -646,3 +646,112 @@ TEST(PauseMenuRun, RestartPlaysTheSameLevelAgainOtherEraGoesEachWayAndTheMapScre
     GameFlowFlags::Get() = GameFlowFlags{};
     LevelData::Get().Reset();
 }
+
+namespace
+{
+/// Five frames a second: the frame loop passes at most a tenth of a second a frame, so each frame
+/// runs twelve game ticks, and the keys are read once at its start.
+constexpr double kSlowFrameSeconds = 0.2;
+/// Frames a step of the slow script waits before it looks at the menu: the menu's intro is over
+/// after two.
+constexpr int kSlowSettle = 4;
+
+struct SlowMenuSeen
+{
+    int m_phase = 0;
+    int m_frames = 0;
+    bool m_opened = false;
+    std::vector<int32_t> m_focus;
+    bool m_quitPosted = false;
+};
+SlowMenuSeen s_slowSeen;
+
+/// A key pressed and let go between two frames: one read of the keyboard gets both.
+void Tap(uint32_t key)
+{
+    Key(key, true);
+    Key(key, false);
+}
+
+void NextSlowStep()
+{
+    ++s_slowSeen.m_phase;
+    s_slowSeen.m_frames = 0;
+}
+
+/// Once a frame: Escape tapped opens the pause menu; Down tapped, Down held over one frame, and Up
+/// tapped in two frames running each move the focus once a press.
+void SlowMenuFrame()
+{
+    ++s_slowSeen.m_frames;
+    const bool settled = s_slowSeen.m_frames == kSlowSettle;
+    switch (s_slowSeen.m_phase)
+    {
+    case 0:
+        if (SessionController* session = Session(); session != nullptr && session->GetWorldSteps() > 10)
+        {
+            Tap(MenuKeys::kScanEscape);
+            NextSlowStep();
+        }
+        break;
+    case 1:
+        if (settled)
+        {
+            s_slowSeen.m_opened = Menus().IsOpen(kPauseMenu);
+            s_slowSeen.m_focus.push_back(Menus().GetFocus(kPauseMenu));
+            Tap(MenuKeys::kScanDown);
+            NextSlowStep();
+        }
+        break;
+    case 2:
+        if (settled)
+        {
+            s_slowSeen.m_focus.push_back(Menus().GetFocus(kPauseMenu));
+            Key(MenuKeys::kScanDown, true);
+            NextSlowStep();
+        }
+        break;
+    case 3:
+        if (s_slowSeen.m_frames == 1)
+            Key(MenuKeys::kScanDown, false);
+        if (settled)
+        {
+            s_slowSeen.m_focus.push_back(Menus().GetFocus(kPauseMenu));
+            Tap(MenuKeys::kScanUp);
+            NextSlowStep();
+        }
+        break;
+    case 4:
+        if (s_slowSeen.m_frames == 1)
+            Tap(MenuKeys::kScanUp);
+        if (settled)
+        {
+            s_slowSeen.m_focus.push_back(Menus().GetFocus(kPauseMenu));
+            NextSlowStep();
+        }
+        break;
+    default:
+        if (!s_slowSeen.m_quitPosted)
+        {
+            s_slowSeen.m_quitPosted = true;
+            GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+        }
+        break;
+    }
+}
+} // namespace
+
+TEST(PauseMenuRun, AtFiveFramesASecondEveryTappedOrHeldKeyCountsAsOnePress)
+{
+    s_slowSeen = SlowMenuSeen{};
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    RunGameOverDemoTree(FrameClockedParts(kSlowFrameSeconds, &SlowMenuFrame), "1500", [] {});
+
+    EXPECT_TRUE(s_slowSeen.m_quitPosted) << "the script ran to its end (phase " << s_slowSeen.m_phase << ")";
+    EXPECT_TRUE(s_slowSeen.m_opened) << "Escape tapped within one frame opened the pause menu";
+    const std::vector<int32_t> expected{kFirstButton, kFirstButton + 1, kFirstButton + 2, kFirstButton};
+    EXPECT_EQ(s_slowSeen.m_focus, expected) << "one row a tap, one row for a key held over a frame";
+    GameFlowFlags::Get() = GameFlowFlags{};
+    LevelData::Get().Reset();
+}

@@ -43,6 +43,8 @@ constexpr double kSecondsPerFrame = 1.0 / 120.0;
 constexpr uint8_t kEscape = 1;
 constexpr uint8_t kReturn = 28;
 constexpr uint8_t kJ = 36;
+constexpr uint8_t kE = 18;
+constexpr uint8_t kW = 17;
 
 /// The keys as the keyboard layer names them.
 struct KeyName
@@ -54,6 +56,7 @@ constexpr KeyName kKeyNames[] = {{DemoKeys::kUp, u"Up"},       {DemoKeys::kDown,
                                  {DemoKeys::kLeft, u"Left"},   {DemoKeys::kRight, u"Right"},
                                  {DemoKeys::kHandbrake, u"Space"}, {DemoKeys::kH, u"H"},
                                  {42, u"Left Shift"},          {DemoKeys::kF, u"F"},
+                                 {kE, u"E"},                   {kW, u"W"},
                                  {kJ, u"J"}};
 
 /// What the script does after waiting its ticks: tap a key, or take a picture.
@@ -180,7 +183,7 @@ ExpectedText LayOut(const char16_t* text, const TextBox& box)
 }
 
 /// The driving keys' rows: each action's English name and the name of its demo key.
-constexpr std::array<std::pair<const char16_t*, const char16_t*>, 8> kDrivingRows = {{
+constexpr std::array<std::pair<const char16_t*, const char16_t*>, 10> kDrivingRows = {{
     {u"Accelerate", u"Up"},
     {u"Brake and reverse", u"Down"},
     {u"Steer left", u"Left"},
@@ -189,6 +192,8 @@ constexpr std::array<std::pair<const char16_t*, const char16_t*>, 8> kDrivingRow
     {u"Horn", u"H"},
     {u"Nitro", u"Left Shift"},
     {u"Get out", u"F"},
+    {u"Vehicle action", u"E"},
+    {u"Lean forward", u"W"},
 }};
 constexpr int kHornRow = 5;
 
@@ -200,12 +205,6 @@ void LayOutExpectations()
     {
         page.push_back(LayOut(kDrivingRows[row].first, ActionBox(int(row))));
         page.push_back(LayOut(kDrivingRows[row].second, KeyBox(int(row))));
-    }
-    // The two rows past the section's end show nothing.
-    for (const int row : {8, 9})
-    {
-        page.push_back(LayOut(u"", ActionBox(row)));
-        page.push_back(LayOut(u"", KeyBox(row)));
     }
     s_run.m_expected[1].push_back(LayOut(u"Press the new key or button. Escape cancels.", kPromptBox));
     s_run.m_expected[2] = {LayOut(u"Horn", ActionBox(kHornRow)), LayOut(u"J", KeyBox(kHornRow)),

@@ -1,10 +1,12 @@
 // The game through the real renderer, its camera standing south of the tower near the start and
 // looking up past its roof into the sky: tyre smoke and sparks the effects manager runs in front of
 // the camera are drawn as grey puffs and warm streaks where their points project, and both are gone
-// once emission stopped long enough ago for every particle to have expired.
+// once emission stopped long enough ago for every particle to have expired. A wheel's dust off the
+// light verge covers the sky in its own sandy colour.
 #include "core/app/CountdownTimer.h"
 #include "effects/manager/PooledVisualEffects.h"
 #include "effects/world/MoodTimeOfDay.h"
+#include "render/services/VehicleWheelEffectSeams.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/WorldServiceIds.h"
@@ -50,6 +52,8 @@ Camera* CreateWheelPuffCamera()
 /// The world step at which the script stops the smoke and the sparks (never when negative).
 int32_t s_wheelPuffStopStep = -1;
 bool s_wheelPuffManagerFound = false;
+/// True: the script raises a wheel's light dust at the smoke's point in place of smoke and sparks.
+bool s_wheelPuffDust = false;
 
 /// Every tick of play: holds a tyre smoke effect at its point (full strength) and bursts sparks
 /// upwards at theirs, until the stop step; then hides the smoke and lets the sparks run out.
@@ -61,6 +65,8 @@ public:
     {
         if (m_effects != nullptr && m_smoke != nullptr)
             m_effects->ReleaseTyreSmokeEffect(&m_smoke);
+        if (m_effects != nullptr && m_dust != nullptr)
+            m_effects->ReleaseLooseSurfaceEffect(&m_dust);
     }
     void Update() override
     {
@@ -71,6 +77,11 @@ public:
             return;
         s_wheelPuffManagerFound = s_wheelPuffManagerFound || dynamic_cast<PooledVisualEffects*>(effects) != nullptr;
         m_effects = effects;
+        if (s_wheelPuffDust)
+        {
+            RaiseDust(*effects);
+            return;
+        }
         const int32_t step = session->GetWorldSteps();
         const bool running = s_wheelPuffStopStep < 0 || step < s_wheelPuffStopStep;
         if (m_smoke == nullptr && running)
@@ -92,7 +103,23 @@ public:
     }
 
 private:
+    /// A wheel on the light verge at speed: its three emitters throw dust and grit up and back.
+    void RaiseDust(VisualEffectsManager& effects)
+    {
+        if (m_dust == nullptr)
+            effects.AcquireLooseSurfaceEffect(this, &m_dust);
+        if (m_dust == nullptr)
+            return;
+        m_dust->SetSurfaceVariant(1);
+        m_dust->SetEmitterVector(kWheelPuffSmokePoint);
+        m_dust->SetDirectionAndSpeed({1.0f, 0.0f, 0.0f, 0.0f}, 8.0f);
+        m_dust->EnableFirstEmitter(true);
+        m_dust->EnableSecondEmitter(true);
+        m_dust->EnableThirdEmitter(true);
+    }
+
     VisualEffectsManager* m_effects = nullptr;
+    LooseSurfaceEffect* m_dust = nullptr;
     TyreSmokeEffect* m_smoke = nullptr;
     SparksEffect* m_sparks = nullptr;
 };
@@ -105,8 +132,9 @@ void RegisterWheelPuffRun()
 
 /// Runs the game (the demo data without its particle effect file, so no placed smoke stands over the
 /// roof) for `frames` frames and reads the last one.
-void RunWheelPuffPicture(const char* frames, int32_t stopStep, GamePicture& picture)
+void RunWheelPuffPicture(const char* frames, int32_t stopStep, GamePicture& picture, bool dust = false)
 {
+    s_wheelPuffDust = dust;
     s_wheelPuffStopStep = stopStep;
     s_wheelPuffManagerFound = false;
     DemoPictureRun run;
@@ -210,4 +238,46 @@ TEST(WheelParticlesThroughGl, TyreSmokeAndSparksShowGreyAndWarmAtTheirPointsUnti
     EXPECT_GE(sparksRunning, 3) << "warm sparks about their point; " << sparksAt;
     EXPECT_LT(smokeExpired * 10, kSmokeArea) << "smoke left after it expired: " << smokeExpired << "; " << smokeAfter;
     EXPECT_EQ(sparksExpired, 0) << "sparks left after they expired";
+}
+
+TEST(WheelParticlesThroughGl, TheVergesDustIsItsOwnSandyColourOverTheSky)
+{
+    // At the hour of the white particle colour, so that the dust is the emitter's own colour.
+    EnvironmentVariable hour(MoodTimeOfDay::kHourVariable, "9");
+    GamePicture dusty;
+    RunWheelPuffPicture("60", -1, dusty, true);
+    if (HasFatalFailure())
+        return;
+    GamePicture clear;
+    RunWheelPuffPicture("60", 0, clear);
+    if (HasFatalFailure())
+        return;
+
+    // The dust's colours run from (93, 81, 63) to (243, 229, 208): red over green over blue, so that
+    // over the blue sky a pixel the dust covers gains more red than blue. A channel wrapped past 255
+    // gives a cyan (16, 216, 196) that takes red away.
+    int32_t covered = 0;
+    int32_t sandy = 0;
+    int32_t column = 0;
+    int32_t row = 0;
+    std::string worst;
+    const auto test = [&](const uint8_t* rgba, int32_t x, int32_t y) {
+        const uint8_t* const sky = clear.At(x, y);
+        const int32_t red = int32_t(rgba[0]) - int32_t(sky[0]);
+        const int32_t green = int32_t(rgba[1]) - int32_t(sky[1]);
+        const int32_t blue = int32_t(rgba[2]) - int32_t(sky[2]);
+        if (std::abs(red) + std::abs(green) + std::abs(blue) < 30)
+            return false;
+        ++covered;
+        const bool isSandy = red > blue + 10 && rgba[0] >= rgba[2];
+        if (!isSandy && worst.empty())
+            worst = dusty.Describe(x, y) + " over " + clear.Describe(x, y);
+        return isSandy;
+    };
+    constexpr int32_t kDustReach = 12;
+    const Vector4 dustLook{kWheelPuffSmokePoint.x, kWheelPuffSmokePoint.y + 0.3f, kWheelPuffSmokePoint.z, 1.0f};
+    sandy = CountWheelPuffPixelsAround(dusty, dustLook, kDustReach, test, column, row);
+    ASSERT_GE(sandy, 0) << "the dust's point is out of the picture";
+    EXPECT_GE(covered, 20) << "dust about its point; " << dusty.Describe(column, row);
+    EXPECT_EQ(sandy, covered) << "every pixel the dust covers is sandy; first other: " << worst;
 }

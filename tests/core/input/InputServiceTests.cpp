@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -124,6 +125,48 @@ TEST_F(InputServiceTest, HardwareIsReadOnlyAfterMoreThanSevenMilliseconds)
     EXPECT_TRUE(m_input.WasDown(0, kServiceKeyA));
     EXPECT_TRUE(m_input.IsDown(0, kInputClassMouse + 0));
     EXPECT_FLOAT_EQ(m_input.GetAxis(0, EInputAxis_MouseX), 5.0f);
+}
+
+/// What the polls show of one key or mouse button: whether it was newly pressed, held, let go.
+std::string Edges(const InputService& input, uint32_t code)
+{
+    const bool now = input.IsDown(0, code);
+    const bool before = input.WasDown(0, code);
+    return now && !before ? "P" : now ? "H" : before ? "R" : "-";
+}
+
+TEST_F(InputServiceTest, APressAndReleaseReadTogetherShowAsOnePressThenARelease)
+{
+    Start();
+    // A key and a mouse button tapped twice between two reads, another key once and held.
+    for (const bool down : {true, false, true, false})
+    {
+        Keys().QueueKey(kServiceKeyA, down);
+        Keys().QueueMouse(MouseEvent{0, 0, 0, 0, down});
+    }
+    Keys().QueueKey(kServiceKeyB, true);
+    std::string keyA;
+    std::string button;
+    std::string keyB;
+    for (int poll = 0; poll < 6; ++poll)
+    {
+        Poll();
+        keyA += Edges(m_input, kServiceKeyA);
+        button += Edges(m_input, kInputClassMouse + 0);
+        keyB += Edges(m_input, kServiceKeyB);
+    }
+    EXPECT_EQ(keyA, "PRPR--");
+    EXPECT_EQ(button, "PRPR--");
+    EXPECT_EQ(keyB, "PHHHHH") << "a key's waiting changes hold back no other key";
+
+    // Waiting changes are shown only by polls that read: within 7 ms nothing changes.
+    Keys().QueueKey(kServiceKeyA, true);
+    Keys().QueueKey(kServiceKeyA, false);
+    Poll();
+    Poll(0.005);
+    EXPECT_EQ(Edges(m_input, kServiceKeyA), "H");
+    Poll();
+    EXPECT_EQ(Edges(m_input, kServiceKeyA), "R");
 }
 
 TEST_F(InputServiceTest, CapsLockTogglesOnEachPressNotWhileHeld)

@@ -275,6 +275,36 @@ TEST_F(ParticleEmitterTest, TheRecordHoldsTheWholeLifeOfTheParticle)
     EXPECT_FLOAT_EQ(record.m_width, 0.5f);
 }
 
+TEST_F(ParticleEmitterTest, ColoursWithTheirSpreadsStayWithinFullStrengthAndNothing)
+{
+    // A light tan whose red and grey spreads reach past 255, and a blue whose spread reaches below 0.
+    ParticleEmitter& emitter = MakeEmitter(60);
+    emitter.m_startColour = {240, 200, 10, 255};
+    emitter.m_startColourSpread = {40, 0, 30, 20, 0};
+    emitter.m_endColour = {250, 210, 5, 0};
+    emitter.m_endColourSpread = {30, 0, 30, 20, 0};
+    emitter.m_rate = 2.0f;
+    emitter.m_emitting = true;
+    Step(emitter, 25);
+    const auto births = m_resource.Births();
+    ASSERT_GE(births.size(), 40u);
+    int fullRed = 0;
+    int noBlue = 0;
+    for (const auto& birth : births)
+        for (const ParticleColour& colour : {birth.m_sprite.m_startColour, birth.m_sprite.m_endColour})
+        {
+            for (const float channel : {colour.m_red, colour.m_green, colour.m_blue})
+            {
+                EXPECT_GE(channel, 0.0f);
+                EXPECT_LE(channel, 1.0f);
+            }
+            fullRed += colour.m_red == 1.0f ? 1 : 0;
+            noBlue += colour.m_blue == 0.0f ? 1 : 0;
+        }
+    EXPECT_GT(fullRed, 0) << "some reds reached full strength";
+    EXPECT_GT(noBlue, 0) << "some blues reached nothing";
+}
+
 TEST_F(ParticleEmitterTest, ALifeOfZeroOrLessLastsOneStep)
 {
     ParticleEmitter& emitter = MakeEmitter();

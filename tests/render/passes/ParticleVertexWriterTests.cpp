@@ -41,7 +41,7 @@ void ExpectVector(const float (&actual)[3], float x, float y, float z, const cha
     EXPECT_FLOAT_EQ(actual[2], z) << what;
 }
 
-TEST(ParticleColourTest, ChannelsAreScaledTruncatedAndWrappedNotClamped)
+TEST(ParticleColourTest, ChannelsAreScaledTruncatedAndClampedNotWrapped)
 {
     struct Case
     {
@@ -49,13 +49,15 @@ TEST(ParticleColourTest, ChannelsAreScaledTruncatedAndWrappedNotClamped)
         uint32_t m_byte;
     };
     const Case cases[] = {
-        {1.5f, 126},                                    // 382 & 255
+        {1.5f, 255},                                    // 382 stays at full strength
+        {272.0f / 255.0f, 255},                         // wrapped, this was 16
         {1.0f, 255},
         {0.5f, 127},                                    // 127.5 truncated
         {0.0f, 0},
-        {-1.0f / 255.0f, 255},                          // -1 keeps its low 8 bits
+        {-1.0f / 255.0f, 0},                            // below zero is nothing, not 255
         {std::numeric_limits<float>::quiet_NaN(), 0},
-        {std::numeric_limits<float>::infinity(), 0},
+        {std::numeric_limits<float>::infinity(), 255},
+        {-std::numeric_limits<float>::infinity(), 0},
     };
     for (const Case& c : cases)
     {

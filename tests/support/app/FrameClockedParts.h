@@ -81,11 +81,12 @@ inline PlatformParts FrameClockedParts(PlatformParts parts, double secondsPerFra
 /// would take gigabytes, and the runs read only the counts and the last frames.
 inline constexpr size_t kFrameClockedKeptCalls = size_t(1) << 16;
 
-/// Null parts whose manual clock moves `secondsPerFrame` every frame.
-inline PlatformParts FrameClockedParts(double secondsPerFrame)
+/// Null parts whose manual clock moves `secondsPerFrame` every frame, calling `eachFrame` (when
+/// given) once a frame after.
+inline PlatformParts FrameClockedParts(double secondsPerFrame, std::function<void()> eachFrame = {})
 {
     PlatformParts parts = MakeNullParts();
     if (auto* const graphics = dynamic_cast<NullGraphicsSystem*>(parts.m_graphics.get()))
         graphics->GetLog().SetKeptCalls(kFrameClockedKeptCalls);
-    return FrameClockedParts(std::move(parts), secondsPerFrame);
+    return FrameClockedParts(std::move(parts), secondsPerFrame, std::move(eachFrame));
 }
