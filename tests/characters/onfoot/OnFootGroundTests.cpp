@@ -242,4 +242,25 @@ TEST_F(OnFootGroundTest, ACharacterLaunchedFromItsVehicleLetsGoOfItKeepingItsSea
     EXPECT_EQ(Mode(driver), EFullBodyMode_FallOut);
     m_manager->RemoveCharacter(driver);
 }
+
+TEST_F(OnFootGroundTest, ACharacterGettingOutThatLandsOnSomethingLetsGoOfItsVehicle)
+{
+    SystemTestBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    Character* const driver = AtWheel(car, 5);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(driver->SetLinkedVehicle(car, 0));
+    CharacterBody& b = driver->GetBody();
+    b.m_state = ECharacterState_GettingOut;
+    b.m_seatClass = 3;
+    EXPECT_FALSE(driver->FinishLeavingOnContact(false, true)) << "without the flag nothing is let go";
+    EXPECT_EQ(b.m_linkedVehicle, car);
+    EXPECT_TRUE(driver->FinishLeavingOnContact(true, true));
+    EXPECT_EQ(b.m_linkedVehicle, nullptr);
+    EXPECT_EQ(driver->GetCurrentVehicle(), nullptr);
+    EXPECT_EQ(driver->GetState(), ECharacterState_OnFoot);
+    EXPECT_EQ(b.m_seatType, -1);
+    EXPECT_EQ(b.m_seatClass, 3) << "kept when asked";
+    EXPECT_FALSE(driver->FinishLeavingOnContact(true, true)) << "nothing left to let go";
+    m_manager->RemoveCharacter(driver);
+}
 } // namespace
