@@ -28,6 +28,13 @@ int32_t FromTable(const int32_t* table, int32_t count, int32_t weaponType)
     return weaponType >= 0 && weaponType < count ? table[weaponType] : -1;
 }
 
+/// The crouched and aiming modes shoot along the facing the aim pitch tilts; the rest along the body.
+bool AimsAlongFacing(int32_t fullBodyMode)
+{
+    return fullBodyMode == EFullBodyMode_Crouch || fullBodyMode == EFullBodyMode_CrouchMove ||
+           fullBodyMode == EFullBodyMode_AimStand || fullBodyMode == EFullBodyMode_AimMove;
+}
+
 } // namespace
 
 int32_t OnFootAnimController::RecoilClipOf(int32_t weaponType)
@@ -55,7 +62,7 @@ void OnFootAnimController::FireWeapon()
     Weapon& weapon = b.m_heldWeapon;
     Vector4 muzzle;
     m_character->GetEyePoint(muzzle);
-    Vector4 direction = b.m_worldMatrix.m_rows[2];
+    Vector4 direction = AimsAlongFacing(m_fullBodyMode) ? b.m_turnLimiter.GetFacing() : b.m_worldMatrix.m_rows[2];
     if (b.m_aimReference != nullptr && b.m_aimReference->IsSet())
     {
         const Vector4 toTarget = b.m_aimReference->GetSmoothedPosition().Subtract(muzzle);

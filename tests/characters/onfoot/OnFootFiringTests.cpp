@@ -77,6 +77,47 @@ TEST_F(OnFootFiringTest, AShotForRealTakesOneRoundAndPlaysTheRecoilClip)
     m_manager->RemoveCharacter(shooter);
 }
 
+/// A full-body mode and whether its shot follows the pitched facing rather than the body.
+struct FireModeCase
+{
+    int32_t m_mode;
+    bool m_alongFacing;
+};
+
+class FireDirectionTable : public OnFootFiringTest, public ::testing::WithParamInterface<FireModeCase>
+{
+};
+
+TEST_P(FireDirectionTable, CrouchedAndAimingShotsFollowTheAimPitchOthersTheBody)
+{
+    Character* const shooter = Armed(3, 10);
+    // The aim pitched down by half the limit; the body stays level.
+    shooter->SetTurn(0.5f);
+    shooter->StepTurn(shooter->GetHeading());
+    Vector4 facing;
+    shooter->GetFacingDirection(facing);
+    ASSERT_LT(facing.y, -0.4f);
+    const Vector4 body = shooter->GetBody().m_worldMatrix.m_rows[2];
+    Controller(shooter).SetFullBodyMode(GetParam().m_mode);
+    shooter->RequestFireAt(0, 1.0f, 0.0f);
+    Controller(shooter).FireWeapon();
+    ASSERT_EQ(m_fire.m_shots, 1);
+    const Vector4 expected = GetParam().m_alongFacing ? facing : body;
+    EXPECT_NEAR(m_fire.m_direction.x, expected.x, 1e-5f);
+    EXPECT_NEAR(m_fire.m_direction.y, expected.y, 1e-5f);
+    EXPECT_NEAR(m_fire.m_direction.z, expected.z, 1e-5f);
+    m_manager->RemoveCharacter(shooter);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnFootFiring, FireDirectionTable,
+                         ::testing::Values(FireModeCase{EFullBodyMode_Stand, false},
+                                           FireModeCase{EFullBodyMode_Move, false},
+                                           FireModeCase{EFullBodyMode_Crouch, true},
+                                           FireModeCase{EFullBodyMode_CrouchMove, true},
+                                           FireModeCase{EFullBodyMode_CrouchTurn, false},
+                                           FireModeCase{EFullBodyMode_AimStand, true},
+                                           FireModeCase{EFullBodyMode_AimMove, true}));
+
 TEST_F(OnFootFiringTest, AShownShotTakesNoRoundAndNoRequestFiresNothing)
 {
     Character* const shooter = Armed(2, 7);
