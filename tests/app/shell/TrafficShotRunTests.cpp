@@ -1,14 +1,13 @@
 // The demo game run with the player on foot shooting at a traffic car that is still virtual: out of
-// the car on the F key and the pistol drawn on the left button, its round is fired through the
-// game's weapon fire, as the on-foot controller fires it, from the player's eye at a car 40 to 57 m
-// away that only the traffic scheduler moves; the car becomes live in the shot and the round stops
-// at it.
+// the car on the F key, the pistol drawn on the left button, free aim taken on the middle button,
+// the player turns and pitches its aim by the mouse onto a car 40 to 57 m away that only the
+// traffic scheduler moves (beyond the on-foot auto-aim's reach) and fires on the left button; the
+// car becomes live in the shot and the round stops at it.
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
-#include "core/app/WeaponFire.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -30,12 +29,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace
 {
 constexpr uint32_t kTrafficShotSeed = 7;
 constexpr int8_t kTrafficShotLeftButton = 0;
+/// The middle button: free aim.
+constexpr int8_t kTrafficShotMiddleButton = 2;
 constexpr int32_t kTrafficShotSettleSteps = 60;
 constexpr int32_t kTrafficShotPressSteps = 8;
 constexpr int32_t kTrafficShotPhaseLimit = 2400;
@@ -44,29 +47,15 @@ constexpr float kTrafficShotNearest = 40.0f;
 constexpr float kTrafficShotFarthest = 57.0f;
 /// How near the round's end comes to the car's middle when it stops at the car.
 constexpr float kTrafficShotAtCar = 3.0f;
-
-struct TrafficShotSeen
-{
-    enum EPhase
-    {
-        EPhase_Settle,
-        EPhase_GetOut,
-        EPhase_Draw,
-        EPhase_Shoot,
-        EPhase_Done,
-    };
-    EPhase m_phase = EPhase_Settle;
-    int32_t m_phaseStart = 0;
-    int32_t m_failedPhase = -1;
-    bool m_fHeld = false;
-    bool m_leftHeld = false;
-    float m_distance = 0.0f;
-    bool m_virtualBefore = false;
-    bool m_liveAfter = false;
-    float m_endFromCar = 1e9f;
-    float m_endFromEye = 0.0f;
-};
-TrafficShotSeen s_trafficShot;
+/// The turn and pitch of one mouse count on foot at the default sensitivity (radians).
+constexpr float kTrafficShotYawPerCount = 0.005f;
+constexpr float kTrafficShotPitchPerCount = 0.004f * 1.15f;
+/// The most counts the hand moves the mouse in one step, the share of the error it moves by, and
+/// the error in radians at which it presses the button.
+constexpr float kTrafficShotMostCounts = 40.0f;
+constexpr float kTrafficShotGain = 0.3f;
+constexpr float kTrafficShotOnTarget = 0.006f;
+constexpr int32_t kTrafficShotSteadySteps = 6;
 
 const BulletTracers* Tracers()
 {
@@ -102,6 +91,35 @@ struct TracersInFlight
         return false;
     }
 };
+
+struct TrafficShotSeen
+{
+    enum EPhase
+    {
+        EPhase_Settle,
+        EPhase_GetOut,
+        EPhase_Draw,
+        EPhase_FreeAim,
+        EPhase_Aim,
+        EPhase_Shoot,
+        EPhase_Done,
+    };
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    int32_t m_failedPhase = -1;
+    bool m_fHeld = false;
+    bool m_leftHeld = false;
+    bool m_middleHeld = false;
+    TrafficAgent* m_car = nullptr;
+    int32_t m_steady = 0;
+    TracersInFlight m_before;
+    float m_distance = 0.0f;
+    bool m_virtualBefore = false;
+    bool m_liveAfter = false;
+    float m_endFromCar = 1e9f;
+    float m_endFromEye = 0.0f;
+};
+TrafficShotSeen s_trafficShot;
 
 /// A virtual car between the nearest and farthest shooting distance of the eye.
 TrafficAgent* CarToShoot(const Vector4& eye, float& distance)
@@ -155,11 +173,18 @@ public:
         case TrafficShotSeen::EPhase_Draw:
             HoldScriptedMouseButton(kTrafficShotLeftButton, run.m_leftHeld, in < kTrafficShotPressSteps);
             if (held != nullptr && in >= kTrafficShotPressSteps)
-                Enter(TrafficShotSeen::EPhase_Shoot, steps);
+                Enter(TrafficShotSeen::EPhase_FreeAim, steps);
+            break;
+        case TrafficShotSeen::EPhase_FreeAim:
+            HoldScriptedMouseButton(kTrafficShotMiddleButton, run.m_middleHeld, in < kTrafficShotPressSteps);
+            if (in >= kTrafficShotPressSteps)
+                ChooseCar(*player, steps);
+            break;
+        case TrafficShotSeen::EPhase_Aim:
+            Aim(*player, steps);
             break;
         case TrafficShotSeen::EPhase_Shoot:
-            if (held != nullptr)
-                Shoot(*player, *held);
+            Shoot(*player, in);
             break;
         case TrafficShotSeen::EPhase_Done:
             break;
@@ -167,33 +192,62 @@ public:
     }
 
 private:
-    static void Shoot(Character& player, const Weapon& held)
+    static void ChooseCar(Character& player, int32_t steps)
     {
         TrafficShotSeen& run = s_trafficShot;
-        auto* const fire = GetService<WeaponFire>(EWorldService_WeaponFire);
         Vector4 eye;
         player.GetEyePoint(eye);
-        float distance = 0.0f;
-        TrafficAgent* const car = fire != nullptr ? CarToShoot(eye, distance) : nullptr;
-        if (car == nullptr)
+        run.m_car = CarToShoot(eye, run.m_distance);
+        if (run.m_car != nullptr)
+            Enter(TrafficShotSeen::EPhase_Aim, steps);
+    }
+    /// The hand on the mouse: it turns and pitches the facing toward the car's middle and, once the
+    /// facing has stayed on it a few steps, presses the fire button.
+    static void Aim(Character& player, int32_t steps)
+    {
+        TrafficShotSeen& run = s_trafficShot;
+        Vector4 eye;
+        player.GetEyePoint(eye);
+        Vector4 toCar = run.m_car->GetPosition().Subtract(eye);
+        toCar.w = 0.0f;
+        const float ground = std::hypot(toCar.x, toCar.z);
+        const Vector4 forward = player.GetBody().m_worldMatrix.m_rows[2];
+        const float yawError = WrappedAngle(std::atan2(toCar.x, toCar.z) - std::atan2(forward.x, forward.z));
+        // The turn angle tilts the facing down.
+        const float pitchError = -std::atan2(toCar.y, ground) - player.GetTurnAngle();
+        const float dx = std::clamp(-yawError / kTrafficShotYawPerCount * kTrafficShotGain, -kTrafficShotMostCounts,
+                                    kTrafficShotMostCounts);
+        const float dy = std::clamp(pitchError / kTrafficShotPitchPerCount * kTrafficShotGain, -kTrafficShotMostCounts,
+                                    kTrafficShotMostCounts);
+        static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse())
+            .QueueMouse(
+                MouseEvent{int32_t(std::lround(dx)), int32_t(std::lround(dy)), 0, MouseEvent::kNoMouseButton, false});
+        const bool onTarget =
+            std::fabs(yawError) < kTrafficShotOnTarget && std::fabs(pitchError) < kTrafficShotOnTarget;
+        run.m_steady = onTarget ? run.m_steady + 1 : 0;
+        if (run.m_steady < kTrafficShotSteadySteps)
             return;
-        run.m_distance = distance;
-        run.m_virtualBefore = car->GetLiveVehicle() == nullptr;
-        const Vector4 middle = car->GetPosition();
-        Vector4 direction = middle.Subtract(eye);
-        direction.w = 0.0f;
-        direction = direction.Scale3(1.0f / direction.Length3());
-        const TracersInFlight before = TracersInFlight::Now();
-        fire->FireShot(eye, direction, held, &player, 0.0f, 0);
-        run.m_liveAfter = car->GetLiveVehicle() != nullptr;
+        run.m_distance = run.m_car->GetPosition().Subtract(eye).Length3();
+        run.m_virtualBefore = run.m_car->GetLiveVehicle() == nullptr;
+        run.m_before = TracersInFlight::Now();
+        Enter(TrafficShotSeen::EPhase_Shoot, steps);
+    }
+    /// The fire button held until the round's tracer flies.
+    static void Shoot(Character& player, int32_t in)
+    {
+        TrafficShotSeen& run = s_trafficShot;
+        HoldScriptedMouseButton(kTrafficShotLeftButton, run.m_leftHeld, in < kTrafficShotPressSteps);
         Vector4 end;
-        if (before.NewEnd(end))
-        {
-            run.m_endFromCar = end.Subtract(middle).Length3();
-            run.m_endFromEye = end.Subtract(eye).Length3();
-        }
+        if (!run.m_before.NewEnd(end))
+            return;
+        Vector4 eye;
+        player.GetEyePoint(eye);
+        run.m_liveAfter = run.m_car->GetLiveVehicle() != nullptr;
+        run.m_endFromCar = end.Subtract(run.m_car->GetPosition()).Length3();
+        run.m_endFromEye = end.Subtract(eye).Length3();
         Finish();
     }
+    static float WrappedAngle(float angle) { return std::remainder(angle, 6.2831853f); }
     static void Enter(TrafficShotSeen::EPhase phase, int32_t steps)
     {
         s_trafficShot.m_phase = phase;
@@ -203,6 +257,7 @@ private:
     {
         HoldScriptedKey(DemoKeys::kF, s_trafficShot.m_fHeld, false);
         HoldScriptedMouseButton(kTrafficShotLeftButton, s_trafficShot.m_leftHeld, false);
+        HoldScriptedMouseButton(kTrafficShotMiddleButton, s_trafficShot.m_middleHeld, false);
         s_trafficShot.m_phase = TrafficShotSeen::EPhase_Done;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }

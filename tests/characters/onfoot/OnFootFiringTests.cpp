@@ -109,14 +109,12 @@ TEST_P(FireDirectionTable, CrouchedAndAimingShotsFollowTheAimPitchOthersTheBody)
     m_manager->RemoveCharacter(shooter);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnFootFiring, FireDirectionTable,
-                         ::testing::Values(FireModeCase{EFullBodyMode_Stand, false},
-                                           FireModeCase{EFullBodyMode_Move, false},
-                                           FireModeCase{EFullBodyMode_Crouch, true},
-                                           FireModeCase{EFullBodyMode_CrouchMove, true},
-                                           FireModeCase{EFullBodyMode_CrouchTurn, false},
-                                           FireModeCase{EFullBodyMode_AimStand, true},
-                                           FireModeCase{EFullBodyMode_AimMove, true}));
+INSTANTIATE_TEST_SUITE_P(
+    OnFootFiring, FireDirectionTable,
+    ::testing::Values(FireModeCase{EFullBodyMode_Stand, false}, FireModeCase{EFullBodyMode_Move, false},
+                      FireModeCase{EFullBodyMode_Crouch, true}, FireModeCase{EFullBodyMode_CrouchMove, true},
+                      FireModeCase{EFullBodyMode_CrouchTurn, false}, FireModeCase{EFullBodyMode_AimStand, true},
+                      FireModeCase{EFullBodyMode_AimMove, true}));
 
 TEST_F(OnFootFiringTest, AShownShotTakesNoRoundAndNoRequestFiresNothing)
 {
@@ -317,6 +315,7 @@ TEST(OnFootFlinches, ARepeatedFlinchMovesOnByOne)
         int32_t m_played;
     } cases[] = {{2, 2, 1}, {0, 0, 1}, {1, 1, 0}, {2, 0, 2}, {1, -1, 1}};
     for (const Case& c : cases)
-        EXPECT_EQ(OnFootAnimController::NextFlinch(c.m_drawn, c.m_last), c.m_played) << c.m_drawn << " after " << c.m_last;
+        EXPECT_EQ(OnFootAnimController::NextFlinch(c.m_drawn, c.m_last), c.m_played)
+            << c.m_drawn << " after " << c.m_last;
 }
 } // namespace
