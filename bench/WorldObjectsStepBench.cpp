@@ -230,6 +230,9 @@ public:
             RocketSpawnRecord record;
             record.m_position = {x, 3.0f, 0.0f, 1.0f};
             record.m_velocity = {10.0f, 0.0f, 3.0f, 0.0f};
+            record.m_targetSpeed = 25.0f;
+            record.m_mode = RocketSpawnRecord::kAcceleratingMode;
+            record.m_count = int32_t(RocketRecord::kRange);
             if (!lists.AddRocket(record))
                 break;
         }

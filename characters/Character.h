@@ -265,7 +265,11 @@ public:
     /// The first other living character on foot standing in the way of a point.
     CharacterInterface* FindCharacterInWay(const Vector4& point, float reach) const;
     static bool AllContactsOnOneBody(const ProbeContact* contacts, int32_t count);
+    /// Clears the vehicle action requests; a character getting out of its linked vehicle that
+    /// lands on something (flag set) lets go of the vehicle and answers true.
     bool FinishLeavingOnContact(bool flag, bool keepSeatSet);
+    /// Whether a refused step met one body only, of a box (a vehicle's) the character stands over.
+    bool IsWedgedOverBox(const WorldProbeResult& result) const;
     /// A contact found by the probes; true when the on-foot controller took it (a knock-over).
     bool TakeContact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body);
     /// The ground a probe found, handed to the on-foot controller.

@@ -2,8 +2,10 @@
 #include "characters/CharacterManager.h"
 #include "characters/CharacterWorldProbe.h"
 #include "core/maths/FastTrig.h"
+#include "physics/dynamics/ArticulationLink.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
 #include <algorithm>
@@ -30,6 +32,11 @@ constexpr float kInWayHeight = 1.7f;
 constexpr float kInWayShoulder = 0.52f;
 constexpr float kSecondPointRise = 0.65f;
 constexpr int32_t kMinimumSweptSteps = 5;
+/// A jump of the position (a teleport, a recovery) still sweeps in a bounded number of probes:
+/// 32 capsule radii (12.8 m in one step) and more are swept as that much.
+constexpr int32_t kMostSweptSteps = 32;
+/// How far a player wedged against a box it stands over is lifted onto it.
+constexpr float kBoxLift = 0.3f;
 constexpr float kSteepLimit = 0.1f;
 
 bool IsInSet(int32_t mode, std::initializer_list<int32_t> modes)
@@ -60,6 +67,12 @@ WorldProbeRecord SettleRecord(const Vector4& p, PhysicsBody* vehicleBody)
     record.m_ray = RayDescriptor{vehicleBody, Vector4{p.x, p.y + kRayRise, p.z, 0.0f}, Vector4{0.0f, -1.0f, 0.0f, 0.0f},
                                  kPlayerRayLength, kWorldMask};
     return record;
+}
+
+/// The body a jointed body hangs from; null for a free body or an articulation's root.
+const PhysicsBody* ParentOf(const PhysicsBody* body)
+{
+    return body != nullptr && body->m_link != nullptr ? body->m_link->m_parent : nullptr;
 }
 
 PhysicsBody* PhysicsBodyOf(const VehicleBody* vehicle)
@@ -331,18 +344,29 @@ bool Character::AllContactsOnOneBody(const ProbeContact* contacts, int32_t count
             continue;
         if (body == nullptr)
             body = touched;
-        else if (touched != body)
+        else if (touched != body && ParentOf(touched) != body && ParentOf(body) != touched)
             return false;
     }
     return body != nullptr;
 }
 
-bool Character::FinishLeavingOnContact(bool /*flag*/, bool /*keepSeatSet*/)
+bool Character::FinishLeavingOnContact(bool flag, bool keepSeatSet)
 {
-    m_body.m_vehicleActionRequested = false;
-    m_body.m_entering = false;
-    // Nothing is unlinked while the on-foot controller has no vehicle link of its own.
-    return false;
+    CharacterBody& b = m_body;
+    b.m_vehicleActionRequested = false;
+    b.m_entering = false;
+    if (!flag || b.m_linkedVehicle == nullptr || b.m_state != ECharacterState_GettingOut)
+        return false;
+    b.m_onFoot.UnlinkOnContact(keepSeatSet);
+    return true;
+}
+
+bool Character::IsWedgedOverBox(const WorldProbeResult& result) const
+{
+    if (result.m_contactCount <= 0 || !AllContactsOnOneBody(result.m_contacts, result.m_contactCount))
+        return false;
+    const VehicleBody* const owner = VehicleOfPhysicsBody(result.m_contacts[0].m_body);
+    return owner != nullptr && IsOverBox(owner, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, false);
 }
 
 // --- Settles --------------------------------------------------------------------------------------
@@ -379,6 +403,9 @@ void Character::SettlePlayer()
         b.m_extraVelocity.x = 0.0f;
         b.m_extraVelocity.z = 0.0f;
     }
+    // Wedged against the edge of a box it stands over: up onto it.
+    if (IsWedgedOverBox(result))
+        b.m_worldMatrix.m_rows[3].y += kBoxLift;
 }
 
 void Character::SettleOther()
@@ -410,7 +437,10 @@ int32_t Character::SweptStepCount(const Vector4& displacement)
     const float squared = displacement.Dot3(displacement);
     if (!(squared > Vector4::kNearlyZeroSquared))
         return kMinimumSweptSteps;
-    return std::max(kMinimumSweptSteps, int32_t(std::lround(std::sqrt(squared) / kCapsuleRadius)));
+    const float count = std::sqrt(squared) / kCapsuleRadius;
+    if (!(count < float(kMostSweptSteps)))
+        return kMostSweptSteps;
+    return std::max(kMinimumSweptSteps, int32_t(std::lround(count)));
 }
 
 void Character::SettleSwept()

@@ -162,7 +162,8 @@ void ProximityList::GatherPolice()
             if (officer == nullptr || officer->GetControlKind() != kControlOnFoot)
                 continue;
             const CharacterInterface* const character = officer->GetTargetCharacter();
-            if (character == nullptr || character->GetCurrentVehicle() == nullptr)
+            // An officer without a character has no body to aim at; one in a vehicle is aimed at as its unit.
+            if (character != nullptr && character->GetCurrentVehicle() == nullptr)
                 Take(officer->GetTargetPosition(), ETargetKind_PoliceOfficer, officer);
         }
     }

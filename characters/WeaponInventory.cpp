@@ -7,6 +7,8 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
 
+#include <algorithm>
+
 namespace
 {
 uint8_t OrderOf(const Weapon& weapon)
@@ -152,6 +154,8 @@ void WeaponInventory::InsertBefore(Node* position, Weapon* weapon)
 
 bool WeaponInventory::AddWeapon(int32_t type, int32_t clips, bool unlimited)
 {
+    // A negative count gives no clips (it must not wrap round into a full reserve).
+    clips = std::max(clips, 0);
     bool owned = false;
     if (Weapon* const weapon = FindWeapon(type))
     {
@@ -271,5 +275,7 @@ void WeaponInventory::TakeRoundsFrom(const Weapon& held)
     if (owned == nullptr || owned == &held)
         return;
     owned->SetRoundsInClip(held.GetRoundsInClip());
-    owned->SetAmmunition(held.GetAmmunition());
+    // An unlimited weapon's reserve is not counted down, so it is not copied back either.
+    if (!owned->IsUnlimited())
+        owned->SetAmmunition(held.GetAmmunition());
 }

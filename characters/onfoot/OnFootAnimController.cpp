@@ -7,9 +7,12 @@
 #include "characters/animation/CharacterClipPlay.h"
 #include "characters/animation/CharacterClipTables.h"
 #include "characters/onfoot/OnFootShared.h"
+#include "core/app/DevReport.h"
 #include "core/maths/Matrix33.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 namespace
 {
@@ -71,6 +74,16 @@ Vector4 RotateAboutUp(const Vector4& v, float angle)
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     return Vector4{v.x * c + v.z * s, v.y, -v.x * s + v.z * c, v.w};
+}
+
+void DebugPrint(const char* format, ...)
+{
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    DevReport(__FILE__, "OnFootAnimController", __LINE__, "%s\n", text);
 }
 } // namespace OnFootShared
 

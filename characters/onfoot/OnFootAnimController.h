@@ -304,6 +304,41 @@ public:
         }
         return -1;
     }
+    /// What decides an idle fidget: the character's base clip group, list and full-body clip, the
+    /// fidgets its type's mask excludes (a bit each) and the era.
+    struct FidgetContext
+    {
+        int32_t m_baseGroup = -1;
+        int32_t m_list = 0;
+        int32_t m_fullBodyClip = -1;
+        uint32_t m_excluded = 0;
+        bool m_nowEra = false;
+    };
+    /// The overlay clip of an idle fidget, or -1 for none. A talker standing unarmed (clip group 19
+    /// or 113, or the kerb people's list) says an idle phrase four times in ten and gestures with
+    /// the phrase (not on the kerb); any other time a fidget the mask allows. `say` answers the
+    /// phrase said (0-5) or a negative value when nothing was said.
+    template <typename Random, typename Say>
+    static int32_t ChooseFidgetClip(const FidgetContext& context, Random&& random, Say&& say)
+    {
+        const bool talker = context.m_baseGroup == 19 || context.m_baseGroup == 113 || context.m_list == kTalkerList;
+        if (talker && context.m_fullBodyClip == kUnarmedStandClip && random() < kTalkChance)
+        {
+            const int32_t phrase = say();
+            if (phrase < 0 || phrase >= kTalkGestures || context.m_list == kTalkerList)
+                return -1;
+            return (context.m_nowEra ? kNowTalkGestures : kThenTalkGestures)[phrase];
+        }
+        const int32_t index = DrawFidget(context.m_excluded, random);
+        return index < 0 ? -1 : kFirstFidgetClip + index;
+    }
+    static constexpr int32_t kTalkerList = 4;
+    static constexpr int32_t kUnarmedStandClip = 2;
+    static constexpr float kTalkChance = 0.4f;
+    static constexpr int32_t kIdleTalkCategory = 2;
+    static constexpr int32_t kTalkGestures = 6;
+    static constexpr int32_t kNowTalkGestures[kTalkGestures] = {15, 16, 20, 17, 18, 19};
+    static constexpr int32_t kThenTalkGestures[kTalkGestures] = {15, 20, 16, 17, 18, 19};
     /// The flinch after the last one: a drawn index equal to the last moves on by one (mod 2).
     static int32_t NextFlinch(int32_t drawn, int32_t last) { return drawn == last ? (drawn + 1) % 2 : drawn; }
     static constexpr int32_t kFidgetDraws = 9;
@@ -362,6 +397,13 @@ public:
     void DoorSoundCueWithClip();
     void MoveSeatDoor(int32_t seat);
     void SwingDoor(VehicleBody* vehicle, int32_t doorNode);
+    /// A character flung from a linked vehicle lets go of it: the door swings when it was closed,
+    /// the vehicle state is reset keeping the seat position and class, the door fields cleared.
+    void LetGoOfVehicle();
+    /// The unlink of a character that lands while getting out: the vehicle state reset (keeping
+    /// the seat position and class when asked), the seat saved, the door fields cleared, airborne
+    /// while above the known ground.
+    void UnlinkOnContact(bool keepSeatSet);
     /// Whether the character is placed along the vehicle by a transition this step.
     bool IsPlacedByVehicle() const;
     const int32_t* GetActionSequence() const { return m_actionSequence; }
@@ -428,7 +470,6 @@ private:
     void UpdateAimMove();
     void UpdateStumble();
     void UpdateLookSwap();
-    void FirePostureCheck();
     void PlayCrouchedClip();
     /// The desired speed, projected on the facing while aiming.
     float CrouchDesiredSpeed();

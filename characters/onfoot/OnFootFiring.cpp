@@ -1,10 +1,13 @@
 // Firing the held weapon on foot, the fidgets and the flinches.
 #include "characters/Character.h"
 #include "characters/CharacterBody.h"
+#include "characters/animation/CharacterModelRoster.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "characters/onfoot/OnFootShared.h"
 #include "core/app/WeaponFire.h"
+#include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
+#include "sound/game/CharacterSoundBank.h"
 #include "vehicle_use/weapons/TargetRef.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
@@ -18,10 +21,18 @@ constexpr int32_t kReloadClips[] = {81, 80, 81, 86, 82, 83, 84, 80, 80, 86, 82, 
 constexpr float kSpreadPerRunSpeed = 0.2f;
 constexpr float kShortestAim = 0.00001f;
 constexpr int32_t kFirstFlinchClip = 35;
+constexpr int32_t kNowEra = 1;
 
 int32_t FromTable(const int32_t* table, int32_t count, int32_t weaponType)
 {
     return weaponType >= 0 && weaponType < count ? table[weaponType] : -1;
+}
+
+/// The crouched and aiming modes shoot along the facing the aim pitch tilts; the rest along the body.
+bool AimsAlongFacing(int32_t fullBodyMode)
+{
+    return fullBodyMode == EFullBodyMode_Crouch || fullBodyMode == EFullBodyMode_CrouchMove ||
+           fullBodyMode == EFullBodyMode_AimStand || fullBodyMode == EFullBodyMode_AimMove;
 }
 
 } // namespace
@@ -51,7 +62,7 @@ void OnFootAnimController::FireWeapon()
     Weapon& weapon = b.m_heldWeapon;
     Vector4 muzzle;
     m_character->GetEyePoint(muzzle);
-    Vector4 direction = b.m_worldMatrix.m_rows[2];
+    Vector4 direction = AimsAlongFacing(m_fullBodyMode) ? b.m_turnLimiter.GetFacing() : b.m_worldMatrix.m_rows[2];
     if (b.m_aimReference != nullptr && b.m_aimReference->IsSet())
     {
         const Vector4 toTarget = b.m_aimReference->GetSmoothedPosition().Subtract(muzzle);
@@ -85,14 +96,26 @@ void OnFootAnimController::FireWeapon()
 
 void OnFootAnimController::PlayFidget()
 {
-    // The character types' fidget masks come with the roster's table of them: none is excluded.
-    constexpr uint32_t kExcludedFidgets = 0;
-    const int32_t index = DrawFidget(kExcludedFidgets, [this] { return RandomUnit(); });
+    const CharacterBody& b = *m_body;
+    const CharacterModelRoster* const roster = CharacterModelRoster::Get();
+    FidgetContext context;
+    context.m_baseGroup = b.m_baseGroup;
+    context.m_list = b.m_list;
+    context.m_fullBodyClip = b.m_clipHandles[kFullBodyHandle].m_animation;
+    // The type's 16-bit roster value is its fidget mask.
+    context.m_excluded = roster != nullptr ? roster->GetExtraValue(b.m_characterType) : 0u;
+    context.m_nowEra = roster != nullptr && roster->GetEra() == kNowEra;
+    const int32_t clip = ChooseFidgetClip(
+        context, [this] { return RandomUnit(); },
+        [this] {
+            auto* const voices = GetService<CharacterSoundBank>(EService_CharacterSoundBank);
+            return voices != nullptr ? voices->Say(m_character, kIdleTalkCategory) : -1;
+        });
     m_postureRequest = 0;
-    if (index < 0)
+    if (clip < 0)
         return;
     // Played in the overlay handle: the fidget overlay ends when the clip has.
-    PlayOverlayAnim(kFirstFidgetClip + index, false, true);
+    PlayOverlayAnim(clip, false, true);
     m_overlayMode = EOverlayMode_Fidget;
 }
 

@@ -23,6 +23,8 @@ using namespace OnFootShared;
 
 namespace
 {
+/// The exit kind of a character thrown clear of its seat.
+constexpr int32_t kExitBailOut = 5;
 constexpr float kGroundDeceleration = 15.5f;
 constexpr float kAirDeceleration = 4.0f;
 constexpr float kGravityPerStep = 0.6666667f;
@@ -660,9 +662,7 @@ void OnFootAnimController::LaunchIntoAir(const Vector4& given, bool pushOffGroun
     v.w = 0.0f;
     if (b.m_linkedVehicle != nullptr)
     {
-        m_character->SetLinkedVehicle(nullptr, -2);
-        m_doorNode = 0;
-        m_doorAngle = 0.0f;
+        LetGoOfVehicle();
         MakeUpright();
     }
     else
@@ -806,6 +806,31 @@ void OnFootAnimController::EnterBailOut()
     TakeTurnRate();
     MakeUpright();
     m_fullBodyMode = EFullBodyMode_BailOut;
+}
+
+void OnFootAnimController::LetGoOfVehicle()
+{
+    CharacterBody& b = *m_body;
+    // A closed door swings open behind a character flung from its seat.
+    if (!m_doorWasOpen)
+    {
+        b.m_exitKind = kExitBailOut;
+        SwingDoor(b.m_linkedVehicle, m_doorNode);
+    }
+    m_character->ResetVehicleState(true, true);
+    ClearDoorFields();
+}
+
+void OnFootAnimController::UnlinkOnContact(bool keepSeatSet)
+{
+    CharacterBody& b = *m_body;
+    const int32_t seat = b.m_seatType;
+    m_character->ResetVehicleState(keepSeatSet, true);
+    m_savedSeat = seat;
+    b.m_seatType = -1;
+    ClearDoorFields();
+    m_doorWasOpen = true;
+    m_airborne = m_groundHeight == kNoGroundHeight || Position().y > m_groundHeight;
 }
 
 void OnFootAnimController::EnterFallOut()

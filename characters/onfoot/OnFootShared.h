@@ -28,7 +28,7 @@ inline int32_t StepsOf(float seconds)
 {
     return static_cast<int32_t>(seconds * 30.0f);
 }
-/// Formats a development message; it has no further effect.
+/// Raises a development report of the on-foot controller (printf-style).
 void DebugPrint(const char* format, ...);
 } // namespace OnFootShared
 

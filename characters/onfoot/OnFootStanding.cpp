@@ -283,13 +283,7 @@ void OnFootAnimController::UpdateMove()
     }
     TurnToward(b.m_moveDirection, kMaxTurnPerStep);
     SetLocomotionWeights(0.0f);
-    FirePostureCheck();
-}
-
-void OnFootAnimController::FirePostureCheck()
-{
-    if (m_body->m_fireRequest && HoldsWeapon() && m_overlayCountdown == 0)
-        m_postureRequest = 4;
+    RequestFirePosture();
 }
 
 void OnFootAnimController::PlayCrouchedClip()
@@ -336,7 +330,7 @@ void OnFootAnimController::UpdateCrouch()
     if (FindTakedownVictim())
         return EnterTakedown();
     m_postureRequest = 2;
-    FirePostureCheck();
+    RequestFirePosture();
     const int32_t clip = FullBodyAnimation();
     if (clip == 73 && HoldsWeapon())
         PlayFullBodyAnim(60, true);
@@ -405,7 +399,7 @@ void OnFootAnimController::UpdateCrouchMove()
         StartLocomotion(std::max(m_speed, m_clipSpeeds[0]));
     TurnToward(b.m_moveDirection, kCrouchTurnStep);
     SetLocomotionWeights(m_crouchBlend);
-    FirePostureCheck();
+    RequestFirePosture();
 }
 
 void OnFootAnimController::UpdateCrouchTurn()

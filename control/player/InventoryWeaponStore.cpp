@@ -38,7 +38,8 @@ void InventoryWeaponStore::Restore(int32_t type, int32_t ammunition, bool unlimi
     if (Weapon* const weapon = m_inventory.FindWeapon(type))
     {
         weapon->SetUnlimited(unlimited);
-        weapon->SetAmmunition(static_cast<uint32_t>(std::max(ammunition, 0)));
+        if (!weapon->IsUnlimited())
+            weapon->SetAmmunition(static_cast<uint32_t>(std::max(ammunition, 0)));
     }
 }
 

@@ -59,13 +59,6 @@ int32_t CurrentEra()
     return levels != nullptr ? levels->GetEra() : LevelList::kEraThen;
 }
 
-/// The era's first weapon (type 0 or 7, the pistols) is always unlimited: the inventory stores the
-/// flag it is given over the one the weapon was made with, so it must be handed on.
-bool KeepsUnlimited(size_t indexInEraList)
-{
-    return indexInEraList == 0;
-}
-
 void FadeOutLockOnMarkers()
 {
     if (TargetMarkers* markers = PlayerCommandSupport::LockOnMarkers())
@@ -157,7 +150,7 @@ void PlayerController::Init(CharacterInterface* character)
     {
         if (!profile.IsWeaponUnlocked(types[i]))
             continue;
-        m_inventory.AddWeapon(types[i], 0, KeepsUnlimited(i));
+        m_inventory.AddWeapon(types[i], 0, false);
         m_inventory.GiveAmmo(types[i], profile.GetWeaponAmmo(types[i]));
     }
     if (EraWeaponsGiven())
@@ -208,7 +201,7 @@ void PlayerController::GiveEraWeapons()
     const int32_t* const types = now ? kNowWeapons : kThenWeapons;
     const size_t count = now ? std::size(kNowWeapons) : std::size(kThenWeapons);
     for (size_t i = 0; i < count; ++i)
-        m_inventory.AddWeapon(types[i], kEraWeaponClips, KeepsUnlimited(i));
+        m_inventory.AddWeapon(types[i], kEraWeaponClips, false);
 }
 
 Matrix44 PlayerController::GetDrawFacing(float fraction) const

@@ -134,7 +134,7 @@ void PositionalSounds::PlayVehicleSound(const Vector4& position, int32_t id)
                             record[soundField + 1], position);
 }
 
-void PositionalSounds::PlayOnObject(const Vector4& position, int32_t kind)
+void PositionalSounds::PlayOnObject(const Vector4& position, int32_t /*object*/, int32_t kind)
 {
     if (kind < 0 || kind > 63)
         return;

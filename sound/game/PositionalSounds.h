@@ -43,8 +43,9 @@ public:
     /// With the player's character riding a vehicle, the car's or the motorbike's cue of the
     /// vehicle cue record; otherwise the id's vehicle-context cue.
     void PlayVehicleSound(const Vector4& position, int32_t id);
-    /// A variation of the first object sound whose kinds include `kind` (0-63).
-    void PlayOnObject(const Vector4& position, int32_t kind);
+    /// A variation of the first object sound whose kinds include `kind` (0-63); the object (a
+    /// bullet's weapon type) does not choose the sound.
+    void PlayOnObject(const Vector4& position, int32_t object, int32_t kind);
     void Update(const Vector4& listener, int counter);
     void UpdateAt(const Vector4& listener, int counter) { Update(listener, counter); }
     void StopAll();

@@ -255,20 +255,6 @@ void OverlayManager::PulseEdge(int32_t edge)
     m_flashes[edge].m_active = false;
 }
 
-int32_t OverlayManager::EdgeFacing(const Matrix44& camera, const Vector4& target, const Vector4& source)
-{
-    const float dx = source.x - target.x;
-    const float dy = source.y - target.y;
-    const float dz = source.z - target.z;
-    const Vector4& right = camera.m_rows[0];
-    const Vector4& back = camera.m_rows[2];
-    const float side = dx * right.x + dy * right.y + dz * right.z;
-    const float ahead = -(dx * back.x + dy * back.y + dz * back.z);
-    if (std::fabs(side) > std::fabs(ahead))
-        return side > 0.0f ? EEdge_Right : EEdge_Left;
-    return ahead >= 0.0f ? EEdge_Top : EEdge_Bottom;
-}
-
 float OverlayManager::FlashAlpha(int32_t countdown)
 {
     if (countdown >= kFlashFrames)

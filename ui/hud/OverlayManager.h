@@ -82,10 +82,6 @@ public:
 
     /// Restarts the flash of an edge (EEdge) while the overlays are visible.
     virtual void PulseTimedEntry(int32_t edge) { PulseEdge(edge); }
-    /// The edge of the screen facing a shot at `target` from `source`, seen through the camera
-    /// (camera-to-world, rows 0-2 right, up, back): left or right when the source lies more to the
-    /// side than ahead or behind, else top (ahead) or bottom (behind).
-    static int32_t EdgeFacing(const Matrix44& camera, const Vector4& target, const Vector4& source);
     /// Draws item 62 over a world point in front of the camera; the colour item's colour, when
     /// given, replaces the item's; reset forgets the last position.
     void DrawTargetMarker(RenderView& view, const Vector4& target, const OverlayItem* colourItem, bool reset);

@@ -150,6 +150,9 @@ void Weapon::AddRounds(uint32_t count)
 
 void Weapon::SetUnlimited(bool unlimited)
 {
+    // The era's pistols stay unlimited whatever a giver asks.
+    if (IsAlwaysUnlimited(GetWeaponType()))
+        unlimited = true;
     if (unlimited)
         m_ammunition = kUnlimitedAmmunition;
     m_unlimited = unlimited;

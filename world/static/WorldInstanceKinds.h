@@ -244,6 +244,13 @@ struct RocketSpawnRecord
     const void* m_owner = nullptr;
     /// Its body, which the rocket's casts do not see.
     PhysicsBody* m_ownerBody = nullptr;
+    /// The speed it flies at; a launch slower than that (mode `kAcceleratingMode`) speeds up to it.
+    float m_targetSpeed = 0.0f;
+    int32_t m_mode = 0;
+    /// How far it flies, in metres, before it goes off.
+    int32_t m_count = 0;
+
+    static constexpr int32_t kAcceleratingMode = 5;
 };
 
 /// Kind 6: a rocket flying straight until it meets something or its range ends.
@@ -251,7 +258,6 @@ struct RocketRecord
 {
     static constexpr uint32_t kModelKey = 75;
     static constexpr uint32_t kFallbackKey = 21;
-    static constexpr float kSlowSpeed = 25.0f;
     static constexpr float kSlowAcceleration = 5.0f;
     static constexpr float kRange = 200.0f;
     static constexpr float kUpdatesPerSecond = 60.0f;

@@ -94,17 +94,10 @@ bool RocketRecord::Initialise(const RocketSpawnRecord& record, const WorldInstan
     m_direction = m_speed > kShortSpeed ? record.m_velocity.Scale3(1.0f / m_speed) : Vector4{0.0f, 0.0f, -1.0f, 0.0f};
     m_matrix = RotationBetween({0.0f, 0.0f, -1.0f, 0.0f}, m_direction);
     m_matrix.m_rows[3] = {record.m_position.x, record.m_position.y, record.m_position.z, 1.0f};
-    if (m_speed < kSlowSpeed)
-    {
-        m_targetSpeed = kSlowSpeed;
-        m_acceleration = kSlowAcceleration;
-    }
-    else
-    {
-        m_targetSpeed = m_speed;
-        m_acceleration = 0.0f;
-    }
-    m_range = kRange;
+    // The launcher settles how fast and how far it flies.
+    m_targetSpeed = record.m_targetSpeed;
+    m_acceleration = record.m_mode == RocketSpawnRecord::kAcceleratingMode ? kSlowAcceleration : 0.0f;
+    m_range = static_cast<float>(record.m_count);
     m_shooter = record.m_shooter;
     m_owner = record.m_owner;
     m_ownerBody = record.m_ownerBody;

@@ -3,8 +3,12 @@
 // step that both passes had to push.
 #include "characters/CharacterWorldProbe.h"
 #include "physics/collision/BroadphaseWorldApi.h"
+#include "physics/dynamics/ArticulationLink.h"
+#include "physics/world/PhysicsBody.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/physics/queries/RayQueryTestScene.h"
+#include "tests/support/vehicles/LeastVehicleBody.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,17 @@ struct PushCase
 
 class PushOutTest : public CharacterWorldTest, public ::testing::WithParamInterface<PushCase>
 {
+};
+
+/// A vehicle that is a 4 by 4 box at the origin, the owner of the box's body.
+class LowBox final : public LeastVehicleBody, public VehicleEntityOwner
+{
+public:
+    void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+    float GetWidth() const override { return 4.0f; }
+    float GetLength() const override { return 4.0f; }
+    ContactListener* GetContactListener() override { return nullptr; }
+    VehicleBody* GetVehicleBody() const override { return const_cast<LowBox*>(this); }
 };
 } // namespace
 
@@ -68,16 +83,32 @@ TEST(CharacterMovement, TheSweptSettleTakesAtLeastFiveSubSteps)
     EXPECT_EQ(Character::SweptStepCount({0.0f, -2.0f, 0.0f, 0.0f}), 5);
     EXPECT_EQ(Character::SweptStepCount({3.0f, 0.0f, 0.0f, 0.0f}), 8);
     EXPECT_EQ(Character::SweptStepCount({0.0f, 0.0f, 4.1f, 0.0f}), 10);
+    // A jump of a kilometre sweeps in as many probes as 12.8 m, not 2,500.
+    EXPECT_EQ(Character::SweptStepCount({1000.0f, 0.0f, 0.0f, 0.0f}), 32);
+    EXPECT_EQ(Character::SweptStepCount({0.0f, 12.0f, 0.0f, 0.0f}), 30);
+    EXPECT_EQ(Character::SweptStepCount({0.0f, 0.0f, INFINITY, 0.0f}), 32);
 }
 
 TEST(CharacterMovement, ContactsOnOneBodyNeedAtLeastOneBody)
 {
-    PhysicsBody* const a = reinterpret_cast<PhysicsBody*>(uintptr_t(16));
-    PhysicsBody* const b = reinterpret_cast<PhysicsBody*>(uintptr_t(32));
+    PhysicsBody bodies[3]{};
+    PhysicsBody* const a = &bodies[0];
+    PhysicsBody* const b = &bodies[1];
     ProbeContact contacts[3] = {{{}, {}, a, nullptr}, {{}, {}, nullptr, nullptr}, {{}, {}, a, nullptr}};
     EXPECT_TRUE(Character::AllContactsOnOneBody(contacts, 3));
     contacts[1].m_body = b;
     EXPECT_FALSE(Character::AllContactsOnOneBody(contacts, 3));
+    // A body jointed to the first counts as the same body, either way round.
+    ArticulationLink link{};
+    link.m_parent = a;
+    PhysicsBody* const jointed = &bodies[2];
+    jointed->m_link = &link;
+    contacts[1].m_body = jointed;
+    EXPECT_TRUE(Character::AllContactsOnOneBody(contacts, 3));
+    contacts[0].m_body = jointed;
+    contacts[1].m_body = a;
+    contacts[2].m_body = jointed;
+    EXPECT_TRUE(Character::AllContactsOnOneBody(contacts, 3));
     ProbeContact bare[2] = {{{}, {}, nullptr, nullptr}, {{}, {}, nullptr, nullptr}};
     EXPECT_FALSE(Character::AllContactsOnOneBody(bare, 2));
 }
@@ -127,6 +158,7 @@ TEST_F(CharacterWorldTest, TheSettleRefusesAStepThatBothPassesHadToPush)
     player->GetBody().m_worldMatrix.m_rows[3] = Vector4{0.1f, 0.0f, 0.0f, 1.0f};
     player->SettlePlayer();
     EXPECT_EQ(player->GetBody().m_worldMatrix.m_rows[3].x, 0.0f);
+    EXPECT_EQ(player->GetBody().m_worldMatrix.m_rows[3].y, 0.0f) << "a body no box owns lifts nobody";
 
     // In the open the step stands.
     Character* const other = OnFoot(5, {5.0f, 0.0f, 0.0f, 1.0f});
@@ -134,4 +166,27 @@ TEST_F(CharacterWorldTest, TheSettleRefusesAStepThatBothPassesHadToPush)
     other->GetBody().m_worldMatrix.m_rows[3] = Vector4{5.1f, 0.0f, 0.0f, 1.0f};
     other->SettlePlayer();
     EXPECT_EQ(other->GetBody().m_worldMatrix.m_rows[3].x, 5.1f);
+}
+
+TEST_F(CharacterWorldTest, APlayerWedgedAgainstABoxItStandsOverIsLiftedOntoIt)
+{
+    RayTestGround::Install(*m_physics.Get(), 0.0f);
+    RayTestShapes slab;
+    slab.MakeBox({2.0f, 0.075f, 2.0f, 0.0f}, 3);
+    PhysicsBody* const body = AddRayTestBody(*m_physics.Get(), slab.m_set, {0.0f, 0.525f, 0.0f, 0.0f});
+    ASSERT_NE(body, nullptr);
+    RefreshBroadphaseEndpoints(*m_physics.Get());
+    // As heavy as a car: the probes keep a heavy body's contacts.
+    body->SetMass(1500.0f);
+    LowBox box;
+    box.m_activeBody = body;
+    body->SetOwner(&box);
+    Character* const player = OnFoot(0, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, kPlayerType);
+    player->GetBody().m_previousMatrix.m_rows[3] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    player->GetBody().m_worldMatrix.m_rows[3] = Vector4{0.1f, 0.0f, 0.0f, 1.0f};
+    player->SettlePlayer();
+    const Vector4& at = player->GetBody().m_worldMatrix.m_rows[3];
+    EXPECT_EQ(at.x, 0.0f) << "the step is refused";
+    EXPECT_NEAR(at.y, 0.3f, 1e-6f) << "and the player rises onto the box";
+    body->SetOwner(nullptr);
 }

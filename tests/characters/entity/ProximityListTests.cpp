@@ -146,8 +146,10 @@ TEST_F(ProximityListTest, FortyAgentsFillAllThirtyTwoRecordsAndLeaveNoRoomForPed
         m_traffic.m_agents.push_back(&agent);
     PlacedThing pedestrian;
     m_pedestrians.m_pedestrians = {&pedestrian};
+    StandingCharacter officerOnFoot;
     PlacedThing officer;
     officer.m_controlKind = 0;
+    officer.m_character = &officerOnFoot;
     m_police.m_officers = {&officer};
 
     EXPECT_EQ(m_list->GatherNear({0.0f, 0.0f, 0.0f, 1.0f}, 100.0f), 32u);
@@ -166,6 +168,25 @@ TEST_F(ProximityListTest, FortyAgentsFillAllThirtyTwoRecordsAndLeaveNoRoomForPed
     TargetRef copy;
     m_list->GetRecord(copy, 1);
     EXPECT_TRUE(copy.Equals(*m_list->Entry(1)));
+}
+
+TEST_F(ProximityListTest, OnlyOfficersWithACharacterOutOfAnyVehicleAreGathered)
+{
+    int car = 0;
+    StandingCharacter onFoot;
+    StandingCharacter seated;
+    seated.m_vehicle = VehicleAt(car);
+    PlacedThing walking;
+    walking.m_character = &onFoot;
+    PlacedThing driving;
+    driving.m_character = &seated;
+    PlacedThing bodiless;
+    for (PlacedThing* officer : {&walking, &driving, &bodiless})
+        officer->m_controlKind = 0;
+    m_police.m_officers = {&bodiless, &driving, &walking};
+    ASSERT_EQ(m_list->GatherNear({0.0f, 0.0f, 0.0f, 1.0f}, 10.0f), 1u);
+    EXPECT_EQ(m_list->Entry(0)->GetKind(), ETargetKind_PoliceOfficer);
+    EXPECT_EQ(m_list->Entry(0)->GetObject(), &walking);
 }
 
 TEST_F(ProximityListTest, ASeatedOccupantIsNotGatheredOnFootButOneOutOfItsVehicleIs)

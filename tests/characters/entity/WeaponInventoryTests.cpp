@@ -176,4 +176,41 @@ TEST_F(WeaponInventoryTest, TheHeldWeaponsRoundsGoBackToItsType)
     EXPECT_EQ(m_inventory.FindWeapon(2)->GetRoundsInClip(), 3u);
     EXPECT_EQ(m_inventory.FindWeapon(2)->GetAmmunition(), 9u);
 }
+
+/// The era's pistols, given as a giver of limited weapons would give them.
+class AlwaysUnlimitedTest : public WeaponInventoryTest, public ::testing::WithParamInterface<int32_t>
+{
+};
+
+TEST_P(AlwaysUnlimitedTest, ThePistolStaysUnlimitedAfterItsHeldCopyIsEmptied)
+{
+    const int32_t type = GetParam();
+    m_inventory.AddWeapon(type, 5, false);
+    const Weapon* const owned = m_inventory.FindWeapon(type);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_TRUE(owned->IsUnlimited()) << "whatever flag the giver passes";
+    // The character's hand holds a copy; every step the copy's counters go back to the inventory.
+    Weapon held(*owned);
+    held.SetRoundsInClip(0);
+    m_inventory.TakeRoundsFrom(held);
+    EXPECT_EQ(owned->GetRoundsInClip(), 0u);
+    EXPECT_TRUE(owned->IsUnlimited());
+    EXPECT_EQ(owned->GetAmmunition(), Weapon::kUnlimitedAmmunition) << "the reserve is not emptied";
+    EXPECT_TRUE(m_inventory.IsUsable(*owned)) << "an empty pistol can still be reloaded, so cycling offers it";
+    // The next draw copies it again: that copy reloads a full clip.
+    Weapon drawn(*owned);
+    EXPECT_TRUE(drawn.Reload());
+    EXPECT_EQ(drawn.GetRoundsInClip(), drawn.GetClipSize());
+}
+
+INSTANTIATE_TEST_SUITE_P(EraPistols, AlwaysUnlimitedTest, ::testing::Values(0, 7));
+
+TEST_F(WeaponInventoryTest, ANegativeClipCountGivesNoRounds)
+{
+    m_inventory.AddWeapon(2, -1, false);
+    ASSERT_NE(m_inventory.FindWeapon(2), nullptr);
+    EXPECT_EQ(m_inventory.FindWeapon(2)->GetAmmunition(), 0u);
+    m_inventory.AddWeapon(2, -3, false);
+    EXPECT_EQ(m_inventory.FindWeapon(2)->GetAmmunition(), 0u) << "nor to a weapon already owned";
+}
 } // namespace

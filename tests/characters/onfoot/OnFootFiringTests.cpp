@@ -2,12 +2,15 @@
 // clip of the type on layer 2, a shown-only shot takes none, a reload refills the clip and keeps
 // the overlay busy; the clip tables by weapon type.
 #include "core/app/WeaponFire.h"
+#include "core/maths/RandomGenerator.h"
 #include "tests/characters/onfoot/OnFootTestFixture.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <vector>
 
 namespace
@@ -74,6 +77,45 @@ TEST_F(OnFootFiringTest, AShotForRealTakesOneRoundAndPlaysTheRecoilClip)
     m_manager->RemoveCharacter(shooter);
 }
 
+/// A full-body mode and whether its shot follows the pitched facing rather than the body.
+struct FireModeCase
+{
+    int32_t m_mode;
+    bool m_alongFacing;
+};
+
+class FireDirectionTable : public OnFootFiringTest, public ::testing::WithParamInterface<FireModeCase>
+{
+};
+
+TEST_P(FireDirectionTable, CrouchedAndAimingShotsFollowTheAimPitchOthersTheBody)
+{
+    Character* const shooter = Armed(3, 10);
+    // The aim pitched down by half the limit; the body stays level.
+    shooter->SetTurn(0.5f);
+    shooter->StepTurn(shooter->GetHeading());
+    Vector4 facing;
+    shooter->GetFacingDirection(facing);
+    ASSERT_LT(facing.y, -0.4f);
+    const Vector4 body = shooter->GetBody().m_worldMatrix.m_rows[2];
+    Controller(shooter).SetFullBodyMode(GetParam().m_mode);
+    shooter->RequestFireAt(0, 1.0f, 0.0f);
+    Controller(shooter).FireWeapon();
+    ASSERT_EQ(m_fire.m_shots, 1);
+    const Vector4 expected = GetParam().m_alongFacing ? facing : body;
+    EXPECT_NEAR(m_fire.m_direction.x, expected.x, 1e-5f);
+    EXPECT_NEAR(m_fire.m_direction.y, expected.y, 1e-5f);
+    EXPECT_NEAR(m_fire.m_direction.z, expected.z, 1e-5f);
+    m_manager->RemoveCharacter(shooter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnFootFiring, FireDirectionTable,
+    ::testing::Values(FireModeCase{EFullBodyMode_Stand, false}, FireModeCase{EFullBodyMode_Move, false},
+                      FireModeCase{EFullBodyMode_Crouch, true}, FireModeCase{EFullBodyMode_CrouchMove, true},
+                      FireModeCase{EFullBodyMode_CrouchTurn, false}, FireModeCase{EFullBodyMode_AimStand, true},
+                      FireModeCase{EFullBodyMode_AimMove, true}));
+
 TEST_F(OnFootFiringTest, AShownShotTakesNoRoundAndNoRequestFiresNothing)
 {
     Character* const shooter = Armed(2, 7);
@@ -114,6 +156,26 @@ TEST_F(OnFootFiringTest, AReloadRefillsTheClipAndKeepsTheOverlayBusyAgainstShots
     });
     EXPECT_EQ(m_fire.m_shots, 0) << "no shot while the reload plays";
     m_manager->RemoveCharacter(shooter);
+}
+
+TEST_F(OnFootFiringTest, OnlyAWeaponThatCanFireAsksForTheFirePostureOnTheMove)
+{
+    for (const uint32_t rounds : {10u, 0u})
+    {
+        Character* const walker = Armed(3, rounds);
+        const auto walk = [&] {
+            walker->RequestWeaponOut();
+            Walk(walker, {0.0f, 0.0f, 4.0f, 0.0f});
+        };
+        ASSERT_GT(StepsUntilMode(walker, EFullBodyMode_Move, 30, walk), 0);
+        Step([&] {
+            walk();
+            walker->RequestFireAt(0, 1.0f, 0.0f);
+        });
+        EXPECT_EQ(Mode(walker), EFullBodyMode_Move);
+        EXPECT_EQ(Controller(walker).GetPostureRequest(), rounds > 0 ? 4 : 3) << rounds << " rounds in the clip";
+        m_manager->RemoveCharacter(walker);
+    }
 }
 
 TEST_F(OnFootFiringTest, AShotCharacterFlinchesOnLayer2)
@@ -169,6 +231,81 @@ TEST(OnFootFidgets, AFidgetIsDrawnUntilTheMaskAllowsOneAndAtMostNineTimes)
     EXPECT_EQ(refused.m_calls, OnFootAnimController::kFidgetDraws);
 }
 
+/// One kind of character at rest: who it is, what its type's mask excludes, and what it may play.
+struct FidgetCase
+{
+    const char* m_name;
+    int32_t m_baseGroup;
+    int32_t m_list;
+    int32_t m_fullBodyClip;
+    uint32_t m_excluded;
+    bool m_nowEra;
+    /// Whether it talks (four times in ten) and gestures with the phrase.
+    bool m_talks;
+    bool m_gestures;
+};
+
+class FidgetTable : public ::testing::TestWithParam<FidgetCase>
+{
+};
+
+TEST_P(FidgetTable, TalkersSayAPhraseFourTimesInTenAndTheRestFidgetWithinTheirMask)
+{
+    const FidgetCase& c = GetParam();
+    OnFootAnimController::FidgetContext context;
+    context.m_baseGroup = c.m_baseGroup;
+    context.m_list = c.m_list;
+    context.m_fullBodyClip = c.m_fullBodyClip;
+    context.m_excluded = c.m_excluded;
+    context.m_nowEra = c.m_nowEra;
+    const std::array<int32_t, 6> now{15, 16, 20, 17, 18, 19};
+    const std::array<int32_t, 6> then{15, 20, 16, 17, 18, 19};
+    const std::array<int32_t, 6>& order = c.m_nowEra ? now : then;
+    RandomGenerator random(RandomGenerator::kDefaultSeed);
+    constexpr int kRests = 4000;
+    int said = 0;
+    for (int rest = 0; rest < kRests; ++rest)
+    {
+        int32_t phrase = -1;
+        const int32_t clip = OnFootAnimController::ChooseFidgetClip(
+            context, [&random] { return random.NextUnitFloat(); },
+            [&] {
+                phrase = said % 6;
+                ++said;
+                return phrase;
+            });
+        if (phrase >= 0)
+        {
+            EXPECT_EQ(clip, c.m_gestures ? order[size_t(phrase)] : -1) << "phrase " << phrase;
+            continue;
+        }
+        if (clip < 0)
+        {
+            EXPECT_NE(c.m_excluded, 0u) << "only a mask refuses nine draws in a row";
+            continue;
+        }
+        ASSERT_GE(clip, OnFootAnimController::kFirstFidgetClip);
+        ASSERT_LE(clip, OnFootAnimController::kFirstFidgetClip + 8);
+        EXPECT_EQ(c.m_excluded & (1u << (clip - OnFootAnimController::kFirstFidgetClip)), 0u) << "fidget " << clip;
+    }
+    if (c.m_talks)
+        EXPECT_NEAR(float(said) / float(kRests), 0.4f, 0.03f);
+    else
+        EXPECT_EQ(said, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnFootFidgets, FidgetTable,
+                         ::testing::Values(FidgetCase{"TalkerGroup19Then", 19, 5, 2, 0u, false, true, true},
+                                           FidgetCase{"TalkerGroup113Now", 113, 5, 2, 0u, true, true, true},
+                                           FidgetCase{"KerbTalkerWithoutGestures", 7, 4, 2, 0u, false, true, false},
+                                           FidgetCase{"TalkerArmedOnlyFidgets", 19, 5, 77, 0u, false, false, false},
+                                           FidgetCase{"OtherGroupOnlyFidgets", 7, 5, 2, 0u, true, false, false},
+                                           FidgetCase{"MaskLeavesTheFirstFour", 8, 5, 2, 0x1f0u, false, false, false},
+                                           FidgetCase{"TalkerWithAMask", 19, 5, 2, 0x0f0u, true, true, true}),
+                         [](const ::testing::TestParamInfo<FidgetCase>& param) {
+                             return std::string(param.param.m_name);
+                         });
+
 TEST(OnFootFlinches, ARepeatedFlinchMovesOnByOne)
 {
     struct Case
@@ -178,6 +315,7 @@ TEST(OnFootFlinches, ARepeatedFlinchMovesOnByOne)
         int32_t m_played;
     } cases[] = {{2, 2, 1}, {0, 0, 1}, {1, 1, 0}, {2, 0, 2}, {1, -1, 1}};
     for (const Case& c : cases)
-        EXPECT_EQ(OnFootAnimController::NextFlinch(c.m_drawn, c.m_last), c.m_played) << c.m_drawn << " after " << c.m_last;
+        EXPECT_EQ(OnFootAnimController::NextFlinch(c.m_drawn, c.m_last), c.m_played)
+            << c.m_drawn << " after " << c.m_last;
 }
 } // namespace

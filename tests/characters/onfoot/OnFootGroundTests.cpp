@@ -216,4 +216,51 @@ TEST_F(OnFootGroundTest, LaunchingWithAVelocityAlongTheGroundStaysFinite)
     EXPECT_TRUE(Controller(person).IsAirborne());
     EXPECT_EQ(Mode(person), EFullBodyMode_FallOut);
 }
+
+TEST_F(OnFootGroundTest, ACharacterLaunchedFromItsVehicleLetsGoOfItKeepingItsSeatPositionAndClass)
+{
+    SystemTestBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    Character* const driver = AtWheel(car, 5);
+    ASSERT_NE(driver, nullptr);
+    // Linked as through a getting out at speed.
+    ASSERT_TRUE(driver->SetLinkedVehicle(car, 0));
+    ASSERT_EQ(driver->GetCurrentVehicle(), car);
+    CharacterBody& b = driver->GetBody();
+    // Values the reset would clear, were they not kept.
+    b.m_seatClass = 3;
+    b.m_seatPosition = 2;
+    const int32_t seatClass = b.m_seatClass;
+    const int32_t seatPosition = b.m_seatPosition;
+    Controller(driver).LaunchIntoAir(Vector4{0.0f, 2.0f, 3.0f, 0.0f}, false);
+    EXPECT_EQ(b.m_linkedVehicle, nullptr);
+    EXPECT_EQ(driver->GetCurrentVehicle(), nullptr) << "the vehicle state is reset, not only the link";
+    EXPECT_EQ(driver->GetState(), ECharacterState_OnFoot);
+    EXPECT_EQ(b.m_seatType, -1);
+    EXPECT_EQ(b.m_seatClass, seatClass);
+    EXPECT_EQ(b.m_seatPosition, seatPosition);
+    EXPECT_TRUE(Controller(driver).IsAirborne());
+    EXPECT_EQ(Mode(driver), EFullBodyMode_FallOut);
+    m_manager->RemoveCharacter(driver);
+}
+
+TEST_F(OnFootGroundTest, ACharacterGettingOutThatLandsOnSomethingLetsGoOfItsVehicle)
+{
+    SystemTestBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    Character* const driver = AtWheel(car, 5);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(driver->SetLinkedVehicle(car, 0));
+    CharacterBody& b = driver->GetBody();
+    b.m_state = ECharacterState_GettingOut;
+    b.m_seatClass = 3;
+    EXPECT_FALSE(driver->FinishLeavingOnContact(false, true)) << "without the flag nothing is let go";
+    EXPECT_EQ(b.m_linkedVehicle, car);
+    EXPECT_TRUE(driver->FinishLeavingOnContact(true, true));
+    EXPECT_EQ(b.m_linkedVehicle, nullptr);
+    EXPECT_EQ(driver->GetCurrentVehicle(), nullptr);
+    EXPECT_EQ(driver->GetState(), ECharacterState_OnFoot);
+    EXPECT_EQ(b.m_seatType, -1);
+    EXPECT_EQ(b.m_seatClass, 3) << "kept when asked";
+    EXPECT_FALSE(driver->FinishLeavingOnContact(true, true)) << "nothing left to let go";
+    m_manager->RemoveCharacter(driver);
+}
 } // namespace

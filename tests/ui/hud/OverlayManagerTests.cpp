@@ -156,21 +156,3 @@ TEST(OverlayManager, AHudNameTooLongForTheFileNameIsRefusedWithALine)
     EXPECT_EQ(overlays.GetOverlaySet().GetCount(), 0);
     EXPECT_EQ(overlays.GetOverlaySet().GetJobState(), OverlaySet::EJobState_NotStarted) << "no read was queued";
 }
-
-TEST(OverlayManager, AHitFlashesTheEdgeFacingTheShooter)
-{
-    Matrix44 camera;
-    // Looking north (-z) from behind the player.
-    camera.MakeLookAt({0.0f, 2.0f, 5.0f, 1.0f}, {0.0f, 2.0f, -10.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
-    const Vector4 player{0.0f, 0.0f, 0.0f, 1.0f};
-    struct Case
-    {
-        Vector4 m_shooter;
-        int32_t m_edge;
-    };
-    for (const Case& c : {Case{{-10.0f, 0.0f, 1.0f, 1.0f}, OverlayManager::EEdge_Left},
-                          Case{{10.0f, 0.0f, -3.0f, 1.0f}, OverlayManager::EEdge_Right},
-                          Case{{2.0f, 0.0f, -20.0f, 1.0f}, OverlayManager::EEdge_Top},
-                          Case{{-1.0f, 0.0f, 8.0f, 1.0f}, OverlayManager::EEdge_Bottom}})
-        EXPECT_EQ(OverlayManager::EdgeFacing(camera, player, c.m_shooter), c.m_edge) << c.m_shooter.x;
-}

@@ -78,6 +78,7 @@ TEST_F(LaunchTest, ASlowThrowIsRaisedToTheSlowestSpeedAsItFlies)
         const bool slow = shell.GetPosition().x == 0.0f;
         EXPECT_FLOAT_EQ(shell.m_targetSpeed, slow ? 25.0f : 30.0f);
         EXPECT_FLOAT_EQ(shell.m_acceleration, slow ? 5.0f : 0.0f);
+        EXPECT_FLOAT_EQ(shell.m_range, 200.0f) << "the launch's count";
     }
 }
 

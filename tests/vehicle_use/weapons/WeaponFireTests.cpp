@@ -9,6 +9,7 @@
 #include "tests/sound/SoundSystemFixture.h"
 #include "tests/sound/game/PositionalSoundData.h"
 #include "tests/support/world/WaterBasin.h"
+#include "ui/hud/OverlayManager.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "vehicle_use/weapons/fire/WeaponFireService.h"
@@ -45,7 +46,9 @@ public:
     void ReportCharacterShot(CharacterInterface*, CharacterInterface*) override { ++m_characterShots; }
     void ReportShotFired(CharacterInterface*) override { ++m_shotsFired; }
     void ReportPropShot(CharacterInterface*) override { ++m_propShots; }
+    void ReportVehicleShot(CharacterInterface*, VehicleBody*) override { ++m_vehicleShots; }
     int32_t m_characterShots = 0;
+    int32_t m_vehicleShots = 0;
     int32_t m_shotsFired = 0;
     int32_t m_propShots = 0;
 };
@@ -146,12 +149,12 @@ protected:
         return car;
     }
     /// A character seated in the car on the seat type.
-    Character* Seated(VehicleBody* car, int32_t seatType, float health = 1.0f)
+    Character* Seated(VehicleBody* car, int32_t seatType, float health = 1.0f, int32_t list = 5)
     {
         CharacterSeatSpawn spawn;
         spawn.m_vehicle = car;
         spawn.m_characterType = kPlayerType;
-        spawn.m_list = 5;
+        spawn.m_list = list;
         spawn.m_seatType = seatType;
         spawn.m_seatState = 4;
         spawn.m_seatPose = 1;
@@ -176,6 +179,14 @@ protected:
     RayTestShapes m_wall;
     std::vector<std::unique_ptr<RayTestShapes>> m_carShapes;
     std::vector<std::unique_ptr<CarOwner>> m_carOwners;
+};
+
+/// The screen edges the hits flashed.
+class EdgeFlashRecord final : public OverlayManager
+{
+public:
+    void PulseTimedEntry(int32_t edge) override { m_edges.push_back(edge); }
+    std::vector<int32_t> m_edges;
 };
 
 /// The bodies the blasts pushed, through the level's contact notification.
@@ -261,6 +272,64 @@ TEST_F(WeaponFireTest, AShotHurtsTheCharacterItMeetsAndAWallInFrontHurtsNobody)
     EXPECT_FLOAT_EQ(behindWall->GetHealth(), 1.0f);
     EXPECT_EQ(m_police.m_characterShots, 1);
     EXPECT_EQ(m_police.m_shotsFired, 1) << "a shot fired, at a wall";
+}
+
+TEST(WeaponFireHitSector, TheSectorFollowsTheShotsDirectionAgainstTheHeading)
+{
+    constexpr float kQuarter = 1.5707964f;
+    struct Case
+    {
+        float m_travel;
+        float m_heading;
+        int32_t m_sector;
+    };
+    // Travel directions as headings: 0 along +z, a quarter turn along +x.
+    for (const Case& c : {Case{0.0f, 0.0f, 3}, Case{2.0f * kQuarter, 0.0f, 1}, Case{kQuarter, 0.0f, 2},
+                          Case{-kQuarter, 0.0f, 0}, Case{0.4f * kQuarter, 0.0f, 3}, Case{0.6f * kQuarter, 0.0f, 2},
+                          Case{-0.6f * kQuarter, 0.0f, 0}, Case{1.6f * kQuarter, 0.0f, 1},
+                          // The difference wraps once into a half turn either way.
+                          Case{-1.9f * kQuarter, 1.9f * kQuarter, 3}, Case{0.0f, -kQuarter, 2}})
+    {
+        const Vector4 direction{std::sin(c.m_travel), 0.0f, std::cos(c.m_travel), 0.0f};
+        EXPECT_EQ(WeaponFireSurroundings::HitSector(direction, c.m_heading), c.m_sector)
+            << c.m_travel << " against " << c.m_heading;
+    }
+}
+
+TEST_F(WeaponFireTest, AShotAtThePlayerFlashesTheEdgeOfItsDirectionWithOrWithoutAShooter)
+{
+    EdgeFlashRecord overlays;
+    ServiceTable[EService_OverlayManager] = &overlays;
+    Character* const player = OnFoot(0, {0.0f, 0.0f, 10.0f, 1.0f});
+    ASSERT_NE(player, nullptr);
+    const float heading = player->GetHeading();
+    const Weapon pistol = Loaded(0, 8);
+    // From behind, along the player's facing; then from its side.
+    const Vector4 facing{std::sin(heading), 0.0f, std::cos(heading), 0.0f};
+    const Vector4 side{facing.z, 0.0f, -facing.x, 0.0f};
+    const Vector4 at{0.0f, 1.0f, 10.0f, 1.0f};
+    m_fire.FireShot(at.Subtract(facing.Scale3(8.0f)), facing, pistol, nullptr, 0.0f, 0);
+    Character* const shooter = OnFoot(5, at.Subtract(side.Scale3(8.0f)));
+    m_fire.FireShot(at.Subtract(side.Scale3(8.0f)), side, pistol, shooter, 0.0f, 0);
+    ServiceTable[EService_OverlayManager] = nullptr;
+    EXPECT_LT(player->GetHealth(), 1.0f);
+    EXPECT_EQ(overlays.m_edges, (std::vector<int32_t>{3, WeaponFireSurroundings::HitSector(side, heading)}));
+}
+
+TEST_F(WeaponFireTest, APlayerShotThroughTheCarItSitsInSeesNoFlash)
+{
+    EdgeFlashRecord overlays;
+    ServiceTable[EService_OverlayManager] = &overlays;
+    SystemTestBody* const car = CarWithBody({0.0f, 0.0f, 0.0f, 1.0f});
+    Character* const player = Seated(car, 0, 1.0f, 0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->GetCurrentVehicle(), car);
+    const Weapon magnum = Loaded(2, 7);
+    for (int32_t shot = 0; shot < 3; ++shot)
+        m_fire.FireShot({0.0f, 1.0f, -10.0f, 1.0f}, kAlongZ, magnum, nullptr, 0.0f, 0);
+    ServiceTable[EService_OverlayManager] = nullptr;
+    EXPECT_EQ(m_police.m_vehicleShots, 3) << "each shot met the car";
+    EXPECT_TRUE(overlays.m_edges.empty());
 }
 
 TEST_F(WeaponFireTest, AShotWithNoUsableDirectionDoesNothing)
@@ -502,15 +571,4 @@ TEST_F(WeaponFireTest, AnExplosionWrecksTheCarsWithinThreeAndAHalfAndPushesEvery
     EXPECT_EQ(s_pushed.size(), 6u);
     EXPECT_EQ(std::count(m_visuals.m_debris.m_bursts.begin(), m_visuals.m_debris.m_bursts.end(), 15), 2)
         << "a burst from each car the blast damaged";
-}
-
-TEST(ThrownLaunch, ASlowThrowIsRaisedToTheSlowestSpeedWithItsMode)
-{
-    const ThrownLaunch slow = ThrownLaunch::Make({0.0f, 0.0f, 0.0f, 1.0f}, {6.0f, 8.0f, 0.0f, 0.0f}, nullptr, nullptr);
-    EXPECT_FLOAT_EQ(slow.m_speed, 25.0f);
-    EXPECT_EQ(slow.m_mode, 5);
-    EXPECT_EQ(slow.m_count, 200);
-    const ThrownLaunch fast = ThrownLaunch::Make({0.0f, 0.0f, 0.0f, 1.0f}, {18.0f, 24.0f, 0.0f, 0.0f}, nullptr, nullptr);
-    EXPECT_FLOAT_EQ(fast.m_speed, 30.0f);
-    EXPECT_EQ(fast.m_mode, 0);
 }

@@ -183,6 +183,9 @@ TEST_F(WeaponTest, TheAlwaysUnlimitedTypesAndTheEmptyHand)
     revolver.Initialise(m_definitions.GetDefinition(7), 5, false, 0);
     EXPECT_TRUE(revolver.IsUnlimited());
     EXPECT_EQ(revolver.GetAmmunition(), 999u);
+    revolver.SetUnlimited(false);
+    EXPECT_TRUE(revolver.IsUnlimited()) << "no flag takes the pistol's unlimited rounds away";
+    EXPECT_EQ(revolver.GetAmmunition(), 999u);
     const Weapon defaulted;
     EXPECT_EQ(defaulted.GetWeaponType(), 0);
     EXPECT_TRUE(defaulted.IsUnlimited());

@@ -146,6 +146,18 @@ class InstanceEvictionFixture : public InstanceListsFixture
 protected:
     InstanceEvictionFixture() : InstanceListsFixture(21) {}
 };
+
+/// A rocket as its launcher hands it over: how fast it ends up, whether it speeds up to that, and
+/// the 200 m it flies.
+RocketSpawnRecord Launched(const Vector4& velocity, float targetSpeed, int32_t mode)
+{
+    RocketSpawnRecord spawn;
+    spawn.m_velocity = velocity;
+    spawn.m_targetSpeed = targetSpeed;
+    spawn.m_mode = mode;
+    spawn.m_count = int32_t(RocketRecord::kRange);
+    return spawn;
+}
 } // namespace
 
 TEST_F(InstanceEvictionFixture, TheTwentyFirstPieceEvictsTheTailWhichGivesBackItsBody)
@@ -187,8 +199,7 @@ TEST_F(InstanceListsFixture, AtStepTwelveEveryListIsUpdatedAndEachOnItsOwnPeriod
     grenade.m_velocity = {0.0f, 0.0f, 0.0f, 0.0f};
     WorldInstance* thrown = nullptr;
     ASSERT_TRUE(m_lists.AddGrenade(grenade, &thrown));
-    RocketSpawnRecord rocket;
-    rocket.m_velocity = {30.0f, 0.0f, 0.0f, 0.0f};
+    RocketSpawnRecord rocket = Launched({30.0f, 0.0f, 0.0f, 0.0f}, 30.0f, 0);
     RocketRecord* fired = nullptr;
     ASSERT_TRUE(m_lists.AddRocket(rocket, &fired));
 
@@ -330,8 +341,7 @@ TEST_F(InstanceListsFixture, AFastLandingBouncesAtHalfSpeedAndReversedSpin)
 TEST_F(InstanceListsFixture, ARocketAtTenAcceleratesAtFiveUntilPast25ThenKeepsItsSpeed)
 {
     LoadLookUp(false);
-    RocketSpawnRecord spawn;
-    spawn.m_velocity = {10.0f, 0.0f, 0.0f, 0.0f};
+    RocketSpawnRecord spawn = Launched({10.0f, 0.0f, 0.0f, 0.0f}, 25.0f, RocketSpawnRecord::kAcceleratingMode);
     RocketRecord* rocket = nullptr;
     ASSERT_TRUE(m_lists.AddRocket(spawn, &rocket));
     EXPECT_EQ(rocket->m_modelId, PropModelTable::ExpandModelId(kInstanceRocketModel));
@@ -347,8 +357,7 @@ TEST_F(InstanceListsFixture, ARocketAtTenAcceleratesAtFiveUntilPast25ThenKeepsIt
     Step(2);
     EXPECT_FLOAT_EQ(rocket->m_speed, kept);
 
-    RocketSpawnRecord fast;
-    fast.m_velocity = {0.0f, 0.0f, 40.0f, 0.0f};
+    RocketSpawnRecord fast = Launched({0.0f, 0.0f, 40.0f, 0.0f}, 40.0f, 0);
     RocketRecord* other = nullptr;
     ASSERT_TRUE(m_lists.AddRocket(fast, &other));
     EXPECT_FLOAT_EQ(other->m_targetSpeed, 40.0f);
@@ -360,8 +369,7 @@ TEST_F(InstanceListsFixture, ARocketExplodesWhereItMeetsACharacterOrWhereItsRang
 {
     LoadLookUp(false);
     m_weapons.m_characterX = 30.0f;
-    RocketSpawnRecord spawn;
-    spawn.m_velocity = {40.0f, 0.0f, 0.0f, 0.0f};
+    RocketSpawnRecord spawn = Launched({40.0f, 0.0f, 0.0f, 0.0f}, 40.0f, 0);
     int owner = 0;
     spawn.m_owner = &owner;
     ASSERT_TRUE(m_lists.AddRocket(spawn));
@@ -375,7 +383,7 @@ TEST_F(InstanceListsFixture, ARocketExplodesWhereItMeetsACharacterOrWhereItsRang
     EXPECT_EQ(m_weapons.m_blasts[0].m_setting, 2u);
     EXPECT_EQ(m_weapons.m_blasts[0].m_excluded, &owner);
 
-    spawn.m_velocity = {0.0f, 0.0f, -60.0f, 0.0f};
+    spawn = Launched({0.0f, 0.0f, -60.0f, 0.0f}, 60.0f, 0);
     ASSERT_TRUE(m_lists.AddRocket(spawn));
     Step(2 * 60 * 4);
     ASSERT_EQ(m_weapons.m_blasts.size(), 2u);

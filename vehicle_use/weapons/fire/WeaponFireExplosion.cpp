@@ -309,11 +309,12 @@ bool WeaponFireService::ThrowGrenade(const Vector4& position, const Vector4& vel
     WorldInstanceLists* const lists = InstanceLists();
     if (lists == nullptr)
         return false;
-    // The flying shells' list raises a slow launch to the same speed itself, and flies it as far
-    // as the launch's count.
     RocketSpawnRecord record;
     record.m_position = launch.m_position;
     record.m_velocity = launch.m_velocity;
+    record.m_targetSpeed = launch.m_speed;
+    record.m_mode = launch.m_mode;
+    record.m_count = launch.m_count;
     record.m_shooter = launch.m_shooter;
     record.m_owner = launch.m_vehicle;
     const auto* const vehicle = static_cast<const VehicleBody*>(launch.m_vehicle);

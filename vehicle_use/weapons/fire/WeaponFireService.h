@@ -3,6 +3,7 @@
 #include "core/app/WeaponFire.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"
+#include "world/static/WorldInstanceKinds.h"
 
 #include <cstdint>
 
@@ -24,7 +25,7 @@ struct CharacterHitTest
 struct ThrownLaunch
 {
     static constexpr float kSlowestSpeed = 25.0f;
-    static constexpr int32_t kRaisedMode = 5;
+    static constexpr int32_t kRaisedMode = RocketSpawnRecord::kAcceleratingMode;
     static constexpr int32_t kCount = 200;
 
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};

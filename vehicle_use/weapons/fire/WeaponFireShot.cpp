@@ -66,6 +66,14 @@ QuadtreeRayResult CastShot(const Vector4& origin, const Vector4& direction, floa
     return answer;
 }
 
+/// Traffic that is only followed along its route has no body for the ray to meet: the agent in the
+/// shot's path becomes a live vehicle first.
+void WakeTrafficOnRay(const Vector4& origin, const Vector4& direction)
+{
+    if (TrafficPopulation::IsActive())
+        TrafficPopulation::Get()->MakeHitAgentLive(origin, direction);
+}
+
 int32_t GroundSteps(float length)
 {
     return 1 + static_cast<int32_t>(length * 0.1f);
@@ -267,6 +275,7 @@ void WeaponFireService::ResolveShot(const Vector4& origin, const Vector4& direct
     const float range = RangeOf(weaponType);
     VehicleBody* const shooterVehicle = ShooterVehicle(shooter);
     PhysicsBody* const ignored = shooterVehicle != nullptr ? shooterVehicle->GetPhysicsBody() : nullptr;
+    WakeTrafficOnRay(origin, direction);
     const CharacterPass pass = FindCharacterOnRay(origin, direction, range, shooter, shooterVehicle, -1);
 
     const QuadtreeRayResult answer = CastShot(origin, direction, pass.m_rayLength, ignored, GroundSteps(pass.m_rayLength));
@@ -285,6 +294,7 @@ void WeaponFireService::ResolveShot(const Vector4& origin, const Vector4& direct
     {
         const Vector4 hitPoint = PointAlong(origin, direction, pass.m_bestDistance);
         ShootCharacter(pass, weaponType, origin, hitPoint, shooter, showHit, 1.0f, true);
+        WeaponFireSurroundings::FlashPlayerHit(pass.m_best, direction);
         AddTracer(shooter, origin, hitPoint, severalPellets);
         return;
     }
@@ -410,6 +420,7 @@ bool WeaponFireService::TraceShot(const Vector4& origin, const Vector4& directio
     const float range = RangeOf(weaponType);
     VehicleBody* const shooterVehicle = ShooterVehicle(shooter);
     PhysicsBody* const ignored = shooterVehicle != nullptr ? shooterVehicle->GetPhysicsBody() : nullptr;
+    WakeTrafficOnRay(origin, direction);
     const CharacterPass pass = FindCharacterOnRay(origin, direction, range, shooter, shooterVehicle, list);
     const QuadtreeRayResult answer = CastShot(origin, direction, pass.m_rayLength, ignored, GroundSteps(pass.m_rayLength));
     end = PointAlong(origin, direction, answer.m_distance);

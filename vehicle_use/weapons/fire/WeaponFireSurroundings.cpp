@@ -12,6 +12,8 @@
 #include "world/static/PortalVisibility.h"
 #include "world/static/InstanceBlock.h"
 
+#include <cmath>
+
 namespace
 {
 /// Decals are laid on the ground and on the static items whose entries take them; the decals
@@ -37,10 +39,10 @@ void PlayGunSound(int32_t weaponType, const Vector4& point)
         sounds->PlayAt(point, weaponType);
 }
 
-void PlayImpactSound(const Vector4& point, int32_t /*weaponType*/, int32_t surface)
+void PlayImpactSound(const Vector4& point, int32_t weaponType, int32_t surface)
 {
     if (auto* const sounds = GetService<PositionalSounds>(EService_PositionalSounds))
-        sounds->PlayOnObject(point, surface);
+        sounds->PlayOnObject(point, weaponType, surface);
 }
 
 void ReportIncident(const Vector4& point)
@@ -55,20 +57,29 @@ void ReportPedestrianShot(CharacterInterface* victim, CharacterInterface* shoote
         pedestrians->ReportShot(victim, shooter);
 }
 
-void FlashPlayerHit(CharacterInterface* victim, CharacterInterface* shooter)
+int32_t HitSector(const Vector4& direction, float heading)
 {
-    const GameWorld* const world = GameWorld::Get();
-    if (victim == nullptr || shooter == nullptr || world == nullptr || world->GetPlayerCharacter() != victim)
+    constexpr float kPi = 3.14159265f;
+    float a = std::atan2(direction.x, direction.z) - heading;
+    if (a > kPi)
+        a -= 2.0f * kPi;
+    else if (a < -kPi)
+        a += 2.0f * kPi;
+    if (a > -0.75f * kPi && a <= -0.25f * kPi)
+        return 0;
+    if (a > -0.25f * kPi && a <= 0.25f * kPi)
+        return 3;
+    if (a > 0.25f * kPi && a <= 0.75f * kPi)
+        return 2;
+    return 1;
+}
+
+void FlashPlayerHit(const CharacterInterface* victim, const Vector4& direction)
+{
+    if (victim == nullptr || victim->GetList() != 0)
         return;
-    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    const Camera* const camera = GetCurrentCamera();
-    if (overlays == nullptr || camera == nullptr)
-        return;
-    Vector4 target;
-    Vector4 source;
-    victim->GetPosition(target);
-    shooter->GetPosition(source);
-    overlays->PulseTimedEntry(OverlayManager::EdgeFacing(camera->GetMatrix(), target, source));
+    if (auto* const overlays = GetService<OverlayManager>(EService_OverlayManager))
+        overlays->PulseTimedEntry(HitSector(direction, victim->GetHeading()));
 }
 
 void ReportGunfire(CharacterInterface* shooter)
@@ -79,7 +90,6 @@ void ReportGunfire(CharacterInterface* shooter)
 
 void ReportCharacterShot(CharacterInterface* shooter, CharacterInterface* victim)
 {
-    FlashPlayerHit(victim, shooter);
     if (PoliceResponse* const police = Police())
         police->ReportCharacterShot(shooter, victim);
 }

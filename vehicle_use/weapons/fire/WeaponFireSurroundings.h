@@ -20,8 +20,12 @@ void ReportIncident(const Vector4& point);
 void ReportPedestrianShot(CharacterInterface* victim, CharacterInterface* shooter);
 void ReportGunfire(CharacterInterface* shooter);
 void ReportCharacterShot(CharacterInterface* shooter, CharacterInterface* victim);
-/// A shot hit the player: the screen's edge facing the shooter flashes.
-void FlashPlayerHit(CharacterInterface* victim, CharacterInterface* shooter);
+/// The screen edge of a hit on a character facing `heading`, from the shot's travel direction:
+/// 3 for a shot travelling the way the character faces (within a quarter turn), 1 for one against
+/// it, 0 and 2 for shots from either side.
+int32_t HitSector(const Vector4& direction, float heading);
+/// A shot hit the player's character (list 0): the edge of the hit's sector flashes, shooter or not.
+void FlashPlayerHit(const CharacterInterface* victim, const Vector4& direction);
 void ReportPropShot(CharacterInterface* shooter);
 void ReportVehicleShot(CharacterInterface* shooter, VehicleBody* vehicle);
 void ReportShotFired(CharacterInterface* shooter);

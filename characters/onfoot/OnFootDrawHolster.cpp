@@ -1,4 +1,5 @@
-// Weapons on foot in their least form: the overlays hold, drawing and holstering stand at once.
+// Drawing and holstering on foot as full-body modes: the clip plays, moving breaks it off, and the
+// weapon changes hands at the clip's end when its event has not done it already.
 #include "characters/Character.h"
 #include "characters/CharacterBody.h"
 #include "characters/CharacterSeats.h"
@@ -6,9 +7,6 @@
 #include "characters/onfoot/OnFootShared.h"
 #include "vehicle_use/weapons/TargetRef.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
-
-#include <cstdarg>
-#include <cstdio>
 
 namespace
 {
@@ -18,16 +16,9 @@ constexpr int32_t kDrawClip = 74;
 constexpr int32_t kHolsterClip = 75;
 constexpr int32_t kHeavyHolsterClip = 76;
 constexpr int32_t kHeavyWeaponType = 14;
+/// The stand with the weapon out.
+constexpr int32_t kArmedStandClip = 77;
 } // namespace
-
-void OnFootShared::DebugPrint(const char* format, ...)
-{
-    char text[256];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
-    va_end(arguments);
-}
 
 void OnFootAnimController::SetDrawWeaponMode()
 {
@@ -50,7 +41,13 @@ void OnFootAnimController::SetDrawWeaponMode()
 void OnFootAnimController::SetHolsterWeaponMode()
 {
     if (!HoldsWeapon())
+    {
+        const int32_t fullBodyClip = m_body->m_clipHandles[kFullBodyHandle].m_animation;
         OnFootShared::DebugPrint("ERROR SetHolsterWeaponMode invalid weapon");
+        if (fullBodyClip == kArmedStandClip)
+            OnFootShared::DebugPrint("ERROR was doing gun out breathing");
+        OnFootShared::DebugPrint("ERROR m_fullBodyAnimType %d", fullBodyClip);
+    }
     const bool heavy = m_body->m_heldWeapon.GetWeaponType() == kHeavyWeaponType;
     PlayFullBodyAnim(heavy ? kHeavyHolsterClip : kHolsterClip, true);
     TakeRootMotion(true, false);
