@@ -173,7 +173,9 @@ bool Character::IsBusy() const
     case ERideMode_Bike:
         return b.m_bikeRide.IsBusy();
     default:
-        return b.m_onFoot.IsBusy();
+        // On foot the character takes commands: the on-foot controller's busy test counts a held
+        // weapon, which would lock every armed officer out of the on-foot AI's orders.
+        return false;
     }
 }
 

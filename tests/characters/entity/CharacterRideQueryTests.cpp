@@ -76,8 +76,6 @@ const RideQueryCase kCases[] = {
     {"IsLowPose", ERideMode_OnFoot, [](const Character& c) { return c.IsLowPose(); },
      [](RideQueryWorld& w) { FullBody(w, EFullBodyMode_Crouch); },
      [](RideQueryWorld& w) { FullBody(w, EFullBodyMode_CrouchUp); }},
-    {"IsBusy", ERideMode_OnFoot, [](const Character& c) { return c.IsBusy(); }, Arm,
-     [](RideQueryWorld& w) { FullBody(w, EFullBodyMode_Stand); }},
     {"GetSupportVehicle", ERideMode_OnFoot,
      [](const Character& c) {
          const PositionedObject* support = nullptr;
