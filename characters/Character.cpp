@@ -29,7 +29,6 @@ namespace
 {
 constexpr double kSecondsPerTick = 0.008333334;
 constexpr float kOwnFractionRate = 29.999998f;
-constexpr float kDeathHeight = -30.0f;
 constexpr float kUnderGroundMin = 0.6f;
 constexpr float kUnderGroundMax = 2.5f;
 constexpr uint32_t kGroundCheckMask = 63;
@@ -751,6 +750,9 @@ bool Character::SetLinkedVehicle(VehicleBody* vehicle, int32_t seat)
     VehicleSystem* const system = VehicleSystem::Get();
     if (vehicle != nullptr)
     {
+        // Already linked to it: the one registration and the occupant entry stand.
+        if (vehicle == m_body.m_linkedVehicle)
+            return true;
         if (system == nullptr || !system->AddVehicleListener(this, vehicle, kLinkedVehicleKey))
             return false;
         if (CharacterManager* manager = Manager())
@@ -850,6 +852,11 @@ void Character::RequestVehicleAction(int32_t action, int32_t /*flagA*/, int32_t 
         }
         return;
     }
+    // Getting in or out (linked but not riding) a request may only cut the transition short; a
+    // seated rider's own request is not a transition to abort.
+    if (m_body.m_linkedVehicle != nullptr && m_body.GetRideMode() == ERideMode_OnFoot &&
+        !AbortVehicleTransition(false, action))
+        return;
     if (m_body.m_currentVehicle == nullptr || (action != 1 && IsDead()) || !m_body.m_vehicleActionsAllowed)
         return;
     m_body.m_vehicleActionRequested = true;
@@ -868,7 +875,12 @@ void Character::LeaveVehicle()
         MoveToSeat(m_body.m_linkedVehicle, m_body.m_onFoot.GetSavedSeat(), (m_body.m_seatFlags & 2) != 0);
     if (m_body.m_currentVehicle == nullptr)
         return;
-    if (m_body.GetRideMode() == ERideMode_Bike)
+    // A rider getting on or off a motorbike is not in ride mode 2 yet is left by the bike's controller.
+    const int32_t rideMode = m_body.GetRideMode();
+    const bool bike = rideMode == ERideMode_Bike ||
+                      (rideMode != ERideMode_Car &&
+                       GetVehicleDynamicsType(m_body.m_currentVehicle) == CharacterBody::kMotorbikeDynamics);
+    if (bike)
         m_body.m_bikeRide.FinishLeaving(nullptr);
     else
         m_body.m_carRide.FinishLeaving(nullptr);
@@ -1438,29 +1450,9 @@ bool Character::IsSeatedAgain() const
     return IsSeated();
 }
 
-bool Character::CanAbortVehicleTransition() const
-{
-    return m_body.GetRideMode() == ERideMode_OnFoot ? m_body.m_onFoot.MayInterrupt() : false;
-}
-
 bool Character::IsHoldingPose() const
 {
     return m_body.m_holdPose;
-}
-
-bool Character::IsBusy() const
-{
-    if (m_body.m_worldMatrix.m_rows[3].y < kDeathHeight)
-        return true;
-    switch (m_body.GetRideMode())
-    {
-    case ERideMode_Car:
-        return m_body.m_carRide.IsBusy();
-    case ERideMode_Bike:
-        return m_body.m_bikeRide.IsBusy();
-    default:
-        return false;
-    }
 }
 
 bool Character::HasPoseRequest() const

@@ -43,6 +43,8 @@ public:
     static constexpr float kStepSeconds = 0.033333335f;
     static constexpr float kMaxHealth = 1.5f;
     static constexpr float kDeadHealth = 0.00001f;
+    /// Below this height a character counts as lost under the world.
+    static constexpr float kDeathHeight = -30.0f;
     static constexpr int32_t kPlayerList = 0;
     static constexpr int32_t kStartClipAnimation = 131;
     /// Listener keys of the current and the linked vehicle.
@@ -175,19 +177,7 @@ public:
     bool CanUseSeat(VehicleBody* vehicle, int32_t seat) const override;
     bool QueryTrueA() const override { return true; }
     bool QueryTrueB() const override { return true; }
-    bool IsAiming() const override { return false; }
-    bool IsWeaponRaised() const override { return false; }
-    bool IsFiring() const override { return false; }
-    bool CanUseWeapon() const override { return false; }
-    bool IsReloading() const override { return false; }
-    bool IsReloadingInSeat() const override { return false; }
     bool IsUncontrolled() const override;
-    bool IsTakenDown() const override { return false; }
-    bool IsPuttingAwayWeapon() const override { return false; }
-    bool IsTakingDown() const override { return false; }
-    void GetSupportVehicle(const PositionedObject*& out) const override { out = nullptr; }
-    bool IsLowPose() const override { return false; }
-    bool HasTakedownVictim() const override { return false; }
     bool IsAttachedOrWalkingOff() const override { return false; }
     float GetSpeedConstantA() const override { return 0.5f; }
     float GetSpeedConstantB() const override { return 5.0f; }
@@ -196,6 +186,20 @@ public:
     void EmptyOperationB() override {}
     void EmptyOperationC(int32_t /*argument*/) override {}
     void EmptyOperationD() override {}
+
+    // --- Queries answered by the controller of the ride mode (CharacterRideQueries.cpp) ---------
+    bool IsAiming() const override;
+    bool IsWeaponRaised() const override;
+    bool IsFiring() const override;
+    bool CanUseWeapon() const override;
+    bool IsReloading() const override;
+    bool IsReloadingInSeat() const override;
+    bool IsTakenDown() const override;
+    bool IsPuttingAwayWeapon() const override;
+    bool IsTakingDown() const override;
+    void GetSupportVehicle(const PositionedObject*& out) const override;
+    bool IsLowPose() const override;
+    bool HasTakedownVictim() const override;
 
     // --- Weapon, aiming and looking (CharacterWeapons.cpp) ---------------------------------------
     /// The aim limits of a seated shooter's auto-aim.
@@ -237,7 +241,8 @@ public:
     /// The head's rotation and look direction for the drawing matrix.
     Matrix44 GetLookMatrix(const Matrix44& drawMatrix);
     Vector4 GetLookDirection(const Matrix44& drawMatrix);
-    /// On foot: a pending weapon of a real type while the overlay's countdown runs.
+    /// On foot: a pending weapon of a real type while the overlay's countdown runs; in a car: the
+    /// seat has a weapon to equip; on a motorbike never.
     bool IsChangingWeapon() const override;
     LookAtController& GetLookAtController() { return m_body.m_lookAt; }
 

@@ -320,9 +320,3 @@ Vector4 Character::GetLookDirection(const Matrix44& drawMatrix)
                                                b.m_headRotations[3]);
     return b.m_headLook;
 }
-
-bool Character::IsChangingWeapon() const
-{
-    const Weapon* const pending = m_body.m_pendingWeapon;
-    return pending != nullptr && !pending->IsNone() && m_body.m_onFoot.GetOverlayCountdown() > 0;
-}

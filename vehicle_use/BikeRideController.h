@@ -83,6 +83,13 @@ public:
     // --- State -----------------------------------------------------------------------------------
     int32_t GetFullBodyMode() const { return m_fullBodyMode; }
     int32_t GetOverlayMode() const { return m_overlayMode; }
+    /// Puts the two modes and the recoil countdown where a test wants them.
+    void SetModes(int32_t fullBodyMode, int32_t overlayMode, int32_t recoilCountdown)
+    {
+        m_fullBodyMode = fullBodyMode;
+        m_overlayMode = overlayMode;
+        m_recoilCountdown = recoilCountdown;
+    }
     int32_t GetRidingPose() const { return m_ridingPose; }
     int32_t GetAnimationNumber(int32_t layer) const { return m_numbers[layer]; }
     const AnimHandle& GetHandle(int32_t layer) const { return m_handles[layer]; }

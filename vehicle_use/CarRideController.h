@@ -202,6 +202,18 @@ public:
     int32_t GetMode() const { return m_mode; }
     int32_t GetSubMode() const { return m_subMode; }
     int32_t GetOverlayChannel(int32_t channel) const { return m_overlayChannels[channel]; }
+    /// Puts the mode, sub-mode and the first overlay channel where a test wants them.
+    void SetModes(int32_t mode, int32_t subMode, int32_t channel0)
+    {
+        m_mode = mode;
+        m_subMode = subMode;
+        m_overlayChannels[0] = channel0;
+    }
+    void SetWeaponToEquip(Weapon* weapon, bool reloadOnly)
+    {
+        m_weaponToEquip = weapon;
+        m_reloadOnly = reloadOnly;
+    }
     int32_t GetDoorNode() const { return m_doorNode; }
     float GetDoorOpening() const { return m_doorOpening; }
     bool IsDoorClosing() const { return m_doorClosing; }
@@ -213,6 +225,8 @@ public:
     const RideTimer& GetLayer3Timer() const { return m_layer3Timer; }
     const Vector4& GetVehicleAcceleration() const { return m_vehicleAcceleration; }
     const Weapon* GetWeaponToEquip() const { return m_weaponToEquip; }
+    /// Whether the weapon to equip is the held one being reloaded.
+    bool IsReloadOnly() const { return m_reloadOnly; }
     float GetPersonalRandomFactor() const { return m_randomFactor; }
     bool IsWheelStart() const { return m_wheelStart; }
 

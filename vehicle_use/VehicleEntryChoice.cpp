@@ -3,6 +3,7 @@
 #include "core/app/CharacterInterface.h"
 #include "physics/collision/Broadphase.h"
 #include "physics/collision/CollisionQuadtreeRay.h"
+#include "physics/dynamics/ArticulationApi.h"
 #include "physics/queries/CylinderQuery.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"
@@ -218,7 +219,11 @@ bool CheckSeatApproachClear(const CharacterInterface* character, VehicleBody* ve
     if (!CastSegment(*world, h1, beyond, own, second))
         return IsStandingPointClear(h1, character, vehicle);
     const Vector4 h2 = PointAlong(h1, beyond, second.m_distance);
-    if (IsFlatStaticGround(second) || (own != nullptr && second.m_body == own))
+    // The vehicle itself stops the run-on ray harmlessly, and so does the body its articulation
+    // hangs from (the tractor of a trailer).
+    const PhysicsBody* const root = own != nullptr ? GetArticulationRoot(own) : nullptr;
+    const bool ownOrRoot = second.m_body != nullptr && (second.m_body == own || second.m_body == root);
+    if (IsFlatStaticGround(second) || ownOrRoot)
         return IsStandingPointClear(h2, character, vehicle);
     return DistanceSquared(h2, w) < kNearHitSquared && IsStandingPointClear(h2, character, vehicle);
 }

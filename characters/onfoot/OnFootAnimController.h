@@ -276,6 +276,12 @@ public:
     static bool ReloadsShellByShell(int32_t weaponType) { return weaponType == 5 || weaponType == 12; }
     int32_t GetRecoilCountdown() const { return m_recoilCountdown; }
     int32_t GetReloadCountdown() const { return m_reloadCountdown; }
+    /// Puts the fire and reload countdowns where a test wants them.
+    void SetCountdowns(int32_t recoil, int32_t reload)
+    {
+        m_recoilCountdown = recoil;
+        m_reloadCountdown = reload;
+    }
     int32_t GetStanceCountdown() const { return m_stanceCountdown; }
     int32_t GetOverlayReturnMode() const { return m_overlayReturnMode; }
     int32_t GetAimOverlayState() const { return m_aimOverlayState; }

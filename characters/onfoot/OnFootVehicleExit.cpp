@@ -284,7 +284,7 @@ void OnFootAnimController::UpdateExitVehicle()
         if (m_character->IsDead())
         {
             m_character->SetLinkedVehicle(vehicle, b.m_seatType);
-            b.m_currentVehicle = nullptr;
+            m_character->ClearCurrentVehicle(true);
             return CompleteVehicleEntry();
         }
     }

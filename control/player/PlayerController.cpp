@@ -120,6 +120,7 @@ void PlayerController::Reset()
     m_yawRate = 0.0f;
     m_pitchRate = 0.0f;
     m_aimHeld = 0;
+    ReleaseTakenVehicle(true);
     m_exitPending = 0;
     m_crouchToggle = 0;
     m_recoveryRequested = 0;
@@ -236,6 +237,7 @@ void PlayerController::Update()
         m_stepsSinceFiring = 0;
     if (const Weapon* held = character.GetHeldWeapon())
         m_inventory.TakeRoundsFrom(*held);
+    ReleaseTakenVehicle(false);
 
     if (m_exitPending != 0)
     {
@@ -262,6 +264,29 @@ void PlayerController::Update()
         m_vehicleController->Update();
     if (m_character != nullptr && m_character->GetState() == ECharacterState_Seated)
         UpdateNightLamps();
+}
+
+void PlayerController::TakeEnteredVehicle(VehicleBody* vehicle)
+{
+    if (vehicle == nullptr || m_character == nullptr || m_character->GetLinkedVehicle() != vehicle)
+        return;
+    ReleaseTakenVehicle(true);
+    if (AllVehiclesProvider* const provider = GetVehicleProvider())
+        provider->Take(vehicle);
+    m_takenVehicle = vehicle;
+}
+
+void PlayerController::ReleaseTakenVehicle(bool always)
+{
+    if (m_takenVehicle == nullptr)
+        return;
+    if (!always && m_character != nullptr &&
+        (m_character->GetLinkedVehicle() == m_takenVehicle || m_character->GetCurrentVehicle() == m_takenVehicle))
+        return;
+    VehicleBody* vehicle = m_takenVehicle;
+    m_takenVehicle = nullptr;
+    if (AllVehiclesProvider* const provider = GetVehicleProvider())
+        provider->Release(vehicle);
 }
 
 void PlayerController::StopAndExit()

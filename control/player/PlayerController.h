@@ -113,6 +113,11 @@ public:
     /// leaves the facing as it is.
     void FaceDirection(const Vector4& direction);
     void SetVehicleLamps(bool on);
+    /// The vehicle the character is getting into is taken from the source that offered it; it is
+    /// given back once the character holds it no more.
+    void TakeEnteredVehicle(VehicleBody* vehicle);
+    void ReleaseTakenVehicle(bool always);
+    VehicleBody* GetTakenVehicle() const { return m_takenVehicle; }
 
     void SetExitPending(bool pending) { m_exitPending = pending; }
     bool IsExitPending() const { return m_exitPending != 0; }
@@ -210,6 +215,7 @@ private:
     float m_sideTargetTimer = 0.0f;
     float m_driveByTimer = 0.0f;
     int32_t m_weaponChangeCountdown = 0;
+    VehicleBody* m_takenVehicle = nullptr;
     uint8_t m_exitPending = 0;
     uint8_t m_driveByState = 0;
     uint8_t m_inVehicleMode = 0;

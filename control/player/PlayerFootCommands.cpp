@@ -399,6 +399,7 @@ void PlayerController::EnterNearbyVehicle()
                              (choice.m_seatType == 6 || choice.m_seatType == 7);
     character.EnterVehicle(choice.m_vehicle, choice.m_seatType, choice.m_seatType == 0 || choice.m_seatType == 1,
                            !rearOfKind4);
+    TakeEnteredVehicle(choice.m_vehicle);
 }
 
 void PlayerController::PitchOnFoot()

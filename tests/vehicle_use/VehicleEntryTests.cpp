@@ -1,6 +1,7 @@
 // The vehicle providers and the choice of a vehicle to enter, over demo cars standing in an empty
 // physics world and offered as the missions' vehicles: the nearest within reach and height, the
-// lower summed index of equal distances, and the seat by the side the character stands on.
+// lower summed index of equal distances, and the seat by the side the character stands on; and
+// the sum over the traffic, the missions and the police in that order, each taking its own.
 #include "ai/pursuit/manager/MissionVehicleProviderService.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceTable.h"
@@ -12,6 +13,9 @@
 #include "world/seams/SimulationSeams.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -175,4 +179,102 @@ TEST_F(VehicleEntryFixture, BehindALayoutFourCarTheRearSeatNeedsPart59WhenPart54
         EXPECT_EQ(choice.m_vehicle, c.m_seat >= 0 ? &car : nullptr) << "part 59 " << c.m_part59 << " side " << c.m_side;
         EXPECT_EQ(choice.m_seatType, c.m_seat) << "part 59 " << c.m_part59 << " side " << c.m_side;
     }
+}
+
+namespace
+{
+/// A source of vehicles as the traffic and the police offer theirs: a list, and the vehicles of
+/// it taken and given back.
+class ListedVehicles : public VehicleProvider
+{
+public:
+    float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
+    float GetSpeedLimit() const override { return kDefaultEntrySpeedLimit; }
+    uint32_t GetCount() const override { return uint32_t(m_vehicles.size()); }
+    VehicleBody* GetVehicle(uint32_t index) const override
+    {
+        return index < m_vehicles.size() ? m_vehicles[index] : nullptr;
+    }
+    VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override
+    {
+        return FindEnterableVehicle(*this, *character, radius, maxSpeed, GetMaxHeightDifference());
+    }
+    void Take(VehicleBody* vehicle) override
+    {
+        if (Owns(vehicle))
+            m_taken.push_back(vehicle);
+    }
+    void Release(VehicleBody*& vehicle) override
+    {
+        if (Owns(vehicle))
+            m_released.push_back(vehicle);
+    }
+    bool Owns(const VehicleBody* vehicle) const
+    {
+        return std::find(m_vehicles.begin(), m_vehicles.end(), vehicle) != m_vehicles.end();
+    }
+
+    std::vector<VehicleBody*> m_vehicles;
+    std::vector<VehicleBody*> m_taken;
+    std::vector<VehicleBody*> m_released;
+};
+
+class ListedTraffic final : public TrafficPopulationService, public ListedVehicles
+{
+};
+
+class ListedPolice final : public PoliceResponse, public ListedVehicles
+{
+};
+
+class AllSourcesFixture : public VehicleEntryFixture
+{
+protected:
+    AllSourcesFixture()
+    {
+        ServiceTable[EWorldService_TrafficPopulation] = static_cast<TrafficPopulationService*>(&m_traffic);
+        ServiceTable[EWorldService_PoliceResponse] = static_cast<PoliceResponse*>(&m_police);
+    }
+    ~AllSourcesFixture() override
+    {
+        ServiceTable[EWorldService_PoliceResponse] = nullptr;
+        ServiceTable[EWorldService_TrafficPopulation] = nullptr;
+    }
+
+    ListedTraffic m_traffic;
+    ListedPolice m_police;
+};
+} // namespace
+
+TEST_F(AllSourcesFixture, TrafficMissionAndPoliceVehiclesAreOfferedInThatOrderAndTakenFromTheirOwner)
+{
+    AllVehiclesProvider& all = *GetVehicleProvider();
+    const PlacedIdleCharacter character({0.0f, 0.0f, 0.0f, 1.0f});
+    StandardVehicle& police = PlaceCar({0.0f, 0.0f, -3.0f, 1.0f});
+    StandardVehicle& mission = Offer({0.0f, 0.0f, 3.0f, 1.0f});
+    StandardVehicle& traffic = PlaceCar({-3.0f, 0.0f, 0.0f, 1.0f});
+    m_police.m_vehicles = {&police};
+    m_traffic.m_vehicles = {&traffic};
+
+    ASSERT_EQ(all.GetCount(), 3u);
+    EXPECT_EQ(all.GetVehicle(0), &traffic);
+    EXPECT_EQ(all.GetVehicle(1), &mission);
+    EXPECT_EQ(all.GetVehicle(2), &police);
+    EXPECT_EQ(all.GetVehicle(3), nullptr);
+    EXPECT_EQ(all.FindNearestEnterable(&character, 4.0f, 1.0f), &traffic) << "equal distances: traffic first";
+    m_traffic.m_vehicles.clear();
+    EXPECT_EQ(all.FindNearestEnterable(&character, 4.0f, 1.0f), &mission);
+    m_missions.Clear();
+    EXPECT_EQ(all.FindNearestEnterable(&character, 4.0f, 1.0f), &police) << "the police car at the kerb";
+    EXPECT_EQ(m_police.FindNearestEnterable(&character, 4.0f, 1.0f), &police);
+
+    m_traffic.m_vehicles = {&traffic};
+    all.Take(&traffic);
+    all.Take(&police);
+    VehicleBody* given = &police;
+    all.Release(given);
+    EXPECT_EQ(m_traffic.m_taken, (std::vector<VehicleBody*>{&traffic}));
+    EXPECT_EQ(m_police.m_taken, (std::vector<VehicleBody*>{&police}));
+    EXPECT_TRUE(m_traffic.m_released.empty());
+    EXPECT_EQ(m_police.m_released, (std::vector<VehicleBody*>{&police}));
 }

@@ -487,7 +487,16 @@ void VehicleSystem::DestroyVehicle(VehicleBody* body, VehicleDynamics* dynamics)
 bool VehicleSystem::AddVehicleListener(VehicleRemovalListener* listener, VehicleBody* vehicle, uint32_t key)
 {
     const int32_t record = FindRecord(vehicle);
-    if (m_listenerCount >= kMaxListeners || record < 0)
+    if (record < 0)
+        return false;
+    // A listener registered again under the same key keeps its one entry.
+    for (int32_t i = 0; i < m_listenerCount; ++i)
+    {
+        const ListenerRegistration& entry = m_listeners[i];
+        if (entry.m_listener == listener && entry.m_vehicle == vehicle && entry.m_key == key)
+            return true;
+    }
+    if (m_listenerCount >= kMaxListeners)
         return false;
     m_records[record].m_hasListeners = true;
     m_listeners[m_listenerCount++] = ListenerRegistration{vehicle, listener, key};
@@ -503,6 +512,14 @@ bool VehicleSystem::RemoveVehicleListener(VehicleRemovalListener* listener, Vehi
             m_listeners[i] = m_listeners[--m_listenerCount];
     }
     return true;
+}
+
+int32_t VehicleSystem::CountRegistrations(const VehicleRemovalListener* listener, const VehicleBody* vehicle) const
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < m_listenerCount; ++i)
+        count += m_listeners[i].m_listener == listener && m_listeners[i].m_vehicle == vehicle ? 1 : 0;
+    return count;
 }
 
 bool VehicleSystem::RemoveListenerEverywhere(VehicleRemovalListener* listener)

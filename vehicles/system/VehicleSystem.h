@@ -152,6 +152,8 @@ public:
     bool RemoveVehicleListener(VehicleRemovalListener* listener, VehicleBody* vehicle, uint32_t key);
     bool RemoveListenerEverywhere(VehicleRemovalListener* listener);
     int32_t GetListenerCount() const { return m_listenerCount; }
+    /// The registrations of one listener for one vehicle.
+    int32_t CountRegistrations(const VehicleRemovalListener* listener, const VehicleBody* vehicle) const;
     /// Free elements of the standard-body pool; 0 without a pool set.
     static int32_t FreeBodySlots();
     void SetCreationLocked(bool locked) { m_creationLocked = locked; }

@@ -454,7 +454,7 @@ public:
 };
 
 /// Every source of vehicles that characters may take, behind one provider: the traffic's first,
-/// then the missions', then the police's (the traffic and the police offer none yet). Service 111.
+/// then the missions', then the police's. Service 111.
 class AllVehiclesProvider : public VehicleProvider
 {
 public:

@@ -12,45 +12,51 @@
 namespace
 {
 AllVehiclesProvider* s_vehicleProvider = nullptr;
-/// The ambient traffic and the police response offer no vehicles for entry yet.
-constexpr uint32_t kTrafficCount = 0;
-constexpr uint32_t kPoliceCount = 0;
 
-MissionVehicleProvider* MissionSource()
+/// The three sources in the order of the summed index space: traffic, missions, police. A source
+/// whose service is not up is null. The traffic population and the police response are providers
+/// beside their own service interfaces.
+struct VehicleSources
 {
-    return GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+    VehicleProvider* m_sources[3];
+};
+
+VehicleSources Sources()
+{
+    return VehicleSources{
+        {dynamic_cast<VehicleProvider*>(GetService<TrafficPopulationService>(EWorldService_TrafficPopulation)),
+         GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider),
+         dynamic_cast<VehicleProvider*>(GetService<PoliceResponse>(EWorldService_PoliceResponse))}};
 }
 } // namespace
 
 float AllVehiclesProvider::GetSpeedLimit() const
 {
     // Traffic, missions, police in turn; a later one replaces only when strictly smaller.
-    const MissionVehicleProvider* const missions = MissionSource();
-    const float sources[] = {kDefaultEntrySpeedLimit,
-                             missions != nullptr ? missions->GetSpeedLimit() : kDefaultEntrySpeedLimit,
-                             kDefaultEntrySpeedLimit};
     float reach = kDefaultEntrySpeedLimit;
-    for (const float source : sources)
-        if (source < reach)
-            reach = source;
+    for (const VehicleProvider* const source : Sources().m_sources)
+        if (source != nullptr && source->GetSpeedLimit() < reach)
+            reach = source->GetSpeedLimit();
     return reach;
 }
 
 uint32_t AllVehiclesProvider::GetCount() const
 {
-    const MissionVehicleProvider* const missions = MissionSource();
-    return kTrafficCount + (missions != nullptr ? missions->GetCount() : 0u) + kPoliceCount;
+    uint32_t count = 0;
+    for (const VehicleProvider* const source : Sources().m_sources)
+        count += source != nullptr ? source->GetCount() : 0u;
+    return count;
 }
 
 VehicleBody* AllVehiclesProvider::GetVehicle(uint32_t index) const
 {
-    if (index < kTrafficCount)
-        return nullptr;
-    index -= kTrafficCount;
-    const MissionVehicleProvider* const missions = MissionSource();
-    const uint32_t missionCount = missions != nullptr ? missions->GetCount() : 0u;
-    if (index < missionCount)
-        return missions->GetVehicle(index);
+    for (const VehicleProvider* const source : Sources().m_sources)
+    {
+        const uint32_t count = source != nullptr ? source->GetCount() : 0u;
+        if (index < count)
+            return source->GetVehicle(index);
+        index -= count;
+    }
     return nullptr;
 }
 
@@ -63,14 +69,17 @@ VehicleBody* AllVehiclesProvider::FindNearestEnterable(const CharacterInterface*
 
 void AllVehiclesProvider::Take(VehicleBody* vehicle)
 {
-    if (MissionVehicleProvider* const missions = MissionSource())
-        missions->Take(vehicle);
+    // Each source ignores the vehicles that are not its own.
+    for (VehicleProvider* const source : Sources().m_sources)
+        if (source != nullptr)
+            source->Take(vehicle);
 }
 
 void AllVehiclesProvider::Release(VehicleBody*& vehicle)
 {
-    if (MissionVehicleProvider* const missions = MissionSource())
-        missions->Release(vehicle);
+    for (VehicleProvider* const source : Sources().m_sources)
+        if (source != nullptr && vehicle != nullptr)
+            source->Release(vehicle);
 }
 
 VehicleBody* FindEnterableVehicle(const VehicleProvider& provider, const PositionedObject& character, float reach,

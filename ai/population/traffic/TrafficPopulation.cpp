@@ -691,12 +691,8 @@ VehicleBody* TrafficPopulation::GetVehicle(uint32_t index) const
 
 VehicleBody* TrafficPopulation::FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed)
 {
-    // The entry search of the characters' vehicle use reads this provider through its count and
-    // index operations; without characters in vehicles there is nobody to look for.
-    static_cast<void>(character);
-    static_cast<void>(radius);
-    static_cast<void>(maxSpeed);
-    return nullptr;
+    return character != nullptr ? FindEnterableVehicle(*this, *character, radius, maxSpeed, GetMaxHeightDifference())
+                                : nullptr;
 }
 
 uint32_t TrafficCountProvidedVehicles()

@@ -4,6 +4,7 @@
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
+#include "core/app/CharacterInterface.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceRegistry.h"
@@ -103,11 +104,11 @@ VehicleBody* PoliceResponseService::GetVehicle(uint32_t index) const
     return index < first ? m_groups[0].GetVehicle(index) : m_groups[1].GetVehicle(index - first);
 }
 
-VehicleBody* PoliceResponseService::FindNearestEnterable(const CharacterInterface* /*character*/, float /*radius*/,
-                                                         float /*maxSpeed*/)
+VehicleBody* PoliceResponseService::FindNearestEnterable(const CharacterInterface* character, float radius,
+                                                         float maxSpeed)
 {
-    // The groups hold no vehicles until the police units place them.
-    return nullptr;
+    return character != nullptr ? FindEnterableVehicle(*this, *character, radius, maxSpeed, GetMaxHeightDifference())
+                                : nullptr;
 }
 
 void PoliceResponseService::Take(VehicleBody* vehicle)

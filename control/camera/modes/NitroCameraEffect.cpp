@@ -14,6 +14,7 @@ constexpr float kShakeScale = 6.6666665f * 0.1f;
 
 void NitroCameraEffect::Step(bool nitro, float speed, bool speedEffectsOn)
 {
+    m_speedEffectsOn = speedEffectsOn;
     if (!nitro || !speedEffectsOn)
     {
         Release();

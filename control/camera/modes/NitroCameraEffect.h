@@ -29,8 +29,9 @@ public:
     /// One world step: `nitro` while the vehicle burns nitro, at `speed`; `speedEffectsOn` is the
     /// profile's switch (without it nitro starts nothing).
     void Step(bool nitro, float speed, bool speedEffectsOn);
-    float GetScale() const { return m_scale; }
-    float GetWidening() const { return m_widening; }
+    /// The view's scale and widening; at rest (1 and 0) while the speed effects are off.
+    float GetScale() const { return m_speedEffectsOn ? m_scale : 1.0f; }
+    float GetWidening() const { return m_speedEffectsOn ? m_widening : 0.0f; }
     EState GetState() const { return m_state; }
     const Vector4& GetShakeVector() const { return m_shake; }
     /// Flame points of the vehicle's nitro; the camera drops them when the player leaves it.
@@ -47,5 +48,6 @@ private:
     Vector4 m_shake{0.0f, 0.0f, 0.0f, 0.0f};
     EState m_state = EState_Rest;
     int32_t m_pointCount = 0;
+    bool m_speedEffectsOn = true;
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
 };

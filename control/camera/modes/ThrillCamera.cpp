@@ -58,7 +58,9 @@ void ThrillCamera::Attach(VehicleBody* vehicle, float gameSpeed, float effect)
     m_inner = vehicle != nullptr ? CreateVehicleCamera(*vehicle, kThrillView) : nullptr;
     m_previousSpeed = m_speed = m_speedTarget = gameSpeed;
     m_previousEffect = m_effect = m_effectTarget = effect;
-    if (!m_hudHidden && GetService<OverlayManager>(EService_OverlayManager) != nullptr)
+    // Only a HUD that is shown is hidden, so that only a HUD this camera hid is shown again.
+    const OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    if (!m_hudHidden && overlays != nullptr && overlays->IsVisible())
     {
         ShowHud(false);
         m_hudHidden = true;

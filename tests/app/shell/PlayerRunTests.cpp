@@ -2,7 +2,9 @@
 // F at rest gets it out beside the car under the on-foot camera; W walks it away with the camera
 // behind it and S back, and the keys walk it on to the driver's door; F walks it in to the wheel under the chase camera; the up arrow drives off with it; the down
 // arrow stops the car and F gets it out again; the left button draws and then fires on foot; F gets
-// it in once more and the left control key draws and then fires from the seat; then a crash's harm
+// it in once more and the left control key draws and then fires from the seat, and left alone the
+// weapon is put away no sooner than 5.05 s after the draw; each time seated the player holds one
+// registration at the vehicle system for the car; then a crash's harm
 // of 1.5 kills it in the seat: the death camera once the death clip has played, the game slowed to half
 // 1.5 s later, "playerDead" once at 3 s and the mission-failed page.
 #include "characters/Character.h"
@@ -27,6 +29,7 @@
 #include "tests/support/app/WalkOnKeys.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/system/VehicleSystem.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
@@ -75,6 +78,7 @@ struct PlayerRunSeen
         EPhase_GetInAgain,
         EPhase_DrawInSeat,
         EPhase_FireInSeat,
+        EPhase_HolsterInSeat,
         EPhase_Die,
         EPhase_Done,
     };
@@ -107,6 +111,11 @@ struct PlayerRunSeen
     int32_t m_tracersMost[2] = {};
     int32_t m_drawnInSeat = -1;
     int32_t m_seatStateWhenFiring = -1;
+    bool m_firedRecently = false;
+    // The drive-by holster: world steps from the draw key until the weapon is put away.
+    int32_t m_holsteredAfter = -1;
+    // The player's registrations at the vehicle system each time it sits in the car.
+    std::vector<int32_t> m_seatedRegistrations;
     // Death.
     int32_t m_deathCameraStep = -1;
     int32_t m_deadEventsAtCamera = -1;
@@ -140,6 +149,21 @@ Character* PlayerRunCharacter()
     GameWorld* const world = GameWorld::Get();
     auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
     return player != nullptr ? dynamic_cast<Character*>(player->GetCharacter()) : nullptr;
+}
+
+PlayerController* PlayerRunController()
+{
+    GameWorld* const world = GameWorld::Get();
+    auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
+    return player != nullptr ? player->GetController() : nullptr;
+}
+
+int32_t PlayerRunRegistrations(const Character& player, const VehicleBody* car)
+{
+    const VehicleSystem* const vehicles = VehicleSystem::Get();
+    return vehicles != nullptr
+               ? vehicles->CountRegistrations(static_cast<const VehicleRemovalListener*>(&player), car)
+               : -1;
 }
 
 int32_t PlayerRunCameraMode()
@@ -226,6 +250,7 @@ public:
                 EmptyTheStreets();
                 if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
                     m_subscribed = events->Subscribe(&s_deadCounter);
+                run.m_seatedRegistrations.push_back(PlayerRunRegistrations(*player, m_car));
                 Enter(PlayerRunSeen::EPhase_GetOut, steps);
             }
             break;
@@ -284,6 +309,7 @@ public:
             {
                 run.m_inCamera = PlayerRunCameraMode();
                 run.m_carStart = car;
+                run.m_seatedRegistrations.push_back(PlayerRunRegistrations(*player, m_car));
                 Enter(PlayerRunSeen::EPhase_Drive, steps);
             }
             break;
@@ -332,10 +358,15 @@ public:
         case PlayerRunSeen::EPhase_GetInAgain:
             HoldPlayerRunKey(EPlayerRunKey_F, in < kPlayerRunTap);
             if (in >= kPlayerRunTap && player->GetState() == ECharacterState_Seated && held == nullptr)
+            {
+                run.m_seatedRegistrations.push_back(PlayerRunRegistrations(*player, m_car));
                 Enter(PlayerRunSeen::EPhase_DrawInSeat, steps);
+            }
             break;
         case PlayerRunSeen::EPhase_DrawInSeat:
             HoldPlayerRunKey(EPlayerRunKey_Control, in < kPlayerRunTap);
+            if (m_drawStep < 0)
+                m_drawStep = steps;
             if (in >= kPlayerRunDrawWait && held != nullptr)
             {
                 run.m_drawnInSeat = held->GetWeaponType();
@@ -347,8 +378,16 @@ public:
             HoldPlayerRunKey(EPlayerRunKey_Control, in < kPlayerRunTap);
             WatchShot(shot, held);
             run.m_seatStateWhenFiring = player->GetState();
+            if (const PlayerController* controller = PlayerRunController())
+                run.m_firedRecently = run.m_firedRecently || controller->FiredRecently();
             if (in >= 120)
+                Enter(PlayerRunSeen::EPhase_HolsterInSeat, steps);
+            break;
+        case PlayerRunSeen::EPhase_HolsterInSeat:
+            // No key: the drawn weapon is put away by itself some while after the last shot.
+            if (held == nullptr)
             {
+                run.m_holsteredAfter = steps - m_drawStep;
                 // A crash that harms the player in its seat by 1.5.
                 player->TakeVehicleHit(1.5f, m_car);
                 Enter(PlayerRunSeen::EPhase_Die, steps);
@@ -431,6 +470,7 @@ private:
     VehicleBody* m_car = nullptr;
     bool m_subscribed = false;
     int32_t m_stillSteps = 0;
+    int32_t m_drawStep = -1;
     int32_t m_pageFrames = 0;
     int32_t m_dieFrames = 0;
     int32_t m_deathFrame = -1;
@@ -475,6 +515,13 @@ TEST(PlayerRun, ThePlayerGetsOutWalksDrivesShootsOnFootAndFromTheSeatAndDies)
     EXPECT_EQ(run.m_seatStateWhenFiring, ECharacterState_Seated);
     EXPECT_EQ(run.m_roundsAfter[1] + 1, run.m_roundsBefore[1]);
     EXPECT_GT(run.m_tracersMost[1], run.m_tracersBefore[1]);
+    EXPECT_TRUE(run.m_firedRecently) << "the controller saw the shot";
+    // Left alone, the weapon drawn in the seat is put away, no sooner than 5.05 s after the draw
+    // (the shot and the aim held from the wheel put the count back).
+    EXPECT_GE(run.m_holsteredAfter, 606);
+    EXPECT_LT(run.m_holsteredAfter, 240 + 120 + 150 + 606 + 240);
+    // Each time in the car: one registration at the vehicle system, the seated player's link.
+    EXPECT_EQ(run.m_seatedRegistrations, (std::vector<int32_t>{1, 1, 1}));
     // 1.5 kills: the death camera as the seat's death clip ends, half speed at 1.5 s, "playerDead"
     // once at 3 s, the mission-failed page.
     EXPECT_GE(run.m_deathCameraStep, 0);

@@ -1,5 +1,6 @@
 // A character's links to a vehicle: the ride mode by state in a car and on a motorbike, the entry
-// request against the occupant map, the vehicle action requests of a dead character, the seat
+// request against the occupant map, the vehicle action requests of a dead character and of one
+// getting out, leaving a motorbike while getting on or off, one registration per link, the seat
 // positions and the clip queries' answers without a clip; and the attached placement: the vehicle's
 // axes kept for an up vector not of unit length, seat clips that stay still, and the ground lifting
 // a character at an outside seat point but not one seated.
@@ -100,6 +101,66 @@ TEST_F(CharacterWorldTest, ADeadCharacterAtTheWheelMayOnlyAskToGetOut)
     EXPECT_EQ(driver->GetRequestedVehicleAction(), before);
     driver->RequestVehicleAction(1, 0, 0);
     EXPECT_EQ(driver->GetRequestedVehicleAction(), 1);
+}
+
+TEST_F(CharacterWorldTest, ARequestWhileGettingOutIsIgnoredButASeatedOneIsTaken)
+{
+    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const driver = AtWheel(car, 1);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(driver->SetLinkedVehicle(car, 0));
+    CharacterBody& body = driver->GetBody();
+
+    body.m_state = ECharacterState_GettingOut;
+    body.m_requestedVehicleAction = -2;
+    driver->RequestVehicleAction(0, 0, 0);
+    EXPECT_EQ(driver->GetRequestedVehicleAction(), -2) << "getting out, the request only cuts the way out short";
+
+    body.m_state = ECharacterState_Seated;
+    driver->RequestVehicleAction(0, 0, 0);
+    EXPECT_EQ(driver->GetRequestedVehicleAction(), 0) << "seated, the request to get out stands";
+}
+
+TEST_F(CharacterWorldTest, LinkingAgainToTheSameVehicleKeepsOneRegistration)
+{
+    VehicleBody* const car = Spawn(Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    Character* const driver = AtWheel(car, 1);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(driver->SetLinkedVehicle(car, 0));
+    const int32_t registrations = m_system->GetListenerCount();
+    EXPECT_EQ(m_system->CountRegistrations(driver, car), 2) << "one for each link";
+    for (int32_t again = 0; again < 3; ++again)
+    {
+        EXPECT_TRUE(driver->SetLinkedVehicle(car, 0));
+        driver->SetCurrentVehicle(car);
+        EXPECT_EQ(m_system->GetListenerCount(), registrations) << "link " << again;
+    }
+    driver->ClearCurrentVehicle(true);
+    driver->ClearLinkedVehicle(true);
+    EXPECT_EQ(m_system->GetListenerCount(), registrations - 2) << "both registrations go with the links";
+}
+
+TEST_F(CharacterWorldTest, LeavingAMotorbikeWhileGettingOnOrOffIsTheBikeControllersWork)
+{
+    for (const int32_t state : {ECharacterState_GettingIn, ECharacterState_GettingOut, ECharacterState_Seated})
+    {
+        VehicleBody* const bike = SpawnBike(Vector4{float(state) * 6.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_NE(bike, nullptr);
+        Character* const rider = AtWheel(bike, 1);
+        ASSERT_NE(rider, nullptr);
+        CharacterBody& body = rider->GetBody();
+        body.m_state = state;
+        body.m_bikeRide.SetModes(EBikeFullBodyMode_Riding, EBikeOverlayMode_Armed, 0);
+
+        rider->LeaveVehicle();
+        EXPECT_EQ(rider->GetState(), ECharacterState_OnFoot) << "state " << state;
+        EXPECT_EQ(rider->GetCurrentVehicle(), nullptr) << "state " << state;
+        EXPECT_EQ(body.m_bikeRide.GetFullBodyMode(), EBikeFullBodyMode_None) << "state " << state;
+        EXPECT_EQ(body.m_bikeRide.GetOverlayMode(), EBikeOverlayMode_None) << "state " << state;
+        m_manager->RemoveCharacter(rider);
+    }
 }
 
 TEST(CharacterSeats, SeatPositionsAndTheirInverse)

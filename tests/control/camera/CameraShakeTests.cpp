@@ -169,3 +169,18 @@ TEST(NitroCameraEffectTest, WidensOnlyAboveFiveThenPullsInAndReturnsInFortyEight
         off.Step(true, 20.0f, false);
     EXPECT_EQ(off.GetState(), NitroCameraEffect::EState_Rest) << "speed effects off";
 }
+
+TEST(NitroCameraEffectTest, WithTheSpeedEffectsSwitchedOffTheViewIsAtRestAtOnce)
+{
+    NitroCameraEffect nitro;
+    for (int i = 0; i < 60; ++i)
+        nitro.Step(true, 20.0f, true);
+    ASSERT_GT(nitro.GetWidening(), 0.1f);
+    ASSERT_LT(nitro.GetScale(), 1.0f);
+    nitro.Step(true, 20.0f, false);
+    EXPECT_FLOAT_EQ(nitro.GetWidening(), 0.0f) << "no widening while the effects are off";
+    EXPECT_FLOAT_EQ(nitro.GetScale(), 1.0f);
+    EXPECT_EQ(nitro.GetState(), NitroCameraEffect::EState_Releasing) << "it eases back meanwhile";
+    nitro.Step(true, 20.0f, true);
+    EXPECT_GT(nitro.GetWidening(), 0.1f) << "switched on again, the view is where the effect is";
+}

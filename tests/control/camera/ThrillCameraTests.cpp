@@ -12,11 +12,15 @@
 
 namespace
 {
-/// Counts the HUD's hides and shows.
+/// Counts the HUD's hides and shows (and keeps the shown byte).
 class CountingOverlays final : public OverlayManager
 {
 public:
-    void ChangeVisibility(bool visible) override { m_overlays += visible ? 1 : -1; }
+    void ChangeVisibility(bool visible) override
+    {
+        m_overlays += visible ? 1 : -1;
+        OverlayManager::ChangeVisibility(visible);
+    }
     void ChangeHudScreenVisibility(bool visible) override { m_hud += visible ? 1 : -1; }
     HudItemSet* GetHudItemSet() override { return nullptr; }
     int m_overlays = 0;
@@ -30,6 +34,9 @@ protected:
     {
         m_vehicle.Place(Vector4{10.0f, 0.0f, 20.0f, 1.0f}, 0.0f);
         ServiceTable[EService_OverlayManager] = &m_overlays;
+        // The HUD is up, as in play.
+        m_overlays.ChangeVisibility(true);
+        m_overlays.m_overlays = 0;
         CameraProfile::Get().SetThrillMotionBlur(0.6f);
     }
     ~ThrillCameraTest() override
@@ -91,4 +98,21 @@ TEST_F(ThrillCameraTest, TheHudIsHiddenWhileTheThrillRunsAndShownAfterIt)
     }
     EXPECT_EQ(m_overlays.m_hud, 0);
     EXPECT_EQ(m_overlays.m_overlays, 0);
+}
+
+TEST_F(ThrillCameraTest, AHudAlreadyHiddenIsLeftHiddenAndNotShownAfterwards)
+{
+    m_overlays.ChangeVisibility(false);
+    m_overlays.m_overlays = 0;
+    ASSERT_FALSE(m_overlays.IsVisible());
+    {
+        ThrillCamera thrill;
+        thrill.AttachWithPressure(&m_vehicle, 0.5f);
+        EXPECT_FALSE(thrill.IsHudHidden());
+        EXPECT_EQ(m_overlays.m_hud, 0);
+        EXPECT_EQ(m_overlays.m_overlays, 0);
+    }
+    EXPECT_EQ(m_overlays.m_hud, 0) << "not shown by a camera that did not hide it";
+    EXPECT_EQ(m_overlays.m_overlays, 0);
+    EXPECT_FALSE(m_overlays.IsVisible());
 }

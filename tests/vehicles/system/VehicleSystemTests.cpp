@@ -163,6 +163,27 @@ TEST_F(VehicleSystemFixture, SixtyFifthListenerIsRefusedAndLeavesTheVehicleUnfla
     EXPECT_TRUE(m_system->GetRecord(0).m_hasListeners);
 }
 
+TEST_F(VehicleSystemFixture, TheSameRegistrationAddedAgainKeepsOneEntryEvenInAFullTable)
+{
+    SystemTestBody* const body = Spawn(SystemPlace(0, 0));
+    KeyLoggingListener listener, other;
+    ASSERT_TRUE(m_system->AddVehicleListener(&listener, body, 0));
+    ASSERT_TRUE(m_system->AddVehicleListener(&listener, body, 0));
+    EXPECT_EQ(m_system->GetListenerCount(), 1);
+    EXPECT_EQ(m_system->CountRegistrations(&listener, body), 1);
+    ASSERT_TRUE(m_system->AddVehicleListener(&listener, body, 1)) << "another key is another registration";
+    EXPECT_EQ(m_system->CountRegistrations(&listener, body), 2);
+
+    for (uint32_t i = 2; i < uint32_t(VehicleSystem::kMaxListeners); ++i)
+        ASSERT_TRUE(m_system->AddVehicleListener(&other, body, i)) << i;
+    ASSERT_EQ(m_system->GetListenerCount(), VehicleSystem::kMaxListeners);
+    EXPECT_TRUE(m_system->AddVehicleListener(&listener, body, 1)) << "already held: not refused";
+    EXPECT_FALSE(m_system->AddVehicleListener(&listener, body, 70)) << "a new one is";
+    EXPECT_EQ(m_system->GetListenerCount(), VehicleSystem::kMaxListeners);
+    m_system->RemoveListenerEverywhere(&listener);
+    m_system->RemoveListenerEverywhere(&other);
+}
+
 TEST_F(VehicleSystemFixture, ListenerForAVehicleNotLiveIsRefused)
 {
     KeyLoggingListener listener;
