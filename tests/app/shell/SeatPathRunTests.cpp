@@ -20,6 +20,7 @@
 #include "tests/support/app/WalkOnKeys.h"
 #include "vehicle_use/SeatDoors.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
@@ -59,7 +60,8 @@ float SeatPathFlatDistance(const Vector4& a, const Vector4& b)
 /// Whether the point lies inside the vehicle's collision box.
 bool InsideVehicleBox(const VehicleBody* vehicle, const Vector4& point)
 {
-    const PhysicsBody* const body = vehicle != nullptr ? vehicle->GetPhysicsBody() : nullptr;
+    const VehicleDynamics* const dynamics = vehicle != nullptr ? vehicle->GetDynamics() : nullptr;
+    const PhysicsBody* const body = dynamics != nullptr ? dynamics->GetPhysicsBody() : nullptr;
     if (body == nullptr)
         return false;
     return point.x > body->m_aabbMin.x && point.x < body->m_aabbMax.x && point.y > body->m_aabbMin.y &&
