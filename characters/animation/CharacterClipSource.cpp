@@ -133,7 +133,7 @@ constexpr CharacterClipRow kRows[] = {
     // position 1 takes group 8's clips.
     {B, true, 10, 0, 0, 2, 2, "GenericVehicleFrontRightStandardPose"},
     {B, true, 10, 0, 0, 88, 88, "GenericVehicleShoot"},
-    {B, true, 10, 0, 0, 132, 132, "GenericVehicleFrontRightStandardPose"},
+    {B, true, 10, 0, 0, 132, 132, "GenericVehicleShuffle"},
     {B, true, 10, 0, 0, 140, 146, "GenericVehicleOpenDoor"},
     {B, true, 10, 0, 0, 162, 163, "GenericVehicleGetOut"},
     {B, true, 10, 0, 0, 198, 200, "GenericVehicleSteer"},

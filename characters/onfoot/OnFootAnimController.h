@@ -544,6 +544,10 @@ private:
     /// The clip's run from the current place to the end (vehicle frame) and facing.
     void AlignTransition(int32_t animation, const Vector4& end, const Vector4& endFacing);
     void AlignToDoor(int32_t seat, int32_t animation);
+    /// A motorbike's sitting clip (137, 138) ends at the rider's seat point, facing the bike's way.
+    void AlignToSeat(int32_t animation);
+    /// The shuffle (132) runs from one seat's point to the other's; the facing stays.
+    void AlignShuffle(int32_t seatFrom, int32_t seatTo, int32_t animation);
     void AlignExit(int32_t animation, bool fromSeat);
     void HandleVehicleEvents(uint32_t events);
     void ClearDoorFields();

@@ -194,6 +194,24 @@ void OnFootAnimController::AlignToDoor(int32_t seat, int32_t animation)
     AlignTransition(animation, GetSeatOffset(seat, vehicle), Vector4{0.0f, 0.0f, 1.0f, 0.0f});
 }
 
+void OnFootAnimController::AlignToSeat(int32_t animation)
+{
+    VehicleBody* const vehicle = TransitionVehicle();
+    if (vehicle == nullptr)
+        return;
+    AlignTransition(animation, GetSeatOffset(0, vehicle), Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+}
+
+void OnFootAnimController::AlignShuffle(int32_t seatFrom, int32_t seatTo, int32_t animation)
+{
+    VehicleBody* const vehicle = TransitionVehicle();
+    if (vehicle == nullptr)
+        return;
+    m_transitionPlace = GetSeatOffset(seatFrom, vehicle);
+    m_transitionPlace.w = 1.0f;
+    AlignTransition(animation, GetSeatOffset(seatTo, vehicle), m_transitionFacing);
+}
+
 void OnFootAnimController::AlignExit(int32_t animation, bool fromSeat)
 {
     VehicleBody* const vehicle = TransitionVehicle();
@@ -255,7 +273,7 @@ void OnFootAnimController::PlayTransitionStep(int32_t animation, bool backwards)
     if (b.m_state == ECharacterState_GettingOut)
     {
         if (animation == kShuffle)
-            return AlignTransition(animation, GetSeatOffset(m_savedSeat, vehicle), m_transitionFacing);
+            return AlignShuffle(b.m_seatType, m_savedSeat, animation);
         if (m_sequenceStep == 0 || m_actionSequence[m_sequenceStep - 1] == kShuffle)
             return AlignExit(animation, m_sequenceStep == 0);
         return AlignTransition(animation, m_transitionPlace, m_transitionFacing);
@@ -263,7 +281,7 @@ void OnFootAnimController::PlayTransitionStep(int32_t animation, bool backwards)
     if (IsMotorbike(vehicle))
     {
         if (animation == kSitRider || animation == kSitPillion)
-            return AlignToDoor(0, animation);
+            return AlignToSeat(animation);
         return AlignTransition(animation, m_transitionPlace, m_transitionFacing);
     }
     if (next == kEnd || next == kShuffle)

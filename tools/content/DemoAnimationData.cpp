@@ -352,15 +352,15 @@ TrackSource BoneTrack(const Recipe& recipe, uint32_t bone)
             track.m_rotations.push_back(BoneRotation(recipe, bone, float(k) / kKeys));
         }
     }
-    // The crouch and the seat lower the pelvis; every other bone keeps its bind position (no
-    // position keys).
+    // The crouch and the seat lower the pelvis (the wheel's steering pose is a seated one too);
+    // every other bone keeps its bind position (no position keys).
     if (recipe.m_motion == EMotion_Crouch && bone == EBone_Pelvis)
     {
         track.m_positionTimes.push_back(0);
         track.m_positions.push_back(BindOffset(bone).Subtract(Vector4(0.0f, 0.4f, 0.0f, 0.0f)));
     }
     if ((recipe.m_motion == EMotion_Seated || recipe.m_motion == EMotion_SeatAction ||
-         recipe.m_motion == EMotion_Climb) &&
+         recipe.m_motion == EMotion_Climb || recipe.m_motion == EMotion_Steer) &&
         bone == EBone_Pelvis)
     {
         track.m_positionTimes.push_back(0);

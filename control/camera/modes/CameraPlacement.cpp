@@ -129,11 +129,15 @@ Vector4 PlaceCameraWithCollision(const Vector4& target, const Vector4& preferred
     if (speed >= kLeastMotion)
         dir = motion.Scale3(1.0f / speed);
 
+    // The target rises out of the ground first: every probe, the look for the thing it stands in
+    // among them, starts from the clamped point.
     CameraPlacementCast cast;
-    cast.m_group = mode == 1 ? kCameraGroup : kAllGroups;
-    cast.m_owner = ignore != nullptr ? ignore : CameraProbeWorld::Get().FindOwnerAt(t);
+    cast.m_owner = ignore;
     cast.m_surface17 = CameraProbeWorld::Get().QueryGround(t).m_surface17Height;
     ClampAboveGround(t, cast);
+    cast.m_group = mode == 1 ? kCameraGroup : kAllGroups;
+    if (cast.m_owner == nullptr)
+        cast.m_owner = CameraProbeWorld::Get().FindOwnerAt(t);
 
     // Look ahead along the motion; the look point is the middle when it lies far out.
     const float ahead = CastWithTrees(t, dir, 2.0f * speed, cast);

@@ -15,6 +15,8 @@ namespace
 /// Ground march steps and refinements of a camera ray.
 constexpr int32_t kGroundSteps = 6;
 constexpr int32_t kGroundRefinements = 4;
+/// A camera ray is fat: the camera it places keeps this far off what it meets.
+constexpr float kCameraRayRadius = 0.15f;
 /// The ground steps and radius of a placement cast.
 constexpr int32_t kPlacementGroundSteps = 100;
 constexpr float kPlacementRadius = 0.2f;
@@ -53,7 +55,7 @@ public:
                                 Vector4(direction.x, direction.y, direction.z, 0.0f), length, groupMask};
         RayCastResult result{};
         ResetRayCastResult(result, length);
-        world->RayCast(ray, result, kGroundSteps, 0.0f, nullptr, nullptr, kGroundRefinements);
+        world->RayCast(ray, result, kGroundSteps, kCameraRayRadius, nullptr, nullptr, kGroundRefinements);
         if (!(result.m_distance < length))
             return false;
         out.m_distance = result.m_distance;

@@ -79,6 +79,45 @@ void RegisterDriverRun()
     SetCameraFactory(&CreateDriverCamera);
 }
 
+/// Above the roof: the point where the head's middle is when the seated pose does not lower the
+/// pelvis; the camera ahead of the car and high, looking down past it at the roof behind.
+constexpr float kAboveRoof = DemoAnimationData::kSeatedPelvisDrop;
+constexpr float kRoofCameraUp = 3.0f;
+constexpr float kRoofCameraAhead = 3.0f;
+
+Vector4 AboveRoofPoint(float x)
+{
+    const Vector4 head = HeadPoint(x);
+    return {head.x, head.y + kAboveRoof, head.z, 1.0f};
+}
+
+Matrix44 RoofCameraFrame()
+{
+    const Vector4 above = AboveRoofPoint(0.0f);
+    const Vector4 eye =
+        s_driverCarMatrix.TransformPoint({0.0f, above.y + kRoofCameraUp, above.z + kRoofCameraAhead, 1.0f});
+    Matrix44 frame;
+    frame.MakeLookAt(eye, s_driverCarMatrix.TransformPoint(above), Vector4{0.0f, 1.0f, 0.0f, 0.0f});
+    frame.m_rows[3].w = 1.0f;
+    return frame;
+}
+
+class RoofCamera final : public Camera
+{
+public:
+    Matrix44 GetMatrix() const override
+    {
+        if (ReadPlayerCarMatrix(s_driverCarMatrix) && ReadWheelSeat(s_driverSeat))
+            s_driverCarSeen = true;
+        return RoofCameraFrame();
+    }
+};
+
+void RegisterRoofRun()
+{
+    SetCameraFactory(+[]() -> Camera* { return new RoofCamera(); });
+}
+
 } // namespace
 
 TEST(DriverThroughGl, ThePlayerAtTheWheelShowsThroughTheWindscreenOnTheWheelsSide)
@@ -114,4 +153,29 @@ TEST(DriverThroughGl, ThePlayerAtTheWheelShowsThroughTheWindscreenOnTheWheelsSid
     EXPECT_GT(redLead(empty), kCabinRedLead) << emptySeen;
     EXPECT_LT(redLead(head), redLead(empty) - kCabinRedLead) << headSeen << " against " << emptySeen;
     EXPECT_GT(std::abs(headBrightness - picture.Brightness(column, row)), 15) << headSeen << " against " << emptySeen;
+}
+
+TEST(DriverThroughGl, TheDriversHeadStaysUnderTheRoofLine)
+{
+    s_driverCarSeen = false;
+    DemoPictureRun run;
+    run.m_frames = "90";
+    run.m_register = &RegisterRoofRun;
+    GamePicture picture;
+    RunDemoPicture(run, picture);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ASSERT_TRUE(s_driverCarSeen) << "the player's car was never out";
+
+    // Over the wheel's seat as over the empty passenger's seat, the line of sight passes over the
+    // roof and ends on its red paint: nothing of the driver rises through it.
+    const Matrix44 camera = RoofCameraFrame();
+    const auto redLead = [](const uint8_t* rgba) { return int32_t(rgba[0]) - int32_t(rgba[1]); };
+    for (const float x : {s_driverSeat.x, -s_driverSeat.x})
+    {
+        int32_t column = 0;
+        int32_t row = 0;
+        ASSERT_TRUE(picture.ToPixel(camera, s_driverCarMatrix.TransformPoint(AboveRoofPoint(x)), column, row));
+        EXPECT_GT(redLead(picture.At(column, row)), kCabinRedLead)
+            << (x > 0.0f ? "over the wheel's seat " : "over the passenger's seat ") << picture.Describe(column, row);
+    }
 }

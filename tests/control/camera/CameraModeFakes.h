@@ -137,6 +137,11 @@ public:
         sample.m_surface17Height = m_surface17Height;
         return sample;
     }
+    const void* FindOwnerAt(const Vector4& point) override
+    {
+        m_ownerAskedAt.push_back(point);
+        return m_ownerAbove;
+    }
     void VisitTrees(const Vector4& centre, float radius, CameraTreeVisitor& visitor) override
     {
         for (const Vector4& tree : m_trees)
@@ -159,6 +164,9 @@ public:
     Vector4 m_groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
     float m_surface17Height = -500.0f;
     std::vector<Vector4> m_trees;
+    /// The points the owner look-up was asked at, and what it answers.
+    std::vector<Vector4> m_ownerAskedAt;
+    const void* m_ownerAbove = nullptr;
 };
 
 /// Puts the fake world in place and the camera-mode pool up for the test.

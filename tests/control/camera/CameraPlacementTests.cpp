@@ -130,3 +130,24 @@ TEST_F(CameraPlacementTest, UnderABridgeTheCameraStaysBelowAndInTheOpenItRisesOv
     ClampAboveGround(sunk, cast);
     EXPECT_FLOAT_EQ(sunk.y, 2.5f) << "0.5 over the ground";
 }
+
+TEST_F(CameraPlacementTest, ATargetBelowTheGroundRisesOutOfItBeforeTheThingItStandsInIsLookedFor)
+{
+    m_scope.m_world.m_hasGround = true;
+    m_scope.m_world.m_groundHeight = 2.0f;
+    int car = 0;
+    m_scope.m_world.m_ownerAbove = &car;
+    // The car's own side stands across the preferred direction: once the look-up finds the car above
+    // the clamped target, its side no longer blocks the camera.
+    m_scope.m_world.m_ownerIgnoredByCast = true;
+    m_scope.m_world.m_walls.push_back({Vector4{0.0f, 0.0f, 1.0f, 1.0f}, Vector4{0.0f, 0.0f, -1.0f, 0.0f}, false, &car});
+    const Vector4 sunk{0.0f, 0.5f, 0.0f, 1.0f};
+    const Vector4 placed = PlaceCameraWithCollision(sunk, kPlacementForward, kPlacementStill, 8.0f, nullptr, 1);
+    ASSERT_EQ(m_scope.m_world.m_ownerAskedAt.size(), 1u);
+    EXPECT_FLOAT_EQ(m_scope.m_world.m_ownerAskedAt[0].y, 2.5f) << "asked 0.5 over the ground, not in it";
+    EXPECT_GT(placed.z, 5.0f) << "the camera looks past the car's own side";
+
+    m_scope.m_world.m_ownerAskedAt.clear();
+    (void)PlaceCameraWithCollision(sunk, kPlacementForward, kPlacementStill, 8.0f, &car, 1);
+    EXPECT_TRUE(m_scope.m_world.m_ownerAskedAt.empty()) << "an object given is not looked for";
+}
