@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 const char* const kLevelsUsage =
@@ -35,7 +36,15 @@ void KeepFirstReport(const char* line)
 
 std::string JsonVector(const Vector4& v)
 {
-    return "[" + JsonFloat(v.x) + ", " + JsonFloat(v.y) + ", " + JsonFloat(v.z) + ", " + JsonFloat(v.w) + "]";
+    std::string out = "[";
+    out += JsonFloat(v.x);
+    for (const float component : {v.y, v.z, v.w})
+    {
+        out += ", ";
+        out += JsonFloat(component);
+    }
+    out += ']';
+    return out;
 }
 
 std::string LevelJson(const LevelRecord& level)

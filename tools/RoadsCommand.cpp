@@ -47,9 +47,10 @@ bool FindExportInLayout(const ChunkArchive& archive, std::vector<uint8_t>& out)
     return false;
 }
 
-void PrintShape(const char* what, const LaneShape& shape)
+/// One shape's start offsets after its number in the network's list.
+void PrintShape(uint32_t number, const LaneShape& shape)
 {
-    std::printf(" %s %.2f/%.2f", what, double(shape.m_startSideways) * 0.01, double(shape.m_startVertical) * 0.01);
+    std::printf(" #%u %.2f/%.2f", number, double(shape.m_startSideways) * 0.01, double(shape.m_startVertical) * 0.01);
 }
 
 void PrintSection(const RoadNetwork& network, uint32_t s)
@@ -65,8 +66,7 @@ void PrintSection(const RoadNetwork& network, uint32_t s)
     {
         std::printf("  lanes %u:", direction);
         for (uint32_t n = 0; n < section.m_laneCount[direction]; ++n)
-            PrintShape(("#" + std::to_string(section.m_firstLane[direction] + n)).c_str(),
-                       section.GetLane(direction, n).m_shape);
+            PrintShape(section.m_firstLane[direction] + n, section.GetLane(direction, n).m_shape);
         std::printf("\n");
         for (uint32_t n = 0; n < section.m_laneCount[direction]; ++n)
         {
@@ -82,11 +82,10 @@ void PrintSection(const RoadNetwork& network, uint32_t s)
     }
     std::printf("  paths:");
     for (uint32_t n = 0; n < section.m_pedestrianPathCount; ++n)
-        PrintShape(("#" + std::to_string(section.m_firstPedestrianPath + n)).c_str(),
-                   section.GetPedestrianPath(n).m_shape);
+        PrintShape(section.m_firstPedestrianPath + n, section.GetPedestrianPath(n).m_shape);
     std::printf("\n  shapes:");
     for (uint32_t n = 0; n < section.m_extraShapeCount; ++n)
-        PrintShape(("#" + std::to_string(section.m_firstExtraShape + n)).c_str(), section.GetExtraShape(n));
+        PrintShape(section.m_firstExtraShape + n, section.GetExtraShape(n));
     std::printf("\n");
     for (uint32_t end = 0; end < 2; ++end)
     {

@@ -47,7 +47,13 @@ std::string TagText(uint32_t tag)
     for (char c : characters)
         printable = printable && c >= 0x20 && c < 0x7F && c != '"';
     if (printable)
-        return "\"" + std::string(characters, 4) + "\"";
+    {
+        // Built in steps: GCC 12 at -O2 takes `"\"" + std::string(...)` for an overlapping copy.
+        std::string quoted(1, '"');
+        quoted.append(characters, 4);
+        quoted += '"';
+        return quoted;
+    }
     char hex[16];
     std::snprintf(hex, sizeof(hex), "0x%08X", tag);
     return hex;
@@ -64,7 +70,11 @@ std::string FileText(const char* gamePath, const std::string& hostPath)
 
 std::string EntryText(uint32_t index, uint32_t tag)
 {
-    return "entry " + std::to_string(index) + " " + TagText(tag);
+    std::string text = "entry ";
+    text += std::to_string(index);
+    text += ' ';
+    text += TagText(tag);
+    return text;
 }
 
 void Emit(const std::string& line)
@@ -157,7 +167,10 @@ const DataEntryScope* DataEntryScope::Current()
 void ReportLoadedEntry(uint32_t innerIndex, uint32_t innerTag, const char* reason)
 {
     const DataEntryScope* const scope = DataEntryScope::Current();
-    const std::string inner = "inner " + EntryText(innerIndex, innerTag) + ": " + reason;
+    std::string inner = "inner ";
+    inner += EntryText(innerIndex, innerTag);
+    inner += ": ";
+    inner += reason;
     if (scope == nullptr)
     {
         Emit("Data " + inner);

@@ -76,8 +76,12 @@ std::string UserConfig::FreeRefusedName(const std::string& path) const
 {
     for (int copy = 1; copy <= kMaxRefusedCopies; ++copy)
     {
-        const std::string name =
-            path + kRefusedSuffix + (copy == 1 ? std::string() : "." + std::to_string(copy));
+        std::string name = path + kRefusedSuffix;
+        if (copy > 1)
+        {
+            name += '.';
+            name += std::to_string(copy);
+        }
         if (!Files()->FileExists(name))
             return name;
     }

@@ -1,5 +1,6 @@
 #include "world/chunks/JnrChunk.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace JnrChunk
@@ -27,7 +28,8 @@ bool Read(const DataBounds& data, DataBounds& region, uint32_t& setId)
 
 std::vector<uint8_t> Build(const std::vector<uint8_t>& region, uint32_t setId)
 {
-    std::vector<uint8_t> out(kHeaderBytes, 0);
+    // Sized once and copied into: growing by insert made GCC 12 warn about its own reallocation.
+    std::vector<uint8_t> out(kHeaderBytes + region.size(), 0);
     const uint32_t offset = kHeaderBytes;
     const uint32_t count = 1;
     const uint16_t low = uint16_t(setId & 0xFFFF);
@@ -36,7 +38,7 @@ std::vector<uint8_t> Build(const std::vector<uint8_t>& region, uint32_t setId)
     std::memcpy(&out[kRegionCountOffset], &count, sizeof(count));
     std::memcpy(&out[kIdLowOffset], &low, sizeof(low));
     std::memcpy(&out[kIdHighOffset], &high, sizeof(high));
-    out.insert(out.end(), region.begin(), region.end());
+    std::copy(region.begin(), region.end(), out.begin() + kHeaderBytes);
     return out;
 }
 }
