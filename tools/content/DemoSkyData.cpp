@@ -25,8 +25,11 @@ struct DomePoint
 
 void Put(std::vector<uint8_t>& out, const void* bytes, size_t size)
 {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    out.insert(out.end(), p, p + size);
+    // Grown and then copied into: inserting a range into the empty vector made GCC 12 warn about
+    // its own reallocation.
+    const size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, bytes, size);
 }
 
 void PutFloat(std::vector<uint8_t>& out, float value)

@@ -239,9 +239,9 @@ bool BuildTextPackage(std::vector<uint8_t>& out, std::string& error)
     std::vector<uint8_t> table;
     if (!DemoTextData::BuildStringTable(0, table, error))
         return false;
-    std::vector<uint8_t> data(sizeof kTextTableId, 0);
+    std::vector<uint8_t> data(sizeof kTextTableId + table.size(), 0);
     std::memcpy(data.data(), &kTextTableId, sizeof kTextTableId);
-    data.insert(data.end(), table.begin(), table.end());
+    std::copy(table.begin(), table.end(), data.begin() + sizeof kTextTableId);
     std::vector<uint8_t> image;
     if (!ImageOf(kTextTag, kVersion, data, "MissionText", image, error))
         return false;

@@ -77,7 +77,11 @@ std::string UniformDeclaration(const EffectSourceParameter& parameter)
 {
     std::string text = "uniform " + GlslType(parameter) + " " + parameter.m_name;
     if (parameter.m_elements != 0)
-        text += "[" + std::to_string(parameter.m_elements) + "]";
+    {
+        text += '[';
+        text += std::to_string(parameter.m_elements);
+        text += ']';
+    }
     return text + ";\n";
 }
 

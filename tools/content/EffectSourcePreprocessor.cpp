@@ -34,6 +34,15 @@ std::string LineError(uint32_t line, const std::string& reason)
     return "line " + std::to_string(line) + ": " + reason;
 }
 
+/// The directive as written, "#" and its name. (Built in steps: GCC 12 at -O2 takes
+/// `"#" + std::string(directive)` for an overlapping copy.)
+std::string DirectiveText(std::string_view directive)
+{
+    std::string text(1, '#');
+    text += directive;
+    return text;
+}
+
 /// Splits `text` into lines with comments replaced by one blank each (so that tokens on either
 /// side stay apart) and line numbers kept; false for a block comment left open at the end.
 bool StripComments(std::string_view text, std::vector<std::string>& lines, std::string& error)
@@ -258,7 +267,7 @@ bool EffectSourcePreprocessor::Run(std::string_view text, std::vector<EffectSour
         auto condition = [&](bool& value) {
             std::string reason;
             if (argument.empty())
-                reason = "#" + std::string(directive) + " without a condition";
+                reason = DirectiveText(directive) + " without a condition";
             else if (directive == "if" || directive == "elif")
             {
                 if (ConditionParser(argument, *this).Evaluate(value, reason))
@@ -274,7 +283,7 @@ bool EffectSourcePreprocessor::Run(std::string_view text, std::vector<EffectSour
                     value = IsDefined(argument) == (directive == "ifdef");
                     return true;
                 }
-                reason = "#" + std::string(directive) + " takes one name";
+                reason = DirectiveText(directive) + " takes one name";
             }
             error = LineError(number, reason);
             return false;
@@ -315,7 +324,7 @@ bool EffectSourcePreprocessor::Run(std::string_view text, std::vector<EffectSour
             }
             if (sections.empty())
             {
-                error = LineError(number, "#" + std::string(directive) + " without #if");
+                error = LineError(number, DirectiveText(directive) + " without #if");
                 return false;
             }
             if (directive == "endif")
