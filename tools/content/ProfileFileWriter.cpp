@@ -5,6 +5,9 @@
 #include "game/codec/ProfileChecksums.h"
 #include "game/codec/ProfileLayout.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace ProfileFileWriter
 {
 std::vector<uint8_t> FreshSavePayload()
@@ -25,8 +28,11 @@ void SealSavePayload(std::vector<uint8_t>& payload)
 std::vector<uint8_t> SaveFile(std::u16string_view name, const std::vector<uint8_t>& payload)
 {
     const SaveHeaderBytes header = BuildSaveHeader(name, u"", 0);
-    std::vector<uint8_t> file(header.begin(), header.end());
-    file.insert(file.end(), payload.begin(), payload.end());
+    // Sized once and copied into: inserting the payload after the header made GCC 12 warn about
+    // the vector's own reallocation.
+    std::vector<uint8_t> file(header.size() + payload.size());
+    std::copy(header.begin(), header.end(), file.begin());
+    std::copy(payload.begin(), payload.end(), file.begin() + std::ptrdiff_t(header.size()));
     return file;
 }
 
