@@ -58,25 +58,23 @@ Matrix44 DriverCameraFrame()
     return frame;
 }
 
-class DriverCamera final : public Camera
+/// A camera placed by a frame worked out from the player's car and the wheel's seat as they are
+/// when the game asks for it.
+template <Matrix44 (*Frame)()>
+class SeatedCarCamera final : public Camera
 {
 public:
     Matrix44 GetMatrix() const override
     {
         if (ReadPlayerCarMatrix(s_driverCarMatrix) && ReadWheelSeat(s_driverSeat))
             s_driverCarSeen = true;
-        return DriverCameraFrame();
+        return Frame();
     }
 };
 
-Camera* CreateDriverCamera()
-{
-    return new DriverCamera();
-}
-
 void RegisterDriverRun()
 {
-    SetCameraFactory(&CreateDriverCamera);
+    SetCameraFactory(+[]() -> Camera* { return new SeatedCarCamera<&DriverCameraFrame>(); });
 }
 
 /// Above the roof: the point where the head's middle is when the seated pose does not lower the
@@ -102,20 +100,9 @@ Matrix44 RoofCameraFrame()
     return frame;
 }
 
-class RoofCamera final : public Camera
-{
-public:
-    Matrix44 GetMatrix() const override
-    {
-        if (ReadPlayerCarMatrix(s_driverCarMatrix) && ReadWheelSeat(s_driverSeat))
-            s_driverCarSeen = true;
-        return RoofCameraFrame();
-    }
-};
-
 void RegisterRoofRun()
 {
-    SetCameraFactory(+[]() -> Camera* { return new RoofCamera(); });
+    SetCameraFactory(+[]() -> Camera* { return new SeatedCarCamera<&RoofCameraFrame>(); });
 }
 
 } // namespace
