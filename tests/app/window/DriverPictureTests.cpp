@@ -35,8 +35,8 @@ bool s_driverCarSeen = false;
 bool ReadWheelSeat(Vector4& out)
 {
     const VehicleSystem* const vehicles = VehicleSystem::Get();
-    const VehicleBody* const car = vehicles != nullptr && vehicles->GetVehicleCount() > 0 ? vehicles->GetRecord(0).m_body
-                                                                                           : nullptr;
+    const VehicleBody* const car =
+        vehicles != nullptr && vehicles->GetVehicleCount() > 0 ? vehicles->GetRecord(0).m_body : nullptr;
     const VehicleDefinition* const definition = car != nullptr ? car->GetDefinition() : nullptr;
     return definition != nullptr && definition->GetNodePosition(out, 3, 10);
 }
