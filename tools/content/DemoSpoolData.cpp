@@ -233,29 +233,28 @@ bool BuildAudioPackage(std::vector<uint8_t>& out, std::string& error)
     return BuildPackage(spec, out, error);
 }
 
-bool BuildTextPackage(std::vector<uint8_t>& out, std::string& error)
+bool BuildTextPackage(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& tables, std::vector<uint8_t>& out,
+                      std::string& error)
 {
-    // One table: its 16-bit key, then the string table.
-    std::vector<uint8_t> table;
-    if (!DemoTextData::BuildStringTable(0, table, error))
+    // Each table: its 16-bit key, then the string table.
+    std::vector<uint8_t> general;
+    if (!DemoTextData::BuildStringTable(0, general, error))
         return false;
-    std::vector<uint8_t> data(sizeof kTextTableId + table.size(), 0);
-    std::memcpy(data.data(), &kTextTableId, sizeof kTextTableId);
-    std::copy(table.begin(), table.end(), data.begin() + sizeof kTextTableId);
-    std::vector<uint8_t> image;
-    if (!ImageOf(kTextTag, kVersion, data, "MissionText", image, error))
-        return false;
+    std::vector<std::pair<uint16_t, const std::vector<uint8_t>*>> keyed = {{kTextTableId, &general}};
+    for (const auto& [key, table] : tables)
+        keyed.emplace_back(key, &table);
     PackageSpec spec;
-    spec.m_assets.push_back(Asset{kTextTableId, 0, image});
-    spec.m_loaderCount[0] = 1;
-    return BuildPackage(spec, out, error);
-}
-
-bool BuildMissionPackage(std::vector<uint8_t>& out, std::string& error)
-{
-    // No missions yet; the load-estimate table has one entry: a vehicle and two characters.
-    PackageSpec spec;
-    spec.m_estimates = {1, 0, 0, 0, 1, 2, 0, 0};
+    for (const auto& [key, table] : keyed)
+    {
+        std::vector<uint8_t> data(sizeof key + table->size(), 0);
+        std::memcpy(data.data(), &key, sizeof key);
+        std::copy(table->begin(), table->end(), data.begin() + sizeof key);
+        std::vector<uint8_t> image;
+        if (!ImageOf(kTextTag, kVersion, data, "MissionText", image, error))
+            return false;
+        spec.m_assets.push_back(Asset{key, 0, image});
+    }
+    spec.m_loaderCount[0] = uint8_t(spec.m_assets.size());
     return BuildPackage(spec, out, error);
 }
 } // namespace DemoSpoolData

@@ -4,6 +4,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/world/Spooling/SpoolTestSupport.h"
+#include "tools/content/DemoMissionData.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/WorldServiceIds.h"
@@ -150,7 +151,7 @@ TEST_F(SpoolerTest, LoadEstimatesComeFromTheMissionPackagesTableAndPastItAre210)
     EXPECT_FLOAT_EQ(m_spooler->EstimateLoadTime(0), 210.0f) << "no table attached";
     std::vector<uint8_t> mission;
     std::string error;
-    ASSERT_TRUE(DemoSpoolData::BuildMissionPackage(mission, error)) << error;
+    ASSERT_TRUE(DemoMissionData::BuildMissionPackage(TAMSOL_DATA_SRC_DIR, false, mission, error)) << error;
     Put("Cities/Demo/Now/Missions.sp", mission);
     // The cache gives mission loaders the spooler as a receiver once it is the service.
     ServiceTable[EService_SpoolableResourceManager] = m_spooler.get();
