@@ -125,7 +125,8 @@ bool BuildMissionPackage(const fs::path& sourceDir, bool then, std::vector<uint8
     {
         std::vector<uint8_t> data;
         std::vector<uint8_t> asset;
-        if (!MissionFileWriter::Write(mission.m_spec, data, error) || !MissionFileWriter::WriteAsset(data, asset, error))
+        if (!MissionFileWriter::Write(mission.m_spec, data, error) ||
+            !MissionFileWriter::WriteAsset(data, asset, error))
             return false;
         spec.m_assets.push_back(DemoSpoolData::Asset{mission.m_id, 0, asset});
     }

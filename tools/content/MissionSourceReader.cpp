@@ -139,7 +139,7 @@ struct TypeWord
     const char* m_word;
     uint8_t m_type;
     EValueForm m_form;
-    int m_count;   ///< values expected (0: the form decides)
+    int m_count; ///< values expected (0: the form decides)
 };
 
 constexpr TypeWord kTypeWords[] = {
@@ -318,9 +318,11 @@ bool SourceParser::ReadLine(const Line& line, std::string& error)
         if (t.size() != 3)
             return Fail(line, keyword + " needs a label and a type", error);
         const bool actor = keyword == "ACTOR";
-        const int32_t type = actor ? FindMissionActorType(t[2].m_text.c_str()) : FindMissionNodeType(t[2].m_text.c_str());
+        const int32_t type =
+            actor ? FindMissionActorType(t[2].m_text.c_str()) : FindMissionNodeType(t[2].m_text.c_str());
         if (type < 0)
-            return Fail(line, std::string("unknown ") + (actor ? "actor class" : "node type") + " \"" + t[2].m_text + "\"",
+            return Fail(line,
+                        std::string("unknown ") + (actor ? "actor class" : "node type") + " \"" + t[2].m_text + "\"",
                         error);
         std::vector<MissionRecordSpec>& records = actor ? spec.m_actors : spec.m_nodes;
         MissionRecordSpec record;
@@ -370,13 +372,14 @@ bool SourceParser::MatrixValue(const Line& line, const std::vector<Token>& value
         if (!ParseFloat(values[size_t(i)].m_text, position[i]))
             return Fail(line, "a matrix position must be three numbers", error);
     }
-    if (values.size() == 4 &&
-        (values[3].m_text.rfind("yaw=", 0) != 0 || !ParseFloat(values[3].m_text.substr(4), yaw)))
+    if (values.size() == 4 && (values[3].m_text.rfind("yaw=", 0) != 0 || !ParseFloat(values[3].m_text.substr(4), yaw)))
         return Fail(line, "a matrix's fourth value must be yaw=degrees", error);
     // Yaw turns from +z toward +x: the forward row is (sin, 0, cos), the right row (cos, 0, -sin).
     const double radians = double(yaw) * 3.14159265358979323846 / 180.0;
-    const float s = float(std::sin(radians));
-    const float c = float(std::cos(radians));
+    // Whole quarter turns give exact zeros rather than the rounding of pi.
+    const auto snap = [](double value) { return std::fabs(value) < 1e-9 ? 0.0f : float(value); };
+    const float s = snap(std::sin(radians));
+    const float c = snap(std::cos(radians));
     const float rows[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, position[0], position[1], position[2], 1};
     for (const float value : rows)
         Append<float>(out, value);
@@ -388,8 +391,8 @@ bool SourceParser::ReadValue(const Line& line, const TypeWord& type, const std::
 {
     std::vector<uint8_t>& out = property.m_value;
     if (type.m_count > 0 && int(values.size()) != type.m_count)
-        return Fail(line, std::string("a ") + type.m_word + " property takes " + std::to_string(type.m_count) +
-                              " values",
+        return Fail(line,
+                    std::string("a ") + type.m_word + " property takes " + std::to_string(type.m_count) + " values",
                     error);
     int64_t number = 0;
     float real = 0.0f;
@@ -532,8 +535,8 @@ bool SourceParser::Parse(const std::vector<Line>& lines, std::string& error)
 
 namespace MissionSourceReader
 {
-bool Read(const std::string& text, const std::string& fileName, const MissionModelResolver& models,
-          MissionSource& out, std::string& error)
+bool Read(const std::string& text, const std::string& fileName, const MissionModelResolver& models, MissionSource& out,
+          std::string& error)
 {
     out = MissionSource{};
     std::vector<Line> lines;

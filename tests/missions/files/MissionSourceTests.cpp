@@ -112,8 +112,8 @@ TEST(MissionSourceReaderTest, BadSourcesAreRefusedWithTheirFileAndLine)
     {
         MissionSource source;
         std::string error;
-        EXPECT_FALSE(MissionSourceReader::Read(bad.m_text, "bad.txt", DemoMissionData::ModelResolver(false), source,
-                                               error))
+        EXPECT_FALSE(
+            MissionSourceReader::Read(bad.m_text, "bad.txt", DemoMissionData::ModelResolver(false), source, error))
             << bad.m_text;
         EXPECT_EQ(error, bad.m_expected);
     }
