@@ -9,17 +9,6 @@ using namespace MissionFileLayout;
 
 namespace
 {
-bool EqualIgnoringCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b)))
-            return false;
-        if (*a == '\0')
-            return true;
-    }
-}
-
 void PutI16(uint8_t* at, int16_t value)
 {
     std::memcpy(at, &value, sizeof value);
@@ -30,6 +19,17 @@ int16_t GetI16(const uint8_t* at)
     return int16_t(ReadU16(at));
 }
 } // namespace
+
+bool MissionNamesEqual(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b)))
+            return false;
+        if (*a == '\0')
+            return true;
+    }
+}
 
 uint32_t MissionChunkTable::Count() const
 {
@@ -48,7 +48,7 @@ int32_t MissionStringTable::FindString(const char* text) const
     const uint32_t count = Count();
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (EqualIgnoringCase(GetString(int32_t(i)), text))
+        if (MissionNamesEqual(GetString(int32_t(i)), text))
             return int32_t(i);
     }
     return -1;

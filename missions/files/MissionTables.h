@@ -9,6 +9,9 @@ class EntityInstance;
 class MissionNode;
 class MissionNodeList;
 
+/// Whether two names are equal ignoring the case of ASCII letters, as mission names compare.
+bool MissionNamesEqual(const char* a, const char* b);
+
 /// A table over one chunk: its data and size; empty when the mission has no such chunk.
 class MissionChunkTable
 {

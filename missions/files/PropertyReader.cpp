@@ -8,24 +8,12 @@
 #include "world/GameWorld.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 using namespace MissionFileLayout;
 
 namespace
 {
-bool NamesEqual(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b)))
-            return false;
-        if (*a == '\0')
-            return true;
-    }
-}
-
 int32_t ReadI32(const uint8_t* at)
 {
     return int32_t(ReadU32(at));
@@ -121,7 +109,7 @@ bool PropertyReader::Find(const char* name, PropertyEntryView& out) const
             m_strings != nullptr ? m_strings->GetString(int16_t(ReadU16(entry + kEntryNameOffset))) : nullptr;
         if (entryName == nullptr)
             return false;
-        if (NamesEqual(entryName, name))
+        if (MissionNamesEqual(entryName, name))
         {
             out.m_type = entry[kEntryTypeOffset];
             out.m_nameIndex = int16_t(ReadU16(entry + kEntryNameOffset));

@@ -1,6 +1,7 @@
 #include "tools/content/DemoMissionData.h"
 
 #include "missions/files/MissionFileLayout.h"
+#include "missions/files/MissionTables.h"
 #include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/StringTableWriter.h"
@@ -46,12 +47,6 @@ std::vector<uint8_t> Estimates(const std::vector<MissionSource>& missions)
     }
     return bytes;
 }
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
 } // namespace
 
 MissionModelResolver ModelResolver(bool then)
@@ -71,7 +66,7 @@ MissionModelResolver ModelResolver(bool then)
             }
             for (const DemoVehicleData::VehicleRow& row : DemoVehicleData::kVehicles)
             {
-                if (EqualIgnoringCase(row.m_name, "Demo" + name))
+                if (MissionNamesEqual(row.m_name, ("Demo" + name).c_str()))
                 {
                     id = row.m_id;
                     return true;

@@ -3,6 +3,8 @@
 #include "core/files/ChunkArchiveWriter.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/MissionNodeTypes.h"
+#include "core/registry/ServiceTable.h"
+#include "sound/SoundBank.h"
 #include "tests/missions/files/MissionFixtures.h"
 
 #include <gtest/gtest.h>
@@ -361,4 +363,54 @@ TEST(MissionFileVocabulary, NodeTypeNamesAndActorClasses)
     EXPECT_EQ(MissionActorTypeToClass(7).m_objectType, kNoClassObjectType);
     EXPECT_EQ(FindMissionActorType("CharacterInstance"), 2);
     EXPECT_EQ(FindMissionActorType("Nothing"), -1);
+}
+
+namespace
+{
+/// Answers every reference but one, and records what was taken and given back.
+class CountingBanks : public SoundBank
+{
+public:
+    bool AddBankRef(int slot) override
+    {
+        m_added.push_back(slot);
+        return slot != 9;
+    }
+    void ReleaseBankRef(int slot) override { m_released.push_back(slot); }
+    void Update() override { ++m_updates; }
+
+    std::vector<int> m_added;
+    std::vector<int> m_released;
+    int m_updates = 0;
+};
+} // namespace
+
+TEST(MissionInstanceAttach, SoundBanksOutsideTheSlotsAreSkippedAndNoMoreThan48Kept)
+{
+    MissionSpec spec = SmallMission(11);
+    spec.m_soundBanks = {4, 352, 9, 351, 0xFFFFFFFFu};
+    for (uint32_t id = 100; id < 160; ++id)
+        spec.m_soundBanks.push_back(id);
+    std::vector<uint8_t> data;
+    std::string error;
+    ASSERT_TRUE(MissionFileWriter::Write(spec, data, error)) << error;
+    CountingBanks banks;
+    void* const previous = ServiceTable[EService_SoundBank];
+    ServiceTable[EService_SoundBank] = &banks;
+    {
+        MissionInstance mission;
+        ASSERT_EQ(mission.Attach(data.data(), data.size()), EMissionFileFault_None);
+        EXPECT_EQ(banks.m_updates, 1);
+        ASSERT_EQ(mission.SoundBanks().Count(), 48u);
+        EXPECT_EQ(mission.SoundBanks().GetBankId(0), 4);
+        EXPECT_EQ(mission.SoundBanks().GetBankId(1), 351) << "352 is no slot; 9 was not taken";
+        EXPECT_EQ(mission.SoundBanks().GetBankId(47), 100 + 45);
+        for (const int slot : banks.m_added)
+            EXPECT_LE(slot, 351);
+        // Detaching keeps the references; the instance gives them back when it goes.
+        mission.DetachChunk();
+        EXPECT_TRUE(banks.m_released.empty());
+    }
+    EXPECT_EQ(banks.m_released.size(), 48u);
+    ServiceTable[EService_SoundBank] = previous;
 }
