@@ -5,6 +5,8 @@
 #include "missions/files/MissionNodeTypes.h"
 #include "core/registry/ServiceTable.h"
 #include "sound/SoundBank.h"
+#include "core/text/TextRenderer.h"
+#include "world/Spooling/TextTableChunkManager.h"
 #include "tests/missions/files/MissionFixtures.h"
 
 #include <gtest/gtest.h>
@@ -413,4 +415,70 @@ TEST(MissionInstanceAttach, SoundBanksOutsideTheSlotsAreSkippedAndNoMoreThan48Ke
     }
     EXPECT_EQ(banks.m_released.size(), 48u);
     ServiceTable[EService_SoundBank] = previous;
+}
+
+namespace
+{
+/// Keeps the style and id of each text drawn by id.
+class StyleRecorder final : public TextRenderer
+{
+public:
+    TextExtent DrawStringIdText(TextQuadTarget*, const TextStyle& style, uint32_t stringId,
+                                std::span<const TextFormatArg>) override
+    {
+        m_styles.push_back(style);
+        m_ids.push_back(stringId);
+        return {};
+    }
+    std::vector<TextStyle> m_styles;
+    std::vector<uint32_t> m_ids;
+};
+
+/// The table of key 14 is string table 6.
+class OneTable final : public TextTableChunkManager
+{
+public:
+    int32_t FindTable(int32_t key) const override { return key == 14 ? 6 : kNoTable; }
+};
+} // namespace
+
+TEST(MissionInstanceRun, TheEndMessageIsDrawnWhileTheMissionEndsInItsOwnStyle)
+{
+    StyleRecorder text;
+    OneTable tables;
+    void* const previousText = ServiceTable[EService_TextRenderer];
+    void* const previousTables = ServiceTable[EWorldService_TextTableChunkManager];
+    ServiceTable[EService_TextRenderer] = static_cast<TextRenderer*>(&text);
+    ServiceTable[EWorldService_TextTableChunkManager] = static_cast<TextTableChunkManager*>(&tables);
+    RecordingHost host;
+    HostScope scope(host);
+    AttachedMission attached(WrittenMission(14));
+    MissionInstance& mission = attached.m_mission;
+    mission.Activate();
+    TextRef message;
+    message.SetTextId(2);
+    message.SetTableKey(14);
+    mission.Draw(nullptr);
+    EXPECT_TRUE(text.m_ids.empty()) << "no result yet";
+    mission.SetEnd(EMissionResult_Completed, message, 2.0f);
+    mission.Draw(nullptr);
+    ASSERT_EQ(text.m_ids.size(), 1u);
+    EXPECT_EQ(text.m_ids[0], 2u);
+    const TextStyle& style = text.m_styles[0];
+    EXPECT_EQ(style.m_stringTable, 6);
+    EXPECT_FLOAT_EQ(style.m_x, 0.1f);
+    EXPECT_FLOAT_EQ(style.m_y, 0.25f);
+    EXPECT_FLOAT_EQ(style.m_wrapWidth, 0.8f);
+    EXPECT_EQ(style.m_justify, TextStyle::EJustify_Centre);
+    // A message of another table, and a finished mission, draw nothing.
+    message.SetTableKey(15);
+    mission.SetEnd(EMissionResult_Completed, message, 2.0f);
+    mission.Draw(nullptr);
+    message.SetTableKey(14);
+    mission.SetEnd(EMissionResult_Completed, message, 0.0f);
+    mission.Update();
+    mission.Draw(nullptr);
+    EXPECT_EQ(text.m_ids.size(), 1u);
+    ServiceTable[EService_TextRenderer] = previousText;
+    ServiceTable[EWorldService_TextTableChunkManager] = previousTables;
 }
