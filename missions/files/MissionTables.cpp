@@ -36,6 +36,16 @@ uint32_t MissionChunkTable::Count() const
     return m_data != nullptr && m_size >= kCountBytes ? ReadU32(m_data) : 0;
 }
 
+uint32_t MissionChunkTable::RecordWord(uint32_t index, uint32_t recordBytes, uint32_t offset) const
+{
+    return index < Count() ? ReadU32(m_data + kCountBytes + uint64_t(index) * recordBytes + offset) : 0;
+}
+
+uint8_t MissionChunkTable::RecordByte(uint32_t index, uint32_t recordBytes) const
+{
+    return index < Count() ? m_data[kCountBytes + uint64_t(index) * recordBytes] : 0;
+}
+
 const char* MissionStringTable::GetString(int32_t index) const
 {
     if (index < 0 || uint32_t(index) >= Count())
@@ -105,7 +115,7 @@ CounterRef MissionCounterTable::GetCounter(int32_t index)
 
 uint16_t MissionNodeEntryTable::GetNodeIndex(uint32_t index) const
 {
-    return index < Count() ? ReadU16(m_data + kCountBytes + index * kNodeEntryBytes) : 0;
+    return uint16_t(RecordWord(index, kNodeEntryBytes, 0) & 0xFFFF);
 }
 
 uint8_t WireCollection::WireKind(uint32_t index) const
@@ -162,37 +172,37 @@ bool ActorSetTable::GetSet(int32_t index, ActorSetView& out) const
 
 uint8_t MissionNodeTable::GetType(uint32_t index) const
 {
-    return index < Count() ? m_data[kCountBytes + index * kNodeRecordBytes + kNodeTypeOffset] : 0;
+    return RecordByte(index, kNodeRecordBytes);
 }
 
 uint32_t MissionNodeTable::GetWordA(uint32_t index) const
 {
-    return index < Count() ? ReadU32(m_data + kCountBytes + index * kNodeRecordBytes + kNodeWordAOffset) : 0;
+    return RecordWord(index, kNodeRecordBytes, kNodeWordAOffset);
 }
 
 uint32_t MissionNodeTable::GetWordB(uint32_t index) const
 {
-    return index < Count() ? ReadU32(m_data + kCountBytes + index * kNodeRecordBytes + kNodeWordBOffset) : 0;
+    return RecordWord(index, kNodeRecordBytes, kNodeWordBOffset);
 }
 
 uint8_t MissionActorTable::GetType(uint32_t index) const
 {
-    return index < Count() ? m_data[kCountBytes + index * kActorRecordBytes + kActorTypeOffset] : 0;
+    return RecordByte(index, kActorRecordBytes);
 }
 
 uint32_t MissionActorTable::GetActorWord(uint32_t index) const
 {
-    return index < Count() ? ReadU32(m_data + kCountBytes + index * kActorRecordBytes + kActorWordOffset) : 0;
+    return RecordWord(index, kActorRecordBytes, kActorWordOffset);
 }
 
 uint32_t MissionActorTable::GetWordA(uint32_t index) const
 {
-    return index < Count() ? ReadU32(m_data + kCountBytes + index * kActorRecordBytes + kActorWordAOffset) : 0;
+    return RecordWord(index, kActorRecordBytes, kActorWordAOffset);
 }
 
 uint32_t MissionActorTable::GetWordB(uint32_t index) const
 {
-    return index < Count() ? ReadU32(m_data + kCountBytes + index * kActorRecordBytes + kActorWordBOffset) : 0;
+    return RecordWord(index, kActorRecordBytes, kActorWordBOffset);
 }
 
 EntityInstance* MissionActorTable::GetInstance(int32_t index) const

@@ -28,6 +28,12 @@ public:
     uint32_t Count() const;
 
 protected:
+    /// The 32-bit word at `offset` of record `index` of a table of fixed records after the count;
+    /// 0 outside the table.
+    uint32_t RecordWord(uint32_t index, uint32_t recordBytes, uint32_t offset) const;
+    /// The first byte of record `index`; 0 outside the table.
+    uint8_t RecordByte(uint32_t index, uint32_t recordBytes) const;
+
     const uint8_t* m_data = nullptr;
     uint64_t m_size = 0;
 };

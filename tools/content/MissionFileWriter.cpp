@@ -7,18 +7,11 @@
 #include <cstring>
 
 using namespace MissionFileLayout;
+using MissionFileWriter::Append;
 
 namespace
 {
 constexpr uint8_t kChunkVersion = 1;
-
-template <typename T>
-void Append(std::vector<uint8_t>& bytes, T value)
-{
-    const size_t at = bytes.size();
-    bytes.resize(at + sizeof value);
-    std::memcpy(bytes.data() + at, &value, sizeof value);
-}
 
 uint16_t StringIndex(std::vector<std::string>& strings, const std::string& text)
 {

@@ -4,6 +4,7 @@
 // holds the mission chunks. Tests use the chunk step to damage one chunk before the image is laid.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,15 @@ struct MissionChunkBytes
 
 namespace MissionFileWriter
 {
+/// Appends a value's bytes as the machine (little-endian) holds them.
+template <typename T>
+void Append(std::vector<uint8_t>& bytes, T value)
+{
+    const size_t at = bytes.size();
+    bytes.resize(at + sizeof value);
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
 /// The chunks of a mission in archive order; the strings are the property names and texts.
 std::vector<MissionChunkBytes> BuildChunks(const MissionSpec& spec);
 /// Lays chunks out as an "EM__" entry's data; false with a one-line reason.

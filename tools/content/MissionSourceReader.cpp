@@ -12,6 +12,7 @@
 #include <sstream>
 
 using namespace MissionFileLayout;
+using MissionFileWriter::Append;
 
 namespace
 {
@@ -86,14 +87,6 @@ bool ParseFloat(const std::string& text, float& out)
     char* end = nullptr;
     out = std::strtof(text.c_str(), &end);
     return *end == '\0' && std::isfinite(out);
-}
-
-template <typename T>
-void Append(std::vector<uint8_t>& bytes, T value)
-{
-    const size_t at = bytes.size();
-    bytes.resize(at + sizeof value);
-    std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
 bool ParseHex(const std::string& text, std::vector<uint8_t>& out)

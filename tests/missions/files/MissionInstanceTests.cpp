@@ -263,6 +263,16 @@ std::vector<uint8_t> WrittenMission(uint16_t id)
     EXPECT_TRUE(MissionFileWriter::Write(SmallMission(id), data, error)) << error;
     return data;
 }
+
+/// A mission 11 attached under a recording host.
+class MissionRunTest : public ::testing::Test
+{
+protected:
+    RecordingHost host;
+    HostScope scope{host};
+    AttachedMission attached{WrittenMission(11)};
+    MissionInstance& mission = attached.m_mission;
+};
 } // namespace
 
 TEST(MissionInstanceRun, MissionFiveAnswersItsStartResultAndStillTellsTheTree)
@@ -285,12 +295,8 @@ TEST(MissionInstanceRun, MissionFiveAnswersItsStartResultAndStillTellsTheTree)
     EXPECT_EQ(host.m_statuses.size(), 2u);
 }
 
-TEST(MissionInstanceRun, ActivationResetsCountersAndRunState)
+TEST_F(MissionRunTest, ActivationResetsCountersAndRunState)
 {
-    RecordingHost host;
-    HostScope scope(host);
-    AttachedMission attached(WrittenMission(11));
-    MissionInstance& mission = attached.m_mission;
     EXPECT_FALSE(mission.IsActive());
     mission.Activate();
     EXPECT_EQ(mission.Counters().GetCounter(0).GetValue(), 0);
@@ -303,12 +309,8 @@ TEST(MissionInstanceRun, ActivationResetsCountersAndRunState)
     EXPECT_EQ(mission.GetRunState().m_missionId, 11);
 }
 
-TEST(MissionInstanceRun, APendingFinishWithoutCountdownFinishesInTheSameStep)
+TEST_F(MissionRunTest, APendingFinishWithoutCountdownFinishesInTheSameStep)
 {
-    RecordingHost host;
-    HostScope scope(host);
-    AttachedMission attached(WrittenMission(11));
-    MissionInstance& mission = attached.m_mission;
     mission.Activate();
     mission.SetEnd(EMissionResult_Completed, TextRef{}, 0.0f);
     mission.Update();
@@ -318,12 +320,8 @@ TEST(MissionInstanceRun, APendingFinishWithoutCountdownFinishesInTheSameStep)
     EXPECT_FALSE(mission.IsActive());
 }
 
-TEST(MissionInstanceRun, ACountdownOfOneAndAHalfSecondsFinishesAfter180Steps)
+TEST_F(MissionRunTest, ACountdownOfOneAndAHalfSecondsFinishesAfter180Steps)
 {
-    RecordingHost host;
-    HostScope scope(host);
-    AttachedMission attached(WrittenMission(11));
-    MissionInstance& mission = attached.m_mission;
     mission.Activate();
     mission.SetEnd(EMissionResult_Restart, TextRef{}, 1.5f);
     for (int step = 1; step < 180; ++step)
