@@ -2,7 +2,6 @@
 
 #include "missions/files/MissionFileLayout.h"
 
-#include <cctype>
 #include <cstring>
 
 using namespace MissionFileLayout;
@@ -22,9 +21,11 @@ int16_t GetI16(const uint8_t* at)
 
 bool MissionNamesEqual(const char* a, const char* b)
 {
+    // ASCII letters only, without the locale: names are compared in every binder's search.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
     for (;; ++a, ++b)
     {
-        if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b)))
+        if (lower(*a) != lower(*b))
             return false;
         if (*a == '\0')
             return true;

@@ -19,6 +19,16 @@ int32_t ReadI32(const uint8_t* at)
     return int32_t(ReadU32(at));
 }
 
+PropertyEntryView ViewOf(const uint8_t* entry)
+{
+    PropertyEntryView view;
+    view.m_type = entry[kEntryTypeOffset];
+    view.m_nameIndex = int16_t(ReadU16(entry + kEntryNameOffset));
+    view.m_size = ReadU32(entry + kEntrySizeOffset);
+    view.m_value = entry + kEntryHeaderBytes;
+    return view;
+}
+
 uint64_t EntryEnd(const uint8_t* entry)
 {
     const uint64_t end = kEntryHeaderBytes + uint64_t(ReadU32(entry + kEntrySizeOffset));
@@ -90,10 +100,7 @@ bool PropertyReader::GetEntry(uint32_t index, PropertyEntryView& out) const
     const uint8_t* entry = m_block + kCountBytes;
     for (uint32_t i = 0; i < index; ++i)
         entry += EntryEnd(entry);
-    out.m_type = entry[kEntryTypeOffset];
-    out.m_nameIndex = int16_t(ReadU16(entry + kEntryNameOffset));
-    out.m_size = ReadU32(entry + kEntrySizeOffset);
-    out.m_value = entry + kEntryHeaderBytes;
+    out = ViewOf(entry);
     return true;
 }
 
@@ -103,18 +110,19 @@ bool PropertyReader::Find(const char* name, PropertyEntryView& out) const
         return false;
     const uint32_t count = ReadU32(m_block);
     const uint8_t* entry = m_block + kCountBytes;
-    for (uint32_t i = 0; i < count; ++i, entry += EntryEnd(entry))
+    for (uint32_t i = 0; i < count; ++i)
     {
+        // The step to the next entry is taken only when there is one: the last entry's padding
+        // may lie past the chunk.
+        if (i > 0)
+            entry += EntryEnd(entry);
         const char* const entryName =
             m_strings != nullptr ? m_strings->GetString(int16_t(ReadU16(entry + kEntryNameOffset))) : nullptr;
         if (entryName == nullptr)
             return false;
         if (MissionNamesEqual(entryName, name))
         {
-            out.m_type = entry[kEntryTypeOffset];
-            out.m_nameIndex = int16_t(ReadU16(entry + kEntryNameOffset));
-            out.m_size = ReadU32(entry + kEntrySizeOffset);
-            out.m_value = entry + kEntryHeaderBytes;
+            out = ViewOf(entry);
             return true;
         }
     }
