@@ -5,6 +5,7 @@
 #include "tools/LayoutCommand.h"
 #include "tools/LevelsCommand.h"
 #include "tools/MenuCommand.h"
+#include "tools/MissionCommand.h"
 #include "tools/ProfileCommand.h"
 #include "tools/AnimsCommand.h"
 #include "tools/CharactersCommand.h"
@@ -33,10 +34,10 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
                  kSpoolUsage, kAnimsUsage, kCharactersUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage,
-                 kHandlingUsage, kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage, kMoodUsage, kOverlayUsage);
+                 kHandlingUsage, kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage, kMoodUsage, kOverlayUsage, kMissionUsage);
     return 2;
 }
 
@@ -75,6 +76,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "moods") == 0 || std::strcmp(argv[1], "lighting") == 0 || std::strcmp(argv[1], "sky") == 0)
     {
         const int result = RunMoodCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "mission") == 0)
+    {
+        const int result = RunMissionCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "overlay") == 0)

@@ -8,6 +8,7 @@
 #include "tools/content/DemoFiles.h"
 #include "tools/content/DemoLayoutData.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoMissionData.h"
 #include "tools/content/DemoParticleEffectData.h"
 #include "tools/content/DemoSkyData.h"
 #include "tools/content/DemoLitterData.h"
@@ -132,9 +133,21 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kSpooledVehiclesPath, &DemoSpoolData::BuildVehiclePackage),
         LevelArchive(DemoAnimationData::kThenPath, &DemoAnimationData::BuildThenPackage),
         LevelArchive(DemoAnimationData::kNowPath, &DemoAnimationData::BuildNowPackage),
-        LevelArchive(DemoLevelData::kMissionTextPackagePath, &DemoSpoolData::BuildTextPackage),
-        LevelArchive(DemoLevelData::kMissionPackageNowPath, &DemoSpoolData::BuildMissionPackage),
-        LevelArchive(DemoLevelData::kMissionPackageThenPath, &DemoSpoolData::BuildMissionPackage),
+        Archive(DemoLevelData::kMissionTextPackagePath,
+                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                    return DemoMissionData::BuildTextPackage(sourceDir, out, error);
+                },
+                false),
+        Archive(DemoLevelData::kMissionPackageNowPath,
+                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                    return DemoMissionData::BuildMissionPackage(sourceDir, false, out, error);
+                },
+                false),
+        Archive(DemoLevelData::kMissionPackageThenPath,
+                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                    return DemoMissionData::BuildMissionPackage(sourceDir, true, out, error);
+                },
+                false),
         LevelArchive(DemoSoundData::kGameDataPath, &DemoSoundData::BuildGameData),
         LevelArchive(DemoSoundData::kVehicleSoundPath, &DemoSoundData::BuildVehicleSoundFile),
         // The upgrade factors, read at start-up, and the handling file of the car that has one,

@@ -50,6 +50,7 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += std::string("    Animations ") + Quoted(animations) + "\n";
     text += std::string("    MissionTextPackage ") + Quoted(kMissionTextPackagePath) + "\n";
     text += std::string("    LifeSpoolFile ") + Quoted(missionPackage) + "\n";
+    text += std::string("    BaseLifeEvent ") + Quoted(kBaseLifeEvent) + "\n";
     text += std::string("    Map ") + Quoted(kMapPath) + "\n";
     text += std::string("    MOOD ") + Quoted(kMoodListPath) + "\n";
     text += std::string("    Sky ") + Quoted(DemoSkyData::kSkyPath) + "\n";

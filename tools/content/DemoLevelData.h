@@ -26,6 +26,8 @@ inline constexpr const char* kMissionTextPackagePath = "Cities\\Demo\\MissionTex
 /// The mission packages, one per era.
 inline constexpr const char* kMissionPackageNowPath = "Cities\\Demo\\Now\\Missions.sp";
 inline constexpr const char* kMissionPackageThenPath = "Cities\\Demo\\Then\\Missions.sp";
+/// The mission loaded with the level: free roam.
+inline constexpr const char* kBaseLifeEvent = "10";
 /// The audio kind's spool package, a fixed name.
 inline constexpr const char* kAudioPackagePath = "AUDIO:SOUNDS\\SOUND.SP";
 /// The level's map: the renderer's model data of the city as a whole.

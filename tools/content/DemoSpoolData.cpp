@@ -54,7 +54,7 @@ std::vector<uint8_t> IndexBytes(const PackageSpec& spec, const uint32_t (&buffer
     {
         const uint32_t at = kHeaderBytes + kRecordBytes * uint32_t(i);
         Put<uint16_t>(bytes, at, spec.m_assets[i].m_id);
-        Put<uint16_t>(bytes, at + 2, uint16_t(i + 1));   // the assets follow the index entry
+        Put<uint16_t>(bytes, at + 2, uint16_t(i + 1)); // the assets follow the index entry
         bytes[at + 4] = spec.m_assets[i].m_group;
     }
     return bytes;
@@ -69,8 +69,8 @@ bool Layout(const PackageSpec& spec, const uint32_t (&bufferSizes)[2], std::vect
         error = "cannot add the index";
         return false;
     }
-    if (!spec.m_estimates.empty() &&
-        !index.AddEntry(kEstimateTag, kVersion, spec.m_estimates.data(), uint32_t(spec.m_estimates.size()), "Estimates"))
+    if (!spec.m_estimates.empty() && !index.AddEntry(kEstimateTag, kVersion, spec.m_estimates.data(),
+                                                     uint32_t(spec.m_estimates.size()), "Estimates"))
     {
         error = "cannot add the load estimates";
         return false;
@@ -168,9 +168,9 @@ bool BuildCharacterPackage(std::vector<uint8_t>& out, std::string& error)
 {
     // Each asset is the skinned model of its character type.
     PackageSpec spec;
-    for (const uint16_t id : {kCharacterIdsNow[0], kCharacterIdsNow[1], kCharacterIdsThen[0], kCharacterIdsThen[1],
-                              kPoliceCharacterIdsNow[0], kPoliceCharacterIdsNow[1], kPoliceCharacterIdsThen[0],
-                              kPoliceCharacterIdsThen[1]})
+    for (const uint16_t id :
+         {kCharacterIdsNow[0], kCharacterIdsNow[1], kCharacterIdsThen[0], kCharacterIdsThen[1],
+          kPoliceCharacterIdsNow[0], kPoliceCharacterIdsNow[1], kPoliceCharacterIdsThen[0], kPoliceCharacterIdsThen[1]})
     {
         ModelBlockSpec model;
         std::vector<uint8_t> block;
@@ -204,17 +204,18 @@ bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error)
         const std::vector<uint8_t> vehicle = WriteVehicleModel(DemoVehicleData::PackagedVehicleModel(id));
         const InnerEntry vehicleModel{kVehicleModelTag, kVersion, &vehicle, DemoVehicleData::FindRow(id)->m_name};
         std::vector<uint8_t> image;
-        const bool built = id == kVehicleIdNow
-                               ? ImageOf({model, vehicleModel, InnerEntry{kVehicleBankTag, 0, &bank, "VehicleBank"}},
-                                         image, error)
-                               : ImageOf({model, vehicleModel}, image, error);
+        const bool built =
+            id == kVehicleIdNow
+                ? ImageOf({model, vehicleModel, InnerEntry{kVehicleBankTag, 0, &bank, "VehicleBank"}}, image, error)
+                : ImageOf({model, vehicleModel}, image, error);
         if (!built)
             return false;
         spec.m_assets.push_back(Asset{id, 0, image});
     }
     // The model table and the handling blobs lie beside the index, loaded while the package is open.
     spec.m_indexEntries.emplace_back(kModelTableTag, DemoVehicleData::BuildModelTable());
-    spec.m_indexEntries.emplace_back(kHandlingBlobTag, DemoVehicleData::BuildHandlingBlob(DemoVehicleData::kBlobHandlingCar));
+    spec.m_indexEntries.emplace_back(kHandlingBlobTag,
+                                     DemoVehicleData::BuildHandlingBlob(DemoVehicleData::kBlobHandlingCar));
     // One loader for each vehicle, so that all of them can be resident at once.
     spec.m_loaderCount[0] = uint8_t(std::size(DemoVehicleData::kPackagedVehicles));
     return BuildPackage(spec, out, error);
@@ -225,7 +226,8 @@ bool BuildAudioPackage(std::vector<uint8_t>& out, std::string& error)
     // One streamed speech bank, asked for by its bank id.
     std::vector<uint8_t> speech;
     std::vector<uint8_t> image;
-    if (!DemoSoundData::BuildSpeechBank(speech, error) || !ImageOf(kSpeechTag, kVersion, speech, "Speech", image, error))
+    if (!DemoSoundData::BuildSpeechBank(speech, error) ||
+        !ImageOf(kSpeechTag, kVersion, speech, "Speech", image, error))
         return false;
     PackageSpec spec;
     spec.m_assets.push_back(Asset{kSpeechBankId, 0, image});
@@ -233,29 +235,28 @@ bool BuildAudioPackage(std::vector<uint8_t>& out, std::string& error)
     return BuildPackage(spec, out, error);
 }
 
-bool BuildTextPackage(std::vector<uint8_t>& out, std::string& error)
+bool BuildTextPackage(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& tables, std::vector<uint8_t>& out,
+                      std::string& error)
 {
-    // One table: its 16-bit key, then the string table.
-    std::vector<uint8_t> table;
-    if (!DemoTextData::BuildStringTable(0, table, error))
+    // Each table: its 16-bit key, then the string table.
+    std::vector<uint8_t> general;
+    if (!DemoTextData::BuildStringTable(0, general, error))
         return false;
-    std::vector<uint8_t> data(sizeof kTextTableId + table.size(), 0);
-    std::memcpy(data.data(), &kTextTableId, sizeof kTextTableId);
-    std::copy(table.begin(), table.end(), data.begin() + sizeof kTextTableId);
-    std::vector<uint8_t> image;
-    if (!ImageOf(kTextTag, kVersion, data, "MissionText", image, error))
-        return false;
+    std::vector<std::pair<uint16_t, const std::vector<uint8_t>*>> keyed = {{kTextTableId, &general}};
+    for (const auto& [key, table] : tables)
+        keyed.emplace_back(key, &table);
     PackageSpec spec;
-    spec.m_assets.push_back(Asset{kTextTableId, 0, image});
-    spec.m_loaderCount[0] = 1;
-    return BuildPackage(spec, out, error);
-}
-
-bool BuildMissionPackage(std::vector<uint8_t>& out, std::string& error)
-{
-    // No missions yet; the load-estimate table has one entry: a vehicle and two characters.
-    PackageSpec spec;
-    spec.m_estimates = {1, 0, 0, 0, 1, 2, 0, 0};
+    for (const auto& [key, table] : keyed)
+    {
+        std::vector<uint8_t> data(sizeof key + table->size(), 0);
+        std::memcpy(data.data(), &key, sizeof key);
+        std::copy(table->begin(), table->end(), data.begin() + sizeof key);
+        std::vector<uint8_t> image;
+        if (!ImageOf(kTextTag, kVersion, data, "MissionText", image, error))
+            return false;
+        spec.m_assets.push_back(Asset{key, 0, image});
+    }
+    spec.m_loaderCount[0] = uint8_t(spec.m_assets.size());
     return BuildPackage(spec, out, error);
 }
 } // namespace DemoSpoolData

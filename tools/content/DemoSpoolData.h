@@ -51,6 +51,8 @@ struct PackageSpec
 [[nodiscard]] bool BuildCharacterPackage(std::vector<uint8_t>& out, std::string& error);
 [[nodiscard]] bool BuildVehiclePackage(std::vector<uint8_t>& out, std::string& error);
 [[nodiscard]] bool BuildAudioPackage(std::vector<uint8_t>& out, std::string& error);
-[[nodiscard]] bool BuildTextPackage(std::vector<uint8_t>& out, std::string& error);
-[[nodiscard]] bool BuildMissionPackage(std::vector<uint8_t>& out, std::string& error);
+/// The text package: the general table (key kTextTableId) and the given string tables, each an
+/// asset of its own whose id is its key.
+[[nodiscard]] bool BuildTextPackage(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& tables,
+                                    std::vector<uint8_t>& out, std::string& error);
 } // namespace DemoSpoolData

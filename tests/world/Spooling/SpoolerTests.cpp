@@ -4,6 +4,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/world/Spooling/SpoolTestSupport.h"
+#include "tools/content/DemoMissionData.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/WorldServiceIds.h"
@@ -150,21 +151,23 @@ TEST_F(SpoolerTest, LoadEstimatesComeFromTheMissionPackagesTableAndPastItAre210)
     EXPECT_FLOAT_EQ(m_spooler->EstimateLoadTime(0), 210.0f) << "no table attached";
     std::vector<uint8_t> mission;
     std::string error;
-    ASSERT_TRUE(DemoSpoolData::BuildMissionPackage(mission, error)) << error;
+    ASSERT_TRUE(DemoMissionData::BuildMissionPackage(TAMSOL_DATA_SRC_DIR, false, mission, error)) << error;
     Put("Cities/Demo/Now/Missions.sp", mission);
     // The cache gives mission loaders the spooler as a receiver once it is the service.
     ServiceTable[EService_SpoolableResourceManager] = m_spooler.get();
     m_spooler->SetPackageFile(EResourceKind_Mission, "Cities\\Demo\\Now\\Missions.sp");
     ASSERT_TRUE(RunUntil([&] { return m_spooler->IsPackageReady(EResourceKind_Mission); }));
-    // The mission itself, one vehicle (group 0 of the vehicle package) and two characters (no
-    // package: 0).
+    // Row 0: the mission itself, one vehicle (group 0 of the vehicle package) and two characters
+    // (no package: 0). The rows go by mission id: Delivery (11) brings one car; row 1 nothing.
     const float vehicle = m_spooler->Package(EResourceKind_Vehicle).LoadCost(1, 0);
     const float missionCost = m_spooler->Package(EResourceKind_Mission).LoadCost(1, 0);
     EXPECT_GT(vehicle, 0.5f);
-    EXPECT_FLOAT_EQ(missionCost, 0.5f) << "an index of no assets";
+    EXPECT_GT(missionCost, 0.5f) << "the demo's missions fill the package's buffer";
     EXPECT_FLOAT_EQ(m_spooler->EstimateLoadCost(0), vehicle + missionCost);
+    EXPECT_FLOAT_EQ(m_spooler->EstimateLoadCost(11), vehicle + missionCost);
     EXPECT_FLOAT_EQ(m_spooler->EstimateLoadTime(0), (vehicle + missionCost) * 63.0f + 210.0f);
-    EXPECT_FLOAT_EQ(m_spooler->EstimateLoadTime(1), 210.0f);
+    EXPECT_FLOAT_EQ(m_spooler->EstimateLoadTime(1), missionCost * 63.0f + 210.0f);
+    EXPECT_FLOAT_EQ(m_spooler->EstimateLoadTime(15), 210.0f) << "past the table";
     EXPECT_FLOAT_EQ(m_spooler->EstimateLoadTime(4000), 210.0f);
     ServiceTable[EService_SpoolableResourceManager] = nullptr;
 }
