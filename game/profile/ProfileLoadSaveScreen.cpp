@@ -186,6 +186,7 @@ void ProfileLoadSaveScreen::StepDescribe()
     {
         std::vector<uint8_t> payload(SavePayloadLayout::kSize);
         SaveAccess reader(Storage());
+        reader.SetLevelCount(m_access.GetLevelCount());
         const ESaveRun read = SaveAccess::RunToEnd(
             [&] { return reader.RunLoad(entry->m_saveName, payload.data(), uint32_t(payload.size())); },
             "a save to describe");

@@ -29,6 +29,7 @@ public:
     void SetStorage(SaveStorage* storage) { m_storage = storage; }
     /// The level count that bounds a loaded level index; -1 (the default) takes the level list's.
     void SetLevelCount(int32_t count) { m_levelCount = count; }
+    int32_t GetLevelCount() const { return m_levelCount; }
     SaveStorage* GetStorage() const { return m_storage; }
 
     /// The payload buffer: a copy of the profile's live blocks.
@@ -80,7 +81,13 @@ inline constexpr const char* kEraPictureThen = "GUI\\ERATHEN.PNG";
 template <typename Step>
 ESaveRun SaveAccess::RunToEnd(Step&& step, const char* what)
 {
+    // Storage that finishes at once ends within a few steps; only a slower one is waited for.
+    constexpr int kStepsBeforeWaiting = 8;
     ESaveRun result = ESaveRun_Running;
+    for (int i = 0; i < kStepsBeforeWaiting && result == ESaveRun_Running; ++i)
+        result = step();
+    if (result != ESaveRun_Running)
+        return result;
     if (!WaitBounded([&] { return (result = step()) != ESaveRun_Running; }, what, kQuitWaitSeconds))
         return ESaveRun_Failed;
     return result;
