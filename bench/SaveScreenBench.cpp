@@ -125,4 +125,4 @@ void BM_AutosaveSaveNow(benchmark::State& state)
     ReportFrameShare(state);
 }
 BENCHMARK(BM_AutosaveSaveNow)->Arg(0)->Arg(1)->ArgName("disk");
-}  // namespace
+} // namespace

@@ -31,7 +31,8 @@ constexpr int kTicksBetweenLines = 3;
 void PutSave(SaveStorage& storage, PlayerProfile& profile, std::u16string_view name)
 {
     uint32_t size = 0;
-    std::vector<uint8_t> payload(profile.GetProgressBlock(size), profile.GetProgressBlock(size) + ProgressLayout::kSize);
+    std::vector<uint8_t> payload(profile.GetProgressBlock(size),
+                                 profile.GetProgressBlock(size) + ProgressLayout::kSize);
     const uint8_t* const garage = profile.GetGarageBlock(size);
     payload.insert(payload.end(), garage, garage + GarageLayout::kSize);
     StoreU32(payload.data(), 0, ComputeSavePayloadChecksum(payload.data(), payload.size()));
@@ -45,7 +46,7 @@ void CheckScreen(const ProfileLoadSaveScreen& screen)
     Check(screen.GetNameEntry().GetText().size() <= NameEntryBuffer::kCapacity);
     Check(screen.GetMode() >= 0 && screen.GetMode() <= ProfileLoadSaveScreen::EMode_NewGame);
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

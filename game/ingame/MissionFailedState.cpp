@@ -11,9 +11,15 @@ namespace
 {
 constexpr int kMenuId = ProfileLoadSaveScreen::kMenuId;
 
-bool InGame() { return GetServiceInSlot<GameState>(EService_InGameRootState) != nullptr; }
-MenuManager* Menus() { return GetService<MenuManager>(EService_MenuManager); }
-}  // namespace
+bool InGame()
+{
+    return GetServiceInSlot<GameState>(EService_InGameRootState) != nullptr;
+}
+MenuManager* Menus()
+{
+    return GetService<MenuManager>(EService_MenuManager);
+}
+} // namespace
 
 void MissionFailedState::Enter()
 {

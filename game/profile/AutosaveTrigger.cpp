@@ -26,9 +26,15 @@ bool AutosaveTrigger::Start(bool notice)
     return true;
 }
 
-bool AutosaveTrigger::StartWithNotice() { return Start(true); }
+bool AutosaveTrigger::StartWithNotice()
+{
+    return Start(true);
+}
 
-bool AutosaveTrigger::StartSilently() { return Start(false); }
+bool AutosaveTrigger::StartSilently()
+{
+    return Start(false);
+}
 
 static const StaticRegistration s_registration{
     [] { RegisterService(&CreateOnHeap<AutosaveTrigger>, EService_AutosaveTrigger); }};

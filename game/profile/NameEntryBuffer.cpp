@@ -40,9 +40,15 @@ constexpr uint32_t kBackspace = 14;
 constexpr uint32_t kEnter = 28;
 constexpr uint32_t kKeypadEnter = 156;
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'_'; }
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'_';
+}
 
-bool WentDown(const InputService& input, uint32_t code) { return input.IsDown(0, code) && !input.WasDown(0, code); }
+bool WentDown(const InputService& input, uint32_t code)
+{
+    return input.IsDown(0, code) && !input.WasDown(0, code);
+}
 
 char16_t ChangeCase(char16_t c, bool upper)
 {
@@ -52,9 +58,12 @@ char16_t ChangeCase(char16_t c, bool upper)
         return char16_t(c - u'A' + u'a');
     return c;
 }
-}  // namespace
+} // namespace
 
-bool NameEntryBuffer::HasNonBlank() const { return std::any_of(m_text.begin(), m_text.end(), [](char16_t c) { return !IsBlank(c); }); }
+bool NameEntryBuffer::HasNonBlank() const
+{
+    return std::any_of(m_text.begin(), m_text.end(), [](char16_t c) { return !IsBlank(c); });
+}
 
 void NameEntryBuffer::Type(char16_t c)
 {

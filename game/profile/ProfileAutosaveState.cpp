@@ -16,7 +16,7 @@ bool SameTime(const SaveFileTime& a, const SaveFileTime& b)
     return a.m_second == b.m_second && a.m_minute == b.m_minute && a.m_hour == b.m_hour && a.m_day == b.m_day &&
            a.m_month == b.m_month && a.m_year == b.m_year;
 }
-}  // namespace
+} // namespace
 
 bool IsSameSaveFile(const SaveInfo& a, const SaveInfo& b)
 {
@@ -52,8 +52,10 @@ bool ProfileAutosaveState::IsCurrentSaveUnchanged()
                 if (!storage->IsBusy())
                     m_checkStep = storage->GetSaveInfo(now) == SaveStorage::kNamedSearch ? 2 : 3;
                 return ESaveRun_Running;
-            case 2: return ESaveRun_Done;
-            default: return ESaveRun_Failed;
+            case 2:
+                return ESaveRun_Done;
+            default:
+                return ESaveRun_Failed;
             }
         },
         "the save storage to describe the current save");

@@ -25,17 +25,27 @@
 namespace
 {
 constexpr ProfileLoadSaveScreen::PageNames kFrontendPages = {
-    "Checking", "NoSave", "LSD1",   "LSD2",   "NameEntry", "InvName",   "FileExi",   "LODyesno",  "LODyesno",  "LODyesno", "LSDing",
-    "LSDing",   "LSDing", "LSDok",  "LSDok",  "LSDok",     "LSDfailed", "LSDfailed", "LSDfailed", "Corrupt",   "ASOffQ"};
+    "Checking", "NoSave",   "LSD1",      "LSD2",      "NameEntry", "InvName", "FileExi",
+    "LODyesno", "LODyesno", "LODyesno",  "LSDing",    "LSDing",    "LSDing",  "LSDok",
+    "LSDok",    "LSDok",    "LSDfailed", "LSDfailed", "LSDfailed", "Corrupt", "ASOffQ"};
 constexpr ProfileLoadSaveScreen::PageNames kPausePages = {
     "Checkin", "EmptyCa", "LSD1",  "LSD2",  "NameEnt", "InvName", "FileExi", "LODOyes", "LODyesn", "LODyesn", "LSDing",
     "LSDing",  "LSDing",  "LSDok", "LSDok", "LSDok",   "LSDfail", "LSDfail", "LSDfail", "Corrupt", nullptr};
 /// Pause screen: ticks on its first page before it leaves it.
 constexpr int kPauseCheckingTicks = 39;
 
-MenuManager* Menus() { return GetService<MenuManager>(EService_MenuManager); }
-SaveStorage* Storage() { return GetService<SaveStorage>(EService_SaveStorage); }
-PlayerProfile* Profile() { return GetService<PlayerProfile>(EService_PlayerProfile); }
+MenuManager* Menus()
+{
+    return GetService<MenuManager>(EService_MenuManager);
+}
+SaveStorage* Storage()
+{
+    return GetService<SaveStorage>(EService_SaveStorage);
+}
+PlayerProfile* Profile()
+{
+    return GetService<PlayerProfile>(EService_PlayerProfile);
+}
 
 bool SameIgnoringCase(std::u16string_view a, std::u16string_view b)
 {
@@ -43,7 +53,7 @@ bool SameIgnoringCase(std::u16string_view a, std::u16string_view b)
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
 }
-}  // namespace
+} // namespace
 
 std::u16string CommandLineSaveName(std::u16string_view path)
 {
@@ -97,13 +107,15 @@ void ProfileLoadSaveScreen::BeginOpen()
 
 void ProfileLoadSaveScreen::Subscribe()
 {
-    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher); events != nullptr && !m_subscribed)
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher);
+        events != nullptr && !m_subscribed)
         m_subscribed = events->Subscribe(this);
 }
 
 void ProfileLoadSaveScreen::Close()
 {
-    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher); events != nullptr && m_subscribed)
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher);
+        events != nullptr && m_subscribed)
         events->Unsubscribe(this);
     m_subscribed = false;
     MenuManager* const menus = Menus();
@@ -112,8 +124,12 @@ void ProfileLoadSaveScreen::Close()
     if (menus != nullptr)
         menus->ClearFlags(kNameEntryFlag);
     if (SaveStorage* storage = Storage())
-        (void)WaitBounded([storage] { storage->Update(); return !storage->IsBusy(); }, "the save storage to finish",
-                          kQuitWaitSeconds);
+        (void)WaitBounded(
+            [storage] {
+                storage->Update();
+                return !storage->IsBusy();
+            },
+            "the save storage to finish", kQuitWaitSeconds);
     m_access.FreeBuffers();
 }
 
@@ -132,20 +148,35 @@ bool ProfileLoadSaveScreen::Update()
     ++m_pageTicks;
     switch (m_step)
     {
-    case 0: m_step = 1; break;
-    case 1: StepList(); break;
-    case 2: StepDescribe(); break;
-    case 3: StepAfterListing(); break;
+    case 0:
+        m_step = 1;
+        break;
+    case 1:
+        StepList();
+        break;
+    case 2:
+        StepDescribe();
+        break;
+    case 3:
+        StepAfterListing();
+        break;
     case 7:
-        if (InputService* input = GetService<InputService>(EService_InputService); input != nullptr && m_nameEntry.Update(*input))
+        if (InputService* input = GetService<InputService>(EService_InputService);
+            input != nullptr && m_nameEntry.Update(*input))
         {
             if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
                 events->Post("char_accept");
         }
         break;
-    case 13: StepLoad(); break;
-    case 14: StepSave(); break;
-    case 15: StepDelete(); break;
+    case 13:
+        StepLoad();
+        break;
+    case 14:
+        StepSave();
+        break;
+    case 15:
+        StepDelete();
+        break;
     case 16:
         if (m_pause && m_mode == EMode_NewGame)
         {
@@ -154,8 +185,11 @@ bool ProfileLoadSaveScreen::Update()
                 events->Post("pm_new_game");
         }
         break;
-    case 19: StepFinish(); break;
-    default: break;
+    case 19:
+        StepFinish();
+        break;
+    default:
+        break;
     }
     if (m_step == 21 || (m_pause && m_step == 20))
         return false;
@@ -237,7 +271,8 @@ void ProfileLoadSaveScreen::StepLoad()
     payload.resize(SavePayloadLayout::kSize);
     switch (m_access.RunLoad(m_saveName, payload.data(), uint32_t(payload.size())))
     {
-    case ESaveRun_Running: break;
+    case ESaveRun_Running:
+        break;
     case ESaveRun_Done:
         if (m_pageTicks >= kSuccessTicks)
         {
@@ -263,7 +298,8 @@ void ProfileLoadSaveScreen::StepSave()
 {
     switch (m_access.RunWrite(m_saveName))
     {
-    case ESaveRun_Running: break;
+    case ESaveRun_Running:
+        break;
     case ESaveRun_Done:
         if (m_pageTicks >= kSuccessTicks)
         {
@@ -271,7 +307,9 @@ void ProfileLoadSaveScreen::StepSave()
             m_step = 19;
         }
         break;
-    default: SetStepAndPage(17, 17); break;
+    default:
+        SetStepAndPage(17, 17);
+        break;
     }
 }
 
@@ -279,12 +317,15 @@ void ProfileLoadSaveScreen::StepDelete()
 {
     switch (m_access.RunDelete(m_saveName))
     {
-    case ESaveRun_Running: break;
+    case ESaveRun_Running:
+        break;
     case ESaveRun_Done:
         if (m_pageTicks >= kSuccessTicks)
             SetStepAndPage(16, 15);
         break;
-    default: SetStepAndPage(17, 18); break;
+    default:
+        SetStepAndPage(17, 18);
+        break;
     }
 }
 
@@ -322,7 +363,9 @@ void ProfileLoadSaveScreen::StepFinish()
     ShowPage(page);
 }
 
-FrontendProfileScreen::FrontendProfileScreen() : ProfileLoadSaveScreen(kFrontendPages, false) {}
+FrontendProfileScreen::FrontendProfileScreen() : ProfileLoadSaveScreen(kFrontendPages, false)
+{
+}
 
 void FrontendProfileScreen::Open()
 {
@@ -358,7 +401,9 @@ void FrontendProfileScreen::Open()
     Subscribe();
 }
 
-PauseProfileScreen::PauseProfileScreen() : ProfileLoadSaveScreen(kPausePages, true) {}
+PauseProfileScreen::PauseProfileScreen() : ProfileLoadSaveScreen(kPausePages, true)
+{
+}
 
 void PauseProfileScreen::Open()
 {

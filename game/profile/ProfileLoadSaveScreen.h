@@ -24,7 +24,7 @@ public:
         EMode_Load = 1,
         EMode_Save = 2,
         EMode_Delete = 3,
-        EMode_NewGame = 4,    ///< pause screen: naming the save of the new game being started
+        EMode_NewGame = 4, ///< pause screen: naming the save of the new game being started
     };
     static constexpr int kPageCount = 21;
     static constexpr int kMenuId = 0;
@@ -113,7 +113,7 @@ private:
     bool m_subscribed = false;
 
 protected:
-    bool m_loaded = false;    ///< pause screen: a save was loaded
+    bool m_loaded = false; ///< pause screen: a save was loaded
 };
 
 /// The profile screen of the front end (service 190): opened by the main menu to load a profile,

@@ -15,7 +15,10 @@
 
 namespace
 {
-bool Is(const char* name, const char* literal) { return std::strcmp(name, literal) == 0; }
+bool Is(const char* name, const char* literal)
+{
+    return std::strcmp(name, literal) == 0;
+}
 
 /// The line number an event or query names; false for anything but a whole decimal number that
 /// fits an int.
@@ -44,7 +47,10 @@ void ClearNameEntryFlag()
         menus->ClearFlags(ProfileLoadSaveScreen::kNameEntryFlag);
 }
 
-GuiQueryChannel* Queries() { return GetService<GuiQueryChannel>(EService_GuiQueryChannel); }
+GuiQueryChannel* Queries()
+{
+    return GetService<GuiQueryChannel>(EService_GuiQueryChannel);
+}
 
 void AnswerState(int32_t state)
 {
@@ -57,7 +63,7 @@ void FinishToTitle(int& step)
     step = 21;
     ProfileScreenRequests::Get().m_returnToTitle = true;
 }
-}  // namespace
+} // namespace
 
 void ProfileLoadSaveScreen::OnEvent(const char* name, const char* argument)
 {
@@ -119,7 +125,8 @@ bool ProfileLoadSaveScreen::HandlePageEvent(const char* name, const char* argume
         else
             return false;
         return true;
-    case 3: return HandleListEvent(name, argument);
+    case 3:
+        return HandleListEvent(name, argument);
     case 4:
         if (Is(name, "char_accept"))
             AcceptName();
@@ -134,7 +141,8 @@ bool ProfileLoadSaveScreen::HandlePageEvent(const char* name, const char* argume
         else
             return false;
         return true;
-    default: return HandleSmallPageEvent(name);
+    default:
+        return HandleSmallPageEvent(name);
     }
 }
 

@@ -4,9 +4,9 @@
 /// Process-wide; main thread only.
 struct ProfileScreenRequests
 {
-    bool m_returnToTitle = false;      ///< the screen ended by going back to the title
-    bool m_loadProfile = false;        ///< load a save (else: name the new profile's save)
-    bool m_commandLineLoad = false;    ///< load the save named by "-save:" at once
+    bool m_returnToTitle = false;   ///< the screen ended by going back to the title
+    bool m_loadProfile = false;     ///< load a save (else: name the new profile's save)
+    bool m_commandLineLoad = false; ///< load the save named by "-save:" at once
 
     static ProfileScreenRequests& Get()
     {

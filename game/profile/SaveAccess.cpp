@@ -39,7 +39,7 @@ std::vector<uint8_t> ReadDataFile(const char* path)
     FileSlotClose(slot);
     return bytes;
 }
-}  // namespace
+} // namespace
 
 const std::vector<uint8_t>& GetEraPicture(bool then)
 {
@@ -99,8 +99,10 @@ ESaveRun SaveAccess::RunWrite(std::u16string_view name)
         if (m_storage->IsOperationComplete())
             m_writeStep = m_storage->IsOk() ? 3 : 4;
         return ESaveRun_Running;
-    case 3: return ESaveRun_Done;
-    default: return ESaveRun_Failed;
+    case 3:
+        return ESaveRun_Done;
+    default:
+        return ESaveRun_Failed;
     }
 }
 
@@ -153,9 +155,12 @@ ESaveRun SaveAccess::RunLoad(std::u16string_view name, uint8_t* destination, uin
         m_loadStep = sound ? 4 : 5;
         return ESaveRun_Running;
     }
-    case 4: return EndLoad(ESaveRun_Done);
-    case 5: return EndLoad(ESaveRun_NotFoundOrDamaged);
-    default: return EndLoad(ESaveRun_Failed);
+    case 4:
+        return EndLoad(ESaveRun_Done);
+    case 5:
+        return EndLoad(ESaveRun_NotFoundOrDamaged);
+    default:
+        return EndLoad(ESaveRun_Failed);
     }
 }
 
@@ -172,7 +177,9 @@ ESaveRun SaveAccess::RunDelete(std::u16string_view name)
         if (m_storage->IsOperationComplete())
             m_deleteStep = m_storage->IsOk() ? 2 : 3;
         return ESaveRun_Running;
-    case 2: return ESaveRun_Done;
-    default: return ESaveRun_Failed;
+    case 2:
+        return ESaveRun_Done;
+    default:
+        return ESaveRun_Failed;
     }
 }

@@ -13,7 +13,7 @@ enum ESaveRun
 {
     ESaveRun_Running,
     ESaveRun_Done,
-    ESaveRun_NotFoundOrDamaged,    ///< reads only: no such save, or a payload the checks refuse
+    ESaveRun_NotFoundOrDamaged, ///< reads only: no such save, or a payload the checks refuse
     ESaveRun_Failed,
 };
 
@@ -58,7 +58,7 @@ public:
 private:
     ESaveRun EndLoad(ESaveRun result);
 
-    SaveStorage* m_storage = nullptr;    ///< not owned
+    SaveStorage* m_storage = nullptr; ///< not owned
     std::vector<uint8_t> m_payload;
     std::vector<uint8_t> m_readBuffer;
     std::u16string m_description;

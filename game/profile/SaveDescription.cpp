@@ -32,7 +32,7 @@ void AppendNumber(std::u16string& out, int32_t value, bool unsignedValue, bool z
         out.append(size_t(pad), u'0');
     out += digits;
 }
-}  // namespace
+} // namespace
 
 int32_t CountStoredVehicles(const uint8_t* garage)
 {
@@ -90,7 +90,7 @@ std::u16string FormatSaveDescription(std::u16string_view format, const std::arra
         const bool conversion = at < format.size() && (format[at] == u'd' || format[at] == u'i' || format[at] == u'u');
         if (!conversion || used == values.size())
         {
-            out.push_back(u'%');    // printed literally, and the rest follows as plain text
+            out.push_back(u'%'); // printed literally, and the rest follows as plain text
             continue;
         }
         AppendNumber(out, values[used++], format[at] == u'u', zeroPad, width);

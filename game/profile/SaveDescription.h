@@ -9,11 +9,11 @@
 /// The six values a save's description shows, in the order its format text takes them.
 struct SaveDescriptionValues
 {
-    int32_t m_year = 0;        ///< the era's year
-    int32_t m_percent = 0;     ///< whole percent of the story completed, rounded down
-    int32_t m_tenths = 0;      ///< the tenths digit of that percentage, rounded down
-    int32_t m_vehicles = 0;    ///< stored vehicles, 1 to 76
-    int32_t m_weapons = 0;     ///< unlocked weapons
+    int32_t m_year = 0;     ///< the era's year
+    int32_t m_percent = 0;  ///< whole percent of the story completed, rounded down
+    int32_t m_tenths = 0;   ///< the tenths digit of that percentage, rounded down
+    int32_t m_vehicles = 0; ///< stored vehicles, 1 to 76
+    int32_t m_weapons = 0;  ///< unlocked weapons
     int32_t m_money = 0;
 
     std::array<int32_t, 6> AsArray() const { return {m_year, m_percent, m_tenths, m_vehicles, m_weapons, m_money}; }

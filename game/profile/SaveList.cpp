@@ -10,17 +10,20 @@ namespace
 {
 bool IsNameCharacter(char16_t c)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' ||
-           c == u'_' || c == u'=' || c == u'+';
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'_' ||
+           c == u'=' || c == u'+';
 }
 
-char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+char16_t FoldCase(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
 
 std::u16string_view Terminated(const char16_t* text, size_t capacity)
 {
     return {text, size_t(std::find(text, text + capacity, u'\0') - text)};
 }
-}  // namespace
+} // namespace
 
 bool IsSaveNameInAlphabet(std::u16string_view name)
 {

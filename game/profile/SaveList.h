@@ -15,9 +15,9 @@ bool IsSaveNameInAlphabet(std::u16string_view name);
 /// One listed save.
 struct SaveListEntry
 {
-    std::u16string m_fileName;       ///< at most 32 characters, or the full name (pause screen)
-    std::u16string m_saveName;       ///< shown in the list; at most 32 characters
-    std::u16string m_description;    ///< empty until the save was read and described
+    std::u16string m_fileName;    ///< at most 32 characters, or the full name (pause screen)
+    std::u16string m_saveName;    ///< shown in the list; at most 32 characters
+    std::u16string m_description; ///< empty until the save was read and described
     SaveFileTime m_lastWrite;
 };
 

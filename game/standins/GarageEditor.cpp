@@ -4,8 +4,14 @@ namespace
 {
 GarageEditor s_leastEditor;
 GarageEditor* s_editor = &s_leastEditor;
-}  // namespace
+} // namespace
 
-GarageEditor* GarageEditor::Get() { return s_editor; }
+GarageEditor* GarageEditor::Get()
+{
+    return s_editor;
+}
 
-void GarageEditor::Install(GarageEditor* editor) { s_editor = editor != nullptr ? editor : &s_leastEditor; }
+void GarageEditor::Install(GarageEditor* editor)
+{
+    s_editor = editor != nullptr ? editor : &s_leastEditor;
+}

@@ -75,7 +75,7 @@ std::vector<uint8_t> EraPicture(const std::array<uint8_t, 3>& sky, const std::ar
         }
     return DemoSavePictures::EncodePng(kWidth, kHeight, rgb);
 }
-}  // namespace
+} // namespace
 
 namespace DemoSavePictures
 {
@@ -85,12 +85,12 @@ std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vecto
     std::vector<uint8_t> header;
     PutBigEndian(header, width);
     PutBigEndian(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});    // 8-bit RGB, no interlace
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, no interlace
     PutChunk(out, "IHDR", header);
     std::vector<uint8_t> raw;
     for (uint32_t y = 0; y < height; ++y)
     {
-        raw.push_back(0);    // no filter
+        raw.push_back(0); // no filter
         const auto row = rgb.begin() + std::ptrdiff_t(size_t(y) * width * 3);
         raw.insert(raw.end(), row, row + std::ptrdiff_t(width * 3));
     }
@@ -110,4 +110,4 @@ bool BuildThenPicture(std::vector<uint8_t>& out, std::string& /*error*/)
     out = EraPicture({225, 190, 140}, {120, 90, 60});
     return true;
 }
-}  // namespace DemoSavePictures
+} // namespace DemoSavePictures

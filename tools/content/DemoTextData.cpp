@@ -21,12 +21,19 @@ struct DemoLanguage
 };
 
 /// The ids of DemoLanguage::m_texts, in the same order.
-constexpr std::array<uint32_t, 13> kTextIds = {
-    DemoTextData::kTitleId,          DemoTextData::kPickupId,         DemoTextData::kStartId,
-    DemoTextData::kWaitingId,        DemoTextData::kSpeedId,          DemoTextData::kPickupMilestoneIds[0],
-    DemoTextData::kPickupMilestoneIds[1], DemoTextData::kPickupMilestoneIds[2], DemoTextData::kPickupMilestoneIds[3],
-    DemoTextData::kPickupMilestoneIds[4], DemoTextData::kNoResultId, DemoTextData::kResultId,
-    DemoTextData::kSaveDescriptionId};
+constexpr std::array<uint32_t, 13> kTextIds = {DemoTextData::kTitleId,
+                                               DemoTextData::kPickupId,
+                                               DemoTextData::kStartId,
+                                               DemoTextData::kWaitingId,
+                                               DemoTextData::kSpeedId,
+                                               DemoTextData::kPickupMilestoneIds[0],
+                                               DemoTextData::kPickupMilestoneIds[1],
+                                               DemoTextData::kPickupMilestoneIds[2],
+                                               DemoTextData::kPickupMilestoneIds[3],
+                                               DemoTextData::kPickupMilestoneIds[4],
+                                               DemoTextData::kNoResultId,
+                                               DemoTextData::kResultId,
+                                               DemoTextData::kSaveDescriptionId};
 
 const std::array<DemoLanguage, DemoTextData::kLanguageFolders.size()> kLanguages = {{
     {{u"Tamsol: Pelorand", u"hidden packages found", u"Press #Frontend_Accept to drive $^A", u"Please wait...",

@@ -54,7 +54,7 @@ std::vector<uint8_t> ProfileBlocks()
     PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
     uint32_t size = 0;
     const uint8_t* progress = profile->GetProgressBlock(size);
-    std::vector<uint8_t> bytes(progress + 4, progress + ProgressLayout::kSize);    // the checksum word aside
+    std::vector<uint8_t> bytes(progress + 4, progress + ProgressLayout::kSize); // the checksum word aside
     const uint8_t* garage = profile->GetGarageBlock(size);
     bytes.insert(bytes.end(), garage, garage + GarageLayout::kSize);
     return bytes;
@@ -114,9 +114,8 @@ TEST(SaveScreenRun, EscapeSaveReturnTypeRun1ReturnSavesThenLoadRun1YesBringsTheS
     s_seen = SaveRunSeen{};
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
-    RunGameOverDemoTree(FrameClockedParts(1.0 / 120.0), "3000", [] {
-        RegisterService(&CreateOnHeap<SaveRunScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 120.0), "3000",
+                        [] { RegisterService(&CreateOnHeap<SaveRunScript, CountdownTimer>, EService_CountdownTimer); });
 
     EXPECT_TRUE(s_seen.m_quitPosted) << "the script ran to its end: " << s_seen.m_pages;
     EXPECT_TRUE(s_seen.m_savedShowsOk) << s_seen.m_pages;

@@ -122,4 +122,4 @@ TEST_F(AutosaveTest, AWriteThatNeverCompletesGivesUpAfterTheQuitBoundWithOneRepo
     EXPECT_EQ(std::count(s_autosaveReports.begin(), s_autosaveReports.end(), '\n'), 1) << s_autosaveReports;
     EXPECT_NE(s_autosaveReports.find("autosave"), std::string::npos) << s_autosaveReports;
 }
-}  // namespace
+} // namespace

@@ -75,7 +75,8 @@ protected:
     {
         PlayerProfile fresh(&m_files);
         uint32_t size = 0;
-        std::vector<uint8_t> payload(fresh.GetProgressBlock(size), fresh.GetProgressBlock(size) + ProgressLayout::kSize);
+        std::vector<uint8_t> payload(fresh.GetProgressBlock(size),
+                                     fresh.GetProgressBlock(size) + ProgressLayout::kSize);
         const uint8_t* garage = fresh.GetGarageBlock(size);
         payload.insert(payload.end(), garage, garage + GarageLayout::kSize);
         edit(payload.data());
@@ -103,7 +104,7 @@ protected:
         std::vector<uint8_t> bytes(progress, progress + ProgressLayout::kSize);
         const uint8_t* garage = m_profile.GetGarageBlock(size);
         bytes.insert(bytes.end(), garage, garage + GarageLayout::kSize);
-        bytes[0] = bytes[1] = bytes[2] = bytes[3] = 0;    // the checksum word is the save's own
+        bytes[0] = bytes[1] = bytes[2] = bytes[3] = 0; // the checksum word is the save's own
         return bytes;
     }
 
@@ -128,7 +129,7 @@ protected:
                                                33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
         for (const char c : keys)
         {
-            uint8_t code = 28;    // Return
+            uint8_t code = 28; // Return
             bool shift = false;
             if (c >= '1' && c <= '9')
                 code = uint8_t(2 + (c - '1'));

@@ -84,7 +84,9 @@ void RemoveFile(MemoryHostFileSystem& files, const std::string& path)
     ASSERT_TRUE(files.DeleteFile(path));
 }
 
-void Untouched(MemoryHostFileSystem&, const std::string&) {}
+void Untouched(MemoryHostFileSystem&, const std::string&)
+{
+}
 
 class ProfileScreenLoadTest : public ProfileScreenTest, public ::testing::WithParamInterface<LoadCase>
 {
@@ -100,7 +102,7 @@ TEST_P(ProfileScreenLoadTest, TheLoadShowsItsPageAndKeepsOrRevertsTheProfile)
     FrontendProfileScreen screen;
     Open(screen);
     ASSERT_LT(RunToStep(screen, 6), 400);
-    m_profile.SetMoney(6);    // a change the profile has not committed
+    m_profile.SetMoney(6); // a change the profile has not committed
     c.m_damage(m_files, HostPath("Old"));
     m_events.Post("mu_file 1");
     (void)RunToStep(screen, 21, 300);
@@ -120,11 +122,11 @@ TEST_F(ProfileScreenTest, AHundredSavesAreListedNewestFirstAndTheEmptyLineGoes)
 {
     const std::vector<uint8_t> payload = MakePayload();
     for (int i = 0; i < 101; ++i)
-        PutSave(u"S" + std::u16string(1, char16_t(u'A' + i / 26)) + std::u16string(1, char16_t(u'a' + i % 26)),
-                payload, i * 61);
+        PutSave(u"S" + std::u16string(1, char16_t(u'A' + i / 26)) + std::u16string(1, char16_t(u'a' + i % 26)), payload,
+                i * 61);
     OpenForNewProfile();
     PauseProfileScreen screen;
-    GameFlowFlags::Get().m_profileScreenNewGame = true;    // straight to the list in save mode
+    GameFlowFlags::Get().m_profileScreenNewGame = true; // straight to the list in save mode
     Open(screen);
     ASSERT_LT(RunToStep(screen, 6, 400), 400);
     EXPECT_EQ(SaveList::Get().GetCount(), SaveList::kMaxEntries);
@@ -136,7 +138,7 @@ TEST_F(ProfileScreenTest, AHundredSavesAreListedNewestFirstAndTheEmptyLineGoes)
         m_events.Post("mu_pagedown");
     EXPECT_EQ(screen.GetScroll(), 90);
     EXPECT_EQ(QueryState("mustat_pagedown"), 2);
-    m_events.Post("mu_file 11");    // past the last line: nothing
+    m_events.Post("mu_file 11"); // past the last line: nothing
     EXPECT_STREQ(PageName(screen), "LSD2");
     screen.Close();
 }
@@ -168,7 +170,7 @@ TEST_F(ProfileScreenTest, ANameDifferingOnlyInCaseIsTakenInTheFrontEndAndRefused
         if (pause)
         {
             ASSERT_LT(RunToStep(screen, 6), 400);
-            m_events.Post("mu_file 2");    // the empty line after "abc"
+            m_events.Post("mu_file 2"); // the empty line after "abc"
         }
         else
             ASSERT_LT(RunToStep(screen, 7), 400);
@@ -223,8 +225,8 @@ TEST_F(ProfileScreenTest, APageOfTheWrongScreenIgnoresTheOtherPagesEvents)
 
 TEST_F(ProfileScreenTest, ACommandLineNameOutsideTheAlphabetOrTooLongLoadsNothing)
 {
-    for (const char16_t* path : {u"C:\\saves\\\u00E9t\u00E9.QVRSave", u"../a b.QVRSave",
-                                 u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.QVRSave"})
+    for (const char16_t* path :
+         {u"C:\\saves\\\u00E9t\u00E9.QVRSave", u"../a b.QVRSave", u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.QVRSave"})
         EXPECT_EQ(CommandLineSaveName(path), u"");
     EXPECT_EQ(CommandLineSaveName(u"C:\\saves\\RUN1.QVRSave"), u"RUN1");
     EXPECT_EQ(CommandLineSaveName(u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), std::u16string(32, u'A'));
@@ -241,8 +243,8 @@ TEST(SaveDescription, CompletionCountsStoryMissionsRoundingDown)
         int32_t m_percent;
         int32_t m_tenths;
     };
-    for (const Case& c : {Case{33, false, 97, 0}, Case{1, false, 2, 9}, Case{0, true, 100, 0},
-                          Case{40, false, 100, 0}, Case{17, false, 50, 0}})
+    for (const Case& c : {Case{33, false, 97, 0}, Case{1, false, 2, 9}, Case{0, true, 100, 0}, Case{40, false, 100, 0},
+                          Case{17, false, 50, 0}})
     {
         std::vector<uint8_t> payload(SavePayloadLayout::kSize);
         uint8_t* const progress = payload.data();
@@ -311,8 +313,9 @@ TEST_F(ProfileScreenTest, TheChecksumIgnoresItsOwnWordAndTheWriteStoresIt)
     ASSERT_EQ(SaveAccess::RunToEnd([&] { return access.RunWrite(u"Sum"); }, "the write"), ESaveRun_Done);
     std::vector<uint8_t> read(SavePayloadLayout::kSize);
     access.ResetSteps();
-    EXPECT_EQ(SaveAccess::RunToEnd([&] { return access.RunLoad(u"Sum", read.data(), uint32_t(read.size())); }, "the read"),
-              ESaveRun_Done);
+    EXPECT_EQ(
+        SaveAccess::RunToEnd([&] { return access.RunLoad(u"Sum", read.data(), uint32_t(read.size())); }, "the read"),
+        ESaveRun_Done);
     EXPECT_EQ(LoadU32(read.data(), 0), ComputeSavePayloadChecksum(read.data(), read.size()));
 }
-}  // namespace
+} // namespace

@@ -35,9 +35,9 @@ public:
     /// then on "LSDok" back to the first page, "Load", the first line and "Yes", and "LSDok" again.
     static std::vector<Step> SaveThenLoad(const char* name)
     {
-        return {{"", kEscape},   {"MAIN", kUp},      {"MAIN", kReturn}, {"LSD1", kDown},
+        return {{"", kEscape},     {"MAIN", kUp},     {"MAIN", kReturn},          {"LSD1", kDown},
                 {"LSD1", kReturn}, {"LSD2", kReturn}, {"NameEnt", kReturn, name}, {"LSDok", kReturn},
-                {"LSD1", kReturn}, {"LSD2", kReturn}, {"LODOyes", kReturn}, {"LSDok", kReturn}};
+                {"LSD1", kReturn}, {"LSD2", kReturn}, {"LODOyes", kReturn},       {"LSDok", kReturn}};
     }
 
     explicit SaveMenuWalk(std::vector<Step> steps) : m_steps(std::move(steps)) {}
@@ -71,7 +71,7 @@ public:
             if (m_ticks % 4 == 0)
                 TypeCharacter(step.m_typed[m_typed++]);
             if (m_typed == std::strlen(step.m_typed))
-                m_ticks = 0;    // the whole name settles on the page before Return
+                m_ticks = 0; // the whole name settles on the page before Return
             return;
         }
         if (m_beforeKey)
