@@ -15,6 +15,7 @@
 #include "tests/support/app/SaveMenuWalk.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/gl/MenuInk.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "world/levels/LevelData.h"
 
@@ -50,64 +51,26 @@ constexpr int kLeastInk = 20;
 constexpr float kMostSameTextDifference = 0.03f;
 constexpr float kLeastOtherTextDifference = 0.08f;
 
-/// The ink columns of the name's box in one picture.
-struct NameInk
-{
-    std::vector<bool> m_columns;
-    int m_pixels = 0;
-};
-
 struct Seen
 {
-    NameInk m_emptyLine;
-    NameInk m_typedName;
-    NameInk m_listedSave;
+    MenuInk m_emptyLine;
+    MenuInk m_typedName;
+    MenuInk m_listedSave;
     int m_pictures = 0;
     bool m_quitPosted = false;
     std::string m_pages;
 };
 Seen s_seen;
 
-NameInk ReadNameInk(float top, const std::array<int, 3>& colour)
+MenuInk ReadNameInk(float top, const std::array<int, 3>& colour)
 {
-    NameInk ink;
     PresentedFrame frame;
     GraphicsDevice* const device = GetRenderDevice().GetDevice();
     if (device == nullptr || !device->ReadPresentedFrame(frame))
-        return ink;
+        return {};
     ++s_seen.m_pictures;
-    const float bandTop = GetViewportTopFraction();
-    const float bandHeight = GetViewportHeightFraction();
-    const auto column = [&](float fx) { return uint32_t(fx * float(frame.m_width)); };
-    const auto row = [&](float fy) { return uint32_t((bandTop + fy * bandHeight) * float(frame.m_height)); };
-    const uint32_t x0 = column(kNameX);
-    const uint32_t x1 = std::min(column(kNameX + kNameWidth), frame.m_width);
-    const uint32_t y0 = row(top);
-    const uint32_t y1 = std::min(row(top + kNameHeight), frame.m_height);
-    ink.m_columns.assign(x1 > x0 ? x1 - x0 : 0, false);
-    for (uint32_t py = y0; py < y1; ++py)
-        for (uint32_t px = x0; px < x1; ++px)
-        {
-            const uint8_t* const pixel = &frame.m_rgba[(size_t(py) * frame.m_width + px) * 4];
-            bool near = true;
-            for (int c = 0; c < 3; ++c)
-                near = near && std::abs(int(pixel[c]) - colour[size_t(c)]) <= kInkTolerance;
-            if (near)
-            {
-                ink.m_columns[px - x0] = true;
-                ++ink.m_pixels;
-            }
-        }
-    return ink;
-}
-
-float ColumnDifference(const NameInk& a, const NameInk& b)
-{
-    const size_t columns = std::min(a.m_columns.size(), b.m_columns.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < columns; ++i)
-        differing += a.m_columns[i] != b.m_columns[i] ? 1 : 0;
-    return columns > 0 ? float(differing) / float(columns) : 1.0f;
+    return ReadMenuInk(frame, GetViewportTopFraction(), GetViewportHeightFraction(), kNameX, top, kNameWidth,
+                       kNameHeight, colour, kInkTolerance);
 }
 
 class Script final : public CountdownTimer
@@ -158,9 +121,9 @@ void RunAndLook()
     EXPECT_GE(s_seen.m_typedName.m_pixels, kLeastInk) << "the typed name";
     EXPECT_GE(s_seen.m_listedSave.m_pixels, kLeastInk) << "the listed save";
     EXPECT_GE(s_seen.m_emptyLine.m_pixels, kLeastInk) << "the empty line";
-    EXPECT_LE(ColumnDifference(s_seen.m_listedSave, s_seen.m_typedName), kMostSameTextDifference)
+    EXPECT_LE(MenuInkColumnDifference(s_seen.m_listedSave, s_seen.m_typedName), kMostSameTextDifference)
         << "the list line shows the typed name";
-    EXPECT_GE(ColumnDifference(s_seen.m_listedSave, s_seen.m_emptyLine), kLeastOtherTextDifference)
+    EXPECT_GE(MenuInkColumnDifference(s_seen.m_listedSave, s_seen.m_emptyLine), kLeastOtherTextDifference)
         << "and not the empty line's text";
 }
 } // namespace SaveListPicture
