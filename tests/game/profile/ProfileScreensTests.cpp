@@ -319,3 +319,104 @@ TEST_F(ProfileScreenTest, TheChecksumIgnoresItsOwnWordAndTheWriteStoresIt)
     EXPECT_EQ(LoadU32(read.data(), 0), ComputeSavePayloadChecksum(read.data(), read.size()));
 }
 } // namespace
+
+namespace
+{
+// ---- Name entry ---------------------------------------------------------------------------------
+
+TEST_F(ProfileScreenTest, NameEntryTypesByShiftAndCapsLockKeepsNoBlankFirstAndStopsAtSixteen)
+{
+    NameEntryBuffer name;
+    auto press = [&](std::initializer_list<uint8_t> keys) {
+        for (const uint8_t key : keys)
+            Keys().QueueKey(key, true);
+        m_platform.Clock().AdvanceSeconds(0.008);
+        m_input.Update();
+        const bool accepted = name.Update(m_input);
+        for (const uint8_t key : keys)
+            Keys().QueueKey(key, false);
+        m_platform.Clock().AdvanceSeconds(0.008);
+        m_input.Update();
+        (void)name.Update(m_input);
+        return accepted;
+    };
+    EXPECT_FALSE(press({57})) << "the space bar first: nothing";
+    EXPECT_EQ(name.GetText(), u"");
+    EXPECT_FALSE(press({28})) << "Return on an empty name does not end the entry";
+    Keys().SetKeyName(16, u"A"); // a keyboard whose key 16 is labelled "A"
+    (void)press({16});
+    (void)press({42, 48}); // Shift+b
+    (void)press({58});     // Caps Lock
+    (void)press({46});     // c under Caps Lock
+    (void)press({42, 32}); // d: Shift and Caps Lock cancel
+    (void)press({12});     // the table's upper character of "-"
+    (void)press({57});     // the space bar
+    EXPECT_EQ(name.GetText(), u"aBCd__");
+    (void)press({14}); // Backspace
+    EXPECT_EQ(name.GetText(), u"aBCd_");
+    for (int i = 0; i < 20; ++i)
+        (void)press({79}); // keypad 1
+    EXPECT_EQ(name.GetText(), u"aBCd_11111111111");
+    EXPECT_TRUE(press({156})) << "keypad Enter ends it";
+}
+
+// ---- Widget queries -----------------------------------------------------------------------------
+
+TEST_F(ProfileScreenTest, TheTitleAndButtonQueriesFollowTheModeAndTheScreen)
+{
+    struct Case
+    {
+        bool m_pause;
+        int m_mode;
+        bool m_missionFailed;
+        int32_t m_title, m_load, m_save, m_delete;
+    };
+    const int32_t none = -1;
+    PutSave(u"one", MakePayload());
+    for (const Case& c : {
+             Case{false, ProfileLoadSaveScreen::EMode_Load, false, 0, 0, 2, 2},
+             Case{false, ProfileLoadSaveScreen::EMode_Save, false, 1, 2, 0, 2},
+             Case{false, ProfileLoadSaveScreen::EMode_Delete, false, 2, 2, 2, 0},
+             Case{true, ProfileLoadSaveScreen::EMode_Load, false, 0, 0, none, none},
+             Case{true, ProfileLoadSaveScreen::EMode_Save, false, 1, none, 0, none},
+             Case{true, ProfileLoadSaveScreen::EMode_Save, true, 1, none, 2, 2},
+             Case{true, ProfileLoadSaveScreen::EMode_NewGame, false, 1, none, 0, none},
+         })
+    {
+        SCOPED_TRACE(std::to_string(c.m_pause) + " mode " + std::to_string(c.m_mode));
+        GameFlowFlags::Get().m_missionFailedShown = c.m_missionFailed;
+        GameFlowFlags::Get().m_profileScreenNewGame = c.m_mode == ProfileLoadSaveScreen::EMode_NewGame;
+        ProfileScreenRequests::Get().m_loadProfile = c.m_mode != ProfileLoadSaveScreen::EMode_Save;
+        FrontendProfileScreen front;
+        PauseProfileScreen paused;
+        ProfileLoadSaveScreen& screen = c.m_pause ? static_cast<ProfileLoadSaveScreen&>(paused) : front;
+        Open(screen);
+        if (c.m_mode == ProfileLoadSaveScreen::EMode_NewGame)
+            (void)RunToStep(screen, 6);
+        else if (c.m_pause)
+        {
+            (void)RunToStep(screen, 5);
+            m_events.Post(c.m_mode == 1 ? "mu_load" : c.m_mode == 2 ? "mu_save" : "mu_delete");
+        }
+        else if (c.m_mode == ProfileLoadSaveScreen::EMode_Save)
+            (void)RunToStep(screen, 7);
+        else
+        {
+            (void)RunToStep(screen, 6);
+            if (c.m_mode == ProfileLoadSaveScreen::EMode_Delete)
+            {
+                m_events.Post("mu_cancel");
+                m_events.Post("mu_delete");
+            }
+        }
+        EXPECT_EQ(screen.GetMode(), c.m_mode);
+        EXPECT_EQ(QueryState("mustat_title"), c.m_title);
+        EXPECT_EQ(QueryState("mustat_load"), c.m_load);
+        EXPECT_EQ(QueryState("mustat_save"), c.m_save);
+        EXPECT_EQ(QueryState("mustat_del"), c.m_delete);
+        EXPECT_EQ(QueryState("mustat_pageup"), 2) << "at the top";
+        EXPECT_EQ(QueryState("val_nameentry_title"), c.m_pause ? 0 : none);
+        screen.Close();
+    }
+}
+} // namespace
