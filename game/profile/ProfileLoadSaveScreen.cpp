@@ -121,8 +121,6 @@ void ProfileLoadSaveScreen::Close()
     MenuManager* const menus = Menus();
     if (!m_pause && menus != nullptr)
         menus->CloseMenu(kMenuId);
-    if (menus != nullptr)
-        menus->ClearFlags(kNameEntryFlag);
     if (SaveStorage* storage = Storage())
         (void)WaitBounded(
             [storage] {
