@@ -1,5 +1,6 @@
 #include "tests/game/profile/ProfileScreenFixture.h"
 
+#include "game/profile/ProfileForcedStart.h"
 #include "game/profile/SaveDescription.h"
 
 #include <string>
@@ -417,6 +418,37 @@ TEST_F(ProfileScreenTest, TheTitleAndButtonQueriesFollowTheModeAndTheScreen)
         EXPECT_EQ(QueryState("mustat_pageup"), 2) << "at the top";
         EXPECT_EQ(QueryState("val_nameentry_title"), c.m_pause ? 0 : none);
         screen.Close();
+    }
+}
+} // namespace
+
+namespace
+{
+// ---- The save named on the command line ---------------------------------------------------------
+
+TEST_F(ProfileScreenTest, AForcedStartTakesOnlyASaveNameOfTheAlphabetFromTheCommandLine)
+{
+    struct Case
+    {
+        const char16_t* m_argument;
+        const char* m_file;
+        bool m_current;
+    };
+    for (const Case& c :
+         {Case{u"-save:C:\\saves\\Run.QVRSave", "Run", true}, Case{u"-save:\u00E9t\u00E9", "\xC3\xA9t\xC3\xA9", false},
+          Case{u"-save:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", false}})
+    {
+        SCOPED_TRACE(c.m_file);
+        m_platform.Process().SetArguments({u"tamsol", c.m_argument});
+        PlatformService platform;
+        platform.Init();
+        SetService<PlatformService>(EService_PlatformService, &platform);
+        m_autosave.SetCurrentSave(u"", nullptr);
+        PrepareForcedStartProfile(1);
+        SetService<PlatformService>(EService_PlatformService, &m_platformService);
+        EXPECT_EQ(m_files.HasEntry(HostPath(c.m_file)), c.m_current) << "a new save is written only for a valid name";
+        EXPECT_EQ(m_autosave.HasCurrentSave(), c.m_current);
+        EXPECT_EQ(m_profile.GetLevelIndex(), 1);
     }
 }
 } // namespace
