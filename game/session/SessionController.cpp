@@ -22,6 +22,7 @@
 #include "game/session/SessionScene.h"
 #include "game/session/TeleportRequest.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/AutosaveTrigger.h"
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
@@ -278,7 +279,7 @@ void SessionController::UpdateMilestones()
             // user configuration at once.
             profile->EarnReward(milestone->m_reward);
             if (ProfileAutosaveState* autosave = GetService<ProfileAutosaveState>(EService_ProfileAutosaveState))
-                autosave->SaveNow();
+                (void)autosave->SaveNow();
             m_message.SetTextId(milestone->m_textId);
             if (MissionTextDisplay* texts = GetService<MissionTextDisplay>(EWorldService_MissionTextDisplay))
                 texts->Add(m_message, kMessageShownSeconds, true);
@@ -304,7 +305,7 @@ void SessionController::UpdateEraSwitch()
     if (PlayerProfile* profile = GetProfile())
         profile->SetLevelIndex(SwitchedEraLevelIndex(profile->GetLevelIndex()));
     if (AutosaveTrigger* autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger))
-        autosave->StartWithNotice();
+        (void)autosave->StartWithNotice();
     flags.m_eraSwitchRequested = false;
 }
 

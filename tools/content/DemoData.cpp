@@ -15,6 +15,7 @@
 #include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoMenuData.h"
+#include "tools/content/DemoSavePictures.h"
 #include "tools/content/DemoMusicData.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
@@ -197,6 +198,9 @@ std::vector<DemoFileSource> Sources()
     // The menus: their layout files, and the menu sound file. The start-up load reads the options
     // and the sounds; the front end is read only when no level is forced, the pause menu once a
     // level starts loading.
+    // The eras' pictures that saves carry, read when the player first saves.
+    sources.push_back(Archive(DemoSavePictures::kNowPath, Built(&DemoSavePictures::BuildNowPicture), false));
+    sources.push_back(Archive(DemoSavePictures::kThenPath, Built(&DemoSavePictures::BuildThenPicture), false));
     sources.push_back(Archive(DemoMenuData::kSoundFilePath, [](const fs::path& sourceDir, std::vector<uint8_t>& out,
                                                               std::string& error) {
         return DemoMenuData::BuildSoundFile(sourceDir, out, error);

@@ -18,6 +18,7 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/gl/MenuInk.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "ui/MenuManager.h"
 #include "world/levels/LevelData.h"
@@ -156,51 +157,18 @@ testing::AssertionResult MenuPixelNear(float x, float y, const std::array<int, 3
     const uint32_t py = uint32_t((s_seen.m_top + y * s_seen.m_height) * float(frame.m_height));
     return PixelNear(frame, px, py, colour, kTolerance);
 }
-/// The label ink seen in a box of the menu's screen: which of its pixel columns hold a pixel of
-/// the colour, and how many such pixels there are.
-struct Ink
-{
-    std::vector<bool> m_columns;
-    int m_pixels = 0;
-};
+/// The label ink seen in a box of the menu's screen.
+using Ink = MenuInk;
 
 Ink InkIn(float x, float y, float width, float height, const std::array<int, 3>& colour)
 {
-    const PresentedFrame& frame = s_seen.m_frame;
-    const auto column = [&](float fx) { return uint32_t(fx * float(frame.m_width)); };
-    const auto row = [&](float fy) { return uint32_t((s_seen.m_top + fy * s_seen.m_height) * float(frame.m_height)); };
-    const uint32_t x0 = column(x);
-    const uint32_t x1 = std::min(column(x + width), frame.m_width);
-    const uint32_t y0 = row(y);
-    const uint32_t y1 = std::min(row(y + height), frame.m_height);
-    Ink ink;
-    ink.m_columns.assign(x1 > x0 ? x1 - x0 : 0, false);
-    for (uint32_t py = y0; py < y1; ++py)
-    {
-        for (uint32_t px = x0; px < x1; ++px)
-        {
-            const uint8_t* const pixel = &frame.m_rgba[(size_t(py) * frame.m_width + px) * 4];
-            bool near = true;
-            for (int c = 0; c < 3; ++c)
-                near = near && std::abs(int(pixel[c]) - colour[size_t(c)]) <= kInkTolerance;
-            if (near)
-            {
-                ink.m_columns[px - x0] = true;
-                ++ink.m_pixels;
-            }
-        }
-    }
-    return ink;
+    return ReadMenuInk(s_seen.m_frame, s_seen.m_top, s_seen.m_height, x, y, width, height, colour, kInkTolerance);
 }
 
 /// The share of columns where two equally wide boxes differ in holding ink.
 float ColumnDifference(const Ink& a, const Ink& b)
 {
-    const size_t columns = std::min(a.m_columns.size(), b.m_columns.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < columns; ++i)
-        differing += a.m_columns[i] != b.m_columns[i] ? 1 : 0;
-    return columns > 0 ? float(differing) / float(columns) : 0.0f;
+    return MenuInkColumnDifference(a, b);
 }
 } // namespace
 

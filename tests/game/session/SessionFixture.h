@@ -13,6 +13,7 @@
 #include "core/input/InputBinding.h"
 #include "game/session/SessionController.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/AutosaveTrigger.h"
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
@@ -90,7 +91,7 @@ public:
 class NoticeAutosave final : public AutosaveTrigger
 {
 public:
-    bool IsNoticeShown() const override { return m_shown; }
+    int GetNoticeState() const override { return m_shown ? kNoticeShown : 0; }
     bool m_shown = false;
 };
 
