@@ -153,8 +153,7 @@ void OnFootAnimController::SetVerticalFallMode(bool bigDrop, bool clearRootMotio
     const float length = b.m_rootMotion.Length3();
     if (!std::isfinite(length))
     {
-        DebugPrint("ERROR SetVerticalFallMode m_animLinearVelocity is not finite! old fullbodymode %d",
-                   m_fullBodyMode);
+        DebugPrint("ERROR SetVerticalFallMode m_animLinearVelocity is not finite! old fullbodymode %d", m_fullBodyMode);
         b.m_extraVelocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     }
     else
@@ -496,6 +495,23 @@ void OnFootAnimController::UpdateSlopeSlide()
 
 // --- Knock-overs ------------------------------------------------------------------------------------
 
+void OnFootAnimController::ReportVehicleHit(const PhysicsBody* body) const
+{
+    PoliceResponse* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse);
+    const VehicleSystem* const vehicles = VehicleSystem::Get();
+    if (police == nullptr || vehicles == nullptr)
+        return;
+    for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
+    {
+        VehicleBody* const vehicle = vehicles->GetRecord(i).m_body;
+        if (vehicle != nullptr && vehicle->GetPhysicsBody() == body)
+        {
+            police->ReportVehicleHitCharacter(vehicle, m_character);
+            return;
+        }
+    }
+}
+
 bool OnFootAnimController::HandleImpact(const Vector4& velocity, const Vector4& contact, PhysicsBody* body,
                                         int32_t forced)
 {
@@ -514,8 +530,7 @@ bool OnFootAnimController::HandleImpact(const Vector4& velocity, const Vector4& 
     const float mass = body->GetMass();
 
     // The player running into a body pushes it.
-    if (IsPlayer() && m_fullBodyMode == EFullBodyMode_Move && DesiredSpeed() >= 0.95f * m_clipSpeeds[2] &&
-        l > 0.0f)
+    if (IsPlayer() && m_fullBodyMode == EFullBodyMode_Move && DesiredSpeed() >= 0.95f * m_clipSpeeds[2] && l > 0.0f)
     {
         Vector4 push = FlatNormalised(contact.Negate3(), 0.0f);
         const Vector4 bodyForward = body->GetRotationMatrix().m_rows[2];
@@ -544,6 +559,8 @@ bool OnFootAnimController::HandleImpact(const Vector4& velocity, const Vector4& 
         else
         {
             const float w = KnockOverWeight(l, IsPlayer());
+            if (!InSet(m_fullBodyMode, {30, 31}))
+                ReportVehicleHit(body);
             if (!(InSet(m_fullBodyMode, {22, 23, 24}) && forced != 0))
                 m_character->TakeDamage(w, false);
             EnterKnockedOver(push, contact, body);

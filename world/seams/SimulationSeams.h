@@ -389,6 +389,12 @@ public:
     virtual void ReportShotFired(CharacterInterface* /*shooter*/) {}
     /// A vehicle came at a pedestrian on the pavement, here.
     virtual void ReportVehicleNearPedestrian(const Vector4& /*position*/) {}
+    /// A vehicle knocked the character over.
+    virtual void ReportVehicleHitCharacter(VehicleBody* /*vehicle*/, CharacterInterface* /*character*/) {}
+    /// The character's own attack (not a shot) hit the victim.
+    virtual void ReportAttackHitCharacter(CharacterInterface* /*character*/, CharacterInterface* /*victim*/) {}
+    /// The character touched a physics body.
+    virtual void ReportPoliceVehicleBodyContact(CharacterInterface* /*character*/, const void* /*physicsBody*/) {}
     virtual TargetableObject* GetOfficer(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
     /// Tracks the character as an offender with its felony and felony ticks per channel; false
     /// when five are tracked and none may make room.

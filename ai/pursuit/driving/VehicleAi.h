@@ -117,6 +117,9 @@ public:
     bool AddAvoidTarget(AiTargetRef* target);
     void RemoveAvoidTarget(AiTargetRef* target);
 
+    /// The vehicle of the target's character (null without one): the following counts it as no
+    /// obstacle, so a pursuer does not steer round the car it chases.
+    const PositionedObject* GetTargetVehicle() const;
     AiControlRecord* GetRecord() const { return m_record; }
     const VehicleAiShared& GetShared() const { return m_shared; }
     const PursuitOrder& GetOrder() const { return m_order; }

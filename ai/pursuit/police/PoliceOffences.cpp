@@ -171,10 +171,10 @@ bool PoliceResponseService::IsPoliceVehicle(const VehicleBody* vehicle) const
     return vehicle != nullptr && GetGroup(0).HoldsVehicle(vehicle);
 }
 
-bool PoliceResponseService::IsPoliceCharacter(const CharacterInterface* /*character*/) const
+bool PoliceResponseService::IsPoliceCharacter(const CharacterInterface* character) const
 {
-    // Channel 0's members are its officers; the group holds none until the police units place them.
-    return false;
+    // Channel 0's members are its officers.
+    return character != nullptr && GetGroup(0).FindMember(character) != nullptr;
 }
 
 void PoliceResponseService::OnVehicleContact(VehicleBody* vehicleA, VehicleBody* vehicleB, const Vector4& impulse)

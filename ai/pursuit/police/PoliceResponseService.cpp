@@ -4,6 +4,7 @@
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
+#include "characters/animation/CharacterModelRoster.h"
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"
@@ -13,6 +14,7 @@
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
+#include "world/Spooling/CityStreamer.h"
 #include "world/levels/LevelList.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
@@ -36,14 +38,24 @@ int32_t CurrentMission()
     return tree != nullptr ? tree->GetCurrentMissionValue() : -1;
 }
 
+/// The base clip group of the player's character type: the kind the recognition rate reads.
+int32_t WorldPlayerModelKind()
+{
+    const CharacterInterface* const player = WorldPlayer();
+    const CharacterModelRoster* const roster = CharacterModelRoster::Get();
+    const CharacterTypeRecord* const type =
+        player != nullptr && roster != nullptr ? roster->GetTypeRecord(player->GetCharacterType()) : nullptr;
+    return type != nullptr ? type->m_baseClipGroup : 0;
+}
+
 bool EraIsNow()
 {
     const LevelList* const levels = GetService<LevelList>(EService_LevelList);
     return levels != nullptr && levels->GetEra() != LevelList::kEraThen;
 }
 
-constexpr int32_t kModeMissions[] = {2,   3,   4,   24,  39,  90,  97,  104, 111, 158, 159,
-                                     350, 361, 362, 363, 364, 375, 376, 377, 378};
+constexpr int32_t kModeMissions[] = {2,   3,   4,   24,  39,  90,  97,  104, 111, 158,
+                                     159, 350, 361, 362, 363, 364, 375, 376, 377, 378};
 } // namespace
 
 float ClampFelony(float value)
@@ -197,7 +209,8 @@ void PoliceResponseService::UpdateRecognition(OffenderRecord& record, int32_t c)
     }
     if (channel.m_seen != 0 && (channel.m_active != 0 || armed))
     {
-        const int32_t kind = s_surroundings.m_playerModelKind != nullptr ? s_surroundings.m_playerModelKind() : 0;
+        const int32_t kind =
+            s_surroundings.m_playerModelKind != nullptr ? s_surroundings.m_playerModelKind() : WorldPlayerModelKind();
         float rate = kind == 7 || kind == 8 ? kFastRecognitionRate : kRecognitionRate;
         if (channel.m_active != 0 && channel.m_nearestPoliceDistanceSq > 0.0f)
             rate = rate / channel.m_nearestPoliceDistanceSq * kActiveRecognitionScale;
@@ -345,10 +358,33 @@ int32_t PoliceResponseService::HeadingSectorOfAngle(float a)
     return 2;
 }
 
+bool PoliceResponseService::ReadMainViewerVelocity(Vector4& out)
+{
+    // The viewer keeps no velocity of its own: its ground travel since the last dispatch step.
+    const auto* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
+    if (streamer == nullptr || streamer->GetMainViewer() == nullptr)
+    {
+        m_viewerSampled = false;
+        return false;
+    }
+    const Vector4 at = streamer->GetMainViewerPosition();
+    const bool answered = m_viewerSampled;
+    if (answered)
+    {
+        const float perSecond = kWorldStepsPerSecond / static_cast<float>(kDispatchPeriod);
+        out = Vector4{(at.x - m_lastViewerPosition.x) * perSecond, 0.0f, (at.z - m_lastViewerPosition.z) * perSecond,
+                      0.0f};
+    }
+    m_lastViewerPosition = at;
+    m_viewerSampled = true;
+    return answered;
+}
+
 void PoliceResponseService::SampleDistrictAndHeading()
 {
     Vector4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
-    if (s_surroundings.m_viewerVelocity != nullptr ? s_surroundings.m_viewerVelocity(velocity) : false)
+    if (s_surroundings.m_viewerVelocity != nullptr ? s_surroundings.m_viewerVelocity(velocity)
+                                                   : ReadMainViewerVelocity(velocity))
     {
         const float oldSq = m_viewerVelocity[0] * m_viewerVelocity[0] + m_viewerVelocity[1] * m_viewerVelocity[1];
         const float newSq = velocity.x * velocity.x + velocity.z * velocity.z;
@@ -441,10 +477,9 @@ void PoliceResponseService::ForgetEntity(const void* entity)
     const int32_t index = FindVehicleFelony(static_cast<const VehicleBody*>(entity));
     if (index >= 0)
         EraseVehicleFelony(index);
-    const bool investigated = (m_investigationTarget.m_kind == EAiTargetKind_Entity &&
-                               m_investigationTarget.m_entity == entity) ||
-                              (m_investigationTarget.m_kind == EAiTargetKind_Object &&
-                               m_investigationTarget.m_object == entity);
+    const bool investigated =
+        (m_investigationTarget.m_kind == EAiTargetKind_Entity && m_investigationTarget.m_entity == entity) ||
+        (m_investigationTarget.m_kind == EAiTargetKind_Object && m_investigationTarget.m_object == entity);
     if (investigated)
         ResetInvestigation();
     if (m_lastWantedVehicle == entity)

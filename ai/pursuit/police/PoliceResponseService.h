@@ -31,6 +31,7 @@ public:
     static constexpr int32_t kDispatchPeriod = 12;
     static constexpr uint8_t kRadioSamplePeriod = 10;
     static constexpr uint16_t kSearchSteps = 1200;
+    static constexpr float kWorldStepsPerSecond = 120.0f;
     static constexpr float kInvestigationRangeSq = 40000.0f;
     static constexpr float kInvestigationShift = 5000.0f;
     static constexpr float kSampleDistanceSq = 100.0f;
@@ -118,6 +119,8 @@ public:
     PoliceResponseGroup& GetGroup(int32_t channel) { return m_groups[channel != 0 ? 1 : 0]; }
     const PoliceResponseGroup& GetGroup(int32_t channel) const { return m_groups[channel != 0 ? 1 : 0]; }
     bool IsPoliceAlerted() const { return m_perceptionWide != 0; }
+    /// The smoothed ground velocity of the main stream viewer (x, z; y and w 0).
+    Vector4 GetViewerVelocity() const { return Vector4{m_viewerVelocity[0], 0.0f, m_viewerVelocity[1], 0.0f}; }
     /// Both groups' markers on the HUD's map; answers how many.
     uint32_t SubmitHudMarkers() override;
     void SetPoliceEnabled(bool enabled) { m_policeDisabled = enabled ? 0 : 1; }
@@ -128,14 +131,14 @@ public:
     // ---- Offences ----
     void OnVehicleContact(VehicleBody* vehicleA, VehicleBody* vehicleB, const Vector4& impulse);
     void OnWorldContact(VehicleBody* vehicle, const Vector4& impulse);
-    void ReportVehicleHitCharacter(VehicleBody* vehicle, CharacterInterface* character);
+    void ReportVehicleHitCharacter(VehicleBody* vehicle, CharacterInterface* character) override;
     void ReportShotA(CharacterInterface* character);
     void ReportShotB(CharacterInterface* character);
     void ReportShotHitObject(CharacterInterface* character, const void* object);
     void ReportShotHitCharacter(CharacterInterface* character, CharacterInterface* victim);
-    void ReportAttackHitCharacter(CharacterInterface* character, CharacterInterface* victim);
+    void ReportAttackHitCharacter(CharacterInterface* character, CharacterInterface* victim) override;
     void ReportWeaponFired(CharacterInterface* character);
-    void ReportPoliceVehicleBodyContact(CharacterInterface* character, const void* physicsBody);
+    void ReportPoliceVehicleBodyContact(CharacterInterface* character, const void* physicsBody) override;
     void ReportVehicleNearPedestrian(const Vector4& position) override;
 
     // ---- What the world frame and weapons tell (the seam's names) ----
@@ -213,6 +216,9 @@ private:
     void FeedGroups(OffenderRecord& record);
     void Dispatch(RoadNetwork* roads);
     void SampleDistrictAndHeading();
+    /// The main stream viewer's ground velocity over the last dispatch period; false without a viewer
+    /// or before its first sample.
+    bool ReadMainViewerVelocity(Vector4& out);
     void TellRadioOfPursuit(bool timerWasRunning);
     void FireOffence(OffenderRecord& record, EOffenceTable table, int32_t row);
     void CheckRoad(OffenderRecord& record, const VehicleBody& vehicle, RoadNetwork& roads);
@@ -267,6 +273,9 @@ private:
     PoliceDispatchCycle m_dispatchCycle;
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
     float m_viewerVelocity[2] = {0.0f, 0.0f};
+    /// Where the main viewer stood at the last dispatch step, to read its velocity from.
+    Vector4 m_lastViewerPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_viewerSampled = false;
     Vector4 m_lastPlayerPosition{0.0f, 0.0f, 0.0f, 1.0f};
     uint8_t m_heavyModelsActive = 0;
     uint8_t m_heavyVehicleRequested = 0;
