@@ -10,6 +10,7 @@
 #include "physics/world/PhysicsWorld.h"
 #include "sound/GameAudioServices.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
@@ -497,19 +498,10 @@ void OnFootAnimController::UpdateSlopeSlide()
 
 void OnFootAnimController::ReportVehicleHit(const PhysicsBody* body) const
 {
+    VehicleBody* const vehicle = VehicleOfPhysicsBody(body);
     PoliceResponse* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse);
-    const VehicleSystem* const vehicles = VehicleSystem::Get();
-    if (police == nullptr || vehicles == nullptr)
-        return;
-    for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
-    {
-        VehicleBody* const vehicle = vehicles->GetRecord(i).m_body;
-        if (vehicle != nullptr && vehicle->GetPhysicsBody() == body)
-        {
-            police->ReportVehicleHitCharacter(vehicle, m_character);
-            return;
-        }
-    }
+    if (vehicle != nullptr && police != nullptr)
+        police->ReportVehicleHitCharacter(vehicle, m_character);
 }
 
 bool OnFootAnimController::HandleImpact(const Vector4& velocity, const Vector4& contact, PhysicsBody* body,
