@@ -72,6 +72,12 @@ void VehicleAi::Initialise(AiControlRecord* record, const VehicleAiShared& share
     m_goalPlanner.emplace(shared.m_avoidGrid, shared.m_cellNodes, NextNavigationSeed());
     m_follower.emplace(shared.m_followGrid, shared.m_cellNodes);
 
+    ReadVehicleState();
+    m_follower->m_forceForwardStart = kForcedStart;
+}
+
+void VehicleAi::ReadVehicleState()
+{
     VehicleAiPose pose;
     if (ReadPose(pose))
     {
@@ -83,10 +89,9 @@ void VehicleAi::Initialise(AiControlRecord* record, const VehicleAiShared& share
         m_carrot.m_heading = pose.m_heading;
         m_carrot.m_forwardX = pose.m_forward.x;
         m_carrot.m_forwardZ = pose.m_forward.z;
-        if (shared.m_avoidGrid != nullptr)
-            m_ownCell = shared.m_avoidGrid->Locate(pose.m_position, kAnyClass, pose.m_heading, m_slotHint);
+        if (m_shared.m_avoidGrid != nullptr)
+            m_ownCell = m_shared.m_avoidGrid->Locate(pose.m_position, kAnyClass, pose.m_heading, m_slotHint);
     }
-    m_follower->m_forceForwardStart = kForcedStart;
 }
 
 void VehicleAi::ReleaseSearches()

@@ -103,6 +103,9 @@ public:
     void Halt();
     void Resume() { EnableDriving(true); }
     void EnableDriving(bool enabled) { m_drivingEnabled = enabled; }
+    /// The carrot takes the vehicle's position, velocity, speed and heading, and the AI's own cell is
+    /// looked up again (as at initialisation).
+    void ReadVehicleState();
     /// The carrot jumps ahead of the vehicle and the local path is dropped; after 12 of these
     /// without progress (1 far away) every plan is dropped.
     void Resync();

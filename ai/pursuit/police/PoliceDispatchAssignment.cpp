@@ -163,11 +163,13 @@ void PoliceDispatchCycle::MarkPursued(PoliceResponseService& police, int32_t cha
         felony.m_pursued = 1;
         felony.m_searchTimer = kSearchSteps;
         // Whoever rides in the same vehicle is chased with it.
-        VehicleBody* const vehicle = offender.m_character != nullptr ? offender.m_character->GetCurrentVehicle() : nullptr;
+        VehicleBody* const vehicle =
+            offender.m_character != nullptr ? offender.m_character->GetCurrentVehicle() : nullptr;
         if (vehicle == nullptr)
             return;
         police.ForEachOffender([&](OffenderRecord& other) {
-            if (&other != &offender && other.m_character != nullptr && other.m_character->GetCurrentVehicle() == vehicle)
+            if (&other != &offender && other.m_character != nullptr &&
+                other.m_character->GetCurrentVehicle() == vehicle)
             {
                 other.m_channels[channel].m_pursued = 1;
                 other.m_channels[channel].m_searchTimer = kSearchSteps;
@@ -263,4 +265,3 @@ void PoliceDispatchCycle::PairOfficers(PoliceResponseGroup& group, const Dispatc
         foot.SetVehicleSeat(character, vehicle.m_vehicle, seat);
     }
 }
-

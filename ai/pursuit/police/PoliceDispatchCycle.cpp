@@ -97,7 +97,8 @@ uint32_t PoliceDispatchCycle::GatherMembers(PoliceResponseGroup& group,
         }
         if (member->m_state == EPoliceMemberState_Passenger && character != nullptr)
         {
-            const PoliceDataRecordA* const wheelman = member->m_vehicle != nullptr ? member->m_vehicle->m_wheelman : nullptr;
+            const PoliceDataRecordA* const wheelman =
+                member->m_vehicle != nullptr ? member->m_vehicle->m_wheelman : nullptr;
             const CharacterInterface* const driver =
                 wheelman != nullptr ? PoliceResponseGroup::CharacterOf(*wheelman) : nullptr;
             if (wheelman == nullptr || wheelman->m_state == EPoliceMemberState_Dead ||
@@ -174,9 +175,10 @@ void PoliceDispatchCycle::PerceiveOffender(PoliceResponseService& police, int32_
         const DispatchMember& member = members[j];
         if (!member.m_present)
             continue;
-        const MemberSighting sighting = PoliceDispatchPerception::Sight(
-            member.m_position, member.m_forward, offender, wide,
-            [&] { return PoliceDispatchPerception::RoadTestPasses(roads, member.m_position, offender); });
+        const MemberSighting sighting =
+            PoliceDispatchPerception::Sight(member.m_position, member.m_forward, offender, wide, [&] {
+                return PoliceDispatchPerception::RoadTestPasses(roads, member.m_position, offender);
+            });
         felony.m_nearestPoliceDistanceSq = std::min(felony.m_nearestPoliceDistanceSq, sighting.m_distanceSq);
         felony.m_seen = felony.m_seen != 0 || sighting.m_seen ? 1 : 0;
         felony.m_near = felony.m_near != 0 || sighting.m_near ? 1 : 0;
@@ -189,7 +191,8 @@ void PoliceDispatchCycle::PerceiveOffender(PoliceResponseService& police, int32_
     const float perceived = felony.GetPerceivedFelony();
     if (wanted && perceived > 0.0f && felony.m_pursuitTarget != nullptr)
     {
-        const uint8_t units = PoliceDispatchPerception::UnitsForFelony(perceived, kPoliceModeParameters[police.m_policeMode]);
+        const uint8_t units =
+            PoliceDispatchPerception::UnitsForFelony(perceived, kPoliceModeParameters[police.m_policeMode]);
         if (IsAlive(record.m_character))
             assignment.ScaleWeightsTo(static_cast<float>(units), true);
         assignment.m_target = felony.m_pursuitTarget;
@@ -233,11 +236,15 @@ void PoliceDispatchCycle::UpdateHeavyEquipment(PoliceResponseService& police, fl
         PoliceResponseGroup::RemoveFrom(group.Weapons(), heavyWeapon);
         police.m_heavyModelsActive = 0;
     }
-    if (police.m_heavyVehicleRequested != 0 && group.GetHeavyVehicleCount() == 0)
-    {
-        if (spooler != nullptr)
-            spooler->ReleaseEntity(EResourceKind_Vehicle, static_cast<uint16_t>(kHeavyModel));
-        police.m_heavyVehicleRequested = 0;
-    }
+    if (group.GetHeavyVehicleCount() == 0)
+        ReleaseHeavyModel(police);
 }
 
+void PoliceDispatchCycle::ReleaseHeavyModel(PoliceResponseService& police)
+{
+    if (police.m_heavyVehicleRequested == 0)
+        return;
+    if (SpoolableResourceManager* const spooler = Spooler())
+        spooler->ReleaseEntity(EResourceKind_Vehicle, static_cast<uint16_t>(kHeavyModel));
+    police.m_heavyVehicleRequested = 0;
+}

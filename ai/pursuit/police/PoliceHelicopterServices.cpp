@@ -47,7 +47,8 @@ LightGlowList* Glows()
 uint16_t LookUpModel(uint32_t key)
 {
     // The look-up table is known by its chunk interface.
-    const auto* const table = static_cast<const IdLookupTable*>(GetServiceInSlot<ChunkResource>(EService_IdLookupTable));
+    const auto* const table =
+        static_cast<const IdLookupTable*>(GetServiceInSlot<ChunkResource>(EService_IdLookupTable));
     const int32_t id = table != nullptr ? table->Find(key) : -1;
     return id < 0 ? kNoModel : uint16_t(id);
 }

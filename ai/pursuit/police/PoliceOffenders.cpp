@@ -264,14 +264,16 @@ bool PoliceResponseService::TestPursuitTargetFlags(const CharacterInterface* cha
                                                    int32_t channel) const
 {
     const OffenderRecord* const record = FindRecord(character);
-    const AiPursuitTargetRef* const target = record != nullptr ? record->m_channels[Channel(channel)].m_pursuitTarget : nullptr;
+    const AiPursuitTargetRef* const target =
+        record != nullptr ? record->m_channels[Channel(channel)].m_pursuitTarget : nullptr;
     return target != nullptr && (target->m_flags & mask) != 0;
 }
 
 void PoliceResponseService::SetPursuitTargetFlags(CharacterInterface* character, bool on, uint8_t mask, int32_t channel)
 {
     OffenderRecord* const record = FindRecord(character);
-    AiPursuitTargetRef* const target = record != nullptr ? record->m_channels[Channel(channel)].m_pursuitTarget : nullptr;
+    AiPursuitTargetRef* const target =
+        record != nullptr ? record->m_channels[Channel(channel)].m_pursuitTarget : nullptr;
     if (target != nullptr)
         target->m_flags = static_cast<uint8_t>(on ? (target->m_flags | mask) : (target->m_flags & ~mask));
 }

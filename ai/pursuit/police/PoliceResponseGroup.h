@@ -112,6 +112,8 @@ public:
     /// The member's character (null while parked or for the unit's crew) and its position.
     static CharacterInterface* CharacterOf(const PoliceDataRecordA& member);
     static Vector4 PositionOf(const PoliceDataRecordA& member);
+    /// The heading of what the member's control record describes (its HUD marker's value).
+    static float HeadingOf(const PoliceDataRecordA& member);
     /// A vehicle record's position: its vehicle's, or its wheelman's while parked.
     static Vector4 PositionOf(const PoliceDataRecordB& record);
     /// Members (vehicle records) whose position lies within the radius (squared distance over all

@@ -93,6 +93,7 @@ PoliceResponseService::~PoliceResponseService()
     for (PoliceResponseGroup& group : m_groups)
         group.ClearGroup();
     RemoveAllOffenders();
+    PoliceDispatchCycle::ReleaseHeavyModel(*this);
     m_vehicleFelonyCount = 0;
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
         vehicles->RemoveListenerEverywhere(this);

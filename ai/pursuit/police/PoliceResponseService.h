@@ -118,7 +118,7 @@ public:
     // ---- Groups ----
     PoliceResponseGroup& GetGroup(int32_t channel) { return m_groups[channel != 0 ? 1 : 0]; }
     const PoliceResponseGroup& GetGroup(int32_t channel) const { return m_groups[channel != 0 ? 1 : 0]; }
-    bool IsPoliceAlerted() const { return m_perceptionWide != 0; }
+    bool IsPoliceAlerted() const override { return m_perceptionWide != 0; }
     /// The smoothed ground velocity of the main stream viewer (x, z; y and w 0).
     Vector4 GetViewerVelocity() const { return Vector4{m_viewerVelocity[0], 0.0f, m_viewerVelocity[1], 0.0f}; }
     /// Both groups' markers on the HUD's map; answers how many.
