@@ -107,10 +107,17 @@ bool PoliceDispatchCycle::Send(PoliceResponseService& police, int32_t channel, P
     VehicleAiManagerService* const manager = GetVehicleAiManager();
     FootCharacterAi& foot = FootCharacterAi::Shared();
     const PoliceResponseGroup::ModelList& weapons = group.Weapons();
+    // Officers go at an offender in its group; to the investigation they go as a group to the point.
+    const auto* const offender =
+        target->m_kind == EAiTargetKind_Entity ? dynamic_cast<const CharacterInterface*>(target->m_entity) : nullptr;
+    TargetableObject* const offenderTarget = offender != nullptr ? police.FindOffenderTarget(offender) : nullptr;
     const auto arm = [&](CharacterInterface* character) {
         if (character == nullptr)
             return;
-        foot.AssignToPositionGroup(character, target->GetPosition());
+        if (offenderTarget != nullptr)
+            foot.AssignToGroup(character, offenderTarget);
+        else
+            foot.AssignToPositionGroup(character, target->GetPosition());
         if (weapons.Count() != 0)
             foot.GiveWeapon(character, weapons[m_random.Next() % weapons.Count()]);
     };

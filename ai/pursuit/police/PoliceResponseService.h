@@ -6,6 +6,7 @@
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
 #include "core/app/CharacterInterface.h"
+#include "core/app/TargetableObject.h"
 #include "core/app/VehicleProvider.h"
 #include "core/maths/RandomGenerator.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -44,6 +45,19 @@ public:
     static constexpr int32_t kEventEntering = 1;
     static constexpr int32_t kEventGotIn = 4;
     static constexpr int32_t kEventGotOut = 5;
+
+    /// An offender as the officers on foot see it: the thing their group forms round and fires at.
+    /// Kept in slots of their own, so that a group's pointer to one stays good while the offender
+    /// records move.
+    class OffenderTarget final : public TargetableObject
+    {
+    public:
+        Vector4 GetTargetPosition() const override;
+        CharacterInterface* GetTargetCharacter() const override { return m_character; }
+        VehicleBody* GetTargetVehicle() const override;
+
+        CharacterInterface* m_character = nullptr;
+    };
 
     struct VehicleFelony
     {
@@ -175,6 +189,8 @@ public:
     const AiPursuitTargetRef& GetInvestigationTarget() const { return m_investigationTarget; }
 
     // ---- Reading the state (HUD, radio, tests) ----
+    /// The offender's target for the officers on foot, or null when the character is not tracked.
+    TargetableObject* FindOffenderTarget(const CharacterInterface* character);
     OffenderRecord* FindRecord(const CharacterInterface* character);
     const OffenderRecord* FindRecord(const CharacterInterface* character) const;
     const OffenderRecord* GetPlayerRecord() const { return m_playerRecord; }
@@ -272,6 +288,7 @@ private:
     PoliceRadioChatter m_radio;
     PoliceDispatchCycle m_dispatchCycle;
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
+    std::array<OffenderTarget, kMaxOffenders> m_offenderTargets{};
     float m_viewerVelocity[2] = {0.0f, 0.0f};
     /// Where the main viewer stood at the last dispatch step, to read its velocity from.
     Vector4 m_lastViewerPosition{0.0f, 0.0f, 0.0f, 1.0f};

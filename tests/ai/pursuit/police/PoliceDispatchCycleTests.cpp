@@ -172,6 +172,16 @@ TEST_F(PoliceDispatchCycleTest, TheChosenWheelmanIsSentAfterTheOffenderWithLamps
     EXPECT_EQ(car.m_vehicle.m_lampsOn, (std::vector<int32_t>{80, 81, 82, 83}));
     EXPECT_EQ(m_cycle.GetAssignments()[0].m_remaining, 1);
     EXPECT_EQ(m_cycle.GetAssignments()[0].m_assigned, 1);
+    // The crew goes at the offender itself on foot: in the group round it, not gathering at a point
+    // where it once stood.
+    const TargetableObject* const offender = m_police->FindOffenderTarget(&m_player);
+    ASSERT_NE(offender, nullptr);
+    EXPECT_EQ(offender->GetTargetCharacter(), &m_player);
+    const FootCharacterRecord* const crew = OnFootOfficerAi::Global().FindRecord(&car.m_driver);
+    ASSERT_NE(crew, nullptr);
+    EXPECT_NE(crew->m_targetGroup, nullptr);
+    EXPECT_EQ(crew->m_targetGroup, OnFootOfficerAi::Global().FindTargetGroup(offender));
+    EXPECT_EQ(crew->m_positionGroup, nullptr);
 
     // An awaiting-crew car is not sent: the wheelman is let go and the offender stays unpursued.
     car.m_record.m_awaitingCrew = 1;
