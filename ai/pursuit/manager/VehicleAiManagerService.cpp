@@ -324,10 +324,8 @@ void VehicleAiManagerService::UnregisterVehicle(AiControlRecord* record, int32_t
 void VehicleAiManagerService::AdoptIntoTraffic(AiControlRecord& record, VehicleBody& vehicle)
 {
     vehicle.SetDynamicsOption(1);
-    TrafficRouteFollower* agent = m_traffic->AdoptVehicle(&vehicle, s_seedSource());
     // Room is made one removed agent at a time, one retry each, while agents can be removed.
-    while (agent == nullptr && m_traffic->RemoveFarthestAgent())
-        agent = m_traffic->AdoptVehicle(&vehicle, s_seedSource());
+    TrafficRouteFollower* const agent = m_traffic->AdoptMakingRoom(&vehicle, [] { return s_seedSource(); });
     // An AI-driven vehicle keeps to the lane it was given: traffic changes no lanes for it.
     if (agent != nullptr)
         agent->m_laneChangesAllowed = 0;

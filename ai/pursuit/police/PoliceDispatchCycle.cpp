@@ -5,11 +5,11 @@
 #include "ai/pursuit/police/PoliceDataRecords.h"
 #include "ai/pursuit/police/PoliceDispatchHelpers.h"
 #include "ai/pursuit/police/PoliceDispatchPerception.h"
+#include "ai/pursuit/police/PoliceGroupWorld.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/PerfTimer.h"
 #include "world/Spooling/SpoolableResourceManager.h"
-#include "world/levels/LevelList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +30,6 @@ constexpr int32_t kThenWeapon = 0;
 constexpr int32_t kNowWeapon = 7;
 constexpr int32_t kThenHeavyWeapon = 5;
 constexpr int32_t kNowHeavyWeapon = 12;
-
-bool EraNow()
-{
-    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
-    return levels != nullptr && levels->GetEra() != LevelList::kEraThen;
-}
 
 SpoolableResourceManager* Spooler()
 {
@@ -210,7 +204,7 @@ void PoliceDispatchCycle::PerceiveOffender(PoliceResponseService& police, int32_
 void PoliceDispatchCycle::UpdateHeavyEquipment(PoliceResponseService& police, float highestFelony)
 {
     PoliceResponseGroup& group = police.GetGroup(0);
-    const bool now = EraNow();
+    const bool now = PoliceGroupWorld::IsEraNow(false);
     const int32_t weapon = now ? kNowWeapon : kThenWeapon;
     const int32_t heavyWeapon = now ? kNowHeavyWeapon : kThenHeavyWeapon;
     SpoolableResourceManager* const spooler = Spooler();

@@ -208,9 +208,8 @@ bool PoliceDispatchCycle::HandToTraffic(PoliceDataRecordB& record)
     VehicleAiTrafficLink traffic;
     // Its wheelman may have had it adopted on getting in: one agent only, on the lane it stands on.
     traffic.DetachVehicle(vehicle);
-    TrafficRouteFollower* agent = traffic.AdoptVehicle(vehicle, m_random.Next());
-    if (agent == nullptr && traffic.RemoveFarthestAgent())
-        agent = traffic.AdoptVehicle(vehicle, m_random.Next());
+    TrafficRouteFollower* const agent = traffic.AdoptMakingRoom(
+        vehicle, [this] { return m_random.Next(); }, 1);
     if (agent != nullptr && record.m_wheelman != nullptr && record.m_wheelman->m_control != nullptr)
         record.m_wheelman->m_control->m_trafficAgent = agent;
     return agent != nullptr;

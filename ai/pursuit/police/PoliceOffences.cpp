@@ -202,7 +202,7 @@ void PoliceResponseService::OnVehicleContact(VehicleBody* vehicleA, VehicleBody*
             continue;
         const bool inA = own == vehicleA;
         const bool atFault = inA ? faultA : faultB;
-        // The other vehicle is AI-driven police only when it is police at all (none yet).
+        // Rammed by police chasing the offender: no fault of its own.
         const bool otherChasing = (inA ? policeB : policeA) && record.m_channels[0].m_pursued != 0;
         if (!atFault || otherChasing)
             record.m_contactCooldown = CooldownFor(t);

@@ -407,12 +407,12 @@ void PoliceResponseService::OnVehicleLeft(OffenderRecord& record, VehicleBody* v
         if (IsPlayerRecord(record) && channel.m_anonymous == 0)
         {
             m_lastWantedVehicle = vehicle;
-            Listen(vehicle);
+            Watch(vehicle);
         }
         AddVehicleFelony(vehicle, channel.m_vehicleFelony);
         if (channel.m_searchTimer != 0 && channel.m_seen == 0)
         {
-            Listen(vehicle);
+            Watch(vehicle);
             m_investigationTarget.SetObject(vehicle);
             m_investigationState = 0;
         }

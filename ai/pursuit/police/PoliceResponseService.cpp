@@ -4,6 +4,7 @@
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
+#include "ai/pursuit/police/PoliceGroupWorld.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ObjectCreators.h"
@@ -15,7 +16,6 @@
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/Spooling/CityStreamer.h"
-#include "world/levels/LevelList.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
 
@@ -48,12 +48,6 @@ int32_t WorldPlayerModelKind()
     return type != nullptr ? type->m_baseClipGroup : 0;
 }
 
-bool EraIsNow()
-{
-    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
-    return levels != nullptr && levels->GetEra() != LevelList::kEraThen;
-}
-
 constexpr int32_t kModeMissions[] = {2,   3,   4,   24,  39,  90,  97,  104, 111, 158,
                                      159, 350, 361, 362, 363, 364, 375, 376, 377, 378};
 } // namespace
@@ -80,7 +74,7 @@ PoliceResponseService::PoliceResponseService()
     m_investigationTarget.m_kind = EAiTargetKind_None;
     m_investigationTarget.m_distance = 60.0f;
     m_investigationTarget.m_flags = 1;
-    const bool now = EraIsNow();
+    const bool now = PoliceGroupWorld::IsEraNow(false);
     m_groups[0].Configure(0, now, this);
     m_groups[1].Configure(1, now, this);
     m_radio.SetWorld(&m_radioWorld);
@@ -95,8 +89,6 @@ PoliceResponseService::~PoliceResponseService()
     RemoveAllOffenders();
     PoliceDispatchCycle::ReleaseHeavyModel(*this);
     m_vehicleFelonyCount = 0;
-    if (VehicleSystem* const vehicles = VehicleSystem::Get())
-        vehicles->RemoveListenerEverywhere(this);
 }
 
 CharacterInterface* PoliceResponseService::PlayerCharacter() const
@@ -514,39 +506,14 @@ bool PoliceResponseService::AddVehicleFelony(const VehicleBody* vehicle, float f
         m_vehicleFelony[index].m_felony = felony;
         return true;
     }
-    Listen(vehicle);
+    Watch(vehicle);
     m_vehicleFelony[m_vehicleFelonyCount++] = VehicleFelony{vehicle, felony};
     return true;
 }
 
-void PoliceResponseService::Listen(const VehicleBody* vehicle)
+void PoliceResponseService::OnWatchedVehicleRemoved(const VehicleBody* vehicle)
 {
-    for (uint32_t i = 0; i < m_registrationCount; ++i)
-        if (m_registrations[i].m_vehicle == vehicle)
-            return;
-    VehicleSystem* const vehicles = VehicleSystem::Get();
-    if (vehicles == nullptr || m_registrationCount >= m_registrations.size())
-        return;
-    const uint32_t key = m_nextKey++;
-    if (m_nextKey == 0)
-        m_nextKey = 1;
-    if (vehicles->AddVehicleListener(this, const_cast<VehicleBody*>(vehicle), key))
-        m_registrations[m_registrationCount++] = Registration{vehicle, key};
-}
-
-void PoliceResponseService::OnVehicleRemoved(uint32_t key)
-{
-    // The system forgets the registration itself; the police forget the vehicle.
-    for (uint32_t i = 0; i < m_registrationCount; ++i)
-        if (m_registrations[i].m_key == key)
-        {
-            const VehicleBody* const vehicle = m_registrations[i].m_vehicle;
-            std::copy(m_registrations.begin() + i + 1, m_registrations.begin() + m_registrationCount,
-                      m_registrations.begin() + i);
-            --m_registrationCount;
-            ForgetEntity(vehicle);
-            return;
-        }
+    ForgetEntity(vehicle);
 }
 
 float PoliceResponseService::GetFelony(const VehicleBody* vehicle, int32_t channel) const

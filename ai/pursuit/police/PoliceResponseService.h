@@ -2,6 +2,7 @@
 
 #include "ai/common/AiTargetRef.h"
 #include "ai/population/radio/PoliceRadioChatter.h"
+#include "ai/pursuit/manager/VehicleRemovalWatch.h"
 #include "ai/pursuit/police/OffenderRecord.h"
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
@@ -15,6 +16,9 @@
 #include <array>
 #include <cstdint>
 
+/// The vehicles the police watch for removal: the felony map's 20, the last wanted and the investigated.
+inline constexpr size_t PoliceRemovalWatchSize = 22;
+
 /// Service 44: how wanted each tracked character is and what the police do about it. It keeps up
 /// to five offenders with a felony per pursuit channel, turns what it hears (contacts, shots,
 /// vehicles entered and left, speeding, wrong-way driving, stop controls run) into offences that
@@ -23,7 +27,7 @@
 class PoliceResponseService : public PoliceResponse,
                               public VehicleProvider,
                               public CharacterListener,
-                              public VehicleRemovalListener
+                              public VehicleRemovalWatch<PoliceRemovalWatchSize>
 {
 public:
     static constexpr int32_t kChannelCount = OffenderRecord::kChannelCount;
@@ -178,7 +182,8 @@ public:
     // ---- Character events ----
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
     // ---- Vehicle removals ----
-    void OnVehicleRemoved(uint32_t key) override;
+    /// A vehicle the police watch (the felony map's, the last wanted, the investigated) left.
+    void OnWatchedVehicleRemoved(const VehicleBody* vehicle) override;
 
     // ---- Investigation ----
     void MoveInvestigation(const Vector4& point, int32_t trafficRow, int32_t footRow, int32_t vehicleRow);
@@ -252,7 +257,6 @@ private:
     int32_t FindVehicleFelony(const VehicleBody* vehicle) const;
     void EraseVehicleFelony(int32_t index);
     bool AddVehicleFelony(const VehicleBody* vehicle, float felony);
-    void Listen(const VehicleBody* vehicle);
     void SetFelonyTicks(CharacterInterface* character, uint16_t value, int32_t channel);
     uint16_t FelonyTicks(const CharacterInterface* character, int32_t channel) const;
     CharacterInterface* PlayerCharacter() const;
@@ -300,14 +304,4 @@ private:
     uint8_t m_radioSampleCountdown = 0;
     int32_t m_policeMode = 0;
     bool m_hudAlert = false;
-    /// The vehicles whose removal is listened for (the felony map, the last wanted vehicle and the
-    /// investigated one), with their keys.
-    struct Registration
-    {
-        const VehicleBody* m_vehicle = nullptr;
-        uint32_t m_key = 0;
-    };
-    std::array<Registration, kMaxVehicleFelonies + 2> m_registrations{};
-    uint32_t m_registrationCount = 0;
-    uint32_t m_nextKey = 1;
 };
