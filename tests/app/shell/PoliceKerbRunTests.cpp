@@ -30,6 +30,7 @@
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PoliceRunAccess.h"
 #include "tests/support/app/WalkOnKeys.h"
 #include "tools/content/DemoRing.h"
 #include "ui/hud/HudHeatMeter.h"
@@ -107,22 +108,6 @@ struct KerbSeen
 };
 KerbSeen s_kerb;
 
-PoliceResponseService* Police()
-{
-    return dynamic_cast<PoliceResponseService*>(GetService<PoliceResponse>(EWorldService_PoliceResponse));
-}
-
-CharacterInterface* Player()
-{
-    GameWorld* const world = GameWorld::Get();
-    return world != nullptr ? world->GetPlayerCharacter() : nullptr;
-}
-
-float FlatDistance(const Vector4& a, const Vector4& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
 /// Whether two vehicles' boxes in the ground plane come within the margin of each other.
 bool Touching(const VehicleBody& a, const VehicleBody& b)
 {
@@ -191,8 +176,8 @@ public:
     {
         CountdownTimer::Update();
         SessionController* const session = PlaySession();
-        PoliceResponseService* const police = Police();
-        CharacterInterface* const player = Player();
+        PoliceResponseService* const police = RunningPolice();
+        CharacterInterface* const player = RunningPlayer();
         VehicleBody* const car = player != nullptr ? player->GetCurrentVehicle() : nullptr;
         if (session == nullptr || police == nullptr || car == nullptr || s_kerb.m_phase == EPhase_Done ||
             session->GetWorldSteps() == m_lastStep)
@@ -311,11 +296,11 @@ private:
                 continue;
             // A car the dispatch brought, besides the one at the kerb.
             if (record != m_record && s_kerb.m_dispatchedNearAfter < 0 &&
-                FlatDistance(vehicle->GetPositionValue(), player.GetPositionValue()) < kDispatchReach)
+                GroundDistance(vehicle->GetPositionValue(), player.GetPositionValue()) < kDispatchReach)
                 s_kerb.m_dispatchedNearAfter = in;
             // A touch of a police car that drives at the player, away from where it was rammed.
             if (std::fabs(vehicle->GetSpeed()) < kClosingSpeed ||
-                FlatDistance(car.GetPositionValue(), m_rammedAt) < kAwayFromRam || !Touching(*vehicle, car))
+                GroundDistance(car.GetPositionValue(), m_rammedAt) < kAwayFromRam || !Touching(*vehicle, car))
                 continue;
             if (s_kerb.m_touchedAfter < 0)
                 s_kerb.m_touchedAfter = in;
@@ -331,7 +316,7 @@ private:
                     continue;
                 for (uint32_t i = 0; i < group.GetVehicleRecordCount(); ++i)
                     if (const VehicleBody* vehicle = group.GetVehicleRecord(i)->m_vehicle;
-                        vehicle != nullptr && FlatDistance(vehicle->GetPositionValue(), element.m_position) < 5.0f)
+                        vehicle != nullptr && GroundDistance(vehicle->GetPositionValue(), element.m_position) < 5.0f)
                         s_kerb.m_pursuerMarked = true;
             }
     }
@@ -439,8 +424,8 @@ public:
         CountdownTimer::Update();
         EntrySeen& run = s_entry;
         SessionController* const session = PlaySession();
-        PoliceResponseService* const police = Police();
-        CharacterInterface* const player = Player();
+        PoliceResponseService* const police = RunningPolice();
+        CharacterInterface* const player = RunningPlayer();
         if (run.m_phase == EntrySeen::EPhase_Done || session == nullptr || police == nullptr || player == nullptr)
             return;
         const int32_t steps = session->GetWorldSteps();
