@@ -177,6 +177,32 @@ VehicleAi* VehicleAiManagerService::FindAiOfVehicle(const AiControlRecord* recor
     return nullptr;
 }
 
+bool VehicleAiManagerService::GetDrivenVehicle(uint32_t n, Vector4& position, Vector4& velocity) const
+{
+    for (const VehicleAiChannel& channel : m_channels)
+    {
+        for (uint32_t i = 0; i < channel.m_vehicleCount; ++i)
+        {
+            const VehicleAiChannel::VehicleEntry& entry = channel.m_vehicles[i];
+            const AiControlRecord* const record = entry.m_record;
+            // A character the AI drives, bound for good (its countdown run out).
+            if (record == nullptr || entry.m_ai == nullptr || record->m_kind != EAiControlKind_Character ||
+                record->m_countdown != 0)
+                continue;
+            if (n-- > 0)
+                continue;
+            position = record->GetPosition();
+            velocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+            if (const VehicleBody* vehicle = record->GetCharacterVehicle())
+                vehicle->GetVelocity(velocity);
+            else if (record->m_character != nullptr)
+                record->m_character->GetVelocity(velocity);
+            return true;
+        }
+    }
+    return false;
+}
+
 // --- Targets and groups --------------------------------------------------------------------
 
 bool VehicleAiManagerService::AddTarget(AiPursuitTargetRef* target, int32_t channel)
@@ -233,7 +259,8 @@ void VehicleAiManagerService::DestroyGroup(VehicleAiChannel::TargetEntry& entry,
 void VehicleAiManagerService::RemoveGroup(AiPursuitTargetRef* target, int32_t channel)
 {
     if (VehicleAiChannel* const held = Channel(channel))
-        if (VehicleAiChannel::TargetEntry* const entry = held->FindTarget(target); entry != nullptr && entry->m_group != nullptr)
+        if (VehicleAiChannel::TargetEntry* const entry = held->FindTarget(target);
+            entry != nullptr && entry->m_group != nullptr)
             DestroyGroup(*entry, *held);
 }
 
@@ -406,7 +433,7 @@ void VehicleAiManagerService::HaltVehicle(AiControlRecord* record, int32_t chann
 }
 
 AiControlRecord* VehicleAiManagerService::FindNearestVehicle(const Vector4& position, int32_t channel,
-                                                            float* distanceSq) const
+                                                             float* distanceSq) const
 {
     const VehicleAiChannel* const held = GetChannel(channel);
     AiControlRecord* nearest = nullptr;
