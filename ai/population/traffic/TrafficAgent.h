@@ -174,6 +174,7 @@ public:
     void SetModeA(int32_t mode);
     void SetModeB(int32_t mode) { SetModeA(mode); }
     void ApplyControls(const VehicleControlRecord& record);
+    void SetControlsSuppressed(bool suppressed);
     PhysicsBody* GetPhysicsBody() const;
     bool IsVehicle(const VehicleBody* vehicle) const { return m_vehicle == vehicle; }
     bool IsOwnPositioned(const PositionedObject* object) const { return object == &GetPositioned(); }

@@ -471,6 +471,7 @@ void TrafficPopulation::TakeVehicle(VehicleBody* vehicle)
         for (const int32_t lamp : lamps)
             agent->SetLamp(lamp, false, false);
     }
+    agent->SetControlsSuppressed(false);
 }
 
 void TrafficPopulation::ReleaseVehicle(VehicleBody*& vehicle)

@@ -3,6 +3,7 @@
 #include "core/registry/ServiceTable.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleModelTable.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/static/ActiveEntitySet.h"
 #include "world/static/PackedEntityRecord.h"
@@ -210,6 +211,7 @@ TrafficAgent* TrafficPopulation::CreateLiveParkedAgent(uint32_t category, const 
         TrafficAgent::SpawnTrafficVehicle(false, *definition, position, side, up, forward, {}, colour);
     if (vehicle == nullptr)
         return nullptr;
+    vehicle->SetParked(true);
     TrafficAgent* const agent = m_categories[category].PushFront(seed, colour);
     agent->Initialise(vehicle, definition, position, side, up, forward, {}, colour, false, false, true);
     if (StreamViewerTracker* tracker = GetStreamViewerTracker())
