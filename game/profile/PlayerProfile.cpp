@@ -380,6 +380,22 @@ bool PlayerProfile::GetMissionRecord(uint32_t id, uint32_t& record) const
     return position >= 0;
 }
 
+bool PlayerProfile::GetMissionStatus(uint32_t id, uint32_t& status) const
+{
+    const uint32_t count = std::min(LoadU32(m_progress.data(), kProgressCount), kMaxProgressEntries);
+    for (uint32_t entry = 0; entry < count; ++entry)
+    {
+        const size_t offset = kProgressEntries + size_t(entry) * kProgressEntryBytes;
+        if (LoadU32(m_progress.data(), offset) == id)
+        {
+            status = LoadU32(m_progress.data(), offset + 4);
+            return true;
+        }
+    }
+    status = 0;
+    return false;
+}
+
 void PlayerProfile::SetMissionRecord(uint32_t id, uint32_t record)
 {
     const int position = FindMissionPosition(id);

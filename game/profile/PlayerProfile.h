@@ -118,6 +118,8 @@ public:
 
     // ---- Missions ------------------------------------------------------------------------------
     virtual bool GetMissionRecord(uint32_t id, uint32_t& record) const;
+    /// The status the progress entries hold for a mission; false when they hold none.
+    bool GetMissionStatus(uint32_t id, uint32_t& status) const;
     virtual void SetMissionRecord(uint32_t id, uint32_t record);
     virtual int GetMissionGrade(uint32_t id) const;
     /// Keeps the grade's two low bits.
