@@ -379,7 +379,10 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
     }
     else if (is("screenres_accept"))
     {
+        // The new mode stays: the confirmation ends at the page's next wait, whose revert to the
+        // settings just accepted changes nothing.
         (void)ApplySettings();
+        m_confirmDeadline = NowMilliseconds();
         return true;
     }
     else if (is("screenres_discard"))

@@ -189,6 +189,12 @@ void PauseMenuHandler::Update()
             play->Pause();
         m_soundPaused = true;
     }
+    // The confirmation's wait counts before the menu runs, so that a "Yes" chosen in this tick
+    // acts 30 ticks later.
+    if (m_waitCounter > 0 && --m_waitCounter == 0)
+        PostEvent("pm_finished_wait");
+    if (!m_open)
+        return;
     UpdateCodeTyping();
     if (m_page == EPage_Main)
         UpdateMoneyCountdown();
@@ -196,8 +202,13 @@ void PauseMenuHandler::Update()
         menus->Update(IsOnOptions() ? kOptionsMenuId : kMenuId);
     if (m_page == EPage_Map)
         UpdateMapPage();
-    if (m_waitCounter > 0 && --m_waitCounter == 0)
-        PostEvent("pm_finished_wait");
+}
+
+bool PauseMenuHandler::IsOnOpenedScreen() const
+{
+    const MenuManager* const menus = Menus();
+    return m_open && m_page != EPage_Map && menus != nullptr && menus->IsOpen(kMenuId) &&
+           menus->GetHistoryDepth(kMenuId) > 0;
 }
 
 void PauseMenuHandler::UpdateCodeTyping()

@@ -79,13 +79,15 @@ public:
     bool IsOpen() const { return m_open; }
     /// The options menu stands in the pause menu's place (its own keys act on it, Escape among them).
     bool IsOnOptions() const;
+    /// A screen opened over the pause menu's first one stands (it takes Escape as its page back).
+    bool IsOnOpenedScreen() const;
     /// From the main page to the map page, and back.
     void SwitchToMap();
     void SwitchToMain();
     /// Back to its state at construction, closed.
     void Reset();
-    /// Every game tick while open: the sound paused once, the code typing, the money count-down,
-    /// the open menu's update, the map page, and the confirmation wait.
+    /// Every game tick while open: the sound paused once, the confirmation wait, the code typing,
+    /// the money count-down, the open menu's update and the map page.
     void Update();
 
     /// The menu's current screen, compared ignoring case by its callers; empty when none.
