@@ -11,6 +11,8 @@
 #include "game/profile/PlayerProfile.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/null/NullParts.h"
+#include "sound/SoundSystem.h"
+#include "sound/music/MusicProfile.h"
 #include "tests/support/NullPlatformScope.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
@@ -397,4 +399,56 @@ TEST_F(ProfileOptionsTest, AcceptingWritesTheConfigurationAndRevertingPutsTheAcc
     (void)Ask("settings_restore");
     EXPECT_EQ(Settings()[kEffectsVolume], 40);
     EXPECT_EQ(m_menus.m_calls, std::vector<std::string>{});
+}
+
+namespace
+{
+class OptionsMusicListener final : public MusicProfileListener
+{
+public:
+    void OnMusicProfileChanged() override
+    {
+        ++m_heard;
+        m_percent = MusicProfile::Get().GetSettings().m_volumes.m_musicPercent;
+    }
+    int m_heard = 0;
+    int m_percent = -1;
+};
+} // namespace
+
+TEST_F(ProfileOptionsTest, TheMusicVolumeChangedOnTheAudioPageIsHeardAtOnce)
+{
+    SoundSystem sound; // device-less
+    SetService<SoundSystem>(EService_SoundSystem, &sound);
+    OptionsMusicListener listener;
+    ASSERT_TRUE(MusicProfile::Get().AddListener(&listener));
+    Settings()[kMusicVolume] = 60;
+    (void)Ask("musicup");
+    (void)Ask("musicup");
+    EXPECT_EQ(listener.m_heard, 2);
+    EXPECT_EQ(listener.m_percent, 70) << "the music plays by the new volume";
+    EXPECT_FLOAT_EQ(sound.GetGroupVolume(2), 0.7f);
+    Settings()[kEffectsVolume] = 50;
+    (void)Ask("voldown");
+    EXPECT_FLOAT_EQ(sound.GetGroupVolume(0), 0.45f);
+    EXPECT_FLOAT_EQ(sound.GetGroupVolume(1), 0.45f);
+    MusicProfile::Get().RemoveListener(&listener);
+    SetService<SoundSystem>(EService_SoundSystem, nullptr);
+}
+
+TEST_F(ProfileOptionsTest, AKeptResolutionStaysWhenTheConfirmationEnds)
+{
+    ASSERT_GT(m_profile.GetDisplayModes().GetCount(), 1);
+    (void)Ask("screenres_backup");
+    (void)Ask("next_res");
+    const uint32_t width = LoadU32(Settings(), kDisplayMode + kModeWidth);
+    const uint32_t refresh = LoadU32(Settings(), kDisplayMode + kModeRefresh);
+    (void)Ask("display_settings_accept");
+    const int writes = m_profile.GetSettingsWriteCount();
+    (void)Ask("screenres_accept");
+    EXPECT_EQ(m_profile.GetSettingsWriteCount(), writes + 1);
+    (void)Ask("screenres_waiting");
+    EXPECT_EQ(m_menus.m_calls.back(), "back -2 now") << "the page leaves at once";
+    EXPECT_EQ(LoadU32(Settings(), kDisplayMode + kModeWidth), width);
+    EXPECT_EQ(LoadU32(Settings(), kDisplayMode + kModeRefresh), refresh);
 }
