@@ -7,6 +7,7 @@
 #include "core/time/EventDispatcher.h"
 #include "game/profile/ProfileRenderer.h"
 #include "sound/SoundSystem.h"
+#include "game/session/QueryAnswers.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
 #include "platform/HostClock.h"
@@ -45,30 +46,6 @@ constexpr const char* kRewardNames[] = {"doppelganger",  "indestructablecars", "
                                         "invincibility", "weakcopcars",        "zerocost",     "gangwarfare",
                                         "nightnight",    "shortestday"};
 
-GuiQueryChannel* Channel()
-{
-    return GetService<GuiQueryChannel>(EService_GuiQueryChannel);
-}
-void AnswerInt(int32_t value)
-{
-    if (GuiQueryChannel* channel = Channel())
-        channel->SetInt(value);
-}
-void AnswerFloat(float value)
-{
-    if (GuiQueryChannel* channel = Channel())
-        channel->SetFloat(value);
-}
-void AnswerState(int32_t value)
-{
-    if (GuiQueryChannel* channel = Channel())
-        channel->SetState(value);
-}
-void AnswerText(const char16_t* text)
-{
-    if (GuiQueryChannel* channel = Channel())
-        channel->SetText(text);
-}
 void Post(const char* text)
 {
     if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
@@ -211,7 +188,7 @@ bool PlayerProfile::HandleAudioOption(const char* name)
     }
     else if (is("val_volume") || is("val_music"))
     {
-        AnswerFloat(float(s[is("val_music") ? kMusicVolume : kEffectsVolume]));
+        QueryAnswers::Float(float(s[is("val_music") ? kMusicVolume : kEffectsVolume]));
         return true;
     }
     else if (is("nextsd") || is("prevsd"))
@@ -228,7 +205,7 @@ bool PlayerProfile::HandleAudioOption(const char* name)
     }
     else if (is("stat_sd"))
     {
-        AnswerInt(s[kSoundOutputMode]);
+        QueryAnswers::Int(s[kSoundOutputMode]);
         return true;
     }
     else if (is("eax_toggle"))
@@ -236,21 +213,21 @@ bool PlayerProfile::HandleAudioOption(const char* name)
     else if (is("val_eax"))
     {
         const SoundSystem* const sound = Sound();
-        AnswerInt(sound != nullptr && sound->IsListenerEffectAvailable() && s[kEax] != 0 ? 1 : 0);
+        QueryAnswers::Int(sound != nullptr && sound->IsListenerEffectAvailable() && s[kEax] != 0 ? 1 : 0);
         return true;
     }
     else if (is("stat_eax"))
     {
         const SoundSystem* const sound = Sound();
         if (sound == nullptr || !sound->IsListenerEffectAvailable())
-            AnswerState(kDisabledState);
+            QueryAnswers::State(kDisabledState);
         return true;
     }
     else if (is("val_frequency"))
     {
         const int index = IndexIn(kSampleRates, LoadU32(s, kSampleRate));
         if (index >= 0)
-            AnswerInt(index);
+            QueryAnswers::Int(index);
         return true;
     }
     else if (is("next_frequency") || is("prev_frequency"))
@@ -266,7 +243,7 @@ bool PlayerProfile::HandleAudioOption(const char* name)
     }
     else if (is("val_num_samples"))
     {
-        AnswerInt(LoadI16(s, kChannels));
+        QueryAnswers::Int(LoadI16(s, kChannels));
         return true;
     }
     else if (is("prev_soundcard") || is("next_soundcard"))
@@ -289,7 +266,7 @@ bool PlayerProfile::HandleAudioOption(const char* name)
         for (; narrow != nullptr && narrow[length] != 0 && length + 1 < std::size(text); ++length)
             text[length] = char16_t(uint8_t(narrow[length]));
         text[length] = 0;
-        AnswerText(text);
+        QueryAnswers::Text(text);
         return true;
     }
     else
@@ -337,7 +314,7 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
     }
     else if (is("stat_fe_aspect"))
     {
-        AnswerInt(s[kAspect]);
+        QueryAnswers::Int(s[kAspect]);
         return true;
     }
     else if (is("prev_res") || is("next_res"))
@@ -353,7 +330,7 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
         for (int unit = 0; unit < kModeTextUnits; ++unit)
             text[unit] = char16_t(LoadU16(DisplayMode(), kModeText + 2 * size_t(unit)));
         text[kModeTextUnits] = 0;
-        AnswerText(text);
+        QueryAnswers::Text(text);
         return true;
     }
     else if (is("screenres_backup"))
@@ -365,7 +342,7 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
     {
         // Differences of the 32-bit tick count stay right across its wrap.
         const int32_t left = int32_t(m_confirmDeadline - NowMilliseconds());
-        AnswerInt(left / 1000 + 1);
+        QueryAnswers::Int(left / 1000 + 1);
         return true;
     }
     else if (is("screenres_waiting"))
@@ -401,14 +378,14 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
     {
         const int index = IndexIn(kTextureSizes, LoadU32(s, kTextureResolution));
         if (index >= 0)
-            AnswerInt(index);
+            QueryAnswers::Int(index);
         return true;
     }
     else if (is("shadows_toggle"))
         flip(kShadows);
     else if (is("val_shadows"))
     {
-        AnswerInt(s[kShadows]);
+        QueryAnswers::Int(s[kShadows]);
         return true;
     }
     else if (is("antialias_toggle"))
@@ -420,27 +397,27 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
     }
     else if (is("val_antialias"))
     {
-        AnswerInt(s[kAntiAliasing]);
+        QueryAnswers::Int(s[kAntiAliasing]);
         return true;
     }
     else if (is("stat_antialias"))
     {
         if (!RendererSupportsAntialiasing())
-            AnswerState(kDisabledState);
+            QueryAnswers::State(kDisabledState);
         return true;
     }
     else if (is("vertsync_toggle"))
         flip(kVerticalSync);
     else if (is("val_vertsync"))
     {
-        AnswerInt(s[kVerticalSync]);
+        QueryAnswers::Int(s[kVerticalSync]);
         return true;
     }
     else if (is("normalmap_toggle"))
         flip(kNormalMaps);
     else if (is("val_normalmap"))
     {
-        AnswerInt(s[kNormalMaps]);
+        QueryAnswers::Int(s[kNormalMaps]);
         return true;
     }
     else if (is("prev_shader") || is("next_shader"))
@@ -455,20 +432,20 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
     }
     else if (is("val_shader"))
     {
-        AnswerInt(s[kShaderLevel]);
+        QueryAnswers::Int(s[kShaderLevel]);
         return true;
     }
     else if (is("stat_shader"))
     {
         if (RendererShaderLevelCount() == 1)
-            AnswerState(kDisabledState);
+            QueryAnswers::State(kDisabledState);
         return true;
     }
     else if (is("gamma_down") || is("gamma_up"))
         StepFloat(s, kGamma, is("gamma_up") ? 0.1f : -0.1f, 0.5f, 2.5f);
     else if (is("val_gamma"))
     {
-        AnswerFloat((LoadF32(s, kGamma) - 0.5f) * 50.0f);
+        QueryAnswers::Float((LoadF32(s, kGamma) - 0.5f) * 50.0f);
         return true;
     }
     else
@@ -483,7 +460,7 @@ bool PlayerProfile::HandleGameOption(const char* name)
     auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
     auto flip = [s](size_t offset) { s[offset] = s[offset] != 0 ? 0 : 1; };
     auto answer = [](int32_t value) {
-        AnswerInt(value);
+        QueryAnswers::Int(value);
         return true;
     };
     if (is("settings_default_game"))
@@ -498,7 +475,7 @@ bool PlayerProfile::HandleGameOption(const char* name)
         StepFloat(s, kTrafficDensity, is("traffic_density_up") ? 0.05f : -0.05f, 0.5f, 1.0f);
     else if (is("val_traffic_density"))
     {
-        AnswerFloat((LoadF32(s, kTrafficDensity) - 0.5f) * 200.0f);
+        QueryAnswers::Float((LoadF32(s, kTrafficDensity) - 0.5f) * 200.0f);
         return true;
     }
     else if (is("crash_effects_toggle") || is("speed_effects_toggle"))
@@ -515,14 +492,14 @@ bool PlayerProfile::HandleGameOption(const char* name)
     else if (is("stat_vib"))
     {
         if (!AnyDeviceVibrates())
-            AnswerState(kDisabledState);
+            QueryAnswers::State(kDisabledState);
         return true;
     }
     else if (is("invert_toggle"))
         flip(kInvertLook);
     else if (is("stat_invert"))
     {
-        AnswerState(s[kInvertLook] == 0 ? 1 : 0);
+        QueryAnswers::State(s[kInvertLook] == 0 ? 1 : 0);
         return true;
     }
     else if (is("val_inverty_onoff"))
@@ -531,14 +508,14 @@ bool PlayerProfile::HandleGameOption(const char* name)
         StepFloat(s, kSensitivity, is("mouse_sensitivity_up") ? 0.1f : -0.1f, 0.5f, 1.5f);
     else if (is("val_mouse_sensitivity"))
     {
-        AnswerFloat((LoadF32(s, kSensitivity) - 0.5f) * 100.0f);
+        QueryAnswers::Float((LoadF32(s, kSensitivity) - 0.5f) * 100.0f);
         return true;
     }
     else if (is("tc_motionblur_up") || is("tc_motionblur_down"))
         StepFloat(s, kMotionBlur, is("tc_motionblur_up") ? 0.1f : -0.1f, 0.0f, 0.8f);
     else if (is("val_tc_motionblur"))
     {
-        AnswerFloat(LoadF32(s, kMotionBlur) * 125.0f);
+        QueryAnswers::Float(LoadF32(s, kMotionBlur) * 125.0f);
         return true;
     }
     else if (is("subtitles_toggle"))
@@ -569,7 +546,7 @@ bool PlayerProfile::HandleCheatOption(const char* name, const char* argument)
         // "stat_cheat 5" or "stat_cheat5": a number outside the rewards answers nothing.
         const int reward = ParseReward(name[10] != 0 ? name + 10 : argument);
         if (reward >= 0 && !IsRewardEnabled(reward))
-            AnswerState(kDisabledState);
+            QueryAnswers::State(kDisabledState);
         return true;
     }
     for (int reward = 0; reward < int(std::size(kRewardNames)); ++reward)
@@ -577,7 +554,7 @@ bool PlayerProfile::HandleCheatOption(const char* name, const char* argument)
         const size_t length = std::strlen(kRewardNames[reward]);
         if (std::strncmp(name, "val_", 4) == 0 && std::strcmp(name + 4, kRewardNames[reward]) == 0)
         {
-            AnswerInt(!IsRewardEnabled(reward) ? kDisabledState : IsRewardUnlocked(reward) ? 1 : 0);
+            QueryAnswers::Int(!IsRewardEnabled(reward) ? kDisabledState : IsRewardUnlocked(reward) ? 1 : 0);
             return true;
         }
         if (std::strncmp(name, kRewardNames[reward], length) == 0 && std::strcmp(name + length, "_toggle") == 0)
@@ -606,7 +583,7 @@ bool PlayerProfile::HandleControlOption(const char* name)
         StepFloat(s, kDeadZone, name[0] == 'i' ? 0.01f : -0.01f, 0.0f, 0.5f);
     else if (std::strcmp(name, "val_deadzone") == 0)
     {
-        AnswerInt(int32_t(LoadF32(s, kDeadZone) * 100.0f));
+        QueryAnswers::Int(int32_t(LoadF32(s, kDeadZone) * 100.0f));
         return true;
     }
     else
@@ -640,7 +617,7 @@ bool PlayerProfile::HandleLanguageOption(const char* name)
     }
     else if (std::strcmp(name, "val_locale") == 0)
     {
-        AnswerInt(s[kTextLanguage]);
+        QueryAnswers::Int(s[kTextLanguage]);
         return true;
     }
     else

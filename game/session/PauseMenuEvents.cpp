@@ -9,6 +9,7 @@
 #include "game/profile/PlayerProfile.h"
 #include "game/session/PlayServices.h"
 #include "game/standins/InGameServices.h"
+#include "game/session/QueryAnswers.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
 
@@ -21,23 +22,6 @@ namespace
 bool Is(const char* name, const char* text)
 {
     return strcasecmp(name, text) == 0;
-}
-
-GuiQueryChannel* Channel()
-{
-    return GetService<GuiQueryChannel>(EService_GuiQueryChannel);
-}
-
-void AnswerInt(int32_t value)
-{
-    if (GuiQueryChannel* channel = Channel())
-        channel->SetInt(value);
-}
-
-void AnswerState(int32_t value)
-{
-    if (GuiQueryChannel* channel = Channel())
-        channel->SetState(value);
 }
 
 void ResetMenuInput()
@@ -71,7 +55,7 @@ bool PauseMenuHandler::HandleMainPage(const char* name, const char* argument)
     if (Is(name, "exitMenu"))
         Close();
     else if (Is(name, "stat_dev"))
-        AnswerState(2);
+        QueryAnswers::State(2);
     else if (Is(name, "suspendviewports"))
     {
         if (menus != nullptr && std::strcmp(argument, "false") == 0)
@@ -106,13 +90,13 @@ bool PauseMenuHandler::HandleMainPage(const char* name, const char* argument)
             (void)menus->OpenScreen("Help", kMenuId, false);
     }
     else if (Is(name, "pm_val_credit"))
-        AnswerInt(profile != nullptr ? profile->GetMoney() : 0);
+        QueryAnswers::Int(profile != nullptr ? profile->GetMoney() : 0);
     else if (Is(name, "pm_val_dead_credit"))
-        AnswerInt(m_deadCredit);
+        QueryAnswers::Int(m_deadCredit);
     else if (Is(name, "pm_val_num_car_collected"))
-        AnswerInt(profile != nullptr ? CountCollectedCars(*profile) : 1);
+        QueryAnswers::Int(profile != nullptr ? CountCollectedCars(*profile) : 1);
     else if (Is(name, "pm_val_num_car_total"))
-        AnswerInt(kGarageTotal);
+        QueryAnswers::Int(kGarageTotal);
     else
         return HandleMissionReplay(name) || HandleTuning(name) || HandleQuitAndEra(name) || HandleCodeEntry(name) ||
                HandleProgress(name) || HandleTeleport(name);
@@ -141,7 +125,7 @@ bool PauseMenuHandler::HandleQuitAndEra(const char* name)
         }
     }
     if (Is(name, "stat_pmq_restart_quit"))
-        AnswerInt(m_pending);
+        QueryAnswers::Int(m_pending);
     else if (Is(name, "pm_dropback"))
     {
         if (MenuManager* menus = Menus())
@@ -201,9 +185,9 @@ void PauseMenuHandler::RestartCodeTyping()
 bool PauseMenuHandler::HandleCodeEntry(const char* name)
 {
     MenuManager* const menus = Menus();
-    GuiQueryChannel* const channel = Channel();
+    GuiQueryChannel* const channel = QueryAnswers::Channel();
     if (Is(name, "val_nameentry_title"))
-        AnswerInt(1);
+        QueryAnswers::Int(1);
     else if (Is(name, "pm_enter_cheatcode"))
     {
         if (menus != nullptr)
@@ -215,7 +199,7 @@ bool PauseMenuHandler::HandleCodeEntry(const char* name)
         RestartCodeTyping();
     }
     else if (Is(name, "stat_cheats_button_descr"))
-        AnswerState(m_codeEntryEnabled ? 0 : 1);
+        QueryAnswers::State(m_codeEntryEnabled ? 0 : 1);
     else if (Is(name, "val_entercheat_button_on") || Is(name, "val_entercheat_button_off"))
         m_codeEntryEnabled = Is(name, "val_entercheat_button_on");
     else if (Is(name, "cheats_activated") || Is(name, "cheats_failed"))
@@ -233,9 +217,9 @@ bool PauseMenuHandler::HandleCodeEntry(const char* name)
     else if (Is(name, "cheats_val_active_txt"))
     {
         const int result = m_checker.GetLastResult();
-        AnswerInt(result == CheatCodeChecker::kAllWeaponsReward    ? 1
-                  : result == CheatCodeChecker::kAllVehiclesReward ? 2
-                                                                   : 0);
+        QueryAnswers::Int(result == CheatCodeChecker::kAllWeaponsReward    ? 1
+                          : result == CheatCodeChecker::kAllVehiclesReward ? 2
+                                                                           : 0);
     }
     else if (Is(name, "char_accept"))
     {

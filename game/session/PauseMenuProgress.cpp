@@ -8,6 +8,7 @@
 #include "game/profile/PlayerProfile.h"
 #include "game/session/PlayServices.h"
 #include "game/standins/MissionProgressTree.h"
+#include "game/session/QueryAnswers.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
 #include "world/resident/TextTableSlots.h"
@@ -138,27 +139,10 @@ int ParseEntry(const char* text)
     return *text == 0 ? value : -1;
 }
 
-GuiQueryChannel* Channel()
-{
-    return GetService<GuiQueryChannel>(EService_GuiQueryChannel);
-}
-
-void AnswerInt(int32_t value)
-{
-    if (GuiQueryChannel* channel = Channel())
-        channel->SetInt(value);
-}
-
-void AnswerState(int32_t value)
-{
-    if (GuiQueryChannel* channel = Channel())
-        channel->SetState(value);
-}
-
 void AnswerGenericText(uint32_t id)
 {
     const TextTableSlots* const texts = GetService<TextTableSlots>(EService_TextTableSlots);
-    if (GuiQueryChannel* channel = Channel(); channel != nullptr && texts != nullptr)
+    if (GuiQueryChannel* channel = QueryAnswers::Channel(); channel != nullptr && texts != nullptr)
         channel->SetText(texts->GetText(0, id));
 }
 
@@ -221,14 +205,14 @@ bool PauseMenuHandler::HandleMissionReplay(const char* name)
     if (strcasecmp(name, "pm_stat_extra") == 0)
     {
         if (profile == nullptr || !profile->IsStoryComplete())
-            AnswerState(2);
+            QueryAnswers::State(2);
         return true;
     }
     if (strcasecmp(name, "pm_stat_replay_mission") == 0)
     {
         const bool inMission = tree != nullptr && tree->IsInsideMission();
         if (inMission || flags.m_missionReplayActive)
-            AnswerState(2);
+            QueryAnswers::State(2);
         return true;
     }
     const int row = ReplayRowOf(name);
@@ -247,7 +231,7 @@ bool PauseMenuHandler::HandleProgress(const char* name)
     const bool now = m_progressEra == kEraNow;
     if (strcasecmp(name, "pm_stat_uparrow") == 0 || strcasecmp(name, "pm_stat_downarrow") == 0)
     {
-        AnswerState((name[8] == 'u' || name[8] == 'U' ? m_upArrow : m_downArrow) ? 0 : 1);
+        QueryAnswers::State((name[8] == 'u' || name[8] == 'U' ? m_upArrow : m_downArrow) ? 0 : 1);
         return true;
     }
     constexpr size_t kPrefix = 12;
@@ -273,7 +257,7 @@ bool PauseMenuHandler::HandleProgress(const char* name)
     };
 
     if (starts("title") || starts("display_"))
-        AnswerInt(grouped ? groupCategory->m_title : 0);
+        QueryAnswers::Int(grouped ? groupCategory->m_title : 0);
     else if (starts("reset"))
     {
         m_statisticsGroup = 0;
@@ -300,12 +284,12 @@ bool PauseMenuHandler::HandleProgress(const char* name)
     else if (starts("then") || starts("now"))
         m_progressEra = starts("then") ? kEraThen : kEraNow;
     else if (starts("tokens"))
-        AnswerInt(profile != nullptr ? profile->GetCollectedCount(now ? 1 : 0) : 0);
+        QueryAnswers::Int(profile != nullptr ? profile->GetCollectedCount(now ? 1 : 0) : 0);
     else if (starts("button_"))
     {
         uint32_t mission = 0;
         uint32_t value = 0;
-        AnswerState(!entryMission(part + 7, mission) ? 2 : status(mission, value) ? 0 : 1);
+        QueryAnswers::State(!entryMission(part + 7, mission) ? 2 : status(mission, value) ? 0 : 1);
     }
     else if (starts("time_"))
     {
@@ -330,20 +314,19 @@ bool PauseMenuHandler::HandleProgress(const char* name)
                 if (text[i] == 0)
                     break;
             }
-            if (GuiQueryChannel* channel = Channel())
-                channel->SetText(m_timeText);
+            QueryAnswers::Text(m_timeText);
         }
     }
     else if (starts("pos_"))
-        AnswerInt(0);
+        QueryAnswers::Int(0);
     else if (starts("perfect_"))
     {
         uint32_t mission = 0;
         uint32_t value = 0;
-        AnswerInt(entryMission(part + 8, mission) && status(mission, value) && value == kPerfectStatus ? 1 : 0);
+        QueryAnswers::Int(entryMission(part + 8, mission) && status(mission, value) && value == kPerfectStatus ? 1 : 0);
     }
     else if (starts("imperfect"))
-        AnswerInt(timed ? 1 : 0);
+        QueryAnswers::Int(timed ? 1 : 0);
     else
     {
         for (int category = 0; category < int(Categories().size()); ++category)
@@ -368,13 +351,13 @@ void PauseMenuHandler::SelectCategory(int index, const char* suffix)
         if (strcasecmp(suffix, "state") == 0)
         {
             if (m_progressEra == kEraNow)
-                AnswerState(2);
+                QueryAnswers::State(2);
             return;
         }
         if (m_progressEra != kEraThen)
             return;
     }
-    AnswerInt(index == kLoanHitman ? 2 : 1);
+    QueryAnswers::Int(index == kLoanHitman ? 2 : 1);
     const PlayerProfile* const profile = GetProfile();
     MenuManager* const menus = Menus();
     const std::vector<uint32_t>& missions = m_progressEra == kEraNow ? category.m_now : category.m_then;
@@ -385,7 +368,7 @@ void PauseMenuHandler::SelectCategory(int index, const char* suffix)
             continue;
         if (stat)
         {
-            AnswerInt(mission >= 174 && mission <= 176 ? 1 : 0);
+            QueryAnswers::Int(mission >= 174 && mission <= 176 ? 1 : 0);
             continue;
         }
         if (m_statisticsGroup != 0)

@@ -5,6 +5,7 @@
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ServiceTable.h"
 #include "game/session/PlayServices.h"
+#include "game/session/QueryAnswers.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
 #include "vehicles/VehicleSetup.h"
@@ -65,11 +66,6 @@ int ParameterOf(const char* name, const char* prefix)
     return -1;
 }
 
-void AnswerInt(int32_t value)
-{
-    if (GuiQueryChannel* channel = GetService<GuiQueryChannel>(EService_GuiQueryChannel))
-        channel->SetInt(value);
-}
 } // namespace
 
 void PauseMenuHandler::StepTuning(float fraction)
@@ -114,11 +110,10 @@ bool PauseMenuHandler::HandleTuning(const char* name)
     {
         const TuningLimit& limit = TuningLimits[m_selectedTuning];
         const float value = setup != nullptr ? setup->GetTuningFactor(m_selectedTuning) : limit.m_minimum;
-        if (GuiQueryChannel* channel = GetService<GuiQueryChannel>(EService_GuiQueryChannel))
-            channel->SetFloat(100.0f / (limit.m_maximum - limit.m_minimum) * (value - limit.m_minimum));
+        QueryAnswers::Float(100.0f / (limit.m_maximum - limit.m_minimum) * (value - limit.m_minimum));
     }
     else if (is("tr_advtext"))
-        AnswerInt(m_selectedTuning);
+        QueryAnswers::Int(m_selectedTuning);
     else if (const int tune = ParameterOf(name, "tr_tune_"); tune >= 0)
     {
         if (!IsLocked(setup, tune))
@@ -129,11 +124,8 @@ bool PauseMenuHandler::HandleTuning(const char* name)
         }
     }
     else if (const int locked = ParameterOf(name, "tr_val_adv_"); locked >= 0)
-        AnswerInt(IsLocked(setup, locked) ? 1 : 0);
+        QueryAnswers::Int(IsLocked(setup, locked) ? 1 : 0);
     else if (const int line = ParameterOf(name, "tr_stat_np_"); line >= 0)
-    {
-        if (GuiQueryChannel* channel = GetService<GuiQueryChannel>(EService_GuiQueryChannel))
-            channel->SetState(line == m_selectedTuning ? 0 : 2);
-    }
+        QueryAnswers::State(line == m_selectedTuning ? 0 : 2);
     return true;
 }

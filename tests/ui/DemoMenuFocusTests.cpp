@@ -1,6 +1,6 @@
 // The demo's menus as written in data-src: on every screen the focus starts on a button and every
 // move from a button lands on a button, so the keys always have something to act on. The pause
-// map's screen is the one without buttons.
+// map's screen and the code entry are the ones without buttons.
 #include "tests/support/MenuTestSupport.h"
 #include "tools/content/MenuSourceReader.h"
 
@@ -58,8 +58,9 @@ TEST_P(DemoMenuFocus, EveryScreenStartsOnAButtonAndEveryMoveLandsOnOne)
     {
         ASSERT_TRUE(controller.OpenScreenAt(int32_t(screen), true));
         const std::string name = controller.GetScreenName();
-        // The pause map's screen has no buttons: its keys (Return among them) belong to the map.
-        if (name == "Map")
+        // The pause map's screen has no buttons: its keys (Return among them) belong to the map; nor
+        // has the code entry, whose keys type the code.
+        if (name == "Map" || name == "NameEnt")
             continue;
         EXPECT_TRUE(OnAButton(controller)) << name << ": starts on widget " << controller.GetFocus();
         HeldInputs inputs;
