@@ -262,9 +262,10 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_EQ(s_seen.m_levelEnds, 2) << "the level played last was left too, as the game ended";
     EXPECT_EQ(s_seen.m_releasedStatus, ESpoolStatus_OKToRelease);
     // The options menu from the start-up load and the pause menu from each level's load; the pause
-    // menu (its main, help and map screens) is loaded again for the second level, in the group its
-    // first load left free.
-    const std::vector<std::string> menus = {"3 MAIN group 37", "3 MAIN group 37"};
+    // menu (its thirteen screens: main, help, map, the confirmation, the codes, the teleports, the
+    // progress and scores pages and the test run's) is loaded again for the second level, in the
+    // group its first load left free.
+    const std::vector<std::string> menus = {"13 MAIN group 37", "13 MAIN group 37"};
     EXPECT_EQ(s_seen.m_menusInPlay, menus);
     for (int service : kFlowServices)
         EXPECT_EQ(ServiceTable[service], nullptr) << service;
