@@ -57,6 +57,9 @@ void SessionController::ShowMissionFailedPage()
     PostEvent("ingamemenu_enter");
     (void)GameSpeed::Get().SetTimeScale(GameSpeed::kNormal);
     flags.m_worldFrozen = true;
+    // The page counts the money down from what the player held to what the penalty leaves.
+    if (const PlayerProfile* profile = GetProfile())
+        m_pauseMenu.ShowDeadCredit(profile->GetMoney());
     ApplyDeathPenalty();
 }
 
@@ -82,12 +85,10 @@ bool SessionController::HandleMenuEvent(const char* name, const char* argument)
     GameFlowFlags& flags = GameFlowFlags::Get();
     if (Is(name, "ingamemenu_enter"))
     {
-        // The menu's sounds play at their own pitch over the paused play sounds.
+        // The menu's sounds play at their own pitch over the play sounds, which the pause menu pauses.
         (void)GameSpeed::Get().SetPauseFactor(GameSpeed::kNormal);
         if (SoundSystem* sounds = GetService<SoundSystem>(EService_SoundSystem))
             sounds->SetFrequencyScale(1.0f);
-        if (SoundManager* play = GetService<SoundManager>(EService_SoundManager))
-            play->Pause();
     }
     else if (Is(name, "ingamemenu_leave"))
     {

@@ -27,11 +27,11 @@
 namespace
 {
 const std::string kSavePath = "/home/player/Documents/My Games/Tamsol Pelorand/RUN1.QVRSave";
-/// The walk's steps the script looks before: Up on the main page, Return on "LSDok" after the
+/// The walk's steps the script looks before: the first Down on the main page, Return on "LSDok" after the
 /// save, and "Yes" to the load.
-constexpr size_t kUpOnMain = 1;
-constexpr size_t kContinueAfterSave = 7;
-constexpr size_t kYesToLoad = 10;
+constexpr size_t kDownOnMain = 1;
+constexpr size_t kContinueAfterSave = 9;
+constexpr size_t kYesToLoad = 12;
 
 struct SaveRunSeen
 {
@@ -68,7 +68,7 @@ public:
     SaveRunScript()
     {
         m_walk.m_beforeKey = [](size_t step) {
-            if (step == kUpOnMain && PlaySession() != nullptr)
+            if (step == kDownOnMain && PlaySession() != nullptr)
                 s_seen.m_stepsBeforeSave = PlaySession()->GetWorldSteps();
             if (step == kContinueAfterSave)
             {

@@ -262,9 +262,10 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_EQ(s_seen.m_levelEnds, 2) << "the level played last was left too, as the game ended";
     EXPECT_EQ(s_seen.m_releasedStatus, ESpoolStatus_OKToRelease);
     // The options menu from the start-up load and the pause menu from each level's load; the pause
-    // menu (its main, help and map screens and the 13 save and load pages) is loaded again for the
-    // second level, in the group its first load left free.
-    const std::vector<std::string> menus = {"16 MAIN group 37", "16 MAIN group 37"};
+    // menu (its 25 screens: main, help, map, the confirmation, the name entry, the codes' answers,
+    // the teleports, the progress and scores pages, the test run's and the 12 save and load pages)
+    // is loaded again for the second level, in the group its first load left free.
+    const std::vector<std::string> menus = {"25 MAIN group 37", "25 MAIN group 37"};
     EXPECT_EQ(s_seen.m_menusInPlay, menus);
     for (int service : kFlowServices)
         EXPECT_EQ(ServiceTable[service], nullptr) << service;

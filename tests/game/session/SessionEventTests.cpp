@@ -65,8 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"MenuLeaveResetsTheSimulationActions", "ingamemenu_leave",
                   [](SessionEventTest&) { CountingSimulationActions::s_resets = 0; },
                   [](SessionEventTest&) { EXPECT_EQ(CountingSimulationActions::s_resets, 1); }},
-        EventCase{"MenuEnterPausesThePlaySounds", "ingamemenu_enter", kNothing,
-                  [](SessionEventTest& test) { EXPECT_TRUE(test.PlaySounds().IsPaused()); }},
+        EventCase{"TheMenusFirstUpdatePausesThePlaySounds", "ingamemenu_enter", kOpenMenu,
+                  [](SessionEventTest& test) {
+                      EXPECT_FALSE(test.PlaySounds().IsPaused()) << "the event alone leaves them";
+                      test.Menu().Update();
+                      EXPECT_TRUE(test.PlaySounds().IsPaused());
+                      test.PlaySounds().Resume();
+                      test.Menu().Update();
+                      EXPECT_FALSE(test.PlaySounds().IsPaused()) << "paused once";
+                  }},
         EventCase{"MenuLeaveResumesThePlaySounds", "ingamemenu_leave",
                   [](SessionEventTest& test) { test.PlaySounds().Pause(); },
                   [](SessionEventTest& test) { EXPECT_FALSE(test.PlaySounds().IsPaused()); }},
@@ -101,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(GameFlowFlags::Get().m_worldFrozen);
                       EXPECT_TRUE(test.Heard("ingamemenu_enter"));
                       EXPECT_EQ(test.Sounds().GetGroupVolume(SessionController::kFailurePageSoundGroup), 1.0f);
+                      test.Menu().Update();
                       EXPECT_TRUE(test.PlaySounds().IsPaused());
                   }},
         EventCase{"PlayerDeadIsIgnoredOnceTheFailureIsShown", "playerdead",
