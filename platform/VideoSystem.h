@@ -39,7 +39,7 @@ public:
     virtual ~VideoStream() = default;
 
     virtual void GetInfo(VideoInfo& out) const = 0;
-    /// The frame the stream stands on (the next to decode, or the one just decoded).
+    /// The frame last decoded (0 before the first): what shows now.
     virtual uint32_t GetFrameNumber() const = 0;
     /// True while the current frame's time has not come yet (the film's clock starts at the first
     /// decode and stands still while paused).

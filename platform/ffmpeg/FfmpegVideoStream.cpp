@@ -179,6 +179,7 @@ bool FfmpegVideoStream::DecodeFrame()
     if (uint32_t(m_frameData->width) != info.m_width || uint32_t(m_frameData->height) != info.m_height)
         return false;
     m_decoded = true;
+    m_decodedFrame = m_frame;
     return true;
 }
 

@@ -24,7 +24,7 @@ public:
     bool Start(int soundTrack, AudioDevice* device);
 
     void GetInfo(VideoInfo& out) const override { out = m_input->Info(); }
-    uint32_t GetFrameNumber() const override { return m_frame; }
+    uint32_t GetFrameNumber() const override { return m_decodedFrame; }
     bool IsWaiting() override;
     bool DecodeFrame() override;
     bool CopyToBuffer(void* destination, uint32_t pitch, uint32_t rows, bool copyAll) override;
@@ -55,7 +55,8 @@ private:
     std::unique_ptr<FfmpegSoundFeed> m_feed;
     int m_soundStream = -1;
     int m_soundChannels = 0;
-    uint32_t m_frame = 0;
+    uint32_t m_frame = 0;        ///< the next to decode
+    uint32_t m_decodedFrame = 0; ///< the last decoded
     bool m_decoded = false;
     bool m_endOfFile = false;
     bool m_drained = false; ///< the decoder was told the packets have ended

@@ -28,11 +28,11 @@ public:
         for (uint32_t track = 0; track < out.m_trackCount; ++track)
             out.m_tracks[track] = VideoTrackFormat{22050, 2};
     }
-    uint32_t GetFrameNumber() const override { return m_frame; }
+    uint32_t GetFrameNumber() const override { return m_decodedFrame; }
     bool IsWaiting() override { return m_clock.IsEarly(m_frame); }
     bool DecodeFrame() override
     {
-        if (m_closed)
+        if (m_closed || m_frame >= m_film.m_resizedFrom)
             return false;
         m_clock.StartIfStopped();
         m_decoded = true;

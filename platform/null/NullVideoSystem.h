@@ -16,6 +16,8 @@ struct NullFilm
     uint32_t m_height = 32;
     uint32_t m_frames = 10;
     uint32_t m_tracks = 1;
+    /// Frames from this one on come at another size, which the stream refuses to decode.
+    uint32_t m_resizedFrom = UINT32_MAX;
 };
 
 /// What the null films were asked, for tests to read.

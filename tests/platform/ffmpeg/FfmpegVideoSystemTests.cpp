@@ -57,9 +57,9 @@ TEST_F(FfmpegFilmTest, EveryFrameComesBackInItsColourAndTheFilmLoops)
         for (uint32_t frame = 0; frame < 10; ++frame)
         {
             SCOPED_TRACE(testing::Message() << "round " << round << " frame " << frame);
-            EXPECT_EQ(film->GetFrameNumber(), frame);
             EXPECT_EQ(film->IsLastFrame(), frame == 9);
             ASSERT_TRUE(film->DecodeFrame());
+            EXPECT_EQ(film->GetFrameNumber(), frame);
             ASSERT_TRUE(film->CopyToBuffer(m_texture.data(), kPitch, kRows, true));
             uint8_t expected[3];
             TinyFilmColour(frame, expected);
