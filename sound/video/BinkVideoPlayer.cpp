@@ -52,11 +52,15 @@ int BinkVideoPlayer::TrackForLanguage(int language)
 
 void BinkVideoPlayer::Reset()
 {
+    ResetFilm();
+    ReleaseTexture();
+}
+
+void BinkVideoPlayer::ResetFilm()
+{
     if (m_stream != nullptr)
         m_stream->Close();
     m_stream.reset();
-    m_texture.reset();
-    m_drawHandle = kNoDrawHandle;
     m_width = 0;
     m_height = 0;
     m_playing = false;
@@ -87,7 +91,8 @@ bool BinkVideoPlayer::Open(const char* path)
 {
     if (!m_ready || m_stream != nullptr || m_playing)
         return false;
-    Reset();
+    // A texture made before the film was opened (the menus make theirs first) is kept.
+    ResetFilm();
     PlatformBackends* const platform = GetPlatform();
     VideoSystem* const video = platform != nullptr ? platform->GetVideo() : nullptr;
     if (video == nullptr)
@@ -110,7 +115,7 @@ bool BinkVideoPlayer::Open(const char* path)
     });
     if (m_stream == nullptr)
     {
-        Close();
+        ResetFilm();
         return false;
     }
     VideoInfo info;

@@ -80,7 +80,10 @@ public:
     static int TrackForLanguage(int language);
 
 private:
+    /// No film, no texture, every flag clear, the sound track from the audio language.
     void Reset();
+    /// The same, the texture kept.
+    void ResetFilm();
 
     std::unique_ptr<VideoStream> m_stream;
     std::unique_ptr<VideoTexture> m_texture;
