@@ -111,10 +111,10 @@ void ExtrasMoviePlayer::Start(const char* videoName, const char* subtitleName, b
     if (subtitleName == nullptr || std::strlen(subtitleName) < 3)
         return;
     // The texts of "X.SBN" are "LANG:X.TXT".
-    std::string textName = std::string("LANG:") + subtitleName;
-    textName.replace(textName.size() - 3, 3, "TXT");
+    m_textName = std::string("LANG:") + subtitleName;
+    m_textName.replace(m_textName.size() - 3, 3, "TXT");
     m_subtitles = std::make_unique<SubtitleStream>();
-    if (!m_subtitles->Load(&m_player, subtitleName, textName.c_str()))
+    if (!m_subtitles->Load(&m_player, subtitleName, m_textName.c_str()))
     {
         m_subtitles.reset();
         return;
@@ -137,7 +137,10 @@ void ExtrasMoviePlayer::Update()
 
 void ExtrasMoviePlayer::RequestStop()
 {
-    if (m_step == EStep_Running)
+    // A stop asked before the film runs (a skip in its first ticks) is taken when it starts.
+    if (m_step == EStep_MakeView || m_step == EStep_Play)
+        m_stopRequested = true;
+    else if (m_step == EStep_Running)
         m_step = EStep_Fading;
 }
 
@@ -153,7 +156,9 @@ bool ExtrasMoviePlayer::Step()
         if (AcceptsRenderMode(ERenderMode_ScreenCapture))
         {
             SetMoviePlaying(1);
-            m_step = m_player.Play(m_loop, m_holdLastFrame) ? EStep_Running : EStep_Close;
+            m_step = !m_player.Play(m_loop, m_holdLastFrame) ? EStep_Close
+                     : m_stopRequested                       ? EStep_Fading
+                                                             : EStep_Running;
         }
         break;
     case EStep_Running:
@@ -163,7 +168,8 @@ bool ExtrasMoviePlayer::Step()
         if (m_lengthLimit > 0.0f && m_player.GetVideoInfo(info) &&
             float(info.m_frame) * SubtitleStream::kSecondsPerFrame >= m_lengthLimit)
             m_step = EStep_Fading;
-        if (!(m_fade >= kFadeEnd && m_player.Update()))
+        // The fade is summed tick by tick; the tolerance keeps its last step at -0.2 from counting as below.
+        if (!(m_fade >= kFadeEnd - kFadeTolerance && m_player.Update()))
             m_step = EStep_Close;
         break;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class RenderView;
 class SubtitleStream;
@@ -17,6 +18,7 @@ public:
     /// The fade lost per tick while fading, and the level at which the film closes.
     static constexpr float kFadeStep = 0.05f;
     static constexpr float kFadeEnd = -0.2f;
+    static constexpr float kFadeTolerance = 0.0001f;
     /// The height the picture's letterbox is reckoned against: a frame this tall fills the screen.
     static constexpr float kFullHeight = 480.0f;
     /// The sound groups the film's sound and music play in.
@@ -46,7 +48,7 @@ public:
                        float lengthLimit, bool subtitleFlag);
     /// Once a tick before Step: the texture's side of the player, the fade and the music's volume.
     virtual void Update();
-    /// The film fades out and closes.
+    /// The film fades out and closes (once it runs, when asked before).
     virtual void RequestStop();
     /// One step; true when finished.
     virtual bool Step();
@@ -55,6 +57,8 @@ public:
     float GetFade() const { return m_fade; }
     const BinkVideoPlayer& GetPlayer() const { return m_player; }
     const SubtitleStream* GetSubtitles() const { return m_subtitles.get(); }
+    /// The string table the subtitles were loaded with (empty without subtitles).
+    const std::string& GetTextName() const { return m_textName; }
 
 private:
     void RestoreSettings();
@@ -62,6 +66,7 @@ private:
     BinkVideoPlayer m_player;
     bool m_viewMade = false;
     std::unique_ptr<SubtitleStream> m_subtitles;
+    std::string m_textName;
     float m_savedGroupVolumes[2] = {1.0f, 1.0f}; ///< groups 3 and 2
     float m_fade = 1.0f;
     float m_lengthLimit = -1.0f;
@@ -70,5 +75,6 @@ private:
     bool m_savedSubtitleOption = false;
     bool m_subtitleOptionChanged = false;
     bool m_volumesSaved = false;
+    bool m_stopRequested = false;
     EStep m_step = EStep_Finished;
 };
