@@ -117,6 +117,8 @@ bool SessionController::HandleMenuEvent(const char* name, const char* argument)
     }
     else if (Is(name, "pm_credits"))
     {
+        // The menu goes first: play comes back as it was once the film has ended.
+        m_pauseMenu.Close();
         if (FmvLauncher* films = GetService<FmvLauncher>(EService_FmvLauncher))
             films->Play("FMV\\CREDITS.XMV", false, false);
     }
