@@ -36,8 +36,9 @@ void SetVideoState(int32_t state)
     GetRenderParameterBlock().SetRenderParameter(ERenderParameter_VideoPlaybackState, &state);
 }
 
-/// Clears the held presses of the action domains that exist.
-void ResetActionFlags()
+} // namespace
+
+void ResetFilmActionDomains()
 {
     if (auto* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
         simulation->Reset();
@@ -46,7 +47,6 @@ void ResetActionFlags()
     if (auto* frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags))
         frontend->Reset();
 }
-} // namespace
 
 FmvPlaybackState::FmvPlaybackState() = default;
 
@@ -123,7 +123,7 @@ void FmvPlaybackState::Update()
         if (countdown != nullptr)
             countdown->Start(kSkipCountdownKind, kSkipCountdownMilliseconds);
         m_movie->RequestStop();
-        ResetActionFlags();
+        ResetFilmActionDomains();
     }
     // A key held down counts once: the handles stay blocked while their actions are active.
     m_skip.Latch();

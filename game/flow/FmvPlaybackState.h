@@ -9,6 +9,10 @@
 
 class ExtrasMoviePlayer;
 
+/// Clears the held presses of the simulation, visuals and front-end action domains that exist, so
+/// that a key that ended or skipped a film does nothing more.
+void ResetFilmActionDomains();
+
 /// Told when the video state's film has ended (played, skipped or not found).
 class VideoFinishedListener
 {

@@ -1,6 +1,5 @@
 #include "game/ingame/FmvLauncher.h"
 
-#include "control/input/InputActionDomain.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/FilmNames.h"
 #include "core/registry/ServiceIds.h"
@@ -14,7 +13,6 @@
 #include "sound/music/MusicChannel.h"
 #include "sound/music/MusicPlaylist.h"
 #include "sound/music/MusicControl.h"
-#include "world/WorldServiceIds.h"
 
 namespace
 {
@@ -59,12 +57,7 @@ void FmvLauncher::OnVideoFinished()
     FilmNames::FinishFilm();
     if (FmvPlaybackState* films = PlaybackState())
         films->SetListener(nullptr);
-    if (auto* frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags))
-        frontend->Reset();
-    if (auto* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
-        simulation->Reset();
-    if (auto* visuals = GetService<VisualsActionFlags>(EService_VisualsActionFlags))
-        visuals->Reset();
+    ResetFilmActionDomains();
     ShowOverlaysAndHud(true);
     if (m_musicPausedHere)
         if (MusicChannel* music = GetService<MusicChannel>(EService_MusicChannel))
