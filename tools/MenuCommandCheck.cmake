@@ -20,8 +20,8 @@ string(JSON link GET "${run_out}" screens 0 widgets 6 links 4)
 string(JSON groups GET "${run_out}" counts 3)
 string(JSON header_size GET "${run_out}" sizes 2)
 if(NOT screens EQUAL 3 OR NOT first STREQUAL "MAIN" OR NOT second STREQUAL "Help" OR NOT third STREQUAL "Map"
-   OR NOT buttons EQUAL 8
-   OR NOT link STREQUAL "[1,1]" AND NOT link STREQUAL "[ 1, 1 ]" OR NOT groups EQUAL 6 OR NOT header_size EQUAL 44)
+   OR NOT buttons EQUAL 9
+   OR NOT link STREQUAL "[1,1]" AND NOT link STREQUAL "[ 1, 1 ]" OR NOT groups EQUAL 7 OR NOT header_size EQUAL 44)
   fail("the pause menu reads as ${screens} screens [${first}] [${second}] [${third}], ${buttons} widgets, link [${link}], ${groups} groups, header ${header_size}")
 endif()
 
