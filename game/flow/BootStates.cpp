@@ -218,5 +218,4 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<MainFrontendState, GameState>, EService_MainFrontendState);
     RegisterService(&CreateOnHeap<DevMenuState, GameState>, EService_DevMenuState);
     RegisterService(&CreateOnHeap<FontReloadState, GameState>, EService_FontReloadState);
-    RegisterService(&CreateOnHeap<FmvPlaybackState, GameState>, EService_FmvPlaybackState);
 }};

@@ -13,6 +13,7 @@
 #include "game/session/PlayServices.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/standins/FrontEndServices.h"
+#include "game/ingame/FmvLauncher.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
 #include "sound/SoundManager.h"
@@ -117,8 +118,10 @@ bool SessionController::HandleMenuEvent(const char* name, const char* argument)
     }
     else if (Is(name, "pm_credits"))
     {
+        // The menu goes first: play comes back as it was once the film has ended.
+        m_pauseMenu.Close();
         if (FmvLauncher* films = GetService<FmvLauncher>(EService_FmvLauncher))
-            films->Play("FMV\\CREDITS.XMV");
+            films->Play("FMV\\CREDITS.XMV", false, false);
     }
     else if (Is(name, "pm_new_game"))
     {

@@ -89,8 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_NE(test.View(), nullptr);
                       EXPECT_TRUE(test.View()->AreVisualsShown());
                   }},
-        EventCase{"CreditsPlayTheCreditsFilm", "pm_credits", kNothing,
-                  [](SessionEventTest& test) { EXPECT_EQ(test.Film(), "FMV\\CREDITS.XMV"); }},
+        EventCase{"CreditsCloseTheMenuAndPlayTheCreditsFilm", "pm_credits", kOpenMenu,
+                  [](SessionEventTest& test) {
+                      EXPECT_FALSE(test.Menu().IsOpen());
+                      EXPECT_EQ(test.Film(), "FMV\\CREDITS.XMV");
+                  }},
         EventCase{"NewGameReloadsAtLevelOne", "pm_new_game", kOpenMenu,
                   [](SessionEventTest& test) {
                       EXPECT_FALSE(test.Menu().IsOpen());
@@ -211,7 +214,7 @@ TEST_F(MissionFailedTest, WithThePauseMenuOpenThePageWaitsForTheMainScreenAndAPa
     EXPECT_TRUE(m_session->IsMissionFailedPending());
     EXPECT_FALSE(GameFlowFlags::Get().m_missionFailedShown);
 
-    PressPause();   // not on the main screen: nothing
+    PressPause(); // not on the main screen: nothing
     EXPECT_FALSE(GameFlowFlags::Get().m_missionFailedShown);
     ASSERT_TRUE(m_menus.SwitchToScreen("MAIN", PauseMenuHandler::kMenuId, 0));
     PressPause();
