@@ -59,7 +59,7 @@ void CheatCodeChecker::Apply(int reward)
         profile->SwitchRewardOn(reward);
     if (reward == kAllVehiclesReward)
     {
-        GarageData::Get().StoreAllVehicles();
+        GarageData::StoreAllVehicles();
         return;
     }
     GameWorld* const world = GetService<GameWorld>(EWorldService_GameWorld);

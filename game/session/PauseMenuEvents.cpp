@@ -186,8 +186,13 @@ bool PauseMenuHandler::HandleCodeEntry(const char* name)
 {
     MenuManager* const menus = Menus();
     GuiQueryChannel* const channel = QueryAnswers::Channel();
+    // The name entry screen is shared with the save pages, which answer their own title: the code's
+    // title is answered only while a code is typed.
     if (Is(name, "val_nameentry_title"))
-        QueryAnswers::Int(1);
+    {
+        if (m_codeEntryActive)
+            QueryAnswers::Int(1);
+    }
     else if (Is(name, "pm_enter_cheatcode"))
     {
         if (menus != nullptr)
@@ -226,7 +231,7 @@ bool PauseMenuHandler::HandleCodeEntry(const char* name)
         if (!m_codeEntryActive)
             return true;
         const std::u16string& text = m_code.GetText();
-        if (std::all_of(text.begin(), text.end(), CodeTextEntry::IsAllowed))
+        if (std::all_of(text.begin(), text.end(), NameEntryBuffer::IsAllowed))
         {
             const int result = m_checker.Check(text.c_str());
             if (menus != nullptr && result >= 0 && result < PlayerProfile::kRewardFlagCount)

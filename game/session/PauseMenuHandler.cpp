@@ -7,7 +7,7 @@
 #include "control/input/InputActionDomain.h"
 #include "core/time/EventDispatcher.h"
 #include "game/profile/PlayerProfile.h"
-#include "game/session/GarageData.h"
+#include "game/standins/GarageEditor.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
 #include "ui/GuiQueryChannel.h"
@@ -125,7 +125,7 @@ void PauseMenuHandler::Close()
     if (m_page == EPage_Main || m_page == EPage_TestRun)
         ShowOverlaysAndHud(true);
     if (m_page == EPage_TestRun)
-        GarageData::Get().ReapplyTestRunSetup();
+        GarageEditor::Get()->ReapplyTestRunSetup();
     OverlayManager* const overlays = Overlays();
     if (m_page == EPage_Main && overlays != nullptr && overlays->GetHudScreen() != nullptr)
         overlays->GetHudScreen()->SetFullMap(false);

@@ -2,7 +2,7 @@
 
 #include "core/time/EventListener.h"
 #include "game/session/CheatCodeChecker.h"
-#include "game/session/CodeTextEntry.h"
+#include "game/profile/NameEntryBuffer.h"
 #include "game/session/PauseMenuMapGame.h"
 
 #include <cstdint>
@@ -141,7 +141,7 @@ private:
     bool m_codeEntryActive = false;
     bool m_codeEntryEnabled = true;
     CheatCodeChecker m_checker;
-    CodeTextEntry m_code{kCodeCapacity};
+    NameEntryBuffer m_code{kCodeCapacity, NameEntryBuffer::EKeyNames_FirstCharacter};
     char16_t m_timeText[16] = {};
     bool m_listening = false;
     bool m_soundPaused = false;

@@ -70,7 +70,8 @@ TEST_P(DemoMenuFocus, EveryScreenStartsOnAButtonAndEveryMoveLandsOnOne)
         {
             Press(controller, inputs, move);
             EXPECT_STREQ(controller.GetScreenName(), name.c_str());
-            EXPECT_TRUE(OnAButton(controller)) << name << ": move " << move << " lands on widget " << controller.GetFocus();
+            EXPECT_TRUE(OnAButton(controller))
+                << name << ": move " << move << " lands on widget " << controller.GetFocus();
         }
     }
 }

@@ -156,21 +156,24 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kSpooledVehiclesPath, &DemoSpoolData::BuildVehiclePackage),
         LevelArchive(DemoAnimationData::kThenPath, &DemoAnimationData::BuildThenPackage),
         LevelArchive(DemoAnimationData::kNowPath, &DemoAnimationData::BuildNowPackage),
-        Archive(DemoLevelData::kMissionTextPackagePath,
-                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
-                    return DemoMissionData::BuildTextPackage(sourceDir, out, error);
-                },
-                false),
-        Archive(DemoLevelData::kMissionPackageNowPath,
-                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
-                    return DemoMissionData::BuildMissionPackage(sourceDir, false, out, error);
-                },
-                false),
-        Archive(DemoLevelData::kMissionPackageThenPath,
-                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
-                    return DemoMissionData::BuildMissionPackage(sourceDir, true, out, error);
-                },
-                false),
+        Archive(
+            DemoLevelData::kMissionTextPackagePath,
+            [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                return DemoMissionData::BuildTextPackage(sourceDir, out, error);
+            },
+            false),
+        Archive(
+            DemoLevelData::kMissionPackageNowPath,
+            [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                return DemoMissionData::BuildMissionPackage(sourceDir, false, out, error);
+            },
+            false),
+        Archive(
+            DemoLevelData::kMissionPackageThenPath,
+            [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                return DemoMissionData::BuildMissionPackage(sourceDir, true, out, error);
+            },
+            false),
         LevelArchive(DemoSoundData::kGameDataPath, &DemoSoundData::BuildGameData),
         LevelArchive(DemoSoundData::kVehicleSoundPath, &DemoSoundData::BuildVehicleSoundFile),
         // The upgrade factors, read at start-up, and the handling file of the car that has one,
@@ -224,10 +227,10 @@ std::vector<DemoFileSource> Sources()
     // The eras' pictures that saves carry, read when the player first saves.
     sources.push_back(Archive(DemoSavePictures::kNowPath, Built(&DemoSavePictures::BuildNowPicture), false));
     sources.push_back(Archive(DemoSavePictures::kThenPath, Built(&DemoSavePictures::BuildThenPicture), false));
-    sources.push_back(Archive(DemoMenuData::kSoundFilePath, [](const fs::path& sourceDir, std::vector<uint8_t>& out,
-                                                              std::string& error) {
-        return DemoMenuData::BuildSoundFile(sourceDir, out, error);
-    }));
+    sources.push_back(Archive(DemoMenuData::kSoundFilePath,
+                              [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                                  return DemoMenuData::BuildSoundFile(sourceDir, out, error);
+                              }));
     for (const char* menu : DemoMenuData::kMenus)
     {
         const bool readAtStart = std::string(menu) == DemoMenuData::kStartupMenu;

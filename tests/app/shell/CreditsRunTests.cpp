@@ -1,6 +1,6 @@
 // The credits film from the pause menu, driven by scripted keys on the null platform, the demo's
-// films decoded by FFmpeg from the tree in memory: Escape opens the pause menu, Up reaches
-// "Credits", Return starts the film; the root goes to the video state with the sound paused and the
+// films decoded by FFmpeg from the tree in memory: Escape opens the pause menu, Up twice
+// (past "Quit") reaches "Credits", Return starts the film; the root goes to the video state with the sound paused and the
 // HUD hidden, the film's frames follow the clock, and Space fades it out: the root is back on the
 // game flow with the menu closed, the sound resumed and the overlays shown.
 #include "core/app/CompositeGameState.h"
@@ -33,8 +33,8 @@ constexpr uint32_t kCreditsEscape = 0x01;
 constexpr uint32_t kCreditsReturn = 0x1C;
 constexpr uint32_t kCreditsSpace = 0x39;
 constexpr uint32_t kCreditsUp = 0xC8;
-/// The pause menu's "Credits" button.
-constexpr int32_t kCreditsButton = 8;
+/// The pause menu's "Credits" button, above "Quit".
+constexpr int32_t kCreditsButton = 12;
 /// Game ticks a menu is left before the script looks at it or presses a key.
 constexpr int kCreditsSettle = 40;
 /// Game ticks of film watched before Space.
@@ -117,12 +117,17 @@ public:
                     10)
                 Press(kCreditsEscape);
             break;
-        case 1: // the menu is open on "Resume": Up to "Credits"
+        case 1: // the menu is open on "Resume": Up to "Quit"
             Release(kCreditsEscape);
             if (s_creditsSeen.m_ticks == kCreditsSettle)
                 Press(kCreditsUp);
             break;
-        case 2: // Return on "Credits"
+        case 2: // Up to "Credits"
+            Release(kCreditsUp);
+            if (s_creditsSeen.m_ticks == kCreditsSettle)
+                Press(kCreditsUp);
+            break;
+        case 3: // Return on "Credits"
             Release(kCreditsUp);
             if (s_creditsSeen.m_ticks == kCreditsSettle)
             {
@@ -130,7 +135,7 @@ public:
                 Press(kCreditsReturn);
             }
             break;
-        case 3: // the film plays
+        case 4: // the film plays
             Release(kCreditsReturn);
             if (CreditsRootChild() == EService_FmvPlaybackState && !s_creditsSeen.m_inVideoState)
             {
@@ -149,7 +154,7 @@ public:
                 Press(kCreditsSpace);
             }
             break;
-        case 4: // faded out: back on the game flow
+        case 5: // faded out: back on the game flow
             Release(kCreditsSpace);
             if (CreditsRootChild() == EService_GameFlowProxyState && s_creditsSeen.m_ticksToReturn < 0)
                 s_creditsSeen.m_ticksToReturn = s_creditsSeen.m_ticks;

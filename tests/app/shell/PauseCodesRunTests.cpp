@@ -17,6 +17,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
 #include "world/levels/LevelData.h"
 
@@ -119,6 +120,7 @@ struct CodesSeen
     int m_ticks = 0;
     bool m_started = false;
     std::string m_entryScreen;
+    int32_t m_entryTitle = -1;
     std::string m_acceptedScreen;
     bool m_earnedAfterCode = false;
     bool m_onAfterCode = true;
@@ -264,6 +266,8 @@ private:
         {
         case ECodesLook_NameEntry:
             s_codesSeen.m_entryScreen = PauseScreen();
+            s_codesSeen.m_entryTitle =
+                GetService<GuiQueryChannel>(EService_GuiQueryChannel)->QueryQuad("val_nameentry_title").m_values[0];
             break;
         case ECodesLook_CodeAccepted:
             s_codesSeen.m_acceptedScreen = PauseScreen();
@@ -324,6 +328,7 @@ TEST(PauseCodesRun, ACodeEarnsItsRewardTheCheatsPageSwitchesItOnAndRestartAsksFi
 
     EXPECT_TRUE(s_codesSeen.m_quitPosted) << "the script stopped at step " << s_codesSeen.m_step;
     EXPECT_EQ(s_codesSeen.m_entryScreen, "NameEnt");
+    EXPECT_EQ(s_codesSeen.m_entryTitle, 1) << "the name entry, shared with the saves, asks for a code";
     EXPECT_EQ(s_codesSeen.m_acceptedScreen, "CheatAc");
     EXPECT_TRUE(s_codesSeen.m_earnedAfterCode) << "TELKOSP earns the invincibility";
     EXPECT_FALSE(s_codesSeen.m_onAfterCode) << "the cheats page switches it on";

@@ -1,7 +1,7 @@
 // The codes of the pause menu's code page: exact matches earn their reward, the all-weapons and
 // all-vehicles codes switch theirs on and act, anything else answers -1 and changes nothing.
 #include "game/session/CheatCodeChecker.h"
-#include "game/session/GarageData.h"
+#include "game/standins/GarageEditor.h"
 #include "tests/game/session/SessionFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace
 {
-class StoringGarage final : public GarageData
+class StoringGarage final : public GarageEditor
 {
 public:
     void StoreVehicle(uint32_t model) override { m_stored.push_back(model); }
@@ -58,9 +58,9 @@ TEST_F(CheatCodeCheckerTest, TheAllWeaponsCodeTwiceStaysSwitchedOn)
 TEST_F(CheatCodeCheckerTest, TheAllVehiclesCodeStoresEveryModelOfThePackageThroughTheGarage)
 {
     StoringGarage garage;
-    GarageData::Install(&garage);
+    GarageEditor::Install(&garage);
     EXPECT_EQ(m_checker.Check(u"DENBLUX"), 11);
-    GarageData::Install(nullptr);
+    GarageEditor::Install(nullptr);
     EXPECT_TRUE(m_profile.IsRewardUnlocked(11));
     // The fixture's spooler has no vehicle package: nothing is in it, nothing is stored.
     EXPECT_TRUE(garage.m_stored.empty());

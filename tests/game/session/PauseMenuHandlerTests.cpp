@@ -136,6 +136,7 @@ TEST_F(PauseMenuHandlerTest, ACodeIsCheckedOnlyWhenEveryCharacterIsAllowed)
     Post("char_accept");
     EXPECT_EQ(Pause().GetCheatChecker().GetLastResult(), -1);
     EXPECT_EQ(Ask("txt_entryname").m_text, u"?") << "no answer outside code entry";
+    EXPECT_EQ(Ask("val_nameentry_title").m_int, -99) << "the save pages answer the title outside code entry";
 }
 
 TEST_F(PauseMenuHandlerTest, TuningWithoutATunableVehicleChangesNothingAndAnswersLocked)

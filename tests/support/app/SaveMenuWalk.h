@@ -36,9 +36,10 @@ public:
     /// "Yes", and "LSDok" again.
     static std::vector<Step> SaveThenLoad(const char* name)
     {
-        return {{"", kEscape},        {"MAIN", kDown},   {"MAIN", kDown},   {"MAIN", kDown},
-                {"MAIN", kReturn},    {"LSD1", kDown},   {"LSD1", kReturn}, {"LSD2", kReturn},
-                {"NameEnt", kReturn, name}, {"LSDok", kReturn}, {"LSD1", kReturn}, {"LSD2", kReturn},
+        return {{"", kEscape},        {"MAIN", kDown},   {"MAIN", kDown},
+                {"MAIN", kDown},      {"MAIN", kReturn}, {"LSD1", kDown},
+                {"LSD1", kReturn},    {"LSD2", kReturn}, {"NameEnt", kReturn, name},
+                {"LSDok", kReturn},   {"LSD1", kReturn}, {"LSD2", kReturn},
                 {"LODOyes", kReturn}, {"LSDok", kReturn}};
     }
 
