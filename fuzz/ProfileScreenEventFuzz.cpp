@@ -43,7 +43,7 @@ void CheckScreen(const ProfileLoadSaveScreen& screen)
 {
     Check(screen.GetPage() >= 0 && screen.GetPage() < ProfileLoadSaveScreen::kPageCount);
     Check(screen.GetScroll() >= 0 && screen.GetScroll() <= SaveList::kMaxEntries);
-    Check(screen.GetNameEntry().GetText().size() <= NameEntryBuffer::kCapacity);
+    Check(screen.GetNameEntry().GetText().size() <= NameEntryBuffer::kSaveNameCapacity);
     Check(screen.GetMode() >= 0 && screen.GetMode() <= ProfileLoadSaveScreen::EMode_NewGame);
 }
 } // namespace

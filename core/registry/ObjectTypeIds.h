@@ -21,6 +21,7 @@ enum EObjectType : int
     EObjectType_LocatorRef = 13,
     EObjectType_AnimationClipSet = 14,
     EObjectType_AnimationPlayer = 15,
+    EObjectType_BinkVideoPlayer = 16,
     EObjectType_SubtitleStream = 17,
     EObjectType_InputContext = 18,
     EObjectType_PathShapeArc = 22,
@@ -51,6 +52,7 @@ enum EObjectType : int
     EObjectType_CameraMoveInputDescriber = 88,
     EObjectType_HudItemSet = 89,
     EObjectType_HudScreen = 90,
+    EObjectType_ExtrasMoviePlayer = 93,
     EObjectType_StreamingAreaObject = 297,
     /// One past the last type: stands for "no type" in the tables that map a kind read from a data
     /// file to a type number. No creator is ever registered under it.

@@ -4,11 +4,12 @@
 #include "game/profile/SaveList.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
-/// A key of the name alphabet: its characters without and with Shift, and its scan code. The
-/// digits and letters take the keyboard's own key name instead.
+/// A key of the table: its characters without and with Shift, its scan code, and whether the
+/// keyboard's name of the key gives the character (letters and digits).
 struct NameKey
 {
     char16_t m_lower;
@@ -60,16 +61,36 @@ char16_t ChangeCase(char16_t c, bool upper)
 }
 } // namespace
 
+bool NameEntryBuffer::IsAllowed(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-' || c == u'_' ||
+           c == u'=' || c == u'+';
+}
+
 bool NameEntryBuffer::HasNonBlank() const
 {
     return std::any_of(m_text.begin(), m_text.end(), [](char16_t c) { return !IsBlank(c); });
 }
 
-void NameEntryBuffer::Type(char16_t c)
+bool NameEntryBuffer::Type(char16_t c)
 {
-    if (m_text.size() >= kCapacity || (m_text.empty() && IsBlank(c)))
-        return;
+    if (m_text.size() >= m_capacity || (m_text.empty() && IsBlank(c)))
+        return false;
     m_text.push_back(c);
+    return true;
+}
+
+char16_t NameEntryBuffer::ByKeyName(const InputService& input, uint32_t code, char16_t fallback, bool upper) const
+{
+    char16_t name[8] = {};
+    // The keyboard's own name of the key, so a layout's letters are typed as it labels them.
+    if (!input.GetKeyName(code, name, std::size(name)) || name[0] == u'\0')
+        return fallback;
+    // A name outside the save-name alphabet would make the save unlisted: the table's then.
+    if (m_keyNames == EKeyNames_SaveAlphabet &&
+        (name[1] != u'\0' || !IsSaveNameInAlphabet(std::u16string_view(name, 1))))
+        return fallback;
+    return ChangeCase(name[0], upper);
 }
 
 bool NameEntryBuffer::Update(const InputService& input)
@@ -80,17 +101,8 @@ bool NameEntryBuffer::Update(const InputService& input)
     {
         if (!WentDown(input, key.m_code))
             continue;
-        char16_t c = upper ? key.m_upper : key.m_lower;
-        if (key.m_named)
-        {
-            char16_t name[8] = {};
-            // The keyboard's own name of the key, so a layout's letters are typed as it labels them.
-            // A name outside the save-name alphabet would make the save unlisted: the table's then.
-            if (input.GetKeyName(key.m_code, name, std::size(name)) && name[0] != u'\0' && name[1] == u'\0' &&
-                IsSaveNameInAlphabet(std::u16string_view(name, 1)))
-                c = ChangeCase(name[0], upper);
-        }
-        Type(c);
+        const char16_t c = upper ? key.m_upper : key.m_lower;
+        (void)Type(key.m_named ? ByKeyName(input, key.m_code, c, upper) : c);
     }
     if (WentDown(input, kBackspace) && !m_text.empty())
         m_text.pop_back();

@@ -4,7 +4,7 @@
 #include "game/profile/ProfileLoadSaveScreen.h"
 #include "game/profile/ProfileScreenRequests.h"
 #include "game/profile/SaveList.h"
-#include "ui/GuiQueryChannel.h"
+#include "game/session/QueryAnswers.h"
 #include "ui/MenuBackgroundMovie.h"
 #include "ui/MenuManager.h"
 
@@ -45,17 +45,6 @@ void ClearNameEntryFlag()
 {
     if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
         menus->ClearFlags(ProfileLoadSaveScreen::kNameEntryFlag);
-}
-
-GuiQueryChannel* Queries()
-{
-    return GetService<GuiQueryChannel>(EService_GuiQueryChannel);
-}
-
-void AnswerState(int32_t state)
-{
-    if (GuiQueryChannel* queries = Queries())
-        queries->SetState(state);
 }
 
 void FinishToTitle(int& step)
@@ -287,8 +276,7 @@ bool ProfileLoadSaveScreen::IsLineBeyond(int line) const
 void ProfileLoadSaveScreen::AnswerText(const std::u16string& text)
 {
     m_queryText = text;
-    if (GuiQueryChannel* queries = Queries())
-        queries->SetText(m_queryText.c_str());
+    QueryAnswers::Text(m_queryText.c_str());
 }
 
 bool ProfileLoadSaveScreen::AnswerQuery(const char* name, const char* argument)
@@ -297,11 +285,11 @@ bool ProfileLoadSaveScreen::AnswerQuery(const char* name, const char* argument)
     const bool hasLine = ReadLine(argument, line);
     const SaveListEntry* const entry = hasLine ? SaveList::Get().At(line + m_scroll - 1) : nullptr;
     if (Is(name, "mustat_datatype"))
-        AnswerState(0);
+        QueryAnswers::State(0);
     else if (Is(name, "mustat_replay"))
-        AnswerState(2);
+        QueryAnswers::State(2);
     else if (Is(name, "mustat_title"))
-        AnswerState(IsSaving() ? 1 : m_mode == EMode_Delete ? 2 : 0);
+        QueryAnswers::State(IsSaving() ? 1 : m_mode == EMode_Delete ? 2 : 0);
     else if (Is(name, "mutxt_file"))
     {
         if (entry != nullptr)
@@ -312,27 +300,27 @@ bool ProfileLoadSaveScreen::AnswerQuery(const char* name, const char* argument)
     else if (Is(name, "mustat_file"))
     {
         if (!hasLine || IsLineBeyond(line))
-            AnswerState(2);
+            QueryAnswers::State(2);
     }
     else if (Is(name, "mustat_load") || Is(name, "mustat_save") || Is(name, "mustat_del"))
     {
         const bool save = Is(name, "mustat_save");
         const bool matches = save ? IsSaving() : m_mode == (Is(name, "mustat_load") ? EMode_Load : EMode_Delete);
         if (m_pause && !Is(name, "mustat_load") && GameFlowFlags::Get().m_missionFailedShown)
-            AnswerState(2);
+            QueryAnswers::State(2);
         else if (matches)
-            AnswerState(0);
+            QueryAnswers::State(0);
         else if (!m_pause)
-            AnswerState(2);
+            QueryAnswers::State(2);
     }
     else if (Is(name, "mustat_pageup"))
-        AnswerState(m_scroll == 0 ? 2 : 0);
+        QueryAnswers::State(m_scroll == 0 ? 2 : 0);
     else if (Is(name, "mustat_pagedown"))
-        AnswerState(CanPageDown() ? 0 : 2);
+        QueryAnswers::State(CanPageDown() ? 0 : 2);
     else if (Is(name, "mutxt_name") || Is(name, "txt_entryname"))
         AnswerText(m_nameEntry.GetText());
     else if (m_pause && Is(name, "val_nameentry_title"))
-        AnswerState(0);
+        QueryAnswers::State(0);
     else
         return false;
     return true;

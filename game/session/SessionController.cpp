@@ -357,8 +357,9 @@ bool SessionController::EscapeWentDown() const
 
 void SessionController::UpdatePauseInput()
 {
-    // On the options pages Escape is theirs (a page back, or a key capture cancelled).
-    if (m_pauseMenu.IsOnOptions())
+    // On the options pages Escape is theirs (a page back, or a key capture cancelled), and so it is
+    // on a pause screen opened over the first one.
+    if (m_pauseMenu.IsOnOptions() || m_pauseMenu.IsOnOpenedScreen())
         return;
     const bool pressed = EscapeWentDown() || (m_altPause.IsActive() && !m_altPause.IsBlocked());
     if (!pressed || GameSpeed::Get().GetPauseFactor() < GameSpeed::kNormal)

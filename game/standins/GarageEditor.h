@@ -1,7 +1,11 @@
 #pragma once
 
-/// What the profile's saves ask of the garage's vehicle editor. Until the garage is built the
-/// editor holds no vehicle, so both operations have nothing to do; the garage installs its own.
+#include <cstdint>
+
+/// What the game asks of the garage: its vehicle editor, its stored vehicles and the tuned set-up
+/// of a test run. Until the garage is built the installed one holds no vehicle being edited, stores
+/// nothing and has no tuned set-up, so every operation has nothing to do; the garage installs its
+/// own.
 class GarageEditor
 {
 public:
@@ -10,6 +14,10 @@ public:
     virtual void StoreSnapshot() {}
     /// Lets go of the vehicle being edited (a loaded profile replaces the garage).
     virtual void ReleaseVehicle() {}
+    /// Stores a vehicle model in the first empty slot of the profile's garage, unless it is there.
+    virtual void StoreVehicle(uint32_t /*modelWord*/) {}
+    /// Applies the tuned set-up to the vehicle of a test run again.
+    virtual void ReapplyTestRunSetup() {}
 
     /// The installed editor (a least one until the garage installs its own).
     static GarageEditor* Get();

@@ -17,6 +17,7 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/SaveMenuWalk.h"
+#include "ui/GuiQueryChannel.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,12 @@
 namespace
 {
 const std::string kSavePath = "/home/player/Documents/My Games/Tamsol Pelorand/RUN1.QVRSave";
-/// The walk's steps the script looks before: Up on the main page, Return on "LSDok" after the
-/// save, and "Yes" to the load.
-constexpr size_t kUpOnMain = 1;
-constexpr size_t kContinueAfterSave = 7;
-constexpr size_t kYesToLoad = 10;
+/// The walk's steps the script looks before: the first Down on the main page, Return on "LSDok" after the
+/// save, and "Yes" to the load; and Return after the typed name.
+constexpr size_t kDownOnMain = 1;
+constexpr size_t kReturnAfterName = 8;
+constexpr size_t kContinueAfterSave = 9;
+constexpr size_t kYesToLoad = 12;
 
 struct SaveRunSeen
 {
@@ -41,6 +43,7 @@ struct SaveRunSeen
     std::vector<uint8_t> m_blocksBeforeLoad;
     std::vector<uint8_t> m_blocksAfterReload;
     int32_t m_stepsBeforeSave = -1;
+    int32_t m_nameEntryTitle = -1;
     int32_t m_firstStepsAfterLoad = -1;
     bool m_reloaded = false;
     bool m_quitPosted = false;
@@ -68,8 +71,11 @@ public:
     SaveRunScript()
     {
         m_walk.m_beforeKey = [](size_t step) {
-            if (step == kUpOnMain && PlaySession() != nullptr)
+            if (step == kDownOnMain && PlaySession() != nullptr)
                 s_seen.m_stepsBeforeSave = PlaySession()->GetWorldSteps();
+            if (step == kReturnAfterName)
+                s_seen.m_nameEntryTitle =
+                    GetService<GuiQueryChannel>(EService_GuiQueryChannel)->QueryQuad("val_nameentry_title").m_values[0];
             if (step == kContinueAfterSave)
             {
                 s_seen.m_savedShowsOk = true;
@@ -122,6 +128,7 @@ TEST(SaveScreenRun, EscapeSaveReturnTypeRun1ReturnSavesThenLoadRun1YesBringsTheS
     EXPECT_NE(s_seen.m_pages.find("MAIN Checkin LSD1 LSD2 NameEnt LSDing LSDok Checkin LSD1 LSD2 LODOyes LSDing LSDok"),
               std::string::npos)
         << s_seen.m_pages;
+    EXPECT_EQ(s_seen.m_nameEntryTitle, 0) << "the name entry, shared with the codes, asks for a save's name";
     ASSERT_FALSE(s_seen.m_saveFile.empty()) << "RUN1.QVRSave was written";
     SaveHeader header;
     SavePayloadSpan span;

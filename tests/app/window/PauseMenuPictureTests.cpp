@@ -50,12 +50,13 @@ constexpr std::array<int, 3> kFocusedLabel = {0x00, 0x00, 0x00};
 constexpr std::array<int, 3> kLabel = {0xFF, 0xFF, 0xFF};
 /// Glyph edges blend into the button; their cores are within this of the label colour.
 constexpr int kInkTolerance = 60;
-/// The screen's boxes: the title's text and the five buttons (x, y, width, height).
+/// The screen's boxes: the title's text and the eleven buttons (x, y, width, height).
 constexpr float kButtonX = 0.3f;
 constexpr float kButtonWidth = 0.4f;
-constexpr float kButtonHeight = 0.08f;
-constexpr std::array<float, 5> kButtonTops = {0.36f, 0.46f, 0.56f, 0.66f, 0.76f};
-constexpr float kTitleTop = 0.18f;
+constexpr float kButtonHeight = 0.055f;
+constexpr std::array<float, 11> kButtonTops = {0.2f,   0.262f, 0.324f, 0.386f, 0.448f, 0.51f,
+                                               0.572f, 0.634f, 0.696f, 0.758f, 0.82f};
+constexpr float kTitleTop = 0.07f;
 /// A label's ink covers at least this many pixels; two labels differ in at least this share of
 /// the button's columns.
 constexpr int kLeastInk = 40;
@@ -177,9 +178,8 @@ TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlight
     s_seen = PauseMenuSeen{};
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "600", [] {
-        RegisterService(&CreatePinnedCountdown, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "600",
+                        [] { RegisterService(&CreatePinnedCountdown, EService_CountdownTimer); });
     GameFlowFlags::Get() = GameFlowFlags{};
 
     ASSERT_TRUE(s_seen.m_quitPosted) << "the script ran to its end (phase " << s_seen.m_phase << ")";
@@ -191,11 +191,12 @@ TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlight
     EXPECT_TRUE(MenuPixelNear(0.27f, 0.4f, kPanel));
     EXPECT_TRUE(MenuPixelNear(0.27f, 0.8f, kPanel));
     // The first button is focused, the second is not (sampled right of their short labels).
-    EXPECT_TRUE(MenuPixelNear(0.68f, 0.40f, kHighlight)) << "button 1";
-    EXPECT_TRUE(MenuPixelNear(0.68f, 0.50f, kButton)) << "button 2";
+    EXPECT_TRUE(MenuPixelNear(0.68f, 0.225f, kHighlight)) << "button 1";
+    EXPECT_TRUE(MenuPixelNear(0.68f, 0.287f, kButton)) << "button 2";
 
     // The title above the buttons, and each button's label inside it: "Resume", "Restart",
-    // "Other era", "Help" and "Options" each leave a pattern of ink columns of their own.
+    // "Other era", "Save/Load", "Options", "Progress", "Codes", "Teleport", "Help", "Credits" and "Quit" each
+    // leave a pattern of ink columns of their own.
     const Ink title = InkIn(kButtonX, kTitleTop, kButtonWidth, kButtonHeight, kLabel);
     EXPECT_GE(title.m_pixels, kLeastInk) << "the title";
     std::vector<Ink> labels;
@@ -211,5 +212,5 @@ TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlight
                 << "the labels of buttons " << i + 1 << " and " << j + 1 << " look alike";
     }
     // The progress bar's four cells end inside the panel, short of its right edge.
-    EXPECT_TRUE(MenuPixelNear(0.72f, 0.295f, kPanel)) << "right of the bar";
+    EXPECT_TRUE(MenuPixelNear(0.72f, 0.155f, kPanel)) << "right of the bar";
 }

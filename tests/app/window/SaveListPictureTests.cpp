@@ -32,9 +32,9 @@ namespace SaveListPicture
 constexpr double kSecondsPerFrame = 1.0 / 120.0;
 /// The walk's steps the pictures are read before: Return on the save list's empty line, Return
 /// after the typed name, and Return on the load list's first line.
-constexpr size_t kOnEmptyLine = 5;
-constexpr size_t kOnTypedName = 6;
-constexpr size_t kOnListedSave = 9;
+constexpr size_t kOnEmptyLine = 7;
+constexpr size_t kOnTypedName = 8;
+constexpr size_t kOnListedSave = 11;
 /// The name's box on the name entry page and on the list's first line (data-src/GUI/PAUSE*.menu).
 constexpr float kNameX = 0.11f;
 constexpr float kNameWidth = 0.3f;

@@ -16,6 +16,7 @@
 #include "game/profile/AutosaveTrigger.h"
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
+#include "game/ingame/FmvLauncher.h"
 #include "game/standins/InGameServices.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
@@ -98,7 +99,7 @@ public:
 class RecordingFilms final : public FmvLauncher
 {
 public:
-    void Play(const char* name) override { m_played = name; }
+    void Play(const char* name, bool /*loop*/, bool /*holdLastFrame*/) override { m_played = name; }
     std::string m_played;
 };
 
@@ -206,7 +207,7 @@ protected:
     bool Frozen() const { return GameFlowFlags::Get().m_worldFrozen; }
 
     GameClock m_gameClock{};
-    SoundSystem m_soundSystem;       ///< device-less
+    SoundSystem m_soundSystem; ///< device-less
     SoundManager m_playSounds;
     PlayerProfile m_profile;
     RememberingMenus m_menus;

@@ -31,13 +31,16 @@ public:
         const char* m_typed = nullptr;
     };
 
-    /// Escape in play, up onto "Save/Load" (after "Options"), "Save", the empty line, `name`,
-    /// then on "LSDok" back to the first page, "Load", the first line and "Yes", and "LSDok" again.
+    /// Escape in play, down from "Resume" past "Restart" and "Other era" onto "Save/Load", "Save",
+    /// the empty line, `name`, then on "LSDok" back to the first page, "Load", the first line and
+    /// "Yes", and "LSDok" again.
     static std::vector<Step> SaveThenLoad(const char* name)
     {
-        return {{"", kEscape},     {"MAIN", kUp},     {"MAIN", kReturn},          {"LSD1", kDown},
-                {"LSD1", kReturn}, {"LSD2", kReturn}, {"NameEnt", kReturn, name}, {"LSDok", kReturn},
-                {"LSD1", kReturn}, {"LSD2", kReturn}, {"LODOyes", kReturn},       {"LSDok", kReturn}};
+        return {{"", kEscape},        {"MAIN", kDown},   {"MAIN", kDown},
+                {"MAIN", kDown},      {"MAIN", kReturn}, {"LSD1", kDown},
+                {"LSD1", kReturn},    {"LSD2", kReturn}, {"NameEnt", kReturn, name},
+                {"LSDok", kReturn},   {"LSD1", kReturn}, {"LSD2", kReturn},
+                {"LODOyes", kReturn}, {"LSDok", kReturn}};
     }
 
     explicit SaveMenuWalk(std::vector<Step> steps) : m_steps(std::move(steps)) {}
