@@ -32,7 +32,7 @@ struct TransformBlock;
 struct ScreenVertex
 {
     float m_position[3];
-    uint32_t m_colour; ///< 8-bit ARGB
+    uint32_t m_colour;   ///< 8-bit ARGB
     float m_u;
     float m_v;
 };
@@ -62,8 +62,8 @@ struct DrawSubmissionServices
     ResourceRegistry* m_registry = nullptr;
     const RendererTweakables* m_tweakables = nullptr;
     const RenderParameterBlock* m_parameters = nullptr;
-    RendererState* m_state = nullptr;         ///< the shader time and the materials of texture keys
-    DrawGeometrySource* m_geometry = nullptr; ///< null: particle, dynamic and screen draws draw nothing
+    RendererState* m_state = nullptr;              ///< the shader time and the materials of texture keys
+    DrawGeometrySource* m_geometry = nullptr;      ///< null: particle, dynamic and screen draws draw nothing
 
     static DrawSubmissionServices Process();
 };
@@ -131,8 +131,7 @@ public:
     /// Geometry a dynamic buffer holds. The light record is not read: dynamic geometry is lit full bright.
     void DrawDynamic(const DrawRequest& request, const DrawLightInstance* light);
 
-    /// Screen sprites whose vertices the buffer under `target` takes in; a picture key whose picture
-    /// the renderer does not hold draws nothing.
+    /// Screen sprites whose vertices the buffer under `target` takes in.
     void DrawSprite(const SpriteDrawRequest& request, uint32_t target);
     /// A screen polygon whose vertices the buffer under `handle` takes in, drawn by the sprite runs.
     void SubmitByHandle(const PolygonDrawRequest& request, uint32_t handle);
@@ -174,9 +173,6 @@ private:
     void SetObjectMatrices(ParameterSet& set, const Matrix44& world) const;
     /// The material parameter set the registry holds under `key`, or null.
     MaterialParameterSet* FindMaterial(uint32_t key) const;
-    /// False for a sprite whose picture key (below the reserved handles) names neither a material
-    /// nor a picture the renderer holds.
-    bool HoldsSpritePicture(const SpriteDrawRequest& request) const;
     /// Queues a frame copy of `geometry` drawn with `material` and notes that the view drew;
     /// nothing when there is no material or the frame arena is exhausted.
     void SubmitGeometryCopy(RenderPacket& packet, const GeometryRecord& geometry, MaterialParameterSet* material);
@@ -220,7 +216,7 @@ private:
     ViewParameters& m_view;
     DrawSubmissionServices m_services;
     ParameterSet* m_shared[ESharedSet_Count] = {};
-    DrawRequest m_lastRequest{}; ///< the most recent instanced request, for reusing its set
+    DrawRequest m_lastRequest{};   ///< the most recent instanced request, for reusing its set
     uint32_t m_packetsCreated = 0;
     uint32_t m_effectSwitches = 0;
 };

@@ -166,8 +166,7 @@ void DrawSubmission::DrawDynamic(const DrawRequest& request, const DrawLightInst
 
 void DrawSubmission::DrawSprite(const SpriteDrawRequest& request, uint32_t target)
 {
-    if (request.m_corners == nullptr || request.m_spriteCount == 0 || m_services.m_geometry == nullptr ||
-        !HoldsSpritePicture(request))
+    if (request.m_corners == nullptr || request.m_spriteCount == 0 || m_services.m_geometry == nullptr)
         return;
     const uint32_t count = request.m_spriteCount * SpriteDrawRequest::kCornersPerSprite;
     ScreenVertex* const vertices = AllocateScreenVertices(count);
@@ -239,8 +238,8 @@ void DrawSubmission::SubmitByHandle(const PolygonDrawRequest& request, uint32_t 
         m_services.m_state != nullptr ? m_services.m_state->GetMaterial(request.m_textureHandle, 0, true) : nullptr;
     if (material == nullptr)
         return;
-    auto* const record =
-        static_cast<GeometryRecord*>(FrameArena::Instance().Allocate(sizeof(GeometryRecord), kGeometryRecordAlignment));
+    auto* const record = static_cast<GeometryRecord*>(
+        FrameArena::Instance().Allocate(sizeof(GeometryRecord), kGeometryRecordAlignment));
     RenderPacket* const packet = AllocPacket(PacketComponentBit(EPacketComponent_Substance), nullptr, 0);
     if (record == nullptr || packet == nullptr)
         return;
@@ -270,24 +269,13 @@ MaterialParameterSet* DrawSubmission::MakeMaterialForTexture(ParameterSetList& l
     return MakeTextureMaterial(list, frame, texture, key, textureKey);
 }
 
-bool DrawSubmission::HoldsSpritePicture(const SpriteDrawRequest& request) const
-{
-    // Only a picture key (a texture group and index, below the reserved handles) can name nothing;
-    // with no texture to bind, its quad would show whatever texture an earlier draw left bound.
-    const uint32_t key = request.m_materialKey;
-    if (key >= RenderHandle::kDefaultListKey || FindMaterial(key) != nullptr || m_services.m_state == nullptr)
-        return true;
-    return GetSpriteMaterial(*m_services.m_state, SpriteMaterialSource{nullptr, key}, request.m_frame) != nullptr;
-}
-
 MaterialParameterSet* DrawSubmission::MakeSpriteMaterial(ParameterSetList& list, const SpriteDrawRequest& request,
                                                          EffectKey key)
 {
     RendererState* const state = m_services.m_state;
     const RenderMaterial* const sprite =
-        state != nullptr
-            ? GetSpriteMaterial(*state, SpriteMaterialSource{nullptr, request.m_materialKey}, request.m_frame)
-            : nullptr;
+        state != nullptr ? GetSpriteMaterial(*state, SpriteMaterialSource{nullptr, request.m_materialKey}, request.m_frame)
+                         : nullptr;
     MaterialParameterSet* const material = MakeOneVariantMaterial(sprite, key);
     if (material == nullptr || sprite == nullptr)
         return material;

@@ -63,7 +63,8 @@ public:
         materialKey = m_dynamicKey;
         return true;
     }
-    bool TakeScreenVertices(uint32_t handle, const ScreenVertex* vertices, uint32_t count, GeometryRecord& out) override
+    bool TakeScreenVertices(uint32_t handle, const ScreenVertex* vertices, uint32_t count,
+                            GeometryRecord& out) override
     {
         if (handle != kDynamicHandle)
             return false;
@@ -179,8 +180,8 @@ protected:
     /// "shared:<n>" for the frame's shared sets, else the sorted names of the set.
     std::vector<std::string> Describe(const RenderPacket& packet) const
     {
-        static const char* const kShared[] = {"camera",      "lit",    "fullbright", "empty",
-                                              "identityenv", "sunenv", "uv",         "projector"};
+        static const char* const kShared[] = {"camera", "lit", "fullbright", "empty", "identityenv", "sunenv", "uv",
+                                               "projector"};
         std::vector<std::string> out;
         const ParameterSetList& list = *packet.Get<EPacketComponent_ParameterBlock>();
         for (uint32_t i = 0; i < list.GetCount(); ++i)
@@ -242,7 +243,7 @@ struct KindCase
     float m_distance;
     uint32_t m_expectedBin;
     bool m_expectedDrawOnce;
-    uint32_t m_expectedEffectType; ///< of the queued material's pass-0 record
+    uint32_t m_expectedEffectType;   ///< of the queued material's pass-0 record
     std::vector<std::string> m_expectedSets;
 };
 
@@ -267,12 +268,8 @@ TEST_P(DrawSubmissionKindTest, QueuesOneEntryWithTheKindsBinKeyPacketAndSets)
     const MaterialParameterSet* expectedMaterial = &m_modelMaterial->m_set;
     switch (c.m_kind)
     {
-    case EDrawKind_Model:
-        m_submission->DrawModel(Request(c.m_distance), nullptr, &m_model);
-        break;
-    case EDrawKind_Instance:
-        m_submission->DrawInstance(Request(c.m_distance), nullptr, nullptr, &m_model);
-        break;
+    case EDrawKind_Model: m_submission->DrawModel(Request(c.m_distance), nullptr, &m_model); break;
+    case EDrawKind_Instance: m_submission->DrawInstance(Request(c.m_distance), nullptr, nullptr, &m_model); break;
     case EDrawKind_Skinned:
     {
         const Matrix44 bones[2] = {Matrix44::Identity(), Matrix44::Identity()};
@@ -302,7 +299,7 @@ TEST_P(DrawSubmissionKindTest, QueuesOneEntryWithTheKindsBinKeyPacketAndSets)
     }
     case EDrawKind_Dynamic:
     {
-        DrawRequest request = Request(c.m_distance, 6); // six vertices
+        DrawRequest request = Request(c.m_distance, 6);   // six vertices
         request.m_handle = kDynamicHandle;
         m_submission->DrawDynamic(request, nullptr);
         expectedMaterial = &dynamic.m_set;
@@ -333,48 +330,23 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DrawSubmissionKindTest,
     testing::Values(
         // camera, lit, uv, projector, sun environment, then object matrices, scale, environment map
-        KindCase{"model near",
-                 EDrawKind_Model,
-                 15.0f,
-                 5,
-                 false,
-                 EEffectType_Uber,
+        KindCase{"model near", EDrawKind_Model, 15.0f, 5, false, EEffectType_Uber,
                  {"camera", "lit", "uv", "projector", "sunenv", "own:4"}},
-        KindCase{"model far",
-                 EDrawKind_Model,
-                 25.0f,
-                 5,
-                 true,
-                 EEffectType_Uber,
+        KindCase{"model far", EDrawKind_Model, 25.0f, 5, true, EEffectType_Uber,
                  {"camera", "lit", "uv", "projector", "sunenv", "own:4"}},
         // object matrices, alpha, colour weights; then scale and damage
-        KindCase{"instance",
-                 EDrawKind_Instance,
-                 10.0f,
-                 5,
-                 false,
-                 EEffectType_Uber,
+        KindCase{"instance", EDrawKind_Instance, 10.0f, 5, false, EEffectType_Uber,
                  {"camera", "lit", "projector", "uv", "identityenv", "own:4", "own:2"}},
         // characters sort 20 deeper: drawn once only beyond 40 (here 25 + 20)
-        KindCase{"skinned near",
-                 EDrawKind_Skinned,
-                 15.0f,
-                 5,
-                 false,
-                 EEffectType_Uber,
+        KindCase{"skinned near", EDrawKind_Skinned, 15.0f, 5, false, EEffectType_Uber,
                  {"camera", "lit", "projector", "uv", "empty", "own:5"}},
-        KindCase{"skinned far",
-                 EDrawKind_Skinned,
-                 25.0f,
-                 5,
-                 true,
-                 EEffectType_Uber,
+        KindCase{"skinned far", EDrawKind_Skinned, 25.0f, 5, true, EEffectType_Uber,
                  {"camera", "lit", "projector", "uv", "empty", "own:5"}},
         // alpha, time, camera-to-screen, world-to-screen; always drawn once; rekeyed to the particle effect
         KindCase{"particles", EDrawKind_Particles, 0.0f, 44, true, EEffectType_Particle, {"own:4"}},
         // full-bright lighting (7), scale/uv/fog (4), object matrices and scale (3)
-        KindCase{
-            "dynamic", EDrawKind_Dynamic, 30.0f, 30, false, EEffectType_Uber, {"camera", "own:7", "own:4", "own:3"}}),
+        KindCase{"dynamic", EDrawKind_Dynamic, 30.0f, 30, false, EEffectType_Uber,
+                 {"camera", "own:7", "own:4", "own:3"}}),
     [](const testing::TestParamInfo<KindCase>& entry) {
         std::string name = entry.param.m_name;
         for (char& ch : name)
@@ -416,7 +388,7 @@ TEST_F(DrawSubmissionTest, ShadowVolumesAreQueuedOnlyWithinFortyUnits)
                 ++models;
         }
         EXPECT_EQ(shadows, c.m_expectedShadows) << c.m_distance;
-        EXPECT_EQ(models, 1u) << c.m_distance; // the shadow flag never selects the shadow list for the model itself
+        EXPECT_EQ(models, 1u) << c.m_distance;   // the shadow flag never selects the shadow list for the model itself
     }
 }
 
@@ -487,7 +459,7 @@ TEST_F(DrawSubmissionTest, ModelsWithoutMaterialOrModelAreDroppedSilently)
 {
     m_submission->BeginFrame();
     m_submission->DrawModel(Request(5.0f), nullptr, nullptr);
-    m_groups[0].m_materialHandle = 0x7777; // nothing registered
+    m_groups[0].m_materialHandle = 0x7777;   // nothing registered
     m_submission->DrawModel(Request(5.0f), nullptr, &m_model);
     EXPECT_TRUE(Entries().empty());
 }
@@ -657,7 +629,7 @@ TEST_F(DrawSubmissionTest, LineParticlesAndEmptyGeometry)
 TEST_F(DrawSubmissionTest, DynamicGeometryWithoutAMaterialDrawsUntexturedWithTheWhiteTexture)
 {
     ASSERT_TRUE(m_state.Initialise());
-    m_geometry.m_dynamicKey = 0x44440000u; // no material and no texture under it
+    m_geometry.m_dynamicKey = 0x44440000u;   // no material and no texture under it
     DrawRequest request = Request(5.0f, 3);
     request.m_handle = kDynamicHandle;
     m_submission->BeginFrame();
@@ -692,7 +664,7 @@ TEST_F(DrawSubmissionTest, PolygonsBecomeSwappedTrianglesOfScreenVerticesForTheS
     request.m_pointCount = 4;
     m_submission->BeginFrame();
     m_submission->SubmitByHandle(request, kDynamicHandle);
-    request.m_pointCount = 2; // no triangle: nothing
+    request.m_pointCount = 2;   // no triangle: nothing
     m_submission->SubmitByHandle(request, kDynamicHandle);
 
     ASSERT_EQ(m_geometry.m_taken.size(), 6u);
@@ -747,35 +719,6 @@ TEST_F(DrawSubmissionTest, SpritesKeepBin42WithHalfPixelOffsetScreenVertices)
     EXPECT_EQ(sprite.m_set.GetPassBlock(0, 0)->m_renderFlags, DrawSubmission::kRekeyedFlag);
 }
 
-TEST_F(DrawSubmissionTest, ASpriteOfAPictureTheRendererDoesNotHoldDrawsNothing)
-{
-    // The menu pointer's picture (texture group 44, index 7) when no picture of that group is
-    // loaded: its quad would sample whatever an earlier draw left bound. A reserved handle (the
-    // untextured sprites') still draws.
-    ASSERT_TRUE(m_state.Initialise());
-    SpriteCorner corners[4];
-    for (uint32_t i = 0; i < 4; ++i)
-        corners[i] = SpriteCorner{0.05f * float(i & 1u),
-                                  0.05f * float(i >> 1u),
-                                  {255.0f, 255.0f, 255.0f, 255.0f},
-                                  float(i & 1u),
-                                  float(i >> 1u)};
-    SpriteDrawRequest request;
-    request.m_materialKey = 44u << 16 | 7u;
-    request.m_corners = corners;
-    request.m_spriteCount = 1;
-    m_submission->BeginFrame();
-    m_submission->DrawSprite(request, kDynamicHandle);
-    EXPECT_TRUE(m_geometry.m_taken.empty());
-    EXPECT_TRUE(Entries().empty());
-
-    request.m_materialKey = RenderHandle::kDefaultListKey | 8u;
-    m_submission->DrawSprite(request, kDynamicHandle);
-    EXPECT_EQ(m_geometry.m_taken.size(), 4u);
-    EXPECT_EQ(Entries().size(), 1u);
-    m_state.Shutdown();
-}
-
 TEST_F(DrawSubmissionTest, TextureMaterialsTakeTheTexturesStateBytes)
 {
     struct Case
@@ -789,7 +732,7 @@ TEST_F(DrawSubmissionTest, TextureMaterialsTakeTheTexturesStateBytes)
         texture.m_renderBin = uint8_t(c.m_bin);
         texture.m_blendMode = 2;
         texture.m_renderFlags = 0x03;
-        texture.m_shading[26 - 8] = 0x05; // byte 26 of the record
+        texture.m_shading[26 - 8] = 0x05;   // byte 26 of the record
         ParameterSetList list;
         list.Clear();
         const MaterialParameterSet* made =
@@ -840,11 +783,8 @@ TEST_F(DrawSubmissionTest, TheSkysDrawsStayBehindTheWorldAndKeepTheOrderTheyCome
     {
         uint32_t m_key;
         uint32_t m_buffer;
-    } draws[] = {{RenderHandle::kDefaultListKey + 3, 9},
-                 {clouds.m_set.GetKeyLow(), 8},
-                 {bodies.m_set.GetKeyLow(), 6},
-                 {bodies.m_set.GetKeyLow(), 2},
-                 {world.m_set.GetKeyLow(), 1}};
+    } draws[] = {{RenderHandle::kDefaultListKey + 3, 9}, {clouds.m_set.GetKeyLow(), 8}, {bodies.m_set.GetKeyLow(), 6},
+                 {bodies.m_set.GetKeyLow(), 2}, {world.m_set.GetKeyLow(), 1}};
     m_submission->BeginFrame();
     for (const Draw& draw : draws)
     {
@@ -909,7 +849,7 @@ TEST_F(DrawSubmissionTest, DepthSubtractsTheRadiusBound)
 {
     for (uint32_t i = 0; i < 8; ++i)
     {
-        m_box.m_boxCorners[i][0] = (i & 1) ? 3.0f : 1.0f; // centre (2, 0, 0), corner 0 one unit off
+        m_box.m_boxCorners[i][0] = (i & 1) ? 3.0f : 1.0f;   // centre (2, 0, 0), corner 0 one unit off
         m_box.m_boxCorners[i][1] = 0.0f;
         m_box.m_boxCorners[i][2] = 0.0f;
     }
