@@ -248,15 +248,18 @@ void ComputeContactImpulse(PhysicsBody& bodyA, PhysicsBody* bodyB, const Contact
 {
     out = ImpulseResult{kZero, kZero, kZero, kZero, kZero};
     const bool staticB = IsStaticPartner(bodyB);
-    const bool simulatedA = IsSimulated(&bodyA);
-    const bool simulatedB = IsSimulated(bodyB);
-    if (staticB && !simulatedA)
+    if (staticB && !IsSimulated(&bodyA))
         return;
     if (report.m_resting == 0 || IsHeavy(&bodyA) || IsHeavy(bodyB))
     {
         WakeBody(&bodyA);
         WakeBody(bodyB);
     }
+    // The masses are those of the bodies as the impulse finds them, after the wake: a body the
+    // contact has just woken takes its share of the impulse, so the impulse must be sized for its
+    // own mass, not for an immovable one.
+    const bool simulatedA = IsSimulated(&bodyA);
+    const bool simulatedB = IsSimulated(bodyB);
 
     const float rawMassB = staticB ? 0.0f : bodyB->m_motion.m_mass;
     float massA = bodyA.m_motion.m_mass;
@@ -281,10 +284,10 @@ void ComputeContactImpulse(PhysicsBody& bodyA, PhysicsBody* bodyB, const Contact
     for (int axis = 0; axis < 3; ++axis)
     {
         const Vector4& e = report.m_toWorld[axis];
-        const Vector4 responseA = IsLink(&bodyA) ? LinkResponse(bodyA, leverA, e)
-                                                 : RigidResponse(1.0f / massA, inertiaA, leverA, e);
-        const Vector4 responseB = IsLink(bodyB) ? LinkResponse(*bodyB, leverB, e)
-                                                : RigidResponse(1.0f / massB, inertiaB, leverB, e);
+        const Vector4 responseA =
+            IsLink(&bodyA) ? LinkResponse(bodyA, leverA, e) : RigidResponse(1.0f / massA, inertiaA, leverA, e);
+        const Vector4 responseB =
+            IsLink(bodyB) ? LinkResponse(*bodyB, leverB, e) : RigidResponse(1.0f / massB, inertiaB, leverB, e);
         columns[axis] = ToContact(report, responseA.Add3(responseB));
     }
     const Vector4 rows[3] = {{columns[0].x, columns[1].x, columns[2].x, 0.0f},
@@ -366,12 +369,11 @@ int32_t ResolveContact(ContactPair& pair, const Vector4& normal, float depth, fl
     Vector4 angularB;
     ReadVelocities(&bodyA, velocityA, angularA);
     ReadVelocities(bodyB, velocityB, angularB);
-    const Vector4 relative =
-        velocityA.Add3(angularA.Cross(leverA)).Subtract(velocityB.Add3(angularB.Cross(leverB)));
-    report.m_a = {ToContact(report, velocityA), ToContact(report, angularA), ToContact(report, leverA),
-                  pair.m_surfaceA, pair.m_shapeIndexA};
-    report.m_b = {ToContact(report, velocityB), ToContact(report, angularB), ToContact(report, leverB),
-                  pair.m_surfaceB, pair.m_shapeIndexB};
+    const Vector4 relative = velocityA.Add3(angularA.Cross(leverA)).Subtract(velocityB.Add3(angularB.Cross(leverB)));
+    report.m_a = {ToContact(report, velocityA), ToContact(report, angularA), ToContact(report, leverA), pair.m_surfaceA,
+                  pair.m_shapeIndexA};
+    report.m_b = {ToContact(report, velocityB), ToContact(report, angularB), ToContact(report, leverB), pair.m_surfaceB,
+                  pair.m_shapeIndexB};
     report.m_relativeVelocity = ToContact(report, relative);
     const float normalSpeed = report.m_relativeVelocity.z;
     report.m_separating = normalSpeed >= 0.0f ? 1 : 0;

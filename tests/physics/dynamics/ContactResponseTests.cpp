@@ -241,6 +241,26 @@ TEST_F(ContactScene, KinematicBodyTakesPartAsAwakeAgainstAFrozenOne)
     EXPECT_NEAR(m_body->GetLinearVelocity().y, 1.25f, 1e-3f);
 }
 
+TEST_F(ContactScene, ASleepingBodyWokenByAHitSharesTheImpulseAsItsOwnMass)
+{
+    // Head on from above at 5 m/s onto an equal sleeping body, restitution 0.25 (no lever, so no
+    // turning): momentum is kept and the pair parts at a quarter of the closing speed, as between
+    // two free bodies. Sized as against an immovable body, the impulse would throw the woken one
+    // off at 6.25 m/s, faster than the hit came in.
+    PhysicsBody* const sleeper = AddDynamic({0.0f, -kRadius, 0.0f, 0.0f}, 2.0f);
+    ASSERT_NE(sleeper, nullptr);
+    sleeper->PutToSleep();
+    m_body->SetLinearVelocity({0.0f, -5.0f, 0.0f, 0.0f});
+    m_pair.m_bodyB = sleeper;
+    m_record.m_pointB = Vector4(0.0f, kRadius, 0.0f, 0.0f);
+    EXPECT_EQ(Resolve(0.0f), EContactResponse_Responded);
+    EXPECT_EQ(sleeper->GetMotionState(), EMotionState_Awake);
+    const float hitter = m_body->GetLinearVelocity().y;
+    const float woken = sleeper->GetLinearVelocity().y;
+    EXPECT_NEAR(hitter + woken, -5.0f, 1e-3f) << "momentum kept";
+    EXPECT_NEAR(hitter - woken, 1.25f, 1e-3f) << "parting at the restitution of the closing speed";
+}
+
 struct HeavyCase
 {
     float m_partnerMass;
