@@ -11,6 +11,7 @@
 #include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -202,14 +203,15 @@ void PoliceDispatchCycle::CheckArrival(PoliceResponseService& police, PoliceResp
         police.m_radio.NoteInvestigationArrival();
     }
     // Officers get out for a point, something slow, or a character on foot or in a slow vehicle.
+    // A vehicle's speed is signed along its nose: one backing away fast is not slow.
     bool getOut = target->m_kind == EAiTargetKind_Point;
     if (!getOut && target->m_kind == EAiTargetKind_Object)
-        getOut = target->GetSpeed() < kSlowObject;
+        getOut = std::fabs(target->GetSpeed()) < kSlowObject;
     if (!getOut && target->m_kind == EAiTargetKind_Entity && target->m_entity != nullptr)
     {
         const auto* const character = dynamic_cast<const CharacterInterface*>(target->m_entity);
         const VehicleBody* const vehicle = character != nullptr ? character->GetCurrentVehicle() : nullptr;
-        getOut = character != nullptr && (vehicle == nullptr || vehicle->GetSpeed() < kSlowVehicle);
+        getOut = character != nullptr && (vehicle == nullptr || std::fabs(vehicle->GetSpeed()) < kSlowVehicle);
     }
     if (!getOut || member.m_vehicle == nullptr)
         return;

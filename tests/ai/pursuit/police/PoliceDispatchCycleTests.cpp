@@ -213,6 +213,31 @@ TEST_F(PoliceDispatchCycleTest, AnArrivalWithinFiftyMetresOfTheInvestigationSets
     EXPECT_EQ(m_police->GetSearchCountdown(), 1200);
 }
 
+TEST_F(PoliceDispatchCycleTest, OnArrivalTheCrewGetsOutOnlyForAnOffendersCarThatIsSlowWhicheverWayItMoves)
+{
+    PoliceTestVehicle getaway;
+    getaway.m_at = m_player.m_at;
+    m_player.m_vehicle = &getaway;
+    HandMadeCar car;
+    Register(car, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    car.m_control.m_arrived = 1;
+    m_police->SetFelony(&m_player, 0.6f, 0);
+    const DispatchMember members[] = {car.View()};
+    // Signed along the offender car's nose: driving off and backing off fast both keep the crew in.
+    for (const float speed : {10.0f, -10.0f, -4.0f})
+    {
+        getaway.m_speed = speed;
+        m_cycle.Perceive(*m_police, 0, members, 1, nullptr);
+        m_cycle.Assign(*m_police, 0, members, 1);
+        EXPECT_EQ(car.m_wheelman.m_state, EPoliceMemberState_Driving) << "offender's car at " << speed << " m/s";
+    }
+    getaway.m_speed = -3.5f;
+    m_cycle.Perceive(*m_police, 0, members, 1, nullptr);
+    m_cycle.Assign(*m_police, 0, members, 1);
+    EXPECT_EQ(car.m_wheelman.m_state, EPoliceMemberState_OnFoot);
+    m_player.m_vehicle = nullptr;
+}
+
 TEST_F(PoliceDispatchCycleTest, AFelonyOfHalfBringsHeavyWeaponsAndHoldsTheHeavyModelUntilItDropsAgain)
 {
     LeastSpooler spooler;
