@@ -1,9 +1,10 @@
 // The demo game run on the null backend with the scripted keyboard, the fixed seeds and a recording
 // speech queue. A police car the group places 60 m ahead of the player, facing it, is rammed: the
 // player's car is wanted, the police pursue it with the HUD's alert on and the radio says the
-// pursuit's start. Backing away east, the police car follows. Moved with its car (as a mission's
-// teleport moves the player) to the ring's west side, the player is lost: the search ends with the
-// radio's search-over call and the alert off, and the police car, over 430 m away, is taken away.
+// pursuit's start. Backing away east, the police car stays manned and follows, closing on it.
+// Moved with its car (as a mission's teleport moves the player) to the ring's west side, the
+// player is lost: the search ends with the radio's search-over call and the alert off, and the
+// police car, over 430 m away, is taken away.
 // In a second run, on roads emptied of other cars, the player does nothing wrong: a patrol car
 // comes into the world on a lane about 200 m away and drives off with the traffic.
 #include "ai/population/radio/PoliceRadioChatter.h"
@@ -161,10 +162,10 @@ public:
             break;
         case EChasePhase_Backing:
             Hold(DemoKeys::kDown, s_chase.m_downHeld, at.x < 0.0f);
-            // Measured once the player is on its way back east.
+            // Measured once the player is on its way back east: how fast the police car closes on
+            // the player (a car backing off the ram, or holding still, does not follow).
             if (PoliceCarInWorld(*police) && at.x > s_chase.m_rammedAtX + kBackedAway)
-                s_chase.m_fastestFollow =
-                    std::fmax(s_chase.m_fastestFollow, std::fabs(s_chase.m_policeCar->GetSpeed()));
+                s_chase.m_fastestFollow = std::fmax(s_chase.m_fastestFollow, ClosingSpeed(at));
             if (s_chase.m_fastestFollow > kFollowSpeed)
             {
                 s_chase.m_followAfter = inPhase;
@@ -243,6 +244,18 @@ private:
         s_chase.m_policeCar = s_chase.m_record->m_vehicle;
         s_chase.m_placedDistance = GroundDistance(s_chase.m_policeCar->GetPositionValue(), at);
         (void)kEast;
+    }
+
+    /// The police car's speed toward the player along the ground.
+    static float ClosingSpeed(const Vector4& player)
+    {
+        Vector4 velocity;
+        s_chase.m_policeCar->GetVelocity(velocity);
+        const Vector4 from = s_chase.m_policeCar->GetPositionValue();
+        const float dx = player.x - from.x;
+        const float dz = player.z - from.z;
+        const float distance = std::sqrt(dx * dx + dz * dz);
+        return distance > 0.0f ? (velocity.x * dx + velocity.z * dz) / distance : 0.0f;
     }
 
     /// The placed car's record is still the group's (parked between 210 and 430 m, it stays).
