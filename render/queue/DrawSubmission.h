@@ -101,6 +101,9 @@ public:
     /// Render flag OR-ed into the third state word of the records particle, dynamic and sprite draws
     /// rekey: they draw two-sided.
     static constexpr uint32_t kRekeyedFlag = RenderFlag::kTwoSided;
+    /// The key of a plain sprite, which names no picture (the flat quads behind text): its corners'
+    /// colours drawn untextured.
+    static constexpr uint32_t kPlainSpriteKey = 0;
     /// Instanced draws reuse the per-object set while values differ by less than this.
     static constexpr float kReuseTolerance = 1.1920929e-7f;
     /// Particle clocks wrap here, seconds.
@@ -131,7 +134,8 @@ public:
     /// Geometry a dynamic buffer holds. The light record is not read: dynamic geometry is lit full bright.
     void DrawDynamic(const DrawRequest& request, const DrawLightInstance* light);
 
-    /// Screen sprites whose vertices the buffer under `target` takes in.
+    /// Screen sprites whose vertices the buffer under `target` takes in; a sprite that names a picture
+    /// the renderer does not hold draws nothing.
     void DrawSprite(const SpriteDrawRequest& request, uint32_t target);
     /// A screen polygon whose vertices the buffer under `handle` takes in, drawn by the sprite runs.
     void SubmitByHandle(const PolygonDrawRequest& request, uint32_t handle);
@@ -199,10 +203,16 @@ private:
     /// MakeTextureMaterial with the texture the renderer state holds under `textureKey`.
     MaterialParameterSet* MakeMaterialForTexture(ParameterSetList& list, uint32_t frame, uint32_t textureKey,
                                                  EffectKey key);
-    /// The material of sprites whose key names no material: the sprite material of the key at the
-    /// request's frame, drawing the texture that material names (the screen capture's own texture
-    /// for the capture's handle); null when the arena is exhausted.
-    MaterialParameterSet* MakeSpriteMaterial(ParameterSetList& list, const SpriteDrawRequest& request, EffectKey key);
+    /// Whether a sprite's key names a picture (a texture group and index below the reserved
+    /// handles); a plain sprite's key names none.
+    static bool NamesPicture(uint32_t materialKey);
+    /// The sprite material of the request's key at its frame, or null when the renderer holds none.
+    const RenderMaterial* FindSpritePicture(const SpriteDrawRequest& request) const;
+    /// The material of sprites whose key names no material: `sprite` (the key's sprite material),
+    /// drawing the texture that material names (the screen capture's own texture for the capture's
+    /// handle), or untextured for a plain sprite; null when the arena is exhausted.
+    MaterialParameterSet* MakeSpriteMaterial(ParameterSetList& list, const SpriteDrawRequest& request,
+                                             const RenderMaterial* sprite, EffectKey key);
     /// The one-variant material of MakeTextureMaterial without its texture set.
     static MaterialParameterSet* MakeOneVariantMaterial(const RenderMaterial* texture, EffectKey key);
 

@@ -168,6 +168,17 @@ void DrawSubmission::DrawSprite(const SpriteDrawRequest& request, uint32_t targe
 {
     if (request.m_corners == nullptr || request.m_spriteCount == 0 || m_services.m_geometry == nullptr)
         return;
+    // A sprite that names a picture the renderer does not hold draws nothing: with no texture to
+    // bind, its quad would show whatever texture an earlier draw left bound. (Without the renderer's
+    // state nothing can be told, and the sprite draws.)
+    MaterialParameterSet* material = FindMaterial(request.m_materialKey);
+    const RenderMaterial* picture = nullptr;
+    if (material == nullptr)
+    {
+        picture = FindSpritePicture(request);
+        if (picture == nullptr && NamesPicture(request.m_materialKey) && m_services.m_state != nullptr)
+            return;
+    }
     const uint32_t count = request.m_spriteCount * SpriteDrawRequest::kCornersPerSprite;
     ScreenVertex* const vertices = AllocateScreenVertices(count);
     if (vertices == nullptr)
@@ -195,7 +206,6 @@ void DrawSubmission::DrawSprite(const SpriteDrawRequest& request, uint32_t targe
     if (packet == nullptr)
         return;
     const EffectKey spriteKey = PlainEffectKey(EEffectType_Sprite);
-    MaterialParameterSet* material = FindMaterial(request.m_materialKey);
     if (material != nullptr)
     {
         if (MaterialPassBlock* record = const_cast<MaterialPassBlock*>(material->GetPassBlock(request.m_frame, 0)))
@@ -203,7 +213,7 @@ void DrawSubmission::DrawSprite(const SpriteDrawRequest& request, uint32_t targe
     }
     else
     {
-        material = MakeSpriteMaterial(*packet->Get<EPacketComponent_ParameterBlock>(), request, spriteKey);
+        material = MakeSpriteMaterial(*packet->Get<EPacketComponent_ParameterBlock>(), request, picture, spriteKey);
     }
     SubmitGeometryCopy(*packet, geometry, material);
 }
@@ -269,13 +279,23 @@ MaterialParameterSet* DrawSubmission::MakeMaterialForTexture(ParameterSetList& l
     return MakeTextureMaterial(list, frame, texture, key, textureKey);
 }
 
-MaterialParameterSet* DrawSubmission::MakeSpriteMaterial(ParameterSetList& list, const SpriteDrawRequest& request,
-                                                         EffectKey key)
+bool DrawSubmission::NamesPicture(uint32_t materialKey)
+{
+    return materialKey != kPlainSpriteKey && materialKey < RenderHandle::kDefaultListKey;
+}
+
+const RenderMaterial* DrawSubmission::FindSpritePicture(const SpriteDrawRequest& request) const
 {
     RendererState* const state = m_services.m_state;
-    const RenderMaterial* const sprite =
-        state != nullptr ? GetSpriteMaterial(*state, SpriteMaterialSource{nullptr, request.m_materialKey}, request.m_frame)
-                         : nullptr;
+    return state != nullptr
+               ? GetSpriteMaterial(*state, SpriteMaterialSource{nullptr, request.m_materialKey}, request.m_frame)
+               : nullptr;
+}
+
+MaterialParameterSet* DrawSubmission::MakeSpriteMaterial(ParameterSetList& list, const SpriteDrawRequest& request,
+                                                         const RenderMaterial* sprite, EffectKey key)
+{
+    RendererState* const state = m_services.m_state;
     MaterialParameterSet* const material = MakeOneVariantMaterial(sprite, key);
     if (material == nullptr || sprite == nullptr)
         return material;

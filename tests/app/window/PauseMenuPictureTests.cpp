@@ -61,6 +61,13 @@ constexpr float kTitleTop = 0.07f;
 /// the button's columns.
 constexpr int kLeastInk = 40;
 constexpr float kLeastDifference = 0.04f;
+/// The mouse pointer's box at the screen's top left (32 by 32 of the menus' 640 by 480 design).
+constexpr float kPointerWidth = 32.0f / 640.0f;
+constexpr float kPointerHeight = 32.0f / 480.0f;
+/// A step between neighbouring pixels larger than this is an edge; the smooth sky has none, a few
+/// may come from a cloud's rim.
+constexpr int kSharpStep = 90;
+constexpr int kMostSharpSteps = 8;
 
 struct PauseMenuSeen
 {
@@ -166,6 +173,26 @@ Ink InkIn(float x, float y, float width, float height, const std::array<int, 3>&
     return ReadMenuInk(s_seen.m_frame, s_seen.m_top, s_seen.m_height, x, y, width, height, colour, kInkTolerance);
 }
 
+/// How many pixels of a box of the menu's screen differ from their right neighbour by more than a
+/// glyph's edge on the sky does (summed over red, green and blue).
+int SharpSteps(float x, float y, float width, float height)
+{
+    const PresentedFrame& frame = s_seen.m_frame;
+    const auto column = [&](float fx) { return uint32_t(fx * float(frame.m_width)); };
+    const auto row = [&](float fy) { return uint32_t((s_seen.m_top + fy * s_seen.m_height) * float(frame.m_height)); };
+    int steps = 0;
+    for (uint32_t py = row(y); py < std::min(row(y + height), frame.m_height); ++py)
+        for (uint32_t px = column(x); px + 1 < std::min(column(x + width), frame.m_width); ++px)
+        {
+            const uint8_t* const pixel = &frame.m_rgba[(size_t(py) * frame.m_width + px) * 4];
+            int difference = 0;
+            for (int c = 0; c < 3; ++c)
+                difference += std::abs(int(pixel[c]) - int(pixel[c + 4]));
+            steps += difference > kSharpStep ? 1 : 0;
+        }
+    return steps;
+}
+
 /// The share of columns where two equally wide boxes differ in holding ink.
 float ColumnDifference(const Ink& a, const Ink& b)
 {
@@ -213,4 +240,7 @@ TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlight
     }
     // The progress bar's four cells end inside the panel, short of its right edge.
     EXPECT_TRUE(MenuPixelNear(0.72f, 0.155f, kPanel)) << "right of the bar";
+    // The mouse pointer's place at the top left: the demo has no pointer picture, so nothing is
+    // drawn there and the frozen world's sky shows, smooth, with no sharp steps between pixels.
+    EXPECT_LE(SharpSteps(0.0f, 0.0f, kPointerWidth, kPointerHeight), kMostSharpSteps) << "the pointer's corner";
 }

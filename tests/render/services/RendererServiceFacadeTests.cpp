@@ -27,6 +27,7 @@
 #include "render/resources/SharedTextureTable.h"
 #include "render/passes/ParticleRecords.h"
 #include "render/queue/DrawListEntry.h"
+#include "render/queue/DrawSubmission.h"
 #include "render/queue/RenderQueue.h"
 #include "render/queue/RenderSortKey.h"
 #include "render/resources/BuilderContainer.h"
@@ -632,3 +633,31 @@ INSTANTIATE_TEST_SUITE_P(
         SpriteMaterialCase{"ScreenCapture", ScreenCapture::kHandle, 0, false, RenderHandle::kScreenCaptureBin,
                            ESpriteTexture_Capture}),
     CaseName<SpriteMaterialCase>);
+
+TEST_F(RenderManagerWithRendererTest, OnlyASpriteNamingAPictureTheRendererDoesNotHoldDrawsNothing)
+{
+    // The menu pointer's picture (texture group 44, picture 7) with no picture of that group
+    // loaded: with nothing to bind, its quad would show whatever texture an earlier draw left bound.
+    // The same picture of a held group draws, and so does a plain sprite (the flat panels behind
+    // text), which names no picture.
+    ASSERT_NE(m_manager.AddRenderer(), nullptr);
+    RendererServiceFacade& facade = *GetRendererServiceFacade();
+    TwoMaterialContainer container(false);
+    const struct
+    {
+        uint32_t m_key;
+        size_t m_draws;
+    } cases[] = {
+        {44u << 16 | 7u, 0}, {uint32_t(TwoMaterialContainer::kId) << 16 | 7u, 1}, {DrawSubmission::kPlainSpriteKey, 1}};
+    for (const auto& c : cases)
+    {
+        SpriteHook hook;
+        hook.m_key = c.m_key;
+        RenderView* view = nullptr;
+        facade.CreateBackBufferView(view, &hook);
+        ASSERT_NE(view, nullptr);
+        const std::vector<ExecutedEntries::Executed> executed = RenderRecordedFrame(facade);
+        facade.DestroyView(view);
+        EXPECT_EQ(executed.size(), c.m_draws) << "key " << std::hex << c.m_key;
+    }
+}
