@@ -1,7 +1,9 @@
 #include "ai/population/traffic/TrafficHazards.h"
 
+#include "core/app/CharacterInterface.h"
 #include "core/maths/PositionedObject.h"
 #include "core/registry/ServiceTable.h"
+#include "vehicles/bodies/VehicleBody.h"
 
 #include <algorithm>
 
@@ -56,6 +58,19 @@ bool QuerySweep(const Vector4& origin, const Vector4& direction, float speed, fl
     const HazardRegistry* const registry = Registry();
     return registry != nullptr &&
            registry->QuerySweep(origin, direction, speed, radius, heightTolerance, timeSpan, kinds);
+}
+
+const PositionedObject& ObstacleOf(const TrafficHazardEntry& entry)
+{
+    if (entry.m_kind == EHazardKind_Player)
+    {
+        auto* const player = dynamic_cast<PlayerObject*>(entry.m_object);
+        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
+        const VehicleBody* const vehicle = character != nullptr ? character->GetCurrentVehicle() : nullptr;
+        if (vehicle != nullptr && character->IsSeated())
+            return *vehicle;
+    }
+    return *entry.m_object;
 }
 
 float RadiusOf(const PositionedObject& object)

@@ -30,6 +30,9 @@ void Unregister(int32_t kind, PositionedObject* object);
 uint32_t GatherNear(const Vector4& position, float reach, TrafficHazardEntry* out, uint32_t capacity);
 bool QuerySweep(const Vector4& origin, const Vector4& direction, float speed, float radius, float heightTolerance,
                 float timeSpan, const HazardKindMask& kinds);
+/// What traffic keeps clear of for an entry: the entry's object, but for the player seated in a
+/// vehicle, the vehicle (its middle, heading, box and velocity), not a person-sized box at the seat.
+const PositionedObject& ObstacleOf(const TrafficHazardEntry& entry);
 /// An object's horizontal radius and box height as hazards read them.
 float RadiusOf(const PositionedObject& object);
 float BoxHeightOf(const PositionedObject& object);

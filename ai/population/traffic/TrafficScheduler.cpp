@@ -694,7 +694,7 @@ void TrafficScheduler::ScanObstacles(uint32_t index, Plan& plan, NearbyRoadSecti
         const TrafficHazardEntry& entry = entries[i];
         if (agent.IsOwnPositioned(entry.m_object) || entry.m_kind == EHazardKind_Character)
             continue;
-        const PositionedObject& object = *entry.m_object;
+        const PositionedObject& object = TrafficHazards::ObstacleOf(entry);
         const Vector4 at = object.GetPositionValue();
         const Vector4 offset = at.Subtract(position);
         const float e = TrafficHazards::RadiusOf(object);

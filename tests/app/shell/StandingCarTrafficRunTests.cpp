@@ -1,7 +1,9 @@
 // The demo game run among the ambient traffic with the player at the wheel of the car at the start:
 // the player drives it off the centre line into the eastbound lane at the keys (facing west, against
 // the lane's traffic), stops it there and lets go of every key. The traffic coming along the lane
-// stops short of the standing car and waits (or goes round), and nothing pushes the car along.
+// stops short of the standing car and waits (or goes round), and nothing pushes the car along. In
+// a second run the car stands on the centre line, as it does at the start, reaching into both
+// lanes: the traffic of either lane keeps off it too.
 #include "ai/population/traffic/TrafficHazards.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/FixedTrafficSeed.h"
@@ -18,11 +20,14 @@ namespace
 {
 constexpr double kStandingSecondsPerFrame = 1.0 / 15.0;
 constexpr const char* kStandingFrameLimit = "6000";
-/// 45 s of world steps standing, after at most 20 s of getting into the lane.
+/// 45 s of world steps standing in the lane (30 s on the centre line, where the first car came by
+/// after 4 s and, scraping past, shoved the car 24 s in), after at most 20 s of getting there.
 constexpr int kStandingSteps = 5400;
-constexpr int kStandingMostSteps = 2400 + kStandingSteps;
+constexpr int kStandingCentreSteps = 3600;
+constexpr int kStandingGetThereSteps = 2400;
 /// The eastbound lane's line lies this far left of the centre line (metres); the car drives into
-/// it this far (metres) at a walking pace (metres a second), aiming this far ahead on the line.
+/// it (or along the centre line) this far (metres) at a walking pace (metres a second), aiming this
+/// far ahead on the line.
 constexpr float kStandingLaneOffset = -2.0f;
 constexpr float kStandingDriveDistance = 30.0f;
 constexpr float kStandingDriveSpeed = 4.0f;
@@ -39,11 +44,14 @@ constexpr float kStandingStill = 0.5f;
 class StandingCarScript final : public CarDrivingScript
 {
 public:
+    StandingCarScript(float laneOffset, int standingSteps) : m_laneOffset(laneOffset), m_standingSteps(standingSteps) {}
+
     bool DrivesAmongTraffic() const override { return true; }
     bool DrivesByKeys() const override { return true; }
     bool IsFinished() const override
     {
-        return (m_standStep >= 0 && m_steps - m_standStep >= kStandingSteps) || m_steps >= kStandingMostSteps;
+        return (m_standStep >= 0 && m_steps - m_standStep >= m_standingSteps) ||
+               m_steps >= kStandingGetThereSteps + m_standingSteps;
     }
 
     VehicleControlRecord Drive(VehicleBody& car, int step) override
@@ -72,6 +80,7 @@ public:
                 continue;
             const PositionedObject& other = *entries[n].m_object;
             const Vector4 offset = other.GetPositionValue().Subtract(at);
+            m_nearestTraffic = std::min(m_nearestTraffic, offset.Length3());
             const float along = std::fabs(offset.Dot3(forward));
             if (std::fabs(offset.Dot3(side)) >= kStandingLaneHalfWidth)
                 continue;
@@ -93,6 +102,8 @@ public:
     float m_farthestPushed = 0.0f;
     float m_fastest = 0.0f;
     float m_closestGap = 1.0e9f;
+    /// The least distance between the car's middle and any other vehicle's while it stood.
+    float m_nearestTraffic = 1.0e9f;
     int m_waitingSteps = 0;
 
 private:
@@ -105,7 +116,7 @@ private:
         const float travelled = m_origin.x - at.x;
         if (travelled < kStandingDriveDistance)
         {
-            const Vector4 aim{at.x - kStandingAimAhead, at.y, m_origin.z + kStandingLaneOffset, 1.0f};
+            const Vector4 aim{at.x - kStandingAimAhead, at.y, m_origin.z + m_laneOffset, 1.0f};
             const Vector4 right = Vector4{0.0f, 1.0f, 0.0f, 0.0f}.Cross(matrix.m_rows[2]);
             const float side = aim.Subtract(at).Dot3(right);
             HoldScriptedKey(DemoKeys::kRight, m_rightHeld, side > kStandingDeadBand);
@@ -125,6 +136,8 @@ private:
         m_laneSide = at.z - m_origin.z;
     }
 
+    float m_laneOffset;
+    int m_standingSteps;
     Vector4 m_origin{};
     int m_steps = 0;
     bool m_upHeld = false;
@@ -136,7 +149,7 @@ private:
 
 TEST(StandingCarTrafficRun, TrafficStopsShortOfThePlayerCarStandingInItsLane)
 {
-    StandingCarScript script;
+    StandingCarScript script(kStandingLaneOffset, kStandingSteps);
     ScriptedCarRun run;
     {
         const FixedTrafficSeed seed(kStandingTrafficSeed);
@@ -147,6 +160,22 @@ TEST(StandingCarTrafficRun, TrafficStopsShortOfThePlayerCarStandingInItsLane)
     EXPECT_NEAR(script.m_laneSide, kStandingLaneOffset, 0.5f) << "on the eastbound lane's line";
     EXPECT_GT(script.m_waitingSteps, 0) << "traffic came along the lane and waited for the car";
     EXPECT_GT(script.m_closestGap, 0.5f) << "and kept off its bumper";
+    EXPECT_LT(script.m_farthestPushed, 0.2f) << "nothing pushed the car along";
+    EXPECT_LT(script.m_fastest, 0.2f);
+}
+
+TEST(StandingCarTrafficRun, NothingPushesThePlayerCarStandingOnTheCentreLine)
+{
+    StandingCarScript script(0.0f, kStandingCentreSteps);
+    ScriptedCarRun run;
+    {
+        const FixedTrafficSeed seed(kStandingTrafficSeed);
+        run = RunScriptedCarDrive(script, kStandingFrameLimit, kStandingSecondsPerFrame);
+    }
+    ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";
+    ASSERT_GE(script.m_standStep, 0) << "the car stopped on the centre line";
+    EXPECT_NEAR(script.m_laneSide, 0.0f, 0.5f);
+    EXPECT_LT(script.m_nearestTraffic, 10.0f) << "traffic came by";
     EXPECT_LT(script.m_farthestPushed, 0.2f) << "nothing pushed the car along";
     EXPECT_LT(script.m_fastest, 0.2f);
 }
