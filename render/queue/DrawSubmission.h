@@ -32,7 +32,7 @@ struct TransformBlock;
 struct ScreenVertex
 {
     float m_position[3];
-    uint32_t m_colour;   ///< 8-bit ARGB
+    uint32_t m_colour; ///< 8-bit ARGB
     float m_u;
     float m_v;
 };
@@ -62,8 +62,8 @@ struct DrawSubmissionServices
     ResourceRegistry* m_registry = nullptr;
     const RendererTweakables* m_tweakables = nullptr;
     const RenderParameterBlock* m_parameters = nullptr;
-    RendererState* m_state = nullptr;              ///< the shader time and the materials of texture keys
-    DrawGeometrySource* m_geometry = nullptr;      ///< null: particle, dynamic and screen draws draw nothing
+    RendererState* m_state = nullptr;         ///< the shader time and the materials of texture keys
+    DrawGeometrySource* m_geometry = nullptr; ///< null: particle, dynamic and screen draws draw nothing
 
     static DrawSubmissionServices Process();
 };
@@ -226,7 +226,7 @@ private:
     ViewParameters& m_view;
     DrawSubmissionServices m_services;
     ParameterSet* m_shared[ESharedSet_Count] = {};
-    DrawRequest m_lastRequest{};   ///< the most recent instanced request, for reusing its set
+    DrawRequest m_lastRequest{}; ///< the most recent instanced request, for reusing its set
     uint32_t m_packetsCreated = 0;
     uint32_t m_effectSwitches = 0;
 };

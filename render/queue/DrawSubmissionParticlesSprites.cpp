@@ -248,8 +248,8 @@ void DrawSubmission::SubmitByHandle(const PolygonDrawRequest& request, uint32_t 
         m_services.m_state != nullptr ? m_services.m_state->GetMaterial(request.m_textureHandle, 0, true) : nullptr;
     if (material == nullptr)
         return;
-    auto* const record = static_cast<GeometryRecord*>(
-        FrameArena::Instance().Allocate(sizeof(GeometryRecord), kGeometryRecordAlignment));
+    auto* const record =
+        static_cast<GeometryRecord*>(FrameArena::Instance().Allocate(sizeof(GeometryRecord), kGeometryRecordAlignment));
     RenderPacket* const packet = AllocPacket(PacketComponentBit(EPacketComponent_Substance), nullptr, 0);
     if (record == nullptr || packet == nullptr)
         return;

@@ -3,8 +3,6 @@
 // (its tail to the player); the player drives at it at about 15 km/h, runs into it and lets go of
 // every key. A bump at that speed shoves the standing car along; neither car tips over or is thrown
 // into the air.
-#include "characters/Character.h"
-#include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -15,9 +13,9 @@
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PlayerCar.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
-#include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -129,13 +127,8 @@ public:
         CountdownTimer::Update();
         CarBumpSeen& run = s_carBump;
         SessionController* const session = PlaySession();
-        GameWorld* const world = GameWorld::Get();
-        auto* const human = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
-        auto* const player = human != nullptr ? dynamic_cast<Character*>(human->GetCharacter()) : nullptr;
-        if (session == nullptr || player == nullptr || run.m_phase == CarBumpSeen::EPhase_Done)
-            return;
-        VehicleBody* const own = player->GetCurrentVehicle();
-        if (own == nullptr)
+        VehicleBody* const own = PlayersCar();
+        if (session == nullptr || own == nullptr || run.m_phase == CarBumpSeen::EPhase_Done)
             return;
         const int32_t steps = session->GetWorldSteps();
         const int32_t in = steps - run.m_phaseStart;

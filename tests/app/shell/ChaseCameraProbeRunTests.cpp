@@ -4,8 +4,6 @@
 // The camera rides higher than any demo car's roof, so a car behind never meets its probe on level
 // ground; the post, taller than the camera, does. The camera is pulled in front of the post and
 // keeps clear of its skin: its least distance from the post's box is the probe's radius.
-#include "characters/Character.h"
-#include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -15,8 +13,8 @@
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PlayerCar.h"
 #include "vehicles/bodies/VehicleBody.h"
-#include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -95,13 +93,8 @@ public:
         CountdownTimer::Update();
         ProbeReverseSeen& run = s_probeReverse;
         SessionController* const session = PlaySession();
-        GameWorld* const world = GameWorld::Get();
-        auto* const human = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
-        auto* const player = human != nullptr ? dynamic_cast<Character*>(human->GetCharacter()) : nullptr;
-        if (session == nullptr || player == nullptr || run.m_phase == ProbeReverseSeen::EPhase_Done)
-            return;
-        VehicleBody* const own = player->GetCurrentVehicle();
-        if (own == nullptr)
+        VehicleBody* const own = PlayersCar();
+        if (session == nullptr || own == nullptr || run.m_phase == ProbeReverseSeen::EPhase_Done)
             return;
         const int32_t steps = session->GetWorldSteps();
         const int32_t in = steps - run.m_phaseStart;

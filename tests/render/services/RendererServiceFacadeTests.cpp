@@ -146,7 +146,7 @@ namespace
 class RenderManagerWithRendererTest : public ::testing::Test
 {
 protected:
-    static constexpr int64_t kStartPeriod = 1'000'000;   ///< ticks at 10 Hz on the 10 MHz clock
+    static constexpr int64_t kStartPeriod = 1'000'000; ///< ticks at 10 Hz on the 10 MHz clock
 
     void SetUp() override
     {
@@ -290,7 +290,6 @@ TEST_F(RenderManagerWithRendererTest, TheFrameworksScreenViewsAreMadePlacedAndDr
     EXPECT_EQ(hook.m_views.size(), 1u);
 }
 
-
 namespace
 {
 /// The surface ids the frame made current, in order.
@@ -363,7 +362,6 @@ TEST_F(RenderManagerWithRendererTest, ATextureObjectRegistersItsTexturesAndPairA
     EXPECT_EQ(registry.Find(0x7101, 0, EResourceCategory_TextureReference), nullptr);
     EXPECT_EQ(registry.Find(uint32_t(descriptor.m_colourKey), 0, EResourceCategory_Any), nullptr);
 }
-
 
 namespace
 {
@@ -453,11 +451,12 @@ struct ParticleSystemCase
 {
     const char* m_name;
     EParticleKind m_kind;
-    uint32_t m_primitives;   ///< of two particles
+    uint32_t m_primitives; ///< of two particles
     EEffectType m_effect;
 };
 
-class RenderedParticleTest : public RenderManagerWithRendererTest, public testing::WithParamInterface<ParticleSystemCase>
+class RenderedParticleTest : public RenderManagerWithRendererTest,
+                             public testing::WithParamInterface<ParticleSystemCase>
 {
 };
 
@@ -609,7 +608,8 @@ TEST_P(SpriteMaterialTest, SpritesWithoutAMaterialOfTheirOwnDrawTheTextureOfThei
     const std::vector<ExecutedEntries::Executed> executed = RenderRecordedFrame(facade);
     facade.DestroyView(view);
 
-    const PoolHandle expected[] = {container.m_textures[0], container.m_textures[1], GetRendererState().GetWhiteTexture(),
+    const PoolHandle expected[] = {container.m_textures[0], container.m_textures[1],
+                                   GetRendererState().GetWhiteTexture(),
                                    shared.GetSlotTexture(ESharedTexture_ScreenCapture)};
     ASSERT_NE(expected[c.m_texture], kNoHandle);
     ASSERT_EQ(executed.size(), 1u);
@@ -620,19 +620,20 @@ TEST_P(SpriteMaterialTest, SpritesWithoutAMaterialOfTheirOwnDrawTheTextureOfThei
     EXPECT_EQ(PoolHandle(value->m_data.m_textureHandle), expected[c.m_texture]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, SpriteMaterialTest,
-    testing::Values(
-        SpriteMaterialCase{"FrameOfAList", TwoMaterialContainer::kId << 16, 1, false, 41, ESpriteTexture_Second},
-        SpriteMaterialCase{"FrameWrapsRoundTheList", TwoMaterialContainer::kId << 16, 2, false, 40,
-                           ESpriteTexture_First},
-        SpriteMaterialCase{"AnimatedListsPlayTheirFirstEntry", TwoMaterialContainer::kId << 16, 1, true, 40,
-                           ESpriteTexture_First},
-        // Material type 47 draws in bin 56, with the white default.
-        SpriteMaterialCase{"BinOnlyHandle", RenderHandle::kDefaultListKey | 47u, 0, false, 56, ESpriteTexture_White},
-        SpriteMaterialCase{"ScreenCapture", ScreenCapture::kHandle, 0, false, RenderHandle::kScreenCaptureBin,
-                           ESpriteTexture_Capture}),
-    CaseName<SpriteMaterialCase>);
+INSTANTIATE_TEST_SUITE_P(Keys, SpriteMaterialTest,
+                         testing::Values(SpriteMaterialCase{"FrameOfAList", TwoMaterialContainer::kId << 16, 1, false,
+                                                            41, ESpriteTexture_Second},
+                                         SpriteMaterialCase{"FrameWrapsRoundTheList", TwoMaterialContainer::kId << 16,
+                                                            2, false, 40, ESpriteTexture_First},
+                                         SpriteMaterialCase{"AnimatedListsPlayTheirFirstEntry",
+                                                            TwoMaterialContainer::kId << 16, 1, true, 40,
+                                                            ESpriteTexture_First},
+                                         // Material type 47 draws in bin 56, with the white default.
+                                         SpriteMaterialCase{"BinOnlyHandle", RenderHandle::kDefaultListKey | 47u, 0,
+                                                            false, 56, ESpriteTexture_White},
+                                         SpriteMaterialCase{"ScreenCapture", ScreenCapture::kHandle, 0, false,
+                                                            RenderHandle::kScreenCaptureBin, ESpriteTexture_Capture}),
+                         CaseName<SpriteMaterialCase>);
 
 TEST_F(RenderManagerWithRendererTest, OnlyASpriteNamingAPictureTheRendererDoesNotHoldDrawsNothing)
 {
