@@ -26,12 +26,12 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/TurnOnMouse.h"
 #include "ui/hud/HudScreen.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "ui/hud/OverlayManager.h"
@@ -49,7 +49,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace police_group_run
 {
@@ -369,32 +368,13 @@ public:
     }
 
 private:
-    /// The hand on the mouse turns the raised pistol toward the officer and, once on it, fires a
-    /// round every 30 steps; R reloads an empty clip.
+    /// The hand on the mouse turns the raised pistol onto the officer and fires.
     void Fire(const CharacterInterface& player, int32_t inPhase)
     {
-        const CharacterInterface* const officer =
-            s_deadOfficer != nullptr ? PoliceResponseGroup::CharacterOf(*s_deadOfficer) : nullptr;
-        if (officer == nullptr)
-            return;
-        const Vector4 to = officer->GetPositionValue().Subtract(player.GetPositionValue());
-        const Vector4 forward = player.GetForward();
-        const float yawError =
-            std::remainder(std::atan2(to.x, to.z) - std::atan2(forward.x, forward.z), 2.0f * std::numbers::pi_v<float>);
-        const float counts = std::clamp(-yawError / kYawPerCount * kAimGain, -kMostCounts, kMostCounts);
-        static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse())
-            .QueueMouse(MouseEvent{int32_t(std::lround(counts)), 0, 0, MouseEvent::kNoMouseButton, false});
-        const Weapon* const held = player.GetHeldWeapon();
-        const bool empty = held != nullptr && held->GetRoundsInClip() == 0;
-        HoldScriptedKey(kReloadKey, m_r, empty && inPhase % 60 < kTap);
-        m_onTarget = std::fabs(yawError) < kOnTarget ? m_onTarget + 1 : 0;
-        const bool press =
-            !empty && (m_left ? inPhase - m_pressedAt < kTap : m_onTarget >= kTap && inPhase - m_pressedAt >= 30);
-        if (press && !m_left)
-            m_pressedAt = inPhase;
-        if (press && !m_left)
-            ++s_seen.m_shots;
-        HoldScriptedMouseButton(kLeftButton, m_left, press);
+        if (const CharacterInterface* const officer =
+                s_deadOfficer != nullptr ? PoliceResponseGroup::CharacterOf(*s_deadOfficer) : nullptr)
+            m_marksman.Step(player, officer->GetPositionValue(), inPhase);
+        s_seen.m_shots = m_marksman.GetShots();
     }
 
     /// Once the officer's character has died, the dispatch cycle marks the member dead.
@@ -414,26 +394,17 @@ private:
 
     void LetGo()
     {
+        m_marksman.LetGo();
         HoldScriptedMouseButton(kLeftButton, m_left, false);
         HoldScriptedMouseButton(kRightButton, m_right, false);
-        HoldScriptedKey(kReloadKey, m_r, false);
         HoldScriptedKey(DemoKeys::kF, m_f, false);
     }
 
-    static constexpr uint8_t kReloadKey = 19;
-    /// The turn of one mouse count on foot at the default sensitivity (radians), the share of the
-    /// error the hand moves by, the most counts in a step, and the error it fires within.
-    static constexpr float kYawPerCount = 0.005f;
-    static constexpr float kAimGain = 0.05f;
-    static constexpr float kMostCounts = 40.0f;
-    static constexpr float kOnTarget = 0.02f;
     int32_t m_lastStep = -1;
-    int32_t m_onTarget = 0;
-    int32_t m_pressedAt = -1000;
     bool m_f = false;
     bool m_left = false;
     bool m_right = false;
-    bool m_r = false;
+    MouseMarksman m_marksman;
 
     static inline PoliceDataRecordA* m_passenger = nullptr;
     static inline PoliceDataRecordA* m_wheelman = nullptr;
