@@ -9,9 +9,10 @@
 // and drives under the AI again. Beyond 430 m the car goes with everything it held. The police
 // unit is placed once, with its crew record, and removed. The player gets out (F) and an officer on
 // foot stands ahead of it, marked on the HUD's map; the player draws (left button), raises the
-// pistol (right button), turns it onto the officer with the mouse and fires (left button) until the
-// officer dies: dead, the officer stays 2400 steps, fading at least for the last 60, and is removed. The viewers the group keeps its police near
-// are the test's while it moves them.
+// pistol (right button), turns it onto the officer with the mouse, locks on to the officer (right
+// button again) and fires (left button) until the officer dies: dead, the officer stays 2400
+// steps, fading at least for the last 60, and is removed. The viewers the group keeps its police
+// near are the test's while it moves them.
 #include "ai/common/AiControlRecord.h"
 #include "ai/common/HazardRoster.h"
 #include "ai/pursuit/driving/PoliceWaypoint.h"
@@ -33,6 +34,7 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/TurnOnMouse.h"
 #include "ui/hud/HudScreen.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -64,7 +66,6 @@ constexpr int32_t kDeathSteps = 2400;
 constexpr float kOfficerAhead = 5.0f;
 constexpr int32_t kTap = 8;
 constexpr int8_t kLeftButton = 0;
-constexpr int8_t kRightButton = 1;
 /// Every phase of the shooting ends within this many steps, or the run stops.
 constexpr int32_t kShootPhaseLimit = 2400;
 
@@ -162,6 +163,7 @@ struct GroupSeen
     uint32_t m_markers = 0;
     uint32_t m_onFootMarkerFlags = 99;
     bool m_drawn = false;
+    bool m_lockedOnTheOfficer = false;
     int32_t m_shots = 0;
     bool m_killed = false;
     int32_t m_deadAt = -1;
@@ -349,9 +351,17 @@ public:
             }
             break;
         case EPhase_Aim:
-            HoldScriptedMouseButton(kRightButton, m_right, true);
-            if (inPhase >= 120)
-                Next(steps, EPhase_Fire);
+            if (const CharacterInterface* const officer =
+                    s_deadOfficer != nullptr ? PoliceResponseGroup::CharacterOf(*s_deadOfficer) : nullptr)
+                if (m_marksman.TurnAndLockOn(*player, officer->GetPositionValue(), inPhase))
+                {
+                    TargetRef* aim = nullptr;
+                    player->GetAimReference(aim);
+                    s_seen.m_lockedOnTheOfficer = aim != nullptr && aim->IsSet() &&
+                                                  aim->GetKind() == ETargetKind_PoliceOfficer &&
+                                                  aim->GetCharacter() == officer;
+                    Next(steps, EPhase_Fire);
+                }
             break;
         case EPhase_Fire:
             Fire(*player, inPhase);
@@ -396,14 +406,12 @@ private:
     {
         m_marksman.LetGo();
         HoldScriptedMouseButton(kLeftButton, m_left, false);
-        HoldScriptedMouseButton(kRightButton, m_right, false);
         HoldScriptedKey(DemoKeys::kF, m_f, false);
     }
 
     int32_t m_lastStep = -1;
     bool m_f = false;
     bool m_left = false;
-    bool m_right = false;
     MouseMarksman m_marksman;
 
     static inline PoliceDataRecordA* m_passenger = nullptr;
@@ -668,6 +676,7 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
     EXPECT_EQ(seen.m_onFootMarkerFlags, PoliceResponseGroup::kMarkerFlagOnFoot) << "not alerted, on foot";
     EXPECT_EQ(seen.m_failedPhase, -1) << "the shooting stopped in a phase";
     ASSERT_TRUE(seen.m_drawn) << "the left button drew the weapon";
+    EXPECT_TRUE(seen.m_lockedOnTheOfficer) << "the right button locks on to the officer the player faces";
     ASSERT_TRUE(seen.m_killed) << "the officer died of the player's shots (" << seen.m_shots << " fired)";
     ASSERT_GE(seen.m_deadAt, 0) << "the dispatch cycle marked the officer dead";
     ASSERT_GE(seen.m_removedAt, 0) << "the dead officer went; dead at step " << seen.m_deadAt << ", fading at "

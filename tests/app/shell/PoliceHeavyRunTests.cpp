@@ -1,7 +1,8 @@
 // The demo game run on emptied streets with the police switched on: a police car the group places
 // 20 m ahead of the player's car sees it. Once the group's spawn countdown has run out, the player
-// gets out (F), draws (left button), raises the pistol (right button), turns onto the police car on
-// the mouse and fires at it (left button): shooting at a police vehicle puts the felony at 1.0.
+// gets out (F), draws (left button), raises it (right button) and turns onto the police car on the
+// mouse, locks on to it (right button again), and fires at it (left button): shooting at a police vehicle puts the felony at
+// 1.0.
 // While the group may have no vehicles (maxVehicles 0) that brings nothing: no officers on foot, no
 // police unit, no car; allowed three vehicles, the next dispatch cycles bring them. At felony 1.0
 // the dispatch cycle asks the spooler for the heavy van (model 89), which the vehicle package holds,
@@ -20,6 +21,7 @@
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/TurnOnMouse.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleDefinitionCache.h"
@@ -49,7 +51,6 @@ constexpr int32_t kStepLimit = 3000;
 constexpr uint16_t kHeavyModel = DemoVehicleData::kPoliceVan;
 constexpr int32_t kTap = 8;
 constexpr int8_t kLeftButton = 0;
-constexpr int8_t kRightButton = 1;
 /// Steps each phase of getting out and shooting may take.
 constexpr int32_t kShootPhaseSteps = 1200;
 
@@ -98,6 +99,8 @@ struct HeavySeen
     // The shots at the police car.
     int32_t m_failedPhase = -1;
     bool m_drawn = false;
+    int32_t m_aimKind = -1;
+    bool m_aimedAtThePoliceCar = false;
     int32_t m_shots = 0;
     float m_felonyAfterShots = 0.0f;
     bool m_pursued = false;
@@ -234,10 +237,20 @@ public:
             }
             break;
         case EPhase_Aim:
-            HoldScriptedMouseButton(kRightButton, m_right, true);
-            if (inPhase >= 120)
+        {
+            if (m_marksman.TurnAndLockOn(*player, m_policeCar->GetPositionValue(), inPhase))
+            {
+                TargetRef* aim = nullptr;
+                player->GetAimReference(aim);
+                if (aim != nullptr && aim->IsSet())
+                {
+                    s_seen.m_aimKind = aim->GetKind();
+                    s_seen.m_aimedAtThePoliceCar = aim->GetVehicle() == m_policeCar;
+                }
                 Next(steps, EPhase_Shoot);
+            }
             break;
+        }
         case EPhase_Shoot:
         {
             if (m_policeCar != nullptr)
@@ -338,14 +351,12 @@ private:
     MouseMarksman m_marksman;
     bool m_f = false;
     bool m_left = false;
-    bool m_right = false;
 
     void LetGo()
     {
         m_marksman.LetGo();
         HoldScriptedKey(DemoKeys::kF, m_f, false);
         HoldScriptedMouseButton(kLeftButton, m_left, false);
-        HoldScriptedMouseButton(kRightButton, m_right, false);
     }
 
     static void MakeTheVan(PoliceResponseGroup& group, const VehicleBody& car)
@@ -391,6 +402,8 @@ TEST(PoliceHeavyRun, NoVehiclesAllowedSpawnsNothingAndTheHeavyVanIsHeldUntilNone
     EXPECT_EQ(seen.m_requestsBeforeFelony, 0u) << "no felony: the heavy van is not asked for";
     EXPECT_EQ(seen.m_failedPhase, -1) << "getting out and shooting stopped in a phase";
     ASSERT_TRUE(seen.m_drawn) << "the left button drew the weapon";
+    EXPECT_EQ(seen.m_aimKind, ETargetKind_PoliceUnit) << "the raised pistol locks on to the police car";
+    EXPECT_TRUE(seen.m_aimedAtThePoliceCar);
     ASSERT_FLOAT_EQ(seen.m_felonyAfterShots, 1.0f) << "shots at a police car (" << seen.m_shots << " fired)";
     ASSERT_TRUE(seen.m_pursued) << "the crew ahead sees the player";
     EXPECT_EQ(seen.m_quiet, seen.m_before) << "no vehicles allowed: no officers, unit or car come";

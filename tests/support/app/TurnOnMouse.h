@@ -37,8 +37,9 @@ inline float TurnTowardOnMouse(const CharacterInterface& character, const Vector
     return error;
 }
 
-/// A player on foot with a weapon raised: turns onto the point on the mouse and, once on it for a
-/// few steps, fires a round (left button) at most every `interval` steps; R reloads an empty clip.
+/// A player on foot with a weapon drawn: raises it and locks on to what it turns to on the mouse,
+/// and, once on the point for a few steps, fires a round (left button) at most every `interval`
+/// steps; R reloads an empty clip.
 class MouseMarksman
 {
 public:
@@ -63,10 +64,24 @@ public:
         }
         HoldScriptedMouseButton(kLeftButton, m_fire, press);
     }
-    /// Lets go of the button and the key.
+    /// Raised (right button), the weapon turns with the mouse onto the point; let go and pressed
+    /// again, the right button locks on to what the player now faces. True once it has been held
+    /// again `settle` steps; `step` counts the steps of the turn.
+    bool TurnAndLockOn(const CharacterInterface& character, const Vector4& point, int32_t step, int32_t settle = 60)
+    {
+        const float error = std::fabs(TurnTowardOnMouse(character, point));
+        m_facing = error < kFacing ? m_facing + 1 : 0;
+        if (m_releasedAt < 0 && m_facing >= kTap)
+            m_releasedAt = step;
+        const bool again = m_releasedAt >= 0 && step - m_releasedAt >= kTap;
+        HoldScriptedMouseButton(kRightButton, m_raise, m_releasedAt < 0 || again);
+        return again && step - m_releasedAt >= kTap + settle;
+    }
+    /// Lets go of the buttons and the key.
     void LetGo()
     {
         HoldScriptedMouseButton(kLeftButton, m_fire, false);
+        HoldScriptedMouseButton(kRightButton, m_raise, false);
         HoldScriptedKey(kReloadKey, m_reload, false);
     }
     int32_t GetShots() const { return m_shots; }
@@ -74,6 +89,12 @@ public:
 private:
     static constexpr uint8_t kReloadKey = 19;
     static constexpr int8_t kLeftButton = 0;
+    static constexpr int8_t kRightButton = 1;
+    /// Facing the point within this angle (radians), the player locks on.
+    static constexpr float kFacing = 0.1f;
+    int32_t m_facing = 0;
+    int32_t m_releasedAt = -1;
+    bool m_raise = false;
     int32_t m_onTarget = 0;
     int32_t m_pressedAt = -1000000;
     int32_t m_shots = 0;
