@@ -1,11 +1,50 @@
 #pragma once
 
+#include "core/app/TargetableObject.h"
+
 #include <cstdint>
 
 class AiControlRecord;
 class PoliceWaypoint;
 class VehicleBody;
 struct PoliceDataRecordB;
+
+struct PoliceDataRecordA;
+
+/// A police member as the aim sees it: an officer, at its control record's place.
+class PoliceMemberTarget final : public TargetableObject
+{
+public:
+    explicit PoliceMemberTarget(const PoliceDataRecordA& member) : m_member(member) {}
+    PoliceMemberTarget(const PoliceMemberTarget&) = delete;
+    PoliceMemberTarget& operator=(const PoliceMemberTarget&) = delete;
+
+    Vector4 GetTargetPosition() const override;
+    CharacterInterface* GetTargetCharacter() const override;
+    int32_t GetControlKind() const override;
+
+private:
+    const PoliceDataRecordA& m_member;
+};
+
+/// A police vehicle record as the aim sees it: its vehicle while it has one (aimed at through the
+/// officer at the wheel), else the unit its wheelman's control record drives.
+class PoliceVehicleTarget final : public TargetableObject
+{
+public:
+    explicit PoliceVehicleTarget(const PoliceDataRecordB& record) : m_record(record) {}
+    PoliceVehicleTarget(const PoliceVehicleTarget&) = delete;
+    PoliceVehicleTarget& operator=(const PoliceVehicleTarget&) = delete;
+
+    Vector4 GetTargetPosition() const override;
+    CharacterInterface* GetTargetCharacter() const override;
+    VehicleBody* GetTargetVehicle() const override;
+    int32_t GetControlKind() const override;
+    bool HoldsPositionedObject() const override;
+
+private:
+    const PoliceDataRecordB& m_record;
+};
 
 /// What a police member is doing.
 enum EPoliceMemberState : int32_t
@@ -36,6 +75,8 @@ struct PoliceDataRecordA
     PoliceWaypoint* m_waypoint = nullptr;
     /// The member's control record drives a police unit.
     uint8_t m_unitCrew = 0;
+    /// What the aim gathers of it.
+    PoliceMemberTarget m_target{*this};
 };
 
 /// One police vehicle: the vehicle while it is in the world (null while parked or for the police
@@ -56,4 +97,6 @@ struct PoliceDataRecordB
     int32_t m_model = -1;
     /// The vehicle left the world without the group letting it go: the record is removed.
     uint8_t m_gone = 0;
+    /// What the aim gathers of it.
+    PoliceVehicleTarget m_target{*this};
 };

@@ -7,6 +7,14 @@
 #include "core/registry/DeleteObject.h"
 #include "world/seams/SimulationSeams.h"
 
+namespace
+{
+/// The target reference kinds of an officer, a police vehicle and the unit.
+constexpr int32_t kOfficerTargetKind = 7;
+constexpr int32_t kVehicleTargetKind = 8;
+constexpr int32_t kUnitTargetKind = 13;
+} // namespace
+
 PoliceResponseGroup::~PoliceResponseGroup()
 {
     ClearGroup();
@@ -72,6 +80,7 @@ void PoliceResponseGroup::RemoveMember(PoliceDataRecordA* member)
         if (record->m_passenger == member)
             record->m_passenger = nullptr;
     }
+    ClearTargetReferencesTo(&member->m_target, kOfficerTargetKind);
     DeleteObject(member->m_control);
     DeleteObject(member);
 }
@@ -90,6 +99,8 @@ void PoliceResponseGroup::RemoveVehicleRecord(PoliceDataRecordB* record)
     if (record->m_heavy != 0 && m_heavyVehicleCount > 0)
         --m_heavyVehicleCount;
     Impl::LetVehicleGo(*this, record->m_vehicle);
+    ClearTargetReferencesTo(&record->m_target, kVehicleTargetKind);
+    ClearTargetReferencesTo(&record->m_target, kUnitTargetKind);
     DeleteObject(record);
 }
 

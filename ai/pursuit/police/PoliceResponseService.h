@@ -167,8 +167,12 @@ public:
     void ReportPropShot(CharacterInterface* shooter) override;
     void ReportVehicleShot(CharacterInterface* shooter, VehicleBody* vehicle) override;
     void ReportShotFired(CharacterInterface* shooter) override;
+    // What the aim gathers: the group's members (officers) and its vehicle records (police
+    // vehicles and the unit).
     uint32_t GetOfficerCount(int32_t group) const override { return GetGroup(group).GetMemberCount(); }
-    uint32_t GetUnitCount(int32_t group) const override { return GetGroup(group).GetPoliceUnitCount(); }
+    TargetableObject* GetOfficer(int32_t group, uint32_t n) override;
+    uint32_t GetUnitCount(int32_t group) const override { return GetGroup(group).GetVehicleRecordCount(); }
+    TargetableObject* GetUnit(int32_t group, uint32_t n) override;
     /// The police unit of the police, else of the mission pursuers: the draw pass shows its light.
     PoliceUnit* GetArmedUnit() override
     {

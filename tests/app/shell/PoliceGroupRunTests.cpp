@@ -7,9 +7,12 @@
 // at the wheel and beside it. Handed to the on-foot AI, the crew get out (the driver leaves the
 // vehicle AI, the passenger becomes a hazard on foot); sent back to the wheel, the driver boards
 // and drives under the AI again. Beyond 430 m the car goes with everything it held. The police
-// unit is placed once, with its crew record, and removed. An officer on foot is marked on the
-// HUD's map; dead, the officer fades 60 steps before being removed. The viewers the group keeps
-// its police near are the test's while it moves them.
+// unit is placed once, with its crew record, and removed. The player gets out (F) and an officer on
+// foot stands ahead of it, marked on the HUD's map; the player draws (left button), raises the
+// pistol (right button), turns it onto the officer with the mouse, locks on to the officer (right
+// button again) and fires (left button) until the officer dies: dead, the officer stays 2400
+// steps, fading at least for the last 60, and is removed. The viewers the group keeps its police
+// near are the test's while it moves them.
 #include "ai/common/AiControlRecord.h"
 #include "ai/common/HazardRoster.h"
 #include "ai/pursuit/driving/PoliceWaypoint.h"
@@ -24,11 +27,15 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/TurnOnMouse.h"
 #include "ui/hud/HudScreen.h"
+#include "vehicle_use/weapons/TargetRef.h"
+#include "vehicle_use/weapons/Weapon.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/DynamicsRecords.h"
@@ -40,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -48,11 +56,18 @@ namespace police_group_run
 {
 constexpr double kSecondsPerFrame = 1.0 / 30.0;
 constexpr int32_t kSettleSteps = 60;
-constexpr int32_t kStepLimit = 7000;
+constexpr int32_t kStepLimit = 10000;
 /// The police car stands this far west of the player, facing it.
 constexpr float kCarWest = 30.0f;
 constexpr float kEast = 1.5707964f;
-constexpr uint16_t kDeathSteps = 200;
+/// A dead member stays this many steps.
+constexpr int32_t kDeathSteps = 2400;
+/// The officer stands this far ahead of the player on foot.
+constexpr float kOfficerAhead = 5.0f;
+constexpr int32_t kTap = 8;
+constexpr int8_t kLeftButton = 0;
+/// Every phase of the shooting ends within this many steps, or the run stops.
+constexpr int32_t kShootPhaseLimit = 2400;
 
 enum EPhase
 {
@@ -65,6 +80,10 @@ enum EPhase
     EPhase_Leaving,
     EPhase_Boarding,
     EPhase_Beyond,
+    EPhase_GetOut,
+    EPhase_Draw,
+    EPhase_Aim,
+    EPhase_Fire,
     EPhase_Dying,
     EPhase_Done,
 };
@@ -139,11 +158,15 @@ struct GroupSeen
     Holdings m_afterUnit;
     int32_t m_unitPoolFree = -1;
     // On foot.
+    int32_t m_failedPhase = -1;
     bool m_officerMade = false;
     uint32_t m_markers = 0;
     uint32_t m_onFootMarkerFlags = 99;
+    bool m_drawn = false;
+    bool m_lockedOnTheOfficer = false;
+    int32_t m_shots = 0;
+    bool m_killed = false;
     int32_t m_deadAt = -1;
-    int32_t m_deathSteps = -1;
     int32_t m_fadingAt = -1;
     int32_t m_removedAt = -1;
 };
@@ -174,10 +197,9 @@ Holdings Hold()
         held.m_hazards = roster->GetCount();
     if (VehicleAiManagerService* const manager = GetVehicleAiManager())
         held.m_managed = manager->GetVehicleCount(0);
-    held.m_freeRecords = {ObjectPool::FreeCount(EWorldPool_PoliceDataRecordA),
-                          ObjectPool::FreeCount(EWorldPool_PoliceDataRecordB),
-                          ObjectPool::FreeCount(EWorldPool_AiControlRecord),
-                          ObjectPool::FreeCount(EWorldPool_PoliceWaypoint)};
+    held.m_freeRecords = {
+        ObjectPool::FreeCount(EWorldPool_PoliceDataRecordA), ObjectPool::FreeCount(EWorldPool_PoliceDataRecordB),
+        ObjectPool::FreeCount(EWorldPool_AiControlRecord), ObjectPool::FreeCount(EWorldPool_PoliceWaypoint)};
     return held;
 }
 
@@ -222,11 +244,20 @@ public:
         PoliceResponseService* const police = Police();
         GameWorld* const world = GameWorld::Get();
         CharacterInterface* const player = world != nullptr ? world->GetPlayerCharacter() : nullptr;
-        if (session == nullptr || police == nullptr || player == nullptr || player->GetCurrentVehicle() == nullptr ||
-            s_seen.m_phase == EPhase_Done)
+        const bool onFootPhase = s_seen.m_phase > EPhase_Beyond;
+        if (session == nullptr || police == nullptr || player == nullptr ||
+            (player->GetCurrentVehicle() == nullptr && !onFootPhase) || s_seen.m_phase == EPhase_Done ||
+            session->GetWorldSteps() == m_lastStep)
             return;
         const int32_t steps = session->GetWorldSteps();
+        m_lastStep = steps;
         const int32_t inPhase = steps - s_seen.m_phaseStart;
+        if (onFootPhase && s_seen.m_phase != EPhase_Dying && inPhase > kShootPhaseLimit)
+        {
+            s_seen.m_failedPhase = s_seen.m_phase;
+            Finish(steps);
+            return;
+        }
         PoliceResponseGroup& group = police->GetGroup(0);
         PoliceDataRecordB* const record = group.GetVehicleRecord(0);
         switch (s_seen.m_phase)
@@ -301,8 +332,40 @@ public:
             s_seen.m_afterRemoval = Hold();
             PoliceResponseGroup::SetViewers({});
             PlaceTheUnit(group, player->GetPositionValue());
-            PlaceAnOfficer(group, player->GetPositionValue(), steps);
-            Next(steps, s_seen.m_officerMade ? EPhase_Dying : EPhase_Done);
+            Next(steps, EPhase_GetOut);
+            break;
+        case EPhase_GetOut:
+            HoldScriptedKey(DemoKeys::kF, m_f, inPhase < kTap);
+            if (inPhase >= kTap && player->GetState() == ECharacterState_OnFoot)
+            {
+                PlaceAnOfficer(group, *player);
+                Next(steps, s_seen.m_officerMade ? EPhase_Draw : EPhase_Done);
+            }
+            break;
+        case EPhase_Draw:
+            HoldScriptedMouseButton(kLeftButton, m_left, inPhase < kTap);
+            if (inPhase >= kTap && player->GetHeldWeapon() != nullptr)
+            {
+                s_seen.m_drawn = true;
+                Next(steps, EPhase_Aim);
+            }
+            break;
+        case EPhase_Aim:
+            if (const CharacterInterface* const officer =
+                    s_deadOfficer != nullptr ? PoliceResponseGroup::CharacterOf(*s_deadOfficer) : nullptr)
+                if (m_marksman.TurnAndLockOn(*player, officer->GetPositionValue(), inPhase))
+                {
+                    TargetRef* aim = nullptr;
+                    player->GetAimReference(aim);
+                    s_seen.m_lockedOnTheOfficer = aim != nullptr && aim->IsSet() &&
+                                                  aim->GetKind() == ETargetKind_PoliceOfficer &&
+                                                  aim->GetCharacter() == officer;
+                    Next(steps, EPhase_Fire);
+                }
+            break;
+        case EPhase_Fire:
+            Fire(*player, inPhase);
+            WatchTheShot(group, steps);
             break;
         case EPhase_Dying:
             WatchTheDead(group, steps);
@@ -315,6 +378,42 @@ public:
     }
 
 private:
+    /// The hand on the mouse turns the raised pistol onto the officer and fires.
+    void Fire(const CharacterInterface& player, int32_t inPhase)
+    {
+        if (const CharacterInterface* const officer =
+                s_deadOfficer != nullptr ? PoliceResponseGroup::CharacterOf(*s_deadOfficer) : nullptr)
+            m_marksman.Step(player, officer->GetPositionValue(), inPhase);
+        s_seen.m_shots = m_marksman.GetShots();
+    }
+
+    /// Once the officer's character has died, the dispatch cycle marks the member dead.
+    void WatchTheShot(const PoliceResponseGroup& group, int32_t steps)
+    {
+        if (s_deadOfficer == nullptr || !Holds(group, s_deadOfficer))
+            return;
+        const CharacterInterface* const character = PoliceResponseGroup::CharacterOf(*s_deadOfficer);
+        s_seen.m_killed =
+            s_seen.m_killed || (character != nullptr && (character->IsDead() || character->GetHealth() <= 0.0f));
+        if (s_deadOfficer->m_state != EPoliceMemberState_Dead)
+            return;
+        s_seen.m_deadAt = steps;
+        LetGo();
+        Next(steps, EPhase_Dying);
+    }
+
+    void LetGo()
+    {
+        m_marksman.LetGo();
+        HoldScriptedMouseButton(kLeftButton, m_left, false);
+        HoldScriptedKey(DemoKeys::kF, m_f, false);
+    }
+
+    int32_t m_lastStep = -1;
+    bool m_f = false;
+    bool m_left = false;
+    MouseMarksman m_marksman;
+
     static inline PoliceDataRecordA* m_passenger = nullptr;
     static inline PoliceDataRecordA* m_wheelman = nullptr;
     static inline VehicleBody* m_car = nullptr;
@@ -346,8 +445,8 @@ private:
             return true;
         if (record->m_wheelman != m_wheelman || m_wheelman->m_state != EPoliceMemberState_Driving)
             return false;
-        s_seen.m_wheelmanBack = m_wheelman->m_control->m_kind == EAiControlKind_Character &&
-                                m_wheelman->m_vehicle == record;
+        s_seen.m_wheelmanBack =
+            m_wheelman->m_control->m_kind == EAiControlKind_Character && m_wheelman->m_vehicle == record;
         s_seen.m_aiModeDriven = m_car->GetAiMode();
         s_seen.m_managedAfterBoarding = Hold().m_managed;
         return true;
@@ -398,8 +497,8 @@ private:
 
     static void Make(PoliceResponseGroup& group, const Vector4& player)
     {
-        PoliceDataRecordB* const record = group.AddPoliceVehicle(
-            Vector4{player.x - kCarWest, player.y, player.z, 1.0f}, kEast, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, false);
+        PoliceDataRecordB* const record = group.AddPoliceVehicle(Vector4{player.x - kCarWest, player.y, player.z, 1.0f},
+                                                                 kEast, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, false);
         if (record == nullptr || record->m_wheelman == nullptr || record->m_passenger == nullptr)
             return;
         s_seen.m_made = true;
@@ -440,9 +539,8 @@ private:
         s_seen.m_liveWhileParked = group.GetVehicleCount();
         // A parked record stands where its wheelman's waypoint does.
         s_seen.m_parkedRecordsNear = group.CollectVehicleRecordsNear(s_seen.m_parkedAt, 5.0f, nullptr, 0);
-        s_seen.m_parkedRecordsFar =
-            group.CollectVehicleRecordsNear(Vector4{s_seen.m_parkedAt.x + 50.0f, s_seen.m_parkedAt.y,
-                                                    s_seen.m_parkedAt.z, 1.0f}, 5.0f, nullptr, 0);
+        s_seen.m_parkedRecordsFar = group.CollectVehicleRecordsNear(
+            Vector4{s_seen.m_parkedAt.x + 50.0f, s_seen.m_parkedAt.y, s_seen.m_parkedAt.z, 1.0f}, 5.0f, nullptr, 0);
         const PoliceDataRecordA* const crew[2] = {record->m_wheelman, record->m_passenger};
         s_seen.m_crewInWaypoints = true;
         for (const PoliceDataRecordA* const member : crew)
@@ -474,35 +572,33 @@ private:
         s_seen.m_factorAt150 = record->m_wheelman->m_control->m_thirdFactor;
     }
 
-    static void PlaceAnOfficer(PoliceResponseGroup& group, const Vector4& player, int32_t steps)
+    /// An officer on foot ahead of the player, facing it, as the police's own operation places one.
+    static void PlaceAnOfficer(PoliceResponseGroup& group, const CharacterInterface& player)
     {
-        PoliceDataRecordA* const officer =
-            group.AddOfficerOnFoot(Vector4{player.x + 4.0f, player.y, player.z + 4.0f, 1.0f}, 0.0f);
+        const Vector4 at = player.GetPositionValue();
+        const Vector4 forward = player.GetForward();
+        PoliceDataRecordA* const officer = group.AddOfficerOnFoot(
+            Vector4{at.x + forward.x * kOfficerAhead, at.y, at.z + forward.z * kOfficerAhead, 1.0f},
+            std::atan2(-forward.x, -forward.z));
         if (officer == nullptr)
             return;
         s_seen.m_officerMade = officer->m_state == EPoliceMemberState_OnFoot;
         s_seen.m_markers = group.SubmitHudMarkers(false);
         // The officer's own marker (the frame's markers may hold others the HUD asked for).
-        const Vector4 at = PoliceResponseGroup::PositionOf(*officer);
+        const Vector4 place = PoliceResponseGroup::PositionOf(*officer);
         if (auto* const overlays = GetService<OverlayManager>(EService_OverlayManager))
             if (HudScreen* const screen = overlays->GetHudScreen())
                 for (int32_t n = 0; n < screen->GetElementCount(); ++n)
                 {
                     HudElementRecord element;
                     if (screen->GetElementAt(n, element) && element.m_kind == PoliceResponseGroup::kMarkerKind0 &&
-                        element.m_position.Subtract(at).Length3() < 0.01f)
+                        element.m_position.Subtract(place).Length3() < 0.01f)
                         s_seen.m_onFootMarkerFlags = element.m_area.m_flags;
                 }
-        // Dead, as the dispatch cycle finds an officer whose character has died.
-        officer->m_state = EPoliceMemberState_Dead;
-        // Its remaining steps shortened from 2400, so the run need not wait them all.
-        s_seen.m_deathSteps = officer->m_deathTimer;
-        officer->m_deathTimer = kDeathSteps;
         s_deadOfficer = officer;
-        s_seen.m_deadAt = steps;
     }
 
-    static void WatchTheDead(PoliceResponseGroup& group, int32_t steps)
+    void WatchTheDead(PoliceResponseGroup& group, int32_t steps)
     {
         if (Holds(group, s_deadOfficer))
         {
@@ -518,10 +614,13 @@ private:
     }
 
     static void Next(int32_t steps, EPhase phase) { NextScriptPhase(s_seen, steps, phase); }
-    static void Finish(int32_t steps) { FinishScript(s_seen, steps, EPhase_Done); }
+    void Finish(int32_t steps)
+    {
+        LetGo();
+        FinishScript(s_seen, steps, EPhase_Done);
+    }
 };
 } // namespace police_group_run
-
 
 TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFadeThenGo)
 {
@@ -530,9 +629,8 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
     seen = police_group_run::GroupSeen{};
     police_group_run::s_deadOfficer = nullptr;
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(police_group_run::kSecondsPerFrame), "1600", [] {
-        RegisterService(&CreateOnHeap<GroupScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(police_group_run::kSecondsPerFrame), "4000",
+                        [] { RegisterService(&CreateOnHeap<GroupScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
     PoliceResponseGroup::SetViewers({});
 
@@ -576,11 +674,18 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
     ASSERT_TRUE(seen.m_officerMade);
     EXPECT_EQ(seen.m_markers, 1u);
     EXPECT_EQ(seen.m_onFootMarkerFlags, PoliceResponseGroup::kMarkerFlagOnFoot) << "not alerted, on foot";
+    EXPECT_EQ(seen.m_failedPhase, -1) << "the shooting stopped in a phase";
+    ASSERT_TRUE(seen.m_drawn) << "the left button drew the weapon";
+    EXPECT_TRUE(seen.m_lockedOnTheOfficer) << "the right button locks on to the officer the player faces";
+    ASSERT_TRUE(seen.m_killed) << "the officer died of the player's shots (" << seen.m_shots << " fired)";
+    ASSERT_GE(seen.m_deadAt, 0) << "the dispatch cycle marked the officer dead";
     ASSERT_GE(seen.m_removedAt, 0) << "the dead officer went; dead at step " << seen.m_deadAt << ", fading at "
                                    << seen.m_fadingAt << ", run ended at " << seen.m_phaseStart;
-    EXPECT_EQ(seen.m_deathSteps, 2400) << "a member stays 2400 steps dead";
-    EXPECT_GE(seen.m_removedAt - seen.m_deadAt, police_group_run::kDeathSteps);
-    EXPECT_LE(seen.m_removedAt - seen.m_deadAt, police_group_run::kDeathSteps + 8);
-    EXPECT_GE(seen.m_removedAt - seen.m_fadingAt, 57) << "it fades 60 steps before it goes";
-    EXPECT_LE(seen.m_removedAt - seen.m_fadingAt, 64);
+    // A member stays 2400 steps dead.
+    EXPECT_GE(seen.m_removedAt - seen.m_deadAt, police_group_run::kDeathSteps - 1);
+    EXPECT_LE(seen.m_removedAt - seen.m_deadAt, police_group_run::kDeathSteps + 1);
+    // The police fade it 60 steps before it goes; the character's own housekeeping may have begun
+    // fading the body earlier.
+    ASSERT_GE(seen.m_fadingAt, 0) << "the body faded";
+    EXPECT_GE(seen.m_removedAt - seen.m_fadingAt, 57) << "it fades at least 60 steps before it goes";
 }

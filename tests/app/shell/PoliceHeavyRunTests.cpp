@@ -1,10 +1,14 @@
 // The demo game run on emptied streets with the police switched on: a police car the group places
-// 20 m ahead of the player's car sees it. While the group may have no vehicles (maxVehicles 0) and
-// its spawn countdown has run out, a player's car at felony 1.0 brings nothing: no officers on
-// foot, no police unit, no car; allowed three vehicles, the next dispatch cycles bring them. At
-// felony 1.0 the dispatch cycle asks the spooler for the heavy van (model 89), which the vehicle
-// package holds, so the group can place one. With the felony down to 0.3 the heavy weapons go, but
-// the van's model stays held while the van is alive; once it is removed the model is let go.
+// 20 m ahead of the player's car sees it. Once the group's spawn countdown has run out, the player
+// gets out (F), draws (left button), raises it (right button) and turns onto the police car on the
+// mouse, locks on to it (right button again), and fires at it (left button): shooting at a police vehicle puts the felony at
+// 1.0.
+// While the group may have no vehicles (maxVehicles 0) that brings nothing: no officers on foot, no
+// police unit, no car; allowed three vehicles, the next dispatch cycles bring them. At felony 1.0
+// the dispatch cycle asks the spooler for the heavy van (model 89), which the vehicle package holds,
+// so the group can place one. With the felony lowered to 0.3, as a mission's script lowers it
+// (nothing the player does lowers it), the heavy weapons go, but the van's model stays held while
+// the van is alive; once it is removed the model is let go.
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ObjectCreators.h"
@@ -14,7 +18,10 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/TurnOnMouse.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleDefinitionCache.h"
@@ -42,11 +49,19 @@ constexpr int32_t kCycleSteps = 24;
 constexpr int32_t kQuietCycles = 4;
 constexpr int32_t kStepLimit = 3000;
 constexpr uint16_t kHeavyModel = DemoVehicleData::kPoliceVan;
+constexpr int32_t kTap = 8;
+constexpr int8_t kLeftButton = 0;
+/// Steps each phase of getting out and shooting may take.
+constexpr int32_t kShootPhaseSteps = 1200;
 
 enum EPhase
 {
     EPhase_Waiting,
     EPhase_CountingDown,
+    EPhase_GetOut,
+    EPhase_Draw,
+    EPhase_Aim,
+    EPhase_Shoot,
     EPhase_Wanted,
     EPhase_Quiet,
     EPhase_Allowed,
@@ -81,6 +96,13 @@ struct HeavySeen
     // Spawning with no vehicles allowed.
     uint32_t m_requestsBeforeFelony = 99;
     bool m_countdownRanOut = false;
+    // The shots at the police car.
+    int32_t m_failedPhase = -1;
+    bool m_drawn = false;
+    int32_t m_aimKind = -1;
+    bool m_aimedAtThePoliceCar = false;
+    int32_t m_shots = 0;
+    float m_felonyAfterShots = 0.0f;
     bool m_pursued = false;
     Held m_before;
     Held m_quiet;
@@ -162,11 +184,22 @@ public:
         PoliceResponseService* const police = Police();
         GameWorld* const world = GameWorld::Get();
         CharacterInterface* const player = world != nullptr ? world->GetPlayerCharacter() : nullptr;
-        VehicleBody* const car = player != nullptr ? player->GetCurrentVehicle() : nullptr;
-        if (session == nullptr || police == nullptr || car == nullptr || s_seen.m_phase == EPhase_Done)
+        if (m_car == nullptr && player != nullptr)
+            m_car = player->GetCurrentVehicle();
+        VehicleBody* const car = m_car;
+        if (session == nullptr || police == nullptr || car == nullptr || s_seen.m_phase == EPhase_Done ||
+            session->GetWorldSteps() == m_lastStep)
             return;
         const int32_t steps = session->GetWorldSteps();
+        m_lastStep = steps;
         const int32_t inPhase = steps - s_seen.m_phaseStart;
+        const bool shooting = s_seen.m_phase >= EPhase_GetOut && s_seen.m_phase <= EPhase_Shoot;
+        if (shooting && inPhase > kShootPhaseSteps)
+        {
+            s_seen.m_failedPhase = s_seen.m_phase;
+            Finish(steps);
+            return;
+        }
         PoliceResponseGroup& group = police->GetGroup(0);
         const OffenderRecord* const record = police->GetPlayerRecord();
         switch (s_seen.m_phase)
@@ -175,7 +208,9 @@ public:
             EmptyTheStreets();
             police->SetPoliceEnabled(true);
             group.SetMaxVehicles(0);
-            s_seen.m_placed = PlaceFacing(group, *car, kPlaceAhead, false) != nullptr;
+            if (PoliceDataRecordB* const ahead = PlaceFacing(group, *car, kPlaceAhead, false))
+                m_policeCar = ahead->m_vehicle;
+            s_seen.m_placed = m_policeCar != nullptr;
             // The next spawn is brought nearer (at most 720 steps away).
             group.HastenSpawn();
             Next(steps, s_seen.m_placed ? EPhase_CountingDown : EPhase_Done);
@@ -186,9 +221,50 @@ public:
             s_seen.m_countdownRanOut = true;
             s_seen.m_requestsBeforeFelony = HeavyRequests();
             s_seen.m_before = Hold(group);
-            police->SetVehicleFelony(car, 1.0f, 0);
-            Next(steps, EPhase_Wanted);
+            Next(steps, EPhase_GetOut);
             break;
+        case EPhase_GetOut:
+            HoldScriptedKey(DemoKeys::kF, m_f, inPhase < kTap);
+            if (inPhase >= kTap && player->GetState() == ECharacterState_OnFoot)
+                Next(steps, EPhase_Draw);
+            break;
+        case EPhase_Draw:
+            HoldScriptedMouseButton(kLeftButton, m_left, inPhase < kTap);
+            if (inPhase >= kTap && player->GetHeldWeapon() != nullptr)
+            {
+                s_seen.m_drawn = true;
+                Next(steps, EPhase_Aim);
+            }
+            break;
+        case EPhase_Aim:
+        {
+            if (m_marksman.TurnAndLockOn(*player, m_policeCar->GetPositionValue(), inPhase))
+            {
+                TargetRef* aim = nullptr;
+                player->GetAimReference(aim);
+                if (aim != nullptr && aim->IsSet())
+                {
+                    s_seen.m_aimKind = aim->GetKind();
+                    s_seen.m_aimedAtThePoliceCar = aim->GetVehicle() == m_policeCar;
+                }
+                Next(steps, EPhase_Shoot);
+            }
+            break;
+        }
+        case EPhase_Shoot:
+        {
+            if (m_policeCar != nullptr)
+                m_marksman.Step(*player, m_policeCar->GetPositionValue(), inPhase);
+            s_seen.m_shots = m_marksman.GetShots();
+            const float felony = police->GetPoliceFelony(player);
+            if (felony >= 1.0f)
+            {
+                s_seen.m_felonyAfterShots = felony;
+                LetGo();
+                Next(steps, EPhase_Wanted);
+            }
+            break;
+        }
         case EPhase_Wanted:
             // Seen by the car's crew, the player's car is pursued: a target the spawner could serve.
             if (record != nullptr && record->m_channels[0].m_pursued != 0)
@@ -229,7 +305,8 @@ public:
             {
                 s_seen.m_loadedAfter = inPhase;
                 MakeTheVan(group, *car);
-                police->SetVehicleFelony(car, 0.3f, 0);
+                // A mission's script lowers the wanted level.
+                police->SetFelony(player, 0.3f, 0);
                 Next(steps, s_seen.m_vanMade ? EPhase_Lowered : EPhase_Done);
             }
             else if (inPhase > 10 * kCycleSteps)
@@ -268,6 +345,19 @@ public:
 
 private:
     static inline PoliceDataRecordB* m_van = nullptr;
+    VehicleBody* m_car = nullptr;
+    VehicleBody* m_policeCar = nullptr;
+    int32_t m_lastStep = -1;
+    MouseMarksman m_marksman;
+    bool m_f = false;
+    bool m_left = false;
+
+    void LetGo()
+    {
+        m_marksman.LetGo();
+        HoldScriptedKey(DemoKeys::kF, m_f, false);
+        HoldScriptedMouseButton(kLeftButton, m_left, false);
+    }
 
     static void MakeTheVan(PoliceResponseGroup& group, const VehicleBody& car)
     {
@@ -289,10 +379,13 @@ private:
     }
 
     static void Next(int32_t steps, EPhase phase) { NextScriptPhase(s_seen, steps, phase); }
-    static void Finish(int32_t steps) { FinishScript(s_seen, steps, EPhase_Done); }
+    void Finish(int32_t steps)
+    {
+        LetGo();
+        FinishScript(s_seen, steps, EPhase_Done);
+    }
 };
 } // namespace police_heavy_run
-
 
 TEST(PoliceHeavyRun, NoVehiclesAllowedSpawnsNothingAndTheHeavyVanIsHeldUntilNoneIsAlive)
 {
@@ -300,22 +393,27 @@ TEST(PoliceHeavyRun, NoVehiclesAllowedSpawnsNothingAndTheHeavyVanIsHeldUntilNone
     police_heavy_run::HeavySeen& seen = police_heavy_run::s_seen;
     seen = police_heavy_run::HeavySeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(police_heavy_run::kSecondsPerFrame), "3200", [] {
-        RegisterService(&CreateOnHeap<HeavyScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(police_heavy_run::kSecondsPerFrame), "3200",
+                        [] { RegisterService(&CreateOnHeap<HeavyScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
 
     ASSERT_TRUE(seen.m_placed);
     ASSERT_TRUE(seen.m_countdownRanOut);
     EXPECT_EQ(seen.m_requestsBeforeFelony, 0u) << "no felony: the heavy van is not asked for";
-    ASSERT_TRUE(seen.m_pursued) << "the crew ahead sees the player's car";
+    EXPECT_EQ(seen.m_failedPhase, -1) << "getting out and shooting stopped in a phase";
+    ASSERT_TRUE(seen.m_drawn) << "the left button drew the weapon";
+    EXPECT_EQ(seen.m_aimKind, ETargetKind_PoliceUnit) << "the raised pistol locks on to the police car";
+    EXPECT_TRUE(seen.m_aimedAtThePoliceCar);
+    ASSERT_FLOAT_EQ(seen.m_felonyAfterShots, 1.0f) << "shots at a police car (" << seen.m_shots << " fired)";
+    ASSERT_TRUE(seen.m_pursued) << "the crew ahead sees the player";
     EXPECT_EQ(seen.m_quiet, seen.m_before) << "no vehicles allowed: no officers, unit or car come";
     EXPECT_LE(seen.m_countdownWhileQuiet, 0) << "the spawn was due all the while";
 
     ASSERT_GE(seen.m_allowedAfter, 0) << "three vehicles allowed: something comes";
     EXPECT_LE(seen.m_allowedAfter, 2 * police_heavy_run::kCycleSteps);
     EXPECT_EQ(seen.m_allowed.m_units, 1u) << "the police unit";
-    EXPECT_EQ(seen.m_allowed.m_members, seen.m_before.m_members + 3) << "the unit's crew and a pair of officers on foot";
+    EXPECT_EQ(seen.m_allowed.m_members, seen.m_before.m_members + 3)
+        << "the unit's crew and a pair of officers on foot";
 
     EXPECT_GE(seen.m_requestsAtFelony, 1u) << "felony 1.0: the heavy van is asked for";
     EXPECT_TRUE(seen.m_heavyWeaponWhileHigh);

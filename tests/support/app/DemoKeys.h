@@ -19,7 +19,7 @@ inline constexpr uint8_t kS = 31;
 /// Walking: left, right.
 inline constexpr uint8_t kA = 30;
 inline constexpr uint8_t kD = 32;
-/// The left control key: crouching.
+/// The left control key: crouching on foot, shooting from the seat.
 inline constexpr uint8_t kLeftControl = 29;
 /// The horn.
 inline constexpr uint8_t kH = 35;
