@@ -270,6 +270,10 @@ std::vector<DemoFileSource> Sources()
                  return DemoTextData::BuildStringTable(language, out, error);
              }});
         sources.push_back(
+            {{std::string("LANG:") + DemoTextData::kVehicleNamesPath,
+              DemoTextData::LocaleTreePath(folder, DemoTextData::kVehicleNamesPath), EDemoFileForm_Text, chosen},
+             Built(&DemoTextData::BuildVehicleNamesTable)});
+        sources.push_back(
             {{std::string("LANG:") + DemoInputData::kControlsTablePath,
               DemoTextData::LocaleTreePath(folder, DemoInputData::kControlsTablePath), EDemoFileForm_Text, chosen},
              [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
@@ -323,7 +327,7 @@ std::vector<DemoFile> DemoDataFiles()
     return files;
 }
 
-bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::string& error)
+bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::string& error, int forcedStart)
 {
     std::error_code code;
     fs::create_directories(outDir, code);
@@ -349,5 +353,9 @@ bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::strin
         if (!DemoFiles::WriteBytes(outDir / source.m_file.m_treePath, bytes, error))
             return false;
     }
-    return true;
+    if (forcedStart == DemoLevelData::kNoForcedStart)
+        return true;
+    const std::string list = DemoLevelData::LevelListText(forcedStart);
+    return DemoFiles::WriteBytes(outDir / TreePathOf(DemoLevelData::kLevelListPath),
+                                 std::vector<uint8_t>(list.begin(), list.end()), error);
 }

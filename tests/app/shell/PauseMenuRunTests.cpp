@@ -24,6 +24,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PadPlayerConfig.h"
 #include "tools/content/DemoInputData.h"
 #include "tools/content/ProfileFileWriter.h"
 #include "ui/MenuManager.h"
@@ -111,18 +112,19 @@ public:
         ++s_pauseSeen.m_ticks;
         switch (s_pauseSeen.m_phase)
         {
-        case 0:   // into play, then Escape
+        case 0: // into play, then Escape
             if (session != nullptr && session->GetWorldSteps() > 10)
             {
                 s_pauseSeen.m_reverbBeforeMenu = AppliedReverb();
                 Press(MenuKeys::kScanEscape);
             }
             break;
-        case 1:   // the menu is open: Down
+        case 1: // the menu is open: Down
             Release(MenuKeys::kScanEscape);
             if (s_pauseSeen.m_ticks == kSettle)
             {
-                s_pauseSeen.m_openOnMain = Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
+                s_pauseSeen.m_openOnMain =
+                    Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
                 s_pauseSeen.m_worldFrozen = GameFlowFlags::Get().m_worldFrozen;
                 s_pauseSeen.m_reverbInMenu = AppliedReverb();
                 s_pauseSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
@@ -130,7 +132,7 @@ public:
                 Press(MenuKeys::kScanDown);
             }
             break;
-        case 2:   // Up again, onto "Resume"
+        case 2: // Up again, onto "Resume"
             Release(MenuKeys::kScanDown);
             if (s_pauseSeen.m_ticks == kSettle)
             {
@@ -139,12 +141,12 @@ public:
                 Press(MenuKeys::kScanUp);
             }
             break;
-        case 3:   // Return on "Resume"
+        case 3: // Return on "Resume"
             Release(MenuKeys::kScanUp);
             if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeys::kScanReturn);
             break;
-        case 4:   // closed; Escape again, Down twice and Return on "Other era"
+        case 4: // closed; Escape again, Down twice and Return on "Other era"
             Release(MenuKeys::kScanReturn);
             if (s_pauseSeen.m_ticks == kSettle)
             {
@@ -165,12 +167,12 @@ public:
             if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeys::kScanReturn);
             break;
-        case 8:   // the confirmation: Return on "Yes"
+        case 8: // the confirmation: Return on "Yes"
             Release(MenuKeys::kScanReturn);
             if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeys::kScanReturn);
             break;
-        case 9:   // the other level plays with its pause menu
+        case 9: // the other level plays with its pause menu
             Release(MenuKeys::kScanReturn);
             if (session != nullptr && LevelData::Get().GetCurrentIndex() == 1 && session->GetWorldSteps() > 10)
             {
@@ -243,7 +245,6 @@ constexpr uint16_t kPadStart = 0x0010;
 constexpr uint16_t kPadDown = 0x0002;
 constexpr uint16_t kPadUp = 0x0001;
 constexpr uint16_t kPadA = 0x1000;
-const std::string kPadRunConfig = "/home/player/Documents/My Games/Tamsol Pelorand/Config.QVRUser";
 
 struct PadMenuSeen
 {
@@ -341,33 +342,6 @@ private:
     }
 };
 
-/// The configuration of a player who chose the pad: the pad's slot and the pad's bindings, as the
-/// demo's pad binding files give them.
-std::vector<uint8_t> PadPlayerConfig()
-{
-    MemoryConfigFiles files;
-    for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
-    {
-        std::vector<uint8_t> text;
-        std::string error;
-        EXPECT_TRUE(DemoInputData::BuildBindingFile(2, domain, text, error)) << error;
-        files.Add(DemoInputData::kBindingFilePaths[2][domain], std::string(text.begin(), text.end()));
-    }
-    ConfigFileSlots* const previous = InstallConfigFileSlots(&files);
-    UiActionDefinitions bindings;
-    for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
-    {
-        bindings.ResetDomain(int(domain));
-        EXPECT_TRUE(bindings.ParseBindingFile(int(domain), DemoInputData::kBindingFilePaths[2][domain]));
-    }
-    InstallConfigFileSlots(previous);
-    UserConfigDefaults defaults;
-    defaults.m_bindingTable = bindings.GetBindingTable();
-    std::vector<uint8_t> config = ProfileFileWriter::DefaultUserConfig(defaults);
-    config[SettingsLayout::kInputDeviceKind] = uint8_t(InputService::kPadSlot);
-    ProfileFileWriter::SealUserConfig(config);
-    return config;
-}
 } // namespace
 
 TEST(PauseMenuRun, APlayerOnThePadOpensThePauseMenuWithStartMovesWithTheDPadAndClosesItWithA)
@@ -650,7 +624,8 @@ TEST(PauseMenuRun, RestartPlaysTheSameLevelAgainOtherEraGoesEachWayAndTheMapScre
     int mapReports = 0;
     for (const std::string& line : s_levelReports)
         mapReports += line.find("has no screen \"Map\"") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(mapReports, 0) << "the demo pause menus have their Map screen: " << testing::PrintToString(s_levelReports);
+    EXPECT_EQ(mapReports, 0) << "the demo pause menus have their Map screen: "
+                             << testing::PrintToString(s_levelReports);
     GameFlowFlags::Get() = GameFlowFlags{};
     LevelData::Get().Reset();
 }

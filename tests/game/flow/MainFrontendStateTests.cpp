@@ -1,6 +1,6 @@
 // The front end's background movie: made and started when the front end is entered, stepped by its
 // update, told its film by a "Movie=" event, and let go by a job once the front end is left.
-#include "game/flow/BootStates.h"
+#include "game/flow/MainFrontendState.h"
 #include "tests/game/GameFlowFixture.h"
 #include "ui/MenuBackgroundMovie.h"
 
