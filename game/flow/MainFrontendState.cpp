@@ -108,6 +108,8 @@ void MainFrontendState::Update()
 {
     if (MenuBackgroundMovie* movie = GetService<MenuBackgroundMovie>(EService_MenuBackgroundMovie))
         movie->Step();
+    // Counted before the step, so that "quit" comes a full 30 ticks after the tick that asked.
+    TickQuitCountdown();
     MenuManager* const menus = Menus();
     if (menus != nullptr)
     {
@@ -154,7 +156,6 @@ void MainFrontendState::Update()
         }
     }
     CheckLowBattery();
-    TickQuitCountdown();
 }
 
 void MainFrontendState::StepLoad(MenuManager& menus)

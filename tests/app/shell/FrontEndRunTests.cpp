@@ -10,6 +10,7 @@
 #include "core/time/EventDispatcher.h"
 #include "platform/ffmpeg/FfmpegVideoSystem.h"
 #include "platform/null/NullControllerSystem.h"
+#include "platform/null/NullHostProcess.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +48,9 @@ struct FrontEndSeen
     bool m_titleAfterQuit = false;
     bool m_quitPosted = false;
     bool m_inPlay = false;
+    int m_ticks = 0;
+    std::map<std::string, int> m_firstTickOf;          ///< the tick each page was first shown at
+    std::vector<std::pair<std::string, int>> m_events; ///< "quit_to_win", "quit", "frontend" with their ticks
 };
 FrontEndSeen s_frontEndSeen;
 std::unique_ptr<SaveMenuWalk> s_frontEndWalk;
@@ -60,12 +66,30 @@ void NoteFrontEndChange(std::vector<int>& seen, int now)
 
 /// Watches the flow once per game tick and walks the menus; ends the run once the walk is done
 /// and play has gone on for a while.
-class FrontEndWatch final : public CountdownTimer
+class FrontEndWatch final : public CountdownTimer, public EventListener
 {
 public:
+    ~FrontEndWatch() override
+    {
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher); m_listening && events)
+            events->Unsubscribe(this);
+    }
+
+    void OnEvent(const char* name, const char* argument) override
+    {
+        (void)argument;
+        for (const char* watched : {"quit_to_win", "quit", "frontend"})
+            if (std::strcmp(name, watched) == 0)
+                s_frontEndSeen.m_events.emplace_back(name, s_frontEndSeen.m_ticks);
+    }
+
     void Update() override
     {
         CountdownTimer::Update();
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher); !m_listening && events)
+            m_listening = events->Subscribe(this);
+        const int tick = ++s_frontEndSeen.m_ticks;
+        s_frontEndSeen.m_firstTickOf.emplace(SaveMenuWalk::Screen(), tick);
         if (const CompositeGameState* flow = GetCompositeState(EService_GameFlowState))
             NoteFrontEndChange(s_frontEndSeen.m_flowStates, flow->GetCurrentStateId());
         if (const CompositeGameState* root = GetCompositeState(EService_RootGameState))
@@ -93,12 +117,15 @@ public:
         if (s_frontEndWalk->Done() && inPlay && session->GetWorldSteps() > 20)
             PostQuitOnce(s_frontEndSeen.m_quitPosted);
     }
+
+private:
+    bool m_listening = false;
 };
 
 /// Runs the game over the demo tree with a level list that forces no level, walking `steps`.
 void RunFrontEnd(PlatformParts parts, std::vector<FrontEndStep> steps,
                  const std::function<void(MemoryHostFileSystem&)>& more = {},
-                 const std::function<void(uint8_t, bool)>& press = {})
+                 const std::function<void(uint8_t, bool)>& press = {}, const char* frameLimit = "6000")
 {
     // The films are the demo's own, decoded by FFmpeg, so that a key can skip them.
     parts.m_audio = std::make_unique<NullAudioSystem>(std::make_shared<AudioCallLog>());
@@ -109,7 +136,7 @@ void RunFrontEnd(PlatformParts parts, std::vector<FrontEndStep> steps,
         s_frontEndWalk->m_press = press;
     LevelData::Get().Reset();
     RunGameOverDemoTree(
-        std::move(parts), "6000",
+        std::move(parts), frameLimit,
         [] { RegisterService(&CreateOnHeap<FrontEndWatch, CountdownTimer>, EService_CountdownTimer); },
         [&more](MemoryHostFileSystem& files) {
             s_frontEndFiles = &files;
@@ -154,6 +181,7 @@ TEST(FrontEndRun, ByKeysTheFilmsTheNoticeANewGameWithASaveTheTitleAgainAndTheSav
         << "a new game, then the loaded save, in level 1";
     EXPECT_EQ(s_frontEndSeen.m_savedBeforePlay, (std::vector<bool>{true, true})) << "RUN2.QVRSave was written";
     EXPECT_TRUE(s_frontEndSeen.m_titleAfterQuit) << pages;
+    EXPECT_EQ(pages.find("Legal"), pages.rfind("Legal")) << "the second visit of the title shows no legal notice";
     EXPECT_EQ(s_frontEndSeen.m_filmsAfterQuitQuestion, 0) << "the way back to the title plays no film";
     s_frontEndWalk.reset();
 }
@@ -210,3 +238,130 @@ TEST(FrontEndRun, ByThePadsButtonsANewGameWithoutASaveGoesStraightIntoTheLevel)
     EXPECT_EQ(s_frontEndSeen.m_savedBeforePlay, (std::vector<bool>{false})) << "no save was asked for";
     s_frontEndWalk.reset();
 }
+
+namespace
+{
+/// One case of the boot's table: the user configuration's legal-notice byte, the command line's
+/// save, the keys walked, what the run must show.
+struct BootCase
+{
+    const char* m_name;
+    bool m_legalNoticeSeen;
+    const char16_t* m_saveArgument;
+    std::vector<FrontEndStep> m_steps;
+    std::function<void(const std::string& pages)> m_check;
+};
+
+void PrintTo(const BootCase& boot, std::ostream* out)
+{
+    *out << boot.m_name;
+}
+
+int FirstTick(const std::string& page)
+{
+    const auto found = s_frontEndSeen.m_firstTickOf.find(page);
+    return found != s_frontEndSeen.m_firstTickOf.end() ? found->second : -1;
+}
+
+int EventTick(const char* name)
+{
+    for (const auto& [event, tick] : s_frontEndSeen.m_events)
+        if (event == name)
+            return tick;
+    return -1;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+/// 5 s at the runs' 120 ticks a second.
+constexpr int kNoticeTicks = 600;
+
+const BootCase kBootCases[] = {
+    {"EscapeBeforeTheNoticeEndsDoesNothingBeforeItWasSeenToItsEnd",
+     false,
+     nullptr,
+     {{"Legal", SaveMenuWalk::kEscape}, {"TitleSc", SaveMenuWalk::kEscape}, {"QuitGam", SaveMenuWalk::kReturn}},
+     [](const std::string& pages) { EXPECT_GE(FirstTick("TitleSc") - FirstTick("Legal"), kNoticeTicks - 2) << pages; }},
+    {"EscapeOnTheNoticeGoesToTheTitleOnceItWasSeenInAnEarlierRun",
+     true,
+     nullptr,
+     {{"Legal", SaveMenuWalk::kEscape}, {"TitleSc", SaveMenuWalk::kEscape}, {"QuitGam", SaveMenuWalk::kReturn}},
+     [](const std::string& pages) { EXPECT_LT(FirstTick("TitleSc") - FirstTick("Legal"), 100) << pages; }},
+    {"QuitOnTheTitlePostsQuitThirtyTicksLater",
+     true,
+     nullptr,
+     {{"TitleSc", SaveMenuWalk::kDown},
+      {"TitleSc", SaveMenuWalk::kDown},
+      {"TitleSc", SaveMenuWalk::kDown},
+      {"TitleSc", SaveMenuWalk::kDown},
+      {"TitleSc", SaveMenuWalk::kReturn}},
+     [](const std::string& pages) {
+         ASSERT_GE(EventTick("quit_to_win"), 0) << pages;
+         EXPECT_EQ(EventTick("quit") - EventTick("quit_to_win"), 30);
+     }},
+    {"EscapeAsksToQuitOnlyOnTheTitle",
+     true,
+     nullptr,
+     {{"TitleSc", SaveMenuWalk::kDown},
+      {"TitleSc", SaveMenuWalk::kReturn},
+      {"NewGame", SaveMenuWalk::kEscape},
+      {"TitleSc", SaveMenuWalk::kEscape},
+      {"QuitGam", SaveMenuWalk::kReturn}},
+     [](const std::string& pages) {
+         EXPECT_NE(pages.find("NewGame TitleSc QuitGam"), std::string::npos)
+             << "Escape on the new-game question goes back to the title, not to the quit question: " << pages;
+     }},
+    {"ASaveOnTheCommandLineOpensTheLoadScreenOnceAfterTheNotice",
+     false,
+     u"-save:Demo",
+     {{"Corrupt", SaveMenuWalk::kReturn},
+      {"TitleSc", SaveMenuWalk::kDown},
+      {"TitleSc", SaveMenuWalk::kReturn},
+      {"NewGame", kFrontEndRight},
+      {"NewGame", SaveMenuWalk::kReturn},
+      {"", SaveMenuWalk::kEscape},
+      {"MAIN", SaveMenuWalk::kUp},
+      {"MAIN", SaveMenuWalk::kReturn},
+      {"PMQuest", SaveMenuWalk::kReturn},
+      {"TitleSc", SaveMenuWalk::kEscape},
+      {"QuitGam", SaveMenuWalk::kReturn}},
+     [](const std::string& pages) {
+         EXPECT_EQ(Count(pages, "LSDing"), 1u) << "the save was asked for once: " << pages;
+         EXPECT_NE(pages.find("Legal LSDing"), std::string::npos) << "after the notice: " << pages;
+         EXPECT_GE(EventTick("frontend"), 0) << "a level was left for the title: " << pages;
+     }},
+};
+
+class FrontEndBootRun : public testing::TestWithParam<BootCase>
+{
+};
+} // namespace
+
+TEST_P(FrontEndBootRun, TheBootAndTheTitleAnswerThePlayersKeys)
+{
+    const BootCase& boot = GetParam();
+    PlatformParts parts = FrameClockedParts(1.0 / 120.0);
+    if (boot.m_saveArgument != nullptr)
+        static_cast<NullHostProcess&>(*parts.m_process).SetArguments({u"tamsol", boot.m_saveArgument});
+    std::vector<uint8_t> config = PlayerConfigWithBindings(0, InputService::kKeyboardMouseSlot);
+    config[SettingsLayout::kLegalNoticeSeen] = boot.m_legalNoticeSeen ? 1 : 0;
+    ProfileFileWriter::SealUserConfig(config);
+    s_quitAnswerStep = 100;
+    RunFrontEnd(
+        std::move(parts), boot.m_steps,
+        [&config](MemoryHostFileSystem& files) { ASSERT_TRUE(files.AddFile(kPadRunConfig, config)); }, {}, "4000");
+    const std::string pages = s_frontEndWalk->Pages();
+    EXPECT_TRUE(s_frontEndWalk->Done()) << "stopped before step " << s_frontEndWalk->NextStep() << "; pages " << pages;
+    EXPECT_GE(EventTick("quit"), 0) << "the game ended by the quit question: " << pages;
+    boot.m_check(pages);
+    s_frontEndWalk.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrontEndBootRun, testing::ValuesIn(kBootCases),
+                         [](const testing::TestParamInfo<BootCase>& param) { return std::string(param.param.m_name); });

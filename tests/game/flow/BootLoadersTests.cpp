@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,4 +59,19 @@ TEST_F(BootLoadersTest, TheDeveloperMenuPlaysTheFrontEndMusicWhileItIsEntered)
     EXPECT_EQ(BootTestEmitter::Loads(), (std::vector<std::string>{"SOUNDS\\FEMUSIC.DAT"}));
     menu.Exit();
     EXPECT_EQ(GetService<SoundEmitterResource>(EService_SoundEmitterResource), nullptr);
+}
+
+TEST(FontReloadPath, ALevelsFontNameMakesTheBankPathAndANameTooLongForThePathKeepsTheCurrentBank)
+{
+    char path[FontReloadState::kFontPathChars] = "unchanged";
+    ASSERT_TRUE(FontReloadState::BuildFontBankPath("", path));
+    EXPECT_STREQ(path, "LANG:FONTS\\FONT.BNK");
+    ASSERT_TRUE(FontReloadState::BuildFontBankPath("CYR", path));
+    EXPECT_STREQ(path, "LANG:FONTS\\CYRFONT.BNK");
+    const std::string fits(FontReloadState::kFontPathChars - 1 - std::strlen("LANG:FONTS\\FONT.BNK"), 'A');
+    EXPECT_TRUE(FontReloadState::BuildFontBankPath(fits.c_str(), path));
+    std::strcpy(path, "unchanged");
+    const std::string tooLong = fits + "A";
+    EXPECT_FALSE(FontReloadState::BuildFontBankPath(tooLong.c_str(), path));
+    EXPECT_STREQ(path, "unchanged") << "a cut path would name another bank";
 }
