@@ -243,19 +243,6 @@ void StartupLoadState::Update()
         flow->RequestPrevious();
 }
 
-void DevMenuState::Enter()
-{
-    if (SoundEmitterResource* music = StoreCreatedService<SoundEmitterResource>(EService_SoundEmitterResource))
-        (void)music->Load(kMusicFile);
-    CompositeGameState::Enter();
-}
-
-void DevMenuState::Exit()
-{
-    CompositeGameState::Exit();
-    DestroyService<SoundEmitterResource>(EService_SoundEmitterResource);
-}
-
 bool FontReloadState::BuildFontBankPath(const char* fontName, char (&out)[kFontPathChars])
 {
     char path[kFontPathChars];
@@ -338,6 +325,5 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<LogoScreenState, GameState>, EService_LogoScreenState);
     RegisterService(&CreateOnHeap<LegalScreenState, GameState>, EService_LegalScreenState);
     RegisterService(&CreateOnHeap<StartupLoadState, GameState>, EService_StartupLoadState);
-    RegisterService(&CreateOnHeap<DevMenuState, GameState>, EService_DevMenuState);
     RegisterService(&CreateOnHeap<FontReloadState, GameState>, EService_FontReloadState);
 }};

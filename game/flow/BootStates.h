@@ -63,17 +63,6 @@ public:
     void Update() override;
 };
 
-/// The developer menu. Service 138; it has no children yet. While it is entered the front end's
-/// music plays from the sound emitter (service 165).
-class DevMenuState final : public CompositeGameState
-{
-public:
-    static constexpr const char* kMusicFile = "SOUNDS\\FEMUSIC.DAT";
-
-    void Enter() override;
-    void Exit() override;
-};
-
 /// Prepares a level's fonts before the in-game root starts it. Service 154: selects the level (the
 /// level-switch target, or the profile's level), loads the level's font bank when it differs from
 /// the current one, shows the loading screen and switches the game flow to the in-game root.

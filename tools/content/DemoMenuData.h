@@ -11,7 +11,7 @@
 namespace DemoMenuData
 {
 /// The menus' base names (game paths without the extension).
-inline constexpr std::array<const char*, 4> kMenus = {"GUI\\FRONTEND", "GUI\\Options", "GUI\\PAUSENOW",
+inline constexpr std::array<const char*, 5> kMenus = {"GUI\\FRONTEND", "GUI\\DEV", "GUI\\Options", "GUI\\PAUSENOW",
                                                       "GUI\\PAUSETHEN"};
 inline constexpr const char* kSoundFilePath = "SOUNDS\\MENU.DAT";
 /// The menu every start-up load reads (the options, menu 3).
@@ -24,5 +24,6 @@ inline constexpr const char* kStartupMenu = "GUI\\Options";
 [[nodiscard]] bool BuildMenuStrings(const std::filesystem::path& sourceDir, const char* menu, size_t language,
                                     std::vector<uint8_t>& out, std::string& error);
 /// "SOUNDS\MENU.DAT" from data-src/SOUNDS/MENU.txt; false with a reason.
-[[nodiscard]] bool BuildSoundFile(const std::filesystem::path& sourceDir, std::vector<uint8_t>& out, std::string& error);
+[[nodiscard]] bool BuildSoundFile(const std::filesystem::path& sourceDir, std::vector<uint8_t>& out,
+                                  std::string& error);
 }

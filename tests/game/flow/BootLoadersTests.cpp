@@ -2,6 +2,7 @@
 // the white overlay texture), and the developer menu plays the front end's music from the sound
 // emitter while it is entered.
 #include "game/flow/BootStates.h"
+#include "game/flow/DevMenuState.h"
 #include "game/standins/InGameServices.h"
 #include "tests/game/GameFlowFixture.h"
 #include "world/resident/ResidentArchiveLoader.h"
