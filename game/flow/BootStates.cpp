@@ -12,9 +12,10 @@
 #include "core/time/JobQueue.h"
 #include "game/flow/FlowServices.h"
 #include "game/flow/FlowTargets.h"
+#include "game/flow/LoadingScreenState.h"
 #include "game/flow/MenuSounds.h"
 #include "game/codec/ProfileLayout.h"
-#include "game/standins/GaragePositions.h"
+#include "game/flow/GaragePositions.h"
 #include "core/app/RendererService.h"
 #include "core/app/CompositeGameState.h"
 #include "ui/MenuManager.h"
@@ -233,8 +234,13 @@ void StartupLoadState::Enter()
     // The garage's upgrade factors, read once for the whole game.
     ReadVehicleUpgradeModifiers();
     (void)RunJobsUntilIdle("the start-up menus");
-    if (GetService<LoadingScreenState>(EService_LoadingScreenState) == nullptr)
-        StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
+    if (GetService<LoadingScreen>(EService_LoadingScreenState) == nullptr)
+    {
+        auto* const loading =
+            dynamic_cast<LoadingScreenState*>(StoreCreatedService<LoadingScreen>(EService_LoadingScreenState));
+        if (loading != nullptr)
+            loading->Load(LoadingScreenState::kPictureFile);
+    }
 }
 
 void StartupLoadState::Update()
@@ -274,7 +280,7 @@ void ReloadLevelFont()
     const int current = s_levelFontSlot != TextRenderer::kNoSlot ? s_levelFontSlot : 0;
     if (strcasecmp(path, text->FontBankPath(current)) == 0)
         return;
-    if (LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState))
+    if (LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
         loading->Hide();
     RequestRenderMode(ERenderMode_ImmediateUnload);
     if (s_levelFontSlot != TextRenderer::kNoSlot)
@@ -314,7 +320,7 @@ void FontReloadState::Update()
     else if (switched && profile != nullptr && !GameFlowFlags::Get().m_eraSwitchRequested)
         profile->SetLevelIndex(level); // a restart plays this level again (an era switch: the session trades it)
     ReloadLevelFont();
-    if (LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState))
+    if (LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
         loading->Show(false);
     if (CompositeGameState* flow = GetParent())
         flow->SwitchTo(EService_InGameRootState);

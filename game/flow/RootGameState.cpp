@@ -170,7 +170,7 @@ void RootGameState::DestroyFrontEndServices()
     if (SoundBank* banks = GetService<SoundBank>(EService_SoundBank))
         banks->Reset();
     DestroyService<SoundBank>(EService_SoundBank);
-    DestroyService<LoadingScreenState>(EService_LoadingScreenState);
+    DestroyService<LoadingScreen>(EService_LoadingScreenState);
     DestroyService<ViewportUpdater>(EService_ViewportUpdater);
     DestroyService<AutosaveTrigger>(EService_AutosaveTrigger);
     DestroyService<ProfileAutosaveState>(EService_ProfileAutosaveState);

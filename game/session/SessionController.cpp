@@ -62,8 +62,9 @@ void ReleaseEraResources()
         return;
     const bool now = LevelData::Get().GetLevelEra() == LevelList::kEraNow;
     const int override = LevelList::GetPlayerModelOverride();
-    const uint16_t player = override != 0 ? uint16_t(override)
-                                          : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
+    const uint16_t player = override != 0
+                                ? uint16_t(override)
+                                : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
     spooler->ReleaseEntity(EResourceKind_Vehicle, now ? LevelStartState::kVehicleNow : LevelStartState::kVehicleThen);
     spooler->ReleaseEntity(EResourceKind_Character,
                            now ? LevelStartState::kSecondCharacterNow : LevelStartState::kSecondCharacterThen);
@@ -145,7 +146,7 @@ SessionController::~SessionController()
 
 void SessionController::Enter()
 {
-    if (LoadingScreenState* loading = GetLoadingScreen())
+    if (LoadingScreen* loading = GetLoadingScreen())
         loading->Hide();
     m_waitRequested = false;
     GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
@@ -271,8 +272,7 @@ void SessionController::UpdateMilestones()
     PlayerProfile* const profile = GetProfile();
     if (profile != nullptr)
     {
-        const DistanceMilestone* const milestone =
-            FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
+        const DistanceMilestone* const milestone = FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
         if (milestone != nullptr && !profile->IsRewardEnabled(milestone->m_reward))
         {
             // The reward flags live with the options, not in the save: earning one writes the
@@ -433,6 +433,5 @@ void SessionController::ResetFrontendActions()
         actions->Reset();
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<SessionController, GameState>, EService_SessionController);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<SessionController, GameState>, EService_SessionController); }};

@@ -66,7 +66,7 @@ void TeleportState::Enter()
     RelocationPlayer& player = GetRelocationPlayer();
     if (world.IsTestRunStarting())
     {
-        if (LoadingScreenState* loading = GetLoadingScreen())
+        if (LoadingScreen* loading = GetLoadingScreen())
             loading->Show(false);
     }
     m_vehicle = player.GetCurrentVehicle();
@@ -148,7 +148,7 @@ void TeleportState::Finish()
     world.PrePopulateTraffic();
     if (GetParent() != nullptr)
         GetParent()->RequestPrevious();
-    LoadingScreenState* const loading = GetLoadingScreen();
+    LoadingScreen* const loading = GetLoadingScreen();
     if (loading != nullptr && loading->IsShown())
         loading->Hide();
 
@@ -186,6 +186,5 @@ void TeleportState::Exit()
     world.RefreshSky();
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<TeleportState, GameState>, EService_TeleportState);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<TeleportState, GameState>, EService_TeleportState); }};

@@ -231,6 +231,8 @@ std::vector<DemoFileSource> Sources()
                               [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
                                   return DemoMenuData::BuildSoundFile(sourceDir, out, error);
                               }));
+    // The loading screen's picture, read by every start-up load.
+    sources.push_back(Archive(DemoMenuData::kLoadingPicturePath, Built(&DemoMenuData::BuildLoadingPicture)));
     for (const char* menu : DemoMenuData::kMenus)
     {
         const bool readAtStart = std::string(menu) == DemoMenuData::kStartupMenu;

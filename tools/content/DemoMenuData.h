@@ -17,6 +17,11 @@ inline constexpr const char* kSoundFilePath = "SOUNDS\\MENU.DAT";
 /// The menu every start-up load reads (the options, menu 3).
 inline constexpr const char* kStartupMenu = "GUI\\Options";
 
+/// The loading screen's picture: a streamed file whose entry 0 holds the menus' pictures model of
+/// two solid pages, the background (0) and the spinner's white dot (1).
+inline constexpr const char* kLoadingPicturePath = "OVERLAYS\\LOADING.GFX";
+bool BuildLoadingPicture(std::vector<uint8_t>& out, std::string& error);
+
 /// The menu's .MEC file from its text; false with a reason.
 [[nodiscard]] bool BuildMenuFile(const std::filesystem::path& sourceDir, const char* menu, std::vector<uint8_t>& out,
                                  std::string& error);

@@ -47,7 +47,7 @@ TEST_F(BootLoadersTest, TheStartUpLoadMakesTheRenderersArchiveLoaders)
     DestroyService<ResidentArchiveLoader>(EService_WhiteTextureLoader);
     DestroyService<ResidentArchiveLoader>(EService_RendererSfxLoader);
     DestroyService<TextTableSlots>(EService_TextTableSlots);
-    DestroyService<LoadingScreenState>(EService_LoadingScreenState);
+    DestroyService<LoadingScreen>(EService_LoadingScreenState);
 }
 
 TEST_F(BootLoadersTest, TheDeveloperMenuPlaysTheFrontEndMusicWhileItIsEntered)

@@ -114,7 +114,7 @@ TEST_F(LevelFlowTest, ALevelIsLoadedStartedAndPlayedThroughTheLevelStates)
     const Log& log = FlowLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "start level"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "flush bank requests"), log.end()) << "the level start's exit";
-    const LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState);
+    const LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState);
     ASSERT_NE(loading, nullptr) << "made by the start-up load of the forced start";
     EXPECT_TRUE(loading->IsShown()) << "the fake session controller does not hide it";
     const StreamingFocus* focus = GetService<StreamingFocus>(EService_StreamingFocus);
@@ -222,11 +222,11 @@ struct FlowEventCase
 {
     const char* m_name;
     const char* m_event;
-    bool m_leaves;          ///< the in-game root switches to the leave state
-    int m_nextState;        ///< the id the leave state was sent (its initial 134 when none)
-    int m_target;           ///< the level-switch target afterwards (set to 5 before)
-    int m_stops;            ///< sounds and subtitles stopped
-    bool m_reported;        ///< one report line
+    bool m_leaves;   ///< the in-game root switches to the leave state
+    int m_nextState; ///< the id the leave state was sent (its initial 134 when none)
+    int m_target;    ///< the level-switch target afterwards (set to 5 before)
+    int m_stops;     ///< sounds and subtitles stopped
+    bool m_reported; ///< one report line
 };
 
 const FlowEventCase kFlowEventCases[] = {
@@ -261,8 +261,7 @@ TEST_P(FlowEventTest, TheInGameRootAnswersTheFlowEvent)
     InGameRoot()->OnEvent(GetParam().m_event, "");
     Tick();
 
-    EXPECT_EQ(CurrentOf(EService_InGameRootState),
-              GetParam().m_leaves ? EService_LeaveLevelState : EService_PlayState);
+    EXPECT_EQ(CurrentOf(EService_InGameRootState), GetParam().m_leaves ? EService_LeaveLevelState : EService_PlayState);
     EXPECT_EQ(Leave()->GetNextState(), GetParam().m_nextState);
     EXPECT_EQ(GetLevelSwitchTarget(), GetParam().m_target);
     EXPECT_EQ(m_sounds.m_stops, GetParam().m_stops);
@@ -309,8 +308,8 @@ TEST_F(LevelFlowTest, ALevelSwitchLeavesThroughTheLeaveStateAndStartsTheOtherLev
     EXPECT_EQ(CurrentOf(EService_PlayState), EService_SessionController);
     EXPECT_EQ(LevelList::GetCurrentIndex(), 1);
     EXPECT_EQ(LevelData::Get().GetLevelEra(), LevelList::kEraThen);
-    const Log expected = {"exit 148", "end level", "spooler shut-down", "start level", "flush bank requests",
-                          "enter 148"};
+    const Log expected = {"exit 148",    "end level",           "spooler shut-down",
+                          "start level", "flush bank requests", "enter 148"};
     EXPECT_EQ(FlowLog(), expected);
 }
 

@@ -1,4 +1,4 @@
-#include "game/standins/GaragePositions.h"
+#include "game/flow/GaragePositions.h"
 
 #include "core/registry/ServiceTable.h"
 #include "world/levels/LevelList.h"
