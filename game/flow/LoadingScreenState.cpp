@@ -40,9 +40,12 @@ LoadingScreenState::LoadingScreenState()
     m_background.m_quads = m_background.m_vertices;
     m_background.m_textureId = kTextureGroup << 16;
     WhiteQuad(m_background.m_vertices[0], 0.0f, 0.0f, 1.0f, 1.0f);
+    m_background.m_vertices[0].m_red = kBackgroundTint[0];
+    m_background.m_vertices[0].m_green = kBackgroundTint[1];
+    m_background.m_vertices[0].m_blue = kBackgroundTint[2];
     m_spinner.m_count = kDots;
     m_spinner.m_quads = m_spinner.m_vertices;
-    m_spinner.m_textureId = kTextureGroup << 16 | 1u;
+    m_spinner.m_textureId = kTextureGroup << 16;
     StepSpinner(0);
 }
 

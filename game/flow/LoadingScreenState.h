@@ -17,9 +17,11 @@ class LoadingScreenState final : public LoadingScreen, private ViewDrawHook
 {
 public:
     static constexpr const char* kPictureFile = "OVERLAYS\\LOADING.GFX";
-    /// The texture group the picture's textures are filed under: the background is picture 0 and
-    /// the spinner's dot picture 1.
+    /// The texture group the picture's textures are filed under; its picture 0 is drawn tinted for
+    /// the background and white for the dots.
     static constexpr uint32_t kTextureGroup = 35;
+    /// The background's tint (red, green, blue).
+    static constexpr float kBackgroundTint[3] = {0x14 / 255.0f, 0x1C / 255.0f, 0x24 / 255.0f};
     static constexpr int kDots = 16;
     static constexpr float kDotSize = 44.0f;
     static constexpr float kPhaseStep = 4.5f;

@@ -63,10 +63,9 @@ bool BuildMenuStrings(const fs::path& sourceDir, const char* menu, size_t langua
 
 bool BuildLoadingPicture(std::vector<uint8_t>& out, std::string& error)
 {
-    static constexpr uint32_t kBackground = 0xFF141C24u;
     static constexpr uint32_t kWhite = 0xFFFFFFFFu;
     std::vector<uint8_t> model;
-    if (!MenuLayoutWriter::WritePictures({kBackground, kWhite}, model, error))
+    if (!MenuLayoutWriter::WritePictures({kWhite}, model, error))
         return false;
     return FontBankWriter::WriteStreamedFile({{ChunkKind::kModelDataN, &model}}, {"PICTURES"}, "LOADING", out, error);
 }

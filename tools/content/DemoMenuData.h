@@ -18,7 +18,7 @@ inline constexpr const char* kSoundFilePath = "SOUNDS\\MENU.DAT";
 inline constexpr const char* kStartupMenu = "GUI\\Options";
 
 /// The loading screen's picture: a streamed file whose entry 0 holds the menus' pictures model of
-/// two solid pages, the background (0) and the spinner's white dot (1).
+/// one white page, which the screen tints for its background and leaves white for its dots.
 inline constexpr const char* kLoadingPicturePath = "OVERLAYS\\LOADING.GFX";
 bool BuildLoadingPicture(std::vector<uint8_t>& out, std::string& error);
 
