@@ -44,7 +44,7 @@ void CheckLowBattery()
 
 void DismissLowBattery()
 {
-    LowBatteryNoticeState& notice = LowBatteryNoticeState::Get();
+    const LowBatteryNoticeState& notice = LowBatteryNoticeState::Get();
     if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
     {
         if (notice.m_openedOnOpenMenu)
@@ -52,7 +52,12 @@ void DismissLowBattery()
         else
             menus->CloseMenu(menus->GetOpenMenuId());
     }
-    notice = LowBatteryNoticeState{};
+    ForgetLowBattery();
+}
+
+void ForgetLowBattery()
+{
+    LowBatteryNoticeState::Get() = LowBatteryNoticeState{};
     if (Application* application = GetService<Application>(EService_Application))
         application->SetBatteryLow(false);
 }

@@ -9,6 +9,9 @@ void CheckLowBattery();
 /// and the notice are forgotten.
 void DismissLowBattery();
 
+/// The notice and the battery report forgotten, for a dismissal whose menu its caller closes.
+void ForgetLowBattery();
+
 /// The notice's process-wide bytes.
 struct LowBatteryNoticeState
 {

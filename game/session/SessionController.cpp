@@ -1,4 +1,5 @@
 #include "game/session/SessionController.h"
+#include "game/flow/LowBatteryNotice.h"
 
 #include "control/camera/CameraEffectManager.h"
 #include "core/app/CompositeGameState.h"
@@ -215,6 +216,7 @@ void SessionController::SwitchParentTo(int service)
 
 void SessionController::Update()
 {
+    CheckLowBattery();
     GameFlowFlags& flags = GameFlowFlags::Get();
     if (flags.m_missionProgressRefreshRequested)
     {

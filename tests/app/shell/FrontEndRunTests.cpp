@@ -11,6 +11,8 @@
 #include "platform/ffmpeg/FfmpegVideoSystem.h"
 #include "platform/null/NullControllerSystem.h"
 #include "platform/null/NullHostProcess.h"
+#include "platform/null/NullWindowSystem.h"
+#include "game/flow/LowBatteryNotice.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -125,7 +127,8 @@ private:
 /// Runs the game over the demo tree with a level list that forces no level, walking `steps`.
 void RunFrontEnd(PlatformParts parts, std::vector<FrontEndStep> steps,
                  const std::function<void(MemoryHostFileSystem&)>& more = {},
-                 const std::function<void(uint8_t, bool)>& press = {}, const char* frameLimit = "6000")
+                 const std::function<void(uint8_t, bool)>& press = {}, const char* frameLimit = "6000",
+                 const std::function<void(size_t)>& beforeKey = {})
 {
     // The films are the demo's own, decoded by FFmpeg, so that a key can skip them.
     parts.m_audio = std::make_unique<NullAudioSystem>(std::make_shared<AudioCallLog>());
@@ -134,6 +137,7 @@ void RunFrontEnd(PlatformParts parts, std::vector<FrontEndStep> steps,
     s_frontEndWalk = std::make_unique<SaveMenuWalk>(std::move(steps));
     if (press)
         s_frontEndWalk->m_press = press;
+    s_frontEndWalk->m_beforeKey = beforeKey;
     LevelData::Get().Reset();
     RunGameOverDemoTree(
         std::move(parts), frameLimit,
@@ -250,6 +254,8 @@ struct BootCase
     const char16_t* m_saveArgument;
     std::vector<FrontEndStep> m_steps;
     std::function<void(const std::string& pages)> m_check;
+    /// Called on a step's settled screen before its key, with the step's index.
+    std::function<void(size_t)> m_beforeKey = {};
 };
 
 void PrintTo(const BootCase& boot, std::ostream* out)
@@ -281,6 +287,13 @@ size_t Count(const std::string& text, const std::string& part)
 
 /// 5 s at the runs' 120 ticks a second.
 constexpr int kNoticeTicks = 600;
+
+/// The host reports a low battery before the first step's key.
+void ReportLowBatteryFirst(size_t step)
+{
+    if (step == 0)
+        static_cast<NullWindowSystem&>(GetPlatform()->GetWindowSystem()).QueueMessage(EScriptedMessage_BatteryLow);
+}
 
 const BootCase kBootCases[] = {
     {"EscapeBeforeTheNoticeEndsDoesNothingBeforeItWasSeenToItsEnd",
@@ -336,6 +349,18 @@ const BootCase kBootCases[] = {
          EXPECT_NE(pages.find("Legal LSDing"), std::string::npos) << "after the notice: " << pages;
          EXPECT_GE(EventTick("frontend"), 0) << "a level was left for the title: " << pages;
      }},
+    {"ALowBatteryShowsItsNoticeOverTheOpenMenuAndOkGoesBack",
+     true,
+     nullptr,
+     {{"TitleSc", SaveMenuWalk::kUp},
+      {"LowBatt", SaveMenuWalk::kReturn},
+      {"TitleSc", SaveMenuWalk::kEscape},
+      {"QuitGam", SaveMenuWalk::kReturn}},
+     [](const std::string& pages) {
+         EXPECT_NE(pages.find("TitleSc LowBatt TitleSc QuitGam"), std::string::npos) << pages;
+         EXPECT_FALSE(LowBatteryNoticeState::Get().m_handled) << "the dismissal forgets the notice";
+     },
+     &ReportLowBatteryFirst},
 };
 
 class FrontEndBootRun : public testing::TestWithParam<BootCase>
@@ -355,7 +380,8 @@ TEST_P(FrontEndBootRun, TheBootAndTheTitleAnswerThePlayersKeys)
     s_quitAnswerStep = 100;
     RunFrontEnd(
         std::move(parts), boot.m_steps,
-        [&config](MemoryHostFileSystem& files) { ASSERT_TRUE(files.AddFile(kPadRunConfig, config)); }, {}, "4000");
+        [&config](MemoryHostFileSystem& files) { ASSERT_TRUE(files.AddFile(kPadRunConfig, config)); }, {}, "4000",
+        boot.m_beforeKey);
     const std::string pages = s_frontEndWalk->Pages();
     EXPECT_TRUE(s_frontEndWalk->Done()) << "stopped before step " << s_frontEndWalk->NextStep() << "; pages " << pages;
     EXPECT_GE(EventTick("quit"), 0) << "the game ended by the quit question: " << pages;
