@@ -15,11 +15,12 @@
 #include "game/flow/LoadingScreenState.h"
 #include "game/flow/MenuSounds.h"
 #include "game/codec/ProfileLayout.h"
-#include "game/flow/GaragePositions.h"
+#include "game/session/GarageData.h"
 #include "core/app/RendererService.h"
 #include "core/app/CompositeGameState.h"
 #include "ui/MenuManager.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileScreenRequests.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "sound/SoundBank.h"
@@ -76,7 +77,7 @@ bool PlaceAtSavedStartPoint()
         return false;
     Vector4 position;
     if (LevelList* levels = GetService<LevelList>(EService_LevelList);
-        levels != nullptr && GetGaragePosition(profile->GetGarageIndex(), position))
+        levels != nullptr && GarageData::GetGaragePosition(profile->GetGarageIndex(), position))
         levels->SetStartPositionOverride(position);
     return true;
 }
@@ -144,16 +145,18 @@ void LogoScreenState::LeaveForLevel(CompositeGameState& flow)
         menus->UnloadMenu(kFrontEndMenuId);
         menus->UnloadMenu(kOptionsMenuId);
     }
-    if (!PlaceAtSavedStartPoint())
+    if (PlaceAtSavedStartPoint())
+        SetLevelSwitchTarget(kProfileLevel);
+    else if (!ProfileScreenRequests::Get().m_loadProfile)
     {
+        // No saved start point: a new game. A save just loaded keeps its progress and its level
+        // even when it was made away from a garage.
         if (PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile))
         {
             profile->ResetProgress();
             profile->SetLevelIndex(ProgressLayout::kFreshLevelIndex);
         }
     }
-    else
-        SetLevelSwitchTarget(kProfileLevel);
     flow.SwitchTo(EService_FontReloadState);
 }
 
