@@ -30,8 +30,7 @@ struct LevelStartPoint : PositionedObject
 };
 
 /// The clip sets every level start streams in with the player's model.
-constexpr uint16_t kLevelClipSets[] = {CharacterClipSource::kOnFootClipSet,
-                                       CharacterClipSource::kWeaponsAndSeatsClipSet};
+constexpr uint16_t kLevelClipSets[] = {CharacterClipSource::kOnFootClipSet, CharacterClipSource::kWeaponsAndSeatsClipSet};
 /// The police officers of each era: at the wheel or on foot, and beside the driver.
 constexpr int32_t kPoliceModelsNow[] = {CharacterTypeTable::kPoliceNow, CharacterTypeTable::kPolicePassengerNow};
 constexpr int32_t kPoliceModelsThen[] = {CharacterTypeTable::kPoliceThen, CharacterTypeTable::kPolicePassengerThen};
@@ -144,10 +143,10 @@ void LevelStartState::Update()
 {
     const ESpoolStatus status = SpoolSlice();
     const SpoolableResourceManager* const spooler = GetSpooler();
-    const bool modelsLoaded =
-        spooler == nullptr || (spooler->IsLoaded(EResourceKind_Character, m_playerModel) &&
-                               spooler->IsLoaded(EResourceKind_Character, m_secondCharacter) &&
-                               spooler->IsLoaded(EResourceKind_Vehicle, m_vehicle) && ClipSetsLoaded(*spooler));
+    const bool modelsLoaded = spooler == nullptr || (spooler->IsLoaded(EResourceKind_Character, m_playerModel) &&
+                                                     spooler->IsLoaded(EResourceKind_Character, m_secondCharacter) &&
+                                                     spooler->IsLoaded(EResourceKind_Vehicle, m_vehicle) &&
+                                                     ClipSetsLoaded(*spooler));
     if (modelsLoaded && LevelFilesDone() && status == ESpoolStatus_Idle && GetParent() != nullptr)
         GetParent()->RequestNext();
 }

@@ -41,7 +41,7 @@ uint16_t DemoVehicleSpawner::PlayerModel()
     if (chosen != VehicleSelector::kNoModel && chosen >= 0 && chosen <= 0xFFFF && ModelHeld(uint16_t(chosen)))
         return uint16_t(chosen);
     return LevelData::Get().GetLevelEra() == LevelList::kEraNow ? LevelStartState::kVehicleNow
-                                                                : LevelStartState::kVehicleThen;
+                                                                 : LevelStartState::kVehicleThen;
 }
 
 Vector4 DemoVehicleSpawner::StartPosition()

@@ -165,5 +165,6 @@ void RespawnState::Exit()
     GetRelocationWorld().PrePopulateTraffic();
 }
 
-static const StaticRegistration s_registration{
-    [] { RegisterService(&CreateOnHeap<RespawnState, GameState>, EService_RespawnState); }};
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<RespawnState, GameState>, EService_RespawnState);
+}};

@@ -1,4 +1,5 @@
 #include "game/session/SessionController.h"
+
 #include "game/flow/LowBatteryNotice.h"
 
 #include "control/camera/CameraEffectManager.h"
@@ -63,9 +64,8 @@ void ReleaseEraResources()
         return;
     const bool now = LevelData::Get().GetLevelEra() == LevelList::kEraNow;
     const int override = LevelList::GetPlayerModelOverride();
-    const uint16_t player = override != 0
-                                ? uint16_t(override)
-                                : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
+    const uint16_t player = override != 0 ? uint16_t(override)
+                                          : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
     spooler->ReleaseEntity(EResourceKind_Vehicle, now ? LevelStartState::kVehicleNow : LevelStartState::kVehicleThen);
     spooler->ReleaseEntity(EResourceKind_Character,
                            now ? LevelStartState::kSecondCharacterNow : LevelStartState::kSecondCharacterThen);
@@ -274,7 +274,8 @@ void SessionController::UpdateMilestones()
     PlayerProfile* const profile = GetProfile();
     if (profile != nullptr)
     {
-        const DistanceMilestone* const milestone = FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
+        const DistanceMilestone* const milestone =
+            FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
         if (milestone != nullptr && !profile->IsRewardEnabled(milestone->m_reward))
         {
             // The reward flags live with the options, not in the save: earning one writes the
@@ -435,5 +436,6 @@ void SessionController::ResetFrontendActions()
         actions->Reset();
 }
 
-static const StaticRegistration s_registration{
-    [] { RegisterService(&CreateOnHeap<SessionController, GameState>, EService_SessionController); }};
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<SessionController, GameState>, EService_SessionController);
+}};

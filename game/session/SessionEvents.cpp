@@ -1,6 +1,6 @@
 #include "game/session/SessionController.h"
-#include "game/flow/LowBatteryNotice.h"
 
+#include "game/flow/LowBatteryNotice.h"
 #include "control/camera/CameraEffectManager.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/GameFlowFlags.h"

@@ -186,5 +186,6 @@ void TeleportState::Exit()
     world.RefreshSky();
 }
 
-static const StaticRegistration s_registration{
-    [] { RegisterService(&CreateOnHeap<TeleportState, GameState>, EService_TeleportState); }};
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<TeleportState, GameState>, EService_TeleportState);
+}};

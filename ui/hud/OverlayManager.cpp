@@ -74,9 +74,8 @@ bool OverlayManager::LoadOverlays(const char* hudName)
     const int written = std::snprintf(fileName, sizeof(fileName), "%s.BIN", hudName != nullptr ? hudName : "");
     if (written < 0 || written >= int(sizeof(fileName)))
     {
-        TAMSOL_DEV_REPORT(
-            "the HUD name \"%.40s...\" makes an overlay file name longer than %u characters; no overlays\n", hudName,
-            kFileNameBytes - 1);
+        TAMSOL_DEV_REPORT("the HUD name \"%.40s...\" makes an overlay file name longer than %u characters; no overlays\n",
+                          hudName, kFileNameBytes - 1);
         m_overlays.Load(nullptr);
     }
     else
@@ -292,8 +291,8 @@ void OverlayManager::DrawEdgeFlash(RenderView& view, int32_t edge, float alpha)
         {0.0f, 0.0f, 0.2f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.25f}, {0.8f, 0.0f, 0.2f, 1.0f}, {0.0f, 0.75f, 1.0f, 0.25f}};
     static constexpr float kUv[kEdgeCount][4] = {
         {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f, 0.0f}};
-    const uint32_t texture =
-        (edge == EEdge_Left || edge == EEdge_Right) ? m_verticalFlashTexture : m_horizontalFlashTexture;
+    const uint32_t texture = (edge == EEdge_Left || edge == EEdge_Right) ? m_verticalFlashTexture
+                                                                         : m_horizontalFlashTexture;
     const float colour[4] = {1.0f, 1.0f, 1.0f, alpha};
     DrawOverlayQuad(view, OverlayItem::kTextureBase + texture, kRects[edge], kUv[edge], colour);
 }

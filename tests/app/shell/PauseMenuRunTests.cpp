@@ -112,19 +112,18 @@ public:
         ++s_pauseSeen.m_ticks;
         switch (s_pauseSeen.m_phase)
         {
-        case 0: // into play, then Escape
+        case 0:   // into play, then Escape
             if (session != nullptr && session->GetWorldSteps() > 10)
             {
                 s_pauseSeen.m_reverbBeforeMenu = AppliedReverb();
                 Press(MenuKeys::kScanEscape);
             }
             break;
-        case 1: // the menu is open: Down
+        case 1:   // the menu is open: Down
             Release(MenuKeys::kScanEscape);
             if (s_pauseSeen.m_ticks == kSettle)
             {
-                s_pauseSeen.m_openOnMain =
-                    Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
+                s_pauseSeen.m_openOnMain = Menus().IsOpen(kPauseMenu) && std::string(Menus().GetScreenName(kPauseMenu)) == "MAIN";
                 s_pauseSeen.m_worldFrozen = GameFlowFlags::Get().m_worldFrozen;
                 s_pauseSeen.m_reverbInMenu = AppliedReverb();
                 s_pauseSeen.m_focusOnOpen = Menus().GetFocus(kPauseMenu);
@@ -132,7 +131,7 @@ public:
                 Press(MenuKeys::kScanDown);
             }
             break;
-        case 2: // Up again, onto "Resume"
+        case 2:   // Up again, onto "Resume"
             Release(MenuKeys::kScanDown);
             if (s_pauseSeen.m_ticks == kSettle)
             {
@@ -141,12 +140,12 @@ public:
                 Press(MenuKeys::kScanUp);
             }
             break;
-        case 3: // Return on "Resume"
+        case 3:   // Return on "Resume"
             Release(MenuKeys::kScanUp);
             if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeys::kScanReturn);
             break;
-        case 4: // closed; Escape again, Down twice and Return on "Other era"
+        case 4:   // closed; Escape again, Down twice and Return on "Other era"
             Release(MenuKeys::kScanReturn);
             if (s_pauseSeen.m_ticks == kSettle)
             {
@@ -167,12 +166,12 @@ public:
             if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeys::kScanReturn);
             break;
-        case 8: // the confirmation: Return on "Yes"
+        case 8:   // the confirmation: Return on "Yes"
             Release(MenuKeys::kScanReturn);
             if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeys::kScanReturn);
             break;
-        case 9: // the other level plays with its pause menu
+        case 9:   // the other level plays with its pause menu
             Release(MenuKeys::kScanReturn);
             if (session != nullptr && LevelData::Get().GetCurrentIndex() == 1 && session->GetWorldSteps() > 10)
             {
@@ -624,8 +623,7 @@ TEST(PauseMenuRun, RestartPlaysTheSameLevelAgainOtherEraGoesEachWayAndTheMapScre
     int mapReports = 0;
     for (const std::string& line : s_levelReports)
         mapReports += line.find("has no screen \"Map\"") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(mapReports, 0) << "the demo pause menus have their Map screen: "
-                             << testing::PrintToString(s_levelReports);
+    EXPECT_EQ(mapReports, 0) << "the demo pause menus have their Map screen: " << testing::PrintToString(s_levelReports);
     GameFlowFlags::Get() = GameFlowFlags{};
     LevelData::Get().Reset();
 }

@@ -137,8 +137,7 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     s_carShotsFired = 0;
     s_carWindscreenShattered = false;
     std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error,
-                              kRunForcedStart))
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error, kRunForcedStart))
         << error;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
@@ -194,8 +193,7 @@ TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreenWhich
         const int32_t lamp = picture.Brightness(column, row);
         const std::string lampSeen = picture.Describe(column, row);
         ASSERT_TRUE(CarPointToPixel({x, 0.22f, 2.25f, 1.0f}, picture, column, row));
-        EXPECT_GT(lamp, picture.Brightness(column, row) + 120)
-            << lampSeen << " against " << picture.Describe(column, row);
+        EXPECT_GT(lamp, picture.Brightness(column, row) + 120) << lampSeen << " against " << picture.Describe(column, row);
     }
     // The four wheels, on their tops where they stick out beside the body: dark.
     for (const float x : {-1.05f, 1.05f})
@@ -233,8 +231,7 @@ TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreenWhich
         ASSERT_TRUE(CarPointToPixel({kCarGlassBesideCrack[i], kCarWindscreenPoint.y, kCarWindscreenPoint.z, 1.0f}, shot,
                                     column, row));
         const uint8_t* const shattered = shot.At(column, row);
-        EXPECT_GT(int32_t(shattered[2]) - int32_t(shattered[0]), wholeBlueOverRed[i] + 15)
-            << shot.Describe(column, row);
+        EXPECT_GT(int32_t(shattered[2]) - int32_t(shattered[0]), wholeBlueOverRed[i] + 15) << shot.Describe(column, row);
         EXPECT_GT(int32_t(shattered[2]), int32_t(shattered[0])) << shot.Describe(column, row);
         EXPECT_GT(shot.Brightness(column, row), wholeBrightness[i] + 20) << shot.Describe(column, row);
         shatteredBrightness = std::max(shatteredBrightness, shot.Brightness(column, row));

@@ -81,8 +81,7 @@ using WheelFxPicture = GamePicture;
 void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
 {
     std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error,
-                              kRunForcedStart))
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error, kRunForcedStart))
         << error;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
@@ -193,8 +192,8 @@ public:
 
     void CopyMarks()
     {
-        const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
-            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        const auto* const effects =
+            dynamic_cast<const PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects == nullptr)
             return;
         // Every strip's sections, lent or given back: the marks stay either way.

@@ -121,9 +121,9 @@ struct RootOrderCase
 };
 
 const Log kCreatedFrontEnd = {
-    "create 133", "create 156", "create 10",  "create 11", "create 33",  "create 34",  "create 188",
-    "create 193", "create 128", "create 28",  "create 30", "create 164", "create 163", "create 162",
-    "create 119", "create 79",  "create 194", "create 80", "create 82",
+    "create 133", "create 156", "create 10",  "create 11",  "create 33",  "create 34",  "create 188",
+    "create 193", "create 128", "create 28",  "create 30",  "create 164", "create 163", "create 162",
+    "create 119", "create 79",  "create 194", "create 80",  "create 82",
 };
 
 Log Concat(Log a, const Log& b)

@@ -222,11 +222,11 @@ struct FlowEventCase
 {
     const char* m_name;
     const char* m_event;
-    bool m_leaves;   ///< the in-game root switches to the leave state
-    int m_nextState; ///< the id the leave state was sent (its initial 134 when none)
-    int m_target;    ///< the level-switch target afterwards (set to 5 before)
-    int m_stops;     ///< sounds and subtitles stopped
-    bool m_reported; ///< one report line
+    bool m_leaves;          ///< the in-game root switches to the leave state
+    int m_nextState;        ///< the id the leave state was sent (its initial 134 when none)
+    int m_target;           ///< the level-switch target afterwards (set to 5 before)
+    int m_stops;            ///< sounds and subtitles stopped
+    bool m_reported;        ///< one report line
 };
 
 const FlowEventCase kFlowEventCases[] = {
@@ -261,7 +261,8 @@ TEST_P(FlowEventTest, TheInGameRootAnswersTheFlowEvent)
     InGameRoot()->OnEvent(GetParam().m_event, "");
     Tick();
 
-    EXPECT_EQ(CurrentOf(EService_InGameRootState), GetParam().m_leaves ? EService_LeaveLevelState : EService_PlayState);
+    EXPECT_EQ(CurrentOf(EService_InGameRootState),
+              GetParam().m_leaves ? EService_LeaveLevelState : EService_PlayState);
     EXPECT_EQ(Leave()->GetNextState(), GetParam().m_nextState);
     EXPECT_EQ(GetLevelSwitchTarget(), GetParam().m_target);
     EXPECT_EQ(m_sounds.m_stops, GetParam().m_stops);
@@ -308,8 +309,8 @@ TEST_F(LevelFlowTest, ALevelSwitchLeavesThroughTheLeaveStateAndStartsTheOtherLev
     EXPECT_EQ(CurrentOf(EService_PlayState), EService_SessionController);
     EXPECT_EQ(LevelList::GetCurrentIndex(), 1);
     EXPECT_EQ(LevelData::Get().GetLevelEra(), LevelList::kEraThen);
-    const Log expected = {"exit 148",    "end level",           "spooler shut-down",
-                          "start level", "flush bank requests", "enter 148"};
+    const Log expected = {"exit 148", "end level", "spooler shut-down", "start level", "flush bank requests",
+                          "enter 148"};
     EXPECT_EQ(FlowLog(), expected);
 }
 

@@ -18,7 +18,7 @@ struct BandCase
 {
     const char* m_name;
     float m_miles;
-    int32_t m_reward; ///< -1: outside every band
+    int32_t m_reward;   ///< -1: outside every band
     int32_t m_textId;
 };
 
@@ -261,10 +261,8 @@ TEST_P(SessionPauseBlockTest, BlocksPauseAndMapInput)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionPauseBlockTest,
     ::testing::Values(
-        BlockCase{"DeadPlayerCharacter",
-                  [](SessionPauseBlockTest& test) { GameWorld::Get()->SetPlayer(&test.m_deadPlayer); }},
-        BlockCase{"MissionFailedShown",
-                  [](SessionPauseBlockTest&) { GameFlowFlags::Get().m_missionFailedShown = true; }},
+        BlockCase{"DeadPlayerCharacter", [](SessionPauseBlockTest& test) { GameWorld::Get()->SetPlayer(&test.m_deadPlayer); }},
+        BlockCase{"MissionFailedShown", [](SessionPauseBlockTest&) { GameFlowFlags::Get().m_missionFailedShown = true; }},
         BlockCase{"SkippableSequence", [](SessionPauseBlockTest&) { GameFlowFlags::Get().m_waitInProgress = true; }},
         BlockCase{"SkipRequested", [](SessionPauseBlockTest&) { GameFlowFlags::Get().m_fastForward = true; }},
         BlockCase{"TeleportRunning", [](SessionPauseBlockTest&) { GameFlowFlags::Get().m_teleportRunning = true; }},
