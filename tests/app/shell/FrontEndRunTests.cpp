@@ -288,11 +288,14 @@ size_t Count(const std::string& text, const std::string& part)
 /// 5 s at the runs' 120 ticks a second.
 constexpr int kNoticeTicks = 600;
 
+/// The boot run's own window system, under the frame clock's.
+NullWindowSystem* s_bootWindows = nullptr;
+
 /// The host reports a low battery before the first step's key.
 void ReportLowBatteryFirst(size_t step)
 {
-    if (step == 0)
-        static_cast<NullWindowSystem&>(GetPlatform()->GetWindowSystem()).QueueMessage(EScriptedMessage_BatteryLow);
+    if (step == 0 && s_bootWindows != nullptr)
+        s_bootWindows->QueueMessage(EScriptedMessage_BatteryLow);
 }
 
 const BootCase kBootCases[] = {
@@ -371,7 +374,11 @@ class FrontEndBootRun : public testing::TestWithParam<BootCase>
 TEST_P(FrontEndBootRun, TheBootAndTheTitleAnswerThePlayersKeys)
 {
     const BootCase& boot = GetParam();
-    PlatformParts parts = FrameClockedParts(1.0 / 120.0);
+    PlatformParts raw = MakeNullParts();
+    if (auto* const graphics = dynamic_cast<NullGraphicsSystem*>(raw.m_graphics.get()))
+        graphics->GetLog().SetKeptCalls(kFrameClockedKeptCalls);
+    s_bootWindows = dynamic_cast<NullWindowSystem*>(raw.m_windowSystem.get());
+    PlatformParts parts = FrameClockedParts(std::move(raw), 1.0 / 120.0);
     if (boot.m_saveArgument != nullptr)
         static_cast<NullHostProcess&>(*parts.m_process).SetArguments({u"tamsol", boot.m_saveArgument});
     std::vector<uint8_t> config = PlayerConfigWithBindings(0, InputService::kKeyboardMouseSlot);
@@ -387,6 +394,7 @@ TEST_P(FrontEndBootRun, TheBootAndTheTitleAnswerThePlayersKeys)
     EXPECT_GE(EventTick("quit"), 0) << "the game ended by the quit question: " << pages;
     boot.m_check(pages);
     s_frontEndWalk.reset();
+    s_bootWindows = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrontEndBootRun, testing::ValuesIn(kBootCases),
