@@ -24,12 +24,15 @@
 #include <utility>
 
 /// Runs the game with `createCountdown` as the countdown timer; false (the state skipped with the
-/// error) when the demo tree cannot be put in memory.
-inline bool RunDemoGameForBench(benchmark::State& state, double secondsPerFrame, ObjectCreator createCountdown)
+/// error) when the demo tree cannot be put in memory. `parts` null: the null backends; the level
+/// list starts `forcedStart` at once (-1: the game boots to the title).
+inline bool RunDemoGameForBench(benchmark::State& state, double secondsPerFrame, ObjectCreator createCountdown,
+                                int forcedStart = kRunForcedStart, PlatformParts* parts = nullptr)
 {
-    PlatformBackends platform(FrameClockedParts(secondsPerFrame));
+    PlatformBackends platform(parts != nullptr ? std::move(*parts) : FrameClockedParts(secondsPerFrame));
     std::string error;
-    if (!PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR, error))
+    if (!PutDemoTreeInMemory(static_cast<MemoryHostFileSystem&>(platform.GetFileSystem()), TAMSOL_DATA_SRC_DIR, error,
+                             forcedStart))
     {
         state.SkipWithError(error.c_str());
         return false;
@@ -94,8 +97,7 @@ inline void RunDemoGameMeasured(benchmark::State& state, double secondsPerFrame,
 {
     DemoGameBench::Measuring& run = DemoGameBench::Current();
     run = DemoGameBench::Measuring{&state, std::move(measure), false};
-    if (!RunDemoGameForBench(state, secondsPerFrame,
-                             &CreateOnHeap<DemoGameBench::MeasuringCountdown, CountdownTimer>))
+    if (!RunDemoGameForBench(state, secondsPerFrame, &CreateOnHeap<DemoGameBench::MeasuringCountdown, CountdownTimer>))
         return;
     if (!run.m_measured)
         state.SkipWithError(notReached);

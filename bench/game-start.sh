@@ -8,7 +8,8 @@
 #     bench/libfirst_swap_clock.so beside GAME_DIR);
 #   - the resident size at the end of 600 frames (sampled while the game runs; the last sample);
 #   - the heap's peak during start-up (heaptrack over a one-frame run), when heaptrack is there.
-# Usage: bench/game-start.sh GAME_DIR   (GAME_DIR holds the release tamsol and `tamsol-data demo`);
+# Usage: bench/game-start.sh GAME_DIR   (GAME_DIR holds the release tamsol and the demo tree written
+# by `tamsol-data demo GAME_DIR --force-start 0`, so that the figures are of a level's start);
 # without a display the whole script runs under one Xvfb server.
 set -euo pipefail
 # One X server for every run, so that its start is not counted in the game's.

@@ -9,7 +9,8 @@ run(levels "${WORK}/demo/Cities/Levels.txt")
 if(NOT run_code EQUAL 0 OR NOT run_err STREQUAL "")
   fail("the demo list is refused: ${run_code} ${run_err}")
 else()
-  # The demo city twice: "Now" at 0, started at once, then "Then"; three start points.
+  # The demo city twice: "Now" at 0 and "Then" at 1, neither started at once (the game boots to
+  # the title); three start points.
   string(JSON count GET "${run_out}" level_count)
   string(JSON forced GET "${run_out}" forced_start)
   string(JSON era0 GET "${run_out}" levels 0 era)
@@ -19,7 +20,7 @@ else()
   string(JSON points LENGTH "${run_out}" start_points)
   string(JSON alpha GET "${run_out}" zoom 3)
   set(seen "${count} ${forced} ${era0} ${era1} ${id1} ${layout0} ${points} ${alpha}")
-  if(NOT seen STREQUAL "2 0 1 0 DEMO Cities\\Demo\\city.lay 3 1")
+  if(NOT seen STREQUAL "2 -1 1 0 DEMO Cities\\Demo\\city.lay 3 1")
     fail("the demo list holds [${seen}]")
   endif()
 endif()

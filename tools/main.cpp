@@ -25,6 +25,7 @@
 #include "tools/content/DemoData.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,7 +35,9 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
-                 "  demo OUTDIR            write the demo data tree into OUTDIR\n"
+                 "  demo OUTDIR [--force-start LEVEL]\n"
+                 "                         write the demo data tree into OUTDIR; with --force-start\n"
+                 "                         the game starts that level at once, without the title\n"
                  "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
                  kSpoolUsage, kAnimsUsage, kCharactersUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage,
@@ -45,10 +48,23 @@ int Usage()
 
 int RunDemo(int argc, char** argv)
 {
-    if (argc != 3)
+    int forcedStart = -1;
+    if (argc == 5 && std::strcmp(argv[3], "--force-start") == 0)
+    {
+        char* end = nullptr;
+        const long level = std::strtol(argv[4], &end, 10);
+        if (end == argv[4] || *end != '\0' || level < 0 || level > 1)
+        {
+            std::fprintf(stderr, "tamsol-data demo: --force-start takes a level of the demo list, 0 or 1, not \"%s\"\n",
+                         argv[4]);
+            return 2;
+        }
+        forcedStart = int(level);
+    }
+    else if (argc != 3)
         return Usage();
     std::string error;
-    if (!WriteDemoData(TAMSOL_DATA_SRC_DIR, argv[2], error))
+    if (!WriteDemoData(TAMSOL_DATA_SRC_DIR, argv[2], error, forcedStart))
     {
         std::fprintf(stderr, "tamsol-data demo: %s\n", error.c_str());
         return 1;

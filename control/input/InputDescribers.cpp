@@ -3,6 +3,7 @@
 #include "core/input/InputActionSource.h"
 #include "core/input/InputActions.h"
 #include "core/input/InputBinding.h"
+#include "core/input/InputCodes.h"
 #include "core/input/InputContext.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPoolIds.h"
@@ -17,19 +18,28 @@
 namespace
 {
 constexpr int kWeaponActionsA[] = {
-    EInputAction_Character_Walk_BackForward, EInputAction_Character_Turn_LeftRight,
-    EInputAction_Character_Look_LeftRight,   EInputAction_Character_Look_UpDown,
-    EInputAction_Character_Shoot,            EInputAction_Character_LockOn,
-    EInputAction_Character_Crouch,           EInputAction_Character_SwapWeapon,
-    EInputAction_Character_SwapPrevWeapon,   EInputAction_Character_GetIntoAVehicle,
-    EInputAction_Character_Reload,           EInputAction_Character_CentreCamera,
-    EInputAction_Character_ForceHolster,     EInputAction_Character_FreeAim,
-    EInputAction_Vehicle_GetOut,             EInputAction_RestartMission,
+    EInputAction_Character_Walk_BackForward,
+    EInputAction_Character_Turn_LeftRight,
+    EInputAction_Character_Look_LeftRight,
+    EInputAction_Character_Look_UpDown,
+    EInputAction_Character_Shoot,
+    EInputAction_Character_LockOn,
+    EInputAction_Character_Crouch,
+    EInputAction_Character_SwapWeapon,
+    EInputAction_Character_SwapPrevWeapon,
+    EInputAction_Character_GetIntoAVehicle,
+    EInputAction_Character_Reload,
+    EInputAction_Character_CentreCamera,
+    EInputAction_Character_ForceHolster,
+    EInputAction_Character_FreeAim,
+    EInputAction_Vehicle_GetOut,
+    EInputAction_RestartMission,
 };
 
 constexpr int kWeaponActionsB[] = {
-    EInputAction_Character_AimUpDown, EInputAction_Character_GetIntoAVehicle, EInputAction_Vehicle_Shoot,
-    EInputAction_Vehicle_LockOn,      EInputAction_Vehicle_Reload,            EInputAction_Vehicle_SwapWeapon,
+    EInputAction_Character_AimUpDown,    EInputAction_Character_GetIntoAVehicle,
+    EInputAction_Vehicle_Shoot,          EInputAction_Vehicle_LockOn,
+    EInputAction_Vehicle_Reload,         EInputAction_Vehicle_SwapWeapon,
     EInputAction_Vehicle_SwapPrevWeapon,
 };
 
@@ -102,6 +112,24 @@ void CameraLookInputDescriber::Describe(InputContext* context, int /*player*/)
     }
 }
 
+void MenuInputDescriber::Describe(InputContext* context, int /*player*/)
+{
+    if (context == nullptr)
+        return;
+    context->SetSourceService(EService_FrontendActionFlags);
+    for (int action = EInputAction_Menu_Up; action <= EInputAction_Menu_ExtraSecond; ++action)
+        context->AddSourceBinding(action);
+}
+
+void PauseInputDescriber::Describe(InputContext* context, int player)
+{
+    if (context == nullptr)
+        return;
+    static constexpr uint32_t kEscapeKey = 1;
+    context->AddButtonBinding(kEscapeAction, kEscapeKey, player);
+    context->AddButtonBinding(kSpareAction, kInputCodeNeverDown, player);
+}
+
 static const StaticRegistration s_inputDescriberRegistration{[] {
     DeclarePooledType<WeaponInputDescriberA>(EObjectPool_InputDescribers);
     DeclarePooledType<WeaponInputDescriberB>(EObjectPool_InputDescribers);
@@ -112,4 +140,10 @@ static const StaticRegistration s_inputDescriberRegistration{[] {
                        EObjectType_WeaponInputDescriberB);
     RegisterObjectType(&CreateInPool<CameraLookInputDescriber, EObjectPool_InputDescribers, InputDescriber>,
                        EObjectType_CameraLookInputDescriber);
+    DeclarePooledType<MenuInputDescriber>(EObjectPool_InputDescribers);
+    DeclarePooledType<PauseInputDescriber>(EObjectPool_InputDescribers);
+    RegisterObjectType(&CreateInPool<MenuInputDescriber, EObjectPool_InputDescribers, InputDescriber>,
+                       EObjectType_MenuInputDescriber);
+    RegisterObjectType(&CreateInPool<PauseInputDescriber, EObjectPool_InputDescribers, InputDescriber>,
+                       EObjectType_PauseInputDescriber);
 }};

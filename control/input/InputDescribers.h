@@ -67,3 +67,22 @@ public:
 private:
     FixedVector<InputBindingObject*, kMaxInputs> m_inputs;
 };
+
+/// Binds the menus' ten actions (Menu_Up to Menu_ExtraSecond) to the front end's domain states
+/// (service 119). Object type 91, pooled.
+class MenuInputDescriber final : public InputDescriber
+{
+public:
+    void Describe(InputContext* context, int player) override;
+};
+
+/// Binds the pause input: action 0 to the Escape key and action 1 to the input that is never down.
+/// Object type 92, pooled.
+class PauseInputDescriber final : public InputDescriber
+{
+public:
+    static constexpr int kEscapeAction = 0;
+    static constexpr int kSpareAction = 1;
+
+    void Describe(InputContext* context, int player) override;
+};

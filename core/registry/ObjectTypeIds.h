@@ -52,6 +52,8 @@ enum EObjectType : int
     EObjectType_CameraMoveInputDescriber = 88,
     EObjectType_HudItemSet = 89,
     EObjectType_HudScreen = 90,
+    EObjectType_MenuInputDescriber = 91,
+    EObjectType_PauseInputDescriber = 92,
     EObjectType_ExtrasMoviePlayer = 93,
     EObjectType_StreamingAreaObject = 297,
     /// One past the last type: stands for "no type" in the tables that map a kind read from a data

@@ -12,8 +12,15 @@
 #include "core/time/JobQueue.h"
 #include "game/flow/FlowServices.h"
 #include "game/flow/FlowTargets.h"
+#include "game/flow/LoadingScreenState.h"
 #include "game/flow/MenuSounds.h"
+#include "game/codec/ProfileLayout.h"
+#include "game/session/GarageData.h"
+#include "core/app/RendererService.h"
+#include "core/app/CompositeGameState.h"
+#include "ui/MenuManager.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileScreenRequests.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "sound/SoundBank.h"
@@ -28,11 +35,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace
 {
 constexpr int kGenericTextSlot = 0;
 constexpr const char* kGenericTextTable = "LANG:TEXT\\GENERIC.TXT";
+constexpr int kVehicleNamesSlot = 2;
+constexpr const char* kVehicleNamesTable = "LANG:TEXT\\VEHNAMES.TXT";
 constexpr int kControlsTextSlot = ControlsTextSlot::kSlot;
 constexpr const char* kControlsTextTable = "LANG:TEXT\\CONTROLSANDACTIONS.TXT";
 constexpr const char* kSoundBankFile = "AUDIO:SOUNDS\\SOUND.GSD";
@@ -41,23 +51,49 @@ constexpr const char* kOptionsMenu = "GUI\\Options";
 constexpr const char* kMenuSoundFile = "SOUNDS\\MENU.DAT";
 constexpr int kFrontEndMenuId = 0;
 constexpr int kOptionsMenuId = 3;
-/// The level the boot starts while it has no title menus to choose one.
-constexpr int kBootLevel = 0;
-/// The boot's steps: a tick of delay, the start-up load, then on to the level.
+/// The boot's steps, in the order one boot runs them.
 enum EBootStep : int
 {
     EBootStep_Delay = 0,
-    EBootStep_StartupLoad = 1,
-    EBootStep_Level = 2,
+    EBootStep_LegalFilm = 1,
+    EBootStep_StartupLoad = 2,
+    EBootStep_LogoFilm = 3,
+    EBootStep_MainMenu = 4,
+    EBootStep_ProfileChosen = 5,
+    EBootStep_Level = 6,
+    EBootStep_Done = 7,
 };
 } // namespace
+
+LegalScreenState* GetLegalScreenState()
+{
+    return dynamic_cast<LegalScreenState*>(GetService<GameState>(EService_LegalScreenState));
+}
+
+bool PlaceAtSavedStartPoint()
+{
+    const PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
+    if (profile == nullptr || profile->GetGarageIndex() == ProgressLayout::kNoGarage)
+        return false;
+    Vector4 position;
+    if (LevelList* levels = GetService<LevelList>(EService_LevelList);
+        levels != nullptr && GarageData::GetGaragePosition(profile->GetGarageIndex(), position))
+        levels->SetStartPositionOverride(position);
+    return true;
+}
+
+LogoScreenState::LogoScreenState()
+{
+    SetReturningToFrontEnd(false);
+    FrontEndFlags::Get().m_frontEndReached = false;
+}
 
 void LogoScreenState::Enter()
 {
     if (!IsReturningToFrontEnd())
         return;
     SetReturningToFrontEnd(false);
-    m_step = EBootStep_Level;
+    m_step = EBootStep_MainMenu;
 }
 
 void LogoScreenState::Update()
@@ -65,27 +101,95 @@ void LogoScreenState::Update()
     CompositeGameState* const flow = GetParent();
     if (flow == nullptr)
         return;
-    switch (m_step)
+    const int step = m_step;
+    if (m_step < EBootStep_Done)
+        ++m_step;
+    LegalScreenState* const films = GetLegalScreenState();
+    switch (step)
     {
-    case EBootStep_Delay:
+    case EBootStep_LegalFilm:
+        if (films != nullptr)
+            films->SetMode(0);
+        flow->SwitchTo(EService_LegalScreenState);
         break;
     case EBootStep_StartupLoad:
         flow->SwitchTo(EService_StartupLoadState);
         break;
+    case EBootStep_LogoFilm:
+        if (films != nullptr)
+        {
+            films->SetVideoName(kLogoFilm);
+            films->SetMode(1);
+        }
+        flow->SwitchTo(EService_LegalScreenState);
+        break;
+    case EBootStep_MainMenu:
+        FrontEndFlags::Get().m_frontEndReached = true;
+        flow->SwitchTo(EService_MainFrontendState);
+        break;
     case EBootStep_Level:
-        std::fputs("tamsol: no level is forced and the title screens are not built yet; level 0 starts\n", stderr);
-        // The front end's menu is never shown: its number belongs to the level's pause menu.
-        if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
-            menus->UnloadMenu(kFrontEndMenuId);
-        if (PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile))
-            profile->SetLevelIndex(kBootLevel);
-        SetLevelSwitchTarget(kProfileLevel);
-        flow->SwitchTo(EService_FontReloadState);
+        LeaveForLevel(*flow);
         break;
     default:
+        break;
+    }
+}
+
+void LogoScreenState::LeaveForLevel(CompositeGameState& flow)
+{
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        events->Post("bootup_over");
+    // Menu 0 is the level's pause menu from here on; the options are loaded again by the front end.
+    if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
+    {
+        menus->UnloadMenu(kFrontEndMenuId);
+        menus->UnloadMenu(kOptionsMenuId);
+    }
+    if (PlaceAtSavedStartPoint())
+        SetLevelSwitchTarget(kProfileLevel);
+    else if (!ProfileScreenRequests::Get().m_loadProfile)
+    {
+        // No saved start point: a new game. A save just loaded keeps its progress and its level
+        // even when it was made away from a garage.
+        if (PlayerProfile* profile = GetService<PlayerProfile>(EService_PlayerProfile))
+        {
+            profile->ResetProgress();
+            profile->SetLevelIndex(ProgressLayout::kFreshLevelIndex);
+        }
+    }
+    flow.SwitchTo(EService_FontReloadState);
+}
+
+void LegalScreenState::SetVideoName(const char* name)
+{
+    std::snprintf(m_name, sizeof(m_name), "%s", name != nullptr ? name : "");
+}
+
+void LegalScreenState::Enter()
+{
+    auto* const player = dynamic_cast<FmvPlaybackState*>(GetService<GameState>(EService_FmvPlaybackState));
+    CompositeGameState* const root = GetCompositeState(EService_RootGameState);
+    if ((m_mode != 0 && m_mode != 1) || player == nullptr || root == nullptr)
+    {
+        OnVideoFinished();
         return;
     }
-    ++m_step;
+    player->Play(m_mode == 0 ? kLegalFilm : m_name, false, false, -1.0f);
+    player->SetListener(this);
+    root->SwitchTo(EService_FmvPlaybackState);
+}
+
+void LegalScreenState::Exit()
+{
+    auto* const player = dynamic_cast<FmvPlaybackState*>(GetService<GameState>(EService_FmvPlaybackState));
+    if (player != nullptr && player->GetListener() == this)
+        player->SetListener(nullptr);
+}
+
+void LegalScreenState::OnVideoFinished()
+{
+    if (CompositeGameState* flow = GetParent())
+        flow->RequestPrevious();
 }
 
 void StartupLoadState::Enter()
@@ -95,12 +199,13 @@ void StartupLoadState::Enter()
     if (TextRenderer* text = GetService<TextRenderer>(EService_TextRenderer))
         (void)text->AcquireFontBankAndWait(TextRenderer::kStandardFontBank);
     // The texts of the front end and of play: slot 0 holds the game's generic table (its text 3 is
-    // the waiting line), slot 3 the names of controls and actions, which the display texts of the
-    // bindings read. The vehicle-name table of slot 2 comes with the menus. A table that cannot be
-    // opened is named by the data report; its slot answers the fallback text.
+    // the waiting line), slot 2 the vehicles' names, slot 3 the names of controls and actions,
+    // which the display texts of the bindings read. A table that cannot be opened is named by the
+    // data report; its slot answers the fallback text.
     if (TextTableSlots* slots = StoreCreatedService<TextTableSlots>(EService_TextTableSlots))
     {
         (void)slots->Open(kGenericTextSlot, kGenericTextTable);
+        (void)slots->Open(kVehicleNamesSlot, kVehicleNamesTable);
         (void)slots->Open(kControlsTextSlot, kControlsTextTable);
         GetGlobalActionMap().SetTextSource(&ControlsTextSlot::Shared());
     }
@@ -132,8 +237,13 @@ void StartupLoadState::Enter()
     // The garage's upgrade factors, read once for the whole game.
     ReadVehicleUpgradeModifiers();
     (void)RunJobsUntilIdle("the start-up menus");
-    if (GetService<LoadingScreenState>(EService_LoadingScreenState) == nullptr)
-        StoreCreatedService<LoadingScreenState>(EService_LoadingScreenState);
+    if (GetService<LoadingScreen>(EService_LoadingScreenState) == nullptr)
+    {
+        auto* const loading =
+            dynamic_cast<LoadingScreenState*>(StoreCreatedService<LoadingScreen>(EService_LoadingScreenState));
+        if (loading != nullptr)
+            loading->Load(LoadingScreenState::kPictureFile);
+    }
 }
 
 void StartupLoadState::Update()
@@ -142,62 +252,67 @@ void StartupLoadState::Update()
         flow->RequestPrevious();
 }
 
-void DevMenuState::Enter()
+bool FontReloadState::BuildFontBankPath(const char* fontName, char (&out)[kFontPathChars])
 {
-    if (SoundEmitterResource* music = StoreCreatedService<SoundEmitterResource>(EService_SoundEmitterResource))
-        (void)music->Load(kMusicFile);
-    CompositeGameState::Enter();
+    char path[kFontPathChars];
+    const int length = std::snprintf(path, sizeof(path), "LANG:FONTS\\%sFONT.BNK", fontName != nullptr ? fontName : "");
+    if (length < 0 || size_t(length) >= sizeof(path))
+        return false;
+    std::memcpy(out, path, size_t(length) + 1);
+    return true;
 }
 
-void DevMenuState::Exit()
+namespace
 {
-    CompositeGameState::Exit();
-    DestroyService<SoundEmitterResource>(EService_SoundEmitterResource);
-}
+/// The font bank the level before this one brought, or kNoSlot.
+int s_levelFontSlot = TextRenderer::kNoSlot;
 
-void MainFrontendState::Enter()
+/// Loads the selected level's font bank when it is not the one in use.
+void ReloadLevelFont()
 {
-    if (MenuBackgroundMovie* movie = StoreCreatedService<MenuBackgroundMovie>(EService_MenuBackgroundMovie))
-        movie->Initialise();
-    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-        m_listening = events->Subscribe(this);
-}
-
-void MainFrontendState::Exit()
-{
-    if (m_listening)
+    TextRenderer* const text = GetService<TextRenderer>(EService_TextRenderer);
+    if (text == nullptr)
+        return;
+    char path[FontReloadState::kFontPathChars];
+    if (!FontReloadState::BuildFontBankPath(LevelData::Get().GetLevelFontName(), path))
     {
-        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-            events->Unsubscribe(this);
-        m_listening = false;
+        TAMSOL_DEV_REPORT("the font name of level %d is too long for a path; the current font bank stays\n",
+                          LevelList::GetCurrentIndex());
+        return;
     }
-    // The movie winds down over the next frames; the job lets the service go once it is idle.
-    JobQueue* const jobs = GetService<JobQueue>(EService_JobQueue);
-    Job* const stop = CreateObjectOfType<Job>(EObjectType_MenuNullObject);
-    if (jobs != nullptr && stop != nullptr && jobs->AddOwnedJob(stop))
+    const int current = s_levelFontSlot != TextRenderer::kNoSlot ? s_levelFontSlot : 0;
+    if (strcasecmp(path, text->FontBankPath(current)) == 0)
         return;
-    delete stop;
-    DestroyService<MenuBackgroundMovie>(EService_MenuBackgroundMovie);
+    if (LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
+        loading->Hide();
+    RequestRenderMode(ERenderMode_ImmediateUnload);
+    if (s_levelFontSlot != TextRenderer::kNoSlot)
+    {
+        text->ReleaseFontBank(s_levelFontSlot);
+        text->WaitForFontLoad();
+        s_levelFontSlot = TextRenderer::kNoSlot;
+    }
+    // The standard bank is the start-up's own and stays held; a level's own bank is held instead.
+    if (strcasecmp(path, TextRenderer::kStandardFontBank) != 0)
+    {
+        s_levelFontSlot = text->AcquireFontBank(path);
+        text->WaitForFontLoad();
+    }
+    RequestRenderMode(ERenderMode_Normal);
 }
+} // namespace
 
-void MainFrontendState::Update()
+void FontReloadState::Enter()
 {
-    if (MenuBackgroundMovie* movie = GetService<MenuBackgroundMovie>(EService_MenuBackgroundMovie))
-        movie->Step();
-}
-
-void MainFrontendState::OnEvent(const char* name, const char* argument)
-{
-    (void)argument;
-    static constexpr char kMoviePrefix[] = "movie=";
-    if (std::strncmp(name, kMoviePrefix, sizeof(kMoviePrefix) - 1) != 0)
-        return;
-    if (MenuBackgroundMovie* movie = GetService<MenuBackgroundMovie>(EService_MenuBackgroundMovie))
-        (void)movie->SetMovie(name + sizeof(kMoviePrefix) - 1);
+    m_switch = true;
 }
 
 void FontReloadState::Update()
 {
+    if (!m_switch)
+        return;
+    m_switch = false;
+    (void)PlaceAtSavedStartPoint();
     PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
     int level = GetLevelSwitchTarget();
     const bool switched = level != kProfileLevel;
@@ -207,15 +322,17 @@ void FontReloadState::Update()
         TAMSOL_DEV_REPORT("level %d is not in the level list; level %d starts\n", level, LevelList::GetCurrentIndex());
     else if (switched && profile != nullptr && !GameFlowFlags::Get().m_eraSwitchRequested)
         profile->SetLevelIndex(level); // a restart plays this level again (an era switch: the session trades it)
+    ReloadLevelFont();
+    if (LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
+        loading->Show(false);
     if (CompositeGameState* flow = GetParent())
         flow->SwitchTo(EService_InGameRootState);
+    GameFlowFlags::Get().m_worldFrozen = false;
 }
 
 static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<LogoScreenState, GameState>, EService_LogoScreenState);
     RegisterService(&CreateOnHeap<LegalScreenState, GameState>, EService_LegalScreenState);
     RegisterService(&CreateOnHeap<StartupLoadState, GameState>, EService_StartupLoadState);
-    RegisterService(&CreateOnHeap<MainFrontendState, GameState>, EService_MainFrontendState);
-    RegisterService(&CreateOnHeap<DevMenuState, GameState>, EService_DevMenuState);
     RegisterService(&CreateOnHeap<FontReloadState, GameState>, EService_FontReloadState);
 }};

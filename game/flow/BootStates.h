@@ -2,32 +2,60 @@
 
 #include "core/app/CompositeGameState.h"
 #include "core/time/EventListener.h"
+#include "game/flow/FmvPlaybackState.h"
 
-// The boot and front-end states of the game flow, at their least behaviour: each exists under its
-// service number; the videos, the start-up loading, the menus and the developer menu come with the
-// boot sequence, the front end and the video playback.
+#include <cstdint>
 
-/// Drives the boot one step per tick. Service 134. Until the videos and the title menus exist it
-/// says so in one line, runs the start-up load and goes on to level 0; a return to the front end
-/// from a level starts level 0 again.
+// The boot states of the game flow: the boot sequence, the film launcher, the start-up load, the
+// developer menu and the font reload that leads into a level. The main menu has its own file.
+
+/// Drives the boot one step per tick: the legal film, the start-up load, the logo film, the main
+/// menu, then (once a profile has been chosen) the font reload that starts the level. Service 134.
+/// A return to the front end from a level re-enters at the main menu.
 class LogoScreenState final : public GameState
 {
 public:
+    static constexpr const char* kLogoFilm = "FMV\\LOGO.XMV";
+
+    LogoScreenState();
     void Enter() override;
     void Update() override;
+    int GetStep() const { return m_step; }
 
 private:
+    /// Step 6: the profile's level (or its saved start point) chosen, then the font reload.
+    void LeaveForLevel(CompositeGameState& flow);
+
     int m_step = 0;
 };
 
-/// Launches the legal and logo videos. Service 135.
-class LegalScreenState final : public GameState
+/// Plays a film for the game flow and hands the flow back when it ends. Service 135. Mode 0
+/// plays the legal film, mode 1 the name it was given; any other mode ends at once.
+class LegalScreenState final : public GameState, public VideoFinishedListener
 {
+public:
+    static constexpr const char* kLegalFilm = "TERR:FMV\\LEGAL.XMV";
+    static constexpr uint32_t kNameChars = FmvPlaybackState::kNameChars;
+
+    void Enter() override;
+    void Exit() override;
+    void OnVideoFinished() override;
+    void SetMode(int mode) { m_mode = mode; }
+    /// Takes a copy of the name (cut to the film state's length).
+    void SetVideoName(const char* name);
+    int GetMode() const { return m_mode; }
+    const char* GetVideoName() const { return m_name; }
+
+private:
+    int m_mode = 0;
+    char m_name[kNameChars] = {};
 };
 
-/// Loads fonts, texts, the loading screen, menus and sounds. Service 136. At its least it makes
-/// the loading screen (160), which the root game state destroys. Its first update hands the flow
-/// back to the state that switched to it.
+/// The film launcher of the game flow, or null.
+LegalScreenState* GetLegalScreenState();
+
+/// Loads fonts, texts, the loading screen, menus and sounds once. Service 136. Its first update
+/// hands the flow back to the state that switched to it.
 class StartupLoadState final : public GameState
 {
 public:
@@ -35,37 +63,24 @@ public:
     void Update() override;
 };
 
-/// The title and profile menus. Service 137. At its least it plays the background movie behind
-/// them: made and started on Enter, stepped first in each update, a "Movie=NAME" event choosing the
-/// film, and stopped by a job on Exit that lets the service go once the movie is idle.
-class MainFrontendState final : public GameState, public EventListener
-{
-public:
-    void Enter() override;
-    void Exit() override;
-    void Update() override;
-    void OnEvent(const char* name, const char* argument) override;
-
-private:
-    bool m_listening = false;
-};
-
-/// The developer menu. Service 138; it has no children yet. While it is entered the front end's
-/// music plays from the sound emitter (service 165).
-class DevMenuState final : public CompositeGameState
-{
-public:
-    static constexpr const char* kMusicFile = "SOUNDS\\FEMUSIC.DAT";
-
-    void Enter() override;
-    void Exit() override;
-};
-
-/// Prepares a level's fonts before the in-game root starts it. Service 154. At its least it
-/// selects the level to start (the level-switch target, or the profile's level) and switches the
-/// game flow to the in-game root.
+/// Prepares a level's fonts before the in-game root starts it. Service 154: selects the level (the
+/// level-switch target, or the profile's level), loads the level's font bank when it differs from
+/// the current one, shows the loading screen and switches the game flow to the in-game root.
 class FontReloadState final : public GameState
 {
 public:
+    static constexpr uint32_t kFontPathChars = 260;
+
+    void Enter() override;
     void Update() override;
+
+    /// "LANG:FONTS\<font>FONT.BNK" into `out`; false (out untouched) when it does not fit.
+    static bool BuildFontBankPath(const char* fontName, char (&out)[kFontPathChars]);
+
+private:
+    bool m_switch = false;
 };
+
+/// Sets the level list's start position from the profile's saved start point (a garage), when it
+/// holds one; false when it holds none.
+bool PlaceAtSavedStartPoint();

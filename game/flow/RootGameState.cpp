@@ -14,6 +14,7 @@
 #include "core/text/TextRenderer.h"
 #include "core/time/JobQueue.h"
 #include "game/flow/FlowServices.h"
+#include "game/flow/FlowTargets.h"
 #include "game/menus/MenuScreenLayer.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/profile/AutosaveTrigger.h"
@@ -135,6 +136,8 @@ void RootGameState::Enter()
         DestroyService<GameState>(EService_StartupLoadState);
         PrepareForcedStartProfile(LevelList::GetForcedStartLevel());
     }
+    // A game run shows the legal notice and offers the command line's save once.
+    FrontEndFlags::Get() = FrontEndFlags{};
     StoreCreatedService<GameState>(EService_GameFlowState);
     m_jobsIdle = true;
     SetGameShuttingDown(false);
@@ -167,7 +170,7 @@ void RootGameState::DestroyFrontEndServices()
     if (SoundBank* banks = GetService<SoundBank>(EService_SoundBank))
         banks->Reset();
     DestroyService<SoundBank>(EService_SoundBank);
-    DestroyService<LoadingScreenState>(EService_LoadingScreenState);
+    DestroyService<LoadingScreen>(EService_LoadingScreenState);
     DestroyService<ViewportUpdater>(EService_ViewportUpdater);
     DestroyService<AutosaveTrigger>(EService_AutosaveTrigger);
     DestroyService<ProfileAutosaveState>(EService_ProfileAutosaveState);
@@ -196,6 +199,5 @@ void RootGameState::Exit()
     VehicleNameTable::Free();
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<RootGameState, GameState>, EService_RootGameState);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<RootGameState, GameState>, EService_RootGameState); }};

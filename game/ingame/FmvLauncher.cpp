@@ -32,7 +32,7 @@ void FmvLauncher::Play(const char* name, bool loop, bool holdLastFrame)
 {
     FilmNames::BeginFilm(name);
     PostEvent("suspendviewports true");
-    if (LoadingScreenState* loading = GetLoadingScreen())
+    if (LoadingScreen* loading = GetLoadingScreen())
         loading->Hide();
     SoundManager* const sound = GetService<SoundManager>(EService_SoundManager);
     m_soundPausedHere = sound != nullptr && !sound->IsPaused();

@@ -51,7 +51,7 @@ void LevelLoadState::Enter()
     // Loading goes on while the window is not in front.
     if (Application* application = GetService<Application>(EService_Application))
         application->DisablePauseInBackground();
-    if (LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState))
+    if (LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
         loading->Show(false);
 }
 

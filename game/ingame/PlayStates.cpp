@@ -37,9 +37,9 @@ HudItemSet* HudItems()
     return overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
 }
 
-LoadingScreenState* LoadingScreen()
+LoadingScreen* TheLoadingScreen()
 {
-    return GetService<LoadingScreenState>(EService_LoadingScreenState);
+    return GetService<LoadingScreen>(EService_LoadingScreenState);
 }
 } // namespace
 
@@ -62,7 +62,7 @@ void PlayState::Exit()
 void PlayStartState::Enter()
 {
     ShowOverlays(false);
-    if (LoadingScreenState* loading = LoadingScreen())
+    if (LoadingScreen* loading = TheLoadingScreen())
         loading->Show(false);
 }
 
@@ -85,7 +85,7 @@ void StreamingWaitState::Enter()
 void StreamingWaitState::Update()
 {
     ++m_ticks;
-    const LoadingScreenState* const loading = LoadingScreen();
+    const LoadingScreen* const loading = TheLoadingScreen();
     if (m_ticks == kFirstTick + 1 && (loading == nullptr || !loading->IsShown()))
     {
         if (HudItemSet* hud = HudItems())
@@ -97,7 +97,7 @@ void StreamingWaitState::Update()
 
 void StreamingWaitState::Exit()
 {
-    LoadingScreenState* const loading = LoadingScreen();
+    LoadingScreen* const loading = TheLoadingScreen();
     if (loading != nullptr && loading->IsShown())
         loading->Hide();
     else if (HudItemSet* hud = HudItems())

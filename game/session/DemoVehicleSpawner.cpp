@@ -12,6 +12,7 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/levels/LevelList.h"
+#include "world/levels/VehicleSelector.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
 
@@ -35,6 +36,10 @@ bool ModelHeld(uint16_t model)
 
 uint16_t DemoVehicleSpawner::PlayerModel()
 {
+    // The developer menu's choice, when the level's vehicles hold it.
+    const int32_t chosen = VehicleSelector::GetSelectedModel();
+    if (chosen != VehicleSelector::kNoModel && chosen >= 0 && chosen <= 0xFFFF && ModelHeld(uint16_t(chosen)))
+        return uint16_t(chosen);
     return LevelData::Get().GetLevelEra() == LevelList::kEraNow ? LevelStartState::kVehicleNow
                                                                  : LevelStartState::kVehicleThen;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/maths/Vector4.h"
+
 #include <cstdint>
 
 /// The garage's stored vehicles as a code fills them, through the installed garage.
@@ -13,4 +15,8 @@ public:
 
     /// Stores every vehicle model of the vehicle package, in model order.
     static void StoreAllVehicles();
+    /// Where the player stands when a level starts at the garage of that index. Until the garages
+    /// are placed in the city this answers the level's start position for every garage; false
+    /// without a level list.
+    static bool GetGaragePosition(int32_t garage, Vector4& out);
 };

@@ -169,7 +169,7 @@ bool PauseMenuHandler::HandleTeleport(const char* name)
         if (std::strcmp(name + 7, kTeleportGarages[garage]) != 0)
             continue;
         Close();
-        if (LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState))
+        if (LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
             loading->Show(false);
         GameFlowFlags::Get().m_teleportRequest = garage;
     }

@@ -91,7 +91,7 @@ void PauseMenuMapGame::StartTeleport(const Vector4& destination, bool /*fade*/)
     teleport->SetTargetPosition(TeleportState::EMode_EndsMenu, destination, 0.0f, true);
     play->SwitchTo(EService_TeleportState);
     GameFlowFlags::Get().m_teleportRunning = true;
-    if (LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState))
+    if (LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
         loading->Show(false);
 }
 

@@ -27,9 +27,9 @@ HudItemSet* GetHudItems()
     return overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
 }
 
-LoadingScreenState* GetLoadingScreen()
+LoadingScreen* GetLoadingScreen()
 {
-    return GetService<LoadingScreenState>(EService_LoadingScreenState);
+    return GetService<LoadingScreen>(EService_LoadingScreenState);
 }
 
 void ShowOverlaysAndHud(bool visible)
@@ -59,7 +59,7 @@ MenuManager* GetMenus()
 
 bool IsLoadingScreenShown()
 {
-    const LoadingScreenState* const loading = GetLoadingScreen();
+    const LoadingScreen* const loading = GetLoadingScreen();
     return loading != nullptr && loading->IsShown();
 }
 

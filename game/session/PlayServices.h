@@ -2,7 +2,7 @@
 
 class CameraEffectManager;
 class HudItemSet;
-class LoadingScreenState;
+class LoadingScreen;
 class OverlayManager;
 
 // The services of play that respawn and teleport reach by number; each null while it does not exist.
@@ -10,7 +10,7 @@ class OverlayManager;
 CameraEffectManager* GetCameraEffects();
 OverlayManager* GetOverlays();
 HudItemSet* GetHudItems();
-LoadingScreenState* GetLoadingScreen();
+LoadingScreen* GetLoadingScreen();
 /// Shows (true) or hides the overlays and the HUD screen.
 void ShowOverlaysAndHud(bool visible);
 /// A black fade over the whole picture for `seconds`, clearing the effects before it, on the

@@ -37,7 +37,7 @@ void RespawnState::Enter()
         effects->ClearEffects();
     if (OverlayManager* overlays = GetOverlays())
         overlays->Reset();
-    if (LoadingScreenState* loading = GetLoadingScreen())
+    if (LoadingScreen* loading = GetLoadingScreen())
         loading->Show(false);
     RelocationWorld& world = GetRelocationWorld();
     RelocationPlayer& player = GetRelocationPlayer();
@@ -153,7 +153,7 @@ void RespawnState::Return()
     }
     if (GetParent() != nullptr)
         GetParent()->RequestPrevious();
-    if (LoadingScreenState* loading = GetLoadingScreen())
+    if (LoadingScreen* loading = GetLoadingScreen())
         loading->Hide();
     GameFlowFlags::Get().m_missionFailedShown = false;
     GetRelocationWorld().UpdateTrackedEntities();

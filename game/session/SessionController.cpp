@@ -1,5 +1,7 @@
 #include "game/session/SessionController.h"
 
+#include "game/flow/LowBatteryNotice.h"
+
 #include "control/camera/CameraEffectManager.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
@@ -145,7 +147,7 @@ SessionController::~SessionController()
 
 void SessionController::Enter()
 {
-    if (LoadingScreenState* loading = GetLoadingScreen())
+    if (LoadingScreen* loading = GetLoadingScreen())
         loading->Hide();
     m_waitRequested = false;
     GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
@@ -214,6 +216,7 @@ void SessionController::SwitchParentTo(int service)
 
 void SessionController::Update()
 {
+    CheckLowBattery();
     GameFlowFlags& flags = GameFlowFlags::Get();
     if (flags.m_missionProgressRefreshRequested)
     {

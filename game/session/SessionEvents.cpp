@@ -1,5 +1,6 @@
 #include "game/session/SessionController.h"
 
+#include "game/flow/LowBatteryNotice.h"
 #include "control/camera/CameraEffectManager.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/GameFlowFlags.h"
@@ -198,6 +199,7 @@ bool SessionController::HandleFlowEvent(const char* name)
         m_pauseControl = true;
     else if (Is(name, "low_battery_ok"))
     {
+        ForgetLowBattery();
         m_pauseMenu.Close();
         PostEvent("ingamemenu_leave");
         flags.m_worldFrozen = false;

@@ -66,7 +66,7 @@ void TeleportState::Enter()
     RelocationPlayer& player = GetRelocationPlayer();
     if (world.IsTestRunStarting())
     {
-        if (LoadingScreenState* loading = GetLoadingScreen())
+        if (LoadingScreen* loading = GetLoadingScreen())
             loading->Show(false);
     }
     m_vehicle = player.GetCurrentVehicle();
@@ -148,7 +148,7 @@ void TeleportState::Finish()
     world.PrePopulateTraffic();
     if (GetParent() != nullptr)
         GetParent()->RequestPrevious();
-    LoadingScreenState* const loading = GetLoadingScreen();
+    LoadingScreen* const loading = GetLoadingScreen();
     if (loading != nullptr && loading->IsShown())
         loading->Hide();
 

@@ -10,12 +10,13 @@
 // The services the in-game root makes for the life of a level and the services of play the level
 // states call, at their least behaviour.
 
-/// The loading picture with its spinner. Service 160, made by the start-up load and destroyed by
-/// the root game state. At its least it only keeps whether it is shown.
-class LoadingScreenState
+/// The loading picture with its spinner as the level states and the HUD reach it: service 160,
+/// made by the start-up load and destroyed by the root game state. This least form only keeps
+/// whether it is shown; the game's own draws the picture (LoadingScreenState).
+class LoadingScreen
 {
 public:
-    virtual ~LoadingScreenState() = default;
+    virtual ~LoadingScreen() = default;
     /// Shows the loading picture, with the alternative caption or the usual one.
     virtual void Show(bool alternativeCaption)
     {
@@ -30,4 +31,4 @@ private:
     bool m_alternativeCaption = false;
 };
 
-TAMSOL_SERVICE_TYPE(EService_LoadingScreenState, LoadingScreenState);
+TAMSOL_SERVICE_TYPE(EService_LoadingScreenState, LoadingScreen);

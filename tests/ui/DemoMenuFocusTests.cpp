@@ -61,7 +61,8 @@ TEST_P(DemoMenuFocus, EveryScreenStartsOnAButtonAndEveryMoveLandsOnOne)
         const std::string name = controller.GetScreenName();
         // The pause map's screen has no buttons: its keys (Return among them) belong to the map; the
         // save pages that wait take no keys, and the name entry's keys type the name or the code.
-        if (name == "Map" || name == "Checking" || name == "Checkin" || name == "LSDing" || name == "NameEntr" ||
+        // The legal notice waits for its time (Escape is the front end's own).
+        if (name == "Map" || name == "Legal" || name == "Checking" || name == "Checkin" || name == "LSDing" || name == "NameEntr" ||
             name == "NameEnt")
             continue;
         EXPECT_TRUE(OnAButton(controller)) << name << ": starts on widget " << controller.GetFocus();
@@ -76,5 +77,5 @@ TEST_P(DemoMenuFocus, EveryScreenStartsOnAButtonAndEveryMoveLandsOnOne)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, DemoMenuFocus, testing::Values("FRONTEND", "Options", "PAUSENOW", "PAUSETHEN"),
+INSTANTIATE_TEST_SUITE_P(Menus, DemoMenuFocus, testing::Values("FRONTEND", "DEV", "Options", "PAUSENOW", "PAUSETHEN"),
                          [](const testing::TestParamInfo<const char*>& menu) { return std::string(menu.param); });

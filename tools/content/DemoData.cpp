@@ -231,6 +231,8 @@ std::vector<DemoFileSource> Sources()
                               [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
                                   return DemoMenuData::BuildSoundFile(sourceDir, out, error);
                               }));
+    // The loading screen's picture, read by every start-up load.
+    sources.push_back(Archive(DemoMenuData::kLoadingPicturePath, Built(&DemoMenuData::BuildLoadingPicture)));
     for (const char* menu : DemoMenuData::kMenus)
     {
         const bool readAtStart = std::string(menu) == DemoMenuData::kStartupMenu;
@@ -269,6 +271,10 @@ std::vector<DemoFileSource> Sources()
              [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
                  return DemoTextData::BuildStringTable(language, out, error);
              }});
+        sources.push_back(
+            {{std::string("LANG:") + DemoTextData::kVehicleNamesPath,
+              DemoTextData::LocaleTreePath(folder, DemoTextData::kVehicleNamesPath), EDemoFileForm_Text, chosen},
+             Built(&DemoTextData::BuildVehicleNamesTable)});
         sources.push_back(
             {{std::string("LANG:") + DemoInputData::kControlsTablePath,
               DemoTextData::LocaleTreePath(folder, DemoInputData::kControlsTablePath), EDemoFileForm_Text, chosen},
@@ -323,7 +329,7 @@ std::vector<DemoFile> DemoDataFiles()
     return files;
 }
 
-bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::string& error)
+bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::string& error, int forcedStart)
 {
     std::error_code code;
     fs::create_directories(outDir, code);
@@ -349,5 +355,9 @@ bool WriteDemoData(const fs::path& sourceDir, const fs::path& outDir, std::strin
         if (!DemoFiles::WriteBytes(outDir / source.m_file.m_treePath, bytes, error))
             return false;
     }
-    return true;
+    if (forcedStart == DemoLevelData::kNoForcedStart)
+        return true;
+    const std::string list = DemoLevelData::LevelListText(forcedStart);
+    return DemoFiles::WriteBytes(outDir / TreePathOf(DemoLevelData::kLevelListPath),
+                                 std::vector<uint8_t>(list.begin(), list.end()), error);
 }

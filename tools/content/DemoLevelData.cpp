@@ -55,7 +55,8 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += std::string("    MOOD ") + Quoted(kMoodListPath) + "\n";
     text += std::string("    Sky ") + Quoted(DemoSkyData::kSkyPath) + "\n";
     text += std::string("    Sound ") + Quoted(DemoSoundData::kVehicleSoundPath) + "\n";
-    text += std::string("    HUD ") + Quoted(std::string(era) == "Now" ? DemoHudData::kNowName : DemoHudData::kThenName) + "\n";
+    text += std::string("    HUD ") +
+            Quoted(std::string(era) == "Now" ? DemoHudData::kNowName : DemoHudData::kThenName) + "\n";
     text += "END\n\n";
     return text;
 }
@@ -87,12 +88,11 @@ bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const c
     return writer.Write(out, error);
 }
 
-std::string LevelListText(EListStart start)
+std::string LevelListText(int forcedStart)
 {
     std::string text = "# The demo city, in its two eras.\n\n";
-    text += LevelBlock("Now", kMissionPackageNowPath, kPauseMenuNow, DemoAnimationData::kNowPath,
-                       start == EListStart_Forced);
-    text += LevelBlock("Then", kMissionPackageThenPath, kPauseMenuThen, DemoAnimationData::kThenPath, false);
+    text += LevelBlock("Now", kMissionPackageNowPath, kPauseMenuNow, DemoAnimationData::kNowPath, forcedStart == 0);
+    text += LevelBlock("Then", kMissionPackageThenPath, kPauseMenuThen, DemoAnimationData::kThenPath, forcedStart == 1);
     text += "STARTPOINTS\n";
     for (const DemoRing::StartPoint& point : DemoRing::kStartPoints)
         text += "    " + Quoted(point.m_name) + " " + Numbers(point.m_position) + "\n";
@@ -130,8 +130,8 @@ bool BuildMapArchive(std::vector<uint8_t>& out, std::string& error)
 {
     // One model entry (the renderer takes one of a kind from a block): the map's tiles and icons.
     std::vector<uint8_t> block;
-    if (!ModelBlockWriter::Write(DemoModelData::ColouredModelsSpec(DemoMapModels::kMapModelTable, DemoMapModels::Models()),
-                                 block, error))
+    if (!ModelBlockWriter::Write(
+            DemoModelData::ColouredModelsSpec(DemoMapModels::kMapModelTable, DemoMapModels::Models()), block, error))
         return false;
     ChunkArchiveWriter inner(EChunkLayout_Image);
     if (!inner.AddEntry(ChunkKind::kModelDataN, uint8_t(ModelFormat::kModelDataNVersion), block.data(),

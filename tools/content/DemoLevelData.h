@@ -53,14 +53,10 @@ inline constexpr const char* kVehicleNames[] = {"Demo Car", "Demo Parked Car"};
 /// A whole-file archive: `count` entries, each the same inner archive, named `name`.
 bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const char* name, std::vector<uint8_t>& out,
                       std::string& error);
-/// Whether the level list starts its first level at once or leaves the start to the boot.
-enum EListStart
-{
-    EListStart_Forced,
-    EListStart_Boot,
-};
-/// The level list's text.
-std::string LevelListText(EListStart start = EListStart_Forced);
+/// A level list that forces no level: the game starts at the boot films and the title.
+inline constexpr int kNoForcedStart = -1;
+/// The level list's text; `forcedStart` names the level started at once (kNoForcedStart: none).
+std::string LevelListText(int forcedStart = kNoForcedStart);
 /// The vehicle list's text.
 std::string VehicleListText();
 bool BuildLevelList(std::vector<uint8_t>& out, std::string& error);

@@ -3,6 +3,9 @@
 #include "tools/content/DemoFiles.h"
 
 #include "tools/content/MenuSourceReader.h"
+#include "core/files/ChunkKinds.h"
+#include "tools/content/FontBankWriter.h"
+#include "tools/content/MenuLayoutWriter.h"
 
 #include <algorithm>
 #include <fstream>
@@ -56,6 +59,15 @@ bool BuildMenuStrings(const fs::path& sourceDir, const char* menu, size_t langua
     if (!ReadMenu(sourceDir, menu, source, error))
         return false;
     return StringTableWriter::Write(source.m_strings[std::min<size_t>(language, 2)], out, error);
+}
+
+bool BuildLoadingPicture(std::vector<uint8_t>& out, std::string& error)
+{
+    static constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    std::vector<uint8_t> model;
+    if (!MenuLayoutWriter::WritePictures({kWhite}, model, error))
+        return false;
+    return FontBankWriter::WriteStreamedFile({{ChunkKind::kModelDataN, &model}}, {"PICTURES"}, "LOADING", out, error);
 }
 
 bool BuildSoundFile(const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error)

@@ -28,6 +28,8 @@ inline constexpr uint32_t kNoResultId = 8;
 inline constexpr uint32_t kResultId = 9;
 /// A save's description: era year, percent, tenths, vehicles, weapons, money.
 inline constexpr uint32_t kSaveDescriptionId = 30;
+/// The legal notice's three lines, which the front end answers to its text queries.
+inline constexpr std::array<uint32_t, 3> kLegalLineIds = {40, 42, 44};
 
 /// The territory whose locale folders hold the texts.
 inline constexpr const char* kTerritory = "EUROPE";
@@ -39,6 +41,10 @@ inline constexpr std::array<const char*, 3> kLanguageFolders = {"ENGLISH", "FREN
 std::string LocaleTreePath(const char* language, const char* gamePath);
 /// The string table of kLanguageFolders[language]; false with a one-line reason.
 bool BuildStringTable(size_t language, std::vector<uint8_t>& out, std::string& error);
+/// The vehicles' names, "LANG:TEXT\VEHNAMES.TXT": entry n names the vehicle list's n-th vehicle (the
+/// same in every language); false with a one-line reason.
+inline constexpr const char* kVehicleNamesPath = "TEXT\\VEHNAMES.TXT";
+bool BuildVehicleNamesTable(std::vector<uint8_t>& out, std::string& error);
 /// The font bank (the same for every language); false with a one-line reason.
 bool BuildFontBank(std::vector<uint8_t>& out, std::string& error);
 /// Writes the tables and font banks below outDir; false with a one-line reason.

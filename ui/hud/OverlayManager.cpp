@@ -32,7 +32,7 @@ constexpr float kTargetConeFactor = 0.55f;
 
 bool IsLoadingScreenShown()
 {
-    const auto* const loading = GetService<LoadingScreenState>(EService_LoadingScreenState);
+    const auto* const loading = GetService<LoadingScreen>(EService_LoadingScreenState);
     return loading != nullptr && loading->IsShown();
 }
 } // namespace

@@ -20,7 +20,7 @@ namespace
 constexpr uint32_t kUnloadPolls = 5000;
 }
 
-ResidentArchiveLoader::ResidentArchiveLoader(const char* path)
+ResidentArchiveLoader::ResidentArchiveLoader(const char* path, uint32_t argument)
 {
     auto archive = std::make_unique<ChunkArchive>();
     if (!archive->OpenStreamed(path))
@@ -29,7 +29,9 @@ ResidentArchiveLoader::ResidentArchiveLoader(const char* path)
     ChunkResource* const receivers[] = {&m_renderer};
     JobQueue* const jobs = GetService<JobQueue>(EService_JobQueue);
     if (loader == nullptr || !loader->Init(std::begin(receivers), std::end(receivers), 0, nullptr) ||
-        !loader->LoadEntry(archive.get(), 0) || jobs == nullptr || !jobs->AddJob(this))
+        !(argument != 0 ? loader->LoadEntryWithArgument(argument, archive.get(), 0)
+                        : loader->LoadEntry(archive.get(), 0)) ||
+        jobs == nullptr || !jobs->AddJob(this))
     {
         // Nothing is read: the archive goes, the loader with it (waiting out a read it started).
         DeleteObject(loader);

@@ -5,6 +5,7 @@
 #include "core/time/Job.h"
 #include "world/chunks/RendererChunkReceiver.h"
 
+#include <cstdint>
 #include <memory>
 
 class ChunkArchive;
@@ -16,7 +17,8 @@ class ChunkLoader;
 class ResidentArchiveLoader : public Job
 {
 public:
-    explicit ResidentArchiveLoader(const char* path);
+    /// `argument` files the entry's textures under that texture group (0: the loader's default).
+    explicit ResidentArchiveLoader(const char* path, uint32_t argument = 0);
     /// Renders in immediate-unload mode, takes the chunks back and waits for them, then deletes
     /// the loader and the archive.
     ~ResidentArchiveLoader() override;

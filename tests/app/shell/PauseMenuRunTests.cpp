@@ -24,6 +24,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PadPlayerConfig.h"
 #include "tools/content/DemoInputData.h"
 #include "tools/content/ProfileFileWriter.h"
 #include "ui/MenuManager.h"
@@ -243,7 +244,6 @@ constexpr uint16_t kPadStart = 0x0010;
 constexpr uint16_t kPadDown = 0x0002;
 constexpr uint16_t kPadUp = 0x0001;
 constexpr uint16_t kPadA = 0x1000;
-const std::string kPadRunConfig = "/home/player/Documents/My Games/Tamsol Pelorand/Config.QVRUser";
 
 struct PadMenuSeen
 {
@@ -341,33 +341,6 @@ private:
     }
 };
 
-/// The configuration of a player who chose the pad: the pad's slot and the pad's bindings, as the
-/// demo's pad binding files give them.
-std::vector<uint8_t> PadPlayerConfig()
-{
-    MemoryConfigFiles files;
-    for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
-    {
-        std::vector<uint8_t> text;
-        std::string error;
-        EXPECT_TRUE(DemoInputData::BuildBindingFile(2, domain, text, error)) << error;
-        files.Add(DemoInputData::kBindingFilePaths[2][domain], std::string(text.begin(), text.end()));
-    }
-    ConfigFileSlots* const previous = InstallConfigFileSlots(&files);
-    UiActionDefinitions bindings;
-    for (size_t domain = 0; domain < DemoInputData::kDomains; ++domain)
-    {
-        bindings.ResetDomain(int(domain));
-        EXPECT_TRUE(bindings.ParseBindingFile(int(domain), DemoInputData::kBindingFilePaths[2][domain]));
-    }
-    InstallConfigFileSlots(previous);
-    UserConfigDefaults defaults;
-    defaults.m_bindingTable = bindings.GetBindingTable();
-    std::vector<uint8_t> config = ProfileFileWriter::DefaultUserConfig(defaults);
-    config[SettingsLayout::kInputDeviceKind] = uint8_t(InputService::kPadSlot);
-    ProfileFileWriter::SealUserConfig(config);
-    return config;
-}
 } // namespace
 
 TEST(PauseMenuRun, APlayerOnThePadOpensThePauseMenuWithStartMovesWithTheDPadAndClosesItWithA)

@@ -29,6 +29,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "effects/world/MoodTimeOfDay.h"
+#include "tests/support/app/RunForcedStart.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     s_carShotsFired = 0;
     s_carWindscreenShattered = false;
     std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error))
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error, kRunForcedStart))
         << error;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;

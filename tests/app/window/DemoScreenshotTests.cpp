@@ -35,6 +35,7 @@
 #include "world/GameWorld.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
+#include "tests/support/app/RunForcedStart.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ struct DemoPicture
 void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraFactory camera = nullptr)
 {
     std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, ProgramFolder(), error)) << error;
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, ProgramFolder(), error, kRunForcedStart)) << error;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;

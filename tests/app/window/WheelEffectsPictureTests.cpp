@@ -25,6 +25,7 @@
 #include "vehicles/system/VehicleSystem.h"
 #include "effects/manager/PooledVisualEffects.h"
 #include "effects/world/MoodTimeOfDay.h"
+#include "tests/support/app/RunForcedStart.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ using WheelFxPicture = GamePicture;
 void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
 {
     std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error))
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error, kRunForcedStart))
         << error;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;

@@ -20,11 +20,11 @@
 
 namespace
 {
-constexpr uint8_t kDescriberShootKey = 29;   // left control
-constexpr uint8_t kDescriberHornKey = 35;    // H
-constexpr uint8_t kDescriberLeftKey = 44;    // Z
-constexpr uint8_t kDescriberRightKey = 45;   // X
-constexpr uint8_t kDescriberBackKey = 16;    // Q
+constexpr uint8_t kDescriberShootKey = 29; // left control
+constexpr uint8_t kDescriberHornKey = 35;  // H
+constexpr uint8_t kDescriberLeftKey = 44;  // Z
+constexpr uint8_t kDescriberRightKey = 45; // X
+constexpr uint8_t kDescriberBackKey = 16;  // Q
 
 /// The play and camera domains in their service slots over the global table with a few keys bound,
 /// and the context and describer pools reserved.
@@ -88,8 +88,8 @@ struct DescriberActionsCase
 {
     const char* m_name;
     int m_type;
-    int m_boundAction;     ///< bound to the shoot key
-    int m_absentAction;    ///< an action of the domain the describer does not add
+    int m_boundAction;  ///< bound to the shoot key
+    int m_absentAction; ///< an action of the domain the describer does not add
 };
 
 class DescriberActionsTest : public DescriberFixture, public testing::WithParamInterface<DescriberActionsCase>
@@ -127,7 +127,7 @@ TEST_F(DescriberFixture, OnFootDescriberAddsAllSixteenActions)
 {
     // The one-key-per-action bindings of every action the describer lists.
     const int actions[] = {83, 84, 85, 86, 100, 90, 91, 92, 93, 99, 94, 97, 96, 95, 76, 101};
-    uint8_t key = 2;   // 1, 2, ... then Q, W, ...
+    uint8_t key = 2; // 1, 2, ... then Q, W, ...
     for (const int action : actions)
         GetGlobalActionMap().SetButtonBinding(EInputDomain_Simulation, GetInputActionName(action), key++, 0x8001);
     m_simulation.Reset();
@@ -221,3 +221,45 @@ TEST(ActionDifferenceInputTest, LivesInASmallBlockAndReadsTheStatesAsTheyStand)
     delete input;
 }
 } // namespace
+
+TEST_F(DescriberFixture, TheMenuDescriberAddsTheTenMenuActionsOfTheFrontEndDomainAndNoOthers)
+{
+    constexpr uint8_t kDownKey = 0xD0;
+    constexpr uint8_t kSpaceKey = 0x39;
+    InputActionMap& map = GetGlobalActionMap();
+    map.ResetDomain(EInputDomain_Frontend);
+    map.SetButtonBinding(EInputDomain_Frontend, "Menu_Down", kDownKey, 0x8001);
+    map.SetButtonBinding(EInputDomain_Frontend, "Menu_ExtraSecond", kDescriberBackKey, 0x8001);
+    map.SetButtonBinding(EInputDomain_Frontend, "Movie_Skip", kSpaceKey, 0x8001);
+    FrontendActionFlags frontend;
+    SetService<FrontendActionFlags>(EService_FrontendActionFlags, &frontend);
+    frontend.Reset();
+    Make(EObjectType_MenuInputDescriber);
+    Keys().QueueKey(kDownKey, true);
+    Keys().QueueKey(kDescriberBackKey, true);
+    Keys().QueueKey(kSpaceKey, true);
+    Poll();
+    frontend.Update();
+    m_context->Update();
+    EXPECT_TRUE(m_context->IsActionActive(EInputAction_Menu_Down));
+    EXPECT_TRUE(m_context->IsActionActive(EInputAction_Menu_ExtraSecond)) << "the last of the ten";
+    EXPECT_FALSE(m_context->IsActionActive(EInputAction_Movie_Skip)) << "held and bound, but not a menu action";
+    DeleteObject(m_context);
+    m_context = nullptr;
+    SetService<FrontendActionFlags>(EService_FrontendActionFlags, nullptr);
+}
+
+TEST_F(DescriberFixture, ThePauseDescriberReadsEscapeAndASecondInputThatIsNeverDown)
+{
+    constexpr uint8_t kEscapeKey = 1;
+    Make(EObjectType_PauseInputDescriber);
+    Step();
+    EXPECT_FALSE(m_context->IsActionActive(PauseInputDescriber::kEscapeAction));
+    Keys().QueueKey(kEscapeKey, true);
+    Step();
+    EXPECT_TRUE(m_context->IsActionActive(PauseInputDescriber::kEscapeAction));
+    EXPECT_FALSE(m_context->IsActionActive(PauseInputDescriber::kSpareAction));
+    Keys().QueueKey(kEscapeKey, false);
+    Step();
+    EXPECT_FALSE(m_context->IsActionActive(PauseInputDescriber::kEscapeAction));
+}

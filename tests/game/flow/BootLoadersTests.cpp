@@ -2,6 +2,7 @@
 // the white overlay texture), and the developer menu plays the front end's music from the sound
 // emitter while it is entered.
 #include "game/flow/BootStates.h"
+#include "game/flow/DevMenuState.h"
 #include "game/standins/InGameServices.h"
 #include "tests/game/GameFlowFixture.h"
 #include "world/resident/ResidentArchiveLoader.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,7 @@ TEST_F(BootLoadersTest, TheStartUpLoadMakesTheRenderersArchiveLoaders)
     DestroyService<ResidentArchiveLoader>(EService_WhiteTextureLoader);
     DestroyService<ResidentArchiveLoader>(EService_RendererSfxLoader);
     DestroyService<TextTableSlots>(EService_TextTableSlots);
-    DestroyService<LoadingScreenState>(EService_LoadingScreenState);
+    DestroyService<LoadingScreen>(EService_LoadingScreenState);
 }
 
 TEST_F(BootLoadersTest, TheDeveloperMenuPlaysTheFrontEndMusicWhileItIsEntered)
@@ -58,4 +60,19 @@ TEST_F(BootLoadersTest, TheDeveloperMenuPlaysTheFrontEndMusicWhileItIsEntered)
     EXPECT_EQ(BootTestEmitter::Loads(), (std::vector<std::string>{"SOUNDS\\FEMUSIC.DAT"}));
     menu.Exit();
     EXPECT_EQ(GetService<SoundEmitterResource>(EService_SoundEmitterResource), nullptr);
+}
+
+TEST(FontReloadPath, ALevelsFontNameMakesTheBankPathAndANameTooLongForThePathKeepsTheCurrentBank)
+{
+    char path[FontReloadState::kFontPathChars] = "unchanged";
+    ASSERT_TRUE(FontReloadState::BuildFontBankPath("", path));
+    EXPECT_STREQ(path, "LANG:FONTS\\FONT.BNK");
+    ASSERT_TRUE(FontReloadState::BuildFontBankPath("CYR", path));
+    EXPECT_STREQ(path, "LANG:FONTS\\CYRFONT.BNK");
+    const std::string fits(FontReloadState::kFontPathChars - 1 - std::strlen("LANG:FONTS\\FONT.BNK"), 'A');
+    EXPECT_TRUE(FontReloadState::BuildFontBankPath(fits.c_str(), path));
+    std::strcpy(path, "unchanged");
+    const std::string tooLong = fits + "A";
+    EXPECT_FALSE(FontReloadState::BuildFontBankPath(tooLong.c_str(), path));
+    EXPECT_STREQ(path, "unchanged") << "a cut path would name another bank";
 }

@@ -100,7 +100,7 @@ void RegisterLoggedFrontEnd()
     RegisterLogged<CountdownTimer, EService_CountdownTimer>();
     RegisterLogged<MenuManager, EService_MenuManager>();
     RegisterLogged<GuiQueryChannel, EService_GuiQueryChannel>();
-    RegisterLogged<LoadingScreenState, EService_LoadingScreenState>();
+    RegisterLogged<LoadingScreen, EService_LoadingScreenState>();
     RegisterService(&CreateOnHeap<LoggedArchiveLoader<EService_WhiteTextureLoader>, ResidentArchiveLoader>,
                     EService_WhiteTextureLoader);
     RegisterService(&CreateOnHeap<LoggedArchiveLoader<EService_RendererSfxLoader>, ResidentArchiveLoader>,

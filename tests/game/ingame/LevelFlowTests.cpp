@@ -114,7 +114,7 @@ TEST_F(LevelFlowTest, ALevelIsLoadedStartedAndPlayedThroughTheLevelStates)
     const Log& log = FlowLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "start level"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "flush bank requests"), log.end()) << "the level start's exit";
-    const LoadingScreenState* loading = GetService<LoadingScreenState>(EService_LoadingScreenState);
+    const LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState);
     ASSERT_NE(loading, nullptr) << "made by the start-up load of the forced start";
     EXPECT_TRUE(loading->IsShown()) << "the fake session controller does not hide it";
     const StreamingFocus* focus = GetService<StreamingFocus>(EService_StreamingFocus);

@@ -50,18 +50,18 @@ protected:
     StreamingWaitTest()
     {
         StoreCreatedService(EService_SpoolableResourceManager);
-        SetService<LoadingScreenState>(EService_LoadingScreenState, &m_loading);
+        SetService<LoadingScreen>(EService_LoadingScreenState, &m_loading);
         SetService<OverlayManager>(EService_OverlayManager, &m_overlays);
         m_wait.SetParent(&m_play);
     }
     ~StreamingWaitTest() override
     {
         DestroyService<SpoolableResourceManager>(EService_SpoolableResourceManager);
-        SetService<LoadingScreenState>(EService_LoadingScreenState, nullptr);
+        SetService<LoadingScreen>(EService_LoadingScreenState, nullptr);
         SetService<OverlayManager>(EService_OverlayManager, nullptr);
     }
 
-    LoadingScreenState m_loading;
+    LoadingScreen m_loading;
     LoggingOverlays m_overlays;
     CompositeGameState m_play;
     StreamingWaitState m_wait;

@@ -140,6 +140,6 @@ protected:
     LoggingWorld m_world;
     ScriptedGround m_ground;
     CameraEffectManager m_effects;
-    LoadingScreenState m_loading;
+    LoadingScreen m_loading;
     LoggingParent m_parent;
 };

@@ -240,7 +240,7 @@ class SessionPauseBlockTest : public SessionFixture, public ::testing::WithParam
 {
 public:
     DeadPlayer m_deadPlayer;
-    LoadingScreenState& Loading() { return m_loading; }
+    LoadingScreen& Loading() { return m_loading; }
     CountdownTimer& Countdown() { return m_countdown; }
     void PostEvent(const char* text) { Post(text); }
 };

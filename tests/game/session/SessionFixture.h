@@ -148,7 +148,7 @@ protected:
         SetService<PlayerProfile>(EService_PlayerProfile, &m_profile);
         SetService<MenuManager>(EService_MenuManager, &m_menus);
         SetService<CameraEffectManager>(EService_CameraEffectManager, &m_effects);
-        SetService<LoadingScreenState>(EService_LoadingScreenState, &m_loading);
+        SetService<LoadingScreen>(EService_LoadingScreenState, &m_loading);
         SetService<CountdownTimer>(EService_CountdownTimer, &m_countdown);
         SetService<AutosaveTrigger>(EService_AutosaveTrigger, &m_autosave);
         SetService<ProfileAutosaveState>(EService_ProfileAutosaveState, &m_save);
@@ -174,7 +174,7 @@ protected:
         SetService<PlayerProfile>(EService_PlayerProfile, nullptr);
         SetService<MenuManager>(EService_MenuManager, nullptr);
         SetService<CameraEffectManager>(EService_CameraEffectManager, nullptr);
-        SetService<LoadingScreenState>(EService_LoadingScreenState, nullptr);
+        SetService<LoadingScreen>(EService_LoadingScreenState, nullptr);
         SetService<CountdownTimer>(EService_CountdownTimer, nullptr);
         SetService<AutosaveTrigger>(EService_AutosaveTrigger, nullptr);
         SetService<ProfileAutosaveState>(EService_ProfileAutosaveState, nullptr);
@@ -212,7 +212,7 @@ protected:
     PlayerProfile m_profile;
     RememberingMenus m_menus;
     CameraEffectManager m_effects;
-    LoadingScreenState m_loading;
+    LoadingScreen m_loading;
     CountdownTimer m_countdown;
     NoticeAutosave m_autosave;
     ProfileAutosaveState m_save;

@@ -22,6 +22,7 @@
 #include "tests/support/app/SettledPlayFrames.h"
 #include "tools/content/DemoData.h"
 #include "tools/content/DemoLevelData.h"
+#include "tests/support/app/RunForcedStart.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
 {
     std::string error;
     const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error)) << error;
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error, kRunForcedStart)) << error;
     if (!run.m_withParticleFile)
     {
         std::string particleFile = DemoLevelData::kParticleEffectsPath;
@@ -95,7 +96,7 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
     // The next run finds the whole demo data again.
     if (!run.m_withParticleFile)
     {
-        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error)) << error;
+        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error, kRunForcedStart)) << error;
     }
     ASSERT_FALSE(picture.m_pixels.empty()) << "no picture";
     picture.FindView();

@@ -5,6 +5,7 @@
 #include "platform/null/MemoryHostFileSystem.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/DemoData.h"
+#include "tests/support/app/RunForcedStart.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,13 @@
 inline constexpr const char* kDemoProgramFolder = "/game/";
 inline constexpr const char* kDemoProgramPath = "/game/tamsol-pelorand";
 
-/// Writes the demo tree from `sourceDir` and puts every file of it beside the program in `files`;
-/// false with a reason.
-inline bool PutDemoTreeInMemory(MemoryHostFileSystem& files, const std::string& sourceDir, std::string& error)
+/// Writes the demo tree from `sourceDir` and puts every file of it beside the program in `files`,
+/// with its level list forcing `forcedStart` (-1: none, the game boots); false with a reason.
+inline bool PutDemoTreeInMemory(MemoryHostFileSystem& files, const std::string& sourceDir, std::string& error,
+                                int forcedStart = kRunForcedStart)
 {
     TempFolder tree;
-    if (!tree.IsMade() || !WriteDemoData(sourceDir, tree.Path(), error))
+    if (!tree.IsMade() || !WriteDemoData(sourceDir, tree.Path(), error, forcedStart))
         return false;
     files.SetExecutablePath(kDemoProgramPath);
     for (const DemoFile& file : DemoDataFiles())

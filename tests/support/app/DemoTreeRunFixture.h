@@ -14,6 +14,7 @@
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/GameRunSeeds.h"
 #include "tools/content/DemoData.h"
+#include "tests/support/app/RunForcedStart.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ protected:
         PerfTimer::QueryFrequency();
         ASSERT_TRUE(m_tree.IsMade());
         std::string error;
-        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, m_tree.Path(), error)) << error;
+        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, m_tree.Path(), error, kRunForcedStart)) << error;
         Files().SetExecutablePath(kProgramPath);
     }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The pause menu's save and load pages walked by scripted keys, one call a game tick: each step
-// waits for its screen, lets it settle (its intro takes no input), then presses its key or types
-// its name and lets go on the next tick.
+// The menus' pages walked by scripted keys, one call a game tick: each step waits for its screen
+// (a page of menu 0, a film by its name, or play), lets it settle (its intro takes no input), then
+// presses its key or types its name and lets go on the next tick. The front end's and the pause
+// menu's save and load pages are walked so.
+#include "game/flow/FmvPlaybackState.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "ui/MenuManager.h"
 
@@ -47,6 +49,9 @@ public:
 
     /// Called on a step's settled screen, before its key: the step's index.
     std::function<void(size_t)> m_beforeKey;
+    /// Presses (true) or lets go of (false) a step's key; by default on the scripted keyboard. A
+    /// pad's walk presses the pad's buttons for the keys instead.
+    std::function<void(uint8_t, bool)> m_press = [](uint8_t key, bool down) { QueueScriptedKey(key, down); };
 
     /// One game tick of the walk.
     void Update()
@@ -54,7 +59,7 @@ public:
         ++m_ticks;
         for (uint8_t& key : m_held)
             if (key != 0)
-                QueueScriptedKey(key, false), key = 0;
+                m_press(key, false), key = 0;
         const std::string screen = Screen();
         if (m_pages.empty() || m_pages.back() != screen)
             m_pages.push_back(screen);
@@ -87,9 +92,19 @@ public:
 
     bool Done() const { return m_next >= m_steps.size(); }
     size_t NextStep() const { return m_next; }
-    /// The pause menu's screen, or "" while it is closed.
+    /// The screen a film shows: "film:" and the film's name.
+    static std::string FilmScreen(const char* film) { return std::string("film:") + film; }
+
+    /// The film playing (FilmScreen), else menu 0's screen, or "" while it is closed.
     static std::string Screen()
     {
+        const CompositeGameState* const root = GetCompositeState(EService_RootGameState);
+        if (root != nullptr && root->GetCurrentStateId() == EService_FmvPlaybackState)
+        {
+            const auto* const film =
+                dynamic_cast<const FmvPlaybackState*>(GetService<GameState>(EService_FmvPlaybackState));
+            return FilmScreen(film != nullptr ? film->GetVideoName() : "");
+        }
         const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
         const char* const name = menus != nullptr && menus->IsOpen(0) ? menus->GetScreenName(0) : nullptr;
         return name != nullptr ? name : "";
@@ -106,7 +121,7 @@ public:
 private:
     void Hold(uint8_t key)
     {
-        QueueScriptedKey(key, true);
+        m_press(key, true);
         for (uint8_t& held : m_held)
             if (held == 0)
             {
