@@ -224,9 +224,9 @@ void TrafficAgent::Detach(const RoadRoute* route, float lateralOffset)
     m_vehicle = nullptr;
 }
 
-VehicleBody* TrafficAgent::SpawnTrafficVehicle(bool bare, const VehicleDefinition& definition,
-                                               const Vector4& position, const Vector4& side, const Vector4& up,
-                                               const Vector4& forward, const Vector4& velocity, uint32_t colour)
+VehicleBody* TrafficAgent::SpawnTrafficVehicle(bool bare, const VehicleDefinition& definition, const Vector4& position,
+                                               const Vector4& side, const Vector4& up, const Vector4& forward,
+                                               const Vector4& velocity, uint32_t colour)
 {
     VehicleSystem* const vehicles = VehicleSystem::Get();
     if (vehicles == nullptr)
@@ -361,6 +361,12 @@ void TrafficAgent::SetModeA(int32_t mode)
 {
     if (m_vehicle != nullptr)
         m_vehicle->SetAiMode(mode);
+}
+
+void TrafficAgent::SetControlsSuppressed(bool suppressed)
+{
+    if (m_vehicle != nullptr)
+        m_vehicle->SetControlsSuppressed(suppressed);
 }
 
 void TrafficAgent::ApplyControls(const VehicleControlRecord& record)

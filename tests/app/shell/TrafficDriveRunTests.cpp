@@ -1,5 +1,5 @@
 // The demo game run with the player's car driven by a script at the player's keys among the ambient
-// traffic: a minute west from the start, through the crossing and round the south-west corner into
+// traffic: seventy seconds west from the start, through the crossing and round the south-west corner into
 // the west side, keeping its distance to the cars ahead in its lane. Cars near the player and the
 // camera turn into real vehicles with a driver at the wheel, and back into virtual cars without a
 // jump once nothing holds them.
@@ -28,9 +28,10 @@
 namespace
 {
 constexpr double kTrafficDriveSecondsPerFrame = 1.0 / 15.0;
-constexpr const char* kTrafficDriveFrameLimit = "5000";
-/// A minute of world steps.
-constexpr int kTrafficDriveSteps = 7200;
+constexpr const char* kTrafficDriveFrameLimit = "7000";
+/// Seventy seconds of world steps: the street is full from the first second, and the cars waiting
+/// at the crossing's signal hold the player up.
+constexpr int kTrafficDriveSteps = 8400;
 /// The speed band the up arrow keeps on the straight, and round the corner, metres a second.
 constexpr float kTrafficDriveSlowest = 14.0f;
 constexpr float kTrafficDriveFastest = 16.0f;
@@ -153,8 +154,7 @@ private:
         const float fx = next.x - on.x;
         const float fz = next.z - on.z;
         const float length = std::max(std::hypot(fx, fz), 0.001f);
-        return {on.x + kTrafficDriveLaneOffset * fz / length, 0.0f, on.z - kTrafficDriveLaneOffset * fx / length,
-                1.0f};
+        return {on.x + kTrafficDriveLaneOffset * fz / length, 0.0f, on.z - kTrafficDriveLaneOffset * fx / length, 1.0f};
     }
 
     /// Left or right towards a point ahead on the lane's line.
@@ -217,7 +217,8 @@ private:
             {
                 // Where the vehicle was, one step on: the virtual car carries on from there.
                 ++m_seen.m_demoted;
-                const Vector4 expected = before->second.m_position.Add3(before->second.m_velocity.Scale3(1.0f / 120.0f));
+                const Vector4 expected =
+                    before->second.m_position.Add3(before->second.m_velocity.Scale3(1.0f / 120.0f));
                 m_seen.m_largestJump = std::max(m_seen.m_largestJump, now.m_position.Subtract(expected).Length3());
                 m_seen.m_hitMadeVirtual += before->second.m_hit ? 1u : 0u;
             }
@@ -264,8 +265,7 @@ private:
             ++m_seen.m_liveSeen;
             if (!IsHeldOrTied(population, agent, nearZones))
                 ++m_seen.m_liveUnheldKept;
-            if (agent.GetSpeed() > 1.0f &&
-                population.GetScheduler()->FindFollowerOfAgent(&agent) != nullptr)
+            if (agent.GetSpeed() > 1.0f && population.GetScheduler()->FindFollowerOfAgent(&agent) != nullptr)
             {
                 ++m_seen.m_liveMovingChecked;
                 m_seen.m_liveMovingWithoutDriver += agent.HasCharacterAtWheel() ? 0u : 1u;
@@ -288,7 +288,7 @@ private:
 };
 } // namespace
 
-TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
+TEST(TrafficDriveRun, SeventySecondsWestThroughTheCrossingAmongLiveAndVirtualTraffic)
 {
     DemoGroundData::Table ground;
     std::string error;
@@ -313,7 +313,7 @@ TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
     EXPECT_GT(seen.m_passes, 200u);
     EXPECT_GT(seen.m_aheadChecked, 0u);
     EXPECT_EQ(seen.m_aheadVirtual, 0u) << "every car within 20 m ahead is live after a pass; first: "
-                                      << seen.m_firstAheadVirtual;
+                                       << seen.m_firstAheadVirtual;
     EXPECT_GT(seen.m_liveSeen, 0u);
     EXPECT_EQ(seen.m_liveUnheldKept, 0u) << "a live car nothing holds is virtual after the pass";
     EXPECT_GT(seen.m_demoted, 0u);
