@@ -17,6 +17,7 @@
 #include "game/session/SessionController.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/GroundDistance.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "ui/hud/MissionStartLocations.h"
 #include "ui/hud/PauseMapOverlay.h"
@@ -88,11 +89,6 @@ struct RunSeen
 };
 RunSeen s_run;
 std::vector<const TrafficAgent*> s_roadCarsKnown;
-
-float GroundDistance(const Vector4& a, const Vector4& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
 
 Vector4 EastSide()
 {
