@@ -102,6 +102,33 @@ bool IsHeldOrTied(const TrafficPopulation& traffic, const TrafficAgent& agent, u
            agent.IsOccupantDisabled() || (vehicle != nullptr && vehicle->GetDamageLevel(false) > 0.0f);
 }
 
+/// The ring's centre-line half side and the corners' cut: the car takes the corners on the
+/// traffic's arc.
+struct RingSize
+{
+    float m_halfSide = 0.0f;
+    float m_cornerCut = 0.0f;
+};
+
+bool ReadRingSize(RingSize& ring, std::string& error)
+{
+    DemoGroundData::Table ground;
+    DemoRoadData::Table roads;
+    if (!DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error) ||
+        !DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, roads, error))
+        return false;
+    ring.m_halfSide = ground.m_ringHalfSide;
+    ring.m_cornerCut = roads.m_cornerCut;
+    return true;
+}
+
+/// The script's drive among the traffic of the runs' fixed seed.
+ScriptedCarRun DriveAmongTheRunsTraffic(CarDrivingScript& script)
+{
+    const FixedTrafficSeed seed(kTrafficDriveSeed);
+    return RunScriptedCarDrive(script, kTrafficDriveFrameLimit, kTrafficDriveSecondsPerFrame);
+}
+
 class TrafficDriveScript final : public CarDrivingScript
 {
 public:
@@ -291,18 +318,11 @@ private:
 
 TEST(TrafficDriveRun, SeventySecondsWestThroughTheCrossingAmongLiveAndVirtualTraffic)
 {
-    DemoGroundData::Table ground;
+    RingSize ring;
     std::string error;
-    ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
-    // The car takes the corner on the traffic's arc.
-    DemoRoadData::Table roads;
-    ASSERT_TRUE(DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, roads, error)) << error;
-    TrafficDriveScript script(ground.m_ringHalfSide, roads.m_cornerCut);
-    ScriptedCarRun run;
-    {
-        const FixedTrafficSeed seed(kTrafficDriveSeed);
-        run = RunScriptedCarDrive(script, kTrafficDriveFrameLimit, kTrafficDriveSecondsPerFrame);
-    }
+    ASSERT_TRUE(ReadRingSize(ring, error)) << error;
+    TrafficDriveScript script(ring.m_halfSide, ring.m_cornerCut);
+    const ScriptedCarRun run = DriveAmongTheRunsTraffic(script);
     const TrafficDriveSeen& seen = script.m_seen;
 
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";
@@ -471,17 +491,11 @@ private:
 
 TEST(TrafficDriveRun, ACarRammedByThePlayersKeysStaysLive)
 {
-    DemoGroundData::Table ground;
+    RingSize ring;
     std::string error;
-    ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
-    DemoRoadData::Table roads;
-    ASSERT_TRUE(DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, roads, error)) << error;
-    RamScript script(ground.m_ringHalfSide, roads.m_cornerCut);
-    ScriptedCarRun run;
-    {
-        const FixedTrafficSeed seed(kTrafficDriveSeed);
-        run = RunScriptedCarDrive(script, kTrafficDriveFrameLimit, kTrafficDriveSecondsPerFrame);
-    }
+    ASSERT_TRUE(ReadRingSize(ring, error)) << error;
+    RamScript script(ring.m_halfSide, ring.m_cornerCut);
+    const ScriptedCarRun run = DriveAmongTheRunsTraffic(script);
     const RamSeen& seen = script.m_seen;
     ASSERT_TRUE(seen.m_hit) << "the player's car hit a traffic car within " << run.m_drivenSteps << " steps";
     EXPECT_LT(seen.m_hitFromPlayer, kRamReach);
