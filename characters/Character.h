@@ -329,6 +329,9 @@ public:
     /// its voice stops and a held weapon falls as a pickup. A dead character takes nothing.
     void TakeDamage(float amount, bool scaled);
     int32_t GetDeathReaction() const { return m_body.m_deathReaction; }
+    /// The paint of the traffic car the character drives, kept when it is put at the wheel.
+    void SetVehicleColour(uint32_t colour) { m_body.m_vehicleColour = colour; }
+    uint32_t GetVehicleColour() const { return m_body.m_vehicleColour; }
     /// The player's controller is asked to put the player back near its last safe place.
     void RequestRecoveryOfPlayer();
 

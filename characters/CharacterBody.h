@@ -120,6 +120,8 @@ struct CharacterBody
     CharacterModelState m_modelState;
     bool m_playerModel = false;
     int32_t m_deathReaction = 1;
+    /// The paint of the traffic car the character was put at the wheel of (0: none).
+    uint32_t m_vehicleColour = 0;
     float m_lastStepTime = 0.0f;
     const void* m_groundObject = nullptr;
     float m_fadeStart = -1.0f;

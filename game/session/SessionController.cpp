@@ -106,7 +106,12 @@ SessionController::SessionController()
         s_scene->Attach();
     InstallRelocationSeams(&m_relocationPlayer, &m_relocationWorld);
     ShowOverlaysAndHud(true);
-    GameFlowFlags::Get().m_worldFrozen = false;
+    // The pages of the last play went with its pause menu: a level started after the failure page
+    // (restart or new game without a respawn) must take pause and map input again.
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    flags.m_worldFrozen = false;
+    flags.m_missionFailedShown = false;
+    flags.m_mapCloseRequested = false;
     if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
         m_subscribed = events->Subscribe(this);
     InputActionSource* const frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags);

@@ -50,7 +50,8 @@ public:
     static constexpr int kActionButton = 50;
 
     /// Makes (when the level has none) the physics world and makes and starts the game world, the
-    /// program's scene, the overlays; listens to the events of play.
+    /// program's scene, the overlays; listens to the events of play. The flags of the last play's
+    /// pages (frozen world, failure page shown, map close request) start cleared.
     SessionController();
     /// Clears the camera effects, stops listening, hides the overlays, releases the era's models
     /// and vehicle, ends the scene and the game world.

@@ -5,6 +5,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/GameWorld.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -52,14 +53,20 @@ VehicleBody* WorldRelocationPlayer::GetCurrentVehicle() const
 void WorldRelocationPlayer::SetVehicleAtRest(VehicleBody* vehicle, const Matrix44& orientation, const Vector4& ground,
                                              bool stopTurning)
 {
-    PhysicsBody* const body = vehicle != nullptr ? vehicle->GetPhysicsBody() : nullptr;
+    if (vehicle == nullptr)
+        return;
+    // The vehicle's own body is its dynamics' (a jointed vehicle's joint body stands in otherwise).
+    const VehicleDynamics* const dynamics = vehicle->GetDynamics();
+    PhysicsBody* const body = dynamics != nullptr && dynamics->GetPhysicsBody() != nullptr ? dynamics->GetPhysicsBody()
+                                                                                           : vehicle->GetPhysicsBody();
     if (body == nullptr)
         return;
     const VehicleDefinition* const definition = vehicle->GetDefinition();
     const float rest = definition != nullptr ? definition->GetRestHeight(false) : 0.0f;
     Matrix44 rotation = orientation;
     rotation.m_rows[3] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-    body->SetPositionAndOrientation(Vector4{ground.x, ground.y + rest, ground.z, 1.0f}, Quaternion::FromMatrix(rotation));
+    body->SetPositionAndOrientation(Vector4{ground.x, ground.y + rest, ground.z, 1.0f},
+                                    Quaternion::FromMatrix(rotation));
     const Vector4 still{0.0f, 0.0f, 0.0f, 0.0f};
     body->SetLinearVelocity(still);
     if (stopTurning)

@@ -269,8 +269,11 @@ TEST_F(DemoCityTableFixture, ParkingPlacesAreSpawnPointRecordsEastOfTheStartAndI
         const Vector4 place = header.GetPosition();
         if (header.GetEntityClass() == 2)
         {
+            // The post by the start's parking places, and the bollards by the east side's strips.
             ++obstacles;
-            EXPECT_NEAR(place.x, 55.0f, 0.1f);
+            EXPECT_TRUE(std::fabs(place.x - 55.0f) < 0.1f || std::fabs(place.x - 430.5f) < 0.1f ||
+                        std::fabs(place.x - 417.5f) < 0.1f)
+                << place.x;
             continue;
         }
         if (header.GetEntityClass() != 1)
@@ -303,5 +306,5 @@ TEST_F(DemoCityTableFixture, ParkingPlacesAreSpawnPointRecordsEastOfTheStartAndI
     EXPECT_EQ(besideTheStart, 3u);
     EXPECT_EQ(facingSouth, 10u);
     EXPECT_EQ(facingNorth, 10u);
-    EXPECT_EQ(obstacles, 1u);
+    EXPECT_EQ(obstacles, 6u);
 }

@@ -346,6 +346,11 @@ void StandardVehicle::ApplyControlRecord(const VehicleControlRecord& offered)
         record.m_drive = std::max(record.m_drive, 0.0f);
         record.m_handbrake = 0;
     }
+    if (m_controlsSuppressed != 0)
+    {
+        record.m_drive = 0.0f;
+        record.m_burnOut = 0.0f;
+    }
     m_controlAux = record.m_horn;
     ApplyControlLoss(record, m_stunTimer, m_stunTotal);
 

@@ -127,6 +127,10 @@ public:
     // --- Controls ------------------------------------------------------------------------
     void ApplyControls(const VehicleControlRecord& record) override;
     bool IsControlOverrideOn() const override { return m_overrideOn != 0; }
+    void SetControlsSuppressed(bool suppressed) override { m_controlsSuppressed = suppressed ? 1 : 0; }
+    bool AreControlsSuppressed() const override { return m_controlsSuppressed != 0; }
+    void SetParked(bool parked) override { m_parked = parked ? 1 : 0; }
+    bool IsParked() const override { return m_parked != 0; }
     void SetControlOverride(bool on, const VehicleControlRecord* record) override;
     float GetControlAux() const override { return m_controlAux; }
     void ApplyControlRecord(const VehicleControlRecord& record) override;
@@ -299,8 +303,7 @@ public:
     /// Adds a hit's damage to the receiving part (and the vehicle total when `countForVehicle`);
     /// answers the larger of the hit part's impact sum and the hit strength.
     float AccumulatePartDamage(int32_t hitPart, int32_t receivingPart, float impactSpeed, float distance,
-                               float hitRadius, float sideRatio, float strengthScale, bool apply,
-                               bool countForVehicle);
+                               float hitRadius, float sideRatio, float strengthScale, bool apply, bool countForVehicle);
     /// The 30 Hz rule of one part: its hit cooldown, and a swing too far breaks it off.
     void UpdatePartTimers(int32_t part, float dt);
     /// Back to intact, its piece removed.
@@ -417,7 +420,10 @@ public:
     float GetExplosionCooldown() const { return m_explosionCooldown; }
     void SetExplosionCooldown(float seconds) { m_explosionCooldown = seconds; }
     VehicleBodyEffect* GetBodyEffect() const { return m_bodyEffect; }
-    const WheelRecord& GetWheelRecord(int32_t wheel) const { return m_wheels[wheel < 0 || wheel >= kWheelCount ? 0 : wheel]; }
+    const WheelRecord& GetWheelRecord(int32_t wheel) const
+    {
+        return m_wheels[wheel < 0 || wheel >= kWheelCount ? 0 : wheel];
+    }
     bool HasLostWheel() const { return m_wheelLost != 0; }
     float GetStoredDamage() const { return m_damage; }
     float GetStoredDamageExtra() const { return m_damageExtra; }
@@ -685,6 +691,8 @@ private:
     ShapeSetCopy* m_shapeSetCopy = nullptr;
     VehicleControlRecord m_controlOverride;
     uint8_t m_overrideOn = 0;
+    uint8_t m_controlsSuppressed = 0;
+    uint8_t m_parked = 0;
     uint8_t m_initialised = 0;
     uint8_t m_badlyDamaged = 0;
     uint8_t m_soundRefresh = 0;

@@ -69,6 +69,13 @@ public:
     virtual void SetControlOverride(bool on, const VehicleControlRecord* record) = 0;
     /// The fourth value of the control record last applied.
     virtual float GetControlAux() const = 0;
+    /// While suppressed, the two drive values of every record the vehicle takes count as zero: it
+    /// steers but does not drive. A vehicle that does not keep the flag is never suppressed.
+    virtual void SetControlsSuppressed(bool /*suppressed*/) {}
+    virtual bool AreControlsSuppressed() const { return false; }
+    /// A vehicle the traffic parked at one of the city's spawn points.
+    virtual void SetParked(bool /*parked*/) {}
+    virtual bool IsParked() const { return false; }
 
     // --- Set-up --------------------------------------------------------------------------
     /// Binds dynamics and definition, then applies the stored packed state (may be empty).

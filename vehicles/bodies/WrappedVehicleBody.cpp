@@ -85,6 +85,28 @@ void WrappedVehicleBody::ApplyControls(const VehicleControlRecord& record)
         m_wrapped->ApplyControls(record);
 }
 
+void WrappedVehicleBody::SetControlsSuppressed(bool suppressed)
+{
+    if (m_wrapped != nullptr)
+        m_wrapped->SetControlsSuppressed(suppressed);
+}
+
+bool WrappedVehicleBody::AreControlsSuppressed() const
+{
+    return m_wrapped != nullptr && m_wrapped->AreControlsSuppressed();
+}
+
+void WrappedVehicleBody::SetParked(bool parked)
+{
+    if (m_wrapped != nullptr)
+        m_wrapped->SetParked(parked);
+}
+
+bool WrappedVehicleBody::IsParked() const
+{
+    return m_wrapped != nullptr && m_wrapped->IsParked();
+}
+
 bool WrappedVehicleBody::IsControlOverrideOn() const
 {
     return m_wrapped != nullptr && m_wrapped->IsControlOverrideOn();

@@ -60,6 +60,10 @@ public:
     // --- Passed on ------------------------------------------------------------------------------
     void ApplyControls(const VehicleControlRecord& record) override;
     bool IsControlOverrideOn() const override;
+    void SetControlsSuppressed(bool suppressed) override;
+    bool AreControlsSuppressed() const override;
+    void SetParked(bool parked) override;
+    bool IsParked() const override;
     void SetControlOverride(bool on, const VehicleControlRecord* record) override;
     float GetControlAux() const override;
     void SetControlRecorder(ControlRecorder* recorder) override;

@@ -8,6 +8,7 @@
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "core/app/GameClock.h"
+#include "core/app/GameFlowFlags.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -168,8 +169,7 @@ Pedestrian* PedestrianManagerService::FindPedestrianByCharacter(const CharacterI
     Pedestrian* found = nullptr;
     for (uint32_t n = 0; n < m_count; ++n)
     {
-        if (character != nullptr && m_pedestrians[n] != nullptr &&
-            m_pedestrians[n]->GetTargetCharacter() == character)
+        if (character != nullptr && m_pedestrians[n] != nullptr && m_pedestrians[n]->GetTargetCharacter() == character)
             found = m_pedestrians[n];
     }
     return found;
@@ -532,8 +532,8 @@ bool PedestrianManagerService::HandOverCharacter(CharacterInterface* character)
 
 bool PedestrianManagerService::IsHandedOver(const CharacterInterface* character) const
 {
-    return character != nullptr && std::find(std::begin(m_handedOver), std::end(m_handedOver), character) !=
-                                       std::end(m_handedOver);
+    return character != nullptr &&
+           std::find(std::begin(m_handedOver), std::end(m_handedOver), character) != std::end(m_handedOver);
 }
 
 uint32_t PedestrianManagerService::GetHandedOverCount() const
@@ -647,20 +647,23 @@ void PedestrianManagerService::Update()
 {
     if (m_waitForTraffic == 0)
         TrySpawn(0.0f);
+    // While play is paused the spawning above is all that runs.
+    if (GameFlowFlags::Get().m_worldFrozen)
+        return;
     GameWorld* const world = GameWorld::Get();
     const uint32_t phase = world != nullptr ? world->GetStepPhase() : 0;
     ++m_tick;
     m_tick2 = (m_tick & 1) != 0;
     m_tick4 = (m_tick & 3) == 3;
     m_tick8 = (m_tick & 7) == 7;
-    // With the pavements emptied there is nobody to place: waiting for a burst that can place no
-    // one would fill the streets again and again, so the paced spawning takes over at once.
+    // With the pavements emptied there is nobody to place: waiting for a fill that can place no one
+    // would put the road back into a disc every other step, so the paced spawning takes over at once.
     if (m_waitForTraffic != 0 && m_limit == 0)
         m_waitForTraffic = 0;
-    // The first people come in bursts over the pavements round the player; paced spawning takes
-    // over once a burst placed someone. (Traffic's own refill after a respawn or a teleport bursts
-    // too.)
-    if (m_waitForTraffic != 0 && m_tick2 && TrafficPopulation::IsActive() && BurstSpawn(kStartBurstRadius))
+    // The first people come as the traffic fills the street round the player ring by ring; paced
+    // spawning takes over once the fill placed someone.
+    if (m_waitForTraffic != 0 && m_tick2 && TrafficPopulation::IsActive() &&
+        TrafficPopulation::Get()->FillAroundViewer())
         m_waitForTraffic = 0;
     m_updating = true;
     UpdateHandedOver(phase);
@@ -774,8 +777,9 @@ void PedestrianManagerService::UpdatePedestrian(Pedestrian& pedestrian, uint32_t
         thought.m_headingOffset = pedestrian.GetHeadingOffset();
         const Vector4 position = character->GetPositionValue();
         const float step = pedestrian.GaitSpeed() * kCharacterStep;
-        thought.m_goal = Vector4{position.x + std::sin(heading) * step, position.y + pedestrian.GetClimb() * kCharacterStep,
-                                 position.z + std::cos(heading) * step, 1.0f};
+        thought.m_goal =
+            Vector4{position.x + std::sin(heading) * step, position.y + pedestrian.GetClimb() * kCharacterStep,
+                    position.z + std::cos(heading) * step, 1.0f};
         thought.m_facing = Vector4{std::sin(heading), pedestrian.GetClimb(), std::cos(heading), 0.0f};
         const float length = thought.m_facing.Length3();
         thought.m_facing = thought.m_facing.Scale3(1.0f / length);
@@ -823,9 +827,10 @@ void PedestrianManagerService::LevelOfDetailPass()
         if (pedestrian == nullptr)
             continue;
         const PedestrianRouteNode* const node = pedestrian->GetRoute().Current();
-        const bool middle = (node != nullptr && node->GetMode() == PedestrianRouteNode::EMode_Shape) ||
-                            (pedestrian->GetEvents() & (EPedestrianEvent_ArmedPlayer | EPedestrianEvent_Alarmed)) != 0 ||
-                            pedestrian->GetGait() == EPedestrianGait_Jog || pedestrian->GetGait() == EPedestrianGait_Run;
+        const bool middle =
+            (node != nullptr && node->GetMode() == PedestrianRouteNode::EMode_Shape) ||
+            (pedestrian->GetEvents() & (EPedestrianEvent_ArmedPlayer | EPedestrianEvent_Alarmed)) != 0 ||
+            pedestrian->GetGait() == EPedestrianGait_Jog || pedestrian->GetGait() == EPedestrianGait_Run;
         pedestrian->SetGroup(middle ? Pedestrian::kMiddleGroup : Pedestrian::kFarGroup);
     }
     Vector4 camera;

@@ -47,8 +47,6 @@ public:
     static constexpr float kReachSquared = 2000.0f;
     static constexpr float kReachHeight = 2.0f;
     static constexpr int32_t kCalmMinimum = -1500;
-    /// The ring of the bursts that fill the pavements at the start.
-    static constexpr float kStartBurstRadius = 20.0f;
     using SeedSource = uint32_t (*)();
 
     PedestrianManagerService();

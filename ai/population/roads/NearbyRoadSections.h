@@ -2,6 +2,7 @@
 
 #include "ai/population/roads/RoadSectionSampling.h"
 #include "core/registry/ServiceTypes.h"
+#include "world/Spooling/StreamViewerTracker.h"
 #include "world/WorldServiceIds.h"
 
 #include <cstdint>
@@ -11,8 +12,9 @@ class RandomGenerator;
 /// Service 46: the road round the main stream viewer from which traffic (set 0: sections with lanes
 /// or extra shapes) and pedestrians (set 1: sections with pavements) are placed, and the lanes route
 /// followers hold. In ring mode a set holds only the road newly come within its radius since the
-/// last refresh (beyond 0.9 of the radius from the previous place); in disc mode all of it.
-class NearbyRoadSections
+/// last refresh (beyond 0.9 of the radius from the previous place); in disc mode all of it. It
+/// refreshes whenever the stream viewer tracker looks at its viewers again.
+class NearbyRoadSections : public ViewerSetListener
 {
 public:
     static constexpr uint32_t kSetCount = 2;
@@ -23,7 +25,7 @@ public:
     static constexpr float kRingInnerFactor = 0.9f;
 
     NearbyRoadSections();
-    virtual ~NearbyRoadSections();
+    ~NearbyRoadSections() override;
 
     /// Stores the radii, clears both sets and refreshes.
     void Init(float radius0, float radius1, const RoadNetwork* network);
@@ -34,6 +36,7 @@ public:
     void RefreshWithRadius(float radius);
     /// The sets round the viewer's ground position.
     void RefreshAround(const Vector4& viewer, float radius);
+    void OnViewersChanged() override { Refresh(); }
 
     uint32_t GetIntervalCount(uint32_t set) const { return m_sets[Set(set)].m_intervalCount; }
     uint32_t GetCrossingCount(uint32_t set) const { return m_sets[Set(set)].m_crossingCount; }

@@ -28,14 +28,16 @@ constexpr float kCameraZoneBehind = 5.0f;
 constexpr float kCameraZoneSpeed = 50.0f;
 constexpr float kHeavyImpact = 2.5e7f;
 constexpr uint32_t kPaintIndexBits = 7;
-/// The lamps a live vehicle takes over from its snapshot.
-constexpr int32_t kHeadlamps[] = {50, 51, 78, 79};
-constexpr int32_t kBrakeLamps[] = {46, 47};
-constexpr int32_t kIndicators[] = {70, 71, 12, 13};
 constexpr int32_t kGroundCastSteps = 6;
 constexpr int32_t kGroundCastRefinements = 4;
 /// The mode both channels of a traffic vehicle with a driver read.
 constexpr int32_t kDrivenMode = 9;
+void SwitchLamps(VehicleBody& vehicle, const auto& lamps, bool on)
+{
+    for (const int32_t lamp : lamps)
+        vehicle.SetLightsById(lamp, on, false);
+}
+
 /// A live vehicle needs the world's ground under it: where the ground has not come in yet (far
 /// from the streaming focus) it would fall through, so the agent stays virtual there.
 bool HasGroundBelow(const Vector4& position)
@@ -43,8 +45,7 @@ bool HasGroundBelow(const Vector4& position)
     PhysicsWorld* const physics = PhysicsWorld::GetCurrent();
     if (physics == nullptr)
         return true;
-    const RayDescriptor ray{nullptr,
-                            Vector4{position.x, position.y + VehicleSystem::kCastLift, position.z, 0.0f},
+    const RayDescriptor ray{nullptr, Vector4{position.x, position.y + VehicleSystem::kCastLift, position.z, 0.0f},
                             Vector4{0.0f, -1.0f, 0.0f, 0.0f}, VehicleSystem::kCastLength, VehicleSystem::kCastFilter};
     RayCastResult result{};
     physics->RayCast(ray, result, kGroundCastSteps, 0.0f, nullptr, nullptr, kGroundCastRefinements);
@@ -179,8 +180,8 @@ bool TrafficPopulation::SwapReservedModel(TrafficAgent& agent)
     const float rise = definition->GetRestHeight(false) - old->GetRestHeight(false);
     for (Matrix44* pose : {&snapshot.m_previous, &snapshot.m_next, &snapshot.m_current})
         pose->m_rows[3].y += rise;
-    snapshot.m_colour = uint32_t(
-        FindClosestPaintColour(old->GetModelId(), int32_t(snapshot.m_colour & kPaintIndexBits), replacement));
+    snapshot.m_colour =
+        uint32_t(FindClosestPaintColour(old->GetModelId(), int32_t(snapshot.m_colour & kPaintIndexBits), replacement));
     snapshot.m_definition = definition;
     snapshot.SetBoxFrom(definition);
     return true;
@@ -195,7 +196,8 @@ bool TrafficPopulation::IsTiedByCharacters(const TrafficAgent& agent) const
     if (driver != nullptr && driver->GetLinkedVehicle() != nullptr)
         return true;
     const CharacterManager* const characters = CharacterManager::Get();
-    const CharacterInterface* const passenger = characters != nullptr ? characters->GetVehicleOccupant(vehicle, 1) : nullptr;
+    const CharacterInterface* const passenger =
+        characters != nullptr ? characters->GetVehicleOccupant(vehicle, 1) : nullptr;
     return passenger != nullptr && passenger->GetLinkedVehicle() != nullptr;
 }
 
@@ -265,19 +267,20 @@ bool TrafficPopulation::MakeAgentLive(TrafficAgent& agent)
         vehicle = spawn();
     if (vehicle == nullptr)
         return false;
-    for (const int32_t lamp : kHeadlamps)
-        vehicle->SetLightsById(lamp, snapshot.m_headlamps != 0, false);
-    for (const int32_t lamp : kBrakeLamps)
-        vehicle->SetLightsById(lamp, snapshot.m_brakeLamps != 0, false);
+    // Both indicator groups flash until the route follower's indicator routine takes over.
     const bool indicating = snapshot.m_indicator1 != 0 || snapshot.m_indicator2 != 0;
-    for (const int32_t lamp : kIndicators)
-        vehicle->SetLightsById(lamp, indicating, false);
+    SwitchLamps(*vehicle, TrafficLamps::kHeadlamps, snapshot.m_headlamps != 0);
+    SwitchLamps(*vehicle, TrafficLamps::kBrakeLamps, snapshot.m_brakeLamps != 0);
+    SwitchLamps(*vehicle, TrafficLamps::kIndicators1, indicating);
+    SwitchLamps(*vehicle, TrafficLamps::kIndicators2, indicating);
     TrafficHazards::Unregister(EHazardKind_Vehicle, &snapshot);
     agent.AttachVehicle(vehicle);
     TrafficHazards::Register(EHazardKind_Vehicle, vehicle);
     TrafficOccupant* const occupant = FindOccupantOfAgent(agent);
     if (occupant != nullptr && occupant->MakeCharacter())
     {
+        if (Character* const driver = occupant->GetCharacter())
+            driver->SetVehicleColour(snapshot.m_colour);
         agent.SetModeA(kDrivenMode);
         agent.SetModeB(kDrivenMode);
     }
@@ -319,7 +322,8 @@ void TrafficPopulation::MakeHitAgentLive(const Vector4& origin, const Vector4& d
             const float up = miss.Dot3(pose.m_rows[1]);
             const float along = miss.Dot3(pose.m_rows[2]);
             const EntitySnapshot& box = agent.GetSnapshot();
-            if (side * side < 0.5f * box.m_width && up * up < 0.5f * box.m_height && along * along < 0.5f * box.m_length)
+            if (side * side < 0.5f * box.m_width && up * up < 0.5f * box.m_height &&
+                along * along < 0.5f * box.m_length)
                 hit = &agent;
         }
     }

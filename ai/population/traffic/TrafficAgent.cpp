@@ -11,6 +11,7 @@
 #include "vehicles/bodies/VehicleBodyInterfaces.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -21,6 +22,9 @@ namespace
 {
 /// The kind by which target references name a traffic agent.
 constexpr int32_t kTrafficAgentTargetKind = 2;
+/// The owner kinds of a vehicle's body: its own (1) and while a traffic agent listens to it (3).
+constexpr intptr_t kPlainOwnerKind = 1;
+constexpr intptr_t kTrafficOwnerKind = 3;
 
 Matrix44 PoseOf(const Vector4& side, const Vector4& up, const Vector4& forward, const Vector4& position)
 {
@@ -93,7 +97,10 @@ void TrafficAgent::RestoreOwner()
     if (PhysicsBody* body = GetPhysicsBody())
     {
         if (body->GetOwner() == &m_contactOwner)
+        {
             body->SetOwner(m_contactOwner.m_previous);
+            body->SetOwnerKind(kPlainOwnerKind);
+        }
     }
     m_contactOwner = TrafficContactOwner{};
 }
@@ -171,6 +178,7 @@ void TrafficAgent::AttachVehicle(VehicleBody* vehicle)
     m_contactOwner.m_vehicle = vehicle;
     m_contactOwner.m_previous = body->GetOwner();
     body->SetOwner(&m_contactOwner);
+    body->SetOwnerKind(kTrafficOwnerKind);
 }
 
 void TrafficAgent::Detach(const RoadRoute* route, float lateralOffset)
@@ -224,9 +232,9 @@ void TrafficAgent::Detach(const RoadRoute* route, float lateralOffset)
     m_vehicle = nullptr;
 }
 
-VehicleBody* TrafficAgent::SpawnTrafficVehicle(bool bare, const VehicleDefinition& definition,
-                                               const Vector4& position, const Vector4& side, const Vector4& up,
-                                               const Vector4& forward, const Vector4& velocity, uint32_t colour)
+VehicleBody* TrafficAgent::SpawnTrafficVehicle(bool bare, const VehicleDefinition& definition, const Vector4& position,
+                                               const Vector4& side, const Vector4& up, const Vector4& forward,
+                                               const Vector4& velocity, uint32_t colour)
 {
     VehicleSystem* const vehicles = VehicleSystem::Get();
     if (vehicles == nullptr)
@@ -363,6 +371,12 @@ void TrafficAgent::SetModeA(int32_t mode)
         m_vehicle->SetAiMode(mode);
 }
 
+void TrafficAgent::SetControlsSuppressed(bool suppressed)
+{
+    if (m_vehicle != nullptr)
+        m_vehicle->SetControlsSuppressed(suppressed);
+}
+
 void TrafficAgent::ApplyControls(const VehicleControlRecord& record)
 {
     if (m_vehicle != nullptr)
@@ -371,7 +385,9 @@ void TrafficAgent::ApplyControls(const VehicleControlRecord& record)
 
 PhysicsBody* TrafficAgent::GetPhysicsBody() const
 {
-    return m_vehicle != nullptr ? m_vehicle->GetPhysicsBody() : nullptr;
+    // The dynamics' body: the one the vehicle's contacts are reported on.
+    const VehicleDynamics* const dynamics = m_vehicle != nullptr ? m_vehicle->GetDynamics() : nullptr;
+    return dynamics != nullptr ? dynamics->GetPhysicsBody() : nullptr;
 }
 
 Matrix44 TrafficAgent::GetBlendedPose(int32_t tick, float fraction) const

@@ -17,6 +17,16 @@ class VehicleBody;
 class VehicleDefinition;
 struct VehicleControlRecord;
 
+/// The lamp groups a traffic car switches by its snapshot's flags: headlamps, brake lamps and the
+/// two indicator groups.
+namespace TrafficLamps
+{
+inline constexpr int32_t kHeadlamps[] = {50, 51, 78, 79};
+inline constexpr int32_t kBrakeLamps[] = {46, 47};
+inline constexpr int32_t kIndicators1[] = {70, 12};
+inline constexpr int32_t kIndicators2[] = {71, 13};
+} // namespace TrafficLamps
+
 /// A traffic vehicle's stored kinematics while no vehicle body exists: the pose at the last
 /// scheduler update (previous), the pose at the next (next), their blend (current), the velocity,
 /// the model and the lamp switches.
@@ -164,6 +174,7 @@ public:
     void SetModeA(int32_t mode);
     void SetModeB(int32_t mode) { SetModeA(mode); }
     void ApplyControls(const VehicleControlRecord& record);
+    void SetControlsSuppressed(bool suppressed);
     PhysicsBody* GetPhysicsBody() const;
     bool IsVehicle(const VehicleBody* vehicle) const { return m_vehicle == vehicle; }
     bool IsOwnPositioned(const PositionedObject* object) const { return object == &GetPositioned(); }

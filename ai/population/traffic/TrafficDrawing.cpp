@@ -61,26 +61,18 @@ private:
 uint32_t GatherLamps(const EntitySnapshot& snapshot, uint16_t* out)
 {
     uint32_t count = 0;
+    auto add = [&](const auto& lamps) {
+        for (const int32_t lamp : lamps)
+            out[count++] = uint16_t(lamp);
+    };
     if (snapshot.m_headlamps != 0)
-    {
-        for (const uint16_t lamp : {50, 51, 78, 79})
-            out[count++] = lamp;
-    }
+        add(TrafficLamps::kHeadlamps);
     if (snapshot.m_brakeLamps != 0)
-    {
-        out[count++] = 46;
-        out[count++] = 47;
-    }
+        add(TrafficLamps::kBrakeLamps);
     if (snapshot.m_indicator1 != 0)
-    {
-        out[count++] = 70;
-        out[count++] = 12;
-    }
+        add(TrafficLamps::kIndicators1);
     else if (snapshot.m_indicator2 != 0)
-    {
-        out[count++] = 71;
-        out[count++] = 13;
-    }
+        add(TrafficLamps::kIndicators2);
     out[count] = VehicleLodSelect::kEndOfLitIds;
     return count;
 }

@@ -13,6 +13,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/StreamViewerTracker.h"
@@ -20,13 +21,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace
 {
 bool s_active = false;
 constexpr float kHeavyImpact = 2.5e7f;
-/// The lamps a taken vehicle's new driver finds off.
-constexpr int32_t kTakenLampsOff[] = {46, 47, 70, 71, 12, 13};
+/// The mode both channels of a hit or stranded traffic vehicle read.
+constexpr int32_t kStrandedMode = 8;
 
 float InverseOf(float radius)
 {
@@ -57,7 +59,10 @@ TrafficPopulation::~TrafficPopulation()
     if (m_listening)
     {
         if (StreamViewerTracker* tracker = GetStreamViewerTracker())
+        {
             tracker->RemoveListener(this);
+            tracker->RemoveListener(m_sections);
+        }
     }
     DestroyNearbySections(m_sections);
     if (m_subscribed)
@@ -112,6 +117,8 @@ void TrafficPopulation::Configure(uint32_t seed, RoadNetwork* network, const uin
     {
         if (StreamViewerTracker* tracker = GetStreamViewerTracker())
         {
+            if (m_sections != nullptr)
+                tracker->AddListener(m_sections);
             tracker->AddListener(this);
             m_listening = true;
         }
@@ -133,22 +140,20 @@ void TrafficPopulation::Update(const TrafficModelList& moving, const TrafficMode
     if (m_sections != nullptr && clock != nullptr && clock->m_worldTickCount % 120 == 0)
         m_sections->Refresh();
 
-    // The mode channels: 8 for a hit or stranded agent, 9 otherwise.
+    // The mode channels: 8 for a hit or stranded agent, 9 otherwise; adopted agents always follow.
     for (CategoryList& list : m_categories)
     {
         for (uint32_t n = 0; n < list.Count(); ++n)
         {
             TrafficAgent& agent = list.At(n);
             if (!agent.IsTaken() && !agent.WasTaken() && agent.GetModeA() == TrafficAgent::kVirtualMode)
-            {
-                const int32_t mode = agent.WasHit() || agent.IsOccupantDisabled() ? 8 : 9;
-                agent.SetModeA(mode);
-                agent.SetModeB(mode);
-            }
+                SetModeFromState(agent);
             if (VehicleBody* vehicle = agent.GetLiveVehicle())
                 agent.GetSnapshot().m_characterAtWheel = vehicle->GetOccupantAtWheel() != nullptr ? 1 : 0;
         }
     }
+    for (uint32_t n = 0; n < m_adopted.Count(); ++n)
+        SetModeFromState(m_adopted.At(n));
 
     if (m_removalCounter == 120)
     {
@@ -186,18 +191,37 @@ void TrafficPopulation::Update(const TrafficModelList& moving, const TrafficMode
     }
 }
 
+void TrafficPopulation::SetModeFromState(TrafficAgent& agent)
+{
+    const int32_t mode = agent.WasHit() || agent.IsOccupantDisabled() ? kStrandedMode : TrafficAgent::kVirtualMode;
+    agent.SetModeA(mode);
+    agent.SetModeB(mode);
+}
+
 void TrafficPopulation::ScanForViewerCharacter()
 {
-    // The player's character is the one with a controller: the player list holds it.
+    // The player's character is the one the player's controller drives; every list is searched, as
+    // a mission may move it out of the player list.
     m_viewerCharacterNear = false;
     const CharacterManager* const characters = CharacterManager::Get();
-    if (characters == nullptr || characters->GetList(Character::kPlayerList).m_count == 0)
+    const GameWorld* const world = GameWorld::Get();
+    const CharacterInterface* const controlled = world != nullptr ? world->GetPlayerCharacter() : nullptr;
+    if (characters == nullptr || controlled == nullptr)
         return;
-    const Character* const character = characters->GetList(Character::kPlayerList).m_characters[0];
-    m_viewerCharacterNear = character != nullptr;
-    m_viewerCharacterOnFoot = character != nullptr && character->GetCurrentVehicle() == nullptr;
-    if (character != nullptr)
-        m_viewerCharacterPosition = character->GetPositionValue();
+    for (int32_t l = 0; l < CharacterManager::kLists; ++l)
+    {
+        const CharacterManager::List& list = characters->GetList(l);
+        for (int32_t n = 0; n < list.m_count; ++n)
+        {
+            const Character* const character = list.m_characters[n];
+            if (character == nullptr || character != controlled)
+                continue;
+            m_viewerCharacterNear = true;
+            m_viewerCharacterOnFoot = character->GetCurrentVehicle() == nullptr;
+            m_viewerCharacterPosition = character->GetPositionValue();
+            return;
+        }
+    }
 }
 
 uint32_t TrafficPopulation::GetCategoryTarget(uint32_t category) const
@@ -439,8 +463,15 @@ void TrafficPopulation::TakeVehicle(VehicleBody* vehicle)
     if (m_scheduler != nullptr)
         m_scheduler->CancelFollower(*agent, m_sections);
     agent->SetTaken(true);
-    for (const int32_t lamp : kTakenLampsOff)
-        agent->SetLamp(lamp, false, false);
+    // The new driver finds the brake lamps and both indicator groups off.
+    for (const auto& lamps :
+         {std::span<const int32_t>(TrafficLamps::kBrakeLamps), std::span<const int32_t>(TrafficLamps::kIndicators1),
+          std::span<const int32_t>(TrafficLamps::kIndicators2)})
+    {
+        for (const int32_t lamp : lamps)
+            agent->SetLamp(lamp, false, false);
+    }
+    agent->SetControlsSuppressed(false);
 }
 
 void TrafficPopulation::ReleaseVehicle(VehicleBody*& vehicle)
@@ -452,7 +483,11 @@ void TrafficPopulation::ReleaseVehicle(VehicleBody*& vehicle)
     if (category == int32_t(kMovingCategory))
         m_pendingRouteAgent = agent;
     agent->SetTaken(false);
-    agent->ApplyControls(VehicleControlRecord{});
+    // Left at rest: no drive, steering, horn or handbrake; only the gear the car is in stays.
+    VehicleControlRecord atRest;
+    const VehicleDynamics* const dynamics = vehicle != nullptr ? vehicle->GetDynamics() : nullptr;
+    atRest.m_reversing = dynamics != nullptr && dynamics->IsReversing() ? 1 : 0;
+    agent->ApplyControls(atRest);
     if (IsNearViewer(*agent))
         return;
     vehicle = nullptr;

@@ -124,6 +124,18 @@ TrafficZoneVerdict JudgeZones(const TrafficZone* zones, uint32_t count, uint32_t
 /// the road's class.
 float TrafficStartSpeed(bool ringMode, bool forward, float t, float sectionLength, uint32_t roadClass);
 
+/// While the road fills as a disc, a new road car keeps this far from every car the vehicle AI
+/// drives; a kerbside car keeps its bounding radius and this much more from every obstacle.
+inline constexpr float kAiVehicleClearance = 15.0f;
+inline constexpr float kObstacleClearance = 4.0f;
+
+/// Whether a road car may appear at the point: in ring mode (new road at the populated area's edge)
+/// always, in disc mode only when no AI-driven car lies within `kAiVehicleClearance`.
+bool TrafficIsClearOfAiVehicles(bool ringMode, const Vector4& point, const Vector4* aiVehicles, uint32_t count);
+/// Whether a kerbside car of the bounding radius may park at the point: no obstacle lies within the
+/// radius + `kObstacleClearance`.
+bool TrafficIsClearOfObstacles(const Vector4& point, float boundingRadius, const Vector4* obstacles, uint32_t count);
+
 /// The spawn point type (101-107) at which vehicles of a definition kind number park; 0 for none.
 uint32_t TrafficSpawnPointTypeOfKind(uint32_t kind);
 
@@ -178,6 +190,10 @@ public:
     /// viewer fills again, ring by ring from 20 m out to the spawn radius. Answers whether the
     /// pedestrians' bursts placed anyone.
     bool PrePopulate(const TrafficModelList& moving, const TrafficModelList& parked);
+    /// While the pedestrians wait for the street to fill: the road round the viewer goes back to a
+    /// disc (the spawner's next run fills all of it) and the pedestrians burst onto the pavements
+    /// ring by ring out to 200 m. Answers whether the bursts placed anyone.
+    bool FillAroundViewer();
 
     // Category controls.
     void SetCategoryLimit(uint32_t category, uint32_t limit);
@@ -234,9 +250,9 @@ public:
                                            const Vector4& position, const Vector4& side, const Vector4& up,
                                            const Vector4& forward, uint32_t seed, uint32_t colour);
     /// A vehicle parked at a spawn point: spawned first (null when none could be had).
-    TrafficAgent* CreateLiveParkedAgent(uint32_t category, const VehicleDefinition* definition,
-                                        const Vector4& position, const Vector4& side, const Vector4& up,
-                                        const Vector4& forward, uint32_t seed, uint32_t colour);
+    TrafficAgent* CreateLiveParkedAgent(uint32_t category, const VehicleDefinition* definition, const Vector4& position,
+                                        const Vector4& side, const Vector4& up, const Vector4& forward, uint32_t seed,
+                                        uint32_t colour);
     /// The city's spawn points that came within 160 m of the viewer at the last spawner run.
     uint32_t GetNewSpawnPointCount() const;
     TrafficRouteFollower* CreateAdoptedAgentOnLane(VehicleBody* vehicle, const RoadLane& lane, bool forward,
@@ -322,6 +338,14 @@ private:
     /// Spawner step 3: vehicles at the candidates, made and turned virtual at once.
     void SpawnAtSpawnPoints(const TrafficModelList& moving);
     static void ResetSpawnPoints();
+    /// The sections refreshed ring by ring round the viewer, each ring's pedestrians burst in; from
+    /// 20 m out the traffic spawns at each ring too. Answers whether anyone was placed.
+    template <class SpawnTraffic>
+    bool FillRings(PedestrianManager* pedestrians, SpawnTraffic spawnTraffic);
+    /// Where the cars the vehicle AI drives are.
+    uint32_t GatherAiVehicles(Vector4* out, uint32_t max) const;
+    /// Where the obstacles the spawner last gathered round the viewer stand.
+    static uint32_t GatherObstacles(Vector4* out, uint32_t max);
     void SpawnRoadTraffic(const TrafficModelList& moving, uint32_t target, bool& tooShort);
     void SpawnParkedRoadVehicles(const TrafficModelList& parked, uint32_t target);
     /// An entry of the table (forced entries first while no forced agent exists); -1 when the
@@ -337,6 +361,8 @@ private:
     void DropOccupant(TrafficOccupant& occupant);
     /// Update step 1: occupants whose characters left every vehicle let go of their agents.
     void ForgetLeftOccupants();
+    /// Both mode channels: stranded (8) when hit or its driver is disabled, else 9.
+    static void SetModeFromState(TrafficAgent& agent);
     /// Looks for the player's character (the first with a controller) and keeps its place.
     void ScanForViewerCharacter();
     void RegisterAgent(TrafficAgent& agent);

@@ -399,8 +399,8 @@ void TrafficScheduler::UpdateFollower(uint32_t index, NearbyRoadSections* sectio
 
 float TrafficScheduler::SteerTowardsRoute(const TrafficRouteFollower& follower) const
 {
-    // r is the heading less the direction to the aim point; a vehicle's positive steering turns its
-    // heading up, so the value is turned round.
+    // r is the heading less the direction to the aim point; a car's positive steering turns its
+    // heading up, so its value is turned round.
 
     const TrafficAgent& agent = *follower.GetAgent();
     const RoadRoute& route = follower.GetRoute();
@@ -417,9 +417,11 @@ float TrafficScheduler::SteerTowardsRoute(const TrafficRouteFollower& follower) 
         const float reach = std::clamp(0.5f * speed, 2.0f, 50.0f);
         const Vector4 aim = route.GetPositionAt(std::min(1.0f, front + reach / length));
         const float r = AngleDifference(aim.x - position.x, aim.z - position.z, heading);
+        // A motorbike's positive steering turns its heading down, against a car's: the bike steers
+        // towards the aim point, and its yaw rate damps the turn.
         const PhysicsBody* const body = agent.GetPhysicsBody();
         const float yawRate = body != nullptr ? body->GetAngularVelocity().y : 0.0f;
-        return -1.3f * (yawRate + 3.0f * r);
+        return 1.3f * (yawRate + 3.0f * r);
     }
     const float reach = follower.m_indicatorTimer > 0.0f ? 40.0f : std::clamp(0.5f * speed, 5.0f, 50.0f);
     const float ahead = std::min(1.0f, front + reach / length);

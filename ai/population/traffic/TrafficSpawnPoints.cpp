@@ -3,6 +3,7 @@
 #include "core/registry/ServiceTable.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleModelTable.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/static/ActiveEntitySet.h"
 #include "world/static/PackedEntityRecord.h"
@@ -32,7 +33,8 @@ struct SpawnPointBook
 {
     const uint8_t* m_candidates[kSpawnPointTypes][kMaxCandidates] = {};
     uint32_t m_candidateCounts[kSpawnPointTypes] = {};
-    const uint8_t* m_obstacles[kMaxEntities] = {};
+    /// Where the obstacles stand (the records themselves may stream out before they are read).
+    Vector4 m_obstacles[kMaxEntities];
     uint32_t m_obstacleCount = 0;
     const uint8_t* m_buffers[2][kMaxEntities] = {};
     uint32_t m_bufferCounts[2] = {};
@@ -95,6 +97,13 @@ void TrafficPopulation::ResetSpawnPoints()
     s_book = SpawnPointBook{};
 }
 
+uint32_t TrafficPopulation::GatherObstacles(Vector4* out, uint32_t max)
+{
+    const uint32_t count = std::min(s_book.m_obstacleCount, max);
+    std::copy(s_book.m_obstacles, s_book.m_obstacles + count, out);
+    return count;
+}
+
 uint32_t TrafficPopulation::GetNewSpawnPointCount() const
 {
     return s_book.m_arrivalCount;
@@ -108,7 +117,10 @@ void TrafficPopulation::GatherSpawnPoints(bool movingTableEmpty)
     const Vector4 viewer = ViewerPosition(hasViewer);
     if (!m_viewerMoved || movingTableEmpty || !hasViewer)
         return;
-    CollectInCircle(viewer, kObstacleReach, kObstacleClass, s_book.m_obstacles, s_book.m_obstacleCount);
+    const uint8_t* obstacles[kMaxEntities] = {};
+    CollectInCircle(viewer, kObstacleReach, kObstacleClass, obstacles, s_book.m_obstacleCount);
+    for (uint32_t n = 0; n < s_book.m_obstacleCount; ++n)
+        s_book.m_obstacles[n] = Header(obstacles[n]).GetPosition();
     const uint32_t previous = s_book.m_current;
     const uint32_t next = 1 - previous;
     CollectInCircle(viewer, kSpawnPointReach, kSpawnPointClass, s_book.m_buffers[next], s_book.m_bufferCounts[next]);
@@ -190,9 +202,8 @@ void TrafficPopulation::SpawnAtSpawnPoints(const TrafficModelList& moving)
 }
 
 TrafficAgent* TrafficPopulation::CreateLiveParkedAgent(uint32_t category, const VehicleDefinition* definition,
-                                                       const Vector4& position, const Vector4& side,
-                                                       const Vector4& up, const Vector4& forward, uint32_t seed,
-                                                       uint32_t colour)
+                                                       const Vector4& position, const Vector4& side, const Vector4& up,
+                                                       const Vector4& forward, uint32_t seed, uint32_t colour)
 {
     if (category >= kCategoryCount || m_categories[category].IsFull() || definition == nullptr)
         return nullptr;
@@ -200,6 +211,7 @@ TrafficAgent* TrafficPopulation::CreateLiveParkedAgent(uint32_t category, const 
         TrafficAgent::SpawnTrafficVehicle(false, *definition, position, side, up, forward, {}, colour);
     if (vehicle == nullptr)
         return nullptr;
+    vehicle->SetParked(true);
     TrafficAgent* const agent = m_categories[category].PushFront(seed, colour);
     agent->Initialise(vehicle, definition, position, side, up, forward, {}, colour, false, false, true);
     if (StreamViewerTracker* tracker = GetStreamViewerTracker())

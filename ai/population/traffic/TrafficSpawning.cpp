@@ -16,6 +16,15 @@ namespace
 constexpr uint32_t kRoadAttempts = 20;
 /// The share of drivers that take no notice of the player.
 constexpr float kPlainDriverShare = 0.35f;
+/// The rings that fill the street round the viewer: from 5 m growing by half while below 20 m (the
+/// pavements close by), then from 20 m by a ninth to the spawn reach.
+constexpr float kFirstFillRing = 5.0f;
+constexpr float kInnerFillGrowth = 1.5f;
+constexpr float kOuterFillStart = 20.0f;
+constexpr float kOuterFillGrowth = 1.1111112f;
+constexpr float kFillReach = 200.0f;
+constexpr uint32_t kMaxAiVehicles = 16;
+constexpr uint32_t kMaxSpawnObstacles = 64;
 } // namespace
 
 float TrafficStartSpeed(bool ringMode, bool forward, float t, float sectionLength, uint32_t roadClass)
@@ -98,26 +107,74 @@ bool TrafficPopulation::PrePopulate(const TrafficModelList& moving, const Traffi
     PedestrianManager* const pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager);
     if (pedestrians != nullptr)
         pedestrians->ReleaseAll();
-    bool placed = false;
-    constexpr float kFirstPedestrianRing = 5.0f;
-    constexpr float kPedestrianGrowth = 1.5f;
-    constexpr float kFirstRing = 20.0f;
-    constexpr float kRingGrowth = 1.1111112f;
-    for (float radius = kFirstPedestrianRing; radius < kFirstRing; radius *= kPedestrianGrowth)
-    {
-        m_sections->RefreshWithRadius(radius);
-        placed = (pedestrians != nullptr && pedestrians->BurstSpawn(radius)) || placed;
-    }
     // Once the first run has switched the sections to ring mode, each refresh holds the band the
     // circle grew by: the bands tile the disc.
-    for (float radius = kFirstRing; radius < m_radii[0]; radius *= kRingGrowth)
+    return FillRings(pedestrians, [&] { SpawnAgents(moving, parked); });
+}
+
+bool TrafficPopulation::FillAroundViewer()
+{
+    m_viewerMoved = true;
+    if (m_sections == nullptr)
+        return false;
+    m_sections->SetRingMode(false);
+    // The sections stay in disc mode: the spawner's next run fills the whole disc.
+    return FillRings(GetService<PedestrianManager>(EWorldService_PedestrianManager), [] {});
+}
+
+template <class SpawnTraffic>
+bool TrafficPopulation::FillRings(PedestrianManager* pedestrians, SpawnTraffic spawnTraffic)
+{
+    bool placed = false;
+    for (float radius = kFirstFillRing; radius < kOuterFillStart; radius *= kInnerFillGrowth)
     {
         m_sections->RefreshWithRadius(radius);
-        SpawnAgents(moving, parked);
         placed = (pedestrians != nullptr && pedestrians->BurstSpawn(radius)) || placed;
     }
+    for (float radius = kOuterFillStart; radius < kFillReach; radius *= kOuterFillGrowth)
+    {
+        m_sections->RefreshWithRadius(radius);
+        spawnTraffic();
+        placed = (pedestrians != nullptr && pedestrians->BurstSpawn(radius)) || placed;
+    }
+    // Back to the sets' own radii.
     m_sections->Refresh();
     return placed;
+}
+
+bool TrafficIsClearOfAiVehicles(bool ringMode, const Vector4& point, const Vector4* aiVehicles, uint32_t count)
+{
+    if (ringMode)
+        return true;
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        const Vector4 apart = aiVehicles[n].Subtract(point);
+        if (apart.Dot3(apart) < kAiVehicleClearance * kAiVehicleClearance)
+            return false;
+    }
+    return true;
+}
+
+bool TrafficIsClearOfObstacles(const Vector4& point, float boundingRadius, const Vector4* obstacles, uint32_t count)
+{
+    const float reach = boundingRadius + kObstacleClearance;
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        const Vector4 apart = obstacles[n].Subtract(point);
+        if (apart.Dot3(apart) < reach * reach)
+            return false;
+    }
+    return true;
+}
+
+uint32_t TrafficPopulation::GatherAiVehicles(Vector4* out, uint32_t max) const
+{
+    const auto* const ai = GetService<VehicleAiManager>(EWorldService_VehicleAiManager);
+    uint32_t count = 0;
+    Vector4 velocity;
+    while (ai != nullptr && count < max && ai->GetDrivenVehicle(count, out[count], velocity))
+        ++count;
+    return count;
 }
 
 void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_t target, bool& tooShort)
@@ -125,6 +182,8 @@ void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_
     if (m_sections == nullptr || m_scheduler == nullptr)
         return;
     CategoryList& list = m_categories[kMovingCategory];
+    Vector4 aiVehicles[kMaxAiVehicles];
+    const uint32_t aiVehicleCount = GatherAiVehicles(aiVehicles, kMaxAiVehicles);
     for (uint32_t attempt = 0; attempt < kRoadAttempts && list.Count() < target; ++attempt)
     {
         bool forced = false;
@@ -160,6 +219,8 @@ void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_
         if (TrafficHazards::QuerySweep(point, frame.m_forward, startSpeed, definition->GetBoundingRadius() * 0.8f, 1.0f,
                                        5.0f, TrafficHazards::kAllKinds))
             continue;
+        if (!TrafficIsClearOfAiVehicles(m_sections->IsRingMode(), point, aiVehicles, aiVehicleCount))
+            continue;
         point = point.Add3(frame.m_up.Scale3(definition->GetRestHeight(false)));
         point.w = 1.0f;
         const uint32_t seed = m_random.Next();
@@ -168,10 +229,9 @@ void TrafficPopulation::SpawnRoadTraffic(const TrafficModelList& moving, uint32_
         const float countdown = 0.8f + 3.2f * m_random.NextUnitFloat();
         CharacterManager* const characters = CharacterManager::Get();
         const int32_t driverType =
-            characters != nullptr
-                ? characters->PickSpawnCharacterType(m_random.Next(), DriverGroupOfModel(definition->GetModelId()), 0,
-                                                     false, false)
-                : 0;
+            characters != nullptr ? characters->PickSpawnCharacterType(
+                                        m_random.Next(), DriverGroupOfModel(definition->GetModelId()), 0, false, false)
+                                  : 0;
         if (!CreateVirtualRoadAgent(definition, point, frame.m_side, frame.m_up, frame.m_forward,
                                     frame.m_forward.Scale3(startSpeed), seed, colour, lane, forward, kind, countdown,
                                     driverType))
@@ -186,6 +246,8 @@ void TrafficPopulation::SpawnParkedRoadVehicles(const TrafficModelList& parked, 
     if (m_sections == nullptr)
         return;
     CategoryList& list = m_categories[kParkedCategory];
+    Vector4 obstacles[kMaxSpawnObstacles];
+    const uint32_t obstacleCount = GatherObstacles(obstacles, kMaxSpawnObstacles);
     const float radius = m_radii[0];
     const uint32_t attempts = uint32_t(radius * radius / 320.0f);
     for (uint32_t attempt = 0; attempt < attempts && list.Count() < target; ++attempt)
@@ -215,6 +277,8 @@ void TrafficPopulation::SpawnParkedRoadVehicles(const TrafficModelList& parked, 
             frame.m_forward = frame.m_forward.Negate3();
             frame.m_side = frame.m_side.Negate3();
         }
+        if (!TrafficIsClearOfObstacles(point, definition->GetBoundingRadius(), obstacles, obstacleCount))
+            continue;
         bool crowded = false;
         const float spacing = 5.0f * m_spacing[kParkedCategory];
         for (uint32_t n = 0; n < list.Count() && !crowded; ++n)

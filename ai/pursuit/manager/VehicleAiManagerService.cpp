@@ -180,6 +180,32 @@ VehicleAi* VehicleAiManagerService::FindAiOfVehicle(const AiControlRecord* recor
     return nullptr;
 }
 
+bool VehicleAiManagerService::GetDrivenVehicle(uint32_t n, Vector4& position, Vector4& velocity) const
+{
+    for (const VehicleAiChannel& channel : m_channels)
+    {
+        for (uint32_t i = 0; i < channel.m_vehicleCount; ++i)
+        {
+            const VehicleAiChannel::VehicleEntry& entry = channel.m_vehicles[i];
+            const AiControlRecord* const record = entry.m_record;
+            // A character the AI drives, bound for good (its countdown run out).
+            if (record == nullptr || entry.m_ai == nullptr || record->m_kind != EAiControlKind_Character ||
+                record->m_countdown != 0)
+                continue;
+            if (n-- > 0)
+                continue;
+            position = record->GetPosition();
+            velocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+            if (const VehicleBody* vehicle = record->GetCharacterVehicle())
+                vehicle->GetVelocity(velocity);
+            else if (record->m_character != nullptr)
+                record->m_character->GetVelocity(velocity);
+            return true;
+        }
+    }
+    return false;
+}
+
 // --- Targets and groups --------------------------------------------------------------------
 
 bool VehicleAiManagerService::AddTarget(AiPursuitTargetRef* target, int32_t channel)

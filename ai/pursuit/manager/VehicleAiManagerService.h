@@ -76,6 +76,8 @@ public:
     uint32_t GetTotalTargetCount() const;
     uint32_t GetTotalGroupCount() const;
     VehicleAi* FindAiOfVehicle(const AiControlRecord* record, int32_t channel) const override;
+    /// The cars the AI drives for characters bound to them, channel by channel.
+    bool GetDrivenVehicle(uint32_t n, Vector4& position, Vector4& velocity) const override;
 
     uint8_t GetStepCounter() const { return m_stepCounter; }
     uint8_t GetRotation() const { return m_rotation; }

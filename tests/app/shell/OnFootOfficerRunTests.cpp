@@ -1,6 +1,9 @@
 // The game run on the demo tree with a frame-stepped clock: an officer put on the pavement beside
 // the player is handed to the game's on-foot AI with a gathering point further along; the in-game
 // state's update steps the AI, which walks the officer there through the character's own movement.
+// The point lies west, along the stretch of pavement the demo's vehicles leave clear: to the east
+// the parked car's nose reaches across the walking line, and an officer edging round it with a
+// passer-by coming the other way is wedged between the two and stands, as its escape rules say.
 #include "ai/population/onfoot/OnFootOfficerAi.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "characters/Character.h"
@@ -51,7 +54,7 @@ float OfficerFlatDistance(const Vector4& a, const Vector4& b)
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-/// Puts an officer on the pavement nearest the player and sends it to gather further along.
+/// Puts an officer on the pavement nearest the player and sends it to gather further along, west.
 void PlaceOfficer()
 {
     GameWorld* const world = GameWorld::Get();
@@ -64,7 +67,7 @@ void PlaceOfficer()
     if (start.m_pedestrianPath == nullptr)
         return;
     Vector4 ahead = start.m_point;
-    ahead.x += kOfficerGatherAlong;
+    ahead.x -= kOfficerGatherAlong;
     const RoadQueryResult gather = network.FindNearestPedestrianPath(ahead);
     if (gather.m_pedestrianPath == nullptr)
         return;

@@ -35,6 +35,8 @@ constexpr int32_t kHornSteps = 240;
 constexpr float kHornBeside = 12.0f;
 constexpr int32_t kIncidentStep = 6600;
 constexpr int32_t kIncidentLooked = 6700;
+/// People this near an incident are alarmed by it and run.
+constexpr float kIncidentReach = 25.0f;
 constexpr float kCentreLineReach = 0.85f;
 constexpr int32_t kOnLineAfterSteps = 240;
 /// Nearer than this another person makes a pedestrian step round it or pushes it aside.
@@ -168,7 +170,8 @@ private:
             s_behaviourRun.m_farthest = std::max(s_behaviourRun.m_farthest, away);
             s_behaviourRun.m_farFromNode += away > kCentreLineReach ? 1u : 0u;
         }
-        const RoadLinkRecord* const path = node->GetMode() == PedestrianRouteNode::EMode_Path ? node->GetPath() : nullptr;
+        const RoadLinkRecord* const path =
+            node->GetMode() == PedestrianRouteNode::EMode_Path ? node->GetPath() : nullptr;
         if (path != nullptr && memory.m_path != nullptr && path != memory.m_path &&
             &path->m_shape.GetSection() != &memory.m_path->m_shape.GetSection() && memory.m_signal == nullptr)
         {
@@ -211,7 +214,8 @@ private:
         }
         const GameWorld* const world = GameWorld::Get();
         Vector4 player;
-        return world != nullptr && world->GetPlayerPosition(player) && BehaviourHorizontal(player, position) < kCloseReach;
+        return world != nullptr && world->GetPlayerPosition(player) &&
+               BehaviourHorizontal(player, position) < kCloseReach;
     }
 
     /// Every pedestrian signal word's value, for the next step's check.
@@ -305,7 +309,8 @@ private:
             const Vector4 here = manager.GetPedestrian(n)->GetTargetPosition();
             uint32_t near = 0;
             for (uint32_t k = 0; k < manager.GetCount(); ++k)
-                near += BehaviourHorizontal(manager.GetPedestrian(k)->GetTargetPosition(), here) < 20.0f ? 1u : 0u;
+                near +=
+                    BehaviourHorizontal(manager.GetPedestrian(k)->GetTargetPosition(), here) < kIncidentReach ? 1u : 0u;
             if (near > most)
             {
                 most = near;
@@ -316,7 +321,7 @@ private:
         for (uint32_t n = 0; n < manager.GetCount(); ++n)
         {
             const Pedestrian* const pedestrian = manager.GetPedestrian(n);
-            if (BehaviourHorizontal(pedestrian->GetTargetPosition(), m_incident) < 20.0f)
+            if (BehaviourHorizontal(pedestrian->GetTargetPosition(), m_incident) < kIncidentReach)
                 m_nearIncident.insert(pedestrian);
         }
         manager.ReportIncident(m_incident);

@@ -1,6 +1,6 @@
 // The game run on the demo tree with a frame-stepped clock: the level's permanent block brings the
 // ring road's network, which the game adopts in place; its lanes are found from the start, its
-// crossing's signal cycles through the world's signal service, and the litter lies along the road
+// crossing's signal cycles as the world steps the signal service, and the litter lies along the road
 // by the start as well as on the plaza.
 #include "ai/population/roads/AiRouteSets.h"
 #include "ai/population/roads/RoadNetwork.h"
@@ -13,6 +13,7 @@
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "world/RoadNetworkAccess.h"
 #include "world/levels/LevelData.h"
 #include "world/static/Litter.h"
@@ -23,6 +24,7 @@
 
 namespace
 {
+/// Two world steps a frame: the signal clock (a tick every four steps) is seen at every tick.
 constexpr double kRoadRunSecondsPerFrame = 1.0 / 60.0;
 
 /// The road network and the litter as the last game tick in play saw them.
@@ -40,8 +42,13 @@ struct RoadRunSeen
     int32_t m_laneSection = -1;
     uint32_t m_laneDirection = 2;
     int32_t m_laneOffset = 0;
-    /// Word 0 of controller 0 over 660 signal ticks: green, amber and red ticks.
+    /// Word 0 of controller 0 over 660 signal ticks: green, amber and red ticks; the ticks seen, the
+    /// clock at the last one and how often the clock moved on by more than one tick between looks.
     uint32_t m_signalTicks[3] = {};
+    uint32_t m_signalTicksSeen = 0;
+    uint32_t m_lastSignalClock = 0;
+    uint32_t m_signalTicksSkipped = 0;
+    bool m_quit = false;
 };
 
 RoadRunSeen s_roadRun;
@@ -63,6 +70,7 @@ public:
         if (s_roadRun.m_ticksInPlay == 1)
             LookAtTheRoad(network);
         s_roadRun.m_clockAtLastTick = RoadNetworkQuery::GetSignalClock();
+        WatchTheSignal();
         s_roadRun.m_roadGroups = 0;
         s_roadRun.m_roadPieces = 0;
         // The strips across the south side near the start (the plaza lies north of the road).
@@ -86,20 +94,28 @@ private:
             s_roadRun.m_laneDirection = lane.m_direction;
             s_roadRun.m_laneOffset = lane.m_lane->m_shape.m_startSideways;
         }
-        // The game's own signal service, stepped on through 660 ticks as the world steps it.
         s_roadRun.m_clockAtFirstTick = RoadNetworkQuery::GetSignalClock();
         for (uint32_t i = 0; i < 2; ++i)
             s_roadRun.m_trackPieces[i] = GetTrackRoute(i).GetPieceCount();
-        auto* signals = dynamic_cast<RoadNetworkQuery*>(GetService<RoadQueryService>(EWorldService_RoadNetworkQuery));
-        if (signals == nullptr)
+    }
+
+    /// The game's own signal service as the world steps it: the state of controller 0 after each
+    /// tick of the signal clock, over a whole cycle of 660 ticks.
+    static void WatchTheSignal()
+    {
+        const auto* signals =
+            dynamic_cast<const RoadNetworkQuery*>(GetService<RoadQueryService>(EWorldService_RoadNetworkQuery));
+        const uint32_t clock = RoadNetworkQuery::GetSignalClock();
+        if (signals == nullptr || clock == s_roadRun.m_lastSignalClock || s_roadRun.m_signalTicksSeen >= 660)
             return;
-        for (uint32_t tick = 0; tick < 660; ++tick)
-        {
-            for (uint32_t step = 0; step < RoadNetworkQuery::kStepsPerTick; ++step)
-                signals->Reset();
-            const uint32_t state = signals->GetSignalState(0);
-            ++s_roadRun.m_signalTicks[state == ESignalState_Green ? 0 : state == ESignalState_Amber ? 1 : 2];
-        }
+        if (s_roadRun.m_signalTicksSeen > 0 && clock != s_roadRun.m_lastSignalClock + 1)
+            ++s_roadRun.m_signalTicksSkipped;
+        s_roadRun.m_lastSignalClock = clock;
+        ++s_roadRun.m_signalTicksSeen;
+        const uint32_t state = signals->GetSignalState(0);
+        ++s_roadRun.m_signalTicks[state == ESignalState_Green ? 0 : state == ESignalState_Amber ? 1 : 2];
+        if (s_roadRun.m_signalTicksSeen == 660)
+            PostQuitOnce(s_roadRun.m_quit);
     }
 };
 } // namespace
@@ -108,7 +124,7 @@ TEST(RoadNetworkRun, TheLevelBringsTheRingsNetworkInPlaceAndLitterLiesAlongTheRo
 {
     s_roadRun = RoadRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kRoadRunSecondsPerFrame), "200", [] {
+    RunGameOverDemoTree(FrameClockedParts(kRoadRunSecondsPerFrame), "1800", [] {
         RegisterService(&CreateOnHeap<RoadWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
@@ -123,8 +139,9 @@ TEST(RoadNetworkRun, TheLevelBringsTheRingsNetworkInPlaceAndLitterLiesAlongTheRo
     EXPECT_EQ(s_roadRun.m_laneOffset, -150);
     EXPECT_EQ(s_roadRun.m_trackPieces[0], 2u) << "the two lanes east of the crossing and their turns";
     EXPECT_EQ(s_roadRun.m_trackPieces[1], 2u);
-    EXPECT_GT(s_roadRun.m_clockAtLastTick, s_roadRun.m_clockAtFirstTick + 660u)
-        << "the world steps the signal clock too";
+    EXPECT_EQ(s_roadRun.m_signalTicksSeen, 660u) << "the world stepped the signal clock through a whole cycle";
+    EXPECT_EQ(s_roadRun.m_signalTicksSkipped, 0u);
+    EXPECT_GE(s_roadRun.m_clockAtLastTick, s_roadRun.m_clockAtFirstTick + 659u);
     EXPECT_EQ(s_roadRun.m_signalTicks[0], 211u) << "green";
     EXPECT_EQ(s_roadRun.m_signalTicks[1], 119u) << "amber";
     EXPECT_EQ(s_roadRun.m_signalTicks[2], 330u) << "red while the pedestrians cross";

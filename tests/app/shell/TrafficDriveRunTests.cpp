@@ -1,8 +1,9 @@
 // The demo game run with the player's car driven by a script at the player's keys among the ambient
-// traffic: a minute west from the start, through the crossing and round the south-west corner into
+// traffic: seventy seconds west from the start, through the crossing and round the south-west corner into
 // the west side, keeping its distance to the cars ahead in its lane. Cars near the player and the
 // camera turn into real vehicles with a driver at the wheel, and back into virtual cars without a
-// jump once nothing holds them.
+// jump once nothing holds them. A second drive aims the car with the keys at the traffic car ahead
+// until it rams it: the car it hit stays live.
 #include "ai/population/traffic/TrafficHazards.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
@@ -28,9 +29,10 @@
 namespace
 {
 constexpr double kTrafficDriveSecondsPerFrame = 1.0 / 15.0;
-constexpr const char* kTrafficDriveFrameLimit = "5000";
-/// A minute of world steps.
-constexpr int kTrafficDriveSteps = 7200;
+constexpr const char* kTrafficDriveFrameLimit = "7000";
+/// Seventy seconds of world steps: the street is full from the first second, and the cars waiting
+/// at the crossing's signal hold the player up.
+constexpr int kTrafficDriveSteps = 8400;
 /// The speed band the up arrow keeps on the straight, and round the corner, metres a second.
 constexpr float kTrafficDriveSlowest = 14.0f;
 constexpr float kTrafficDriveFastest = 16.0f;
@@ -100,6 +102,33 @@ bool IsHeldOrTied(const TrafficPopulation& traffic, const TrafficAgent& agent, u
            agent.IsOccupantDisabled() || (vehicle != nullptr && vehicle->GetDamageLevel(false) > 0.0f);
 }
 
+/// The ring's centre-line half side and the corners' cut: the car takes the corners on the
+/// traffic's arc.
+struct RingSize
+{
+    float m_halfSide = 0.0f;
+    float m_cornerCut = 0.0f;
+};
+
+bool ReadRingSize(RingSize& ring, std::string& error)
+{
+    DemoGroundData::Table ground;
+    DemoRoadData::Table roads;
+    if (!DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error) ||
+        !DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, roads, error))
+        return false;
+    ring.m_halfSide = ground.m_ringHalfSide;
+    ring.m_cornerCut = roads.m_cornerCut;
+    return true;
+}
+
+/// The script's drive among the traffic of the runs' fixed seed.
+ScriptedCarRun DriveAmongTheRunsTraffic(CarDrivingScript& script)
+{
+    const FixedTrafficSeed seed(kTrafficDriveSeed);
+    return RunScriptedCarDrive(script, kTrafficDriveFrameLimit, kTrafficDriveSecondsPerFrame);
+}
+
 class TrafficDriveScript final : public CarDrivingScript
 {
 public:
@@ -153,8 +182,7 @@ private:
         const float fx = next.x - on.x;
         const float fz = next.z - on.z;
         const float length = std::max(std::hypot(fx, fz), 0.001f);
-        return {on.x + kTrafficDriveLaneOffset * fz / length, 0.0f, on.z - kTrafficDriveLaneOffset * fx / length,
-                1.0f};
+        return {on.x + kTrafficDriveLaneOffset * fz / length, 0.0f, on.z - kTrafficDriveLaneOffset * fx / length, 1.0f};
     }
 
     /// Left or right towards a point ahead on the lane's line.
@@ -217,7 +245,8 @@ private:
             {
                 // Where the vehicle was, one step on: the virtual car carries on from there.
                 ++m_seen.m_demoted;
-                const Vector4 expected = before->second.m_position.Add3(before->second.m_velocity.Scale3(1.0f / 120.0f));
+                const Vector4 expected =
+                    before->second.m_position.Add3(before->second.m_velocity.Scale3(1.0f / 120.0f));
                 m_seen.m_largestJump = std::max(m_seen.m_largestJump, now.m_position.Subtract(expected).Length3());
                 m_seen.m_hitMadeVirtual += before->second.m_hit ? 1u : 0u;
             }
@@ -264,8 +293,7 @@ private:
             ++m_seen.m_liveSeen;
             if (!IsHeldOrTied(population, agent, nearZones))
                 ++m_seen.m_liveUnheldKept;
-            if (agent.GetSpeed() > 1.0f &&
-                population.GetScheduler()->FindFollowerOfAgent(&agent) != nullptr)
+            if (agent.GetSpeed() > 1.0f && population.GetScheduler()->FindFollowerOfAgent(&agent) != nullptr)
             {
                 ++m_seen.m_liveMovingChecked;
                 m_seen.m_liveMovingWithoutDriver += agent.HasCharacterAtWheel() ? 0u : 1u;
@@ -288,20 +316,13 @@ private:
 };
 } // namespace
 
-TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
+TEST(TrafficDriveRun, SeventySecondsWestThroughTheCrossingAmongLiveAndVirtualTraffic)
 {
-    DemoGroundData::Table ground;
+    RingSize ring;
     std::string error;
-    ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
-    // The car takes the corner on the traffic's arc.
-    DemoRoadData::Table roads;
-    ASSERT_TRUE(DemoRoadData::ReadTable(TAMSOL_DATA_SRC_DIR, roads, error)) << error;
-    TrafficDriveScript script(ground.m_ringHalfSide, roads.m_cornerCut);
-    ScriptedCarRun run;
-    {
-        const FixedTrafficSeed seed(kTrafficDriveSeed);
-        run = RunScriptedCarDrive(script, kTrafficDriveFrameLimit, kTrafficDriveSecondsPerFrame);
-    }
+    ASSERT_TRUE(ReadRingSize(ring, error)) << error;
+    TrafficDriveScript script(ring.m_halfSide, ring.m_cornerCut);
+    const ScriptedCarRun run = DriveAmongTheRunsTraffic(script);
     const TrafficDriveSeen& seen = script.m_seen;
 
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";
@@ -313,7 +334,7 @@ TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
     EXPECT_GT(seen.m_passes, 200u);
     EXPECT_GT(seen.m_aheadChecked, 0u);
     EXPECT_EQ(seen.m_aheadVirtual, 0u) << "every car within 20 m ahead is live after a pass; first: "
-                                      << seen.m_firstAheadVirtual;
+                                       << seen.m_firstAheadVirtual;
     EXPECT_GT(seen.m_liveSeen, 0u);
     EXPECT_EQ(seen.m_liveUnheldKept, 0u) << "a live car nothing holds is virtual after the pass";
     EXPECT_GT(seen.m_demoted, 0u);
@@ -325,4 +346,161 @@ TEST(TrafficDriveRun, AMinuteWestThroughTheCrossingAmongLiveAndVirtualTraffic)
     EXPECT_GT(seen.m_parkedOnWest, 0u) << "parked cars along the west side's kerb";
     EXPECT_GT(seen.m_atSpawnPoints, 0u) << "cars parked at the places east of the start";
     RecordProperty("hitCars", int(seen.m_hitSeen));
+}
+
+namespace
+{
+/// The ramming drive: how long it may take, how far ahead it looks for a car to ram, and how long
+/// it watches the car it hit.
+constexpr int kRamSteps = 6000;
+constexpr float kRamLookAhead = 120.0f;
+constexpr int kRamWatchSteps = 480;
+/// The hit counts as the player's when the player's car is this near the hit car, metres.
+constexpr float kRamReach = 8.0f;
+/// The squared contact impulse of a ram (1000 N s and more); a car resting on the road stays far
+/// below it.
+constexpr float kRamImpact = 1.0e6f;
+/// The speed the car keeps until the car ahead is this near, metres a second and metres.
+constexpr float kRamCruise = 18.0f;
+constexpr float kRamClose = 25.0f;
+
+struct RamSeen
+{
+    bool m_hit = false;
+    float m_hitFromPlayer = -1.0f;
+    int m_hitAtStep = -1;
+    /// Steps after the hit that the hit car was live, and watched.
+    int m_liveAfter = 0;
+    int m_watchedAfter = 0;
+    uint32_t m_passesAfter = 0;
+};
+
+/// Up held all the way; the steering aims at the nearest traffic car ahead along the ring.
+class RamScript final : public CarDrivingScript
+{
+public:
+    RamScript(float halfSide, float cornerCut) : m_path(halfSide, cornerCut) {}
+
+    bool DrivesAmongTraffic() const override { return true; }
+    bool DrivesByKeys() const override { return true; }
+    bool IsFinished() const override
+    {
+        return m_steps >= kRamSteps || (m_seen.m_hit && m_seen.m_watchedAfter >= kRamWatchSteps);
+    }
+
+    VehicleControlRecord Drive(VehicleBody& car, int step) override
+    {
+        m_steps = step + 1;
+        Matrix44 matrix;
+        car.GetMatrix(matrix);
+        const Vector4 at = matrix.m_rows[3];
+        Watch(at, step);
+        if (step % kTrafficDriveStepsPerDecision != 0)
+            return VehicleControlRecord{};
+        const float here = m_path.Nearest(at.x, at.z);
+        const Vector4 aim = Target(here);
+        const Vector4 right = Vector4{0.0f, 1.0f, 0.0f, 0.0f}.Cross(matrix.m_rows[2]);
+        const float side = aim.Subtract(at).Dot3(right);
+        HoldScriptedKey(DemoKeys::kRight, m_rightHeld, side > kTrafficDriveDeadBand);
+        HoldScriptedKey(DemoKeys::kLeft, m_leftHeld, side < -kTrafficDriveDeadBand);
+        // Up keeps the car at a speed it can steer at, and stays held once the car ahead is near.
+        const float speed = car.GetDynamics()->GetForwardSpeed();
+        HoldScriptedKey(DemoKeys::kUp, m_upHeld, !m_seen.m_hit && (speed < kRamCruise || m_targetAhead < kRamClose));
+        HoldScriptedKey(DemoKeys::kDown, m_downHeld, m_seen.m_hit);
+        return VehicleControlRecord{};
+    }
+
+    RamSeen m_seen;
+
+private:
+    /// The nearest traffic car ahead along the ring, else a point 10 m ahead on the centre line.
+    Vector4 Target(float here)
+    {
+        TrafficPopulation* const traffic = TrafficPopulation::Get();
+        Vector4 best = m_path.PointAt(here + kTrafficDriveAimAhead);
+        float bestAhead = kRamLookAhead;
+        m_targetAhead = kRamLookAhead;
+        for (uint32_t n = 0; traffic != nullptr && n < traffic->GetCategoryCount(0); ++n)
+        {
+            const Vector4 place = traffic->GetAgentInCategory(0, n)->GetPosition();
+            const float ahead = m_path.Nearest(place.x, place.z) - here;
+            const Vector4 line = m_path.PointAt(here + ahead);
+            if (ahead > 3.0f && ahead < bestAhead && std::hypot(place.x - line.x, place.z - line.z) < 8.0f)
+            {
+                bestAhead = ahead;
+                best = place;
+                m_targetAhead = ahead;
+            }
+        }
+        return best;
+    }
+
+    void Watch(const Vector4& at, int step)
+    {
+        TrafficPopulation* const traffic = TrafficPopulation::Get();
+        if (traffic == nullptr)
+            return;
+        if (m_hitAgent != nullptr)
+        {
+            // The hit car, while the population still holds it.
+            bool held = false;
+            for (uint32_t n = 0; n < traffic->GetAgentCount() && !held; ++n)
+                held = traffic->GetAgent(n) == m_hitAgent;
+            ++m_seen.m_watchedAfter;
+            m_seen.m_liveAfter += held && m_hitAgent->GetLiveVehicle() != nullptr ? 1 : 0;
+            m_seen.m_passesAfter = traffic->GetActivationRuns() - m_passesAtHit;
+            return;
+        }
+        // A road car whose first contact came beside the player's car, and hard: a parked car
+        // resting on a kerb or a brush against the road does not count.
+        std::set<const TrafficAgent*> hitNow;
+        for (uint32_t n = 0; n < traffic->GetCategoryCount(TrafficPopulation::kMovingCategory); ++n)
+        {
+            const TrafficAgent* const agent = traffic->GetAgentInCategory(TrafficPopulation::kMovingCategory, n);
+            if (agent->GetLiveVehicle() == nullptr || !agent->WasHit())
+                continue;
+            hitNow.insert(agent);
+            if (m_hitBefore.count(agent) != 0 || agent->GetImpact() < kRamImpact)
+                continue;
+            const Vector4 place = agent->GetPosition();
+            const float apart = std::hypot(place.x - at.x, place.z - at.z);
+            if (apart > kRamReach)
+                continue;
+            m_hitAgent = agent;
+            m_seen.m_hit = true;
+            m_seen.m_hitFromPlayer = apart;
+            m_seen.m_hitAtStep = step;
+            m_passesAtHit = traffic->GetActivationRuns();
+            return;
+        }
+        m_hitBefore = std::move(hitNow);
+    }
+
+    RingRoadPath m_path;
+    int m_steps = 0;
+    bool m_upHeld = false;
+    bool m_downHeld = false;
+    bool m_leftHeld = false;
+    bool m_rightHeld = false;
+    const TrafficAgent* m_hitAgent = nullptr;
+    std::set<const TrafficAgent*> m_hitBefore;
+    uint32_t m_passesAtHit = 0;
+    float m_targetAhead = kRamLookAhead;
+};
+} // namespace
+
+TEST(TrafficDriveRun, ACarRammedByThePlayersKeysStaysLive)
+{
+    RingSize ring;
+    std::string error;
+    ASSERT_TRUE(ReadRingSize(ring, error)) << error;
+    RamScript script(ring.m_halfSide, ring.m_cornerCut);
+    const ScriptedCarRun run = DriveAmongTheRunsTraffic(script);
+    const RamSeen& seen = script.m_seen;
+    ASSERT_TRUE(seen.m_hit) << "the player's car hit a traffic car within " << run.m_drivenSteps << " steps";
+    EXPECT_LT(seen.m_hitFromPlayer, kRamReach);
+    EXPECT_GE(seen.m_watchedAfter, kRamWatchSteps);
+    EXPECT_GE(seen.m_passesAfter, 10u) << "the activation passes looked at it again and again";
+    EXPECT_EQ(seen.m_liveAfter, seen.m_watchedAfter) << "the car it hit stayed live";
+    RecordProperty("hitAtStep", seen.m_hitAtStep);
 }

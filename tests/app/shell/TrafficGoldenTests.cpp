@@ -1,6 +1,7 @@
 // The traffic round a player standing at the start, from the fixed traffic seed of the game runs:
-// the road and parked cars' places and speeds on each of the first 1200 world steps of play, live
-// cars near the player among them, hash to one stored value, which every build must reproduce.
+// the road and parked cars' places and speeds after each of the first 1200 world steps of play
+// (counted from play's first step, whatever the level start took), live cars near the player among
+// them, hash to one stored value, which every build must reproduce.
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "core/app/CountdownTimer.h"
@@ -10,6 +11,7 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "game/session/SessionController.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +22,9 @@
 
 namespace
 {
-constexpr double kGoldenTrafficSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kGoldenTrafficFrameLimit = "900";
+/// One world step a frame: every step of play is seen.
+constexpr double kGoldenTrafficSecondsPerFrame = 1.0 / 120.0;
+constexpr const char* kGoldenTrafficFrameLimit = "1800";
 constexpr int32_t kGoldenTrafficSteps = 1200;
 
 struct GoldenTrafficSeen
@@ -31,6 +34,8 @@ struct GoldenTrafficSeen
     uint32_t m_mostAgents = 0;
     /// Steps on which at least one road car was live.
     int32_t m_liveSteps = 0;
+    /// World steps of play that passed between two looks unseen.
+    int32_t m_stepsMissed = 0;
 };
 GoldenTrafficSeen s_goldenTraffic;
 
@@ -40,9 +45,17 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
-        if (PlaySession() == nullptr || !TrafficPopulation::IsActive() ||
-            s_goldenTraffic.m_steps >= kGoldenTrafficSteps)
+        const SessionController* const session = PlaySession();
+        if (session == nullptr || !TrafficPopulation::IsActive() || s_goldenTraffic.m_steps >= kGoldenTrafficSteps)
             return;
+        // Once per world step of play, from the first, with the step's number.
+        const int32_t step = session->GetWorldSteps();
+        if (step == m_lastStep || step <= 0)
+            return;
+        if (step != m_lastStep + 1)
+            ++s_goldenTraffic.m_stepsMissed;
+        m_lastStep = step;
+        s_goldenTraffic.m_hash.Add(float(step));
         TrafficPopulation* const traffic = TrafficPopulation::Get();
         uint32_t agents = 0;
         bool live = false;
@@ -58,7 +71,13 @@ public:
         s_goldenTraffic.m_mostAgents = std::max(s_goldenTraffic.m_mostAgents, agents);
         s_goldenTraffic.m_liveSteps += live ? 1 : 0;
         ++s_goldenTraffic.m_steps;
+        if (s_goldenTraffic.m_steps == kGoldenTrafficSteps)
+            PostQuitOnce(m_quit);
     }
+
+private:
+    int32_t m_lastStep = 0;
+    bool m_quit = false;
 };
 } // namespace
 
@@ -72,7 +91,8 @@ TEST(TrafficGolden, TheTrafficRoundAStandingPlayerMovesTheSameWayInEveryBuild)
     LevelData::Get().Reset();
 
     ASSERT_EQ(s_goldenTraffic.m_steps, kGoldenTrafficSteps);
+    EXPECT_EQ(s_goldenTraffic.m_stepsMissed, 0) << "every step of play from the first was seen";
     EXPECT_GT(s_goldenTraffic.m_mostAgents, 4u) << "traffic was there";
     EXPECT_GE(s_goldenTraffic.m_liveSteps, 60) << "live cars drove near the player";
-    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0x8563db541acb5125ull) << std::hex << s_goldenTraffic.m_hash.Get();
+    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0xec3d8145ea6e16c1ull) << std::hex << s_goldenTraffic.m_hash.Get();
 }

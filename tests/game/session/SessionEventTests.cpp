@@ -256,3 +256,24 @@ TEST_F(MissionFailedTest, ACharacterThatIsNotDeadPaysNothing)
     EXPECT_EQ(m_profile.GetMoney(), 8000);
     GameWorld::Get()->ClearPlayer();
 }
+
+TEST_F(MissionFailedTest, ALevelStartedAfterThePageWithoutARespawnTakesPauseAndMapInputAgain)
+{
+    Die();
+    ASSERT_TRUE(GameFlowFlags::Get().m_missionFailedShown);
+    Post("restart"); // no respawn is available: the level is loaded again
+    EXPECT_TRUE(m_recorder.Heard("reload"));
+    // The reload ends this play and the next level's play starts with a controller of its own.
+    m_session->Exit();
+    m_session.reset();
+    m_session = std::make_unique<SessionController>();
+    m_session->SetParent(&m_parent);
+    m_session->Enter();
+    PressPause();
+    EXPECT_TRUE(m_session->GetPauseMenu().IsOpen()) << "pause opens the menu in the new level";
+    PressPause();
+    m_actions.m_map.m_value = 1.0f;
+    Ticks(1);
+    m_actions.m_map.m_value = 0.0f;
+    EXPECT_TRUE(m_session->IsMapOpen()) << "and M the map";
+}

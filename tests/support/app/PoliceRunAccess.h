@@ -4,6 +4,7 @@
 // distances in the ground plane.
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "core/registry/ServiceTable.h"
+#include "tests/support/app/GroundDistance.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 
@@ -18,9 +19,4 @@ inline CharacterInterface* RunningPlayer()
 {
     GameWorld* const world = GameWorld::Get();
     return world != nullptr ? world->GetPlayerCharacter() : nullptr;
-}
-
-inline float GroundDistance(const Vector4& a, const Vector4& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
 }

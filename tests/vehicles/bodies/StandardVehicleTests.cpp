@@ -167,8 +167,7 @@ struct VariationCase
     uint32_t m_drawBits;
 };
 
-class StandardVehicleVariationTable : public StandardVehicleFixture,
-                                      public testing::WithParamInterface<VariationCase>
+class StandardVehicleVariationTable : public StandardVehicleFixture, public testing::WithParamInterface<VariationCase>
 {
 };
 } // namespace
@@ -309,7 +308,8 @@ TEST_P(StandardVehicleStunTable, AStunnedVehicleScalesForwardDriveOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drive, StandardVehicleStunTable,
-                         testing::Values(StunDriveCase{"FullAhead", 1.0f, 0.75f}, StunDriveCase{"FullBack", -1.0f, -1.0f},
+                         testing::Values(StunDriveCase{"FullAhead", 1.0f, 0.75f},
+                                         StunDriveCase{"FullBack", -1.0f, -1.0f},
                                          StunDriveCase{"HalfAhead", 0.5f, 0.375f}),
                          StandardVehicleCaseName<StunDriveCase>);
 
@@ -449,6 +449,28 @@ TEST_F(StandardVehicleFixture, BoostTimeRunsDownOnTheTickWhileBoosting)
     EXPECT_EQ(setup.GetBoostTime(), 0.0f);
     RunStep(vehicle, &record);
     EXPECT_EQ(m_dynamics.m_lastControls.m_boost, 0) << "boost with no time left";
+}
+
+TEST_F(StandardVehicleFixture, WhileItsControlsAreSuppressedAVehicleSteersButDoesNotDrive)
+{
+    StandardVehicle& vehicle = InitialisedVehicle();
+    VehicleControlRecord record;
+    record.m_drive = 0.8f;
+    record.m_burnOut = 0.5f;
+    record.m_steer = -0.6f;
+    vehicle.SetControlsSuppressed(true);
+    EXPECT_TRUE(vehicle.AreControlsSuppressed());
+    vehicle.ApplyControls(record);
+    EXPECT_EQ(m_dynamics.m_lastControls.m_drive, 0.0f);
+    EXPECT_EQ(m_dynamics.m_lastControls.m_burnOut, 0.0f);
+    EXPECT_FLOAT_EQ(m_dynamics.m_lastControls.m_steer, -0.6f);
+    vehicle.SetControlsSuppressed(false);
+    vehicle.ApplyControls(record);
+    EXPECT_FLOAT_EQ(m_dynamics.m_lastControls.m_drive, 0.8f);
+    EXPECT_FLOAT_EQ(m_dynamics.m_lastControls.m_burnOut, 0.5f);
+    EXPECT_FALSE(vehicle.IsParked());
+    vehicle.SetParked(true);
+    EXPECT_TRUE(vehicle.IsParked());
 }
 
 TEST_F(StandardVehicleFixture, ADeadDriverOrABadlyDamagedVehicleDrivesNothingUnlessOverridden)
@@ -702,7 +724,8 @@ TEST_F(StandardVehicleFixture, DestructionGivesBackEveryHeldPoolObject)
     }
     EXPECT_EQ(lender.m_returns, 4);
     for (int32_t slot = 0; slot < 4; ++slot)
-        EXPECT_NE(std::find(lender.m_returned.begin(), lender.m_returned.end(), lender.Slot(slot)), lender.m_returned.end())
+        EXPECT_NE(std::find(lender.m_returned.begin(), lender.m_returned.end(), lender.Slot(slot)),
+                  lender.m_returned.end())
             << "object " << slot << " was kept";
 }
 
