@@ -19,6 +19,7 @@ class LightingSettings;
 class MissionEntityStreamingOps;
 
 class ChunkResource;
+class MissionInstance;
 class RenderView;
 class TargetableObject;
 class VisibilitySet;
@@ -176,6 +177,10 @@ class MissionSystem
 public:
     virtual ~MissionSystem() = default;
     virtual SpoolKindOwner* GetSpoolKindOwner() { return &m_owner; }
+    /// A new mission slot's chunk interface for the Mission kind's loader (null: none), and its
+    /// return when the loader goes.
+    virtual ChunkResource* CreateChunkResource() { return nullptr; }
+    virtual void ReleaseChunkResource(ChunkResource* /*resource*/) {}
     virtual void ActivateAll() {}
     virtual void DeactivateAll() {}
     virtual void Update() {}
@@ -183,6 +188,17 @@ public:
     virtual float GetTimeFactor() const { return 1.0f; }
     /// The missions' own drawing into the game view: none until missions draw.
     virtual void Draw(RenderView& /*view*/) {}
+    /// The loaded missions of an id: activation (true when one was found), its active flag,
+    /// deactivation, and activation again (deactivating first, keeping the animation, when asked).
+    virtual bool ActivateMission(int32_t /*id*/) { return false; }
+    virtual bool IsMissionActive(int32_t /*id*/) const { return false; }
+    virtual void DeactivateMission(int32_t /*id*/, bool /*keepAnimation*/) {}
+    virtual bool ReactivateMission(int32_t /*id*/, bool /*resetTracker*/, bool /*deactivateFirst*/) { return false; }
+    /// The slots: their count, the mission of a slot when loaded and active, the first loaded and
+    /// active mission of an id.
+    virtual int32_t GetMissionCount() const { return 0; }
+    virtual MissionInstance* GetActiveMission(int32_t /*slot*/) const { return nullptr; }
+    virtual MissionInstance* FindActiveMission(int32_t /*id*/) const { return nullptr; }
 
 private:
     SpoolKindOwner m_owner;
@@ -199,6 +215,10 @@ public:
     virtual void AddPendingObject(MissionEntityStreamingOps* /*entity*/) {}
     /// Removes the entity from every list of the tracker (its streaming area is released).
     virtual void RemoveObject(MissionEntityStreamingOps* /*entity*/) {}
+    /// A mission starts: held objects out of use are disposed of, area objects forgotten when asked.
+    virtual void OnMissionStarting(bool /*clearAreaObjects*/) {}
+    /// Drops the area objects of a mission (and those of none, -1).
+    virtual void RemoveMissionAreaObjects(int32_t /*missionId*/) {}
 
     /// The tracker (never null).
     static MissionEntityTracker& Get();
@@ -241,7 +261,9 @@ class ImpactListenerList
 public:
     virtual ~ImpactListenerList() = default;
     virtual void Notify(struct PhysicsBody* /*bodyA*/, struct PhysicsBody* /*bodyB*/, const Vector4& /*impulse*/,
-                        int32_t /*kind*/) {}
+                        int32_t /*kind*/)
+    {
+    }
 };
 
 /// Service 186.
