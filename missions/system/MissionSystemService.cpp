@@ -73,7 +73,7 @@ MissionSystemService::~MissionSystemService()
     }
 }
 
-ChunkResource* MissionSystemService::CreateChunkResource()
+ChunkInterface* MissionSystemService::CreateChunkResource()
 {
     if (m_slotCount >= kSlotCapacity)
     {
@@ -87,13 +87,19 @@ ChunkResource* MissionSystemService::CreateChunkResource()
     return mission;
 }
 
-void MissionSystemService::ReleaseChunkResource(ChunkResource* resource)
+void MissionSystemService::ReleaseChunkResource(ChunkInterface* chunk)
 {
     for (int32_t i = 0; i < m_slotCount; ++i)
     {
-        if (resource != nullptr && static_cast<ChunkResource*>(m_slots[i].m_mission) == resource)
+        if (chunk != nullptr && static_cast<ChunkInterface*>(m_slots[i].m_mission) == chunk)
             m_slots[i].m_state = kSlotToRelease;
     }
+}
+
+void MissionSystemService::Receiver::OnLoaderDestroyed(ChunkInterface*& chunk)
+{
+    m_system.ReleaseChunkResource(chunk);
+    chunk = nullptr;
 }
 
 void MissionSystemService::RemoveSlot(int32_t index)

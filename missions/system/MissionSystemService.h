@@ -26,8 +26,9 @@ public:
 
     // MissionSystem.
     SpoolKindOwner* GetSpoolKindOwner() override { return this; }
-    ChunkResource* CreateChunkResource() override;
-    void ReleaseChunkResource(ChunkResource* resource) override;
+    ChunkInterface* CreateChunkResource() override;
+    void ReleaseChunkResource(ChunkInterface* chunk) override;
+    ChunkResource* GetChunkReceiver() override { return &m_receiver; }
     void ActivateAll() override;
     void DeactivateAll() override;
     void Update() override;
@@ -61,6 +62,23 @@ public:
     EntityUpdateLists* GetEntityLists() const { return m_entityLists; }
 
 private:
+    /// Hands each Mission loader a new slot's mission and takes it back when the loader goes.
+    class Receiver final : public ChunkResource
+    {
+    public:
+        explicit Receiver(MissionSystemService& system)
+            : ChunkResource(MissionFileLayout::kMissionTag), m_system(system)
+        {
+        }
+        ChunkInterface* GetChunkInterface() override { return m_system.CreateChunkResource(); }
+        void OnLoaderDestroyed(ChunkInterface*& chunk) override;
+        void AttachChunk(const ChunkArchive& /*archive*/, uint32_t /*entryIndex*/) override {}
+        void DetachChunk() override {}
+
+    private:
+        MissionSystemService& m_system;
+    };
+
     struct Slot
     {
         int32_t m_state = kSlotInUse;
@@ -78,4 +96,5 @@ private:
     uint16_t m_ids[kIdCapacity] = {};
     int32_t m_idCount = 0;
     EntityUpdateLists* m_entityLists = nullptr;
+    Receiver m_receiver{*this};
 };

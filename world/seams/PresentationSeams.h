@@ -18,6 +18,7 @@
 class LightingSettings;
 class MissionEntityStreamingOps;
 
+class ChunkInterface;
 class ChunkResource;
 class MissionInstance;
 class RenderView;
@@ -179,8 +180,11 @@ public:
     virtual SpoolKindOwner* GetSpoolKindOwner() { return &m_owner; }
     /// A new mission slot's chunk interface for the Mission kind's loader (null: none), and its
     /// return when the loader goes.
-    virtual ChunkResource* CreateChunkResource() { return nullptr; }
-    virtual void ReleaseChunkResource(ChunkResource* /*resource*/) {}
+    virtual ChunkInterface* CreateChunkResource() { return nullptr; }
+    virtual void ReleaseChunkResource(ChunkInterface* /*chunk*/) {}
+    /// The "EM__" receiver the Mission kind's loaders list first: each loader's chunk interface
+    /// comes from CreateChunkResource and goes back through ReleaseChunkResource (null: none).
+    virtual ChunkResource* GetChunkReceiver() { return nullptr; }
     virtual void ActivateAll() {}
     virtual void DeactivateAll() {}
     virtual void Update() {}

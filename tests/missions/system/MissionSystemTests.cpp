@@ -192,3 +192,20 @@ TEST(EntityUpdateLists, RemovalsWaitForThePassAndAdditionsJoinIt)
     EXPECT_FALSE(lists.AddUpdate(&a));
     EXPECT_EQ(lists.UpdateCount(), EntityUpdateLists::kCapacity);
 }
+
+TEST_F(MissionSystemTest, TheReceiverHandsOutSlotsAndTakesThemBackWithTheLoader)
+{
+    ChunkResource* const receiver = m_system->GetChunkReceiver();
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_EQ(receiver->GetTag(), MissionFileLayout::kMissionTag);
+    ChunkInterface* chunks[5] = {};
+    for (ChunkInterface*& chunk : chunks)
+        chunk = receiver->GetChunkInterface();
+    EXPECT_NE(chunks[3], nullptr);
+    EXPECT_EQ(chunks[4], nullptr); // a fifth loader skips the receiver
+    EXPECT_EQ(m_system->GetMissionCount(), 4);
+    receiver->OnLoaderDestroyed(chunks[1]);
+    EXPECT_EQ(chunks[1], nullptr);
+    m_system->Update();
+    EXPECT_EQ(m_system->GetMissionCount(), 3);
+}
