@@ -110,7 +110,14 @@ void LevelStartState::Enter()
     if (roster != nullptr)
         roster->MarkPackagedTypes();
     if (spooler != nullptr)
+    {
         spooler->SetPackageFile(EResourceKind_Mission, LevelData::Get().GetLifeSpoolFile());
+        // The level's own mission, pinned where the level starts; the level's end lets it go.
+        uint16_t baseMission = 0;
+        SpoolPosition position;
+        if (GetBaseMission(baseMission, position))
+            spooler->RequestEntity(EResourceKind_Mission, baseMission, &position, ERequestMode_Pinned);
+    }
 
     const LevelList* const levels = GetService<LevelList>(EService_LevelList);
     const int32_t era = levels != nullptr ? levels->GetEra() : LevelList::kEraThen;
@@ -137,6 +144,19 @@ void LevelStartState::Enter()
         for (const int32_t police : now ? kPoliceModelsNow : kPoliceModelsThen)
             spooler->RequestEntity(EResourceKind_Character, uint16_t(police), kPinned);
     }
+}
+
+bool LevelStartState::GetBaseMission(uint16_t& id, SpoolPosition& position)
+{
+    const int32_t baseMission = LevelData::Get().GetBaseMissionId();
+    if (baseMission < 0)
+        return false;
+    Vector4 start(0.0f, 0.0f, 0.0f, 1.0f);
+    if (const LevelList* levels = GetService<LevelList>(EService_LevelList))
+        levels->GetStartPosition(start);
+    id = uint16_t(baseMission);
+    position = SpoolPosition{start.x, start.z};
+    return true;
 }
 
 void LevelStartState::Update()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/GameState.h"
+#include "world/Spooling/SpoolTypes.h"
 
 #include <cstdint>
 
@@ -36,6 +37,10 @@ public:
     void Enter() override;
     void Update() override;
     void Exit() override;
+
+    /// The level's own mission ("BaseLifeEvent") and where it is asked for, the level's start;
+    /// false when the level names none.
+    static bool GetBaseMission(uint16_t& id, SpoolPosition& position);
 
 private:
     int m_firstEntry = -1;
