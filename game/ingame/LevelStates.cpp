@@ -112,11 +112,9 @@ void LevelStartState::Enter()
     if (spooler != nullptr)
     {
         spooler->SetPackageFile(EResourceKind_Mission, LevelData::Get().GetLifeSpoolFile());
-        // The level's own mission, pinned where the level starts; the level's end lets it go.
-        uint16_t baseMission = 0;
-        SpoolPosition position;
-        if (GetBaseMission(baseMission, position))
-            spooler->RequestEntity(EResourceKind_Mission, baseMission, &position, ERequestMode_Pinned);
+        // The level's own mission is asked for once the package's index is read (Update).
+        m_baseMissionPending = true;
+        m_baseMissionRequested = false;
     }
 
     const LevelList* const levels = GetService<LevelList>(EService_LevelList);
@@ -159,14 +157,34 @@ bool LevelStartState::GetBaseMission(uint16_t& id, SpoolPosition& position)
     return true;
 }
 
+void LevelStartState::RequestBaseMission(SpoolableResourceManager* spooler)
+{
+    if (!m_baseMissionPending || spooler == nullptr || !spooler->IsPackageReady(EResourceKind_Mission))
+        return;
+    m_baseMissionPending = false;
+    // Pinned where the level starts; the level's end lets it go.
+    SpoolPosition position;
+    if (GetBaseMission(m_baseMission, position) && spooler->IsInPackage(EResourceKind_Mission, m_baseMission))
+    {
+        spooler->RequestEntity(EResourceKind_Mission, m_baseMission, &position, ERequestMode_Pinned);
+        m_baseMissionRequested = true;
+    }
+}
+
+bool LevelStartState::BaseMissionLoaded(const SpoolableResourceManager& spooler) const
+{
+    return !m_baseMissionRequested || spooler.IsLoaded(EResourceKind_Mission, m_baseMission);
+}
+
 void LevelStartState::Update()
 {
     const ESpoolStatus status = SpoolSlice();
-    const SpoolableResourceManager* const spooler = GetSpooler();
+    SpoolableResourceManager* const spooler = GetSpooler();
+    RequestBaseMission(spooler);
     const bool modelsLoaded = spooler == nullptr || (spooler->IsLoaded(EResourceKind_Character, m_playerModel) &&
                                                      spooler->IsLoaded(EResourceKind_Character, m_secondCharacter) &&
                                                      spooler->IsLoaded(EResourceKind_Vehicle, m_vehicle) &&
-                                                     ClipSetsLoaded(*spooler));
+                                                     ClipSetsLoaded(*spooler) && BaseMissionLoaded(*spooler));
     if (modelsLoaded && LevelFilesDone() && status == ESpoolStatus_Idle && GetParent() != nullptr)
         GetParent()->RequestNext();
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class SpoolableResourceManager;
+
 /// Loads the level (service 144): shows the loading screen, starts the level loader and, once its
 /// files are done and the spooler is idle, asks for the next state.
 class LevelLoadState final : public GameState
@@ -43,7 +45,13 @@ public:
     static bool GetBaseMission(uint16_t& id, SpoolPosition& position);
 
 private:
+    void RequestBaseMission(SpoolableResourceManager* spooler);
+    bool BaseMissionLoaded(const SpoolableResourceManager& spooler) const;
+
     int m_firstEntry = -1;
+    bool m_baseMissionPending = false;
+    bool m_baseMissionRequested = false;
+    uint16_t m_baseMission = 0;
     bool m_started = false;
     uint16_t m_playerModel = 0;
     uint16_t m_secondCharacter = 0;

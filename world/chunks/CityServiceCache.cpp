@@ -188,9 +188,10 @@ ChunkLoader* CityServiceCache::CreateChunkLoader(ChunkLoader*& out, int kind, Ch
         receivers = {&m_renderer};
         break;
     case kMissionKind:
-        // The mission system takes each mission into a slot of its own; the spooler takes the
-        // mission package's load-estimate table.
-        if (auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem))
+        // The mission system takes each mission into a slot of its own (the package's index
+        // loader, made with the package as its extra receiver, carries none); the spooler takes
+        // the mission package's load-estimate table.
+        if (auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem); missions && !extra)
             receivers.push_back(missions->GetChunkReceiver());
         if (ServiceTable[EService_SpoolableResourceManager] != nullptr)
             receivers.push_back(GetService<SpoolableResourceManager>(EService_SpoolableResourceManager));

@@ -223,6 +223,9 @@ public:
     virtual void OnMissionStarting(bool /*clearAreaObjects*/) {}
     /// Drops the area objects of a mission (and those of none, -1).
     virtual void RemoveMissionAreaObjects(int32_t /*missionId*/) {}
+    /// Lets go of the vehicle spawned for a mission, and of the vehicle model requested for one.
+    virtual void ReleaseHeldVehicle() {}
+    virtual void ReleaseHeldVehicleModel() {}
 
     /// The tracker (never null).
     static MissionEntityTracker& Get();

@@ -21,12 +21,12 @@
 
 namespace
 {
-constexpr double kSecondsPerFrame = 1.0 / 60.0;
-constexpr uint8_t kUpKey = 200;
+constexpr double kBaseMissionSecondsPerFrame = 1.0 / 60.0;
+constexpr uint8_t kBaseMissionUpKey = 200;
 constexpr int32_t kBaseMission = 10;
-constexpr int32_t kDriveSteps = 600;
+constexpr int32_t kBaseMissionDriveSteps = 600;
 
-struct MissionSeen
+struct BaseMissionSeen
 {
     int32_t m_firstStep = -1;
     int32_t m_stepsWatched = 0;
@@ -37,9 +37,9 @@ struct MissionSeen
     bool m_done = false;
 };
 
-MissionSeen s_seen;
+BaseMissionSeen s_baseMission;
 
-class MissionScript final : public CountdownTimer
+class BaseMissionScript final : public CountdownTimer
 {
 public:
     void Update() override
@@ -47,28 +47,28 @@ public:
         CountdownTimer::Update();
         SessionController* const session = PlaySession();
         auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
-        if (session == nullptr || missions == nullptr || s_seen.m_done || GameWorld::Get() == nullptr)
+        if (session == nullptr || missions == nullptr || s_baseMission.m_done || GameWorld::Get() == nullptr)
             return;
         const int32_t steps = session->GetWorldSteps();
-        if (s_seen.m_firstStep < 0)
+        if (s_baseMission.m_firstStep < 0)
         {
-            s_seen.m_firstStep = steps;
-            QueueScriptedKey(kUpKey, true);
+            s_baseMission.m_firstStep = steps;
+            QueueScriptedKey(kBaseMissionUpKey, true);
         }
-        ++s_seen.m_stepsWatched;
+        ++s_baseMission.m_stepsWatched;
         if (missions->IsMissionActive(kBaseMission))
-            ++s_seen.m_stepsActive;
-        s_seen.m_slots = missions->GetMissionCount();
+            ++s_baseMission.m_stepsActive;
+        s_baseMission.m_slots = missions->GetMissionCount();
         if (MissionInstance* const mission = missions->FindActiveMission(kBaseMission))
         {
-            s_seen.m_nodeRecords = int32_t(mission->Nodes().Count());
+            s_baseMission.m_nodeRecords = int32_t(mission->Nodes().Count());
             const MissionNodeList* const nodes = mission->Nodes().GetNodeList();
-            s_seen.m_nodeEntries = nodes != nullptr ? nodes->Count() : -1;
+            s_baseMission.m_nodeEntries = nodes != nullptr ? nodes->Count() : -1;
         }
-        if (steps - s_seen.m_firstStep < kDriveSteps)
+        if (steps - s_baseMission.m_firstStep < kBaseMissionDriveSteps)
             return;
-        QueueScriptedKey(kUpKey, false);
-        s_seen.m_done = true;
+        QueueScriptedKey(kBaseMissionUpKey, false);
+        s_baseMission.m_done = true;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
 };
@@ -76,16 +76,16 @@ public:
 
 TEST(BaseMissionRun, TheLevelsMissionIsLoadedAndActiveOnEveryStep)
 {
-    s_seen = MissionSeen{};
+    s_baseMission = BaseMissionSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "2400", [] {
-        RegisterService(&CreateOnHeap<MissionScript, CountdownTimer>, EService_CountdownTimer);
+    RunGameOverDemoTree(FrameClockedParts(kBaseMissionSecondsPerFrame), "2400", [] {
+        RegisterService(&CreateOnHeap<BaseMissionScript, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
 
-    ASSERT_TRUE(s_seen.m_done) << "the drive ran to its end";
-    EXPECT_EQ(s_seen.m_stepsActive, s_seen.m_stepsWatched) << "mission 10 active on every step";
-    EXPECT_GE(s_seen.m_slots, 1);
-    EXPECT_GT(s_seen.m_nodeRecords, 0);
-    EXPECT_EQ(s_seen.m_nodeEntries, s_seen.m_nodeRecords);
+    ASSERT_TRUE(s_baseMission.m_done) << "the drive ran to its end";
+    EXPECT_EQ(s_baseMission.m_stepsActive, s_baseMission.m_stepsWatched) << "mission 10 active on every step";
+    EXPECT_GE(s_baseMission.m_slots, 1);
+    EXPECT_GT(s_baseMission.m_nodeRecords, 0);
+    EXPECT_EQ(s_baseMission.m_nodeEntries, s_baseMission.m_nodeRecords);
 }
