@@ -5,8 +5,7 @@
 #include "core/files/SaveStorage.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/profile/ProfileSaves.h"
-#include "platform/null/MemoryHostFileSystem.h"
-#include "platform/posix/PosixHostFileSystem.h"
+#include "bench/BenchSaveFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,38 +25,9 @@ void ReportShare(benchmark::State& state)
         double(state.iterations()) * kStepBudgetSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/// The file system of a run: memory (argument 0) or the host's disk under a temporary folder (1).
-struct BenchFiles
-{
-    explicit BenchFiles(bool disk)
-    {
-        if (!disk)
-        {
-            m_files = std::make_unique<MemoryHostFileSystem>();
-            return;
-        }
-        m_folder = std::filesystem::temp_directory_path() / ("tamsol-profile-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder);
-        setenv("XDG_DOCUMENTS_DIR", m_folder.c_str(), 1);
-        m_files = std::make_unique<PosixHostFileSystem>();
-    }
-    ~BenchFiles()
-    {
-        if (!m_folder.empty())
-        {
-            unsetenv("XDG_DOCUMENTS_DIR");
-            std::error_code ignored;
-            std::filesystem::remove_all(m_folder, ignored);
-        }
-    }
-
-    std::unique_ptr<HostFileSystem> m_files;
-    std::filesystem::path m_folder;
-};
-
 void BM_ProfileSave(benchmark::State& state)
 {
-    BenchFiles files(state.range(0) != 0);
+    BenchSaveFolder files(state.range(0) != 0);
     SaveStorage storage(files.m_files.get());
     PlayerProfile profile(files.m_files.get());
     if (!storage.Initialise(1))
@@ -79,7 +49,7 @@ BENCHMARK(BM_ProfileSave)->Arg(0)->Arg(1)->ArgName("disk");
 
 void BM_UserConfigWrite(benchmark::State& state)
 {
-    BenchFiles files(state.range(0) != 0);
+    BenchSaveFolder files(state.range(0) != 0);
     PlayerProfile profile(files.m_files.get());
     for (auto _ : state)
     {

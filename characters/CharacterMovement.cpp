@@ -2,11 +2,14 @@
 #include "characters/CharacterManager.h"
 #include "characters/CharacterWorldProbe.h"
 #include "core/maths/FastTrig.h"
+#include "core/registry/ServiceTable.h"
 #include "physics/dynamics/ArticulationLink.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +175,9 @@ bool Character::TakeContact(const Vector4& velocity, const Vector4& offset, Phys
         // Noted for the AI control step: the body stands the other way from the character.
         m_settleContact.m_body = true;
         NoteBlockedAway(m_settleContact, offset);
+        // The police hear of it: touching one of their cars is an offence.
+        if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
+            police->ReportPoliceVehicleBodyContact(this, body);
     }
     return m_body.m_onFoot.HandleImpact(velocity, offset, body, 0);
 }

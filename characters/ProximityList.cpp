@@ -1,5 +1,7 @@
 #include "characters/ProximityList.h"
 
+#include <iterator>
+
 #include "core/app/CharacterInterface.h"
 #include "core/app/TargetableObject.h"
 #include "core/registry/DeleteObject.h"
@@ -62,10 +64,14 @@ ProximityList* ProximityList::Get()
 
 bool ProximityList::Take(const Vector4& position, int32_t kind, TargetableObject* object)
 {
+    const int32_t setterIndex = kind - ETargetKind_TrafficAgent;
+    if (setterIndex < 0 || setterIndex >= static_cast<int32_t>(std::size(kTargetSetters)))
+        return false;
     if (m_gatheredCount >= kRecordCount || !(position.Subtract(m_gatherPoint).Length4() <= m_gatherRadius))
         return false;
+    const TargetSetter setter = kTargetSetters[setterIndex];
     TargetRef& record = m_records[m_gatheredCount++];
-    (record.*kTargetSetters[kind - ETargetKind_TrafficAgent])(object);
+    (record.*setter)(object);
     return true;
 }
 

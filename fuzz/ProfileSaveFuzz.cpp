@@ -1,7 +1,8 @@
 // Fuzz target: one whole save file, read by the header reader, loaded into a profile through the
 // save storage over a memory file system, then handed to the counters, the pickup and the mission
-// calls. A refused save must leave every live block as it was; a loaded one must hold only values
-// the checks allow, and no call may read or write outside the blocks.
+// calls, and listed and described as the save screens do. A refused save must leave every live
+// block as it was; a loaded one must hold only values the checks allow, and no call may read or
+// write outside the blocks.
 #include "fuzz/FuzzCheck.h"
 #include "core/files/SaveHeader.h"
 #include "core/files/SaveStorage.h"
@@ -10,6 +11,9 @@
 #include "game/codec/SavePayloadCheck.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/profile/ProfileSaves.h"
+#include "game/profile/SaveAccess.h"
+#include "game/profile/SaveDescription.h"
+#include "game/profile/SaveList.h"
 #include "platform/null/MemoryHostFileSystem.h"
 
 #include <cstdint>
@@ -87,5 +91,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     profile.SetMissionGrade(359, 7);
     Check(profile.GetMissionGrade(359) == 3);
     Check(profile.GetMoney() >= 0 && profile.GetMoney() <= 999999);
+
+    // The screens' listing and description: one entry at most, described only when it loads.
+    SaveList list;
+    list.ListSaves(storage, false);
+    Check(list.GetCount() <= 1);
+    if (const SaveListEntry* entry = list.At(0))
+    {
+        std::vector<uint8_t> payload(SavePayloadLayout::kSize);
+        SaveAccess reader(&storage);
+        reader.SetLevelCount(kFuzzLevelCount);
+        const ESaveRun read = SaveAccess::RunToEnd(
+            [&] { return reader.RunLoad(entry->m_saveName, payload.data(), uint32_t(payload.size())); }, "the save");
+        Check(read != ESaveRun_Running);
+        Check((read == ESaveRun_Done) == (loaded == EProfileLoad_Loaded));
+        if (read == ESaveRun_Done)
+        {
+            const std::u16string description = BuildSaveDescription(payload.data());
+            Check(!description.empty() && description.size() <= kSaveDescriptionUnits);
+            const SaveDescriptionValues values = DescribeSavePayload(payload.data());
+            Check(values.m_percent >= 0 && values.m_percent <= 100 && values.m_tenths >= 0 && values.m_tenths <= 9);
+            Check(values.m_vehicles >= 1 && values.m_vehicles <= 76);
+        }
+    }
     return 0;
 }

@@ -6,6 +6,7 @@ class AudioSystem;
 class ControllerSystem;
 class GraphicsSystem;
 class KeyboardMouseDevice;
+class VideoSystem;
 class WindowSystem;
 
 // The backends over outside libraries (SDL2's windows and input, OpenGL graphics) are made
@@ -23,3 +24,5 @@ std::unique_ptr<ControllerSystem> MakeSdlControllerSystem();
 std::unique_ptr<AudioSystem> MakeAlAudioSystem();
 /// OpenGL 3.3 graphics on SDL2's windows.
 std::unique_ptr<GraphicsSystem> MakeGlGraphicsSystem();
+/// Films through FFmpeg, reading through the installed platform's file system and clock.
+std::unique_ptr<VideoSystem> MakeFfmpegVideoSystem();

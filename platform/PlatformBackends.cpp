@@ -7,6 +7,7 @@
 #include "platform/HostFileSystem.h"
 #include "platform/HostProcess.h"
 #include "platform/KeyboardMouseDevice.h"
+#include "platform/VideoSystem.h"
 #include "platform/WindowSystem.h"
 
 #include <utility>
@@ -21,7 +22,9 @@ PlatformParts::~PlatformParts() = default;
 PlatformParts::PlatformParts(PlatformParts&&) noexcept = default;
 PlatformParts& PlatformParts::operator=(PlatformParts&&) noexcept = default;
 
-PlatformBackends::PlatformBackends(PlatformParts parts) : m_parts(std::move(parts)) {}
+PlatformBackends::PlatformBackends(PlatformParts parts) : m_parts(std::move(parts))
+{
+}
 
 PlatformBackends::~PlatformBackends() = default;
 

@@ -9,13 +9,14 @@ class HostClock;
 class HostFileSystem;
 class HostProcess;
 class KeyboardMouseDevice;
+class VideoSystem;
 class WindowSystem;
 
 /// Which kind of implementation serves a platform interface.
 enum EPlatformBackend
 {
-    EPlatformBackend_Real,   ///< the host's own services (POSIX, SDL, OpenGL ...)
-    EPlatformBackend_Null,   ///< headless stand-ins for tests: manual clock, recording devices
+    EPlatformBackend_Real, ///< the host's own services (POSIX, SDL, OpenGL ...)
+    EPlatformBackend_Null, ///< headless stand-ins for tests: manual clock, recording devices
 };
 
 /// One backend object for each platform interface the rest of the game calls. The backend
@@ -35,6 +36,8 @@ struct PlatformParts
     std::unique_ptr<KeyboardMouseDevice> m_keyboardMouse;
     std::unique_ptr<ControllerSystem> m_controllers;
     std::unique_ptr<AudioSystem> m_audio;
+    /// Last, so that it goes first: films read through the file system and time by the clock.
+    std::unique_ptr<VideoSystem> m_video;
 };
 
 /// The platform interfaces the rest of the game calls, owned for the life of the process (or
@@ -57,6 +60,8 @@ public:
     AudioSystem& GetAudio() { return *m_parts.m_audio; }
     /// Parts made before the audio interface existed may leave it empty: the game then plays device-less.
     bool HasAudio() const { return m_parts.m_audio != nullptr; }
+    /// Null when the parts were made without one: films then do not open.
+    VideoSystem* GetVideo() { return m_parts.m_video.get(); }
 
 private:
     PlatformParts m_parts;

@@ -16,12 +16,13 @@ string(JSON first GET "${run_out}" screens 0 name)
 string(JSON second GET "${run_out}" screens 1 name)
 string(JSON third GET "${run_out}" screens 2 name)
 string(JSON buttons LENGTH "${run_out}" screens 0 widgets)
-string(JSON link GET "${run_out}" screens 0 widgets 6 links 4)
+string(JSON link GET "${run_out}" screens 0 widgets 4 links 4)
 string(JSON groups GET "${run_out}" counts 3)
 string(JSON header_size GET "${run_out}" sizes 2)
-if(NOT screens EQUAL 3 OR NOT first STREQUAL "MAIN" OR NOT second STREQUAL "Help" OR NOT third STREQUAL "Map"
-   OR NOT buttons EQUAL 8
-   OR NOT link STREQUAL "[1,1]" AND NOT link STREQUAL "[ 1, 1 ]" OR NOT groups EQUAL 6 OR NOT header_size EQUAL 44)
+# "Restart" (widget 4) opens the confirmation, screen 3.
+if(NOT screens EQUAL 25 OR NOT first STREQUAL "MAIN" OR NOT second STREQUAL "Help" OR NOT third STREQUAL "Map"
+   OR NOT buttons EQUAL 14
+   OR NOT link STREQUAL "[1,3]" AND NOT link STREQUAL "[ 1, 3 ]" OR NOT groups EQUAL 74 OR NOT header_size EQUAL 44)
   fail("the pause menu reads as ${screens} screens [${first}] [${second}] [${third}], ${buttons} widgets, link [${link}], ${groups} groups, header ${header_size}")
 endif()
 

@@ -12,7 +12,7 @@ if(NOT run_code EQUAL 0 OR NOT run_err STREQUAL "")
   fail("the demo table is refused: ${run_code} ${run_err}")
 endif()
 # What the game holds: the icon escape "$^A" is the icon U+2460.
-set(expected "00000\tTamsol: Pelorand\n00001\thidden packages found\n00002\tPress #Frontend_Accept to drive ①\n00003\tPlease wait...\n00004\tSpeed %d km/h\n00010\tTen packages: your health now reaches 150%.\n00011\tTwenty packages found.\n00012\tThirty packages found.\n00013\tForty packages found.\n00014\tAll fifty packages found!\n")
+set(expected "00000\tTamsol: Pelorand\n00001\thidden packages found\n00002\tPress #Frontend_Accept to drive ①\n00003\tPlease wait...\n00004\tSpeed %d km/h\n00008\tNone\n00009\tDone\n00010\tTen packages: your health now reaches 150%.\n00011\tTwenty packages found.\n00012\tThirty packages found.\n00013\tForty packages found.\n00014\tAll fifty packages found!\n00030\t%d | %d.%d%% | %d cars | %d weapons | $%d\n")
 if(NOT run_out STREQUAL expected)
   fail("the demo table lists as [${run_out}]")
 endif()

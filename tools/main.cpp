@@ -1,5 +1,6 @@
 // tamsol-data: the content builder and data inspection commands.
 #include "tools/ChunkCommand.h"
+#include "tools/FilmCommand.h"
 #include "tools/FontCommand.h"
 #include "tools/GroundCommand.h"
 #include "tools/LayoutCommand.h"
@@ -34,10 +35,11 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tamsol-data COMMAND ...\n"
                  "  demo OUTDIR            write the demo data tree into OUTDIR\n"
-                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
+                 "%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s",
                  kLzrw3aUsage, kChunkUsage, kSaveUsage, kProfileUsage, kStringsUsage, kFontUsage, kLevelsUsage,
                  kSpoolUsage, kAnimsUsage, kCharactersUsage, kLayoutUsage, kGroundUsage, kMenuUsage, kSoundsUsage,
-                 kHandlingUsage, kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage, kMoodUsage, kOverlayUsage, kMissionUsage);
+                 kHandlingUsage, kVehicleUsage, kRoadsUsage, kParticlesUsage, kNavmapUsage, kMoodUsage, kOverlayUsage,
+                 kMissionUsage, kFilmUsage);
     return 2;
 }
 
@@ -96,6 +98,11 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "chunk") == 0)
     {
         const int result = RunChunkCommand(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
+    if (std::strcmp(argv[1], "film") == 0)
+    {
+        const int result = RunFilmCommand(argc, argv);
         return result == 2 ? Usage() : result;
     }
     if (std::strcmp(argv[1], "save") == 0)

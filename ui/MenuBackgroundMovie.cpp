@@ -11,6 +11,21 @@
 #include <cstring>
 #include <strings.h>
 
+void BinkMenuVideoPlayer::GetFrame(MenuMovieFrame& out) const
+{
+    VideoFrameInfo info;
+    if (!m_player.GetVideoInfo(info))
+    {
+        out = {};
+        return;
+    }
+    out.m_texture = info.m_texture;
+    out.m_videoWidth = uint32_t(info.m_videoWidth);
+    out.m_videoHeight = uint32_t(info.m_videoHeight);
+    out.m_textureWidth = info.m_textureWidth;
+    out.m_textureHeight = info.m_textureHeight;
+}
+
 MenuBackgroundMovie::~MenuBackgroundMovie()
 {
     if (m_player != nullptr)
@@ -27,7 +42,7 @@ MenuBackgroundMovie::~MenuBackgroundMovie()
 void MenuBackgroundMovie::Initialise(MenuVideoPlayer* player)
 {
     delete m_player;
-    m_player = player != nullptr ? player : new MenuVideoPlayer();
+    m_player = player != nullptr ? player : new BinkMenuVideoPlayer();
     m_state = EState_Idle;
     m_restart = false;
     m_name[0] = '\0';

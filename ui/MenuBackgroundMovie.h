@@ -3,6 +3,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
 #include "core/time/Job.h"
+#include "sound/video/BinkVideoPlayer.h"
 
 #include <cstdint>
 
@@ -16,8 +17,7 @@ struct MenuMovieFrame
     uint32_t m_textureHeight = 0;
 };
 
-/// The video player the background movie plays through. Until the video library is there the
-/// default player opens nothing.
+/// The video player the background movie plays through.
 class MenuVideoPlayer
 {
 public:
@@ -25,19 +25,39 @@ public:
     virtual bool Initialise() { return true; }
     virtual void Shutdown() {}
     /// Makes the texture frames are decoded into; false when none could be had.
-    virtual bool CreateTexture() { return false; }
-    virtual void ReleaseTexture() {}
+    virtual bool CreateTexture() = 0;
+    virtual void ReleaseTexture() = 0;
     virtual bool MayCreateResources() const { return true; }
     virtual bool MayReleaseResources() const { return true; }
-    virtual bool Open(const char* name)
+    /// Opens the movie and plays it looping, without holding its last frame.
+    virtual bool Open(const char* name) = 0;
+    virtual void Close() = 0;
+    /// Decodes the next frame when it is due; false at the movie's end.
+    virtual bool Update() = 0;
+    virtual void GetFrame(MenuMovieFrame& out) const = 0;
+};
+
+/// The background movie's player over the game's film player.
+class BinkMenuVideoPlayer final : public MenuVideoPlayer
+{
+public:
+    bool Initialise() override { return m_player.Initialise(); }
+    void Shutdown() override { m_player.Shutdown(); }
+    bool CreateTexture() override { return m_player.CreateTexture(); }
+    void ReleaseTexture() override { m_player.ReleaseTexture(); }
+    bool Open(const char* name) override { return m_player.Open(name) && m_player.Play(true, false); }
+    void Close() override { m_player.Close(); }
+    bool Update() override
     {
-        (void)name;
-        return false;
+        m_player.UpdateTexture();
+        return m_player.Update();
     }
-    virtual void Close() {}
-    /// Decodes the next frame; false at the movie's end.
-    virtual bool Update() { return true; }
-    virtual void GetFrame(MenuMovieFrame& out) const { out = {}; }
+    void GetFrame(MenuMovieFrame& out) const override;
+
+    const BinkVideoPlayer& GetPlayer() const { return m_player; }
+
+private:
+    BinkVideoPlayer m_player;
 };
 
 /// Plays a looping movie behind front-end screens. Service 84, made by the front end.
@@ -60,7 +80,7 @@ public:
     MenuBackgroundMovie(const MenuBackgroundMovie&) = delete;
     MenuBackgroundMovie& operator=(const MenuBackgroundMovie&) = delete;
 
-    /// Takes the player (owned; a default one when null). State 0, no restart, no name.
+    /// Takes the player (owned; the film player when null). State 0, no restart, no name.
     virtual void Initialise(MenuVideoPlayer* player = nullptr);
     /// Steps towards idle: true once idle, with the player gone.
     virtual bool Stop();

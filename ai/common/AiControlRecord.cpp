@@ -21,14 +21,16 @@ VehicleAiManager* Manager()
 void AiControlRecord::BindCharacter(CharacterInterface* character)
 {
     m_character = character;
-    if (m_kind == EAiControlKind_Proxy)
-    {
-        if (VehicleAiManager* const manager = Manager())
-            manager->OnControlReturnedToCharacter(this, m_channel);
-        m_proxy = nullptr;
-    }
+    const bool fromProxy = m_kind == EAiControlKind_Proxy;
+    // The manager is told once the record describes the character again, so it reads its vehicle.
     m_kind = EAiControlKind_Character;
     m_countdown = kBindCountdown;
+    if (fromProxy)
+    {
+        m_proxy = nullptr;
+        if (VehicleAiManager* const manager = Manager())
+            manager->OnControlReturnedToCharacter(this, m_channel);
+    }
 }
 
 void AiControlRecord::BindProxy(PositionedObject* proxy)
@@ -49,19 +51,30 @@ void AiControlRecord::BindObject(PositionedObject* object)
     m_kind = EAiControlKind_Object;
 }
 
-Vector4 AiControlRecord::GetPosition() const
+const PositionedObject* AiControlRecord::Named() const
 {
-    const PositionedObject* named = nullptr;
     if (m_kind == EAiControlKind_Character && m_character != nullptr)
     {
         VehicleBody* const vehicle = m_character->GetCurrentVehicle();
-        named = vehicle != nullptr ? static_cast<const PositionedObject*>(vehicle) : m_character;
+        return vehicle != nullptr ? static_cast<const PositionedObject*>(vehicle) : m_character;
     }
-    else if (m_kind == EAiControlKind_Proxy)
-        named = m_proxy;
-    else if (m_kind == EAiControlKind_Object)
-        named = m_object;
+    if (m_kind == EAiControlKind_Proxy)
+        return m_proxy;
+    if (m_kind == EAiControlKind_Object)
+        return m_object;
+    return nullptr;
+}
+
+Vector4 AiControlRecord::GetPosition() const
+{
+    const PositionedObject* const named = Named();
     return named != nullptr ? named->GetPositionValue() : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+float AiControlRecord::GetHeading() const
+{
+    const PositionedObject* const named = Named();
+    return named != nullptr ? named->GetHeading() : 0.0f;
 }
 
 VehicleBody* AiControlRecord::GetCharacterVehicle() const

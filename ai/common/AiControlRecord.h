@@ -57,6 +57,13 @@ public:
     /// Kind 2: a placed object under AI control.
     void BindObject(PositionedObject* object);
     Vector4 GetPosition() const;
+    /// The heading of what the record describes (the vehicle of a character in one); 0 without.
+    float GetHeading() const;
     /// The vehicle of a record describing a character in one, else null.
     VehicleBody* GetCharacterVehicle() const;
+
+private:
+    /// What the record's position and heading are read from: the vehicle of a character in one,
+    /// the character, the proxy or the object by kind; null without.
+    const PositionedObject* Named() const;
 };

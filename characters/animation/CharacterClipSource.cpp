@@ -106,7 +106,7 @@ constexpr CharacterClipRow kRows[] = {
     {B, false, 8, 0, 0, 214, 214, "GenericVehicleSeatDeath"},
     {B, false, 8, 0, 0, 215, 215, "GenericVehicleDrawWeapon"},
     {B, false, 8, 0, 0, 216, 218, "GenericCharacterLeanLeft"},
-    {B, false, 8, 0, 0, 219, 220, "GenericVehicleDrawWeapon"},
+    {B, false, 8, 0, 0, 219, 220, "GenericVehicleSwitchWeapon"},
     {B, false, 8, 0, 0, 221, 222, "GenericVehicleFrontRightStandardPose"},
     {B, false, 8, 0, 0, 223, 228, "GenericArmsRecoil"},
     {B, false, 8, 0, 0, 229, 231, "GenericVehicleReload"},

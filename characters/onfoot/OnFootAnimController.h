@@ -236,6 +236,8 @@ public:
     void EnterSlopeSlide();
     bool HandleImpact(const Vector4& velocity, const Vector4& contact, PhysicsBody* body, int32_t forced);
     void EnterKnockedOver(const Vector4& push, const Vector4& contact, PhysicsBody* body);
+    /// The police hear which vehicle, if the body is one, knocked the character over.
+    void ReportVehicleHit(const PhysicsBody* body) const;
     void LaunchIntoAir(const Vector4& velocity, bool pushOffGround);
     bool IsStuck();
     void EnterThrownOff();

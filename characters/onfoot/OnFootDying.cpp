@@ -11,6 +11,8 @@
 #include "core/registry/ServiceTable.h"
 #include "sound/GameAudioServices.h"
 #include "vehicle_use/weapons/TargetRef.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,8 +248,8 @@ void OnFootAnimController::EnterTakedown()
         {
             Vector4& position = Position();
             const Vector4 facing = b.m_worldMatrix.m_rows[2];
-            position = Vector4{victim.x - kTakedownPlacing * facing.x, victim.y, victim.z - kTakedownPlacing * facing.z,
-                               1.0f};
+            position =
+                Vector4{victim.x - kTakedownPlacing * facing.x, victim.y, victim.z - kTakedownPlacing * facing.z, 1.0f};
         }
     }
     PlayFullBodyAnim(IsPlayer() ? 120 : 122, true);
@@ -270,6 +272,9 @@ void OnFootAnimController::EnterTakenDown()
         bank->StopVoicesOf(m_character);
     const bool byPlayer = attacker != nullptr && attacker->GetBody().m_list == Character::kPlayerList;
     m_character->TakeDamage(byPlayer ? 0.25f : 0.05f, false);
+    if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse);
+        police != nullptr && attacker != nullptr)
+        police->ReportAttackHitCharacter(attacker, m_character);
     b.m_attacker = nullptr;
     if (attacker != nullptr)
     {

@@ -10,6 +10,7 @@
 #include "physics/world/PhysicsWorld.h"
 #include "sound/GameAudioServices.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
@@ -153,8 +154,7 @@ void OnFootAnimController::SetVerticalFallMode(bool bigDrop, bool clearRootMotio
     const float length = b.m_rootMotion.Length3();
     if (!std::isfinite(length))
     {
-        DebugPrint("ERROR SetVerticalFallMode m_animLinearVelocity is not finite! old fullbodymode %d",
-                   m_fullBodyMode);
+        DebugPrint("ERROR SetVerticalFallMode m_animLinearVelocity is not finite! old fullbodymode %d", m_fullBodyMode);
         b.m_extraVelocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     }
     else
@@ -496,6 +496,14 @@ void OnFootAnimController::UpdateSlopeSlide()
 
 // --- Knock-overs ------------------------------------------------------------------------------------
 
+void OnFootAnimController::ReportVehicleHit(const PhysicsBody* body) const
+{
+    VehicleBody* const vehicle = VehicleOfPhysicsBody(body);
+    PoliceResponse* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse);
+    if (vehicle != nullptr && police != nullptr)
+        police->ReportVehicleHitCharacter(vehicle, m_character);
+}
+
 bool OnFootAnimController::HandleImpact(const Vector4& velocity, const Vector4& contact, PhysicsBody* body,
                                         int32_t forced)
 {
@@ -514,8 +522,7 @@ bool OnFootAnimController::HandleImpact(const Vector4& velocity, const Vector4& 
     const float mass = body->GetMass();
 
     // The player running into a body pushes it.
-    if (IsPlayer() && m_fullBodyMode == EFullBodyMode_Move && DesiredSpeed() >= 0.95f * m_clipSpeeds[2] &&
-        l > 0.0f)
+    if (IsPlayer() && m_fullBodyMode == EFullBodyMode_Move && DesiredSpeed() >= 0.95f * m_clipSpeeds[2] && l > 0.0f)
     {
         Vector4 push = FlatNormalised(contact.Negate3(), 0.0f);
         const Vector4 bodyForward = body->GetRotationMatrix().m_rows[2];
@@ -544,6 +551,8 @@ bool OnFootAnimController::HandleImpact(const Vector4& velocity, const Vector4& 
         else
         {
             const float w = KnockOverWeight(l, IsPlayer());
+            if (!InSet(m_fullBodyMode, {30, 31}))
+                ReportVehicleHit(body);
             if (!(InSet(m_fullBodyMode, {22, 23, 24}) && forced != 0))
                 m_character->TakeDamage(w, false);
             EnterKnockedOver(push, contact, body);

@@ -205,6 +205,11 @@ void PlayerController::GiveEraWeapons()
         m_inventory.AddWeapon(types[i], kEraWeaponClips, false);
 }
 
+void PlayerController::GiveAllWeapons()
+{
+    GiveEraWeapons();
+}
+
 Matrix44 PlayerController::GetDrawFacing(float fraction) const
 {
     return Matrix44::Blend(m_previousFacing, m_facing, fraction, 0, 2);

@@ -74,6 +74,8 @@ public:
     /// The character fired within the last 5 s.
     virtual bool FiredRecently() const { return m_stepsSinceFiring < kRecentFireSteps; }
     virtual void GiveEraWeapons();
+    /// Gives the controlled character every weapon of the current era (20 clips each).
+    void GiveAllWeapons();
     virtual bool IsFreeAim() const { return m_freeAim != 0; }
     /// The look input and the aim flags of this step, for the cameras.
     PlayerLookState GetLookState() const

@@ -14,6 +14,7 @@ struct GameFlowFlags
     bool m_garageReturnRequested = false;
     bool m_missionProgressRefreshRequested = false;
     bool m_eraSwitchRequested = false;      ///< set by the pause menu
+    bool m_missionReplayActive = false;     ///< a mission replayed from the scores pages runs
     bool m_moneyRewardHold = false;         ///< set by the cheats page
     bool m_missionFailedShown = false;
     bool m_profileScreenNewGame = false;    ///< read by the pause menu's profile screen

@@ -190,6 +190,20 @@ private:
     int32_t m_usedCount = 0;
 };
 
+/// Told what a free-running pool does with its effects, for whoever counts them (none in play).
+template <typename Pooled>
+class EffectPoolWatcher
+{
+public:
+    /// The effect has just been (re)started.
+    virtual void OnStarted(const Pooled& effect) = 0;
+    /// The effect still runs as the pool looks for finished ones.
+    virtual void OnRunning(const Pooled& effect) = 0;
+
+protected:
+    ~EffectPoolWatcher() = default;
+};
+
 /// A pool whose effects nobody holds: the asker starts the effect and forgets it; it comes back by
 /// itself once it has finished.
 template <typename Pooled, int32_t Count>
@@ -204,27 +218,21 @@ public:
     {
         if (Pooled* const effect = this->TakeLastFree())
         {
-            m_counted[m_usedCount] = false;
             m_used[m_usedCount++] = effect;
-            EffectPoolRules::Restart(*effect);
-            return effect;
+            return Started(*effect);
         }
         int32_t finished = -1;
         for (int32_t i = 0; i < m_usedCount; ++i)
             if (EffectPoolRules::IsFinished(*m_used[i]))
                 finished = i;
-        if (finished < 0)
-            return nullptr;
-        NoteStart(finished);
-        m_counted[finished] = false;
-        EffectPoolRules::Restart(*m_used[finished]);
-        return m_used[finished];
+        return finished >= 0 ? Started(*m_used[finished]) : nullptr;
     }
     /// Every finished effect on the used list back onto the free list, walking from the last.
     void ReclaimFinished()
     {
-        for (int32_t i = 0; i < m_usedCount; ++i)
-            NoteStart(i);
+        for (int32_t i = 0; i < m_usedCount && m_watcher != nullptr; ++i)
+            if (!EffectPoolRules::IsFinished(*m_used[i]))
+                m_watcher->OnRunning(*m_used[i]);
         for (int32_t i = m_usedCount - 1; i >= 0; --i)
         {
             if (!EffectPoolRules::IsFinished(*m_used[i]))
@@ -232,7 +240,6 @@ public:
             this->PushFree(m_used[i]);
             --m_usedCount;
             m_used[i] = m_used[m_usedCount];
-            m_counted[i] = m_counted[m_usedCount];
         }
     }
     void DestroyAll()
@@ -249,33 +256,20 @@ public:
     int32_t GetUsedCount() const { return m_usedCount; }
     Pooled* GetUsed(int32_t i) const { return m_used[i]; }
 
-    /// A tally for game runs: the effects seen running since the pool was made (counted as they are
-    /// reclaimed or reused, and those running now), or only those the mark picks.
-    int32_t CountStarted(bool marked = false) const
-    {
-        int32_t started = marked ? m_startedMarked : m_started;
-        for (int32_t i = 0; i < m_usedCount; ++i)
-            started += IsUncountedStart(i) && (!marked || IsMarked(*m_used[i])) ? 1 : 0;
-        return started;
-    }
-    void SetMark(bool (*mark)(const Pooled&)) { m_mark = mark; }
+    /// Who is told of the starts and the running effects (null: nobody).
+    void SetWatcher(EffectPoolWatcher<Pooled>* watcher) { m_watcher = watcher; }
+    EffectPoolWatcher<Pooled>* GetWatcher() const { return m_watcher; }
 
 private:
-    bool IsUncountedStart(int32_t i) const { return !m_counted[i] && !EffectPoolRules::IsFinished(*m_used[i]); }
-    bool IsMarked(const Pooled& effect) const { return m_mark != nullptr && m_mark(effect); }
-    void NoteStart(int32_t i)
+    Pooled* Started(Pooled& effect)
     {
-        if (!IsUncountedStart(i))
-            return;
-        m_counted[i] = true;
-        ++m_started;
-        m_startedMarked += IsMarked(*m_used[i]) ? 1 : 0;
+        EffectPoolRules::Restart(effect);
+        if (m_watcher != nullptr)
+            m_watcher->OnStarted(effect);
+        return &effect;
     }
 
     std::array<Pooled*, Count> m_used{};
-    std::array<bool, Count> m_counted{};
     int32_t m_usedCount = 0;
-    int32_t m_started = 0;
-    int32_t m_startedMarked = 0;
-    bool (*m_mark)(const Pooled&) = nullptr;
+    EffectPoolWatcher<Pooled>* m_watcher = nullptr;
 };

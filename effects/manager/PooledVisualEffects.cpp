@@ -146,9 +146,6 @@ void PooledVisualEffects::CreateParticleEffects()
     MakeOn(m_waterGlitters, resource);
     MakeOn(m_characterContacts, resource);
     resource.EndRegistration();
-    m_bulletImpacts.SetMark([](const Particles::BulletImpactEffect& impact) {
-        return impact.GetSurfaceType() == BulletImpactEffect::kSurfaceGlass;
-    });
 }
 
 void PooledVisualEffects::CreateSkidStrips()

@@ -1,6 +1,7 @@
 #include "game/flow/BootStates.h"
 
 #include "core/app/DevReport.h"
+#include "core/app/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ObjectTypeIds.h"
@@ -204,8 +205,8 @@ void FontReloadState::Update()
         level = profile != nullptr ? profile->GetLevelIndex() : 0;
     if (!LevelData::Get().SelectLevel(level))
         TAMSOL_DEV_REPORT("level %d is not in the level list; level %d starts\n", level, LevelList::GetCurrentIndex());
-    else if (switched && profile != nullptr)
-        profile->SetLevelIndex(level); // a restart plays this level again
+    else if (switched && profile != nullptr && !GameFlowFlags::Get().m_eraSwitchRequested)
+        profile->SetLevelIndex(level); // a restart plays this level again (an era switch: the session trades it)
     if (CompositeGameState* flow = GetParent())
         flow->SwitchTo(EService_InGameRootState);
 }
@@ -217,5 +218,4 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<MainFrontendState, GameState>, EService_MainFrontendState);
     RegisterService(&CreateOnHeap<DevMenuState, GameState>, EService_DevMenuState);
     RegisterService(&CreateOnHeap<FontReloadState, GameState>, EService_FontReloadState);
-    RegisterService(&CreateOnHeap<FmvPlaybackState, GameState>, EService_FmvPlaybackState);
 }};

@@ -69,8 +69,3 @@ class FontReloadState final : public GameState
 public:
     void Update() override;
 };
-
-/// Plays a full-motion video while the game flow waits. Service 156, the root's second child.
-class FmvPlaybackState final : public GameState
-{
-};

@@ -16,6 +16,7 @@
 #include "game/flow/FlowServices.h"
 #include "game/menus/MenuScreenLayer.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/AutosaveTrigger.h"
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/profile/ProfileForcedStart.h"
 #include "game/standins/FrontEndServices.h"

@@ -16,6 +16,7 @@
 #include "game/ingame/LeaveLevelState.h"
 #include "game/codec/ProfileLayout.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/ingame/FmvLauncher.h"
 #include "game/standins/InGameServices.h"
 #include "world/GameSession.h"
 #include "world/levels/LevelList.h"

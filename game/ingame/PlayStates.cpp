@@ -109,5 +109,4 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<PlayStartState, GameState>, EService_PlayStartState);
     RegisterService(&CreateOnHeap<StreamingWaitState, GameState>, EService_StreamingWaitState);
     RegisterService(&CreateOnHeap<GarageState, GameState>, EService_GarageState);
-    RegisterService(&CreateOnHeap<MissionFailedState, GameState>, EService_MissionFailedState);
 }};

@@ -37,15 +37,9 @@ private:
     int m_ticks = 0;
 };
 
-// The other children of play at their least behaviour; they come with the garage and the save
-// screens.
+// The garage child of play at its least behaviour; it comes with the garage.
 
 /// Service 152.
 class GarageState final : public GameState
-{
-};
-
-/// Service 141.
-class MissionFailedState final : public GameState
 {
 };

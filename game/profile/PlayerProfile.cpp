@@ -56,24 +56,6 @@ size_t PickupCountOffset(int era) { return kPickupCount[era == 0 ? 0 : 1]; }
 size_t PickupListOffset(int era) { return kPickupList[era == 0 ? 0 : 1]; }
 }  // namespace
 
-DisplayModeList::DisplayModeList()
-{
-    std::array<uint8_t, SettingsLayout::kSize> defaults{};
-    FillDefaultSettings(defaults.data(), UserConfigDefaults{});
-    std::memcpy(m_defaultMode.data(), defaults.data() + SettingsLayout::kDisplayMode, m_defaultMode.size());
-}
-
-bool DisplayModeList::Offers(const uint8_t* modeRecord) const
-{
-    using namespace SettingsLayout;
-    for (size_t field : {kModeWidth, kModeHeight, kModeRefresh, kModeFormat})
-    {
-        if (LoadU32(modeRecord, field) != LoadU32(m_defaultMode.data(), field))
-            return false;
-    }
-    return true;
-}
-
 PlayerProfile::PlayerProfile(HostFileSystem* files) : m_userConfig(*this, files)
 {
     FillFreshProgressBlock(m_progress.data());
@@ -82,6 +64,7 @@ PlayerProfile::PlayerProfile(HostFileSystem* files) : m_userConfig(*this, files)
     m_settings = m_defaultSettings;
     CommitProgressAndSettings();
     CommitGarage();
+    m_displayModes.Build(ListAdapterModes());
 }
 
 PlayerProfile::~PlayerProfile()
@@ -122,12 +105,16 @@ void PlayerProfile::Initialise()
     CommitGarage();
 
     (void)m_userConfig.Read();
-    uint8_t* const mode = m_settings.data() + SettingsLayout::kDisplayMode;
-    if (!m_displayModes.Offers(mode))
-        std::memcpy(mode, m_displayModes.GetMode(0), SettingsLayout::kDisplayModeSize);
+    m_displayModes.Validate(DisplayMode());
     KeepSoundDeviceListed();
     m_settings[SettingsLayout::kVibration] = 0;
-    ApplySettings();
+    // Accepting reads the languages back from the platform, which takes the stored ones first.
+    if (PlatformService* platform = PlatformService::Get())
+    {
+        (void)platform->SetAudioLanguage(m_settings[SettingsLayout::kAudioLanguage]);
+        (void)platform->SetTextLanguage(m_settings[SettingsLayout::kTextLanguage]);
+    }
+    (void)ApplySettings();
     m_access.Install();
 
     if (!m_listening)
@@ -153,10 +140,6 @@ void PlayerProfile::StopListening()
     if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
         events->Unsubscribe(this);
     m_listening = false;
-}
-
-void PlayerProfile::OnEvent(const char* /*name*/, const char* /*argument*/)
-{
 }
 
 void PlayerProfile::ResetProgress()
@@ -397,6 +380,22 @@ bool PlayerProfile::GetMissionRecord(uint32_t id, uint32_t& record) const
     return position >= 0;
 }
 
+bool PlayerProfile::GetMissionStatus(uint32_t id, uint32_t& status) const
+{
+    const uint32_t count = std::min(LoadU32(m_progress.data(), kProgressCount), kMaxProgressEntries);
+    for (uint32_t entry = 0; entry < count; ++entry)
+    {
+        const size_t offset = kProgressEntries + size_t(entry) * kProgressEntryBytes;
+        if (LoadU32(m_progress.data(), offset) == id)
+        {
+            status = LoadU32(m_progress.data(), offset + 4);
+            return true;
+        }
+    }
+    status = 0;
+    return false;
+}
+
 void PlayerProfile::SetMissionRecord(uint32_t id, uint32_t record)
 {
     const int position = FindMissionPosition(id);
@@ -542,40 +541,6 @@ bool PlayerProfile::ResetControlsToDefaults(int deviceKind)
     const bool parsed = LoadBindingFiles(deviceKind);
     CaptureControllerSettings();
     return parsed;
-}
-
-void PlayerProfile::ApplySettings()
-{
-    CommitSettings();
-    if (PlatformService* platform = PlatformService::Get())
-    {
-        (void)platform->SetTextLanguage(m_settings[SettingsLayout::kTextLanguage]);
-        (void)platform->SetAudioLanguage(m_settings[SettingsLayout::kAudioLanguage]);
-    }
-    // The loaded menus and the kept text tables follow the text language.
-    if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
-        menus->ReloadTexts();
-    if (TextTableSlots* slots = GetService<TextTableSlots>(EService_TextTableSlots))
-        slots->ReloadOnLanguageChange(m_settings[SettingsLayout::kTextLanguage]);
-    // The remembered input device, when it is there, brings its own bindings; without an input
-    // service there is no device to choose and the stored bindings stand.
-    InputService* const input = GetService<InputService>(EService_InputService);
-    const bool deviceSelected =
-        input == nullptr || input->SelectVibrationDevice(m_settings[SettingsLayout::kInputDeviceKind]);
-    UiActionDefinitions* const map = GetActionMap();
-    if (map != nullptr && deviceSelected)
-        map->SetBindingTable(m_settings.data() + SettingsLayout::kBindingTable);
-    // The sound device is made anew only outside play, when one of its settings changed.
-    SoundBank* const banks = GetService<SoundBank>(EService_SoundBank);
-    if (banks != nullptr && GetService<InGameState>(EWorldService_InGameState) == nullptr)
-    {
-        (void)banks->ApplyDeviceSettings(int8_t(m_settings[SettingsLayout::kSoundDevice]),
-                                         LoadU32(m_settings.data(), SettingsLayout::kSampleRate),
-                                         m_settings[SettingsLayout::kEax] != 0,
-                                         int16_t(LoadU16(m_settings.data(), SettingsLayout::kChannels)));
-    }
-    ApplyMusicSettings();
-    (void)WriteSettings();
 }
 
 void PlayerProfile::ApplyMusicSettings()

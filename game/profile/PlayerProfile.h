@@ -7,6 +7,7 @@
 #include "game/codec/ProfileBlocks.h"
 #include "game/codec/ProfileLayout.h"
 #include "game/codec/UserConfigBlock.h"
+#include "game/profile/DisplayModeList.h"
 #include "game/profile/ProfileAccess.h"
 #include "game/profile/UserConfig.h"
 
@@ -15,21 +16,6 @@
 
 class HostFileSystem;
 class UiActionDefinitions;
-
-/// The display modes the display page offers: the adapter's modes as 84-byte mode records. Until
-/// the display page enumerates the adapter it holds the one default mode.
-class DisplayModeList
-{
-public:
-    DisplayModeList();
-    int GetCount() const { return 1; }
-    const uint8_t* GetMode(int index) const { return index == 0 ? m_defaultMode.data() : nullptr; }
-    /// Whether a stored mode record names one of the listed modes (size, refresh rate, format).
-    bool Offers(const uint8_t* modeRecord) const;
-
-private:
-    std::array<uint8_t, SettingsLayout::kDisplayModeSize> m_defaultMode{};
-};
 
 /// The one record of everything the game keeps about its player: progress block A and garage
 /// block B (the payload of a save file), the settings block (the user configuration file), a
@@ -69,8 +55,11 @@ public:
     /// it is destroyed) and starts listening to events.
     virtual void Initialise();
     virtual void StopListening();
-    /// The options dispatcher: no option page posts events yet.
+    /// The options menu's events and queries: the menu switches, accept and revert, then the six
+    /// pages in turn (audio, display, game, cheats, controls, language).
     void OnEvent(const char* name, const char* argument) override;
+    /// Like OnEvent; true when a page knew the name.
+    bool HandleOptionEvent(const char* name, const char* argument);
     /// A new game: block A from offset 8 fresh, every garage slot empty.
     virtual void ResetProgress();
     virtual void ClearRewards();
@@ -129,6 +118,8 @@ public:
 
     // ---- Missions ------------------------------------------------------------------------------
     virtual bool GetMissionRecord(uint32_t id, uint32_t& record) const;
+    /// The status the progress entries hold for a mission; false when they hold none.
+    bool GetMissionStatus(uint32_t id, uint32_t& status) const;
     virtual void SetMissionRecord(uint32_t id, uint32_t record);
     virtual int GetMissionGrade(uint32_t id) const;
     /// Keeps the grade's two low bits.
@@ -149,9 +140,24 @@ public:
     /// Reloads the three domains from the files of a device kind and captures them; answers
     /// whether every file parsed.
     virtual bool ResetControlsToDefaults(int deviceKind);
-    /// Commits the settings, hands the languages and the stored bindings to their services, outside
-    /// play the sound device settings to the sound banks, and writes the user configuration.
-    virtual void ApplySettings();
+    /// Commits the settings and hands them all to the running services (languages, renderer,
+    /// display mode, platform, input, volumes, outside play the texture size and sound device),
+    /// then writes the user configuration: whether it was written.
+    virtual bool ApplySettings();
+    /// Whether the live display mode differs from the one kept when the display page opened.
+    bool HasDisplayModeChanged() const;
+    void SetScreenOffset(int16_t x, int16_t y);
+    // Each puts one group of the settings back to its defaults.
+    void ResetAudioSettings();
+    void ResetMusicSettings();
+    void ResetDisplaySettings();
+    /// Camera mode, motion blur and the camera switches.
+    void ResetCameraSettings();
+    /// The flags byte, its reserved byte and the traffic density.
+    void ResetGameFlags();
+    void ResetLanguageSettings();
+    /// The ticks (milliseconds) until the new resolution reverts by itself.
+    uint32_t GetConfirmDeadline() const { return m_confirmDeadline; }
     /// The music and effects volumes handed to the music's settings, whose listeners hear of it.
     void ApplyMusicSettings();
     /// Writes the settings block to the user configuration file.
@@ -162,7 +168,7 @@ public:
     /// Configuration writes asked for so far (successful or not).
     int GetSettingsWriteCount() const { return m_settingsWrites; }
     UserConfig& GetUserConfig() { return m_userConfig; }
-    const DisplayModeList& GetDisplayModes() const { return m_displayModes; }
+    const GameProfile::DisplayModeList& GetDisplayModes() const { return m_displayModes; }
 
     /// The pickup list of the era the level list reports: 0 for "Then" and while there is no level
     /// list, 1 for any other era.
@@ -173,6 +179,18 @@ protected:
     virtual UiActionDefinitions* GetActionMap() const;
 
 private:
+    bool HandleAudioOption(const char* name);
+    bool HandleDisplayOption(const char* name);
+    bool HandleGameOption(const char* name);
+    bool HandleCheatOption(const char* name, const char* argument);
+    bool HandleControlOption(const char* name);
+    bool HandleLanguageOption(const char* name);
+    /// Plays the menu's move sound.
+    static void PlayChangeSound(bool loop = false);
+    /// A current music track at or above 0 becomes -1, so that the playlist rebuilds its tracks.
+    void ClearCurrentTrack();
+    void ResetGroup(size_t offset, size_t size);
+    uint8_t* DisplayMode() { return m_settings.data() + SettingsLayout::kDisplayMode; }
     /// The flag byte of a reward 0-11; null otherwise.
     uint8_t* RewardFlag(int reward);
     const uint8_t* RewardFlag(int reward) const;
@@ -192,7 +210,7 @@ private:
     std::array<uint8_t, SettingsLayout::kSize> m_settings{};
     std::array<uint8_t, SettingsLayout::kSize> m_settingsBackup{};
     std::array<uint8_t, SettingsLayout::kSize> m_defaultSettings{};
-    DisplayModeList m_displayModes;
+    GameProfile::DisplayModeList m_displayModes;
     uint32_t m_confirmDeadline = 0;
     std::array<uint8_t, SettingsLayout::kDisplayModeSize> m_displayModeBackup{};
     char16_t m_message[kMessageUnits] = {};

@@ -1,6 +1,8 @@
 #include "game/profile/ProfileAccess.h"
 
+#include "core/registry/ServiceTable.h"
 #include "game/codec/ProfileLayout.h"
+#include "game/profile/AutosaveTrigger.h"
 #include "game/profile/PlayerProfile.h"
 
 namespace
@@ -113,6 +115,12 @@ void ProfileHudAccess::SetDistanceValue(float value)
 bool ProfileHudAccess::IsRewardUnlocked(int reward) const
 {
     return m_profile.IsRewardUnlocked(reward);
+}
+
+bool ProfileHudAccess::IsSavingNoticeShown() const
+{
+    const AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger);
+    return autosave != nullptr && autosave->IsNoticeShown();
 }
 
 void ProfileAccess::Install()

@@ -81,6 +81,7 @@ public:
     float GetDistanceValue() const override;
     void SetDistanceValue(float value) override;
     bool IsRewardUnlocked(int reward) const override;
+    bool IsSavingNoticeShown() const override;
 
 private:
     PlayerProfile& m_profile;

@@ -5,6 +5,7 @@
 #include "core/registry/ServiceTable.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/profile/ProfileAutosaveState.h"
+#include "game/profile/ProfileLoadSaveScreen.h"
 #include "game/profile/ProfileSaves.h"
 #include "world/levels/LevelData.h"
 
@@ -24,7 +25,12 @@ void PrepareForcedStartProfile(int32_t forcedLevel)
         return;
     }
 
-    const std::u16string name = SaveNameFromPath(path);
+    const std::u16string name = CommandLineSaveName(path);
+    if (name.empty())
+    {
+        profile->SetLevelIndex(forcedLevel);
+        return;
+    }
     const EProfileLoad loaded = LoadProfileSave(*profile, *storage, name, LevelData::Get().GetLevelCount());
     profile->SetLevelIndex(forcedLevel);
     bool current = loaded == EProfileLoad_Loaded;
@@ -32,6 +38,10 @@ void PrepareForcedStartProfile(int32_t forcedLevel)
         current = WriteProfileSave(*profile, *storage, name);
     if (!current)
         return;
+    SaveInfo info;
+    (void)storage->SetSearchName(name);
+    if (storage->GetSaveInfo(info) != SaveStorage::kNamedSearch)
+        return;
     if (ProfileAutosaveState* autosave = GetService<ProfileAutosaveState>(EService_ProfileAutosaveState))
-        autosave->SetCurrentSave(name);
+        autosave->SetCurrentSave(name, &info);
 }

@@ -7,6 +7,7 @@
 #include "game/codec/ProfileLayout.h"
 #include "game/codec/SavePayloadCheck.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/SaveAccess.h"
 
 #include <cstring>
 #include <vector>
@@ -32,15 +33,9 @@ void ReportRefusedSave(const SaveStorage& storage, std::u16string_view name, con
 
 bool WriteProfileSave(PlayerProfile& profile, SaveStorage& storage, std::u16string_view name)
 {
-    uint32_t progressSize = 0;
-    uint32_t garageSize = 0;
-    const uint8_t* const progress = profile.GetProgressBlock(progressSize);
-    const uint8_t* const garage = profile.GetGarageBlock(garageSize);
-    std::vector<uint8_t> payload(size_t(progressSize) + garageSize);
-    std::memcpy(payload.data(), progress, progressSize);
-    std::memcpy(payload.data() + progressSize, garage, garageSize);
-    StoreU32(payload.data(), ProgressLayout::kChecksum, ComputeSavePayloadChecksum(payload.data(), payload.size()));
-    if (!storage.WriteSave(name, payload.data(), uint32_t(payload.size())))
+    SaveAccess access(&storage);
+    access.CopyPayloadFrom(profile);
+    if (SaveAccess::RunToEnd([&] { return access.RunWrite(name); }, "a save to be written") != ESaveRun_Done)
         return false;
     profile.CommitProgressAndSettings();
     profile.CommitGarage();

@@ -16,7 +16,8 @@ enum EProfileLoad
 };
 
 /// Writes the profile's live blocks A and B as the payload of the named save, the payload's
-/// checksum in its first word; commits the blocks when the save is written.
+/// checksum in its first word, with its description and era picture; commits the blocks when
+/// the save is written.
 bool WriteProfileSave(PlayerProfile& profile, SaveStorage& storage, std::u16string_view name);
 
 /// Reads the named save's payload into a scratch copy and checks it whole; only a payload that

@@ -4,7 +4,13 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/input/InputService.h"
+#include "control/input/InputActionDomain.h"
 #include "core/time/EventDispatcher.h"
+#include "game/profile/PlayerProfile.h"
+#include "game/standins/GarageEditor.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundSystem.h"
+#include "ui/GuiQueryChannel.h"
 #include "game/session/PlayServices.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
@@ -16,8 +22,10 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace
 {
@@ -70,6 +78,8 @@ void PauseMenuHandler::Open(int32_t page, bool noController)
     if (m_open && m_page == page)
         return;
     Close();
+    if (SoundSystem* sound = GetService<SoundSystem>(EService_SoundSystem))
+        sound->SetListener(nullptr, nullptr);
     m_waitCounter = 0;
     m_open = true;
     m_page = page;
@@ -114,6 +124,8 @@ void PauseMenuHandler::Close()
     }
     if (m_page == EPage_Main || m_page == EPage_TestRun)
         ShowOverlaysAndHud(true);
+    if (m_page == EPage_TestRun)
+        GarageEditor::Get()->ReapplyTestRunSetup();
     OverlayManager* const overlays = Overlays();
     if (m_page == EPage_Main && overlays != nullptr && overlays->GetHudScreen() != nullptr)
         overlays->GetHudScreen()->SetFullMap(false);
@@ -121,11 +133,18 @@ void PauseMenuHandler::Close()
         overlays->EndMapOverlay();
     if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
         simulation->Reset();
+    if (VisualsActionFlags* visuals = GetService<VisualsActionFlags>(EService_VisualsActionFlags))
+        visuals->Reset();
     if (FrontendActionFlags* frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags))
         frontend->Reset();
     Listen(false);
     m_page = EPage_Closed;
     m_noController = false;
+    m_soundPaused = false;
+    m_deadCreditShown = false;
+    m_counting = false;
+    if (m_codeEntryActive)
+        m_codeEntryActive = false;
 }
 
 void PauseMenuHandler::SwitchToMap()
@@ -144,7 +163,15 @@ void PauseMenuHandler::Reset()
 {
     Close();
     m_mainPagePending = false;
+    m_settingsChanged = false;
     m_waitCounter = 0;
+    m_pending = EConfirm_Restart;
+    m_statisticsGroup = 0;
+    m_scroll = 0;
+    m_progressEra = 1;
+    m_codeEntryActive = false;
+    m_codeEntryEnabled = true;
+    m_code.Clear();
 }
 
 void PauseMenuHandler::Update()
@@ -156,12 +183,73 @@ void PauseMenuHandler::Update()
         environment->Disable();
     if (m_page != EPage_Map)
         PauseMenuMapGame::ClearPointerMovement();
+    if (!m_soundPaused)
+    {
+        if (SoundManager* play = GetService<SoundManager>(EService_SoundManager))
+            play->Pause();
+        m_soundPaused = true;
+    }
+    // The confirmation's wait counts before the menu runs, so that a "Yes" chosen in this tick
+    // acts 30 ticks later.
+    if (m_waitCounter > 0 && --m_waitCounter == 0)
+        PostEvent("pm_finished_wait");
+    if (!m_open)
+        return;
+    UpdateCodeTyping();
+    if (m_page == EPage_Main)
+        UpdateMoneyCountdown();
     if (MenuManager* menus = Menus())
         menus->Update(IsOnOptions() ? kOptionsMenuId : kMenuId);
     if (m_page == EPage_Map)
         UpdateMapPage();
-    if (m_waitCounter > 0 && --m_waitCounter == 0)
-        PostEvent("pm_finished_wait");
+}
+
+bool PauseMenuHandler::IsOnOpenedScreen() const
+{
+    const MenuManager* const menus = Menus();
+    return m_open && m_page != EPage_Map && menus != nullptr && menus->IsOpen(kMenuId) &&
+           menus->GetHistoryDepth(kMenuId) > 0;
+}
+
+void PauseMenuHandler::UpdateCodeTyping()
+{
+    if (!m_codeEntryActive)
+        return;
+    const InputService* const input = GetService<InputService>(EService_InputService);
+    if (input != nullptr && m_code.Update(*input))
+        PostEvent("char_accept");
+}
+
+void PauseMenuHandler::ShowDeadCredit(int32_t money)
+{
+    m_deadCreditShown = true;
+    m_deadCredit = money;
+    m_counting = false;
+    m_countdownDelay = 0;
+}
+
+void PauseMenuHandler::UpdateMoneyCountdown()
+{
+    const PlayerProfile* const profile = GetProfile();
+    if (!m_deadCreditShown || profile == nullptr)
+        return;
+    const int32_t money = profile->GetMoney();
+    if (!m_counting)
+    {
+        // The delay counts this tick as its first; the first drop comes on the tick after it.
+        if (m_countdownDelay == 0 && m_deadCredit > money)
+            m_countdownDelay = kCountdownDelay;
+        if (m_countdownDelay > 0 && --m_countdownDelay == 0)
+            m_counting = true;
+        return;
+    }
+    const int32_t step = LevelData::Get().GetLevelEra() == 1 ? kCountdownStepNow : kCountdownStepThen;
+    m_deadCredit = std::max(m_deadCredit - step, 0);
+    if (m_deadCredit <= money)
+    {
+        m_deadCredit = std::max(m_deadCredit, money);
+        m_counting = false;
+    }
 }
 
 void PauseMenuHandler::UpdateMapPage()
@@ -184,34 +272,21 @@ const char* PauseMenuHandler::GetScreenName() const
     return m_open && menus != nullptr ? menus->GetScreenName(kMenuId) : "";
 }
 
-void PauseMenuHandler::OnEvent(const char* name, const char* /*argument*/)
+void PauseMenuHandler::OnEvent(const char* name, const char* argument)
 {
-    // Names arrive lower-cased.
-    if (std::strcmp(name, "options") == 0)
-        ShowOptions(true);
-    else if (std::strcmp(name, "options_leave") == 0 || (std::strcmp(name, "exitmenu") == 0 && IsOnOptions()))
-        ShowOptions(false);
-    else if (std::strcmp(name, "exitmenu") == 0)
-        Close();
+    if (name == nullptr)
+        return;
+    // The options' first page leaves by its Escape: the pause menu comes back in its place.
+    if (strcasecmp(name, "exitmenu") == 0 && IsOnOptions())
+    {
+        PostEvent("QuitOptionsMenu");
+        return;
+    }
+    (void)HandleMainPage(name, argument != nullptr ? argument : "");
 }
 
 bool PauseMenuHandler::IsOnOptions() const
 {
     const MenuManager* const menus = Menus();
     return m_open && menus != nullptr && menus->IsOpen(kOptionsMenuId);
-}
-
-void PauseMenuHandler::ShowOptions(bool show)
-{
-    MenuManager* const menus = Menus();
-    if (!m_open || m_page != EPage_Main || menus == nullptr || show == IsOnOptions())
-        return;
-    const int id = show ? kOptionsMenuId : kMenuId;
-    const char* const screen = show ? "Main" : "MAIN";
-    if (show && !menus->IsLoaded(kOptionsMenuId))
-        return;
-    menus->OpenMenu(id);
-    if (!menus->SwitchToScreen(screen, id, 0))
-        ReportDataFile(show ? "GUI\\Options" : LevelData::Get().GetLevelPauseMenu(), "",
-                       (std::string("has no screen \"") + screen + "\"").c_str());
 }

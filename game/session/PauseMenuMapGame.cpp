@@ -29,8 +29,8 @@ CharacterInterface* PlayerCharacter()
 
 bool IsPursued(const CharacterInterface* character)
 {
-    const auto* const police = dynamic_cast<const PoliceResponseService*>(
-        GetService<PoliceResponse>(EWorldService_PoliceResponse));
+    const auto* const police =
+        dynamic_cast<const PoliceResponseService*>(GetService<PoliceResponse>(EWorldService_PoliceResponse));
     return police != nullptr && police->IsPursued(character, 0);
 }
 } // namespace

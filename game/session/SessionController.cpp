@@ -22,6 +22,7 @@
 #include "game/session/SessionScene.h"
 #include "game/session/TeleportRequest.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/AutosaveTrigger.h"
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
@@ -282,7 +283,7 @@ void SessionController::UpdateMilestones()
             // user configuration at once.
             profile->EarnReward(milestone->m_reward);
             if (ProfileAutosaveState* autosave = GetService<ProfileAutosaveState>(EService_ProfileAutosaveState))
-                autosave->SaveNow();
+                (void)autosave->SaveNow();
             m_message.SetTextId(milestone->m_textId);
             if (MissionTextDisplay* texts = GetService<MissionTextDisplay>(EWorldService_MissionTextDisplay))
                 texts->Add(m_message, kMessageShownSeconds, true);
@@ -308,7 +309,7 @@ void SessionController::UpdateEraSwitch()
     if (PlayerProfile* profile = GetProfile())
         profile->SetLevelIndex(SwitchedEraLevelIndex(profile->GetLevelIndex()));
     if (AutosaveTrigger* autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger))
-        autosave->StartWithNotice();
+        (void)autosave->StartWithNotice();
     flags.m_eraSwitchRequested = false;
 }
 
@@ -360,8 +361,9 @@ bool SessionController::EscapeWentDown() const
 
 void SessionController::UpdatePauseInput()
 {
-    // On the options pages Escape is theirs (a page back, or a key capture cancelled).
-    if (m_pauseMenu.IsOnOptions())
+    // On the options pages Escape is theirs (a page back, or a key capture cancelled), and so it is
+    // on a pause screen opened over the first one.
+    if (m_pauseMenu.IsOnOptions() || m_pauseMenu.IsOnOpenedScreen())
         return;
     const bool pressed = EscapeWentDown() || (m_altPause.IsActive() && !m_altPause.IsBlocked());
     if (!pressed || GameSpeed::Get().GetPauseFactor() < GameSpeed::kNormal)

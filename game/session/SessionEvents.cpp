@@ -13,6 +13,7 @@
 #include "game/session/PlayServices.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/standins/FrontEndServices.h"
+#include "game/ingame/FmvLauncher.h"
 #include "game/standins/InGameServices.h"
 #include "game/standins/MissionProgressTree.h"
 #include "sound/SoundManager.h"
@@ -57,6 +58,9 @@ void SessionController::ShowMissionFailedPage()
     PostEvent("ingamemenu_enter");
     (void)GameSpeed::Get().SetTimeScale(GameSpeed::kNormal);
     flags.m_worldFrozen = true;
+    // The page counts the money down from what the player held to what the penalty leaves.
+    if (const PlayerProfile* profile = GetProfile())
+        m_pauseMenu.ShowDeadCredit(profile->GetMoney());
     ApplyDeathPenalty();
 }
 
@@ -82,12 +86,10 @@ bool SessionController::HandleMenuEvent(const char* name, const char* argument)
     GameFlowFlags& flags = GameFlowFlags::Get();
     if (Is(name, "ingamemenu_enter"))
     {
-        // The menu's sounds play at their own pitch over the paused play sounds.
+        // The menu's sounds play at their own pitch over the play sounds, which the pause menu pauses.
         (void)GameSpeed::Get().SetPauseFactor(GameSpeed::kNormal);
         if (SoundSystem* sounds = GetService<SoundSystem>(EService_SoundSystem))
             sounds->SetFrequencyScale(1.0f);
-        if (SoundManager* play = GetService<SoundManager>(EService_SoundManager))
-            play->Pause();
     }
     else if (Is(name, "ingamemenu_leave"))
     {
@@ -116,8 +118,10 @@ bool SessionController::HandleMenuEvent(const char* name, const char* argument)
     }
     else if (Is(name, "pm_credits"))
     {
+        // The menu goes first: play comes back as it was once the film has ended.
+        m_pauseMenu.Close();
         if (FmvLauncher* films = GetService<FmvLauncher>(EService_FmvLauncher))
-            films->Play("FMV\\CREDITS.XMV");
+            films->Play("FMV\\CREDITS.XMV", false, false);
     }
     else if (Is(name, "pm_new_game"))
     {

@@ -5,7 +5,5 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<FmvLauncher>, EService_FmvLauncher);
-    RegisterService(&CreateOnHeap<LoadingScreenState>, EService_LoadingScreenState);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<LoadingScreenState>, EService_LoadingScreenState); }};

@@ -10,15 +10,6 @@
 // The services the in-game root makes for the life of a level and the services of play the level
 // states call, at their least behaviour.
 
-/// Starts full-motion video from play. Service 158.
-class FmvLauncher
-{
-public:
-    virtual ~FmvLauncher() = default;
-    /// Starts the film; at its least nothing plays.
-    virtual void Play(const char* name) { (void)name; }
-};
-
 /// The loading picture with its spinner. Service 160, made by the start-up load and destroyed by
 /// the root game state. At its least it only keeps whether it is shown.
 class LoadingScreenState
@@ -39,5 +30,4 @@ private:
     bool m_alternativeCaption = false;
 };
 
-TAMSOL_SERVICE_TYPE(EService_FmvLauncher, FmvLauncher);
 TAMSOL_SERVICE_TYPE(EService_LoadingScreenState, LoadingScreenState);

@@ -26,6 +26,10 @@ public:
     virtual bool IsInsideMission() const { return false; }
     /// The id of the mission being played, −1 outside any.
     virtual int32_t GetCurrentMissionValue() const { return -1; }
+    /// Leaves the current mission and starts the one of the number as a replay; false (nothing
+    /// started) while a replay runs or when the tree does not hold the mission, as the least tree
+    /// holds none.
+    virtual bool StartMissionReplay(int32_t /*missionNumber*/) { return false; }
 };
 
 /// Makes the tree (a second call keeps the first one).

@@ -5,6 +5,7 @@
 #include "platform/ControllerSystem.h"
 #include "platform/GraphicsSystem.h"
 #include "platform/KeyboardMouseDevice.h"
+#include "platform/VideoSystem.h"
 #include "platform/WindowSystem.h"
 #include "platform/null/NullParts.h"
 #include "platform/posix/PosixHostClock.h"
@@ -55,5 +56,8 @@ PlatformParts MakeChosenParts(const PlatformChoice& choice)
     }
     if (choice.m_audio == EPlatformBackend_Real)
         parts.m_audio = MakeAlAudioSystem();
+    // Films are files: the real decoder goes with the real files, the synthetic films with the null ones.
+    if (choice.m_fileSystem == EPlatformBackend_Real)
+        parts.m_video = MakeFfmpegVideoSystem();
     return parts;
 }

@@ -5,6 +5,7 @@
 #include "platform/null/NullControllerSystem.h"
 #include "platform/null/NullGraphicsSystem.h"
 #include "platform/null/NullHostProcess.h"
+#include "platform/null/NullVideoSystem.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "platform/null/NullWindowSystem.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
@@ -20,5 +21,6 @@ PlatformParts MakeNullParts()
     parts.m_keyboardMouse = std::make_unique<ScriptedKeyboardMouseDevice>();
     parts.m_controllers = std::make_unique<NullControllerSystem>();
     parts.m_audio = std::make_unique<NullAudioSystem>();
+    parts.m_video = std::make_unique<NullVideoSystem>();
     return parts;
 }

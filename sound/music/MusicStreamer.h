@@ -39,6 +39,7 @@ public:
     void Pause();
     void Resume();
     void SetVolume(float trackVolume);
+    float GetVolume() const { return m_trackVolume; }
     void SetDucking(float level);
     void OnEvent(const char* name, const char* argument) override;
 
@@ -75,7 +76,7 @@ private:
     uint64_t m_readPosition = 0;
     std::vector<uint8_t> m_readBuffer;
     uint32_t m_readBytes = 0;
-    uint32_t m_readOffset = 0;   ///< where the read's data starts in the read buffer
+    uint32_t m_readOffset = 0; ///< where the read's data starts in the read buffer
     uint32_t m_quarterBytes = 0;
     float m_trackVolume = 1.0f;
     float m_ducking = 1.0f;

@@ -1,6 +1,7 @@
 // The demo's menus as written in data-src: on every screen the focus starts on a button and every
 // move from a button lands on a button, so the keys always have something to act on. The pause
-// map's screen is the one without buttons.
+// map's screen, the save pages that wait for the storage and the name entry (of a save's name or
+// a code) are the ones without buttons.
 #include "tests/support/MenuTestSupport.h"
 #include "tools/content/MenuSourceReader.h"
 
@@ -58,8 +59,10 @@ TEST_P(DemoMenuFocus, EveryScreenStartsOnAButtonAndEveryMoveLandsOnOne)
     {
         ASSERT_TRUE(controller.OpenScreenAt(int32_t(screen), true));
         const std::string name = controller.GetScreenName();
-        // The pause map's screen has no buttons: its keys (Return among them) belong to the map.
-        if (name == "Map")
+        // The pause map's screen has no buttons: its keys (Return among them) belong to the map; the
+        // save pages that wait take no keys, and the name entry's keys type the name or the code.
+        if (name == "Map" || name == "Checking" || name == "Checkin" || name == "LSDing" || name == "NameEntr" ||
+            name == "NameEnt")
             continue;
         EXPECT_TRUE(OnAButton(controller)) << name << ": starts on widget " << controller.GetFocus();
         HeldInputs inputs;
@@ -67,7 +70,8 @@ TEST_P(DemoMenuFocus, EveryScreenStartsOnAButtonAndEveryMoveLandsOnOne)
         {
             Press(controller, inputs, move);
             EXPECT_STREQ(controller.GetScreenName(), name.c_str());
-            EXPECT_TRUE(OnAButton(controller)) << name << ": move " << move << " lands on widget " << controller.GetFocus();
+            EXPECT_TRUE(OnAButton(controller))
+                << name << ": move " << move << " lands on widget " << controller.GetFocus();
         }
     }
 }

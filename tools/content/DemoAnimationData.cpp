@@ -191,9 +191,12 @@ constexpr Recipe kRecipes[] = {
     {"MotorbikeFeet", EMotion_Gesture, 0.6f, false, 0.4f, -1, -1},
     {"GenericVehicleSeatDeath", EMotion_Death, 1.0f, false, 0.5f, -1, -1},
     {"GenericVehicleShoot", EMotion_SeatAction, 0.4f, false, 1.3f, 3, -1},
-    // The weapon leaves the hand (bit 3) early and comes into it (bit 1) late: played forward the
-    // old weapon goes and the new one comes, played backward the drawn one goes away.
-    {"GenericVehicleDrawWeapon", EMotion_SeatAction, 0.7f, false, 1.1f, 3, 1, 0.1f, 0.6f},
+    // Drawing from empty hands the weapon comes into the hand (bit 1) late; played backward the
+    // same cue, with nothing to take, puts the drawn one away. Nothing leaves the hand on the way
+    // out, so an aim taken while the weapon comes out is kept.
+    {"GenericVehicleDrawWeapon", EMotion_SeatAction, 0.7f, false, 1.1f, 1, -1, 0.6f},
+    // Switching, the old weapon leaves the hand (bit 3) early and the new one comes (bit 1) late.
+    {"GenericVehicleSwitchWeapon", EMotion_SeatAction, 0.7f, false, 1.1f, 3, 1, 0.1f, 0.6f},
     {"GenericVehicleSteer", EMotion_Steer, 1.0f, false, 0.6f, -1, -1},
     // A reload in the seat: the new clip goes in at bit 25.
     {"GenericVehicleReload", EMotion_SeatAction, 1.2f, false, 0.8f, 25, -1, 0.5f},

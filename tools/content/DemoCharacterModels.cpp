@@ -22,10 +22,12 @@ constexpr uint32_t kLowerList = 1;
 constexpr uint32_t kSkinList = 2;
 /// Every detail level of a character's draw draws the one list.
 constexpr uint32_t kAllDetailMask = 0x41F;
-/// Half the thickness of a limb box; the torso and head are wider.
+/// Half the thickness of a limb box; the torso and head are wider. The head is 15 cm across, as a
+/// person's: the eye point the cameras look at (0.1 m to the side of the middle, 1.7 m up) lies just
+/// beside it, so a camera behind a standing figure looks past its head, not into it.
 constexpr float kLimbHalf = 0.07f;
 constexpr float kTorsoHalf = 0.17f;
-constexpr float kHeadHalf = 0.11f;
+constexpr float kHeadHalf = 0.075f;
 constexpr float kEndHalf = 0.06f;
 /// One-weight blend: the first weight full. The packed word holds the first weight in its top ten
 /// bits in 512ths (the other two in 1023rds below it), so a full first weight is 512 there.

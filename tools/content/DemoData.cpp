@@ -3,6 +3,7 @@
 #include "render/effects/ResourceRegistry.h"
 #include "tools/content/DemoAnimationData.h"
 #include "tools/content/DemoEffectData.h"
+#include "tools/content/DemoFilmData.h"
 #include "tools/content/DemoHudData.h"
 #include "tools/content/DemoInputData.h"
 #include "tools/content/DemoFiles.h"
@@ -15,6 +16,7 @@
 #include "tools/content/DemoSpoolData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoMenuData.h"
+#include "tools/content/DemoSavePictures.h"
 #include "tools/content/DemoMusicData.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
@@ -88,6 +90,27 @@ DemoFileSource LevelArchive(const char* gamePath, bool (*build)(std::vector<uint
 
 const std::string kHandlingFilePath = DemoVehicleData::HandlingFilePath(DemoVehicleData::kFileHandlingCar);
 
+/// The films, the logo film's subtitles and their texts in every language: read only when a film plays.
+void AddFilms(std::vector<DemoFileSource>& sources)
+{
+    for (const DemoFilmData::Film& film : DemoFilmData::kFilms)
+        sources.push_back({{film.m_gamePath, film.m_treePath, EDemoFileForm_Binary, false},
+                           [film](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                               return DemoFilmData::BuildFilm(film, out, error);
+                           }});
+    sources.push_back(
+        {{DemoFilmData::kLogoSubtitlePath, DemoFilmData::kLogoSubtitleTreePath, EDemoFileForm_Binary, false},
+         Built(&DemoFilmData::BuildLogoSubtitles)});
+    for (size_t language = 0; language < DemoTextData::kLanguageFolders.size(); ++language)
+        sources.push_back(
+            {{std::string("LANG:") + DemoFilmData::kLogoTextPath,
+              DemoTextData::LocaleTreePath(DemoTextData::kLanguageFolders[language], DemoFilmData::kLogoTextPath),
+              EDemoFileForm_Text, false},
+             [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                 return DemoFilmData::BuildLogoTexts(language, out, error);
+             }});
+}
+
 /// Every file of the tree, in the order it is written.
 std::vector<DemoFileSource> Sources()
 {
@@ -133,21 +156,24 @@ std::vector<DemoFileSource> Sources()
         LevelArchive(DemoLevelData::kSpooledVehiclesPath, &DemoSpoolData::BuildVehiclePackage),
         LevelArchive(DemoAnimationData::kThenPath, &DemoAnimationData::BuildThenPackage),
         LevelArchive(DemoAnimationData::kNowPath, &DemoAnimationData::BuildNowPackage),
-        Archive(DemoLevelData::kMissionTextPackagePath,
-                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
-                    return DemoMissionData::BuildTextPackage(sourceDir, out, error);
-                },
-                false),
-        Archive(DemoLevelData::kMissionPackageNowPath,
-                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
-                    return DemoMissionData::BuildMissionPackage(sourceDir, false, out, error);
-                },
-                false),
-        Archive(DemoLevelData::kMissionPackageThenPath,
-                [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
-                    return DemoMissionData::BuildMissionPackage(sourceDir, true, out, error);
-                },
-                false),
+        Archive(
+            DemoLevelData::kMissionTextPackagePath,
+            [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                return DemoMissionData::BuildTextPackage(sourceDir, out, error);
+            },
+            false),
+        Archive(
+            DemoLevelData::kMissionPackageNowPath,
+            [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                return DemoMissionData::BuildMissionPackage(sourceDir, false, out, error);
+            },
+            false),
+        Archive(
+            DemoLevelData::kMissionPackageThenPath,
+            [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                return DemoMissionData::BuildMissionPackage(sourceDir, true, out, error);
+            },
+            false),
         LevelArchive(DemoSoundData::kGameDataPath, &DemoSoundData::BuildGameData),
         LevelArchive(DemoSoundData::kVehicleSoundPath, &DemoSoundData::BuildVehicleSoundFile),
         // The upgrade factors, read at start-up, and the handling file of the car that has one,
@@ -171,11 +197,12 @@ std::vector<DemoFileSource> Sources()
     }
     // The music files, streamed while the player drives.
     for (size_t track = 0; track < std::size(DemoMusicData::kTracks); ++track)
-        sources.push_back(Archive(DemoMusicData::kTracks[track].m_path,
-                                  [track](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
-                                      return DemoMusicData::BuildTrack(track, out, error);
-                                  },
-                                  false));
+        sources.push_back(Archive(
+            DemoMusicData::kTracks[track].m_path,
+            [track](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                return DemoMusicData::BuildTrack(track, out, error);
+            },
+            false));
     // The moods and their lighting files, read as a level's session starts.
     for (const char* path : DemoLevelData::kMoodFilePaths)
         sources.push_back({{path, TreePathOf(path), EDemoFileForm_Text, false}, CopiedSource(TreePathOf(path))});
@@ -191,24 +218,29 @@ std::vector<DemoFileSource> Sources()
                                    return DemoInputData::BuildBindingFile(kind, domain, out, error);
                                }});
         }
-    sources.push_back({{DemoInputData::kUiDefinitionsPath, TreePathOf(DemoInputData::kUiDefinitionsPath),
-                        EDemoFileForm_Text, true},
-                       Built(&DemoInputData::BuildUiDefinitions)});
+    sources.push_back(
+        {{DemoInputData::kUiDefinitionsPath, TreePathOf(DemoInputData::kUiDefinitionsPath), EDemoFileForm_Text, true},
+         Built(&DemoInputData::BuildUiDefinitions)});
     // The menus: their layout files, and the menu sound file. The start-up load reads the options
     // and the sounds; the front end is read only when no level is forced, the pause menu once a
     // level starts loading.
-    sources.push_back(Archive(DemoMenuData::kSoundFilePath, [](const fs::path& sourceDir, std::vector<uint8_t>& out,
-                                                              std::string& error) {
-        return DemoMenuData::BuildSoundFile(sourceDir, out, error);
-    }));
+    // The eras' pictures that saves carry, read when the player first saves.
+    sources.push_back(Archive(DemoSavePictures::kNowPath, Built(&DemoSavePictures::BuildNowPicture), false));
+    sources.push_back(Archive(DemoSavePictures::kThenPath, Built(&DemoSavePictures::BuildThenPicture), false));
+    sources.push_back(Archive(DemoMenuData::kSoundFilePath,
+                              [](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                                  return DemoMenuData::BuildSoundFile(sourceDir, out, error);
+                              }));
     for (const char* menu : DemoMenuData::kMenus)
     {
         const bool readAtStart = std::string(menu) == DemoMenuData::kStartupMenu;
         // The game upper-cases the paths it resolves; the tree's names are written so.
         std::string upper = menu;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
         const std::string file = std::string("TERR:") + menu + ".MEC";
-        const std::string tree = std::string("TERRITORY/") + DemoTextData::kTerritory + "/" + TreePathOf(upper) + ".MEC";
+        const std::string tree =
+            std::string("TERRITORY/") + DemoTextData::kTerritory + "/" + TreePathOf(upper) + ".MEC";
         sources.push_back({{file, tree, EDemoFileForm_Binary, readAtStart},
                            [menu](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
                                return DemoMenuData::BuildMenuFile(sourceDir, menu, out, error);
@@ -216,12 +248,13 @@ std::vector<DemoFileSource> Sources()
         for (size_t language = 0; language < DemoTextData::kLanguageFolders.size(); ++language)
         {
             const std::string table = std::string(menu) + ".TXT";
-            sources.push_back({{"LANG:" + table,
-                                DemoTextData::LocaleTreePath(DemoTextData::kLanguageFolders[language], (upper + ".TXT").c_str()),
-                                EDemoFileForm_Text, readAtStart && language == 0},
-                               [menu, language](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
-                                   return DemoMenuData::BuildMenuStrings(sourceDir, menu, language, out, error);
-                               }});
+            sources.push_back(
+                {{"LANG:" + table,
+                  DemoTextData::LocaleTreePath(DemoTextData::kLanguageFolders[language], (upper + ".TXT").c_str()),
+                  EDemoFileForm_Text, readAtStart && language == 0},
+                 [menu, language](const fs::path& sourceDir, std::vector<uint8_t>& out, std::string& error) {
+                     return DemoMenuData::BuildMenuStrings(sourceDir, menu, language, out, error);
+                 }});
         }
     }
     // The font bank is rendered once and written for every language.
@@ -230,53 +263,54 @@ std::vector<DemoFileSource> Sources()
     {
         const char* const folder = DemoTextData::kLanguageFolders[language];
         const bool chosen = language == 0;
-        sources.push_back({{std::string("LANG:") + DemoTextData::kStringTablePath,
-                            DemoTextData::LocaleTreePath(folder, DemoTextData::kStringTablePath), EDemoFileForm_Text,
-                            chosen},
-                           [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
-                               return DemoTextData::BuildStringTable(language, out, error);
-                           }});
-        sources.push_back({{std::string("LANG:") + DemoInputData::kControlsTablePath,
-                            DemoTextData::LocaleTreePath(folder, DemoInputData::kControlsTablePath), EDemoFileForm_Text,
-                            chosen},
-                           [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
-                               return DemoInputData::BuildControlsTable(language, out, error);
-                           }});
+        sources.push_back(
+            {{std::string("LANG:") + DemoTextData::kStringTablePath,
+              DemoTextData::LocaleTreePath(folder, DemoTextData::kStringTablePath), EDemoFileForm_Text, chosen},
+             [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                 return DemoTextData::BuildStringTable(language, out, error);
+             }});
+        sources.push_back(
+            {{std::string("LANG:") + DemoInputData::kControlsTablePath,
+              DemoTextData::LocaleTreePath(folder, DemoInputData::kControlsTablePath), EDemoFileForm_Text, chosen},
+             [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                 return DemoInputData::BuildControlsTable(language, out, error);
+             }});
         // The HUD's texts, read as a level starts loading.
-        sources.push_back({{std::string("LANG:") + DemoHudData::kTextTablePath,
-                            DemoTextData::LocaleTreePath(folder, DemoHudData::kTextTablePath), EDemoFileForm_Text,
-                            false},
-                           [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
-                               return DemoHudData::BuildTextTable(language, out, error);
-                           }});
+        sources.push_back(
+            {{std::string("LANG:") + DemoHudData::kTextTablePath,
+              DemoTextData::LocaleTreePath(folder, DemoHudData::kTextTablePath), EDemoFileForm_Text, false},
+             [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                 return DemoHudData::BuildTextTable(language, out, error);
+             }});
         // The audio package lies with the audio language's files: the same for every language.
-        sources.push_back({{DemoLevelData::kAudioPackagePath,
-                            DemoTextData::LocaleTreePath(folder, std::string(DemoLevelData::kAudioPackagePath)
-                                                                     .substr(std::strlen("AUDIO:"))
-                                                                     .c_str()),
-                            EDemoFileForm_Binary, false},
-                           Built(&DemoSpoolData::BuildAudioPackage)});
+        sources.push_back(
+            {{DemoLevelData::kAudioPackagePath,
+              DemoTextData::LocaleTreePath(
+                  folder, std::string(DemoLevelData::kAudioPackagePath).substr(std::strlen("AUDIO:")).c_str()),
+              EDemoFileForm_Binary, false},
+             Built(&DemoSpoolData::BuildAudioPackage)});
         // Read when the game first draws text: not in the frames of a forced level start.
-        sources.push_back({{std::string("LANG:") + DemoTextData::kFontBankPath,
-                            DemoTextData::LocaleTreePath(folder, DemoTextData::kFontBankPath), EDemoFileForm_Binary,
-                            false},
-                           [font](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
-                               if (font->empty() && !DemoTextData::BuildFontBank(*font, error))
-                                   return false;
-                               out = *font;
-                               return true;
-                           }});
+        sources.push_back(
+            {{std::string("LANG:") + DemoTextData::kFontBankPath,
+              DemoTextData::LocaleTreePath(folder, DemoTextData::kFontBankPath), EDemoFileForm_Binary, false},
+             [font](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
+                 if (font->empty() && !DemoTextData::BuildFontBank(*font, error))
+                     return false;
+                 out = *font;
+                 return true;
+             }});
         // The sound banks, the same in every audio language; read by the start-up load.
-        sources.push_back({{DemoSoundData::kBankFilePath,
-                            DemoTextData::LocaleTreePath(folder, DemoSoundData::kBankFileGamePath), EDemoFileForm_Binary,
-                            chosen},
-                           Built(&DemoSoundData::BuildBankFile)});
+        sources.push_back(
+            {{DemoSoundData::kBankFilePath, DemoTextData::LocaleTreePath(folder, DemoSoundData::kBankFileGamePath),
+              EDemoFileForm_Binary, chosen},
+             Built(&DemoSoundData::BuildBankFile)});
         // The characters' phrases, read as the sounds of a level start.
-        sources.push_back({{DemoSoundData::kPhraseFilePath,
-                            DemoTextData::LocaleTreePath(folder, DemoSoundData::kPhraseFileGamePath),
-                            EDemoFileForm_Binary, chosen},
-                           Built(&DemoSoundData::BuildPhraseFile)});
+        sources.push_back(
+            {{DemoSoundData::kPhraseFilePath, DemoTextData::LocaleTreePath(folder, DemoSoundData::kPhraseFileGamePath),
+              EDemoFileForm_Binary, chosen},
+             Built(&DemoSoundData::BuildPhraseFile)});
     }
+    AddFilms(sources);
     return sources;
 }
 } // namespace

@@ -17,28 +17,39 @@ namespace
 /// One language's texts with their ids, in the order of DemoTextData::kLanguageFolders.
 struct DemoLanguage
 {
-    std::array<const char16_t*, 10> m_texts;
+    std::array<const char16_t*, 13> m_texts;
 };
 
 /// The ids of DemoLanguage::m_texts, in the same order.
-constexpr std::array<uint32_t, 10> kTextIds = {
-    DemoTextData::kTitleId,          DemoTextData::kPickupId,         DemoTextData::kStartId,
-    DemoTextData::kWaitingId,        DemoTextData::kSpeedId,          DemoTextData::kPickupMilestoneIds[0],
-    DemoTextData::kPickupMilestoneIds[1], DemoTextData::kPickupMilestoneIds[2], DemoTextData::kPickupMilestoneIds[3],
-    DemoTextData::kPickupMilestoneIds[4]};
+constexpr std::array<uint32_t, 13> kTextIds = {DemoTextData::kTitleId,
+                                               DemoTextData::kPickupId,
+                                               DemoTextData::kStartId,
+                                               DemoTextData::kWaitingId,
+                                               DemoTextData::kSpeedId,
+                                               DemoTextData::kPickupMilestoneIds[0],
+                                               DemoTextData::kPickupMilestoneIds[1],
+                                               DemoTextData::kPickupMilestoneIds[2],
+                                               DemoTextData::kPickupMilestoneIds[3],
+                                               DemoTextData::kPickupMilestoneIds[4],
+                                               DemoTextData::kNoResultId,
+                                               DemoTextData::kResultId,
+                                               DemoTextData::kSaveDescriptionId};
 
 const std::array<DemoLanguage, DemoTextData::kLanguageFolders.size()> kLanguages = {{
     {{u"Tamsol: Pelorand", u"hidden packages found", u"Press #Frontend_Accept to drive $^A", u"Please wait...",
       u"Speed %d km/h", u"Ten packages: your health now reaches 150%.", u"Twenty packages found.",
-      u"Thirty packages found.", u"Forty packages found.", u"All fifty packages found!"}},
+      u"Thirty packages found.", u"Forty packages found.", u"All fifty packages found!", u"None", u"Done",
+      u"%d | %d.%d%% | %d cars | %d weapons | $%d"}},
     {{u"Tamsol : Pelorand", u"paquets cach\u00E9s trouv\u00E9s", u"Appuyez sur #Frontend_Accept pour conduire $^A",
       u"Veuillez patienter...", u"Vitesse %d km/h", u"Dix paquets : votre sant\u00E9 atteint d\u00E9sormais 150 %.",
       u"Vingt paquets trouv\u00E9s.", u"Trente paquets trouv\u00E9s.", u"Quarante paquets trouv\u00E9s.",
-      u"Les cinquante paquets sont trouv\u00E9s !"}},
+      u"Les cinquante paquets sont trouv\u00E9s !", u"Aucun", u"Fait",
+      u"%d | %d,%d %% | %d v\u00E9hicules | %d armes | %d $"}},
     {{u"Tamsol: Pelorand", u"versteckte Pakete gefunden", u"Dr\u00FCcke #Frontend_Accept zum Fahren $^A",
       u"Bitte warten...", u"Tempo %d km/h", u"Zehn Pakete: deine Gesundheit reicht jetzt bis 150 %.",
       u"Zwanzig Pakete gefunden.", u"Drei\u00DFig Pakete gefunden.", u"Vierzig Pakete gefunden.",
-      u"Alle f\u00FCnfzig Pakete gefunden!"}},
+      u"Alle f\u00FCnfzig Pakete gefunden!", u"Keine", u"Erledigt",
+      u"%d | %d,%d %% | %d Fahrzeuge | %d Waffen | %d $"}},
 }};
 
 // The characters the font bank holds: printable ASCII, Latin-1 and the button icons.

@@ -23,6 +23,11 @@ inline constexpr uint32_t kWaitingId = 3;
 inline constexpr uint32_t kSpeedId = 4;
 /// Added to the pickup message at the 10th, 20th, 30th, 40th and 50th pickup of an era.
 inline constexpr std::array<uint32_t, 5> kPickupMilestoneIds = {10, 11, 12, 13, 14};
+/// The scores page: a mission without a result, and one with it.
+inline constexpr uint32_t kNoResultId = 8;
+inline constexpr uint32_t kResultId = 9;
+/// A save's description: era year, percent, tenths, vehicles, weapons, money.
+inline constexpr uint32_t kSaveDescriptionId = 30;
 
 /// The territory whose locale folders hold the texts.
 inline constexpr const char* kTerritory = "EUROPE";

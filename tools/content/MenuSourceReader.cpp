@@ -252,8 +252,20 @@ private:
         else if (kind == "text")
         {
             widget.m_kind = EMenuWidgetKind_Text;
+            const std::string format = keys.count("format") ? keys["format"] : kMenuNoAction;
             widget.m_record = MenuLayoutWriter::TextRecord(uint16_t(number("text", 0)), uint8_t(number("style", 0)), 1.0f,
-                                                           1.0f, 0, 0, kMenuNoAction, query);
+                                                           1.0f, 0, 0, format, query);
+        }
+        else if (kind == "choice")
+        {
+            // texts=a,b,c: the text shown for each answer of the query, from 0.
+            widget.m_kind = EMenuWidgetKind_Choice;
+            std::vector<uint16_t> texts;
+            std::istringstream parts(keys["texts"]);
+            std::string part;
+            while (std::getline(parts, part, ','))
+                texts.push_back(uint16_t(std::atoi(part.c_str())));
+            widget.m_record = MenuLayoutWriter::ChoiceRecord(texts, uint8_t(number("style", 0)), query);
         }
         else if (kind == "bar")
         {

@@ -6,7 +6,6 @@
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/FrontEndServices.h"
 #include "ui/hud/DigitDisplay.h"
 #include "ui/hud/HudBar.h"
 #include "ui/hud/HudHeatMeter.h"
@@ -75,8 +74,8 @@ HudScreen* FindHudScreen()
 
 bool IsSavingNoticeShown()
 {
-    const AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger);
-    return autosave != nullptr && autosave->IsNoticeShown();
+    const HudProfile* const profile = HudProfile::Get();
+    return profile != nullptr && profile->IsSavingNoticeShown();
 }
 }
 

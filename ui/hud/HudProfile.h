@@ -11,6 +11,8 @@ public:
     virtual float GetDistanceValue() const = 0;
     virtual void SetDistanceValue(float metres) = 0;
     virtual bool IsRewardUnlocked(int reward) const = 0;
+    /// Whether the profile is being saved and the saving notice is up.
+    virtual bool IsSavingNoticeShown() const { return false; }
 
     /// The installed view, or null.
     static HudProfile* Get();

@@ -175,9 +175,11 @@ void OverlayManager::UpdateOverlays()
     // have none yet, and the HUD items submit the player's two records in their update.
     if (HudScreen* const screen = GetHudScreen())
         screen->ClearElements();
-    // The police mark their officers and vehicles.
+    // The police mark their officers and vehicles, the vehicle AI the vehicles it drives.
     if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
         police->SubmitHudMarkers();
+    if (auto* const vehicleAi = GetService<VehicleAiManager>(EWorldService_VehicleAiManager))
+        vehicleAi->SubmitHudMarkers();
     if (m_hudItems != nullptr)
         m_hudItems->Update();
     if (m_hudScreen != nullptr)

@@ -314,6 +314,8 @@ public:
     /// The n-th vehicle the AI drives for a character in channels 0-2 (where it is and how it
     /// moves); false past the last.
     virtual bool GetDrivenVehicle(uint32_t /*n*/, Vector4& /*position*/, Vector4& /*velocity*/) const { return false; }
+    /// The map markers of the registered vehicles for this frame; answers how many.
+    virtual uint32_t SubmitHudMarkers() { return 0; }
 };
 
 /// How a police unit is placed: where, moving how, facing which way (radians), armed (it fires
@@ -374,6 +376,8 @@ public:
     virtual PoliceUnit* GetArmedUnit() { return nullptr; }
     /// The police's markers for the HUD's map of this frame; answers how many were submitted.
     virtual uint32_t SubmitHudMarkers() { return 0; }
+    /// Some offender was felonious at the last perception: the police look wider.
+    virtual bool IsPoliceAlerted() const { return false; }
     /// A contact between two entities, heard once from each side.
     virtual void ReportEntityContact(void* /*entity*/, void* /*other*/, const Vector4& /*impulse*/) {}
     /// A contact between an entity and the static world.
@@ -389,6 +393,12 @@ public:
     virtual void ReportShotFired(CharacterInterface* /*shooter*/) {}
     /// A vehicle came at a pedestrian on the pavement, here.
     virtual void ReportVehicleNearPedestrian(const Vector4& /*position*/) {}
+    /// A vehicle knocked the character over.
+    virtual void ReportVehicleHitCharacter(VehicleBody* /*vehicle*/, CharacterInterface* /*character*/) {}
+    /// The character's own attack (not a shot) hit the victim.
+    virtual void ReportAttackHitCharacter(CharacterInterface* /*character*/, CharacterInterface* /*victim*/) {}
+    /// The character touched a physics body.
+    virtual void ReportPoliceVehicleBodyContact(CharacterInterface* /*character*/, const void* /*physicsBody*/) {}
     virtual TargetableObject* GetOfficer(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
     /// Tracks the character as an offender with its felony and felony ticks per channel; false
     /// when five are tracked and none may make room.

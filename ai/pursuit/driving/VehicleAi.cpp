@@ -9,6 +9,7 @@
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/navigation/NavigationSeed.h"
 #include "ai/pursuit/navigation/RoadPlanner.h"
+#include "core/app/CharacterInterface.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
@@ -71,6 +72,12 @@ void VehicleAi::Initialise(AiControlRecord* record, const VehicleAiShared& share
     m_goalPlanner.emplace(shared.m_avoidGrid, shared.m_cellNodes, NextNavigationSeed());
     m_follower.emplace(shared.m_followGrid, shared.m_cellNodes);
 
+    ReadVehicleState();
+    m_follower->m_forceForwardStart = kForcedStart;
+}
+
+void VehicleAi::ReadVehicleState()
+{
     VehicleAiPose pose;
     if (ReadPose(pose))
     {
@@ -82,10 +89,9 @@ void VehicleAi::Initialise(AiControlRecord* record, const VehicleAiShared& share
         m_carrot.m_heading = pose.m_heading;
         m_carrot.m_forwardX = pose.m_forward.x;
         m_carrot.m_forwardZ = pose.m_forward.z;
-        if (shared.m_avoidGrid != nullptr)
-            m_ownCell = shared.m_avoidGrid->Locate(pose.m_position, kAnyClass, pose.m_heading, m_slotHint);
+        if (m_shared.m_avoidGrid != nullptr)
+            m_ownCell = m_shared.m_avoidGrid->Locate(pose.m_position, kAnyClass, pose.m_heading, m_slotHint);
     }
-    m_follower->m_forceForwardStart = kForcedStart;
 }
 
 void VehicleAi::ReleaseSearches()
@@ -128,8 +134,7 @@ bool VehicleAi::ReadPose(VehicleAiPose& pose) const
     pose.m_speed = object->GetSpeed() < 0.0f ? -planar : planar;
     pose.m_heading = object->GetHeading();
     pose.m_forward = object->GetForward();
-    pose.m_motionHeading =
-        planar > 1.0f ? std::atan2(pose.m_velocity.x, pose.m_velocity.z) : pose.m_heading;
+    pose.m_motionHeading = planar > 1.0f ? std::atan2(pose.m_velocity.x, pose.m_velocity.z) : pose.m_heading;
     return true;
 }
 
@@ -213,8 +218,8 @@ RoadReplanRequest VehicleAi::ReplanRequest(const VehicleAiPose& pose) const
     return request;
 }
 
-void VehicleAi::UpdateCharacterKind(VehicleBody& vehicle, const VehicleAiPose& pose, const VehicleAiAim& aim,
-                                    bool plan, bool follow, bool drive)
+void VehicleAi::UpdateCharacterKind(VehicleBody& vehicle, const VehicleAiPose& pose, const VehicleAiAim& aim, bool plan,
+                                    bool follow, bool drive)
 {
     if (plan || follow || drive)
         UpdateOwnCell(pose);
@@ -279,8 +284,7 @@ void VehicleAi::UpdateCharacterKind(VehicleBody& vehicle, const VehicleAiPose& p
         FollowStep step;
         step.m_vehicleCell = m_ownCell;
         step.m_vehicle = &vehicle;
-        if (m_target != nullptr && m_target->m_kind == EAiTargetKind_Entity && m_target->m_entity != nullptr)
-            step.m_targetVehicle = m_target->m_entity;
+        step.m_targetVehicle = GetTargetVehicle();
         step.m_carrot = Vector4{m_carrot.m_x, pose.m_position.y, m_carrot.m_z, 1.0f};
         step.m_carrotHeading = m_carrot.m_heading;
         step.m_carrotSpeed = m_carrot.m_speed;
@@ -353,6 +357,14 @@ void VehicleAi::FillTrafficRoute()
         return;
     follower->GetRoute() = route;
     follower->SyncToAgentPosition();
+}
+
+const PositionedObject* VehicleAi::GetTargetVehicle() const
+{
+    if (m_target == nullptr || m_target->m_kind != EAiTargetKind_Entity)
+        return nullptr;
+    const auto* const character = dynamic_cast<const CharacterInterface*>(m_target->m_entity);
+    return character != nullptr ? character->GetCurrentVehicle() : nullptr;
 }
 
 void VehicleAi::UpdateOwnCell(const VehicleAiPose& pose)

@@ -103,6 +103,9 @@ public:
     void Halt();
     void Resume() { EnableDriving(true); }
     void EnableDriving(bool enabled) { m_drivingEnabled = enabled; }
+    /// The carrot takes the vehicle's position, velocity, speed and heading, and the AI's own cell is
+    /// looked up again (as at initialisation).
+    void ReadVehicleState();
     /// The carrot jumps ahead of the vehicle and the local path is dropped; after 12 of these
     /// without progress (1 far away) every plan is dropped.
     void Resync();
@@ -117,6 +120,9 @@ public:
     bool AddAvoidTarget(AiTargetRef* target);
     void RemoveAvoidTarget(AiTargetRef* target);
 
+    /// The vehicle of the target's character (null without one): the following counts it as no
+    /// obstacle, so a pursuer does not steer round the car it chases.
+    const PositionedObject* GetTargetVehicle() const;
     AiControlRecord* GetRecord() const { return m_record; }
     const VehicleAiShared& GetShared() const { return m_shared; }
     const PursuitOrder& GetOrder() const { return m_order; }

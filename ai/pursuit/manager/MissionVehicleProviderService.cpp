@@ -13,8 +13,6 @@
 MissionVehicleProviderService::~MissionVehicleProviderService()
 {
     Clear();
-    if (VehicleSystem* const vehicles = VehicleSystem::Get())
-        vehicles->RemoveListenerEverywhere(this);
 }
 
 bool MissionVehicleProviderService::IsListed(const VehicleBody* vehicle) const
@@ -25,41 +23,11 @@ bool MissionVehicleProviderService::IsListed(const VehicleBody* vehicle) const
     return false;
 }
 
-void MissionVehicleProviderService::Listen(VehicleBody* vehicle)
-{
-    for (uint32_t i = 0; i < m_registrationCount; ++i)
-        if (m_registrations[i].m_vehicle == vehicle)
-            return;
-    VehicleSystem* const vehicles = VehicleSystem::Get();
-    if (vehicles == nullptr)
-        return;
-    if (m_registrationCount == kMaxEntries)
-    {
-        // Full of vehicles listed no more: the oldest of them is let go.
-        for (uint32_t i = 0; i < m_registrationCount; ++i)
-            if (!IsListed(m_registrations[i].m_vehicle))
-            {
-                vehicles->RemoveVehicleListener(this, const_cast<VehicleBody*>(m_registrations[i].m_vehicle),
-                                                m_registrations[i].m_key);
-                std::copy(m_registrations + i + 1, m_registrations + m_registrationCount, m_registrations + i);
-                --m_registrationCount;
-                break;
-            }
-        if (m_registrationCount == kMaxEntries)
-            return;
-    }
-    const uint32_t key = m_nextKey++;
-    if (m_nextKey == 0)
-        m_nextKey = 1;
-    if (vehicles->AddVehicleListener(this, vehicle, key))
-        m_registrations[m_registrationCount++] = Registration{vehicle, key};
-}
-
 bool MissionVehicleProviderService::Add(VehicleBody* vehicle, const void* owner)
 {
     if (vehicle == nullptr || m_count >= kMaxEntries)
         return false;
-    Listen(vehicle);
+    Watch(vehicle);
     m_entries[m_count++] = Entry{vehicle, owner};
     return true;
 }
@@ -67,7 +35,8 @@ bool MissionVehicleProviderService::Add(VehicleBody* vehicle, const void* owner)
 uint32_t MissionVehicleProviderService::Drop(const VehicleBody* vehicle)
 {
     Entry* const end = m_entries + m_count;
-    Entry* const kept = std::remove_if(m_entries, end, [vehicle](const Entry& entry) { return entry.m_vehicle == vehicle; });
+    Entry* const kept =
+        std::remove_if(m_entries, end, [vehicle](const Entry& entry) { return entry.m_vehicle == vehicle; });
     std::fill(kept, end, Entry{});
     const uint32_t removed = static_cast<uint32_t>(end - kept);
     m_count -= removed;
@@ -83,19 +52,6 @@ void MissionVehicleProviderService::Clear()
 {
     while (m_count > 0)
         m_entries[--m_count] = Entry{};
-}
-
-void MissionVehicleProviderService::OnVehicleRemoved(uint32_t key)
-{
-    // The system forgets this registration itself; the vehicle's entries go with it.
-    for (uint32_t i = 0; i < m_registrationCount; ++i)
-        if (m_registrations[i].m_key == key)
-        {
-            Drop(m_registrations[i].m_vehicle);
-            std::copy(m_registrations + i + 1, m_registrations + m_registrationCount, m_registrations + i);
-            --m_registrationCount;
-            return;
-        }
 }
 
 const void* MissionVehicleProviderService::FindOwner(const VehicleBody* vehicle) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vehicles/system/VehicleSystem.h"
+#include "ai/pursuit/manager/VehicleRemovalWatch.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <cstdint>
@@ -8,7 +8,8 @@
 /// The vehicles missions own, offered for entry with their owners in the order they came (oldest
 /// first). A vehicle may be listed more than once; removal takes every entry of it. A vehicle the
 /// vehicle system removes leaves the list at once, so no entry outlives its vehicle.
-class MissionVehicleProviderService final : public MissionVehicleProvider, private VehicleRemovalListener
+class MissionVehicleProviderService final : public MissionVehicleProvider,
+                                            private VehicleRemovalWatch<MissionVehicleProvider::kMaxEntries>
 {
 public:
     MissionVehicleProviderService() = default;
@@ -30,27 +31,14 @@ private:
         VehicleBody* m_vehicle = nullptr;
         const void* m_owner = nullptr;
     };
-    /// A vehicle whose removal the provider listens for, under its key. It stays while the vehicle
-    /// lives, listed or not: taking it back could upset the vehicle system while that is telling
-    /// its listeners of a removal (the one who removes an entry may be one of them).
-    struct Registration
-    {
-        const VehicleBody* m_vehicle = nullptr;
-        uint32_t m_key = 0;
-    };
-
-    void OnVehicleRemoved(uint32_t key) override;
-    /// Listens for the vehicle's removal unless it does already.
-    void Listen(VehicleBody* vehicle);
+    void OnWatchedVehicleRemoved(const VehicleBody* vehicle) override { Drop(vehicle); }
+    bool IsStillNeeded(const VehicleBody* vehicle) const override { return IsListed(vehicle); }
     /// Takes every entry of the vehicle out; answers how many went.
     uint32_t Drop(const VehicleBody* vehicle);
     bool IsListed(const VehicleBody* vehicle) const;
 
     Entry m_entries[kMaxEntries];
     uint32_t m_count = 0;
-    Registration m_registrations[kMaxEntries];
-    uint32_t m_registrationCount = 0;
-    uint32_t m_nextKey = 1;
 };
 
 /// Makes service 173 through the registry and keeps it as the running provider.

@@ -5,11 +5,13 @@
 #include "ai/pursuit/driving/VehicleAi.h"
 #include "ai/pursuit/manager/VehicleAiGroupPreset.h"
 #include "ai/pursuit/navigation/NavGrid.h"
+#include "core/app/CharacterInterface.h"
 #include "core/maths/VectorDistances.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/StaticRegistration.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "world/WorldServiceIds.h"
 
 #include <algorithm>
@@ -20,10 +22,20 @@ namespace
 {
 constexpr float kLookAhead = 0.25f;
 constexpr float kHeadArrivedSq = 25.0f;
+/// Slower than this a vehicle stands (as its dynamics count it).
+constexpr float kStoppedSpeed = 0.1f;
 
 bool Has(uint8_t flags, uint8_t bit)
 {
     return (flags & bit) != 0;
+}
+
+/// A target that is a character at the wheel of a moving vehicle is chased as the vehicle it drives.
+bool IsDrivingCharacter(const AiPursuitTargetRef& target)
+{
+    const auto* const character = dynamic_cast<const CharacterInterface*>(target.m_entity);
+    const VehicleBody* const vehicle = character != nullptr ? character->GetCurrentVehicle() : nullptr;
+    return vehicle != nullptr && !(std::fabs(vehicle->GetSpeed()) < kStoppedSpeed);
 }
 } // namespace
 
@@ -122,15 +134,18 @@ VehicleAiGroup::Approach VehicleAiGroup::ChooseApproach(const AiPursuitTargetRef
 {
     Approach approach;
     const uint8_t flags = target.m_flags;
-    switch (target.m_kind)
+    int32_t kind = target.m_kind;
+    if (kind == EAiTargetKind_Entity && IsDrivingCharacter(target))
+        kind = EAiTargetKind_Object;
+    switch (kind)
     {
     case EAiTargetKind_Entity:
         approach.m_mode = Has(flags, EPursuitTargetFlag_CloseInEntity) ? EApproachMode_CloseIn : EApproachMode_Follow;
         break;
     case EAiTargetKind_Object:
         if (speed <= 10.0f)
-            approach.m_mode = Has(flags, EPursuitTargetFlag_RamAtRest) || speed > 4.0f ? EApproachMode_CloseIn
-                                                                                       : EApproachMode_Follow;
+            approach.m_mode =
+                Has(flags, EPursuitTargetFlag_RamAtRest) || speed > 4.0f ? EApproachMode_CloseIn : EApproachMode_Follow;
         else
             approach.m_tacticAllowed = Has(flags, EPursuitTargetFlag_TacticWhenFast);
         break;
@@ -229,7 +244,8 @@ void VehicleAiGroup::ApplyPreset(int32_t preset, const Sample& state)
 void VehicleAiGroup::ReturnToMembers(uint32_t tacticIndex)
 {
     m_members[m_memberCount++] = m_tactic[tacticIndex].m_ai;
-    std::copy(m_tactic.begin() + tacticIndex + 1, m_tactic.begin() + m_tacticMemberCount, m_tactic.begin() + tacticIndex);
+    std::copy(m_tactic.begin() + tacticIndex + 1, m_tactic.begin() + m_tacticMemberCount,
+              m_tactic.begin() + tacticIndex);
     m_tactic[--m_tacticMemberCount] = TacticMember{};
 }
 
@@ -294,13 +310,15 @@ void VehicleAiGroup::RunTactic(const Sample& state)
         m_tacticCount = 0;
 }
 
-PursuitOrder VehicleAiGroup::FormationOrder(const VehicleAi& member, const Sample& state, const Vector4& reference) const
+PursuitOrder VehicleAiGroup::FormationOrder(const VehicleAi& member, const Sample& state,
+                                            const Vector4& reference) const
 {
     PursuitOrder order;
     const Vector4 base = FormationSlotPosition(1, reference, state.m_heading, state.m_speed);
     const Vector4 memberPosition = member.GetPosition();
-    const float dx = memberPosition.x - reference.x;
-    const float dz = memberPosition.z - reference.z;
+    // Blocking and heading off look at where the target is, whatever member the column forms on.
+    const float dx = memberPosition.x - state.m_position.x;
+    const float dz = memberPosition.z - state.m_position.z;
     const float length = std::sqrt(dx * dx + dz * dz);
     const float along = length > 0.0f ? (dx * state.m_forward.x + dz * state.m_forward.z) / length : 0.0f;
     const Vector4 far{1000.0f, 1000.0f, 1000.0f, 1.0f};
@@ -316,8 +334,8 @@ PursuitOrder VehicleAiGroup::FormationOrder(const VehicleAi& member, const Sampl
     if (along > 0.7f && headingGap > 0.5f * std::numbers::pi_v<float>)
     {
         const float ahead = 2.0f * state.m_speed;
-        order.m_destination = Vector4{reference.x + std::sin(state.m_heading) * ahead, reference.y,
-                                      reference.z + std::cos(state.m_heading) * ahead, 1.0f};
+        order.m_destination = Vector4{state.m_position.x + std::sin(state.m_heading) * ahead, state.m_position.y,
+                                      state.m_position.z + std::cos(state.m_heading) * ahead, 1.0f};
         order.m_targetPoint = far;
         order.m_speed = state.m_speed;
         return order;
@@ -347,7 +365,8 @@ void VehicleAiGroup::GiveGoals(const Approach& approach, const Sample& state)
             order.m_destination = state.m_position;
             order.m_targetPoint = state.m_position;
             order.m_speed = state.m_speed;
-            order.m_driveScale = Has(m_target->m_flags, EPursuitTargetFlag_ForceCloseIn) && distanceSq < 100.0f ? 3.0f : 1.0f;
+            order.m_driveScale =
+                Has(m_target->m_flags, EPursuitTargetFlag_ForceCloseIn) && distanceSq < 100.0f ? 3.0f : 1.0f;
         }
         else if (approach.m_mode == EApproachMode_Follow)
         {
@@ -373,7 +392,8 @@ void VehicleAiGroup::GiveGoals(const Approach& approach, const Sample& state)
         }
         member.SetOrder(order);
         // While the head of the list has arrived, the next member forms up on the last arrived one.
-        headArrived = headArrived && member.GetArrivalState() == 1 && DistanceSquared3(position, order.m_destination) <= kHeadArrivedSq;
+        headArrived = headArrived && member.GetArrivalState() == 1 &&
+                      DistanceSquared3(position, order.m_destination) <= kHeadArrivedSq;
         if (headArrived)
             reference = position;
     }

@@ -68,8 +68,8 @@ Vector4 FormationSlotPosition(uint32_t slot, const Vector4& targetPosition, floa
     // Side 0 lies along (cos h, 0, −sin h); travel along (sin h, 0, cos h).
     const float c = std::cos(heading);
     const float s = std::sin(heading);
-    return Vector4{targetPosition.x + across * c + along * s, targetPosition.y, targetPosition.z - across * s + along * c,
-                   targetPosition.w};
+    return Vector4{targetPosition.x + across * c + along * s, targetPosition.y,
+                   targetPosition.z - across * s + along * c, targetPosition.w};
 }
 
 FormationSlot BehaviourRings(int32_t behaviour)
@@ -122,7 +122,8 @@ float PresetWeight(const VehicleAiGroupPreset& preset, uint32_t freeMembers, flo
 {
     if (preset.m_stepCount != freeMembers)
         return 0.0f;
-    const float match = (1.0f - std::fabs(preset.m_matchA - intensityB)) + (1.0f - std::fabs(preset.m_matchB - intensityA));
+    const float match =
+        (1.0f - std::fabs(preset.m_matchA - intensityB)) + (1.0f - std::fabs(preset.m_matchB - intensityA));
     return match * std::max(felony - preset.m_felonyFloor, 0.005f);
 }
 
@@ -145,8 +146,8 @@ uint32_t StepOrders(uint32_t fromSlot, const PresetStep& step, TimedOrder* out, 
     if (capacity == 0)
         return 0;
     std::array<uint32_t, kMaxTimedOrders> slots{};
-    const uint32_t approach =
-        ApproachSlots(fromSlot, step.m_behaviour, step.m_side, slots.data(), std::min<uint32_t>(capacity - 1, kMaxTimedOrders));
+    const uint32_t approach = ApproachSlots(fromSlot, step.m_behaviour, step.m_side, slots.data(),
+                                            std::min<uint32_t>(capacity - 1, kMaxTimedOrders));
     for (uint32_t i = 0; i < approach; ++i)
         out[i] = TimedOrder{slots[i], 2.0f, 1.0f, TimedOrder::kForever, 10};
     const int32_t finalRing = BehaviourRings(step.m_behaviour).m_side;

@@ -15,6 +15,9 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/standins/MissionProgressTree.h"
+#include "ui/hud/HudElementRecord.h"
+#include "ui/hud/HudScreen.h"
+#include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
 #include "world/RoadNetworkAccess.h"
@@ -233,7 +236,8 @@ void VehicleAiManagerService::DestroyGroup(VehicleAiChannel::TargetEntry& entry,
 void VehicleAiManagerService::RemoveGroup(AiPursuitTargetRef* target, int32_t channel)
 {
     if (VehicleAiChannel* const held = Channel(channel))
-        if (VehicleAiChannel::TargetEntry* const entry = held->FindTarget(target); entry != nullptr && entry->m_group != nullptr)
+        if (VehicleAiChannel::TargetEntry* const entry = held->FindTarget(target);
+            entry != nullptr && entry->m_group != nullptr)
             DestroyGroup(*entry, *held);
 }
 
@@ -320,10 +324,8 @@ void VehicleAiManagerService::UnregisterVehicle(AiControlRecord* record, int32_t
 void VehicleAiManagerService::AdoptIntoTraffic(AiControlRecord& record, VehicleBody& vehicle)
 {
     vehicle.SetDynamicsOption(1);
-    TrafficRouteFollower* agent = m_traffic->AdoptVehicle(&vehicle, s_seedSource());
     // Room is made one removed agent at a time, one retry each, while agents can be removed.
-    while (agent == nullptr && m_traffic->RemoveFarthestAgent())
-        agent = m_traffic->AdoptVehicle(&vehicle, s_seedSource());
+    TrafficRouteFollower* const agent = m_traffic->AdoptMakingRoom(&vehicle, [] { return s_seedSource(); });
     // An AI-driven vehicle keeps to the lane it was given: traffic changes no lanes for it.
     if (agent != nullptr)
         agent->m_laneChangesAllowed = 0;
@@ -406,7 +408,7 @@ void VehicleAiManagerService::HaltVehicle(AiControlRecord* record, int32_t chann
 }
 
 AiControlRecord* VehicleAiManagerService::FindNearestVehicle(const Vector4& position, int32_t channel,
-                                                            float* distanceSq) const
+                                                             float* distanceSq) const
 {
     const VehicleAiChannel* const held = GetChannel(channel);
     AiControlRecord* nearest = nullptr;
@@ -466,6 +468,8 @@ VehicleAiGroup* VehicleAiManagerService::SetPursuit(AiControlRecord* record, AiP
     VehicleAiChannel::VehicleEntry* const entry = held != nullptr ? held->FindVehicle(record) : nullptr;
     if (entry == nullptr)
         return nullptr;
+    // A vehicle that had no AI starts a new pursuit; one that drove after another target only joins.
+    const bool newPursuit = entry->m_ai == nullptr;
     if (VehicleAi* const ai = entry->m_ai)
     {
         if (ai->GetTarget() == target && ai->GetGroup() != nullptr)
@@ -483,7 +487,8 @@ VehicleAiGroup* VehicleAiManagerService::SetPursuit(AiControlRecord* record, AiP
     VehicleAiGroup* const group = FindGroup(target, channel);
     if (!group->Join(entry->m_ai))
         return nullptr;
-    group->SetPursuitTimer(VehicleAiGroup::kPursuitTimer);
+    if (newPursuit)
+        group->SetPursuitTimer(VehicleAiGroup::kPursuitTimer);
     return group;
 }
 
@@ -541,7 +546,30 @@ void VehicleAiManagerService::ReleaseAll()
 
 uint32_t VehicleAiManagerService::SubmitHudMarkers()
 {
-    return GetTotalVehicleCount();
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    const PoliceResponse* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse);
+    return SubmitHudMarkers(overlays != nullptr ? overlays->GetHudScreen() : nullptr,
+                            police != nullptr && police->IsPoliceAlerted());
+}
+
+uint32_t VehicleAiManagerService::SubmitHudMarkers(HudScreen* screen, bool alerted) const
+{
+    uint32_t submitted = 0;
+    for (int32_t channel = 0; channel < kChannelCount; ++channel)
+    {
+        const VehicleAiChannel& held = m_channels[static_cast<size_t>(channel)];
+        for (uint32_t i = 0; i < held.m_vehicleCount; ++i)
+        {
+            const AiControlRecord& record = *held.m_vehicles[i].m_record;
+            HudElementRecord marker = HudElementRecord::Make(channel == 0 ? kPoliceMarkerKind : kOtherMarkerKind,
+                                                             record.GetPosition(), record.GetHeading());
+            marker.m_area.m_flags = channel != 0 || alerted ? HudAreaMarkerPart::kBlinking : 0u;
+            if (screen != nullptr)
+                screen->SubmitElement(marker);
+            ++submitted;
+        }
+    }
+    return submitted;
 }
 
 // --- Streaming of the controlled character --------------------------------------------------
@@ -581,6 +609,7 @@ void VehicleAiManagerService::OnControlReturnedToCharacter(AiControlRecord* reco
         return;
     }
     ai->ClearPlans();
+    ai->ReadVehicleState();
     if (vehicle != nullptr)
         AdoptIntoTraffic(*record, *vehicle);
 }

@@ -16,6 +16,7 @@
 
 struct AiPursuitTargetRef;
 struct AiTargetRef;
+class HudScreen;
 class VehicleAiGroup;
 
 /// The one place vehicles go under AI: three channels (0 and 1 the police's pursuits, 2 the
@@ -25,6 +26,8 @@ class VehicleAiManagerService : public VehicleAiManager
 {
 public:
     static constexpr int32_t kChannelCount = 3;
+    static constexpr int32_t kPoliceMarkerKind = 5;
+    static constexpr int32_t kOtherMarkerKind = 6;
     static constexpr uint32_t kSeed = 123435;
     static constexpr uint8_t kBehaviourMode = 6;
     using SeedSource = uint32_t (*)();
@@ -61,8 +64,12 @@ public:
     bool SetAvoidTarget(AiControlRecord* record, AiTargetRef* avoidTarget, int32_t channel);
     void ClearAvoidTarget(AiControlRecord* record, AiTargetRef* avoidTarget, int32_t channel);
     bool ReleaseVehicle(AiControlRecord* record, int32_t channel);
-    /// HUD markers wait for the HUD; answers how many would be submitted.
-    uint32_t SubmitHudMarkers();
+    /// A map marker per registered vehicle of each channel, at its record's position and heading:
+    /// kind 5 on the police's channel, blinking while the police are alerted, kind 6 blinking on the
+    /// others. Answers how many.
+    uint32_t SubmitHudMarkers() override;
+    /// The same onto the screen (null: counted only), with the police's alert as given.
+    uint32_t SubmitHudMarkers(HudScreen* screen, bool alerted) const;
     void OnControlLeftCharacter(AiControlRecord* record, int32_t channel) override;
     void OnControlReturnedToCharacter(AiControlRecord* record, int32_t channel) override;
     const VehicleAiChannel* GetChannel(int32_t channel) const;

@@ -107,10 +107,17 @@ bool PoliceDispatchCycle::Send(PoliceResponseService& police, int32_t channel, P
     VehicleAiManagerService* const manager = GetVehicleAiManager();
     FootCharacterAi& foot = FootCharacterAi::Shared();
     const PoliceResponseGroup::ModelList& weapons = group.Weapons();
+    // Officers go at an offender in its group; to the investigation they go as a group to the point.
+    const auto* const offender =
+        target->m_kind == EAiTargetKind_Entity ? dynamic_cast<const CharacterInterface*>(target->m_entity) : nullptr;
+    TargetableObject* const offenderTarget = offender != nullptr ? police.FindOffenderTarget(offender) : nullptr;
     const auto arm = [&](CharacterInterface* character) {
         if (character == nullptr)
             return;
-        foot.AssignToPositionGroup(character, target->GetPosition());
+        if (offenderTarget != nullptr)
+            foot.AssignToGroup(character, offenderTarget);
+        else
+            foot.AssignToPositionGroup(character, target->GetPosition());
         if (weapons.Count() != 0)
             foot.GiveWeapon(character, weapons[m_random.Next() % weapons.Count()]);
     };
@@ -163,11 +170,13 @@ void PoliceDispatchCycle::MarkPursued(PoliceResponseService& police, int32_t cha
         felony.m_pursued = 1;
         felony.m_searchTimer = kSearchSteps;
         // Whoever rides in the same vehicle is chased with it.
-        VehicleBody* const vehicle = offender.m_character != nullptr ? offender.m_character->GetCurrentVehicle() : nullptr;
+        VehicleBody* const vehicle =
+            offender.m_character != nullptr ? offender.m_character->GetCurrentVehicle() : nullptr;
         if (vehicle == nullptr)
             return;
         police.ForEachOffender([&](OffenderRecord& other) {
-            if (&other != &offender && other.m_character != nullptr && other.m_character->GetCurrentVehicle() == vehicle)
+            if (&other != &offender && other.m_character != nullptr &&
+                other.m_character->GetCurrentVehicle() == vehicle)
             {
                 other.m_channels[channel].m_pursued = 1;
                 other.m_channels[channel].m_searchTimer = kSearchSteps;
@@ -263,4 +272,3 @@ void PoliceDispatchCycle::PairOfficers(PoliceResponseGroup& group, const Dispatc
         foot.SetVehicleSeat(character, vehicle.m_vehicle, seat);
     }
 }
-

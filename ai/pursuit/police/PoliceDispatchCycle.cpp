@@ -5,11 +5,11 @@
 #include "ai/pursuit/police/PoliceDataRecords.h"
 #include "ai/pursuit/police/PoliceDispatchHelpers.h"
 #include "ai/pursuit/police/PoliceDispatchPerception.h"
+#include "ai/pursuit/police/PoliceGroupWorld.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/PerfTimer.h"
 #include "world/Spooling/SpoolableResourceManager.h"
-#include "world/levels/LevelList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +30,6 @@ constexpr int32_t kThenWeapon = 0;
 constexpr int32_t kNowWeapon = 7;
 constexpr int32_t kThenHeavyWeapon = 5;
 constexpr int32_t kNowHeavyWeapon = 12;
-
-bool EraNow()
-{
-    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
-    return levels != nullptr && levels->GetEra() != LevelList::kEraThen;
-}
 
 SpoolableResourceManager* Spooler()
 {
@@ -97,7 +91,8 @@ uint32_t PoliceDispatchCycle::GatherMembers(PoliceResponseGroup& group,
         }
         if (member->m_state == EPoliceMemberState_Passenger && character != nullptr)
         {
-            const PoliceDataRecordA* const wheelman = member->m_vehicle != nullptr ? member->m_vehicle->m_wheelman : nullptr;
+            const PoliceDataRecordA* const wheelman =
+                member->m_vehicle != nullptr ? member->m_vehicle->m_wheelman : nullptr;
             const CharacterInterface* const driver =
                 wheelman != nullptr ? PoliceResponseGroup::CharacterOf(*wheelman) : nullptr;
             if (wheelman == nullptr || wheelman->m_state == EPoliceMemberState_Dead ||
@@ -174,9 +169,10 @@ void PoliceDispatchCycle::PerceiveOffender(PoliceResponseService& police, int32_
         const DispatchMember& member = members[j];
         if (!member.m_present)
             continue;
-        const MemberSighting sighting = PoliceDispatchPerception::Sight(
-            member.m_position, member.m_forward, offender, wide,
-            [&] { return PoliceDispatchPerception::RoadTestPasses(roads, member.m_position, offender); });
+        const MemberSighting sighting =
+            PoliceDispatchPerception::Sight(member.m_position, member.m_forward, offender, wide, [&] {
+                return PoliceDispatchPerception::RoadTestPasses(roads, member.m_position, offender);
+            });
         felony.m_nearestPoliceDistanceSq = std::min(felony.m_nearestPoliceDistanceSq, sighting.m_distanceSq);
         felony.m_seen = felony.m_seen != 0 || sighting.m_seen ? 1 : 0;
         felony.m_near = felony.m_near != 0 || sighting.m_near ? 1 : 0;
@@ -189,7 +185,8 @@ void PoliceDispatchCycle::PerceiveOffender(PoliceResponseService& police, int32_
     const float perceived = felony.GetPerceivedFelony();
     if (wanted && perceived > 0.0f && felony.m_pursuitTarget != nullptr)
     {
-        const uint8_t units = PoliceDispatchPerception::UnitsForFelony(perceived, kPoliceModeParameters[police.m_policeMode]);
+        const uint8_t units =
+            PoliceDispatchPerception::UnitsForFelony(perceived, kPoliceModeParameters[police.m_policeMode]);
         if (IsAlive(record.m_character))
             assignment.ScaleWeightsTo(static_cast<float>(units), true);
         assignment.m_target = felony.m_pursuitTarget;
@@ -207,7 +204,7 @@ void PoliceDispatchCycle::PerceiveOffender(PoliceResponseService& police, int32_
 void PoliceDispatchCycle::UpdateHeavyEquipment(PoliceResponseService& police, float highestFelony)
 {
     PoliceResponseGroup& group = police.GetGroup(0);
-    const bool now = EraNow();
+    const bool now = PoliceGroupWorld::IsEraNow(false);
     const int32_t weapon = now ? kNowWeapon : kThenWeapon;
     const int32_t heavyWeapon = now ? kNowHeavyWeapon : kThenHeavyWeapon;
     SpoolableResourceManager* const spooler = Spooler();
@@ -233,11 +230,15 @@ void PoliceDispatchCycle::UpdateHeavyEquipment(PoliceResponseService& police, fl
         PoliceResponseGroup::RemoveFrom(group.Weapons(), heavyWeapon);
         police.m_heavyModelsActive = 0;
     }
-    if (police.m_heavyVehicleRequested != 0 && group.GetHeavyVehicleCount() == 0)
-    {
-        if (spooler != nullptr)
-            spooler->ReleaseEntity(EResourceKind_Vehicle, static_cast<uint16_t>(kHeavyModel));
-        police.m_heavyVehicleRequested = 0;
-    }
+    if (group.GetHeavyVehicleCount() == 0)
+        ReleaseHeavyModel(police);
 }
 
+void PoliceDispatchCycle::ReleaseHeavyModel(PoliceResponseService& police)
+{
+    if (police.m_heavyVehicleRequested == 0)
+        return;
+    if (SpoolableResourceManager* const spooler = Spooler())
+        spooler->ReleaseEntity(EResourceKind_Vehicle, static_cast<uint16_t>(kHeavyModel));
+    police.m_heavyVehicleRequested = 0;
+}

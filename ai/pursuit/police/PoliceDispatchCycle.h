@@ -66,6 +66,8 @@ public:
     const PursuitAssignments& GetAssignments() const { return m_assignments; }
     PursuitAssignments& Assignments() { return m_assignments; }
     bool WasUnitSent() const { return m_unitSent; }
+    /// Lets go of the heavy vehicle's model when the police hold a request for it.
+    static void ReleaseHeavyModel(PoliceResponseService& police);
 
 private:
     /// Members state 3 once dead; passengers without a living wheelman go on foot; the views.

@@ -7,8 +7,8 @@ namespace
 {
 /// The line from member to offender crosses the end line through `end` (along `across`, which is
 /// a unit vector in the ground plane) further than `halfSpan` from the end.
-bool CrossesEndOutside(const Vector4& member, const Vector4& offender, const Vector4& end, float acrossX,
-                       float acrossZ, float halfSpan)
+bool CrossesEndOutside(const Vector4& member, const Vector4& offender, const Vector4& end, float acrossX, float acrossZ,
+                       float halfSpan)
 {
     // Signed distances of both points from the end line (its normal is the road's direction).
     const float normalX = -acrossZ;
@@ -43,7 +43,8 @@ bool PoliceDispatchPerception::RoadTestPasses(const RoadNetwork* roads, const Ve
         const float lateral = dx * frame.m_side.x + dz * frame.m_side.z;
         const float along = dx * frame.m_forward.x + dz * frame.m_forward.z;
         // Off the member's street and further along it than the street is wide: the houses
-        // along the street stand between them.
+        // along the street stand between them. An offender on the street stays in sight however
+        // far down it, so that a unit is never blind straight along its own street.
         return !(lateral * lateral >= width * width * 0.25f && width * width < along * along);
     }
     for (uint32_t end = 0; end < 2; ++end)

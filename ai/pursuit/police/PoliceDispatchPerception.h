@@ -83,8 +83,8 @@ MemberSighting PoliceDispatchPerception::Sight(const Vector4& member, const Vect
     const float sightSq = wide ? kWideSightSq : kNarrowSightSq;
     const float facing = wide ? kWideFacing : kNarrowFacing;
     const float nearSq = wide ? kWideNearSq : kNarrowNearSq;
-    sighting.m_inSight = sighting.m_distanceSq < sightSq && sighting.m_facing >= facing &&
-                         std::fabs(vertical) < kLevelView;
+    sighting.m_inSight =
+        sighting.m_distanceSq < sightSq && sighting.m_facing >= facing && std::fabs(vertical) < kLevelView;
     sighting.m_seen = sighting.m_inSight && roadTestPasses();
     sighting.m_near = sighting.m_distanceSq < nearSq;
     if (sighting.m_distanceSq < kBothSq)

@@ -113,9 +113,8 @@ void PoliceDispatchCycle::Spawn(PoliceResponseService& police, int32_t channel, 
 
     std::array<PoliceSpawnPoint, kMaxSpawnPoints> points{};
     const Vector4 ahead = PoliceDispatchSpawnPoints::AheadOfTarget(spawnTarget.m_position, spawnTarget.m_forward);
-    const uint32_t count = PoliceDispatchSpawnPoints::Gather(*roads, viewer, police.m_viewerVelocity[0],
-                                                             police.m_viewerVelocity[1], ahead, points.data(),
-                                                             kMaxSpawnPoints);
+    const uint32_t count = PoliceDispatchSpawnPoints::Gather(
+        *roads, viewer, police.m_viewerVelocity[0], police.m_viewerVelocity[1], ahead, points.data(), kMaxSpawnPoints);
     if (count == 0)
         return;
     bool spawned = false;
@@ -175,7 +174,8 @@ bool PoliceDispatchCycle::SpawnVehicle(PoliceResponseService& police, PoliceResp
     PoliceDataRecordA* const wheelman = record->m_wheelman;
     VehicleAiManagerService* const manager = GetVehicleAiManager();
     bool sent = false;
-    if (target != PursuitAssignments::kNone && wheelman != nullptr && wheelman->m_control != nullptr && manager != nullptr)
+    if (target != PursuitAssignments::kNone && wheelman != nullptr && wheelman->m_control != nullptr &&
+        manager != nullptr)
     {
         PursuitAssignment& assignment = m_assignments[target];
         sent = manager->SetPursuit(wheelman->m_control, assignment.m_target, channel) != nullptr;
@@ -208,9 +208,8 @@ bool PoliceDispatchCycle::HandToTraffic(PoliceDataRecordB& record)
     VehicleAiTrafficLink traffic;
     // Its wheelman may have had it adopted on getting in: one agent only, on the lane it stands on.
     traffic.DetachVehicle(vehicle);
-    TrafficRouteFollower* agent = traffic.AdoptVehicle(vehicle, m_random.Next());
-    if (agent == nullptr && traffic.RemoveFarthestAgent())
-        agent = traffic.AdoptVehicle(vehicle, m_random.Next());
+    TrafficRouteFollower* const agent = traffic.AdoptMakingRoom(
+        vehicle, [this] { return m_random.Next(); }, 1);
     if (agent != nullptr && record.m_wheelman != nullptr && record.m_wheelman->m_control != nullptr)
         record.m_wheelman->m_control->m_trafficAgent = agent;
     return agent != nullptr;

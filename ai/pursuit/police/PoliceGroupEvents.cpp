@@ -118,7 +118,7 @@ uint32_t PoliceResponseGroup::SubmitHudMarkers(bool alerted) const
             (member->m_state != EPoliceMemberState_Driving && member->m_state != EPoliceMemberState_OnFoot))
             continue;
         HudElementRecord marker = HudElementRecord::Make(m_channel == 0 ? kMarkerKind0 : kMarkerKind1,
-                                                         PositionOf(*member), 0.0f);
+                                                         PositionOf(*member), HeadingOf(*member));
         marker.m_area.m_flags = MarkerFlags(*member, alerted);
         if (screen != nullptr)
             screen->SubmitElement(marker);

@@ -143,7 +143,8 @@ bool PoliceResponseGroup::Impl::Materialise(PoliceResponseGroup& group, PoliceDa
     Vector4 velocity;
     waypoint->GetVelocity(velocity);
     const Vector4 at = waypoint->GetPositionValue();
-    VehicleBody* vehicle = MakeVehicle(group, at, waypoint->GetHeading(), velocity, record.m_heavy != 0, record.m_model);
+    VehicleBody* vehicle =
+        MakeVehicle(group, at, waypoint->GetHeading(), velocity, record.m_heavy != 0, record.m_model);
     if (vehicle == nullptr)
         return false;
     RestoreMotion(*vehicle, waypoint->GetState(), velocity);

@@ -54,7 +54,7 @@ AiControlRecord* PoliceResponseGroup::Impl::MakeControl(PoliceResponseGroup& gro
 }
 
 PoliceDataRecordA* PoliceResponseGroup::Impl::MakeMember(PoliceResponseGroup& group, AiControlRecord* control,
-                                                          int32_t state)
+                                                         int32_t state)
 {
     if (control == nullptr || group.m_members.IsFull())
         return nullptr;
@@ -90,7 +90,7 @@ Character* PoliceResponseGroup::Impl::SpawnSeated(PoliceResponseGroup& group, Ve
 }
 
 PoliceDataRecordA* PoliceResponseGroup::Impl::SpawnCrew(PoliceResponseGroup& group, PoliceDataRecordB& record,
-                                                         int32_t seat)
+                                                        int32_t seat)
 {
     Character* const character = SpawnSeated(group, record.m_vehicle, seat);
     if (character == nullptr)
@@ -101,8 +101,8 @@ PoliceDataRecordA* PoliceResponseGroup::Impl::SpawnCrew(PoliceResponseGroup& gro
     PoliceDataRecordA* const member =
         MakeMember(group, control, seat == 0 ? EPoliceMemberState_Driving : EPoliceMemberState_Passenger);
     VehicleAiManagerService* const manager = PoliceGroupWorld::VehicleAi();
-    const bool accepted = member != nullptr &&
-                          (seat != 0 || (manager != nullptr && manager->RegisterVehicle(control, group.m_channel)));
+    const bool accepted =
+        member != nullptr && (seat != 0 || (manager != nullptr && manager->RegisterVehicle(control, group.m_channel)));
     if (!accepted)
     {
         // Nothing of the officer stays: its member and control records, the listener, the character.
@@ -129,8 +129,8 @@ PoliceDataRecordA* PoliceResponseGroup::Impl::SpawnCrew(PoliceResponseGroup& gro
     return member;
 }
 
-bool PoliceResponseGroup::Impl::RespawnCrew(PoliceResponseGroup& group, PoliceDataRecordA& member,
-                                            VehicleBody* vehicle, int32_t seat)
+bool PoliceResponseGroup::Impl::RespawnCrew(PoliceResponseGroup& group, PoliceDataRecordA& member, VehicleBody* vehicle,
+                                            int32_t seat)
 {
     Character* const character = SpawnSeated(group, vehicle, seat);
     if (character == nullptr)
@@ -147,8 +147,8 @@ int32_t PoliceResponseGroup::Impl::PickModel(PoliceResponseGroup& group, bool he
     return models.IsEmpty() ? -1 : models[group.m_random.Next() % models.Count()];
 }
 
-VehicleBody* PoliceResponseGroup::Impl::MakeVehicle(PoliceResponseGroup& group, const Vector4& position,
-                                                    float heading, const Vector4& velocity, bool heavy, int32_t model)
+VehicleBody* PoliceResponseGroup::Impl::MakeVehicle(PoliceResponseGroup& group, const Vector4& position, float heading,
+                                                    const Vector4& velocity, bool heavy, int32_t model)
 {
     VehicleSystem* const vehicles = PoliceGroupWorld::Vehicles();
     const VehicleDefinition* const definition =

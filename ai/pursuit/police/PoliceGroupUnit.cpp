@@ -20,8 +20,10 @@ PoliceDataRecordB* PoliceResponseGroup::AddPoliceUnit(const Vector4& position, f
         return nullptr;
     auto* const unit = CreateObjectOfType<PoliceUnit>(EObjectType_PoliceUnit);
     PositionedObject* const placed = unit != nullptr ? unit->GetPositionedObject() : nullptr;
-    auto* const control = placed != nullptr ? CreateObjectOfType<AiControlRecord>(EObjectType_AiControlRecord) : nullptr;
-    auto* const record = control != nullptr ? CreateObjectOfType<PoliceDataRecordB>(EObjectType_PoliceDataRecordB) : nullptr;
+    auto* const control =
+        placed != nullptr ? CreateObjectOfType<AiControlRecord>(EObjectType_AiControlRecord) : nullptr;
+    auto* const record =
+        control != nullptr ? CreateObjectOfType<PoliceDataRecordB>(EObjectType_PoliceDataRecordB) : nullptr;
     PoliceDataRecordA* member = nullptr;
     VehicleAiManagerService* const manager = PoliceGroupWorld::VehicleAi();
     if (record != nullptr)

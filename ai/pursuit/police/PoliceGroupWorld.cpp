@@ -1,4 +1,5 @@
 #include "ai/pursuit/police/PoliceGroupWorld.h"
+#include "world/levels/LevelList.h"
 
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/manager/VehicleAiTrafficLink.h"
@@ -87,10 +88,13 @@ bool AdoptIntoTraffic(VehicleBody* vehicle, uint32_t seed)
 {
     if (vehicle == nullptr)
         return false;
-    TrafficRouteFollower* agent = TrafficLink().AdoptVehicle(vehicle, seed);
-    while (agent == nullptr && TrafficLink().RemoveFarthestAgent())
-        agent = TrafficLink().AdoptVehicle(vehicle, seed);
-    return agent != nullptr;
+    return TrafficLink().AdoptMakingRoom(vehicle, [seed] { return seed; }) != nullptr;
+}
+
+bool IsEraNow(bool whenUnknown)
+{
+    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
+    return levels != nullptr ? levels->GetEra() != LevelList::kEraThen : whenUnknown;
 }
 
 bool RemoveFarthestTrafficAgent()

@@ -35,6 +35,8 @@ void DetachFromTraffic(VehicleBody* vehicle);
 /// The vehicle joins the traffic on its nearest lane, room made by removing the farthest agents;
 /// false when no agent could be made.
 bool AdoptIntoTraffic(VehicleBody* vehicle, uint32_t seed);
+/// Whether the era playing is "Now" (not "Then"); `whenUnknown` without a level list.
+bool IsEraNow(bool whenUnknown);
 /// Removes the traffic agent farthest from the viewer; false when none was removed.
 bool RemoveFarthestTrafficAgent();
 } // namespace PoliceGroupWorld

@@ -40,14 +40,16 @@ uint32_t StartSeed()
 
 const PoliceHelicopterOffsets& PoliceHelicopterOffsets::ForEra(bool eraNow)
 {
-    static const PoliceHelicopterOffsets kNow{
-        {0.0f, 1.87031f, 0.452065f, 0.0f},          {0.286452f, 0.750164f, -6.28914f, 0.0f},
-        {0.0f, -1.36871f, 2.8479f, 0.0f},           {0.0f, -1.756239f, 2.249344f, 0.0f},
-        {-0.00725082f, -0.404941f, -2.35407f, 0.0f}};
-    static const PoliceHelicopterOffsets kThen{
-        {-0.004776f, 2.96631f, 1.00737f, 0.0f},     {-0.259145f, 2.23835f, -5.76109f, 0.0f},
-        {0.0000250244f, 0.398529f, 3.08122f, 0.0f}, {0.000787353f, 0.0246587f, 1.76032f, 0.0f},
-        {0.0321222f, 0.795174f, 0.193185f, 0.0f}};
+    static const PoliceHelicopterOffsets kNow{{0.0f, 1.87031f, 0.452065f, 0.0f},
+                                              {0.286452f, 0.750164f, -6.28914f, 0.0f},
+                                              {0.0f, -1.36871f, 2.8479f, 0.0f},
+                                              {0.0f, -1.756239f, 2.249344f, 0.0f},
+                                              {-0.00725082f, -0.404941f, -2.35407f, 0.0f}};
+    static const PoliceHelicopterOffsets kThen{{-0.004776f, 2.96631f, 1.00737f, 0.0f},
+                                               {-0.259145f, 2.23835f, -5.76109f, 0.0f},
+                                               {0.0000250244f, 0.398529f, 3.08122f, 0.0f},
+                                               {0.000787353f, 0.0246587f, 1.76032f, 0.0f},
+                                               {0.0321222f, 0.795174f, 0.193185f, 0.0f}};
     return eraNow ? kNow : kThen;
 }
 
@@ -56,7 +58,9 @@ void PoliceHelicopter::SetSeedSource(SeedSource source)
     SeedSourceSlot() = source;
 }
 
-PoliceHelicopter::PoliceHelicopter() : m_random(kDefaultSeed) {}
+PoliceHelicopter::PoliceHelicopter() : m_random(kDefaultSeed)
+{
+}
 
 PoliceHelicopter::~PoliceHelicopter()
 {

@@ -1,5 +1,6 @@
 #include "ai/pursuit/police/PoliceHelicopterServices.h"
 
+#include "ai/pursuit/police/PoliceGroupWorld.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/standins/MissionProgressTree.h"
@@ -9,7 +10,6 @@
 #include "sound/game/AiOneShotSounds.h"
 #include "world/WorldServiceIds.h"
 #include "world/chunks/LookupTables.h"
-#include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/WorldProps.h"
@@ -47,15 +47,15 @@ LightGlowList* Glows()
 uint16_t LookUpModel(uint32_t key)
 {
     // The look-up table is known by its chunk interface.
-    const auto* const table = static_cast<const IdLookupTable*>(GetServiceInSlot<ChunkResource>(EService_IdLookupTable));
+    const auto* const table =
+        static_cast<const IdLookupTable*>(GetServiceInSlot<ChunkResource>(EService_IdLookupTable));
     const int32_t id = table != nullptr ? table->Find(key) : -1;
     return id < 0 ? kNoModel : uint16_t(id);
 }
 
 bool IsEraNow()
 {
-    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
-    return levels == nullptr || levels->GetEra() != LevelList::kEraThen;
+    return PoliceGroupWorld::IsEraNow(true);
 }
 
 int32_t CurrentMission()

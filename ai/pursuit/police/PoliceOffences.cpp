@@ -171,10 +171,10 @@ bool PoliceResponseService::IsPoliceVehicle(const VehicleBody* vehicle) const
     return vehicle != nullptr && GetGroup(0).HoldsVehicle(vehicle);
 }
 
-bool PoliceResponseService::IsPoliceCharacter(const CharacterInterface* /*character*/) const
+bool PoliceResponseService::IsPoliceCharacter(const CharacterInterface* character) const
 {
-    // Channel 0's members are its officers; the group holds none until the police units place them.
-    return false;
+    // Channel 0's members are its officers.
+    return character != nullptr && GetGroup(0).FindMember(character) != nullptr;
 }
 
 void PoliceResponseService::OnVehicleContact(VehicleBody* vehicleA, VehicleBody* vehicleB, const Vector4& impulse)
@@ -202,7 +202,7 @@ void PoliceResponseService::OnVehicleContact(VehicleBody* vehicleA, VehicleBody*
             continue;
         const bool inA = own == vehicleA;
         const bool atFault = inA ? faultA : faultB;
-        // The other vehicle is AI-driven police only when it is police at all (none yet).
+        // Rammed by police chasing the offender: no fault of its own.
         const bool otherChasing = (inA ? policeB : policeA) && record.m_channels[0].m_pursued != 0;
         if (!atFault || otherChasing)
             record.m_contactCooldown = CooldownFor(t);

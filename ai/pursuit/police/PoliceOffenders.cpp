@@ -101,6 +101,12 @@ bool PoliceResponseService::AddOffender(CharacterInterface* character, float fel
                        m_offenders.begin() + m_offenderCount + 1);
     m_offenders[at] = record;
     ++m_offenderCount;
+    for (OffenderTarget& target : m_offenderTargets)
+        if (target.m_character == nullptr)
+        {
+            target.m_character = character;
+            break;
+        }
     m_playerRecord = FindRecord(character == PlayerCharacter() ? character : player);
     character->AddListener(this);
     return true;
@@ -112,6 +118,13 @@ void PoliceResponseService::RemoveAt(uint32_t index)
     const CharacterInterface* const player = m_playerRecord != nullptr ? m_playerRecord->m_character : nullptr;
     if (record.m_character != nullptr)
         record.m_character->RemoveListener(this);
+    for (OffenderTarget& target : m_offenderTargets)
+        if (target.m_character == record.m_character && target.m_character != nullptr)
+        {
+            // Officers gathered round the offender stand down.
+            FootCharacterAi::Shared().DisbandTargetGroup(&target);
+            target.m_character = nullptr;
+        }
     for (int32_t c = 0; c < kChannelCount; ++c)
     {
         AiPursuitTargetRef*& target = record.m_channels[c].m_pursuitTarget;
@@ -125,6 +138,24 @@ void PoliceResponseService::RemoveAt(uint32_t index)
     std::move(m_offenders.begin() + index + 1, m_offenders.begin() + m_offenderCount, m_offenders.begin() + index);
     m_offenders[--m_offenderCount] = OffenderRecord{};
     m_playerRecord = wasPlayer ? nullptr : FindRecord(player);
+}
+
+Vector4 PoliceResponseService::OffenderTarget::GetTargetPosition() const
+{
+    return m_character != nullptr ? m_character->GetPositionValue() : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+VehicleBody* PoliceResponseService::OffenderTarget::GetTargetVehicle() const
+{
+    return m_character != nullptr ? m_character->GetCurrentVehicle() : nullptr;
+}
+
+TargetableObject* PoliceResponseService::FindOffenderTarget(const CharacterInterface* character)
+{
+    for (OffenderTarget& target : m_offenderTargets)
+        if (target.m_character == character && character != nullptr)
+            return &target;
+    return nullptr;
 }
 
 bool PoliceResponseService::RemoveOffender(CharacterInterface* character)
@@ -264,14 +295,16 @@ bool PoliceResponseService::TestPursuitTargetFlags(const CharacterInterface* cha
                                                    int32_t channel) const
 {
     const OffenderRecord* const record = FindRecord(character);
-    const AiPursuitTargetRef* const target = record != nullptr ? record->m_channels[Channel(channel)].m_pursuitTarget : nullptr;
+    const AiPursuitTargetRef* const target =
+        record != nullptr ? record->m_channels[Channel(channel)].m_pursuitTarget : nullptr;
     return target != nullptr && (target->m_flags & mask) != 0;
 }
 
 void PoliceResponseService::SetPursuitTargetFlags(CharacterInterface* character, bool on, uint8_t mask, int32_t channel)
 {
     OffenderRecord* const record = FindRecord(character);
-    AiPursuitTargetRef* const target = record != nullptr ? record->m_channels[Channel(channel)].m_pursuitTarget : nullptr;
+    AiPursuitTargetRef* const target =
+        record != nullptr ? record->m_channels[Channel(channel)].m_pursuitTarget : nullptr;
     if (target != nullptr)
         target->m_flags = static_cast<uint8_t>(on ? (target->m_flags | mask) : (target->m_flags & ~mask));
 }
@@ -374,12 +407,12 @@ void PoliceResponseService::OnVehicleLeft(OffenderRecord& record, VehicleBody* v
         if (IsPlayerRecord(record) && channel.m_anonymous == 0)
         {
             m_lastWantedVehicle = vehicle;
-            Listen(vehicle);
+            Watch(vehicle);
         }
         AddVehicleFelony(vehicle, channel.m_vehicleFelony);
         if (channel.m_searchTimer != 0 && channel.m_seen == 0)
         {
-            Listen(vehicle);
+            Watch(vehicle);
             m_investigationTarget.SetObject(vehicle);
             m_investigationState = 0;
         }

@@ -147,6 +147,11 @@ Vector4 PoliceResponseGroup::PositionOf(const PoliceDataRecordA& member)
     return member.m_control != nullptr ? member.m_control->GetPosition() : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
+float PoliceResponseGroup::HeadingOf(const PoliceDataRecordA& member)
+{
+    return member.m_control != nullptr ? member.m_control->GetHeading() : 0.0f;
+}
+
 Vector4 PoliceResponseGroup::PositionOf(const PoliceDataRecordB& record)
 {
     if (record.m_vehicle != nullptr)

@@ -83,7 +83,10 @@ public:
 
     // ---- Members, vehicle records, the police unit ----
     uint32_t GetMemberCount() const { return m_members.Count(); }
-    PoliceDataRecordA* GetMember(uint32_t index) const { return index < m_members.Count() ? m_members[index] : nullptr; }
+    PoliceDataRecordA* GetMember(uint32_t index) const
+    {
+        return index < m_members.Count() ? m_members[index] : nullptr;
+    }
     uint32_t GetVehicleRecordCount() const { return m_vehicles.Count(); }
     PoliceDataRecordB* GetVehicleRecord(uint32_t index) const
     {
@@ -109,6 +112,8 @@ public:
     /// The member's character (null while parked or for the unit's crew) and its position.
     static CharacterInterface* CharacterOf(const PoliceDataRecordA& member);
     static Vector4 PositionOf(const PoliceDataRecordA& member);
+    /// The heading of what the member's control record describes (its HUD marker's value).
+    static float HeadingOf(const PoliceDataRecordA& member);
     /// A vehicle record's position: its vehicle's, or its wheelman's while parked.
     static Vector4 PositionOf(const PoliceDataRecordB& record);
     /// Members (vehicle records) whose position lies within the radius (squared distance over all
@@ -129,6 +134,9 @@ public:
     PoliceDataRecordB* AddPoliceUnit(const Vector4& position, float heading);
     void RemoveMember(PoliceDataRecordA* member);
     void RemoveVehicleRecord(PoliceDataRecordB* record);
+    /// Test hooks: a member made by hand is listed, and taken out again before the group goes.
+    bool AdoptMember(PoliceDataRecordA* member) { return m_members.PushBack(member); }
+    void DisownMember(PoliceDataRecordA* member) { m_members.Erase(m_members.Find(member)); }
     /// Removes every vehicle record, member and the police unit.
     void ClearGroup();
     /// Removes the vehicle record whose wheelman drives the index-th police unit.
@@ -152,7 +160,10 @@ public:
     int32_t GetSpawnCountdown() const { return m_spawnCountdown; }
     void SetSpawnCountdown(int32_t steps) { m_spawnCountdown = steps; }
     uint32_t GetMaxVehicles() const { return m_maxVehicles; }
-    void SetMaxVehicles(uint32_t count) { m_maxVehicles = static_cast<uint8_t>(count < kListCapacity ? count : kListCapacity); }
+    void SetMaxVehicles(uint32_t count)
+    {
+        m_maxVehicles = static_cast<uint8_t>(count < kListCapacity ? count : kListCapacity);
+    }
     float GetAiFactor() const { return m_aiFactor; }
     void SetAiFactor(float value) { m_aiFactor = value; }
     RandomGenerator& Random() { return m_random; }

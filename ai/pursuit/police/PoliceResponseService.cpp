@@ -4,6 +4,8 @@
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
+#include "ai/pursuit/police/PoliceGroupWorld.h"
+#include "characters/animation/CharacterModelRoster.h"
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"
@@ -13,7 +15,7 @@
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
-#include "world/levels/LevelList.h"
+#include "world/Spooling/CityStreamer.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
 
@@ -36,14 +38,18 @@ int32_t CurrentMission()
     return tree != nullptr ? tree->GetCurrentMissionValue() : -1;
 }
 
-bool EraIsNow()
+/// The base clip group of the player's character type: the kind the recognition rate reads.
+int32_t WorldPlayerModelKind()
 {
-    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
-    return levels != nullptr && levels->GetEra() != LevelList::kEraThen;
+    const CharacterInterface* const player = WorldPlayer();
+    const CharacterModelRoster* const roster = CharacterModelRoster::Get();
+    const CharacterTypeRecord* const type =
+        player != nullptr && roster != nullptr ? roster->GetTypeRecord(player->GetCharacterType()) : nullptr;
+    return type != nullptr ? type->m_baseClipGroup : 0;
 }
 
-constexpr int32_t kModeMissions[] = {2,   3,   4,   24,  39,  90,  97,  104, 111, 158, 159,
-                                     350, 361, 362, 363, 364, 375, 376, 377, 378};
+constexpr int32_t kModeMissions[] = {2,   3,   4,   24,  39,  90,  97,  104, 111, 158,
+                                     159, 350, 361, 362, 363, 364, 375, 376, 377, 378};
 } // namespace
 
 float ClampFelony(float value)
@@ -68,7 +74,7 @@ PoliceResponseService::PoliceResponseService()
     m_investigationTarget.m_kind = EAiTargetKind_None;
     m_investigationTarget.m_distance = 60.0f;
     m_investigationTarget.m_flags = 1;
-    const bool now = EraIsNow();
+    const bool now = PoliceGroupWorld::IsEraNow(false);
     m_groups[0].Configure(0, now, this);
     m_groups[1].Configure(1, now, this);
     m_radio.SetWorld(&m_radioWorld);
@@ -81,9 +87,8 @@ PoliceResponseService::~PoliceResponseService()
     for (PoliceResponseGroup& group : m_groups)
         group.ClearGroup();
     RemoveAllOffenders();
+    PoliceDispatchCycle::ReleaseHeavyModel(*this);
     m_vehicleFelonyCount = 0;
-    if (VehicleSystem* const vehicles = VehicleSystem::Get())
-        vehicles->RemoveListenerEverywhere(this);
 }
 
 CharacterInterface* PoliceResponseService::PlayerCharacter() const
@@ -197,7 +202,8 @@ void PoliceResponseService::UpdateRecognition(OffenderRecord& record, int32_t c)
     }
     if (channel.m_seen != 0 && (channel.m_active != 0 || armed))
     {
-        const int32_t kind = s_surroundings.m_playerModelKind != nullptr ? s_surroundings.m_playerModelKind() : 0;
+        const int32_t kind =
+            s_surroundings.m_playerModelKind != nullptr ? s_surroundings.m_playerModelKind() : WorldPlayerModelKind();
         float rate = kind == 7 || kind == 8 ? kFastRecognitionRate : kRecognitionRate;
         if (channel.m_active != 0 && channel.m_nearestPoliceDistanceSq > 0.0f)
             rate = rate / channel.m_nearestPoliceDistanceSq * kActiveRecognitionScale;
@@ -345,10 +351,33 @@ int32_t PoliceResponseService::HeadingSectorOfAngle(float a)
     return 2;
 }
 
+bool PoliceResponseService::ReadMainViewerVelocity(Vector4& out)
+{
+    // The viewer keeps no velocity of its own: its ground travel since the last dispatch step.
+    const auto* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
+    if (streamer == nullptr || streamer->GetMainViewer() == nullptr)
+    {
+        m_viewerSampled = false;
+        return false;
+    }
+    const Vector4 at = streamer->GetMainViewerPosition();
+    const bool answered = m_viewerSampled;
+    if (answered)
+    {
+        const float perSecond = kWorldStepsPerSecond / static_cast<float>(kDispatchPeriod);
+        out = Vector4{(at.x - m_lastViewerPosition.x) * perSecond, 0.0f, (at.z - m_lastViewerPosition.z) * perSecond,
+                      0.0f};
+    }
+    m_lastViewerPosition = at;
+    m_viewerSampled = true;
+    return answered;
+}
+
 void PoliceResponseService::SampleDistrictAndHeading()
 {
     Vector4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
-    if (s_surroundings.m_viewerVelocity != nullptr ? s_surroundings.m_viewerVelocity(velocity) : false)
+    if (s_surroundings.m_viewerVelocity != nullptr ? s_surroundings.m_viewerVelocity(velocity)
+                                                   : ReadMainViewerVelocity(velocity))
     {
         const float oldSq = m_viewerVelocity[0] * m_viewerVelocity[0] + m_viewerVelocity[1] * m_viewerVelocity[1];
         const float newSq = velocity.x * velocity.x + velocity.z * velocity.z;
@@ -441,10 +470,9 @@ void PoliceResponseService::ForgetEntity(const void* entity)
     const int32_t index = FindVehicleFelony(static_cast<const VehicleBody*>(entity));
     if (index >= 0)
         EraseVehicleFelony(index);
-    const bool investigated = (m_investigationTarget.m_kind == EAiTargetKind_Entity &&
-                               m_investigationTarget.m_entity == entity) ||
-                              (m_investigationTarget.m_kind == EAiTargetKind_Object &&
-                               m_investigationTarget.m_object == entity);
+    const bool investigated =
+        (m_investigationTarget.m_kind == EAiTargetKind_Entity && m_investigationTarget.m_entity == entity) ||
+        (m_investigationTarget.m_kind == EAiTargetKind_Object && m_investigationTarget.m_object == entity);
     if (investigated)
         ResetInvestigation();
     if (m_lastWantedVehicle == entity)
@@ -478,39 +506,14 @@ bool PoliceResponseService::AddVehicleFelony(const VehicleBody* vehicle, float f
         m_vehicleFelony[index].m_felony = felony;
         return true;
     }
-    Listen(vehicle);
+    Watch(vehicle);
     m_vehicleFelony[m_vehicleFelonyCount++] = VehicleFelony{vehicle, felony};
     return true;
 }
 
-void PoliceResponseService::Listen(const VehicleBody* vehicle)
+void PoliceResponseService::OnWatchedVehicleRemoved(const VehicleBody* vehicle)
 {
-    for (uint32_t i = 0; i < m_registrationCount; ++i)
-        if (m_registrations[i].m_vehicle == vehicle)
-            return;
-    VehicleSystem* const vehicles = VehicleSystem::Get();
-    if (vehicles == nullptr || m_registrationCount >= m_registrations.size())
-        return;
-    const uint32_t key = m_nextKey++;
-    if (m_nextKey == 0)
-        m_nextKey = 1;
-    if (vehicles->AddVehicleListener(this, const_cast<VehicleBody*>(vehicle), key))
-        m_registrations[m_registrationCount++] = Registration{vehicle, key};
-}
-
-void PoliceResponseService::OnVehicleRemoved(uint32_t key)
-{
-    // The system forgets the registration itself; the police forget the vehicle.
-    for (uint32_t i = 0; i < m_registrationCount; ++i)
-        if (m_registrations[i].m_key == key)
-        {
-            const VehicleBody* const vehicle = m_registrations[i].m_vehicle;
-            std::copy(m_registrations.begin() + i + 1, m_registrations.begin() + m_registrationCount,
-                      m_registrations.begin() + i);
-            --m_registrationCount;
-            ForgetEntity(vehicle);
-            return;
-        }
+    ForgetEntity(vehicle);
 }
 
 float PoliceResponseService::GetFelony(const VehicleBody* vehicle, int32_t channel) const

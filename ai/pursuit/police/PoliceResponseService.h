@@ -2,10 +2,12 @@
 
 #include "ai/common/AiTargetRef.h"
 #include "ai/population/radio/PoliceRadioChatter.h"
+#include "ai/pursuit/manager/VehicleRemovalWatch.h"
 #include "ai/pursuit/police/OffenderRecord.h"
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
 #include "core/app/CharacterInterface.h"
+#include "core/app/TargetableObject.h"
 #include "core/app/VehicleProvider.h"
 #include "core/maths/RandomGenerator.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -13,6 +15,9 @@
 
 #include <array>
 #include <cstdint>
+
+/// The vehicles the police watch for removal: the felony map's 20, the last wanted and the investigated.
+inline constexpr size_t PoliceRemovalWatchSize = 22;
 
 /// Service 44: how wanted each tracked character is and what the police do about it. It keeps up
 /// to five offenders with a felony per pursuit channel, turns what it hears (contacts, shots,
@@ -22,7 +27,7 @@
 class PoliceResponseService : public PoliceResponse,
                               public VehicleProvider,
                               public CharacterListener,
-                              public VehicleRemovalListener
+                              public VehicleRemovalWatch<PoliceRemovalWatchSize>
 {
 public:
     static constexpr int32_t kChannelCount = OffenderRecord::kChannelCount;
@@ -31,6 +36,7 @@ public:
     static constexpr int32_t kDispatchPeriod = 12;
     static constexpr uint8_t kRadioSamplePeriod = 10;
     static constexpr uint16_t kSearchSteps = 1200;
+    static constexpr float kWorldStepsPerSecond = 120.0f;
     static constexpr float kInvestigationRangeSq = 40000.0f;
     static constexpr float kInvestigationShift = 5000.0f;
     static constexpr float kSampleDistanceSq = 100.0f;
@@ -43,6 +49,19 @@ public:
     static constexpr int32_t kEventEntering = 1;
     static constexpr int32_t kEventGotIn = 4;
     static constexpr int32_t kEventGotOut = 5;
+
+    /// An offender as the officers on foot see it: the thing their group forms round and fires at.
+    /// Kept in slots of their own, so that a group's pointer to one stays good while the offender
+    /// records move.
+    class OffenderTarget final : public TargetableObject
+    {
+    public:
+        Vector4 GetTargetPosition() const override;
+        CharacterInterface* GetTargetCharacter() const override { return m_character; }
+        VehicleBody* GetTargetVehicle() const override;
+
+        CharacterInterface* m_character = nullptr;
+    };
 
     struct VehicleFelony
     {
@@ -117,7 +136,9 @@ public:
     // ---- Groups ----
     PoliceResponseGroup& GetGroup(int32_t channel) { return m_groups[channel != 0 ? 1 : 0]; }
     const PoliceResponseGroup& GetGroup(int32_t channel) const { return m_groups[channel != 0 ? 1 : 0]; }
-    bool IsPoliceAlerted() const { return m_perceptionWide != 0; }
+    bool IsPoliceAlerted() const override { return m_perceptionWide != 0; }
+    /// The smoothed ground velocity of the main stream viewer (x, z; y and w 0).
+    Vector4 GetViewerVelocity() const { return Vector4{m_viewerVelocity[0], 0.0f, m_viewerVelocity[1], 0.0f}; }
     /// Both groups' markers on the HUD's map; answers how many.
     uint32_t SubmitHudMarkers() override;
     void SetPoliceEnabled(bool enabled) { m_policeDisabled = enabled ? 0 : 1; }
@@ -128,14 +149,14 @@ public:
     // ---- Offences ----
     void OnVehicleContact(VehicleBody* vehicleA, VehicleBody* vehicleB, const Vector4& impulse);
     void OnWorldContact(VehicleBody* vehicle, const Vector4& impulse);
-    void ReportVehicleHitCharacter(VehicleBody* vehicle, CharacterInterface* character);
+    void ReportVehicleHitCharacter(VehicleBody* vehicle, CharacterInterface* character) override;
     void ReportShotA(CharacterInterface* character);
     void ReportShotB(CharacterInterface* character);
     void ReportShotHitObject(CharacterInterface* character, const void* object);
     void ReportShotHitCharacter(CharacterInterface* character, CharacterInterface* victim);
-    void ReportAttackHitCharacter(CharacterInterface* character, CharacterInterface* victim);
+    void ReportAttackHitCharacter(CharacterInterface* character, CharacterInterface* victim) override;
     void ReportWeaponFired(CharacterInterface* character);
-    void ReportPoliceVehicleBodyContact(CharacterInterface* character, const void* physicsBody);
+    void ReportPoliceVehicleBodyContact(CharacterInterface* character, const void* physicsBody) override;
     void ReportVehicleNearPedestrian(const Vector4& position) override;
 
     // ---- What the world frame and weapons tell (the seam's names) ----
@@ -161,7 +182,8 @@ public:
     // ---- Character events ----
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
     // ---- Vehicle removals ----
-    void OnVehicleRemoved(uint32_t key) override;
+    /// A vehicle the police watch (the felony map's, the last wanted, the investigated) left.
+    void OnWatchedVehicleRemoved(const VehicleBody* vehicle) override;
 
     // ---- Investigation ----
     void MoveInvestigation(const Vector4& point, int32_t trafficRow, int32_t footRow, int32_t vehicleRow);
@@ -172,6 +194,8 @@ public:
     const AiPursuitTargetRef& GetInvestigationTarget() const { return m_investigationTarget; }
 
     // ---- Reading the state (HUD, radio, tests) ----
+    /// The offender's target for the officers on foot, or null when the character is not tracked.
+    TargetableObject* FindOffenderTarget(const CharacterInterface* character);
     OffenderRecord* FindRecord(const CharacterInterface* character);
     const OffenderRecord* FindRecord(const CharacterInterface* character) const;
     const OffenderRecord* GetPlayerRecord() const { return m_playerRecord; }
@@ -213,6 +237,9 @@ private:
     void FeedGroups(OffenderRecord& record);
     void Dispatch(RoadNetwork* roads);
     void SampleDistrictAndHeading();
+    /// The main stream viewer's ground velocity over the last dispatch period; false without a viewer
+    /// or before its first sample.
+    bool ReadMainViewerVelocity(Vector4& out);
     void TellRadioOfPursuit(bool timerWasRunning);
     void FireOffence(OffenderRecord& record, EOffenceTable table, int32_t row);
     void CheckRoad(OffenderRecord& record, const VehicleBody& vehicle, RoadNetwork& roads);
@@ -230,7 +257,6 @@ private:
     int32_t FindVehicleFelony(const VehicleBody* vehicle) const;
     void EraseVehicleFelony(int32_t index);
     bool AddVehicleFelony(const VehicleBody* vehicle, float felony);
-    void Listen(const VehicleBody* vehicle);
     void SetFelonyTicks(CharacterInterface* character, uint16_t value, int32_t channel);
     uint16_t FelonyTicks(const CharacterInterface* character, int32_t channel) const;
     CharacterInterface* PlayerCharacter() const;
@@ -266,7 +292,11 @@ private:
     PoliceRadioChatter m_radio;
     PoliceDispatchCycle m_dispatchCycle;
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
+    std::array<OffenderTarget, kMaxOffenders> m_offenderTargets{};
     float m_viewerVelocity[2] = {0.0f, 0.0f};
+    /// Where the main viewer stood at the last dispatch step, to read its velocity from.
+    Vector4 m_lastViewerPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_viewerSampled = false;
     Vector4 m_lastPlayerPosition{0.0f, 0.0f, 0.0f, 1.0f};
     uint8_t m_heavyModelsActive = 0;
     uint8_t m_heavyVehicleRequested = 0;
@@ -274,14 +304,4 @@ private:
     uint8_t m_radioSampleCountdown = 0;
     int32_t m_policeMode = 0;
     bool m_hudAlert = false;
-    /// The vehicles whose removal is listened for (the felony map, the last wanted vehicle and the
-    /// investigated one), with their keys.
-    struct Registration
-    {
-        const VehicleBody* m_vehicle = nullptr;
-        uint32_t m_key = 0;
-    };
-    std::array<Registration, kMaxVehicleFelonies + 2> m_registrations{};
-    uint32_t m_registrationCount = 0;
-    uint32_t m_nextKey = 1;
 };

@@ -57,8 +57,8 @@ uint32_t PursuitAssignments::BestTargetFor(uint32_t member) const
         if (record.m_target == nullptr)
             continue;
         const float weight = record.m_weights[member];
-        const bool tieToPriority = best != kNone && weight == bestWeight && record.m_priority != 0 &&
-                                   m_records[best].m_priority == 0;
+        const bool tieToPriority =
+            best != kNone && weight == bestWeight && record.m_priority != 0 && m_records[best].m_priority == 0;
         if (weight > bestWeight || tieToPriority)
         {
             best = k;

@@ -36,8 +36,9 @@
 
 namespace
 {
-/// The seat state of a character that died in its seat (a ride controller played the clip).
-constexpr int32_t kDeadInSeatState = 5;
+/// The seat pose of a character dying in its seat: a ride controller set it as it began the death
+/// clip (the seat state turns to dead only once the clip has played).
+constexpr int32_t kDeadSeatPose = 3;
 /// Renderer parameters of the speed effect and the sway.
 constexpr int32_t kSwayParameter = 19;
 constexpr int32_t kGlareSizeParameter = 20;
@@ -143,8 +144,8 @@ MainCamera::MainCamera()
                            GetService<VisualsActionFlags>(EService_VisualsActionFlags))
 {
     const int32_t stored = CameraProfile::Get().GetDefaultCamera();
-    m_vehiclePreference = stored == ECameraModeType_Chase || stored == ECameraModeType_Bonnet ? stored
-                                                                                              : ECameraModeType_Chase;
+    m_vehiclePreference =
+        stored == ECameraModeType_Chase || stored == ECameraModeType_Bonnet ? stored : ECameraModeType_Chase;
     m_lastView.m_matrix = m_worldMatrix;
 }
 
@@ -374,7 +375,7 @@ void MainCamera::Update()
         }
 
         const bool dead =
-            (character->IsDead() && character->IsTakenDown()) || character->GetSeatState() == kDeadInSeatState;
+            (character->IsDead() && character->IsTakenDown()) || character->GetSeatPose() == kDeadSeatPose;
         if (dead)
         {
             // The death camera stays until the game flow resets the camera.
@@ -523,7 +524,8 @@ void MainCamera::MakeVehicleMode(CharacterInterface& character, VehicleBody& veh
         type = ECameraModeType_Attached;
         if (auto* attached = CreateCameraModeAs<AttachedCamera>(type))
         {
-            attached->AttachWithMatrix(&vehicle, AttachedCamera::AnchorMatrix(vehicle, VehicleCameraData::kAttachedAnchor));
+            attached->AttachWithMatrix(&vehicle,
+                                       AttachedCamera::AnchorMatrix(vehicle, VehicleCameraData::kAttachedAnchor));
             m_playerMode = attached;
         }
     }
@@ -584,7 +586,8 @@ void MainCamera::UpdateSpeedTarget(VehicleBody& vehicle, bool nitro)
     if (speed > kLeastSpeed)
         colour = colour.Scale3(1.0f / speed);
     speed = std::fmin(speed, kSpeedEffectTop);
-    m_speedEffectTarget = speed < kSpeedEffectStart ? 0.0f : (speed - kSpeedEffectStart) / (kSpeedEffectTop - kSpeedEffectStart);
+    m_speedEffectTarget =
+        speed < kSpeedEffectStart ? 0.0f : (speed - kSpeedEffectStart) / (kSpeedEffectTop - kSpeedEffectStart);
     if (nitro)
     {
         const float x = speed < kSpeedEffectStart ? speed : speed - kSpeedEffectStart;

@@ -130,7 +130,8 @@ float RegionColourShare(const GamePicture& picture, const BodyRegion& region, st
     for (int32_t i = 0; i < kSide; ++i)
         for (int32_t j = 0; j < kSide; ++j)
         {
-            const float across = region.m_centreAcross + region.m_halfAcross * (2.0f * float(i) / float(kSide - 1) - 1.0f);
+            const float across =
+                region.m_centreAcross + region.m_halfAcross * (2.0f * float(i) / float(kSide - 1) - 1.0f);
             const float up = region.m_bottom + (region.m_top - region.m_bottom) * float(j) / float(kSide - 1);
             Vector4 point = player.m_rows[3];
             for (int c = 0; c < 3; ++c)
@@ -169,14 +170,14 @@ TEST(OnFootPicture, ThePlayerOutOfTheCarStandsInItsTypesColoursBesideTheCar)
     ASSERT_NE(row, nullptr) << "type " << s_onFootPicture.m_type;
     const uint32_t upper = DemoCharacterModels::ColourOfCode(row->m_colours[0][0]);
     // The demo's people: the upper colour on the spine's boxes (from 0.93 m to 1.72 m, 0.17 m
-    // either side of the bone), skin on the head (1.54 m to 1.76 m, 0.11 m either side), whose
+    // either side of the bone), skin on the head (1.575 m to 1.76 m, 0.075 m either side), whose
     // lower part the chest's box hides from the front. Below 1.27 m the pelvis's box, in the lower
     // colour, has the same front face as the spine's, so which of them shows there is a matter of
     // depth rounding: the chest's region starts above it. The regions keep inside what the camera sees
     // of each; beside the body, at the chest's height, is what stands behind it.
     const BodyRegion regions[] = {
         {"chest", 0.0f, 0.08f, 1.3f, 1.5f, 0.17f, upper},
-        {"head", 0.0f, 0.05f, 1.69f, 1.75f, 0.11f, DemoCharacterModels::kSkinArgb},
+        {"head", 0.0f, 0.05f, 1.69f, 1.75f, 0.075f, DemoCharacterModels::kSkinArgb},
     };
     for (const BodyRegion& region : regions)
     {

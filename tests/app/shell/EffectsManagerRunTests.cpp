@@ -11,6 +11,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "effects/manager/PooledVisualEffects.h"
+#include "tests/support/effects/EffectRunTallies.h"
 #include "effects/world/ProjectedSprites.h"
 #include "effects/world/SignalLampSquares.h"
 #include "tests/support/app/DemoKeys.h"
@@ -155,8 +156,8 @@ public:
         VehicleBody* const car = EffectsRunPlayerCar();
         if (session == nullptr || car == nullptr || car->GetDynamics() == nullptr || m_done)
             return;
-        const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
-            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        auto* const effects =
+            dynamic_cast<PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         const auto* const sprites =
             dynamic_cast<const ProjectedSprites*>(GetService<LampAndTreeSprites>(EWorldService_LampAndTreeSprites));
         const auto* const lamps =
@@ -197,14 +198,14 @@ public:
         if (!run.m_hits.m_heard)
         {
             // Into the lamp post at full throttle, steered at it.
-            run.m_sparksBeforeHit = effects->GetSparks().CountStarted();
+            run.m_sparksBeforeHit = StartedSparks(*effects);
             HoldScriptedKey(DemoKeys::kUp, m_up, true);
             SteerAt(*car, kEffectsRunPostX, kEffectsRunKerbZ);
             return;
         }
         if (run.m_hitStep < 0)
             run.m_hitStep = steps;
-        run.m_sparksAfterHit = std::max(run.m_sparksAfterHit, effects->GetSparks().CountStarted());
+        run.m_sparksAfterHit = std::max(run.m_sparksAfterHit, StartedSparks(*effects));
         if (steps - run.m_hitStep < kEffectsRunReverseSteps)
         {
             // Back off the post.
@@ -300,7 +301,8 @@ TEST(EffectsManagerRun, AtNightThePoolsBalanceTheSpritesAndSignalsShowAndEveryEf
     EXPECT_EQ(impact.m_continues, 0) << "knocked loose";
     EXPECT_GE(s_effectsRun.m_loosePieces, 1u) << "the post, loose";
     EXPECT_GT(s_effectsRun.m_sparksAfterHit, s_effectsRun.m_sparksBeforeHit) << "the crash threw sparks";
-    EXPECT_GT(s_effectsRun.m_slideStep, s_effectsRun.m_hitStep + kEffectsRunReverseSteps) << "the slide came after the crash";
+    EXPECT_GT(s_effectsRun.m_slideStep, s_effectsRun.m_hitStep + kEffectsRunReverseSteps)
+        << "the slide came after the crash";
     EXPECT_GT(s_effectsRun.m_steps, s_effectsRun.m_slideStep + kEffectsRunSlideSteps) << "and ran its course";
     EXPECT_GT(s_effectsRun.m_mostHeld, 2) << "the slide held wheel effects";
     EXPECT_GT(s_effectsRun.m_mostPools, 0u) << "light pools under the lamps near the start";

@@ -46,30 +46,30 @@ namespace
 /// What the run saw.
 struct RunSeen
 {
-    std::vector<int> m_trace;          ///< states as they became current, root first
+    std::vector<int> m_trace; ///< states as they became current, root first
     std::vector<int> m_lastPath;
     bool m_posted = false;
     bool m_secondPlay = false;
     int m_eraInSecondPlay = -1;
-    bool m_nowAssetsLoaded = false;    ///< characters 4 and 88 and vehicle 11 when play first began
-    bool m_thenAssetsLoaded = false;   ///< characters 29 and 56 and vehicle 45 in the second play
+    bool m_nowAssetsLoaded = false;  ///< characters 4 and 88 and vehicle 11 when play first began
+    bool m_thenAssetsLoaded = false; ///< characters 29 and 56 and vehicle 45 in the second play
     ESpoolStatus m_statusInPlay = ESpoolStatus_Uninitialised;
     int m_levelStarts = 0;
-    int m_firstLevel = -1;             ///< the level and era current when play first began
+    int m_firstLevel = -1; ///< the level and era current when play first began
     int m_firstEra = -1;
     bool m_loadedBeforePlay = false;
-    bool m_realPortalsInPlay = false;   ///< the static world is drawn by the portal visibility itself
-    bool m_mainCameraInPlay = false;   ///< and seen through the game's camera
-    bool m_groundHookInPlay = false;   ///< the level's physics world asks the ground service
-    float m_groundOnPavement = 1.0f;   ///< the ground height it answers on the pavement south of the start
-    float m_groundAtStart = 1.0f;      ///< and under the level's start, on the ring road
-    std::vector<uint32_t> m_setsInPlay;   ///< the ids of the static sets held when play first began
-    std::vector<uint32_t> m_requestStates;   ///< the level loader's requests when play first began
+    bool m_realPortalsInPlay = false;      ///< the static world is drawn by the portal visibility itself
+    bool m_mainCameraInPlay = false;       ///< and seen through the game's camera
+    bool m_groundHookInPlay = false;       ///< the level's physics world asks the ground service
+    float m_groundOnPavement = 1.0f;       ///< the ground height it answers on the pavement south of the start
+    float m_groundAtStart = 1.0f;          ///< and under the level's start, on the ring road
+    std::vector<uint32_t> m_setsInPlay;    ///< the ids of the static sets held when play first began
+    std::vector<uint32_t> m_requestStates; ///< the level loader's requests when play first began
     int m_levelEnds = 0;
     ESpoolStatus m_releasedStatus = ESpoolStatus_Uninitialised;
-    bool m_effectsRunInPlay = false;    ///< the camera effects tick on the main Ticker and draw through the view
-    const CameraEffectManager* m_fadeOwner = nullptr;   ///< where a one-tick fade was added in play
-    bool m_fadeCleared = false;                         ///< and its manager's own tick cleared it
+    bool m_effectsRunInPlay = false; ///< the camera effects tick on the main Ticker and draw through the view
+    const CameraEffectManager* m_fadeOwner = nullptr; ///< where a one-tick fade was added in play
+    bool m_fadeCleared = false;                       ///< and its manager's own tick cleared it
     /// In each play: the options (3) and the level's pause menu (0) loaded, and the pause menu's
     /// screens and first screen's name.
     std::vector<std::string> m_menusInPlay;
@@ -131,11 +131,10 @@ public:
             // A fade of one tick on the camera effects' own entry is gone a game tick later.
             auto* const effects = GetService<CameraEffectManager>(EService_CameraEffectManager);
             const auto* const viewports = GetService<ViewportUpdater>(EService_ViewportUpdater);
-            s_seen.m_effectsRunInPlay = effects != nullptr && effects->IsInTicker() && viewports != nullptr &&
-                                        viewports->HookCount() >= 1;
-            if (effects != nullptr &&
-                effects->AddEffect(ScreenFade(0.0f, 0.0f, 0.0f, 1.0f / 120.0f, false), true,
-                                   ECameraEffectKind_RealTime) != nullptr)
+            s_seen.m_effectsRunInPlay =
+                effects != nullptr && effects->IsInTicker() && viewports != nullptr && viewports->HookCount() >= 1;
+            if (effects != nullptr && effects->AddEffect(ScreenFade(0.0f, 0.0f, 0.0f, 1.0f / 120.0f, false), true,
+                                                         ECameraEffectKind_RealTime) != nullptr)
                 s_seen.m_fadeOwner = effects;
             const auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
             s_seen.m_nowAssetsLoaded = spooler != nullptr && spooler->IsLoaded(EResourceKind_Character, 4) &&
@@ -210,9 +209,9 @@ public:
 
 /// The service slots of the game flow and the services it makes.
 constexpr int kFlowServices[] = {
-    1,   10,  11,  28,  30,  33,  34,  38,  50,  77,  79,  80,  81,  82,  83,  113, 115, 119, 128, 131, 132, 133, 134, 135,
-    136, 137, 138, 141, 142, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 156, 157, 158, 160, 161, 162,
-    163, 164, 185, 188, 193, 194, 198,
+    1,   10,  11,  28,  30,  33,  34,  38,  50,  77,  79,  80,  81,  82,  83,  113, 115, 119,
+    128, 131, 132, 133, 134, 135, 136, 137, 138, 141, 142, 144, 145, 146, 147, 148, 149, 150,
+    151, 152, 153, 154, 156, 157, 158, 160, 161, 162, 163, 164, 185, 188, 193, 194, 198,
 };
 } // namespace
 
@@ -262,9 +261,10 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_EQ(s_seen.m_levelEnds, 2) << "the level played last was left too, as the game ended";
     EXPECT_EQ(s_seen.m_releasedStatus, ESpoolStatus_OKToRelease);
     // The options menu from the start-up load and the pause menu from each level's load; the pause
-    // menu (its main, help and map screens) is loaded again for the second level, in the group its
-    // first load left free.
-    const std::vector<std::string> menus = {"3 MAIN group 37", "3 MAIN group 37"};
+    // menu (its 25 screens: main, help, map, the confirmation, the name entry, the codes' answers,
+    // the teleports, the progress and scores pages, the test run's and the 12 save and load pages)
+    // is loaded again for the second level, in the group its first load left free.
+    const std::vector<std::string> menus = {"25 MAIN group 37", "25 MAIN group 37"};
     EXPECT_EQ(s_seen.m_menusInPlay, menus);
     for (int service : kFlowServices)
         EXPECT_EQ(ServiceTable[service], nullptr) << service;

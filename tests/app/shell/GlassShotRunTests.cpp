@@ -7,6 +7,7 @@
 #include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/VehicleDefinition.h"
 #include "effects/manager/PooledVisualEffects.h"
+#include "tests/support/effects/EffectRunTallies.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,12 @@ struct GlassShotTally
     int32_t m_shardBursts = 0;
 };
 
-GlassShotTally TallyGlassShotEffects(const PooledVisualEffects& effects)
+GlassShotTally TallyGlassShotEffects(PooledVisualEffects& effects)
 {
     GlassShotTally tally;
-    tally.m_glassPuffs = effects.GetBulletImpacts().CountStarted(true);
-    tally.m_sparks = effects.GetSparks().CountStarted();
-    tally.m_shardBursts = effects.GetDetachedParts().CountStarted();
+    tally.m_glassPuffs = StartedGlassPuffs(effects);
+    tally.m_sparks = StartedSparks(effects);
+    tally.m_shardBursts = StartedShardBursts(effects);
     return tally;
 }
 
@@ -49,7 +50,7 @@ public:
     VehicleControlRecord Drive(VehicleBody& car, int step) override
     {
         auto* const effects =
-            dynamic_cast<const PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+            dynamic_cast<PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         auto* const vehicle = dynamic_cast<StandardVehicle*>(&car);
         if (effects == nullptr || vehicle == nullptr)
         {
@@ -59,7 +60,8 @@ public:
         }
         if (step < kFirstShotStep || m_done)
             return {};
-        const VehiclePartRecord* const windscreen = vehicle->FindPart(vehicle->FindPartOfNode(kGlassShotWindscreenNode));
+        const VehiclePartRecord* const windscreen =
+            vehicle->FindPart(vehicle->FindPartOfNode(kGlassShotWindscreenNode));
         if (step == kFirstShotStep)
             m_before = TallyGlassShotEffects(*effects);
         if (m_windscreenShots == 1)
@@ -109,8 +111,8 @@ private:
     static bool IsLampBroken(const StandardVehicle& vehicle, int32_t nodeId)
     {
         const VehicleDefinition* const definition = vehicle.GetDefinition();
-        for (int32_t i = 0; definition != nullptr && i < definition->GetLightCount() && i < StandardVehicle::kLightCount;
-             ++i)
+        for (int32_t i = 0;
+             definition != nullptr && i < definition->GetLightCount() && i < StandardVehicle::kLightCount; ++i)
         {
             if (definition->GetLight(i).m_nodeId == nodeId)
                 return vehicle.GetSwitchedNode(i).m_broken != 0;

@@ -16,6 +16,7 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 #include "effects/manager/PooledVisualEffects.h"
+#include "tests/support/effects/EffectRunTallies.h"
 #include "world/static/GroundBsp.h"
 #include "world/static/WorldInstanceLists.h"
 
@@ -108,15 +109,15 @@ public:
                 seen.m_bumperPiece = lists->GetPaintedPieces().Head()->m_value.m_body;
                 seen.m_pieceStartY = seen.m_bumperPiece->GetPosition().y;
             }
-            if (const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
+            if (auto* const effects = dynamic_cast<PooledVisualEffects*>(
                     GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager)))
             {
-                seen.m_burstsBefore = effects->GetDetachedParts().CountStarted();
+                seen.m_burstsBefore = StartedShardBursts(*effects);
                 const int32_t rightDoor = car->FindPartOfNode(kPartDamageRunRightDoorId);
                 car->SetPartState(rightDoor, EPartState_Detached, nullptr, false);
                 if (const auto* const rightRecord = static_cast<const VehiclePartRecord*>(car->GetPart(rightDoor)))
                     seen.m_rightDoorState = rightRecord->m_state;
-                seen.m_burstsAfter = effects->GetDetachedParts().CountStarted();
+                seen.m_burstsAfter = StartedShardBursts(*effects);
             }
             return;
         }

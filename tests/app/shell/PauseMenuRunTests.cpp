@@ -1,7 +1,7 @@
 // The pause menu in play, driven by scripted keys on the null platform with a recording sound
 // device: Escape opens the level's pause menu on its main screen, Down moves the focus and plays
-// the menus' move sound, "Resume" closes the menu, and "Other era" starts the other level with its
-// pause menu loaded again. A player whose configuration remembers the pad moves through the same
+// the menus' move sound, "Resume" closes the menu, and "Other era", confirmed, starts the other
+// level with its pause menu loaded again. A player whose configuration remembers the pad moves through the same
 // menu with the pad's buttons, and one with the mouse points at a button and clicks it. The menu
 // switches the reverb off; once play resumes the street's reverb is applied again.
 #include "control/input/UiActionDefinitions.h"
@@ -165,7 +165,12 @@ public:
             if (s_pauseSeen.m_ticks == kSettle)
                 Press(MenuKeys::kScanReturn);
             break;
-        case 8:   // the other level plays with its pause menu
+        case 8:   // the confirmation: Return on "Yes"
+            Release(MenuKeys::kScanReturn);
+            if (s_pauseSeen.m_ticks == kSettle)
+                Press(MenuKeys::kScanReturn);
+            break;
+        case 9:   // the other level plays with its pause menu
             Release(MenuKeys::kScanReturn);
             if (session != nullptr && LevelData::Get().GetCurrentIndex() == 1 && session->GetWorldSteps() > 10)
             {
@@ -400,7 +405,7 @@ namespace
 /// The "Help" button of the main screen: its middle, in fractions of the screen.
 constexpr float kHelpButtonX = 0.5f;
 constexpr float kHelpButtonY = 0.70f;
-constexpr int32_t kHelpButton = kFirstButton + 3;
+constexpr int32_t kHelpButton = kFirstButton + 8;
 
 struct MouseMenuSeen
 {
@@ -527,20 +532,23 @@ struct LevelChoiceStep
 };
 
 /// M (the map, whose screen the pause menu lacks) and M again to close it; then "Other era", then
-/// "Restart" in the other level, then "Other era" again.
+/// "Restart" in the other level, then "Other era" again, each confirmed with "Yes".
 constexpr LevelChoiceStep kLevelChoiceSteps[] = {
     {kScanM, ELevelWait_Settle},
     {kScanM, ELevelWait_Settle},
     {MenuKeys::kScanEscape, ELevelWait_Settle},
     {MenuKeys::kScanDown, ELevelWait_Settle},
     {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanReturn, ELevelWait_Settle},
     {MenuKeys::kScanReturn, ELevelWait_NewPlay},
     {MenuKeys::kScanEscape, ELevelWait_Settle},
     {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanReturn, ELevelWait_Settle},
     {MenuKeys::kScanReturn, ELevelWait_NewPlay},
     {MenuKeys::kScanEscape, ELevelWait_Settle},
     {MenuKeys::kScanDown, ELevelWait_Settle},
     {MenuKeys::kScanDown, ELevelWait_Settle},
+    {MenuKeys::kScanReturn, ELevelWait_Settle},
     {MenuKeys::kScanReturn, ELevelWait_NewPlay},
 };
 constexpr size_t kLevelChoiceStepCount = std::size(kLevelChoiceSteps);

@@ -5,7 +5,7 @@
 // it in once more and the left control key draws and then fires from the seat, and left alone the
 // weapon is put away no sooner than 5.05 s after the draw; each time seated the player holds one
 // registration at the vehicle system for the car; then a crash's harm
-// of 1.5 kills it in the seat: the death camera once the death clip has played, the game slowed to half
+// of 1.5 kills it in the seat: the death camera cuts in as the death clip begins, the game slowed to half
 // 1.5 s later, "playerDead" once at 3 s and the mission-failed page.
 #include "characters/Character.h"
 #include "control/camera/modes/CameraMode.h"
@@ -56,8 +56,9 @@ constexpr int32_t kPlayerRunDeathSlowFrames = 180;
 constexpr int32_t kPlayerRunDeathEndFrames = 420;
 /// Frames of 1/60 s the run waits after the death at most.
 constexpr int32_t kPlayerRunDeathFrames = 900;
-/// The seat's death clip and the ride controller's steps after it last under 1.25 s.
-constexpr int32_t kPlayerRunDeathClipLimit = 150;
+/// The death clip begins at the character's next step (30 a second) after the harm, and the camera
+/// cuts at the next drawn frame (60 a second): within 4 + 2 world steps.
+constexpr int32_t kPlayerRunDeathCutLimit = 6;
 constexpr int8_t kPlayerRunLeftButton = 0;
 
 struct PlayerRunSeen
@@ -118,6 +119,7 @@ struct PlayerRunSeen
     std::vector<int32_t> m_seatedRegistrations;
     // Death.
     int32_t m_deathCameraStep = -1;
+    int32_t m_deathCameraBlend = -1;
     int32_t m_deadEventsAtCamera = -1;
     float m_timeScaleAt1_5 = 0.0f;
     int32_t m_deadEventsBefore3 = 0;
@@ -127,8 +129,8 @@ struct PlayerRunSeen
 PlayerRunSeen s_playerRun;
 
 /// The keys the run holds, by their place in `m_keys`.
-constexpr uint8_t kPlayerRunKeys[6] = {DemoKeys::kF, DemoKeys::kW, DemoKeys::kS, DemoKeys::kUp, DemoKeys::kDown,
-                                       DemoKeys::kLeftControl};
+constexpr uint8_t kPlayerRunKeys[6] = {DemoKeys::kF,  DemoKeys::kW,    DemoKeys::kS,
+                                       DemoKeys::kUp, DemoKeys::kDown, DemoKeys::kLeftControl};
 enum EPlayerRunKey
 {
     EPlayerRunKey_F,
@@ -161,9 +163,8 @@ PlayerController* PlayerRunController()
 int32_t PlayerRunRegistrations(const Character& player, const VehicleBody* car)
 {
     const VehicleSystem* const vehicles = VehicleSystem::Get();
-    return vehicles != nullptr
-               ? vehicles->CountRegistrations(static_cast<const VehicleRemovalListener*>(&player), car)
-               : -1;
+    return vehicles != nullptr ? vehicles->CountRegistrations(static_cast<const VehicleRemovalListener*>(&player), car)
+                               : -1;
 }
 
 int32_t PlayerRunCameraMode()
@@ -395,11 +396,13 @@ public:
             break;
         case PlayerRunSeen::EPhase_Die:
         {
-            // Dead in the seat, the death camera takes over once the death clip has played.
+            // Dead in the seat, the death camera cuts in as the seat's death clip begins.
             if (run.m_deathCameraStep < 0 && PlayerRunCameraMode() == ECameraModeType_Death)
             {
                 run.m_deathCameraStep = in;
                 run.m_deadEventsAtCamera = run.m_deadEvents;
+                if (const MainCamera* camera = GetMainCamera())
+                    run.m_deathCameraBlend = int32_t(camera->GetBlendLength());
             }
             ++m_dieFrames;
             if (run.m_deathCameraStep >= 0 && m_deathFrame < 0)
@@ -414,8 +417,8 @@ public:
                 run.m_deadEventsBefore3 = run.m_deadEvents;
             // The mission-failed page: the pause menu opened over the frozen world for it (the
             // demo's pause menus have no page of that name yet, so the main page shows).
-            run.m_failedPage = run.m_failedPage ||
-                               (session->GetPauseMenu().IsOpen() && GameFlowFlags::Get().m_missionFailedShown);
+            run.m_failedPage =
+                run.m_failedPage || (session->GetPauseMenu().IsOpen() && GameFlowFlags::Get().m_missionFailedShown);
             m_pageFrames += run.m_failedPage ? 1 : 0;
             // The death stops the world's clock at 3 s: the frames go on counting.
             if (since >= kPlayerRunDeathEndFrames || m_pageFrames > 60 || m_dieFrames > kPlayerRunDeathFrames)
@@ -498,7 +501,7 @@ TEST(PlayerRun, ThePlayerGetsOutWalksDrivesShootsOnFootAndFromTheSeatAndDies)
     EXPECT_LT(run.m_backFromCar, run.m_awayFromCar - 3.0f);
     // F: placing (the walk to the door), getting in, seated within 10 s; the chase camera.
     EXPECT_EQ(run.m_inStates, (std::vector<int32_t>{ECharacterState_OnFoot, ECharacterState_Placing,
-                                                   ECharacterState_GettingIn, ECharacterState_Seated}));
+                                                    ECharacterState_GettingIn, ECharacterState_Seated}));
     EXPECT_GE(run.m_inSteps, 0);
     EXPECT_LT(run.m_inSteps, 1200);
     EXPECT_EQ(run.m_inCamera, ECameraModeType_Chase);
@@ -522,10 +525,11 @@ TEST(PlayerRun, ThePlayerGetsOutWalksDrivesShootsOnFootAndFromTheSeatAndDies)
     EXPECT_LT(run.m_holsteredAfter, 240 + 120 + 150 + 606 + 240);
     // Each time in the car: one registration at the vehicle system, the seated player's link.
     EXPECT_EQ(run.m_seatedRegistrations, (std::vector<int32_t>{1, 1, 1}));
-    // 1.5 kills: the death camera as the seat's death clip ends, half speed at 1.5 s, "playerDead"
-    // once at 3 s, the mission-failed page.
+    // 1.5 kills: the death camera cuts in without a blend as the seat's death clip begins, half speed
+    // at 1.5 s, "playerDead" once at 3 s, the mission-failed page.
     EXPECT_GE(run.m_deathCameraStep, 0);
-    EXPECT_LE(run.m_deathCameraStep, kPlayerRunDeathClipLimit) << "once the seat's death clip has played";
+    EXPECT_LE(run.m_deathCameraStep, kPlayerRunDeathCutLimit) << "as the seat's death clip begins";
+    EXPECT_EQ(run.m_deathCameraBlend, 0);
     EXPECT_EQ(run.m_deadEventsAtCamera, 0);
     EXPECT_NEAR(run.m_timeScaleAt1_5, 0.5f, 0.05f);
     EXPECT_EQ(run.m_deadEventsBefore3, 0);

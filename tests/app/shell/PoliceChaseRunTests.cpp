@@ -22,6 +22,7 @@
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PoliceRunAccess.h"
 #include "tests/support/sound/RecordingSpeechQueue.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
@@ -103,22 +104,6 @@ struct ChaseSeen
 };
 ChaseSeen s_chase;
 
-PoliceResponseService* Police()
-{
-    return dynamic_cast<PoliceResponseService*>(GetService<PoliceResponse>(EWorldService_PoliceResponse));
-}
-
-CharacterInterface* Player()
-{
-    GameWorld* const world = GameWorld::Get();
-    return world != nullptr ? world->GetPlayerCharacter() : nullptr;
-}
-
-float FlatDistance(const Vector4& a, const Vector4& b)
-{
-    return std::hypot(a.x - b.x, a.z - b.z);
-}
-
 void Hold(uint8_t key, bool& held, bool down)
 {
     if (held != down)
@@ -133,8 +118,8 @@ public:
     {
         CountdownTimer::Update();
         SessionController* const session = PlaySession();
-        PoliceResponseService* const police = Police();
-        CharacterInterface* const player = Player();
+        PoliceResponseService* const police = RunningPolice();
+        CharacterInterface* const player = RunningPlayer();
         VehicleBody* const car = player != nullptr ? player->GetCurrentVehicle() : nullptr;
         if (session == nullptr || police == nullptr || player == nullptr || s_chase.m_phase == EChasePhase_Done)
             return;
@@ -178,7 +163,8 @@ public:
             Hold(DemoKeys::kDown, s_chase.m_downHeld, at.x < 0.0f);
             // Measured once the player is on its way back east.
             if (PoliceCarInWorld(*police) && at.x > s_chase.m_rammedAtX + kBackedAway)
-                s_chase.m_fastestFollow = std::fmax(s_chase.m_fastestFollow, std::fabs(s_chase.m_policeCar->GetSpeed()));
+                s_chase.m_fastestFollow =
+                    std::fmax(s_chase.m_fastestFollow, std::fabs(s_chase.m_policeCar->GetSpeed()));
             if (s_chase.m_fastestFollow > kFollowSpeed)
             {
                 s_chase.m_followAfter = inPhase;
@@ -193,7 +179,7 @@ public:
             Next(steps, EChasePhase_Teleporting);
             break;
         case EChasePhase_Teleporting:
-            if (FlatDistance(at, Vector4{kWestX, 0.0f, kWestZ, 1.0f}) < 10.0f)
+            if (GroundDistance(at, Vector4{kWestX, 0.0f, kWestZ, 1.0f}) < 10.0f)
                 Next(steps, EChasePhase_Searching);
             else if (inPhase > 600)
                 Finish(steps);
@@ -201,12 +187,12 @@ public:
         case EChasePhase_Searching:
         {
             const OffenderRecord* const record = police->FindRecord(player);
-            s_chase.m_pursuedClearedAfterTeleport = s_chase.m_pursuedClearedAfterTeleport ||
-                                                   (record != nullptr && record->m_channels[0].m_pursued == 0);
+            s_chase.m_pursuedClearedAfterTeleport =
+                s_chase.m_pursuedClearedAfterTeleport || (record != nullptr && record->m_channels[0].m_pursued == 0);
             if (!s_chase.m_carRemoved && !PoliceCarAlive(*police))
             {
                 s_chase.m_carRemoved = true;
-                s_chase.m_distanceAtRemoval = FlatDistance(at, m_lastPoliceAt);
+                s_chase.m_distanceAtRemoval = GroundDistance(at, m_lastPoliceAt);
             }
             if (s_chase.m_searchEndedAfter < 0 && record != nullptr && record->m_channels[0].m_searchTimer == 0)
             {
@@ -222,7 +208,8 @@ public:
             if (s_chase.m_patrolStep < 0)
                 WatchForPatrol(*police, at, steps);
             else if (s_chase.m_record != nullptr && s_chase.m_record->m_vehicle != nullptr)
-                s_chase.m_patrolDriven = FlatDistance(s_chase.m_record->m_vehicle->GetPositionValue(), s_chase.m_patrolAt);
+                s_chase.m_patrolDriven =
+                    GroundDistance(s_chase.m_record->m_vehicle->GetPositionValue(), s_chase.m_patrolAt);
             if ((s_chase.m_patrolStep >= 0 && steps > s_chase.m_patrolStep + kPatrolDriveSteps) ||
                 (s_chase.m_patrolStep < 0 && steps > kPatrolStep + 240))
                 Finish(steps);
@@ -248,12 +235,13 @@ private:
         const Vector4 forward = car.GetForward();
         const Vector4 ahead{at.x + forward.x * kPlaceAhead, at.y, at.z + forward.z * kPlaceAhead, 1.0f};
         const float heading = std::atan2(-forward.x, -forward.z);
-        s_chase.m_record = police.GetGroup(0).AddPoliceVehicle(ahead, heading, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, false);
+        s_chase.m_record =
+            police.GetGroup(0).AddPoliceVehicle(ahead, heading, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, false);
         s_chase.m_placed = s_chase.m_record != nullptr && s_chase.m_record->m_vehicle != nullptr;
         if (!s_chase.m_placed)
             return;
         s_chase.m_policeCar = s_chase.m_record->m_vehicle;
-        s_chase.m_placedDistance = FlatDistance(s_chase.m_policeCar->GetPositionValue(), at);
+        s_chase.m_placedDistance = GroundDistance(s_chase.m_policeCar->GetPositionValue(), at);
         (void)kEast;
     }
 
@@ -294,7 +282,7 @@ private:
         s_chase.m_patrolStep = steps;
         s_chase.m_record = record;
         s_chase.m_patrolAt = record->m_vehicle->GetPositionValue();
-        s_chase.m_patrolDistance = FlatDistance(record->m_vehicle->GetPositionValue(), player);
+        s_chase.m_patrolDistance = GroundDistance(record->m_vehicle->GetPositionValue(), player);
         const RoadQueryResult lane = RoadNetwork::Current().FindNearestLane(record->m_vehicle->GetPositionValue());
         s_chase.m_patrolOnLane = lane.m_lane != nullptr && lane.m_distanceSquared < 1.0f;
         s_chase.m_patrolInTraffic = record->m_wheelman->m_control->m_trafficAgent != nullptr;
@@ -333,22 +321,24 @@ void RunChase(bool patrol)
 }
 } // namespace police_chase_run
 
-
 TEST(PoliceChaseRun, ARammedPoliceCarChasesThePlayerWhoIsLostAfterATeleportAndTheCarIsTakenAway)
 {
     police_chase_run::RunChase(false);
     ASSERT_TRUE(police_chase_run::s_chase.m_placed) << "the group placed its car";
     EXPECT_NEAR(police_chase_run::s_chase.m_placedDistance, police_chase_run::kPlaceAhead, 3.0f);
-    ASSERT_GE(police_chase_run::s_chase.m_pursuedAfter, 0) << "pursued, alerted and said within 1200 steps; kinds said: "
-                                        << ::testing::PrintToString(police_chase_run::s_chase.m_kinds);
+    ASSERT_GE(police_chase_run::s_chase.m_pursuedAfter, 0)
+        << "pursued, alerted and said within 1200 steps; kinds said: "
+        << ::testing::PrintToString(police_chase_run::s_chase.m_kinds);
     EXPECT_GE(police_chase_run::s_chase.m_vehicleFelony, 0.05f);
     EXPECT_TRUE(police_chase_run::s_chase.m_alert);
-    ASSERT_GE(police_chase_run::s_chase.m_followAfter, 0) << "fastest follow " << police_chase_run::s_chase.m_fastestFollow;
+    ASSERT_GE(police_chase_run::s_chase.m_followAfter, 0)
+        << "fastest follow " << police_chase_run::s_chase.m_fastestFollow;
     EXPECT_LE(police_chase_run::s_chase.m_followAfter, police_chase_run::kFollowSteps);
     EXPECT_TRUE(police_chase_run::s_chase.m_pursuedClearedAfterTeleport);
     ASSERT_GE(police_chase_run::s_chase.m_searchEndedAfter, 0);
     EXPECT_LE(police_chase_run::s_chase.m_searchEndedAfter, police_chase_run::kSearchSteps);
-    EXPECT_TRUE(police_chase_run::s_chase.m_saidSearchOver) << ::testing::PrintToString(police_chase_run::s_chase.m_kinds);
+    EXPECT_TRUE(police_chase_run::s_chase.m_saidSearchOver)
+        << ::testing::PrintToString(police_chase_run::s_chase.m_kinds);
     EXPECT_FALSE(police_chase_run::s_chase.m_alertAfterSearch);
     EXPECT_TRUE(police_chase_run::s_chase.m_carRemoved);
     EXPECT_GT(police_chase_run::s_chase.m_distanceAtRemoval, 430.0f);

@@ -4,6 +4,7 @@
 // post into the bin beyond it, which shatters.
 #include "core/registry/ServiceTable.h"
 #include "effects/manager/PooledVisualEffects.h"
+#include "tests/support/effects/EffectRunTallies.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "sound/ImpactSounds.h"
 #include "sound/SoundVoice.h"
@@ -129,10 +130,10 @@ private:
 
     static void NoteSparks(int32_t& sparks)
     {
-        const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
-            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        auto* const effects =
+            dynamic_cast<PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         if (effects != nullptr)
-            sparks = effects->GetSparks().CountStarted();
+            sparks = StartedSparks(*effects);
     }
 
     void NotePieces()

@@ -3,6 +3,7 @@
 // a tracer, and a shotgun blast at the nearest lamp post sets it loose as a dynamic prop.
 #include "core/registry/ServiceTable.h"
 #include "effects/manager/PooledVisualEffects.h"
+#include "tests/support/effects/EffectRunTallies.h"
 #include "effects/marks/BulletTracers.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "vehicle_use/weapons/Weapon.h"
@@ -126,8 +127,8 @@ public:
 private:
     static int32_t GlassPuffs(VisualEffectsManager& effects)
     {
-        const auto* const standIn = dynamic_cast<const PooledVisualEffects*>(&effects);
-        return standIn != nullptr ? standIn->GetBulletImpacts().CountStarted(true) : -1;
+        auto* const standIn = dynamic_cast<PooledVisualEffects*>(&effects);
+        return standIn != nullptr ? StartedGlassPuffs(*standIn) : -1;
     }
 
     void ShootNearestLamp(VehicleBody& car, WeaponFire& weapons, const WeaponDefinitions& definitions)

@@ -17,7 +17,7 @@
 
 namespace
 {
-/// The middle of the demo person's head above its seat point: the head's box runs 1.54 to 1.96 above
+/// The middle of the demo person's head above its seat point: the head's box runs 1.575 to 1.925 above
 /// the feet of someone standing, and the seated clips lower the pelvis.
 constexpr float kHeadAboveSeat = 1.75f - DemoAnimationData::kSeatedPelvisDrop;
 /// Where the camera stands in the car's frame: ahead of the bonnet, at the head's height.
@@ -35,8 +35,8 @@ bool s_driverCarSeen = false;
 bool ReadWheelSeat(Vector4& out)
 {
     const VehicleSystem* const vehicles = VehicleSystem::Get();
-    const VehicleBody* const car = vehicles != nullptr && vehicles->GetVehicleCount() > 0 ? vehicles->GetRecord(0).m_body
-                                                                                           : nullptr;
+    const VehicleBody* const car =
+        vehicles != nullptr && vehicles->GetVehicleCount() > 0 ? vehicles->GetRecord(0).m_body : nullptr;
     const VehicleDefinition* const definition = car != nullptr ? car->GetDefinition() : nullptr;
     return definition != nullptr && definition->GetNodePosition(out, 3, 10);
 }

@@ -70,12 +70,13 @@ constexpr int kNoPicture = -1;
 /// Not a picture: the game's own binding of the horn is read.
 constexpr int kReadBinding = 100;
 constexpr int kPictureCount = 3;
-/// Escape pauses; Up goes from "Resume" round to "Options"; Return opens the options; Down twice
+/// Escape pauses; Down four times goes from "Resume" to "Options"; Return opens the options; Down twice
 /// and Return open the driving keys (picture 0); Down five times and Return wait for the horn's new
 /// key (picture 1); J is the new key (picture 2); Up six times and Left reach "Accept", Return
 /// hands the page's bindings to the game (the page takes no keys for 30 ticks after a capture).
 constexpr ScriptStep kScript[] = {
-    {10, kEscape, kNoPicture},         {20, DemoKeys::kUp, kNoPicture},   {10, kReturn, kNoPicture},
+    {10, kEscape, kNoPicture},         {20, DemoKeys::kDown, kNoPicture}, {8, DemoKeys::kDown, kNoPicture},
+    {8, DemoKeys::kDown, kNoPicture},  {8, DemoKeys::kDown, kNoPicture},  {10, kReturn, kNoPicture},
     {20, DemoKeys::kDown, kNoPicture}, {8, DemoKeys::kDown, kNoPicture},  {8, kReturn, kNoPicture},
     {20, 0, 0},
     {4, DemoKeys::kDown, kNoPicture},  {8, DemoKeys::kDown, kNoPicture},  {8, DemoKeys::kDown, kNoPicture},

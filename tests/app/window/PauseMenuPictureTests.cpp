@@ -18,6 +18,7 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/gl/MenuInk.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "ui/MenuManager.h"
 #include "world/levels/LevelData.h"
@@ -49,12 +50,13 @@ constexpr std::array<int, 3> kFocusedLabel = {0x00, 0x00, 0x00};
 constexpr std::array<int, 3> kLabel = {0xFF, 0xFF, 0xFF};
 /// Glyph edges blend into the button; their cores are within this of the label colour.
 constexpr int kInkTolerance = 60;
-/// The screen's boxes: the title's text and the five buttons (x, y, width, height).
+/// The screen's boxes: the title's text and the eleven buttons (x, y, width, height).
 constexpr float kButtonX = 0.3f;
 constexpr float kButtonWidth = 0.4f;
-constexpr float kButtonHeight = 0.08f;
-constexpr std::array<float, 5> kButtonTops = {0.36f, 0.46f, 0.56f, 0.66f, 0.76f};
-constexpr float kTitleTop = 0.18f;
+constexpr float kButtonHeight = 0.055f;
+constexpr std::array<float, 11> kButtonTops = {0.2f,   0.262f, 0.324f, 0.386f, 0.448f, 0.51f,
+                                               0.572f, 0.634f, 0.696f, 0.758f, 0.82f};
+constexpr float kTitleTop = 0.07f;
 /// A label's ink covers at least this many pixels; two labels differ in at least this share of
 /// the button's columns.
 constexpr int kLeastInk = 40;
@@ -156,51 +158,18 @@ testing::AssertionResult MenuPixelNear(float x, float y, const std::array<int, 3
     const uint32_t py = uint32_t((s_seen.m_top + y * s_seen.m_height) * float(frame.m_height));
     return PixelNear(frame, px, py, colour, kTolerance);
 }
-/// The label ink seen in a box of the menu's screen: which of its pixel columns hold a pixel of
-/// the colour, and how many such pixels there are.
-struct Ink
-{
-    std::vector<bool> m_columns;
-    int m_pixels = 0;
-};
+/// The label ink seen in a box of the menu's screen.
+using Ink = MenuInk;
 
 Ink InkIn(float x, float y, float width, float height, const std::array<int, 3>& colour)
 {
-    const PresentedFrame& frame = s_seen.m_frame;
-    const auto column = [&](float fx) { return uint32_t(fx * float(frame.m_width)); };
-    const auto row = [&](float fy) { return uint32_t((s_seen.m_top + fy * s_seen.m_height) * float(frame.m_height)); };
-    const uint32_t x0 = column(x);
-    const uint32_t x1 = std::min(column(x + width), frame.m_width);
-    const uint32_t y0 = row(y);
-    const uint32_t y1 = std::min(row(y + height), frame.m_height);
-    Ink ink;
-    ink.m_columns.assign(x1 > x0 ? x1 - x0 : 0, false);
-    for (uint32_t py = y0; py < y1; ++py)
-    {
-        for (uint32_t px = x0; px < x1; ++px)
-        {
-            const uint8_t* const pixel = &frame.m_rgba[(size_t(py) * frame.m_width + px) * 4];
-            bool near = true;
-            for (int c = 0; c < 3; ++c)
-                near = near && std::abs(int(pixel[c]) - colour[size_t(c)]) <= kInkTolerance;
-            if (near)
-            {
-                ink.m_columns[px - x0] = true;
-                ++ink.m_pixels;
-            }
-        }
-    }
-    return ink;
+    return ReadMenuInk(s_seen.m_frame, s_seen.m_top, s_seen.m_height, x, y, width, height, colour, kInkTolerance);
 }
 
 /// The share of columns where two equally wide boxes differ in holding ink.
 float ColumnDifference(const Ink& a, const Ink& b)
 {
-    const size_t columns = std::min(a.m_columns.size(), b.m_columns.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < columns; ++i)
-        differing += a.m_columns[i] != b.m_columns[i] ? 1 : 0;
-    return columns > 0 ? float(differing) / float(columns) : 0.0f;
+    return MenuInkColumnDifference(a, b);
 }
 } // namespace
 
@@ -209,9 +178,8 @@ TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlight
     s_seen = PauseMenuSeen{};
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "600", [] {
-        RegisterService(&CreatePinnedCountdown, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "600",
+                        [] { RegisterService(&CreatePinnedCountdown, EService_CountdownTimer); });
     GameFlowFlags::Get() = GameFlowFlags{};
 
     ASSERT_TRUE(s_seen.m_quitPosted) << "the script ran to its end (phase " << s_seen.m_phase << ")";
@@ -223,11 +191,12 @@ TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlight
     EXPECT_TRUE(MenuPixelNear(0.27f, 0.4f, kPanel));
     EXPECT_TRUE(MenuPixelNear(0.27f, 0.8f, kPanel));
     // The first button is focused, the second is not (sampled right of their short labels).
-    EXPECT_TRUE(MenuPixelNear(0.68f, 0.40f, kHighlight)) << "button 1";
-    EXPECT_TRUE(MenuPixelNear(0.68f, 0.50f, kButton)) << "button 2";
+    EXPECT_TRUE(MenuPixelNear(0.68f, 0.225f, kHighlight)) << "button 1";
+    EXPECT_TRUE(MenuPixelNear(0.68f, 0.287f, kButton)) << "button 2";
 
     // The title above the buttons, and each button's label inside it: "Resume", "Restart",
-    // "Other era", "Help" and "Options" each leave a pattern of ink columns of their own.
+    // "Other era", "Save/Load", "Options", "Progress", "Codes", "Teleport", "Help", "Credits" and "Quit" each
+    // leave a pattern of ink columns of their own.
     const Ink title = InkIn(kButtonX, kTitleTop, kButtonWidth, kButtonHeight, kLabel);
     EXPECT_GE(title.m_pixels, kLeastInk) << "the title";
     std::vector<Ink> labels;
@@ -243,5 +212,5 @@ TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlight
                 << "the labels of buttons " << i + 1 << " and " << j + 1 << " look alike";
     }
     // The progress bar's four cells end inside the panel, short of its right edge.
-    EXPECT_TRUE(MenuPixelNear(0.72f, 0.295f, kPanel)) << "right of the bar";
+    EXPECT_TRUE(MenuPixelNear(0.72f, 0.155f, kPanel)) << "right of the bar";
 }

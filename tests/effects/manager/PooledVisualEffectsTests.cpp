@@ -16,6 +16,7 @@
 #include "render/core/RenderView.h"
 #include "render/queue/DrawSubmission.h"
 #include "render/services/RendererServiceFacade.h"
+#include "tests/support/effects/EffectRunTallies.h"
 #include "vehicles/dynamics/CarDynamics.h"
 
 #include <gtest/gtest.h>
@@ -82,13 +83,20 @@ TEST_F(EffectsManagerTest, EveryPoolIsMadeFullAtInitialise)
 {
     PooledVisualEffects& e = *m_effects;
     const std::pair<int32_t, int32_t> pools[] = {
-        {e.GetSparks().GetFreeCount(), 16},        {e.GetLooseSurfaces().GetFreeCount(), 6},
-        {e.GetBodies().GetFreeCount(), 3},         {e.GetExhausts().GetFreeCount(), 6},
-        {e.GetTyreSmokes().GetFreeCount(), 6},     {e.GetSplashes().GetFreeCount(), 4},
-        {e.GetBulletImpacts().GetFreeCount(), 16}, {e.GetExplosions().GetFreeCount(), 6},
-        {e.GetCrashDebris().GetFreeCount(), 4},    {e.GetCrashDust().GetFreeCount(), 1},
-        {e.GetDetachedParts().GetFreeCount(), 8},  {e.GetWaterGlitters().GetFreeCount(), 1},
-        {e.GetCharacterContacts().GetFreeCount(), 16}, {e.GetSkidStrips().GetFreeCount(), 4},
+        {e.GetSparks().GetFreeCount(), 16},
+        {e.GetLooseSurfaces().GetFreeCount(), 6},
+        {e.GetBodies().GetFreeCount(), 3},
+        {e.GetExhausts().GetFreeCount(), 6},
+        {e.GetTyreSmokes().GetFreeCount(), 6},
+        {e.GetSplashes().GetFreeCount(), 4},
+        {e.GetBulletImpacts().GetFreeCount(), 16},
+        {e.GetExplosions().GetFreeCount(), 6},
+        {e.GetCrashDebris().GetFreeCount(), 4},
+        {e.GetCrashDust().GetFreeCount(), 1},
+        {e.GetDetachedParts().GetFreeCount(), 8},
+        {e.GetWaterGlitters().GetFreeCount(), 1},
+        {e.GetCharacterContacts().GetFreeCount(), 16},
+        {e.GetSkidStrips().GetFreeCount(), 4},
     };
     for (const auto& [made, count] : pools)
         EXPECT_EQ(made, count);
@@ -183,7 +191,7 @@ TEST_F(EffectsManagerTest, AReleaseOfASlotThePoolDoesNotHoldChangesNothing)
     m_effects->ReleaseExhaustEffect(&first);
     EXPECT_EQ(m_effects->GetExhausts().GetFreeCount(), 5);
 
-    ExhaustEffect* stale = kept;   // a copy of another holder's pointer, or a second release
+    ExhaustEffect* stale = kept; // a copy of another holder's pointer, or a second release
     m_effects->ReleaseExhaustEffect(&stale);
     EXPECT_EQ(stale, nullptr) << "the slot is cleared";
     EXPECT_EQ(second, kept) << "the real holder keeps its effect";
@@ -542,10 +550,11 @@ TEST(DebrisPiecesTest, SixtyPiecesLeaveTheLastFiftyFadingOutOverTheirLastHundred
 
 TEST_F(EffectsManagerTest, ASinkingCarSplashesThroughTheCarsSeam)
 {
+    ASSERT_EQ(StartedSplashes(*m_effects), 0);
     void* const previous = std::exchange(ServiceTable[VisualEffectsManager::kServiceNumber], m_effects.get());
     ASSERT_NE(GetCarDynamicsSeams().m_sinkBurst, nullptr);
     GetCarDynamicsSeams().m_sinkBurst({5.0f, 0.0f, 5.0f, 1.0f});
     ServiceTable[VisualEffectsManager::kServiceNumber] = previous;
-    EXPECT_EQ(m_effects->GetSplashes().CountStarted(), 1);
+    EXPECT_EQ(StartedSplashes(*m_effects), 1);
 }
 } // namespace

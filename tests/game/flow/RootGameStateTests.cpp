@@ -8,6 +8,7 @@
 #include "core/time/Job.h"
 #include "game/flow/RootGameState.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/AutosaveTrigger.h"
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"

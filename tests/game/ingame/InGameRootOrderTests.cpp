@@ -1,4 +1,5 @@
 #include "control/camera/CameraEffectManager.h"
+#include "game/ingame/FmvLauncher.h"
 #include "game/ingame/InGameRootState.h"
 #include "world/GameSession.h"
 #include "game/standins/InGameServices.h"
@@ -47,7 +48,8 @@ TEST_F(InGameRootOrderTest, EnterMakesTheLevelsServicesAndExitDestroysThemInThei
     root.Enter();
     EXPECT_EQ(FlowLog(), (Log{"create 144", "create 145", "create 146", "create 153", "create 113", "create 161",
                               "create 131", "create 158", "create 1", "enter 144"}));
-    EXPECT_NE(GetService<SpoolableResourceManager>(EService_SpoolableResourceManager), nullptr) << "the session's start made the spooler";
+    EXPECT_NE(GetService<SpoolableResourceManager>(EService_SpoolableResourceManager), nullptr)
+        << "the session's start made the spooler";
     EXPECT_NE(GetService<LevelLoader>(EService_LevelLoader), nullptr);
 
     FlowLog().clear();
@@ -58,7 +60,8 @@ TEST_F(InGameRootOrderTest, EnterMakesTheLevelsServicesAndExitDestroysThemInThei
     root.Exit();
     EXPECT_EQ(FlowLog(), (Log{"exit 144", "destroy 1", "destroy 158", "destroy 131", "destroy 161", "destroy 113",
                               "destroy 153", "destroy 146", "destroy 145", "destroy 144"}));
-    EXPECT_EQ(GetService<SpoolableResourceManager>(EService_SpoolableResourceManager), nullptr) << "the session took its services along";
+    EXPECT_EQ(GetService<SpoolableResourceManager>(EService_SpoolableResourceManager), nullptr)
+        << "the session took its services along";
     EXPECT_EQ(GetService<LevelLoader>(EService_LevelLoader), nullptr);
 
     FlowLog().clear();

@@ -133,9 +133,10 @@ TEST(ProfileLanguage, AcceptingANewTextLanguageRedrawsTheOpenMenuInIt)
         PlayerProfile profile(&userFiles);
         profile.Initialise();
         EXPECT_EQ(DrawnTexts(menus, strings), std::vector<std::u16string>{u"Sound"}) << "the language stayed";
-        uint32_t size = 0;
-        profile.GetSettingsBlock(size)[SettingsLayout::kTextLanguage] = ELanguage_French;
-        profile.ApplySettings();
+        // The language page sets the next offered language on the platform; accepting keeps it.
+        profile.OnEvent("next_locale", "");
+        EXPECT_EQ(DrawnTexts(menus, strings), std::vector<std::u16string>{u"Sound"}) << "not yet accepted";
+        profile.OnEvent("settings_accept", "");
         runJobs();
         EXPECT_EQ(platform.TextLanguage(), ELanguage_French);
         menus.Update(3);

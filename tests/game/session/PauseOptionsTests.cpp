@@ -11,37 +11,35 @@ class PauseOptionsTest : public SessionFixture
 {
 protected:
     PauseMenuHandler& Pause() { return m_session->GetPauseMenu(); }
-    void ExpectPauseMenuBack()
-    {
-        EXPECT_TRUE(Pause().IsOpen());
-        EXPECT_FALSE(Pause().IsOnOptions());
-        EXPECT_TRUE(m_menus.IsOpen(PauseMenuHandler::kMenuId));
-        EXPECT_STREQ(m_menus.GetScreenName(PauseMenuHandler::kMenuId), "MAIN");
-    }
 };
 } // namespace
 
 TEST_F(PauseOptionsTest, OptionsTakesThePauseMenusPlaceAndLeavingItBringsThePauseMenuBack)
 {
+    // The profile brings the options menu in and out; the pause menu follows whichever is open.
+    ASSERT_TRUE(m_events.Subscribe(&m_profile));
     PressPause();
     ASSERT_TRUE(Pause().IsOpen());
-    for (const char* leave : {"options_leave", "exitmenu"})
+    for (const char* leave : {"QuitOptionsMenu", "exitmenu"})
     {
-        Post("options");
+        Post("LaunchOptionsMenu");
         ASSERT_TRUE(Pause().IsOnOptions()) << leave;
         EXPECT_TRUE(m_menus.IsOpen(PauseMenuHandler::kOptionsMenuId));
-        EXPECT_STREQ(m_menus.GetScreenName(PauseMenuHandler::kOptionsMenuId), "Main");
+        EXPECT_FALSE(m_menus.IsOpen(PauseMenuHandler::kMenuId));
         PressPause(); // the options pages' own Escape: the pause menu stays
         EXPECT_TRUE(Pause().IsOnOptions()) << leave;
         EXPECT_TRUE(Frozen());
         Post(leave);
-        ExpectPauseMenuBack();
+        EXPECT_TRUE(Pause().IsOpen());
+        EXPECT_FALSE(Pause().IsOnOptions());
+        EXPECT_TRUE(m_menus.IsOpen(PauseMenuHandler::kMenuId)) << leave;
     }
     // Closing the pause menu from the options closes them too.
-    Post("options");
+    Post("LaunchOptionsMenu");
     Pause().Close();
     EXPECT_FALSE(m_menus.IsAnyOpen());
     EXPECT_FALSE(Pause().IsOnOptions());
+    m_events.Unsubscribe(&m_profile);
 }
 
 TEST_F(PauseOptionsTest, OptionsOutsideThePauseMenuOpensNothing)

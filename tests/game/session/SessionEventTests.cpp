@@ -58,117 +58,128 @@ TEST_P(SessionEventTest, DoesWhatPlayAsksOfIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Events, SessionEventTest,
-    ::testing::Values(
-        EventCase{"MenuEnterPutsThePauseFactorBack", "ingamemenu_enter",
-                  [](SessionEventTest&) { ASSERT_TRUE(GameSpeed::Get().SetPauseFactor(0.25f)); },
-                  [](SessionEventTest&) { EXPECT_EQ(GameSpeed::Get().GetPauseFactor(), 1.0f); }},
-        EventCase{"MenuLeaveResetsTheSimulationActions", "ingamemenu_leave",
-                  [](SessionEventTest&) { CountingSimulationActions::s_resets = 0; },
-                  [](SessionEventTest&) { EXPECT_EQ(CountingSimulationActions::s_resets, 1); }},
-        EventCase{"MenuEnterPausesThePlaySounds", "ingamemenu_enter", kNothing,
-                  [](SessionEventTest& test) { EXPECT_TRUE(test.PlaySounds().IsPaused()); }},
-        EventCase{"MenuLeaveResumesThePlaySounds", "ingamemenu_leave",
-                  [](SessionEventTest& test) { test.PlaySounds().Pause(); },
-                  [](SessionEventTest& test) { EXPECT_FALSE(test.PlaySounds().IsPaused()); }},
-        EventCase{"PlayClosesTheMenu", "Play", kOpenMenu, kMenuClosed},
-        EventCase{"SuspendViewportsHidesTheWorld", "suspendviewports true", kNothing,
-                  [](SessionEventTest& test) {
-                      ASSERT_NE(test.View(), nullptr);
-                      EXPECT_FALSE(test.View()->AreVisualsShown());
-                  }},
-        EventCase{"SuspendViewportsIsIgnoredWhileFrozen", "suspendviewports true",
-                  [](SessionEventTest&) { GameFlowFlags::Get().m_worldFrozen = true; },
-                  [](SessionEventTest& test) {
-                      ASSERT_NE(test.View(), nullptr);
-                      EXPECT_TRUE(test.View()->AreVisualsShown());
-                  }},
-        EventCase{"CreditsPlayTheCreditsFilm", "pm_credits", kNothing,
-                  [](SessionEventTest& test) { EXPECT_EQ(test.Film(), "FMV\\CREDITS.XMV"); }},
-        EventCase{"NewGameReloadsAtLevelOne", "pm_new_game", kOpenMenu,
-                  [](SessionEventTest& test) {
-                      EXPECT_FALSE(test.Menu().IsOpen());
-                      EXPECT_EQ(test.Profile().GetLevelIndex(), 1);
-                      EXPECT_EQ(GetLevelSwitchTarget(), -1);
-                      EXPECT_TRUE(test.Heard("reload"));
-                  }},
-        EventCase{"PlayerDeadShowsTheFailurePage", "playerdead",
-                  [](SessionEventTest& test) {
-                      test.Sounds().SetGroupVolume(SessionController::kFailurePageSoundGroup, 0.25f);
-                  },
-                  [](SessionEventTest& test) {
-                      EXPECT_TRUE(GameFlowFlags::Get().m_missionFailedShown);
-                      EXPECT_STREQ(test.Menus().GetScreenName(PauseMenuHandler::kMenuId), "MisFailed");
-                      EXPECT_TRUE(GameFlowFlags::Get().m_worldFrozen);
-                      EXPECT_TRUE(test.Heard("ingamemenu_enter"));
-                      EXPECT_EQ(test.Sounds().GetGroupVolume(SessionController::kFailurePageSoundGroup), 1.0f);
-                      EXPECT_TRUE(test.PlaySounds().IsPaused());
-                  }},
-        EventCase{"PlayerDeadIsIgnoredOnceTheFailureIsShown", "playerdead",
-                  [](SessionEventTest&) { GameFlowFlags::Get().m_missionFailedShown = true; },
-                  [](SessionEventTest& test) { EXPECT_FALSE(test.Menu().IsOpen()); }},
-        EventCase{"RestartWithoutARespawnPointReloads", "restart", kOpenMenu,
-                  [](SessionEventTest& test) {
-                      EXPECT_FALSE(test.Menu().IsOpen());
-                      EXPECT_TRUE(test.Heard("reload"));
-                      EXPECT_TRUE(test.Heard("ingamemenu_leave"));
-                      EXPECT_TRUE(test.Switches().empty());
-                  }},
-        EventCase{"RestartWithARespawnPointRespawns", "restart",
-                  [](SessionEventTest&) { RespawnPoint::Get().m_available = true; },
-                  [](SessionEventTest& test) {
-                      EXPECT_EQ(test.Switches(), std::vector<int>{EService_RespawnState});
-                      EXPECT_FALSE(test.Heard("reload"));
-                  }},
-        EventCase{"RespawnPostsRestartAndThaws", "pm_respawn",
-                  [](SessionEventTest& test) {
-                      GameFlowFlags::Get().m_worldFrozen = true;
-                      test.Effects().AddEffect(ScreenFade(0.0f, 0.0f, 0.0f, 1.0f, false), true,
-                                            ECameraEffectKind_RealTime);
-                  },
-                  [](SessionEventTest& test) {
-                      EXPECT_TRUE(test.Heard("restart"));
-                      EXPECT_FALSE(GameFlowFlags::Get().m_worldFrozen);
-                      EXPECT_EQ(test.Effects().GetActiveCount(), 0u);
-                  }},
-        EventCase{"ReloadClosesTheMenu", "reload", kOpenMenu, kMenuClosed},
-        EventCase{"FrontendClosesTheMenu", "frontend", kOpenMenu, kMenuClosed},
-        EventCase{"EditorEnterGoesToTheGarage", "vedit_enter", kOpenMenu,
-                  [](SessionEventTest& test) {
-                      EXPECT_FALSE(test.Menu().IsOpen());
-                      EXPECT_EQ(test.Switches(), std::vector<int>{EService_GarageState});
-                  }},
-        EventCase{"TeleportScreenOpensOnTport", "launch_vedit_teleport_scr", kNothing,
-                  [](SessionEventTest& test) {
-                      EXPECT_TRUE(test.Menu().IsOpen());
-                      EXPECT_STREQ(test.Menus().GetScreenName(PauseMenuHandler::kMenuId), "Tport");
-                      EXPECT_TRUE(GameFlowFlags::Get().m_worldFrozen);
-                  }},
-        EventCase{"SaveProfileGoesToTheProfileScreens", "mu_saveprofile",
-                  [](SessionEventTest&) { GameFlowFlags::Get().m_profileScreenNewGame = true; },
-                  [](SessionEventTest& test) {
-                      EXPECT_EQ(test.Switches(), std::vector<int>{EService_MissionFailedState});
-                      EXPECT_FALSE(GameFlowFlags::Get().m_profileScreenNewGame);
-                  }},
-        EventCase{"NewGameProfileGoesToTheProfileScreens", "mu_newgame", kNothing,
-                  [](SessionEventTest& test) {
-                      EXPECT_EQ(test.Switches(), std::vector<int>{EService_MissionFailedState});
-                      EXPECT_TRUE(GameFlowFlags::Get().m_profileScreenNewGame);
-                  }},
-        EventCase{"DisablePauseControl", "disablepausecontrol", kNothing,
-                  [](SessionEventTest& test) { EXPECT_FALSE(test.Session().IsPauseControlEnabled()); }},
-        EventCase{"EnablePauseControl", "enablepausecontrol",
-                  [](SessionEventTest& test) { test.PostFromTest("disablepausecontrol"); },
-                  [](SessionEventTest& test) { EXPECT_TRUE(test.Session().IsPauseControlEnabled()); }},
-        EventCase{"LowBatteryOkClosesTheNoticeAndThaws", "low_battery_ok",
-                  [](SessionEventTest& test) {
-                      test.OpenMenu();
-                      GameFlowFlags::Get().m_worldFrozen = true;
-                  },
-                  [](SessionEventTest& test) {
-                      EXPECT_FALSE(test.Menu().IsOpen());
-                      EXPECT_FALSE(GameFlowFlags::Get().m_worldFrozen);
-                      EXPECT_TRUE(test.Heard("ingamemenu_leave"));
-                  }}),
+    ::testing::Values(EventCase{"MenuEnterPutsThePauseFactorBack", "ingamemenu_enter",
+                                [](SessionEventTest&) { ASSERT_TRUE(GameSpeed::Get().SetPauseFactor(0.25f)); },
+                                [](SessionEventTest&) { EXPECT_EQ(GameSpeed::Get().GetPauseFactor(), 1.0f); }},
+                      EventCase{"MenuLeaveResetsTheSimulationActions", "ingamemenu_leave",
+                                [](SessionEventTest&) { CountingSimulationActions::s_resets = 0; },
+                                [](SessionEventTest&) { EXPECT_EQ(CountingSimulationActions::s_resets, 1); }},
+                      EventCase{"TheMenusFirstUpdatePausesThePlaySounds", "ingamemenu_enter", kOpenMenu,
+                                [](SessionEventTest& test) {
+                                    EXPECT_FALSE(test.PlaySounds().IsPaused()) << "the event alone leaves them";
+                                    test.Menu().Update();
+                                    EXPECT_TRUE(test.PlaySounds().IsPaused());
+                                    test.PlaySounds().Resume();
+                                    test.Menu().Update();
+                                    EXPECT_FALSE(test.PlaySounds().IsPaused()) << "paused once";
+                                }},
+                      EventCase{"MenuLeaveResumesThePlaySounds", "ingamemenu_leave",
+                                [](SessionEventTest& test) { test.PlaySounds().Pause(); },
+                                [](SessionEventTest& test) { EXPECT_FALSE(test.PlaySounds().IsPaused()); }},
+                      EventCase{"PlayClosesTheMenu", "Play", kOpenMenu, kMenuClosed},
+                      EventCase{"SuspendViewportsHidesTheWorld", "suspendviewports true", kNothing,
+                                [](SessionEventTest& test) {
+                                    ASSERT_NE(test.View(), nullptr);
+                                    EXPECT_FALSE(test.View()->AreVisualsShown());
+                                }},
+                      EventCase{"SuspendViewportsIsIgnoredWhileFrozen", "suspendviewports true",
+                                [](SessionEventTest&) { GameFlowFlags::Get().m_worldFrozen = true; },
+                                [](SessionEventTest& test) {
+                                    ASSERT_NE(test.View(), nullptr);
+                                    EXPECT_TRUE(test.View()->AreVisualsShown());
+                                }},
+                      EventCase{"CreditsCloseTheMenuAndPlayTheCreditsFilm", "pm_credits", kOpenMenu,
+                                [](SessionEventTest& test) {
+                                    EXPECT_FALSE(test.Menu().IsOpen());
+                                    EXPECT_EQ(test.Film(), "FMV\\CREDITS.XMV");
+                                }},
+                      EventCase{"NewGameReloadsAtLevelOne", "pm_new_game", kOpenMenu,
+                                [](SessionEventTest& test) {
+                                    EXPECT_FALSE(test.Menu().IsOpen());
+                                    EXPECT_EQ(test.Profile().GetLevelIndex(), 1);
+                                    EXPECT_EQ(GetLevelSwitchTarget(), -1);
+                                    EXPECT_TRUE(test.Heard("reload"));
+                                }},
+                      EventCase{"PlayerDeadShowsTheFailurePage", "playerdead",
+                                [](SessionEventTest& test) {
+                                    test.Sounds().SetGroupVolume(SessionController::kFailurePageSoundGroup, 0.25f);
+                                },
+                                [](SessionEventTest& test) {
+                                    EXPECT_TRUE(GameFlowFlags::Get().m_missionFailedShown);
+                                    EXPECT_STREQ(test.Menus().GetScreenName(PauseMenuHandler::kMenuId), "MisFailed");
+                                    EXPECT_TRUE(GameFlowFlags::Get().m_worldFrozen);
+                                    EXPECT_TRUE(test.Heard("ingamemenu_enter"));
+                                    EXPECT_EQ(test.Sounds().GetGroupVolume(SessionController::kFailurePageSoundGroup),
+                                              1.0f);
+                                    test.Menu().Update();
+                                    EXPECT_TRUE(test.PlaySounds().IsPaused());
+                                }},
+                      EventCase{"PlayerDeadIsIgnoredOnceTheFailureIsShown", "playerdead",
+                                [](SessionEventTest&) { GameFlowFlags::Get().m_missionFailedShown = true; },
+                                [](SessionEventTest& test) { EXPECT_FALSE(test.Menu().IsOpen()); }},
+                      EventCase{"RestartWithoutARespawnPointReloads", "restart", kOpenMenu,
+                                [](SessionEventTest& test) {
+                                    EXPECT_FALSE(test.Menu().IsOpen());
+                                    EXPECT_TRUE(test.Heard("reload"));
+                                    EXPECT_TRUE(test.Heard("ingamemenu_leave"));
+                                    EXPECT_TRUE(test.Switches().empty());
+                                }},
+                      EventCase{"RestartWithARespawnPointRespawns", "restart",
+                                [](SessionEventTest&) { RespawnPoint::Get().m_available = true; },
+                                [](SessionEventTest& test) {
+                                    EXPECT_EQ(test.Switches(), std::vector<int>{EService_RespawnState});
+                                    EXPECT_FALSE(test.Heard("reload"));
+                                }},
+                      EventCase{"RespawnPostsRestartAndThaws", "pm_respawn",
+                                [](SessionEventTest& test) {
+                                    GameFlowFlags::Get().m_worldFrozen = true;
+                                    test.Effects().AddEffect(ScreenFade(0.0f, 0.0f, 0.0f, 1.0f, false), true,
+                                                             ECameraEffectKind_RealTime);
+                                },
+                                [](SessionEventTest& test) {
+                                    EXPECT_TRUE(test.Heard("restart"));
+                                    EXPECT_FALSE(GameFlowFlags::Get().m_worldFrozen);
+                                    EXPECT_EQ(test.Effects().GetActiveCount(), 0u);
+                                }},
+                      EventCase{"ReloadClosesTheMenu", "reload", kOpenMenu, kMenuClosed},
+                      EventCase{"FrontendClosesTheMenu", "frontend", kOpenMenu, kMenuClosed},
+                      EventCase{"EditorEnterGoesToTheGarage", "vedit_enter", kOpenMenu,
+                                [](SessionEventTest& test) {
+                                    EXPECT_FALSE(test.Menu().IsOpen());
+                                    EXPECT_EQ(test.Switches(), std::vector<int>{EService_GarageState});
+                                }},
+                      EventCase{"TeleportScreenOpensOnTport", "launch_vedit_teleport_scr", kNothing,
+                                [](SessionEventTest& test) {
+                                    EXPECT_TRUE(test.Menu().IsOpen());
+                                    EXPECT_STREQ(test.Menus().GetScreenName(PauseMenuHandler::kMenuId), "Tport");
+                                    EXPECT_TRUE(GameFlowFlags::Get().m_worldFrozen);
+                                }},
+                      EventCase{"SaveProfileGoesToTheProfileScreens", "mu_saveprofile",
+                                [](SessionEventTest&) { GameFlowFlags::Get().m_profileScreenNewGame = true; },
+                                [](SessionEventTest& test) {
+                                    EXPECT_EQ(test.Switches(), std::vector<int>{EService_MissionFailedState});
+                                    EXPECT_FALSE(GameFlowFlags::Get().m_profileScreenNewGame);
+                                }},
+                      EventCase{"NewGameProfileGoesToTheProfileScreens", "mu_newgame", kNothing,
+                                [](SessionEventTest& test) {
+                                    EXPECT_EQ(test.Switches(), std::vector<int>{EService_MissionFailedState});
+                                    EXPECT_TRUE(GameFlowFlags::Get().m_profileScreenNewGame);
+                                }},
+                      EventCase{"DisablePauseControl", "disablepausecontrol", kNothing,
+                                [](SessionEventTest& test) { EXPECT_FALSE(test.Session().IsPauseControlEnabled()); }},
+                      EventCase{"EnablePauseControl", "enablepausecontrol",
+                                [](SessionEventTest& test) { test.PostFromTest("disablepausecontrol"); },
+                                [](SessionEventTest& test) { EXPECT_TRUE(test.Session().IsPauseControlEnabled()); }},
+                      EventCase{"LowBatteryOkClosesTheNoticeAndThaws", "low_battery_ok",
+                                [](SessionEventTest& test) {
+                                    test.OpenMenu();
+                                    GameFlowFlags::Get().m_worldFrozen = true;
+                                },
+                                [](SessionEventTest& test) {
+                                    EXPECT_FALSE(test.Menu().IsOpen());
+                                    EXPECT_FALSE(GameFlowFlags::Get().m_worldFrozen);
+                                    EXPECT_TRUE(test.Heard("ingamemenu_leave"));
+                                }}),
     [](const auto& entry) { return std::string(entry.param.m_name); });
 
 namespace
@@ -203,7 +214,7 @@ TEST_F(MissionFailedTest, WithThePauseMenuOpenThePageWaitsForTheMainScreenAndAPa
     EXPECT_TRUE(m_session->IsMissionFailedPending());
     EXPECT_FALSE(GameFlowFlags::Get().m_missionFailedShown);
 
-    PressPause();   // not on the main screen: nothing
+    PressPause(); // not on the main screen: nothing
     EXPECT_FALSE(GameFlowFlags::Get().m_missionFailedShown);
     ASSERT_TRUE(m_menus.SwitchToScreen("MAIN", PauseMenuHandler::kMenuId, 0));
     PressPause();

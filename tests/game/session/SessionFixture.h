@@ -13,8 +13,10 @@
 #include "core/input/InputBinding.h"
 #include "game/session/SessionController.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/AutosaveTrigger.h"
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
+#include "game/ingame/FmvLauncher.h"
 #include "game/standins/InGameServices.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
@@ -90,14 +92,14 @@ public:
 class NoticeAutosave final : public AutosaveTrigger
 {
 public:
-    bool IsNoticeShown() const override { return m_shown; }
+    int GetNoticeState() const override { return m_shown ? kNoticeShown : 0; }
     bool m_shown = false;
 };
 
 class RecordingFilms final : public FmvLauncher
 {
 public:
-    void Play(const char* name) override { m_played = name; }
+    void Play(const char* name, bool /*loop*/, bool /*holdLastFrame*/) override { m_played = name; }
     std::string m_played;
 };
 
@@ -205,7 +207,7 @@ protected:
     bool Frozen() const { return GameFlowFlags::Get().m_worldFrozen; }
 
     GameClock m_gameClock{};
-    SoundSystem m_soundSystem;       ///< device-less
+    SoundSystem m_soundSystem; ///< device-less
     SoundManager m_playSounds;
     PlayerProfile m_profile;
     RememberingMenus m_menus;

@@ -21,7 +21,12 @@
 #include <string>
 
 RendererPictureTest::RendererPictureTest(const char* windowClass, int width, int height)
-    : m_files(MakeChosenParts(GlWindowChoice())), m_windowClass(windowClass), m_width(width), m_height(height)
+    : RendererPictureTest(windowClass, width, height, MakeChosenParts(GlWindowChoice()))
+{
+}
+
+RendererPictureTest::RendererPictureTest(const char* windowClass, int width, int height, PlatformParts parts)
+    : m_files(std::move(parts)), m_windowClass(windowClass), m_width(width), m_height(height)
 {
 }
 
@@ -92,8 +97,8 @@ std::array<int, 3> PixelRgb(const PresentedFrame& frame, uint32_t x, uint32_t y)
     return {frame.m_rgba[at], frame.m_rgba[at + 1], frame.m_rgba[at + 2]};
 }
 
-testing::AssertionResult PixelNear(const PresentedFrame& frame, uint32_t x, uint32_t y, const std::array<int, 3>& colour,
-                                   int tolerance)
+testing::AssertionResult PixelNear(const PresentedFrame& frame, uint32_t x, uint32_t y,
+                                   const std::array<int, 3>& colour, int tolerance)
 {
     const std::array<int, 3> rgb = PixelRgb(frame, x, y);
     for (size_t c = 0; c < 3; ++c)
@@ -112,8 +117,7 @@ int PixelBrightness(const PresentedFrame& frame, uint32_t x, uint32_t y)
     return rgb[0] + rgb[1] + rgb[2];
 }
 
-bool ProjectToPixel(const PresentedFrame& frame, const RenderView& view, const Vector4& point, uint32_t& x,
-                    uint32_t& y)
+bool ProjectToPixel(const PresentedFrame& frame, const RenderView& view, const Vector4& point, uint32_t& x, uint32_t& y)
 {
     const Vector4 screen = view.Project(point);
     const int column = int(screen.x * float(frame.m_width));

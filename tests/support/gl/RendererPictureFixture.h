@@ -26,6 +26,8 @@ class RendererPictureTest : public testing::Test
 protected:
     /// The window's class name (also its title) and size in pixels.
     RendererPictureTest(const char* windowClass, int width, int height);
+    /// The same over the given backends (the window system and graphics must be the real ones).
+    RendererPictureTest(const char* windowClass, int width, int height, PlatformParts parts);
 
     /// Puts the packed effects in the game folder and opens the renderer's window; fixtures that
     /// need more files put them after this.
@@ -97,8 +99,8 @@ private:
 std::array<int, 3> PixelRgb(const PresentedFrame& frame, uint32_t x, uint32_t y);
 /// Whether each component of the pixel is within `tolerance` of the colour's; the failure names the
 /// pixel and both colours.
-testing::AssertionResult PixelNear(const PresentedFrame& frame, uint32_t x, uint32_t y, const std::array<int, 3>& colour,
-                                   int tolerance);
+testing::AssertionResult PixelNear(const PresentedFrame& frame, uint32_t x, uint32_t y,
+                                   const std::array<int, 3>& colour, int tolerance);
 /// Red + green + blue of a pixel, 0-765.
 int PixelBrightness(const PresentedFrame& frame, uint32_t x, uint32_t y);
 /// The pixel of the picture where a world point lands through the view; false off the picture.

@@ -37,12 +37,18 @@ public:
         out.m_rows[3] = m_position;
     }
     void ApplyControls(const VehicleControlRecord& record) override { m_controls.push_back(record); }
-    void ApplyImpulse(const Vector4& linear, const Vector4& angular) override { m_impulses.push_back({linear, angular}); }
+    void ApplyImpulse(const Vector4& linear, const Vector4& angular) override
+    {
+        m_impulses.push_back({linear, angular});
+    }
     void SetDriveScale(float scale) override { m_driveScale = scale; }
     void SetGripScale(float scale) override { m_gripScale = scale; }
 
     /// Moving along its heading at the speed (backwards when negative).
-    void Move(float speed) { m_velocity = Vector4{std::sin(m_heading) * speed, 0.0f, std::cos(m_heading) * speed, 0.0f}; }
+    void Move(float speed)
+    {
+        m_velocity = Vector4{std::sin(m_heading) * speed, 0.0f, std::cos(m_heading) * speed, 0.0f};
+    }
 
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
@@ -137,9 +143,9 @@ protected:
 
 TEST(VehicleAiNames, OnlyTheWholeNegotiatorNameInAnyCaseCounts)
 {
-    for (const auto& [name, counts] : {std::pair{"NEGOTIATOR", true}, std::pair{"Negotiator", true},
-                                       std::pair{"negotiator", true}, std::pair{"negotiator2", false},
-                                       std::pair{"negotiato", false}, std::pair{"", false}})
+    for (const auto& [name, counts] :
+         {std::pair{"NEGOTIATOR", true}, std::pair{"Negotiator", true}, std::pair{"negotiator", true},
+          std::pair{"negotiator2", false}, std::pair{"negotiato", false}, std::pair{"", false}})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(VehicleAi::IsNegotiatorName(name), counts);
@@ -252,7 +258,7 @@ TEST_F(VehicleAiTest, ArrivalHoldsFromTwoPointFourToThreePointTwoMetresAndOversh
     PlaceCarrot(0.0f, 20.0f, 12.0f);
     // Distance to the destination at each output, and the state after it.
     const std::pair<float, int32_t> steps[] = {{10.0f, 0}, {2.3f, 1}, {3.1f, 1}, {3.3f, 0}, {2.0f, 1},
-                                               {3.3f, 0}, {5.0f, 2}, {4.0f, 2}, {2.0f, 0}, {2.0f, 1}};
+                                               {3.3f, 0},  {5.0f, 2}, {4.0f, 2}, {2.0f, 0}, {2.0f, 1}};
     for (const auto& [distance, state] : steps)
     {
         m_car.m_position = Vector4{distance, 0.0f, 0.0f, 1.0f};
@@ -337,6 +343,21 @@ TEST_F(VehicleAiTest, ANewOrderWithinAMetreOfTheOldTargetPointEmptiesTheRoadPath
         m_ai->SetOrder(next);
         EXPECT_EQ(m_ai->GetRoadPath().GetCount() == 0, emptied) << oldTargetZ;
     }
+}
+
+TEST_F(VehicleAiTest, TheCarOfTheChasedCharacterIsNoObstacleOfTheFollowing)
+{
+    FakeAiCar chased;
+    WheelDriver atTheWheel{&chased};
+    WheelDriver onFoot{nullptr};
+    AiPursuitTargetRef target;
+    m_ai->SetTarget(&target);
+    target.SetEntity(&atTheWheel);
+    EXPECT_EQ(m_ai->GetTargetVehicle(), &chased) << "the car, not the character in it";
+    target.SetEntity(&onFoot);
+    EXPECT_EQ(m_ai->GetTargetVehicle(), nullptr);
+    target.SetObject(&chased);
+    EXPECT_EQ(m_ai->GetTargetVehicle(), nullptr) << "only an entity target has a character";
 }
 
 TEST(PoliceWaypointRecord, KeepsItsPlaceFlagsAndStateAndFacesItsVelocity)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -68,10 +69,10 @@ TEST(VehicleAiGroupTables, FormationSlotsLieAboutTheTargetByItsHeading)
     };
     const float quarter = 0.5f * std::numbers::pi_v<float>;
     const Case cases[] = {
-        {0, 0.0f, 102.5f, 190.0f},        {1, 0.0f, 100.0f, 190.0f},   {2, 0.0f, 97.5f, 190.0f},
-        {3, 0.0f, 102.5f, 197.5f},        {7, 0.0f, 100.0f, 201.0f},   {11, 0.0f, 97.5f, 204.0f},
-        {13, 0.0f, 100.0f, 207.0f},       {14, 0.0f, 97.5f, 207.0f},   {0, quarter, 90.0f, 197.5f},
-        {1, quarter, 90.0f, 200.0f},      {13, quarter, 107.0f, 200.0f}, {8, quarter, 101.0f, 202.5f},
+        {0, 0.0f, 102.5f, 190.0f},   {1, 0.0f, 100.0f, 190.0f},     {2, 0.0f, 97.5f, 190.0f},
+        {3, 0.0f, 102.5f, 197.5f},   {7, 0.0f, 100.0f, 201.0f},     {11, 0.0f, 97.5f, 204.0f},
+        {13, 0.0f, 100.0f, 207.0f},  {14, 0.0f, 97.5f, 207.0f},     {0, quarter, 90.0f, 197.5f},
+        {1, quarter, 90.0f, 200.0f}, {13, quarter, 107.0f, 200.0f}, {8, quarter, 101.0f, 202.5f},
     };
     for (const Case& c : cases)
     {
@@ -96,11 +97,11 @@ TEST(VehicleAiGroupTables, ApproachOrdersLeadRingByRingAndChangeSidesThroughTheM
         std::vector<uint32_t> slots;
     };
     const Case cases[] = {
-        {7, 4, 2, {2, 5, 8, 11}},   // from the middle: out to the side at ring 0, then forward
-        {8, 2, 0, {5, 1, 0, 3}},    // across: inward on its own side, through slot 1
-        {5, 4, 2, {8, 11}},         // already on the side: on from its own ring
-        {11, 1, 2, {8, 5, 2}},      // back toward ring 0 on its side
-        {12, 3, 1, {9, 6, 3, 7}},   // to the middle: inward on its own side, then the approach slot
+        {7, 4, 2, {2, 5, 8, 11}}, // from the middle: out to the side at ring 0, then forward
+        {8, 2, 0, {5, 1, 0, 3}},  // across: inward on its own side, through slot 1
+        {5, 4, 2, {8, 11}},       // already on the side: on from its own ring
+        {11, 1, 2, {8, 5, 2}},    // back toward ring 0 on its side
+        {12, 3, 1, {9, 6, 3, 7}}, // to the middle: inward on its own side, then the approach slot
     };
     for (const Case& c : cases)
     {
@@ -142,6 +143,87 @@ TEST(VehicleAiGroupTables, TheApproachFollowsTheTargetsKindFlagsAndSpeed)
         EXPECT_EQ(approach.m_mode, c.mode) << c.name;
         EXPECT_EQ(approach.m_tacticAllowed, c.tactic) << c.name;
     }
+}
+
+/// A vehicle driving at a set speed.
+class SpeedVehicle final : public LeastVehicleBody
+{
+public:
+    float GetSpeed() const override { return m_speed; }
+    float m_speed = 0.0f;
+};
+
+TEST(VehicleAiGroupTables, ACharacterDrivingAMovingVehicleIsChasedAsThatVehicle)
+{
+    struct Case
+    {
+        const char* name;
+        bool seated;
+        float speed;
+        uint8_t flags;
+        int32_t mode;
+        bool tactic;
+    };
+    const Case cases[] = {
+        {"on foot", false, 0.0f, 0, EApproachMode_Follow, false},
+        {"on foot, close in", false, 0.0f, EPursuitTargetFlag_CloseInEntity, EApproachMode_CloseIn, false},
+        {"seated, stopped", true, 0.0f, 0, EApproachMode_Follow, false},
+        {"seated, stopped, close in", true, 0.0f, EPursuitTargetFlag_CloseInEntity, EApproachMode_CloseIn, false},
+        {"seated, creeping", true, 2.0f, 0, EApproachMode_Follow, false},
+        {"seated, creeping, ram", true, 2.0f, EPursuitTargetFlag_RamAtRest, EApproachMode_CloseIn, false},
+        {"seated, moving", true, 6.0f, 0, EApproachMode_CloseIn, false},
+        {"seated, fast", true, 20.0f, 0, EApproachMode_Formation, false},
+        {"seated, fast, tactics", true, 20.0f, EPursuitTargetFlag_TacticWhenFast, EApproachMode_Formation, true},
+        {"seated, reversing fast", true, -20.0f, EPursuitTargetFlag_TacticWhenFast, EApproachMode_Formation, true},
+    };
+    for (const Case& c : cases)
+    {
+        SpeedVehicle vehicle;
+        vehicle.m_speed = c.speed;
+        WheelCharacter character(c.seated ? &vehicle : nullptr);
+        AiPursuitTargetRef target;
+        target.SetEntity(&character);
+        target.m_flags = c.flags;
+        const VehicleAiGroup::Approach approach = VehicleAiGroup::ChooseApproach(target, std::fabs(c.speed));
+        EXPECT_EQ(approach.m_mode, c.mode) << c.name;
+        EXPECT_EQ(approach.m_tacticAllowed, c.tactic) << c.name;
+    }
+}
+
+/// A car driving north at 12 m/s from the origin.
+class NorthboundCar final : public PositionedObject
+{
+public:
+    void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+    float GetSpeed() const override { return 12.0f; }
+    void GetVelocity(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 12.0f, 0.0f}; }
+};
+
+TEST(VehicleAiGroupMembers, AMemberJustAheadOfTheTargetBlocksItEvenBehindAnArrivedColumnHead)
+{
+    VehicleAiManagerFixture fixture;
+    VehicleAiManagerService& manager = *fixture.m_manager;
+    NorthboundCar car;
+    AiPursuitTargetRef target;
+    target.SetObject(&car);
+    // The group sees the target a quarter second ahead, at z 3; ring 0's middle slot lies at z -1.
+    AiControlRecord& head = fixture.Driver({0.0f, 0.0f, -1.0f, 1.0f});
+    AiControlRecord& ahead = fixture.Driver({0.0f, 0.0f, 8.0f, 1.0f});
+    for (AiControlRecord* record : {&head, &ahead})
+    {
+        ASSERT_TRUE(manager.RegisterVehicle(record, 0));
+        ASSERT_NE(manager.SetPursuit(record, &target, 0), nullptr);
+    }
+    manager.FindAiOfVehicle(&head, 0)->SetArrivalState(1);
+    manager.FindGroup(&target, 0)->Update();
+
+    // The head has arrived at its slot, so the next member forms on it; but standing 5 m ahead of
+    // the target (closer than half its speed), in its path, it holds there.
+    const VehicleAi& blocker = *manager.FindAiOfVehicle(&ahead, 0);
+    ASSERT_TRUE(blocker.HasOrder());
+    EXPECT_FLOAT_EQ(blocker.GetOrder().m_destination.z, 8.0f);
+    EXPECT_FLOAT_EQ(blocker.GetOrder().m_targetPoint.x, 1000.0f);
+    EXPECT_EQ(blocker.GetOrder().m_speed, 0.0f);
 }
 
 TEST(VehicleAiGroupMembers, ClosingInSendsEveryMemberToThePointAndLeavingEndsTheGroup)

@@ -3,6 +3,7 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "tests/ai/pursuit/manager/VehicleAiTestDoubles.h"
+#include "ui/hud/HudScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,74 @@ TEST_F(VehicleAiManagerTest, ASecondPursuitOfTheSameTargetOnlyRefreshesTheTimer)
     EXPECT_EQ(Manager().GetChannel(2)->m_aiCount, 1u);
 }
 
+TEST_F(VehicleAiManagerTest, AnAiSentAfterAnotherTargetJoinsItsGroupWithoutRenewingItsTimer)
+{
+    AiControlRecord& first = Driver();
+    AiControlRecord& second = Driver({10.0f, 0.0f, 0.0f, 1.0f});
+    AiPursuitTargetRef& one = Point({424.0f, 0.0f, 300.0f, 1.0f});
+    AiPursuitTargetRef& other = Point({-424.0f, 0.0f, 300.0f, 1.0f});
+    for (AiControlRecord* record : {&first, &second})
+        ASSERT_TRUE(Manager().RegisterVehicle(record, 2));
+    ASSERT_NE(Manager().SetPursuit(&first, &one, 2), nullptr);
+    VehicleAiGroup* const group = Manager().SetPursuit(&second, &other, 2);
+    ASSERT_NE(group, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Manager().Update();
+    ASSERT_EQ(group->GetPursuitTimer(), 357);
+    EXPECT_EQ(Manager().SetPursuit(&first, &other, 2), group);
+    EXPECT_EQ(group->GetMemberCount(), 2u);
+    EXPECT_EQ(group->GetPursuitTimer(), 357) << "joining is no new pursuit";
+}
+
+TEST_F(VehicleAiManagerTest, EveryRegisteredVehicleIsMarkedOnTheMapByItsChannel)
+{
+    AiControlRecord& police = Driver({10.0f, 0.0f, 20.0f, 1.0f});
+    AiControlRecord& mission = Driver({-30.0f, 0.0f, 5.0f, 1.0f});
+    ASSERT_TRUE(Manager().RegisterVehicle(&police, 0));
+    ASSERT_TRUE(Manager().RegisterVehicle(&mission, 2));
+    struct Case
+    {
+        bool m_alerted;
+        uint32_t m_policeFlags;
+    };
+    for (const Case& c : {Case{false, 0u}, Case{true, HudAreaMarkerPart::kBlinking}})
+    {
+        HudScreen screen;
+        ASSERT_EQ(Manager().SubmitHudMarkers(&screen, c.m_alerted), 2u);
+        int32_t markers[2] = {};
+        for (int32_t n = 0; n < screen.GetElementCount(); ++n)
+        {
+            HudElementRecord element;
+            if (!screen.GetElementAt(n, element) || (element.m_kind != 5 && element.m_kind != 6))
+                continue;
+            const bool isPolice = element.m_kind == VehicleAiManagerService::kPoliceMarkerKind;
+            ++markers[isPolice ? 0 : 1];
+            EXPECT_EQ(element.m_position.x, isPolice ? 10.0f : -30.0f);
+            EXPECT_EQ(element.m_area.m_flags, isPolice ? c.m_policeFlags : HudAreaMarkerPart::kBlinking);
+        }
+        EXPECT_EQ(markers[0], 1) << "the police car, kind 5";
+        EXPECT_EQ(markers[1], 1) << "the mission's car, kind 6";
+    }
+}
+
+TEST_F(VehicleAiManagerTest, HandedBackToTheCharacterInTrafficTheAiReadsTheVehicleAnew)
+{
+    AiControlRecord& record = Driver();
+    record.m_trafficFollow = 1;
+    ASSERT_TRUE(Manager().RegisterVehicle(&record, 2));
+    ASSERT_TRUE(Manager().AssignAi(&record, 2));
+    CharacterInterface* const driver = record.m_character;
+    RecordingVehicle& vehicle = VehicleOf(record);
+    PlacedIdleCharacter proxy({5.0f, 0.0f, 5.0f, 1.0f});
+    record.BindProxy(&proxy);
+    // While parked the vehicle was put elsewhere.
+    vehicle.m_position = Vector4{40.0f, 0.0f, -60.0f, 1.0f};
+    record.BindCharacter(driver);
+    VehicleAi& ai = *Manager().FindAiOfVehicle(&record, 2);
+    EXPECT_EQ(ai.GetCarrot().m_x, 40.0f);
+    EXPECT_EQ(ai.GetCarrot().m_z, -60.0f);
+}
+
 TEST_F(VehicleAiManagerTest, StatusAndNearestVehicleFollowTheRecordsAndTheirAi)
 {
     AiControlRecord& near = Driver({10.0f, 0.0f, 0.0f, 1.0f});
@@ -210,7 +279,7 @@ TEST(VehicleAiManagerCases, AnAisProxyPulseComesTenStepsBeforeItsPlanningAndItsF
         const int plan = steps[VehicleAi::EWork_Plan][n];
         EXPECT_EQ(steps[VehicleAi::EWork_Proxy][n], plan - 10) << "the pulse before planning";
         const int follow = steps[VehicleAi::EWork_Follow][n] > plan ? steps[VehicleAi::EWork_Follow][n]
-                                                                     : steps[VehicleAi::EWork_Follow][n] + 50;
+                                                                    : steps[VehicleAi::EWork_Follow][n] + 50;
         EXPECT_EQ(follow, plan + 10) << "following after planning";
     }
 }

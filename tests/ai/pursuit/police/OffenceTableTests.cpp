@@ -83,8 +83,47 @@ TEST(OffenceTables, TheTablesHoldTheirRowCounts)
     EXPECT_EQ(GetOffenceTable(EOffenceTable_Traffic).size(), 17u);
     EXPECT_EQ(GetOffenceTable(EOffenceTable_OnFoot).size(), 18u);
     EXPECT_EQ(GetOffenceTable(EOffenceTable_FromVehicle).size(), 10u);
-    EXPECT_EQ(GetOffenceTable(EOffenceTable_Traffic)[15].m_onsetDelay, 300);
-    EXPECT_EQ(GetOffenceTable(EOffenceTable_OnFoot)[15].m_holdTime, 2400);
+}
+
+TEST(OffenceTables, RowsHoldTheirTimingsAndRaises)
+{
+    // A few rows of each table, written out whole: the timing tests above read the rows
+    // themselves, so these are what pins the numbers.
+    struct Case
+    {
+        EOffenceTable m_table;
+        int32_t m_row;
+        OffenceRule m_rule;
+    };
+    const Case cases[] = {
+        {EOffenceTable_Traffic, 0, {0, 240, 480, 5, 5, 50}},
+        {EOffenceTable_Traffic, 3, {0, 120, 480, 50, 10, 100}},
+        {EOffenceTable_Traffic, 5, {0, 120, 480, 50, 20, 100}},
+        {EOffenceTable_Traffic, 9, {240, 30, 480, 5, 5, 40}},
+        {EOffenceTable_Traffic, 11, {0, 120, 432000, 5, 5, 30}},
+        {EOffenceTable_Traffic, 15, {300, 30, 480, 5, 5, 50}},
+        {EOffenceTable_Traffic, 16, {0, 120, 120, 0, 1, 20}},
+        {EOffenceTable_OnFoot, 0, {0, 120, 432000, 25, 0, 25}},
+        {EOffenceTable_OnFoot, 4, {0, 120, 360, 100, 0, 100}},
+        {EOffenceTable_OnFoot, 10, {0, 240, 480, 5, 2, 10}},
+        {EOffenceTable_OnFoot, 12, {0, 120, 120, 35, 10, 90}},
+        {EOffenceTable_OnFoot, 15, {0, 2400, 432000, 20, 5, 100}},
+        {EOffenceTable_OnFoot, 17, {0, 2400, 432000, 100, 0, 100}},
+        {EOffenceTable_FromVehicle, 2, {0, 120, 360, 25, 2, 60}},
+        {EOffenceTable_FromVehicle, 8, {0, 120, 120, 50, 20, 100}},
+        {EOffenceTable_FromVehicle, 9, {0, 120, 120, 40, 5, 100}},
+    };
+    for (const Case& c : cases)
+    {
+        const OffenceRule& rule = GetOffenceTable(c.m_table)[static_cast<size_t>(c.m_row)];
+        SCOPED_TRACE(testing::Message() << "table " << c.m_table << " row " << c.m_row);
+        EXPECT_EQ(rule.m_onsetDelay, c.m_rule.m_onsetDelay);
+        EXPECT_EQ(rule.m_holdTime, c.m_rule.m_holdTime);
+        EXPECT_EQ(rule.m_repeatInterval, c.m_rule.m_repeatInterval);
+        EXPECT_EQ(rule.m_floorPercent, c.m_rule.m_floorPercent);
+        EXPECT_EQ(rule.m_stepPercent, c.m_rule.m_stepPercent);
+        EXPECT_EQ(rule.m_capPercent, c.m_rule.m_capPercent);
+    }
 }
 
 TEST(OffenceTables, ARaiseJumpsToTheFloorStepsOrStopsAtTheCap)

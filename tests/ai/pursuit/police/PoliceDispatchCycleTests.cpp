@@ -116,7 +116,8 @@ TEST_F(PoliceDispatchCycleTest, ASingleMemberSeeingTheOffenderTakesElevenAndFelo
     EXPECT_TRUE(m_police->IsPoliceAlerted());
 
     // Two members share the two units by their weights: 1 / (factor x d²).
-    const DispatchMember two[] = {Standing(Vector4{0.0f, 0.0f, 0.0f, 1.0f}), Standing(Vector4{0.0f, 0.0f, 30.0f, 1.0f})};
+    const DispatchMember two[] = {Standing(Vector4{0.0f, 0.0f, 0.0f, 1.0f}),
+                                  Standing(Vector4{0.0f, 0.0f, 30.0f, 1.0f})};
     m_cycle.Perceive(*m_police, 0, two, 2, nullptr);
     const float near = 1.0f / (1.0f * 100.0f);
     const float far = 1.0f / (4.0f * 400.0f);
@@ -171,6 +172,16 @@ TEST_F(PoliceDispatchCycleTest, TheChosenWheelmanIsSentAfterTheOffenderWithLamps
     EXPECT_EQ(car.m_vehicle.m_lampsOn, (std::vector<int32_t>{80, 81, 82, 83}));
     EXPECT_EQ(m_cycle.GetAssignments()[0].m_remaining, 1);
     EXPECT_EQ(m_cycle.GetAssignments()[0].m_assigned, 1);
+    // The crew goes at the offender itself on foot: in the group round it, not gathering at a point
+    // where it once stood.
+    const TargetableObject* const offender = m_police->FindOffenderTarget(&m_player);
+    ASSERT_NE(offender, nullptr);
+    EXPECT_EQ(offender->GetTargetCharacter(), &m_player);
+    const FootCharacterRecord* const crew = OnFootOfficerAi::Global().FindRecord(&car.m_driver);
+    ASSERT_NE(crew, nullptr);
+    EXPECT_NE(crew->m_targetGroup, nullptr);
+    EXPECT_EQ(crew->m_targetGroup, OnFootOfficerAi::Global().FindTargetGroup(offender));
+    EXPECT_EQ(crew->m_positionGroup, nullptr);
 
     // An awaiting-crew car is not sent: the wheelman is let go and the offender stays unpursued.
     car.m_record.m_awaitingCrew = 1;
@@ -234,6 +245,20 @@ TEST_F(PoliceDispatchCycleTest, AFelonyOfHalfBringsHeavyWeaponsAndHoldsTheHeavyM
     EXPECT_EQ(heavyRequests(), 0) << "no heavy vehicle is alive, so the model goes";
     ASSERT_EQ(weapons.Count(), 1u);
     EXPECT_EQ(weapons[0], 0);
+    ServiceTable[EService_SpoolableResourceManager] = nullptr;
+}
+
+TEST_F(PoliceDispatchCycleTest, ThePoliceGoingLetGoOfTheHeavyModelTheyHold)
+{
+    LeastSpooler spooler;
+    ServiceTable[EService_SpoolableResourceManager] = &spooler;
+    const DispatchMember members[] = {Standing(Vector4{0.0f, 0.0f, 0.0f, 1.0f})};
+    m_police->SetFelony(&m_player, 1.0f, 0);
+    m_cycle.Perceive(*m_police, 0, members, 1, nullptr);
+    ASSERT_TRUE(spooler.IsLoaded(EResourceKind_Vehicle, 89)) << "asked for at felony 1";
+    m_police->RemoveAllOffenders();
+    m_police = std::make_unique<PoliceResponseService>();
+    EXPECT_FALSE(spooler.IsLoaded(EResourceKind_Vehicle, 89)) << "the request goes with the police";
     ServiceTable[EService_SpoolableResourceManager] = nullptr;
 }
 

@@ -46,11 +46,10 @@ TEST(PoliceDispatchSight, RangesAndConesNarrowAndWide)
         bool m_near;
     };
     const Case cases[] = {
-        {74.0f, 24.0f, false, true, false},  {76.0f, 0.0f, false, false, false}, {74.0f, 26.0f, false, false, false},
-        {99.0f, 64.0f, true, true, false},   {101.0f, 0.0f, true, false, false}, {99.0f, 66.0f, true, false, false},
-        {29.0f, 180.0f, false, false, true}, {31.0f, 180.0f, false, false, false},
-        {49.0f, 180.0f, true, false, true},  {51.0f, 180.0f, true, false, false},
-        {24.0f, 180.0f, false, true, true},  {26.0f, 180.0f, true, false, true},
+        {74.0f, 24.0f, false, true, false},  {76.0f, 0.0f, false, false, false},   {74.0f, 26.0f, false, false, false},
+        {99.0f, 64.0f, true, true, false},   {101.0f, 0.0f, true, false, false},   {99.0f, 66.0f, true, false, false},
+        {29.0f, 180.0f, false, false, true}, {31.0f, 180.0f, false, false, false}, {49.0f, 180.0f, true, false, true},
+        {51.0f, 180.0f, true, false, false}, {24.0f, 180.0f, false, true, true},   {26.0f, 180.0f, true, false, true},
     };
     for (const Case& c : cases)
     {
@@ -107,7 +106,9 @@ TEST_F(DemoRingNetworkTest, PoliceRoadTestHidesWhatLiesOffTheStreetAndRoundTheCo
     };
     // The south-west street runs east along z = -424 from x = -400 to -104, two lanes each way.
     const Case cases[] = {
-        // In the street: along it, and straight across it.
+        // In the street: along it, and straight across it. The first is the reason the test hides
+        // only what lies off the street: an offender on the street, 100 m straight down it (much
+        // farther along than the street is wide), stays in sight of the unit standing in it.
         {{-250.0f, 0.0f, -424.0f, 1.0f}, {-150.0f, 0.0f, -424.5f, 1.0f}, true},
         {{-250.0f, 0.0f, -424.0f, 1.0f}, {-250.0f, 0.0f, -380.0f, 1.0f}, true},
         // Off the street and further along than the street is wide: behind the houses.

@@ -53,12 +53,9 @@ TEST(PoliceResponseGroupRules, MarkerFlagsTellTheAlertAndOfficersOnFoot)
         uint32_t m_flags;
     };
     const Case cases[] = {
-        {0, false, EPoliceMemberState_Driving, 0u},
-        {0, true, EPoliceMemberState_Driving, 1u},
-        {0, false, EPoliceMemberState_OnFoot, 2u},
-        {0, true, EPoliceMemberState_OnFoot, 3u},
-        {1, false, EPoliceMemberState_Driving, 1u},
-        {1, false, EPoliceMemberState_OnFoot, 3u},
+        {0, false, EPoliceMemberState_Driving, 0u}, {0, true, EPoliceMemberState_Driving, 1u},
+        {0, false, EPoliceMemberState_OnFoot, 2u},  {0, true, EPoliceMemberState_OnFoot, 3u},
+        {1, false, EPoliceMemberState_Driving, 1u}, {1, false, EPoliceMemberState_OnFoot, 3u},
     };
     PoliceResponseGroup groups[2];
     groups[0].Configure(0, true);

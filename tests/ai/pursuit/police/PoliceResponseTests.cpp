@@ -3,6 +3,9 @@
 // district and heading sample and the police mode.
 #include "tests/ai/pursuit/police/PoliceTestDoubles.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
+#include "core/app/GameClock.h"
+#include "world/Spooling/CityStreamer.h"
+#include "world/Spooling/StreamViewer.h"
 
 #include <gtest/gtest.h>
 
@@ -192,9 +195,10 @@ TEST_F(PoliceContactTest, SpeedingIsNoOffenceWhilePursued)
         bool m_pursued;
         int32_t m_row;
     };
-    for (const Case& c : {Case{31.2919f, false, -1}, Case{31.3f, false, ETrafficOffence_Speeding},
-                          Case{37.99732f, false, ETrafficOffence_Speeding}, Case{38.0f, false, ETrafficOffence_FastSpeeding},
-                          Case{-38.0f, false, ETrafficOffence_FastSpeeding}, Case{38.0f, true, -1}, Case{33.0f, true, -1}})
+    for (const Case& c :
+         {Case{31.2919f, false, -1}, Case{31.3f, false, ETrafficOffence_Speeding},
+          Case{37.99732f, false, ETrafficOffence_Speeding}, Case{38.0f, false, ETrafficOffence_FastSpeeding},
+          Case{-38.0f, false, ETrafficOffence_FastSpeeding}, Case{38.0f, true, -1}, Case{33.0f, true, -1}})
     {
         m_record->m_trafficOffences = {};
         m_own.m_speed = c.m_speed;
@@ -255,8 +259,8 @@ TEST_F(PoliceResponseTest, ASixthOffenderNeedsPriorityAndEvictsTheFirstWithout)
     EXPECT_EQ(m_police->GetOffenderCount(), 5u);
     EXPECT_FALSE(m_police->AddOffender(&people[5], 0.0f, 0.0f, 0, 0, false));
     // Map order is address order: the first record without priority goes.
-    CharacterInterface* const first = m_police->GetOffender(0) == &people[prioritised] ? m_police->GetOffender(1)
-                                                                                       : m_police->GetOffender(0);
+    CharacterInterface* const first =
+        m_police->GetOffender(0) == &people[prioritised] ? m_police->GetOffender(1) : m_police->GetOffender(0);
     ASSERT_TRUE(m_police->AddOffender(&people[5], 0.3f, 0.0f, 7, 0, true));
     EXPECT_FALSE(m_police->IsOffender(first));
     EXPECT_TRUE(m_police->IsOffender(&people[prioritised]));
@@ -359,9 +363,10 @@ TEST_F(PoliceResponseTest, RecognitionRisesWhenSeenAndFadesUnseen)
         float m_rise;
     };
     PoliceTestVehicle car;
-    for (const Case& c : {Case{0, false, 999999.0f, false, 1.0f / 600.0f}, Case{7, false, 999999.0f, false, 1.0f / 300.0f},
-                          Case{8, false, 999999.0f, false, 1.0f / 300.0f}, Case{0, true, 625.0f, false, 1.0f / 600.0f},
-                          Case{0, true, 2500.0f, false, 1.0f / 2400.0f}, Case{0, true, 625.0f, true, 0.2f / 600.0f}})
+    for (const Case& c :
+         {Case{0, false, 999999.0f, false, 1.0f / 600.0f}, Case{7, false, 999999.0f, false, 1.0f / 300.0f},
+          Case{8, false, 999999.0f, false, 1.0f / 300.0f}, Case{0, true, 625.0f, false, 1.0f / 600.0f},
+          Case{0, true, 2500.0f, false, 1.0f / 2400.0f}, Case{0, true, 625.0f, true, 0.2f / 600.0f}})
     {
         s_modelKind = c.m_modelKind;
         m_player.m_weapon = c.m_active ? nullptr : kAnyWeapon;
@@ -417,8 +422,8 @@ TEST(PoliceDistricts, EachPlaceHasItsDistrict)
 TEST(PoliceDistricts, TheEightHeadingSectorsMeetAtTheirBounds)
 {
     // Each bound belongs to the sector above it.
-    const float bounds[] = {-2.7488937f, -1.9634955f, -1.1780972f, -0.3926991f, 0.3926991f, 1.1780972f, 1.9634955f,
-                            2.7488937f};
+    const float bounds[] = {-2.7488937f, -1.9634955f, -1.1780972f, -0.3926991f,
+                            0.3926991f,  1.1780972f,  1.9634955f,  2.7488937f};
     const int32_t below[] = {1, 0, 7, 6, 5, 4, 3, 2};
     const int32_t at[] = {0, 7, 6, 5, 4, 3, 2, 1};
     for (size_t n = 0; n < std::size(bounds); ++n)
@@ -511,9 +516,9 @@ TEST_F(PoliceResponseTest, UnwitnessedHarmIsInvestigatedAndWitnessedHarmRaisesIt
         float m_health;
         int32_t m_row;
     };
-    for (const Case& c : {Case{false, 0.5f, EFootOffence_ShotInjuredCivilian}, Case{false, 0.0f, EFootOffence_ShotKilledCivilian},
-                          Case{true, 0.5f, EFootOffence_AttackInjuredCivilian},
-                          Case{true, -1.0f, EFootOffence_AttackKilledCivilian}})
+    for (const Case& c :
+         {Case{false, 0.5f, EFootOffence_ShotInjuredCivilian}, Case{false, 0.0f, EFootOffence_ShotKilledCivilian},
+          Case{true, 0.5f, EFootOffence_AttackInjuredCivilian}, Case{true, -1.0f, EFootOffence_AttackKilledCivilian}})
     {
         victim.m_health = c.m_health;
         record.m_channels[0].m_near = 0;
@@ -543,8 +548,70 @@ TEST_F(PoliceResponseTest, UnwitnessedHarmIsInvestigatedAndWitnessedHarmRaisesIt
     m_police->FindRecord(&passenger)->m_channels[0].m_seen = 1;
     victim.m_health = 0.5f;
     m_police->ReportShotHitCharacter(&m_player, &victim);
-    EXPECT_EQ(shooter.m_vehicleAssaultOffences[EFootOffence_ShotInjuredCivilian].m_raw, 1) << "witnessed through the other";
+    EXPECT_EQ(shooter.m_vehicleAssaultOffences[EFootOffence_ShotInjuredCivilian].m_raw, 1)
+        << "witnessed through the other";
     EXPECT_EQ(m_police->FindRecord(&passenger)->m_vehicleAssaultOffences[EFootOffence_ShotInjuredCivilian].m_raw, 1);
+}
+
+TEST_F(PoliceContactTest, OfficersAreNoCiviliansWhenRunOverShotOrHit)
+{
+    // An officer on foot of the police, and a passer-by.
+    PoliceTestCharacter& officer = m_people[0];
+    PoliceTestCharacter& civilian = m_people[1];
+    AiControlRecord control;
+    control.BindCharacter(&officer);
+    PoliceDataRecordA member;
+    member.m_control = &control;
+    member.m_state = EPoliceMemberState_OnFoot;
+    ASSERT_TRUE(m_police->GetGroup(0).AdoptMember(&member));
+    struct Case
+    {
+        PoliceTestCharacter* m_victim;
+        int32_t m_trafficRow;
+        int32_t m_shotRow;
+    };
+    for (const Case& c : {Case{&officer, ETrafficOffence_HitOfficer, EFootOffence_ShotInjuredOfficer},
+                          Case{&civilian, ETrafficOffence_HitCivilian, EFootOffence_ShotInjuredCivilian}})
+    {
+        m_record->m_trafficOffences = {};
+        m_record->m_vehicleAssaultOffences = {};
+        m_record->m_onFoot = 0;
+        m_police->ReportVehicleHitCharacter(&m_own, c.m_victim);
+        EXPECT_EQ(m_record->m_trafficOffences[c.m_trafficRow].m_raw, 1) << c.m_trafficRow;
+        EXPECT_EQ(m_record->m_trafficOffences[ETrafficOffence_HitOfficer + ETrafficOffence_HitCivilian - c.m_trafficRow]
+                      .m_raw,
+                  0);
+        c.m_victim->m_health = 0.5f;
+        m_police->ReportShotHitCharacter(&m_player, c.m_victim);
+        EXPECT_EQ(m_record->m_vehicleAssaultOffences[c.m_shotRow].m_raw, 1) << c.m_shotRow;
+    }
+    m_police->GetGroup(0).DisownMember(&member);
+}
+
+TEST_F(PoliceResponseTest, TheViewersVelocityIsReadFromItsTravelBetweenDispatchSteps)
+{
+    PoliceResponseService::SetSurroundings({[] { return s_player; }, nullptr, [] { return s_mission; }, nullptr});
+    GameClock clock{0.0f, 0};
+    ServiceTable[EService_GameClock] = &clock;
+    CityStreamer streamer;
+    streamer.Setup("", nullptr, nullptr);
+    ServiceTable[EWorldService_CityStreamer] = &streamer;
+    StreamViewer viewer;
+    viewer.AttachTo(&streamer, 0.0f, 0.0f, 40.0f, true);
+    // North at 20 m/s: 2 m in each dispatch period of 12 world steps.
+    for (int32_t period = 0; period < 30; ++period)
+    {
+        viewer.SetPosition(0.0f, 2.0f * static_cast<float>(period));
+        streamer.Update(0.0084f, true);
+        for (int32_t step = 0; step < PoliceResponseService::kDispatchPeriod; ++step)
+            m_police->Update(nullptr);
+    }
+    const Vector4 velocity = m_police->GetViewerVelocity();
+    EXPECT_NEAR(velocity.x, 0.0f, 1e-4f);
+    EXPECT_GT(velocity.z, 15.0f) << "most of the way to 20 m/s";
+    EXPECT_LE(velocity.z, 20.0f + 1e-3f);
+    ServiceTable[EWorldService_CityStreamer] = nullptr;
+    ServiceTable[EService_GameClock] = nullptr;
 }
 
 TEST_F(PoliceResponseTest, AShotUnseenIsInvestigatedWhereItWasFired)

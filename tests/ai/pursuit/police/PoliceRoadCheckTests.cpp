@@ -57,7 +57,8 @@ TEST_F(PoliceRoadCheckTest, AgainstTheLaneAboveFiveMetresASecondIsWrongWay)
                           Case{kWestboundZ, false, 10.0f, false}, Case{kWestboundZ, true, 10.0f, true},
                           Case{kEastboundZ, false, 5.0f, false}, Case{kEastboundZ, false, -10.0f, true}})
     {
-        EXPECT_EQ(Check(-250.0f, c.m_z, c.m_east, c.m_speed), c.m_wrong) << c.m_z << " " << c.m_east << " " << c.m_speed;
+        EXPECT_EQ(Check(-250.0f, c.m_z, c.m_east, c.m_speed), c.m_wrong)
+            << c.m_z << " " << c.m_east << " " << c.m_speed;
         EXPECT_EQ(m_record->m_trafficOffences[ETrafficOffence_WrongWay].m_raw != 0, c.m_wrong);
         EXPECT_EQ(m_record->m_onSection, 1);
     }
@@ -76,7 +77,8 @@ TEST_F(PoliceRoadCheckTest, LeavingASectionAtARedSignalIsRow11)
     const RoadSection& sw = m_network.GetSection(0);
     ASSERT_NE(sw.GetVehicleSignal(1), nullptr);
     const uint32_t word = static_cast<uint32_t>(sw.GetVehicleSignal(1) - m_network.GetSignalState(0));
-    for (const uint32_t state : {uint32_t(ESignalState_Red), uint32_t(ESignalState_Green), uint32_t(ESignalState_Amber)})
+    for (const uint32_t state :
+         {uint32_t(ESignalState_Red), uint32_t(ESignalState_Green), uint32_t(ESignalState_Amber)})
     {
         m_network.GetSignalStates()[word] = state;
         Check(-250.0f, kEastboundZ, true, 10.0f);

@@ -154,7 +154,8 @@ TEST_F(PoliceUnitFixture, TheThreePropsComeFromTheLookUpTableAndFollowTheUnit)
     PropState rotor;
     ASSERT_TRUE(m_props.GetPropState(unit.GetBodyProp(), body));
     ASSERT_TRUE(m_props.GetPropState(unit.GetMainRotorProp(), rotor));
-    const Vector4 bodyAt = Matrix44::Multiply(body.m_bodyRelative, m_props.GetMatrix(*unit.GetBodyProp().m_prop)).m_rows[3];
+    const Vector4 bodyAt =
+        Matrix44::Multiply(body.m_bodyRelative, m_props.GetMatrix(*unit.GetBodyProp().m_prop)).m_rows[3];
     EXPECT_LT(Distance(bodyAt, unit.GetPositionValue()), 0.5f);
     const Vector4 rotorAt = unit.GetAimedPartMatrix().m_rows[3];
     EXPECT_NEAR(Distance(rotorAt, unit.GetPositionValue()), 1.924f, 0.01f) << "the main rotor's offset";
@@ -179,7 +180,7 @@ TEST_F(PoliceUnitFixture, BulletsDamageTheTailTwiceTheBodyAndTheMainRotorNotAtAl
         PoliceHelicopter& unit = Make(At(kHome));
         unit.SetVulnerability(c.m_vulnerability);
         const std::string part = c.m_part;
-        const PropHandle& hit = part == "main" ? unit.GetMainRotorProp()
+        const PropHandle& hit = part == "main"   ? unit.GetMainRotorProp()
                                 : part == "tail" ? unit.GetTailRotorProp()
                                                  : unit.GetBodyProp();
         // Through the props service, as a shot reaches a prop's body.

@@ -121,8 +121,11 @@ TEST_F(PoliceUnitFixture, ATargetAtSixtyMetresIsNeverEngagedEvenByAnArmedUnit)
         bool m_fires;
     };
     // The bound is squared 3500 (59.16 m).
-    const Case cases[] = {{60.0f, true, false},  {59.17f, true, false}, {100.0f, true, false},
-                          {59.15f, true, true},  {59.15f, false, true}};
+    const Case cases[] = {{60.0f, true, false},
+                          {59.17f, true, false},
+                          {100.0f, true, false},
+                          {59.15f, true, true},
+                          {59.15f, false, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.m_distance << " m, armed " << c.m_armed);
