@@ -9,6 +9,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "missions/graph/ActiveNodeSet.h"
 #include "missions/graph/MissionNodeGraph.h"
+#include "missions/system/MissionActorInstances.h"
 #include "missions/system/EntityUpdateLists.h"
 #include "render/services/ViewTextTarget.h"
 
@@ -262,6 +263,9 @@ void MissionSystemService::CreateContents(MissionInstance& mission)
     DestroyContents(mission);
     auto* const active = new (std::nothrow) ActiveNodeSet();
     mission.SetActiveNodes(active);
+    // The instances first: the nodes' actor references resolve through them.
+    CreateInstances(mission.Actors());
+    InitialiseInstances(mission.Actors(), mission.ActorProperties(), &mission);
     if (!CreateNodes(mission.Nodes(), mission.WireCollections()))
         return;
     InitialiseNodes(mission.Nodes(), mission.WireCollections(), mission.NodeProperties(), &mission);
@@ -277,6 +281,7 @@ void MissionSystemService::DestroyContents(MissionInstance& mission)
     MissionEntityTracker::Get().RemoveMissionAreaObjects(mission.GetCurrentMissionId());
     EmptyActiveNodes(mission);
     DestroyNodes(mission.Nodes(), mission.WireCollections());
+    ReleaseInstances(mission.Actors());
     delete mission.GetActiveNodes();
     mission.SetActiveNodes(nullptr);
 }

@@ -171,6 +171,5 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);
     RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
-    RegisterService(&CreateOnHeap<ImpactListenerList>, EWorldService_ImpactListenerList);
     RegisterService(&CreateOnHeap<CollectablesManager>, EWorldService_CollectablesManager);
 }};

@@ -3,6 +3,7 @@
 #include "world/Spooling/StreamViewerTracker.h"
 #include "core/registry/ServiceTypes.h"
 #include "world/WorldServiceIds.h"
+#include "world/ImpactListenerList.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "render/services/DrawRequest.h"
@@ -262,17 +263,6 @@ struct MissionTimer
     }
 };
 
-/// Service 183.
-class ImpactListenerList
-{
-public:
-    virtual ~ImpactListenerList() = default;
-    virtual void Notify(struct PhysicsBody* /*bodyA*/, struct PhysicsBody* /*bodyB*/, const Vector4& /*impulse*/,
-                        int32_t /*kind*/)
-    {
-    }
-};
-
 /// Service 186.
 class CollectablesManager
 {
@@ -345,7 +335,6 @@ void ClearMouseMotion();
 
 TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManager);
 TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManager);
-TAMSOL_SERVICE_TYPE(EWorldService_ImpactListenerList, ImpactListenerList);
 TAMSOL_SERVICE_TYPE(EWorldService_LampAndTreeSprites, LampAndTreeSprites);
 TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionSystem, MissionSystem);
