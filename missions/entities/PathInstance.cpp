@@ -27,24 +27,43 @@ bool TurnAlong(const Vector4& direction, Quaternion& out)
     out = Quaternion::FromMatrix(axes);
     return true;
 }
+
+/// The payload of a raw data block ({u16 length, u16 alignment, alignment bytes of slack, payload})
+/// and the part of its length the value holds; 0 without one.
+uint32_t RawPayload(const PropertyReader& block, const char* name, const uint8_t*& payload)
+{
+    PropertyEntryView entry;
+    if (!block.Find(name, entry) || entry.m_type != EPropertyType_RawData || entry.m_size < 4)
+        return 0;
+    uint16_t length = 0;
+    uint16_t alignment = 0;
+    std::memcpy(&length, entry.m_value, 2);
+    std::memcpy(&alignment, entry.m_value + 2, 2);
+    const uint32_t start = 4u + alignment;
+    if (start >= entry.m_size)
+        return 0;
+    payload = entry.m_value + start;
+    return std::min<uint32_t>(length, entry.m_size - start);
+}
 } // namespace
 
 EntityInstance* PathInstance::Create(const PropertyReader& block, uint32_t /*actorWord*/, uint32_t userWordA,
                                      uint32_t userWordB, MissionInstance* /*mission*/)
 {
     KeepUserWords(userWordA, userWordB);
-    PropertyEntryView entry;
-    if (!block.Find("Path", entry) || entry.m_size < 1)
+    const uint8_t* payload = nullptr;
+    const uint32_t size = RawPayload(block, "Path", payload);
+    if (size < 1)
     {
         SetPoints(nullptr, 0);
         return this;
     }
     // Only the points the value holds are read, whatever its count byte says.
-    const uint32_t held = entry.m_size > kPointsOffset ? (entry.m_size - kPointsOffset) / kPointBytes : 0;
-    const uint32_t count = std::min({uint32_t(entry.m_value[0]), held, kMaxPoints});
+    const uint32_t held = size > kPointsOffset ? (size - kPointsOffset) / kPointBytes : 0;
+    const uint32_t count = std::min({uint32_t(payload[0]), held, kMaxPoints});
     Vector4 points[kMaxPoints];
     for (uint32_t i = 0; i < count; ++i)
-        std::memcpy(&points[i], entry.m_value + kPointsOffset + i * kPointBytes, kPointBytes);
+        std::memcpy(&points[i], payload + kPointsOffset + i * kPointBytes, kPointBytes);
     SetPoints(points, count);
     return this;
 }

@@ -10,7 +10,8 @@ class PathInstance final : public MissionEntity<EntityInstance, EEntityTypeId_Pa
 public:
     static constexpr uint32_t kMaxPoints = 32;
     static constexpr uint32_t kMaxSteps = kMaxPoints - 1;
-    /// The "Path" value: a count byte, padding to 4 bytes, then the points (four floats each).
+    /// The "Path" value is a raw data block whose payload is a count byte, padding to 4 bytes, then
+    /// the points (four floats each).
     static constexpr uint32_t kPointsOffset = 4;
     static constexpr uint32_t kPointBytes = 16;
 
