@@ -114,6 +114,16 @@ bool DepthPrimitiveInstance::Holds(const Vector4& point) const
     }
 }
 
+void DepthPrimitiveInstance::HearPlayerAt(const Vector4& point, SoundEnvironment& environment)
+{
+    const bool inside = Holds(point);
+    if (inside && m_preset >= 0)
+        environment.Set(m_preset, m_depth, 0.0f, 0.0f);
+    else if (!inside && m_inside)
+        environment.RestoreDefault();
+    m_inside = inside;
+}
+
 void DepthPrimitiveInstance::Update()
 {
     CharacterInterface* const player = FindPlayerCharacter();
@@ -122,12 +132,7 @@ void DepthPrimitiveInstance::Update()
         return;
     Vector4 at;
     player->GetPosition(at);
-    const bool inside = Holds(at);
-    if (inside && m_preset >= 0)
-        environment->Set(m_preset, m_depth, 0.0f, 0.0f);
-    else if (!inside && m_inside)
-        environment->RestoreDefault();
-    m_inside = inside;
+    HearPlayerAt(at, *environment);
 }
 
 PrimitiveInstance::PrimitiveInstance()

@@ -6,6 +6,7 @@
 #include "missions/entities/MissionEntity.h"
 #include "missions/system/EntityUpdateLists.h"
 
+class SoundEnvironment;
 class VolumeEntity;
 
 /// A volume made in `Create` from the shape, the placement and the "Attach To" actor; answers the
@@ -41,6 +42,9 @@ public:
     bool IsInside() const { return m_inside; }
     /// Whether the point lies in the shape.
     bool Holds(const Vector4& point) const;
+    /// The player's character at the point: inside, the environment takes the preset and depth;
+    /// on the first look outside after being inside, it gets its default back.
+    void HearPlayerAt(const Vector4& point, SoundEnvironment& environment);
 
 private:
     void Update() override;

@@ -2,6 +2,7 @@
 // firing and the sound-environment zone's shape and preset.
 #include "missions/entities/PlayerProximityInstances.h"
 #include "missions/entities/PrimitiveInstances.h"
+#include "sound/game/SoundEnvironment.h"
 #include "tests/missions/entities/EntityFixtures.h"
 
 #include <gtest/gtest.h>
@@ -87,4 +88,36 @@ TEST_F(ProximityTest, ZonesTestTheirShapeAndTypeZeroSelectsNoPreset)
     EXPECT_FALSE(box->Holds(Vector4{12.1f, 1.0f, 0.0f, 1.0f}));
     EXPECT_TRUE(sphere->Holds(Vector4{0.0f, -1.9f, 0.0f, 1.0f}));
     EXPECT_FALSE(sphere->Holds(Vector4{1.5f, -1.5f, 0.0f, 1.0f}));
+}
+
+TEST_F(ProximityTest, InsideAZoneTheEnvironmentTakesItsPresetAndLeavingPutsTheDefaultBack)
+{
+    MissionSpec spec;
+    spec.m_id = 53;
+    spec.m_actors = {
+        MissionRecordSpec{121, 0, 0, 0, {MatrixProperty(0, 0, 0), ShapeProperty(3, 2, 0, 0), Enum("Type", 0)}},
+        MissionRecordSpec{
+            121,
+            0,
+            0,
+            1,
+            {MatrixProperty(0, 0, 0), ShapeProperty(3, 2, 0, 0), Enum("Type", 5), Scalar("Depth", 0.25f)}},
+    };
+    MissionInstance* const mission = Activate(spec);
+    ASSERT_NE(mission, nullptr);
+    auto* const noPreset = static_cast<DepthPrimitiveInstance*>(mission->Actors().GetInstance(0));
+    auto* const zone = static_cast<DepthPrimitiveInstance*>(mission->Actors().GetInstance(1));
+    SoundEnvironment environment;
+    const SoundEnvironment::Setting before = environment.GetRequested();
+    const Vector4 inside{0.5f, 0.0f, 0.0f, 1.0f};
+    const Vector4 outside{5.0f, 0.0f, 0.0f, 1.0f};
+    noPreset->HearPlayerAt(inside, environment);
+    EXPECT_TRUE(noPreset->IsInside());
+    EXPECT_EQ(environment.GetRequested(), before) << "type 0 sets no preset";
+    zone->HearPlayerAt(inside, environment);
+    EXPECT_EQ(environment.GetRequested().m_preset, 4);
+    EXPECT_FLOAT_EQ(environment.GetRequested().m_values[0], 0.25f);
+    zone->HearPlayerAt(outside, environment);
+    EXPECT_FALSE(zone->IsInside());
+    EXPECT_EQ(environment.GetRequested(), environment.GetDefault()) << "leaving resets";
 }
