@@ -41,6 +41,30 @@ void* MissionArea::QueryKind(int32_t kind)
     }
 }
 
+const PositionedObject* MissionArea::Carrier() const
+{
+    return PositionedOf(m_attached);
+}
+
+float MissionArea::GetHeading() const
+{
+    const PositionedObject* const carrier = Carrier();
+    return carrier != nullptr ? carrier->GetHeading() : 0.0f;
+}
+
+float MissionArea::GetSpeed() const
+{
+    const PositionedObject* const carrier = Carrier();
+    return carrier != nullptr ? carrier->GetSpeed() : 0.0f;
+}
+
+void MissionArea::GetVelocity(Vector4& out) const
+{
+    out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    if (const PositionedObject* const carrier = Carrier())
+        carrier->GetVelocity(out);
+}
+
 void VolumeEntity::Create(const Matrix44& matrix, float a, float c, float b, float d, int32_t shape,
                           EntityInstance* attached)
 {
@@ -66,11 +90,6 @@ bool VolumeEntity::GetStoredPosition(Vector4& out) const
 {
     out = m_storedPosition;
     return true;
-}
-
-const PositionedObject* VolumeEntity::Carrier() const
-{
-    return PositionedOf(m_attached);
 }
 
 Vector4 VolumeEntity::GetPosition() const
@@ -99,25 +118,6 @@ void VolumeEntity::GetMatrix(Matrix44& out) const
     out = Matrix44::TurnAboutY(0.0f);
     const Vector4 position = GetPosition();
     out.m_rows[3] = Vector4{position.x, position.y, position.z, 1.0f};
-}
-
-float VolumeEntity::GetHeading() const
-{
-    const PositionedObject* const carrier = Carrier();
-    return carrier != nullptr ? carrier->GetHeading() : 0.0f;
-}
-
-float VolumeEntity::GetSpeed() const
-{
-    const PositionedObject* const carrier = Carrier();
-    return carrier != nullptr ? carrier->GetSpeed() : 0.0f;
-}
-
-void VolumeEntity::GetVelocity(Vector4& out) const
-{
-    out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-    if (const PositionedObject* const carrier = Carrier())
-        carrier->GetVelocity(out);
 }
 
 Vector4 VolumeEntity::ToBoxSpace(const Vector4& point) const
@@ -204,11 +204,6 @@ void CircleArea::Set(EntityInstance* attached, float radius)
     m_radius = radius;
 }
 
-const PositionedObject* CircleArea::Carrier() const
-{
-    return PositionedOf(m_attached);
-}
-
 Vector4 CircleArea::GetPosition() const
 {
     const Vector4 centre{m_x, 0.0f, m_z, 1.0f};
@@ -243,25 +238,6 @@ float CircleArea::Distance(const Vector4& point) const
 void CircleArea::GetMatrix(Matrix44& out) const
 {
     out = CarriedMatrix(Carrier(), GetPosition());
-}
-
-float CircleArea::GetHeading() const
-{
-    const PositionedObject* const carrier = Carrier();
-    return carrier != nullptr ? carrier->GetHeading() : 0.0f;
-}
-
-float CircleArea::GetSpeed() const
-{
-    const PositionedObject* const carrier = Carrier();
-    return carrier != nullptr ? carrier->GetSpeed() : 0.0f;
-}
-
-void CircleArea::GetVelocity(Vector4& out) const
-{
-    out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-    if (const PositionedObject* const carrier = Carrier())
-        carrier->GetVelocity(out);
 }
 
 static const StaticRegistration s_registration{[] {

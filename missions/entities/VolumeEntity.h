@@ -10,13 +10,25 @@
 
 #include <cstdint>
 
-/// What volumes and circle areas share: the interfaces by kind.
+/// What volumes and circle areas share: the interfaces by kind, and the instance that carries the
+/// shape, whose heading, speed and velocity the shape answers as its own.
 class MissionArea : public VolumeInterface, public LocatableInterface, public PositionedObject
 {
 public:
     ~MissionArea() override = default;
     /// Interface kinds 5, 9 and 12; null for any other.
     void* QueryKind(int32_t kind);
+
+    float GetHeading() const override;
+    float GetSpeed() const override;
+    /// (0, 0, 0, 1) without a carrier.
+    void GetVelocity(Vector4& out) const override;
+
+protected:
+    /// The carrier's positioned interface, or null.
+    const PositionedObject* Carrier() const;
+
+    EntityInstance* m_attached = nullptr;
 };
 
 class VolumeEntity final : public MissionArea
@@ -48,16 +60,12 @@ public:
     // The positioned interface.
     void GetPosition(Vector4& out) const override { out = GetPosition(); }
     void GetMatrix(Matrix44& out) const override;
-    float GetHeading() const override;
-    float GetSpeed() const override;
-    void GetVelocity(Vector4& out) const override;
     float GetRadius() const override { return GetExtent(); }
     float GetWidth() const override { return m_a; }
     float GetLength() const override { return m_shape == EShape_Cylinder ? m_a : m_b; }
     float GetHeight() const override { return m_c; }
 
 private:
-    const PositionedObject* Carrier() const;
     /// The point in the box's own axes, its origin at the box's centre.
     Vector4 ToBoxSpace(const Vector4& point) const;
 
@@ -70,7 +78,6 @@ private:
     mutable Vector4 m_offset{0.0f, 0.0f, 0.0f, 0.0f};
     mutable bool m_offsetFixed = false;
     int32_t m_shape = 0;
-    EntityInstance* m_attached = nullptr;
 };
 
 /// An x/z circle, optionally carried by an entity instance; made by code only. While its kind word
@@ -89,18 +96,12 @@ public:
     Vector4 GetPosition() const override;
     void GetPosition(Vector4& out) const override { out = GetPosition(); }
     void GetMatrix(Matrix44& out) const override;
-    float GetHeading() const override;
-    float GetSpeed() const override;
-    void GetVelocity(Vector4& out) const override;
     float GetWidth() const override { return 2.0f * m_radius; }
     float GetLength() const override { return 2.0f * m_radius; }
 
 private:
-    const PositionedObject* Carrier() const;
-
     int32_t m_kind = 0;
     float m_x = 0.0f;
     float m_z = 0.0f;
     float m_radius = 0.0f;
-    EntityInstance* m_attached = nullptr;
 };
