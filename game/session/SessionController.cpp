@@ -70,6 +70,10 @@ void ReleaseEraResources()
     spooler->ReleaseEntity(EResourceKind_Character,
                            now ? LevelStartState::kSecondCharacterNow : LevelStartState::kSecondCharacterThen);
     spooler->ReleaseEntity(EResourceKind_Character, player);
+    uint16_t baseMission = 0;
+    SpoolPosition position;
+    if (LevelStartState::GetBaseMission(baseMission, position))
+        spooler->ReleaseEntity(EResourceKind_Mission, baseMission, &position, ERequestMode_Pinned);
 }
 } // namespace
 
