@@ -30,6 +30,12 @@ public:
     /// started) while a replay runs or when the tree does not hold the mission, as the least tree
     /// holds none.
     virtual bool StartMissionReplay(int32_t /*missionNumber*/) { return false; }
+    /// A mission's status set (with the flag telling whether it is the mission's own change);
+    /// true when it changed: the least tree holds no missions, so nothing changes.
+    virtual bool SetStatus(int32_t /*missionId*/, int32_t /*status*/, bool /*flag*/) { return false; }
+    /// A mission's run has finished, and, unless it restarts, the mission closes.
+    virtual void OnMissionEnd(int32_t /*missionId*/) {}
+    virtual void CloseMission(int32_t /*missionId*/) {}
 };
 
 /// Makes the tree (a second call keeps the first one).
