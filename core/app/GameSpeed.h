@@ -13,7 +13,7 @@ class TickEntry;
 class GameSpeed final : public TimeScaleSource
 {
 public:
-    static constexpr float kWorldStepRate = 120.0f;   ///< world steps per second at both factors 1
+    static constexpr float kWorldStepRate = 120.0f; ///< world steps per second at both factors 1
     static constexpr float kNormal = 1.0f;
     static constexpr float kFastForward = 100.0f;
 
@@ -30,8 +30,8 @@ public:
 
     /// Adds the world-step entry to the ticker at the current rate (paused at a rate of 0) and
     /// re-rates it on every later change until it is detached. The countdown timer reads the time
-    /// scale from here meanwhile.
-    void AttachWorldStep(Ticker& ticker, TickEntry& entry);
+    /// scale from here meanwhile. Due at once, its first step comes in the ticker's next slice.
+    void AttachWorldStep(Ticker& ticker, TickEntry& entry, bool dueAtOnce = false);
     /// Takes the entry out of the ticker and forgets it; an entry not attached is only removed.
     void DetachWorldStep(Ticker& ticker, TickEntry& entry);
     bool IsAttached() const { return m_worldStep != nullptr; }

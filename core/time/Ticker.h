@@ -22,6 +22,9 @@ public:
     /// with a full period at the given rate. An entry already in a ticker is moved here.
     /// A rate that is not positive adds it paused, to be started with TickEntry::SetRate.
     void AddEntry(TickEntry& entry, float rate);
+    /// The same, but due at once: it fires in the ticker's next slice of time, then keeps its
+    /// period from there.
+    void AddEntryDue(TickEntry& entry, float rate);
     /// Takes the entry out; it fires no more.
     void RemoveEntry(TickEntry& entry);
     /// Spends the elapsed ticks: fires every due entry in order of expiry (on equal
@@ -31,6 +34,8 @@ public:
     void Tick(int64_t elapsed);
 
     bool IsEmpty() const { return !m_head.IsLinked(); }
+    /// How many times Tick has spent time: the frame loop calls it once a frame.
+    uint32_t GetTickCalls() const { return m_tickCalls; }
 
 private:
     static TickEntry& EntryOf(TickLink& link) { return static_cast<TickEntry&>(link); }
@@ -47,4 +52,5 @@ private:
     /// right place whatever that entry's Advance adds or removes.
     TickLink m_walkPosition;
     bool m_ticking = false;
+    uint32_t m_tickCalls = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameClock.h"
+#include "core/app/GameRoot.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/app/GameSpeed.h"
 #include "core/app/RespawnPoint.h"
@@ -64,8 +65,9 @@ void ReleaseEraResources()
         return;
     const bool now = LevelData::Get().GetLevelEra() == LevelList::kEraNow;
     const int override = LevelList::GetPlayerModelOverride();
-    const uint16_t player = override != 0 ? uint16_t(override)
-                                          : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
+    const uint16_t player = override != 0
+                                ? uint16_t(override)
+                                : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
     spooler->ReleaseEntity(EResourceKind_Vehicle, now ? LevelStartState::kVehicleNow : LevelStartState::kVehicleThen);
     spooler->ReleaseEntity(EResourceKind_Character,
                            now ? LevelStartState::kSecondCharacterNow : LevelStartState::kSecondCharacterThen);
@@ -159,7 +161,19 @@ void SessionController::Enter()
     if (LoadingScreen* loading = GetLoadingScreen())
         loading->Hide();
     m_waitRequested = false;
-    GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
+    // Play's world steps keep to the frame play is entered in. Entered on its first game tick,
+    // the first world step comes on the next tick; entered on a later one (the level's loading
+    // ended a tick or more into the frame), it comes at once, so that it still falls in this
+    // frame and the steps after it meet the same frames, keys and streaming as ever.
+    const bool lateInFrame = !m_playStarted && !IsFirstTickOfFrame();
+    m_playStarted = true;
+    GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep, lateInFrame);
+}
+
+bool SessionController::IsFirstTickOfFrame()
+{
+    const GameRoot* const root = GetService<GameRoot>(EService_GameRoot);
+    return root == nullptr || root->IsFirstTickOfFrame();
 }
 
 void SessionController::Exit()
@@ -283,8 +297,7 @@ void SessionController::UpdateMilestones()
     PlayerProfile* const profile = GetProfile();
     if (profile != nullptr)
     {
-        const DistanceMilestone* const milestone =
-            FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
+        const DistanceMilestone* const milestone = FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
         if (milestone != nullptr && !profile->IsRewardEnabled(milestone->m_reward))
         {
             // The reward flags live with the options, not in the save: earning one writes the
@@ -445,6 +458,5 @@ void SessionController::ResetFrontendActions()
         actions->Reset();
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<SessionController, GameState>, EService_SessionController);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<SessionController, GameState>, EService_SessionController); }};

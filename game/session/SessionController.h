@@ -122,6 +122,8 @@ private:
     void ApplyDeathPenalty();
     void ResetFrontendActions();
     void SwitchParentTo(int service);
+    /// Whether the game tick under way is the first of its frame (true without a game root).
+    static bool IsFirstTickOfFrame();
 
     float m_messageTimer = 0.0f;
     TextRef m_message;
@@ -154,6 +156,8 @@ private:
     /// A switch to the streaming wait is asked for: no world updates until the controller is
     /// entered again.
     bool m_waitRequested = false;
+    /// Whether play has been entered in this session.
+    bool m_playStarted = false;
     bool m_madePhysics = false;
     bool m_subscribed = false;
     bool m_sceneBegun = false;

@@ -54,6 +54,12 @@ public:
     virtual void RegisterMarker(const MissionStartPoint& /*point*/) {}
     /// Where a mission starts, as its location instance places it; the least tree keeps none.
     virtual void SetMarkerMatrix(int32_t /*missionId*/, const Matrix44& /*matrix*/) {}
+    /// A mission's status set (with the flag telling whether it is the mission's own change);
+    /// true when it changed: the least tree holds no missions, so nothing changes.
+    virtual bool SetStatus(int32_t /*missionId*/, int32_t /*status*/, bool /*flag*/) { return false; }
+    /// A mission's run has finished, and, unless it restarts, the mission closes.
+    virtual void OnMissionEnd(int32_t /*missionId*/) {}
+    virtual void CloseMission(int32_t /*missionId*/) {}
 };
 
 /// Makes the tree (a second call keeps the first one).

@@ -7,6 +7,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "game/standins/MissionProgressTree.h"
 #include "missions/graph/ActiveNodeSet.h"
 #include "missions/graph/MissionNodeGraph.h"
 #include "missions/system/MissionActorInstances.h"
@@ -300,6 +301,34 @@ void MissionSystemService::EmptyActiveNodes(MissionInstance& mission)
 {
     if (ActiveNodeSet* const active = mission.GetActiveNodes())
         active->Clear();
+}
+
+bool MissionSystemService::SetMissionStatus(int32_t missionId, int32_t status)
+{
+    MissionProgressTree* const tree = MissionProgressTree::Get();
+    return tree != nullptr && tree->SetStatus(missionId, status, true);
+}
+
+void MissionSystemService::OnMissionEnd(MissionInstance& mission)
+{
+    if (MissionProgressTree* const tree = MissionProgressTree::Get())
+        tree->OnMissionEnd(mission.GetCurrentMissionId());
+}
+
+void MissionSystemService::CloseMission(MissionInstance& mission)
+{
+    if (MissionProgressTree* const tree = MissionProgressTree::Get())
+        tree->CloseMission(mission.GetCurrentMissionId());
+}
+
+void MissionSystemService::DeactivateMission(MissionInstance& mission, bool keepAnimation)
+{
+    DeactivateMission(mission.GetCurrentMissionId(), keepAnimation);
+}
+
+void MissionSystemService::ReactivateMission(MissionInstance& mission)
+{
+    ReactivateMission(mission.GetCurrentMissionId(), false, false);
 }
 
 static const StaticRegistration s_registration{

@@ -50,14 +50,19 @@ public:
     uint16_t GetId(int32_t index) const { return m_ids[index]; }
 
     // MissionHost: the nodes of each mission.
-    using MissionHost::DeactivateMission;
-    using MissionHost::ReactivateMission;
     bool AreMissionsActivated() const override { return m_activated; }
     void CreateContents(MissionInstance& mission) override;
     bool StartFirstNode(MissionInstance& mission) override;
     void DestroyContents(MissionInstance& mission) override;
     void UpdateNodes(MissionInstance& mission) override;
     void EmptyActiveNodes(MissionInstance& mission) override;
+    /// The progress tree's calls.
+    bool SetMissionStatus(int32_t missionId, int32_t status) override;
+    void OnMissionEnd(MissionInstance& mission) override;
+    void CloseMission(MissionInstance& mission) override;
+    /// A finished mission leaves through the system's own id operations.
+    void DeactivateMission(MissionInstance& mission, bool keepAnimation) override;
+    void ReactivateMission(MissionInstance& mission) override;
 
     EntityUpdateLists* GetEntityLists() const { return m_entityLists; }
 

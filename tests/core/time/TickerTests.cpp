@@ -98,12 +98,12 @@ protected:
 
 struct FiringCase
 {
-    int64_t frequency;        ///< counter counts per second
-    float rate;               ///< Hz
-    float seconds;            ///< time given to one Tick
-    int64_t period;           ///< expected ticks per period
-    int fires;                ///< expected firings in that Tick
-    int64_t countdownAfter;   ///< expected ticks left afterwards
+    int64_t frequency;      ///< counter counts per second
+    float rate;             ///< Hz
+    float seconds;          ///< time given to one Tick
+    int64_t period;         ///< expected ticks per period
+    int fires;              ///< expected firings in that Tick
+    int64_t countdownAfter; ///< expected ticks left afterwards
 };
 
 class TickerFiring : public TickerTest, public testing::WithParamInterface<FiringCase>
@@ -166,9 +166,9 @@ TEST_F(TickerTest, TimeSpreadOverManyTicksFiresAsInOne)
 struct OrderCase
 {
     const char* name;
-    std::vector<std::pair<char, float>> entries;   ///< name and rate, in the order added
+    std::vector<std::pair<char, float>> entries; ///< name and rate, in the order added
     float seconds;
-    const char* firings;                           ///< expected log
+    const char* firings; ///< expected log
 };
 
 class TickerOrder : public TickerTest, public testing::WithParamInterface<OrderCase>
@@ -398,7 +398,9 @@ TEST_P(TickerChangedInAdvance, WalkGoesOnAndNothingTakenOutFires)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TickerChangedInAdvance, testing::ValuesIn(kAdvanceChanges),
-                         [](const testing::TestParamInfo<AdvanceChangeCase>& entry) { return std::string(entry.param.name); });
+                         [](const testing::TestParamInfo<AdvanceChangeCase>& entry) {
+                             return std::string(entry.param.name);
+                         });
 
 TEST_F(TickerTest, EntryAddedInFireRunsFromThatMoment)
 {
@@ -484,4 +486,27 @@ TEST_F(TickerTest, IsMadeAsService14AndAsObjectType7)
     DeleteObject(service);
     EXPECT_FALSE(entry.IsInTicker());
 }
-}  // namespace
+} // namespace
+
+TEST_F(TickerTest, AnEntryAddedDueFiresInTheNextSliceAndKeepsItsPeriodFromThere)
+{
+    RecordingEntry& due = Make('d');
+    m_ticker.AddEntryDue(due, 100.0f);
+    const int64_t period = due.GetPeriod();
+    const uint32_t callsBefore = m_ticker.GetTickCalls();
+
+    m_ticker.Tick(1);
+    EXPECT_EQ(m_log, "d") << "fired at once";
+    EXPECT_EQ(due.GetCountdown(), period - 1);
+    m_ticker.Tick(period - 2);
+    EXPECT_EQ(m_log, "d");
+    m_ticker.Tick(1);
+    EXPECT_EQ(m_log, "dd") << "a whole period after the first firing";
+    EXPECT_EQ(m_ticker.GetTickCalls(), callsBefore + 3);
+
+    // Paused, it stays paused.
+    RecordingEntry& paused = Make('p');
+    m_ticker.AddEntryDue(paused, 0.0f);
+    m_ticker.Tick(period);
+    EXPECT_EQ(paused.Fires(), 0);
+}

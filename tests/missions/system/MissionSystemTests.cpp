@@ -1,5 +1,7 @@
 // The mission system's slots, activation and id operations, and the entity update lists.
 #include "core/registry/ServiceTable.h"
+#include "core/text/TextRef.h"
+#include "game/standins/MissionProgressTree.h"
 #include "missions/graph/MissionNodeList.h"
 #include "missions/system/EntityUpdateLists.h"
 #include "missions/system/MissionSystemService.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -209,3 +213,52 @@ TEST_F(MissionSystemTest, TheReceiverHandsOutSlotsAndTakesThemBackWithTheLoader)
     m_system->Update();
     EXPECT_EQ(m_system->GetMissionCount(), 3);
 }
+
+namespace
+{
+/// A progress tree that logs the mission system's calls.
+class LoggingTree final : public MissionProgressTree
+{
+public:
+    explicit LoggingTree(std::vector<std::string>& log) : m_log(log) {}
+    void OnMissionEnd(int32_t missionId) override { m_log.push_back("end " + std::to_string(missionId)); }
+    void CloseMission(int32_t missionId) override { m_log.push_back("close " + std::to_string(missionId)); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+struct FinishCase
+{
+    int32_t m_result;
+    std::vector<std::string> m_calls;
+    bool m_activeAfter;
+};
+
+class MissionFinishTest : public MissionSystemTest, public ::testing::WithParamInterface<FinishCase>
+{
+};
+} // namespace
+
+// A finished mission tells the progress tree it ended; a restart (result 1) runs again at once,
+// any other result closes it and leaves it inactive.
+TEST_P(MissionFinishTest, AFinishedMissionTellsTheTreeAndLeavesOrRunsAgain)
+{
+    std::vector<std::string> log;
+    InstallMissionProgressTree(std::make_unique<LoggingTree>(log));
+    MissionInstance* const mission = Deliver(10);
+    ASSERT_NE(mission, nullptr);
+    m_system->ActivateAll();
+    ASSERT_TRUE(m_system->IsMissionActive(10));
+    mission->SetEnd(GetParam().m_result, TextRef(), 0.0f);
+    m_system->Update();
+    EXPECT_EQ(log, GetParam().m_calls);
+    EXPECT_EQ(m_system->IsMissionActive(10), GetParam().m_activeAfter);
+    EXPECT_TRUE(mission->IsLoaded()) << "the mission stays in its slot";
+    InstallMissionProgressTree(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, MissionFinishTest,
+                         ::testing::Values(FinishCase{1, {"end 10"}, true},
+                                           FinishCase{2, {"end 10", "close 10"}, false},
+                                           FinishCase{3, {"end 10", "close 10"}, false}));
