@@ -4,6 +4,7 @@
 // vehicle actions, so the rows and pages reach past the records. The page stays within the page
 // count (at least one), the edit copy never changes the game's table before acceptance, and every
 // text asked for is answered.
+#include "fuzz/ScriptLines.h"
 #include "fuzz/FuzzCheck.h"
 #include "control/input/KeyMappingScreen.h"
 #include "control/input/UiActionDefinitions.h"
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         screen.Initialise();
         std::string line;
         auto runLine = [&] {
-            if (line.size() == 2 && (line[0] == '~' || line[0] == '^'))
+            if (fuzzing::IsKeyLine(line))
             {
                 keys.QueueKey(uint8_t(line[1]), line[0] == '~');
                 clock.AdvanceSeconds(0.008);
@@ -103,14 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(screen.GetClosingCountdown() >= 0 && screen.GetClosingCountdown() <= KeyMappingScreen::kClosingTicks);
             line.clear();
         };
-        for (size_t i = 0; i < size; ++i)
-        {
-            if (data[i] == '\n')
-                runLine();
-            else if (data[i] != '\0' && line.size() < 64)
-                line.push_back(char(data[i]));
-        }
-        runLine();
+        fuzzing::ForEachScriptLine(data, size, line, runLine);
         screen.StopListening();
     }
     // Only an accepted page changes the game's bindings; put them back for the next input.

@@ -4,6 +4,7 @@
 // and a byte releases it, and any other line is posted to the profile and the pause menu handler.
 // The settings stay within their ranges, a confirmation never waits longer than its 30 ticks, and
 // every text answered is a terminated one.
+#include "fuzz/ScriptLines.h"
 #include "fuzz/FuzzCheck.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/input/InputService.h"
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pause.Open(PauseMenuHandler::EPage_Main, false);
         std::string line;
         auto runLine = [&] {
-            if (line.size() == 2 && (line[0] == '~' || line[0] == '^'))
+            if (fuzzing::IsKeyLine(line))
             {
                 keys.QueueKey(uint8_t(line[1]), line[0] == '~');
                 clock.AdvanceSeconds(0.008);
@@ -99,14 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(pause.GetDeadCredit() >= 0);
             line.clear();
         };
-        for (size_t i = 0; i < size; ++i)
-        {
-            if (data[i] == '\n')
-                runLine();
-            else if (data[i] != '\0' && line.size() < 64)
-                line.push_back(char(data[i]));
-        }
-        runLine();
+        fuzzing::ForEachScriptLine(data, size, line, runLine);
         pause.Close();
         events->Unsubscribe(&profile);
         ServiceTable[EService_PlayerProfile] = nullptr;

@@ -13,6 +13,7 @@
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/MenuPicture.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/gl/GlWindowChoice.h"
@@ -66,14 +67,7 @@ constexpr float kBarWidth = 20.0f * 0.0163f + 19.0f / 640.0f;
 constexpr std::array<int, 3> kLit = {0x30, 0xC0, 0x60};
 constexpr int kTolerance = 24;
 
-struct PictureSeen
-{
-    bool m_taken = false;
-    std::string m_screen;
-    PresentedFrame m_frame;
-    float m_top = 0.0f;
-    float m_height = 1.0f;
-};
+using PictureSeen = MenuPictureSeen;
 struct AudioRun
 {
     size_t m_step = 0;
@@ -87,13 +81,7 @@ AudioRun s_run;
 
 void TakePicture(int index)
 {
-    PictureSeen& seen = s_run.m_pictures[size_t(index)];
-    const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
-    seen.m_screen = menus != nullptr ? menus->GetScreenName(MenuManager::kOpenMenu) : "";
-    GraphicsDevice* const device = GetRenderDevice().GetDevice();
-    seen.m_taken = device != nullptr && device->ReadPresentedFrame(seen.m_frame);
-    seen.m_top = GetViewportTopFraction();
-    seen.m_height = GetViewportHeightFraction();
+    TakeMenuPicture(s_run.m_pictures[size_t(index)]);
 }
 
 class ScriptingCountdown final : public CountdownTimer

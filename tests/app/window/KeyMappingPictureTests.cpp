@@ -21,6 +21,7 @@
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/MenuPicture.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/gl/GlWindowChoice.h"
@@ -128,14 +129,7 @@ struct ExpectedText
     std::vector<TextQuad> m_glyphs;
 };
 
-struct PictureSeen
-{
-    bool m_taken = false;
-    std::string m_screen;
-    PresentedFrame m_frame;
-    float m_top = 0.0f;
-    float m_height = 1.0f;
-};
+using PictureSeen = MenuPictureSeen;
 
 struct KeyMappingRun
 {
@@ -219,13 +213,7 @@ void TakePicture(int index)
 {
     if (index == 0)
         LayOutExpectations();
-    PictureSeen& seen = s_run.m_pictures[size_t(index)];
-    const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
-    seen.m_screen = menus != nullptr ? menus->GetScreenName(MenuManager::kOpenMenu) : "";
-    GraphicsDevice* const device = GetRenderDevice().GetDevice();
-    seen.m_taken = device != nullptr && device->ReadPresentedFrame(seen.m_frame);
-    seen.m_top = GetViewportTopFraction();
-    seen.m_height = GetViewportHeightFraction();
+    TakeMenuPicture(s_run.m_pictures[size_t(index)]);
 }
 
 /// The countdown, updated once per game tick by the root: it plays the script.
