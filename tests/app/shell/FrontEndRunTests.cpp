@@ -157,19 +157,21 @@ void RunFrontEnd(PlatformParts parts, std::vector<FrontEndStep> steps,
 
 TEST(FrontEndRun, ByKeysTheFilmsTheNoticeANewGameWithASaveTheTitleAgainAndTheSaveLoaded)
 {
-    s_quitAnswerStep = 9;
+    s_quitAnswerStep = 10;
     RunFrontEnd(FrameClockedParts(1.0 / 120.0), {{kFrontEndLegalFilm.c_str(), kFrontEndSpace},
                                                  {kFrontEndLogoFilm.c_str(), kFrontEndSpace},
                                                  {"TitleSc", SaveMenuWalk::kDown},
                                                  {"TitleSc", SaveMenuWalk::kReturn},
                                                  {"NewGame", SaveMenuWalk::kReturn},
                                                  {"NameEntr", SaveMenuWalk::kReturn, "RUN2"},
+                                                 {"LSDok", SaveMenuWalk::kReturn},
                                                  {"", SaveMenuWalk::kEscape},
                                                  {"MAIN", SaveMenuWalk::kUp},
                                                  {"MAIN", SaveMenuWalk::kReturn},
                                                  {"PMQuest", SaveMenuWalk::kReturn},
                                                  {"TitleSc", SaveMenuWalk::kReturn},
-                                                 {"LSD2", SaveMenuWalk::kReturn}});
+                                                 {"LSD2", SaveMenuWalk::kReturn},
+                                                 {"LODyesno", SaveMenuWalk::kReturn}});
 
     const std::string pages = s_frontEndWalk->Pages();
     EXPECT_TRUE(s_frontEndWalk->Done()) << "stopped before step " << s_frontEndWalk->NextStep() << "; pages " << pages;
