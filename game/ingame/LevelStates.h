@@ -37,6 +37,10 @@ public:
     void Update() override;
     void Exit() override;
 
+    /// The player's starting vehicle: the developer menu's choice when the vehicle package lists
+    /// it, else the era's.
+    static uint16_t StartingVehicle(bool now);
+
 private:
     int m_firstEntry = -1;
     bool m_started = false;

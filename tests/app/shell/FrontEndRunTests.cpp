@@ -17,9 +17,14 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PadPlayerConfig.h"
+#include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/SaveMenuWalk.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoVehicleData.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "world/levels/LevelData.h"
+#include "world/levels/VehicleSelector.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +39,7 @@ namespace
 using FrontEndStep = SaveMenuWalk::Step;
 constexpr uint8_t kFrontEndSpace = 0x39;
 constexpr uint8_t kFrontEndRight = 0xCD;
+constexpr uint8_t kFrontEndLeft = 0xCB;
 const std::string kFrontEndSaveFolder = "/home/player/Documents/My Games/Tamsol Pelorand/";
 const std::string kFrontEndLegalFilm = SaveMenuWalk::FilmScreen("TERR:FMV\\LEGAL.XMV");
 const std::string kFrontEndLogoFilm = SaveMenuWalk::FilmScreen("FMV\\LOGO.XMV");
@@ -45,6 +51,7 @@ struct FrontEndSeen
     std::vector<int> m_rootStates;   ///< the root's current children, as they came
     std::vector<int> m_levelsPlayed; ///< the level of each stretch of play reached
     std::vector<bool> m_savedBeforePlay;
+    std::vector<uint32_t> m_carModelsPlayed; ///< the model of the player's car in each stretch of play
     int m_filmsAfterQuitQuestion = 0;
     bool m_quitQuestionAnswered = false;
     bool m_titleAfterQuit = false;
@@ -107,6 +114,9 @@ public:
         if (inPlay && !s_frontEndSeen.m_inPlay)
         {
             s_frontEndSeen.m_levelsPlayed.push_back(LevelData::Get().GetCurrentIndex());
+            const VehicleBody* const car = PlayersCar();
+            const VehicleDefinition* const definition = car != nullptr ? car->GetDefinition() : nullptr;
+            s_frontEndSeen.m_carModelsPlayed.push_back(definition != nullptr ? definition->GetModelId() : 0u);
             std::vector<uint8_t> bytes;
             s_frontEndSeen.m_savedBeforePlay.push_back(
                 s_frontEndFiles != nullptr &&
@@ -189,6 +199,45 @@ TEST(FrontEndRun, ByKeysTheFilmsTheNoticeANewGameWithASaveTheTitleAgainAndTheSav
     EXPECT_TRUE(s_frontEndSeen.m_titleAfterQuit) << pages;
     EXPECT_EQ(pages.find("Legal"), pages.rfind("Legal")) << "the second visit of the title shows no legal notice";
     EXPECT_EQ(s_frontEndSeen.m_filmsAfterQuitQuestion, 0) << "the way back to the title plays no film";
+    s_frontEndWalk.reset();
+}
+
+namespace
+{
+/// What the title's hidden developer entry sends: the player cannot focus a hidden entry, so the
+/// run posts its event on the title.
+void LaunchDeveloperMenuOnTheTitle(size_t step)
+{
+    if (step == 2)
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Post("launch_dev_menu");
+}
+} // namespace
+
+TEST(FrontEndRun, ByKeysTheDeveloperMenuStartsLevelOneWithTheChosenCar)
+{
+    s_quitAnswerStep = 100;
+    RunFrontEnd(FrameClockedParts(1.0 / 120.0),
+                {{kFrontEndLegalFilm.c_str(), kFrontEndSpace},
+                 {kFrontEndLogoFilm.c_str(), kFrontEndSpace},
+                 {"TitleSc", SaveMenuWalk::kUp},
+                 {"Dev", kFrontEndRight}, // level 0 -> 1
+                 {"Dev", SaveMenuWalk::kDown},
+                 {"Dev", SaveMenuWalk::kDown},
+                 {"Dev", kFrontEndLeft}, // "Default" -> the list's last vehicle
+                 {"Dev", SaveMenuWalk::kDown},
+                 {"Dev", SaveMenuWalk::kDown},
+                 {"Dev", SaveMenuWalk::kReturn}}, // "Enter game"
+                {}, {}, "6000", &LaunchDeveloperMenuOnTheTitle);
+    VehicleSelector::Reset();
+
+    EXPECT_TRUE(s_frontEndWalk->Done()) << "stopped before step " << s_frontEndWalk->NextStep() << "; pages "
+                                        << s_frontEndWalk->Pages();
+    EXPECT_TRUE(s_frontEndSeen.m_quitPosted);
+    EXPECT_EQ(s_frontEndSeen.m_levelsPlayed, (std::vector<int>{1}));
+    EXPECT_EQ(s_frontEndSeen.m_carModelsPlayed, (std::vector<uint32_t>{DemoVehicleData::kPoliceVan}))
+        << "the last place of the vehicle list is the police van's model id; the era's car is "
+        << DemoVehicleData::kPlayerCarThen;
     s_frontEndWalk.reset();
 }
 
