@@ -13,6 +13,7 @@
 #include "platform/null/NullHostProcess.h"
 #include "platform/null/NullWindowSystem.h"
 #include "game/flow/LowBatteryNotice.h"
+#include "game/standins/InGameServices.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -204,6 +205,9 @@ TEST(FrontEndRun, ByKeysTheFilmsTheNoticeANewGameWithASaveTheTitleAgainAndTheSav
 
 namespace
 {
+/// Whether the loading picture was still up over the developer menu's first settled page.
+bool s_loadingOverDeveloperMenu = true;
+
 /// What the title's hidden developer entry sends: the player cannot focus a hidden entry, so the
 /// run posts its event on the title.
 void LaunchDeveloperMenuOnTheTitle(size_t step)
@@ -211,6 +215,9 @@ void LaunchDeveloperMenuOnTheTitle(size_t step)
     if (step == 2)
         if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
             events->Post("launch_dev_menu");
+    if (step == 3)
+        if (const LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
+            s_loadingOverDeveloperMenu = loading->IsShown();
 }
 } // namespace
 
@@ -234,6 +241,7 @@ TEST(FrontEndRun, ByKeysTheDeveloperMenuStartsLevelOneWithTheChosenCar)
     EXPECT_TRUE(s_frontEndWalk->Done()) << "stopped before step " << s_frontEndWalk->NextStep() << "; pages "
                                         << s_frontEndWalk->Pages();
     EXPECT_TRUE(s_frontEndSeen.m_quitPosted);
+    EXPECT_FALSE(s_loadingOverDeveloperMenu) << "the loading picture goes once the menu opens";
     EXPECT_EQ(s_frontEndSeen.m_levelsPlayed, (std::vector<int>{1}));
     EXPECT_EQ(s_frontEndSeen.m_carModelsPlayed, (std::vector<uint32_t>{DemoVehicleData::kPoliceVan}))
         << "the last place of the vehicle list is the police van's model id; the era's car is "
