@@ -59,10 +59,20 @@ struct FrontEndSeen
     bool m_quitPosted = false;
     bool m_inPlay = false;
     int m_ticks = 0;
-    std::map<std::string, int> m_firstTickOf;          ///< the tick each page was first shown at
-    std::vector<std::pair<std::string, int>> m_events; ///< "quit_to_win", "quit", "frontend" with their ticks
+    std::map<std::string, int> m_firstTickOf; ///< the tick each page was first shown at
+    /// "quit_to_win", "quit", "pm_yes", "frontend" with their ticks
+    std::vector<std::pair<std::string, int>> m_events;
 };
 FrontEndSeen s_frontEndSeen;
+
+/// The tick of the first such event, or -1.
+int EventTick(const char* name)
+{
+    for (const auto& [event, tick] : s_frontEndSeen.m_events)
+        if (event == name)
+            return tick;
+    return -1;
+}
 std::unique_ptr<SaveMenuWalk> s_frontEndWalk;
 MemoryHostFileSystem* s_frontEndFiles = nullptr;
 /// The walk's step whose key answers the pause menu's quit question.
@@ -88,7 +98,7 @@ public:
     void OnEvent(const char* name, const char* argument) override
     {
         (void)argument;
-        for (const char* watched : {"quit_to_win", "quit", "frontend"})
+        for (const char* watched : {"quit_to_win", "quit", "pm_yes", "frontend"})
             if (std::strcmp(name, watched) == 0)
                 s_frontEndSeen.m_events.emplace_back(name, s_frontEndSeen.m_ticks);
     }
@@ -198,6 +208,8 @@ TEST(FrontEndRun, ByKeysTheFilmsTheNoticeANewGameWithASaveTheTitleAgainAndTheSav
         << "a new game, then the loaded save, in level 1";
     EXPECT_EQ(s_frontEndSeen.m_savedBeforePlay, (std::vector<bool>{true, true})) << "RUN2.QVRSave was written";
     EXPECT_TRUE(s_frontEndSeen.m_titleAfterQuit) << pages;
+    ASSERT_GE(EventTick("pm_yes"), 0) << pages;
+    EXPECT_EQ(EventTick("frontend") - EventTick("pm_yes"), 30) << "the pause menu's Quit leaves 30 ticks after yes";
     EXPECT_EQ(pages.find("Legal"), pages.rfind("Legal")) << "the second visit of the title shows no legal notice";
     EXPECT_EQ(s_frontEndSeen.m_filmsAfterQuitQuestion, 0) << "the way back to the title plays no film";
     s_frontEndWalk.reset();
@@ -326,14 +338,6 @@ int FirstTick(const std::string& page)
 {
     const auto found = s_frontEndSeen.m_firstTickOf.find(page);
     return found != s_frontEndSeen.m_firstTickOf.end() ? found->second : -1;
-}
-
-int EventTick(const char* name)
-{
-    for (const auto& [event, tick] : s_frontEndSeen.m_events)
-        if (event == name)
-            return tick;
-    return -1;
 }
 
 size_t Count(const std::string& text, const std::string& part)
