@@ -2,7 +2,6 @@
 // start: the wisp of smoke placed on the post's head runs while the post stands, goes out as the
 // crash knocks the post loose (its bit in the region's visibility entry), and once its last
 // particles have died nothing of it is left to draw, while the fountain on the plaza beside it goes on.
-#include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -16,9 +15,9 @@
 #include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PlayerCar.h"
+#include "tests/support/app/SteerOnKeys.h"
 #include "tools/content/DemoParticleEffectData.h"
-#include "vehicles/bodies/VehicleBody.h"
-#include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "world/static/WorldProps.h"
@@ -57,14 +56,6 @@ struct SwitchRunSeen
     uint32_t m_placedAtEnd = 0;
 };
 SwitchRunSeen s_switchRun;
-
-VehicleBody* SwitchRunPlayerCar()
-{
-    GameWorld* const world = GameWorld::Get();
-    auto* const player = world != nullptr ? dynamic_cast<HumanPlayer*>(world->GetPlayer(0)) : nullptr;
-    CharacterInterface* const driver = player != nullptr ? player->GetCharacter() : nullptr;
-    return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
-}
 
 bool AtThePostsHead(const Vector4& at)
 {
@@ -109,7 +100,7 @@ public:
     {
         CountdownTimer::Update();
         SessionController* const session = PlaySession();
-        VehicleBody* const car = SwitchRunPlayerCar();
+        VehicleBody* const car = PlayersCar();
         SwitchRunSeen& run = s_switchRun;
         if (session == nullptr || car == nullptr || run.m_done)
             return;
@@ -139,7 +130,7 @@ public:
             bool emitting = false;
             run.m_wispRunningBefore = WispRecords(*emitters, emitting) == 1 && emitting;
             HoldScriptedKey(DemoKeys::kUp, m_up, true);
-            SteerAt(*car);
+            SteerOnKeysTowards(*car, kSwitchRunPostX, kSwitchRunPostZ, m_left, m_right);
             if (steps >= kSwitchRunLastStep)
                 Finish();
             return;
@@ -161,20 +152,6 @@ public:
     }
 
 private:
-    /// Left or right with the arrow keys while the post is more than a few degrees off the nose.
-    void SteerAt(const VehicleBody& car)
-    {
-        Matrix44 matrix;
-        car.GetMatrix(matrix);
-        const Vector4& at = matrix.m_rows[3];
-        const Vector4& forward = matrix.m_rows[2];
-        const float dx = kSwitchRunPostX - at.x;
-        const float dz = kSwitchRunPostZ - at.z;
-        const float turn = std::atan2(forward.z * dx - forward.x * dz, forward.x * dx + forward.z * dz);
-        HoldScriptedKey(DemoKeys::kRight, m_right, turn > 0.05f);
-        HoldScriptedKey(DemoKeys::kLeft, m_left, turn < -0.05f);
-    }
-
     void Finish()
     {
         HoldScriptedKey(DemoKeys::kUp, m_up, false);
