@@ -44,6 +44,10 @@ public:
     /// false when the level names none.
     static bool GetBaseMission(uint16_t& id, SpoolPosition& position);
 
+    /// The player's starting vehicle: the developer menu's choice when the vehicle package lists
+    /// it, else the era's.
+    static uint16_t StartingVehicle(bool now);
+
 private:
     void RequestBaseMission(SpoolableResourceManager* spooler);
     bool BaseMissionLoaded(const SpoolableResourceManager& spooler) const;

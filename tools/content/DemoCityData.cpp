@@ -538,7 +538,7 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
     size_t number = 0;
     const bool read = DemoFiles::ParseTableLines(
         text, kTablePath, error, number, [&](const std::string& key, std::istringstream& words) {
-            if (key == "ModelTable" || key == "EntityBlock" || key == "RegionSetIdBase")
+            if (key == "ModelTable" || key == "EntityBlock")
             {
                 uint32_t value = 0;
                 if (!(words >> value))
@@ -549,14 +549,12 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                         return std::string("a model table is 0 to 63");
                     table.m_modelTable = value;
                 }
-                else if (key == "EntityBlock")
+                else
                 {
                     if (value > EntityRecordTreeWriter::kMaxBlockId)
                         return std::string("an entity block is 0 to 63");
                     table.m_entityBlock = uint16_t(value);
                 }
-                else
-                    table.m_regionSetIdBase = value;
                 return std::string();
             }
             if (key == "Tile" || key == "Box")
@@ -598,7 +596,12 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
             if (DemoSignData::ParseSignLine(table, key, words, propProblem))
                 return propProblem;
             if (DemoParticleEffectData::ParseEffectLine(table.m_effects, key, words, propProblem))
+            {
+                if (propProblem.empty() && !table.m_effects.back().m_switchProp.empty() &&
+                    table.FindModel(table.m_effects.back().m_switchProp) < 0)
+                    propProblem = "effect prop " + table.m_effects.back().m_switchProp + " is not listed above it";
                 return propProblem;
+            }
             if (key == "Lookup")
             {
                 uint32_t lookupKey = 0;
@@ -844,6 +847,34 @@ std::vector<EntityRecordEntry> EntityRecords(const Table& table)
     return records;
 }
 
+namespace
+{
+/// A placed effect that names a prop goes out with the placement of that prop at its spot: its
+/// record takes the region's key and the placement's bit. False when no such placement stands there.
+bool SwitchEffectWithProp(const Table& table, const std::vector<Placement>& placements, uint32_t column, uint32_t row,
+                          EntityRecordEntry& record, std::string& error)
+{
+    const size_t first = table.m_entities.size();
+    if (record.m_number < first || record.m_number >= first + table.m_effects.size())
+        return true;
+    const DemoParticleEffectData::PlacedEffect& effect = table.m_effects[record.m_number - first];
+    if (effect.m_switchProp.empty())
+        return true;
+    const int32_t model = table.FindModel(effect.m_switchProp);
+    constexpr float kSameSpot = 0.5f;
+    for (size_t i = 0; i < placements.size(); ++i)
+        if (int32_t(placements[i].m_model) == model && std::fabs(placements[i].m_x - effect.m_x) < kSameSpot &&
+            std::fabs(placements[i].m_z - effect.m_z) < kSameSpot)
+        {
+            DemoParticleEffectData::SetSwitch(record.m_bytes, DemoProjectionData::RegionKeyBytes(column, row),
+                                              uint16_t(i));
+            return true;
+        }
+    error = "no " + effect.m_switchProp + " stands at the effect's place";
+    return false;
+}
+} // namespace
+
 bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
                       std::vector<uint8_t>& out, std::string& error)
 {
@@ -854,7 +885,7 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     uint32_t props = 0;
     if (!RegionPlacements(table, ground, region, gridSize, placements, tiles, props, error))
         return false;
-    const uint32_t setId = table.RegionSetId(region);
+    const uint32_t setId = Table::RegionSetId(region, gridSize);
     const std::string what = "region " + std::to_string(region);
 
     std::vector<BlockEntry> entries;
@@ -893,6 +924,11 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
         if (!area.Holds(at.x, at.z))
             continue;
         DemoProjectionData::SetRegionKey(record.m_bytes, DemoProjectionData::RegionKeyBytes(column, row));
+        if (!SwitchEffectWithProp(table, placements, column, row, record, error))
+        {
+            error = what + ": " + error;
+            return false;
+        }
         records.push_back(std::move(record));
     }
     if (!records.empty())

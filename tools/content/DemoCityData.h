@@ -115,7 +115,6 @@ struct Table
 {
     uint32_t m_modelTable = 0;
     uint16_t m_entityBlock = 0;
-    uint32_t m_regionSetIdBase = 0;
     std::vector<Model> m_models;
     std::vector<Placement> m_buildings;
     /// Barrier arms, placed after the buildings (DemoBarrierData).
@@ -147,7 +146,12 @@ struct Table
     int32_t FindModel(const std::string& name) const;
     /// The tile model of the surface and size; -1 when none.
     int32_t FindTile(DemoGroundData::ESurface surface, float halfX, float halfZ) const;
-    uint32_t RegionSetId(uint32_t region) const { return m_regionSetIdBase + region; }
+    /// A region's static set id: its region key, which its placed records carry to find their
+    /// visibility entry and their projected meshes.
+    static uint32_t RegionSetId(uint32_t region, uint32_t gridSize)
+    {
+        return DemoProjectionData::RegionKeyWord(region % gridSize, region / gridSize);
+    }
     /// The 16-bit packed model id of model n.
     uint16_t PackedModelId(uint32_t model) const { return uint16_t(m_modelTable << 10 | model); }
 };
