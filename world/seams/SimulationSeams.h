@@ -413,6 +413,18 @@ public:
     virtual void ForgetEntity(const void* /*entity*/) {}
     virtual uint32_t GetUnitCount(int32_t /*group*/) const { return 0; }
     virtual TargetableObject* GetUnit(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
+    /// Holds ambient dispatch back one more (raise) or one less.
+    virtual void AdjustDispatchSuppression(bool /*raise*/) {}
+    /// Removes the group's index-th police unit; false when there is none.
+    virtual bool RemovePoliceUnit(int32_t /*group*/, uint32_t /*index*/) { return false; }
+    /// An officer on foot of group 0 at the position, facing the heading; false when none was made.
+    virtual bool AddOfficerOnFoot(const Vector4& /*position*/, float /*heading*/) { return false; }
+    /// A police vehicle of group 0 with its crew; false when none was made.
+    virtual bool AddPoliceVehicle(const Vector4& /*position*/, float /*heading*/, const Vector4& /*velocity*/,
+                                  int32_t /*placement*/, bool /*heavy*/)
+    {
+        return false;
+    }
     /// What the HUD's heat meter shows of the character on channel 0: the felony of its vehicle,
     /// its own felony and the police's recognition of it, and whether it is anonymous; false, all
     /// left as they are, while the character is not tracked.
