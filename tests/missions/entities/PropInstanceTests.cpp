@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace prop_instance_tests
 {
 constexpr uint8_t kGadgetActor = 112;
 constexpr uint8_t kPickupActor = 103;
@@ -171,7 +171,6 @@ protected:
     RecordingPolice m_police;
     TakenPickups m_taken;
 };
-} // namespace
 
 TEST_F(PropInstanceTest, AGadgetMakesOnePropAtItsPlacementAndDeactivateRemovesPropAndBlip)
 {
@@ -368,3 +367,4 @@ TEST_F(PropInstanceTest, CopSpawnsPlaceWhatTheirTypeNames)
         EXPECT_EQ(int32_t(m_police.m_calls.size()), 2 * test.m_calls) << "every activation places again";
     }
 }
+} // namespace prop_instance_tests
