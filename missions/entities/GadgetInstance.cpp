@@ -38,6 +38,11 @@ uint32_t GadgetInstance::ModelOfId(int32_t id)
     return id < 0 ? kNoModel : uint32_t(id) / 1024u << 16 | uint32_t(id) % 1024u;
 }
 
+uint32_t GadgetInstance::ModelOfKey(int32_t key)
+{
+    return ModelOfId(LookUpId(key));
+}
+
 GadgetInstance::~GadgetInstance()
 {
     Deactivate();
@@ -53,7 +58,7 @@ EntityInstance* GadgetInstance::Create(const PropertyReader& block, uint32_t /*a
     int32_t key = -1;
     block.BindInteger("Gadget Type", key);
     block.BindFlags("Flags", m_flags);
-    m_modelId = ModelOfId(LookUpId(key));
+    m_modelId = ModelOfKey(key);
     if ((m_flags & kFlagActivateOnCreate) != 0)
         Activate();
     return this;

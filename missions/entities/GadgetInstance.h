@@ -48,6 +48,8 @@ public:
 
     /// The packed model id of a look-up table id (bank id / 1024, index id mod 1024).
     static uint32_t ModelOfId(int32_t id);
+    /// The packed model id the level's look-up table gives for the key (kNoModel when none).
+    static uint32_t ModelOfKey(int32_t key);
 
 private:
     // PropOwner: what happens to the prop.
