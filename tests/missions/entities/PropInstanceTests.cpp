@@ -1,6 +1,9 @@
 // Gadgets, pickups and cop spawns made from mission records: the props they place through the
 // demo city's own tables, the collectables they put down, the police they call in.
 #include "core/app/CollectedPickupQuery.h"
+#include "core/registry/ObjectCreators.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/entities/GadgetInstance.h"
@@ -24,6 +27,7 @@ namespace prop_instance_tests
 constexpr uint8_t kGadgetActor = 112;
 constexpr uint8_t kPickupActor = 103;
 constexpr uint8_t kCopSpawnActor = 118;
+constexpr uint8_t kAiSpawnActor = 114;
 constexpr uint8_t kAttachedPrimitiveActor = 4;
 /// The demo city's target board.
 constexpr int32_t kTargetGadget = 120;
@@ -94,8 +98,32 @@ public:
         m_calls.push_back({true, position, heading});
         return true;
     }
+    void AdjustDispatchSuppression(bool raise) override { m_suppression += raise ? 1 : -1; }
+    uint32_t GetUnitCount(int32_t group) const override { return group == 0 ? m_ownUnits : 0; }
+    bool RemovePoliceUnit(int32_t group, uint32_t index) override
+    {
+        if (group != 0 || index >= m_ownUnits)
+            return false;
+        --m_ownUnits;
+        return true;
+    }
     std::vector<Call> m_calls;
+    int32_t m_suppression = 0;
+    uint32_t m_ownUnits = 0;
 };
+
+/// A police unit that counts the living and remembers its start.
+class CountingUnit final : public PoliceUnit
+{
+public:
+    CountingUnit() { ++s_living; }
+    ~CountingUnit() override { --s_living; }
+    void Start(const PoliceUnitStart& start) override { s_last = start; }
+    static int32_t s_living;
+    static PoliceUnitStart s_last;
+};
+int32_t CountingUnit::s_living = 0;
+PoliceUnitStart CountingUnit::s_last;
 
 MissionPropertySpec Flags(uint32_t flags)
 {
@@ -366,5 +394,63 @@ TEST_F(PropInstanceTest, CopSpawnsPlaceWhatTheirTypeNames)
         EXPECT_TRUE(spawn->Activate());
         EXPECT_EQ(int32_t(m_police.m_calls.size()), 2 * test.m_calls) << "every activation places again";
     }
+}
+
+TEST_F(PropInstanceTest, AiSpawnPointsHoldDispatchBackWhileTheyLiveAndMakeOneUnitEach)
+{
+    RegisterObjectType(&CreateOnHeap<CountingUnit, PoliceUnit>, EObjectType_PoliceUnit);
+    const auto spawnPoint = [](int32_t type, float x) {
+        return MissionRecordSpec{
+            kAiSpawnActor,
+            0,
+            0,
+            0,
+            {YawedMatrix(x, 20.0f, 5.0f, 1.5707964f), Property("Type", EPropertyType_Enum, ValueBytes(type))}};
+    };
+    MissionSpec spec;
+    spec.m_id = 46;
+    spec.m_actors = {spawnPoint(1, 10.0f), spawnPoint(0, 30.0f)};
+    m_police.m_ownUnits = 1;
+    MissionInstance* const mission = Activate(spec);
+    ASSERT_NE(mission, nullptr);
+    EXPECT_EQ(m_police.m_suppression, 2) << "one per living point";
+    auto* const first = Instance<AiSpawnPointInstance>(*mission, 0);
+    auto* const second = Instance<AiSpawnPointInstance>(*mission, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetUnit(), nullptr) << "no unit before activation";
+
+    EXPECT_TRUE(first->Activate());
+    EXPECT_TRUE(first->Activate());
+    EXPECT_EQ(CountingUnit::s_living, 1) << "activated twice, one unit";
+    EXPECT_EQ(m_police.m_ownUnits, 0u) << "the police's own unit made way";
+    EXPECT_TRUE(CountingUnit::s_last.m_armed) << "\"Type\" 1 starts it flagged";
+    EXPECT_FLOAT_EQ(CountingUnit::s_last.m_position.x, 10.0f);
+    EXPECT_NEAR(CountingUnit::s_last.m_heading, 1.5707964f, 1e-5f);
+    EXPECT_TRUE(second->Activate());
+    EXPECT_FALSE(CountingUnit::s_last.m_armed);
+    EXPECT_EQ(CountingUnit::s_living, 2);
+    ASSERT_EQ(m_blips.m_added.size(), 2u);
+    EXPECT_EQ(m_blips.m_added[0].first, AiSpawnPointInstance::kBlipKind);
+
+    first->Deactivate();
+    EXPECT_EQ(CountingUnit::s_living, 1);
+    EXPECT_EQ(first->GetSpawnedObject(), nullptr);
+    m_system->DeactivateAll();
+    m_system.reset();
+    EXPECT_EQ(CountingUnit::s_living, 0);
+    EXPECT_EQ(m_police.m_suppression, 0) << "0 after the last point goes";
+}
+
+TEST_F(PropInstanceTest, AnAiSpawnPointMadeWithoutPoliceNeverLowersTheSuppression)
+{
+    ServiceTable[EWorldService_PoliceResponse] = nullptr;
+    MissionSpec spec;
+    spec.m_id = 47;
+    spec.m_actors = {MissionRecordSpec{kAiSpawnActor, 0, 0, 0, {MatrixProperty(0.0f, 20.0f, 0.0f)}}};
+    ASSERT_NE(Activate(spec), nullptr);
+    ServiceTable[EWorldService_PoliceResponse] = static_cast<PoliceResponse*>(&m_police);
+    m_system.reset();
+    EXPECT_EQ(m_police.m_suppression, 0);
 }
 } // namespace prop_instance_tests
