@@ -65,7 +65,7 @@ MissionPropertySpec At(float x, float z)
 {
     Matrix44 matrix = Matrix44::Identity();
     matrix.m_rows[3] = Vector4{x, 0.5f, z, 1.0f};
-    return MissionPropertySpec{"Matrix", EPropertyType_Matrix, Bytes(matrix)};
+    return MissionPropertySpec{"Matrix", EPropertyType_Matrix, Bytes(matrix), {}};
 }
 
 void BM_32TrainsRunAlongATrack(benchmark::State& state)
@@ -102,17 +102,18 @@ void BM_UpdateListOf32TrainsAnd32AttachedEffects(benchmark::State& state)
         0,
         0,
         0,
-        {MissionPropertySpec{"Attach To", EPropertyType_ActorReference, Bytes(int32_t(-1))}, At(10.0f, 20.0f)}});
+        {MissionPropertySpec{"Attach To", EPropertyType_ActorReference, Bytes(int32_t(-1)), {}}, At(10.0f, 20.0f)}});
     for (int32_t i = 0; i < kTrains; ++i)
         spec.m_actors.push_back(MissionRecordSpec{kTrackActor, 0, 0, uint32_t(i), {At(float(i) * 25.0f, 0.0f)}});
     for (int32_t i = 0; i < kEmitters; ++i)
-        spec.m_actors.push_back(MissionRecordSpec{
-            kEffectActor,
-            0,
-            0,
-            uint32_t(i),
-            {MissionPropertySpec{"Effect Type", EPropertyType_Word28, Bytes(uint32_t(100 + i))},
-             MissionPropertySpec{"Attach To", EPropertyType_ActorReference, Bytes(int32_t(0))}, At(1.0f, float(i))}});
+        spec.m_actors.push_back(
+            MissionRecordSpec{kEffectActor,
+                              0,
+                              0,
+                              uint32_t(i),
+                              {MissionPropertySpec{"Effect Type", EPropertyType_Word28, Bytes(uint32_t(100 + i)), {}},
+                               MissionPropertySpec{"Attach To", EPropertyType_ActorReference, Bytes(int32_t(0)), {}},
+                               At(1.0f, float(i))}});
     std::vector<uint8_t> data;
     std::string error;
     MissionSystemService system;
