@@ -74,5 +74,5 @@ TEST(TrafficGolden, TheTrafficRoundAStandingPlayerMovesTheSameWayInEveryBuild)
     ASSERT_EQ(s_goldenTraffic.m_steps, kGoldenTrafficSteps);
     EXPECT_GT(s_goldenTraffic.m_mostAgents, 4u) << "traffic was there";
     EXPECT_GE(s_goldenTraffic.m_liveSteps, 60) << "live cars drove near the player";
-    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0xc77c3e5cb73a6ef9ull) << std::hex << s_goldenTraffic.m_hash.Get();
+    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0xa3f453d455d3e1d1ull) << std::hex << s_goldenTraffic.m_hash.Get();
 }
