@@ -49,9 +49,12 @@ void GameSpeed::ApplyRate()
         m_worldStep->SetRate(GetWorldStepRate());
 }
 
-void GameSpeed::AttachWorldStep(Ticker& ticker, TickEntry& entry)
+void GameSpeed::AttachWorldStep(Ticker& ticker, TickEntry& entry, bool dueAtOnce)
 {
-    ticker.AddEntry(entry, GetWorldStepRate());
+    if (dueAtOnce)
+        ticker.AddEntryDue(entry, GetWorldStepRate());
+    else
+        ticker.AddEntry(entry, GetWorldStepRate());
     if (m_worldStep == nullptr)
         m_previousSource = InstallTimeScaleSource(this);
     m_worldStep = &entry;

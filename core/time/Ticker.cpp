@@ -29,6 +29,13 @@ void Ticker::AddEntry(TickEntry& entry, float rate)
     entry.LinkBefore(m_head);
 }
 
+void Ticker::AddEntryDue(TickEntry& entry, float rate)
+{
+    AddEntry(entry, rate);
+    if (!entry.m_paused)
+        entry.m_countdown = 0;
+}
+
 void Ticker::RemoveEntry(TickEntry& entry)
 {
     entry.Unlink();

@@ -161,25 +161,13 @@ void SessionController::Enter()
     if (LoadingScreen* loading = GetLoadingScreen())
         loading->Hide();
     m_waitRequested = false;
-    const bool firstEntry = !m_playStarted;
+    // Play's world steps keep to the frame play is entered in. Entered on its first game tick,
+    // the first world step comes on the next tick; entered on a later one (the level's loading
+    // ended a tick or more into the frame), it comes at once, so that it still falls in this
+    // frame and the steps after it meet the same frames, keys and streaming as ever.
+    const bool lateInFrame = !m_playStarted && !IsFirstTickOfFrame();
     m_playStarted = true;
-    if (firstEntry)
-    {
-        // Play's streaming counts its steps from play's first world step, not from the loading's
-        // slices before it: the large slice comes on the second step, the first on which the
-        // viewer stands where the first step placed the player.
-        if (SpoolableResourceManager* spooler = GetSpooler())
-            spooler->RestartStepCycle();
-        // Play's world steps begin as from a frame's first game tick: entered there, the first
-        // world step comes on the next tick; entered on a later tick (the level's loading ended a
-        // tick or more into the frame), the world step waits for the next frame's first tick, so
-        // that the steps meet the same frames and keys, and play's scripts see the same first
-        // step, whichever tick the loading ended on.
-        m_worldStepDeferred = !IsFirstTickOfFrame();
-        if (m_worldStepDeferred)
-            return;
-    }
-    GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
+    GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep, lateInFrame);
 }
 
 bool SessionController::IsFirstTickOfFrame()
@@ -190,7 +178,6 @@ bool SessionController::IsFirstTickOfFrame()
 
 void SessionController::Exit()
 {
-    m_worldStepDeferred = false;
     GameSpeed::Get().Reset();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
 }
@@ -198,11 +185,6 @@ void SessionController::Exit()
 void SessionController::AdvanceSessionTicker(int64_t step)
 {
     m_ticker.Tick(step);
-    if (m_worldStepDeferred && IsFirstTickOfFrame())
-    {
-        m_worldStepDeferred = false;
-        GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
-    }
 }
 
 void SessionController::StepWorld()

@@ -27,6 +27,7 @@ constexpr uint32_t kEstimateHeaderBytes = 4;
 constexpr uint32_t kEstimateRecordBytes = 4;
 constexpr float kSecondsPerEstimate = 63.0f;
 constexpr float kEstimateBase = 210.0f;
+constexpr uint32_t kSteps = 8;
 constexpr uint32_t kFillStep = 7;
 constexpr uint8_t kScarceWeight = 2;
 constexpr uint32_t kScarceLoaders = 4;
@@ -596,7 +597,7 @@ void SpoolableResourceManager::Update(bool stepFlag)
             m_streamer->Update(0.0f, false);
         }
     }
-    m_stepCounter = (m_stepCounter + 1) % kStepsPerCycle;
+    m_stepCounter = (m_stepCounter + 1) % kSteps;
 
     if (scheduled)
     {

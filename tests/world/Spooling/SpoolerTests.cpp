@@ -230,27 +230,6 @@ TEST_F(SpoolerSliceTest, WithTheStepFlagSetTheStreamerSchedulesOnEveryEighthCall
     EXPECT_EQ(m_streamer.m_slices, (std::vector<std::pair<float, bool>>{{0.0084f, true}, {0.0084f, true}}));
 }
 
-TEST_F(SpoolerSliceTest, ARestartedStepCycleGivesTheLargeSliceOnTheSecondStepWhateverSlicesCameBefore)
-{
-    // Loading slices of any number, then play's world steps: the large slice comes on the second
-    // step and every eighth after it.
-    for (int loadingSlices : {0, 1, 3, 7, 8, 13})
-    {
-        for (int slice = 0; slice < loadingSlices; ++slice)
-            m_spooler->Update(false);
-        m_spooler->RestartStepCycle();
-        m_streamer.m_slices.clear();
-        for (int step = 0; step < 17; ++step)
-            m_spooler->Update(true);
-        ASSERT_EQ(m_streamer.m_slices.size(), 17u);
-        for (size_t step = 0; step < 17; ++step)
-            EXPECT_EQ(m_streamer.m_slices[step].second, step % 8 == 1)
-                << "step " << step << " after " << loadingSlices << " loading slices";
-        EXPECT_FLOAT_EQ(m_streamer.m_slices[0].first, 0.0f);
-        EXPECT_FLOAT_EQ(m_streamer.m_slices[1].first, 0.0583f);
-    }
-}
-
 namespace
 {
 /// The streamer, logging the kinds whose swaps it is told to cancel.
