@@ -1,12 +1,14 @@
 // The demo game run with On foot requested as the progress tree requests it once Chase is done:
 // its three targets stand as props on the inner kerb of the east road. The player turns the car
 // round on the keys, drives east along the south side, round the corner and into the first target:
-// that target's gadget hears its prop knocked or shattered, the other two stand.
+// that target's gadget hears its prop knocked or shattered, the other two stand. Free roam has taken
+// over the sign ahead of the start by its name in the level's named record table.
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "missions/entities/AnimatedPropInstance.h"
 #include "missions/entities/GadgetInstance.h"
 #include "missions/files/MissionInstance.h"
 #include "tests/support/app/DemoKeys.h"
@@ -33,6 +35,7 @@ constexpr const char* kPropsFrames = "3600";
 constexpr int32_t kPropsSettleSteps = 60;
 constexpr int32_t kPropsPhaseLimit = 4000;
 constexpr int32_t kOnFoot = 14;
+constexpr int32_t kPropsFreeRoam = 10;
 constexpr int32_t kTargets = 3;
 /// The targets on the east road's inner kerb (data-src/Missions/OnFoot.txt).
 constexpr float kTargetX = 417.0f;
@@ -68,6 +71,8 @@ struct PropsSeen
     int32_t m_firstEvent = 0;
     int32_t m_otherEvents = 0;
     bool m_othersActive = false;
+    bool m_signTaken = false;
+    Vector4 m_signAt{0.0f, 0.0f, 0.0f, 1.0f};
 };
 PropsSeen s_props;
 
@@ -128,6 +133,7 @@ public:
             if (run.m_found == kTargets)
             {
                 WatchPlacements();
+                WatchSign();
                 NextScriptPhase(run, steps, PropsSeen::EPhase_TurnRound);
             }
             break;
@@ -167,6 +173,18 @@ private:
     static bool Knocked(const GadgetInstance& gadget) { return gadget.IsInState1() || gadget.IsInState2(); }
 
     /// Each target stands as a prop of its own where the mission places it.
+    /// Free roam's animated prop: found by its name, active, and its set streamed in.
+    static void WatchSign()
+    {
+        auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+        MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kPropsFreeRoam) : nullptr;
+        for (uint32_t i = 0; mission != nullptr && i < mission->Actors().InstanceCount(); ++i)
+            if (auto* const sign = dynamic_cast<AnimatedPropInstance*>(mission->Actors().GetInstance(int32_t(i))))
+            {
+                s_props.m_signTaken = sign->IsFound() && sign->IsActive() && sign->IsStreamedIn();
+                s_props.m_signAt = sign->GetPosition();
+            }
+    }
     void WatchPlacements()
     {
         PropsSeen& run = s_props;
@@ -230,4 +248,7 @@ TEST(MissionPropsRun, OnFootsTargetsStandOnTheEastRoadAndTheFirstFallsWhenTheCar
     EXPECT_TRUE(s_props.m_firstEvent == 1 || s_props.m_firstEvent == 2) << s_props.m_firstEvent;
     EXPECT_EQ(s_props.m_otherEvents, 0) << "the other two heard nothing";
     EXPECT_TRUE(s_props.m_othersActive) << "and still stand";
+    EXPECT_TRUE(s_props.m_signTaken) << "free roam took the sign over by its name";
+    EXPECT_NEAR(s_props.m_signAt.x, -36.0f, 0.01f);
+    EXPECT_NEAR(s_props.m_signAt.z, -409.0f, 0.01f);
 }
