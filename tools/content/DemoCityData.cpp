@@ -602,6 +602,20 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                     propProblem = "effect prop " + table.m_effects.back().m_switchProp + " is not listed above it";
                 return propProblem;
             }
+            if (key == "Name")
+            {
+                NamedPlacement named;
+                std::string model;
+                if (!(words >> named.m_name >> model >> named.m_x >> named.m_z) ||
+                    named.m_name.size() > LevelChunkKinds::kWormNameBytes)
+                    return std::string("a name needs a name of at most 16 characters, a model and x and z");
+                const int32_t index = table.FindModel(model);
+                if (index < 0)
+                    return "named model " + model + " is not listed above it";
+                named.m_model = uint32_t(index);
+                table.m_named.push_back(named);
+                return std::string();
+            }
             if (key == "Lookup")
             {
                 uint32_t lookupKey = 0;
@@ -961,8 +975,52 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     return WriteBlock(entries, what, out, error);
 }
 
+bool BuildNamedRecords(const Table& table, const DemoGroundData::Table& ground, uint32_t gridSize,
+                       std::vector<uint8_t>& out, std::string& error)
+{
+    out.clear();
+    if (table.m_named.empty())
+        return true;
+    EntryBytes bytes(4 + table.m_named.size() * LevelChunkKinds::kWormEntryBytes);
+    bytes.PutU32(0, uint32_t(table.m_named.size()));
+    for (size_t n = 0; n < table.m_named.size(); ++n)
+    {
+        const NamedPlacement& named = table.m_named[n];
+        bool found = false;
+        for (uint32_t region = 0; region < gridSize * gridSize && !found; ++region)
+        {
+            RegionArea area;
+            DemoGroundData::RegionCorner(region, gridSize, area.m_west, area.m_south);
+            std::vector<Placement> placements;
+            uint32_t tiles = 0;
+            if (!area.Holds(named.m_x, named.m_z) ||
+                !RegionPlacements(table, ground, region, gridSize, placements, tiles, error))
+                continue;
+            for (size_t i = tiles; i < placements.size() && !found; ++i)
+            {
+                const Placement& placed = placements[i];
+                if (placed.m_model != named.m_model || std::fabs(placed.m_x - named.m_x) > 0.01f ||
+                    std::fabs(placed.m_z - named.m_z) > 0.01f)
+                    continue;
+                const size_t at = 4 + n * LevelChunkKinds::kWormEntryBytes;
+                bytes.Put(at, named.m_name.data(), named.m_name.size());
+                bytes.PutU32(at + LevelChunkKinds::kWormSetIdAt, table.RegionSetId(region));
+                bytes.PutU32(at + LevelChunkKinds::kWormPlacementAt, uint32_t(i));
+                found = true;
+            }
+        }
+        if (!found)
+        {
+            error = "named placement " + named.m_name + " is not placed";
+            return false;
+        }
+    }
+    out = bytes.Take();
+    return true;
+}
+
 bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error,
-                         const std::vector<uint8_t>& roadNetwork)
+                         const std::vector<uint8_t>& roadNetwork, const std::vector<uint8_t>& namedRecords)
 {
     if (table.m_modelTable != kBlobSlot)
     {
@@ -1029,6 +1087,8 @@ bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::str
     DemoBarrierData::AddPropEntries(table, props);
     entries.push_back({LevelChunkKinds::kProp, kPropTableVersion, props.Write(), "Props"});
     entries.push_back({LevelChunkKinds::kGlut, kIdLookupVersion, ProjectileLookups(table), "Lookups"});
+    if (!namedRecords.empty())
+        entries.push_back({LevelChunkKinds::kWorm, kNamedRecordVersion, namedRecords, "Names"});
     std::vector<uint8_t> asrd;
     if (!EntityRecordTreeWriter::WriteIdList(EntityRecords(table), table.m_entityBlock, asrd, error))
         return false;
