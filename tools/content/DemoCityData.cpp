@@ -1004,7 +1004,7 @@ bool BuildNamedRecords(const Table& table, const DemoGroundData::Table& ground, 
                     continue;
                 const size_t at = 4 + n * LevelChunkKinds::kWormEntryBytes;
                 bytes.Put(at, named.m_name.data(), named.m_name.size());
-                bytes.PutU32(at + LevelChunkKinds::kWormSetIdAt, table.RegionSetId(region));
+                bytes.PutU32(at + LevelChunkKinds::kWormSetIdAt, Table::RegionSetId(region, gridSize));
                 bytes.PutU32(at + LevelChunkKinds::kWormPlacementAt, uint32_t(i));
                 found = true;
             }

@@ -204,7 +204,7 @@ private:
         (void)matrix;
         HoldScriptedKey(DemoKeys::kUp, m_up, speed < cruise);
         HoldScriptedKey(DemoKeys::kDown, m_down, speed > cruise + 4.0f);
-        SteerTowardOnKeys(*m_car, x, z, m_right, m_left);
+        SteerOnKeysTowards(*m_car, x, z, m_left, m_right);
     }
 
     void Finish(int32_t steps)
