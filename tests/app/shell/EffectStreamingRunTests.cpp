@@ -10,6 +10,7 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoRing.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
@@ -27,6 +28,8 @@ constexpr const char* kArrivalRunFrames = "300";
 constexpr int kArrivalRunRegions = 6;
 /// The standing chase camera settles by a few centimetres; it queries again only past 1.5 m.
 constexpr float kArrivalRunStill = 0.1f;
+/// How near the start (across the ground) the chase camera behind the standing player stands.
+constexpr float kArrivalRunNearStart = 20.0f;
 /// Ticks the run waits once every region is in.
 constexpr int kArrivalRunTicksAfter = 10;
 
@@ -77,7 +80,13 @@ public:
         if (PlaySession() == nullptr || streamer == nullptr || emitters == nullptr || camera == nullptr || run.m_done)
             return;
         ++run.m_ticks;
+        // Watched from when the camera stands behind the player at the start: before the first
+        // world step places it there it stands wherever play's set-up left it.
         const Vector4 at = camera->GetMatrix().m_rows[3];
+        const float fromStartX = at.x - DemoRing::kStartPosition[0];
+        const float fromStartZ = at.z - DemoRing::kStartPosition[2];
+        if (fromStartX * fromStartX + fromStartZ * fromStartZ > kArrivalRunNearStart * kArrivalRunNearStart)
+            return;
         const int regions = ArrivalRunLoadedRegions(*streamer);
         const uint32_t queries = emitters->GetQueryCount();
         if (m_havePrevious && regions > m_regions)
