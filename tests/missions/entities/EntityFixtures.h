@@ -26,7 +26,7 @@ inline MissionPropertySpec ShapeProperty(float shape, float a, float b, float c)
     return Property("Primitive", EPropertyType_Block16, ValueBytes(Shape{{shape, a, b, c}}));
 }
 
-/// The mission of the spec delivered to the system and activated (null when it could not be); `data`
+/// The mission `spec` describes, delivered to the system and activated (null when it could not be); `data`
 /// keeps the mission's bytes while it lives.
 inline MissionInstance* ActivateMission(MissionSystemService& system, const MissionSpec& spec,
                                         std::vector<std::vector<uint8_t>>& data)
@@ -50,7 +50,7 @@ protected:
     void SetUp() override { m_system = std::make_unique<MissionSystemService>(); }
     void TearDown() override { m_system.reset(); }
 
-    /// The mission of the spec, delivered and activated (null when it could not be).
+    /// The mission `spec` describes, delivered and activated (null when it could not be).
     MissionInstance* Activate(const MissionSpec& spec) { return ActivateMission(*m_system, spec, m_data); }
 
     std::unique_ptr<MissionSystemService> m_system;
