@@ -228,8 +228,8 @@ void HudItemSet::Update()
     default:
     {
         const MissionTimer* const timer = GetService<MissionTimer>(EWorldService_MissionTimer);
-        if (timer != nullptr && timer->m_running != 0)
-            UpdateTimer(float(timer->m_ticks) / kWorldStepsPerSecond);
+        if (timer != nullptr && timer->IsShown())
+            UpdateTimer(timer->GetValue());
         break;
     }
     }

@@ -3,6 +3,7 @@
 #include "world/Spooling/StreamViewerTracker.h"
 #include "core/registry/ServiceTypes.h"
 #include "world/WorldServiceIds.h"
+#include "world/MissionTimer.h"
 #include "world/ImpactListenerList.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
@@ -253,18 +254,6 @@ public:
     /// 12) and takes it off again; the least manager keeps nothing.
     virtual void AddTarget(int32_t /*kind*/, const void* /*object*/) {}
     virtual void RemoveTarget(int32_t /*kind*/, const void* /*object*/) {}
-};
-
-/// Service 180: a plain record of the mission timer.
-struct MissionTimer
-{
-    int32_t m_ticks;
-    int32_t m_running;
-    void Reset()
-    {
-        m_ticks = 0;
-        m_running = 0;
-    }
 };
 
 /// Service 186.
