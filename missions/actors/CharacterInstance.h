@@ -7,6 +7,7 @@
 #include "core/maths/Matrix44.h"
 #include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/CharacterAspects.h"
+#include "missions/entities/ActorQueries.h"
 #include "missions/entities/MissionEntity.h"
 #include "missions/system/EntityUpdateLists.h"
 #include "world/EntityInstance.h"
@@ -17,7 +18,9 @@ class CharacterActor;
 class VehicleBody;
 class VehicleInstance;
 
-class CharacterInstance final : public MissionEntity<EntityInstance, EEntityTypeId_Character>, private UpdateInterface
+class CharacterInstance final : public MissionEntity<EntityInstance, EEntityTypeId_Character>,
+                                public ActorStateQuery,
+                                private UpdateInterface
 {
 public:
     enum EFlag : uint32_t
@@ -57,6 +60,11 @@ public:
     void Update() override;
     /// The collection of one step at the tick, whatever the phase.
     void Collect(int32_t tick);
+
+    // ActorStateQuery: the position now, the kept velocity and the health.
+    Vector4 GetActorPosition() const override { return GetPosition(); }
+    Vector4 GetActorVelocity() const override { return m_values.m_velocity; }
+    float GetActorHealth() const override { return GetHealth(); }
 
     // Accessors: the actor's while it exists, else the kept values.
     Vector4 GetPosition() const;

@@ -7,6 +7,7 @@
 #include "missions/actors/MissionVehicle.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "world/GameRandom.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -176,6 +177,25 @@ void* VehicleInstance::QueryInterface(int32_t kind)
 VehicleBody* VehicleInstance::GetVehicle() const
 {
     return m_object != nullptr ? m_object->GetBody() : nullptr;
+}
+
+Vector4 VehicleInstance::GetActorPosition() const
+{
+    return GetPositionAt(CurrentTick());
+}
+
+float VehicleInstance::GetActorHealth() const
+{
+    return 1.0f - (m_object != nullptr ? m_object->GetDamageValue() : 0.0f);
+}
+
+bool VehicleInstance::GetBodyCondition(int32_t& condition) const
+{
+    VehicleBody* const body = GetVehicle();
+    if (body == nullptr)
+        return false;
+    condition = body->GetCondition();
+    return true;
 }
 
 Vector4 VehicleInstance::GetPositionAt(int32_t tick) const

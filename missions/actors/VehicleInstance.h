@@ -6,6 +6,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Quaternion.h"
 #include "missions/actors/ActorModelRequest.h"
+#include "missions/entities/ActorQueries.h"
 #include "missions/entities/MissionEntity.h"
 #include "world/EntityInstance.h"
 
@@ -14,7 +15,7 @@
 class MissionVehicle;
 class VehicleBody;
 
-class VehicleInstance final : public MissionEntity<EntityInstance, EEntityTypeId_Vehicle>
+class VehicleInstance final : public MissionEntity<VehicleInstanceSource, EEntityTypeId_Vehicle>, public ActorStateQuery
 {
 public:
     enum EFlag : uint32_t
@@ -43,8 +44,12 @@ public:
     void* QueryInterface(int32_t kind) override;
 
     MissionVehicle* GetWorldObject() const { return m_object; }
+    // ActorStateQuery: the position now, 1 - the damage value, and the body's condition.
+    Vector4 GetActorPosition() const override;
+    float GetActorHealth() const override;
+    bool GetBodyCondition(int32_t& condition) const override;
     /// The vehicle of the world object, or null.
-    VehicleBody* GetVehicle() const;
+    VehicleBody* GetVehicle() const override;
     Vector4 GetPositionAt(int32_t tick) const;
     Matrix44 GetMatrixAt(int32_t tick) const;
     /// Seat or door point n (0-7) in the vehicle's frame and in the world.
