@@ -51,7 +51,7 @@ float HeadingOf(const Matrix44& matrix)
 
 CharacterInstance::~CharacterInstance()
 {
-    MissionEntityTracker::Get().RemoveWaitingInstance(this);
+    MissionEntityTracker::Get().RemovePendingInstance(this);
     if (m_listed)
     {
         if (EntityUpdateLists* const lists = FindEntityUpdateLists())
@@ -129,7 +129,7 @@ EntityInstance* CharacterInstance::Create(const PropertyReader& block, uint32_t 
         ActorModelRequest::MissionRequestPlace(mission->GetCurrentMissionId(), x, z);
     m_request.SetPlace(x, z);
     m_request.Request(m_model);
-    MissionEntityTracker::Get().AddWaitingInstance(this, (m_flags & EFlag_ActivateOnCreation) != 0);
+    MissionEntityTracker::Get().AddPendingInstance(this, (m_flags & EFlag_ActivateOnCreation) != 0);
 
     m_creationTick = CurrentTick();
     m_values = CharacterStepValues{};

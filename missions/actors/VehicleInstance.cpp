@@ -22,7 +22,7 @@ int32_t CurrentTick()
 
 VehicleInstance::~VehicleInstance()
 {
-    MissionEntityTracker::Get().RemoveWaitingInstance(this);
+    MissionEntityTracker::Get().RemovePendingInstance(this);
     if (m_object != nullptr)
     {
         m_object->Release();
@@ -61,7 +61,7 @@ EntityInstance* VehicleInstance::Create(const PropertyReader& block, uint32_t /*
     }
     if (m_tint < 0)
         m_tint = -1;
-    MissionEntityTracker::Get().AddWaitingInstance(this, (m_flags & EFlag_ActivateOnCreation) != 0);
+    MissionEntityTracker::Get().AddPendingInstance(this, (m_flags & EFlag_ActivateOnCreation) != 0);
 
     float x = m_matrix.m_rows[3].x;
     float z = m_matrix.m_rows[3].z;

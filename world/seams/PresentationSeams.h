@@ -230,8 +230,8 @@ public:
     virtual void ReleaseHeldVehicleModel() {}
     /// An instance waits for its world object: asked to make it every step until it is made; a
     /// blocking one holds its mission's start back meanwhile. Removed when it goes.
-    virtual void AddWaitingInstance(EntityInstance* /*instance*/, bool /*blocking*/) {}
-    virtual void RemoveWaitingInstance(EntityInstance* /*instance*/) {}
+    virtual void AddPendingInstance(EntityInstance* /*instance*/, bool /*blocking*/) {}
+    virtual void RemovePendingInstance(EntityInstance* /*instance*/) {}
 
     /// The tracker (never null).
     static MissionEntityTracker& Get();

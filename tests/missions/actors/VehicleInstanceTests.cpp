@@ -105,3 +105,37 @@ TEST_F(VehicleInstanceTest, TheModelIsRequestedOnceAndOnlyWhileActiveWithBit25)
     EXPECT_EQ(Requests(EResourceKind_Vehicle, 13), 0);
     EXPECT_EQ(Requests(EResourceKind_Vehicle, 14), 0);
 }
+
+namespace
+{
+/// Keeps the pending instances and their blocking flags.
+class PendingTracker final : public MissionEntityTracker
+{
+public:
+    void AddPendingInstance(EntityInstance* instance, bool blocking) override
+    {
+        m_pending.push_back({instance, blocking});
+    }
+    void RemovePendingInstance(EntityInstance* instance) override
+    {
+        std::erase_if(m_pending, [&](const auto& entry) { return entry.first == instance; });
+    }
+    std::vector<std::pair<EntityInstance*, bool>> m_pending;
+};
+} // namespace
+
+TEST_F(VehicleInstanceTest, InstancesWaitAtTheTrackerForTheirWorldObjectsUntilTheyGo)
+{
+    PendingTracker tracker;
+    MissionEntityTracker::Set(&tracker);
+    MissionInstance* const mission =
+        ActivateActors({VehicleRecord(12), VehicleRecord(13, {FlagsProperty(0)}), CharacterRecord(88)});
+    ASSERT_NE(mission, nullptr);
+    ASSERT_EQ(tracker.m_pending.size(), 3u);
+    EXPECT_EQ(tracker.m_pending[0], std::make_pair(mission->Actors().GetInstance(0), true)) << "bit 0 blocks";
+    EXPECT_EQ(tracker.m_pending[1], std::make_pair(mission->Actors().GetInstance(1), false));
+    EXPECT_EQ(tracker.m_pending[2], std::make_pair(mission->Actors().GetInstance(2), false));
+    mission->Deactivate(false);
+    EXPECT_TRUE(tracker.m_pending.empty());
+    MissionEntityTracker::Set(nullptr);
+}
