@@ -202,6 +202,11 @@ private:
 class MissionVehicle final : public MissionVehicleBase
 {
 public:
+    MissionVehicle() = default;
+    /// Withdraws the vehicle from the offer before the base gives it back.
+    ~MissionVehicle() override { Unlink(); }
+    MissionVehicle(const MissionVehicle&) = delete;
+    MissionVehicle& operator=(const MissionVehicle&) = delete;
     bool Link() override;
     void Unlink() override;
     bool IsEnabled() const { return m_enabled; }

@@ -209,3 +209,14 @@ TEST_F(MissionVehicleTest, WithNoVehicleFreeOneAmbientVehicleIsFreedForOneMoreTr
     EXPECT_EQ(traffic.m_agents.size(), 1u);
     vehicle->Unlink();
 }
+
+TEST_F(MissionVehicleTest, AnOfferedVehicleIsWithdrawnWhenItsInstanceGoes)
+{
+    MissionVehicle* const vehicle = MakeVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_TRUE(vehicle->Link());
+    ASSERT_EQ(m_provider.m_entries.size(), 1u);
+    m_missions.reset();
+    EXPECT_TRUE(m_provider.m_entries.empty());
+    EXPECT_TRUE(m_hazards.m_entries.empty());
+}
