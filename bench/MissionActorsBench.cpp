@@ -3,27 +3,20 @@
 // taking their vehicles from the vehicle system in one step. "step_fraction" is one step's time
 // over the 8.33 ms of one world step, measured in the thread's processor time.
 #include "bench/BenchVehicleSystem.h"
+#include "bench/ThreadClock.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/actors/MissionVehicle.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace
 {
-constexpr double kStepSeconds = 1.0 / 120.0;
+constexpr double kStepSeconds = kWorldStepSeconds;
 constexpr int32_t kCharacters = 64;
 constexpr int32_t kVehicles = 8;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 /// A node steering one aspect with a value that moves with the tick.
 class BenchController final : public CharacterAspectController

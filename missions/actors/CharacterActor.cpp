@@ -58,24 +58,14 @@ void CharacterActor::Spawn(const CharacterActorSpawn& spawn)
 
 void CharacterActor::Enable()
 {
-    if (m_inWorld)
-        return;
-    m_inWorld = true;
-    if (m_vehicle != nullptr && m_vehicle->GetStreamingAreaLink().GetArea() != nullptr &&
-        m_areaLink.JoinArea(this, 0, m_vehicle->GetStreamingAreaLink(), nullptr, false))
-        return;
-    const StreamingPlace place{m_values.m_position.x, 0, m_values.m_position.z, 0};
-    m_areaLink.CreateArea(this, true, place, 0.0f);
+    m_membership.Join(this, m_values.m_position.x, m_values.m_position.z,
+                      m_vehicle != nullptr ? &m_vehicle->GetStreamingAreaLink() : nullptr);
 }
 
 void CharacterActor::LeaveWorld()
 {
-    if (!m_inWorld)
-        return;
-    m_inWorld = false;
-    if (m_areaLink.GetArea() != nullptr)
-        m_areaLink.Leave(false);
-    Unlink();
+    if (m_membership.Leave())
+        Unlink();
 }
 
 void CharacterActor::Release()
@@ -168,7 +158,7 @@ bool CharacterActor::Link()
         return m_character != nullptr;
     if (m_spawnMode == ESpawnMode_Area)
     {
-        if (StreamingAreaObject* const area = m_areaLink.GetArea())
+        if (StreamingAreaObject* const area = m_membership.GetLink().GetArea())
             area->GetPosition(m_values.m_position.x, m_values.m_position.z);
     }
     m_character = SpawnCharacter();
@@ -401,12 +391,7 @@ Vector4 CharacterActor::GetPositionAt(int32_t tick) const
 {
     if (m_character != nullptr)
         return GetPosition();
-    const float seconds = ElapsedSeconds(m_spawnTick, tick);
-    Vector4 out = m_values.m_position;
-    out.x += m_values.m_velocity.x * seconds;
-    out.y += m_values.m_velocity.y * seconds;
-    out.z += m_values.m_velocity.z * seconds;
-    return out;
+    return Extrapolate(m_values.m_position, m_values.m_velocity, ElapsedSeconds(m_spawnTick, tick));
 }
 
 float CharacterActor::GetHeadingAt(int32_t tick) const

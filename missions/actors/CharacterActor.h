@@ -8,6 +8,7 @@
 #include "core/app/CharacterInterface.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/PositionedObject.h"
+#include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterAspects.h"
 #include "missions/actors/OffenderInterface.h"
 #include "world/EntityInstance.h"
@@ -73,7 +74,7 @@ public:
     /// One character step with the instance's values.
     void Step(const CharacterStepValues& values);
 
-    bool IsInWorld() const { return m_inWorld; }
+    bool IsInWorld() const { return m_membership.IsInWorld(); }
     bool HasCharacter() const { return m_character != nullptr; }
     Character* GetLinkedCharacter() const { return m_character; }
     HumanPlayer* GetHumanPlayer() const { return m_player; }
@@ -122,7 +123,7 @@ public:
     void ActivateStreamed() override { Link(); }
     void DeactivateStreamed() override { Unlink(); }
     bool IsStreamingBusy() override { return m_isPlayer; }
-    StreamingAreaLink& GetStreamingAreaLink() override { return m_areaLink; }
+    StreamingAreaLink& GetStreamingAreaLink() override { return m_membership.GetLink(); }
 
     // OffenderInterface.
     float GetFelony(int32_t channel) const override;
@@ -156,7 +157,6 @@ private:
     Character* m_character = nullptr;
     HumanPlayer* m_player = nullptr;
     bool m_reservedControllers = false;
-    bool m_inWorld = false;
     bool m_active = false;
     ESpawnMode m_spawnMode = ESpawnMode_Kept;
     bool m_isPlayer = false;
@@ -175,5 +175,5 @@ private:
     uint8_t m_option = 0;
     KeptPlace m_keptPlace{*this};
     CharacterStreamListener* m_streamListener = nullptr;
-    StreamingAreaLink m_areaLink;
+    ActorStreamingMembership m_membership;
 };

@@ -5,6 +5,7 @@
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/MissionVehicle.h"
 #include "missions/actors/VehicleInstance.h"
@@ -367,12 +368,7 @@ Vector4 CharacterInstance::GetPositionAt(int32_t tick) const
 {
     if (m_actor != nullptr)
         return m_actor->GetPositionAt(tick);
-    const float seconds = float(tick - m_creationTick) * kTickSeconds;
-    Vector4 out = m_values.m_position;
-    out.x += m_values.m_velocity.x * seconds;
-    out.y += m_values.m_velocity.y * seconds;
-    out.z += m_values.m_velocity.z * seconds;
-    return out;
+    return Extrapolate(m_values.m_position, m_values.m_velocity, float(tick - m_creationTick) * kTickSeconds);
 }
 
 float CharacterInstance::GetHeadingAt(int32_t tick) const

@@ -71,21 +71,13 @@ void MissionVehicleBase::Spawn(const MissionVehicleSpawn& spawn)
 
 void MissionVehicleBase::Enable()
 {
-    if (m_inWorld)
-        return;
-    m_inWorld = true;
-    const StreamingPlace place{m_keptPosition.x, 0, m_keptPosition.z, 0};
-    m_areaLink.CreateArea(this, true, place, 0.0f);
+    m_membership.Join(this, m_keptPosition.x, m_keptPosition.z);
 }
 
 void MissionVehicleBase::LeaveWorld()
 {
-    if (!m_inWorld)
-        return;
-    m_inWorld = false;
-    if (m_areaLink.GetArea() != nullptr)
-        m_areaLink.Leave(false);
-    Unlink();
+    if (m_membership.Leave())
+        Unlink();
 }
 
 bool MissionVehicleBase::IsModelReady() const
@@ -107,7 +99,7 @@ VehicleBody* MissionVehicleBase::TakeBody()
     if (m_spawnMode == ESpawnMode_Area)
     {
         // The streaming area's place; its heading is the kept one.
-        if (StreamingAreaObject* const area = m_areaLink.GetArea())
+        if (StreamingAreaObject* const area = m_membership.GetLink().GetArea())
             area->GetPosition(position.x, position.z);
     }
     uint32_t model = m_model;
@@ -206,7 +198,7 @@ Vector4 MissionVehicleBase::GetPosition() const
     }
     if (m_spawnMode == ESpawnMode_Area)
     {
-        if (StreamingAreaObject* const area = m_areaLink.GetArea())
+        if (StreamingAreaObject* const area = m_membership.GetLink().GetArea())
         {
             Vector4 out = m_keptPosition;
             area->GetPosition(out.x, out.z);

@@ -9,6 +9,7 @@
 #include "core/maths/PositionedObject.h"
 #include "core/maths/Quaternion.h"
 #include "core/maths/RandomGenerator.h"
+#include "missions/actors/ActorStreaming.h"
 #include "missions/actors/OffenderInterface.h"
 #include "world/EntityInstance.h"
 #include "world/StreamingArea.h"
@@ -94,7 +95,7 @@ public:
 
     VehicleBody* GetBody() const { return m_body; }
     bool HasBody() const { return m_body != nullptr; }
-    bool IsInWorld() const { return m_inWorld; }
+    bool IsInWorld() const { return m_membership.IsInWorld(); }
     bool IsActive() const { return m_active; }
     void SetMissionId(int32_t id) { m_missionId = id; }
     int32_t GetMissionId() const { return m_missionId; }
@@ -159,7 +160,7 @@ public:
     void ActivateStreamed() override { Link(); }
     void DeactivateStreamed() override { Unlink(); }
     bool IsStreamingBusy() override { return IsPlayersVehicle(); }
-    StreamingAreaLink& GetStreamingAreaLink() override { return m_areaLink; }
+    StreamingAreaLink& GetStreamingAreaLink() override { return m_membership.GetLink(); }
 
 protected:
     // LocatableInterface.
@@ -178,7 +179,6 @@ private:
     EntityInstance* m_owner = nullptr;
     int32_t m_missionId = -1;
     VehicleBody* m_body = nullptr;
-    bool m_inWorld = false;
     bool m_active = false;
     uint16_t m_model = 0;
     bool m_requestHeld = false;
@@ -196,7 +196,7 @@ private:
     bool m_openedPart5 = false;
     uint32_t m_userWords[2] = {};
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
-    StreamingAreaLink m_areaLink;
+    ActorStreamingMembership m_membership;
 };
 
 class MissionVehicle final : public MissionVehicleBase
