@@ -13,6 +13,7 @@ class CharacterInterface;
 class MissionInstance;
 class PositionedObject;
 class PropertyReader;
+class VehicleBody;
 
 /// The type ids of the instance classes.
 enum EEntityTypeId : uint32_t
@@ -166,4 +167,13 @@ public:
     uint32_t GetTypeId() const override { return EEntityTypeId_AiSpawnPoint; }
     /// The object spawned, or null while there is none.
     virtual PositionedObject* GetSpawnedObject() = 0;
+};
+
+/// What the game reads of a vehicle instance (class 112): its world object is its kind-0 interface,
+/// and this is the vehicle that world object holds while it is linked (else null).
+class VehicleInstanceSource : public EntityInstance
+{
+public:
+    uint32_t GetTypeId() const override { return EEntityTypeId_Vehicle; }
+    virtual VehicleBody* GetVehicle() const = 0;
 };
