@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CharacterInterface;
+class MissionEntityStreamingOps;
 class MissionInstance;
 class PositionedObject;
 class PropertyReader;
@@ -81,6 +82,8 @@ public:
     }
     /// The world object made for the instance, or null while it cannot be made.
     virtual void* CreateWorldObject() { return nullptr; }
+    /// The world object made, as the mission entity tracker keeps it, or null.
+    virtual MissionEntityStreamingOps* GetTrackedObject() { return nullptr; }
     /// Puts the instance into play; false asks the caller to try again later.
     virtual bool Activate() { return true; }
     virtual void Deactivate() {}

@@ -17,6 +17,7 @@
 #include "vehicles/bodies/VehiclePhysicsLevels.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/SpoolableResourceManager.h"
+#include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ float ElapsedSeconds(int32_t from, int32_t to)
 
 CharacterActor::~CharacterActor()
 {
+    MissionEntityTracker::Get().RemoveObject(this);
     LeaveWorld();
     Unlink();
 }
@@ -399,6 +401,15 @@ float CharacterActor::GetHeadingAt(int32_t tick) const
     if (m_character != nullptr)
         return m_character->GetHeading();
     return m_values.m_heading + m_values.m_turnRate * ElapsedSeconds(m_spawnTick, tick);
+}
+
+bool CharacterActor::GetTrackedPosition(float& x, float& y, float& z) const
+{
+    const Vector4 position = GetPosition();
+    x = position.x;
+    y = position.y;
+    z = position.z;
+    return true;
 }
 
 Vector4 CharacterActor::GetPosition() const

@@ -124,6 +124,11 @@ public:
     void DeactivateStreamed() override { Unlink(); }
     bool IsStreamingBusy() override { return m_isPlayer; }
     StreamingAreaLink& GetStreamingAreaLink() override { return m_membership.GetLink(); }
+    bool IsTrackedInUse() override { return m_active || m_isPlayer; }
+    bool IsTrackedInWorld() const override { return IsInWorld(); }
+    int32_t GetTrackedMissionId() const override { return m_missionId; }
+    bool GetTrackedPosition(float& x, float& y, float& z) const override;
+    void DisposeTracked() override { Release(); }
 
     // OffenderInterface.
     float GetFelony(int32_t channel) const override;

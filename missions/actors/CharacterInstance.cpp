@@ -149,6 +149,11 @@ EntityInstance* CharacterInstance::Create(const PropertyReader& block, uint32_t 
     return this;
 }
 
+MissionEntityStreamingOps* CharacterInstance::GetTrackedObject()
+{
+    return m_actor;
+}
+
 void* CharacterInstance::CreateWorldObject()
 {
     if (m_actor != nullptr)

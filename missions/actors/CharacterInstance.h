@@ -44,6 +44,7 @@ public:
     EntityInstance* Create(const PropertyReader& block, uint32_t actorWord, uint32_t userWordA, uint32_t userWordB,
                            MissionInstance* mission) override;
     void* CreateWorldObject() override;
+    MissionEntityStreamingOps* GetTrackedObject() override;
     bool Activate() override;
     void Deactivate() override;
     void* QueryInterface(int32_t kind) override;

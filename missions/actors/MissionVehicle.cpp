@@ -53,6 +53,7 @@ MissionVehicleBase::MissionVehicleBase() = default;
 
 MissionVehicleBase::~MissionVehicleBase()
 {
+    MissionEntityTracker::Get().RemoveObject(this);
     Unlink();
     LeaveWorld();
 }
@@ -273,6 +274,15 @@ void MissionVehicleBase::SetPlacement(const Matrix44& matrix)
 {
     m_spawn.m_matrix = matrix;
     Place(matrix.m_rows[3], HeadingOf(matrix));
+}
+
+bool MissionVehicleBase::GetTrackedPosition(float& x, float& y, float& z) const
+{
+    const Vector4 position = GetPosition();
+    x = position.x;
+    y = position.y;
+    z = position.z;
+    return true;
 }
 
 bool MissionVehicleBase::IsPlayersVehicle() const

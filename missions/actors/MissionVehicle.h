@@ -161,6 +161,11 @@ public:
     void DeactivateStreamed() override { Unlink(); }
     bool IsStreamingBusy() override { return IsPlayersVehicle(); }
     StreamingAreaLink& GetStreamingAreaLink() override { return m_membership.GetLink(); }
+    bool IsTrackedInUse() override { return IsPlayersVehicle(); }
+    bool IsTrackedInWorld() const override { return IsInWorld(); }
+    int32_t GetTrackedMissionId() const override { return m_missionId; }
+    bool GetTrackedPosition(float& x, float& y, float& z) const override;
+    void DisposeTracked() override { Release(); }
 
 protected:
     // LocatableInterface.

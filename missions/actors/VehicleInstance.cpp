@@ -79,6 +79,11 @@ EntityInstance* VehicleInstance::Create(const PropertyReader& block, uint32_t /*
     return this;
 }
 
+MissionEntityStreamingOps* VehicleInstance::GetTrackedObject()
+{
+    return m_object;
+}
+
 void* VehicleInstance::CreateWorldObject()
 {
     if (m_object != nullptr)
