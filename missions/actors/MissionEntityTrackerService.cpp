@@ -3,7 +3,6 @@
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
-#include "core/registry/StaticRegistration.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/EntityInstance.h"
@@ -38,8 +37,6 @@ auto Snapshot(List& list)
         copy.push_back(value);
     return copy;
 }
-
-const StaticRegistration s_registration{[] { MissionEntityTracker::Set(&MissionEntityTrackerService::Global()); }};
 } // namespace
 
 MissionEntityTrackerService::~MissionEntityTrackerService()

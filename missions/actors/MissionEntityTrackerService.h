@@ -33,7 +33,7 @@ public:
     MissionEntityTrackerService(const MissionEntityTrackerService&) = delete;
     MissionEntityTrackerService& operator=(const MissionEntityTrackerService&) = delete;
 
-    /// The program's tracker, put in place when the program starts.
+    /// The program's tracker: it lives as long as the program.
     static MissionEntityTrackerService& Global();
 
     void Update() override;

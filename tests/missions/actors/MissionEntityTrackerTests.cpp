@@ -1,6 +1,8 @@
 // The mission entity tracker: pending instances asked every step until their world objects exist,
 // held objects disposed of at a mission's start unless in use, the area objects it watches, and the
 // held vehicle model let go once the player is more than 70 m away.
+#include "core/registry/ObjectPool.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/MissionEntityTrackerService.h"
 #include "tests/missions/actors/ActorFixtures.h"
@@ -11,24 +13,39 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace
 {
 /// A world object as the tracker sees it; as the real ones, it leaves the tracker as it goes.
 class TrackedObject final : public MissionEntityStreamingOps
 {
 public:
-    ~TrackedObject() override { MissionEntityTracker::Get().RemoveObject(this); }
+    ~TrackedObject() override
+    {
+        MissionEntityTracker::Get().RemoveObject(this);
+        if (m_link.GetArea() != nullptr)
+            m_link.Leave(false);
+    }
     bool IsStreamingReady() override { return true; }
     void ActivateStreamed() override {}
     void DeactivateStreamed() override {}
-    bool IsStreamingBusy() override { return false; }
+    bool IsStreamingBusy() override { return m_inUse; }
     StreamingAreaLink& GetStreamingAreaLink() override { return m_link; }
-    bool IsTrackedInUse() override { return m_inUse; }
     bool IsTrackedInWorld() const override { return m_inWorld; }
     int32_t GetTrackedMissionId() const override { return m_missionId; }
+    bool GetTrackedPosition(float& x, float& y, float& z) const override
+    {
+        x = m_position.x;
+        y = m_position.y;
+        z = m_position.z;
+        return true;
+    }
     void DisposeTracked() override { ++m_disposals; }
 
     StreamingAreaLink m_link;
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_inUse = false;
     bool m_inWorld = false;
     int32_t m_missionId = -1;
@@ -67,7 +84,7 @@ protected:
     void TearDown() override
     {
         m_tracker.ReleaseAll();
-        MissionEntityTracker::Set(&MissionEntityTrackerService::Global());
+        MissionEntityTracker::Set(nullptr);
         ActorMissionTest::TearDown();
     }
     /// The instance's object, made and held by the tracker.
@@ -81,11 +98,6 @@ protected:
     MissionEntityTrackerService m_tracker;
 };
 } // namespace
-
-TEST(MissionEntityTrackerProgram, TheProgramsTrackerIsInPlaceFromTheStart)
-{
-    EXPECT_EQ(&MissionEntityTracker::Get(), &MissionEntityTrackerService::Global());
-}
 
 TEST_F(MissionEntityTrackerTest, APendingInstanceIsAskedEveryStepUntilItsObjectExists)
 {
@@ -226,4 +238,56 @@ TEST_F(MissionEntityTrackerTest, TheHeldVehicleModelIsLetGoOnlyBeyondSeventyMetr
         ServiceTable[EWorldService_GameWorld] = nullptr;
         world.ClearPlayer();
     }
+}
+
+TEST_F(MissionEntityTrackerTest, HeldObjectsNearAPointGoThroughTheirAreasUnlessInUse)
+{
+    // The mission system's pools hold the areas while it runs; without it the test reserves them.
+    const bool reserved = ObjectPool::Table().Descriptor(EObjectPool_StreamingAreas).m_capacity == 0 &&
+                          ObjectPool::Reserve(EObjectPool_StreamingAreas, 8) != nullptr;
+    ASSERT_GE(ObjectPool::FreeCount(EObjectPool_StreamingAreas), 5);
+    const Vector4 point{100.0f, 2.0f, 50.0f, 1.0f};
+    struct Case
+    {
+        const char* m_what;
+        Vector4 m_position;
+        bool m_inUse;
+        bool m_disposed;
+    };
+    const Case cases[] = {
+        {"near", {108.0f, 2.0f, 55.0f, 1.0f}, false, true},
+        {"near and in use", {101.0f, 2.0f, 50.0f, 1.0f}, true, false},
+        {"outside the radius", {110.0f, 2.0f, 50.0f, 1.0f}, false, false},
+        {"above the band", {100.0f, 5.1f, 50.0f, 1.0f}, false, false},
+        {"within the band", {100.0f, -0.9f, 50.0f, 1.0f}, false, true},
+    };
+    std::vector<std::unique_ptr<SlowInstance>> instances;
+    for (const Case& c : cases)
+    {
+        instances.push_back(std::make_unique<SlowInstance>(1));
+        TrackedObject& object = Hold(*instances.back());
+        object.m_position = c.m_position;
+        object.m_inWorld = true;
+        object.m_inUse = c.m_inUse;
+        // An area of its own, complete at once.
+        ASSERT_TRUE(object.m_link.CreateArea(&object, false, StreamingPlace{c.m_position.x, 0, c.m_position.z, 0},
+                                             1.0f));
+    }
+    // Out of the world, it goes wherever it is.
+    instances.push_back(std::make_unique<SlowInstance>(1));
+    TrackedObject& away = Hold(*instances.back());
+    away.m_position = Vector4{900.0f, 0.0f, 900.0f, 1.0f};
+
+    m_tracker.DisposeHeldObjectsNear(point, 100.0f, 3.0f);
+    m_tracker.Update();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        TrackedObject& object = instances[i]->m_object;
+        EXPECT_EQ(object.m_disposals, cases[i].m_disposed ? 1 : 0) << cases[i].m_what;
+        EXPECT_EQ(m_tracker.IsHeld(&object), !cases[i].m_disposed) << cases[i].m_what;
+    }
+    EXPECT_EQ(away.m_disposals, 1);
+    instances.clear();
+    if (reserved)
+        ObjectPool::Release(EObjectPool_StreamingAreas);
 }
