@@ -48,7 +48,7 @@ public:
     void AddPendingInstance(EntityInstance* instance, bool blocking) override;
     void RemovePendingInstance(EntityInstance* instance) override;
 
-    bool HasBlockingPending();
+    bool HasBlockingPending() override;
     /// Queues the object for disposal at the next update (once).
     void QueueDelete(MissionEntityStreamingOps* object);
     /// As OnMissionStarting, for the held objects within the squared radius (across the ground)

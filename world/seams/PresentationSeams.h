@@ -232,6 +232,8 @@ public:
     /// blocking one holds its mission's start back meanwhile. Removed when it goes.
     virtual void AddPendingInstance(EntityInstance* /*instance*/, bool /*blocking*/) {}
     virtual void RemovePendingInstance(EntityInstance* /*instance*/) {}
+    /// Whether a blocking instance still waits for its world object.
+    virtual bool HasBlockingPending() { return false; }
 
     /// The tracker (never null).
     static MissionEntityTracker& Get();
