@@ -44,3 +44,12 @@ inline Vector4 Extrapolate(const Vector4& position, const Vector4& velocity, flo
     return Vector4{position.x + velocity.x * seconds, position.y + velocity.y * seconds,
                    position.z + velocity.z * seconds, position.w};
 }
+
+/// Writes the position's three coordinates; true.
+inline bool WritePosition(const Vector4& position, float& x, float& y, float& z)
+{
+    x = position.x;
+    y = position.y;
+    z = position.z;
+    return true;
+}

@@ -403,15 +403,6 @@ float CharacterActor::GetHeadingAt(int32_t tick) const
     return m_values.m_heading + m_values.m_turnRate * ElapsedSeconds(m_spawnTick, tick);
 }
 
-bool CharacterActor::GetTrackedPosition(float& x, float& y, float& z) const
-{
-    const Vector4 position = GetPosition();
-    x = position.x;
-    y = position.y;
-    z = position.z;
-    return true;
-}
-
 Vector4 CharacterActor::GetPosition() const
 {
     if (m_character == nullptr)

@@ -127,7 +127,10 @@ public:
     bool IsTrackedInUse() override { return m_active || m_isPlayer; }
     bool IsTrackedInWorld() const override { return IsInWorld(); }
     int32_t GetTrackedMissionId() const override { return m_missionId; }
-    bool GetTrackedPosition(float& x, float& y, float& z) const override;
+    bool GetTrackedPosition(float& x, float& y, float& z) const override
+    {
+        return WritePosition(GetPosition(), x, y, z);
+    }
     void DisposeTracked() override { Release(); }
 
     // OffenderInterface.

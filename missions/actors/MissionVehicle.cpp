@@ -276,15 +276,6 @@ void MissionVehicleBase::SetPlacement(const Matrix44& matrix)
     Place(matrix.m_rows[3], HeadingOf(matrix));
 }
 
-bool MissionVehicleBase::GetTrackedPosition(float& x, float& y, float& z) const
-{
-    const Vector4 position = GetPosition();
-    x = position.x;
-    y = position.y;
-    z = position.z;
-    return true;
-}
-
 bool MissionVehicleBase::IsPlayersVehicle() const
 {
     if (m_body == nullptr)

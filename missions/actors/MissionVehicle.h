@@ -164,7 +164,10 @@ public:
     bool IsTrackedInUse() override { return IsPlayersVehicle(); }
     bool IsTrackedInWorld() const override { return IsInWorld(); }
     int32_t GetTrackedMissionId() const override { return m_missionId; }
-    bool GetTrackedPosition(float& x, float& y, float& z) const override;
+    bool GetTrackedPosition(float& x, float& y, float& z) const override
+    {
+        return WritePosition(GetPosition(), x, y, z);
+    }
     void DisposeTracked() override { Release(); }
 
 protected:
