@@ -49,12 +49,9 @@ void GameSpeed::ApplyRate()
         m_worldStep->SetRate(GetWorldStepRate());
 }
 
-void GameSpeed::AttachWorldStep(Ticker& ticker, TickEntry& entry, bool dueAtOnce)
+void GameSpeed::AttachWorldStep(Ticker& ticker, TickEntry& entry)
 {
-    if (dueAtOnce)
-        ticker.AddEntryDue(entry, GetWorldStepRate());
-    else
-        ticker.AddEntry(entry, GetWorldStepRate());
+    ticker.AddEntry(entry, GetWorldStepRate());
     if (m_worldStep == nullptr)
         m_previousSource = InstallTimeScaleSource(this);
     m_worldStep = &entry;

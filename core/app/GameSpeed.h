@@ -30,8 +30,8 @@ public:
 
     /// Adds the world-step entry to the ticker at the current rate (paused at a rate of 0) and
     /// re-rates it on every later change until it is detached. The countdown timer reads the time
-    /// scale from here meanwhile. Due at once, its first step comes in the ticker's next slice.
-    void AttachWorldStep(Ticker& ticker, TickEntry& entry, bool dueAtOnce = false);
+    /// scale from here meanwhile.
+    void AttachWorldStep(Ticker& ticker, TickEntry& entry);
     /// Takes the entry out of the ticker and forgets it; an entry not attached is only removed.
     void DetachWorldStep(Ticker& ticker, TickEntry& entry);
     bool IsAttached() const { return m_worldStep != nullptr; }

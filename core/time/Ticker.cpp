@@ -29,13 +29,6 @@ void Ticker::AddEntry(TickEntry& entry, float rate)
     entry.LinkBefore(m_head);
 }
 
-void Ticker::AddEntryDue(TickEntry& entry, float rate)
-{
-    AddEntry(entry, rate);
-    if (!entry.m_paused)
-        entry.m_countdown = 0;
-}
-
 void Ticker::RemoveEntry(TickEntry& entry)
 {
     entry.Unlink();

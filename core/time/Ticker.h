@@ -22,9 +22,6 @@ public:
     /// with a full period at the given rate. An entry already in a ticker is moved here.
     /// A rate that is not positive adds it paused, to be started with TickEntry::SetRate.
     void AddEntry(TickEntry& entry, float rate);
-    /// The same, but due at once: it fires in the ticker's next slice of time, then keeps its
-    /// period from there.
-    void AddEntryDue(TickEntry& entry, float rate);
     /// Takes the entry out; it fires no more.
     void RemoveEntry(TickEntry& entry);
     /// Spends the elapsed ticks: fires every due entry in order of expiry (on equal

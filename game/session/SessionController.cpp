@@ -161,13 +161,25 @@ void SessionController::Enter()
     if (LoadingScreen* loading = GetLoadingScreen())
         loading->Hide();
     m_waitRequested = false;
-    // Play's world steps keep to the frame play is entered in. Entered on its first game tick,
-    // the first world step comes on the next tick; entered on a later one (the level's loading
-    // ended a tick or more into the frame), it comes at once, so that it still falls in this
-    // frame and the steps after it meet the same frames, keys and streaming as ever.
-    const bool lateInFrame = !m_playStarted && !IsFirstTickOfFrame();
+    const bool firstEntry = !m_playStarted;
     m_playStarted = true;
-    GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep, lateInFrame);
+    if (firstEntry)
+    {
+        // Play's streaming counts its steps from play's first world step, not from the loading's
+        // slices before it: the large slice comes on the second step, the first on which the
+        // viewer stands where the first step placed the player.
+        if (SpoolableResourceManager* spooler = GetSpooler())
+            spooler->RestartStepCycle();
+        // Play's world steps begin as from a frame's first game tick: entered there, the first
+        // world step comes on the next tick; entered on a later tick (the level's loading ended a
+        // tick or more into the frame), the world step waits for the next frame's first tick, so
+        // that the steps meet the same frames and keys, and play's scripts see the same first
+        // step, whichever tick the loading ended on.
+        m_worldStepDeferred = !IsFirstTickOfFrame();
+        if (m_worldStepDeferred)
+            return;
+    }
+    GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
 }
 
 bool SessionController::IsFirstTickOfFrame()
@@ -178,6 +190,7 @@ bool SessionController::IsFirstTickOfFrame()
 
 void SessionController::Exit()
 {
+    m_worldStepDeferred = false;
     GameSpeed::Get().Reset();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
 }
@@ -239,6 +252,13 @@ void SessionController::SwitchParentTo(int service)
 
 void SessionController::Update()
 {
+    // Joined on a game tick itself, not between two, the world step keeps the game tick's phase,
+    // whenever the main ticker's other entries happen to cut its time.
+    if (m_worldStepDeferred && IsFirstTickOfFrame())
+    {
+        m_worldStepDeferred = false;
+        GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
+    }
     CheckLowBattery();
     GameFlowFlags& flags = GameFlowFlags::Get();
     if (flags.m_missionProgressRefreshRequested)

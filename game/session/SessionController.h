@@ -59,7 +59,9 @@ public:
     SessionController(const SessionController&) = delete;
     SessionController& operator=(const SessionController&) = delete;
 
-    /// Adds the world step to the session ticker at the game speed's rate.
+    /// Adds the world step to the session ticker at the game speed's rate; on play's first entry,
+    /// restarts the spooler's step cycle and, entered after the frame's first game tick, leaves
+    /// the world step to the next frame's first tick.
     void Enter() override;
     /// The session's checks of one game tick.
     void Update() override;
@@ -158,6 +160,9 @@ private:
     bool m_waitRequested = false;
     /// Whether play has been entered in this session.
     bool m_playStarted = false;
+    /// Play was first entered after a frame's first game tick: the world step joins the session
+    /// ticker on the next frame's first tick.
+    bool m_worldStepDeferred = false;
     bool m_madePhysics = false;
     bool m_subscribed = false;
     bool m_sceneBegun = false;

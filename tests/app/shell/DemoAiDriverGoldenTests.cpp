@@ -89,5 +89,5 @@ TEST(DemoAiDriverGolden, TheAiCarAloneDrivesItsFirst1200StepsTheSameWayInEveryBu
 
     ASSERT_EQ(s_goldenAi.m_steps, kGoldenAiSteps) << "the AI car drove its steps";
     EXPECT_GT(s_goldenAi.m_last.Subtract(s_goldenAi.m_first).Length3(), 20.0f) << "it drove off";
-    EXPECT_EQ(s_goldenAi.m_hash.Get(), 0x8a7fe4a621270d66ull) << std::hex << s_goldenAi.m_hash.Get();
+    EXPECT_EQ(s_goldenAi.m_hash.Get(), 0xed9f0e889a303104ull) << std::hex << s_goldenAi.m_hash.Get();
 }

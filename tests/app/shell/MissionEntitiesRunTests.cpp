@@ -42,6 +42,8 @@ constexpr double kEntitiesSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kEntitiesFrames = "3000";
 constexpr int32_t kEntitiesSettleSteps = 60;
 constexpr int32_t kEntitiesPhaseLimit = 1500;
+/// Steps the player stands at the car's door before F.
+constexpr int32_t kEntitiesStandSteps = 30;
 constexpr int32_t kFreeRoam = 10;
 constexpr int32_t kDelivery = 11;
 /// Delivery's start area: a cylinder of radius 4 and height 4 at (4, -1, -420) (data-src/Missions).
@@ -222,7 +224,9 @@ public:
             const Vector4 door = matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(m_car->GetWidth() * 0.5f));
             const bool go = FlatDistance(at, door.x, door.z) > 2.0f;
             WalkTowardOnKeys(m_walk, at, door, go);
-            if (!go)
+            // At the door, the player lets the walk come to a stand before reaching for it.
+            m_standingSteps = go ? 0 : m_standingSteps + 1;
+            if (m_standingSteps >= kEntitiesStandSteps)
                 NextScriptPhase(run, steps, EntitiesSeen::EPhase_GetIn);
             break;
         }
@@ -302,6 +306,7 @@ private:
     EntityInstance* m_area = nullptr;
     AudioEmitterInstance* m_emitter = nullptr;
     WalkKeys m_walk;
+    int32_t m_standingSteps = 0;
     bool m_f = false;
     bool m_up = false;
     bool m_left = false;

@@ -488,25 +488,18 @@ TEST_F(TickerTest, IsMadeAsService14AndAsObjectType7)
 }
 } // namespace
 
-TEST_F(TickerTest, AnEntryAddedDueFiresInTheNextSliceAndKeepsItsPeriodFromThere)
+TEST_F(TickerTest, CountsEveryCallOfTickWhetherOrNotAnythingFires)
 {
-    RecordingEntry& due = Make('d');
-    m_ticker.AddEntryDue(due, 100.0f);
-    const int64_t period = due.GetPeriod();
+    RecordingEntry& entry = Make('e');
+    m_ticker.AddEntry(entry, 100.0f);
+    const int64_t period = entry.GetPeriod();
     const uint32_t callsBefore = m_ticker.GetTickCalls();
 
+    m_ticker.Tick(period - 1);
+    EXPECT_EQ(m_log, "") << "not yet due";
     m_ticker.Tick(1);
-    EXPECT_EQ(m_log, "d") << "fired at once";
-    EXPECT_EQ(due.GetCountdown(), period - 1);
-    m_ticker.Tick(period - 2);
-    EXPECT_EQ(m_log, "d");
-    m_ticker.Tick(1);
-    EXPECT_EQ(m_log, "dd") << "a whole period after the first firing";
+    EXPECT_EQ(m_log, "e");
+    m_ticker.Tick(2 * period);
+    EXPECT_EQ(m_log, "eee") << "two firings in one call";
     EXPECT_EQ(m_ticker.GetTickCalls(), callsBefore + 3);
-
-    // Paused, it stays paused.
-    RecordingEntry& paused = Make('p');
-    m_ticker.AddEntryDue(paused, 0.0f);
-    m_ticker.Tick(period);
-    EXPECT_EQ(paused.Fires(), 0);
 }
