@@ -4,6 +4,7 @@
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/animation/CharacterModelRoster.h"
+#include "control/player/PlayerController.h"
 #include "control/player/PlayerObjectTypes.h"
 #include "core/app/GameClock.h"
 #include "core/registry/DeleteObject.h"
@@ -14,9 +15,11 @@
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/MissionVehicle.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/bodies/VehiclePhysicsLevels.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/SpoolableResourceManager.h"
+#include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -26,6 +29,24 @@
 namespace
 {
 constexpr int32_t kCharacterActorPool = 33;
+/// The head and tail lamps.
+constexpr int32_t kNightLamps[] = {50, 51, 78, 79};
+/// The era's first weapon and its clips, given to the player until the profile's unlocks do.
+constexpr int32_t kThenFirstWeapon = 0;
+constexpr int32_t kNowFirstWeapon = 7;
+constexpr int32_t kFirstWeaponClips = 5;
+
+void GiveFirstWeapon(HumanPlayer& player)
+{
+    PlayerController* const controller = player.GetController();
+    if (controller == nullptr)
+        return;
+    const LevelList* const levels = GetService<LevelList>(EService_LevelList);
+    const bool now = levels != nullptr && levels->GetEra() != LevelList::kEraThen;
+    WeaponInventory& inventory = controller->GetInventory();
+    inventory.AddWeapon(now ? kNowFirstWeapon : kThenFirstWeapon, kFirstWeaponClips, false);
+    inventory.ApplySelection();
+}
 constexpr float kSmallestSpeed = 0.00001f;
 /// The player's seated spawn: the state and pose of a driver at the wheel.
 constexpr int32_t kSeatedState = 4;
@@ -194,7 +215,17 @@ void CharacterActor::MakePlayer()
         vehicle->SetPhysicsLevel(kVehiclePhysicsLevelPlayer);
     m_player = static_cast<HumanPlayer*>(CreateObjectOfType<PlayerObject>(EPlayerObjectType_HumanPlayer));
     if (m_player != nullptr)
+    {
         m_player->CreateController(this);
+        GiveFirstWeapon(*m_player);
+    }
+    // Nobody has touched the lamps of the car the player starts in: at night they are on.
+    if (VehicleBody* const vehicle = GetVehicle(); vehicle != nullptr && VehicleDrawServices::Get().m_mood != nullptr &&
+                                                   VehicleDrawServices::Get().m_mood->IsNightTime())
+    {
+        for (const int32_t lamp : kNightLamps)
+            vehicle->SetLightsById(lamp, true, false);
+    }
 }
 
 void CharacterActor::ApplyKeptSettings()

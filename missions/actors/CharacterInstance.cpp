@@ -16,6 +16,7 @@
 #include "world/StreamingFocus.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/levels/LevelList.h"
+#include "world/levels/VehicleSelector.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <algorithm>
@@ -97,6 +98,14 @@ void CharacterInstance::PlaceThePlayer()
             vehicle.m_rows[3] = m_matrix.m_rows[3];
             m_initialVehicle->SetPlacement(vehicle);
         }
+    }
+    // The developer menu's choice of car, when the level's vehicles hold it.
+    const int32_t chosen = VehicleSelector::GetSelectedModel();
+    const auto* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+    if (m_initialVehicle != nullptr && chosen != VehicleSelector::kNoModel && chosen >= 0 && chosen <= 0xFFFF &&
+        spooler != nullptr && spooler->IsInPackage(EResourceKind_Vehicle, uint16_t(chosen)))
+    {
+        m_initialVehicle->SetModel(uint16_t(chosen));
     }
     if (auto* const focus = GetService<StreamingFocus>(EService_StreamingFocus))
         focus->PlaceAt(m_matrix.m_rows[3].x, m_matrix.m_rows[3].z);

@@ -3,6 +3,7 @@
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
+#include "core/registry/StaticRegistration.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/EntityInstance.h"
@@ -50,6 +51,12 @@ MissionEntityTrackerService& MissionEntityTrackerService::Global()
     static MissionEntityTrackerService s_tracker;
     return s_tracker;
 }
+
+namespace
+{
+/// The program's tracker is in place from its start.
+const StaticRegistration s_registration{[] { MissionEntityTracker::Set(&MissionEntityTrackerService::Global()); }};
+} // namespace
 
 void MissionEntityTrackerService::HeldVehicle::GetPosition(float& x, float& z) const
 {

@@ -8,6 +8,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/DefaultVehicleSize.h"
 #include "physics/world/PhysicsBody.h"
+#include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -104,7 +105,10 @@ VehicleBody* MissionVehicleBase::TakeBody()
             area->GetPosition(position.x, position.z);
     }
     uint32_t model = m_model;
+    // A mission's vehicle of the tanks' class is made as a tank.
+    AllowTankBody = 1;
     VehicleBody* body = vehicles->SpawnVehicle(model, position, heading, true, true, false);
+    AllowTankBody = 0;
     if (body != nullptr && model != m_model)
         vehicles->Release(body); // another model stood in: not this vehicle
     return body;
@@ -120,6 +124,7 @@ bool MissionVehicleBase::Link()
     if (body == nullptr)
         return false;
     m_body = body;
+    VehicleSystem::Get()->AddVehicleListener(this, body, 0);
     if (m_spawnMode != ESpawnMode_Area && m_spawn.m_speed != 0.0f)
     {
         if (PhysicsBody* const physics =
@@ -151,11 +156,28 @@ void MissionVehicleBase::Unlink()
             m_damageMode = EDamageMode_GiveBack;
         }
     }
+    KeepPlace();
+    if (VehicleSystem* const vehicles = VehicleSystem::Get())
+    {
+        vehicles->RemoveVehicleListener(this, m_body, 0);
+        vehicles->Release(m_body);
+    }
+    m_body = nullptr;
+}
+
+void MissionVehicleBase::KeepPlace()
+{
     m_body->GetPosition(m_keptPosition);
     m_keptPosition.w = 1.0f;
     m_keptHeading = m_body->GetHeading();
-    if (VehicleSystem* const vehicles = VehicleSystem::Get())
-        vehicles->Release(m_body);
+}
+
+void MissionVehicleBase::OnVehicleRemoved(uint32_t /*key*/)
+{
+    if (m_body == nullptr)
+        return;
+    Withdraw();
+    KeepPlace();
     m_body = nullptr;
 }
 
@@ -324,8 +346,10 @@ void* MissionVehicleBase::QueryInterface(int32_t kind)
 
 bool MissionVehicle::Link()
 {
+    // Offered once, when it takes its body: linking a linked vehicle changes nothing.
+    const bool hadBody = GetBody() != nullptr;
     const bool linked = MissionVehicleBase::Link();
-    if (linked && m_enabled)
+    if (linked && !hadBody && m_enabled)
     {
         if (auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))
             offered->Add(GetBody(), this);

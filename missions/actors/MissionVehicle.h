@@ -12,6 +12,7 @@
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/OffenderInterface.h"
 #include "world/EntityInstance.h"
+#include "vehicles/system/VehicleSystem.h"
 #include "world/StreamingArea.h"
 
 #include <cstdint>
@@ -53,7 +54,8 @@ struct MissionVehicleSpawn
 class MissionVehicleBase : public MissionEntityStreamingOps,
                            protected OffenderInterface,
                            protected LocatableInterface,
-                           protected PositionedObject
+                           protected PositionedObject,
+                           private VehicleRemovalListener
 {
 public:
     static constexpr int32_t kObjectType = 137;
@@ -181,6 +183,10 @@ protected:
 private:
     /// A vehicle of the model at the kept or the area's placement.
     VehicleBody* TakeBody();
+    /// The vehicle system let the body go elsewhere: withdrawn and forgotten, its place kept.
+    void OnVehicleRemoved(uint32_t key) override;
+    /// Keeps the body's place for the next link.
+    void KeepPlace();
     void Register();
     void Withdraw();
 

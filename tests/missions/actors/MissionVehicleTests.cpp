@@ -177,6 +177,8 @@ TEST_F(MissionVehicleTest, TheEnableFlagOffersTheLinkedVehicleOnlyOnAChange)
     ASSERT_TRUE(vehicle->Link());
     ASSERT_EQ(m_provider.m_entries.size(), 1u);
     EXPECT_EQ(m_provider.FindOwner(vehicle->GetBody()), static_cast<const void*>(vehicle));
+    ASSERT_TRUE(vehicle->Link());
+    EXPECT_EQ(m_provider.m_adds, 1) << "linking a linked vehicle offers it no second time";
     vehicle->SetEnabled(true);
     EXPECT_EQ(m_provider.m_adds, 1) << "the same value twice changes nothing";
     vehicle->SetEnabled(false);
@@ -219,4 +221,24 @@ TEST_F(MissionVehicleTest, AnOfferedVehicleIsWithdrawnWhenItsInstanceGoes)
     m_missions.reset();
     EXPECT_TRUE(m_provider.m_entries.empty());
     EXPECT_TRUE(m_hazards.m_entries.empty());
+}
+
+TEST_F(MissionVehicleTest, ABodyTheVehicleSystemLetsGoElsewhereIsWithdrawnAndForgottenItsPlaceKept)
+{
+    MissionVehicle* const vehicle = MakeVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_TRUE(vehicle->Link());
+    VehicleBody* body = vehicle->GetBody();
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(m_hazards.m_entries.size(), 1u);
+    Vector4 place;
+    body->GetPosition(place);
+    VehicleSystem::Get()->Release(body);
+    EXPECT_EQ(vehicle->GetBody(), nullptr);
+    EXPECT_TRUE(m_hazards.m_entries.empty()) << "no hazard left pointing at a vehicle that is gone";
+    const Vector4 kept = vehicle->GetPositionAt(0);
+    EXPECT_NEAR(kept.x, place.x, 1e-4f);
+    EXPECT_NEAR(kept.z, place.z, 1e-4f);
+    ASSERT_TRUE(vehicle->Link()) << "the next link takes a new body";
+    EXPECT_NE(vehicle->GetBody(), nullptr);
 }
