@@ -38,6 +38,12 @@ public:
     static VehicleBody* FindTruck() { return FindBaseMissionVehicle(kTruckModel); }
     static VehicleBody* FindTrailer() { return FindBaseMissionVehicle(kTrailerModel); }
     static VehicleBody* FindTank() { return FindBaseMissionVehicle(kTankModel); }
+    /// Whether every one of them stands in the world.
+    static bool AreAllOut()
+    {
+        return FindPlayerCar() != nullptr && FindParkedCar() != nullptr && FindBike() != nullptr &&
+               FindTruck() != nullptr && FindTrailer() != nullptr && FindTank() != nullptr;
+    }
     /// The body of the base mission's first vehicle of the model.
     static VehicleBody* FindBaseMissionVehicle(uint16_t model);
 

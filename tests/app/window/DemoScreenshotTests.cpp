@@ -363,8 +363,7 @@ TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartFromTheBikeInTheWestToTh
     });
     EXPECT_GT(olive.m_matching * 2, olive.m_area) << "the tank's olive about " << DescribePixel(picture, column, row);
     // The truck between them, 12 m east: its orange cab.
-    const Vector4 start4{start[0], start[1], start[2], 1.0f};
-    const Vector4 truck = DemoVehicles::TruckPosition();
+    const Vector4 truck{start[0] + DemoVehicles::kTruckOffsetX, start[1], start[2] + DemoVehicles::kTruckOffsetZ, 1.0f};
     ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView,
                                     {truck.x, 1.2f, truck.z, 1.0f}, picture.m_width, picture.m_height, column, row));
     const uint8_t* const cab = PixelAt(picture, column, row);
