@@ -13,6 +13,7 @@
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "world/levels/LevelList.h"
+#include "world/levels/VehicleSelector.h"
 #include "game/standins/MissionProgressTree.h"
 #include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
@@ -123,7 +124,7 @@ void LevelStartState::Enter()
     const int override = LevelList::GetPlayerModelOverride();
     m_playerModel = override != 0 ? uint16_t(override) : (now ? kPlayerModelNow : kPlayerModelThen);
     m_secondCharacter = now ? kSecondCharacterNow : kSecondCharacterThen;
-    m_vehicle = now ? kVehicleNow : kVehicleThen;
+    m_vehicle = StartingVehicle(now);
     if (roster != nullptr)
     {
         roster->SetEra(era);
@@ -174,6 +175,11 @@ void LevelStartState::RequestBaseMission(SpoolableResourceManager* spooler)
 bool LevelStartState::BaseMissionLoaded(const SpoolableResourceManager& spooler) const
 {
     return !m_baseMissionRequested || spooler.IsLoaded(EResourceKind_Mission, m_baseMission);
+}
+
+uint16_t LevelStartState::StartingVehicle(bool now)
+{
+    return VehicleSelector::StartingModel(now);
 }
 
 void LevelStartState::Update()

@@ -2,6 +2,7 @@
 
 #include "core/app/GameState.h"
 #include "world/Spooling/SpoolTypes.h"
+#include "world/levels/VehicleSelector.h"
 
 #include <cstdint>
 
@@ -33,8 +34,8 @@ public:
     static constexpr uint16_t kPlayerModelThen = 29;
     static constexpr uint16_t kSecondCharacterNow = 88;
     static constexpr uint16_t kSecondCharacterThen = 56;
-    static constexpr uint16_t kVehicleNow = 11;
-    static constexpr uint16_t kVehicleThen = 45;
+    static constexpr uint16_t kVehicleNow = VehicleSelector::kEraModelNow;
+    static constexpr uint16_t kVehicleThen = VehicleSelector::kEraModelThen;
 
     void Enter() override;
     void Update() override;
@@ -43,6 +44,10 @@ public:
     /// The level's own mission ("BaseLifeEvent") and where it is asked for, the level's start;
     /// false when the level names none.
     static bool GetBaseMission(uint16_t& id, SpoolPosition& position);
+
+    /// The player's starting vehicle: the developer menu's choice when the vehicle package lists
+    /// it, else the era's.
+    static uint16_t StartingVehicle(bool now);
 
 private:
     void RequestBaseMission(SpoolableResourceManager* spooler);

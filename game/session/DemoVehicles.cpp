@@ -65,8 +65,7 @@ VehicleBody* DemoVehicles::FindBaseMissionVehicle(uint16_t model)
 
 uint16_t DemoVehicles::PlayerModel()
 {
-    return LevelData::Get().GetLevelEra() == LevelList::kEraNow ? LevelStartState::kVehicleNow
-                                                                : LevelStartState::kVehicleThen;
+    return LevelStartState::StartingVehicle(LevelData::Get().GetLevelEra() == LevelList::kEraNow);
 }
 
 Vector4 DemoVehicles::StartPosition()

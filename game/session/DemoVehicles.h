@@ -47,7 +47,7 @@ public:
     /// The body of the base mission's first vehicle of the model.
     static VehicleBody* FindBaseMissionVehicle(uint16_t model);
 
-    /// The player's car model of the current level's era.
+    /// The player's starting car model: the developer menu's choice or the current level's era's car.
     static uint16_t PlayerModel();
     static Vector4 StartPosition();
     static Vector4 ParkedPosition();

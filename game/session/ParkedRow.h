@@ -21,8 +21,9 @@ public:
     static constexpr uint16_t kTrafficModels[2] = {13, 14};
     /// The cars' distances (metres) west of the level's start, one for each detail mode with the
     /// default thresholds as the fixed camera sees them, and how far north of the start's line they
-    /// stand: on the kerb, beside the demo's vehicles.
-    static constexpr float kDistances[4] = {25.0f, 80.0f, 130.0f, 200.0f};
+    /// stand: on the kerb, beside the demo's vehicles, each clear of the lamp posts and bins along
+    /// that kerb (the nearest post stands 24 m west of the start).
+    static constexpr float kDistances[4] = {21.0f, 80.0f, 130.0f, 200.0f};
     static constexpr size_t kCount = sizeof(kDistances) / sizeof(kDistances[0]);
     static constexpr float kOffsetZ = 8.0f;
 

@@ -65,10 +65,9 @@ void ReleaseEraResources()
         return;
     const bool now = LevelData::Get().GetLevelEra() == LevelList::kEraNow;
     const int override = LevelList::GetPlayerModelOverride();
-    const uint16_t player = override != 0
-                                ? uint16_t(override)
-                                : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
-    spooler->ReleaseEntity(EResourceKind_Vehicle, now ? LevelStartState::kVehicleNow : LevelStartState::kVehicleThen);
+    const uint16_t player = override != 0 ? uint16_t(override)
+                                          : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
+    spooler->ReleaseEntity(EResourceKind_Vehicle, LevelStartState::StartingVehicle(now));
     spooler->ReleaseEntity(EResourceKind_Character,
                            now ? LevelStartState::kSecondCharacterNow : LevelStartState::kSecondCharacterThen);
     spooler->ReleaseEntity(EResourceKind_Character, player);

@@ -99,14 +99,11 @@ void CharacterInstance::PlaceThePlayer()
             m_initialVehicle->SetPlacement(vehicle);
         }
     }
-    // The developer menu's choice of car, when the level's vehicles hold it.
-    const int32_t chosen = VehicleSelector::GetSelectedModel();
-    const auto* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
-    if (m_initialVehicle != nullptr && chosen != VehicleSelector::kNoModel && chosen >= 0 && chosen <= 0xFFFF &&
-        spooler != nullptr && spooler->IsInPackage(EResourceKind_Vehicle, uint16_t(chosen)))
-    {
-        m_initialVehicle->SetModel(uint16_t(chosen));
-    }
+    // The level's starting vehicle: the developer menu's choice, when the level's vehicles hold it,
+    // else the era's.
+    if (m_initialVehicle != nullptr)
+        m_initialVehicle->SetModel(
+            VehicleSelector::StartingModel(levels != nullptr && levels->GetEra() == LevelList::kEraNow));
     if (auto* const focus = GetService<StreamingFocus>(EService_StreamingFocus))
         focus->PlaceAt(m_matrix.m_rows[3].x, m_matrix.m_rows[3].z);
 }

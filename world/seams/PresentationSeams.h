@@ -256,6 +256,10 @@ public:
     /// The entities of blip list 0-3 that can be aimed at.
     virtual uint32_t GetTargetCount(int32_t /*list*/) const { return 0; }
     virtual TargetableObject* GetTarget(int32_t /*list*/, uint32_t /*n*/) { return nullptr; }
+    /// Puts the object on the target list of its kind (props and gadgets 11, a spawned police unit
+    /// 12) and takes it off again; the least manager keeps nothing.
+    virtual void AddTarget(int32_t /*kind*/, const void* /*object*/) {}
+    virtual void RemoveTarget(int32_t /*kind*/, const void* /*object*/) {}
 };
 
 /// Service 180: a plain record of the mission timer.
@@ -282,6 +286,17 @@ public:
     /// A pickup of a model at a point, placed by the matrix. Nothing is put down until the
     /// collectables come.
     virtual void Spawn(int32_t /*model*/, const Vector4& /*point*/, const Matrix44& /*matrix*/) {}
+    /// A mission's pickup: placed by the matrix, of the model, with its value and respawn time; the
+    /// option bit and the owner go with it. Answers its handle, 0 when nothing was put down (nothing
+    /// is until the collectables come).
+    virtual uint32_t Add(const Matrix44& /*matrix*/, int32_t /*model*/, float /*value*/, float /*respawnTime*/,
+                         bool /*option*/, const void* /*owner*/)
+    {
+        return 0;
+    }
+    virtual void Remove(uint32_t /*handle*/) {}
+    /// Where the pickup of the handle is; false when it is not held.
+    virtual bool GetPosition(uint32_t /*handle*/, Vector4& /*out*/) const { return false; }
 };
 
 /// The game camera, made for a stretch of play.

@@ -243,7 +243,7 @@ public:
     }
 
 private:
-    void SteerAt(const VehicleBody& car, float x, float z) { SteerTowardOnKeys(car, x, z, m_right, m_left); }
+    void SteerAt(const VehicleBody& car, float x, float z) { SteerOnKeysTowards(car, x, z, m_left, m_right); }
 
     void Finish()
     {

@@ -288,7 +288,7 @@ private:
             run.m_voiceVolume = voice->GetVolume();
     }
 
-    void SteerAt(const VehicleBody& car, float x, float z) { SteerTowardOnKeys(car, x, z, m_right, m_left); }
+    void SteerAt(const VehicleBody& car, float x, float z) { SteerOnKeysTowards(car, x, z, m_left, m_right); }
 
     void Finish(int32_t steps)
     {

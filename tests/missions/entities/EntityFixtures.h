@@ -26,6 +26,23 @@ inline MissionPropertySpec ShapeProperty(float shape, float a, float b, float c)
     return Property("Primitive", EPropertyType_Block16, ValueBytes(Shape{{shape, a, b, c}}));
 }
 
+/// The mission `spec` describes, delivered to the system and activated (null when it could not be); `data`
+/// keeps the mission's bytes while it lives.
+inline MissionInstance* ActivateMission(MissionSystemService& system, const MissionSpec& spec,
+                                        std::vector<std::vector<uint8_t>>& data)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(MissionFileWriter::Write(spec, bytes, error)) << error;
+    data.push_back(std::move(bytes));
+    auto* const mission = static_cast<MissionInstance*>(system.CreateChunkResource());
+    if (mission == nullptr)
+        return nullptr;
+    EXPECT_EQ(mission->Attach(data.back().data(), data.back().size()), EMissionFileFault_None);
+    system.ActivateAll();
+    return mission->IsActive() ? mission : nullptr;
+}
+
 /// The mission system with its pools, and missions delivered to it and activated.
 class EntityMissionTest : public ::testing::Test
 {
@@ -33,20 +50,8 @@ protected:
     void SetUp() override { m_system = std::make_unique<MissionSystemService>(); }
     void TearDown() override { m_system.reset(); }
 
-    /// The mission of the spec, delivered and activated (null when it could not be).
-    MissionInstance* Activate(const MissionSpec& spec)
-    {
-        std::vector<uint8_t> data;
-        std::string error;
-        EXPECT_TRUE(MissionFileWriter::Write(spec, data, error)) << error;
-        m_data.push_back(std::move(data));
-        auto* const mission = static_cast<MissionInstance*>(m_system->CreateChunkResource());
-        if (mission == nullptr)
-            return nullptr;
-        EXPECT_EQ(mission->Attach(m_data.back().data(), m_data.back().size()), EMissionFileFault_None);
-        m_system->ActivateAll();
-        return mission->IsActive() ? mission : nullptr;
-    }
+    /// The mission `spec` describes, delivered and activated (null when it could not be).
+    MissionInstance* Activate(const MissionSpec& spec) { return ActivateMission(*m_system, spec, m_data); }
 
     std::unique_ptr<MissionSystemService> m_system;
     std::vector<std::vector<uint8_t>> m_data;

@@ -1,16 +1,15 @@
 #pragma once
 
-// Steering the player's car on the arrow keys toward a point on the ground, as a driver at the
-// keyboard does: left or right while the turn from the car's heading to the point is more than a
-// few degrees, neither when it lies ahead (or under the car).
-#include "core/maths/Matrix44.h"
+// Steering a car on the arrow keys towards a point on the ground, as the run scripts do.
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
 
 #include <cmath>
 
-inline void SteerTowardOnKeys(const VehicleBody& car, float x, float z, bool& right, bool& left)
+/// Holds the right or the left arrow while the turn from the car's heading to (x, z) is more than a
+/// few degrees, neither when the point is ahead or under the car (within a metre).
+inline void SteerOnKeysTowards(const VehicleBody& car, float x, float z, bool& leftHeld, bool& rightHeld)
 {
     Matrix44 matrix;
     car.GetMatrix(matrix);
@@ -20,6 +19,6 @@ inline void SteerTowardOnKeys(const VehicleBody& car, float x, float z, bool& ri
     const float dz = z - at.z;
     const float turn = std::atan2(forward.z * dx - forward.x * dz, forward.x * dx + forward.z * dz);
     const bool near = dx * dx + dz * dz < 1.0f;
-    HoldScriptedKey(DemoKeys::kRight, right, !near && turn > 0.05f);
-    HoldScriptedKey(DemoKeys::kLeft, left, !near && turn < -0.05f);
+    HoldScriptedKey(DemoKeys::kRight, rightHeld, !near && turn > 0.05f);
+    HoldScriptedKey(DemoKeys::kLeft, leftHeld, !near && turn < -0.05f);
 }
