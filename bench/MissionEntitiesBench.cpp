@@ -2,6 +2,7 @@
 // characters, the all-down evaluation of that set, and the impact listener list handing 200
 // contacts to 5 listeners. "step_fraction" is one call's time over the 8.33 ms of one world step,
 // measured in the thread's processor time.
+#include "bench/ThreadClock.h"
 #include "missions/entities/ActorQueries.h"
 #include "physics/world/PhysicsBody.h"
 #include "world/ImpactListenerList.h"
@@ -9,22 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace
 {
-constexpr double kStepSeconds = 1.0 / 120.0;
+constexpr double kStepSeconds = kWorldStepSeconds;
 constexpr uint32_t kMembers = 64;
 constexpr int32_t kContacts = 200;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 /// A living character at a place.
 class BenchCharacter final : public EntityInstance, public ActorStateQuery

@@ -10,9 +10,11 @@
 #include <cstdint>
 
 class CharacterInterface;
+class MissionEntityStreamingOps;
 class MissionInstance;
 class PositionedObject;
 class PropertyReader;
+class VehicleBody;
 
 /// The type ids of the instance classes.
 enum EEntityTypeId : uint32_t
@@ -80,6 +82,8 @@ public:
     }
     /// The world object made for the instance, or null while it cannot be made.
     virtual void* CreateWorldObject() { return nullptr; }
+    /// The world object made, as the mission entity tracker keeps it, or null.
+    virtual MissionEntityStreamingOps* GetTrackedObject() { return nullptr; }
     /// Puts the instance into play; false asks the caller to try again later.
     virtual bool Activate() { return true; }
     virtual void Deactivate() {}
@@ -166,4 +170,13 @@ public:
     uint32_t GetTypeId() const override { return EEntityTypeId_AiSpawnPoint; }
     /// The object spawned, or null while there is none.
     virtual PositionedObject* GetSpawnedObject() = 0;
+};
+
+/// What the game reads of a vehicle instance (class 112): its world object is its kind-0 interface,
+/// and this is the vehicle that world object holds while it is linked (else null).
+class VehicleInstanceSource : public EntityInstance
+{
+public:
+    uint32_t GetTypeId() const override { return EEntityTypeId_Vehicle; }
+    virtual VehicleBody* GetVehicle() const = 0;
 };

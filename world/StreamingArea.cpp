@@ -230,6 +230,17 @@ bool StreamingAreaLink::JoinArea(MissionEntityStreamingOps* entity, uint32_t val
         deferred->Start();
         area->m_deferredValue = deferred->GetValue();
     }
+    if (area->m_ready)
+    {
+        // A complete area takes a ready member in at once; otherwise it waits again, for the new
+        // member, and activates its members once that is ready too.
+        if (deferred == nullptr && entity->IsStreamingReady())
+        {
+            entity->ActivateStreamed();
+            return true;
+        }
+        area->m_ready = false;
+    }
     if (!noRetry)
         area->Retry();
     return true;

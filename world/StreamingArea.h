@@ -21,6 +21,17 @@ public:
     virtual bool IsStreamingBusy() = 0;
     /// The entity's handle on its area.
     virtual StreamingAreaLink& GetStreamingAreaLink() = 0;
+
+    // What the mission entity tracker asks of the world objects it keeps.
+    /// In use (a character at work, the vehicle the player is in): never disposed of.
+    virtual bool IsTrackedInUse() { return IsStreamingBusy(); }
+    virtual bool IsTrackedInWorld() const { return true; }
+    /// The mission that made the object, -1 for none.
+    virtual int32_t GetTrackedMissionId() const { return -1; }
+    /// Where the object is; false when it cannot tell.
+    virtual bool GetTrackedPosition(float& /*x*/, float& /*y*/, float& /*z*/) const { return false; }
+    /// The tracker disposes of the object: it leaves the world and gives back what it holds.
+    virtual void DisposeTracked() {}
 };
 
 /// Something an area waits for besides its entities, started when an entity joins with it.
@@ -81,7 +92,10 @@ public:
     bool IsWaiting() const { return m_waiting; }
     bool IsRegistered() const { return m_registered; }
     uint32_t LinkCount() const { return uint32_t(m_links.size()); }
-    MissionEntityStreamingOps* GetEntity(uint32_t i) const { return i < m_links.size() ? m_links[i].m_entity : nullptr; }
+    MissionEntityStreamingOps* GetEntity(uint32_t i) const
+    {
+        return i < m_links.size() ? m_links[i].m_entity : nullptr;
+    }
     MissionEntityStreamingOps* GetSpawner() const { return m_spawner; }
 
 private:
@@ -135,6 +149,6 @@ private:
     MissionEntityStreamingOps* Entity() const;
 
     StreamingAreaObject* m_area = nullptr;
-    MissionEntityStreamingOps* m_entity = nullptr;   ///< the entity this link is in
+    MissionEntityStreamingOps* m_entity = nullptr; ///< the entity this link is in
     bool m_ownsDeferred = false;
 };

@@ -179,12 +179,7 @@ bool LevelStartState::BaseMissionLoaded(const SpoolableResourceManager& spooler)
 
 uint16_t LevelStartState::StartingVehicle(bool now)
 {
-    const int32_t chosen = VehicleSelector::GetSelectedModel();
-    const SpoolableResourceManager* const spooler = GetSpooler();
-    if (chosen >= 0 && chosen <= 0xFFFF && spooler != nullptr &&
-        spooler->IsInPackage(EResourceKind_Vehicle, uint16_t(chosen)))
-        return uint16_t(chosen);
-    return now ? kVehicleNow : kVehicleThen;
+    return VehicleSelector::StartingModel(now);
 }
 
 void LevelStartState::Update()

@@ -2,6 +2,7 @@
 
 #include "core/app/GameState.h"
 #include "world/Spooling/SpoolTypes.h"
+#include "world/levels/VehicleSelector.h"
 
 #include <cstdint>
 
@@ -33,8 +34,8 @@ public:
     static constexpr uint16_t kPlayerModelThen = 29;
     static constexpr uint16_t kSecondCharacterNow = 88;
     static constexpr uint16_t kSecondCharacterThen = 56;
-    static constexpr uint16_t kVehicleNow = 11;
-    static constexpr uint16_t kVehicleThen = 45;
+    static constexpr uint16_t kVehicleNow = VehicleSelector::kEraModelNow;
+    static constexpr uint16_t kVehicleThen = VehicleSelector::kEraModelThen;
 
     void Enter() override;
     void Update() override;

@@ -12,7 +12,7 @@
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "game/session/DemoKerbPeople.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -32,7 +32,7 @@ constexpr uint8_t kTargetFlags = EPursuitTargetFlag_Chase | EPursuitTargetFlag_C
 Vector4 DemoAiDriver::Point(uint32_t n)
 {
     const float* const point = kPoints[n % kPointCount];
-    return Vector4{point[0], DemoVehicleSpawner::StartPosition().y, point[1], 1.0f};
+    return Vector4{point[0], DemoVehicles::StartPosition().y, point[1], 1.0f};
 }
 
 namespace
@@ -101,7 +101,8 @@ bool DemoAiDriver::Spawn()
     if (manager == nullptr || VehicleSystem::Get() == nullptr || CharacterManager::Get() == nullptr ||
         CharacterModelRoster::Get() == nullptr)
         return false;
-    if (ObjectPool::FreeCount(EWorldPool_AiControlRecord) <= 0 || ObjectPool::FreeCount(EWorldPool_AiPursuitTargetRef) <= 0)
+    if (ObjectPool::FreeCount(EWorldPool_AiControlRecord) <= 0 ||
+        ObjectPool::FreeCount(EWorldPool_AiPursuitTargetRef) <= 0)
         return false;
     m_record = CreateObjectOfType<AiControlRecord>(EObjectType_AiControlRecord);
     m_target = CreateObjectOfType<AiPursuitTargetRef>(EObjectType_AiPursuitTargetRef);
@@ -113,7 +114,7 @@ bool DemoAiDriver::Spawn()
     }
     // The car starts away from the player: its waypoint stands on the north road.
     m_waypoint.SetVelocity(Vector4{0.0f, 0.0f, 0.0f, 0.0f});
-    m_waypoint.SetPosition(Vector4{kStartX, DemoVehicleSpawner::StartPosition().y, kStartZ, 1.0f});
+    m_waypoint.SetPosition(Vector4{kStartX, DemoVehicles::StartPosition().y, kStartZ, 1.0f});
     m_waypoint.SetHeading(kHeading);
     m_record->BindProxy(&m_waypoint);
     m_record->m_speed = kSpeed;

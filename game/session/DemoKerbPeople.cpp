@@ -4,13 +4,13 @@
 #include "characters/CharacterManager.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "characters/animation/CharacterTypeTable.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
 #include "vehicle_use/weapons/TargetRef.h"
 #include "world/static/GroundBsp.h"
 
 Vector4 DemoKerbPeople::Place(size_t n)
 {
-    const Vector4 start = DemoVehicleSpawner::StartPosition();
+    const Vector4 start = DemoVehicles::StartPosition();
     return Vector4{start.x + kOffsetsX[n < kCount ? n : 0], start.y, start.z + kOffsetZ, 1.0f};
 }
 

@@ -30,12 +30,10 @@ EntityInstance* FindFirst(const MissionSystem* missions, Test test)
     return nullptr;
 }
 
-/// A vehicle instance's world vehicle; null for other classes and before it exists.
-VehicleBody* VehicleOf(EntityInstance& instance)
+/// A vehicle instance, or null for the other classes.
+VehicleInstanceSource* AsVehicleInstance(EntityInstance& instance)
 {
-    return instance.GetTypeId() == EEntityTypeId_Vehicle
-               ? static_cast<VehicleBody*>(instance.QueryInterface(EInterfaceKind_WorldObject))
-               : nullptr;
+    return instance.GetTypeId() == EEntityTypeId_Vehicle ? static_cast<VehicleInstanceSource*>(&instance) : nullptr;
 }
 } // namespace
 
@@ -49,20 +47,25 @@ LookupResult<EntityInstance> FindInstanceByUserWords(const MissionSystem* missio
     })};
 }
 
-LookupResult<EntityInstance> FindVehicleInstanceByVehicle(const MissionSystem* missions, const VehicleBody* vehicle)
+LookupResult<EntityInstance> FindVehicleInstanceOfWorldObject(const MissionSystem* missions, const void* worldObject)
+{
+    if (worldObject == nullptr)
+        return {};
+    return {FindFirst(missions, [worldObject](EntityInstance& instance) {
+        return AsVehicleInstance(instance) != nullptr &&
+               instance.QueryInterface(EInterfaceKind_WorldObject) == worldObject;
+    })};
+}
+
+LookupResult<MissionVehicleBase> FindMissionVehicleOfBody(const MissionSystem* missions, const VehicleBody* vehicle)
 {
     if (vehicle == nullptr)
         return {};
-    return {FindFirst(missions, [vehicle](EntityInstance& instance) { return VehicleOf(instance) == vehicle; })};
-}
-
-LookupResult<VehicleBody> FindVehicleInstanceByEntity(const MissionSystem* missions, const void* entity)
-{
-    if (entity == nullptr)
-        return {};
-    EntityInstance* const found = FindFirst(missions, [entity](EntityInstance& instance) {
-        const auto* const query = dynamic_cast<const MissionVehicleEntityQuery*>(&instance);
-        return VehicleOf(instance) != nullptr && query != nullptr && query->VehicleStandsFor(entity);
+    EntityInstance* const found = FindFirst(missions, [vehicle](EntityInstance& instance) {
+        const VehicleInstanceSource* const source = AsVehicleInstance(instance);
+        return source != nullptr && source->GetVehicle() == vehicle;
     });
-    return {found != nullptr ? VehicleOf(*found) : nullptr};
+    // A vehicle instance's world object is its mission vehicle.
+    return {found != nullptr ? static_cast<MissionVehicleBase*>(found->QueryInterface(EInterfaceKind_WorldObject))
+                             : nullptr};
 }

@@ -7,17 +7,8 @@
 
 class EntityInstance;
 class MissionSystem;
+class MissionVehicleBase;
 class VehicleBody;
-
-/// What a vehicle instance answers beyond the entity instance interface: whether the world vehicle
-/// it made stands for an entity (the vehicle's entity query). The world vehicle itself is its
-/// interface kind 0.
-class MissionVehicleEntityQuery
-{
-public:
-    virtual ~MissionVehicleEntityQuery() = default;
-    virtual bool VehicleStandsFor(const void* entity) const = 0;
-};
 
 /// A look-up's answer: the found pointer, or null.
 template <typename T>
@@ -27,7 +18,7 @@ struct LookupResult
 };
 
 LookupResult<EntityInstance> FindInstanceByUserWords(const MissionSystem* missions, uint32_t first, uint32_t second);
-/// The first vehicle instance whose world vehicle is the one given (null finds nothing).
-LookupResult<EntityInstance> FindVehicleInstanceByVehicle(const MissionSystem* missions, const VehicleBody* vehicle);
-/// The world vehicle of the first vehicle instance whose vehicle stands for the entity.
-LookupResult<VehicleBody> FindVehicleInstanceByEntity(const MissionSystem* missions, const void* entity);
+/// The vehicle instance whose world object it is (null finds nothing).
+LookupResult<EntityInstance> FindVehicleInstanceOfWorldObject(const MissionSystem* missions, const void* worldObject);
+/// The mission vehicle (a vehicle instance's world object) that holds the vehicle while linked.
+LookupResult<MissionVehicleBase> FindMissionVehicleOfBody(const MissionSystem* missions, const VehicleBody* vehicle);

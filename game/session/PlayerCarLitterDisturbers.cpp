@@ -1,7 +1,7 @@
 #include "game/session/PlayerCarLitterDisturbers.h"
 
 #include "core/registry/ServiceTable.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
@@ -15,7 +15,7 @@ Litter* FindLitter()
 
 uint32_t PlayerCarLitterDisturbers::Gather(LitterDisturber* out, uint32_t capacity)
 {
-    VehicleBody* const car = m_vehicles.GetPlayerCar();
+    VehicleBody* const car = DemoVehicles::FindPlayerCar();
     VehicleDynamics* const dynamics = car != nullptr ? car->GetDynamics() : nullptr;
     if (dynamics == nullptr || capacity == 0)
         return 0;

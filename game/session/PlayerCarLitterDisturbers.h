@@ -2,15 +2,11 @@
 
 #include "world/static/Litter.h"
 
-class DemoVehicleSpawner;
-
 /// The vehicles that blow litter about: the player's car while it is out. The AI's vehicles join
 /// them once the traffic drives any.
 class PlayerCarLitterDisturbers final : public LitterDisturberSource
 {
 public:
-    explicit PlayerCarLitterDisturbers(const DemoVehicleSpawner& vehicles) : m_vehicles(vehicles) {}
-
     uint32_t Gather(LitterDisturber* out, uint32_t capacity) override;
 
     /// Makes this the litter's source of disturbers (when the litter is made).
@@ -19,6 +15,5 @@ public:
     void Disconnect();
 
 private:
-    const DemoVehicleSpawner& m_vehicles;
     bool m_connected = false;
 };

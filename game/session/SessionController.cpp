@@ -131,10 +131,9 @@ SessionController::~SessionController()
 {
     // The cars go before the physics world they stand in.
     m_litterDisturbers.Disconnect();
-    m_demoPlayer.Release();
     m_kerbPeople.Release();
     m_aiDriver.Release();
-    m_demoVehicles.ReleaseAll();
+    m_parkedRow.Release();
     ClearCameraEffects();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
     if (m_subscribed)
@@ -215,8 +214,7 @@ void SessionController::StepWorld()
     }
     if (!GameFlowFlags::Get().m_worldFrozen)
     {
-        m_demoVehicles.Update();
-        m_demoPlayer.Update();
+        m_parkedRow.Update();
         m_kerbPeople.Update();
         m_aiDriver.Update();
         m_litterDisturbers.Connect();

@@ -9,8 +9,7 @@
 #include "core/time/Ticker.h"
 #include "game/session/DemoAiDriver.h"
 #include "game/session/DemoKerbPeople.h"
-#include "game/session/DemoPlayer.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/ParkedRow.h"
 #include "game/session/PlayerCarLitterDisturbers.h"
 #include "game/session/PauseMenuHandler.h"
 #include "game/session/WorldRelocationPlayer.h"
@@ -82,8 +81,6 @@ public:
     /// World steps in which the game world updated.
     int32_t GetWorldSteps() const { return m_worldSteps; }
     PauseMenuHandler& GetPauseMenu() { return m_pauseMenu; }
-    /// The demo's cars (the player's and the parked one).
-    const DemoVehicleSpawner& GetDemoVehicles() const { return m_demoVehicles; }
     /// The demo's AI-driven car.
     const DemoAiDriver& GetDemoAiDriver() const { return m_aiDriver; }
     bool IsMapOpen() const { return m_mapOpen; }
@@ -144,16 +141,14 @@ private:
 
     WorldRelocationPlayer m_relocationPlayer;
     WorldRelocationWorld m_relocationWorld;
-    /// The demo's cars, until missions place vehicles.
-    DemoVehicleSpawner m_demoVehicles;
-    /// The demo's player at the wheel of the player's car, until missions place the player.
-    DemoPlayerPlacer m_demoPlayer{m_demoVehicles};
+    /// The parked row on the kerb west of the start.
+    ParkedRow m_parkedRow;
     /// The demo's two people on the kerb beside the start, until missions place people.
     DemoKerbPeople m_kerbPeople;
     /// The demo's car under AI, until missions give vehicles AI.
     DemoAiDriver m_aiDriver;
     /// The player's car blows the litter about.
-    PlayerCarLitterDisturbers m_litterDisturbers{m_demoVehicles};
+    PlayerCarLitterDisturbers m_litterDisturbers;
     int32_t m_worldSteps = 0;
     /// A switch to the streaming wait is asked for: no world updates until the controller is
     /// entered again.

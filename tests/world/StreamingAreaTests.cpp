@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,32 @@ TEST_F(StreamingAreaFixture, NoMemberIsActivatedUntilTheLastIsReadyThenAllInList
     EXPECT_TRUE(a.m_link.Complete());
     EXPECT_EQ(m_log, (std::vector<std::string>{"activate b", "activate c", "activate a"}));
     EXPECT_FALSE(area->IsRegistered()) << "a completed area without a spawner is no area of interest";
+}
+
+TEST_F(StreamingAreaFixture, AMemberJoiningACompleteAreaIsActivatedOnceItIsReady)
+{
+    AreaTestEntity& car = Entity("car");
+    AreaTestEntity& driver = Entity("driver");
+    AreaTestEntity& passenger = Entity("passenger");
+    car.m_ready = true;
+    ASSERT_TRUE(car.m_link.CreateArea(&car, true, StreamingPlace{10.0f, 0, 10.0f, 0}, 1.0f));
+    StreamingAreaObject* const area = car.m_link.GetArea();
+    ASSERT_TRUE(area->IsReady());
+    // Ready as it joins: activated at once, the others left as they are.
+    passenger.m_ready = true;
+    ASSERT_TRUE(passenger.m_link.JoinArea(&passenger, 0, car.m_link, nullptr, false));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"activate car", "activate passenger"}));
+    EXPECT_TRUE(area->IsReady());
+    // Not ready yet: the area waits for it, handed to the tracker, and activates it once it is.
+    m_tracker.m_pending.clear();
+    ASSERT_TRUE(driver.m_link.JoinArea(&driver, 0, car.m_link, nullptr, false));
+    EXPECT_FALSE(area->IsReady());
+    ASSERT_EQ(m_tracker.m_pending.size(), 1u) << "the waiting area is handed to the tracker";
+    EXPECT_EQ(m_tracker.m_pending[0]->GetStreamingAreaLink().GetArea(), area);
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "activate driver"), 0);
+    driver.m_ready = true;
+    EXPECT_TRUE(driver.m_link.Complete());
+    EXPECT_NE(std::find(m_log.begin(), m_log.end(), "activate driver"), m_log.end());
 }
 
 TEST_F(StreamingAreaFixture, AnAreaNearAViewerIsTriedAtOnceAndAFailureIsHandedToTheTracker)

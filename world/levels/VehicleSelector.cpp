@@ -1,5 +1,8 @@
 #include "world/levels/VehicleSelector.h"
 
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
+#include "world/Spooling/SpoolableResourceManager.h"
 #include "world/levels/VehicleNameTable.h"
 
 namespace
@@ -67,4 +70,13 @@ void VehicleSelector::Reset()
 {
     s_index = kDefault;
     s_model = kNoModel;
+}
+
+uint16_t VehicleSelector::StartingModel(bool now)
+{
+    const auto* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+    if (s_model >= 0 && s_model <= 0xFFFF && spooler != nullptr &&
+        spooler->IsInPackage(EResourceKind_Vehicle, uint16_t(s_model)))
+        return uint16_t(s_model);
+    return now ? kEraModelNow : kEraModelThen;
 }

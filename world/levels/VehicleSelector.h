@@ -10,6 +10,9 @@ class VehicleSelector
 public:
     static constexpr int32_t kDefault = -1;
     static constexpr int32_t kNoModel = -1;
+    /// Each era's own starting vehicle.
+    static constexpr uint16_t kEraModelNow = 11;
+    static constexpr uint16_t kEraModelThen = 45;
 
     /// "error" without a table, "Default" for index -1, else the selected record's name.
     static const char* GetName();
@@ -23,6 +26,9 @@ public:
     static void Next();
     static int32_t GetSelectedModel();
     static int32_t GetSelectedIndex();
+    /// The player's starting vehicle: the chosen model when the spooler's vehicle package lists it,
+    /// else the era's.
+    static uint16_t StartingModel(bool now);
     /// Back to "Default" and no model.
     static void Reset();
 };

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class LightingSettings;
+class EntityInstance;
 class MissionEntityStreamingOps;
 
 class ChunkInterface;
@@ -228,6 +229,12 @@ public:
     /// Lets go of the vehicle spawned for a mission, and of the vehicle model requested for one.
     virtual void ReleaseHeldVehicle() {}
     virtual void ReleaseHeldVehicleModel() {}
+    /// An instance waits for its world object: asked to make it every step until it is made; a
+    /// blocking one holds its mission's start back meanwhile. Removed when it goes.
+    virtual void AddPendingInstance(EntityInstance* /*instance*/, bool /*blocking*/) {}
+    virtual void RemovePendingInstance(EntityInstance* /*instance*/) {}
+    /// Whether a blocking instance still waits for its world object.
+    virtual bool HasBlockingPending() { return false; }
 
     /// The tracker (never null).
     static MissionEntityTracker& Get();

@@ -67,7 +67,7 @@ public:
         EPhase_Done,
     };
 
-    VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) override { return demo.GetBike(); }
+    VehicleBody* PickVehicle() override { return DemoVehicles::FindBike(); }
     bool IsFinished() const override { return m_phase == EPhase_Done; }
 
     VehicleControlRecord Drive(VehicleBody& vehicle, int /*step*/) override
@@ -88,9 +88,9 @@ public:
         Vector4 velocity;
         bike->GetVelocity(velocity);
         const int32_t state = bike->GetBalanceState();
-        m_worstUpY = std::min(m_worstUpY, m_phase == EPhase_Circle && m_circleSteps > kBikeCircleSettleSteps
-                                              ? matrix.m_rows[1].y
-                                              : m_worstUpY);
+        m_worstUpY =
+            std::min(m_worstUpY, m_phase == EPhase_Circle && m_circleSteps > kBikeCircleSettleSteps ? matrix.m_rows[1].y
+                                                                                                    : m_worstUpY);
 
         switch (m_phase)
         {

@@ -7,7 +7,8 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -138,8 +139,8 @@ public:
             if (steps >= kCarBumpSettleSteps)
             {
                 EmptyTheStreets();
-                const Vector4 start = DemoVehicleSpawner::StartPosition();
-                uint32_t model = DemoVehicleSpawner::kTrafficModels[0];
+                const Vector4 start = DemoVehicles::StartPosition();
+                uint32_t model = ParkedRow::kTrafficModels[0];
                 if (VehicleSystem* const vehicles = VehicleSystem::Get())
                     run.m_standing =
                         vehicles->SpawnVehicle(model, Vector4{start.x - kCarBumpAhead, start.y, start.z, 1.0f},

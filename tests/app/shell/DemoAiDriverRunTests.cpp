@@ -20,7 +20,8 @@
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/session/DemoAiDriver.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -253,7 +254,8 @@ private:
         record = AiControlRecord{};
         record.BindCharacter(car->GetOccupantAtWheel());
         record.m_trafficFollow = 1;
-        if (!manager.RegisterVehicle(&record, DemoAiDriver::kChannel) || !manager.AssignAi(&record, DemoAiDriver::kChannel))
+        if (!manager.RegisterVehicle(&record, DemoAiDriver::kChannel) ||
+            !manager.AssignAi(&record, DemoAiDriver::kChannel))
             return;
         s_aiRun.m_adoptedUnderAi = traffic->GetAdoptedCount();
         s_aiRun.m_recordHasAgent = record.m_trafficAgent != nullptr;
@@ -287,7 +289,7 @@ private:
         VehicleSystem* const vehicles = VehicleSystem::Get();
         if (offered == nullptr || vehicles == nullptr)
             return;
-        const Vector4 start = DemoVehicleSpawner::StartPosition();
+        const Vector4 start = DemoVehicles::StartPosition();
         uint32_t model = DemoAiDriver::kModel;
         VehicleBody* car = vehicles->SpawnVehicle(model, Vector4{start.x + 40.0f, start.y, start.z + 20.0f, 1.0f}, 0.0f,
                                                   true, true, false);

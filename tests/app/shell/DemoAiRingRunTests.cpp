@@ -13,7 +13,8 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/session/DemoAiDriver.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -127,9 +128,8 @@ public:
             arrival.m_step = steps - s_ring.m_firstStep;
             arrival.m_point = driver.GetPointIndex();
             arrival.m_position = at;
-            PositionedObject* const object = driver.GetCar() != nullptr
-                                                 ? static_cast<PositionedObject*>(driver.GetCar())
-                                                 : record->m_proxy;
+            PositionedObject* const object =
+                driver.GetCar() != nullptr ? static_cast<PositionedObject*>(driver.GetCar()) : record->m_proxy;
             arrival.m_speed = object != nullptr ? std::fabs(object->GetSpeed()) : -1.0f;
             s_ring.m_arrivals.push_back(arrival);
         }
@@ -171,7 +171,7 @@ private:
             ++m_outputs;
             ++s_ring.m_carOutputs;
         }
-        const Vector4 start = DemoVehicleSpawner::StartPosition();
+        const Vector4 start = DemoVehicles::StartPosition();
         if (std::fabs(at.z - start.z) < 20.0f && at.x < start.x + kPastStartX)
         {
             s_ring.m_passedTheStart = true;

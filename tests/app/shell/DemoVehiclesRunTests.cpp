@@ -9,7 +9,8 @@
 #include "core/app/PlayerRewardQuery.h"
 #include "core/app/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "game/session/SessionController.h"
 #include "physics/world/PhysicsBody.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -92,12 +93,12 @@ public:
         if (root == nullptr || root->GetCurrentStateId() != EService_PlayState || vehicles == nullptr)
             return;
         ++s_demoCars.m_ticksInPlay;
-        s_demoCars.m_start = DemoVehicleSpawner::StartPosition();
-        s_demoCars.m_parked = DemoVehicleSpawner::ParkedPosition();
-        s_demoCars.m_bike = DemoVehicleSpawner::BikePosition();
-        s_demoCars.m_truck = DemoTruckPair::TruckPosition(s_demoCars.m_start);
-        s_demoCars.m_trailer = DemoTruckPair::TrailerPosition(s_demoCars.m_start);
-        s_demoCars.m_tank = DemoVehicleSpawner::TankPosition();
+        s_demoCars.m_start = DemoVehicles::StartPosition();
+        s_demoCars.m_parked = DemoVehicles::ParkedPosition();
+        s_demoCars.m_bike = DemoVehicles::BikePosition();
+        s_demoCars.m_truck = DemoVehicles::TruckPosition();
+        s_demoCars.m_trailer = DemoVehicles::TrailerPosition();
+        s_demoCars.m_tank = DemoVehicles::TankPosition();
         if (const auto* offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))
             s_demoCars.m_offeredForEntry = offered->GetCount();
         s_demoCars.m_cars.clear();
@@ -110,8 +111,8 @@ public:
             car.m_position = matrix.m_rows[3];
             car.m_upY = matrix.m_rows[1].y;
             if (GroundBsp* ground = GroundBsp::GetMade())
-                car.m_groundBelow = ground->GetHeightBelow(Vector4{car.m_position.x, car.m_position.y + 2.0f,
-                                                                   car.m_position.z, 1.0f});
+                car.m_groundBelow =
+                    ground->GetHeightBelow(Vector4{car.m_position.x, car.m_position.y + 2.0f, car.m_position.z, 1.0f});
             if (const VehicleDefinition* definition = record.m_body->GetDefinition())
             {
                 car.m_restHeight = definition->GetRestHeight(true);
@@ -139,8 +140,8 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
     // stands in for it.
     ASSERT_EQ(s_demoCars.m_cars.size(), 6u) << "the player's car, the parked car, the bike, the truck, its "
                                                "trailer and the tank; the row at the kerb is parked traffic";
-    EXPECT_EQ(s_demoCars.m_offeredForEntry, 3u) << "the player's car, the parked car and the bike, each offered "
-                                                   "for entry once however many steps they stand";
+    EXPECT_EQ(s_demoCars.m_offeredForEntry, 6u) << "each vehicle the base mission placed, offered for entry "
+                                                   "once however many steps it stands";
     const Vector4 places[] = {s_demoCars.m_start, s_demoCars.m_parked,  s_demoCars.m_bike,
                               s_demoCars.m_truck, s_demoCars.m_trailer, s_demoCars.m_tank};
     for (size_t i = 0; i < std::size(places); ++i)
@@ -148,7 +149,8 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
         // The vehicle standing nearest the place (they come out as their models arrive).
         const DemoCarSeen* nearest = &s_demoCars.m_cars[0];
         for (const DemoCarSeen& seen : s_demoCars.m_cars)
-            if (DemoCarsDistanceSquared(seen.m_position, places[i]) < DemoCarsDistanceSquared(nearest->m_position, places[i]))
+            if (DemoCarsDistanceSquared(seen.m_position, places[i]) <
+                DemoCarsDistanceSquared(nearest->m_position, places[i]))
                 nearest = &seen;
         const DemoCarSeen& car = *nearest;
         EXPECT_NEAR(car.m_position.x, places[i].x, 0.5f) << i;
@@ -186,14 +188,14 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
-        if (PlaySession() == nullptr || DemoVehicleSpawner::FindRowAgent(DemoVehicleSpawner::kRowCount - 1) == nullptr)
+        if (PlaySession() == nullptr || ParkedRow::FindAgent(ParkedRow::kCount - 1) == nullptr)
             return;
         s_parkedRowModes.clear();
         s_parkedRowPlaces.clear();
         s_parkedRowVirtual = true;
-        for (size_t n = 0; n < DemoVehicleSpawner::kRowCount; ++n)
+        for (size_t n = 0; n < ParkedRow::kCount; ++n)
         {
-            const TrafficAgent* const car = DemoVehicleSpawner::FindRowAgent(n);
+            const TrafficAgent* const car = ParkedRow::FindAgent(n);
             if (car == nullptr)
                 return;
             s_parkedRowModes.push_back(car->GetSnapshot().m_drawMode & 0xF);
@@ -217,12 +219,12 @@ TEST(DemoVehiclesRun, TheParkedRowIsParkedTrafficOnTheKerbDrawnOneCarPerDetailMo
     EXPECT_TRUE(s_parkedRowVirtual) << "parked traffic, drawn by the traffic";
     // On the inner kerb of the ring road's south side, beside the other demo vehicles, clear of the
     // road's lanes both ways.
-    ASSERT_EQ(s_parkedRowPlaces.size(), DemoVehicleSpawner::kRowCount);
+    ASSERT_EQ(s_parkedRowPlaces.size(), ParkedRow::kCount);
     for (size_t n = 0; n < s_parkedRowPlaces.size(); ++n)
     {
         const Vector4& place = s_parkedRowPlaces[n];
-        EXPECT_NEAR(place.z, DemoRing::kStartPosition[2] + DemoVehicleSpawner::kRowOffsetZ, 0.01f) << n;
-        EXPECT_NEAR(place.x, DemoRing::kStartPosition[0] - DemoVehicleSpawner::kRowDistances[n], 0.01f) << n;
+        EXPECT_NEAR(place.z, DemoRing::kStartPosition[2] + ParkedRow::kOffsetZ, 0.01f) << n;
+        EXPECT_NEAR(place.x, DemoRing::kStartPosition[0] - ParkedRow::kDistances[n], 0.01f) << n;
         EXPECT_GT(place.z + DemoRing::kCentreHalfSide, DemoRing::kRoadHalfWidth) << "beyond the road's edge " << n;
     }
 }
@@ -240,10 +242,10 @@ TEST(DemoVehiclesRun, TheParkedRowsPlacesStandClearOfTheLampPostsAndBins)
     // The parked car faces west: its length lies along x. A prop's box stays this far off its body.
     const DemoVehicleData::CarSize& car = DemoVehicleData::CarSizeOf(DemoVehicleData::kParkedCar);
     constexpr float kClearance = 0.5f;
-    for (size_t n = 0; n < DemoVehicleSpawner::kRowCount; ++n)
+    for (size_t n = 0; n < ParkedRow::kCount; ++n)
     {
-        const float x = DemoRing::kStartPosition[0] - DemoVehicleSpawner::kRowDistances[n];
-        const float z = DemoRing::kStartPosition[2] + DemoVehicleSpawner::kRowOffsetZ;
+        const float x = DemoRing::kStartPosition[0] - ParkedRow::kDistances[n];
+        const float z = DemoRing::kStartPosition[2] + ParkedRow::kOffsetZ;
         for (const DemoCityData::Placement& prop : props)
         {
             const bool inside = std::fabs(prop.m_x - x) < 0.5f * car.m_length + kClearance &&
@@ -311,7 +313,8 @@ public:
             // The rewards answered are the player profile's (the service slot holds the profile).
             const PlayerRewardQuery* const rewards = VehicleDamageServices::GetRewards();
             s_burning.m_rewardsAreTheProfiles =
-                rewards != nullptr && dynamic_cast<const void*>(rewards) == GetServiceInSlot<void>(EService_PlayerProfile);
+                rewards != nullptr &&
+                dynamic_cast<const void*>(rewards) == GetServiceInSlot<void>(EService_PlayerProfile);
             s_burning.m_piecesBefore = lists->GetCount(WorldInstanceLists::EList_PaintedPieces);
             player->SetDamageValues(0.5f, 0.0f);
             parked->SetPhysicsLevel(kBurningTrafficLevel);
@@ -326,8 +329,8 @@ public:
         s_burning.m_parkedExploded = parked->HasExploded();
         for (int32_t wheel = 0; wheel < StandardVehicle::kWheelCount; ++wheel)
             s_burning.m_parkedWheelsLost += parked->IsWheelLost(wheel) ? 1 : 0;
-        const auto* const effects =
-            dynamic_cast<const PooledVisualEffects*>(GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
+        const auto* const effects = dynamic_cast<const PooledVisualEffects*>(
+            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager));
         s_burning.m_bodyEffectsInUse = effects != nullptr ? effects->GetBodies().GetUsedCount() : -1;
         if (const VehicleBodyEffect* const smoke = player->GetBodyEffect())
         {
@@ -358,8 +361,7 @@ public:
                 }
         }
         // The effect stays made while the manager lives: once burnt out it is no longer active.
-        if (s_burning.m_explosion != nullptr && s_burning.m_explosionOutTick < 0 &&
-            !s_burning.m_explosion->IsActive())
+        if (s_burning.m_explosion != nullptr && s_burning.m_explosionOutTick < 0 && !s_burning.m_explosion->IsActive())
             s_burning.m_explosionOutTick = s_burning.m_ticksInPlay;
     }
 };

@@ -16,6 +16,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
 
@@ -27,7 +28,7 @@ namespace
 {
 constexpr double kBindingsRunSecondsPerFrame = 1.0 / 60.0;
 constexpr uint8_t kBindingsRunUpKey = 200;
-constexpr uint8_t kBindingsRunCameraKey = 46;   // C
+constexpr uint8_t kBindingsRunCameraKey = 46; // C
 /// Ticks in play before the keys go down, and while they are held before the states are read.
 constexpr int kBindingsRunTicksBeforeKeys = 5;
 constexpr int kBindingsRunTicksHeld = 5;
@@ -76,9 +77,10 @@ public:
         const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
         if (root == nullptr || root->GetCurrentStateId() != EService_PlayState)
             return;
-        // Keys go down once the player sits in the car: taking the wheel blocks the keys held then.
+        // Keys go down once the player sits in the car and play steps the world (the mission places
+        // the player while the level still loads): taking the wheel blocks the keys held then.
         GameWorld* const world = GameWorld::Get();
-        if (world == nullptr || world->GetPlayer(0) == nullptr)
+        if (world == nullptr || world->GetPlayer(0) == nullptr || PlaySession() == nullptr)
             return;
         const int tick = ++s_bindingsRun.m_ticksInPlay;
         s_bindingsRun.m_domainsMade = GetService<FrontendActionFlags>(EService_FrontendActionFlags) != nullptr &&
@@ -125,7 +127,7 @@ TEST(InputBindingsRun, KeysHeldInPlayReadActiveOnTheActionsTheDemoFilesBindThemT
         RegisterService(&CreateOnHeap<BindingsRunCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
-    CameraProfile::Get().SetDefaultCamera(storedCamera);   // the change is stored; later runs start as before
+    CameraProfile::Get().SetDefaultCamera(storedCamera); // the change is stored; later runs start as before
 
     ASSERT_GE(s_bindingsRun.m_ticksInPlay, kBindingsRunTicksBeforeKeys + kBindingsRunTicksHeld);
     EXPECT_TRUE(s_bindingsRun.m_domainsMade) << "services 119, 117 and 118 in play";

@@ -10,6 +10,7 @@
 #include "core/time/EventDispatcher.h"
 #include "control/player/PlayerSeams.h"
 #include "effects/world/MoodTimeOfDay.h"
+#include "tests/support/app/RealMissionSystem.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
@@ -53,12 +54,12 @@ int32_t s_lampsOnStep = 0;
 /// The missions' place in the world step (after the time of day, before the player): holds the
 /// drawing to the world's pace, notes the time of day at every step and ends the game once the
 /// wanted steps have run.
-class NightfallMissions final : public MissionSystem
+class NightfallMissions final : public RealMissionSystem
 {
 public:
     void Update() override
     {
-        MissionSystem::Update();
+        RealMissionSystem::Update();
         if (s_samples.empty())
             if (RenderManager* drawing = GetService<RenderManager>(EService_RenderManager))
                 drawing->SetMaximumRate(kDrawnFramesPerSecond);
@@ -97,7 +98,8 @@ public:
 };
 
 /// The first step (counted from 1) whose sample fails `holds`, described; empty when all hold.
-std::string FirstFailingStep(int32_t from, int32_t to, const std::function<bool(int32_t, const NightfallSample&)>& holds)
+std::string FirstFailingStep(int32_t from, int32_t to,
+                             const std::function<bool(int32_t, const NightfallSample&)>& holds)
 {
     for (int32_t step = from; step <= to; ++step)
     {

@@ -13,7 +13,8 @@
 #include "core/time/EventDispatcher.h"
 #include "characters/CharacterManager.h"
 #include "game/session/DemoKerbPeople.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -106,7 +107,8 @@ OnFootSeen s_onFoot;
 /// Notes the player's state on each of its events while it gets out (state 7 lasts within a step).
 struct OutStates final : CharacterListener
 {
-    void OnCharacterEvent(int32_t /*event*/, int32_t /*seat*/, int32_t /*value*/, CharacterInterface* character) override
+    void OnCharacterEvent(int32_t /*event*/, int32_t /*seat*/, int32_t /*value*/,
+                          CharacterInterface* character) override
     {
         if (s_onFoot.m_phase == OnFootSeen::EPhase_GetOut)
             Note(character->GetState());
@@ -195,8 +197,8 @@ public:
                 m_car->GetNodeDeformation(kDriverDoor, door);
                 run.m_doorShutAgain = ReadDoorOpening(*m_car, kDriverDoor) == 0.0f;
                 for (int32_t row = 0; row < 4; ++row)
-                    run.m_doorShutAgain = run.m_doorShutAgain &&
-                                          door.m_rows[row].Subtract(run.m_doorShut.m_rows[row]).Length4() < 0.001f;
+                    run.m_doorShutAgain =
+                        run.m_doorShutAgain && door.m_rows[row].Subtract(run.m_doorShut.m_rows[row]).Length4() < 0.001f;
                 run.m_walkStart = at;
                 if (Camera* camera = GetCurrentCamera())
                 {
@@ -282,7 +284,7 @@ public:
         }
         case OnFootSeen::EPhase_Drive:
             HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
-            WatchRider(*session);
+            WatchRider();
             if (in >= kOnFootDriveSteps)
             {
                 Vector4 car;
@@ -299,10 +301,10 @@ public:
 private:
     /// A person from the kerb stood beside the demo bike and told to get on it; what it plays last
     /// before it sits.
-    void WatchRider(SessionController& session)
+    void WatchRider()
     {
         OnFootSeen& run = s_onFoot;
-        VehicleBody* const bike = session.GetDemoVehicles().GetBike();
+        VehicleBody* const bike = DemoVehicles::FindBike();
         const CharacterManager* const manager = CharacterManager::Get();
         if (bike == nullptr || manager == nullptr || manager->GetList(DemoKerbPeople::kList).m_count == 0)
             return;

@@ -9,6 +9,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehiclePartRules.h"
@@ -71,8 +72,10 @@ public:
         const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
         VehicleSystem* const vehicles = VehicleSystem::Get();
         auto* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+        // Counted from play's first world step: the mission places the car while the level still
+        // loads.
         if (root == nullptr || root->GetCurrentStateId() != EService_PlayState || vehicles == nullptr ||
-            lists == nullptr || vehicles->GetVehicleCount() == 0)
+            lists == nullptr || vehicles->GetVehicleCount() == 0 || PlaySession() == nullptr)
             return;
         PartDamageRunSeen& seen = s_partDamageRun;
         ++seen.m_ticksInPlay;

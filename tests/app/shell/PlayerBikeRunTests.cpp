@@ -10,7 +10,8 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -105,7 +106,7 @@ public:
         Character* const player = BikeRunPlayer();
         if (session == nullptr || player == nullptr || run.m_phase == BikeRunSeen::EPhase_Done)
             return;
-        VehicleBody* const bike = session->GetDemoVehicles().GetBike();
+        VehicleBody* const bike = DemoVehicles::FindBike();
         if (bike == nullptr)
             return;
         const int32_t steps = session->GetWorldSteps();
@@ -174,8 +175,8 @@ public:
             NoteMode(run.m_throttleModes, mode);
             if (in >= kBikeRunThrottleSteps)
             {
-                run.m_ridden = std::hypot(bikeFrame.m_rows[3].x - run.m_bikeStart.x,
-                                          bikeFrame.m_rows[3].z - run.m_bikeStart.z);
+                run.m_ridden =
+                    std::hypot(bikeFrame.m_rows[3].x - run.m_bikeStart.x, bikeFrame.m_rows[3].z - run.m_bikeStart.z);
                 run.m_speedBeforeBraking = bike->GetSpeed();
                 HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, false);
                 Enter(BikeRunSeen::EPhase_Brake, steps);

@@ -27,6 +27,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "game/session/DemoVehicles.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -263,6 +264,9 @@ public:
         switch (s_seen.m_phase)
         {
         case EPhase_Waiting:
+            // What the world holds is noted once the base mission's vehicles all stand.
+            if (!DemoVehicles::AreAllOut())
+                break;
             EmptyTheStreets();
             // The police place nobody of their own meanwhile.
             police->SetPoliceEnabled(false);

@@ -16,7 +16,8 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/DemoAiDriver.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -117,7 +118,8 @@ public:
             s_police.m_removedAtEnd = true;
             s_police.m_targetsFreeAfterRemoval = ObjectPool::FreeCount(EWorldPool_AiPursuitTargetRef);
             VehicleAiManagerService* const manager = GetVehicleAiManager();
-            s_police.m_groupLeftInManager = manager != nullptr && target != nullptr && manager->FindGroup(target, 0) != nullptr;
+            s_police.m_groupLeftInManager =
+                manager != nullptr && target != nullptr && manager->FindGroup(target, 0) != nullptr;
         }
         return removed;
     }
@@ -267,7 +269,7 @@ private:
         VehicleSystem* const vehicles = VehicleSystem::Get();
         if (vehicles == nullptr)
             return;
-        const Vector4 start = DemoVehicleSpawner::StartPosition();
+        const Vector4 start = DemoVehicles::StartPosition();
         uint32_t model = DemoAiDriver::kModel;
         VehicleBody* car = vehicles->SpawnVehicle(model, Vector4{start.x + 40.0f, start.y, start.z + 20.0f, 1.0f}, 0.0f,
                                                   true, true, false);

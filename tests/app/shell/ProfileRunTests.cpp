@@ -26,6 +26,7 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/GameRunSeeds.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/ProfileFileWriter.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
@@ -58,8 +59,9 @@ using ProfileRunDocuments = std::map<std::string, std::vector<uint8_t>>;
 /// One run of the game with "-save:Run" over the demo tree and `documents`; afterwards
 /// `documents` holds the save folder's files as the run left them. `registerServices` registers
 /// the test's own creators.
-void RunProfileGame(ProfileRunDocuments& documents, const char* frameLimit = "40",
-                    const std::function<void()>& registerServices = [] {})
+void RunProfileGame(
+    ProfileRunDocuments& documents, const char* frameLimit = "40",
+    const std::function<void()>& registerServices = [] {})
 {
     PlatformParts parts = FrameClockedParts(1.0 / 120.0);
     static_cast<NullHostProcess&>(*parts.m_process).SetArguments({u"tamsol", u"-save:Run"});
@@ -108,7 +110,7 @@ struct CameraChoiceSeen
 
 CameraChoiceSeen s_cameraChoice;
 bool s_cameraChoicePressesC = false;
-constexpr uint8_t kCameraChoiceKey = 46;   // C
+constexpr uint8_t kCameraChoiceKey = 46; // C
 constexpr int kCameraChoiceTickOfC = 3;
 constexpr int kCameraChoiceTicks = 8;
 
@@ -127,8 +129,10 @@ public:
         CountdownTimer::Update();
         const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
         GameWorld* const world = GameWorld::Get();
+        // Counted from play's first world step: the mission places the player while the level
+        // still loads.
         if (root == nullptr || root->GetCurrentStateId() != EService_PlayState || world == nullptr ||
-            world->GetPlayer(0) == nullptr)
+            world->GetPlayer(0) == nullptr || PlaySession() == nullptr)
             return;
         const int tick = ++s_cameraChoice.m_ticksInPlay;
         auto& keys = static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse());
@@ -163,7 +167,7 @@ int CountReportsNaming(const std::string& file)
         count += line.find(file) != std::string::npos ? 1 : 0;
     return count;
 }
-}  // namespace
+} // namespace
 
 TEST(ProfileRun, TheNamedSaveAndTheConfigurationSurviveRunsAndDamagedOnesAreRefused)
 {
@@ -176,7 +180,8 @@ TEST(ProfileRun, TheNamedSaveAndTheConfigurationSurviveRunsAndDamagedOnesAreRefu
     ASSERT_EQ(documents[kProfileRunSave].size() - payloadOffset, SavePayloadLayout::kSize);
 
     // The player's files, edited with the builder's writers.
-    std::vector<uint8_t> payload(documents[kProfileRunSave].begin() + long(payloadOffset), documents[kProfileRunSave].end());
+    std::vector<uint8_t> payload(documents[kProfileRunSave].begin() + long(payloadOffset),
+                                 documents[kProfileRunSave].end());
     StoreF32(payload.data(), ProgressLayout::kDistance, 1080000.0f);
     ProfileFileWriter::SealSavePayload(payload);
     const std::vector<uint8_t> editedSave = ProfileFileWriter::SaveFile(u"Run", payload);

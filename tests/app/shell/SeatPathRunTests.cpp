@@ -10,7 +10,8 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "physics/world/PhysicsBody.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
@@ -116,7 +117,7 @@ public:
         Character* const player = SeatPathPlayer();
         if (session == nullptr || player == nullptr || run.m_phase == ShuffleSeen::EPhase_Done)
             return;
-        VehicleBody* const parked = session->GetDemoVehicles().GetParkedCar();
+        VehicleBody* const parked = DemoVehicles::FindParkedCar();
         if (m_own == nullptr)
             m_own = player->GetCurrentVehicle();
         if (m_own == nullptr || parked == nullptr)
@@ -144,7 +145,7 @@ public:
         case ShuffleSeen::EPhase_GetOut:
             HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < 8);
             if (player->GetState() != ECharacterState_Seated && in >= 8)
-                WatchCamera(*session, *parked);
+                WatchCamera(*parked);
             if (run.m_cameraWatched >= kSeatPathCameraWatchSteps)
                 NextScriptPhase(run, steps, ShuffleSeen::EPhase_WalkOut);
             break;
@@ -214,16 +215,17 @@ private:
         return door.Add3(out.Scale3(kSeatPathTurnInReach / std::max(length, 0.001f)));
     }
 
-    void WatchCamera(SessionController& session, const VehicleBody& parked)
+    void WatchCamera(const VehicleBody& parked)
     {
         ShuffleSeen& run = s_shuffle;
         const Camera* const camera = GetCurrentCamera();
         if (camera == nullptr)
             return;
         const Vector4 eye = camera->GetMatrix().m_rows[3];
-        const DemoVehicleSpawner& demo = session.GetDemoVehicles();
-        const std::pair<const VehicleBody*, const char*> vehicles[] = {
-            {m_own, "own car"}, {&parked, "parked car"}, {demo.GetBike(), "bike"}, {demo.GetTank(), "tank"}};
+        const std::pair<const VehicleBody*, const char*> vehicles[] = {{m_own, "own car"},
+                                                                       {&parked, "parked car"},
+                                                                       {DemoVehicles::FindBike(), "bike"},
+                                                                       {DemoVehicles::FindTank(), "tank"}};
         ++run.m_cameraWatched;
         for (const auto& [vehicle, name] : vehicles)
             if (InsideVehicleBox(vehicle, eye))

@@ -7,10 +7,12 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "physics/dynamics/ArticulationApi.h"
 #include "physics/world/MotionState.h"
 #include "physics/world/PhysicsBody.h"
+#include "tests/support/app/RealMissionSystem.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -106,9 +108,8 @@ template <typename Missions>
 void RunTankGame(const char* frameLimit = "900")
 {
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), frameLimit, [] {
-        RegisterService(&CreateOnHeap<Missions, MissionSystem>, EWorldService_MissionSystem);
-    });
+    RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), frameLimit,
+                        [] { RegisterService(&CreateOnHeap<Missions, MissionSystem>, EWorldService_MissionSystem); });
     LevelData::Get().Reset();
 }
 
@@ -120,13 +121,14 @@ void PostTankRunQuit()
 
 /// The run's mission system stands in for the player at the tank's controls: once the tank is out
 /// it turns the turret with full input, then holds fire, once per world step.
-class TankGunnerMissions final : public MissionSystem
+class TankGunnerMissions final : public RealMissionSystem
 {
 public:
     void Update() override
     {
+        RealMissionSystem::Update();
         const SessionController* const session = PlaySession();
-        VehicleBody* const vehicle = session != nullptr ? session->GetDemoVehicles().GetTank() : nullptr;
+        VehicleBody* const vehicle = session != nullptr ? DemoVehicles::FindTank() : nullptr;
         if (vehicle == nullptr)
             return;
         s_tankRun.m_tankOut = true;
@@ -134,7 +136,8 @@ public:
         s_tankRun.m_tankBody = tank != nullptr;
         if (tank == nullptr || m_quitPosted)
             return;
-        const auto* const weapons = dynamic_cast<const WeaponFireService*>(GetService<WeaponFire>(EWorldService_WeaponFire));
+        const auto* const weapons =
+            dynamic_cast<const WeaponFireService*>(GetService<WeaponFire>(EWorldService_WeaponFire));
         auto* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
         const int32_t step = s_tankRun.m_steps++;
         // The turret's angle as the tank answers it (its target while it has no joint body).
@@ -163,7 +166,8 @@ public:
             s_tankRun.m_angle = message.GetFloat(5);
         if (m_turnedAt >= 0 && step > fireStep)
             WatchShell(*lists, *weapons, flying);
-        if (m_turnedAt >= 0 && step >= fireStep + kTankFireSteps && (m_propsCounted || step >= fireStep + kTankShellSteps))
+        if (m_turnedAt >= 0 && step >= fireStep + kTankFireSteps &&
+            (m_propsCounted || step >= fireStep + kTankShellSteps))
         {
             PostTankRunQuit();
             m_quitPosted = true;
@@ -254,14 +258,14 @@ float TankRestRowDrift(const Matrix44& a, const Matrix44& b)
 
 /// Turns the turret a little, leaves the tank alone until it sleeps, watches it asleep, then aims
 /// again.
-class TankRestMissions final : public MissionSystem
+class TankRestMissions final : public RealMissionSystem
 {
 public:
     void Update() override
     {
+        RealMissionSystem::Update();
         const SessionController* const session = PlaySession();
-        auto* const tank =
-            dynamic_cast<TankVehicle*>(session != nullptr ? session->GetDemoVehicles().GetTank() : nullptr);
+        auto* const tank = dynamic_cast<TankVehicle*>(session != nullptr ? DemoVehicles::FindTank() : nullptr);
         if (tank == nullptr || m_quitPosted)
             return;
         s_tankRest.m_tankBody = true;
@@ -304,7 +308,8 @@ public:
             s_tankRest.m_heldNothingAsleep = s_tankRest.m_heldNothingAsleep && tank->GetPhysicsBody() == nullptr;
             s_tankRest.m_stowedAsleep = s_tankRest.m_stowedAsleep && tank->IsTurretStowed() && !hinged;
             const auto* const gun = static_cast<const VehiclePartRecord*>(tank->GetPart(tank->GetGunPart()));
-            s_tankRest.m_gunKeptAsleep = s_tankRest.m_gunKeptAsleep && gun != nullptr && gun->m_state == EPartState_Intact;
+            s_tankRest.m_gunKeptAsleep =
+                s_tankRest.m_gunKeptAsleep && gun != nullptr && gun->m_state == EPartState_Intact;
             s_tankRest.m_turretDrift =
                 std::max(s_tankRest.m_turretDrift, TankRestRowDrift(turret, s_tankRest.m_turretHung));
         }
@@ -350,7 +355,8 @@ TEST(TankRun, TheTankTurnsItsTurretAQuarterTurnAndFiresOneShellThatExplodesWhere
     ASSERT_TRUE(s_tankRun.m_tankBody) << "with its tank body";
     ASSERT_GE(s_tankRun.m_turnSteps, 80) << "the turret came round, no faster than its input";
     ASSERT_LT(s_tankRun.m_turnSteps, kTankTurnLimit) << "within the time allowed";
-    ASSERT_GE(s_tankRun.m_steps, s_tankRun.m_turnSteps + kTankSettleSteps + kTankFireSteps) << "the script ran to its end";
+    ASSERT_GE(s_tankRun.m_steps, s_tankRun.m_turnSteps + kTankSettleSteps + kTankFireSteps)
+        << "the script ran to its end";
     ASSERT_TRUE(s_tankRun.m_turretHinged) << "the turret hangs on its joint";
     // Held where the input left it, a quarter turn round (its motor keeps it there).
     EXPECT_NEAR(s_tankRun.m_angle, kTankQuarterTurn, 0.06f);

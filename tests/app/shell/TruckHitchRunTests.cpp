@@ -56,12 +56,11 @@ public:
         EPhase_Done,
     };
 
-    VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) override
+    VehicleBody* PickVehicle() override
     {
-        const DemoTruckPair& pair = demo.GetTruckPair();
-        m_trailer = pair.GetTrailer();
+        m_trailer = DemoVehicles::FindTrailer();
         // The truck is driven only once both stand.
-        return m_trailer != nullptr ? pair.GetTruck() : nullptr;
+        return m_trailer != nullptr ? DemoVehicles::FindTruck() : nullptr;
     }
 
     VehicleControlRecord Drive(VehicleBody& truck, int step) override
@@ -97,8 +96,8 @@ public:
             m_stillCoupled = m_stillCoupled && truck.IsHitched() && m_trailer->IsHitched();
             {
                 auto* const trailer = dynamic_cast<TrailerVehicle*>(m_trailer);
-                m_coupledShapeHeld = m_coupledShapeHeld && trailer != nullptr &&
-                                     CollidesByShape(*trailer, trailer->GetCoupledShape());
+                m_coupledShapeHeld =
+                    m_coupledShapeHeld && trailer != nullptr && CollidesByShape(*trailer, trailer->GetCoupledShape());
             }
             if (m_pulled >= kTruckHitchPull)
             {

@@ -8,7 +8,8 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "physics/world/PhysicsWorld.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -31,7 +32,7 @@ namespace
 {
 constexpr double kTeardownSecondsPerFrame = 1.0 / 60.0;
 /// The left-behind car: the parked car's model, beyond the bike on the start's row.
-constexpr uint32_t kTeardownCarModel = DemoVehicleSpawner::kParkedModel;
+constexpr uint32_t kTeardownCarModel = DemoVehicles::kParkedModel;
 constexpr float kTeardownCarOffsetX = -12.0f;
 constexpr float kTeardownCarOffsetZ = 8.0f;
 /// The game tick in play at which the car's smoke is looked at (a few 30 Hz ticks after it was hurt).
@@ -93,7 +94,8 @@ public:
         ++s_teardown.m_removals;
         s_teardown.m_removedKey = key;
         s_teardown.m_effectsLiveAtRemoval =
-            !s_teardown.m_effectsEnded && GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager) != nullptr;
+            !s_teardown.m_effectsEnded &&
+            GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager) != nullptr;
         const auto* const cache = GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
         const VehicleDefinition* const definition =
             cache != nullptr ? cache->GetDefinition(kTeardownCarModel) : nullptr;
@@ -121,7 +123,7 @@ public:
         ++s_teardown.m_ticksInPlay;
         if (s_teardown.m_ticksInPlay == 1)
         {
-            const Vector4 start = DemoVehicleSpawner::StartPosition();
+            const Vector4 start = DemoVehicles::StartPosition();
             uint32_t model = kTeardownCarModel;
             m_car = dynamic_cast<StandardVehicle*>(vehicles->SpawnVehicle(
                 model, Vector4{start.x + kTeardownCarOffsetX, start.y, start.z + kTeardownCarOffsetZ, 1.0f}, 0.0f, true,
@@ -193,4 +195,6 @@ TEST_P(VehicleTeardownRun, ACarLeftInTheWorldGoesBeforeTheServicesItUses)
 INSTANTIATE_TEST_SUITE_P(LeftCars, VehicleTeardownRun,
                          ::testing::Values(TeardownCase{"Smoking", 0.5f, true, false},
                                            TeardownCase{"WritingItsRecord", 0.2f, false, true}),
-                         [](const ::testing::TestParamInfo<TeardownCase>& entry) { return std::string(entry.param.m_name); });
+                         [](const ::testing::TestParamInfo<TeardownCase>& entry) {
+                             return std::string(entry.param.m_name);
+                         });

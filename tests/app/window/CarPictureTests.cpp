@@ -12,6 +12,7 @@
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
+#include "tests/support/app/RealMissionSystem.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/SettledPlayFrames.h"
@@ -96,11 +97,12 @@ bool s_carWindscreenShattered = false;
 
 /// The missions of the picture run: where the weapon code will fire its shots in the world step,
 /// they shoot the player's car's windscreen from straight ahead once a step until it shatters.
-class CarPictureMissions final : public MissionSystem
+class CarPictureMissions final : public RealMissionSystem
 {
 public:
     void Update() override
     {
+        RealMissionSystem::Update();
         VehicleSystem* const vehicles = VehicleSystem::Get();
         if (!s_carShootsWindscreen || vehicles == nullptr || vehicles->GetVehicleCount() == 0)
             return;
@@ -137,7 +139,8 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     s_carShotsFired = 0;
     s_carWindscreenShattered = false;
     std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error, kRunForcedStart))
+    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error,
+                              kRunForcedStart))
         << error;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
@@ -193,7 +196,8 @@ TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreenWhich
         const int32_t lamp = picture.Brightness(column, row);
         const std::string lampSeen = picture.Describe(column, row);
         ASSERT_TRUE(CarPointToPixel({x, 0.22f, 2.25f, 1.0f}, picture, column, row));
-        EXPECT_GT(lamp, picture.Brightness(column, row) + 120) << lampSeen << " against " << picture.Describe(column, row);
+        EXPECT_GT(lamp, picture.Brightness(column, row) + 120)
+            << lampSeen << " against " << picture.Describe(column, row);
     }
     // The four wheels, on their tops where they stick out beside the body: dark.
     for (const float x : {-1.05f, 1.05f})
@@ -231,7 +235,8 @@ TEST(CarThroughGl, AtNightTheCarShowsLitHeadlampsDarkWheelsAndItsWindscreenWhich
         ASSERT_TRUE(CarPointToPixel({kCarGlassBesideCrack[i], kCarWindscreenPoint.y, kCarWindscreenPoint.z, 1.0f}, shot,
                                     column, row));
         const uint8_t* const shattered = shot.At(column, row);
-        EXPECT_GT(int32_t(shattered[2]) - int32_t(shattered[0]), wholeBlueOverRed[i] + 15) << shot.Describe(column, row);
+        EXPECT_GT(int32_t(shattered[2]) - int32_t(shattered[0]), wholeBlueOverRed[i] + 15)
+            << shot.Describe(column, row);
         EXPECT_GT(int32_t(shattered[2]), int32_t(shattered[0])) << shot.Describe(column, row);
         EXPECT_GT(shot.Brightness(column, row), wholeBrightness[i] + 20) << shot.Describe(column, row);
         shatteredBrightness = std::max(shatteredBrightness, shot.Brightness(column, row));

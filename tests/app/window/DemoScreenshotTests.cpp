@@ -14,8 +14,8 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "game/session/DemoTruckPair.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
@@ -116,13 +116,13 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
 bool ProjectThroughFrame(const Matrix44& frame, float fieldOfView, const Vector4& point, uint32_t width,
                          uint32_t height, int32_t& column, int32_t& row)
 {
-    const Matrix44 worldToScreen = Matrix44::Multiply(
-        ViewProjection::RigidInverse(frame),
-        ViewProjection::ViewProjectionMatrix(fieldOfView, float(width) / float(height),
-                                             ViewProjection::NearPlane(fieldOfView)));
+    const Matrix44 worldToScreen =
+        Matrix44::Multiply(ViewProjection::RigidInverse(frame),
+                           ViewProjection::ViewProjectionMatrix(fieldOfView, float(width) / float(height),
+                                                                ViewProjection::NearPlane(fieldOfView)));
     const Vector4 clip = worldToScreen.TransformPoint({point.x, point.y, point.z, 1.0f});
     if (clip.w <= 0.0f)
-        return false;   // behind the camera
+        return false; // behind the camera
     column = int32_t(std::floor((clip.x / clip.w + 1.0f) * 0.5f * float(width)));
     row = int32_t(std::floor((1.0f - clip.y / clip.w) * 0.5f * float(height)));
     return column >= 0 && row >= 0 && column < int32_t(width) && row < int32_t(height);
@@ -241,8 +241,8 @@ TEST(DemoThroughGl, TheScreenshotShowsTheStreamedCityFromAboveTheStartLookingAlo
     int32_t row = 0;
 
     // The road, 20 m ahead on its centre line: below the horizon, dark grey, no warmer than grey.
-    ASSERT_TRUE(ProjectToPixel({start[0] - 20.0f, -0.15f, start[2], 1.0f}, picture.m_width, picture.m_height, column,
-                               row));
+    ASSERT_TRUE(
+        ProjectToPixel({start[0] - 20.0f, -0.15f, start[2], 1.0f}, picture.m_width, picture.m_height, column, row));
     EXPECT_GT(row, int32_t(picture.m_height / 2)) << "below the horizon";
     const uint8_t* const road = PixelAt(picture, column, row);
     const int32_t roadBrightness = BrightnessAt(picture, column, row);
@@ -363,8 +363,7 @@ TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartFromTheBikeInTheWestToTh
     });
     EXPECT_GT(olive.m_matching * 2, olive.m_area) << "the tank's olive about " << DescribePixel(picture, column, row);
     // The truck between them, 12 m east: its orange cab.
-    const Vector4 start4{start[0], start[1], start[2], 1.0f};
-    const Vector4 truck = DemoTruckPair::TruckPosition(start4);
+    const Vector4 truck{start[0] + DemoVehicles::kTruckOffsetX, start[1], start[2] + DemoVehicles::kTruckOffsetZ, 1.0f};
     ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView,
                                     {truck.x, 1.2f, truck.z, 1.0f}, picture.m_width, picture.m_height, column, row));
     const uint8_t* const cab = PixelAt(picture, column, row);
@@ -372,14 +371,15 @@ TEST(DemoThroughGl, TheDemosVehiclesStandNorthOfTheStartFromTheBikeInTheWestToTh
     EXPECT_GT(int32_t(cab[1]), int32_t(cab[2]) + 20) << "the truck's orange: " << DescribePixel(picture, column, row);
     // The parked car beside the start, 4 m east and 8 m north: its blue paint.
     ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView,
-                                    {start[0] + 4.0f, 0.8f, start[2] + 8.0f, 1.0f}, picture.m_width,
-                                    picture.m_height, column, row));
+                                    {start[0] + 4.0f, 0.8f, start[2] + 8.0f, 1.0f}, picture.m_width, picture.m_height,
+                                    column, row));
     const uint8_t* const parked = PixelAt(picture, column, row);
-    EXPECT_GT(int32_t(parked[2]), int32_t(parked[0]) + 30) << "the parked car's blue: " << DescribePixel(picture, column, row);
+    EXPECT_GT(int32_t(parked[2]), int32_t(parked[0]) + 30)
+        << "the parked car's blue: " << DescribePixel(picture, column, row);
     // The motorbike on its stand at the west end, 4 m west and 8 m north: its frame, a bright green
     // that the tank's olive does not reach. Seen from this far it is small (about a ninth of the
     // window the tank's check uses), so a twentieth of that window must be its paint.
-    const Vector4 bikeOffset{DemoVehicleSpawner::kBikeOffsetX, 0.0f, DemoVehicleSpawner::kBikeOffsetZ, 0.0f};
+    const Vector4 bikeOffset{DemoVehicles::kBikeOffsetX, 0.0f, DemoVehicles::kBikeOffsetZ, 0.0f};
     ASSERT_TRUE(ProjectThroughFrame(VehicleRowCamera::Frame(), Camera::kDefaultFieldOfView,
                                     {start[0] + bikeOffset.x, kDemoBikeFrameHeight, start[2] + bikeOffset.z, 1.0f},
                                     picture.m_width, picture.m_height, column, row));
@@ -579,8 +579,7 @@ public:
     static Vector4 Car()
     {
         const float* start = DemoRing::kStartPosition;
-        return {start[0] - DemoVehicleSpawner::kRowDistances[RowCar], 0.0f, start[2] + DemoVehicleSpawner::kRowOffsetZ,
-                1.0f};
+        return {start[0] - ParkedRow::kDistances[RowCar], 0.0f, start[2] + ParkedRow::kOffsetZ, 1.0f};
     }
     static Matrix44 Frame()
     {

@@ -10,7 +10,8 @@
 #include "world/RoadNetworkAccess.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "game/session/ParkedRow.h"
 #include "tools/content/DemoRing.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ namespace
 Vector4 ParkedRowCar()
 {
     const float* start = DemoRing::kStartPosition;
-    return {start[0] - DemoVehicleSpawner::kRowDistances[0], 0.15f, start[2] + DemoVehicleSpawner::kRowOffsetZ, 1.0f};
+    return {start[0] - ParkedRow::kDistances[0], 0.15f, start[2] + ParkedRow::kOffsetZ, 1.0f};
 }
 
 /// Straight down onto the ground south of the car, the street side of its body.

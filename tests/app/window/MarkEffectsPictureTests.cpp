@@ -12,6 +12,7 @@
 #include "effects/marks/BulletTracers.h"
 #include "effects/marks/TargetMarkers.h"
 #include "render/services/VisualEffectSeams.h"
+#include "tests/support/app/RealMissionSystem.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/GamePicture.h"
 #include "tools/content/DemoRing.h"
@@ -73,11 +74,12 @@ MarksRun s_marksRun;
 
 /// Sets the blast, the marker and the tracer off at their ticks in the world's step (where the
 /// missions run) and ends the game once the wanted ticks after the blast have passed.
-class MarksMissions final : public MissionSystem
+class MarksMissions final : public RealMissionSystem
 {
 public:
     void Update() override
     {
+        RealMissionSystem::Update();
         MarksRun& run = s_marksRun;
         auto* const effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager);
         auto* const weapons = GetService<WeaponFire>(EWorldService_WeaponFire);

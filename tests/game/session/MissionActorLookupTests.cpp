@@ -18,12 +18,13 @@ VehicleBody* Vehicle(uintptr_t n)
     return reinterpret_cast<VehicleBody*>(n * 16);
 }
 
-class FakeInstance final : public EntityInstance, public MissionVehicleEntityQuery
+/// An instance of any type; as a vehicle instance, its world object and the vehicle it holds.
+class FakeInstance final : public VehicleInstanceSource
 {
 public:
     FakeInstance(uint32_t type, uint32_t first, uint32_t second, VehicleBody* vehicle = nullptr,
-                 const void* entity = nullptr)
-        : m_type(type), m_first(first), m_second(second), m_vehicle(vehicle), m_entity(entity)
+                 const void* worldObject = nullptr)
+        : m_type(type), m_first(first), m_second(second), m_vehicle(vehicle), m_worldObject(worldObject)
     {
     }
     uint32_t GetTypeId() const override { return m_type; }
@@ -32,13 +33,16 @@ public:
         first = m_first;
         second = m_second;
     }
-    void* QueryInterface(int32_t kind) override { return kind == EInterfaceKind_WorldObject ? m_vehicle : nullptr; }
-    bool VehicleStandsFor(const void* entity) const override { return entity == m_entity; }
+    void* QueryInterface(int32_t kind) override
+    {
+        return kind == EInterfaceKind_WorldObject ? const_cast<void*>(m_worldObject) : nullptr;
+    }
+    VehicleBody* GetVehicle() const override { return m_vehicle; }
 
 private:
     uint32_t m_type, m_first, m_second;
     VehicleBody* m_vehicle;
-    const void* m_entity;
+    const void* m_worldObject;
 };
 
 /// The mission system's slots: each a mission whose actor list holds the entries, active or not.
@@ -65,30 +69,35 @@ public:
 
 constexpr uint32_t kVehicleType = EEntityTypeId_Vehicle;
 constexpr uint32_t kCharacterType = 114;
-const int kEntityA = 0;
-const int kEntityB = 0;
+const int kObjectA = 0;
+const int kObjectB = 0;
+
+MissionVehicleBase* AsMissionVehicle(const int& object)
+{
+    return reinterpret_cast<MissionVehicleBase*>(const_cast<int*>(&object));
+}
 } // namespace
 
 TEST(MissionActorLookupTest, WithNoMissionAllThreeAnswerNull)
 {
     EXPECT_EQ(FindInstanceByUserWords(nullptr, 1, 2).m_found, nullptr);
-    EXPECT_EQ(FindVehicleInstanceByVehicle(nullptr, Vehicle(1)).m_found, nullptr);
-    EXPECT_EQ(FindVehicleInstanceByEntity(nullptr, &kEntityA).m_found, nullptr);
+    EXPECT_EQ(FindVehicleInstanceOfWorldObject(nullptr, &kObjectA).m_found, nullptr);
+    EXPECT_EQ(FindMissionVehicleOfBody(nullptr, Vehicle(1)).m_found, nullptr);
 
-    FakeInstance car(kVehicleType, 1, 2, Vehicle(1), &kEntityA);
+    FakeInstance car(kVehicleType, 1, 2, Vehicle(1), &kObjectA);
     FakeMissions missions;
     missions.SetSlots({{&car}});
     missions.m_active = {false};
     EXPECT_EQ(FindInstanceByUserWords(&missions, 1, 2).m_found, nullptr) << "an inactive mission is skipped";
-    EXPECT_EQ(FindVehicleInstanceByVehicle(&missions, Vehicle(1)).m_found, nullptr);
-    EXPECT_EQ(FindVehicleInstanceByEntity(&missions, &kEntityA).m_found, nullptr);
+    EXPECT_EQ(FindVehicleInstanceOfWorldObject(&missions, &kObjectA).m_found, nullptr);
+    EXPECT_EQ(FindMissionVehicleOfBody(&missions, Vehicle(1)).m_found, nullptr);
 }
 
 TEST(MissionActorLookupTest, TheLowerSlotAndThenTheEarlierEntryWinOnDuplicates)
 {
-    FakeInstance slot1First(kVehicleType, 7, 8, Vehicle(3), &kEntityA);
-    FakeInstance slot1Second(kVehicleType, 7, 8, Vehicle(3), &kEntityA);
-    FakeInstance slot2(kVehicleType, 7, 8, Vehicle(3), &kEntityA);
+    FakeInstance slot1First(kVehicleType, 7, 8, Vehicle(3), &kObjectA);
+    FakeInstance slot1Second(kVehicleType, 7, 8, Vehicle(3), &kObjectB);
+    FakeInstance slot2(kVehicleType, 7, 8, Vehicle(3), &kObjectA);
     FakeInstance other(kCharacterType, 7, 9);
     FakeMissions missions;
     missions.SetSlots({{&other}, {nullptr, &slot1First, &slot1Second}, {&slot2}});
@@ -97,10 +106,11 @@ TEST(MissionActorLookupTest, TheLowerSlotAndThenTheEarlierEntryWinOnDuplicates)
     EXPECT_EQ(FindInstanceByUserWords(&missions, 7, 8).m_found, &slot1First);
     EXPECT_EQ(FindInstanceByUserWords(&missions, 7, 9).m_found, &other);
     EXPECT_EQ(FindInstanceByUserWords(&missions, 8, 7).m_found, nullptr) << "the pair in order";
-    EXPECT_EQ(FindVehicleInstanceByVehicle(&missions, Vehicle(3)).m_found, &slot1First);
-    EXPECT_EQ(FindVehicleInstanceByEntity(&missions, &kEntityA).m_found, Vehicle(3));
-    EXPECT_EQ(FindVehicleInstanceByEntity(&missions, &kEntityB).m_found, nullptr);
-    EXPECT_EQ(FindVehicleInstanceByEntity(&missions, nullptr).m_found, nullptr);
+    EXPECT_EQ(FindVehicleInstanceOfWorldObject(&missions, &kObjectA).m_found, &slot1First);
+    EXPECT_EQ(FindVehicleInstanceOfWorldObject(&missions, &kObjectB).m_found, &slot1Second);
+    EXPECT_EQ(FindVehicleInstanceOfWorldObject(&missions, nullptr).m_found, nullptr);
+    EXPECT_EQ(FindMissionVehicleOfBody(&missions, Vehicle(3)).m_found, AsMissionVehicle(kObjectA));
+    EXPECT_EQ(FindMissionVehicleOfBody(&missions, Vehicle(4)).m_found, nullptr);
 
     missions.m_active[1] = false;
     EXPECT_EQ(FindInstanceByUserWords(&missions, 7, 8).m_found, &slot2);
@@ -108,14 +118,14 @@ TEST(MissionActorLookupTest, TheLowerSlotAndThenTheEarlierEntryWinOnDuplicates)
 
 TEST(MissionActorLookupTest, AVehicleInstanceWithoutItsVehicleIsNeverFound)
 {
-    FakeInstance unmade(kVehicleType, 1, 1, nullptr, &kEntityA);
-    FakeInstance notAVehicle(kCharacterType, 2, 2, Vehicle(5), &kEntityA);
+    FakeInstance unmade(kVehicleType, 1, 1, nullptr, nullptr);
+    FakeInstance notAVehicle(kCharacterType, 2, 2, Vehicle(5), &kObjectA);
     FakeMissions missions;
     missions.SetSlots({{&unmade, &notAVehicle}});
     missions.m_active = {true};
 
-    EXPECT_EQ(FindVehicleInstanceByVehicle(&missions, nullptr).m_found, nullptr);
-    EXPECT_EQ(FindVehicleInstanceByVehicle(&missions, Vehicle(5)).m_found, nullptr) << "only vehicle instances";
-    EXPECT_EQ(FindVehicleInstanceByEntity(&missions, &kEntityA).m_found, nullptr);
+    EXPECT_EQ(FindMissionVehicleOfBody(&missions, nullptr).m_found, nullptr);
+    EXPECT_EQ(FindMissionVehicleOfBody(&missions, Vehicle(5)).m_found, nullptr) << "only vehicle instances";
+    EXPECT_EQ(FindVehicleInstanceOfWorldObject(&missions, &kObjectA).m_found, nullptr);
     EXPECT_EQ(FindInstanceByUserWords(&missions, 1, 1).m_found, &unmade) << "though its words still find it";
 }

@@ -69,8 +69,8 @@ TEST(DemoMissionSources, ModelsResolvePerEra)
         }
         return uint32_t(0);
     };
-    EXPECT_EQ(model(*freeRoam[0], 1), 11u);
-    EXPECT_EQ(model(*freeRoam[1], 1), 45u);
+    EXPECT_EQ(model(*freeRoam[0], 0), 11u);
+    EXPECT_EQ(model(*freeRoam[1], 0), 45u);
     EXPECT_EQ(model(*freeRoam[0], 2), 12u);
 }
 

@@ -16,7 +16,8 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "game/session/DemoVehicleSpawner.h"
+#include "game/session/DemoVehicles.h"
+#include "tests/support/app/RealMissionSystem.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -46,7 +47,7 @@ public:
     virtual bool IsFinished() const { return false; }
     /// The demo vehicle the script drives, or null while it is not out yet (nothing is driven
     /// then): the player's car, unless the script says otherwise.
-    virtual VehicleBody* PickVehicle(const DemoVehicleSpawner& demo) { return demo.GetPlayerCar(); }
+    virtual VehicleBody* PickVehicle() { return DemoVehicles::FindPlayerCar(); }
     /// Whether the drive goes among the ambient traffic. Otherwise, when the script takes the
     /// wheel, its mission empties the streets as missions do: no moving or parked traffic (density
     /// 0) and every traffic car removed.
@@ -92,21 +93,21 @@ inline VehicleBody* FindScriptedVehicle(CarDrivingScript& script, bool& isPlayer
     const SessionController* const session = PlaySession();
     if (session == nullptr)
         return nullptr;
-    const DemoVehicleSpawner& demo = session->GetDemoVehicles();
-    VehicleBody* const vehicle = script.PickVehicle(demo);
-    isPlayerCar = vehicle != nullptr && vehicle == demo.GetPlayerCar();
+    VehicleBody* const vehicle = script.PickVehicle();
+    isPlayerCar = vehicle != nullptr && vehicle == DemoVehicles::FindPlayerCar();
     return vehicle;
 }
 
-/// The mission system of the scripted run: keeps the real one's spool kind role and drives the
-/// player's car once per world step.
-class ScriptedDrivingMissions final : public MissionSystem
+/// The mission system of the scripted run: the real one, which places the player and the demo's
+/// vehicles, and then the script, which drives the player's car once per world step.
+class ScriptedDrivingMissions final : public RealMissionSystem
 {
 public:
     ~ScriptedDrivingMissions() override { StopFollowing(); }
 
     void Update() override
     {
+        RealMissionSystem::Update();
         ActiveRun& run = Active();
         if (run.m_script == nullptr)
             return;
@@ -142,7 +143,11 @@ public:
     }
 
     /// The session ends: the car goes, and the streaming focus stops following it.
-    void DeactivateAll() override { StopFollowing(); }
+    void DeactivateAll() override
+    {
+        StopFollowing();
+        RealMissionSystem::DeactivateAll();
+    }
 
 private:
     static void TakeTheWheel(VehicleBody& car, bool isPlayerCar)

@@ -10,6 +10,7 @@
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -80,6 +81,16 @@ public:
         VehicleSystem::Get()->ReleasePartArticulation();
         m_holdsArticulation = false;
         return true;
+    }
+    /// The packed state is the one it was made with, or the one applied since.
+    void ApplyState(VehicleStateSource state) override { m_state.assign(state.begin(), state.end()); }
+    int32_t GetStateSize() const override { return int32_t(m_state.size()); }
+    size_t WriteState(std::span<uint8_t> destination) const override
+    {
+        if (destination.size() < m_state.size())
+            return 0;
+        std::copy(m_state.begin(), m_state.end(), destination.begin());
+        return m_state.size();
     }
     /// Stands where its dynamics were placed.
     bool InitialiseBare(VehicleDynamics* dynamics, VehicleDefinition* definition) override

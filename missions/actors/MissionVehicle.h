@@ -1,0 +1,232 @@
+#pragma once
+
+// A mission's lasting view of one vehicle (the world object of a vehicle instance): it takes a
+// vehicle from the vehicle system while the mission streaming has it in the world, and keeps what
+// the mission set across the gap: placement, damage scales and tint, felony, opened doors and the
+// vehicle's damage state. `MissionVehicle` adds the enable flag under which the vehicle is offered
+// for entry among the missions' vehicles.
+#include "core/maths/Matrix44.h"
+#include "core/maths/PositionedObject.h"
+#include "core/maths/Quaternion.h"
+#include "core/maths/RandomGenerator.h"
+#include "missions/actors/ActorStreaming.h"
+#include "missions/actors/OffenderInterface.h"
+#include "world/EntityInstance.h"
+#include "vehicles/system/VehicleSystem.h"
+#include "world/StreamingArea.h"
+
+#include <cstdint>
+
+class EntityInstance;
+class VehicleBody;
+struct PhysicsBody;
+
+/// What the mission sets on the vehicle and keeps across unlink and link.
+struct MissionVehicleSettings
+{
+    float m_impactSoftness = 1.0f;
+    float m_explosionSoftness = 1.0f;
+    float m_impactFragility = 1.0f;
+    float m_bulletSoftness = 0.0f;
+    int32_t m_tint = -1;
+    uint8_t m_options[3] = {};
+    int32_t m_classOption = 8;
+    bool m_openPart54 = false;
+    bool m_openPart55 = false;
+
+    bool operator==(const MissionVehicleSettings&) const = default;
+};
+
+/// The values a vehicle instance spawns its world object with.
+struct MissionVehicleSpawn
+{
+    Matrix44 m_matrix = Matrix44::Identity();
+    uint16_t m_model = 0;
+    int32_t m_tick = 0;
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_velocity{};
+    Quaternion m_orientation = Quaternion::Identity();
+    float m_speed = 0.0f;
+    float m_requestX = 0.0f;
+    float m_requestZ = 0.0f;
+};
+
+class MissionVehicleBase : public MissionEntityStreamingOps,
+                           protected OffenderInterface,
+                           protected LocatableInterface,
+                           protected PositionedObject,
+                           private VehicleRemovalListener
+{
+public:
+    static constexpr int32_t kObjectType = 137;
+    static constexpr uint32_t kMaxDamageState = 256;
+    /// The mode value a body is given while the body-mode flag is clear.
+    static constexpr int32_t kClearedBodyMode = 48;
+
+    enum ESpawnMode : int32_t
+    {
+        ESpawnMode_Kept = 0,
+        ESpawnMode_Area = 1,
+        ESpawnMode_Never = 2,
+    };
+    enum EDamageMode : int32_t
+    {
+        EDamageMode_Capture = 1,
+        EDamageMode_GiveBack = 2,
+    };
+
+    MissionVehicleBase();
+    ~MissionVehicleBase() override;
+    MissionVehicleBase(const MissionVehicleBase&) = delete;
+    MissionVehicleBase& operator=(const MissionVehicleBase&) = delete;
+
+    /// Takes the instance's values; the object is active and captures the damage state at the next
+    /// unlink.
+    void Spawn(const MissionVehicleSpawn& spawn);
+    /// Once: into the world, joining the mission streaming at the kept position.
+    void Enable();
+    void LeaveWorld();
+    /// The model is loaded at the spooler and the vehicle system does not hold it back.
+    bool IsModelReady() const;
+    /// Takes a vehicle from the vehicle system (after freeing one ambient vehicle when none is
+    /// free); false while it stays unlinked.
+    virtual bool Link();
+    virtual void Unlink();
+    /// The instance lets go: leaves the world when in it.
+    void Release();
+
+    VehicleBody* GetBody() const { return m_body; }
+    bool HasBody() const { return m_body != nullptr; }
+    bool IsInWorld() const { return m_membership.IsInWorld(); }
+    bool IsActive() const { return m_active; }
+    void SetMissionId(int32_t id) { m_missionId = id; }
+    int32_t GetMissionId() const { return m_missionId; }
+    uint16_t GetModel() const { return m_model; }
+    void SetModelRequested(bool held) { m_requestHeld = held; }
+    bool IsModelRequested() const { return m_requestHeld; }
+    void SetSpawnMode(ESpawnMode mode) { m_spawnMode = mode; }
+    ESpawnMode GetSpawnMode() const { return m_spawnMode; }
+    void SetBodyModeFlag(bool set) { m_bodyModeFlag = set; }
+    void SetOpenDoors(bool open) { m_openDoors = open; }
+    void SetOptionByte(uint8_t value) { m_settings.m_options[0] = value; }
+    void SetClassOption(int32_t value) { m_settings.m_classOption = value; }
+    void SetUserWords(uint32_t first, uint32_t second)
+    {
+        m_userWords[0] = first;
+        m_userWords[1] = second;
+    }
+    /// The instance that made the object (the follower of a character instance links here too).
+    void SetOwner(EntityInstance* owner) { m_owner = owner; }
+    EntityInstance* GetOwner() const { return m_owner; }
+    /// A part command; parts 5, 54 and 55 are also remembered as opened.
+    void OpenPart(int32_t part);
+
+    // The settings interface.
+    MissionVehicleSettings& Settings() { return m_settings; }
+    const MissionVehicleSettings& Settings() const { return m_settings; }
+    void SetTint(int32_t tint)
+    {
+        if (tint != -1)
+            m_settings.m_tint = tint;
+    }
+
+    /// The kept placement: the body's while linked.
+    Vector4 GetPositionAt(int32_t tick) const;
+    float GetHeadingNow() const;
+    Matrix44 GetMatrixAt(int32_t tick) const;
+    /// Seat or door point n in the vehicle's frame and in the world.
+    Vector4 GetSeatPoint(int32_t seat) const;
+    Vector4 GetWorldSeatPoint(int32_t seat, int32_t tick) const;
+    float GetWidth() const;
+    float GetHeight() const;
+    float GetLength() const;
+    float GetDamageValue() const;
+    /// Where the next link makes the vehicle (the kept position), and a new placement.
+    void Place(const Vector4& position, float heading);
+    void SetPlacement(const Matrix44& matrix);
+    /// The vehicle is the one the player is in.
+    bool IsPlayersVehicle() const;
+    uint32_t GetDamageStateSize() const { return m_damageSize; }
+    EDamageMode GetDamageMode() const { return m_damageMode; }
+    /// The interface of a kind (Part of the entity instance interface), or null.
+    void* QueryInterface(int32_t kind);
+
+    // OffenderInterface.
+    float GetFelony(int32_t channel) const override;
+    void SetFelony(float value, int32_t channel) override;
+    bool IsRegisteredOffender() const override { return false; }
+    void AddFelony(float delta, int32_t channel) override;
+
+    // MissionEntityStreamingOps.
+    bool IsStreamingReady() override { return IsModelReady(); }
+    void ActivateStreamed() override { Link(); }
+    void DeactivateStreamed() override { Unlink(); }
+    bool IsStreamingBusy() override { return IsPlayersVehicle(); }
+    StreamingAreaLink& GetStreamingAreaLink() override { return m_membership.GetLink(); }
+    bool IsTrackedInUse() override { return IsPlayersVehicle(); }
+    bool IsTrackedInWorld() const override { return IsInWorld(); }
+    int32_t GetTrackedMissionId() const override { return m_missionId; }
+    bool GetTrackedPosition(float& x, float& y, float& z) const override
+    {
+        return WritePosition(GetPosition(), x, y, z);
+    }
+    void DisposeTracked() override { Release(); }
+
+protected:
+    // LocatableInterface.
+    Vector4 GetPosition() const override;
+    // PositionedObject.
+    void GetPosition(Vector4& out) const override { out = GetPosition(); }
+    void GetMatrix(Matrix44& out) const override { out = GetMatrixAt(0); }
+    float GetHeading() const override { return GetHeadingNow(); }
+
+private:
+    /// A vehicle of the model at the kept or the area's placement.
+    VehicleBody* TakeBody();
+    /// The vehicle system let the body go elsewhere: withdrawn and forgotten, its place kept.
+    void OnVehicleRemoved(uint32_t key) override;
+    /// Keeps the body's place for the next link.
+    void KeepPlace();
+    void Register();
+    void Withdraw();
+
+    EntityInstance* m_owner = nullptr;
+    int32_t m_missionId = -1;
+    VehicleBody* m_body = nullptr;
+    bool m_active = false;
+    uint16_t m_model = 0;
+    bool m_requestHeld = false;
+    MissionVehicleSpawn m_spawn;
+    Vector4 m_keptPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_keptHeading = 0.0f;
+    ESpawnMode m_spawnMode = ESpawnMode_Kept;
+    bool m_bodyModeFlag = true;
+    float m_felony[2] = {};
+    MissionVehicleSettings m_settings;
+    uint8_t m_damageState[kMaxDamageState] = {};
+    uint32_t m_damageSize = 0;
+    EDamageMode m_damageMode = EDamageMode_Capture;
+    bool m_openDoors = false;
+    bool m_openedPart5 = false;
+    uint32_t m_userWords[2] = {};
+    RandomGenerator m_random{RandomGenerator::kDefaultSeed};
+    ActorStreamingMembership m_membership;
+};
+
+class MissionVehicle final : public MissionVehicleBase
+{
+public:
+    MissionVehicle() = default;
+    /// Withdraws the vehicle from the offer before the base gives it back.
+    ~MissionVehicle() override { Unlink(); }
+    MissionVehicle(const MissionVehicle&) = delete;
+    MissionVehicle& operator=(const MissionVehicle&) = delete;
+    bool Link() override;
+    void Unlink() override;
+    bool IsEnabled() const { return m_enabled; }
+    /// A change while linked offers the vehicle for entry or withdraws it; unlinked it is only kept.
+    void SetEnabled(bool enabled);
+
+private:
+    bool m_enabled = false;
+};

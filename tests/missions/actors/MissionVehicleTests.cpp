@@ -1,0 +1,244 @@
+// Mission vehicles over the real vehicle system (test bodies on the null backend): what survives
+// unlink and link, the offer for entry under the enable flag, the hazard entry, and the one freed
+// ambient vehicle when the system has none to give.
+#include "core/app/TargetableObject.h"
+#include "missions/actors/MissionVehicle.h"
+#include "tests/missions/actors/ActorFixtures.h"
+#include "tests/support/world/QuietHazardRegistry.h"
+#include "tests/vehicles/system/VehicleSystemFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+/// Keeps the vehicles offered for entry.
+class RecordingProvider final : public MissionVehicleProvider
+{
+public:
+    bool Add(VehicleBody* vehicle, const void* owner) override
+    {
+        ++m_adds;
+        m_entries.push_back({vehicle, owner});
+        return true;
+    }
+    bool Remove(VehicleBody* vehicle) override
+    {
+        const auto before = m_entries.size();
+        std::erase_if(m_entries, [&](const auto& entry) { return entry.first == vehicle; });
+        return m_entries.size() != before;
+    }
+    const void* FindOwner(const VehicleBody* vehicle) const override
+    {
+        for (const auto& [listed, owner] : m_entries)
+            if (listed == vehicle)
+                return owner;
+        return nullptr;
+    }
+    std::vector<std::pair<VehicleBody*, const void*>> m_entries;
+    int m_adds = 0;
+};
+
+class RecordingHazards final : public QuietHazardRegistry
+{
+public:
+    void Register(const HazardEntry& entry) override { m_entries.push_back(entry); }
+    void Unregister(const HazardEntry& entry) override { std::erase(m_entries, entry); }
+    std::vector<HazardEntry> m_entries;
+};
+
+/// Ambient traffic of the vehicles it is given, one given up when asked.
+class AmbientTraffic final : public TrafficPopulationService
+{
+public:
+    class Agent final : public TargetableObject
+    {
+    public:
+        Vector4 GetTargetPosition() const override { return {}; }
+        VehicleBody* GetTargetVehicle() const override { return m_vehicle; }
+        VehicleBody* m_vehicle = nullptr;
+    };
+    uint32_t GetAgentCount() const override { return uint32_t(m_agents.size()); }
+    TargetableObject* GetAgent(uint32_t n) override { return &m_agents[n]; }
+    void RemoveAgentOfVehicle(VehicleBody* vehicle) override
+    {
+        ++m_removed;
+        std::erase_if(m_agents, [&](const Agent& agent) { return agent.m_vehicle == vehicle; });
+        VehicleSystem::Get()->Release(vehicle);
+    }
+    std::vector<Agent> m_agents;
+    int m_removed = 0;
+};
+
+class MissionVehicleTest : public VehicleSystemFixture
+{
+protected:
+    MissionVehicleTest()
+    {
+        m_clock = GameClock{0.0f, 0};
+        ServiceTable[EService_GameClock] = &m_clock;
+        ServiceTable[EService_SpoolableResourceManager] = &m_spooler;
+        ServiceTable[EWorldService_MissionVehicleProvider] = static_cast<MissionVehicleProvider*>(&m_provider);
+        ServiceTable[EWorldService_HazardRegistry] = static_cast<HazardRegistry*>(&m_hazards);
+        m_missions = std::make_unique<MissionSystemService>();
+    }
+    ~MissionVehicleTest() override
+    {
+        m_missions.reset();
+        ServiceTable[EWorldService_TrafficPopulation] = nullptr;
+        ServiceTable[EWorldService_HazardRegistry] = nullptr;
+        ServiceTable[EWorldService_MissionVehicleProvider] = nullptr;
+        ServiceTable[EService_SpoolableResourceManager] = nullptr;
+        ServiceTable[EService_GameClock] = nullptr;
+    }
+
+    /// A mission vehicle of the test car made by its instance, not yet linked.
+    MissionVehicle* MakeVehicle(std::vector<MissionPropertySpec> more = {})
+    {
+        MissionSpec spec;
+        spec.m_id = 21;
+        spec.m_actors = {VehicleRecord(ESystemTestModel_Car, std::move(more))};
+        std::vector<uint8_t> data;
+        std::string error;
+        EXPECT_TRUE(MissionFileWriter::Write(spec, data, error)) << error;
+        m_data.push_back(std::move(data));
+        auto* const mission = static_cast<MissionInstance*>(m_missions->CreateChunkResource());
+        if (mission == nullptr)
+            return nullptr;
+        EXPECT_EQ(mission->Attach(m_data.back().data(), m_data.back().size()), EMissionFileFault_None);
+        m_missions->ActivateAll();
+        auto* const instance = static_cast<VehicleInstance*>(mission->Actors().GetInstance(0));
+        return instance != nullptr ? static_cast<MissionVehicle*>(instance->CreateWorldObject()) : nullptr;
+    }
+
+    GameClock m_clock{};
+    LeastSpooler m_spooler;
+    RecordingProvider m_provider;
+    RecordingHazards m_hazards;
+    std::unique_ptr<MissionSystemService> m_missions;
+    std::vector<std::vector<uint8_t>> m_data;
+};
+} // namespace
+
+TEST_F(MissionVehicleTest, UnlinkAndLinkKeepWhatTheMissionSet)
+{
+    MissionVehicle* const vehicle =
+        MakeVehicle({Property("Tint Value", EPropertyType_Integer, ValueBytes<int32_t>(3)),
+                     ScalarProperty("Explosion Softness", 0.25f), ScalarProperty("Initial Felony", 0.5f)});
+    ASSERT_NE(vehicle, nullptr);
+    EXPECT_FLOAT_EQ(vehicle->GetWidth(), 2.0f) << "the default size while unlinked";
+    ASSERT_TRUE(vehicle->Link());
+    auto* const body = static_cast<SystemTestBody*>(vehicle->GetBody());
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(body->m_position.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(body->m_position.z, -416.0f, 1e-4f);
+    ASSERT_EQ(m_hazards.m_entries.size(), 1u);
+    EXPECT_EQ(m_hazards.m_entries[0].m_kind, EHazardKind_Vehicle);
+    EXPECT_EQ(m_hazards.m_entries[0].m_object, static_cast<PositionedObject*>(body));
+    EXPECT_EQ(vehicle->QueryInterface(EInterfaceKind_Positioned), static_cast<PositionedObject*>(body));
+
+    // Damaged, moved and a door opened while linked.
+    body->m_state = {7, 1, 2, 3};
+    body->m_position = Vector4{10.0f, 0.5f, -400.0f, 1.0f};
+    vehicle->OpenPart(54);
+    const MissionVehicleSettings before = vehicle->Settings();
+    vehicle->Unlink();
+    EXPECT_EQ(vehicle->GetBody(), nullptr);
+    EXPECT_TRUE(m_hazards.m_entries.empty());
+    EXPECT_EQ(vehicle->GetDamageMode(), MissionVehicleBase::EDamageMode_GiveBack);
+    auto* const locatable = static_cast<LocatableInterface*>(vehicle->QueryInterface(EInterfaceKind_Locatable));
+    ASSERT_NE(locatable, nullptr);
+    EXPECT_FLOAT_EQ(locatable->GetPosition().x, 10.0f);
+
+    ASSERT_TRUE(vehicle->Link());
+    auto* const again = static_cast<SystemTestBody*>(vehicle->GetBody());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_state, (std::vector<uint8_t>{7, 1, 2, 3})) << "the damage state is given back";
+    EXPECT_NEAR(again->m_position.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(again->m_position.z, -400.0f, 1e-4f);
+    EXPECT_EQ(vehicle->Settings(), before);
+    EXPECT_EQ(vehicle->Settings().m_tint, 3);
+    EXPECT_FLOAT_EQ(vehicle->Settings().m_explosionSoftness, 0.25f);
+    EXPECT_TRUE(vehicle->Settings().m_openPart54);
+    EXPECT_FLOAT_EQ(vehicle->GetFelony(0), 0.5f);
+    EXPECT_EQ(vehicle->GetDamageMode(), MissionVehicleBase::EDamageMode_Capture);
+}
+
+TEST_F(MissionVehicleTest, TheEnableFlagOffersTheLinkedVehicleOnlyOnAChange)
+{
+    MissionVehicle* const vehicle = MakeVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_TRUE(vehicle->IsEnabled()) << "flags 1: enabled as it was activated";
+    vehicle->SetEnabled(false);
+    vehicle->SetEnabled(true);
+    EXPECT_EQ(m_provider.m_adds, 0) << "unlinked it only keeps the flag";
+    ASSERT_TRUE(vehicle->Link());
+    ASSERT_EQ(m_provider.m_entries.size(), 1u);
+    EXPECT_EQ(m_provider.FindOwner(vehicle->GetBody()), static_cast<const void*>(vehicle));
+    ASSERT_TRUE(vehicle->Link());
+    EXPECT_EQ(m_provider.m_adds, 1) << "linking a linked vehicle offers it no second time";
+    vehicle->SetEnabled(true);
+    EXPECT_EQ(m_provider.m_adds, 1) << "the same value twice changes nothing";
+    vehicle->SetEnabled(false);
+    EXPECT_TRUE(m_provider.m_entries.empty());
+    vehicle->SetEnabled(true);
+    vehicle->Unlink();
+    EXPECT_TRUE(m_provider.m_entries.empty());
+}
+
+TEST_F(MissionVehicleTest, WithNoVehicleFreeOneAmbientVehicleIsFreedForOneMoreTry)
+{
+    MissionVehicle* const vehicle = MakeVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    std::vector<VehicleBody*> others;
+    for (int32_t n = 0; n < VehicleSystem::kMaxVehicles; ++n)
+        if (VehicleBody* const other = Spawn(Vector4{float(n) * 10.0f, 0.0f, 50.0f, 1.0f}))
+            others.push_back(other);
+    ASSERT_EQ(int32_t(others.size()), VehicleSystem::kMaxVehicles);
+
+    AmbientTraffic traffic;
+    ServiceTable[EWorldService_TrafficPopulation] = static_cast<TrafficPopulationService*>(&traffic);
+    EXPECT_FALSE(vehicle->Link()) << "no traffic to give one up";
+    EXPECT_EQ(traffic.m_removed, 0);
+
+    traffic.m_agents.resize(2);
+    traffic.m_agents[0].m_vehicle = others[3];
+    traffic.m_agents[1].m_vehicle = others[4];
+    EXPECT_TRUE(vehicle->Link());
+    EXPECT_EQ(traffic.m_removed, 1) << "one ambient vehicle, no more";
+    EXPECT_EQ(traffic.m_agents.size(), 1u);
+    vehicle->Unlink();
+}
+
+TEST_F(MissionVehicleTest, AnOfferedVehicleIsWithdrawnWhenItsInstanceGoes)
+{
+    MissionVehicle* const vehicle = MakeVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_TRUE(vehicle->Link());
+    ASSERT_EQ(m_provider.m_entries.size(), 1u);
+    m_missions.reset();
+    EXPECT_TRUE(m_provider.m_entries.empty());
+    EXPECT_TRUE(m_hazards.m_entries.empty());
+}
+
+TEST_F(MissionVehicleTest, ABodyTheVehicleSystemLetsGoElsewhereIsWithdrawnAndForgottenItsPlaceKept)
+{
+    MissionVehicle* const vehicle = MakeVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_TRUE(vehicle->Link());
+    VehicleBody* body = vehicle->GetBody();
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(m_hazards.m_entries.size(), 1u);
+    Vector4 place;
+    body->GetPosition(place);
+    VehicleSystem::Get()->Release(body);
+    EXPECT_EQ(vehicle->GetBody(), nullptr);
+    EXPECT_TRUE(m_hazards.m_entries.empty()) << "no hazard left pointing at a vehicle that is gone";
+    const Vector4 kept = vehicle->GetPositionAt(0);
+    EXPECT_NEAR(kept.x, place.x, 1e-4f);
+    EXPECT_NEAR(kept.z, place.z, 1e-4f);
+    ASSERT_TRUE(vehicle->Link()) << "the next link takes a new body";
+    EXPECT_NE(vehicle->GetBody(), nullptr);
+}
