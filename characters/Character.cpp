@@ -13,6 +13,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "render/core/RenderView.h"
 #include "ui/hud/OverlayManager.h"
+#include "world/PickupKinds.h"
 #include "vehicle_use/weapons/TargetRef.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
@@ -1373,6 +1374,11 @@ int32_t Character::ResetToIdle()
 int32_t Character::GetHeldWeaponType() const
 {
     return m_body.m_heldWeapon.GetWeaponType();
+}
+
+int32_t Character::GetDropPickupKind() const
+{
+    return HasHeldWeapon() ? PickupKindOfWeapon(GetHeldWeaponType()) : int32_t(EPickupKind_Pistol);
 }
 
 int32_t Character::GetHeldWeaponModel() const

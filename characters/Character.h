@@ -90,6 +90,8 @@ public:
     void SetCrouch(bool crouch, bool flag) override;
     int32_t ResetToIdle() override;
     int32_t GetHeldWeaponType() const override;
+    /// The pickup kind of the held weapon, dropped when the character dies (the pistol's without one).
+    int32_t GetDropPickupKind() const;
     int32_t GetHeldWeaponModel() const override;
     Weapon* GetHeldWeapon() const override;
     Weapon* GetHeldWeaponAgain() const override;

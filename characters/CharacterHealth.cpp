@@ -104,11 +104,13 @@ void Character::TakeDamage(float amount, bool scaled)
     world->RayCast(ray, hit, 1, 0.0f, nullptr, nullptr, 4);
     if (hit.m_status != EQuadtreeRayStatus_Hit)
         return;
-    if (auto* collectables = GetService<CollectablesManager>(EWorldService_CollectablesManager))
+    if (auto* collectables = GetService<CollectablesManagerService>(EWorldService_CollectablesManager))
     {
-        Vector4 point = ray.m_origin.Add3(ray.m_direction.Scale3(hit.m_distance));
-        point.w = 1.0f;
-        collectables->Spawn(m_body.m_heldWeapon.GetModelNumber(), point, m_body.m_worldMatrix);
+        // The held weapon falls to the ground below the body, lies a minute and gives one clip.
+        Matrix44 dropped = m_body.m_worldMatrix;
+        dropped.m_rows[3] = ray.m_origin.Add3(ray.m_direction.Scale3(hit.m_distance));
+        dropped.m_rows[3].w = 1.0f;
+        (void)collectables->Spawn(dropped, GetDropPickupKind(), 0.0f, 0.0f, false, nullptr);
     }
 }
 

@@ -101,8 +101,8 @@ void GameWorld::Start()
     StoreCreatedService(EWorldService_ImpactListenerList);
     if (auto* texts = StoreCreatedService<MissionTextDisplay>(EWorldService_MissionTextDisplay))
         texts->Register();
-    if (auto* collectables = StoreCreatedService<CollectablesManager>(EWorldService_CollectablesManager))
-        collectables->Initialise();
+    if (auto* collectables = StoreCreatedService<CollectablesManagerService>(EWorldService_CollectablesManager))
+        collectables->Reset();
 
     if (auto* vehicleAi = GetService<VehicleAiManager>(EWorldService_VehicleAiManager))
         vehicleAi->Reset();
@@ -194,7 +194,7 @@ void GameWorld::Update()
         time->Update();
     if (auto* effects = GetService<VisualEffectsManager>(EWorldService_VisualEffectsManager))
         effects->Update();
-    if (auto* collectables = GetService<CollectablesManager>(EWorldService_CollectablesManager))
+    if (auto* collectables = GetService<CollectablesManagerService>(EWorldService_CollectablesManager))
         collectables->Update();
     ResetMissionAiBudget();
     if (m_missionSystem != nullptr)
@@ -228,7 +228,7 @@ void GameWorld::EndSession()
     // Its own destructor takes its pilots off the vehicle AI manager and gives its pools back.
     TearDownService<AiBehaviourManager>(EWorldService_AiBehaviourManager);
     TearDownService<InGameView>(EWorldService_InGameView);
-    TearDownService<CollectablesManager>(EWorldService_CollectablesManager);
+    TearDownService<CollectablesManagerService>(EWorldService_CollectablesManager);
     TearDownService<MissionTextDisplay>(EWorldService_MissionTextDisplay);
     DestroyServiceDirect<ImpactListenerList>(EWorldService_ImpactListenerList);
     DestroyServiceRaw(EWorldService_MissionTimer);

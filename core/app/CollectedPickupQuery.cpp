@@ -2,15 +2,15 @@
 
 namespace
 {
-const CollectedPickupQuery* s_query = nullptr;
+CollectedPickupQuery* s_query = nullptr;
 } // namespace
 
-const CollectedPickupQuery* CollectedPickupQuery::Get()
+CollectedPickupQuery* CollectedPickupQuery::Get()
 {
     return s_query;
 }
 
-void CollectedPickupQuery::Set(const CollectedPickupQuery* query)
+void CollectedPickupQuery::Set(CollectedPickupQuery* query)
 {
     s_query = query;
 }

@@ -10,6 +10,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "game/codec/ProfileBlocks.h"
+#include "game/profile/AutosaveTrigger.h"
 #include "game/standins/FrontEndServices.h"
 #include "sound/SoundBank.h"
 #include "sound/SoundSystem.h"
@@ -472,6 +473,12 @@ void PlayerProfile::AppendText(const char16_t* text)
     for (; text != nullptr && *text != 0 && m_messageLength < kMessageUnits - 1; ++text)
         m_message[m_messageLength++] = *text;
     m_message[m_messageLength] = 0;
+}
+
+bool PlayerProfile::StartAutosaveWithNotice()
+{
+    AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger);
+    return autosave != nullptr && autosave->StartWithNotice();
 }
 
 const char16_t* PlayerProfile::AddCollectedPickup(int32_t id, int32_t subId)

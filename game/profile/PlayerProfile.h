@@ -133,7 +133,9 @@ public:
     bool HasCollectedPickup(int32_t id, int32_t subId) const override;
     /// Stores the pickup in the current era's list and answers the progress message; a pickup past
     /// the list's 50 is not stored and answers "50/50" alone.
-    virtual const char16_t* AddCollectedPickup(int32_t id, int32_t subId);
+    const char16_t* AddCollectedPickup(int32_t id, int32_t subId) override;
+    /// The autosave trigger's start with its notice; false without the trigger or a current save.
+    bool StartAutosaveWithNotice() override;
 
     // ---- Controls and settings -----------------------------------------------------------------
     /// Copies the input action map's binding table into the settings.

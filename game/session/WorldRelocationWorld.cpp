@@ -11,6 +11,13 @@
 #include "world/static/Litter.h"
 #include "world/static/WorldInstanceLists.h"
 
+void WorldRelocationWorld::ResetCollectablesForLife()
+{
+    // The weapons dropped by the dead go with the life that saw them fall.
+    if (auto* collectables = GetService<CollectablesManagerService>(EWorldService_CollectablesManager))
+        collectables->ExpireDroppedPickups();
+}
+
 void WorldRelocationWorld::ResetCamera()
 {
     if (Camera* camera = GetCurrentCamera())

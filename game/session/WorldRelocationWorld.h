@@ -9,6 +9,7 @@
 class WorldRelocationWorld final : public RelocationWorld
 {
 public:
+    void ResetCollectablesForLife() override;
     void ResetCamera() override;
     void UpdateCamera() override;
     void RefreshCameraMatrix() override;

@@ -10,9 +10,9 @@
 
 namespace
 {
-CollectablesManager* Collectables()
+CollectablesManagerService* Collectables()
 {
-    return GetService<CollectablesManager>(EWorldService_CollectablesManager);
+    return GetService<CollectablesManagerService>(EWorldService_CollectablesManager);
 }
 } // namespace
 
@@ -48,6 +48,7 @@ EntityInstance* PickupInstance::Create(const PropertyReader& block, uint32_t /*a
                                        uint32_t userWordB, MissionInstance* /*mission*/)
 {
     KeepUserWords(userWordA, userWordB);
+    m_pickupState = kPickupShown;
     m_matrix = ReadPlacement(block);
     uint32_t assetType = 0;
     if (block.BindWord28("Asset Type", assetType))
@@ -80,33 +81,32 @@ void PickupInstance::MakeCollectable()
         if (taken != nullptr && taken->HasCollectedPickup(int32_t(id), int32_t(subId)))
             return;
     }
-    if (CollectablesManager* const collectables = Collectables())
-        m_collectable = collectables->Add(GetWorldMatrix(), m_assetType, m_value, m_respawnTime,
-                                          (m_flags & kFlagOption) != 0, this);
+    if (CollectablesManagerService* const collectables = Collectables())
+        m_collectable = collectables->Spawn(GetWorldMatrix(), m_assetType, m_value, m_respawnTime,
+                                            (m_flags & kFlagOption) != 0, this);
 }
 
 bool PickupInstance::Activate()
 {
-    if (m_collectable == 0)
+    if (m_collectable.IsNull())
         MakeCollectable();
     return true;
 }
 
 void PickupInstance::Deactivate()
 {
-    if (m_collectable == 0)
+    if (m_collectable.IsNull())
         return;
-    if (CollectablesManager* const collectables = Collectables())
-        collectables->Remove(m_collectable);
-    m_collectable = 0;
+    if (CollectablesManagerService* const collectables = Collectables())
+        collectables->RemoveForOwner(this);
+    m_collectable = {};
 }
 
 Vector4 PickupInstance::GetPosition() const
 {
-    Vector4 position = m_matrix.m_rows[3];
-    const CollectablesManager* const collectables = Collectables();
-    if (m_collectable != 0 && collectables != nullptr && collectables->GetPosition(m_collectable, position))
-        return position;
+    const CollectablesManagerService* const collectables = Collectables();
+    if (!m_collectable.IsNull() && collectables != nullptr)
+        return collectables->GetPositionForOwner(this);
     return m_matrix.m_rows[3];
 }
 

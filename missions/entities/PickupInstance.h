@@ -3,6 +3,7 @@
 // A pickup a mission puts down: a collectable at the collectables' manager, at its placement or
 // carried by another instance.
 #include "missions/entities/MissionEntity.h"
+#include "world/static/ActiveEntitySet.h"
 
 class PickupInstance final : public MissionEntity<EntityInstance, EEntityTypeId_Pickup>, private LocatableInterface
 {
@@ -13,6 +14,8 @@ public:
     /// The asset type of a collectable the player keeps for good: one taken already is not put down
     /// again.
     static constexpr int32_t kKeptCollectable = 6;
+    static constexpr int32_t kPickupShown = 1;
+    static constexpr int32_t kPickupTaken = 2;
 
     ~PickupInstance() override;
     EntityInstance* Create(const PropertyReader& block, uint32_t actorWord, uint32_t userWordA, uint32_t userWordB,
@@ -24,7 +27,12 @@ public:
     {
         return kind == EInterfaceKind_Locatable ? static_cast<LocatableInterface*>(this) : nullptr;
     }
-    uint32_t GetCollectable() const { return m_collectable; }
+    /// The spatial handle of the pickup put down (null while none is).
+    const ActiveEntityHandle& GetCollectable() const { return m_collectable; }
+    bool HoldsCollectable() const { return !m_collectable.IsNull(); }
+    /// 1 while its pickup shows, 2 once taken (the collectables' manager sets it).
+    int32_t GetPickupState() const { return m_pickupState; }
+    void SetPickupState(int32_t state) { m_pickupState = state; }
     /// Where the collectable is put down: the placement, or the carrier's world matrix times the
     /// placement's offset.
     Matrix44 GetWorldMatrix() const;
@@ -39,7 +47,8 @@ private:
     float m_respawnTime = 0.0f;
     uint32_t m_flags = 0;
     EntityInstance* m_attached = nullptr;
-    uint32_t m_collectable = 0;
+    ActiveEntityHandle m_collectable;
+    int32_t m_pickupState = kPickupShown;
 };
 
 /// The world matrix of an offset carried by an instance: the carrier's world matrix (or its position)

@@ -135,10 +135,10 @@ public:
     WORLD_LOG0(Initialise, "BlipManager::Initialise")
 };
 
-class RecordingCollectables : public CollectablesManager
+class RecordingCollectables : public CollectablesManagerService
 {
 public:
-    WORLD_LOG0(Initialise, "CollectablesManager::Initialise")
+    WORLD_LOG0(Reset, "CollectablesManager::Reset")
     WORLD_LOG0(Update, "CollectablesManager::Update")
 };
 
@@ -476,7 +476,7 @@ protected:
         RegisterRecording<RecordingMissionVehicles, MissionVehicleProvider, 173>();
         RegisterRecording<RecordingEffects, VisualEffectsManager, 109>();
         RegisterRecording<RecordingBlips, BlipManager, 181>();
-        RegisterRecording<RecordingCollectables, CollectablesManager, 186>();
+        RegisterRecording<RecordingCollectables, CollectablesManagerService, 186>();
         RegisterRecording<RecordingVehicleAi, VehicleAiManager, 43>();
         RegisterRecording<RecordingPolice, PoliceResponse, 44>();
         RegisterRecording<RecordingCharacters, CharacterManagerService, 114>();

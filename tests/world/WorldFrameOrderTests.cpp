@@ -112,7 +112,7 @@ TEST_F(WorldFrameOrderTest, AStretchOfPlayFollowsTheWorldAndInGameStateOrders)
              "TrafficLightLamps::CreateBuffer", "create 121", "LampAndTreeSprites::CreateBuffers", "create 124",
              "Litter::ResetAt", "create 42", "TrafficPopulation::Setup 77",
              // The rest of the world's start.
-             "create 181", "BlipManager::Initialise", "create 183", "create 186", "CollectablesManager::Initialise",
+             "create 181", "BlipManager::Initialise", "create 183", "create 186", "CollectablesManager::Reset",
              "VehicleAiManager::Reset", "OverlayManager::Reset", "OverlayManager::Start",
              "CityStreamer::UpdateViewerTracker", "CharacterManager::Update", "create 170",
              "MissionSystem::ActivateAll", "MissionEntityTracker::Update", "CityStreamer::UpdateViewerTracker",

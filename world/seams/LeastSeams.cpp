@@ -171,5 +171,4 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);
     RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
-    RegisterService(&CreateOnHeap<CollectablesManager>, EWorldService_CollectablesManager);
 }};

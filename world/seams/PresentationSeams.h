@@ -14,6 +14,7 @@
 #include "world/seams/ParticleEffectHandle.h"
 #include "world/static/PropHit.h"
 #include "world/static/WorldProps.h"
+#include "world/static/ActiveEntitySet.h"
 
 #include <cstdint>
 
@@ -263,29 +264,34 @@ public:
     virtual void RemoveTarget(int32_t /*kind*/, const void* /*object*/) {}
 };
 
-/// Service 186.
-class CollectablesManager
+class PickupInstance;
+
+/// Service 186: the pickups that lie in the world. The missions' collectables manager answers it;
+/// this least one puts nothing down.
+class CollectablesManagerService
 {
 public:
-    virtual ~CollectablesManager() = default;
-    virtual void Initialise() {}
+    virtual ~CollectablesManagerService() = default;
+    /// No pickup camera, no progress text, the spin and the glow at their start (play starts).
+    virtual void Reset() {}
+    /// One world step.
     virtual void Update() {}
-    /// The collectables' drawing into the game view: none until the collectables come.
+    /// The pickups' drawing into the game view.
     virtual void Draw(RenderView& /*view*/) {}
-    /// A pickup of a model at a point, placed by the matrix. Nothing is put down until the
-    /// collectables come.
-    virtual void Spawn(int32_t /*model*/, const Vector4& /*point*/, const Matrix44& /*matrix*/) {}
-    /// A mission's pickup: placed by the matrix, of the model, with its value and respawn time; the
-    /// option bit and the owner go with it. Answers its handle, 0 when nothing was put down (nothing
-    /// is until the collectables come).
-    virtual uint32_t Add(const Matrix44& /*matrix*/, int32_t /*model*/, float /*value*/, float /*respawnTime*/,
-                         bool /*option*/, const void* /*owner*/)
+    /// A pickup of the kind placed by the matrix (row 3 its position), with its value (health, or
+    /// clips of a weapon) and its time (an owner's respawn seconds, 0 none; without an owner it lies
+    /// for a minute); as a prop when asked. Answers its spatial handle, null when none was added.
+    virtual ActiveEntityHandle Spawn(const Matrix44& /*matrix*/, int32_t /*kind*/, float /*value*/, float /*time*/,
+                                     bool /*asProp*/, PickupInstance* /*owner*/)
     {
-        return 0;
+        return {};
     }
-    virtual void Remove(uint32_t /*handle*/) {}
-    /// Where the pickup of the handle is; false when it is not held.
-    virtual bool GetPosition(uint32_t /*handle*/, Vector4& /*out*/) const { return false; }
+    /// Removes the first pickup the instance owns.
+    virtual void RemoveForOwner(const PickupInstance* /*owner*/) {}
+    /// Where the first pickup the instance owns lies; the zero vector when it owns none.
+    virtual Vector4 GetPositionForOwner(const PickupInstance* /*owner*/) const { return Vector4{0.0f, 0.0f, 0.0f, 0.0f}; }
+    /// Every pickup without an owner goes at the next update (the player respawns).
+    virtual void ExpireDroppedPickups() {}
 };
 
 /// The game camera, made for a stretch of play.
@@ -345,7 +351,7 @@ void SetCameraFactory(CameraFactory factory, CameraRelease release = nullptr);
 void ClearMouseMotion();
 
 TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManager);
-TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManager);
+TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManagerService);
 TAMSOL_SERVICE_TYPE(EWorldService_LampAndTreeSprites, LampAndTreeSprites);
 TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionSystem, MissionSystem);

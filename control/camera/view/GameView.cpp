@@ -95,7 +95,7 @@ void DrawGameView(RenderView& view, const RenderViewport& viewport)
     // The missions' and the collectables' own drawing, then the world markers of the blips.
     if (auto* missions = GetService<MissionSystem>(EWorldService_MissionSystem))
         missions->Draw(view);
-    if (auto* collectables = GetService<CollectablesManager>(EWorldService_CollectablesManager))
+    if (auto* collectables = GetService<CollectablesManagerService>(EWorldService_CollectablesManager))
         collectables->Draw(view);
     if (auto* blips = GetService<BlipManager>(EWorldService_BlipManager))
         blips->DrawWorldMarkers(view);

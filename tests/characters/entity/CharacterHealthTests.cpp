@@ -6,6 +6,7 @@
 #include "tests/physics/queries/RayQueryTestScene.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
+#include "world/PickupKinds.h"
 #include "world/seams/PresentationSeams.h"
 #include "vehicle_use/weapons/ShotDescription.h"
 
@@ -232,15 +233,19 @@ TEST_F(HealthTest, ABlastReachesOnlyACharacterOnFoot)
 namespace
 {
 /// Counts the pickups put down.
-class CountingCollectables final : public CollectablesManager
+class CountingCollectables final : public CollectablesManagerService
 {
 public:
-    void Spawn(int32_t model, const Vector4& point, const Matrix44&) override
+    ActiveEntityHandle Spawn(const Matrix44& matrix, int32_t kind, float value, float time, bool asProp,
+                             PickupInstance* owner) override
     {
-        m_models.push_back(model);
-        m_points.push_back(point);
+        m_kinds.push_back(kind);
+        m_points.push_back(matrix.m_rows[3]);
+        m_plain = m_plain && value == 0.0f && time == 0.0f && !asProp && owner == nullptr;
+        return {};
     }
-    std::vector<int32_t> m_models;
+    std::vector<int32_t> m_kinds;
+    bool m_plain = true;
     std::vector<Vector4> m_points;
 };
 } // namespace
@@ -261,8 +266,10 @@ TEST_F(HealthTest, ACorpseHitTwiceDropsOnePickup)
     armed->TakeBlast({1.0f, 0.0f, 0.0f, 0.0f}, 1.0f);
     armed->TakeDamage(1.0f, true);
     ServiceTable[EWorldService_CollectablesManager] = nullptr;
-    ASSERT_EQ(collectables.m_models.size(), 1u);
-    EXPECT_EQ(collectables.m_models[0], rifle.m_modelNumber);
+    ASSERT_EQ(collectables.m_kinds.size(), 1u);
+    // The rifle's pickup, of no value, lying a minute, no prop, no owner.
+    EXPECT_EQ(WeaponIndexOfKind(collectables.m_kinds[0]), rifle.m_type);
+    EXPECT_TRUE(collectables.m_plain);
     // Dropped on the ground under the character.
     EXPECT_NEAR(collectables.m_points[0].y, 0.0f, 1e-4f);
     EXPECT_NEAR(collectables.m_points[0].x, 2.0f, 1e-4f);

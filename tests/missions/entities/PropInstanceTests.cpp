@@ -41,7 +41,7 @@ public:
     std::vector<std::pair<int32_t, const void*>> m_removed;
 };
 
-class RecordingCollectables final : public CollectablesManager
+class RecordingCollectables final : public CollectablesManagerService
 {
 public:
     struct Made
@@ -52,20 +52,21 @@ public:
         bool m_option;
         const void* m_owner;
     };
-    uint32_t Add(const Matrix44& matrix, int32_t model, float value, float /*respawnTime*/, bool option,
-                 const void* owner) override
+    ActiveEntityHandle Spawn(const Matrix44& matrix, int32_t model, float value, float /*time*/, bool option,
+                             PickupInstance* owner) override
     {
         m_made.push_back({matrix, model, value, option, owner});
         ++m_held;
-        return uint32_t(m_made.size());
+        return {&m_node, uint32_t(m_made.size())};
     }
-    void Remove(uint32_t handle) override
+    void RemoveForOwner(const PickupInstance* owner) override
     {
-        m_removed.push_back(handle);
+        m_removed.push_back(owner);
         --m_held;
     }
     std::vector<Made> m_made;
-    std::vector<uint32_t> m_removed;
+    std::vector<const PickupInstance*> m_removed;
+    ActiveEntityNode m_node;
     int32_t m_held = 0;
 };
 
@@ -73,6 +74,8 @@ class TakenPickups final : public CollectedPickupQuery
 {
 public:
     bool HasCollectedPickup(int32_t id, int32_t subId) const override { return id == m_id && subId == m_subId; }
+    const char16_t* AddCollectedPickup(int32_t /*id*/, int32_t /*subId*/) override { return u""; }
+    bool StartAutosaveWithNotice() override { return false; }
     int32_t m_id = -1;
     int32_t m_subId = -1;
 };
@@ -160,7 +163,7 @@ protected:
         ServiceTable[EService_IdLookupTable] = static_cast<ChunkResource*>(&m_tables.GetLookUp());
         ServiceTable[EWorldService_WorldProps] = &m_props;
         ServiceTable[EWorldService_BlipManager] = static_cast<BlipManager*>(&m_blips);
-        ServiceTable[EWorldService_CollectablesManager] = static_cast<CollectablesManager*>(&m_collectables);
+        ServiceTable[EWorldService_CollectablesManager] = static_cast<CollectablesManagerService*>(&m_collectables);
         ServiceTable[EWorldService_PoliceResponse] = static_cast<PoliceResponse*>(&m_police);
         CollectedPickupQuery::Set(&m_taken);
     }
@@ -307,7 +310,7 @@ TEST_F(PropInstanceTest, ACollectableTakenAlreadyIsNotPutDownAndActivateStillAns
     auto* const taken = Instance<PickupInstance>(*mission, 0);
     ASSERT_NE(taken, nullptr);
     EXPECT_TRUE(taken->Activate());
-    EXPECT_EQ(taken->GetCollectable(), 0u);
+    EXPECT_FALSE(taken->HoldsCollectable());
     ASSERT_EQ(m_collectables.m_made.size(), 1u) << "only the one not taken";
     const RecordingCollectables::Made& made = m_collectables.m_made[0];
     EXPECT_EQ(made.m_model, 6);
