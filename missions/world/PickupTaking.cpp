@@ -90,8 +90,9 @@ int32_t ClipsOf(float value, bool owned)
 {
     if (!owned || !std::isfinite(value))
         return 1;
-    const float clamped = std::clamp(value, 1.0f, float(INT_MAX / 2));
-    return std::max(int32_t(clamped), 1);
+    // The largest float below the integer range converts safely.
+    const float clamped = std::clamp(value, 1.0f, std::nextafter(float(INT_MAX), 0.0f));
+    return int32_t(clamped);
 }
 
 MainCamera* CurrentMainCamera()
@@ -200,8 +201,7 @@ bool CollectablesManager::TakeCollectable(PickupRecord& record, CharacterInterfa
 void CollectablesManager::CountCollectable(const PickupRecord& record, float textSeconds)
 {
     if (auto* effects = GetService<CameraEffectManager>(EService_CameraEffectManager))
-        (void)effects->AddEffect(ScreenFade(1.0f, 1.0f, 1.0f, kFlashSeconds, true), false,
-                                 ECameraEffectKind_WorldStep);
+        (void)effects->AddEffect(ScreenFade(1.0f, 1.0f, 1.0f, kFlashSeconds, true), false, ECameraEffectKind_WorldStep);
     uint32_t id = 0;
     uint32_t subId = 0;
     if (record.m_owner != nullptr)
