@@ -109,7 +109,7 @@ void ProximityList::GatherTraffic()
 
 void ProximityList::GatherBlips()
 {
-    BlipManager* const blips = GetService<BlipManager>(EWorldService_BlipManager);
+    BlipManagerService* const blips = GetService<BlipManagerService>(EWorldService_BlipManager);
     if (blips == nullptr)
         return;
     for (int32_t list = 0; list < kBlipLists; ++list)
@@ -241,7 +241,7 @@ void ProximityList::RepointTo(TargetRef& reference, const CharacterInterface* ch
                 return reference.SetTrafficOccupant(occupant);
         }
     }
-    if (auto* blips = GetService<BlipManager>(EWorldService_BlipManager))
+    if (auto* blips = GetService<BlipManagerService>(EWorldService_BlipManager))
     {
         for (uint32_t n = 0; n < blips->GetTargetCount(0); ++n)
         {

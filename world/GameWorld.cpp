@@ -94,7 +94,7 @@ void GameWorld::Start()
     m_areaRadii[1] = kAreaOuterRadius;
 
     StoreCreatedService(EWorldService_GameRandom);   // seeded as it is made
-    if (auto* blips = StoreCreatedService<BlipManager>(EWorldService_BlipManager))
+    if (auto* blips = StoreCreatedService<BlipManagerService>(EWorldService_BlipManager))
         blips->Initialise();
     if (auto* timer = StoreCreatedService<MissionTimer>(EWorldService_MissionTimer))
         timer->Reset();
@@ -232,7 +232,7 @@ void GameWorld::EndSession()
     TearDownService<MissionTextDisplay>(EWorldService_MissionTextDisplay);
     DestroyServiceDirect<ImpactListenerList>(EWorldService_ImpactListenerList);
     DestroyServiceRaw(EWorldService_MissionTimer);
-    DestroyServiceDirect<BlipManager>(EWorldService_BlipManager);
+    DestroyServiceDirect<BlipManagerService>(EWorldService_BlipManager);
     DestroyServiceDirect<GameRandom>(EWorldService_GameRandom);
 
     if (auto* provider = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider))

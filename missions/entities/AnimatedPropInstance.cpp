@@ -295,7 +295,7 @@ void AnimatedPropInstance::ShowBlip(bool shown)
 {
     if ((m_flags & kFlagBlip) == 0)
         return;
-    if (BlipManager* const blips = GetService<BlipManager>(EWorldService_BlipManager))
+    if (BlipManagerService* const blips = GetService<BlipManagerService>(EWorldService_BlipManager))
     {
         if (shown && m_active)
             blips->AddTarget(kBlipKind, this);

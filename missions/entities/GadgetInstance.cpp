@@ -19,9 +19,9 @@ PropAnimators* Animators()
     return GetService<PropAnimators>(EWorldService_PropAnimators);
 }
 
-BlipManager* Blips()
+BlipManagerService* Blips()
 {
-    return GetService<BlipManager>(EWorldService_BlipManager);
+    return GetService<BlipManagerService>(EWorldService_BlipManager);
 }
 
 int32_t LookUpId(int32_t key)
@@ -80,7 +80,7 @@ bool GadgetInstance::Activate()
     }
     // The blip shows the place even when no prop could be made.
     if ((m_flags & kFlagBlip) != 0)
-        if (BlipManager* const blips = Blips())
+        if (BlipManagerService* const blips = Blips())
             blips->AddTarget(kBlipKind, this);
     return m_active;
 }
@@ -95,7 +95,7 @@ void GadgetInstance::Deactivate()
     if (WorldProps* const props = Props(); props != nullptr && !m_prop.IsNull())
         props->ReleaseProp(m_prop, false);
     m_prop = PropHandle::Null();
-    if (BlipManager* const blips = Blips())
+    if (BlipManagerService* const blips = Blips())
         blips->RemoveTarget(kBlipKind, this);
     m_active = false;
 }
@@ -151,7 +151,7 @@ void GadgetInstance::OnHit(Prop* prop, uint32_t serial, const PropImpact& impact
         return;
     m_lastEvent = int32_t(impact.m_result);
     if ((m_flags & kFlagBlip) != 0)
-        if (BlipManager* const blips = Blips())
+        if (BlipManagerService* const blips = Blips())
             blips->AddTarget(kBlipKind, this);
 }
 

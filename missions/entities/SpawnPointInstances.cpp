@@ -25,9 +25,9 @@ PoliceResponse* Police()
     return GetService<PoliceResponse>(EWorldService_PoliceResponse);
 }
 
-BlipManager* Blips()
+BlipManagerService* Blips()
 {
-    return GetService<BlipManager>(EWorldService_BlipManager);
+    return GetService<BlipManagerService>(EWorldService_BlipManager);
 }
 } // namespace
 
@@ -70,7 +70,7 @@ bool AiSpawnPointInstance::Activate()
     start.m_heading = HeadingOf(m_matrix);
     start.m_armed = m_type == kFlaggedType;
     m_unit->Start(start);
-    if (BlipManager* const blips = Blips())
+    if (BlipManagerService* const blips = Blips())
         blips->AddTarget(kBlipKind, this);
     m_active = true;
     return true;
@@ -82,7 +82,7 @@ void AiSpawnPointInstance::Deactivate()
         return;
     DeleteObject(m_unit);
     m_unit = nullptr;
-    if (BlipManager* const blips = Blips())
+    if (BlipManagerService* const blips = Blips())
         blips->RemoveTarget(kBlipKind, this);
     m_active = false;
 }

@@ -129,7 +129,7 @@ public:
     WORLD_LOG0(Update, "VisualEffectsManager::Update")
 };
 
-class RecordingBlips : public BlipManager
+class RecordingBlips : public BlipManagerService
 {
 public:
     WORLD_LOG0(Initialise, "BlipManager::Initialise")
@@ -475,7 +475,7 @@ protected:
         RegisterRecording<RecordingTimeOfDay, TimeOfDay, 178>();
         RegisterRecording<RecordingMissionVehicles, MissionVehicleProvider, 173>();
         RegisterRecording<RecordingEffects, VisualEffectsManager, 109>();
-        RegisterRecording<RecordingBlips, BlipManager, 181>();
+        RegisterRecording<RecordingBlips, BlipManagerService, 181>();
         RegisterRecording<RecordingCollectables, CollectablesManagerService, 186>();
         RegisterRecording<RecordingVehicleAi, VehicleAiManager, 43>();
         RegisterRecording<RecordingPolice, PoliceResponse, 44>();

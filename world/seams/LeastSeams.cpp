@@ -170,5 +170,4 @@ static const StaticRegistration s_registration{[] {
     SetMotorbikeDynamicsSeams(motorbike);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
     RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);
-    RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
 }};

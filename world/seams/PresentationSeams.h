@@ -247,20 +247,35 @@ public:
 void ResetMissionAiBudget();
 int32_t GetMissionAiBudget();
 
-/// Service 181.
-class BlipManager
+class HudScreen;
+
+/// Service 181: the mission objectives the player sees (radar blips and the markers above them in
+/// the world) and the mission objects the player may aim at. The missions' blip manager answers it;
+/// this least one keeps nothing.
+class BlipManagerService
 {
 public:
-    virtual ~BlipManager() = default;
+    /// The target lists by kind: characters, actor bodies, props and gadgets, a spawned police unit.
+    enum ETargetKind : int32_t
+    {
+        ETargetKind_Character = 9,
+        ETargetKind_ActorBody = 10,
+        ETargetKind_Prop = 11,
+        ETargetKind_PoliceUnit = 12,
+    };
+
+    virtual ~BlipManagerService() = default;
     virtual void Initialise() {}
-    /// The blips' markers in the world of the game view: none until the blips come.
+    /// The radar elements of every blip and marker, submitted to the HUD screen (each HUD frame).
+    virtual void EmitBlips(HudScreen& /*screen*/) {}
+    /// The world markers of the blips and the marker list, drawn into the game view.
     virtual void DrawWorldMarkers(RenderView& /*view*/) {}
-    /// The entities of blip list 0-3 that can be aimed at.
+    /// The aimable entries of target list 0-3 (kinds 9-12 in order).
     virtual uint32_t GetTargetCount(int32_t /*list*/) const { return 0; }
     virtual TargetableObject* GetTarget(int32_t /*list*/, uint32_t /*n*/) { return nullptr; }
-    /// Puts the object on the target list of its kind (props and gadgets 11, a spawned police unit
-    /// 12) and takes it off again; the least manager keeps nothing.
-    virtual void AddTarget(int32_t /*kind*/, const void* /*object*/) {}
+    /// Puts the object on the target list of its kind (a full list keeps what it has) and takes it
+    /// off again; the targetable form is what the aim reads, when the object has one.
+    virtual void AddTarget(int32_t /*kind*/, const void* /*object*/, TargetableObject* /*targetable*/ = nullptr) {}
     virtual void RemoveTarget(int32_t /*kind*/, const void* /*object*/) {}
 };
 
@@ -350,7 +365,7 @@ void SetCameraFactory(CameraFactory factory, CameraRelease release = nullptr);
 /// The mouse movement the input layer adds up between world steps, both axes.
 void ClearMouseMotion();
 
-TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManager);
+TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManagerService);
 TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManagerService);
 TAMSOL_SERVICE_TYPE(EWorldService_LampAndTreeSprites, LampAndTreeSprites);
 TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);

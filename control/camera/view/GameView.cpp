@@ -97,7 +97,7 @@ void DrawGameView(RenderView& view, const RenderViewport& viewport)
         missions->Draw(view);
     if (auto* collectables = GetService<CollectablesManagerService>(EWorldService_CollectablesManager))
         collectables->Draw(view);
-    if (auto* blips = GetService<BlipManager>(EWorldService_BlipManager))
+    if (auto* blips = GetService<BlipManagerService>(EWorldService_BlipManager))
         blips->DrawWorldMarkers(view);
     if (occlusion != nullptr)
         occlusion->EndView(view);

@@ -32,10 +32,13 @@ constexpr uint8_t kAttachedPrimitiveActor = 4;
 /// The demo city's target board.
 constexpr int32_t kTargetGadget = 120;
 
-class RecordingBlips final : public BlipManager
+class RecordingBlips final : public BlipManagerService
 {
 public:
-    void AddTarget(int32_t kind, const void* object) override { m_added.emplace_back(kind, object); }
+    void AddTarget(int32_t kind, const void* object, TargetableObject* /*targetable*/) override
+    {
+        m_added.emplace_back(kind, object);
+    }
     void RemoveTarget(int32_t kind, const void* object) override { m_removed.emplace_back(kind, object); }
     std::vector<std::pair<int32_t, const void*>> m_added;
     std::vector<std::pair<int32_t, const void*>> m_removed;
@@ -162,7 +165,7 @@ protected:
         ASSERT_TRUE(m_tables.Load(TAMSOL_DATA_SRC_DIR, m_props, *m_world.Get(), error)) << error;
         ServiceTable[EService_IdLookupTable] = static_cast<ChunkResource*>(&m_tables.GetLookUp());
         ServiceTable[EWorldService_WorldProps] = &m_props;
-        ServiceTable[EWorldService_BlipManager] = static_cast<BlipManager*>(&m_blips);
+        ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&m_blips);
         ServiceTable[EWorldService_CollectablesManager] = static_cast<CollectablesManagerService*>(&m_collectables);
         ServiceTable[EWorldService_PoliceResponse] = static_cast<PoliceResponse*>(&m_police);
         CollectedPickupQuery::Set(&m_taken);

@@ -1,0 +1,393 @@
+// The demo game run in free roam, played on the keys: the player gets out of the red car, walks
+// over the pistol west of the start and takes it, stands on the health pack at full health and
+// leaves it, gets back in and drives at the collectable on the road's centre line at about 50 km/h:
+// the pickup camera runs, the screen flashes, the profile counts it, "1/50 " shows and the profile
+// saves.
+#include "control/camera/CameraEffectManager.h"
+#include "control/camera/modes/MainCamera.h"
+#include "core/app/CharacterInterface.h"
+#include "core/app/CollectedPickupQuery.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "game/profile/AutosaveTrigger.h"
+#include "game/profile/PlayerProfile.h"
+#include "missions/entities/PickupInstance.h"
+#include "missions/files/MissionInstance.h"
+#include "missions/world/CollectablesManager.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/WalkOnKeys.h"
+#include "vehicle_use/weapons/WeaponDefinition.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/MissionTextDisplay.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+constexpr double kPickupSecondsPerFrame = 1.0 / 60.0;
+constexpr const char* kPickupFrames = "4000";
+constexpr int32_t kPickupSettleSteps = 60;
+constexpr int32_t kPickupPhaseLimit = 1500;
+constexpr int32_t kPickupStandSteps = 60;
+constexpr int32_t kPickupFreeRoam = 10;
+constexpr int32_t kPistolWeapon = 0;
+/// The pickups' kinds in free roam's sources.
+constexpr int32_t kPistolKind = 11;
+constexpr int32_t kHealthKind = 1;
+constexpr int32_t kCollectableKind = 6;
+/// About 50 km/h, metres a second.
+constexpr float kApproachSpeed = 13.9f;
+constexpr float kRoadZ = -424.0f;
+
+struct PickupSeen
+{
+    enum EPhase
+    {
+        EPhase_Settle,
+        EPhase_GetOut,
+        EPhase_ToPistol,
+        EPhase_ToHealth,
+        EPhase_ToCar,
+        EPhase_GetIn,
+        EPhase_Back,
+        EPhase_Drive,
+        EPhase_After,
+        EPhase_Done,
+    };
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    int32_t m_failedPhase = -1;
+    bool m_pickupsFound = false;
+    int32_t m_pickupsAtStart = 0;
+    // The pistol.
+    bool m_pistolTaken = false;
+    bool m_pistolOwned = false;
+    int32_t m_pistolRounds = 0;
+    int32_t m_pistolClipSize = 0;
+    int32_t m_pickupsAfterPistol = -1;
+    // The health pack at full health.
+    float m_healthOnPack = 0.0f;
+    bool m_healthPackStayed = false;
+    // The collectable.
+    float m_speedWhenCameraStarted = 0.0f;
+    int32_t m_cameraSteps = 0;
+    bool m_taken = false;
+    bool m_flashAtTake = false;
+    int32_t m_countBefore = -1;
+    int32_t m_countAfter = -1;
+    std::string m_text;
+    int32_t m_savesBefore = -1;
+    int32_t m_savesAfter = -1;
+    bool m_countedForGood = false;
+};
+PickupSeen s_pickups;
+
+CharacterInterface* PickupPlayer()
+{
+    GameWorld* const world = GameWorld::Get();
+    PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+    return player != nullptr ? player->GetCharacter() : nullptr;
+}
+
+PickupInstance* FindPickup(int32_t kind)
+{
+    MissionSystem* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+    MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kPickupFreeRoam) : nullptr;
+    auto* const manager =
+        static_cast<CollectablesManager*>(GetService<CollectablesManagerService>(EWorldService_CollectablesManager));
+    if (mission == nullptr || manager == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
+    {
+        EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i));
+        if (instance == nullptr || instance->GetTypeId() != EEntityTypeId_Pickup)
+            continue;
+        auto* const pickup = static_cast<PickupInstance*>(instance);
+        for (const PickupRecord* record = manager->GetFirst(); record != nullptr; record = record->m_next)
+            if (record->m_owner == pickup && record->m_kind == kind)
+                return pickup;
+    }
+    return nullptr;
+}
+
+int32_t PickupCount()
+{
+    const auto* const manager =
+        static_cast<CollectablesManager*>(GetService<CollectablesManagerService>(EWorldService_CollectablesManager));
+    return manager != nullptr ? manager->GetCount() : -1;
+}
+
+const CollectablesManager* Manager()
+{
+    return static_cast<CollectablesManager*>(GetService<CollectablesManagerService>(EWorldService_CollectablesManager));
+}
+
+float FlatDistance(const Vector4& a, const Vector4& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+class PickupScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        PickupSeen& run = s_pickups;
+        SessionController* const session = PlaySession();
+        CharacterInterface* const player = PickupPlayer();
+        if (session == nullptr || player == nullptr || run.m_phase == PickupSeen::EPhase_Done)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        const int32_t in = steps - run.m_phaseStart;
+        if (in > kPickupPhaseLimit)
+        {
+            run.m_failedPhase = run.m_phase;
+            return Finish(steps);
+        }
+        Vector4 at;
+        player->GetPosition(at);
+        switch (run.m_phase)
+        {
+        case PickupSeen::EPhase_Settle:
+            if (steps < kPickupSettleSteps)
+                break;
+            EmptyTheStreets();
+            m_pistol = FindPickup(kPistolKind);
+            m_health = FindPickup(kHealthKind);
+            m_collectable = FindPickup(kCollectableKind);
+            run.m_pickupsFound = m_pistol != nullptr && m_health != nullptr && m_collectable != nullptr;
+            run.m_pickupsAtStart = PickupCount();
+            m_car = player->GetCurrentVehicle();
+            if (!run.m_pickupsFound || m_car == nullptr)
+                return Finish(steps);
+            m_car->GetPosition(m_carAt);
+            NextScriptPhase(run, steps, PickupSeen::EPhase_GetOut);
+            break;
+        case PickupSeen::EPhase_GetOut:
+            HoldScriptedKey(DemoKeys::kF, m_f, in < 8);
+            if (in >= 8 && player->GetState() == ECharacterState_OnFoot)
+                NextScriptPhase(run, steps, PickupSeen::EPhase_ToPistol);
+            break;
+        case PickupSeen::EPhase_ToPistol:
+        {
+            // Along the road, then across the kerb onto the pistol.
+            const Vector4 pistol = m_pistol->GetWorldMatrix().m_rows[3];
+            const Vector4 goal = std::fabs(at.x - pistol.x) > 1.0f ? Vector4{pistol.x, at.y, kRoadZ, 1.0f} : pistol;
+            WalkTowardOnKeys(m_walk, at, goal, true);
+            if (m_pistol->GetPickupState() == PickupInstance::kPickupTaken)
+            {
+                run.m_pistolTaken = true;
+                NoteThePistol();
+                NextScriptPhase(run, steps, PickupSeen::EPhase_ToHealth);
+            }
+            break;
+        }
+        case PickupSeen::EPhase_ToHealth:
+        {
+            // A taken pickup without a respawn leaves the store at the next update.
+            if (in == 4)
+                run.m_pickupsAfterPistol = PickupCount();
+            const Vector4 pack = m_health->GetWorldMatrix().m_rows[3];
+            const bool go = FlatDistance(at, pack) > 0.4f;
+            WalkTowardOnKeys(m_walk, at, pack, go);
+            m_standingSteps = go ? 0 : m_standingSteps + 1;
+            if (m_standingSteps >= kPickupStandSteps)
+            {
+                run.m_healthOnPack = player->GetHealth();
+                run.m_healthPackStayed = m_health->GetPickupState() == PickupInstance::kPickupShown &&
+                                         FindPickup(kHealthKind) == m_health;
+                m_standingSteps = 0;
+                NextScriptPhase(run, steps, PickupSeen::EPhase_ToCar);
+            }
+            break;
+        }
+        case PickupSeen::EPhase_ToCar:
+        {
+            const Vector4 door = Door();
+            const bool go = FlatDistance(at, door) > 1.5f;
+            WalkTowardOnKeys(m_walk, at, door, go);
+            m_standingSteps = go ? 0 : m_standingSteps + 1;
+            if (m_standingSteps >= 30)
+                NextScriptPhase(run, steps, PickupSeen::EPhase_GetIn);
+            break;
+        }
+        case PickupSeen::EPhase_GetIn:
+            HoldScriptedKey(DemoKeys::kF, m_f, in < 8);
+            if (in >= 8 && player->GetState() == ECharacterState_Seated && player->GetCurrentVehicle() == m_car)
+                NextScriptPhase(run, steps, PickupSeen::EPhase_Back);
+            break;
+        case PickupSeen::EPhase_Back:
+            // Back along the road, east of the start, for a run-up.
+            HoldScriptedKey(DemoKeys::kDown, m_down, in < 150);
+            if (in >= 150)
+            {
+                HoldScriptedKey(DemoKeys::kDown, m_down, false);
+                if (m_car->GetSpeed() < 0.5f && in > 240)
+                {
+                    run.m_countBefore = CollectedCount();
+                    run.m_savesBefore = Saves();
+                    NextScriptPhase(run, steps, PickupSeen::EPhase_Drive);
+                }
+            }
+            break;
+        case PickupSeen::EPhase_Drive:
+        {
+            const Vector4 target = m_collectable->GetWorldMatrix().m_rows[3];
+            SteerOnKeysTowards(*m_car, target.x, target.z, m_left, m_right);
+            Vector4 velocity;
+            m_car->GetVelocity(velocity);
+            const float speed = std::hypot(velocity.x, velocity.z);
+            HoldScriptedKey(DemoKeys::kUp, m_up, speed < kApproachSpeed);
+            const CollectablesManager* const manager = Manager();
+            if (manager->IsPickupCameraRunning() && m_cameraFrom < 0)
+            {
+                run.m_speedWhenCameraStarted = speed;
+                m_cameraFrom = steps;
+            }
+            if (!manager->IsPickupCameraRunning() && m_cameraFrom >= 0 && run.m_cameraSteps == 0)
+                run.m_cameraSteps = steps - m_cameraFrom;
+            if (!run.m_taken && m_collectable->GetPickupState() == PickupInstance::kPickupTaken)
+            {
+                run.m_taken = true;
+                NoteTheTake();
+            }
+            if (run.m_taken && run.m_cameraSteps > 0)
+                NextScriptPhase(run, steps, PickupSeen::EPhase_After);
+            break;
+        }
+        case PickupSeen::EPhase_After:
+            HoldScriptedKey(DemoKeys::kUp, m_up, false);
+            HoldScriptedKey(DemoKeys::kDown, m_down, true);
+            if (in >= 60)
+            {
+                run.m_savesAfter = Saves();
+                uint32_t id = 0;
+                uint32_t subId = 0;
+                m_collectable->GetUserWords(id, subId);
+                const CollectedPickupQuery* const profile = CollectedPickupQuery::Get();
+                run.m_countedForGood =
+                    profile != nullptr && profile->HasCollectedPickup(int32_t(id), int32_t(subId));
+                Finish(steps);
+            }
+            break;
+        case PickupSeen::EPhase_Done:
+            break;
+        }
+    }
+
+private:
+    void NoteThePistol()
+    {
+        PickupSeen& run = s_pickups;
+        GameWorld* const world = GameWorld::Get();
+        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+        PlayerWeaponStore* const store = player != nullptr ? player->GetWeaponStore() : nullptr;
+        run.m_pistolOwned = store != nullptr && store->Owns(kPistolWeapon);
+        run.m_pistolRounds = store != nullptr ? store->GetAmmunition(kPistolWeapon) : 0;
+        if (const auto* definitions = GetService<WeaponDefinitions>(EWorldService_WeaponDefinitions))
+            run.m_pistolClipSize = int32_t(definitions->GetDefinition(kPistolWeapon).m_clipSize);
+    }
+
+    void NoteTheTake()
+    {
+        PickupSeen& run = s_pickups;
+        const CameraEffectManager* const effects = GetService<CameraEffectManager>(EService_CameraEffectManager);
+        run.m_flashAtTake = effects != nullptr && effects->GetActiveCount() > 0;
+        run.m_countAfter = CollectedCount();
+        const MissionTextDisplay* const texts = GetService<MissionTextDisplay>(EWorldService_MissionTextDisplay);
+        if (texts != nullptr && texts->GetCount() > 0 && texts->GetEntry(texts->GetCount() - 1).m_text.GetPlainString())
+            run.m_text = texts->GetEntry(texts->GetCount() - 1).m_text.GetPlainString();
+        run.m_savesAfter = Saves();
+    }
+
+    static int32_t CollectedCount()
+    {
+        const PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
+        return profile != nullptr ? profile->GetCollectedCount(PlayerProfile::CurrentEra()) : -1;
+    }
+
+    static int32_t Saves()
+    {
+        const AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger);
+        return autosave != nullptr ? autosave->GetStartCount() : -1;
+    }
+
+    /// The driver's door of the red car: beside it on its right.
+    Vector4 Door() const
+    {
+        Matrix44 matrix;
+        m_car->GetMatrix(matrix);
+        return matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(m_car->GetWidth() * 0.5f + 0.5f));
+    }
+
+    void Finish(int32_t steps)
+    {
+        for (bool* held : {&m_up, &m_down, &m_f})
+            HoldScriptedKey(held == &m_up ? DemoKeys::kUp : held == &m_down ? DemoKeys::kDown : DemoKeys::kF, *held,
+                            false);
+        HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+        HoldScriptedKey(DemoKeys::kRight, m_right, false);
+        WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
+        FinishScript(s_pickups, steps, PickupSeen::EPhase_Done);
+    }
+
+    PickupInstance* m_pistol = nullptr;
+    PickupInstance* m_health = nullptr;
+    PickupInstance* m_collectable = nullptr;
+    VehicleBody* m_car = nullptr;
+    Vector4 m_carAt{};
+    WalkKeys m_walk;
+    int32_t m_standingSteps = 0;
+    int32_t m_cameraFrom = -1;
+    bool m_f = false;
+    bool m_up = false;
+    bool m_down = false;
+    bool m_left = false;
+    bool m_right = false;
+};
+} // namespace
+
+TEST(PickupRun, ThePlayerTakesThePistolLeavesTheHealthPackAndDrivesIntoTheCollectable)
+{
+    s_pickups = PickupSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kPickupSecondsPerFrame), kPickupFrames,
+                        [] { RegisterService(&CreateOnHeap<PickupScript, CountdownTimer>, EService_CountdownTimer); });
+    LevelData::Get().Reset();
+
+    const PickupSeen& run = s_pickups;
+    EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
+    ASSERT_TRUE(run.m_pickupsFound) << "free roam's pistol, health pack and collectable lie in the street";
+    ASSERT_TRUE(run.m_pistolTaken) << "walking over the pistol took it";
+    EXPECT_TRUE(run.m_pistolOwned) << "weapon index 0";
+    EXPECT_GT(run.m_pistolClipSize, 0);
+    EXPECT_EQ(run.m_pistolRounds, 3 * run.m_pistolClipSize) << "its three clips";
+    EXPECT_EQ(run.m_pickupsAfterPistol, run.m_pickupsAtStart - 1) << "the pistol's pickup is gone";
+    EXPECT_FLOAT_EQ(run.m_healthOnPack, 1.0f);
+    EXPECT_TRUE(run.m_healthPackStayed) << "refused at full health, it stays";
+    ASSERT_TRUE(run.m_taken) << "driving at the collectable took it";
+    EXPECT_GT(run.m_speedWhenCameraStarted, 11.0f) << "about 50 km/h";
+    EXPECT_EQ(run.m_cameraSteps, 48) << "the pickup camera ran 0.4 s of world steps";
+    EXPECT_TRUE(run.m_flashAtTake) << "the white flash started";
+    EXPECT_EQ(run.m_countAfter, run.m_countBefore + 1) << "the profile counts it";
+    EXPECT_EQ(run.m_text.substr(0, 5), "1/50 ") << run.m_text;
+    EXPECT_EQ(run.m_savesAfter, run.m_savesBefore + 1) << "an autosave started";
+    EXPECT_TRUE(run.m_countedForGood) << "the next play does not put it down again";
+}
