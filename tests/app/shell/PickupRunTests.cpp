@@ -23,6 +23,7 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/WalkOnKeys.h"
+#include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinition.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -80,6 +81,10 @@ struct PickupSeen
     bool m_pistolOwned = false;
     int32_t m_pistolRounds = 0;
     int32_t m_pistolClipSize = 0;
+    bool m_pistolOwnedBefore = false;
+    bool m_pistolUnlimited = false;
+    bool m_pistolUnlimitedAfter = false;
+    int32_t m_pistolRoundsBefore = -1;
     int32_t m_pickupsAfterPistol = -1;
     // The health pack at full health.
     float m_healthOnPack = 0.0f;
@@ -178,6 +183,7 @@ public:
             if (!run.m_pickupsFound || m_car == nullptr)
                 return Finish(steps);
             m_car->GetPosition(m_carAt);
+            NoteWeaponsBefore();
             NextScriptPhase(run, steps, PickupSeen::EPhase_GetOut);
             break;
         case PickupSeen::EPhase_GetOut:
@@ -293,6 +299,21 @@ public:
     }
 
 private:
+    static PlayerWeaponStore* Weapons()
+    {
+        GameWorld* const world = GameWorld::Get();
+        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+        return player != nullptr ? player->GetWeaponStore() : nullptr;
+    }
+
+    void NoteWeaponsBefore()
+    {
+        PlayerWeaponStore* const store = Weapons();
+        s_pickups.m_pistolOwnedBefore = store != nullptr && store->Owns(kPistolWeapon);
+        s_pickups.m_pistolUnlimited = store != nullptr && store->IsUnlimited(kPistolWeapon);
+        s_pickups.m_pistolRoundsBefore = store != nullptr ? store->GetAmmunition(kPistolWeapon) : -1;
+    }
+
     void NoteThePistol()
     {
         PickupSeen& run = s_pickups;
@@ -301,6 +322,7 @@ private:
         PlayerWeaponStore* const store = player != nullptr ? player->GetWeaponStore() : nullptr;
         run.m_pistolOwned = store != nullptr && store->Owns(kPistolWeapon);
         run.m_pistolRounds = store != nullptr ? store->GetAmmunition(kPistolWeapon) : 0;
+        run.m_pistolUnlimitedAfter = store != nullptr && store->IsUnlimited(kPistolWeapon);
         if (const auto* definitions = GetService<WeaponDefinitions>(EWorldService_WeaponDefinitions))
             run.m_pistolClipSize = int32_t(definitions->GetDefinition(kPistolWeapon).m_clipSize);
     }
@@ -378,7 +400,10 @@ TEST(PickupRun, ThePlayerTakesThePistolLeavesTheHealthPackAndDrivesIntoTheCollec
     ASSERT_TRUE(run.m_pistolTaken) << "walking over the pistol took it";
     EXPECT_TRUE(run.m_pistolOwned) << "weapon index 0";
     EXPECT_GT(run.m_pistolClipSize, 0);
-    EXPECT_EQ(run.m_pistolRounds, 3 * run.m_pistolClipSize) << "its three clips";
+    EXPECT_FALSE(run.m_pistolOwnedBefore);
+    // The era's pistol never runs out; any other weapon would hold the pickup's three clips.
+    EXPECT_EQ(run.m_pistolRounds, run.m_pistolUnlimitedAfter ? int32_t(Weapon::kUnlimitedAmmunition)
+                                                              : 3 * run.m_pistolClipSize);
     EXPECT_EQ(run.m_pickupsAfterPistol, run.m_pickupsAtStart - 1) << "the pistol's pickup is gone";
     EXPECT_FLOAT_EQ(run.m_healthOnPack, 1.0f);
     EXPECT_TRUE(run.m_healthPackStayed) << "refused at full health, it stays";
