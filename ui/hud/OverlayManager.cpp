@@ -13,6 +13,7 @@
 #include "ui/hud/OverlayParts.h"
 #include "ui/hud/OverlayQuad.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/WorldServiceIds.h"
 
@@ -171,11 +172,15 @@ void OverlayManager::ResetOverlays()
 
 void OverlayManager::UpdateOverlays()
 {
-    // The frame's map markers start afresh; the sources that add to them (blips, mission markers)
-    // have none yet, and the HUD items submit the player's two records in their update.
+    // The frame's map markers start afresh; the HUD items submit the player's two records in their
+    // update.
     if (HudScreen* const screen = GetHudScreen())
         screen->ClearElements();
-    // The police mark their officers and vehicles, the vehicle AI the vehicles it drives.
+    // The missions' objectives, then the police's officers and vehicles and the vehicles the
+    // vehicle AI drives.
+    if (HudScreen* const screen = GetHudScreen())
+        if (auto* const blips = GetService<BlipManagerService>(EWorldService_BlipManager))
+            blips->EmitBlips(*screen);
     if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
         police->SubmitHudMarkers();
     if (auto* const vehicleAi = GetService<VehicleAiManager>(EWorldService_VehicleAiManager))

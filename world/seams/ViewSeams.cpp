@@ -22,10 +22,6 @@ void UpdateHudFrame(uint32_t)
     auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
     if (overlays == nullptr)
         return;
-    // The frame's mission elements go to the HUD screen before it takes them in.
-    if (auto* blips = GetService<BlipManagerService>(EWorldService_BlipManager))
-        if (HudScreen* screen = overlays->GetHudScreen())
-            blips->EmitBlips(*screen);
     overlays->Update();
 }
 

@@ -8,6 +8,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "game/ingame/LevelServices.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/graph/MissionNodeList.h"
@@ -49,7 +50,7 @@ constexpr int32_t kObjectivesDelivery = 11;
 constexpr int32_t kObjectivesClockSteps = 1200;
 constexpr float kObjectivesRoadZ = -422.0f;
 /// Where the drop-off point lies.
-constexpr Vector4 kDropOff{0.0f, 0.5f, 424.0f, 1.0f};
+constexpr Vector4 kObjectivesDropOff{0.0f, 0.5f, 424.0f, 1.0f};
 
 struct ObjectivesSeen
 {
@@ -92,39 +93,39 @@ CharacterInterface* ObjectivesPlayer()
     return player != nullptr ? player->GetCharacter() : nullptr;
 }
 
-MissionInstance* Delivery()
+MissionInstance* ObjectivesDelivery()
 {
     MissionSystem* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
     return missions != nullptr ? missions->FindActiveMission(kObjectivesDelivery) : nullptr;
 }
 
-BlipManager* Blips()
+BlipManager* ObjectivesBlips()
 {
     return static_cast<BlipManager*>(GetService<BlipManagerService>(EWorldService_BlipManager));
 }
 
-float FlatDistance(const Vector4& a, const Vector4& b)
+float ObjectivesFlatDistance(const Vector4& a, const Vector4& b)
 {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
 /// An element of the kind the HUD screen took this frame within 1 m of the place.
-bool HudShowsElementAt(int32_t kind, const Vector4& place)
+bool ObjectivesHudShowsElementAt(int32_t kind, const Vector4& place)
 {
     auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
     HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
     HudElementRecord element;
     for (int32_t n = 0; screen != nullptr && screen->GetElementAt(n, element); ++n)
-        if (element.m_kind == kind && FlatDistance(element.m_position, place) < 1.0f)
+        if (element.m_kind == kind && ObjectivesFlatDistance(element.m_position, place) < 1.0f)
             return true;
     return false;
 }
 
 /// The marker draw above the place (within 1 m across, higher than it), or null.
-const DrawRequest* MarkerAbove(const DrawRequest* requests, int32_t count, const Vector4& place)
+const DrawRequest* ObjectivesMarkerAbove(const DrawRequest* requests, int32_t count, const Vector4& place)
 {
     for (int32_t i = 0; i < count; ++i)
-        if (FlatDistance(requests[i].m_world.m_rows[3], place) < 1.0f && requests[i].m_world.m_rows[3].y > place.y)
+        if (ObjectivesFlatDistance(requests[i].m_world.m_rows[3], place) < 1.0f && requests[i].m_world.m_rows[3].y > place.y)
             return &requests[i];
     return nullptr;
 }
@@ -175,9 +176,9 @@ public:
             if (in >= kObjectivesShowSteps)
             {
                 const Vector4 car = CarPosition();
-                run.m_carElement = HudShowsElementAt(EHudElementKind_Vehicle, car);
+                run.m_carElement = ObjectivesHudShowsElementAt(EHudElementKind_Vehicle, car);
                 DrawRequest requests[BlipManager::kMostBlips];
-                const DrawRequest* const marker = MarkerAbove(requests, Blips()->BuildMarkerRequests(requests), car);
+                const DrawRequest* const marker = ObjectivesMarkerAbove(requests, ObjectivesBlips()->BuildMarkerRequests(requests), car);
                 run.m_carMarker = marker != nullptr;
                 run.m_carMarkerStill = marker != nullptr && marker->m_world.m_rows[0].x == 1.0f;
                 NextScriptPhase(run, steps, ObjectivesSeen::EPhase_GetOut);
@@ -191,7 +192,7 @@ public:
         case ObjectivesSeen::EPhase_ToRoad:
         {
             const Vector4 goal{Door().x, at.y, kObjectivesRoadZ, 1.0f};
-            const bool go = FlatDistance(at, goal) > 1.0f;
+            const bool go = ObjectivesFlatDistance(at, goal) > 1.0f;
             WalkTowardOnKeys(m_walk, at, goal, go);
             if (!go)
                 NextScriptPhase(run, steps, ObjectivesSeen::EPhase_ToDoor);
@@ -199,7 +200,7 @@ public:
         }
         case ObjectivesSeen::EPhase_ToDoor:
         {
-            const bool go = FlatDistance(at, Door()) > 2.0f;
+            const bool go = ObjectivesFlatDistance(at, Door()) > 2.0f;
             WalkTowardOnKeys(m_walk, at, Door(), go);
             m_standingSteps = go ? 0 : m_standingSteps + 1;
             if (m_standingSteps >= kObjectivesStandSteps)
@@ -222,7 +223,7 @@ public:
             {
                 DrawRequest requests[BlipManager::kMostBlips];
                 const DrawRequest* const marker =
-                    MarkerAbove(requests, Blips()->BuildMarkerRequests(requests), kDropOff);
+                    ObjectivesMarkerAbove(requests, ObjectivesBlips()->BuildMarkerRequests(requests), kObjectivesDropOff);
                 const float turn =
                     marker != nullptr ? std::atan2(-marker->m_world.m_rows[0].z, marker->m_world.m_rows[0].x) : 0.0f;
                 if (in == 1)
@@ -232,7 +233,7 @@ public:
             }
             if (in >= 1 + kObjectivesShowSteps)
             {
-                run.m_dropOffElement = HudShowsElementAt(EHudElementKind_Icon, kDropOff);
+                run.m_dropOffElement = ObjectivesHudShowsElementAt(EHudElementKind_Icon, kObjectivesDropOff);
                 // The clock node sets the timer to 90 s counting down and shows it.
                 MissionTimer* const timer = GetService<MissionTimer>(EWorldService_MissionTimer);
                 timer->SetStopped(true);
@@ -269,7 +270,7 @@ public:
 private:
     bool FindTheObjectives()
     {
-        MissionInstance* const mission = Delivery();
+        MissionInstance* const mission = ObjectivesDelivery();
         MissionNodeList* const nodes = mission != nullptr ? mission->Nodes().GetNodeList() : nullptr;
         if (nodes == nullptr)
             return false;
@@ -345,8 +346,8 @@ TEST(DeliveryObjectivesRun, TheCarAndTheDropOffShowOnTheMinimapAndInTheWorldAndT
     ASSERT_TRUE(run.m_atTheWheel);
     EXPECT_TRUE(run.m_dropOffElement) << "an icon element at the drop-off";
     EXPECT_TRUE(run.m_dropOffMarker) << "a marker above the drop-off";
-    // A radian each 120 radar frames: the 15 drawn frames of 30 steps turn it 0.125.
-    EXPECT_NEAR(std::fabs(run.m_dropOffTurn), 0.125f, 0.02f) << "it turned with the radar frames";
+    // A radian each 120 radar frames; the HUD takes a frame each world step: 30 steps, 0.25.
+    EXPECT_NEAR(std::fabs(run.m_dropOffTurn), 0.25f, 0.01f) << "it turned with the radar frames";
     EXPECT_EQ(run.m_readOut[0], 1.0f);
     EXPECT_EQ(run.m_readOut[1], 30.0f);
     EXPECT_EQ(run.m_readOut[2], 0.0f);

@@ -47,14 +47,14 @@ constexpr int32_t kPickupSettleSteps = 60;
 constexpr int32_t kPickupPhaseLimit = 1500;
 constexpr int32_t kPickupStandSteps = 60;
 constexpr int32_t kPickupFreeRoam = 10;
-constexpr int32_t kPistolWeapon = 0;
+constexpr int32_t kPickupPistolWeapon = 0;
 /// The pickups' kinds in free roam's sources.
-constexpr int32_t kPistolKind = 11;
-constexpr int32_t kHealthKind = 1;
-constexpr int32_t kCollectableKind = 6;
+constexpr int32_t kPickupPistolKind = 11;
+constexpr int32_t kPickupHealthKind = 1;
+constexpr int32_t kPickupCollectableKind = 6;
 /// About 50 km/h, metres a second.
-constexpr float kApproachSpeed = 13.9f;
-constexpr float kRoadZ = -424.0f;
+constexpr float kPickupApproachSpeed = 13.9f;
+constexpr float kPickupRoadZ = -424.0f;
 
 struct PickupSeen
 {
@@ -110,7 +110,7 @@ CharacterInterface* PickupPlayer()
     return player != nullptr ? player->GetCharacter() : nullptr;
 }
 
-PickupInstance* FindPickup(int32_t kind)
+PickupInstance* FindRunPickup(int32_t kind)
 {
     MissionSystem* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
     MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kPickupFreeRoam) : nullptr;
@@ -138,12 +138,12 @@ int32_t PickupCount()
     return manager != nullptr ? manager->GetCount() : -1;
 }
 
-const CollectablesManager* Manager()
+const CollectablesManager* PickupManager()
 {
     return static_cast<CollectablesManager*>(GetService<CollectablesManagerService>(EWorldService_CollectablesManager));
 }
 
-float FlatDistance(const Vector4& a, const Vector4& b)
+float PickupFlatDistance(const Vector4& a, const Vector4& b)
 {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
@@ -174,9 +174,9 @@ public:
             if (steps < kPickupSettleSteps)
                 break;
             EmptyTheStreets();
-            m_pistol = FindPickup(kPistolKind);
-            m_health = FindPickup(kHealthKind);
-            m_collectable = FindPickup(kCollectableKind);
+            m_pistol = FindRunPickup(kPickupPistolKind);
+            m_health = FindRunPickup(kPickupHealthKind);
+            m_collectable = FindRunPickup(kPickupCollectableKind);
             run.m_pickupsFound = m_pistol != nullptr && m_health != nullptr && m_collectable != nullptr;
             run.m_pickupsAtStart = PickupCount();
             m_car = player->GetCurrentVehicle();
@@ -195,7 +195,7 @@ public:
         {
             // Along the road, then across the kerb onto the pistol.
             const Vector4 pistol = m_pistol->GetWorldMatrix().m_rows[3];
-            const Vector4 goal = std::fabs(at.x - pistol.x) > 1.0f ? Vector4{pistol.x, at.y, kRoadZ, 1.0f} : pistol;
+            const Vector4 goal = std::fabs(at.x - pistol.x) > 1.0f ? Vector4{pistol.x, at.y, kPickupRoadZ, 1.0f} : pistol;
             WalkTowardOnKeys(m_walk, at, goal, true);
             if (m_pistol->GetPickupState() == PickupInstance::kPickupTaken)
             {
@@ -211,14 +211,14 @@ public:
             if (in == 4)
                 run.m_pickupsAfterPistol = PickupCount();
             const Vector4 pack = m_health->GetWorldMatrix().m_rows[3];
-            const bool go = FlatDistance(at, pack) > 0.4f;
+            const bool go = PickupFlatDistance(at, pack) > 0.4f;
             WalkTowardOnKeys(m_walk, at, pack, go);
             m_standingSteps = go ? 0 : m_standingSteps + 1;
             if (m_standingSteps >= kPickupStandSteps)
             {
                 run.m_healthOnPack = player->GetHealth();
                 run.m_healthPackStayed = m_health->GetPickupState() == PickupInstance::kPickupShown &&
-                                         FindPickup(kHealthKind) == m_health;
+                                         FindRunPickup(kPickupHealthKind) == m_health;
                 m_standingSteps = 0;
                 NextScriptPhase(run, steps, PickupSeen::EPhase_ToCar);
             }
@@ -227,7 +227,7 @@ public:
         case PickupSeen::EPhase_ToCar:
         {
             const Vector4 door = Door();
-            const bool go = FlatDistance(at, door) > 1.5f;
+            const bool go = PickupFlatDistance(at, door) > 1.5f;
             WalkTowardOnKeys(m_walk, at, door, go);
             m_standingSteps = go ? 0 : m_standingSteps + 1;
             if (m_standingSteps >= 30)
@@ -260,8 +260,8 @@ public:
             Vector4 velocity;
             m_car->GetVelocity(velocity);
             const float speed = std::hypot(velocity.x, velocity.z);
-            HoldScriptedKey(DemoKeys::kUp, m_up, speed < kApproachSpeed);
-            const CollectablesManager* const manager = Manager();
+            HoldScriptedKey(DemoKeys::kUp, m_up, speed < kPickupApproachSpeed);
+            const CollectablesManager* const manager = PickupManager();
             if (manager->IsPickupCameraRunning() && m_cameraFrom < 0)
             {
                 run.m_speedWhenCameraStarted = speed;
@@ -309,9 +309,9 @@ private:
     void NoteWeaponsBefore()
     {
         PlayerWeaponStore* const store = Weapons();
-        s_pickups.m_pistolOwnedBefore = store != nullptr && store->Owns(kPistolWeapon);
-        s_pickups.m_pistolUnlimited = store != nullptr && store->IsUnlimited(kPistolWeapon);
-        s_pickups.m_pistolRoundsBefore = store != nullptr ? store->GetAmmunition(kPistolWeapon) : -1;
+        s_pickups.m_pistolOwnedBefore = store != nullptr && store->Owns(kPickupPistolWeapon);
+        s_pickups.m_pistolUnlimited = store != nullptr && store->IsUnlimited(kPickupPistolWeapon);
+        s_pickups.m_pistolRoundsBefore = store != nullptr ? store->GetAmmunition(kPickupPistolWeapon) : -1;
     }
 
     void NoteThePistol()
@@ -320,11 +320,11 @@ private:
         GameWorld* const world = GameWorld::Get();
         PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
         PlayerWeaponStore* const store = player != nullptr ? player->GetWeaponStore() : nullptr;
-        run.m_pistolOwned = store != nullptr && store->Owns(kPistolWeapon);
-        run.m_pistolRounds = store != nullptr ? store->GetAmmunition(kPistolWeapon) : 0;
-        run.m_pistolUnlimitedAfter = store != nullptr && store->IsUnlimited(kPistolWeapon);
+        run.m_pistolOwned = store != nullptr && store->Owns(kPickupPistolWeapon);
+        run.m_pistolRounds = store != nullptr ? store->GetAmmunition(kPickupPistolWeapon) : 0;
+        run.m_pistolUnlimitedAfter = store != nullptr && store->IsUnlimited(kPickupPistolWeapon);
         if (const auto* definitions = GetService<WeaponDefinitions>(EWorldService_WeaponDefinitions))
-            run.m_pistolClipSize = int32_t(definitions->GetDefinition(kPistolWeapon).m_clipSize);
+            run.m_pistolClipSize = int32_t(definitions->GetDefinition(kPickupPistolWeapon).m_clipSize);
     }
 
     void NoteTheTake()
