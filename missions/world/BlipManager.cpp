@@ -343,8 +343,8 @@ void BlipManager::EmitBlips(HudScreen& screen)
     {
         const Marker& marker = m_markers[i];
         const bool turned = marker.m_kind == EHudElementKind_Area || marker.m_kind == EHudElementKind_PoliceArea;
-        HudElementRecord element = HudElementRecord::Make(
-            marker.m_kind, marker.m_object->GetMarkerPosition(), turned ? marker.m_object->GetMarkerHeading() : 0.0f);
+        HudElementRecord element = HudElementRecord::Make(marker.m_kind, marker.m_object->GetMarkerPosition(),
+                                                          turned ? marker.m_object->GetMarkerHeading() : 0.0f);
         if (marker.m_kind == EHudElementKind_Area)
             element.m_area.m_flags = 1;
         else if (marker.m_kind == EHudElementKind_Icon)

@@ -39,9 +39,8 @@ struct SpinningCode
     int32_t m_displayType;
     int32_t m_code;
 };
-constexpr SpinningCode kSpinning[] = {{2, 30},  {4, 31},  {5, 32},  {6, 33},  {7, 34},  {8, 37},
-                                      {10, 39}, {11, 40}, {12, 41}, {13, 42}, {14, 43}, {15, 47},
-                                      {21, 50}, {23, 56}, {24, 97}, {28, 98}};
+constexpr SpinningCode kSpinning[] = {{2, 30},  {4, 31},  {5, 32},  {6, 33},  {7, 34},  {8, 37},  {10, 39}, {11, 40},
+                                      {12, 41}, {13, 42}, {14, 43}, {15, 47}, {21, 50}, {23, 56}, {24, 97}, {28, 98}};
 } // namespace
 
 ObjectiveControlNode::Icon ObjectiveControlNode::IconOfDisplayType(int32_t displayType, uint32_t actorType)

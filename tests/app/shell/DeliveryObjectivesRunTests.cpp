@@ -125,7 +125,8 @@ bool ObjectivesHudShowsElementAt(int32_t kind, const Vector4& place)
 const DrawRequest* ObjectivesMarkerAbove(const DrawRequest* requests, int32_t count, const Vector4& place)
 {
     for (int32_t i = 0; i < count; ++i)
-        if (ObjectivesFlatDistance(requests[i].m_world.m_rows[3], place) < 1.0f && requests[i].m_world.m_rows[3].y > place.y)
+        if (ObjectivesFlatDistance(requests[i].m_world.m_rows[3], place) < 1.0f &&
+            requests[i].m_world.m_rows[3].y > place.y)
             return &requests[i];
     return nullptr;
 }
@@ -178,7 +179,8 @@ public:
                 const Vector4 car = CarPosition();
                 run.m_carElement = ObjectivesHudShowsElementAt(EHudElementKind_Vehicle, car);
                 DrawRequest requests[BlipManager::kMostBlips];
-                const DrawRequest* const marker = ObjectivesMarkerAbove(requests, ObjectivesBlips()->BuildMarkerRequests(requests), car);
+                const DrawRequest* const marker =
+                    ObjectivesMarkerAbove(requests, ObjectivesBlips()->BuildMarkerRequests(requests), car);
                 run.m_carMarker = marker != nullptr;
                 run.m_carMarkerStill = marker != nullptr && marker->m_world.m_rows[0].x == 1.0f;
                 NextScriptPhase(run, steps, ObjectivesSeen::EPhase_GetOut);
@@ -222,8 +224,8 @@ public:
             if (in == 1 || in == 1 + kObjectivesShowSteps)
             {
                 DrawRequest requests[BlipManager::kMostBlips];
-                const DrawRequest* const marker =
-                    ObjectivesMarkerAbove(requests, ObjectivesBlips()->BuildMarkerRequests(requests), kObjectivesDropOff);
+                const DrawRequest* const marker = ObjectivesMarkerAbove(
+                    requests, ObjectivesBlips()->BuildMarkerRequests(requests), kObjectivesDropOff);
                 const float turn =
                     marker != nullptr ? std::atan2(-marker->m_world.m_rows[0].z, marker->m_world.m_rows[0].x) : 0.0f;
                 if (in == 1)

@@ -195,7 +195,8 @@ public:
         {
             // Along the road, then across the kerb onto the pistol.
             const Vector4 pistol = m_pistol->GetWorldMatrix().m_rows[3];
-            const Vector4 goal = std::fabs(at.x - pistol.x) > 1.0f ? Vector4{pistol.x, at.y, kPickupRoadZ, 1.0f} : pistol;
+            const Vector4 goal =
+                std::fabs(at.x - pistol.x) > 1.0f ? Vector4{pistol.x, at.y, kPickupRoadZ, 1.0f} : pistol;
             WalkTowardOnKeys(m_walk, at, goal, true);
             if (m_pistol->GetPickupState() == PickupInstance::kPickupTaken)
             {
@@ -288,8 +289,7 @@ public:
                 uint32_t subId = 0;
                 m_collectable->GetUserWords(id, subId);
                 const CollectedPickupQuery* const profile = CollectedPickupQuery::Get();
-                run.m_countedForGood =
-                    profile != nullptr && profile->HasCollectedPickup(int32_t(id), int32_t(subId));
+                run.m_countedForGood = profile != nullptr && profile->HasCollectedPickup(int32_t(id), int32_t(subId));
                 Finish(steps);
             }
             break;
@@ -362,8 +362,10 @@ private:
     void Finish(int32_t steps)
     {
         for (bool* held : {&m_up, &m_down, &m_f})
-            HoldScriptedKey(held == &m_up ? DemoKeys::kUp : held == &m_down ? DemoKeys::kDown : DemoKeys::kF, *held,
-                            false);
+            HoldScriptedKey(held == &m_up     ? DemoKeys::kUp
+                            : held == &m_down ? DemoKeys::kDown
+                                              : DemoKeys::kF,
+                            *held, false);
         HoldScriptedKey(DemoKeys::kLeft, m_left, false);
         HoldScriptedKey(DemoKeys::kRight, m_right, false);
         WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
@@ -402,8 +404,8 @@ TEST(PickupRun, ThePlayerTakesThePistolLeavesTheHealthPackAndDrivesIntoTheCollec
     EXPECT_GT(run.m_pistolClipSize, 0);
     EXPECT_FALSE(run.m_pistolOwnedBefore);
     // The era's pistol never runs out; any other weapon would hold the pickup's three clips.
-    EXPECT_EQ(run.m_pistolRounds, run.m_pistolUnlimitedAfter ? int32_t(Weapon::kUnlimitedAmmunition)
-                                                              : 3 * run.m_pistolClipSize);
+    EXPECT_EQ(run.m_pistolRounds,
+              run.m_pistolUnlimitedAfter ? int32_t(Weapon::kUnlimitedAmmunition) : 3 * run.m_pistolClipSize);
     EXPECT_EQ(run.m_pickupsAfterPistol, run.m_pickupsAtStart - 1) << "the pistol's pickup is gone";
     EXPECT_FLOAT_EQ(run.m_healthOnPack, 1.0f);
     EXPECT_TRUE(run.m_healthPackStayed) << "refused at full health, it stays";

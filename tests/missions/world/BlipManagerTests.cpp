@@ -226,7 +226,8 @@ TEST(ObjectiveControlNode, DisplayTypesGiveTheirIcons)
     };
     for (const Row& row : rows)
     {
-        const ObjectiveControlNode::Icon icon = ObjectiveControlNode::IconOfDisplayType(row.m_displayType, row.m_actorType);
+        const ObjectiveControlNode::Icon icon =
+            ObjectiveControlNode::IconOfDisplayType(row.m_displayType, row.m_actorType);
         EXPECT_EQ(icon.m_code, row.m_code) << "display type " << row.m_displayType;
         EXPECT_EQ(icon.m_spin, row.m_spin) << "display type " << row.m_displayType;
         EXPECT_FLOAT_EQ(icon.m_height, row.m_height) << "display type " << row.m_displayType;
