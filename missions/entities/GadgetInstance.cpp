@@ -26,10 +26,7 @@ BlipManagerService* Blips()
 
 int32_t LookUpId(int32_t key)
 {
-    // The look-up table is known by its chunk interface.
-    const auto* const table =
-        static_cast<const IdLookupTable*>(GetServiceInSlot<ChunkResource>(EService_IdLookupTable));
-    return table != nullptr && key >= 0 ? table->Find(uint32_t(key)) : -1;
+    return FindInLevelLookupTable(key);
 }
 } // namespace
 

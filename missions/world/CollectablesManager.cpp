@@ -43,10 +43,7 @@ WorldProps* Props()
 
 uint16_t ModelOfKind(int32_t kind)
 {
-    // The look-up table is known by its chunk interface.
-    const auto* const table =
-        static_cast<const IdLookupTable*>(GetServiceInSlot<ChunkResource>(EService_IdLookupTable));
-    const int32_t id = table != nullptr && kind >= 0 ? table->Find(uint32_t(kind)) : -1;
+    const int32_t id = FindInLevelLookupTable(kind);
     return id < 0 || id > 0xFFFF ? kNoModel : uint16_t(id);
 }
 

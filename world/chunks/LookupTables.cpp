@@ -2,6 +2,8 @@
 
 #include "core/files/ChunkArchive.h"
 #include "core/files/DataFileReport.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceTable.h"
 #include "world/chunks/LevelChunkKinds.h"
 
 #include <cstring>
@@ -60,4 +62,12 @@ const uint8_t* NamedRecordTable::FindByName(const uint8_t (&name)[16]) const
             return entry;
     }
     return nullptr;
+}
+
+int32_t FindInLevelLookupTable(int32_t key)
+{
+    // The look-up table is known by its chunk interface.
+    const auto* const table =
+        static_cast<const IdLookupTable*>(GetServiceInSlot<ChunkResource>(EService_IdLookupTable));
+    return table != nullptr && key >= 0 ? table->Find(uint32_t(key)) : -1;
 }

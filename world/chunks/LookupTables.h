@@ -38,6 +38,10 @@ public:
     int32_t Find(uint32_t key) const;
 };
 
+/// The id the level's look-up table (service of its chunk interface) gives the key; -1 for a
+/// negative key, a key it does not hold, or no table.
+int32_t FindInLevelLookupTable(int32_t key);
+
 /// Service 175: the "WORM" table of 24-byte entries named by their first 16 bytes.
 class NamedRecordTable final : public OwnChunkTable
 {

@@ -25,14 +25,6 @@ BlipManager* Blips()
     return static_cast<BlipManager*>(GetService<BlipManagerService>(EWorldService_BlipManager));
 }
 
-int32_t LookUpId(int32_t code)
-{
-    // The look-up table is known by its chunk interface.
-    const auto* const table =
-        static_cast<const IdLookupTable*>(GetServiceInSlot<ChunkResource>(EService_IdLookupTable));
-    return table != nullptr && code >= 0 ? table->Find(uint32_t(code)) : -1;
-}
-
 /// The spinning display types and their codes.
 struct SpinningCode
 {
@@ -111,7 +103,7 @@ void ObjectiveControlNode::ReadProperties(PropertyReader& reader, MissionInstanc
 
     const Icon icon =
         IconOfDisplayType(m_blip.m_displayType, m_blip.m_actor != nullptr ? m_blip.m_actor->GetTypeId() : 0u);
-    m_blip.m_icon = LookUpId(icon.m_code);
+    m_blip.m_icon = FindInLevelLookupTable(icon.m_code);
     m_blip.m_spin = icon.m_spin ? 1 : 0;
     m_blip.m_markerHeight = icon.m_height;
     // The mission's progress decides the marker state of the others; it keeps none yet.
