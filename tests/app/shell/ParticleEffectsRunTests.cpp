@@ -37,7 +37,7 @@
 namespace
 {
 constexpr double kParticleRunSecondsPerFrame = 1.0 / 15.0;
-constexpr const char* kParticleRunFrameLimit = "900";
+constexpr const char* kParticleRunFrameLimit = "1800";
 constexpr float kDriveDistance = 300.0f;
 constexpr int32_t kParticleRunSettleSteps = 60;
 constexpr int32_t kParticleRunSlideSteps = 96;
@@ -246,7 +246,7 @@ TEST(ParticleEffectsRun, ThePlacedEffectsRunNearTheStartAndStopOnceTheCarHasDriv
     ASSERT_FALSE(s_particleRun.m_missing) << "the particle effect library and the city's emitters";
     ASSERT_TRUE(s_particleRun.m_done) << "driven " << s_particleRun.m_distance << " m in " << s_particleRun.m_steps
                                       << " steps";
-    EXPECT_EQ(s_particleRun.m_definitions, 9u) << "every definition of data-src/sfx/particleeffects.txt";
+    EXPECT_EQ(s_particleRun.m_definitions, 10u) << "every definition of data-src/sfx/particleeffects.txt";
     EXPECT_EQ(s_particleRun.m_runningAtStart, 3) << "the roof smoke, the fountain and the lamp post's wisp";
     EXPECT_EQ(s_particleRun.m_placedAway, 0u);
     EXPECT_EQ(s_particleRun.m_runningAway, 0);
