@@ -37,11 +37,13 @@ constexpr float kTrackX = kTrackHalf + 0.2f;
 constexpr float kTrackZ = 1.45f;
 constexpr float kLampDepth = 0.03f;
 
-/// Row order is the node order (pre-order). Row 0 is the hull; the gun hangs below the turret.
+/// Row order is the node order (pre-order). Row 0 is the hull; the gun hangs below the turret. The
+/// gun's barrel ends a tenth of a metre short of the muzzle, 3 m along it from its pivot, so that
+/// the shell leaves from outside the barrel: a ray starting on a face counts as starting inside.
 const VehiclePiece kPieces[] = {
     {1, 38, -1, {0.0f, 0.5f, 0.0f}, {1.5f, 0.5f, 3.0f}, kHullColour},                          // 0 hull
     {1, 60, 0, {0.0f, 1.25f, -0.2f}, {0.95f, 0.25f, 1.2f}, kTurretColour},                     // 1 turret
-    {1, 58, 1, {0.0f, 1.3f, 2.2f}, {0.09f, 0.09f, 1.5f}, kGunColour},                          // 2 gun
+    {1, 58, 1, {0.0f, 1.3f, 2.15f}, {0.09f, 0.09f, 1.45f}, kGunColour},                        // 2 gun
     {2, 28, 0, {-kTrackX, 0.0f, kTrackZ}, {0.25f, kWheelRadius, 1.45f}, kTrackColour},   // 3 tracks, one
     {2, 27, 0, {kTrackX, 0.0f, kTrackZ}, {0.25f, kWheelRadius, 1.45f}, kTrackColour},    // 4 half per wheel
     {2, 30, 0, {-kTrackX, 0.0f, -kTrackZ}, {0.25f, kWheelRadius, 1.45f}, kTrackColour},  // 5

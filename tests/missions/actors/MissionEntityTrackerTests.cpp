@@ -291,3 +291,17 @@ TEST_F(MissionEntityTrackerTest, HeldObjectsNearAPointGoThroughTheirAreasUnlessI
     if (reserved)
         ObjectPool::Release(EObjectPool_StreamingAreas);
 }
+
+TEST_F(MissionEntityTrackerTest, DeactivatingAMissionLeavesNothingInTheWaitingList)
+{
+    // A car and a character whose world objects are not made yet: both wait in the list.
+    MissionInstance* const mission = ActivateActors({VehicleRecord(12, {FlagsProperty(1)}), CharacterRecord(88)});
+    ASSERT_NE(mission, nullptr);
+    EXPECT_EQ(m_tracker.PendingCount(), 2u);
+    EXPECT_TRUE(m_tracker.HasBlockingPending()) << "the car activates on creation";
+    m_system->DeactivateMission(20, false);
+    EXPECT_EQ(m_tracker.PendingCount(), 0u);
+    EXPECT_FALSE(m_tracker.HasBlockingPending());
+    m_tracker.Update();
+    EXPECT_EQ(m_tracker.HeldCount(), 0u) << "nothing was asked for its object";
+}

@@ -8,6 +8,7 @@
 #include "vehicles/bodies/TankVehicle.h"
 #include "vehicles/bodies/VehiclePartRecord.h"
 #include "physics/dynamics/ArticulationApi.h"
+#include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
@@ -513,6 +514,14 @@ TEST_F(TankVehicleFixture, FiringSendsAShellFromTheMuzzleAndRecoilsTheTank)
     EXPECT_NEAR(m_host.m_position.x, 0.0f, 1e-4f);
     EXPECT_NEAR(m_host.m_position.y, 2.3f, 1e-4f);
     EXPECT_NEAR(m_host.m_position.z, 3.7f, 1e-4f);
+    // It leaves from outside the barrel: the shell's first ray from the muzzle meets nothing of the
+    // tank (a ray starting on the barrel's end face would count as starting inside it).
+    const RayDescriptor ray{nullptr, {m_host.m_position.x, m_host.m_position.y, m_host.m_position.z, 0.0f},
+                            {0.0f, 0.0f, 1.0f, 0.0f}, 1.0f, 0xFFFFu};
+    RayCastResult shellRay{};
+    m_world->RayCast(ray, shellRay, 0, 0.0f, nullptr, nullptr, 0);
+    EXPECT_EQ(shellRay.m_body, nullptr);
+    EXPECT_FLOAT_EQ(shellRay.m_distance, 1.0f);
     const auto* const gun = static_cast<const VehiclePartRecord*>(tank.GetPart(tank.GetGunPart()));
     if (gun == nullptr || gun->m_piece == nullptr)
     {
