@@ -102,6 +102,18 @@ protected:
                    ? static_cast<CharacterInstance*>(instance)
                    : nullptr;
     }
+    /// One tick of a character that goes where its controllers tell it: placed at `position` and
+    /// `heading`, stepped, and the two moved on to what its controllers answer for the next tick.
+    void StepFollowing(CharacterInstance& character, Vector4& position, float& heading)
+    {
+        character.Place(position, heading);
+        Step();
+        const int32_t next = m_clock.m_worldTickCount + 1;
+        if (Newest(character, ECharacterAspect_Position) != nullptr)
+            position = Answer(character, ECharacterAspect_Position, next).m_vector;
+        if (Newest(character, ECharacterAspect_Heading) != nullptr)
+            heading = Answer(character, ECharacterAspect_Heading, next).m_value;
+    }
     /// The newest controller of the aspect's answer at the tick, or null for none.
     static CharacterAspectController* Newest(CharacterInstance& character, ECharacterAspect aspect)
     {
