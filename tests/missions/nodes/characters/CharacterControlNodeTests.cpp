@@ -3,6 +3,8 @@
 #include "core/registry/ServiceTable.h"
 #include "missions/graph/MissionNodeGraph.h"
 #include "missions/nodes/characters/CharacterClipNodes.h"
+#include "missions/nodes/characters/CharacterMoveNodes.h"
+#include "missions/nodes/characters/CharacterWatchNodes.h"
 #include "missions/nodes/characters/CharacterPoseNodes.h"
 #include "sound/game/CharacterSoundBank.h"
 #include "tests/missions/nodes/characters/CharacterNodeFixtures.h"
@@ -259,5 +261,51 @@ TEST_F(CharacterControlTest, DeactivationDetachesTheNodesFromACharacterThatOutli
     for (int32_t aspect = 0; aspect < ECharacterAspect_Count; ++aspect)
         EXPECT_EQ(walker.GetControllers().Count(aspect), 0u) << aspect;
     walker.Collect(1);
+}
+} // namespace
+
+namespace
+{
+class NodeClassTest : public CharacterNodeTest
+{
+};
+
+template <typename T>
+bool Is(MissionNode* node)
+{
+    return dynamic_cast<T*>(node) != nullptr;
+}
+
+TEST_F(NodeClassTest, EachTypeByteMakesItsClass)
+{
+    const std::pair<const char*, bool (*)(MissionNode*)> types[] = {
+        {"MNTYPE_CHARACTERDRAWWEAPON", &Is<CharacterDrawWeaponNode>},
+        {"MNTYPE_CHARACTERSHOOT", &Is<CharacterShootNode>},
+        {"MNTYPE_CHARACTERTARGET", &Is<CharacterTargetNode>},
+        {"MNTYPE_CHARACTERFACE", &Is<CharacterFaceNode>},
+        {"MNTYPE_CHARACTERCROUCH", &Is<CharacterCrouchNode>},
+        {"MNTYPE_CHARACTER_FACE_DRAW_TARGET", &Is<CharacterFaceDrawTargetNode>},
+        {"MNTYPE_CHARACTER_FACE_DRAW_TARGET_SHOOT", &Is<CharacterFaceDrawTargetShootNode>},
+        {"MNTYPE_CHARACTER_ANIMATION_CONTROL", &Is<CharacterAnimationControlNode>},
+        {"MNTYPE_CHARACTER_SOUND_CONTROL", &Is<CharacterSoundControlNode>},
+        {"MNTYPE_CHARACTERWATCHCROUCHED", &Is<CharacterWatchCrouchedNode>},
+        {"MNTYPE_CHARACTERWATCHTARGETEDBYPLAYER", &Is<CharacterWatchTargetedByPlayerNode>},
+        {"MNTYPE_CHARACTERWATCHWEAPONDRAWN", &Is<CharacterWatchWeaponDrawnNode>},
+        {"MNTYPE_CHARACTERWATCHFACEDBYPLAYER", &Is<CharacterWatchFacedByPlayerNode>},
+        {"MNTYPE_CHARACTER_WATCH_IS_IN_VEHICLE", &Is<CharacterWatchInVehicleNode>},
+        {"MNTYPE_CHARACTERWATCHLINEOFSIGHT", &Is<CharacterWatchLineOfSightNode>},
+        {"MNTYPE_CHARACTERWATCHRELOADING", &Is<CharacterWatchReloadingNode>},
+        {"MNTYPE_CHARACTERWATCH_ALERTED", &Is<CharacterWatchAlertedNode>},
+        {"MNTYPE_CHARACTERWATCH_SHOOTING", &Is<CharacterWatchShootingNode>},
+        {"MNTYPE_CHARACTERPATHMOVE", &Is<CharacterPathMoveNode>},
+        {"MNTYPE_CHARACTERGETINTOVEHICLE", &Is<CharacterGetIntoVehicleNode>},
+        {"MNTYPE_CHARACTERGETOUTOFVEHICLE", &Is<CharacterGetOutOfVehicleNode>},
+    };
+    std::vector<MissionRecordSpec> nodes;
+    for (const auto& [name, is] : types)
+        nodes.push_back(NodeRecord(name, {}));
+    ASSERT_NE(Build({}, nodes), nullptr);
+    for (size_t i = 0; i < std::size(types); ++i)
+        EXPECT_TRUE(types[i].second(Node(int32_t(i)))) << types[i].first;
 }
 } // namespace
