@@ -12,6 +12,7 @@
 #include "missions/nodes/characters/CharacterMotion.h"
 #include "missions/nodes/characters/CharacterPoseNodes.h"
 #include "missions/nodes/characters/CharacterQueries.h"
+#include "vehicle_use/SeatDoors.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 
@@ -29,6 +30,8 @@ constexpr float kCornerReach = 0.1f;
 constexpr float kMovedTooFarSquared = 16.0f;
 constexpr float kWalkArrivedSquared = 0.25f;
 constexpr float kSmallest = 0.00001f;
+/// How far out from a vehicle's side its doors are approached.
+constexpr float kDoorClearance = 0.6f;
 
 constexpr uint32_t kMoveAspects = CharacterControlNode::AspectBit(ECharacterAspect_Position) |
                                   CharacterControlNode::AspectBit(ECharacterAspect_Velocity) |
@@ -276,7 +279,17 @@ int32_t CharacterPathMoveNode::OnUpdate(uint8_t& proceed, int32_t& outcome)
 DoorApproach GetDoorApproach(const VehicleInstance& vehicle, int32_t door, int32_t tick)
 {
     const Matrix44 frame = vehicle.GetMatrixAt(tick);
-    const Vector4 local = vehicle.GetSeatPoint(door);
+    Vector4 local;
+    if (const VehicleBody* const body = vehicle.GetVehicle())
+        local = SeatApproachPoint(door, body, &frame, 1);
+    else
+    {
+        // Without a vehicle: level with the seat, far enough out from its side (the even seats'
+        // on +x, as the vehicles have them) to stand there.
+        local = vehicle.GetSeatPoint(door);
+        local.x = (door % 2 == 0 ? 1.0f : -1.0f) * (vehicle.GetWidth() * 0.5f + kDoorClearance);
+    }
+    local.w = 1.0f;
     DoorApproach approach;
     approach.m_point = frame.TransformPoint(local);
     // Facing across the vehicle from the door's side.
