@@ -18,6 +18,7 @@
 #include "missions/nodes/characters/CharacterPoseNodes.h"
 #include "missions/nodes/characters/CharacterQueries.h"
 #include "missions/nodes/characters/CharacterWatchNodes.h"
+#include "tests/support/BitHash.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -34,7 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ios>
 
 namespace
 {
@@ -54,6 +57,7 @@ constexpr float kWalkerTurnSpeed = 6.0f;
 constexpr float kWalkerRunSpeed = 20.0f;
 constexpr int32_t kWalkerPressSteps = 12;
 constexpr int32_t kWalkerDrawDelaySteps = 90;
+constexpr int32_t kWalkerHashSteps = 2400;
 
 struct WalkerSeen
 {
@@ -89,6 +93,9 @@ struct WalkerSeen
     bool m_watchFired = false;
     int32_t m_playerControllers = -1;
     bool m_deactivated = false;
+    /// The walker's place and heading from the walk's start for kWalkerHashSteps steps.
+    BitHash m_hash;
+    int32_t m_hashedUpTo = -1;
 };
 WalkerSeen s_walkerSeen;
 
@@ -186,7 +193,8 @@ public:
         case WalkerSeen::EPhase_Watch:
             HoldScriptedMouseButton(0, m_left, false);
             WatchWalker(steps);
-            if (run.m_watchFired || in > kWalkerThirtySeconds + 240)
+            if ((run.m_watchFired && run.m_hashedUpTo >= run.m_walkStartStep + kWalkerHashSteps) ||
+                in > kWalkerThirtySeconds + 240)
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_Deactivate);
             break;
         case WalkerSeen::EPhase_Deactivate:
@@ -272,6 +280,14 @@ private:
             run.m_farthestFromPath = std::fmax(run.m_farthestFromPath, nearest);
             ++run.m_walkSamples;
         }
+        if (run.m_walkStartStep >= 0 && steps < run.m_walkStartStep + kWalkerHashSteps)
+        {
+            run.m_hash.Add(at);
+            run.m_hash.Add(heading);
+            run.m_hashedUpTo = steps;
+        }
+        else if (run.m_walkStartStep >= 0)
+            run.m_hashedUpTo = std::max(run.m_hashedUpTo, run.m_walkStartStep + kWalkerHashSteps);
         if (run.m_doorStep < 0 && m_getIn->IsEntering())
             run.m_doorStep = steps;
         int32_t seat = -1;
@@ -352,4 +368,6 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     EXPECT_TRUE(seen.m_watchFired) << "the in-vehicle watch reported it seated";
     EXPECT_TRUE(seen.m_deactivated);
     EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
+    // The walk and the entry from the fixed seeds: every build reproduces them.
+    EXPECT_EQ(seen.m_hash.Get(), 0x40a8368f3113f7f5ull) << std::hex << seen.m_hash.Get();
 }
