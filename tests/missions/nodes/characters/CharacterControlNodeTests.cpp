@@ -2,6 +2,7 @@
 // cadence, targets that never end a node, the turn rule, speech, and dead characters.
 #include "core/registry/ServiceTable.h"
 #include "missions/graph/MissionNodeGraph.h"
+#include "missions/nodes/characters/CharacterAttackNodes.h"
 #include "missions/nodes/characters/CharacterClipNodes.h"
 #include "missions/nodes/characters/CharacterMoveNodes.h"
 #include "missions/nodes/characters/CharacterWatchNodes.h"
@@ -300,6 +301,8 @@ TEST_F(NodeClassTest, EachTypeByteMakesItsClass)
         {"MNTYPE_CHARACTERPATHMOVE", &Is<CharacterPathMoveNode>},
         {"MNTYPE_CHARACTERGETINTOVEHICLE", &Is<CharacterGetIntoVehicleNode>},
         {"MNTYPE_CHARACTERGETOUTOFVEHICLE", &Is<CharacterGetOutOfVehicleNode>},
+        {"MNTYPE_CHARACTERPATHATTACK", &Is<CharacterPathAttackNode>},
+        {"MNTYPE_CHARACTERATTACK", &Is<CharacterAttackNode>},
     };
     std::vector<MissionRecordSpec> nodes;
     for (const auto& [name, is] : types)

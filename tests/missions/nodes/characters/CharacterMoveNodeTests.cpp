@@ -1,6 +1,7 @@
 // The movement nodes: a path walked back and forth or to its end, the turn on the spot before the
 // first step, the walk round a vehicle's footprint to its door and the failures of the entry.
 #include "missions/actors/VehicleInstance.h"
+#include "missions/nodes/characters/CharacterAttackNodes.h"
 #include "missions/nodes/characters/CharacterMotion.h"
 #include "missions/nodes/characters/CharacterMoveNodes.h"
 #include "tests/missions/nodes/characters/CharacterNodeFixtures.h"
@@ -227,5 +228,49 @@ TEST_F(GetIntoVehicleTest, TheCharacterWalksToTheDoorFacesItAndThreeHundredUpdat
     }
     EXPECT_EQ(entry, 300);
     EXPECT_TRUE(Node(1)->IsRegistered()) << "failure";
+}
+} // namespace
+
+namespace
+{
+class PathAttackTest : public CharacterNodeTest
+{
+};
+
+TEST_F(PathAttackTest, DistanceModeOneKeepsToTheFarthestVertexAndMovesOnlyBeyondItsThreshold)
+{
+    ASSERT_NE(
+        Build({CharacterAt(0, 0, 5), StraightPath(), CharacterAt(0, 0, -5)},
+              {NodeRecord("MNTYPE_CHARACTERPATHATTACK",
+                          {ActorProperty("Character", 0), ActorProperty("Path", 1),
+                           ScalarProperty("Start Path Parameter", 0.0f), ScalarProperty("End Path Parameter", 1.0f),
+                           ActorProperty("Attack", 2), EnumProperty("Distance Mode", 1)})}),
+        nullptr);
+    auto* const node = Node<CharacterPathAttackNode>(0);
+    node->Start();
+    Vector4 position{0.0f, 0.0f, 5.0f, 1.0f};
+    float heading = 0.0f;
+    for (int i = 0; i < 600 && !node->IsInPosition(); ++i)
+        StepFollowing(*Character(0), position, heading);
+    ASSERT_TRUE(node->IsInPosition());
+    EXPECT_NEAR(position.z, 10.0f, 0.06f) << "the vertex farthest from the target";
+    EXPECT_GE(node->GetThreshold(), 1.0f);
+    EXPECT_LE(node->GetThreshold(), 16.0f);
+
+    // The target moves but the farthest vertex stays: the character stands still.
+    Character(2)->Place(Vector4{1.0f, 0.0f, -3.0f, 1.0f}, 0.0f);
+    for (int i = 0; i < 60; ++i)
+        StepFollowing(*Character(0), position, heading);
+    EXPECT_TRUE(node->IsInPosition());
+    EXPECT_NEAR(position.z, 10.0f, 0.06f);
+
+    // Past the path's far end the other vertex is farthest, 10 m away: beyond any threshold.
+    Character(2)->Place(Vector4{0.0f, 0.0f, 15.0f, 1.0f}, 0.0f);
+    StepFollowing(*Character(0), position, heading);
+    EXPECT_FALSE(node->IsInPosition());
+    for (int i = 0; i < 120 * 5; ++i)
+        StepFollowing(*Character(0), position, heading);
+    EXPECT_NEAR(position.z, 0.0f, 0.06f);
+    EXPECT_TRUE(node->IsRegistered()) << "a path attack never succeeds";
 }
 } // namespace
