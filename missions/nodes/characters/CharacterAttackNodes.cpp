@@ -114,17 +114,8 @@ void CharacterPathAttackNode::DrawThreshold()
 
 void CharacterPathAttackNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
+    if (!BeginStart(proceed, outcome, m_configured && m_character != nullptr && m_path != nullptr))
         return;
-    }
-    if (!m_configured || m_character == nullptr || m_path == nullptr)
-    {
-        outcome = EMissionNodeOutcome_None;
-        proceed = 0;
-        return;
-    }
     Anchor();
     m_inPosition = false;
     if (EntityInstance* const target = ChooseTarget())
@@ -252,17 +243,8 @@ Vector4 CharacterAttackNode::AimPoint() const
 
 void CharacterAttackNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
+    if (!BeginStart(proceed, outcome, m_configured && m_character != nullptr))
         return;
-    }
-    if (!m_configured || m_character == nullptr)
-    {
-        outcome = EMissionNodeOutcome_None;
-        proceed = 0;
-        return;
-    }
     Anchor();
     m_attackee = ChooseAttackee();
     m_countdown = kChooseEvery;

@@ -72,12 +72,7 @@ void CharacterAnimationControlNode::ReadProperties(PropertyReader& reader, Missi
 
 void CharacterAnimationControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
-        return;
-    }
-    if (FailWhenDead(proceed, outcome))
+    if (!BeginStart(proceed, outcome) || FailWhenDead(proceed, outcome))
         return;
     PlayCharacterClip(*m_character, m_clip, m_clipType, true);
     m_startTick = CurrentGameTick();
@@ -132,13 +127,10 @@ void CharacterSoundControlNode::ReadProperties(PropertyReader& reader, MissionIn
         m_activity = 1;
 }
 
-void CharacterSoundControlNode::OnStart(uint8_t& /*proceed*/, int32_t& outcome)
+void CharacterSoundControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
+    if (!BeginStart(proceed, outcome))
         return;
-    }
     if (auto* const bank = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
         bank->SetSpeechEnabled(m_activity != 1);
     outcome = EMissionNodeOutcome_Success;

@@ -50,6 +50,22 @@ void CharacterControlNode::Anchor()
     m_turnRate = 0.0f;
 }
 
+bool CharacterControlNode::BeginStart(uint8_t& proceed, int32_t& outcome, bool configured) const
+{
+    if (IsRegistered())
+    {
+        outcome = EMissionNodeOutcome_Pending;
+        return false;
+    }
+    if (!configured)
+    {
+        outcome = EMissionNodeOutcome_None;
+        proceed = 0;
+        return false;
+    }
+    return true;
+}
+
 bool CharacterControlNode::FailWhenDead(uint8_t& proceed, int32_t& outcome) const
 {
     if (!IsDead())

@@ -49,6 +49,9 @@ protected:
     /// The character's health (0 without a character).
     float Health() const;
     bool IsDead() const { return Health() <= 0.0f; }
+    /// Whether a start goes on: not while the node is registered (no outcome, it stays), nor when it
+    /// is unconfigured (no outcome, not registered).
+    bool BeginStart(uint8_t& proceed, int32_t& outcome, bool configured = true) const;
     /// A dead character: failure, and the node does not stay registered. Answers whether it was.
     bool FailWhenDead(uint8_t& proceed, int32_t& outcome) const;
     /// Reads "Character" (or `key`) as the node's character; false when it is missing.

@@ -53,51 +53,9 @@ float GroundDistanceSquared(const Vector4& a, const Vector4& b)
     return dx * dx + dz * dz;
 }
 
-Vector4 ToFrame(const Matrix44& frame, const Vector4& point)
-{
-    const Vector4 offset = point.Subtract(frame.m_rows[3]);
-    return Vector4{offset.Dot3(frame.m_rows[0]), 0.0f, offset.Dot3(frame.m_rows[2]), 1.0f};
-}
-
-Vector4 FromFrame(const Matrix44& frame, const Vector4& local, float height)
-{
-    Vector4 world = frame.m_rows[3].Add3(frame.m_rows[0].Scale3(local.x)).Add3(frame.m_rows[2].Scale3(local.z));
-    world.y = height;
-    world.w = 1.0f;
-    return world;
-}
-
 bool Inside(const Vector4& p, float halfWidth, float halfLength)
 {
     return std::fabs(p.x) < halfWidth && std::fabs(p.z) < halfLength;
-}
-
-/// Whether the segment a-b crosses an edge of the rectangle of half extents w, l.
-bool CrossesEdge(const Vector4& a, const Vector4& b, float w, float l)
-{
-    float enter = 0.0f;
-    float leave = 1.0f;
-    const float starts[2] = {a.x, a.z};
-    const float steps[2] = {b.x - a.x, b.z - a.z};
-    const float halves[2] = {w, l};
-    for (int axis = 0; axis < 2; ++axis)
-    {
-        if (std::fabs(steps[axis]) <= kSmallest)
-        {
-            if (std::fabs(starts[axis]) > halves[axis])
-                return false;
-            continue;
-        }
-        float t0 = (-halves[axis] - starts[axis]) / steps[axis];
-        float t1 = (halves[axis] - starts[axis]) / steps[axis];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave)
-            return false;
-    }
-    return true;
 }
 
 int32_t DoorSector(const Vector4& p, float k)
@@ -175,17 +133,8 @@ void CharacterPathMoveNode::ReadProperties(PropertyReader& reader, MissionInstan
 
 void CharacterPathMoveNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
+    if (!BeginStart(proceed, outcome, m_configured && m_character != nullptr && m_path != nullptr))
         return;
-    }
-    if (!m_configured || m_character == nullptr || m_path == nullptr)
-    {
-        outcome = EMissionNodeOutcome_None;
-        proceed = 0;
-        return;
-    }
     m_moveToStart = m_initialMoveTo;
     Anchor();
     uint32_t aspects = kMoveAspects | kTurnAspects | AspectBit(ECharacterAspect_Mode);
@@ -313,7 +262,7 @@ FootprintWalk PlanFootprintWalk(const Vector4& character, const Vector4& approac
     walk.m_goal = approach;
     const bool touches = Inside(character, walk.m_halfWidth, walk.m_halfLength) ||
                          Inside(approach, walk.m_halfWidth, walk.m_halfLength) ||
-                         CrossesEdge(character, approach, walk.m_halfWidth, walk.m_halfLength);
+                         SegmentCrossesRectangle(character, approach, walk.m_halfWidth, walk.m_halfLength);
     const bool sameSide = ((character.x - character.z * k) > 0.0f) == ((approach.x - approach.z * k) > 0.0f) &&
                           ((character.x + character.z * k) > 0.0f) == ((approach.x + approach.z * k) > 0.0f);
     if (!touches || lyingBike || sameSide)
@@ -372,17 +321,8 @@ void CharacterGetIntoVehicleNode::ReadProperties(PropertyReader& reader, Mission
 
 void CharacterGetIntoVehicleNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
+    if (!BeginStart(proceed, outcome, m_configured))
         return;
-    }
-    if (!m_configured)
-    {
-        outcome = EMissionNodeOutcome_None;
-        proceed = 0;
-        return;
-    }
     // Without a vehicle there is no door to walk to.
     if ((m_flags & kFailFlag) != 0 || m_target == nullptr || m_character == nullptr)
     {
@@ -452,9 +392,9 @@ int32_t CharacterGetIntoVehicleNode::OnUpdate(uint8_t& proceed, int32_t& outcome
         m_turnRate = TurnRateTowards(door.m_heading, m_anchorHeading);
         return 1;
     }
-    m_walk = PlanFootprintWalk(ToFrame(frame, at), ToFrame(frame, door.m_point), m_target->GetWidth(),
+    m_walk = PlanFootprintWalk(ToVehicleFrame(frame, at), ToVehicleFrame(frame, door.m_point), m_target->GetWidth(),
                                m_target->GetLength(), bike && !upright);
-    const Vector4 goal = FromFrame(frame, m_walk.m_goal, at.y);
+    const Vector4 goal = FromVehicleFrame(frame, m_walk.m_goal, at.y);
     const Vector4 offset{goal.x - at.x, 0.0f, goal.z - at.z, 0.0f};
     const float wanted = offset.x != 0.0f || offset.z != 0.0f ? HeadingOf(offset) : m_anchorHeading;
     m_turnRate = TurnRateTowards(wanted, m_anchorHeading);
@@ -479,12 +419,7 @@ void CharacterGetOutOfVehicleNode::ReadProperties(PropertyReader& reader, Missio
 
 void CharacterGetOutOfVehicleNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
-        return;
-    }
-    if (!m_configured || FailWhenDead(proceed, outcome))
+    if (!BeginStart(proceed, outcome, m_configured) || FailWhenDead(proceed, outcome))
         return;
     Anchor();
     m_walking = false;

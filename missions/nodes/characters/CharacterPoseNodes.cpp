@@ -47,12 +47,7 @@ void CharacterDrawWeaponNode::ReadProperties(PropertyReader& reader, MissionInst
 
 void CharacterDrawWeaponNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
-        return;
-    }
-    if (FailWhenDead(proceed, outcome))
+    if (!BeginStart(proceed, outcome) || FailWhenDead(proceed, outcome))
         return;
     m_drawWeapon = true;
     Attach(AspectBit(ECharacterAspect_WeaponDrawn));
@@ -76,12 +71,7 @@ void CharacterCrouchNode::ReadProperties(PropertyReader& reader, MissionInstance
 
 void CharacterCrouchNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
-        return;
-    }
-    if (FailWhenDead(proceed, outcome))
+    if (!BeginStart(proceed, outcome) || FailWhenDead(proceed, outcome))
         return;
     m_crouch = true;
     m_crouchSecond = false;
@@ -125,11 +115,8 @@ void CharacterShootNode::ReadProperties(PropertyReader& reader, MissionInstance*
 
 void CharacterShootNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
+    if (!BeginStart(proceed, outcome))
         return;
-    }
     m_cadence.Reset();
     m_fire = true;
     if (m_isSet)
@@ -210,12 +197,7 @@ void CharacterTargetNode::ReadProperties(PropertyReader& reader, MissionInstance
 
 void CharacterTargetNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
-        return;
-    }
-    if (FailWhenDead(proceed, outcome))
+    if (!BeginStart(proceed, outcome) || FailWhenDead(proceed, outcome))
         return;
     if (IsDeadCharacterTarget(m_target))
     {
@@ -261,12 +243,7 @@ void CharacterFaceNode::ReadProperties(PropertyReader& reader, MissionInstance* 
 
 void CharacterFaceNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
-        return;
-    }
-    if (FailWhenDead(proceed, outcome))
+    if (!BeginStart(proceed, outcome) || FailWhenDead(proceed, outcome))
         return;
     Anchor();
     Attach(kFaceAspects);
@@ -317,12 +294,7 @@ void CharacterFaceDrawTargetNode::ReadProperties(PropertyReader& reader, Mission
 
 void CharacterFaceDrawTargetNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    if (IsRegistered())
-    {
-        outcome = EMissionNodeOutcome_Pending;
-        return;
-    }
-    if (FailWhenDead(proceed, outcome))
+    if (!BeginStart(proceed, outcome) || FailWhenDead(proceed, outcome))
         return;
     Anchor();
     if (IsDeadCharacterTarget(m_target))
