@@ -312,3 +312,34 @@ TEST_F(NodeClassTest, EachTypeByteMakesItsClass)
         EXPECT_TRUE(types[i].second(Node(int32_t(i)))) << types[i].first;
 }
 } // namespace
+
+namespace
+{
+class UnsetKeysTest : public CharacterNodeTest
+{
+};
+
+TEST_F(UnsetKeysTest, AFaceNodeWithoutATargetHoldsItsHeadingAndAnUnknownAnimationTypePlaysClipTypeZero)
+{
+    ASSERT_NE(
+        Build({CharacterAt(0, 0, 0)}, {NodeRecord("MNTYPE_CHARACTERFACE", {ActorProperty("Character", 0)}),
+                                       NodeRecord("MNTYPE_CHARACTER_ANIMATION_CONTROL",
+                                                  {ActorProperty("Character", 0), IntegerProperty("Animation Clip", 7),
+                                                   EnumProperty("Animation Type", 3)}),
+                                       NodeRecord("MNTYPE_CHARACTER_ANIMATION_CONTROL",
+                                                  {ActorProperty("Character", 0), IntegerProperty("Animation Clip", 7),
+                                                   EnumProperty("Animation Type", 2)})}),
+        nullptr);
+    CharacterInstance& walker = *Character(0);
+    walker.Place(Vector4{0.0f, 0.0f, 0.0f, 1.0f}, 0.5f);
+    Node(0)->Start();
+    for (int i = 0; i < 10; ++i)
+    {
+        Step();
+        EXPECT_EQ(Answer(walker, ECharacterAspect_TurnRate, m_clock.m_worldTickCount).m_value, 0.0f);
+        EXPECT_FLOAT_EQ(Answer(walker, ECharacterAspect_Heading, m_clock.m_worldTickCount).m_value, 0.5f);
+    }
+    EXPECT_EQ(Node<CharacterAnimationControlNode>(1)->GetClipType(), 0);
+    EXPECT_EQ(Node<CharacterAnimationControlNode>(2)->GetClipType(), 1);
+}
+} // namespace
