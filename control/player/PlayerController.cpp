@@ -14,6 +14,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "effects/marks/TargetMarkers.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
@@ -466,8 +467,7 @@ void PlayerController::EnterVehicleMode()
     VehicleBody* const vehicle = m_character != nullptr ? m_character->GetCurrentVehicle() : nullptr;
     if (m_vehicleController == nullptr)
     {
-        m_vehicleController =
-            CreateObjectOfType<PlayerVehicleController>(EPlayerObjectType_PlayerVehicleController);
+        m_vehicleController = CreateObjectOfType<PlayerVehicleController>(EPlayerObjectType_PlayerVehicleController);
         if (m_vehicleController != nullptr)
             m_vehicleController->AttachToVehicle(vehicle, m_character, 0);
     }
@@ -534,6 +534,19 @@ void PlayerController::TellVehicle(VehicleBody* vehicle, int32_t value)
         PlayerVehicleAccess::Get().SetOccupantState(*vehicle, value);
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterObjectType(&CreateOnHeap<PlayerController>, EPlayerObjectType_PlayerController);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterObjectType(&CreateOnHeap<PlayerController>, EPlayerObjectType_PlayerController); }};
+
+PlayerLookState PlayerController::GetLookState() const
+{
+    PlayerLookState state{m_lookX, m_aiming != 0, m_freeAim != 0, m_targetHeld != 0, m_freeAimMode != 0};
+    TargetRef* reference = nullptr;
+    if (m_character != nullptr)
+        m_character->GetAimReference(reference);
+    if (reference != nullptr && reference->IsSet())
+    {
+        state.m_targetKind = reference->GetKind();
+        state.m_targetPoint = reference->GetPosition();
+    }
+    return state;
+}

@@ -78,10 +78,7 @@ public:
     void GiveAllWeapons();
     virtual bool IsFreeAim() const { return m_freeAim != 0; }
     /// The look input and the aim flags of this step, for the cameras.
-    PlayerLookState GetLookState() const
-    {
-        return {m_lookX, m_aiming != 0, m_freeAim != 0, m_targetHeld != 0, m_freeAimMode != 0};
-    }
+    PlayerLookState GetLookState() const;
     /// The facing for drawing, between the previous and current facing.
     virtual Matrix44 GetDrawFacing(float fraction) const;
     virtual void RequestRecovery() { m_recoveryRequested = 1; }
@@ -128,10 +125,7 @@ public:
     const Vector4& GetLastSafePosition() const { return m_lastSafePosition; }
     PlayerVehicleController* GetVehicleController() const { return m_vehicleController; }
     InputActionHandle& GetVehicleHandle(int action) { return m_vehicleHandles[action - kFirstVehicleAction]; }
-    InputActionHandle& GetCharacterHandle(int action)
-    {
-        return m_characterHandles[action - kFirstCharacterAction];
-    }
+    InputActionHandle& GetCharacterHandle(int action) { return m_characterHandles[action - kFirstCharacterAction]; }
 
     /// While set, characters are drawn from shared cached poses (the player moves fast).
     static bool UseCachedPoses();

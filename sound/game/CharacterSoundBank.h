@@ -114,6 +114,7 @@ public:
     virtual int32_t Say(const CharacterInterface* speaker, int32_t category);
     int32_t PlayPhrase(const CharacterInterface* speaker, int32_t voiceType, int32_t category);
     void SetSpeechEnabled(bool enabled) { m_speechEnabled = enabled; }
+    bool IsSpeechEnabled() const { return m_speechEnabled; }
     /// Every voice of the speaker lets it go: its phrase stops or is abandoned.
     virtual void StopVoicesOf(const CharacterInterface* speaker);
     bool IsVoiceActiveFor(const CharacterInterface* speaker) const;

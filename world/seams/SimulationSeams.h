@@ -59,6 +59,9 @@ struct PlayerLookState
     bool m_freeAim = false;
     bool m_targetHeld = false;
     bool m_freeAimMode = false;
+    /// The kind of the character's target reference (-1 for none) and its point.
+    int32_t m_targetKind = -1;
+    Vector4 m_targetPoint{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 /// The player's weapons as the cameras and missions reach them: what is owned, with how much

@@ -32,14 +32,23 @@ constexpr uint8_t kUsable[3][3][kCornerCount] = {
     {{1, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 1, 1}},
 };
 
+/// Heads for a point with the turning rule.
+void HeadFor(const Vector4& position, const Vector4& point, float heading, FootSteerRequest& out)
+{
+    const FlatOffset toPoint = FlatOffsetTo(position, point);
+    out.m_direction = toPoint.m_direction;
+    TurnTowards(toPoint.m_direction, heading, out.m_turnRate, out.m_moveKind);
+}
+} // namespace
+
 /// A world point in the vehicle's frame (x across, z along).
-Vector4 ToFrame(const Matrix44& frame, const Vector4& point)
+Vector4 ToVehicleFrame(const Matrix44& frame, const Vector4& point)
 {
     const Vector4 offset = point.Subtract(frame.m_rows[3]);
     return Vector4{offset.Dot3(frame.m_rows[0]), 0.0f, offset.Dot3(frame.m_rows[2]), 1.0f};
 }
 
-Vector4 FromFrame(const Matrix44& frame, const Vector4& local, float height)
+Vector4 FromVehicleFrame(const Matrix44& frame, const Vector4& local, float height)
 {
     Vector4 world = frame.m_rows[3].Add3(frame.m_rows[0].Scale3(local.x)).Add3(frame.m_rows[2].Scale3(local.z));
     world.y = height;
@@ -48,7 +57,7 @@ Vector4 FromFrame(const Matrix44& frame, const Vector4& local, float height)
 }
 
 /// Whether the segment from a to b passes through the inside of the rectangle ±half.
-bool CrossesRectangle(const Vector4& a, const Vector4& b, float halfWidth, float halfLength)
+bool SegmentCrossesRectangle(const Vector4& a, const Vector4& b, float halfWidth, float halfLength)
 {
     float enter = 0.0f;
     float leave = 1.0f;
@@ -74,15 +83,6 @@ bool CrossesRectangle(const Vector4& a, const Vector4& b, float halfWidth, float
     }
     return leave - enter > kSmallest;
 }
-
-/// Heads for a point with the turning rule.
-void HeadFor(const Vector4& position, const Vector4& point, float heading, FootSteerRequest& out)
-{
-    const FlatOffset toPoint = FlatOffsetTo(position, point);
-    out.m_direction = toPoint.m_direction;
-    TurnTowards(toPoint.m_direction, heading, out.m_turnRate, out.m_moveKind);
-}
-} // namespace
 
 int32_t ApproachSectorOf(float x, float z, float halfWidth, float halfLength)
 {
@@ -148,13 +148,13 @@ bool ApproachVehicleDoor(const Vector4& position, float heading, const ApproachV
 
     const float halfWidth = vehicle.m_width * 0.5f;
     const float halfLength = vehicle.m_length * 0.5f;
-    const Vector4 self = ToFrame(vehicle.m_frame, position);
-    const Vector4 door = ToFrame(vehicle.m_frame, doorPoint);
+    const Vector4 self = ToVehicleFrame(vehicle.m_frame, position);
+    const Vector4 door = ToVehicleFrame(vehicle.m_frame, doorPoint);
     const int32_t selfSector = ApproachSectorOf(self.x, self.z, halfWidth, halfLength);
     const int32_t doorSector = ApproachSectorOf(door.x, door.z, halfWidth, halfLength);
 
-    if (!CrossesRectangle(self, door, halfWidth, halfLength) || (forced && !upright) || selfSector == doorSector ||
-        phase.m_phase == EApproachPhase_Straight)
+    if (!SegmentCrossesRectangle(self, door, halfWidth, halfLength) || (forced && !upright) ||
+        selfSector == doorSector || phase.m_phase == EApproachPhase_Straight)
     {
         phase.m_phase = EApproachPhase_Straight;
         const float dx = doorPoint.x - position.x;
@@ -190,13 +190,13 @@ bool ApproachVehicleDoor(const Vector4& position, float heading, const ApproachV
         else
             pushX *= halfWidth / halfLength;
     }
-    const int32_t corner = ChooseApproachCorner(doorSector, ApproachGridBand(self.x, halfWidth),
-                                                ApproachGridBand(self.z, halfLength));
+    const int32_t corner =
+        ChooseApproachCorner(doorSector, ApproachGridBand(self.x, halfWidth), ApproachGridBand(self.z, halfLength));
     if (corner >= 0)
     {
         const Vector4 local{kCornerSignX[corner] * (halfWidth + pushX), 0.0f,
                             kCornerSignZ[corner] * (halfLength + pushZ), 1.0f};
-        HeadFor(position, FromFrame(vehicle.m_frame, local, position.y), heading, out);
+        HeadFor(position, FromVehicleFrame(vehicle.m_frame, local, position.y), heading, out);
     }
     return true;
 }

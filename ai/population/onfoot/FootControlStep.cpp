@@ -77,7 +77,8 @@ void ApplyFootWeapon(CharacterInterface& character, const FootControlInput& inpu
         else if (steer.Has(EFootSteerFlag_Shoot) && character.CanAimAt(input.m_lookAt))
         {
             const Vector4 offset = input.m_lookAt.Subtract(OnFootOfficerChecks::CharacterPosition(character));
-            character.RequestFireAt(0, 1.0f, std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z));
+            character.RequestFireAt(0, 1.0f,
+                                    std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z));
         }
     }
     else if (character.HasHeldWeapon())
@@ -95,7 +96,7 @@ void ApplyVehicle(CharacterInterface& character, const FootControlInput& input)
         if (input.m_instantEntry)
             character.MoveToSeat(input.m_vehicle, input.m_seat, false);
         else if (character.CanUseSeat(input.m_vehicle, input.m_seat))
-            character.EnterVehicle(input.m_vehicle, input.m_seat, false, false);
+            character.EnterVehicle(input.m_vehicle, input.m_seat, input.m_seat == 0 || input.m_seat == 1, true);
         return;
     }
     if (OnFootOfficerChecks::IsInVehicleOrUsingOne(character))

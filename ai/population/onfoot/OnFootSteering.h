@@ -164,7 +164,7 @@ struct ShortFootSteering
 /// A follower's wait and move.
 struct FollowState
 {
-    int32_t m_state = 0;   ///< 0 moving, 1 waiting
+    int32_t m_state = 0; ///< 0 moving, 1 waiting
     int32_t m_countdown = 0;
 };
 
@@ -187,6 +187,11 @@ bool ApproachVehicleDoor(const Vector4& position, float heading, const ApproachV
                          const Vector4& doorPoint, bool forced, float facingHeading, ApproachPhase& phase,
                          FootSteerRequest& out, bool& done);
 
+/// A world point in a vehicle's frame (x across, z along, y 0), and back at the height given.
+Vector4 ToVehicleFrame(const Matrix44& frame, const Vector4& point);
+Vector4 FromVehicleFrame(const Matrix44& frame, const Vector4& local, float height);
+/// Whether the segment from a to b (vehicle frame) passes through the inside of the rectangle ±half.
+bool SegmentCrossesRectangle(const Vector4& a, const Vector4& b, float halfWidth, float halfLength);
 /// The table behind the corner walk: the sector (0 to 7) of a point round the rectangle, its grid
 /// cell, the corner preferences of a goal sector and the corners usable from a cell.
 int32_t ApproachSectorOf(float x, float z, float halfWidth, float halfLength);

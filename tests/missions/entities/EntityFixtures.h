@@ -3,10 +3,12 @@
 // Missions of entity instances for the tests: the mission system (which holds the pools) with a
 // delivered mission activated, and the property values the instances read.
 #include "core/maths/Matrix44.h"
+#include "missions/entities/PathInstance.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/system/MissionSystemService.h"
 #include "tests/missions/files/MissionFixtures.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,19 @@ inline MissionPropertySpec ShapeProperty(float shape, float a, float b, float c)
         float m_values[4];
     };
     return Property("Primitive", EPropertyType_Block16, ValueBytes(Shape{{shape, a, b, c}}));
+}
+
+/// A "Path" value: a raw block (length, alignment 0) whose payload is the count byte, padding, then
+/// the points (the count byte may claim more than the value holds).
+inline MissionPropertySpec PathProperty(uint8_t count, const std::vector<Vector4>& points)
+{
+    const size_t payload = PathInstance::kPointsOffset + points.size() * sizeof(Vector4);
+    std::vector<uint8_t> value(4 + payload);
+    const uint16_t length = uint16_t(payload);
+    std::memcpy(value.data(), &length, 2);
+    value[4] = count;
+    std::memcpy(value.data() + 4 + PathInstance::kPointsOffset, points.data(), points.size() * sizeof(Vector4));
+    return Property("Path", EPropertyType_RawData, value);
 }
 
 /// The mission `spec` describes, delivered to the system and activated (null when it could not be); `data`

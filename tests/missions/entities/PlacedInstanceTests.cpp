@@ -43,18 +43,6 @@ protected:
     RecordingTree* m_tree = nullptr;
 };
 
-/// A "Path" value: a raw block (length, alignment 0) whose payload is the count byte, padding, then
-/// the points.
-MissionPropertySpec PathProperty(uint8_t count, const std::vector<Vector4>& points)
-{
-    const size_t payload = PathInstance::kPointsOffset + points.size() * sizeof(Vector4);
-    std::vector<uint8_t> value(4 + payload);
-    const uint16_t length = uint16_t(payload);
-    std::memcpy(value.data(), &length, 2);
-    value[4] = count;
-    std::memcpy(value.data() + 4 + PathInstance::kPointsOffset, points.data(), points.size() * sizeof(Vector4));
-    return Property("Path", EPropertyType_RawData, value);
-}
 } // namespace
 
 TEST(MissionEventMarker, IconTypesGiveMarkerIcons)

@@ -1,0 +1,180 @@
+// The character watches: the watch cycle's report at start, the view angle of the faced watch, the
+// aim segment and its latch, the alerted watch's timer and the in-vehicle watch's seat and class.
+#include "missions/nodes/characters/CharacterPoseNodes.h"
+#include "missions/nodes/characters/CharacterWatchNodes.h"
+#include "tests/missions/nodes/characters/CharacterNodeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr float kRadiansPerDegree = 0.017452778f;
+
+class CharacterWatchTest : public CharacterNodeTest
+{
+};
+
+TEST_F(CharacterWatchTest, AWatchTrueAtStartWithReportAndStopFiresAtOnceAndNeverRegisters)
+{
+    // A weapon-drawn watch on a character whose draw-weapon node has run: its success wire starts a
+    // crouch node on another character.
+    const uint32_t flags = WatchNode::kReportTrueAtStart | WatchNode::kStopOnChange;
+    ASSERT_NE(Build({CharacterAt(0, 0, 0), CharacterAt(4, 0, 0)},
+                    {NodeRecord("MNTYPE_CHARACTERDRAWWEAPON", {ActorProperty("Character", 0)}),
+                     NodeRecord("MNTYPE_CHARACTERWATCHWEAPONDRAWN",
+                                {ActorProperty("Character", 0), FlagsProperty(flags), WiresProperty(0)}),
+                     NodeRecord("MNTYPE_CHARACTERCROUCH", {ActorProperty("Character", 1)})},
+                    {}, {{{1, 3}}}),
+              nullptr);
+    Node(0)->Start();
+    Step();
+    ASSERT_TRUE(Character(0)->GetValues().m_weaponDrawn);
+    Node(1)->Start();
+    EXPECT_TRUE(Node(2)->IsRegistered()) << "the success wire fired at start";
+    EXPECT_FALSE(Node(1)->IsRegistered());
+    EXPECT_EQ(Node(1)->GetState(), EMissionNodeState_Stopped);
+
+    // Without the start report the watch registers and fires on the change.
+    Node(0)->Stop();
+    Step();
+    EXPECT_FALSE(Character(0)->GetValues().m_weaponDrawn);
+}
+
+struct FacedCase
+{
+    float m_degrees;
+    bool m_faced;
+};
+
+class FacedWatchTest : public CharacterNodeTest, public ::testing::WithParamInterface<FacedCase>
+{
+};
+
+TEST_P(FacedWatchTest, AViewAngleOfNinetyIsTrueOnlyWithinTwentyTwoAndAHalfDegrees)
+{
+    const float angle = GetParam().m_degrees * kRadiansPerDegree;
+    ASSERT_NE(Build({CharacterAt(0, 0, 0), PointRecord(10.0f * std::sin(angle), 0, 10.0f * std::cos(angle))},
+                    {NodeRecord("MNTYPE_CHARACTERWATCHFACEDBYPLAYER",
+                                {ActorProperty("Targeted", 1), ActorProperty("Targeter", 0)})}),
+              nullptr);
+    auto* const watch = Node<CharacterWatchFacedByPlayerNode>(0);
+    EXPECT_FLOAT_EQ(watch->GetViewAngle(), 90.0f);
+    watch->Start();
+    EXPECT_EQ(watch->GetLastValue(), GetParam().m_faced);
+    EXPECT_TRUE(watch->IsRegistered());
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, FacedWatchTest,
+                         ::testing::Values(FacedCase{0.0f, true}, FacedCase{22.0f, true}, FacedCase{-22.0f, true},
+                                           FacedCase{23.0f, false}, FacedCase{-23.0f, false}, FacedCase{90.0f, false},
+                                           FacedCase{180.0f, false}));
+
+TEST_F(CharacterWatchTest, ATargetedWatchTestsAPointAndItsLatchHoldsTrueForOneHundredAndTwentyTicks)
+{
+    // The targeter aims (a target node) with its weapon drawn at a point 10 m ahead; the watched point
+    // lies there, within 0.325 m of the aim.
+    const uint32_t latch = CharacterWatchTargetedByPlayerNode::kLatchFlag;
+    ASSERT_NE(Build({CharacterAt(0, 0, 0), PointRecord(0.2f, 0, 10), PointRecord(0, 0, 10), PointRecord(5, 0, 5)},
+                    {NodeRecord("MNTYPE_CHARACTERDRAWWEAPON", {ActorProperty("Character", 0)}),
+                     NodeRecord("MNTYPE_CHARACTERTARGET", {ActorProperty("Character", 0), ActorProperty("Target", 2)}),
+                     NodeRecord("MNTYPE_CHARACTERTARGET", {ActorProperty("Character", 0), ActorProperty("Target", 3)}),
+                     NodeRecord("MNTYPE_CHARACTERWATCHTARGETEDBYPLAYER",
+                                {ActorProperty("Targeter", 0), ActorProperty("Targeted", 1)}),
+                     NodeRecord("MNTYPE_CHARACTERWATCHTARGETEDBYPLAYER",
+                                {ActorProperty("Targeter", 0), ActorProperty("Targeted", 1), FlagsProperty(latch)})}),
+              nullptr);
+    Node(0)->Start();
+    Node(1)->Start();
+    Step();
+    auto* const plain = Node<CharacterWatchTargetedByPlayerNode>(3);
+    auto* const latched = Node<CharacterWatchTargetedByPlayerNode>(4);
+    plain->Start();
+    latched->Start();
+    EXPECT_TRUE(plain->GetLastValue()) << "the point 0.2 m off the aim";
+    EXPECT_TRUE(latched->GetLastValue());
+
+    // The aim swings away: the plain watch turns false at once, the latched one 120 ticks after its
+    // first true value, the one at start.
+    const int32_t latchedAt = m_clock.m_worldTickCount;
+    Node(2)->Start();
+    int32_t plainFalse = -1;
+    int32_t latchFalse = -1;
+    for (int i = 0; i < 200 && latchFalse < 0; ++i)
+    {
+        Step();
+        if (plainFalse < 0 && !plain->GetLastValue())
+            plainFalse = m_clock.m_worldTickCount;
+        if (latchFalse < 0 && !latched->GetLastValue())
+            latchFalse = m_clock.m_worldTickCount;
+    }
+    EXPECT_EQ(plainFalse, latchedAt + 2) << "the aim moves on the next collection";
+    EXPECT_EQ(latchFalse, latchedAt + 120);
+}
+
+TEST_F(CharacterWatchTest, HurtingTheGuardAlertsItForTheResetTime)
+{
+    ASSERT_NE(Build({CharacterAt(0, 0, 0), CharacterAt(0, 0, -30)},
+                    {NodeRecord("MNTYPE_CHARACTERWATCH_ALERTED",
+                                {ActorProperty("Guard", 0), ActorProperty("Target", 1), ScalarProperty("Distance", 10),
+                                 ScalarProperty("TimeUntilReset", 2.0f)})}),
+              nullptr);
+    auto* const watch = Node<CharacterWatchAlertedNode>(0);
+    watch->Start();
+    for (int i = 0; i < 30; ++i)
+        Step();
+    EXPECT_FALSE(watch->GetLastValue()) << "the target is beyond the distance";
+    Character(0)->SetHealth(0.5f);
+    int ticks = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        Step();
+        ticks += watch->GetLastValue() ? 1 : 0;
+    }
+    EXPECT_EQ(ticks, 240) << "two seconds of updates";
+}
+
+TEST_F(CharacterWatchTest, AnAlertedWatchOverAnEmptySetAlertsNobody)
+{
+    ASSERT_NE(Build({CharacterAt(0, 0, 0)},
+                    {NodeRecord("MNTYPE_CHARACTERWATCH_ALERTED",
+                                {IntegerProperty("Guard Actor Set Index", 0), ActorProperty("Target", 0),
+                                 ScalarProperty("Distance", 10)})},
+                    {{}}),
+              nullptr);
+    auto* const watch = Node<CharacterWatchAlertedNode>(0);
+    watch->Start();
+    for (int i = 0; i < 10; ++i)
+        Step();
+    EXPECT_FALSE(watch->GetLastValue());
+}
+
+TEST(CharacterWatchInVehicle, PositionAndVehicleClassSelectAsTheirTablesSay)
+{
+    // "Position" 1-6 against seats 0-3 (-1: no seat).
+    const bool seats[8][5] = {
+        // seat: -1     0      1      2      3
+        {false, false, false, false, false}, // 0
+        {false, true, false, false, false},  // 1 at the wheel
+        {false, false, true, false, false},  // 2 seat 1
+        {false, false, false, true, false},  // 3 seat 2
+        {false, false, false, false, true},  // 4 seat 3
+        {false, true, true, true, true},     // 5 any
+        {false, false, true, true, true},    // 6 any but the wheel
+        {false, false, false, false, false}, // 7 never
+    };
+    for (int32_t position = 0; position < 8; ++position)
+        for (int32_t seat = -1; seat < 4; ++seat)
+            EXPECT_EQ(CharacterWatchInVehicleNode::SeatMatches(position, seat), seats[position][seat + 1])
+                << position << " " << seat;
+    const int32_t classes[7] = {1, 4, 6, 10, 11, 12, 13};
+    for (int32_t wanted = 1; wanted <= 7; ++wanted)
+        for (int32_t vehicleClass = 0; vehicleClass < 16; ++vehicleClass)
+            EXPECT_EQ(CharacterWatchInVehicleNode::ClassMatches(wanted, vehicleClass),
+                      vehicleClass == classes[wanted - 1])
+                << wanted << " " << vehicleClass;
+    EXPECT_TRUE(CharacterWatchInVehicleNode::ClassMatches(0, 7));
+    EXPECT_TRUE(CharacterWatchInVehicleNode::ClassMatches(8, 7));
+}
+} // namespace
