@@ -1,4 +1,4 @@
-# Checks "tamsol-data particles" without a shell: the demo's particle effect file lists its nine
+# Checks "tamsol-data particles" without a shell: the demo's particle effect file lists its ten
 # definitions with their budgets, and damaged files are refused with exit code 1 and one line
 # naming the file.
 # cmake -DTOOL=tamsol-data -DWORK=folder -P ParticlesCommandCheck.cmake
@@ -11,11 +11,14 @@ run(particles "${effects}")
 if(NOT run_code EQUAL 0)
   fail("the demo's particle effects are refused: ${run_code} ${run_err}")
 endif()
-if(NOT run_out MATCHES "^9 definitions\neffect 378342039 flags 0 cull 2 emitters 1 budget [1-9][0-9]*\n  emitter 0 keys 0 budget [1-9][0-9]*\n")
+if(NOT run_out MATCHES "^10 definitions\neffect 378342039 flags 0 cull 2 emitters 1 budget [1-9][0-9]*\n  emitter 0 keys 0 budget [1-9][0-9]*\n")
   fail("the demo's particle effects list: [${run_out}]")
 endif()
 if(NOT run_out MATCHES "\neffect 378342100 flags 3 cull 12 emitters 1 budget [1-9][0-9]*\n")
   fail("the roof smoke is not listed: [${run_out}]")
+endif()
+if(NOT run_out MATCHES "\neffect 378342036 flags [0-9]+ cull [0-9]+ emitters 1 budget [1-9][0-9]*\n")
+  fail("the collectable's sparkle is not listed: [${run_out}]")
 endif()
 
 # Damaged: cut inside the definitions, only the archive header, a level list, an empty file.
