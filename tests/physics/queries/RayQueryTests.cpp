@@ -135,29 +135,129 @@ const float kDiagonal = 0.70710678f;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroundRay,
-    testing::Values(
-        GroundRayCase{"StartBelowGround", 0.0f, {0.0f, -1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, 10.0f, 4, 0.0f,
-                      1, EQuadtreeRayStatus_Hit, 0.0f},
-        GroundRayCase{"VerticalTwoMetresWithRadius", 0.0f, {0.0f, 2.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 0.0f}, 10.0f,
-                      0, 0.25f, 1, EQuadtreeRayStatus_Hit, 1.75f},
-        GroundRayCase{"VerticalTooShort", 0.0f, {0.0f, 2.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f, 0.0f}, 1.5f, 0, 0.0f,
-                      1, EQuadtreeRayStatus_NoHit, 1.5f},
-        GroundRayCase{"VerticalUpwards", 0.0f, {0.0f, 2.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 10.0f, 0, 0.0f,
-                      1, EQuadtreeRayStatus_NoHit, 10.0f},
-        GroundRayCase{"NoStepsOverASlope", 0.5f, {0.0f, 2.0f, 0.0f, 0.0f}, {kDiagonal, -kDiagonal, 0.0f, 0.0f}, 10.0f,
-                      0, 0.0f, 1, EQuadtreeRayStatus_NoHit, 10.0f},
-        // Flat ground 2 below a 45-degree ray: the march interpolates the crossing exactly.
-        GroundRayCase{"MarchedCrossing", 0.0f, {0.0f, 2.0f, 0.0f, 0.0f}, {kDiagonal, -kDiagonal, 0.0f, 0.0f}, 10.0f,
-                      4, 0.0f, 1, EQuadtreeRayStatus_Hit, 2.0f / kDiagonal},
-        GroundRayCase{"MarchedCrossingRefined", 0.0f, {0.0f, 2.0f, 0.0f, 0.0f}, {kDiagonal, -kDiagonal, 0.0f, 0.0f},
-                      10.0f, 4, 0.0f, 1 | kRayRefineGround, EQuadtreeRayStatus_Hit, 2.0f / kDiagonal, 2.5f / 256.0f},
-        // A level ray into a 45-degree slope: the ground normal never turns perpendicular to the ray,
-        // so the refinements run out and the narrowed point below is the hit (never the origin).
-        GroundRayCase{"RefinedGrazingSlope", 1.0f, {0.0f, 2.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, 10.0f, 4,
-                      0.0f, 1 | kRayRefineGround, EQuadtreeRayStatus_Hit, 2.0f, 2.5f / 256.0f},
-        GroundRayCase{"MarchNeverBelow", 0.0f, {0.0f, 20.0f, 0.0f, 0.0f}, {kDiagonal, -kDiagonal, 0.0f, 0.0f}, 10.0f,
-                      4, 0.0f, 1, EQuadtreeRayStatus_NoHit, 10.0f}),
+    testing::Values(GroundRayCase{"StartBelowGround",
+                                  0.0f,
+                                  {0.0f, -1.0f, 0.0f, 0.0f},
+                                  {1.0f, 0.0f, 0.0f, 0.0f},
+                                  10.0f,
+                                  4,
+                                  0.0f,
+                                  1,
+                                  EQuadtreeRayStatus_Hit,
+                                  0.0f},
+                    GroundRayCase{"VerticalTwoMetresWithRadius",
+                                  0.0f,
+                                  {0.0f, 2.0f, 0.0f, 0.0f},
+                                  {0.0f, -1.0f, 0.0f, 0.0f},
+                                  10.0f,
+                                  0,
+                                  0.25f,
+                                  1,
+                                  EQuadtreeRayStatus_Hit,
+                                  1.75f},
+                    GroundRayCase{"VerticalTooShort",
+                                  0.0f,
+                                  {0.0f, 2.0f, 0.0f, 0.0f},
+                                  {0.0f, -1.0f, 0.0f, 0.0f},
+                                  1.5f,
+                                  0,
+                                  0.0f,
+                                  1,
+                                  EQuadtreeRayStatus_NoHit,
+                                  1.5f},
+                    GroundRayCase{"VerticalUpwards",
+                                  0.0f,
+                                  {0.0f, 2.0f, 0.0f, 0.0f},
+                                  {0.0f, 1.0f, 0.0f, 0.0f},
+                                  10.0f,
+                                  0,
+                                  0.0f,
+                                  1,
+                                  EQuadtreeRayStatus_NoHit,
+                                  10.0f},
+                    GroundRayCase{"NoStepsOverASlope",
+                                  0.5f,
+                                  {0.0f, 2.0f, 0.0f, 0.0f},
+                                  {kDiagonal, -kDiagonal, 0.0f, 0.0f},
+                                  10.0f,
+                                  0,
+                                  0.0f,
+                                  1,
+                                  EQuadtreeRayStatus_NoHit,
+                                  10.0f},
+                    // Flat ground 2 below a 45-degree ray: the march interpolates the crossing exactly.
+                    GroundRayCase{"MarchedCrossing",
+                                  0.0f,
+                                  {0.0f, 2.0f, 0.0f, 0.0f},
+                                  {kDiagonal, -kDiagonal, 0.0f, 0.0f},
+                                  10.0f,
+                                  4,
+                                  0.0f,
+                                  1,
+                                  EQuadtreeRayStatus_Hit,
+                                  2.0f / kDiagonal},
+                    GroundRayCase{"MarchedCrossingRefined",
+                                  0.0f,
+                                  {0.0f, 2.0f, 0.0f, 0.0f},
+                                  {kDiagonal, -kDiagonal, 0.0f, 0.0f},
+                                  10.0f,
+                                  4,
+                                  0.0f,
+                                  1 | kRayRefineGround,
+                                  EQuadtreeRayStatus_Hit,
+                                  2.0f / kDiagonal,
+                                  2.5f / 256.0f},
+                    // A level ray into a 45-degree slope: the ground normal never turns perpendicular to the ray,
+                    // so the refinements run out and the narrowed point below is the hit (never the origin).
+                    GroundRayCase{"RefinedGrazingSlope",
+                                  1.0f,
+                                  {0.0f, 2.0f, 0.0f, 0.0f},
+                                  {1.0f, 0.0f, 0.0f, 0.0f},
+                                  10.0f,
+                                  4,
+                                  0.0f,
+                                  1 | kRayRefineGround,
+                                  EQuadtreeRayStatus_Hit,
+                                  2.0f,
+                                  2.5f / 256.0f},
+                    GroundRayCase{"MarchNeverBelow",
+                                  0.0f,
+                                  {0.0f, 20.0f, 0.0f, 0.0f},
+                                  {kDiagonal, -kDiagonal, 0.0f, 0.0f},
+                                  10.0f,
+                                  4,
+                                  0.0f,
+                                  1,
+                                  EQuadtreeRayStatus_NoHit,
+                                  10.0f}),
     [](const testing::TestParamInfo<GroundRayCase>& entry) { return entry.param.m_name; });
+
+// A wheel's probe on a car climbing a slope: the ray falls along the car's tilted down axis, one
+// march step, refined. The crossing is where the ray meets the slope, with the slope's own normal
+// (a level normal there would push the car along the slope instead of holding it up).
+TEST(GroundRayRefined, AProbeTiltedWithTheSlopeHitsTheSlopeWithItsNormal)
+{
+    struct Case
+    {
+        float m_slope;
+        int32_t m_refinements;
+    };
+    for (const Case c : {Case{1.0f / 12.0f, 4}, Case{1.0f / 6.0f, 4}, Case{-1.0f / 6.0f, 0}, Case{1.0f / 12.0f, 8}})
+    {
+        ScopedPhysicsWorld world;
+        RayTestGround::Install(*world.Get(), c.m_slope);
+        const float length = std::sqrt(1.0f + c.m_slope * c.m_slope);
+        const Vector4 normal(-c.m_slope / length, 1.0f / length, 0.0f, 0.0f);
+        const Vector4 origin(3.0f, 3.0f * c.m_slope + 0.8f, 0.0f, 0.0f);
+        const RayDescriptor ray{nullptr, origin, normal.Negate3(), 1.0f, 1 | kRayRefineGround};
+        RayCastResult result{};
+        ResetRayCastResult(result, ray.m_length);
+        EXPECT_EQ(world->RayCast(ray, result, 1, 0.0f, nullptr, nullptr, c.m_refinements), EGroundRayAnswer_Hit)
+            << c.m_slope;
+        EXPECT_NEAR(result.m_distance, 0.8f / length, 1e-4f) << c.m_slope;
+        EXPECT_NEAR(result.m_normal.Dot3(normal), 1.0f, 1e-5f) << c.m_slope;
+    }
+}
 
 TEST_F(RayCastScene, GroundBehindABodyDoesNotReplaceIt)
 {
