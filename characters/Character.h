@@ -249,6 +249,10 @@ public:
     // --- Movement and collision (CharacterMovement.cpp) ----------------------------------------
     void SetFacing(const Vector4& direction) override;
     bool IsOverBox(const PositionedObject* object, const Vector4& point, float margin, bool widthOnly) const override;
+    /// Whether the point (the character's position when zero), or the point above the position,
+    /// lies within the half extents of the frame's x and z axes (with the margin rules).
+    bool IsOverFrame(const Matrix44& frame, float halfX, float halfZ, const Vector4& point, float margin,
+                     bool widthOnly) const;
     /// The probes with a result of their own, reporting the ground.
     bool ProbeWorldMoving(WorldProbeRecord& record) override;
     bool ProbeWorld(WorldProbeRecord& record) override;
@@ -273,7 +277,8 @@ public:
     /// Clears the vehicle action requests; a character getting out of its linked vehicle that
     /// lands on something (flag set) lets go of the vehicle and answers true.
     bool FinishLeavingOnContact(bool flag, bool keepSeatSet);
-    /// Whether a refused step met one body only, of a box (a vehicle's) the character stands over.
+    /// Whether a refused step met one body only, of a box the character stands over: a vehicle's,
+    /// or a dynamic prop's whose body is a box.
     bool IsWedgedOverBox(const WorldProbeResult& result) const;
     /// A contact found by the probes; true when the on-foot controller took it (a knock-over).
     bool TakeContact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body);

@@ -3,11 +3,13 @@
 #include "characters/CharacterWorldProbe.h"
 #include "core/maths/FastTrig.h"
 #include "core/registry/ServiceTable.h"
+#include "physics/collision/ShapeSet.h"
 #include "physics/dynamics/ArticulationLink.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
+#include "world/InGameContactDecision.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -298,8 +300,12 @@ bool Character::IsOverBox(const PositionedObject* object, const Vector4& point, 
         return false;
     Matrix44 matrix;
     object->GetMatrix(matrix);
-    const float halfX = object->GetWidth() * 0.5f;
-    const float halfZ = object->GetLength() * 0.5f;
+    return IsOverFrame(matrix, object->GetWidth() * 0.5f, object->GetLength() * 0.5f, point, margin, widthOnly);
+}
+
+bool Character::IsOverFrame(const Matrix44& matrix, float halfX, float halfZ, const Vector4& point, float margin,
+                            bool widthOnly) const
+{
     const auto localOf = [&matrix](const Vector4& world) {
         const Vector4 relative = world.Subtract(matrix.m_rows[3]);
         return Vector4{relative.Dot3(matrix.m_rows[0]), relative.Dot3(matrix.m_rows[1]),
@@ -371,8 +377,23 @@ bool Character::IsWedgedOverBox(const WorldProbeResult& result) const
 {
     if (result.m_contactCount <= 0 || !AllContactsOnOneBody(result.m_contacts, result.m_contactCount))
         return false;
-    const VehicleBody* const owner = VehicleOfPhysicsBody(result.m_contacts[0].m_body);
-    return owner != nullptr && IsOverBox(owner, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, false);
+    const PhysicsBody* const body = result.m_contacts[0].m_body;
+    if (const VehicleBody* const owner = VehicleOfPhysicsBody(body))
+        return IsOverBox(owner, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, false);
+    // A dynamic prop whose body is a box: its first shape's ground extents.
+    WorldObjectRef ref;
+    if (body == nullptr || !body->IsDynamic() || body->GetShapeSet() == nullptr)
+        return false;
+    MakeWorldObjectRef(reinterpret_cast<const void*>(body->GetOwnerKind()), ref);
+    const CollisionShape* const shape = body->GetShapeSet()->GetShape(0);
+    if (ref.m_kind != EWorldObjectKind_DynamicProp || shape == nullptr || shape->GetKind() != ECollisionShapeKind_Box ||
+        !shape->IsEnabled())
+        return false;
+    const Matrix44 frame = Matrix44::Multiply(shape->GetLocalMatrix(), body->GetTransform());
+    Vector4 half;
+    shape->CopyDimensions(half);
+    return half.x > 0.0f && half.z > 0.0f &&
+           IsOverFrame(frame, half.x, half.z, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, false);
 }
 
 // --- Settles --------------------------------------------------------------------------------------

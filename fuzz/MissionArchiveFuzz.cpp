@@ -1,10 +1,13 @@
 // Fuzz target: bytes as a mission's "EM__" entry data, attached as the mission instance does:
 // every table walked, every binder on every property entry, raw blocks twice, the mission
-// activated, run and deactivated. A damaged mission reads as an empty one; nothing is read outside
-// the data.
+// activated by the mission system (which makes its entity instances from their damaged blocks), each
+// instance activated and deactivated, the mission run and deactivated. A damaged mission reads as an
+// empty one; nothing is read outside the data.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/MissionFuzzBinders.h"
 #include "missions/files/MissionInstance.h"
+#include "missions/system/MissionSystemService.h"
+#include "world/EntityInstance.h"
 
 #include <vector>
 
@@ -14,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Loaded data lie at a block alignment, as a spooled entry does.
     const std::vector<uint8_t> image(data, data + size);
+    // The system holds the instance pools and makes the instances as a mission activates.
+    static MissionSystemService s_system;
     MissionInstance mission;
     const EMissionFileFault fault = mission.Attach(image.data(), image.size());
     Check(fault == CheckMissionImage(image.data(), image.size()));
@@ -46,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BindEveryEntry(mission.NodeProperties(), strings);
     BindEveryEntry(mission.ActorProperties(), strings);
     mission.Activate();
+    for (uint32_t i = 0; i < mission.Actors().InstanceCount(); ++i)
+    {
+        if (EntityInstance* const instance = mission.Actors().GetInstance(int32_t(i)))
+        {
+            instance->Activate();
+            instance->Deactivate();
+            sum += instance->GetTypeId();
+        }
+    }
     mission.Update();
     mission.Deactivate(false);
     mission.DetachChunk();

@@ -3,10 +3,13 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(failures 0)
-macro(fail text)
+# A function, not a macro: a macro pastes the text into its body, where a backslash in it (a
+# Windows-style game path) would be read as an escape.
+function(fail text)
   message("FAIL: ${text}")
-  math(EXPR failures "${failures} + 1")
-endmacro()
+  math(EXPR count "${failures} + 1")
+  set(failures ${count} PARENT_SCOPE)
+endfunction()
 
 # Runs the tool; sets run_code, run_out and run_err.
 function(run)

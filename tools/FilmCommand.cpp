@@ -4,13 +4,10 @@
 #include "platform/ffmpeg/FfmpegVideoSystem.h"
 #include "platform/posix/PosixHostClock.h"
 #include "platform/posix/PosixHostFileSystem.h"
+#include "tools/CommandFiles.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 const char* const kFilmUsage = "  film FILE              print a film's size, length and sound tracks as JSON\n";
 
@@ -28,13 +25,9 @@ int RunFilmCommand(int argc, char** argv)
     if (argc != 3)
         return 2;
     const std::string file = argv[2];
-    // Only regular files: a pipe or a device could block or never end.
-    std::error_code code;
-    const fs::file_status status = fs::status(file, code);
-    if (code)
-        return Refuse(file, code.message());
-    if (!fs::is_regular_file(status))
-        return Refuse(file, "not a regular file");
+    std::string refusal;
+    if (!IsReadableRegularFile(file, refusal))
+        return Refuse(file, refusal);
 
     PosixHostFileSystem files;
     PosixHostClock clock;

@@ -24,11 +24,11 @@ endif()
 if(NOT run_out MATCHES "\nRegion 8: entry 11 tag GEIR buffer [0-9]+\nExtInterior 0: entry 12 tag IRCT buffer 2048\nIntInterior 128: no block\nzone sizes: GEGR [0-9]+ GESR 2048 GEIR [0-9]+ IRCT 2048\n")
   fail("the demo's last blocks and zone sizes: [${run_out}]")
 endif()
-# The permanent region holds the models, their shapes, the entity ids, the barrier arm's prop entry
-# and animation, and the road network; a region its ground, then
+# The permanent region holds the models, their shapes, the entity ids, the named placements the
+# missions take over, the barrier arm's prop entry and animation, and the road network; a region its ground, then
 # its collision before its instances and quadtree, then its projected ground meshes, then its
 # entity records and occluders where it has any; the underpass its collision, instances and rooms.
-if(NOT run_out MATCHES "\nblock 1 GEGR: 7 entries MDXN GEPM PROP GLUT ASRD ANOD AIEX\n")
+if(NOT run_out MATCHES "\nblock 1 GEGR: 8 entries MDXN GEPM PROP GLUT WORM ASRD ANOD AIEX\n")
   fail("the demo's permanent block: [${run_out}]")
 endif()
 if(NOT run_out MATCHES "\nblock 3 GEIR: 6 entries GRTD GEBR JNR! GEBI SCND PRJT\n" OR

@@ -178,8 +178,10 @@ std::string NodesJson(MissionInstance& mission)
     for (uint32_t i = 0; i < nodes.Count(); ++i, reader.NextBlock())
     {
         const uint8_t type = nodes.GetType(i);
+        const int32_t objectType = MissionNodeTypeToClass(type);
         text += std::string(i > 0 ? ", " : "") + "{\"index\": " + std::to_string(i) +
                 ", \"type\": " + std::to_string(type) + ", \"name\": " + JsonText(MissionNodeTypeName(type)) +
+                ", \"object\": " + (objectType == kNoClassObjectType ? std::string("null") : std::to_string(objectType)) +
                 ", \"words\": [" + std::to_string(nodes.GetWordB(i)) + ", " + std::to_string(nodes.GetWordA(i)) +
                 "], \"wires\": " + WiresJson(reader) +
                 ", \"properties\": " + PropertiesJson(reader, mission.Strings()) + "}";

@@ -16,7 +16,8 @@
 
 namespace fs = std::filesystem;
 
-const char* const kSaveUsage = "  save FILE              print a save file's header fields, one \"key: value\" per line\n";
+const char* const kSaveUsage =
+    "  save FILE              print a save file's header fields, one \"key: value\" per line\n";
 
 namespace
 {
@@ -32,7 +33,7 @@ std::string MagicText(uint32_t magic)
     FourCCCharacters(magic, characters);
     return std::string(characters, sizeof(characters));
 }
-}  // namespace
+} // namespace
 
 int RunSaveCommand(int argc, char** argv)
 {
@@ -40,15 +41,10 @@ int RunSaveCommand(int argc, char** argv)
         return 2;
     const std::string file = argv[2];
 
-    // Only regular files: a pipe or a device could block or never end.
+    std::string refusal;
+    if (!IsReadableRegularFile(file, refusal))
+        return Refuse(file, refusal);
     std::error_code code;
-    const fs::file_status status = fs::status(file, code);
-    if (code)
-        return Refuse(file, code.message());
-    if (fs::is_directory(status))
-        return Refuse(file, "is a folder");
-    if (!fs::is_regular_file(status))
-        return Refuse(file, "not a regular file");
     const uintmax_t fileSize = fs::file_size(file, code);
     if (code)
         return Refuse(file, code.message());

@@ -23,20 +23,17 @@ int Refuse(const std::string& file, const std::string& what)
     std::fprintf(stderr, "tamsol-data strings: %s: %s\n", file.c_str(), what.c_str());
     return 1;
 }
-}  // namespace
+} // namespace
 
 int RunStringsCommand(int argc, char** argv)
 {
     if (argc != 3)
         return 2;
     const std::string file = argv[2];
-    // Only regular files: a pipe or a device could block or never end.
+    std::string refusal;
+    if (!IsReadableRegularFile(file, refusal))
+        return Refuse(file, refusal);
     std::error_code code;
-    const fs::file_status status = fs::status(file, code);
-    if (code)
-        return Refuse(file, code.message());
-    if (!fs::is_regular_file(status))
-        return Refuse(file, fs::is_directory(status) ? "is a folder" : "not a regular file");
 
     // The table is read as the game reads it, through the file system: the command holds and
     // refuses exactly what the game does.

@@ -17,6 +17,7 @@
 #include "world/GameRandom.h"
 #include "world/InGameState.h"
 #include "world/InGameView.h"
+#include "world/MissionCharacterCapsules.h"
 #include "world/MissionTextDisplay.h"
 #include "world/ServiceTeardown.h"
 #include "world/WorldServiceIds.h"
@@ -181,6 +182,7 @@ void GameWorld::UpdatePlayer()
 
 void GameWorld::Update()
 {
+    MissionCharacterCapsules::Get().Clear();
     UpdateFastForward();
     if (auto* loader = GetService<LevelLoader>(EService_LevelLoader))
         (void)loader->IsLevelLoaded();   // advances the level's loading; the answer is the level states'

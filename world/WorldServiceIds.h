@@ -45,6 +45,7 @@ enum EWorldService : int
     EWorldService_WorldParticleEmitters = 124,
     EWorldService_FocusEntityEffect = 125,
     EWorldService_ParticlePool = 126,
+    EWorldService_EntityUpdateLists = 169,
     EWorldService_AiBehaviourManager = 170,
     EWorldService_GameWorld = 171,
     EWorldService_MissionSystem = 172,

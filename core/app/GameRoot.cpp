@@ -76,6 +76,17 @@ void GameRoot::Fire()
     {
         m_rootState->Update();
     }
+    if (const Ticker* ticker = GetService<Ticker>(EService_Ticker))
+    {
+        m_lastTickFrame = ticker->GetTickCalls();
+        m_ticked = true;
+    }
+}
+
+bool GameRoot::IsFirstTickOfFrame() const
+{
+    const Ticker* const ticker = GetService<Ticker>(EService_Ticker);
+    return ticker == nullptr || !m_ticked || ticker->GetTickCalls() != m_lastTickFrame;
 }
 
 void GameRoot::Advance(int64_t step)
@@ -114,6 +125,4 @@ void GameRoot::Advance(int64_t step)
     }
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<GameRoot>, EService_GameRoot);
-}};
+static const StaticRegistration s_registration{[] { RegisterService(&CreateOnHeap<GameRoot>, EService_GameRoot); }};

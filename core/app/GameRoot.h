@@ -2,6 +2,8 @@
 
 #include "core/time/TickEntry.h"
 
+#include <cstdint>
+
 class GameState;
 
 /// The game itself as the frame loop sees it: the entry of the main Ticker that runs one game
@@ -10,7 +12,7 @@ class GameState;
 class GameRoot : public TickEntry
 {
 public:
-    static constexpr float kTickRate = 120.0f;   ///< game ticks per second
+    static constexpr float kTickRate = 120.0f; ///< game ticks per second
 
     /// Reserves the game flow's object pools.
     GameRoot();
@@ -29,6 +31,10 @@ public:
     /// pending along that path or, when none is, advances the session's own ticker by `step`.
     void Advance(int64_t step) override;
 
+    /// Whether the game tick under way is the first of its frame: the main ticker has begun a
+    /// new frame's time since the last game tick ended (true before the first tick too).
+    bool IsFirstTickOfFrame() const;
+
 private:
     /// One pool the game root reserves: its number and element count.
     struct PoolReservation
@@ -40,6 +46,9 @@ private:
     static constexpr int kPoolReservationCount = 5;
 
     GameState* m_rootState = nullptr;
+    /// The main ticker's count of frames when the last game tick ended.
+    uint32_t m_lastTickFrame = 0;
+    bool m_ticked = false;
     /// Which of kPoolReservations this root reserved: a pool another owner holds is not released.
     bool m_reserved[kPoolReservationCount] = {};
 };

@@ -13,7 +13,7 @@ class TickEntry;
 class GameSpeed final : public TimeScaleSource
 {
 public:
-    static constexpr float kWorldStepRate = 120.0f;   ///< world steps per second at both factors 1
+    static constexpr float kWorldStepRate = 120.0f; ///< world steps per second at both factors 1
     static constexpr float kNormal = 1.0f;
     static constexpr float kFastForward = 100.0f;
 

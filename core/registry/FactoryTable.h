@@ -39,6 +39,18 @@ public:
     }
 
     bool HasCreator(int number) const { return Contains(number) && m_creators[number] != nullptr; }
+    /// The number's creator (null for none or outside the table): tests put it back after replacing it.
+    ObjectCreator CreatorOf(int number) const { return Contains(number) ? m_creators[number] : nullptr; }
+    /// Puts a creator (null too) back in place of another; false outside the table.
+    bool Restore(ObjectCreator creator, int number)
+    {
+        if (!Contains(number))
+        {
+            return false;
+        }
+        m_creators[number] = creator;
+        return true;
+    }
 
     static constexpr bool Contains(int number) { return number >= 0 && number < Count; }
 

@@ -55,6 +55,9 @@ enum EObjectType : int
     EObjectType_MenuInputDescriber = 91,
     EObjectType_PauseInputDescriber = 92,
     EObjectType_ExtrasMoviePlayer = 93,
+    EObjectType_MissionNodeList = 109,
+    EObjectType_ActiveNodeList = 110,
+    EObjectType_ActiveNodeSet = 111,
     EObjectType_StreamingAreaObject = 297,
     /// One past the last type: stands for "no type" in the tables that map a kind read from a data
     /// file to a type number. No creator is ever registered under it.

@@ -39,6 +39,7 @@ void Ticker::Tick(int64_t elapsed)
     if (m_ticking)
         return;
     m_ticking = true;
+    ++m_tickCalls;
     while (!IsEmpty())
     {
         TickEntry& chosen = ChooseNext();

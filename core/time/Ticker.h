@@ -31,6 +31,8 @@ public:
     void Tick(int64_t elapsed);
 
     bool IsEmpty() const { return !m_head.IsLinked(); }
+    /// How many times Tick has spent time: the frame loop calls it once a frame.
+    uint32_t GetTickCalls() const { return m_tickCalls; }
 
 private:
     static TickEntry& EntryOf(TickLink& link) { return static_cast<TickEntry&>(link); }
@@ -47,4 +49,5 @@ private:
     /// right place whatever that entry's Advance adds or removes.
     TickLink m_walkPosition;
     bool m_ticking = false;
+    uint32_t m_tickCalls = 0;
 };

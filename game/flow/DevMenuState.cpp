@@ -11,6 +11,8 @@
 #include "game/flow/LowBatteryNotice.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/session/QueryAnswers.h"
+#include "game/standins/InGameServices.h"
+#include "sound/SoundSystem.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
 #include "world/levels/LevelData.h"
@@ -39,7 +41,18 @@ void AnswerNarrow(const char* text)
 void DevMenuState::Enter()
 {
     VehicleNameTable::Allocate();
+    // Reads the list (and the vehicle names) when nothing holds it: the run keeps it read.
+    LevelList::Load();
     m_enteredAt = PerfTimer::GetCounter();
+    // The loading picture stays until the menu has loaded and opens.
+    if (LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
+        loading->Show(false);
+    // Whatever a level left of a slowed-down world or a faded film is undone for the menu's music.
+    if (SoundSystem* sound = GetService<SoundSystem>(EService_SoundSystem))
+    {
+        sound->SetFrequencyScale(1.0f);
+        sound->SetGroupVolume(kFilmSoundGroup, 1.0f);
+    }
     if (MenuManager* menus = Menus())
         (void)menus->LoadMenu(kMenuName, kMenuId, false);
     m_menuOpen = false;
@@ -60,6 +73,8 @@ void DevMenuState::Update()
         {
             menus->OpenMenu(kMenuId);
             m_menuOpen = true;
+            if (LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
+                loading->Hide();
         }
         if (m_menuOpen)
             menus->Update(kMenuId);

@@ -15,6 +15,8 @@ public:
     static constexpr const char* kMusicFile = "SOUNDS\\FEMUSIC.DAT";
     static constexpr const char* kMenuName = "GUI\\DEV";
     static constexpr int kMenuId = 1;
+    /// The sound group the menu sets back to full volume on entry.
+    static constexpr int kFilmSoundGroup = 3;
     /// The highest character model the menu offers.
     static constexpr int32_t kLastCharacterModel = 205;
 

@@ -1,6 +1,7 @@
 #include "game/flow/ExtrasMoviePlayer.h"
 
 #include "core/app/RendererService.h"
+#include "core/files/FileSlots.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"
@@ -108,11 +109,9 @@ void ExtrasMoviePlayer::Start(const char* videoName, const char* subtitleName, b
     m_lengthLimit = lengthLimit;
     m_fade = 1.0f;
     m_step = EStep_MakeView;
-    if (subtitleName == nullptr || std::strlen(subtitleName) < 3)
+    if (subtitleName == nullptr || std::strlen(subtitleName) < 3 || !SubtitleFileExists(subtitleName))
         return;
-    // The texts of "X.SBN" are "LANG:X.TXT".
-    m_textName = std::string("LANG:") + subtitleName;
-    m_textName.replace(m_textName.size() - 3, 3, "TXT");
+    m_textName = SubtitleTextPath(subtitleName);
     m_subtitles = std::make_unique<SubtitleStream>();
     if (!m_subtitles->Load(&m_player, subtitleName, m_textName.c_str()))
     {
@@ -121,6 +120,26 @@ void ExtrasMoviePlayer::Start(const char* videoName, const char* subtitleName, b
     }
     m_subtitles->SetShowAll(subtitlesOn);
     m_subtitles->SetDrawBox(subtitleFlag);
+}
+
+std::string SubtitleTextPath(const char* subtitleName)
+{
+    // "X.SBN" has "LANG:X.TXT"; a name with a folder prefix of its own ("TERR:FMV\LEGAL.SBN")
+    // has its texts in the locale's folder of the rest ("LANG:FMV\LEGAL.TXT").
+    const char* const colon = std::strchr(subtitleName, ':');
+    std::string path = std::string("LANG:") + (colon != nullptr ? colon + 1 : subtitleName);
+    if (path.size() >= 3)
+        path.replace(path.size() - 3, 3, "TXT");
+    return path;
+}
+
+bool SubtitleFileExists(const char* subtitleName)
+{
+    const int slot = FileSlotOpen(subtitleName, EFileSlotMode_Read);
+    if (slot == kNoFileSlot)
+        return false;
+    FileSlotClose(slot);
+    return true;
 }
 
 void ExtrasMoviePlayer::Update()

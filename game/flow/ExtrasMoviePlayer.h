@@ -43,7 +43,8 @@ public:
     /// The picture, letterboxed, faded, and the subtitles over it.
     virtual void Draw(RenderView& view);
     /// Opens the film (finished at once when it cannot be opened) and loads its subtitles from the
-    /// subtitle name (none when empty) with the texts of "LANG:" and the name ending in "TXT".
+    /// subtitle name (none when empty or when there is no such file) with the texts of
+    /// SubtitleTextPath.
     virtual void Start(const char* videoName, const char* subtitleName, bool loop, bool holdLastFrame,
                        float lengthLimit, bool subtitleFlag);
     /// Once a tick before Step: the texture's side of the player, the fade and the music's volume.
@@ -78,3 +79,9 @@ private:
     bool m_stopRequested = false;
     EStep m_step = EStep_Finished;
 };
+
+/// The string table of a subtitle file's texts: "LANG:", the subtitle name without a folder
+/// prefix of its own, its last three characters "TXT".
+std::string SubtitleTextPath(const char* subtitleName);
+/// Whether the subtitle file can be opened: a film without one plays without subtitles.
+bool SubtitleFileExists(const char* subtitleName);

@@ -1,6 +1,7 @@
 #include "game/flow/RootGameState.h"
 
 #include "control/input/UiActionDefinitions.h"
+#include "core/app/CollectedPickupQuery.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameShutdownFlag.h"
 #include "core/app/RendererService.h"
@@ -99,6 +100,8 @@ void RootGameState::CreateFrontEndServices()
         VehicleDamageServices::SetRewards(profile);
         // So are the weapons' ammunition cap and free reloads.
         Weapon::SetRewards(profile);
+        // The missions' pickups ask it what was taken already.
+        CollectedPickupQuery::Set(profile);
     }
     CreateMissionProgressTree();
     if (FrontendActionFlags* actions = StoreCreatedService<FrontendActionFlags>(EService_FrontendActionFlags))
@@ -161,6 +164,7 @@ void RootGameState::DestroyFrontEndServices()
         profile->StopListening();
     VehicleDamageServices::SetRewards(nullptr);
     Weapon::SetRewards(nullptr);
+    CollectedPickupQuery::Set(nullptr);
     DestroyService<PlayerProfile>(EService_PlayerProfile);
     if (KeyMappingScreen* keyMapping = GetService<KeyMappingScreen>(EService_KeyMappingScreen))
         keyMapping->StopListening();

@@ -13,6 +13,7 @@
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
 #include "world/levels/LevelList.h"
+#include "world/levels/VehicleSelector.h"
 #include "game/standins/MissionProgressTree.h"
 #include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
@@ -110,7 +111,12 @@ void LevelStartState::Enter()
     if (roster != nullptr)
         roster->MarkPackagedTypes();
     if (spooler != nullptr)
+    {
         spooler->SetPackageFile(EResourceKind_Mission, LevelData::Get().GetLifeSpoolFile());
+        // The level's own mission is asked for once the package's index is read (Update).
+        m_baseMissionPending = true;
+        m_baseMissionRequested = false;
+    }
 
     const LevelList* const levels = GetService<LevelList>(EService_LevelList);
     const int32_t era = levels != nullptr ? levels->GetEra() : LevelList::kEraThen;
@@ -118,7 +124,7 @@ void LevelStartState::Enter()
     const int override = LevelList::GetPlayerModelOverride();
     m_playerModel = override != 0 ? uint16_t(override) : (now ? kPlayerModelNow : kPlayerModelThen);
     m_secondCharacter = now ? kSecondCharacterNow : kSecondCharacterThen;
-    m_vehicle = now ? kVehicleNow : kVehicleThen;
+    m_vehicle = StartingVehicle(now);
     if (roster != nullptr)
     {
         roster->SetEra(era);
@@ -139,14 +145,57 @@ void LevelStartState::Enter()
     }
 }
 
+bool LevelStartState::GetBaseMission(uint16_t& id, SpoolPosition& position)
+{
+    const int32_t baseMission = LevelData::Get().GetBaseMissionId();
+    if (baseMission < 0)
+        return false;
+    Vector4 start(0.0f, 0.0f, 0.0f, 1.0f);
+    if (const LevelList* levels = GetService<LevelList>(EService_LevelList))
+        levels->GetStartPosition(start);
+    id = uint16_t(baseMission);
+    position = SpoolPosition{start.x, start.z};
+    return true;
+}
+
+void LevelStartState::RequestBaseMission(SpoolableResourceManager* spooler)
+{
+    if (!m_baseMissionPending || spooler == nullptr || !spooler->IsPackageReady(EResourceKind_Mission))
+        return;
+    m_baseMissionPending = false;
+    // Pinned where the level starts; the level's end lets it go.
+    SpoolPosition position;
+    if (GetBaseMission(m_baseMission, position) && spooler->IsInPackage(EResourceKind_Mission, m_baseMission))
+    {
+        spooler->RequestEntity(EResourceKind_Mission, m_baseMission, &position, ERequestMode_Pinned);
+        m_baseMissionRequested = true;
+    }
+}
+
+bool LevelStartState::BaseMissionLoaded(const SpoolableResourceManager& spooler) const
+{
+    return !m_baseMissionRequested || spooler.IsLoaded(EResourceKind_Mission, m_baseMission);
+}
+
+uint16_t LevelStartState::StartingVehicle(bool now)
+{
+    const int32_t chosen = VehicleSelector::GetSelectedModel();
+    const SpoolableResourceManager* const spooler = GetSpooler();
+    if (chosen >= 0 && chosen <= 0xFFFF && spooler != nullptr &&
+        spooler->IsInPackage(EResourceKind_Vehicle, uint16_t(chosen)))
+        return uint16_t(chosen);
+    return now ? kVehicleNow : kVehicleThen;
+}
+
 void LevelStartState::Update()
 {
     const ESpoolStatus status = SpoolSlice();
-    const SpoolableResourceManager* const spooler = GetSpooler();
+    SpoolableResourceManager* const spooler = GetSpooler();
+    RequestBaseMission(spooler);
     const bool modelsLoaded = spooler == nullptr || (spooler->IsLoaded(EResourceKind_Character, m_playerModel) &&
                                                      spooler->IsLoaded(EResourceKind_Character, m_secondCharacter) &&
                                                      spooler->IsLoaded(EResourceKind_Vehicle, m_vehicle) &&
-                                                     ClipSetsLoaded(*spooler));
+                                                     ClipSetsLoaded(*spooler) && BaseMissionLoaded(*spooler));
     if (modelsLoaded && LevelFilesDone() && status == ESpoolStatus_Idle && GetParent() != nullptr)
         GetParent()->RequestNext();
 }

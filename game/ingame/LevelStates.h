@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/app/GameState.h"
+#include "world/Spooling/SpoolTypes.h"
 
 #include <cstdint>
+
+class SpoolableResourceManager;
 
 /// Loads the level (service 144): shows the loading screen, starts the level loader and, once its
 /// files are done and the spooler is idle, asks for the next state.
@@ -37,8 +40,22 @@ public:
     void Update() override;
     void Exit() override;
 
+    /// The level's own mission ("BaseLifeEvent") and where it is asked for, the level's start;
+    /// false when the level names none.
+    static bool GetBaseMission(uint16_t& id, SpoolPosition& position);
+
+    /// The player's starting vehicle: the developer menu's choice when the vehicle package lists
+    /// it, else the era's.
+    static uint16_t StartingVehicle(bool now);
+
 private:
+    void RequestBaseMission(SpoolableResourceManager* spooler);
+    bool BaseMissionLoaded(const SpoolableResourceManager& spooler) const;
+
     int m_firstEntry = -1;
+    bool m_baseMissionPending = false;
+    bool m_baseMissionRequested = false;
+    uint16_t m_baseMission = 0;
     bool m_started = false;
     uint16_t m_playerModel = 0;
     uint16_t m_secondCharacter = 0;

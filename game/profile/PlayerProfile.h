@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/CollectedPickupQuery.h"
 #include "core/app/PlayerRewardQuery.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
@@ -21,7 +22,7 @@ class UiActionDefinitions;
 /// block B (the payload of a save file), the settings block (the user configuration file), a
 /// committed backup of each, and the operations that read and change them. Service 162; it lives
 /// from the root state's front-end services to their end. Main thread only.
-class PlayerProfile : public EventListener, public PlayerRewardQuery
+class PlayerProfile : public EventListener, public PlayerRewardQuery, public CollectedPickupQuery
 {
 public:
     static constexpr int kRewardFlagCount = SettingsLayout::kRewardFlagCount;
@@ -129,7 +130,7 @@ public:
 
     // ---- Collected pickups ---------------------------------------------------------------------
     virtual int GetCollectedCount(int era) const;
-    virtual bool HasCollectedPickup(int32_t id, int32_t subId) const;
+    bool HasCollectedPickup(int32_t id, int32_t subId) const override;
     /// Stores the pickup in the current era's list and answers the progress message; a pickup past
     /// the list's 50 is not stored and answers "50/50" alone.
     virtual const char16_t* AddCollectedPickup(int32_t id, int32_t subId);

@@ -353,7 +353,9 @@ void ProfileLoadSaveScreen::StepFinish()
             GameFlowFlags::Get().m_missionProgressRefreshRequested = true;
         if (ProfileAutosaveState* autosave = GetService<ProfileAutosaveState>(EService_ProfileAutosaveState))
             autosave->SetCurrentSave(m_saveName, &info);
-        m_step = m_pause ? 16 : 21;
+        // A load goes straight on; a new save waits on its page for "Continue" (and the pause
+        // screen always waits).
+        m_step = m_pause || !afterLoad ? 16 : 21;
         page = afterLoad ? 13 : 14;
     }
     else

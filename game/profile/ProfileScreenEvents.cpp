@@ -147,12 +147,7 @@ bool ProfileLoadSaveScreen::HandleListEvent(const char* name, const char* argume
         if (entry != nullptr)
             m_saveName = entry->m_saveName;
         if (m_mode == EMode_Load && entry != nullptr)
-        {
-            if (m_pause)
-                SetStepAndPage(10, 7);
-            else
-                SetStepAndPage(13, 10);
-        }
+            SetStepAndPage(10, 7); // asks first: the load replaces the progress in hand
         else if (m_mode == EMode_Delete && entry != nullptr)
             SetStepAndPage(12, 9);
         else if (IsSaving() && entry != nullptr)

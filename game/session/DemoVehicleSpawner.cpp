@@ -12,7 +12,6 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/levels/LevelList.h"
-#include "world/levels/VehicleSelector.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
 
@@ -36,12 +35,8 @@ bool ModelHeld(uint16_t model)
 
 uint16_t DemoVehicleSpawner::PlayerModel()
 {
-    // The developer menu's choice, when the level's vehicles hold it.
-    const int32_t chosen = VehicleSelector::GetSelectedModel();
-    if (chosen != VehicleSelector::kNoModel && chosen >= 0 && chosen <= 0xFFFF && ModelHeld(uint16_t(chosen)))
-        return uint16_t(chosen);
-    return LevelData::Get().GetLevelEra() == LevelList::kEraNow ? LevelStartState::kVehicleNow
-                                                                 : LevelStartState::kVehicleThen;
+    // The vehicle the level start asked for: the developer menu's choice or the era's car.
+    return LevelStartState::StartingVehicle(LevelData::Get().GetLevelEra() == LevelList::kEraNow);
 }
 
 Vector4 DemoVehicleSpawner::StartPosition()

@@ -42,8 +42,9 @@ public:
     /// traffic (virtual, drawn by the traffic), made again whenever its place is within the
     /// traffic's reach of the viewer. Their distances (metres) west of the level's start, one for
     /// each detail mode with the default thresholds as the fixed camera sees them, and how far north
-    /// of the start's line they stand: on the kerb, beside the other demo vehicles.
-    static constexpr float kRowDistances[4] = {25.0f, 80.0f, 130.0f, 200.0f};
+    /// of the start's line they stand: on the kerb, beside the other demo vehicles, each clear of the
+    /// lamp posts and bins along that kerb (the nearest post stands 24 m west of the start).
+    static constexpr float kRowDistances[4] = {21.0f, 80.0f, 130.0f, 200.0f};
     static constexpr size_t kRowCount = sizeof(kRowDistances) / sizeof(kRowDistances[0]);
     static constexpr float kRowOffsetZ = 8.0f;
 

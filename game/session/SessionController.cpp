@@ -6,6 +6,7 @@
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameClock.h"
+#include "core/app/GameRoot.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/app/GameSpeed.h"
 #include "core/app/RespawnPoint.h"
@@ -66,10 +67,14 @@ void ReleaseEraResources()
     const int override = LevelList::GetPlayerModelOverride();
     const uint16_t player = override != 0 ? uint16_t(override)
                                           : (now ? LevelStartState::kPlayerModelNow : LevelStartState::kPlayerModelThen);
-    spooler->ReleaseEntity(EResourceKind_Vehicle, now ? LevelStartState::kVehicleNow : LevelStartState::kVehicleThen);
+    spooler->ReleaseEntity(EResourceKind_Vehicle, LevelStartState::StartingVehicle(now));
     spooler->ReleaseEntity(EResourceKind_Character,
                            now ? LevelStartState::kSecondCharacterNow : LevelStartState::kSecondCharacterThen);
     spooler->ReleaseEntity(EResourceKind_Character, player);
+    uint16_t baseMission = 0;
+    SpoolPosition position;
+    if (LevelStartState::GetBaseMission(baseMission, position))
+        spooler->ReleaseEntity(EResourceKind_Mission, baseMission, &position, ERequestMode_Pinned);
 }
 } // namespace
 
@@ -155,11 +160,36 @@ void SessionController::Enter()
     if (LoadingScreen* loading = GetLoadingScreen())
         loading->Hide();
     m_waitRequested = false;
+    const bool firstEntry = !m_playStarted;
+    m_playStarted = true;
+    if (firstEntry)
+    {
+        // Play's streaming counts its steps from play's first world step, not from the loading's
+        // slices before it: the large slice comes on the second step, the first on which the
+        // viewer stands where the first step placed the player.
+        if (SpoolableResourceManager* spooler = GetSpooler())
+            spooler->RestartStepCycle();
+        // Play's world steps begin as from a frame's first game tick: entered there, the first
+        // world step comes on the next tick; entered on a later tick (the level's loading ended a
+        // tick or more into the frame), the world step waits for the next frame's first tick, so
+        // that the steps meet the same frames and keys, and play's scripts see the same first
+        // step, whichever tick the loading ended on.
+        m_worldStepDeferred = !IsFirstTickOfFrame();
+        if (m_worldStepDeferred)
+            return;
+    }
     GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
+}
+
+bool SessionController::IsFirstTickOfFrame()
+{
+    const GameRoot* const root = GetService<GameRoot>(EService_GameRoot);
+    return root == nullptr || root->IsFirstTickOfFrame();
 }
 
 void SessionController::Exit()
 {
+    m_worldStepDeferred = false;
     GameSpeed::Get().Reset();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
 }
@@ -221,6 +251,13 @@ void SessionController::SwitchParentTo(int service)
 
 void SessionController::Update()
 {
+    // Joined on a game tick itself, not between two, the world step keeps the game tick's phase,
+    // whenever the main ticker's other entries happen to cut its time.
+    if (m_worldStepDeferred && IsFirstTickOfFrame())
+    {
+        m_worldStepDeferred = false;
+        GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
+    }
     CheckLowBattery();
     GameFlowFlags& flags = GameFlowFlags::Get();
     if (flags.m_missionProgressRefreshRequested)
@@ -279,8 +316,7 @@ void SessionController::UpdateMilestones()
     PlayerProfile* const profile = GetProfile();
     if (profile != nullptr)
     {
-        const DistanceMilestone* const milestone =
-            FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
+        const DistanceMilestone* const milestone = FindDistanceMilestone(profile->GetDistanceDriven() * kMilesPerMetre);
         if (milestone != nullptr && !profile->IsRewardEnabled(milestone->m_reward))
         {
             // The reward flags live with the options, not in the save: earning one writes the
@@ -441,6 +477,5 @@ void SessionController::ResetFrontendActions()
         actions->Reset();
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<SessionController, GameState>, EService_SessionController);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<SessionController, GameState>, EService_SessionController); }};

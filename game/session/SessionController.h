@@ -59,7 +59,9 @@ public:
     SessionController(const SessionController&) = delete;
     SessionController& operator=(const SessionController&) = delete;
 
-    /// Adds the world step to the session ticker at the game speed's rate.
+    /// Adds the world step to the session ticker at the game speed's rate; on play's first entry,
+    /// restarts the spooler's step cycle and, entered after the frame's first game tick, leaves
+    /// the world step to the next frame's first tick.
     void Enter() override;
     /// The session's checks of one game tick.
     void Update() override;
@@ -122,6 +124,8 @@ private:
     void ApplyDeathPenalty();
     void ResetFrontendActions();
     void SwitchParentTo(int service);
+    /// Whether the game tick under way is the first of its frame (true without a game root).
+    static bool IsFirstTickOfFrame();
 
     float m_messageTimer = 0.0f;
     TextRef m_message;
@@ -154,6 +158,11 @@ private:
     /// A switch to the streaming wait is asked for: no world updates until the controller is
     /// entered again.
     bool m_waitRequested = false;
+    /// Whether play has been entered in this session.
+    bool m_playStarted = false;
+    /// Play was first entered after a frame's first game tick: the world step joins the session
+    /// ticker on the next frame's first tick.
+    bool m_worldStepDeferred = false;
     bool m_madePhysics = false;
     bool m_subscribed = false;
     bool m_sceneBegun = false;

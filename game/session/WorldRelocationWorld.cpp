@@ -69,3 +69,21 @@ void WorldRelocationWorld::PrePopulateTraffic()
     world->BuildTrafficModelWeights(moving, parked);
     traffic->PrePopulate(moving, parked);
 }
+
+void WorldRelocationWorld::ReactivateMission(int32_t missionId)
+{
+    if (auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem))
+        missions->ReactivateMission(missionId, true, true);
+}
+
+void WorldRelocationWorld::ForgetTrackedEntities()
+{
+    MissionEntityTracker& tracker = MissionEntityTracker::Get();
+    tracker.ReleaseHeldVehicle();
+    tracker.ReleaseHeldVehicleModel();
+}
+
+void WorldRelocationWorld::UpdateTrackedEntities()
+{
+    MissionEntityTracker::Get().Update();
+}

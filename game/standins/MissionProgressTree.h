@@ -1,7 +1,27 @@
 #pragma once
 
+#include "core/maths/Matrix44.h"
+#include "core/maths/Vector4.h"
+#include "core/text/TextRef.h"
+
 #include <cstdint>
 #include <memory>
+
+/// A place in the city where a mission is offered to the player, as a mission's event marker
+/// registers it.
+struct MissionStartPoint
+{
+    int32_t m_subMissionId = 0;
+    /// The mission whose marker it is.
+    int32_t m_missionId = -1;
+    TextRef m_missionName{};
+    /// The film shown before the mission, or null for none.
+    const char* m_filmName = nullptr;
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    uint32_t m_flags = 0;
+    int32_t m_eventType = 0;
+    int32_t m_icon = 0;
+};
 
 /// The tree of missions and their statuses, at its least behaviour: it exists between its creation
 /// and destruction by the root game state and marks nothing. One process-wide object.
@@ -30,6 +50,16 @@ public:
     /// started) while a replay runs or when the tree does not hold the mission, as the least tree
     /// holds none.
     virtual bool StartMissionReplay(int32_t /*missionNumber*/) { return false; }
+    /// A mission's start point, offered by its event marker; the least tree keeps none.
+    virtual void RegisterMarker(const MissionStartPoint& /*point*/) {}
+    /// Where a mission starts, as its location instance places it; the least tree keeps none.
+    virtual void SetMarkerMatrix(int32_t /*missionId*/, const Matrix44& /*matrix*/) {}
+    /// A mission's status set (with the flag telling whether it is the mission's own change);
+    /// true when it changed: the least tree holds no missions, so nothing changes.
+    virtual bool SetStatus(int32_t /*missionId*/, int32_t /*status*/, bool /*flag*/) { return false; }
+    /// A mission's run has finished, and, unless it restarts, the mission closes.
+    virtual void OnMissionEnd(int32_t /*missionId*/) {}
+    virtual void CloseMission(int32_t /*missionId*/) {}
 };
 
 /// Makes the tree (a second call keeps the first one).

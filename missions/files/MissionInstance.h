@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class ActiveNodeSet;
 class MissionInstance;
 class TextQuadTarget;
 
@@ -107,6 +108,9 @@ public:
     int32_t GetAnimationCount() const { return m_animationCount; }
     int16_t GetAnimationId() const { return m_animationId; }
     const uint8_t* GetInfoBlocks() const { return m_infoBlocks; }
+    /// The set of nodes that need time, while the mission is active (null otherwise).
+    ActiveNodeSet* GetActiveNodes() const { return m_activeNodes; }
+    void SetActiveNodes(ActiveNodeSet* nodes) { m_activeNodes = nodes; }
 
 private:
     EMissionFileFault ReadChunk(const MissionChunk& chunk);
@@ -134,4 +138,5 @@ private:
     uint8_t m_infoBlocks[MissionFileLayout::kInfoBlockBytes] = {};
     int32_t m_currentMissionId = -1;
     EMissionFileFault m_fault = EMissionFileFault_None;
+    ActiveNodeSet* m_activeNodes = nullptr;
 };

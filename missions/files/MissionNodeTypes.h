@@ -12,6 +12,10 @@ int32_t FindMissionNodeType(const char* name);
 /// The object type of the class no type byte selects.
 inline constexpr int32_t kNoClassObjectType = 336;
 
+/// The object type of the node class a node type byte selects (kNoClassObjectType for none; the
+/// network bytes select types that have no class registered).
+int32_t MissionNodeTypeToClass(uint8_t type);
+
 /// The actor type byte's class: its object type (336 for none) and its class name (null for a
 /// byte without a class, and for 133, which names a type without a class).
 struct MissionActorClass

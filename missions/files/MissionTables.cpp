@@ -132,20 +132,29 @@ uint16_t WireCollection::WireTarget(uint32_t index) const
 namespace
 {
 /// The start of the index-th list of a chunk of counted lists ("LEWC", "LEAS"), or null.
-const uint8_t* FindList(const uint8_t* data, uint32_t count, int32_t index, uint32_t itemBytes)
+const uint8_t* FindList(const uint8_t* data, uint64_t size, uint32_t count, int32_t index, uint32_t itemBytes)
 {
     if (index < 0 || uint32_t(index) >= count)
         return nullptr;
-    const uint8_t* at = data + kCountBytes;
-    for (int32_t i = 0; i < index; ++i)
-        at += kCountBytes + uint64_t(ReadU32(at)) * itemBytes;
-    return at;
+    // Each list is its count and its items; one that runs past the chunk is none.
+    uint64_t at = kCountBytes;
+    for (int32_t i = 0;; ++i)
+    {
+        if (at + kCountBytes > size)
+            return nullptr;
+        const uint64_t end = at + kCountBytes + uint64_t(ReadU32(data + at)) * itemBytes;
+        if (end > size)
+            return nullptr;
+        if (i == index)
+            return data + at;
+        at = end;
+    }
 }
 } // namespace
 
 bool WireCollectionTable::GetCollection(int32_t index, WireCollection& out) const
 {
-    const uint8_t* const list = FindList(m_data, Count(), index, kWireBytes);
+    const uint8_t* const list = FindList(m_data, m_size, Count(), index, kWireBytes);
     if (list == nullptr)
         return false;
     out.m_owner = m_owner;
@@ -162,7 +171,7 @@ int32_t ActorSetView::MemberIndex(uint32_t member) const
 
 bool ActorSetTable::GetSet(int32_t index, ActorSetView& out) const
 {
-    const uint8_t* const list = FindList(m_data, Count(), index, kActorIndexBytes);
+    const uint8_t* const list = FindList(m_data, m_size, Count(), index, kActorIndexBytes);
     if (list == nullptr)
         return false;
     out.m_index = index;

@@ -155,6 +155,12 @@ public:
     uint8_t GetType(uint32_t index) const;
     uint32_t GetWordA(uint32_t index) const;
     uint32_t GetWordB(uint32_t index) const;
+    /// The mission's node list while the mission is active (null otherwise).
+    MissionNodeList* GetNodeList() const { return m_nodeList; }
+    void SetNodeList(MissionNodeList* nodes) { m_nodeList = nodes; }
+
+private:
+    MissionNodeList* m_nodeList = nullptr;
 };
 
 /// "LEAD": the actor records (type byte, reserved, actor word, user word B, user word A) and,

@@ -208,7 +208,7 @@ TEST_F(DemoCityTableFixture, EachRampsDeckRunsFromTheGroundDownToThePassagesFloo
 
 namespace
 {
-constexpr const char* kCityTableHead = "ModelTable 8\nEntityBlock 1\nRegionSetIdBase 256\n"
+constexpr const char* kCityTableHead = "ModelTable 8\nEntityBlock 1\n"
                                        "Box Tower 12 48 12 FF000000\nPassage FF000000 FF000000 FF000000\n";
 
 struct CityTableRefusal
@@ -219,28 +219,29 @@ struct CityTableRefusal
 };
 
 const CityTableRefusal kCityTableRefusals[] = {
-    {"UnknownKey", "Skyscraper 1", "line 6: unknown key Skyscraper"},
-    {"ModelTablePast63", "ModelTable 64", "line 6: a model table is 0 to 63"},
-    {"EntityBlockPast63", "EntityBlock 64", "line 6: an entity block is 0 to 63"},
-    {"UnknownSurface", "Tile Grass grass 1 1 FF00FF00", "line 6: unknown surface grass"},
-    {"ModelNamedTwice", "Box Tower 1 1 1 FF000000", "line 6: model Tower is named twice"},
-    {"ModelWithoutSize", "Box Shed 0 3 2 FF000000", "line 6: a model needs a size"},
-    {"UnknownModelPlaced", "Building Castle 0 0 0", "line 6: unknown model Castle"},
-    {"TurnNotAQuarter", "Building Tower 500 500 45", "line 6: a turn goes a quarter turn at a time"},
-    {"EntityOfAnotherClass", "Entity 901 0 0 0 0 1 1 1", "line 6: type id 901 is not of class 1, 2, 8 or 15"},
-    {"ShortEntity", "Entity 801 0 0", "line 6: an entity needs a type id, position, turn and extents"},
+    {"UnknownKey", "Skyscraper 1", "line 5: unknown key Skyscraper"},
+    {"ModelTablePast63", "ModelTable 64", "line 5: a model table is 0 to 63"},
+    {"EntityBlockPast63", "EntityBlock 64", "line 5: an entity block is 0 to 63"},
+    {"UnknownSurface", "Tile Grass grass 1 1 FF00FF00", "line 5: unknown surface grass"},
+    {"ModelNamedTwice", "Box Tower 1 1 1 FF000000", "line 5: model Tower is named twice"},
+    {"ModelWithoutSize", "Box Shed 0 3 2 FF000000", "line 5: a model needs a size"},
+    {"UnknownModelPlaced", "Building Castle 0 0 0", "line 5: unknown model Castle"},
+    {"TurnNotAQuarter", "Building Tower 500 500 45", "line 5: a turn goes a quarter turn at a time"},
+    {"EntityOfAnotherClass", "Entity 901 0 0 0 0 1 1 1", "line 5: type id 901 is not of class 1, 2, 8 or 15"},
+    {"ShortEntity", "Entity 801 0 0", "line 5: an entity needs a type id, position, turn and extents"},
     {"PassageWithoutColours", "Passage FF000000",
-     "line 6: a passage needs the colours of its walls, its floor and its ramps"},
-    {"SecondPassage", "Passage FF000000 FF000000 FF000000", "line 6: the table has one passage"},
-    {"PassageModelNamedTwice", "Box PassageWall 1 1 1 FF000000", "line 6: model PassageWall is named twice"},
-    {"PropRowOnAnUnknownLine", "PropRow Tower 417 48 24 400", "line 6: unknown prop row line 417"},
-    {"SignOfNoBox", "Sign Castle 0 0 0 5", "line 6: a sign is a box model, not Castle"},
-    {"SignTooSteep", "Sign Tower 0 0 0 60", "line 6: a sign needs x, z, a turn and a tilt of at most 45 degrees"},
-    {"SignTurnNotAQuarter", "Sign Tower 0 0 45 5", "line 6: a turn goes a quarter turn at a time"},
+     "line 5: a passage needs the colours of its walls, its floor and its ramps"},
+    {"SecondPassage", "Passage FF000000 FF000000 FF000000", "line 5: the table has one passage"},
+    {"PassageModelNamedTwice", "Box PassageWall 1 1 1 FF000000", "line 5: model PassageWall is named twice"},
+    {"PropRowOnAnUnknownLine", "PropRow Tower 417 48 24 400", "line 5: unknown prop row line 417"},
+    {"SignOfNoBox", "Sign Castle 0 0 0 5", "line 5: a sign is a box model, not Castle"},
+    {"SignTooSteep", "Sign Tower 0 0 0 60", "line 5: a sign needs x, z, a turn and a tilt of at most 45 degrees"},
+    {"SignTurnNotAQuarter", "Sign Tower 0 0 45 5", "line 5: a turn goes a quarter turn at a time"},
     {"FlashWithoutRate", "Flash Tower FF00FF00 0 3",
-     "line 6: a flash needs a colour, a rate above 0 and a lighting kind 0 to 4"},
+     "line 5: a flash needs a colour, a rate above 0 and a lighting kind 0 to 4"},
     {"FlashOfUnknownKind", "Flash Tower FF00FF00 2 5",
-     "line 6: a flash needs a colour, a rate above 0 and a lighting kind 0 to 4"},
+     "line 5: a flash needs a colour, a rate above 0 and a lighting kind 0 to 4"},
+    {"EffectOfAnUnknownProp", "Effect 378342054 0 6 0 0 Lamp", "line 5: effect prop Lamp is not listed above it"},
 };
 
 class DemoCityTableRefuses : public ::testing::TestWithParam<CityTableRefusal>

@@ -3,6 +3,7 @@
 #include "tests/support/characters/IdleCharacter.h"
 #include "tests/world/WorldFrameFixture.h"
 #include "world/GameWorld.h"
+#include "world/MissionCharacterCapsules.h"
 #include "world/StreamingFocus.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
@@ -120,6 +121,21 @@ TEST_F(GameWorldTest, TheFadeAndNormalSpeedComeOnTheFirstStepAfterTheWaitEnds)
     EXPECT_EQ(Fades().size(), 1u) << "one fade only";
     m_effects.Fire();
     EXPECT_EQ(Fades(), (std::vector<std::string>{"fade 0.700000 0.988095"})) << "a real-time fade: 1 - 1/84";
+}
+
+TEST_F(GameWorldTest, SixtyFourMissionCharactersFillTheCapsulesWhichEmptyAtTheNextStep)
+{
+    MissionCharacterCapsules& capsules = MissionCharacterCapsules::Get();
+    capsules.Clear();
+    for (int32_t i = 0; i < MissionCharacterCapsules::kCapacity; ++i)
+        EXPECT_TRUE(capsules.Add(Vector4{float(i), 0.0f, 0.0f, 1.0f}));
+    EXPECT_FALSE(capsules.Add(Vector4{99.0f, 0.0f, 0.0f, 1.0f})) << "the 65th";
+    ASSERT_EQ(capsules.GetCount(), 64);
+    EXPECT_FLOAT_EQ(capsules.GetCapsules()[63].m_base.x, 63.0f);
+    EXPECT_FLOAT_EQ(capsules.GetCapsules()[0].m_height, 1.8f);
+    EXPECT_FLOAT_EQ(capsules.GetCapsules()[0].m_radius, 0.35f);
+    m_world.Update();
+    EXPECT_EQ(capsules.GetCount(), 0);
 }
 
 TEST_F(GameWorldTest, ThePoliceAreToldOnceWhileTheCharacterStaysDead)

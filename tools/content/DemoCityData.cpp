@@ -573,7 +573,7 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
     size_t number = 0;
     const bool read = DemoFiles::ParseTableLines(
         text, kTablePath, error, number, [&](const std::string& key, std::istringstream& words) {
-            if (key == "ModelTable" || key == "EntityBlock" || key == "RegionSetIdBase")
+            if (key == "ModelTable" || key == "EntityBlock")
             {
                 uint32_t value = 0;
                 if (!(words >> value))
@@ -584,14 +584,12 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                         return std::string("a model table is 0 to 63");
                     table.m_modelTable = value;
                 }
-                else if (key == "EntityBlock")
+                else
                 {
                     if (value > EntityRecordTreeWriter::kMaxBlockId)
                         return std::string("an entity block is 0 to 63");
                     table.m_entityBlock = uint16_t(value);
                 }
-                else
-                    table.m_regionSetIdBase = value;
                 return std::string();
             }
             if (key == "Tile" || key == "Box")
@@ -633,7 +631,26 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
             if (DemoSignData::ParseSignLine(table, key, words, propProblem))
                 return propProblem;
             if (DemoParticleEffectData::ParseEffectLine(table.m_effects, key, words, propProblem))
+            {
+                if (propProblem.empty() && !table.m_effects.back().m_switchProp.empty() &&
+                    table.FindModel(table.m_effects.back().m_switchProp) < 0)
+                    propProblem = "effect prop " + table.m_effects.back().m_switchProp + " is not listed above it";
                 return propProblem;
+            }
+            if (key == "Name")
+            {
+                NamedPlacement named;
+                std::string model;
+                if (!(words >> named.m_name >> model >> named.m_x >> named.m_z) ||
+                    named.m_name.size() > LevelChunkKinds::kWormNameBytes)
+                    return std::string("a name needs a name of at most 16 characters, a model and x and z");
+                const int32_t index = table.FindModel(model);
+                if (index < 0)
+                    return "named model " + model + " is not listed above it";
+                named.m_model = uint32_t(index);
+                table.m_named.push_back(named);
+                return std::string();
+            }
             if (key == "Lookup")
             {
                 uint32_t lookupKey = 0;
@@ -879,6 +896,34 @@ std::vector<EntityRecordEntry> EntityRecords(const Table& table)
     return records;
 }
 
+namespace
+{
+/// A placed effect that names a prop goes out with the placement of that prop at its spot: its
+/// record takes the region's key and the placement's bit. False when no such placement stands there.
+bool SwitchEffectWithProp(const Table& table, const std::vector<Placement>& placements, uint32_t column, uint32_t row,
+                          EntityRecordEntry& record, std::string& error)
+{
+    const size_t first = table.m_entities.size();
+    if (record.m_number < first || record.m_number >= first + table.m_effects.size())
+        return true;
+    const DemoParticleEffectData::PlacedEffect& effect = table.m_effects[record.m_number - first];
+    if (effect.m_switchProp.empty())
+        return true;
+    const int32_t model = table.FindModel(effect.m_switchProp);
+    constexpr float kSameSpot = 0.5f;
+    for (size_t i = 0; i < placements.size(); ++i)
+        if (int32_t(placements[i].m_model) == model && std::fabs(placements[i].m_x - effect.m_x) < kSameSpot &&
+            std::fabs(placements[i].m_z - effect.m_z) < kSameSpot)
+        {
+            DemoParticleEffectData::SetSwitch(record.m_bytes, DemoProjectionData::RegionKeyBytes(column, row),
+                                              uint16_t(i));
+            return true;
+        }
+    error = "no " + effect.m_switchProp + " stands at the effect's place";
+    return false;
+}
+} // namespace
+
 bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
                       std::vector<uint8_t>& out, std::string& error)
 {
@@ -889,7 +934,7 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     uint32_t props = 0;
     if (!RegionPlacements(table, ground, region, gridSize, placements, tiles, props, error))
         return false;
-    const uint32_t setId = table.RegionSetId(region);
+    const uint32_t setId = Table::RegionSetId(region, gridSize);
     const std::string what = "region " + std::to_string(region);
 
     std::vector<BlockEntry> entries;
@@ -928,6 +973,11 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
         if (!area.Holds(at.x, at.z))
             continue;
         DemoProjectionData::SetRegionKey(record.m_bytes, DemoProjectionData::RegionKeyBytes(column, row));
+        if (!SwitchEffectWithProp(table, placements, column, row, record, error))
+        {
+            error = what + ": " + error;
+            return false;
+        }
         records.push_back(std::move(record));
     }
     if (!records.empty())
@@ -960,8 +1010,52 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     return WriteBlock(entries, what, out, error);
 }
 
+bool BuildNamedRecords(const Table& table, const DemoGroundData::Table& ground, uint32_t gridSize,
+                       std::vector<uint8_t>& out, std::string& error)
+{
+    out.clear();
+    if (table.m_named.empty())
+        return true;
+    EntryBytes bytes(4 + table.m_named.size() * LevelChunkKinds::kWormEntryBytes);
+    bytes.PutU32(0, uint32_t(table.m_named.size()));
+    for (size_t n = 0; n < table.m_named.size(); ++n)
+    {
+        const NamedPlacement& named = table.m_named[n];
+        bool found = false;
+        for (uint32_t region = 0; region < gridSize * gridSize && !found; ++region)
+        {
+            RegionArea area;
+            DemoGroundData::RegionCorner(region, gridSize, area.m_west, area.m_south);
+            std::vector<Placement> placements;
+            uint32_t tiles = 0;
+            if (!area.Holds(named.m_x, named.m_z) ||
+                !RegionPlacements(table, ground, region, gridSize, placements, tiles, error))
+                continue;
+            for (size_t i = tiles; i < placements.size() && !found; ++i)
+            {
+                const Placement& placed = placements[i];
+                if (placed.m_model != named.m_model || std::fabs(placed.m_x - named.m_x) > 0.01f ||
+                    std::fabs(placed.m_z - named.m_z) > 0.01f)
+                    continue;
+                const size_t at = 4 + n * LevelChunkKinds::kWormEntryBytes;
+                bytes.Put(at, named.m_name.data(), named.m_name.size());
+                bytes.PutU32(at + LevelChunkKinds::kWormSetIdAt, Table::RegionSetId(region, gridSize));
+                bytes.PutU32(at + LevelChunkKinds::kWormPlacementAt, uint32_t(i));
+                found = true;
+            }
+        }
+        if (!found)
+        {
+            error = "named placement " + named.m_name + " is not placed";
+            return false;
+        }
+    }
+    out = bytes.Take();
+    return true;
+}
+
 bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error,
-                         const std::vector<uint8_t>& roadNetwork)
+                         const std::vector<uint8_t>& roadNetwork, const std::vector<uint8_t>& namedRecords)
 {
     if (table.m_modelTable != kBlobSlot)
     {
@@ -1028,6 +1122,8 @@ bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::str
     DemoBarrierData::AddPropEntries(table, props);
     entries.push_back({LevelChunkKinds::kProp, kPropTableVersion, props.Write(), "Props"});
     entries.push_back({LevelChunkKinds::kGlut, kIdLookupVersion, ProjectileLookups(table), "Lookups"});
+    if (!namedRecords.empty())
+        entries.push_back({LevelChunkKinds::kWorm, kNamedRecordVersion, namedRecords, "Names"});
     std::vector<uint8_t> asrd;
     if (!EntityRecordTreeWriter::WriteIdList(EntityRecords(table), table.m_entityBlock, asrd, error))
         return false;

@@ -41,14 +41,16 @@ inline constexpr uint8_t kGroundVersion = 1;
 inline constexpr uint8_t kPropTableVersion = 3;
 /// The id look-up table of the projectiles' models.
 inline constexpr uint8_t kIdLookupVersion = 3;
+/// The named record table of the placements missions take over.
+inline constexpr uint8_t kNamedRecordVersion = 3;
 /// The deepest level of a region's quadtree.
 inline constexpr uint32_t kQuadTreeDepth = 8;
 
 enum EModelKind
 {
-    EModelKind_Tile, ///< a ground tile: its upper face at the placement's height
-    EModelKind_Box,  ///< a box standing on its placement, with a collision box of its size
-    EModelKind_Prop, ///< a box standing on its placement that a hit can move (a PROP entry)
+    EModelKind_Tile,  ///< a ground tile: its upper face at the placement's height
+    EModelKind_Box,   ///< a box standing on its placement, with a collision box of its size
+    EModelKind_Prop,  ///< a box standing on its placement that a hit can move (a PROP entry)
     EModelKind_Piece, ///< a box about its middle: a piece a prop shatters into
 };
 
@@ -60,8 +62,8 @@ struct Model
     float m_halfX = 0.0f;
     float m_height = 0.0f; ///< boxes
     float m_halfZ = 0.0f;
-    uint32_t m_colour = 0; ///< ARGB
-    DemoPropData::PropFields m_prop;                   ///< props
+    uint32_t m_colour = 0;                               ///< ARGB
+    DemoPropData::PropFields m_prop;                     ///< props
     std::vector<DemoPropData::PropPieceFields> m_pieces; ///< props that shatter
 };
 
@@ -111,11 +113,19 @@ struct Passage
     float m_height = 0.0f;
 };
 
+/// A placement the level's named record table names, by its model and ground position.
+struct NamedPlacement
+{
+    std::string m_name;
+    uint32_t m_model = 0;
+    float m_x = 0.0f;
+    float m_z = 0.0f;
+};
+
 struct Table
 {
     uint32_t m_modelTable = 0;
     uint16_t m_entityBlock = 0;
-    uint32_t m_regionSetIdBase = 0;
     std::vector<Model> m_models;
     std::vector<Placement> m_buildings;
     /// Barrier arms, placed after the buildings (DemoBarrierData).
@@ -142,12 +152,19 @@ struct Table
     /// Keys of the level's look-up table and the models they give, after the projectiles' and
     /// pistols' own.
     std::vector<std::pair<uint16_t, std::string>> m_lookups;
+    /// The placements missions take over by name ("Name" lines).
+    std::vector<NamedPlacement> m_named;
 
     /// The model's index; -1 when none has the name.
     int32_t FindModel(const std::string& name) const;
     /// The tile model of the surface and size; -1 when none.
     int32_t FindTile(DemoGroundData::ESurface surface, float halfX, float halfZ) const;
-    uint32_t RegionSetId(uint32_t region) const { return m_regionSetIdBase + region; }
+    /// A region's static set id: its region key, which its placed records carry to find their
+    /// visibility entry and their projected meshes.
+    static uint32_t RegionSetId(uint32_t region, uint32_t gridSize)
+    {
+        return DemoProjectionData::RegionKeyWord(region % gridSize, region / gridSize);
+    }
     /// The 16-bit packed model id of model n.
     uint16_t PackedModelId(uint32_t model) const { return uint16_t(m_modelTable << 10 | model); }
 };
@@ -171,11 +188,17 @@ bool RegionPlacements(const Table& table, const DemoGroundData::Table& ground, u
 /// The entity records (class 8) in the table's order, numbered by it.
 std::vector<EntityRecordEntry> EntityRecords(const Table& table);
 
+/// The "WORM" table naming each named placement's region set and index in its block (empty when
+/// the table names none); false with a reason when a named placement is not placed.
+bool BuildNamedRecords(const Table& table, const DemoGroundData::Table& ground, uint32_t gridSize,
+                       std::vector<uint8_t>& out, std::string& error);
+
 /// The block images of the layout.
 bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, uint32_t region, uint32_t gridSize,
                       std::vector<uint8_t>& out, std::string& error);
-/// The permanent region's block; with a road network, its "AIEX" entry too.
+/// The permanent region's block; with a road network, its "AIEX" entry too, and with named records,
+/// its "WORM" entry.
 bool BuildPermanentBlock(const Table& table, std::vector<uint8_t>& out, std::string& error,
-                         const std::vector<uint8_t>& roadNetwork = {});
+                         const std::vector<uint8_t>& roadNetwork = {}, const std::vector<uint8_t>& namedRecords = {});
 bool BuildUnderpassBlock(const Table& table, std::vector<uint8_t>& out, std::string& error);
 }

@@ -80,8 +80,10 @@ bool BuildRegionBlocks(const std::filesystem::path& sourceDir, CityLayoutSpec& s
         if (!DemoCityData::BuildRegionBlock(city, ground, region, n, spec.m_regionBlocks[region], error))
             return false;
     std::vector<uint8_t> roads;
+    std::vector<uint8_t> names;
     if (!DemoRoadData::BuildAiExport(sourceDir, roads, error) ||
-        !DemoCityData::BuildPermanentBlock(city, spec.m_permanentBlock, error, roads))
+        !DemoCityData::BuildNamedRecords(city, ground, n, names, error) ||
+        !DemoCityData::BuildPermanentBlock(city, spec.m_permanentBlock, error, roads, names))
         return false;
     // The one interior is the underpass.
     spec.m_interiorBlocks.assign(spec.m_interiors.size(), {});

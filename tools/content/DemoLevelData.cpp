@@ -12,8 +12,10 @@
 #include "tools/content/DemoRing.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoSkyData.h"
+#include "tools/content/DemoVehicleData.h"
 #include "tools/content/ModelBlockWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace DemoLevelData
@@ -105,11 +107,25 @@ std::string LevelListText(int forcedStart)
     return text;
 }
 
+std::vector<std::string> VehicleListNames()
+{
+    uint16_t last = 0;
+    for (const DemoVehicleData::VehicleRow& row : DemoVehicleData::kVehicles)
+        last = std::max(last, row.m_id);
+    std::vector<std::string> names;
+    for (uint16_t id = 0; id <= last; ++id)
+    {
+        const DemoVehicleData::VehicleRow* const row = DemoVehicleData::FindRow(id);
+        names.emplace_back(row != nullptr ? row->m_name : kNoVehicleName);
+    }
+    return names;
+}
+
 std::string VehicleListText()
 {
-    std::string text = "# The vehicles the development menu offers.\n";
-    for (const char* name : kVehicleNames)
-        text += Quoted(name) + "\n";
+    std::string text = "# The vehicles the development menu offers, in model order.\n";
+    for (const std::string& name : VehicleListNames())
+        text += Quoted(name.c_str()) + "\n";
     text += "ENDVEHICLES\n";
     return text;
 }

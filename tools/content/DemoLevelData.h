@@ -48,7 +48,11 @@ inline constexpr uint32_t kParticleEffectEntries = 2;
 
 /// Where play starts and the development start points are the ring's table's (DemoRing).
 /// The names the vehicle list offers, in list order.
-inline constexpr const char* kVehicleNames[] = {"Demo Car", "Demo Parked Car"};
+/// The vehicle list's names by place: a name's place in the list is its model id, so every id up to
+/// the demo's highest has a line, the ids without a demo vehicle a filler name.
+std::vector<std::string> VehicleListNames();
+/// The filler name of a place without a vehicle.
+inline constexpr const char* kNoVehicleName = "(none)";
 
 /// A whole-file archive: `count` entries, each the same inner archive, named `name`.
 bool WholeFileArchive(const std::vector<uint8_t>& inner, uint32_t count, const char* name, std::vector<uint8_t>& out,

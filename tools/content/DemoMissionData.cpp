@@ -125,8 +125,10 @@ bool BuildMissionPackage(const fs::path& sourceDir, bool then, std::vector<uint8
             return false;
         spec.m_assets.push_back(DemoSpoolData::Asset{mission.m_id, 0, asset});
     }
-    // One loader per mission, so that the base mission and a running one can both be resident.
-    spec.m_loaderCount[0] = uint8_t(spec.m_assets.size());
+    // One loader per mission, so that the base mission and a running one can both be resident; no
+    // more than the mission system has slots for.
+    constexpr size_t kMissionSlots = 4;
+    spec.m_loaderCount[0] = uint8_t(std::min(spec.m_assets.size(), kMissionSlots));
     spec.m_estimates = Estimates(missions);
     return DemoSpoolData::BuildPackage(spec, out, error);
 }

@@ -206,6 +206,8 @@ bool ParseEffectLine(std::vector<PlacedEffect>& effects, const std::string& key,
         problem = "an effect needs an id, position and turn";
     else
         effect.m_effectId = uint32_t(std::stoul(id, nullptr, 0));
+    if (problem.empty() && !(words >> effect.m_switchProp))
+        effect.m_switchProp.clear();
     if (problem.empty())
         effects.push_back(effect);
     return true;
@@ -224,6 +226,19 @@ std::vector<uint8_t> EffectRecord(const PlacedEffect& effect)
     const uint16_t words[4] = {uint16_t(effect.m_effectId >> 16), uint16_t(effect.m_effectId & 0xFFFF), rotation.m_high,
                                rotation.m_low};
     std::memcpy(bytes.data() + PackedEntityRecord::kHeaderBytes, words, sizeof(words));
+    if (!effect.m_switchProp.empty())
+    {
+        record->m_flags = uint16_t(record->m_flags | kSwitchableFlag);
+        SetSwitch(bytes, 0, 0xFFFF);
+    }
     return bytes;
+}
+
+void SetSwitch(std::vector<uint8_t>& record, uint16_t regionKey, uint16_t bit)
+{
+    if (record.size() < kSwitchBitAt + sizeof(bit))
+        return;
+    std::memcpy(record.data() + kSwitchRegionAt, &regionKey, sizeof(regionKey));
+    std::memcpy(record.data() + kSwitchBitAt, &bit, sizeof(bit));
 }
 }

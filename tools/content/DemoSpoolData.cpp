@@ -11,6 +11,7 @@
 #include "tools/content/DemoTextData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/ModelBlockWriter.h"
+#include "world/Spooling/TextTableChunkManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -256,7 +257,11 @@ bool BuildTextPackage(const std::vector<std::pair<uint16_t, std::vector<uint8_t>
             return false;
         spec.m_assets.push_back(Asset{key, 0, image});
     }
-    spec.m_loaderCount[0] = uint8_t(spec.m_assets.size());
+    // The game has six text handlers and the package's own index loader holds one: a loader past
+    // the other five would get none, and whatever table it loaded would be lost. Five tables
+    // resident at once are the general one, the base mission's and the mission being played.
+    spec.m_loaderCount[0] =
+        uint8_t(std::min<size_t>(spec.m_assets.size(), size_t(TextTableChunkManager::kEntries - 1)));
     return BuildPackage(spec, out, error);
 }
 } // namespace DemoSpoolData

@@ -105,8 +105,8 @@ bool BuildVehicleNamesTable(std::vector<uint8_t>& out, std::string& error)
 {
     std::vector<StringTableEntry> entries;
     uint32_t id = 0;
-    for (const char* name : DemoLevelData::kVehicleNames)
-        entries.push_back({id++, std::u16string(name, name + std::strlen(name))});
+    for (const std::string& name : DemoLevelData::VehicleListNames())
+        entries.push_back({id++, std::u16string(name.begin(), name.end())});
     return StringTableWriter::Write(entries, out, error);
 }
 

@@ -24,7 +24,7 @@ float FractionOf(EntityInstance& entity, float keep)
     }
     case EEntityTypeId_Character:
     {
-        CharacterActor* const actor = QueryCharacterActor(entity);
+        ActorCharacterSource* const actor = QueryCharacterActor(entity);
         CharacterInterface* const character = actor != nullptr ? actor->GetCharacter() : nullptr;
         return character != nullptr ? std::clamp(character->GetHealth(), 0.0f, 1.0f) : 0.0f;
     }
@@ -77,7 +77,7 @@ bool HudBar::IsAttached() const
 void HudBar::SubmitPoint(HudScreen& screen, EntityInstance& point)
 {
     HudElementRecord record =
-        HudElementRecord::Make(EHudElementKind_BarPoint, static_cast<PointInstance&>(point).GetPoint(), 0.0f);
+        HudElementRecord::Make(EHudElementKind_BarPoint, static_cast<PlacedPointSource&>(point).GetPoint(), 0.0f);
     for (size_t k = 0; k < 4; ++k)
         record.m_icon.m_colour.m_rgba[k] = ColourByte(m_sprite->m_colour[k]);
     record.m_icon.m_colour.m_given = 1;

@@ -27,7 +27,6 @@ constexpr uint32_t kEstimateHeaderBytes = 4;
 constexpr uint32_t kEstimateRecordBytes = 4;
 constexpr float kSecondsPerEstimate = 63.0f;
 constexpr float kEstimateBase = 210.0f;
-constexpr uint32_t kSteps = 8;
 constexpr uint32_t kFillStep = 7;
 constexpr uint8_t kScarceWeight = 2;
 constexpr uint32_t kScarceLoaders = 4;
@@ -365,7 +364,8 @@ void SpoolableResourceManager::RequestEntityInternal(int kind, uint16_t id, cons
     record.SetId(id);
     record.m_package = &package;
     record.m_kind = kind;
-    record.m_loadTime = kind == EResourceKind_Mission ? EstimateLoadCost(id) : package.LoadCost(1, package.GetGroup(id));
+    record.m_loadTime =
+        kind == EResourceKind_Mission ? EstimateLoadCost(id) : package.LoadCost(1, package.GetGroup(id));
     record.m_replace = replace;
     record.m_group = package.GetGroup(id);
     record.m_displaced = StreamEntityRecord::kNone;
@@ -526,8 +526,8 @@ void SpoolableResourceManager::ProcessReleaseQueue()
             if (!package.IsRegistering(entry.m_id))
             {
                 const SpoolPosition position{entry.m_x, entry.m_z};
-                ReleaseEntityInternal(entry.m_kind, entry.m_id, entry.m_hasPosition ? &position : nullptr,
-                                      entry.m_mode, true);
+                ReleaseEntityInternal(entry.m_kind, entry.m_id, entry.m_hasPosition ? &position : nullptr, entry.m_mode,
+                                      true);
                 drop = true;
             }
             else
@@ -597,7 +597,7 @@ void SpoolableResourceManager::Update(bool stepFlag)
             m_streamer->Update(0.0f, false);
         }
     }
-    m_stepCounter = (m_stepCounter + 1) % kSteps;
+    m_stepCounter = (m_stepCounter + 1) % kStepsPerCycle;
 
     if (scheduled)
     {
@@ -616,7 +616,8 @@ void SpoolableResourceManager::Update(bool stepFlag)
     }
     const bool streamerBusy = m_streamer != nullptr && m_streamer->IsLoadInProgress();
     for (AmbientSet* set : {&m_characterSet, &m_vehicleSet})
-        if (!set->m_complete && set->m_blocking && (streamerBusy || m_lastStatus == ESpoolStatus_RequiredDataNotPresent))
+        if (!set->m_complete && set->m_blocking &&
+            (streamerBusy || m_lastStatus == ESpoolStatus_RequiredDataNotPresent))
             set->m_attempts = 0;
 
     if (m_state == ESpoolManagerState_Running)
@@ -674,7 +675,9 @@ bool SpoolableResourceManager::RequestAmbient(AmbientSet& set, int kind, uint32_
         loaders += package.GetLoaderCount(1);
     const uint32_t ambient = m_streamer != nullptr ? m_streamer->CountAmbientRequests(kind) : 0;
     bool scarce = loaders < ambient + kScarceLoaders;
-    auto taken = [&](uint16_t id) { return package.IsResident(id) || package.IsLoading(id) || HasActiveRequest(kind, id); };
+    auto taken = [&](uint16_t id) {
+        return package.IsResident(id) || package.IsLoading(id) || HasActiveRequest(kind, id);
+    };
     if (kind == EResourceKind_Vehicle)
         for (uint32_t i = 0; i < set.m_count; ++i)
             if (set.m_weights[i] <= kScarceWeight && package.IsListed(set.m_ids[i]) && taken(set.m_ids[i]))
@@ -860,6 +863,5 @@ void SpoolableResourceManager::ReleaseEvicted(int kind, int32_t id)
         m_streamer->ReleaseEvicted(kind, id);
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<SpoolableResourceManager>, EService_SpoolableResourceManager);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<SpoolableResourceManager>, EService_SpoolableResourceManager); }};

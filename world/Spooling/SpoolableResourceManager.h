@@ -42,6 +42,8 @@ public:
     static constexpr uint32_t kRandomSeed = 123435;
     static constexpr float kStarvedBudget = 0.0084f;
     static constexpr float kLargeBudget = 0.0583f;
+    /// World steps per cycle: the large slice comes on the first of them.
+    static constexpr uint32_t kStepsPerCycle = 8;
     static constexpr float kSlotLeadTime = 2.0f;
     static constexpr const char* kAudioPackage = "AUDIO:SOUNDS\\SOUND.SP";
 
@@ -82,10 +84,18 @@ public:
     virtual void RequestEntity(int kind, uint16_t id, const SpoolPosition* position, int mode);
     void RequestEntity(int kind, uint16_t id, int mode) { RequestEntity(kind, id, nullptr, mode); }
     virtual void ReleaseEntity(int kind, uint16_t id, const SpoolPosition* position, int mode);
-    void ReleaseEntity(int kind, uint16_t id, int mode = ERequestMode_Pinned) { ReleaseEntity(kind, id, nullptr, mode); }
+    void ReleaseEntity(int kind, uint16_t id, int mode = ERequestMode_Pinned)
+    {
+        ReleaseEntity(kind, id, nullptr, mode);
+    }
     void SetEntityPriority(int kind, uint16_t id, int want);
     /// One streaming time slice: `stepFlag` true from the world step, false from loading states.
     virtual void Update(bool stepFlag);
+    /// Starts the cycle of eight world steps afresh: the next slice from a world step ends a cycle
+    /// (bookkeeping only), the one after it is the large, scheduling one. Play calls it as its
+    /// world steps begin, so the streaming of play keeps the same steps however many slices the
+    /// loading took.
+    void RestartStepCycle() { m_stepCounter = kStepsPerCycle - 1; }
     virtual ESpoolStatus GetSpoolStatus() const;
     virtual void BeginShutdown();
     /// Unloads every resident asset of the kind (session end).
@@ -170,7 +180,7 @@ private:
     StreamEntityRecord m_records[kMaxRecords];
     ESpoolStatus m_lastStatus = ESpoolStatus_RequiredDataNotPresent;
     uint32_t m_stepCounter = 0;
-    DataBounds m_estimates;   ///< the attached "MRRD" table
+    DataBounds m_estimates; ///< the attached "MRRD" table
 };
 
 TAMSOL_SERVICE_TYPE(EService_SpoolableResourceManager, SpoolableResourceManager);

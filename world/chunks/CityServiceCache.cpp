@@ -17,6 +17,7 @@
 #include "world/Spooling/SoundBankStreamer.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/Spooling/TextTableChunkManager.h"
+#include "world/seams/PresentationSeams.h"
 #include "world/seams/VehicleAudioSeams.h"
 
 #include <algorithm>
@@ -27,26 +28,30 @@ namespace
 /// subsystems (the vehicle registries and sound banks, the mission system and the
 /// animation sets) join the lists as those subsystems register them.
 constexpr int kMadeInOrder[] = {
-    EService_SceneChunkManager, EWorldService_AiExportResource, EService_ActiveEntityFacadeA, EService_GepmChunkManager,
-    EService_JnrChunkManager,   EService_GebiChunkManager,    EService_PropChunkManager,
-    EService_AnodChunkManager,  EService_SceneChunkFacadeA,   EService_IdLookupTable,
-    EService_NamedRecordTable,  EService_GroundDataManager,   EService_GebrChunkManager,
-    EService_OcclusionCuller,   EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
-    EService_SceneChunkFacadeB, EWorldService_SoundBankChunkManager, EWorldService_SoundBankStreamer,
-    EWorldService_TextTableChunkManager, EVehicleService_DefinitionCache, EVehicleService_ConfigRegistry,
+    EService_SceneChunkManager,      EWorldService_AiExportResource,
+    EService_ActiveEntityFacadeA,    EService_GepmChunkManager,
+    EService_JnrChunkManager,        EService_GebiChunkManager,
+    EService_PropChunkManager,       EService_AnodChunkManager,
+    EService_SceneChunkFacadeA,      EService_IdLookupTable,
+    EService_NamedRecordTable,       EService_GroundDataManager,
+    EService_GebrChunkManager,       EService_OcclusionCuller,
+    EService_ActiveEntityFacadeB,    EService_PrjtChunkManager,
+    EService_SceneChunkFacadeB,      EWorldService_SoundBankChunkManager,
+    EWorldService_SoundBankStreamer, EWorldService_TextTableChunkManager,
+    EVehicleService_DefinitionCache, EVehicleService_ConfigRegistry,
     EVehicleService_ModelTable,
 };
 
 /// The order Release destroys them in; the scene chunk manager, a plain object, last.
 constexpr int kReleasedInOrder[] = {
-    EVehicleService_ModelTable, EVehicleService_ConfigRegistry, EVehicleService_DefinitionCache,
+    EVehicleService_ModelTable,      EVehicleService_ConfigRegistry,      EVehicleService_DefinitionCache,
     EWorldService_SoundBankStreamer, EWorldService_TextTableChunkManager, EWorldService_SoundBankChunkManager,
-    EService_SceneChunkFacadeB,  EService_GroundDataManager, EService_GebrChunkManager,
-    EService_OcclusionCuller,    EService_ActiveEntityFacadeB, EService_PrjtChunkManager,
-    EWorldService_AiExportResource, EService_ActiveEntityFacadeA, EService_GepmChunkManager,  EService_JnrChunkManager,
-    EService_GebiChunkManager,   EService_PropChunkManager,   EService_AnodChunkManager,
-    EService_SceneChunkFacadeA,  EService_IdLookupTable,      EService_NamedRecordTable,
-    EService_SceneChunkManager,
+    EService_SceneChunkFacadeB,      EService_GroundDataManager,          EService_GebrChunkManager,
+    EService_OcclusionCuller,        EService_ActiveEntityFacadeB,        EService_PrjtChunkManager,
+    EWorldService_AiExportResource,  EService_ActiveEntityFacadeA,        EService_GepmChunkManager,
+    EService_JnrChunkManager,        EService_GebiChunkManager,           EService_PropChunkManager,
+    EService_AnodChunkManager,       EService_SceneChunkFacadeA,          EService_IdLookupTable,
+    EService_NamedRecordTable,       EService_SceneChunkManager,
 };
 
 /// The city sets by loader type (the renderer is service 4).
@@ -127,7 +132,7 @@ ChunkResource* CityServiceCache::Receiver(int number) const
     case EVehicleService_ModelTable:
         return GetService<VehicleModelTable>(EVehicleService_ModelTable);
     case EService_SceneChunkManager:
-        return nullptr;   // not a receiver: its facades are
+        return nullptr; // not a receiver: its facades are
     case EWorldService_AiExportResource:
     case EService_IdLookupTable:
     case EService_NamedRecordTable:
@@ -183,9 +188,13 @@ ChunkLoader* CityServiceCache::CreateChunkLoader(ChunkLoader*& out, int kind, Ch
         receivers = {&m_renderer};
         break;
     case kMissionKind:
-        // The spooler takes the mission package's load-estimate table.
+        // The mission system takes each mission into a slot of its own (the package's index
+        // loader, made with the package as its extra receiver, carries none); the spooler takes
+        // the mission package's load-estimate table.
+        if (auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem); missions && !extra)
+            receivers.push_back(missions->GetChunkReceiver());
         if (ServiceTable[EService_SpoolableResourceManager] != nullptr)
-            receivers = {GetService<SpoolableResourceManager>(EService_SpoolableResourceManager)};
+            receivers.push_back(GetService<SpoolableResourceManager>(EService_SpoolableResourceManager));
         break;
     case kAudioKind:
         receivers = {Receiver(EWorldService_SoundBankStreamer)};
@@ -237,6 +246,5 @@ void CityServiceCache::Release()
     }
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterService(&CreateOnHeap<CityServiceCache>, EService_CityServiceCache);
-}};
+static const StaticRegistration s_registration{
+    [] { RegisterService(&CreateOnHeap<CityServiceCache>, EService_CityServiceCache); }};

@@ -38,6 +38,10 @@ inline constexpr uint32_t kRoomMatrixBytes = 64;
 inline constexpr uint32_t kMaxRooms = 80;
 inline constexpr uint32_t kWormEntryBytes = 24;
 inline constexpr uint32_t kWormNameBytes = 16;
+/// After a WORM entry's name: the u32 id of the static set holding the named placement, then the
+/// u32 index of the placement in the set's instance block.
+inline constexpr uint32_t kWormSetIdAt = 16;
+inline constexpr uint32_t kWormPlacementAt = 20;
 
 bool CheckJnr(const DataBounds& data);
 bool CheckGepm(const DataBounds& data);

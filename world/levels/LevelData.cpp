@@ -109,3 +109,19 @@ void LevelData::PreviousStartPoint()
     else
         m_selectedStartPoint = m_selectedStartPoint == 0 ? kNoStartPoint : m_selectedStartPoint - 1;
 }
+
+int32_t LevelData::GetBaseMissionId() const
+{
+    const char* const text = m_current.m_baseLifeEvent;
+    int32_t id = 0;
+    size_t length = 0;
+    for (; length < sizeof m_current.m_baseLifeEvent && text[length] != '\0'; ++length)
+    {
+        if (text[length] < '0' || text[length] > '9')
+            return -1;
+        id = id * 10 + (text[length] - '0');
+        if (id > 0xFFFF)
+            return -1;
+    }
+    return length == 0 || length == sizeof m_current.m_baseLifeEvent ? -1 : id;
+}

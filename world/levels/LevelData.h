@@ -20,7 +20,7 @@ public:
     /// Characters of the CompleteMissions text, its terminator included.
     static constexpr uint32_t kCompleteMissionsBytes = 128;
     static constexpr int32_t kNoLevel = -1;
-    static constexpr int32_t kNoStartPoint = -1;   ///< the "Default" start point
+    static constexpr int32_t kNoStartPoint = -1; ///< the "Default" start point
 
     /// One entry of the STARTPOINTS block.
     struct StartPoint
@@ -88,6 +88,9 @@ public:
     /// The mission package of the level.
     const char* GetLifeSpoolFile() const { return m_current.m_lifeSpoolFile; }
     const char* GetMissionTextPackage() const { return m_current.m_missionTextPackage; }
+    /// The mission the level loads with itself: its "BaseLifeEvent" as a decimal id; -1 when empty,
+    /// not a number or past the 16-bit ids.
+    int32_t GetBaseMissionId() const;
     int32_t GetLevelCompleteMissionCount() const { return int32_t(m_current.m_completeMissionCount); }
     /// The n-th mission to mark complete; -1 for an n past the ones the level names.
     int32_t GetLevelCompleteMission(int32_t n) const;
@@ -123,7 +126,7 @@ private:
     StartPoint m_startPoints[kMaxStartPoints];
     int32_t m_startPointCount = 0;
     int32_t m_selectedStartPoint = kNoStartPoint;
-    int32_t m_playerModelOverride = 0;   ///< 0: none
+    int32_t m_playerModelOverride = 0; ///< 0: none
     bool m_loaded = false;
     LevelRecord m_current;
     std::unique_ptr<LevelRecord> m_levels[kMaxLevels];

@@ -169,9 +169,7 @@ static const StaticRegistration s_registration{[] {
     motorbike.m_crashSound = &PlayRiderCrashSound;
     SetMotorbikeDynamicsSeams(motorbike);
     RegisterService(&CreateOnHeap<AllVehiclesProvider>, EWorldService_AllVehiclesProvider);
-    RegisterService(&CreateOnHeap<MissionSystem>, EWorldService_MissionSystem);
     RegisterService(&CreatePlainRecord<MissionTimer>, EWorldService_MissionTimer);
     RegisterService(&CreateOnHeap<BlipManager>, EWorldService_BlipManager);
-    RegisterService(&CreateOnHeap<ImpactListenerList>, EWorldService_ImpactListenerList);
     RegisterService(&CreateOnHeap<CollectablesManager>, EWorldService_CollectablesManager);
 }};

@@ -3,6 +3,7 @@
 #include "world/Spooling/StreamViewerTracker.h"
 #include "core/registry/ServiceTypes.h"
 #include "world/WorldServiceIds.h"
+#include "world/ImpactListenerList.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "render/services/DrawRequest.h"
@@ -18,7 +19,9 @@
 class LightingSettings;
 class MissionEntityStreamingOps;
 
+class ChunkInterface;
 class ChunkResource;
+class MissionInstance;
 class RenderView;
 class TargetableObject;
 class VisibilitySet;
@@ -176,6 +179,13 @@ class MissionSystem
 public:
     virtual ~MissionSystem() = default;
     virtual SpoolKindOwner* GetSpoolKindOwner() { return &m_owner; }
+    /// A new mission slot's chunk interface for the Mission kind's loader (null: none), and its
+    /// return when the loader goes.
+    virtual ChunkInterface* CreateChunkResource() { return nullptr; }
+    virtual void ReleaseChunkResource(ChunkInterface* /*chunk*/) {}
+    /// The "EM__" receiver the Mission kind's loaders list first: each loader's chunk interface
+    /// comes from CreateChunkResource and goes back through ReleaseChunkResource (null: none).
+    virtual ChunkResource* GetChunkReceiver() { return nullptr; }
     virtual void ActivateAll() {}
     virtual void DeactivateAll() {}
     virtual void Update() {}
@@ -183,6 +193,17 @@ public:
     virtual float GetTimeFactor() const { return 1.0f; }
     /// The missions' own drawing into the game view: none until missions draw.
     virtual void Draw(RenderView& /*view*/) {}
+    /// The loaded missions of an id: activation (true when one was found), its active flag,
+    /// deactivation, and activation again (deactivating first, keeping the animation, when asked).
+    virtual bool ActivateMission(int32_t /*id*/) { return false; }
+    virtual bool IsMissionActive(int32_t /*id*/) const { return false; }
+    virtual void DeactivateMission(int32_t /*id*/, bool /*keepAnimation*/) {}
+    virtual bool ReactivateMission(int32_t /*id*/, bool /*resetTracker*/, bool /*deactivateFirst*/) { return false; }
+    /// The slots: their count, the mission of a slot when loaded and active, the first loaded and
+    /// active mission of an id.
+    virtual int32_t GetMissionCount() const { return 0; }
+    virtual MissionInstance* GetActiveMission(int32_t /*slot*/) const { return nullptr; }
+    virtual MissionInstance* FindActiveMission(int32_t /*id*/) const { return nullptr; }
 
 private:
     SpoolKindOwner m_owner;
@@ -199,6 +220,13 @@ public:
     virtual void AddPendingObject(MissionEntityStreamingOps* /*entity*/) {}
     /// Removes the entity from every list of the tracker (its streaming area is released).
     virtual void RemoveObject(MissionEntityStreamingOps* /*entity*/) {}
+    /// A mission starts: held objects out of use are disposed of, area objects forgotten when asked.
+    virtual void OnMissionStarting(bool /*clearAreaObjects*/) {}
+    /// Drops the area objects of a mission (and those of none, -1).
+    virtual void RemoveMissionAreaObjects(int32_t /*missionId*/) {}
+    /// Lets go of the vehicle spawned for a mission, and of the vehicle model requested for one.
+    virtual void ReleaseHeldVehicle() {}
+    virtual void ReleaseHeldVehicleModel() {}
 
     /// The tracker (never null).
     static MissionEntityTracker& Get();
@@ -221,6 +249,10 @@ public:
     /// The entities of blip list 0-3 that can be aimed at.
     virtual uint32_t GetTargetCount(int32_t /*list*/) const { return 0; }
     virtual TargetableObject* GetTarget(int32_t /*list*/, uint32_t /*n*/) { return nullptr; }
+    /// Puts the object on the target list of its kind (props and gadgets 11, a spawned police unit
+    /// 12) and takes it off again; the least manager keeps nothing.
+    virtual void AddTarget(int32_t /*kind*/, const void* /*object*/) {}
+    virtual void RemoveTarget(int32_t /*kind*/, const void* /*object*/) {}
 };
 
 /// Service 180: a plain record of the mission timer.
@@ -235,15 +267,6 @@ struct MissionTimer
     }
 };
 
-/// Service 183.
-class ImpactListenerList
-{
-public:
-    virtual ~ImpactListenerList() = default;
-    virtual void Notify(struct PhysicsBody* /*bodyA*/, struct PhysicsBody* /*bodyB*/, const Vector4& /*impulse*/,
-                        int32_t /*kind*/) {}
-};
-
 /// Service 186.
 class CollectablesManager
 {
@@ -256,6 +279,17 @@ public:
     /// A pickup of a model at a point, placed by the matrix. Nothing is put down until the
     /// collectables come.
     virtual void Spawn(int32_t /*model*/, const Vector4& /*point*/, const Matrix44& /*matrix*/) {}
+    /// A mission's pickup: placed by the matrix, of the model, with its value and respawn time; the
+    /// option bit and the owner go with it. Answers its handle, 0 when nothing was put down (nothing
+    /// is until the collectables come).
+    virtual uint32_t Add(const Matrix44& /*matrix*/, int32_t /*model*/, float /*value*/, float /*respawnTime*/,
+                         bool /*option*/, const void* /*owner*/)
+    {
+        return 0;
+    }
+    virtual void Remove(uint32_t /*handle*/) {}
+    /// Where the pickup of the handle is; false when it is not held.
+    virtual bool GetPosition(uint32_t /*handle*/, Vector4& /*out*/) const { return false; }
 };
 
 /// The game camera, made for a stretch of play.
@@ -316,7 +350,6 @@ void ClearMouseMotion();
 
 TAMSOL_SERVICE_TYPE(EWorldService_BlipManager, BlipManager);
 TAMSOL_SERVICE_TYPE(EWorldService_CollectablesManager, CollectablesManager);
-TAMSOL_SERVICE_TYPE(EWorldService_ImpactListenerList, ImpactListenerList);
 TAMSOL_SERVICE_TYPE(EWorldService_LampAndTreeSprites, LampAndTreeSprites);
 TAMSOL_SERVICE_TYPE(EWorldService_LightGatherer, LightGatherer);
 TAMSOL_SERVICE_TYPE(EWorldService_MissionSystem, MissionSystem);

@@ -130,7 +130,8 @@ public:
     /// Finds or makes the record and keeps the character on foot.
     virtual FootCharacterRecord* TrackAndActivate(CharacterInterface* /*character*/) { return nullptr; }
     /// Finds or makes the record and sends the character to board the seat.
-    virtual FootCharacterRecord* SetVehicleSeat(CharacterInterface* /*character*/, VehicleBody* /*vehicle*/, int32_t /*seat*/)
+    virtual FootCharacterRecord* SetVehicleSeat(CharacterInterface* /*character*/, VehicleBody* /*vehicle*/,
+                                                int32_t /*seat*/)
     {
         return nullptr;
     }
@@ -231,7 +232,9 @@ public:
     virtual void ReportShot(CharacterInterface* /*victim*/, CharacterInterface* /*shooter*/) {}
     virtual void ReportBlast(const Vector4& /*point*/) {}
     /// A moving physics body knocked the character over; `point` is where the body was.
-    virtual void NotifyBumped(CharacterInterface* /*character*/, const PhysicsBody* /*body*/, const Vector4& /*point*/) {}
+    virtual void NotifyBumped(CharacterInterface* /*character*/, const PhysicsBody* /*body*/, const Vector4& /*point*/)
+    {
+    }
     // What the traffic asks of the pedestrians for the drivers it seats and puts out: each answers
     // whether it was done (nothing is done while there are no pedestrians).
     virtual bool HandOverCharacter(CharacterInterface* /*character*/) { return false; }
@@ -413,10 +416,24 @@ public:
     virtual void ForgetEntity(const void* /*entity*/) {}
     virtual uint32_t GetUnitCount(int32_t /*group*/) const { return 0; }
     virtual TargetableObject* GetUnit(int32_t /*group*/, uint32_t /*n*/) { return nullptr; }
+    /// Holds ambient dispatch back one more (raise) or one less.
+    virtual void AdjustDispatchSuppression(bool /*raise*/) {}
+    /// The group's police units (the armed unit and its like, not the vehicle records).
+    virtual uint32_t GetPoliceUnitCount(int32_t /*group*/) const { return 0; }
+    /// Removes the group's index-th police unit; false when there is none.
+    virtual bool RemovePoliceUnit(int32_t /*group*/, uint32_t /*index*/) { return false; }
+    /// An officer on foot of group 0 at the position, facing the heading; false when none was made.
+    virtual bool AddOfficerOnFoot(const Vector4& /*position*/, float /*heading*/) { return false; }
+    /// A police vehicle of group 0 with its crew; false when none was made.
+    virtual bool AddPoliceVehicle(const Vector4& /*position*/, float /*heading*/, const Vector4& /*velocity*/,
+                                  int32_t /*placement*/, bool /*heavy*/)
+    {
+        return false;
+    }
     /// What the HUD's heat meter shows of the character on channel 0: the felony of its vehicle,
     /// its own felony and the police's recognition of it, and whether it is anonymous; false, all
     /// left as they are, while the character is not tracked.
-    virtual bool ReadHeatMeter(const CharacterInterface* /*character*/, float (& /*values*/)[3], bool& /*flag*/) const
+    virtual bool ReadHeatMeter(const CharacterInterface* /*character*/, float (&/*values*/)[3], bool& /*flag*/) const
     {
         return false;
     }

@@ -146,6 +146,10 @@ void TrafficPopulation::Update(const TrafficModelList& moving, const TrafficMode
         for (uint32_t n = 0; n < list.Count(); ++n)
         {
             TrafficAgent& agent = list.At(n);
+            // A virtual agent stands at its pose of this step, whatever phase drawing last blended
+            // it at: the world step never reads where a frame happened to draw it.
+            if (agent.GetLiveVehicle() == nullptr && clock != nullptr)
+                agent.GetSnapshot().m_current = agent.GetBlendedPose(clock->m_worldTickCount, 0.0f);
             if (!agent.IsTaken() && !agent.WasTaken() && agent.GetModeA() == TrafficAgent::kVirtualMode)
                 SetModeFromState(agent);
             if (VehicleBody* vehicle = agent.GetLiveVehicle())

@@ -44,7 +44,7 @@ public:
         }
         else if (entity.GetTypeId() == EEntityTypeId_Point)
         {
-            m_ref.SetPoint(static_cast<PointInstance&>(entity).GetPoint());
+            m_ref.SetPoint(static_cast<PlacedPointSource&>(entity).GetPoint());
         }
         else
         {
@@ -82,7 +82,7 @@ public:
 private:
     Ref m_ref;
     EntityInstance* m_entity = nullptr;
-    CharacterActor* m_actor = nullptr;
+    ActorCharacterSource* m_actor = nullptr;
     PositionedObject* m_character = nullptr;
     int16_t m_references = 0;
     PoliceWaypoint m_standIn;

@@ -26,7 +26,7 @@ void AiPilot::Initialise(EntityInstance& entity)
     }
     else if (entity.GetTypeId() == EEntityTypeId_AiSpawnPoint)
     {
-        m_record.BindObject(static_cast<AiSpawnPointInstance&>(entity).GetSpawnedObject());
+        m_record.BindObject(static_cast<SpawnedUnitSource&>(entity).GetSpawnedObject());
     }
     m_references = 1;
 }

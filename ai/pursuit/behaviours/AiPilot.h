@@ -47,7 +47,7 @@ private:
     AiControlRecord m_record;
     PoliceWaypoint m_proxy;
     EntityInstance* m_entity = nullptr;
-    CharacterActor* m_actor = nullptr;
+    ActorCharacterSource* m_actor = nullptr;
     CharacterInterface* m_character = nullptr;
     bool m_joined = false;
     int32_t m_references = 0;

@@ -142,7 +142,7 @@ public:
     /// Both groups' markers on the HUD's map; answers how many.
     uint32_t SubmitHudMarkers() override;
     void SetPoliceEnabled(bool enabled) { m_policeDisabled = enabled ? 0 : 1; }
-    void AdjustDispatchSuppression(bool raise) { m_dispatchSuppression += raise ? 1 : -1; }
+    void AdjustDispatchSuppression(bool raise) override { m_dispatchSuppression += raise ? 1 : -1; }
     int32_t GetDispatchSuppression() const { return m_dispatchSuppression; }
     void SetDispatchSuppression(int32_t value) { m_dispatchSuppression = value; }
 
@@ -173,6 +173,17 @@ public:
     TargetableObject* GetOfficer(int32_t group, uint32_t n) override;
     uint32_t GetUnitCount(int32_t group) const override { return GetGroup(group).GetVehicleRecordCount(); }
     TargetableObject* GetUnit(int32_t group, uint32_t n) override;
+    uint32_t GetPoliceUnitCount(int32_t group) const override { return GetGroup(group).GetPoliceUnitCount(); }
+    bool RemovePoliceUnit(int32_t group, uint32_t index) override { return GetGroup(group).RemovePoliceUnit(index); }
+    bool AddOfficerOnFoot(const Vector4& position, float heading) override
+    {
+        return GetGroup(0).AddOfficerOnFoot(position, heading) != nullptr;
+    }
+    bool AddPoliceVehicle(const Vector4& position, float heading, const Vector4& velocity, int32_t placement,
+                          bool heavy) override
+    {
+        return GetGroup(0).AddPoliceVehicle(position, heading, velocity, placement, heavy) != nullptr;
+    }
     /// The police unit of the police, else of the mission pursuers: the draw pass shows its light.
     PoliceUnit* GetArmedUnit() override
     {

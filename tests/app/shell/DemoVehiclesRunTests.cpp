@@ -13,6 +13,10 @@
 #include "game/session/SessionController.h"
 #include "physics/world/PhysicsBody.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoCarSizes.h"
+#include "tools/content/DemoCityData.h"
+#include "tools/content/DemoGroundData.h"
+#include "tools/content/DemoPropData.h"
 #include "tools/content/DemoRing.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -30,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -218,6 +224,34 @@ TEST(DemoVehiclesRun, TheParkedRowIsParkedTrafficOnTheKerbDrawnOneCarPerDetailMo
         EXPECT_NEAR(place.z, DemoRing::kStartPosition[2] + DemoVehicleSpawner::kRowOffsetZ, 0.01f) << n;
         EXPECT_NEAR(place.x, DemoRing::kStartPosition[0] - DemoVehicleSpawner::kRowDistances[n], 0.01f) << n;
         EXPECT_GT(place.z + DemoRing::kCentreHalfSide, DemoRing::kRoadHalfWidth) << "beyond the road's edge " << n;
+    }
+}
+
+TEST(DemoVehiclesRun, TheParkedRowsPlacesStandClearOfTheLampPostsAndBins)
+{
+    // A car made at its place against a prop knocks it at once, before anyone comes near.
+    DemoCityData::Table city;
+    DemoGroundData::Table ground;
+    std::string error;
+    ASSERT_TRUE(DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, city, error)) << error;
+    ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
+    const std::vector<DemoCityData::Placement> props = DemoPropData::PropPlacements(city, ground);
+    ASSERT_FALSE(props.empty());
+    // The parked car faces west: its length lies along x. A prop's box stays this far off its body.
+    const DemoVehicleData::CarSize& car = DemoVehicleData::CarSizeOf(DemoVehicleData::kParkedCar);
+    constexpr float kClearance = 0.5f;
+    for (size_t n = 0; n < DemoVehicleSpawner::kRowCount; ++n)
+    {
+        const float x = DemoRing::kStartPosition[0] - DemoVehicleSpawner::kRowDistances[n];
+        const float z = DemoRing::kStartPosition[2] + DemoVehicleSpawner::kRowOffsetZ;
+        for (const DemoCityData::Placement& prop : props)
+        {
+            const bool inside = std::fabs(prop.m_x - x) < 0.5f * car.m_length + kClearance &&
+                                std::fabs(prop.m_z - z) < 0.5f * car.m_width + kClearance;
+            EXPECT_FALSE(inside) << "row place " << n << " at (" << x << ", " << z << ") against "
+                                 << city.m_models[prop.m_model].m_name << " at (" << prop.m_x << ", " << prop.m_z
+                                 << ")";
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/SteerOnKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/GameWorld.h"
@@ -242,21 +243,7 @@ public:
     }
 
 private:
-    /// Steers with the arrow keys towards (x, z) on the ground: left or right while the turn from the
-    /// car's heading to it is more than a few degrees, neither when it is ahead (or under the car).
-    void SteerAt(const VehicleBody& car, float x, float z)
-    {
-        Matrix44 matrix;
-        car.GetMatrix(matrix);
-        const Vector4& at = matrix.m_rows[3];
-        const Vector4& forward = matrix.m_rows[2];
-        const float dx = x - at.x;
-        const float dz = z - at.z;
-        const float turn = std::atan2(forward.z * dx - forward.x * dz, forward.x * dx + forward.z * dz);
-        const bool near = dx * dx + dz * dz < 1.0f;
-        HoldScriptedKey(DemoKeys::kRight, m_right, !near && turn > 0.05f);
-        HoldScriptedKey(DemoKeys::kLeft, m_left, !near && turn < -0.05f);
-    }
+    void SteerAt(const VehicleBody& car, float x, float z) { SteerOnKeysTowards(car, x, z, m_left, m_right); }
 
     void Finish()
     {

@@ -13,13 +13,19 @@
 #include "platform/null/NullHostProcess.h"
 #include "platform/null/NullWindowSystem.h"
 #include "game/flow/LowBatteryNotice.h"
+#include "game/standins/InGameServices.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PadPlayerConfig.h"
+#include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/SaveMenuWalk.h"
 #include "tools/content/DemoLevelData.h"
+#include "tools/content/DemoVehicleData.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "world/levels/LevelData.h"
+#include "world/levels/VehicleSelector.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +40,7 @@ namespace
 using FrontEndStep = SaveMenuWalk::Step;
 constexpr uint8_t kFrontEndSpace = 0x39;
 constexpr uint8_t kFrontEndRight = 0xCD;
+constexpr uint8_t kFrontEndLeft = 0xCB;
 const std::string kFrontEndSaveFolder = "/home/player/Documents/My Games/Tamsol Pelorand/";
 const std::string kFrontEndLegalFilm = SaveMenuWalk::FilmScreen("TERR:FMV\\LEGAL.XMV");
 const std::string kFrontEndLogoFilm = SaveMenuWalk::FilmScreen("FMV\\LOGO.XMV");
@@ -45,16 +52,27 @@ struct FrontEndSeen
     std::vector<int> m_rootStates;   ///< the root's current children, as they came
     std::vector<int> m_levelsPlayed; ///< the level of each stretch of play reached
     std::vector<bool> m_savedBeforePlay;
+    std::vector<uint32_t> m_carModelsPlayed; ///< the model of the player's car in each stretch of play
     int m_filmsAfterQuitQuestion = 0;
     bool m_quitQuestionAnswered = false;
     bool m_titleAfterQuit = false;
     bool m_quitPosted = false;
     bool m_inPlay = false;
     int m_ticks = 0;
-    std::map<std::string, int> m_firstTickOf;          ///< the tick each page was first shown at
-    std::vector<std::pair<std::string, int>> m_events; ///< "quit_to_win", "quit", "frontend" with their ticks
+    std::map<std::string, int> m_firstTickOf; ///< the tick each page was first shown at
+    /// "quit_to_win", "quit", "pm_yes", "frontend" with their ticks
+    std::vector<std::pair<std::string, int>> m_events;
 };
 FrontEndSeen s_frontEndSeen;
+
+/// The tick of the first such event, or -1.
+int EventTick(const char* name)
+{
+    for (const auto& [event, tick] : s_frontEndSeen.m_events)
+        if (event == name)
+            return tick;
+    return -1;
+}
 std::unique_ptr<SaveMenuWalk> s_frontEndWalk;
 MemoryHostFileSystem* s_frontEndFiles = nullptr;
 /// The walk's step whose key answers the pause menu's quit question.
@@ -80,7 +98,7 @@ public:
     void OnEvent(const char* name, const char* argument) override
     {
         (void)argument;
-        for (const char* watched : {"quit_to_win", "quit", "frontend"})
+        for (const char* watched : {"quit_to_win", "quit", "pm_yes", "frontend"})
             if (std::strcmp(name, watched) == 0)
                 s_frontEndSeen.m_events.emplace_back(name, s_frontEndSeen.m_ticks);
     }
@@ -107,6 +125,9 @@ public:
         if (inPlay && !s_frontEndSeen.m_inPlay)
         {
             s_frontEndSeen.m_levelsPlayed.push_back(LevelData::Get().GetCurrentIndex());
+            const VehicleBody* const car = PlayersCar();
+            const VehicleDefinition* const definition = car != nullptr ? car->GetDefinition() : nullptr;
+            s_frontEndSeen.m_carModelsPlayed.push_back(definition != nullptr ? definition->GetModelId() : 0u);
             std::vector<uint8_t> bytes;
             s_frontEndSeen.m_savedBeforePlay.push_back(
                 s_frontEndFiles != nullptr &&
@@ -157,19 +178,21 @@ void RunFrontEnd(PlatformParts parts, std::vector<FrontEndStep> steps,
 
 TEST(FrontEndRun, ByKeysTheFilmsTheNoticeANewGameWithASaveTheTitleAgainAndTheSaveLoaded)
 {
-    s_quitAnswerStep = 9;
+    s_quitAnswerStep = 10;
     RunFrontEnd(FrameClockedParts(1.0 / 120.0), {{kFrontEndLegalFilm.c_str(), kFrontEndSpace},
                                                  {kFrontEndLogoFilm.c_str(), kFrontEndSpace},
                                                  {"TitleSc", SaveMenuWalk::kDown},
                                                  {"TitleSc", SaveMenuWalk::kReturn},
                                                  {"NewGame", SaveMenuWalk::kReturn},
                                                  {"NameEntr", SaveMenuWalk::kReturn, "RUN2"},
+                                                 {"LSDok", SaveMenuWalk::kReturn},
                                                  {"", SaveMenuWalk::kEscape},
                                                  {"MAIN", SaveMenuWalk::kUp},
                                                  {"MAIN", SaveMenuWalk::kReturn},
                                                  {"PMQuest", SaveMenuWalk::kReturn},
                                                  {"TitleSc", SaveMenuWalk::kReturn},
-                                                 {"LSD2", SaveMenuWalk::kReturn}});
+                                                 {"LSD2", SaveMenuWalk::kReturn},
+                                                 {"LODyesno", SaveMenuWalk::kReturn}});
 
     const std::string pages = s_frontEndWalk->Pages();
     EXPECT_TRUE(s_frontEndWalk->Done()) << "stopped before step " << s_frontEndWalk->NextStep() << "; pages " << pages;
@@ -185,8 +208,56 @@ TEST(FrontEndRun, ByKeysTheFilmsTheNoticeANewGameWithASaveTheTitleAgainAndTheSav
         << "a new game, then the loaded save, in level 1";
     EXPECT_EQ(s_frontEndSeen.m_savedBeforePlay, (std::vector<bool>{true, true})) << "RUN2.QVRSave was written";
     EXPECT_TRUE(s_frontEndSeen.m_titleAfterQuit) << pages;
+    ASSERT_GE(EventTick("pm_yes"), 0) << pages;
+    EXPECT_EQ(EventTick("frontend") - EventTick("pm_yes"), 30) << "the pause menu's Quit leaves 30 ticks after yes";
     EXPECT_EQ(pages.find("Legal"), pages.rfind("Legal")) << "the second visit of the title shows no legal notice";
     EXPECT_EQ(s_frontEndSeen.m_filmsAfterQuitQuestion, 0) << "the way back to the title plays no film";
+    s_frontEndWalk.reset();
+}
+
+namespace
+{
+/// Whether the loading picture was still up over the developer menu's first settled page.
+bool s_loadingOverDeveloperMenu = true;
+
+/// What the title's hidden developer entry sends: the player cannot focus a hidden entry, so the
+/// run posts its event on the title.
+void LaunchDeveloperMenuOnTheTitle(size_t step)
+{
+    if (step == 2)
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Post("launch_dev_menu");
+    if (step == 3)
+        if (const LoadingScreen* loading = GetService<LoadingScreen>(EService_LoadingScreenState))
+            s_loadingOverDeveloperMenu = loading->IsShown();
+}
+} // namespace
+
+TEST(FrontEndRun, ByKeysTheDeveloperMenuStartsLevelOneWithTheChosenCar)
+{
+    s_quitAnswerStep = 100;
+    RunFrontEnd(FrameClockedParts(1.0 / 120.0),
+                {{kFrontEndLegalFilm.c_str(), kFrontEndSpace},
+                 {kFrontEndLogoFilm.c_str(), kFrontEndSpace},
+                 {"TitleSc", SaveMenuWalk::kUp},
+                 {"Dev", kFrontEndRight}, // level 0 -> 1
+                 {"Dev", SaveMenuWalk::kDown},
+                 {"Dev", SaveMenuWalk::kDown},
+                 {"Dev", kFrontEndLeft}, // "Default" -> the list's last vehicle
+                 {"Dev", SaveMenuWalk::kDown},
+                 {"Dev", SaveMenuWalk::kDown},
+                 {"Dev", SaveMenuWalk::kReturn}}, // "Enter game"
+                {}, {}, "6000", &LaunchDeveloperMenuOnTheTitle);
+    VehicleSelector::Reset();
+
+    EXPECT_TRUE(s_frontEndWalk->Done()) << "stopped before step " << s_frontEndWalk->NextStep() << "; pages "
+                                        << s_frontEndWalk->Pages();
+    EXPECT_TRUE(s_frontEndSeen.m_quitPosted);
+    EXPECT_FALSE(s_loadingOverDeveloperMenu) << "the loading picture goes once the menu opens";
+    EXPECT_EQ(s_frontEndSeen.m_levelsPlayed, (std::vector<int>{1}));
+    EXPECT_EQ(s_frontEndSeen.m_carModelsPlayed, (std::vector<uint32_t>{DemoVehicleData::kPoliceVan}))
+        << "the last place of the vehicle list is the police van's model id; the era's car is "
+        << DemoVehicleData::kPlayerCarThen;
     s_frontEndWalk.reset();
 }
 
@@ -267,14 +338,6 @@ int FirstTick(const std::string& page)
 {
     const auto found = s_frontEndSeen.m_firstTickOf.find(page);
     return found != s_frontEndSeen.m_firstTickOf.end() ? found->second : -1;
-}
-
-int EventTick(const char* name)
-{
-    for (const auto& [event, tick] : s_frontEndSeen.m_events)
-        if (event == name)
-            return tick;
-    return -1;
 }
 
 size_t Count(const std::string& text, const std::string& part)

@@ -242,8 +242,9 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     DemoCityData::Table city;
     std::string error;
     ASSERT_TRUE(DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, city, error)) << error;
-    EXPECT_NE(std::find(s_seen.m_setsInPlay.begin(), s_seen.m_setsInPlay.end(), city.RegionSetId(7)),
-              s_seen.m_setsInPlay.end());
+    EXPECT_NE(
+        std::find(s_seen.m_setsInPlay.begin(), s_seen.m_setsInPlay.end(), DemoCityData::Table::RegionSetId(7, 3)),
+        s_seen.m_setsInPlay.end());
     // The trapped sky, the level's sky, the era's litter, the two particle effect entries, the
     // effects' models, the map, the era's HUD pictures.
     const std::vector<uint32_t> states(8, LevelLoader::ERequestState_Loaded);

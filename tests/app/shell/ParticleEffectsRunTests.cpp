@@ -1,6 +1,7 @@
 // The demo game run with the player's car driven away from the start by the arrow keys: the level's
-// particle effect file is loaded into the library, the two looping effects placed near the start
-// (smoke from a tower's roof, a fountain on the plaza) run while the camera is near them and stop
+// particle effect file is loaded into the library, the three looping effects placed near the start
+// (smoke from a tower's roof, a fountain on the plaza, a wisp on a lamp post's head) run while the
+// camera is near them and stop
 // once the car has driven 300 m away; there a handbrake turn (space and the right arrow) leaves tyre
 // smoke particles alive behind the sliding rear wheels. The roof smoke is heard where it rises, as
 // loud as it smokes, and falls silent once it no longer smokes.
@@ -246,7 +247,7 @@ TEST(ParticleEffectsRun, ThePlacedEffectsRunNearTheStartAndStopOnceTheCarHasDriv
     ASSERT_TRUE(s_particleRun.m_done) << "driven " << s_particleRun.m_distance << " m in " << s_particleRun.m_steps
                                       << " steps";
     EXPECT_EQ(s_particleRun.m_definitions, 9u) << "every definition of data-src/sfx/particleeffects.txt";
-    EXPECT_EQ(s_particleRun.m_runningAtStart, 2) << "the roof smoke and the fountain";
+    EXPECT_EQ(s_particleRun.m_runningAtStart, 3) << "the roof smoke, the fountain and the lamp post's wisp";
     EXPECT_EQ(s_particleRun.m_placedAway, 0u);
     EXPECT_EQ(s_particleRun.m_runningAway, 0);
     ASSERT_FALSE(s_particleRun.m_managerMissing) << "the effects manager";

@@ -211,9 +211,8 @@ TEST(PlayerDrivingRun, TheArrowKeysDriveTurnAndStopThePlayersCar)
     s_driving = DrivingSeen{};
     s_drivingRecorder = ControlRecorder{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kDrivingSecondsPerFrame), "2400", [] {
-        RegisterService(&CreateOnHeap<DrivingScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(kDrivingSecondsPerFrame), "2400",
+                        [] { RegisterService(&CreateOnHeap<DrivingScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
 
     ASSERT_EQ(s_driving.m_phase, EDrivingPhase_Done) << "the script ran to its end";

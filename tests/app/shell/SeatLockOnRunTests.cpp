@@ -1,5 +1,5 @@
 // The demo game run of the player locking on from the driver's seat, on the keys and the mouse:
-// with the moving traffic stopped and the parked cars left at the kerb, the up arrow rolls the
+// with the moving traffic stopped, the people gone and the parked cars left at the kerb, the up arrow rolls the
 // player's car along the road until a parked car stands ahead within reach, the down arrow stops
 // it, and the right button (the seat's lock-on) draws the weapon, which comes out aimed at a parked
 // car; pressed again it locks on afresh and the player's head turns to the target.
@@ -15,6 +15,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicle_use/weapons/TargetRef.h"
@@ -136,9 +137,15 @@ public:
         case SeatLockSeen::EPhase_Settle:
             if (steps >= kLockSettleSteps)
             {
-                // Parked cars only: nothing drives along the roads.
+                // Parked cars only: nothing drives along the roads and nobody walks the pavements
+                // (a person nearer than the parked car would take the aim, as it should).
                 if (GameWorld* world = GameWorld::Get())
+                {
                     world->SetPopulationDensity(0, 0.0f);
+                    world->SetPopulationDensity(2, 0.0f);
+                }
+                if (auto* pedestrians = GetService<PedestrianManager>(EWorldService_PedestrianManager))
+                    pedestrians->ReleaseAll();
                 Enter(SeatLockSeen::EPhase_Roll, steps);
             }
             break;

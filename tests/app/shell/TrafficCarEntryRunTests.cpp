@@ -181,7 +181,7 @@ public:
         case TrafficEntrySeen::EPhase_ToDoor:
         {
             const bool near = std::hypot(at.x - Door().x, at.z - Door().z) < 1.2f;
-            WalkTowardOnKeys(run.m_walkKeys, at, Door(), !near);
+            WalkTowardOnKeys(run.m_walkKeys, at, WayToDoor(at), !near);
             m_stillSteps = near ? m_stillSteps + 1 : 0;
             if (m_stillSteps >= 30)
                 Enter(TrafficEntrySeen::EPhase_GetIn, steps);
@@ -189,8 +189,7 @@ public:
         }
         case TrafficEntrySeen::EPhase_GetIn:
             HoldScriptedKey(DemoKeys::kF, run.m_f, in < kEntryTap);
-            if (in >= kEntryTap && player->GetState() == ECharacterState_Seated &&
-                player->GetCurrentVehicle() == m_car)
+            if (in >= kEntryTap && player->GetState() == ECharacterState_Seated && player->GetCurrentVehicle() == m_car)
             {
                 run.m_seatedInIt = true;
                 const TrafficAgent* const agent = AgentOf(m_car);
@@ -223,6 +222,23 @@ private:
         Matrix44 matrix;
         m_car->GetMatrix(matrix);
         return matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(m_car->GetWidth() * 0.5f));
+    }
+    /// Where to walk next on the way to the door without walking into the car: the door from its
+    /// side of the car, else out past the car's nearer end, then round onto the door's side.
+    Vector4 WayToDoor(const Vector4& at) const
+    {
+        Matrix44 matrix;
+        m_car->GetMatrix(matrix);
+        const Vector4 offset = at.Subtract(matrix.m_rows[3]);
+        const float along = offset.x * matrix.m_rows[2].x + offset.z * matrix.m_rows[2].z;
+        const float side = offset.x * matrix.m_rows[0].x + offset.z * matrix.m_rows[0].z;
+        const float halfWidth = m_car->GetWidth() * 0.5f;
+        const float halfLength = m_car->GetLength() * 0.5f;
+        if (side > halfWidth + 0.6f)
+            return Door();
+        const float end = along < 0.0f ? -(halfLength + 1.5f) : halfLength + 1.5f;
+        const float sideGoal = std::fabs(along) > halfLength + 0.6f ? halfWidth + 1.5f : side;
+        return matrix.m_rows[3].Add3(matrix.m_rows[2].Scale3(end)).Add3(matrix.m_rows[0].Scale3(sideGoal));
     }
     static void Enter(TrafficEntrySeen::EPhase phase, int32_t steps)
     {

@@ -1,5 +1,5 @@
 // The demo game run with the player's car driven by a script at the player's keys among the ambient
-// traffic: seventy seconds west from the start, through the crossing and round the south-west corner into
+// traffic: eighty seconds west from the start, through the crossing and round the south-west corner into
 // the west side, keeping its distance to the cars ahead in its lane. Cars near the player and the
 // camera turn into real vehicles with a driver at the wheel, and back into virtual cars without a
 // jump once nothing holds them. A second drive aims the car with the keys at the traffic car ahead
@@ -30,9 +30,12 @@ namespace
 {
 constexpr double kTrafficDriveSecondsPerFrame = 1.0 / 15.0;
 constexpr const char* kTrafficDriveFrameLimit = "7000";
-/// Seventy seconds of world steps: the street is full from the first second, and the cars waiting
-/// at the crossing's signal hold the player up.
-constexpr int kTrafficDriveSteps = 8400;
+/// Eighty seconds of world steps: the street is full from the first second, the cars waiting at the
+/// crossing's signal hold the player up, and so do the cars ahead in its lane: those far from the
+/// player are updated seldom and aim at that share of their limit, so a slow queue forms ahead of
+/// it on the west straight (with one start's traffic seventy seconds took the car only into the
+/// corner).
+constexpr int kTrafficDriveSteps = 9600;
 /// The speed band the up arrow keeps on the straight, and round the corner, metres a second.
 constexpr float kTrafficDriveSlowest = 14.0f;
 constexpr float kTrafficDriveFastest = 16.0f;
@@ -316,7 +319,7 @@ private:
 };
 } // namespace
 
-TEST(TrafficDriveRun, SeventySecondsWestThroughTheCrossingAmongLiveAndVirtualTraffic)
+TEST(TrafficDriveRun, EightySecondsWestThroughTheCrossingAmongLiveAndVirtualTraffic)
 {
     RingSize ring;
     std::string error;

@@ -137,7 +137,7 @@ TEST(EffectOverlaysThroughGl, TheSignalsLitLampShowsTheColourOfItsState)
 
 namespace
 {
-/// The parked row's nearest car: on the inner kerb 25 m west of the start and 8 m north of it,
+/// The parked row's nearest car: on the inner kerb 21 m west of the start and 8 m north of it,
 /// facing west along the street.
 Vector4 ParkedRowCar()
 {

@@ -1,7 +1,7 @@
 // The game through the real renderer, its camera standing south of the tower near the start and
 // looking up at its roof: the roof smoke the level's particle effect file places there is drawn
-// with the effects' smoke picture, grey over the sky above the roof, and the sky there has no such
-// grey in a run whose particle effect file is gone.
+// with the effects' smoke picture and greys the sky above the roof against the same run whose
+// particle effect file is gone, whose sky there shows no smoke grey.
 #include "tests/support/app/DemoPictureRun.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +65,24 @@ bool IsSmokeGrey(const uint8_t* rgba)
     return std::abs(r - g) <= 10 && std::abs(g - b) <= 14 && r >= 50 && r <= 200;
 }
 
-/// How many pixels of the column of air 1 to 5 m above the roof are the smoke's grey, of how many.
+/// The blue of the sky over red: smoke drawn over the sky, even thin, takes most of it away.
+int32_t BlueOverRed(const uint8_t* rgba)
+{
+    return static_cast<int32_t>(rgba[2]) - static_cast<int32_t>(rgba[0]);
+}
+
+/// The column of air 1 to 5 m above the roof: how many of its pixels show sky in the run without
+/// smoke (the tower's front wall hides its lowest part), how many of those the smoke run shows
+/// greyed (their blue over red at least 40 steps less), and how many the run without smoke shows
+/// already smoke-grey.
 struct SmokeCount
 {
-    int32_t m_grey = 0;
-    int32_t m_area = 0;
+    int32_t m_sky = 0;
+    int32_t m_greyed = 0;
+    int32_t m_greyWithout = 0;
 };
 
-SmokeCount CountSmokeAboveRoof(const GamePicture& picture)
+SmokeCount CountSmokeAboveRoof(const GamePicture& smoke, const GamePicture& clear)
 {
     SmokeCount count;
     const Matrix44 frame = SmokeCameraFrame();
@@ -80,14 +90,18 @@ SmokeCount CountSmokeAboveRoof(const GamePicture& picture)
     int32_t bottom = 0;
     int32_t right = 0;
     int32_t top = 0;
-    if (!picture.ToPixel(frame, {kRoofSmoke.x - 1.5f, kRoofSmoke.y + 1.0f, kRoofSmoke.z, 1.0f}, left, bottom) ||
-        !picture.ToPixel(frame, {kRoofSmoke.x + 1.5f, kRoofSmoke.y + 5.0f, kRoofSmoke.z, 1.0f}, right, top))
+    if (!smoke.ToPixel(frame, {kRoofSmoke.x - 1.5f, kRoofSmoke.y + 1.0f, kRoofSmoke.z, 1.0f}, left, bottom) ||
+        !smoke.ToPixel(frame, {kRoofSmoke.x + 1.5f, kRoofSmoke.y + 5.0f, kRoofSmoke.z, 1.0f}, right, top))
         return count;
     for (int32_t row = top; row <= bottom; ++row)
         for (int32_t column = left; column <= right; ++column)
         {
-            ++count.m_area;
-            count.m_grey += IsSmokeGrey(picture.At(column, row)) ? 1 : 0;
+            const uint8_t* without = clear.At(column, row);
+            if (BlueOverRed(without) <= 30)
+                continue;
+            ++count.m_sky;
+            count.m_greyed += BlueOverRed(without) - BlueOverRed(smoke.At(column, row)) >= 40 ? 1 : 0;
+            count.m_greyWithout += IsSmokeGrey(without) ? 1 : 0;
         }
     return count;
 }
@@ -104,16 +118,16 @@ TEST(ParticleSmokeThroughGl, GreySmokeRisesAboveTheTowerRoofOnlyWhenTheParticleF
     if (HasFatalFailure())
         return;
 
-    const SmokeCount withSmoke = CountSmokeAboveRoof(smoke);
-    const SmokeCount without = CountSmokeAboveRoof(clear);
-    ASSERT_GT(withSmoke.m_area, 100) << "the column above the roof is out of the picture";
+    const SmokeCount count = CountSmokeAboveRoof(smoke, clear);
+    ASSERT_GT(count.m_sky, 100) << "the sky above the roof is out of the picture";
     int32_t column = 0;
     int32_t row = 0;
     ASSERT_TRUE(
         smoke.ToPixel(SmokeCameraFrame(), {kRoofSmoke.x, kRoofSmoke.y + 3.0f, kRoofSmoke.z, 1.0f}, column, row));
-    EXPECT_GT(withSmoke.m_grey * 5, withSmoke.m_area)
-        << "too little smoke above the roof: " << withSmoke.m_grey << " of " << withSmoke.m_area << "; "
-        << smoke.Describe(column, row);
-    EXPECT_LT(without.m_grey * 50, without.m_area) << "smoke-grey sky without the particle file: " << without.m_grey
-                                                   << " of " << without.m_area << "; " << clear.Describe(column, row);
+    EXPECT_GT(count.m_greyed * 5, count.m_sky)
+        << "too little smoke above the roof: " << count.m_greyed << " of " << count.m_sky << " sky pixels greyed; "
+        << smoke.Describe(column, row) << " against " << clear.Describe(column, row);
+    EXPECT_LT(count.m_greyWithout * 50, count.m_sky)
+        << "smoke-grey sky without the particle file: " << count.m_greyWithout << " of " << count.m_sky << "; "
+        << clear.Describe(column, row);
 }

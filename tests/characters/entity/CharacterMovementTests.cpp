@@ -9,6 +9,8 @@
 #include "tests/physics/queries/RayQueryTestScene.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "vehicles/bodies/VehicleEntityOwner.h"
+#include "world/WorldServiceIds.h"
+#include "world/static/WorldProps.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,14 @@ public:
     float GetLength() const override { return 4.0f; }
     ContactListener* GetContactListener() override { return nullptr; }
     VehicleBody* GetVehicleBody() const override { return const_cast<LowBox*>(this); }
+};
+
+/// The props service with one prop in use: the record the box body's owner names.
+class OnePropInUse final : public WorldProps
+{
+public:
+    const void* GetPropSlot(int32_t index) const override { return index == 0 ? &m_prop : nullptr; }
+    Prop m_prop;
 };
 } // namespace
 
@@ -189,4 +199,54 @@ TEST_F(CharacterWorldTest, APlayerWedgedAgainstABoxItStandsOverIsLiftedOntoIt)
     EXPECT_EQ(at.x, 0.0f) << "the step is refused";
     EXPECT_NEAR(at.y, 0.3f, 1e-6f) << "and the player rises onto the box";
     body->SetOwner(nullptr);
+}
+
+TEST_F(CharacterWorldTest, APlayerWedgedAgainstAPropsBoxItStandsOverIsLiftedOntoItAndOnlyThen)
+{
+    RayTestGround::Install(*m_physics.Get(), 0.0f);
+    RayTestShapes crate;
+    crate.MakeBox({2.0f, 0.075f, 2.0f, 0.0f}, 3);
+    PhysicsBody* const body = AddRayTestBody(*m_physics.Get(), crate.m_set, {0.0f, 0.525f, 0.0f, 0.0f});
+    ASSERT_NE(body, nullptr);
+    RefreshBroadphaseEndpoints(*m_physics.Get());
+    body->SetMass(80.0f);
+    OnePropInUse props;
+    ServiceTable[EWorldService_WorldProps] = static_cast<WorldProps*>(&props);
+    struct Case
+    {
+        const char* m_name;
+        intptr_t m_owner;
+        Vector4 m_from;
+        Vector4 m_to;
+        float m_rise;
+    };
+    const Case cases[] = {
+        {"a prop's box the player stands over",
+         reinterpret_cast<intptr_t>(&props.m_prop),
+         {0.0f, 0.0f, 0.0f, 1.0f},
+         {0.1f, 0.0f, 0.0f, 1.0f},
+         0.3f},
+        {"a body that is no prop's",
+         reinterpret_cast<intptr_t>(&props),
+         {0.0f, 0.0f, 0.0f, 1.0f},
+         {0.1f, 0.0f, 0.0f, 1.0f},
+         0.0f},
+        {"a prop's box beside the player",
+         reinterpret_cast<intptr_t>(&props.m_prop),
+         {2.2f, 0.0f, 0.0f, 1.0f},
+         {2.1f, 0.0f, 0.0f, 1.0f},
+         0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        body->SetOwnerKind(c.m_owner);
+        Character* const player = OnFoot(0, c.m_from, 1.0f, kPlayerType);
+        player->GetBody().m_previousMatrix.m_rows[3] = c.m_from;
+        player->GetBody().m_worldMatrix.m_rows[3] = c.m_to;
+        player->SettlePlayer();
+        EXPECT_NEAR(player->GetBody().m_worldMatrix.m_rows[3].y, c.m_rise, 1e-6f) << c.m_name;
+        m_manager->RemoveCharacter(player);
+    }
+    body->SetOwnerKind(0);
+    ServiceTable[EWorldService_WorldProps] = nullptr;
 }

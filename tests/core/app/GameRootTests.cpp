@@ -57,6 +57,16 @@ public:
     bool m_released = false;
 };
 
+/// A root state that notes, at each game tick, whether the game root calls it the frame's first.
+class FrameTickState final : public RootLoggingState
+{
+public:
+    FrameTickState() : RootLoggingState("frame") {}
+    void Update() override { s_firsts.push_back(s_root != nullptr && s_root->IsFirstTickOfFrame()); }
+    static inline const GameRoot* s_root = nullptr;
+    static inline std::vector<bool> s_firsts;
+};
+
 /// A child that queues a held job when it is entered.
 class QueuingState final : public RootLoggingState
 {
@@ -97,7 +107,7 @@ protected:
     /// Ticks the main ticker by the given seconds of counter time.
     void Run(float seconds) { m_ticker.Tick(PerfTimer::SecondsToTicks(seconds)); }
 
-    ManualClockScope m_clock;   // 10 MHz
+    ManualClockScope m_clock; // 10 MHz
     ServiceRegistryScope m_registry;
     Ticker m_ticker;
     JobQueue m_jobs;
@@ -157,4 +167,25 @@ TEST_F(GameRootTest, StopExitsTheRootStateDestroysItAndStopsTheTicks)
     EXPECT_EQ(s_rootLog, (std::vector<std::string>{"exit root"}));
     EXPECT_EQ(GetService<GameState>(EService_RootGameState), nullptr);
     EXPECT_TRUE(m_ticker.IsEmpty());
+}
+
+TEST_F(GameRootTest, TellsTheFirstGameTickOfEachFrameFromTheOthers)
+{
+    RegisterService(&CreateOnHeap<FrameTickState, GameState>, EService_RootGameState);
+    GameRoot root;
+    FrameTickState::s_root = &root;
+    FrameTickState::s_firsts.clear();
+    root.Start();
+    EXPECT_TRUE(root.IsFirstTickOfFrame()) << "before any tick";
+
+    // Frames of a 30th of a second: four game ticks each, the first of them the frame's first.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Run(1.0f / 30.0f);
+        EXPECT_FALSE(root.IsFirstTickOfFrame()) << "with the ticks of frame " << frame << " done";
+    }
+    root.Stop();
+    FrameTickState::s_root = nullptr;
+    const std::vector<bool> expected{true, false, false, false, true, false, false, false, true, false, false, false};
+    EXPECT_EQ(FrameTickState::s_firsts, expected);
 }

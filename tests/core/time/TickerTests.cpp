@@ -98,12 +98,12 @@ protected:
 
 struct FiringCase
 {
-    int64_t frequency;        ///< counter counts per second
-    float rate;               ///< Hz
-    float seconds;            ///< time given to one Tick
-    int64_t period;           ///< expected ticks per period
-    int fires;                ///< expected firings in that Tick
-    int64_t countdownAfter;   ///< expected ticks left afterwards
+    int64_t frequency;      ///< counter counts per second
+    float rate;             ///< Hz
+    float seconds;          ///< time given to one Tick
+    int64_t period;         ///< expected ticks per period
+    int fires;              ///< expected firings in that Tick
+    int64_t countdownAfter; ///< expected ticks left afterwards
 };
 
 class TickerFiring : public TickerTest, public testing::WithParamInterface<FiringCase>
@@ -166,9 +166,9 @@ TEST_F(TickerTest, TimeSpreadOverManyTicksFiresAsInOne)
 struct OrderCase
 {
     const char* name;
-    std::vector<std::pair<char, float>> entries;   ///< name and rate, in the order added
+    std::vector<std::pair<char, float>> entries; ///< name and rate, in the order added
     float seconds;
-    const char* firings;                           ///< expected log
+    const char* firings; ///< expected log
 };
 
 class TickerOrder : public TickerTest, public testing::WithParamInterface<OrderCase>
@@ -398,7 +398,9 @@ TEST_P(TickerChangedInAdvance, WalkGoesOnAndNothingTakenOutFires)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TickerChangedInAdvance, testing::ValuesIn(kAdvanceChanges),
-                         [](const testing::TestParamInfo<AdvanceChangeCase>& entry) { return std::string(entry.param.name); });
+                         [](const testing::TestParamInfo<AdvanceChangeCase>& entry) {
+                             return std::string(entry.param.name);
+                         });
 
 TEST_F(TickerTest, EntryAddedInFireRunsFromThatMoment)
 {
@@ -484,4 +486,20 @@ TEST_F(TickerTest, IsMadeAsService14AndAsObjectType7)
     DeleteObject(service);
     EXPECT_FALSE(entry.IsInTicker());
 }
-}  // namespace
+} // namespace
+
+TEST_F(TickerTest, CountsEveryCallOfTickWhetherOrNotAnythingFires)
+{
+    RecordingEntry& entry = Make('e');
+    m_ticker.AddEntry(entry, 100.0f);
+    const int64_t period = entry.GetPeriod();
+    const uint32_t callsBefore = m_ticker.GetTickCalls();
+
+    m_ticker.Tick(period - 1);
+    EXPECT_EQ(m_log, "") << "not yet due";
+    m_ticker.Tick(1);
+    EXPECT_EQ(m_log, "e");
+    m_ticker.Tick(2 * period);
+    EXPECT_EQ(m_log, "eee") << "two firings in one call";
+    EXPECT_EQ(m_ticker.GetTickCalls(), callsBefore + 3);
+}

@@ -2,6 +2,8 @@
 // stays within 0 and 205, and entering the game starts the selected level with the chosen car.
 #include "core/files/MemoryConfigFiles.h"
 #include "game/flow/DevMenuState.h"
+#include "game/standins/InGameServices.h"
+#include "sound/SoundSystem.h"
 #include "tests/game/GameFlowFixture.h"
 #include "world/levels/VehicleNameTable.h"
 #include "world/levels/VehicleSelector.h"
@@ -99,6 +101,23 @@ TEST_F(DevMenuStateTest, EnterGameStartsTheSelectedLevelThroughTheFontReloadWith
     EXPECT_EQ(LevelList::GetCurrentIndex(), 1);
     EXPECT_EQ(GetLevelSwitchTarget(), kProfileLevel) << "the font reload starts the profile's level";
     EXPECT_EQ(VehicleSelector::GetSelectedModel(), 1) << "the choice outlives the menu";
+}
+
+TEST_F(DevMenuStateTest, EnteringShowsTheLoadingPictureAndTheFilmGroupAtFullVolume)
+{
+    m_parent.Exit();
+    SoundSystem sound;                                          // device-less
+    sound.SetGroupVolume(DevMenuState::kFilmSoundGroup, 0.25f); // a film faded it
+    LoadingScreen loading;
+    SetService<SoundSystem>(EService_SoundSystem, &sound);
+    SetService<LoadingScreen>(EService_LoadingScreenState, &loading);
+    m_parent.Enter();
+    EXPECT_FLOAT_EQ(sound.GetGroupVolume(DevMenuState::kFilmSoundGroup), 1.0f);
+    EXPECT_TRUE(loading.IsShown()) << "until the menu has loaded and opens";
+    m_parent.Exit();
+    SetService<LoadingScreen>(EService_LoadingScreenState, nullptr);
+    SetService<SoundSystem>(EService_SoundSystem, nullptr);
+    m_parent.Enter(); // as the fixture leaves it
 }
 
 TEST_F(DevMenuStateTest, QuitGoesBackToTheMainMenu)

@@ -155,11 +155,34 @@ TEST_F(FmvPlaybackStateTest, NamesChooseTheFilmItsSubtitlesAndItsFlags)
         EXPECT_EQ(m_state->GetHoldLastFrame(), play.m_hold);
         EXPECT_EQ(m_state->GetSubtitleFlag(), play.m_subtitleFlag);
     }
-    // The texts of "X.SBN" come from "LANG:X.TXT".
-    m_films.Video().AddFilm("X.XMV", NullFilm{});
-    Launch("X.XMV");
-    ASSERT_NE(m_state->GetMovie(), nullptr);
-    EXPECT_EQ(m_state->GetMovie()->GetTextName(), "LANG:X.TXT");
+}
+
+TEST_F(FmvPlaybackStateTest, TheSubtitlesTextsAreTheLocalesOfTheSubtitleNameWithoutItsOwnPrefix)
+{
+    // Only a film with a subtitle file has subtitles; the file's bytes do not matter here.
+    const struct
+    {
+        const char* m_film;
+        const char* m_subtitleFile; ///< below the game folder, or null for none
+        const char* m_texts;
+    } cases[] = {
+        {"X.XMV", "X.SBN", "LANG:X.TXT"},
+        {"TERR:FMV\\LEGAL.XMV", "TERRITORY/AMERICAS/FMV/LEGAL.SBN", "LANG:FMV\\LEGAL.TXT"},
+        {"FMV\\PLAIN.XMV", nullptr, ""},
+    };
+    for (const auto& film : cases)
+    {
+        SCOPED_TRACE(film.m_film);
+        const std::string path = film.m_film;
+        m_films.Video().AddFilm(path.substr(path.find_last_of(":\\") + 1), NullFilm{}); // the host path's end
+        if (film.m_subtitleFile != nullptr)
+            m_films.Files().Put(film.m_subtitleFile, std::string("SBN"));
+        Launch(film.m_film);
+        ASSERT_NE(m_state->GetMovie(), nullptr);
+        EXPECT_EQ(m_state->GetMovie()->GetTextName(), film.m_texts);
+        m_root.SwitchTo(EService_GameFlowProxyState);
+        ASSERT_TRUE(m_root.ApplyPendingSwitch());
+    }
 }
 
 TEST_F(FmvPlaybackStateTest, AMissingFilmEndsAtTheNextUpdateAndTheRootGoesBack)

@@ -37,9 +37,13 @@ TEST_F(ProfileScreenTest, ANamedSaveIsListedWithItsDescriptionAndLoadsBackTheSam
     Type(save, "RUN1\n");
     EXPECT_EQ(save.GetSaveName(), u"RUN1");
     EXPECT_STREQ(PageName(save), "LSDing");
-    const int ticks = RunToStep(save, 21);
+    const int ticks = RunToStep(save, 16);
     EXPECT_GE(ticks, ProfileLoadSaveScreen::kSuccessTicks - 2) << "the working page stays a second";
     EXPECT_STREQ(PageName(save), "LSDok");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(Tick(save)) << "the new save's page waits for Continue";
+    m_events.Post("mu_continue");
+    EXPECT_FALSE(Tick(save));
     save.Close();
     EXPECT_TRUE(m_autosave.HasCurrentSave());
     EXPECT_EQ(m_autosave.GetCurrentSaveName(), u"RUN1");
@@ -55,8 +59,13 @@ TEST_F(ProfileScreenTest, ANamedSaveIsListedWithItsDescriptionAndLoadsBackTheSam
     EXPECT_EQ(QueryText("mutxt_filedesc 1"), u"1976 0.0% 1 1 4321") << "the values without the text table";
     EXPECT_EQ(QueryState("mustat_file 2"), 2) << "load mode offers no empty line";
     m_events.Post("mu_file 1");
+    EXPECT_STREQ(PageName(load), "LODyesno") << "a load asks first";
+    m_events.Post("mu_no");
+    EXPECT_STREQ(PageName(load), "LSD2") << "No goes back to the list";
+    m_events.Post("mu_file 1");
+    m_events.Post("mu_yes");
     EXPECT_STREQ(PageName(load), "LSDing");
-    ASSERT_LT(RunToStep(load, 21), 400);
+    ASSERT_LT(RunToStep(load, 21), 400) << "a load goes straight on";
     EXPECT_STREQ(PageName(load), "LSDok");
     load.Close();
     EXPECT_EQ(LiveBlocks(), saved);
@@ -106,6 +115,7 @@ TEST_P(ProfileScreenLoadTest, TheLoadShowsItsPageAndKeepsOrRevertsTheProfile)
     m_profile.SetMoney(6); // a change the profile has not committed
     c.m_damage(m_files, HostPath("Old"));
     m_events.Post("mu_file 1");
+    m_events.Post("mu_yes");
     (void)RunToStep(screen, 21, 300);
     EXPECT_STREQ(PageName(screen), c.m_page);
     EXPECT_EQ(m_profile.GetMoney(), c.m_loaded ? 999 : 5) << "a refused load reverts to the committed blocks";

@@ -1,10 +1,14 @@
 // The mission actor look-ups: slot by slot and in list order the first match wins; inactive
 // missions and null entries are skipped; a vehicle instance without its vehicle is never found.
 #include "game/session/MissionActorLookups.h"
+#include "missions/files/MissionInstance.h"
+#include "world/EntityInstance.h"
+#include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -14,7 +18,7 @@ VehicleBody* Vehicle(uintptr_t n)
     return reinterpret_cast<VehicleBody*>(n * 16);
 }
 
-class FakeInstance final : public MissionPlacedInstance
+class FakeInstance final : public EntityInstance, public MissionVehicleEntityQuery
 {
 public:
     FakeInstance(uint32_t type, uint32_t first, uint32_t second, VehicleBody* vehicle = nullptr,
@@ -28,7 +32,7 @@ public:
         first = m_first;
         second = m_second;
     }
-    VehicleBody* GetVehicle() const override { return m_vehicle; }
+    void* QueryInterface(int32_t kind) override { return kind == EInterfaceKind_WorldObject ? m_vehicle : nullptr; }
     bool VehicleStandsFor(const void* entity) const override { return entity == m_entity; }
 
 private:
@@ -37,21 +41,29 @@ private:
     const void* m_entity;
 };
 
-class FakeMissions final : public MissionInstanceSource
+/// The mission system's slots: each a mission whose actor list holds the entries, active or not.
+class FakeMissions final : public MissionSystem
 {
 public:
-    int32_t GetMissionCount() const override { return int32_t(m_slots.size()); }
-    std::span<MissionPlacedInstance* const> GetPlacedInstances(int32_t slot) const override
+    int32_t GetMissionCount() const override { return int32_t(m_missions.size()); }
+    MissionInstance* GetActiveMission(int32_t slot) const override
     {
-        if (!m_active[size_t(slot)])
-            return {};
-        return m_slots[size_t(slot)];
+        return m_active[size_t(slot)] ? m_missions[size_t(slot)].get() : nullptr;
     }
-    std::vector<std::vector<MissionPlacedInstance*>> m_slots;
+    void SetSlots(const std::vector<std::vector<EntityInstance*>>& slots)
+    {
+        for (const std::vector<EntityInstance*>& entries : slots)
+        {
+            m_missions.push_back(std::make_unique<MissionInstance>());
+            for (EntityInstance* entry : entries)
+                m_missions.back()->Actors().AddInstance(entry);
+        }
+    }
+    std::vector<std::unique_ptr<MissionInstance>> m_missions;
     std::vector<bool> m_active;
 };
 
-constexpr uint32_t kVehicleType = MissionPlacedInstance::kVehicleTypeId;
+constexpr uint32_t kVehicleType = EEntityTypeId_Vehicle;
 constexpr uint32_t kCharacterType = 114;
 const int kEntityA = 0;
 const int kEntityB = 0;
@@ -65,12 +77,11 @@ TEST(MissionActorLookupTest, WithNoMissionAllThreeAnswerNull)
 
     FakeInstance car(kVehicleType, 1, 2, Vehicle(1), &kEntityA);
     FakeMissions missions;
-    missions.m_slots = {{&car}};
+    missions.SetSlots({{&car}});
     missions.m_active = {false};
     EXPECT_EQ(FindInstanceByUserWords(&missions, 1, 2).m_found, nullptr) << "an inactive mission is skipped";
     EXPECT_EQ(FindVehicleInstanceByVehicle(&missions, Vehicle(1)).m_found, nullptr);
     EXPECT_EQ(FindVehicleInstanceByEntity(&missions, &kEntityA).m_found, nullptr);
-    EXPECT_EQ(MissionInstanceSource::Get(), nullptr) << "no mission system is installed yet";
 }
 
 TEST(MissionActorLookupTest, TheLowerSlotAndThenTheEarlierEntryWinOnDuplicates)
@@ -80,7 +91,7 @@ TEST(MissionActorLookupTest, TheLowerSlotAndThenTheEarlierEntryWinOnDuplicates)
     FakeInstance slot2(kVehicleType, 7, 8, Vehicle(3), &kEntityA);
     FakeInstance other(kCharacterType, 7, 9);
     FakeMissions missions;
-    missions.m_slots = {{&other}, {nullptr, &slot1First, &slot1Second}, {&slot2}};
+    missions.SetSlots({{&other}, {nullptr, &slot1First, &slot1Second}, {&slot2}});
     missions.m_active = {true, true, true};
 
     EXPECT_EQ(FindInstanceByUserWords(&missions, 7, 8).m_found, &slot1First);
@@ -100,7 +111,7 @@ TEST(MissionActorLookupTest, AVehicleInstanceWithoutItsVehicleIsNeverFound)
     FakeInstance unmade(kVehicleType, 1, 1, nullptr, &kEntityA);
     FakeInstance notAVehicle(kCharacterType, 2, 2, Vehicle(5), &kEntityA);
     FakeMissions missions;
-    missions.m_slots = {{&unmade, &notAVehicle}};
+    missions.SetSlots({{&unmade, &notAVehicle}});
     missions.m_active = {true};
 
     EXPECT_EQ(FindVehicleInstanceByVehicle(&missions, nullptr).m_found, nullptr);

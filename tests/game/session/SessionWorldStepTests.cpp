@@ -1,5 +1,7 @@
 // The session's world step on the real game world: the interpolation fraction, a frozen world,
 // missing streamed data and the game speed, driven by the session ticker's advances.
+#include "core/app/GameRoot.h"
+#include "core/time/Ticker.h"
 #include "tests/game/session/SessionFixture.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +103,41 @@ TEST_F(SessionWorldStepTest, ExitPutsBothFactorsBackAndTakesTheStepOut)
     Advance(10 * StepTicks());
     EXPECT_EQ(m_session->GetWorldSteps(), 0);
     m_session->Enter();
+}
+
+TEST_F(SessionWorldStepTest, PlayEnteredLateInAFrameStepsAsFromTheNextFramesFirstGameTick)
+{
+    // A fresh session whose play is entered on the second game tick of a frame, as when the
+    // level's loading ends a tick later.
+    m_session->Exit();
+    m_session.reset();
+    m_session = std::make_unique<SessionController>();
+    m_session->SetParent(&m_parent);
+    Ticker mainTicker;
+    GameRoot root;
+    SetService<Ticker>(EService_Ticker, &mainTicker);
+    SetService<GameRoot>(EService_GameRoot, &root);
+    mainTicker.AddEntry(root, GameRoot::kTickRate);
+    mainTicker.Tick(root.GetPeriod());
+    ASSERT_FALSE(root.IsFirstTickOfFrame());
+
+    m_session->Enter();
+    Ticks(1);
+    Advance(2 * StepTicks());
+    EXPECT_EQ(m_session->GetWorldSteps(), 0) << "no world step in the frame play was entered late in";
+
+    // The next frame begins: on its first game tick the world step starts a full period, as it
+    // does for play entered on a frame's first tick.
+    mainTicker.Tick(1);
+    ASSERT_TRUE(root.IsFirstTickOfFrame());
+    Ticks(1);
+    Advance(StepTicks() - 1);
+    EXPECT_EQ(m_session->GetWorldSteps(), 0);
+    Advance(1);
+    EXPECT_EQ(m_session->GetWorldSteps(), 1);
+    EXPECT_EQ(Fraction(), 0.0f);
+
+    mainTicker.RemoveEntry(root);
+    SetService<GameRoot>(EService_GameRoot, nullptr);
+    SetService<Ticker>(EService_Ticker, nullptr);
 }

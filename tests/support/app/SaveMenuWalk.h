@@ -1,9 +1,9 @@
 #pragma once
 
 // The menus' pages walked by scripted keys, one call a game tick: each step waits for its screen
-// (a page of menu 0, a film by its name, or play), lets it settle (its intro takes no input), then
-// presses its key or types its name and lets go on the next tick. The front end's and the pause
-// menu's save and load pages are walked so.
+// (a page of menu 0 or of the developer menu, a film by its name, or play), lets it settle (its
+// intro takes no input), then presses its key or types its name and lets go on the next tick. The
+// front end's and the pause menu's save and load pages are walked so.
 #include "game/flow/FmvPlaybackState.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "ui/MenuManager.h"
@@ -105,9 +105,15 @@ public:
                 dynamic_cast<const FmvPlaybackState*>(GetService<GameState>(EService_FmvPlaybackState));
             return FilmScreen(film != nullptr ? film->GetVideoName() : "");
         }
+        // Menu 0 holds the front end's and the pause menu's pages, menu 1 the developer menu's.
         const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
-        const char* const name = menus != nullptr && menus->IsOpen(0) ? menus->GetScreenName(0) : nullptr;
-        return name != nullptr ? name : "";
+        for (const int menu : {0, 1})
+        {
+            const char* const name = menus != nullptr && menus->IsOpen(menu) ? menus->GetScreenName(menu) : nullptr;
+            if (name != nullptr)
+                return name;
+        }
+        return "";
     }
     /// The screens seen, in order, "-" for a closed menu.
     std::string Pages() const

@@ -3,7 +3,9 @@
 #include "core/files/ChunkLoader.h"
 #include "core/files/FourCC.h"
 #include "tests/world/Spooling/SpoolTestSupport.h"
+#include "tools/content/DemoMissionData.h"
 #include "tools/content/DemoVehicleData.h"
+#include "world/Spooling/TextTableChunkManager.h"
 #include "world/Spooling/SpoolPackage.h"
 #include "world/chunks/CityServiceCache.h"
 
@@ -105,6 +107,27 @@ TEST_F(SpoolPackagePosixTest, ABuilderMadePackageRunsThroughEveryStateBackToClos
     EXPECT_TRUE(RaisedReports().empty());
 }
 
+TEST_F(SpoolPackagePosixTest, EveryLoaderOfTheDemosTextPackageHoldsOneOfTheGamesTextHandlers)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(DemoMissionData::BuildTextPackage(TAMSOL_DATA_SRC_DIR, bytes, error)) << error;
+    m_cache.Fetch();
+    m_files.Put(kPackageFile, bytes);
+    m_package.Open(kPackagePath, EResourceKind_Localisation, &m_cache);
+    ASSERT_GE(Settle(), 0);
+    ASSERT_TRUE(m_package.IsPackageReady());
+    // The index loader holds a handler too: the package's loaders and it take all six, no more.
+    const auto* const tables = GetService<TextTableChunkManager>(EWorldService_TextTableChunkManager);
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->InUseCount(), TextTableChunkManager::kEntries);
+    EXPECT_EQ(m_package.GetFreeLoaderCount(0), uint32_t(TextTableChunkManager::kEntries - 1));
+    EXPECT_TRUE(RaisedReports().empty()) << RaisedReports().front().m_message;
+    m_package.BeginClose();
+    ASSERT_GE(Settle(), 0);
+    m_cache.Release();
+}
+
 TEST_F(SpoolPackageTest, APackageNeverOpenedIsClosedOrReadyAndListsNothing)
 {
     EXPECT_TRUE(m_package.IsClosedOrReady());
@@ -155,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(Damage, SpoolIndexDamageTest,
 struct UnlistCase
 {
     const char* m_name;
-    uint32_t m_offset;   ///< in the second record
+    uint32_t m_offset; ///< in the second record
     uint8_t m_value;
     const char* m_report;
-    const char* m_id;   ///< the id the report names
+    const char* m_id; ///< the id the report names
 };
 
 class SpoolAssetDamageTest : public SpoolPackageTest, public ::testing::WithParamInterface<UnlistCase>

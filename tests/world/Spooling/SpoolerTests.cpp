@@ -115,7 +115,7 @@ TEST_F(SpoolerTest, ReleasesWhileLoadingAreQueuedAndTheSixtyFifthIsDropped)
 TEST_F(SpoolerTest, AnIdMissingFromThePackageGivesTheWarningsVerbatimAndNoRecord)
 {
     StartWithPackages();
-    RaisedReports().clear();   // the kinds the test opens no package for
+    RaisedReports().clear(); // the kinds the test opens no package for
     const SpoolPosition position{12.5f, -3.25f};
     m_spooler->RequestEntity(EResourceKind_Vehicle, 0x99, &position, ERequestMode_Pinned);
     m_spooler->RequestEntity(EResourceKind_Vehicle, 0x99, nullptr, ERequestMode_Pinned);
@@ -230,6 +230,27 @@ TEST_F(SpoolerSliceTest, WithTheStepFlagSetTheStreamerSchedulesOnEveryEighthCall
     EXPECT_EQ(m_streamer.m_slices, (std::vector<std::pair<float, bool>>{{0.0084f, true}, {0.0084f, true}}));
 }
 
+TEST_F(SpoolerSliceTest, ARestartedStepCycleGivesTheLargeSliceOnTheSecondStepWhateverSlicesCameBefore)
+{
+    // Loading slices of any number, then play's world steps: the large slice comes on the second
+    // step and every eighth after it.
+    for (int loadingSlices : {0, 1, 3, 7, 8, 13})
+    {
+        for (int slice = 0; slice < loadingSlices; ++slice)
+            m_spooler->Update(false);
+        m_spooler->RestartStepCycle();
+        m_streamer.m_slices.clear();
+        for (int step = 0; step < 17; ++step)
+            m_spooler->Update(true);
+        ASSERT_EQ(m_streamer.m_slices.size(), 17u);
+        for (size_t step = 0; step < 17; ++step)
+            EXPECT_EQ(m_streamer.m_slices[step].second, step % 8 == 1)
+                << "step " << step << " after " << loadingSlices << " loading slices";
+        EXPECT_FLOAT_EQ(m_streamer.m_slices[0].first, 0.0f);
+        EXPECT_FLOAT_EQ(m_streamer.m_slices[1].first, 0.0583f);
+    }
+}
+
 namespace
 {
 /// The streamer, logging the kinds whose swaps it is told to cancel.
@@ -270,7 +291,7 @@ TEST_F(SpoolerTest, APinnedVehicleRequestTakingASlotCancelsTheKindsSwapsOnTheNex
 
 TEST_F(SpoolerSliceTest, AnAmbientSetBlocksTheStatusUntil240AttemptsFail)
 {
-    const uint16_t ids[] = {0x99};   // not in the package: never a candidate
+    const uint16_t ids[] = {0x99}; // not in the package: never a candidate
     const uint8_t weights[] = {3};
     m_spooler->SetAmbientSet(EResourceKind_Vehicle, ids, weights, 1);
     m_spooler->Update(true);

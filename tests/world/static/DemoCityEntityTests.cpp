@@ -206,6 +206,79 @@ TEST_F(CityEntityFixture, EveryEntityIsFoundByItsIdAndNothingPastThem)
 
 namespace
 {
+/// The bytes of the records a circle visit finds.
+class CityRecordBytes final : public EntityRecordVisitor
+{
+public:
+    void Visit(const uint8_t* record, float) override { m_records.push_back(record); }
+    std::vector<const uint8_t*> m_records;
+};
+
+uint16_t CityRecordHalf(const uint8_t* record, uint32_t at)
+{
+    uint16_t half = 0;
+    std::memcpy(&half, record + at, sizeof(half));
+    return half;
+}
+} // namespace
+
+TEST_F(CityEntityFixture, TheWispOnTheLampPostCarriesThePostsRegionKeyAndBitAndTheFountainNone)
+{
+    constexpr uint32_t kEffectClass = 7;
+    // The start's region (the south row's middle, 7): its column 1 from the west, row 2 from the north.
+    constexpr uint32_t kStartRegion = 7;
+    const auto recordAt = [&](float x, float z) -> const uint8_t* {
+        ActiveEntityQuery query;
+        query.m_circle = {x, z, 0.5f, kEffectClass};
+        query.m_includeStatic = true;
+        CityRecordBytes found;
+        m_set.VisitInCircle(query, found);
+        return found.m_records.size() == 1 ? found.m_records[0] : nullptr;
+    };
+    const uint8_t* const wisp = recordAt(-24.0f, -417.0f);
+    const uint8_t* const fountain = recordAt(-20.0f, -400.0f);
+    ASSERT_NE(wisp, nullptr);
+    ASSERT_NE(fountain, nullptr);
+    PackedEntityRecord header{};
+    std::memcpy(&header, fountain, sizeof(header));
+    EXPECT_EQ(header.m_flags & DemoParticleEffectData::kSwitchableFlag, 0);
+    std::memcpy(&header, wisp, sizeof(header));
+    ASSERT_NE(header.m_flags & DemoParticleEffectData::kSwitchableFlag, 0);
+    EXPECT_EQ(CityRecordHalf(wisp, DemoParticleEffectData::kSwitchRegionAt), DemoProjectionData::RegionKeyBytes(1, 2));
+    // The same key names the region's static set, whose placement at the bit is the post.
+    EXPECT_EQ(DemoCityData::Table::RegionSetId(kStartRegion, 3), DemoProjectionData::RegionKeyWord(1, 2));
+    DemoGroundData::Table ground;
+    std::vector<DemoCityData::Placement> placements;
+    uint32_t tiles = 0;
+    std::string error;
+    ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
+    ASSERT_TRUE(DemoCityData::RegionPlacements(m_table, ground, kStartRegion, 3, placements, tiles, error)) << error;
+    const uint16_t bit = CityRecordHalf(wisp, DemoParticleEffectData::kSwitchBitAt);
+    ASSERT_LT(bit, placements.size());
+    EXPECT_EQ(int32_t(placements[bit].m_model), m_table.FindModel("LampPost"));
+    EXPECT_NEAR(placements[bit].m_x, -24.0f, 0.01f);
+    EXPECT_NEAR(placements[bit].m_z, -417.0f, 0.01f);
+}
+
+TEST_F(CityEntityFixture, AnEffectNamingAPropWhereNoneStandsIsRefused)
+{
+    DemoGroundData::Table ground;
+    std::string error;
+    ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
+    DemoParticleEffectData::PlacedEffect astray;
+    astray.m_effectId = DemoParticleEffectData::kWispId;
+    astray.m_x = -20.0f;
+    astray.m_y = 6.0f;
+    astray.m_z = -417.0f;
+    astray.m_switchProp = "LampPost";
+    m_table.m_effects.push_back(astray);
+    std::vector<uint8_t> block;
+    EXPECT_FALSE(DemoCityData::BuildRegionBlock(m_table, ground, 7, 3, block, error));
+    EXPECT_NE(error.find("region 7: no LampPost stands at the effect's place"), std::string::npos) << error;
+}
+
+namespace
+{
 /// A record of the class at (x, z) with its payload filled with the given byte.
 EntityRecordEntry CityEntityRecordAt(uint32_t entityClass, float x, float z, uint8_t fill)
 {

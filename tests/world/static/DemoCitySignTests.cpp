@@ -1,6 +1,6 @@
 // The demo city's leaning sign through the real static world: its unpacked record's orientation
 // reaches the physics world's collision (a ray stops on the tilted board) and the portal draw pass
-// (the matrix the view gets) alike.
+// (the matrix the view gets) alike; the level's named record table gives missions its placement.
 #include "core/files/ChunkArchive.h"
 #include "core/files/ChunkKinds.h"
 #include "physics/collision/BroadphaseWorldApi.h"
@@ -14,6 +14,8 @@
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoLayoutData.h"
 #include "world/chunks/ChunkWords.h"
+#include "world/chunks/LevelChunkKinds.h"
+#include "world/chunks/LookupTables.h"
 #include "world/static/PortalDrawPass.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/StaticDrawOutput.h"
@@ -156,4 +158,45 @@ TEST(DemoCitySign, TheLeaningSignCollidesAndIsDrawnWithTheSameTiltedMatrix)
 
     ASSERT_EQ(UnregisterDataBlob(*world.Get(), DemoCityData::kBlobSlot), EPhysicsResult_Success);
     PhysicsWorld::SetItemMatrixFunction(nullptr);
+}
+
+TEST(DemoCitySign, TheLevelsNamedRecordTableGivesTheSignsSetAndPlacement)
+{
+    std::string error;
+    CityLayoutSpec spec;
+    ASSERT_TRUE(DemoLayoutData::ReadTable(TAMSOL_DATA_SRC_DIR, spec, error)) << error;
+    ASSERT_TRUE(DemoLayoutData::BuildRegionBlocks(TAMSOL_DATA_SRC_DIR, spec, error)) << error;
+    std::vector<uint64_t> permanentImage(spec.m_permanentBlock.size() / 8 + 1);
+    std::memcpy(permanentImage.data(), spec.m_permanentBlock.data(), spec.m_permanentBlock.size());
+    ChunkArchive archive;
+    ASSERT_TRUE(archive.AttachImage(permanentImage.data(), spec.m_permanentBlock.size()));
+    NamedRecordTable names;
+    for (uint32_t entry = 0; entry < archive.EntryCount(); ++entry)
+        if (archive.EntryTag(entry) == LevelChunkKinds::kWorm)
+            names.AttachChunk(archive, entry);
+    ASSERT_TRUE(names.IsLoaded()) << "the permanent block carries the named record table";
+    const uint8_t startSign[16] = {'S', 't', 'a', 'r', 't', 'S', 'i', 'g', 'n'};
+    const uint8_t* const record = names.FindByName(startSign);
+    ASSERT_NE(record, nullptr);
+    uint32_t setId = 0;
+    uint32_t placement = 0;
+    std::memcpy(&setId, record + LevelChunkKinds::kWormSetIdAt, 4);
+    std::memcpy(&placement, record + LevelChunkKinds::kWormPlacementAt, 4);
+
+    DemoCitySets sets; // outlives the service, which reads its chunks
+    PortalVisibility portals;
+    portals.SetPhysicsWorld(nullptr);
+    ASSERT_TRUE(sets.Load(spec, portals, false, error)) << error;
+    const VisibilitySet* const set = portals.FindEntry(setId);
+    ASSERT_NE(set, nullptr) << "a set of the city";
+    ASSERT_LT(placement, set->GetInstanceCount());
+    Matrix44 matrix;
+    set->GetMatrix(placement, matrix);
+    EXPECT_NEAR(matrix.m_rows[3].x, -36.0f, 0.01f);
+    EXPECT_NEAR(matrix.m_rows[3].z, -409.0f, 0.01f);
+    DemoCityData::Table city;
+    ASSERT_TRUE(DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, city, error)) << error;
+    EXPECT_EQ(set->GetBlock().GetPlacement(placement).GetModelId(),
+              city.m_modelTable << 16 | uint32_t(city.FindModel("SignBoard")))
+        << "the sign itself";
 }

@@ -143,7 +143,7 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
         ASSERT_EQ(instances.Attach(block.m_entries.at(LevelChunkKinds::kGebi)), EStaticDataCheck_Sound) << region;
         QuadTree tree;
         ASSERT_EQ(tree.Attach(block.m_entries.at(LevelChunkKinds::kScnd)), EStaticDataCheck_Sound) << region;
-        const uint32_t setId = m_city.RegionSetId(region);
+        const uint32_t setId = DemoCityData::Table::RegionSetId(region, kCityStaticGrid);
         EXPECT_EQ(instances.GetSetId(), setId);
         EXPECT_EQ(tree.GetSetId(), setId);
         EXPECT_EQ(CityCollisionSetId(block.m_entries.at(LevelChunkKinds::kJnr)), setId);

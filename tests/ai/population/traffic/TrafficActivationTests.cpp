@@ -320,14 +320,9 @@ TEST(TrafficStart, ADiscModeCarStartsAtTheSpeedItsLaneLeavesAndARingModeCarAtRes
     };
     const Case cases[] = {
         {false, true, 0.8f, 0, 20.0f / 6.0f}, // 20 m left of 100 m ahead
-        {false, false, 0.2f, 0, 20.0f / 6.0f},
-        {false, true, 0.2f, 0, 18.9f},
-        {false, true, 0.2f, 3, 18.9f},
-        {false, true, 0.2f, 1, 14.0f},
-        {false, true, 0.2f, 2, 14.0f},
-        {false, true, 0.2f, 4, 0.0f},
-        {true, true, 0.8f, 0, 0.0f},
-        {true, true, 0.2f, 0, 0.0f},
+        {false, false, 0.2f, 0, 20.0f / 6.0f}, {false, true, 0.2f, 0, 18.9f}, {false, true, 0.2f, 3, 18.9f},
+        {false, true, 0.2f, 1, 14.0f},         {false, true, 0.2f, 2, 14.0f}, {false, true, 0.2f, 4, 0.0f},
+        {true, true, 0.8f, 0, 0.0f},           {true, true, 0.2f, 0, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(TrafficStartSpeed(c.m_ring, c.m_forward, c.m_t, 100.0f, c.m_roadClass), c.m_speed, 1e-4f)
@@ -452,4 +447,39 @@ TEST_F(TrafficActivationTest, AReservedModelWithoutAStandInGoesUnlessItIsNearAnd
 
     ServiceTable[EWorldService_GameWorld] = nullptr;
     ServiceTable[EService_VehicleSystem] = nullptr;
+}
+
+TEST_F(TrafficActivationTest, TheLiveZonePassJudgesVirtualCarsAtTheirStepPoseWhateverPhaseAFrameDrewThemAt)
+{
+    // Cars part-way between two step poses, stepped once (the live-zone pass runs on the first
+    // step): once as the last step left them, once after a frame drew them (their current pose
+    // blended at a phase between two steps). The pass judges the same distances to the camera's
+    // zone both times.
+    ASSERT_NE(CreateCamera(), nullptr);
+    const auto run = [this](bool drawn) {
+        m_population.reset();
+        m_clock.m_worldTickCount = 0;
+        TrafficPopulation& population = MakePopulation();
+        uint32_t seed = 1;
+        for (const float t : {0.2f, 0.5f, 0.8f})
+            EXPECT_TRUE(AddRoadAgent(0, 0, 0, t, 12.0f, seed++));
+        for (uint32_t n = 0; n < population.GetCategoryCount(0); ++n)
+        {
+            // On its way to a pose 10 m ahead, due some steps on.
+            EntitySnapshot& snapshot = population.GetAgentInCategory(0, n)->GetSnapshot();
+            snapshot.m_next.m_rows[3] = snapshot.m_previous.m_rows[3].Add3(snapshot.m_previous.m_rows[2].Scale3(10.0f));
+            if (drawn)
+                snapshot.m_current = population.GetAgentInCategory(0, n)->GetBlendedPose(0, 0.75f);
+        }
+        Step(TrafficModelList{}, TrafficModelList{});
+        EXPECT_EQ(population.GetActivationRuns(), 1u);
+        std::vector<float> zones;
+        for (uint32_t n = 0; n < population.GetCategoryCount(0); ++n)
+            zones.push_back(population.GetAgentInCategory(0, n)->GetNearestZone());
+        return zones;
+    };
+    const std::vector<float> stepped = run(false);
+    ASSERT_EQ(stepped.size(), 3u);
+    EXPECT_NE(stepped[0], stepped[1]) << "each car judged at its own distance";
+    EXPECT_EQ(run(true), stepped);
 }

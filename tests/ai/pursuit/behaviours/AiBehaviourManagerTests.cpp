@@ -27,7 +27,7 @@ public:
 };
 
 /// A mission character instance whose character the test streams in and out.
-class FakeCharacterInstance final : public EntityInstance, public CharacterActor
+class FakeCharacterInstance final : public EntityInstance, public ActorCharacterSource
 {
 public:
     explicit FakeCharacterInstance(CharacterInterface* character) : m_character(character), m_inWorld(character) {}
@@ -35,7 +35,7 @@ public:
     uint32_t GetTypeId() const override { return EEntityTypeId_Character; }
     void* QueryInterface(int32_t kind) override
     {
-        return kind == EInterfaceKind_WorldObject ? static_cast<CharacterActor*>(this) : nullptr;
+        return kind == EInterfaceKind_WorldObject ? static_cast<ActorCharacterSource*>(this) : nullptr;
     }
     void Prepare() override { ++m_prepared; }
     CharacterInterface* GetCharacter() override { return m_inWorld; }
@@ -68,7 +68,7 @@ public:
     int m_prepared = 0;
 };
 
-class FakePointInstance final : public PointInstance
+class FakePointInstance final : public PlacedPointSource
 {
 public:
     explicit FakePointInstance(const Vector4& point) : m_point(point) {}

@@ -1,0 +1,254 @@
+// The demo game run with On foot requested as the progress tree requests it once Chase is done:
+// its three targets stand as props on the inner kerb of the east road. The player turns the car
+// round on the keys, drives east along the south side, round the corner and into the first target:
+// that target's gadget hears its prop knocked or shattered, the other two stand. Free roam has taken
+// over the sign ahead of the start by its name in the level's named record table.
+#include "core/app/CharacterInterface.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "missions/entities/AnimatedPropInstance.h"
+#include "missions/entities/GadgetInstance.h"
+#include "missions/files/MissionInstance.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/SteerOnKeys.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/Spooling/SpoolableResourceManager.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double kPropsSecondsPerFrame = 1.0 / 60.0;
+constexpr const char* kPropsFrames = "3600";
+constexpr int32_t kPropsSettleSteps = 60;
+constexpr int32_t kPropsPhaseLimit = 4000;
+constexpr int32_t kOnFoot = 14;
+constexpr int32_t kPropsFreeRoam = 10;
+constexpr int32_t kTargets = 3;
+/// The targets on the east road's inner kerb (data-src/Missions/OnFoot.txt).
+constexpr float kTargetX = 417.0f;
+constexpr float kTargetZ[kTargets] = {-390.0f, -378.0f, -366.0f};
+/// The turn on the south side, the run east on its inner lane, and the speeds of each.
+constexpr float kTurnAimX = 60.0f;
+constexpr float kLaneZ = -421.0f;
+constexpr float kCornerX = 390.0f;
+constexpr float kTurnSpeed = 6.0f;
+constexpr float kRunSpeed = 22.0f;
+constexpr float kRamSpeed = 12.0f;
+constexpr int32_t kAfterHitSteps = 120;
+
+struct PropsSeen
+{
+    enum EPhase
+    {
+        EPhase_Settle,
+        EPhase_Load,
+        EPhase_TurnRound,
+        EPhase_RunEast,
+        EPhase_Ram,
+        EPhase_After,
+        EPhase_Done,
+    };
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    int32_t m_failedPhase = -1;
+    int32_t m_found = 0;
+    int32_t m_standing = 0;
+    float m_placementError = -1.0f;
+    int32_t m_hitStep = -1;
+    int32_t m_firstEvent = 0;
+    int32_t m_otherEvents = 0;
+    bool m_othersActive = false;
+    bool m_signTaken = false;
+    Vector4 m_signAt{0.0f, 0.0f, 0.0f, 1.0f};
+};
+PropsSeen s_props;
+
+/// The mission's gadgets in actor order.
+int32_t FindGadgets(GadgetInstance* (&out)[kTargets])
+{
+    auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+    MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kOnFoot) : nullptr;
+    int32_t found = 0;
+    for (uint32_t i = 0; mission != nullptr && i < mission->Actors().InstanceCount() && found < kTargets; ++i)
+        if (auto* const gadget = dynamic_cast<GadgetInstance*>(mission->Actors().GetInstance(int32_t(i))))
+            out[found++] = gadget;
+    return found;
+}
+
+class PropsScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        PropsSeen& run = s_props;
+        SessionController* const session = PlaySession();
+        GameWorld* const world = GameWorld::Get();
+        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
+        if (session == nullptr || character == nullptr || run.m_phase == PropsSeen::EPhase_Done)
+            return;
+        if (m_car == nullptr)
+            m_car = character->GetCurrentVehicle();
+        if (m_car == nullptr)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        const int32_t in = steps - run.m_phaseStart;
+        if (in > kPropsPhaseLimit)
+        {
+            run.m_failedPhase = run.m_phase;
+            return Finish(steps);
+        }
+        Matrix44 matrix;
+        m_car->GetMatrix(matrix);
+        const float speed = std::fabs(m_car->GetSpeed());
+        switch (run.m_phase)
+        {
+        case PropsSeen::EPhase_Settle:
+            if (steps < kPropsSettleSteps)
+                break;
+            EmptyTheStreets();
+            if (SpoolableResourceManager* const spooler = GetSpooler())
+            {
+                const SpoolPosition position{matrix.m_rows[3].x, matrix.m_rows[3].z};
+                spooler->RequestEntity(EResourceKind_Mission, kOnFoot, &position, ERequestMode_Pinned);
+            }
+            NextScriptPhase(run, steps, PropsSeen::EPhase_Load);
+            break;
+        case PropsSeen::EPhase_Load:
+            run.m_found = FindGadgets(m_gadgets);
+            if (run.m_found == kTargets)
+            {
+                WatchPlacements();
+                WatchSign();
+                NextScriptPhase(run, steps, PropsSeen::EPhase_TurnRound);
+            }
+            break;
+        case PropsSeen::EPhase_TurnRound:
+            Drive(matrix, kTurnAimX, kLaneZ, kTurnSpeed, speed);
+            if (matrix.m_rows[2].x > 0.9f)
+                NextScriptPhase(run, steps, PropsSeen::EPhase_RunEast);
+            break;
+        case PropsSeen::EPhase_RunEast:
+            Drive(matrix, kCornerX, kLaneZ, kRunSpeed, speed);
+            if (matrix.m_rows[3].x > kCornerX - 40.0f)
+                NextScriptPhase(run, steps, PropsSeen::EPhase_Ram);
+            break;
+        case PropsSeen::EPhase_Ram:
+            Drive(matrix, kTargetX, kTargetZ[0], kRamSpeed, speed);
+            if (Knocked(*m_gadgets[0]))
+            {
+                run.m_hitStep = steps;
+                NextScriptPhase(run, steps, PropsSeen::EPhase_After);
+            }
+            break;
+        case PropsSeen::EPhase_After:
+            // Brakes on, wheel straight: the car stops beyond the first target.
+            HoldScriptedKey(DemoKeys::kUp, m_up, false);
+            HoldScriptedKey(DemoKeys::kDown, m_down, speed > 0.5f);
+            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+            HoldScriptedKey(DemoKeys::kRight, m_right, false);
+            if (in >= kAfterHitSteps)
+                Finish(steps);
+            break;
+        case PropsSeen::EPhase_Done:
+            break;
+        }
+    }
+
+private:
+    static bool Knocked(const GadgetInstance& gadget) { return gadget.IsInState1() || gadget.IsInState2(); }
+
+    /// Each target stands as a prop of its own where the mission places it.
+    /// Free roam's animated prop: found by its name, active, and its set streamed in.
+    static void WatchSign()
+    {
+        auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+        MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kPropsFreeRoam) : nullptr;
+        for (uint32_t i = 0; mission != nullptr && i < mission->Actors().InstanceCount(); ++i)
+            if (auto* const sign = dynamic_cast<AnimatedPropInstance*>(mission->Actors().GetInstance(int32_t(i))))
+            {
+                s_props.m_signTaken = sign->IsFound() && sign->IsActive() && sign->IsStreamedIn();
+                s_props.m_signAt = sign->GetPosition();
+            }
+    }
+    void WatchPlacements()
+    {
+        PropsSeen& run = s_props;
+        run.m_placementError = 0.0f;
+        for (int32_t i = 0; i < kTargets; ++i)
+        {
+            const GadgetInstance& gadget = *m_gadgets[i];
+            if (gadget.IsActive() && !gadget.GetProp().IsNull())
+                ++run.m_standing;
+            const Vector4 at = gadget.GetPosition();
+            run.m_placementError = std::fmax(run.m_placementError, std::hypot(at.x - kTargetX, at.z - kTargetZ[i]));
+        }
+    }
+
+    void Drive(const Matrix44& matrix, float x, float z, float cruise, float speed)
+    {
+        (void)matrix;
+        HoldScriptedKey(DemoKeys::kUp, m_up, speed < cruise);
+        HoldScriptedKey(DemoKeys::kDown, m_down, speed > cruise + 4.0f);
+        SteerOnKeysTowards(*m_car, x, z, m_left, m_right);
+    }
+
+    void Finish(int32_t steps)
+    {
+        PropsSeen& run = s_props;
+        if (FindGadgets(m_gadgets) == kTargets)
+        {
+            run.m_firstEvent = m_gadgets[0]->GetLastPropEvent();
+            run.m_otherEvents = m_gadgets[1]->GetLastPropEvent() + m_gadgets[2]->GetLastPropEvent();
+            run.m_othersActive = !m_gadgets[1]->GetProp().IsNull() && !m_gadgets[2]->GetProp().IsNull();
+        }
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kDown, m_down, false);
+        HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+        HoldScriptedKey(DemoKeys::kRight, m_right, false);
+        FinishScript(run, steps, PropsSeen::EPhase_Done);
+    }
+
+    VehicleBody* m_car = nullptr;
+    GadgetInstance* m_gadgets[kTargets] = {};
+    bool m_up = false;
+    bool m_down = false;
+    bool m_left = false;
+    bool m_right = false;
+};
+} // namespace
+
+TEST(MissionPropsRun, OnFootsTargetsStandOnTheEastRoadAndTheFirstFallsWhenTheCarHitsIt)
+{
+    s_props = PropsSeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kPropsSecondsPerFrame), kPropsFrames,
+                        [] { RegisterService(&CreateOnHeap<PropsScript, CountdownTimer>, EService_CountdownTimer); });
+    LevelData::Get().Reset();
+
+    EXPECT_EQ(s_props.m_failedPhase, -1) << "every phase ended in time";
+    ASSERT_EQ(s_props.m_found, kTargets) << "On foot loaded with its three gadgets";
+    EXPECT_EQ(s_props.m_standing, kTargets) << "each stands as a prop of its own";
+    EXPECT_LT(s_props.m_placementError, 0.05f) << "where the mission places them";
+    ASSERT_GT(s_props.m_hitStep, 0) << "the car knocked the first target";
+    EXPECT_TRUE(s_props.m_firstEvent == 1 || s_props.m_firstEvent == 2) << s_props.m_firstEvent;
+    EXPECT_EQ(s_props.m_otherEvents, 0) << "the other two heard nothing";
+    EXPECT_TRUE(s_props.m_othersActive) << "and still stand";
+    EXPECT_TRUE(s_props.m_signTaken) << "free roam took the sign over by its name";
+    EXPECT_NEAR(s_props.m_signAt.x, -36.0f, 0.01f);
+    EXPECT_NEAR(s_props.m_signAt.z, -409.0f, 0.01f);
+}
