@@ -23,6 +23,8 @@ constexpr float kRefinedVerticalLimit = 0.99999f;
 constexpr float kPlaneDivisorLimit = 1e-5f;
 /// How far (as a share of the interval) past either end a plane's crossing still counts as inside.
 constexpr float kPlaneCrossingSlack = 0.001f;
+/// How far (metres) the ground under a plane's crossing may lie from it for the crossing to count.
+constexpr float kPlaneCrossingHeightLimit = 0.005f;
 /// The root node of a region's quadtree.
 constexpr int32_t kRootNode = 0;
 
@@ -141,11 +143,15 @@ void TakeGroundHit(RayCastResult& result, float distance, const GroundSample& sa
 }
 
 /// Where the ray meets the ground plane sampled under the point below (its height and normal), when
-/// that lies within the interval between the points above and below: then the plane is the ground
-/// the ray crossed (a slope met from any angle), not a step between two samples.
-bool GroundPlaneCrossing(const RayDescriptor& ray, const Vector4& above, const Vector4& below, float groundHeight,
-                         const Vector4& normal, float& outDistance)
+/// that lies within the interval between the points above and below and the ground under that
+/// crossing is the plane itself: then the plane is the ground the ray crossed (a slope met from any
+/// angle). A plane carried past its own ground (a kerb's top out over the road beside it, the road
+/// under a pavement's edge) is not: the ground there stands higher or lower, and the halving goes on.
+bool GroundPlaneCrossing(const PhysicsWorld& world, const RayDescriptor& ray, const Vector4& above,
+                         const Vector4& below, float radius, float groundHeight, GroundSample& inOutSample,
+                         float& outDistance)
 {
+    const Vector4 normal = inOutSample.m_normal;
     const float divisor = -ray.m_direction.Dot3(normal);
     if (!(divisor > kPlaneDivisorLimit))
         return false;
@@ -156,7 +162,15 @@ bool GroundPlaneCrossing(const RayDescriptor& ray, const Vector4& above, const V
     const float slack = kPlaneCrossingSlack * (to - from);
     if (!(distance >= from - slack && distance <= to + slack))
         return false;
-    outDistance = std::clamp(distance, from, to);
+    const float clamped = std::clamp(distance, from, to);
+    const Vector4 crossing = ray.m_origin.Add3(ray.m_direction.Scale3(clamped));
+    GroundSample there{};
+    float heightThere = 0.0f;
+    SampleGround(world, crossing, radius, there, heightThere);
+    if (!(std::fabs(heightThere - crossing.y) <= kPlaneCrossingHeightLimit))
+        return false;
+    outDistance = clamped;
+    inOutSample = there;
     return true;
 }
 
@@ -176,7 +190,7 @@ bool RefineGroundCrossing(const PhysicsWorld& world, const RayDescriptor& ray, V
     // the ground's: a ray that meets the ground's own plane inside the interval has found its
     // crossing there, with the ground's normal.
     GroundSample belowSample = sample;
-    if (!settled && GroundPlaneCrossing(ray, above, below, height, belowSample.m_normal, outDistance))
+    if (!settled && GroundPlaneCrossing(world, ray, above, below, radius, height, sample, outDistance))
         return true;
     for (int32_t step = 0; step < refinements && !settled; ++step)
     {
@@ -199,10 +213,14 @@ bool RefineGroundCrossing(const PhysicsWorld& world, const RayDescriptor& ray, V
         interval = below.Subtract(above);
         interval.SetNormalised3();
         settled = std::fabs(normal.Dot3(interval)) <= kRefinedNormalLimit;
-        if (!settled && GroundPlaneCrossing(ray, above, below, height, belowSample.m_normal, outDistance))
+        if (!settled)
         {
-            sample = belowSample;
-            return true;
+            GroundSample crossingSample = belowSample;
+            if (GroundPlaneCrossing(world, ray, above, below, radius, height, crossingSample, outDistance))
+            {
+                sample = crossingSample;
+                return true;
+            }
         }
     }
     if (!settled)
