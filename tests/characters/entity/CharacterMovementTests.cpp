@@ -1,6 +1,6 @@
 // The character's movement: the player's push-out from other characters, the character in the way,
-// the swept settle's sub-step count, the facing, the upright reset and the player settle refusing a
-// step that both passes had to push.
+// the swept settle's sub-step count, the facing, the upright reset and the settles refusing a step
+// that both passes had to push, lifting a character wedged against a box it stands over.
 #include "characters/CharacterWorldProbe.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/dynamics/ArticulationLink.h"
@@ -198,6 +198,39 @@ TEST_F(CharacterWorldTest, APlayerWedgedAgainstABoxItStandsOverIsLiftedOntoIt)
     const Vector4& at = player->GetBody().m_worldMatrix.m_rows[3];
     EXPECT_EQ(at.x, 0.0f) << "the step is refused";
     EXPECT_NEAR(at.y, 0.3f, 1e-6f) << "and the player rises onto the box";
+    body->SetOwner(nullptr);
+}
+
+TEST_F(CharacterWorldTest, AnotherCharacterWedgedAgainstABoxItStandsOverIsLiftedOntoIt)
+{
+    RayTestGround::Install(*m_physics.Get(), 0.0f);
+    RayTestShapes slab;
+    slab.MakeBox({2.0f, 0.075f, 2.0f, 0.0f}, 3);
+    PhysicsBody* const body = AddRayTestBody(*m_physics.Get(), slab.m_set, {0.0f, 0.525f, 0.0f, 0.0f});
+    ASSERT_NE(body, nullptr);
+    RefreshBroadphaseEndpoints(*m_physics.Get());
+    body->SetMass(1500.0f);
+    LowBox box;
+    box.m_activeBody = body;
+    struct Case
+    {
+        const char* m_name;
+        bool m_owned;
+        float m_rise;
+    };
+    const Case cases[] = {{"a vehicle's box", true, 0.3f}, {"a body no box owns", false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        body->SetOwner(c.m_owned ? &box : nullptr);
+        Character* const person = OnFoot(5, {0.0f, 0.0f, 0.0f, 1.0f});
+        person->GetBody().m_previousMatrix.m_rows[3] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+        person->GetBody().m_worldMatrix.m_rows[3] = Vector4{0.1f, 0.0f, 0.0f, 1.0f};
+        person->SettleOther();
+        const Vector4& at = person->GetBody().m_worldMatrix.m_rows[3];
+        EXPECT_EQ(at.x, 0.0f) << c.m_name << ": the step is refused";
+        EXPECT_NEAR(at.y, c.m_rise, 1e-6f) << c.m_name;
+        m_manager->RemoveCharacter(person);
+    }
     body->SetOwner(nullptr);
 }
 
