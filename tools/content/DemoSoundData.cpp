@@ -338,6 +338,41 @@ void AppendPositionalSounds(std::vector<uint8_t>& out)
     }
 }
 
+/// The object sounds, chosen by the kind of surface a round strikes: a splash on water, and a short
+/// crack of the impact noise, in four pitches, on every other surface.
+void AppendObjectSounds(std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kObjectCount = 44;
+    constexpr uint32_t kObjectBlock = 48;
+    constexpr size_t kObjectBytes = 40;
+    struct Entry
+    {
+        uint64_t m_kinds;
+        float m_pitches[4];
+        uint8_t m_volumes[4];
+    };
+    const uint64_t water = uint64_t(1) << DemoSoundData::kWaterSurface;
+    const Entry entries[] = {
+        {water, {0.5f, 0.55f, 0.45f, 0.5f}, {80, 75, 70, 80}},
+        {~water, {1.8f, 2.0f, 1.6f, 2.2f}, {70, 65, 60, 70}},
+    };
+    PutWord(out, kObjectCount, uint32_t(std::size(entries)));
+    PutWord(out, kObjectBlock, uint32_t(out.size()));
+    for (const Entry& entry : entries)
+    {
+        const size_t start = out.size();
+        out.resize(start + kObjectBytes, 0);
+        PutAt<uint64_t>(out, start, entry.m_kinds);
+        for (size_t n = 0; n < 4; ++n)
+        {
+            PutAt<float>(out, start + 8 + 4 * n, entry.m_pitches[n]);
+            out[start + 24 + n] = uint8_t(DemoSoundData::kImpactSound);
+            out[start + 28 + n] = entry.m_volumes[n];
+        }
+        PutAt<int16_t>(out, start + 32, int16_t(DemoSoundData::kResidentBank));
+    }
+}
+
 /// The speech table, past half then present: both eras' radio speaks from the six radio banks
 /// (sound code c is bank c >> 4 of the half, sound c & 15), the past a little softer.
 void AppendSpeechTable(std::vector<uint8_t>& out)
@@ -560,6 +595,7 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
     AppendImpactRules(out);
     AppendSlidingRules(out);
     AppendPositionalSounds(out);
+    AppendObjectSounds(out);
     AppendSpeechTable(out);
     AppendAiRecord(out);
     AppendCharacterBlock(out);
