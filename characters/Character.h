@@ -282,6 +282,8 @@ public:
     /// Whether a refused step met one body only, of a box the character stands over: a vehicle's,
     /// or a dynamic prop's whose body is a box.
     bool IsWedgedOverBox(const WorldProbeResult& result) const;
+    /// Whether the first contact of a refused step is on a box the character stands over.
+    bool IsFirstContactOverBox(const WorldProbeResult& result) const;
     /// A contact found by the probes; true when the on-foot controller took it (a knock-over).
     bool TakeContact(const Vector4& velocity, const Vector4& offset, PhysicsBody* body);
     /// The ground a probe found, handed to the on-foot controller.

@@ -375,7 +375,12 @@ bool Character::FinishLeavingOnContact(bool flag, bool keepSeatSet)
 
 bool Character::IsWedgedOverBox(const WorldProbeResult& result) const
 {
-    if (result.m_contactCount <= 0 || !AllContactsOnOneBody(result.m_contacts, result.m_contactCount))
+    return AllContactsOnOneBody(result.m_contacts, result.m_contactCount) && IsFirstContactOverBox(result);
+}
+
+bool Character::IsFirstContactOverBox(const WorldProbeResult& result) const
+{
+    if (result.m_contactCount <= 0)
         return false;
     const PhysicsBody* const body = result.m_contacts[0].m_body;
     if (const VehicleBody* const owner = VehicleOfPhysicsBody(body))
@@ -457,6 +462,8 @@ void Character::SettleOther()
             return;
     }
     b.m_worldMatrix.m_rows[3] = b.m_previousMatrix.m_rows[3];
+    if (IsFirstContactOverBox(result))
+        b.m_worldMatrix.m_rows[3].y += kBoxLift;
 }
 
 int32_t Character::SweptStepCount(const Vector4& displacement)

@@ -33,8 +33,8 @@ if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^handling image: 5 entries count
   fail("the demo handling file's entries: ${run_code} [${run_out}] [${run_err}]")
 endif()
 run(vehicle "${package}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "model 0x000B \\(index 11, variant 0\\) version 6 nodes 41" OR
-   NOT run_out MATCHES "\nnode 0 kind 1 id 0 subtree 41 [^\n]* part -1 [^\n]* render 65535\n" OR
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "model 0x000B \\(index 11, variant 0\\) version 6 nodes 43" OR
+   NOT run_out MATCHES "\nnode 0 kind 1 id 0 subtree 43 [^\n]* part -1 [^\n]* render 65535\n" OR
    NOT run_out MATCHES "\nwheel 3 mount 1 0 -1.39999998 radius 0.349999994 width 0.25\n" OR
    NOT run_out MATCHES "\nrest height 0.[0-9]+\nlayout 0 set 10\nseat 0 point 0.4[0-9]* -0.1[0-9]* -0.1[0-9]*\nseat 1 point -0.4[0-9]* -0.1[0-9]* -0.1[0-9]*\nseat 8 point 0.4" OR
    NOT run_out MATCHES "\nlayout 9 set 6\nseat 0 point 0 0.0[0-9]* -0.1")

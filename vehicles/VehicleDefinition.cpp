@@ -39,7 +39,6 @@ bool IsLitByDefault(uint16_t id)
            (id >= 78 && id <= 83);
 }
 
-
 Vector4 PointOf(const float (&position)[4])
 {
     return {position[0], position[1], position[2], 1.0f};
@@ -108,7 +107,8 @@ void VehicleDefinition::MakeTurretNodes()
         node.m_id = turned.m_to;
         node.m_flags &= ~kLowFlagBits;
         if (node.m_attachPoint >= 0 && size_t(node.m_attachPoint) < m_attachTable.size())
-            std::copy(std::begin(turned.m_axis), std::end(turned.m_axis), m_attachTable[size_t(node.m_attachPoint)].m_axis);
+            std::copy(std::begin(turned.m_axis), std::end(turned.m_axis),
+                      m_attachTable[size_t(node.m_attachPoint)].m_axis);
     }
 }
 
@@ -432,7 +432,7 @@ void VehicleDefinition::WalkNodes()
                 m_anchors[node.m_id - kFirstAnchor] = PointOf(transform->m_position);
             if (transform != nullptr && node.m_id == 8)
                 m_locator8 = PointOf(transform->m_position);
-            if (transform != nullptr && node.m_id == 6 && m_hingeCount < kMaxHingeFrames)
+            if (transform != nullptr && node.m_id == kHingeFrameId && m_hingeCount < kMaxHingeFrames)
                 FillLocator(m_hinges[m_hingeCount++], int32_t(n));
             if (transform != nullptr && node.m_id == 7)
                 FillLocator(m_singleHinge, int32_t(n));

@@ -44,6 +44,8 @@ public:
     static constexpr int32_t kMaxParts = 20;
     static constexpr int32_t kMaxListEntries = 64;
     static constexpr int32_t kMaxHingeFrames = 4;
+    /// The locator id of the hinge frames.
+    static constexpr uint16_t kHingeFrameId = 6;
     static constexpr int32_t kMaxLights = 20;
     static constexpr int32_t kFirstAnchor = 16;
     static constexpr int32_t kLastAnchor = 26;
@@ -231,6 +233,7 @@ public:
     int32_t GetPartIndexOfRole(int32_t role) const { return m_rolePart[role]; } ///< 0: (1,112), 1: (1,4), 2: (1,5)
     const PartRecord& GetPartRecord(int32_t i) const { return m_partRecords[i]; }
     uint32_t GetSoundId(int32_t i) const { return m_soundIds[i]; }
+    /// The hinge frames: the first four locators of kHingeFrameId; the nitro's flames burn at them.
     int32_t GetHingeFrameCount() const { return m_hingeCount; }
     const ModelLocatorQuery& GetHingeFrame(int32_t i) const { return m_hinges[i]; }
     const ModelLocatorQuery& GetSingleHingeFrame() const { return m_singleHinge; }

@@ -55,6 +55,7 @@ public:
     const SoundHandle& GetHandle(int index) const { return m_handles[index]; }
     const SoundHandle& GetCueHandle(int index) const { return m_cueHandles[index]; }
     const SoundHandle& GetDelayedHandle(int index) const { return m_delayedHandles[index]; }
+    const SoundHandle& GetObjectHandle(int index) const { return m_objectHandles[index]; }
     int GetVariationIndex() const { return m_variation; }
 
 private:

@@ -303,8 +303,20 @@ TEST_F(VehicleModelTest, TheDemoCarHasItsWheelsLampsAndSounds)
     EXPECT_EQ(car.FindPartIndex(1, 38), 0);
     EXPECT_EQ(car.FindAttachPointIndex(2, 29), 3);
     EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_Wheels).m_count, 4);
-    // The undrawn first node, 31 drawn nodes, five camera anchors, two exhausts and two seat points.
-    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 41);
+    // The undrawn first node, 31 drawn nodes, five camera anchors, two exhausts, two seat points and
+    // two flame points.
+    EXPECT_EQ(car.GetNodeList(VehicleDefinition::ENodeList_All).m_count, 43);
+    // The nitro's flame points (the hinge frames' table) burn just behind the two exhausts.
+    ASSERT_EQ(car.GetHingeFrameCount(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const Vector4& flame = car.GetHingeFrame(i).m_position;
+        const Vector4& exhaust = car.GetExhaust(i).m_position;
+        EXPECT_TRUE(car.GetHingeFrame(i).m_found) << i;
+        EXPECT_FLOAT_EQ(flame.x, exhaust.x) << i;
+        EXPECT_LT(flame.z, exhaust.z) << i;
+        EXPECT_GT(flame.z, exhaust.z - 0.5f) << i;
+    }
     // The first node names the layout (0) and carries the collision shape with neither part nor
     // submodel; the body shell below it is part 0 and keeps the shape a shot finds it by.
     EXPECT_EQ(car.GetLayoutId(), DemoVehicleData::kCarLayoutId);

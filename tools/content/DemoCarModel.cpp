@@ -241,6 +241,10 @@ std::array<VehicleModelAnchor, std::size(kAnchors)> SizedAnchors(const Vector4& 
     return anchors;
 }
 
+/// Half the height and half the length of the level's nitro flame box (city.txt's NitroFlame).
+constexpr float kFlameHalfHeight = 0.07f;
+constexpr float kFlameHalfLength = 0.25f;
+
 /// The seat point nodes and the wheel seat's place across and along. A seated character's head
 /// (its top 1.96 above the seat point when standing, the seated clips lowering it with the pelvis)
 /// stays a little under the roof panel, so that no view shows it through the roof.
@@ -401,6 +405,12 @@ VehicleModelSpec CarModel(uint16_t id)
         spec.m_transformRests.back() = {0.0f, 0.0f, 1.0f, 0.0f};
         spec.m_nodes.push_back(node);
     }
+
+    // The nitro's flame points: just behind the exhausts' mouths, the flame box standing about the
+    // pipe (its base half its height below it).
+    for (const float x : {-0.45f, 0.45f})
+        AddLocatorNode(spec, VehicleDefinition::kHingeFrameId, kBodyNode,
+                       Scaled(scale, x, 0.3f - kFlameHalfHeight, -2.35f - kFlameHalfLength));
 
     // The parked car can be towed by its front.
     if (id == kParkedCar)

@@ -9,6 +9,7 @@
 #include "tools/content/DemoParticleEffectData.h"
 #include "world/seams/VehicleAudioSeams.h"
 #include "tools/content/StringTableWriter.h"
+#include "vehicles/bodies/VehicleContactFilter.h"
 
 #include <cmath>
 #include <cstring>
@@ -229,10 +230,15 @@ struct ImpactEntry
     uint8_t m_volume;
 };
 
-/// The impacts, first match wins: a car body (surface 1) striking a building's wall (also 1) hard
-/// crashes; anything else knocks with the resident impact.
+/// A car's body: its own surface (1, as a building's wall), or the panel code its contacts carry
+/// above the car's contact height. Which edge of the body's box meets a wall first turns on a
+/// fraction of a degree of pitch, so a hit high on the body sounds as one low on it.
+constexpr uint64_t kCarBodySurfaces = Surfaces({1, uint32_t(EVehicleContactSurface_Panel)});
+
+/// The impacts, first match wins: a car body striking a building's wall (or another car's body)
+/// hard crashes; anything else knocks with the resident impact.
 const ImpactEntry kImpactRules[] = {
-    {Surfaces({1}), Surfaces({1}), 5000, 1'000'000'000, uint16_t(DemoSoundData::kVehicleBank),
+    {kCarBodySurfaces, kCarBodySurfaces, 5000, 1'000'000'000, uint16_t(DemoSoundData::kVehicleBank),
      uint8_t(DemoSoundData::EVehicleSound_Crash), 100},
     {~uint64_t(0), ~uint64_t(0), 0, 1'000'000'000, uint16_t(DemoSoundData::kResidentBank),
      uint8_t(DemoSoundData::kImpactSound), 100},
@@ -257,15 +263,15 @@ void AppendImpactRules(std::vector<uint8_t>& out)
     }
 }
 
-/// One sliding rule: a car body scraping along a wall rumbles.
+/// One sliding rule: a car body (high or low) scraping along a wall rumbles.
 void AppendSlidingRules(std::vector<uint8_t>& out)
 {
     PutWord(out, GameSoundData::EField_SlidingCount, 1);
     PutWord(out, GameSoundData::EField_SlidingRules, uint32_t(out.size()));
     const size_t at = out.size();
     out.resize(at + 32, 0);
-    PutAt<uint64_t>(out, at, Surfaces({1}));
-    PutAt<uint64_t>(out, at + 8, Surfaces({1}));
+    PutAt<uint64_t>(out, at, kCarBodySurfaces);
+    PutAt<uint64_t>(out, at + 8, kCarBodySurfaces);
     PutAt<float>(out, at + 16, 1.0f);
     PutAt<float>(out, at + 20, 0.5f);
     PutAt<float>(out, at + 24, 1000.0f);
@@ -329,6 +335,41 @@ void AppendPositionalSounds(std::vector<uint8_t>& out)
         const float pitch = heavy ? 0.8f : (type == 4 || type == 10 ? 1.0f : 1.3f);
         append({type, {shot, shot, shot, 255}, {100, 95, 90, 0}, {pitch, pitch * 1.05f, pitch * 0.95f, 1.0f}, shot, shot,
                 pitch});
+    }
+}
+
+/// The object sounds, chosen by the kind of surface a round strikes: a splash on water, and a short
+/// crack of the impact noise, in four pitches, on every other surface.
+void AppendObjectSounds(std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kObjectCount = 44;
+    constexpr uint32_t kObjectBlock = 48;
+    constexpr size_t kObjectBytes = 40;
+    struct Entry
+    {
+        uint64_t m_kinds;
+        float m_pitches[4];
+        uint8_t m_volumes[4];
+    };
+    const uint64_t water = uint64_t(1) << DemoSoundData::kWaterSurface;
+    const Entry entries[] = {
+        {water, {0.5f, 0.55f, 0.45f, 0.5f}, {80, 75, 70, 80}},
+        {~water, {1.8f, 2.0f, 1.6f, 2.2f}, {70, 65, 60, 70}},
+    };
+    PutWord(out, kObjectCount, uint32_t(std::size(entries)));
+    PutWord(out, kObjectBlock, uint32_t(out.size()));
+    for (const Entry& entry : entries)
+    {
+        const size_t start = out.size();
+        out.resize(start + kObjectBytes, 0);
+        PutAt<uint64_t>(out, start, entry.m_kinds);
+        for (size_t n = 0; n < 4; ++n)
+        {
+            PutAt<float>(out, start + 8 + 4 * n, entry.m_pitches[n]);
+            out[start + 24 + n] = uint8_t(DemoSoundData::kImpactSound);
+            out[start + 28 + n] = entry.m_volumes[n];
+        }
+        PutAt<int16_t>(out, start + 32, int16_t(DemoSoundData::kResidentBank));
     }
 }
 
@@ -554,6 +595,7 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
     AppendImpactRules(out);
     AppendSlidingRules(out);
     AppendPositionalSounds(out);
+    AppendObjectSounds(out);
     AppendSpeechTable(out);
     AppendAiRecord(out);
     AppendCharacterBlock(out);

@@ -59,6 +59,8 @@ constexpr float kThrillNearSquaredMargin = 2.25f;
 constexpr float kSpeedEffectStart = 6.0f;
 constexpr float kSpeedEffectTop = 55.0f;
 constexpr float kNitroFullSpeed = 27.5f;
+/// The nitro's flames burn on a vehicle moving faster than this (m/s).
+constexpr float kFlameLeastSpeed = 0.1f;
 constexpr float kLeastSpeed = 0.00001f;
 constexpr float kAlongView = 0.996f;
 
@@ -470,9 +472,7 @@ void MainCamera::UpdateVehicle(PlayerObject& player, CharacterInterface& charact
             m_playerMode->Update();
         return;
     }
-    const VehicleCameraData::Nitro nitro = VehicleCameraData::QueryNitro(*vehicle);
-    m_nitro.Step(nitro.m_active, VehicleCameraData::GetVelocity(*vehicle).Length3(),
-                 CameraProfile::Get().AreSpeedEffectsOn());
+    const bool nitro = StepNitro(*vehicle);
     if (m_vehiclePreference == ECameraModeType_Bonnet)
         m_nitro.ClearPoints();
 
@@ -489,7 +489,7 @@ void MainCamera::UpdateVehicle(PlayerObject& player, CharacterInterface& charact
     if (m_playerMode == nullptr)
         MakeVehicleMode(character, *vehicle, state, m_changePressed);
 
-    UpdateSpeedTarget(*vehicle, nitro.m_active);
+    UpdateSpeedTarget(*vehicle, nitro);
     if (m_playerMode != nullptr)
         m_playerMode->Update();
 }
@@ -653,11 +653,30 @@ void MainCamera::UpdateThrill(CharacterInterface& character)
             if (auto* thrill = dynamic_cast<ThrillCamera*>(m_playerMode))
                 thrill->SetPressure(m_thrillPressure);
             m_playerMode->Update();
-            m_nitro.Step(VehicleCameraData::QueryNitro(*vehicle).m_active,
-                         VehicleCameraData::GetVelocity(*vehicle).Length3(), CameraProfile::Get().AreSpeedEffectsOn());
+            StepNitro(*vehicle);
         }
     }
     m_thrillNear = near;
+}
+
+bool MainCamera::StepNitro(const VehicleBody& vehicle)
+{
+    const float speed = VehicleCameraData::GetVelocity(vehicle).Length3();
+    if (speed > kFlameLeastSpeed)
+    {
+        Vector4 points[NitroCameraEffect::kMaxFlamePoints];
+        const int32_t count = VehicleCameraData::GetFlamePoints(vehicle, points);
+        Matrix44 matrix;
+        VehicleCameraData::GetMatrix(vehicle, matrix);
+        m_nitro.TakePoints(matrix, points, count);
+    }
+    else
+    {
+        m_nitro.ClearPoints();
+    }
+    const bool nitro = VehicleCameraData::QueryNitro(vehicle).m_active;
+    m_nitro.Step(nitro, speed, CameraProfile::Get().AreSpeedEffectsOn());
+    return nitro;
 }
 
 void MainCamera::AddWhiteFlash()
@@ -761,6 +780,7 @@ void MainCamera::ApplyToView(RenderView& view)
     view.SetAspect(CameraViewResult::kAspectRatio);
     view.SetFieldOfView(result.m_fieldOfView);
     view.SetCamera(result.m_matrix);
+    m_nitro.Draw(view, CameraClockFraction());
 }
 
 bool MainCamera::GetListener(Matrix44& matrix, Vector4& targetVelocity, bool& followsTarget) const

@@ -127,6 +127,9 @@ private:
     /// The active mode's matrix, blended from the switch's start while a blend runs.
     Matrix44 BlendedActiveMatrix() const;
     PlayerObject* GetPlayer() const;
+    /// The nitro effect's step with the vehicle: its flame points while it moves, then its view;
+    /// whether the vehicle burns nitro.
+    bool StepNitro(const VehicleBody& vehicle);
 
     Matrix44 m_freshMatrix = Matrix44::Identity();
     Matrix44 m_worldMatrix = Matrix44::Identity();

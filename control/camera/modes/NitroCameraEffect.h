@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/maths/Matrix44.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"
 
 #include <cstdint>
+
+class RenderView;
 
 /// The nitro view: while nitro burns on a moving vehicle the view widens, then pulls in with a
 /// small shake, holds, and on release eases back to rest.
@@ -25,6 +28,20 @@ public:
     static constexpr float kWidenStep = 1.0f / 120.0f;
     static constexpr float kNarrowStep = 1.0f / 480.0f;
     static constexpr float kReleaseWidenStep = 1.0f / 240.0f;
+    /// Flame points: at most four; the level's look-up key of the flame model; the request's sort
+    /// depth and flags.
+    static constexpr int32_t kMaxFlamePoints = 4;
+    static constexpr uint32_t kFlameModelKey = 99;
+    static constexpr float kFlameSortDepth = 30.0f;
+    static constexpr uint32_t kFlameDrawFlags = 1;
+
+    /// Where the flames burn, moved with the vehicle each step.
+    struct FlamePoint
+    {
+        Vector4 m_previous{0.0f, 0.0f, 0.0f, 1.0f};
+        Vector4 m_current{0.0f, 0.0f, 0.0f, 1.0f};
+        Matrix44 m_matrix = Matrix44::Identity();
+    };
 
     /// One world step: `nitro` while the vehicle burns nitro, at `speed`; `speedEffectsOn` is the
     /// profile's switch (without it nitro starts nothing).
@@ -36,7 +53,14 @@ public:
     const Vector4& GetShakeVector() const { return m_shake; }
     /// Flame points of the vehicle's nitro; the camera drops them when the player leaves it.
     int32_t GetPointCount() const { return m_pointCount; }
+    const FlamePoint& GetPoint(int32_t i) const { return m_points[i]; }
     void ClearPoints() { m_pointCount = 0; }
+    /// The vehicle's flame points (its frame) carried into the world by its matrix; each point's
+    /// previous position is where it was last step (where it is now when it was not burning).
+    void TakePoints(const Matrix44& vehicle, const Vector4* points, int32_t count);
+    /// A draw of the flame model at every point, placed between its previous and current position
+    /// by the game clock's fraction; nothing when the level has no flame model.
+    void Draw(RenderView& view, float fraction) const;
 
 private:
     void Release();
@@ -48,6 +72,7 @@ private:
     Vector4 m_shake{0.0f, 0.0f, 0.0f, 0.0f};
     EState m_state = EState_Rest;
     int32_t m_pointCount = 0;
+    FlamePoint m_points[kMaxFlamePoints];
     bool m_speedEffectsOn = true;
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
 };

@@ -7,6 +7,8 @@
 #include "vehicles/bodies/VehicleHitchMessages.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
+#include <algorithm>
+
 namespace VehicleCameraData
 {
 namespace
@@ -43,6 +45,15 @@ Vector4 GetAnchorPoint(const VehicleBody& vehicle, int32_t anchor)
     Vector4 point = definition->GetAnchorPoint(anchor);
     point.w = 1.0f;
     return point;
+}
+
+int32_t GetFlamePoints(const VehicleBody& vehicle, Vector4 (&out)[4])
+{
+    const VehicleDefinition* const definition = vehicle.GetDefinition();
+    const int32_t count = definition != nullptr ? std::min(definition->GetHingeFrameCount(), 4) : 0;
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = definition->GetHingeFrame(i).m_position;
+    return count;
 }
 
 int32_t GetDynamicsType(const VehicleBody& vehicle)

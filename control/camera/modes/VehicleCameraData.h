@@ -13,9 +13,9 @@ class VehicleBody;
 namespace VehicleCameraData
 {
 /// The definition's camera values. No vehicle data stores them yet: every definition answers these.
-inline constexpr float kCameraValue = 1.2f;   ///< metres: the height of the chase camera's look point
-inline constexpr float kCameraAngle = 0.9f;   ///< radians: the chase camera's field-of-view value
-inline constexpr float kCameraReach = 6.0f;   ///< metres: how near the thrill camera counts as close
+inline constexpr float kCameraValue = 1.2f; ///< metres: the height of the chase camera's look point
+inline constexpr float kCameraAngle = 0.9f; ///< radians: the chase camera's field-of-view value
+inline constexpr float kCameraReach = 6.0f; ///< metres: how near the thrill camera counts as close
 
 /// Dynamics types the cameras tell apart.
 inline constexpr int32_t kMotorbikeDynamics = 320;
@@ -59,6 +59,9 @@ DrawModeHolder* GetDrawModeHolder(VehicleBody& vehicle);
 bool AnyWheelTouches(const VehicleBody& vehicle);
 /// The definition's extent vector turned by its reference matrix: its box size.
 Vector4 GetModelExtent(const VehicleBody& vehicle);
+
+/// The definition's flame points (points in the vehicle's frame, at most four); how many.
+int32_t GetFlamePoints(const VehicleBody& vehicle, Vector4 (&out)[4]);
 
 /// The vehicle's coupled trailer (vehicle query 47), or null.
 VehicleBody* QueryTrailer(const VehicleBody& vehicle);

@@ -1,8 +1,9 @@
 // The demo game run with the player on foot shooting at a traffic car that is still virtual: out of
 // the car on the F key, the pistol drawn on the left button, free aim taken on the middle button,
-// the player turns and pitches its aim by the mouse onto a car 40 to 57 m away that only the
-// traffic scheduler moves (beyond the on-foot auto-aim's reach) and fires on the left button; the
-// car becomes live in the shot and the round stops at it.
+// the player turns and pitches its aim by the mouse onto the middle of a car 40 to 57 m away that
+// only the traffic scheduler moves (beyond the on-foot auto-aim's reach) and fires on the left
+// button; the car becomes live in the shot, the round stops on its body, the car's damage rises and
+// the impact sounds and shows where the round stopped.
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
@@ -13,14 +14,21 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "effects/marks/BulletTracers.h"
+#include "effects/particles/ParticleEffectFileLibrary.h"
+#include "effects/particles/ParticleEffectInstance.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "render/services/VisualEffectSeams.h"
+#include "sound/game/PositionalSounds.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicle_use/weapons/Weapon.h"
+#include "vehicle_use/weapons/fire/WeaponFireService.h"
+#include "physics/world/PhysicsBody.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -118,6 +126,12 @@ struct TrafficShotSeen
     bool m_liveAfter = false;
     float m_endFromCar = 1e9f;
     float m_endFromEye = 0.0f;
+    /// Whether the round's end lies on the live car's body, inside its bounds.
+    bool m_endOnBody = false;
+    float m_damage = 0.0f;
+    /// How far from the round's end the nearest impact sound and impact effect start.
+    float m_soundFromEnd = 1e9f;
+    float m_effectFromEnd = 1e9f;
 };
 TrafficShotSeen s_trafficShot;
 
@@ -136,6 +150,47 @@ TrafficAgent* CarToShoot(const Vector4& eye, float& distance)
             return agents[i];
     }
     return nullptr;
+}
+
+/// How far from a point the nearest playing bullet-impact sound is.
+float NearestImpactSound(const Vector4& point)
+{
+    float nearest = 1e9f;
+    if (const auto* const sounds = GetService<PositionalSounds>(EService_PositionalSounds))
+        for (int i = 0; i < PositionalSounds::kObjectHandles; ++i)
+            if (sounds->GetObjectHandle(i).IsPlaying())
+                nearest = std::min(nearest, sounds->GetObjectHandle(i).GetPosition().Subtract(point).Length3());
+    return nearest;
+}
+
+/// How far from a point the nearest running bullet-impact effect is.
+float NearestImpactEffect(const Vector4& point)
+{
+    float nearest = 1e9f;
+    const auto* const library = dynamic_cast<const ParticleEffectFileLibrary*>(
+        GetService<ParticleEffectLibrary>(EWorldService_ParticleEffectLibrary));
+    for (const ParticleEffectInstance* effect = library != nullptr ? library->GetLiveInstances().m_first : nullptr;
+         effect != nullptr; effect = effect->m_next)
+        if (effect->GetDefinitionId() == WeaponFireService::kImpactEffect)
+            nearest = std::min(nearest, effect->GetPosition().Subtract(point).Length3());
+    return nearest;
+}
+
+/// Whether a point lies within a body's bounds, give or take a centimetre.
+bool IsOnBody(const PhysicsBody* body, const Vector4& point)
+{
+    constexpr float kSlack = 0.01f;
+    return body != nullptr && point.x > body->m_aabbMin.x - kSlack && point.x < body->m_aabbMax.x + kSlack &&
+           point.y > body->m_aabbMin.y - kSlack && point.y < body->m_aabbMax.y + kSlack &&
+           point.z > body->m_aabbMin.z - kSlack && point.z < body->m_aabbMax.z + kSlack;
+}
+
+/// The middle of a car's box: its position is on the ground under it.
+Vector4 CarMiddle(const TrafficAgent& car)
+{
+    Vector4 middle = car.GetPosition();
+    middle.y += 0.5f * car.GetHeight();
+    return middle;
 }
 
 class TrafficShotScript final : public CountdownTimer
@@ -208,7 +263,7 @@ private:
         TrafficShotSeen& run = s_trafficShot;
         Vector4 eye;
         player.GetEyePoint(eye);
-        Vector4 toCar = run.m_car->GetPosition().Subtract(eye);
+        Vector4 toCar = CarMiddle(*run.m_car).Subtract(eye);
         toCar.w = 0.0f;
         const float ground = std::hypot(toCar.x, toCar.z);
         const Vector4 forward = player.GetBody().m_worldMatrix.m_rows[2];
@@ -227,7 +282,7 @@ private:
         run.m_steady = onTarget ? run.m_steady + 1 : 0;
         if (run.m_steady < kTrafficShotSteadySteps)
             return;
-        run.m_distance = run.m_car->GetPosition().Subtract(eye).Length3();
+        run.m_distance = CarMiddle(*run.m_car).Subtract(eye).Length3();
         run.m_virtualBefore = run.m_car->GetLiveVehicle() == nullptr;
         run.m_before = TracersInFlight::Now();
         Enter(TrafficShotSeen::EPhase_Shoot, steps);
@@ -243,7 +298,15 @@ private:
         Vector4 eye;
         player.GetEyePoint(eye);
         run.m_liveAfter = run.m_car->GetLiveVehicle() != nullptr;
-        run.m_endFromCar = end.Subtract(run.m_car->GetPosition()).Length3();
+        if (VehicleBody* const live = run.m_car->GetLiveVehicle())
+        {
+            run.m_damage = live->GetDamageLevel(false);
+            run.m_endOnBody =
+                IsOnBody(live->GetDynamics() != nullptr ? live->GetDynamics()->GetPhysicsBody() : nullptr, end);
+        }
+        run.m_soundFromEnd = NearestImpactSound(end);
+        run.m_effectFromEnd = NearestImpactEffect(end);
+        run.m_endFromCar = end.Subtract(CarMiddle(*run.m_car)).Length3();
         run.m_endFromEye = end.Subtract(eye).Length3();
         Finish();
     }
@@ -282,4 +345,8 @@ TEST(TrafficShotRun, AVirtualCarInThePlayersLineOfFireBecomesLiveAndStopsTheRoun
     EXPECT_TRUE(run.m_virtualBefore);
     EXPECT_TRUE(run.m_liveAfter) << "the car in the round's path became live";
     EXPECT_LT(run.m_endFromCar, kTrafficShotAtCar) << "the round stopped at the car, " << run.m_endFromEye << " m out";
+    EXPECT_TRUE(run.m_endOnBody) << "the round met the car's body";
+    EXPECT_GT(run.m_damage, 0.0f) << "the car took the hit";
+    EXPECT_LT(run.m_soundFromEnd, 0.01f) << "the hit sounds where the round stopped";
+    EXPECT_LT(run.m_effectFromEnd, 0.2f) << "an impact effect starts where the round stopped";
 }

@@ -1,6 +1,6 @@
 // The character's movement: the player's push-out from other characters, the character in the way,
-// the swept settle's sub-step count, the facing, the upright reset and the player settle refusing a
-// step that both passes had to push.
+// the swept settle's sub-step count, the facing, the upright reset and the settles refusing a step
+// that both passes had to push, lifting a character wedged against a box it stands over.
 #include "characters/CharacterWorldProbe.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/dynamics/ArticulationLink.h"
@@ -39,6 +39,33 @@ public:
     float GetLength() const override { return 4.0f; }
     ContactListener* GetContactListener() override { return nullptr; }
     VehicleBody* GetVehicleBody() const override { return const_cast<LowBox*>(this); }
+};
+
+/// A slab 0.45 to 0.6 above flat ground, as heavy as a car (the probes keep a heavy body's
+/// contacts), whose owner the case chooses: the low box's when it is a vehicle's box.
+class LowBoxTest : public CharacterWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CharacterWorldTest::SetUp();
+        RayTestGround::Install(*m_physics.Get(), 0.0f);
+        m_slab.MakeBox({2.0f, 0.075f, 2.0f, 0.0f}, 3);
+        m_body = AddRayTestBody(*m_physics.Get(), m_slab.m_set, {0.0f, 0.525f, 0.0f, 0.0f});
+        ASSERT_NE(m_body, nullptr);
+        RefreshBroadphaseEndpoints(*m_physics.Get());
+        m_body->SetMass(1500.0f);
+        m_box.m_activeBody = m_body;
+    }
+    void TearDown() override
+    {
+        if (m_body != nullptr)
+            m_body->SetOwner(nullptr);
+        CharacterWorldTest::TearDown();
+    }
+    RayTestShapes m_slab;
+    PhysicsBody* m_body = nullptr;
+    LowBox m_box;
 };
 
 /// The props service with one prop in use: the record the box body's owner names.
@@ -178,19 +205,9 @@ TEST_F(CharacterWorldTest, TheSettleRefusesAStepThatBothPassesHadToPush)
     EXPECT_EQ(other->GetBody().m_worldMatrix.m_rows[3].x, 5.1f);
 }
 
-TEST_F(CharacterWorldTest, APlayerWedgedAgainstABoxItStandsOverIsLiftedOntoIt)
+TEST_F(LowBoxTest, APlayerWedgedAgainstABoxItStandsOverIsLiftedOntoIt)
 {
-    RayTestGround::Install(*m_physics.Get(), 0.0f);
-    RayTestShapes slab;
-    slab.MakeBox({2.0f, 0.075f, 2.0f, 0.0f}, 3);
-    PhysicsBody* const body = AddRayTestBody(*m_physics.Get(), slab.m_set, {0.0f, 0.525f, 0.0f, 0.0f});
-    ASSERT_NE(body, nullptr);
-    RefreshBroadphaseEndpoints(*m_physics.Get());
-    // As heavy as a car: the probes keep a heavy body's contacts.
-    body->SetMass(1500.0f);
-    LowBox box;
-    box.m_activeBody = body;
-    body->SetOwner(&box);
+    m_body->SetOwner(&m_box);
     Character* const player = OnFoot(0, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, kPlayerType);
     player->GetBody().m_previousMatrix.m_rows[3] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     player->GetBody().m_worldMatrix.m_rows[3] = Vector4{0.1f, 0.0f, 0.0f, 1.0f};
@@ -198,7 +215,29 @@ TEST_F(CharacterWorldTest, APlayerWedgedAgainstABoxItStandsOverIsLiftedOntoIt)
     const Vector4& at = player->GetBody().m_worldMatrix.m_rows[3];
     EXPECT_EQ(at.x, 0.0f) << "the step is refused";
     EXPECT_NEAR(at.y, 0.3f, 1e-6f) << "and the player rises onto the box";
-    body->SetOwner(nullptr);
+}
+
+TEST_F(LowBoxTest, AnotherCharacterWedgedAgainstABoxItStandsOverIsLiftedOntoIt)
+{
+    struct Case
+    {
+        const char* m_name;
+        bool m_owned;
+        float m_rise;
+    };
+    const Case cases[] = {{"a vehicle's box", true, 0.3f}, {"a body no box owns", false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        m_body->SetOwner(c.m_owned ? &m_box : nullptr);
+        Character* const person = OnFoot(5, {0.0f, 0.0f, 0.0f, 1.0f});
+        person->GetBody().m_previousMatrix.m_rows[3] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+        person->GetBody().m_worldMatrix.m_rows[3] = Vector4{0.1f, 0.0f, 0.0f, 1.0f};
+        person->SettleOther();
+        const Vector4& at = person->GetBody().m_worldMatrix.m_rows[3];
+        EXPECT_EQ(at.x, 0.0f) << c.m_name << ": the step is refused";
+        EXPECT_NEAR(at.y, c.m_rise, 1e-6f) << c.m_name;
+        m_manager->RemoveCharacter(person);
+    }
 }
 
 TEST_F(CharacterWorldTest, APlayerWedgedAgainstAPropsBoxItStandsOverIsLiftedOntoItAndOnlyThen)

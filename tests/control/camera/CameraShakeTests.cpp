@@ -184,3 +184,40 @@ TEST(NitroCameraEffectTest, WithTheSpeedEffectsSwitchedOffTheViewIsAtRestAtOnce)
     nitro.Step(true, 20.0f, true);
     EXPECT_GT(nitro.GetWidening(), 0.1f) << "switched on again, the view is where the effect is";
 }
+
+TEST(NitroCameraEffectTest, FlamePointsGoWithTheVehicleAndDrawFromWhereTheyWereLastStep)
+{
+    // A vehicle turned a quarter about y at (10, 0, 5): its exhausts' flame points behind it.
+    Matrix44 vehicle = Matrix44::TurnAboutY(1.5707964f);
+    vehicle.m_rows[3] = Vector4{10.0f, 0.0f, 5.0f, 1.0f};
+    const Vector4 points[6] = {{0.45f, 0.23f, -2.6f, 1.0f}, {-0.45f, 0.23f, -2.6f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f},
+                               {1.0f, 0.0f, 0.0f, 1.0f},    {0.0f, 1.0f, 0.0f, 1.0f},     {0.0f, 0.0f, 1.0f, 1.0f}};
+    NitroCameraEffect nitro;
+    nitro.TakePoints(vehicle, points, 2);
+    ASSERT_EQ(nitro.GetPointCount(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const NitroCameraEffect::FlamePoint& point = nitro.GetPoint(i);
+        const Vector4 world = vehicle.TransformPoint(points[i]);
+        EXPECT_NEAR(point.m_current.Subtract(world).Length3(), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(point.m_previous.Subtract(world).Length3(), 0.0f, 1e-5f) << "a new point starts where it is";
+        EXPECT_NEAR(point.m_matrix.m_rows[0].Subtract(vehicle.m_rows[0]).Length3(), 0.0f, 1e-6f)
+            << "the vehicle's turn";
+        EXPECT_NEAR(point.m_matrix.m_rows[3].Subtract(world).Length3(), 0.0f, 1e-5f);
+    }
+
+    // A step later the vehicle is a metre on: each point draws from last step's place.
+    const Vector4 before = nitro.GetPoint(0).m_current;
+    vehicle.m_rows[3].x += 1.0f;
+    nitro.TakePoints(vehicle, points, 2);
+    EXPECT_NEAR(nitro.GetPoint(0).m_previous.Subtract(before).Length3(), 0.0f, 1e-5f);
+    EXPECT_NEAR(nitro.GetPoint(0).m_current.x - before.x, 1.0f, 1e-5f);
+
+    // At most four; dropped (the player left the vehicle), they start afresh where they are.
+    nitro.TakePoints(vehicle, points, 6);
+    EXPECT_EQ(nitro.GetPointCount(), NitroCameraEffect::kMaxFlamePoints);
+    nitro.ClearPoints();
+    vehicle.m_rows[3].x += 1.0f;
+    nitro.TakePoints(vehicle, points, 2);
+    EXPECT_NEAR(nitro.GetPoint(0).m_previous.Subtract(nitro.GetPoint(0).m_current).Length3(), 0.0f, 1e-6f);
+}

@@ -57,15 +57,16 @@ struct GamePicture
                std::to_string(rgba[1]) + ", " + std::to_string(rgba[2]);
     }
 
-    /// The pixel where a camera of the default field of view at `cameraFrame` shows a world point;
-    /// false for a point behind the camera or outside the game's view (the black bars included).
-    bool ToPixel(const Matrix44& cameraFrame, const Vector4& point, int32_t& column, int32_t& row) const
+    /// The pixel where a camera of the field of view and aspect (the default lens, the picture's
+    /// aspect, unless given) at `cameraFrame` shows a world point; false for a point behind the
+    /// camera or outside the game's view (the black bars included).
+    bool ToPixel(const Matrix44& cameraFrame, const Vector4& point, int32_t& column, int32_t& row,
+                 float fieldOfView = Camera::kDefaultFieldOfView, float aspect = 0.0f) const
     {
-        const float fieldOfView = Camera::kDefaultFieldOfView;
-        const Matrix44 worldToScreen =
-            Matrix44::Multiply(ViewProjection::RigidInverse(cameraFrame),
-                               ViewProjection::ViewProjectionMatrix(fieldOfView, float(m_width) / float(m_height),
-                                                                    ViewProjection::NearPlane(fieldOfView)));
+        const float viewAspect = aspect > 0.0f ? aspect : float(m_width) / float(m_height);
+        const Matrix44 worldToScreen = Matrix44::Multiply(
+            ViewProjection::RigidInverse(cameraFrame),
+            ViewProjection::ViewProjectionMatrix(fieldOfView, viewAspect, ViewProjection::NearPlane(fieldOfView)));
         const Vector4 clip = worldToScreen.TransformPoint({point.x, point.y, point.z, 1.0f});
         if (clip.w <= 0.0f)
             return false;
