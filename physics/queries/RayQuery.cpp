@@ -21,6 +21,10 @@ constexpr float kRefinedNormalLimit = 0.2f;
 constexpr float kRefinedVerticalLimit = 0.99999f;
 /// Below this the ray runs along the refined plane: the plane distance is kept undivided.
 constexpr float kPlaneDivisorLimit = 1e-5f;
+/// How far (as a share of the interval) past either end a plane's crossing still counts as inside.
+constexpr float kPlaneCrossingSlack = 0.001f;
+/// How far (metres) the ground under a plane's crossing may lie from it for the crossing to count.
+constexpr float kPlaneCrossingHeightLimit = 0.005f;
 /// The root node of a region's quadtree.
 constexpr int32_t kRootNode = 0;
 
@@ -138,6 +142,38 @@ void TakeGroundHit(RayCastResult& result, float distance, const GroundSample& sa
         result.m_passThroughDistance = QuadtreeRay::kNoPassThrough;
 }
 
+/// Where the ray meets the ground plane sampled under the point below (its height and normal), when
+/// that lies within the interval between the points above and below and the ground under that
+/// crossing is the plane itself: then the plane is the ground the ray crossed (a slope met from any
+/// angle). A plane carried past its own ground (a kerb's top out over the road beside it, the road
+/// under a pavement's edge) is not: the ground there stands higher or lower, and the halving goes on.
+bool GroundPlaneCrossing(const PhysicsWorld& world, const RayDescriptor& ray, const Vector4& above,
+                         const Vector4& below, float radius, float groundHeight, GroundSample& inOutSample,
+                         float& outDistance)
+{
+    const Vector4 normal = inOutSample.m_normal;
+    const float divisor = -ray.m_direction.Dot3(normal);
+    if (!(divisor > kPlaneDivisorLimit))
+        return false;
+    const Vector4 ground(below.x, groundHeight, below.z, 0.0f);
+    const float distance = ray.m_origin.Subtract(ground).Dot3(normal) / divisor;
+    const float from = above.Subtract(ray.m_origin).Dot3(ray.m_direction);
+    const float to = below.Subtract(ray.m_origin).Dot3(ray.m_direction);
+    const float slack = kPlaneCrossingSlack * (to - from);
+    if (!(distance >= from - slack && distance <= to + slack))
+        return false;
+    const float clamped = std::clamp(distance, from, to);
+    const Vector4 crossing = ray.m_origin.Add3(ray.m_direction.Scale3(clamped));
+    GroundSample there{};
+    float heightThere = 0.0f;
+    SampleGround(world, crossing, radius, there, heightThere);
+    if (!(std::fabs(heightThere - crossing.y) <= kPlaneCrossingHeightLimit))
+        return false;
+    outDistance = clamped;
+    inOutSample = there;
+    return true;
+}
+
 /// The refined crossing between the last point above and the first point below the ground; false
 /// when it gives no hit.
 bool RefineGroundCrossing(const PhysicsWorld& world, const RayDescriptor& ray, Vector4 above, Vector4 below,
@@ -149,6 +185,13 @@ bool RefineGroundCrossing(const PhysicsWorld& world, const RayDescriptor& ray, V
     interval.SetNormalised3();
     Vector4 normal = sample.m_normal;
     bool settled = std::fabs(normal.Dot3(interval)) <= kRefinedNormalLimit;
+    // Halving until the normal turns across the interval never settles for a ray falling steeply
+    // onto a slope (a wheel's probe on a car that climbs), and would put a level normal in place of
+    // the ground's: a ray that meets the ground's own plane inside the interval has found its
+    // crossing there, with the ground's normal.
+    GroundSample belowSample = sample;
+    if (!settled && GroundPlaneCrossing(world, ray, above, below, radius, height, sample, outDistance))
+        return true;
     for (int32_t step = 0; step < refinements && !settled; ++step)
     {
         const Vector4 middle = above.Add3(below).Scale3(0.5f);
@@ -156,14 +199,29 @@ bool RefineGroundCrossing(const PhysicsWorld& world, const RayDescriptor& ray, V
         float middleHeight = 0.0f;
         SampleGround(world, middle, radius, middleSample, middleHeight);
         if (middle.y < middleHeight)
+        {
             below = middle;
+            height = middleHeight;
+            belowSample = middleSample;
+        }
         else
+        {
             above = middle;
+        }
         sample = middleSample;
         normal = middleSample.m_normal;
         interval = below.Subtract(above);
         interval.SetNormalised3();
         settled = std::fabs(normal.Dot3(interval)) <= kRefinedNormalLimit;
+        if (!settled)
+        {
+            GroundSample crossingSample = belowSample;
+            if (GroundPlaneCrossing(world, ray, above, below, radius, height, crossingSample, outDistance))
+            {
+                sample = crossingSample;
+                return true;
+            }
+        }
     }
     if (!settled)
     {
@@ -214,9 +272,9 @@ void CastRayAgainstBody(const PhysicsWorld& world, const RayDescriptor& ray, flo
     int32_t surface = -1;
     int32_t shapeIndex = 0;
     Vector4 normal(0.0f, 1.0f, 0.0f, 0.0f);
-    const float distance = CastRayAgainstShapeSet(*candidate.m_shapeSet, candidate.m_transform, ray.m_origin,
-                                                  ray.m_direction, result.m_distance, surface, normal, shapeIndex,
-                                                  radius);
+    const float distance =
+        CastRayAgainstShapeSet(*candidate.m_shapeSet, candidate.m_transform, ray.m_origin, ray.m_direction,
+                               result.m_distance, surface, normal, shapeIndex, radius);
     if (!(distance < result.m_distance))
         return;
     if (surface == world.m_passThroughSurface)
@@ -236,8 +294,8 @@ void CastRayAgainstBody(const PhysicsWorld& world, const RayDescriptor& ray, flo
         result.m_passThroughDistance = QuadtreeRay::kNoPassThrough;
 }
 
-int32_t CastRayAgainstGround(const PhysicsWorld& world, const RayDescriptor& ray, RayCastResult& result,
-                             int32_t steps, float radius, int32_t refinements)
+int32_t CastRayAgainstGround(const PhysicsWorld& world, const RayDescriptor& ray, RayCastResult& result, int32_t steps,
+                             float radius, int32_t refinements)
 {
     if (world.m_groundCallback == nullptr)
         return EGroundRayAnswer_NotTested;
@@ -346,10 +404,12 @@ void PhysicsWorld::RayCastMany(const RayDescriptor* rays, RayCastResult* results
         Vector4 boxMax;
         GetSegmentBox(rays[index], boxMin, boxMax);
         WidenBox(boxMin, boxMax, radius);
-        unionMin = index == 0 ? boxMin : Vector4(std::min(unionMin.x, boxMin.x), std::min(unionMin.y, boxMin.y),
-                                                 std::min(unionMin.z, boxMin.z), 0.0f);
-        unionMax = index == 0 ? boxMax : Vector4(std::max(unionMax.x, boxMax.x), std::max(unionMax.y, boxMax.y),
-                                                 std::max(unionMax.z, boxMax.z), 0.0f);
+        unionMin = index == 0 ? boxMin
+                              : Vector4(std::min(unionMin.x, boxMin.x), std::min(unionMin.y, boxMin.y),
+                                        std::min(unionMin.z, boxMin.z), 0.0f);
+        unionMax = index == 0 ? boxMax
+                              : Vector4(std::max(unionMax.x, boxMax.x), std::max(unionMax.y, boxMax.y),
+                                        std::max(unionMax.z, boxMax.z), 0.0f);
     }
     if (body != nullptr && m_broadphase != nullptr)
     {

@@ -70,6 +70,7 @@ protected:
 TEST_F(DemoCityTableFixture, EveryPointOfEveryRegionLiesUnderOneTileOfTheGroundsSurfaceAtItsHeight)
 {
     size_t checked = 0;
+    size_t hillChecked = 0;
     for (uint32_t region = 0; region < kCityRegions; ++region)
     {
         uint32_t tiles = 0;
@@ -102,6 +103,18 @@ TEST_F(DemoCityTableFixture, EveryPointOfEveryRegionLiesUnderOneTileOfTheGrounds
                 ASSERT_EQ(covering.size(), 1u) << "region " << region << " at " << x << ", " << z;
                 const DemoGroundData::ESurface surface = m_ground.SurfaceAt(x, z);
                 ASSERT_EQ(m_city.m_models[covering[0]->m_model].m_surface, surface) << x << ", " << z;
+                float hillHeight = 0.0f;
+                if (m_ground.OnHill(covering[0]->m_x, covering[0]->m_z, hillHeight) != 0)
+                {
+                    // The hill's tiles lie at its height under their middles, tilted with its slopes.
+                    float here = 0.0f;
+                    const int32_t part = m_ground.OnHill(x, z, here);
+                    ASSERT_NE(part, 0) << x << ", " << z;
+                    ASSERT_FLOAT_EQ(covering[0]->m_y, hillHeight);
+                    ASSERT_EQ(covering[0]->m_tilt == 0.0f, part == 2) << x << ", " << z;
+                    ++hillChecked;
+                    continue;
+                }
                 ASSERT_FLOAT_EQ(covering[0]->m_y, DemoGroundData::StoredHeight(m_ground, surface));
                 ++checked;
             }
@@ -124,6 +137,7 @@ TEST_F(DemoCityTableFixture, EveryPointOfEveryRegionLiesUnderOneTileOfTheGrounds
             EXPECT_EQ(m_city.m_models[covering[0]->m_model].m_surface, m_ground.SurfaceAt(x, z)) << x << ", " << z;
         }
     EXPECT_GT(checked, 9u * 4000u);
+    EXPECT_GT(hillChecked, 10u) << "the lattice crosses the hill";
 }
 
 TEST_F(DemoCityTableFixture, BuildingsStandOnPavementEachInOneRegionAndTheStartIsOnTheRoad)

@@ -1,9 +1,11 @@
-// The demo's sound rules on the recording audio device, with the demo's own banks: the police's
+// The demo's sound rules on the recording audio device, with the demo's own banks: a car's body
+// hitting a wall hard crashes wherever on the body it meets it, the police's
 // weapon types sound their shots where they fire, the police unit's sound is a rotor loop, and the
 // radio's speech sample n plays sound n & 15 of radio bank n >> 4, each blip at its own pitch.
 #include "core/registry/ServiceTable.h"
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
+#include "sound/ImpactSounds.h"
 #include "sound/SoundVoice.h"
 #include "sound/game/AiOneShotSounds.h"
 #include "sound/game/PositionalSounds.h"
@@ -11,6 +13,7 @@
 #include "tests/sound/SoundSystemFixture.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tools/content/DemoSoundData.h"
+#include "vehicles/bodies/VehicleContactFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +39,10 @@ protected:
         std::string error;
         EXPECT_TRUE(DemoSoundData::BuildGameData(m_rules, error)) << error;
         m_banks.resize(DemoSoundData::kBankCount);
-        for (int bank = DemoSoundData::kVehicleBank; bank < DemoSoundData::kBankCount; ++bank)
+        for (int bank = DemoSoundData::kResidentBank; bank < DemoSoundData::kBankCount; ++bank)
         {
+            if (bank == DemoSoundData::kPastEraBank || bank == DemoSoundData::kPresentEraBank)
+                continue;
             EXPECT_TRUE(DemoSoundData::BuildBankImage(bank, m_banks[size_t(bank)], error)) << error;
             EXPECT_TRUE(m_sound.m_system->RegisterBank(bank, m_banks[size_t(bank)].data(),
                                                        uint32_t(m_banks[size_t(bank)].size())));
@@ -53,6 +58,41 @@ protected:
 };
 } // namespace
 
+TEST_F(DemoSoundRulesTest, ACarsBodyHittingAWallHardCrashesHighOrLowOnTheBodyAndAnythingElseKnocks)
+{
+    // Surfaces: 1 a car's body low on its box and a building's wall; the codes the vehicles' contact
+    // filter gives a car's panel (above its contact height) and its underbody; 3 the pavement. The
+    // impact's speed is its impulse's length (a car at 38 km/h into a wall gives about 16000).
+    constexpr int32_t kWall = 1;
+    constexpr int32_t kPanel = EVehicleContactSurface_Panel;
+    constexpr int32_t kUnderbody = EVehicleContactSurface_Underbody;
+    constexpr int32_t kPavement = 3;
+    const std::pair<int, int> crash{DemoSoundData::kVehicleBank, DemoSoundData::EVehicleSound_Crash};
+    const std::pair<int, int> knock{DemoSoundData::kResidentBank, DemoSoundData::kImpactSound};
+    struct Case
+    {
+        int32_t m_a;
+        int32_t m_b;
+        float m_impulse;
+        std::pair<int, int> m_heard;
+    };
+    const Case cases[] = {
+        {1, kWall, 16300.0f, crash},          {kPanel, kWall, 16300.0f, crash},
+        {kWall, kPanel, 16300.0f, crash},     {kPanel, kPanel, 8000.0f, crash},
+        {kPanel, kWall, 3000.0f, knock},      {kUnderbody, kPavement, 16300.0f, knock},
+        {kPanel, kPavement, 16300.0f, knock},
+    };
+    for (const Case& c : cases)
+    {
+        ImpactSounds impacts;
+        impacts.Attach(Rules());
+        impacts.Play(
+            ImpactRecord{c.m_a, c.m_b, Vector4{0.0f, 1.0f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, c.m_impulse, 0.0f}, 0.0f});
+        EXPECT_EQ(Playing(impacts.GetHandle(0)), c.m_heard) << c.m_a << " on " << c.m_b << " at " << c.m_impulse;
+        impacts.StopAll();
+    }
+}
+
 TEST_F(DemoSoundRulesTest, ThePolicesWeaponTypesSoundTheirShotsWhereTheyFire)
 {
     PositionalSounds sounds;
@@ -64,8 +104,8 @@ TEST_F(DemoSoundRulesTest, ThePolicesWeaponTypesSoundTheirShotsWhereTheyFire)
         const bool police = type != 1;
         const bool heavy = type == 5 || type == 12;
         const int shot = heavy ? DemoSoundData::EVehicleSound_HeavyShot : DemoSoundData::EVehicleSound_Shot;
-        const std::pair<int, int> expected = police ? std::pair<int, int>{DemoSoundData::kVehicleBank, shot}
-                                                    : std::pair<int, int>{-1, -1};
+        const std::pair<int, int> expected =
+            police ? std::pair<int, int>{DemoSoundData::kVehicleBank, shot} : std::pair<int, int>{-1, -1};
         EXPECT_EQ(Playing(sounds.GetCueHandle(0)), expected) << "weapon type " << type;
         sounds.StopAll();
     }

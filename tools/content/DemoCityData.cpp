@@ -201,6 +201,13 @@ public:
             return false;
         }
         const auto onLattice = [](float at) { return std::fmod(at, kSlot) == 0.0f; };
+        const DemoGroundData::Table::Hill& hill = m_ground.m_hill;
+        if (m_ground.HasHill() && (!onLattice(hill.m_west) || !onLattice(hill.m_east) || !onLattice(hill.m_foot) ||
+                                   !onLattice(hill.m_run) || !onLattice(hill.m_top)))
+        {
+            error = "the hill does not lie on the ground tiles' lattice";
+            return false;
+        }
         if (!onLattice(DemoRing::kUnderpassX - DemoRing::kUnderpassHalfWidth) ||
             !onLattice(DemoRing::kUnderpassX + DemoRing::kUnderpassHalfWidth) ||
             !onLattice(DemoRing::kUnderpassZ + DemoRing::kUnderpassHalfLength) ||
@@ -228,7 +235,7 @@ public:
                 const float x0 = m_area.m_west + float(column) * kLargeTile;
                 const float z0 = m_area.m_south + float(row) * kLargeTile;
                 if (!InBand(x0, z0, kLargeTile) && !InGravel(x0, z0, kLargeTile) && !OnRamp(x0, z0, kLargeTile) &&
-                    !InHarbour(x0, z0, kLargeTile))
+                    !InHarbour(x0, z0, kLargeTile) && !OnHill(x0, z0, kLargeTile))
                 {
                     Add(uint32_t(large), x0 + 0.5f * kLargeTile, z0 + 0.5f * kLargeTile, 0);
                     continue;
@@ -236,7 +243,7 @@ public:
                 for (float z = z0; z < z0 + kLargeTile; z += kSlot)
                     for (float x = x0; x < x0 + kLargeTile; x += kSlot)
                         if (!InBand(x, z, kSlot) && !OnRamp(x, z, kSlot) && !InHarbour(x, z, kSlot))
-                            Add(uint32_t(InGravel(x, z, kSlot) ? gravel : small), x + 0.5f * kSlot, z + 0.5f * kSlot, 0);
+                            AddSlot(uint32_t(InGravel(x, z, kSlot) ? gravel : small), x, z);
             }
         // The sides: east and west run along z (turn 0), north and south along x (a quarter turn).
         const float across[] = {m_ground.m_ringHalfSide, m_inner + 0.5f * m_ground.m_kerbWidth,
@@ -281,6 +288,34 @@ private:
         const bool inner = z0 < uz + far && uz + near < z0 + size;
         const bool outer = z0 < uz - near && uz - far < z0 + size;
         return acrossX && (inner || outer);
+    }
+
+    /// Whether the square [x0, x0 + size] x [z0, z0 + size] overlaps the hill (on the slots' lattice).
+    bool OnHill(float x0, float z0, float size) const
+    {
+        const DemoGroundData::Table::Hill& hill = m_ground.m_hill;
+        const float north = hill.m_foot + 2.0f * hill.m_run + hill.m_top;
+        return m_ground.HasHill() && x0 < hill.m_east && hill.m_west < x0 + size && z0 < north &&
+               hill.m_foot < z0 + size;
+    }
+
+    /// The slot's tile: on the hill a pavement tile at the hill's height, tilted with its slope.
+    void AddSlot(uint32_t model, float x, float z)
+    {
+        const float middleX = x + 0.5f * kSlot;
+        const float middleZ = z + 0.5f * kSlot;
+        float height = 0.0f;
+        const int32_t part = m_ground.OnHill(middleX, middleZ, height);
+        if (part == 0 || !m_area.Holds(middleX, middleZ))
+        {
+            Add(model, middleX, middleZ, 0);
+            return;
+        }
+        const float slope = std::atan(m_ground.m_hill.m_rise / m_ground.m_hill.m_run);
+        Placement tile{model, middleX, height, middleZ, 0};
+        // A tilt towards the tile's -z lifts its +z end: the rise lifts its north end, the fall its south.
+        tile.m_tilt = part == 1 ? -slope : (part == 3 ? slope : 0.0f);
+        m_out.push_back(tile);
     }
 
     /// Whether the square [x0, x0 + size] x [z0, z0 + size] overlaps the gravel patch (on the slots'
@@ -929,8 +964,8 @@ bool BuildRegionBlock(const Table& table, const DemoGroundData::Table& ground, u
     // The region's projected ground meshes, found by the key its placements carry.
     const uint32_t column = region % gridSize;
     const uint32_t row = region / gridSize;
-    entries.push_back({LevelChunkKinds::kPrjt, 0, DemoProjectionData::RegionChunk(DemoProjectionData::RegionKeyWord(column, row)),
-                       "Projections"});
+    entries.push_back({LevelChunkKinds::kPrjt, 0,
+                       DemoProjectionData::RegionChunk(DemoProjectionData::RegionKeyWord(column, row)), "Projections"});
     std::vector<EntityRecordEntry> records;
     for (EntityRecordEntry& record : EntityRecords(table))
     {

@@ -92,8 +92,8 @@ public:
         }
         if (depth >= kMaxSplitDepth)
         {
-            m_writer.SetOnePlane(cell, m_surfaces[m_table.SurfaceAt(area.m_x0 + 0.5f * area.m_sizeX,
-                                                                    area.m_z0 + 0.5f * area.m_sizeZ)]);
+            m_writer.SetOnePlane(
+                cell, m_surfaces[m_table.SurfaceAt(area.m_x0 + 0.5f * area.m_sizeX, area.m_z0 + 0.5f * area.m_sizeZ)]);
             return;
         }
         const uint32_t lower = m_writer.Split(cell);
@@ -140,6 +140,9 @@ public:
     /// A ramp's cell: the passage's floor runs on under the ramp's deck (a box of the static world).
     void BuildRamp(uint32_t cell) { m_writer.SetOnePlane(cell, m_floor); }
 
+    /// A cell of the hill: one plane for each part, shared by all its cells so that they meet.
+    void BuildHill(uint32_t cell, int32_t part) { m_writer.SetOnePlane(cell, m_hill[part - 1]); }
+
     /// The passage's floor, a level surface of the road's type.
     void AddFloor()
     {
@@ -147,6 +150,17 @@ public:
         m_harbourFloor =
             m_writer.AddLevelSurface(DemoRing::kHarbourFloorY, m_table.m_surfaces[ESurface_Pavement].m_type);
         m_water = m_writer.AddLevelSurface(DemoRing::kHarbourWaterY, DemoRing::kWaterSurfaceType);
+        if (m_table.HasHill())
+        {
+            const Table::Hill& hill = m_table.m_hill;
+            const uint8_t type = m_table.m_surfaces[ESurface_Pavement].m_type;
+            const float slope = hill.m_rise / hill.m_run;
+            const float x = 0.5f * (hill.m_west + hill.m_east);
+            m_hill[0] = m_writer.AddSlopedSurface(0.0f, slope, x, hill.m_foot, 0.0f, type);
+            m_hill[1] = m_writer.AddLevelSurface(hill.m_rise, type);
+            m_hill[2] =
+                m_writer.AddSlopedSurface(0.0f, -slope, x, hill.m_foot + 2.0f * hill.m_run + hill.m_top, 0.0f, type);
+        }
     }
 
 private:
@@ -210,6 +224,7 @@ private:
     uint16_t m_floor = 0;
     uint16_t m_harbourFloor = 0;
     uint16_t m_water = 0;
+    uint16_t m_hill[3] = {};
 };
 } // namespace
 
@@ -226,6 +241,28 @@ ESurface Table::SurfaceAt(float x, float z) const
     if (HasGravel() && x >= m_gravel[0] && x < m_gravel[2] && z >= m_gravel[1] && z < m_gravel[3])
         return ESurface_Gravel;
     return ESurface_Pavement;
+}
+
+int32_t Table::OnHill(float x, float z, float& height) const
+{
+    if (!HasHill() || x < m_hill.m_west || x >= m_hill.m_east)
+        return 0;
+    const float along = z - m_hill.m_foot;
+    const float fallFrom = m_hill.m_run + m_hill.m_top;
+    if (along < 0.0f || along >= fallFrom + m_hill.m_run)
+        return 0;
+    if (along < m_hill.m_run)
+    {
+        height = m_hill.m_rise * along / m_hill.m_run;
+        return 1;
+    }
+    if (along < fallFrom)
+    {
+        height = m_hill.m_rise;
+        return 2;
+    }
+    height = m_hill.m_rise * (1.0f - (along - fallFrom) / m_hill.m_run);
+    return 3;
 }
 
 bool OverPassage(float x, float z)
@@ -247,14 +284,19 @@ bool OnRamp(float x, float z, float& height)
 float DrivenHeight(const Table& table, float x, float z)
 {
     float height = 0.0f;
-    return OnRamp(x, z, height) ? height : StoredHeight(table, table.SurfaceAt(x, z));
+    if (OnRamp(x, z, height) || table.OnHill(x, z, height) != 0)
+        return height;
+    return StoredHeight(table, table.SurfaceAt(x, z));
 }
 
 float GroundHeight(const Table& table, float x, float z)
 {
     float height = 0.0f;
-    return OnRamp(x, z, height) ? StoredLevelHeight(DemoRing::kUnderpassFloorY)
-                                : StoredHeight(table, table.SurfaceAt(x, z));
+    if (OnRamp(x, z, height))
+        return StoredLevelHeight(DemoRing::kUnderpassFloorY);
+    if (table.OnHill(x, z, height) != 0)
+        return height;
+    return StoredHeight(table, table.SurfaceAt(x, z));
 }
 
 bool ParseTable(const std::string& text, Table& table, std::string& error)
@@ -262,42 +304,58 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
     table = Table();
     bool seen[ESurface_Count] = {};
     size_t number = 0;
-    const bool read = DemoFiles::ParseTableLines(text, kTablePath, error, number, [&](const std::string& key,
-                                                                                       std::istringstream& words) {
-        if (key == "Surface")
-        {
-            std::string name;
-            uint32_t type = 0;
-            float height = 0.0f;
-            if (!(words >> name >> type >> height) || type > 63 || !(std::fabs(height) < 1000.0f))
-                return std::string("a surface needs a name, a type (0-63) and a height");
-            const auto* const at = std::find_if(std::begin(kSurfaceNames), std::end(kSurfaceNames),
-                                                [&](const char* known) { return name == known; });
-            if (at == std::end(kSurfaceNames))
-                return "unknown surface " + name;
-            const auto index = size_t(at - std::begin(kSurfaceNames));
-            table.m_surfaces[index] = Table::Surface{uint8_t(type), height};
-            seen[index] = true;
-            return std::string();
-        }
-        if (key == "CellSize")
-        {
-            if (!(words >> table.m_cellSize) || !(table.m_cellSize >= 1.0f) ||
-                std::fmod(kRegionSize, table.m_cellSize) != 0.0f)
-                return std::string("the cell size must divide the region's 768");
-            return std::string();
-        }
-        if (key == "Gravel")
-        {
-            float* const edges = table.m_gravel;
-            if (!(words >> edges[0] >> edges[1] >> edges[2] >> edges[3]) || !(edges[0] < edges[2]) ||
-                !(edges[1] < edges[3]) || !(std::fabs(edges[0]) < 1.0e5f && std::fabs(edges[1]) < 1.0e5f &&
-                                            std::fabs(edges[2]) < 1.0e5f && std::fabs(edges[3]) < 1.0e5f))
-                return std::string("the gravel patch needs its west, south, east and north edges");
-            return std::string();
-        }
-        return "unknown key " + key;
-    });
+    const bool read = DemoFiles::ParseTableLines(
+        text, kTablePath, error, number, [&](const std::string& key, std::istringstream& words) {
+            if (key == "Surface")
+            {
+                std::string name;
+                uint32_t type = 0;
+                float height = 0.0f;
+                if (!(words >> name >> type >> height) || type > 63 || !(std::fabs(height) < 1000.0f))
+                    return std::string("a surface needs a name, a type (0-63) and a height");
+                const auto* const at = std::find_if(std::begin(kSurfaceNames), std::end(kSurfaceNames),
+                                                    [&](const char* known) { return name == known; });
+                if (at == std::end(kSurfaceNames))
+                    return "unknown surface " + name;
+                const auto index = size_t(at - std::begin(kSurfaceNames));
+                table.m_surfaces[index] = Table::Surface{uint8_t(type), height};
+                seen[index] = true;
+                return std::string();
+            }
+            if (key == "CellSize")
+            {
+                if (!(words >> table.m_cellSize) || !(table.m_cellSize >= 1.0f) ||
+                    std::fmod(kRegionSize, table.m_cellSize) != 0.0f)
+                    return std::string("the cell size must divide the region's 768");
+                return std::string();
+            }
+            if (key == "Gravel")
+            {
+                float* const edges = table.m_gravel;
+                if (!(words >> edges[0] >> edges[1] >> edges[2] >> edges[3]) || !(edges[0] < edges[2]) ||
+                    !(edges[1] < edges[3]) ||
+                    !(std::fabs(edges[0]) < 1.0e5f && std::fabs(edges[1]) < 1.0e5f && std::fabs(edges[2]) < 1.0e5f &&
+                      std::fabs(edges[3]) < 1.0e5f))
+                    return std::string("the gravel patch needs its west, south, east and north edges");
+                return std::string();
+            }
+            if (key == "Hill")
+            {
+                Table::Hill& hill = table.m_hill;
+                if (!(words >> hill.m_west >> hill.m_east >> hill.m_foot >> hill.m_run >> hill.m_rise >> hill.m_top) ||
+                    !(hill.m_west < hill.m_east) || !(hill.m_run > 0.0f) || !(hill.m_rise > 0.0f) ||
+                    !(hill.m_rise < hill.m_run) || !(hill.m_top >= 0.0f) ||
+                    !(std::fabs(hill.m_west) < 1.0e5f && std::fabs(hill.m_east) < 1.0e5f &&
+                      std::fabs(hill.m_foot) < 1.0e5f && hill.m_run < 1.0e5f && hill.m_top < 1.0e5f))
+                {
+                    hill = Table::Hill();
+                    return std::string("the hill needs its west and east edges, its foot, its run, a rise less than "
+                                       "the run and the length of its top");
+                }
+                return std::string();
+            }
+            return "unknown key " + key;
+        });
     if (!read)
         return false;
     for (int s = 0; s < ESurface_Count; ++s)
@@ -335,8 +393,11 @@ std::vector<uint8_t> WriteRegionGround(const Table& table, uint32_t region, uint
             const float middleX = area.m_x0 + 0.5f * area.m_sizeX;
             const float middleZ = area.m_z0 + 0.5f * area.m_sizeZ;
             float rampHeight = 0.0f;
+            const int32_t hillPart = table.OnHill(middleX, middleZ, rampHeight);
             if (OnRamp(middleX, middleZ, rampHeight))
                 builder.BuildRamp(row * cells + column);
+            else if (hillPart != 0)
+                builder.BuildHill(row * cells + column, hillPart);
             else if (DemoRing::InHarbour(middleX, middleZ))
                 builder.BuildHarbour(row * cells + column);
             else if (OverPassage(middleX, middleZ))

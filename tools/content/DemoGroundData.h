@@ -43,8 +43,27 @@ struct Table
     float m_kerbWidth = DemoRing::kKerbWidth;
     /// The gravel patch: west, south, east and north edges (none when west is not below east).
     float m_gravel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    /// A hill of sloped ground across z: it rises north from its foot, runs level on its top and
+    /// falls again, between its west and east edges (none when west is not below east).
+    struct Hill
+    {
+        float m_west = 0.0f;
+        float m_east = 0.0f;
+        /// Where the rise begins.
+        float m_foot = 0.0f;
+        /// The length of each slope along z, and the height it climbs.
+        float m_run = 0.0f;
+        float m_rise = 0.0f;
+        /// The length of the level top along z.
+        float m_top = 0.0f;
+    };
+    Hill m_hill;
 
     bool HasGravel() const { return m_gravel[0] < m_gravel[2]; }
+    bool HasHill() const { return m_hill.m_west < m_hill.m_east; }
+    /// Which part of the hill the point lies on: 0 none, 1 the rise, 2 the top, 3 the fall; its
+    /// height there.
+    int32_t OnHill(float x, float z, float& height) const;
 
     /// Which surface the table lays at the point (on a ramp: the road).
     ESurface SurfaceAt(float x, float z) const;

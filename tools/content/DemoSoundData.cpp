@@ -9,6 +9,7 @@
 #include "tools/content/DemoParticleEffectData.h"
 #include "world/seams/VehicleAudioSeams.h"
 #include "tools/content/StringTableWriter.h"
+#include "vehicles/bodies/VehicleContactFilter.h"
 
 #include <cmath>
 #include <cstring>
@@ -229,10 +230,15 @@ struct ImpactEntry
     uint8_t m_volume;
 };
 
-/// The impacts, first match wins: a car body (surface 1) striking a building's wall (also 1) hard
-/// crashes; anything else knocks with the resident impact.
+/// A car's body: its own surface (1, as a building's wall), or the panel code its contacts carry
+/// above the car's contact height. Which edge of the body's box meets a wall first turns on a
+/// fraction of a degree of pitch, so a hit high on the body sounds as one low on it.
+constexpr uint64_t kCarBodySurfaces = Surfaces({1, uint32_t(EVehicleContactSurface_Panel)});
+
+/// The impacts, first match wins: a car body striking a building's wall (or another car's body)
+/// hard crashes; anything else knocks with the resident impact.
 const ImpactEntry kImpactRules[] = {
-    {Surfaces({1}), Surfaces({1}), 5000, 1'000'000'000, uint16_t(DemoSoundData::kVehicleBank),
+    {kCarBodySurfaces, kCarBodySurfaces, 5000, 1'000'000'000, uint16_t(DemoSoundData::kVehicleBank),
      uint8_t(DemoSoundData::EVehicleSound_Crash), 100},
     {~uint64_t(0), ~uint64_t(0), 0, 1'000'000'000, uint16_t(DemoSoundData::kResidentBank),
      uint8_t(DemoSoundData::kImpactSound), 100},
@@ -257,15 +263,15 @@ void AppendImpactRules(std::vector<uint8_t>& out)
     }
 }
 
-/// One sliding rule: a car body scraping along a wall rumbles.
+/// One sliding rule: a car body (high or low) scraping along a wall rumbles.
 void AppendSlidingRules(std::vector<uint8_t>& out)
 {
     PutWord(out, GameSoundData::EField_SlidingCount, 1);
     PutWord(out, GameSoundData::EField_SlidingRules, uint32_t(out.size()));
     const size_t at = out.size();
     out.resize(at + 32, 0);
-    PutAt<uint64_t>(out, at, Surfaces({1}));
-    PutAt<uint64_t>(out, at + 8, Surfaces({1}));
+    PutAt<uint64_t>(out, at, kCarBodySurfaces);
+    PutAt<uint64_t>(out, at + 8, kCarBodySurfaces);
     PutAt<float>(out, at + 16, 1.0f);
     PutAt<float>(out, at + 20, 0.5f);
     PutAt<float>(out, at + 24, 1000.0f);

@@ -52,6 +52,22 @@ uint16_t GroundDataWriter::AddLevelSurface(float height, uint8_t type)
     return AddRawSurface(0, 0, int16_t(std::lround(height * Scale())), type);
 }
 
+uint16_t GroundDataWriter::AddSlopedSurface(float riseX, float riseZ, float x, float z, float height, uint8_t type)
+{
+    // The normal (-riseX, 1, -riseZ) normalised; each horizontal part is stored as the code of the
+    // root of its size, bit 15 for its sign.
+    const float length = std::sqrt(1.0f + riseX * riseX + riseZ * riseZ);
+    const float nx = -riseX / length;
+    const float ny = 1.0f / length;
+    const float nz = -riseZ / length;
+    const auto code = [](float part) {
+        const auto root = uint16_t(std::lround(std::sqrt(std::fabs(part)) * 32767.0f));
+        return uint16_t(part < 0.0f ? (0x8000 | root) : root);
+    };
+    const float distance = nx * (x - m_originX) + ny * height + nz * (z - m_originZ);
+    return AddRawSurface(code(nx), code(nz), int16_t(std::lround(distance * Scale())), type);
+}
+
 float GroundDataWriter::StoredLevelHeight(float height) const
 {
     return float(int16_t(std::lround(height * Scale()))) / Scale();

@@ -39,6 +39,9 @@ public:
     uint16_t AddRawSurface(uint16_t xCode, uint16_t zCode, int16_t distance, uint8_t type);
     /// A level surface at the height, as the version's scale rounds it.
     uint16_t AddLevelSurface(float height, uint8_t type);
+    /// A surface rising `riseX` and `riseZ` per metre along x and z, at `height` over the world point
+    /// (x, z): its normal's parts and its plane distance from the grid's origin, as stored.
+    uint16_t AddSlopedSurface(float riseX, float riseZ, float x, float z, float height, uint8_t type);
     /// The height a level surface at `height` decodes to.
     float StoredLevelHeight(float height) const;
 

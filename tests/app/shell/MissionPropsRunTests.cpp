@@ -40,8 +40,12 @@ constexpr int32_t kTargets = 3;
 /// The targets on the east road's inner kerb (data-src/Missions/OnFoot.txt).
 constexpr float kTargetX = 417.0f;
 constexpr float kTargetZ[kTargets] = {-390.0f, -378.0f, -366.0f};
-/// The turn on the south side, the run east on its inner lane, and the speeds of each.
+/// The turn on the south side, the run east on its inner lane, and the speeds of each. The car turns
+/// round to the left, over the outer pavement: the inner pavement east of the start holds the demo's
+/// parked vehicles (the truck's trailer stands across it 12 m east), and a turn to the right over it
+/// ends facing that trailer's side.
 constexpr float kTurnAimX = 60.0f;
+constexpr float kTurnAimZ = -427.0f;
 constexpr float kLaneZ = -421.0f;
 constexpr float kCornerX = 390.0f;
 constexpr float kTurnSpeed = 6.0f;
@@ -138,7 +142,7 @@ public:
             }
             break;
         case PropsSeen::EPhase_TurnRound:
-            Drive(matrix, kTurnAimX, kLaneZ, kTurnSpeed, speed);
+            Drive(matrix, kTurnAimX, kTurnAimZ, kTurnSpeed, speed);
             if (matrix.m_rows[2].x > 0.9f)
                 NextScriptPhase(run, steps, PropsSeen::EPhase_RunEast);
             break;

@@ -34,11 +34,14 @@ constexpr uint8_t kRightKey = 205;
 constexpr int32_t kSettleSteps = 120;
 constexpr int32_t kForwardSteps = 360;
 constexpr int32_t kTurnSteps = 120;
-constexpr int32_t kStopLimitSteps = 1200;
-/// Down brings the car to a stop from its speed after four seconds at full throttle within this many
-/// steps: braking in the clear takes 1069 steps (8.9 s); a car that meets something on the way stops
-/// sooner.
-constexpr int32_t kStopWithinSteps = 1100;
+/// The most steps Down is held (12 s), past the stop's bound below so that bound can fail.
+constexpr int32_t kStopLimitSteps = 1440;
+/// Down brings the car to a stop from its speed after four seconds at full throttle (30.2 m/s, the
+/// last of them turning) within this many steps. Braking in the clear, its body touching nothing on the way
+/// (it leaves the road over the kerb and runs on the pavement), the car stops in 1175 steps (9.8 s,
+/// 3.1 m/s² on average, its tyres' grip alone); the bound leaves it 3 % more. A car that meets
+/// something on the way stops sooner.
+constexpr int32_t kStopWithinSteps = 1210;
 /// Full throttle reaches the second gear within this many steps (6 s).
 constexpr int32_t kSecondGearWithinSteps = 720;
 constexpr int32_t kAfterSteps = 30;

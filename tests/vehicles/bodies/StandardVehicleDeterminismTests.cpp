@@ -466,5 +466,5 @@ TEST(StandardVehicleDeterminism, TheWallCrashGivesTheSameStateInEveryBuild)
 {
     const uint64_t hash = GoldenCrashHashAfterSteps(kGoldenCrashSteps);
     EXPECT_EQ(hash, GoldenCrashHashAfterSteps(kGoldenCrashSteps)) << "two runs in one process differ";
-    EXPECT_EQ(hash, 0xDF3161DAE1DFDB75ull) << std::hex << "hash 0x" << hash;
+    EXPECT_EQ(hash, 0xD0722F3222A14B1Full) << std::hex << "hash 0x" << hash;
 }

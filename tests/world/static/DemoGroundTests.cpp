@@ -91,7 +91,8 @@ TEST_F(DemoGroundFixture, EveryRegionHasGroundAndItLaysTheTablesSurfacesAcrossTh
             {
                 const float x = acrossX ? across : along;
                 const float z = acrossX ? along : across;
-                if (NearDemoGroundEdge(m_table, x, z))
+                float hillHeight = 0.0f;
+                if (NearDemoGroundEdge(m_table, x, z) || m_table.OnHill(x, z, hillHeight) != 0)
                     continue;
                 const DemoGroundData::ESurface expected = m_table.SurfaceAt(x, z);
                 const GroundQueryResult& result = m_ground->QueryGround(Vector4(x, kDemoAskFrom, z, 1.0f));
@@ -106,7 +107,8 @@ TEST_F(DemoGroundFixture, EveryRegionHasGroundAndItLaysTheTablesSurfacesAcrossTh
                     continue;
                 }
                 ASSERT_EQ(result.m_surfaceType, m_table.m_surfaces[expected].m_type) << x << ", " << z;
-                ASSERT_NEAR(result.m_groundHeight, DemoGroundData::StoredHeight(m_table, expected), kDemoGroundTolerance)
+                ASSERT_NEAR(result.m_groundHeight, DemoGroundData::StoredHeight(m_table, expected),
+                            kDemoGroundTolerance)
                     << x << ", " << z;
                 ASSERT_FLOAT_EQ(result.m_normal.y, 1.0f);
                 ++counts[expected];
@@ -118,6 +120,42 @@ TEST_F(DemoGroundFixture, EveryRegionHasGroundAndItLaysTheTablesSurfacesAcrossTh
     EXPECT_NEAR(DemoGroundData::StoredHeight(m_table, DemoGroundData::ESurface_Kerb) -
                     DemoGroundData::StoredHeight(m_table, DemoGroundData::ESurface_Road),
                 0.15f, 0.5f / 29.0f);
+}
+
+// Along the hill and across its edges: the ground rises one in twelve, runs level and falls again,
+// with the slope's normal, without a step where one cell meets the next.
+TEST_F(DemoGroundFixture, TheHillRisesAndFallsOneInTwelveWithoutASeam)
+{
+    ASSERT_TRUE(m_table.HasHill());
+    const DemoGroundData::Table::Hill& hill = m_table.m_hill;
+    const float x = 0.5f * (hill.m_west + hill.m_east) + 0.3f;
+    const float length = std::sqrt(1.0f + (hill.m_rise / hill.m_run) * (hill.m_rise / hill.m_run));
+    float previous = 0.0f;
+    int parts[4] = {};
+    for (float z = hill.m_foot - 8.0f; z < hill.m_foot + 2.0f * hill.m_run + hill.m_top + 8.0f; z += 0.25f)
+    {
+        float expected = 0.0f;
+        const int32_t part = m_table.OnHill(x, z, expected);
+        ++parts[part];
+        if (part == 0)
+            expected = DemoGroundData::StoredHeight(m_table, DemoGroundData::ESurface_Pavement);
+        const GroundQueryResult& result = m_ground->QueryGround(Vector4(x, kDemoAskFrom, z, 1.0f));
+        ASSERT_NEAR(result.m_groundHeight, expected, 0.03f) << z;
+        ASSERT_EQ(result.m_surfaceType, m_table.m_surfaces[DemoGroundData::ESurface_Pavement].m_type) << z;
+        const float normalZ =
+            part == 1 ? -hill.m_rise / hill.m_run / length : (part == 3 ? hill.m_rise / hill.m_run / length : 0.0f);
+        ASSERT_NEAR(result.m_normal.z, normalZ, 1e-3f) << z;
+        if (z > hill.m_foot - 7.0f)
+        {
+            ASSERT_LT(std::fabs(result.m_groundHeight - previous), 0.25f * hill.m_rise / hill.m_run + 0.03f) << z;
+        }
+        previous = result.m_groundHeight;
+    }
+    for (const int count : parts)
+        EXPECT_GT(count, 0);
+    EXPECT_NEAR(m_ground->QueryGround(Vector4(x, kDemoAskFrom, hill.m_foot + hill.m_run + 1.0f, 1.0f)).m_groundHeight,
+                hill.m_rise, 1e-4f)
+        << "the top lies at the hill's height";
 }
 
 TEST_F(DemoGroundFixture, TheUnderpassFloorLiesUnderTheRoadAndRunsOnUnderItsRamps)
@@ -160,7 +198,8 @@ TEST_F(DemoGroundFixture, TheWholeCityHasGroundAndNothingBeyondIt)
 {
     for (float x = -1151.5f; x < 1152.0f; x += 37.0f)
         for (float z = -1151.5f; z < 1152.0f; z += 41.0f)
-            ASSERT_NE(m_ground->GetHeightBelow(Vector4(x, kDemoAskFrom, z, 1.0f)), GroundBsp::kNoGround) << x << ", " << z;
+            ASSERT_NE(m_ground->GetHeightBelow(Vector4(x, kDemoAskFrom, z, 1.0f)), GroundBsp::kNoGround)
+                << x << ", " << z;
     EXPECT_EQ(m_ground->GetHeightBelow(Vector4(1152.5f, kDemoAskFrom, 0.0f, 1.0f)), GroundBsp::kNoGround);
     EXPECT_EQ(m_ground->GetHeightBelow(Vector4(0.0f, kDemoAskFrom, -1152.5f, 1.0f)), GroundBsp::kNoGround);
 }
@@ -233,11 +272,11 @@ TEST_F(DemoGroundFixture, TheRoadsEdgesAreTreeCellsAndItsCornersSplitCells)
         return std::string("Unknown");
     };
     EXPECT_EQ(kindAt(0.0f, 0.0f), "One Plane");
-    EXPECT_EQ(kindAt(410.0f, 0.0f), "One Plane");   // pavement
-    EXPECT_EQ(kindAt(420.0f, 0.0f), "Tree");        // kerb | road
-    EXPECT_EQ(kindAt(428.0f, 0.0f), "Tree");        // road | kerb
+    EXPECT_EQ(kindAt(410.0f, 0.0f), "One Plane"); // pavement
+    EXPECT_EQ(kindAt(420.0f, 0.0f), "Tree");      // kerb | road
+    EXPECT_EQ(kindAt(428.0f, 0.0f), "Tree");      // road | kerb
     EXPECT_EQ(kindAt(0.0f, -420.0f), "Tree");
-    EXPECT_EQ(kindAt(-420.0f, 420.0f), "Split");    // a corner of the ring
+    EXPECT_EQ(kindAt(-420.0f, 420.0f), "Split"); // a corner of the ring
     EXPECT_EQ(kindAt(2000.0f, 0.0f), "Unknown");
 }
 
