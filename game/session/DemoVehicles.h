@@ -25,7 +25,7 @@ public:
     static constexpr float kBikeOffsetX = -4.0f;
     static constexpr float kBikeOffsetZ = 8.0f;
     static constexpr float kTruckOffsetX = 12.0f;
-    static constexpr float kTruckOffsetZ = 8.0f;
+    static constexpr float kTruckOffsetZ = 9.0f;
     static constexpr float kTankOffsetX = 24.0f;
     static constexpr float kTankOffsetZ = 8.0f;
     /// How far the trailer's hitch point lies behind the truck's: the reverse that couples them.

@@ -1,10 +1,11 @@
-// The game run on the demo tree with a frame-stepped clock and the game's fixed seeds: the demo's
-// AI driver plans its way from the north road round the ring and drives it on its own, through
-// its controller. Far from the player its car is a waypoint moved along the road; it reaches its
-// first point on the east side, then its second on the south side, each time stopping within √15 m
-// of it, and on to its third it comes into the world near the player, solid, with its driver at
-// the wheel, and drives past the start itself. All along it keeps to the ring; only a waypoint
-// crosses a corner straight, lane end to lane start.
+// The game run on the demo tree with a frame-stepped clock and the game's fixed seeds: the player
+// pulls the car over off the road at the start, and the demo's AI driver plans its way from the
+// north road round the ring and drives it on its own, through its controller. Far from the player
+// its car is a waypoint moved along the road; it reaches its first point on the east side, then
+// its second on the south side, each time stopping within √15 m of it, and on to its third it
+// comes into the world near the player, solid, with its driver at the wheel, and drives past the
+// start itself. All along it keeps to the ring; only a waypoint crosses a corner straight, lane
+// end to lane start.
 #include "ai/common/AiControlRecord.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/pursuit/driving/VehicleAi.h"
@@ -15,10 +16,12 @@
 #include "game/session/DemoAiDriver.h"
 #include "game/session/DemoVehicles.h"
 #include "game/session/ParkedRow.h"
+#include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/SteerOnKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/levels/LevelData.h"
 #include "world/static/GroundBsp.h"
@@ -46,6 +49,12 @@ constexpr float kCornerStart = 400.0f;
 constexpr float kCornerChordOffset = 16.5f;
 /// How far past the start the made car is watched.
 constexpr float kPastStartX = -40.0f;
+/// Where the player pulls the car over, on the ground beyond the outer kerb west of the start, and
+/// the line south of which it counts as off the carriageway (its edge lies 6 m from the centre line).
+constexpr float kPullOverX = -6.0f;
+constexpr float kPullOverZ = -435.0f;
+constexpr float kPulledOffZ = -432.5f;
+constexpr float kPulledOverSpeed = 0.3f;
 
 struct Arrival
 {
@@ -71,6 +80,7 @@ struct RingRunSeen
     bool m_carOnGround = true;
     bool m_passedTheStart = false;
     float m_carSpeedAtStart = 0.0f;
+    bool m_pulledOver = false;
     bool m_done = false;
     bool m_quitPosted = false;
 };
@@ -91,6 +101,7 @@ public:
         VehicleAiManagerService* const manager = GetVehicleAiManager();
         if (session == nullptr || manager == nullptr || s_ring.m_done)
             return;
+        PullOver();
         const DemoAiDriver& driver = session->GetDemoAiDriver();
         AiControlRecord* const record = driver.GetRecord();
         const VehicleAi* const ai =
@@ -142,6 +153,29 @@ public:
     }
 
 private:
+    /// The player sits in the car at the start on the centre line, a car parked at the inner kerb
+    /// beside it: the AI's planner, which keeps clear of the characters and vehicles round it on
+    /// its grid of 2.4 m cells, finds no way past between them, as it should not. So first the
+    /// player pulls over by the keys onto the ground beyond the outer kerb, and the AI car's road
+    /// past the start is open.
+    void PullOver()
+    {
+        VehicleBody* const car = DemoVehicles::FindPlayerCar();
+        if (car == nullptr || s_ring.m_pulledOver)
+            return;
+        const bool offTheRoad = car->GetPositionValue().z < kPulledOffZ;
+        HoldScriptedKey(DemoKeys::kUp, m_upHeld, !offTheRoad);
+        SteerOnKeysTowards(*car, kPullOverX, kPullOverZ, m_leftHeld, m_rightHeld);
+        const bool stopped = std::fabs(car->GetSpeed()) < kPulledOverSpeed;
+        HoldScriptedKey(DemoKeys::kDown, m_downHeld, offTheRoad && !stopped);
+        if (offTheRoad && stopped)
+        {
+            HoldScriptedKey(DemoKeys::kLeft, m_leftHeld, false);
+            HoldScriptedKey(DemoKeys::kRight, m_rightHeld, false);
+            s_ring.m_pulledOver = true;
+        }
+    }
+
     /// While the car is in the world: it stands on the streamed ground, its steer moves at most a
     /// quarter between outputs, and once it is past the start the run is over.
     void WatchTheCar(const DemoAiDriver& driver, const VehicleAi& ai)
@@ -179,6 +213,10 @@ private:
         }
     }
 
+    bool m_upHeld = false;
+    bool m_downHeld = false;
+    bool m_leftHeld = false;
+    bool m_rightHeld = false;
     uint32_t m_lastDriveCount = 0;
     uint32_t m_outputs = 0;
     float m_lastSteer = 0.0f;
@@ -194,6 +232,7 @@ TEST(DemoAiRingRun, TheAiCarPlansItsWayRoundTheRingAndDrivesItOnItsOwn)
     });
     LevelData::Get().Reset();
 
+    EXPECT_TRUE(s_ring.m_pulledOver) << "the player pulled over off the road";
     ASSERT_TRUE(s_ring.m_started) << "the AI driver came out";
     ASSERT_FALSE(s_ring.m_firstPathSections.empty());
     EXPECT_EQ(s_ring.m_firstPathSections.front(), kNorthSection) << "its first road path runs over the north road";
