@@ -48,7 +48,10 @@ constexpr int32_t kWalkerPhaseLimit = 6000;
 constexpr int32_t kWalkerOnFoot = 14;
 constexpr int32_t kWalkerThirtySeconds = 30 * 120;
 /// The drive: round on the south side, east on its inner lane, north up the east side to the start.
+/// The car turns round to the left, over the outer pavement: the inner pavement east of the start
+/// holds the demo's parked vehicles (the truck's trailer stands across it 12 m east).
 constexpr float kWalkerTurnAimX = 60.0f;
+constexpr float kWalkerTurnAimZ = -427.0f;
 constexpr float kWalkerLaneZ = -421.0f;
 constexpr float kWalkerCornerX = 380.0f;
 constexpr float kWalkerNorthLaneX = 427.0f;
@@ -149,7 +152,7 @@ public:
             }
             break;
         case WalkerSeen::EPhase_TurnRound:
-            Drive(kWalkerTurnAimX, kWalkerLaneZ, kWalkerTurnSpeed, speed);
+            Drive(kWalkerTurnAimX, kWalkerTurnAimZ, kWalkerTurnSpeed, speed);
             if (matrix.m_rows[2].x > 0.9f)
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_RunEast);
             break;
@@ -369,5 +372,5 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     EXPECT_TRUE(seen.m_deactivated);
     EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
     // The walk and the entry from the fixed seeds: every build reproduces them.
-    EXPECT_EQ(seen.m_hash.Get(), 0x40a8368f3113f7f5ull) << std::hex << seen.m_hash.Get();
+    EXPECT_EQ(seen.m_hash.Get(), 0x26511e7a2d99827aull) << std::hex << seen.m_hash.Get();
 }
