@@ -1,6 +1,8 @@
-// The demo through OpenGL with the player's car driven along the ring road on the up arrow for 300
-// frames: the round minimap in the corner turns with the car, so the ring road runs up the disc
-// from the white arrow at its centre, and the city's ground lies beside it.
+// The demo through OpenGL with the player's car driven west along the ring road on the up arrow and
+// stopped on the handbrake 30 m on, short of the collectable on the centre line (whose white flash
+// would cover the screen however long the loading keeps the run going): the round minimap in the
+// corner turns with the car, so the ring road runs up the disc from the white arrow at its centre,
+// and the city's ground lies beside it.
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -25,11 +27,14 @@ namespace
 {
 constexpr const char* kMinimapFrames = "300";
 constexpr int32_t kMinimapSettleSteps = 60;
+constexpr float kMinimapDriveMetres = 30.0f;
 constexpr float kMinimapShareTolerance = 0.06f;
 
 struct MinimapSeen
 {
     bool m_upHeld = false;
+    bool m_brakeHeld = false;
+    bool m_stopping = false;
     bool m_screen = false;
     bool m_visible = false;
     MinimapViewport m_viewport;
@@ -53,8 +58,13 @@ public:
         const int32_t steps = session->GetWorldSteps();
         if (steps == kMinimapSettleSteps)
             player->GetPosition(s_minimap.m_start);
-        HoldScriptedKey(DemoKeys::kUp, s_minimap.m_upHeld, steps >= kMinimapSettleSteps);
         player->GetPosition(s_minimap.m_player);
+        if (steps > kMinimapSettleSteps &&
+            std::hypot(s_minimap.m_player.x - s_minimap.m_start.x, s_minimap.m_player.z - s_minimap.m_start.z) >=
+                kMinimapDriveMetres)
+            s_minimap.m_stopping = true;
+        HoldScriptedKey(DemoKeys::kUp, s_minimap.m_upHeld, steps >= kMinimapSettleSteps && !s_minimap.m_stopping);
+        HoldScriptedKey(DemoKeys::kHandbrake, s_minimap.m_brakeHeld, s_minimap.m_stopping);
         auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
         const HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
         s_minimap.m_screen = screen != nullptr;
@@ -102,6 +112,7 @@ TEST(MinimapPicture, TheDiscShowsTheRingRoadRunningUpFromTheWhiteArrowAtItsCentr
     ASSERT_GT(std::hypot(s_minimap.m_player.x - s_minimap.m_start.x, s_minimap.m_player.z - s_minimap.m_start.z),
               10.0f)
         << "the up arrow drove the car";
+    ASSERT_TRUE(s_minimap.m_stopping) << "the car drove its 30 m before the picture";
 
     // The disc is centred in the minimap's viewport (fractions of the window).
     const MinimapViewport& viewport = s_minimap.m_viewport;
