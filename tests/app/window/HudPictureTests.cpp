@@ -2,11 +2,15 @@
 // 50 km/h: after 300 frames the HUD's speed cell reads the car's speed in miles per hour, 000 when
 // it stands, and the health cell reads 100. The digits are read off the picture as the player reads
 // them, segment by segment. With the pause menu opened on Escape the digits and the minimap are gone.
+// The moving car keeps to the lane 4 m north of the centre line, wide of the collectable lying on it
+// 60 m west of the start: however long the loading keeps the run going, its flash and message never
+// cover the cells.
 #include "core/app/CountdownTimer.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/HudDigitReading.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/SteerOnKeys.h"
 #include "game/session/SessionController.h"
 #include "ui/hud/HudScreen.h"
 #include "tests/support/app/PlayerCar.h"
@@ -28,11 +32,16 @@ constexpr float kMilesPerHourPerMetrePerSecond = 2.237f;
 constexpr int32_t kPlaces = 3;
 constexpr int32_t kSpeedDigits[kPlaces] = {65, 67, 68};
 constexpr int32_t kHealthDigits[kPlaces] = {20, 21, 22};
+/// The lane the moving car steers into, and how far ahead of the car it aims.
+constexpr float kLaneZ = -420.0f;
+constexpr float kLaneLookAhead = 25.0f;
 
 struct HudPictureSeen
 {
     float m_wantedSpeed = 0.0f; ///< metres per second
     bool m_upHeld = false;
+    bool m_leftHeld = false;
+    bool m_rightHeld = false;
     float m_carSpeed = -1.0f; ///< metres per second, at the last tick
     float m_viewport[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     HudDigitCell m_speed[kPlaces];
@@ -63,6 +72,12 @@ public:
         car->GetVelocity(velocity);
         const float speed = velocity.Length3();
         HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, speed < run.m_wantedSpeed - 0.3f);
+        if (run.m_wantedSpeed > 0.0f)
+        {
+            Matrix44 matrix;
+            car->GetMatrix(matrix);
+            SteerOnKeysTowards(*car, matrix.m_rows[3].x - kLaneLookAhead, kLaneZ, run.m_leftHeld, run.m_rightHeld);
+        }
         run.m_carSpeed = speed;
         std::copy(overlays->GetViewport(), overlays->GetViewport() + 4, run.m_viewport);
         NoteHudDigitCells(overlays->GetOverlaySet(), kSpeedDigits, run.m_speed);
