@@ -1,10 +1,15 @@
 // Character nodes on characters linked into the world: a seated character taken out of its car by
-// the get-out node; the crouched watch and the alerted watch on a character that really crouches.
+// the get-out node, and one that got in staying seated; the crouched watch and the alerted watch on
+// a character that really crouches; the approach to a motorbike lying down and the failure at a car
+// on its side.
 #include "missions/nodes/characters/CharacterMoveNodes.h"
 #include "missions/nodes/characters/CharacterWatchNodes.h"
 #include "tests/missions/nodes/characters/LinkedCharacterFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 namespace
 {
@@ -169,4 +174,77 @@ TEST_F(LinkedCharacterNodeTest, ACrouchedTargetBehindTheGuardGoesUnnoticedUntilT
     EXPECT_FALSE(Linked(1)->IsCrouching());
     EXPECT_TRUE(watch->GetLastValue());
 }
+} // namespace
+
+namespace
+{
+enum EApproach
+{
+    EApproach_RoundACorner,
+    EApproach_Straight,
+    EApproach_Fails,
+};
+
+struct LyingCase
+{
+    const char* m_what;
+    uint32_t m_model;
+    bool m_lying;
+    EApproach m_approach;
+};
+
+class LyingVehicleTest : public LinkedCharacterNodeTest, public ::testing::WithParamInterface<LyingCase>
+{
+};
+
+TEST_P(LyingVehicleTest, AMotorbikeLyingDownIsApproachedStraightAndACarOnItsSideFailsTheNode)
+{
+    // The vehicle (sized as its model's box) stands or lies on its side at (4, -416) facing +z; the
+    // character stands 5 m ahead of it, on the far side of a diagonal from the driver's door, and
+    // the way there crosses the footprint: round a corner unless a motorbike lies down. The node's
+    // failure wire starts a crouch node on another character.
+    const LyingCase& c = GetParam();
+    ASSERT_NE(
+        Build({VehicleRecord(c.m_model), CharacterAt(4, 0, -411), CharacterAt(9, 0, 9)},
+              {NodeRecord("MNTYPE_CHARACTERGETINTOVEHICLE", {ActorProperty("Character", 1), ActorProperty("Vehicle", 0),
+                                                             EnumProperty("Speed Type", 1), WiresProperty(0)}),
+               NodeRecord("MNTYPE_CHARACTERCROUCH", {ActorProperty("Character", 2)})},
+              {}, {{{3, 2}}}),
+        nullptr);
+    LinkActors();
+    auto* const body = static_cast<SystemTestBody*>(Body(0));
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->GetDefinition(), nullptr);
+    body->m_dimensions = body->GetDefinition()->GetBoxSize();
+    if (c.m_lying)
+        body->m_orientation = Quaternion::FromAxisAngle(Vector4{0.0f, 0.0f, 1.0f, 0.0f}, -1.5707964f);
+    auto* const node = Node<CharacterGetIntoVehicleNode>(0);
+    node->Start();
+    WorldTick();
+    if (c.m_approach == EApproach_Fails)
+    {
+        EXPECT_FALSE(node->IsRegistered());
+        EXPECT_TRUE(Node(1)->IsRegistered()) << "failure";
+        return;
+    }
+    ASSERT_TRUE(node->IsRegistered());
+    EXPECT_FALSE(Node(1)->IsRegistered());
+    EXPECT_EQ(node->GetWalk().m_lyingBike, c.m_lying);
+    if (c.m_approach == EApproach_Straight)
+        EXPECT_EQ(node->GetWalk().m_corner, -1);
+    else
+        EXPECT_GE(node->GetWalk().m_corner, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vehicles, LyingVehicleTest,
+    ::testing::Values(LyingCase{"bike upright", ESystemTestModel_Bike, false, EApproach_RoundACorner},
+                      LyingCase{"bike lying", ESystemTestModel_Bike, true, EApproach_Straight},
+                      LyingCase{"car upright", ESystemTestModel_Car, false, EApproach_RoundACorner},
+                      LyingCase{"car on its side", ESystemTestModel_Car, true, EApproach_Fails}),
+    [](const ::testing::TestParamInfo<LyingCase>& param) {
+        std::string name = param.param.m_what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 } // namespace
