@@ -71,6 +71,7 @@ struct Seen
     PresentedFrame m_frame;
     float m_bandTop = 0.0f;
     float m_bandHeight = 1.0f;
+    /// The text renderer's virtual screen, and its pixels a font texel spans in the display's text.
     float m_screenWidth = 640.0f;
     float m_screenHeight = 480.0f;
     float m_pixelsPerTexel = 0.0f;
