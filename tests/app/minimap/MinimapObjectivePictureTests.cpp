@@ -1,0 +1,337 @@
+// The game run over the demo tree on SDL and OpenGL, the other backends null, with Delivery loaded
+// and its car's objective started as its start wire will start it: the player drives the red car
+// west along the ring road's outer lane on the keys and stops on the handbrake some 100 m from
+// Delivery's car. The round minimap shows the car's element behind the player's white arrow, as far
+// down and across the disc as the car lies from the player, clear of the arrow.
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "game/ingame/LevelServices.h"
+#include "missions/actors/VehicleInstance.h"
+#include "missions/files/MissionInstance.h"
+#include "missions/graph/MissionNodeList.h"
+#include "missions/nodes/hud/ObjectiveControlNode.h"
+#include "platform/choice/PlatformChoice.h"
+#include "render/device/RenderDevice.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/gl/GlDriverPin.h"
+#include "tests/support/gl/GlWindowChoice.h"
+#include "ui/hud/HudElementRecord.h"
+#include "ui/hud/HudScreen.h"
+#include "ui/hud/MapElementList.h"
+#include "ui/hud/OverlayManager.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/Spooling/SpoolableResourceManager.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace MinimapObjectivePicture
+{
+constexpr double kSecondsPerFrame = 1.0 / 60.0;
+constexpr const char* kFrameLimit = "5000";
+constexpr int32_t kSettleSteps = 60;
+constexpr int32_t kPhaseLimit = 2400;
+constexpr int32_t kDelivery = 11;
+/// The outer lane west of the start: clear of Delivery's police car at the inner kerb and of the
+/// collectable on the centre line.
+constexpr float kLaneZ = -427.0f;
+constexpr float kLaneLookAhead = 15.0f;
+constexpr float kStopX = -90.0f;
+constexpr float kCruiseSpeed = 10.0f;
+/// Steps standing before the picture: the map's zoom is back at rest.
+constexpr int32_t kStandSteps = 240;
+/// The icons' white: every channel above this.
+constexpr int kWhiteLevel = 200;
+/// Fractions of the disc's height: round its middle the player's arrow, and its inner part, within
+/// the ring and the compass's letter.
+constexpr float kArrowWindow = 0.12f;
+constexpr float kInnerDisc = 0.4f;
+/// Metres from Delivery's car within which another element's icon would touch the car's.
+constexpr float kNearCar = 40.0f;
+/// How far the element's middle may lie from the car's place, a share of its distance.
+constexpr float kPlaceTolerance = 0.15f;
+
+struct Seen
+{
+    enum EPhase
+    {
+        EPhase_Settle,
+        EPhase_Load,
+        EPhase_Drive,
+        EPhase_Stand,
+        EPhase_Done,
+    };
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    int32_t m_failedPhase = -1;
+    bool m_objectiveStarted = false;
+    bool m_pictureTaken = false;
+    PresentedFrame m_frame;
+    MinimapViewport m_viewport;
+    float m_zoom = 0.0f;
+    float m_aspect = 1.0f;
+    Vector4 m_player{};
+    /// The red car's right and forward, level.
+    Vector4 m_right{};
+    Vector4 m_forward{};
+    Vector4 m_car{};
+    /// The elements the HUD took for the frame besides the player's: at Delivery's car, and others
+    /// near enough to it to show beside its icon.
+    int32_t m_carElements = 0;
+    int32_t m_otherElements = 0;
+};
+Seen s_seen;
+
+class Script final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        Seen& run = s_seen;
+        SessionController* const session = PlaySession();
+        GameWorld* const world = GameWorld::Get();
+        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
+        if (session == nullptr || character == nullptr || run.m_phase == Seen::EPhase_Done)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        const int32_t in = steps - run.m_phaseStart;
+        if (in > kPhaseLimit)
+        {
+            run.m_failedPhase = run.m_phase;
+            return Finish(steps);
+        }
+        Vector4 at;
+        character->GetPosition(at);
+        switch (run.m_phase)
+        {
+        case Seen::EPhase_Settle:
+            if (steps < kSettleSteps)
+                break;
+            EmptyTheStreets();
+            m_redCar = character->GetCurrentVehicle();
+            if (m_redCar == nullptr)
+                return Finish(steps);
+            if (SpoolableResourceManager* const spooler = GetSpooler())
+            {
+                const SpoolPosition position{at.x, at.z};
+                spooler->RequestEntity(EResourceKind_Mission, kDelivery, &position, ERequestMode_Pinned);
+            }
+            NextScriptPhase(run, steps, Seen::EPhase_Load);
+            break;
+        case Seen::EPhase_Load:
+            if (FindTheObjective())
+            {
+                // The mission's start wire starts the car's objective.
+                m_toCar->Start();
+                run.m_objectiveStarted = true;
+                NextScriptPhase(run, steps, Seen::EPhase_Drive);
+            }
+            break;
+        case Seen::EPhase_Drive:
+        {
+            SteerOnKeysTowards(*m_redCar, at.x - kLaneLookAhead, kLaneZ, m_left, m_right);
+            Vector4 velocity;
+            m_redCar->GetVelocity(velocity);
+            const bool stopping = at.x < kStopX;
+            HoldScriptedKey(DemoKeys::kUp, m_up, !stopping && std::hypot(velocity.x, velocity.z) < kCruiseSpeed);
+            HoldScriptedKey(DemoKeys::kHandbrake, m_brake, stopping);
+            if (stopping && m_redCar->GetSpeed() < 0.1f)
+            {
+                HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+                HoldScriptedKey(DemoKeys::kRight, m_right, false);
+                NextScriptPhase(run, steps, Seen::EPhase_Stand);
+            }
+            break;
+        }
+        case Seen::EPhase_Stand:
+            if (in >= kStandSteps)
+            {
+                TakeThePicture(at);
+                Finish(steps);
+            }
+            break;
+        case Seen::EPhase_Done:
+            break;
+        }
+    }
+
+private:
+    bool FindTheObjective()
+    {
+        MissionSystem* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+        MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kDelivery) : nullptr;
+        MissionNodeList* const nodes = mission != nullptr ? mission->Nodes().GetNodeList() : nullptr;
+        if (nodes == nullptr)
+            return false;
+        // The first objective node is the car's.
+        for (int32_t i = 0; i < nodes->Count() && m_toCar == nullptr; ++i)
+            m_toCar = dynamic_cast<ObjectiveControlNode*>(nodes->Get(i));
+        for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
+        {
+            EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i));
+            if (instance != nullptr && instance->GetTypeId() == EEntityTypeId_Vehicle)
+                m_car = static_cast<VehicleInstance*>(instance);
+        }
+        return m_toCar != nullptr && m_car != nullptr && m_car->GetVehicle() != nullptr;
+    }
+
+    void TakeThePicture(const Vector4& at)
+    {
+        Seen& run = s_seen;
+        auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+        const HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
+        GraphicsDevice* const device = GetRenderDevice().GetDevice();
+        if (screen == nullptr || device == nullptr || !device->ReadPresentedFrame(run.m_frame))
+            return;
+        run.m_pictureTaken = true;
+        run.m_viewport = screen->GetMapViewport();
+        run.m_zoom = screen->GetZoom();
+        run.m_aspect = screen->GetAspect();
+        run.m_player = at;
+        Matrix44 frame;
+        m_redCar->GetMatrix(frame);
+        run.m_right = frame.m_rows[0];
+        run.m_forward = frame.m_rows[2];
+        m_car->GetVehicle()->GetPosition(run.m_car);
+        HudElementRecord element;
+        for (int32_t n = 0; screen->GetElementAt(n, element); ++n)
+        {
+            if (element.m_kind == EHudElementKind_Player || element.m_kind == EHudElementKind_MapCentre)
+                continue;
+            const float fromCar =
+                std::hypot(element.m_position.x - run.m_car.x, element.m_position.z - run.m_car.z);
+            if (element.m_kind == EHudElementKind_Vehicle && fromCar < 1.0f)
+                ++run.m_carElements;
+            else if (fromCar < kNearCar)
+                ++run.m_otherElements;
+        }
+    }
+
+    void Finish(int32_t steps)
+    {
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+        HoldScriptedKey(DemoKeys::kRight, m_right, false);
+        HoldScriptedKey(DemoKeys::kHandbrake, m_brake, false);
+        FinishScript(s_seen, steps, Seen::EPhase_Done);
+    }
+
+    ObjectiveControlNode* m_toCar = nullptr;
+    VehicleInstance* m_car = nullptr;
+    VehicleBody* m_redCar = nullptr;
+    bool m_up = false;
+    bool m_left = false;
+    bool m_right = false;
+    bool m_brake = false;
+};
+
+void* CreateScript()
+{
+    KeepGlDriverLoaded();
+    return static_cast<CountdownTimer*>(new Script());
+}
+
+const uint8_t* Pixel(const PresentedFrame& frame, int32_t x, int32_t y)
+{
+    return &frame.m_rgba[(size_t(y) * frame.m_width + size_t(x)) * 4];
+}
+} // namespace MinimapObjectivePicture
+
+TEST(MinimapObjectivePicture, TheCarsElementShowsBehindTheArrowWhereTheCarLiesClearOfIt)
+{
+    namespace P = MinimapObjectivePicture;
+    P::s_seen = P::Seen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), P::kSecondsPerFrame), P::kFrameLimit,
+                        [] { RegisterService(&P::CreateScript, EService_CountdownTimer); });
+    LevelData::Get().Reset();
+
+    const P::Seen& run = P::s_seen;
+    EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
+    ASSERT_TRUE(run.m_objectiveStarted) << "Delivery's car objective";
+    ASSERT_TRUE(run.m_pictureTaken);
+    ASSERT_EQ(run.m_carElements, 1) << "the HUD took the car's element";
+    // Another element by the car (a mission's start) would show beside its icon.
+    ASSERT_EQ(run.m_otherElements, 0) << "no other element by the car";
+    const PresentedFrame& frame = run.m_frame;
+
+    // The disc's middle, where the arrow stands, and the pixels a map unit spans: the map's camera
+    // stands the zoom above the map and sees the lens's half-angle up and down the viewport.
+    const float width = run.m_viewport.m_width * float(frame.m_width);
+    const float height = run.m_viewport.m_height * float(frame.m_height);
+    const float centreX = (run.m_viewport.m_left + 0.5f * run.m_viewport.m_width) * float(frame.m_width);
+    const float centreY = (run.m_viewport.m_top + 0.5f * run.m_viewport.m_height) * float(frame.m_height);
+    ASSERT_GT(width, 40.0f);
+    const float pixelsPerMetre =
+        0.5f * height / (run.m_zoom * std::tan(0.5f * HudScreen::kFieldOfView)) * MapElementList::kWorldToMap;
+
+    // Where Delivery's car lies from the player, on the map turned with the player's car: ahead is
+    // up the disc, and as far to the side as the car lies beside the player's line.
+    const float dx = run.m_car.x - run.m_player.x;
+    const float dz = run.m_car.z - run.m_player.z;
+    const float ahead = dx * run.m_forward.x + dz * run.m_forward.z;
+    const float beside = std::fabs(dx * run.m_right.x + dz * run.m_right.z);
+    ASSERT_LT(ahead, -60.0f) << "the car lies well behind the player";
+    const float expectedDown = -ahead * pixelsPerMetre;
+    const float expectedAcross = beside * pixelsPerMetre;
+
+    // The icons are white on the map's green and the road's brown: the arrow's pixels round the
+    // disc's middle, and the other icons' within the disc's inner part (clear of the ring and of the
+    // compass's letter at its edge).
+    const auto isIcon = [](const uint8_t* rgba) {
+        return rgba[0] > P::kWhiteLevel && rgba[1] > P::kWhiteLevel && rgba[2] > P::kWhiteLevel;
+    };
+    const float arrowWindow = P::kArrowWindow * height;
+    const float innerDisc = P::kInnerDisc * height;
+    float arrowReach = 0.0f;
+    int32_t arrowPixels = 0;
+    float sumX = 0.0f;
+    float sumY = 0.0f;
+    float nearestToArrow = 1.0e9f;
+    int32_t elementPixels = 0;
+    const auto left = int32_t(run.m_viewport.m_left * float(frame.m_width));
+    const auto top = int32_t(run.m_viewport.m_top * float(frame.m_height));
+    for (int32_t y = std::max(top, 0); y < std::min(top + int32_t(height), int32_t(frame.m_height)); ++y)
+        for (int32_t x = std::max(left, 0); x < std::min(left + int32_t(width), int32_t(frame.m_width)); ++x)
+        {
+            const float fromCentre = std::hypot(float(x) + 0.5f - centreX, float(y) + 0.5f - centreY);
+            if (!isIcon(P::Pixel(frame, x, y)) || fromCentre > innerDisc)
+                continue;
+            if (fromCentre < arrowWindow)
+            {
+                arrowReach = std::max(arrowReach, fromCentre);
+                ++arrowPixels;
+                continue;
+            }
+            sumX += float(x) + 0.5f;
+            sumY += float(y) + 0.5f;
+            nearestToArrow = std::min(nearestToArrow, fromCentre);
+            ++elementPixels;
+        }
+    ASSERT_GT(arrowPixels, 4) << "the white arrow at the disc's middle";
+    ASSERT_LT(arrowReach, arrowWindow - 2.0f) << "the arrow lies within its window";
+    ASSERT_GT(elementPixels, 4) << "the car's element on the disc";
+    const float seenAcross = std::fabs(sumX / float(elementPixels) - centreX);
+    const float seenDown = sumY / float(elementPixels) - centreY;
+    EXPECT_GT(nearestToArrow, arrowReach + 3.0f) << "the element lies clear of the arrow";
+    const std::string where = "seen " + std::to_string(seenDown) + " px down and " + std::to_string(seenAcross) +
+                              " across; the car lies " + std::to_string(expectedDown) + " down and " +
+                              std::to_string(expectedAcross) + " across";
+    EXPECT_NEAR(seenDown, expectedDown, P::kPlaceTolerance * expectedDown) << where;
+    EXPECT_NEAR(seenAcross, expectedAcross, P::kPlaceTolerance * expectedDown) << where;
+}
