@@ -23,7 +23,7 @@
 #include "game/profile/ProfileForcedStart.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "sound/music/MusicControl.h"
 #include "ui/MenuInputs.h"
 #include "ui/MenuManager.h"

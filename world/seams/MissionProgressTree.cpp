@@ -1,4 +1,4 @@
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 
 #include <memory>
 #include <utility>
