@@ -1,4 +1,4 @@
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 
 #include <memory>
 #include <utility>
@@ -31,4 +31,25 @@ void DestroyMissionProgressTree()
 void InstallMissionProgressTree(std::unique_ptr<MissionProgressTree> tree)
 {
     TreeHolder() = std::move(tree);
+}
+
+namespace
+{
+MissionProfileAccess*& InstalledProfileAccess()
+{
+    static MissionProfileAccess* s_access = nullptr;
+    return s_access;
+}
+} // namespace
+
+MissionProfileAccess& MissionProfileAccess::Get()
+{
+    static MissionProfileAccess s_least;
+    MissionProfileAccess* const installed = InstalledProfileAccess();
+    return installed != nullptr ? *installed : s_least;
+}
+
+void MissionProfileAccess::Install(MissionProfileAccess* access)
+{
+    InstalledProfileAccess() = access;
 }
