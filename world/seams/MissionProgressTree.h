@@ -81,6 +81,18 @@ public:
     /// A mission's run has finished, and, unless it restarts, the mission closes.
     virtual void OnMissionEnd(int32_t /*missionId*/) {}
     virtual void CloseMission(int32_t /*missionId*/) {}
+    /// A mission's status; false (nothing written) when the tree holds no status for the id.
+    virtual bool GetStatus(int32_t missionId, int32_t& status) const
+    {
+        const int32_t held = GetMissionStatus(missionId);
+        if (held < 0)
+            return false;
+        status = held;
+        return true;
+    }
+    /// Forgets the checkpoint a failed mission would restart from: the respawn point is no longer
+    /// available.
+    virtual void ClearCheckpoint();
     /// The story is left: the current missions' data goes and free roam's missions are offered.
     virtual void ReturnToFreeRoam() {}
     /// Lets go of the data of every mission the tree asked for.

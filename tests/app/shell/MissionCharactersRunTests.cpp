@@ -54,6 +54,9 @@ constexpr float kWalkerTurnAimX = 60.0f;
 constexpr float kWalkerTurnAimZ = -427.0f;
 constexpr float kWalkerLaneZ = -421.0f;
 constexpr float kWalkerCornerX = 380.0f;
+/// East of the garage doors (60, -436): until there the car aims this far ahead on its lane.
+constexpr float kWalkerGarageClearX = 100.0f;
+constexpr float kWalkerLaneReturn = 25.0f;
 constexpr float kWalkerNorthLaneX = 427.0f;
 constexpr float kWalkerStopZ = 8.0f;
 constexpr float kWalkerTurnSpeed = 6.0f;
@@ -157,7 +160,11 @@ public:
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_RunEast);
             break;
         case WalkerSeen::EPhase_RunEast:
-            Drive(kWalkerCornerX + 40.0f, kWalkerLaneZ, kWalkerRunSpeed, speed);
+            // Back onto the lane within a few car lengths: the pavement ahead passes the garage
+            // doors, whose proximity check opens the vehicle editor.
+            Drive(matrix.m_rows[3].x < kWalkerGarageClearX ? matrix.m_rows[3].x + kWalkerLaneReturn
+                                                           : kWalkerCornerX + 40.0f,
+                  kWalkerLaneZ, kWalkerRunSpeed, speed);
             if (matrix.m_rows[3].x > kWalkerCornerX)
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_RunNorth);
             break;
@@ -372,5 +379,5 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     EXPECT_TRUE(seen.m_deactivated);
     EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
     // The walk and the entry from the fixed seeds: every build reproduces them.
-    EXPECT_EQ(seen.m_hash.Get(), 0x26511e7a2d99827aull) << std::hex << seen.m_hash.Get();
+    EXPECT_EQ(seen.m_hash.Get(), 0x9d4d56e2897f6045ull) << std::hex << seen.m_hash.Get();
 }
