@@ -164,6 +164,21 @@ bool ProfileMissionAccess::StartAutosaveWithNotice()
     return m_profile.StartAutosaveWithNotice();
 }
 
+int32_t ProfileMissionAccess::GetMoney() const
+{
+    return m_profile.GetMoney();
+}
+
+int32_t ProfileMissionAccess::GetMissionGrade(int32_t missionId) const
+{
+    return missionId >= 0 ? m_profile.GetMissionGrade(uint32_t(missionId)) : 0;
+}
+
+bool ProfileMissionAccess::IsStoryComplete() const
+{
+    return m_profile.IsStoryComplete();
+}
+
 void ProfileMissionAccess::WriteStatusPairs(const MissionStatusPair* pairs, int32_t count)
 {
     uint32_t size = 0;

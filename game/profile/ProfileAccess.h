@@ -105,6 +105,10 @@ public:
     /// The statuses, the player's weapons and the garage nearest the player.
     void SaveProgressCheckpoint(const MissionStatusPair* pairs, int32_t count) override;
     bool StartAutosaveWithNotice() override;
+    int32_t GetMoney() const override;
+    /// 0 for an id below 0.
+    int32_t GetMissionGrade(int32_t missionId) const override;
+    bool IsStoryComplete() const override;
 
 private:
     void WriteStatusPairs(const MissionStatusPair* pairs, int32_t count);

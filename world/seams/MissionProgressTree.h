@@ -129,6 +129,10 @@ public:
     virtual void SaveProgressCheckpoint(const MissionStatusPair* /*pairs*/, int32_t /*count*/) {}
     /// Starts an autosave with its notice; false while one runs or without a save to write.
     virtual bool StartAutosaveWithNotice() { return false; }
+    /// What the profile watches read: the money, a mission's grade and the story's completion flag.
+    virtual int32_t GetMoney() const { return 0; }
+    virtual int32_t GetMissionGrade(int32_t /*missionId*/) const { return 0; }
+    virtual bool IsStoryComplete() const { return false; }
 
     /// The installed access, or the least one.
     static MissionProfileAccess& Get();

@@ -440,6 +440,16 @@ public:
     {
         return false;
     }
+    /// The felony of a vehicle on the channel (its own entry, else its driver's while anonymous).
+    /// Least: 0.
+    virtual float GetFelony(const VehicleBody* /*vehicle*/, int32_t /*channel*/) const { return 0.0f; }
+    /// Whether the police pursue or still search for the character on the channel. Least: no.
+    virtual bool IsPursued(const CharacterInterface* /*character*/, int32_t /*channel*/) const { return false; }
+    /// How many members of the response group stand within the radius of the position. Least: 0.
+    virtual uint32_t CountMembersNear(int32_t /*group*/, const Vector4& /*position*/, float /*radius*/) const
+    {
+        return 0;
+    }
 };
 
 /// Raised while the police response is being destroyed, so police code skips its callbacks.

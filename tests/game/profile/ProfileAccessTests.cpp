@@ -3,6 +3,7 @@
 // configuration, and the least views return when the profile goes.
 #include "control/camera/modes/CameraProfile.h"
 #include "control/player/PlayerSeams.h"
+#include "game/codec/ProfileBlocks.h"
 #include "game/codec/ProfileChecksums.h"
 #include "game/codec/ProfileLayout.h"
 #include "game/profile/PlayerProfile.h"
@@ -133,4 +134,25 @@ TEST_F(ProfileAccessTest, TheMissionsReadAndSaveTheStatusPairsOfTheProgress)
 
     m_profile.reset();
     EXPECT_EQ(MissionProfileAccess::Get().ReadStatusPairs(pairs.data(), 256), 0) << "the least view again";
+}
+
+// The profile watches read the money, a mission's grade and the completion flag through the same view.
+TEST_F(ProfileAccessTest, TheMissionsReadTheMoneyTheGradesAndTheStorysCompletion)
+{
+    PlayerProfile& profile = StartOn([](uint8_t*) {});
+    const uint32_t graded = MissionTableId(0);
+    profile.SetMoney(4500);
+    profile.SetMissionGrade(graded, 3);
+    profile.SetStoryComplete(true);
+    const MissionProfileAccess& missions = MissionProfileAccess::Get();
+    EXPECT_EQ(missions.GetMoney(), 4500);
+    EXPECT_EQ(missions.GetMissionGrade(int32_t(graded)), 3);
+    EXPECT_EQ(missions.GetMissionGrade(int32_t(MissionTableId(1))), 0) << "another mission";
+    EXPECT_EQ(missions.GetMissionGrade(-1), 0) << "no mission";
+    EXPECT_TRUE(missions.IsStoryComplete());
+    profile.SetStoryComplete(false);
+    EXPECT_FALSE(missions.IsStoryComplete());
+
+    m_profile.reset();
+    EXPECT_EQ(MissionProfileAccess::Get().GetMoney(), 0) << "the least view again";
 }
