@@ -24,7 +24,7 @@ PhysicsBody* BodyOfActor(EntityInstance* actor)
     if (const auto* const character = dynamic_cast<const CharacterInstance*>(actor); character != nullptr)
         vehicle = character->GetVehicle();
     if (vehicle != nullptr)
-        return vehicle->GetPhysicsBody();
+        return MainBodyOf(vehicle);
     return static_cast<PhysicsBody*>(actor->QueryInterface(EInterfaceKind_PhysicsBody));
 }
 } // namespace
@@ -111,8 +111,7 @@ void CollisionWatchNode::OnImpact(PhysicsBody* other, const Vector4& /*impulse*/
         expected = BodyOfActor(m_secondActor);
     else if ((m_flags & kPlayerVehicleFlag) != 0)
     {
-        const VehicleBody* const vehicle = PlayerCurrentVehicle();
-        expected = vehicle != nullptr ? vehicle->GetPhysicsBody() : nullptr;
+        expected = MainBodyOf(PlayerCurrentVehicle());
     }
     else
         anyOther = true;

@@ -75,7 +75,8 @@ bool VehicleWatchNode::Holds(VehicleBody& vehicle) const
         // The first wheel flag is a flat tyre, the second a lost wheel.
         bool flags[4] = {};
         for (int32_t wheel = 0; wheel < 4; ++wheel)
-            flags[wheel] = m_watchOver == EWatchOver_FirstWheelFlag ? vehicle.IsTyreFlat(wheel) : vehicle.IsWheelLost(wheel);
+            flags[wheel] =
+                m_watchOver == EWatchOver_FirstWheelFlag ? vehicle.IsTyreFlat(wheel) : vehicle.IsWheelLost(wheel);
         return WheelTypeHolds(m_wheelType, flags);
     }
     case EWatchOver_Destroyed:
@@ -96,7 +97,7 @@ bool VehicleWatchNode::Holds(VehicleBody& vehicle) const
     }
     case EWatchOver_BodySpeedAtLeast:
     {
-        const PhysicsBody* const body = vehicle.GetPhysicsBody();
+        const PhysicsBody* const body = MainBodyOf(&vehicle);
         return body != nullptr && body->GetLinearVelocity().Length3() >= m_value;
     }
     default:

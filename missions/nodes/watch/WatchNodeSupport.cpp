@@ -4,6 +4,8 @@
 #include "core/registry/ServiceTable.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/entities/MissionEntity.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/EntityInstance.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -12,6 +14,15 @@ VehicleBody* VehicleBodyOf(EntityInstance* actor)
     return actor != nullptr && actor->GetTypeId() == EEntityTypeId_Vehicle
                ? static_cast<VehicleInstance*>(actor)->GetVehicle()
                : nullptr;
+}
+
+PhysicsBody* MainBodyOf(const VehicleBody* vehicle)
+{
+    if (vehicle == nullptr)
+        return nullptr;
+    const VehicleDynamics* const dynamics = vehicle->GetDynamics();
+    PhysicsBody* const moved = dynamics != nullptr ? dynamics->GetPhysicsBody() : nullptr;
+    return moved != nullptr ? moved : vehicle->GetPhysicsBody();
 }
 
 VolumeInterface* VolumeOf(EntityInstance* actor)

@@ -36,7 +36,11 @@ std::vector<std::pair<uint8_t, uint16_t>> SinkWires(int32_t successSink, int32_t
 MissionRecordSpec CylinderAtOrigin(float radius, float height)
 {
     return MissionRecordSpec{
-        4, 0, 0, 0, {ActorProperty("Attach To", -1), ShapeProperty(1.0f, radius, 0.0f, height), MatrixProperty(0, 0, 0)}};
+        4,
+        0,
+        0,
+        0,
+        {ActorProperty("Attach To", -1), ShapeProperty(1.0f, radius, 0.0f, height), MatrixProperty(0, 0, 0)}};
 }
 
 // ---- The acceptance table ----
@@ -54,10 +58,11 @@ class WatchAcceptanceTest : public WatchNodeTest, public ::testing::WithParamInt
 public:
     void StandingCharacterReadsZeroMilesPerHour()
     {
-        ASSERT_NE(Build({CharacterAt(0, 0, 0)},
-                        {NodeRecord("MNTYPE_CHARACTER_WATCH", {ActorProperty("Character", 0), EnumProperty("Watchover", 9),
-                                                               ScalarProperty("Value", 0.0f)})}),
-                  nullptr);
+        ASSERT_NE(
+            Build({CharacterAt(0, 0, 0)},
+                  {NodeRecord("MNTYPE_CHARACTER_WATCH", {ActorProperty("Character", 0), EnumProperty("Watchover", 9),
+                                                         ScalarProperty("Value", 0.0f)})}),
+            nullptr);
         auto* const watch = Node<CharacterWatchNode>(0);
         watch->Start();
         EXPECT_TRUE(watch->GetLastValue());
@@ -69,9 +74,8 @@ public:
     {
         // "WatchOver" 3 on the player's car: below "Value" miles per hour.
         auto below = [](float value) {
-            return NodeRecord("MNTYPE_VEHICLE_WATCH",
-                              {FlagsProperty(VehicleWatchNode::kPlayerVehicleFlag), EnumProperty("WatchOver", 3),
-                               ScalarProperty("Value", value)});
+            return NodeRecord("MNTYPE_VEHICLE_WATCH", {FlagsProperty(VehicleWatchNode::kPlayerVehicleFlag),
+                                                       EnumProperty("WatchOver", 3), ScalarProperty("Value", value)});
         };
         ASSERT_NE(Build({}, {below(22.38f), below(22.36f)}), nullptr);
         m_car.m_speed = 10.0f;
@@ -119,8 +123,8 @@ public:
     {
         // A cylinder of radius 10 at the origin; the player 60 m away along x stands 50 m outside.
         ASSERT_NE(Build({CylinderAtOrigin(10.0f, 4.0f)},
-                        {NodeRecord("MNTYPE_AREA_WATCH",
-                                    {ActorProperty("Actor", kPlayerActor), ActorProperty("Volume", 0), WiresProperty(0)}),
+                        {NodeRecord("MNTYPE_AREA_WATCH", {ActorProperty("Actor", kPlayerActor),
+                                                          ActorProperty("Volume", 0), WiresProperty(0)}),
                          SinkRecord(), SinkRecord()},
                         {}, {SinkWires(1, 2)}),
                   nullptr);
@@ -208,8 +212,9 @@ public:
         // Through the watch: a flat tyre on wheel 2 (the first wheel flag) is "Wheel Type" 3's, not 4's;
         // a lost wheel 1 (the second flag) is 6's.
         auto wheels = [](int32_t watchOver, int32_t type) {
-            return NodeRecord("MNTYPE_VEHICLE_WATCH", {FlagsProperty(VehicleWatchNode::kPlayerVehicleFlag),
-                                                       EnumProperty("WatchOver", watchOver), EnumProperty("Wheel Type", type)});
+            return NodeRecord("MNTYPE_VEHICLE_WATCH",
+                              {FlagsProperty(VehicleWatchNode::kPlayerVehicleFlag),
+                               EnumProperty("WatchOver", watchOver), EnumProperty("Wheel Type", type)});
         };
         ASSERT_NE(Build({}, {wheels(5, 3), wheels(5, 4), wheels(6, 6), wheels(6, 3)}), nullptr);
         m_car.m_flat[2] = true;
@@ -234,20 +239,70 @@ TEST_P(WatchAcceptanceTest, Holds)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WatchAcceptanceTest,
-    ::testing::Values(
-        AcceptanceCase{"StandingCharacterReadsZeroMilesPerHour",
-                       &WatchAcceptanceTest::StandingCharacterReadsZeroMilesPerHour},
-        AcceptanceCase{"TenMetresPerSecondRead22Point37MilesPerHour",
-                       &WatchAcceptanceTest::TenMetresPerSecondRead22Point37MilesPerHour},
-        AcceptanceCase{"PlayerVehicleWatchFollowsThePlayerFromCarToCar",
-                       &WatchAcceptanceTest::PlayerVehicleWatchFollowsThePlayerFromCarToCar},
-        AcceptanceCase{"AreaWatchFiftyMetresOutTestsAgainAfterFiftyTicks",
-                       &WatchAcceptanceTest::AreaWatchFiftyMetresOutTestsAgainAfterFiftyTicks},
-        AcceptanceCase{"WeaponHitFiresWhateverTheThreshold", &WatchAcceptanceTest::WeaponHitFiresWhateverTheThreshold},
-        AcceptanceCase{"ProfileWatchWithoutFlagsReportsAtStartAndFinishes",
-                       &WatchAcceptanceTest::ProfileWatchWithoutFlagsReportsAtStartAndFinishes},
-        AcceptanceCase{"WheelTypesSelectTheirWheels", &WatchAcceptanceTest::WheelTypesSelectTheirWheels}),
+    ::testing::Values(AcceptanceCase{"StandingCharacterReadsZeroMilesPerHour",
+                                     &WatchAcceptanceTest::StandingCharacterReadsZeroMilesPerHour},
+                      AcceptanceCase{"TenMetresPerSecondRead22Point37MilesPerHour",
+                                     &WatchAcceptanceTest::TenMetresPerSecondRead22Point37MilesPerHour},
+                      AcceptanceCase{"PlayerVehicleWatchFollowsThePlayerFromCarToCar",
+                                     &WatchAcceptanceTest::PlayerVehicleWatchFollowsThePlayerFromCarToCar},
+                      AcceptanceCase{"AreaWatchFiftyMetresOutTestsAgainAfterFiftyTicks",
+                                     &WatchAcceptanceTest::AreaWatchFiftyMetresOutTestsAgainAfterFiftyTicks},
+                      AcceptanceCase{"WeaponHitFiresWhateverTheThreshold",
+                                     &WatchAcceptanceTest::WeaponHitFiresWhateverTheThreshold},
+                      AcceptanceCase{"ProfileWatchWithoutFlagsReportsAtStartAndFinishes",
+                                     &WatchAcceptanceTest::ProfileWatchWithoutFlagsReportsAtStartAndFinishes},
+                      AcceptanceCase{"WheelTypesSelectTheirWheels", &WatchAcceptanceTest::WheelTypesSelectTheirWheels}),
     [](const ::testing::TestParamInfo<AcceptanceCase>& row) { return std::string(row.param.m_name); });
+
+// ---- The character watch's table ----
+
+struct CharacterWatchCase
+{
+    int32_t m_watchover;
+    float m_value;
+    bool m_atStart;
+    bool m_afterHurt;
+};
+
+class CharacterWatchTableTest : public WatchNodeTest, public ::testing::WithParamInterface<CharacterWatchCase>
+{
+};
+
+TEST_P(CharacterWatchTableTest, ComparesEveryTenTicks)
+{
+    // A character with felony 0.5 on channel 0 and full health; it is hurt to 0.6 after the first
+    // comparison. Nothing tracks it as an offender.
+    const CharacterWatchCase& c = GetParam();
+    ASSERT_NE(Build({CharacterAt(0, 0, 0, {ScalarProperty("Initial Felony", 0.5f)})},
+                    {NodeRecord("MNTYPE_CHARACTER_WATCH",
+                                {ActorProperty("Character", 0), EnumProperty("Watchover", c.m_watchover),
+                                 ScalarProperty("Value", c.m_value)})}),
+              nullptr);
+    auto* const watch = Node<CharacterWatchNode>(0);
+    watch->Start();
+    EXPECT_EQ(watch->GetLastValue(), c.m_atStart);
+    Step();
+    Character(0)->SetHealth(0.6f);
+    Steps(CharacterWatchNode::kInterval - 1);
+    EXPECT_EQ(watch->GetLastValue(), c.m_atStart) << "not compared again yet";
+    Step();
+    EXPECT_EQ(watch->GetLastValue(), c.m_afterHurt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Watchovers, CharacterWatchTableTest,
+                         ::testing::Values(CharacterWatchCase{1, 0.7f, false, true},  // health at most 0.7
+                                           CharacterWatchCase{1, 0.5f, false, false}, //
+                                           CharacterWatchCase{2, 0.0f, false, false}, // health rose
+                                           CharacterWatchCase{3, 0.0f, false, true},  // health fell
+                                           CharacterWatchCase{4, 0.5f, true, true},   // felony at least 0.5
+                                           CharacterWatchCase{4, 0.6f, false, false}, //
+                                           CharacterWatchCase{5, 0.0f, false, false}, // felony rose
+                                           CharacterWatchCase{6, 0.0f, false, false}, // felony fell
+                                           CharacterWatchCase{7, 0.0f, true, true},   // channel 1 at least 0
+                                           CharacterWatchCase{7, 0.1f, false, false}, //
+                                           CharacterWatchCase{8, 0.0f, false, false}, // not an offender
+                                           CharacterWatchCase{0, 0.0f, false, false}, // others false
+                                           CharacterWatchCase{10, 0.0f, false, false}));
 
 // ---- Type bytes ----
 
@@ -293,9 +348,9 @@ TEST_F(WatchTypeBytesTest, EachTypeByteMakesItsClass)
 TEST(AreaWatchWait, ATickPerMetreOutsideAtLeastOneAndAtMost120)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::pair<float, int32_t> rows[] = {{0.0f, 1},   {0.4f, 1},    {0.999f, 1}, {1.0f, 1},    {1.9f, 1},
-                                              {50.0f, 50}, {50.9f, 50},  {119.5f, 119}, {120.0f, 120}, {5000.0f, 120},
-                                              {nan, 120}};
+    const std::pair<float, int32_t> rows[] = {{0.0f, 1},     {0.4f, 1},      {0.999f, 1}, {1.0f, 1},
+                                              {1.9f, 1},     {50.0f, 50},    {50.9f, 50}, {119.5f, 119},
+                                              {120.0f, 120}, {5000.0f, 120}, {nan, 120}};
     for (const auto& [distance, wait] : rows)
         EXPECT_EQ(AreaWatchNode::WaitForDistance(distance), wait) << distance;
 }
@@ -381,8 +436,9 @@ TEST_F(WatchNodeTest, ACollisionWatchCountsImpulsesAboveItsThresholdFromTheExpec
 
 TEST_F(WatchNodeTest, DeactivatingTheMissionTakesARunningCollisionWatchOffTheListenerList)
 {
-    ASSERT_NE(Build({}, {NodeRecord("MNTYPE_COLLISION_WATCH", {ActorProperty("Actor", kPlayerActor), WiresProperty(0)}),
-                         SinkRecord()},
+    ASSERT_NE(Build({},
+                    {NodeRecord("MNTYPE_COLLISION_WATCH", {ActorProperty("Actor", kPlayerActor), WiresProperty(0)}),
+                     SinkRecord()},
                     {}, {{{kSuccessStarts, 2}}}),
               nullptr);
     Node(0)->Start();
