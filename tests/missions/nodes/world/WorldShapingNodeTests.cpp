@@ -1,0 +1,257 @@
+#include "ai/pursuit/police/PoliceResponseService.h"
+#include "missions/files/MissionNodeTypes.h"
+#include "missions/nodes/world/CivilianExclusionNode.h"
+#include "missions/nodes/world/PoliceNodes.h"
+#include "missions/nodes/world/PopulationNodes.h"
+#include "missions/nodes/world/PropNodes.h"
+#include "missions/nodes/world/TimeOfDayNodes.h"
+#include "tests/missions/nodes/world/WorldNodeFixtures.h"
+
+#include <functional>
+#include <string>
+
+namespace
+{
+/// A volume as the hazard roster holds it: the player's instance answering a positioned object.
+class PositionedVolume final : public EntityInstance, public PositionedObject
+{
+public:
+    uint32_t GetTypeId() const override { return EEntityTypeId_Volume; }
+    void* QueryInterface(int32_t kind) override
+    {
+        return kind == EInterfaceKind_Positioned ? static_cast<PositionedObject*>(this) : nullptr;
+    }
+    void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+};
+
+/// Stand-ins filling the roster.
+class RosterFiller final : public PositionedObject
+{
+public:
+    void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+};
+
+struct ShapingCase
+{
+    const char* m_name;
+    std::function<void(class WorldShapingTableTest&)> m_run;
+};
+
+class WorldShapingTableTest : public WorldNodeTest, public testing::WithParamInterface<ShapingCase>
+{
+public:
+    void SetUp() override
+    {
+        WorldNodeTest::SetUp();
+        ServiceTable[EWorldService_PoliceResponse] = static_cast<PoliceResponse*>(&m_police);
+    }
+    void TearDown() override
+    {
+        ServiceTable[EWorldService_PoliceResponse] = nullptr;
+        WorldNodeTest::TearDown();
+    }
+    /// Sets the clock to the hour and minute and answers what a fresh watch of the condition reads.
+    bool WatchAt(int32_t condition, int32_t hours, int32_t minutes, std::vector<MissionPropertySpec> more = {})
+    {
+        m_dayClock.m_seconds = hours * 3600.0 + minutes * 60.0;
+        more.push_back(LogicEnum("Condition", condition));
+        StartOne("MNTYPE_TIME_OF_DAY_WATCH", std::move(more));
+        return Node<TimeOfDayWatchNode>(0)->GetLastValue();
+    }
+
+    PoliceResponseService m_police;
+    PositionedVolume m_volume;
+};
+
+std::vector<MissionPropertySpec> Window(int32_t startHours, int32_t endHours)
+{
+    return {LogicInteger("Start Hours", startHours), LogicInteger("End Hours", endHours)};
+}
+
+const ShapingCase kShapingCases[] = {
+    {"NightIsTrueAtFiveFiftyNine", [](auto& t) { EXPECT_TRUE(t.WatchAt(2, 5, 59)); }},
+    {"NightIsTrueAtEighteen", [](auto& t) { EXPECT_TRUE(t.WatchAt(2, 18, 0)); }},
+    {"NightIsFalseAtSix", [](auto& t) { EXPECT_FALSE(t.WatchAt(2, 6, 0)); }},
+    {"NightIsFalseAtSeventeenFiftyNine", [](auto& t) { EXPECT_FALSE(t.WatchAt(2, 17, 59)); }},
+    {"ConditionSevenReadsAsDay",
+     [](auto& t) {
+         EXPECT_TRUE(t.WatchAt(7, 12, 0));
+         EXPECT_EQ(t.template Node<TimeOfDayWatchNode>(0)->GetCondition(), 1);
+     }},
+    {"WindowPastMidnightHoldsAtTwentyThree", [](auto& t) { EXPECT_TRUE(t.WatchAt(4, 23, 0, Window(22, 4))); }},
+    {"WindowPastMidnightHoldsAtThree", [](auto& t) { EXPECT_TRUE(t.WatchAt(4, 3, 0, Window(22, 4))); }},
+    {"WindowPastMidnightEndsAtFour", [](auto& t) { EXPECT_FALSE(t.WatchAt(4, 4, 0, Window(22, 4))); }},
+    {"WindowPastMidnightOpensAtTwentyTwo", [](auto& t) { EXPECT_FALSE(t.WatchAt(4, 21, 59, Window(22, 4))); }},
+    {"TimeOfDayControlSetsTheClock",
+     [](auto& t) {
+         t.StartOne("MNTYPE_TIME_OF_DAY_CONTROL", {LogicInteger("Hours", 19), LogicInteger("Minutes", 30)});
+         EXPECT_DOUBLE_EQ(t.m_dayClock.m_seconds, 19 * 3600.0 + 30 * 60.0);
+     }},
+    {"VehicleTypeCountTwoReadsKeysOneAndTwo",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CIVILIAN_TRAFFIC_CONTROL",
+                    {LogicInteger("Vehicle Type Count", 2), LogicInteger("Vehicle Type 01", 41),
+                     WorldScalar("Vehicle Density 01", 0.5f), LogicInteger("Vehicle Type 02", 42),
+                     WorldScalar("Vehicle Density 02", 1.25f), LogicInteger("Vehicle Type 03", 43)});
+         const DensityList& models = t.template Node<CivilianTrafficControlNode>(0)->GetModels();
+         ASSERT_EQ(models.m_count, 2);
+         EXPECT_EQ(models.m_ids[0], 41);
+         EXPECT_EQ(models.m_densities[0], 50);
+         EXPECT_EQ(models.m_ids[1], 42);
+         EXPECT_EQ(models.m_densities[1], 125);
+     }},
+    {"VehicleTypeCountAboveTwentyReadsTwenty",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CIVILIAN_TRAFFIC_CONTROL", {LogicInteger("Vehicle Type Count", 90)});
+         EXPECT_EQ(t.template Node<CivilianTrafficControlNode>(0)->GetModels().m_count, 20);
+     }},
+    {"NegativeCharacterTypeCountReadsNone",
+     [](auto& t) {
+         t.StartOne("MNTYPE_PEDESTRIAN_DENSITY_CONTROL", {LogicInteger("Character Type Count", -4)});
+         EXPECT_EQ(t.template Node<PedestrianDensityControlNode>(0)->GetModels().m_count, 0);
+     }},
+    {"DensityAboveTheByteIsClamped",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CIVILIAN_TRAFFIC_CONTROL",
+                    {LogicInteger("Vehicle Type Count", 1), WorldScalar("Vehicle Density 01", 3.0f)});
+         EXPECT_EQ(t.template Node<CivilianTrafficControlNode>(0)->GetModels().m_densities[0], 255);
+     }},
+    {"TrafficControlSetsTheMultipliers",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CIVILIAN_TRAFFIC_CONTROL", {WorldScalar("Active Traffic Density", 0.5f)});
+         EXPECT_FLOAT_EQ(t.m_world.GetPopulationMultiplier(0), 0.5f);
+         EXPECT_FLOAT_EQ(t.m_world.GetPopulationMultiplier(1), 2.0f);
+     }},
+    {"ParkedOverrideZeroSwitchesParkedTrafficOff",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CIVILIAN_TRAFFIC_OVERRIDE",
+                    {WorldScalar("Active Traffic Override", 0.5f), WorldScalar("Parked Traffic Override", 0.0f)});
+         EXPECT_FALSE(t.m_traffic.m_enabled[1]);
+         EXPECT_TRUE(t.m_traffic.m_enabled[0]);
+         EXPECT_FLOAT_EQ(t.m_world.GetPopulationDensity(0), 0.5f);
+     }},
+    {"ActiveOverrideZeroLeavesParkedTrafficOn",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CIVILIAN_TRAFFIC_OVERRIDE", {WorldScalar("Active Traffic Override", 0.0f)});
+         EXPECT_FALSE(t.m_traffic.m_enabled[0]);
+         EXPECT_TRUE(t.m_traffic.m_enabled[1]);
+     }},
+    {"PedestrianOverrideSetsItsChannel",
+     [](auto& t) {
+         t.StartOne("MNTYPE_PEDESTRIAN_DENSITY_OVERRIDE", {WorldScalar("Pedestrian Density Override", 0.25f)});
+         EXPECT_FLOAT_EQ(t.m_world.GetPopulationDensity(2), 0.25f);
+     }},
+    {"VehicleTypeActivityOneWithholdsTwoReleases",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CIVILIAN_VEHICLE_TYPE_CONTROL",
+                    {Property("Vehicle Type", EPropertyType_Word28, ValueBytes<int32_t>(17)), LogicEnum("Activity", 1)});
+         ASSERT_EQ(t.m_world.GetWithheldModelCount(), 1);
+         EXPECT_EQ(t.m_world.GetWithheldModels()[0], 17u);
+     }},
+    {"MaxChasersMinusThreeSetsThree",
+     [](auto& t) {
+         t.StartOne("MNTYPE_COP_CONTROL", {LogicEnum("Max Chasers", -3), WorldScalar("Impact Softness", 2.0f),
+                                           LogicEnum("Activity", 1)});
+         EXPECT_EQ(t.m_police.GetGroup(0).GetMaxVehicles(), 3u);
+         EXPECT_FLOAT_EQ(t.m_police.GetGroup(0).GetAiFactor(), 2.0f);
+     }},
+    {"MaxChasersZeroAllowsNone",
+     [](auto& t) {
+         t.StartOne("MNTYPE_COP_CONTROL", {LogicEnum("Max Chasers", 0), LogicEnum("Activity", 1)});
+         EXPECT_EQ(t.m_police.GetGroup(0).GetMaxVehicles(), 0u);
+     }},
+    {"GoonControlSetsTheSecondGroup",
+     [](auto& t) {
+         const uint32_t policeVehicles = t.m_police.GetGroup(0).GetMaxVehicles();
+         t.StartOne("MNTYPE_GOON_VEHICLE_CONTROL", {LogicEnum("Max Chasers", 2), LogicInteger("Vehicle Type", 30)});
+         EXPECT_EQ(t.m_police.GetGroup(1).GetMaxVehicles(), 2u);
+         EXPECT_EQ(t.m_police.GetGroup(0).GetMaxVehicles(), policeVehicles);
+     }},
+    {"FelonyOnAnActorWithoutRecordDoesNothingAndSucceeds",
+     [](auto& t) {
+         t.StartOne("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", -2), LogicEnum("Activity", 3),
+                                              WorldScalar("Value", 0.8f), FlagsProperty(1u << 4)});
+         EXPECT_EQ(t.Node(0)->GetState(), EMissionNodeState_Stopped);
+     }},
+    {"ExclusionHoldsTheVolumeUntilStopped",
+     [](auto& t) {
+         t.m_world.SetPlayerInstance(&t.m_volume);
+         t.StartOne("MNTYPE_CIVILIANEXCLUSION", {ActorProperty("Volume", -2)});
+         ASSERT_EQ(t.m_hazards.m_entries.size(), 1u);
+         EXPECT_EQ(t.m_hazards.m_entries[0].m_kind, EHazardKind_MissionObject);
+         EXPECT_TRUE(t.Node(0)->IsRegistered());
+         t.Node(0)->Stop();
+         EXPECT_TRUE(t.m_hazards.m_entries.empty());
+     }},
+    {"ExclusionDoesNothingWithAFullRoster",
+     [](auto& t) {
+         static RosterFiller fillers[HazardRegistry::kCapacity];
+         for (RosterFiller& filler : fillers)
+             t.m_hazards.Register(HazardEntry{EHazardKind_Vehicle, &filler});
+         t.m_world.SetPlayerInstance(&t.m_volume);
+         t.StartOne("MNTYPE_CIVILIANEXCLUSION", {ActorProperty("Volume", -2)});
+         EXPECT_EQ(t.template Node<CivilianExclusionNode>(0)->GetHeld(), nullptr);
+         t.Node(0)->Stop();
+         EXPECT_EQ(t.m_hazards.m_entries.size(), size_t(HazardRegistry::kCapacity));
+     }},
+};
+
+TEST_P(WorldShapingTableTest, Holds)
+{
+    GetParam().m_run(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorldShapingNodes, WorldShapingTableTest, testing::ValuesIn(kShapingCases),
+                         [](const testing::TestParamInfo<ShapingCase>& row) { return std::string(row.param.m_name); });
+
+template <typename Class>
+bool IsOf(const MissionNode* node)
+{
+    return dynamic_cast<const Class*>(node) != nullptr;
+}
+
+struct TypeCase
+{
+    const char* m_typeName;
+    int32_t m_objectType;
+    bool (*m_isClass)(const MissionNode*);
+};
+
+template <typename Class>
+TypeCase Row(const char* typeName)
+{
+    return TypeCase{typeName, Class::kObjectType, &IsOf<Class>};
+}
+
+class WorldNodeTypeTest : public WorldNodeTest, public testing::WithParamInterface<TypeCase>
+{
+};
+
+TEST_P(WorldNodeTypeTest, TypeByteMakesItsClass)
+{
+    const int32_t type = FindMissionNodeType(GetParam().m_typeName);
+    ASSERT_GE(type, 0);
+    EXPECT_EQ(MissionNodeTypeToClass(uint8_t(type)), GetParam().m_objectType);
+    Build({LogicNode(GetParam().m_typeName)});
+    EXPECT_TRUE(GetParam().m_isClass(Node(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorldNodes, WorldNodeTypeTest,
+    testing::Values(Row<CivilianTrafficControlNode>("MNTYPE_CIVILIAN_TRAFFIC_CONTROL"),
+                    Row<CivilianTrafficOverrideNode>("MNTYPE_CIVILIAN_TRAFFIC_OVERRIDE"),
+                    Row<CivilianVehicleTypeControlNode>("MNTYPE_CIVILIAN_VEHICLE_TYPE_CONTROL"),
+                    Row<CivilianExclusionNode>("MNTYPE_CIVILIANEXCLUSION"),
+                    Row<PedestrianDensityControlNode>("MNTYPE_PEDESTRIAN_DENSITY_CONTROL"),
+                    Row<PedestrianDensityOverrideNode>("MNTYPE_PEDESTRIAN_DENSITY_OVERRIDE"),
+                    Row<CopControlNode>("MNTYPE_COP_CONTROL"),
+                    Row<GoonVehicleControlNode>("MNTYPE_GOON_VEHICLE_CONTROL"),
+                    Row<FelonyControlNode>("MNTYPE_FELONY_CONTROL"),
+                    Row<TimeOfDayControlNode>("MNTYPE_TIME_OF_DAY_CONTROL"),
+                    Row<TimeOfDayWatchNode>("MNTYPE_TIME_OF_DAY_WATCH"),
+                    Row<PropHideNode>("MNTYPE_PROP_HIDE"),
+                    Row<PropMoveNode>("MNTYPE_PROP_MOVE"),
+                    Row<AnimationControlNode>("MNTYPE_ANIMATION_CONTROL"),
+                    Row<TrainMoveNode>("MNTYPE_TRAIN_MOVE")),
+    [](const testing::TestParamInfo<TypeCase>& row) { return std::to_string(row.param.m_objectType); });
+} // namespace
