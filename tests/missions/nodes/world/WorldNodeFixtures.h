@@ -2,6 +2,7 @@
 
 // Missions of world-control nodes on the mission system, with the services they act on in reach:
 // a clock of the day, the traffic population's channel switches and a hazard roster of 256 places.
+#include "core/app/GameSpeed.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
@@ -54,6 +55,17 @@ public:
     std::vector<HazardEntry> m_entries;
 };
 
+/// The camera as nodes set it: its zoom and whether an override mode is in.
+class WorldNodeCamera final : public Camera
+{
+public:
+    int32_t GetOverrideMode() const override { return m_override != nullptr ? 1 : 0; }
+    void SetOverrideMode(CameraMode* mode, uint32_t /*blendSteps*/) override { m_override = mode; }
+    void SetViewScale(float scale) override { m_viewScale = scale; }
+    CameraMode* m_override = nullptr;
+    float m_viewScale = 1.0f;
+};
+
 class WorldNodeTest : public LogicNodeTest
 {
 protected:
@@ -63,9 +75,14 @@ protected:
         ServiceTable[EWorldService_TimeOfDay] = &m_dayClock;
         ServiceTable[EWorldService_TrafficPopulation] = &m_traffic;
         ServiceTable[EWorldService_HazardRegistry] = &m_hazards;
+        SetCameraFactory([]() -> Camera* { return new WorldNodeCamera(); });
+        CreateCamera();
     }
     void TearDown() override
     {
+        DestroyCamera();
+        SetCameraFactory(nullptr);
+        static_cast<void>(GameSpeed::Get().SetTimeScale(1.0f));
         ServiceTable[EWorldService_HazardRegistry] = nullptr;
         ServiceTable[EWorldService_TrafficPopulation] = nullptr;
         ServiceTable[EWorldService_TimeOfDay] = nullptr;
@@ -76,6 +93,8 @@ public:
     using LogicNodeTest::Node;
     using LogicNodeTest::Steps;
     using LogicNodeTest::m_world;
+
+    WorldNodeCamera& CurrentCamera() const { return *static_cast<WorldNodeCamera*>(GetCurrentCamera()); }
 
     /// A mission of the one node, started.
     MissionNode* StartOne(const char* typeName, std::vector<MissionPropertySpec> properties)

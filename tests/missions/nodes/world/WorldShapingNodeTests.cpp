@@ -1,5 +1,7 @@
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "missions/files/MissionNodeTypes.h"
+#include "missions/nodes/world/ActorControlNodes.h"
+#include "missions/nodes/world/CameraSelectNode.h"
 #include "missions/nodes/world/CivilianExclusionNode.h"
 #include "missions/nodes/world/PoliceNodes.h"
 #include "missions/nodes/world/PopulationNodes.h"
@@ -194,6 +196,46 @@ const ShapingCase kShapingCases[] = {
          t.Node(0)->Stop();
          EXPECT_EQ(t.m_hazards.m_entries.size(), size_t(HazardRegistry::kCapacity));
      }},
+    {"CameraDurationEndsAfterThreeHundredSteps",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 1), WorldScalar("Duration", 2.5f)});
+         t.Steps(299);
+         EXPECT_TRUE(t.Node(0)->IsRegistered());
+         t.Steps(1);
+         EXPECT_FALSE(t.Node(0)->IsRegistered());
+     }},
+    {"MountedGunCameraNeverEndsByItself",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 5), WorldScalar("Duration", 0.5f)});
+         t.Steps(1200);
+         EXPECT_TRUE(t.Node(0)->IsRegistered());
+     }},
+    {"CameraStopPutsZoomAndSpeedBack",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 5), WorldScalar("Zoom", 2.0f),
+                                               WorldScalar("Speed", 0.5f)});
+         EXPECT_FLOAT_EQ(t.CurrentCamera().m_viewScale, 2.0f);
+         EXPECT_FLOAT_EQ(GameSpeed::Get().GetTimeScale(), 0.5f);
+         t.Node(0)->Stop();
+         EXPECT_FLOAT_EQ(t.CurrentCamera().m_viewScale, 1.0f);
+         EXPECT_FLOAT_EQ(GameSpeed::Get().GetTimeScale(), 1.0f);
+     }},
+    {"CameraZoomAndSpeedOfZeroCountAsOne",
+     [](auto& t) {
+         t.CurrentCamera().m_viewScale = 3.0f;
+         t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 5), WorldScalar("Zoom", 0.0f),
+                                               WorldScalar("Speed", -1.0f)});
+         EXPECT_FLOAT_EQ(t.CurrentCamera().m_viewScale, 1.0f);
+         EXPECT_FLOAT_EQ(GameSpeed::Get().GetTimeScale(), 1.0f);
+     }},
+    {"PlayerCameraTypeGivesZoomAndSpeedBack",
+     [](auto& t) {
+         t.CurrentCamera().m_viewScale = 3.0f;
+         static_cast<void>(GameSpeed::Get().SetTimeScale(0.25f));
+         t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 4)});
+         EXPECT_FLOAT_EQ(t.CurrentCamera().m_viewScale, 1.0f);
+         EXPECT_FLOAT_EQ(GameSpeed::Get().GetTimeScale(), 1.0f);
+     }},
 };
 
 TEST_P(WorldShapingTableTest, Holds)
@@ -252,6 +294,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Row<PropHideNode>("MNTYPE_PROP_HIDE"),
                     Row<PropMoveNode>("MNTYPE_PROP_MOVE"),
                     Row<AnimationControlNode>("MNTYPE_ANIMATION_CONTROL"),
-                    Row<TrainMoveNode>("MNTYPE_TRAIN_MOVE")),
+                    Row<TrainMoveNode>("MNTYPE_TRAIN_MOVE"),
+                    Row<CameraSelectNode>("MNTYPE_CAMERA_SELECT"),
+                    Row<ActorSetEnableDisableNode>("MNTYPE_ACTOR_SET_ENABLE_DISABLE"),
+                    Row<DestroyActorsInVolumeNode>("MNTYPE_DESTROY_ACTORS_IN_VOLUME"),
+                    Row<CharacterHealthControlNode>("MNTYPE_CHARACTER_HEALTH_CONTROL")),
     [](const testing::TestParamInfo<TypeCase>& row) { return std::to_string(row.param.m_objectType); });
 } // namespace
