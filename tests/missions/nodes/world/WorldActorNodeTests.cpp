@@ -2,6 +2,8 @@
 #include "game/standins/MissionTeleport.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/files/MissionNodeTypes.h"
+#include "missions/entities/PathInstance.h"
+#include "missions/nodes/world/PropNodes.h"
 #include "missions/nodes/world/TeleportNode.h"
 #include "tests/missions/nodes/world/WorldNodeFixtures.h"
 
@@ -83,11 +85,54 @@ public:
         return Node(0);
     }
 
+    /// A prop move at the speed along a path through the points, started; the prop (actor 0, a
+    /// key naming no world prop) stands at the origin.
+    MissionNode* StartPropMove(float speed, std::vector<Vector4> points)
+    {
+        Build({LogicNode("MNTYPE_PROP_MOVE",
+                         {ActorProperty("Prop", 0), ActorProperty("Path", 1), WorldScalar("Speed", speed)})},
+              {}, {MissionRecordSpec{uint8_t(FindMissionActorType("AnimatedPropInstance")), 0, 0, 0, {}},
+                   MissionRecordSpec{uint8_t(FindMissionActorType("PathInstance")), 0, 0, 0, {}}});
+        auto* const path = dynamic_cast<PathInstance*>(m_mission->Actors().GetInstance(1));
+        EXPECT_NE(path, nullptr);
+        if (path != nullptr)
+            path->SetPoints(points.data(), uint32_t(points.size()));
+        Node(0)->Start();
+        return Node(0);
+    }
+
     RecordingTeleport m_teleport;
     LivingPlayerInstance m_player;
 };
 
+const std::vector<Vector4> kFiftyMetres{Vector4{0.0f, 0.0f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 50.0f, 1.0f}};
+
 const ActorCase kActorCases[] = {
+    {"PropMoveAtTenOverFiftyMetresEndsAfterSixHundredSteps",
+     [](WorldActorTableTest& t) {
+         MissionNode* const node = t.StartPropMove(10.0f, kFiftyMetres);
+         t.Steps(599);
+         EXPECT_TRUE(node->IsRegistered());
+         EXPECT_LT(static_cast<PropMoveNode*>(node)->GetParameter(), 1.0);
+         t.Steps(1);
+         EXPECT_FALSE(node->IsRegistered());
+     }},
+    {"PropMoveAtSpeedZeroSucceedsAtOnce",
+     [](WorldActorTableTest& t) {
+         MissionNode* const node = t.StartPropMove(0.0f, kFiftyMetres);
+         EXPECT_FALSE(node->IsRegistered());
+         EXPECT_EQ(node->GetState(), EMissionNodeState_Stopped);
+     }},
+    {"PropMoveBackwardSpeedSucceedsAtOnce",
+     [](WorldActorTableTest& t) {
+         MissionNode* const node = t.StartPropMove(-5.0f, kFiftyMetres);
+         EXPECT_EQ(node->GetState(), EMissionNodeState_Stopped);
+     }},
+    {"PropMoveOnAPathOfNoLengthSucceedsAtOnce",
+     [](WorldActorTableTest& t) {
+         MissionNode* const node = t.StartPropMove(10.0f, {Vector4{3.0f, 0.0f, 3.0f, 1.0f}});
+         EXPECT_EQ(node->GetState(), EMissionNodeState_Stopped);
+     }},
     {"VehicleSeatsMapToSeatIndices",
      [](WorldActorTableTest&) {
          const int32_t expected[] = {-1, 0, 1, 2, 3, -1, -1, 6, 7, -1};
