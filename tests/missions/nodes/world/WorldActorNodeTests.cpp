@@ -4,9 +4,11 @@
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/entities/PathInstance.h"
 #include "missions/nodes/world/PropNodes.h"
+#include "missions/nodes/world/RandomActorEnableNode.h"
 #include "missions/nodes/world/TeleportNode.h"
 #include "tests/missions/nodes/world/WorldNodeFixtures.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -101,6 +103,22 @@ public:
         return Node(0);
     }
 
+    /// The spot a random placement of a character within 20 m of the player draws with the seed.
+    Vector4 RandomSpot(uint32_t seed)
+    {
+        s_seed = seed;
+        RandomActorEnableNode::SetSeedSource([] { return s_seed; });
+        Build({LogicNode("MNTYPE_RANDOM_ACTOR_ENABLE", {ActorProperty("Actor", 0), WorldScalar("Creation Radius", 20.0f)})},
+              {}, {CharacterRecord(1)});
+        Node(0)->Start();
+        auto* const node = Node<RandomActorEnableNode>(0);
+        EXPECT_TRUE(node->IsDrawn());
+        const Vector4 spot = node->GetPoint();
+        RandomActorEnableNode::SetSeedSource(nullptr);
+        return spot;
+    }
+
+    static inline uint32_t s_seed = 0;
     RecordingTeleport m_teleport;
     LivingPlayerInstance m_player;
 };
@@ -108,6 +126,30 @@ public:
 const std::vector<Vector4> kFiftyMetres{Vector4{0.0f, 0.0f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 50.0f, 1.0f}};
 
 const ActorCase kActorCases[] = {
+    {"RandomDrawIsTakenUnsigned",
+     [](WorldActorTableTest&) {
+         EXPECT_EQ(RandomActorEnableNode::Offset(0x80000000u, 5), 3);
+         EXPECT_EQ(RandomActorEnableNode::Offset(0xFFFFFFFFu, 5), 0);
+         EXPECT_EQ(RandomActorEnableNode::Offset(7u, 5), 2);
+         EXPECT_EQ(RandomActorEnableNode::Offset(7u, 0), 0);
+     }},
+    {"RandomSpotFollowsTheInjectedSeed",
+     [](WorldActorTableTest& t) {
+         Vector4 player{0.0f, 0.0f, 0.0f, 1.0f};
+         t.m_world.GetPlayerPosition(player);
+         const Vector4 first = t.RandomSpot(77);
+         const Vector4 again = t.RandomSpot(77);
+         const Vector4 other = t.RandomSpot(4001);
+         EXPECT_EQ(first.x, again.x);
+         EXPECT_EQ(first.z, again.z);
+         EXPECT_TRUE(first.x != other.x || first.z != other.z);
+         for (const Vector4& spot : {first, other})
+         {
+             EXPECT_LE(std::fabs(spot.x - player.x), 20.0f);
+             EXPECT_LE(std::fabs(spot.z - player.z), 20.0f);
+             EXPECT_EQ(spot.y, player.y);
+         }
+     }},
     {"PropMoveAtTenOverFiftyMetresEndsAfterSixHundredSteps",
      [](WorldActorTableTest& t) {
          MissionNode* const node = t.StartPropMove(10.0f, kFiftyMetres);

@@ -6,6 +6,7 @@
 #include "missions/nodes/world/PoliceNodes.h"
 #include "missions/nodes/world/PopulationNodes.h"
 #include "missions/nodes/world/PropNodes.h"
+#include "missions/nodes/world/RandomActorEnableNode.h"
 #include "missions/nodes/world/TeleportNode.h"
 #include "missions/nodes/world/TimeOfDayNodes.h"
 #include "tests/missions/nodes/world/WorldNodeFixtures.h"
@@ -300,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row<ActorSetEnableDisableNode>("MNTYPE_ACTOR_SET_ENABLE_DISABLE"),
                     Row<DestroyActorsInVolumeNode>("MNTYPE_DESTROY_ACTORS_IN_VOLUME"),
                     Row<CharacterHealthControlNode>("MNTYPE_CHARACTER_HEALTH_CONTROL"),
-                    Row<TeleportNode>("MNTYPE_TELEPORT")),
+                    Row<TeleportNode>("MNTYPE_TELEPORT"),
+                    Row<RandomActorEnableNode>("MNTYPE_RANDOM_ACTOR_ENABLE")),
     [](const testing::TestParamInfo<TypeCase>& row) { return std::to_string(row.param.m_objectType); });
 } // namespace
