@@ -73,4 +73,5 @@ void CivilianExclusionNode::OnStop()
     Release();
 }
 
-static const StaticRegistration s_registration{[] { RegisterWorldNode<CivilianExclusionNode, EWorldNodePool_Large>(); }};
+static const StaticRegistration s_registration{
+    [] { RegisterWorldNode<CivilianExclusionNode, EWorldNodePool_Large>(); }};

@@ -154,8 +154,9 @@ void FelonyControlNode::ChangePlayerVehicle() const
 
 void FelonyControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
-    auto* const offender =
-        m_actor != nullptr ? static_cast<OffenderInterface*>(m_actor->QueryInterface(EInterfaceKind_Offender)) : nullptr;
+    auto* const offender = m_actor != nullptr
+                               ? static_cast<OffenderInterface*>(m_actor->QueryInterface(EInterfaceKind_Offender))
+                               : nullptr;
     // An actor without a felony record and no leave to use the player's vehicle has nothing to
     // change: the node still succeeds.
     if (offender != nullptr)

@@ -50,7 +50,8 @@ bool RandomActorEnableNode::FindArea(Vector4& centre, float& radius) const
     if (m_volume != nullptr)
     {
         const auto* const volume = static_cast<VolumeInterface*>(m_volume->QueryInterface(EInterfaceKind_Volume));
-        const auto* const locatable = static_cast<LocatableInterface*>(m_volume->QueryInterface(EInterfaceKind_Locatable));
+        const auto* const locatable =
+            static_cast<LocatableInterface*>(m_volume->QueryInterface(EInterfaceKind_Locatable));
         if (volume == nullptr || locatable == nullptr)
             return false;
         centre = locatable->GetPosition();
@@ -139,4 +140,5 @@ int32_t RandomActorEnableNode::OnUpdate(uint8_t& proceed, int32_t& outcome)
     return kRetryInterval;
 }
 
-static const StaticRegistration s_registration{[] { RegisterWorldNode<RandomActorEnableNode, EWorldNodePool_Large>(); }};
+static const StaticRegistration s_registration{
+    [] { RegisterWorldNode<RandomActorEnableNode, EWorldNodePool_Large>(); }};

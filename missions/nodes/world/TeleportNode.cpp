@@ -41,8 +41,7 @@ void TeleportNode::ReadProperties(PropertyReader& reader, MissionInstance* /*mis
 bool TeleportNode::IsPlayerActorAlive() const
 {
     const GameWorld* const world = WorldOfNodes();
-    return world != nullptr && m_actor != nullptr && m_actor == world->GetPlayerInstance() &&
-           IsInstanceAlive(m_actor);
+    return world != nullptr && m_actor != nullptr && m_actor == world->GetPlayerInstance() && IsInstanceAlive(m_actor);
 }
 
 void TeleportNode::TryTeleport()

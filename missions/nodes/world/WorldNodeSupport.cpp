@@ -49,8 +49,8 @@ uint8_t DensityList::DensityByte(float density)
     return uint8_t(scaled);
 }
 
-void DensityList::Read(const PropertyReader& reader, const char* listKey, const char* countKey,
-                       const char* typeFormat, const char* densityFormat)
+void DensityList::Read(const PropertyReader& reader, const char* listKey, const char* countKey, const char* typeFormat,
+                       const char* densityFormat)
 {
     m_count = 0;
     PropertyPairLists pairs;

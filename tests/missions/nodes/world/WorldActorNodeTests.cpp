@@ -80,8 +80,8 @@ public:
     /// A teleport of `actor` to the point placed at (30, 0, -40), started.
     MissionNode* StartTeleport(int32_t actor, int32_t activity)
     {
-        Build({LogicNode("MNTYPE_TELEPORT", {LogicEnum("Activity", activity), ActorProperty("Actor", actor),
-                                             ActorProperty("Target", 0)})},
+        Build({LogicNode("MNTYPE_TELEPORT",
+                         {LogicEnum("Activity", activity), ActorProperty("Actor", actor), ActorProperty("Target", 0)})},
               {}, {PointRecord(30.0f, 0.0f, -40.0f)});
         Node(0)->Start();
         return Node(0);
@@ -93,8 +93,9 @@ public:
     {
         Build({LogicNode("MNTYPE_PROP_MOVE",
                          {ActorProperty("Prop", 0), ActorProperty("Path", 1), WorldScalar("Speed", speed)})},
-              {}, {MissionRecordSpec{uint8_t(FindMissionActorType("AnimatedPropInstance")), 0, 0, 0, {}},
-                   MissionRecordSpec{uint8_t(FindMissionActorType("PathInstance")), 0, 0, 0, {}}});
+              {},
+              {MissionRecordSpec{uint8_t(FindMissionActorType("AnimatedPropInstance")), 0, 0, 0, {}},
+               MissionRecordSpec{uint8_t(FindMissionActorType("PathInstance")), 0, 0, 0, {}}});
         auto* const path = dynamic_cast<PathInstance*>(m_mission->Actors().GetInstance(1));
         EXPECT_NE(path, nullptr);
         if (path != nullptr)
@@ -108,7 +109,8 @@ public:
     {
         s_seed = seed;
         RandomActorEnableNode::SetSeedSource([] { return s_seed; });
-        Build({LogicNode("MNTYPE_RANDOM_ACTOR_ENABLE", {ActorProperty("Actor", 0), WorldScalar("Creation Radius", 20.0f)})},
+        Build({LogicNode("MNTYPE_RANDOM_ACTOR_ENABLE",
+                         {ActorProperty("Actor", 0), WorldScalar("Creation Radius", 20.0f)})},
               {}, {CharacterRecord(1)});
         Node(0)->Start();
         auto* const node = Node<RandomActorEnableNode>(0);

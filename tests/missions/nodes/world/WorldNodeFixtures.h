@@ -88,11 +88,12 @@ protected:
         ServiceTable[EWorldService_TimeOfDay] = nullptr;
         LogicNodeTest::TearDown();
     }
+
 public:
     using LogicNodeTest::Build;
+    using LogicNodeTest::m_world;
     using LogicNodeTest::Node;
     using LogicNodeTest::Steps;
-    using LogicNodeTest::m_world;
 
     WorldNodeCamera& CurrentCamera() const { return *static_cast<WorldNodeCamera*>(GetCurrentCamera()); }
 

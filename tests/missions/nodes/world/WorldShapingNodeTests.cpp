@@ -8,9 +8,12 @@
 #include "missions/nodes/world/PropNodes.h"
 #include "missions/nodes/world/RandomActorEnableNode.h"
 #include "missions/nodes/world/TeleportNode.h"
+#include "missions/nodes/world/VeditControlNode.h"
+#include "game/standins/MissionGarage.h"
 #include "missions/nodes/world/TimeOfDayNodes.h"
 #include "tests/missions/nodes/world/WorldNodeFixtures.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -33,6 +36,39 @@ class RosterFiller final : public PositionedObject
 {
 public:
     void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+};
+
+/// A garage of a few slots.
+class SlottedGarage final : public MissionGarage
+{
+public:
+    explicit SlottedGarage(std::vector<uint32_t> slots) : m_slots(std::move(slots)) {}
+    bool HoldsVehicle(uint32_t model) const override
+    {
+        return std::find(m_slots.begin(), m_slots.end(), model) != m_slots.end();
+    }
+    bool StoreVehicle(uint32_t model) override
+    {
+        const auto empty = std::find(m_slots.begin(), m_slots.end(), kEmpty);
+        if (empty == m_slots.end())
+            return false;
+        *empty = model;
+        return true;
+    }
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<uint32_t> m_slots;
+};
+
+/// The autosaves a mission starts.
+class CountingSaves final : public MissionProfileAccess
+{
+public:
+    bool StartAutosaveWithNotice() override
+    {
+        ++m_saves;
+        return true;
+    }
+    int32_t m_saves = 0;
 };
 
 struct ShapingCase
@@ -63,8 +99,26 @@ public:
         return Node<TimeOfDayWatchNode>(0)->GetLastValue();
     }
 
+    /// Starts a vehicle editor node storing `model` in `garage`; answers the outcome its wires gave
+    /// (0 success, 1 failure, -1 none).
+    int32_t StoreInGarage(MissionGarage& garage, uint32_t model)
+    {
+        MissionGarage::Install(&garage);
+        MissionProfileAccess::Install(&m_saves);
+        Build({LogicNode("MNTYPE_VEDIT_CONTROL",
+                         {LogicWires(0), LogicEnum("Activity", 10),
+                          Property("Vehicle Type", EPropertyType_Word28, ValueBytes<int32_t>(int32_t(model)))}),
+               StartSink(), StartSink()},
+              {{{1, 2}, {3, 3}}});
+        Node(0)->Start();
+        MissionProfileAccess::Install(nullptr);
+        MissionGarage::Install(nullptr);
+        return Sunk(1) == 1 ? 0 : Sunk(2) == 1 ? 1 : -1;
+    }
+
     PoliceResponseService m_police;
     PositionedVolume m_volume;
+    CountingSaves m_saves;
 };
 
 std::vector<MissionPropertySpec> Window(int32_t startHours, int32_t endHours)
@@ -147,15 +201,16 @@ const ShapingCase kShapingCases[] = {
      }},
     {"VehicleTypeActivityOneWithholdsTwoReleases",
      [](auto& t) {
-         t.StartOne("MNTYPE_CIVILIAN_VEHICLE_TYPE_CONTROL",
-                    {Property("Vehicle Type", EPropertyType_Word28, ValueBytes<int32_t>(17)), LogicEnum("Activity", 1)});
+         t.StartOne(
+             "MNTYPE_CIVILIAN_VEHICLE_TYPE_CONTROL",
+             {Property("Vehicle Type", EPropertyType_Word28, ValueBytes<int32_t>(17)), LogicEnum("Activity", 1)});
          ASSERT_EQ(t.m_world.GetWithheldModelCount(), 1);
          EXPECT_EQ(t.m_world.GetWithheldModels()[0], 17u);
      }},
     {"MaxChasersMinusThreeSetsThree",
      [](auto& t) {
-         t.StartOne("MNTYPE_COP_CONTROL", {LogicEnum("Max Chasers", -3), WorldScalar("Impact Softness", 2.0f),
-                                           LogicEnum("Activity", 1)});
+         t.StartOne("MNTYPE_COP_CONTROL",
+                    {LogicEnum("Max Chasers", -3), WorldScalar("Impact Softness", 2.0f), LogicEnum("Activity", 1)});
          EXPECT_EQ(t.m_police.GetGroup(0).GetMaxVehicles(), 3u);
          EXPECT_FLOAT_EQ(t.m_police.GetGroup(0).GetAiFactor(), 2.0f);
      }},
@@ -214,8 +269,8 @@ const ShapingCase kShapingCases[] = {
      }},
     {"CameraStopPutsZoomAndSpeedBack",
      [](auto& t) {
-         t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 5), WorldScalar("Zoom", 2.0f),
-                                               WorldScalar("Speed", 0.5f)});
+         t.StartOne("MNTYPE_CAMERA_SELECT",
+                    {LogicEnum("Camera Type", 5), WorldScalar("Zoom", 2.0f), WorldScalar("Speed", 0.5f)});
          EXPECT_FLOAT_EQ(t.CurrentCamera().m_viewScale, 2.0f);
          EXPECT_FLOAT_EQ(GameSpeed::Get().GetTimeScale(), 0.5f);
          t.Node(0)->Stop();
@@ -225,8 +280,8 @@ const ShapingCase kShapingCases[] = {
     {"CameraZoomAndSpeedOfZeroCountAsOne",
      [](auto& t) {
          t.CurrentCamera().m_viewScale = 3.0f;
-         t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 5), WorldScalar("Zoom", 0.0f),
-                                               WorldScalar("Speed", -1.0f)});
+         t.StartOne("MNTYPE_CAMERA_SELECT",
+                    {LogicEnum("Camera Type", 5), WorldScalar("Zoom", 0.0f), WorldScalar("Speed", -1.0f)});
          EXPECT_FLOAT_EQ(t.CurrentCamera().m_viewScale, 1.0f);
          EXPECT_FLOAT_EQ(GameSpeed::Get().GetTimeScale(), 1.0f);
      }},
@@ -237,6 +292,38 @@ const ShapingCase kShapingCases[] = {
          t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 4)});
          EXPECT_FLOAT_EQ(t.CurrentCamera().m_viewScale, 1.0f);
          EXPECT_FLOAT_EQ(GameSpeed::Get().GetTimeScale(), 1.0f);
+     }},
+    {"VehicleStoredInAFreeSlotSucceedsAndSaves",
+     [](auto& t) {
+         SlottedGarage garage({12, SlottedGarage::kEmpty});
+         EXPECT_EQ(t.StoreInGarage(garage, 40), 0);
+         EXPECT_EQ(garage.m_slots[1], 40u);
+         EXPECT_EQ(t.m_saves.m_saves, 1);
+     }},
+    {"VehicleWithEverySlotTakenFailsAndDoesNotSave",
+     [](auto& t) {
+         SlottedGarage garage({12, 13});
+         EXPECT_EQ(t.StoreInGarage(garage, 40), 1);
+         EXPECT_EQ(t.m_saves.m_saves, 0);
+     }},
+    {"VehicleStoredAlreadyFails",
+     [](auto& t) {
+         SlottedGarage garage({40, SlottedGarage::kEmpty});
+         EXPECT_EQ(t.StoreInGarage(garage, 40), 1);
+         EXPECT_EQ(garage.m_slots[1], SlottedGarage::kEmpty);
+         EXPECT_EQ(t.m_saves.m_saves, 0);
+     }},
+    {"EditorFeaturesAreTakenAwayAndGivenBack",
+     [](auto& t) {
+         MissionGarage garage;
+         MissionGarage::Install(&garage);
+         t.StartOne("MNTYPE_VEDIT_CONTROL",
+                    {LogicEnum("Activity", 8), FlagsProperty(0),
+                     Property("V-Edit Flags", EPropertyType_Flags, ValueBytes<uint32_t>(2u | 512u))});
+         EXPECT_EQ(garage.GetFeatureMask(), 1023u & ~(2u | 512u));
+         t.StartOne("MNTYPE_VEDIT_CONTROL", {LogicEnum("Activity", 9)});
+         EXPECT_EQ(garage.GetFeatureMask(), 1023u);
+         MissionGarage::Install(nullptr);
      }},
 };
 
@@ -282,26 +369,21 @@ TEST_P(WorldNodeTypeTest, TypeByteMakesItsClass)
 
 INSTANTIATE_TEST_SUITE_P(
     WorldNodes, WorldNodeTypeTest,
-    testing::Values(Row<CivilianTrafficControlNode>("MNTYPE_CIVILIAN_TRAFFIC_CONTROL"),
-                    Row<CivilianTrafficOverrideNode>("MNTYPE_CIVILIAN_TRAFFIC_OVERRIDE"),
-                    Row<CivilianVehicleTypeControlNode>("MNTYPE_CIVILIAN_VEHICLE_TYPE_CONTROL"),
-                    Row<CivilianExclusionNode>("MNTYPE_CIVILIANEXCLUSION"),
-                    Row<PedestrianDensityControlNode>("MNTYPE_PEDESTRIAN_DENSITY_CONTROL"),
-                    Row<PedestrianDensityOverrideNode>("MNTYPE_PEDESTRIAN_DENSITY_OVERRIDE"),
-                    Row<CopControlNode>("MNTYPE_COP_CONTROL"),
-                    Row<GoonVehicleControlNode>("MNTYPE_GOON_VEHICLE_CONTROL"),
-                    Row<FelonyControlNode>("MNTYPE_FELONY_CONTROL"),
-                    Row<TimeOfDayControlNode>("MNTYPE_TIME_OF_DAY_CONTROL"),
-                    Row<TimeOfDayWatchNode>("MNTYPE_TIME_OF_DAY_WATCH"),
-                    Row<PropHideNode>("MNTYPE_PROP_HIDE"),
-                    Row<PropMoveNode>("MNTYPE_PROP_MOVE"),
-                    Row<AnimationControlNode>("MNTYPE_ANIMATION_CONTROL"),
-                    Row<TrainMoveNode>("MNTYPE_TRAIN_MOVE"),
-                    Row<CameraSelectNode>("MNTYPE_CAMERA_SELECT"),
-                    Row<ActorSetEnableDisableNode>("MNTYPE_ACTOR_SET_ENABLE_DISABLE"),
-                    Row<DestroyActorsInVolumeNode>("MNTYPE_DESTROY_ACTORS_IN_VOLUME"),
-                    Row<CharacterHealthControlNode>("MNTYPE_CHARACTER_HEALTH_CONTROL"),
-                    Row<TeleportNode>("MNTYPE_TELEPORT"),
-                    Row<RandomActorEnableNode>("MNTYPE_RANDOM_ACTOR_ENABLE")),
+    testing::Values(
+        Row<CivilianTrafficControlNode>("MNTYPE_CIVILIAN_TRAFFIC_CONTROL"),
+        Row<CivilianTrafficOverrideNode>("MNTYPE_CIVILIAN_TRAFFIC_OVERRIDE"),
+        Row<CivilianVehicleTypeControlNode>("MNTYPE_CIVILIAN_VEHICLE_TYPE_CONTROL"),
+        Row<CivilianExclusionNode>("MNTYPE_CIVILIANEXCLUSION"),
+        Row<PedestrianDensityControlNode>("MNTYPE_PEDESTRIAN_DENSITY_CONTROL"),
+        Row<PedestrianDensityOverrideNode>("MNTYPE_PEDESTRIAN_DENSITY_OVERRIDE"),
+        Row<CopControlNode>("MNTYPE_COP_CONTROL"), Row<GoonVehicleControlNode>("MNTYPE_GOON_VEHICLE_CONTROL"),
+        Row<FelonyControlNode>("MNTYPE_FELONY_CONTROL"), Row<TimeOfDayControlNode>("MNTYPE_TIME_OF_DAY_CONTROL"),
+        Row<TimeOfDayWatchNode>("MNTYPE_TIME_OF_DAY_WATCH"), Row<PropHideNode>("MNTYPE_PROP_HIDE"),
+        Row<PropMoveNode>("MNTYPE_PROP_MOVE"), Row<AnimationControlNode>("MNTYPE_ANIMATION_CONTROL"),
+        Row<TrainMoveNode>("MNTYPE_TRAIN_MOVE"), Row<CameraSelectNode>("MNTYPE_CAMERA_SELECT"),
+        Row<ActorSetEnableDisableNode>("MNTYPE_ACTOR_SET_ENABLE_DISABLE"),
+        Row<DestroyActorsInVolumeNode>("MNTYPE_DESTROY_ACTORS_IN_VOLUME"),
+        Row<CharacterHealthControlNode>("MNTYPE_CHARACTER_HEALTH_CONTROL"), Row<TeleportNode>("MNTYPE_TELEPORT"),
+        Row<RandomActorEnableNode>("MNTYPE_RANDOM_ACTOR_ENABLE"), Row<VeditControlNode>("MNTYPE_VEDIT_CONTROL")),
     [](const testing::TestParamInfo<TypeCase>& row) { return std::to_string(row.param.m_objectType); });
 } // namespace
