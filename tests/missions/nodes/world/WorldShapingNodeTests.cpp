@@ -3,6 +3,7 @@
 #include "missions/nodes/world/ActorControlNodes.h"
 #include "missions/nodes/world/CameraSelectNode.h"
 #include "missions/nodes/world/CivilianExclusionNode.h"
+#include "missions/nodes/world/DestroyPopulationNodes.h"
 #include "missions/nodes/world/PoliceNodes.h"
 #include "missions/nodes/world/PopulationNodes.h"
 #include "missions/nodes/world/PropNodes.h"
