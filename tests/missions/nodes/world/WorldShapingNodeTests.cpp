@@ -1,4 +1,5 @@
 #include "ai/pursuit/police/PoliceResponseService.h"
+#include "missions/actors/OffenderInterface.h"
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/nodes/world/ActorControlNodes.h"
 #include "missions/nodes/world/CameraSelectNode.h"
@@ -30,6 +31,22 @@ public:
         return kind == EInterfaceKind_Positioned ? static_cast<PositionedObject*>(this) : nullptr;
     }
     void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+};
+
+/// An offender as the player's instance: the felony of each channel.
+class FelonyRecord final : public EntityInstance, public OffenderInterface
+{
+public:
+    uint32_t GetTypeId() const override { return EEntityTypeId_Character; }
+    void* QueryInterface(int32_t kind) override
+    {
+        return kind == EInterfaceKind_Offender ? static_cast<OffenderInterface*>(this) : nullptr;
+    }
+    float GetFelony(int32_t channel) const override { return m_felony[channel]; }
+    void SetFelony(float value, int32_t channel) override { m_felony[channel] = value; }
+    bool IsRegisteredOffender() const override { return true; }
+    void AddFelony(float delta, int32_t channel) override { m_felony[channel] += delta; }
+    float m_felony[2] = {0.25f, 0.25f};
 };
 
 /// Stand-ins filling the roster.
@@ -232,6 +249,25 @@ const ShapingCase kShapingCases[] = {
          t.StartOne("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", -2), LogicEnum("Activity", 3),
                                               WorldScalar("Value", 0.8f), FlagsProperty(1u << 4)});
          EXPECT_EQ(t.Node(0)->GetState(), EMissionNodeState_Stopped);
+     }},
+    {"FelonySetOnTheSecondChannel",
+     [](auto& t) {
+         FelonyRecord offender;
+         t.m_world.SetPlayerInstance(&offender);
+         t.StartOne("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", -2), LogicEnum("Type", 2), LogicEnum("Activity", 3),
+                                              WorldScalar("Value", 0.75f)});
+         EXPECT_FLOAT_EQ(offender.m_felony[1], 0.75f);
+         EXPECT_FLOAT_EQ(offender.m_felony[0], 0.25f);
+         t.m_world.SetPlayerInstance(nullptr);
+     }},
+    {"FelonyTakenAwayOnTheFirstChannel",
+     [](auto& t) {
+         FelonyRecord offender;
+         t.m_world.SetPlayerInstance(&offender);
+         t.StartOne("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", -2), LogicEnum("Type", 1), LogicEnum("Activity", 2),
+                                              WorldScalar("Value", 0.125f)});
+         EXPECT_FLOAT_EQ(offender.m_felony[0], 0.125f);
+         t.m_world.SetPlayerInstance(nullptr);
      }},
     {"ExclusionHoldsTheVolumeUntilStopped",
      [](auto& t) {
