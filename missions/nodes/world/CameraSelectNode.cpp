@@ -1,6 +1,12 @@
 #include "missions/nodes/world/CameraSelectNode.h"
 
 #include "control/camera/modes/CameraMode.h"
+#include "control/camera/modes/ChaseCamera.h"
+#include "core/app/CharacterInterface.h"
+#include "core/registry/ServiceTable.h"
+#include "missions/actors/CharacterActor.h"
+#include "missions/actors/CharacterInstance.h"
+#include "ui/hud/OverlayManager.h"
 #include "control/camera/modes/MountedGunCamera.h"
 #include "core/app/GameSpeed.h"
 #include "core/registry/DeleteObject.h"
@@ -67,10 +73,40 @@ void CameraSelectNode::Restore()
         m_installed = nullptr;
         m_ownsMode = false;
     }
+    if (m_overlaysHidden)
+    {
+        if (auto* const overlays = GetService<OverlayManager>(EService_OverlayManager))
+        {
+            overlays->ChangeVisibility(true);
+            overlays->ChangeHudScreenVisibility(true);
+        }
+        m_overlaysHidden = false;
+    }
     if (m_changedView)
     {
         SetViewAndSpeed(1.0f, 1.0f);
         m_changedView = false;
+    }
+}
+
+void CameraSelectNode::InstallChase()
+{
+    const bool isCharacter = m_target != nullptr && m_target->GetTypeId() == EEntityTypeId_Character;
+    CharacterActor* const actor = isCharacter ? static_cast<CharacterInstance*>(m_target)->GetActor() : nullptr;
+    CharacterInterface* const character = actor != nullptr ? actor->GetCharacter() : nullptr;
+    if (character == nullptr || character->GetCurrentVehicle() == nullptr)
+        return;
+    auto* const chase = CreateCameraModeAs<ChaseCamera>(ECameraModeType_Chase);
+    if (chase == nullptr)
+        return;
+    chase->Attach(character, 0, 0.0f);
+    Install(chase);
+    m_ownsMode = true;
+    if (auto* const overlays = GetService<OverlayManager>(EService_OverlayManager))
+    {
+        overlays->ChangeVisibility(false);
+        overlays->ChangeHudScreenVisibility(false);
+        m_overlaysHidden = true;
     }
 }
 
@@ -89,6 +125,9 @@ void CameraSelectNode::OnStart(uint8_t& /*proceed*/, int32_t& outcome)
                 Install(mode);
         }
         break;
+    case ECameraType_Chase:
+        InstallChase();
+        return;
     case ECameraType_Player:
         if (Camera* const camera = GetCurrentCamera())
             camera->SetOverrideMode(nullptr, 0);

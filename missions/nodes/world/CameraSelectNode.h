@@ -1,8 +1,9 @@
 #pragma once
 
 // MNTYPE_CAMERA_SELECT: a scripted camera for a while. "Camera Type" 1 looks through a look-at
-// point, 4 gives the player's camera back, 5 mounts the player at a vehicle's gun; with 1 and 5 the
-// zoom and game speed are set too. The node ends after "Duration" (type 5 never by itself); when
+// point, 3 chases the target character's vehicle with the overlays hidden, 4 gives the player's
+// camera back, 5 mounts the player at a vehicle's gun; with 1 and 5 the zoom and game speed are
+// set too. The node ends after "Duration" (type 5 never by itself); when
 // it stops it takes its camera out and puts zoom and game speed back to 1.
 #include "missions/graph/MissionNode.h"
 
@@ -40,6 +41,8 @@ public:
 
 private:
     void Install(CameraMode* mode);
+    /// A chase view of the target character's vehicle, with the overlays and the HUD hidden.
+    void InstallChase();
     void SetViewAndSpeed(float zoom, float speed);
     /// Takes the installed mode out and puts zoom and speed back.
     void Restore();
@@ -56,4 +59,5 @@ private:
     CameraMode* m_installed = nullptr;
     bool m_ownsMode = false;
     bool m_changedView = false;
+    bool m_overlaysHidden = false;
 };

@@ -8,6 +8,7 @@
 #include "missions/entities/TrackInstance.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
+#include "physics/world/PhysicsBody.h"
 
 namespace
 {
@@ -20,6 +21,27 @@ Instance* ReadAs(const PropertyReader& reader, const char* key, uint32_t typeId)
 
 constexpr double kStepsPerSecond = 120.0;
 } // namespace
+
+void PropControlNode::ReadProperties(PropertyReader& reader, MissionInstance* /*mission*/)
+{
+    m_prop = ReadAs<AnimatedPropInstance>(reader, "Prop", EEntityTypeId_AnimatedProp);
+    Vector4 direction{0.0f, 0.0f, 0.0f, 0.0f};
+    reader.Bind("Impact Direction Vector", EPropertyType_FPoint4, &direction, sizeof(direction));
+    const float force = ReadScalar(reader, "Impact Force", 0.0f);
+    m_impulse = Vector4{direction.x * force, direction.y * force, direction.z * force, direction.w * force};
+}
+
+void PropControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
+{
+    PhysicsBody* const body = m_prop != nullptr ? m_prop->GetPhysicsBody() : nullptr;
+    if (body != nullptr)
+    {
+        const Vector4 linear{m_impulse.x, m_impulse.y, m_impulse.z, 0.0f};
+        body->ApplyImpulse(&linear, nullptr);
+    }
+    outcome = EMissionNodeOutcome_Success;
+    proceed = 0;
+}
 
 PropHideNode::~PropHideNode()
 {
@@ -184,6 +206,7 @@ void TrainMoveNode::OnStop()
 }
 
 static const StaticRegistration s_registration{[] {
+    RegisterWorldNode<PropControlNode, EWorldNodePool_Small>();
     RegisterWorldNode<PropHideNode, EWorldNodePool_Small>();
     RegisterWorldNode<PropMoveNode, EWorldNodePool_Small>();
     RegisterWorldNode<AnimationControlNode, EWorldNodePool_Small>();

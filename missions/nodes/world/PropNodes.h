@@ -2,6 +2,7 @@
 
 // The nodes that change mission props and trains: hiding a prop, moving it along a path, playing
 // its animation, and driving a train to a position on its track.
+#include "core/maths/Vector4.h"
 #include "missions/graph/MissionNode.h"
 
 #include <cstdint>
@@ -10,6 +11,24 @@ class AnimatedPropInstance;
 class EntityInstance;
 class PathInstance;
 class TrackInstance;
+
+/// MNTYPE_PROP_CONTROL: pushes the prop with "Impact Direction Vector" scaled by "Impact Force".
+class PropControlNode final : public MissionNode
+{
+public:
+    static constexpr int32_t kObjectType = 256;
+
+    void ReadProperties(PropertyReader& reader, MissionInstance* mission) override;
+    void OnStart(uint8_t& proceed, int32_t& outcome) override;
+    void OnStop() override {}
+
+    /// The impulse the node applies.
+    const Vector4& GetImpulse() const { return m_impulse; }
+
+private:
+    AnimatedPropInstance* m_prop = nullptr;
+    Vector4 m_impulse{0.0f, 0.0f, 0.0f, 0.0f};
+};
 
 /// MNTYPE_PROP_HIDE: "Activity" 1 hides the prop, others show it; deleting the node shows it again.
 class PropHideNode final : public MissionNode

@@ -254,8 +254,8 @@ const ShapingCase kShapingCases[] = {
      [](auto& t) {
          FelonyRecord offender;
          t.m_world.SetPlayerInstance(&offender);
-         t.StartOne("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", -2), LogicEnum("Type", 2), LogicEnum("Activity", 3),
-                                              WorldScalar("Value", 0.75f)});
+         t.StartOne("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", -2), LogicEnum("Type", 2),
+                                              LogicEnum("Activity", 3), WorldScalar("Value", 0.75f)});
          EXPECT_FLOAT_EQ(offender.m_felony[1], 0.75f);
          EXPECT_FLOAT_EQ(offender.m_felony[0], 0.25f);
          t.m_world.SetPlayerInstance(nullptr);
@@ -264,8 +264,8 @@ const ShapingCase kShapingCases[] = {
      [](auto& t) {
          FelonyRecord offender;
          t.m_world.SetPlayerInstance(&offender);
-         t.StartOne("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", -2), LogicEnum("Type", 1), LogicEnum("Activity", 2),
-                                              WorldScalar("Value", 0.125f)});
+         t.StartOne("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", -2), LogicEnum("Type", 1),
+                                              LogicEnum("Activity", 2), WorldScalar("Value", 0.125f)});
          EXPECT_FLOAT_EQ(offender.m_felony[0], 0.125f);
          t.m_world.SetPlayerInstance(nullptr);
      }},
@@ -303,6 +303,16 @@ const ShapingCase kShapingCases[] = {
          t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 5), WorldScalar("Duration", 0.5f)});
          t.Steps(1200);
          EXPECT_TRUE(t.Node(0)->IsRegistered());
+     }},
+    {"ChaseWithoutATargetInstallsNothingAndTheTimerEndsIt",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CAMERA_SELECT", {LogicEnum("Camera Type", 3), WorldScalar("Duration", 1.0f)});
+         EXPECT_FALSE(t.template Node<CameraSelectNode>(0)->HasInstalledMode());
+         EXPECT_EQ(t.CurrentCamera().GetOverrideMode(), 0);
+         t.Steps(119);
+         EXPECT_TRUE(t.Node(0)->IsRegistered());
+         t.Steps(1);
+         EXPECT_FALSE(t.Node(0)->IsRegistered());
      }},
     {"CameraStopPutsZoomAndSpeedBack",
      [](auto& t) {
