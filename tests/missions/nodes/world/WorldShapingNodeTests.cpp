@@ -49,6 +49,21 @@ public:
     float m_felony[2] = {0.25f, 0.25f};
 };
 
+/// What the traffic clearing asks of the mission entity tracker.
+class ClearedTracker final : public MissionEntityTracker
+{
+public:
+    void OnMissionStarting(bool clearAreaObjects) override
+    {
+        ++m_starts;
+        m_clearedAreaObjects = clearAreaObjects;
+    }
+    void ReleaseHeldVehicle() override { ++m_releases; }
+    int32_t m_starts = 0;
+    int32_t m_releases = 0;
+    bool m_clearedAreaObjects = true;
+};
+
 /// Stand-ins filling the roster.
 class RosterFiller final : public PositionedObject
 {
@@ -268,6 +283,25 @@ const ShapingCase kShapingCases[] = {
                                               LogicEnum("Activity", 2), WorldScalar("Value", 0.125f)});
          EXPECT_FLOAT_EQ(offender.m_felony[0], 0.125f);
          t.m_world.SetPlayerInstance(nullptr);
+     }},
+    {"ClearingAllTrafficDisposesOfHeldObjectsButKeepsAreaObjects",
+     [](auto& t) {
+         ClearedTracker tracker;
+         MissionEntityTracker::Set(&tracker);
+         t.StartOne("MNTYPE_DESTROY_CIVILIAN_TRAFFIC", {LogicEnum("Activity", 2)});
+         MissionEntityTracker::Set(nullptr);
+         EXPECT_EQ(tracker.m_starts, 1);
+         EXPECT_FALSE(tracker.m_clearedAreaObjects);
+         EXPECT_EQ(tracker.m_releases, 1);
+     }},
+    {"ClearingOnlyThePoliceLeavesHeldObjects",
+     [](auto& t) {
+         ClearedTracker tracker;
+         MissionEntityTracker::Set(&tracker);
+         t.StartOne("MNTYPE_DESTROY_CIVILIAN_TRAFFIC", {LogicEnum("Activity", 3)});
+         MissionEntityTracker::Set(nullptr);
+         EXPECT_EQ(tracker.m_starts, 0);
+         EXPECT_EQ(tracker.m_releases, 0);
      }},
     {"ExclusionHoldsTheVolumeUntilStopped",
      [](auto& t) {
