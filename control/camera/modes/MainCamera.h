@@ -86,9 +86,9 @@ public:
     float GetSpeedEffectAmount() const { return m_speedEffectAmount; }
     float GetSpeedEffectTarget() const { return m_speedEffectTarget; }
     int32_t GetThrillState() const { return m_thrillState; }
-    void SetViewScale(float scale);
+    void SetViewScale(float scale) override;
     /// Installs (or with null removes) a mode that takes precedence, blending in over `blendSteps`.
-    void SetOverrideMode(CameraMode* mode, uint32_t blendSteps);
+    void SetOverrideMode(CameraMode* mode, uint32_t blendSteps) override;
     bool IsFarFromStreamViewer(const Vector4& point) const;
 
     /// Where the parameters go (null: the renderer's parameter block).
