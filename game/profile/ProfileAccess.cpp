@@ -164,6 +164,62 @@ bool ProfileMissionAccess::StartAutosaveWithNotice()
     return m_profile.StartAutosaveWithNotice();
 }
 
+int32_t ProfileMissionAccess::GetMoney() const
+{
+    return m_profile.GetMoney();
+}
+
+void ProfileMissionAccess::SetMoney(int32_t amount)
+{
+    m_profile.SetMoney(amount);
+}
+
+bool ProfileMissionAccess::IsStoryComplete() const
+{
+    return m_profile.IsStoryComplete();
+}
+
+void ProfileMissionAccess::SetLevelIndex(int32_t index)
+{
+    m_profile.SetLevelIndex(index);
+}
+
+int32_t ProfileMissionAccess::GetMissionGrade(int32_t missionId) const
+{
+    return missionId >= 0 ? m_profile.GetMissionGrade(uint32_t(missionId)) : 0;
+}
+
+void ProfileMissionAccess::SetMissionGrade(int32_t missionId, int32_t grade)
+{
+    if (missionId >= 0)
+        m_profile.SetMissionGrade(uint32_t(missionId), grade);
+}
+
+uint32_t ProfileMissionAccess::GetMissionRecord(int32_t missionId) const
+{
+    uint32_t record = 0;
+    if (missionId < 0 || !m_profile.GetMissionRecord(uint32_t(missionId), record))
+        return 0;
+    return record;
+}
+
+void ProfileMissionAccess::SetMissionRecord(int32_t missionId, uint32_t record)
+{
+    if (missionId >= 0)
+        m_profile.SetMissionRecord(uint32_t(missionId), record);
+}
+
+int32_t ProfileMissionAccess::GetExtraMissionGrade(int32_t missionId) const
+{
+    return missionId >= 0 ? m_profile.GetExtraMissionGrade(uint32_t(missionId)) : 0;
+}
+
+void ProfileMissionAccess::SetExtraMissionGrade(int32_t missionId, int32_t grade)
+{
+    if (missionId >= 0)
+        m_profile.SetExtraMissionGrade(uint32_t(missionId), grade);
+}
+
 void ProfileMissionAccess::WriteStatusPairs(const MissionStatusPair* pairs, int32_t count)
 {
     uint32_t size = 0;
