@@ -7,8 +7,10 @@
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/nodes/presentation/CameraNodes.h"
 #include "missions/nodes/presentation/FilmAndMusicNodes.h"
+#include "missions/nodes/presentation/PlayStreamedAudioNode.h"
 #include "missions/nodes/presentation/ScreenFadeEffect.h"
 #include "missions/nodes/presentation/ScreenFadeNode.h"
+#include "sound/music/MusicChannel.h"
 #include "sound/music/MusicPlaylist.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
 #include "world/InGameView.h"
@@ -408,8 +410,9 @@ TEST_F(PresentationNodeTest, EachTypeByteMakesItsClassAndTheFlashAndShellShockBy
     ASSERT_NE(Build({LogicNode("MNTYPE_MOTION_BLUR"), LogicNode("MNTYPE_SCREEN_SHAKE_EFFECT"),
                      LogicNode("MNTYPE_SCREEN_FADE"), LogicNode("MNTYPE_PLAY_FMV"), LogicNode("MNTYPE_AMBIENT_MUSIC"),
                      LogicNode("MNTYPE_MUSIC_CONTROL"), LogicNode("MNTYPE_CAMERA_FLASH"),
-                     LogicNode("MNTYPE_SHELL_SHOCK")}),
+                     LogicNode("MNTYPE_SHELL_SHOCK"), LogicNode("MNTYPE_PLAY_STREAMED_AUDIO")}),
               nullptr);
+    EXPECT_NE(Node<PlayStreamedAudioNode>(8), nullptr);
     EXPECT_NE(Node<MotionBlurNode>(0), nullptr);
     EXPECT_NE(Node<ScreenShakeNode>(1), nullptr);
     EXPECT_NE(Node<ScreenFadeNode>(2), nullptr);
@@ -420,5 +423,121 @@ TEST_F(PresentationNodeTest, EachTypeByteMakesItsClassAndTheFlashAndShellShockBy
     EXPECT_EQ(Node(7), nullptr);
     EXPECT_EQ(FindMissionNodeType("MNTYPE_SHELL_SHOCK"), 126);
     EXPECT_EQ(FindMissionNodeType("MNTYPE_CAMERA_FLASH"), 129);
+}
+} // namespace
+
+// ---- Streamed audio -----------------------------------------------------------------------------
+
+namespace
+{
+/// One case: "Audio" and the track name it gives (empty: none).
+struct StreamCase
+{
+    const char* m_name;
+    std::string m_audio;
+    std::string m_track;
+};
+
+class StreamedAudioNameTable : public ::testing::TestWithParam<StreamCase>
+{
+};
+
+TEST_P(StreamedAudioNameTable, OnlyASafeLanguageTrackNameGivesATrack)
+{
+    char name[PlayStreamedAudioNode::kNameChars + 1] = "untouched";
+    const bool named = PlayStreamedAudioNode::TrackNameOf(GetParam().m_audio.c_str(), name);
+    EXPECT_EQ(named, !GetParam().m_track.empty());
+    EXPECT_EQ(std::string(name), named ? GetParam().m_track : std::string("untouched"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StreamedAudioNameTable,
+    ::testing::Values(StreamCase{"UpperCasedAndCut", "LANG:m4_line1.xa", "M4_LINE1"},
+                      StreamCase{"CutFromTheExtension", "LANG:Line.XA.old", "LINE"},
+                      StreamCase{"WithoutExtension", "LANG:M4LINE", "M4LINE"},
+                      StreamCase{"LongestThatFits", "LANG:" + std::string(23, 'A'), std::string(23, 'A')},
+                      StreamCase{"OneTooLong", "LANG:" + std::string(24, 'A'), ""},
+                      StreamCase{"NoPrefix", "M4LINE.XA", ""}, StreamCase{"Parent", "LANG:..X", ""},
+                      StreamCase{"Slash", "LANG:A/B", ""}, StreamCase{"Backslash", "LANG:A\\B", ""},
+                      StreamCase{"Empty", "LANG:", ""}),
+    [](const auto& entry) { return std::string(entry.param.m_name); });
+
+class StreamedAudioTest : public PresentationNodeTest
+{
+protected:
+    void SetUp() override
+    {
+        PresentationNodeTest::SetUp();
+        ServiceTable[EService_MusicChannel] = &m_channel;
+    }
+    void TearDown() override
+    {
+        PresentationNodeTest::TearDown();
+        ServiceTable[EService_MusicChannel] = nullptr;
+    }
+    MissionRecordSpec Streamed(const char* audio, float timer)
+    {
+        return LogicNode("MNTYPE_PLAY_STREAMED_AUDIO",
+                         {StringProperty("Audio", audio), ScalarProperty("Timer", timer), LogicWires(0)});
+    }
+    /// The step the sink first hears a start, within `steps`; -1 for none.
+    int32_t FiresAt(int32_t sink, int32_t steps)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+        {
+            Step();
+            if (Sunk(sink) == 1)
+                return m_clock.m_worldTickCount;
+        }
+        return -1;
+    }
+
+    MusicChannel m_channel;
+    PlaylistOrder m_driving;
+    PlaylistOrder m_missionTrack;
+};
+
+TEST_F(StreamedAudioTest, TheLineTakesTheMissionPlaylistAndGivesTheChannelBackWhenStopped)
+{
+    m_channel.SetPlaylist(0, &m_driving);
+    m_channel.Play(0, MusicChannel::kFlagFadeIn);
+    ASSERT_NE(Build({Streamed("LANG:m4_line1.xa", 60.0f), StartSink()}, {{{1, 2}}}), nullptr);
+    Node(0)->Start();
+    auto* const node = Node<PlayStreamedAudioNode>(0);
+    ASSERT_TRUE(node->IsStarted());
+    EXPECT_STREQ(node->GetTrack().m_path, "LANG:M4_LINE1.XA");
+    EXPECT_EQ(m_channel.GetIndex(), PlayStreamedAudioNode::kMissionPlaylist);
+    ASSERT_NE(m_channel.GetPlaylist(PlayStreamedAudioNode::kMissionPlaylist), nullptr);
+    EXPECT_EQ(m_channel.GetPlaylist(PlayStreamedAudioNode::kMissionPlaylist)->m_tracks, &node->GetTrack());
+    Steps(100);
+    EXPECT_EQ(Sunk(1), 0) << "waits while the channel plays";
+    node->Stop();
+    EXPECT_EQ(m_channel.GetIndex(), 0);
+    EXPECT_EQ(m_channel.GetFlags(), MusicChannel::kFlagFadeIn);
+    EXPECT_EQ(m_channel.GetPlaylist(PlayStreamedAudioNode::kMissionPlaylist), nullptr)
+        << "the channel keeps nothing of the node";
+}
+
+TEST_F(StreamedAudioTest, StartedWhileAMissionTrackPlaysItLeavesItAndEndsAtItsTimer)
+{
+    m_channel.SetPlaylist(PlayStreamedAudioNode::kMissionPlaylist, &m_missionTrack);
+    m_channel.Play(PlayStreamedAudioNode::kMissionPlaylist, MusicChannel::kFlagStop);
+    ASSERT_NE(Build({Streamed("LANG:LINE", 1.0f), StartSink()}, {{{1, 2}}}), nullptr);
+    Node(0)->Start();
+    EXPECT_FALSE(Node<PlayStreamedAudioNode>(0)->IsStarted());
+    EXPECT_EQ(m_channel.GetPlaylist(PlayStreamedAudioNode::kMissionPlaylist), &m_missionTrack);
+    // Six updates of a sixth of a second, 20 steps apart.
+    EXPECT_EQ(FiresAt(1, 400), 101);
+    EXPECT_EQ(m_channel.GetPlaylist(PlayStreamedAudioNode::kMissionPlaylist), &m_missionTrack);
+    EXPECT_EQ(m_channel.GetIndex(), PlayStreamedAudioNode::kMissionPlaylist);
+}
+
+TEST_F(StreamedAudioTest, ARefusedNameStartsNothingAndEndsAtItsTimer)
+{
+    ASSERT_NE(Build({Streamed("LANG:..\\MUSIC\\01", 1.0f), StartSink()}, {{{1, 2}}}), nullptr);
+    Node(0)->Start();
+    EXPECT_FALSE(Node<PlayStreamedAudioNode>(0)->HasTrack());
+    EXPECT_EQ(m_channel.GetIndex(), MusicChannel::kStopped);
+    EXPECT_EQ(FiresAt(1, 400), 101);
 }
 } // namespace
