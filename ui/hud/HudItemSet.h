@@ -89,6 +89,8 @@ public:
     void UnflashVehicleGroup() { m_vehicleFlashing = false; }
     void FlashSecondGroup() { m_flashGroupFlashing = true; }
     void UnflashSecondGroup() { m_flashGroupFlashing = false; }
+    bool IsVehicleGroupFlashing() const { return m_vehicleFlashing; }
+    bool IsSecondGroupFlashing() const { return m_flashGroupFlashing; }
     void SignalProgress();
     virtual void Suppress() { m_suppressed = true; }
     virtual void Unsuppress() { m_suppressed = false; }

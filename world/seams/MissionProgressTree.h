@@ -134,6 +134,23 @@ public:
     virtual int32_t GetMissionGrade(int32_t /*missionId*/) const { return 0; }
     virtual bool IsStoryComplete() const { return false; }
 
+    // What the mission nodes change of the profile.
+    virtual int32_t GetMoney() const { return 0; }
+    /// Stores the amount within the profile's range.
+    virtual void SetMoney(int32_t /*amount*/) {}
+    /// Whether the story is complete (marked by SetStoryFlag).
+    virtual bool IsStoryComplete() const { return false; }
+    /// The level the profile starts in.
+    virtual void SetLevelIndex(int32_t /*index*/) {}
+    virtual int32_t GetMissionGrade(int32_t /*missionId*/) const { return 0; }
+    virtual void SetMissionGrade(int32_t /*missionId*/, int32_t /*grade*/) {}
+    /// A mission's best result: minutes in the low 16 bits, then seconds and hundredths (signed
+    /// bytes); 0 for none.
+    virtual uint32_t GetMissionRecord(int32_t /*missionId*/) const { return 0; }
+    virtual void SetMissionRecord(int32_t /*missionId*/, uint32_t /*record*/) {}
+    virtual int32_t GetExtraMissionGrade(int32_t /*missionId*/) const { return 0; }
+    virtual void SetExtraMissionGrade(int32_t /*missionId*/, int32_t /*grade*/) {}
+
     /// The installed access, or the least one.
     static MissionProfileAccess& Get();
     /// Null: the least one again.

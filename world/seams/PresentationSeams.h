@@ -348,6 +348,10 @@ public:
     /// A crash of the player's vehicle: a short shake, with `flash` a slowed white flash of the
     /// duration, with `rumble` the pad's shake.
     virtual void StartImpactShake(int32_t /*flash*/, float /*amplitude*/, float /*duration*/, float /*rumble*/) {}
+    /// The motion blur amount and field-of-view adjustment missions set, and the switch of the blur;
+    /// the least camera ignores them.
+    virtual void SetMotionBlur(float /*amount*/, float /*fieldOfViewAdjustment*/) {}
+    virtual void SetMotionBlurEnabled(bool /*enabled*/) {}
     /// A scripted blast: the shake weakened by the distance to the position (none: at full).
     virtual void StartBlastShake(const Vector4* /*position*/, float /*amplitude*/, float /*duration*/, bool /*rumble*/)
     {
