@@ -4,7 +4,7 @@
 #include "game/codec/ProfileLayout.h"
 #include "game/profile/AutosaveTrigger.h"
 #include "game/profile/PlayerProfile.h"
-#include "game/session/GarageData.h"
+#include "game/session/GarageStart.h"
 #include "world/GameWorld.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -205,7 +205,7 @@ void ProfileMissionAccess::KeepNearestGarage()
     for (int32_t garage = 0; garage <= ProgressLayout::kLastGarage; ++garage)
     {
         Vector4 at;
-        if (!GarageData::GetGaragePosition(garage, at))
+        if (!GarageStart::GetStartPosition(garage, at))
             continue;
         const float dx = at.x - player.x;
         const float dz = at.z - player.z;
