@@ -128,8 +128,9 @@ bool GarageEditor::BindVehicle(int slot, bool isNew, VehicleBody* vehicle)
     if (!usesSlotRecord || GarageSlots::BodyVariant(slotWord) != GarageSlots::BodyVariant(vehicleWord))
     {
         m_tuned = *m_model;
+        // The vehicle's set-up (its own, or the one it had from another slot) goes with it.
         VehicleSetup* const own = vehicle->GetSetup();
-        if (own != nullptr && own != &m_setup)
+        if (own != nullptr)
         {
             const VehicleSetup copy = *own;
             slots.ResetSlot(slot);
@@ -137,7 +138,7 @@ bool GarageEditor::BindVehicle(int slot, bool isNew, VehicleBody* vehicle)
             StoreSetup();
             (void)vehicle->WriteState(SnapshotOf(record));
         }
-        else if (isNew && own == nullptr)
+        else if (isNew)
         {
             slots.ResetSlot(slot);
             m_setup = LoadSetup(record);

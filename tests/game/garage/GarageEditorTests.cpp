@@ -272,6 +272,40 @@ const EditorCase kEditorCases[] = {
          const float stat = test.Editor().GetTuningStat(18);
          EXPECT_TRUE(stat > 0.0f && stat <= 1.0f) << stat;
      }},
+    {"RebindingTheEditedVehicleToAnotherSlotTakesWhatWasBought",
+     [](GarageEditorTest& test) {
+         test.PutSlot(4, 12);
+         GarageTestVehicle& vehicle = test.MakeVehicle(12);
+         GarageFixture::Handling(vehicle).SetWord(240, GarageEditor::kSprings);
+         test.Editor().TakePlayerVehicle(&vehicle);
+         ASSERT_EQ(test.Editor().GetSlot(), 0);
+         test.Editor().FitUpgrade(240, GarageEditor::kSprings);
+         // The overwrite confirmed: the vehicle goes into the stored model's slot.
+         ASSERT_TRUE(test.Editor().BindVehicle(test.Editor().FindSlotForModel(12, true), false, &vehicle));
+         EXPECT_EQ(test.Editor().GetSlot(), 4);
+         EXPECT_EQ(test.Editor().GetUpgradeState(240, GarageEditor::kSprings), 3);
+         VehicleSetup stored;
+         std::memcpy(static_cast<void*>(&stored),
+                     test.Account().m_block.data() + GarageLayout::SlotOffset(4) + GarageLayout::kSetup, sizeof stored);
+         EXPECT_TRUE(stored.HasPart(240, GarageEditor::kSprings));
+         // A load lets go of the vehicle; the tracked slot binds it again.
+         test.Editor().SetTrackedSlot(&vehicle);
+         test.Editor().ReleaseVehicle();
+         EXPECT_EQ(test.Editor().RebindSavedVehicle(&vehicle), 4);
+         EXPECT_EQ(test.Editor().RebindSavedVehicle(&vehicle), -1) << "a vehicle is edited already";
+     }},
+    {"ANewVehicleTakesAFreshSetUpAndAModelWithoutAVehicleIsRefused",
+     [](GarageEditorTest& test) {
+         uint8_t* const slot = test.Account().m_block.data() + GarageLayout::SlotOffset(6);
+         std::memset(slot + GarageLayout::kSetup, 0x33, GarageLayout::kSetupSize);
+         GarageTestVehicle& vehicle = test.MakeVehicle(14);
+         ASSERT_TRUE(test.Editor().BindVehicle(6, true, &vehicle));
+         EXPECT_EQ(test.Editor().GetSetup().GetFittedParts(), 0u);
+         EXPECT_EQ(test.SlotWord(6), 14u);
+         EXPECT_FALSE(test.Editor().BindVehicle(128, true, &vehicle));
+         GarageTestVehicle bare;
+         EXPECT_FALSE(test.Editor().BindVehicle(7, true, &bare)) << "no definition";
+     }},
 };
 } // namespace
 
