@@ -83,6 +83,7 @@ public:
         GarageFlags::SetTutorial(false);
         GarageFlags::SetTestRunActive(false);
         GarageEditor::Get().ReleaseVehicle();
+        GarageEditor::Get().SelectPaintPart(GarageEditor::kPartNone);
     }
     ~GarageFixture() override
     {
