@@ -259,7 +259,8 @@ Vector4 GarageEditor::GetExitPosition(int32_t garage) const
 {
     if (GarageFlags::IsTestRunActive())
         return m_testPosition;
-    return m_preview != nullptr ? GarageData::GetVehicleExitPosition(garage) : GarageData::GetOnFootExitPosition(garage);
+    return m_preview != nullptr ? GarageData::GetVehicleExitPosition(garage)
+                                : GarageData::GetOnFootExitPosition(garage);
 }
 
 static const StaticRegistration s_registration{[] { GarageAccess::Install(&GarageEditor::Get()); }};

@@ -23,8 +23,7 @@ struct PaintPartName
 };
 
 constexpr PaintPartName kPaintParts[] = {
-    {"base", 0},     {"fbumper", 35}, {"fspoiler", 35}, {"rspoiler", 124},
-    {"skirts", 125}, {"rbumper", 36}, {"bonnet", 4},
+    {"base", 0}, {"fbumper", 35}, {"fspoiler", 35}, {"rspoiler", 124}, {"skirts", 125}, {"rbumper", 36}, {"bonnet", 4},
 };
 
 uint8_t ChannelOf(uint32_t colour, int channel)

@@ -186,7 +186,8 @@ GaragePageReply GaragePages::PerformanceQuery(const char* name)
     for (const PageItem& item : kPerformanceItems)
     {
         if (Is(name, item.m_tick))
-            return Answer(GaragePageReply::EAnswer_Int, m_editor.GetUpgradeState(item.m_group, item.m_bit) == 3 ? 1 : 0);
+            return Answer(GaragePageReply::EAnswer_Int,
+                          m_editor.GetUpgradeState(item.m_group, item.m_bit) == 3 ? 1 : 0);
         if (Is(name, item.m_name))
             return StateOf(m_editor.GetUpgradeState(item.m_group, item.m_bit) == 1);
     }
@@ -215,7 +216,8 @@ GaragePageReply GaragePages::AccessoryQuery(const char* name)
     for (const PageItem& item : kAccessoryItems)
     {
         if (Is(name, item.m_tick))
-            return Answer(GaragePageReply::EAnswer_Int, m_editor.GetUpgradeState(item.m_group, item.m_bit) == 3 ? 1 : 0);
+            return Answer(GaragePageReply::EAnswer_Int,
+                          m_editor.GetUpgradeState(item.m_group, item.m_bit) == 3 ? 1 : 0);
         if (Is(name, item.m_name))
             return StateOf(m_editor.GetUpgradeState(item.m_group, item.m_bit) == 1);
     }
@@ -229,7 +231,8 @@ GaragePageReply GaragePages::PaintAction(const char* name)
     if (Is(name, "accept"))
     {
         const int32_t part = m_editor.GetPaintPart();
-        return Buy(GarageShop::EPurchase_Paint, part, part == GarageEditor::kPartBase ? kPaintBasePrice : kPaintPartPrice);
+        return Buy(GarageShop::EPurchase_Paint, part,
+                   part == GarageEditor::kPartBase ? kPaintBasePrice : kPaintPartPrice);
     }
     if (Is(name, "restore_colour"))
     {

@@ -84,7 +84,7 @@ GarageShop::EOutcome GarageShop::RequestPurchase(int32_t type, int32_t item, int
     if (type == EPurchase_Engine && m_editor.IsEngineOrderSwapped() && (item == 2 || item == 3))
         item = 5 - item;
     const bool needsUndamaged = type == EPurchase_Engine || type == EPurchase_Suspension ||
-                                   type == EPurchase_Accessory || type == EPurchase_Paint || type == EPurchase_Body;
+                                type == EPurchase_Accessory || type == EPurchase_Paint || type == EPurchase_Body;
     if (needsUndamaged && GetDamage() > 0.0f)
     {
         DropPurchase();

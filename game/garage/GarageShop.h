@@ -10,9 +10,9 @@ class GarageShop
 {
 public:
     static constexpr int32_t kPriceCount = 35;
-    static constexpr int32_t kPrices[kPriceCount] = {0,   100, 5,    40,   20,   300,  100, 150, 200, 500, 1000, 500,
-                                                     200, 200, 200,  200,  100,  200,  400, 1000, 1000, 1000, 1000, 15,
-                                                     25,  20,  25,   50,   15,   20,   20,  25,  25,  50,  50};
+    static constexpr int32_t kPrices[kPriceCount] = {0,   100, 5,   40,  20,  300, 100, 150,  200,  500,  1000, 500,
+                                                     200, 200, 200, 200, 100, 200, 400, 1000, 1000, 1000, 1000, 15,
+                                                     25,  20,  25,  50,  15,  20,  20,  25,   25,   50,   50};
     static constexpr int32_t kRepairPrice = 2;
     static constexpr int32_t kMinRepair = 50;
     static constexpr int32_t kMaxRepair = 200;

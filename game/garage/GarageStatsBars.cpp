@@ -43,7 +43,8 @@ float GarageStatsBars::Handling(const GarageEditor& editor)
     const HandlingBlock* const b = editor.GetModelBlock();
     if (editor.GetVehicle() == nullptr || b == nullptr)
         return 0.0f;
-    return Percent((editor.GetTuningStat(27) + editor.GetTuningStat(9)) * 0.5f * b->GetFloat(GarageEditor::kHandlingScale));
+    return Percent((editor.GetTuningStat(27) + editor.GetTuningStat(9)) * 0.5f *
+                   b->GetFloat(GarageEditor::kHandlingScale));
 }
 
 float GarageStatsBars::Speed(const HandlingBlock& h, const HandlingBlock& b, bool motorbike)
@@ -51,7 +52,8 @@ float GarageStatsBars::Speed(const HandlingBlock& h, const HandlingBlock& b, boo
     float v = 0.0f;
     if (motorbike)
     {
-        const CubicRoots roots = SolveCubic(-0.0473f * h.GetFloat(97), 0.0f, h.GetFloat(96), 19.444445f * h.GetFloat(43));
+        const CubicRoots roots =
+            SolveCubic(-0.0473f * h.GetFloat(97), 0.0f, h.GetFloat(96), 19.444445f * h.GetFloat(43));
         v = roots.m_count == 1 ? roots.m_roots[0] * 0.96f : 0.0f;
     }
     else

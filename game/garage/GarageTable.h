@@ -32,14 +32,25 @@ struct Garage
 inline constexpr float kPi = std::numbers::pi_v<float>;
 
 inline constexpr Garage kGarages[kGarageCount] = {
-    {"northpoint", {200.0f, 0.1f, 442.0f, 1.0f}, 180.0f, {201.0f, 0.1f, 424.0f, 1.0f}, kPi,
+    {"northpoint",
+     {200.0f, 0.1f, 442.0f, 1.0f},
+     180.0f,
+     {201.0f, 0.1f, 424.0f, 1.0f},
+     kPi,
      {208.0f, 1.299f, 429.0f, 1.0f}},
-    {"westshore", {-408.0f, 0.1f, 120.0f, 1.0f}, 270.0f, {-424.0f, 0.1f, 120.0f, 1.0f}, -kPi / 2.0f,
+    {"westshore",
+     {-408.0f, 0.1f, 120.0f, 1.0f},
+     270.0f,
+     {-424.0f, 0.1f, 120.0f, 1.0f},
+     -kPi / 2.0f,
      {-421.867f, 1.318f, 113.202f, 1.0f}},
-    {"airfield", {408.0f, 0.1f, 200.0f, 1.0f}, 90.0f, {424.0f, 0.1f, 200.0f, 1.0f}, kPi / 2.0f,
+    {"airfield",
+     {408.0f, 0.1f, 200.0f, 1.0f},
+     90.0f,
+     {424.0f, 0.1f, 200.0f, 1.0f},
+     kPi / 2.0f,
      {422.82f, 1.325f, 206.548f, 1.0f}},
     // The safehouse's vehicle exit is the garage itself; a player on foot leaves beside it.
-    {"safehouse", {150.0f, 0.0f, 150.0f, 1.0f}, 0.0f, {150.0f, 0.0f, 150.0f, 1.0f}, 0.0f,
-     {154.0f, 1.2f, 150.0f, 1.0f}},
+    {"safehouse", {150.0f, 0.0f, 150.0f, 1.0f}, 0.0f, {150.0f, 0.0f, 150.0f, 1.0f}, 0.0f, {154.0f, 1.2f, 150.0f, 1.0f}},
 };
 } // namespace GarageTable

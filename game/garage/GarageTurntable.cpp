@@ -49,7 +49,8 @@ void GarageTurntable::SetVehicle(VehicleBody* vehicle)
     m_vehicle = vehicle;
     const HandlingBlock* handling = vehicle != nullptr ? vehicle->GetHandling() : nullptr;
     m_old = Pose{GetLookAt(), GetAzimuth(), GetElevation(), GetDistance()};
-    m_new = PoseFor(handling != nullptr ? *handling : VehicleDefaultHandling(), vehicle != nullptr ? kVehicleLift : 0.0f);
+    m_new =
+        PoseFor(handling != nullptr ? *handling : VehicleDefaultHandling(), vehicle != nullptr ? kVehicleLift : 0.0f);
     m_blend = 1.0f;
 }
 
@@ -98,8 +99,8 @@ void GarageTurntable::Update()
         direction = Vector4{direction.x / length, direction.y / length, direction.z / length, 0.0f};
         reach = PullIn(lookAt, direction, reach);
     }
-    m_cameraPosition = Vector4{lookAt.x + direction.x * reach, lookAt.y + direction.y * reach,
-                               lookAt.z + direction.z * reach, 1.0f};
+    m_cameraPosition =
+        Vector4{lookAt.x + direction.x * reach, lookAt.y + direction.y * reach, lookAt.z + direction.z * reach, 1.0f};
     m_camera.MakeLookAt(m_cameraPosition, lookAt, Vector4{0.0f, 1.0f, 0.0f, 0.0f});
 }
 

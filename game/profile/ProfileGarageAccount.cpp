@@ -23,7 +23,10 @@ public:
         if (PlayerProfile* profile = Profile())
             profile->SetMoney(amount);
     }
-    bool IsRewardEarned(int reward) const override { return Profile() != nullptr && Profile()->IsRewardEnabled(reward); }
+    bool IsRewardEarned(int reward) const override
+    {
+        return Profile() != nullptr && Profile()->IsRewardEnabled(reward);
+    }
     bool IsRewardUnlocked(int reward) const override
     {
         return Profile() != nullptr && Profile()->IsRewardUnlocked(reward);

@@ -155,7 +155,8 @@ const EditorCase kEditorCases[] = {
          for (const Row& row : {Row{0.0f, false, {true, true, true}}, Row{15.0f, false, {true, true, false}},
                                 Row{30.0f, false, {true, true, false}}, Row{35.0f, false, {true, false, false}},
                                 Row{40.0f, false, {false, false, false}}, Row{35.0f, true, {true, true, false}},
-                                Row{10.0f, true, {true, true, true}}, Row{50.0f, true, {true, true, false}}, Row{80.0f, true, {false, false, false}}})
+                                Row{10.0f, true, {true, true, true}}, Row{50.0f, true, {true, true, false}},
+                                Row{80.0f, true, {false, false, false}}})
          {
              if (row.m_factorTwo)
                  test.Account().m_on.insert(GarageAccount::kDoubleNitroReward);
@@ -167,7 +168,8 @@ const EditorCase kEditorCases[] = {
          }
          test.Account().m_on.clear();
          editor.GetSetup().SetBoostTime(0.0f);
-         GarageFixture::Handling(*static_cast<GarageTestVehicle*>(editor.GetVehicle())).SetWord(240, GarageEditor::kNitroKit | 256);
+         GarageFixture::Handling(*static_cast<GarageTestVehicle*>(editor.GetVehicle()))
+             .SetWord(240, GarageEditor::kNitroKit | 256);
          EXPECT_TRUE(editor.CanBuyNitro(0));
          EXPECT_FALSE(editor.CanBuyNitro(1)) << "the model does not take the medium refill";
      }},

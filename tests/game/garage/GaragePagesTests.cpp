@@ -39,26 +39,16 @@ constexpr auto kInt = GaragePageReply::EAnswer_Int;
 constexpr auto kState = GaragePageReply::EAnswer_State;
 
 const PageRow kPageRows[] = {
-    {"pp_enter", false, "Perform", kNone, 0},
-    {"pp_sus_enter", false, "P_Suspe", kNone, 0},
-    {"pp_eng_enter", false, "P_Engin", kNone, 0},
-    {"pp_nit_enter", false, "P_Nitro", kNone, 0},
-    {"pp_sus_springs", false, "BuyConf", kNone, 0},
-    {"pp_nit_large", false, "BuyConf", kNone, 0},
-    {"pp_sus_springs", true, nullptr, kState, 0},
-    {"pp_eng_stage2", true, nullptr, kState, 2},
-    {"pp_sus_tick_springs", true, nullptr, kInt, 0},
-    {"pp_nit_small", true, nullptr, kState, 2},
-    {"acc_enter", false, "Accesso", kNone, 0},
-    {"acc_tintedglass", false, "BuyConf", kNone, 0},
-    {"acc_bulletprooftyres", true, nullptr, kState, 0},
-    {"acc_tick_tintedglass", true, nullptr, kInt, 0},
-    {"tint_enter", false, "PS_Resp", kNone, 0},
-    {"tint_enter", true, nullptr, kState, 0},
-    {"tint_bonnet", false, "PS_Colo", kNone, 0},
-    {"tint_bonnet", true, nullptr, kState, 0},
-    {"tint_rspoiler", true, nullptr, kState, 2},
-    {"tint_val_parts", true, nullptr, kInt, 6},
+    {"pp_enter", false, "Perform", kNone, 0},           {"pp_sus_enter", false, "P_Suspe", kNone, 0},
+    {"pp_eng_enter", false, "P_Engin", kNone, 0},       {"pp_nit_enter", false, "P_Nitro", kNone, 0},
+    {"pp_sus_springs", false, "BuyConf", kNone, 0},     {"pp_nit_large", false, "BuyConf", kNone, 0},
+    {"pp_sus_springs", true, nullptr, kState, 0},       {"pp_eng_stage2", true, nullptr, kState, 2},
+    {"pp_sus_tick_springs", true, nullptr, kInt, 0},    {"pp_nit_small", true, nullptr, kState, 2},
+    {"acc_enter", false, "Accesso", kNone, 0},          {"acc_tintedglass", false, "BuyConf", kNone, 0},
+    {"acc_bulletprooftyres", true, nullptr, kState, 0}, {"acc_tick_tintedglass", true, nullptr, kInt, 0},
+    {"tint_enter", false, "PS_Resp", kNone, 0},         {"tint_enter", true, nullptr, kState, 0},
+    {"tint_bonnet", false, "PS_Colo", kNone, 0},        {"tint_bonnet", true, nullptr, kState, 0},
+    {"tint_rspoiler", true, nullptr, kState, 2},        {"tint_val_parts", true, nullptr, kInt, 6},
 };
 
 std::string RowName(const ::testing::TestParamInfo<PageRow>& param)
