@@ -140,8 +140,14 @@ bool GarageEditor::BindVehicle(int slot, bool isNew, VehicleBody* vehicle)
         }
         else if (isNew)
         {
+            // A fresh set-up in the model's colour for the vehicle's paint: the colour word's three
+            // top bytes, from the highest, are red, green and blue.
             slots.ResetSlot(slot);
             m_setup = LoadSetup(record);
+            const uint32_t paint = uint32_t(vehicle->GetPaint()) & (kPaintCount - 1);
+            const uint32_t colour = m_model->GetWord(int32_t(kFirstPaintValue + paint));
+            m_setup.SetColourBytes(uint8_t(colour >> 24), uint8_t(colour >> 16), uint8_t(colour >> 8));
+            StoreSetup();
             (void)vehicle->WriteState(SnapshotOf(record));
         }
     }

@@ -61,6 +61,9 @@ public:
     /// The colour step of a colour event is doubled.
     static constexpr int32_t kColourStepFactor = 2;
     static constexpr uint32_t kBodyVariants = 5;
+    /// The model's paint colours: handling values 142-149, one per paint index.
+    static constexpr uint32_t kFirstPaintValue = 142;
+    static constexpr uint32_t kPaintCount = 8;
 
     /// The game's editor.
     static GarageEditor& Get();

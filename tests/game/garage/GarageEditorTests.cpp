@@ -301,8 +301,14 @@ const EditorCase kEditorCases[] = {
          uint8_t* const slot = test.Account().m_block.data() + GarageLayout::SlotOffset(6);
          std::memset(slot + GarageLayout::kSetup, 0x33, GarageLayout::kSetupSize);
          GarageTestVehicle& vehicle = test.MakeVehicle(14);
+         GarageFixture::Handling(vehicle).SetWord(142 + 3, 0x11223344u);
+         vehicle.SetPaint(3);
          ASSERT_TRUE(test.Editor().BindVehicle(6, true, &vehicle));
          EXPECT_EQ(test.Editor().GetSetup().GetFittedParts(), 0u);
+         test.Editor().SelectPaintPart(GarageEditor::kPartBase);
+         EXPECT_EQ(test.Editor().GetColourChannel(0), 0x11) << "the model's colour for the vehicle's paint";
+         EXPECT_EQ(test.Editor().GetColourChannel(1), 0x22);
+         EXPECT_EQ(test.Editor().GetColourChannel(2), 0x33);
          EXPECT_EQ(test.SlotWord(6), 14u);
          EXPECT_FALSE(test.Editor().BindVehicle(128, true, &vehicle));
          GarageTestVehicle bare;

@@ -78,6 +78,7 @@ TEST_F(GarageFixture, PagesBuyTheirItemsAndPaintFromEventNames)
     GarageTestVehicle& vehicle = MakeVehicle(12);
     Handling(vehicle).SetWord(240, 0x7FF);
     Handling(vehicle).SetWord(271, 0);
+    Handling(vehicle).SetWord(142, 0x40506000u);
     ASSERT_TRUE(m_editor.BindVehicle(1, true, &vehicle));
     m_account.m_money = 1000;
     GarageShop shop(m_editor);
@@ -91,6 +92,7 @@ TEST_F(GarageFixture, PagesBuyTheirItemsAndPaintFromEventNames)
 
     EXPECT_STREQ(pages.OnAction("tint_base", nullptr).m_screen, "PS_Colo");
     EXPECT_EQ(pages.OnQuery("tint_val_parts", nullptr).m_value, 0);
+    EXPECT_EQ(m_editor.GetColourChannel(0), 0x40) << "the model's first paint";
     pages.OnAction("tint_r=255 g=10 b=0", nullptr);
     EXPECT_EQ(m_editor.GetColourChannel(0), 255);
     EXPECT_EQ(m_editor.GetColourChannel(1), 10);
@@ -101,7 +103,7 @@ TEST_F(GarageFixture, PagesBuyTheirItemsAndPaintFromEventNames)
     pages.OnAction("custom_blue_dec", "99999");
     EXPECT_EQ(m_editor.GetColourChannel(2), 0);
     pages.OnAction("tint_restore_colour", nullptr);
-    EXPECT_EQ(m_editor.GetColourChannel(0), 0) << "the colour before the first change";
+    EXPECT_EQ(m_editor.GetColourChannel(0), 0x40) << "the colour before the first change";
     pages.OnAction("custom_exit", nullptr);
     EXPECT_FALSE(pages.IsColourPageOpen());
     EXPECT_FALSE(pages.OnAction("nothing_here", nullptr).m_handled);
