@@ -4,7 +4,9 @@
 #include "game/garage/GarageData.h"
 #include "game/garage/GarageFlags.h"
 #include "game/codec/ProfileLayout.h"
+#include "core/registry/ServiceTable.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleModelTable.h"
 #include "vehicles/VehicleTuning.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleMessage.h"
@@ -254,6 +256,22 @@ bool GarageEditor::IsAnyStored() const
     for (int slot = GarageSlots::kFirstStored; slot <= GarageSlots::kLastStored; ++slot)
     {
         if (slots.HoldsVehicle(slot))
+            return true;
+    }
+    return false;
+}
+
+bool GarageEditor::IsCategoryStored(uint8_t category) const
+{
+    const GarageSlots slots = Slots();
+    const VehicleModelTable* const table = GetService<VehicleModelTable>(EVehicleService_ModelTable);
+    if (table == nullptr)
+        return false;
+    for (int slot = GarageSlots::kFirstStored; slot <= GarageSlots::kLastStored; ++slot)
+    {
+        const VehicleModelRecord* const record =
+            slots.HoldsVehicle(slot) ? table->FindModel(GarageSlots::ModelId(slots.GetModelWord(slot))) : nullptr;
+        if (record != nullptr && record->m_driverKind == category)
             return true;
     }
     return false;

@@ -112,6 +112,9 @@ public:
     /// The stored slot with the model id (sign-extended 12-bit values compared), 0 when none.
     int FindStoredSlot(uint32_t modelWord) const;
     bool IsAnyStored() const;
+    /// A stored model's category (its model record's second byte: 0 commercial, 1 utility, 2 muscle,
+    /// 3 four doors, 4 two doors, 5 sports, 6 motorbikes, 7 race) equals the category.
+    bool IsCategoryStored(uint8_t category) const;
 
     // ---- Queries of the pages ----------------------------------------------------------------
     /// -1 nothing edited or no group 240-243; 3 fitted; 2 standard equipment; 1 can be bought; 0 the

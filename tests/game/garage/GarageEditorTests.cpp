@@ -314,6 +314,17 @@ const EditorCase kEditorCases[] = {
          GarageTestVehicle bare;
          EXPECT_FALSE(test.Editor().BindVehicle(7, true, &bare)) << "no definition";
      }},
+    {"ACategoryIsStoredWhenAStoredModelsRecordNamesIt",
+     [](GarageEditorTest& test) {
+         test.m_scope.SetRows({DemoVehicleData::VehicleRow{12, "Sports", 1, 0, 5},
+                               DemoVehicleData::VehicleRow{13, "Race", 1, 0, 7},
+                               DemoVehicleData::VehicleRow{199, "Last", 1, 0, 0}});
+         EXPECT_FALSE(test.Editor().IsCategoryStored(5));
+         test.PutSlot(3, (1u << 12) | 12u);
+         test.PutSlot(4, 13, 1);
+         EXPECT_TRUE(test.Editor().IsCategoryStored(5));
+         EXPECT_FALSE(test.Editor().IsCategoryStored(7)) << "slot 4 holds nothing usable";
+     }},
 };
 } // namespace
 
