@@ -2,6 +2,7 @@
 
 #include "core/registry/StaticRegistration.h"
 #include "game/garage/GarageData.h"
+#include "game/garage/GarageFelony.h"
 #include "game/garage/GarageFlags.h"
 #include "game/codec/ProfileLayout.h"
 #include "core/registry/ServiceTable.h"
@@ -150,6 +151,7 @@ bool GarageEditor::BindVehicle(int slot, bool isNew, VehicleBody* vehicle)
             const uint32_t colour = m_model->GetWord(int32_t(kFirstPaintValue + paint));
             m_setup.SetColourBytes(uint8_t(colour >> 24), uint8_t(colour >> 16), uint8_t(colour >> 8));
             StoreSetup();
+            StoreFelony();
             (void)vehicle->WriteState(SnapshotOf(record));
         }
     }
@@ -158,7 +160,10 @@ bool GarageEditor::BindVehicle(int slot, bool isNew, VehicleBody* vehicle)
     vehicle->SetSetup(&m_setup, &m_tuned, SnapshotOf(record));
     ApplyTuning();
     if (!isNew)
+    {
         vehicle->ApplyState(SnapshotOf(record));
+        RestoreFelony();
+    }
     m_engineSwapped = false;
     DecideEngineOrder();
     m_colourChanged = false;
@@ -214,6 +219,41 @@ void GarageEditor::ApplyTuning()
     const uint32_t word = Slots().GetModelWord(m_slot);
     VehicleTuning::ApplyToHandling(m_setup, m_tuned, *m_model, GarageSlots::BodyVariant(word) != 0);
     StoreSetup();
+}
+
+float GarageEditor::GetStoredFelony() const
+{
+    const std::span<uint8_t> slot = Slots().GetSlot(m_slot);
+    float felony = 0.0f;
+    if (!slot.empty())
+        std::memcpy(&felony, slot.data() + GarageLayout::kFelony, sizeof felony);
+    return felony >= 0.0f && felony <= 1.0f ? felony : 0.0f;
+}
+
+void GarageEditor::StoreFelony()
+{
+    const std::span<uint8_t> slot = Slots().GetSlot(m_slot);
+    const GarageFelony* const police = GarageFelony::Get();
+    if (m_vehicle == nullptr || slot.empty())
+        return;
+    const float felony = police != nullptr ? police->GetFelony(*m_vehicle) : 0.0f;
+    std::memcpy(slot.data() + GarageLayout::kFelony, &felony, sizeof felony);
+}
+
+void GarageEditor::RestoreFelony()
+{
+    if (GarageFelony* police = GarageFelony::Get(); police != nullptr && m_vehicle != nullptr)
+        police->SetFelony(*m_vehicle, GetStoredFelony());
+}
+
+void GarageEditor::ClearFelony()
+{
+    const std::span<uint8_t> slot = Slots().GetSlot(m_slot);
+    if (m_vehicle == nullptr || slot.empty())
+        return;
+    const float clean = 0.0f;
+    std::memcpy(slot.data() + GarageLayout::kFelony, &clean, sizeof clean);
+    RestoreFelony();
 }
 
 // ---- Stored vehicles ---------------------------------------------------------------------------

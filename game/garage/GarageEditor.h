@@ -91,6 +91,14 @@ public:
     void SetTrackedSlot(VehicleBody* vehicle);
     /// Re-applies the set-up to the tuned handling (custom body: any body bit of the slot's word).
     void ApplyTuning();
+    /// The edited vehicle's felony level into its slot's felony field.
+    void StoreFelony();
+    /// The slot's felony level (0-1; anything else from a save counts as 0) back to the police.
+    void RestoreFelony();
+    /// A new identity: the vehicle's felony level and its slot's are 0.
+    void ClearFelony();
+    /// The slot's stored felony level.
+    float GetStoredFelony() const;
 
     VehicleBody* GetVehicle() const { return m_vehicle; }
     int GetSlot() const { return m_slot; }

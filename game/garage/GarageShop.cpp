@@ -119,6 +119,9 @@ GarageShop::EOutcome GarageShop::ConfirmPurchase()
     case EPurchase_NitroRefill:
         m_editor.RefillNitro(m_item);
         break;
+    case EPurchase_Identity:
+        m_editor.ClearFelony();
+        break;
     default:
         break;
     }

@@ -325,6 +325,24 @@ const EditorCase kEditorCases[] = {
          EXPECT_TRUE(test.Editor().IsCategoryStored(5));
          EXPECT_FALSE(test.Editor().IsCategoryStored(7)) << "slot 4 holds nothing usable";
      }},
+    {"AStoredVehicleTakesItsSlotsFelonyBackAndASavesNonsenseCountsAsClean",
+     [](GarageEditorTest& test) {
+         struct Row
+         {
+             float m_stored;
+             float m_police;
+         };
+         for (const Row& row : {Row{0.25f, 0.25f}, Row{std::nanf(""), 0.0f}, Row{7.0f, 0.0f}, Row{-1.0f, 0.0f}})
+         {
+             test.PutSlot(5, 12);
+             std::memcpy(test.Account().m_block.data() + GarageLayout::SlotOffset(5) + GarageLayout::kFelony,
+                         &row.m_stored, sizeof row.m_stored);
+             GarageTestVehicle& vehicle = test.MakeVehicle(12);
+             ASSERT_TRUE(test.Editor().BindVehicle(5, false, &vehicle));
+             EXPECT_EQ(test.m_felony.m_levels[&vehicle], row.m_police) << row.m_stored;
+             test.Editor().ReleaseVehicle();
+         }
+     }},
 };
 } // namespace
 

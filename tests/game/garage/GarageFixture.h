@@ -6,6 +6,7 @@
 #include "game/garage/GarageAccount.h"
 #include "game/garage/GarageData.h"
 #include "game/garage/GarageEditor.h"
+#include "game/garage/GarageFelony.h"
 #include "game/garage/GarageFlags.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
@@ -48,6 +49,18 @@ public:
     std::map<int32_t, int32_t> m_statuses;
 };
 
+class MemoryFelony final : public GarageFelony
+{
+public:
+    float GetFelony(const VehicleBody& vehicle) const override
+    {
+        const auto found = m_levels.find(&vehicle);
+        return found != m_levels.end() ? found->second : 0.0f;
+    }
+    void SetFelony(VehicleBody& vehicle, float felony) override { m_levels[&vehicle] = felony; }
+    std::map<const VehicleBody*, float> m_levels;
+};
+
 /// A vehicle of a model: a definition known by its model id (its handling the class preset's until
 /// the test changes it) in a least vehicle body that keeps the set-up it is given.
 class GarageTestVehicle final : public LeastVehicleBody
@@ -75,6 +88,8 @@ public:
     {
         m_previous = GarageAccount::Get();
         GarageAccount::Install(&m_account);
+        m_previousFelony = GarageFelony::Get();
+        GarageFelony::Install(&m_felony);
         m_scope.SetRows({DemoVehicleData::VehicleRow{uint16_t(kTableModels - 1), "Last", 1, 0}});
         auto tree = std::make_unique<StatusTree>();
         m_tree = tree.get();
@@ -91,6 +106,7 @@ public:
         GarageEditor::Get().SetPreviewVehicle(nullptr);
         InstallMissionProgressTree(nullptr);
         GarageAccount::Install(m_previous);
+        GarageFelony::Install(m_previousFelony);
     }
 
     /// Puts a model word straight into a slot, with slot kind 2.
@@ -125,6 +141,8 @@ public:
 
     MemoryGarageAccount m_account;
     GarageAccount* m_previous = nullptr;
+    MemoryFelony m_felony;
+    GarageFelony* m_previousFelony = nullptr;
     VehicleDataTestScope m_scope;
     StatusTree* m_tree = nullptr;
     std::vector<std::unique_ptr<GarageTestVehicle>> m_vehicles;

@@ -165,6 +165,19 @@ const PriceCase kPriceCases[] = {
          test.m_shop.LeaveGarage();
          EXPECT_FALSE(test.m_account.IsRewardUnlocked(GarageAccount::kGangWarfareReward)) << "off stays off";
      }},
+    {"ANewIdentityClearsTheVehiclesAndTheSlotsFelony",
+     [](GarageShopTest& test) {
+         GarageTestVehicle& vehicle = test.MakeVehicle(12);
+         test.m_felony.m_levels[&vehicle] = 0.6f;
+         ASSERT_TRUE(test.m_editor.BindVehicle(1, true, &vehicle));
+         EXPECT_FLOAT_EQ(test.m_editor.GetStoredFelony(), 0.6f) << "a new vehicle's felony goes into its slot";
+         test.m_account.m_money = 100;
+         ASSERT_EQ(test.m_shop.RequestPurchase(GarageShop::EPurchase_Identity, 0, 1), GarageShop::EOutcome_Confirm);
+         EXPECT_EQ(test.m_shop.ConfirmPurchase(), GarageShop::EOutcome_Bought);
+         EXPECT_EQ(test.m_account.m_money, 0);
+         EXPECT_EQ(test.m_felony.m_levels[&vehicle], 0.0f);
+         EXPECT_EQ(test.m_editor.GetStoredFelony(), 0.0f);
+     }},
 };
 } // namespace
 
