@@ -6,6 +6,7 @@
 #include "physics/world/PhysicsWorld.h"
 #include "vehicles/HandlingBlock.h"
 #include "vehicles/VehicleDefaultHandling.h"
+#include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 
 #include <cmath>
@@ -47,7 +48,11 @@ GarageTurntable::Pose GarageTurntable::PoseFor(const HandlingBlock& handling, fl
 void GarageTurntable::SetVehicle(VehicleBody* vehicle)
 {
     m_vehicle = vehicle;
-    const HandlingBlock* handling = vehicle != nullptr ? vehicle->GetHandling() : nullptr;
+    // The model's own camera values (the tuning leaves them as they are).
+    const VehicleDefinition* const definition = vehicle != nullptr ? vehicle->GetDefinition() : nullptr;
+    const HandlingBlock* handling = definition != nullptr ? &definition->GetHandling() : nullptr;
+    if (handling == nullptr && vehicle != nullptr)
+        handling = vehicle->GetHandling();
     m_old = Pose{GetLookAt(), GetAzimuth(), GetElevation(), GetDistance()};
     m_new =
         PoseFor(handling != nullptr ? *handling : VehicleDefaultHandling(), vehicle != nullptr ? kVehicleLift : 0.0f);

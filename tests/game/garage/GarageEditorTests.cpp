@@ -204,12 +204,11 @@ const EditorCase kEditorCases[] = {
     {"TheTurntablesBlendReachesTheNewPoseAfter120Ticks",
      [](GarageEditorTest& test) {
          GarageTestVehicle& vehicle = test.MakeVehicle(12);
-         HandlingBlock handling = GarageFixture::Handling(vehicle);
+         HandlingBlock& handling = GarageFixture::Handling(vehicle);
          handling.SetFloat(GarageTurntable::kCameraAzimuth, 30.0f);
          handling.SetFloat(GarageTurntable::kCameraElevation, 20.0f);
          handling.SetFloat(GarageTurntable::kCameraDistance, 6.0f);
          handling.SetFloat(GarageTurntable::kCameraHeight, 1.0f);
-         vehicle.m_handling = &handling;
          GarageTurntable turntable;
          turntable.Reset(1);
          const float before = turntable.GetAzimuth();
