@@ -138,7 +138,9 @@ GarageSlots GarageData::GetSlots()
 {
     GarageAccount* const account = GarageAccount::Get();
     const VehicleModelTable* const table = GetService<VehicleModelTable>(EVehicleService_ModelTable);
-    const uint32_t models = table != nullptr ? table->GetRecordCount() : GarageSlots::kIdMask + 1;
+    // Without a model table (none attached yet) every 12-bit id may name a model.
+    const uint32_t records = table != nullptr ? table->GetRecordCount() : 0;
+    const uint32_t models = records > 0 ? records : GarageSlots::kIdMask + 1;
     return GarageSlots(account != nullptr ? account->GetGarageBlock() : std::span<uint8_t>{}, models);
 }
 

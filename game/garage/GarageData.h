@@ -64,7 +64,7 @@ public:
     static void SetTeleportRequest(int32_t garage);
 
     /// The profile's garage slots (no slots without an installed account); model ids are bounded by
-    /// the model table when there is one.
+    /// the model table when one with records is attached.
     static GarageSlots GetSlots();
     /// The stored slot 1-127 holding the model (low 12 bits compared; any body variant), 0 when none.
     static int FindStoredVehicle(uint32_t modelWord);
