@@ -2,9 +2,9 @@
 
 #include "core/registry/ServiceTable.h"
 #include "game/codec/ProfileLayout.h"
+#include "game/garage/GarageData.h"
 #include "game/profile/AutosaveTrigger.h"
 #include "game/profile/PlayerProfile.h"
-#include "game/session/GarageStart.h"
 #include "world/GameWorld.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -200,24 +200,9 @@ void ProfileMissionAccess::KeepNearestGarage()
     Vector4 player;
     if (world == nullptr || !world->GetPlayerPosition(player))
         return;
-    int32_t nearest = ProgressLayout::kNoGarage;
-    float nearestSquared = 0.0f;
-    for (int32_t garage = 0; garage <= ProgressLayout::kLastGarage; ++garage)
-    {
-        Vector4 at;
-        if (!GarageStart::GetStartPosition(garage, at))
-            continue;
-        const float dx = at.x - player.x;
-        const float dz = at.z - player.z;
-        const float squared = dx * dx + dz * dz;
-        if (nearest == ProgressLayout::kNoGarage || squared < nearestSquared)
-        {
-            nearest = garage;
-            nearestSquared = squared;
-        }
-    }
-    if (nearest != ProgressLayout::kNoGarage)
-        m_profile.SetGarageIndex(nearest);
+    player.w = 1.0f;
+    bool far = false;
+    m_profile.SetGarageIndex(GarageData::FindNearestGarage(player, far));
 }
 
 void ProfileAccess::Install()

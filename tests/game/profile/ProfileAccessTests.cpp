@@ -5,9 +5,13 @@
 #include "control/player/PlayerSeams.h"
 #include "game/codec/ProfileChecksums.h"
 #include "game/codec/ProfileLayout.h"
+#include "game/garage/GarageData.h"
 #include "game/profile/PlayerProfile.h"
 #include "platform/null/MemoryHostFileSystem.h"
+#include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -133,4 +137,34 @@ TEST_F(ProfileAccessTest, TheMissionsReadAndSaveTheStatusPairsOfTheProgress)
 
     m_profile.reset();
     EXPECT_EQ(MissionProfileAccess::Get().ReadStatusPairs(pairs.data(), 256), 0) << "the least view again";
+}
+
+namespace
+{
+/// A player standing where the test puts it.
+class StandingPlayer final : public PlayerObject
+{
+public:
+    void GetPosition(Vector4& out) const override { out = m_position; }
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 0.0f};
+};
+} // namespace
+
+// A progress checkpoint keeps the garage nearest the player in the profile.
+TEST_F(ProfileAccessTest, ACheckpointKeepsTheGarageNearestThePlayer)
+{
+    PlayerProfile& profile = StartOn([](uint8_t*) {});
+    GameWorld world;
+    StandingPlayer player;
+    world.SetPlayer(&player);
+    ServiceTable[EWorldService_GameWorld] = &world;
+    for (const int32_t garage : {2, 0, 1})
+    {
+        const Vector4 at = GarageData::GetGaragePosition(garage);
+        player.m_position = Vector4{at.x + 30.0f, at.y, at.z, 0.0f};
+        MissionProfileAccess::Get().SaveProgressCheckpoint(nullptr, 0);
+        EXPECT_EQ(profile.GetGarageIndex(), garage);
+    }
+    world.ClearPlayer();
+    ServiceTable[EWorldService_GameWorld] = nullptr;
 }
