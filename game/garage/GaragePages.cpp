@@ -1,5 +1,6 @@
 #include "game/garage/GaragePages.h"
 
+#include "game/garage/GarageAmmunition.h"
 #include "game/garage/GarageEditor.h"
 #include "game/garage/GarageShop.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -139,6 +140,8 @@ GaragePageReply GaragePages::OnAction(const char* name, const char* argument)
         return PaintAction(rest);
     if (const char* rest = After(name, "custom_"))
         return ColourAction(rest, argument);
+    if (const char* rest = After(name, "ammo_"))
+        return AmmunitionAction(rest);
     return {};
 }
 
@@ -152,6 +155,8 @@ GaragePageReply GaragePages::OnQuery(const char* name, const char* /*argument*/)
         return AccessoryQuery(rest);
     if (const char* rest = After(name, "tint_"))
         return PaintQuery(rest);
+    if (const char* rest = After(name, "ammo_"))
+        return AmmunitionQuery(rest);
     return {};
 }
 
@@ -291,4 +296,35 @@ GaragePageReply GaragePages::ColourAction(const char* name, const char* argument
         return reply;
     }
     return {};
+}
+
+GaragePageReply GaragePages::AmmunitionAction(const char* name)
+{
+    if (Is(name, "enter"))
+        return Opened("BuyAmmo");
+    const int32_t item = GarageAmmunition::FindItem(name);
+    if (item < 0)
+        return {};
+    if (!GarageAmmunition::IsSold(item, m_shop.IsNowGarage()) || !GarageAmmunition::HasWeapon(item))
+    {
+        GaragePageReply reply;
+        reply.m_handled = true;
+        return reply;
+    }
+    if (!GarageAmmunition::HasRoomForClip(item))
+        return Opened("MaxAmmo");
+    return Buy(GarageShop::EPurchase_Ammunition, item, GarageAmmunition::kItems[item].m_priceIndex);
+}
+
+GaragePageReply GaragePages::AmmunitionQuery(const char* name)
+{
+    if (Is(name, "enter"))
+        return StateOf(GarageAmmunition::HoldsAnySold(m_shop.IsNowGarage()));
+    if (const char* weapon = After(name, "val_"))
+    {
+        const int32_t item = GarageAmmunition::FindItem(weapon);
+        return item >= 0 ? Answer(GaragePageReply::EAnswer_Int, GarageAmmunition::GetAmmo(item)) : GaragePageReply{};
+    }
+    const int32_t item = GarageAmmunition::FindItem(name);
+    return item >= 0 ? StateOf(GarageAmmunition::HasWeapon(item)) : GaragePageReply{};
 }

@@ -25,7 +25,7 @@ struct GaragePageReply
     int32_t m_value = 0;
 };
 
-/// The performance, accessories and paint pages of the garage on the editor model: their events
+/// The performance, accessories, paint and ammunition pages of the garage: their events
 /// (names after "ve_") open screens and ask the shop to buy; their queries (names after
 /// "ve_stat_") answer ticks and widget states.
 class GaragePages
@@ -47,6 +47,8 @@ private:
     GaragePageReply PerformanceQuery(const char* name);
     GaragePageReply AccessoryQuery(const char* name);
     GaragePageReply PaintQuery(const char* name);
+    GaragePageReply AmmunitionAction(const char* name);
+    GaragePageReply AmmunitionQuery(const char* name);
 
     GarageEditor& m_editor;
     GarageShop& m_shop;

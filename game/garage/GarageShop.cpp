@@ -1,6 +1,7 @@
 #include "game/garage/GarageShop.h"
 
 #include "game/garage/GarageAccount.h"
+#include "game/garage/GarageAmmunition.h"
 #include "game/garage/GarageEditor.h"
 #include "game/garage/GarageFlags.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -121,6 +122,9 @@ GarageShop::EOutcome GarageShop::ConfirmPurchase()
         break;
     case EPurchase_Identity:
         m_editor.ClearFelony();
+        break;
+    case EPurchase_Ammunition:
+        GarageAmmunition::AddClip(m_item);
         break;
     default:
         break;

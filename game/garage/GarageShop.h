@@ -61,8 +61,9 @@ public:
     /// accessory, paint or body purchase of a damaged vehicle, which is dropped). On a model whose
     /// engine order is swapped, engine items 2 and 3 trade places.
     EOutcome RequestPurchase(int32_t type, int32_t item, int32_t priceIndex);
-    /// "Yes" on the confirmation: pays and carries out the engine, suspension, accessory, nitro and
-    /// new-identity purchases; the rest are the garage state's to carry out once paid.
+    /// "Yes" on the confirmation: pays and carries out the engine, suspension, accessory, nitro,
+    /// new-identity and ammunition purchases; repairs, paint and bodies are the garage state's to
+    /// carry out once paid.
     EOutcome ConfirmPurchase();
     void DropPurchase();
     int32_t GetPurchaseType() const { return m_type; }
