@@ -147,6 +147,12 @@ bool ProfileMissionAccess::IsRewardUnlocked(int32_t reward) const
     return m_profile.IsRewardUnlocked(reward);
 }
 
+bool ProfileMissionAccess::GetMissionRecord(int32_t missionId, uint32_t& record) const
+{
+    record = 0;
+    return missionId >= 0 && m_profile.GetMissionRecord(uint32_t(missionId), record);
+}
+
 void ProfileMissionAccess::SetStoryFlag()
 {
     m_profile.SetStoryComplete(true);

@@ -101,6 +101,7 @@ public:
     /// At most 256 pairs: a stored count beyond is not read past them.
     int32_t ReadStatusPairs(MissionStatusPair* out, int32_t capacity) const override;
     bool IsRewardUnlocked(int32_t reward) const override;
+    bool GetMissionRecord(int32_t missionId, uint32_t& record) const override;
     void SetStoryFlag() override;
     /// The statuses, the player's weapons and the garage nearest the player.
     void SaveProgressCheckpoint(const MissionStatusPair* pairs, int32_t count) override;

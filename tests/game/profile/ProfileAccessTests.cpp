@@ -102,6 +102,23 @@ TEST_F(ProfileAccessTest, TheLeastViewsReturnWhenTheProfileGoes)
 
 // The progress tree reads the stored pairs, at most 256 of them whatever count is stored, and a
 // progress checkpoint stores the tree's pairs and the story flag reaches the completion byte.
+TEST_F(ProfileAccessTest, TheMissionsReadTheStoredRecordOfAMissionTheProfileKeeps)
+{
+    PlayerProfile& profile = StartOn([](uint8_t*) {});
+    profile.SetMissionRecord(359, 1u | 5u << 16 | 50u << 24);
+    uint32_t record = 7;
+    EXPECT_TRUE(MissionProfileAccess::Get().GetMissionRecord(359, record));
+    EXPECT_EQ(record, 1u | 5u << 16 | 50u << 24);
+    EXPECT_FALSE(MissionProfileAccess::Get().GetMissionRecord(1, record)) << "a mission the profile has no place for";
+    EXPECT_FALSE(MissionProfileAccess::Get().GetMissionRecord(-1, record));
+    EXPECT_EQ(record, 0u);
+
+    m_profile.reset();
+    record = 7;
+    EXPECT_FALSE(MissionProfileAccess::Get().GetMissionRecord(359, record)) << "the least view again";
+    EXPECT_EQ(record, 0u);
+}
+
 TEST_F(ProfileAccessTest, TheMissionsReadAndSaveTheStatusPairsOfTheProgress)
 {
     PlayerProfile& profile = StartOn([](uint8_t*) {});
