@@ -65,6 +65,11 @@ TEST_F(VehiclePathMoveTest, AStraightPathAheadGivesTheWantedSpeedsThrottleAndNoS
     EXPECT_FALSE(node->GetLastControls().m_finished);
     EXPECT_TRUE(node->IsRegistered());
     EXPECT_EQ(Succeeded(), 0);
+    // The car took them.
+    const auto* const car = static_cast<const SystemTestBody*>(Body(0));
+    EXPECT_EQ(car->m_controlsApplied, 1);
+    EXPECT_NEAR(car->m_controls.m_drive, 12.0f * PathDriver::kThrottlePerSpeed, 1e-6f);
+    EXPECT_NEAR(car->m_controls.m_steer, 0.0f, 1e-3f);
 }
 
 TEST_F(VehiclePathMoveTest, APathTurningRightSteersTheOtherWayFromOneTurningLeft)
@@ -95,6 +100,10 @@ TEST_F(VehiclePathMoveTest, APathWithoutLengthZeroesTheControlsAndSucceedsAtOnce
         EXPECT_EQ(controls.m_steering, 0.0f) << flags;
         EXPECT_FALSE(node->IsRegistered()) << flags;
         EXPECT_EQ(Succeeded(), 1) << flags;
+        const auto* const car = static_cast<const SystemTestBody*>(Body(0));
+        EXPECT_EQ(car->m_controls.m_drive, 0.0f) << flags;
+        EXPECT_EQ(car->m_controls.m_steer, 0.0f) << flags;
+        EXPECT_TRUE(std::isfinite(car->m_controls.m_drive)) << flags;
         m_system.reset();
         m_system = std::make_unique<MissionSystemService>();
     }
