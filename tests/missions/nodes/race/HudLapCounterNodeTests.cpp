@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadOutCase{"OneLapKeepsThePreviousLapOff", 7u << 16, 1, {true, true, true, true, false}, true},
                       ReadOutCase{"LapOnly", LapNode::kShowLapFlag, 3, {false, true, false, false, false}, false},
                       ReadOutCase{"TimesOnly", LapNode::kShowTimesFlag, 2, {false, false, true, true, true}, false},
-                      ReadOutCase{"PositionOnly", LapNode::kShowPositionFlag, 3, {true, false, false, false, false},
-                                  true}),
+                      ReadOutCase{
+                          "PositionOnly", LapNode::kShowPositionFlag, 3, {true, false, false, false, false}, true}),
     [](const ::testing::TestParamInfo<ReadOutCase>& row) { return std::string(row.param.m_name); });
 
 TEST_F(LapCounterTest, ASecondRaceWhileTheClockIsShownEndsAtOnceWithoutAnOutcome)
@@ -311,9 +311,9 @@ TEST_F(LapCounterTest, TheWatchReadsThePositionAndTheLapAsTheyChange)
     std::vector<MissionRecordSpec> actors;
     MissionRecordSpec counter = LapCounter(spec, actors);
     const auto watch = [](int32_t condition, int32_t value, int32_t wires) {
-        return LogicNode("MNTYPE_HUD_LAP_COUNTER_WATCH",
-                         {LogicEnum("Condition", condition), LogicInteger("Value", value), FlagsProperty(0),
-                          LogicWires(wires)});
+        return LogicNode(
+            "MNTYPE_HUD_LAP_COUNTER_WATCH",
+            {LogicEnum("Condition", condition), LogicInteger("Value", value), FlagsProperty(0), LogicWires(wires)});
     };
     // Success and failure of each watch: start and stop the sink after it.
     ASSERT_NE(Build({std::move(counter), StartSink(), watch(1, 1, 1), StartSink(), watch(2, 2, 2), StartSink()},

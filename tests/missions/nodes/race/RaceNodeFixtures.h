@@ -115,8 +115,8 @@ protected:
     {
         LogicNodeTest::TearDown();
         MissionProfileAccess::Install(nullptr);
-        for (const int id : {int(EWorldService_MissionTimer), int(EService_OverlayManager),
-                             int(EService_CameraEffectManager)})
+        for (const int id :
+             {int(EWorldService_MissionTimer), int(EService_OverlayManager), int(EService_CameraEffectManager)})
             ServiceTable[id] = nullptr;
         GameFlowFlags::Get() = GameFlowFlags{};
         GameSpeed::Get().Reset();
@@ -124,7 +124,10 @@ protected:
 
     static MissionRecordSpec VolumeAt(float x)
     {
-        return MissionRecordSpec{4, 0, 0, 0,
+        return MissionRecordSpec{4,
+                                 0,
+                                 0,
+                                 0,
                                  {ActorProperty("Attach To", -1),
                                   ShapeProperty(1.0f, float(kCheckpointRadius), 0.0f, float(kCheckpointRadius)),
                                   MatrixProperty(x, 0.0f, 0.0f)}};
@@ -132,10 +135,12 @@ protected:
     /// The lap counter record the spec describes (its success wire starting `sink`) and its actors.
     static MissionRecordSpec LapCounter(const RaceSpec& spec, std::vector<MissionRecordSpec>& actors)
     {
-        std::vector<MissionPropertySpec> properties = {
-            ActorProperty("Tamsol", -2), LogicInteger("Lap Count", spec.m_laps),
-            LogicInteger("Checkpoint Count", spec.m_checkpointCount),
-            LogicInteger("Opponent Count", spec.m_opponentCount), FlagsProperty(spec.m_flags), LogicWires(0)};
+        std::vector<MissionPropertySpec> properties = {ActorProperty("Tamsol", -2),
+                                                       LogicInteger("Lap Count", spec.m_laps),
+                                                       LogicInteger("Checkpoint Count", spec.m_checkpointCount),
+                                                       LogicInteger("Opponent Count", spec.m_opponentCount),
+                                                       FlagsProperty(spec.m_flags),
+                                                       LogicWires(0)};
         char key[32];
         for (int32_t n = 1; n <= spec.m_checkpointCount; ++n)
         {

@@ -39,9 +39,9 @@ protected:
     }
     static MissionRecordSpec Goto(float radius, uint32_t flags, int32_t wires, int32_t chaser = 1)
     {
-        return NodeRecord("MNTYPE_AI_GOTO", {ActorProperty("Chaser", chaser), ActorProperty("Target", 2),
-                                             ScalarProperty("Speed", 18.0f), ScalarProperty("Trigger Radius", radius),
-                                             FlagsProperty(flags), WiresProperty(wires)});
+        return NodeRecord("MNTYPE_AI_GOTO",
+                          {ActorProperty("Chaser", chaser), ActorProperty("Target", 2), ScalarProperty("Speed", 18.0f),
+                           ScalarProperty("Trigger Radius", radius), FlagsProperty(flags), WiresProperty(wires)});
     }
     /// The car (actor 0), its driver (actor 1) and a point (actor 2) `ahead` metres in front of the
     /// car; the go-to nodes given, each success and failure into its own pair of sinks after them.
@@ -100,12 +100,12 @@ TEST_P(AiGotoRadiusTest, TheFirstCheckSucceedsWithinTheTriggerRadius)
     EXPECT_EQ(m_behaviours->GetPilotCount(), row.m_succeeded == 0 ? 1u : 0u) << "released at the stop";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Radii, AiGotoRadiusTest,
-    ::testing::Values(RadiusCase{"Within", 8.0f, 10.0f, 0u, 1}, RadiusCase{"Outside", 8.0f, 2.0f, 0u, 0},
-                      RadiusCase{"NearFlagWithin", 8.0f, 2.0f, AiGotoNode::kNearFlag, 1},
-                      RadiusCase{"NearFlagOutside", 10.0f, 50.0f, AiGotoNode::kNearFlag, 0}),
-    [](const ::testing::TestParamInfo<RadiusCase>& row) { return std::string(row.param.m_name); });
+INSTANTIATE_TEST_SUITE_P(Radii, AiGotoRadiusTest,
+                         ::testing::Values(RadiusCase{"Within", 8.0f, 10.0f, 0u, 1},
+                                           RadiusCase{"Outside", 8.0f, 2.0f, 0u, 0},
+                                           RadiusCase{"NearFlagWithin", 8.0f, 2.0f, AiGotoNode::kNearFlag, 1},
+                                           RadiusCase{"NearFlagOutside", 10.0f, 50.0f, AiGotoNode::kNearFlag, 0}),
+                         [](const ::testing::TestParamInfo<RadiusCase>& row) { return std::string(row.param.m_name); });
 
 TEST_F(AiGotoTest, TheStartWritesThePilotSettingsAndTheTargetOptions)
 {

@@ -1,6 +1,7 @@
 // Each node type byte of the vehicle nodes built so far makes its class in a mission, from its
 // pool; the two path bytes make one class.
 #include "missions/files/MissionNodeTypes.h"
+#include "missions/nodes/vehicles/AiConvoyNode.h"
 #include "missions/nodes/vehicles/AiGotoNode.h"
 #include "missions/nodes/vehicles/AiStopNode.h"
 #include "missions/nodes/vehicles/VehiclePathMoveNode.h"
@@ -43,11 +44,12 @@ TEST_P(VehicleNodeTypeTest, TheTypeByteMakesItsClass)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, VehicleNodeTypeTest,
-    ::testing::Values(VehicleTypeCase{"MNTYPE_VEHICLEPATHMOVE", 180, VehiclePathMoveNode::kObjectType,
-                                      &IsVehicleNode<VehiclePathMoveNode>},
-                      VehicleTypeCase{"MNTYPE_AI_PATH", 194, VehiclePathMoveNode::kObjectType,
-                                      &IsVehicleNode<VehiclePathMoveNode>},
-                      VehicleTypeCase{"MNTYPE_AI_STOP", 196, AiStopNode::kObjectType, &IsVehicleNode<AiStopNode>},
-                      VehicleTypeCase{"MNTYPE_AI_GOTO", 163, AiGotoNode::kObjectType, &IsVehicleNode<AiGotoNode>}),
+    ::testing::Values(
+        VehicleTypeCase{"MNTYPE_VEHICLEPATHMOVE", 180, VehiclePathMoveNode::kObjectType,
+                        &IsVehicleNode<VehiclePathMoveNode>},
+        VehicleTypeCase{"MNTYPE_AI_PATH", 194, VehiclePathMoveNode::kObjectType, &IsVehicleNode<VehiclePathMoveNode>},
+        VehicleTypeCase{"MNTYPE_AI_STOP", 196, AiStopNode::kObjectType, &IsVehicleNode<AiStopNode>},
+        VehicleTypeCase{"MNTYPE_AI_GOTO", 163, AiGotoNode::kObjectType, &IsVehicleNode<AiGotoNode>},
+        VehicleTypeCase{"MNTYPE_AI_CONVOY", 130, AiConvoyNode::kObjectType, &IsVehicleNode<AiConvoyNode>}),
     [](const ::testing::TestParamInfo<VehicleTypeCase>& row) { return std::string(row.param.m_name).substr(7); });
 } // namespace

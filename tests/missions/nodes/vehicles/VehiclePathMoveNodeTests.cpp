@@ -36,12 +36,12 @@ protected:
         std::vector<MissionPropertySpec> driver;
         if (seated)
             driver = {ActorProperty("Initial Vehicle", 0), EnumProperty("Initial Vehicle Seat", 1)};
-        if (Build({VehicleRecord(ESystemTestModel_Car), CharacterAt(0, 0, 0, driver), PathThrough(path)},
-                  {NodeRecord("MNTYPE_AI_PATH", {ActorProperty("Character", 1), ActorProperty("Path", 2),
-                                                 ScalarProperty("Speed", speed), FlagsProperty(flags),
-                                                 WiresProperty(0)}),
-                   StartSink()},
-                  {}, {{{1, 2}}}) == nullptr)
+        if (Build(
+                {VehicleRecord(ESystemTestModel_Car), CharacterAt(0, 0, 0, driver), PathThrough(path)},
+                {NodeRecord("MNTYPE_AI_PATH", {ActorProperty("Character", 1), ActorProperty("Path", 2),
+                                               ScalarProperty("Speed", speed), FlagsProperty(flags), WiresProperty(0)}),
+                 StartSink()},
+                {}, {{{1, 2}}}) == nullptr)
             return nullptr;
         LinkActors();
         auto* const node = Node<VehiclePathMoveNode>(0);
