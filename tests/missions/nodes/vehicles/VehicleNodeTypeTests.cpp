@@ -2,6 +2,7 @@
 // pool; the two path bytes make one class.
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/nodes/vehicles/AiConvoyNode.h"
+#include "missions/nodes/vehicles/AiDrivingNodes.h"
 #include "missions/nodes/vehicles/AiGotoNode.h"
 #include "missions/nodes/vehicles/AiStopNode.h"
 #include "missions/nodes/vehicles/VehiclePathMoveNode.h"
@@ -50,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         VehicleTypeCase{"MNTYPE_AI_PATH", 194, VehiclePathMoveNode::kObjectType, &IsVehicleNode<VehiclePathMoveNode>},
         VehicleTypeCase{"MNTYPE_AI_STOP", 196, AiStopNode::kObjectType, &IsVehicleNode<AiStopNode>},
         VehicleTypeCase{"MNTYPE_AI_GOTO", 163, AiGotoNode::kObjectType, &IsVehicleNode<AiGotoNode>},
-        VehicleTypeCase{"MNTYPE_AI_CONVOY", 130, AiConvoyNode::kObjectType, &IsVehicleNode<AiConvoyNode>}),
+        VehicleTypeCase{"MNTYPE_AI_CONVOY", 130, AiConvoyNode::kObjectType, &IsVehicleNode<AiConvoyNode>},
+        VehicleTypeCase{"MNTYPE_AI_CHASE", 164, AiChaseNode::kObjectType, &IsVehicleNode<AiChaseNode>},
+        VehicleTypeCase{"MNTYPE_AI_WANDER", 166, AiWanderNode::kObjectType, &IsVehicleNode<AiWanderNode>},
+        VehicleTypeCase{"MNTYPE_AI_RACETRACK", 195, AiRaceTrackNode::kObjectType, &IsVehicleNode<AiRaceTrackNode>}),
     [](const ::testing::TestParamInfo<VehicleTypeCase>& row) { return std::string(row.param.m_name).substr(7); });
 } // namespace
