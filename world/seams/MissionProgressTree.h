@@ -121,6 +121,13 @@ public:
     virtual bool IsRewardUnlocked(int32_t /*reward*/) const { return false; }
     /// Option tests by number (option 10 keeps weapons on a mission retry).
     virtual bool IsOptionOn(int32_t /*option*/) const { return false; }
+    /// The stored record of a mission: minutes in the low 16 bits, then signed seconds and signed
+    /// hundredths a byte each; false when the profile keeps none.
+    virtual bool GetMissionRecord(int32_t /*missionId*/, uint32_t& record) const
+    {
+        record = 0;
+        return false;
+    }
     /// Whether the story's first mission must be played before any other.
     virtual bool IsFirstMissionPending() const { return false; }
     /// Marks the story as left for free roam.

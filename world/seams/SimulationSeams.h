@@ -95,6 +95,9 @@ public:
     virtual CharacterInterface* GetCharacter() { return nullptr; }
     /// The player's controls act (cut scenes and scripted moves take them away).
     virtual bool IsControlEnabled() const { return true; }
+    /// Gives the player's controls back, or takes them away (a countdown, a cut scene).
+    virtual void EnableControl() {}
+    virtual void DisableControl() {}
     virtual float GetStartingHealth() const { return 1.0f; }
     virtual void Update() {}
     virtual void SetMatrix(const Matrix44&) {}
