@@ -136,12 +136,9 @@ public:
     virtual void SaveProgressCheckpoint(const MissionStatusPair* /*pairs*/, int32_t /*count*/) {}
     /// Starts an autosave with its notice; false while one runs or without a save to write.
     virtual bool StartAutosaveWithNotice() { return false; }
-    /// What the profile watches read: the money, a mission's grade and the story's completion flag.
-    virtual int32_t GetMoney() const { return 0; }
-    virtual int32_t GetMissionGrade(int32_t /*missionId*/) const { return 0; }
-    virtual bool IsStoryComplete() const { return false; }
 
-    // What the mission nodes change of the profile.
+    // What the mission nodes read and change of the profile (the profile watches read the money, a
+    // mission's grade and the story's completion flag).
     virtual int32_t GetMoney() const { return 0; }
     /// Stores the amount within the profile's range.
     virtual void SetMoney(int32_t /*amount*/) {}
@@ -151,9 +148,7 @@ public:
     virtual void SetLevelIndex(int32_t /*index*/) {}
     virtual int32_t GetMissionGrade(int32_t /*missionId*/) const { return 0; }
     virtual void SetMissionGrade(int32_t /*missionId*/, int32_t /*grade*/) {}
-    /// A mission's best result: minutes in the low 16 bits, then seconds and hundredths (signed
-    /// bytes); 0 for none.
-    virtual uint32_t GetMissionRecord(int32_t /*missionId*/) const { return 0; }
+    /// Stores a mission's best result, in the layout GetMissionRecord reads.
     virtual void SetMissionRecord(int32_t /*missionId*/, uint32_t /*record*/) {}
     virtual int32_t GetExtraMissionGrade(int32_t /*missionId*/) const { return 0; }
     virtual void SetExtraMissionGrade(int32_t /*missionId*/, int32_t /*grade*/) {}

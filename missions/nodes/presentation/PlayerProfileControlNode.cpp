@@ -158,7 +158,9 @@ void PlayerProfileControlNode::RecordResult()
 {
     MissionProfileAccess& profile = Profile();
     const int32_t mission = GetMissionId();
-    const uint32_t stored = profile.GetMissionRecord(mission);
+    uint32_t stored = 0;
+    if (!profile.GetMissionRecord(mission, stored))
+        stored = 0;
     uint32_t candidate = 0;
     bool better = false;
     if (IsRaceMission(mission))

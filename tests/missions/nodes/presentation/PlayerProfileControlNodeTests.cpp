@@ -35,7 +35,11 @@ public:
     void SetLevelIndex(int32_t index) override { m_level = index; }
     int32_t GetMissionGrade(int32_t id) const override { return Find(m_grades, id); }
     void SetMissionGrade(int32_t id, int32_t grade) override { m_grades[id] = grade & 3; }
-    uint32_t GetMissionRecord(int32_t id) const override { return uint32_t(Find(m_records, id)); }
+    bool GetMissionRecord(int32_t id, uint32_t& record) const override
+    {
+        record = uint32_t(Find(m_records, id));
+        return m_records.count(id) != 0;
+    }
     void SetMissionRecord(int32_t id, uint32_t record) override { m_records[id] = int64_t(record); }
     int32_t GetExtraMissionGrade(int32_t id) const override { return Find(m_extraGrades, id); }
     void SetExtraMissionGrade(int32_t id, int32_t grade) override { m_extraGrades[id] = grade & 3; }
