@@ -119,8 +119,6 @@ public:
     /// Copies the stored status pairs into `out` (at most `capacity`); answers how many.
     virtual int32_t ReadStatusPairs(MissionStatusPair* /*out*/, int32_t /*capacity*/) const { return 0; }
     virtual bool IsRewardUnlocked(int32_t /*reward*/) const { return false; }
-    /// Option tests by number (option 10 keeps weapons on a mission retry).
-    virtual bool IsOptionOn(int32_t /*option*/) const { return false; }
     /// The stored record of a mission: minutes in the low 16 bits, then signed seconds and signed
     /// hundredths a byte each; false when the profile keeps none.
     virtual bool GetMissionRecord(int32_t /*missionId*/, uint32_t& record) const
