@@ -83,6 +83,9 @@ public:
     virtual void Restore(int32_t type, int32_t ammunition, bool unlimited) = 0;
     /// The weapon of the type (made when missing) gains the rounds.
     virtual void GiveAmmo(int32_t type, int32_t rounds) = 0;
+    /// When the owned weapon of the type ranks at least as high as every other owned one, the best
+    /// usable weapon is chosen (forced) and taken in hand; false when nothing was taken in hand.
+    virtual bool SelectBestWhenHighest(int32_t /*type*/) { return false; }
 };
 
 /// The player object as the world frame reaches it: its character, its place and its step. The
