@@ -35,12 +35,6 @@ PlayerObject* Player()
 }
 
 /// The held-target value is 0 while the world has no player character in play.
-bool IsHeldTargetZero()
-{
-    const CharacterInterface* const character = FindPlayerCharacter();
-    return character == nullptr || character->IsDead();
-}
-
 void StepVisibility(bool show)
 {
     if (OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager))
@@ -70,7 +64,7 @@ void IgcsModeControlNode::ReadProperties(PropertyReader& reader, MissionInstance
 void IgcsModeControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
     proceed = 0;
-    if (IsHeldTargetZero())
+    if (IsPlayerHeldTargetZero())
     {
         outcome = EMissionNodeOutcome_Failure;
         return;

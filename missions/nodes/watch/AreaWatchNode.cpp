@@ -3,6 +3,7 @@
 #include "core/maths/Vector4.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/entities/ActorQueries.h"
+#include "missions/entities/MissionEntity.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/watch/WatchNodeSupport.h"
 #include "vehicles/bodies/VehicleBody.h"

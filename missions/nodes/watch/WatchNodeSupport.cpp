@@ -36,12 +36,6 @@ VehicleBody* PlayerCurrentVehicle()
     return player != nullptr ? player->GetCurrentVehicle() : nullptr;
 }
 
-bool IsPlayerHeldTargetZero()
-{
-    const CharacterInterface* const player = FindPlayerCharacter();
-    return player == nullptr || player->IsDead();
-}
-
 PoliceResponse* FindPoliceResponse()
 {
     return GetService<PoliceResponse>(EWorldService_PoliceResponse);

@@ -22,8 +22,5 @@ PhysicsBody* MainBodyOf(const VehicleBody* vehicle);
 VolumeInterface* VolumeOf(EntityInstance* actor);
 /// The vehicle the player's character is in or at, or null (on foot, or no player).
 VehicleBody* PlayerCurrentVehicle();
-/// Whether the player character's held-target value is 0: there is no player character in play
-/// (none in the world, or dead).
-bool IsPlayerHeldTargetZero();
 /// The police response, or null.
 PoliceResponse* FindPoliceResponse();
