@@ -1,6 +1,7 @@
 // Each node type byte of the vehicle nodes built so far makes its class in a mission, from its
 // pool; the two path bytes make one class.
 #include "missions/files/MissionNodeTypes.h"
+#include "missions/nodes/vehicles/AiAvoidNode.h"
 #include "missions/nodes/vehicles/AiConvoyNode.h"
 #include "missions/nodes/vehicles/AiDrivingNodes.h"
 #include "missions/nodes/vehicles/AiGotoNode.h"
@@ -54,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         VehicleTypeCase{"MNTYPE_AI_CONVOY", 130, AiConvoyNode::kObjectType, &IsVehicleNode<AiConvoyNode>},
         VehicleTypeCase{"MNTYPE_AI_CHASE", 164, AiChaseNode::kObjectType, &IsVehicleNode<AiChaseNode>},
         VehicleTypeCase{"MNTYPE_AI_WANDER", 166, AiWanderNode::kObjectType, &IsVehicleNode<AiWanderNode>},
-        VehicleTypeCase{"MNTYPE_AI_RACETRACK", 195, AiRaceTrackNode::kObjectType, &IsVehicleNode<AiRaceTrackNode>}),
+        VehicleTypeCase{"MNTYPE_AI_RACETRACK", 195, AiRaceTrackNode::kObjectType, &IsVehicleNode<AiRaceTrackNode>},
+        VehicleTypeCase{"MNTYPE_AI_AVOID", 165, AiAvoidNode::kObjectType, &IsVehicleNode<AiAvoidNode>}),
     [](const ::testing::TestParamInfo<VehicleTypeCase>& row) { return std::string(row.param.m_name).substr(7); });
 } // namespace
