@@ -37,9 +37,11 @@ public:
     void SetMissionGrade(int32_t id, int32_t grade) override { m_grades[id] = grade & 3; }
     bool GetMissionRecord(int32_t id, uint32_t& record) const override
     {
-        record = uint32_t(Find(m_records, id));
+        record = RecordOf(id);
         return m_records.count(id) != 0;
     }
+    /// The stored record, 0 for none.
+    uint32_t RecordOf(int32_t id) const { return uint32_t(Find(m_records, id)); }
     void SetMissionRecord(int32_t id, uint32_t record) override { m_records[id] = int64_t(record); }
     int32_t GetExtraMissionGrade(int32_t id) const override { return Find(m_extraGrades, id); }
     void SetExtraMissionGrade(int32_t id, int32_t grade) override { m_extraGrades[id] = grade & 3; }
@@ -178,7 +180,7 @@ TEST_F(ProfileNodeTest, ARaceRecordIsReplacedByALowerBestLapAClockRecordByMoreTi
         Hud().SetItemValues(PlayerProfileControlNode::kBestLapItem, 1, 5, 40, 0);
         m_timer.SetValue(65.4f);
         Node(0)->Start();
-        EXPECT_EQ(m_profile.GetMissionRecord(row.m_mission), row.m_expected) << row.m_name;
+        EXPECT_EQ(m_profile.RecordOf(row.m_mission), row.m_expected) << row.m_name;
         EXPECT_EQ(m_profile.GetMissionGrade(row.m_mission), 2) << row.m_name;
     }
 }
@@ -188,13 +190,13 @@ TEST_F(ProfileNodeTest, AClockRecordKeepsTheMostTimeLeftAndAnEmptyRecordTakesAny
     ASSERT_NE(BuildMission(20, {ProfileNode(8, 0), ProfileNode(8, 0), ProfileNode(8, 0)}), nullptr);
     m_timer.SetValue(30.25f);
     Node(0)->Start();
-    EXPECT_EQ(m_profile.GetMissionRecord(20), PlayerProfileControlNode::PackRecord(0, 30, 25));
+    EXPECT_EQ(m_profile.RecordOf(20), PlayerProfileControlNode::PackRecord(0, 30, 25));
     m_timer.SetValue(75.5f);
     Node(1)->Start();
-    EXPECT_EQ(m_profile.GetMissionRecord(20), PlayerProfileControlNode::PackRecord(1, 15, 50));
+    EXPECT_EQ(m_profile.RecordOf(20), PlayerProfileControlNode::PackRecord(1, 15, 50));
     m_timer.SetValue(10.0f);
     Node(2)->Start();
-    EXPECT_EQ(m_profile.GetMissionRecord(20), PlayerProfileControlNode::PackRecord(1, 15, 50));
+    EXPECT_EQ(m_profile.RecordOf(20), PlayerProfileControlNode::PackRecord(1, 15, 50));
 }
 
 TEST_F(ProfileNodeTest, AnExtraRaceKeepsTheBetterPosition)
