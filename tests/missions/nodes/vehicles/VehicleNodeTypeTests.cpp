@@ -6,6 +6,7 @@
 #include "missions/nodes/vehicles/AiDrivingNodes.h"
 #include "missions/nodes/vehicles/AiGotoNode.h"
 #include "missions/nodes/vehicles/AiStopNode.h"
+#include "missions/nodes/vehicles/HelicopterPathMoveNode.h"
 #include "missions/nodes/vehicles/VehiclePathMoveNode.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
 
@@ -56,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         VehicleTypeCase{"MNTYPE_AI_CHASE", 164, AiChaseNode::kObjectType, &IsVehicleNode<AiChaseNode>},
         VehicleTypeCase{"MNTYPE_AI_WANDER", 166, AiWanderNode::kObjectType, &IsVehicleNode<AiWanderNode>},
         VehicleTypeCase{"MNTYPE_AI_RACETRACK", 195, AiRaceTrackNode::kObjectType, &IsVehicleNode<AiRaceTrackNode>},
-        VehicleTypeCase{"MNTYPE_AI_AVOID", 165, AiAvoidNode::kObjectType, &IsVehicleNode<AiAvoidNode>}),
+        VehicleTypeCase{"MNTYPE_AI_AVOID", 165, AiAvoidNode::kObjectType, &IsVehicleNode<AiAvoidNode>},
+        VehicleTypeCase{"MNTYPE_HELICOPTERPATHMOVE", 213, HelicopterPathMoveNode::kObjectType,
+                        &IsVehicleNode<HelicopterPathMoveNode>}),
     [](const ::testing::TestParamInfo<VehicleTypeCase>& row) { return std::string(row.param.m_name).substr(7); });
 } // namespace
