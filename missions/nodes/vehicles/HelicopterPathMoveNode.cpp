@@ -37,10 +37,10 @@ float Distance(const Vector4& a, const Vector4& b)
 void HelicopterPathMoveNode::ReadProperties(PropertyReader& reader, MissionInstance* /*mission*/)
 {
     EntityInstance* spawn = nullptr;
-    m_spawnPoint = reader.BindActor("Helicopter", spawn) && spawn != nullptr &&
-                           spawn->GetTypeId() == EEntityTypeId_AiSpawnPoint
-                       ? static_cast<AiSpawnPointInstance*>(spawn)
-                       : nullptr;
+    m_spawnPoint =
+        reader.BindActor("Helicopter", spawn) && spawn != nullptr && spawn->GetTypeId() == EEntityTypeId_AiSpawnPoint
+            ? static_cast<AiSpawnPointInstance*>(spawn)
+            : nullptr;
     EntityInstance* path = nullptr;
     m_path = reader.BindActor("Path", path) && path != nullptr && path->GetTypeId() == EEntityTypeId_Path
                  ? static_cast<PathInstance*>(path)

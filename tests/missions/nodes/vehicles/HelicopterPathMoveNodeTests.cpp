@@ -25,11 +25,17 @@ constexpr uint8_t kFlightPathActor = 10;
 /// flight, which the path node replaces).
 constexpr float kLevel = 12.0f;
 
-MissionRecordSpec HelicopterSpawnAt(float x, float z)
+/// An AI spawn point; "Type" 1 arms its unit.
+MissionRecordSpec HelicopterSpawnAt(float x, float z, int32_t type = 0)
 {
     Matrix44 matrix = Matrix44::Identity();
     matrix.m_rows[3] = Vector4{x, kLevel, z, 1.0f};
-    return MissionRecordSpec{kHelicopterSpawnActor, 0, 0, 0, {Property("Matrix", EPropertyType_Matrix, ValueBytes(matrix))}};
+    return MissionRecordSpec{kHelicopterSpawnActor,
+                             0,
+                             0,
+                             0,
+                             {Property("Matrix", EPropertyType_Matrix, ValueBytes(matrix)),
+                              Property("Type", EPropertyType_Enum, ValueBytes(type))}};
 }
 
 MissionRecordSpec FlightPath(const std::vector<Vector4>& points)
@@ -59,14 +65,14 @@ protected:
     /// The spawn point at the origin (actor 0), the path (actor 1) and the node (node 0), its success
     /// and failure into sinks (nodes 1 and 2); the point activated when `spawned`, the node started.
     HelicopterPathMoveNode* StartFlight(const std::vector<Vector4>& path, float speed, std::optional<uint32_t> flags,
-                                        bool spawned = true)
+                                        bool spawned = true, int32_t spawnType = 0)
     {
         std::vector<MissionPropertySpec> properties = {ActorProperty("Helicopter", 0), ActorProperty("Path", 1),
                                                        ScalarProperty("Speed", speed), WiresProperty(0)};
         if (flags.has_value())
             properties.push_back(FlagsProperty(*flags));
         if (Build({LogicNode("MNTYPE_HELICOPTERPATHMOVE", properties), StartSink(), StartSink()}, {{{1, 2}, {3, 3}}},
-                  {HelicopterSpawnAt(0.0f, 0.0f), FlightPath(path)}) == nullptr)
+                  {HelicopterSpawnAt(0.0f, 0.0f, spawnType), FlightPath(path)}) == nullptr)
             return nullptr;
         auto* const spawn = dynamic_cast<AiSpawnPointInstance*>(m_mission->Actors().GetInstance(0));
         if (spawn == nullptr || (spawned && !spawn->Activate()))
@@ -167,6 +173,42 @@ TEST_F(HelicopterPathMoveTest, NearThePathsEndEveryUpdateSucceedsAndTheDefaultFl
 TEST_F(HelicopterPathMoveTest, NearThePathsEndWithoutBit16EveryUpdateSucceedsAndTheUnitKeepsMoving)
 {
     ExpectSuccessOnEveryUpdateNearTheEnd(0u, false);
+}
+
+TEST_F(HelicopterPathMoveTest, Bit16SlowsTheUnitForTheSquaredDistanceToTheEnd)
+{
+    struct Case
+    {
+        std::optional<uint32_t> m_flags;
+        float m_wanted;
+    };
+    // The path's end is 2 m ahead: bit 16 wants 2 x 2 = 4 m/s, else "Speed".
+    for (const Case& test : {Case{HelicopterPathMoveNode::kSlowToEndFlag, 4.0f}, Case{0u, 10.0f}})
+    {
+        HelicopterPathMoveNode* const node = StartFlight({Level(0, -10), Level(0, 2)}, 10.0f, test.m_flags);
+        ASSERT_NE(node, nullptr);
+        m_unit->GetPathFlight().m_speed = 10.0f;
+        Step();
+        EXPECT_FLOAT_EQ(m_unit->GetPathFlight().m_speed, HelicopterPathMoveNode::NextSpeed(10.0f, test.m_wanted))
+            << test.m_wanted;
+        node->Stop();
+        m_system->DeactivateMission(*m_mission, false);
+    }
+}
+
+TEST_F(HelicopterPathMoveTest, AnArmedUnitEngagesThePlayerAndAnUnarmedOneDoesNot)
+{
+    for (const int32_t type : {1, 0})
+    {
+        HelicopterPathMoveNode* const node = StartFlight({Level(0, 0), Level(0, 200)}, 10.0f, 0u, true, type);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(m_unit->IsAggressive(), type == 1);
+        Step();
+        EXPECT_EQ(m_unit->IsEngaging(), type == 1) << "spawn type " << type;
+        EXPECT_FLOAT_EQ(m_unit->GetFlightFactor(), 1.0f) << "flying at level 20";
+        node->Stop();
+        m_system->DeactivateMission(*m_mission, false);
+    }
 }
 
 TEST_F(HelicopterPathMoveTest, ASpawnPointWithoutAUnitFailsAtTheFirstUpdate)
