@@ -5,6 +5,7 @@
 #include "missions/nodes/vehicles/AiConvoyNode.h"
 #include "missions/nodes/vehicles/AiDrivingNodes.h"
 #include "missions/nodes/vehicles/AiGotoNode.h"
+#include "missions/nodes/vehicles/AiNegotiatorNode.h"
 #include "missions/nodes/vehicles/AiStopNode.h"
 #include "missions/nodes/vehicles/HelicopterPathMoveNode.h"
 #include "missions/nodes/vehicles/VehiclePathMoveNode.h"
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         VehicleTypeCase{"MNTYPE_AI_RACETRACK", 195, AiRaceTrackNode::kObjectType, &IsVehicleNode<AiRaceTrackNode>},
         VehicleTypeCase{"MNTYPE_AI_AVOID", 165, AiAvoidNode::kObjectType, &IsVehicleNode<AiAvoidNode>},
         VehicleTypeCase{"MNTYPE_HELICOPTERPATHMOVE", 213, HelicopterPathMoveNode::kObjectType,
-                        &IsVehicleNode<HelicopterPathMoveNode>}),
+                        &IsVehicleNode<HelicopterPathMoveNode>},
+        VehicleTypeCase{"MNTYPE_AI_NEGOTIATOR", 193, AiNegotiatorNode::kObjectType, &IsVehicleNode<AiNegotiatorNode>}),
     [](const ::testing::TestParamInfo<VehicleTypeCase>& row) { return std::string(row.param.m_name).substr(7); });
 } // namespace
