@@ -1,10 +1,13 @@
 // Each node type byte of the vehicle nodes built so far makes its class in a mission, from its
 // pool; the two path bytes make one class.
 #include "missions/files/MissionNodeTypes.h"
+#include "missions/nodes/vehicles/AiAvoidNode.h"
 #include "missions/nodes/vehicles/AiConvoyNode.h"
 #include "missions/nodes/vehicles/AiDrivingNodes.h"
 #include "missions/nodes/vehicles/AiGotoNode.h"
+#include "missions/nodes/vehicles/AiNegotiatorNode.h"
 #include "missions/nodes/vehicles/AiStopNode.h"
+#include "missions/nodes/vehicles/HelicopterPathMoveNode.h"
 #include "missions/nodes/vehicles/VehiclePathMoveNode.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
 
@@ -54,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         VehicleTypeCase{"MNTYPE_AI_CONVOY", 130, AiConvoyNode::kObjectType, &IsVehicleNode<AiConvoyNode>},
         VehicleTypeCase{"MNTYPE_AI_CHASE", 164, AiChaseNode::kObjectType, &IsVehicleNode<AiChaseNode>},
         VehicleTypeCase{"MNTYPE_AI_WANDER", 166, AiWanderNode::kObjectType, &IsVehicleNode<AiWanderNode>},
-        VehicleTypeCase{"MNTYPE_AI_RACETRACK", 195, AiRaceTrackNode::kObjectType, &IsVehicleNode<AiRaceTrackNode>}),
+        VehicleTypeCase{"MNTYPE_AI_RACETRACK", 195, AiRaceTrackNode::kObjectType, &IsVehicleNode<AiRaceTrackNode>},
+        VehicleTypeCase{"MNTYPE_AI_AVOID", 165, AiAvoidNode::kObjectType, &IsVehicleNode<AiAvoidNode>},
+        VehicleTypeCase{"MNTYPE_HELICOPTERPATHMOVE", 213, HelicopterPathMoveNode::kObjectType,
+                        &IsVehicleNode<HelicopterPathMoveNode>},
+        VehicleTypeCase{"MNTYPE_AI_NEGOTIATOR", 193, AiNegotiatorNode::kObjectType, &IsVehicleNode<AiNegotiatorNode>}),
     [](const ::testing::TestParamInfo<VehicleTypeCase>& row) { return std::string(row.param.m_name).substr(7); });
 } // namespace
