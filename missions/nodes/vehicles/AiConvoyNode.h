@@ -8,13 +8,6 @@
 
 #include <cstdint>
 
-class AiPilot;
-class EntityInstance;
-template <class Ref>
-class AiBehaviourTarget;
-struct AiPursuitTargetRef;
-using AiChaseTarget = AiBehaviourTarget<AiPursuitTargetRef>;
-
 class AiConvoyNode final : public MissionNode
 {
 public:

@@ -8,13 +8,6 @@
 
 #include <cstdint>
 
-class AiPilot;
-class EntityInstance;
-class VehicleBody;
-template <class Ref>
-class AiBehaviourTarget;
-struct AiPursuitTargetRef;
-using AiChaseTarget = AiBehaviourTarget<AiPursuitTargetRef>;
 
 /// MNTYPE_AI_CHASE: the "Chaser" chases the "Chase Target" in the way "Pusuit Mode" and "Flags"
 /// ask; failure once the pilot cannot act.

@@ -8,13 +8,6 @@
 
 #include <cstdint>
 
-class AiPilot;
-class EntityInstance;
-class VehicleBody;
-template <class Ref>
-class AiBehaviourTarget;
-struct AiPursuitTargetRef;
-using AiChaseTarget = AiBehaviourTarget<AiPursuitTargetRef>;
 
 class AiGotoNode final : public MissionNode
 {

@@ -10,7 +10,15 @@
 
 class AiBehaviourManagerService;
 class AiControlRecord;
+class AiPilot;
+class EntityInstance;
 class PropertyReader;
+class VehicleBody;
+template <class Ref>
+class AiBehaviourTarget;
+struct AiPursuitTargetRef;
+/// The behaviour manager's target a mission vehicle chases or drives to.
+using AiChaseTarget = AiBehaviourTarget<AiPursuitTargetRef>;
 struct AiPursuitTargetRef;
 
 /// The driving settings an AI node writes into its pilot's control record; a key the node does
