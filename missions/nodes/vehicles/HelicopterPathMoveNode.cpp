@@ -16,18 +16,6 @@
 
 namespace
 {
-float WrapAngle(float angle)
-{
-    constexpr float kPi = std::numbers::pi_v<float>;
-    constexpr float kTwoPi = 2.0f * kPi;
-    angle = std::fmod(angle, kTwoPi);
-    if (angle > kPi)
-        angle -= kTwoPi;
-    else if (angle < -kPi)
-        angle += kTwoPi;
-    return angle;
-}
-
 float Distance(const Vector4& a, const Vector4& b)
 {
     return b.Subtract(a).Length3();

@@ -8,6 +8,9 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
 
+#include <cmath>
+#include <numbers>
+
 AiBehaviourManagerService* Behaviours()
 {
     return dynamic_cast<AiBehaviourManagerService*>(GetService<AiBehaviourManager>(EWorldService_AiBehaviourManager));
@@ -52,4 +55,15 @@ void WriteGotoTargetOptions(AiPursuitTargetRef& target, uint32_t flags)
     if ((flags & kCloseInFlag) != 0)
         value = uint8_t(value | EPursuitTargetFlag_CloseIn);
     target.m_flags = value;
+}
+
+float WrapAngle(float angle)
+{
+    constexpr float pi = std::numbers::pi_v<float>;
+    angle = std::fmod(angle, 2.0f * pi);
+    if (angle > pi)
+        angle -= 2.0f * pi;
+    else if (angle < -pi)
+        angle += 2.0f * pi;
+    return angle;
 }

@@ -51,6 +51,8 @@ void WriteGotoTargetOptions(AiPursuitTargetRef& target, uint32_t flags);
 
 /// The behaviour manager (service 170), or null.
 AiBehaviourManagerService* Behaviours();
+/// The angle brought into -pi to pi, radians.
+float WrapAngle(float angle);
 
 /// Registers Class's creator under its object type in its pool.
 template <typename Class>

@@ -15,18 +15,6 @@
 
 namespace
 {
-float WrapAngle(float angle)
-{
-    constexpr float kPi = std::numbers::pi_v<float>;
-    constexpr float kTwoPi = 2.0f * kPi;
-    angle = std::fmod(angle, kTwoPi);
-    if (angle > kPi)
-        angle -= kTwoPi;
-    else if (angle < -kPi)
-        angle += kTwoPi;
-    return angle;
-}
-
 /// Below this speed the brake holds the vehicle with the handbrake instead of the reverse drive.
 constexpr float kHoldSpeed = 1.0f;
 
