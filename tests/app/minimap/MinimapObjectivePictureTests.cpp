@@ -2,7 +2,8 @@
 // and its car's objective started as its start wire will start it: the player drives the red car
 // west along the ring road's outer lane on the keys and stops on the handbrake some 100 m from
 // Delivery's car. The round minimap shows the car's element behind the player's white arrow, as far
-// down and across the disc as the car lies from the player, clear of the arrow.
+// down and across the disc as the car lies from the player, clear of the arrow, in the objective's
+// colour (yellow) while the arrow stays white.
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace MinimapObjectivePicture
@@ -53,8 +55,11 @@ constexpr float kStopX = -90.0f;
 constexpr float kCruiseSpeed = 10.0f;
 /// Steps standing before the picture: the map's zoom is back at rest.
 constexpr int32_t kStandSteps = 240;
-/// The icons' white: every channel above this.
+/// The player's arrow's white: every channel above this.
 constexpr int kWhiteLevel = 200;
+/// How far a channel of an element's pixel may lie from the element's colour (the road's amber lies
+/// further from the objective's yellow in red and green).
+constexpr int kColourTolerance = 40;
 /// Fractions of the disc's height: round its middle the player's arrow, and its inner part, within
 /// the ring and the compass's letter.
 constexpr float kArrowWindow = 0.12f;
@@ -92,6 +97,8 @@ struct Seen
     /// near enough to it to show beside its icon.
     int32_t m_carElements = 0;
     int32_t m_otherElements = 0;
+    /// The car's element's colour as the HUD took it.
+    HudMarkerColour m_carColour;
 };
 Seen s_seen;
 
@@ -216,7 +223,11 @@ private:
             const float fromCar =
                 std::hypot(element.m_position.x - run.m_car.x, element.m_position.z - run.m_car.z);
             if (element.m_kind == EHudElementKind_Vehicle && fromCar < 1.0f)
+            {
                 ++run.m_carElements;
+                if (const HudMarkerColour* colour = element.GetColour())
+                    run.m_carColour = *colour;
+            }
             else if (fromCar < kNearCar)
                 ++run.m_otherElements;
         }
@@ -268,6 +279,10 @@ TEST(MinimapObjectivePicture, TheCarsElementShowsBehindTheArrowWhereTheCarLiesCl
     ASSERT_EQ(run.m_carElements, 1) << "the HUD took the car's element";
     // Another element by the car (a mission's start) would show beside its icon.
     ASSERT_EQ(run.m_otherElements, 0) << "no other element by the car";
+    const HudMarkerColour& colour = run.m_carColour;
+    ASSERT_EQ(colour.m_given, 1) << "the objective gives the element its colour";
+    EXPECT_TRUE(colour.m_rgba[0] > 200 && colour.m_rgba[1] > 180 && colour.m_rgba[2] < 60)
+        << "yellow: " << int(colour.m_rgba[0]) << " " << int(colour.m_rgba[1]) << " " << int(colour.m_rgba[2]);
     const PresentedFrame& frame = run.m_frame;
 
     // The disc's middle, where the arrow stands, and the pixels a map unit spans: the map's camera
@@ -290,11 +305,17 @@ TEST(MinimapObjectivePicture, TheCarsElementShowsBehindTheArrowWhereTheCarLiesCl
     const float expectedDown = -ahead * pixelsPerMetre;
     const float expectedAcross = beside * pixelsPerMetre;
 
-    // The icons are white on the map's green and the road's brown: the arrow's pixels round the
-    // disc's middle, and the other icons' within the disc's inner part (clear of the ring and of the
-    // compass's letter at its edge).
-    const auto isIcon = [](const uint8_t* rgba) {
+    // The player's arrow is white, the car's element in its colour, on the map's green and the
+    // road's amber: the arrow's pixels round the disc's middle, and the element's within the disc's
+    // inner part (clear of the ring and of the compass's letter at its edge).
+    const auto isWhite = [](const uint8_t* rgba) {
         return rgba[0] > P::kWhiteLevel && rgba[1] > P::kWhiteLevel && rgba[2] > P::kWhiteLevel;
+    };
+    const auto isElementColour = [&colour](const uint8_t* rgba) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(rgba[c]) - int(colour.m_rgba[c])) > P::kColourTolerance)
+                return false;
+        return true;
     };
     const float arrowWindow = P::kArrowWindow * height;
     const float innerDisc = P::kInnerDisc * height;
@@ -304,20 +325,33 @@ TEST(MinimapObjectivePicture, TheCarsElementShowsBehindTheArrowWhereTheCarLiesCl
     float sumY = 0.0f;
     float nearestToArrow = 1.0e9f;
     int32_t elementPixels = 0;
+    int32_t colouredInArrow = 0;
+    int32_t whiteOffArrow = 0;
     const auto left = int32_t(run.m_viewport.m_left * float(frame.m_width));
     const auto top = int32_t(run.m_viewport.m_top * float(frame.m_height));
     for (int32_t y = std::max(top, 0); y < std::min(top + int32_t(height), int32_t(frame.m_height)); ++y)
         for (int32_t x = std::max(left, 0); x < std::min(left + int32_t(width), int32_t(frame.m_width)); ++x)
         {
             const float fromCentre = std::hypot(float(x) + 0.5f - centreX, float(y) + 0.5f - centreY);
-            if (!isIcon(P::Pixel(frame, x, y)) || fromCentre > innerDisc)
+            const uint8_t* const rgba = P::Pixel(frame, x, y);
+            if (fromCentre > innerDisc)
                 continue;
+            const bool white = isWhite(rgba);
             if (fromCentre < arrowWindow)
             {
-                arrowReach = std::max(arrowReach, fromCentre);
-                ++arrowPixels;
+                if (white)
+                {
+                    arrowReach = std::max(arrowReach, fromCentre);
+                    ++arrowPixels;
+                }
+                else if (isElementColour(rgba))
+                    ++colouredInArrow;
                 continue;
             }
+            if (white)
+                ++whiteOffArrow;
+            if (!isElementColour(rgba))
+                continue;
             sumX += float(x) + 0.5f;
             sumY += float(y) + 0.5f;
             nearestToArrow = std::min(nearestToArrow, fromCentre);
@@ -325,7 +359,9 @@ TEST(MinimapObjectivePicture, TheCarsElementShowsBehindTheArrowWhereTheCarLiesCl
         }
     ASSERT_GT(arrowPixels, 4) << "the white arrow at the disc's middle";
     ASSERT_LT(arrowReach, arrowWindow - 2.0f) << "the arrow lies within its window";
-    ASSERT_GT(elementPixels, 4) << "the car's element on the disc";
+    EXPECT_EQ(colouredInArrow, 0) << "the arrow is not drawn in the element's colour";
+    EXPECT_EQ(whiteOffArrow, 0) << "no white icon off the arrow: the element shows in its colour";
+    ASSERT_GT(elementPixels, 4) << "the car's element on the disc in its colour";
     const float seenAcross = std::fabs(sumX / float(elementPixels) - centreX);
     const float seenDown = sumY / float(elementPixels) - centreY;
     EXPECT_GT(nearestToArrow, arrowReach + 3.0f) << "the element lies clear of the arrow";
