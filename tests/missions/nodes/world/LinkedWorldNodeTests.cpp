@@ -1,7 +1,8 @@
 // World nodes on actors linked into the world: each "Activity" of the vehicle control on a plain
 // body (the player's car, commands recorded) and on a mission vehicle holding a body of the vehicle
 // system, what a mission vehicle keeps for its next body, the part control's swing of a door pair,
-// the scripted camera riding on a mission car, and a character's lowered maximum health.
+// the scripted camera riding on a mission car, a character's lowered maximum health and its
+// registration as an offender.
 #include "control/camera/modes/ScriptedCameras.h"
 #include "core/registry/ObjectPool.h"
 #include "missions/actors/MissionVehicle.h"
@@ -340,5 +341,22 @@ TEST_F(VehicleControlTest, HealthActivityFourLowersTheMostHealthTheCharacterCanH
     Node(1)->Start();
     EXPECT_FLOAT_EQ(character->GetMaxHealth(), 0.5f) << "a maximum of nothing is ignored";
     EXPECT_GT(character->GetHealth(), 0.0f);
+}
+// ---- An offender's registration ----
+
+TEST_F(VehicleControlTest, FelonyActivitiesFourAndFivePutAMissionCharacterOnTheOffendersAndTakeItOff)
+{
+    ASSERT_NE(Build({CharacterAt(0, 0, 0)},
+                    {NodeRecord("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", 0), EnumProperty("Activity", 4)}),
+                     NodeRecord("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", 0), EnumProperty("Activity", 5)})}),
+              nullptr);
+    LinkActors();
+    CharacterActor* const actor = Character(0)->GetActor();
+    ASSERT_NE(actor, nullptr);
+    ASSERT_FALSE(actor->IsOffenderRegistered());
+    Node(0)->Start();
+    EXPECT_TRUE(actor->IsOffenderRegistered());
+    Node(1)->Start();
+    EXPECT_FALSE(actor->IsOffenderRegistered());
 }
 } // namespace
