@@ -290,7 +290,7 @@ void Character::ClampAndSetHealth(float health)
 {
     if (!(health > kDeadHealth))
         health = 0.0f;
-    m_body.m_health = std::min(health, kMaxHealth);
+    m_body.m_health = std::min(health, m_body.m_maxHealth);
 }
 
 void Character::FindBones()
@@ -339,6 +339,7 @@ void Character::Reset(int32_t type, int32_t list, bool fullReset)
             request = CharacterBody::ClipRequest{};
     b.m_characterType = type;
     b.m_list = list;
+    b.m_maxHealth = kMaxHealth;
     const CharacterManager* const manager = Manager();
     b.m_clipGroup = manager != nullptr ? manager->GetOwnClipGroup(type) : -1;
     b.m_baseGroup = manager != nullptr ? manager->GetBaseClipGroup(type) : -1;

@@ -135,6 +135,8 @@ public:
     void GetExtraVelocity(Vector4& out) const override;
     float GetHealth() const override;
     void SetHealth(float health) override;
+    void SetMaxHealth(float health) override;
+    float GetMaxHealth() const override;
     bool GetSeatFlagA() const override;
     bool GetSeatFlagB() const override;
     int32_t GetSeatType() const override;

@@ -116,6 +116,8 @@ struct CharacterBody
     NameKey m_weaponLocatorKey = 0;
     int32_t m_valuePair = 0;
     float m_health = 1.0f;
+    /// The most health the character can have (a mission may lower it below the limit of all).
+    float m_maxHealth = 1.5f;
     VehicleBody* m_currentVehicle = nullptr;
     CharacterModelState m_modelState;
     bool m_playerModel = false;

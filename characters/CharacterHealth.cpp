@@ -69,6 +69,21 @@ void Character::SetHealth(float health)
         ResetUpright();
 }
 
+void Character::SetMaxHealth(float health)
+{
+    // A maximum of nothing would kill the character: it keeps the one it has.
+    if (!(health > kDeadHealth))
+        return;
+    m_body.m_maxHealth = std::min(health, kMaxHealth);
+    if (m_body.m_health > m_body.m_maxHealth)
+        m_body.m_health = m_body.m_maxHealth;
+}
+
+float Character::GetMaxHealth() const
+{
+    return m_body.m_maxHealth;
+}
+
 void Character::SetDamageFactor(float factor)
 {
     m_body.m_damageFactor = factor;
@@ -83,7 +98,7 @@ void Character::TakeDamage(float amount, bool scaled)
     if (scaled)
         amount *= m_body.m_damageFactor;
     CharacterSoundBank* const voices = CharacterVoices();
-    m_body.m_health = std::min(m_body.m_health - amount, kMaxHealth);
+    m_body.m_health = std::min(m_body.m_health - amount, m_body.m_maxHealth);
     if (m_body.m_health > kDeadHealth)
     {
         if (voices != nullptr)

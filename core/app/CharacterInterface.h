@@ -243,6 +243,10 @@ public:
     virtual void GetExtraVelocity(Vector4& out) const = 0;
     virtual float GetHealth() const = 0;
     virtual void SetHealth(float health) = 0;
+    /// The most health the character can have, at most the limit of every character (1.5); a
+    /// value of 0 or less is ignored. A health above a lowered maximum falls to it.
+    virtual void SetMaxHealth(float /*health*/) {}
+    virtual float GetMaxHealth() const { return 1.5f; }
     virtual bool GetSeatFlagA() const = 0;
     virtual bool GetSeatFlagB() const = 0;
     /// In a current vehicle: the seat type; else -2.

@@ -146,6 +146,8 @@ constexpr size_t kBindingTable = 2004;
 constexpr size_t kBindingTableSize = 1284;
 constexpr size_t kFlags = 3288;
 constexpr size_t kReserved3289 = 3289;
+/// The cop difficulty option, 0-3 (0 by default).
+constexpr size_t kCopDifficulty = 3290;
 constexpr size_t kTrafficDensity = 3292;
 constexpr size_t kRewardFlags = 3296;
 constexpr int kRewardFlagCount = 12;

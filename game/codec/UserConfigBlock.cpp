@@ -100,6 +100,7 @@ std::vector<Field> BuildFields()
     fields.push_back({"dead zone", kDeadZone, Field::EKind_F32, 0.0, 0.5});
     fields.push_back({"flags", kFlags, Field::EKind_U8, 0, 255});
     fields.push_back({"traffic density", kTrafficDensity, Field::EKind_F32, 0.5, 1.0});
+    fields.push_back({"cop difficulty", kCopDifficulty, Field::EKind_U8, 0, 3});
     for (int reward = 0; reward < kRewardFlagCount; ++reward)
         fields.push_back({named("reward " + std::to_string(reward)), kRewardFlags + reward, Field::EKind_U8, 0, 3});
     fields.push_back(Switch("legal notice seen", kLegalNoticeSeen));

@@ -322,6 +322,20 @@ void PlayerProfile::SetMoney(int32_t amount)
     StoreI32(m_progress.data(), kMoney, std::clamp(amount, 0, kMaxMoney));
 }
 
+int32_t PlayerProfile::GetCopDifficulty() const
+{
+    return m_settings[SettingsLayout::kCopDifficulty];
+}
+
+void PlayerProfile::SetCopDifficulty(int32_t difficulty)
+{
+    // Kept as the camera choice is: an options page left without accepting does not undo it.
+    const auto value = uint8_t(std::clamp(difficulty, 0, kMaxCopDifficulty));
+    m_settings[SettingsLayout::kCopDifficulty] = value;
+    m_settingsBackup[SettingsLayout::kCopDifficulty] = value;
+    (void)WriteSettings();
+}
+
 float PlayerProfile::GetDistanceDriven() const
 {
     return LoadF32(m_progress.data(), kDistance);

@@ -27,6 +27,7 @@ class PlayerProfile : public EventListener, public PlayerRewardQuery, public Col
 public:
     static constexpr int kRewardFlagCount = SettingsLayout::kRewardFlagCount;
     static constexpr int32_t kMaxMoney = ProgressLayout::kMaxMoney;
+    static constexpr int32_t kMaxCopDifficulty = 3;
     static constexpr int kWeaponTypes = ProgressLayout::kWeaponTypes;
     /// What GetWeaponAmmo answers while the infinite-ammunition reward is switched on.
     static constexpr int32_t kUnlimitedAmmo = 999;
@@ -104,6 +105,9 @@ public:
     virtual int32_t GetMoney() const;
     /// Stores the amount within 0..999999.
     virtual void SetMoney(int32_t amount);
+    /// The cop difficulty option, 0-3; a value outside is kept within. Written to the file at once.
+    int32_t GetCopDifficulty() const;
+    void SetCopDifficulty(int32_t difficulty);
     /// Metres driven.
     virtual float GetDistanceDriven() const;
     virtual void SetDistanceDriven(float metres);

@@ -180,6 +180,16 @@ void ProfileMissionAccess::SetMoney(int32_t amount)
     m_profile.SetMoney(amount);
 }
 
+int32_t ProfileMissionAccess::GetCopDifficulty() const
+{
+    return m_profile.GetCopDifficulty();
+}
+
+void ProfileMissionAccess::SetCopDifficulty(int32_t difficulty)
+{
+    m_profile.SetCopDifficulty(difficulty);
+}
+
 bool ProfileMissionAccess::IsStoryComplete() const
 {
     return m_profile.IsStoryComplete();

@@ -108,6 +108,8 @@ public:
     bool StartAutosaveWithNotice() override;
     int32_t GetMoney() const override;
     void SetMoney(int32_t amount) override;
+    int32_t GetCopDifficulty() const override;
+    void SetCopDifficulty(int32_t difficulty) override;
     bool IsStoryComplete() const override;
     void SetLevelIndex(int32_t index) override;
     int32_t GetMissionGrade(int32_t missionId) const override;

@@ -150,6 +150,13 @@ public:
     void SetFelony(float value, int32_t channel) override;
     bool IsRegisteredOffender() const override { return m_offender; }
     void AddFelony(float delta, int32_t channel) override;
+    void SetOffenderFlag(bool on) override
+    {
+        if (on)
+            RegisterOffender();
+        else
+            UnregisterOffender();
+    }
 
 protected:
     // LocatableInterface.

@@ -11,6 +11,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleSetupRecord.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleCommands.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/GameWorld.h"
@@ -135,6 +136,7 @@ bool MissionVehicleBase::Link()
                                                m_spawn.m_speed * std::cos(m_keptHeading), 0.0f});
     }
     Register();
+    ApplyBodySettings();
     if (m_damageMode == EDamageMode_GiveBack)
     {
         body->ApplyState(std::span<const uint8_t>(m_damageState, m_damageSize));
@@ -159,6 +161,7 @@ void MissionVehicleBase::Unlink()
         }
     }
     KeepPlace();
+    TakeBodySettingsBack();
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
     {
         vehicles->RemoveVehicleListener(this, m_body, 0);
@@ -211,6 +214,65 @@ void MissionVehicleBase::OpenPart(int32_t part)
         m_settings.m_openPart54 = true;
     else if (part == 55)
         m_settings.m_openPart55 = true;
+}
+
+void MissionVehicleBase::SwingPart(int32_t part, float start, float end, float seconds)
+{
+    OpenPart(part);
+    if (m_body != nullptr)
+        SwingVehiclePart(*m_body, part, start, end, seconds);
+}
+
+void MissionVehicleBase::SetControlMode(int32_t mode)
+{
+    m_settings.m_controlMode = mode;
+    if (m_body != nullptr)
+        SetVehicleControlMode(*m_body, mode);
+}
+
+void MissionVehicleBase::SetBodyOption(uint32_t flags)
+{
+    m_settings.m_bodyFlags |= flags;
+    if (m_body != nullptr)
+        AddVehicleBodyFlags(*m_body, flags);
+}
+
+void MissionVehicleBase::SetBulletproofGlass(bool on)
+{
+    m_settings.m_bulletproofGlass = on;
+    if (m_body != nullptr)
+        SetVehicleBulletproofGlass(*m_body, on);
+}
+
+void MissionVehicleBase::SetGroundShadowSwitch(bool on)
+{
+    m_settings.m_groundShadowSwitch = on;
+    if (m_body != nullptr)
+        SetVehicleGroundShadowSwitch(*m_body, on);
+}
+
+void MissionVehicleBase::ApplyBodySettings()
+{
+    // A body from the vehicle system starts driving, without the glass, the switch or added flags.
+    if (m_settings.m_controlMode == kVehicleControlModeHeld)
+        SetVehicleControlMode(*m_body, m_settings.m_controlMode);
+    if (m_settings.m_bodyFlags != 0)
+        AddVehicleBodyFlags(*m_body, m_settings.m_bodyFlags);
+    if (m_settings.m_bulletproofGlass)
+        SetVehicleBulletproofGlass(*m_body, true);
+    if (m_settings.m_groundShadowSwitch)
+        SetVehicleGroundShadowSwitch(*m_body, true);
+}
+
+void MissionVehicleBase::TakeBodySettingsBack()
+{
+    // The body goes back to the vehicle system driving and without the mission's switches.
+    if (m_settings.m_controlMode == kVehicleControlModeHeld)
+        SetVehicleControlMode(*m_body, 0);
+    if (m_settings.m_bulletproofGlass)
+        SetVehicleBulletproofGlass(*m_body, false);
+    if (m_settings.m_groundShadowSwitch)
+        SetVehicleGroundShadowSwitch(*m_body, false);
 }
 
 Vector4 MissionVehicleBase::GetPosition() const

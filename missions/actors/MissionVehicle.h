@@ -33,6 +33,13 @@ struct MissionVehicleSettings
     int32_t m_classOption = 8;
     bool m_openPart54 = false;
     bool m_openPart55 = false;
+    /// What the mission set on the body itself, given to every body the vehicle links: the control
+    /// mode (2 holds the vehicle), body flags added to the body's, the bulletproof glass and the
+    /// ground-shadow switch.
+    int32_t m_controlMode = 0;
+    uint32_t m_bodyFlags = 0;
+    bool m_bulletproofGlass = false;
+    bool m_groundShadowSwitch = false;
 
     bool operator==(const MissionVehicleSettings&) const = default;
 };
@@ -134,6 +141,17 @@ public:
     EntityInstance* GetOwner() const { return m_owner; }
     /// A part command; parts 5, 54 and 55 are also remembered as opened.
     void OpenPart(int32_t part);
+    /// Swings the linked body's part from the start to the end opening over the time (seconds); the
+    /// part counts as opened (OpenPart).
+    void SwingPart(int32_t part, float start, float end, float seconds);
+
+    // The body settings: each reaches the linked body at once and every body linked later.
+    /// 2 holds the vehicle (the drive of its controls counts as zero); others let it drive.
+    void SetControlMode(int32_t mode);
+    /// Body flags added to the body's own.
+    void SetBodyOption(uint32_t flags);
+    void SetBulletproofGlass(bool on);
+    void SetGroundShadowSwitch(bool on);
 
     // The settings interface.
     MissionVehicleSettings& Settings() { return m_settings; }
@@ -211,6 +229,10 @@ private:
     void Withdraw();
     /// Puts the linked body at the matrix, at rest.
     void TeleportBody(const Matrix44& matrix);
+    /// Gives a newly linked body what the mission set on the body.
+    void ApplyBodySettings();
+    /// Takes the mission's hold and switches off a body that goes back.
+    void TakeBodySettingsBack();
 
     EntityInstance* m_owner = nullptr;
     int32_t m_missionId = -1;

@@ -12,4 +12,7 @@ public:
     virtual bool IsRegisteredOffender() const = 0;
     /// Adds to the kept felony of the channel, kept within [0, 1].
     virtual void AddFelony(float delta, int32_t channel) = 0;
+    /// Puts the offender on the police's list of offenders (on) or takes it off; an offender that
+    /// keeps no registration of its own (a vehicle) ignores it.
+    virtual void SetOffenderFlag(bool /*on*/) {}
 };

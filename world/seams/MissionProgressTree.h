@@ -140,6 +140,9 @@ public:
     virtual int32_t GetMoney() const { return 0; }
     /// Stores the amount within the profile's range.
     virtual void SetMoney(int32_t /*amount*/) {}
+    /// The cop difficulty option, 0-3.
+    virtual int32_t GetCopDifficulty() const { return 0; }
+    virtual void SetCopDifficulty(int32_t /*difficulty*/) {}
     /// Whether the story is complete (marked by SetStoryFlag).
     virtual bool IsStoryComplete() const { return false; }
     /// The level the profile starts in.

@@ -116,6 +116,8 @@ public:
     PositionedObject* GetPositionedObject() override { return this; }
     void SetFireEnabled(bool enabled) override { m_fireEnabled = enabled ? 1 : 0; }
     void SetVulnerability(float vulnerability) override { m_vulnerability = vulnerability; }
+    bool IsFireEnabled() const { return m_fireEnabled != 0; }
+    float GetVulnerability() const { return m_vulnerability; }
 
     // PropOwner: a contact on one of the unit's props; the answer lets the hit break the prop.
     bool AllowHit(Prop* prop, uint32_t serial, const PropImpact& impact, uint32_t context) override;

@@ -100,6 +100,8 @@ bool VehicleWatchNode::Holds(VehicleBody& vehicle) const
         const PhysicsBody* const body = MainBodyOf(&vehicle);
         return body != nullptr && body->GetLinearVelocity().Length3() >= m_value;
     }
+    case EWatchOver_OnePassenger:
+        return vehicle.GetPassengers({}, 0) == 1;
     default:
         return false;
     }

@@ -30,6 +30,7 @@ public:
         EWatchOver_Destroyed = 7,
         EWatchOver_OffTheGround = 10,
         EWatchOver_BodySpeedAtLeast = 11,
+        EWatchOver_OnePassenger = 12,
     };
 
     void ReadProperties(PropertyReader& reader, MissionInstance* mission) override;

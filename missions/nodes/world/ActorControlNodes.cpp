@@ -118,6 +118,9 @@ void CharacterHealthControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
         case 3:
             character->SetHealth(m_value);
             break;
+        case 4:
+            character->SetMaxHealth(m_value);
+            break;
         default:
             break;
         }

@@ -41,7 +41,7 @@ private:
 };
 
 /// MNTYPE_CHARACTER_HEALTH_CONTROL: "Activity" 1 adds "Value" to the character's health, 2 takes
-/// it away, 3 sets it.
+/// it away, 3 sets it, 4 sets the most health it can have.
 class CharacterHealthControlNode final : public MissionNode
 {
 public:

@@ -7,7 +7,10 @@
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
 #include "ui/hud/OverlayManager.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "control/camera/modes/MountedGunCamera.h"
+#include "control/camera/modes/ScriptedCameras.h"
+#include "missions/actors/VehicleInstance.h"
 #include "core/app/GameSpeed.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/StaticRegistration.h"
@@ -19,6 +22,9 @@
 namespace
 {
 constexpr float kStepsPerSecond = 120.0f;
+
+/// The vehicle camera anchor of each "Vehicle Position" 1-8.
+constexpr int32_t kVehicleAnchors[] = {23, 22, 17, 19, 18, 16, 20, 21};
 
 void SetGameSpeed(float speed)
 {
@@ -110,6 +116,40 @@ void CameraSelectNode::InstallChase()
     }
 }
 
+int32_t CameraSelectNode::VehicleAnchorOf(int32_t vehiclePosition)
+{
+    return vehiclePosition >= 1 && vehiclePosition <= 8 ? kVehicleAnchors[vehiclePosition - 1] : -1;
+}
+
+VehicleBody* CameraSelectNode::TargetVehicle() const
+{
+    if (m_target == nullptr)
+        return nullptr;
+    if (m_target->GetTypeId() == EEntityTypeId_Vehicle)
+        return static_cast<VehicleInstance*>(m_target)->GetVehicle();
+    if (m_target->GetTypeId() == EEntityTypeId_Character)
+    {
+        CharacterActor* const actor = static_cast<CharacterInstance*>(m_target)->GetActor();
+        CharacterInterface* const character = actor != nullptr ? actor->GetCharacter() : nullptr;
+        return character != nullptr ? character->GetCurrentVehicle() : nullptr;
+    }
+    return nullptr;
+}
+
+void CameraSelectNode::InstallVehicleCamera()
+{
+    const int32_t anchor = VehicleAnchorOf(m_vehiclePosition);
+    VehicleBody* const vehicle = TargetVehicle();
+    if (anchor < 0 || vehicle == nullptr)
+        return;
+    auto* const camera = CreateCameraModeAs<AttachedCamera>(ECameraModeType_Attached);
+    if (camera == nullptr)
+        return;
+    camera->AttachWithMatrix(vehicle, AttachedCamera::AnchorMatrix(*vehicle, anchor));
+    Install(camera);
+    m_ownsMode = true;
+}
+
 void CameraSelectNode::OnStart(uint8_t& /*proceed*/, int32_t& outcome)
 {
     outcome = EMissionNodeOutcome_None;
@@ -124,6 +164,9 @@ void CameraSelectNode::OnStart(uint8_t& /*proceed*/, int32_t& outcome)
             if (CameraMode* const mode = static_cast<LookAtPointInstance*>(m_target)->GetCameraMode())
                 Install(mode);
         }
+        break;
+    case ECameraType_Vehicle:
+        InstallVehicleCamera();
         break;
     case ECameraType_Chase:
         InstallChase();

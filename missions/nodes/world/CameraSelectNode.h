@@ -1,9 +1,9 @@
 #pragma once
 
 // MNTYPE_CAMERA_SELECT: a scripted camera for a while. "Camera Type" 1 looks through a look-at
-// point, 3 chases the target character's vehicle with the overlays hidden, 4 gives the player's
-// camera back, 5 mounts the player at a vehicle's gun; with 1 and 5 the zoom and game speed are
-// set too. The node ends after "Duration" (type 5 never by itself); when
+// point, 2 rides on the target's vehicle at the anchor "Vehicle Position" names, 3 chases the target
+// character's vehicle with the overlays hidden, 4 gives the player's camera back, 5 mounts the
+// player at a vehicle's gun; with 1, 2 and 5 the zoom and game speed are set too. The node ends after "Duration" (type 5 never by itself); when
 // it stops it takes its camera out and puts zoom and game speed back to 1.
 #include "missions/graph/MissionNode.h"
 
@@ -11,6 +11,7 @@
 
 class CameraMode;
 class EntityInstance;
+class VehicleBody;
 
 class CameraSelectNode final : public MissionNode
 {
@@ -38,11 +39,17 @@ public:
     bool HasInstalledMode() const { return m_installed != nullptr; }
     float GetZoom() const { return m_zoom; }
     float GetSpeed() const { return m_speed; }
+    /// The vehicle camera anchor "Vehicle Position" 1-8 selects (23, 22, 17, 19, 18, 16, 20, 21),
+    /// else -1.
+    static int32_t VehicleAnchorOf(int32_t vehiclePosition);
 
 private:
     void Install(CameraMode* mode);
     /// A chase view of the target character's vehicle, with the overlays and the HUD hidden.
     void InstallChase();
+    /// A camera riding on the target's vehicle (a vehicle's, or the one a character sits in).
+    void InstallVehicleCamera();
+    VehicleBody* TargetVehicle() const;
     void SetViewAndSpeed(float zoom, float speed);
     /// Takes the installed mode out and puts zoom and speed back.
     void Restore();

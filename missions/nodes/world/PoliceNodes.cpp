@@ -6,10 +6,13 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/OffenderInterface.h"
+#include "missions/entities/SpawnPointInstances.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "world/GameWorld.h"
 #include "world/EntityInstance.h"
+#include "world/seams/MissionProgressTree.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <cstdlib>
 
@@ -122,6 +125,12 @@ void FelonyControlNode::ChangeOffender(OffenderInterface& offender) const
     case 3:
         offender.SetFelony(m_value, m_channel);
         break;
+    case 4:
+        offender.SetOffenderFlag(true);
+        break;
+    case 5:
+        offender.SetOffenderFlag(false);
+        break;
     default:
         break;
     }
@@ -166,7 +175,52 @@ void FelonyControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
     Succeed(proceed, outcome);
 }
 
+void HelicopterControlNode::ReadProperties(PropertyReader& reader, MissionInstance* /*mission*/)
+{
+    m_helicopter = ReadActor(reader, "Helicopter");
+    m_activity = ReadEnum(reader, "Activity", 0);
+    m_value = ReadScalar(reader, "Value", 1.0f);
+}
+
+void HelicopterControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
+{
+    const bool isSpawnPoint = m_helicopter != nullptr && m_helicopter->GetTypeId() == EEntityTypeId_AiSpawnPoint;
+    PoliceUnit* const unit = isSpawnPoint ? static_cast<AiSpawnPointInstance*>(m_helicopter)->GetUnit() : nullptr;
+    if (unit != nullptr)
+    {
+        switch (m_activity)
+        {
+        case 3:
+            unit->SetFireEnabled(true);
+            break;
+        case 4:
+            unit->SetFireEnabled(false);
+            break;
+        case 5:
+            unit->SetVulnerability(m_value);
+            break;
+        default:
+            break;
+        }
+    }
+    Succeed(proceed, outcome);
+}
+
+void CopDifficultyControlNode::ReadProperties(PropertyReader& reader, MissionInstance* /*mission*/)
+{
+    m_level = ReadEnum(reader, "Difficulty Level", 0);
+}
+
+void CopDifficultyControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
+{
+    if (m_level >= 1 && m_level <= 4)
+        MissionProfileAccess::Get().SetCopDifficulty(m_level - 1);
+    Succeed(proceed, outcome);
+}
+
 static const StaticRegistration s_registration{[] {
+    RegisterWorldNode<HelicopterControlNode, EWorldNodePool_Small>();
+    RegisterWorldNode<CopDifficultyControlNode, EWorldNodePool_Small>();
     RegisterWorldNode<CopControlNode, EWorldNodePool_Small>();
     RegisterWorldNode<GoonVehicleControlNode, EWorldNodePool_Small>();
     RegisterWorldNode<FelonyControlNode, EWorldNodePool_Small>();

@@ -46,8 +46,9 @@ private:
     int32_t m_weapons[2] = {0, 0};
 };
 
-/// MNTYPE_FELONY_CONTROL: changes an offender's felony on a channel, or with "Flags" bit 4 for an
-/// actor without a felony record, the felony of the vehicle the player sits in.
+/// MNTYPE_FELONY_CONTROL: changes an offender's felony on a channel ("Activity" 1-3) or puts it on
+/// the police's offender list and takes it off (4, 5); with "Flags" bit 4, for an actor without a
+/// felony record, the felony of the vehicle the player sits in.
 class FelonyControlNode final : public MissionNode
 {
 public:
@@ -67,4 +68,36 @@ private:
     int32_t m_activity = 0;
     float m_value = 0.0f;
     uint32_t m_flags = 0;
+};
+
+/// MNTYPE_HELICOPTER_CONTROL: options of the police unit an AI spawn point made: "Activity" 3 lets
+/// it fire, 4 stops it firing, 5 sets how much of the damage dealt it takes ("Value").
+class HelicopterControlNode final : public MissionNode
+{
+public:
+    static constexpr int32_t kObjectType = 263;
+
+    void ReadProperties(PropertyReader& reader, MissionInstance* mission) override;
+    void OnStart(uint8_t& proceed, int32_t& outcome) override;
+    void OnStop() override {}
+
+private:
+    EntityInstance* m_helicopter = nullptr;
+    int32_t m_activity = 0;
+    float m_value = 1.0f;
+};
+
+/// MNTYPE_COP_DIFFICULTY_CONTROL: "Difficulty Level" 1-4 stores the cop difficulty 0-3 in the
+/// player's profile; other values change nothing.
+class CopDifficultyControlNode final : public MissionNode
+{
+public:
+    static constexpr int32_t kObjectType = 286;
+
+    void ReadProperties(PropertyReader& reader, MissionInstance* mission) override;
+    void OnStart(uint8_t& proceed, int32_t& outcome) override;
+    void OnStop() override {}
+
+private:
+    int32_t m_level = 0;
 };

@@ -207,3 +207,19 @@ TEST_F(ProfileAccessTest, ACheckpointKeepsTheGarageNearestThePlayer)
     world.ClearPlayer();
     ServiceTable[EWorldService_GameWorld] = nullptr;
 }
+
+// The missions store the cop difficulty in the settings: written to the configuration at once,
+// surviving a revert of the options page, kept within 0-3.
+TEST_F(ProfileAccessTest, TheMissionsStoreTheCopDifficultyInTheConfiguration)
+{
+    PlayerProfile& profile = StartOn([](uint8_t*) {});
+    EXPECT_EQ(MissionProfileAccess::Get().GetCopDifficulty(), 0) << "the default";
+    MissionProfileAccess::Get().SetCopDifficulty(2);
+    std::vector<uint8_t> written;
+    ASSERT_TRUE(m_files.GetFileBytes(kAccessConfigPath, written));
+    EXPECT_EQ(written[SettingsLayout::kCopDifficulty], 2);
+    profile.RevertSettings();
+    EXPECT_EQ(MissionProfileAccess::Get().GetCopDifficulty(), 2);
+    MissionProfileAccess::Get().SetCopDifficulty(9);
+    EXPECT_EQ(profile.GetCopDifficulty(), 3);
+}

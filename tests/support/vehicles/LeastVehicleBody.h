@@ -7,8 +7,9 @@
 #include <vector>
 
 /// A vehicle body that answers every operation at its least: it keeps the dynamics, definition,
-/// handling, physics level and active physics body a test gives it, records the messages it gets and
-/// the loose-part releases it is asked for, and answers what the test sets.
+/// handling, physics level and active physics body a test gives it, records the messages it gets,
+/// its resets and the loose-part releases it is asked for, keeps its controls' suppression, and
+/// answers what the test sets.
 class LeastVehicleBody : public VehicleBody
 {
 public:
@@ -23,6 +24,8 @@ public:
     // Recorded.
     std::vector<int32_t> m_messageKinds;
     int32_t m_looseReleases = 0;
+    int32_t m_resets = 0;
+    bool m_controlsSuppressed = false;
 
     VehicleDynamics* m_dynamics = nullptr;
     VehicleDefinition* m_definition = nullptr;
@@ -80,7 +83,13 @@ public:
     VehicleSetup* GetSetup() const override { return nullptr; }
     const HandlingBlock* GetHandling() const override { return m_handling; }
     void ApplyState(VehicleStateSource) override {}
-    bool Reset() override { return true; }
+    bool Reset() override
+    {
+        ++m_resets;
+        return true;
+    }
+    void SetControlsSuppressed(bool suppressed) override { m_controlsSuppressed = suppressed; }
+    bool AreControlsSuppressed() const override { return m_controlsSuppressed; }
     void Update(int32_t) override {}
     void RefreshAfterPhysics() override {}
     void Draw(RenderView&) override {}

@@ -15,7 +15,7 @@
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/SimulationSeams.h"
 
-/// A vehicle the player can sit in: its speed, wheels and wreck as the test sets them.
+/// A vehicle the player can sit in: its speed, wheels, wreck and passengers as the test sets them.
 class WatchedVehicle final : public LeastVehicleBody
 {
 public:
@@ -23,8 +23,10 @@ public:
     bool IsTyreFlat(int32_t wheel) const override { return wheel >= 0 && wheel < 4 && m_flat[wheel]; }
     bool IsWheelLost(int32_t wheel) const override { return wheel >= 0 && wheel < 4 && m_lost[wheel]; }
     bool IsWrecked() override { return m_wrecked; }
+    int32_t GetPassengers(std::span<CharacterInterface*>, int32_t) const override { return m_passengers; }
 
     float m_speed = 0.0f;
+    int32_t m_passengers = 0;
     bool m_flat[4] = {};
     bool m_lost[4] = {};
     bool m_wrecked = false;

@@ -228,6 +228,24 @@ public:
         }
     }
 
+    void WatchOverTwelveHoldsWithExactlyOnePassenger()
+    {
+        ASSERT_NE(Build({}, {NodeRecord("MNTYPE_VEHICLE_WATCH", {FlagsProperty(VehicleWatchNode::kPlayerVehicleFlag),
+                                                                EnumProperty("WatchOver", 12)})}),
+                  nullptr);
+        m_player.m_character.m_vehicle = &m_car;
+        auto* const watch = Node<WatchNode>(0);
+        watch->Start();
+        EXPECT_FALSE(watch->GetLastValue()) << "no one";
+        const bool expected[] = {false, true, false};
+        for (int32_t passengers = 0; passengers < 3; ++passengers)
+        {
+            m_car.m_passengers = passengers;
+            Step();
+            EXPECT_EQ(watch->GetLastValue(), expected[passengers]) << passengers;
+        }
+    }
+
     WatchedVehicle m_car;
     WatchedVehicle m_wreck;
 };
@@ -251,7 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      &WatchAcceptanceTest::WeaponHitFiresWhateverTheThreshold},
                       AcceptanceCase{"ProfileWatchWithoutFlagsReportsAtStartAndFinishes",
                                      &WatchAcceptanceTest::ProfileWatchWithoutFlagsReportsAtStartAndFinishes},
-                      AcceptanceCase{"WheelTypesSelectTheirWheels", &WatchAcceptanceTest::WheelTypesSelectTheirWheels}),
+                      AcceptanceCase{"WheelTypesSelectTheirWheels", &WatchAcceptanceTest::WheelTypesSelectTheirWheels},
+                      AcceptanceCase{"WatchOverTwelveHoldsWithExactlyOnePassenger",
+                                     &WatchAcceptanceTest::WatchOverTwelveHoldsWithExactlyOnePassenger}),
     [](const ::testing::TestParamInfo<AcceptanceCase>& row) { return std::string(row.param.m_name); });
 
 // ---- The character watch's table ----

@@ -11,6 +11,7 @@
 #include "missions/nodes/world/RandomActorEnableNode.h"
 #include "missions/nodes/world/TeleportNode.h"
 #include "missions/nodes/world/VeditControlNode.h"
+#include "missions/nodes/world/VehicleControlNodes.h"
 #include "game/standins/MissionGarage.h"
 #include "missions/nodes/world/TimeOfDayNodes.h"
 #include "tests/missions/nodes/world/WorldNodeFixtures.h"
@@ -46,7 +47,9 @@ public:
     void SetFelony(float value, int32_t channel) override { m_felony[channel] = value; }
     bool IsRegisteredOffender() const override { return true; }
     void AddFelony(float delta, int32_t channel) override { m_felony[channel] += delta; }
+    void SetOffenderFlag(bool on) override { m_flags.push_back(on); }
     float m_felony[2] = {0.25f, 0.25f};
+    std::vector<bool> m_flags;
 };
 
 /// What the traffic clearing asks of the mission entity tracker.
@@ -102,6 +105,15 @@ public:
         return true;
     }
     int32_t m_saves = 0;
+};
+
+/// The cop difficulty a mission stores.
+class DifficultyProfile final : public MissionProfileAccess
+{
+public:
+    int32_t GetCopDifficulty() const override { return m_difficulty; }
+    void SetCopDifficulty(int32_t difficulty) override { m_difficulty = difficulty; }
+    int32_t m_difficulty = -1;
 };
 
 struct ShapingCase
@@ -274,6 +286,48 @@ const ShapingCase kShapingCases[] = {
          EXPECT_FLOAT_EQ(offender.m_felony[1], 0.75f);
          EXPECT_FLOAT_EQ(offender.m_felony[0], 0.25f);
          t.m_world.SetPlayerInstance(nullptr);
+     }},
+    {"FelonyFlagPutsTheOffenderOnTheListThenTakesItOff",
+     [](auto& t) {
+         FelonyRecord offender;
+         t.m_world.SetPlayerInstance(&offender);
+         for (const int32_t activity : {4, 5})
+             t.StartOne("MNTYPE_FELONY_CONTROL", {ActorProperty("Actor", -2), LogicEnum("Activity", activity)});
+         EXPECT_EQ(offender.m_flags, (std::vector<bool>{true, false}));
+         EXPECT_FLOAT_EQ(offender.m_felony[0], 0.25f) << "the felony stays";
+         t.m_world.SetPlayerInstance(nullptr);
+     }},
+    {"CopDifficultyLevelsOneToFourStoreZeroToThreeAndFiveNothing",
+     [](auto& t) {
+         DifficultyProfile profile;
+         MissionProfileAccess::Install(&profile);
+         std::vector<MissionRecordSpec> levels;
+         for (int32_t level = 0; level <= 5; ++level)
+             levels.push_back(LogicNode("MNTYPE_COP_DIFFICULTY_CONTROL", {LogicEnum("Difficulty Level", level)}));
+         t.Build(std::move(levels));
+         const int32_t expected[] = {-1, 0, 1, 2, 3, -1};
+         for (int32_t level = 0; level <= 5; ++level)
+         {
+             profile.m_difficulty = -1;
+             t.Node(level)->Start();
+             EXPECT_EQ(profile.m_difficulty, expected[level]) << level;
+             EXPECT_EQ(t.Node(level)->GetState(), EMissionNodeState_Stopped) << level;
+         }
+         MissionProfileAccess::Install(nullptr);
+     }},
+    {"VehiclePositionsSelectTheirAnchors",
+     [](auto&) {
+         const int32_t expected[] = {-1, 23, 22, 17, 19, 18, 16, 20, 21, -1};
+         for (int32_t position = 0; position < 10; ++position)
+             EXPECT_EQ(CameraSelectNode::VehicleAnchorOf(position), expected[position]) << position;
+     }},
+    {"VehicleCameraWithoutAVehicleInstallsNothingAndTheTimerEndsIt",
+     [](auto& t) {
+         t.StartOne("MNTYPE_CAMERA_SELECT",
+                    {LogicEnum("Camera Type", 2), LogicEnum("Vehicle Position", 1), WorldScalar("Duration", 1.0f)});
+         EXPECT_FALSE(t.template Node<CameraSelectNode>(0)->HasInstalledMode());
+         t.Steps(120);
+         EXPECT_FALSE(t.Node(0)->IsRegistered());
      }},
     {"FelonyTakenAwayOnTheFirstChannel",
      [](auto& t) {
@@ -465,6 +519,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row<ActorSetEnableDisableNode>("MNTYPE_ACTOR_SET_ENABLE_DISABLE"),
         Row<DestroyActorsInVolumeNode>("MNTYPE_DESTROY_ACTORS_IN_VOLUME"),
         Row<CharacterHealthControlNode>("MNTYPE_CHARACTER_HEALTH_CONTROL"), Row<TeleportNode>("MNTYPE_TELEPORT"),
-        Row<RandomActorEnableNode>("MNTYPE_RANDOM_ACTOR_ENABLE"), Row<VeditControlNode>("MNTYPE_VEDIT_CONTROL")),
+        Row<RandomActorEnableNode>("MNTYPE_RANDOM_ACTOR_ENABLE"), Row<VeditControlNode>("MNTYPE_VEDIT_CONTROL"),
+        Row<PropControlNode>("MNTYPE_PROP_CONTROL"),
+        Row<DestroyCivilianTrafficNode>("MNTYPE_DESTROY_CIVILIAN_TRAFFIC"),
+        Row<DestroyPedestriansNode>("MNTYPE_DESTROY_PEDESTRIANS"), Row<VehicleControlNode>("MNTYPE_VEHICLE_CONTROL"),
+        Row<VehiclePartControlNode>("MNTYPE_VEHICLE_PART_CONTROL"),
+        Row<HelicopterControlNode>("MNTYPE_HELICOPTER_CONTROL"),
+        Row<CopDifficultyControlNode>("MNTYPE_COP_DIFFICULTY_CONTROL")),
     [](const testing::TestParamInfo<TypeCase>& row) { return std::to_string(row.param.m_objectType); });
 } // namespace
