@@ -97,7 +97,8 @@ void HudScreen::DrawInto(MinimapCanvas& canvas, RenderView& view)
     view.SetFieldOfView(kFieldOfView);
     view.SetAspect(m_aspect);
     view.SetCamera(CameraMatrix());
-    // The map shows its models in their own colours: a white ambient light and no sun.
+    // The map shows its models in their own colours: a white ambient light and no sun (the map's
+    // canvas draws each model in a light of its own tint, so markers take their element's colour).
     const Vector4 down{0.0f, 0.0f, -1.0f, 0.0f};
     view.SetLightingLock(0);
     view.SetAmbientColour({1.0f, 1.0f, 1.0f, 1.0f});
