@@ -10,12 +10,15 @@
 #include "core/time/Ticker.h"
 #include "missions/nodes/presentation/PlayAudioNode.h"
 #include "missions/nodes/presentation/TutorialMessageNode.h"
+#include "platform/null/ManualHostClock.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "sound/SoundBank.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundVoice.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
+#include "core/time/JobQueue.h"
 #include "tests/sound/SoundSystemFixture.h"
+#include "tests/support/FileSystemTestScope.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +387,117 @@ INSTANTIATE_TEST_SUITE_P(Timeouts, PlayAudioTimeoutTable,
                          ::testing::Values(TimeoutCase{"Shorter", 0.5f}, TimeoutCase{"Same", 3.0f},
                                            TimeoutCase{"Longer", 10.0f}),
                          [](const auto& entry) { return std::string(entry.param.m_name); });
+
+/// The sound bank file's bank 0 loaded through the sound banks, which start the sound system.
+class PlayAudioTest : public LogicNodeTest
+{
+protected:
+    static constexpr int32_t kBank = 0;
+    static constexpr int32_t kSound = 1;
+
+    void SetUp() override
+    {
+        LogicNodeTest::SetUp();
+        SetService<JobQueue>(EService_JobQueue, &m_jobs);
+        m_files.Put("SOUNDS/SOUND.GSD", MakeBankFile({MakeBankImage({TestSound{}, TestSound{}, TestSound{}})}));
+        ASSERT_TRUE(m_banks.Initialise("SOUNDS\\SOUND.GSD"));
+        ASSERT_TRUE(m_banks.AddBankRef(kBank));
+        m_banks.Update();
+        for (int n = 0; n < 100 && !m_jobs.IsIdle(); ++n)
+            m_jobs.Run();
+        ASSERT_TRUE(m_banks.IsBankLoaded(kBank));
+        ServiceTable[EService_SoundBank] = &m_banks;
+        m_system = GetService<SoundSystem>(EService_SoundSystem);
+        ASSERT_NE(m_system, nullptr);
+        m_system->Fire();
+    }
+    void TearDown() override
+    {
+        LogicNodeTest::TearDown();
+        ServiceTable[EService_SoundBank] = nullptr;
+        m_banks.Shutdown();
+        SetService<JobQueue>(EService_JobQueue, nullptr);
+    }
+    /// The voice playing the node's sound, or null.
+    const Voice* Playing() const
+    {
+        for (int i = 0; i < SoundSystem::kVoiceCount; ++i)
+        {
+            const Voice& voice = m_system->GetVoice(i);
+            if (!voice.IsFree() && voice.GetBank() == kBank && voice.GetSound() == kSound)
+                return &voice;
+        }
+        return nullptr;
+    }
+    /// A world step with a sound tick 1/25 s later.
+    void SoundStep()
+    {
+        Step();
+        static_cast<ManualHostClock&>(GetPlatform()->GetClock()).AdvanceSeconds(0.04);
+        m_system->Fire();
+    }
+
+    std::shared_ptr<AudioCallLog> m_log = std::make_shared<AudioCallLog>();
+    FileSystemTestScope m_files{PartsWithAudio(m_log)};
+    JobQueue m_jobs;
+    SoundBank m_banks;
+    SoundSystem* m_system = nullptr;
+};
+
+/// One case: the node's flags and actor, and the kind of voice that plays the sound.
+struct PlayCase
+{
+    const char* m_name;
+    uint32_t m_flags;
+    bool m_onActor;
+    uint32_t m_voiceFlag;
+    bool m_flagSet;
+};
+
+class PlayAudioPlayTable : public PlayAudioTest, public ::testing::WithParamInterface<PlayCase>
+{
+};
+
+TEST_P(PlayAudioPlayTable, APresentBankPlaysAtOnceAndTheNodeSucceedsWhenTheSoundEnds)
+{
+    const PlayCase& row = GetParam();
+    std::vector<MissionPropertySpec> properties = {AudioClip(kBank, kSound), FlagsProperty(row.m_flags), LogicWires(0)};
+    if (row.m_onActor)
+        properties.push_back(ActorProperty("Actor", -2));
+    ASSERT_NE(Build({LogicNode("MNTYPE_PLAY_AUDIO", std::move(properties)), StartSink()}, {{{1, 2}}}), nullptr);
+    m_playerInstance.m_position = Vector4{3.0f, 0.0f, 4.0f, 1.0f};
+    Node(0)->Start();
+    Step();
+    const Voice* const voice = Playing();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ((voice->GetFlags() & row.m_voiceFlag) != 0, row.m_flagSet) << std::hex << voice->GetFlags();
+    for (int i = 0; i < 10; ++i)
+        SoundStep();
+    EXPECT_EQ(Sunk(1), 0) << "still playing";
+    EXPECT_NE(Playing(), nullptr);
+    m_log->m_channelStatus = 0; // the device has played the sound out
+    SoundStep();
+    SoundStep();
+    EXPECT_EQ(Sunk(1), 1);
+    EXPECT_EQ(Playing(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plays, PlayAudioPlayTable,
+    ::testing::Values(PlayCase{"TwoDimensional", 0, false, EVoiceFlags_Is3D, false},
+                      PlayCase{"OnTheSpeechVoice", PlayAudioNode::kSpeechFlag, false, EVoiceFlags_GroupSpeech, true},
+                      PlayCase{"FollowingAnActor", 0, true, EVoiceFlags_Is3D, true}),
+    [](const auto& entry) { return std::string(entry.param.m_name); });
+
+TEST_F(PlayAudioTest, AStoppedNodeStopsItsSound)
+{
+    ASSERT_NE(Build({LogicNode("MNTYPE_PLAY_AUDIO", {AudioClip(kBank, kSound)})}), nullptr);
+    Node(0)->Start();
+    Step();
+    ASSERT_NE(Playing(), nullptr);
+    Node(0)->Stop();
+    EXPECT_EQ(Playing(), nullptr);
+}
 
 TEST_F(TutorialNodeTest, EachTypeByteMakesItsClass)
 {
