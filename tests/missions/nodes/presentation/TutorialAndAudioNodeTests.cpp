@@ -4,6 +4,8 @@
 #include "control/input/InputActionDomain.h"
 #include "control/input/InputActionMap.h"
 #include "core/app/GameSpeed.h"
+#include "core/app/RendererService.h"
+#include "core/app/ScreenRectangleRenderer.h"
 #include "core/input/InputService.h"
 #include "core/platform/PlatformService.h"
 #include "core/time/PerfTimer.h"
@@ -11,6 +13,7 @@
 #include "missions/nodes/presentation/PlayAudioNode.h"
 #include "missions/nodes/presentation/TutorialMessageNode.h"
 #include "platform/null/ManualHostClock.h"
+#include "render/core/RenderView.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "sound/SoundBank.h"
 #include "sound/SoundManager.h"
@@ -39,6 +42,32 @@ MissionPropertySpec AudioClip(int32_t bank, int32_t sound)
     std::memcpy(bytes.data(), clip, sizeof clip);
     return Property("Audio", EPropertyType_AudioClip, std::move(bytes));
 }
+
+MissionPropertySpec Colour(const char* name, float red, float green, float blue)
+{
+    const float colour[4] = {red, green, blue, 0.0f};
+    std::vector<uint8_t> bytes(sizeof colour);
+    std::memcpy(bytes.data(), colour, sizeof colour);
+    return Property(name, EPropertyType_FPoint3, std::move(bytes));
+}
+
+/// A renderer that only records the screen rectangles drawn.
+class RectangleRecorder final : public RendererService, public ScreenRectangleRenderer
+{
+public:
+    bool CreateDevice() override { return true; }
+    void RenderFrame() override {}
+    void Detach() override {}
+    int32_t Resize(int, int) override { return 0; }
+    uint32_t GetFrameCounter() const override { return 0; }
+    bool SetRenderMode(uint32_t) override { return true; }
+    uint32_t GetRenderMode() const override { return ERenderMode_Normal; }
+    void DrawScreenRectangle(RenderView* /*view*/, const ScreenRectangle& rectangle) override
+    {
+        m_rectangles.push_back(rectangle);
+    }
+    std::vector<ScreenRectangle> m_rectangles;
+};
 
 MissionRecordSpec Tutorial(int32_t wires, float x = 0.5f, float y = 0.5f, float width = 0.5f)
 {
@@ -99,7 +128,7 @@ protected:
         GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
         LogicNodeTest::TearDown();
         for (const int id : {int(EService_SimulationActionFlags), int(EService_Ticker), int(EService_SoundSystem),
-                             int(EService_SoundManager)})
+                             int(EService_SoundManager), int(EService_RendererService)})
             ServiceTable[id] = nullptr;
         m_input.Stop();
         SetService<InputService>(EService_InputService, nullptr);
@@ -310,6 +339,47 @@ TEST_F(TutorialNodeTest, TheBoxStoppedWhileAnotherWaitsHandsTheFrozenWorldOn)
     ASSERT_TRUE(FramesUntil([&] { return Box(1)->GetTutorialState() == TutorialMessageNode::ETutorialState_Shown; },
                             [&] { EXPECT_EQ(TimeScale(), 0.0f); }));
     EXPECT_EQ(m_worldSteps, steps);
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+TEST_F(TutorialNodeTest, TheHeadBoxDarkensTheScreenAsTheWorldFreezesAndDrawsItselfOverIt)
+{
+    RectangleRecorder renderer;
+    ServiceTable[EService_RendererService] = static_cast<RendererService*>(&renderer);
+    RenderView view(RenderView::kTypeMain);
+    const auto draw = [&] {
+        renderer.m_rectangles.clear();
+        m_system->Draw(view);
+        return renderer.m_rectangles;
+    };
+    ASSERT_NE(Build({LogicNode("MNTYPE_TUTORIAL_MESSAGE",
+                               {ScalarProperty("Position X", 0.3f), ScalarProperty("Position Y", 0.4f),
+                                ScalarProperty("Width", 0.4f), Colour("Background Colour", 0.2f, 0.4f, 0.6f),
+                                ScalarProperty("Background Alpha", 0.5f)})}),
+              nullptr);
+    Box(0)->Start();
+    ASSERT_TRUE(FramesUntil([&] { return TutorialMessageNode::GetWorldFade() < 0.5f; }));
+    std::vector<ScreenRectangle> drawn = draw();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_NEAR(drawn[0].m_colour[3], (1.0f - TutorialMessageNode::GetDrawnFade()) * 0.3f, 1e-6f);
+    EXPECT_EQ(drawn[0].m_width, 1.0f);
+    EXPECT_EQ(drawn[0].m_height, 1.0f);
+
+    ASSERT_TRUE(FramesUntil([&] { return Box(0)->GetTutorialState() == TutorialMessageNode::ETutorialState_Shown; }));
+    drawn = draw();
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_NEAR(drawn[0].m_colour[3], 0.3f, 1e-6f) << "fully darkened";
+    const TutorialMessageNode::BoxLayout& box = Box(0)->GetLayout();
+    EXPECT_NEAR(drawn[1].m_x, 0.1f, 1e-6f);
+    EXPECT_NEAR(drawn[1].m_width, 0.4f, 1e-6f);
+    EXPECT_EQ(drawn[1].m_y, box.m_top);
+    EXPECT_EQ(drawn[1].m_height, box.m_height);
+    EXPECT_EQ(std::vector<float>(drawn[1].m_colour, drawn[1].m_colour + 4), (std::vector<float>{0.2f, 0.4f, 0.6f, 0.5f}));
+
+    PressBackspace();
+    ASSERT_TRUE(FramesUntil([&] { return Box(0)->GetTutorialState() == TutorialMessageNode::ETutorialState_Idle; }));
+    EXPECT_TRUE(draw().empty()) << "gone with its box";
 }
 
 // ---- Layout -------------------------------------------------------------------------------------
