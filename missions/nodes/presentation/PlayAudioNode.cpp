@@ -68,7 +68,8 @@ const PositionedObject* PlayAudioNode::FollowedObject()
 {
     if (m_actor == nullptr)
         return nullptr;
-    if (const auto* positioned = static_cast<const PositionedObject*>(m_actor->QueryInterface(EInterfaceKind_Positioned)))
+    if (const auto* positioned =
+            static_cast<const PositionedObject*>(m_actor->QueryInterface(EInterfaceKind_Positioned)))
         return positioned;
     m_pointFollower.m_point = static_cast<const LocatableInterface*>(m_actor->QueryInterface(EInterfaceKind_Locatable));
     return m_pointFollower.m_point != nullptr ? &m_pointFollower : nullptr;

@@ -161,7 +161,8 @@ protected:
     template <typename Condition>
     bool FramesUntil(Condition condition, int limit = 1000)
     {
-        return FramesUntil(condition, [] {}, limit);
+        return FramesUntil(
+            condition, [] {}, limit);
     }
     /// Backspace pressed for two frames and let go.
     void PressBackspace()
@@ -375,7 +376,8 @@ TEST_F(TutorialNodeTest, TheHeadBoxDarkensTheScreenAsTheWorldFreezesAndDrawsItse
     EXPECT_NEAR(drawn[1].m_width, 0.4f, 1e-6f);
     EXPECT_EQ(drawn[1].m_y, box.m_top);
     EXPECT_EQ(drawn[1].m_height, box.m_height);
-    EXPECT_EQ(std::vector<float>(drawn[1].m_colour, drawn[1].m_colour + 4), (std::vector<float>{0.2f, 0.4f, 0.6f, 0.5f}));
+    EXPECT_EQ(std::vector<float>(drawn[1].m_colour, drawn[1].m_colour + 4),
+              (std::vector<float>{0.2f, 0.4f, 0.6f, 0.5f}));
 
     PressBackspace();
     ASSERT_TRUE(FramesUntil([&] { return Box(0)->GetTutorialState() == TutorialMessageNode::ETutorialState_Idle; }));
@@ -434,9 +436,9 @@ class PlayAudioTimeoutTable : public LogicNodeTest, public ::testing::WithParamI
 
 TEST_P(PlayAudioTimeoutTable, ASoundWhoseBankNeverComesSucceedsThreeSecondsAfterItsStart)
 {
-    ASSERT_NE(Build({LogicNode("MNTYPE_PLAY_AUDIO", {AudioClip(120, 2), ScalarProperty("Load on Demand Timeout",
-                                                                                         GetParam().m_timeout),
-                                                     LogicWires(0)}),
+    ASSERT_NE(Build({LogicNode("MNTYPE_PLAY_AUDIO",
+                               {AudioClip(120, 2), ScalarProperty("Load on Demand Timeout", GetParam().m_timeout),
+                                LogicWires(0)}),
                      StartSink()},
                     {{{1, 2}}}),
               nullptr);
@@ -552,12 +554,12 @@ TEST_P(PlayAudioPlayTable, APresentBankPlaysAtOnceAndTheNodeSucceedsWhenTheSound
     EXPECT_EQ(Playing(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plays, PlayAudioPlayTable,
-    ::testing::Values(PlayCase{"TwoDimensional", 0, false, EVoiceFlags_Is3D, false},
-                      PlayCase{"OnTheSpeechVoice", PlayAudioNode::kSpeechFlag, false, EVoiceFlags_GroupSpeech, true},
-                      PlayCase{"FollowingAnActor", 0, true, EVoiceFlags_Is3D, true}),
-    [](const auto& entry) { return std::string(entry.param.m_name); });
+INSTANTIATE_TEST_SUITE_P(Plays, PlayAudioPlayTable,
+                         ::testing::Values(PlayCase{"TwoDimensional", 0, false, EVoiceFlags_Is3D, false},
+                                           PlayCase{"OnTheSpeechVoice", PlayAudioNode::kSpeechFlag, false,
+                                                    EVoiceFlags_GroupSpeech, true},
+                                           PlayCase{"FollowingAnActor", 0, true, EVoiceFlags_Is3D, true}),
+                         [](const auto& entry) { return std::string(entry.param.m_name); });
 
 TEST_F(PlayAudioTest, AStoppedNodeStopsItsSound)
 {
