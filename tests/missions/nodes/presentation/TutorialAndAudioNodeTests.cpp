@@ -5,6 +5,8 @@
 #include "control/input/InputActionMap.h"
 #include "core/app/GameSpeed.h"
 #include "core/app/RendererService.h"
+#include "core/input/InputActionHandle.h"
+#include "core/input/InputActions.h"
 #include "core/app/ScreenRectangleRenderer.h"
 #include "core/input/InputService.h"
 #include "core/platform/PlatformService.h"
@@ -31,8 +33,9 @@
 
 namespace
 {
-/// Backspace's key code.
+/// Backspace's and E's key codes.
 constexpr uint8_t kBackspace = 14;
+constexpr uint8_t kEKey = 18;
 constexpr float kFrameSeconds = 1.0f / 120.0f;
 
 MissionPropertySpec AudioClip(int32_t bank, int32_t sound)
@@ -113,6 +116,7 @@ protected:
         SetService<InputService>(EService_InputService, &m_input);
         GetGlobalActionMap().ResetDomain(EInputDomain_Simulation);
         GetGlobalActionMap().SetButtonBinding(EInputDomain_Simulation, "SkipButton", kBackspace, 0x8001);
+        GetGlobalActionMap().SetButtonBinding(EInputDomain_Simulation, "ActionButton", kEKey, 0x8001);
         ASSERT_TRUE(m_input.Start());
         m_simulation.Reset();
         ServiceTable[EService_SimulationActionFlags] = &m_simulation;
@@ -164,14 +168,17 @@ protected:
         return FramesUntil(
             condition, [] {}, limit);
     }
+    void Key(uint8_t key, bool down)
+    {
+        static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse()).QueueKey(key, down);
+    }
     /// Backspace pressed for two frames and let go.
     void PressBackspace()
     {
-        auto& keys = static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse());
-        keys.QueueKey(kBackspace, true);
+        Key(kBackspace, true);
         Frame();
         Frame();
-        keys.QueueKey(kBackspace, false);
+        Key(kBackspace, false);
         Frame();
     }
     /// Voices holding that sound.
@@ -340,6 +347,48 @@ TEST_F(TutorialNodeTest, TheBoxStoppedWhileAnotherWaitsHandsTheFrozenWorldOn)
     ASSERT_TRUE(FramesUntil([&] { return Box(1)->GetTutorialState() == TutorialMessageNode::ETutorialState_Shown; },
                             [&] { EXPECT_EQ(TimeScale(), 0.0f); }));
     EXPECT_EQ(m_worldSteps, steps);
+}
+
+// ---- Keys held into the box ---------------------------------------------------------------------
+
+TEST_F(TutorialNodeTest, AnActionHeldAsTheWorldFreezesIsLetGoUntilItIsPressedAgain)
+{
+    ASSERT_NE(Build({Tutorial(-1)}), nullptr);
+    const InputActionHandle action(EInputAction_ActionButton, &m_simulation);
+    Key(kEKey, true);
+    Frame();
+    Frame();
+    ASSERT_TRUE(action.IsActive());
+    Box(0)->Start();
+    ASSERT_TRUE(
+        FramesUntil([&] { return Box(0)->GetTutorialState() == TutorialMessageNode::ETutorialState_Appearing; }));
+    Frame();
+    EXPECT_FALSE(action.IsActive()) << "still held, but let go for the game";
+    Key(kEKey, false);
+    Frame();
+    m_simulation.Update(); // the world stands still: only reads of the domain see the release
+    Key(kEKey, true);
+    Frame();
+    m_simulation.Update();
+    EXPECT_TRUE(action.IsActive()) << "pressed again";
+}
+
+TEST_F(TutorialNodeTest, BackspaceHeldFromBeforeTheBoxDoesNotDismissItUntilPressedAgain)
+{
+    ASSERT_NE(Build({Tutorial(0), StartSink()}, {{{1, 2}}}), nullptr);
+    Key(kBackspace, true);
+    Frame();
+    Box(0)->Start();
+    ASSERT_TRUE(FramesUntil([&] { return Box(0)->GetTutorialState() == TutorialMessageNode::ETutorialState_Shown; }));
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_EQ(Box(0)->GetTutorialState(), TutorialMessageNode::ETutorialState_Shown);
+    EXPECT_EQ(Sunk(1), 0);
+    Key(kBackspace, false);
+    Frame();
+    EXPECT_EQ(Sunk(1), 0);
+    PressBackspace();
+    EXPECT_EQ(Sunk(1), 1);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
