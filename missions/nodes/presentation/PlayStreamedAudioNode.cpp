@@ -133,4 +133,5 @@ void PlayStreamedAudioNode::OnStop()
         subtitles->Stop();
 }
 
-static const StaticRegistration s_registration{[] { RegisterPresentationNode<PlayStreamedAudioNode>(); }};
+static const StaticRegistration s_registration{
+    [] { RegisterPresentationNode<PlayStreamedAudioNode, kPresentationTimedNodePool>(); }};

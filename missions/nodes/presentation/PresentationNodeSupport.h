@@ -8,18 +8,19 @@
 
 #include <cstdint>
 
-/// The presentation nodes' pool.
+/// The presentation nodes' pool, and the pool of those that play sounds or hold the world.
 constexpr int kPresentationNodePool = 38;
+constexpr int kPresentationTimedNodePool = 39;
 
 /// Whether a name from mission data may be used as a file name: present, at most `maxChars`
 /// characters, without "..", without '/' and, unless `folders`, without '\'; with `folders` a '\'
 /// may separate folders but not begin the name.
 bool IsSafeMissionFileName(const char* name, uint32_t maxChars, bool folders);
 
-/// Registers Class's creator under its object type in the presentation pool.
-template <typename Class>
+/// Registers Class's creator under its object type in pool Pool.
+template <typename Class, int Pool = kPresentationNodePool>
 void RegisterPresentationNode()
 {
-    RegisterObjectType(&CreateInPool<Class, kPresentationNodePool, MissionNode>, Class::kObjectType);
-    DeclarePooledType<Class>(kPresentationNodePool);
+    RegisterObjectType(&CreateInPool<Class, Pool, MissionNode>, Class::kObjectType);
+    DeclarePooledType<Class>(Pool);
 }
