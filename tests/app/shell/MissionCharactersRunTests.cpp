@@ -25,6 +25,7 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TutorialBoxKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/SpoolableResourceManager.h"
@@ -111,6 +112,8 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
+        // On foot opens with a tutorial box that holds the world until it is read.
+        m_tutorial.OnFrame();
         WalkerSeen& run = s_walkerSeen;
         SessionController* const session = PlaySession();
         GameWorld* const world = GameWorld::Get();
@@ -335,6 +338,7 @@ private:
     }
 
     VehicleBody* m_car = nullptr;
+    TutorialBoxKeys m_tutorial;
     PathInstance* m_path = nullptr;
     VehicleInstance* m_walkerCar = nullptr;
     CharacterWatchInVehicleNode* m_playerOut = nullptr;

@@ -17,6 +17,7 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TutorialBoxKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/SpoolableResourceManager.h"
@@ -101,6 +102,8 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
+        // On foot opens with a tutorial box that holds the world until it is read.
+        m_tutorial.OnFrame();
         PropsSeen& run = s_props;
         SessionController* const session = PlaySession();
         GameWorld* const world = GameWorld::Get();
@@ -234,6 +237,7 @@ private:
     }
 
     VehicleBody* m_car = nullptr;
+    TutorialBoxKeys m_tutorial;
     GadgetInstance* m_gadgets[kTargets] = {};
     bool m_up = false;
     bool m_down = false;
