@@ -212,6 +212,24 @@ public:
     void SetPreviewVehicle(VehicleBody* vehicle) { m_preview = vehicle; }
     VehicleBody* GetPreviewVehicle() const { return m_preview; }
 
+    // ---- Preview and driving out ---------------------------------------------------------------
+    /// Attempts at making a preview vehicle, the spooler given a slice between two.
+    static constexpr int kSpawnAttempts = 33;
+    /// Vehicles in the way of the exit: at most this many are taken away, within this radius.
+    static constexpr int kExitClearances = 10;
+    static constexpr float kExitClearRadius = 4.5f;
+    /// Shows the model word on the turntable's spot: the edited vehicle when it is of that model,
+    /// else a new vehicle of the model from the vehicle system (bound to the model's slot when the
+    /// model is stored). False when no vehicle could be had.
+    bool ShowPreview(uint32_t modelWord, const Vector4& position, float heading);
+    /// Lets go of the preview; a vehicle made for it is removed (and released when it was edited).
+    void ReleasePreview();
+    /// Leaving the garage: the vehicle the player leaves in, placed by the caller at `position`
+    /// with `heading` (the garage's vehicle exit, cleared of other vehicles), or null on foot (the
+    /// on-foot exit). A vehicle made for the preview becomes the player's and is no longer the
+    /// editor's to remove.
+    VehicleBody* DriveOut(int32_t garage, Vector4& position, float& heading);
+
 private:
     GarageSlots Slots() const;
     /// Copies the set-up into the edited slot's record.
@@ -238,6 +256,8 @@ private:
     bool m_colourChanged = false;
     Vector4 m_testPosition{0.0f, 0.0f, 0.0f, 1.0f};
     VehicleSetup m_testBackup;
+    /// The preview was made for the garage (and is removed with it).
+    bool m_ownsPreview = false;
     bool m_hasTestBackup = false;
     int32_t m_garage = 0;
 };

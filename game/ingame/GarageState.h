@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/app/GameState.h"
+#include "core/time/EventListener.h"
+#include "game/garage/GaragePages.h"
+#include "game/garage/GarageShop.h"
+#include "game/garage/GarageTurntable.h"
+
+#include <cstdint>
+
+class GuiQueryChannel;
+class MenuManager;
+
+/// The garage (service 152), the child of play that is current while the player is in a garage:
+/// the garage menu's "ve_" events and "ve_stat_" queries choose a stored vehicle, show it turning
+/// on the turntable, buy for it through the shop and its pages, and leave with it (drive out,
+/// teleport or test run), asking first where the menu's dialog confirms.
+class GarageState final : public GameState, public EventListener
+{
+public:
+    /// The garage menu's slot.
+    static constexpr int kMenuId = 2;
+    static constexpr uint32_t kNoSelection = 201;
+    static constexpr float kPreviewDelay = 1.5f;
+    static constexpr float kTickSeconds = 1.0f / 120.0f;
+    /// Ticks before the menu takes input again after "ve_enable_input".
+    static constexpr int kInputTicks = 15;
+    /// Entries of a vehicle category's list.
+    static constexpr int kCategoryEntries = 20;
+    static constexpr int kCategoryCount = 8;
+    static constexpr uint32_t kMenuInputFlag = 1;
+    /// The model every garage holds from the first visit.
+    static constexpr uint32_t kFirstVisitModel = 47;
+
+    GarageState();
+    ~GarageState() override;
+
+    void Enter() override;
+    void Update() override;
+    void Exit() override;
+    void OnEvent(const char* name, const char* argument) override;
+    /// Ends the visit: the menu goes, the chosen vehicle leaves at the garage's exit with the
+    /// player in it (on foot without one), and play takes over again.
+    void Leave();
+
+    uint32_t GetSelection() const { return m_selection; }
+    const char* GetPendingAction() const { return m_pending; }
+    bool IsLeaving() const { return m_leaving; }
+    int32_t GetGarage() const { return m_garage; }
+    GarageShop& GetShop() { return m_shop; }
+    const GarageTurntable& GetTurntable() const { return m_turntable; }
+
+private:
+    void OnAction(const char* name, const char* argument);
+    void OnQuery(const char* name);
+    /// "exit", "save" and "testrun": asked first, carried out once confirmed. While a confirmation
+    /// runs a second one is ignored.
+    void AskOrCarryOut(const char* action);
+    void CarryOut(const char* action);
+    void Confirm();
+    void DropConfirmation();
+    void Overwrite();
+    void SelectionAction(const char* name);
+    int32_t SelectionQuery(const char* name) const;
+    /// Steps through the current category's list to the next stored model; false after a whole
+    /// round without one.
+    bool StepCategory(int direction);
+    void Select(uint32_t modelWord);
+    void BuyAction(const char* name);
+    void TeleportAction(const char* name);
+    int32_t TeleportQuery(const char* name) const;
+    float StatsBar(const char* name) const;
+    int32_t CategoryIcon(int icon) const;
+    void ApplyPageReply(const GaragePageReply& reply);
+    void UpdatePreview();
+    /// Borrows the city streamer's zone; false after the quit bound (one report).
+    bool BorrowZone();
+    void OpenScreen(const char* screen);
+    void Back();
+    bool IsTutorial() const;
+
+    GarageShop m_shop;
+    GaragePages m_pages;
+    GarageTurntable m_turntable;
+    int32_t m_garage = 0;
+    uint32_t m_selection = kNoSelection;
+    uint32_t m_remembered = kNoSelection;
+    float m_previewDelay = 0.0f;
+    int m_inputCountdown = 0;
+    int m_category = -1;
+    int m_categoryEntry = 0;
+    char m_pending[64] = {};
+    bool m_confirmLock = false;
+    bool m_leaving = false;
+    bool m_subscribed = false;
+    bool m_menuOpen = false;
+    bool m_loadingOpened = false;
+    bool m_zoneLoaned = false;
+};
+
+/// The factory of service 152.
+GameState* CreateGarageState();
