@@ -65,10 +65,11 @@ public:
     void Update(int) override
     {
         static constexpr const char* kStates[] = {
-            "ve_stat_exit",         "ve_stat_save",          "ve_stat_testrun",     "ve_stat_buyparts",
-            "ve_stat_repair",       "ve_stat_maskid",        "ve_stat_vsel_start",  "ve_stat_tel_enter",
-            "ve_stat_cat0",         "ve_stat_cat1",          "ve_stat_cat2",        "ve_stat_cat3",
-            "ve_stat_vsel_race",    "ve_stat_vsel_sports",   "ve_stat_pp_sus_tick_springs"};
+            "ve_stat_exit",       "ve_stat_save",        "ve_stat_testrun",
+            "ve_stat_buyparts",   "ve_stat_repair",      "ve_stat_maskid",
+            "ve_stat_vsel_start", "ve_stat_tel_enter",   "ve_stat_cat0",
+            "ve_stat_cat1",       "ve_stat_cat2",        "ve_stat_cat3",
+            "ve_stat_vsel_race",  "ve_stat_vsel_sports", "ve_stat_pp_sus_tick_springs"};
         static constexpr const char* kBars[] = {"ve_stat_progress_handling", "ve_stat_progress_speed",
                                                 "ve_stat_progress_accel",    "ve_stat_progress_nitro",
                                                 "ve_stat_progress_damage",   "ve_stat_progress_felony"};
@@ -103,8 +104,8 @@ void BM_GarageStateUpdate(benchmark::State& state)
 
     BenchPlayer player;
     uint32_t model = vehicles.m_modelId;
-    player.m_vehicle = vehicles.m_system->SpawnVehicle(model, GarageData::GetGaragePosition(0), 0.0f, false, false,
-                                                       false);
+    player.m_vehicle =
+        vehicles.m_system->SpawnVehicle(model, GarageData::GetGaragePosition(0), 0.0f, false, false, false);
     InstallRelocationSeams(&player, nullptr);
     {
         GarageState garage;

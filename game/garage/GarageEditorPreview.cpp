@@ -15,8 +15,7 @@ constexpr int32_t kMessageOnTurntable = 58;
 
 bool GarageEditor::ShowPreview(uint32_t modelWord, const Vector4& position, float heading)
 {
-    if (m_vehicle != nullptr && m_model != nullptr &&
-        GarageSlots::ModelId(ModelWord(m_vehicle)) == GarageSlots::ModelId(modelWord))
+    if (m_vehicle != nullptr && m_model != nullptr && ModelWord(m_vehicle) == modelWord)
     {
         ReleasePreview();
         m_preview = m_vehicle;
@@ -26,8 +25,7 @@ bool GarageEditor::ShowPreview(uint32_t modelWord, const Vector4& position, floa
     VehicleSystem* const system = VehicleSystem::Get();
     if (system == nullptr)
         return false;
-    SpoolableResourceManager* const spooler =
-        GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+    SpoolableResourceManager* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
     VehicleBody* made = nullptr;
     for (int attempt = 0; attempt < kSpawnAttempts && made == nullptr; ++attempt)
     {

@@ -33,6 +33,7 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/resident/TextTableSlots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +66,8 @@ constexpr int16_t kCategoryLists[GarageState::kCategoryCount][GarageState::kCate
 };
 
 /// The category pages by name; the index is the model table's category byte.
-constexpr const char* kCategoryNames[GarageState::kCategoryCount] = {"commercial", "utility", "muscle", "4doors",
-                                                                    "2doors",     "sports",  "motorbikes", "race"};
+constexpr const char* kCategoryNames[GarageState::kCategoryCount] = {"commercial", "utility", "muscle",     "4doors",
+                                                                     "2doors",     "sports",  "motorbikes", "race"};
 
 /// The teleport page's garages, in garage order.
 constexpr const char* kTeleportNames[] = {"northpoint", "westshore", "airfield", "safehouse"};
@@ -103,6 +104,13 @@ EventDispatcher* Events()
     return GetService<EventDispatcher>(EService_EventDispatcher);
 }
 
+/// The vehicle's model word (its id with the custom body bits).
+uint32_t ModelWordOf(const VehicleBody* vehicle)
+{
+    const VehicleDefinition* const definition = vehicle != nullptr ? vehicle->GetDefinition() : nullptr;
+    return definition != nullptr ? definition->GetModelId() : GarageSlots::kEmptyWord;
+}
+
 uint32_t ModelIdOf(const VehicleBody* vehicle)
 {
     const VehicleDefinition* const definition = vehicle != nullptr ? vehicle->GetDefinition() : nullptr;
@@ -120,7 +128,9 @@ Matrix44 Upright(float heading, const Vector4& position)
 }
 } // namespace
 
-GarageState::GarageState() : m_shop(GarageEditor::Get()), m_pages(GarageEditor::Get(), m_shop) {}
+GarageState::GarageState() : m_shop(GarageEditor::Get()), m_pages(GarageEditor::Get(), m_shop)
+{
+}
 
 GarageState::~GarageState()
 {
@@ -155,8 +165,7 @@ bool GarageState::BorrowZone()
     CityStreamer* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
     if (streamer == nullptr)
         return true;
-    SpoolableResourceManager* const spooler =
-        GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+    SpoolableResourceManager* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
     return WaitBounded(
         [this, streamer, spooler] {
             if (streamer->BeginZoneLoan(this) == 0)
@@ -261,18 +270,17 @@ void GarageState::UpdatePreview()
         m_previewDelay = 0.0f;
     }
     GarageEditor& editor = GarageEditor::Get();
-    const uint32_t wanted = GarageSlots::ModelId(m_selection);
-    if (editor.GetPreviewVehicle() != nullptr && ModelIdOf(editor.GetPreviewVehicle()) != wanted)
+    if (editor.GetPreviewVehicle() != nullptr && ModelWordOf(editor.GetPreviewVehicle()) != m_selection)
     {
         editor.ReleasePreview();
         m_turntable.SetVehicle(nullptr);
     }
     if (editor.GetPreviewVehicle() != nullptr || m_selection == kNoSelection)
         return;
-    SpoolableResourceManager* const spooler =
-        GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
-    const bool edited = ModelIdOf(editor.GetVehicle()) == wanted;
-    const bool loaded = edited || spooler == nullptr || spooler->IsLoaded(GarageData::kVehicleKind, uint16_t(wanted));
+    SpoolableResourceManager* const spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager);
+    const bool edited = ModelWordOf(editor.GetVehicle()) == m_selection;
+    const bool loaded =
+        edited || spooler == nullptr || spooler->IsLoaded(GarageData::kVehicleKind, uint16_t(m_selection));
     const float heading = GarageData::GetGarageHeading(m_garage) * (kPi / 180.0f);
     if (loaded && editor.ShowPreview(m_selection, GarageData::GetGaragePosition(m_garage), heading))
     {
@@ -287,7 +295,7 @@ void GarageState::UpdatePreview()
     }
     // A model that does not stream in keeps "Loading" up.
     if (spooler != nullptr && !loaded)
-        spooler->RequestEntity(GarageData::kVehicleKind, uint16_t(wanted), 0);
+        spooler->RequestEntity(GarageData::kVehicleKind, uint16_t(m_selection), 0);
     if (!m_loadingOpened)
     {
         OpenScreen("Loading");
@@ -392,10 +400,13 @@ void GarageState::OnAction(const char* name, const char* argument)
         SelectionAction(selection);
     else if (const char* buy = After(name, "buy_"))
         BuyAction(buy);
+    else if (const char* body = After(name, "custombody"))
+        BodyworkAction(body[0] == '_' ? body + 1 : body, argument);
     else if (const char* teleport = After(name, "tel_"))
         TeleportAction(teleport);
     else if (Is(name, "repair"))
-        OpenScreen(GarageShop::ScreenOf(m_shop.RequestPurchase(GarageShop::EPurchase_Repair, 0, GarageShop::kRepairPrice)));
+        OpenScreen(
+            GarageShop::ScreenOf(m_shop.RequestPurchase(GarageShop::EPurchase_Repair, 0, GarageShop::kRepairPrice)));
     else if (Is(name, "maskid"))
         OpenScreen(GarageShop::ScreenOf(m_shop.RequestPurchase(GarageShop::EPurchase_Identity, 0, 1)));
     else
@@ -461,7 +472,8 @@ void GarageState::CarryOut(const char* action)
 void GarageState::Overwrite()
 {
     GarageEditor& editor = GarageEditor::Get();
-    VehicleBody* const vehicle = editor.GetPreviewVehicle() != nullptr ? editor.GetPreviewVehicle() : editor.GetVehicle();
+    VehicleBody* const vehicle =
+        editor.GetPreviewVehicle() != nullptr ? editor.GetPreviewVehicle() : editor.GetVehicle();
     const uint32_t model = ModelIdOf(vehicle);
     const int slot = vehicle != nullptr ? editor.FindSlotForModel(model, true) : GarageEditor::kNoSlot;
     if (slot == GarageEditor::kNoSlot)
@@ -571,6 +583,74 @@ int32_t GarageState::CategoryIcon(int icon) const
     return record->m_driverKind == kIconCategories[icon][1] ? 1 : 2;
 }
 
+// ---- Bodywork ----------------------------------------------------------------------------------
+
+void GarageState::BodyworkAction(const char* name, const char* argument)
+{
+    GarageEditor& editor = GarageEditor::Get();
+    const uint32_t id = GarageSlots::ModelId(m_selection);
+    if (Is(name, "enter"))
+    {
+        if (!editor.HasCustomBodies() || editor.GetVehicle() == nullptr || editor.GetVehicle()->GetDamage() > 0.0f)
+        {
+            OpenScreen("Damaged");
+            return;
+        }
+        m_remembered = m_selection;
+        m_bodyOnEntry = GarageSlots::BodyVariant(m_selection);
+        m_bodyVariant = m_bodyOnEntry;
+        OpenScreen("Bodywor");
+        PostEvent("ve_custombody next");
+    }
+    else if (Is(name, "std_accepted"))
+    {
+        if (MenuManager* menus = GetMenus())
+            (void)menus->SwitchToScreen("Main", kMenuId, 0);
+    }
+    else if (Is(name, "restore"))
+        Select(m_remembered);
+    else if (Is(name, "accept"))
+    {
+        if (m_previewDelay > 0.0f)
+            return;
+        // The widget names its variant; without one the previewed variant is meant.
+        const uint32_t variant = argument[0] >= '0' && argument[0] <= '4' ? uint32_t(argument[0] - '0') : m_bodyVariant;
+        if (variant == m_bodyOnEntry)
+            OpenScreen("OnAlrea");
+        else if (variant == 0)
+            OpenScreen("StdBody");
+        else
+            OpenScreen(GarageShop::ScreenOf(m_shop.RequestPurchase(GarageShop::EPurchase_Body, int32_t(variant),
+                                                                   kBodyPriceIndex + int32_t(variant))));
+    }
+    else if (Is(name, "preview") || name[0] == '\0')
+    {
+        // Steps through the variants the package holds, wrapping, from the one previewed.
+        const int direction = std::strcmp(argument, "prev") == 0 ? -1 : 1;
+        uint32_t variant = m_bodyVariant;
+        for (uint32_t step = 0; step < kBodyVariants; ++step)
+        {
+            variant = (variant + kBodyVariants + uint32_t(direction)) % kBodyVariants;
+            if (editor.IsBodyInPackage(variant))
+            {
+                m_bodyVariant = variant;
+                Select((variant << GarageSlots::kBodyShift) | id);
+                return;
+            }
+        }
+    }
+}
+
+int32_t GarageState::BodyworkQuery(const char* name, const char* /*argument*/) const
+{
+    if (Is(name, "enter"))
+        return GarageEditor::Get().HasCustomBodies() ? kEnabled : kDisabled;
+    // "custombody" followed by a variant digit: disabled when the package lacks it.
+    if (name[0] >= '0' && name[0] <= '4' && name[1] == '\0')
+        return GarageEditor::Get().IsBodyInPackage(uint32_t(name[0] - '0')) ? kEnabled : kDisabled;
+    return -1;
+}
+
 // ---- Purchases and teleports -------------------------------------------------------------------
 
 void GarageState::BuyAction(const char* name)
@@ -599,8 +679,12 @@ void GarageState::BuyAction(const char* name)
         {
             if (MenuManager* menus = GetMenus())
                 (void)menus->SwitchToScreen("Main", kMenuId, 0);
+            // The previewed body becomes the vehicle's: its slot's model word takes the variant.
             if (editor.GetVehicle() != nullptr)
-                m_selection = GarageData::GetSlots().GetModelWord(editor.GetSlot());
+            {
+                GarageData::GetSlots().SetModelWord(editor.GetSlot(), m_selection);
+                editor.ApplyTuning();
+            }
         }
         if (!IsTutorial())
             Back();
@@ -738,6 +822,18 @@ void GarageState::OnQuery(const char* name)
     }
     else if (const char* icon = After(name, "cat"); icon != nullptr && icon[0] >= '0' && icon[0] <= '9')
         AnswerState(CategoryIcon(icon[0] - '0'));
+    else if (Is(name, "txt_vehname"))
+    {
+        const TextTableSlots* const texts = GetService<TextTableSlots>(EService_TextTableSlots);
+        const uint32_t id = GarageSlots::ModelId(m_selection);
+        if (GuiQueryChannel* channel = Channel(); channel != nullptr && texts != nullptr && m_selection != kNoSelection)
+            channel->SetText(texts->GetText(kModelNameTable, id > kLastNamedModel ? kUnnamedModelText : id));
+    }
+    else if (const char* body = After(name, "custombody"))
+    {
+        if (const int32_t state = BodyworkQuery(body[0] == '_' ? body + 1 : body, ""); state >= 0)
+            AnswerState(state);
+    }
     else if (Is(name, "buy_price"))
         AnswerInt(m_shop.GetPrice(m_shop.GetPurchasePriceIndex()));
     else if (const char* teleport = After(name, "tel_"))

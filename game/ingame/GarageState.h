@@ -25,6 +25,12 @@ public:
     static constexpr float kTickSeconds = 1.0f / 120.0f;
     /// Ticks before the menu takes input again after "ve_enable_input".
     static constexpr int kInputTicks = 15;
+    static constexpr uint32_t kBodyVariants = 5;
+    static constexpr int32_t kBodyPriceIndex = 18;
+    /// Model ids past this name no model: their text is the table's text 100.
+    static constexpr uint32_t kLastNamedModel = 98;
+    static constexpr uint32_t kUnnamedModelText = 100;
+    static constexpr int kModelNameTable = 2;
     /// Entries of a vehicle category's list.
     static constexpr int kCategoryEntries = 20;
     static constexpr int kCategoryCount = 8;
@@ -66,6 +72,8 @@ private:
     /// round without one.
     bool StepCategory(int direction);
     void Select(uint32_t modelWord);
+    void BodyworkAction(const char* name, const char* argument);
+    int32_t BodyworkQuery(const char* name, const char* argument) const;
     void BuyAction(const char* name);
     void TeleportAction(const char* name);
     int32_t TeleportQuery(const char* name) const;
@@ -88,6 +96,9 @@ private:
     float m_previewDelay = 0.0f;
     int m_inputCountdown = 0;
     int m_category = -1;
+    /// The custom body variant previewed and the one the vehicle had on entering the page.
+    uint32_t m_bodyVariant = 0;
+    uint32_t m_bodyOnEntry = 0;
     int m_categoryEntry = 0;
     char m_pending[64] = {};
     bool m_confirmLock = false;

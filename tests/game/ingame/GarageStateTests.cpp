@@ -1,7 +1,8 @@
 // The garage state on the game's own profile and garage: entering marks the garage and hides the
 // world's effects and stores the first-visit car; the player's car is edited and shown on the
 // turntable; one confirmation at a time; leaving drives the car out at the garage's exit with the
-// player at the wheel; the menu's queries, the vehicle selection and the teleport page.
+// player at the wheel; the menu's queries, the vehicle selection, purchases, the overwrite of a
+// stored car's slot, a preview that never streams in, and the teleport page.
 #include "core/time/EventDispatcher.h"
 #include "game/garage/GarageData.h"
 #include "game/garage/GarageEditor.h"
@@ -280,22 +281,25 @@ TEST_F(GarageStateTest, QueriesFollowTheMoneyTheFeaturesAndTheGarage)
         uint32_t m_featuresOff;
         int32_t m_state;
     };
-    for (const QueryCase& row : {QueryCase{"ve_stat_exit", 0, 0}, QueryCase{"ve_stat_save", 0, 0},
-                                 QueryCase{"ve_stat_vsel_start", 0, 0},
-                                 QueryCase{"ve_stat_vsel_start", GarageData::kFeatureSelection, 2},
-                                 QueryCase{"ve_stat_vsel_race", 0, 0}, QueryCase{"ve_stat_vsel_sports", 0, 2},
-                                 QueryCase{"ve_stat_tel_northpoint", 0, 2}, QueryCase{"ve_stat_tel_westshore", 0, 0},
-                                 QueryCase{"ve_stat_tel_safehouse", GarageData::kFeatureSafehouseTeleport, 2},
-                                 QueryCase{"ve_stat_tel_enter", GarageData::kFeatureTeleport, 2},
-                                 QueryCase{"ve_stat_testrun", GarageData::kFeatureTestRun, 2},
-                                 QueryCase{"ve_stat_repair", 0, 2}, QueryCase{"ve_stat_maskid", 0, 2},
-                                 QueryCase{"ve_stat_cat1", 0, 1}, QueryCase{"ve_stat_cat0", 0, 2}})
+    for (const QueryCase& row :
+         {QueryCase{"ve_stat_exit", 0, 0}, QueryCase{"ve_stat_save", 0, 0}, QueryCase{"ve_stat_vsel_start", 0, 0},
+          QueryCase{"ve_stat_vsel_start", GarageData::kFeatureSelection, 2}, QueryCase{"ve_stat_vsel_race", 0, 0},
+          QueryCase{"ve_stat_vsel_sports", 0, 2}, QueryCase{"ve_stat_tel_northpoint", 0, 2},
+          QueryCase{"ve_stat_tel_westshore", 0, 0},
+          QueryCase{"ve_stat_tel_safehouse", GarageData::kFeatureSafehouseTeleport, 2},
+          QueryCase{"ve_stat_tel_enter", GarageData::kFeatureTeleport, 2},
+          QueryCase{"ve_stat_testrun", GarageData::kFeatureTestRun, 2}, QueryCase{"ve_stat_repair", 0, 2},
+          QueryCase{"ve_stat_maskid", 0, 2}, QueryCase{"ve_stat_cat1", 0, 1}, QueryCase{"ve_stat_cat0", 0, 2},
+          QueryCase{"ve_stat_custombody_enter", 0, 2}, QueryCase{"ve_stat_custombody2", 0, 2}})
     {
         GarageData::SetFeatureMask(GarageData::kAllFeatures & ~row.m_featuresOff);
         EXPECT_EQ(State(row.m_query), row.m_state) << row.m_query << " without " << row.m_featuresOff;
     }
     GarageData::EnableAllFeatures();
     EXPECT_EQ(Number("ve_stat_val_credit"), 5000);
+    Post("ve_custombody_enter");
+    EXPECT_TRUE(Opened("Damaged")) << "no custom body of the model in the package";
+    EXPECT_FALSE(Opened("Bodywor"));
     m_garage.Exit();
 }
 
