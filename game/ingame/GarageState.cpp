@@ -1,5 +1,6 @@
 #include "game/ingame/GarageState.h"
 
+#include "control/camera/modes/CameraViewParameters.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/maths/MathsConstants.h"
@@ -33,6 +34,7 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
 #include "world/resident/TextTableSlots.h"
 
 #include <algorithm>
@@ -128,6 +130,11 @@ Matrix44 Upright(float heading, const Vector4& position)
 }
 } // namespace
 
+void GarageTurntableCamera::ApplyToView(CameraViewParameters& view)
+{
+    view.m_viewMatrix = m_turntable.GetCameraMatrix();
+}
+
 GarageState::GarageState() : m_shop(GarageEditor::Get()), m_pages(GarageEditor::Get(), m_shop)
 {
 }
@@ -206,6 +213,10 @@ void GarageState::Enter()
     m_selection = editor.GetVehicle() != nullptr ? editor.GetEntryModelWord() : kNoSelection;
     m_remembered = m_selection;
 
+    ShowOverlaysAndHud(false);
+    if (Camera* camera = GetCurrentCamera())
+        camera->SetOverrideMode(&m_camera, 0);
+    StartBlackFade(kEntryFadeSeconds);
     m_zoneLoaned = BorrowZone();
     if (!m_zoneLoaned)
     {
@@ -248,6 +259,8 @@ void GarageState::Update()
     if (m_leaving)
         return;
     m_turntable.Update();
+    if (Camera* camera = GetCurrentCamera())
+        camera->Update();
     if (SpoolableResourceManager* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
         spooler->Update(false);
     UpdatePreview();
@@ -320,6 +333,8 @@ void GarageState::Leave()
     if (MenuManager* menus = GetMenus(); menus != nullptr && m_menuOpen)
         menus->UnloadMenu(kMenuId);
     m_menuOpen = false;
+    if (Camera* camera = GetCurrentCamera())
+        camera->SetOverrideMode(nullptr, 0);
 
     (void)GarageExitFade::AddTo(GetCameraEffects());
     GarageFlags::SetFreezeCountdown(true);
@@ -354,6 +369,9 @@ void GarageState::Exit()
     if (!m_leaving)
         Leave();
     GarageFlags::SetWorldEffectsVisible(true);
+    ShowOverlaysAndHud(true);
+    if (Camera* camera = GetCurrentCamera())
+        camera->RefreshMatrix();
     GarageFlags::SetInGarage(false);
     m_shop.LeaveGarage();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/camera/modes/CameraMode.h"
 #include "core/app/GameState.h"
 #include "core/time/EventListener.h"
 #include "game/garage/GaragePages.h"
@@ -10,6 +11,20 @@
 
 class GuiQueryChannel;
 class MenuManager;
+
+/// The camera while the garage shows: it looks from the turntable's orbit at the car on it.
+class GarageTurntableCamera final : public CameraMode
+{
+public:
+    explicit GarageTurntableCamera(const GarageTurntable& turntable) : m_turntable(turntable) {}
+    void GetMatrix(Matrix44& out) const override { out = m_turntable.GetCameraMatrix(); }
+    /// The garage state moves the turntable itself.
+    void Update() override {}
+    void ApplyToView(CameraViewParameters& view) override;
+
+private:
+    const GarageTurntable& m_turntable;
+};
 
 /// The garage (service 152), the child of play that is current while the player is in a garage:
 /// the garage menu's "ve_" events and "ve_stat_" queries choose a stored vehicle, show it turning
@@ -37,6 +52,8 @@ public:
     static constexpr uint32_t kMenuInputFlag = 1;
     /// The model every garage holds from the first visit.
     static constexpr uint32_t kFirstVisitModel = 47;
+    /// The black fade the garage opens with, seconds.
+    static constexpr float kEntryFadeSeconds = 0.75f;
 
     GarageState();
     ~GarageState() override;
@@ -55,6 +72,7 @@ public:
     int32_t GetGarage() const { return m_garage; }
     GarageShop& GetShop() { return m_shop; }
     const GarageTurntable& GetTurntable() const { return m_turntable; }
+    const GarageTurntableCamera& GetCamera() const { return m_camera; }
 
 private:
     void OnAction(const char* name, const char* argument);
@@ -90,6 +108,7 @@ private:
     GarageShop m_shop;
     GaragePages m_pages;
     GarageTurntable m_turntable;
+    GarageTurntableCamera m_camera{m_turntable};
     int32_t m_garage = 0;
     uint32_t m_selection = kNoSelection;
     uint32_t m_remembered = kNoSelection;
