@@ -25,6 +25,8 @@
 #include "game/session/PlayServices.h"
 #include "game/session/RelocationSeams.h"
 #include "game/session/TeleportRequest.h"
+#include "sound/music/MusicChannel.h"
+#include "sound/music/MusicPlaylist.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
 #include "vehicles/VehicleDefinition.h"
@@ -229,6 +231,7 @@ void GarageState::Enter()
     const LevelData& level = LevelData::Get();
     const char* const menu = IsTutorial() ? level.GetLevelVEditTutorialMenu() : level.GetLevelVEditMenu();
     m_shop.SetNowGarage(menu != nullptr && std::strcmp(menu, "GUI\\VEGarageNow") == 0);
+    PrepareMusic(m_shop.IsNowGarage());
     if (MenuManager* menus = GetMenus(); menus != nullptr && menu != nullptr && menu[0] != '\0')
     {
         if (menus->LoadMenu(menu, kMenuId, true))
@@ -264,6 +267,15 @@ void GarageState::Update()
     if (SpoolableResourceManager* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
         spooler->Update(false);
     UpdatePreview();
+    if (!IsTutorial() && !m_musicStarted)
+    {
+        if (MusicChannel* music = GetService<MusicChannel>(EService_MusicChannel))
+        {
+            music->SetPlaylist(kMusicSlot, &m_order);
+            music->Play(kMusicSlot, kMusicFlags);
+        }
+        m_musicStarted = true;
+    }
     if (!IsTutorial() && m_inputCountdown == 0 && menus != nullptr)
     {
         if (m_loadingOpened)
@@ -368,12 +380,46 @@ void GarageState::Exit()
 {
     if (!m_leaving)
         Leave();
+    RestoreMusic();
     GarageFlags::SetWorldEffectsVisible(true);
     ShowOverlaysAndHud(true);
     if (Camera* camera = GetCurrentCamera())
         camera->RefreshMatrix();
     GarageFlags::SetInGarage(false);
     m_shop.LeaveGarage();
+}
+
+void GarageState::PrepareMusic(bool nowGarage)
+{
+    m_musicStarted = false;
+    m_track = MusicTrack(nowGarage ? "MUSIC\\H.XA" : "MUSIC\\G.XA");
+    m_order = PlaylistOrder{};
+    m_order.m_count = 1;
+    m_order.m_order[0] = 0;
+    m_order.m_order[1] = PlaylistOrder::kEnd;
+    m_order.m_tracks = &m_track;
+    if (const MusicChannel* music = GetService<MusicChannel>(EService_MusicChannel))
+    {
+        m_savedMusicIndex = music->GetIndex();
+        m_savedMusicFlags = music->GetFlags();
+    }
+    if (MusicPlaylist* playlist = GetService<MusicPlaylist>(EService_MusicPlaylist))
+        playlist->SetEnabled(false);
+}
+
+void GarageState::RestoreMusic()
+{
+    if (MusicPlaylist* playlist = GetService<MusicPlaylist>(EService_MusicPlaylist))
+        playlist->SetEnabled(true);
+    MusicChannel* const music = GetService<MusicChannel>(EService_MusicChannel);
+    if (music != nullptr && m_musicStarted)
+    {
+        if (m_savedMusicIndex >= 0 && m_savedMusicIndex < MusicChannel::kSlots)
+            music->Play(m_savedMusicIndex, m_savedMusicFlags);
+        else
+            music->Stop();
+    }
+    m_musicStarted = false;
 }
 
 // ---- Events ------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "game/garage/GaragePages.h"
 #include "game/garage/GarageShop.h"
 #include "game/garage/GarageTurntable.h"
+#include "sound/music/MusicTrack.h"
 
 #include <cstdint>
 
@@ -52,6 +53,9 @@ public:
     static constexpr uint32_t kMenuInputFlag = 1;
     /// The model every garage holds from the first visit.
     static constexpr uint32_t kFirstVisitModel = 47;
+    /// The music channel's slot of the garage's one-track playlist, played with this flag.
+    static constexpr int kMusicSlot = 5;
+    static constexpr uint8_t kMusicFlags = 1;
     /// The black fade the garage opens with, seconds.
     static constexpr float kEntryFadeSeconds = 0.75f;
 
@@ -101,6 +105,8 @@ private:
     void UpdatePreview();
     /// Borrows the city streamer's zone; false after the quit bound (one report).
     bool BorrowZone();
+    void PrepareMusic(bool nowGarage);
+    void RestoreMusic();
     void OpenScreen(const char* screen);
     void Back();
     bool IsTutorial() const;
@@ -126,6 +132,12 @@ private:
     bool m_menuOpen = false;
     bool m_loadingOpened = false;
     bool m_zoneLoaned = false;
+    /// The garage's music, and what the music channel played before it.
+    MusicTrack m_track;
+    PlaylistOrder m_order;
+    bool m_musicStarted = false;
+    int m_savedMusicIndex = -1;
+    uint8_t m_savedMusicFlags = 0;
 };
 
 /// The factory of service 152.

@@ -11,6 +11,8 @@
 #include "game/session/RelocationSeams.h"
 #include "tests/game/session/SessionFixture.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
+#include "sound/music/MusicChannel.h"
+#include "sound/music/MusicPlaylist.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
 #include "ui/DefaultMenuHandler.h"
 #include "ui/GuiQueryChannel.h"
@@ -190,6 +192,8 @@ protected:
 TEST_F(GarageStateTest, EnteringMarksTheGarageHidesTheWorldsEffectsAndShowsThePlayersCar)
 {
     GarageCar& car = DriveIn(kCarModel);
+    MusicChannel music;
+    SetService<MusicChannel>(EService_MusicChannel, &music);
     m_garage.Enter();
     EXPECT_TRUE(GarageFlags::IsInGarage());
     EXPECT_FALSE(GarageFlags::IsWorldEffectsVisible());
@@ -203,10 +207,13 @@ TEST_F(GarageStateTest, EnteringMarksTheGarageHidesTheWorldsEffectsAndShowsThePl
     EXPECT_EQ(GarageEditor::Get().GetPreviewVehicle(), &car) << "the player's car stands on the turntable";
     EXPECT_EQ(m_garage.GetTurntable().GetVehicle(), &car);
     EXPECT_FALSE(Opened("Loading"));
+    EXPECT_EQ(music.GetIndex(), GarageState::kMusicSlot) << "the garage's own music";
 
     m_garage.Exit();
     EXPECT_FALSE(GarageFlags::IsInGarage());
     EXPECT_TRUE(GarageFlags::IsWorldEffectsVisible());
+    EXPECT_EQ(music.GetIndex(), MusicChannel::kStopped) << "what played before: nothing";
+    SetService<MusicChannel>(EService_MusicChannel, nullptr);
 }
 
 TEST_F(GarageStateTest, OneConfirmationAtATimeAndASecondExitSaveOrTestRunIsIgnored)
