@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -208,6 +209,12 @@ void GarageState::Enter()
     m_category = -1;
     m_leaving = false;
     m_loadingOpened = false;
+    m_tutorialDelay = 0;
+    m_tutorialTicks = 0;
+    m_tutorialClock = false;
+    m_timerShown = false;
+    m_firstButtonShown = false;
+    m_nextNag[0] = m_nextNag[1] = 0;
     PostEvent("exitMenu");
 
     // The vehicle the player came in with is edited and shown first.
@@ -251,6 +258,8 @@ void GarageState::Update()
     if (m_inputCountdown > 0 && --m_inputCountdown == 0 && menus != nullptr)
         menus->SetFlags(kMenuInputFlag);
 
+    if (IsTutorial())
+        UpdateTutorial(menus);
     GarageEditor& editor = GarageEditor::Get();
     if (editor.IsOverwritePending() && !m_confirmLock)
     {
@@ -389,6 +398,130 @@ void GarageState::Exit()
     m_shop.LeaveGarage();
 }
 
+// ---- Tutorial ----------------------------------------------------------------------------------
+
+namespace
+{
+constexpr const char* kSpeechFileNames[GarageState::kSpeechFiles] = {
+    "AUDIO:MUSIC\\01_2_TUT_01.XA",      "AUDIO:MUSIC\\01_2_TUT_02.XA",      "AUDIO:MUSIC\\01_2_TUT_03.XA",
+    "AUDIO:MUSIC\\01_2_TUT_04.XA",      "AUDIO:MUSIC\\01_2_TUT_05.XA",      "AUDIO:MUSIC\\01_2_TUT_06.XA",
+    "AUDIO:MUSIC\\01_2_TUT_07.XA",      "AUDIO:MUSIC\\01_2_TUT_08.XA",      "AUDIO:MUSIC\\01_2_TUT_NAG_01A.XA",
+    "AUDIO:MUSIC\\01_2_TUT_NAG_01B.XA", "AUDIO:MUSIC\\01_2_TUT_NAG_01C.XA", "AUDIO:MUSIC\\01_2_TUT_NAG_02A.XA",
+    "AUDIO:MUSIC\\01_2_TUT_NAG_02B.XA", "AUDIO:MUSIC\\01_2_TUT_NAG_02C.XA"};
+
+/// A whole number of at most four digits (the text ends after it); -1 otherwise.
+int ParseSmallNumber(const char* text)
+{
+    int value = 0;
+    int digits = 0;
+    for (; text[digits] >= '0' && text[digits] <= '9'; ++digits)
+    {
+        if (digits == 4)
+            return -1;
+        value = value * 10 + (text[digits] - '0');
+    }
+    return digits > 0 && text[digits] == '\0' ? value : -1;
+}
+
+/// Seconds from widget data: a finite number 0-3600; false otherwise.
+bool ParseSeconds(const char* text, float& seconds)
+{
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (end == text || !std::isfinite(value) || value < 0.0f || value > 3600.0f)
+        return false;
+    seconds = value;
+    return true;
+}
+} // namespace
+
+void GarageState::PlaySpeech(int file)
+{
+    if (file < 1 || file > kSpeechFiles)
+        return;
+    m_track = MusicTrack(kSpeechFileNames[file - 1]);
+    m_order = PlaylistOrder{};
+    m_order.m_count = 1;
+    m_order.m_order[0] = 0;
+    m_order.m_order[1] = PlaylistOrder::kStop;
+    m_order.m_tracks = &m_track;
+    if (MusicChannel* music = GetService<MusicChannel>(EService_MusicChannel))
+    {
+        music->SetPlaylist(kMusicSlot, &m_order);
+        music->Play(kMusicSlot, kMusicFlags);
+        m_musicStarted = true;
+    }
+}
+
+void GarageState::UpdateTutorial(MenuManager* menus)
+{
+    if (m_tutorialClock)
+        ++m_tutorialTicks;
+    if (m_tutorialDelay > 0 && --m_tutorialDelay == 0 && !m_timerShown)
+    {
+        if (menus != nullptr)
+            menus->ClearFlags(kMenuInputFlag);
+        PlaySpeech(1);
+    }
+}
+
+void GarageState::TutorialAction(const char* name)
+{
+    if (Is(name, "tut_begin_timer") || Is(name, "tut_replay"))
+    {
+        if (Is(name, "tut_replay"))
+        {
+            m_firstButtonShown = false;
+            m_timerShown = false;
+        }
+        m_tutorialDelay = kTutorialStartTicks;
+        if (!m_timerShown)
+        {
+            m_tutorialClock = true;
+            m_tutorialTicks = 0;
+        }
+    }
+    else if (const char* line = After(name, "tut_speech"))
+    {
+        const int number = ParseSmallNumber(line);
+        if (number >= 1 && number <= kLastSpokenLine)
+            PlaySpeech(number);
+    }
+    else if (const char* choice = After(name, "tut_invalidchoice_"))
+    {
+        const int group = Is(choice, "a") ? 0 : 1;
+        PlaySpeech(kFirstNagFile[group] + m_nextNag[group]);
+        m_nextNag[group] = (m_nextNag[group] + 1) % kNagLines;
+    }
+}
+
+int32_t GarageState::TutorialQuery(const char* name, const char* argument)
+{
+    const float clock = float(m_tutorialTicks) * kTickSeconds;
+    if (Is(name, "tut_fake_damage"))
+    {
+        AnswerInt(kFakeDamage);
+        return -1;
+    }
+    float start = 0.0f;
+    if (const char* at = After(name, "tut_timer_"))
+    {
+        float length = 0.0f;
+        if (!ParseSeconds(at, start) || !ParseSeconds(argument, length))
+            return 1;
+        m_timerShown = m_tutorialClock && start < clock && clock < start + length;
+        return m_timerShown ? 0 : 1;
+    }
+    if (const char* at = After(name, "tut_first_button_"))
+    {
+        if (!ParseSeconds(at, start) || !m_tutorialClock || clock < start || m_firstButtonShown)
+            return 1;
+        m_firstButtonShown = true;
+        return 0;
+    }
+    return -1;
+}
+
 void GarageState::PrepareMusic(bool nowGarage)
 {
     m_musicStarted = false;
@@ -429,7 +562,7 @@ void GarageState::OnEvent(const char* name, const char* argument)
     if (m_leaving || name == nullptr)
         return;
     if (const char* query = After(name, "ve_stat_"))
-        OnQuery(query);
+        OnQuery(query, argument != nullptr ? argument : "");
     else if (const char* action = After(name, "ve_"))
         OnAction(action, argument != nullptr ? argument : "");
 }
@@ -464,6 +597,8 @@ void GarageState::OnAction(const char* name, const char* argument)
         SelectionAction(selection);
     else if (const char* buy = After(name, "buy_"))
         BuyAction(buy);
+    else if (After(name, "tut_") != nullptr)
+        TutorialAction(name);
     else if (const char* body = After(name, "custombody"))
         BodyworkAction(body[0] == '_' ? body + 1 : body, argument);
     else if (const char* teleport = After(name, "tel_"))
@@ -834,7 +969,7 @@ float GarageState::StatsBar(const char* name) const
     return 0.0f;
 }
 
-void GarageState::OnQuery(const char* name)
+void GarageState::OnQuery(const char* name, const char* argument)
 {
     GarageEditor& editor = GarageEditor::Get();
     VehicleBody* const edited = editor.GetVehicle();
@@ -896,6 +1031,11 @@ void GarageState::OnQuery(const char* name)
     else if (const char* body = After(name, "custombody"))
     {
         if (const int32_t state = BodyworkQuery(body[0] == '_' ? body + 1 : body, ""); state >= 0)
+            AnswerState(state);
+    }
+    else if (After(name, "tut_") != nullptr)
+    {
+        if (const int32_t state = TutorialQuery(name, argument); state >= 0)
             AnswerState(state);
     }
     else if (Is(name, "buy_price"))

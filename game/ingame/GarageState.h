@@ -56,6 +56,13 @@ public:
     /// The music channel's slot of the garage's one-track playlist, played with this flag.
     static constexpr int kMusicSlot = 5;
     static constexpr uint8_t kMusicFlags = 1;
+    /// Tutorial: ticks before the first line, the speech files, the nag lines of each group.
+    static constexpr int kTutorialStartTicks = 30;
+    static constexpr int kSpeechFiles = 14;
+    static constexpr int kLastSpokenLine = 13;
+    static constexpr int kNagLines = 3;
+    static constexpr int kFirstNagFile[2] = {9, 12};
+    static constexpr int32_t kFakeDamage = 10;
     /// The black fade the garage opens with, seconds.
     static constexpr float kEntryFadeSeconds = 0.75f;
 
@@ -80,7 +87,7 @@ public:
 
 private:
     void OnAction(const char* name, const char* argument);
-    void OnQuery(const char* name);
+    void OnQuery(const char* name, const char* argument);
     /// "exit", "save" and "testrun": asked first, carried out once confirmed. While a confirmation
     /// runs a second one is ignored.
     void AskOrCarryOut(const char* action);
@@ -105,6 +112,12 @@ private:
     void UpdatePreview();
     /// Borrows the city streamer's zone; false after the quit bound (one report).
     bool BorrowZone();
+    void TutorialAction(const char* name);
+    /// -1 when the name is no tutorial query.
+    int32_t TutorialQuery(const char* name, const char* argument);
+    void UpdateTutorial(MenuManager* menus);
+    /// Tutorial speech file 1-14 as the music channel's one-track playlist.
+    void PlaySpeech(int file);
     void PrepareMusic(bool nowGarage);
     void RestoreMusic();
     void OpenScreen(const char* screen);
@@ -132,6 +145,14 @@ private:
     bool m_menuOpen = false;
     bool m_loadingOpened = false;
     bool m_zoneLoaned = false;
+    /// The tutorial: its start delay, its clock (ticks since it started), whether a timed widget
+    /// or the first button shows, and the next nag line of each group.
+    int m_tutorialDelay = 0;
+    int64_t m_tutorialTicks = 0;
+    bool m_tutorialClock = false;
+    bool m_timerShown = false;
+    bool m_firstButtonShown = false;
+    int m_nextNag[2] = {};
     /// The garage's music, and what the music channel played before it.
     MusicTrack m_track;
     PlaylistOrder m_order;

@@ -396,3 +396,48 @@ TEST_F(GarageStateTest, AModelThatDoesNotStreamInKeepsLoadingUpAndTheMenuInputOf
     EXPECT_FALSE(m_menuHolder->TestFlags(GarageState::kMenuInputFlag));
     m_garage.Exit();
 }
+
+TEST_F(GarageStateTest, TheTutorialSpeaksItsFirstLineAfterItsDelayAndShowsTimedWidgetsInTheirWindow)
+{
+    DriveIn(kCarModel);
+    MusicChannel music;
+    SetService<MusicChannel>(EService_MusicChannel, &music);
+    GarageFlags::SetTutorial(true);
+    m_garage.Enter();
+    Tick();
+    EXPECT_EQ(music.GetIndex(), MusicChannel::kStopped) << "no garage music in the tutorial";
+    Post("ve_tut_begin_timer");
+    m_menuHolder->SetFlags(GarageState::kMenuInputFlag);
+    Tick(GarageState::kTutorialStartTicks);
+    EXPECT_EQ(music.GetIndex(), GarageState::kMusicSlot) << "the first line is spoken";
+    EXPECT_FALSE(m_menuHolder->TestFlags(GarageState::kMenuInputFlag)) << "no input while it speaks";
+
+    EXPECT_EQ(Number("ve_stat_tut_fake_damage"), GarageState::kFakeDamage);
+    Tick(90); // the clock at one second
+    struct TimerCase
+    {
+        const char* m_query;
+        int32_t m_state;
+    };
+    for (const TimerCase& row :
+         {TimerCase{"ve_stat_tut_timer_0.5 1", 0}, TimerCase{"ve_stat_tut_timer_1.5 1", 1},
+          TimerCase{"ve_stat_tut_timer_0 0.5", 1}, TimerCase{"ve_stat_tut_timer_nan 1", 1},
+          TimerCase{"ve_stat_tut_timer_0 inf", 1}, TimerCase{"ve_stat_tut_timer_-5 100", 1},
+          TimerCase{"ve_stat_tut_timer_0", 1}, TimerCase{"ve_stat_tut_first_button_2", 1},
+          TimerCase{"ve_stat_tut_first_button_0.5", 0}, TimerCase{"ve_stat_tut_first_button_0.5", 1}})
+        EXPECT_EQ(State(row.m_query), row.m_state) << row.m_query;
+
+    // Lines outside 1-13, and numbers that are no numbers, are not spoken.
+    music.Stop();
+    for (const char* line : {"ve_tut_speech14", "ve_tut_speech0", "ve_tut_speech99999999999", "ve_tut_speech-1",
+                             "ve_tut_speech", "ve_tut_speech3x"})
+    {
+        Post(line);
+        EXPECT_EQ(music.GetIndex(), MusicChannel::kStopped) << line;
+    }
+    Post("ve_tut_speech13");
+    EXPECT_EQ(music.GetIndex(), GarageState::kMusicSlot);
+    m_garage.Exit();
+    GarageFlags::SetTutorial(false);
+    SetService<MusicChannel>(EService_MusicChannel, nullptr);
+}
