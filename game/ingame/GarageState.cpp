@@ -1,6 +1,7 @@
 #include "game/ingame/GarageState.h"
 
 #include "control/camera/modes/CameraViewParameters.h"
+#include "control/input/InputActionDomain.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/maths/MathsConstants.h"
@@ -23,6 +24,7 @@
 #include "game/profile/AutosaveTrigger.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/session/PlayServices.h"
+#include "game/standins/InGameServices.h"
 #include "game/session/RelocationSeams.h"
 #include "game/session/TeleportRequest.h"
 #include "sound/music/MusicChannel.h"
@@ -187,10 +189,50 @@ bool GarageState::BorrowZone()
         "the garage's zone loan", kQuitWaitSeconds);
 }
 
+namespace
+{
+/// The menu actions the garage takes away while it shows (the pause and map keys) and the
+/// visuals action it takes away.
+constexpr int kBlockedFrontendActions[] = {46, 47};
+constexpr int kBlockedVisualsAction = 106;
+
+/// The three action domains reset; the garage's blocked actions disabled or enabled again.
+void ResetActionDomains(bool block)
+{
+    auto* const frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags);
+    auto* const visuals = GetService<VisualsActionFlags>(EService_VisualsActionFlags);
+    if (auto* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+        simulation->Reset();
+    if (visuals != nullptr)
+    {
+        visuals->Reset();
+        if (block)
+            visuals->DisableAction(kBlockedVisualsAction);
+        else
+            visuals->EnableAction(kBlockedVisualsAction);
+    }
+    if (frontend != nullptr)
+    {
+        frontend->Reset();
+        for (const int action : kBlockedFrontendActions)
+        {
+            if (block)
+                frontend->DisableAction(action);
+            else
+                frontend->EnableAction(action);
+        }
+    }
+}
+} // namespace
+
 void GarageState::Enter()
 {
     GarageEditor& editor = GarageEditor::Get();
     m_shop.EnterGarage();
+    ResetActionDomains(true);
+    LoadingScreen* const loading = GetLoadingScreen();
+    if (loading != nullptr)
+        loading->Show(false);
     GarageFlags::SetInGarage(true);
     GarageFlags::SetTestRunActive(false);
     GarageData::SetTeleportRequest(GarageData::kNoTeleport);
@@ -230,6 +272,8 @@ void GarageState::Enter()
     if (!m_zoneLoaned)
     {
         // Without the garage's memory the garage cannot show: the player leaves as on "ve_exit".
+        if (loading != nullptr)
+            loading->Hide();
         Leave();
         return;
     }
@@ -248,6 +292,8 @@ void GarageState::Enter()
             m_menuOpen = menus->IsOpen(kMenuId);
         }
     }
+    if (loading != nullptr)
+        loading->Hide();
 }
 
 void GarageState::Update()
@@ -390,6 +436,7 @@ void GarageState::Exit()
     if (!m_leaving)
         Leave();
     RestoreMusic();
+    ResetActionDomains(false);
     GarageFlags::SetWorldEffectsVisible(true);
     ShowOverlaysAndHud(true);
     if (Camera* camera = GetCurrentCamera())

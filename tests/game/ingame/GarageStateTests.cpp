@@ -202,6 +202,9 @@ TEST_F(GarageStateTest, EnteringMarksTheGarageHidesTheWorldsEffectsAndShowsThePl
     EXPECT_TRUE(m_menuHolder->IsOpen(GarageState::kMenuId));
     EXPECT_EQ(GarageEditor::Get().GetVehicle(), &car);
     EXPECT_EQ(m_garage.GetSelection(), kCarModel);
+    EXPECT_FALSE(m_loading.IsShown()) << "the loading screen only while entering";
+    EXPECT_FALSE(m_actions.IsEnabled(46));
+    EXPECT_FALSE(m_actions.IsEnabled(47));
 
     Tick();
     EXPECT_EQ(GarageEditor::Get().GetPreviewVehicle(), &car) << "the player's car stands on the turntable";
@@ -213,6 +216,8 @@ TEST_F(GarageStateTest, EnteringMarksTheGarageHidesTheWorldsEffectsAndShowsThePl
     EXPECT_FALSE(GarageFlags::IsInGarage());
     EXPECT_TRUE(GarageFlags::IsWorldEffectsVisible());
     EXPECT_EQ(music.GetIndex(), MusicChannel::kStopped) << "what played before: nothing";
+    EXPECT_TRUE(m_actions.IsEnabled(46));
+    EXPECT_TRUE(m_actions.IsEnabled(47));
     SetService<MusicChannel>(EService_MusicChannel, nullptr);
 }
 
