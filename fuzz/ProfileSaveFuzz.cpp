@@ -23,6 +23,7 @@
 #include "game/profile/SaveList.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "ui/GuiQueryChannel.h"
+#include "ui/MenuManager.h"
 
 #include <cstdint>
 #include <cstring>
@@ -93,6 +94,25 @@ constexpr const char* kGarageQueries[] = {"ve_stat_val_credit",
 constexpr const char* kGaragePages[] = {"commercial", "utility",    "sports", "2doors",
                                         "4doors",     "motorbikes", "race",   "muscle"};
 
+/// The garage menu, open without a layout.
+class OpenMenus final : public MenuManager
+{
+public:
+    bool LoadMenu(const char*, int id, bool) override
+    {
+        m_loaded = id;
+        return true;
+    }
+    bool IsLoaded(int id) const override { return id == m_loaded; }
+    void OpenMenu(int id) override { m_open = id; }
+    bool IsOpen(int id) const override { return id == m_open; }
+    void Update(int) override {}
+
+private:
+    int m_loaded = kNoMenu;
+    int m_open = kNoMenu;
+};
+
 std::vector<uint8_t> SlotBytes(PlayerProfile& profile, int slot)
 {
     uint32_t size = 0;
@@ -110,6 +130,8 @@ void UseGarage(PlayerProfile& profile)
     SetService<EventDispatcher>(EService_EventDispatcher, &events);
     GuiQueryChannel channel;
     SetService<GuiQueryChannel>(EService_GuiQueryChannel, &channel);
+    OpenMenus menus;
+    SetService<MenuManager>(EService_MenuManager, &menus);
     GarageEditor& editor = GarageEditor::Get();
     const GarageSlots slots = GarageData::GetSlots();
     std::vector<std::vector<uint8_t>> held(GarageLayout::kSlotCount);
@@ -130,6 +152,7 @@ void UseGarage(PlayerProfile& profile)
 
     GarageState garage;
     garage.Enter();
+    Check(!garage.IsLeaving());
     garage.Update();
     for (const char* page : kGaragePages)
     {
@@ -158,6 +181,7 @@ void UseGarage(PlayerProfile& profile)
 
     for (int slot = GarageSlots::kFirstStored; slot <= GarageSlots::kLastStored; ++slot)
         Check(held[slot].empty() || SlotBytes(profile, slot) == held[slot]);
+    SetService<MenuManager>(EService_MenuManager, nullptr);
     SetService<GuiQueryChannel>(EService_GuiQueryChannel, nullptr);
     SetService<EventDispatcher>(EService_EventDispatcher, nullptr);
     SetService<PlayerProfile>(EService_PlayerProfile, nullptr);

@@ -3,6 +3,7 @@
 #include "control/camera/modes/CameraViewParameters.h"
 #include "control/input/InputActionDomain.h"
 #include "core/app/CompositeGameState.h"
+#include "core/app/DevReport.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/maths/MathsConstants.h"
 #include "core/registry/ServiceIds.h"
@@ -294,6 +295,12 @@ void GarageState::Enter()
     }
     if (loading != nullptr)
         loading->Hide();
+    if (!m_menuOpen)
+    {
+        // Without its menu the player could neither choose nor leave: the garage leaves at once.
+        TAMSOL_DEV_REPORT("the garage menu %s did not open; leaving the garage\n", menu != nullptr ? menu : "");
+        Leave();
+    }
 }
 
 void GarageState::Update()
@@ -405,6 +412,10 @@ void GarageState::Leave()
 
     (void)GarageExitFade::AddTo(GetCameraEffects());
     GarageFlags::SetFreezeCountdown(true);
+    // Left before the turntable showed anything: the car the player came in with still leaves.
+    if (editor.GetPreviewVehicle() == nullptr && editor.GetVehicle() != nullptr &&
+        ModelWordOf(editor.GetVehicle()) == m_selection)
+        (void)editor.ShowPreview(m_selection, GarageData::GetGaragePosition(m_garage), 0.0f);
     Vector4 exit{};
     float heading = 0.0f;
     RelocationPlayer& player = GetRelocationPlayer();

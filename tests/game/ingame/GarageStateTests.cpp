@@ -72,6 +72,8 @@ class GarageMenus final : public MenuManager
 public:
     bool LoadMenu(const char* name, int id, bool /*useZoneLoan*/) override
     {
+        if (m_refuse)
+            return false;
         m_loaded = name;
         m_loadedId = id;
         return true;
@@ -101,6 +103,7 @@ public:
         return true;
     }
     void Back(int /*id*/, bool /*immediate*/) override { m_screens.push_back("back"); }
+    bool m_refuse = false;
     std::string m_loaded;
     int m_loadedId = kNoMenu;
     int m_open = kNoMenu;
@@ -445,4 +448,16 @@ TEST_F(GarageStateTest, TheTutorialSpeaksItsFirstLineAfterItsDelayAndShowsTimedW
     m_garage.Exit();
     GarageFlags::SetTutorial(false);
     SetService<MusicChannel>(EService_MusicChannel, nullptr);
+}
+
+TEST_F(GarageStateTest, AGarageMenuThatCannotBeLoadedLetsThePlayerDriveOutAtOnce)
+{
+    GarageCar& car = DriveIn(kCarModel);
+    m_menuHolder->m_refuse = true;
+    m_garage.Enter();
+    EXPECT_TRUE(m_garage.IsLeaving());
+    EXPECT_EQ(m_player.m_setAtRest, &car) << "out at the garage's exit";
+    EXPECT_EQ(m_parent.m_switches, std::vector<int>{EService_SessionController});
+    m_garage.Exit();
+    EXPECT_FALSE(GarageFlags::IsInGarage());
 }
