@@ -109,6 +109,11 @@ void GarageData::EnableAllFeatures()
     s_featureMask = kAllFeatures;
 }
 
+void GarageData::SetFeatureMask(uint32_t mask)
+{
+    s_featureMask = mask & kAllFeatures;
+}
+
 void GarageData::SetFeature(uint32_t bits, bool on)
 {
     s_featureMask = on ? s_featureMask | bits : s_featureMask & ~bits;
@@ -156,7 +161,7 @@ int GarageData::FindStoredVehicle(uint32_t modelWord)
     return 0;
 }
 
-void GarageData::StoreVehicle(uint32_t modelWord)
+bool GarageData::StoreVehicle(uint32_t modelWord)
 {
     GarageSlots slots = GetSlots();
     int empty = 0;
@@ -164,14 +169,15 @@ void GarageData::StoreVehicle(uint32_t modelWord)
     {
         if (slots.HoldsVehicle(slot) &&
             GarageSlots::ModelId(slots.GetModelWord(slot)) == GarageSlots::ModelId(modelWord))
-            return;
+            return false;
         if (empty == 0 && slots.IsFree(slot))
             empty = slot;
     }
     if (empty == 0)
-        return;
+        return false;
     slots.ResetSlot(empty);
     slots.SetModelWord(empty, modelWord);
+    return true;
 }
 
 void GarageData::StoreAllVehicles()

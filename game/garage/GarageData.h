@@ -54,6 +54,8 @@ public:
     static int32_t FindNearestGarage(const Vector4& position, bool& far);
 
     static void EnableAllFeatures();
+    /// The whole mask; bits beyond the ten features are dropped.
+    static void SetFeatureMask(uint32_t mask);
     static void SetFeature(uint32_t bits, bool on);
     /// Any of the bits allowed.
     static bool HasFeature(uint32_t bits);
@@ -69,8 +71,8 @@ public:
     /// The stored slot 1-127 holding the model (low 12 bits compared; any body variant), 0 when none.
     static int FindStoredVehicle(uint32_t modelWord);
     /// Stores the model in the first empty slot unless it is already stored; with every slot in use
-    /// nothing is stored.
-    static void StoreVehicle(uint32_t modelWord);
+    /// nothing is stored. True when it was stored now.
+    static bool StoreVehicle(uint32_t modelWord);
     /// Stores every vehicle model of the vehicle spool package, in model order, through the
     /// installed garage.
     static void StoreAllVehicles();

@@ -91,9 +91,9 @@ void GarageEditor::ReleaseVehicle()
     m_slot = kNoSlot;
 }
 
-void GarageEditor::StoreVehicle(uint32_t modelWord)
+bool GarageEditor::StoreVehicle(uint32_t modelWord)
 {
-    GarageData::StoreVehicle(modelWord);
+    return GarageData::StoreVehicle(modelWord);
 }
 
 void GarageEditor::ReapplyTestRunSetup()
@@ -212,6 +212,12 @@ void GarageEditor::SetTrackedSlot(VehicleBody* vehicle)
     m_trackedSlot = vehicle != nullptr && vehicle == m_vehicle ? m_slot : -1;
 }
 
+void GarageEditor::UpdateTrackedRecord()
+{
+    if (m_trackedSlot >= 0 && m_trackedSlot == m_slot && m_vehicle != nullptr)
+        StoreFelony();
+}
+
 void GarageEditor::ApplyTuning()
 {
     if (m_model == nullptr)
@@ -315,6 +321,36 @@ bool GarageEditor::IsCategoryStored(uint8_t category) const
             return true;
     }
     return false;
+}
+
+// ---- Visits and test runs ----------------------------------------------------------------------
+
+bool GarageEditor::PrepareVisit(const Vector4& playerPosition)
+{
+    bool far = true;
+    m_garage = GarageData::FindNearestGarage(playerPosition, far);
+    return far;
+}
+
+void GarageEditor::BeginTestRun(const Vector4& position)
+{
+    m_testBackup = m_setup;
+    m_hasTestBackup = m_vehicle != nullptr;
+    m_testPosition = position;
+    GarageFlags::SetTestRunActive(true);
+}
+
+void GarageEditor::RestoreTestRunBackup()
+{
+    if (!GarageFlags::IsTestRunActive())
+        return;
+    if (m_hasTestBackup && m_vehicle != nullptr)
+    {
+        m_setup = m_testBackup;
+        ReapplyTestRunSetup();
+    }
+    m_hasTestBackup = false;
+    GarageFlags::SetTestRunActive(false);
 }
 
 // ---- Exits -----------------------------------------------------------------------------------

@@ -71,8 +71,20 @@ public:
     // ---- The garage as the game asks for it --------------------------------------------------
     void StoreSnapshot() override;
     void ReleaseVehicle() override;
-    void StoreVehicle(uint32_t modelWord) override;
+    bool HoldsVehicle(uint32_t modelWord) const override;
+    bool StoreVehicle(uint32_t modelWord) override;
     void ReapplyTestRunSetup() override;
+
+    // ---- The garage as the missions ask for it (features, switches, the editor mark) -----------
+    uint32_t GetFeatureMask() const override;
+    void SetFeatureMask(uint32_t mask) override;
+    bool GetSwitch(int32_t which) const override;
+    void SetSwitch(int32_t which, bool on) override;
+    /// Purchases and stores complete before the garage is left: nothing is ever pending.
+    bool WasLeftWithResultPending() const override;
+    void OnEditorClosed() override;
+    bool IsEditorActive() const override;
+    void SetEditorActive(bool active) override;
 
     // ---- The edited vehicle -------------------------------------------------------------------
     /// Makes the vehicle the edited one for the slot: it takes the slot's set-up (a new vehicle
@@ -89,6 +101,9 @@ public:
     int RebindSavedVehicle(VehicleBody* vehicle);
     /// Remembers the edited slot when the vehicle is the edited one, else forgets it.
     void SetTrackedSlot(VehicleBody* vehicle);
+    /// Once per vehicle step: while the edited vehicle is the tracked one, its felony level goes into
+    /// its slot.
+    void UpdateTrackedRecord();
     /// Re-applies the set-up to the tuned handling (custom body: any body bit of the slot's word).
     void ApplyTuning();
     /// The edited vehicle's felony level into its slot's felony field.
@@ -177,6 +192,18 @@ public:
     /// Puts back the colour remembered before the first change.
     void RestoreColour();
 
+    // ---- Visits and test runs -----------------------------------------------------------------
+    /// A visit from the position: the nearest garage (`GarageData::FindNearestGarage`) becomes the
+    /// visited one; answers whether the position is farther than 10 m from every garage.
+    bool PrepareVisit(const Vector4& playerPosition);
+    /// The garage of the last visit (0-3).
+    int32_t GetGarage() const { return m_garage; }
+    /// Starts a test run from the position: the set-up is kept as the test run's backup.
+    void BeginTestRun(const Vector4& position);
+    /// Ends a test run: the edited vehicle takes the backed-up set-up again; nothing outside a test
+    /// run.
+    void RestoreTestRunBackup();
+
     // ---- Exits -------------------------------------------------------------------------------
     /// During a test run the remembered test position; else the garage's vehicle exit when a
     /// preview vehicle exists, else its on-foot exit.
@@ -184,6 +211,24 @@ public:
     void SetTestRunPosition(const Vector4& position) { m_testPosition = position; }
     void SetPreviewVehicle(VehicleBody* vehicle) { m_preview = vehicle; }
     VehicleBody* GetPreviewVehicle() const { return m_preview; }
+
+    // ---- Preview and driving out ---------------------------------------------------------------
+    /// Attempts at making a preview vehicle, the spooler given a slice between two.
+    static constexpr int kSpawnAttempts = 33;
+    /// Vehicles in the way of the exit: at most this many are taken away, within this radius.
+    static constexpr int kExitClearances = 10;
+    static constexpr float kExitClearRadius = 4.5f;
+    /// Shows the model word on the turntable's spot: the edited vehicle when it is of that model,
+    /// else a new vehicle of the model from the vehicle system (bound to the model's slot when the
+    /// model is stored). False when no vehicle could be had.
+    bool ShowPreview(uint32_t modelWord, const Vector4& position, float heading);
+    /// Lets go of the preview; a vehicle made for it is removed (and released when it was edited).
+    void ReleasePreview();
+    /// Leaving the garage: the vehicle the player leaves in, placed by the caller at `position`
+    /// with `heading` (the garage's vehicle exit, cleared of other vehicles), or null on foot (the
+    /// on-foot exit). A vehicle made for the preview becomes the player's and is no longer the
+    /// editor's to remove.
+    VehicleBody* DriveOut(int32_t garage, Vector4& position, float& heading);
 
 private:
     GarageSlots Slots() const;
@@ -210,4 +255,9 @@ private:
     uint32_t m_colourBefore = 0;
     bool m_colourChanged = false;
     Vector4 m_testPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    VehicleSetup m_testBackup;
+    /// The preview was made for the garage (and is removed with it).
+    bool m_ownsPreview = false;
+    bool m_hasTestBackup = false;
+    int32_t m_garage = 0;
 };

@@ -10,6 +10,8 @@ bool s_tutorial = false;
 bool s_missionSwitch = false;
 bool s_turntableShown = false;
 bool s_freezeCountdown = false;
+bool s_missionEditorActive = false;
+bool s_entryVehicleKept = true;
 } // namespace
 
 bool GarageFlags::IsInGarage()
@@ -43,6 +45,22 @@ bool GarageFlags::IsMissionSwitch()
 void GarageFlags::SetMissionSwitch(bool on)
 {
     s_missionSwitch = on;
+}
+bool GarageFlags::IsMissionEditorActive()
+{
+    return s_missionEditorActive;
+}
+void GarageFlags::SetMissionEditorActive(bool on)
+{
+    s_missionEditorActive = on;
+}
+bool GarageFlags::IsEntryVehicleKept()
+{
+    return s_entryVehicleKept;
+}
+void GarageFlags::SetEntryVehicleKept(bool kept)
+{
+    s_entryVehicleKept = kept;
 }
 bool GarageFlags::IsTurntableShown()
 {

@@ -17,6 +17,13 @@ public:
     /// The missions' second garage switch.
     static bool IsMissionSwitch();
     static void SetMissionSwitch(bool on);
+    /// The mark a mission sets while it has the editor open; leaving the garage clears it.
+    static bool IsMissionEditorActive();
+    static void SetMissionEditorActive(bool on);
+    /// Whether the vehicle the player came in with was still the selection when the garage was last
+    /// left (true until a first visit).
+    static bool IsEntryVehicleKept();
+    static void SetEntryVehicleKept(bool kept);
     /// The turntable shows a vehicle.
     static bool IsTurntableShown();
     static void SetTurntableShown(bool on);

@@ -108,5 +108,4 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<PlayState, GameState>, EService_PlayState);
     RegisterService(&CreateOnHeap<PlayStartState, GameState>, EService_PlayStartState);
     RegisterService(&CreateOnHeap<StreamingWaitState, GameState>, EService_StreamingWaitState);
-    RegisterService(&CreateOnHeap<GarageState, GameState>, EService_GarageState);
 }};

@@ -36,10 +36,3 @@ private:
     static constexpr int kFirstTick = 59;
     int m_ticks = 0;
 };
-
-// The garage child of play at its least behaviour; it comes with the garage.
-
-/// Service 152.
-class GarageState final : public GameState
-{
-};

@@ -1,5 +1,7 @@
 #include "game/session/RelocationSeams.h"
 
+#include "game/garage/GarageData.h"
+
 namespace
 {
 RelocationPlayer s_defaultPlayer;
@@ -27,4 +29,9 @@ void InstallRelocationSeams(RelocationPlayer* player, RelocationWorld* world)
 Vector4 GetRelocationPlayerPosition()
 {
     return GetRelocationPlayer().GetPosition();
+}
+
+Vector4 RelocationWorld::GetGarageExitPosition(int32_t garage) const
+{
+    return GarageData::GetVehicleExitPosition(garage);
 }

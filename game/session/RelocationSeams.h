@@ -94,8 +94,8 @@ public:
     virtual void UpdateHudFrame() {}
     /// Clears the HUD's map flag and the menus' map flag (2).
     virtual void ClearMapFlags() {}
-    /// Where a vehicle leaves the garage 0-3; until the garages exist, the player's own position.
-    virtual Vector4 GetGarageExitPosition(int32_t /*garage*/) const { return GetRelocationPlayerPosition(); }
+    /// Where a vehicle leaves the garage 0-3: the garage table's vehicle exit.
+    virtual Vector4 GetGarageExitPosition(int32_t garage) const;
     /// True while a vehicle-editor test run is starting.
     virtual bool IsTestRunStarting() const { return false; }
 };

@@ -115,6 +115,9 @@ private:
     void UpdatePauseInput();
     void UpdateMapInput();
     bool EscapeWentDown() const;
+    /// "vedit_enter": a test run ends with its backed-up set-up; at a garage the garage follows, far
+    /// from every garage a teleport to the nearest comes first.
+    void EnterGarage();
     /// On "playerdead" or on "Play" while the page waits: the mission-failed page (deferred while
     /// the pause menu is open and it has not been deferred yet), and the death penalty.
     void ShowMissionFailedPage();

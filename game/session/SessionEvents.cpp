@@ -10,8 +10,13 @@
 #include "core/registry/ServiceTable.h"
 #include "game/flow/FlowTargets.h"
 #include "game/flow/RootGameState.h"
+#include "game/garage/GarageData.h"
+#include "game/garage/GarageEditor.h"
 #include "game/session/DeathPenalty.h"
 #include "game/session/PlayServices.h"
+#include "game/session/RelocationSeams.h"
+#include "game/session/TeleportRequest.h"
+#include "game/session/TeleportState.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/ingame/FmvLauncher.h"
@@ -37,6 +42,28 @@ bool Is(const char* name, const char* expected)
     return std::strcmp(name, expected) == 0;
 }
 } // namespace
+
+void SessionController::EnterGarage()
+{
+    m_pauseMenu.Close();
+    GarageEditor& editor = GarageEditor::Get();
+    editor.RestoreTestRunBackup();
+    const bool far = editor.PrepareVisit(GetRelocationPlayerPosition());
+    // Far from every garage the player is taken to the nearest first, and the garage follows once
+    // the teleport returns.
+    GameFlowFlags::Get().m_garageReturnRequested = far;
+    if (!far)
+    {
+        SwitchParentTo(EService_GarageState);
+        return;
+    }
+    const int32_t garage = editor.GetGarage();
+    float heading = 0.0f;
+    (void)GarageTeleportHeading(garage, heading);
+    if (auto* teleport = dynamic_cast<TeleportState*>(GetService<GameState>(EService_TeleportState)))
+        teleport->SetTargetPosition(TeleportState::EMode_Plain, GarageData::GetGaragePosition(garage), heading, true);
+    SwitchParentTo(EService_TeleportState);
+}
 
 void SessionController::ShowMissionFailedPage()
 {
@@ -175,12 +202,7 @@ bool SessionController::HandleFlowEvent(const char* name)
     else if (Is(name, "reload") || Is(name, "frontend"))
         m_pauseMenu.Close();
     else if (Is(name, "vedit_enter"))
-    {
-        m_pauseMenu.Close();
-        // Until the garages exist the player is never away from one: straight into the garage.
-        flags.m_garageReturnRequested = false;
-        SwitchParentTo(EService_GarageState);
-    }
+        EnterGarage();
     else if (Is(name, "launch_vedit_teleport_scr"))
     {
         flags.m_worldFrozen = true;

@@ -8,6 +8,22 @@
 class CharacterInterface;
 class VehicleBody;
 
+/// The garage's record of the vehicle it tracks (the edited vehicle out in the world), kept up to
+/// date once per vehicle step. The garage installs its own; without one there is nothing to keep.
+class GarageVehicleRecord
+{
+public:
+    virtual ~GarageVehicleRecord() = default;
+    /// Stores the tracked vehicle's current values into its garage slot; nothing when none is
+    /// tracked.
+    virtual void Update() = 0;
+
+    /// The installed record, or null.
+    static GarageVehicleRecord* Get();
+    /// Null: none.
+    static void Install(GarageVehicleRecord* record);
+};
+
 /// The neighbours the vehicle system calls whose code lives in the game flow, the characters, the
 /// sounds and the world's visuals (the traffic is reached through its own service). This set does what they do while none of them is
 /// there: nothing, no mood switch on and no player in any vehicle.
@@ -15,8 +31,9 @@ class VehicleSystemNeighbours
 {
 public:
     virtual ~VehicleSystemNeighbours() = default;
-    /// The garage's per-step hook, before the vehicles step.
-    virtual void UpdateGarageVehicleRecord() {}
+    /// The garage's per-step hook, before the vehicles step: the installed garage record is brought
+    /// up to date.
+    virtual void UpdateGarageVehicleRecord();
     /// Puts the player's character out of the vehicle when it sits in it (before the traffic takes a
     /// retired vehicle away).
     virtual void PutPlayerOutOfVehicle(VehicleBody& /*vehicle*/) {}

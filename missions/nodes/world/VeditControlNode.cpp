@@ -3,7 +3,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
-#include "game/standins/MissionGarage.h"
+#include "game/standins/GarageAccess.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "world/seams/MissionProgressTree.h"
@@ -28,10 +28,11 @@ void VeditControlNode::ReadProperties(PropertyReader& reader, MissionInstance* /
 
 int32_t VeditControlNode::StoreVehicle() const
 {
-    MissionGarage& garage = MissionGarage::Get();
+    GarageAccess* const garage = GarageAccess::Get();
     const auto model = uint32_t(m_vehicleType);
-    // Nothing stored (held already, or every slot taken) is no success and nothing to save.
-    if (garage.HoldsVehicle(model) || !garage.StoreVehicle(model))
+    // Nothing stored (no garage, held already, or every slot taken) is no success and nothing to
+    // save.
+    if (garage == nullptr || garage->HoldsVehicle(model) || !garage->StoreVehicle(model))
         return EMissionNodeOutcome_Failure;
     MissionProfileAccess::Get().StartAutosaveWithNotice();
     return EMissionNodeOutcome_Success;
@@ -44,28 +45,35 @@ void VeditControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
         outcome = EMissionNodeOutcome_None;
         return;
     }
-    MissionGarage& garage = MissionGarage::Get();
+    GarageAccess* const garage = GarageAccess::Get();
     outcome = EMissionNodeOutcome_Success;
+    if (garage == nullptr && m_activity >= 4 && m_activity <= 9)
+    {
+        // Without a garage there are no switches or features to set.
+        proceed = 0;
+        return;
+    }
     switch (m_activity)
     {
     case 3:
-        garage.SetEditorActive(true);
+        if (garage != nullptr)
+            garage->SetEditorActive(true);
         Post("vedit_enter");
         outcome = EMissionNodeOutcome_None;
         return;
     case 4:
     case 5:
-        garage.SetSwitch(0, m_activity == 4);
+        garage->SetSwitch(GarageAccess::kSwitchTutorial, m_activity == 4);
         break;
     case 6:
     case 7:
-        garage.SetSwitch(1, m_activity == 6);
+        garage->SetSwitch(GarageAccess::kSwitchMission, m_activity == 6);
         break;
     case 8:
-        garage.SetFeatureMask(garage.GetFeatureMask() & ~m_editFlags);
+        garage->SetFeatureMask(garage->GetFeatureMask() & ~m_editFlags);
         break;
     case 9:
-        garage.SetFeatureMask(MissionGarage::kAllFeatures);
+        garage->SetFeatureMask(GarageAccess::kAllFeatures);
         break;
     case 10:
         outcome = StoreVehicle();
@@ -81,18 +89,22 @@ void VeditControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 
 int32_t VeditControlNode::OnUpdate(uint8_t& proceed, int32_t& outcome)
 {
-    MissionGarage& garage = MissionGarage::Get();
-    outcome = garage.WasLeftWithResultPending() ? EMissionNodeOutcome_Failure : EMissionNodeOutcome_Success;
-    garage.SetEditorActive(false);
+    GarageAccess* const garage = GarageAccess::Get();
+    const bool pending = garage != nullptr && garage->WasLeftWithResultPending();
+    outcome = pending ? EMissionNodeOutcome_Failure : EMissionNodeOutcome_Success;
+    if (garage != nullptr)
+        garage->SetEditorActive(false);
     proceed = 0;
     return kCheckInterval;
 }
 
 void VeditControlNode::OnStop()
 {
-    MissionGarage& garage = MissionGarage::Get();
-    garage.OnEditorClosed();
-    garage.SetEditorActive(false);
+    if (GarageAccess* const garage = GarageAccess::Get())
+    {
+        garage->OnEditorClosed();
+        garage->SetEditorActive(false);
+    }
 }
 
 static const StaticRegistration s_registration{[] { RegisterWorldNode<VeditControlNode, EWorldNodePool_Small>(); }};

@@ -15,8 +15,21 @@ class StoringGarage final : public GarageAccess
 public:
     void StoreSnapshot() override {}
     void ReleaseVehicle() override {}
-    void StoreVehicle(uint32_t model) override { m_stored.push_back(model); }
+    bool HoldsVehicle(uint32_t /*model*/) const override { return false; }
+    bool StoreVehicle(uint32_t model) override
+    {
+        m_stored.push_back(model);
+        return true;
+    }
     void ReapplyTestRunSetup() override {}
+    uint32_t GetFeatureMask() const override { return kAllFeatures; }
+    void SetFeatureMask(uint32_t /*mask*/) override {}
+    bool GetSwitch(int32_t /*which*/) const override { return false; }
+    void SetSwitch(int32_t /*which*/, bool /*on*/) override {}
+    bool WasLeftWithResultPending() const override { return false; }
+    void OnEditorClosed() override {}
+    bool IsEditorActive() const override { return false; }
+    void SetEditorActive(bool /*active*/) override {}
     std::vector<uint32_t> m_stored;
 };
 

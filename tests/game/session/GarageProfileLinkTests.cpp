@@ -31,10 +31,11 @@ TEST_F(GarageProfileLinkTest, TheGameStoresVehiclesAndPaysThroughItsProfile)
 {
     ASSERT_EQ(GarageAccess::Get(), &GarageEditor::Get()) << "the game's garage is the editor";
     ASSERT_NE(GarageAccount::Get(), nullptr);
-    GarageAccess::Get()->StoreVehicle(47);
+    EXPECT_TRUE(GarageAccess::Get()->StoreVehicle(47));
     EXPECT_EQ(SlotWord(1), 47u);
     EXPECT_EQ(GarageData::FindStoredVehicle(47), 1);
-    GarageAccess::Get()->StoreVehicle(47);
+    EXPECT_TRUE(GarageAccess::Get()->HoldsVehicle(47));
+    EXPECT_FALSE(GarageAccess::Get()->StoreVehicle(47));
     EXPECT_EQ(SlotWord(2), GarageLayout::kEmptyModelWord) << "stored once";
 
     m_profile.SetMoney(5000);

@@ -4,6 +4,10 @@
 #include "control/camera/ScreenFade.h"
 #include "core/app/CompositeGameState.h"
 #include "game/flow/FlowTargets.h"
+#include "game/garage/GarageData.h"
+#include "game/garage/GarageEditor.h"
+#include "game/garage/GarageFlags.h"
+#include "game/session/RelocationSeams.h"
 #include "tests/game/session/SessionFixture.h"
 #include "world/GameWorld.h"
 #include "world/InGameView.h"
@@ -42,6 +46,24 @@ public:
     void PostFromTest(const char* text) { Post(text); }
     static InGameView* View() { return GetService<InGameView>(EWorldService_InGameView); }
 };
+
+/// The player standing where a test puts it.
+class StandingPlayer final : public RelocationPlayer
+{
+public:
+    Vector4 GetPosition() const override { return m_position; }
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+StandingPlayer s_standing;
+
+/// Puts the player `dx` metres east of garage `garage` (installed until the check ends).
+void StandAtGarage(int32_t garage, float dx)
+{
+    const Vector4 door = GarageData::GetGaragePosition(garage);
+    s_standing.m_position = Vector4{door.x + dx, door.y, door.z, 1.0f};
+    InstallRelocationSeams(&s_standing, nullptr);
+}
 
 const auto kNothing = [](SessionEventTest&) {};
 const auto kOpenMenu = [](SessionEventTest& test) { test.OpenMenu(); };
@@ -143,9 +165,36 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                       EventCase{"ReloadClosesTheMenu", "reload", kOpenMenu, kMenuClosed},
                       EventCase{"FrontendClosesTheMenu", "frontend", kOpenMenu, kMenuClosed},
-                      EventCase{"EditorEnterGoesToTheGarage", "vedit_enter", kOpenMenu,
+                      EventCase{"EditorEnterAtAGarageGoesToTheGarage", "vedit_enter",
                                 [](SessionEventTest& test) {
+                                    test.OpenMenu();
+                                    StandAtGarage(2, 9.0f);
+                                },
+                                [](SessionEventTest& test) {
+                                    InstallRelocationSeams(nullptr, nullptr);
                                     EXPECT_FALSE(test.Menu().IsOpen());
+                                    EXPECT_EQ(test.Switches(), std::vector<int>{EService_GarageState});
+                                    EXPECT_FALSE(GameFlowFlags::Get().m_garageReturnRequested);
+                                    EXPECT_EQ(GarageEditor::Get().GetGarage(), 2);
+                                }},
+                      EventCase{"EditorEnterFarFromEveryGarageTeleportsFirst", "vedit_enter",
+                                [](SessionEventTest&) { StandAtGarage(1, 11.0f); },
+                                [](SessionEventTest& test) {
+                                    InstallRelocationSeams(nullptr, nullptr);
+                                    EXPECT_EQ(test.Switches(), std::vector<int>{EService_TeleportState});
+                                    EXPECT_TRUE(GameFlowFlags::Get().m_garageReturnRequested)
+                                        << "the garage follows the teleport";
+                                    EXPECT_EQ(GarageEditor::Get().GetGarage(), 1);
+                                    GameFlowFlags::Get().m_garageReturnRequested = false;
+                                }},
+                      EventCase{"EditorEnterEndsATestRun", "vedit_enter",
+                                [](SessionEventTest&) {
+                                    StandAtGarage(0, 0.0f);
+                                    GarageEditor::Get().BeginTestRun(Vector4{1.0f, 0.0f, 1.0f, 1.0f});
+                                },
+                                [](SessionEventTest& test) {
+                                    InstallRelocationSeams(nullptr, nullptr);
+                                    EXPECT_FALSE(GarageFlags::IsTestRunActive());
                                     EXPECT_EQ(test.Switches(), std::vector<int>{EService_GarageState});
                                 }},
                       EventCase{"TeleportScreenOpensOnTport", "launch_vedit_teleport_scr", kNothing,

@@ -4,6 +4,7 @@
 #include "control/camera/ScreenFade.h"
 #include "core/maths/MathsConstants.h"
 #include "core/time/EventListener.h"
+#include "game/garage/GarageData.h"
 #include "game/session/TeleportRequest.h"
 #include "game/session/TeleportState.h"
 #include "game/session/WorldRelocationWorld.h"
@@ -166,8 +167,10 @@ TEST_P(GarageTeleportRequestTest, ARequestFacesThePlayerAtItsGaragesHeadingAndIs
     EXPECT_NEAR(target.m_rows[2].x, std::sin(heading), 1e-6f);
     EXPECT_NEAR(target.m_rows[2].z, std::cos(heading), 1e-6f);
     EXPECT_NEAR(std::remainder(m_state.GetHeading() - heading, 2.0f * kPi), 0.0f, 1e-5f);
-    EXPECT_EQ(target.m_rows[3].x, 4.0f);
-    EXPECT_EQ(target.m_rows[3].z, -9.0f);
+    const Vector4 exit = GarageData::GetVehicleExitPosition(GetParam().m_garage);
+    EXPECT_EQ(target.m_rows[3].x, exit.x) << "the garage's vehicle exit, not where the player stood";
+    EXPECT_EQ(target.m_rows[3].y, exit.y);
+    EXPECT_EQ(target.m_rows[3].z, exit.z);
     EXPECT_TRUE(m_state.IsActive());
 }
 

@@ -1,4 +1,5 @@
 #include "ai/pursuit/police/PoliceResponseService.h"
+#include "game/standins/GarageAccess.h"
 #include "missions/actors/OffenderInterface.h"
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/nodes/world/ActorControlNodes.h"
@@ -12,7 +13,6 @@
 #include "missions/nodes/world/TeleportNode.h"
 #include "missions/nodes/world/VeditControlNode.h"
 #include "missions/nodes/world/VehicleControlNodes.h"
-#include "game/standins/MissionGarage.h"
 #include "missions/nodes/world/TimeOfDayNodes.h"
 #include "tests/missions/nodes/world/WorldNodeFixtures.h"
 
@@ -74,11 +74,22 @@ public:
     void GetPosition(Vector4& out) const override { out = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 
-/// A garage of a few slots.
-class SlottedGarage final : public MissionGarage
+/// A garage of a few slots with a feature mask.
+class SlottedGarage final : public GarageAccess
 {
 public:
     explicit SlottedGarage(std::vector<uint32_t> slots) : m_slots(std::move(slots)) {}
+    void StoreSnapshot() override {}
+    void ReleaseVehicle() override {}
+    void ReapplyTestRunSetup() override {}
+    uint32_t GetFeatureMask() const override { return m_features; }
+    void SetFeatureMask(uint32_t mask) override { m_features = mask & kAllFeatures; }
+    bool GetSwitch(int32_t /*which*/) const override { return false; }
+    void SetSwitch(int32_t /*which*/, bool /*on*/) override {}
+    bool WasLeftWithResultPending() const override { return false; }
+    void OnEditorClosed() override {}
+    bool IsEditorActive() const override { return false; }
+    void SetEditorActive(bool /*active*/) override {}
     bool HoldsVehicle(uint32_t model) const override
     {
         return std::find(m_slots.begin(), m_slots.end(), model) != m_slots.end();
@@ -93,6 +104,7 @@ public:
     }
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     std::vector<uint32_t> m_slots;
+    uint32_t m_features = kAllFeatures;
 };
 
 /// The autosaves a mission starts.
@@ -146,9 +158,10 @@ public:
 
     /// Starts a vehicle editor node storing `model` in `garage`; answers the outcome its wires gave
     /// (0 success, 1 failure, -1 none).
-    int32_t StoreInGarage(MissionGarage& garage, uint32_t model)
+    int32_t StoreInGarage(GarageAccess& garage, uint32_t model)
     {
-        MissionGarage::Install(&garage);
+        GarageAccess* const installed = GarageAccess::Get();
+        GarageAccess::Install(&garage);
         MissionProfileAccess::Install(&m_saves);
         Build({LogicNode("MNTYPE_VEDIT_CONTROL",
                          {LogicWires(0), LogicEnum("Activity", 10),
@@ -157,7 +170,7 @@ public:
               {{{1, 2}, {3, 3}}});
         Node(0)->Start();
         MissionProfileAccess::Install(nullptr);
-        MissionGarage::Install(nullptr);
+        GarageAccess::Install(installed);
         return Sunk(1) == 1 ? 0 : Sunk(2) == 1 ? 1 : -1;
     }
 
@@ -450,15 +463,16 @@ const ShapingCase kShapingCases[] = {
      }},
     {"EditorFeaturesAreTakenAwayAndGivenBack",
      [](auto& t) {
-         MissionGarage garage;
-         MissionGarage::Install(&garage);
+         SlottedGarage garage({});
+         GarageAccess* const installed = GarageAccess::Get();
+         GarageAccess::Install(&garage);
          t.StartOne("MNTYPE_VEDIT_CONTROL",
                     {LogicEnum("Activity", 8), FlagsProperty(0),
                      Property("V-Edit Flags", EPropertyType_Flags, ValueBytes<uint32_t>(2u | 512u))});
          EXPECT_EQ(garage.GetFeatureMask(), 1023u & ~(2u | 512u));
          t.StartOne("MNTYPE_VEDIT_CONTROL", {LogicEnum("Activity", 9)});
          EXPECT_EQ(garage.GetFeatureMask(), 1023u);
-         MissionGarage::Install(nullptr);
+         GarageAccess::Install(installed);
      }},
 };
 

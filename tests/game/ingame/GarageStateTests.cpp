@@ -1,0 +1,463 @@
+// The garage state on the game's own profile and garage: entering marks the garage and hides the
+// world's effects and stores the first-visit car; the player's car is edited and shown on the
+// turntable; one confirmation at a time; leaving drives the car out at the garage's exit with the
+// player at the wheel; the menu's queries, the vehicle selection, purchases, the overwrite of a
+// stored car's slot, a preview that never streams in, and the teleport page.
+#include "core/time/EventDispatcher.h"
+#include "game/garage/GarageData.h"
+#include "game/garage/GarageEditor.h"
+#include "game/garage/GarageFlags.h"
+#include "game/ingame/GarageState.h"
+#include "game/session/RelocationSeams.h"
+#include "tests/game/session/SessionFixture.h"
+#include "tests/support/vehicles/LeastVehicleBody.h"
+#include "sound/music/MusicChannel.h"
+#include "sound/music/MusicPlaylist.h"
+#include "tests/vehicles/VehicleDataTestScope.h"
+#include "ui/DefaultMenuHandler.h"
+#include "ui/GuiQueryChannel.h"
+#include "ui/MenuSoundLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+/// A car that keeps the set-up the garage gives it.
+class GarageCar final : public LeastVehicleBody
+{
+public:
+    void SetSetup(VehicleSetup* setup, const HandlingBlock* handling, std::span<uint8_t> state) override
+    {
+        m_setup = setup;
+        LeastVehicleBody::SetSetup(setup, handling, state);
+    }
+    VehicleSetup* GetSetup() const override { return m_setup; }
+    VehicleSetup* m_setup = nullptr;
+};
+
+/// The player standing (or sitting in a car) where the test puts it; records where its car is set.
+class GaragePlayer final : public RelocationPlayer
+{
+public:
+    Vector4 GetPosition() const override { return m_position; }
+    VehicleBody* GetCurrentVehicle() const override { return m_vehicle; }
+    void EnterVehicle(VehicleBody* vehicle, int32_t /*seat*/) override { m_vehicle = vehicle; }
+    void SetVehicleAtRest(VehicleBody* vehicle, const Matrix44& /*orientation*/, const Vector4& ground,
+                          bool /*stopTurning*/) override
+    {
+        m_setAtRest = vehicle;
+        m_restPosition = ground;
+    }
+    bool PlaceByMatrix(const Matrix44& placement) override
+    {
+        m_placedOnFoot = true;
+        m_restPosition = placement.m_rows[3];
+        return true;
+    }
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    VehicleBody* m_vehicle = nullptr;
+    VehicleBody* m_setAtRest = nullptr;
+    Vector4 m_restPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_placedOnFoot = false;
+};
+
+/// A garage menu that needs no layout files: it records the screens opened and the backs.
+class GarageMenus final : public MenuManager
+{
+public:
+    bool LoadMenu(const char* name, int id, bool /*useZoneLoan*/) override
+    {
+        if (m_refuse)
+            return false;
+        m_loaded = name;
+        m_loadedId = id;
+        return true;
+    }
+    void UnloadMenu(int id) override
+    {
+        if (id == m_loadedId)
+            m_loadedId = kNoMenu;
+    }
+    bool IsLoaded(int id) const override { return id == m_loadedId; }
+    void OpenMenu(int id) override { m_open = id; }
+    void CloseMenu(int id) override
+    {
+        if (id == m_open)
+            m_open = kNoMenu;
+    }
+    bool IsOpen(int id) const override { return id == m_open; }
+    void Update(int /*id*/) override {}
+    bool OpenScreen(const char* name, int /*id*/, bool /*immediate*/) override
+    {
+        m_screens.push_back(name);
+        return true;
+    }
+    bool SwitchToScreen(const char* name, int /*id*/, uint32_t /*delay*/) override
+    {
+        m_screens.push_back(std::string("switch ") + name);
+        return true;
+    }
+    void Back(int /*id*/, bool /*immediate*/) override { m_screens.push_back("back"); }
+    bool m_refuse = false;
+    std::string m_loaded;
+    int m_loadedId = kNoMenu;
+    int m_open = kNoMenu;
+    std::vector<std::string> m_screens;
+};
+
+class GarageStateTest : public SessionFixture
+{
+protected:
+    static constexpr uint32_t kCarModel = 11;
+
+    GarageStateTest()
+    {
+        // The garage menus take the place of the fixture's, with the menu services of their own.
+        DestroyService<MenuSoundLoader>(EService_MenuSoundLoader);
+        DestroyService<DefaultMenuHandler>(EService_DefaultMenuHandler);
+        m_menuHolder = std::make_unique<GarageMenus>();
+        SetService<MenuManager>(EService_MenuManager, m_menuHolder.get());
+        SetService<GuiQueryChannel>(EService_GuiQueryChannel, &m_channel);
+        InstallRelocationSeams(&m_player, nullptr);
+        GarageData::EnableAllFeatures();
+        GarageFlags::SetTutorial(false);
+        // Category bytes: the coupe a two-door (4), the racers race cars (7).
+        m_scope.SetRows({DemoVehicleData::VehicleRow{uint16_t(kCarModel), "Coupe", 1, 0, 4},
+                         DemoVehicleData::VehicleRow{uint16_t(47), "Racer", 1, 0, 7},
+                         DemoVehicleData::VehicleRow{uint16_t(53), "Racer two", 1, 0, 7},
+                         DemoVehicleData::VehicleRow{uint16_t(199), "Last", 1, 0, 1}});
+        m_garage.SetParent(&m_parent);
+        StandAt(0, 2.0f);
+    }
+    ~GarageStateTest() override
+    {
+        GarageEditor::Get().ReleasePreview();
+        GarageEditor::Get().ReleaseVehicle();
+        GarageEditor::Get().SetPreviewVehicle(nullptr);
+        GarageFlags::SetFreezeCountdown(false);
+        GarageFlags::SetWorldEffectsVisible(true);
+        GarageFlags::SetInGarage(false);
+        GarageData::EnableAllFeatures();
+        InstallRelocationSeams(nullptr, nullptr);
+        SetService<GuiQueryChannel>(EService_GuiQueryChannel, nullptr);
+    }
+
+    void StandAt(int32_t garage, float dx)
+    {
+        const Vector4 door = GarageData::GetGaragePosition(garage);
+        m_player.m_position = Vector4{door.x + dx, door.y, door.z, 1.0f};
+    }
+    /// The player sits in a car of the model.
+    GarageCar& DriveIn(uint32_t model)
+    {
+        VehicleModelSpec spec;
+        spec.m_modelId = model;
+        m_cars.push_back(std::make_unique<GarageCar>());
+        m_cars.back()->m_definition = &m_scope.Initialise(spec);
+        m_player.m_vehicle = m_cars.back().get();
+        return *m_cars.back();
+    }
+    /// Posts as the garage menu's widgets do, through the game's event dispatcher.
+    static void Post(const char* text)
+    {
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Post(text);
+    }
+    int32_t State(const char* query) { return m_channel.QueryInt(-1, query); }
+    int32_t Number(const char* query) { return m_channel.QueryQuad(query).m_values[0]; }
+    void Tick(int ticks = 1)
+    {
+        for (int tick = 0; tick < ticks; ++tick)
+            m_garage.Update();
+    }
+    bool Opened(const char* screen) const
+    {
+        for (const std::string& opened : m_menuHolder->m_screens)
+            if (opened == screen)
+                return true;
+        return false;
+    }
+
+    VehicleDataTestScope m_scope;
+    std::unique_ptr<GarageMenus> m_menuHolder;
+    GuiQueryChannel m_channel;
+    GaragePlayer m_player;
+    std::vector<std::unique_ptr<GarageCar>> m_cars;
+    GarageState m_garage;
+};
+} // namespace
+
+TEST_F(GarageStateTest, EnteringMarksTheGarageHidesTheWorldsEffectsAndShowsThePlayersCar)
+{
+    GarageCar& car = DriveIn(kCarModel);
+    MusicChannel music;
+    SetService<MusicChannel>(EService_MusicChannel, &music);
+    m_garage.Enter();
+    EXPECT_TRUE(GarageFlags::IsInGarage());
+    EXPECT_FALSE(GarageFlags::IsWorldEffectsVisible());
+    EXPECT_NE(GarageData::FindStoredVehicle(GarageState::kFirstVisitModel), 0) << "the first-visit car";
+    EXPECT_EQ(m_menuHolder->m_loaded, "GUI\\VEGarageThen");
+    EXPECT_TRUE(m_menuHolder->IsOpen(GarageState::kMenuId));
+    EXPECT_EQ(GarageEditor::Get().GetVehicle(), &car);
+    EXPECT_EQ(m_garage.GetSelection(), kCarModel);
+    EXPECT_FALSE(m_loading.IsShown()) << "the loading screen only while entering";
+    EXPECT_FALSE(m_actions.IsEnabled(46));
+    EXPECT_FALSE(m_actions.IsEnabled(47));
+
+    Tick();
+    EXPECT_EQ(GarageEditor::Get().GetPreviewVehicle(), &car) << "the player's car stands on the turntable";
+    EXPECT_EQ(m_garage.GetTurntable().GetVehicle(), &car);
+    EXPECT_FALSE(Opened("Loading"));
+    EXPECT_EQ(music.GetIndex(), GarageState::kMusicSlot) << "the garage's own music";
+
+    m_garage.Exit();
+    EXPECT_FALSE(GarageFlags::IsInGarage());
+    EXPECT_TRUE(GarageFlags::IsWorldEffectsVisible());
+    EXPECT_EQ(music.GetIndex(), MusicChannel::kStopped) << "what played before: nothing";
+    EXPECT_TRUE(m_actions.IsEnabled(46));
+    EXPECT_TRUE(m_actions.IsEnabled(47));
+    SetService<MusicChannel>(EService_MusicChannel, nullptr);
+}
+
+TEST_F(GarageStateTest, OneConfirmationAtATimeAndASecondExitSaveOrTestRunIsIgnored)
+{
+    DriveIn(kCarModel);
+    m_garage.Enter();
+    Tick();
+    ASSERT_EQ(GarageEditor::Get().GetSlot(), 2) << "the first-visit car holds slot 1";
+    Post("ve_save");
+    EXPECT_STREQ(m_garage.GetPendingAction(), "ve_save");
+    EXPECT_EQ(State("ve_stat_dialog_title_exit_testru"), 2);
+    for (const char* second : {"ve_exit", "ve_testrun", "ve_save"})
+    {
+        Post(second);
+        EXPECT_STREQ(m_garage.GetPendingAction(), "ve_save") << second;
+    }
+    EXPECT_EQ(GarageEditor::Get().GetSlot(), 2) << "nothing bound over another slot meanwhile";
+    Post("ve_no");
+    EXPECT_STREQ(m_garage.GetPendingAction(), "");
+    Post("ve_exit");
+    EXPECT_EQ(State("ve_stat_dialog_title_exit_testru"), 0);
+    Post("ve_dropback_dialog");
+    Post("ve_testrun");
+    EXPECT_EQ(State("ve_stat_dialog_title_exit_testru"), 1);
+    EXPECT_FALSE(m_garage.IsLeaving());
+}
+
+TEST_F(GarageStateTest, ExitConfirmedDrivesTheCarOutAtTheGaragesExitWithThePlayerAtTheWheel)
+{
+    GarageCar& car = DriveIn(kCarModel);
+    m_garage.Enter();
+    // Out of the car while in the garage: driving out seats the player again.
+    m_player.m_vehicle = nullptr;
+    Tick();
+    Post("ve_exit");
+    Post("ve_yes");
+    EXPECT_TRUE(m_garage.IsLeaving());
+    EXPECT_EQ(m_player.m_setAtRest, &car);
+    EXPECT_EQ(m_player.m_vehicle, &car) << "the player sits in the car that leaves";
+    const Vector4 exit = GarageData::GetVehicleExitPosition(0);
+    EXPECT_EQ(m_player.m_restPosition.x, exit.x);
+    EXPECT_EQ(m_player.m_restPosition.z, exit.z);
+    EXPECT_TRUE(GarageFlags::IsFreezeCountdown());
+    EXPECT_FALSE(m_menuHolder->IsLoaded(GarageState::kMenuId)) << "the garage menu is unloaded";
+    EXPECT_EQ(m_parent.m_switches, std::vector<int>{EService_SessionController});
+    Post("ve_exit");
+    EXPECT_STREQ(m_garage.GetPendingAction(), "") << "a garage that is left hears nothing";
+    m_garage.Exit();
+}
+
+TEST_F(GarageStateTest, OnFootThePlayerLeavesAtTheOnFootExit)
+{
+    m_garage.Enter();
+    Tick();
+    EXPECT_EQ(State("ve_stat_save"), 2) << "nothing to save on foot";
+    Post("ve_exit");
+    Post("ve_yes");
+    EXPECT_TRUE(m_player.m_placedOnFoot);
+    EXPECT_EQ(m_player.m_restPosition.x, GarageData::GetOnFootExitPosition(0).x);
+    m_garage.Exit();
+}
+
+TEST_F(GarageStateTest, QueriesFollowTheMoneyTheFeaturesAndTheGarage)
+{
+    DriveIn(kCarModel);
+    m_profile.SetMoney(5000);
+    m_garage.Enter();
+    Tick();
+    struct QueryCase
+    {
+        const char* m_query;
+        uint32_t m_featuresOff;
+        int32_t m_state;
+    };
+    for (const QueryCase& row :
+         {QueryCase{"ve_stat_exit", 0, 0}, QueryCase{"ve_stat_save", 0, 0}, QueryCase{"ve_stat_vsel_start", 0, 0},
+          QueryCase{"ve_stat_vsel_start", GarageData::kFeatureSelection, 2}, QueryCase{"ve_stat_vsel_race", 0, 0},
+          QueryCase{"ve_stat_vsel_sports", 0, 2}, QueryCase{"ve_stat_tel_northpoint", 0, 2},
+          QueryCase{"ve_stat_tel_westshore", 0, 0},
+          QueryCase{"ve_stat_tel_safehouse", GarageData::kFeatureSafehouseTeleport, 2},
+          QueryCase{"ve_stat_tel_enter", GarageData::kFeatureTeleport, 2},
+          QueryCase{"ve_stat_testrun", GarageData::kFeatureTestRun, 2}, QueryCase{"ve_stat_repair", 0, 2},
+          QueryCase{"ve_stat_maskid", 0, 2}, QueryCase{"ve_stat_cat1", 0, 1}, QueryCase{"ve_stat_cat0", 0, 2},
+          QueryCase{"ve_stat_custombody_enter", 0, 2}, QueryCase{"ve_stat_custombody2", 0, 2}})
+    {
+        GarageData::SetFeatureMask(GarageData::kAllFeatures & ~row.m_featuresOff);
+        EXPECT_EQ(State(row.m_query), row.m_state) << row.m_query << " without " << row.m_featuresOff;
+    }
+    GarageData::EnableAllFeatures();
+    EXPECT_EQ(Number("ve_stat_val_credit"), 5000);
+    Post("ve_custombody_enter");
+    EXPECT_TRUE(Opened("Damaged")) << "no custom body of the model in the package";
+    EXPECT_FALSE(Opened("Bodywor"));
+    m_garage.Exit();
+}
+
+TEST_F(GarageStateTest, BrowsingARaceListSelectsItsStoredCarsInListOrder)
+{
+    DriveIn(kCarModel);
+    m_garage.Enter();
+    Tick();
+    (void)GarageData::StoreVehicle(53);
+    Post("ve_vsel_race");
+    EXPECT_TRUE(Opened("vCat"));
+    EXPECT_EQ(m_garage.GetSelection(), 47u) << "the list's first stored model";
+    Post("ve_vsel_next");
+    EXPECT_EQ(m_garage.GetSelection(), 53u);
+    Post("ve_vsel_next");
+    EXPECT_EQ(m_garage.GetSelection(), 47u) << "the list wraps";
+    Post("ve_vsel_restore");
+    EXPECT_EQ(m_garage.GetSelection(), kCarModel) << "the selection before the page";
+    Post("ve_vsel_race");
+    EXPECT_EQ(m_garage.GetSelection(), kCarModel) << "another page is ignored while the preview waits";
+    m_garage.Exit();
+}
+
+TEST_F(GarageStateTest, ATeleportChoiceLeavesAndAsksForTheChosenGarage)
+{
+    DriveIn(kCarModel);
+    m_garage.Enter();
+    Tick();
+    Post("ve_tel_airfield");
+    EXPECT_TRUE(m_garage.IsLeaving());
+    EXPECT_EQ(GameFlowFlags::Get().m_teleportRequest, 2);
+    EXPECT_EQ(m_parent.m_switches, std::vector<int>{EService_SessionController});
+    m_garage.Exit();
+}
+
+TEST_F(GarageStateTest, SpringsBoughtThroughTheMenuCostTheThenPriceAndAreFitted)
+{
+    DriveIn(kCarModel);
+    m_profile.SetMoney(5000);
+    m_garage.Enter();
+    Tick();
+    Post("ve_pp_sus_springs");
+    EXPECT_TRUE(Opened("BuyConf"));
+    EXPECT_EQ(Number("ve_stat_buy_price"), 200);
+    Post("ve_buy_yes");
+    EXPECT_EQ(m_profile.GetMoney(), 4800);
+    EXPECT_TRUE(GarageEditor::Get().GetSetup().HasPart(GarageEditor::kGroupPerformance, GarageEditor::kSprings));
+    EXPECT_EQ(Number("ve_stat_val_credit"), 4800);
+    m_garage.Exit();
+}
+
+TEST_F(GarageStateTest, ACarWhoseModelIsStoredAsksToOverwriteItsSlot)
+{
+    (void)GarageData::StoreVehicle(GarageState::kFirstVisitModel);
+    (void)GarageData::StoreVehicle(kCarModel);
+    const int stored = GarageData::FindStoredVehicle(kCarModel);
+    GarageCar& car = DriveIn(kCarModel);
+    m_garage.Enter();
+    EXPECT_EQ(GarageEditor::Get().GetSlot(), 0) << "the car waits in the garage's own place";
+    Tick();
+    EXPECT_TRUE(Opened("Overwrite"));
+    EXPECT_STREQ(m_garage.GetPendingAction(), "ve_overwrite");
+    Post("ve_exit");
+    EXPECT_STREQ(m_garage.GetPendingAction(), "ve_overwrite") << "no second confirmation";
+    Post("ve_yes");
+    EXPECT_EQ(GarageEditor::Get().GetSlot(), stored);
+    EXPECT_EQ(GarageEditor::Get().GetVehicle(), &car);
+    EXPECT_EQ(GarageData::GetSlots().GetModelWord(0), GarageSlots::kEmptyWord);
+    Tick();
+    EXPECT_STREQ(m_garage.GetPendingAction(), "") << "asked once";
+    m_garage.Exit();
+}
+
+TEST_F(GarageStateTest, AModelThatDoesNotStreamInKeepsLoadingUpAndTheMenuInputOff)
+{
+    DriveIn(kCarModel);
+    m_garage.Enter();
+    Tick();
+    Post("ve_vsel_race");
+    ASSERT_EQ(m_garage.GetSelection(), 47u);
+    Tick(int(GarageState::kPreviewDelay * 120.0f) + 2);
+    EXPECT_EQ(GarageEditor::Get().GetPreviewVehicle(), nullptr) << "the coupe left the turntable";
+    EXPECT_TRUE(Opened("Loading"));
+    EXPECT_FALSE(m_menuHolder->TestFlags(GarageState::kMenuInputFlag));
+    Tick(240);
+    EXPECT_EQ(GarageEditor::Get().GetPreviewVehicle(), nullptr);
+    EXPECT_FALSE(m_menuHolder->TestFlags(GarageState::kMenuInputFlag));
+    m_garage.Exit();
+}
+
+TEST_F(GarageStateTest, TheTutorialSpeaksItsFirstLineAfterItsDelayAndShowsTimedWidgetsInTheirWindow)
+{
+    DriveIn(kCarModel);
+    MusicChannel music;
+    SetService<MusicChannel>(EService_MusicChannel, &music);
+    GarageFlags::SetTutorial(true);
+    m_garage.Enter();
+    Tick();
+    EXPECT_EQ(music.GetIndex(), MusicChannel::kStopped) << "no garage music in the tutorial";
+    Post("ve_tut_begin_timer");
+    m_menuHolder->SetFlags(GarageState::kMenuInputFlag);
+    Tick(GarageState::kTutorialStartTicks);
+    EXPECT_EQ(music.GetIndex(), GarageState::kMusicSlot) << "the first line is spoken";
+    EXPECT_FALSE(m_menuHolder->TestFlags(GarageState::kMenuInputFlag)) << "no input while it speaks";
+
+    EXPECT_EQ(Number("ve_stat_tut_fake_damage"), GarageState::kFakeDamage);
+    Tick(90); // the clock at one second
+    struct TimerCase
+    {
+        const char* m_query;
+        int32_t m_state;
+    };
+    for (const TimerCase& row :
+         {TimerCase{"ve_stat_tut_timer_0.5 1", 0}, TimerCase{"ve_stat_tut_timer_1.5 1", 1},
+          TimerCase{"ve_stat_tut_timer_0 0.5", 1}, TimerCase{"ve_stat_tut_timer_nan 1", 1},
+          TimerCase{"ve_stat_tut_timer_0 inf", 1}, TimerCase{"ve_stat_tut_timer_-5 100", 1},
+          TimerCase{"ve_stat_tut_timer_0", 1}, TimerCase{"ve_stat_tut_first_button_2", 1},
+          TimerCase{"ve_stat_tut_first_button_0.5", 0}, TimerCase{"ve_stat_tut_first_button_0.5", 1}})
+        EXPECT_EQ(State(row.m_query), row.m_state) << row.m_query;
+
+    // Lines outside 1-13, and numbers that are no numbers, are not spoken.
+    music.Stop();
+    for (const char* line : {"ve_tut_speech14", "ve_tut_speech0", "ve_tut_speech99999999999", "ve_tut_speech-1",
+                             "ve_tut_speech", "ve_tut_speech3x"})
+    {
+        Post(line);
+        EXPECT_EQ(music.GetIndex(), MusicChannel::kStopped) << line;
+    }
+    Post("ve_tut_speech13");
+    EXPECT_EQ(music.GetIndex(), GarageState::kMusicSlot);
+    m_garage.Exit();
+    GarageFlags::SetTutorial(false);
+    SetService<MusicChannel>(EService_MusicChannel, nullptr);
+}
+
+TEST_F(GarageStateTest, AGarageMenuThatCannotBeLoadedLetsThePlayerDriveOutAtOnce)
+{
+    GarageCar& car = DriveIn(kCarModel);
+    m_menuHolder->m_refuse = true;
+    m_garage.Enter();
+    EXPECT_TRUE(m_garage.IsLeaving());
+    EXPECT_EQ(m_player.m_setAtRest, &car) << "out at the garage's exit";
+    EXPECT_EQ(m_parent.m_switches, std::vector<int>{EService_SessionController});
+    m_garage.Exit();
+    EXPECT_FALSE(GarageFlags::IsInGarage());
+}
