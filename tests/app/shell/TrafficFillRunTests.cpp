@@ -3,11 +3,17 @@
 // it. Then M opens the pause map and its game carries the player to the ring's east side (the
 // demo's start point there), where nothing was; one second after the teleport ends the street there
 // is full in the same way, and the kerbside cars along the east side's parking strips keep their
-// reach plus 4 m from the bollards beside them. Throughout, no road car appears within 15 m of a car
-// the vehicle AI drives.
+// reach plus 4 m from the bollards beside them. Then the police put a car on the road ahead of the
+// player with the vehicle AI at its wheel (as a police car keeps it after leaving a chase: it
+// chases nobody, so the map may still teleport), and the pause map's game brings the player back
+// to the same point: while the road round the player refills as a disc, no road car appears within
+// 15 m of the car the vehicle AI drives. (The demo's map shows no teleport marker yet, so the run
+// starts the teleport through the map's game rather than with its keys.)
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
+#include "ai/pursuit/manager/VehicleAiManagerService.h"
+#include "ai/pursuit/police/PoliceResponseService.h"
 #include "characters/Character.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameClock.h"
@@ -19,6 +25,8 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GroundDistance.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PlayerCar.h"
+#include "tests/support/app/PoliceRunAccess.h"
 #include "ui/hud/MissionStartLocations.h"
 #include "ui/hud/PauseMapOverlay.h"
 #include "vehicles/VehicleDefinition.h"
@@ -54,6 +62,13 @@ constexpr int32_t kPressFrames = 2;
 constexpr uint32_t kEastSideEntry = 6;
 /// The obstacles' entity class.
 constexpr uint32_t kObstacleClass = 2;
+/// The police car stands this far ahead of the player's car; the vehicle AI counts it as driven
+/// once its officer's countdown ran out, well within these frames.
+constexpr float kPoliceAhead = 10.0f;
+constexpr int32_t kPoliceWaitFrames = 480;
+/// A refill's first ring (20 m) is the one the road fills as a disc; the next rings add only the
+/// road beyond 0.9 of the ring before, so road cars nearer the player than this came with the disc.
+constexpr float kDiscOnlyReach = 18.0f;
 
 /// What one look at the street round the player found.
 struct StreetSeen
@@ -82,8 +97,13 @@ struct RunSeen
     float m_playerFromTarget = -1.0f;
     StreetSeen m_atStart;
     StreetSeen m_afterTeleport;
-    /// Road cars first seen while an AI-driven car was about: the nearest one came this close.
+    /// The police car placed beside the player and the second teleport's end.
+    bool m_policePlaced = false;
+    int32_t m_secondTeleportEndedAt = -1;
+    /// During the refill beside the police car: the cars the vehicle AI drove, the road cars that
+    /// came with the disc, and the nearest of those to an AI-driven car.
     uint32_t m_aiCarsSeen = 0;
+    uint32_t m_discCars = 0;
     float m_nearestNewRoadCarToAi = 1.0e9f;
     bool m_quit = false;
 };
@@ -161,31 +181,66 @@ void LookAtTheStreet(StreetSeen& seen)
     }
 }
 
-/// Every road car new since the last step, measured against the cars the vehicle AI drives.
-void WatchNewRoadCars()
+/// Where the cars the vehicle AI drives are.
+std::vector<Vector4> AiDrivenCars()
 {
-    TrafficPopulation* const traffic = TrafficPopulation::Get();
+    std::vector<Vector4> cars;
     const auto* const ai = GetService<VehicleAiManager>(EWorldService_VehicleAiManager);
-    if (traffic == nullptr)
-        return;
-    std::vector<Vector4> aiCars;
     Vector4 position;
     Vector4 velocity;
     for (uint32_t n = 0; ai != nullptr && ai->GetDrivenVehicle(n, position, velocity); ++n)
-        aiCars.push_back(position);
-    s_run.m_aiCarsSeen = std::max(s_run.m_aiCarsSeen, uint32_t(aiCars.size()));
+        cars.push_back(position);
+    return cars;
+}
+
+/// Every road car new since the last step; while `measure` holds, those that came with the disc
+/// (near the player) are measured against the cars the vehicle AI drives.
+void WatchNewRoadCars(bool measure)
+{
+    TrafficPopulation* const traffic = TrafficPopulation::Get();
+    const GameWorld* const world = GameWorld::Get();
+    Vector4 player;
+    if (traffic == nullptr || world == nullptr || !world->GetPlayerPosition(player))
+        return;
+    const std::vector<Vector4> aiCars = AiDrivenCars();
+    if (measure)
+        s_run.m_aiCarsSeen = std::max(s_run.m_aiCarsSeen, uint32_t(aiCars.size()));
     std::vector<const TrafficAgent*> now;
     for (uint32_t n = 0; n < traffic->GetCategoryCount(TrafficPopulation::kMovingCategory); ++n)
     {
         const TrafficAgent* const car = traffic->GetAgentInCategory(TrafficPopulation::kMovingCategory, n);
         now.push_back(car);
-        if (std::find(s_roadCarsKnown.begin(), s_roadCarsKnown.end(), car) != s_roadCarsKnown.end())
+        if (!measure || aiCars.empty() ||
+            std::find(s_roadCarsKnown.begin(), s_roadCarsKnown.end(), car) != s_roadCarsKnown.end() ||
+            GroundDistance(car->GetPosition(), player) >= kDiscOnlyReach)
             continue;
+        ++s_run.m_discCars;
         for (const Vector4& aiCar : aiCars)
             s_run.m_nearestNewRoadCarToAi =
                 std::min(s_run.m_nearestNewRoadCarToAi, GroundDistance(car->GetPosition(), aiCar));
     }
     s_roadCarsKnown = now;
+}
+
+/// A police car on the road ahead of the player's car, facing it, and the vehicle AI at its wheel
+/// (as a police car keeps it after leaving a chase).
+bool PlacePoliceAhead()
+{
+    PoliceResponseService* const police = RunningPolice();
+    const VehicleBody* const car = PlayersCar();
+    if (police == nullptr || car == nullptr)
+        return false;
+    const Vector4 at = car->GetPositionValue();
+    const Vector4 forward = car->GetForward();
+    const Vector4 ahead{at.x + forward.x * kPoliceAhead, at.y, at.z + forward.z * kPoliceAhead, 1.0f};
+    PoliceDataRecordB* const record = police->GetGroup(0).AddPoliceVehicle(ahead, std::atan2(-forward.x, -forward.z),
+                                                                           Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, false);
+    auto* const ai =
+        dynamic_cast<VehicleAiManagerService*>(GetService<VehicleAiManager>(EWorldService_VehicleAiManager));
+    if (record == nullptr || record->m_wheelman == nullptr || record->m_wheelman->m_control == nullptr || ai == nullptr)
+        return false;
+    AiControlRecord* const control = record->m_wheelman->m_control;
+    return ai->AssignAi(control, control->m_channel);
 }
 
 class FillScript final : public CountdownTimer
@@ -209,7 +264,7 @@ public:
         if (steps != m_lastSteps)
         {
             m_lastSteps = steps;
-            WatchNewRoadCars();
+            WatchNewRoadCars(run.m_phase >= 9);
         }
         switch (run.m_phase)
         {
@@ -253,8 +308,50 @@ public:
             {
                 LookAtTheStreet(run.m_afterTeleport);
                 run.m_playerFromTarget = GroundDistance(run.m_afterTeleport.m_player, EastSide());
+                run.m_policePlaced = PlacePoliceAhead();
+                Next(run.m_policePlaced ? 5 : 10);
+            }
+            break;
+        case 5: // the vehicle AI takes the police car
+            if (!AiDrivenCars().empty())
+                Next();
+            else if (m_phaseFrames > kPoliceWaitFrames)
+                Next(10);
+            break;
+        case 6: // M opens the pause map again
+            if (m_phaseFrames == 1)
+                QueueScriptedKey(kM, true);
+            if (m_phaseFrames == 1 + kPressFrames)
+            {
+                QueueScriptedKey(kM, false);
                 Next();
             }
+            break;
+        case 7: // its game brings the player back to the same point
+            if (m_phaseFrames < 4)
+                break;
+            if (PauseMapGame* game = GetPauseMapGame(); game != nullptr && game->MayTeleport())
+            {
+                GameFlowFlags::Get().m_teleportFinished = false;
+                game->StartTeleport(EastSide(), true);
+                Next();
+            }
+            else
+                Next(10);
+            break;
+        case 8: // the teleport ends
+            if (GameFlowFlags::Get().m_teleportFinished && !GameFlowFlags::Get().m_teleportRunning)
+            {
+                // The refill left no road car of before: every one there is new.
+                s_roadCarsKnown.clear();
+                WatchNewRoadCars(true);
+                run.m_secondTeleportEndedAt = steps;
+                Next();
+            }
+            break;
+        case 9: // one second of play after it
+            if (steps >= run.m_secondTeleportEndedAt + kOneSecond)
+                Next();
             break;
         default:
             PostQuitOnce(run.m_quit);
@@ -266,9 +363,10 @@ public:
     }
 
 private:
-    void Next()
+    /// On to the next phase, or to the given one.
+    void Next(int32_t phase = -1)
     {
-        ++s_run.m_phase;
+        s_run.m_phase = phase < 0 ? s_run.m_phase + 1 : phase;
         m_phaseFrames = 0;
     }
 
@@ -309,12 +407,15 @@ void RunAndCheck()
     EXPECT_GT(east.m_kerbsideCars, 8u) << "cars park along the east side's strips";
     EXPECT_GT(east.m_kerbsideBeside, 0u) << "some within 20 m of a bollard";
     EXPECT_EQ(east.m_kerbsideTooClose, 0u) << "none within its reach plus 4 m of one";
-    if (s_run.m_aiCarsSeen > 0)
-    {
-        EXPECT_GE(s_run.m_nearestNewRoadCarToAi, kAiVehicleClearance);
-    }
+    ASSERT_TRUE(s_run.m_policePlaced) << "the police placed a car ahead of the player";
+    ASSERT_GE(s_run.m_secondTeleportEndedAt, 0) << "the second teleport ended";
+    EXPECT_GT(s_run.m_aiCarsSeen, 0u) << "the vehicle AI drove the police car while the road refilled";
+    EXPECT_GT(s_run.m_discCars, 0u) << "road cars came with the disc round the player";
+    EXPECT_GE(s_run.m_nearestNewRoadCarToAi, kAiVehicleClearance) << "no road car beside the police car";
     EXPECT_GT(s_run.m_atStart.m_drivers + east.m_drivers, 0u) << "live road cars with drivers round the player";
     RecordProperty("aiCarsSeen", int(s_run.m_aiCarsSeen));
+    RecordProperty("discCars", int(s_run.m_discCars));
+    RecordProperty("nearestDiscCarToAi", int(s_run.m_nearestNewRoadCarToAi));
     for (uint32_t band = 0; band < kBands; ++band)
     {
         RecordProperty(("startBand" + std::to_string(band)).c_str(), int(s_run.m_atStart.m_agentsInBand[band]));
