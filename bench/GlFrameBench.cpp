@@ -103,7 +103,8 @@ void CountBins(const DrawListEntry* first, const DrawListEntry* last, std::map<u
         if (const GeometryRecord* const geometry = entry->GetGeometry())
         {
             bin.m_primitives += geometry->m_primitiveCount;
-            distinct[binIndex].second.insert(geometry->m_vertexBuffer);
+            const PoolHandle buffer = geometry->m_vertexBuffer;
+            distinct[binIndex].second.insert(buffer);
         }
     }
     for (const auto& [binIndex, sets] : distinct)
