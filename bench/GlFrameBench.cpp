@@ -5,9 +5,10 @@
 // renderer's frame: the views' culling and submission, the queue's passes, the present, and a
 // finish so that the software rasteriser's work falls inside the frame), and a table per pass of
 // the render queue: its draw-list entries, draw calls and vertices, the primitives the pipeline
-// made and the samples that passed the depth test (GL_PRIMITIVES_GENERATED, GL_SAMPLES_PASSED),
-// the GPU time (GL_TIME_ELAPSED) and the wall time from a finish before the pass to a finish after
-// it. The table's frames are measured apart from the plain ones: the finishes around each pass
+// made, the samples that passed the depth test and the fragment shader's runs
+// (GL_PRIMITIVES_GENERATED, GL_SAMPLES_PASSED, GL_FRAGMENT_SHADER_INVOCATIONS_ARB), the GPU time
+// (GL_TIME_ELAPSED) and the wall time from a finish before the pass to a finish after it; and the
+// bins of the slowest pass: their entries, materials and vertex buffers. The table's frames are measured apart from the plain ones: the finishes around each pass
 // stop the rasteriser working on one pass while the next is submitted.
 // Needs a display: run under xvfb-run.
 #include "bench/DemoGameBenchRun.h"
@@ -66,6 +67,7 @@ struct PassTotals
     uint64_t m_vertices = 0;
     uint64_t m_primitives = 0;
     uint64_t m_samples = 0;
+    uint64_t m_shaded = 0;   ///< fragment shader runs (GL_FRAGMENT_SHADER_INVOCATIONS_ARB)
     uint64_t m_gpuNanoseconds = 0;
     double m_wallSeconds = 0.0;
     uint32_t m_runs = 0;
@@ -119,7 +121,8 @@ void CountBins(const DrawListEntry* first, const DrawListEntry* last, std::map<u
 class GlPassObserver final : public RenderPassObserver
 {
 public:
-    explicit GlPassObserver(const GlDrawContext& draws) : m_draws(draws)
+    explicit GlPassObserver(const GlDrawContext& draws)
+        : m_draws(draws), m_countsShading(epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
     {
         glGenQueries(GLsizei(m_queries.size()), m_queries.data());
     }
@@ -139,11 +142,15 @@ public:
         glBeginQuery(GL_TIME_ELAPSED, m_queries[0]);
         glBeginQuery(GL_SAMPLES_PASSED, m_queries[1]);
         glBeginQuery(GL_PRIMITIVES_GENERATED, m_queries[2]);
+        if (m_countsShading)
+            glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, m_queries[3]);
         m_start = Seconds();
     }
 
     void EndPass(uint32_t viewIndex, ERenderPassStage stage) override
     {
+        if (m_countsShading)
+            glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
         glEndQuery(GL_PRIMITIVES_GENERATED);
         glEndQuery(GL_SAMPLES_PASSED);
         glEndQuery(GL_TIME_ELAPSED);
@@ -159,6 +166,11 @@ public:
         totals.m_samples += value;
         glGetQueryObjectui64v(m_queries[2], GL_QUERY_RESULT, &value);
         totals.m_primitives += value;
+        if (m_countsShading)
+        {
+            glGetQueryObjectui64v(m_queries[3], GL_QUERY_RESULT, &value);
+            totals.m_shaded += value;
+        }
         ++totals.m_runs;
     }
 
@@ -167,7 +179,8 @@ public:
 
 private:
     const GlDrawContext& m_draws;
-    std::array<GLuint, 3> m_queries{};
+    const bool m_countsShading;
+    std::array<GLuint, 4> m_queries{};
     std::map<PassKey, PassTotals> m_totals;
     std::map<PassKey, std::map<uint32_t, BinTotals>> m_bins;
     double m_start = 0.0;
@@ -261,23 +274,24 @@ void PrintTable(const ResolutionFigures& figures)
                 figures.m_resolution.m_width, figures.m_resolution.m_height, figures.m_plainFrameMs,
                 1000.0 / figures.m_plainFrameMs, static_cast<unsigned long long>(figures.m_frameDraws.m_draws),
                 static_cast<unsigned long long>(figures.m_frameDraws.m_vertices), figures.m_observedFrameMs);
-    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %9s %9s %6s\n", "view", "pass", "entries", "draws", "vertices",
-                "prims", "covered", "gpu ms", "wall ms", "share");
+    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %8s %9s %9s %6s\n", "view", "pass", "entries", "draws", "vertices",
+                "prims", "covered", "shaded", "gpu ms", "wall ms", "share");
     double passesMs = 0.0;
     for (const auto& [key, totals] : figures.m_passes)
     {
         const double frames = double(kObservedFrames);
         const double wallMs = totals.m_wallSeconds / frames * 1000.0;
         passesMs += wallMs;
-        std::printf("%-4u %-17s %8.0f %7.0f %9.0f %9.0f %7.2fx %9.2f %9.2f %5.1f%%\n", key.first,
+        std::printf("%-4u %-17s %8.0f %7.0f %9.0f %9.0f %7.2fx %7.2fx %9.2f %9.2f %5.1f%%\n", key.first,
                     RenderPassStageName(ERenderPassStage(key.second)), double(totals.m_entries) / frames,
                     double(totals.m_draws) / frames, double(totals.m_vertices) / frames,
                     double(totals.m_primitives) / frames, double(totals.m_samples) / frames / pixels,
+                    double(totals.m_shaded) / frames / pixels,
                     double(totals.m_gpuNanoseconds) / frames / 1.0e6, wallMs,
                     100.0 * wallMs / figures.m_observedFrameMs);
     }
     const double outsideMs = figures.m_observedFrameMs - passesMs;
-    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %9s %9.2f %5.1f%%\n", "-", "outside passes", "", "", "", "", "", "",
+    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %8s %9s %9.2f %5.1f%%\n", "-", "outside passes", "", "", "", "", "", "", "",
                 outsideMs, 100.0 * outsideMs / figures.m_observedFrameMs);
     // The bins of the pass that took longest: where its entries come from.
     const auto slowest = std::max_element(figures.m_passes.begin(), figures.m_passes.end(), [](const auto& a, const auto& b) {
@@ -298,8 +312,9 @@ void PrintTable(const ResolutionFigures& figures)
         }
         std::printf("\n");
     }
-    std::printf("(per frame; \"covered\": samples that passed the depth test over the screen's pixels; \"outside "
-                "passes\": culling, submission, clears, post-process targets and the present)\n");
+    std::printf("(per frame; \"covered\": samples that passed the depth test over the screen's pixels; \"shaded\": "
+                "fragment shader runs over them, 0 without pipeline statistics; \"outside passes\": culling, "
+                "submission, clears, post-process targets and the present)\n");
     std::fflush(stdout);
 }
 
